@@ -1,0 +1,24 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# mivo_compiler_test(<name> SOURCES ... [LIBS ...])
+# A GoogleTest binary over the static compiler archive; built like the
+# library itself (no RTTI, since Debian's LLVM has none).
+function(mivo_compiler_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE pxwriter_core ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE -fno-rtti)
+  target_precompile_headers(${name} REUSE_FROM pxwriter_pch)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "MIVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# mivo_codec_test(<name> SOURCES ... [LIBS ...])
+function(mivo_codec_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE mivo_codec_core ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "MIVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
