@@ -1,0 +1,80 @@
+// The front end's state of one GLSL compiler context, hung off the driver's
+// GLSLCompilerData by GLSLInitCompiler.
+#pragma once
+
+#include "glsl/frontend/GLSLFrontendTypes.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl_compiler.h"
+
+#include <cstdint>
+
+struct KLDPolyvexContext;
+
+namespace pxc {
+struct GLSLInfoLog;
+}
+
+struct GLSLCompilerState {
+  pxc::SymbolTableList *tables;      // every table of this context
+  pxc::SymbolTable *builtInTable;    // cached "Built-in state" table, or null
+  pxc::SymbolId positionSymbolId;    // gl_Position (tracked output)
+  pxc::SymbolId workGroupSizeSymbolId;
+  pxc::SymbolIdList builtInIds;      // built-ins the compile used
+  KLDPolyvexContext *backEndContext;
+  pxc::GLSLInfoLog *infoLog;         // log of the running compile
+  char *moduleText;
+  const char *entryName;
+  uint8_t requestByte;
+  GLSLCompilerData *owner;
+
+  // Per-compile values filled by the compile entry and the compile driver.
+  uint32_t languageVersion;
+  pxc::GLSLExtensionSet enabledExtensions;
+  pxc::GLSLExtensionSet usedExtensions;
+  pxc::GLSLExtensionSet warnExtensions;
+  uint8_t localSizeDeclared[3];
+  uint32_t localSize[3];
+  uint8_t earlyFragmentTests;
+  uint8_t intermediateSupplied;
+  GLSLIntermediate *intermediate;
+  uint8_t sourceInfoAvailable;
+  uint32_t sourceInfoRequested;
+  uint8_t discardUsed;
+  uint8_t switchedToESByVersion100;
+  uint8_t plsWrittenFirst;
+  uint8_t plsWritten;
+  uint8_t bufferWritten;
+  uint8_t primitiveIdRead;
+  uint8_t preciseOutput;
+  uint32_t blendSupportMask;
+  uint32_t conservativeDepthMode;
+  uint32_t admittedFeatureWord;
+  uint8_t computeSubgroupMarks[2];
+};
+
+namespace pxc {
+
+// The state's log (null when there is no state or no running compile).
+inline GLSLInfoLog *StateInfoLog(GLSLCompilerState *state) {
+  return state ? state->infoLog : nullptr;
+}
+// Counts an internal error in the state's log; returns 0.
+int ReportInternalErrorZero(GLSLCompilerState *state);
+
+// Debug output of the front end: goes to the driver's debug channel, never
+// to the host's standard output.
+void FrontEndDebugMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Removes the cached built-in table from the table list and destroys it.
+uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *data);
+
+// Language versions.
+bool GetDefaultLanguageVersion(uint32_t languageApi, uint32_t *versionOut);
+bool IsLanguageVersionSupported(uint32_t languageApi, const uint32_t desktopRange[2],
+                                uint32_t version);
+// Clears enabled and used; for a version the API knows enables the
+// always-on extension and returns true.
+bool InitExtensionState(uint32_t languageApi, uint32_t version, GLSLExtensionSet *enabled,
+                        GLSLExtensionSet *used);
+
+} // namespace pxc

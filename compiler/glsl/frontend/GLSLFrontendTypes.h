@@ -1,0 +1,75 @@
+// Small types shared by every part of the GLSL front end: symbol ids,
+// extension bit sets and the scanner's token record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pxc {
+
+// A symbol id names an entry of a SymbolTable: the low 27 bits are the entry
+// index, the high 5 bits the table's slot in its SymbolTableList plus one.
+// 0 names nothing.
+using SymbolId = uint32_t;
+constexpr unsigned kSymbolIdBits = 32;
+constexpr unsigned kSymbolIndexBits = 27;
+constexpr uint32_t kSymbolIndexMask = (1u << kSymbolIndexBits) - 1;
+constexpr uint32_t kSymbolMaxEntries = kSymbolIndexMask;
+constexpr unsigned kSymbolMaxTables = 31;
+
+inline uint32_t SymbolIdIndex(SymbolId id) { return id & kSymbolIndexMask; }
+inline uint32_t SymbolIdTableBits(SymbolId id) { return id & ~kSymbolIndexMask; }
+inline uint32_t SymbolTableBitsForSlot(unsigned slot) {
+  return static_cast<uint32_t>(slot + 1) << kSymbolIndexBits;
+}
+
+// Extensions are numbered 0 to 97 and kept in 128-bit sets; extension n is
+// bit n % 64 of word n / 64.
+struct GLSLExtensionSet {
+  uint64_t words[2];
+};
+static_assert(sizeof(GLSLExtensionSet) == 16, "extension sets are 128 bits");
+
+inline bool ExtensionSetHas(const GLSLExtensionSet &set, unsigned n) {
+  return n < 128 && (set.words[n / 64] >> (n % 64)) & 1;
+}
+inline void ExtensionSetAdd(GLSLExtensionSet &set, unsigned n) {
+  if (n < 128)
+    set.words[n / 64] |= uint64_t(1) << (n % 64);
+}
+inline void ExtensionSetRemove(GLSLExtensionSet &set, unsigned n) {
+  if (n < 128)
+    set.words[n / 64] &= ~(uint64_t(1) << (n % 64));
+}
+inline void ExtensionSetClear(GLSLExtensionSet &set) { set.words[0] = set.words[1] = 0; }
+
+// The extension that every known language version enables at start.
+constexpr unsigned kAlwaysEnabledExtension = 84;
+
+// One token of the scanner's array (the preprocessor's PPToken extends it).
+struct ScannerToken {
+  uint32_t code;          // token code, 258..546
+  const char *lineStart;  // start of the token's source line (markers reuse it for a value)
+  uint32_t unitIndex;     // source unit, set when units are joined
+  uint32_t sourceString;  // source string within the unit, from 0
+  uint32_t line;          // line number from 1 (shifted by #line)
+  uint32_t nodeLine;      // line as scanned; #line leaves it alone
+  uint32_t column;        // byte offset of the token from lineStart
+  uint32_t textSize;      // length of text including its NUL
+  const char *text;       // written form, or null
+};
+static_assert(sizeof(ScannerToken) == 48, "ScannerToken layout");
+static_assert(offsetof(ScannerToken, text) == 40, "ScannerToken layout");
+
+// Token codes the scanner and preprocessor leave in a stream for layout only
+// (backslash, line breaks, blank runs, markers, the end marker).
+inline bool IsLayoutTokenCode(uint32_t code) {
+  switch (code) {
+  case 380: case 382: case 409: case 443: case 444: case 445: case 446: case 450: case 451:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace pxc

@@ -1,0 +1,301 @@
+// The front end's vocabulary for declared things: type specifiers, storage
+// qualifiers, precisions, qualified types and the symbol records.
+#pragma once
+
+#include "glsl/frontend/GLSLFrontendTypes.h"
+#include "glsl_compiler.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct SymbolTable;
+struct StrBuf;
+
+// GLSLTypeSpecifier: the row of asGLSLTypeSpecifierInfoTable.
+enum GLSLTypeSpecifier : uint32_t {
+  kTypeInvalid = 0,
+  kTypeVoid = 1,
+  kTypeDouble = 2,
+  kTypeFloat = 6,
+  kTypeVec4 = 9,
+  kTypeInt = 10,
+  kTypeUint = 14,
+  kTypeBool = 18,
+  kTypeFirstMatrix = 22,
+  kTypeMat2x3 = 32,
+  kTypeLastMatrix = 39,
+  kTypeFirstSampler = 40,
+  kTypeLastSampler = 84,
+  kTypeYuvCscStandard = 85,
+  kTypeFirstImage = 86,
+  kTypeLastImage = 118,
+  kTypeAtomicUint = 119,
+  kTypeThis = 120,
+  kTypeStruct = 121,
+  kTypeSubroutine = 122,
+  kTypeSpecifierCount = 123,
+};
+
+enum GLSLStorageQualifier : uint32_t {
+  kStorageInvalid = 0,
+  kStorageNone = 1,
+  kStorageConst = 2,
+  kStorageShared = 3,
+  kStoragePixelLocal = 4,
+  kStoragePixelLocalIn = 5,
+  kStoragePixelLocalOut = 6,
+  kStorageUniform = 7,
+  kStorageBuffer = 8,
+  kStorageVertexIn = 9,
+  kStorageVertexOut = 10,
+  kStorageFragmentIn = 11,
+  kStorageFragmentOut = 12,
+  kStorageImmediate = 13,
+  kStorageGeometryIn = 14,
+  kStorageTessCtrlIn = 15,
+  kStorageTessCtrlOut = 16,
+  kStorageTessEvalIn = 17,
+  kStorageTessConstData = 18,
+  kStorageTessEvalConst = 19,
+  kStorageFragmentInOut = 20,
+  kStorageComputeIn = 21,
+  kStorageSubroutine = 22,
+  kStorageSubroutineUniform = 23,
+  kStorageSubroutineType = 24,
+  kStorageSpecTemp = 25,
+  kStorageQualifierCount = 26,
+};
+
+enum GLSLPrecision : uint32_t {
+  kPrecisionNone = 0,
+  kPrecisionLow = 1,
+  kPrecisionMedium = 2,
+  kPrecisionHigh = 3,
+  kPrecisionNotRecorded = 4, // memberPrecision only
+};
+
+enum GLSLParameterQualifier : uint32_t {
+  kParamNone = 0,
+  kParamIn = 1,
+  kParamOut = 2,
+  kParamInOut = 3,
+};
+
+enum SymbolKind : uint32_t {
+  kSymbolVariable = 0,
+  kSymbolFunction = 1,
+  kSymbolCallResult = 2,
+  kSymbolComponentSelection = 3,
+  kSymbolMemberSelection = 4,
+  kSymbolStructDefinition = 5,
+  kSymbolDefaultPrecision = 6,
+  kSymbolSubroutineCallResult = 7,
+};
+
+enum ArrayKind : uint32_t {
+  kArrayNone = 1,
+  kArrayUnsized = 2,
+  kArraySized = 3,
+  kArrayRuntimeSized = 4,
+};
+
+enum LValueStatus : uint32_t {
+  kLValueNotAssignable = 1,
+  kLValueRepeatedSwizzle = 2,
+  kLValueAssignable = 3,
+};
+
+enum UsageFlag : uint32_t {
+  kUsageAssigned = 0x1,
+  kUsageRead = 0x2,
+  kUsageReadMarked = 0x4,
+  kUsageWritten = 0x8,
+  kUsageUninitialisedWarned = 0x10,
+  kUsageSizedSubroutineArray = 0x20,
+  kUsageCompilerMade = 0x40,
+  kUsageInitError = 0x100,
+  kUsageBuiltIn = 0x200,
+  kUsageBuiltInRedeclared = 0x400,
+};
+
+struct LayoutEntry {
+  uint8_t set;       // 1 when the declaration or a default supplies the value
+  uint32_t layoutId; // LayoutQualifierId (for formats the format's id)
+  int32_t value;
+};
+static_assert(sizeof(LayoutEntry) == 12, "LayoutEntry layout");
+
+struct QualifiedType {
+  uint32_t parameterQualifier;
+  uint32_t precision;
+  uint32_t memberPrecision;
+  uint32_t storageQualifier;
+  uint32_t memoryQualifiers;
+  uint32_t auxiliaryQualifiers;
+  uint32_t typeSpecifier;
+  uint32_t precise;
+  SymbolId structId;
+  uint32_t arrayDimensionCount;
+  int32_t *arraySizes;          // owned, outermost first; -1 unsized
+  uint32_t layoutEntryCount;
+  LayoutEntry *layoutEntries;   // owned
+  uint32_t blockFlags;          // bit 0: interface block
+  uint32_t subroutineTypeCount;
+  SymbolId *subroutineTypes;    // owned
+  SymbolId blockMember;
+};
+static_assert(sizeof(QualifiedType) == 88, "QualifiedType layout");
+
+struct PositionPattern {
+  uint32_t kind;         // 3: not yet assigned
+  SymbolId matrixId;
+  SymbolId attributeId;
+  uint8_t constantCount;
+  uint32_t constants[4];
+};
+
+struct FullySpecifiedType {
+  uint32_t kind; // SymbolKind, 0 for every record that becomes a symbol
+  QualifiedType type;
+  int32_t arraySize;
+  uint32_t arrayKind;
+  uint32_t lvalueStatus;
+  uint32_t builtinId;
+  uint32_t usageFlags;
+  uint32_t unnamedWord;
+  uint32_t constantSize;
+  SymbolId knownValueSymbol;
+  SymbolId initializerSymbol;
+  void *constantValue; // owned
+  uint32_t featureWord;
+  int32_t declaringShader;
+  SymbolId symbolId;
+  PositionPattern positionPattern;
+  uint32_t subroutineFactCount;
+  SymbolId *subroutineFacts; // not owned
+  uint32_t reservedWords[8]; // cleared; read outside the front end
+};
+static_assert(sizeof(FullySpecifiedType) == 232, "FullySpecifiedType layout");
+
+struct StructMember {
+  char *name; // owned
+  uint32_t byteOffset;
+  FullySpecifiedType type;
+  SymbolId memberSymbolId;
+};
+static_assert(sizeof(StructMember) == 256, "StructMember layout");
+
+enum StructFlag : uint32_t {
+  kStructHasOpaque = 0x1,
+  kStructHasInteger = 0x2,
+  kStructHasInstanceName = 0x4,
+  kStructHasStructMember = 0x10,
+  kStructHasArrayMember = 0x20,
+  kStructMixedInterpolation = 0x40,
+};
+
+struct StructDefinition {
+  uint32_t kind; // 5
+  uint32_t sizeInBytes;
+  uint32_t memberCount;
+  StructMember *members; // owned
+  uint32_t flags;
+  uint32_t elementCount;
+  QualifiedType blockQualifiers;
+  int32_t declaringShader;
+};
+
+// Record of call results, component and member selections (kinds 2, 3, 4, 7).
+struct TypedRecord {
+  uint32_t kind;
+  QualifiedType type;
+  uint32_t arrayKind;
+  SymbolId calledFunctionId; // kinds 2 and 7; base symbol for kind 4
+  uint32_t loopDepth;        // member index for kind 4
+  uint32_t conditionalDepth;
+  uint32_t clearedWord;
+  SymbolId subroutineUniformId;
+  uint8_t objectFirst;
+  SymbolId objectSymbolId;
+  uint32_t reservedWords[2];
+};
+static_assert(sizeof(TypedRecord) == 136, "TypedRecord layout");
+
+// Function symbol record (kind 1).
+struct FunctionRecord {
+  uint32_t kind; // 1
+  char *name;    // owned plain name
+  uint32_t functionKind;
+  int32_t unnamedWord; // 0x7FFFFFFF when made
+  QualifiedType returnType;
+  SymbolId returnValueId;
+  uint8_t prototype;
+  uint32_t visitCount;
+  uint32_t greatestDepth;
+  uint32_t calleeCount;
+  SymbolId *callees; // owned
+  uint8_t builtinPropertyFlag;
+  uint8_t calledInControlFlow;
+  uint32_t parameterCount;
+  uint32_t builtinNumber;
+  SymbolId *parameterIds;        // owned
+  QualifiedType *parameterTypes; // owned
+  uint32_t implementationCount;
+  SymbolId *implementations;     // owned
+  uint8_t subroutine;
+  uint32_t methodKind;
+  uint32_t featureWord;
+  uint32_t bodyPositions[4];
+};
+
+// Table rows -------------------------------------------------------------------
+inline const GLSLTypeSpecifierInfo &TypeInfo(uint32_t type) {
+  return asGLSLTypeSpecifierInfoTable[type < kTypeSpecifierCount ? type : 0];
+}
+inline const char *TypeKeyword(uint32_t type) { return TypeInfo(type).keyword; }
+inline bool IsMatrixType(uint32_t t) { return t >= kTypeFirstMatrix && t <= kTypeLastMatrix; }
+inline bool IsSamplerType(uint32_t t) { return t >= kTypeFirstSampler && t <= kTypeLastSampler; }
+inline bool IsImageType(uint32_t t) { return t >= kTypeFirstImage && t <= kTypeLastImage; }
+const char *StorageQualifierText(uint32_t storage);
+
+// Records ---------------------------------------------------------------------
+void ASTInitFullySpecifiedType(FullySpecifiedType *record);
+int CreateVariableSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
+                         const FullySpecifiedType *record, bool reuse, SymbolId *idOut);
+int AddTypedSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
+                   const TypedRecord *record, SymbolId *idOut);
+void FreeStructRecord(void *record);
+
+int AddBoolConstantSymbol(GLSLCompilerState *state, SymbolTable *table, bool value,
+                          SymbolId *idOut);
+int AddIntConstantSymbol(GLSLCompilerState *state, SymbolTable *table, int32_t value,
+                         uint32_t precision, SymbolId *idOut);
+int AddUintConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t value,
+                          uint32_t precision, SymbolId *idOut);
+int AddFloatConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t precision,
+                           SymbolId *idOut, float value);
+int AddDoubleConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t precision,
+                            SymbolId *idOut, double value);
+
+// Type facts of any symbol id; typeText (optional) receives the type text.
+// The returned type shares its arrays with the symbol (do not free).
+void GetSymbolType(GLSLCompilerState *state, SymbolTable *table, SymbolId id, uint32_t stage,
+                   QualifiedType *typeOut, uint32_t *lvalueOut, uint32_t *vectorSizeOut,
+                   uint32_t *arrayKindOut, StrBuf *typeText);
+// "arrays of " per dimension, parameter word, storage and type descriptions.
+void AppendTypeText(StrBuf *text, const QualifiedType *type);
+
+const char *GetStorageWord(GLSLCompilerState *state, uint32_t storage);
+void AppendPrecisionSuffix(GLSLCompilerState *state, StrBuf *text, uint32_t precision);
+// Copies name up to its first '@' into out (outSize bytes, NUL included).
+void StripNameDecoration(const char *name, char *out, size_t outSize);
+// Bytes of a type (struct: its definition's size); withArray multiplies by
+// every dimension when the first is positive.
+uint32_t GetTypeSizeInBytes(GLSLCompilerState *state, SymbolTable *table,
+                            const QualifiedType *type, bool withArray);
+
+} // namespace pxc

@@ -1,0 +1,102 @@
+// Diagnostics of one GLSL compile and the growable text buffer in which
+// messages and other generated texts are formatted.
+#pragma once
+
+#include "glsl/frontend/GLSLFrontendTypes.h"
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace pxc {
+
+// Growable text buffer; text is always NUL-terminated when non-null.
+struct StrBuf {
+  char *text;
+  uint64_t capacity; // bytes available at text
+  uint64_t length;   // bytes used, without the NUL
+  int32_t growable;  // 1 when text may be reallocated
+};
+
+enum InfoLogKind : uint32_t {
+  kInfoLogError = 2,
+  kInfoLogWarning = 4,
+};
+
+struct InfoLogMessage {
+  uint32_t kind;         // 2 error, 4 warning, else "UNKNOWN"
+  StrBuf text;           // the finished line
+  const char *lineStart; // token's source line, null without a token
+  uint32_t column;       // token's column, 0 without a token
+};
+
+constexpr unsigned kInfoLogInlineMessages = 100;
+// Errors beyond this many are counted but not stored.
+constexpr unsigned kInfoLogMaxStoredErrors = 100;
+// Warnings beyond this many are counted but not stored, so that a source
+// full of invalid bytes cannot make the log grow without bound.
+constexpr unsigned kInfoLogMaxStoredWarnings = 1000;
+// Longest message text kept (the rest is cut).
+constexpr unsigned kInfoLogMessageTextLimit = 400;
+
+struct GLSLInfoLog {
+  InfoLogMessage messages[kInfoLogInlineMessages];
+  InfoLogMessage *overflow; // the 101st and later stored messages
+  uint32_t errors;
+  uint32_t warnings;
+  uint32_t internalErrors;
+  uint32_t stored;            // messages stored, inline and overflow
+  uint32_t overflowCapacity;  // slots allocated at overflow
+  uint32_t storedWarnings;    // warnings among the stored messages
+};
+
+// StrBuf ----------------------------------------------------------------------
+
+// size 0 leaves text null; otherwise allocates size bytes holding "".
+bool StrBufInit(StrBuf *buf, uint64_t size);
+// A buffer over a caller's fixed array; never reallocated.
+void StrBufInitFixed(StrBuf *buf, char *array, uint64_t size);
+void StrBufFree(StrBuf *buf);
+// Append formatted text; return the length the text needed (last attempt).
+int StrBufPrintf(StrBuf *buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int AppendFormattedV(StrBuf *buf, const char *format, va_list args);
+
+// Info log --------------------------------------------------------------------
+
+// Zero the counters, the stored messages and the overflow array.
+void InfoLogInit(GLSLInfoLog *log);
+// Free every stored message text and the overflow array; counters stay.
+void InfoLogFree(GLSLInfoLog *log);
+
+void InfoLogAddMessage(GLSLInfoLog *log, uint32_t kind, const ScannerToken *token,
+                       const char *format, va_list args);
+void InfoLogAddError(GLSLInfoLog *log, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void InfoLogAddWarning(GLSLInfoLog *log, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void InfoLogAddErrorAt(GLSLInfoLog *log, const ScannerToken *token, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+void InfoLogAddWarningAt(GLSLInfoLog *log, const ScannerToken *token, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Version-check result: 0 nothing, 1 warning, -1 error, other values nothing.
+// An empty format adds nothing either.
+void InfoLogAddVersionMessage(int result, GLSLInfoLog *log, const ScannerToken *token,
+                              const char *format, ...) __attribute__((format(printf, 4, 5)));
+
+// Counts a failure that is not the shader's fault (no message); returns 0 so
+// callers can `return CountInternalError(log);`. A null log is ignored.
+int CountInternalError(GLSLInfoLog *log);
+
+// The stored message number index (storage order), or null.
+const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *log, uint32_t index);
+
+// Appends the end-of-compile summary lines to out: "%d compilation
+// warnings.\n\n" when warnings were counted, then "%d compilation errors%s.
+// No code generated.\n\n" when errors were counted (with " (only first 100
+// errors reported)" past the cap). Returns false when out could not hold it.
+bool InfoLogAppendSummary(const GLSLInfoLog *log, StrBuf *out);
+
+// A byte as message text: the character itself when printable, else "\xNN".
+// Messages that show a source byte use this with "%s" instead of "%c".
+const char *MessageByteText(unsigned char byte, char out[5]);
+
+} // namespace pxc

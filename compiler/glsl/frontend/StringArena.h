@@ -1,0 +1,29 @@
+// String arena: token texts and other small strings of a compile, freed in
+// one piece. An arena is named by a pointer to its newest block (null when
+// empty); blocks are chained through their previous pointers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pxc {
+
+constexpr size_t kArenaBlockBytes = 16400;  // one block, header included
+constexpr size_t kArenaBlockDataBytes = 16384;
+
+struct ArenaBlock {
+  ArenaBlock *previous;
+  uint32_t used; // bytes used in data
+  char data[kArenaBlockDataBytes];
+};
+static_assert(sizeof(ArenaBlock) == kArenaBlockBytes, "arena block layout");
+
+// size bytes of text storage (no alignment), or null when out of memory.
+// Requests larger than a block get a block of their own.
+char *ArenaAlloc(ArenaBlock **arena, size_t size);
+// Copies length bytes of text and a NUL into the arena.
+char *ArenaCopyText(ArenaBlock **arena, const char *text, size_t length);
+// Frees every block and clears the arena pointer.
+void ArenaFree(ArenaBlock **arena);
+
+} // namespace pxc

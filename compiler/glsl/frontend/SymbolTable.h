@@ -1,0 +1,129 @@
+// Named symbol tables with nested scopes. Everything above the parser names
+// a symbol by its 32-bit id (see GLSLFrontendTypes.h), never by pointer.
+#pragma once
+
+#include "glsl/frontend/GLSLFrontendTypes.h"
+
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+
+using SymbolReleaseFn = void (*)(void *record);
+
+struct SymbolTableEntry {
+  char *name;          // owned copy, or null for unnamed symbols
+  uint32_t nameLength;
+  SymbolId id;         // 0 once the symbol has been removed
+  uint32_t scopeMarker; // 1 for the entries written at scope changes
+  uint32_t level;      // scope level at insertion
+  uint32_t refCount;
+  uint32_t recordSize;
+  void *record;        // first u32 is the SymbolKind
+  SymbolReleaseFn release;
+};
+
+struct SymbolHashEntry {
+  uint32_t fullHash;   // hash of the whole name
+  uint32_t prefixHash; // hash of the name up to its first '@'
+  uint32_t index;      // entry index
+};
+
+struct SymbolScopeRecord {
+  int32_t enclosing;   // -1 for the outermost
+  uint32_t hashCount;
+  uint32_t hashCapacity;
+  SymbolHashEntry *hashes;
+};
+
+struct SymbolIdList {
+  SymbolId *ids;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+constexpr unsigned kSymbolTableNameBytes = 20;
+
+struct SymbolTable {
+  char name[kSymbolTableNameBytes];
+  uint32_t entryCount;
+  uint32_t entryCapacity;
+  uint32_t idBits;       // 32
+  uint32_t indexBits;    // 27
+  uint32_t indexMask;    // 2^27 - 1
+  uint32_t maxEntries;   // 2^27 - 1
+  uint32_t maxTables;    // 31
+  uint32_t level;        // current scope level
+  uint32_t tableBits;    // (slot + 1) << 27
+  SymbolTable *parent;
+  SymbolTableEntry *entries;
+  int32_t currentScope;
+  uint32_t scopeCount;
+  uint32_t scopeCapacity;
+  SymbolScopeRecord *scopes;
+  SymbolIdList interfaceList; // interface variables in declaration order
+  uint32_t baseScope;         // level of the program's global declarations
+};
+
+struct SymbolTableList {
+  uint32_t count;
+  SymbolTable **tables;
+};
+
+// Hash of a symbol name (whole name, or up to its first '@').
+uint32_t SymbolNameHash(const char *name);
+uint32_t SymbolNamePrefixHash(const char *name);
+
+// Growable id list helpers.
+bool SymbolIdListAppend(SymbolIdList *list, SymbolId id);
+void SymbolIdListFree(SymbolIdList *list);
+
+// Table management ------------------------------------------------------------
+SymbolTableList *SymTabListCreate();
+// Creates and registers a table; null when the parent itself has a parent,
+// when the list is full or when out of memory.
+SymbolTable *SymTabCreate(SymbolTableList *list, const char *name, uint32_t capacity,
+                          SymbolTable *parent);
+void SymTabDestroy(SymbolTable *table);
+void SymTabListRemove(SymbolTableList *list, SymbolTable *table);
+void SymTabListFree(SymbolTableList *list);
+
+// Insertion and scopes --------------------------------------------------------
+bool SymTabEnsureCapacity(SymbolTable *table);
+// Adds a named symbol. On success the table owns record (also when an
+// existing entry of that name is shared: record then goes to release). On
+// failure the caller keeps record.
+bool SymTabAdd(SymbolTable *table, const char *name, void *record, uint32_t recordSize,
+               bool allowExisting, SymbolId *idOut, SymbolReleaseFn release);
+bool SymTabAddEntry(SymbolTable *table, const char *name, void *record, uint32_t recordSize,
+                    bool allowExisting, SymbolId *idOut, SymbolReleaseFn release,
+                    bool scopeMarker);
+// Drops one reference; at 0 the symbol is no longer found.
+void SymTabRemove(SymbolTable *table, SymbolId id);
+bool SymTabPushScope(SymbolTable *table);
+bool SymTabPopScope(SymbolTable *table);
+
+// Lookups ---------------------------------------------------------------------
+SymbolTableEntry *SymTabGetEntry(SymbolTable *table, SymbolId id);
+void *SymTabGetData(SymbolTable *table, SymbolId id);
+// The record; with checkKind its first word must equal kind. A failure
+// counts an internal error in the state's log and gives null.
+void *SymTabGetCheckedData(GLSLCompilerState *state, SymbolTable *table, SymbolId id,
+                           bool checkKind, uint32_t kind);
+const char *SymTabGetSymbolName(SymbolTable *table, SymbolId id);
+bool SymTabGetScopeLevel(SymbolTable *table, SymbolId id, uint32_t *levelOut);
+// Exact-name lookup; true when found (idOut is 0 otherwise).
+bool SymTabLookupName(SymbolTable *table, const char *name, SymbolId *idOut,
+                      bool currentScopeOnly, bool searchParents);
+void *SymTabFindByName(SymbolTable *table, const char *name, SymbolId *idOut,
+                       bool currentScopeOnly);
+// Lookup of the part before the first '@' (functions and decorated names).
+bool SymTabPrefixLookup(SymbolTable *table, const char *name, SymbolId *idOut,
+                        bool currentScopeOnly, bool searchParents, SymbolId excludedId);
+void *SymTabFindInParent(SymbolTable *table, const char *name, SymbolId *idOut);
+void *SymTabFindFunctionByName(SymbolTable *table, const char *name, SymbolId *idOut,
+                               SymbolId excludedId, bool currentScopeOnly);
+
+} // namespace pxc

@@ -1,0 +1,204 @@
+/*
+ * Public interface of the GLSL compiler of libpxwriter_mivo: the compiler
+ * context record that the driver owns and fills, the cacheable GLSL
+ * intermediate, the entry points that create and end a compiler context, and
+ * the two exported description tables.
+ */
+#ifndef GLSL_COMPILER_H
+#define GLSL_COMPILER_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define GLSL_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#define GLSL_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+#define GLSL_EXPORT __attribute__((visibility("default")))
+
+struct GLSLCompilerState;
+
+/* printf-style callbacks: user word, format, arguments. */
+typedef void (*GLSLMessageCallback)(void *user, const char *format, va_list args);
+typedef void (*GLSLDumpCallback)(void *user, const char *format, ...);
+
+/* Default precisions (0 none, 1 lowp, 2 mediump, 3 highp). */
+enum {
+  GLSL_DEFAULT_PRECISION_VERTEX_FLOAT = 0,
+  GLSL_DEFAULT_PRECISION_VERTEX_INT = 1,
+  GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER = 2,
+  GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT = 3,
+  GLSL_DEFAULT_PRECISION_FRAGMENT_INT = 4,
+  GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER = 5,
+  GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER = 6,
+  GLSL_DEFAULT_PRECISION_COUNT = 7
+};
+
+/* Built-in precision words (0: the built-in default applies). */
+enum {
+  GLSL_BUILTIN_PRECISION_FIXED_FUNCTION = 0,
+  GLSL_BUILTIN_PRECISION_INT = 1,
+  GLSL_BUILTIN_PRECISION_ATTRIBUTE = 2,
+  GLSL_BUILTIN_PRECISION_VARYING = 3,
+  GLSL_BUILTIN_PRECISION_FRAGMENT_OUTPUT = 4,
+  GLSL_BUILTIN_PRECISION_POSITION = 5,
+  GLSL_BUILTIN_PRECISION_POINT_SIZE = 6,
+  GLSL_BUILTIN_PRECISION_POINT_COORD = 7,
+  GLSL_BUILTIN_PRECISION_DEPTH_RANGE = 8,
+  GLSL_BUILTIN_PRECISION_SAMPLE_POSITION = 9,
+  GLSL_BUILTIN_PRECISION_COUNT = 10
+};
+
+/* Words of the built-in limits record that other code reads by number. */
+enum {
+  GLSL_LIMIT_MAX_CLIP_DISTANCES = 15,
+  GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS = 33,
+  GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS = 41,
+  GLSL_LIMIT_MAX_COMPUTE_WORK_GROUP_INVOCATIONS = 61,
+  GLSL_LIMIT_SUBGROUP_SIZE = 83,
+  GLSL_LIMIT_GEOMETRY_INPUT_VERTICES = 94,
+  GLSL_LIMIT_DEFAULT_LOCAL_SIZE_X = 97,
+  GLSL_LIMIT_DEFAULT_LOCAL_SIZE_Y = 98,
+  GLSL_LIMIT_DEFAULT_LOCAL_SIZE_Z = 99,
+  GLSL_LIMIT_WORD_COUNT = 100
+};
+
+/* Layout values that the compiler records per stage (reset by each compile). */
+typedef struct GLSLStageLayoutValues {
+  int32_t viewCount;                  /* num_views, -1 undeclared */
+  uint32_t geometryInputPrimitive;    /* 0 = not declared */
+  uint32_t geometryOutputPrimitive;   /* 0 = not declared */
+  uint32_t geometryInputVertexCount;
+  int32_t geometryMaxVertices;        /* all ones = not declared */
+  uint32_t geometryInvocations;
+  uint32_t tessControlInputVertexCount;
+  uint32_t tessControlOutputVertexCount;
+  uint32_t tessControlVertices;
+  uint8_t tessControlVerticesDeclared;
+  uint8_t tessEvalPointMode;
+  uint8_t reservedBytes[2];
+  uint32_t tessEvalPrimitiveMode;
+  uint32_t tessEvalSpacing;
+  uint32_t tessEvalVertexOrder;
+  uint32_t reservedWords[7];
+} GLSLStageLayoutValues;
+
+#define GLSL_DRIVER_WORD_COUNT 64
+
+/* The compiler context; owned and filled by the driver. */
+typedef struct GLSLCompilerData {
+  uint8_t initialised;                 /* set by a successful GLSLInitCompiler */
+  uint8_t reservedHeader[3];
+  /* Built-in resource block: the default precisions, two words, then the
+   * built-in precision words from its tenth word on. */
+  int32_t defaultPrecisions[GLSL_DEFAULT_PRECISION_COUNT];
+  uint32_t reservedResourceWords[2];
+  uint32_t builtInPrecisions[GLSL_BUILTIN_PRECISION_COUNT];
+  int32_t builtInLimits[GLSL_LIMIT_WORD_COUNT];
+  GLSLStageLayoutValues layout;
+  uint32_t driverWords[GLSL_DRIVER_WORD_COUNT]; /* driver-side settings of the compile entry */
+  struct GLSLCompilerState *state;     /* set by GLSLInitCompiler, cleared at shut-down */
+  uint32_t deprecationVersion;
+  uint32_t languageProfile;            /* 0 desktop GLSL, 1 GLSL ES */
+  uint8_t compatibility;               /* "#version ... compatibility" seen */
+  uint8_t implicitConversionOverride;
+  uint8_t reservedFlags[2];
+  uint32_t desktopVersionRange[2];     /* lowest, highest; 0 = no bound */
+  uint32_t reservedWord;
+  uint64_t disabledExtensions[2];      /* extensions the driver does not offer */
+  GLSLMessageCallback backEndMessageCallback;
+  GLSLDumpCallback dumpCallback;
+  void *dumpUserData;
+  GLSLMessageCallback alternateMessageCallback;
+  void *alternateUserData;
+  uint32_t optionFlags;                /* bit 0: second back-end allocation pair */
+  uint32_t reservedTail;
+} GLSLCompilerData;
+
+#define GLSL_OPTION_SECOND_ALLOCATOR 0x1u
+
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, defaultPrecisions) == 4, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, builtInPrecisions) == 40, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, builtInLimits) == 80, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, layout) == 480, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(sizeof(GLSLStageLayoutValues) == 80, "GLSLStageLayoutValues layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, driverWords) == 560, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, state) == 816, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, deprecationVersion) == 824, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, languageProfile) == 828, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, compatibility) == 832, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, desktopVersionRange) == 836, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, disabledExtensions) == 848, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, backEndMessageCallback) == 864, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, dumpCallback) == 872, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, alternateMessageCallback) == 888, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, optionFlags) == 904, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(sizeof(GLSLCompilerData) == 912, "GLSLCompilerData layout");
+
+/* One token of a serialised intermediate. */
+typedef struct GLSLIntermediateToken {
+  uint32_t code;
+  char *text;
+} GLSLIntermediateToken;
+GLSL_STATIC_ASSERT(sizeof(GLSLIntermediateToken) == 16, "GLSLIntermediateToken layout");
+
+/* A block of the string arena that holds the token texts. */
+struct GLSLIntermediateTextBlock;
+
+/* The cacheable form of a compiled GLSL module. */
+typedef struct GLSLIntermediate {
+  void *buffer;                        /* opaque; not copied */
+  uint32_t languageVersion;
+  uint32_t reserved0;
+  uint64_t enabledExtensions[2];
+  uint64_t warnExtensions[2];
+  uint32_t snapshotCount;
+  uint32_t reserved1;
+  uint64_t (*snapshots)[2];            /* enabled set at each #extension */
+  uint32_t tokenCount;
+  uint32_t reserved2;
+  GLSLIntermediateToken *tokens;
+  struct GLSLIntermediateTextBlock *textArena; /* newest block; chained */
+  uint64_t moduleSize;
+  uint8_t *moduleBytes;
+} GLSLIntermediate;
+
+/* A row of asGLSLTypeSpecifierInfoTable (32 bytes). */
+typedef struct GLSLTypeSpecifierInfo {
+  uint8_t components;
+  uint8_t columns;
+  uint8_t sizeInBytes;
+  uint8_t rows;
+  uint32_t baseType;
+  const char *description;
+  const char *keyword;
+  uint8_t registerRows;
+  uint8_t registerColumns;
+  uint8_t takesPrecision;
+  uint8_t padding[5];
+} GLSLTypeSpecifierInfo;
+GLSL_STATIC_ASSERT(sizeof(GLSLTypeSpecifierInfo) == 32, "GLSLTypeSpecifierInfo layout");
+
+#define GLSL_TYPE_SPECIFIER_COUNT 123
+#define GLSL_STORAGE_QUALIFIER_COUNT 26
+
+GLSL_EXPORT extern const GLSLTypeSpecifierInfo asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COUNT];
+GLSL_EXPORT extern const char *const apszGLSLStorageQualifierFullDescTable[GLSL_STORAGE_QUALIFIER_COUNT];
+
+/* 1 on success, 0 on failure (also when the back-end context cannot be made). */
+GLSL_EXPORT uint32_t GLSLInitCompiler(GLSLCompilerData *data);
+/* Ends the context; safe to call again or after a failed init. Returns 1. */
+GLSL_EXPORT uint32_t GLSLShutDownCompiler(GLSLCompilerData *data);
+/* Stores the zero-terminated list of supported desktop versions; 0 for null. */
+GLSL_EXPORT uint32_t GLSLGetSupportedLanguageVersions(const uint32_t **versionsOut);
+GLSL_EXPORT void GLSLFreeIntermediate(GLSLIntermediate **intermediate);
+GLSL_EXPORT GLSLIntermediate *CopyGLSLIntermediate(const GLSLIntermediate *source);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
