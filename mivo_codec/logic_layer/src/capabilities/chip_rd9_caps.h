@@ -1,0 +1,8 @@
+#pragma once
+
+#include "chip_caps.h"
+
+class MIVO_CODEC_EXPORT ChipRd9Caps final : public IChipCaps {
+public:
+  int32_t GetChipCapabilites(CapsIndexType index, void *value) override;
+};

@@ -1,0 +1,439 @@
+#include "cbs/cbs_h265.h"
+
+#include <cstring>
+
+#define CBS_LOG(...) CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, __VA_ARGS__)
+
+namespace {
+
+constexpr int kMaxSubLayers = 7;
+
+}  // namespace
+
+bool H265SubHrdBitstream::CheckSubHrdParamValid(H265RawSubLayerHRDParameters &sub_hrd, uint8_t cpb_cnt,
+                                                uint8_t sub_pic_hrd_params_present_flag) {
+  if (cpb_cnt > 31)
+    return true;
+  for (int i = 0; i <= cpb_cnt; ++i) {
+    if (sub_hrd.bit_rate_value_minus1[i] == UINT32_MAX) {
+      CBS_LOG("bit_rate_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+              sub_hrd.bit_rate_value_minus1[i], i, cpb_cnt);
+      return false;
+    }
+    if (sub_hrd.cpb_size_value_minus1[i] == UINT32_MAX) {
+      CBS_LOG("cpb_size_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+              sub_hrd.cpb_size_value_minus1[i], i, cpb_cnt);
+      return false;
+    }
+    if (!sub_pic_hrd_params_present_flag)
+      continue;
+    if (sub_hrd.cpb_size_du_value_minus1[i] == UINT32_MAX) {
+      CBS_LOG("cpb_size_du_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+              sub_hrd.cpb_size_du_value_minus1[i], i, cpb_cnt);
+      return false;
+    }
+    if (sub_hrd.bit_rate_du_value_minus1[i] == UINT32_MAX) {
+      CBS_LOG("bit_rate_du_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+              sub_hrd.bit_rate_du_value_minus1[i], i, cpb_cnt);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool H265SubHrdBitstream::BuildPackedSubHrdBitStream(H265RawSubLayerHRDParameters &sub_hrd,
+                                                     uint8_t cpb_cnt,
+                                                     uint8_t sub_pic_hrd_params_present_flag) {
+  if (!CheckSubHrdParamValid(sub_hrd, cpb_cnt, sub_pic_hrd_params_present_flag))
+    return false;
+  BitstreamStart();
+  if (cpb_cnt > 31)
+    return !BitstreamFailed();
+  for (int i = 0; i <= cpb_cnt; ++i) {
+    BitstreamPutUe(sub_hrd.bit_rate_value_minus1[i]);
+    BitstreamPutUe(sub_hrd.cpb_size_value_minus1[i]);
+    if (sub_pic_hrd_params_present_flag) {
+      BitstreamPutUe(sub_hrd.cpb_size_du_value_minus1[i]);
+      BitstreamPutUe(sub_hrd.bit_rate_du_value_minus1[i]);
+    }
+    BitstreamPutUi(sub_hrd.cbr_flag[i], 1);
+  }
+  return !BitstreamFailed();
+}
+
+bool H265HrdBitstream::CheckHrdParamValid(H265RawHRDParameters &hrd) {
+  if (hrd.max_num_sub_layers_minus1 >= kMaxSubLayers) {
+    CBS_LOG("max_num_sub_layers_minus1:%u out of range [0,6]\n", hrd.max_num_sub_layers_minus1);
+    return false;
+  }
+  for (int i = 0; i <= hrd.max_num_sub_layers_minus1; ++i) {
+    if (hrd.fixed_pic_rate_within_cvs_flag[i] && hrd.elemental_duration_in_tc_minus1[i] > 2047) {
+      CBS_LOG("elemental_duration_in_tc_minus1:%u out of range [0,2047]\n",
+              hrd.elemental_duration_in_tc_minus1[i]);
+      return false;
+    }
+    if (hrd.cpb_cnt_minus1[i] > 31) {
+      CBS_LOG("cpb_cnt_minus1:%u out of range [0,31]\n", hrd.cpb_cnt_minus1[i]);
+      return false;
+    }
+    if (hrd.nal_hrd_parameters_present_flag &&
+        !CheckSubHrdParamValid(hrd.nal_sub_layer_hrd_parameters[i], hrd.cpb_cnt_minus1[i],
+                               hrd.sub_pic_hrd_params_present_flag))
+      return false;
+    if (hrd.vcl_hrd_parameters_present_flag &&
+        !CheckSubHrdParamValid(hrd.vcl_sub_layer_hrd_parameters[i], hrd.cpb_cnt_minus1[i],
+                               hrd.sub_pic_hrd_params_present_flag))
+      return false;
+  }
+  return true;
+}
+
+bool H265HrdBitstream::BuildPackedHrdBitStream(H265RawHRDParameters &hrd) {
+  if (!CheckHrdParamValid(hrd))
+    return false;
+  BitstreamStart();
+  BitstreamPutUi(hrd.nal_hrd_parameters_present_flag, 1);
+  BitstreamPutUi(hrd.vcl_hrd_parameters_present_flag, 1);
+  if (hrd.nal_hrd_parameters_present_flag || hrd.vcl_hrd_parameters_present_flag) {
+    BitstreamPutUi(hrd.sub_pic_hrd_params_present_flag, 1);
+    if (hrd.sub_pic_hrd_params_present_flag) {
+      BitstreamPutUi(hrd.tick_divisor_minus2, 8);
+      BitstreamPutUi(hrd.du_cpb_removal_delay_increment_length_minus1, 5);
+      BitstreamPutUi(hrd.sub_pic_cpb_params_in_pic_timing_sei_flag, 1);
+      BitstreamPutUi(hrd.dpb_output_delay_du_length_minus1, 5);
+    }
+    BitstreamPutUi(hrd.bit_rate_scale, 4);
+    BitstreamPutUi(hrd.cpb_size_scale, 4);
+    if (hrd.sub_pic_hrd_params_present_flag)
+      BitstreamPutUi(hrd.cpb_size_du_scale, 4);
+    BitstreamPutUi(hrd.initial_cpb_removal_delay_length_minus1, 5);
+    BitstreamPutUi(hrd.au_cpb_removal_delay_length_minus1, 5);
+    BitstreamPutUi(hrd.dpb_output_delay_length_minus1, 5);
+  }
+  for (int i = 0; i <= hrd.max_num_sub_layers_minus1; ++i) {
+    BitstreamPutUi(hrd.fixed_pic_rate_general_flag[i], 1);
+    if (!hrd.fixed_pic_rate_general_flag[i])
+      BitstreamPutUi(hrd.fixed_pic_rate_within_cvs_flag[i], 1);
+    // The stored flags decide, as given by the caller; nothing is inferred.
+    if (hrd.fixed_pic_rate_within_cvs_flag[i])
+      BitstreamPutUe(hrd.elemental_duration_in_tc_minus1[i]);
+    else
+      BitstreamPutUi(hrd.low_delay_hrd_flag[i], 1);
+    if (!hrd.low_delay_hrd_flag[i])
+      BitstreamPutUe(hrd.cpb_cnt_minus1[i]);
+    if (hrd.nal_hrd_parameters_present_flag &&
+        !BuildPackedSubHrdBitStream(hrd.nal_sub_layer_hrd_parameters[i], hrd.cpb_cnt_minus1[i],
+                                    hrd.sub_pic_hrd_params_present_flag))
+      return false;
+    if (hrd.vcl_hrd_parameters_present_flag &&
+        !BuildPackedSubHrdBitStream(hrd.vcl_sub_layer_hrd_parameters[i], hrd.cpb_cnt_minus1[i],
+                                    hrd.sub_pic_hrd_params_present_flag))
+      return false;
+  }
+  return !BitstreamFailed();
+}
+
+bool H265VuiBitstream::CheckVuiParamValid(H265RawVUI &vui) {
+  if (vui.chroma_loc_info_present_flag) {
+    if (vui.chroma_sample_loc_type_top_field > 5) {
+      CBS_LOG("chroma_sample_loc_type_top_field:%u out of range [0,5]\n",
+              vui.chroma_sample_loc_type_top_field);
+      return false;
+    }
+    if (vui.chroma_sample_loc_type_bottom_field > 5) {
+      CBS_LOG("chroma_sample_loc_type_bottom_field:%u out of range [0,5]\n",
+              vui.chroma_sample_loc_type_bottom_field);
+      return false;
+    }
+  }
+  if (vui.default_display_window_flag) {
+    struct {
+      uint16_t value;
+      const char *format;
+    } const offsets[] = {
+        {vui.def_disp_win_left_offset, "def_disp_win_left_offset:%u out of range [0,16384]\n"},
+        {vui.def_disp_win_right_offset, "def_disp_win_right_offset:%u out of range [0,16384]\n"},
+        {vui.def_disp_win_top_offset, "def_disp_win_top_offset:%u out of range [0,16384]\n"},
+        {vui.def_disp_win_bottom_offset, "def_disp_win_bottom_offset:%u out of range [0,16384]\n"},
+    };
+    for (const auto &offset : offsets) {
+      if (offset.value > 16384) {
+        CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, offset.format, offset.value);
+        return false;
+      }
+    }
+  }
+  if (vui.vui_timing_info_present_flag) {
+    if (vui.vui_num_units_in_tick == 0) {
+      CBS_LOG("vui_num_units_in_tick:%u out of range [1,UINT32_MAX]\n", vui.vui_num_units_in_tick);
+      return false;
+    }
+    if (vui.vui_time_scale == 0) {
+      CBS_LOG("vui_time_scale:%u out of range [1,UINT32_MAX]\n", vui.vui_time_scale);
+      return false;
+    }
+    if (vui.vui_poc_proportional_to_timing_flag && vui.vui_num_ticks_poc_diff_one_minus1 == UINT32_MAX) {
+      CBS_LOG("vui_num_ticks_poc_diff_one_minus1:%u out of range [0,UINT32_MAX-1]\n",
+              vui.vui_num_ticks_poc_diff_one_minus1);
+      return false;
+    }
+    if (vui.vui_hrd_parameters_present_flag && !CheckHrdParamValid(vui.hrd_parameters))
+      return false;
+  }
+  if (vui.bitstream_restriction_flag) {
+    if (vui.min_spatial_segmentation_idc > 4095) {
+      CBS_LOG("min_spatial_segmentation_idc:%u out of range [0,4095]\n", vui.min_spatial_segmentation_idc);
+      return false;
+    }
+    struct {
+      uint8_t value;
+      const char *format;
+    } const limited[] = {
+        {vui.max_bytes_per_pic_denom, "max_bytes_per_pic_denom:%u out of range [0,16]\n"},
+        {vui.max_bits_per_min_cu_denom, "max_bits_per_min_cu_denom:%u out of range [0,16]\n"},
+        {vui.log2_max_mv_length_horizontal, "log2_max_mv_length_horizontal:%u out of range [0,16]\n"},
+        {vui.log2_max_mv_length_vertical, "log2_max_mv_length_vertical:%u out of range [0,16]\n"},
+    };
+    for (const auto &field : limited) {
+      if (field.value > 16) {
+        CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, field.format, field.value);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool H265VuiBitstream::BuildPackedVuiBitstream(H265RawVUI &vui) {
+  if (!CheckVuiParamValid(vui))
+    return false;
+  BitstreamStart();
+  BitstreamPutUi(vui.aspect_ratio_info_present_flag, 1);
+  if (vui.aspect_ratio_info_present_flag) {
+    BitstreamPutUi(vui.aspect_ratio_idc, 8);
+    if (vui.aspect_ratio_idc == 255) {  // EXTENDED_SAR
+      BitstreamPutUi(vui.sar_width, 16);
+      BitstreamPutUi(vui.sar_height, 16);
+    }
+  }
+  BitstreamPutUi(vui.overscan_info_present_flag, 1);
+  if (vui.overscan_info_present_flag)
+    BitstreamPutUi(vui.overscan_appropriate_flag, 1);
+  BitstreamPutUi(vui.video_signal_type_present_flag, 1);
+  if (vui.video_signal_type_present_flag) {
+    BitstreamPutUi(vui.video_format, 3);
+    BitstreamPutUi(vui.video_full_range_flag, 1);
+    BitstreamPutUi(vui.colour_description_present_flag, 1);
+    if (vui.colour_description_present_flag) {
+      BitstreamPutUi(vui.colour_primaries, 8);
+      BitstreamPutUi(vui.transfer_characteristics, 8);
+      BitstreamPutUi(vui.matrix_coeffs, 8);
+    }
+  }
+  BitstreamPutUi(vui.chroma_loc_info_present_flag, 1);
+  if (vui.chroma_loc_info_present_flag) {
+    BitstreamPutUe(vui.chroma_sample_loc_type_top_field);
+    BitstreamPutUe(vui.chroma_sample_loc_type_bottom_field);
+  }
+  BitstreamPutUi(vui.neutral_chroma_indication_flag, 1);
+  BitstreamPutUi(vui.field_seq_flag, 1);
+  BitstreamPutUi(vui.frame_field_info_present_flag, 1);
+  BitstreamPutUi(vui.default_display_window_flag, 1);
+  if (vui.default_display_window_flag) {
+    BitstreamPutUe(vui.def_disp_win_left_offset);
+    BitstreamPutUe(vui.def_disp_win_right_offset);
+    BitstreamPutUe(vui.def_disp_win_top_offset);
+    BitstreamPutUe(vui.def_disp_win_bottom_offset);
+  }
+  BitstreamPutUi(vui.vui_timing_info_present_flag, 1);
+  if (vui.vui_timing_info_present_flag) {
+    BitstreamPutUi(vui.vui_num_units_in_tick, 32);
+    BitstreamPutUi(vui.vui_time_scale, 32);
+    BitstreamPutUi(vui.vui_poc_proportional_to_timing_flag, 1);
+    if (vui.vui_poc_proportional_to_timing_flag)
+      BitstreamPutUe(vui.vui_num_ticks_poc_diff_one_minus1);
+    BitstreamPutUi(vui.vui_hrd_parameters_present_flag, 1);
+    if (vui.vui_hrd_parameters_present_flag && !BuildPackedHrdBitStream(vui.hrd_parameters))
+      return false;
+  }
+  BitstreamPutUi(vui.bitstream_restriction_flag, 1);
+  if (vui.bitstream_restriction_flag) {
+    BitstreamPutUi(vui.tiles_fixed_structure_flag, 1);
+    BitstreamPutUi(vui.motion_vectors_over_pic_boundaries_flag, 1);
+    BitstreamPutUi(vui.restricted_ref_pic_lists_flag, 1);
+    BitstreamPutUe(vui.min_spatial_segmentation_idc);
+    BitstreamPutUe(vui.max_bytes_per_pic_denom);
+    BitstreamPutUe(vui.max_bits_per_min_cu_denom);
+    BitstreamPutUe(vui.log2_max_mv_length_horizontal);
+    BitstreamPutUe(vui.log2_max_mv_length_vertical);
+  }
+  return !BitstreamFailed();
+}
+
+namespace {
+
+// The profile part of profile_tier_level(), general or per sub-layer.
+struct ProfileFields {
+  uint8_t &profile_space, &tier_flag, &profile_idc;
+  uint8_t *compatibility_flag;  // 32 entries
+  uint8_t &progressive_source, &interlaced_source, &non_packed_constraint, &frame_only_constraint;
+  uint8_t &max_12bit, &max_10bit, &max_8bit, &max_422chroma, &max_420chroma, &max_monochrome;
+  uint8_t &intra, &one_picture_only, &lower_bit_rate, &max_14bit, &inbld;
+};
+
+void ParseProfile(const ProfileFields &f, BitstreamReadValue &reader) {
+  f.profile_space = uint8_t(reader.BitstreamReadU(2));
+  f.tier_flag = uint8_t(reader.BitstreamReadU1());
+  f.profile_idc = uint8_t(reader.BitstreamReadU(5));
+  for (int j = 0; j < 32; ++j)
+    f.compatibility_flag[j] = uint8_t(reader.BitstreamReadU1());
+  f.progressive_source = uint8_t(reader.BitstreamReadU1());
+  f.interlaced_source = uint8_t(reader.BitstreamReadU1());
+  f.non_packed_constraint = uint8_t(reader.BitstreamReadU1());
+  f.frame_only_constraint = uint8_t(reader.BitstreamReadU1());
+
+  auto profile_is = [&](int idc) { return f.profile_idc == idc || f.compatibility_flag[idc]; };
+  bool range_extensions_family = false;
+  for (int idc = 4; idc <= 11; ++idc)
+    range_extensions_family = range_extensions_family || profile_is(idc);
+  if (range_extensions_family) {
+    f.max_12bit = uint8_t(reader.BitstreamReadU1());
+    f.max_10bit = uint8_t(reader.BitstreamReadU1());
+    f.max_8bit = uint8_t(reader.BitstreamReadU1());
+    f.max_422chroma = uint8_t(reader.BitstreamReadU1());
+    f.max_420chroma = uint8_t(reader.BitstreamReadU1());
+    f.max_monochrome = uint8_t(reader.BitstreamReadU1());
+    f.intra = uint8_t(reader.BitstreamReadU1());
+    f.one_picture_only = uint8_t(reader.BitstreamReadU1());
+    f.lower_bit_rate = uint8_t(reader.BitstreamReadU1());
+    if (profile_is(5) || profile_is(9) || profile_is(10) || profile_is(11)) {
+      f.max_14bit = uint8_t(reader.BitstreamReadU1());
+      reader.BitstreamReadU(33);
+    } else {
+      reader.BitstreamReadU(34);
+    }
+  } else if (profile_is(2)) {
+    reader.BitstreamReadU(7);
+    f.one_picture_only = uint8_t(reader.BitstreamReadU1());
+    reader.BitstreamReadU(35);
+  } else {
+    reader.BitstreamReadU(43);
+  }
+  if (profile_is(1) || profile_is(2) || profile_is(3) || profile_is(4) || profile_is(5) ||
+      profile_is(9) || profile_is(11))
+    f.inbld = uint8_t(reader.BitstreamReadU1());
+  else
+    reader.BitstreamReadU1();
+}
+
+}  // namespace
+
+void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, BitstreamReadValue &reader,
+                               int profile_present_flag, int max_num_sub_layers_minus1) {
+  if (profile_present_flag) {
+    ParseProfile({ptl.general_profile_space, ptl.general_tier_flag, ptl.general_profile_idc,
+                  ptl.general_profile_compatibility_flag, ptl.general_progressive_source_flag,
+                  ptl.general_interlaced_source_flag, ptl.general_non_packed_constraint_flag,
+                  ptl.general_frame_only_constraint_flag, ptl.general_max_12bit_constraint_flag,
+                  ptl.general_max_10bit_constraint_flag, ptl.general_max_8bit_constraint_flag,
+                  ptl.general_max_422chroma_constraint_flag, ptl.general_max_420chroma_constraint_flag,
+                  ptl.general_max_monochrome_constraint_flag, ptl.general_intra_constraint_flag,
+                  ptl.general_one_picture_only_constraint_flag,
+                  ptl.general_lower_bit_rate_constraint_flag, ptl.general_max_14bit_constraint_flag,
+                  ptl.general_inbld_flag},
+                 reader);
+  }
+  ptl.general_level_idc = uint8_t(reader.BitstreamReadU8());
+  // The sub-layer arrays hold sub-layers 0 to 6.
+  if (max_num_sub_layers_minus1 < 1 || max_num_sub_layers_minus1 > kMaxSubLayers)
+    return;
+  for (int i = 0; i < max_num_sub_layers_minus1; ++i) {
+    ptl.sub_layer_profile_present_flag[i] = uint8_t(reader.BitstreamReadU1());
+    ptl.sub_layer_level_present_flag[i] = uint8_t(reader.BitstreamReadU1());
+  }
+  for (int i = max_num_sub_layers_minus1; i < 8; ++i)
+    reader.BitstreamReadU(2);  // reserved_zero_2bits
+  for (int i = 0; i < max_num_sub_layers_minus1; ++i) {
+    if (ptl.sub_layer_profile_present_flag[i]) {
+      ParseProfile({ptl.sub_layer_profile_space[i], ptl.sub_layer_tier_flag[i], ptl.sub_layer_profile_idc[i],
+                    ptl.sub_layer_profile_compatibility_flag[i], ptl.sub_layer_progressive_source_flag[i],
+                    ptl.sub_layer_interlaced_source_flag[i], ptl.sub_layer_non_packed_constraint_flag[i],
+                    ptl.sub_layer_frame_only_constraint_flag[i], ptl.sub_layer_max_12bit_constraint_flag[i],
+                    ptl.sub_layer_max_10bit_constraint_flag[i], ptl.sub_layer_max_8bit_constraint_flag[i],
+                    ptl.sub_layer_max_422chroma_constraint_flag[i],
+                    ptl.sub_layer_max_420chroma_constraint_flag[i],
+                    ptl.sub_layer_max_monochrome_constraint_flag[i], ptl.sub_layer_intra_constraint_flag[i],
+                    ptl.sub_layer_one_picture_only_constraint_flag[i],
+                    ptl.sub_layer_lower_bit_rate_constraint_flag[i],
+                    ptl.sub_layer_max_14bit_constraint_flag[i], ptl.sub_layer_inbld_flag[i]},
+                   reader);
+    }
+    if (ptl.sub_layer_level_present_flag[i])
+      ptl.sub_layer_level_idc[i] = uint8_t(reader.BitstreamReadU8());
+  }
+}
+
+bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size) {
+  if (!data || size == 0) {
+    CBS_LOG("input buffer nullptr or buffer_size is zero");
+    return false;
+  }
+  BitstreamReadValue reader(reinterpret_cast<const uint8_t *>(data), size);
+  if (!reader.FindNalStartPrefix()) {
+    CBS_LOG("FindNalStartPrefix failed\n");
+    return false;
+  }
+  sps.forbidden_zero_bit = uint8_t(reader.BitstreamReadU1());
+  sps.nal_unit_type = uint8_t(reader.BitstreamReadU(6));
+  sps.nuh_layer_id = uint8_t(reader.BitstreamReadU(6));
+  sps.nuh_temporal_id_plus1 = uint8_t(reader.BitstreamReadU(3));
+  if (sps.nal_unit_type != 33) {
+    CBS_LOG("nal_unit_type is not equal to HEVC_NAL_SPS\n");
+    return false;
+  }
+  sps.sps_video_parameter_set_id = uint8_t(reader.BitstreamReadU(4));
+  sps.sps_max_sub_layers_minus1 = uint8_t(reader.BitstreamReadU(3));
+  sps.sps_temporal_id_nesting_flag = uint8_t(reader.BitstreamReadU1());
+  if (sps.sps_max_sub_layers_minus1 >= kMaxSubLayers) {
+    CBS_LOG("sps_max_sub_layers_minus1:%u out of range [0,6]\n", sps.sps_max_sub_layers_minus1);
+    return false;
+  }
+  memset(&sps.profile_tier_level, 0, sizeof(sps.profile_tier_level));
+  ParseH265ProfileTierLevel(sps.profile_tier_level, reader, 1, sps.sps_max_sub_layers_minus1);
+
+  sps.sps_seq_parameter_set_id = uint8_t(reader.BitstreamReadUe());
+  sps.chroma_format_idc = uint8_t(reader.BitstreamReadUe());
+  if (sps.chroma_format_idc == 3)
+    sps.separate_colour_plane_flag = uint8_t(reader.BitstreamReadU1());
+  sps.pic_width_in_luma_samples = uint16_t(reader.BitstreamReadUe());
+  sps.pic_height_in_luma_samples = uint16_t(reader.BitstreamReadUe());
+  sps.conformance_window_flag = uint8_t(reader.BitstreamReadU1());
+  if (sps.conformance_window_flag) {
+    sps.conf_win_left_offset = uint16_t(reader.BitstreamReadUe());
+    sps.conf_win_right_offset = uint16_t(reader.BitstreamReadUe());
+    sps.conf_win_top_offset = uint16_t(reader.BitstreamReadUe());
+    sps.conf_win_bottom_offset = uint16_t(reader.BitstreamReadUe());
+  }
+  sps.bit_depth_luma_minus8 = uint8_t(reader.BitstreamReadUe());
+  sps.bit_depth_chroma_minus8 = uint8_t(reader.BitstreamReadUe());
+  sps.log2_max_pic_order_cnt_lsb_minus4 = uint8_t(reader.BitstreamReadUe());
+  sps.sps_sub_layer_ordering_info_present_flag = uint8_t(reader.BitstreamReadU1());
+  int first = sps.sps_sub_layer_ordering_info_present_flag ? 0 : sps.sps_max_sub_layers_minus1;
+  for (int i = first; i <= sps.sps_max_sub_layers_minus1; ++i) {
+    sps.sps_max_dec_pic_buffering_minus1[i] = uint8_t(reader.BitstreamReadUe());
+    sps.sps_max_num_reorder_pics[i] = uint8_t(reader.BitstreamReadUe());
+    sps.sps_max_latency_increase_plus1[i] = reader.BitstreamReadUe();
+  }
+  sps.log2_min_luma_coding_block_size_minus3 = uint8_t(reader.BitstreamReadUe());
+  sps.log2_diff_max_min_luma_coding_block_size = uint8_t(reader.BitstreamReadUe());
+  sps.log2_min_luma_transform_block_size_minus2 = uint8_t(reader.BitstreamReadUe());
+  sps.log2_diff_max_min_luma_transform_block_size = uint8_t(reader.BitstreamReadUe());
+  sps.max_transform_hierarchy_depth_inter = uint8_t(reader.BitstreamReadUe());
+  sps.max_transform_hierarchy_depth_intra = uint8_t(reader.BitstreamReadUe());
+  sps.scaling_list_enabled_flag = uint8_t(reader.BitstreamReadU1());
+  if (reader.BitstreamOverrun()) {
+    CBS_LOG("sequence parameter set truncated after %u bytes\n", size);
+    return false;
+  }
+  return true;
+}
