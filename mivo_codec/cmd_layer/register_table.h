@@ -1,0 +1,120 @@
+// Constant register tables of the cores and the table walk shared by them.
+//
+// A core's program for one command kind is a list of register ranges; the
+// ranges expand, in order, to rows, and row k takes (or receives) word k of
+// the caller's register union.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "logger/logger.h"
+#include "render_command.h"
+
+namespace cmd_layer {
+
+enum RowKind : uint8_t {
+  kRowRead = 0,      // read back after the command
+  kRowWrite = 1,     // written before the command
+  kRowWriteRead = 2, // both
+};
+
+// Consecutive registers first_reg, first_reg + 4, ..., last_reg.
+struct RegisterRange {
+  uint32_t first_reg;
+  uint32_t last_reg;
+  RowKind kind;
+  bool patch; // a write that may need patching
+};
+
+constexpr RegisterRange W(uint32_t first, uint32_t last) { return {first, last, kRowWrite, false}; }
+constexpr RegisterRange W(uint32_t reg) { return W(reg, reg); }
+constexpr RegisterRange WP(uint32_t first, uint32_t last) { return {first, last, kRowWrite, true}; }
+constexpr RegisterRange WP(uint32_t reg) { return WP(reg, reg); }
+constexpr RegisterRange R(uint32_t first, uint32_t last) { return {first, last, kRowRead, false}; }
+constexpr RegisterRange R(uint32_t reg) { return R(reg, reg); }
+constexpr RegisterRange WR(uint32_t reg) { return {reg, reg, kRowWriteRead, false}; }
+
+constexpr uint32_t RangeRows(const RegisterRange &range) { return (range.last_reg - range.first_reg) / 4 + 1; }
+
+// One command kind: its rows and the command its send sequence issues.
+struct RegisterProgram {
+  const RegisterRange *ranges;
+  uint32_t range_count;
+  uint32_t command;
+
+  constexpr uint32_t RowCount() const {
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i < range_count; ++i)
+      rows += RangeRows(ranges[i]);
+    return rows;
+  }
+};
+
+template <size_t N> constexpr RegisterProgram Program(const RegisterRange (&ranges)[N], uint32_t command) {
+  return {ranges, static_cast<uint32_t>(N), command};
+}
+// A program made of the send sequence alone.
+constexpr RegisterProgram SendOnly(uint32_t command) { return {nullptr, 0, command}; }
+
+template <size_t N> constexpr uint32_t WordCount(const RegisterRange (&ranges)[N]) {
+  return Program(ranges, 0).RowCount();
+}
+
+// Compile-time sanity of a table: aligned, ascending ranges.
+template <size_t N> constexpr bool RangesWellFormed(const RegisterRange (&ranges)[N]) {
+  for (const RegisterRange &range : ranges)
+    if (range.first_reg % 4 != 0 || range.last_reg % 4 != 0 || range.last_reg < range.first_reg)
+      return false;
+  return true;
+}
+
+struct CommandEntry {
+  uint32_t cmd_type;
+  RegisterProgram program;
+};
+
+// The program of cmd_type in a core's command table, or null.
+template <size_t N> const RegisterProgram *FindProgram(const CommandEntry (&table)[N], uint32_t cmd_type) {
+  for (const CommandEntry &entry : table)
+    if (entry.cmd_type == cmd_type)
+      return &entry.program;
+  return nullptr;
+}
+
+// What the shared walk needs to know of a core.
+struct CoreTraits {
+  bool (*accepts_codec)(uint32_t codec_type); // null: any codec
+  bool walks_single_row; // one-row programs still emit their record
+};
+
+const char *SourceBaseName(const char *path);
+
+// Checks the request; logs "paramters is invalid\n" and returns false.
+bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
+                     const RegisterProgram &program);
+// Whether the write and read passes run for this program.
+bool WalksRows(const CoreTraits &core, const RegisterProgram &program);
+// Appends a write record for every written row, with patch entries.
+bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+// Appends a read record for every read-back row.
+bool ReadRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+// Checks that `words` more fit in the command buffer; logs otherwise.
+bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer, uint32_t words);
+// Validates, then copies the read-back rows from the result mirror.
+bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+                 const RegisterProgram &program);
+
+// The common generation: validate, write pass, send sequence, read pass.
+using SendSizeFn = uint32_t (*)(uint32_t command);
+using SendFn = uint32_t (*)(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command);
+bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send, const cmd_layer_info_msg &info,
+                     cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+
+void LogUnsupportedCmdType(uint32_t cmd_type);
+
+} // namespace cmd_layer
+
+#define CMD_LAYER_LOG_ERROR(...)                                                                                 \
+  CLog(LoggerManager::GetLogger("CMD_LAYER"), kLogError, ::cmd_layer::SourceBaseName(__FILE__), __func__,       \
+       __LINE__, __VA_ARGS__)
