@@ -1,5 +1,7 @@
 #include "builtins/core/TextureSuffixMap.h"
 
+#include "llvm/ADT/Twine.h"
+
 using namespace llvm;
 
 namespace pxc {
