@@ -122,23 +122,27 @@ template class SemiPlanar420Strategy<2u>;
 
 namespace {
 
-const Planar420Strategy<1u> kPlanar8;
-const Planar420Strategy<2u> kPlanar16;
-const SemiPlanar420Strategy<1u> kSemiPlanar8;
-const SemiPlanar420Strategy<2u> kSemiPlanar16;
-
-const std::unordered_map<uint32_t, const IPixFmtLayout &> kLayouts = {
-    {kCodecPixFmtNV12, kSemiPlanar8},  {kCodecPixFmtNV21, kSemiPlanar8},
-    {kCodecPixFmtI420, kPlanar8},      {kCodecPixFmtP016, kSemiPlanar16},
-    {kCodecPixFmtP016Alt, kSemiPlanar16}, {kCodecPixFmtI420P16Alt, kPlanar16},
-    {kCodecPixFmtI420P16, kPlanar16},
-};
+// Built on first use, so that callers' own static initialisers may ask too.
+const std::unordered_map<uint32_t, const IPixFmtLayout &> &Layouts() {
+  static const Planar420Strategy<1u> kPlanar8;
+  static const Planar420Strategy<2u> kPlanar16;
+  static const SemiPlanar420Strategy<1u> kSemiPlanar8;
+  static const SemiPlanar420Strategy<2u> kSemiPlanar16;
+  static const std::unordered_map<uint32_t, const IPixFmtLayout &> layouts = {
+      {kCodecPixFmtNV12, kSemiPlanar8},     {kCodecPixFmtNV21, kSemiPlanar8},
+      {kCodecPixFmtI420, kPlanar8},         {kCodecPixFmtP016, kSemiPlanar16},
+      {kCodecPixFmtP016Alt, kSemiPlanar16}, {kCodecPixFmtI420P16Alt, kPlanar16},
+      {kCodecPixFmtI420P16, kPlanar16},
+  };
+  return layouts;
+}
 
 }  // namespace
 
 const IPixFmtLayout &IPixFmtLayout::Layout(CodecPixFmt format) {
-  auto found = kLayouts.find(format);
-  if (found == kLayouts.end())
+  const auto &layouts = Layouts();
+  auto found = layouts.find(format);
+  if (found == layouts.end())
     throw std::invalid_argument("invalid pixel format to get pixel calc strategy");
   return found->second;
 }

@@ -1,0 +1,277 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bit_string.h"
+#include "cbs/cbs_h265.h"
+
+namespace {
+
+template <typename T> T Zeroed() {
+  T value;
+  memset(&value, 0, sizeof(value));
+  return value;
+}
+
+TEST(H265HrdTest, WorkedExample) {
+  auto hrd = Zeroed<H265RawHRDParameters>();
+  hrd.fixed_pic_rate_general_flag[0] = 1;
+  hrd.fixed_pic_rate_within_cvs_flag[0] = 1;
+  Owned<H265HrdBitstream> stream;
+  ASSERT_TRUE(stream.BuildPackedHrdBitStream(hrd));
+  EXPECT_EQ(BitString(stream), "00111");
+}
+
+TEST(H265HrdTest, CommonAndSubLayerInformation) {
+  auto hrd = Zeroed<H265RawHRDParameters>();
+  hrd.nal_hrd_parameters_present_flag = 1;
+  hrd.sub_pic_hrd_params_present_flag = 1;
+  hrd.tick_divisor_minus2 = 0x81;
+  hrd.du_cpb_removal_delay_increment_length_minus1 = 3;
+  hrd.dpb_output_delay_du_length_minus1 = 31;
+  hrd.bit_rate_scale = 2;
+  hrd.cpb_size_scale = 3;
+  hrd.cpb_size_du_scale = 4;
+  hrd.initial_cpb_removal_delay_length_minus1 = 1;
+  hrd.low_delay_hrd_flag[0] = 1;  // no cpb count: one entry
+  hrd.nal_sub_layer_hrd_parameters[0].bit_rate_value_minus1[0] = 1;
+  hrd.nal_sub_layer_hrd_parameters[0].cpb_size_du_value_minus1[0] = 2;
+  hrd.nal_sub_layer_hrd_parameters[0].cbr_flag[0] = 1;
+  Owned<H265HrdBitstream> stream;
+  ASSERT_TRUE(stream.BuildPackedHrdBitStream(hrd));
+  EXPECT_EQ(BitString(stream), Bits("1 0 1 10000001 00011 0 11111 0010 0011 0100 00001 00000 00000"
+                                    " 0 0 1  010 1 011 1 1"));
+}
+
+TEST(H265HrdTest, Limits) {
+  struct Case {
+    const char *name;
+    void (*set)(H265RawHRDParameters &);
+    bool valid;
+  } cases[] = {
+      {"duration 2047", [](H265RawHRDParameters &h) { h.fixed_pic_rate_within_cvs_flag[0] = 1; h.elemental_duration_in_tc_minus1[0] = 2047; }, true},
+      {"duration 2048", [](H265RawHRDParameters &h) { h.fixed_pic_rate_within_cvs_flag[0] = 1; h.elemental_duration_in_tc_minus1[0] = 2048; }, false},
+      {"duration unflagged", [](H265RawHRDParameters &h) { h.elemental_duration_in_tc_minus1[0] = 4000; }, true},
+      {"sub-layers 6", [](H265RawHRDParameters &h) { h.max_num_sub_layers_minus1 = 6; }, true},
+      {"sub-layers 7", [](H265RawHRDParameters &h) { h.max_num_sub_layers_minus1 = 7; }, false},
+      {"cpb count 32", [](H265RawHRDParameters &h) { h.cpb_cnt_minus1[0] = 32; }, false},
+      {"vcl bit rate", [](H265RawHRDParameters &h) { h.vcl_hrd_parameters_present_flag = 1; h.vcl_sub_layer_hrd_parameters[0].bit_rate_value_minus1[0] = UINT32_MAX; }, false},
+      {"du size without sub-pic", [](H265RawHRDParameters &h) { h.nal_hrd_parameters_present_flag = 1; h.nal_sub_layer_hrd_parameters[0].cpb_size_du_value_minus1[0] = UINT32_MAX; }, true},
+      {"du size with sub-pic", [](H265RawHRDParameters &h) { h.nal_hrd_parameters_present_flag = 1; h.sub_pic_hrd_params_present_flag = 1; h.nal_sub_layer_hrd_parameters[0].cpb_size_du_value_minus1[0] = UINT32_MAX; }, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hrd = Zeroed<H265RawHRDParameters>();
+    c.set(hrd);
+    Owned<H265HrdBitstream> stream;
+    EXPECT_EQ(stream.BuildPackedHrdBitStream(hrd), c.valid);
+    if (!c.valid) {
+      EXPECT_EQ(stream.bit_position, 0);
+    }
+  }
+  // The sub-layer check gives up (and passes) above 31 entries.
+  auto sub = Zeroed<H265RawSubLayerHRDParameters>();
+  sub.bit_rate_value_minus1[0] = UINT32_MAX;
+  Owned<H265SubHrdBitstream> stream;
+  EXPECT_TRUE(stream.CheckSubHrdParamValid(sub, 32, 0));
+  EXPECT_FALSE(stream.CheckSubHrdParamValid(sub, 31, 0));
+}
+
+TEST(H265VuiTest, FieldsAppearUnderTheirFlags) {
+  struct Case {
+    const char *name;
+    void (*set)(H265RawVUI &);
+    const char *bits;
+    bool valid;
+  } cases[] = {
+      {"all clear", [](H265RawVUI &) {}, "0000000000", true},
+      {"window", [](H265RawVUI &v) { v.default_display_window_flag = 1; v.def_disp_win_left_offset = 8; v.def_disp_win_bottom_offset = 2; },
+       "0000 000 1 0001001 1 1 011 0 0", true},
+      {"window 16385", [](H265RawVUI &v) { v.default_display_window_flag = 1; v.def_disp_win_top_offset = 16385; }, "", false},
+      {"timing with poc",
+       [](H265RawVUI &v) { v.vui_timing_info_present_flag = 1; v.vui_num_units_in_tick = 1; v.vui_time_scale = 2; v.vui_poc_proportional_to_timing_flag = 1; v.vui_num_ticks_poc_diff_one_minus1 = 3; },
+       "0000 0000 1 00000000000000000000000000000001 00000000000000000000000000000010 1 00100 0 0", true},
+      {"timing poc max", [](H265RawVUI &v) { v.vui_timing_info_present_flag = 1; v.vui_num_units_in_tick = 1; v.vui_time_scale = 2; v.vui_poc_proportional_to_timing_flag = 1; v.vui_num_ticks_poc_diff_one_minus1 = UINT32_MAX; }, "", false},
+      {"restriction",
+       [](H265RawVUI &v) { v.bitstream_restriction_flag = 1; v.tiles_fixed_structure_flag = 1; v.restricted_ref_pic_lists_flag = 1; v.min_spatial_segmentation_idc = 4095; v.log2_max_mv_length_vertical = 15; },
+       "0000 0000 0 1 1 0 1 000000000000 1000000000000 1 1 1 000010000", true},
+      {"segmentation 4096", [](H265RawVUI &v) { v.bitstream_restriction_flag = 1; v.min_spatial_segmentation_idc = 4096; }, "", false},
+      {"chroma loc 6", [](H265RawVUI &v) { v.chroma_loc_info_present_flag = 1; v.chroma_sample_loc_type_bottom_field = 6; }, "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto vui = Zeroed<H265RawVUI>();
+    c.set(vui);
+    Owned<H265VuiBitstream> stream;
+    EXPECT_EQ(stream.BuildPackedVuiBitstream(vui), c.valid);
+    EXPECT_EQ(BitString(stream), Bits(c.bits));
+  }
+}
+
+// An SPS NAL unit with a start code, written field by field.
+struct SpsFields {
+  uint32_t nal_unit_type = 33;
+  uint32_t max_sub_layers_minus1 = 0;
+  uint32_t profile_idc = 1;
+  uint32_t width = 320, height = 240;
+  bool conformance_window = false;
+  bool ordering_info = true;
+  bool trailing_bits = true;
+};
+
+std::vector<uint8_t> WriteSps(const SpsFields &f) {
+  Owned<BitstreamOperate> rbsp;
+  rbsp.BitstreamStart();
+  rbsp.BitstreamPutUi(0, 1);
+  rbsp.BitstreamPutUi(f.nal_unit_type, 6);
+  rbsp.BitstreamPutUi(0, 6);
+  rbsp.BitstreamPutUi(1, 3);
+  rbsp.BitstreamPutUi(0, 4);                        // sps_video_parameter_set_id
+  rbsp.BitstreamPutUi(f.max_sub_layers_minus1, 3);
+  rbsp.BitstreamPutUi(1, 1);                        // sps_temporal_id_nesting_flag
+  rbsp.BitstreamPutUi(0, 2);                        // general_profile_space
+  rbsp.BitstreamPutUi(1, 1);                        // general_tier_flag
+  rbsp.BitstreamPutUi(f.profile_idc, 5);
+  rbsp.BitstreamPutUi(1u << (31 - f.profile_idc), 32);
+  rbsp.BitstreamPutUi(0x9, 4);                      // progressive, frame only
+  rbsp.BitstreamPutUi(0, 32);                       // 43 reserved bits
+  rbsp.BitstreamPutUi(0, 11);
+  rbsp.BitstreamPutUi(1, 1);                        // general_inbld_flag
+  rbsp.BitstreamPutUi(153, 8);                      // general_level_idc
+  for (uint32_t i = 0; i < f.max_sub_layers_minus1; ++i)
+    rbsp.BitstreamPutUi(i == 0 ? 1 : 0, 2);         // level present for sub-layer 0 only
+  if (f.max_sub_layers_minus1 > 0)
+    for (uint32_t i = f.max_sub_layers_minus1; i < 8; ++i)
+      rbsp.BitstreamPutUi(0, 2);
+  if (f.max_sub_layers_minus1 > 0)
+    rbsp.BitstreamPutUi(90, 8);                     // sub_layer_level_idc[0]
+  rbsp.BitstreamPutUe(0);                           // sps_seq_parameter_set_id
+  rbsp.BitstreamPutUe(1);                           // chroma_format_idc
+  rbsp.BitstreamPutUe(f.width);
+  rbsp.BitstreamPutUe(f.height);
+  rbsp.BitstreamPutUi(f.conformance_window, 1);
+  if (f.conformance_window) {
+    rbsp.BitstreamPutUe(1);
+    rbsp.BitstreamPutUe(2);
+    rbsp.BitstreamPutUe(3);
+    rbsp.BitstreamPutUe(4);
+  }
+  rbsp.BitstreamPutUe(2);                           // bit_depth_luma_minus8
+  rbsp.BitstreamPutUe(2);                           // bit_depth_chroma_minus8
+  rbsp.BitstreamPutUe(4);                           // log2_max_pic_order_cnt_lsb_minus4
+  rbsp.BitstreamPutUi(f.ordering_info, 1);
+  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1; ++i) {
+    rbsp.BitstreamPutUe(4 + i);
+    rbsp.BitstreamPutUe(2 + i);
+    rbsp.BitstreamPutUe(100000 + i);
+  }
+  for (uint32_t v : {0u, 3u, 0u, 3u, 1u, 2u})
+    rbsp.BitstreamPutUe(v);
+  rbsp.BitstreamPutUi(1, 1);                        // scaling_list_enabled_flag
+  if (f.trailing_bits)
+    rbsp.RbspTrailingBits();
+  else
+    rbsp.BitstreamByteAligning(0);
+
+  // Start code, then the RBSP with emulation prevention inserted.
+  std::vector<uint8_t> nal = {0, 0, 0, 1};
+  int zeros = 0;
+  for (int i = 0; i < rbsp.bit_position / 8; ++i) {
+    uint8_t byte = rbsp.buffer[i];
+    if (zeros >= 2 && byte <= 3) {
+      nal.push_back(3);
+      zeros = 0;
+    }
+    nal.push_back(byte);
+    zeros = byte == 0 ? zeros + 1 : 0;
+  }
+  return nal;
+}
+
+bool Parse(std::vector<uint8_t> nal, H265RawSPS &sps) {
+  return ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
+}
+
+TEST(H265SpsTest, ParsesTheLeadingFields) {
+  SpsFields fields;
+  fields.max_sub_layers_minus1 = 2;
+  fields.conformance_window = true;
+  fields.width = 0;  // zero bytes in the payload need emulation prevention
+  fields.height = 0;
+  std::vector<uint8_t> nal = WriteSps(fields);
+  auto sps = Zeroed<H265RawSPS>();
+  ASSERT_TRUE(Parse(nal, sps));
+  EXPECT_EQ(sps.nal_unit_type, 33);
+  EXPECT_EQ(sps.nuh_temporal_id_plus1, 1);
+  EXPECT_EQ(sps.sps_max_sub_layers_minus1, 2);
+  EXPECT_EQ(sps.sps_temporal_id_nesting_flag, 1);
+  const H265RawProfileTierLevel &ptl = sps.profile_tier_level;
+  EXPECT_EQ(ptl.general_tier_flag, 1);
+  EXPECT_EQ(ptl.general_profile_idc, 1);
+  EXPECT_EQ(ptl.general_profile_compatibility_flag[1], 1);
+  EXPECT_EQ(ptl.general_progressive_source_flag, 1);
+  EXPECT_EQ(ptl.general_frame_only_constraint_flag, 1);
+  EXPECT_EQ(ptl.general_inbld_flag, 1);
+  EXPECT_EQ(ptl.general_level_idc, 153);
+  EXPECT_EQ(ptl.sub_layer_level_present_flag[0], 1);
+  EXPECT_EQ(ptl.sub_layer_level_idc[0], 90);
+  EXPECT_EQ(sps.chroma_format_idc, 1);
+  EXPECT_EQ(sps.pic_width_in_luma_samples, 0);
+  EXPECT_EQ(sps.conf_win_left_offset, 1);
+  EXPECT_EQ(sps.conf_win_bottom_offset, 4);
+  EXPECT_EQ(sps.bit_depth_luma_minus8, 2);
+  EXPECT_EQ(sps.log2_max_pic_order_cnt_lsb_minus4, 4);
+  for (int i = 0; i <= 2; ++i) {
+    EXPECT_EQ(sps.sps_max_dec_pic_buffering_minus1[i], 4 + i);
+    EXPECT_EQ(sps.sps_max_num_reorder_pics[i], 2 + i);
+    EXPECT_EQ(sps.sps_max_latency_increase_plus1[i], 100000u + i);
+  }
+  EXPECT_EQ(sps.log2_diff_max_min_luma_coding_block_size, 3);
+  EXPECT_EQ(sps.max_transform_hierarchy_depth_intra, 2);
+  EXPECT_EQ(sps.scaling_list_enabled_flag, 1);
+}
+
+TEST(H265SpsTest, OrderingInfoOnlyForTheTopSubLayer) {
+  SpsFields fields;
+  fields.max_sub_layers_minus1 = 2;
+  fields.ordering_info = false;
+  H265RawSPS sps;
+  memset(&sps, 0xee, sizeof(sps));
+  ASSERT_TRUE(Parse(WriteSps(fields), sps));
+  EXPECT_EQ(sps.sps_max_dec_pic_buffering_minus1[2], 6);
+  EXPECT_EQ(sps.sps_max_dec_pic_buffering_minus1[0], 0xee);
+  EXPECT_EQ(sps.sps_max_latency_increase_plus1[1], 0xeeeeeeeeu);
+  EXPECT_EQ(sps.separate_colour_plane_flag, 0xee);  // not in the stream: untouched
+  EXPECT_EQ(sps.profile_tier_level.sub_layer_profile_idc[3], 0);  // cleared
+}
+
+TEST(H265SpsTest, RefusedInputs) {
+  auto sps = Zeroed<H265RawSPS>();
+  EXPECT_FALSE(ParseH265SpsBitstream(sps, nullptr, 10));
+  std::vector<uint8_t> good = WriteSps({});
+  EXPECT_FALSE(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(good.data()), 0));
+  EXPECT_FALSE(Parse({0x00, 0x00, 0x01, 0x40, 0x01, 0x0c}, sps));  // a VPS
+  EXPECT_FALSE(Parse({0x01, 0x00, 0x00, 0x01, 0x42, 0x01}, sps));  // no start code first
+  SpsFields eight_layers;
+  eight_layers.max_sub_layers_minus1 = 7;
+  EXPECT_FALSE(Parse(WriteSps(eight_layers), sps));
+  SpsFields vps;
+  vps.nal_unit_type = 32;
+  EXPECT_FALSE(Parse(WriteSps(vps), sps));
+}
+
+TEST(H265SpsTest, TruncatedDataIsRefused) {
+  SpsFields fields;
+  fields.trailing_bits = false;  // the last byte ends right after the parsed fields
+  fields.max_sub_layers_minus1 = 1;
+  std::vector<uint8_t> nal = WriteSps(fields);
+  auto sps = Zeroed<H265RawSPS>();
+  ASSERT_TRUE(Parse(nal, sps));
+  for (size_t length = 1; length < nal.size(); ++length) {
+    std::vector<uint8_t> prefix(nal.begin(), nal.begin() + long(length));
+    EXPECT_FALSE(Parse(prefix, sps)) << length << " of " << nal.size() << " bytes";
+  }
+}
+
+}  // namespace
