@@ -1,0 +1,263 @@
+//===- pxopt.cpp - Run the compiler's passes on an LLVM IR file ----------===//
+//
+// Our counterpart of opt: stock opt-14 rejects the "zyt64" triple. pxopt
+// reads a .ll file, creates the zyt target machine with the options given on
+// the command line, runs a new-pass-manager pipeline of our passes and
+// LLVM's (verifying the module after every pass) and prints the module or
+// the printers' results. --demo prints the targets, their data layouts and
+// the cost model's answers for the input instead.
+//
+//===----------------------------------------------------------------------===//
+#include "PxoptIncludes.h"
+
+#include "llvmcompat/CompileErrors.h"
+#include "target/ZYTDataLayouts.h"
+#include "target/ZYTTargetMachine.h"
+
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/TargetTransformInfo.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Passes/StandardInstrumentations.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ToolOutputFile.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace llvm;
+using namespace pxc;
+
+static cl::OptionCategory PxoptCategory("pxopt options");
+
+static cl::opt<std::string> InputFile(cl::Positional, cl::desc("<input .ll>"), cl::init("-"),
+                                      cl::cat(PxoptCategory));
+static cl::opt<std::string> OutputFile("o", cl::desc("Output file"), cl::init("-"),
+                                       cl::cat(PxoptCategory));
+static cl::opt<std::string> Passes("passes", cl::desc("Pipeline of passes to run"),
+                                   cl::cat(PxoptCategory));
+static cl::opt<bool> PrintModule("S", cl::desc("Print the module after the pipeline"),
+                                 cl::cat(PxoptCategory));
+static cl::opt<bool> Demo("demo", cl::desc("Print the targets, data layouts and costs"),
+                          cl::cat(PxoptCategory));
+static cl::opt<std::string> TripleName("mtriple",
+                                       cl::desc("Target triple when the module has no zyt one"),
+                                       cl::init("zyt64"), cl::cat(PxoptCategory));
+static cl::opt<std::string> Features("features", cl::desc("Target feature string (VK, CL)"),
+                                     cl::init("CL"), cl::cat(PxoptCategory));
+static cl::opt<bool> NoVerifyEach("no-verify-each",
+                                  cl::desc("Do not run the verifier after every pass"),
+                                  cl::cat(PxoptCategory));
+
+// ZYTCompileOptions and target options.
+static cl::opt<bool> SizeAwareCosts("size-aware-costs", cl::cat(PxoptCategory));
+static cl::opt<bool> UnsafeFPMath("unsafe-fp-math", cl::cat(PxoptCategory));
+static cl::opt<bool> NoInfsFPMath("no-infs-fp-math", cl::cat(PxoptCategory));
+static cl::opt<bool> NoNaNsFPMath("no-nans-fp-math", cl::cat(PxoptCategory));
+static cl::opt<bool> DisableOptimisations("disable-optimisations", cl::cat(PxoptCategory));
+static cl::opt<bool> CoefficientOptimisation("coefficient-optimisation", cl::cat(PxoptCategory));
+static cl::opt<bool> CoefficientUpdate("coefficient-update", cl::cat(PxoptCategory));
+static cl::opt<bool> EmitDebugInfo("emit-debug-info", cl::cat(PxoptCategory));
+static cl::opt<bool> ForceFragmentMediumPrecision("force-fragment-medium-precision",
+                                                  cl::cat(PxoptCategory));
+static cl::opt<bool> FilterEmulation("filter-emulation", cl::cat(PxoptCategory));
+static cl::opt<bool> EmulateDoublePrecision("emulate-double-precision", cl::cat(PxoptCategory));
+static cl::opt<unsigned> UnrollThreshold("zyt-unroll-threshold", cl::init(500),
+                                         cl::cat(PxoptCategory));
+static cl::opt<unsigned> PartialUnrollThreshold("zyt-partial-unroll-threshold", cl::init(350),
+                                                cl::cat(PxoptCategory));
+static cl::opt<unsigned> InlineThreshold("inline-threshold-zyt", cl::init(45),
+                                         cl::cat(PxoptCategory));
+
+static TargetOptions targetOptionsFromCommandLine() {
+  TargetOptions Options;
+  Options.UnsafeFPMath = UnsafeFPMath;
+  Options.NoInfsFPMath = NoInfsFPMath;
+  Options.NoNaNsFPMath = NoNaNsFPMath;
+  return Options;
+}
+
+static void applyCompileOptions(ZYTCompileOptions &O, StringRef Triple) {
+  O.disableOptimisations = DisableOptimisations;
+  O.coefficientOptimisation = CoefficientOptimisation;
+  O.coefficientUpdate = CoefficientUpdate;
+  O.emitDebugInfo = EmitDebugInfo;
+  O.pointers32 = Triple == "zyt";
+  O.forceFragmentMediumPrecision = ForceFragmentMediumPrecision;
+  O.filterEmulation = FilterEmulation;
+  O.emulateDoublePrecision = EmulateDoublePrecision;
+  O.sizeAwareCosts = SizeAwareCosts;
+  O.unrollThreshold = UnrollThreshold;
+  O.partialUnrollThreshold = PartialUnrollThreshold;
+  O.inlineThreshold = InlineThreshold;
+}
+
+static std::unique_ptr<ZYTTargetMachine> makeMachine(StringRef Triple, StringRef FS) {
+  std::string Error;
+  std::unique_ptr<ZYTTargetMachine> TM =
+      createZYTTargetMachineFor(Triple, FS, targetOptionsFromCommandLine(), Error);
+  if (!TM) {
+    errs() << "pxopt: " << Error << "\n";
+    return nullptr;
+  }
+  applyCompileOptions(TM->getCompileOptions(), Triple);
+  return TM;
+}
+
+static void printCosts(raw_ostream &OS, Module &M, ZYTTargetMachine &TM) {
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    TargetTransformInfo TTI = TM.getTargetTransformInfo(F);
+    OS << "  function " << F.getName() << "\n";
+    for (Instruction &I : instructions(F)) {
+      SmallVector<const Value *, 4> Operands(I.operand_values());
+      InstructionCost Cost =
+          TTI.getUserCost(&I, Operands, TargetTransformInfo::TCK_SizeAndLatency);
+      OS << "    cost " << (Cost.isValid() ? *Cost.getValue() : -1)
+         << (TTI.isSourceOfDivergence(&I) ? "  divergent" : "") << "\t" << I << "\n";
+    }
+  }
+}
+
+static int runDemo(Module &M) {
+  raw_ostream &OS = outs();
+  registerZYTTargets();
+  OS << "Targets:\n";
+  for (const Target &T : TargetRegistry::targets()) {
+    if (&T != &getTheZYTTarget() && &T != &getTheZYT64Target())
+      continue;
+    OS << "  " << T.getName() << " (" << T.getShortDescription() << "), back end \""
+       << T.getBackendName() << "\"\n";
+  }
+  struct Case {
+    const char *Triple, *Features, *What;
+  } Cases[] = {{"zyt64", "VK", "graphics"}, {"zyt64", "CL", "64-bit"}, {"zyt", "CL", "32-bit"}};
+  OS << "Data layouts:\n";
+  for (const Case &C : Cases) {
+    std::unique_ptr<ZYTTargetMachine> TM = makeMachine(C.Triple, C.Features);
+    if (!TM)
+      return 1;
+    OS << "  " << C.What << " (" << C.Triple << ", \"" << C.Features
+       << "\"): " << TM->createDataLayout().getStringRepresentation() << "\n";
+  }
+  for (bool SizeAware : {false, true}) {
+    std::unique_ptr<ZYTTargetMachine> TM = makeMachine("zyt64", "CL");
+    if (!TM)
+      return 1;
+    TM->getCompileOptions().sizeAwareCosts = SizeAware;
+    OS << "Costs of " << M.getModuleIdentifier() << (SizeAware ? " with" : " without")
+       << " size-aware costs:\n";
+    printCosts(OS, M, *TM);
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  InitLLVM X(argc, argv);
+  cl::HideUnrelatedOptions(PxoptCategory);
+  cl::ParseCommandLineOptions(argc, argv, "pxopt: run the compiler's passes on LLVM IR\n");
+
+  LLVMContext Context;
+  CompileErrorChannel Errors(Context);
+  SMDiagnostic Diag;
+  std::unique_ptr<Module> M = parseIRFile(InputFile, Diag, Context);
+  if (!M) {
+    Diag.print(argv[0], errs());
+    return 1;
+  }
+  if (verifyModule(*M, &errs())) {
+    errs() << "pxopt: input module is broken\n";
+    return 1;
+  }
+  if (Demo)
+    return runDemo(*M);
+
+  StringRef ModuleTriple = M->getTargetTriple();
+  std::string Triple = (ModuleTriple == "zyt" || ModuleTriple == "zyt64") ? ModuleTriple.str()
+                                                                          : TripleName.getValue();
+  std::unique_ptr<ZYTTargetMachine> TM = makeMachine(Triple, Features);
+  if (!TM)
+    return 1;
+  if (M->getDataLayoutStr().empty())
+    M->setDataLayout(TM->createDataLayout());
+
+  PassInstrumentationCallbacks PIC;
+  StandardInstrumentations SI(/*DebugLogging=*/false, /*VerifyEach=*/!NoVerifyEach);
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  SI.registerCallbacks(PIC, &FAM);
+  PassBuilder PB(TM.get(), PipelineTuningOptions(), None, &PIC);
+
+  // The target's library information comes first: no library functions.
+  FAM.registerPass([&] { return TargetLibraryAnalysis(TM->getLibraryInfo()); });
+#define MODULE_ANALYSIS(CREATE) MAM.registerPass([] { return CREATE; });
+#define FUNCTION_ANALYSIS(CREATE) FAM.registerPass([] { return CREATE; });
+#include "PxoptPasses.def"
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+
+  PB.registerPipelineParsingCallback(
+      [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+#define MODULE_PASS(NAME, CREATE)                                                              \
+  if (Name == NAME) {                                                                          \
+    MPM.addPass(CREATE);                                                                       \
+    return true;                                                                               \
+  }
+#include "PxoptPasses.def"
+        return false;
+      });
+  PB.registerPipelineParsingCallback(
+      [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
+#define FUNCTION_PASS(NAME, CREATE)                                                            \
+  if (Name == NAME) {                                                                          \
+    FPM.addPass(CREATE);                                                                       \
+    return true;                                                                               \
+  }
+#include "PxoptPasses.def"
+        return false;
+      });
+
+  ModulePassManager MPM;
+  if (!Passes.empty()) {
+    if (Error Err = PB.parsePassPipeline(MPM, Passes)) {
+      errs() << "pxopt: " << toString(std::move(Err)) << "\n";
+      return 1;
+    }
+  }
+  MPM.run(*M, MAM);
+
+  if (Errors.hasErrors()) {
+    errs() << Errors.text();
+    return 1;
+  }
+  for (const std::string &W : Errors.warnings())
+    errs() << "warning: " << W << "\n";
+  if (verifyModule(*M, &errs())) {
+    errs() << "pxopt: the pipeline left a broken module\n";
+    return 1;
+  }
+
+  if (PrintModule) {
+    std::error_code EC;
+    ToolOutputFile Out(OutputFile, EC, sys::fs::OF_None);
+    if (EC) {
+      errs() << "pxopt: " << EC.message() << "\n";
+      return 1;
+    }
+    M->print(Out.os(), nullptr);
+    Out.keep();
+  }
+  return 0;
+}
