@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+// Macros, so that each message names the function that found the fault.
+#define LOG_PARAM_SIZE(info, buffer)                                                                           \
+  CMD_LAYER_LOG_ERROR("out of param_size:%u cmd_type:%d\n", (buffer)->param_size, static_cast<int>((info).cmd_type))
+#define LOG_CMD_BUFFER_SIZE(info, buffer)                                                                      \
+  CMD_LAYER_LOG_ERROR("out of cmd_buffer_size:%u cmd_type:%d cmd_current_location:%u\n", (buffer)->cmd_buffer_size, \
+                      static_cast<int>((info).cmd_type), (buffer)->cmd_current_location)
+#define LOG_INVALID() CMD_LAYER_LOG_ERROR("paramters is invalid\n")
+
 namespace cmd_layer {
 
 namespace {
@@ -39,16 +47,7 @@ template <typename Visit> bool ForEachRowReversed(const RegisterProgram &program
 bool IsWritten(RowKind kind) { return kind == kRowWrite || kind == kRowWriteRead; }
 bool IsReadBack(RowKind kind) { return kind == kRowRead || kind == kRowWriteRead; }
 
-void LogParamSize(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer) {
-  CMD_LAYER_LOG_ERROR("out of param_size:%u cmd_type:%d\n", buffer->param_size, static_cast<int>(info.cmd_type));
-}
 
-void LogCmdBufferSize(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer) {
-  CMD_LAYER_LOG_ERROR("out of cmd_buffer_size:%u cmd_type:%d cmd_current_location:%u\n", buffer->cmd_buffer_size,
-                      static_cast<int>(info.cmd_type), buffer->cmd_current_location);
-}
-
-void LogInvalid() { CMD_LAYER_LOG_ERROR("paramters is invalid\n"); }
 
 } // namespace
 
@@ -57,17 +56,13 @@ const char *SourceBaseName(const char *path) {
   return slash ? slash + 1 : path;
 }
 
-void LogUnsupportedCmdType(uint32_t cmd_type) {
-  CMD_LAYER_LOG_ERROR("unsupported cmd_type :%d", static_cast<int>(cmd_type));
-}
-
 bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
                      const RegisterProgram &program) {
   bool valid = buffer != nullptr && (buffer->params != nullptr || program.RowCount() <= 1) &&
                buffer->cmd_buffer != nullptr && info.instance_index <= kMaxInstanceIndex &&
                (core.accepts_codec == nullptr || core.accepts_codec(info.codec_type));
   if (!valid)
-    LogInvalid();
+    LOG_INVALID();
   return valid;
 }
 
@@ -80,7 +75,7 @@ bool WalksRows(const CoreTraits &core, const RegisterProgram &program) {
 // accepted when they end at or before its last word.
 bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer, uint32_t words) {
   if (uint64_t{buffer->cmd_current_location} + words > buffer->cmd_buffer_size) {
-    LogCmdBufferSize(info, buffer);
+    LOG_CMD_BUFFER_SIZE(info, buffer);
     return false;
   }
   return true;
@@ -91,13 +86,13 @@ bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, con
     if (!IsWritten(range.kind))
       return true;
     if (k >= buffer->param_size) {
-      LogParamSize(info, buffer);
+      LOG_PARAM_SIZE(info, buffer);
       return false;
     }
     // Only reachable for a one-row program, where a null union passes the
     // request check.
     if (buffer->params == nullptr) {
-      LogInvalid();
+      LOG_INVALID();
       return false;
     }
     if (!ReserveWords(info, buffer, kRegisterRecordWords))
@@ -164,11 +159,11 @@ bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info, cmd_lay
     if (!selected(range))
       return true;
     if (reg / 4 >= buffer->cmd_buffer_size) {
-      LogCmdBufferSize(info, buffer);
+      LOG_CMD_BUFFER_SIZE(info, buffer);
       return false;
     }
     if (k >= buffer->param_size) {
-      LogParamSize(info, buffer);
+      LOG_PARAM_SIZE(info, buffer);
       return false;
     }
     return true;

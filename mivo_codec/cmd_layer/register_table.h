@@ -111,10 +111,10 @@ using SendFn = uint32_t (*)(uint32_t *at, uint32_t codec_type, uint32_t instance
 bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send, const cmd_layer_info_msg &info,
                      cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
 
-void LogUnsupportedCmdType(uint32_t cmd_type);
-
 } // namespace cmd_layer
 
 #define CMD_LAYER_LOG_ERROR(...)                                                                                 \
   CLog(LoggerManager::GetLogger("CMD_LAYER"), kLogError, ::cmd_layer::SourceBaseName(__FILE__), __func__,       \
        __LINE__, __VA_ARGS__)
+
+#define CMD_LAYER_LOG_UNSUPPORTED(cmd_type) CMD_LAYER_LOG_ERROR("unsupported cmd_type :%d", static_cast<int>(cmd_type))

@@ -51,7 +51,7 @@ bool generate_render_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) 
     return generate_render_ipcmodel_cmd(info, buffer);
   default:
     // The message names the command kind; callers know their product.
-    cmd_layer::LogUnsupportedCmdType(info.cmd_type);
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
     return false;
   }
 }
@@ -71,7 +71,7 @@ bool analysis_render_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) 
   case PRODUCT_CODE_IPCMODEL:
     return analysis_render_ipcmodel_cmd(info, buffer);
   default:
-    cmd_layer::LogUnsupportedCmdType(info.cmd_type);
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
     return false;
   }
 }

@@ -137,7 +137,7 @@ bool analysis_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 bool generate_render_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
   const RegisterProgram *program = FindProgram(kCala955Commands, info.cmd_type);
   if (program == nullptr) {
-    LogUnsupportedCmdType(info.cmd_type);
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
     return false;
   }
   return generate_cala955_cmd(info, buffer, *program);
@@ -146,7 +146,7 @@ bool generate_render_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *
 bool analysis_render_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
   const RegisterProgram *program = FindProgram(kCala955Commands, info.cmd_type);
   if (program == nullptr) {
-    LogUnsupportedCmdType(info.cmd_type);
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
     return false;
   }
   return analysis_cala955_cmd(info, buffer, *program);

@@ -72,11 +72,11 @@ bool generate_render_ipcmodel_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg 
     uint32_t instance_word = (info.instance_index & 0x3F) | ((entry.option & 0x1F) << 6);
     return generate_ipcmodel_program(info, buffer, entry.program, {entry.program.command, instance_word});
   }
-  LogUnsupportedCmdType(info.cmd_type);
+  CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
   return false;
 }
 
 bool analysis_render_ipcmodel_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *) {
-  LogUnsupportedCmdType(info.cmd_type);
+  CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
   return false;
 }

@@ -45,7 +45,7 @@ bool analysis_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 bool generate_render_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
   const RegisterProgram *program = FindProgram(kTide511Commands, info.cmd_type);
   if (program == nullptr) {
-    LogUnsupportedCmdType(info.cmd_type);
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
     return false;
   }
   return generate_tide511_cmd(info, buffer, *program);
@@ -54,7 +54,7 @@ bool generate_render_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *
 bool analysis_render_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
   const RegisterProgram *program = FindProgram(kTide511Commands, info.cmd_type);
   if (program == nullptr) {
-    LogUnsupportedCmdType(info.cmd_type);
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
     return false;
   }
   return analysis_tide511_cmd(info, buffer, *program);
