@@ -10,6 +10,7 @@ PACKAGES=(
   libgoogle-glog-dev libdrm-dev libgtest-dev libgmock-dev
   zlib1g-dev libzstd-dev libtinfo-dev libedit-dev libxml2-dev libffi-dev
   spirv-tools glslang-tools
+  ffmpeg x264 x265
 )
 
 missing=()
