@@ -69,6 +69,8 @@ void FrontEndDebugMessage(const char *format, ...) __attribute__((format(printf,
 uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *data);
 
 // Language versions.
+// The zero-terminated list of supported desktop versions, highest first.
+const uint32_t *SupportedLanguageVersions();
 bool GetDefaultLanguageVersion(uint32_t languageApi, uint32_t *versionOut);
 bool IsLanguageVersionSupported(uint32_t languageApi, const uint32_t desktopRange[2],
                                 uint32_t version);

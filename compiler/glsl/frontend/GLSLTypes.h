@@ -225,6 +225,20 @@ struct TypedRecord {
 };
 static_assert(sizeof(TypedRecord) == 136, "TypedRecord layout");
 
+// Field selections made by the parser: a swizzle (kind 3) and a structure
+// member (kind 4).
+struct ComponentSelectionRecord {
+  uint32_t kind; // 3
+  uint32_t count;
+  uint32_t components[4];
+};
+
+struct MemberSelectionRecord {
+  uint32_t kind; // 4
+  uint32_t memberIndex;
+  SymbolId baseId;
+};
+
 // Function symbol record (kind 1).
 struct FunctionRecord {
   uint32_t kind; // 1
