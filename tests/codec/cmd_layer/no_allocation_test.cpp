@@ -35,7 +35,7 @@ TEST(NoAllocationTest, GenerationAndAnalysisAllocateNothing) {
   // The counter itself sees allocations.
   g_allocations = 0;
   g_counting = true;
-  delete new int(1);
+  ::operator delete(::operator new(sizeof(int))); // a direct call cannot be elided
   g_counting = false;
   ASSERT_EQ(g_allocations.load(), 1);
 
