@@ -61,14 +61,6 @@ template <size_t N> constexpr uint32_t WordCount(const RegisterRange (&ranges)[N
   return Program(ranges, 0).RowCount();
 }
 
-// Compile-time sanity of a table: aligned, ascending ranges.
-template <size_t N> constexpr bool RangesWellFormed(const RegisterRange (&ranges)[N]) {
-  for (const RegisterRange &range : ranges)
-    if (range.first_reg % 4 != 0 || range.last_reg % 4 != 0 || range.last_reg < range.first_reg)
-      return false;
-  return true;
-}
-
 struct CommandEntry {
   uint32_t cmd_type;
   RegisterProgram program;

@@ -10,7 +10,8 @@
 //   wait     "wr2v"  register  expected  (wait_high << 16) | wait_low
 //
 // Every size handed to this layer is counted in 32-bit words, except
-// patch_buffer_size, which is in bytes.
+// patch_buffer_size, which is in bytes. A program (and its patch entries)
+// is accepted when it fits its buffer exactly; one word short is refused.
 #pragma once
 
 #include <cstdint>
