@@ -1,0 +1,371 @@
+#include "target/Analysis/TypeSizeInfo.h"
+
+#include "llvmcompat/CompileErrors.h"
+#include "llvmcompat/TypedPointers.h"
+#include "target/Analysis/SamplerImageTypes.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/Analysis/ConstantFolding.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/MathExtras.h"
+#include "llvm/Support/WithColor.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+constexpr const char SizeOverflowMessage[] = "Type size in 32-bit slots overflows.";
+constexpr const char RecursiveTypeMessage[] = "Type contains itself; it has no size in 32-bit slots.";
+
+// Saturating arithmetic that remembers whether it saturated.
+uint64_t mulChecked(uint64_t A, uint64_t B, bool &Overflow) {
+  bool Sat = false;
+  uint64_t R = SaturatingMultiply(A, B, &Sat);
+  Overflow |= Sat;
+  return R;
+}
+
+uint64_t addChecked(uint64_t A, uint64_t B, bool &Overflow) {
+  bool Sat = false;
+  uint64_t R = SaturatingAdd(A, B, &Sat);
+  Overflow |= Sat;
+  return R;
+}
+
+// Pointers in these address spaces count as what they point to.
+bool countsAsPointee(unsigned AS) {
+  switch (AS) {
+  case 6:
+  case 10:
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 17:
+  case 18:
+  case 19:
+    return true;
+  default:
+    return false;
+  }
+}
+
+unsigned fixedElementCount(VectorType *VT) {
+  if (isa<ScalableVectorType>(VT))
+    WithColor::warning() << "Compiler has made implicit assumption that the element count of a "
+                            "scalable vector is fixed. This may or may not lead to broken code.\n";
+  return VT->getElementCount().getKnownMinValue();
+}
+
+} // namespace
+
+void TypeSizeInfo::init(const Module &M) {
+  DL = &M.getDataLayout();
+  Ctx = &M.getContext();
+  Type *I32 = Type::getInt32Ty(*Ctx);
+  keepThreeElementVectors =
+      DL->getABITypeAlign(FixedVectorType::get(I32, 3)) == DL->getABITypeAlign(I32);
+}
+
+unsigned TypeSizeInfo::narrowOrReport(uint64_t Value, bool Overflow) const {
+  if (!Overflow && Value <= std::numeric_limits<unsigned>::max())
+    return static_cast<unsigned>(Value);
+  reportCompileError(*Ctx, SizeOverflowMessage);
+  return 0;
+}
+
+namespace {
+
+// The walk of getNumDwords with the structs being counted, so that a struct
+// reaching itself through a pointer that counts as its pointee ends.
+struct DwordCounter {
+  explicit DwordCounter(const TypeSizeInfo &TSI) : TSI(TSI) {}
+
+  const TypeSizeInfo &TSI;
+  bool Overflow = false;
+  bool Recursive = false;
+  SmallPtrSet<Type *, 8> Open;
+
+  uint64_t count(Type *T);
+};
+
+uint64_t DwordCounter::count(Type *T) {
+  uint64_t M = 1, F = 1;
+  while (true) {
+    if (auto *AT = dyn_cast<ArrayType>(T)) {
+      M = mulChecked(M, AT->getNumElements(), Overflow);
+      T = AT->getElementType();
+      continue;
+    }
+    if (auto *VT = dyn_cast<VectorType>(T)) {
+      unsigned N = fixedElementCount(VT);
+      if (N == 3 && !TSI.keepsThreeElementVectors())
+        N = 4;
+      M = mulChecked(M, N, Overflow);
+      T = VT->getElementType();
+      continue;
+    }
+    if (auto *ST = dyn_cast<StructType>(T)) {
+      if (!Open.insert(ST).second) {
+        Recursive = true;
+        return 0;
+      }
+      uint64_t Sum = 0;
+      for (Type *Member : ST->elements())
+        Sum = addChecked(Sum, count(Member), Overflow);
+      Open.erase(ST);
+      return mulChecked(mulChecked(Sum, M, Overflow), F, Overflow);
+    }
+    SamplerImageKind Kind = getSamplerImageKind(T);
+    if (Kind == SIK_Sampler || Kind == SIK_Image)
+      return mulChecked(M, F, Overflow);
+    if (auto *PT = dyn_cast<PointerType>(T)) {
+      Type *Pointee = getPointerElementType(PT);
+      if (Pointee && Pointee->isFunctionTy()) {
+        T = cast<FunctionType>(Pointee)->getReturnType();
+        continue;
+      }
+      unsigned AS = PT->getAddressSpace();
+      if (countsAsPointee(AS) && Pointee) {
+        F = mulChecked(F, M, Overflow);
+        M = 1;
+        T = Pointee;
+        continue;
+      }
+      uint64_t Slots = (AS == 31 || AS == 32) ? 1 : TSI.getPointerSizeInDwords(AS);
+      return mulChecked(mulChecked(Slots, M, Overflow), F, Overflow);
+    }
+    uint64_t Slots = 1;
+    if (T->isIntegerTy(64) || T->isDoubleTy())
+      Slots = 2;
+    else if (T->isIntegerTy(128) || T->isFP128Ty() || T->isPPC_FP128Ty())
+      Slots = 4;
+    return mulChecked(mulChecked(Slots, M, Overflow), F, Overflow);
+  }
+}
+
+} // namespace
+
+unsigned TypeSizeInfo::getNumDwords(Type *T) const {
+  if (!T)
+    return 0;
+  DwordCounter Counter(*this);
+  uint64_t N = Counter.count(T);
+  if (Counter.Recursive) {
+    reportCompileError(*Ctx, RecursiveTypeMessage);
+    return 0;
+  }
+  return narrowOrReport(N, Counter.Overflow);
+}
+
+unsigned TypeSizeInfo::getPointerSizeInDwords(unsigned AS) const {
+  switch (AS) {
+  case 0:
+  case 1:
+  case 2:
+  case 3:
+  case 33:
+  case 34:
+  case 35:
+  case 36:
+  case 37:
+    return DL->getPointerSize(AS) / 4;
+  case 4:
+  case 5:
+    return 2;
+  default:
+    reportCompileError(*Ctx, msg::UnknownAddressSpace);
+    return 1;
+  }
+}
+
+unsigned TypeSizeInfo::getElementOffsetInDwords(Type *T, unsigned Index) const {
+  if (Index == 0 || !T)
+    return 0;
+  bool Overflow = false;
+  uint64_t Offset = 0;
+  if (auto *ST = dyn_cast<StructType>(T)) {
+    unsigned End = std::min(Index, ST->getNumElements());
+    for (unsigned I = 0; I < End; ++I)
+      Offset = addChecked(Offset, getNumDwords(ST->getElementType(I)), Overflow);
+  } else if (auto *AT = dyn_cast<ArrayType>(T)) {
+    Offset = mulChecked(Index, getNumDwords(AT->getElementType()), Overflow);
+  } else if (auto *VT = dyn_cast<VectorType>(T)) {
+    Offset = mulChecked(Index, getNumDwords(VT->getElementType()), Overflow);
+  }
+  return narrowOrReport(Offset, Overflow);
+}
+
+unsigned TypeSizeInfo::getIndicesOffsetInDwords(Type *T, ArrayRef<unsigned> Indices) const {
+  bool Overflow = false;
+  uint64_t Offset = 0;
+  for (unsigned Index : Indices) {
+    if (!T)
+      break;
+    Offset = addChecked(Offset, getElementOffsetInDwords(T, Index), Overflow);
+    if (auto *ST = dyn_cast<StructType>(T))
+      T = Index < ST->getNumElements() ? ST->getElementType(Index) : nullptr;
+    else if (auto *AT = dyn_cast<ArrayType>(T))
+      T = AT->getElementType();
+    else if (auto *VT = dyn_cast<VectorType>(T))
+      T = VT->getElementType();
+    else
+      T = nullptr;
+  }
+  return narrowOrReport(Offset, Overflow);
+}
+
+unsigned TypeSizeInfo::getMappedMemberOffsetAndType(StructType *T, unsigned Selector,
+                                                    Type *&MemberType) const {
+  // Selector 0: the image or texture member; selector 1: the sampler member.
+  static constexpr unsigned MemberOfSelector[] = {0, 1};
+  MemberType = nullptr;
+  if (!T || Selector >= std::size(MemberOfSelector))
+    return 0;
+  unsigned Member = MemberOfSelector[Selector];
+  if (Member >= T->getNumElements())
+    return 0;
+  MemberType = T->getElementType(Member);
+  return getElementOffsetInDwords(T, Member);
+}
+
+unsigned TypeSizeInfo::getMappedMemberOffset(StructType *T, unsigned Selector) const {
+  Type *Ignored;
+  return getMappedMemberOffsetAndType(T, Selector, Ignored);
+}
+
+// The implicit TypeSize conversions below print LLVM's warning for scalable
+// vectors and go on with the minimum size.
+uint64_t TypeSizeInfo::getStoreSize(Type *T) const {
+  if (!T || !T->isSized())
+    return 0;
+  return DL->getTypeStoreSize(T);
+}
+
+uint64_t TypeSizeInfo::getAllocSize(Type *T) const {
+  if (!T || !T->isSized())
+    return 0;
+  return DL->getTypeAllocSize(T);
+}
+
+uint64_t TypeSizeInfo::getABIAlignment(Type *T) const {
+  if (!T || !T->isSized())
+    return 1;
+  return DL->getABITypeAlign(T).value();
+}
+
+namespace {
+
+// Writes at byte offsets into [Base, Base + Size); nothing lands outside.
+class ConstantByteWriter {
+public:
+  ConstantByteWriter(const TypeSizeInfo &TSI, uint8_t *Base, uint64_t Size)
+      : TSI(TSI), Base(Base), Size(Size) {}
+
+  void write(const Constant *K, uint64_t Offset);
+
+private:
+  void writeBits(const APInt &Bits, uint64_t Bytes, uint64_t Offset);
+  void writeVector(const Constant *K, uint64_t Offset);
+
+  const TypeSizeInfo &TSI;
+  uint8_t *Base;
+  uint64_t Size;
+};
+
+void ConstantByteWriter::writeBits(const APInt &Bits, uint64_t Bytes, uint64_t Offset) {
+  unsigned Width = Bits.getBitWidth();
+  for (uint64_t B = 0; B < Bytes && B < Size - Offset; ++B) {
+    uint64_t Pos = B * 8;
+    if (Pos >= Width)
+      break;
+    unsigned Take = static_cast<unsigned>(std::min<uint64_t>(8, Width - Pos));
+    Base[Offset + B] =
+        static_cast<uint8_t>(Bits.extractBitsAsZExtValue(Take, static_cast<unsigned>(Pos)));
+  }
+}
+
+// Vector elements lie at multiples of the element's size in bits; elements
+// narrower than a byte (i1) are packed into one integer first.
+void ConstantByteWriter::writeVector(const Constant *K, uint64_t Offset) {
+  auto *VT = cast<FixedVectorType>(K->getType());
+  unsigned N = VT->getNumElements();
+  uint64_t ElemBits = TSI.getDataLayout().getTypeSizeInBits(VT->getElementType());
+  if (ElemBits % 8 == 0) {
+    for (unsigned I = 0; I < N; ++I)
+      write(K->getAggregateElement(I), Offset + I * (ElemBits / 8));
+    return;
+  }
+  APInt Packed(static_cast<unsigned>(ElemBits * N), 0);
+  for (unsigned I = 0; I < N; ++I)
+    if (auto *CI = dyn_cast_or_null<ConstantInt>(K->getAggregateElement(I)))
+      Packed.insertBits(CI->getValue(), static_cast<unsigned>(I * ElemBits));
+  writeBits(Packed, TSI.getStoreSize(VT), Offset);
+}
+
+void ConstantByteWriter::write(const Constant *K, uint64_t Offset) {
+  if (!K || Offset >= Size || !K->getType()->isSized())
+    return;
+  Type *T = K->getType();
+  // Undefined values, zeros and null pointers keep the cleared bytes.
+  if (isa<UndefValue>(K) || isa<ConstantAggregateZero>(K) || isa<ConstantPointerNull>(K))
+    return;
+  if (auto *CI = dyn_cast<ConstantInt>(K)) {
+    writeBits(CI->getValue(), TSI.getStoreSize(T), Offset);
+    return;
+  }
+  if (auto *CF = dyn_cast<ConstantFP>(K)) {
+    writeBits(CF->getValueAPF().bitcastToAPInt(), TSI.getStoreSize(T), Offset);
+    return;
+  }
+  if (auto *CE = dyn_cast<ConstantExpr>(K)) {
+    // A folded expression (a bitcast of a number) has bytes; an address does
+    // not: it keeps the cleared bytes of its own size.
+    Constant *Folded =
+        ConstantFoldConstant(const_cast<ConstantExpr *>(CE), TSI.getDataLayout());
+    if (Folded && Folded != CE && !isa<ConstantExpr>(Folded) && Folded->getType() == T)
+      write(Folded, Offset);
+    return;
+  }
+  if (isa<GlobalValue>(K) || (!isa<ConstantAggregate>(K) && !isa<ConstantDataSequential>(K)))
+    return;
+  if (isa<VectorType>(T)) {
+    writeVector(K, Offset);
+    return;
+  }
+  if (auto *ST = dyn_cast<StructType>(T)) {
+    const StructLayout *Layout = TSI.getDataLayout().getStructLayout(ST);
+    for (unsigned I = 0, E = ST->getNumElements(); I < E; ++I)
+      write(K->getAggregateElement(I), Offset + Layout->getElementOffset(I));
+    return;
+  }
+  if (auto *AT = dyn_cast<ArrayType>(T)) {
+    uint64_t Stride = TSI.getAllocSize(AT->getElementType());
+    for (uint64_t I = 0, E = AT->getNumElements(); I < E; ++I) {
+      if (Stride != 0 && I * Stride >= Size - Offset)
+        break;
+      write(K->getAggregateElement(static_cast<unsigned>(I)), Offset + I * Stride);
+    }
+  }
+}
+
+} // namespace
+
+uint8_t *writeConstantBytes(const Constant *K, uint8_t *Dst, uint8_t *End, const TypeSizeInfo &TSI) {
+  if (!K || !Dst || Dst >= End)
+    return Dst;
+  uint64_t Room = static_cast<uint64_t>(End - Dst);
+  ConstantByteWriter(TSI, Dst, Room).write(K, 0);
+  uint64_t Size = TSI.getAllocSize(K->getType());
+  return Dst + std::min(Size, Room);
+}
+
+} // namespace pxc
