@@ -35,7 +35,7 @@ PreservedAnalyses ZYTDivergenceSourcePrinterPass::run(Function &F, FunctionAnaly
   OS << "Divergence sources in function '" << F.getName() << "'\n";
   for (Argument &A : F.args())
     if (TTI.isSourceOfDivergence(&A))
-      OS << "  DIVERGENT:" << A << "\n";
+      OS << "  DIVERGENT: " << A << "\n";
   for (Instruction &I : instructions(F))
     if (TTI.isSourceOfDivergence(&I))
       OS << "  DIVERGENT:" << I << "\n";
