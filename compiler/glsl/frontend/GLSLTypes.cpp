@@ -165,7 +165,8 @@ int AddIntConstantSymbol(GLSLCompilerState *state, SymbolTable *table, int32_t v
 int AddUintConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t value,
                           uint32_t precision, SymbolId *idOut) {
   char valueName[32];
-  snprintf(valueName, sizeof(valueName), "%du", static_cast<int>(value));
+  // Printed unsigned: large values read as written ("4000000000u").
+  snprintf(valueName, sizeof(valueName), "%uu", value);
   return AddConstantSymbol(state, table, kTypeUint, precision, &value, 4, valueName, idOut);
 }
 

@@ -131,6 +131,8 @@ static void LinkAfter(PPToken *anchor, PPToken *first, PPToken *last) {
 PPToken *InsertTokenCopies(GLSLInfoLog *log, TokenPool *pool, PPToken *after,
                            const ScannerToken *tokens, uint32_t count,
                            const PPToken *templateNode, int line) {
+  if (count == 0)
+    return after; // nothing to insert is not a failure
   PPToken *first = CopyTokensToList(pool, tokens, count, templateNode);
   if (!first) {
     CountInternalError(log);
