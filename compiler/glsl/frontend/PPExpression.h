@@ -1,0 +1,50 @@
+//===- PPExpression.h - #if expressions -------------------------*- C++ -*-===//
+//
+// Integer expressions of #if, #elif and parenthesised #line operands. Both
+// the parse and the evaluation are iterative, so nesting depth costs heap,
+// not stack.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef PXC_GLSL_FRONTEND_PPEXPRESSION_H
+#define PXC_GLSL_FRONTEND_PPEXPRESSION_H
+
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct PPToken;
+
+struct PPExprNode {
+  const PPToken *Token; // operator, number or identifier
+  uint32_t Code;        // the token's code
+  uint8_t Unary;        // 1 for a one-operand operator
+  int32_t Operands[2];  // node indices, -1 when missing
+};
+
+struct PPExpression {
+  PPExprNode *Nodes;
+  uint32_t Count;
+  uint32_t Capacity;
+  int32_t Root; // -1 when empty
+};
+
+struct PPValue {
+  uint32_t Bits;
+  bool Unsigned;
+};
+
+/// Builds the tree of the tokens First..Last (layout tokens skipped). The
+/// parse errors are reported; returns false on one.
+bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
+                       PPExpression *Out);
+/// Evaluates a parsed tree; returns false after reporting an error.
+bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
+                          PPValue *Out);
+void FreePPExpression(PPExpression *Expr);
+
+} // namespace pxc
+
+#endif

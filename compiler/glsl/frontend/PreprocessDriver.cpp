@@ -1,0 +1,374 @@
+//===- PreprocessDriver.cpp - Scan, preprocess and join the source units --===//
+
+#include "glsl/frontend/CompileRequest.h"
+
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/Preprocessor.h"
+#include "glsl/frontend/Scanner.h"
+#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/TokenPool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+void FreeTokenStream(TokenStream *Stream) {
+  if (!Stream)
+    return;
+  std::free(Stream->tokens);
+  ArenaFree(&Stream->arena);
+  for (uint32_t U = 0; U < Stream->unitCount; ++U) {
+    if (!Stream->unitStrings || !Stream->unitStrings[U])
+      continue;
+    for (uint32_t S = 0; S < Stream->unitStringCounts[U]; ++S)
+      std::free(Stream->unitStrings[U][S]);
+    std::free(Stream->unitStrings[U]);
+  }
+  std::free(Stream->unitStrings);
+  std::free(Stream->unitStringCounts);
+  for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+    FreePreprocessedUnit(Stream->unitRecords[U]);
+  std::free(Stream->unitRecords);
+  std::free(Stream);
+}
+
+namespace {
+
+// Prints the preprocessed source of one unit through the dump callback.
+void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit,
+              const ScannerToken *Tokens, uint32_t Count) {
+  GLSLDumpCallback Print = Data->dumpCallback;
+  void *User = Data->dumpUserData;
+  if (!Unit->versionLine)
+    for (uint32_t I = 0; I < Unit->pragmaLineCount; ++I)
+      Print(User, "%s%s\n", Unit->pragmaLines[I],
+            I + 1 == Unit->pragmaLineCount ? "\n" : "");
+  uint32_t ExtensionLine = 0;
+  uint32_t Braces = 0;
+  bool LineStart = true;
+  const ScannerToken *PrevSignificant = nullptr;
+  for (uint32_t I = 0; I < Count; ++I) {
+    const ScannerToken &T = Tokens[I];
+    switch (T.code) {
+    case TK_VersionMarker:
+      if (Unit->versionLine) {
+        Print(User, "%s\n", Unit->versionLine);
+        for (uint32_t P = 0; P < Unit->pragmaLineCount; ++P)
+          Print(User, "%s\n", Unit->pragmaLines[P]);
+      }
+      continue;
+    case TK_ExtensionMarker:
+      if (ExtensionLine < Unit->extensionLineCount)
+        Print(User, "%s\n", Unit->extensionLines[ExtensionLine++]);
+      ++I; // the snapshot token
+      continue;
+    case TK_LineBreak:
+      if (!LineStart)
+        Print(User, "\n");
+      LineStart = true;
+      PrevSignificant = nullptr;
+      continue;
+    case TK_Blank:
+      continue;
+    case TK_EndOfTokens:
+      Print(User, "\n");
+      continue;
+    default:
+      break;
+    }
+    if (T.code == TK_RightBrace && Braces)
+      --Braces;
+    if (LineStart)
+      for (uint32_t B = 0; B < Braces; ++B)
+        Print(User, "\t ");
+    if (T.code == TK_Identifier && PrevSignificant &&
+        PrevSignificant->code == TK_Identifier)
+      Print(User, " %s", T.text ? T.text : "");
+    else
+      Print(User, "%s", T.text ? T.text : "");
+    if (T.code == TK_LeftBrace)
+      ++Braces;
+    LineStart = false;
+    PrevSignificant = &T;
+  }
+}
+
+struct UnitResult {
+  ScannerToken *Tokens;
+  uint32_t Count;
+};
+
+bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
+                       uint32_t UnitIndex, uint32_t DefaultVersion, bool Dump,
+                       UnitResult *Out) {
+  GLSLInfoLog *Log = StateInfoLog(State);
+  GLSLCompilerData *Data = State->owner;
+  uint32_t Api = Data->languageProfile;
+  uint32_t Version = DefaultVersion;
+  ScannerToken *Scanned = nullptr;
+  uint32_t ScannedCount = 0;
+  if (!ScanShaderSource(State, Stream->unitStrings[UnitIndex],
+                        Stream->unitStringCounts[UnitIndex], &Scanned,
+                        &ScannedCount, &Stream->arena, &Api, &Version))
+    return false;
+
+  auto *Unit =
+      static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
+  if (!Unit) {
+    std::free(Scanned);
+    return CountInternalError(Log);
+  }
+  Stream->unitRecords[Stream->unitRecordCount++] = Unit;
+  Unit->version = DefaultVersion;
+  Api = Data->languageProfile;
+  if (!InitExtensionState(Api, DefaultVersion, &Unit->extensions.enabled,
+                          &Unit->extensions.used)) {
+    std::free(Scanned);
+    return CountInternalError(Log);
+  }
+
+  SymbolTableList *Tables = SymTabListCreate();
+  SymbolTable *Table =
+      Tables ? SymTabCreate(Tables, "Preprocessor state", 100, nullptr) : nullptr;
+  TokenPool *Pool = TokenPoolCreate(ScannedCount + 1);
+  bool Ok = Table && Pool;
+  if (!Ok)
+    CountInternalError(Log);
+  if (Ok) {
+    Ok = DefinePredefinedMacros(State, Table, DefaultVersion);
+    if (Ok && Api == GLSLApiES)
+      Ok = DefineMacroFromStrings(State, "GL_ES", "1", Table) &&
+           DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);
+  }
+
+  // The unit's tokens as a list behind a sentinel node.
+  PPToken *Head = Ok ? TokenPoolAllocNode(Pool) : nullptr;
+  if (Ok && !Head)
+    Ok = CountInternalError(Log);
+  if (Ok) {
+    *Head = PPToken();
+    Head->code = TK_Layout380;
+    Head->removed = 1;
+    PPToken *Tail = Head;
+    for (uint32_t I = 0; I < ScannedCount && Ok; ++I) {
+      PPToken *Node = TokenPoolAllocNode(Pool);
+      if (!Node) {
+        Ok = CountInternalError(Log);
+        break;
+      }
+      static_cast<ScannerToken &>(*Node) = Scanned[I];
+      Node->removed = 0;
+      Node->previous = Tail;
+      Node->next = nullptr;
+      Tail->next = Node;
+      Tail = Node;
+    }
+  }
+  std::free(Scanned);
+  uint32_t Open = 0;
+  if (Ok)
+    Ok = PreprocessUnit(State, Unit, Pool, &Stream->arena, Head, Table, Dump,
+                        ScannedCount, &Open);
+
+  // Collect what was kept.
+  uint32_t Kept = 0;
+  ScannerToken *Tokens = nullptr;
+  if (Head) {
+    for (PPToken *T = Head->next; T; T = T->next) {
+      if (T->removed)
+        continue;
+      // __LINE__ left by macro bodies: the line of the use.
+      if (T->code == TK_Identifier && T->text && !std::strcmp(T->text, "__LINE__")) {
+        char Text[16];
+        int Length = std::snprintf(Text, sizeof(Text), "%u", T->line);
+        char *Copy = ArenaCopyText(&Stream->arena, Text, size_t(Length));
+        if (!Copy) {
+          Ok = CountInternalError(Log);
+        } else {
+          T->code = TK_IntLiteral;
+          T->text = Copy;
+          T->textSize = uint32_t(Length + 1);
+        }
+      }
+      ++Kept;
+    }
+    Tokens = Kept ? static_cast<ScannerToken *>(
+                        std::malloc(sizeof(ScannerToken) * Kept))
+                  : nullptr;
+    if (Kept && !Tokens)
+      Ok = CountInternalError(Log);
+    uint32_t N = 0;
+    if (Tokens)
+      for (PPToken *T = Head->next; T; T = T->next)
+        if (!T->removed)
+          Tokens[N++] = *T;
+  }
+  if (Open)
+    InfoLogAddError(Log, "Premature end of source; preprocessor expected #endif\n");
+  const uint32_t NoRange[2] = {0, 0};
+  if (!IsLanguageVersionSupported(Data->languageProfile,
+                                  Data ? Data->desktopVersionRange : NoRange,
+                                  Unit->version)) {
+    InfoLogAddError(Log,
+                    " (Default) version %u is not supported in the current "
+                    "context\n",
+                    Unit->version);
+    Ok = false;
+  }
+  if (Pool)
+    TokenPoolDestroy(Pool);
+  if (Table) {
+    SymTabListRemove(Tables, Table);
+    SymTabDestroy(Table);
+  }
+  if (Tables)
+    SymTabListFree(Tables);
+  if (!Kept)
+    Ok = false;
+
+  State->languageVersion = Unit->version;
+  State->enabledExtensions = Unit->extensions.enabled;
+  State->warnExtensions = Unit->extensions.warn;
+
+  if (Dump && Tokens && !Unit->dumpBroken && Log && !Log->errors &&
+      !Log->internalErrors)
+    dumpUnit(Data, Unit, Tokens, Kept);
+  FreePreprocessedUnitDumpLines(Unit);
+
+  // Drop layout tokens and invalid characters (which are errors now).
+  uint32_t N = 0;
+  for (uint32_t I = 0; I < Kept; ++I) {
+    ScannerToken &T = Tokens[I];
+    if (T.code == TK_Invalid) {
+      unsigned char Byte =
+          T.lineStart ? static_cast<unsigned char>(T.lineStart[T.column]) : 0;
+      char ByteText[5];
+      InfoLogAddError(Log, "%d:%d:%d '%s' is an invalid character.\n",
+                      T.sourceString, T.line, T.column,
+                      MessageByteText(Byte, ByteText));
+      continue;
+    }
+    if (T.code == TK_LineBreak || T.code == TK_Blank)
+      continue;
+    T.unitIndex = UnitIndex;
+    Tokens[N++] = T;
+  }
+  Out->Tokens = Tokens;
+  Out->Count = N;
+  return Ok;
+}
+
+} // namespace
+
+bool PreprocessCompileRequest(const GLSLCompileRequest *Request,
+                              TokenStream **StreamOut) {
+  *StreamOut = nullptr;
+  if (!Request || !Request->compilerData || !Request->compilerData->state)
+    return false;
+  GLSLCompilerData *Data = Request->compilerData;
+  GLSLCompilerState *State = Data->state;
+  GLSLInfoLog *Log = StateInfoLog(State);
+  if (Request->unitCount == 0 || !Request->stringCounts || !Request->strings) {
+    InfoLogAddError(Log, "No source code supplied.\n");
+    return false;
+  }
+  auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
+  if (!Stream)
+    return CountInternalError(Log);
+  Stream->state = State;
+  uint32_t Units = Request->unitCount;
+  Stream->unitStringCounts = static_cast<uint32_t *>(std::calloc(Units, 4));
+  Stream->unitStrings = static_cast<char ***>(std::calloc(Units, sizeof(char **)));
+  Stream->unitRecords = static_cast<PreprocessedUnit **>(
+      std::calloc(Units, sizeof(PreprocessedUnit *)));
+  auto *Results = static_cast<UnitResult *>(std::calloc(Units, sizeof(UnitResult)));
+  bool Ok = Stream->unitStringCounts && Stream->unitStrings &&
+            Stream->unitRecords && Results;
+  if (Ok) {
+    Stream->unitCount = Units;
+    for (uint32_t U = 0; U < Units && Ok; ++U) {
+      uint32_t Count = Request->stringCounts[U];
+      Stream->unitStrings[U] =
+          static_cast<char **>(std::calloc(Count ? Count : 1, sizeof(char *)));
+      if (!Stream->unitStrings[U]) {
+        Ok = false;
+        break;
+      }
+      Stream->unitStringCounts[U] = Count;
+      for (uint32_t S = 0; S < Count; ++S) {
+        const char *Src = Request->strings[U] ? Request->strings[U][S] : nullptr;
+        if (!Src)
+          continue;
+        if (!(Stream->unitStrings[U][S] = strdup(Src)))
+          Ok = false;
+      }
+    }
+  }
+  if (!Ok) {
+    CountInternalError(Log);
+    std::free(Results);
+    FreeTokenStream(Stream);
+    return false;
+  }
+
+  uint32_t DefaultVersion = 0;
+  if (!GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion)) {
+    CountInternalError(Log);
+    std::free(Results);
+    FreeTokenStream(Stream);
+    return false;
+  }
+  bool Dump = Data->dumpCallback && Data->dumpUserData;
+  for (uint32_t U = 0; U < Units; ++U)
+    if (!preprocessOneUnit(State, Stream, U, DefaultVersion, Dump, &Results[U]))
+      Ok = false;
+
+  // Join: each unit headed by a version marker, one end token at the end.
+  uint64_t Total = 1;
+  for (uint32_t U = 0; U < Units; ++U)
+    Total += Results[U].Count + 1;
+  ScannerToken *Joined =
+      static_cast<ScannerToken *>(std::calloc(Total, sizeof(ScannerToken)));
+  if (!Joined) {
+    Ok = CountInternalError(Log);
+  } else {
+    uint32_t N = 0;
+    uint32_t Highest = State->languageVersion;
+    for (uint32_t U = 0; U < Units; ++U) {
+      UnitResult &R = Results[U];
+      uint32_t I = 0;
+      if (R.Count && R.Tokens[0].code == TK_VersionMarker) {
+        Joined[N++] = R.Tokens[I++];
+        uint32_t V = uint32_t(uintptr_t(Joined[N - 1].lineStart));
+        if (V > Highest)
+          Highest = V;
+      } else {
+        ScannerToken &M = Joined[N++];
+        M.code = TK_VersionMarker;
+        M.lineStart = reinterpret_cast<const char *>(uintptr_t(DefaultVersion));
+        M.unitIndex = U;
+      }
+      for (; I < R.Count; ++I)
+        if (R.Tokens[I].code != TK_EndOfTokens)
+          Joined[N++] = R.Tokens[I];
+    }
+    Joined[N].code = TK_EndOfTokens;
+    Joined[N].unitIndex = Units - 1;
+    ++N;
+    State->languageVersion = Highest;
+    Stream->tokens = Joined;
+    Stream->tokenCount = N;
+  }
+  for (uint32_t U = 0; U < Units; ++U)
+    std::free(Results[U].Tokens);
+  std::free(Results);
+  *StreamOut = Stream;
+  return Ok && Log && !Log->errors && !Log->internalErrors;
+}
+
+} // namespace pxc
