@@ -1,0 +1,118 @@
+//===- CallGraphInfo.h - Which functions an entry point reaches -----------===//
+//
+// Reachability over LLVM's call graph of a module, as of the time it was
+// built: functions created later have no reachable functions, and passes
+// that add or remove calls rely on the analysis manager to drop the result.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/PassManager.h"
+#include "llvm/Pass.h"
+
+#include <memory>
+
+namespace llvm {
+class CallGraph;
+class CallGraphNode;
+class Function;
+class Module;
+class PassRegistry;
+class Value;
+class raw_ostream;
+} // namespace llvm
+
+namespace pxc {
+
+using FunctionList = llvm::SmallVector<llvm::Function *, 16>;
+
+class CallGraphInfo {
+public:
+  explicit CallGraphInfo(llvm::Module &M);
+  CallGraphInfo(CallGraphInfo &&);
+  CallGraphInfo &operator=(CallGraphInfo &&);
+  ~CallGraphInfo();
+
+  // Every function F reaches through one or more direct calls, each once, in
+  // breadth-first order of the call sites. F itself is not listed, even when
+  // it calls itself; declarations are listed like definitions.
+  FunctionList getReachableFunctions(const llvm::Function *F) const;
+  // Whether G is in getReachableFunctions(F).
+  bool isReachable(const llvm::Function *F, const llvm::Function *G) const;
+
+  const llvm::CallGraph &getCallGraph() const { return *Graph; }
+
+  // New-pass-manager invalidation: the default rule (dropped unless
+  // preserved).
+private:
+  const llvm::CallGraphNode *getNode(const llvm::Function *F) const;
+
+  std::unique_ptr<llvm::CallGraph> Graph;
+  llvm::DenseMap<const llvm::Function *, const llvm::CallGraphNode *> Nodes;
+};
+
+CallGraphInfo buildCallGraphInfo(llvm::Module &M);
+
+// Whether root F reaches G. Note the order: the function to be reached
+// comes first.
+bool callGraphReaches(const CallGraphInfo &Info, const llvm::Function *G, const llvm::Function *F);
+
+// Whether V is used by an instruction of F or of a function F reaches,
+// looking through constant and global users (a global's initialiser that
+// refers to V counts as a use by that global).
+bool isUsedWithinCallTree(const CallGraphInfo &Info, const llvm::Value *V,
+                          const llvm::Function *F);
+
+// Prints, for each function, the functions it reaches, and for each global
+// variable the defined functions whose call tree uses it.
+class CallGraphInfoPrinterPass : public llvm::PassInfoMixin<CallGraphInfoPrinterPass> {
+public:
+  explicit CallGraphInfoPrinterPass(llvm::raw_ostream &OS) : OS(OS) {}
+  llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
+
+private:
+  llvm::raw_ostream &OS;
+};
+
+// The legacy pass manager's holder of a CallGraphInfo.
+class CallGraphInfoWrapperPass : public llvm::ModulePass {
+public:
+  static char ID;
+  CallGraphInfoWrapperPass();
+  ~CallGraphInfoWrapperPass() override;
+
+  llvm::StringRef getPassName() const override {
+    return "Wrapper pass for Call Graph program analysis CallGraphInfo";
+  }
+  bool runOnModule(llvm::Module &M) override;
+  void releaseMemory() override { Info.reset(); }
+  void getAnalysisUsage(llvm::AnalysisUsage &AU) const override;
+
+  // Null before the first run and after releaseMemory.
+  const CallGraphInfo *getInfo() const { return Info.get(); }
+
+private:
+  std::unique_ptr<CallGraphInfo> Info;
+};
+
+} // namespace pxc
+
+namespace llvm {
+
+// Declared in LLVM's namespace so that the pass managers print the bare
+// class name.
+class CallGraphInfoAnalysis : public AnalysisInfoMixin<CallGraphInfoAnalysis> {
+  friend AnalysisInfoMixin<CallGraphInfoAnalysis>;
+  static AnalysisKey Key;
+
+public:
+  using Result = pxc::CallGraphInfo;
+  Result run(Module &M, ModuleAnalysisManager &AM);
+};
+
+// Registers CallGraphInfoWrapperPass under "CallGraphInfoWrapper".
+void initializeCallGraphInfoWrapperPassPass(PassRegistry &Registry);
+
+} // namespace llvm

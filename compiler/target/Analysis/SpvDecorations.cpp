@@ -1,0 +1,82 @@
+//===- SpvDecorations.cpp - Decorations of Vulkan resource globals --------===//
+#include "target/Analysis/SpvDecorations.h"
+
+#include "llvmcompat/TypedPointers.h"
+#include "target/Utils/MetadataUtils.h"
+#include "target/Utils/NameUtils.h"
+
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+const NamedMDNode *getSpvDecorationNode(const GlobalVariable *G) {
+  if (!G || !G->getName().startswith("_I") || !G->getParent())
+    return nullptr;
+  StringRef Name = decodeLengthPrefixedName(G->getName());
+  return Name.empty() ? nullptr : G->getParent()->getNamedMetadata(Name);
+}
+
+static const MDNode *getDecorationTuple(const NamedMDNode *Node) {
+  return Node && Node->getNumOperands() > 0 ? Node->getOperand(0) : nullptr;
+}
+
+unsigned getFirstDecorationValue(const NamedMDNode *Node) {
+  MDString *Value = getStringOperand(getDecorationTuple(Node), 1);
+  return Value ? parseDecimalU32OrZero(Value->getString()) : 0;
+}
+
+bool getSpvDecoration(const GlobalVariable *G, unsigned Decoration, unsigned *Value) {
+  const MDNode *Pairs = getNodeOperand(getDecorationTuple(getSpvDecorationNode(G)), 2);
+  if (!Pairs)
+    return false;
+  for (const MDOperand &Op : Pairs->operands()) {
+    auto *Pair = dyn_cast_or_null<MDNode>(Op.get());
+    MDString *Key = getStringOperand(Pair, 0);
+    if (!Key || parseDecimalU32OrZero(Key->getString()) != Decoration)
+      continue;
+    if (Value)
+      if (MDString *Text = getStringOperand(Pair, 1))
+        parseDecimalU32(Text->getString(), *Value);
+    return true;
+  }
+  return false;
+}
+
+bool getResourceBindingInfo(const ResourceBindingTable &Table, const GlobalVariable *G,
+                            unsigned &Start, unsigned &Position, unsigned &Count) {
+  Start = Position = Count = 0;
+  if (!G)
+    return false;
+  const ResourceBindingTable::Map *Map = nullptr;
+  switch (getPointerAddressSpace(G->getType())) {
+  case 10: Map = &Table.space10; break;
+  case 1:
+  case 11: Map = &Table.space1And11; break;
+  default: return false;
+  }
+  unsigned Key = getFirstDecorationValue(getSpvDecorationNode(G));
+  if (Key == 0)
+    return false;
+  auto Entry = Map->find(Key);
+  if (Entry == Map->end())
+    return false;
+  unsigned Before = 0;
+  for (auto It = Map->begin(); It != Entry; ++It)
+    Before += static_cast<unsigned>(It->second.size());
+  const auto &List = Entry->second;
+  Start = Before;
+  Count = static_cast<unsigned>(List.size());
+  for (size_t I = 0; I < List.size(); ++I) {
+    if (List[I] == G) {
+      Position = Before + static_cast<unsigned>(I);
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace pxc

@@ -1,0 +1,52 @@
+//===- SpvDecorations.h - Decorations of Vulkan resource globals ----------===//
+//
+// On the Vulkan SPIR-V road a resource global named "_I" + length + name
+// owns the named metadata called by the decoded name. Its operand 0 is a
+// tuple: a decimal string (the number findGlobalByDecoration matches), a
+// decimal string (the value resources are grouped by), and a tuple of
+// (decoration, value) pairs, each two decimal strings.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <map>
+#include <vector>
+
+namespace llvm {
+class GlobalVariable;
+class MDNode;
+class NamedMDNode;
+} // namespace llvm
+
+namespace pxc {
+
+// The decoration node of G, or null when G's name has no "_I" form or the
+// module has no metadata of the decoded name.
+const llvm::NamedMDNode *getSpvDecorationNode(const llvm::GlobalVariable *G);
+
+// Operand 1 of the node's operand 0, parsed; 0 when absent or not a number
+// (0 means "no value").
+unsigned getFirstDecorationValue(const llvm::NamedMDNode *Node);
+
+// Whether G lists Decoration; its value goes to *Value when given (left
+// unchanged when the value string is not a number below 2^32).
+bool getSpvDecoration(const llvm::GlobalVariable *G, unsigned Decoration,
+                      unsigned *Value = nullptr);
+
+// The writer's binding table: resource globals by their first decoration
+// value, in ascending order of that value; one map for address space 10,
+// one shared by address spaces 1 and 11.
+struct ResourceBindingTable {
+  using Map = std::map<unsigned, std::vector<const llvm::GlobalVariable *>>;
+  Map space10;
+  Map space1And11;
+};
+
+// Where G sits in the table. Start: the number of globals in the entries
+// before G's; Count: the size of G's entry; Position: Start plus G's index
+// in its entry. All three are 0 when G has no entry; the result tells
+// whether G was found in its own entry (Position is 0 when it was not).
+bool getResourceBindingInfo(const ResourceBindingTable &Table, const llvm::GlobalVariable *G,
+                            unsigned &Start, unsigned &Position, unsigned &Count);
+
+} // namespace pxc
