@@ -1,0 +1,563 @@
+#include "target/Analysis/ModuleMemoryInfo.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
+#include "llvmcompat/CompileErrors.h"
+#include "llvmcompat/TypedPointers.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
+#include "target/Analysis/PointerUtils.h"
+#include "target/Analysis/SamplerImageTypes.h"
+#include "target/Utils/CoefficientUpdateTasks.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/MathExtras.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+constexpr const char PrivateSizeOverflowMessage[] = "Private memory size overflows.";
+
+// The function a call calls directly, or null (calls through pointers).
+Function *getDirectCallee(const CallBase &Call) {
+  return dyn_cast<Function>(Call.getCalledOperand());
+}
+
+bool isCallOf(const User *U, const Function *F) {
+  auto *Call = dyn_cast<CallBase>(U);
+  return Call && Call->getCalledOperand() == F;
+}
+
+StringRef demangledCalleeName(const CallBase &Call) {
+  Function *Callee = getDirectCallee(Call);
+  return Callee ? demangleBuiltinName(Callee->getName()) : StringRef();
+}
+
+PointerSpaces spacesOfAddressSpace(unsigned AS) {
+  switch (AS) {
+  case 1:
+    return PointsToGlobal;
+  case 3:
+    return PointsToLocal;
+  case 0:
+    return PointsToPrivate;
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
+    : apiKind(Info.getKind()), entryList(Info.entryPoints.begin(), Info.entryPoints.end()),
+      enqueuedList(Info.enqueuedKernels.begin(), Info.enqueuedKernels.end()), typeSizes(M) {
+  entrySet.insert(entryList.begin(), entryList.end());
+  enqueuedSet.insert(enqueuedList.begin(), enqueuedList.end());
+}
+
+Value *ModuleMemoryInfo::getBaseObject(Value *P) {
+  if (!P)
+    return nullptr;
+  auto It = baseObjectMap.find(P);
+  if (It != baseObjectMap.end())
+    return It->second;
+  Value *B = getUniqueUnderlyingObject(P);
+  if (B && (apiKind == API_GLSL || apiKind == API_Vulkan)) {
+    if (auto *Load = dyn_cast<LoadInst>(B)) {
+      B = getUniqueUnderlyingObject(Load->getPointerOperand());
+    } else if (auto *Call = dyn_cast<CallBase>(B)) {
+      StringRef Name = demangledCalleeName(*Call);
+      if (Name.startswith("VEM::LoadWithOffset"))
+        B = Call->arg_size() > 0 ? getUniqueUnderlyingObject(Call->getArgOperand(0)) : nullptr;
+      else if (Name.startswith("VEM::StoreWithOffset"))
+        B = Call->arg_size() > 1 ? getUniqueUnderlyingObject(Call->getArgOperand(1)) : nullptr;
+    }
+  }
+  baseObjectMap[P] = B;
+  return B;
+}
+
+bool ModuleMemoryInfo::isNonEscapingPointer(Value *P) {
+  Value *B = getBaseObject(P);
+  if (!B || !(isa<Argument>(B) || isa<GlobalVariable>(B) || isa<AllocaInst>(B)))
+    return false;
+  SmallPtrSet<Value *, 16> Visited;
+  return usesStayInMemory(P, B, Visited);
+}
+
+bool ModuleMemoryInfo::usesStayInMemory(Value *V, Value *Base, SmallPtrSetImpl<Value *> &Visited) {
+  for (Use &U : V->uses()) {
+    User *Usr = U.getUser();
+    auto *CE = dyn_cast<ConstantExpr>(Usr);
+    bool PassesThrough = (CE && CE->getType()->isPointerTy()) || isa<GetElementPtrInst>(Usr) ||
+                         isa<BitCastInst>(Usr) || isa<SelectInst>(Usr) || isa<PHINode>(Usr);
+    if (PassesThrough) {
+      if (Visited.insert(Usr).second && !usesStayInMemory(Usr, Base, Visited))
+        return false;
+      continue;
+    }
+    if (!isa<Instruction>(Usr))
+      return false;
+    if (isa<LoadInst>(Usr))
+      continue;
+    if (auto *Store = dyn_cast<StoreInst>(Usr)) {
+      if (U.getOperandNo() != Store->getPointerOperandIndex())
+        return false;
+      continue;
+    }
+    if (auto *RMW = dyn_cast<AtomicRMWInst>(Usr)) {
+      if (U.getOperandNo() != RMW->getPointerOperandIndex())
+        return false;
+      continue;
+    }
+    if (auto *CmpXchg = dyn_cast<AtomicCmpXchgInst>(Usr)) {
+      if (U.getOperandNo() != CmpXchg->getPointerOperandIndex())
+        return false;
+      continue;
+    }
+    if (auto *Call = dyn_cast<CallBase>(Usr)) {
+      Function *Callee = getDirectCallee(*Call);
+      if (Callee && Callee->getName().startswith("llvm."))
+        continue;
+      if (!Visited.insert(Call).second)
+        continue;
+      if (!callKeepsPointer(*Call, Base, Visited))
+        return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// The pointer (based on Base) passed to Call must be passed at the same
+// positions at every call site of the callee, and the callee's parameters
+// there must not let it escape either.
+bool ModuleMemoryInfo::callKeepsPointer(CallBase &Call, Value *Base,
+                                        SmallPtrSetImpl<Value *> &Visited) {
+  Function *Callee = getDirectCallee(Call);
+  if (!Callee)
+    return false;
+  SmallVector<unsigned, 4> Positions;
+  bool First = true;
+  for (User *U : Callee->users()) {
+    // A function whose address is taken may be called with anything.
+    if (!isCallOf(U, Callee))
+      return false;
+    auto *Site = cast<CallBase>(U);
+    if (First) {
+      for (unsigned I = 0, E = Site->arg_size(); I < E; ++I)
+        if (getBaseObject(Site->getArgOperand(I)) == Base)
+          Positions.push_back(I);
+      First = false;
+      continue;
+    }
+    for (unsigned I = 0, E = Site->arg_size(); I < E; ++I) {
+      bool Recorded = llvm::is_contained(Positions, I);
+      bool HasBase = getBaseObject(Site->getArgOperand(I)) == Base;
+      if (Recorded != HasBase)
+        return false;
+    }
+  }
+  for (unsigned I : Positions) {
+    if (I >= Callee->arg_size())
+      return false; // passed through the variable part of the arguments
+    Argument *Param = Callee->getArg(I);
+    if (!Visited.insert(Param).second)
+      continue;
+    if (!usesStayInMemory(Param, Param, Visited))
+      return false;
+  }
+  return true;
+}
+
+Value *ModuleMemoryInfo::getPointerRoot(Value *P) {
+  if (!P || !P->getType()->isPointerTy())
+    return nullptr;
+  auto It = pointerRootMap.find(P);
+  if (It != pointerRootMap.end())
+    return It->second;
+
+  // Every value of the chain is filed as "none" first, so that a query
+  // meeting it again (a parameter cycle) ends there.
+  SmallVector<Value *, 8> Chain{P};
+  pointerRootMap[P] = nullptr;
+  SmallPtrSet<const Function *, 8> VisitedFunctions;
+  Value *Answer = nullptr;
+
+  Value *R = getBaseObject(P);
+  while (R) {
+    // P's own entry is the provisional one of this query; any other known
+    // value has an answer (or is on a cycle through this query: none).
+    auto Known = R == P ? pointerRootMap.end() : pointerRootMap.find(R);
+    if (Known != pointerRootMap.end()) {
+      Answer = Known->second;
+      break;
+    }
+    Chain.push_back(R);
+    pointerRootMap[R] = nullptr;
+    if (!isNonEscapingPointer(R))
+      break;
+    if (isa<GlobalVariable>(R) || isa<AllocaInst>(R)) {
+      Answer = R;
+      break;
+    }
+    auto *Param = dyn_cast<Argument>(R);
+    if (!Param)
+      break;
+    Function *F = Param->getParent();
+    if (isEntryPoint(F) || isEnqueuedKernel(F)) {
+      Answer = R;
+      break;
+    }
+    VisitedFunctions.insert(F);
+    // Follow the first call site in a function not walked yet; a call site
+    // only in walked functions is a cycle and gives no root.
+    CallBase *Site = nullptr;
+    for (User *U : F->users()) {
+      if (isCallOf(U, F) && !VisitedFunctions.count(cast<CallBase>(U)->getFunction())) {
+        Site = cast<CallBase>(U);
+        break;
+      }
+    }
+    if (!Site || Param->getArgNo() >= Site->arg_size())
+      break;
+    R = getBaseObject(Site->getArgOperand(Param->getArgNo()));
+  }
+
+  for (Value *V : Chain)
+    pointerRootMap[V] = Answer;
+  return Answer;
+}
+
+PointerSpaces ModuleMemoryInfo::getPointerSpaces(Value *P) {
+  return P ? computePointerSpaces(P).spaces : 0;
+}
+
+// Answers found while a value further up is still being computed may miss
+// what reaches them through that value; only complete answers are filed.
+// The outermost query of a cycle has seen all of it and is complete.
+ModuleMemoryInfo::SpacesAnswer ModuleMemoryInfo::computePointerSpaces(Value *P) {
+  auto It = pointerSpacesMap.find(P);
+  if (It != pointerSpacesMap.end())
+    return {It->second, true};
+  if (spacesInProgress.count(P))
+    return {0, false};
+  spacesInProgress.insert(P);
+
+  SpacesAnswer Answer;
+  auto Add = [&](Value *V) {
+    SpacesAnswer Sub = computePointerSpaces(V);
+    Answer.spaces |= Sub.spaces;
+    Answer.complete &= Sub.complete;
+  };
+
+  if (isa<LoadInst>(P) || isa<AddrSpaceCastInst>(P)) {
+    Value *Ptr = cast<Instruction>(P)->getOperand(0);
+    unsigned AS = getPointerAddressSpace(Ptr->getType());
+    PointerSpaces Direct = spacesOfAddressSpace(AS);
+    if (Direct)
+      Answer.spaces = Direct;
+    else
+      Add(Ptr);
+  } else if (auto *GEP = dyn_cast<GetElementPtrInst>(P)) {
+    Add(GEP->getPointerOperand());
+  } else if (auto *Sel = dyn_cast<SelectInst>(P)) {
+    Add(Sel->getTrueValue());
+    Add(Sel->getFalseValue());
+  } else if (auto *Phi = dyn_cast<PHINode>(P)) {
+    for (Value *In : Phi->incoming_values())
+      Add(In);
+  } else if (auto *I = dyn_cast<Instruction>(P)) {
+    if (I->getNumOperands() > 0)
+      Add(I->getOperand(I->getNumOperands() - 1));
+  } else if (auto *Param = dyn_cast<Argument>(P)) {
+    Function *F = Param->getParent();
+    for (User *U : F->users())
+      if (isCallOf(U, F) && Param->getArgNo() < cast<CallBase>(U)->arg_size())
+        Add(cast<CallBase>(U)->getArgOperand(Param->getArgNo()));
+  }
+
+  spacesInProgress.erase(P);
+  if (Answer.complete || spacesInProgress.empty()) {
+    pointerSpacesMap[P] = Answer.spaces;
+    Answer.complete = true;
+  }
+  return Answer;
+}
+
+bool ModuleMemoryInfo::isUsedBeyondPrintf(Value *V) {
+  if (!V)
+    return false;
+  auto It = printfUseMap.find(V);
+  if (It != printfUseMap.end())
+    return It->second;
+  bool Answer;
+  if (isa<Argument>(V) || isa<CallBase>(V)) {
+    Answer = true;
+  } else {
+    SmallPtrSet<Value *, 16> Visited;
+    Answer = usedBeyondPrintf(V, Visited);
+  }
+  printfUseMap[V] = Answer;
+  return Answer;
+}
+
+bool ModuleMemoryInfo::usedBeyondPrintf(Value *V, SmallPtrSetImpl<Value *> &Visited) {
+  for (User *U : V->users()) {
+    if (!Visited.insert(U).second)
+      continue;
+    auto *I = dyn_cast<Instruction>(U);
+    if (!I) {
+      if (usedBeyondPrintf(U, Visited))
+        return true;
+      continue;
+    }
+    if (auto *Cast = dyn_cast<CastInst>(I)) {
+      Type *From = Cast->getSrcTy(), *To = Cast->getDestTy();
+      bool SameSizedPointees =
+          From->isPointerTy() && To->isPointerTy() &&
+          getBaseScalarType(From)->getPrimitiveSizeInBits() ==
+              getBaseScalarType(To)->getPrimitiveSizeInBits();
+      if (!SameSizedPointees || usedBeyondPrintf(I, Visited))
+        return true;
+      continue;
+    }
+    if (auto *Call = dyn_cast<CallBase>(I)) {
+      StringRef Name = demangledCalleeName(*Call);
+      if (Name == "printf" || Name == "__rsDebug")
+        continue;
+      return true;
+    }
+    if (isa<LoadInst>(I) || isa<ExtractElementInst>(I) || isa<ExtractValueInst>(I))
+      continue;
+    if (auto *Store = dyn_cast<StoreInst>(I)) {
+      if (Store->getPointerAddressSpace() == 0)
+        return true;
+      continue;
+    }
+    if (isa<ReturnInst>(I))
+      return true;
+    if (isa<PHINode>(I) || isa<SelectInst>(I)) {
+      if (!getUniqueUnderlyingObject(I))
+        return true;
+      continue;
+    }
+    if (usedBeyondPrintf(I, Visited))
+      return true;
+  }
+  return false;
+}
+
+bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F,
+                                        const CallGraphInfo &CallGraph) {
+  auto Key = std::make_pair(static_cast<const Value *>(V), F);
+  auto It = callTreeUseMap.find(Key);
+  if (It != callTreeUseMap.end())
+    return It->second;
+  bool Answer = false;
+  for (User *U : V->users()) {
+    if (isUsedWithinCallTree(CallGraph, U, F)) {
+      Answer = true;
+      break;
+    }
+  }
+  callTreeUseMap[Key] = Answer;
+  return Answer;
+}
+
+unsigned ModuleMemoryInfo::getPrivateMemorySize(Function *F) {
+  if (!F)
+    return 0;
+  auto It = privateSizeMap.find(F);
+  if (It != privateSizeMap.end())
+    return It->second;
+  uint64_t Size = privateMemorySize(F);
+  unsigned Answer;
+  if (Size > std::numeric_limits<unsigned>::max()) {
+    reportCompileError(F->getContext(), PrivateSizeOverflowMessage);
+    Answer = 0;
+  } else {
+    Answer = static_cast<unsigned>(Size);
+  }
+  privateSizeMap[F] = Answer;
+  return Answer;
+}
+
+uint64_t ModuleMemoryInfo::privateMemorySize(Function *F) {
+  bool Overflow = false;
+  auto Add = [&](uint64_t A, uint64_t B) {
+    bool Sat = false;
+    uint64_t R = SaturatingAdd(A, B, &Sat);
+    Overflow |= Sat;
+    return R;
+  };
+
+  uint64_t Floor = 0;
+  if (apiKind == API_GLSL) {
+    for (Argument &Param : F->args())
+      if (Type *Pointee = getPointerElementType(Param.getType()))
+        Floor = Add(Floor, typeSizes.getNumDwords(Pointee));
+  }
+
+  sizeInProgress.insert(F);
+  uint64_t Running = 0, Peak = Floor;
+  for (Instruction &I : instructions(*F)) {
+    if (auto *Alloca = dyn_cast<AllocaInst>(&I)) {
+      // Allocas whose address does not escape live in registers.
+      if (isNonEscapingPointer(Alloca))
+        continue;
+      uint64_t Slots = typeSizes.getNumDwords(Alloca->getAllocatedType());
+      if (auto *Count = dyn_cast<ConstantInt>(Alloca->getArraySize())) {
+        bool Sat = false;
+        Slots = SaturatingMultiply(Slots, Count->getZExtValue(), &Sat);
+        Overflow |= Sat;
+      }
+      Running = Add(Running, Slots);
+      Peak = std::max(Peak, Running);
+      continue;
+    }
+    auto *Call = dyn_cast<CallBase>(&I);
+    if (!Call)
+      continue;
+    Function *G = getDirectCallee(*Call);
+    if (!G)
+      continue;
+    if (G == F || sizeInProgress.count(G)) {
+      reportCompileError(F->getContext(), msg::OpenCLRecursion);
+      continue;
+    }
+    if (G->getName().startswith("VEM::Anchor"))
+      continue;
+    Peak = std::max(Peak, Add(Running, getPrivateMemorySize(G)));
+  }
+  sizeInProgress.erase(F);
+  return Overflow ? std::numeric_limits<uint64_t>::max() : Peak;
+}
+
+bool ModuleMemoryInfo::checkLargeWorkGroupCallTree(Function *K, const CallGraphInfo &CallGraph) {
+  if (!K || isCoefficientUpdateTask(K))
+    return false;
+  unsigned X = 0, Y = 0, Z = 0;
+  getRequiredWorkGroupSize(apiKind, K, X, Y, Z);
+  uint64_t Invocations = uint64_t(X) * Y * Z; // 64 bits: a large size must not wrap small
+  if (Invocations >= 1 && Invocations <= 128)
+    return false;
+
+  static constexpr StringLiteral CollectivePrefixes[] = {
+      "work_group_all",     "work_group_any",   "work_group_broadcast",
+      "work_group_reduce_", "work_group_scan_", "barrier"};
+  for (Function *G : CallGraph.getReachableFunctions(K)) {
+    if (!G->isDeclaration())
+      continue;
+    StringRef Name = demangleBuiltinName(G->getName());
+    for (StringRef Prefix : CollectivePrefixes)
+      if (Name.startswith(Prefix))
+        return true;
+    if (!Name.startswith("VEM::SPVBarrier"))
+      continue;
+    // Execution scopes CrossDevice, Device, Workgroup and QueueFamily.
+    for (User *U : G->users()) {
+      if (!isCallOf(U, G) || cast<CallBase>(U)->arg_size() == 0)
+        continue;
+      auto *Scope = dyn_cast<ConstantInt>(cast<CallBase>(U)->getArgOperand(0));
+      if (!Scope || Scope->getValue().getActiveBits() > 64)
+        continue;
+      uint64_t S = Scope->getZExtValue();
+      if (S == 0 || S == 1 || S == 2 || S == 5)
+        return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+void printValueName(raw_ostream &OS, const Value *V) {
+  if (!V) {
+    OS << "none";
+    return;
+  }
+  V->printAsOperand(OS, /*PrintType=*/false);
+}
+
+void printSpaces(raw_ostream &OS, PointerSpaces S) {
+  if (!S) {
+    OS << "none";
+    return;
+  }
+  const char *Sep = "";
+  if (S & PointsToGlobal) {
+    OS << Sep << "global";
+    Sep = "|";
+  }
+  if (S & PointsToLocal) {
+    OS << Sep << "local";
+    Sep = "|";
+  }
+  if (S & PointsToPrivate)
+    OS << Sep << "private";
+}
+
+} // namespace
+
+PreservedAnalyses ModuleMemoryInfoPrinterPass::run(Module &M, ModuleAnalysisManager &) {
+  APIInfo Info(M);
+  CallGraphInfo CallGraph(M);
+  ModuleMemoryInfo MMI(M, Info);
+  for (GlobalVariable &G : M.globals()) {
+    OS << "global ";
+    printValueName(OS, &G);
+    OS << ": beyond-printf=" << (MMI.isUsedBeyondPrintf(&G) ? "yes" : "no")
+       << " non-escaping=" << (MMI.isNonEscapingPointer(&G) ? "yes" : "no");
+    bool First = true;
+    for (Function *K : MMI.getEntryPoints()) {
+      if (!MMI.isUsedInCallTree(&G, K, CallGraph))
+        continue;
+      OS << (First ? " used-by=" : ",") << K->getName();
+      First = false;
+    }
+    OS << "\n";
+  }
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    OS << "function " << F.getName() << ": private=" << MMI.getPrivateMemorySize(&F);
+    if (MMI.isEntryPoint(&F))
+      OS << " large-work-group-collective="
+         << (MMI.checkLargeWorkGroupCallTree(&F, CallGraph) ? "yes" : "no");
+    OS << "\n";
+    auto PrintPointer = [&](Value &V) {
+      if (!V.getType()->isPointerTy())
+        return;
+      OS << "  ";
+      printValueName(OS, &V);
+      OS << ": base=";
+      printValueName(OS, MMI.getBaseObject(&V));
+      OS << " root=";
+      printValueName(OS, MMI.getPointerRoot(&V));
+      OS << " spaces=";
+      printSpaces(OS, MMI.getPointerSpaces(&V));
+      OS << " non-escaping=" << (MMI.isNonEscapingPointer(&V) ? "yes" : "no") << "\n";
+    };
+    for (Argument &A : F.args())
+      PrintPointer(A);
+    for (Instruction &I : instructions(F))
+      if (I.hasName())
+        PrintPointer(I);
+  }
+  return PreservedAnalyses::all();
+}
+
+} // namespace pxc

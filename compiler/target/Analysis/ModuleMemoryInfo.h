@@ -1,0 +1,132 @@
+//===- ModuleMemoryInfo.h - Memoised memory facts of one module -----------===//
+//
+// The writer and the memory passes ask the same questions about pointers
+// again and again: what object a pointer is based on, whether its address
+// escapes, into which address spaces it may point, whether a value only
+// feeds printf, how much private memory a function and its callees need.
+// This object answers them and remembers every answer. It is built on the
+// stack for one run over one module and is valid only while the values it
+// was asked about are neither changed nor deleted.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "target/Analysis/APIKind.h"
+#include "target/Analysis/TypeSizeInfo.h"
+
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/PassManager.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace llvm {
+class CallBase;
+class Function;
+class Module;
+class Value;
+class raw_ostream;
+} // namespace llvm
+
+namespace pxc {
+
+class APIInfo;
+class CallGraphInfo;
+
+// The address spaces a pointer may point into.
+enum PointerSpaceFlags : unsigned {
+  PointsToGlobal = 1u << 0,  // address space 1
+  PointsToLocal = 1u << 1,   // address space 3
+  PointsToPrivate = 1u << 2, // address space 0
+};
+using PointerSpaces = unsigned;
+
+class ModuleMemoryInfo {
+public:
+  ModuleMemoryInfo(llvm::Module &M, const APIInfo &Info);
+  ModuleMemoryInfo(const ModuleMemoryInfo &) = delete;
+  ModuleMemoryInfo &operator=(const ModuleMemoryInfo &) = delete;
+
+  // The single object P is derived from; for GLSL and Vulkan also looking
+  // once through a load or a VEM::LoadWithOffset / VEM::StoreWithOffset
+  // call. Null when there is none or several.
+  llvm::Value *getBaseObject(llvm::Value *P);
+  // True when P's base is an argument, global or alloca and P's address is
+  // used only to access memory (also through calls whose parameters pass the
+  // same test).
+  bool isNonEscapingPointer(llvm::Value *P);
+  // The global, alloca or entry-point argument P ultimately refers to,
+  // following parameters to the argument of a call site; null when there is
+  // none or the walk meets a function again.
+  llvm::Value *getPointerRoot(llvm::Value *P);
+  // The address spaces P may point into (PointerSpaceFlags).
+  PointerSpaces getPointerSpaces(llvm::Value *P);
+  // False when V is used only by printf (or __rsDebug), reads and stores
+  // outside private memory.
+  bool isUsedBeyondPrintf(llvm::Value *V);
+  // Whether some user of V lies in F's call tree.
+  bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallGraphInfo &CallGraph);
+  // Private memory in 32-bit slots that F needs at its deepest point,
+  // callees included. Recursion fails the compile ("Function recursion is
+  // not allowed in OpenCL"); the recursive call then counts nothing.
+  unsigned getPrivateMemorySize(llvm::Function *F);
+  // Whether kernel K may run work groups of more than 128 invocations and
+  // reaches a work-group collective or barrier.
+  bool checkLargeWorkGroupCallTree(llvm::Function *K, const CallGraphInfo &CallGraph);
+
+  APIKind getAPIKind() const { return apiKind; }
+  const TypeSizeInfo &getTypeSizeInfo() const { return typeSizes; }
+  bool isEntryPoint(const llvm::Function *F) const { return entrySet.count(F) != 0; }
+  bool isEnqueuedKernel(const llvm::Function *F) const { return enqueuedSet.count(F) != 0; }
+  const std::vector<llvm::Function *> &getEntryPoints() const { return entryList; }
+  const std::vector<llvm::Function *> &getEnqueuedKernels() const { return enqueuedList; }
+
+private:
+  struct SpacesAnswer {
+    PointerSpaces spaces = 0;
+    bool complete = true;
+  };
+  SpacesAnswer computePointerSpaces(llvm::Value *P);
+  bool usesStayInMemory(llvm::Value *V, llvm::Value *Base,
+                        llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
+  bool callKeepsPointer(llvm::CallBase &Call, llvm::Value *Base,
+                        llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
+  bool usedBeyondPrintf(llvm::Value *V, llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
+  uint64_t privateMemorySize(llvm::Function *F);
+
+  // Memo tables, ordered by the value asked about (looked up, never
+  // iterated).
+  std::map<std::pair<const llvm::Value *, const llvm::Function *>, bool> callTreeUseMap;
+  std::map<const llvm::Value *, bool> printfUseMap;
+  std::map<const llvm::Value *, llvm::Value *> baseObjectMap;
+  std::map<const llvm::Value *, llvm::Value *> pointerRootMap;
+  std::map<const llvm::Value *, PointerSpaces> pointerSpacesMap;
+  std::map<const llvm::Function *, unsigned> privateSizeMap;
+
+  APIKind apiKind = API_None;
+  llvm::DenseSet<const llvm::Function *> entrySet;
+  std::vector<llvm::Function *> entryList;
+  llvm::DenseSet<const llvm::Function *> enqueuedSet;
+  std::vector<llvm::Function *> enqueuedList;
+  TypeSizeInfo typeSizes;
+
+  // Values whose pointer spaces are being computed, and functions whose
+  // private size is being computed, further up the current query.
+  llvm::SmallPtrSet<const llvm::Value *, 16> spacesInProgress;
+  llvm::SmallPtrSet<const llvm::Function *, 16> sizeInProgress;
+};
+
+// Prints, per defined function, its private memory size and the memory
+// facts of its pointers, and per global its printf and call-tree facts.
+class ModuleMemoryInfoPrinterPass : public llvm::PassInfoMixin<ModuleMemoryInfoPrinterPass> {
+public:
+  explicit ModuleMemoryInfoPrinterPass(llvm::raw_ostream &OS) : OS(OS) {}
+  llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
+
+private:
+  llvm::raw_ostream &OS;
+};
+
+} // namespace pxc

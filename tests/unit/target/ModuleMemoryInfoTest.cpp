@@ -1,0 +1,353 @@
+#include "target/Analysis/ModuleMemoryInfo.h"
+
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
+#include "target/ZYTDataLayouts.h"
+
+#include "IRFixture.h"
+
+#include "llvm/IR/GlobalVariable.h"
+
+using namespace llvm;
+using namespace pxc;
+using pxc::test::IRFixture;
+
+namespace {
+
+const char OpenCLMetadata[] = "!opencl.ocl.version = !{!0}\n!0 = !{i32 2, i32 0}\n";
+
+// A module with its APIInfo and memory information.
+struct MemoryFixture : IRFixture {
+  APIInfo Info;
+  CallGraphInfo CallGraph;
+  ModuleMemoryInfo MMI;
+
+  explicit MemoryFixture(const std::string &IR)
+      : IRFixture(IR, DataLayout64), Info(*M), CallGraph(*M), MMI(*M, Info) {}
+
+  unsigned privateSize(StringRef Fn) { return MMI.getPrivateMemorySize(fn(Fn)); }
+  Value *global(StringRef Name) { return M->getNamedGlobal(Name); }
+};
+
+TEST(ModuleMemoryInfo, PrivateMemorySize) {
+  MemoryFixture F(R"(
+define spir_kernel void @direct() {
+  %a = alloca [4 x i32]
+  %p = getelementptr [4 x i32], [4 x i32]* %a, i32 0, i32 1
+  store i32 1, i32* %p
+  %v = load i32, i32* %p
+  ret void
+}
+define spir_kernel void @escaping() {
+  %a = alloca [4 x i32]
+  %i = ptrtoint [4 x i32]* %a to i64
+  ret void
+}
+define void @g() {
+  %a = alloca [10 x i32]
+  %i = ptrtoint [10 x i32]* %a to i64
+  ret void
+}
+define spir_kernel void @f() {
+  %a = alloca [4 x i32]
+  %i = ptrtoint [4 x i32]* %a to i64
+  call void @g()
+  %b = alloca [8 x i32]
+  %j = ptrtoint [8 x i32]* %b to i64
+  call void @"VEM::AnchorPtr"()
+  ret void
+}
+define void @takes(i32* %p) {
+  %v = load i32, i32* %p
+  ret void
+}
+define spir_kernel void @passes() {
+  %a = alloca [6 x i32]
+  %p = getelementptr [6 x i32], [6 x i32]* %a, i32 0, i32 0
+  call void @takes(i32* %p)
+  ret void
+}
+declare void @"VEM::AnchorPtr"()
+)" + std::string(OpenCLMetadata));
+  EXPECT_EQ(F.privateSize("direct"), 0u);
+  EXPECT_EQ(F.privateSize("escaping"), 4u);
+  EXPECT_EQ(F.privateSize("f"), 14u) << "max(4 + 10, 4 + 8)";
+  EXPECT_EQ(F.privateSize("passes"), 0u) << "a pointer only read by a callee does not escape";
+  EXPECT_FALSE(F.Errors.hasErrors()) << F.firstError();
+}
+
+TEST(ModuleMemoryInfo, RecursionFailsTheCompile) {
+  for (const char *IR : {"define void @f() {\n  call void @g()\n  ret void\n}\n"
+                         "define void @g() {\n  call void @f()\n  ret void\n}\n",
+                         "define void @f() {\n  call void @f()\n  ret void\n}\n"}) {
+    MemoryFixture F(IR + std::string(OpenCLMetadata));
+    EXPECT_EQ(F.privateSize("f"), 0u);
+    EXPECT_EQ(F.firstError(), msg::OpenCLRecursion) << IR;
+  }
+}
+
+TEST(ModuleMemoryInfo, GraphicsParameterFloor) {
+  const std::string Body = R"(
+%s = type { i64, double, <2 x i32> }
+define void @f(%s* %inout) {
+  ret void
+}
+)";
+  MemoryFixture GLSL(Body + "!glsl.shader_type = !{!0}\n!0 = !{!\"Fragment\"}\n");
+  EXPECT_EQ(GLSL.privateSize("f"), 6u);
+  MemoryFixture Vulkan(Body + "!SPV.API.talq = !{}\n");
+  EXPECT_EQ(Vulkan.privateSize("f"), 0u);
+}
+
+TEST(ModuleMemoryInfo, UsedBeyondPrintf) {
+  MemoryFixture F(R"(
+@only = private addrspace(2) constant [3 x i8] c"hi\00"
+@viagep = private addrspace(2) constant [3 x i8] c"hi\00"
+@stored = private addrspace(2) constant [3 x i8] c"hi\00"
+@global.store = private addrspace(2) constant [3 x i8] c"hi\00"
+declare i32 @printf(i8 addrspace(2)*, ...)
+define spir_kernel void @k(i8 addrspace(2)* addrspace(1)* %out) {
+  %slot = alloca i8 addrspace(2)*
+  %a = getelementptr [3 x i8], [3 x i8] addrspace(2)* @only, i32 0, i32 0
+  %r1 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* %a)
+  %b = getelementptr [3 x i8], [3 x i8] addrspace(2)* @viagep, i32 0, i32 1
+  %r2 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* %a, i8 addrspace(2)* %b)
+  %c = getelementptr [3 x i8], [3 x i8] addrspace(2)* @stored, i32 0, i32 0
+  %r3 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* %c)
+  store i8 addrspace(2)* %c, i8 addrspace(2)** %slot
+  %d = getelementptr [3 x i8], [3 x i8] addrspace(2)* @global.store, i32 0, i32 0
+  store i8 addrspace(2)* %d, i8 addrspace(2)* addrspace(1)* %out
+  ret void
+}
+)" + std::string(OpenCLMetadata));
+  EXPECT_FALSE(F.MMI.isUsedBeyondPrintf(F.global("only")));
+  EXPECT_FALSE(F.MMI.isUsedBeyondPrintf(F.global("viagep")));
+  EXPECT_TRUE(F.MMI.isUsedBeyondPrintf(F.global("stored")));
+  EXPECT_FALSE(F.MMI.isUsedBeyondPrintf(F.global("global.store")));
+  EXPECT_TRUE(F.MMI.isUsedBeyondPrintf(F.value("k", "out")));
+  EXPECT_TRUE(F.MMI.isUsedBeyondPrintf(F.value("k", "r1")));
+}
+
+TEST(ModuleMemoryInfo, LargeWorkGroupCallTree) {
+  MemoryFixture F(R"(
+declare void @_Z7barrierj(i32)
+declare i32 @_Z21work_group_reduce_addi(i32)
+declare void @"VEM::SPVBarrier"(i32, i32)
+define void @helper() {
+  call void @_Z7barrierj(i32 1)
+  ret void
+}
+define spir_kernel void @big() !reqd_work_group_size !1 {
+  call void @helper()
+  ret void
+}
+define spir_kernel void @small() !reqd_work_group_size !2 {
+  call void @_Z7barrierj(i32 1)
+  ret void
+}
+define spir_kernel void @unknown() {
+  %r = call i32 @_Z21work_group_reduce_addi(i32 1)
+  ret void
+}
+define spir_kernel void @none() {
+  ret void
+}
+define spir_kernel void @spv() {
+  call void @"VEM::SPVBarrier"(i32 2, i32 2)
+  ret void
+}
+define spir_kernel void @huge() !reqd_work_group_size !3 {
+  call void @_Z7barrierj(i32 1)
+  ret void
+}
+!1 = !{i32 16, i32 16, i32 1}
+!2 = !{i32 8, i32 8, i32 2}
+!3 = !{i32 65536, i32 65536, i32 1}
+)" + std::string(OpenCLMetadata));
+  struct Row {
+    const char *Kernel;
+    bool Large;
+  } Rows[] = {{"big", true},  {"small", false}, {"unknown", true},
+              {"none", false}, {"spv", true},    {"huge", true}};
+  for (const Row &R : Rows)
+    EXPECT_EQ(F.MMI.checkLargeWorkGroupCallTree(F.fn(R.Kernel), F.CallGraph), R.Large) << R.Kernel;
+}
+
+TEST(ModuleMemoryInfo, PointerSpaces) {
+  MemoryFixture F(R"(
+define void @sel(i1 %c, i32 addrspace(1)* %g, i32 addrspace(3)* %l) {
+  %a = addrspacecast i32 addrspace(1)* %g to i32 addrspace(4)*
+  %b = addrspacecast i32 addrspace(3)* %l to i32 addrspace(4)*
+  %s = select i1 %c, i32 addrspace(4)* %a, i32 addrspace(4)* %b
+  %gep = getelementptr i32, i32 addrspace(4)* %s, i32 1
+  %cast = bitcast i32 addrspace(4)* %gep to i8 addrspace(4)*
+  ret void
+}
+define void @rec(i32 addrspace(4)* %p, i1 %c) {
+  call void @rec(i32 addrspace(4)* %p, i1 %c)
+  ret void
+}
+define void @ping(i32 addrspace(4)* %p) {
+  call void @pong(i32 addrspace(4)* %p)
+  ret void
+}
+define void @pong(i32 addrspace(4)* %q) {
+  call void @ping(i32 addrspace(4)* %q)
+  ret void
+}
+define spir_kernel void @k(i32 addrspace(1)* %g, i32 addrspace(3)* %l, i32* %priv) {
+  %a = addrspacecast i32 addrspace(1)* %g to i32 addrspace(4)*
+  call void @rec(i32 addrspace(4)* %a, i1 true)
+  %b = addrspacecast i32 addrspace(3)* %l to i32 addrspace(4)*
+  call void @ping(i32 addrspace(4)* %b)
+  %c = addrspacecast i32* %priv to i32 addrspace(4)*
+  call void @pong(i32 addrspace(4)* %c)
+  ret void
+}
+define void @loop(i1 %c, i32 addrspace(3)* %l) {
+entry:
+  %start = addrspacecast i32 addrspace(3)* %l to i32 addrspace(4)*
+  br label %body
+body:
+  %phi = phi i32 addrspace(4)* [ %start, %entry ], [ %next, %body ]
+  %next = getelementptr i32, i32 addrspace(4)* %phi, i32 1
+  br i1 %c, label %body, label %exit
+exit:
+  ret void
+}
+)" + std::string(OpenCLMetadata));
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("sel", "s")), PointsToGlobal | PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("sel", "cast")), PointsToGlobal | PointsToLocal);
+  // A recursive function passing its own parameter ends.
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("rec", "p")), PointsToGlobal);
+  // A parameter cycle: each parameter sees what reaches the cycle from
+  // outside, whichever is asked first.
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("pong", "q")), PointsToLocal | PointsToPrivate);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("ping", "p")), PointsToLocal | PointsToPrivate);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("loop", "next")), PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("loop", "phi")), PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("k", "g")), 0u) << "kernel parameters stay empty";
+}
+
+TEST(ModuleMemoryInfo, PointerRoots) {
+  MemoryFixture F(R"(
+@buf = addrspace(1) global [4 x i32] zeroinitializer
+define void @callee(i32 addrspace(1)* %p) {
+  %v = load i32, i32 addrspace(1)* %p
+  ret void
+}
+define void @rec(i32 addrspace(1)* %p, i1 %c) {
+  %v = load i32, i32 addrspace(1)* %p
+  call void @rec(i32 addrspace(1)* %p, i1 %c)
+  ret void
+}
+define void @ping(i32 addrspace(1)* %p) {
+  call void @pong(i32 addrspace(1)* %p)
+  ret void
+}
+define void @pong(i32 addrspace(1)* %q) {
+  call void @ping(i32 addrspace(1)* %q)
+  ret void
+}
+define void @selfonly(i32 addrspace(1)* %p) {
+  call void @selfonly(i32 addrspace(1)* %p)
+  ret void
+}
+define void @useglobal() {
+  %g = getelementptr [4 x i32], [4 x i32] addrspace(1)* @buf, i32 0, i32 1
+  %v = load i32, i32 addrspace(1)* %g
+  ret void
+}
+define spir_kernel void @k(i32 addrspace(1)* %buffer, i32 addrspace(1)* %other,
+                          i32 addrspace(1)* %escaping) {
+  %g = getelementptr i32, i32 addrspace(1)* %buffer, i32 4
+  call void @callee(i32 addrspace(1)* %g)
+  call void @rec(i32 addrspace(1)* %other, i1 true)
+  %v = load i32, i32 addrspace(1)* %escaping
+  %esc = ptrtoint i32 addrspace(1)* %escaping to i64
+  ret void
+}
+)" + std::string(OpenCLMetadata));
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("callee", "p")), F.value("k", "buffer"));
+  // The self call passes the parameter, whose base is not the kernel's
+  // argument: the positions differ between call sites, so the argument counts
+  // as escaping and there is no root. The walk must end all the same.
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("rec", "p")), nullptr);
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("pong", "q")), nullptr);
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("ping", "p")), nullptr);
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("selfonly", "p")), nullptr);
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("useglobal", "g")), F.global("buf"));
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("k", "buffer")), F.value("k", "buffer"));
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("k", "g")), F.value("k", "buffer"));
+  EXPECT_FALSE(F.MMI.isNonEscapingPointer(F.value("k", "escaping")));
+  EXPECT_EQ(F.MMI.getPointerRoot(F.value("k", "escaping")), nullptr);
+  EXPECT_FALSE(F.Errors.hasErrors());
+}
+
+TEST(ModuleMemoryInfo, NonEscapingThroughCalls) {
+  MemoryFixture F(R"(
+define void @same(i32* %p, i32* %q) {
+  store i32 0, i32* %p
+  ret void
+}
+define void @swapped(i32* %p, i32* %q) {
+  store i32 0, i32* %p
+  ret void
+}
+define void @escapes(i32* %p) {
+  %i = ptrtoint i32* %p to i64
+  ret void
+}
+define spir_kernel void @k() {
+  %a = alloca i32
+  %b = alloca i32
+  %c = alloca i32
+  %d = alloca i32
+  %e = alloca i32
+  call void @same(i32* %a, i32* null)
+  call void @same(i32* %a, i32* null)
+  call void @swapped(i32* %b, i32* null)
+  call void @swapped(i32* null, i32* %b)
+  call void @escapes(i32* %c)
+  store i32* %d, i32** undef
+  %v = load i32, i32* %e
+  ret void
+}
+)" + std::string(OpenCLMetadata));
+  EXPECT_TRUE(F.MMI.isNonEscapingPointer(F.value("k", "a")));
+  EXPECT_FALSE(F.MMI.isNonEscapingPointer(F.value("k", "b")));
+  EXPECT_FALSE(F.MMI.isNonEscapingPointer(F.value("k", "c")));
+  EXPECT_FALSE(F.MMI.isNonEscapingPointer(F.value("k", "d")));
+  EXPECT_TRUE(F.MMI.isNonEscapingPointer(F.value("k", "e")));
+}
+
+TEST(ModuleMemoryInfo, GraphicsBaseObjectsAndCallTrees) {
+  MemoryFixture F(R"(
+@block = addrspace(10) global [4 x i32] zeroinitializer
+@ptrs = global i32 addrspace(10)* null
+declare i32 @"VEM::LoadWithOffset"(i32 addrspace(10)*, i32)
+define void @helper() {
+  %p = load i32 addrspace(10)*, i32 addrspace(10)** @ptrs
+  %q = getelementptr i32, i32 addrspace(10)* %p, i32 1
+  %g = getelementptr [4 x i32], [4 x i32] addrspace(10)* @block, i32 0, i32 0
+  %l = call i32 @"VEM::LoadWithOffset"(i32 addrspace(10)* %g, i32 1)
+  ret void
+}
+define void @glsl_main() {
+  call void @helper()
+  ret void
+}
+define void @other() {
+  ret void
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"Vertex"}
+)");
+  EXPECT_EQ(F.MMI.getBaseObject(F.value("helper", "q")), F.global("ptrs"));
+  EXPECT_EQ(F.MMI.getBaseObject(F.value("helper", "l")), F.global("block"));
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(F.global("block"), F.fn("glsl_main"), F.CallGraph));
+  EXPECT_FALSE(F.MMI.isUsedInCallTree(F.global("block"), F.fn("other"), F.CallGraph));
+  EXPECT_TRUE(F.MMI.isEntryPoint(F.fn("glsl_main")));
+}
+
+} // namespace
