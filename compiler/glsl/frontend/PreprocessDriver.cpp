@@ -124,9 +124,12 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
     return CountInternalError(Log);
   }
   Stream->unitRecords[Stream->unitRecordCount++] = Unit;
-  Unit->version = DefaultVersion;
+  // A #version line the scanner understood may have switched the API; the
+  // unit then starts at the scanned version, which that API knows.
   Api = Data->languageProfile;
-  if (!InitExtensionState(Api, DefaultVersion, &Unit->extensions.enabled,
+  Unit->version = Api == GLSLApiDesktop || Version != DefaultVersion ? Version
+                                                                     : DefaultVersion;
+  if (!InitExtensionState(Api, Unit->version, &Unit->extensions.enabled,
                           &Unit->extensions.used)) {
     std::free(Scanned);
     return CountInternalError(Log);
@@ -140,7 +143,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
   if (!Ok)
     CountInternalError(Log);
   if (Ok) {
-    Ok = DefinePredefinedMacros(State, Table, DefaultVersion);
+    Ok = DefinePredefinedMacros(State, Table, Unit->version);
     if (Ok && Api == GLSLApiES)
       Ok = DefineMacroFromStrings(State, "GL_ES", "1", Table) &&
            DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);

@@ -667,6 +667,14 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       Ok = false;
       break;
     }
+    // Texts owned by the macro die with the table; the copy needs its own.
+    if (M->ownedText && Anchor->text == M->ownedText) {
+      Anchor->text = ArenaCopyText(Arena, M->ownedText, Anchor->textSize - 1);
+      if (!Anchor->text) {
+        Ok = internalError();
+        break;
+      }
+    }
     if (!FirstCopy)
       FirstCopy = Anchor;
   }
@@ -1533,7 +1541,9 @@ bool UnitPreprocessor::run(PPToken *Head) {
       T->removed = 1;
       if (Significant && !DirectiveWord) {
         DirectiveWord = T;
-        InDefine = textIs(T, "define");
+        // These directives name __LINE__ and __FILE__ rather than use them.
+        InDefine = textIs(T, "define") || textIs(T, "undef") ||
+                   textIs(T, "ifdef") || textIs(T, "ifndef");
       }
       if (!InDefine && T->code == TK_Identifier &&
           (textIs(T, "__LINE__") || textIs(T, "__FILE__")))

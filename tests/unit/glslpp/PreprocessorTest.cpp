@@ -1,0 +1,236 @@
+// Preprocessor cases: expansion results and directive messages.
+#include "PPTestFixture.h"
+
+namespace pxc {
+namespace {
+
+struct PPCase {
+  const char *Source;
+  const char *Text;    // expected token texts joined by blanks
+  const char *Message; // a message expected in the log, or null for none
+};
+
+class PreprocessorTest : public PPTest {};
+
+TEST_F(PreprocessorTest, ExpansionAndConditionals) {
+  const PPCase Cases[] = {
+      {"#define F(x) x+1\nF(2)", "2 + 1", nullptr},
+      {"#define F (x) x\nF(2)", "( x ) x ( 2 )", nullptr},
+      {"#define F(x) x\nF(F(3))", "3", nullptr},
+      {"#define F(x, y) x*y\nF((1,2), 3)", "( 1 , 2 ) * 3", nullptr},
+      {"#define F(x) x\nF\n(4)", "4", nullptr},
+      {"#define F(x) x\nF;", "F ;", nullptr},
+      {"#define A A B\nA", "A B", nullptr},
+      {"#define A B\n#define B A\nA", "A", nullptr},
+      {"#define E\nE x E", "x", nullptr},
+      {"#define A 1\n#define A 1\nA", "1", nullptr},
+      {"#define A 1\n#define A 2\n", "", "Syntax error, 'A' macro redefinition\n"},
+      {"#version 330\n#define C(a,b) a ## b\nC(x,y)", "xy", nullptr},
+      {"#if 0\n#if 1 +\n#endif\nx\n#else\ny\n#endif", "y", nullptr},
+      {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif", "a", nullptr},
+      {"#if 0\na\n#elif 1\nb\n#elif 1\nc\n#endif", "b", nullptr},
+      {"#ifdef X\na\n#endif\n#define X\n#ifdef X\nb\n#endif\n#ifndef X\nc\n#endif",
+       "b", nullptr},
+      {"#if defined(X) || defined Y\na\n#endif\n#define Y\n#if defined Y\nb\n#endif",
+       "b", nullptr},
+      {"#if -1 > 0u\na\n#endif", "a", nullptr},
+      {"#if 0 && (1/0)\na\n#endif\nb", "b", nullptr},
+      {"#if 1/0\n#endif", "",
+       "Syntax error (division by zero in preprocessor expression)\n"},
+      {"#if (1\n#endif", "", "Syntax error, expected ')'\n"},
+      {"#if 1)\n#endif", "", "Syntax error, unexpected ')'\n"},
+      {"#if 1 +\n#endif", "", "Syntax error (3)\n"},
+      {"#if\n#endif", "", "invalid integer constant expression\n"},
+      {"#if UNKNOWN\na\n#else\nb\n#endif", "b", nullptr},
+      {"#if (7 >> 1) == 3 && (-8 >> 1) == -4 && (2 << 33) == 4\na\n#endif", "a",
+       nullptr},
+      {"#else\n", "", "'' : syntax error #else mismatch\n"},
+      {"#elif 1\n", "", "'' : syntax error #elif mismatch\n"},
+      {"#endif\n", "", "Syntax error, #endif mismatch\n"},
+      {"#if 1\n#else\n#else\n#endif", "", "'' : syntax error #else after a #else\n"},
+      {"#if 1\n#else\n#elif 1\n#endif", "", "'' : syntax error #elif after a #else\n"},
+      {"#if 1\n#endif x", "", "Syntax error, invalid text after #endif\n"},
+      {"#if 1\nx", "x", "Premature end of source; preprocessor expected #endif\n"},
+      {"#ifdef\n#endif", "", "Syntax error, #ifdef expected an identifier\n"},
+      {"#ifndef A B\n#endif", "",
+       "Syntax error, #ifndef expected newline after identifier\n"},
+      {"#define\n", "", "Syntax error, no parameter specified for #define\n"},
+      {"#define 1\n", "", "Syntax error, invalid name for #define\n"},
+      {"#define GL_X 1\n", "",
+       "Syntax error, cannot #define GL_X, as GL_ is reserved for predefined macros\n"},
+      {"#define F(a,a) a\n", "", "'a' : not unique parameter name\n"},
+      {"#define F(a,) a\n", "", "'F' : Expected macro argument\n"},
+      {"#define F(a b) a\n", "", "'F' : Expected comma or bracket\n"},
+      {"#define F(a) a\nF(1,2)", "F ( 1 , 2 )", "'F' : Too many args for macro\n"},
+      {"#define F(a,b) a\nF(1)", "F ( 1 )", "'F' : Too few args for macro\n"},
+      {"#define F(a) a\nF(1", "F ( 1", "'F' : Expected comma or bracket\n"},
+      {"#undef GL_ES\n", "", "Syntax error, cannot #undef the predefined macro, GL_ES\n"},
+      {"#undef __LINE__\n", "", "Cannot undefine the predefined macro '__LINE__'\n"},
+      {"#undef\n", "", "Syntax error, no parameter specified for #undef\n"},
+      {"#undef A B\n", "", "Syntax error, extra tokens at end of #undef\n"},
+      {"#define A 1\n#undef A\nA", "A", nullptr},
+      {"#foo\n", "", "'' : Invalid directive foo\n"},
+      {"#1\n", "", "'' : Invalid directive 1\n"},
+      {"#\nx", "x", nullptr},
+      {"#error  bad thing here\n", "", "bad thing here\n"},
+      {"#if 1\n#if 0\n#bogus\n#endif\n#endif\nz", "z", nullptr},
+      {"a __LINE__\n\nb __LINE__", "a 1 b 3", nullptr},
+      {"#define L __LINE__\n\nL", "3", nullptr},
+      {"#pragma optimize(sideways)\nx", "x", "'' : syntax error #pragma (4)\n"},
+      {"#pragma debug on\nx", "x", "'' : syntax error #pragma (2)\n"},
+      {"#pragma\nx", "x", "'' : syntax error #pragma (1)\n"},
+      {"x\n#version 330\n", "x",
+       "#version must occur before any other statement in the program\n"},
+      {"#version\n", "", "Syntax error, no version number specified for #version\n"},
+      {"#version 123\n", "", "Syntax error, version 123 not supported\n"},
+      {"#version 120 core\n", "", "Syntax error, profile is not supported\n"},
+      {"#version 330 core extra\n", "", "Unexpected extra #version parameter\n"},
+      {"#version 330 fancy\n", "", "Unexpected #version parameter: fancy\n"},
+      {"#version 330 compatibility\n#ifdef GL_compatibility_profile\nc\n#endif", "c",
+       "Enabling compatibility-profile for tess testing\n"},
+      {"#version 330\n#ifdef GL_core_profile\nc\n#endif\n__VERSION__", "c 330",
+       nullptr},
+  };
+  for (const PPCase &C : Cases) {
+    PPResult R = run(C.Source);
+    EXPECT_EQ(R.text(), C.Text) << C.Source;
+    if (C.Message) {
+      EXPECT_TRUE(R.hasMessage(C.Message))
+          << C.Source << "\nfirst message: "
+          << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+    } else {
+      EXPECT_EQ(R.Errors, 0u) << C.Source << " " << (R.Messages.empty() ? "" : R.Messages[0]);
+      EXPECT_TRUE(R.Ok) << C.Source;
+    }
+  }
+}
+
+TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
+  Data.desktopVersionRange[0] = 110;
+  PPResult R = run("#version 100\n#ifdef GL_ES\nes\n#endif");
+  EXPECT_EQ(R.text(), "es");
+  EXPECT_EQ(Data.languageProfile, 1u);
+}
+
+TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {
+  PPResult R = run("\n\n#elif 1\n");
+  ASSERT_FALSE(R.Messages.empty());
+  EXPECT_EQ(R.Messages[0], "ERROR: 0:3: '' : syntax error #elif mismatch\n");
+}
+
+TEST_F(PreprocessorTest, LineDirectiveDependsOnVersion) {
+  struct {
+    const char *Source;
+    uint32_t Line;
+    uint32_t String;
+  } Cases[] = {
+      {"#version 330\n#line 10\nx", 10, 0},
+      {"#version 120\n#line 10\nx", 11, 0},
+      {"#version 300 es\n#line 10 4\nx", 10, 4},
+      {"#version 330\n#line (5+5) (1+1)\nx", 10, 2},
+      {"#version 330\n#define N 20\n#line N\nx", 20, 0},
+  };
+  for (const auto &C : Cases) {
+    PPResult R = run(C.Source);
+    ASSERT_EQ(R.Tokens.size(), 1u) << C.Source;
+    EXPECT_EQ(R.Tokens[0].line, C.Line) << C.Source;
+    EXPECT_EQ(R.Tokens[0].sourceString, C.String) << C.Source;
+  }
+  const PPCase Errors[] = {
+      {"#line\n", "", "'' : syntax error (0) #line\n"},
+      {"#line -5\n", "", "'' : syntax error (5) #line does not accept negative line number\n"},
+      {"#line - x\n", "", "'' : syntax error (6) #line\n"},
+      {"#line 5 6 7\n", "", "'' : syntax error (11) #line\n"},
+      {"#line x\n", "", "'' : syntax error (1) #line\n"},
+  };
+  for (const PPCase &C : Errors)
+    EXPECT_TRUE(run(C.Source).hasMessage(C.Message)) << C.Source;
+}
+
+TEST_F(PreprocessorTest, ConditionalDepthIsLimited) {
+  std::string Ok, TooDeep;
+  for (int I = 0; I < 255; ++I)
+    Ok += "#if 1\n";
+  Ok += "x\n";
+  for (int I = 0; I < 255; ++I)
+    Ok += "#endif\n";
+  PPResult R = run(Ok);
+  EXPECT_TRUE(R.Ok);
+  EXPECT_EQ(R.text(), "x");
+  for (int I = 0; I < 256; ++I)
+    TooDeep += "#if 1\n";
+  PPResult D = run(TooDeep);
+  EXPECT_TRUE(D.hasMessage("Max number of nested #if's is 255\n"));
+}
+
+TEST_F(PreprocessorTest, HostileSourcesAreBounded) {
+  // Thirty doubling macros would expand to 2^30 tokens.
+  std::string Bomb = "#define M0 x\n";
+  for (int I = 1; I <= 30; ++I)
+    Bomb += "#define M" + std::to_string(I) + " M" + std::to_string(I - 1) + " M" +
+            std::to_string(I - 1) + "\n";
+  Bomb += "M30\n";
+  PPResult B = run(Bomb);
+  EXPECT_FALSE(B.Ok);
+  EXPECT_TRUE(B.hasMessage("macro expansion exceeds the limit"));
+
+  // Deeply nested arguments and expressions do not exhaust the stack.
+  std::string Nested = "#define F(x) x\n";
+  for (int I = 0; I < 5000; ++I)
+    Nested += "F(";
+  Nested += "1";
+  for (int I = 0; I < 5000; ++I)
+    Nested += ")";
+  PPResult N = run(Nested);
+  EXPECT_FALSE(N.Ok);
+  // Copying every level's arguments also meets the expansion limit.
+  EXPECT_TRUE(N.hasMessage("nested too deeply") || N.hasMessage("exceeds the limit"));
+
+  std::string Expr = "#if ";
+  for (int I = 0; I < 100000; ++I)
+    Expr += "(-";
+  Expr += "1";
+  for (int I = 0; I < 100000; ++I)
+    Expr += ")";
+  Expr += "\na\n#endif";
+  PPResult E = run(Expr);
+  EXPECT_TRUE(E.Ok);
+  EXPECT_EQ(E.text(), "a");
+}
+
+TEST_F(PreprocessorTest, ExtensionDirective) {
+  PPResult R = run("#version 310 es\n#extension GL_EXT_geometry_shader : enable\n", 1);
+  EXPECT_TRUE(R.Ok);
+  EXPECT_TRUE(ExtensionSetHas(Data.state->enabledExtensions, EXT_EXT_shader_io_blocks));
+  R = run("#version 300 es\n#extension GL_EXT_geometry_shader : enable\n", 1);
+  EXPECT_TRUE(R.hasMessage("Extension GL_EXT_geometry_shader not supported\n"));
+  EXPECT_EQ(R.Errors, 0u);
+  EXPECT_FALSE(ExtensionSetHas(Data.state->enabledExtensions, EXT_EXT_geometry_shader));
+  R = run("#version 330\n#extension GL_ARB_shader_image_size : require\n");
+  EXPECT_TRUE(R.hasMessage("'' : extension 'GL_ARB_shader_image_size' requires "
+                           "extension 'GL_ARB_shader_image_load_store' to be enabled.\n"));
+  R = run("#version 310 es\n#extension GL_EXT_geometry_shader : enable\n"
+          "#extension all : disable\n", 1);
+  EXPECT_TRUE(R.Ok);
+  EXPECT_FALSE(ExtensionSetHas(Data.state->enabledExtensions, EXT_EXT_shader_io_blocks));
+  R = run("#extension all : require\n");
+  EXPECT_TRUE(R.hasMessage("'' : extension 'all' cannot have 'require' or 'enable' behaviour\n"));
+  R = run("#extension GL_ARB_texture_rectangle : sometimes\n");
+  EXPECT_TRUE(R.hasMessage("'' : behaviour 'sometimes' is not supported\n"));
+  R = run("#extension GL_ARB_texture_rectangle\n");
+  EXPECT_TRUE(R.hasMessage("'' : ':' missing after extension name\n"));
+  R = run("#extension\n");
+  EXPECT_TRUE(R.hasMessage("'' : extension name not specified\n"));
+}
+
+TEST_F(PreprocessorTest, DumpShowsDirectivesAndTokens) {
+  PPResult R = run("#version 330\n#pragma optimize(off)\n#extension "
+                   "GL_ARB_texture_rectangle : enable\nvoid main() {\nint a = 1;\n}\n",
+                   0, true);
+  EXPECT_EQ(R.Dump, "#version 330\n#pragma optimize ( off )\n"
+                    "#extension GL_ARB_texture_rectangle : enable\n"
+                    "void main(){\n\t int a=1;\n}\n\n");
+}
+
+} // namespace
+} // namespace pxc
