@@ -223,6 +223,9 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
                     Unit->version);
     Ok = false;
   }
+  // Nodes made beyond the pool's chunk are freed only from the free list.
+  if (Pool && Head)
+    ReleaseTokenList(Pool, Head);
   if (Pool)
     TokenPoolDestroy(Pool);
   if (Table) {
