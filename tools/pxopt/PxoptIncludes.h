@@ -2,4 +2,6 @@
 #pragma once
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/TypeSizeInfo.h"
 #include "target/ZYTCostPrinter.h"

@@ -9,9 +9,12 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/MathExtras.h"
 #include "llvm/Support/WithColor.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
 #include <limits>
@@ -366,6 +369,33 @@ uint8_t *writeConstantBytes(const Constant *K, uint8_t *Dst, uint8_t *End, const
   ConstantByteWriter(TSI, Dst, Room).write(K, 0);
   uint64_t Size = TSI.getAllocSize(K->getType());
   return Dst + std::min(Size, Room);
+}
+
+static void printTypeSizes(raw_ostream &OS, const TypeSizeInfo &TSI, const Value &V, Type *T) {
+  V.printAsOperand(OS, /*PrintType=*/false);
+  OS << ": ";
+  T->print(OS, /*IsForDebug=*/false, /*NoDetails=*/true);
+  OS << " dwords=" << TSI.getNumDwords(T) << " store=" << TSI.getStoreSize(T)
+     << " alloc=" << TSI.getAllocSize(T) << " align=" << TSI.getABIAlignment(T) << "\n";
+}
+
+PreservedAnalyses TypeSizePrinterPass::run(Module &M, ModuleAnalysisManager &) {
+  TypeSizeInfo TSI(M);
+  OS << "three-element vectors: " << (TSI.keepsThreeElementVectors() ? "3" : "4") << " slots\n";
+  OS << "pointer slots:";
+  for (unsigned AS : {0u, 1u, 2u, 3u, 4u, 5u, 33u, 34u, 35u, 36u, 37u})
+    OS << " " << AS << ":" << TSI.getPointerSizeInDwords(AS);
+  OS << "\n";
+  for (GlobalVariable &G : M.globals())
+    printTypeSizes(OS, TSI, G, G.getValueType());
+  for (Function &F : M) {
+    for (Instruction &I : instructions(F))
+      if (auto *Alloca = dyn_cast<AllocaInst>(&I)) {
+        OS << F.getName() << " ";
+        printTypeSizes(OS, TSI, *Alloca, Alloca->getAllocatedType());
+      }
+  }
+  return PreservedAnalyses::all();
 }
 
 } // namespace pxc

@@ -11,10 +11,12 @@
 #pragma once
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/IR/PassManager.h"
 
 #include <cstdint>
 
 namespace llvm {
+class raw_ostream;
 class Constant;
 class DataLayout;
 class LLVMContext;
@@ -79,5 +81,16 @@ private:
 // the allocation size of K's type, at most End.
 uint8_t *writeConstantBytes(const llvm::Constant *K, uint8_t *Dst, uint8_t *End,
                             const TypeSizeInfo &TSI);
+
+// Prints, for every global and every alloca, the slots and bytes of its
+// type, then the pointer slots of the known address spaces.
+class TypeSizePrinterPass : public llvm::PassInfoMixin<TypeSizePrinterPass> {
+public:
+  explicit TypeSizePrinterPass(llvm::raw_ostream &OS) : OS(OS) {}
+  llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
+
+private:
+  llvm::raw_ostream &OS;
+};
 
 } // namespace pxc
