@@ -4,13 +4,19 @@
 // reads a .ll file, creates the zyt target machine with the options given on
 // the command line, runs a new-pass-manager pipeline of our passes and
 // LLVM's (verifying the module after every pass) and prints the module or
-// the printers' results. --demo prints the targets, their data layouts and
-// the cost model's answers for the input instead.
+// the printers' results. Any pass of the program's own runs by its class
+// name; -passes=graphics-pipeline or opencl-pipeline runs a whole pipeline
+// as a compile would. --demo prints the targets, their data layouts and the
+// cost model's answers for the input instead.
 //
 //===----------------------------------------------------------------------===//
 #include "PxoptIncludes.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "target/Analysis/PXAliasAnalysis.h"
+#include "target/Pipeline/AnalysisRegistration.h"
+#include "target/Pipeline/PassTable.h"
+#include "target/Pipeline/Pipelines.h"
 #include "target/ZYTDataLayouts.h"
 #include "target/ZYTTargetMachine.h"
 
@@ -51,6 +57,18 @@ static cl::opt<std::string> TripleName("mtriple",
                                        cl::init("zyt64"), cl::cat(PxoptCategory));
 static cl::opt<std::string> Features("features", cl::desc("Target feature string (VK, CL)"),
                                      cl::init("CL"), cl::cat(PxoptCategory));
+static cl::opt<std::string> AAPipeline("aa-pipeline",
+                                       cl::desc("Alias analyses instead of the program's stack "
+                                                "(LLVM's names, and px-aa)"),
+                                       cl::cat(PxoptCategory));
+static cl::opt<unsigned> GraphicsFeatures("graphics-features",
+                                          cl::desc("Feature word of graphics-pipeline"),
+                                          cl::init(0), cl::cat(PxoptCategory));
+static cl::opt<bool> AddWriter("add-writer", cl::desc("graphics-pipeline ends in the writer"),
+                               cl::cat(PxoptCategory));
+static cl::opt<bool> PipelineDebugLogging("pipeline-debug-logging",
+                                          cl::desc("graphics-pipeline logs the passes it runs"),
+                                          cl::cat(PxoptCategory));
 static cl::opt<bool> NoVerifyEach("no-verify-each",
                                   cl::desc("Do not run the verifier after every pass"),
                                   cl::cat(PxoptCategory));
@@ -159,6 +177,76 @@ static int runDemo(Module &M) {
   return 0;
 }
 
+// Runs the -passes list: LLVM's passes, the program's own by class name
+// and the rows of PxoptPasses.def, with the program's analyses registered
+// ahead of LLVM's.
+static int runPassList(Module &M, ZYTTargetMachine &TM, PassInstrumentationCallbacks &PIC) {
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  PassBuilder PB(&TM, PipelineTuningOptions(), None, &PIC);
+  PB.registerParseAACallback([](StringRef Name, AAManager &AA) {
+    if (Name != "px-aa")
+      return false;
+    AA.registerFunctionAnalysis<PXAliasAnalysis>();
+    return true;
+  });
+
+  if (!AAPipeline.empty()) {
+    AAManager AA;
+    if (Error Err = PB.parseAAPipeline(AA, AAPipeline)) {
+      errs() << "pxopt: " << toString(std::move(Err)) << "\n";
+      return 1;
+    }
+    FAM.registerPass([&AA] { return std::move(AA); });
+  }
+#define MODULE_ANALYSIS(CREATE) MAM.registerPass([] { return CREATE; });
+#define FUNCTION_ANALYSIS(CREATE) FAM.registerPass([] { return CREATE; });
+#include "PxoptPasses.def"
+  registerAnalyses(TM, MAM, FAM);
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+
+  PB.registerPipelineParsingCallback(
+      [&TM](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+#define MODULE_PASS(NAME, CREATE)                                                              \
+  if (Name == NAME) {                                                                          \
+    MPM.addPass(CREATE);                                                                       \
+    return true;                                                                               \
+  }
+#include "PxoptPasses.def"
+        return addOwnModulePass(Name, MPM, TM);
+      });
+  PB.registerPipelineParsingCallback(
+      [&TM](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
+#define FUNCTION_PASS(NAME, CREATE)                                                            \
+  if (Name == NAME) {                                                                          \
+    FPM.addPass(CREATE);                                                                       \
+    return true;                                                                               \
+  }
+#include "PxoptPasses.def"
+        return addOwnFunctionPass(Name, FPM, TM);
+      });
+  PB.registerPipelineParsingCallback(
+      [&TM](StringRef Name, LoopPassManager &LPM, ArrayRef<PassBuilder::PipelineElement>) {
+        return addOwnLoopPass(Name, LPM, TM);
+      });
+
+  ModulePassManager MPM;
+  if (!Passes.empty()) {
+    if (Error Err = PB.parsePassPipeline(MPM, Passes)) {
+      errs() << "pxopt: " << toString(std::move(Err)) << "\n";
+      return 1;
+    }
+  }
+  MPM.run(M, MAM);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   InitLLVM X(argc, argv);
   cl::HideUnrelatedOptions(PxoptCategory);
@@ -190,53 +278,16 @@ int main(int argc, char **argv) {
 
   PassInstrumentationCallbacks PIC;
   StandardInstrumentations SI(/*DebugLogging=*/false, /*VerifyEach=*/!NoVerifyEach);
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  SI.registerCallbacks(PIC, &FAM);
-  PassBuilder PB(TM.get(), PipelineTuningOptions(), None, &PIC);
+  SI.registerCallbacks(PIC);
 
-  // The target's library information comes first: no library functions.
-  FAM.registerPass([&] { return TargetLibraryAnalysis(TM->getLibraryInfo()); });
-#define MODULE_ANALYSIS(CREATE) MAM.registerPass([] { return CREATE; });
-#define FUNCTION_ANALYSIS(CREATE) FAM.registerPass([] { return CREATE; });
-#include "PxoptPasses.def"
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-
-  PB.registerPipelineParsingCallback(
-      [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
-#define MODULE_PASS(NAME, CREATE)                                                              \
-  if (Name == NAME) {                                                                          \
-    MPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
+  if (Passes == "graphics-pipeline") {
+    buildGraphicsPipeline(*TM, *M, GraphicsFeatures, nullptr, AddWriter, PipelineDebugLogging,
+                          &PIC);
+  } else if (Passes == "opencl-pipeline") {
+    buildOpenCLPipeline(*TM, *M, nullptr, /*CallerBuiltinFlag=*/false, &PIC);
+  } else if (int RC = runPassList(*M, *TM, PIC)) {
+    return RC;
   }
-#include "PxoptPasses.def"
-        return false;
-      });
-  PB.registerPipelineParsingCallback(
-      [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
-#define FUNCTION_PASS(NAME, CREATE)                                                            \
-  if (Name == NAME) {                                                                          \
-    FPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
-  }
-#include "PxoptPasses.def"
-        return false;
-      });
-
-  ModulePassManager MPM;
-  if (!Passes.empty()) {
-    if (Error Err = PB.parsePassPipeline(MPM, Passes)) {
-      errs() << "pxopt: " << toString(std::move(Err)) << "\n";
-      return 1;
-    }
-  }
-  MPM.run(*M, MAM);
 
   if (Errors.hasErrors()) {
     errs() << Errors.text();

@@ -1,0 +1,262 @@
+//===- OpenCLPipeline.cpp - Pipeline of OpenCL executables ----------------===//
+#include "target/Pipeline/OwnPasses.h"
+#include "target/Pipeline/PipelineGroups.h"
+#include "target/Pipeline/PipelineSetup.h"
+#include "target/Pipeline/Pipelines.h"
+#include "target/ZYTTargetMachine.h"
+
+#include "llvm/IR/Operator.h"
+#include "llvm/Transforms/IPO/AlwaysInliner.h"
+#include "llvm/Transforms/IPO/ArgumentPromotion.h"
+#include "llvm/Transforms/IPO/ConstantMerge.h"
+#include "llvm/Transforms/IPO/DeadArgumentElimination.h"
+#include "llvm/Transforms/IPO/FunctionAttrs.h"
+#include "llvm/Transforms/IPO/GlobalDCE.h"
+#include "llvm/Transforms/IPO/GlobalOpt.h"
+#include "llvm/Transforms/IPO/SCCP.h"
+#include "llvm/Transforms/IPO/StripDeadPrototypes.h"
+#include "llvm/Transforms/InstCombine/InstCombine.h"
+#include "llvm/Transforms/Scalar/ADCE.h"
+#include "llvm/Transforms/Scalar/BDCE.h"
+#include "llvm/Transforms/Scalar/CorrelatedValuePropagation.h"
+#include "llvm/Transforms/Scalar/DeadStoreElimination.h"
+#include "llvm/Transforms/Scalar/EarlyCSE.h"
+#include "llvm/Transforms/Scalar/GVN.h"
+#include "llvm/Transforms/Scalar/IndVarSimplify.h"
+#include "llvm/Transforms/Scalar/LICM.h"
+#include "llvm/Transforms/Scalar/LoopDeletion.h"
+#include "llvm/Transforms/Scalar/LoopIdiomRecognize.h"
+#include "llvm/Transforms/Scalar/LoopRotation.h"
+#include "llvm/Transforms/Scalar/LoopUnrollPass.h"
+#include "llvm/Transforms/Scalar/MemCpyOptimizer.h"
+#include "llvm/Transforms/Scalar/Reassociate.h"
+#include "llvm/Transforms/Scalar/SCCP.h"
+#include "llvm/Transforms/Scalar/SROA.h"
+#include "llvm/Transforms/Scalar/SeparateConstOffsetFromGEP.h"
+#include "llvm/Transforms/Scalar/TailRecursionElimination.h"
+#include "llvm/Transforms/Utils/LoopSimplify.h"
+#include "llvm/Transforms/Utils/Mem2Reg.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+uint32_t openCLBuiltinsFastMathFlags(const TargetOptions &Options) {
+  if (Options.UnsafeFPMath)
+    return 0xFFFFFFFFu;
+  uint32_t Flags = 0;
+  if (Options.NoNaNsFPMath)
+    Flags |= FastMathFlags::NoNaNs;
+  if (Options.NoInfsFPMath)
+    Flags |= FastMathFlags::NoInfs;
+  return Flags;
+}
+
+namespace {
+
+// The inliner threshold of both middle sections.
+constexpr unsigned OpenCLInlineThreshold = 50;
+
+void addShortMiddle(ModulePassManager &MPM) {
+  FunctionPassManager FPM;
+  FPM.addPass(ReplaceByValArgsPass());
+  addFunctionGroup(MPM, std::move(FPM));
+  MPM.addPass(makeModuleInliner(OpenCLInlineThreshold));
+}
+
+void addOptimisingMiddle(ModulePassManager &MPM) {
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(ReplaceByValArgsPass());
+    FPM.addPass(EliminateSpuriousOptsPass());
+    FPM.addPass(LoopSimplifyPass());
+    LoopPassManager LPM;
+    LPM.addPass(LoopReorderInsertElementsPass());
+    addLoopGroup(FPM, std::move(LPM), /*HoldsLICM=*/false);
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(IPSCCPPass());
+  MPM.addPass(GlobalOptPass());
+  MPM.addPass(DeadArgumentEliminationPass());
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(InstCombinePass());
+    FPM.addPass(makeSimplifyCFG());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(makeModuleInliner(OpenCLInlineThreshold));
+  {
+    CGSCCPassManager CGPM;
+    CGPM.addPass(PostOrderFunctionAttrsPass());
+    CGPM.addPass(ArgumentPromotionPass(/*MaxElements=*/3));
+    MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(std::move(CGPM)));
+  }
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(SROAPass());
+    FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+    FPM.addPass(CorrelatedValuePropagationPass());
+    FPM.addPass(makeSimplifyCFG());
+    FPM.addPass(InstCombinePass());
+    FPM.addPass(TailCallElimPass());
+    FPM.addPass(makeSimplifyCFG());
+    FPM.addPass(ReassociatePass());
+    LoopPassManager Rotate;
+    Rotate.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true));
+    Rotate.addPass(LICMPass());
+    addLoopGroup(FPM, std::move(Rotate), /*HoldsLICM=*/true);
+    FPM.addPass(InstCombinePass());
+    LoopPassManager Simplify;
+    Simplify.addPass(IndVarSimplifyPass());
+    Simplify.addPass(LoopIdiomRecognizePass());
+    Simplify.addPass(LoopDeletionPass());
+    addLoopGroup(FPM, std::move(Simplify), /*HoldsLICM=*/false);
+    // Thresholds come from the target's unrolling preferences.
+    LoopUnrollOptions Unroll(/*OptLevel=*/2, /*OnlyWhenForced=*/false, /*ForgetSCEV=*/false);
+    Unroll.setPartial(false).setPeeling(true).setRuntime(true).setUpperBound(false);
+    FPM.addPass(LoopUnrollPass(Unroll));
+    FPM.addPass(makeSimplifyCFG());
+    FPM.addPass(GVNPass());
+    FPM.addPass(LegaliseTypesPass());
+    FPM.addPass(MemCpyOptPass());
+    FPM.addPass(SCCPPass());
+    FPM.addPass(BDCEPass());
+    FPM.addPass(InstCombinePass());
+    FPM.addPass(CorrelatedValuePropagationPass());
+    FPM.addPass(DSEPass());
+    LoopPassManager Hoist;
+    Hoist.addPass(LICMPass());
+    addLoopGroup(FPM, std::move(Hoist), /*HoldsLICM=*/true);
+    FPM.addPass(ADCEPass());
+    FPM.addPass(makeSimplifyCFG());
+    FPM.addPass(InstCombinePass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(StripDeadPrototypesPass());
+  MPM.addPass(GlobalDCEPass());
+  MPM.addPass(ConstantMergePass());
+}
+
+} // namespace
+
+void buildOpenCLPipeline(ZYTTargetMachine &TM, Module &M,
+                         const OpenCLPipelineExtension &ExtendPipeline, bool CallerBuiltinFlag,
+                         PassInstrumentationCallbacks *Instrumentation) {
+  const ZYTCompileOptions &Options = TM.getCompileOptions();
+  const bool Optimise = !Options.disableOptimisations;
+
+  PipelineSetup Setup(TM, /*DebugLogging=*/false, Instrumentation);
+  ModulePassManager MPM;
+
+  // 1-3
+  MPM.addPass(LowerImageStackSlotsPass());
+  if (ExtendPipeline) {
+    MPM.addPass(RemoveDeadFunctionsPass());
+    MPM.addPass(GlobalOptPass());
+    ExtendPipeline(MPM, TM);
+  }
+  MPM.addPass(RemoveDeadFunctionsPass());
+
+  // 4-8: preparation, built-in lowering and inlining.
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(EnforceOCLAlignmentPass());
+    FPM.addPass(RemovePointerCastsPass());
+    FPM.addPass(PromotePass());
+    FPM.addPass(GVNPass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(LowerIndirectCallsPass());
+  MPM.addPass(DuplicateKernelsPass());
+  MPM.addPass(PipeSupportPass());
+  MPM.addPass(MarkupUsedIdsPass());
+  MPM.addPass(SimplifyOCLLibFunctionsPass());
+  MPM.addPass(BuiltinsWriterPass(openCLBuiltinsFastMathFlags(TM.Options), /*FirstFlag=*/false,
+                                 Options.coefficientUpdate, CallerBuiltinFlag));
+  if (Options.emulateDoublePrecision)
+    MPM.addPass(DoubleSupportPass());
+  MPM.addPass(AtomicFuncSupportPass());
+  MPM.addPass(UniqueFunctionCallsPass());
+  MPM.addPass(GenericAddressSpaceSupportPass());
+  MPM.addPass(RemoveDeadFunctionsPass());
+  MPM.addPass(ReplaceMatmulByBuiltinPass());
+  MPM.addPass(InlineFunctionsPass());
+  MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+  MPM.addPass(RemoveDeadFunctionsPass());
+  MPM.addPass(ExpandWorkGroupSizeQueriesPass());
+
+  // 9: the middle section.
+  if (Optimise)
+    addOptimisingMiddle(MPM);
+  else
+    addShortMiddle(MPM);
+
+  // 10-17: lowering.
+  MPM.addPass(RemoveDeadFunctionsPass());
+  MPM.addPass(ZYTLLVMIntrinsicLowerPass());
+  {
+    FunctionPassManager FPM;
+    if (Optimise)
+      FPM.addPass(PromotePass());
+    FPM.addPass(EliminateSpuriousOptsPass());
+    FPM.addPass(SeparateConstOffsetFromGEPPass(/*LowerGEP=*/false));
+    FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+    FPM.addPass(OptimisePhisPass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(BreakConstExprPass());
+  MPM.addPass(AsyncCopyLowerPass());
+  MPM.addPass(RewriteUnpleasantStructPaddingPass());
+  if (Options.coefficientUpdate || (Optimise && Options.coefficientOptimisation))
+    MPM.addPass(CoeffOptPass(Options.coefficientUpdate));
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(OptimiseGenericPointerCastsPass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(NewLowerPointerCastsPass());
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(RewriteToAsyncCopyPass());
+    FPM.addPass(VectorPackUnpackPass());
+    FPM.addPass(ADCEPass());
+    FPM.addPass(makeSimplifyCFG());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+
+  // 18-25: memory, clean-up and the writer.
+  if (Optimise) {
+    MPM.addPass(GlobalPromoteReadOnlyPass());
+    FunctionPassManager FPM;
+    FPM.addPass(PromoteReadOnlyArgsPass());
+    FPM.addPass(MemOptPass(true));
+    addFunctionGroup(MPM, std::move(FPM));
+    MPM.addPass(KLDGlobalMergePass());
+  }
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(DSEPass());
+    FPM.addPass(ADCEPass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(GlobalOptPass());
+  if (!Optimise) {
+    FunctionPassManager FPM;
+    FPM.addPass(ADCEPass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(DuplicateEnqueuersPass());
+  {
+    FunctionPassManager FPM;
+    FPM.addPass(LowerDynamicIndicesPass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
+  MPM.addPass(BreakConstExprPass());
+  MPM.addPass(HalfSupportPass());
+  MPM.addPass(ImageSupportPass());
+  MPM.addPass(PXWriterPass(TM));
+
+  Setup.run(MPM, M);
+}
+
+} // namespace pxc

@@ -1,0 +1,10 @@
+//===- OwnPasses.h - Every pass of the program's own ----------------------===//
+#pragma once
+
+#include "target/Pipeline/GLSLHWErratumWorkAroundPass.h"
+#include "target/Pipeline/PlaceholderPasses.h"
+#include "target/Transforms/BreakConstExprPass.h"
+#include "target/Transforms/GlobalInfoUpdatePass.h"
+#include "target/Transforms/RemoveDeadFunctionsPass.h"
+#include "target/Transforms/SamplerIndexPropagationPass.h"
+#include "target/Transforms/UnifyFunctionExitNodesWrapperPass.h"

@@ -1,0 +1,57 @@
+//===- PassTable.h - The program's own passes by name ---------------------===//
+//
+// One row per pass of the program (PassTable.def): its unit, the pipelines
+// that add it and how it reports preserved analyses, and a way to add it to
+// a pass manager by name (pxopt, tests).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Analysis/LoopAnalysisManager.h"
+#include "llvm/IR/PassManager.h"
+#include "llvm/Transforms/Scalar/LoopPassManager.h"
+
+namespace pxc {
+
+class ZYTTargetMachine;
+
+enum class PassUnit { Module, Function, Loop };
+
+// Pipelines that add a pass.
+enum PassPipelines : unsigned {
+  InGraphics = 1u << 0,
+  InOpenCL = 1u << 1,
+  // The GLSL road's second, short pipeline.
+  InGLSLLate = 1u << 2,
+  // Added only by the caller's extension of the graphics (GLSL road) or the
+  // OpenCL pipeline (kernel recompile).
+  InGraphicsExtension = 1u << 3,
+  InOpenCLExtension = 1u << 4,
+};
+
+// How a pass's run reports preserved analyses: its body's own result; none
+// or all by whether the body changed anything; always all.
+enum class PassReports { Body, Changed, All };
+
+struct OwnPassInfo {
+  const char *Name;
+  PassUnit Unit;
+  unsigned Pipelines;
+  PassReports Reports;
+};
+
+// Every pass, in table order.
+llvm::ArrayRef<OwnPassInfo> getOwnPassTable();
+// The row of Name, or null.
+const OwnPassInfo *findOwnPass(llvm::StringRef Name);
+
+// Add the pass called Name, with default parameters, to the manager of its
+// unit; false when there is no such pass of that unit.
+bool addOwnModulePass(llvm::StringRef Name, llvm::ModulePassManager &MPM, ZYTTargetMachine &TM);
+bool addOwnFunctionPass(llvm::StringRef Name, llvm::FunctionPassManager &FPM,
+                        ZYTTargetMachine &TM);
+bool addOwnLoopPass(llvm::StringRef Name, llvm::LoopPassManager &LPM, ZYTTargetMachine &TM);
+
+} // namespace pxc

@@ -1,0 +1,80 @@
+//===- Pipelines.h - The graphics and OpenCL pass pipelines ---------------===//
+//
+// Each builder assembles its pass list for one compile, runs it once on the
+// module and destroys everything it built before returning. The program's
+// analyses are registered ahead of LLVM's (registerAnalyses).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/IR/PassManager.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace llvm {
+class PassInstrumentationCallbacks;
+class TargetOptions;
+} // namespace llvm
+
+namespace pxc {
+
+class ZYTTargetMachine;
+
+// The word a road hands to buildGraphicsPipeline; each bit asks for passes.
+// Bits not listed are ignored.
+using PipelineFeatureFlags = uint32_t;
+namespace PipelineFeature {
+enum : PipelineFeatureFlags {
+  inlineCalls = 0x4,
+  optimiseLoops = 0x10,
+  lowerBuiltins = 0x40,
+  emulateDoubles = 0x80,
+  interproceduralInline = 0x100,
+  packSubDwordTypes = 0x200,
+  promoteArguments = 0x400,
+  earlyDeadCodeElimination = 0x800,
+  sinkInstructions = 0x1000,
+  specialCasePrecision = 0x2000,
+  tessControlLoops = 0x4000,
+  vulkanModule = 0x8000,
+  memoryOptimisation = 0x10000,
+  tessControlCleanup = 0x20000,
+  promoteReadOnlyAllocas = 0x40000,
+};
+} // namespace PipelineFeature
+
+// May append passes; empty callables are never called.
+using GraphicsPipelineExtension = std::function<void(llvm::ModulePassManager &)>;
+using OpenCLPipelineExtension = std::function<void(llvm::ModulePassManager &, ZYTTargetMachine &)>;
+
+// The graphics pipeline of a GLSL or Vulkan module. With AddWriter the
+// Polyvex writer runs last and writes into TM.outputProgram. DebugLogging
+// prints the passes run to LLVM's debug stream. Instrumentation, when given,
+// receives the pass managers' callbacks (tests, pxopt).
+void buildGraphicsPipeline(ZYTTargetMachine &TM, llvm::Module &M, PipelineFeatureFlags Features,
+                           const GraphicsPipelineExtension &ExtendPipeline, bool AddWriter,
+                           bool DebugLogging,
+                           llvm::PassInstrumentationCallbacks *Instrumentation = nullptr);
+
+// The OpenCL pipeline of a linked executable; ends in the writer. The shape
+// follows TM's compile and target options (disableOptimisations above all).
+// ExtendPipeline is called while the pipeline is built, before it runs.
+void buildOpenCLPipeline(ZYTTargetMachine &TM, llvm::Module &M,
+                         const OpenCLPipelineExtension &ExtendPipeline, bool CallerBuiltinFlag,
+                         llvm::PassInstrumentationCallbacks *Instrumentation = nullptr);
+
+// LLVM fast-math bits handed to BuiltinsWriterPass by each pipeline.
+uint32_t graphicsBuiltinsFastMathFlags(const llvm::TargetOptions &Options,
+                                       PipelineFeatureFlags Features);
+uint32_t openCLBuiltinsFastMathFlags(const llvm::TargetOptions &Options);
+
+// Whether the module's "glsl.shader_type" names a fragment shader.
+bool isFragmentShaderModule(const llvm::Module &M);
+
+// Sets the process-wide LLVM options every pipeline relies on, once per
+// process (both builders call it; later calls do nothing). Options that the
+// host already set on its command line keep the host's value.
+void initPipelineOptions();
+
+} // namespace pxc

@@ -1,0 +1,21 @@
+// An OpenCL kernel through the whole OpenCL pipeline, optimised and not, as
+// pxopt runs it (verifying after every pass).
+// RUN: %clang_cl -disable-O0-optnone %s | %retarget64 | %pxopt -passes=opencl-pipeline -S | FileCheck %s
+// RUN: %clang_cl -disable-O0-optnone %s | %retarget64 | %pxopt -passes=opencl-pipeline -disable-optimisations -S | FileCheck %s --check-prefix=O0
+
+// The helper is inlined (clang -O0 marks the others noinline) and the
+// private array promoted.
+// CHECK-LABEL: define {{.*}}spir_kernel void @scale(
+// CHECK-NOT: alloca
+// CHECK-NOT: call {{.*}}@twice
+// CHECK: ret void
+// O0-LABEL: define {{.*}}spir_kernel void @scale(
+// O0: ret void
+__attribute__((always_inline)) int twice(int x) { return 2 * x; }
+
+kernel void scale(global int *data) {
+  int tmp[2];
+  tmp[0] = data[0];
+  tmp[1] = twice(tmp[0]);
+  data[1] = tmp[1];
+}

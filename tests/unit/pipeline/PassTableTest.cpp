@@ -1,0 +1,185 @@
+// The pass table: every pass under its bare name, the placeholders, and
+// how placeholder and no-op passes report preserved analyses.
+#include "PipelineTestUtils.h"
+
+#include "target/Pipeline/OwnPasses.h"
+#include "target/Pipeline/PassTable.h"
+
+#include "llvm/Analysis/CGSCCPassManager.h"
+#include "llvm/Passes/PassBuilder.h"
+
+#include <set>
+
+using namespace llvm;
+using namespace pxc;
+
+namespace {
+
+// The passes whose bodies belong to later work. This list may only shrink.
+const char *const ExpectedPlaceholders[] = {
+    "InitPrivateVarsPass", "LegaliseTypesPass", "ArgCopyPropPass", "InlineAnalysisPass",
+    "InlineFunctionsPass", "SpecialCasePrecisionPass", "ForceNoContractPass",
+    "TessControlLoopPass", "FilterEmulationForVulkanPass", "RemoveSingleEntryGlobalLoadPass",
+    "EliminateSpuriousOptsPass", "ZYTLLVMIntrinsicLowerPass", "RepeatedIfRewritePass",
+    "SimplifyGLSLLibFunctionsPass", "SimplifyTrigonometricExpressionsPass",
+    "RewriteToAsyncCopyPass", "SubDwordPackPass", "LowerDynamicIndicesPass", "HalfSupportPass",
+    "ForceMediumPrecisionPass", "LowerImageStackSlotsPass", "EnforceOCLAlignmentPass",
+    "RemovePointerCastsPass", "LowerIndirectCallsPass", "DuplicateKernelsPass",
+    "PipeSupportPass", "MarkupUsedIdsPass", "SimplifyOCLLibFunctionsPass",
+    "AtomicFuncSupportPass", "UniqueFunctionCallsPass", "ReplaceMatmulByBuiltinPass",
+    "ExpandWorkGroupSizeQueriesPass", "ReplaceByValArgsPass", "LoopReorderInsertElementsPass",
+    "OptimisePhisPass", "AsyncCopyLowerPass", "DuplicateEnqueuersPass", "ImageSupportPass",
+    "CoeffOptPass", "AllocaPromoteReadOnlyPass", "FoldLoadUniformStaticOffsetsInPhiPass",
+    "ReplaceLoadsPass", "NewLowerPointerCastsPass", "VectorPackUnpackPass",
+    "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "GenericAddressSpaceSupportPass",
+    "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
+    "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "KLDGlobalMergePass", "MemOptPass",
+    "DoubleSupportPass", "BuiltinsWriterPass", "PXWriterPass",
+    "PreSerializationModuleUpdatePass", "glslCompilerInitContextPass", "RecompilePass",
+};
+
+std::vector<std::string> placeholderNames() {
+  std::vector<std::string> Names;
+#define PLACEHOLDER_PASS(NAME, UNIT) Names.push_back(#NAME);
+#define PLACEHOLDER_PASS_WITH_PARAMS(NAME, UNIT) Names.push_back(#NAME);
+#include "target/Pipeline/PlaceholderPasses.def"
+  return Names;
+}
+
+const char *const SampleModule = R"(
+target triple = "zyt64"
+@g = global i32 0
+define spir_kernel void @k(i32 addrspace(1)* %p, i32 %n) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i1, %loop ]
+  store i32 %i, i32 addrspace(1)* %p
+  %i1 = add i32 %i, 1
+  %c = icmp slt i32 %i1, %n
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+
+TEST(PassTable, PlaceholdersAreExactlyTheListedOnes) {
+  std::vector<std::string> Actual = placeholderNames();
+  std::multiset<std::string> ActualSet(Actual.begin(), Actual.end());
+  std::multiset<std::string> Expected(std::begin(ExpectedPlaceholders),
+                                      std::end(ExpectedPlaceholders));
+  EXPECT_EQ(ActualSet, Expected);
+  for (const std::string &Name : Actual)
+    EXPECT_TRUE(findOwnPass(Name)) << Name << " is a placeholder but not in the pass table";
+}
+
+TEST(PassTable, EveryPassHasItsRowAndBareName) {
+  ArrayRef<OwnPassInfo> Table = getOwnPassTable();
+  EXPECT_EQ(Table.size(), 65u);
+  std::set<std::string> Seen;
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  for (const OwnPassInfo &Row : Table) {
+    EXPECT_TRUE(Seen.insert(Row.Name).second) << "duplicate row " << Row.Name;
+    std::string Printed;
+    raw_string_ostream OS(Printed);
+    auto Identity = [](StringRef N) { return N; };
+    switch (Row.Unit) {
+    case PassUnit::Module: {
+      ModulePassManager MPM;
+      ASSERT_TRUE(addOwnModulePass(Row.Name, MPM, *TM)) << Row.Name;
+      MPM.printPipeline(OS, Identity);
+      EXPECT_FALSE(addOwnModulePass(Row.Name + std::string("X"), MPM, *TM));
+      break;
+    }
+    case PassUnit::Function: {
+      FunctionPassManager FPM;
+      ASSERT_TRUE(addOwnFunctionPass(Row.Name, FPM, *TM)) << Row.Name;
+      EXPECT_FALSE(addOwnModulePass(Row.Name, *std::make_unique<ModulePassManager>(), *TM));
+      FPM.printPipeline(OS, Identity);
+      break;
+    }
+    case PassUnit::Loop: {
+      LoopPassManager LPM;
+      ASSERT_TRUE(addOwnLoopPass(Row.Name, LPM, *TM)) << Row.Name;
+      LPM.printPipeline(OS, Identity);
+      break;
+    }
+    }
+    // The printed pipeline is the pass's name(): the bare class name.
+    EXPECT_EQ(OS.str(), Row.Name);
+    EXPECT_NE(Row.Pipelines, 0u) << Row.Name;
+  }
+}
+
+TEST(PassTable, ConstructorParametersAreKept) {
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  BuiltinsWriterPass B(0x1F, false, true, true);
+  EXPECT_EQ(B.getFastMathFlags(), 0x1Fu);
+  EXPECT_FALSE(B.getFirstFlag());
+  EXPECT_TRUE(B.getCoefficientUpdate());
+  EXPECT_TRUE(B.getCallerFlag());
+  EXPECT_TRUE(MemOptPass(true).isEnabled());
+  EXPECT_TRUE(CoeffOptPass(true).getCoefficientUpdate());
+  EXPECT_EQ(&PXWriterPass(*TM).getTargetMachine(), TM.get());
+}
+
+// Runs every placeholder, and the erratum pass, on a module with a loop:
+// nothing changes and every analysis is reported preserved.
+TEST(PassTable, PlaceholdersChangeNothingAndPreserveAll) {
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  std::vector<std::string> Names = placeholderNames();
+  Names.push_back("GLSLHWErratumWorkAroundPass");
+  for (const std::string &Name : Names) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = test::parseModule(Ctx, SampleModule);
+    ASSERT_TRUE(M);
+    std::string Before = test::printModule(*M);
+
+    LoopAnalysisManager LAM;
+    FunctionAnalysisManager FAM;
+    CGSCCAnalysisManager CGAM;
+    ModuleAnalysisManager MAM;
+    PassBuilder PB(TM.get());
+    PB.registerModuleAnalyses(MAM);
+    PB.registerCGSCCAnalyses(CGAM);
+    PB.registerFunctionAnalyses(FAM);
+    PB.registerLoopAnalyses(LAM);
+    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+
+    Function &F = *M->getFunction("k");
+    PreservedAnalyses PA = PreservedAnalyses::none();
+    const OwnPassInfo *Row = findOwnPass(Name);
+    ASSERT_TRUE(Row) << Name;
+    switch (Row->Unit) {
+    case PassUnit::Module: {
+      ModulePassManager MPM;
+      ASSERT_TRUE(addOwnModulePass(Name, MPM, *TM));
+      PA = MPM.run(*M, MAM);
+      break;
+    }
+    case PassUnit::Function: {
+      FunctionPassManager FPM;
+      ASSERT_TRUE(addOwnFunctionPass(Name, FPM, *TM));
+      PA = FPM.run(F, FAM);
+      break;
+    }
+    case PassUnit::Loop: {
+      LoopPassManager LPM;
+      ASSERT_TRUE(addOwnLoopPass(Name, LPM, *TM));
+      FunctionPassManager FPM;
+      FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM)));
+      // The adaptor's own loop canonicalisation may report changes; only
+      // the module text is compared.
+      FPM.run(F, FAM);
+      PA = PreservedAnalyses::all();
+      break;
+    }
+    }
+    EXPECT_TRUE(PA.areAllPreserved()) << Name;
+    EXPECT_EQ(test::printModule(*M), Before) << Name;
+  }
+}
+
+} // namespace

@@ -1,0 +1,392 @@
+// Pass-order snapshots: the passes each pipeline runs for a table of
+// feature words and options, recorded through instrumentation callbacks.
+#include "PipelineTestUtils.h"
+
+#include "target/Pipeline/OwnPasses.h"
+#include "target/Pipeline/PassTable.h"
+#include "target/Pipeline/Pipelines.h"
+
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/CommandLine.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace llvm;
+using namespace pxc;
+namespace PF = pxc::PipelineFeature;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// One entry point and no loops: every function-group pass runs once.
+const char *const GraphicsModule = R"(
+target triple = "zyt64"
+@out = global float 0.0
+define void @glsl_main() {
+  store float 1.0, float* @out
+  ret void
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"Fragment"}
+)";
+
+const char *const OpenCLModule = R"(
+target triple = "zyt64"
+define spir_kernel void @k(i32 addrspace(1)* %p) {
+  store i32 1, i32 addrspace(1)* %p
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+
+struct GraphicsRun {
+  PipelineFeatureFlags Features = 0;
+  bool AddWriter = false;
+  bool Extend = false;
+  bool FilterEmulation = false;
+  bool ForceMedium = false;
+  const char *IR = GraphicsModule;
+};
+
+Names runGraphics(const GraphicsRun &R) {
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
+  TM->getCompileOptions().filterEmulation = R.FilterEmulation;
+  TM->getCompileOptions().forceFragmentMediumPrecision = R.ForceMedium;
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = test::parseModule(Ctx, R.IR);
+  M->setDataLayout(TM->createDataLayout());
+  PassInstrumentationCallbacks PIC;
+  test::PassRecorder Recorder(PIC);
+  GraphicsPipelineExtension Ext;
+  if (R.Extend)
+    Ext = [](ModulePassManager &MPM) { MPM.addPass(PreSerializationModuleUpdatePass()); };
+  buildGraphicsPipeline(*TM, *M, R.Features, Ext, R.AddWriter, /*DebugLogging=*/false, &PIC);
+  EXPECT_FALSE(verifyModule(*M, &errs()));
+  return Recorder.Names;
+}
+
+struct OpenCLRun {
+  bool DisableOptimisations = false;
+  bool CoefficientOptimisation = false;
+  bool CoefficientUpdate = false;
+  bool EmulateDoubles = false;
+  bool Extend = false;
+};
+
+Names runOpenCL(const OpenCLRun &R) {
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  ZYTCompileOptions &O = TM->getCompileOptions();
+  O.disableOptimisations = R.DisableOptimisations;
+  O.coefficientOptimisation = R.CoefficientOptimisation;
+  O.coefficientUpdate = R.CoefficientUpdate;
+  O.emulateDoublePrecision = R.EmulateDoubles;
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = test::parseModule(Ctx, OpenCLModule);
+  M->setDataLayout(TM->createDataLayout());
+  PassInstrumentationCallbacks PIC;
+  test::PassRecorder Recorder(PIC);
+  OpenCLPipelineExtension Ext;
+  if (R.Extend)
+    Ext = [](ModulePassManager &MPM, ZYTTargetMachine &) { MPM.addPass(RecompilePass()); };
+  buildOpenCLPipeline(*TM, *M, Ext, /*CallerBuiltinFlag=*/false, &PIC);
+  EXPECT_FALSE(verifyModule(*M, &errs()));
+  return Recorder.Names;
+}
+
+size_t count(const Names &N, StringRef Name) { return std::count(N.begin(), N.end(), Name); }
+bool has(const Names &N, StringRef Name) { return count(N, Name) != 0; }
+size_t firstIndex(const Names &N, StringRef Name) {
+  return std::find(N.begin(), N.end(), Name) - N.begin();
+}
+
+std::string join(const Names &N) { return llvm::join(N.begin(), N.end(), "\n"); }
+
+const char *const ORERequire =
+    "RequireAnalysisPass<OptimizationRemarkEmitterAnalysis, Function>";
+
+TEST(GraphicsPipelineOrder, NoFeatures) {
+  Names Expected = {
+      "InitPrivateVarsPass", "PromotePass", "ForceNoContractPass", "GVNPass", "GlobalOptPass",
+      "FoldLoadUniformStaticOffsetsInPhiPass", "RemoveSingleEntryGlobalLoadPass",
+      "LegaliseTypesPass", "InstSimplifyPass", "EliminateSpuriousOptsPass",
+      "ZYTLLVMIntrinsicLowerPass", "SROAPass", "EarlyCSEPass", "RepeatedIfRewritePass",
+      "SimplifyCFGPass", "InstCombinePass", "ReassociatePass", "EarlyCSEPass", "GlobalOptPass",
+      "SCCPPass", "SimplifyTrigonometricExpressionsPass", "RewriteToAsyncCopyPass",
+      "ReplaceLoadsPass", "DSEPass", "ADCEPass", "SimplifyCFGPass",
+      "UnifyFunctionExitNodesWrapperPass", "BreakConstExprPass", "NewLowerPointerCastsPass",
+      "VectorPackUnpackPass", "BreakConstExprPass", "LowerDynamicIndicesPass",
+      "GLSLHWErratumWorkAroundPass", "DisambiguatePtrBasePass"};
+  EXPECT_EQ(join(runGraphics({})), join(Expected));
+}
+
+TEST(GraphicsPipelineOrder, EveryFeatureWithWriterAndExtension) {
+  GraphicsRun R;
+  R.Features = 0x7FFD4;
+  R.AddWriter = true;
+  R.Extend = true;
+  R.FilterEmulation = true;
+  R.ForceMedium = true;
+  Names Expected = {
+      "InitPrivateVarsPass", "AllocaPromoteReadOnlyPass", "ADCEPass", "LegaliseTypesPass",
+      "BuiltinsWriterPass", "DoubleSupportPass", "PostOrderFunctionAttrsPass",
+      "ArgumentPromotionPass", "ArgCopyPropPass", "InlineAnalysisPass", "InlineFunctionsPass",
+      "AlwaysInlinerPass", "RemoveDeadFunctionsPass", "DeadArgumentEliminationPass",
+      "PromotePass", "SpecialCasePrecisionPass", "ForceNoContractPass",
+      "UnreachableBlockElimPass", "SimplifyCFGPass", "UnifyFunctionExitNodesWrapperPass",
+      "TessControlLoopPass", "GVNPass", "GlobalOptPass", "IPSCCPPass",
+      "ModuleInlinerWrapperPass", "FilterEmulationForVulkanPass",
+      "FoldLoadUniformStaticOffsetsInPhiPass", "RemoveSingleEntryGlobalLoadPass",
+      "LegaliseTypesPass", "InstSimplifyPass", "EliminateSpuriousOptsPass",
+      "ZYTLLVMIntrinsicLowerPass", "SimplifyGLSLLibFunctionsPass", "SROAPass", "EarlyCSEPass",
+      "RepeatedIfRewritePass", "SimplifyCFGPass", "InstCombinePass", "ReassociatePass",
+      "EarlyCSEPass", "GlobalOptPass", ORERequire, "InstCombinePass", "EarlyCSEPass",
+      "LoopUnrollPass", "InstSimplifyPass", "SCCPPass", "SimplifyTrigonometricExpressionsPass",
+      "RewriteToAsyncCopyPass", "ReplaceLoadsPass", "DSEPass", "ADCEPass", "SimplifyCFGPass",
+      "SinkingPass", "UnifyFunctionExitNodesWrapperPass", "BreakConstExprPass",
+      "SubDwordPackPass", "NewLowerPointerCastsPass", "VectorPackUnpackPass",
+      "BreakConstExprPass", "LowerDynamicIndicesPass", "GLSLHWErratumWorkAroundPass",
+      "MemOptPass", "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "HalfSupportPass",
+      "ForceMediumPrecisionPass", "PreSerializationModuleUpdatePass", "PXWriterPass"};
+  EXPECT_EQ(join(runGraphics(R)), join(Expected));
+}
+
+// Bits that only take effect together with others, and option gates.
+TEST(GraphicsPipelineOrder, GatedBits) {
+  struct Row {
+    const char *What;
+    GraphicsRun Run;
+    std::vector<const char *> Present, Absent;
+  };
+  const Row Rows[] = {
+      {"vulkanModule alone", {PF::vulkanModule},
+       {"SimplifyGLSLLibFunctionsPass", "MemOptPass"},
+       {"BuiltinsWriterPass", "FilterEmulationForVulkanPass"}},
+      {"promoteArguments without the built-in block", {PF::promoteArguments},
+       {}, {"ArgumentPromotionPass", "BuiltinsWriterPass", "PostOrderFunctionAttrsPass"}},
+      {"tessControlCleanup without tessControlLoops", {PF::tessControlCleanup},
+       {}, {"UnreachableBlockElimPass", "TessControlLoopPass"}},
+      {"tessControlLoops without cleanup", {PF::tessControlLoops},
+       {"UnreachableBlockElimPass", "TessControlLoopPass"}, {}},
+      {"filterEmulation without vulkanModule", {0, false, false, true},
+       {}, {"FilterEmulationForVulkanPass"}},
+      {"filterEmulation with vulkanModule", {PF::vulkanModule, false, false, true},
+       {"FilterEmulationForVulkanPass"}, {}},
+      {"lowerBuiltins only", {PF::lowerBuiltins},
+       {"BuiltinsWriterPass", "PostOrderFunctionAttrsPass", "RemoveDeadFunctionsPass"},
+       {"ArgCopyPropPass", "DoubleSupportPass", "IPSCCPPass"}},
+      {"memoryOptimisation", {PF::memoryOptimisation}, {"MemOptPass"}, {}},
+      {"interproceduralInline", {PF::interproceduralInline},
+       {"IPSCCPPass", "ModuleInlinerWrapperPass"}, {"BuiltinsWriterPass"}},
+      {"forceFragmentMediumPrecision on a vertex shader",
+       {0, false, false, false, true,
+        "target triple = \"zyt64\"\ndefine void @glsl_main() {\n ret void\n}\n"
+        "!glsl.shader_type = !{!0}\n!0 = !{!\"Vertex\"}\n"},
+       {}, {"ForceMediumPrecisionPass"}},
+      {"forceFragmentMediumPrecision without shader type",
+       {0, false, false, false, true,
+        "target triple = \"zyt64\"\n!SPV.API.talq = !{}\ndefine void @glsl_main() {\n ret void\n}\n"},
+       {}, {"ForceMediumPrecisionPass"}},
+      {"forceFragmentMediumPrecision on a fragment shader", {0, false, false, false, true},
+       {"ForceMediumPrecisionPass"}, {}},
+  };
+  for (const Row &R : Rows) {
+    Names N = runGraphics(R.Run);
+    for (const char *P : R.Present)
+      EXPECT_TRUE(has(N, P)) << R.What << ": " << P << " missing";
+    for (const char *A : R.Absent)
+      EXPECT_FALSE(has(N, A)) << R.What << ": " << A << " present";
+  }
+  // earlyDeadCodeElimination without vulkanModule: ADCE first, no early
+  // legalisation; and the other way round.
+  Names Early = runGraphics({PF::earlyDeadCodeElimination});
+  EXPECT_EQ(Early[1], "ADCEPass");
+  EXPECT_EQ(Early[2], "PromotePass");
+  Names Vulkan = runGraphics({PF::vulkanModule});
+  EXPECT_EQ(Vulkan[1], "LegaliseTypesPass");
+  EXPECT_EQ(Vulkan[2], "PromotePass");
+}
+
+TEST(GraphicsPipelineOrder, WriterIsLastAfterTheExtension) {
+  GraphicsRun R;
+  R.Features = PF::packSubDwordTypes;
+  R.AddWriter = true;
+  R.Extend = true;
+  Names N = runGraphics(R);
+  ASSERT_GE(N.size(), 4u);
+  EXPECT_EQ(N.back(), "PXWriterPass");
+  EXPECT_EQ(N[N.size() - 2], "PreSerializationModuleUpdatePass");
+  EXPECT_LT(firstIndex(N, "FoldStaticOffsetsPass"), firstIndex(N, "HalfSupportPass"));
+  // Without the writer neither FoldStaticOffsetsPass nor PXWriterPass run.
+  R.AddWriter = false;
+  N = runGraphics(R);
+  EXPECT_FALSE(has(N, "PXWriterPass"));
+  EXPECT_FALSE(has(N, "FoldStaticOffsetsPass"));
+  EXPECT_EQ(N.back(), "PreSerializationModuleUpdatePass");
+}
+
+TEST(GraphicsPipelineOrder, FastMathWordOfBuiltinsWriter) {
+  TargetOptions O;
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, 0), 0x19u);
+  O.NoNaNsFPMath = true;
+  O.NoInfsFPMath = true;
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::vulkanModule), 0x1Fu);
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::lowerBuiltins), 0x1Bu);
+  O.NoNaNsFPMath = false;
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::vulkanModule), 0x1Du);
+
+  TargetOptions C;
+  EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0u);
+  C.NoInfsFPMath = true;
+  EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0x4u);
+  C.NoNaNsFPMath = true;
+  EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0x6u);
+  C.UnsafeFPMath = true;
+  EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0xFFFFFFFFu);
+  C.NoInfsFPMath = C.NoNaNsFPMath = false;
+  EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0xFFFFFFFFu);
+}
+
+const Names OpenCLHead = {
+    "LowerImageStackSlotsPass", "RemoveDeadFunctionsPass", "EnforceOCLAlignmentPass",
+    "RemovePointerCastsPass", "PromotePass", "GVNPass", "LowerIndirectCallsPass",
+    "DuplicateKernelsPass", "PipeSupportPass", "MarkupUsedIdsPass",
+    "SimplifyOCLLibFunctionsPass", "BuiltinsWriterPass", "AtomicFuncSupportPass",
+    "UniqueFunctionCallsPass", "GenericAddressSpaceSupportPass", "RemoveDeadFunctionsPass",
+    "ReplaceMatmulByBuiltinPass", "InlineFunctionsPass", "AlwaysInlinerPass",
+    "RemoveDeadFunctionsPass", "ExpandWorkGroupSizeQueriesPass"};
+
+Names concat(std::initializer_list<Names> Parts) {
+  Names All;
+  for (const Names &P : Parts)
+    All.insert(All.end(), P.begin(), P.end());
+  return All;
+}
+
+TEST(OpenCLPipelineOrder, Optimised) {
+  Names Middle = {
+      "ReplaceByValArgsPass", "EliminateSpuriousOptsPass", "LoopSimplifyPass", "IPSCCPPass",
+      "GlobalOptPass", "DeadArgumentEliminationPass", "InstCombinePass", "SimplifyCFGPass",
+      "ModuleInlinerWrapperPass", "PostOrderFunctionAttrsPass", "ArgumentPromotionPass",
+      "SROAPass", "EarlyCSEPass", "CorrelatedValuePropagationPass", "SimplifyCFGPass",
+      "InstCombinePass", "TailCallElimPass", "SimplifyCFGPass", "ReassociatePass",
+      "InstCombinePass", "LoopUnrollPass", "SimplifyCFGPass", "GVNPass", "LegaliseTypesPass",
+      "MemCpyOptPass", "SCCPPass", "BDCEPass", "InstCombinePass",
+      "CorrelatedValuePropagationPass", "DSEPass", "ADCEPass", "SimplifyCFGPass",
+      "InstCombinePass", "StripDeadPrototypesPass", "GlobalDCEPass", "ConstantMergePass"};
+  Names Tail = {"RemoveDeadFunctionsPass", "ZYTLLVMIntrinsicLowerPass", "PromotePass",
+                "EliminateSpuriousOptsPass", "SeparateConstOffsetFromGEPPass", "EarlyCSEPass",
+                "OptimisePhisPass", "BreakConstExprPass", "AsyncCopyLowerPass",
+                "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
+                "NewLowerPointerCastsPass", "RewriteToAsyncCopyPass", "VectorPackUnpackPass",
+                "ADCEPass", "SimplifyCFGPass", "GlobalPromoteReadOnlyPass",
+                "PromoteReadOnlyArgsPass", "MemOptPass", "KLDGlobalMergePass", "DSEPass",
+                "ADCEPass", "GlobalOptPass", "DuplicateEnqueuersPass",
+                "LowerDynamicIndicesPass", "BreakConstExprPass", "HalfSupportPass",
+                "ImageSupportPass", "PXWriterPass"};
+  EXPECT_EQ(join(runOpenCL({})), join(concat({OpenCLHead, Middle, Tail})));
+}
+
+TEST(OpenCLPipelineOrder, DisableOptimisations) {
+  Names Middle = {"ReplaceByValArgsPass", "ModuleInlinerWrapperPass"};
+  Names Tail = {"RemoveDeadFunctionsPass", "ZYTLLVMIntrinsicLowerPass",
+                "EliminateSpuriousOptsPass", "SeparateConstOffsetFromGEPPass", "EarlyCSEPass",
+                "OptimisePhisPass", "BreakConstExprPass", "AsyncCopyLowerPass",
+                "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
+                "NewLowerPointerCastsPass", "RewriteToAsyncCopyPass", "VectorPackUnpackPass",
+                "ADCEPass", "SimplifyCFGPass", "DSEPass", "ADCEPass", "GlobalOptPass",
+                "ADCEPass", "DuplicateEnqueuersPass", "LowerDynamicIndicesPass",
+                "BreakConstExprPass", "HalfSupportPass", "ImageSupportPass", "PXWriterPass"};
+  Names N = runOpenCL({true});
+  EXPECT_EQ(join(N), join(concat({OpenCLHead, Middle, Tail})));
+  for (const char *Absent : {"IPSCCPPass", "SROAPass", "LoopUnrollPass",
+                             "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "MemOptPass",
+                             "KLDGlobalMergePass"})
+    EXPECT_FALSE(has(N, Absent)) << Absent;
+}
+
+TEST(OpenCLPipelineOrder, OptionRows) {
+  struct Row {
+    const char *What;
+    OpenCLRun Run;
+    size_t CoeffOpt, DoubleSupport, RemoveDeadFunctions, Recompile;
+  };
+  const Row Rows[] = {
+      {"plain", {}, 0, 0, 4, 0},
+      {"coefficientOptimisation", {false, true}, 1, 0, 4, 0},
+      {"coefficientOptimisation, short path", {true, true}, 0, 0, 4, 0},
+      {"coefficientUpdate, short path", {true, false, true}, 1, 0, 4, 0},
+      {"coefficientUpdate", {false, false, true}, 1, 0, 4, 0},
+      {"emulateDoublePrecision", {false, false, false, true}, 0, 1, 4, 0},
+      {"extension", {false, false, false, false, true}, 0, 0, 5, 1},
+  };
+  for (const Row &R : Rows) {
+    Names N = runOpenCL(R.Run);
+    EXPECT_EQ(count(N, "CoeffOptPass"), R.CoeffOpt) << R.What;
+    EXPECT_EQ(count(N, "DoubleSupportPass"), R.DoubleSupport) << R.What;
+    EXPECT_EQ(count(N, "RemoveDeadFunctionsPass"), R.RemoveDeadFunctions) << R.What;
+    EXPECT_EQ(count(N, "RecompilePass"), R.Recompile) << R.What;
+    EXPECT_EQ(N.back(), "PXWriterPass") << R.What;
+  }
+  // The extension's passes come right after the extra clean-up of step 2.
+  Names N = runOpenCL({false, false, false, false, true});
+  Names Head(N.begin(), N.begin() + 5);
+  EXPECT_EQ(join(Head), join({"LowerImageStackSlotsPass", "RemoveDeadFunctionsPass",
+                              "GlobalOptPass", "RecompilePass", "RemoveDeadFunctionsPass"}));
+  // DoubleSupportPass right after the built-in lowering.
+  N = runOpenCL({false, false, false, true});
+  EXPECT_EQ(firstIndex(N, "DoubleSupportPass"), firstIndex(N, "BuiltinsWriterPass") + 1);
+}
+
+// Every pass the table places in a pipeline shows up there in some run,
+// and every own pass a pipeline runs is placed there by the table.
+TEST(PipelineOrder, TableAgreesWithThePipelines) {
+  std::set<std::string> Graphics, OpenCL;
+  GraphicsRun All;
+  All.Features = 0x7FFD4;
+  All.AddWriter = true;
+  All.FilterEmulation = true;
+  All.ForceMedium = true;
+  for (const std::string &N : runGraphics(All))
+    Graphics.insert(N);
+  OpenCLRun Coeff;
+  Coeff.CoefficientUpdate = true;
+  Coeff.EmulateDoubles = true;
+  for (const std::string &N : runOpenCL(Coeff))
+    OpenCL.insert(N);
+  // The loop pass runs only on loops.
+  OpenCL.insert("LoopReorderInsertElementsPass");
+  for (const OwnPassInfo &Row : getOwnPassTable()) {
+    EXPECT_EQ(Graphics.count(Row.Name) != 0, (Row.Pipelines & InGraphics) != 0) << Row.Name;
+    EXPECT_EQ(OpenCL.count(Row.Name) != 0, (Row.Pipelines & InOpenCL) != 0) << Row.Name;
+  }
+}
+
+unsigned readUnsignedOption(StringRef Name) {
+  auto &Options = cl::getRegisteredOptions();
+  auto It = Options.find(Name);
+  EXPECT_TRUE(It != Options.end()) << Name.str();
+  return It == Options.end() ? 0 : static_cast<cl::opt<unsigned> *>(It->second)->getValue();
+}
+
+TEST(PipelineOptions, SetOnceAndLeftAlone) {
+  runGraphics({});
+  EXPECT_EQ(readUnsignedOption("two-entry-phi-node-folding-threshold"), 2u);
+  EXPECT_EQ(readUnsignedOption("memssa-check-limit"), 1000u);
+  EXPECT_EQ(readUnsignedOption("pragma-unroll-threshold"), 350u);
+  // A compile with other thresholds leaves the process-wide values alone:
+  // its thresholds travel in its own target machine.
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  TM->getCompileOptions().partialUnrollThreshold = 100;
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = test::parseModule(Ctx, OpenCLModule);
+  M->setDataLayout(TM->createDataLayout());
+  buildOpenCLPipeline(*TM, *M, nullptr, false);
+  EXPECT_EQ(readUnsignedOption("pragma-unroll-threshold"), 350u);
+  EXPECT_EQ(readUnsignedOption("two-entry-phi-node-folding-threshold"), 2u);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+kernel void prefix_rows(global int *data, int width, int rows) {
+  int row = get_global_id(0);
+  if (row >= rows)
+    return;
+  int sum = 0;
+  for (int i = 0; i < width; ++i) {
+    sum += data[row * width + i];
+    data[row * width + i] = sum;
+  }
+}
+
+kernel void fixed_trip(global float *out) {
+  float acc = 0.0f;
+  for (int i = 0; i < 8; ++i)
+    acc += out[i] * (float)i;
+  out[get_global_id(0)] = acc;
+}
