@@ -167,8 +167,8 @@ static void printFunctionList(raw_ostream &OS, StringRef Title,
 
 void APIInfo::print(raw_ostream &OS) const {
   OS << "APIInfo for module '" << module->getModuleIdentifier() << "'\n";
-  OS << "  API kind: " << unsigned(kind) << " (" << getAPIKindName(kind) << ")\n";
-  OS << "  shader stage: " << unsigned(stage) << " (" << getShaderStageName(stage) << ")\n";
+  OS << "  API kind: " << unsigned(kind) << " (" << apiKindToName(kind) << ")\n";
+  OS << "  shader stage: " << unsigned(stage) << " (" << shaderStageToName(stage) << ")\n";
   printFunctionList(OS, "entry points", entryPoints);
   printFunctionList(OS, "enqueued kernels", enqueuedKernels);
   printFunctionList(OS, "kernels", kernels);

@@ -23,7 +23,7 @@ APIKind getAPIKind(const Module &M) {
   return API_None;
 }
 
-StringRef getAPIKindName(APIKind Kind) {
+StringRef apiKindToName(APIKind Kind) {
   switch (Kind) {
   case API_OpenCL: return "OpenCL";
   case API_GLSL: return "GLSL";
@@ -63,7 +63,7 @@ ShaderStage shaderStageFromName(StringRef Name) {
   return Stage_None;
 }
 
-StringRef getShaderStageName(ShaderStage Stage) {
+StringRef shaderStageToName(ShaderStage Stage) {
   for (const StageName &S : StageNames)
     if (S.stage == Stage)
       return S.name;

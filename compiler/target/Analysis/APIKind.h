@@ -10,6 +10,11 @@
 // Module metadata may come back from a cached intermediate, so every reader
 // checks its shape; malformed metadata counts as absent.
 //
+// Known elsewhere under other names: isOpenCLObjectPointer is
+// isOpaqueCLTypePointer (APIResourceQueries.h); getShaderStageName(module)
+// is getModuleShaderStage; collectKernels, collectEntryPoints and
+// collectEnqueuedKernels are APIInfo's entryPoints and enqueuedKernels.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 
@@ -64,12 +69,12 @@ constexpr llvm::StringLiteral GLSLMainName("glsl_main");
 // "SPV.API.talq" wins over "glsl.shader_type", which wins over
 // "opencl.ocl.version"; only presence counts.
 APIKind getAPIKind(const llvm::Module &M);
-llvm::StringRef getAPIKindName(APIKind Kind);
+llvm::StringRef apiKindToName(APIKind Kind);
 
 // Whole names for the classic stages, prefixes for the ray-tracing ones
 // ("RayGenerationNV" is 7).
 ShaderStage shaderStageFromName(llvm::StringRef Name);
-llvm::StringRef getShaderStageName(ShaderStage Stage);
+llvm::StringRef shaderStageToName(ShaderStage Stage);
 // The execution model of the first "SPV.EntryPoints" entry, else the stage
 // named by "glsl.shader_type".
 ShaderStage getModuleShaderStage(const llvm::Module &M);
