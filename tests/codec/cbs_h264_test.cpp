@@ -4,6 +4,7 @@
 
 #include "bit_string.h"
 #include "cbs/cbs_h264.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -120,6 +121,39 @@ TEST(H264VuiTest, ChecksOnlyWhatTheFlagsGuard) {
     if (!c.valid) {
       EXPECT_EQ(stream.bit_position, 0);
     }
+  }
+}
+
+// The first failing field is named, in the order the checks run; the
+// bottom chroma field is checked before the top one.
+TEST(H264VuiTest, FailedChecksNameTheField) {
+  struct Case {
+    void (*set)(H264RawVUI &);
+    const char *message;
+  } cases[] = {
+      {[](H264RawVUI &v) { v.chroma_loc_info_present_flag = 1; v.chroma_sample_loc_type_top_field = 6; v.chroma_sample_loc_type_bottom_field = 7; },
+       "chroma_sample_loc_type_bottom_field:7 out of range [0,5] "},
+      {[](H264RawVUI &v) { v.timing_info_present_flag = 1; v.num_units_in_tick = 1; },
+       "time_scale:0 out of range [1,UINT32_MAX] "},
+      {[](H264RawVUI &v) { v.bitstream_restriction_flag = 1; v.max_bits_per_mb_denom = 17; v.max_dec_frame_buffering = 18; },
+       "max_bits_per_mb_denom:17 out of range [0,16] "},
+      {[](H264RawVUI &v) { v.nal_hrd_parameters_present_flag = 1; v.nal_hrd_parameters.cpb_cnt_minus1 = 32; },
+       "cpb_cnt_minus1:32 out of range [0,31] "},
+      {[](H264RawVUI &v) {
+         v.vcl_hrd_parameters_present_flag = 1; v.vcl_hrd_parameters.cpb_cnt_minus1 = 2;
+         v.vcl_hrd_parameters.cpb_size_value_minus1[2] = UINT32_MAX;
+       },
+       "cpb_size_value_minus1:4294967295 out of range [0, UINT32_MAX - 1] 2\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    H264RawVUI vui = ZeroVui();
+    c.set(vui);
+    Owned<H264VuiBitstream> stream;
+    bool valid = true;
+    std::string log = CaptureLog([&] { valid = stream.CheckVuiParamValid(vui); });
+    EXPECT_FALSE(valid);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "bit_string.h"
 #include "cbs/cbs_h265.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -106,6 +107,43 @@ TEST(H265VuiTest, FieldsAppearUnderTheirFlags) {
     Owned<H265VuiBitstream> stream;
     EXPECT_EQ(stream.BuildPackedVuiBitstream(vui), c.valid);
     EXPECT_EQ(BitString(stream), Bits(c.bits));
+  }
+}
+
+// The first failing field is named, in the order the checks run; unlike
+// H.264 the top chroma field comes first.
+TEST(H265VuiTest, FailedChecksNameTheField) {
+  struct Case {
+    void (*set)(H265RawVUI &);
+    const char *message;
+  } cases[] = {
+      {[](H265RawVUI &v) { v.chroma_loc_info_present_flag = 1; v.chroma_sample_loc_type_top_field = 6; v.chroma_sample_loc_type_bottom_field = 7; },
+       "chroma_sample_loc_type_top_field:6 out of range [0,5]"},
+      {[](H265RawVUI &v) { v.default_display_window_flag = 1; v.def_disp_win_top_offset = 16385; v.def_disp_win_bottom_offset = 16386; },
+       "def_disp_win_top_offset:16385 out of range [0,16384]"},
+      {[](H265RawVUI &v) { v.vui_timing_info_present_flag = 1; v.vui_time_scale = 1; },
+       "vui_num_units_in_tick:0 out of range [1,UINT32_MAX]"},
+      {[](H265RawVUI &v) { v.bitstream_restriction_flag = 1; v.log2_max_mv_length_vertical = 17; },
+       "log2_max_mv_length_vertical:17 out of range [0,16]"},
+      {[](H265RawVUI &v) {
+         v.vui_timing_info_present_flag = 1; v.vui_num_units_in_tick = 1; v.vui_time_scale = 1;
+         v.vui_hrd_parameters_present_flag = 1;
+         H265RawHRDParameters &h = v.hrd_parameters;
+         h.max_num_sub_layers_minus1 = 1; h.vcl_hrd_parameters_present_flag = 1; h.sub_pic_hrd_params_present_flag = 1;
+         h.cpb_cnt_minus1[1] = 3;
+         h.vcl_sub_layer_hrd_parameters[1].bit_rate_du_value_minus1[2] = UINT32_MAX;
+       },
+       "bit_rate_du_value_minus1:4294967295 out of range [0,UINT32_MAX - 1] i:2 sub_layer_count:3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    auto vui = Zeroed<H265RawVUI>();
+    c.set(vui);
+    Owned<H265VuiBitstream> stream;
+    bool valid = true;
+    std::string log = CaptureLog([&] { valid = stream.CheckVuiParamValid(vui); });
+    EXPECT_FALSE(valid);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "cbs/cbs_common.h"
+
 #define CBS_LOG(...) CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 
+constexpr const char *kUnit = "cbs_h265";
 constexpr int kMaxSubLayers = 7;
 
 }  // namespace
@@ -14,31 +17,12 @@ bool H265SubHrdBitstream::CheckSubHrdParamValid(H265RawSubLayerHRDParameters &su
                                                 uint8_t sub_pic_hrd_params_present_flag) {
   if (cpb_cnt > 31)
     return true;
-  for (int i = 0; i <= cpb_cnt; ++i) {
-    if (sub_hrd.bit_rate_value_minus1[i] == UINT32_MAX) {
-      CBS_LOG("bit_rate_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
-              sub_hrd.bit_rate_value_minus1[i], i, cpb_cnt);
-      return false;
-    }
-    if (sub_hrd.cpb_size_value_minus1[i] == UINT32_MAX) {
-      CBS_LOG("cpb_size_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
-              sub_hrd.cpb_size_value_minus1[i], i, cpb_cnt);
-      return false;
-    }
-    if (!sub_pic_hrd_params_present_flag)
-      continue;
-    if (sub_hrd.cpb_size_du_value_minus1[i] == UINT32_MAX) {
-      CBS_LOG("cpb_size_du_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
-              sub_hrd.cpb_size_du_value_minus1[i], i, cpb_cnt);
-      return false;
-    }
-    if (sub_hrd.bit_rate_du_value_minus1[i] == UINT32_MAX) {
-      CBS_LOG("bit_rate_du_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
-              sub_hrd.bit_rate_du_value_minus1[i], i, cpb_cnt);
-      return false;
-    }
-  }
-  return true;
+  return CBS_CHECK_CPB_VALUES(
+      kUnit, sub_hrd, cpb_cnt, sub_pic_hrd_params_present_flag != 0,
+      {"bit_rate_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+       "cpb_size_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+       "cpb_size_du_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n",
+       "bit_rate_du_value_minus1:%u out of range [0,UINT32_MAX - 1] i:%d sub_layer_count:%d\n"});
 }
 
 bool H265SubHrdBitstream::BuildPackedSubHrdBitStream(H265RawSubLayerHRDParameters &sub_hrd,
@@ -47,35 +31,22 @@ bool H265SubHrdBitstream::BuildPackedSubHrdBitStream(H265RawSubLayerHRDParameter
   if (!CheckSubHrdParamValid(sub_hrd, cpb_cnt, sub_pic_hrd_params_present_flag))
     return false;
   BitstreamStart();
-  if (cpb_cnt > 31)
-    return !BitstreamFailed();
-  for (int i = 0; i <= cpb_cnt; ++i) {
-    BitstreamPutUe(sub_hrd.bit_rate_value_minus1[i]);
-    BitstreamPutUe(sub_hrd.cpb_size_value_minus1[i]);
-    if (sub_pic_hrd_params_present_flag) {
-      BitstreamPutUe(sub_hrd.cpb_size_du_value_minus1[i]);
-      BitstreamPutUe(sub_hrd.bit_rate_du_value_minus1[i]);
-    }
-    BitstreamPutUi(sub_hrd.cbr_flag[i], 1);
-  }
+  if (cpb_cnt <= 31)
+    cbs::PutCpbValues(*this, sub_hrd, cpb_cnt, sub_pic_hrd_params_present_flag != 0);
   return !BitstreamFailed();
 }
 
 bool H265HrdBitstream::CheckHrdParamValid(H265RawHRDParameters &hrd) {
-  if (hrd.max_num_sub_layers_minus1 >= kMaxSubLayers) {
-    CBS_LOG("max_num_sub_layers_minus1:%u out of range [0,6]\n", hrd.max_num_sub_layers_minus1);
+  if (!CBS_CHECK_RANGES(kUnit, {hrd.max_num_sub_layers_minus1, 0, kMaxSubLayers - 1,
+                                "max_num_sub_layers_minus1:%u out of range [0,6]\n"}))
     return false;
-  }
   for (int i = 0; i <= hrd.max_num_sub_layers_minus1; ++i) {
-    if (hrd.fixed_pic_rate_within_cvs_flag[i] && hrd.elemental_duration_in_tc_minus1[i] > 2047) {
-      CBS_LOG("elemental_duration_in_tc_minus1:%u out of range [0,2047]\n",
-              hrd.elemental_duration_in_tc_minus1[i]);
+    if (hrd.fixed_pic_rate_within_cvs_flag[i] &&
+        !CBS_CHECK_RANGES(kUnit, {hrd.elemental_duration_in_tc_minus1[i], 0, 2047,
+                                  "elemental_duration_in_tc_minus1:%u out of range [0,2047]\n"}))
       return false;
-    }
-    if (hrd.cpb_cnt_minus1[i] > 31) {
-      CBS_LOG("cpb_cnt_minus1:%u out of range [0,31]\n", hrd.cpb_cnt_minus1[i]);
+    if (!CBS_CHECK_RANGES(kUnit, {hrd.cpb_cnt_minus1[i], 0, 31, "cpb_cnt_minus1:%u out of range [0,31]\n"}))
       return false;
-    }
     if (hrd.nal_hrd_parameters_present_flag &&
         !CheckSubHrdParamValid(hrd.nal_sub_layer_hrd_parameters[i], hrd.cpb_cnt_minus1[i],
                                hrd.sub_pic_hrd_params_present_flag))
@@ -134,73 +105,42 @@ bool H265HrdBitstream::BuildPackedHrdBitStream(H265RawHRDParameters &hrd) {
 }
 
 bool H265VuiBitstream::CheckVuiParamValid(H265RawVUI &vui) {
-  if (vui.chroma_loc_info_present_flag) {
-    if (vui.chroma_sample_loc_type_top_field > 5) {
-      CBS_LOG("chroma_sample_loc_type_top_field:%u out of range [0,5]\n",
-              vui.chroma_sample_loc_type_top_field);
-      return false;
-    }
-    if (vui.chroma_sample_loc_type_bottom_field > 5) {
-      CBS_LOG("chroma_sample_loc_type_bottom_field:%u out of range [0,5]\n",
-              vui.chroma_sample_loc_type_bottom_field);
-      return false;
-    }
-  }
-  if (vui.default_display_window_flag) {
-    struct {
-      uint16_t value;
-      const char *format;
-    } const offsets[] = {
-        {vui.def_disp_win_left_offset, "def_disp_win_left_offset:%u out of range [0,16384]\n"},
-        {vui.def_disp_win_right_offset, "def_disp_win_right_offset:%u out of range [0,16384]\n"},
-        {vui.def_disp_win_top_offset, "def_disp_win_top_offset:%u out of range [0,16384]\n"},
-        {vui.def_disp_win_bottom_offset, "def_disp_win_bottom_offset:%u out of range [0,16384]\n"},
-    };
-    for (const auto &offset : offsets) {
-      if (offset.value > 16384) {
-        CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, offset.format, offset.value);
-        return false;
-      }
-    }
-  }
+  if (vui.chroma_loc_info_present_flag &&
+      !CBS_CHECK_RANGES(kUnit,
+                        {vui.chroma_sample_loc_type_top_field, 0, 5,
+                         "chroma_sample_loc_type_top_field:%u out of range [0,5]\n"},
+                        {vui.chroma_sample_loc_type_bottom_field, 0, 5,
+                         "chroma_sample_loc_type_bottom_field:%u out of range [0,5]\n"}))
+    return false;
+  if (vui.default_display_window_flag &&
+      !CBS_CHECK_RANGES(
+          kUnit, {vui.def_disp_win_left_offset, 0, 16384, "def_disp_win_left_offset:%u out of range [0,16384]\n"},
+          {vui.def_disp_win_right_offset, 0, 16384, "def_disp_win_right_offset:%u out of range [0,16384]\n"},
+          {vui.def_disp_win_top_offset, 0, 16384, "def_disp_win_top_offset:%u out of range [0,16384]\n"},
+          {vui.def_disp_win_bottom_offset, 0, 16384, "def_disp_win_bottom_offset:%u out of range [0,16384]\n"}))
+    return false;
   if (vui.vui_timing_info_present_flag) {
-    if (vui.vui_num_units_in_tick == 0) {
-      CBS_LOG("vui_num_units_in_tick:%u out of range [1,UINT32_MAX]\n", vui.vui_num_units_in_tick);
+    if (!CBS_CHECK_RANGES(
+            kUnit,
+            {vui.vui_num_units_in_tick, 1, UINT32_MAX, "vui_num_units_in_tick:%u out of range [1,UINT32_MAX]\n"},
+            {vui.vui_time_scale, 1, UINT32_MAX, "vui_time_scale:%u out of range [1,UINT32_MAX]\n"}))
       return false;
-    }
-    if (vui.vui_time_scale == 0) {
-      CBS_LOG("vui_time_scale:%u out of range [1,UINT32_MAX]\n", vui.vui_time_scale);
+    if (vui.vui_poc_proportional_to_timing_flag &&
+        !CBS_CHECK_RANGES(kUnit, {vui.vui_num_ticks_poc_diff_one_minus1, 0, UINT32_MAX - 1,
+                                  "vui_num_ticks_poc_diff_one_minus1:%u out of range [0,UINT32_MAX-1]\n"}))
       return false;
-    }
-    if (vui.vui_poc_proportional_to_timing_flag && vui.vui_num_ticks_poc_diff_one_minus1 == UINT32_MAX) {
-      CBS_LOG("vui_num_ticks_poc_diff_one_minus1:%u out of range [0,UINT32_MAX-1]\n",
-              vui.vui_num_ticks_poc_diff_one_minus1);
-      return false;
-    }
     if (vui.vui_hrd_parameters_present_flag && !CheckHrdParamValid(vui.hrd_parameters))
       return false;
   }
-  if (vui.bitstream_restriction_flag) {
-    if (vui.min_spatial_segmentation_idc > 4095) {
-      CBS_LOG("min_spatial_segmentation_idc:%u out of range [0,4095]\n", vui.min_spatial_segmentation_idc);
-      return false;
-    }
-    struct {
-      uint8_t value;
-      const char *format;
-    } const limited[] = {
-        {vui.max_bytes_per_pic_denom, "max_bytes_per_pic_denom:%u out of range [0,16]\n"},
-        {vui.max_bits_per_min_cu_denom, "max_bits_per_min_cu_denom:%u out of range [0,16]\n"},
-        {vui.log2_max_mv_length_horizontal, "log2_max_mv_length_horizontal:%u out of range [0,16]\n"},
-        {vui.log2_max_mv_length_vertical, "log2_max_mv_length_vertical:%u out of range [0,16]\n"},
-    };
-    for (const auto &field : limited) {
-      if (field.value > 16) {
-        CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, field.format, field.value);
-        return false;
-      }
-    }
-  }
+  if (vui.bitstream_restriction_flag &&
+      !CBS_CHECK_RANGES(
+          kUnit,
+          {vui.min_spatial_segmentation_idc, 0, 4095, "min_spatial_segmentation_idc:%u out of range [0,4095]\n"},
+          {vui.max_bytes_per_pic_denom, 0, 16, "max_bytes_per_pic_denom:%u out of range [0,16]\n"},
+          {vui.max_bits_per_min_cu_denom, 0, 16, "max_bits_per_min_cu_denom:%u out of range [0,16]\n"},
+          {vui.log2_max_mv_length_horizontal, 0, 16, "log2_max_mv_length_horizontal:%u out of range [0,16]\n"},
+          {vui.log2_max_mv_length_vertical, 0, 16, "log2_max_mv_length_vertical:%u out of range [0,16]\n"}))
+    return false;
   return true;
 }
 
@@ -208,33 +148,7 @@ bool H265VuiBitstream::BuildPackedVuiBitstream(H265RawVUI &vui) {
   if (!CheckVuiParamValid(vui))
     return false;
   BitstreamStart();
-  BitstreamPutUi(vui.aspect_ratio_info_present_flag, 1);
-  if (vui.aspect_ratio_info_present_flag) {
-    BitstreamPutUi(vui.aspect_ratio_idc, 8);
-    if (vui.aspect_ratio_idc == 255) {  // EXTENDED_SAR
-      BitstreamPutUi(vui.sar_width, 16);
-      BitstreamPutUi(vui.sar_height, 16);
-    }
-  }
-  BitstreamPutUi(vui.overscan_info_present_flag, 1);
-  if (vui.overscan_info_present_flag)
-    BitstreamPutUi(vui.overscan_appropriate_flag, 1);
-  BitstreamPutUi(vui.video_signal_type_present_flag, 1);
-  if (vui.video_signal_type_present_flag) {
-    BitstreamPutUi(vui.video_format, 3);
-    BitstreamPutUi(vui.video_full_range_flag, 1);
-    BitstreamPutUi(vui.colour_description_present_flag, 1);
-    if (vui.colour_description_present_flag) {
-      BitstreamPutUi(vui.colour_primaries, 8);
-      BitstreamPutUi(vui.transfer_characteristics, 8);
-      BitstreamPutUi(vui.matrix_coeffs, 8);
-    }
-  }
-  BitstreamPutUi(vui.chroma_loc_info_present_flag, 1);
-  if (vui.chroma_loc_info_present_flag) {
-    BitstreamPutUe(vui.chroma_sample_loc_type_top_field);
-    BitstreamPutUe(vui.chroma_sample_loc_type_bottom_field);
-  }
+  cbs::PutVuiHead(*this, vui, vui.matrix_coeffs);
   BitstreamPutUi(vui.neutral_chroma_indication_flag, 1);
   BitstreamPutUi(vui.field_seq_flag, 1);
   BitstreamPutUi(vui.frame_field_info_present_flag, 1);
