@@ -1,7 +1,5 @@
 #include "register_table.h"
 
-#include <cstring>
-
 // Macros, so that each message names the function that found the fault.
 #define LOG_PARAM_SIZE(info, buffer)                                                                           \
   CMD_LAYER_LOG_ERROR("out of param_size:%u cmd_type:%d\n", (buffer)->param_size, static_cast<int>((info).cmd_type))
@@ -46,14 +44,23 @@ template <typename Visit> bool ForEachRowReversed(const RegisterProgram &program
 
 bool IsWritten(RowKind kind) { return kind == kRowWrite || kind == kRowWriteRead; }
 bool IsReadBack(RowKind kind) { return kind == kRowRead || kind == kRowWriteRead; }
-
-
-
 } // namespace
 
-const char *SourceBaseName(const char *path) {
-  const char *slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+const RegisterProgram *FindProgram(const CommandEntry *table, size_t count, uint32_t cmd_type) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].cmd_type == cmd_type)
+      return &table[i].program;
+  return nullptr;
+}
+
+bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk, const cmd_layer_info_msg &info,
+                     cmd_layer_buffer_msg *buffer) {
+  const RegisterProgram *program = FindProgram(table, count, info.cmd_type);
+  if (program == nullptr) {
+    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
+    return false;
+  }
+  return walk(info, buffer, *program);
 }
 
 bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,

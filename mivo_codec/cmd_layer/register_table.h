@@ -67,11 +67,20 @@ struct CommandEntry {
 };
 
 // The program of cmd_type in a core's command table, or null.
-template <size_t N> const RegisterProgram *FindProgram(const CommandEntry (&table)[N], uint32_t cmd_type) {
-  for (const CommandEntry &entry : table)
-    if (entry.cmd_type == cmd_type)
-      return &entry.program;
-  return nullptr;
+const RegisterProgram *FindProgram(const CommandEntry *table, size_t count, uint32_t cmd_type);
+
+// A core's walk over one program: generate_<core>_cmd or analysis_<core>_cmd.
+using ProgramWalk = bool (*)(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+
+// The body of generate_render_<core>_cmd and analysis_render_<core>_cmd:
+// runs the walk on the program of info.cmd_type in the core's table, or logs
+// "unsupported cmd_type :%d" and returns false when the table has none.
+bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk, const cmd_layer_info_msg &info,
+                     cmd_layer_buffer_msg *buffer);
+template <size_t N>
+bool RunTableCommand(const CommandEntry (&table)[N], ProgramWalk walk, const cmd_layer_info_msg &info,
+                     cmd_layer_buffer_msg *buffer) {
+  return RunTableCommand(table, N, walk, info, buffer);
 }
 
 // What the shared walk needs to know of a core.
@@ -79,8 +88,6 @@ struct CoreTraits {
   bool (*accepts_codec)(uint32_t codec_type); // null: any codec
   bool walks_single_row; // one-row programs still emit their record
 };
-
-const char *SourceBaseName(const char *path);
 
 // Checks the request; logs "paramters is invalid\n" and returns false.
 bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
@@ -105,8 +112,24 @@ bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send, 
 
 } // namespace cmd_layer
 
-#define CMD_LAYER_LOG_ERROR(...)                                                                                 \
-  CLog(LoggerManager::GetLogger("CMD_LAYER"), kLogError, ::cmd_layer::SourceBaseName(__FILE__), __func__,       \
-       __LINE__, __VA_ARGS__)
+#define CMD_LAYER_LOG_ERROR(...) CMD_LOG(kLogError, __VA_ARGS__)
 
 #define CMD_LAYER_LOG_UNSUPPORTED(cmd_type) CMD_LAYER_LOG_ERROR("unsupported cmd_type :%d", static_cast<int>(cmd_type))
+
+// The dispatch targets of generate_render_cmd and analysis_render_cmd for a
+// core: generate_render_<core>_cmd and analysis_render_<core>_cmd.
+#define CMD_LAYER_DECLARE_RENDER_ENTRIES(core)                                                                   \
+  bool generate_render_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);                      \
+  bool analysis_render_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer)
+
+// Every entry of a table-driven core: the two dispatch targets, the walks
+// generate_<core>_cmd and analysis_<core>_cmd, and the send sequence
+// generate_send_<core>_cmd with its length get_send_<core>_cmd_size.
+#define CMD_LAYER_DECLARE_CORE_ENTRIES(core)                                                                     \
+  CMD_LAYER_DECLARE_RENDER_ENTRIES(core);                                                                        \
+  bool generate_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,                              \
+                             const cmd_layer::RegisterProgram &program);                                         \
+  bool analysis_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,                              \
+                             const cmd_layer::RegisterProgram &program);                                         \
+  uint32_t generate_send_##core##_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command); \
+  uint32_t get_send_##core##_cmd_size(uint32_t command)

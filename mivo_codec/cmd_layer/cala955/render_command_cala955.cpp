@@ -135,19 +135,9 @@ bool analysis_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 }
 
 bool generate_render_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kCala955Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return generate_cala955_cmd(info, buffer, *program);
+  return RunTableCommand(kCala955Commands, generate_cala955_cmd, info, buffer);
 }
 
 bool analysis_render_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kCala955Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return analysis_cala955_cmd(info, buffer, *program);
+  return RunTableCommand(kCala955Commands, analysis_cala955_cmd, info, buffer);
 }

@@ -11,8 +11,7 @@ struct IpcModelCommand {
   uint32_t instance_word; // bits 0-5 instance, bits 6-10 option
 };
 
-bool generate_render_ipcmodel_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);
-// Always fails: logs "unsupported cmd_type :%d".
-bool analysis_render_ipcmodel_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);
+// analysis_render_ipcmodel_cmd always fails: logs "unsupported cmd_type :%d".
+CMD_LAYER_DECLARE_RENDER_ENTRIES(ipcmodel);
 bool generate_ipcmodel_program(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
                                const cmd_layer::RegisterProgram &program, IpcModelCommand command);

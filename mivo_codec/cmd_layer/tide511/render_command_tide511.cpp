@@ -43,19 +43,9 @@ bool analysis_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 }
 
 bool generate_render_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide511Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return generate_tide511_cmd(info, buffer, *program);
+  return RunTableCommand(kTide511Commands, generate_tide511_cmd, info, buffer);
 }
 
 bool analysis_render_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide511Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return analysis_tide511_cmd(info, buffer, *program);
+  return RunTableCommand(kTide511Commands, analysis_tide511_cmd, info, buffer);
 }

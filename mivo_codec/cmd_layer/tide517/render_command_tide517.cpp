@@ -102,19 +102,9 @@ bool analysis_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 }
 
 bool generate_render_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide517Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return generate_tide517_cmd(info, buffer, *program);
+  return RunTableCommand(kTide517Commands, generate_tide517_cmd, info, buffer);
 }
 
 bool analysis_render_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide517Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return analysis_tide517_cmd(info, buffer, *program);
+  return RunTableCommand(kTide517Commands, analysis_tide517_cmd, info, buffer);
 }

@@ -117,19 +117,9 @@ bool analysis_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 }
 
 bool generate_render_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide627Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return generate_tide627_cmd(info, buffer, *program);
+  return RunTableCommand(kTide627Commands, generate_tide627_cmd, info, buffer);
 }
 
 bool analysis_render_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide627Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return analysis_tide627_cmd(info, buffer, *program);
+  return RunTableCommand(kTide627Commands, analysis_tide627_cmd, info, buffer);
 }

@@ -50,19 +50,9 @@ bool analysis_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
 }
 
 bool generate_render_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide677Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return generate_tide677_cmd(info, buffer, *program);
+  return RunTableCommand(kTide677Commands, generate_tide677_cmd, info, buffer);
 }
 
 bool analysis_render_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer) {
-  const RegisterProgram *program = FindProgram(kTide677Commands, info.cmd_type);
-  if (program == nullptr) {
-    CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
-    return false;
-  }
-  return analysis_tide677_cmd(info, buffer, *program);
+  return RunTableCommand(kTide677Commands, analysis_tide677_cmd, info, buffer);
 }
