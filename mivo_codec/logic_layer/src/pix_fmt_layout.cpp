@@ -15,110 +15,51 @@ uint32_t AlignedHeight(uint32_t height, uint32_t align) {
 
 uint32_t ChromaRows(uint32_t aligned_height) { return (aligned_height + 1) >> 1; }
 
-// Bytes of the meaningful data of a chroma row, before alignment.
-template <uint32_t B> uint32_t PlanarChromaPitchBase(uint32_t w) {
-  // The planar chroma pitch rounds half the width down.
-  return B == 1 ? (w >> 1) : (w & ~1u);
-}
-template <uint32_t B> uint32_t SemiPlanarChromaBytes(uint32_t w) {
-  return B == 1 ? ((w + 1) & ~1u) : 4 * ((w + 1) >> 1);
-}
+template <typename Chroma> bool IsChromaPlane(uint32_t plane) { return plane >= 1 && plane <= Chroma::kPlanes; }
 
 }  // namespace
 
-template <uint32_t B> uint32_t Planar420Strategy<B>::PlaneWidth(uint32_t plane, uint32_t w) const {
+template <typename Chroma> uint32_t Yuv420Layout<Chroma>::PlaneWidth(uint32_t plane, uint32_t w) const {
   if (plane == 0)
-    return B * w;
-  if (plane == 1 || plane == 2)
-    return B == 1 ? (w + 1) >> 1 : (w + 1) & ~1u;
-  return 0;
+    return Chroma::kBytesPerSample * w;
+  return IsChromaPlane<Chroma>(plane) ? Chroma::Width(w) : 0;
 }
 
-template <uint32_t B>
-uint32_t Planar420Strategy<B>::PlaneStride(uint32_t plane, uint32_t w, uint32_t a) const {
+template <typename Chroma>
+uint32_t Yuv420Layout<Chroma>::PlaneStride(uint32_t plane, uint32_t w, uint32_t a) const {
   if (!ValidAlign(a))
     return 0;
   if (plane == 0)
-    return RoundUp(B * w, a);
-  if (plane == 1 || plane == 2)
-    return RoundUp(PlanarChromaPitchBase<B>(w), a);
-  return 0;
+    return RoundUp(Chroma::kBytesPerSample * w, a);
+  return IsChromaPlane<Chroma>(plane) ? RoundUp(Chroma::PitchBase(w), a) : 0;
 }
 
-template <uint32_t B>
-uint32_t Planar420Strategy<B>::PlaneHeight(uint32_t plane, uint32_t h, uint32_t a) const {
+template <typename Chroma>
+uint32_t Yuv420Layout<Chroma>::PlaneHeight(uint32_t plane, uint32_t h, uint32_t a) const {
   uint32_t ah = AlignedHeight(h, a);
   if (plane == 0)
     return ah;
-  if (plane == 1 || plane == 2)
-    return ChromaRows(ah);
-  return 0;
+  return IsChromaPlane<Chroma>(plane) ? ChromaRows(ah) : 0;
 }
 
-template <uint32_t B>
-uint32_t Planar420Strategy<B>::PlaneSize(uint32_t plane, uint32_t stride, uint32_t h, uint32_t a) const {
-  if (plane > 2)
-    return 0;
+// Other plane numbers have no rows, and so no bytes.
+template <typename Chroma>
+uint32_t Yuv420Layout<Chroma>::PlaneSize(uint32_t plane, uint32_t stride, uint32_t h, uint32_t a) const {
   return stride * PlaneHeight(plane, h, a);
 }
 
-template <uint32_t B>
-uint32_t Planar420Strategy<B>::FrameSize(uint32_t w, uint32_t h, uint32_t a, uint32_t b) const {
+template <typename Chroma>
+uint32_t Yuv420Layout<Chroma>::FrameSize(uint32_t w, uint32_t h, uint32_t a, uint32_t b) const {
   if (!ValidAlign(a) || !ValidAlign(b))
     return 0;
   uint32_t rows = RoundUp(h, b);
-  return PlaneStride(0, w, a) * rows + 2 * (ChromaRows(rows) * PlaneStride(1, w, a));
+  return PlaneStride(0, w, a) * rows + Chroma::kPlanes * (ChromaRows(rows) * PlaneStride(1, w, a));
 }
 
-template <uint32_t B> uint32_t SemiPlanar420Strategy<B>::PlaneWidth(uint32_t plane, uint32_t w) const {
-  if (plane == 0)
-    return B * w;
-  if (plane == 1)
-    return SemiPlanarChromaBytes<B>(w);
-  return 0;
-}
-
-template <uint32_t B>
-uint32_t SemiPlanar420Strategy<B>::PlaneStride(uint32_t plane, uint32_t w, uint32_t a) const {
-  if (!ValidAlign(a))
-    return 0;
-  if (plane == 0)
-    return RoundUp(B * w, a);
-  if (plane == 1)
-    return RoundUp(SemiPlanarChromaBytes<B>(w), a);
-  return 0;
-}
-
-template <uint32_t B>
-uint32_t SemiPlanar420Strategy<B>::PlaneHeight(uint32_t plane, uint32_t h, uint32_t a) const {
-  uint32_t ah = AlignedHeight(h, a);
-  if (plane == 0)
-    return ah;
-  if (plane == 1)
-    return ChromaRows(ah);
-  return 0;
-}
-
-template <uint32_t B>
-uint32_t SemiPlanar420Strategy<B>::PlaneSize(uint32_t plane, uint32_t stride, uint32_t h,
-                                             uint32_t a) const {
-  if (plane > 1)
-    return 0;
-  return stride * PlaneHeight(plane, h, a);
-}
-
-template <uint32_t B>
-uint32_t SemiPlanar420Strategy<B>::FrameSize(uint32_t w, uint32_t h, uint32_t a, uint32_t b) const {
-  if (!ValidAlign(a) || !ValidAlign(b))
-    return 0;
-  uint32_t rows = RoundUp(h, b);
-  return PlaneStride(0, w, a) * rows + ChromaRows(rows) * PlaneStride(1, w, a);
-}
-
-template class Planar420Strategy<1u>;
-template class Planar420Strategy<2u>;
-template class SemiPlanar420Strategy<1u>;
-template class SemiPlanar420Strategy<2u>;
+template class Yuv420Layout<PlanarChroma<1u>>;
+template class Yuv420Layout<PlanarChroma<2u>>;
+template class Yuv420Layout<SemiPlanarChroma<1u>>;
+template class Yuv420Layout<SemiPlanarChroma<2u>>;
 
 namespace {
 
