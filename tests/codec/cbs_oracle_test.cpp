@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,27 +138,25 @@ private:
   size_t start_ = 0;
 };
 
-H264RawHRD ReadH264Hrd(TraceCursor &c) {
-  H264RawHRD hrd;
-  memset(&hrd, 0, sizeof(hrd));
-  hrd.cpb_cnt_minus1 = uint8_t(c.Next("cpb_cnt_minus1"));
-  hrd.bit_rate_scale = uint8_t(c.Next("bit_rate_scale"));
-  hrd.cpb_size_scale = uint8_t(c.Next("cpb_size_scale"));
-  for (int i = 0; i <= hrd.cpb_cnt_minus1 && i < 32; ++i) {
+// The per-CPB loop that H.264 hrd_parameters() and H.265
+// sub_layer_hrd_parameters() share; du reads the H.265 decoding-unit values.
+template <typename Hrd> void ReadCpbValues(TraceCursor &c, Hrd &hrd, int cpb_cnt_minus1, bool du) {
+  for (int i = 0; i <= cpb_cnt_minus1 && i < 32; ++i) {
     hrd.bit_rate_value_minus1[i] = c.Next("bit_rate_value_minus1");
     hrd.cpb_size_value_minus1[i] = c.Next("cpb_size_value_minus1");
+    if constexpr (std::is_same_v<Hrd, H265RawSubLayerHRDParameters>) {
+      if (du) {
+        hrd.cpb_size_du_value_minus1[i] = c.Next("cpb_size_du_value_minus1");
+        hrd.bit_rate_du_value_minus1[i] = c.Next("bit_rate_du_value_minus1");
+      }
+    }
     hrd.cbr_flag[i] = uint8_t(c.Next("cbr_flag"));
   }
-  hrd.initial_cpb_removal_delay_length_minus1 = uint8_t(c.Next("initial_cpb_removal_delay_length_minus1"));
-  hrd.cpb_removal_delay_length_minus1 = uint8_t(c.Next("cpb_removal_delay_length_minus1"));
-  hrd.dpb_output_delay_length_minus1 = uint8_t(c.Next("dpb_output_delay_length_minus1"));
-  hrd.time_offset_length = uint8_t(c.Next("time_offset_length"));
-  return hrd;
 }
 
-H264RawVUI ReadH264Vui(TraceCursor &c) {
-  H264RawVUI v;
-  memset(&v, 0, sizeof(v));
+// vui_parameters() up to the chroma sample locations, alike in both
+// standards but for the name of the matrix field.
+template <typename Vui> void ReadVuiHead(TraceCursor &c, Vui &v, uint8_t &matrix_coefficients) {
   if ((v.aspect_ratio_info_present_flag = uint8_t(c.Next("aspect_ratio_info_present_flag")))) {
     if ((v.aspect_ratio_idc = uint8_t(c.Next("aspect_ratio_idc"))) == 255) {
       v.sar_width = uint16_t(c.Next("sar_width"));
@@ -172,13 +171,33 @@ H264RawVUI ReadH264Vui(TraceCursor &c) {
     if ((v.colour_description_present_flag = uint8_t(c.Next("colour_description_present_flag")))) {
       v.colour_primaries = uint8_t(c.Next("colour_primaries"));
       v.transfer_characteristics = uint8_t(c.Next("transfer_characteristics"));
-      v.matrix_coefficients = uint8_t(c.Next("matrix_coefficients"));
+      matrix_coefficients = uint8_t(c.Next("matrix_coefficients"));
     }
   }
   if ((v.chroma_loc_info_present_flag = uint8_t(c.Next("chroma_loc_info_present_flag")))) {
     v.chroma_sample_loc_type_top_field = uint8_t(c.Next("chroma_sample_loc_type_top_field"));
     v.chroma_sample_loc_type_bottom_field = uint8_t(c.Next("chroma_sample_loc_type_bottom_field"));
   }
+}
+
+H264RawHRD ReadH264Hrd(TraceCursor &c) {
+  H264RawHRD hrd;
+  memset(&hrd, 0, sizeof(hrd));
+  hrd.cpb_cnt_minus1 = uint8_t(c.Next("cpb_cnt_minus1"));
+  hrd.bit_rate_scale = uint8_t(c.Next("bit_rate_scale"));
+  hrd.cpb_size_scale = uint8_t(c.Next("cpb_size_scale"));
+  ReadCpbValues(c, hrd, hrd.cpb_cnt_minus1, false);
+  hrd.initial_cpb_removal_delay_length_minus1 = uint8_t(c.Next("initial_cpb_removal_delay_length_minus1"));
+  hrd.cpb_removal_delay_length_minus1 = uint8_t(c.Next("cpb_removal_delay_length_minus1"));
+  hrd.dpb_output_delay_length_minus1 = uint8_t(c.Next("dpb_output_delay_length_minus1"));
+  hrd.time_offset_length = uint8_t(c.Next("time_offset_length"));
+  return hrd;
+}
+
+H264RawVUI ReadH264Vui(TraceCursor &c) {
+  H264RawVUI v;
+  memset(&v, 0, sizeof(v));
+  ReadVuiHead(c, v, v.matrix_coefficients);
   if ((v.timing_info_present_flag = uint8_t(c.Next("timing_info_present_flag")))) {
     v.num_units_in_tick = c.Next("num_units_in_tick");
     v.time_scale = c.Next("time_scale");
@@ -201,18 +220,6 @@ H264RawVUI ReadH264Vui(TraceCursor &c) {
     v.max_dec_frame_buffering = uint8_t(c.Next("max_dec_frame_buffering"));
   }
   return v;
-}
-
-void ReadH265SubHrd(TraceCursor &c, H265RawSubLayerHRDParameters &s, int cpb_cnt, bool sub_pic) {
-  for (int i = 0; i <= cpb_cnt && i < 32; ++i) {
-    s.bit_rate_value_minus1[i] = c.Next("bit_rate_value_minus1");
-    s.cpb_size_value_minus1[i] = c.Next("cpb_size_value_minus1");
-    if (sub_pic) {
-      s.cpb_size_du_value_minus1[i] = c.Next("cpb_size_du_value_minus1");
-      s.bit_rate_du_value_minus1[i] = c.Next("bit_rate_du_value_minus1");
-    }
-    s.cbr_flag[i] = uint8_t(c.Next("cbr_flag"));
-  }
 }
 
 void ReadH265Hrd(TraceCursor &c, H265RawHRDParameters &h, int max_sub_layers_minus1) {
@@ -247,34 +254,14 @@ void ReadH265Hrd(TraceCursor &c, H265RawHRDParameters &h, int max_sub_layers_min
     if (!h.low_delay_hrd_flag[i])
       h.cpb_cnt_minus1[i] = uint8_t(c.Next("cpb_cnt_minus1"));
     if (h.nal_hrd_parameters_present_flag)
-      ReadH265SubHrd(c, h.nal_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i], h.sub_pic_hrd_params_present_flag);
+      ReadCpbValues(c, h.nal_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i], h.sub_pic_hrd_params_present_flag);
     if (h.vcl_hrd_parameters_present_flag)
-      ReadH265SubHrd(c, h.vcl_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i], h.sub_pic_hrd_params_present_flag);
+      ReadCpbValues(c, h.vcl_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i], h.sub_pic_hrd_params_present_flag);
   }
 }
 
 void ReadH265Vui(TraceCursor &c, H265RawVUI &v, int max_sub_layers_minus1) {
-  if ((v.aspect_ratio_info_present_flag = uint8_t(c.Next("aspect_ratio_info_present_flag")))) {
-    if ((v.aspect_ratio_idc = uint8_t(c.Next("aspect_ratio_idc"))) == 255) {
-      v.sar_width = uint16_t(c.Next("sar_width"));
-      v.sar_height = uint16_t(c.Next("sar_height"));
-    }
-  }
-  if ((v.overscan_info_present_flag = uint8_t(c.Next("overscan_info_present_flag"))))
-    v.overscan_appropriate_flag = uint8_t(c.Next("overscan_appropriate_flag"));
-  if ((v.video_signal_type_present_flag = uint8_t(c.Next("video_signal_type_present_flag")))) {
-    v.video_format = uint8_t(c.Next("video_format"));
-    v.video_full_range_flag = uint8_t(c.Next("video_full_range_flag"));
-    if ((v.colour_description_present_flag = uint8_t(c.Next("colour_description_present_flag")))) {
-      v.colour_primaries = uint8_t(c.Next("colour_primaries"));
-      v.transfer_characteristics = uint8_t(c.Next("transfer_characteristics"));
-      v.matrix_coeffs = uint8_t(c.Next("matrix_coefficients"));
-    }
-  }
-  if ((v.chroma_loc_info_present_flag = uint8_t(c.Next("chroma_loc_info_present_flag")))) {
-    v.chroma_sample_loc_type_top_field = uint8_t(c.Next("chroma_sample_loc_type_top_field"));
-    v.chroma_sample_loc_type_bottom_field = uint8_t(c.Next("chroma_sample_loc_type_bottom_field"));
-  }
+  ReadVuiHead(c, v, v.matrix_coeffs);
   v.neutral_chroma_indication_flag = uint8_t(c.Next("neutral_chroma_indication_flag"));
   v.field_seq_flag = uint8_t(c.Next("field_seq_flag"));
   v.frame_field_info_present_flag = uint8_t(c.Next("frame_field_info_present_flag"));
