@@ -95,6 +95,25 @@ TEST(BitWriterTest, FailedGrowthStopsTheStream) {
   EXPECT_EQ(stream.bit_position, 0);  // nothing is written once failed
 }
 
+// The buffer never grows past what a signed 32-bit bit count can fill: the
+// count after the last bit of a full buffer must still be representable.
+TEST(BitWriterTest, GrowthStopsBeforeTheBitCountOverflows) {
+  constexpr uint32_t kLargest = (uint32_t(INT32_MAX) / 8) & ~(BitstreamOperate::kGrowStep - 1);
+  Owned<BitstreamOperate> stream;
+  stream.buffer = static_cast<uint8_t *>(calloc(kLargest, 1));  // pages stay untouched but two
+  ASSERT_NE(stream.buffer, nullptr);
+  stream.capacity = kLargest;
+  stream.bit_position = int32_t(kLargest * 8 - 8);
+  stream.BitstreamPutUi(0xff, 8);  // fills the last byte
+  EXPECT_FALSE(stream.BitstreamFailed());
+  EXPECT_EQ(stream.bit_position, int32_t(kLargest * 8));
+  EXPECT_EQ(stream.buffer[kLargest - 1], 0xff);
+  stream.BitstreamPutUi(1, 1);  // would need a buffer whose last bit overflows the count
+  EXPECT_TRUE(stream.BitstreamFailed());
+  EXPECT_EQ(stream.bit_position, int32_t(kLargest * 8));
+  EXPECT_EQ(stream.capacity, kLargest);
+}
+
 BitstreamReadValue ReaderOver(const std::vector<uint8_t> &bytes) {
   return BitstreamReadValue(bytes.data(), uint32_t(bytes.size()));
 }

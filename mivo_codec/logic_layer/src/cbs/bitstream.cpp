@@ -27,8 +27,9 @@ bool BitstreamOperate::EnsureByte(uint32_t byte_index) {
   if (buffer && byte_index < capacity)
     return true;
   uint64_t new_capacity = uint64_t(capacity) + kGrowStep;
-  // bit_position is a signed 32-bit count: keep every byte addressable by it.
-  if (byte_index >= new_capacity || new_capacity > uint64_t(INT32_MAX) / 8 + 1) {
+  // bit_position is a signed 32-bit count of the bits written: it must still
+  // hold the count once the last bit of the buffer is written.
+  if (byte_index >= new_capacity || new_capacity * 8 > uint64_t(INT32_MAX)) {
     failed = true;
   } else {
     auto *grown = static_cast<uint8_t *>(realloc(buffer, size_t(new_capacity)));
