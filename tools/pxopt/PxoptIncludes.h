@@ -5,3 +5,8 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/ZYTCostPrinter.h"
+#include "target/Transforms/BreakConstExprPass.h"
+#include "target/Transforms/GlobalInfoUpdatePass.h"
+#include "target/Transforms/RemoveDeadFunctionsPass.h"
+#include "target/Transforms/SamplerIndexPropagationPass.h"
+#include "target/Transforms/UnifyFunctionExitNodesWrapperPass.h"

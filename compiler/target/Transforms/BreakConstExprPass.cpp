@@ -5,6 +5,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Transforms/ConstantExprUtils.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
@@ -14,8 +15,9 @@ using namespace llvm;
 namespace pxc {
 
 // Destroys the constants of Memo that nothing uses any more. A constant
-// can keep the one it was built from alive, so sweeps repeat until one
-// destroys nothing.
+// can keep the ones it was built from alive; they were memoised before it,
+// so sweeping backwards frees a whole chain at once. Sweeps repeat until
+// one destroys nothing.
 static void destroyUnusedConstants(ConstantInstructionMap &Memo) {
   SmallVector<Constant *, 16> Left;
   for (auto &Entry : Memo)
@@ -23,7 +25,7 @@ static void destroyUnusedConstants(ConstantInstructionMap &Memo) {
   bool Destroyed = true;
   while (Destroyed) {
     Destroyed = false;
-    for (Constant *&C : Left)
+    for (Constant *&C : llvm::reverse(Left))
       if (C && C->use_empty() && !C->isUsedByMetadata()) {
         C->destroyConstant();
         C = nullptr;
