@@ -10,7 +10,7 @@ mkdir -p "$out/corpus"
 src=mivo_codec/logic_layer/src
 clang++-14 -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I "$src" -I mivo_codec/include -I tests/codec/fuzz \
-  "$src/cbs/bitstream.cpp" "$src/cbs/cbs_h265.cpp" \
+  "$src/cbs/bitstream.cpp" "$src/cbs/cbs_common.cpp" "$src/cbs/cbs_h265.cpp" \
   "$src/logger/logger.cpp" "$src/logger/linux_logger.cpp" "$src/logger/syslog_sink.cpp" \
   tests/codec/fuzz/cbs_fuzz_target.cpp tests/codec/fuzz/cbs_fuzzer.cpp \
   $(pkg-config --cflags --libs libglog) -o "$out/cbs_fuzzer"
