@@ -167,6 +167,21 @@ bool isIdentifierLike(const PPToken *T) {
          ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_');
 }
 
+// An integer literal written only with letters and digits ("4", "2u",
+// "0x1F") extends an identifier it is pasted to: "vec" ## 4 is "vec4".
+bool continuesIdentifier(const PPToken *T) {
+  if (T->code != TK_Identifier && T->code != TK_IntLiteral &&
+      T->code != TK_UintLiteral)
+    return false;
+  if (!T->text || T->textSize < 2)
+    return false;
+  for (const char *C = T->text; *C; ++C)
+    if (!((*C >= 'a' && *C <= 'z') || (*C >= 'A' && *C <= 'Z') ||
+          (*C >= '0' && *C <= '9') || *C == '_'))
+      return false;
+  return true;
+}
+
 bool textIs(const PPToken *T, const char *Text) {
   return T && T->text && !std::strcmp(T->text, Text);
 }
@@ -682,8 +697,8 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
   if (!Ok)
     return false;
 
-  // Token pasting: "##" and the blanks around it go; identifiers meeting
-  // across it are joined.
+  // Token pasting: "##" and the blanks around it go; an identifier and the
+  // identifier or integer literal after it are joined into an identifier.
   if (Pasting && FirstCopy) {
     PPToken *Stop = Anchor->next;
     for (PPToken *T = FirstCopy; T && T != Stop;) {
@@ -713,7 +728,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
         Anchor = T->previous;
       unlink(T);
       if (Before != InvocationEnd && After && After != Stop &&
-          Before->code == TK_Identifier && After->code == TK_Identifier) {
+          Before->code == TK_Identifier && continuesIdentifier(After)) {
         size_t LA = Before->textSize - 1, LB = After->textSize - 1;
         char *Joined = ArenaAlloc(Arena, LA + LB + 1);
         if (!Joined)

@@ -26,6 +26,11 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#define A 1\n#define A 1\nA", "1", nullptr},
       {"#define A 1\n#define A 2\n", "", "Syntax error, 'A' macro redefinition\n"},
       {"#version 330\n#define C(a,b) a ## b\nC(x,y)", "xy", nullptr},
+      // An integer literal pasted after an identifier extends it.
+      {"#version 330\n#define V(n) vec##n\nV(4) V(2u) V(0x1F)", "vec4 vec2u vec0x1F",
+       nullptr},
+      {"#version 330\n#define C(n) ch##n##Size\nC(0)", "ch0Size", nullptr},
+      {"#version 330\n#define C(a,b) a##b\nC(1,x) C(x,1.5)", "1 x x 1.5", nullptr},
       {"#if 0\n#if 1 +\n#endif\nx\n#else\ny\n#endif", "y", nullptr},
       {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif", "a", nullptr},
       {"#if 0\na\n#elif 1\nb\n#elif 1\nc\n#endif", "b", nullptr},
