@@ -5,6 +5,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Transforms/ConstantExprUtils.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Module.h"
@@ -60,21 +61,20 @@ PreservedAnalyses RemoveDeadFunctionsPass::run(Module &M, ModuleAnalysisManager 
   for (Function *Entry : Info.entryPoints)
     Changed |= dropDeadConstantUsers(*Entry);
 
-  // Erasing a function can free the candidates only it used: rescan from
-  // the start after every erasure.
+  // Erasing a function can free the candidates only it used: scan again
+  // after any erasure, until a scan erases nothing. (Which scan erases a
+  // function does not show; only whether it goes.)
   bool Erased = true;
   while (Erased) {
     Erased = false;
-    for (auto It = Candidates.begin(); It != Candidates.end(); ++It) {
-      Function *F = *It;
+    llvm::erase_if(Candidates, [&](Function *F) {
       dropDeadConstantUsers(*F);
       if (!F->use_empty())
-        continue;
-      Candidates.erase(It);
+        return false;
       F->eraseFromParent();
       Erased = true;
-      break;
-    }
+      return true;
+    });
   }
 
   if (!HadCandidates && !Changed)

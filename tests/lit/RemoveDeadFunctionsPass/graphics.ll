@@ -23,9 +23,16 @@ define internal void @live_leaf() {
   ret void
 }
 
+; A callee ahead of its dead caller goes in a later scan.
+; CHECK-NOT: @early_callee
+define internal void @early_callee() {
+  ret void
+}
+
 ; CHECK-NOT: @dead_caller
 define void @dead_caller() {
   call void @dead_callee()
+  call void @early_callee()
   call void @llvm.zyt.unused.f32(float 0.0)
   %x = call float @llvm.fabs.f32(float 1.0)
   ret void
