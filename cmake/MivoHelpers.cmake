@@ -10,7 +10,7 @@ function(mivo_compiler_test name)
   target_link_libraries(${name} PRIVATE pxwriter_core ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE -fno-rtti)
   target_precompile_headers(${name} REUSE_FROM pxwriter_pch)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "MIVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
@@ -19,6 +19,6 @@ function(mivo_codec_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE mivo_codec_core ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "MIVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
