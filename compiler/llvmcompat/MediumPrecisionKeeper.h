@@ -1,0 +1,71 @@
+//===- MediumPrecisionKeeper.h - Keep the "mediumPrecision" mark ----------===//
+//
+// Stands in for what a patched LLVM would do with the instruction metadata
+// kind "mediumPrecision": copy it to an instruction that replaces a marked
+// one, and keep it on a merged instruction only when both carried it. Stock
+// LLVM 14 drops metadata kinds it does not know when it merges instructions
+// (GVN, CSE, hoisting) and does not copy them to the new instructions its
+// combiners build.
+//
+// The keeper watches every pass through the pass instrumentation: before a
+// pass it takes a tracking handle on each instruction of the unit the pass
+// runs on, with whether it carried the mark; after the pass, each handle
+// that LLVM's replace-all-uses moved to another instruction tells which
+// instruction took the old one's place. An instruction that replaced or
+// absorbed others gets the mark when every instruction it stands for carried
+// it. Instructions a pass rewires by hand, without replacing uses, are not
+// followed. The keeper only adds marks, so a pass that clears one on purpose
+// is not undone, and passes can be left out (the compiler's own precision
+// passes set marks themselves).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/IR/ValueHandle.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace llvm {
+class Any;
+class Instruction;
+class MDNode;
+class PassInstrumentationCallbacks;
+} // namespace llvm
+
+namespace pxc {
+
+class MediumPrecisionKeeper {
+public:
+  // ShouldTrack(pass name) says whether to follow a pass; all by default.
+  explicit MediumPrecisionKeeper(std::function<bool(llvm::StringRef)> ShouldTrack = nullptr);
+  ~MediumPrecisionKeeper();
+
+  // The keeper must outlive every pass run with these callbacks.
+  void registerCallbacks(llvm::PassInstrumentationCallbacks &PIC);
+
+  // Number of marks added so far (for tests and statistics).
+  unsigned marksAdded() const { return MarksAdded; }
+
+private:
+  struct Tracked {
+    llvm::WeakTrackingVH Handle;
+    const llvm::Instruction *Original;
+    llvm::MDNode *Mark; // null when the instruction did not carry it
+  };
+  struct Snapshot {
+    bool Active = false;
+    std::vector<Tracked> Entries;
+  };
+
+  void takeSnapshot(llvm::StringRef PassID, const llvm::Any &IR);
+  void applySnapshot();
+
+  std::function<bool(llvm::StringRef)> ShouldTrack;
+  std::vector<Snapshot> Stack;
+  unsigned MarksAdded = 0;
+};
+
+} // namespace pxc
