@@ -8,6 +8,7 @@
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PassInstrumentation.h"
+#include "llvm/IR/ValueHandle.h"
 
 using namespace llvm;
 
@@ -15,18 +16,42 @@ namespace pxc {
 
 static constexpr StringLiteral MarkName("mediumPrecision");
 
+struct MediumPrecisionKeeper::State {
+  struct Tracked {
+    WeakTrackingVH Handle;
+    const Instruction *Original;
+    MDNode *Mark; // null when the instruction did not carry it
+  };
+  struct Snapshot {
+    bool Active = false;
+    std::vector<Tracked> Entries;
+  };
+
+  void takeSnapshot(StringRef PassID, const Any &IR);
+  void applySnapshot();
+
+  std::function<bool(StringRef)> ShouldTrack;
+  std::vector<Snapshot> Stack;
+  unsigned MarksAdded = 0;
+};
+
 MediumPrecisionKeeper::MediumPrecisionKeeper(std::function<bool(StringRef)> Track)
-    : ShouldTrack(std::move(Track)) {}
+    : S(std::make_shared<State>()) {
+  S->ShouldTrack = std::move(Track);
+}
 
 MediumPrecisionKeeper::~MediumPrecisionKeeper() = default;
 
+unsigned MediumPrecisionKeeper::marksAdded() const { return S->MarksAdded; }
+
 void MediumPrecisionKeeper::registerCallbacks(PassInstrumentationCallbacks &PIC) {
+  std::shared_ptr<State> Shared = S;
   PIC.registerBeforeNonSkippedPassCallback(
-      [this](StringRef PassID, Any IR) { takeSnapshot(PassID, IR); });
+      [Shared](StringRef PassID, Any IR) { Shared->takeSnapshot(PassID, IR); });
   PIC.registerAfterPassCallback(
-      [this](StringRef, Any, const PreservedAnalyses &) { applySnapshot(); });
+      [Shared](StringRef, Any, const PreservedAnalyses &) { Shared->applySnapshot(); });
   PIC.registerAfterPassInvalidatedCallback(
-      [this](StringRef, const PreservedAnalyses &) { applySnapshot(); });
+      [Shared](StringRef, const PreservedAnalyses &) { Shared->applySnapshot(); });
 }
 
 // Calls F on every function of the unit a pass runs on.
@@ -55,9 +80,9 @@ static bool isContainerPass(StringRef PassID) {
          PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
 }
 
-void MediumPrecisionKeeper::takeSnapshot(StringRef PassID, const Any &IR) {
+void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR) {
   Stack.emplace_back();
-  Snapshot &S = Stack.back();
+  Snapshot &Snap = Stack.back();
   if (isContainerPass(PassID) || (ShouldTrack && !ShouldTrack(PassID)))
     return;
   bool AnyMark = false;
@@ -69,22 +94,22 @@ void MediumPrecisionKeeper::takeSnapshot(StringRef PassID, const Any &IR) {
       for (const Instruction &I : BB) {
         MDNode *Mark = I.getMetadata(Kind);
         AnyMark |= Mark != nullptr;
-        S.Entries.push_back(
+        Snap.Entries.push_back(
             Tracked{WeakTrackingVH(const_cast<Instruction *>(&I)), &I, Mark});
       }
   });
   // Nothing to keep when the unit carries no mark at all.
   if (!AnyMark)
-    S.Entries.clear();
-  S.Active = !S.Entries.empty();
+    Snap.Entries.clear();
+  Snap.Active = !Snap.Entries.empty();
 }
 
-void MediumPrecisionKeeper::applySnapshot() {
+void MediumPrecisionKeeper::State::applySnapshot() {
   if (Stack.empty())
     return;
-  Snapshot S = std::move(Stack.back());
+  Snapshot Snap = std::move(Stack.back());
   Stack.pop_back();
-  if (!S.Active)
+  if (!Snap.Active)
     return;
 
   struct Group {
@@ -93,7 +118,7 @@ void MediumPrecisionKeeper::applySnapshot() {
     MDNode *Mark = nullptr;
   };
   DenseMap<Instruction *, Group> Groups;
-  for (const Tracked &T : S.Entries) {
+  for (const Tracked &T : Snap.Entries) {
     auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
     if (!Now)
       continue;

@@ -22,16 +22,12 @@
 #pragma once
 
 #include "llvm/ADT/StringRef.h"
-#include "llvm/IR/ValueHandle.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace llvm {
-class Any;
-class Instruction;
-class MDNode;
 class PassInstrumentationCallbacks;
 } // namespace llvm
 
@@ -43,29 +39,16 @@ public:
   explicit MediumPrecisionKeeper(std::function<bool(llvm::StringRef)> ShouldTrack = nullptr);
   ~MediumPrecisionKeeper();
 
-  // The keeper must outlive every pass run with these callbacks.
+  // The callbacks share the keeper's state, so they stay valid when the
+  // callbacks object outlives the keeper.
   void registerCallbacks(llvm::PassInstrumentationCallbacks &PIC);
 
   // Number of marks added so far (for tests and statistics).
-  unsigned marksAdded() const { return MarksAdded; }
+  unsigned marksAdded() const;
 
 private:
-  struct Tracked {
-    llvm::WeakTrackingVH Handle;
-    const llvm::Instruction *Original;
-    llvm::MDNode *Mark; // null when the instruction did not carry it
-  };
-  struct Snapshot {
-    bool Active = false;
-    std::vector<Tracked> Entries;
-  };
-
-  void takeSnapshot(llvm::StringRef PassID, const llvm::Any &IR);
-  void applySnapshot();
-
-  std::function<bool(llvm::StringRef)> ShouldTrack;
-  std::vector<Snapshot> Stack;
-  unsigned MarksAdded = 0;
+  struct State;
+  std::shared_ptr<State> S;
 };
 
 } // namespace pxc

@@ -2,6 +2,7 @@
 #include "target/Pipeline/PipelineSetup.h"
 
 #include "target/Pipeline/AnalysisRegistration.h"
+#include "target/Pipeline/PassTable.h"
 #include "target/Pipeline/Pipelines.h"
 #include "target/ZYTTargetMachine.h"
 
@@ -16,8 +17,10 @@ chooseCallbacks(PassInstrumentationCallbacks &Own, PassInstrumentationCallbacks 
 
 PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, bool DebugLogging,
                              PassInstrumentationCallbacks *Instrumentation)
-    : PB(&TM, PipelineTuningOptions(), None, chooseCallbacks(OwnCallbacks, Instrumentation)) {
+    : PrecisionKeeper([](StringRef Pass) { return findOwnPass(Pass) == nullptr; }),
+      PB(&TM, PipelineTuningOptions(), None, chooseCallbacks(OwnCallbacks, Instrumentation)) {
   initPipelineOptions();
+  PrecisionKeeper.registerCallbacks(*chooseCallbacks(OwnCallbacks, Instrumentation));
   if (DebugLogging) {
     // The pass managers' log goes to LLVM's debug stream.
     PrintPassOptions Options;

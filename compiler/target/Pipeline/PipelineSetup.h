@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "llvmcompat/MediumPrecisionKeeper.h"
+
 #include "llvm/Analysis/CGSCCPassManager.h"
 #include "llvm/Analysis/LoopAnalysisManager.h"
 #include "llvm/IR/PassInstrumentation.h"
@@ -33,6 +35,9 @@ public:
 private:
   llvm::PassInstrumentationCallbacks OwnCallbacks;
   std::unique_ptr<llvm::PrintPassInstrumentation> PassPrinter;
+  // LLVM's own passes lose the "mediumPrecision" mark when they replace or
+  // merge instructions; the program's passes set it themselves.
+  MediumPrecisionKeeper PrecisionKeeper;
   llvm::LoopAnalysisManager LAM;
   llvm::FunctionAnalysisManager FAM;
   llvm::CGSCCAnalysisManager CGAM;
