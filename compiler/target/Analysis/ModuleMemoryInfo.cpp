@@ -241,60 +241,108 @@ Value *ModuleMemoryInfo::getPointerRoot(Value *P) {
   return Answer;
 }
 
-PointerSpaces ModuleMemoryInfo::getPointerSpaces(Value *P) {
-  return P ? computePointerSpaces(P).spaces : 0;
-}
-
-// Answers found while a value further up is still being computed may miss
-// what reaches them through that value; only complete answers are filed.
-// The outermost query of a cycle has seen all of it and is complete.
-ModuleMemoryInfo::SpacesAnswer ModuleMemoryInfo::computePointerSpaces(Value *P) {
-  auto It = pointerSpacesMap.find(P);
-  if (It != pointerSpacesMap.end())
-    return {It->second, true};
-  if (spacesInProgress.count(P))
-    return {0, false};
-  spacesInProgress.insert(P);
-
-  SpacesAnswer Answer;
-  auto Add = [&](Value *V) {
-    SpacesAnswer Sub = computePointerSpaces(V);
-    Answer.spaces |= Sub.spaces;
-    Answer.complete &= Sub.complete;
-  };
-
+// What P points into by itself (a load or address-space cast from a known
+// space), and the values whose spaces P takes on.
+void ModuleMemoryInfo::getSpaceInputs(Value *P, PointerSpaces &Own,
+                                      SmallVectorImpl<Value *> &Inputs) {
+  Own = 0;
   if (isa<LoadInst>(P) || isa<AddrSpaceCastInst>(P)) {
     Value *Ptr = cast<Instruction>(P)->getOperand(0);
-    unsigned AS = getPointerAddressSpace(Ptr->getType());
-    PointerSpaces Direct = spacesOfAddressSpace(AS);
-    if (Direct)
-      Answer.spaces = Direct;
-    else
-      Add(Ptr);
+    Own = spacesOfAddressSpace(getPointerAddressSpace(Ptr->getType()));
+    if (!Own)
+      Inputs.push_back(Ptr);
   } else if (auto *GEP = dyn_cast<GetElementPtrInst>(P)) {
-    Add(GEP->getPointerOperand());
+    Inputs.push_back(GEP->getPointerOperand());
   } else if (auto *Sel = dyn_cast<SelectInst>(P)) {
-    Add(Sel->getTrueValue());
-    Add(Sel->getFalseValue());
+    Inputs.push_back(Sel->getTrueValue());
+    Inputs.push_back(Sel->getFalseValue());
   } else if (auto *Phi = dyn_cast<PHINode>(P)) {
-    for (Value *In : Phi->incoming_values())
-      Add(In);
+    Inputs.append(Phi->value_op_begin(), Phi->value_op_end());
   } else if (auto *I = dyn_cast<Instruction>(P)) {
     if (I->getNumOperands() > 0)
-      Add(I->getOperand(I->getNumOperands() - 1));
+      Inputs.push_back(I->getOperand(I->getNumOperands() - 1));
   } else if (auto *Param = dyn_cast<Argument>(P)) {
     Function *F = Param->getParent();
     for (User *U : F->users())
       if (isCallOf(U, F) && Param->getArgNo() < cast<CallBase>(U)->arg_size())
-        Add(cast<CallBase>(U)->getArgOperand(Param->getArgNo()));
+        Inputs.push_back(cast<CallBase>(U)->getArgOperand(Param->getArgNo()));
   }
+}
 
-  spacesInProgress.erase(P);
-  if (Answer.complete || spacesInProgress.empty()) {
-    pointerSpacesMap[P] = Answer.spaces;
-    Answer.complete = true;
+// P's spaces are the union over everything P reaches through its inputs.
+// Values that reach each other (PHI cycles, parameters passed round in
+// calls) share one answer, so the inputs are walked once, with Tarjan's
+// strongly connected components, and every value met is filed with the
+// answer of its component. The walk keeps its own stack: input chains can
+// be long.
+PointerSpaces ModuleMemoryInfo::getPointerSpaces(Value *P) {
+  if (!P)
+    return 0;
+  auto Known = pointerSpacesMap.find(P);
+  if (Known != pointerSpacesMap.end())
+    return Known->second;
+
+  struct Node {
+    Value *value;
+    PointerSpaces spaces;
+    unsigned index, low;
+    unsigned nextInput;
+    SmallVector<Value *, 4> inputs;
+  };
+  std::vector<Node> Nodes;
+  DenseMap<Value *, unsigned> NodeOf;
+  SmallVector<unsigned, 32> Component, Path;
+
+  auto Enter = [&](Value *V) {
+    unsigned N = static_cast<unsigned>(Nodes.size());
+    Nodes.push_back({V, 0, N, N, 0, {}});
+    getSpaceInputs(V, Nodes[N].spaces, Nodes[N].inputs);
+    NodeOf[V] = N;
+    Component.push_back(N);
+    Path.push_back(N);
+  };
+
+  Enter(P);
+  while (!Path.empty()) {
+    unsigned N = Path.back();
+    if (Nodes[N].nextInput < Nodes[N].inputs.size()) {
+      Value *In = Nodes[N].inputs[Nodes[N].nextInput++];
+      auto Filed = pointerSpacesMap.find(In);
+      if (Filed != pointerSpacesMap.end()) {
+        Nodes[N].spaces |= Filed->second;
+        continue;
+      }
+      auto It = NodeOf.find(In);
+      if (It == NodeOf.end()) {
+        Enter(In);
+        continue;
+      }
+      // Not filed yet, so still on the component stack: part of N's cycle.
+      Nodes[N].low = std::min(Nodes[N].low, Nodes[It->second].index);
+      continue;
+    }
+    Path.pop_back();
+    if (Nodes[N].low == Nodes[N].index) {
+      // N heads a component: everything above it on the stack.
+      PointerSpaces Spaces = 0;
+      for (auto It = Component.rbegin(); *It != N; ++It)
+        Spaces |= Nodes[*It].spaces;
+      Spaces |= Nodes[N].spaces;
+      while (true) {
+        unsigned Member = Component.pop_back_val();
+        Nodes[Member].spaces = Spaces;
+        pointerSpacesMap[Nodes[Member].value] = Spaces;
+        if (Member == N)
+          break;
+      }
+    }
+    if (!Path.empty()) {
+      Node &Parent = Nodes[Path.back()];
+      Parent.low = std::min(Parent.low, Nodes[N].low);
+      Parent.spaces |= Nodes[N].spaces;
+    }
   }
-  return Answer;
+  return pointerSpacesMap[P];
 }
 
 bool ModuleMemoryInfo::isUsedBeyondPrintf(Value *V) {

@@ -16,6 +16,7 @@
 
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
 #include <map>
@@ -84,11 +85,8 @@ public:
   const std::vector<llvm::Function *> &getEnqueuedKernels() const { return enqueuedList; }
 
 private:
-  struct SpacesAnswer {
-    PointerSpaces spaces = 0;
-    bool complete = true;
-  };
-  SpacesAnswer computePointerSpaces(llvm::Value *P);
+  void getSpaceInputs(llvm::Value *P, PointerSpaces &Own,
+                      llvm::SmallVectorImpl<llvm::Value *> &Inputs);
   bool usesStayInMemory(llvm::Value *V, llvm::Value *Base,
                         llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
   bool callKeepsPointer(llvm::CallBase &Call, llvm::Value *Base,
@@ -112,9 +110,8 @@ private:
   std::vector<llvm::Function *> enqueuedList;
   TypeSizeInfo typeSizes;
 
-  // Values whose pointer spaces are being computed, and functions whose
-  // private size is being computed, further up the current query.
-  llvm::SmallPtrSet<const llvm::Value *, 16> spacesInProgress;
+  // Functions whose private size is being computed further up the current
+  // query.
   llvm::SmallPtrSet<const llvm::Function *, 16> sizeInProgress;
 };
 

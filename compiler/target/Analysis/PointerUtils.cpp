@@ -5,12 +5,14 @@
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/IRQueries.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Operator.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <string>
@@ -130,19 +132,25 @@ Value *getReusableValue(Value *A, Instruction *B, DominatorTree &DT) {
   return ensureDominates(A, B, DT) ? A : nullptr;
 }
 
-bool isOnlyLoadedThroughGEPs(Value *V, unsigned &Counter) {
+namespace {
+
+// GEPs already on the walk are accepted when met again: only a GEP in
+// unreachable code can use itself, and its other uses are walked anyway.
+bool onlyLoadedThroughGEPs(Value *V, unsigned &Counter, SmallPtrSetImpl<Value *> &Walked) {
   for (User *U : V->users()) {
     ++Counter;
     if (isa<LoadInst>(U))
       continue;
-    if (isa<GEPOperator>(U) && isOnlyLoadedThroughGEPs(U, Counter))
+    if (isa<GEPOperator>(U) &&
+        (!Walked.insert(U).second || onlyLoadedThroughGEPs(U, Counter, Walked)))
       continue;
     return false;
   }
   return true;
 }
 
-bool isOnlyLoadedThrough(Value *V, SmallPtrSetImpl<PHINode *> &Visited) {
+bool onlyLoadedThrough(Value *V, SmallPtrSetImpl<PHINode *> &Visited,
+                       SmallPtrSetImpl<Value *> &WalkedGEPs) {
   for (User *U : V->users()) {
     auto *I = dyn_cast<Instruction>(U);
     if (!I)
@@ -156,12 +164,12 @@ bool isOnlyLoadedThrough(Value *V, SmallPtrSetImpl<PHINode *> &Visited) {
       continue;
     }
     if (isa<GetElementPtrInst>(I)) {
-      if (!isOnlyLoadedThrough(I, Visited))
+      if (WalkedGEPs.insert(I).second && !onlyLoadedThrough(I, Visited, WalkedGEPs))
         return false;
       continue;
     }
     if (auto *Phi = dyn_cast<PHINode>(I)) {
-      if (Visited.insert(Phi).second && !isOnlyLoadedThrough(Phi, Visited))
+      if (Visited.insert(Phi).second && !onlyLoadedThrough(Phi, Visited, WalkedGEPs))
         return false;
       continue;
     }
@@ -169,10 +177,25 @@ bool isOnlyLoadedThrough(Value *V, SmallPtrSetImpl<PHINode *> &Visited) {
   return true;
 }
 
-Value *retypeExpression(Value *V, Type *T) {
+} // namespace
+
+bool isOnlyLoadedThroughGEPs(Value *V, unsigned &Counter) {
+  SmallPtrSet<Value *, 16> Walked{V};
+  return onlyLoadedThroughGEPs(V, Counter, Walked);
+}
+
+bool isOnlyLoadedThrough(Value *V, SmallPtrSetImpl<PHINode *> &Visited) {
+  SmallPtrSet<Value *, 16> WalkedGEPs{V};
+  return onlyLoadedThrough(V, Visited, WalkedGEPs);
+}
+
+namespace {
+
+// Done holds each operation already rebuilt (null: failed, or still being
+// rebuilt further up, which only a cycle in unreachable code can meet), so
+// an operand shared by several operations is rebuilt once.
+Value *retype(Value *V, Type *T, DenseMap<Value *, Value *> &Done) {
   Type *Scalar = T->getScalarType();
-  if (!Scalar->isIntegerTy())
-    return nullptr;
   if (auto *CI = dyn_cast<ConstantInt>(V))
     return ConstantInt::get(T, CI->getValue().zextOrTrunc(Scalar->getIntegerBitWidth()));
   if (auto *BO = dyn_cast<BinaryOperator>(V)) {
@@ -187,13 +210,18 @@ Value *retypeExpression(Value *V, Type *T) {
     }
     if (!BO->hasNoUnsignedWrap() && !BO->hasNoSignedWrap())
       return nullptr;
-    Value *LHS = retypeExpression(BO->getOperand(0), T);
+    auto [It, New] = Done.try_emplace(BO, nullptr);
+    if (!New)
+      return It->second;
+    Value *LHS = retype(BO->getOperand(0), T, Done);
     if (!LHS)
       return nullptr;
-    Value *RHS = retypeExpression(BO->getOperand(1), T);
+    Value *RHS = retype(BO->getOperand(1), T, Done);
     if (!RHS)
       return nullptr;
-    return BinaryOperator::Create(BO->getOpcode(), LHS, RHS, BO->getName() + ".rt", BO);
+    Value *Rebuilt = BinaryOperator::Create(BO->getOpcode(), LHS, RHS, BO->getName() + ".rt", BO);
+    Done[BO] = Rebuilt;
+    return Rebuilt;
   }
   if (auto *Cast = dyn_cast<Operator>(V)) {
     if (isa<CastInst>(V) || (isa<ConstantExpr>(V) && cast<ConstantExpr>(V)->isCast()))
@@ -203,17 +231,40 @@ Value *retypeExpression(Value *V, Type *T) {
   return nullptr;
 }
 
-bool hasOnlyScalarLeaves(Type *T) {
+} // namespace
+
+Value *retypeExpression(Value *V, Type *T) {
+  if (!V || !T->getScalarType()->isIntegerTy())
+    return nullptr;
+  DenseMap<Value *, Value *> Done;
+  return retype(V, T, Done);
+}
+
+namespace {
+
+// Passed holds the structs already found to pass, so a struct that is a
+// member of several others is looked at once.
+bool onlyScalarLeaves(Type *T, SmallPtrSetImpl<Type *> &Passed) {
   while (auto *AT = dyn_cast<ArrayType>(T))
     T = AT->getElementType();
   if (auto *ST = dyn_cast<StructType>(T)) {
+    if (Passed.count(ST))
+      return true;
     for (Type *Member : ST->elements())
-      if (!hasOnlyScalarLeaves(Member))
+      if (!onlyScalarLeaves(Member, Passed))
         return false;
+    Passed.insert(ST);
     return true;
   }
   Type *Scalar = T->getScalarType();
   return Scalar->isIntegerTy() || Scalar->isFloatingPointTy();
+}
+
+} // namespace
+
+bool hasOnlyScalarLeaves(Type *T) {
+  SmallPtrSet<Type *, 16> Passed;
+  return onlyScalarLeaves(T, Passed);
 }
 
 namespace {
@@ -241,41 +292,54 @@ bool compareByBaseScalarType(const GlobalVariable *A, const GlobalVariable *B) {
   return typeKey(TA) < typeKey(TB);
 }
 
-SlotOffsetSplit splitConstantGEPOffset(MemOptState &State, Value *P) {
-  Value *Q = P->stripPointerCasts();
-  auto *GEP = dyn_cast<GetElementPtrInst>(Q);
-  if (!GEP || GEP->getType()->isVectorTy())
-    return {Q, 0};
-  if (GEP->getNumIndices() == 0)
-    return splitConstantGEPOffset(State, GEP->getPointerOperand());
+namespace {
 
+// One GEP's share of a split: either the split ends here with a base, or it
+// goes on with the GEP's pointer operand, or it fails.
+struct GEPSplitStep {
+  enum { Done, Continue, Fail } kind;
+  Value *base = nullptr;
+  int64_t slots = 0;
+};
+
+GEPSplitStep splitOneGEP(MemOptState &State, GetElementPtrInst *GEP) {
   const TypeSizeInfo &TSI = State.getTypeSizeInfo();
   const DataLayout &DL = State.getDataLayout();
   unsigned NumIndices = GEP->getNumIndices();
   SmallVector<Value *, 8> Indices(GEP->idx_begin(), GEP->idx_end());
+  const GEPSplitStep Failed{GEPSplitStep::Fail};
 
   // Unit of each index in bytes; for a struct index, the member's offset.
+  // Byte counts beyond what int64_t holds cannot be offsets.
   SmallVector<int64_t, 8> Units(NumIndices, 0);
   SmallVector<bool, 8> IsStructIndex(NumIndices, false);
+  auto UnitOf = [&](Type *Ty, int64_t &Unit) {
+    uint64_t Size = TSI.getAllocSize(Ty);
+    Unit = static_cast<int64_t>(Size);
+    return Size <= static_cast<uint64_t>(INT64_MAX);
+  };
   Type *T = GEP->getSourceElementType();
-  Units[0] = static_cast<int64_t>(TSI.getAllocSize(T));
+  if (!UnitOf(T, Units[0]))
+    return Failed;
   for (unsigned I = 1; I < NumIndices; ++I) {
     if (auto *ST = dyn_cast<StructType>(T)) {
       auto *CI = dyn_cast<ConstantInt>(Indices[I]);
       unsigned Member = CI ? static_cast<unsigned>(CI->getZExtValue()) : 0;
       if (!CI || Member >= ST->getNumElements())
-        return {nullptr, 0};
+        return Failed;
       IsStructIndex[I] = true;
       Units[I] = static_cast<int64_t>(DL.getStructLayout(ST)->getElementOffset(Member));
       T = ST->getElementType(Member);
     } else if (auto *AT = dyn_cast<ArrayType>(T)) {
       T = AT->getElementType();
-      Units[I] = static_cast<int64_t>(TSI.getAllocSize(T));
+      if (!UnitOf(T, Units[I]))
+        return Failed;
     } else if (auto *VT = dyn_cast<VectorType>(T)) {
       T = VT->getElementType();
-      Units[I] = static_cast<int64_t>(TSI.getAllocSize(T));
+      if (!UnitOf(T, Units[I]))
+        return Failed;
     } else {
-      return {nullptr, 0};
+      return Failed;
     }
   }
 
@@ -286,24 +350,49 @@ SlotOffsetSplit splitConstantGEPOffset(MemOptState &State, Value *P) {
     bool HasParts = Parts.base || Parts.offset != 0 || isa<ConstantInt>(Index);
     if (!HasParts) {
       if (I == NumIndices - 1)
-        return {GEP, 0};
+        return {GEPSplitStep::Done, GEP, 0};
       ArrayRef<Value *> Prefix(Indices.data(), I + 1);
-      return {State.getOrCreateGEP(GEP, Prefix), Slots};
+      return {GEPSplitStep::Done, State.getOrCreateGEP(GEP, Prefix), Slots};
     }
-    int64_t Bytes = IsStructIndex[I] ? Units[I] : static_cast<int64_t>(Parts.offset) * Units[I];
-    if (Bytes % 4 != 0)
-      return {nullptr, 0};
-    Slots += Bytes / 4;
+    int64_t Bytes = Units[I];
+    if (!IsStructIndex[I] && MulOverflow(static_cast<int64_t>(Parts.offset), Units[I], Bytes))
+      return Failed;
+    if (Bytes % 4 != 0 || AddOverflow(Slots, Bytes / 4, Slots))
+      return Failed;
     if (Parts.base) {
       SmallVector<Value *, 8> NewIndices(Indices.begin(), Indices.begin() + I);
       NewIndices.push_back(Parts.base);
-      return {State.getOrCreateGEP(GEP, NewIndices), Slots};
+      return {GEPSplitStep::Done, State.getOrCreateGEP(GEP, NewIndices), Slots};
     }
   }
-  SlotOffsetSplit Inner = splitConstantGEPOffset(State, GEP->getPointerOperand());
-  if (!Inner.base)
-    return {nullptr, Inner.offset};
-  return {Inner.base, Slots + Inner.offset};
+  return {GEPSplitStep::Continue, GEP->getPointerOperand(), Slots};
+}
+
+} // namespace
+
+SlotOffsetSplit splitConstantGEPOffset(MemOptState &State, Value *P) {
+  // Down a chain of GEPs, adding their slot offsets. A GEP met again is a
+  // cycle (only possible in unreachable code): no base.
+  SmallPtrSet<Value *, 8> Seen;
+  int64_t Total = 0;
+  while (true) {
+    Value *Q = P->stripPointerCasts();
+    auto *GEP = dyn_cast<GetElementPtrInst>(Q);
+    if (!GEP || GEP->getType()->isVectorTy())
+      return {Q, Total};
+    if (!Seen.insert(GEP).second)
+      return {nullptr, 0};
+    if (GEP->getNumIndices() == 0) {
+      P = GEP->getPointerOperand();
+      continue;
+    }
+    GEPSplitStep Step = splitOneGEP(State, GEP);
+    if (Step.kind == GEPSplitStep::Fail || AddOverflow(Total, Step.slots, Total))
+      return {nullptr, 0};
+    if (Step.kind == GEPSplitStep::Done)
+      return {Step.base, Total};
+    P = Step.base;
+  }
 }
 
 } // namespace pxc

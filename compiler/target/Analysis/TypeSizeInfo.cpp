@@ -4,6 +4,7 @@
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/ConstantFolding.h"
 #include "llvm/IR/Constants.h"
@@ -88,7 +89,9 @@ unsigned TypeSizeInfo::narrowOrReport(uint64_t Value, bool Overflow) const {
 namespace {
 
 // The walk of getNumDwords with the structs being counted, so that a struct
-// reaching itself through a pointer that counts as its pointee ends.
+// reaching itself through a pointer that counts as its pointee ends, and the
+// structs already counted, so that a struct met again through several
+// members is counted once.
 struct DwordCounter {
   explicit DwordCounter(const TypeSizeInfo &TSI) : TSI(TSI) {}
 
@@ -96,6 +99,7 @@ struct DwordCounter {
   bool Overflow = false;
   bool Recursive = false;
   SmallPtrSet<Type *, 8> Open;
+  DenseMap<Type *, uint64_t> StructSums;
 
   uint64_t count(Type *T);
 };
@@ -117,6 +121,9 @@ uint64_t DwordCounter::count(Type *T) {
       continue;
     }
     if (auto *ST = dyn_cast<StructType>(T)) {
+      auto Counted = StructSums.find(ST);
+      if (Counted != StructSums.end())
+        return mulChecked(mulChecked(Counted->second, M, Overflow), F, Overflow);
       if (!Open.insert(ST).second) {
         Recursive = true;
         return 0;
@@ -125,6 +132,7 @@ uint64_t DwordCounter::count(Type *T) {
       for (Type *Member : ST->elements())
         Sum = addChecked(Sum, count(Member), Overflow);
       Open.erase(ST);
+      StructSums[ST] = Sum;
       return mulChecked(mulChecked(Sum, M, Overflow), F, Overflow);
     }
     SamplerImageKind Kind = getSamplerImageKind(T);

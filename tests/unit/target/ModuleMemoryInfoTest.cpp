@@ -229,6 +229,29 @@ exit:
   EXPECT_EQ(F.MMI.getPointerSpaces(F.value("k", "g")), 0u) << "kernel parameters stay empty";
 }
 
+// Pointers inside a loop that reach the loop's PHI along many paths: every
+// one of them is on the cycle, and each is computed once.
+TEST(ModuleMemoryInfo, PointerSpacesOfManyPathsThroughACycle) {
+  std::string IR = R"(
+define void @dag(i1 %c, i32 addrspace(3)* %l) {
+entry:
+  %s = addrspacecast i32 addrspace(3)* %l to i32 addrspace(4)*
+  br label %loop
+loop:
+  %h = phi i32 addrspace(4)* [ %s, %entry ], [ %d64, %loop ]
+  %d0 = select i1 %c, i32 addrspace(4)* %h, i32 addrspace(4)* %h
+  %d1 = select i1 %c, i32 addrspace(4)* %d0, i32 addrspace(4)* %h
+)";
+  for (int I = 2; I <= 64; ++I)
+    IR += "  %d" + std::to_string(I) + " = select i1 %c, i32 addrspace(4)* %d" +
+          std::to_string(I - 1) + ", i32 addrspace(4)* %d" + std::to_string(I - 2) + "\n";
+  IR += "  br i1 %c, label %loop, label %exit\nexit:\n  ret void\n}\n";
+  MemoryFixture F(IR + OpenCLMetadata);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "d64")), PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "d7")), PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "h")), PointsToLocal);
+}
+
 TEST(ModuleMemoryInfo, PointerRoots) {
   MemoryFixture F(R"(
 @buf = addrspace(1) global [4 x i32] zeroinitializer

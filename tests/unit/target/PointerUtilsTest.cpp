@@ -181,6 +181,75 @@ define void @f(i32 %x, i64 %w) {
   EXPECT_FALSE(verifyModule(*F.M, &errs()));
 }
 
+// Code in an unreachable block may use its own result; no walk may follow
+// such a cycle forever.
+TEST(PointerUtils, SelfReferencingDeadCodeEnds) {
+  IRFixture F(R"(
+define void @f(i32* %p) {
+entry:
+  ret void
+dead:
+  %g = getelementptr i32, i32* %g, i32 1
+  %v = load i32, i32* %g
+  %g1 = getelementptr i32, i32* %g2, i32 1
+  %g2 = getelementptr i32, i32* %g1, i32 1
+  %a = add nsw i32 %a, 1
+  %b = mul nuw i32 %c, 2
+  %c = add nsw i32 %b, 1
+  br label %dead
+}
+)",
+              DataLayout64);
+  SmallPtrSet<PHINode *, 8> Visited;
+  EXPECT_TRUE(isOnlyLoadedThrough(F.value("f", "g"), Visited));
+  unsigned Counter = 0;
+  EXPECT_TRUE(isOnlyLoadedThroughGEPs(F.value("f", "g"), Counter));
+  EXPECT_EQ(Counter, 2u) << "the GEP's own use, then the load";
+
+  Type *I16 = Type::getInt16Ty(F.Ctx);
+  EXPECT_EQ(retypeExpression(F.value("f", "a"), I16), nullptr);
+  EXPECT_EQ(retypeExpression(F.value("f", "c"), I16), nullptr);
+
+  TypeSizeInfo TSI(*F.M);
+  DominatorTree DT(*F.fn("f"));
+  MemOptState State(TSI, DT);
+  EXPECT_EQ(splitConstantGEPOffset(State, F.value("f", "g")).base, nullptr);
+  EXPECT_EQ(splitConstantGEPOffset(State, F.value("f", "g1")).base, nullptr);
+}
+
+// Offsets whose byte count leaves 64 bits cannot be split.
+TEST(PointerUtils, SplitOffsetOverflowFails) {
+  IRFixture F(R"(
+define void @f([1125899906842624 x [16 x i8]]* %p) {
+  %g = getelementptr [1125899906842624 x [16 x i8]], [1125899906842624 x [16 x i8]]* %p, i32 2000000000, i32 0, i32 0
+  ret void
+}
+)",
+              DataLayout64);
+  TypeSizeInfo TSI(*F.M);
+  DominatorTree DT(*F.fn("f"));
+  MemOptState State(TSI, DT);
+  SlotOffsetSplit S = splitConstantGEPOffset(State, F.value("f", "g"));
+  EXPECT_EQ(S.base, nullptr);
+  EXPECT_EQ(S.offset, 0);
+}
+
+// Each sum uses the one before twice: rebuilt once per sum, shared.
+TEST(PointerUtils, RetypeSharedOperandsOnce) {
+  std::string IR = "define void @f(i32 %x) {\n  %d0 = zext i32 %x to i64\n";
+  for (int I = 1; I <= 64; ++I)
+    IR += "  %d" + std::to_string(I) + " = add nsw i64 %d" + std::to_string(I - 1) + ", %d" +
+          std::to_string(I - 1) + "\n";
+  IR += "  ret void\n}\n";
+  IRFixture F(IR);
+  size_t Before = F.fn("f")->getEntryBlock().size();
+  auto *R = dyn_cast_or_null<BinaryOperator>(retypeExpression(F.value("f", "d64"), Type::getInt32Ty(F.Ctx)));
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->getOperand(0), R->getOperand(1));
+  EXPECT_EQ(F.fn("f")->getEntryBlock().size(), Before + 64);
+  EXPECT_FALSE(verifyModule(*F.M, &errs()));
+}
+
 TEST(PointerUtils, ScalarLeavesAndOrdering) {
   IRFixture F(R"(
 %s = type { i32, [2 x <2 x float>] }
@@ -195,6 +264,17 @@ TEST(PointerUtils, ScalarLeavesAndOrdering) {
   EXPECT_TRUE(hasOnlyScalarLeaves(F.type("{}")));
   EXPECT_FALSE(hasOnlyScalarLeaves(F.type("{ i32, i8* }")));
   EXPECT_FALSE(hasOnlyScalarLeaves(F.type("[2 x <2 x i8*>]")));
+  {
+    // Each level holds the one below twice: looked at once per level.
+    std::string IR = "%d0 = type { float }\n";
+    for (int I = 1; I <= 64; ++I)
+      IR += "%d" + std::to_string(I) + " = type { %d" + std::to_string(I - 1) + ", [2 x %d" +
+            std::to_string(I - 1) + "] }\n";
+    IR += "%bad = type { %d64, i8* }\n";
+    IRFixture Deep(IR);
+    EXPECT_TRUE(hasOnlyScalarLeaves(Deep.type("%d64")));
+    EXPECT_FALSE(hasOnlyScalarLeaves(Deep.type("%bad")));
+  }
 
   std::vector<GlobalVariable *> Globals;
   for (GlobalVariable &G : F.M->globals())

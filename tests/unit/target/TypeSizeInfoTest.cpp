@@ -86,6 +86,21 @@ TEST(TypeSizeInfo, NumDwords) {
   }
 }
 
+// Each struct holds two of the one before: the slot count doubles per level
+// and leaves 32 bits, and the walk must not take 2^levels steps to see it.
+TEST(TypeSizeInfo, SharedStructMembersAreCountedOnce) {
+  std::string IR = "%s0 = type { i32 }\n";
+  for (int I = 1; I <= 64; ++I)
+    IR += "%s" + std::to_string(I) + " = type { %s" + std::to_string(I - 1) + ", %s" +
+          std::to_string(I - 1) + " addrspace(10)* }\n";
+  IRFixture F(IR, GraphicsDataLayout);
+  TypeSizeInfo TSI(*F.M);
+  EXPECT_EQ(TSI.getNumDwords(F.type("%s20")), 1u << 20);
+  EXPECT_FALSE(F.Errors.hasErrors());
+  EXPECT_EQ(TSI.getNumDwords(F.type("%s64")), 0u);
+  EXPECT_EQ(F.firstError(), "Type size in 32-bit slots overflows.");
+}
+
 TEST(TypeSizeInfo, PointerSizesPerAddressSpace) {
   struct Row {
     Layout L;
