@@ -29,6 +29,35 @@ StringRef getBaseName(StringRef Name) {
   return Cut == StringRef::npos ? Name : Name.take_front(Cut);
 }
 
+// The texture suffix map's key of a sampler or image name.
+StringRef getSuffixKey(StringRef Name) {
+  if (Name == "sampler")
+    return "_sE";
+  size_t Cut = Name.rfind('_');
+  return Cut == StringRef::npos ? StringRef() : Name.substr(Cut);
+}
+
+// The kind that a struct's name gives it.
+SamplerImageKind getKindByName(StructType *ST) {
+  bool Opaque = ST->isOpaque();
+  StringRef Base = getBaseName(ST->getName());
+  if (Base == "sampler")
+    return Opaque ? SIK_Sampler : SIK_SamplerStruct;
+  if (Base == "image")
+    return Opaque ? SIK_Image : SIK_ImageStruct;
+  if (Base == "sampledImage")
+    return Opaque ? SIK_Sampler : SIK_SampledImageStruct;
+  if (Base == "samplerLocal")
+    return SIK_SamplerLocal;
+  if (Base == "imageLocal")
+    return SIK_ImageLocal;
+  if (Base == "samplerImagePairLocal")
+    return SIK_SamplerImagePairLocal;
+  if (Base == "samplerImagePair")
+    return SIK_SamplerImagePair;
+  return SIK_None;
+}
+
 } // namespace
 
 Type *getSamplerImageStructType(Type *T) {
@@ -82,36 +111,25 @@ SamplerImageKind getSamplerImageKind(Type *T) {
   if (!isNamedStruct(S))
     return SIK_None;
   auto *ST = cast<StructType>(S);
-  bool Opaque = ST->isOpaque();
-  StringRef Base = getBaseName(ST->getName());
-  if (Base == "sampler")
-    return Opaque ? SIK_Sampler : SIK_SamplerStruct;
-  if (Base == "image")
-    return Opaque ? SIK_Image : SIK_ImageStruct;
-  if (Base == "sampledImage")
-    return Opaque ? SIK_Sampler : SIK_SampledImageStruct;
-  if (Base == "samplerLocal")
-    return SIK_SamplerLocal;
-  if (Base == "imageLocal")
-    return SIK_ImageLocal;
-  if (Base == "samplerImagePairLocal")
-    return SIK_SamplerImagePairLocal;
-  if (Base == "samplerImagePair")
-    return SIK_SamplerImagePair;
-  return SIK_None;
+  SamplerImageKind Kind = getKindByName(ST);
+  switch (Kind) {
+  case SIK_Sampler:
+  case SIK_Image:
+  case SIK_ImageLocal:
+  case SIK_SamplerImagePairLocal:
+    // These kinds are read through their suffix entry; a struct that only
+    // looks like one (a user type named "imageLocal_q") is no resource, so
+    // no caller ever asks for an entry that does not exist.
+    if (!lookupTextureSuffix(getSuffixKey(ST->getName())))
+      return SIK_None;
+    return Kind;
+  default:
+    return Kind;
+  }
 }
 
 const TextureSuffixEntry *lookupTextureSuffix(Type *T) {
-  StringRef Name = getSamplerImageTypeName(T);
-  StringRef Key;
-  if (Name == "sampler") {
-    Key = "_sE";
-  } else {
-    size_t Cut = Name.rfind('_');
-    if (Cut != StringRef::npos)
-      Key = Name.substr(Cut);
-  }
-  return lookupTextureSuffix(Key);
+  return lookupTextureSuffix(getSuffixKey(getSamplerImageTypeName(T)));
 }
 
 unsigned getTextureDimensionKind(Type *T) {

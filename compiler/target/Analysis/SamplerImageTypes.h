@@ -59,6 +59,8 @@ llvm::Type *getSamplerImageStructType(llvm::Type *T);
 // struct.
 llvm::StringRef getSamplerImageTypeName(llvm::Type *T);
 
+// By the struct's name; a sampler or image kind whose queries read the
+// suffix entry (1, 2, 8, 9) is 0 when the suffix map has no entry for it.
 SamplerImageKind getSamplerImageKind(llvm::Type *T);
 
 // The suffix entry of T's sampler or image name; null when the name carries

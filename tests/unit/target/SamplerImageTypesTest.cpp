@@ -32,9 +32,22 @@ TEST(SamplerImageTypes, KindOfNamedTypes) {
       {"%samplerImagePairLocal_s2d = type { i32 }", "%samplerImagePairLocal_s2d*",
        SIK_SamplerImagePairLocal},
       {"%samplerX_s2d = type opaque", "%samplerX_s2d*", SIK_None},
-      // Two cuts: the base name of sampler_s2d_x is "sampler".
-      {"%sampler_s2d_x = type opaque", "%sampler_s2d_x*", SIK_Sampler},
-      {"%image = type opaque", "%image*", SIK_Image},
+      // Two cuts: the base name of sampler_s2d_x is "sampler", but its
+      // suffix _x has no entry, so it is no sampler.
+      {"%sampler_s2d_x = type opaque", "%sampler_s2d_x*", SIK_None},
+      {"%sampler_s2d_2d = type opaque", "%sampler_s2d_2d*", SIK_None},
+      {"%sampler_s2d_s3d = type opaque", "%sampler_s2d_s3d*", SIK_Sampler},
+      {"%sampler = type opaque", "%sampler*", SIK_Sampler},
+      // Names without a known suffix: no resource where the suffix entry
+      // would be read, kind by name where it never is.
+      {"%image = type opaque", "%image*", SIK_None},
+      {"%imageLocal_q = type { i32 }", "%imageLocal_q*", SIK_None},
+      {"%samplerImagePairLocal = type { i32 }", "%samplerImagePairLocal*", SIK_None},
+      {"%sampledImage_zz = type opaque", "%sampledImage_zz*", SIK_None},
+      {"%samplerLocal = type { i32 }", "%samplerLocal*", SIK_SamplerLocal},
+      {"%samplerImagePair_container = type { i32 }", "%samplerImagePair_container*",
+       SIK_SamplerImagePair},
+      {"%image_zz = type { i32 }", "%image_zz*", SIK_ImageStruct},
       {"%_image = type opaque", "%_image*", SIK_None},
       // Arrays are walked; literal structs in them through their first member.
       {"%sampler_s2d = type opaque", "[4 x %sampler_s2d]*", SIK_Sampler},
@@ -71,11 +84,11 @@ TEST(SamplerImageTypes, SuffixLookup) {
 }
 
 TEST(SamplerImageTypes, UnknownSuffixIsNoResource) {
-  // A user struct named like a local image: kind 8 by name, but every
-  // suffix query treats it as no sampler or image.
+  // A user struct named like a local image: kind 8 by name, but without a
+  // suffix entry it is no sampler or image, for every query.
   IRFixture F("%imageLocal_q = type opaque\n");
   Type *T = F.type("%imageLocal_q*");
-  EXPECT_EQ(getSamplerImageKind(T), SIK_ImageLocal);
+  EXPECT_EQ(getSamplerImageKind(T), SIK_None);
   SamplerDescriptor SD;
   SD.shadow = true;
   EXPECT_FALSE(getSamplerDescriptor(T, SD));
