@@ -8,6 +8,10 @@
 // stack for one run over one module and is valid only while the values it
 // was asked about are neither changed nor deleted.
 //
+// Known to the writer under other names: queryFunctionPair is
+// isUsedInCallTree; classifyValue is getPointerSpaces (same bits: 2 local,
+// 4 private).
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 
