@@ -17,13 +17,13 @@ namespace {
 
 // The passes whose bodies belong to later work. This list may only shrink.
 const char *const ExpectedPlaceholders[] = {
-    "InitPrivateVarsPass", "LegaliseTypesPass", "ArgCopyPropPass", "InlineAnalysisPass",
+    "InitPrivateVarsPass", "LegaliseTypesPass", "ArgCopyPropPass", 
     "InlineFunctionsPass", "SpecialCasePrecisionPass", "ForceNoContractPass",
-    "TessControlLoopPass", "FilterEmulationForVulkanPass", "RemoveSingleEntryGlobalLoadPass",
+    "RemoveSingleEntryGlobalLoadPass",
     "EliminateSpuriousOptsPass", "ZYTLLVMIntrinsicLowerPass", "RepeatedIfRewritePass",
     "SimplifyGLSLLibFunctionsPass", "SimplifyTrigonometricExpressionsPass",
-    "RewriteToAsyncCopyPass", "SubDwordPackPass", "LowerDynamicIndicesPass", "HalfSupportPass",
-    "ForceMediumPrecisionPass", "LowerImageStackSlotsPass", "EnforceOCLAlignmentPass",
+    "SubDwordPackPass", "LowerDynamicIndicesPass", "HalfSupportPass",
+    "ForceMediumPrecisionPass", "LowerImageStackSlotsPass", 
     "RemovePointerCastsPass", "LowerIndirectCallsPass", "DuplicateKernelsPass",
     "PipeSupportPass", "MarkupUsedIdsPass", "SimplifyOCLLibFunctionsPass",
     "AtomicFuncSupportPass", "UniqueFunctionCallsPass", "ReplaceMatmulByBuiltinPass",
@@ -34,7 +34,7 @@ const char *const ExpectedPlaceholders[] = {
     "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "GenericAddressSpaceSupportPass",
     "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
     "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "KLDGlobalMergePass", "MemOptPass",
-    "DoubleSupportPass", "BuiltinsWriterPass", "PXWriterPass",
+    "BuiltinsWriterPass", "PXWriterPass",
     "PreSerializationModuleUpdatePass", "glslCompilerInitContextPass", "RecompilePass",
 };
 

@@ -1,0 +1,227 @@
+// Run operations of the passes whose bodies change nothing yet: which
+// analyses each obtains, in which order, and how it reports what it kept.
+#include "PipelineTestUtils.h"
+
+#include "passes/feature/SampleCalls.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Pipeline/AnalysisRegistration.h"
+#include "target/Pipeline/OwnPasses.h"
+#include "target/Pipeline/PassReporting.h"
+
+#include "llvm/ADT/Any.h"
+#include "llvm/Passes/PassBuilder.h"
+
+using namespace llvm;
+using namespace pxc;
+
+namespace {
+
+// A module, the analysis managers of a compile, and the analyses computed
+// while a pass runs ("Analysis@unit", in order).
+struct PassRun {
+  std::unique_ptr<ZYTTargetMachine> TM;
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  PassInstrumentationCallbacks PIC;
+  LoopAnalysisManager LAM;
+  FunctionAnalysisManager FAM;
+  CGSCCAnalysisManager CGAM;
+  ModuleAnalysisManager MAM;
+  std::unique_ptr<PassBuilder> PB;
+  std::vector<std::string> Computed;
+  std::string Before;
+
+  explicit PassRun(const char *IR) : TM(test::makeMachine("zyt64", "VK")) {
+    M = test::parseModule(Ctx, IR);
+    PB = std::make_unique<PassBuilder>(TM.get(), PipelineTuningOptions(), None, &PIC);
+    registerAnalyses(*TM, MAM, FAM);
+    PB->registerModuleAnalyses(MAM);
+    PB->registerCGSCCAnalyses(CGAM);
+    PB->registerFunctionAnalyses(FAM);
+    PB->registerLoopAnalyses(LAM);
+    PB->crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    PIC.registerBeforeAnalysisCallback([this](StringRef Name, Any IR) {
+      if (Name.contains("Proxy") || Name == "PassInstrumentationAnalysis")
+        return;
+      std::string Unit = "module";
+      if (any_isa<const Function *>(IR))
+        Unit = any_cast<const Function *>(IR)->getName().str();
+      Computed.push_back(Name.str() + "@" + Unit);
+    });
+    if (M)
+      Before = test::printModule(*M);
+  }
+
+  bool unchanged() const { return test::printModule(*M) == Before; }
+};
+
+TEST(PassReporting, ChangedReportsNothingPreserved) {
+  EXPECT_TRUE(preservedUnlessChanged(false).areAllPreserved());
+  PreservedAnalyses Changed = preservedUnlessChanged(true);
+  EXPECT_FALSE(Changed.areAllPreserved());
+  EXPECT_FALSE(Changed.getChecker<APIInfoAnalysis>().preserved());
+  EXPECT_FALSE(Changed.allAnalysesInSetPreserved<CFGAnalyses>());
+}
+
+const char *const KernelModule = R"(
+target triple = "zyt64"
+define spir_kernel void @b_kernel(double addrspace(1)* %p) {
+  %v = load double, double addrspace(1)* %p
+  %w = fadd double %v, 1.0
+  store double %w, double addrspace(1)* %p
+  ret void
+}
+define spir_kernel void @a_kernel() {
+  ret void
+}
+declare spir_func void @helper()
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+
+TEST(OwnPassRuns, DoubleSupportAsksForAPIInfoAndKeepsAllWhenNothingChanged) {
+  PassRun R(KernelModule);
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(DoubleSupportPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_EQ(R.Computed, std::vector<std::string>{"APIInfoAnalysis@module"});
+  EXPECT_TRUE(R.unchanged());
+}
+
+TEST(OwnPassRuns, InlineAnalysisAsksForNothing) {
+  PassRun R(KernelModule);
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(InlineAnalysisPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_TRUE(R.Computed.empty());
+  EXPECT_TRUE(R.unchanged());
+}
+
+TEST(OwnPassRuns, TessControlLoopVisitsEntryPointsInOrder) {
+  // Entry points in the order of their list; the declared one has no
+  // post-dominator tree, the function that is no entry point is skipped.
+  PassRun R(R"(
+target triple = "zyt64"
+define void @second() {
+  ret void
+}
+define void @helper() {
+  ret void
+}
+define void @first() {
+  call void @helper()
+  ret void
+}
+declare void @declared()
+!SPV.API.talq = !{}
+!SPV.EntryPoints = !{!0, !1, !2}
+!0 = !{void ()* @first}
+!1 = !{void ()* @declared}
+!2 = !{void ()* @second}
+)");
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(TessControlLoopPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_EQ(R.Computed, (std::vector<std::string>{"APIInfoAnalysis@module",
+                                                  "PostDominatorTreeAnalysis@first",
+                                                  "PostDominatorTreeAnalysis@second"}));
+  EXPECT_TRUE(R.unchanged());
+}
+
+TEST(OwnPassRuns, TessControlLoopWithoutEntryPointsDoesNothing) {
+  PassRun R(R"(
+target triple = "zyt64"
+define void @not_main() {
+  ret void
+}
+!glsl.shader_type = !{!0}
+!0 = !{!"TessellationControl"}
+)");
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(TessControlLoopPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_EQ(R.Computed, std::vector<std::string>{"APIInfoAnalysis@module"});
+  EXPECT_TRUE(R.unchanged());
+}
+
+const char *const SampleModule = R"(
+target triple = "zyt64"
+@taken = global <4 x float> (i32)* @"VEM::Sample.2D"
+declare <4 x float> @"VEM::Sample.2D"(i32)
+declare <4 x float> @"VEM::SampleLOD"(i32)
+declare <4 x float> @"_Z16VEM::Sample.Cubei"(i32)
+declare void @consume(<4 x float> (i32)*)
+define void @glsl_main() {
+  %a = call <4 x float> @"VEM::Sample.2D"(i32 0)
+  %b = call <4 x float> @"VEM::SampleLOD"(i32 1)
+  %c = call <4 x float> @"_Z16VEM::Sample.Cubei"(i32 2)
+  call void @consume(<4 x float> (i32)* @"VEM::Sample.2D")
+  ret void
+}
+!SPV.API.talq = !{}
+!SPV.EntryPoints = !{!0}
+!0 = !{void ()* @glsl_main}
+)";
+
+TEST(SampleCalls, EveryUserOfEverySamplingFunctionInModuleOrder) {
+  PassRun R(SampleModule);
+  ASSERT_TRUE(R.M);
+  SmallVector<User *, 8> Users;
+  collectSampleCalls(*R.M, Users);
+  Function *Sample2D = R.M->getFunction("VEM::Sample.2D");
+  Function *Cube = R.M->getFunction("_Z16VEM::Sample.Cubei");
+  EXPECT_FALSE(isSampleFunction(*R.M->getFunction("VEM::SampleLOD")));
+  EXPECT_TRUE(isSampleFunction(*Cube));
+
+  // The 2D function's users (its call, the call passing it on and the
+  // global's initializer) first, unfiltered; then the cube call.
+  ASSERT_EQ(Users.size(), 4u);
+  std::vector<User *> First(Users.begin(), Users.begin() + 3);
+  std::vector<User *> Expected2D(Sample2D->user_begin(), Sample2D->user_end());
+  EXPECT_EQ(First, Expected2D);
+  EXPECT_TRUE(is_contained(First, R.M->getNamedGlobal("taken")));
+  EXPECT_EQ(Users[3], *Cube->user_begin());
+}
+
+TEST(OwnPassRuns, FilterEmulationSkipsUsersThatAreNoSamplingCalls) {
+  // The global initializer and the call that passes the function on are
+  // users of a sampling function but no sampling calls.
+  PassRun R(SampleModule);
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(FilterEmulationForVulkanPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_TRUE(R.Computed.empty());
+  EXPECT_TRUE(R.unchanged());
+}
+
+TEST(OwnPassRuns, FilterEmulationWithoutSamplingCallsDoesNothing) {
+  PassRun R(KernelModule);
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(FilterEmulationForVulkanPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_TRUE(R.unchanged());
+}
+
+TEST(OwnPassRuns, EnforceOCLAlignmentKeepsAll) {
+  PassRun R(KernelModule);
+  ASSERT_TRUE(R.M);
+  Function &F = *R.M->getFunction("b_kernel");
+  EXPECT_TRUE(EnforceOCLAlignmentPass().run(F, R.FAM).areAllPreserved());
+  EXPECT_TRUE(R.Computed.empty());
+  EXPECT_TRUE(R.unchanged());
+}
+
+TEST(OwnPassRuns, RewriteToAsyncCopyAsksForPostDominatorsThenDivergence) {
+  PassRun R(KernelModule);
+  ASSERT_TRUE(R.M);
+  Function &F = *R.M->getFunction("b_kernel");
+  EXPECT_TRUE(RewriteToAsyncCopyPass().run(F, R.FAM).areAllPreserved());
+  ASSERT_GE(R.Computed.size(), 2u);
+  EXPECT_EQ(R.Computed.front(), "PostDominatorTreeAnalysis@b_kernel");
+  // The divergence analysis finds the post-dominator tree already there.
+  EXPECT_EQ(R.Computed[1], "GPUDivergenceAnalysisWrapper@b_kernel");
+  EXPECT_EQ(std::count(R.Computed.begin(), R.Computed.end(), "PostDominatorTreeAnalysis@b_kernel"),
+            1);
+  EXPECT_TRUE(R.unchanged());
+
+  // A declaration has nothing to analyse.
+  R.Computed.clear();
+  EXPECT_TRUE(RewriteToAsyncCopyPass().run(*R.M->getFunction("helper"), R.FAM).areAllPreserved());
+  EXPECT_TRUE(R.Computed.empty());
+}
+
+} // namespace
