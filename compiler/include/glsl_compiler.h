@@ -105,11 +105,12 @@ typedef struct GLSLCompilerData {
   uint32_t deprecationVersion;
   uint32_t languageProfile;            /* 0 desktop GLSL, 1 GLSL ES */
   uint8_t compatibility;               /* "#version ... compatibility" seen */
-  uint8_t implicitConversionOverride;
-  uint8_t reservedFlags[2];
+  uint8_t reservedFlags[3];
   uint32_t desktopVersionRange[2];     /* lowest, highest; 0 = no bound */
   uint32_t reservedWord;
   uint64_t disabledExtensions[2];      /* extensions the driver does not offer */
+  uint8_t implicitConversionOverride;  /* implicit conversions from version 110 */
+  uint8_t reservedBytes[7];
   GLSLMessageCallback backEndMessageCallback;
   GLSLDumpCallback dumpCallback;
   void *dumpUserData;
@@ -133,11 +134,12 @@ GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, languageProfile) == 828, "GLSLComp
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, compatibility) == 832, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, desktopVersionRange) == 836, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, disabledExtensions) == 848, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, backEndMessageCallback) == 864, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, dumpCallback) == 872, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, alternateMessageCallback) == 888, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, optionFlags) == 904, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(sizeof(GLSLCompilerData) == 912, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, implicitConversionOverride) == 864, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, backEndMessageCallback) == 872, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, dumpCallback) == 880, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, alternateMessageCallback) == 896, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, optionFlags) == 912, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(sizeof(GLSLCompilerData) == 920, "GLSLCompilerData layout");
 
 /* One token of a serialised intermediate. */
 typedef struct GLSLIntermediateToken {

@@ -249,8 +249,11 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
                           PPValue *Out) {
   GLSLInfoLog *Log = StateInfoLog(State);
   uint32_t Api = State && State->owner ? State->owner->languageProfile : 0;
+  // Like the other evaluation errors, a malformed tree is also counted as
+  // an internal error.
   if (Expr.Root < 0 || uint32_t(Expr.Root) >= Expr.Count) {
     InfoLogAddError(Log, "Syntax error\n");
+    CountInternalError(Log);
     return false;
   }
   // Explicit stacks: frames (node index and stage) and computed values.
@@ -331,7 +334,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       case TK_Bang: V = {V.Bits == 0 ? 1u : 0u, false}; break;
       default:
         InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
-        Ok = false;
+        internal();
         break;
       }
       Frames.pop();
@@ -402,7 +405,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
     case TK_OrOp: Result = {R.Bits != 0, false}; break;
     default:
       InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
-      Ok = false;
+      internal();
       break;
     }
     if (!Ok)

@@ -923,16 +923,12 @@ bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) 
   }
   PPToken *Name = nextSignificant(Word, End);
   if (!Name || Name == End || !isIdentifierLike(Name)) {
-    InfoLogAddErrorAt(Log, Word,
-                      IsIfndef ? "Syntax error, #ifndef expected an identifier\n"
-                               : "Syntax error, #ifdef expected an identifier\n");
+    InfoLogAddErrorAt(Log, Word, "Syntax error, #if[n]def expected an identifier\n");
     return false;
   }
   if (nextSignificant(Name, End)) {
-    InfoLogAddErrorAt(
-        Log, Name,
-        IsIfndef ? "Syntax error, #ifndef expected newline after identifier\n"
-                 : "Syntax error, #ifdef expected newline after identifier\n");
+    InfoLogAddErrorAt(Log, Name,
+                      "Syntax error, #if[n]def expected newline after identifier\n");
     return false;
   }
   bool Defined = IsMacroDefined(Table, Name->text);

@@ -55,6 +55,30 @@ TEST(CompilerDataLayoutTest, DriverVisibleOffsets) {
             9 * sizeof(uint32_t))
       << "the precision words start at the resource block's tenth word";
   EXPECT_EQ(sizeof(GLSLCompilerData{}.builtInLimits) / sizeof(int32_t), 100u);
+  // The front end's fields follow the record order drivers are written
+  // against: the override byte comes after the switched-off extensions.
+  const size_t order[] = {
+      offsetof(GLSLCompilerData, initialised),
+      offsetof(GLSLCompilerData, defaultPrecisions),
+      offsetof(GLSLCompilerData, builtInPrecisions),
+      offsetof(GLSLCompilerData, builtInLimits),
+      offsetof(GLSLCompilerData, layout),
+      offsetof(GLSLCompilerData, state),
+      offsetof(GLSLCompilerData, deprecationVersion),
+      offsetof(GLSLCompilerData, languageProfile),
+      offsetof(GLSLCompilerData, compatibility),
+      offsetof(GLSLCompilerData, desktopVersionRange),
+      offsetof(GLSLCompilerData, disabledExtensions),
+      offsetof(GLSLCompilerData, implicitConversionOverride),
+      offsetof(GLSLCompilerData, backEndMessageCallback),
+      offsetof(GLSLCompilerData, dumpCallback),
+      offsetof(GLSLCompilerData, dumpUserData),
+      offsetof(GLSLCompilerData, alternateMessageCallback),
+      offsetof(GLSLCompilerData, alternateUserData),
+      offsetof(GLSLCompilerData, optionFlags),
+  };
+  for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i)
+    EXPECT_LT(order[i - 1], order[i]) << "field " << i;
 }
 
 TEST(BuiltInTableTest, DestroyRemovesItFromTheList) {

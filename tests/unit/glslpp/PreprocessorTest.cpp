@@ -1,6 +1,11 @@
 // Preprocessor cases: expansion results and directive messages.
 #include "PPTestFixture.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pxc {
 namespace {
 
@@ -56,9 +61,11 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#if 1\n#else\n#elif 1\n#endif", "", "'' : syntax error #elif after a #else\n"},
       {"#if 1\n#endif x", "", "Syntax error, invalid text after #endif\n"},
       {"#if 1\nx", "x", "Premature end of source; preprocessor expected #endif\n"},
-      {"#ifdef\n#endif", "", "Syntax error, #ifdef expected an identifier\n"},
+      // One text serves both directives, "[n]" included.
+      {"#ifdef\n#endif", "", "Syntax error, #if[n]def expected an identifier\n"},
+      {"#ifndef 1\n#endif", "", "Syntax error, #if[n]def expected an identifier\n"},
       {"#ifndef A B\n#endif", "",
-       "Syntax error, #ifndef expected newline after identifier\n"},
+       "Syntax error, #if[n]def expected newline after identifier\n"},
       {"#define\n", "", "Syntax error, no parameter specified for #define\n"},
       {"#define 1\n", "", "Syntax error, invalid name for #define\n"},
       {"#define GL_X 1\n", "",
@@ -108,6 +115,74 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       EXPECT_TRUE(R.Ok) << C.Source;
     }
   }
+}
+
+// The evaluation errors are the shader's fault and a broken tree at once:
+// each is counted as an error and as an internal error; a parse error only
+// as an error.
+TEST_F(PreprocessorTest, EvaluationErrorsAlsoCountAnInternalError) {
+  const struct {
+    const char *Source;
+    uint32_t Api;
+    const char *Message;
+    uint32_t InternalErrors;
+  } Cases[] = {
+      {"#if ()\n#endif", 0, "Syntax error\n", 1},
+      {"#if 1 % 0\n#endif", 0,
+       "Syntax error (division by zero in preprocessor expression)\n", 1},
+      {"#if 1 +\n#endif", 0, "Syntax error (3)\n", 1},
+      {"#if X\n#endif", 1, "Syntax error : unexpected X\n", 1},
+      {"#if (1\n#endif", 0, "Syntax error, expected ')'\n", 0},
+  };
+  for (const auto &C : Cases) {
+    PPResult R = run(C.Source, C.Api);
+    EXPECT_FALSE(R.Ok) << C.Source;
+    ASSERT_FALSE(R.Messages.empty()) << C.Source;
+    const std::string &M = R.Messages[0];
+    const std::string Expected = C.Message;
+    EXPECT_TRUE(M.size() >= Expected.size() &&
+                M.compare(M.size() - Expected.size(), Expected.size(), Expected) == 0)
+        << C.Source << ": " << M;
+    EXPECT_EQ(R.Errors, 1u) << C.Source;
+    EXPECT_EQ(R.InternalErrors, C.InternalErrors) << C.Source;
+  }
+}
+
+// Regression: the operand of a malformed #if node used to be printed on the
+// host's standard output; it now goes to the debug channel only.
+TEST_F(PreprocessorTest, MalformedExpressionWritesNothingToStandardOutput) {
+  std::fflush(stdout);
+  char Path[] = "/tmp/glslpp_stdout_XXXXXX";
+  int Capture = mkstemp(Path);
+  ASSERT_GE(Capture, 0);
+  int Saved = dup(1);
+  dup2(Capture, 1);
+  // The debug channel is switched on (it writes to standard error, kept
+  // out of the test's output).
+  std::fflush(stderr);
+  int SavedErr = dup(2);
+  int Null = open("/dev/null", O_WRONLY);
+  dup2(Null, 2);
+  const char *Debug = std::getenv("KLD_SRV_DEBUG");
+  std::string SavedDebug = Debug ? Debug : "";
+  setenv("KLD_SRV_DEBUG", "1", 1);
+  PPResult R = run("#if 1 +\n#endif\n#if ~\n#endif");
+  if (Debug)
+    setenv("KLD_SRV_DEBUG", SavedDebug.c_str(), 1);
+  else
+    unsetenv("KLD_SRV_DEBUG");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(Saved, 1);
+  close(Saved);
+  dup2(SavedErr, 2);
+  close(SavedErr);
+  close(Null);
+  off_t Size = lseek(Capture, 0, SEEK_END);
+  close(Capture);
+  unlink(Path);
+  EXPECT_TRUE(R.hasMessage("Syntax error (3)\n"));
+  EXPECT_EQ(Size, 0);
 }
 
 TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
