@@ -110,4 +110,10 @@ TEST(AnalysisRegistration, EarlierRegistrationsStay) {
   EXPECT_TRUE(AM.MAM.getResult<APIInfoAnalysis>(*M).kind == API_OpenCL);
 }
 
+// The pass managers print analyses by their name(): the bare class name.
+TEST(AnalysisRegistration, AnalysesPrintTheirBareNames) {
+  EXPECT_EQ(PXAliasAnalysis::name(), "PXAliasAnalysis");
+  EXPECT_EQ(GPUDivergenceAnalysisWrapper::name(), "GPUDivergenceAnalysisWrapper");
+}
+
 } // namespace

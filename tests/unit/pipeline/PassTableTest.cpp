@@ -17,13 +17,13 @@ namespace {
 
 // The passes whose bodies belong to later work. This list may only shrink.
 const char *const ExpectedPlaceholders[] = {
-    "InitPrivateVarsPass", "LegaliseTypesPass", "ArgCopyPropPass", 
+    "InitPrivateVarsPass", "LegaliseTypesPass", "ArgCopyPropPass",
     "InlineFunctionsPass", "SpecialCasePrecisionPass", "ForceNoContractPass",
     "RemoveSingleEntryGlobalLoadPass",
     "EliminateSpuriousOptsPass", "ZYTLLVMIntrinsicLowerPass", "RepeatedIfRewritePass",
     "SimplifyGLSLLibFunctionsPass", "SimplifyTrigonometricExpressionsPass",
     "SubDwordPackPass", "LowerDynamicIndicesPass", "HalfSupportPass",
-    "ForceMediumPrecisionPass", "LowerImageStackSlotsPass", 
+    "ForceMediumPrecisionPass", "LowerImageStackSlotsPass",
     "RemovePointerCastsPass", "LowerIndirectCallsPass", "DuplicateKernelsPass",
     "PipeSupportPass", "MarkupUsedIdsPass", "SimplifyOCLLibFunctionsPass",
     "AtomicFuncSupportPass", "UniqueFunctionCallsPass", "ReplaceMatmulByBuiltinPass",
