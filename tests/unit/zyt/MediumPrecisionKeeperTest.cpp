@@ -3,9 +3,6 @@
 #include "llvmcompat/MediumPrecisionKeeper.h"
 
 #include "llvm/IR/InstIterator.h"
-#include "llvm/IR/Verifier.h"
-#include "llvm/Passes/PassBuilder.h"
-#include "llvm/Passes/StandardInstrumentations.h"
 
 using namespace llvm;
 using namespace pxc;
@@ -19,20 +16,7 @@ unsigned runPipeline(Module &M, StringRef Pipeline, bool WithKeeper) {
   MediumPrecisionKeeper Keeper;
   if (WithKeeper)
     Keeper.registerCallbacks(PIC);
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  PassBuilder PB(nullptr, PipelineTuningOptions(), None, &PIC);
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-  ModulePassManager MPM;
-  EXPECT_FALSE(bool(PB.parsePassPipeline(MPM, Pipeline)));
-  MPM.run(M, MAM);
-  EXPECT_FALSE(verifyModule(M, &errs()));
+  runPassPipeline(M, Pipeline, nullptr, &PIC);
   return Keeper.marksAdded();
 }
 
@@ -99,19 +83,7 @@ TEST(MediumPrecisionKeeper, LeftOutPassesAndUnmarkedModulesAreNotTouched) {
   PassInstrumentationCallbacks PIC;
   MediumPrecisionKeeper Keeper([](StringRef Pass) { return Pass != "InstCombinePass"; });
   Keeper.registerCallbacks(PIC);
-  FunctionAnalysisManager FAM;
-  ModuleAnalysisManager MAM;
-  LoopAnalysisManager LAM;
-  CGSCCAnalysisManager CGAM;
-  PassBuilder PB(nullptr, PipelineTuningOptions(), None, &PIC);
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-  ModulePassManager MPM;
-  ASSERT_FALSE(bool(PB.parsePassPipeline(MPM, "function(instcombine)")));
-  MPM.run(*M, MAM);
+  runPassPipeline(*M, "function(instcombine)", nullptr, &PIC);
   EXPECT_TRUE(markedOpcodes(*M).empty());
   EXPECT_EQ(Keeper.marksAdded(), 0u);
 

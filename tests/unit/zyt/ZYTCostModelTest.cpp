@@ -362,21 +362,8 @@ exit:
   ASSERT_TRUE(M);
   for (bool SizeAware : {false, true}) {
     auto TM = makeMachine("zyt64", "CL", SizeAware);
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
-    PassBuilder PB(TM.get());
-    FAM.registerPass([&] { return TargetLibraryAnalysis(TM->getLibraryInfo()); });
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
     auto Clone = CloneModule(*M);
-    ModulePassManager MPM = PB.buildPerModuleDefaultPipeline(OptimizationLevel::O3);
-    MPM.run(*Clone, MAM);
-    EXPECT_FALSE(verifyModule(*Clone, &errs()));
+    runPassPipeline(*Clone, "", TM.get());
   }
 }
 

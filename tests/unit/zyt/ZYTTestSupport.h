@@ -6,6 +6,8 @@
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Passes/PassBuilder.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/SourceMgr.h"
@@ -46,6 +48,33 @@ inline std::unique_ptr<ZYTTargetMachine> makeMachine(llvm::StringRef Triple = "z
   if (TM)
     TM->getCompileOptions().sizeAwareCosts = SizeAware;
   return TM;
+}
+
+// Runs a textual pipeline (or O3 when Pipeline is empty) over M with fresh
+// analysis managers, the machine's library information when there is a
+// machine, and the given instrumentation; the module must stay valid.
+inline void runPassPipeline(llvm::Module &M, llvm::StringRef Pipeline,
+                            ZYTTargetMachine *TM = nullptr,
+                            llvm::PassInstrumentationCallbacks *PIC = nullptr) {
+  llvm::LoopAnalysisManager LAM;
+  llvm::FunctionAnalysisManager FAM;
+  llvm::CGSCCAnalysisManager CGAM;
+  llvm::ModuleAnalysisManager MAM;
+  llvm::PassBuilder PB(TM, llvm::PipelineTuningOptions(), llvm::None, PIC);
+  if (TM)
+    FAM.registerPass([&] { return llvm::TargetLibraryAnalysis(TM->getLibraryInfo()); });
+  PB.registerModuleAnalyses(MAM);
+  PB.registerCGSCCAnalyses(CGAM);
+  PB.registerFunctionAnalyses(FAM);
+  PB.registerLoopAnalyses(LAM);
+  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  llvm::ModulePassManager MPM;
+  if (Pipeline.empty())
+    MPM = PB.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O3);
+  else
+    EXPECT_FALSE(bool(PB.parsePassPipeline(MPM, Pipeline))) << Pipeline.str();
+  MPM.run(M, MAM);
+  EXPECT_FALSE(llvm::verifyModule(M, &llvm::errs()));
 }
 
 } // namespace pxc::testing
