@@ -12,7 +12,7 @@ import sys
 
 
 def defined_dynamic_symbols(path):
-    out = subprocess.run(["nm", "-D", "--defined-only", path], check=True,
+    out = subprocess.run(["nm", "-D", "--extern-only", "--defined-only", path], check=True,
                          capture_output=True, text=True).stdout
     names = []
     for line in out.splitlines():
