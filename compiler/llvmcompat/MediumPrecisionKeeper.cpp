@@ -85,22 +85,31 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   Snapshot &Snap = Stack.back();
   if (isContainerPass(PassID) || (ShouldTrack && !ShouldTrack(PassID)))
     return;
+  // Most units carry no mark at all (every OpenCL module): find out before
+  // taking a handle on each instruction, which costs far more than a look.
   bool AnyMark = false;
+  forEachFunction(IR, [&](const Function &F) {
+    if (AnyMark || F.isDeclaration())
+      return;
+    unsigned Kind = F.getContext().getMDKindID(MarkName);
+    for (const BasicBlock &BB : F)
+      for (const Instruction &I : BB)
+        if (I.getMetadata(Kind)) {
+          AnyMark = true;
+          return;
+        }
+  });
+  if (!AnyMark)
+    return;
   forEachFunction(IR, [&](const Function &F) {
     if (F.isDeclaration())
       return;
     unsigned Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
-      for (const Instruction &I : BB) {
-        MDNode *Mark = I.getMetadata(Kind);
-        AnyMark |= Mark != nullptr;
+      for (const Instruction &I : BB)
         Snap.Entries.push_back(
-            Tracked{WeakTrackingVH(const_cast<Instruction *>(&I)), &I, Mark});
-      }
+            Tracked{WeakTrackingVH(const_cast<Instruction *>(&I)), &I, I.getMetadata(Kind)});
   });
-  // Nothing to keep when the unit carries no mark at all.
-  if (!AnyMark)
-    Snap.Entries.clear();
   Snap.Active = !Snap.Entries.empty();
 }
 

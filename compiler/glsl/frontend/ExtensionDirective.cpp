@@ -77,11 +77,7 @@ PPToken *insertMarker(TokenPool *Pool, PPToken *After, uint32_t Code,
   Node->nodeLine = After->nodeLine;
   Node->column = After->column;
   Node->removed = 0;
-  Node->previous = After;
-  Node->next = After->next;
-  if (After->next)
-    After->next->previous = Node;
-  After->next = Node;
+  LinkAfter(After, Node, Node);
   return Node;
 }
 

@@ -373,11 +373,7 @@ PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const ScannerToken &Src
     Node->column = Position->column;
   }
   Node->removed = 0;
-  Node->previous = After;
-  Node->next = After->next;
-  if (After->next)
-    After->next->previous = Node;
-  After->next = Node;
+  LinkAfter(After, Node, Node);
   return Node;
 }
 

@@ -118,8 +118,7 @@ PPToken *CopyTokensToList(TokenPool *pool, const ScannerToken *tokens, uint32_t 
   return first;
 }
 
-// Links the chain first..last between anchor and its successor.
-static void LinkAfter(PPToken *anchor, PPToken *first, PPToken *last) {
+void LinkAfter(PPToken *anchor, PPToken *first, PPToken *last) {
   PPToken *successor = anchor->next;
   anchor->next = first;
   first->previous = anchor;

@@ -56,6 +56,8 @@ PPToken *CopyTokenRangeAfter(GLSLInfoLog *log, TokenPool *pool, PPToken *anchor,
 PPToken *NextSignificantPPToken(PPToken *node, PPToken *stop);
 // Returns every node of node's list to the pool.
 void ReleaseTokenList(TokenPool *pool, PPToken *node);
+// Links the chain first..last between anchor and its successor.
+void LinkAfter(PPToken *anchor, PPToken *first, PPToken *last);
 // Removes one node; returns its predecessor, or its successor when it had
 // none.
 PPToken *UnlinkToken(TokenPool *pool, PPToken *node);
