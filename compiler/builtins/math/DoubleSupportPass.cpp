@@ -2,7 +2,7 @@
 #include "builtins/math/DoubleSupportPass.h"
 
 #include "target/Analysis/APIInfo.h"
-#include "target/Pipeline/PassReporting.h"
+#include "target/Utils/PassReporting.h"
 
 using namespace llvm;
 

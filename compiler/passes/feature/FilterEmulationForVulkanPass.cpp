@@ -2,7 +2,7 @@
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 
 #include "passes/feature/SampleCalls.h"
-#include "target/Pipeline/PassReporting.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"

@@ -1,7 +1,7 @@
 //===- InlineAnalysisPass.cpp - Decides which calls get inlined -----------===//
 #include "passes/feature/InlineAnalysisPass.h"
 
-#include "target/Pipeline/PassReporting.h"
+#include "target/Utils/PassReporting.h"
 
 using namespace llvm;
 

@@ -2,7 +2,7 @@
 #include "passes/feature/TessControlLoopPass.h"
 
 #include "target/Analysis/APIInfo.h"
-#include "target/Pipeline/PassReporting.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/Analysis/PostDominators.h"
 #include "llvm/IR/Module.h"

@@ -6,7 +6,7 @@
 #include "target/Analysis/APIInfo.h"
 #include "target/Pipeline/AnalysisRegistration.h"
 #include "target/Pipeline/OwnPasses.h"
-#include "target/Pipeline/PassReporting.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/ADT/Any.h"
 #include "llvm/Passes/PassBuilder.h"

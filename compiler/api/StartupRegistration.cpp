@@ -1,4 +1,4 @@
-#include "builtins/core/StartupRegistration.h"
+#include "api/StartupRegistration.h"
 
 #include "builtins/core/TextureSuffixMap.h"
 #include "target/Analysis/APIInfo.h"
