@@ -1,7 +1,5 @@
 //===- CompileRequest.h - A GLSL compile request and its token stream -----===//
-
-#ifndef PXC_GLSL_FRONTEND_COMPILEREQUEST_H
-#define PXC_GLSL_FRONTEND_COMPILEREQUEST_H
+#pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
 #include "glsl_compiler.h"
@@ -13,7 +11,7 @@ namespace pxc {
 struct ArenaBlock;
 struct PreprocessedUnit;
 
-/// What the compile entry hands the front end.
+// What the compile entry hands the front end.
 struct GLSLCompileRequest {
   GLSLCompilerData *compilerData;
   uint32_t unitCount;
@@ -31,7 +29,7 @@ struct GLSLCompileRequest {
   uint8_t intermediateSupplied;
 };
 
-/// The joined, preprocessed tokens of a compile.
+// The joined, preprocessed tokens of a compile.
 struct TokenStream {
   GLSLCompilerState *state;
   uint32_t unitCount;
@@ -47,17 +45,15 @@ struct TokenStream {
   uint8_t flags[3];
 };
 
-/// Copies the sources, scans and preprocesses every unit and joins them
-/// into one stream (each unit headed by a version marker); prints the
-/// preprocessed source through the dump callback when it is set. Returns
-/// false when a unit failed (the log holds why); the stream is still
-/// returned for inspection when it could be built.
+// Copies the sources, scans and preprocesses every unit and joins them
+// into one stream (each unit headed by a version marker); prints the
+// preprocessed source through the dump callback when it is set. Returns
+// false when a unit failed (the log holds why); the stream is still
+// returned for inspection when it could be built.
 bool PreprocessCompileRequest(const GLSLCompileRequest *Request,
                               TokenStream **StreamOut);
 
-/// Frees the stream, its tokens, texts, source copies and unit records.
+// Frees the stream, its tokens, texts, source copies and unit records.
 void FreeTokenStream(TokenStream *Stream);
 
 } // namespace pxc
-
-#endif

@@ -1,3 +1,4 @@
+//===- CompilerState.cpp - Front-end state of a GLSL compiler context -----===//
 #include "glsl/frontend/CompilerState.h"
 
 #include "glsl/frontend/InfoLog.h"
@@ -7,34 +8,34 @@
 
 namespace pxc {
 
-int ReportInternalErrorZero(GLSLCompilerState *state) {
-  return CountInternalError(StateInfoLog(state));
+int ReportInternalErrorZero(GLSLCompilerState *State) {
+  return CountInternalError(StateInfoLog(State));
 }
 
-void FrontEndDebugMessage(const char *format, ...) {
-  char text[kInfoLogMessageTextLimit];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  KLDSRVDebugPrintf(1, __FILE__, __LINE__, "%s", text);
+void FrontEndDebugMessage(const char *Format, ...) {
+  char Text[kInfoLogMessageTextLimit];
+  va_list Args;
+  va_start(Args, Format);
+  vsnprintf(Text, sizeof(Text), Format, Args);
+  va_end(Args);
+  KLDSRVDebugPrintf(1, __FILE__, __LINE__, "%s", Text);
 }
 
-uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *data) {
-  GLSLCompilerState *state = data ? data->state : nullptr;
-  if (state && state->builtInTable) {
-    SymTabListRemove(state->tables, state->builtInTable);
-    SymTabDestroy(state->builtInTable);
-    state->builtInTable = nullptr;
+uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *Data) {
+  GLSLCompilerState *State = Data ? Data->state : nullptr;
+  if (State && State->builtInTable) {
+    SymTabListRemove(State->tables, State->builtInTable);
+    SymTabDestroy(State->builtInTable);
+    State->builtInTable = nullptr;
   }
   return 1;
 }
 
-bool GetDefaultLanguageVersion(uint32_t languageApi, uint32_t *versionOut) {
-  if (languageApi == 0)
-    *versionOut = 110;
-  else if (languageApi == 1)
-    *versionOut = 100;
+bool GetDefaultLanguageVersion(uint32_t LanguageApi, uint32_t *VersionOut) {
+  if (LanguageApi == 0)
+    *VersionOut = 110;
+  else if (LanguageApi == 1)
+    *VersionOut = 100;
   else
     return false;
   return true;
@@ -45,38 +46,38 @@ static const uint32_t kSupportedVersions[] = {430, 420, 410, 400, 330, 150,
 
 const uint32_t *SupportedLanguageVersions() { return kSupportedVersions; }
 
-bool IsLanguageVersionSupported(uint32_t languageApi, const uint32_t desktopRange[2],
-                                uint32_t version) {
-  if (languageApi == 1)
-    return version == 100 || version == 300 || version == 310 || version == 320;
-  if (languageApi != 0)
+bool IsLanguageVersionSupported(uint32_t LanguageApi, const uint32_t DesktopRange[2],
+                                uint32_t Version) {
+  if (LanguageApi == 1)
+    return Version == 100 || Version == 300 || Version == 310 || Version == 320;
+  if (LanguageApi != 0)
     return false;
-  if (desktopRange && desktopRange[0] && version < desktopRange[0])
+  if (DesktopRange && DesktopRange[0] && Version < DesktopRange[0])
     return false;
-  if (desktopRange && desktopRange[1] && version > desktopRange[1])
+  if (DesktopRange && DesktopRange[1] && Version > DesktopRange[1])
     return false;
-  for (const uint32_t *v = kSupportedVersions; *v; ++v)
-    if (*v == version)
+  for (const uint32_t *V = kSupportedVersions; *V; ++V)
+    if (*V == Version)
       return true;
   return false;
 }
 
-bool InitExtensionState(uint32_t languageApi, uint32_t version, GLSLExtensionSet *enabled,
-                        GLSLExtensionSet *used) {
-  ExtensionSetClear(*enabled);
-  ExtensionSetClear(*used);
-  bool known = false;
-  if (languageApi == 1) {
-    known = version == 100 || version == 300 || version == 310 || version == 320;
-  } else if (languageApi == 0) {
-    static const uint32_t kKnown[] = {100, 110, 120, 130, 140, 150, 330,
+bool InitExtensionState(uint32_t LanguageApi, uint32_t Version, GLSLExtensionSet *Enabled,
+                        GLSLExtensionSet *Used) {
+  ExtensionSetClear(*Enabled);
+  ExtensionSetClear(*Used);
+  bool Known = false;
+  if (LanguageApi == 1) {
+    Known = Version == 100 || Version == 300 || Version == 310 || Version == 320;
+  } else if (LanguageApi == 0) {
+    static const uint32_t KnownVersions[] = {100, 110, 120, 130, 140, 150, 330,
                                       400, 410, 420, 430, 440, 450};
-    for (uint32_t v : kKnown)
-      known = known || v == version;
+    for (uint32_t V : KnownVersions)
+      Known = Known || V == Version;
   }
-  if (known)
-    ExtensionSetAdd(*enabled, kAlwaysEnabledExtension);
-  return known;
+  if (Known)
+    ExtensionSetAdd(*Enabled, kAlwaysEnabledExtension);
+  return Known;
 }
 
 } // namespace pxc

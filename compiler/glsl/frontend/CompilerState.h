@@ -1,5 +1,9 @@
+//===- CompilerState.h - Front-end state of a GLSL compiler context -------===//
+//
 // The front end's state of one GLSL compiler context, hung off the driver's
 // GLSLCompilerData by GLSLInitCompiler.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -55,28 +59,28 @@ struct GLSLCompilerState {
 namespace pxc {
 
 // The state's log (null when there is no state or no running compile).
-inline GLSLInfoLog *StateInfoLog(GLSLCompilerState *state) {
-  return state ? state->infoLog : nullptr;
+inline GLSLInfoLog *StateInfoLog(GLSLCompilerState *State) {
+  return State ? State->infoLog : nullptr;
 }
 // Counts an internal error in the state's log; returns 0.
-int ReportInternalErrorZero(GLSLCompilerState *state);
+int ReportInternalErrorZero(GLSLCompilerState *State);
 
 // Debug output of the front end: goes to the driver's debug channel, never
 // to the host's standard output.
-void FrontEndDebugMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void FrontEndDebugMessage(const char *Format, ...) __attribute__((format(printf, 1, 2)));
 
 // Removes the cached built-in table from the table list and destroys it.
-uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *data);
+uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *Data);
 
 // Language versions.
 // The zero-terminated list of supported desktop versions, highest first.
 const uint32_t *SupportedLanguageVersions();
-bool GetDefaultLanguageVersion(uint32_t languageApi, uint32_t *versionOut);
-bool IsLanguageVersionSupported(uint32_t languageApi, const uint32_t desktopRange[2],
-                                uint32_t version);
+bool GetDefaultLanguageVersion(uint32_t LanguageApi, uint32_t *VersionOut);
+bool IsLanguageVersionSupported(uint32_t LanguageApi, const uint32_t DesktopRange[2],
+                                uint32_t Version);
 // Clears enabled and used; for a version the API knows enables the
 // always-on extension and returns true.
-bool InitExtensionState(uint32_t languageApi, uint32_t version, GLSLExtensionSet *enabled,
-                        GLSLExtensionSet *used);
+bool InitExtensionState(uint32_t LanguageApi, uint32_t Version, GLSLExtensionSet *Enabled,
+                        GLSLExtensionSet *Used);
 
 } // namespace pxc

@@ -1,5 +1,4 @@
 //===- ExtensionDirective.cpp - The #extension directive ------------------===//
-
 #include "glsl/frontend/ExtensionDirective.h"
 
 #include "glsl/frontend/CompilerState.h"

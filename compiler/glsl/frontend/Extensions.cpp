@@ -1,5 +1,4 @@
 //===- Extensions.cpp - Language features, extensions and version checks --===//
-
 #include "glsl/frontend/Extensions.h"
 
 #include "glsl/frontend/InfoLog.h"
@@ -220,7 +219,7 @@ void disableExtensionWithDependents(GLSLExtensionSet &Set, uint32_t Extension) {
 
 bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets,
                                 StrBuf *Message) {
-  auto conflicts = [&](uint32_t Other) {
+  auto Conflicts = [&](uint32_t Other) {
     if (!ExtensionSetHas(Sets.enabled, Other))
       return true;
     ExtensionSetAdd(Sets.used, Other);
@@ -233,9 +232,9 @@ bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets,
   };
   switch (Extension) {
   case EXT_EXT_shader_pixel_local_storage:
-    return conflicts(EXT_EXT_shader_pixel_local_storage2);
+    return Conflicts(EXT_EXT_shader_pixel_local_storage2);
   case EXT_EXT_shader_pixel_local_storage2:
-    return conflicts(EXT_EXT_shader_pixel_local_storage);
+    return Conflicts(EXT_EXT_shader_pixel_local_storage);
   case EXT_ARB_shader_image_size:
     if (ExtensionSetHas(Sets.enabled, EXT_ARB_shader_image_load_store)) {
       ExtensionSetAdd(Sets.used, EXT_ARB_shader_image_load_store);

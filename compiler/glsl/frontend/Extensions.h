@@ -5,9 +5,7 @@
 // (features and extensions) answer it through packed version words.
 //
 //===----------------------------------------------------------------------===//
-
-#ifndef PXC_GLSL_FRONTEND_EXTENSIONS_H
-#define PXC_GLSL_FRONTEND_EXTENSIONS_H
+#pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
 
@@ -18,11 +16,11 @@ namespace pxc {
 struct StrBuf;
 struct GLSLInfoLog;
 
-/// Language API words: 0 desktop GLSL, 1 GLSL ES.
+// Language API words: 0 desktop GLSL, 1 GLSL ES.
 enum GLSLLanguageAPI : uint32_t { GLSLApiDesktop = 0, GLSLApiES = 1 };
 
-/// Packed version word: bits 0-9 first version (0 = never), bits 10-19 the
-/// deprecating version, bits 20-29 the removing version (0 = never).
+// Packed version word: bits 0-9 first version (0 = never), bits 10-19 the
+// deprecating version, bits 20-29 the removing version (0 = never).
 constexpr uint32_t packVersionWord(uint32_t First, uint32_t Deprecated,
                                    uint32_t Removed) {
   return (First & 0x3ff) | (Deprecated & 0x3ff) << 10 | (Removed & 0x3ff) << 20;
@@ -39,7 +37,7 @@ enum GLSLExtension : uint32_t {
 #include "glsl/frontend/ExtensionTable.def"
 };
 
-/// Feature numbers the scanner and preprocessor consult.
+// Feature numbers the scanner and preprocessor consult.
 enum GLSLFeature : uint32_t {
   FeatureDoubleTypes = 85,
   FeatureInvariantAllPragma = 181,
@@ -49,73 +47,71 @@ enum GLSLFeature : uint32_t {
   FeatureLineNumbersOwnLine = 232,
 };
 
-/// The three sets a compile keeps: enabled, used (an enabled extension the
-/// program relied on) and "warn" (enabled with the behaviour "warn").
+// The three sets a compile keeps: enabled, used (an enabled extension the
+// program relied on) and "warn" (enabled with the behaviour "warn").
 struct GLSLExtensionSets {
   GLSLExtensionSet enabled;
   GLSLExtensionSet used;
   GLSLExtensionSet warn;
 };
 
-/// The packed word of a feature for an API; 0 for an unknown feature or API.
+// The packed word of a feature for an API; 0 for an unknown feature or API.
 uint32_t getFeatureVersionWord(uint32_t Api, uint32_t Feature);
-/// The packed word of an extension for an API; 0 when unknown.
+// The packed word of an extension for an API; 0 when unknown.
 uint32_t getExtensionVersionWord(uint32_t Api, uint32_t Extension);
-/// The extension's name ("GL_ARB_texture_rectangle"), or null.
+// The extension's name ("GL_ARB_texture_rectangle"), or null.
 const char *getExtensionName(uint32_t Extension);
 
-/// 1 removed at this version; 0 never available; 2 below the first version;
-/// 3 deprecated and an error (DeprecationVersion at or above the deprecating
-/// version); 4 deprecated but only a warning; 5 available. At least 4 means
-/// available.
+// 1 removed at this version; 0 never available; 2 below the first version;
+// 3 deprecated and an error (DeprecationVersion at or above the deprecating
+// version); 4 deprecated but only a warning; 5 available. At least 4 means
+// available.
 uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion,
                                  uint32_t Word);
 
-/// GLSLCheckFeatureVersion of a feature's word for the API gives 4 or more.
+// GLSLCheckFeatureVersion of a feature's word for the API gives 4 or more.
 bool isFeatureAvailable(uint32_t Api, uint32_t Version,
                         uint32_t DeprecationVersion, uint32_t Feature);
 
-/// Writes the version message of a check into Out: -1 error, 1 warning,
-/// 0 nothing to say (then only the name and extra prefixes are written).
+// Writes the version message of a check into Out: -1 error, 1 warning,
+// 0 nothing to say (then only the name and extra prefixes are written).
 int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion,
                              uint32_t Word, const char *Name, const char *Extra,
                              StrBuf *Out);
 
-/// FormatVersionMessage into a fixed 1,024-byte buffer, then the message at
-/// the token; false only for an error.
+// FormatVersionMessage into a fixed 1,024-byte buffer, then the message at
+// the token; false only for an error.
 bool CheckFeatureVersionAndReport(GLSLInfoLog *Log, const ScannerToken *Token,
                                   uint32_t Version, uint32_t DeprecationVersion,
                                   uint32_t Word, const char *Name,
                                   const char *Extra);
 
-/// Whether the extension is enabled; when it is, it is marked used.
+// Whether the extension is enabled; when it is, it is marked used.
 bool CheckAndMarkExtension(uint32_t Extension, const GLSLExtensionSet &Enabled,
                            GLSLExtensionSet &Used);
 inline bool CheckAndMarkExtension(uint32_t Extension, GLSLExtensionSets &Sets) {
   return CheckAndMarkExtension(Extension, Sets.enabled, Sets.used);
 }
 
-/// The first row named Name that is not switched off and whose word for the
-/// API is available at Version. An empty or null name is never supported.
+// The first row named Name that is not switched off and whose word for the
+// API is available at Version. An empty or null name is never supported.
 bool FindSupportedExtension(uint32_t Api, uint32_t Version,
                             uint32_t DeprecationVersion,
                             const GLSLExtensionSet &SwitchedOff,
                             const char *Name, uint32_t *OutNumber);
 
-/// Finds an extension number by exact name (any API), or returns false.
+// Finds an extension number by exact name (any API), or returns false.
 bool lookupExtensionByName(const char *Name, uint32_t *OutNumber);
 
-/// Sets the extension's bit and the bits of the extensions it implies.
+// Sets the extension's bit and the bits of the extensions it implies.
 void enableExtensionWithImplied(GLSLExtensionSet &Set, uint32_t Extension);
-/// Clears the extension's bit and the bits of the extensions that imply it.
+// Clears the extension's bit and the bits of the extensions that imply it.
 void disableExtensionWithDependents(GLSLExtensionSet &Set, uint32_t Extension);
 
-/// Dependency check before an extension is enabled. On failure returns false
-/// and, when Message is given, appends the complete message text to it; a
-/// conflicting or a required extension that is enabled is marked used.
+// Dependency check before an extension is enabled. On failure returns false
+// and, when Message is given, appends the complete message text to it; a
+// conflicting or a required extension that is enabled is marked used.
 bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets,
                                 StrBuf *Message);
 
 } // namespace pxc
-
-#endif

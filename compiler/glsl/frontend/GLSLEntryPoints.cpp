@@ -1,5 +1,9 @@
+//===- GLSLEntryPoints.cpp - Context and intermediate entry points --------===//
+//
 // Exported entry points that create and end a GLSL compiler context and that
 // list versions and copy or free a GLSL intermediate.
+//
+//===----------------------------------------------------------------------===//
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/StringArena.h"
 #include "glsl_compiler.h"
@@ -14,156 +18,156 @@ namespace {
 
 // Two allocation pairs for the back end, identical in behaviour; option
 // bit 0 selects the second so a driver can tell the back end's blocks apart.
-void *BackEndAllocCallback(size_t size) { return calloc(1, size); }
-void BackEndFreeCallback(void *block) { free(block); }
-void *BackEndAllocCallback2(size_t size) { return calloc(1, size); }
-void BackEndFreeCallback2(void *block) { free(block); }
+void *BackEndAllocCallback(size_t Size) { return calloc(1, Size); }
+void BackEndFreeCallback(void *Block) { free(Block); }
+void *BackEndAllocCallback2(size_t Size) { return calloc(1, Size); }
+void BackEndFreeCallback2(void *Block) { free(Block); }
 
-void ReleaseState(GLSLCompilerData *data) {
-  GLSLCompilerState *state = data->state;
-  if (state->backEndContext)
-    KLDPolyvexDestroyContext(state->backEndContext);
-  state->backEndContext = nullptr;
-  SymbolIdListFree(&state->builtInIds);
-  DestroyBuiltInSymbolTable(data);
-  SymTabListFree(state->tables);
-  free(state);
-  data->state = nullptr;
+void ReleaseState(GLSLCompilerData *Data) {
+  GLSLCompilerState *State = Data->state;
+  if (State->backEndContext)
+    KLDPolyvexDestroyContext(State->backEndContext);
+  State->backEndContext = nullptr;
+  SymbolIdListFree(&State->builtInIds);
+  DestroyBuiltInSymbolTable(Data);
+  SymTabListFree(State->tables);
+  free(State);
+  Data->state = nullptr;
 }
 
-void FreeTextArena(GLSLIntermediate *intermediate) {
-  auto *arena = reinterpret_cast<ArenaBlock *>(intermediate->textArena);
-  ArenaFree(&arena);
-  intermediate->textArena = nullptr;
+void FreeTextArena(GLSLIntermediate *Intermediate) {
+  auto *Arena = reinterpret_cast<ArenaBlock *>(Intermediate->textArena);
+  ArenaFree(&Arena);
+  Intermediate->textArena = nullptr;
 }
 
 } // namespace
 
 extern "C" {
 
-uint32_t GLSLInitCompiler(GLSLCompilerData *data) {
-  if (!data)
+uint32_t GLSLInitCompiler(GLSLCompilerData *Data) {
+  if (!Data)
     return 0;
   // Initialising a live context again would lose its state: end it first.
-  if (data->initialised && data->state)
-    GLSLShutDownCompiler(data);
-  data->initialised = 0;
-  data->state = nullptr;
+  if (Data->initialised && Data->state)
+    GLSLShutDownCompiler(Data);
+  Data->initialised = 0;
+  Data->state = nullptr;
 
-  auto *state = static_cast<GLSLCompilerState *>(calloc(1, sizeof(GLSLCompilerState)));
-  if (!state)
+  auto *State = static_cast<GLSLCompilerState *>(calloc(1, sizeof(GLSLCompilerState)));
+  if (!State)
     return 0;
-  data->state = state;
-  state->owner = data;
-  state->tables = SymTabListCreate();
-  if (!state->tables) {
-    free(state);
-    data->state = nullptr;
+  Data->state = State;
+  State->owner = Data;
+  State->tables = SymTabListCreate();
+  if (!State->tables) {
+    free(State);
+    Data->state = nullptr;
     return 0;
   }
-  state->builtInIds = SymbolIdList{nullptr, 0, 0};
+  State->builtInIds = SymbolIdList{nullptr, 0, 0};
 
-  const bool second = (data->optionFlags & GLSL_OPTION_SECOND_ALLOCATOR) != 0;
-  KLDAllocCallback alloc = second ? BackEndAllocCallback2 : BackEndAllocCallback;
-  KLDFreeCallback release = second ? BackEndFreeCallback2 : BackEndFreeCallback;
-  KLDMessageCallback message = data->backEndMessageCallback;
-  void *user = nullptr;
-  if (data->alternateMessageCallback) {
-    message = data->alternateMessageCallback;
-    user = data->alternateUserData;
+  const bool Second = (Data->optionFlags & GLSL_OPTION_SECOND_ALLOCATOR) != 0;
+  KLDAllocCallback Alloc = Second ? BackEndAllocCallback2 : BackEndAllocCallback;
+  KLDFreeCallback Release = Second ? BackEndFreeCallback2 : BackEndFreeCallback;
+  KLDMessageCallback Message = Data->backEndMessageCallback;
+  void *User = nullptr;
+  if (Data->alternateMessageCallback) {
+    Message = Data->alternateMessageCallback;
+    User = Data->alternateUserData;
   }
-  state->backEndContext =
-      KLDPolyvexCreateContext(0, alloc, release, user, message, nullptr, nullptr, nullptr);
-  if (!state->backEndContext) {
+  State->backEndContext =
+      KLDPolyvexCreateContext(0, Alloc, Release, User, Message, nullptr, nullptr, nullptr);
+  if (!State->backEndContext) {
     // Without a back-end context no program could ever be finished: refuse
     // the context now rather than fail every compile later.
-    ReleaseState(data);
+    ReleaseState(Data);
     return 0;
   }
-  data->initialised = 1;
+  Data->initialised = 1;
   return 1;
 }
 
-uint32_t GLSLShutDownCompiler(GLSLCompilerData *data) {
-  if (!data)
+uint32_t GLSLShutDownCompiler(GLSLCompilerData *Data) {
+  if (!Data)
     return 1;
-  if (data->state)
-    ReleaseState(data);
-  data->initialised = 0;
+  if (Data->state)
+    ReleaseState(Data);
+  Data->initialised = 0;
   return 1;
 }
 
-uint32_t GLSLGetSupportedLanguageVersions(const uint32_t **versionsOut) {
-  if (!versionsOut)
+uint32_t GLSLGetSupportedLanguageVersions(const uint32_t **VersionsOut) {
+  if (!VersionsOut)
     return 0;
-  *versionsOut = SupportedLanguageVersions();
+  *VersionsOut = SupportedLanguageVersions();
   return 1;
 }
 
-void GLSLFreeIntermediate(GLSLIntermediate **intermediate) {
-  if (!intermediate || !*intermediate)
+void GLSLFreeIntermediate(GLSLIntermediate **Intermediate) {
+  if (!Intermediate || !*Intermediate)
     return;
-  GLSLIntermediate *record = *intermediate;
-  free(record->buffer);
-  free(record->snapshots);
-  free(record->tokens);
-  FreeTextArena(record);
-  free(record->moduleBytes);
-  free(record);
-  *intermediate = nullptr;
+  GLSLIntermediate *Record = *Intermediate;
+  free(Record->buffer);
+  free(Record->snapshots);
+  free(Record->tokens);
+  FreeTextArena(Record);
+  free(Record->moduleBytes);
+  free(Record);
+  *Intermediate = nullptr;
 }
 
-GLSLIntermediate *CopyGLSLIntermediate(const GLSLIntermediate *source) {
-  if (!source)
+GLSLIntermediate *CopyGLSLIntermediate(const GLSLIntermediate *Source) {
+  if (!Source)
     return nullptr;
-  auto *copy = static_cast<GLSLIntermediate *>(calloc(1, sizeof(GLSLIntermediate)));
-  if (!copy)
+  auto *Copy = static_cast<GLSLIntermediate *>(calloc(1, sizeof(GLSLIntermediate)));
+  if (!Copy)
     return nullptr;
-  bool ok = true;
-  if (source->tokenCount) {
-    copy->tokens = static_cast<GLSLIntermediateToken *>(
-        calloc(source->tokenCount, sizeof(GLSLIntermediateToken)));
-    ok = copy->tokens != nullptr && source->tokens != nullptr;
+  bool Ok = true;
+  if (Source->tokenCount) {
+    Copy->tokens = static_cast<GLSLIntermediateToken *>(
+        calloc(Source->tokenCount, sizeof(GLSLIntermediateToken)));
+    Ok = Copy->tokens != nullptr && Source->tokens != nullptr;
   }
-  if (ok && source->snapshotCount && source->snapshots) {
-    size_t bytes = sizeof(source->snapshots[0]) * static_cast<size_t>(source->snapshotCount);
-    copy->snapshots = static_cast<uint64_t(*)[2]>(malloc(bytes));
-    ok = copy->snapshots != nullptr;
-    if (ok) {
-      memcpy(copy->snapshots, source->snapshots, bytes);
-      copy->snapshotCount = source->snapshotCount;
+  if (Ok && Source->snapshotCount && Source->snapshots) {
+    size_t Bytes = sizeof(Source->snapshots[0]) * static_cast<size_t>(Source->snapshotCount);
+    Copy->snapshots = static_cast<uint64_t(*)[2]>(malloc(Bytes));
+    Ok = Copy->snapshots != nullptr;
+    if (Ok) {
+      memcpy(Copy->snapshots, Source->snapshots, Bytes);
+      Copy->snapshotCount = Source->snapshotCount;
     }
   }
-  for (uint32_t i = 0; ok && i < source->tokenCount; ++i) {
-    GLSLIntermediateToken &token = copy->tokens[i];
-    token = source->tokens[i];
-    if (token.text) {
-      auto *arena = reinterpret_cast<ArenaBlock *>(copy->textArena);
-      token.text = ArenaCopyText(&arena, source->tokens[i].text, strlen(source->tokens[i].text));
-      copy->textArena = reinterpret_cast<GLSLIntermediateTextBlock *>(arena);
-      ok = token.text != nullptr;
+  for (uint32_t I = 0; Ok && I < Source->tokenCount; ++I) {
+    GLSLIntermediateToken &Token = Copy->tokens[I];
+    Token = Source->tokens[I];
+    if (Token.text) {
+      auto *Arena = reinterpret_cast<ArenaBlock *>(Copy->textArena);
+      Token.text = ArenaCopyText(&Arena, Source->tokens[I].text, strlen(Source->tokens[I].text));
+      Copy->textArena = reinterpret_cast<GLSLIntermediateTextBlock *>(Arena);
+      Ok = Token.text != nullptr;
     }
-    if (ok)
-      ++copy->tokenCount;
+    if (Ok)
+      ++Copy->tokenCount;
   }
-  if (ok) {
-    copy->languageVersion = source->languageVersion;
-    memcpy(copy->enabledExtensions, source->enabledExtensions, sizeof(copy->enabledExtensions));
-    memcpy(copy->warnExtensions, source->warnExtensions, sizeof(copy->warnExtensions));
-    if (source->moduleSize) {
-      copy->moduleBytes = static_cast<uint8_t *>(malloc(source->moduleSize));
-      ok = copy->moduleBytes != nullptr && source->moduleBytes != nullptr;
-      if (ok) {
-        memcpy(copy->moduleBytes, source->moduleBytes, source->moduleSize);
-        copy->moduleSize = source->moduleSize;
+  if (Ok) {
+    Copy->languageVersion = Source->languageVersion;
+    memcpy(Copy->enabledExtensions, Source->enabledExtensions, sizeof(Copy->enabledExtensions));
+    memcpy(Copy->warnExtensions, Source->warnExtensions, sizeof(Copy->warnExtensions));
+    if (Source->moduleSize) {
+      Copy->moduleBytes = static_cast<uint8_t *>(malloc(Source->moduleSize));
+      Ok = Copy->moduleBytes != nullptr && Source->moduleBytes != nullptr;
+      if (Ok) {
+        memcpy(Copy->moduleBytes, Source->moduleBytes, Source->moduleSize);
+        Copy->moduleSize = Source->moduleSize;
       }
     }
   }
-  if (!ok) {
-    GLSLFreeIntermediate(&copy);
+  if (!Ok) {
+    GLSLFreeIntermediate(&Copy);
     return nullptr;
   }
-  return copy;
+  return Copy;
 }
 
 } // extern "C"

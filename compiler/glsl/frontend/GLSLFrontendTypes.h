@@ -1,5 +1,9 @@
+//===- GLSLFrontendTypes.h - Small types shared by the GLSL front end -----===//
+//
 // Small types shared by every part of the GLSL front end: symbol ids,
 // extension bit sets and the scanner's token record.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include <cstddef>
@@ -17,10 +21,10 @@ constexpr uint32_t kSymbolIndexMask = (1u << kSymbolIndexBits) - 1;
 constexpr uint32_t kSymbolMaxEntries = kSymbolIndexMask;
 constexpr unsigned kSymbolMaxTables = 31;
 
-inline uint32_t SymbolIdIndex(SymbolId id) { return id & kSymbolIndexMask; }
-inline uint32_t SymbolIdTableBits(SymbolId id) { return id & ~kSymbolIndexMask; }
-inline uint32_t SymbolTableBitsForSlot(unsigned slot) {
-  return static_cast<uint32_t>(slot + 1) << kSymbolIndexBits;
+inline uint32_t SymbolIdIndex(SymbolId Id) { return Id & kSymbolIndexMask; }
+inline uint32_t SymbolIdTableBits(SymbolId Id) { return Id & ~kSymbolIndexMask; }
+inline uint32_t SymbolTableBitsForSlot(unsigned Slot) {
+  return static_cast<uint32_t>(Slot + 1) << kSymbolIndexBits;
 }
 
 // Extensions are numbered 0 to 97 and kept in 128-bit sets; extension n is
@@ -30,18 +34,18 @@ struct GLSLExtensionSet {
 };
 static_assert(sizeof(GLSLExtensionSet) == 16, "extension sets are 128 bits");
 
-inline bool ExtensionSetHas(const GLSLExtensionSet &set, unsigned n) {
-  return n < 128 && (set.words[n / 64] >> (n % 64)) & 1;
+inline bool ExtensionSetHas(const GLSLExtensionSet &Set, unsigned N) {
+  return N < 128 && (Set.words[N / 64] >> (N % 64)) & 1;
 }
-inline void ExtensionSetAdd(GLSLExtensionSet &set, unsigned n) {
-  if (n < 128)
-    set.words[n / 64] |= uint64_t(1) << (n % 64);
+inline void ExtensionSetAdd(GLSLExtensionSet &Set, unsigned N) {
+  if (N < 128)
+    Set.words[N / 64] |= uint64_t(1) << (N % 64);
 }
-inline void ExtensionSetRemove(GLSLExtensionSet &set, unsigned n) {
-  if (n < 128)
-    set.words[n / 64] &= ~(uint64_t(1) << (n % 64));
+inline void ExtensionSetRemove(GLSLExtensionSet &Set, unsigned N) {
+  if (N < 128)
+    Set.words[N / 64] &= ~(uint64_t(1) << (N % 64));
 }
-inline void ExtensionSetClear(GLSLExtensionSet &set) { set.words[0] = set.words[1] = 0; }
+inline void ExtensionSetClear(GLSLExtensionSet &Set) { Set.words[0] = Set.words[1] = 0; }
 
 // The extension that every known language version enables at start.
 constexpr unsigned kAlwaysEnabledExtension = 84;
@@ -63,8 +67,8 @@ static_assert(offsetof(ScannerToken, text) == 40, "ScannerToken layout");
 
 // Token codes the scanner and preprocessor leave in a stream for layout only
 // (backslash, line breaks, blank runs, markers, the end marker).
-inline bool IsLayoutTokenCode(uint32_t code) {
-  switch (code) {
+inline bool IsLayoutTokenCode(uint32_t Code) {
+  switch (Code) {
   case 380: case 382: case 409: case 443: case 444: case 445: case 446: case 450: case 451:
     return true;
   default:

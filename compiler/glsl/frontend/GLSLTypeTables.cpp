@@ -1,5 +1,9 @@
+//===- GLSLTypeTables.cpp - Exported type description tables --------------===//
+//
 // The two description tables exported by name, so drivers can read them
 // (visibility comes from their declarations in glsl_compiler.h).
+//
+//===----------------------------------------------------------------------===//
 #include "glsl_compiler.h"
 
 extern "C" {

@@ -1,3 +1,4 @@
+//===- GLSLTypes.cpp - Types, qualifiers and symbol records ---------------===//
 #include "glsl/frontend/GLSLTypes.h"
 
 #include "glsl/frontend/CompilerState.h"
@@ -11,102 +12,102 @@
 
 namespace pxc {
 
-const char *StorageQualifierText(uint32_t storage) {
-  return apszGLSLStorageQualifierFullDescTable[storage < kStorageQualifierCount ? storage : 0];
+const char *StorageQualifierText(uint32_t Storage) {
+  return apszGLSLStorageQualifierFullDescTable[Storage < kStorageQualifierCount ? Storage : 0];
 }
 
-void ASTInitFullySpecifiedType(FullySpecifiedType *record) {
-  memset(record, 0, sizeof(*record));
-  record->type.memberPrecision = kPrecisionNotRecorded;
-  record->arraySize = -1;
+void ASTInitFullySpecifiedType(FullySpecifiedType *Record) {
+  memset(Record, 0, sizeof(*Record));
+  Record->type.memberPrecision = kPrecisionNotRecorded;
+  Record->arraySize = -1;
 }
 
-int CreateVariableSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                         const FullySpecifiedType *record, bool reuse, SymbolId *idOut) {
-  if (idOut)
-    *idOut = 0;
-  auto *copy = static_cast<FullySpecifiedType *>(malloc(sizeof(FullySpecifiedType)));
-  if (!copy)
-    return ReportInternalErrorZero(state);
-  *copy = *record;
-  copy->constantValue = nullptr;
-  copy->positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
-  memset(copy->reservedWords, 0, sizeof(copy->reservedWords));
-  if (!CopyQualifiedTypeArrays(&copy->type, &record->type)) {
-    free(copy);
-    return ReportInternalErrorZero(state);
+int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<FullySpecifiedType *>(malloc(sizeof(FullySpecifiedType)));
+  if (!Copy)
+    return ReportInternalErrorZero(State);
+  *Copy = *Record;
+  Copy->constantValue = nullptr;
+  Copy->positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
+  memset(Copy->reservedWords, 0, sizeof(Copy->reservedWords));
+  if (!CopyQualifiedTypeArrays(&Copy->type, &Record->type)) {
+    free(Copy);
+    return ReportInternalErrorZero(State);
   }
-  if (record->constantValue && record->constantSize) {
-    copy->constantValue = malloc(record->constantSize);
-    if (!copy->constantValue) {
-      FreeTypeWithIds(copy);
-      return ReportInternalErrorZero(state);
+  if (Record->constantValue && Record->constantSize) {
+    Copy->constantValue = malloc(Record->constantSize);
+    if (!Copy->constantValue) {
+      FreeTypeWithIds(Copy);
+      return ReportInternalErrorZero(State);
     }
-    memcpy(copy->constantValue, record->constantValue, record->constantSize);
+    memcpy(Copy->constantValue, Record->constantValue, Record->constantSize);
   }
-  uint32_t entriesBefore = table ? table->entryCount : 0;
-  SymbolId id = 0;
-  if (!SymTabAdd(table, name, copy, sizeof(FullySpecifiedType), reuse, &id,
+  uint32_t EntriesBefore = Table ? Table->entryCount : 0;
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
                  FreeTypeWithIds)) {
-    FreeTypeWithIds(copy);
-    return ReportInternalErrorZero(state);
+    FreeTypeWithIds(Copy);
+    return ReportInternalErrorZero(State);
   }
   // A shared existing entry released the copy; only a new one is touched.
-  if (table->entryCount != entriesBefore)
-    copy->symbolId = id;
-  if (idOut)
-    *idOut = id;
+  if (Table->entryCount != EntriesBefore)
+    Copy->symbolId = Id;
+  if (IdOut)
+    *IdOut = Id;
   return 1;
 }
 
-int AddTypedSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                   const TypedRecord *record, SymbolId *idOut) {
-  if (idOut)
-    *idOut = 0;
-  auto *copy = static_cast<TypedRecord *>(malloc(sizeof(TypedRecord)));
-  if (!copy)
-    return ReportInternalErrorZero(state);
-  *copy = *record;
-  copy->type.layoutEntries = nullptr;
-  copy->type.layoutEntryCount = 0;
-  if (!CopyArrayDimensions(&copy->type, &record->type)) {
-    free(copy);
-    return ReportInternalErrorZero(state);
+int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                   const TypedRecord *Record, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<TypedRecord *>(malloc(sizeof(TypedRecord)));
+  if (!Copy)
+    return ReportInternalErrorZero(State);
+  *Copy = *Record;
+  Copy->type.layoutEntries = nullptr;
+  Copy->type.layoutEntryCount = 0;
+  if (!CopyArrayDimensions(&Copy->type, &Record->type)) {
+    free(Copy);
+    return ReportInternalErrorZero(State);
   }
-  if (!CopySubroutineTypeList(&copy->type, &record->type)) {
-    FreeArrayDimensions(&copy->type);
-    free(copy);
-    return ReportInternalErrorZero(state);
+  if (!CopySubroutineTypeList(&Copy->type, &Record->type)) {
+    FreeArrayDimensions(&Copy->type);
+    free(Copy);
+    return ReportInternalErrorZero(State);
   }
-  SymbolId id = 0;
-  if (!SymTabAdd(table, name, copy, sizeof(TypedRecord), false, &id, FreeTypedRecord)) {
-    FreeTypedRecord(copy);
-    return ReportInternalErrorZero(state);
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreeTypedRecord)) {
+    FreeTypedRecord(Copy);
+    return ReportInternalErrorZero(State);
   }
-  if (idOut)
-    *idOut = id;
+  if (IdOut)
+    *IdOut = Id;
   return 1;
 }
 
-void FreeStructRecord(void *record) {
-  auto *definition = static_cast<StructDefinition *>(record);
-  if (!definition)
+void FreeStructRecord(void *Record) {
+  auto *Definition = static_cast<StructDefinition *>(Record);
+  if (!Definition)
     return;
-  FreeLayoutEntries(&definition->blockQualifiers);
-  if (definition->members) {
-    for (uint32_t i = 0; i < definition->memberCount; ++i) {
-      FreeQualifiedTypeArrays(&definition->members[i].type.type);
-      free(definition->members[i].name);
+  FreeLayoutEntries(&Definition->blockQualifiers);
+  if (Definition->members) {
+    for (uint32_t I = 0; I < Definition->memberCount; ++I) {
+      FreeQualifiedTypeArrays(&Definition->members[I].type.type);
+      free(Definition->members[I].name);
     }
   }
-  free(definition->members);
-  free(definition);
+  free(Definition->members);
+  free(Definition);
 }
 
 // Constants -------------------------------------------------------------------
 
-static const char *PrecisionSuffix(uint32_t precision) {
-  switch (precision) {
+static const char *PrecisionSuffix(uint32_t Precision) {
+  switch (Precision) {
   case kPrecisionNone: return "";
   case kPrecisionLow: return "_low";
   case kPrecisionMedium: return "_med";
@@ -115,86 +116,86 @@ static const char *PrecisionSuffix(uint32_t precision) {
   }
 }
 
-void AppendPrecisionSuffix(GLSLCompilerState *state, StrBuf *text, uint32_t precision) {
-  const char *suffix = PrecisionSuffix(precision);
-  if (!suffix) {
-    ReportInternalErrorZero(state);
+void AppendPrecisionSuffix(GLSLCompilerState *State, StrBuf *Text, uint32_t Precision) {
+  const char *Suffix = PrecisionSuffix(Precision);
+  if (!Suffix) {
+    ReportInternalErrorZero(State);
     return;
   }
-  StrBufPrintf(text, "%s", suffix);
+  StrBufPrintf(Text, "%s", Suffix);
 }
 
-static int AddConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t type,
-                             uint32_t precision, const void *value, uint32_t size,
-                             const char *valueName, SymbolId *idOut) {
-  char name[512];
-  StrBuf text;
-  StrBufInitFixed(&text, name, sizeof(name));
-  StrBufPrintf(&text, "%s", valueName);
-  if (type != kTypeBool)
-    AppendPrecisionSuffix(state, &text, precision);
-  if (precision > kPrecisionHigh)
-    precision = kPrecisionNone;
+static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Type,
+                             uint32_t Precision, const void *Value, uint32_t Size,
+                             const char *ValueName, SymbolId *IdOut) {
+  char Name[512];
+  StrBuf Text;
+  StrBufInitFixed(&Text, Name, sizeof(Name));
+  StrBufPrintf(&Text, "%s", ValueName);
+  if (Type != kTypeBool)
+    AppendPrecisionSuffix(State, &Text, Precision);
+  if (Precision > kPrecisionHigh)
+    Precision = kPrecisionNone;
 
-  FullySpecifiedType record;
-  ASTInitFullySpecifiedType(&record);
-  record.type.storageQualifier = kStorageConst;
-  record.type.precision = precision;
-  record.type.typeSpecifier = type;
-  record.arrayKind = kArrayNone;
-  record.lvalueStatus = kLValueNotAssignable;
-  record.constantSize = size;
-  record.constantValue = const_cast<void *>(value);
-  return CreateVariableSymbol(state, table, name, &record, true, idOut);
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.storageQualifier = kStorageConst;
+  Record.type.precision = Precision;
+  Record.type.typeSpecifier = Type;
+  Record.arrayKind = kArrayNone;
+  Record.lvalueStatus = kLValueNotAssignable;
+  Record.constantSize = Size;
+  Record.constantValue = const_cast<void *>(Value);
+  return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut);
 }
 
-int AddBoolConstantSymbol(GLSLCompilerState *state, SymbolTable *table, bool value,
-                          SymbolId *idOut) {
-  uint32_t word = value ? 1 : 0;
-  return AddConstantSymbol(state, table, kTypeBool, kPrecisionNone, &word, 4,
-                           value ? "true" : "false", idOut);
+int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,
+                          SymbolId *IdOut) {
+  uint32_t Word = Value ? 1 : 0;
+  return AddConstantSymbol(State, Table, kTypeBool, kPrecisionNone, &Word, 4,
+                           Value ? "true" : "false", IdOut);
 }
 
-int AddIntConstantSymbol(GLSLCompilerState *state, SymbolTable *table, int32_t value,
-                         uint32_t precision, SymbolId *idOut) {
-  char valueName[32];
-  snprintf(valueName, sizeof(valueName), "%d", value);
-  return AddConstantSymbol(state, table, kTypeInt, precision, &value, 4, valueName, idOut);
+int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t Value,
+                         uint32_t Precision, SymbolId *IdOut) {
+  char ValueName[32];
+  snprintf(ValueName, sizeof(ValueName), "%d", Value);
+  return AddConstantSymbol(State, Table, kTypeInt, Precision, &Value, 4, ValueName, IdOut);
 }
 
-int AddUintConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t value,
-                          uint32_t precision, SymbolId *idOut) {
-  char valueName[32];
+int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Value,
+                          uint32_t Precision, SymbolId *IdOut) {
+  char ValueName[32];
   // Printed unsigned: large values read as written ("4000000000u").
-  snprintf(valueName, sizeof(valueName), "%uu", value);
-  return AddConstantSymbol(state, table, kTypeUint, precision, &value, 4, valueName, idOut);
+  snprintf(ValueName, sizeof(ValueName), "%uu", Value);
+  return AddConstantSymbol(State, Table, kTypeUint, Precision, &Value, 4, ValueName, IdOut);
 }
 
-int AddFloatConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t precision,
-                           SymbolId *idOut, float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, sizeof(bits));
-  char valueName[32];
-  snprintf(valueName, sizeof(valueName), "%.8X", bits);
-  return AddConstantSymbol(state, table, kTypeFloat, precision, &value, 4, valueName, idOut);
+int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
+                           SymbolId *IdOut, float Value) {
+  uint32_t Bits;
+  memcpy(&Bits, &Value, sizeof(Bits));
+  char ValueName[32];
+  snprintf(ValueName, sizeof(ValueName), "%.8X", Bits);
+  return AddConstantSymbol(State, Table, kTypeFloat, Precision, &Value, 4, ValueName, IdOut);
 }
 
-int AddDoubleConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t precision,
-                            SymbolId *idOut, double value) {
-  char valueName[400];
-  snprintf(valueName, sizeof(valueName), "%flf", value);
-  return AddConstantSymbol(state, table, kTypeDouble, precision, &value, 8, valueName, idOut);
+int AddDoubleConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
+                            SymbolId *IdOut, double Value) {
+  char ValueName[400];
+  snprintf(ValueName, sizeof(ValueName), "%flf", Value);
+  return AddConstantSymbol(State, Table, kTypeDouble, Precision, &Value, 8, ValueName, IdOut);
 }
 
 // Type facts --------------------------------------------------------------------
 
-static void ClearType(QualifiedType *type) {
-  memset(type, 0, sizeof(*type));
-  type->memberPrecision = kPrecisionNotRecorded;
+static void ClearType(QualifiedType *Type) {
+  memset(Type, 0, sizeof(*Type));
+  Type->memberPrecision = kPrecisionNotRecorded;
 }
 
-static bool IsReadOnlyBaseStorage(uint32_t storage) {
-  switch (storage) {
+static bool IsReadOnlyBaseStorage(uint32_t Storage) {
+  switch (Storage) {
   case 2: case 5: case 7: case 9: case 11: case 14: case 15: case 17:
     return true;
   default:
@@ -202,8 +203,8 @@ static bool IsReadOnlyBaseStorage(uint32_t storage) {
   }
 }
 
-static const char *ParameterWord(uint32_t qualifier) {
-  switch (qualifier) {
+static const char *ParameterWord(uint32_t Qualifier) {
+  switch (Qualifier) {
   case kParamIn: return "in";
   case kParamOut: return "out";
   case kParamInOut: return "inout";
@@ -211,95 +212,95 @@ static const char *ParameterWord(uint32_t qualifier) {
   }
 }
 
-void AppendTypeText(StrBuf *text, const QualifiedType *type) {
-  for (uint32_t i = 0; i < type->arrayDimensionCount; ++i)
-    StrBufPrintf(text, "arrays of ");
-  if (type->parameterQualifier)
-    StrBufPrintf(text, "%s ", ParameterWord(type->parameterQualifier));
-  const char *description = TypeInfo(type->typeSpecifier).description;
-  if (type->storageQualifier == kStorageNone)
-    StrBufPrintf(text, "%s", description);
+void AppendTypeText(StrBuf *Text, const QualifiedType *Type) {
+  for (uint32_t I = 0; I < Type->arrayDimensionCount; ++I)
+    StrBufPrintf(Text, "arrays of ");
+  if (Type->parameterQualifier)
+    StrBufPrintf(Text, "%s ", ParameterWord(Type->parameterQualifier));
+  const char *Description = TypeInfo(Type->typeSpecifier).description;
+  if (Type->storageQualifier == kStorageNone)
+    StrBufPrintf(Text, "%s", Description);
   else
-    StrBufPrintf(text, "%s %s", StorageQualifierText(type->storageQualifier), description);
+    StrBufPrintf(Text, "%s %s", StorageQualifierText(Type->storageQualifier), Description);
 }
 
-void GetSymbolType(GLSLCompilerState *state, SymbolTable *table, SymbolId id, uint32_t stage,
-                   QualifiedType *typeOut, uint32_t *lvalueOut, uint32_t *vectorSizeOut,
-                   uint32_t *arrayKindOut, StrBuf *typeText) {
-  QualifiedType type;
-  ClearType(&type);
-  uint32_t lvalue = kLValueNotAssignable;
-  uint32_t arrayKind = kArrayNone;
-  bool hasVectorSize = true;
+void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, uint32_t Stage,
+                   QualifiedType *TypeOut, uint32_t *LvalueOut, uint32_t *VectorSizeOut,
+                   uint32_t *ArrayKindOut, StrBuf *TypeText) {
+  QualifiedType Type;
+  ClearType(&Type);
+  uint32_t Lvalue = kLValueNotAssignable;
+  uint32_t ArrayKind = kArrayNone;
+  bool HasVectorSize = true;
 
-  const void *record = SymTabGetData(table, id);
-  uint32_t kind = record ? *static_cast<const uint32_t *>(record) : UINT32_MAX;
-  if (!record) {
-    ReportInternalErrorZero(state);
-  } else if (kind == kSymbolVariable) {
-    auto *variable = static_cast<const FullySpecifiedType *>(record);
-    type = variable->type;
-    arrayKind = variable->arrayKind;
-    lvalue = variable->lvalueStatus;
-  } else if (kind == kSymbolCallResult || kind == kSymbolSubroutineCallResult) {
-    auto *typed = static_cast<const TypedRecord *>(record);
-    type = typed->type;
-    arrayKind = typed->arrayKind;
-  } else if (kind == kSymbolComponentSelection) {
-    type.storageQualifier = kStorageConst;
-    hasVectorSize = false;
-  } else if (kind == kSymbolMemberSelection) {
-    auto *selection = static_cast<const MemberSelectionRecord *>(record);
-    QualifiedType base;
-    uint32_t baseLvalue = 0, baseVector = 0, baseArrayKind = 0;
-    GetSymbolType(state, table, selection->baseId, stage, &base, &baseLvalue, &baseVector,
-                  &baseArrayKind, nullptr);
-    auto *definition = static_cast<const StructDefinition *>(
-        base.structId ? SymTabGetData(table, base.structId) : nullptr);
-    if (!definition || definition->kind != kSymbolStructDefinition ||
-        selection->memberIndex >= definition->memberCount || !definition->members) {
-      ReportInternalErrorZero(state);
+  const void *Record = SymTabGetData(Table, Id);
+  uint32_t Kind = Record ? *static_cast<const uint32_t *>(Record) : UINT32_MAX;
+  if (!Record) {
+    ReportInternalErrorZero(State);
+  } else if (Kind == kSymbolVariable) {
+    auto *Variable = static_cast<const FullySpecifiedType *>(Record);
+    Type = Variable->type;
+    ArrayKind = Variable->arrayKind;
+    Lvalue = Variable->lvalueStatus;
+  } else if (Kind == kSymbolCallResult || Kind == kSymbolSubroutineCallResult) {
+    auto *Typed = static_cast<const TypedRecord *>(Record);
+    Type = Typed->type;
+    ArrayKind = Typed->arrayKind;
+  } else if (Kind == kSymbolComponentSelection) {
+    Type.storageQualifier = kStorageConst;
+    HasVectorSize = false;
+  } else if (Kind == kSymbolMemberSelection) {
+    auto *Selection = static_cast<const MemberSelectionRecord *>(Record);
+    QualifiedType Base;
+    uint32_t BaseLvalue = 0, BaseVector = 0, BaseArrayKind = 0;
+    GetSymbolType(State, Table, Selection->baseId, Stage, &Base, &BaseLvalue, &BaseVector,
+                  &BaseArrayKind, nullptr);
+    auto *Definition = static_cast<const StructDefinition *>(
+        Base.structId ? SymTabGetData(Table, Base.structId) : nullptr);
+    if (!Definition || Definition->kind != kSymbolStructDefinition ||
+        Selection->memberIndex >= Definition->memberCount || !Definition->members) {
+      ReportInternalErrorZero(State);
     } else {
-      const FullySpecifiedType &member = definition->members[selection->memberIndex].type;
-      type = base;
-      type.precision = member.type.precision;
-      if (type.precision > kPrecisionHigh)
-        ReportInternalErrorZero(state);
-      type.typeSpecifier = member.type.typeSpecifier;
-      type.structId = member.type.structId;
-      type.arrayDimensionCount = member.type.arrayDimensionCount;
-      type.arraySizes = member.type.arraySizes;
-      type.layoutEntryCount = member.type.layoutEntryCount;
-      type.layoutEntries = member.type.layoutEntries;
-      type.blockFlags = member.type.blockFlags;
-      arrayKind = member.arrayKind;
-      lvalue = IsReadOnlyBaseStorage(base.storageQualifier) ? kLValueNotAssignable
+      const FullySpecifiedType &Member = Definition->members[Selection->memberIndex].type;
+      Type = Base;
+      Type.precision = Member.type.precision;
+      if (Type.precision > kPrecisionHigh)
+        ReportInternalErrorZero(State);
+      Type.typeSpecifier = Member.type.typeSpecifier;
+      Type.structId = Member.type.structId;
+      Type.arrayDimensionCount = Member.type.arrayDimensionCount;
+      Type.arraySizes = Member.type.arraySizes;
+      Type.layoutEntryCount = Member.type.layoutEntryCount;
+      Type.layoutEntries = Member.type.layoutEntries;
+      Type.blockFlags = Member.type.blockFlags;
+      ArrayKind = Member.arrayKind;
+      Lvalue = IsReadOnlyBaseStorage(Base.storageQualifier) ? kLValueNotAssignable
                                                             : kLValueAssignable;
     }
   } else {
-    ReportInternalErrorZero(state);
-    if (kind == kSymbolStructDefinition) {
-      type.structId = id;
-      hasVectorSize = false;
+    ReportInternalErrorZero(State);
+    if (Kind == kSymbolStructDefinition) {
+      Type.structId = Id;
+      HasVectorSize = false;
     }
   }
-  if (type.typeSpecifier == kTypeStruct && type.structId == 0)
-    ReportInternalErrorZero(state);
+  if (Type.typeSpecifier == kTypeStruct && Type.structId == 0)
+    ReportInternalErrorZero(State);
 
-  if (typeOut)
-    *typeOut = type;
-  if (lvalueOut)
-    *lvalueOut = lvalue;
-  if (arrayKindOut)
-    *arrayKindOut = arrayKind;
-  if (vectorSizeOut)
-    *vectorSizeOut = hasVectorSize ? TypeInfo(type.typeSpecifier).columns : 0;
-  if (typeText)
-    AppendTypeText(typeText, &type);
+  if (TypeOut)
+    *TypeOut = Type;
+  if (LvalueOut)
+    *LvalueOut = Lvalue;
+  if (ArrayKindOut)
+    *ArrayKindOut = ArrayKind;
+  if (VectorSizeOut)
+    *VectorSizeOut = HasVectorSize ? TypeInfo(Type.typeSpecifier).columns : 0;
+  if (TypeText)
+    AppendTypeText(TypeText, &Type);
 }
 
-const char *GetStorageWord(GLSLCompilerState *state, uint32_t storage) {
-  switch (storage) {
+const char *GetStorageWord(GLSLCompilerState *State, uint32_t Storage) {
+  switch (Storage) {
   case 0: return "";
   case 4: return "__pixel_localEXT";
   case 5: return "__pixel_localinEXT";
@@ -310,41 +311,41 @@ const char *GetStorageWord(GLSLCompilerState *state, uint32_t storage) {
   case 11: case 14: case 15: case 17: return "in";
   case 18: case 19: return "patch";
   default:
-    ReportInternalErrorZero(state);
+    ReportInternalErrorZero(State);
     return "";
   }
 }
 
-void StripNameDecoration(const char *name, char *out, size_t outSize) {
-  if (!out || outSize == 0)
+void StripNameDecoration(const char *Name, char *Out, size_t OutSize) {
+  if (!Out || OutSize == 0)
     return;
-  size_t length = name ? strcspn(name, "@") : 0;
-  if (length >= outSize)
-    length = outSize - 1;
-  if (length)
-    memcpy(out, name, length);
-  out[length] = '\0';
+  size_t Length = Name ? strcspn(Name, "@") : 0;
+  if (Length >= OutSize)
+    Length = OutSize - 1;
+  if (Length)
+    memcpy(Out, Name, Length);
+  Out[Length] = '\0';
 }
 
-uint32_t GetTypeSizeInBytes(GLSLCompilerState *state, SymbolTable *table,
-                            const QualifiedType *type, bool withArray) {
-  uint32_t size;
-  if (type->typeSpecifier == kTypeStruct) {
-    auto *definition = static_cast<const StructDefinition *>(
-        type->structId ? SymTabGetData(table, type->structId) : nullptr);
-    if (!definition || definition->kind != kSymbolStructDefinition)
-      return ReportInternalErrorZero(state);
-    size = definition->sizeInBytes;
-  } else if (type->typeSpecifier == kTypeInvalid || type->typeSpecifier >= kTypeSpecifierCount) {
-    return ReportInternalErrorZero(state);
+uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table,
+                            const QualifiedType *Type, bool WithArray) {
+  uint32_t Size;
+  if (Type->typeSpecifier == kTypeStruct) {
+    auto *Definition = static_cast<const StructDefinition *>(
+        Type->structId ? SymTabGetData(Table, Type->structId) : nullptr);
+    if (!Definition || Definition->kind != kSymbolStructDefinition)
+      return ReportInternalErrorZero(State);
+    Size = Definition->sizeInBytes;
+  } else if (Type->typeSpecifier == kTypeInvalid || Type->typeSpecifier >= kTypeSpecifierCount) {
+    return ReportInternalErrorZero(State);
   } else {
-    size = TypeInfo(type->typeSpecifier).sizeInBytes;
+    Size = TypeInfo(Type->typeSpecifier).sizeInBytes;
   }
-  if (withArray && type->arrayDimensionCount && type->arraySizes && type->arraySizes[0] > 0)
-    for (uint32_t i = 0; i < type->arrayDimensionCount; ++i)
-      if (type->arraySizes[i] > 0)
-        size *= static_cast<uint32_t>(type->arraySizes[i]);
-  return size;
+  if (WithArray && Type->arrayDimensionCount && Type->arraySizes && Type->arraySizes[0] > 0)
+    for (uint32_t I = 0; I < Type->arrayDimensionCount; ++I)
+      if (Type->arraySizes[I] > 0)
+        Size *= static_cast<uint32_t>(Type->arraySizes[I]);
+  return Size;
 }
 
 } // namespace pxc

@@ -1,5 +1,9 @@
+//===- GLSLTypes.h - Types, qualifiers and symbol records -----------------===//
+//
 // The front end's vocabulary for declared things: type specifiers, storage
 // qualifiers, precisions, qualified types and the symbol records.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -267,49 +271,49 @@ struct FunctionRecord {
 };
 
 // Table rows -------------------------------------------------------------------
-inline const GLSLTypeSpecifierInfo &TypeInfo(uint32_t type) {
-  return asGLSLTypeSpecifierInfoTable[type < kTypeSpecifierCount ? type : 0];
+inline const GLSLTypeSpecifierInfo &TypeInfo(uint32_t Type) {
+  return asGLSLTypeSpecifierInfoTable[Type < kTypeSpecifierCount ? Type : 0];
 }
-inline const char *TypeKeyword(uint32_t type) { return TypeInfo(type).keyword; }
-inline bool IsMatrixType(uint32_t t) { return t >= kTypeFirstMatrix && t <= kTypeLastMatrix; }
-inline bool IsSamplerType(uint32_t t) { return t >= kTypeFirstSampler && t <= kTypeLastSampler; }
-inline bool IsImageType(uint32_t t) { return t >= kTypeFirstImage && t <= kTypeLastImage; }
-const char *StorageQualifierText(uint32_t storage);
+inline const char *TypeKeyword(uint32_t Type) { return TypeInfo(Type).keyword; }
+inline bool IsMatrixType(uint32_t T) { return T >= kTypeFirstMatrix && T <= kTypeLastMatrix; }
+inline bool IsSamplerType(uint32_t T) { return T >= kTypeFirstSampler && T <= kTypeLastSampler; }
+inline bool IsImageType(uint32_t T) { return T >= kTypeFirstImage && T <= kTypeLastImage; }
+const char *StorageQualifierText(uint32_t Storage);
 
 // Records ---------------------------------------------------------------------
-void ASTInitFullySpecifiedType(FullySpecifiedType *record);
-int CreateVariableSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                         const FullySpecifiedType *record, bool reuse, SymbolId *idOut);
-int AddTypedSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                   const TypedRecord *record, SymbolId *idOut);
-void FreeStructRecord(void *record);
+void ASTInitFullySpecifiedType(FullySpecifiedType *Record);
+int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut);
+int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                   const TypedRecord *Record, SymbolId *IdOut);
+void FreeStructRecord(void *Record);
 
-int AddBoolConstantSymbol(GLSLCompilerState *state, SymbolTable *table, bool value,
-                          SymbolId *idOut);
-int AddIntConstantSymbol(GLSLCompilerState *state, SymbolTable *table, int32_t value,
-                         uint32_t precision, SymbolId *idOut);
-int AddUintConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t value,
-                          uint32_t precision, SymbolId *idOut);
-int AddFloatConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t precision,
-                           SymbolId *idOut, float value);
-int AddDoubleConstantSymbol(GLSLCompilerState *state, SymbolTable *table, uint32_t precision,
-                            SymbolId *idOut, double value);
+int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,
+                          SymbolId *IdOut);
+int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t Value,
+                         uint32_t Precision, SymbolId *IdOut);
+int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Value,
+                          uint32_t Precision, SymbolId *IdOut);
+int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
+                           SymbolId *IdOut, float Value);
+int AddDoubleConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
+                            SymbolId *IdOut, double Value);
 
 // Type facts of any symbol id; typeText (optional) receives the type text.
 // The returned type shares its arrays with the symbol (do not free).
-void GetSymbolType(GLSLCompilerState *state, SymbolTable *table, SymbolId id, uint32_t stage,
-                   QualifiedType *typeOut, uint32_t *lvalueOut, uint32_t *vectorSizeOut,
-                   uint32_t *arrayKindOut, StrBuf *typeText);
+void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, uint32_t Stage,
+                   QualifiedType *TypeOut, uint32_t *LvalueOut, uint32_t *VectorSizeOut,
+                   uint32_t *ArrayKindOut, StrBuf *TypeText);
 // "arrays of " per dimension, parameter word, storage and type descriptions.
-void AppendTypeText(StrBuf *text, const QualifiedType *type);
+void AppendTypeText(StrBuf *Text, const QualifiedType *Type);
 
-const char *GetStorageWord(GLSLCompilerState *state, uint32_t storage);
-void AppendPrecisionSuffix(GLSLCompilerState *state, StrBuf *text, uint32_t precision);
+const char *GetStorageWord(GLSLCompilerState *State, uint32_t Storage);
+void AppendPrecisionSuffix(GLSLCompilerState *State, StrBuf *Text, uint32_t Precision);
 // Copies name up to its first '@' into out (outSize bytes, NUL included).
-void StripNameDecoration(const char *name, char *out, size_t outSize);
+void StripNameDecoration(const char *Name, char *Out, size_t OutSize);
 // Bytes of a type (struct: its definition's size); withArray multiplies by
 // every dimension when the first is positive.
-uint32_t GetTypeSizeInBytes(GLSLCompilerState *state, SymbolTable *table,
-                            const QualifiedType *type, bool withArray);
+uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table,
+                            const QualifiedType *Type, bool WithArray);
 
 } // namespace pxc

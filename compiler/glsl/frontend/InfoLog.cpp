@@ -1,3 +1,4 @@
+//===- InfoLog.cpp - Diagnostics of one GLSL compile ----------------------===//
 #include "glsl/frontend/InfoLog.h"
 
 #include <cstdio>
@@ -6,235 +7,235 @@
 
 namespace pxc {
 
-bool StrBufInit(StrBuf *buf, uint64_t size) {
-  buf->length = 0;
-  buf->growable = 1;
-  buf->text = nullptr;
-  buf->capacity = 0;
-  if (size == 0)
+bool StrBufInit(StrBuf *Buf, uint64_t Size) {
+  Buf->length = 0;
+  Buf->growable = 1;
+  Buf->text = nullptr;
+  Buf->capacity = 0;
+  if (Size == 0)
     return true;
-  buf->text = static_cast<char *>(malloc(size));
-  if (!buf->text)
+  Buf->text = static_cast<char *>(malloc(Size));
+  if (!Buf->text)
     return false;
-  buf->text[0] = '\0';
-  buf->capacity = size;
+  Buf->text[0] = '\0';
+  Buf->capacity = Size;
   return true;
 }
 
-void StrBufInitFixed(StrBuf *buf, char *array, uint64_t size) {
-  buf->text = array;
-  buf->capacity = size;
-  buf->length = 0;
-  buf->growable = 0;
-  if (array && size)
-    array[0] = '\0';
+void StrBufInitFixed(StrBuf *Buf, char *Array, uint64_t Size) {
+  Buf->text = Array;
+  Buf->capacity = Size;
+  Buf->length = 0;
+  Buf->growable = 0;
+  if (Array && Size)
+    Array[0] = '\0';
 }
 
-void StrBufFree(StrBuf *buf) {
-  if (buf->growable)
-    free(buf->text);
-  buf->text = nullptr;
-  buf->capacity = 0;
-  buf->length = 0;
+void StrBufFree(StrBuf *Buf) {
+  if (Buf->growable)
+    free(Buf->text);
+  Buf->text = nullptr;
+  Buf->capacity = 0;
+  Buf->length = 0;
 }
 
-int AppendFormattedV(StrBuf *buf, const char *format, va_list args) {
-  const uint64_t start = buf->length;
-  unsigned regrowths = 0;
-  int result = 0;
+int AppendFormattedV(StrBuf *Buf, const char *Format, va_list Args) {
+  const uint64_t Start = Buf->length;
+  unsigned Regrowths = 0;
+  int Result = 0;
   for (;;) {
-    uint64_t room = buf->capacity > start ? buf->capacity - start : 0;
-    va_list copy;
-    va_copy(copy, args);
-    if (buf->text && room > 0)
-      result = vsnprintf(buf->text + start, room, format, copy);
+    uint64_t Room = Buf->capacity > Start ? Buf->capacity - Start : 0;
+    va_list Copy;
+    va_copy(Copy, Args);
+    if (Buf->text && Room > 0)
+      Result = vsnprintf(Buf->text + Start, Room, Format, Copy);
     else
-      result = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
+      Result = vsnprintf(nullptr, 0, Format, Copy);
+    va_end(Copy);
 
-    if (result < 0) {
-      buf->length = buf->capacity;
+    if (Result < 0) {
+      Buf->length = Buf->capacity;
     } else {
-      uint64_t end = start + static_cast<uint64_t>(result);
-      if (end < buf->capacity) {
-        buf->length = end;
-        return result;
+      uint64_t End = Start + static_cast<uint64_t>(Result);
+      if (End < Buf->capacity) {
+        Buf->length = End;
+        return Result;
       }
       // Equality does not fit: the NUL had no room.
-      buf->length = buf->capacity;
+      Buf->length = Buf->capacity;
     }
-    if (buf->capacity > 0 && buf->length > 0)
-      buf->length = buf->capacity - 1; // the text stays NUL-terminated
-    if (!buf->growable || regrowths == 10)
-      return result;
+    if (Buf->capacity > 0 && Buf->length > 0)
+      Buf->length = Buf->capacity - 1; // the text stays NUL-terminated
+    if (!Buf->growable || Regrowths == 10)
+      return Result;
 
-    uint64_t growth = result > 0 ? static_cast<uint64_t>(result) + 1 - room : 64;
-    if (buf->capacity + growth < buf->capacity)
-      return result;
-    char *grown = static_cast<char *>(realloc(buf->text, buf->capacity + growth));
-    if (!grown)
-      return result;
-    if (buf->capacity == 0)
-      grown[0] = '\0';
-    buf->text = grown;
-    buf->capacity += growth;
-    buf->length = start;
-    ++regrowths;
+    uint64_t Growth = Result > 0 ? static_cast<uint64_t>(Result) + 1 - Room : 64;
+    if (Buf->capacity + Growth < Buf->capacity)
+      return Result;
+    char *Grown = static_cast<char *>(realloc(Buf->text, Buf->capacity + Growth));
+    if (!Grown)
+      return Result;
+    if (Buf->capacity == 0)
+      Grown[0] = '\0';
+    Buf->text = Grown;
+    Buf->capacity += Growth;
+    Buf->length = Start;
+    ++Regrowths;
   }
 }
 
-int StrBufPrintf(StrBuf *buf, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  int result = AppendFormattedV(buf, format, args);
-  va_end(args);
-  return result;
+int StrBufPrintf(StrBuf *Buf, const char *Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  int Result = AppendFormattedV(Buf, Format, Args);
+  va_end(Args);
+  return Result;
 }
 
-void InfoLogInit(GLSLInfoLog *log) { memset(log, 0, sizeof(*log)); }
+void InfoLogInit(GLSLInfoLog *Log) { memset(Log, 0, sizeof(*Log)); }
 
-const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *log, uint32_t index) {
-  if (!log || index >= log->stored)
+const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *Log, uint32_t Index) {
+  if (!Log || Index >= Log->stored)
     return nullptr;
-  if (index < kInfoLogInlineMessages)
-    return &log->messages[index];
-  return &log->overflow[index - kInfoLogInlineMessages];
+  if (Index < kInfoLogInlineMessages)
+    return &Log->messages[Index];
+  return &Log->overflow[Index - kInfoLogInlineMessages];
 }
 
-void InfoLogFree(GLSLInfoLog *log) {
-  if (!log)
+void InfoLogFree(GLSLInfoLog *Log) {
+  if (!Log)
     return;
-  for (uint32_t i = 0; i < log->stored; ++i)
-    StrBufFree(const_cast<StrBuf *>(&InfoLogGetMessage(log, i)->text));
-  free(log->overflow);
-  log->overflow = nullptr;
-  log->overflowCapacity = 0;
-  log->stored = 0;
-  log->storedWarnings = 0;
+  for (uint32_t I = 0; I < Log->stored; ++I)
+    StrBufFree(const_cast<StrBuf *>(&InfoLogGetMessage(Log, I)->text));
+  free(Log->overflow);
+  Log->overflow = nullptr;
+  Log->overflowCapacity = 0;
+  Log->stored = 0;
+  Log->storedWarnings = 0;
 }
 
-static InfoLogMessage *NextMessageSlot(GLSLInfoLog *log) {
-  if (log->stored < kInfoLogInlineMessages)
-    return &log->messages[log->stored];
-  uint32_t overflowUsed = log->stored - kInfoLogInlineMessages;
-  if (overflowUsed == log->overflowCapacity) {
-    uint32_t capacity = log->overflowCapacity ? log->overflowCapacity * 2 : 16;
-    auto *grown = static_cast<InfoLogMessage *>(
-        realloc(log->overflow, sizeof(InfoLogMessage) * static_cast<size_t>(capacity)));
-    if (!grown)
+static InfoLogMessage *NextMessageSlot(GLSLInfoLog *Log) {
+  if (Log->stored < kInfoLogInlineMessages)
+    return &Log->messages[Log->stored];
+  uint32_t OverflowUsed = Log->stored - kInfoLogInlineMessages;
+  if (OverflowUsed == Log->overflowCapacity) {
+    uint32_t Capacity = Log->overflowCapacity ? Log->overflowCapacity * 2 : 16;
+    auto *Grown = static_cast<InfoLogMessage *>(
+        realloc(Log->overflow, sizeof(InfoLogMessage) * static_cast<size_t>(Capacity)));
+    if (!Grown)
       return nullptr;
-    log->overflow = grown;
-    log->overflowCapacity = capacity;
+    Log->overflow = Grown;
+    Log->overflowCapacity = Capacity;
   }
-  return &log->overflow[overflowUsed];
+  return &Log->overflow[OverflowUsed];
 }
 
-void InfoLogAddMessage(GLSLInfoLog *log, uint32_t kind, const ScannerToken *token,
-                       const char *format, va_list args) {
-  char text[kInfoLogMessageTextLimit];
-  va_list copy;
-  va_copy(copy, args);
-  if (vsnprintf(text, sizeof(text), format ? format : "", copy) < 0)
-    text[0] = '\0';
-  va_end(copy);
+void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Token,
+                       const char *Format, va_list Args) {
+  char Text[kInfoLogMessageTextLimit];
+  va_list Copy;
+  va_copy(Copy, Args);
+  if (vsnprintf(Text, sizeof(Text), Format ? Format : "", Copy) < 0)
+    Text[0] = '\0';
+  va_end(Copy);
 
-  const char *kindWord =
-      kind == kInfoLogError ? "ERROR" : kind == kInfoLogWarning ? "WARNING" : "UNKNOWN";
-  if (!log)
+  const char *KindWord =
+      Kind == kInfoLogError ? "ERROR" : Kind == kInfoLogWarning ? "WARNING" : "UNKNOWN";
+  if (!Log)
     return;
-  if (kind == kInfoLogError)
-    ++log->errors;
-  else if (kind == kInfoLogWarning)
-    ++log->warnings;
+  if (Kind == kInfoLogError)
+    ++Log->errors;
+  else if (Kind == kInfoLogWarning)
+    ++Log->warnings;
 
   // Once more than 100 errors were seen nothing more is stored; warnings
   // stop being stored at their own cap but are still counted.
-  if (log->errors > kInfoLogMaxStoredErrors)
+  if (Log->errors > kInfoLogMaxStoredErrors)
     return;
-  if (kind != kInfoLogError && log->storedWarnings >= kInfoLogMaxStoredWarnings)
+  if (Kind != kInfoLogError && Log->storedWarnings >= kInfoLogMaxStoredWarnings)
     return;
 
-  InfoLogMessage *slot = NextMessageSlot(log);
-  if (!slot)
+  InfoLogMessage *Slot = NextMessageSlot(Log);
+  if (!Slot)
     return;
-  size_t textLength = strlen(text);
-  if (!StrBufInit(&slot->text, textLength + (token ? 552 : 40)))
+  size_t TextLength = strlen(Text);
+  if (!StrBufInit(&Slot->text, TextLength + (Token ? 552 : 40)))
     return;
-  slot->kind = kind;
-  ++log->stored;
-  if (kind != kInfoLogError)
-    ++log->storedWarnings;
-  if (token) {
-    slot->lineStart = token->lineStart;
-    slot->column = token->column;
-    StrBufPrintf(&slot->text, "%s: %u:%u: %s", kindWord, token->sourceString, token->line, text);
+  Slot->kind = Kind;
+  ++Log->stored;
+  if (Kind != kInfoLogError)
+    ++Log->storedWarnings;
+  if (Token) {
+    Slot->lineStart = Token->lineStart;
+    Slot->column = Token->column;
+    StrBufPrintf(&Slot->text, "%s: %u:%u: %s", KindWord, Token->sourceString, Token->line, Text);
   } else {
-    slot->lineStart = nullptr;
-    slot->column = 0;
-    StrBufPrintf(&slot->text, "%s: %s", kindWord, text);
+    Slot->lineStart = nullptr;
+    Slot->column = 0;
+    StrBufPrintf(&Slot->text, "%s: %s", KindWord, Text);
   }
 }
 
-#define PXC_FORWARD_MESSAGE(kind, token)                                                         \
-  va_list args;                                                                                \
-  va_start(args, format);                                                                      \
-  InfoLogAddMessage(log, kind, token, format, args);                                           \
-  va_end(args)
+#define PXC_FORWARD_MESSAGE(Kind, Tok)                                                         \
+  va_list Args;                                                                                \
+  va_start(Args, Format);                                                                      \
+  InfoLogAddMessage(Log, Kind, Tok, Format, Args);                                           \
+  va_end(Args)
 
-void InfoLogAddError(GLSLInfoLog *log, const char *format, ...) {
+void InfoLogAddError(GLSLInfoLog *Log, const char *Format, ...) {
   PXC_FORWARD_MESSAGE(kInfoLogError, nullptr);
 }
-void InfoLogAddWarning(GLSLInfoLog *log, const char *format, ...) {
+void InfoLogAddWarning(GLSLInfoLog *Log, const char *Format, ...) {
   PXC_FORWARD_MESSAGE(kInfoLogWarning, nullptr);
 }
-void InfoLogAddErrorAt(GLSLInfoLog *log, const ScannerToken *token, const char *format, ...) {
-  PXC_FORWARD_MESSAGE(kInfoLogError, token);
+void InfoLogAddErrorAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...) {
+  PXC_FORWARD_MESSAGE(kInfoLogError, Token);
 }
-void InfoLogAddWarningAt(GLSLInfoLog *log, const ScannerToken *token, const char *format, ...) {
-  PXC_FORWARD_MESSAGE(kInfoLogWarning, token);
+void InfoLogAddWarningAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...) {
+  PXC_FORWARD_MESSAGE(kInfoLogWarning, Token);
 }
 #undef PXC_FORWARD_MESSAGE
 
-void InfoLogAddVersionMessage(int result, GLSLInfoLog *log, const ScannerToken *token,
-                              const char *format, ...) {
-  if (!format || !*format || (result != 1 && result != -1))
+void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *Token,
+                              const char *Format, ...) {
+  if (!Format || !*Format || (Result != 1 && Result != -1))
     return;
-  va_list args;
-  va_start(args, format);
-  InfoLogAddMessage(log, result == 1 ? kInfoLogWarning : kInfoLogError, token, format, args);
-  va_end(args);
+  va_list Args;
+  va_start(Args, Format);
+  InfoLogAddMessage(Log, Result == 1 ? kInfoLogWarning : kInfoLogError, Token, Format, Args);
+  va_end(Args);
 }
 
-int CountInternalError(GLSLInfoLog *log) {
-  if (log)
-    ++log->internalErrors;
+int CountInternalError(GLSLInfoLog *Log) {
+  if (Log)
+    ++Log->internalErrors;
   return 0;
 }
 
-bool InfoLogAppendSummary(const GLSLInfoLog *log, StrBuf *out) {
-  if (!log)
+bool InfoLogAppendSummary(const GLSLInfoLog *Log, StrBuf *Out) {
+  if (!Log)
     return true;
-  char warnings[kInfoLogMessageTextLimit] = "";
-  char errors[kInfoLogMessageTextLimit] = "";
-  if (log->warnings)
-    snprintf(warnings, sizeof(warnings), "%d compilation warnings.\n\n", log->warnings);
-  if (log->errors)
-    snprintf(errors, sizeof(errors), "%d compilation errors%s. No code generated.\n\n",
-             log->errors,
-             log->errors > kInfoLogMaxStoredErrors ? " (only first 100 errors reported)" : "");
-  uint64_t before = out->length;
-  int needed = StrBufPrintf(out, "%s%s", warnings, errors);
-  return needed >= 0 && out->length == before + static_cast<uint64_t>(needed);
+  char Warnings[kInfoLogMessageTextLimit] = "";
+  char Errors[kInfoLogMessageTextLimit] = "";
+  if (Log->warnings)
+    snprintf(Warnings, sizeof(Warnings), "%d compilation warnings.\n\n", Log->warnings);
+  if (Log->errors)
+    snprintf(Errors, sizeof(Errors), "%d compilation errors%s. No code generated.\n\n",
+             Log->errors,
+             Log->errors > kInfoLogMaxStoredErrors ? " (only first 100 errors reported)" : "");
+  uint64_t Before = Out->length;
+  int Needed = StrBufPrintf(Out, "%s%s", Warnings, Errors);
+  return Needed >= 0 && Out->length == Before + static_cast<uint64_t>(Needed);
 }
 
-const char *MessageByteText(unsigned char byte, char out[5]) {
-  if (byte >= 0x20 && byte < 0x7f) {
-    out[0] = static_cast<char>(byte);
-    out[1] = '\0';
+const char *MessageByteText(unsigned char Byte, char Out[5]) {
+  if (Byte >= 0x20 && Byte < 0x7f) {
+    Out[0] = static_cast<char>(Byte);
+    Out[1] = '\0';
   } else {
-    snprintf(out, 5, "\\x%02X", byte);
+    snprintf(Out, 5, "\\x%02X", Byte);
   }
-  return out;
+  return Out;
 }
 
 } // namespace pxc

@@ -1,5 +1,9 @@
+//===- InfoLog.h - Diagnostics of one GLSL compile ------------------------===//
+//
 // Diagnostics of one GLSL compile and the growable text buffer in which
 // messages and other generated texts are formatted.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -52,51 +56,51 @@ struct GLSLInfoLog {
 // StrBuf ----------------------------------------------------------------------
 
 // size 0 leaves text null; otherwise allocates size bytes holding "".
-bool StrBufInit(StrBuf *buf, uint64_t size);
+bool StrBufInit(StrBuf *Buf, uint64_t Size);
 // A buffer over a caller's fixed array; never reallocated.
-void StrBufInitFixed(StrBuf *buf, char *array, uint64_t size);
-void StrBufFree(StrBuf *buf);
+void StrBufInitFixed(StrBuf *Buf, char *Array, uint64_t Size);
+void StrBufFree(StrBuf *Buf);
 // Append formatted text; return the length the text needed (last attempt).
-int StrBufPrintf(StrBuf *buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
-int AppendFormattedV(StrBuf *buf, const char *format, va_list args);
+int StrBufPrintf(StrBuf *Buf, const char *Format, ...) __attribute__((format(printf, 2, 3)));
+int AppendFormattedV(StrBuf *Buf, const char *Format, va_list Args);
 
 // Info log --------------------------------------------------------------------
 
 // Zero the counters, the stored messages and the overflow array.
-void InfoLogInit(GLSLInfoLog *log);
+void InfoLogInit(GLSLInfoLog *Log);
 // Free every stored message text and the overflow array; counters stay.
-void InfoLogFree(GLSLInfoLog *log);
+void InfoLogFree(GLSLInfoLog *Log);
 
-void InfoLogAddMessage(GLSLInfoLog *log, uint32_t kind, const ScannerToken *token,
-                       const char *format, va_list args);
-void InfoLogAddError(GLSLInfoLog *log, const char *format, ...)
+void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Token,
+                       const char *Format, va_list Args);
+void InfoLogAddError(GLSLInfoLog *Log, const char *Format, ...)
     __attribute__((format(printf, 2, 3)));
-void InfoLogAddWarning(GLSLInfoLog *log, const char *format, ...)
+void InfoLogAddWarning(GLSLInfoLog *Log, const char *Format, ...)
     __attribute__((format(printf, 2, 3)));
-void InfoLogAddErrorAt(GLSLInfoLog *log, const ScannerToken *token, const char *format, ...)
+void InfoLogAddErrorAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...)
     __attribute__((format(printf, 3, 4)));
-void InfoLogAddWarningAt(GLSLInfoLog *log, const ScannerToken *token, const char *format, ...)
+void InfoLogAddWarningAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...)
     __attribute__((format(printf, 3, 4)));
 // Version-check result: 0 nothing, 1 warning, -1 error, other values nothing.
 // An empty format adds nothing either.
-void InfoLogAddVersionMessage(int result, GLSLInfoLog *log, const ScannerToken *token,
-                              const char *format, ...) __attribute__((format(printf, 4, 5)));
+void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *Token,
+                              const char *Format, ...) __attribute__((format(printf, 4, 5)));
 
 // Counts a failure that is not the shader's fault (no message); returns 0 so
 // callers can `return CountInternalError(log);`. A null log is ignored.
-int CountInternalError(GLSLInfoLog *log);
+int CountInternalError(GLSLInfoLog *Log);
 
 // The stored message number index (storage order), or null.
-const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *log, uint32_t index);
+const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *Log, uint32_t Index);
 
 // Appends the end-of-compile summary lines to out: "%d compilation
 // warnings.\n\n" when warnings were counted, then "%d compilation errors%s.
 // No code generated.\n\n" when errors were counted (with " (only first 100
 // errors reported)" past the cap). Returns false when out could not hold it.
-bool InfoLogAppendSummary(const GLSLInfoLog *log, StrBuf *out);
+bool InfoLogAppendSummary(const GLSLInfoLog *Log, StrBuf *Out);
 
 // A byte as message text: the character itself when printable, else "\xNN".
 // Messages that show a source byte use this with "%s" instead of "%c".
-const char *MessageByteText(unsigned char byte, char out[5]);
+const char *MessageByteText(unsigned char Byte, char Out[5]);
 
 } // namespace pxc

@@ -1,5 +1,4 @@
 //===- Keywords.cpp - Keyword and reserved-word classification ------------===//
-
 #include "glsl/frontend/Keywords.h"
 
 #include "glsl/frontend/InfoLog.h"

@@ -1,12 +1,10 @@
-//===- Keywords.h - Keyword and reserved-word classification ----*- C++ -*-===//
+//===- Keywords.h - Keyword and reserved-word classification --------------===//
 //
 // Keywords are recognised after preprocessing, on whole words, by language
 // version, API and enabled extensions.
 //
 //===----------------------------------------------------------------------===//
-
-#ifndef PXC_GLSL_FRONTEND_KEYWORDS_H
-#define PXC_GLSL_FRONTEND_KEYWORDS_H
+#pragma once
 
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -37,26 +35,24 @@ struct ReservedWordInfo {
   uint16_t Last[2];
 };
 
-/// Exact lookup of a word in the keyword table, or null.
+// Exact lookup of a word in the keyword table, or null.
 const KeywordInfo *lookupKeyword(const char *Text, size_t Length);
-/// Exact lookup of a word in the reserved-word table, or null.
+// Exact lookup of a word in the reserved-word table, or null.
 const ReservedWordInfo *lookupReservedWord(const char *Text, size_t Length);
 
-/// The keyword's token code at this version and API, testing (and marking
-/// used) its extensions when the version alone does not make it one; 0 when
-/// the word is not a keyword here.
+// The keyword's token code at this version and API, testing (and marking
+// used) its extensions when the version alone does not make it one; 0 when
+// the word is not a keyword here.
 uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api,
                           uint32_t Version, GLSLExtensionSets &Sets);
 
-/// Whether the reserved word is reserved at this version and API.
+// Whether the reserved word is reserved at this version and API.
 bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version);
 
-/// Rewrites the code of every identifier token (440) that is a keyword at
-/// its use; reports every reserved word that is not a keyword there. Returns
-/// false when a reserved word was reported.
+// Rewrites the code of every identifier token (440) that is a keyword at
+// its use; reports every reserved word that is not a keyword there. Returns
+// false when a reserved word was reported.
 bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count,
                       uint32_t Api, uint32_t Version, GLSLExtensionSets &Sets);
 
 } // namespace pxc
-
-#endif

@@ -1,5 +1,4 @@
 //===- PPExpression.cpp - #if expressions ---------------------------------===//
-
 #include "glsl/frontend/PPExpression.h"
 
 #include "glsl/frontend/CompilerState.h"
@@ -114,7 +113,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
   bool Ok = true;
   bool ExpectOperand = true;
 
-  auto pushOp = [&](const PendingOp &Op) {
+  auto PushOp = [&](const PendingOp &Op) {
     if (OpCount == OpCapacity) {
       uint32_t NewCapacity = OpCapacity ? OpCapacity * 2 : 32;
       auto *Grown =
@@ -128,7 +127,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
     return true;
   };
   // Turns the top operator into a node over the operands it can find.
-  auto reduce = [&]() {
+  auto Reduce = [&]() {
     PendingOp Op = Ops[--OpCount];
     int32_t Node = addNode(Out, Op.Token, Op.Unary);
     if (Node < 0)
@@ -149,7 +148,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
     }
     return Operands.push(Node);
   };
-  auto fail = [&](const PPToken *At, const char *Format, const char *Arg) {
+  auto Fail = [&](const PPToken *At, const char *Format, const char *Arg) {
     InfoLogAddErrorAt(Log, At, Format, Arg);
     Ok = false;
   };
@@ -160,7 +159,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
     uint32_t Code = T->code;
     if (isOperand(Code)) {
       if (!ExpectOperand) {
-        fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
+        Fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
         break;
       }
       int32_t Node = addNode(Out, T, false);
@@ -174,10 +173,10 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
     }
     if (Code == TK_LeftParen) {
       if (!ExpectOperand) {
-        fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
+        Fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
         break;
       }
-      if (!pushOp({T, false, true})) {
+      if (!PushOp({T, false, true})) {
         Ok = false;
         CountInternalError(Log);
       }
@@ -191,18 +190,18 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
           Found = true;
           break;
         }
-        if (!reduce()) {
+        if (!Reduce()) {
           Ok = false;
           CountInternalError(Log);
         }
       }
       if (!Found && Ok)
-        fail(T, "Syntax error, unexpected ')'\n", "");
+        Fail(T, "Syntax error, unexpected ')'\n", "");
       ExpectOperand = false;
       continue;
     }
     if (ExpectOperand && isUnaryOperator(Code)) {
-      if (!pushOp({T, true, false})) {
+      if (!PushOp({T, true, false})) {
         Ok = false;
         CountInternalError(Log);
       }
@@ -210,7 +209,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
     }
     int Precedence = binaryPrecedence(Code);
     if (!Precedence || ExpectOperand) {
-      fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
+      Fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
       break;
     }
     while (OpCount && !Ops[OpCount - 1].Paren && Ok) {
@@ -218,12 +217,12 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
       int TopPrecedence = Top.Unary ? UnaryPrecedence : binaryPrecedence(Top.Token->code);
       if (TopPrecedence < Precedence)
         break;
-      if (!reduce()) {
+      if (!Reduce()) {
         Ok = false;
         CountInternalError(Log);
       }
     }
-    if (Ok && !pushOp({T, false, false})) {
+    if (Ok && !PushOp({T, false, false})) {
       Ok = false;
       CountInternalError(Log);
     }
@@ -231,10 +230,10 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
   }
   while (Ok && OpCount) {
     if (Ops[OpCount - 1].Paren) {
-      fail(Ops[OpCount - 1].Token, "Syntax error, expected ')'\n", "");
+      Fail(Ops[OpCount - 1].Token, "Syntax error, expected ')'\n", "");
       break;
     }
-    if (!reduce()) {
+    if (!Reduce()) {
       Ok = false;
       CountInternalError(Log);
     }
@@ -260,7 +259,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
   IntStack Frames, Stages;
   PPValue *Values = nullptr;
   uint32_t ValueCount = 0, ValueCapacity = 0;
-  auto pushValue = [&](PPValue V) {
+  auto PushValue = [&](PPValue V) {
     if (ValueCount == ValueCapacity) {
       uint32_t NewCapacity = ValueCapacity ? ValueCapacity * 2 : 32;
       auto *Grown =
@@ -276,7 +275,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
   bool Ok = Frames.push(Expr.Root) && Stages.push(0);
   if (!Ok)
     CountInternalError(Log);
-  auto internal = [&]() {
+  auto Internal = [&]() {
     CountInternalError(Log);
     Ok = false;
   };
@@ -291,7 +290,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
         if (Api == 1) {
           InfoLogAddErrorAt(Log, N.Token, "Syntax error : unexpected %s\n",
                             textOf(N.Token));
-          internal();
+          Internal();
           break;
         }
       } else if (N.Code == TK_UintLiteral) {
@@ -300,8 +299,8 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       } else {
         V.Bits = static_cast<uint32_t>(std::strtol(textOf(N.Token), nullptr, 0));
       }
-      if (!pushValue(V)) {
-        internal();
+      if (!PushValue(V)) {
+        Internal();
         break;
       }
       Frames.pop();
@@ -316,14 +315,14 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       if (N.Operands[0] >= 0)
         FrontEndDebugMessage("Child was '%s'\n",
                              textOf(Expr.Nodes[N.Operands[0]].Token));
-      internal();
+      Internal();
       break;
     }
     if (Unary) {
       if (Stage == 0) {
         Stages.Items[Stages.Count - 1] = 1;
         if (!Frames.push(N.Operands[0]) || !Stages.push(0))
-          internal();
+          Internal();
         continue;
       }
       PPValue &V = Values[ValueCount - 1];
@@ -334,7 +333,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       case TK_Bang: V = {V.Bits == 0 ? 1u : 0u, false}; break;
       default:
         InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
-        internal();
+        Internal();
         break;
       }
       Frames.pop();
@@ -344,7 +343,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
     if (Stage == 0) {
       Stages.Items[Stages.Count - 1] = 1;
       if (!Frames.push(N.Operands[0]) || !Stages.push(0))
-        internal();
+        Internal();
       continue;
     }
     if (Stage == 1) {
@@ -359,7 +358,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       }
       Stages.Items[Stages.Count - 1] = 2;
       if (!Frames.push(N.Operands[1]) || !Stages.push(0))
-        internal();
+        Internal();
       continue;
     }
     PPValue R = Values[--ValueCount];
@@ -377,7 +376,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
         InfoLogAddErrorAt(Log, N.Token,
                           "Syntax error (division by zero in preprocessor "
                           "expression)\n");
-        internal();
+        Internal();
         break;
       }
       if (U)
@@ -405,7 +404,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
     case TK_OrOp: Result = {R.Bits != 0, false}; break;
     default:
       InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
-      internal();
+      Internal();
       break;
     }
     if (!Ok)

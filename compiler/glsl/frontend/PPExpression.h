@@ -1,13 +1,11 @@
-//===- PPExpression.h - #if expressions -------------------------*- C++ -*-===//
+//===- PPExpression.h - #if expressions -----------------------------------===//
 //
 // Integer expressions of #if, #elif and parenthesised #line operands. Both
 // the parse and the evaluation are iterative, so nesting depth costs heap,
 // not stack.
 //
 //===----------------------------------------------------------------------===//
-
-#ifndef PXC_GLSL_FRONTEND_PPEXPRESSION_H
-#define PXC_GLSL_FRONTEND_PPEXPRESSION_H
+#pragma once
 
 #include <cstdint>
 
@@ -36,15 +34,13 @@ struct PPValue {
   bool Unsigned;
 };
 
-/// Builds the tree of the tokens First..Last (layout tokens skipped). The
-/// parse errors are reported; returns false on one.
+// Builds the tree of the tokens First..Last (layout tokens skipped). The
+// parse errors are reported; returns false on one.
 bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
                        PPExpression *Out);
-/// Evaluates a parsed tree; returns false after reporting an error.
+// Evaluates a parsed tree; returns false after reporting an error.
 bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
                           PPValue *Out);
 void FreePPExpression(PPExpression *Expr);
 
 } // namespace pxc
-
-#endif

@@ -1,5 +1,4 @@
 //===- PreprocessDriver.cpp - Scan, preprocess and join the source units --===//
-
 #include "glsl/frontend/CompileRequest.h"
 
 #include "glsl/frontend/CompilerState.h"

@@ -1,5 +1,4 @@
 //===- Preprocessor.cpp - GLSL preprocessor -------------------------------===//
-
 #include "glsl/frontend/Preprocessor.h"
 
 #include "glsl/frontend/CompilerState.h"
@@ -506,7 +505,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
   uint32_t ArgCount = 0;
   bool Ok = true;
   // A sentinel per argument; the detached lists go back to the pool below.
-  auto freeArgs = [&]() {
+  auto FreeArgs = [&]() {
     for (uint32_t I = 0; I < ArgCount; ++I) {
       PPToken *T = Args[I].Head;
       while (T) {
@@ -565,7 +564,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
         auto *Grown =
             static_cast<ArgRange *>(std::realloc(Args, sizeof(ArgRange) * Capacity));
         if (!Grown) {
-          freeArgs();
+          FreeArgs();
           return internalError();
         }
         Args = Grown;
@@ -575,7 +574,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       A.Head = TokenPoolAllocNode(Pool);
       if (!A.Head) {
         A.Last = nullptr;
-        freeArgs();
+        FreeArgs();
         return internalError();
       }
       std::memset(A.Head, 0, sizeof(PPToken));
@@ -586,12 +585,12 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
         if (IsLayoutTokenCode(U->code))
           continue;
         if (!chargeBudget(Name, 1)) {
-          freeArgs();
+          FreeArgs();
           return false;
         }
         PPToken *Copy = newTokenAfter(A.Last, *U, nullptr);
         if (!Copy) {
-          freeArgs();
+          FreeArgs();
           return false;
         }
         A.Last = Copy;
@@ -602,7 +601,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
     }
     if (!Close) {
       InfoLogAddErrorAt(Log, Name, "'%s' : Expected comma or bracket\n", Name->text);
-      freeArgs();
+      FreeArgs();
       return false;
     }
     // "()" passes no argument to a macro without parameters.
@@ -626,7 +625,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
         }
     }
     if (!Ok) {
-      freeArgs();
+      FreeArgs();
       return false;
     }
     // Every argument is fully expanded before substitution.
@@ -634,7 +633,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       InfoLogAddErrorAt(Log, Name, "'%s' : macro arguments nested too deeply\n",
                         Name->text);
       ExpansionFailed = true;
-      freeArgs();
+      FreeArgs();
       return false;
     }
     for (uint32_t I = 0; I < Given; ++I) {
@@ -643,7 +642,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       PPToken *NewLast =
           expand(Args[I].Head->next, Args[I].Last, false, false, NestDepth + 1);
       if (!NewLast) {
-        freeArgs();
+        FreeArgs();
         return false;
       }
       Args[I].Last = NewLast;
@@ -689,7 +688,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
     if (!FirstCopy)
       FirstCopy = Anchor;
   }
-  freeArgs();
+  FreeArgs();
   if (!Ok)
     return false;
 
@@ -1186,12 +1185,12 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
   if (!Expanded)
     return false;
 
-  auto syntax = [&](PPToken *At, int Number) {
+  auto Syntax = [&](PPToken *At, int Number) {
     InfoLogAddErrorAt(Log, At ? At : Word, "'' : syntax error (%d) #line\n", Number);
     return false;
   };
   // One operand: [+]number or "(" expression ")".
-  auto operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed,
+  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed,
                      bool First) -> int {
     if (T->code == TK_Plus || T->code == TK_Dash) {
       PPToken *Number = nextSignificant(T, End);
@@ -1251,25 +1250,25 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
 
   PPToken *T = nextSignificant(Word, End);
   if (!T || T == End)
-    return syntax(Word, 0);
+    return Syntax(Word, 0);
   int64_t LineNumber = 0;
   PPToken *LastUsed = nullptr;
-  int R = operand(T, &LineNumber, &LastUsed, true);
+  int R = Operand(T, &LineNumber, &LastUsed, true);
   if (R < 0)
     return false;
   if (R > 0)
-    return syntax(T, R);
+    return Syntax(T, R);
   bool HasSource = false;
   int64_t SourceNumber = 0;
   if (PPToken *Second = nextSignificant(LastUsed, End)) {
-    R = operand(Second, &SourceNumber, &LastUsed, false);
+    R = Operand(Second, &SourceNumber, &LastUsed, false);
     if (R < 0)
       return false;
     if (R > 0)
-      return syntax(Second, R);
+      return Syntax(Second, R);
     HasSource = true;
     if (PPToken *Extra = nextSignificant(LastUsed, End))
-      return syntax(Extra, 11);
+      return Syntax(Extra, 11);
   }
   int64_t DirectiveLine = Start->nodeLine;
   bool OwnLine = isFeatureAvailable(stateApi(State), Unit->version,
@@ -1284,44 +1283,44 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
 bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
   char Line[512];
   size_t Used = std::snprintf(Line, sizeof(Line), "#pragma");
-  auto note = [&](const PPToken *T) {
+  auto Note = [&](const PPToken *T) {
     if (T && T->text && Used < sizeof(Line))
       Used += std::snprintf(Line + Used, sizeof(Line) - Used, " %s", T->text);
   };
-  auto warn = [&](const PPToken *At, int Number) {
+  auto Warn = [&](const PPToken *At, int Number) {
     InfoLogAddWarningAt(Log, At, "'' : syntax error #pragma (%d)\n", Number);
   };
   PPToken *Name = nextSignificant(Word, End);
   do {
     if (!Name || Name == End || Name->code != TK_Identifier) {
-      warn(Name && Name != End ? Name : Word, 1);
+      Warn(Name && Name != End ? Name : Word, 1);
       break;
     }
-    note(Name);
+    Note(Name);
     bool OnOff = textIs(Name, "optimize") || textIs(Name, "debug");
     if (OnOff || textIs(Name, "moduleName")) {
       PPToken *Open = nextSignificant(Name, End);
       if (!Open || Open->code != TK_LeftParen) {
-        warn(Open ? Open : Name, 2);
+        Warn(Open ? Open : Name, 2);
         break;
       }
-      note(Open);
+      Note(Open);
       PPToken *Arg = nextSignificant(Open, End);
       if (!Arg || Arg->code != TK_Identifier) {
-        warn(Arg ? Arg : Open, 3);
+        Warn(Arg ? Arg : Open, 3);
         break;
       }
-      note(Arg);
+      Note(Arg);
       if (OnOff && !textIs(Arg, "on") && !textIs(Arg, "off")) {
-        warn(Arg, 4);
+        Warn(Arg, 4);
         break;
       }
       PPToken *Close = nextSignificant(Arg, End);
       if (!Close || Close->code != TK_RightParen) {
-        warn(Close ? Close : Arg, 5);
+        Warn(Close ? Close : Arg, 5);
         break;
       }
-      note(Close);
+      Note(Close);
       if (!OnOff && State) {
         char *Copy = strdup(Arg->text);
         if (!Copy) {
@@ -1340,29 +1339,29 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
         break;
       PPToken *Invariant = nextSignificant(Name, End);
       if (!Invariant || !textIs(Invariant, "invariant")) {
-        warn(Invariant ? Invariant : Name, 3);
+        Warn(Invariant ? Invariant : Name, 3);
         break;
       }
-      note(Invariant);
+      Note(Invariant);
       PPToken *Open = nextSignificant(Invariant, End);
       if (!Open || Open->code != TK_LeftParen) {
-        warn(Open ? Open : Invariant, 2);
+        Warn(Open ? Open : Invariant, 2);
         break;
       }
-      note(Open);
+      Note(Open);
       PPToken *All = nextSignificant(Open, End);
       if (!All || All->code != TK_Identifier) {
-        warn(All ? All : Open, 3);
+        Warn(All ? All : Open, 3);
         break;
       }
-      note(All);
+      Note(All);
       if (!textIs(All, "all")) {
-        warn(All, 4);
+        Warn(All, 4);
         break;
       }
       ExtensionSetAdd(Unit->extensions.enabled, EXT_InvariantAllPragma);
       if (PPToken *Close = nextSignificant(All, End))
-        note(Close);
+        Note(Close);
     }
   } while (false);
   if (Dump)

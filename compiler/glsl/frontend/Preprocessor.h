@@ -1,13 +1,11 @@
-//===- Preprocessor.h - GLSL preprocessor -----------------------*- C++ -*-===//
+//===- Preprocessor.h - GLSL preprocessor ---------------------------------===//
 //
 // Runs over the token list of one source unit after scanning: executes the
 // directives, expands macros, drops inactive text and directive lines, and
 // records the unit's version, extension state and pragma effects.
 //
 //===----------------------------------------------------------------------===//
-
-#ifndef PXC_GLSL_FRONTEND_PREPROCESSOR_H
-#define PXC_GLSL_FRONTEND_PREPROCESSOR_H
+#pragma once
 
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -24,7 +22,7 @@ struct PPToken;
 struct SymbolTable;
 struct TokenPool;
 
-/// What preprocessing learnt about one unit.
+// What preprocessing learnt about one unit.
 struct PreprocessedUnit {
   GLSLExtensionSets extensions; // enabled, used, "warn"
   uint32_t version;             // #version, or the API's default
@@ -39,47 +37,45 @@ struct PreprocessedUnit {
   uint8_t dumpBroken; // a dump line could not be stored
 };
 
-/// Frees the snapshots, the dump lines and the record (null is ignored).
+// Frees the snapshots, the dump lines and the record (null is ignored).
 void FreePreprocessedUnit(PreprocessedUnit *Unit);
-/// Frees only the dump lines of a unit.
+// Frees only the dump lines of a unit.
 void FreePreprocessedUnitDumpLines(PreprocessedUnit *Unit);
-/// Appends a malloc'ed copy of Text to a line list; marks the unit's dump
-/// broken when out of memory.
+// Appends a malloc'ed copy of Text to a line list; marks the unit's dump
+// broken when out of memory.
 void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count,
                     const char *Text);
 
-/// Limits that keep hostile sources from exhausting memory or stack.
+// Limits that keep hostile sources from exhausting memory or stack.
 constexpr uint32_t MaxConditionalDepth = 255;
 constexpr uint32_t MaxMacroNestingDepth = 256;
-/// Tokens macro expansion may add per unit: this many per input token, at
-/// least MinExpansionTokens and at most MaxExpansionTokens.
+// Tokens macro expansion may add per unit: this many per input token, at
+// least MinExpansionTokens and at most MaxExpansionTokens.
 constexpr uint32_t ExpansionTokensPerInputToken = 64;
 constexpr uint32_t MinExpansionTokens = 1u << 16;
 constexpr uint32_t MaxExpansionTokens = 1u << 23;
-/// Longest macro name accepted by #define.
+// Longest macro name accepted by #define.
 constexpr uint32_t MaxMacroNameLength = 1024;
 
-/// Preprocesses the list that starts after Head (Head itself is a sentinel
-/// node the caller owns and keeps at the front). Returns false when a
-/// directive or an expansion failed; the open conditional depth is returned
-/// in OpenConditionals.
+// Preprocesses the list that starts after Head (Head itself is a sentinel
+// node the caller owns and keeps at the front). Returns false when a
+// directive or an expansion failed; the open conditional depth is returned
+// in OpenConditionals.
 bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit,
                     TokenPool *Pool, ArenaBlock **Arena, PPToken *Head,
                     SymbolTable *Table, bool Dump, uint32_t InputTokenCount,
                     uint32_t *OpenConditionals);
 
-/// Defines an object-like macro whose body is one number token with the
-/// given text; reserved names are allowed.
+// Defines an object-like macro whose body is one number token with the
+// given text; reserved names are allowed.
 bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name,
                             const char *Value, SymbolTable *Table);
 
-/// (Re)defines the extension macros and __VERSION__ for the version.
+// (Re)defines the extension macros and __VERSION__ for the version.
 bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table,
                             uint32_t Version);
 
-/// Whether a macro of that name is defined in the table's current scope.
+// Whether a macro of that name is defined in the table's current scope.
 bool IsMacroDefined(SymbolTable *Table, const char *Name);
 
 } // namespace pxc
-
-#endif

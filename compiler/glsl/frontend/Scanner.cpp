@@ -1,5 +1,4 @@
 //===- Scanner.cpp - GLSL source scanner ----------------------------------===//
-
 #include "glsl/frontend/Scanner.h"
 
 #include "glsl/frontend/CompilerState.h"
@@ -233,7 +232,7 @@ void Scanner::scanIdentifier(const char *End) {
   const char *Q = P;
   size_t Assembled = 0; // bytes in Pieces when a continuation was cut out
   bool Cut = false;
-  auto appendPiece = [&](const char *From, const char *To) {
+  auto AppendPiece = [&](const char *From, const char *To) {
     size_t Need = Assembled + size_t(To - From) + 1;
     if (Need > PiecesCapacity) {
       size_t NewCapacity = PiecesCapacity ? PiecesCapacity * 2 : 256;
@@ -267,7 +266,7 @@ void Scanner::scanIdentifier(const char *End) {
                             "%d:%d:%d '%c' backslash and newline separated by "
                             "space.\n",
                             StringIndex, TokLine, TokColumn, '\\');
-        if (!appendPiece(PieceStart, Q))
+        if (!AppendPiece(PieceStart, Q))
           return;
         Cut = true;
         ++Line;
@@ -277,7 +276,7 @@ void Scanner::scanIdentifier(const char *End) {
         continue;
       }
       InfoLogAddError(Log, "stray '\\' in program\n");
-      if (Cut ? !appendPiece(PieceStart, Q) : false)
+      if (Cut ? !AppendPiece(PieceStart, Q) : false)
         return;
       if (Cut ? !setText(Pieces, Assembled) : !setText(Start, size_t(Q - Start)))
         return;
@@ -289,7 +288,7 @@ void Scanner::scanIdentifier(const char *End) {
     break;
   }
   if (Cut) {
-    if (!appendPiece(PieceStart, Q) || !setText(Pieces, Assembled))
+    if (!AppendPiece(PieceStart, Q) || !setText(Pieces, Assembled))
       return;
   } else if (!setText(Start, size_t(Q - Start))) {
     return;

@@ -1,13 +1,11 @@
-//===- Scanner.h - GLSL source scanner --------------------------*- C++ -*-===//
+//===- Scanner.h - GLSL source scanner ------------------------------------===//
 //
 // Turns the source strings of one unit into a flat ScannerToken array. Every
 // word is an identifier here (keywords are classified after preprocessing);
 // blanks and line breaks stay tokens of their own for the preprocessor.
 //
 //===----------------------------------------------------------------------===//
-
-#ifndef PXC_GLSL_FRONTEND_SCANNER_H
-#define PXC_GLSL_FRONTEND_SCANNER_H
+#pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
 
@@ -19,26 +17,24 @@ namespace pxc {
 
 struct ArenaBlock;
 
-/// Scans one unit. Api and Version are the unit's language API and version;
-/// a recognised #version line updates both (and the compiler data's API).
-/// On success the caller owns *TokensOut (malloc'ed; the end marker is the
-/// last token) and the token texts live in *Arena.
+// Scans one unit. Api and Version are the unit's language API and version;
+// a recognised #version line updates both (and the compiler data's API).
+// On success the caller owns *TokensOut (malloc'ed; the end marker is the
+// last token) and the token texts live in *Arena.
 bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings,
                       uint32_t StringCount, ScannerToken **TokensOut,
                       uint32_t *CountOut, ArenaBlock **Arena, uint32_t *Api,
                       uint32_t *Version);
 
-/// The next zero-filled slot of a growing token array (capacity grows by a
-/// quarter, to 32 from 0), or null when it cannot grow; Count is incremented
-/// on success.
+// The next zero-filled slot of a growing token array (capacity grows by a
+// quarter, to 32 from 0), or null when it cannot grow; Count is incremented
+// on success.
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity,
                              uint32_t *Count);
 
-/// The first token after Current, up to and including Last, that is not a
-/// layout token; null when there is none.
+// The first token after Current, up to and including Last, that is not a
+// layout token; null when there is none.
 const ScannerToken *FindNextSignificantToken(const ScannerToken *Current,
                                              const ScannerToken *Last);
 
 } // namespace pxc
-
-#endif

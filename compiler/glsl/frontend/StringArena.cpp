@@ -1,3 +1,4 @@
+//===- StringArena.cpp - Arena for the small strings of a compile ---------===//
 #include "glsl/frontend/StringArena.h"
 
 #include <cstdlib>
@@ -8,62 +9,62 @@ namespace pxc {
 // A block has room while used + size stays at most one byte short of full.
 constexpr size_t kArenaRoomLimit = kArenaBlockDataBytes - 1;
 
-char *ArenaAlloc(ArenaBlock **arena, size_t size) {
-  ArenaBlock *newest = *arena;
-  if (newest && newest->used + size <= kArenaRoomLimit && size <= kArenaRoomLimit) {
-    char *text = newest->data + newest->used;
-    newest->used += static_cast<uint32_t>(size);
-    return text;
+char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
+  ArenaBlock *Newest = *Arena;
+  if (Newest && Newest->used + Size <= kArenaRoomLimit && Size <= kArenaRoomLimit) {
+    char *Text = Newest->data + Newest->used;
+    Newest->used += static_cast<uint32_t>(Size);
+    return Text;
   }
-  if (size > kArenaBlockDataBytes) {
+  if (Size > kArenaBlockDataBytes) {
     // A long identifier or number gets a block sized for it alone. It is
     // chained behind the newest block, which keeps serving small requests;
     // as the newest itself it is always full (used > the room limit).
-    const size_t header = offsetof(ArenaBlock, data);
-    if (size > UINT32_MAX - header)
+    const size_t Header = offsetof(ArenaBlock, data);
+    if (Size > UINT32_MAX - Header)
       return nullptr;
-    auto *block = static_cast<ArenaBlock *>(malloc(header + size));
-    if (!block)
+    auto *Block = static_cast<ArenaBlock *>(malloc(Header + Size));
+    if (!Block)
       return nullptr;
-    block->used = static_cast<uint32_t>(size);
-    if (newest) {
-      block->previous = newest->previous;
-      newest->previous = block;
+    Block->used = static_cast<uint32_t>(Size);
+    if (Newest) {
+      Block->previous = Newest->previous;
+      Newest->previous = Block;
     } else {
-      block->previous = nullptr;
-      *arena = block;
+      Block->previous = nullptr;
+      *Arena = Block;
     }
-    return block->data;
+    return Block->data;
   }
-  auto *block = static_cast<ArenaBlock *>(malloc(sizeof(ArenaBlock)));
-  if (!block)
+  auto *Block = static_cast<ArenaBlock *>(malloc(sizeof(ArenaBlock)));
+  if (!Block)
     return nullptr;
-  block->previous = newest;
-  block->used = static_cast<uint32_t>(size);
-  *arena = block;
-  return block->data;
+  Block->previous = Newest;
+  Block->used = static_cast<uint32_t>(Size);
+  *Arena = Block;
+  return Block->data;
 }
 
-char *ArenaCopyText(ArenaBlock **arena, const char *text, size_t length) {
-  if (length == SIZE_MAX)
+char *ArenaCopyText(ArenaBlock **Arena, const char *Text, size_t Length) {
+  if (Length == SIZE_MAX)
     return nullptr;
-  char *copy = ArenaAlloc(arena, length + 1);
-  if (!copy)
+  char *Copy = ArenaAlloc(Arena, Length + 1);
+  if (!Copy)
     return nullptr;
-  if (length)
-    memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
+  if (Length)
+    memcpy(Copy, Text, Length);
+  Copy[Length] = '\0';
+  return Copy;
 }
 
-void ArenaFree(ArenaBlock **arena) {
-  ArenaBlock *block = *arena;
-  while (block) {
-    ArenaBlock *previous = block->previous;
-    free(block);
-    block = previous;
+void ArenaFree(ArenaBlock **Arena) {
+  ArenaBlock *Block = *Arena;
+  while (Block) {
+    ArenaBlock *Previous = Block->previous;
+    free(Block);
+    Block = Previous;
   }
-  *arena = nullptr;
+  *Arena = nullptr;
 }
 
 } // namespace pxc

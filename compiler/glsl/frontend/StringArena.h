@@ -1,6 +1,10 @@
+//===- StringArena.h - Arena for the small strings of a compile -----------===//
+//
 // String arena: token texts and other small strings of a compile, freed in
 // one piece. An arena is named by a pointer to its newest block (null when
 // empty); blocks are chained through their previous pointers.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include <cstddef>
@@ -20,10 +24,10 @@ static_assert(sizeof(ArenaBlock) == kArenaBlockBytes, "arena block layout");
 
 // size bytes of text storage (no alignment), or null when out of memory.
 // Requests larger than a block get a block of their own.
-char *ArenaAlloc(ArenaBlock **arena, size_t size);
+char *ArenaAlloc(ArenaBlock **Arena, size_t Size);
 // Copies length bytes of text and a NUL into the arena.
-char *ArenaCopyText(ArenaBlock **arena, const char *text, size_t length);
+char *ArenaCopyText(ArenaBlock **Arena, const char *Text, size_t Length);
 // Frees every block and clears the arena pointer.
-void ArenaFree(ArenaBlock **arena);
+void ArenaFree(ArenaBlock **Arena);
 
 } // namespace pxc

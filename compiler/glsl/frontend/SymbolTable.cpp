@@ -1,3 +1,4 @@
+//===- SymbolTable.cpp - Named symbol tables with nested scopes -----------===//
 #include "glsl/frontend/SymbolTable.h"
 
 #include "glsl/frontend/CompilerState.h"
@@ -14,43 +15,43 @@ constexpr uint32_t kFirstScopeHashes = 128;
 constexpr uint32_t kLaterScopeHashes = 16;
 constexpr uint32_t kInitialScopeRecords = 32;
 
-uint32_t SymbolNameHash(const char *name) {
-  uint32_t hash = kHashSeed;
-  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; ++c)
-    hash = hash * 33 + *c;
-  return hash;
+uint32_t SymbolNameHash(const char *Name) {
+  uint32_t Hash = kHashSeed;
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C; ++C)
+    Hash = Hash * 33 + *C;
+  return Hash;
 }
 
-uint32_t SymbolNamePrefixHash(const char *name) {
-  uint32_t hash = kHashSeed;
-  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c && *c != '@';
-       ++c)
-    hash = hash * 33 + *c;
-  return hash;
+uint32_t SymbolNamePrefixHash(const char *Name) {
+  uint32_t Hash = kHashSeed;
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C && *C != '@';
+       ++C)
+    Hash = Hash * 33 + *C;
+  return Hash;
 }
 
-static size_t PrefixLength(const char *name) { return strcspn(name, "@"); }
+static size_t PrefixLength(const char *Name) { return strcspn(Name, "@"); }
 
-bool SymbolIdListAppend(SymbolIdList *list, SymbolId id) {
-  if (list->count == list->capacity) {
-    uint32_t capacity = list->capacity ? list->capacity * 2 : 16;
-    if (capacity < list->capacity)
+bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id) {
+  if (List->count == List->capacity) {
+    uint32_t Capacity = List->capacity ? List->capacity * 2 : 16;
+    if (Capacity < List->capacity)
       return false;
-    auto *ids = static_cast<SymbolId *>(realloc(list->ids, sizeof(SymbolId) * capacity));
-    if (!ids)
+    auto *Ids = static_cast<SymbolId *>(realloc(List->ids, sizeof(SymbolId) * Capacity));
+    if (!Ids)
       return false;
-    list->ids = ids;
-    list->capacity = capacity;
+    List->ids = Ids;
+    List->capacity = Capacity;
   }
-  list->ids[list->count++] = id;
+  List->ids[List->count++] = Id;
   return true;
 }
 
-void SymbolIdListFree(SymbolIdList *list) {
-  free(list->ids);
-  list->ids = nullptr;
-  list->count = 0;
-  list->capacity = 0;
+void SymbolIdListFree(SymbolIdList *List) {
+  free(List->ids);
+  List->ids = nullptr;
+  List->count = 0;
+  List->capacity = 0;
 }
 
 // Table management ------------------------------------------------------------
@@ -59,407 +60,407 @@ SymbolTableList *SymTabListCreate() {
   return static_cast<SymbolTableList *>(calloc(1, sizeof(SymbolTableList)));
 }
 
-static bool RegisterTable(SymbolTableList *list, SymbolTable *table) {
-  for (uint32_t slot = 0; slot < list->count; ++slot) {
-    if (!list->tables[slot]) {
-      list->tables[slot] = table;
-      table->tableBits = SymbolTableBitsForSlot(slot);
+static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
+  for (uint32_t Slot = 0; Slot < List->count; ++Slot) {
+    if (!List->tables[Slot]) {
+      List->tables[Slot] = Table;
+      Table->tableBits = SymbolTableBitsForSlot(Slot);
       return true;
     }
   }
-  if (list->count >= kSymbolMaxTables)
+  if (List->count >= kSymbolMaxTables)
     return false;
-  auto *tables = static_cast<SymbolTable **>(
-      realloc(list->tables, sizeof(SymbolTable *) * (list->count + 1)));
-  if (!tables)
+  auto *Tables = static_cast<SymbolTable **>(
+      realloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
+  if (!Tables)
     return false;
-  list->tables = tables;
-  tables[list->count] = table;
-  table->tableBits = SymbolTableBitsForSlot(list->count);
-  ++list->count;
+  List->tables = Tables;
+  Tables[List->count] = Table;
+  Table->tableBits = SymbolTableBitsForSlot(List->count);
+  ++List->count;
   return true;
 }
 
-static bool InitScopeRecord(SymbolScopeRecord *scope, int32_t enclosing, uint32_t hashes) {
-  scope->enclosing = enclosing;
-  scope->hashCount = 0;
-  scope->hashCapacity = hashes;
-  scope->hashes = static_cast<SymbolHashEntry *>(malloc(sizeof(SymbolHashEntry) * hashes));
-  return scope->hashes != nullptr;
+static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_t Hashes) {
+  Scope->enclosing = Enclosing;
+  Scope->hashCount = 0;
+  Scope->hashCapacity = Hashes;
+  Scope->hashes = static_cast<SymbolHashEntry *>(malloc(sizeof(SymbolHashEntry) * Hashes));
+  return Scope->hashes != nullptr;
 }
 
-SymbolTable *SymTabCreate(SymbolTableList *list, const char *name, uint32_t capacity,
-                          SymbolTable *parent) {
-  if (!list || (parent && parent->parent))
+SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
+                          SymbolTable *Parent) {
+  if (!List || (Parent && Parent->parent))
     return nullptr;
-  auto *table = static_cast<SymbolTable *>(calloc(1, sizeof(SymbolTable)));
-  if (!table)
+  auto *Table = static_cast<SymbolTable *>(calloc(1, sizeof(SymbolTable)));
+  if (!Table)
     return nullptr;
-  if (name)
-    snprintf(table->name, sizeof(table->name), "%s", name);
-  table->idBits = kSymbolIdBits;
-  table->indexBits = kSymbolIndexBits;
-  table->indexMask = kSymbolIndexMask;
-  table->maxEntries = kSymbolMaxEntries;
-  table->maxTables = kSymbolMaxTables;
-  table->parent = parent;
-  if (capacity == 0)
-    capacity = 1;
-  if (capacity > kSymbolMaxEntries)
-    capacity = kSymbolMaxEntries;
-  table->entries = static_cast<SymbolTableEntry *>(malloc(sizeof(SymbolTableEntry) * capacity));
-  table->scopes =
+  if (Name)
+    snprintf(Table->name, sizeof(Table->name), "%s", Name);
+  Table->idBits = kSymbolIdBits;
+  Table->indexBits = kSymbolIndexBits;
+  Table->indexMask = kSymbolIndexMask;
+  Table->maxEntries = kSymbolMaxEntries;
+  Table->maxTables = kSymbolMaxTables;
+  Table->parent = Parent;
+  if (Capacity == 0)
+    Capacity = 1;
+  if (Capacity > kSymbolMaxEntries)
+    Capacity = kSymbolMaxEntries;
+  Table->entries = static_cast<SymbolTableEntry *>(malloc(sizeof(SymbolTableEntry) * Capacity));
+  Table->scopes =
       static_cast<SymbolScopeRecord *>(malloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
-  if (!table->entries || !table->scopes ||
-      !InitScopeRecord(&table->scopes[0], -1, kFirstScopeHashes)) {
-    free(table->entries);
-    free(table->scopes);
-    free(table);
+  if (!Table->entries || !Table->scopes ||
+      !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
+    free(Table->entries);
+    free(Table->scopes);
+    free(Table);
     return nullptr;
   }
-  table->entryCapacity = capacity;
-  table->scopeCount = 1;
-  table->scopeCapacity = kInitialScopeRecords;
-  table->currentScope = 0;
-  if (!RegisterTable(list, table)) {
-    free(table->scopes[0].hashes);
-    free(table->entries);
-    free(table->scopes);
-    free(table);
+  Table->entryCapacity = Capacity;
+  Table->scopeCount = 1;
+  Table->scopeCapacity = kInitialScopeRecords;
+  Table->currentScope = 0;
+  if (!RegisterTable(List, Table)) {
+    free(Table->scopes[0].hashes);
+    free(Table->entries);
+    free(Table->scopes);
+    free(Table);
     return nullptr;
   }
-  if (parent) {
-    table->interfaceList = parent->interfaceList;
-    parent->interfaceList = SymbolIdList{nullptr, 0, 0};
+  if (Parent) {
+    Table->interfaceList = Parent->interfaceList;
+    Parent->interfaceList = SymbolIdList{nullptr, 0, 0};
   }
-  return table;
+  return Table;
 }
 
-void SymTabDestroy(SymbolTable *table) {
-  if (!table)
+void SymTabDestroy(SymbolTable *Table) {
+  if (!Table)
     return;
-  for (uint32_t i = 0; i < table->entryCount; ++i) {
-    SymbolTableEntry &entry = table->entries[i];
-    free(entry.name);
-    if (entry.release && entry.record)
-      entry.release(entry.record);
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    SymbolTableEntry &Entry = Table->entries[I];
+    free(Entry.name);
+    if (Entry.release && Entry.record)
+      Entry.release(Entry.record);
   }
-  for (uint32_t i = 0; i < table->scopeCount; ++i)
-    free(table->scopes[i].hashes);
-  free(table->scopes);
-  free(table->entries);
-  SymbolIdListFree(&table->interfaceList);
-  free(table);
+  for (uint32_t I = 0; I < Table->scopeCount; ++I)
+    free(Table->scopes[I].hashes);
+  free(Table->scopes);
+  free(Table->entries);
+  SymbolIdListFree(&Table->interfaceList);
+  free(Table);
 }
 
-void SymTabListRemove(SymbolTableList *list, SymbolTable *table) {
-  if (!list || !table)
+void SymTabListRemove(SymbolTableList *List, SymbolTable *Table) {
+  if (!List || !Table)
     return;
-  for (uint32_t slot = 0; slot < list->count; ++slot)
-    if (list->tables[slot] == table)
-      list->tables[slot] = nullptr;
+  for (uint32_t Slot = 0; Slot < List->count; ++Slot)
+    if (List->tables[Slot] == Table)
+      List->tables[Slot] = nullptr;
 }
 
-void SymTabListFree(SymbolTableList *list) {
-  if (!list)
+void SymTabListFree(SymbolTableList *List) {
+  if (!List)
     return;
-  free(list->tables);
-  free(list);
+  free(List->tables);
+  free(List);
 }
 
 // Insertion and scopes --------------------------------------------------------
 
-bool SymTabEnsureCapacity(SymbolTable *table) {
-  if (table->entryCount >= table->maxEntries)
+bool SymTabEnsureCapacity(SymbolTable *Table) {
+  if (Table->entryCount >= Table->maxEntries)
     return false;
-  if (table->entryCount < table->entryCapacity)
+  if (Table->entryCount < Table->entryCapacity)
     return true;
-  uint64_t capacity = static_cast<uint64_t>(table->entryCapacity) * 2;
-  if (capacity > table->maxEntries)
-    capacity = table->maxEntries;
-  auto *entries = static_cast<SymbolTableEntry *>(
-      realloc(table->entries, sizeof(SymbolTableEntry) * capacity));
-  if (!entries)
+  uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
+  if (Capacity > Table->maxEntries)
+    Capacity = Table->maxEntries;
+  auto *Entries = static_cast<SymbolTableEntry *>(
+      realloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
+  if (!Entries)
     return false;
-  table->entries = entries;
-  table->entryCapacity = static_cast<uint32_t>(capacity);
+  Table->entries = Entries;
+  Table->entryCapacity = static_cast<uint32_t>(Capacity);
   return true;
 }
 
 // Searches one scope record, newest hash first.
-static bool FindInScope(const SymbolTable *table, const SymbolScopeRecord &scope,
-                        const char *name, size_t length, uint32_t hash, bool prefix,
-                        SymbolId excludedId, SymbolId *idOut) {
-  for (uint32_t i = scope.hashCount; i-- > 0;) {
-    const SymbolHashEntry &h = scope.hashes[i];
-    if ((prefix ? h.prefixHash : h.fullHash) != hash)
+static bool FindInScope(const SymbolTable *Table, const SymbolScopeRecord &Scope,
+                        const char *Name, size_t Length, uint32_t Hash, bool Prefix,
+                        SymbolId ExcludedId, SymbolId *IdOut) {
+  for (uint32_t I = Scope.hashCount; I-- > 0;) {
+    const SymbolHashEntry &H = Scope.hashes[I];
+    if ((Prefix ? H.prefixHash : H.fullHash) != Hash)
       continue;
-    const SymbolTableEntry &entry = table->entries[h.index];
-    if (entry.refCount == 0 || entry.id == 0 || !entry.name)
+    const SymbolTableEntry &Entry = Table->entries[H.index];
+    if (Entry.refCount == 0 || Entry.id == 0 || !Entry.name)
       continue;
-    if (prefix) {
-      if (PrefixLength(entry.name) != length || memcmp(entry.name, name, length) != 0)
+    if (Prefix) {
+      if (PrefixLength(Entry.name) != Length || memcmp(Entry.name, Name, Length) != 0)
         continue;
-      if (excludedId && entry.id == excludedId)
+      if (ExcludedId && Entry.id == ExcludedId)
         continue;
-    } else if (entry.nameLength != length || memcmp(entry.name, name, length) != 0) {
+    } else if (Entry.nameLength != Length || memcmp(Entry.name, Name, Length) != 0) {
       continue;
     }
-    *idOut = entry.id;
+    *IdOut = Entry.id;
     return true;
   }
   return false;
 }
 
-static bool SearchTable(const SymbolTable *table, const char *name, size_t length, uint32_t hash,
-                        bool prefix, bool currentScopeOnly, SymbolId excludedId,
-                        SymbolId *idOut) {
-  for (int32_t s = table->currentScope; s >= 0; s = table->scopes[s].enclosing) {
-    if (FindInScope(table, table->scopes[s], name, length, hash, prefix, excludedId, idOut))
+static bool SearchTable(const SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
+                        bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId,
+                        SymbolId *IdOut) {
+  for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
+    if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
       return true;
-    if (currentScopeOnly)
+    if (CurrentScopeOnly)
       break;
   }
   return false;
 }
 
 // Whether a current-scope-only lookup may go on into the parent table.
-static bool MayReachParent(const SymbolTable *table, bool currentScopeOnly) {
-  if (!currentScopeOnly)
+static bool MayReachParent(const SymbolTable *Table, bool CurrentScopeOnly) {
+  if (!CurrentScopeOnly)
     return true;
-  uint32_t limit = table->baseScope == 0 ? 0 : table->baseScope - 1;
-  return table->level <= limit;
+  uint32_t Limit = Table->baseScope == 0 ? 0 : Table->baseScope - 1;
+  return Table->level <= Limit;
 }
 
-static bool Lookup(SymbolTable *table, const char *name, SymbolId *idOut, bool currentScopeOnly,
-                   bool searchParents, bool prefix, SymbolId excludedId) {
-  SymbolId found = 0;
-  bool ok = false;
-  if (table && name && !(prefix && name[0] == '@')) {
-    size_t length = strlen(name);
-    uint32_t hash = prefix ? SymbolNamePrefixHash(name) : SymbolNameHash(name);
-    ok = SearchTable(table, name, length, hash, prefix, currentScopeOnly, excludedId, &found);
-    if (!ok && searchParents && table->parent && MayReachParent(table, currentScopeOnly))
-      ok = SearchTable(table->parent, name, length, hash, prefix, currentScopeOnly, excludedId,
-                       &found);
+static bool Lookup(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool CurrentScopeOnly,
+                   bool SearchParents, bool Prefix, SymbolId ExcludedId) {
+  SymbolId Found = 0;
+  bool Ok = false;
+  if (Table && Name && !(Prefix && Name[0] == '@')) {
+    size_t Length = strlen(Name);
+    uint32_t Hash = Prefix ? SymbolNamePrefixHash(Name) : SymbolNameHash(Name);
+    Ok = SearchTable(Table, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
+    if (!Ok && SearchParents && Table->parent && MayReachParent(Table, CurrentScopeOnly))
+      Ok = SearchTable(Table->parent, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId,
+                       &Found);
   }
-  if (idOut)
-    *idOut = ok ? found : 0;
-  return ok;
+  if (IdOut)
+    *IdOut = Ok ? Found : 0;
+  return Ok;
 }
 
-bool SymTabAddEntry(SymbolTable *table, const char *name, void *record, uint32_t recordSize,
-                    bool allowExisting, SymbolId *idOut, SymbolReleaseFn release,
-                    bool scopeMarker) {
-  const bool normalNamed = !scopeMarker && name;
-  if (normalNamed) {
-    SymbolId existing = 0;
-    size_t length = strlen(name);
-    if (FindInScope(table, table->scopes[table->currentScope], name, length,
-                    SymbolNameHash(name), false, 0, &existing)) {
-      if (!allowExisting)
+bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
+                    bool ScopeMarker) {
+  const bool NormalNamed = !ScopeMarker && Name;
+  if (NormalNamed) {
+    SymbolId Existing = 0;
+    size_t Length = strlen(Name);
+    if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length,
+                    SymbolNameHash(Name), false, 0, &Existing)) {
+      if (!AllowExisting)
         return false;
-      SymbolTableEntry &entry = table->entries[SymbolIdIndex(existing)];
-      if (entry.recordSize != recordSize)
+      SymbolTableEntry &Entry = Table->entries[SymbolIdIndex(Existing)];
+      if (Entry.recordSize != RecordSize)
         return false;
-      ++entry.refCount;
-      if (release && record)
-        release(record);
-      if (idOut)
-        *idOut = existing;
+      ++Entry.refCount;
+      if (Release && Record)
+        Release(Record);
+      if (IdOut)
+        *IdOut = Existing;
       return true;
     }
   }
-  if (table->entryCount >= table->entryCapacity)
+  if (Table->entryCount >= Table->entryCapacity)
     return false;
 
-  SymbolHashEntry *hashEntry = nullptr;
-  if (!scopeMarker) {
-    SymbolScopeRecord &scope = table->scopes[table->currentScope];
-    if (scope.hashCount == scope.hashCapacity) {
-      uint32_t capacity = scope.hashCapacity ? scope.hashCapacity * 2 : kLaterScopeHashes;
-      auto *hashes = static_cast<SymbolHashEntry *>(
-          realloc(scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(capacity)));
-      if (!hashes)
+  SymbolHashEntry *HashEntry = nullptr;
+  if (!ScopeMarker) {
+    SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
+    if (Scope.hashCount == Scope.hashCapacity) {
+      uint32_t Capacity = Scope.hashCapacity ? Scope.hashCapacity * 2 : kLaterScopeHashes;
+      auto *Hashes = static_cast<SymbolHashEntry *>(
+          realloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
+      if (!Hashes)
         return false;
-      scope.hashes = hashes;
-      scope.hashCapacity = capacity;
+      Scope.hashes = Hashes;
+      Scope.hashCapacity = Capacity;
     }
-    if (name)
-      hashEntry = &scope.hashes[scope.hashCount];
+    if (Name)
+      HashEntry = &Scope.hashes[Scope.hashCount];
   }
 
-  char *nameCopy = nullptr;
-  size_t length = 0;
-  if (name) {
-    length = strlen(name);
-    nameCopy = static_cast<char *>(malloc(length + 1));
-    if (!nameCopy)
+  char *NameCopy = nullptr;
+  size_t Length = 0;
+  if (Name) {
+    Length = strlen(Name);
+    NameCopy = static_cast<char *>(malloc(Length + 1));
+    if (!NameCopy)
       return false;
-    memcpy(nameCopy, name, length + 1);
+    memcpy(NameCopy, Name, Length + 1);
   }
-  uint32_t index = table->entryCount;
-  SymbolTableEntry &entry = table->entries[index];
-  entry.name = nameCopy;
-  entry.nameLength = static_cast<uint32_t>(length);
-  entry.recordSize = recordSize;
-  entry.record = record;
-  entry.level = table->level;
-  entry.refCount = 1;
-  entry.release = release;
-  entry.id = index | table->tableBits;
-  entry.scopeMarker = scopeMarker ? 1 : 0;
-  if (hashEntry) {
-    hashEntry->fullHash = SymbolNameHash(name);
-    hashEntry->prefixHash = SymbolNamePrefixHash(name);
-    hashEntry->index = index;
-    ++table->scopes[table->currentScope].hashCount;
+  uint32_t Index = Table->entryCount;
+  SymbolTableEntry &Entry = Table->entries[Index];
+  Entry.name = NameCopy;
+  Entry.nameLength = static_cast<uint32_t>(Length);
+  Entry.recordSize = RecordSize;
+  Entry.record = Record;
+  Entry.level = Table->level;
+  Entry.refCount = 1;
+  Entry.release = Release;
+  Entry.id = Index | Table->tableBits;
+  Entry.scopeMarker = ScopeMarker ? 1 : 0;
+  if (HashEntry) {
+    HashEntry->fullHash = SymbolNameHash(Name);
+    HashEntry->prefixHash = SymbolNamePrefixHash(Name);
+    HashEntry->index = Index;
+    ++Table->scopes[Table->currentScope].hashCount;
   }
-  if (idOut)
-    *idOut = entry.id;
-  ++table->entryCount;
+  if (IdOut)
+    *IdOut = Entry.id;
+  ++Table->entryCount;
   return true;
 }
 
-bool SymTabAdd(SymbolTable *table, const char *name, void *record, uint32_t recordSize,
-               bool allowExisting, SymbolId *idOut, SymbolReleaseFn release) {
-  if (!table || !SymTabEnsureCapacity(table))
+bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+               bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !SymTabEnsureCapacity(Table))
     return false;
-  return SymTabAddEntry(table, name, record, recordSize, allowExisting, idOut, release, false);
+  return SymTabAddEntry(Table, Name, Record, RecordSize, AllowExisting, IdOut, Release, false);
 }
 
-void SymTabRemove(SymbolTable *table, SymbolId id) {
-  SymbolTableEntry *entry = SymTabGetEntry(table, id);
-  if (!entry || entry->refCount == 0)
+void SymTabRemove(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  if (!Entry || Entry->refCount == 0)
     return;
-  if (--entry->refCount == 0)
-    entry->id = 0;
+  if (--Entry->refCount == 0)
+    Entry->id = 0;
 }
 
-static bool AddScopeMarker(SymbolTable *table) {
-  char name[40];
-  snprintf(name, sizeof(name), "@---- ScopeModifer %03u ----@", table->level);
-  return SymTabEnsureCapacity(table) &&
-         SymTabAddEntry(table, name, nullptr, 0, true, nullptr, nullptr, true);
+static bool AddScopeMarker(SymbolTable *Table) {
+  char Name[40];
+  snprintf(Name, sizeof(Name), "@---- ScopeModifer %03u ----@", Table->level);
+  return SymTabEnsureCapacity(Table) &&
+         SymTabAddEntry(Table, Name, nullptr, 0, true, nullptr, nullptr, true);
 }
 
-bool SymTabPushScope(SymbolTable *table) {
-  if (!table || !SymTabEnsureCapacity(table))
+bool SymTabPushScope(SymbolTable *Table) {
+  if (!Table || !SymTabEnsureCapacity(Table))
     return false;
-  if (table->scopeCount == table->scopeCapacity) {
-    uint32_t capacity = table->scopeCapacity * 2;
-    auto *scopes = static_cast<SymbolScopeRecord *>(
-        realloc(table->scopes, sizeof(SymbolScopeRecord) * static_cast<size_t>(capacity)));
-    if (!scopes)
+  if (Table->scopeCount == Table->scopeCapacity) {
+    uint32_t Capacity = Table->scopeCapacity * 2;
+    auto *Scopes = static_cast<SymbolScopeRecord *>(
+        realloc(Table->scopes, sizeof(SymbolScopeRecord) * static_cast<size_t>(Capacity)));
+    if (!Scopes)
       return false;
-    table->scopes = scopes;
-    table->scopeCapacity = capacity;
+    Table->scopes = Scopes;
+    Table->scopeCapacity = Capacity;
   }
-  if (!InitScopeRecord(&table->scopes[table->scopeCount], table->currentScope,
+  if (!InitScopeRecord(&Table->scopes[Table->scopeCount], Table->currentScope,
                        kLaterScopeHashes))
     return false;
-  table->currentScope = static_cast<int32_t>(table->scopeCount++);
-  ++table->level;
-  return AddScopeMarker(table);
+  Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
+  ++Table->level;
+  return AddScopeMarker(Table);
 }
 
-bool SymTabPopScope(SymbolTable *table) {
-  if (!table || table->level == 0)
+bool SymTabPopScope(SymbolTable *Table) {
+  if (!Table || Table->level == 0)
     return false;
-  table->currentScope = table->scopes[table->currentScope].enclosing;
-  --table->level;
-  return AddScopeMarker(table);
+  Table->currentScope = Table->scopes[Table->currentScope].enclosing;
+  --Table->level;
+  return AddScopeMarker(Table);
 }
 
 // Lookups ---------------------------------------------------------------------
 
-SymbolTableEntry *SymTabGetEntry(SymbolTable *table, SymbolId id) {
-  if (!table || id == 0)
+SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
+  if (!Table || Id == 0)
     return nullptr;
-  uint32_t bits = SymbolIdTableBits(id);
-  SymbolTable *owner = nullptr;
-  if (bits == table->tableBits)
-    owner = table;
-  else if (table->parent && bits == table->parent->tableBits)
-    owner = table->parent;
-  if (!owner)
+  uint32_t Bits = SymbolIdTableBits(Id);
+  SymbolTable *Owner = nullptr;
+  if (Bits == Table->tableBits)
+    Owner = Table;
+  else if (Table->parent && Bits == Table->parent->tableBits)
+    Owner = Table->parent;
+  if (!Owner)
     return nullptr;
-  uint32_t index = SymbolIdIndex(id);
-  if (index >= owner->entryCount || owner->entries[index].id == 0)
+  uint32_t Index = SymbolIdIndex(Id);
+  if (Index >= Owner->entryCount || Owner->entries[Index].id == 0)
     return nullptr;
-  return &owner->entries[index];
+  return &Owner->entries[Index];
 }
 
-void *SymTabGetData(SymbolTable *table, SymbolId id) {
-  SymbolTableEntry *entry = SymTabGetEntry(table, id);
-  return entry ? entry->record : nullptr;
+void *SymTabGetData(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  return Entry ? Entry->record : nullptr;
 }
 
-void *SymTabGetCheckedData(GLSLCompilerState *state, SymbolTable *table, SymbolId id,
-                           bool checkKind, uint32_t kind) {
-  void *record = id ? SymTabGetData(table, id) : nullptr;
-  if (!record || (checkKind && *static_cast<const uint32_t *>(record) != kind)) {
-    ReportInternalErrorZero(state);
+void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,
+                           bool CheckKind, uint32_t Kind) {
+  void *Record = Id ? SymTabGetData(Table, Id) : nullptr;
+  if (!Record || (CheckKind && *static_cast<const uint32_t *>(Record) != Kind)) {
+    ReportInternalErrorZero(State);
     return nullptr;
   }
-  return record;
+  return Record;
 }
 
-const char *SymTabGetSymbolName(SymbolTable *table, SymbolId id) {
-  SymbolTableEntry *entry = SymTabGetEntry(table, id);
-  return entry ? entry->name : nullptr;
+const char *SymTabGetSymbolName(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  return Entry ? Entry->name : nullptr;
 }
 
-bool SymTabGetScopeLevel(SymbolTable *table, SymbolId id, uint32_t *levelOut) {
-  SymbolTableEntry *entry = SymTabGetEntry(table, id);
-  if (!entry)
+bool SymTabGetScopeLevel(SymbolTable *Table, SymbolId Id, uint32_t *LevelOut) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  if (!Entry)
     return false;
-  if (levelOut)
-    *levelOut = entry->level;
+  if (LevelOut)
+    *LevelOut = Entry->level;
   return true;
 }
 
-bool SymTabLookupName(SymbolTable *table, const char *name, SymbolId *idOut,
-                      bool currentScopeOnly, bool searchParents) {
-  return Lookup(table, name, idOut, currentScopeOnly, searchParents, false, 0);
+bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                      bool CurrentScopeOnly, bool SearchParents) {
+  return Lookup(Table, Name, IdOut, CurrentScopeOnly, SearchParents, false, 0);
 }
 
-void *SymTabFindByName(SymbolTable *table, const char *name, SymbolId *idOut,
-                       bool currentScopeOnly) {
-  SymbolId id = 0;
-  void *record =
-      SymTabLookupName(table, name, &id, currentScopeOnly, true) ? SymTabGetData(table, id)
+void *SymTabFindByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                       bool CurrentScopeOnly) {
+  SymbolId Id = 0;
+  void *Record =
+      SymTabLookupName(Table, Name, &Id, CurrentScopeOnly, true) ? SymTabGetData(Table, Id)
                                                                  : nullptr;
-  if (idOut)
-    *idOut = id;
-  return record;
+  if (IdOut)
+    *IdOut = Id;
+  return Record;
 }
 
-bool SymTabPrefixLookup(SymbolTable *table, const char *name, SymbolId *idOut,
-                        bool currentScopeOnly, bool searchParents, SymbolId excludedId) {
-  return Lookup(table, name, idOut, currentScopeOnly, searchParents, true, excludedId);
+bool SymTabPrefixLookup(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                        bool CurrentScopeOnly, bool SearchParents, SymbolId ExcludedId) {
+  return Lookup(Table, Name, IdOut, CurrentScopeOnly, SearchParents, true, ExcludedId);
 }
 
-void *SymTabFindInParent(SymbolTable *table, const char *name, SymbolId *idOut) {
-  SymbolId id = 0;
-  void *record = nullptr;
-  if (table && table->parent &&
-      SymTabPrefixLookup(table->parent, name, &id, true, false, 0))
-    record = SymTabGetData(table->parent, id);
-  if (idOut)
-    *idOut = id;
-  return record;
+void *SymTabFindInParent(SymbolTable *Table, const char *Name, SymbolId *IdOut) {
+  SymbolId Id = 0;
+  void *Record = nullptr;
+  if (Table && Table->parent &&
+      SymTabPrefixLookup(Table->parent, Name, &Id, true, false, 0))
+    Record = SymTabGetData(Table->parent, Id);
+  if (IdOut)
+    *IdOut = Id;
+  return Record;
 }
 
-void *SymTabFindFunctionByName(SymbolTable *table, const char *name, SymbolId *idOut,
-                               SymbolId excludedId, bool currentScopeOnly) {
-  SymbolId id = 0;
-  void *record = SymTabPrefixLookup(table, name, &id, currentScopeOnly, true, excludedId)
-                     ? SymTabGetData(table, id)
+void *SymTabFindFunctionByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                               SymbolId ExcludedId, bool CurrentScopeOnly) {
+  SymbolId Id = 0;
+  void *Record = SymTabPrefixLookup(Table, Name, &Id, CurrentScopeOnly, true, ExcludedId)
+                     ? SymTabGetData(Table, Id)
                      : nullptr;
-  if (idOut)
-    *idOut = id;
-  return record;
+  if (IdOut)
+    *IdOut = Id;
+  return Record;
 }
 
 } // namespace pxc

@@ -1,5 +1,9 @@
+//===- SymbolTable.h - Named symbol tables with nested scopes -------------===//
+//
 // Named symbol tables with nested scopes. Everything above the parser names
 // a symbol by its 32-bit id (see GLSLFrontendTypes.h), never by pointer.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -11,7 +15,7 @@ struct GLSLCompilerState;
 namespace pxc {
 
 
-using SymbolReleaseFn = void (*)(void *record);
+using SymbolReleaseFn = void (*)(void *Record);
 
 struct SymbolTableEntry {
   char *name;          // owned copy, or null for unnamed symbols
@@ -73,57 +77,57 @@ struct SymbolTableList {
 };
 
 // Hash of a symbol name (whole name, or up to its first '@').
-uint32_t SymbolNameHash(const char *name);
-uint32_t SymbolNamePrefixHash(const char *name);
+uint32_t SymbolNameHash(const char *Name);
+uint32_t SymbolNamePrefixHash(const char *Name);
 
 // Growable id list helpers.
-bool SymbolIdListAppend(SymbolIdList *list, SymbolId id);
-void SymbolIdListFree(SymbolIdList *list);
+bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);
+void SymbolIdListFree(SymbolIdList *List);
 
 // Table management ------------------------------------------------------------
 SymbolTableList *SymTabListCreate();
 // Creates and registers a table; null when the parent itself has a parent,
 // when the list is full or when out of memory.
-SymbolTable *SymTabCreate(SymbolTableList *list, const char *name, uint32_t capacity,
-                          SymbolTable *parent);
-void SymTabDestroy(SymbolTable *table);
-void SymTabListRemove(SymbolTableList *list, SymbolTable *table);
-void SymTabListFree(SymbolTableList *list);
+SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
+                          SymbolTable *Parent);
+void SymTabDestroy(SymbolTable *Table);
+void SymTabListRemove(SymbolTableList *List, SymbolTable *Table);
+void SymTabListFree(SymbolTableList *List);
 
 // Insertion and scopes --------------------------------------------------------
-bool SymTabEnsureCapacity(SymbolTable *table);
+bool SymTabEnsureCapacity(SymbolTable *Table);
 // Adds a named symbol. On success the table owns record (also when an
 // existing entry of that name is shared: record then goes to release). On
 // failure the caller keeps record.
-bool SymTabAdd(SymbolTable *table, const char *name, void *record, uint32_t recordSize,
-               bool allowExisting, SymbolId *idOut, SymbolReleaseFn release);
-bool SymTabAddEntry(SymbolTable *table, const char *name, void *record, uint32_t recordSize,
-                    bool allowExisting, SymbolId *idOut, SymbolReleaseFn release,
-                    bool scopeMarker);
+bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+               bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
+bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
+                    bool ScopeMarker);
 // Drops one reference; at 0 the symbol is no longer found.
-void SymTabRemove(SymbolTable *table, SymbolId id);
-bool SymTabPushScope(SymbolTable *table);
-bool SymTabPopScope(SymbolTable *table);
+void SymTabRemove(SymbolTable *Table, SymbolId Id);
+bool SymTabPushScope(SymbolTable *Table);
+bool SymTabPopScope(SymbolTable *Table);
 
 // Lookups ---------------------------------------------------------------------
-SymbolTableEntry *SymTabGetEntry(SymbolTable *table, SymbolId id);
-void *SymTabGetData(SymbolTable *table, SymbolId id);
+SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id);
+void *SymTabGetData(SymbolTable *Table, SymbolId Id);
 // The record; with checkKind its first word must equal kind. A failure
 // counts an internal error in the state's log and gives null.
-void *SymTabGetCheckedData(GLSLCompilerState *state, SymbolTable *table, SymbolId id,
-                           bool checkKind, uint32_t kind);
-const char *SymTabGetSymbolName(SymbolTable *table, SymbolId id);
-bool SymTabGetScopeLevel(SymbolTable *table, SymbolId id, uint32_t *levelOut);
+void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,
+                           bool CheckKind, uint32_t Kind);
+const char *SymTabGetSymbolName(SymbolTable *Table, SymbolId Id);
+bool SymTabGetScopeLevel(SymbolTable *Table, SymbolId Id, uint32_t *LevelOut);
 // Exact-name lookup; true when found (idOut is 0 otherwise).
-bool SymTabLookupName(SymbolTable *table, const char *name, SymbolId *idOut,
-                      bool currentScopeOnly, bool searchParents);
-void *SymTabFindByName(SymbolTable *table, const char *name, SymbolId *idOut,
-                       bool currentScopeOnly);
+bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                      bool CurrentScopeOnly, bool SearchParents);
+void *SymTabFindByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                       bool CurrentScopeOnly);
 // Lookup of the part before the first '@' (functions and decorated names).
-bool SymTabPrefixLookup(SymbolTable *table, const char *name, SymbolId *idOut,
-                        bool currentScopeOnly, bool searchParents, SymbolId excludedId);
-void *SymTabFindInParent(SymbolTable *table, const char *name, SymbolId *idOut);
-void *SymTabFindFunctionByName(SymbolTable *table, const char *name, SymbolId *idOut,
-                               SymbolId excludedId, bool currentScopeOnly);
+bool SymTabPrefixLookup(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                        bool CurrentScopeOnly, bool SearchParents, SymbolId ExcludedId);
+void *SymTabFindInParent(SymbolTable *Table, const char *Name, SymbolId *IdOut);
+void *SymTabFindFunctionByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                               SymbolId ExcludedId, bool CurrentScopeOnly);
 
 } // namespace pxc

@@ -1,3 +1,4 @@
+//===- SymbolTableAdds.cpp - Typed records added to symbol tables ---------===//
 #include "glsl/frontend/SymbolTableAdds.h"
 
 #include "glsl/frontend/CompilerState.h"
@@ -9,18 +10,18 @@
 
 namespace pxc {
 
-bool ASTAddVariableSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                          const FullySpecifiedType *type, SymbolId *idOut) {
-  if (type->kind != kSymbolVariable) {
-    if (idOut)
-      *idOut = 0;
-    return ReportInternalErrorZero(state);
+bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                          const FullySpecifiedType *Type, SymbolId *IdOut) {
+  if (Type->kind != kSymbolVariable) {
+    if (IdOut)
+      *IdOut = 0;
+    return ReportInternalErrorZero(State);
   }
-  return CreateVariableSymbol(state, table, name, type, false, idOut) != 0;
+  return CreateVariableSymbol(State, Table, Name, Type, false, IdOut) != 0;
 }
 
-static bool IsForbiddenCheckedStorage(uint32_t storage) {
-  switch (storage) {
+static bool IsForbiddenCheckedStorage(uint32_t Storage) {
+  switch (Storage) {
   case 7: case 9: case 10: case 11: case 14: case 15: case 17: case 23:
     return true;
   default:
@@ -28,162 +29,162 @@ static bool IsForbiddenCheckedStorage(uint32_t storage) {
   }
 }
 
-bool AddCheckedVariableSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                              const FullySpecifiedType *type, SymbolId *idOut) {
-  const QualifiedType &q = type->type;
-  if (q.parameterQualifier < kParamIn || q.parameterQualifier > kParamInOut)
-    ReportInternalErrorZero(state);
-  if (IsForbiddenCheckedStorage(q.storageQualifier))
-    ReportInternalErrorZero(state);
-  if (q.auxiliaryQualifiers)
-    ReportInternalErrorZero(state);
-  if (q.storageQualifier == kStorageConst ? type->lvalueStatus == kLValueAssignable
-                                          : type->lvalueStatus != kLValueAssignable)
-    ReportInternalErrorZero(state);
-  if (type->builtinId)
-    ReportInternalErrorZero(state);
-  return ASTAddVariableSymbol(state, table, name, type, idOut);
+bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                              const FullySpecifiedType *Type, SymbolId *IdOut) {
+  const QualifiedType &Q = Type->type;
+  if (Q.parameterQualifier < kParamIn || Q.parameterQualifier > kParamInOut)
+    ReportInternalErrorZero(State);
+  if (IsForbiddenCheckedStorage(Q.storageQualifier))
+    ReportInternalErrorZero(State);
+  if (Q.auxiliaryQualifiers)
+    ReportInternalErrorZero(State);
+  if (Q.storageQualifier == kStorageConst ? Type->lvalueStatus == kLValueAssignable
+                                          : Type->lvalueStatus != kLValueAssignable)
+    ReportInternalErrorZero(State);
+  if (Type->builtinId)
+    ReportInternalErrorZero(State);
+  return ASTAddVariableSymbol(State, Table, Name, Type, IdOut);
 }
 
-template <typename T> static bool DuplicateArray(T **array, const T *source, uint32_t count) {
-  *array = nullptr;
-  if (count == 0 || !source)
+template <typename T> static bool DuplicateArray(T **Array, const T *Source, uint32_t Count) {
+  *Array = nullptr;
+  if (Count == 0 || !Source)
     return true;
-  *array = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(count)));
-  if (!*array)
+  *Array = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(Count)));
+  if (!*Array)
     return false;
-  memcpy(*array, source, sizeof(T) * static_cast<size_t>(count));
+  memcpy(*Array, Source, sizeof(T) * static_cast<size_t>(Count));
   return true;
 }
 
-bool AddFunctionSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                       const FunctionRecord *function, SymbolId *idOut) {
-  if (idOut)
-    *idOut = 0;
-  auto *copy = static_cast<FunctionRecord *>(calloc(1, sizeof(FunctionRecord)));
-  if (!copy)
-    return ReportInternalErrorZero(state);
+bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                       const FunctionRecord *Function, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<FunctionRecord *>(calloc(1, sizeof(FunctionRecord)));
+  if (!Copy)
+    return ReportInternalErrorZero(State);
   // Scalars first; every owned pointer is made anew below, so that a
   // failure part-way frees only what this copy owns.
-  *copy = *function;
-  copy->name = nullptr;
-  copy->callees = nullptr;
-  copy->parameterIds = nullptr;
-  copy->parameterTypes = nullptr;
-  copy->implementations = nullptr;
-  copy->returnType.arraySizes = nullptr;
-  copy->returnType.arrayDimensionCount = 0;
-  copy->returnType.layoutEntries = nullptr;
-  copy->returnType.layoutEntryCount = 0;
-  copy->returnType.subroutineTypes = nullptr;
-  copy->returnType.subroutineTypeCount = 0;
-  uint32_t parameterCount = function->parameterCount;
-  copy->parameterCount = 0;
+  *Copy = *Function;
+  Copy->name = nullptr;
+  Copy->callees = nullptr;
+  Copy->parameterIds = nullptr;
+  Copy->parameterTypes = nullptr;
+  Copy->implementations = nullptr;
+  Copy->returnType.arraySizes = nullptr;
+  Copy->returnType.arrayDimensionCount = 0;
+  Copy->returnType.layoutEntries = nullptr;
+  Copy->returnType.layoutEntryCount = 0;
+  Copy->returnType.subroutineTypes = nullptr;
+  Copy->returnType.subroutineTypeCount = 0;
+  uint32_t ParameterCount = Function->parameterCount;
+  Copy->parameterCount = 0;
 
-  if (function->kind != kSymbolFunction)
-    ReportInternalErrorZero(state);
-  copy->kind = kSymbolFunction;
+  if (Function->kind != kSymbolFunction)
+    ReportInternalErrorZero(State);
+  Copy->kind = kSymbolFunction;
 
-  bool ok = true;
-  if (function->name) {
-    copy->name = strdup(function->name);
-    ok = copy->name != nullptr;
+  bool Ok = true;
+  if (Function->name) {
+    Copy->name = strdup(Function->name);
+    Ok = Copy->name != nullptr;
   }
-  ok = ok && CopyArrayDimensions(&copy->returnType, &function->returnType) &&
-       CopySubroutineTypeList(&copy->returnType, &function->returnType);
-  if (ok && function->returnType.storageQualifier == kStorageSubroutine)
-    ok = CopyLayoutEntries(&copy->returnType, &function->returnType);
-  ok = ok && DuplicateArray(&copy->callees, function->callees, function->calleeCount) &&
-       DuplicateArray(&copy->parameterIds, function->parameterIds, parameterCount) &&
-       DuplicateArray(&copy->implementations, function->implementations,
-                      function->implementationCount);
-  if (ok && parameterCount && function->parameterTypes) {
-    copy->parameterTypes = static_cast<QualifiedType *>(
-        calloc(parameterCount, sizeof(QualifiedType)));
-    ok = copy->parameterTypes != nullptr;
-    for (uint32_t i = 0; ok && i < parameterCount; ++i) {
-      QualifiedType &parameter = copy->parameterTypes[i];
-      parameter = function->parameterTypes[i];
-      parameter.layoutEntries = nullptr;
-      parameter.layoutEntryCount = 0;
-      parameter.subroutineTypes = nullptr;
-      parameter.subroutineTypeCount = 0;
-      parameter.arraySizes = nullptr;
-      parameter.arrayDimensionCount = 0;
+  Ok = Ok && CopyArrayDimensions(&Copy->returnType, &Function->returnType) &&
+       CopySubroutineTypeList(&Copy->returnType, &Function->returnType);
+  if (Ok && Function->returnType.storageQualifier == kStorageSubroutine)
+    Ok = CopyLayoutEntries(&Copy->returnType, &Function->returnType);
+  Ok = Ok && DuplicateArray(&Copy->callees, Function->callees, Function->calleeCount) &&
+       DuplicateArray(&Copy->parameterIds, Function->parameterIds, ParameterCount) &&
+       DuplicateArray(&Copy->implementations, Function->implementations,
+                      Function->implementationCount);
+  if (Ok && ParameterCount && Function->parameterTypes) {
+    Copy->parameterTypes = static_cast<QualifiedType *>(
+        calloc(ParameterCount, sizeof(QualifiedType)));
+    Ok = Copy->parameterTypes != nullptr;
+    for (uint32_t I = 0; Ok && I < ParameterCount; ++I) {
+      QualifiedType &Parameter = Copy->parameterTypes[I];
+      Parameter = Function->parameterTypes[I];
+      Parameter.layoutEntries = nullptr;
+      Parameter.layoutEntryCount = 0;
+      Parameter.subroutineTypes = nullptr;
+      Parameter.subroutineTypeCount = 0;
+      Parameter.arraySizes = nullptr;
+      Parameter.arrayDimensionCount = 0;
       // Count the parameter in before copying, so a release frees the
       // dimensions of every parameter made so far.
-      copy->parameterCount = i + 1;
-      ok = CopyArrayDimensions(&parameter, &function->parameterTypes[i]);
+      Copy->parameterCount = I + 1;
+      Ok = CopyArrayDimensions(&Parameter, &Function->parameterTypes[I]);
     }
   }
-  copy->parameterCount = parameterCount;
-  if (!ok) {
-    FreeFunctionRecord(copy);
-    return ReportInternalErrorZero(state);
+  Copy->parameterCount = ParameterCount;
+  if (!Ok) {
+    FreeFunctionRecord(Copy);
+    return ReportInternalErrorZero(State);
   }
-  SymbolId id = 0;
-  if (!SymTabAdd(table, name, copy, sizeof(FunctionRecord), false, &id, FreeFunctionRecord)) {
-    FreeFunctionRecord(copy);
-    return ReportInternalErrorZero(state);
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreeFunctionRecord)) {
+    FreeFunctionRecord(Copy);
+    return ReportInternalErrorZero(State);
   }
-  if (idOut)
-    *idOut = id;
+  if (IdOut)
+    *IdOut = Id;
   return true;
 }
 
-bool AddStructSymbol(GLSLCompilerState *state, SymbolTable *table, const char *name,
-                     const StructDefinition *definition, SymbolId *idOut) {
-  if (idOut)
-    *idOut = 0;
-  auto *copy = static_cast<StructDefinition *>(calloc(1, sizeof(StructDefinition)));
-  if (!copy)
-    return ReportInternalErrorZero(state);
-  *copy = *definition;
-  copy->members = nullptr;
-  copy->memberCount = 0;
-  copy->blockQualifiers.arraySizes = nullptr;
-  copy->blockQualifiers.arrayDimensionCount = 0;
-  copy->blockQualifiers.subroutineTypes = nullptr;
-  copy->blockQualifiers.subroutineTypeCount = 0;
-  bool ok = CopyLayoutEntries(&copy->blockQualifiers, &definition->blockQualifiers);
-  if (!ok) {
-    copy->blockQualifiers.layoutEntries = nullptr;
-    copy->blockQualifiers.layoutEntryCount = 0;
+bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                     const StructDefinition *Definition, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<StructDefinition *>(calloc(1, sizeof(StructDefinition)));
+  if (!Copy)
+    return ReportInternalErrorZero(State);
+  *Copy = *Definition;
+  Copy->members = nullptr;
+  Copy->memberCount = 0;
+  Copy->blockQualifiers.arraySizes = nullptr;
+  Copy->blockQualifiers.arrayDimensionCount = 0;
+  Copy->blockQualifiers.subroutineTypes = nullptr;
+  Copy->blockQualifiers.subroutineTypeCount = 0;
+  bool Ok = CopyLayoutEntries(&Copy->blockQualifiers, &Definition->blockQualifiers);
+  if (!Ok) {
+    Copy->blockQualifiers.layoutEntries = nullptr;
+    Copy->blockQualifiers.layoutEntryCount = 0;
   }
-  uint32_t count = definition->memberCount;
-  if (ok && count && definition->members) {
-    copy->members = static_cast<StructMember *>(calloc(count, sizeof(StructMember)));
-    ok = copy->members != nullptr;
-    for (uint32_t i = 0; ok && i < count; ++i) {
-      const StructMember &source = definition->members[i];
-      StructMember &member = copy->members[i];
-      member = source;
-      member.name = nullptr;
-      copy->memberCount = i + 1;
-      if (!CopyQualifiedTypeArrays(&member.type.type, &source.type.type)) {
-        ok = false;
+  uint32_t Count = Definition->memberCount;
+  if (Ok && Count && Definition->members) {
+    Copy->members = static_cast<StructMember *>(calloc(Count, sizeof(StructMember)));
+    Ok = Copy->members != nullptr;
+    for (uint32_t I = 0; Ok && I < Count; ++I) {
+      const StructMember &Source = Definition->members[I];
+      StructMember &Member = Copy->members[I];
+      Member = Source;
+      Member.name = nullptr;
+      Copy->memberCount = I + 1;
+      if (!CopyQualifiedTypeArrays(&Member.type.type, &Source.type.type)) {
+        Ok = false;
         break;
       }
-      if (source.name) {
-        member.name = strdup(source.name);
-        ok = member.name != nullptr;
+      if (Source.name) {
+        Member.name = strdup(Source.name);
+        Ok = Member.name != nullptr;
       }
     }
   }
-  if (ok)
-    copy->memberCount = copy->members ? count : 0;
-  if (!ok) {
-    FreeStructRecord(copy);
-    return ReportInternalErrorZero(state);
+  if (Ok)
+    Copy->memberCount = Copy->members ? Count : 0;
+  if (!Ok) {
+    FreeStructRecord(Copy);
+    return ReportInternalErrorZero(State);
   }
-  SymbolId id = 0;
-  if (!SymTabAdd(table, name, copy, sizeof(StructDefinition), false, &id, FreeStructRecord)) {
-    FreeStructRecord(copy);
-    return ReportInternalErrorZero(state);
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(StructDefinition), false, &Id, FreeStructRecord)) {
+    FreeStructRecord(Copy);
+    return ReportInternalErrorZero(State);
   }
-  copy->blockQualifiers.structId = id;
-  if (idOut)
-    *idOut = id;
+  Copy->blockQualifiers.structId = Id;
+  if (IdOut)
+    *IdOut = Id;
   return true;
 }
 

@@ -1,5 +1,4 @@
 //===- TokenCodes.cpp - GLSL token numbering ------------------------------===//
-
 #include "glsl/frontend/TokenCodes.h"
 
 namespace pxc {

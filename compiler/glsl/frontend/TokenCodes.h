@@ -1,7 +1,5 @@
-//===- TokenCodes.h - GLSL token numbering ----------------------*- C++ -*-===//
-
-#ifndef PXC_GLSL_FRONTEND_TOKENCODES_H
-#define PXC_GLSL_FRONTEND_TOKENCODES_H
+//===- TokenCodes.h - GLSL token numbering --------------------------------===//
+#pragma once
 
 #include <cstdint>
 
@@ -15,16 +13,14 @@ enum TokenCode : uint32_t {
 constexpr uint32_t FirstTokenCode = 258;
 constexpr uint32_t LastTokenCode = 546;
 
-/// The parser's terminal number for a token code.
+// The parser's terminal number for a token code.
 constexpr uint32_t terminalForTokenCode(uint32_t Code) { return Code - 255; }
 
-/// Name of a token code ("Identifier", "KW_Mat2", "AddAssign"...), or null
-/// for a value outside the numbering.
+// Name of a token code ("Identifier", "KW_Mat2", "AddAssign"...), or null
+// for a value outside the numbering.
 const char *getTokenCodeName(uint32_t Code);
 
-/// Constant written form of an operator or punctuation token, else null.
+// Constant written form of an operator or punctuation token, else null.
 const char *getTokenSpelling(uint32_t Code);
 
 } // namespace pxc
-
-#endif

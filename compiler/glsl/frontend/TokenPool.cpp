@@ -1,3 +1,4 @@
+//===- TokenPool.cpp - Pooled lists of preprocessing tokens ---------------===//
 #include "glsl/frontend/TokenPool.h"
 
 #include "glsl/frontend/InfoLog.h"
@@ -7,204 +8,204 @@
 
 namespace pxc {
 
-TokenPool *TokenPoolCreate(uint32_t tokenCount) {
-  auto *pool = static_cast<TokenPool *>(calloc(1, sizeof(TokenPool)));
-  if (!pool)
+TokenPool *TokenPoolCreate(uint32_t TokenCount) {
+  auto *Pool = static_cast<TokenPool *>(calloc(1, sizeof(TokenPool)));
+  if (!Pool)
     return nullptr;
-  size_t nodes = static_cast<size_t>(tokenCount) + tokenCount / 4;
-  if (nodes == 0)
-    nodes = 1;
-  size_t bytes = nodes * sizeof(PPToken);
-  if (bytes > UINT32_MAX) {
-    free(pool);
-    return nullptr;
-  }
-  pool->chunkStart = static_cast<PPToken *>(malloc(bytes));
-  if (!pool->chunkStart) {
-    free(pool);
+  size_t Nodes = static_cast<size_t>(TokenCount) + TokenCount / 4;
+  if (Nodes == 0)
+    Nodes = 1;
+  size_t Bytes = Nodes * sizeof(PPToken);
+  if (Bytes > UINT32_MAX) {
+    free(Pool);
     return nullptr;
   }
-  pool->nodeSize = sizeof(PPToken);
-  pool->chunkBytes = static_cast<uint32_t>(bytes);
-  pool->chunkEnd = pool->chunkStart + nodes;
-  pool->bump = pool->chunkStart;
-  pool->freeList = nullptr;
-  return pool;
+  Pool->chunkStart = static_cast<PPToken *>(malloc(Bytes));
+  if (!Pool->chunkStart) {
+    free(Pool);
+    return nullptr;
+  }
+  Pool->nodeSize = sizeof(PPToken);
+  Pool->chunkBytes = static_cast<uint32_t>(Bytes);
+  Pool->chunkEnd = Pool->chunkStart + Nodes;
+  Pool->bump = Pool->chunkStart;
+  Pool->freeList = nullptr;
+  return Pool;
 }
 
-static bool InChunk(const TokenPool *pool, const PPToken *node) {
-  return node >= pool->chunkStart && node < pool->chunkEnd;
+static bool InChunk(const TokenPool *Pool, const PPToken *Node) {
+  return Node >= Pool->chunkStart && Node < Pool->chunkEnd;
 }
 
-void TokenPoolDestroy(TokenPool *pool) {
-  if (!pool)
+void TokenPoolDestroy(TokenPool *Pool) {
+  if (!Pool)
     return;
-  for (PPToken *node = pool->freeList; node;) {
-    PPToken *next = node->next;
-    if (!InChunk(pool, node))
-      free(node);
-    node = next;
+  for (PPToken *Node = Pool->freeList; Node;) {
+    PPToken *Next = Node->next;
+    if (!InChunk(Pool, Node))
+      free(Node);
+    Node = Next;
   }
-  free(pool->chunkStart);
-  free(pool);
+  free(Pool->chunkStart);
+  free(Pool);
 }
 
-PPToken *TokenPoolAllocNode(TokenPool *pool) {
-  PPToken *node;
-  if (pool->freeList) {
-    node = pool->freeList;
-    pool->freeList = node->next;
-  } else if (pool->bump < pool->chunkEnd) {
-    node = pool->bump++;
+PPToken *TokenPoolAllocNode(TokenPool *Pool) {
+  PPToken *Node;
+  if (Pool->freeList) {
+    Node = Pool->freeList;
+    Pool->freeList = Node->next;
+  } else if (Pool->bump < Pool->chunkEnd) {
+    Node = Pool->bump++;
   } else {
-    node = static_cast<PPToken *>(malloc(sizeof(PPToken)));
-    if (!node)
+    Node = static_cast<PPToken *>(malloc(sizeof(PPToken)));
+    if (!Node)
       return nullptr;
   }
-  node->next = nullptr;
-  node->previous = nullptr;
-  return node;
+  Node->next = nullptr;
+  Node->previous = nullptr;
+  return Node;
 }
 
-void TokenPoolReleaseNode(TokenPool *pool, PPToken *node) {
-  node->previous = nullptr;
-  node->next = pool->freeList;
-  pool->freeList = node;
+void TokenPoolReleaseNode(TokenPool *Pool, PPToken *Node) {
+  Node->previous = nullptr;
+  Node->next = Pool->freeList;
+  Pool->freeList = Node;
 }
 
 // Returns a chain linked through next (first..last) to the pool.
-static void ReleaseChain(TokenPool *pool, PPToken *first) {
-  while (first) {
-    PPToken *next = first->next;
-    TokenPoolReleaseNode(pool, first);
-    first = next;
+static void ReleaseChain(TokenPool *Pool, PPToken *First) {
+  while (First) {
+    PPToken *Next = First->next;
+    TokenPoolReleaseNode(Pool, First);
+    First = Next;
   }
 }
 
-static void CopyTokenFields(PPToken *node, const ScannerToken &token,
-                            const PPToken *templateNode) {
-  static_cast<ScannerToken &>(*node) = token;
-  if (token.textSize == 0)
-    node->text = nullptr;
-  if (templateNode) {
-    node->lineStart = templateNode->lineStart;
-    node->sourceString = templateNode->sourceString;
-    node->line = templateNode->line;
-    node->column = templateNode->column;
-    node->removed = templateNode->removed;
+static void CopyTokenFields(PPToken *Node, const ScannerToken &Token,
+                            const PPToken *TemplateNode) {
+  static_cast<ScannerToken &>(*Node) = Token;
+  if (Token.textSize == 0)
+    Node->text = nullptr;
+  if (TemplateNode) {
+    Node->lineStart = TemplateNode->lineStart;
+    Node->sourceString = TemplateNode->sourceString;
+    Node->line = TemplateNode->line;
+    Node->column = TemplateNode->column;
+    Node->removed = TemplateNode->removed;
   } else {
-    node->removed = 0;
+    Node->removed = 0;
   }
 }
 
-PPToken *CopyTokensToList(TokenPool *pool, const ScannerToken *tokens, uint32_t count,
-                          const PPToken *templateNode) {
-  PPToken *first = nullptr;
-  PPToken *last = nullptr;
-  for (uint32_t i = 0; i < count; ++i) {
-    PPToken *node = TokenPoolAllocNode(pool);
-    if (!node) {
-      ReleaseChain(pool, first);
+PPToken *CopyTokensToList(TokenPool *Pool, const ScannerToken *Tokens, uint32_t Count,
+                          const PPToken *TemplateNode) {
+  PPToken *First = nullptr;
+  PPToken *Last = nullptr;
+  for (uint32_t I = 0; I < Count; ++I) {
+    PPToken *Node = TokenPoolAllocNode(Pool);
+    if (!Node) {
+      ReleaseChain(Pool, First);
       return nullptr;
     }
-    CopyTokenFields(node, tokens[i], templateNode);
-    node->previous = last;
-    if (last)
-      last->next = node;
+    CopyTokenFields(Node, Tokens[I], TemplateNode);
+    Node->previous = Last;
+    if (Last)
+      Last->next = Node;
     else
-      first = node;
-    last = node;
+      First = Node;
+    Last = Node;
   }
-  return first;
+  return First;
 }
 
-void LinkAfter(PPToken *anchor, PPToken *first, PPToken *last) {
-  PPToken *successor = anchor->next;
-  anchor->next = first;
-  first->previous = anchor;
-  last->next = successor;
-  if (successor)
-    successor->previous = last;
+void LinkAfter(PPToken *Anchor, PPToken *First, PPToken *Last) {
+  PPToken *Successor = Anchor->next;
+  Anchor->next = First;
+  First->previous = Anchor;
+  Last->next = Successor;
+  if (Successor)
+    Successor->previous = Last;
 }
 
-PPToken *InsertTokenCopies(GLSLInfoLog *log, TokenPool *pool, PPToken *after,
-                           const ScannerToken *tokens, uint32_t count,
-                           const PPToken *templateNode, int line) {
-  if (count == 0)
-    return after; // nothing to insert is not a failure
-  PPToken *first = CopyTokensToList(pool, tokens, count, templateNode);
-  if (!first) {
-    CountInternalError(log);
-    return after;
+PPToken *InsertTokenCopies(GLSLInfoLog *Log, TokenPool *Pool, PPToken *After,
+                           const ScannerToken *Tokens, uint32_t Count,
+                           const PPToken *TemplateNode, int Line) {
+  if (Count == 0)
+    return After; // nothing to insert is not a failure
+  PPToken *First = CopyTokensToList(Pool, Tokens, Count, TemplateNode);
+  if (!First) {
+    CountInternalError(Log);
+    return After;
   }
-  PPToken *last = first;
-  while (last->next)
-    last = last->next;
-  if (line != -1)
-    for (PPToken *node = first; node != last; node = node->next)
-      node->line = static_cast<uint32_t>(line);
-  LinkAfter(after, first, last);
-  return last;
+  PPToken *Last = First;
+  while (Last->next)
+    Last = Last->next;
+  if (Line != -1)
+    for (PPToken *Node = First; Node != Last; Node = Node->next)
+      Node->line = static_cast<uint32_t>(Line);
+  LinkAfter(After, First, Last);
+  return Last;
 }
 
-PPToken *CopyTokenRangeAfter(GLSLInfoLog *log, TokenPool *pool, PPToken *anchor,
-                             PPToken *first, PPToken *stop) {
-  PPToken *copyFirst = nullptr;
-  PPToken *copyLast = nullptr;
-  for (PPToken *source = first; source; source = NextSignificantPPToken(source, stop)) {
-    PPToken *node = TokenPoolAllocNode(pool);
-    if (!node) {
-      ReleaseChain(pool, copyFirst);
-      CountInternalError(log);
+PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor,
+                             PPToken *First, PPToken *Stop) {
+  PPToken *CopyFirst = nullptr;
+  PPToken *CopyLast = nullptr;
+  for (PPToken *Source = First; Source; Source = NextSignificantPPToken(Source, Stop)) {
+    PPToken *Node = TokenPoolAllocNode(Pool);
+    if (!Node) {
+      ReleaseChain(Pool, CopyFirst);
+      CountInternalError(Log);
       return nullptr;
     }
-    static_cast<ScannerToken &>(*node) = *source;
-    node->removed = source->removed;
-    node->previous = copyLast;
-    node->next = nullptr;
-    if (copyLast)
-      copyLast->next = node;
+    static_cast<ScannerToken &>(*Node) = *Source;
+    Node->removed = Source->removed;
+    Node->previous = CopyLast;
+    Node->next = nullptr;
+    if (CopyLast)
+      CopyLast->next = Node;
     else
-      copyFirst = node;
-    copyLast = node;
-    if (source == stop)
+      CopyFirst = Node;
+    CopyLast = Node;
+    if (Source == Stop)
       break;
   }
-  if (!copyFirst)
+  if (!CopyFirst)
     return nullptr;
-  LinkAfter(anchor, copyFirst, copyLast);
-  return copyLast;
+  LinkAfter(Anchor, CopyFirst, CopyLast);
+  return CopyLast;
 }
 
-PPToken *NextSignificantPPToken(PPToken *node, PPToken *stop) {
-  if (!node || node == stop)
+PPToken *NextSignificantPPToken(PPToken *Node, PPToken *Stop) {
+  if (!Node || Node == Stop)
     return nullptr;
-  for (PPToken *next = node->next; next; next = next->next) {
-    if (!IsLayoutTokenCode(next->code))
-      return next;
-    if (next == stop)
+  for (PPToken *Next = Node->next; Next; Next = Next->next) {
+    if (!IsLayoutTokenCode(Next->code))
+      return Next;
+    if (Next == Stop)
       return nullptr;
   }
   return nullptr;
 }
 
-void ReleaseTokenList(TokenPool *pool, PPToken *node) {
-  if (!node)
+void ReleaseTokenList(TokenPool *Pool, PPToken *Node) {
+  if (!Node)
     return;
-  while (node->previous)
-    node = node->previous;
-  ReleaseChain(pool, node);
+  while (Node->previous)
+    Node = Node->previous;
+  ReleaseChain(Pool, Node);
 }
 
-PPToken *UnlinkToken(TokenPool *pool, PPToken *node) {
-  PPToken *previous = node->previous;
-  PPToken *next = node->next;
-  if (previous)
-    previous->next = next;
-  if (next)
-    next->previous = previous;
-  TokenPoolReleaseNode(pool, node);
-  return previous ? previous : next;
+PPToken *UnlinkToken(TokenPool *Pool, PPToken *Node) {
+  PPToken *Previous = Node->previous;
+  PPToken *Next = Node->next;
+  if (Previous)
+    Previous->next = Next;
+  if (Next)
+    Next->previous = Previous;
+  TokenPoolReleaseNode(Pool, Node);
+  return Previous ? Previous : Next;
 }
 
 } // namespace pxc

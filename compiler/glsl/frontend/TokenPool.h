@@ -1,6 +1,10 @@
+//===- TokenPool.h - Pooled lists of preprocessing tokens -----------------===//
+//
 // Preprocessing tokens: nodes of doubly linked token lists taken from a
 // per-unit pool, so macro expansion and directive removal splice lists
 // instead of moving arrays.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
@@ -27,39 +31,39 @@ struct TokenPool {
 };
 
 // A pool whose chunk holds tokenCount plus a quarter nodes (at least one).
-TokenPool *TokenPoolCreate(uint32_t tokenCount);
+TokenPool *TokenPoolCreate(uint32_t TokenCount);
 // Frees the pool, its chunk and the nodes allocated outside it.
-void TokenPoolDestroy(TokenPool *pool);
+void TokenPoolDestroy(TokenPool *Pool);
 // One node (contents undefined, links cleared), or null.
-PPToken *TokenPoolAllocNode(TokenPool *pool);
+PPToken *TokenPoolAllocNode(TokenPool *Pool);
 // Puts one node on the free list.
-void TokenPoolReleaseNode(TokenPool *pool, PPToken *node);
+void TokenPoolReleaseNode(TokenPool *Pool, PPToken *Node);
 
 // Copies count tokens into a new list; with a template every copy takes its
 // position (line start, source string, line, column) and removed flag.
 // Returns the first node, or null (count 0 or allocation failure).
-PPToken *CopyTokensToList(TokenPool *pool, const ScannerToken *tokens, uint32_t count,
-                          const PPToken *templateNode);
+PPToken *CopyTokensToList(TokenPool *Pool, const ScannerToken *Tokens, uint32_t Count,
+                          const PPToken *TemplateNode);
 // Copies the tokens and links them after `after`; when line is not -1 every
 // copy but the last gets that line. Returns the last copy, or `after` when
 // the copy failed (an internal error is counted).
-PPToken *InsertTokenCopies(GLSLInfoLog *log, TokenPool *pool, PPToken *after,
-                           const ScannerToken *tokens, uint32_t count,
-                           const PPToken *templateNode, int line);
+PPToken *InsertTokenCopies(GLSLInfoLog *Log, TokenPool *Pool, PPToken *After,
+                           const ScannerToken *Tokens, uint32_t Count,
+                           const PPToken *TemplateNode, int Line);
 // Copies first and each following significant token up to stop after
 // anchor, in order. Returns the last copy, or null after an internal error.
-PPToken *CopyTokenRangeAfter(GLSLInfoLog *log, TokenPool *pool, PPToken *anchor,
-                             PPToken *first, PPToken *stop);
+PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor,
+                             PPToken *First, PPToken *Stop);
 // The first node after node, up to and including stop, that is not a layout
 // token; null when node is stop, when stop is passed as a layout token or
 // when the list ends.
-PPToken *NextSignificantPPToken(PPToken *node, PPToken *stop);
+PPToken *NextSignificantPPToken(PPToken *Node, PPToken *Stop);
 // Returns every node of node's list to the pool.
-void ReleaseTokenList(TokenPool *pool, PPToken *node);
+void ReleaseTokenList(TokenPool *Pool, PPToken *Node);
 // Links the chain first..last between anchor and its successor.
-void LinkAfter(PPToken *anchor, PPToken *first, PPToken *last);
+void LinkAfter(PPToken *Anchor, PPToken *First, PPToken *Last);
 // Removes one node; returns its predecessor, or its successor when it had
 // none.
-PPToken *UnlinkToken(TokenPool *pool, PPToken *node);
+PPToken *UnlinkToken(TokenPool *Pool, PPToken *Node);
 
 } // namespace pxc

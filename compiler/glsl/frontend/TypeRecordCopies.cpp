@@ -1,3 +1,4 @@
+//===- TypeRecordCopies.cpp - Copies and releases of type records ---------===//
 #include "glsl/frontend/TypeRecordCopies.h"
 
 #include <cstdlib>
@@ -6,131 +7,131 @@
 namespace pxc {
 
 // Copies count elements of size bytes; count 0 gives null. False on failure.
-template <typename T> static bool CopyArray(T **destination, uint32_t *destinationCount,
-                                            const T *source, uint32_t count) {
-  *destination = nullptr;
-  *destinationCount = 0;
-  if (count == 0)
+template <typename T> static bool CopyArray(T **Destination, uint32_t *DestinationCount,
+                                            const T *Source, uint32_t Count) {
+  *Destination = nullptr;
+  *DestinationCount = 0;
+  if (Count == 0)
     return true;
-  if (!source)
+  if (!Source)
     return false;
-  auto *copy = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(count)));
-  if (!copy)
+  auto *Copy = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(Count)));
+  if (!Copy)
     return false;
-  memcpy(copy, source, sizeof(T) * static_cast<size_t>(count));
-  *destination = copy;
-  *destinationCount = count;
+  memcpy(Copy, Source, sizeof(T) * static_cast<size_t>(Count));
+  *Destination = Copy;
+  *DestinationCount = Count;
   return true;
 }
 
-bool CopyArrayDimensions(QualifiedType *destination, const QualifiedType *source) {
-  return CopyArray(&destination->arraySizes, &destination->arrayDimensionCount,
-                   source->arraySizes, source->arrayDimensionCount);
+bool CopyArrayDimensions(QualifiedType *Destination, const QualifiedType *Source) {
+  return CopyArray(&Destination->arraySizes, &Destination->arrayDimensionCount,
+                   Source->arraySizes, Source->arrayDimensionCount);
 }
 
-bool CopyLayoutEntries(QualifiedType *destination, const QualifiedType *source) {
-  return CopyArray(&destination->layoutEntries, &destination->layoutEntryCount,
-                   source->layoutEntries, source->layoutEntryCount);
+bool CopyLayoutEntries(QualifiedType *Destination, const QualifiedType *Source) {
+  return CopyArray(&Destination->layoutEntries, &Destination->layoutEntryCount,
+                   Source->layoutEntries, Source->layoutEntryCount);
 }
 
-bool CopySubroutineTypeList(QualifiedType *destination, const QualifiedType *source) {
-  return CopyArray(&destination->subroutineTypes, &destination->subroutineTypeCount,
-                   source->subroutineTypes, source->subroutineTypeCount);
+bool CopySubroutineTypeList(QualifiedType *Destination, const QualifiedType *Source) {
+  return CopyArray(&Destination->subroutineTypes, &Destination->subroutineTypeCount,
+                   Source->subroutineTypes, Source->subroutineTypeCount);
 }
 
-bool CopyQualifiedTypeArrays(QualifiedType *destination, const QualifiedType *source) {
+bool CopyQualifiedTypeArrays(QualifiedType *Destination, const QualifiedType *Source) {
   // The destination may start as a bitwise copy of the source: clear the
   // pointers first so that a failure frees only what was made here.
-  destination->arraySizes = nullptr;
-  destination->arrayDimensionCount = 0;
-  destination->layoutEntries = nullptr;
-  destination->layoutEntryCount = 0;
-  destination->subroutineTypes = nullptr;
-  destination->subroutineTypeCount = 0;
-  if (!CopyArrayDimensions(destination, source))
+  Destination->arraySizes = nullptr;
+  Destination->arrayDimensionCount = 0;
+  Destination->layoutEntries = nullptr;
+  Destination->layoutEntryCount = 0;
+  Destination->subroutineTypes = nullptr;
+  Destination->subroutineTypeCount = 0;
+  if (!CopyArrayDimensions(Destination, Source))
     return false;
-  if (!CopyLayoutEntries(destination, source)) {
-    FreeArrayDimensions(destination);
+  if (!CopyLayoutEntries(Destination, Source)) {
+    FreeArrayDimensions(Destination);
     return false;
   }
-  if (!CopySubroutineTypeList(destination, source)) {
-    FreeLayoutEntries(destination);
-    FreeArrayDimensions(destination);
+  if (!CopySubroutineTypeList(Destination, Source)) {
+    FreeLayoutEntries(Destination);
+    FreeArrayDimensions(Destination);
     return false;
   }
   return true;
 }
 
-void FreeArrayDimensions(QualifiedType *type) {
-  free(type->arraySizes);
-  type->arraySizes = nullptr;
-  type->arrayDimensionCount = 0;
+void FreeArrayDimensions(QualifiedType *Type) {
+  free(Type->arraySizes);
+  Type->arraySizes = nullptr;
+  Type->arrayDimensionCount = 0;
 }
 
-void FreeLayoutEntries(QualifiedType *type) {
-  free(type->layoutEntries);
-  type->layoutEntries = nullptr;
-  type->layoutEntryCount = 0;
+void FreeLayoutEntries(QualifiedType *Type) {
+  free(Type->layoutEntries);
+  Type->layoutEntries = nullptr;
+  Type->layoutEntryCount = 0;
 }
 
-void FreeSubroutineTypeList(QualifiedType *type) {
-  free(type->subroutineTypes);
-  type->subroutineTypes = nullptr;
-  type->subroutineTypeCount = 0;
+void FreeSubroutineTypeList(QualifiedType *Type) {
+  free(Type->subroutineTypes);
+  Type->subroutineTypes = nullptr;
+  Type->subroutineTypeCount = 0;
 }
 
-void FreeQualifiedTypeArrays(QualifiedType *type) {
-  FreeArrayDimensions(type);
-  FreeLayoutEntries(type);
-  FreeSubroutineTypeList(type);
+void FreeQualifiedTypeArrays(QualifiedType *Type) {
+  FreeArrayDimensions(Type);
+  FreeLayoutEntries(Type);
+  FreeSubroutineTypeList(Type);
 }
 
-void FreeFunctionRecord(void *record) {
-  auto *function = static_cast<FunctionRecord *>(record);
-  if (!function)
+void FreeFunctionRecord(void *Record) {
+  auto *Function = static_cast<FunctionRecord *>(Record);
+  if (!Function)
     return;
-  free(function->parameterIds);
-  if (function->parameterTypes)
-    for (uint32_t i = 0; i < function->parameterCount; ++i)
-      FreeArrayDimensions(&function->parameterTypes[i]);
-  free(function->parameterTypes);
-  FreeLayoutEntries(&function->returnType);
-  FreeSubroutineTypeList(&function->returnType);
-  FreeArrayDimensions(&function->returnType);
-  free(function->callees);
-  free(function->implementations);
-  free(function->name);
-  free(function);
+  free(Function->parameterIds);
+  if (Function->parameterTypes)
+    for (uint32_t I = 0; I < Function->parameterCount; ++I)
+      FreeArrayDimensions(&Function->parameterTypes[I]);
+  free(Function->parameterTypes);
+  FreeLayoutEntries(&Function->returnType);
+  FreeSubroutineTypeList(&Function->returnType);
+  FreeArrayDimensions(&Function->returnType);
+  free(Function->callees);
+  free(Function->implementations);
+  free(Function->name);
+  free(Function);
 }
 
-void FreeTypedRecord(void *record) {
-  auto *typed = static_cast<TypedRecord *>(record);
-  if (!typed)
+void FreeTypedRecord(void *Record) {
+  auto *Typed = static_cast<TypedRecord *>(Record);
+  if (!Typed)
     return;
-  FreeSubroutineTypeList(&typed->type);
-  FreeArrayDimensions(&typed->type);
-  free(typed);
+  FreeSubroutineTypeList(&Typed->type);
+  FreeArrayDimensions(&Typed->type);
+  free(Typed);
 }
 
-void FreeTypeWithIds(void *record) {
-  auto *variable = static_cast<FullySpecifiedType *>(record);
-  if (!variable)
+void FreeTypeWithIds(void *Record) {
+  auto *Variable = static_cast<FullySpecifiedType *>(Record);
+  if (!Variable)
     return;
-  free(variable->constantValue);
-  FreeQualifiedTypeArrays(&variable->type);
-  free(variable);
+  free(Variable->constantValue);
+  FreeQualifiedTypeArrays(&Variable->type);
+  free(Variable);
 }
 
-LayoutEntry *FindEntryByKey(uint32_t layoutId, uint32_t count, LayoutEntry *entries,
-                            bool onlySet) {
-  if (!entries)
+LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries,
+                            bool OnlySet) {
+  if (!Entries)
     return nullptr;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (entries[i].layoutId != layoutId)
+  for (uint32_t I = 0; I < Count; ++I) {
+    if (Entries[I].layoutId != LayoutId)
       continue;
-    if (onlySet && !entries[i].set)
+    if (OnlySet && !Entries[I].set)
       continue;
-    return &entries[i];
+    return &Entries[I];
   }
   return nullptr;
 }

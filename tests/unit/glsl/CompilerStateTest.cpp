@@ -10,44 +10,44 @@ using namespace pxc;
 namespace {
 
 TEST(VersionTest, DefaultVersions) {
-  uint32_t version = 0;
-  EXPECT_TRUE(GetDefaultLanguageVersion(0, &version));
-  EXPECT_EQ(version, 110u);
-  EXPECT_TRUE(GetDefaultLanguageVersion(1, &version));
-  EXPECT_EQ(version, 100u);
-  EXPECT_FALSE(GetDefaultLanguageVersion(2, &version));
+  uint32_t Version = 0;
+  EXPECT_TRUE(GetDefaultLanguageVersion(0, &Version));
+  EXPECT_EQ(Version, 110u);
+  EXPECT_TRUE(GetDefaultLanguageVersion(1, &Version));
+  EXPECT_EQ(Version, 100u);
+  EXPECT_FALSE(GetDefaultLanguageVersion(2, &Version));
 }
 
 TEST(VersionTest, SupportedVersionsPerApiAndRange) {
-  const uint32_t open[2] = {0, 0};
-  const uint32_t bounded[2] = {130, 400};
+  const uint32_t Open[2] = {0, 0};
+  const uint32_t Bounded[2] = {130, 400};
   struct Row {
     uint32_t api;
     const uint32_t *range;
     uint32_t version;
     bool supported;
-  } rows[] = {
-      {1, open, 100, true},     {1, open, 300, true},     {1, open, 320, true},
-      {1, open, 330, false},    {0, open, 430, true},     {0, open, 100, true},
-      {0, open, 440, false},    {0, open, 300, false},    {0, bounded, 120, false},
-      {0, bounded, 130, true},  {0, bounded, 400, true},  {0, bounded, 410, false},
-      {2, open, 100, false},
+  } Rows[] = {
+      {1, Open, 100, true},     {1, Open, 300, true},     {1, Open, 320, true},
+      {1, Open, 330, false},    {0, Open, 430, true},     {0, Open, 100, true},
+      {0, Open, 440, false},    {0, Open, 300, false},    {0, Bounded, 120, false},
+      {0, Bounded, 130, true},  {0, Bounded, 400, true},  {0, Bounded, 410, false},
+      {2, Open, 100, false},
   };
-  for (const Row &row : rows)
-    EXPECT_EQ(IsLanguageVersionSupported(row.api, row.range, row.version), row.supported)
-        << row.api << " " << row.version;
+  for (const Row &Row : Rows)
+    EXPECT_EQ(IsLanguageVersionSupported(Row.api, Row.range, Row.version), Row.supported)
+        << Row.api << " " << Row.version;
 }
 
 TEST(VersionTest, ExtensionStateKnowsMoreVersionsThanSupported) {
-  GLSLExtensionSet enabled{{~0ull, ~0ull}}, used{{~0ull, ~0ull}};
-  EXPECT_TRUE(InitExtensionState(0, 440, &enabled, &used));
-  EXPECT_TRUE(ExtensionSetHas(enabled, kAlwaysEnabledExtension));
-  EXPECT_FALSE(ExtensionSetHas(enabled, 0));
-  EXPECT_EQ(used.words[0] | used.words[1], 0u);
-  EXPECT_TRUE(InitExtensionState(1, 310, &enabled, &used));
-  EXPECT_FALSE(InitExtensionState(1, 110, &enabled, &used));
-  EXPECT_EQ(enabled.words[0] | enabled.words[1], 0u);
-  EXPECT_FALSE(InitExtensionState(0, 460, &enabled, &used));
+  GLSLExtensionSet Enabled{{~0ull, ~0ull}}, Used{{~0ull, ~0ull}};
+  EXPECT_TRUE(InitExtensionState(0, 440, &Enabled, &Used));
+  EXPECT_TRUE(ExtensionSetHas(Enabled, kAlwaysEnabledExtension));
+  EXPECT_FALSE(ExtensionSetHas(Enabled, 0));
+  EXPECT_EQ(Used.words[0] | Used.words[1], 0u);
+  EXPECT_TRUE(InitExtensionState(1, 310, &Enabled, &Used));
+  EXPECT_FALSE(InitExtensionState(1, 110, &Enabled, &Used));
+  EXPECT_EQ(Enabled.words[0] | Enabled.words[1], 0u);
+  EXPECT_FALSE(InitExtensionState(0, 460, &Enabled, &Used));
 }
 
 TEST(CompilerDataLayoutTest, DriverVisibleOffsets) {
@@ -57,7 +57,7 @@ TEST(CompilerDataLayoutTest, DriverVisibleOffsets) {
   EXPECT_EQ(sizeof(GLSLCompilerData{}.builtInLimits) / sizeof(int32_t), 100u);
   // The front end's fields follow the record order drivers are written
   // against: the override byte comes after the switched-off extensions.
-  const size_t order[] = {
+  const size_t Order[] = {
       offsetof(GLSLCompilerData, initialised),
       offsetof(GLSLCompilerData, defaultPrecisions),
       offsetof(GLSLCompilerData, builtInPrecisions),
@@ -77,24 +77,24 @@ TEST(CompilerDataLayoutTest, DriverVisibleOffsets) {
       offsetof(GLSLCompilerData, alternateUserData),
       offsetof(GLSLCompilerData, optionFlags),
   };
-  for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i)
-    EXPECT_LT(order[i - 1], order[i]) << "field " << i;
+  for (size_t I = 1; I < sizeof(Order) / sizeof(Order[0]); ++I)
+    EXPECT_LT(Order[I - 1], Order[I]) << "field " << I;
 }
 
 TEST(BuiltInTableTest, DestroyRemovesItFromTheList) {
-  GLSLCompilerData data{};
-  GLSLCompilerState state{};
-  data.state = &state;
-  state.tables = SymTabListCreate();
-  state.builtInTable = SymTabCreate(state.tables, "Built-in state", 200, nullptr);
-  ASSERT_NE(state.builtInTable, nullptr);
-  EXPECT_EQ(DestroyBuiltInSymbolTable(&data), 1u);
-  EXPECT_EQ(state.builtInTable, nullptr);
-  EXPECT_EQ(state.tables->tables[0], nullptr);
-  EXPECT_EQ(DestroyBuiltInSymbolTable(&data), 1u) << "nothing cached: no effect";
-  GLSLCompilerData empty{};
-  EXPECT_EQ(DestroyBuiltInSymbolTable(&empty), 1u);
-  SymTabListFree(state.tables);
+  GLSLCompilerData Data{};
+  GLSLCompilerState State{};
+  Data.state = &State;
+  State.tables = SymTabListCreate();
+  State.builtInTable = SymTabCreate(State.tables, "Built-in state", 200, nullptr);
+  ASSERT_NE(State.builtInTable, nullptr);
+  EXPECT_EQ(DestroyBuiltInSymbolTable(&Data), 1u);
+  EXPECT_EQ(State.builtInTable, nullptr);
+  EXPECT_EQ(State.tables->tables[0], nullptr);
+  EXPECT_EQ(DestroyBuiltInSymbolTable(&Data), 1u) << "nothing cached: no effect";
+  GLSLCompilerData Empty{};
+  EXPECT_EQ(DestroyBuiltInSymbolTable(&Empty), 1u);
+  SymTabListFree(State.tables);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(TypeTableTest, SelectedRowsAreExact) {
     uint32_t base;
     const char *description, *keyword;
     uint8_t registerRows, registerColumns, precision;
-  } rows[] = {
+  } Rows[] = {
       {0, 0, 0, 0, 0, 0, "invalid", "invalid", 0, 0, 0},
       {1, 0, 0, 0, 0, 1, "void", "void", 0, 0, 0},
       {2, 1, 1, 8, 0, 2, "double", "double", 1, 2, 1},
@@ -40,45 +40,45 @@ TEST(TypeTableTest, SelectedRowsAreExact) {
       {121, 0, 0, 0, 0, 121, "struct", "struct", 0, 0, 0},
       {122, 1, 1, 4, 0, 122, "subroutine", "subroutine", 1, 1, 0},
   };
-  for (const Row &row : rows) {
-    const GLSLTypeSpecifierInfo &info = asGLSLTypeSpecifierInfoTable[row.index];
-    SCOPED_TRACE(row.index);
-    EXPECT_EQ(info.components, row.components);
-    EXPECT_EQ(info.columns, row.columns);
-    EXPECT_EQ(info.sizeInBytes, row.size);
-    EXPECT_EQ(info.rows, row.rows);
-    EXPECT_EQ(info.baseType, row.base);
-    EXPECT_STREQ(info.description, row.description);
-    EXPECT_STREQ(info.keyword, row.keyword);
-    EXPECT_EQ(info.registerRows, row.registerRows);
-    EXPECT_EQ(info.registerColumns, row.registerColumns);
-    EXPECT_EQ(info.takesPrecision, row.precision);
-    static const uint8_t zero[5] = {};
-    EXPECT_EQ(memcmp(info.padding, zero, 5), 0);
+  for (const Row &Row : Rows) {
+    const GLSLTypeSpecifierInfo &Info = asGLSLTypeSpecifierInfoTable[Row.index];
+    SCOPED_TRACE(Row.index);
+    EXPECT_EQ(Info.components, Row.components);
+    EXPECT_EQ(Info.columns, Row.columns);
+    EXPECT_EQ(Info.sizeInBytes, Row.size);
+    EXPECT_EQ(Info.rows, Row.rows);
+    EXPECT_EQ(Info.baseType, Row.base);
+    EXPECT_STREQ(Info.description, Row.description);
+    EXPECT_STREQ(Info.keyword, Row.keyword);
+    EXPECT_EQ(Info.registerRows, Row.registerRows);
+    EXPECT_EQ(Info.registerColumns, Row.registerColumns);
+    EXPECT_EQ(Info.takesPrecision, Row.precision);
+    static const uint8_t Zero[5] = {};
+    EXPECT_EQ(memcmp(Info.padding, Zero, 5), 0);
   }
 }
 
 TEST(TypeTableTest, RowBytesAreLittleEndianAt32ByteStride) {
-  const auto *bytes = reinterpret_cast<const uint8_t *>(asGLSLTypeSpecifierInfoTable);
-  const uint8_t *vec3 = bytes + 8 * 32;
-  EXPECT_EQ(vec3[0], 3);  // components
-  EXPECT_EQ(vec3[2], 12); // size
-  EXPECT_EQ(vec3[4], 6);  // base type, low byte
-  EXPECT_EQ(vec3[5], 0);
-  EXPECT_EQ(vec3[24], 1); // register rows
-  EXPECT_EQ(vec3[25], 3); // register columns
-  EXPECT_EQ(vec3[26], 1); // takes precision
+  const auto *Bytes = reinterpret_cast<const uint8_t *>(asGLSLTypeSpecifierInfoTable);
+  const uint8_t *Vec3 = Bytes + 8 * 32;
+  EXPECT_EQ(Vec3[0], 3);  // components
+  EXPECT_EQ(Vec3[2], 12); // size
+  EXPECT_EQ(Vec3[4], 6);  // base type, low byte
+  EXPECT_EQ(Vec3[5], 0);
+  EXPECT_EQ(Vec3[24], 1); // register rows
+  EXPECT_EQ(Vec3[25], 3); // register columns
+  EXPECT_EQ(Vec3[26], 1); // takes precision
 }
 
 TEST(StorageTableTest, SelectedRows) {
   struct Row {
     unsigned index;
     const char *text;
-  } rows[] = {{0, "invalid"},     {1, ""},
+  } Rows[] = {{0, "invalid"},     {1, ""},
               {5, "__pixel_local_inEXT"}, {9, "vertex in/attribute"},
               {20, "fragment in/out"}, {25, "spec temp"}};
-  for (const Row &row : rows)
-    EXPECT_STREQ(apszGLSLStorageQualifierFullDescTable[row.index], row.text);
+  for (const Row &Row : Rows)
+    EXPECT_STREQ(apszGLSLStorageQualifierFullDescTable[Row.index], Row.text);
 }
 
 struct StateFixture : ::testing::Test {
@@ -97,272 +97,272 @@ struct StateFixture : ::testing::Test {
     SymTabListFree(list);
     InfoLogFree(&log);
   }
-  std::string name(SymbolId id) { return SymTabGetSymbolName(table, id); }
+  std::string name(SymbolId Id) { return SymTabGetSymbolName(table, Id); }
 };
 
 TEST_F(StateFixture, ConstantSymbolsAreNamedByValueAndShared) {
-  SymbolId med = 0, low = 0, none = 0, again = 0;
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionMedium, &med, 1.0f));
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionLow, &low, 1.0f));
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionNone, &none, 1.0f));
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionMedium, &again, 1.0f));
-  EXPECT_EQ(name(med), "3F800000_med");
-  EXPECT_EQ(name(low), "3F800000_low");
-  EXPECT_EQ(name(none), "3F800000");
-  EXPECT_EQ(again, med) << "the same constant is one symbol";
+  SymbolId Med = 0, Low = 0, None = 0, Again = 0;
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionMedium, &Med, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionLow, &Low, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionNone, &None, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionMedium, &Again, 1.0f));
+  EXPECT_EQ(name(Med), "3F800000_med");
+  EXPECT_EQ(name(Low), "3F800000_low");
+  EXPECT_EQ(name(None), "3F800000");
+  EXPECT_EQ(Again, Med) << "the same constant is one symbol";
 
-  SymbolId id = 0;
+  SymbolId Id = 0;
   struct Row {
     int kind;
     const char *expected;
-  } rows[] = {{0, "true"}, {1, "-7_high"}, {2, "4000000000u"}, {3, "1.500000lf_low"}};
-  for (const Row &row : rows) {
-    switch (row.kind) {
-    case 0: AddBoolConstantSymbol(&state, table, true, &id); break;
-    case 1: AddIntConstantSymbol(&state, table, -7, kPrecisionHigh, &id); break;
-    case 2: AddUintConstantSymbol(&state, table, 4000000000u, kPrecisionNone, &id); break;
-    case 3: AddDoubleConstantSymbol(&state, table, kPrecisionLow, &id, 1.5); break;
+  } Rows[] = {{0, "true"}, {1, "-7_high"}, {2, "4000000000u"}, {3, "1.500000lf_low"}};
+  for (const Row &Row : Rows) {
+    switch (Row.kind) {
+    case 0: AddBoolConstantSymbol(&state, table, true, &Id); break;
+    case 1: AddIntConstantSymbol(&state, table, -7, kPrecisionHigh, &Id); break;
+    case 2: AddUintConstantSymbol(&state, table, 4000000000u, kPrecisionNone, &Id); break;
+    case 3: AddDoubleConstantSymbol(&state, table, kPrecisionLow, &Id, 1.5); break;
     }
-    EXPECT_EQ(name(id), row.expected);
+    EXPECT_EQ(name(Id), Row.expected);
   }
-  auto *record = static_cast<FullySpecifiedType *>(SymTabGetData(table, med));
-  EXPECT_EQ(record->type.storageQualifier, kStorageConst);
-  EXPECT_EQ(record->arrayKind, kArrayNone);
-  EXPECT_EQ(record->lvalueStatus, kLValueNotAssignable);
-  EXPECT_EQ(record->symbolId, med);
-  EXPECT_EQ(record->positionPattern.kind, 3u);
-  float value;
-  memcpy(&value, record->constantValue, 4);
-  EXPECT_EQ(value, 1.0f);
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(table, Med));
+  EXPECT_EQ(Record->type.storageQualifier, kStorageConst);
+  EXPECT_EQ(Record->arrayKind, kArrayNone);
+  EXPECT_EQ(Record->lvalueStatus, kLValueNotAssignable);
+  EXPECT_EQ(Record->symbolId, Med);
+  EXPECT_EQ(Record->positionPattern.kind, 3u);
+  float Value;
+  memcpy(&Value, Record->constantValue, 4);
+  EXPECT_EQ(Value, 1.0f);
   EXPECT_EQ(log.internalErrors, 0u);
 
-  AddIntConstantSymbol(&state, table, 5, 9, &id);
-  EXPECT_EQ(name(id), "5");
+  AddIntConstantSymbol(&state, table, 5, 9, &Id);
+  EXPECT_EQ(name(Id), "5");
   EXPECT_EQ(log.internalErrors, 1u);
 }
 
 TEST_F(StateFixture, TypeTextOfParameterArray) {
-  int32_t sizes[] = {2};
-  QualifiedType type{};
-  type.parameterQualifier = kParamInOut;
-  type.storageQualifier = kStorageNone;
-  type.typeSpecifier = kTypeMat2x3;
-  type.arrayDimensionCount = 1;
-  type.arraySizes = sizes;
-  StrBuf text;
-  StrBufInit(&text, 8);
-  AppendTypeText(&text, &type);
-  EXPECT_STREQ(text.text, "arrays of inout 2X3 matrix of float");
-  StrBufFree(&text);
+  int32_t Sizes[] = {2};
+  QualifiedType Type{};
+  Type.parameterQualifier = kParamInOut;
+  Type.storageQualifier = kStorageNone;
+  Type.typeSpecifier = kTypeMat2x3;
+  Type.arrayDimensionCount = 1;
+  Type.arraySizes = Sizes;
+  StrBuf Text;
+  StrBufInit(&Text, 8);
+  AppendTypeText(&Text, &Type);
+  EXPECT_STREQ(Text.text, "arrays of inout 2X3 matrix of float");
+  StrBufFree(&Text);
 
-  QualifiedType uniform{};
-  uniform.storageQualifier = kStorageUniform;
-  uniform.typeSpecifier = kTypeVec4;
-  uniform.arrayDimensionCount = 2;
-  uniform.arraySizes = sizes;
-  StrBufInit(&text, 8);
-  AppendTypeText(&text, &uniform);
-  EXPECT_STREQ(text.text, "arrays of arrays of uniform 4-component vector of float");
-  StrBufFree(&text);
+  QualifiedType Uniform{};
+  Uniform.storageQualifier = kStorageUniform;
+  Uniform.typeSpecifier = kTypeVec4;
+  Uniform.arrayDimensionCount = 2;
+  Uniform.arraySizes = Sizes;
+  StrBufInit(&Text, 8);
+  AppendTypeText(&Text, &Uniform);
+  EXPECT_STREQ(Text.text, "arrays of arrays of uniform 4-component vector of float");
+  StrBufFree(&Text);
 }
 
 // A struct with one float member, a variable of it with the given storage,
 // and a member selection on that variable.
-SymbolId MakeMemberSelection(GLSLCompilerState *state, SymbolTable *table, uint32_t storage,
-                             const char *variableName) {
-  StructMember member{};
-  member.name = const_cast<char *>("f");
-  ASTInitFullySpecifiedType(&member.type);
-  member.type.type.typeSpecifier = kTypeFloat;
-  member.type.type.precision = kPrecisionHigh;
-  member.type.arrayKind = kArrayNone;
-  StructDefinition definition{};
-  definition.kind = kSymbolStructDefinition;
-  definition.memberCount = 1;
-  definition.members = &member;
-  definition.sizeInBytes = 4;
-  SymbolId structId = 0;
-  std::string structName = std::string(variableName) + "S@@struct_def";
-  if (!AddStructSymbol(state, table, structName.c_str(), &definition, &structId))
+SymbolId MakeMemberSelection(GLSLCompilerState *State, SymbolTable *Table, uint32_t Storage,
+                             const char *VariableName) {
+  StructMember Member{};
+  Member.name = const_cast<char *>("f");
+  ASTInitFullySpecifiedType(&Member.type);
+  Member.type.type.typeSpecifier = kTypeFloat;
+  Member.type.type.precision = kPrecisionHigh;
+  Member.type.arrayKind = kArrayNone;
+  StructDefinition Definition{};
+  Definition.kind = kSymbolStructDefinition;
+  Definition.memberCount = 1;
+  Definition.members = &Member;
+  Definition.sizeInBytes = 4;
+  SymbolId StructId = 0;
+  std::string StructName = std::string(VariableName) + "S@@struct_def";
+  if (!AddStructSymbol(State, Table, StructName.c_str(), &Definition, &StructId))
     return 0;
-  FullySpecifiedType variable;
-  ASTInitFullySpecifiedType(&variable);
-  variable.type.storageQualifier = storage;
-  variable.type.typeSpecifier = kTypeStruct;
-  variable.type.structId = structId;
-  variable.arrayKind = kArrayNone;
-  variable.lvalueStatus = kLValueAssignable;
-  SymbolId variableId = 0;
-  if (!ASTAddVariableSymbol(state, table, variableName, &variable, &variableId))
+  FullySpecifiedType Variable;
+  ASTInitFullySpecifiedType(&Variable);
+  Variable.type.storageQualifier = Storage;
+  Variable.type.typeSpecifier = kTypeStruct;
+  Variable.type.structId = StructId;
+  Variable.arrayKind = kArrayNone;
+  Variable.lvalueStatus = kLValueAssignable;
+  SymbolId VariableId = 0;
+  if (!ASTAddVariableSymbol(State, Table, VariableName, &Variable, &VariableId))
     return 0;
-  auto *selection = static_cast<MemberSelectionRecord *>(calloc(1, sizeof(TypedRecord)));
-  *selection = MemberSelectionRecord{kSymbolMemberSelection, 0, variableId};
-  SymbolId selectionId = 0;
-  if (!SymTabAdd(table, nullptr, selection, sizeof(TypedRecord), false, &selectionId, free)) {
-    free(selection);
+  auto *Selection = static_cast<MemberSelectionRecord *>(calloc(1, sizeof(TypedRecord)));
+  *Selection = MemberSelectionRecord{kSymbolMemberSelection, 0, VariableId};
+  SymbolId SelectionId = 0;
+  if (!SymTabAdd(Table, nullptr, Selection, sizeof(TypedRecord), false, &SelectionId, free)) {
+    free(Selection);
     return 0;
   }
-  return selectionId;
+  return SelectionId;
 }
 
 TEST_F(StateFixture, MemberSelectionAssignabilityFollowsBaseStorage) {
   struct Row {
     uint32_t storage;
     uint32_t lvalue;
-  } rows[] = {{kStorageUniform, kLValueNotAssignable}, {kStorageNone, kLValueAssignable},
+  } Rows[] = {{kStorageUniform, kLValueNotAssignable}, {kStorageNone, kLValueAssignable},
               {kStorageConst, kLValueNotAssignable}, {kStorageTessEvalConst, kLValueAssignable}};
-  int n = 0;
-  for (const Row &row : rows) {
-    std::string variableName = "v" + std::to_string(n++);
-    SymbolId selection = MakeMemberSelection(&state, table, row.storage, variableName.c_str());
-    ASSERT_NE(selection, 0u);
-    QualifiedType type;
-    uint32_t lvalue = 0, vectorSize = 0, arrayKind = 0;
-    StrBuf text;
-    StrBufInit(&text, 0);
-    GetSymbolType(&state, table, selection, 0, &type, &lvalue, &vectorSize, &arrayKind, &text);
-    EXPECT_EQ(lvalue, row.lvalue) << row.storage;
-    EXPECT_EQ(type.typeSpecifier, kTypeFloat);
-    EXPECT_EQ(type.storageQualifier, row.storage);
-    EXPECT_EQ(type.precision, kPrecisionHigh);
-    EXPECT_EQ(vectorSize, 1u);
-    EXPECT_EQ(arrayKind, kArrayNone);
-    StrBufFree(&text);
+  int N = 0;
+  for (const Row &Row : Rows) {
+    std::string VariableName = "v" + std::to_string(N++);
+    SymbolId Selection = MakeMemberSelection(&state, table, Row.storage, VariableName.c_str());
+    ASSERT_NE(Selection, 0u);
+    QualifiedType Type;
+    uint32_t Lvalue = 0, VectorSize = 0, ArrayKind = 0;
+    StrBuf Text;
+    StrBufInit(&Text, 0);
+    GetSymbolType(&state, table, Selection, 0, &Type, &Lvalue, &VectorSize, &ArrayKind, &Text);
+    EXPECT_EQ(Lvalue, Row.lvalue) << Row.storage;
+    EXPECT_EQ(Type.typeSpecifier, kTypeFloat);
+    EXPECT_EQ(Type.storageQualifier, Row.storage);
+    EXPECT_EQ(Type.precision, kPrecisionHigh);
+    EXPECT_EQ(VectorSize, 1u);
+    EXPECT_EQ(ArrayKind, kArrayNone);
+    StrBufFree(&Text);
   }
   EXPECT_EQ(log.internalErrors, 0u);
 }
 
 TEST_F(StateFixture, StructNameAndMissingSymbolsAreInternalErrors) {
-  SymbolId selection = MakeMemberSelection(&state, table, kStorageNone, "s");
-  ASSERT_NE(selection, 0u);
-  SymbolId structId = 0;
-  ASSERT_NE(SymTabFindByName(table, "sS@@struct_def", &structId, false), nullptr);
-  QualifiedType type;
-  uint32_t lvalue = 0, vectorSize = 7, arrayKind = 0;
-  GetSymbolType(&state, table, structId, 0, &type, &lvalue, &vectorSize, &arrayKind, nullptr);
+  SymbolId Selection = MakeMemberSelection(&state, table, kStorageNone, "s");
+  ASSERT_NE(Selection, 0u);
+  SymbolId StructId = 0;
+  ASSERT_NE(SymTabFindByName(table, "sS@@struct_def", &StructId, false), nullptr);
+  QualifiedType Type;
+  uint32_t Lvalue = 0, VectorSize = 7, ArrayKind = 0;
+  GetSymbolType(&state, table, StructId, 0, &Type, &Lvalue, &VectorSize, &ArrayKind, nullptr);
   EXPECT_EQ(log.internalErrors, 1u);
-  EXPECT_EQ(type.structId, structId);
-  EXPECT_EQ(type.memberPrecision, kPrecisionNotRecorded);
-  EXPECT_EQ(vectorSize, 0u);
-  EXPECT_EQ(arrayKind, kArrayNone);
-  EXPECT_EQ(lvalue, kLValueNotAssignable);
-  GetSymbolType(&state, table, structId + 100, 0, &type, &lvalue, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Type.structId, StructId);
+  EXPECT_EQ(Type.memberPrecision, kPrecisionNotRecorded);
+  EXPECT_EQ(VectorSize, 0u);
+  EXPECT_EQ(ArrayKind, kArrayNone);
+  EXPECT_EQ(Lvalue, kLValueNotAssignable);
+  GetSymbolType(&state, table, StructId + 100, 0, &Type, &Lvalue, nullptr, nullptr, nullptr);
   EXPECT_EQ(log.internalErrors, 2u);
-  auto *definition = static_cast<StructDefinition *>(SymTabGetData(table, structId));
-  EXPECT_EQ(definition->blockQualifiers.structId, structId) << "the copy records its own id";
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(table, StructId));
+  EXPECT_EQ(Definition->blockQualifiers.structId, StructId) << "the copy records its own id";
 }
 
 TEST(NameTest, StripDecorationAndStorageWords) {
-  char out[64];
-  StripNameDecoration("pos@vertex_out_var", out, sizeof(out));
-  EXPECT_STREQ(out, "pos");
-  StripNameDecoration("@result_float@3", out, sizeof(out));
-  EXPECT_STREQ(out, "");
-  StripNameDecoration("plain", out, 3);
-  EXPECT_STREQ(out, "pl");
-  GLSLInfoLog log;
-  InfoLogInit(&log);
-  GLSLCompilerState state{};
-  state.infoLog = &log;
-  EXPECT_STREQ(GetStorageWord(&state, 5), "__pixel_localinEXT");
-  EXPECT_STREQ(GetStorageWord(&state, 16), "out");
-  EXPECT_STREQ(GetStorageWord(&state, 17), "in");
-  EXPECT_STREQ(GetStorageWord(&state, 19), "patch");
-  EXPECT_EQ(log.internalErrors, 0u);
-  EXPECT_STREQ(GetStorageWord(&state, 1), "");
-  EXPECT_EQ(log.internalErrors, 1u);
+  char Out[64];
+  StripNameDecoration("pos@vertex_out_var", Out, sizeof(Out));
+  EXPECT_STREQ(Out, "pos");
+  StripNameDecoration("@result_float@3", Out, sizeof(Out));
+  EXPECT_STREQ(Out, "");
+  StripNameDecoration("plain", Out, 3);
+  EXPECT_STREQ(Out, "pl");
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  GLSLCompilerState State{};
+  State.infoLog = &Log;
+  EXPECT_STREQ(GetStorageWord(&State, 5), "__pixel_localinEXT");
+  EXPECT_STREQ(GetStorageWord(&State, 16), "out");
+  EXPECT_STREQ(GetStorageWord(&State, 17), "in");
+  EXPECT_STREQ(GetStorageWord(&State, 19), "patch");
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_STREQ(GetStorageWord(&State, 1), "");
+  EXPECT_EQ(Log.internalErrors, 1u);
 }
 
 TEST(TypeCopyTest, EmptyCopyAndFailureLeavesNothing) {
-  QualifiedType source{}, destination{};
-  ASSERT_TRUE(CopyQualifiedTypeArrays(&destination, &source));
-  EXPECT_EQ(destination.arraySizes, nullptr);
-  EXPECT_EQ(destination.layoutEntries, nullptr);
-  EXPECT_EQ(destination.subroutineTypes, nullptr);
+  QualifiedType Source{}, Destination{};
+  ASSERT_TRUE(CopyQualifiedTypeArrays(&Destination, &Source));
+  EXPECT_EQ(Destination.arraySizes, nullptr);
+  EXPECT_EQ(Destination.layoutEntries, nullptr);
+  EXPECT_EQ(Destination.subroutineTypes, nullptr);
 
-  int32_t sizes[] = {3, 4};
-  LayoutEntry entries[] = {{1, 7, 2}};
-  source.arrayDimensionCount = 2;
-  source.arraySizes = sizes;
-  source.layoutEntryCount = 1;
-  source.layoutEntries = entries;
-  source.subroutineTypeCount = 1; // with no array: the third copy fails
-  ASSERT_FALSE(CopyQualifiedTypeArrays(&destination, &source));
-  EXPECT_EQ(destination.arraySizes, nullptr);
-  EXPECT_EQ(destination.arrayDimensionCount, 0u);
-  EXPECT_EQ(destination.layoutEntries, nullptr);
-  EXPECT_EQ(destination.layoutEntryCount, 0u);
+  int32_t Sizes[] = {3, 4};
+  LayoutEntry Entries[] = {{1, 7, 2}};
+  Source.arrayDimensionCount = 2;
+  Source.arraySizes = Sizes;
+  Source.layoutEntryCount = 1;
+  Source.layoutEntries = Entries;
+  Source.subroutineTypeCount = 1; // with no array: the third copy fails
+  ASSERT_FALSE(CopyQualifiedTypeArrays(&Destination, &Source));
+  EXPECT_EQ(Destination.arraySizes, nullptr);
+  EXPECT_EQ(Destination.arrayDimensionCount, 0u);
+  EXPECT_EQ(Destination.layoutEntries, nullptr);
+  EXPECT_EQ(Destination.layoutEntryCount, 0u);
 
-  source.subroutineTypeCount = 0;
-  ASSERT_TRUE(CopyQualifiedTypeArrays(&destination, &source));
-  EXPECT_NE(destination.arraySizes, sizes);
-  EXPECT_EQ(destination.arraySizes[1], 4);
-  EXPECT_EQ(destination.layoutEntries[0].value, 2);
-  FreeQualifiedTypeArrays(&destination);
-  EXPECT_EQ(destination.arraySizes, nullptr);
+  Source.subroutineTypeCount = 0;
+  ASSERT_TRUE(CopyQualifiedTypeArrays(&Destination, &Source));
+  EXPECT_NE(Destination.arraySizes, Sizes);
+  EXPECT_EQ(Destination.arraySizes[1], 4);
+  EXPECT_EQ(Destination.layoutEntries[0].value, 2);
+  FreeQualifiedTypeArrays(&Destination);
+  EXPECT_EQ(Destination.arraySizes, nullptr);
 }
 
 TEST(TypeCopyTest, FindEntryByKeySkipsUnsetWhenAsked) {
-  LayoutEntry entries[] = {{0, 9, 1}, {1, 7, 2}, {1, 9, 3}};
-  EXPECT_EQ(FindEntryByKey(9, 3, entries, false)->value, 1);
-  EXPECT_EQ(FindEntryByKey(9, 3, entries, true)->value, 3);
-  EXPECT_EQ(FindEntryByKey(8, 3, entries, false), nullptr);
+  LayoutEntry Entries[] = {{0, 9, 1}, {1, 7, 2}, {1, 9, 3}};
+  EXPECT_EQ(FindEntryByKey(9, 3, Entries, false)->value, 1);
+  EXPECT_EQ(FindEntryByKey(9, 3, Entries, true)->value, 3);
+  EXPECT_EQ(FindEntryByKey(8, 3, Entries, false), nullptr);
 }
 
 TEST_F(StateFixture, FunctionRecordCopyOwnsItsArrays) {
-  int32_t dims[] = {4};
-  QualifiedType parameters[2] = {};
-  parameters[0].typeSpecifier = kTypeFloat;
-  parameters[1].typeSpecifier = kTypeVec4;
-  parameters[1].arrayDimensionCount = 1;
-  parameters[1].arraySizes = dims;
-  SymbolId parameterIds[2] = {11, 12};
-  FunctionRecord function{};
-  function.kind = 3; // wrong kind: counted, then forced to 1
-  function.name = const_cast<char *>("f");
-  function.parameterCount = 2;
-  function.parameterTypes = parameters;
-  function.parameterIds = parameterIds;
-  function.returnType.typeSpecifier = kTypeFloat;
-  SymbolId id = 0;
-  ASSERT_TRUE(AddFunctionSymbol(&state, table, "f@fn@floatvec4[][4]", &function, &id));
+  int32_t Dims[] = {4};
+  QualifiedType Parameters[2] = {};
+  Parameters[0].typeSpecifier = kTypeFloat;
+  Parameters[1].typeSpecifier = kTypeVec4;
+  Parameters[1].arrayDimensionCount = 1;
+  Parameters[1].arraySizes = Dims;
+  SymbolId ParameterIds[2] = {11, 12};
+  FunctionRecord Function{};
+  Function.kind = 3; // wrong kind: counted, then forced to 1
+  Function.name = const_cast<char *>("f");
+  Function.parameterCount = 2;
+  Function.parameterTypes = Parameters;
+  Function.parameterIds = ParameterIds;
+  Function.returnType.typeSpecifier = kTypeFloat;
+  SymbolId Id = 0;
+  ASSERT_TRUE(AddFunctionSymbol(&state, table, "f@fn@floatvec4[][4]", &Function, &Id));
   EXPECT_EQ(log.internalErrors, 1u);
-  auto *copy = static_cast<FunctionRecord *>(SymTabGetData(table, id));
-  EXPECT_EQ(copy->kind, 1u);
-  EXPECT_STREQ(copy->name, "f");
-  EXPECT_NE(copy->name, function.name);
-  EXPECT_NE(copy->parameterTypes, parameters);
-  EXPECT_EQ(copy->parameterTypes[1].arraySizes[0], 4);
-  EXPECT_NE(copy->parameterTypes[1].arraySizes, dims);
-  EXPECT_EQ(copy->parameterIds[1], 12u);
-  SymbolId found = 0;
-  EXPECT_EQ(SymTabFindFunctionByName(table, "f", &found, 0, false), copy);
+  auto *Copy = static_cast<FunctionRecord *>(SymTabGetData(table, Id));
+  EXPECT_EQ(Copy->kind, 1u);
+  EXPECT_STREQ(Copy->name, "f");
+  EXPECT_NE(Copy->name, Function.name);
+  EXPECT_NE(Copy->parameterTypes, Parameters);
+  EXPECT_EQ(Copy->parameterTypes[1].arraySizes[0], 4);
+  EXPECT_NE(Copy->parameterTypes[1].arraySizes, Dims);
+  EXPECT_EQ(Copy->parameterIds[1], 12u);
+  SymbolId Found = 0;
+  EXPECT_EQ(SymTabFindFunctionByName(table, "f", &Found, 0, false), Copy);
 }
 
 TEST_F(StateFixture, CheckedVariableCountsEachBrokenInvariant) {
-  FullySpecifiedType good;
-  ASTInitFullySpecifiedType(&good);
-  good.type.parameterQualifier = kParamIn;
-  good.type.storageQualifier = kStorageNone;
-  good.type.typeSpecifier = kTypeFloat;
-  good.lvalueStatus = kLValueAssignable;
-  SymbolId id = 0;
-  ASSERT_TRUE(AddCheckedVariableSymbol(&state, table, "p", &good, &id));
+  FullySpecifiedType Good;
+  ASTInitFullySpecifiedType(&Good);
+  Good.type.parameterQualifier = kParamIn;
+  Good.type.storageQualifier = kStorageNone;
+  Good.type.typeSpecifier = kTypeFloat;
+  Good.lvalueStatus = kLValueAssignable;
+  SymbolId Id = 0;
+  ASSERT_TRUE(AddCheckedVariableSymbol(&state, table, "p", &Good, &Id));
   EXPECT_EQ(log.internalErrors, 0u);
 
-  FullySpecifiedType bad = good;
-  bad.type.parameterQualifier = 0;
-  bad.type.storageQualifier = kStorageUniform; // also makes lvalue 3 legal: storage != 2
-  bad.type.auxiliaryQualifiers = 4;
-  bad.builtinId = 1;
-  ASSERT_TRUE(AddCheckedVariableSymbol(&state, table, "q", &bad, &id));
+  FullySpecifiedType Bad = Good;
+  Bad.type.parameterQualifier = 0;
+  Bad.type.storageQualifier = kStorageUniform; // also makes lvalue 3 legal: storage != 2
+  Bad.type.auxiliaryQualifiers = 4;
+  Bad.builtinId = 1;
+  ASSERT_TRUE(AddCheckedVariableSymbol(&state, table, "q", &Bad, &Id));
   EXPECT_EQ(log.internalErrors, 4u);
 
-  bad = good;
-  bad.kind = kSymbolFunction;
-  EXPECT_FALSE(AddCheckedVariableSymbol(&state, table, "r", &bad, &id));
+  Bad = Good;
+  Bad.kind = kSymbolFunction;
+  EXPECT_FALSE(AddCheckedVariableSymbol(&state, table, "r", &Bad, &Id));
   EXPECT_EQ(log.internalErrors, 5u);
-  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(Id, 0u);
 }
 
 } // namespace

@@ -14,64 +14,64 @@ struct LogFixture : ::testing::Test {
   std::unique_ptr<GLSLInfoLog> log{new GLSLInfoLog};
   void SetUp() override { InfoLogInit(log.get()); }
   void TearDown() override { InfoLogFree(log.get()); }
-  std::string text(uint32_t i) { return InfoLogGetMessage(log.get(), i)->text.text; }
+  std::string text(uint32_t I) { return InfoLogGetMessage(log.get(), I)->text.text; }
 };
 
-void AddOfKind(GLSLInfoLog *log, uint32_t kind, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  InfoLogAddMessage(log, kind, nullptr, format, args);
-  va_end(args);
+void AddOfKind(GLSLInfoLog *Log, uint32_t Kind, const char *Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  InfoLogAddMessage(Log, Kind, nullptr, Format, Args);
+  va_end(Args);
 }
 
-ScannerToken TokenAt(uint32_t sourceString, uint32_t line, uint32_t column) {
-  static const char source[] = "float x = 1.0;";
-  ScannerToken token{};
-  token.code = 440;
-  token.lineStart = source;
-  token.sourceString = sourceString;
-  token.line = line;
-  token.column = column;
-  return token;
+ScannerToken TokenAt(uint32_t SourceString, uint32_t Line, uint32_t Column) {
+  static const char Source[] = "float x = 1.0;";
+  ScannerToken Token{};
+  Token.code = 440;
+  Token.lineStart = Source;
+  Token.sourceString = SourceString;
+  Token.line = Line;
+  Token.column = Column;
+  return Token;
 }
 
 TEST(StrBufTest, GrowsToFitAndReportsLength) {
-  StrBuf buf;
-  ASSERT_TRUE(StrBufInit(&buf, 4));
-  std::string longText(300, 'a');
-  EXPECT_EQ(StrBufPrintf(&buf, "%s", longText.c_str()), 300);
-  EXPECT_EQ(buf.length, 300u);
-  EXPECT_EQ(std::string(buf.text), longText);
-  EXPECT_EQ(StrBufPrintf(&buf, "%d", 42), 2);
-  EXPECT_EQ(std::string(buf.text), longText + "42");
-  StrBufFree(&buf);
-  EXPECT_EQ(buf.text, nullptr);
-  EXPECT_EQ(buf.capacity, 0u);
+  StrBuf Buf;
+  ASSERT_TRUE(StrBufInit(&Buf, 4));
+  std::string LongText(300, 'a');
+  EXPECT_EQ(StrBufPrintf(&Buf, "%s", LongText.c_str()), 300);
+  EXPECT_EQ(Buf.length, 300u);
+  EXPECT_EQ(std::string(Buf.text), LongText);
+  EXPECT_EQ(StrBufPrintf(&Buf, "%d", 42), 2);
+  EXPECT_EQ(std::string(Buf.text), LongText + "42");
+  StrBufFree(&Buf);
+  EXPECT_EQ(Buf.text, nullptr);
+  EXPECT_EQ(Buf.capacity, 0u);
 }
 
 TEST(StrBufTest, ZeroSizeStartsEmptyAndStillGrows) {
-  StrBuf buf;
-  ASSERT_TRUE(StrBufInit(&buf, 0));
-  EXPECT_EQ(buf.text, nullptr);
-  EXPECT_EQ(buf.growable, 1);
-  StrBufPrintf(&buf, "%s", "hello");
-  EXPECT_STREQ(buf.text, "hello");
-  StrBufFree(&buf);
+  StrBuf Buf;
+  ASSERT_TRUE(StrBufInit(&Buf, 0));
+  EXPECT_EQ(Buf.text, nullptr);
+  EXPECT_EQ(Buf.growable, 1);
+  StrBufPrintf(&Buf, "%s", "hello");
+  EXPECT_STREQ(Buf.text, "hello");
+  StrBufFree(&Buf);
 }
 
 TEST(StrBufTest, FixedBufferKeepsWhatFitsAndReportsFullLength) {
-  char array[1024];
-  StrBuf buf;
-  StrBufInitFixed(&buf, array, sizeof(array));
-  std::string longText(2000, 'q');
-  EXPECT_EQ(StrBufPrintf(&buf, "%s", longText.c_str()), 2000);
-  EXPECT_EQ(strlen(array), 1023u);
-  EXPECT_EQ(std::string(array), longText.substr(0, 1023));
+  char Array[1024];
+  StrBuf Buf;
+  StrBufInitFixed(&Buf, Array, sizeof(Array));
+  std::string LongText(2000, 'q');
+  EXPECT_EQ(StrBufPrintf(&Buf, "%s", LongText.c_str()), 2000);
+  EXPECT_EQ(strlen(Array), 1023u);
+  EXPECT_EQ(std::string(Array), LongText.substr(0, 1023));
 }
 
 TEST_F(LogFixture, FormatsWithAndWithoutToken) {
-  ScannerToken token = TokenAt(0, 3, 6);
-  InfoLogAddErrorAt(log.get(), &token, "'%s' : syntax error\n", "x");
+  ScannerToken Token = TokenAt(0, 3, 6);
+  InfoLogAddErrorAt(log.get(), &Token, "'%s' : syntax error\n", "x");
   InfoLogAddWarning(log.get(), "%s\n", "plain");
   AddOfKind(log.get(), 7, "odd\n");
   ASSERT_EQ(log->stored, 3u);
@@ -80,21 +80,21 @@ TEST_F(LogFixture, FormatsWithAndWithoutToken) {
   EXPECT_EQ(text(2), "UNKNOWN: odd\n");
   EXPECT_EQ(log->errors, 1u);
   EXPECT_EQ(log->warnings, 1u);
-  const InfoLogMessage *first = InfoLogGetMessage(log.get(), 0);
-  EXPECT_EQ(first->lineStart, token.lineStart);
-  EXPECT_EQ(first->column, 6u);
+  const InfoLogMessage *First = InfoLogGetMessage(log.get(), 0);
+  EXPECT_EQ(First->lineStart, Token.lineStart);
+  EXPECT_EQ(First->column, 6u);
   EXPECT_EQ(InfoLogGetMessage(log.get(), 1)->lineStart, nullptr);
 }
 
 TEST_F(LogFixture, LongMessageIsCutTo399Characters) {
-  std::string longText(1000, 'm');
-  InfoLogAddError(log.get(), "%s", longText.c_str());
-  EXPECT_EQ(text(0), "ERROR: " + longText.substr(0, 399));
+  std::string LongText(1000, 'm');
+  InfoLogAddError(log.get(), "%s", LongText.c_str());
+  EXPECT_EQ(text(0), "ERROR: " + LongText.substr(0, 399));
 }
 
 TEST_F(LogFixture, WarningsBeyondInlineSlotsGoToOverflow) {
-  for (int i = 0; i < 150; ++i)
-    InfoLogAddWarning(log.get(), "w%d\n", i);
+  for (int I = 0; I < 150; ++I)
+    InfoLogAddWarning(log.get(), "w%d\n", I);
   EXPECT_EQ(log->warnings, 150u);
   EXPECT_EQ(log->stored, 150u);
   EXPECT_NE(log->overflow, nullptr);
@@ -104,8 +104,8 @@ TEST_F(LogFixture, WarningsBeyondInlineSlotsGoToOverflow) {
 }
 
 TEST_F(LogFixture, ErrorsAreStoredUpTo100ThenNothingMore) {
-  for (int i = 0; i < 120; ++i)
-    InfoLogAddError(log.get(), "e%d\n", i);
+  for (int I = 0; I < 120; ++I)
+    InfoLogAddError(log.get(), "e%d\n", I);
   InfoLogAddWarning(log.get(), "late\n");
   EXPECT_EQ(log->errors, 120u);
   EXPECT_EQ(log->warnings, 1u);
@@ -116,10 +116,10 @@ TEST_F(LogFixture, ErrorsAreStoredUpTo100ThenNothingMore) {
 // A source full of invalid bytes raises one warning per byte: the warnings
 // are counted but only a bounded number is stored.
 TEST_F(LogFixture, StoredWarningsAreCappedButCounted) {
-  const unsigned total = kInfoLogMaxStoredWarnings * 5;
-  for (unsigned i = 0; i < total; ++i)
-    InfoLogAddWarning(log.get(), "w%u\n", i);
-  EXPECT_EQ(log->warnings, total);
+  const unsigned Total = kInfoLogMaxStoredWarnings * 5;
+  for (unsigned I = 0; I < Total; ++I)
+    InfoLogAddWarning(log.get(), "w%u\n", I);
+  EXPECT_EQ(log->warnings, Total);
   EXPECT_EQ(log->stored, kInfoLogMaxStoredWarnings);
   EXPECT_LE(log->overflowCapacity, 2 * kInfoLogMaxStoredWarnings);
   // Errors are still stored after the warning cap.
@@ -128,21 +128,21 @@ TEST_F(LogFixture, StoredWarningsAreCappedButCounted) {
 }
 
 TEST_F(LogFixture, VersionMessageFollowsCheckResult) {
-  ScannerToken token = TokenAt(1, 2, 0);
+  ScannerToken Token = TokenAt(1, 2, 0);
   struct Row {
     int result;
     const char *format;
     uint32_t errors, warnings;
-  } rows[] = {{0, "x\n", 0, 0}, {1, "", 0, 0}, {2, "x\n", 0, 0}, {1, "x\n", 0, 1}, {-1, "x\n", 1, 1}};
-  for (const Row &row : rows) {
-    InfoLogAddVersionMessage(row.result, log.get(), &token, row.format, 0);
-    EXPECT_EQ(log->errors, row.errors) << row.result;
-    EXPECT_EQ(log->warnings, row.warnings) << row.result;
+  } Rows[] = {{0, "x\n", 0, 0}, {1, "", 0, 0}, {2, "x\n", 0, 0}, {1, "x\n", 0, 1}, {-1, "x\n", 1, 1}};
+  for (const Row &Row : Rows) {
+    InfoLogAddVersionMessage(Row.result, log.get(), &Token, Row.format, 0);
+    EXPECT_EQ(log->errors, Row.errors) << Row.result;
+    EXPECT_EQ(log->warnings, Row.warnings) << Row.result;
   }
   // An empty format is recognised as such (not its expansion).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
-  InfoLogAddVersionMessage(1, log.get(), &token, "");
+  InfoLogAddVersionMessage(1, log.get(), &Token, "");
 #pragma GCC diagnostic pop
   EXPECT_EQ(log->warnings, 1u);
   EXPECT_EQ(text(0), "WARNING: 1:2: x\n");
@@ -159,33 +159,33 @@ TEST_F(LogFixture, SummaryLines) {
   struct Row {
     int warnings, errors;
     const char *expected;
-  } rows[] = {
+  } Rows[] = {
       {0, 0, ""},
       {2, 0, "2 compilation warnings.\n\n"},
       {0, 3, "3 compilation errors. No code generated.\n\n"},
       {1, 101, "1 compilation warnings.\n\n101 compilation errors (only first 100 errors "
                "reported). No code generated.\n\n"},
   };
-  for (const Row &row : rows) {
-    GLSLInfoLog counts;
-    InfoLogInit(&counts);
-    counts.warnings = row.warnings;
-    counts.errors = row.errors;
-    StrBuf out;
-    ASSERT_TRUE(StrBufInit(&out, 1));
-    EXPECT_TRUE(InfoLogAppendSummary(&counts, &out));
-    EXPECT_STREQ(out.text, row.expected);
-    StrBufFree(&out);
+  for (const Row &Row : Rows) {
+    GLSLInfoLog Counts;
+    InfoLogInit(&Counts);
+    Counts.warnings = Row.warnings;
+    Counts.errors = Row.errors;
+    StrBuf Out;
+    ASSERT_TRUE(StrBufInit(&Out, 1));
+    EXPECT_TRUE(InfoLogAppendSummary(&Counts, &Out));
+    EXPECT_STREQ(Out.text, Row.expected);
+    StrBufFree(&Out);
   }
 }
 
 TEST(MessageByteTextTest, UnprintableBytesAreEscaped) {
-  char out[5];
-  EXPECT_STREQ(MessageByteText('$', out), "$");
-  EXPECT_STREQ(MessageByteText(0x01, out), "\\x01");
-  EXPECT_STREQ(MessageByteText(0x7f, out), "\\x7F");
-  EXPECT_STREQ(MessageByteText(0xff, out), "\\xFF");
-  EXPECT_STREQ(MessageByteText('\n', out), "\\x0A");
+  char Out[5];
+  EXPECT_STREQ(MessageByteText('$', Out), "$");
+  EXPECT_STREQ(MessageByteText(0x01, Out), "\\x01");
+  EXPECT_STREQ(MessageByteText(0x7f, Out), "\\x7F");
+  EXPECT_STREQ(MessageByteText(0xff, Out), "\\xFF");
+  EXPECT_STREQ(MessageByteText('\n', Out), "\\x0A");
 }
 
 } // namespace

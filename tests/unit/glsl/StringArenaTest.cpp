@@ -9,82 +9,82 @@ using namespace pxc;
 
 namespace {
 
-unsigned BlockCount(ArenaBlock *arena) {
-  unsigned n = 0;
-  for (; arena; arena = arena->previous)
-    ++n;
-  return n;
+unsigned BlockCount(ArenaBlock *Arena) {
+  unsigned N = 0;
+  for (; Arena; Arena = Arena->previous)
+    ++N;
+  return N;
 }
 
 TEST(StringArenaTest, SmallRequestsShareABlock) {
-  ArenaBlock *arena = nullptr;
-  char *a = ArenaAlloc(&arena, 10);
-  char *b = ArenaAlloc(&arena, 20);
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(b, a + 10);
-  EXPECT_EQ(BlockCount(arena), 1u);
-  EXPECT_EQ(arena->used, 30u);
-  ArenaFree(&arena);
-  EXPECT_EQ(arena, nullptr);
+  ArenaBlock *Arena = nullptr;
+  char *A = ArenaAlloc(&Arena, 10);
+  char *B = ArenaAlloc(&Arena, 20);
+  ASSERT_TRUE(A && B);
+  EXPECT_EQ(B, A + 10);
+  EXPECT_EQ(BlockCount(Arena), 1u);
+  EXPECT_EQ(Arena->used, 30u);
+  ArenaFree(&Arena);
+  EXPECT_EQ(Arena, nullptr);
 }
 
 TEST(StringArenaTest, TwoLargeRequestsTakeTwoBlocks) {
-  ArenaBlock *arena = nullptr;
-  char *a = ArenaAlloc(&arena, 10000);
-  char *b = ArenaAlloc(&arena, 10000);
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(BlockCount(arena), 2u);
-  memset(a, 'a', 10000);
-  memset(b, 'b', 10000);
-  EXPECT_EQ(a[9999], 'a');
-  ArenaFree(&arena);
+  ArenaBlock *Arena = nullptr;
+  char *A = ArenaAlloc(&Arena, 10000);
+  char *B = ArenaAlloc(&Arena, 10000);
+  ASSERT_TRUE(A && B);
+  EXPECT_EQ(BlockCount(Arena), 2u);
+  memset(A, 'a', 10000);
+  memset(B, 'b', 10000);
+  EXPECT_EQ(A[9999], 'a');
+  ArenaFree(&Arena);
 }
 
 TEST(StringArenaTest, BlockFullAtOneByteShortOfItsSize) {
-  ArenaBlock *arena = nullptr;
-  ASSERT_TRUE(ArenaAlloc(&arena, 16000));
-  ASSERT_TRUE(ArenaAlloc(&arena, 383)); // 16,383 used: still the first block
-  EXPECT_EQ(BlockCount(arena), 1u);
-  ASSERT_TRUE(ArenaAlloc(&arena, 1));
-  EXPECT_EQ(BlockCount(arena), 2u);
-  ArenaFree(&arena);
+  ArenaBlock *Arena = nullptr;
+  ASSERT_TRUE(ArenaAlloc(&Arena, 16000));
+  ASSERT_TRUE(ArenaAlloc(&Arena, 383)); // 16,383 used: still the first block
+  EXPECT_EQ(BlockCount(Arena), 1u);
+  ASSERT_TRUE(ArenaAlloc(&Arena, 1));
+  EXPECT_EQ(BlockCount(Arena), 2u);
+  ArenaFree(&Arena);
 }
 
 // Identifiers and numbers of 16 KiB and more (conformance suites have them)
 // get a block of their own, and the arena keeps serving small requests.
 TEST(StringArenaTest, OversizedRequestsGetTheirOwnBlock) {
-  for (size_t size : {size_t(16385), size_t(100000), size_t(1) << 20}) {
-    ArenaBlock *arena = nullptr;
-    char *small = ArenaAlloc(&arena, 5);
-    memcpy(small, "abcd", 5);
-    char *big = ArenaAlloc(&arena, size);
-    ASSERT_NE(big, nullptr) << size;
-    memset(big, 'x', size);
-    char *after = ArenaAlloc(&arena, 5);
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after, small + 5) << "the small block keeps serving";
-    EXPECT_STREQ(small, "abcd");
-    EXPECT_EQ(BlockCount(arena), 2u);
-    ArenaFree(&arena);
+  for (size_t Size : {size_t(16385), size_t(100000), size_t(1) << 20}) {
+    ArenaBlock *Arena = nullptr;
+    char *Small = ArenaAlloc(&Arena, 5);
+    memcpy(Small, "abcd", 5);
+    char *Big = ArenaAlloc(&Arena, Size);
+    ASSERT_NE(Big, nullptr) << Size;
+    memset(Big, 'x', Size);
+    char *After = ArenaAlloc(&Arena, 5);
+    ASSERT_NE(After, nullptr);
+    EXPECT_EQ(After, Small + 5) << "the small block keeps serving";
+    EXPECT_STREQ(Small, "abcd");
+    EXPECT_EQ(BlockCount(Arena), 2u);
+    ArenaFree(&Arena);
   }
-  ArenaBlock *arena = nullptr;
-  char *big = ArenaAlloc(&arena, 20000); // first request is oversized
-  ASSERT_NE(big, nullptr);
-  char *next = ArenaAlloc(&arena, 3);
-  ASSERT_NE(next, nullptr);
-  EXPECT_TRUE(next < big || next >= big + 20000);
-  EXPECT_EQ(BlockCount(arena), 2u);
-  ArenaFree(&arena);
+  ArenaBlock *Arena = nullptr;
+  char *Big = ArenaAlloc(&Arena, 20000); // first request is oversized
+  ASSERT_NE(Big, nullptr);
+  char *Next = ArenaAlloc(&Arena, 3);
+  ASSERT_NE(Next, nullptr);
+  EXPECT_TRUE(Next < Big || Next >= Big + 20000);
+  EXPECT_EQ(BlockCount(Arena), 2u);
+  ArenaFree(&Arena);
 }
 
 TEST(StringArenaTest, CopyTextAddsTerminator) {
-  ArenaBlock *arena = nullptr;
-  std::string longName(40000, 'n');
-  char *copy = ArenaCopyText(&arena, longName.c_str(), longName.size());
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(std::string(copy), longName);
-  EXPECT_STREQ(ArenaCopyText(&arena, "ab", 2), "ab");
-  ArenaFree(&arena);
+  ArenaBlock *Arena = nullptr;
+  std::string LongName(40000, 'n');
+  char *Copy = ArenaCopyText(&Arena, LongName.c_str(), LongName.size());
+  ASSERT_NE(Copy, nullptr);
+  EXPECT_EQ(std::string(Copy), LongName);
+  EXPECT_STREQ(ArenaCopyText(&Arena, "ab", 2), "ab");
+  ArenaFree(&Arena);
 }
 
 } // namespace

@@ -16,45 +16,45 @@ struct Record {
   uint32_t value;
 };
 
-int gReleased = 0;
-void ReleaseRecord(void *record) {
-  ++gReleased;
-  free(record);
+int GReleased = 0;
+void ReleaseRecord(void *Record) {
+  ++GReleased;
+  free(Record);
 }
 
-Record *MakeRecord(uint32_t kind, uint32_t value) {
-  auto *r = static_cast<Record *>(malloc(sizeof(Record)));
-  *r = Record{kind, value};
-  return r;
+Record *MakeRecord(uint32_t Kind, uint32_t Value) {
+  auto *R = static_cast<Record *>(malloc(sizeof(Record)));
+  *R = Record{Kind, Value};
+  return R;
 }
 
 struct TableFixture : ::testing::Test {
   SymbolTableList *list = nullptr;
   SymbolTable *table = nullptr;
   void SetUp() override {
-    gReleased = 0;
+    GReleased = 0;
     list = SymTabListCreate();
     table = SymTabCreate(list, "Program", 2, nullptr);
     ASSERT_NE(table, nullptr);
   }
   void TearDown() override {
-    for (uint32_t i = 0; i < list->count; ++i)
-      SymTabDestroy(list->tables[i]);
+    for (uint32_t I = 0; I < list->count; ++I)
+      SymTabDestroy(list->tables[I]);
     SymTabListFree(list);
   }
-  SymbolId add(const char *name, uint32_t value = 0, bool allowExisting = false) {
-    SymbolId id = 0;
-    Record *r = MakeRecord(0, value);
-    if (!SymTabAdd(table, name, r, sizeof(Record), allowExisting, &id, ReleaseRecord)) {
-      free(r);
+  SymbolId add(const char *Name, uint32_t Value = 0, bool AllowExisting = false) {
+    SymbolId Id = 0;
+    Record *R = MakeRecord(0, Value);
+    if (!SymTabAdd(table, Name, R, sizeof(Record), AllowExisting, &Id, ReleaseRecord)) {
+      free(R);
       return 0;
     }
-    return id;
+    return Id;
   }
-  SymbolId find(const char *name, bool currentOnly = false) {
-    SymbolId id = 0;
-    SymTabLookupName(table, name, &id, currentOnly, true);
-    return id;
+  SymbolId find(const char *Name, bool CurrentOnly = false) {
+    SymbolId Id = 0;
+    SymTabLookupName(table, Name, &Id, CurrentOnly, true);
+    return Id;
   }
 };
 
@@ -62,15 +62,15 @@ TEST_F(TableFixture, IdsEncodeSlotAndIndex) {
   EXPECT_EQ(add("a"), 1u << 27);
   EXPECT_EQ(add("b"), (1u << 27) + 1);
   EXPECT_EQ(add("c"), (1u << 27) + 2) << "entry array grew past its capacity of 2";
-  SymbolTable *second = SymTabCreate(list, "Preprocessor state", 1, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->tableBits, 2u << 27);
-  SymbolId other = 0;
-  Record *r = MakeRecord(0, 9);
-  ASSERT_TRUE(SymTabAdd(second, "a", r, sizeof(Record), false, &other, ReleaseRecord));
-  EXPECT_EQ(other, 2u << 27);
+  SymbolTable *Second = SymTabCreate(list, "Preprocessor state", 1, nullptr);
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(Second->tableBits, 2u << 27);
+  SymbolId Other = 0;
+  Record *R = MakeRecord(0, 9);
+  ASSERT_TRUE(SymTabAdd(Second, "a", R, sizeof(Record), false, &Other, ReleaseRecord));
+  EXPECT_EQ(Other, 2u << 27);
   // Ids of an unrelated table are simply not found.
-  EXPECT_EQ(SymTabGetEntry(table, other), nullptr);
+  EXPECT_EQ(SymTabGetEntry(table, Other), nullptr);
   EXPECT_EQ(SymTabGetEntry(table, 0), nullptr);
   EXPECT_EQ(SymTabGetEntry(table, (1u << 27) + table->entryCount), nullptr);
   EXPECT_NE(SymTabGetEntry(table, (1u << 27) + table->entryCount - 1), nullptr);
@@ -78,38 +78,38 @@ TEST_F(TableFixture, IdsEncodeSlotAndIndex) {
 }
 
 TEST_F(TableFixture, SlotsAreReusedAndListHoldsAtMost31Tables) {
-  std::vector<SymbolTable *> made;
-  for (unsigned i = 1; i < kSymbolMaxTables; ++i) {
-    SymbolTable *t = SymTabCreate(list, "t", 1, nullptr);
-    ASSERT_NE(t, nullptr) << i;
-    made.push_back(t);
+  std::vector<SymbolTable *> Made;
+  for (unsigned I = 1; I < kSymbolMaxTables; ++I) {
+    SymbolTable *T = SymTabCreate(list, "t", 1, nullptr);
+    ASSERT_NE(T, nullptr) << I;
+    Made.push_back(T);
   }
-  EXPECT_EQ(made.back()->tableBits, 31u << 27) << "the last slot uses the top bits";
+  EXPECT_EQ(Made.back()->tableBits, 31u << 27) << "the last slot uses the top bits";
   EXPECT_EQ(SymTabCreate(list, "full", 1, nullptr), nullptr);
   // Ids in the last table decode to the last slot.
-  SymbolId id = 0;
-  Record *r = MakeRecord(0, 1);
-  ASSERT_TRUE(SymTabAdd(made.back(), "z", r, sizeof(Record), false, &id, ReleaseRecord));
-  EXPECT_EQ(id, 0xF8000000u);
-  EXPECT_EQ(SymbolIdIndex(id), 0u);
-  SymTabListRemove(list, made[3]);
-  SymTabDestroy(made[3]);
-  SymbolTable *again = SymTabCreate(list, "again", 1, nullptr);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->tableBits, 5u << 27) << "first empty slot is taken";
+  SymbolId Id = 0;
+  Record *R = MakeRecord(0, 1);
+  ASSERT_TRUE(SymTabAdd(Made.back(), "z", R, sizeof(Record), false, &Id, ReleaseRecord));
+  EXPECT_EQ(Id, 0xF8000000u);
+  EXPECT_EQ(SymbolIdIndex(Id), 0u);
+  SymTabListRemove(list, Made[3]);
+  SymTabDestroy(Made[3]);
+  SymbolTable *Again = SymTabCreate(list, "again", 1, nullptr);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Again->tableBits, 5u << 27) << "first empty slot is taken";
 }
 
 TEST(SymbolIdTest, IndexAndTableBitsSplitAt27) {
   struct Row {
     SymbolId id;
     uint32_t index, bits;
-  } rows[] = {{1u << 27, 0, 1u << 27},
+  } Rows[] = {{1u << 27, 0, 1u << 27},
               {(1u << 27) - 1, (1u << 27) - 1, 0},
               {(2u << 27) | 5, 5, 2u << 27},
               {0xFFFFFFFFu, (1u << 27) - 1, 31u << 27}};
-  for (const Row &row : rows) {
-    EXPECT_EQ(SymbolIdIndex(row.id), row.index);
-    EXPECT_EQ(SymbolIdTableBits(row.id), row.bits);
+  for (const Row &Row : Rows) {
+    EXPECT_EQ(SymbolIdIndex(Row.id), Row.index);
+    EXPECT_EQ(SymbolIdTableBits(Row.id), Row.bits);
   }
   EXPECT_EQ(SymbolTableBitsForSlot(0), 1u << 27);
 }
@@ -121,117 +121,117 @@ TEST_F(TableFixture, EnsureCapacityRefusesAtMaximum) {
 }
 
 TEST_F(TableFixture, NameIsCutTo19Characters) {
-  SymbolTable *t = SymTabCreate(list, "abcdefghijklmnopqrstuvwxy", 1, nullptr);
-  EXPECT_STREQ(t->name, "abcdefghijklmnopqrs");
+  SymbolTable *T = SymTabCreate(list, "abcdefghijklmnopqrstuvwxy", 1, nullptr);
+  EXPECT_STREQ(T->name, "abcdefghijklmnopqrs");
 }
 
 TEST_F(TableFixture, ParentOfParentIsRefused) {
-  SymbolTable *child = SymTabCreate(list, "child", 1, table);
-  ASSERT_NE(child, nullptr);
-  EXPECT_EQ(SymTabCreate(list, "grandchild", 1, child), nullptr);
+  SymbolTable *Child = SymTabCreate(list, "child", 1, table);
+  ASSERT_NE(Child, nullptr);
+  EXPECT_EQ(SymTabCreate(list, "grandchild", 1, Child), nullptr);
 }
 
 TEST_F(TableFixture, DuplicatesAndScopes) {
-  SymbolId outer = add("x", 1);
-  ASSERT_NE(outer, 0u);
+  SymbolId Outer = add("x", 1);
+  ASSERT_NE(Outer, 0u);
   EXPECT_EQ(add("x", 2), 0u) << "same scope, existing not allowed";
-  EXPECT_EQ(add("x", 3, true), outer) << "shared when allowed";
-  EXPECT_EQ(gReleased, 1) << "the shared record goes to release";
-  EXPECT_EQ(SymTabGetEntry(table, outer)->refCount, 2u);
+  EXPECT_EQ(add("x", 3, true), Outer) << "shared when allowed";
+  EXPECT_EQ(GReleased, 1) << "the shared record goes to release";
+  EXPECT_EQ(SymTabGetEntry(table, Outer)->refCount, 2u);
 
   EXPECT_FALSE(SymTabPopScope(table)) << "level 0";
-  uint32_t entries = table->entryCount;
-  EXPECT_EQ(table->entryCount, entries);
+  uint32_t Entries = table->entryCount;
+  EXPECT_EQ(table->entryCount, Entries);
 
   ASSERT_TRUE(SymTabPushScope(table));
   EXPECT_EQ(table->level, 1u);
-  SymbolTableEntry *marker = &table->entries[table->entryCount - 1];
-  EXPECT_STREQ(marker->name, "@---- ScopeModifer 001 ----@");
-  EXPECT_EQ(marker->scopeMarker, 1u);
+  SymbolTableEntry *Marker = &table->entries[table->entryCount - 1];
+  EXPECT_STREQ(Marker->name, "@---- ScopeModifer 001 ----@");
+  EXPECT_EQ(Marker->scopeMarker, 1u);
   EXPECT_EQ(find("@---- ScopeModifer 001 ----@"), 0u) << "markers are not looked up";
 
-  SymbolId inner = add("x", 4);
-  ASSERT_NE(inner, 0u);
-  EXPECT_EQ(find("x"), inner) << "inner hides outer";
-  EXPECT_EQ(find("x", true), inner);
-  uint32_t level = 9;
-  ASSERT_TRUE(SymTabGetScopeLevel(table, inner, &level));
-  EXPECT_EQ(level, 1u);
+  SymbolId Inner = add("x", 4);
+  ASSERT_NE(Inner, 0u);
+  EXPECT_EQ(find("x"), Inner) << "inner hides outer";
+  EXPECT_EQ(find("x", true), Inner);
+  uint32_t Level = 9;
+  ASSERT_TRUE(SymTabGetScopeLevel(table, Inner, &Level));
+  EXPECT_EQ(Level, 1u);
   ASSERT_TRUE(SymTabPopScope(table));
   EXPECT_STREQ(table->entries[table->entryCount - 1].name, "@---- ScopeModifer 000 ----@");
-  EXPECT_EQ(find("x"), outer);
+  EXPECT_EQ(find("x"), Outer);
 }
 
 TEST_F(TableFixture, RemovedSymbolIsNotFound) {
-  SymbolId id = add("gone");
-  SymTabRemove(table, id);
+  SymbolId Id = add("gone");
+  SymTabRemove(table, Id);
   EXPECT_EQ(find("gone"), 0u);
-  EXPECT_EQ(SymTabGetEntry(table, id), nullptr);
-  EXPECT_EQ(SymTabGetData(table, id), nullptr);
+  EXPECT_EQ(SymTabGetEntry(table, Id), nullptr);
+  EXPECT_EQ(SymTabGetData(table, Id), nullptr);
 }
 
 TEST_F(TableFixture, PrefixLookupFindsSignaturesOfThatNameOnly) {
-  SymbolId sinFloat = add("sin@fn@float");
+  SymbolId SinFloat = add("sin@fn@float");
   add("sinh@fn@float");
-  SymbolId sinVec = add("sin@fn@vec2");
-  SymbolId id = 0;
-  ASSERT_TRUE(SymTabPrefixLookup(table, "sin", &id, false, true, 0));
-  EXPECT_EQ(id, sinVec) << "newest first";
-  ASSERT_TRUE(SymTabPrefixLookup(table, "sin", &id, false, true, sinVec));
-  EXPECT_EQ(id, sinFloat) << "excluded id is skipped";
-  EXPECT_FALSE(SymTabPrefixLookup(table, "si", &id, false, true, 0));
-  EXPECT_EQ(id, 0u);
-  EXPECT_FALSE(SymTabPrefixLookup(table, "@fn", &id, false, true, 0));
+  SymbolId SinVec = add("sin@fn@vec2");
+  SymbolId Id = 0;
+  ASSERT_TRUE(SymTabPrefixLookup(table, "sin", &Id, false, true, 0));
+  EXPECT_EQ(Id, SinVec) << "newest first";
+  ASSERT_TRUE(SymTabPrefixLookup(table, "sin", &Id, false, true, SinVec));
+  EXPECT_EQ(Id, SinFloat) << "excluded id is skipped";
+  EXPECT_FALSE(SymTabPrefixLookup(table, "si", &Id, false, true, 0));
+  EXPECT_EQ(Id, 0u);
+  EXPECT_FALSE(SymTabPrefixLookup(table, "@fn", &Id, false, true, 0));
   add("plain");
-  EXPECT_NE(SymTabFindFunctionByName(table, "plain", &id, 0, false), nullptr)
+  EXPECT_NE(SymTabFindFunctionByName(table, "plain", &Id, 0, false), nullptr)
       << "a name without '@' matches as a whole";
   EXPECT_EQ(find("sin"), 0u) << "exact lookup does not match prefixes";
 }
 
 TEST_F(TableFixture, ParentSearchFollowsBaseScope) {
-  SymbolTable *builtIn = table;
-  SymbolId builtInId = add("gl_Position");
-  SymbolTable *program = SymTabCreate(list, "Program", 4, builtIn);
-  ASSERT_NE(program, nullptr);
-  SymbolId id = 0;
-  EXPECT_NE(SymTabFindByName(program, "gl_Position", &id, false), nullptr);
-  EXPECT_EQ(id, builtInId);
-  EXPECT_NE(SymTabGetData(program, builtInId), nullptr) << "parent ids resolve";
+  SymbolTable *BuiltIn = table;
+  SymbolId BuiltInId = add("gl_Position");
+  SymbolTable *Program = SymTabCreate(list, "Program", 4, BuiltIn);
+  ASSERT_NE(Program, nullptr);
+  SymbolId Id = 0;
+  EXPECT_NE(SymTabFindByName(Program, "gl_Position", &Id, false), nullptr);
+  EXPECT_EQ(Id, BuiltInId);
+  EXPECT_NE(SymTabGetData(Program, BuiltInId), nullptr) << "parent ids resolve";
 
   // Base scope 0 at level 0: a current-scope-only lookup reaches the parent.
-  EXPECT_TRUE(SymTabLookupName(program, "gl_Position", &id, true, true));
+  EXPECT_TRUE(SymTabLookupName(Program, "gl_Position", &Id, true, true));
   // Base scope 2 at level 2: it does not.
-  program->baseScope = 2;
-  ASSERT_TRUE(SymTabPushScope(program));
-  ASSERT_TRUE(SymTabPushScope(program));
-  EXPECT_FALSE(SymTabLookupName(program, "gl_Position", &id, true, true));
-  EXPECT_TRUE(SymTabLookupName(program, "gl_Position", &id, false, true));
+  Program->baseScope = 2;
+  ASSERT_TRUE(SymTabPushScope(Program));
+  ASSERT_TRUE(SymTabPushScope(Program));
+  EXPECT_FALSE(SymTabLookupName(Program, "gl_Position", &Id, true, true));
+  EXPECT_TRUE(SymTabLookupName(Program, "gl_Position", &Id, false, true));
   // The parent-only prefix lookup.
-  EXPECT_NE(SymTabFindInParent(program, "gl_Position", &id), nullptr);
-  EXPECT_EQ(id, builtInId);
+  EXPECT_NE(SymTabFindInParent(Program, "gl_Position", &Id), nullptr);
+  EXPECT_EQ(Id, BuiltInId);
 }
 
 TEST_F(TableFixture, InterfaceListMovesToChild) {
   ASSERT_TRUE(SymbolIdListAppend(&table->interfaceList, 77));
-  SymbolTable *program = SymTabCreate(list, "Program", 4, table);
-  ASSERT_NE(program, nullptr);
+  SymbolTable *Program = SymTabCreate(list, "Program", 4, table);
+  ASSERT_NE(Program, nullptr);
   EXPECT_EQ(table->interfaceList.count, 0u);
-  ASSERT_EQ(program->interfaceList.count, 1u);
-  EXPECT_EQ(program->interfaceList.ids[0], 77u);
+  ASSERT_EQ(Program->interfaceList.count, 1u);
+  EXPECT_EQ(Program->interfaceList.ids[0], 77u);
 }
 
 TEST_F(TableFixture, CheckedDataCountsInternalErrors) {
-  GLSLInfoLog log;
-  InfoLogInit(&log);
-  GLSLCompilerState state{};
-  state.infoLog = &log;
-  SymbolId id = add("v");
-  EXPECT_NE(SymTabGetCheckedData(&state, table, id, true, 0), nullptr);
-  EXPECT_EQ(SymTabGetCheckedData(&state, table, id, true, 1), nullptr);
-  EXPECT_EQ(SymTabGetCheckedData(&state, table, 0, false, 0), nullptr);
-  EXPECT_EQ(SymTabGetCheckedData(&state, table, id + 1, false, 0), nullptr);
-  EXPECT_EQ(log.internalErrors, 3u);
-  EXPECT_EQ(log.stored, 0u);
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  GLSLCompilerState State{};
+  State.infoLog = &Log;
+  SymbolId Id = add("v");
+  EXPECT_NE(SymTabGetCheckedData(&State, table, Id, true, 0), nullptr);
+  EXPECT_EQ(SymTabGetCheckedData(&State, table, Id, true, 1), nullptr);
+  EXPECT_EQ(SymTabGetCheckedData(&State, table, 0, false, 0), nullptr);
+  EXPECT_EQ(SymTabGetCheckedData(&State, table, Id + 1, false, 0), nullptr);
+  EXPECT_EQ(Log.internalErrors, 3u);
+  EXPECT_EQ(Log.stored, 0u);
 }
 
 TEST(SymbolHashTest, HashesFoldBytesFrom75383) {
@@ -243,15 +243,15 @@ TEST(SymbolHashTest, HashesFoldBytesFrom75383) {
 }
 
 TEST_F(TableFixture, ManyScopesAndSymbolsGrow) {
-  for (int s = 0; s < 100; ++s) {
+  for (int S = 0; S < 100; ++S) {
     ASSERT_TRUE(SymTabPushScope(table));
-    for (int i = 0; i < 40; ++i)
-      ASSERT_NE(add(("v" + std::to_string(s) + "_" + std::to_string(i)).c_str(), i), 0u);
+    for (int I = 0; I < 40; ++I)
+      ASSERT_NE(add(("v" + std::to_string(S) + "_" + std::to_string(I)).c_str(), I), 0u);
   }
   EXPECT_NE(find("v0_39"), 0u);
   EXPECT_NE(find("v99_0", true), 0u);
   EXPECT_EQ(find("v98_0", true), 0u);
-  for (int s = 0; s < 100; ++s)
+  for (int S = 0; S < 100; ++S)
     ASSERT_TRUE(SymTabPopScope(table));
   EXPECT_EQ(find("v0_0"), 0u);
 }

@@ -12,21 +12,21 @@ namespace {
 
 constexpr uint32_t kIdentifier = 440, kLineBreak = 443, kBlank = 445, kPlus = 397;
 
-ScannerToken Token(uint32_t code, const char *text, uint32_t line = 1, uint32_t column = 0) {
-  ScannerToken t{};
-  t.code = code;
-  t.text = text;
-  t.textSize = text ? static_cast<uint32_t>(strlen(text) + 1) : 0;
-  t.line = t.nodeLine = line;
-  t.column = column;
-  return t;
+ScannerToken Token(uint32_t Code, const char *Text, uint32_t Line = 1, uint32_t Column = 0) {
+  ScannerToken T{};
+  T.code = Code;
+  T.text = Text;
+  T.textSize = Text ? static_cast<uint32_t>(strlen(Text) + 1) : 0;
+  T.line = T.nodeLine = Line;
+  T.column = Column;
+  return T;
 }
 
-std::vector<uint32_t> Codes(PPToken *first) {
-  std::vector<uint32_t> codes;
-  for (PPToken *n = first; n; n = n->next)
-    codes.push_back(n->code);
-  return codes;
+std::vector<uint32_t> Codes(PPToken *First) {
+  std::vector<uint32_t> Codes;
+  for (PPToken *N = First; N; N = N->next)
+    Codes.push_back(N->code);
+  return Codes;
 }
 
 struct PoolFixture : ::testing::Test {
@@ -38,115 +38,115 @@ struct PoolFixture : ::testing::Test {
 TEST_F(PoolFixture, ChunkHoldsCountPlusAQuarterThenAllocatesSingly) {
   ASSERT_NE(pool, nullptr);
   EXPECT_EQ(pool->chunkEnd - pool->chunkStart, 5);
-  std::vector<PPToken *> nodes;
-  for (int i = 0; i < 8; ++i)
-    nodes.push_back(TokenPoolAllocNode(pool));
-  for (int i = 0; i < 5; ++i)
-    EXPECT_TRUE(nodes[i] >= pool->chunkStart && nodes[i] < pool->chunkEnd);
-  for (int i = 5; i < 8; ++i)
-    EXPECT_FALSE(nodes[i] >= pool->chunkStart && nodes[i] < pool->chunkEnd);
+  std::vector<PPToken *> Nodes;
+  for (int I = 0; I < 8; ++I)
+    Nodes.push_back(TokenPoolAllocNode(pool));
+  for (int I = 0; I < 5; ++I)
+    EXPECT_TRUE(Nodes[I] >= pool->chunkStart && Nodes[I] < pool->chunkEnd);
+  for (int I = 5; I < 8; ++I)
+    EXPECT_FALSE(Nodes[I] >= pool->chunkStart && Nodes[I] < pool->chunkEnd);
   // Released nodes come back before anything new; destroy frees the
   // individually allocated ones (checked under AddressSanitizer).
-  for (PPToken *n : nodes)
-    TokenPoolReleaseNode(pool, n);
-  EXPECT_EQ(TokenPoolAllocNode(pool), nodes[7]);
-  TokenPoolReleaseNode(pool, nodes[7]);
+  for (PPToken *N : Nodes)
+    TokenPoolReleaseNode(pool, N);
+  EXPECT_EQ(TokenPoolAllocNode(pool), Nodes[7]);
+  TokenPoolReleaseNode(pool, Nodes[7]);
 }
 
 TEST(TokenPoolTest, EmptyUnitStillGetsOneNode) {
-  TokenPool *pool = TokenPoolCreate(0);
-  ASSERT_NE(pool, nullptr);
-  EXPECT_EQ(pool->chunkEnd - pool->chunkStart, 1);
-  TokenPoolDestroy(pool);
+  TokenPool *Pool = TokenPoolCreate(0);
+  ASSERT_NE(Pool, nullptr);
+  EXPECT_EQ(Pool->chunkEnd - Pool->chunkStart, 1);
+  TokenPoolDestroy(Pool);
 }
 
 TEST_F(PoolFixture, CopiedListTakesTemplatePosition) {
-  ScannerToken tokens[] = {Token(kIdentifier, "a", 7, 1), Token(kPlus, "+", 7, 2),
+  ScannerToken Tokens[] = {Token(kIdentifier, "a", 7, 1), Token(kPlus, "+", 7, 2),
                            Token(kBlank, nullptr, 7, 3)};
-  tokens[2].textSize = 0;
-  PPToken templ{};
-  templ.line = 42;
-  templ.column = 9;
-  templ.sourceString = 2;
-  templ.lineStart = "use";
-  templ.removed = 1;
-  PPToken *first = CopyTokensToList(pool, tokens, 3, &templ);
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(Codes(first), (std::vector<uint32_t>{kIdentifier, kPlus, kBlank}));
-  for (PPToken *n = first; n; n = n->next) {
-    EXPECT_EQ(n->line, 42u);
-    EXPECT_EQ(n->column, 9u);
-    EXPECT_EQ(n->sourceString, 2u);
-    EXPECT_EQ(n->removed, 1);
+  Tokens[2].textSize = 0;
+  PPToken Templ{};
+  Templ.line = 42;
+  Templ.column = 9;
+  Templ.sourceString = 2;
+  Templ.lineStart = "use";
+  Templ.removed = 1;
+  PPToken *First = CopyTokensToList(pool, Tokens, 3, &Templ);
+  ASSERT_NE(First, nullptr);
+  EXPECT_EQ(Codes(First), (std::vector<uint32_t>{kIdentifier, kPlus, kBlank}));
+  for (PPToken *N = First; N; N = N->next) {
+    EXPECT_EQ(N->line, 42u);
+    EXPECT_EQ(N->column, 9u);
+    EXPECT_EQ(N->sourceString, 2u);
+    EXPECT_EQ(N->removed, 1);
   }
-  EXPECT_EQ(first->next->next->text, nullptr);
-  PPToken *plain = CopyTokensToList(pool, tokens, 1, nullptr);
-  EXPECT_EQ(plain->line, 7u);
-  EXPECT_EQ(plain->removed, 0);
-  EXPECT_EQ(CopyTokensToList(pool, tokens, 0, nullptr), nullptr);
-  ReleaseTokenList(pool, first->next);
-  ReleaseTokenList(pool, plain);
+  EXPECT_EQ(First->next->next->text, nullptr);
+  PPToken *Plain = CopyTokensToList(pool, Tokens, 1, nullptr);
+  EXPECT_EQ(Plain->line, 7u);
+  EXPECT_EQ(Plain->removed, 0);
+  EXPECT_EQ(CopyTokensToList(pool, Tokens, 0, nullptr), nullptr);
+  ReleaseTokenList(pool, First->next);
+  ReleaseTokenList(pool, Plain);
 }
 
 TEST_F(PoolFixture, InsertCopiesSplicesAndSetsLine) {
-  ScannerToken list[] = {Token(kIdentifier, "x"), Token(kIdentifier, "y")};
-  PPToken *head = CopyTokensToList(pool, list, 2, nullptr);
-  ScannerToken body[] = {Token(kIdentifier, "b1", 1), Token(kPlus, "+", 1), Token(kIdentifier, "b2", 1)};
-  GLSLInfoLog log;
-  InfoLogInit(&log);
-  PPToken *last = InsertTokenCopies(&log, pool, head, body, 3, nullptr, 9);
-  EXPECT_STREQ(last->text, "b2");
-  EXPECT_EQ(Codes(head), (std::vector<uint32_t>{kIdentifier, kIdentifier, kPlus, kIdentifier, kIdentifier}));
-  EXPECT_EQ(head->next->line, 9u);
-  EXPECT_EQ(head->next->next->line, 9u);
-  EXPECT_EQ(last->line, 1u) << "the last copy keeps its line";
-  EXPECT_STREQ(last->next->text, "y");
-  EXPECT_EQ(last->next->previous, last);
-  EXPECT_EQ(InsertTokenCopies(&log, pool, head, body, 0, nullptr, -1), head);
-  EXPECT_EQ(log.internalErrors, 0u) << "nothing to insert is no failure";
-  ReleaseTokenList(pool, head);
+  ScannerToken List[] = {Token(kIdentifier, "x"), Token(kIdentifier, "y")};
+  PPToken *Head = CopyTokensToList(pool, List, 2, nullptr);
+  ScannerToken Body[] = {Token(kIdentifier, "b1", 1), Token(kPlus, "+", 1), Token(kIdentifier, "b2", 1)};
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  PPToken *Last = InsertTokenCopies(&Log, pool, Head, Body, 3, nullptr, 9);
+  EXPECT_STREQ(Last->text, "b2");
+  EXPECT_EQ(Codes(Head), (std::vector<uint32_t>{kIdentifier, kIdentifier, kPlus, kIdentifier, kIdentifier}));
+  EXPECT_EQ(Head->next->line, 9u);
+  EXPECT_EQ(Head->next->next->line, 9u);
+  EXPECT_EQ(Last->line, 1u) << "the last copy keeps its line";
+  EXPECT_STREQ(Last->next->text, "y");
+  EXPECT_EQ(Last->next->previous, Last);
+  EXPECT_EQ(InsertTokenCopies(&Log, pool, Head, Body, 0, nullptr, -1), Head);
+  EXPECT_EQ(Log.internalErrors, 0u) << "nothing to insert is no failure";
+  ReleaseTokenList(pool, Head);
 }
 
 TEST_F(PoolFixture, NextSignificantSkipsLayout) {
-  ScannerToken list[] = {Token(kIdentifier, "a"), Token(kBlank, nullptr), Token(kLineBreak, nullptr),
+  ScannerToken List[] = {Token(kIdentifier, "a"), Token(kBlank, nullptr), Token(kLineBreak, nullptr),
                          Token(kIdentifier, "b"), Token(kBlank, nullptr)};
-  PPToken *a = CopyTokensToList(pool, list, 5, nullptr);
-  PPToken *blank = a->next, *b = a->next->next->next, *tail = b->next;
-  EXPECT_EQ(NextSignificantPPToken(a, tail), b);
-  EXPECT_EQ(NextSignificantPPToken(a, b), b) << "stop is returned when significant";
-  EXPECT_EQ(NextSignificantPPToken(a, blank), nullptr) << "stop is a layout token";
-  EXPECT_EQ(NextSignificantPPToken(b, b), nullptr);
-  EXPECT_EQ(NextSignificantPPToken(b, nullptr), nullptr) << "list ends";
-  ReleaseTokenList(pool, tail);
+  PPToken *A = CopyTokensToList(pool, List, 5, nullptr);
+  PPToken *Blank = A->next, *B = A->next->next->next, *Tail = B->next;
+  EXPECT_EQ(NextSignificantPPToken(A, Tail), B);
+  EXPECT_EQ(NextSignificantPPToken(A, B), B) << "stop is returned when significant";
+  EXPECT_EQ(NextSignificantPPToken(A, Blank), nullptr) << "stop is a layout token";
+  EXPECT_EQ(NextSignificantPPToken(B, B), nullptr);
+  EXPECT_EQ(NextSignificantPPToken(B, nullptr), nullptr) << "list ends";
+  ReleaseTokenList(pool, Tail);
 }
 
 TEST_F(PoolFixture, CopyRangeCopiesSignificantTokens) {
-  ScannerToken list[] = {Token(kIdentifier, "a"), Token(kBlank, nullptr), Token(kIdentifier, "b"),
+  ScannerToken List[] = {Token(kIdentifier, "a"), Token(kBlank, nullptr), Token(kIdentifier, "b"),
                          Token(kIdentifier, "c")};
-  PPToken *src = CopyTokensToList(pool, list, 4, nullptr);
-  ScannerToken anchorToken = Token(kIdentifier, "anchor");
-  PPToken *anchor = CopyTokensToList(pool, &anchorToken, 1, nullptr);
-  PPToken *stop = src->next->next; // "b"
-  PPToken *last = CopyTokenRangeAfter(nullptr, pool, anchor, src, stop);
-  ASSERT_NE(last, nullptr);
-  EXPECT_STREQ(anchor->next->text, "a");
-  EXPECT_STREQ(anchor->next->next->text, "b");
-  EXPECT_EQ(anchor->next->next, last);
-  EXPECT_EQ(last->next, nullptr);
-  ReleaseTokenList(pool, anchor);
-  ReleaseTokenList(pool, src);
+  PPToken *Src = CopyTokensToList(pool, List, 4, nullptr);
+  ScannerToken AnchorToken = Token(kIdentifier, "anchor");
+  PPToken *Anchor = CopyTokensToList(pool, &AnchorToken, 1, nullptr);
+  PPToken *Stop = Src->next->next; // "b"
+  PPToken *Last = CopyTokenRangeAfter(nullptr, pool, Anchor, Src, Stop);
+  ASSERT_NE(Last, nullptr);
+  EXPECT_STREQ(Anchor->next->text, "a");
+  EXPECT_STREQ(Anchor->next->next->text, "b");
+  EXPECT_EQ(Anchor->next->next, Last);
+  EXPECT_EQ(Last->next, nullptr);
+  ReleaseTokenList(pool, Anchor);
+  ReleaseTokenList(pool, Src);
 }
 
 TEST_F(PoolFixture, UnlinkReturnsNeighbour) {
-  ScannerToken list[] = {Token(kIdentifier, "a"), Token(kIdentifier, "b"), Token(kIdentifier, "c")};
-  PPToken *a = CopyTokensToList(pool, list, 3, nullptr);
-  PPToken *b = a->next, *c = b->next;
-  EXPECT_EQ(UnlinkToken(pool, a), b) << "first node: its successor";
-  EXPECT_EQ(b->previous, nullptr);
-  EXPECT_EQ(UnlinkToken(pool, c), b);
-  EXPECT_EQ(b->next, nullptr);
-  EXPECT_EQ(pool->freeList, c);
-  ReleaseTokenList(pool, b);
+  ScannerToken List[] = {Token(kIdentifier, "a"), Token(kIdentifier, "b"), Token(kIdentifier, "c")};
+  PPToken *A = CopyTokensToList(pool, List, 3, nullptr);
+  PPToken *B = A->next, *C = B->next;
+  EXPECT_EQ(UnlinkToken(pool, A), B) << "first node: its successor";
+  EXPECT_EQ(B->previous, nullptr);
+  EXPECT_EQ(UnlinkToken(pool, C), B);
+  EXPECT_EQ(B->next, nullptr);
+  EXPECT_EQ(pool->freeList, C);
+  ReleaseTokenList(pool, B);
 }
 
 } // namespace
