@@ -15,8 +15,7 @@ using namespace pxc;
 static void ignoreDump(void *, const char *, ...) {}
 
 // The debug channel of the platform layer, which the fuzzer does not link.
-extern "C" void KLDSRVDebugPrintf(unsigned, const char *, unsigned, const char *,
-                                  ...) {}
+extern "C" void KLDSRVDebugPrintf(unsigned, const char *, unsigned, const char *, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (Size < 1)
@@ -28,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     CD.dumpUserData = &CD;
   }
   // A bare state: the fuzzer links no back end.
-  auto *State =
-      static_cast<GLSLCompilerState *>(std::calloc(1, sizeof(GLSLCompilerState)));
+  auto *State = static_cast<GLSLCompilerState *>(std::calloc(1, sizeof(GLSLCompilerState)));
   State->owner = &CD;
   CD.state = State;
   CD.initialised = 1;
@@ -39,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   // The rest, split at the first NUL into two strings of one unit.
   std::string Text(reinterpret_cast<const char *>(Data + 1), Size - 1);
   std::string First = Text.substr(0, Text.find('\0'));
-  std::string Second =
-      Text.find('\0') == std::string::npos ? "" : Text.substr(Text.find('\0') + 1);
+  std::string Second = Text.find('\0') == std::string::npos ? "" : Text.substr(Text.find('\0') + 1);
   const char *Strings[2] = {First.c_str(), Second.c_str()};
   const char *const *Units = Strings;
   uint32_t Count = 2;

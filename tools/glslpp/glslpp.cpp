@@ -94,17 +94,18 @@ int main(int Argc, char **Argv) {
   bool Ok = PreprocessCompileRequest(&Request, &Stream);
   if (Stream && Keywords) {
     GLSLExtensionSets Sets = {Data.state->enabledExtensions, {}, {}};
-    Ok &= ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount,
-                           Data.languageProfile, Data.state->languageVersion, Sets);
+    Ok &= ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data.languageProfile,
+                           Data.state->languageVersion, Sets);
   }
   if (Stream && Tokens) {
     for (uint32_t I = 0; I < Stream->tokenCount; ++I) {
       const ScannerToken &T = Stream->tokens[I];
       const char *Name = getTokenCodeName(T.code);
-      std::printf("%u %s %u %u:%u:%u %s\n", T.code, Name ? Name : "?", T.unitIndex,
-                  T.sourceString, T.line, T.column,
+      std::printf("%u %s %u %u:%u:%u %s\n", T.code, Name ? Name : "?", T.unitIndex, T.sourceString,
+                  T.line, T.column,
                   T.code == TK_VersionMarker ? std::to_string(uintptr_t(T.lineStart)).c_str()
-                  : T.text ? T.text : "");
+                  : T.text                   ? T.text
+                                             : "");
     }
   }
   for (uint32_t I = 0; I < Log->stored; ++I)

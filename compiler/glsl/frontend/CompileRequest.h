@@ -15,8 +15,8 @@ struct PreprocessedUnit;
 struct GLSLCompileRequest {
   GLSLCompilerData *compilerData;
   uint32_t unitCount;
-  const uint32_t *stringCounts;       // strings of each unit
-  const char *const *const *strings;  // source strings of each unit
+  const uint32_t *stringCounts;      // strings of each unit
+  const char *const *const *strings; // source strings of each unit
   uint32_t shaderKind; // 0 vertex, 1 fragment, 2 compute, 3 geometry, 4/5 tessellation
   uint8_t wholeProgramChecks;
   uint8_t compileOnly;
@@ -50,8 +50,7 @@ struct TokenStream {
 // preprocessed source through the dump callback when it is set. Returns
 // false when a unit failed (the log holds why); the stream is still
 // returned for inspection when it could be built.
-bool PreprocessCompileRequest(const GLSLCompileRequest *Request,
-                              TokenStream **StreamOut);
+bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut);
 
 // Frees the stream, its tokens, texts, source copies and unit records.
 void FreeTokenStream(TokenStream *Stream);

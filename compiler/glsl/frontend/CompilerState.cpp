@@ -71,7 +71,7 @@ bool InitExtensionState(uint32_t LanguageApi, uint32_t Version, GLSLExtensionSet
     Known = Version == 100 || Version == 300 || Version == 310 || Version == 320;
   } else if (LanguageApi == 0) {
     static const uint32_t KnownVersions[] = {100, 110, 120, 130, 140, 150, 330,
-                                      400, 410, 420, 430, 440, 450};
+                                             400, 410, 420, 430, 440, 450};
     for (uint32_t V : KnownVersions)
       Known = Known || V == Version;
   }

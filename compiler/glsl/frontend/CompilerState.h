@@ -19,13 +19,13 @@ struct GLSLInfoLog;
 }
 
 struct GLSLCompilerState {
-  pxc::SymbolTableList *tables;      // every table of this context
-  pxc::SymbolTable *builtInTable;    // cached "Built-in state" table, or null
-  pxc::SymbolId positionSymbolId;    // gl_Position (tracked output)
+  pxc::SymbolTableList *tables;   // every table of this context
+  pxc::SymbolTable *builtInTable; // cached "Built-in state" table, or null
+  pxc::SymbolId positionSymbolId; // gl_Position (tracked output)
   pxc::SymbolId workGroupSizeSymbolId;
-  pxc::SymbolIdList builtInIds;      // built-ins the compile used
+  pxc::SymbolIdList builtInIds; // built-ins the compile used
   KLDPolyvexContext *backEndContext;
-  pxc::GLSLInfoLog *infoLog;         // log of the running compile
+  pxc::GLSLInfoLog *infoLog; // log of the running compile
   char *moduleText;
   const char *entryName;
   uint8_t requestByte;

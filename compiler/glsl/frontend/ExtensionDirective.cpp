@@ -62,8 +62,7 @@ PPToken *nextSignificant(PPToken *Node, PPToken *Stop) {
   return nullptr;
 }
 
-PPToken *insertMarker(TokenPool *Pool, PPToken *After, uint32_t Code,
-                      uintptr_t Value) {
+PPToken *insertMarker(TokenPool *Pool, PPToken *After, uint32_t Code, uintptr_t Value) {
   PPToken *Node = TokenPoolAllocNode(Pool);
   if (!Node)
     return nullptr;
@@ -82,9 +81,8 @@ PPToken *insertMarker(TokenPool *Pool, PPToken *After, uint32_t Code,
 
 } // namespace
 
-bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
-                               TokenPool *Pool, PPToken *DirectiveStart,
-                               PPToken *DirectiveEnd, bool Dump) {
+bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit, TokenPool *Pool,
+                               PPToken *DirectiveStart, PPToken *DirectiveEnd, bool Dump) {
   GLSLInfoLog *Log = StateInfoLog(State);
   PPToken *Word = nextSignificant(DirectiveStart, DirectiveEnd);
   PPToken *Name = nextSignificant(Word, DirectiveEnd);
@@ -94,8 +92,7 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
   }
   PPToken *Colon = nextSignificant(Name, DirectiveEnd);
   if (!Colon || Colon->code != TK_Colon) {
-    InfoLogAddErrorAt(Log, Colon ? Colon : Name,
-                      "'' : ':' missing after extension name\n");
+    InfoLogAddErrorAt(Log, Colon ? Colon : Name, "'' : ':' missing after extension name\n");
     return false;
   }
   PPToken *How = nextSignificant(Colon, DirectiveEnd);
@@ -109,9 +106,8 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
   GLSLExtensionSets &Sets = Unit->extensions;
   bool IsAll = !std::strcmp(NameText, "all");
   uint32_t Number = 0;
-  bool Supported = FindSupportedExtension(
-      stateApi(State), Unit->version, deprecationVersion(State),
-      switchedOffSet(State), NameText, &Number);
+  bool Supported = FindSupportedExtension(stateApi(State), Unit->version, deprecationVersion(State),
+                                          switchedOffSet(State), NameText, &Number);
 
   Behaviour B = parseBehaviour(How->text);
   switch (B) {
@@ -159,17 +155,15 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
     disableExtensionWithDependents(Sets.enabled, Number);
     break;
   case Behaviour::Unknown:
-    InfoLogAddErrorAt(Log, How, "'' : behaviour '%s' is not supported\n",
-                      HowText);
+    InfoLogAddErrorAt(Log, How, "'' : behaviour '%s' is not supported\n", HowText);
     return false;
   }
 
   // The directive ended without a message: record the state it leaves.
   State->warnExtensions = Sets.warn;
-  auto *Snapshot =
-      static_cast<GLSLExtensionSet *>(std::malloc(sizeof(GLSLExtensionSet)));
-  auto **Grown = static_cast<GLSLExtensionSet **>(std::realloc(
-      Unit->snapshots, sizeof(GLSLExtensionSet *) * (Unit->snapshotCount + 1)));
+  auto *Snapshot = static_cast<GLSLExtensionSet *>(std::malloc(sizeof(GLSLExtensionSet)));
+  auto **Grown = static_cast<GLSLExtensionSet **>(
+      std::realloc(Unit->snapshots, sizeof(GLSLExtensionSet *) * (Unit->snapshotCount + 1)));
   if (!Snapshot || !Grown) {
     std::free(Snapshot);
     if (Grown)
@@ -182,8 +176,7 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
   Unit->snapshots[Unit->snapshotCount++] = Snapshot;
   PPToken *Marker = insertMarker(Pool, How, TK_ExtensionMarker, 0);
   if (!Marker ||
-      !insertMarker(Pool, Marker, TK_IntLiteral,
-                    reinterpret_cast<uintptr_t>(Snapshot))) {
+      !insertMarker(Pool, Marker, TK_IntLiteral, reinterpret_cast<uintptr_t>(Snapshot))) {
     CountInternalError(Log);
     return false;
   }
@@ -202,8 +195,7 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
 }
 
 bool ApplyExtensionLineEarly(GLSLCompilerState *State, const ScannerToken *First,
-                             const ScannerToken *Last, uint32_t Api,
-                             uint32_t Version) {
+                             const ScannerToken *Last, uint32_t Api, uint32_t Version) {
   if (!State || !First || !Last || First->code != TK_Hash)
     return false;
   const ScannerToken *Word = FindNextSignificantToken(First, Last);
@@ -213,17 +205,14 @@ bool ApplyExtensionLineEarly(GLSLCompilerState *State, const ScannerToken *First
   const ScannerToken *Name = FindNextSignificantToken(Word, Last);
   const ScannerToken *Colon = FindNextSignificantToken(Name, Last);
   const ScannerToken *How = FindNextSignificantToken(Colon, Last);
-  if (!Name || !Colon || Colon->code != TK_Colon || !How ||
-      FindNextSignificantToken(How, Last))
+  if (!Name || !Colon || Colon->code != TK_Colon || !How || FindNextSignificantToken(How, Last))
     return false;
   const char *NameText = Name->text ? Name->text : "";
   bool IsAll = !std::strcmp(NameText, "all");
   uint32_t Number = 0;
   bool Supported = FindSupportedExtension(Api, Version, deprecationVersion(State),
-                                          switchedOffSet(State), NameText,
-                                          &Number);
-  GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions,
-                            {{0, 0}}};
+                                          switchedOffSet(State), NameText, &Number);
+  GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions, {{0, 0}}};
   Behaviour B = parseBehaviour(How->text);
   bool Applied = true;
   switch (B) {

@@ -15,7 +15,7 @@ struct FeatureRow {
 };
 
 const FeatureRow FeatureRows[NumGLSLFeatures] = {
-#define GLSL_FEATURE(Number, DF, DD, DR, EF, ED, ER)                           \
+#define GLSL_FEATURE(Number, DF, DD, DR, EF, ED, ER)                                               \
   {packVersionWord(DF, DD, DR), packVersionWord(EF, ED, ER)},
 #include "glsl/frontend/FeatureTable.def"
 };
@@ -27,7 +27,7 @@ struct ExtensionRow {
 };
 
 const ExtensionRow ExtensionRows[NumGLSLExtensions] = {
-#define GLSL_EXTENSION(Number, Id, Name, DF, DD, DR, EF, ED, ER)               \
+#define GLSL_EXTENSION(Number, Id, Name, DF, DD, DR, EF, ED, ER)                                   \
   {Name, packVersionWord(DF, DD, DR), packVersionWord(EF, ED, ER)},
 #include "glsl/frontend/ExtensionTable.def"
 };
@@ -90,16 +90,14 @@ uint32_t getFeatureVersionWord(uint32_t Api, uint32_t Feature) {
 uint32_t getExtensionVersionWord(uint32_t Api, uint32_t Extension) {
   if (Extension >= NumGLSLExtensions || Api > GLSLApiES)
     return 0;
-  return Api == GLSLApiES ? ExtensionRows[Extension].Es
-                          : ExtensionRows[Extension].Desktop;
+  return Api == GLSLApiES ? ExtensionRows[Extension].Es : ExtensionRows[Extension].Desktop;
 }
 
 const char *getExtensionName(uint32_t Extension) {
   return Extension < NumGLSLExtensions ? ExtensionRows[Extension].Name : nullptr;
 }
 
-uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion,
-                                 uint32_t Word) {
+uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion, uint32_t Word) {
   uint32_t First = versionWordFirst(Word);
   uint32_t Deprecated = versionWordDeprecated(Word);
   uint32_t Removed = versionWordRemoved(Word);
@@ -114,15 +112,14 @@ uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion,
   return 5;
 }
 
-bool isFeatureAvailable(uint32_t Api, uint32_t Version,
-                        uint32_t DeprecationVersion, uint32_t Feature) {
+bool isFeatureAvailable(uint32_t Api, uint32_t Version, uint32_t DeprecationVersion,
+                        uint32_t Feature) {
   return GLSLCheckFeatureVersion(Version, DeprecationVersion,
                                  getFeatureVersionWord(Api, Feature)) >= 4;
 }
 
-int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion,
-                             uint32_t Word, const char *Name, const char *Extra,
-                             StrBuf *Out) {
+int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion, uint32_t Word,
+                             const char *Name, const char *Extra, StrBuf *Out) {
   if (Name)
     StrBufPrintf(Out, "'%s' : ", Name);
   if (Extra)
@@ -149,15 +146,13 @@ int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion,
   return 0;
 }
 
-bool CheckFeatureVersionAndReport(GLSLInfoLog *Log, const ScannerToken *Token,
-                                  uint32_t Version, uint32_t DeprecationVersion,
-                                  uint32_t Word, const char *Name,
+bool CheckFeatureVersionAndReport(GLSLInfoLog *Log, const ScannerToken *Token, uint32_t Version,
+                                  uint32_t DeprecationVersion, uint32_t Word, const char *Name,
                                   const char *Extra) {
   char Text[1024];
   StrBuf Buf;
   StrBufInitFixed(&Buf, Text, sizeof(Text));
-  int32_t Result =
-      FormatVersionMessage(Version, DeprecationVersion, Word, Name, Extra, &Buf);
+  int32_t Result = FormatVersionMessage(Version, DeprecationVersion, Word, Name, Extra, &Buf);
   InfoLogAddVersionMessage(Result, Log, Token, "%s", Text);
   return Result != -1;
 }
@@ -170,18 +165,15 @@ bool CheckAndMarkExtension(uint32_t Extension, const GLSLExtensionSet &Enabled,
   return true;
 }
 
-bool FindSupportedExtension(uint32_t Api, uint32_t Version,
-                            uint32_t DeprecationVersion,
-                            const GLSLExtensionSet &SwitchedOff,
-                            const char *Name, uint32_t *OutNumber) {
+bool FindSupportedExtension(uint32_t Api, uint32_t Version, uint32_t DeprecationVersion,
+                            const GLSLExtensionSet &SwitchedOff, const char *Name,
+                            uint32_t *OutNumber) {
   if (!Name || !*Name)
     return false;
   for (uint32_t N = 0; N < NumGLSLExtensions; ++N) {
-    if (std::strcmp(ExtensionRows[N].Name, Name) != 0 ||
-        ExtensionSetHas(SwitchedOff, N))
+    if (std::strcmp(ExtensionRows[N].Name, Name) != 0 || ExtensionSetHas(SwitchedOff, N))
       continue;
-    if (GLSLCheckFeatureVersion(Version, DeprecationVersion,
-                                getExtensionVersionWord(Api, N)) < 4)
+    if (GLSLCheckFeatureVersion(Version, DeprecationVersion, getExtensionVersionWord(Api, N)) < 4)
       return false;
     if (OutNumber)
       *OutNumber = N;
@@ -217,8 +209,7 @@ void disableExtensionWithDependents(GLSLExtensionSet &Set, uint32_t Extension) {
       ExtensionSetRemove(Set, D.To);
 }
 
-bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets,
-                                StrBuf *Message) {
+bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets, StrBuf *Message) {
   auto Conflicts = [&](uint32_t Other) {
     if (!ExtensionSetHas(Sets.enabled, Other))
       return true;
@@ -244,8 +235,7 @@ bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets,
       StrBufPrintf(Message,
                    "'' : extension '%s' requires extension '%s' to be "
                    "enabled.\n",
-                   getExtensionName(Extension),
-                   getExtensionName(EXT_ARB_shader_image_load_store));
+                   getExtensionName(Extension), getExtensionName(EXT_ARB_shader_image_load_store));
     return false;
   default:
     return true;

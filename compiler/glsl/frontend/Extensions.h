@@ -21,8 +21,7 @@ enum GLSLLanguageAPI : uint32_t { GLSLApiDesktop = 0, GLSLApiES = 1 };
 
 // Packed version word: bits 0-9 first version (0 = never), bits 10-19 the
 // deprecating version, bits 20-29 the removing version (0 = never).
-constexpr uint32_t packVersionWord(uint32_t First, uint32_t Deprecated,
-                                   uint32_t Removed) {
+constexpr uint32_t packVersionWord(uint32_t First, uint32_t Deprecated, uint32_t Removed) {
   return (First & 0x3ff) | (Deprecated & 0x3ff) << 10 | (Removed & 0x3ff) << 20;
 }
 constexpr uint32_t versionWordFirst(uint32_t W) { return W & 0x3ff; }
@@ -66,24 +65,21 @@ const char *getExtensionName(uint32_t Extension);
 // 3 deprecated and an error (DeprecationVersion at or above the deprecating
 // version); 4 deprecated but only a warning; 5 available. At least 4 means
 // available.
-uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion,
-                                 uint32_t Word);
+uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion, uint32_t Word);
 
 // GLSLCheckFeatureVersion of a feature's word for the API gives 4 or more.
-bool isFeatureAvailable(uint32_t Api, uint32_t Version,
-                        uint32_t DeprecationVersion, uint32_t Feature);
+bool isFeatureAvailable(uint32_t Api, uint32_t Version, uint32_t DeprecationVersion,
+                        uint32_t Feature);
 
 // Writes the version message of a check into Out: -1 error, 1 warning,
 // 0 nothing to say (then only the name and extra prefixes are written).
-int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion,
-                             uint32_t Word, const char *Name, const char *Extra,
-                             StrBuf *Out);
+int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion, uint32_t Word,
+                             const char *Name, const char *Extra, StrBuf *Out);
 
 // FormatVersionMessage into a fixed 1,024-byte buffer, then the message at
 // the token; false only for an error.
-bool CheckFeatureVersionAndReport(GLSLInfoLog *Log, const ScannerToken *Token,
-                                  uint32_t Version, uint32_t DeprecationVersion,
-                                  uint32_t Word, const char *Name,
+bool CheckFeatureVersionAndReport(GLSLInfoLog *Log, const ScannerToken *Token, uint32_t Version,
+                                  uint32_t DeprecationVersion, uint32_t Word, const char *Name,
                                   const char *Extra);
 
 // Whether the extension is enabled; when it is, it is marked used.
@@ -95,10 +91,9 @@ inline bool CheckAndMarkExtension(uint32_t Extension, GLSLExtensionSets &Sets) {
 
 // The first row named Name that is not switched off and whose word for the
 // API is available at Version. An empty or null name is never supported.
-bool FindSupportedExtension(uint32_t Api, uint32_t Version,
-                            uint32_t DeprecationVersion,
-                            const GLSLExtensionSet &SwitchedOff,
-                            const char *Name, uint32_t *OutNumber);
+bool FindSupportedExtension(uint32_t Api, uint32_t Version, uint32_t DeprecationVersion,
+                            const GLSLExtensionSet &SwitchedOff, const char *Name,
+                            uint32_t *OutNumber);
 
 // Finds an extension number by exact name (any API), or returns false.
 bool lookupExtensionByName(const char *Name, uint32_t *OutNumber);
@@ -111,7 +106,6 @@ void disableExtensionWithDependents(GLSLExtensionSet &Set, uint32_t Extension);
 // Dependency check before an extension is enabled. On failure returns false
 // and, when Message is given, appends the complete message text to it; a
 // conflicting or a required extension that is enabled is marked used.
-bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets,
-                                StrBuf *Message);
+bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets, StrBuf *Message);
 
 } // namespace pxc

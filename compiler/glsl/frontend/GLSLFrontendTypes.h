@@ -52,15 +52,15 @@ constexpr unsigned kAlwaysEnabledExtension = 84;
 
 // One token of the scanner's array (the preprocessor's PPToken extends it).
 struct ScannerToken {
-  uint32_t code;          // token code, 258..546
-  const char *lineStart;  // start of the token's source line (markers reuse it for a value)
-  uint32_t unitIndex;     // source unit, set when units are joined
-  uint32_t sourceString;  // source string within the unit, from 0
-  uint32_t line;          // line number from 1 (shifted by #line)
-  uint32_t nodeLine;      // line as scanned; #line leaves it alone
-  uint32_t column;        // byte offset of the token from lineStart
-  uint32_t textSize;      // length of text including its NUL
-  const char *text;       // written form, or null
+  uint32_t code;         // token code, 258..546
+  const char *lineStart; // start of the token's source line (markers reuse it for a value)
+  uint32_t unitIndex;    // source unit, set when units are joined
+  uint32_t sourceString; // source string within the unit, from 0
+  uint32_t line;         // line number from 1 (shifted by #line)
+  uint32_t nodeLine;     // line as scanned; #line leaves it alone
+  uint32_t column;       // byte offset of the token from lineStart
+  uint32_t textSize;     // length of text including its NUL
+  const char *text;      // written form, or null
 };
 static_assert(sizeof(ScannerToken) == 48, "ScannerToken layout");
 static_assert(offsetof(ScannerToken, text) == 40, "ScannerToken layout");
@@ -69,7 +69,15 @@ static_assert(offsetof(ScannerToken, text) == 40, "ScannerToken layout");
 // (backslash, line breaks, blank runs, markers, the end marker).
 inline bool IsLayoutTokenCode(uint32_t Code) {
   switch (Code) {
-  case 380: case 382: case 409: case 443: case 444: case 445: case 446: case 450: case 451:
+  case 380:
+  case 382:
+  case 409:
+  case 443:
+  case 444:
+  case 445:
+  case 446:
+  case 450:
+  case 451:
     return true;
   default:
     return false;

@@ -9,10 +9,10 @@
 extern "C" {
 
 const GLSLTypeSpecifierInfo asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COUNT] = {
-#define GLSL_TYPE(components, columns, size, rows, base, description, keyword, registerRows,     \
-                  registerColumns, takesPrecision)                                             \
-  {components, columns, size, rows, base, description, keyword, registerRows, registerColumns, \
-   takesPrecision, {0, 0, 0, 0, 0}},
+#define GLSL_TYPE(components, columns, size, rows, base, description, keyword, registerRows,       \
+                  registerColumns, takesPrecision)                                                 \
+  {components,   columns,         size,           rows,           base, description, keyword,      \
+   registerRows, registerColumns, takesPrecision, {0, 0, 0, 0, 0}},
 #include "glsl/frontend/GLSLTypeSpecifiers.def"
 #undef GLSL_TYPE
 };

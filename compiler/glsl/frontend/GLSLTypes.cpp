@@ -47,8 +47,7 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
   }
   uint32_t EntriesBefore = Table ? Table->entryCount : 0;
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
-                 FreeTypeWithIds)) {
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id, FreeTypeWithIds)) {
     FreeTypeWithIds(Copy);
     return ReportInternalErrorZero(State);
   }
@@ -108,11 +107,16 @@ void FreeStructRecord(void *Record) {
 
 static const char *PrecisionSuffix(uint32_t Precision) {
   switch (Precision) {
-  case kPrecisionNone: return "";
-  case kPrecisionLow: return "_low";
-  case kPrecisionMedium: return "_med";
-  case kPrecisionHigh: return "_high";
-  default: return nullptr;
+  case kPrecisionNone:
+    return "";
+  case kPrecisionLow:
+    return "_low";
+  case kPrecisionMedium:
+    return "_med";
+  case kPrecisionHigh:
+    return "_high";
+  default:
+    return nullptr;
   }
 }
 
@@ -196,7 +200,14 @@ static void ClearType(QualifiedType *Type) {
 
 static bool IsReadOnlyBaseStorage(uint32_t Storage) {
   switch (Storage) {
-  case 2: case 5: case 7: case 9: case 11: case 14: case 15: case 17:
+  case 2:
+  case 5:
+  case 7:
+  case 9:
+  case 11:
+  case 14:
+  case 15:
+  case 17:
     return true;
   default:
     return false;
@@ -205,10 +216,14 @@ static bool IsReadOnlyBaseStorage(uint32_t Storage) {
 
 static const char *ParameterWord(uint32_t Qualifier) {
   switch (Qualifier) {
-  case kParamIn: return "in";
-  case kParamOut: return "out";
-  case kParamInOut: return "inout";
-  default: return "invalid";
+  case kParamIn:
+    return "in";
+  case kParamOut:
+    return "out";
+  case kParamInOut:
+    return "inout";
+  default:
+    return "invalid";
   }
 }
 
@@ -274,8 +289,8 @@ void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, ui
       Type.layoutEntries = Member.type.layoutEntries;
       Type.blockFlags = Member.type.blockFlags;
       ArrayKind = Member.arrayKind;
-      Lvalue = IsReadOnlyBaseStorage(Base.storageQualifier) ? kLValueNotAssignable
-                                                            : kLValueAssignable;
+      Lvalue =
+          IsReadOnlyBaseStorage(Base.storageQualifier) ? kLValueNotAssignable : kLValueAssignable;
     }
   } else {
     ReportInternalErrorZero(State);
@@ -301,15 +316,29 @@ void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, ui
 
 const char *GetStorageWord(GLSLCompilerState *State, uint32_t Storage) {
   switch (Storage) {
-  case 0: return "";
-  case 4: return "__pixel_localEXT";
-  case 5: return "__pixel_localinEXT";
-  case 6: return "__pixel_localoutEXT";
-  case 7: return "uniform";
-  case 8: return "buffer";
-  case 10: case 16: return "out";
-  case 11: case 14: case 15: case 17: return "in";
-  case 18: case 19: return "patch";
+  case 0:
+    return "";
+  case 4:
+    return "__pixel_localEXT";
+  case 5:
+    return "__pixel_localinEXT";
+  case 6:
+    return "__pixel_localoutEXT";
+  case 7:
+    return "uniform";
+  case 8:
+    return "buffer";
+  case 10:
+  case 16:
+    return "out";
+  case 11:
+  case 14:
+  case 15:
+  case 17:
+    return "in";
+  case 18:
+  case 19:
+    return "patch";
   default:
     ReportInternalErrorZero(State);
     return "";
@@ -327,8 +356,8 @@ void StripNameDecoration(const char *Name, char *Out, size_t OutSize) {
   Out[Length] = '\0';
 }
 
-uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table,
-                            const QualifiedType *Type, bool WithArray) {
+uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table, const QualifiedType *Type,
+                            bool WithArray) {
   uint32_t Size;
   if (Type->typeSpecifier == kTypeStruct) {
     auto *Definition = static_cast<const StructDefinition *>(

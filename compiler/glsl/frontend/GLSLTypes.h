@@ -144,18 +144,18 @@ struct QualifiedType {
   uint32_t precise;
   SymbolId structId;
   uint32_t arrayDimensionCount;
-  int32_t *arraySizes;          // owned, outermost first; -1 unsized
+  int32_t *arraySizes; // owned, outermost first; -1 unsized
   uint32_t layoutEntryCount;
-  LayoutEntry *layoutEntries;   // owned
-  uint32_t blockFlags;          // bit 0: interface block
+  LayoutEntry *layoutEntries; // owned
+  uint32_t blockFlags;        // bit 0: interface block
   uint32_t subroutineTypeCount;
-  SymbolId *subroutineTypes;    // owned
+  SymbolId *subroutineTypes; // owned
   SymbolId blockMember;
 };
 static_assert(sizeof(QualifiedType) == 88, "QualifiedType layout");
 
 struct PositionPattern {
-  uint32_t kind;         // 3: not yet assigned
+  uint32_t kind; // 3: not yet assigned
   SymbolId matrixId;
   SymbolId attributeId;
   uint8_t constantCount;
@@ -263,7 +263,7 @@ struct FunctionRecord {
   SymbolId *parameterIds;        // owned
   QualifiedType *parameterTypes; // owned
   uint32_t implementationCount;
-  SymbolId *implementations;     // owned
+  SymbolId *implementations; // owned
   uint8_t subroutine;
   uint32_t methodKind;
   uint32_t featureWord;
@@ -313,7 +313,7 @@ void AppendPrecisionSuffix(GLSLCompilerState *State, StrBuf *Text, uint32_t Prec
 void StripNameDecoration(const char *Name, char *Out, size_t OutSize);
 // Bytes of a type (struct: its definition's size); withArray multiplies by
 // every dimension when the first is positive.
-uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table,
-                            const QualifiedType *Type, bool WithArray);
+uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table, const QualifiedType *Type,
+                            bool WithArray);
 
 } // namespace pxc

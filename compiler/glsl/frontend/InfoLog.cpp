@@ -139,8 +139,9 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
     Text[0] = '\0';
   va_end(Copy);
 
-  const char *KindWord =
-      Kind == kInfoLogError ? "ERROR" : Kind == kInfoLogWarning ? "WARNING" : "UNKNOWN";
+  const char *KindWord = Kind == kInfoLogError     ? "ERROR"
+                         : Kind == kInfoLogWarning ? "WARNING"
+                                                   : "UNKNOWN";
   if (!Log)
     return;
   if (Kind == kInfoLogError)
@@ -176,10 +177,10 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
   }
 }
 
-#define PXC_FORWARD_MESSAGE(Kind, Tok)                                                         \
-  va_list Args;                                                                                \
-  va_start(Args, Format);                                                                      \
-  InfoLogAddMessage(Log, Kind, Tok, Format, Args);                                           \
+#define PXC_FORWARD_MESSAGE(Kind, Tok)                                                             \
+  va_list Args;                                                                                    \
+  va_start(Args, Format);                                                                          \
+  InfoLogAddMessage(Log, Kind, Tok, Format, Args);                                                 \
   va_end(Args)
 
 void InfoLogAddError(GLSLInfoLog *Log, const char *Format, ...) {
@@ -220,8 +221,7 @@ bool InfoLogAppendSummary(const GLSLInfoLog *Log, StrBuf *Out) {
   if (Log->warnings)
     snprintf(Warnings, sizeof(Warnings), "%d compilation warnings.\n\n", Log->warnings);
   if (Log->errors)
-    snprintf(Errors, sizeof(Errors), "%d compilation errors%s. No code generated.\n\n",
-             Log->errors,
+    snprintf(Errors, sizeof(Errors), "%d compilation errors%s. No code generated.\n\n", Log->errors,
              Log->errors > kInfoLogMaxStoredErrors ? " (only first 100 errors reported)" : "");
   uint64_t Before = Out->length;
   int Needed = StrBufPrintf(Out, "%s%s", Warnings, Errors);

@@ -48,9 +48,9 @@ struct GLSLInfoLog {
   uint32_t errors;
   uint32_t warnings;
   uint32_t internalErrors;
-  uint32_t stored;            // messages stored, inline and overflow
-  uint32_t overflowCapacity;  // slots allocated at overflow
-  uint32_t storedWarnings;    // warnings among the stored messages
+  uint32_t stored;           // messages stored, inline and overflow
+  uint32_t overflowCapacity; // slots allocated at overflow
+  uint32_t storedWarnings;   // warnings among the stored messages
 };
 
 // StrBuf ----------------------------------------------------------------------

@@ -14,7 +14,7 @@ namespace {
 enum : uint8_t { EXT_None = 0xff };
 
 const KeywordInfo KeywordRows[] = {
-#define GLSL_KEYWORD(Text, Code, DF, DL, EF, EL, DE0, DE1, EE0, EE1)           \
+#define GLSL_KEYWORD(Text, Code, DF, DL, EF, EL, DE0, DE1, EE0, EE1)                               \
   {Text, Code, {DF, EF}, {DL, EL}, {{EXT_##DE0, EXT_##DE1}, {EXT_##EE0, EXT_##EE1}}},
 #include "glsl/frontend/Keywords.def"
 };
@@ -25,8 +25,7 @@ const ReservedWordInfo ReservedRows[] = {
 #define GLSL_RESERVED_WORD(Text, DF, DL, EF, EL) {Text, {DF, EF}, {DL, EL}},
 #include "glsl/frontend/ReservedWords.def"
 };
-static_assert(sizeof(ReservedRows) / sizeof(ReservedRows[0]) ==
-                  NumGLSLReservedWords,
+static_assert(sizeof(ReservedRows) / sizeof(ReservedRows[0]) == NumGLSLReservedWords,
               "reserved-word table size");
 
 // Rows sorted by text, built once, for a binary search by word.
@@ -35,9 +34,8 @@ template <typename Row, size_t N> struct SortedIndex {
   explicit SortedIndex(const Row (&Rows)[N]) {
     for (size_t I = 0; I < N; ++I)
       Order[I] = static_cast<uint16_t>(I);
-    std::sort(Order, Order + N, [&](uint16_t A, uint16_t B) {
-      return std::strcmp(Rows[A].Text, Rows[B].Text) < 0;
-    });
+    std::sort(Order, Order + N,
+              [&](uint16_t A, uint16_t B) { return std::strcmp(Rows[A].Text, Rows[B].Text) < 0; });
   }
   const Row *find(const Row (&Rows)[N], const char *Text, size_t Length) const {
     size_t Lo = 0, Hi = N;
@@ -65,8 +63,7 @@ bool inRange(uint32_t First, uint32_t Last, uint32_t Version) {
 // "packed" and "row_major" name layout qualifiers on desktop from 140 on: the
 // word is accepted when a "layout" precedes it in the same declaration and
 // the declaration does not end right after the word.
-bool isAcceptedLayoutWord(const ScannerToken *Tokens, uint32_t Count,
-                          uint32_t Index) {
+bool isAcceptedLayoutWord(const ScannerToken *Tokens, uint32_t Count, uint32_t Index) {
   if (Index + 1 < Count && Tokens[Index + 1].code == TK_Semicolon)
     return false;
   for (uint32_t I = Index; I-- > 0;) {
@@ -86,13 +83,12 @@ const KeywordInfo *lookupKeyword(const char *Text, size_t Length) {
 }
 
 const ReservedWordInfo *lookupReservedWord(const char *Text, size_t Length) {
-  static const SortedIndex<ReservedWordInfo, NumGLSLReservedWords> Index(
-      ReservedRows);
+  static const SortedIndex<ReservedWordInfo, NumGLSLReservedWords> Index(ReservedRows);
   return Index.find(ReservedRows, Text, Length);
 }
 
-uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api,
-                          uint32_t Version, GLSLExtensionSets &Sets) {
+uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api, uint32_t Version,
+                          GLSLExtensionSets &Sets) {
   if (Api > GLSLApiES)
     return 0;
   if (inRange(Keyword.First[Api], Keyword.Last[Api], Version))
@@ -107,8 +103,8 @@ bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version) 
   return Api <= GLSLApiES && inRange(Word.First[Api], Word.Last[Api], Version);
 }
 
-bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count,
-                      uint32_t Api, uint32_t Version, GLSLExtensionSets &Sets) {
+bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, uint32_t Api,
+                      uint32_t Version, GLSLExtensionSets &Sets) {
   bool Ok = true;
   for (uint32_t I = 0; I < Count; ++I) {
     ScannerToken &Tok = Tokens[I];
@@ -128,8 +124,8 @@ bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count,
         (!std::strcmp(Tok.text, "packed") || !std::strcmp(Tok.text, "row_major")) &&
         isAcceptedLayoutWord(Tokens, Count, I))
       continue;
-    InfoLogAddError(Log, "%d:%d:%d reserved keyword '%s'.\n", Tok.sourceString,
-                    Tok.line, Tok.column, Tok.text);
+    InfoLogAddError(Log, "%d:%d:%d reserved keyword '%s'.\n", Tok.sourceString, Tok.line,
+                    Tok.column, Tok.text);
     Ok = false;
   }
   return Ok;

@@ -43,8 +43,8 @@ const ReservedWordInfo *lookupReservedWord(const char *Text, size_t Length);
 // The keyword's token code at this version and API, testing (and marking
 // used) its extensions when the version alone does not make it one; 0 when
 // the word is not a keyword here.
-uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api,
-                          uint32_t Version, GLSLExtensionSets &Sets);
+uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api, uint32_t Version,
+                          GLSLExtensionSets &Sets);
 
 // Whether the reserved word is reserved at this version and API.
 bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version);
@@ -52,7 +52,7 @@ bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version);
 // Rewrites the code of every identifier token (440) that is a keyword at
 // its use; reports every reserved word that is not a keyword there. Returns
 // false when a reserved word was reported.
-bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count,
-                      uint32_t Api, uint32_t Version, GLSLExtensionSets &Sets);
+bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, uint32_t Api,
+                      uint32_t Version, GLSLExtensionSets &Sets);
 
 } // namespace pxc

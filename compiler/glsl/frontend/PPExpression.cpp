@@ -16,17 +16,36 @@ namespace {
 // Binding strength of a two-operand operator; 0 for anything else.
 int binaryPrecedence(uint32_t Code) {
   switch (Code) {
-  case TK_OrOp: return 1;
-  case TK_AndOp: return 2;
-  case TK_VerticalBar: return 3;
-  case TK_Caret: return 4;
-  case TK_Amp: return 5;
-  case TK_EqOp: case TK_NeOp: return 6;
-  case TK_LeftAngle: case TK_RightAngle: case TK_LeOp: case TK_GeOp: return 7;
-  case TK_LeftOp: case TK_RightOp: return 8;
-  case TK_Plus: case TK_Dash: return 9;
-  case TK_Star: case TK_Slash: case TK_Percent: return 10;
-  default: return 0;
+  case TK_OrOp:
+    return 1;
+  case TK_AndOp:
+    return 2;
+  case TK_VerticalBar:
+    return 3;
+  case TK_Caret:
+    return 4;
+  case TK_Amp:
+    return 5;
+  case TK_EqOp:
+  case TK_NeOp:
+    return 6;
+  case TK_LeftAngle:
+  case TK_RightAngle:
+  case TK_LeOp:
+  case TK_GeOp:
+    return 7;
+  case TK_LeftOp:
+  case TK_RightOp:
+    return 8;
+  case TK_Plus:
+  case TK_Dash:
+    return 9;
+  case TK_Star:
+  case TK_Slash:
+  case TK_Percent:
+    return 10;
+  default:
+    return 0;
   }
 }
 constexpr int UnaryPrecedence = 11;
@@ -49,8 +68,7 @@ struct IntStack {
   bool push(int32_t V) {
     if (Count == Capacity) {
       uint32_t NewCapacity = Capacity ? Capacity * 2 : 32;
-      auto *Grown =
-          static_cast<int32_t *>(std::realloc(Items, sizeof(int32_t) * NewCapacity));
+      auto *Grown = static_cast<int32_t *>(std::realloc(Items, sizeof(int32_t) * NewCapacity));
       if (!Grown)
         return false;
       Items = Grown;
@@ -67,8 +85,8 @@ struct IntStack {
 int32_t addNode(PPExpression *E, const PPToken *Token, bool Unary) {
   if (E->Count == E->Capacity) {
     uint32_t NewCapacity = E->Capacity ? E->Capacity * 2 : 16;
-    auto *Grown = static_cast<PPExprNode *>(
-        std::realloc(E->Nodes, sizeof(PPExprNode) * NewCapacity));
+    auto *Grown =
+        static_cast<PPExprNode *>(std::realloc(E->Nodes, sizeof(PPExprNode) * NewCapacity));
     if (!Grown)
       return -1;
     E->Nodes = Grown;
@@ -100,8 +118,7 @@ void FreePPExpression(PPExpression *Expr) {
   Expr->Root = -1;
 }
 
-bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
-                       PPExpression *Out) {
+bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, PPExpression *Out) {
   GLSLInfoLog *Log = StateInfoLog(State);
   Out->Nodes = nullptr;
   Out->Count = Out->Capacity = 0;
@@ -116,8 +133,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
   auto PushOp = [&](const PendingOp &Op) {
     if (OpCount == OpCapacity) {
       uint32_t NewCapacity = OpCapacity ? OpCapacity * 2 : 32;
-      auto *Grown =
-          static_cast<PendingOp *>(std::realloc(Ops, sizeof(PendingOp) * NewCapacity));
+      auto *Grown = static_cast<PendingOp *>(std::realloc(Ops, sizeof(PendingOp) * NewCapacity));
       if (!Grown)
         return false;
       Ops = Grown;
@@ -244,8 +260,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
   return Ok;
 }
 
-bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
-                          PPValue *Out) {
+bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr, PPValue *Out) {
   GLSLInfoLog *Log = StateInfoLog(State);
   uint32_t Api = State && State->owner ? State->owner->languageProfile : 0;
   // Like the other evaluation errors, a malformed tree is also counted as
@@ -262,8 +277,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
   auto PushValue = [&](PPValue V) {
     if (ValueCount == ValueCapacity) {
       uint32_t NewCapacity = ValueCapacity ? ValueCapacity * 2 : 32;
-      auto *Grown =
-          static_cast<PPValue *>(std::realloc(Values, sizeof(PPValue) * NewCapacity));
+      auto *Grown = static_cast<PPValue *>(std::realloc(Values, sizeof(PPValue) * NewCapacity));
       if (!Grown)
         return false;
       Values = Grown;
@@ -288,8 +302,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       PPValue V = {0, false};
       if (N.Code == TK_Identifier) {
         if (Api == 1) {
-          InfoLogAddErrorAt(Log, N.Token, "Syntax error : unexpected %s\n",
-                            textOf(N.Token));
+          InfoLogAddErrorAt(Log, N.Token, "Syntax error : unexpected %s\n", textOf(N.Token));
           Internal();
           break;
         }
@@ -308,13 +321,12 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       continue;
     }
     bool Unary = N.Unary;
-    bool Complete = Unary ? N.Operands[0] >= 0 && N.Operands[1] < 0
-                          : N.Operands[0] >= 0 && N.Operands[1] >= 0;
+    bool Complete =
+        Unary ? N.Operands[0] >= 0 && N.Operands[1] < 0 : N.Operands[0] >= 0 && N.Operands[1] >= 0;
     if (!Complete) {
       InfoLogAddErrorAt(Log, N.Token, "Syntax error (3)\n");
       if (N.Operands[0] >= 0)
-        FrontEndDebugMessage("Child was '%s'\n",
-                             textOf(Expr.Nodes[N.Operands[0]].Token));
+        FrontEndDebugMessage("Child was '%s'\n", textOf(Expr.Nodes[N.Operands[0]].Token));
       Internal();
       break;
     }
@@ -327,10 +339,17 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       }
       PPValue &V = Values[ValueCount - 1];
       switch (N.Code) {
-      case TK_Dash: V.Bits = 0u - V.Bits; break;
-      case TK_Plus: break;
-      case TK_Tilde: V.Bits = ~V.Bits; break;
-      case TK_Bang: V = {V.Bits == 0 ? 1u : 0u, false}; break;
+      case TK_Dash:
+        V.Bits = 0u - V.Bits;
+        break;
+      case TK_Plus:
+        break;
+      case TK_Tilde:
+        V.Bits = ~V.Bits;
+        break;
+      case TK_Bang:
+        V = {V.Bits == 0 ? 1u : 0u, false};
+        break;
       default:
         InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
         Internal();
@@ -348,8 +367,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
     }
     if (Stage == 1) {
       PPValue Left = Values[ValueCount - 1];
-      if ((N.Code == TK_AndOp && Left.Bits == 0) ||
-          (N.Code == TK_OrOp && Left.Bits != 0)) {
+      if ((N.Code == TK_AndOp && Left.Bits == 0) || (N.Code == TK_OrOp && Left.Bits != 0)) {
         // Decided by the left operand; the right one is not evaluated.
         Values[ValueCount - 1] = {N.Code == TK_OrOp ? 1u : 0u, false};
         Frames.pop();
@@ -367,9 +385,15 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
     int32_t SL = static_cast<int32_t>(L.Bits), SR = static_cast<int32_t>(R.Bits);
     PPValue Result = {0, U};
     switch (N.Code) {
-    case TK_Plus: Result.Bits = L.Bits + R.Bits; break;
-    case TK_Dash: Result.Bits = L.Bits - R.Bits; break;
-    case TK_Star: Result.Bits = L.Bits * R.Bits; break;
+    case TK_Plus:
+      Result.Bits = L.Bits + R.Bits;
+      break;
+    case TK_Dash:
+      Result.Bits = L.Bits - R.Bits;
+      break;
+    case TK_Star:
+      Result.Bits = L.Bits * R.Bits;
+      break;
     case TK_Slash:
     case TK_Percent:
       if (R.Bits == 0) {
@@ -386,22 +410,45 @@ bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
       else
         Result.Bits = static_cast<uint32_t>(N.Code == TK_Slash ? SL / SR : SL % SR);
       break;
-    case TK_LeftOp: Result.Bits = L.Bits << (R.Bits & 31); break;
-    case TK_RightOp:
-      Result.Bits = U ? L.Bits >> (R.Bits & 31)
-                      : static_cast<uint32_t>(SL >> (R.Bits & 31));
+    case TK_LeftOp:
+      Result.Bits = L.Bits << (R.Bits & 31);
       break;
-    case TK_LeftAngle: Result = {U ? L.Bits < R.Bits : SL < SR, false}; break;
-    case TK_RightAngle: Result = {U ? L.Bits > R.Bits : SL > SR, false}; break;
-    case TK_LeOp: Result = {U ? L.Bits <= R.Bits : SL <= SR, false}; break;
-    case TK_GeOp: Result = {U ? L.Bits >= R.Bits : SL >= SR, false}; break;
-    case TK_EqOp: Result = {L.Bits == R.Bits, false}; break;
-    case TK_NeOp: Result = {L.Bits != R.Bits, false}; break;
-    case TK_Amp: Result.Bits = L.Bits & R.Bits; break;
-    case TK_VerticalBar: Result.Bits = L.Bits | R.Bits; break;
-    case TK_Caret: Result.Bits = L.Bits ^ R.Bits; break;
-    case TK_AndOp: Result = {R.Bits != 0, false}; break;
-    case TK_OrOp: Result = {R.Bits != 0, false}; break;
+    case TK_RightOp:
+      Result.Bits = U ? L.Bits >> (R.Bits & 31) : static_cast<uint32_t>(SL >> (R.Bits & 31));
+      break;
+    case TK_LeftAngle:
+      Result = {U ? L.Bits < R.Bits : SL < SR, false};
+      break;
+    case TK_RightAngle:
+      Result = {U ? L.Bits > R.Bits : SL > SR, false};
+      break;
+    case TK_LeOp:
+      Result = {U ? L.Bits <= R.Bits : SL <= SR, false};
+      break;
+    case TK_GeOp:
+      Result = {U ? L.Bits >= R.Bits : SL >= SR, false};
+      break;
+    case TK_EqOp:
+      Result = {L.Bits == R.Bits, false};
+      break;
+    case TK_NeOp:
+      Result = {L.Bits != R.Bits, false};
+      break;
+    case TK_Amp:
+      Result.Bits = L.Bits & R.Bits;
+      break;
+    case TK_VerticalBar:
+      Result.Bits = L.Bits | R.Bits;
+      break;
+    case TK_Caret:
+      Result.Bits = L.Bits ^ R.Bits;
+      break;
+    case TK_AndOp:
+      Result = {R.Bits != 0, false};
+      break;
+    case TK_OrOp:
+      Result = {R.Bits != 0, false};
+      break;
     default:
       InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
       Internal();

@@ -36,11 +36,9 @@ struct PPValue {
 
 // Builds the tree of the tokens First..Last (layout tokens skipped). The
 // parse errors are reported; returns false on one.
-bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last,
-                       PPExpression *Out);
+bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, PPExpression *Out);
 // Evaluates a parsed tree; returns false after reporting an error.
-bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr,
-                          PPValue *Out);
+bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr, PPValue *Out);
 void FreePPExpression(PPExpression *Expr);
 
 } // namespace pxc

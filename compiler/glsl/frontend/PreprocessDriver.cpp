@@ -39,14 +39,13 @@ void FreeTokenStream(TokenStream *Stream) {
 namespace {
 
 // Prints the preprocessed source of one unit through the dump callback.
-void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit,
-              const ScannerToken *Tokens, uint32_t Count) {
+void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit, const ScannerToken *Tokens,
+              uint32_t Count) {
   GLSLDumpCallback Print = Data->dumpCallback;
   void *User = Data->dumpUserData;
   if (!Unit->versionLine)
     for (uint32_t I = 0; I < Unit->pragmaLineCount; ++I)
-      Print(User, "%s%s\n", Unit->pragmaLines[I],
-            I + 1 == Unit->pragmaLineCount ? "\n" : "");
+      Print(User, "%s%s\n", Unit->pragmaLines[I], I + 1 == Unit->pragmaLineCount ? "\n" : "");
   uint32_t ExtensionLine = 0;
   uint32_t Braces = 0;
   bool LineStart = true;
@@ -85,8 +84,7 @@ void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit,
     if (LineStart)
       for (uint32_t B = 0; B < Braces; ++B)
         Print(User, "\t ");
-    if (T.code == TK_Identifier && PrevSignificant &&
-        PrevSignificant->code == TK_Identifier)
+    if (T.code == TK_Identifier && PrevSignificant && PrevSignificant->code == TK_Identifier)
       Print(User, " %s", T.text ? T.text : "");
     else
       Print(User, "%s", T.text ? T.text : "");
@@ -102,22 +100,19 @@ struct UnitResult {
   uint32_t Count;
 };
 
-bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
-                       uint32_t UnitIndex, uint32_t DefaultVersion, bool Dump,
-                       UnitResult *Out) {
+bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t UnitIndex,
+                       uint32_t DefaultVersion, bool Dump, UnitResult *Out) {
   GLSLInfoLog *Log = StateInfoLog(State);
   GLSLCompilerData *Data = State->owner;
   uint32_t Api = Data->languageProfile;
   uint32_t Version = DefaultVersion;
   ScannerToken *Scanned = nullptr;
   uint32_t ScannedCount = 0;
-  if (!ScanShaderSource(State, Stream->unitStrings[UnitIndex],
-                        Stream->unitStringCounts[UnitIndex], &Scanned,
-                        &ScannedCount, &Stream->arena, &Api, &Version))
+  if (!ScanShaderSource(State, Stream->unitStrings[UnitIndex], Stream->unitStringCounts[UnitIndex],
+                        &Scanned, &ScannedCount, &Stream->arena, &Api, &Version))
     return false;
 
-  auto *Unit =
-      static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
+  auto *Unit = static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
   if (!Unit) {
     std::free(Scanned);
     return CountInternalError(Log);
@@ -126,17 +121,14 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
   // A #version line the scanner understood may have switched the API; the
   // unit then starts at the scanned version, which that API knows.
   Api = Data->languageProfile;
-  Unit->version = Api == GLSLApiDesktop || Version != DefaultVersion ? Version
-                                                                     : DefaultVersion;
-  if (!InitExtensionState(Api, Unit->version, &Unit->extensions.enabled,
-                          &Unit->extensions.used)) {
+  Unit->version = Api == GLSLApiDesktop || Version != DefaultVersion ? Version : DefaultVersion;
+  if (!InitExtensionState(Api, Unit->version, &Unit->extensions.enabled, &Unit->extensions.used)) {
     std::free(Scanned);
     return CountInternalError(Log);
   }
 
   SymbolTableList *Tables = SymTabListCreate();
-  SymbolTable *Table =
-      Tables ? SymTabCreate(Tables, "Preprocessor state", 100, nullptr) : nullptr;
+  SymbolTable *Table = Tables ? SymTabCreate(Tables, "Preprocessor state", 100, nullptr) : nullptr;
   TokenPool *Pool = TokenPoolCreate(ScannedCount + 1);
   bool Ok = Table && Pool;
   if (!Ok)
@@ -174,8 +166,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
   std::free(Scanned);
   uint32_t Open = 0;
   if (Ok)
-    Ok = PreprocessUnit(State, Unit, Pool, &Stream->arena, Head, Table, Dump,
-                        ScannedCount, &Open);
+    Ok = PreprocessUnit(State, Unit, Pool, &Stream->arena, Head, Table, Dump, ScannedCount, &Open);
 
   // Collect what was kept.
   uint32_t Kept = 0;
@@ -199,9 +190,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
       }
       ++Kept;
     }
-    Tokens = Kept ? static_cast<ScannerToken *>(
-                        std::malloc(sizeof(ScannerToken) * Kept))
-                  : nullptr;
+    Tokens = Kept ? static_cast<ScannerToken *>(std::malloc(sizeof(ScannerToken) * Kept)) : nullptr;
     if (Kept && !Tokens)
       Ok = CountInternalError(Log);
     uint32_t N = 0;
@@ -213,8 +202,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
   if (Open)
     InfoLogAddError(Log, "Premature end of source; preprocessor expected #endif\n");
   const uint32_t NoRange[2] = {0, 0};
-  if (!IsLanguageVersionSupported(Data->languageProfile,
-                                  Data ? Data->desktopVersionRange : NoRange,
+  if (!IsLanguageVersionSupported(Data->languageProfile, Data ? Data->desktopVersionRange : NoRange,
                                   Unit->version)) {
     InfoLogAddError(Log,
                     " (Default) version %u is not supported in the current "
@@ -240,8 +228,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
   State->enabledExtensions = Unit->extensions.enabled;
   State->warnExtensions = Unit->extensions.warn;
 
-  if (Dump && Tokens && !Unit->dumpBroken && Log && !Log->errors &&
-      !Log->internalErrors)
+  if (Dump && Tokens && !Unit->dumpBroken && Log && !Log->errors && !Log->internalErrors)
     dumpUnit(Data, Unit, Tokens, Kept);
   FreePreprocessedUnitDumpLines(Unit);
 
@@ -250,12 +237,10 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
   for (uint32_t I = 0; I < Kept; ++I) {
     ScannerToken &T = Tokens[I];
     if (T.code == TK_Invalid) {
-      unsigned char Byte =
-          T.lineStart ? static_cast<unsigned char>(T.lineStart[T.column]) : 0;
+      unsigned char Byte = T.lineStart ? static_cast<unsigned char>(T.lineStart[T.column]) : 0;
       char ByteText[5];
-      InfoLogAddError(Log, "%d:%d:%d '%s' is an invalid character.\n",
-                      T.sourceString, T.line, T.column,
-                      MessageByteText(Byte, ByteText));
+      InfoLogAddError(Log, "%d:%d:%d '%s' is an invalid character.\n", T.sourceString, T.line,
+                      T.column, MessageByteText(Byte, ByteText));
       continue;
     }
     if (T.code == TK_LineBreak || T.code == TK_Blank)
@@ -270,8 +255,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream,
 
 } // namespace
 
-bool PreprocessCompileRequest(const GLSLCompileRequest *Request,
-                              TokenStream **StreamOut) {
+bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut) {
   *StreamOut = nullptr;
   if (!Request || !Request->compilerData || !Request->compilerData->state)
     return false;
@@ -289,17 +273,15 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request,
   uint32_t Units = Request->unitCount;
   Stream->unitStringCounts = static_cast<uint32_t *>(std::calloc(Units, 4));
   Stream->unitStrings = static_cast<char ***>(std::calloc(Units, sizeof(char **)));
-  Stream->unitRecords = static_cast<PreprocessedUnit **>(
-      std::calloc(Units, sizeof(PreprocessedUnit *)));
+  Stream->unitRecords =
+      static_cast<PreprocessedUnit **>(std::calloc(Units, sizeof(PreprocessedUnit *)));
   auto *Results = static_cast<UnitResult *>(std::calloc(Units, sizeof(UnitResult)));
-  bool Ok = Stream->unitStringCounts && Stream->unitStrings &&
-            Stream->unitRecords && Results;
+  bool Ok = Stream->unitStringCounts && Stream->unitStrings && Stream->unitRecords && Results;
   if (Ok) {
     Stream->unitCount = Units;
     for (uint32_t U = 0; U < Units && Ok; ++U) {
       uint32_t Count = Request->stringCounts[U];
-      Stream->unitStrings[U] =
-          static_cast<char **>(std::calloc(Count ? Count : 1, sizeof(char *)));
+      Stream->unitStrings[U] = static_cast<char **>(std::calloc(Count ? Count : 1, sizeof(char *)));
       if (!Stream->unitStrings[U]) {
         Ok = false;
         break;
@@ -337,8 +319,7 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request,
   uint64_t Total = 1;
   for (uint32_t U = 0; U < Units; ++U)
     Total += Results[U].Count + 1;
-  ScannerToken *Joined =
-      static_cast<ScannerToken *>(std::calloc(Total, sizeof(ScannerToken)));
+  ScannerToken *Joined = static_cast<ScannerToken *>(std::calloc(Total, sizeof(ScannerToken)));
   if (!Joined) {
     Ok = CountInternalError(Log);
   } else {

@@ -50,11 +50,9 @@ void FreePreprocessedUnit(PreprocessedUnit *Unit) {
   std::free(Unit);
 }
 
-void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count,
-                    const char *Text) {
+void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, const char *Text) {
   char *Copy = strdup(Text);
-  auto **Grown =
-      static_cast<char **>(std::realloc(*Lines, sizeof(char *) * (*Count + 1)));
+  auto **Grown = static_cast<char **>(std::realloc(*Lines, sizeof(char *) * (*Count + 1)));
   if (!Copy || !Grown) {
     std::free(Copy);
     if (Grown)
@@ -98,8 +96,7 @@ void releaseMacro(void *Record) {
 
 MacroRecord *findMacro(SymbolTable *Table, const char *Name, SymbolId *Id) {
   SymbolId Dummy = 0;
-  return static_cast<MacroRecord *>(
-      SymTabFindByName(Table, Name, Id ? Id : &Dummy, true));
+  return static_cast<MacroRecord *>(SymTabFindByName(Table, Name, Id ? Id : &Dummy, true));
 }
 
 bool sameMacro(const MacroRecord &A, const MacroRecord &B) {
@@ -162,21 +159,19 @@ bool isIdentifierLike(const PPToken *T) {
   if (T->code == TK_Identifier)
     return true;
   char C = T->text ? T->text[0] : 0;
-  return T->textSize > 1 &&
-         ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_');
+  return T->textSize > 1 && ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_');
 }
 
 // An integer literal written only with letters and digits ("4", "2u",
 // "0x1F") extends an identifier it is pasted to: "vec" ## 4 is "vec4".
 bool continuesIdentifier(const PPToken *T) {
-  if (T->code != TK_Identifier && T->code != TK_IntLiteral &&
-      T->code != TK_UintLiteral)
+  if (T->code != TK_Identifier && T->code != TK_IntLiteral && T->code != TK_UintLiteral)
     return false;
   if (!T->text || T->textSize < 2)
     return false;
   for (const char *C = T->text; *C; ++C)
-    if (!((*C >= 'a' && *C <= 'z') || (*C >= 'A' && *C <= 'Z') ||
-          (*C >= '0' && *C <= '9') || *C == '_'))
+    if (!((*C >= 'a' && *C <= 'z') || (*C >= 'A' && *C <= 'Z') || (*C >= '0' && *C <= '9') ||
+          *C == '_'))
       return false;
   return true;
 }
@@ -203,8 +198,8 @@ bool IsMacroDefined(SymbolTable *Table, const char *Name) {
   return findMacro(Table, Name, nullptr) != nullptr;
 }
 
-bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name,
-                            const char *Value, SymbolTable *Table) {
+bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const char *Value,
+                            SymbolTable *Table) {
   auto *M = static_cast<MacroRecord *>(std::calloc(1, sizeof(MacroRecord)));
   auto *Body = static_cast<ScannerToken *>(std::calloc(1, sizeof(ScannerToken)));
   char *Text = strdup(Value ? Value : "");
@@ -229,8 +224,7 @@ bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name,
   return true;
 }
 
-bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table,
-                            uint32_t Version) {
+bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Version) {
   GLSLExtensionSet Off = {{0, 0}};
   if (State && State->owner) {
     Off.words[0] = State->owner->disabledExtensions[0];
@@ -243,8 +237,7 @@ bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table,
     if (Name[0] == '?')
       continue;
     uint32_t Found = 0;
-    if (FindSupportedExtension(Api, Version, deprecationVersion(State), Off,
-                               Name, &Found)) {
+    if (FindSupportedExtension(Api, Version, deprecationVersion(State), Off, Name, &Found)) {
       if (!IsMacroDefined(Table, Name))
         Ok &= DefineMacroFromStrings(State, Name, "1", Table);
     } else {
@@ -271,11 +264,10 @@ struct InProgress {
 
 class UnitPreprocessor {
 public:
-  UnitPreprocessor(GLSLCompilerState *State, PreprocessedUnit *Unit,
-                   TokenPool *Pool, ArenaBlock **Arena, SymbolTable *Table,
-                   bool Dump, uint32_t InputTokens)
-      : State(State), Log(StateInfoLog(State)), Unit(Unit), Pool(Pool),
-        Arena(Arena), Table(Table), Dump(Dump) {
+  UnitPreprocessor(GLSLCompilerState *State, PreprocessedUnit *Unit, TokenPool *Pool,
+                   ArenaBlock **Arena, SymbolTable *Table, bool Dump, uint32_t InputTokens)
+      : State(State), Log(StateInfoLog(State)), Unit(Unit), Pool(Pool), Arena(Arena), Table(Table),
+        Dump(Dump) {
     uint64_t Budget = uint64_t(InputTokens) * ExpansionTokensPerInputToken;
     if (Budget < MinExpansionTokens)
       Budget = MinExpansionTokens;
@@ -322,8 +314,7 @@ private:
   }
 
   // Token helpers.
-  PPToken *newTokenAfter(PPToken *After, const ScannerToken &Src,
-                         const PPToken *Position);
+  PPToken *newTokenAfter(PPToken *After, const ScannerToken &Src, const PPToken *Position);
   void unlink(PPToken *T);
   bool makeNumberToken(PPToken *T, uint32_t Value);
   bool chargeBudget(const PPToken *At, uint32_t Tokens);
@@ -348,11 +339,9 @@ private:
   bool pushProgress(const char *Name, PPToken *End);
   void retargetProgress(PPToken *Removed, PPToken *Replacement);
   bool resolveDefined(PPToken *T, PPToken **Last);
-  PPToken *expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined,
-                  uint32_t Depth);
-  bool expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName,
-                   PPToken **Last, bool MayExtend, uint32_t Depth,
-                   PPToken **Resume);
+  PPToken *expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined, uint32_t Depth);
+  bool expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName, PPToken **Last,
+                   bool MayExtend, uint32_t Depth, PPToken **Resume);
 };
 
 PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const ScannerToken &Src,
@@ -398,14 +387,12 @@ bool UnitPreprocessor::makeNumberToken(PPToken *T, uint32_t Value) {
 }
 
 bool UnitPreprocessor::chargeBudget(const PPToken *At, uint32_t Tokens) {
-  if (ExpandedTokens <= ExpansionBudget - Tokens &&
-      Tokens <= ExpansionBudget) {
+  if (ExpandedTokens <= ExpansionBudget - Tokens && Tokens <= ExpansionBudget) {
     ExpandedTokens += Tokens;
     return true;
   }
   if (!BudgetReported)
-    InfoLogAddErrorAt(Log, At,
-                      "'%s' : macro expansion exceeds the limit of %u tokens\n",
+    InfoLogAddErrorAt(Log, At, "'%s' : macro expansion exceeds the limit of %u tokens\n",
                       At->text ? At->text : "", ExpansionBudget);
   BudgetReported = true;
   ExpansionFailed = true;
@@ -426,8 +413,8 @@ bool UnitPreprocessor::isInProgress(const char *Name) const {
 bool UnitPreprocessor::pushProgress(const char *Name, PPToken *End) {
   if (ProgressCount == ProgressCapacity) {
     uint32_t NewCapacity = ProgressCapacity ? ProgressCapacity * 2 : 16;
-    auto *Grown = static_cast<InProgress *>(
-        std::realloc(Progress, sizeof(InProgress) * NewCapacity));
+    auto *Grown =
+        static_cast<InProgress *>(std::realloc(Progress, sizeof(InProgress) * NewCapacity));
     if (!Grown)
       return internalError();
     Progress = Grown;
@@ -496,9 +483,8 @@ struct ArgRange {
 
 // Replaces one use of a macro. *Resume is Name when the use stays as it is;
 // otherwise the token before the replacement, where the walk goes on.
-bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
-                                   const char *MacroName, PPToken **Last,
-                                   bool MayExtend, uint32_t NestDepth,
+bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName,
+                                   PPToken **Last, bool MayExtend, uint32_t NestDepth,
                                    PPToken **Resume) {
   PPToken *InvocationEnd = Name;
   ArgRange *Args = nullptr;
@@ -540,8 +526,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
     PPToken *Close = nullptr;
     bool PassedLast = Open == *Last;
     for (PPToken *T = Open->next; T; T = T->next) {
-      bool Stop = T->code == TK_EndOfTokens || T->code == TK_Hash ||
-                  (!MayExtend && PassedLast);
+      bool Stop = T->code == TK_EndOfTokens || T->code == TK_Hash || (!MayExtend && PassedLast);
       if (Stop)
         break;
       if (T == *Last)
@@ -561,8 +546,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
         continue;
       if (ArgCount == Capacity) {
         Capacity = Capacity ? Capacity * 2 : 4;
-        auto *Grown =
-            static_cast<ArgRange *>(std::realloc(Args, sizeof(ArgRange) * Capacity));
+        auto *Grown = static_cast<ArgRange *>(std::realloc(Args, sizeof(ArgRange) * Capacity));
         if (!Grown) {
           FreeArgs();
           return internalError();
@@ -605,10 +589,8 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       return false;
     }
     // "()" passes no argument to a macro without parameters.
-    uint32_t Given = (M->paramCount == 0 && ArgCount == 1 &&
-                      Args[0].Last == Args[0].Head)
-                         ? 0
-                         : ArgCount;
+    uint32_t Given =
+        (M->paramCount == 0 && ArgCount == 1 && Args[0].Last == Args[0].Head) ? 0 : ArgCount;
     if (Given > M->paramCount) {
       InfoLogAddErrorAt(Log, Name, "'%s' : Too many args for macro\n", Name->text);
       Ok = false;
@@ -618,8 +600,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
     } else if (Given > 1) {
       for (uint32_t I = 0; I < Given; ++I)
         if (Args[I].Last == Args[I].Head) {
-          InfoLogAddErrorAt(Log, Name, "'%s' : Expected macro parameter\n",
-                            Name->text);
+          InfoLogAddErrorAt(Log, Name, "'%s' : Expected macro parameter\n", Name->text);
           Ok = false;
           break;
         }
@@ -630,8 +611,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
     }
     // Every argument is fully expanded before substitution.
     if (NestDepth + 1 >= MaxMacroNestingDepth && Given) {
-      InfoLogAddErrorAt(Log, Name, "'%s' : macro arguments nested too deeply\n",
-                        Name->text);
+      InfoLogAddErrorAt(Log, Name, "'%s' : macro arguments nested too deeply\n", Name->text);
       ExpansionFailed = true;
       FreeArgs();
       return false;
@@ -639,8 +619,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
     for (uint32_t I = 0; I < Given; ++I) {
       if (Args[I].Last == Args[I].Head)
         continue;
-      PPToken *NewLast =
-          expand(Args[I].Head->next, Args[I].Last, false, false, NestDepth + 1);
+      PPToken *NewLast = expand(Args[I].Head->next, Args[I].Last, false, false, NestDepth + 1);
       if (!NewLast) {
         FreeArgs();
         return false;
@@ -651,8 +630,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
   }
 
   // Copy the body after the invocation, taking the position of the use.
-  const bool Pasting = isFeatureAvailable(stateApi(State), Unit->version,
-                                          deprecationVersion(State),
+  const bool Pasting = isFeatureAvailable(stateApi(State), Unit->version, deprecationVersion(State),
                                           FeatureTokenPasting);
   PPToken *Anchor = InvocationEnd;
   PPToken *FirstCopy = nullptr;
@@ -672,8 +650,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       }
       continue;
     }
-    if (!chargeBudget(Name, 1) ||
-        !(Anchor = newTokenAfter(Anchor, M->body[I], Name))) {
+    if (!chargeBudget(Name, 1) || !(Anchor = newTokenAfter(Anchor, M->body[I], Name))) {
       Ok = false;
       break;
     }
@@ -722,8 +699,8 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
       if (T == Anchor)
         Anchor = T->previous;
       unlink(T);
-      if (Before != InvocationEnd && After && After != Stop &&
-          Before->code == TK_Identifier && continuesIdentifier(After)) {
+      if (Before != InvocationEnd && After && After != Stop && Before->code == TK_Identifier &&
+          continuesIdentifier(After)) {
         size_t LA = Before->textSize - 1, LB = After->textSize - 1;
         char *Joined = ArenaAlloc(Arena, LA + LB + 1);
         if (!Joined)
@@ -774,8 +751,8 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M,
   return true;
 }
 
-PPToken *UnitPreprocessor::expand(PPToken *First, PPToken *Last, bool MayExtend,
-                                  bool Defined, uint32_t NestDepth) {
+PPToken *UnitPreprocessor::expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined,
+                                  uint32_t NestDepth) {
   uint32_t BaseProgress = ProgressCount;
   PPToken *T = First;
   while (T) {
@@ -790,8 +767,8 @@ PPToken *UnitPreprocessor::expand(PPToken *First, PPToken *Last, bool MayExtend,
         if (MacroRecord *M = findMacro(Table, T->text, &Id)) {
           const char *MacroName = SymTabGetSymbolName(Table, Id);
           PPToken *Resume = T;
-          if (!expandMacro(T, M, MacroName ? MacroName : "", &Last, MayExtend,
-                           NestDepth, &Resume)) {
+          if (!expandMacro(T, M, MacroName ? MacroName : "", &Last, MayExtend, NestDepth,
+                           &Resume)) {
             ProgressCount = BaseProgress;
             return nullptr;
           }
@@ -836,8 +813,7 @@ bool UnitPreprocessor::pushConditional(PPToken *At, bool Value) {
 }
 
 // Expands and evaluates the tokens after Word up to End.
-bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value,
-                                     bool *Parsed) {
+bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value, bool *Parsed) {
   *Parsed = false;
   PPToken *First = nextSignificant(Word, End);
   if (!First || First == End) {
@@ -922,8 +898,7 @@ bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) 
     return false;
   }
   if (nextSignificant(Name, End)) {
-    InfoLogAddErrorAt(Log, Name,
-                      "Syntax error, #if[n]def expected newline after identifier\n");
+    InfoLogAddErrorAt(Log, Name, "Syntax error, #if[n]def expected newline after identifier\n");
     return false;
   }
   bool Defined = IsMacroDefined(Table, Name->text);
@@ -1005,21 +980,20 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     } else {
       for (;;) {
         if (!T || T == End || !isIdentifierLike(T)) {
-          InfoLogAddErrorAt(Log, T && T != End ? T : Name,
-                            "'%s' : Expected macro argument\n", Name->text);
+          InfoLogAddErrorAt(Log, T && T != End ? T : Name, "'%s' : Expected macro argument\n",
+                            Name->text);
           Ok = false;
           break;
         }
         for (uint32_t I = 0; I < ParamCount; ++I)
           if (!std::strcmp(Params[I], T->text)) {
-            InfoLogAddErrorAt(Log, T, "'%s' : not unique parameter name\n",
-                              T->text);
+            InfoLogAddErrorAt(Log, T, "'%s' : not unique parameter name\n", T->text);
             Ok = false;
           }
         if (!Ok)
           break;
-        auto **Grown = static_cast<const char **>(
-            std::realloc(Params, sizeof(char *) * (ParamCount + 1)));
+        auto **Grown =
+            static_cast<const char **>(std::realloc(Params, sizeof(char *) * (ParamCount + 1)));
         if (!Grown) {
           Ok = internalError();
           break;
@@ -1032,8 +1006,8 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
           break;
         }
         if (!Sep || Sep == End || Sep->code != TK_Comma) {
-          InfoLogAddErrorAt(Log, Sep && Sep != End ? Sep : T,
-                            "'%s' : Expected comma or bracket\n", Name->text);
+          InfoLogAddErrorAt(Log, Sep && Sep != End ? Sep : T, "'%s' : Expected comma or bracket\n",
+                            Name->text);
           Ok = false;
           break;
         }
@@ -1057,9 +1031,8 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   for (PPToken *T = BodyFirst; T && T != End; T = T->next)
     ++Count;
   auto *M = static_cast<MacroRecord *>(std::calloc(1, sizeof(MacroRecord)));
-  auto *Body = Count ? static_cast<ScannerToken *>(
-                           std::calloc(Count, sizeof(ScannerToken)))
-                     : nullptr;
+  auto *Body =
+      Count ? static_cast<ScannerToken *>(std::calloc(Count, sizeof(ScannerToken))) : nullptr;
   auto *UseParam = Count ? static_cast<uint32_t *>(std::calloc(Count, 4)) : nullptr;
   auto *UsePos = Count ? static_cast<uint32_t *>(std::calloc(Count, 4)) : nullptr;
   if (!M || (Count && (!Body || !UseParam || !UsePos))) {
@@ -1124,8 +1097,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   case AddResult::Identical:
     return true;
   case AddResult::Different:
-    InfoLogAddErrorAt(Log, Name, "Syntax error, '%s' macro redefinition\n",
-                      Name->text);
+    InfoLogAddErrorAt(Log, Name, "Syntax error, '%s' macro redefinition\n", Name->text);
     return false;
   case AddResult::Failed:
     return internalError();
@@ -1144,14 +1116,12 @@ bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
     return false;
   }
   if (!std::strncmp(Name->text, "GL_", 3)) {
-    InfoLogAddErrorAt(Log, Name,
-                      "Syntax error, cannot #undef the predefined macro, %s\n",
+    InfoLogAddErrorAt(Log, Name, "Syntax error, cannot #undef the predefined macro, %s\n",
                       Name->text);
     return false;
   }
   if (!std::strcmp(Name->text, "__LINE__") || !std::strcmp(Name->text, "__FILE__")) {
-    InfoLogAddWarningAt(Log, Name, "Cannot undefine the predefined macro '%s'\n",
-                        Name->text);
+    InfoLogAddWarningAt(Log, Name, "Cannot undefine the predefined macro '%s'\n", Name->text);
     return false;
   }
   if (PPToken *Extra = nextSignificant(Name, End)) {
@@ -1190,12 +1160,10 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
     return false;
   };
   // One operand: [+]number or "(" expression ")".
-  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed,
-                     bool First) -> int {
+  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
     if (T->code == TK_Plus || T->code == TK_Dash) {
       PPToken *Number = nextSignificant(T, End);
-      bool IsNumber = Number && (Number->code == TK_IntLiteral ||
-                                 Number->code == TK_UintLiteral);
+      bool IsNumber = Number && (Number->code == TK_IntLiteral || Number->code == TK_UintLiteral);
       if (T->code == TK_Dash) {
         if (IsNumber) {
           InfoLogAddErrorAt(Log, T,
@@ -1271,8 +1239,7 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
       return Syntax(Extra, 11);
   }
   int64_t DirectiveLine = Start->nodeLine;
-  bool OwnLine = isFeatureAvailable(stateApi(State), Unit->version,
-                                    deprecationVersion(State),
+  bool OwnLine = isFeatureAvailable(stateApi(State), Unit->version, deprecationVersion(State),
                                     FeatureLineNumbersOwnLine);
   LineOffset = LineNumber - DirectiveLine - (OwnLine ? 0 : 1);
   if (HasSource)
@@ -1333,8 +1300,7 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
       break;
     }
     if (textIs(Name, "STDGL")) {
-      if (!isFeatureAvailable(stateApi(State), Unit->version,
-                              deprecationVersion(State),
+      if (!isFeatureAvailable(stateApi(State), Unit->version, deprecationVersion(State),
                               FeatureInvariantAllPragma))
         break;
       PPToken *Invariant = nextSignificant(Name, End);
@@ -1369,8 +1335,7 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
   return true;
 }
 
-bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
-                                      bool SeenBefore) {
+bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefore) {
   if (SeenBefore) {
     InfoLogAddErrorAt(Log, Word,
                       "#version must occur before any other statement in the "
@@ -1379,8 +1344,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
   }
   PPToken *Number = nextSignificant(Word, End);
   if (!Number || Number == End) {
-    InfoLogAddErrorAt(Log, Word,
-                      "Syntax error, no version number specified for #version\n");
+    InfoLogAddErrorAt(Log, Word, "Syntax error, no version number specified for #version\n");
     return false;
   }
   if (Number->code != TK_IntLiteral) {
@@ -1394,11 +1358,9 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
   GLSLCompilerData *Data = State->owner;
   uint32_t Api = stateApi(State);
   const uint32_t NoRange[2] = {0, 0};
-  if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange,
-                                  Version)) {
+  if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Version)) {
     if (!(Version == 100 && Api == GLSLApiDesktop)) {
-      InfoLogAddErrorAt(Log, Number, "Syntax error, version %u not supported\n",
-                        Version);
+      InfoLogAddErrorAt(Log, Number, "Syntax error, version %u not supported\n", Version);
       return false;
     }
     if (Data)
@@ -1410,8 +1372,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
       return false;
   }
   bool ProfileAllowed =
-      isFeatureAvailable(Api, Version, deprecationVersion(State),
-                         FeatureProfileInVersion);
+      isFeatureAvailable(Api, Version, deprecationVersion(State), FeatureProfileInVersion);
   PPToken *Profile = nextSignificant(Number, End);
   if (Profile == End)
     Profile = nullptr;
@@ -1432,20 +1393,17 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
         return false;
       }
       if (textIs(Profile, "compatibility")) {
-        InfoLogAddWarningAt(Log, Profile,
-                            "Enabling compatibility-profile for tess testing\n");
+        InfoLogAddWarningAt(Log, Profile, "Enabling compatibility-profile for tess testing\n");
         if (Data)
           Data->compatibility = 1;
         if (!DefineMacroFromStrings(State, "GL_compatibility_profile", "1", Table))
           return false;
       } else if (!textIs(Profile, "core")) {
-        InfoLogAddErrorAt(Log, Profile, "Unexpected #version parameter: %s\n",
-                          Profile->text);
+        InfoLogAddErrorAt(Log, Profile, "Unexpected #version parameter: %s\n", Profile->text);
         return false;
       }
     }
-    if (ProfileAllowed &&
-        !DefineMacroFromStrings(State, "GL_core_profile", "1", Table))
+    if (ProfileAllowed && !DefineMacroFromStrings(State, "GL_core_profile", "1", Table))
       return false;
   } else if (ProfileAllowed && !textIs(Profile, "es")) {
     InfoLogAddErrorAt(Log, Profile ? Profile : Number,
@@ -1455,8 +1413,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
   }
   Unit->version = Version;
   State->languageVersion = Version;
-  if (!InitExtensionState(Api, Version, &Unit->extensions.enabled,
-                          &Unit->extensions.used))
+  if (!InitExtensionState(Api, Version, &Unit->extensions.enabled, &Unit->extensions.used))
     return internalError();
   ExtensionSetClear(Unit->extensions.warn);
   if (!DefinePredefinedMacros(State, Table, Version))
@@ -1469,8 +1426,8 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
   End->next->lineStart = reinterpret_cast<const char *>(uintptr_t(Version));
   if (Dump) {
     char Line[64];
-    std::snprintf(Line, sizeof(Line), "#version %u%s%s", Version,
-                  Profile ? " " : "", Profile && Profile->text ? Profile->text : "");
+    std::snprintf(Line, sizeof(Line), "#version %u%s%s", Version, Profile ? " " : "",
+                  Profile && Profile->text ? Profile->text : "");
     std::free(Unit->versionLine);
     Unit->versionLine = strdup(Line);
     if (!Unit->versionLine)
@@ -1479,8 +1436,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End,
   return true;
 }
 
-bool UnitPreprocessor::processDirective(PPToken *Start, PPToken *End,
-                                        bool SeenBefore) {
+bool UnitPreprocessor::processDirective(PPToken *Start, PPToken *End, bool SeenBefore) {
   PPToken *Word = nextSignificant(Start, End);
   if (!Word || Word == End)
     return true; // a lone "#"
@@ -1548,11 +1504,10 @@ bool UnitPreprocessor::run(PPToken *Head) {
       if (Significant && !DirectiveWord) {
         DirectiveWord = T;
         // These directives name __LINE__ and __FILE__ rather than use them.
-        InDefine = textIs(T, "define") || textIs(T, "undef") ||
-                   textIs(T, "ifdef") || textIs(T, "ifndef");
+        InDefine =
+            textIs(T, "define") || textIs(T, "undef") || textIs(T, "ifdef") || textIs(T, "ifndef");
       }
-      if (!InDefine && T->code == TK_Identifier &&
-          (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
+      if (!InDefine && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
       bool Continued = T->previous && T->previous->code == TK_Backslash;
       if (isNewlineOrEnd(T->code) && !Continued) {
@@ -1572,8 +1527,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
       SeenBeforeDirective = SeenSignificant;
     } else {
       T->removed = active() ? 0 : 1;
-      if (active() && T->code == TK_Identifier &&
-          (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
+      if (active() && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
       if (isNewlineOrEnd(T->code)) {
         if (active() && RunStart && RunStart != T) {
@@ -1601,10 +1555,9 @@ bool UnitPreprocessor::run(PPToken *Head) {
 
 } // namespace
 
-bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit,
-                    TokenPool *Pool, ArenaBlock **Arena, PPToken *Head,
-                    SymbolTable *Table, bool Dump, uint32_t InputTokenCount,
-                    uint32_t *OpenConditionals) {
+bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit, TokenPool *Pool,
+                    ArenaBlock **Arena, PPToken *Head, SymbolTable *Table, bool Dump,
+                    uint32_t InputTokenCount, uint32_t *OpenConditionals) {
   if (!State || !Unit || !Pool || !Arena || !Head || !Table) {
     if (State)
       CountInternalError(StateInfoLog(State));

@@ -43,8 +43,7 @@ void FreePreprocessedUnit(PreprocessedUnit *Unit);
 void FreePreprocessedUnitDumpLines(PreprocessedUnit *Unit);
 // Appends a malloc'ed copy of Text to a line list; marks the unit's dump
 // broken when out of memory.
-void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count,
-                    const char *Text);
+void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, const char *Text);
 
 // Limits that keep hostile sources from exhausting memory or stack.
 constexpr uint32_t MaxConditionalDepth = 255;
@@ -61,19 +60,17 @@ constexpr uint32_t MaxMacroNameLength = 1024;
 // node the caller owns and keeps at the front). Returns false when a
 // directive or an expansion failed; the open conditional depth is returned
 // in OpenConditionals.
-bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit,
-                    TokenPool *Pool, ArenaBlock **Arena, PPToken *Head,
-                    SymbolTable *Table, bool Dump, uint32_t InputTokenCount,
-                    uint32_t *OpenConditionals);
+bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit, TokenPool *Pool,
+                    ArenaBlock **Arena, PPToken *Head, SymbolTable *Table, bool Dump,
+                    uint32_t InputTokenCount, uint32_t *OpenConditionals);
 
 // Defines an object-like macro whose body is one number token with the
 // given text; reserved names are allowed.
-bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name,
-                            const char *Value, SymbolTable *Table);
+bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const char *Value,
+                            SymbolTable *Table);
 
 // (Re)defines the extension macros and __VERSION__ for the version.
-bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table,
-                            uint32_t Version);
+bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Version);
 
 // Whether a macro of that name is defined in the table's current scope.
 bool IsMacroDefined(SymbolTable *Table, const char *Name);

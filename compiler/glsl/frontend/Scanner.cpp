@@ -13,8 +13,7 @@
 
 namespace pxc {
 
-ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity,
-                             uint32_t *Count) {
+ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count) {
   if (*Count >= *Capacity) {
     uint32_t Grow = *Capacity ? *Capacity / 4 : 32;
     if (Grow == 0)
@@ -45,28 +44,22 @@ const ScannerToken *FindNextSignificantToken(const ScannerToken *Current,
 namespace {
 
 bool isBlank(char C) { return C == ' ' || C == '\t' || C == '\v'; }
-bool isLetter(char C) {
-  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_';
-}
+bool isLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
 bool isDigit(char C) { return C >= '0' && C <= '9'; }
-bool isHexDigit(char C) {
-  return isDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
-}
+bool isHexDigit(char C) { return isDigit(C) || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F'); }
 bool isWordChar(char C) { return isLetter(C) || isDigit(C); }
 
 class Scanner {
 public:
-  Scanner(GLSLCompilerState *State, ArenaBlock **Arena, uint32_t *Api,
-          uint32_t *Version)
-      : State(State), Log(StateInfoLog(State)), Arena(Arena), Api(Api),
-        Version(Version) {}
+  Scanner(GLSLCompilerState *State, ArenaBlock **Arena, uint32_t *Api, uint32_t *Version)
+      : State(State), Log(StateInfoLog(State)), Arena(Arena), Api(Api), Version(Version) {}
   ~Scanner() {
     std::free(Tokens);
     std::free(Pieces);
   }
 
-  bool run(const char *const *Strings, uint32_t StringCount,
-           ScannerToken **TokensOut, uint32_t *CountOut);
+  bool run(const char *const *Strings, uint32_t StringCount, ScannerToken **TokensOut,
+           uint32_t *CountOut);
 
 private:
   GLSLCompilerState *State;
@@ -165,8 +158,8 @@ bool Scanner::continuationAvailable() {
   uint32_t Deprecation = State->owner ? State->owner->deprecationVersion : 0;
   if (isFeatureAvailable(*Api, *Version, Deprecation, FeatureLineContinuation))
     return true;
-  return CheckAndMarkExtension(EXT_ARB_shading_language_420pack,
-                               State->enabledExtensions, State->usedExtensions);
+  return CheckAndMarkExtension(EXT_ARB_shading_language_420pack, State->enabledExtensions,
+                               State->usedExtensions);
 }
 
 void Scanner::scanBlockComment(const char *End) {
@@ -342,9 +335,9 @@ void Scanner::scanNumber(const char *End) {
     }
     bool FloatShape = Fraction || Exponent;
     if (Octal && !FloatShape && Digits < End && (*Digits == '8' || *Digits == '9')) {
-      InfoLogAddError(Log, "%d:%d:%d invalid number literal '%.*s'.\n",
-                      StringIndex, Line, static_cast<int>(Start - LineStart),
-                      static_cast<int>(Digits - Start + 1), Start);
+      InfoLogAddError(Log, "%d:%d:%d invalid number literal '%.*s'.\n", StringIndex, Line,
+                      static_cast<int>(Start - LineStart), static_cast<int>(Digits - Start + 1),
+                      Start);
       P = Digits + 1;
       return;
     }
@@ -353,8 +346,7 @@ void Scanner::scanNumber(const char *End) {
       if (FloatShape && F < End) {
         if (*F == 'f' || *F == 'F')
           ++F;
-        else if (F + 1 < End && ((F[0] == 'l' && F[1] == 'f') ||
-                                 (F[0] == 'L' && F[1] == 'F'))) {
+        else if (F + 1 < End && ((F[0] == 'l' && F[1] == 'f') || (F[0] == 'L' && F[1] == 'F'))) {
           F += 2;
           Code = TK_DoubleLiteral;
         }
@@ -379,10 +371,9 @@ void Scanner::scanNumber(const char *End) {
     return;
   }
   if (!AnyDigit || (Digits < End && isWordChar(*Digits))) {
-    InfoLogAddError(Log, "%d:%d:%d invalid number literal '%.*s'.\n",
-                    StringIndex, Line, static_cast<int>(Start - LineStart),
-                    static_cast<int>(Digits - Start + (Digits < End ? 1 : 0)),
-                    Start);
+    InfoLogAddError(Log, "%d:%d:%d invalid number literal '%.*s'.\n", StringIndex, Line,
+                    static_cast<int>(Start - LineStart),
+                    static_cast<int>(Digits - Start + (Digits < End ? 1 : 0)), Start);
     P = Digits < End ? Digits + 1 : End;
     return;
   }
@@ -396,8 +387,9 @@ void Scanner::scanNumber(const char *End) {
 void Scanner::scanBackslash(const char *End) {
   const char *Backslash = P;
   if (!continuationAvailable()) {
-    InfoLogAddError(Log, "%d:%d:%d line continuation is not supported for this "
-                         "shader.\n",
+    InfoLogAddError(Log,
+                    "%d:%d:%d line continuation is not supported for this "
+                    "shader.\n",
                     StringIndex, Line, static_cast<int>(Backslash - LineStart));
     setConstantText(TK_Backslash, "\\");
     completeSlot();
@@ -415,8 +407,7 @@ void Scanner::scanBackslash(const char *End) {
       InfoLogAddWarning(Log,
                         "%d:%d:%d '%c' backslash and newline separated by "
                         "space.\n",
-                        StringIndex, Line,
-                        static_cast<int>(Backslash - LineStart), '\\');
+                        StringIndex, Line, static_cast<int>(Backslash - LineStart), '\\');
     while (R < End && (*R == '\n' || *R == '\r')) {
       if (*R == '\n') {
         ++Line;
@@ -438,18 +429,14 @@ void Scanner::scanOperator(char C) {
     uint32_t Code;
     const char *Text;
   } Singles[] = {
-      {'~', TK_Tilde, "~"},        {'&', TK_Amp, "&"},
-      {'!', TK_Bang, "!"},         {'^', TK_Caret, "^"},
-      {',', TK_Comma, ","},        {':', TK_Colon, ":"},
-      {'-', TK_Dash, "-"},         {'=', TK_Equal, "="},
-      {'<', TK_LeftAngle, "<"},    {'{', TK_LeftBrace, "{"},
-      {'[', TK_LeftBracket, "["},  {'(', TK_LeftParen, "("},
-      {'%', TK_Percent, "%"},      {'+', TK_Plus, "+"},
-      {'?', TK_Question, "?"},     {'>', TK_RightAngle, ">"},
-      {'}', TK_RightBrace, "}"},   {']', TK_RightBracket, "]"},
-      {')', TK_RightParen, ")"},   {';', TK_Semicolon, ";"},
-      {'/', TK_Slash, "/"},        {'*', TK_Star, "*"},
-      {'|', TK_VerticalBar, "|"},
+      {'~', TK_Tilde, "~"},      {'&', TK_Amp, "&"},         {'!', TK_Bang, "!"},
+      {'^', TK_Caret, "^"},      {',', TK_Comma, ","},       {':', TK_Colon, ":"},
+      {'-', TK_Dash, "-"},       {'=', TK_Equal, "="},       {'<', TK_LeftAngle, "<"},
+      {'{', TK_LeftBrace, "{"},  {'[', TK_LeftBracket, "["}, {'(', TK_LeftParen, "("},
+      {'%', TK_Percent, "%"},    {'+', TK_Plus, "+"},        {'?', TK_Question, "?"},
+      {'>', TK_RightAngle, ">"}, {'}', TK_RightBrace, "}"},  {']', TK_RightBracket, "]"},
+      {')', TK_RightParen, ")"}, {';', TK_Semicolon, ";"},   {'/', TK_Slash, "/"},
+      {'*', TK_Star, "*"},       {'|', TK_VerticalBar, "|"},
   };
   ++P;
   // Combine with the previous token when it is the matching operator.
@@ -458,30 +445,80 @@ void Scanner::scanOperator(char C) {
     uint32_t Combined = 0;
     const char *Text = nullptr;
     switch (C) {
-    case '&': if (Prev.code == TK_Amp) Combined = TK_AndOp, Text = "&&"; break;
-    case '+': if (Prev.code == TK_Plus) Combined = TK_IncOp, Text = "++"; break;
-    case '-': if (Prev.code == TK_Dash) Combined = TK_DecOp, Text = "--"; break;
-    case '<': if (Prev.code == TK_LeftAngle) Combined = TK_LeftOp, Text = "<<"; break;
-    case '>': if (Prev.code == TK_RightAngle) Combined = TK_RightOp, Text = ">>"; break;
-    case '^': if (Prev.code == TK_Caret) Combined = TK_XorOp, Text = "^^"; break;
-    case '|': if (Prev.code == TK_VerticalBar) Combined = TK_OrOp, Text = "||"; break;
+    case '&':
+      if (Prev.code == TK_Amp)
+        Combined = TK_AndOp, Text = "&&";
+      break;
+    case '+':
+      if (Prev.code == TK_Plus)
+        Combined = TK_IncOp, Text = "++";
+      break;
+    case '-':
+      if (Prev.code == TK_Dash)
+        Combined = TK_DecOp, Text = "--";
+      break;
+    case '<':
+      if (Prev.code == TK_LeftAngle)
+        Combined = TK_LeftOp, Text = "<<";
+      break;
+    case '>':
+      if (Prev.code == TK_RightAngle)
+        Combined = TK_RightOp, Text = ">>";
+      break;
+    case '^':
+      if (Prev.code == TK_Caret)
+        Combined = TK_XorOp, Text = "^^";
+      break;
+    case '|':
+      if (Prev.code == TK_VerticalBar)
+        Combined = TK_OrOp, Text = "||";
+      break;
     case '=':
       switch (Prev.code) {
-      case TK_Amp: Combined = TK_AndAssign, Text = "&="; break;
-      case TK_Bang: Combined = TK_NeOp, Text = "!="; break;
-      case TK_Caret: Combined = TK_XorAssign, Text = "^="; break;
-      case TK_Dash: Combined = TK_SubAssign, Text = "-="; break;
-      case TK_Equal: Combined = TK_EqOp, Text = "=="; break;
-      case TK_LeftAngle: Combined = TK_LeOp, Text = "<="; break;
-      case TK_Percent: Combined = TK_ModAssign, Text = "%="; break;
-      case TK_Plus: Combined = TK_AddAssign, Text = "+="; break;
-      case TK_RightAngle: Combined = TK_GeOp, Text = ">="; break;
-      case TK_Slash: Combined = TK_DivAssign, Text = "/="; break;
-      case TK_Star: Combined = TK_MulAssign, Text = "*="; break;
-      case TK_VerticalBar: Combined = TK_OrAssign, Text = "|="; break;
-      case TK_LeftOp: Combined = TK_LeftAssign, Text = "<<="; break;
-      case TK_RightOp: Combined = TK_RightAssign, Text = ">>="; break;
-      default: break;
+      case TK_Amp:
+        Combined = TK_AndAssign, Text = "&=";
+        break;
+      case TK_Bang:
+        Combined = TK_NeOp, Text = "!=";
+        break;
+      case TK_Caret:
+        Combined = TK_XorAssign, Text = "^=";
+        break;
+      case TK_Dash:
+        Combined = TK_SubAssign, Text = "-=";
+        break;
+      case TK_Equal:
+        Combined = TK_EqOp, Text = "==";
+        break;
+      case TK_LeftAngle:
+        Combined = TK_LeOp, Text = "<=";
+        break;
+      case TK_Percent:
+        Combined = TK_ModAssign, Text = "%=";
+        break;
+      case TK_Plus:
+        Combined = TK_AddAssign, Text = "+=";
+        break;
+      case TK_RightAngle:
+        Combined = TK_GeOp, Text = ">=";
+        break;
+      case TK_Slash:
+        Combined = TK_DivAssign, Text = "/=";
+        break;
+      case TK_Star:
+        Combined = TK_MulAssign, Text = "*=";
+        break;
+      case TK_VerticalBar:
+        Combined = TK_OrAssign, Text = "|=";
+        break;
+      case TK_LeftOp:
+        Combined = TK_LeftAssign, Text = "<<=";
+        break;
+      case TK_RightOp:
+        Combined = TK_RightAssign, Text = ">>=";
+        break;
+      default:
+        break;
       }
       break;
     default:
@@ -507,15 +544,12 @@ bool Scanner::switchTo(uint32_t NewApi, uint32_t NewVersion) {
     State->owner->languageProfile = NewApi;
   *Api = NewApi;
   *Version = NewVersion;
-  if (!InitExtensionState(NewApi, NewVersion, &State->enabledExtensions,
-                          &State->usedExtensions))
+  if (!InitExtensionState(NewApi, NewVersion, &State->enabledExtensions, &State->usedExtensions))
     return internalError();
   return true;
 }
 
-static bool isESVersion(uint32_t V) {
-  return V == 100 || V == 300 || V == 310 || V == 320;
-}
+static bool isESVersion(uint32_t V) { return V == 100 || V == 300 || V == 310 || V == 320; }
 
 // A "#version N [profile]" line the scanner understands switches the unit's
 // API and version at once; returns whether the line was recognised.
@@ -536,8 +570,8 @@ bool Scanner::recogniseVersion(uint32_t First, uint32_t Last) {
     return false;
   uint32_t V = static_cast<uint32_t>(N);
   uint32_t Deprecation = State->owner ? State->owner->deprecationVersion : 0;
-  uint32_t R = GLSLCheckFeatureVersion(
-      V, Deprecation, getFeatureVersionWord(*Api, FeatureProfileInVersion));
+  uint32_t R =
+      GLSLCheckFeatureVersion(V, Deprecation, getFeatureVersionWord(*Api, FeatureProfileInVersion));
   const uint32_t NoRange[2] = {0, 0};
   const uint32_t *Range = State->owner ? State->owner->desktopVersionRange : NoRange;
   if (Profile && R < 4)
@@ -654,10 +688,8 @@ void Scanner::scanString(const char *Str, const char *End) {
       slot().textSize = 1;
       if (!(DirectiveLine && Byte >= 128)) {
         char ByteText[5];
-        InfoLogAddWarning(Log, "%d:%d:%d '%s' is an invalid character.\n",
-                          StringIndex, Line,
-                          static_cast<int>(P - LineStart),
-                          MessageByteText(Byte, ByteText));
+        InfoLogAddWarning(Log, "%d:%d:%d '%s' is an invalid character.\n", StringIndex, Line,
+                          static_cast<int>(P - LineStart), MessageByteText(Byte, ByteText));
       }
       completeSlot();
       ++P;
@@ -665,10 +697,9 @@ void Scanner::scanString(const char *Str, const char *End) {
   }
 }
 
-bool Scanner::run(const char *const *Strings, uint32_t StringCount,
-                  ScannerToken **TokensOut, uint32_t *CountOut) {
-  if (!InitExtensionState(*Api, *Version, &State->enabledExtensions,
-                          &State->usedExtensions)) {
+bool Scanner::run(const char *const *Strings, uint32_t StringCount, ScannerToken **TokensOut,
+                  uint32_t *CountOut) {
+  if (!InitExtensionState(*Api, *Version, &State->enabledExtensions, &State->usedExtensions)) {
     CountInternalError(Log);
     return false;
   }
@@ -703,10 +734,9 @@ bool Scanner::run(const char *const *Strings, uint32_t StringCount,
 
 } // namespace
 
-bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings,
-                      uint32_t StringCount, ScannerToken **TokensOut,
-                      uint32_t *CountOut, ArenaBlock **Arena, uint32_t *Api,
-                      uint32_t *Version) {
+bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint32_t StringCount,
+                      ScannerToken **TokensOut, uint32_t *CountOut, ArenaBlock **Arena,
+                      uint32_t *Api, uint32_t *Version) {
   if (!State || !TokensOut || !CountOut || !Arena || !Api || !Version) {
     if (State)
       CountInternalError(StateInfoLog(State));

@@ -21,20 +21,17 @@ struct ArenaBlock;
 // a recognised #version line updates both (and the compiler data's API).
 // On success the caller owns *TokensOut (malloc'ed; the end marker is the
 // last token) and the token texts live in *Arena.
-bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings,
-                      uint32_t StringCount, ScannerToken **TokensOut,
-                      uint32_t *CountOut, ArenaBlock **Arena, uint32_t *Api,
-                      uint32_t *Version);
+bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint32_t StringCount,
+                      ScannerToken **TokensOut, uint32_t *CountOut, ArenaBlock **Arena,
+                      uint32_t *Api, uint32_t *Version);
 
 // The next zero-filled slot of a growing token array (capacity grows by a
 // quarter, to 32 from 0), or null when it cannot grow; Count is incremented
 // on success.
-ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity,
-                             uint32_t *Count);
+ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count);
 
 // The first token after Current, up to and including Last, that is not a
 // layout token; null when there is none.
-const ScannerToken *FindNextSignificantToken(const ScannerToken *Current,
-                                             const ScannerToken *Last);
+const ScannerToken *FindNextSignificantToken(const ScannerToken *Current, const ScannerToken *Last);
 
 } // namespace pxc

@@ -12,7 +12,7 @@
 
 namespace pxc {
 
-constexpr size_t kArenaBlockBytes = 16400;  // one block, header included
+constexpr size_t kArenaBlockBytes = 16400; // one block, header included
 constexpr size_t kArenaBlockDataBytes = 16384;
 
 struct ArenaBlock {

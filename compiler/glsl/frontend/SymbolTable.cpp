@@ -24,8 +24,7 @@ uint32_t SymbolNameHash(const char *Name) {
 
 uint32_t SymbolNamePrefixHash(const char *Name) {
   uint32_t Hash = kHashSeed;
-  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C && *C != '@';
-       ++C)
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C && *C != '@'; ++C)
     Hash = Hash * 33 + *C;
   return Hash;
 }
@@ -70,8 +69,8 @@ static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
   }
   if (List->count >= kSymbolMaxTables)
     return false;
-  auto *Tables = static_cast<SymbolTable **>(
-      realloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
+  auto *Tables =
+      static_cast<SymbolTable **>(realloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
   if (!Tables)
     return false;
   List->tables = Tables;
@@ -178,8 +177,8 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
   if (Capacity > Table->maxEntries)
     Capacity = Table->maxEntries;
-  auto *Entries = static_cast<SymbolTableEntry *>(
-      realloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
+  auto *Entries =
+      static_cast<SymbolTableEntry *>(realloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
   if (!Entries)
     return false;
   Table->entries = Entries;
@@ -188,9 +187,9 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
 }
 
 // Searches one scope record, newest hash first.
-static bool FindInScope(const SymbolTable *Table, const SymbolScopeRecord &Scope,
-                        const char *Name, size_t Length, uint32_t Hash, bool Prefix,
-                        SymbolId ExcludedId, SymbolId *IdOut) {
+static bool FindInScope(const SymbolTable *Table, const SymbolScopeRecord &Scope, const char *Name,
+                        size_t Length, uint32_t Hash, bool Prefix, SymbolId ExcludedId,
+                        SymbolId *IdOut) {
   for (uint32_t I = Scope.hashCount; I-- > 0;) {
     const SymbolHashEntry &H = Scope.hashes[I];
     if ((Prefix ? H.prefixHash : H.fullHash) != Hash)
@@ -213,8 +212,7 @@ static bool FindInScope(const SymbolTable *Table, const SymbolScopeRecord &Scope
 }
 
 static bool SearchTable(const SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
-                        bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId,
-                        SymbolId *IdOut) {
+                        bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId, SymbolId *IdOut) {
   for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
     if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
       return true;
@@ -256,8 +254,8 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   if (NormalNamed) {
     SymbolId Existing = 0;
     size_t Length = strlen(Name);
-    if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length,
-                    SymbolNameHash(Name), false, 0, &Existing)) {
+    if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, SymbolNameHash(Name),
+                    false, 0, &Existing)) {
       if (!AllowExisting)
         return false;
       SymbolTableEntry &Entry = Table->entries[SymbolIdIndex(Existing)];
@@ -356,8 +354,7 @@ bool SymTabPushScope(SymbolTable *Table) {
     Table->scopes = Scopes;
     Table->scopeCapacity = Capacity;
   }
-  if (!InitScopeRecord(&Table->scopes[Table->scopeCount], Table->currentScope,
-                       kLaterScopeHashes))
+  if (!InitScopeRecord(&Table->scopes[Table->scopeCount], Table->currentScope, kLaterScopeHashes))
     return false;
   Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
   ++Table->level;
@@ -420,17 +417,17 @@ bool SymTabGetScopeLevel(SymbolTable *Table, SymbolId Id, uint32_t *LevelOut) {
   return true;
 }
 
-bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
-                      bool CurrentScopeOnly, bool SearchParents) {
+bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool CurrentScopeOnly,
+                      bool SearchParents) {
   return Lookup(Table, Name, IdOut, CurrentScopeOnly, SearchParents, false, 0);
 }
 
 void *SymTabFindByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
                        bool CurrentScopeOnly) {
   SymbolId Id = 0;
-  void *Record =
-      SymTabLookupName(Table, Name, &Id, CurrentScopeOnly, true) ? SymTabGetData(Table, Id)
-                                                                 : nullptr;
+  void *Record = SymTabLookupName(Table, Name, &Id, CurrentScopeOnly, true)
+                     ? SymTabGetData(Table, Id)
+                     : nullptr;
   if (IdOut)
     *IdOut = Id;
   return Record;
@@ -444,8 +441,7 @@ bool SymTabPrefixLookup(SymbolTable *Table, const char *Name, SymbolId *IdOut,
 void *SymTabFindInParent(SymbolTable *Table, const char *Name, SymbolId *IdOut) {
   SymbolId Id = 0;
   void *Record = nullptr;
-  if (Table && Table->parent &&
-      SymTabPrefixLookup(Table->parent, Name, &Id, true, false, 0))
+  if (Table && Table->parent && SymTabPrefixLookup(Table->parent, Name, &Id, true, false, 0))
     Record = SymTabGetData(Table->parent, Id);
   if (IdOut)
     *IdOut = Id;

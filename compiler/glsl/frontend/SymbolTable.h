@@ -14,18 +14,17 @@ struct GLSLCompilerState;
 
 namespace pxc {
 
-
 using SymbolReleaseFn = void (*)(void *Record);
 
 struct SymbolTableEntry {
-  char *name;          // owned copy, or null for unnamed symbols
+  char *name; // owned copy, or null for unnamed symbols
   uint32_t nameLength;
-  SymbolId id;         // 0 once the symbol has been removed
+  SymbolId id;          // 0 once the symbol has been removed
   uint32_t scopeMarker; // 1 for the entries written at scope changes
-  uint32_t level;      // scope level at insertion
+  uint32_t level;       // scope level at insertion
   uint32_t refCount;
   uint32_t recordSize;
-  void *record;        // first u32 is the SymbolKind
+  void *record; // first u32 is the SymbolKind
   SymbolReleaseFn release;
 };
 
@@ -36,7 +35,7 @@ struct SymbolHashEntry {
 };
 
 struct SymbolScopeRecord {
-  int32_t enclosing;   // -1 for the outermost
+  int32_t enclosing; // -1 for the outermost
   uint32_t hashCount;
   uint32_t hashCapacity;
   SymbolHashEntry *hashes;
@@ -54,13 +53,13 @@ struct SymbolTable {
   char name[kSymbolTableNameBytes];
   uint32_t entryCount;
   uint32_t entryCapacity;
-  uint32_t idBits;       // 32
-  uint32_t indexBits;    // 27
-  uint32_t indexMask;    // 2^27 - 1
-  uint32_t maxEntries;   // 2^27 - 1
-  uint32_t maxTables;    // 31
-  uint32_t level;        // current scope level
-  uint32_t tableBits;    // (slot + 1) << 27
+  uint32_t idBits;     // 32
+  uint32_t indexBits;  // 27
+  uint32_t indexMask;  // 2^27 - 1
+  uint32_t maxEntries; // 2^27 - 1
+  uint32_t maxTables;  // 31
+  uint32_t level;      // current scope level
+  uint32_t tableBits;  // (slot + 1) << 27
   SymbolTable *parent;
   SymbolTableEntry *entries;
   int32_t currentScope;
@@ -102,8 +101,7 @@ bool SymTabEnsureCapacity(SymbolTable *Table);
 bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
-                    bool ScopeMarker);
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);
@@ -119,8 +117,8 @@ void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolI
 const char *SymTabGetSymbolName(SymbolTable *Table, SymbolId Id);
 bool SymTabGetScopeLevel(SymbolTable *Table, SymbolId Id, uint32_t *LevelOut);
 // Exact-name lookup; true when found (idOut is 0 otherwise).
-bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
-                      bool CurrentScopeOnly, bool SearchParents);
+bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool CurrentScopeOnly,
+                      bool SearchParents);
 void *SymTabFindByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
                        bool CurrentScopeOnly);
 // Lookup of the part before the first '@' (functions and decorated names).

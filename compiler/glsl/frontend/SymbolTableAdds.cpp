@@ -22,7 +22,14 @@ bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const ch
 
 static bool IsForbiddenCheckedStorage(uint32_t Storage) {
   switch (Storage) {
-  case 7: case 9: case 10: case 11: case 14: case 15: case 17: case 23:
+  case 7:
+  case 9:
+  case 10:
+  case 11:
+  case 14:
+  case 15:
+  case 17:
+  case 23:
     return true;
   default:
     return false;
@@ -99,8 +106,8 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
        DuplicateArray(&Copy->implementations, Function->implementations,
                       Function->implementationCount);
   if (Ok && ParameterCount && Function->parameterTypes) {
-    Copy->parameterTypes = static_cast<QualifiedType *>(
-        calloc(ParameterCount, sizeof(QualifiedType)));
+    Copy->parameterTypes =
+        static_cast<QualifiedType *>(calloc(ParameterCount, sizeof(QualifiedType)));
     Ok = Copy->parameterTypes != nullptr;
     for (uint32_t I = 0; Ok && I < ParameterCount; ++I) {
       QualifiedType &Parameter = Copy->parameterTypes[I];

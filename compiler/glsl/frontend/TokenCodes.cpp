@@ -14,8 +14,7 @@ const TokenInfo TokenInfos[] = {
 #include "glsl/frontend/TokenCodes.def"
 };
 
-static_assert(sizeof(TokenInfos) / sizeof(TokenInfos[0]) ==
-                  LastTokenCode - FirstTokenCode + 1,
+static_assert(sizeof(TokenInfos) / sizeof(TokenInfos[0]) == LastTokenCode - FirstTokenCode + 1,
               "one row per token code");
 } // namespace
 

@@ -82,8 +82,7 @@ static void ReleaseChain(TokenPool *Pool, PPToken *First) {
   }
 }
 
-static void CopyTokenFields(PPToken *Node, const ScannerToken &Token,
-                            const PPToken *TemplateNode) {
+static void CopyTokenFields(PPToken *Node, const ScannerToken &Token, const PPToken *TemplateNode) {
   static_cast<ScannerToken &>(*Node) = Token;
   if (Token.textSize == 0)
     Node->text = nullptr;
@@ -129,8 +128,8 @@ void LinkAfter(PPToken *Anchor, PPToken *First, PPToken *Last) {
 }
 
 PPToken *InsertTokenCopies(GLSLInfoLog *Log, TokenPool *Pool, PPToken *After,
-                           const ScannerToken *Tokens, uint32_t Count,
-                           const PPToken *TemplateNode, int Line) {
+                           const ScannerToken *Tokens, uint32_t Count, const PPToken *TemplateNode,
+                           int Line) {
   if (Count == 0)
     return After; // nothing to insert is not a failure
   PPToken *First = CopyTokensToList(Pool, Tokens, Count, TemplateNode);
@@ -148,8 +147,8 @@ PPToken *InsertTokenCopies(GLSLInfoLog *Log, TokenPool *Pool, PPToken *After,
   return Last;
 }
 
-PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor,
-                             PPToken *First, PPToken *Stop) {
+PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor, PPToken *First,
+                             PPToken *Stop) {
   PPToken *CopyFirst = nullptr;
   PPToken *CopyLast = nullptr;
   for (PPToken *Source = First; Source; Source = NextSignificantPPToken(Source, Stop)) {

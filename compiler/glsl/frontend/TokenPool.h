@@ -26,8 +26,8 @@ struct TokenPool {
   uint32_t chunkBytes; // size of the chunk
   PPToken *chunkStart;
   PPToken *chunkEnd;
-  PPToken *bump;       // next never-used node of the chunk
-  PPToken *freeList;   // released nodes, linked through next
+  PPToken *bump;     // next never-used node of the chunk
+  PPToken *freeList; // released nodes, linked through next
 };
 
 // A pool whose chunk holds tokenCount plus a quarter nodes (at least one).
@@ -48,12 +48,12 @@ PPToken *CopyTokensToList(TokenPool *Pool, const ScannerToken *Tokens, uint32_t 
 // copy but the last gets that line. Returns the last copy, or `after` when
 // the copy failed (an internal error is counted).
 PPToken *InsertTokenCopies(GLSLInfoLog *Log, TokenPool *Pool, PPToken *After,
-                           const ScannerToken *Tokens, uint32_t Count,
-                           const PPToken *TemplateNode, int Line);
+                           const ScannerToken *Tokens, uint32_t Count, const PPToken *TemplateNode,
+                           int Line);
 // Copies first and each following significant token up to stop after
 // anchor, in order. Returns the last copy, or null after an internal error.
-PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor,
-                             PPToken *First, PPToken *Stop);
+PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor, PPToken *First,
+                             PPToken *Stop);
 // The first node after node, up to and including stop, that is not a layout
 // token; null when node is stop, when stop is passed as a layout token or
 // when the list ends.

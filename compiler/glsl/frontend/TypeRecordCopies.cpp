@@ -7,8 +7,9 @@
 namespace pxc {
 
 // Copies count elements of size bytes; count 0 gives null. False on failure.
-template <typename T> static bool CopyArray(T **Destination, uint32_t *DestinationCount,
-                                            const T *Source, uint32_t Count) {
+template <typename T>
+static bool CopyArray(T **Destination, uint32_t *DestinationCount, const T *Source,
+                      uint32_t Count) {
   *Destination = nullptr;
   *DestinationCount = 0;
   if (Count == 0)
@@ -25,8 +26,8 @@ template <typename T> static bool CopyArray(T **Destination, uint32_t *Destinati
 }
 
 bool CopyArrayDimensions(QualifiedType *Destination, const QualifiedType *Source) {
-  return CopyArray(&Destination->arraySizes, &Destination->arrayDimensionCount,
-                   Source->arraySizes, Source->arrayDimensionCount);
+  return CopyArray(&Destination->arraySizes, &Destination->arrayDimensionCount, Source->arraySizes,
+                   Source->arrayDimensionCount);
 }
 
 bool CopyLayoutEntries(QualifiedType *Destination, const QualifiedType *Source) {
@@ -122,8 +123,7 @@ void FreeTypeWithIds(void *Record) {
   free(Variable);
 }
 
-LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries,
-                            bool OnlySet) {
+LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet) {
   if (!Entries)
     return nullptr;
   for (uint32_t I = 0; I < Count; ++I) {

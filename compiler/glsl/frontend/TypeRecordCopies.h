@@ -28,7 +28,6 @@ void FreeTypedRecord(void *Record);
 void FreeTypeWithIds(void *Record);
 
 // The first entry with the layout id (only set entries when onlySet).
-LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries,
-                            bool OnlySet);
+LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet);
 
 } // namespace pxc

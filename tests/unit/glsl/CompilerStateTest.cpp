@@ -27,10 +27,10 @@ TEST(VersionTest, SupportedVersionsPerApiAndRange) {
     uint32_t version;
     bool supported;
   } Rows[] = {
-      {1, Open, 100, true},     {1, Open, 300, true},     {1, Open, 320, true},
-      {1, Open, 330, false},    {0, Open, 430, true},     {0, Open, 100, true},
-      {0, Open, 440, false},    {0, Open, 300, false},    {0, Bounded, 120, false},
-      {0, Bounded, 130, true},  {0, Bounded, 400, true},  {0, Bounded, 410, false},
+      {1, Open, 100, true},    {1, Open, 300, true},    {1, Open, 320, true},
+      {1, Open, 330, false},   {0, Open, 430, true},    {0, Open, 100, true},
+      {0, Open, 440, false},   {0, Open, 300, false},   {0, Bounded, 120, false},
+      {0, Bounded, 130, true}, {0, Bounded, 400, true}, {0, Bounded, 410, false},
       {2, Open, 100, false},
   };
   for (const Row &Row : Rows)
@@ -51,7 +51,8 @@ TEST(VersionTest, ExtensionStateKnowsMoreVersionsThanSupported) {
 }
 
 TEST(CompilerDataLayoutTest, DriverVisibleOffsets) {
-  EXPECT_EQ(offsetof(GLSLCompilerData, builtInPrecisions) - offsetof(GLSLCompilerData, defaultPrecisions),
+  EXPECT_EQ(offsetof(GLSLCompilerData, builtInPrecisions) -
+                offsetof(GLSLCompilerData, defaultPrecisions),
             9 * sizeof(uint32_t))
       << "the precision words start at the resource block's tenth word";
   EXPECT_EQ(sizeof(GLSLCompilerData{}.builtInLimits) / sizeof(int32_t), 100u);

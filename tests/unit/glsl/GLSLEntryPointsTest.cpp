@@ -31,11 +31,16 @@ struct Library {
       return;
     init = reinterpret_cast<decltype(init)>(dlsym(handle, "GLSLInitCompiler"));
     shutDown = reinterpret_cast<decltype(shutDown)>(dlsym(handle, "GLSLShutDownCompiler"));
-    versions = reinterpret_cast<decltype(versions)>(dlsym(handle, "GLSLGetSupportedLanguageVersions"));
-    freeIntermediate = reinterpret_cast<decltype(freeIntermediate)>(dlsym(handle, "GLSLFreeIntermediate"));
-    copyIntermediate = reinterpret_cast<decltype(copyIntermediate)>(dlsym(handle, "CopyGLSLIntermediate"));
-    typeTable = static_cast<const GLSLTypeSpecifierInfo *>(dlsym(handle, "asGLSLTypeSpecifierInfoTable"));
-    storageTable = static_cast<const char *const *>(dlsym(handle, "apszGLSLStorageQualifierFullDescTable"));
+    versions =
+        reinterpret_cast<decltype(versions)>(dlsym(handle, "GLSLGetSupportedLanguageVersions"));
+    freeIntermediate =
+        reinterpret_cast<decltype(freeIntermediate)>(dlsym(handle, "GLSLFreeIntermediate"));
+    copyIntermediate =
+        reinterpret_cast<decltype(copyIntermediate)>(dlsym(handle, "CopyGLSLIntermediate"));
+    typeTable =
+        static_cast<const GLSLTypeSpecifierInfo *>(dlsym(handle, "asGLSLTypeSpecifierInfoTable"));
+    storageTable =
+        static_cast<const char *const *>(dlsym(handle, "apszGLSLStorageQualifierFullDescTable"));
   }
   ~Library() {
     if (handle)
@@ -65,10 +70,9 @@ TEST_F(EntryPointTest, ExportedNamesArePresentAndInternalsHidden) {
   EXPECT_NE(Lib().typeTable, nullptr);
   EXPECT_NE(Lib().storageTable, nullptr);
   // Front-end internals stay inside the library.
-  for (const char *Internal : {"_ZN3pxc18CountInternalErrorEPNS_11GLSLInfoLogE",
-                               "_ZN3pxc10ArenaAllocEPPNS_10ArenaBlockEm",
-                               "_ZN3pxc16SymTabListCreateEv", "SymTabCreate",
-                               "DestroyBuiltInSymbolTable"})
+  for (const char *Internal :
+       {"_ZN3pxc18CountInternalErrorEPNS_11GLSLInfoLogE", "_ZN3pxc10ArenaAllocEPPNS_10ArenaBlockEm",
+        "_ZN3pxc16SymTabListCreateEv", "SymTabCreate", "DestroyBuiltInSymbolTable"})
     EXPECT_EQ(dlsym(Lib().handle, Internal), nullptr) << Internal;
 }
 

@@ -1,5 +1,5 @@
-#include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/TypeRecordCopies.h"
@@ -74,9 +74,12 @@ TEST(StorageTableTest, SelectedRows) {
   struct Row {
     unsigned index;
     const char *text;
-  } Rows[] = {{0, "invalid"},     {1, ""},
-              {5, "__pixel_local_inEXT"}, {9, "vertex in/attribute"},
-              {20, "fragment in/out"}, {25, "spec temp"}};
+  } Rows[] = {{0, "invalid"},
+              {1, ""},
+              {5, "__pixel_local_inEXT"},
+              {9, "vertex in/attribute"},
+              {20, "fragment in/out"},
+              {25, "spec temp"}};
   for (const Row &Row : Rows)
     EXPECT_STREQ(apszGLSLStorageQualifierFullDescTable[Row.index], Row.text);
 }
@@ -118,10 +121,18 @@ TEST_F(StateFixture, ConstantSymbolsAreNamedByValueAndShared) {
   } Rows[] = {{0, "true"}, {1, "-7_high"}, {2, "4000000000u"}, {3, "1.500000lf_low"}};
   for (const Row &Row : Rows) {
     switch (Row.kind) {
-    case 0: AddBoolConstantSymbol(&state, table, true, &Id); break;
-    case 1: AddIntConstantSymbol(&state, table, -7, kPrecisionHigh, &Id); break;
-    case 2: AddUintConstantSymbol(&state, table, 4000000000u, kPrecisionNone, &Id); break;
-    case 3: AddDoubleConstantSymbol(&state, table, kPrecisionLow, &Id, 1.5); break;
+    case 0:
+      AddBoolConstantSymbol(&state, table, true, &Id);
+      break;
+    case 1:
+      AddIntConstantSymbol(&state, table, -7, kPrecisionHigh, &Id);
+      break;
+    case 2:
+      AddUintConstantSymbol(&state, table, 4000000000u, kPrecisionNone, &Id);
+      break;
+    case 3:
+      AddDoubleConstantSymbol(&state, table, kPrecisionLow, &Id, 1.5);
+      break;
     }
     EXPECT_EQ(name(Id), Row.expected);
   }
@@ -209,8 +220,10 @@ TEST_F(StateFixture, MemberSelectionAssignabilityFollowsBaseStorage) {
   struct Row {
     uint32_t storage;
     uint32_t lvalue;
-  } Rows[] = {{kStorageUniform, kLValueNotAssignable}, {kStorageNone, kLValueAssignable},
-              {kStorageConst, kLValueNotAssignable}, {kStorageTessEvalConst, kLValueAssignable}};
+  } Rows[] = {{kStorageUniform, kLValueNotAssignable},
+              {kStorageNone, kLValueAssignable},
+              {kStorageConst, kLValueNotAssignable},
+              {kStorageTessEvalConst, kLValueAssignable}};
   int N = 0;
   for (const Row &Row : Rows) {
     std::string VariableName = "v" + std::to_string(N++);

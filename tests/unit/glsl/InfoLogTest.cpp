@@ -133,7 +133,8 @@ TEST_F(LogFixture, VersionMessageFollowsCheckResult) {
     int result;
     const char *format;
     uint32_t errors, warnings;
-  } Rows[] = {{0, "x\n", 0, 0}, {1, "", 0, 0}, {2, "x\n", 0, 0}, {1, "x\n", 0, 1}, {-1, "x\n", 1, 1}};
+  } Rows[] = {
+      {0, "x\n", 0, 0}, {1, "", 0, 0}, {2, "x\n", 0, 0}, {1, "x\n", 0, 1}, {-1, "x\n", 1, 1}};
   for (const Row &Row : Rows) {
     InfoLogAddVersionMessage(Row.result, log.get(), &Token, Row.format, 0);
     EXPECT_EQ(log->errors, Row.errors) << Row.result;
@@ -163,8 +164,9 @@ TEST_F(LogFixture, SummaryLines) {
       {0, 0, ""},
       {2, 0, "2 compilation warnings.\n\n"},
       {0, 3, "3 compilation errors. No code generated.\n\n"},
-      {1, 101, "1 compilation warnings.\n\n101 compilation errors (only first 100 errors "
-               "reported). No code generated.\n\n"},
+      {1, 101,
+       "1 compilation warnings.\n\n101 compilation errors (only first 100 errors "
+       "reported). No code generated.\n\n"},
   };
   for (const Row &Row : Rows) {
     GLSLInfoLog Counts;

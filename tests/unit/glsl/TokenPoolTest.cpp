@@ -1,5 +1,5 @@
-#include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/TokenPool.h"
+#include "glsl/frontend/InfoLog.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +91,14 @@ TEST_F(PoolFixture, CopiedListTakesTemplatePosition) {
 TEST_F(PoolFixture, InsertCopiesSplicesAndSetsLine) {
   ScannerToken List[] = {Token(kIdentifier, "x"), Token(kIdentifier, "y")};
   PPToken *Head = CopyTokensToList(pool, List, 2, nullptr);
-  ScannerToken Body[] = {Token(kIdentifier, "b1", 1), Token(kPlus, "+", 1), Token(kIdentifier, "b2", 1)};
+  ScannerToken Body[] = {Token(kIdentifier, "b1", 1), Token(kPlus, "+", 1),
+                         Token(kIdentifier, "b2", 1)};
   GLSLInfoLog Log;
   InfoLogInit(&Log);
   PPToken *Last = InsertTokenCopies(&Log, pool, Head, Body, 3, nullptr, 9);
   EXPECT_STREQ(Last->text, "b2");
-  EXPECT_EQ(Codes(Head), (std::vector<uint32_t>{kIdentifier, kIdentifier, kPlus, kIdentifier, kIdentifier}));
+  EXPECT_EQ(Codes(Head),
+            (std::vector<uint32_t>{kIdentifier, kIdentifier, kPlus, kIdentifier, kIdentifier}));
   EXPECT_EQ(Head->next->line, 9u);
   EXPECT_EQ(Head->next->next->line, 9u);
   EXPECT_EQ(Last->line, 1u) << "the last copy keeps its line";
@@ -108,8 +110,9 @@ TEST_F(PoolFixture, InsertCopiesSplicesAndSetsLine) {
 }
 
 TEST_F(PoolFixture, NextSignificantSkipsLayout) {
-  ScannerToken List[] = {Token(kIdentifier, "a"), Token(kBlank, nullptr), Token(kLineBreak, nullptr),
-                         Token(kIdentifier, "b"), Token(kBlank, nullptr)};
+  ScannerToken List[] = {Token(kIdentifier, "a"), Token(kBlank, nullptr),
+                         Token(kLineBreak, nullptr), Token(kIdentifier, "b"),
+                         Token(kBlank, nullptr)};
   PPToken *A = CopyTokensToList(pool, List, 5, nullptr);
   PPToken *Blank = A->next, *B = A->next->next->next, *Tail = B->next;
   EXPECT_EQ(NextSignificantPPToken(A, Tail), B);

@@ -33,14 +33,13 @@ TEST(FeatureVersionTest, TableRows) {
   struct {
     uint32_t Feature, Api, Version, Expected;
   } Rows[] = {
-      {3, 0, 130, 4},   {3, 0, 140, 1},   {6, 1, 300, 1},  {6, 0, 420, 1},
-      {85, 0, 330, 2},  {85, 0, 400, 5},  {85, 1, 320, 0}, {182, 0, 130, 5},
+      {3, 0, 130, 4},   {3, 0, 140, 1},   {6, 1, 300, 1},   {6, 0, 420, 1},
+      {85, 0, 330, 2},  {85, 0, 400, 5},  {85, 1, 320, 0},  {182, 0, 130, 5},
       {219, 0, 140, 2}, {219, 1, 300, 5}, {224, 0, 330, 5}, {224, 1, 100, 2},
       {232, 0, 120, 5}, {232, 0, 330, 1}, {234, 0, 460, 0}, {0, 1, 100, 5},
   };
   for (const auto &R : Rows)
-    EXPECT_EQ(GLSLCheckFeatureVersion(R.Version, 0,
-                                      getFeatureVersionWord(R.Api, R.Feature)),
+    EXPECT_EQ(GLSLCheckFeatureVersion(R.Version, 0, getFeatureVersionWord(R.Api, R.Feature)),
               R.Expected)
         << "feature " << R.Feature;
   EXPECT_EQ(getFeatureVersionWord(0, 235), 0u);
@@ -86,8 +85,8 @@ protected:
     PPResult R = run(Source, Api);
     GLSLExtensionSets Sets = {Data.state->enabledExtensions, {}, {}};
     std::vector<ScannerToken> Tokens = R.Tokens;
-    bool Ok = ClassifyKeywords(Log, Tokens.data(), uint32_t(Tokens.size()),
-                               Data.languageProfile, Data.state->languageVersion, Sets);
+    bool Ok = ClassifyKeywords(Log, Tokens.data(), uint32_t(Tokens.size()), Data.languageProfile,
+                               Data.state->languageVersion, Sets);
     LastErrors = Log->errors;
     InfoLogFree(Log);
     InfoLogInit(Log);
@@ -105,17 +104,14 @@ TEST_F(KeywordTest, ClassificationByVersionApiAndExtension) {
   } Cases[] = {
       {"#version 100\nflat", 1, TK_Identifier, false},
       {"#version 100\nsampler3D", 1, TK_Identifier, false},
-      {"#version 100\n#extension GL_OES_texture_3D : enable\nsampler3D", 1,
-       TK_KW_Sampler3D, true},
+      {"#version 100\n#extension GL_OES_texture_3D : enable\nsampler3D", 1, TK_KW_Sampler3D, true},
       {"#version 400\ndouble", 0, TK_KW_Double, true},
       {"#version 330\ndouble", 0, TK_Identifier, false},
-      {"#version 330\n#extension GL_ARB_gpu_shader_fp64 : enable\ndouble", 0,
-       TK_KW_Double, true},
+      {"#version 330\n#extension GL_ARB_gpu_shader_fp64 : enable\ndouble", 0, TK_KW_Double, true},
       {"#version 110\nswitch", 0, TK_Identifier, false},
       {"#version 130\nswitch", 0, TK_KW_Switch, true},
       {"#version 330\nitu_601", 0, TK_Identifier, true},
-      {"#version 300 es\n#extension GL_EXT_YUV_target : enable\nitu_601", 1,
-       TK_KW_Itu_601, true},
+      {"#version 300 es\n#extension GL_EXT_YUV_target : enable\nitu_601", 1, TK_KW_Itu_601, true},
       {"#version 330\nmat2x2", 0, TK_KW_Mat2, true},
       {"#version 330\ntrue", 0, TK_BoolLiteral, true},
       {"#version 150\nlayout(row_major) uniform", 0, TK_KW_Uniform, true},

@@ -69,8 +69,7 @@ protected:
     static_cast<std::string *>(User)->append(Buf);
   }
 
-  PPResult run(const std::vector<std::string> &Strings, uint32_t Api = 0,
-               bool Dump = false) {
+  PPResult run(const std::vector<std::string> &Strings, uint32_t Api = 0, bool Dump = false) {
     PPResult R;
     Data.languageProfile = Api;
     if (Dump) {

@@ -32,28 +32,23 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#define A 1\n#define A 2\n", "", "Syntax error, 'A' macro redefinition\n"},
       {"#version 330\n#define C(a,b) a ## b\nC(x,y)", "xy", nullptr},
       // An integer literal pasted after an identifier extends it.
-      {"#version 330\n#define V(n) vec##n\nV(4) V(2u) V(0x1F)", "vec4 vec2u vec0x1F",
-       nullptr},
+      {"#version 330\n#define V(n) vec##n\nV(4) V(2u) V(0x1F)", "vec4 vec2u vec0x1F", nullptr},
       {"#version 330\n#define C(n) ch##n##Size\nC(0)", "ch0Size", nullptr},
       {"#version 330\n#define C(a,b) a##b\nC(1,x) C(x,1.5)", "1 x x 1.5", nullptr},
       {"#if 0\n#if 1 +\n#endif\nx\n#else\ny\n#endif", "y", nullptr},
       {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif", "a", nullptr},
       {"#if 0\na\n#elif 1\nb\n#elif 1\nc\n#endif", "b", nullptr},
-      {"#ifdef X\na\n#endif\n#define X\n#ifdef X\nb\n#endif\n#ifndef X\nc\n#endif",
-       "b", nullptr},
-      {"#if defined(X) || defined Y\na\n#endif\n#define Y\n#if defined Y\nb\n#endif",
-       "b", nullptr},
+      {"#ifdef X\na\n#endif\n#define X\n#ifdef X\nb\n#endif\n#ifndef X\nc\n#endif", "b", nullptr},
+      {"#if defined(X) || defined Y\na\n#endif\n#define Y\n#if defined Y\nb\n#endif", "b", nullptr},
       {"#if -1 > 0u\na\n#endif", "a", nullptr},
       {"#if 0 && (1/0)\na\n#endif\nb", "b", nullptr},
-      {"#if 1/0\n#endif", "",
-       "Syntax error (division by zero in preprocessor expression)\n"},
+      {"#if 1/0\n#endif", "", "Syntax error (division by zero in preprocessor expression)\n"},
       {"#if (1\n#endif", "", "Syntax error, expected ')'\n"},
       {"#if 1)\n#endif", "", "Syntax error, unexpected ')'\n"},
       {"#if 1 +\n#endif", "", "Syntax error (3)\n"},
       {"#if\n#endif", "", "invalid integer constant expression\n"},
       {"#if UNKNOWN\na\n#else\nb\n#endif", "b", nullptr},
-      {"#if (7 >> 1) == 3 && (-8 >> 1) == -4 && (2 << 33) == 4\na\n#endif", "a",
-       nullptr},
+      {"#if (7 >> 1) == 3 && (-8 >> 1) == -4 && (2 << 33) == 4\na\n#endif", "a", nullptr},
       {"#else\n", "", "'' : syntax error #else mismatch\n"},
       {"#elif 1\n", "", "'' : syntax error #elif mismatch\n"},
       {"#endif\n", "", "Syntax error, #endif mismatch\n"},
@@ -64,8 +59,7 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       // One text serves both directives, "[n]" included.
       {"#ifdef\n#endif", "", "Syntax error, #if[n]def expected an identifier\n"},
       {"#ifndef 1\n#endif", "", "Syntax error, #if[n]def expected an identifier\n"},
-      {"#ifndef A B\n#endif", "",
-       "Syntax error, #if[n]def expected newline after identifier\n"},
+      {"#ifndef A B\n#endif", "", "Syntax error, #if[n]def expected newline after identifier\n"},
       {"#define\n", "", "Syntax error, no parameter specified for #define\n"},
       {"#define 1\n", "", "Syntax error, invalid name for #define\n"},
       {"#define GL_X 1\n", "",
@@ -91,8 +85,7 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#pragma optimize(sideways)\nx", "x", "'' : syntax error #pragma (4)\n"},
       {"#pragma debug on\nx", "x", "'' : syntax error #pragma (2)\n"},
       {"#pragma\nx", "x", "'' : syntax error #pragma (1)\n"},
-      {"x\n#version 330\n", "x",
-       "#version must occur before any other statement in the program\n"},
+      {"x\n#version 330\n", "x", "#version must occur before any other statement in the program\n"},
       {"#version\n", "", "Syntax error, no version number specified for #version\n"},
       {"#version 123\n", "", "Syntax error, version 123 not supported\n"},
       {"#version 120 core\n", "", "Syntax error, profile is not supported\n"},
@@ -100,16 +93,14 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#version 330 fancy\n", "", "Unexpected #version parameter: fancy\n"},
       {"#version 330 compatibility\n#ifdef GL_compatibility_profile\nc\n#endif", "c",
        "Enabling compatibility-profile for tess testing\n"},
-      {"#version 330\n#ifdef GL_core_profile\nc\n#endif\n__VERSION__", "c 330",
-       nullptr},
+      {"#version 330\n#ifdef GL_core_profile\nc\n#endif\n__VERSION__", "c 330", nullptr},
   };
   for (const PPCase &C : Cases) {
     PPResult R = run(C.Source);
     EXPECT_EQ(R.text(), C.Text) << C.Source;
     if (C.Message) {
       EXPECT_TRUE(R.hasMessage(C.Message))
-          << C.Source << "\nfirst message: "
-          << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+          << C.Source << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
     } else {
       EXPECT_EQ(R.Errors, 0u) << C.Source << " " << (R.Messages.empty() ? "" : R.Messages[0]);
       EXPECT_TRUE(R.Ok) << C.Source;
@@ -128,8 +119,7 @@ TEST_F(PreprocessorTest, EvaluationErrorsAlsoCountAnInternalError) {
     uint32_t InternalErrors;
   } Cases[] = {
       {"#if ()\n#endif", 0, "Syntax error\n", 1},
-      {"#if 1 % 0\n#endif", 0,
-       "Syntax error (division by zero in preprocessor expression)\n", 1},
+      {"#if 1 % 0\n#endif", 0, "Syntax error (division by zero in preprocessor expression)\n", 1},
       {"#if 1 +\n#endif", 0, "Syntax error (3)\n", 1},
       {"#if X\n#endif", 1, "Syntax error : unexpected X\n", 1},
       {"#if (1\n#endif", 0, "Syntax error, expected ')'\n", 0},
@@ -290,7 +280,8 @@ TEST_F(PreprocessorTest, ExtensionDirective) {
   EXPECT_TRUE(R.hasMessage("'' : extension 'GL_ARB_shader_image_size' requires "
                            "extension 'GL_ARB_shader_image_load_store' to be enabled.\n"));
   R = run("#version 310 es\n#extension GL_EXT_geometry_shader : enable\n"
-          "#extension all : disable\n", 1);
+          "#extension all : disable\n",
+          1);
   EXPECT_TRUE(R.Ok);
   EXPECT_FALSE(ExtensionSetHas(Data.state->enabledExtensions, EXT_EXT_shader_io_blocks));
   R = run("#extension all : require\n");

@@ -10,8 +10,8 @@ namespace {
 class ScannerTest : public PPTest {
 protected:
   // "code:text" of every token but blanks, line breaks and the end marker.
-  std::string scan(const std::vector<std::string> &Strings, uint32_t Api,
-                   uint32_t Version, bool Positions = false) {
+  std::string scan(const std::vector<std::string> &Strings, uint32_t Api, uint32_t Version,
+                   bool Positions = false) {
     std::vector<const char *> Ptrs;
     for (const std::string &S : Strings)
       Ptrs.push_back(S.c_str());
@@ -19,8 +19,8 @@ protected:
     uint32_t Count = 0;
     ArenaBlock *Arena = nullptr;
     Data.languageProfile = Api;
-    EXPECT_TRUE(ScanShaderSource(Data.state, Ptrs.data(), uint32_t(Ptrs.size()),
-                                 &Tokens, &Count, &Arena, &Api, &Version));
+    EXPECT_TRUE(ScanShaderSource(Data.state, Ptrs.data(), uint32_t(Ptrs.size()), &Tokens, &Count,
+                                 &Arena, &Api, &Version));
     std::string Out;
     for (uint32_t I = 0; I < Count; ++I) {
       const ScannerToken &T = Tokens[I];
@@ -85,8 +85,7 @@ TEST_F(ScannerTest, InvalidNumbersResumeAfterTheDigits) {
 }
 
 TEST_F(ScannerTest, LinesAndPositions) {
-  EXPECT_EQ(scan({"a\r\n\r\nb", " c\n"}, 0, 110, true),
-            "440:a@1.0 440:b@3.0 440:c@3.1");
+  EXPECT_EQ(scan({"a\r\n\r\nb", " c\n"}, 0, 110, true), "440:a@1.0 440:b@3.0 440:c@3.1");
   // A comment open at the end of the first string swallows the second's start.
   EXPECT_EQ(scan({"x /* open", "still */ y"}, 0, 110), "440:x 440:y");
   EXPECT_EQ(Log->errors, 0u);
@@ -98,8 +97,7 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
   EXPECT_EQ(scan({"ab\\\ncd"}, 0, 330, true), "440:abcd@1.0");
   EXPECT_EQ(scan({"ab\\\ncd"}, 1, 300), "440:abcd");
   EXPECT_EQ(Log->errors, 0u);
-  EXPECT_EQ(scan({"#extension GL_ARB_shading_language_420pack : enable\nab\\\ncd"},
-                 0, 130),
+  EXPECT_EQ(scan({"#extension GL_ARB_shading_language_420pack : enable\nab\\\ncd"}, 0, 130),
             "411:# 440:extension 440:GL_ARB_shading_language_420pack 387:: "
             "440:enable 440:abcd");
   EXPECT_EQ(Log->errors, 0u);
@@ -109,8 +107,7 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
   InfoLogFree(Log);
   InfoLogInit(Log);
   EXPECT_EQ(scan({"ab\\  \ncd"}, 0, 330), "440:abcd");
-  EXPECT_EQ(messages().back(),
-            "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
+  EXPECT_EQ(messages().back(), "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
 }
 
 TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
