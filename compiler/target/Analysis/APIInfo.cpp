@@ -200,17 +200,13 @@ bool APIInfoWrapperPass::runOnModule(Module &M) {
 
 void APIInfoWrapperPass::getAnalysisUsage(AnalysisUsage &AU) const { AU.setPreservesAll(); }
 
-} // namespace pxc
-
-namespace llvm {
-
 AnalysisKey APIInfoAnalysis::Key;
 
 APIInfoAnalysis::Result APIInfoAnalysis::run(Module &M, ModuleAnalysisManager &) {
-  return pxc::APIInfo(M);
+  return APIInfo(M);
 }
 
-} // namespace llvm
+} // namespace pxc
 
 using pxc::APIInfoWrapperPass;
 INITIALIZE_PASS(APIInfoWrapperPass, "APIInfo", "API Info Pass", false, true)

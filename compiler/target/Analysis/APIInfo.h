@@ -107,20 +107,20 @@ private:
   std::unique_ptr<APIInfo> Info;
 };
 
+class APIInfoAnalysis : public llvm::AnalysisInfoMixin<APIInfoAnalysis> {
+  friend llvm::AnalysisInfoMixin<APIInfoAnalysis>;
+  static llvm::AnalysisKey Key;
+
+public:
+  using Result = APIInfo;
+  // The name the pass managers print.
+  static llvm::StringRef name() { return "APIInfoAnalysis"; }
+  Result run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
+};
+
 } // namespace pxc
 
 namespace llvm {
-
-// Declared in LLVM's namespace so that the pass managers print the bare
-// class name.
-class APIInfoAnalysis : public AnalysisInfoMixin<APIInfoAnalysis> {
-  friend AnalysisInfoMixin<APIInfoAnalysis>;
-  static AnalysisKey Key;
-
-public:
-  using Result = pxc::APIInfo;
-  Result run(Module &M, ModuleAnalysisManager &AM);
-};
 
 // Registers APIInfoWrapperPass under "APIInfo".
 void initializeAPIInfoWrapperPassPass(PassRegistry &Registry);

@@ -159,17 +159,13 @@ void CallGraphInfoWrapperPass::getAnalysisUsage(AnalysisUsage &AU) const {
   AU.setPreservesAll();
 }
 
-} // namespace pxc
-
-namespace llvm {
-
 AnalysisKey CallGraphInfoAnalysis::Key;
 
 CallGraphInfoAnalysis::Result CallGraphInfoAnalysis::run(Module &M, ModuleAnalysisManager &) {
-  return pxc::buildCallGraphInfo(M);
+  return buildCallGraphInfo(M);
 }
 
-} // namespace llvm
+} // namespace pxc
 
 using pxc::CallGraphInfoWrapperPass;
 INITIALIZE_PASS(CallGraphInfoWrapperPass, "CallGraphInfoWrapper",

@@ -97,20 +97,20 @@ private:
   std::unique_ptr<CallGraphInfo> Info;
 };
 
+class CallGraphInfoAnalysis : public llvm::AnalysisInfoMixin<CallGraphInfoAnalysis> {
+  friend llvm::AnalysisInfoMixin<CallGraphInfoAnalysis>;
+  static llvm::AnalysisKey Key;
+
+public:
+  using Result = CallGraphInfo;
+  // The name the pass managers print.
+  static llvm::StringRef name() { return "CallGraphInfoAnalysis"; }
+  Result run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
+};
+
 } // namespace pxc
 
 namespace llvm {
-
-// Declared in LLVM's namespace so that the pass managers print the bare
-// class name.
-class CallGraphInfoAnalysis : public AnalysisInfoMixin<CallGraphInfoAnalysis> {
-  friend AnalysisInfoMixin<CallGraphInfoAnalysis>;
-  static AnalysisKey Key;
-
-public:
-  using Result = pxc::CallGraphInfo;
-  Result run(Module &M, ModuleAnalysisManager &AM);
-};
 
 // Registers CallGraphInfoWrapperPass under "CallGraphInfoWrapper".
 void initializeCallGraphInfoWrapperPassPass(PassRegistry &Registry);

@@ -8,6 +8,8 @@
 
 using namespace llvm;
 
+namespace pxc {
+
 AnalysisKey GPUDivergenceAnalysisWrapper::Key;
 
 DivergenceInfo GPUDivergenceAnalysisWrapper::run(Function &F, FunctionAnalysisManager &FAM) {
@@ -19,3 +21,5 @@ DivergenceInfo GPUDivergenceAnalysisWrapper::run(Function &F, FunctionAnalysisMa
   // control flow, calls everything divergent.
   return DivergenceInfo(F, DT, PDT, LI, TTI, /*KnownReducible=*/false);
 }
+
+} // namespace pxc

@@ -11,17 +11,18 @@
 #include "llvm/Analysis/DivergenceAnalysis.h"
 #include "llvm/IR/PassManager.h"
 
-namespace llvm {
+namespace pxc {
 
-// Declared in LLVM's namespace so that the pass managers print the bare
-// class name.
-class GPUDivergenceAnalysisWrapper : public AnalysisInfoMixin<GPUDivergenceAnalysisWrapper> {
-  friend AnalysisInfoMixin<GPUDivergenceAnalysisWrapper>;
-  static AnalysisKey Key;
+class GPUDivergenceAnalysisWrapper
+    : public llvm::AnalysisInfoMixin<GPUDivergenceAnalysisWrapper> {
+  friend llvm::AnalysisInfoMixin<GPUDivergenceAnalysisWrapper>;
+  static llvm::AnalysisKey Key;
 
 public:
-  using Result = DivergenceInfo;
-  Result run(Function &F, FunctionAnalysisManager &FAM);
+  using Result = llvm::DivergenceInfo;
+  // The name the pass managers print.
+  static llvm::StringRef name() { return "GPUDivergenceAnalysisWrapper"; }
+  Result run(llvm::Function &F, llvm::FunctionAnalysisManager &FAM);
 };
 
-} // namespace llvm
+} // namespace pxc

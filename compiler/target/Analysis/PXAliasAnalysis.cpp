@@ -17,6 +17,8 @@
 
 using namespace llvm;
 
+namespace pxc {
+
 AnalysisKey PXAliasAnalysis::Key;
 
 PXAAResult PXAliasAnalysis::run(Module &M, ModuleAnalysisManager &) {
@@ -168,8 +170,6 @@ ModRefInfo PXAAResult::getModRefInfo(const CallBase *Call, const MemoryLocation 
   }
   return ModRefInfo::ModRef;
 }
-
-namespace pxc {
 
 Optional<BuiltinMemoryClass> lookupBuiltinMemoryClass(StringRef Name) {
   static const StringMap<BuiltinMemoryClass> Table = [] {

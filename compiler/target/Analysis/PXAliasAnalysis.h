@@ -15,60 +15,66 @@
 #include "llvm/IR/PassManager.h"
 
 namespace llvm {
-
 class DataLayout;
+} // namespace llvm
 
-class PXAAResult : public AAResultBase<PXAAResult> {
-  friend AAResultBase<PXAAResult>;
+namespace pxc {
+
+class PXAAResult : public llvm::AAResultBase<PXAAResult> {
+  friend llvm::AAResultBase<PXAAResult>;
 
 public:
-  explicit PXAAResult(const DataLayout &DL) : DL(&DL) {}
+  explicit PXAAResult(const llvm::DataLayout &DL) : DL(&DL) {}
 
   // One result serves until its analysis manager is cleared.
-  bool invalidate(Module &, const PreservedAnalyses &, ModuleAnalysisManager::Invalidator &) {
+  bool invalidate(llvm::Module &, const llvm::PreservedAnalyses &,
+                  llvm::ModuleAnalysisManager::Invalidator &) {
     return false;
   }
-  bool invalidate(Function &, const PreservedAnalyses &, FunctionAnalysisManager::Invalidator &) {
+  bool invalidate(llvm::Function &, const llvm::PreservedAnalyses &,
+                  llvm::FunctionAnalysisManager::Invalidator &) {
     return false;
   }
 
   // NoAlias or MayAlias only.
-  AliasResult alias(const MemoryLocation &LocA, const MemoryLocation &LocB, AAQueryInfo &AAQI);
+  llvm::AliasResult alias(const llvm::MemoryLocation &LocA, const llvm::MemoryLocation &LocB,
+                          llvm::AAQueryInfo &AAQI);
   // The local-memory switch is ignored.
-  bool pointsToConstantMemory(const MemoryLocation &Loc, AAQueryInfo &AAQI, bool OrLocal);
-  ModRefInfo getArgModRefInfo(const CallBase *, unsigned) { return ModRefInfo::ModRef; }
-  FunctionModRefBehavior getModRefBehavior(const CallBase *) {
-    return FMRB_UnknownModRefBehavior;
+  bool pointsToConstantMemory(const llvm::MemoryLocation &Loc, llvm::AAQueryInfo &AAQI,
+                              bool OrLocal);
+  llvm::ModRefInfo getArgModRefInfo(const llvm::CallBase *, unsigned) {
+    return llvm::ModRefInfo::ModRef;
   }
-  FunctionModRefBehavior getModRefBehavior(const Function *) {
-    return FMRB_UnknownModRefBehavior;
+  llvm::FunctionModRefBehavior getModRefBehavior(const llvm::CallBase *) {
+    return llvm::FMRB_UnknownModRefBehavior;
   }
-  ModRefInfo getModRefInfo(const CallBase *Call, const MemoryLocation &Loc, AAQueryInfo &AAQI);
-  ModRefInfo getModRefInfo(const CallBase *, const CallBase *, AAQueryInfo &) {
-    return ModRefInfo::ModRef;
+  llvm::FunctionModRefBehavior getModRefBehavior(const llvm::Function *) {
+    return llvm::FMRB_UnknownModRefBehavior;
+  }
+  llvm::ModRefInfo getModRefInfo(const llvm::CallBase *Call, const llvm::MemoryLocation &Loc,
+                                 llvm::AAQueryInfo &AAQI);
+  llvm::ModRefInfo getModRefInfo(const llvm::CallBase *, const llvm::CallBase *,
+                                 llvm::AAQueryInfo &) {
+    return llvm::ModRefInfo::ModRef;
   }
 
-  const DataLayout &getDataLayout() const { return *DL; }
+  const llvm::DataLayout &getDataLayout() const { return *DL; }
 
 private:
-  const DataLayout *DL;
+  const llvm::DataLayout *DL;
 };
 
-// Declared in LLVM's namespace so that the pass managers print the bare
-// class name.
-class PXAliasAnalysis : public AnalysisInfoMixin<PXAliasAnalysis> {
-  friend AnalysisInfoMixin<PXAliasAnalysis>;
-  static AnalysisKey Key;
+class PXAliasAnalysis : public llvm::AnalysisInfoMixin<PXAliasAnalysis> {
+  friend llvm::AnalysisInfoMixin<PXAliasAnalysis>;
+  static llvm::AnalysisKey Key;
 
 public:
   using Result = PXAAResult;
-  PXAAResult run(Module &M, ModuleAnalysisManager &);
-  PXAAResult run(Function &F, FunctionAnalysisManager &);
+  // The name the pass managers print.
+  static llvm::StringRef name() { return "PXAliasAnalysis"; }
+  PXAAResult run(llvm::Module &M, llvm::ModuleAnalysisManager &);
+  PXAAResult run(llvm::Function &F, llvm::FunctionAnalysisManager &);
 };
-
-} // namespace llvm
-
-namespace pxc {
 
 // Memory classes of the built-ins in the mod/ref table.
 enum class BuiltinMemoryClass : unsigned {

@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace llvm;
+using namespace pxc;
 using pxc::test::IRFixture;
 
 namespace {

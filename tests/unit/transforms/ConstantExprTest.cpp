@@ -7,6 +7,7 @@
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
+using namespace pxc;
 using pxc::test::PassFixture;
 using pxc::test::preserves;
 

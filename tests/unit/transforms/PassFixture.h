@@ -20,8 +20,8 @@ struct PassFixture : IRFixture {
   explicit PassFixture(const std::string &IR) : IRFixture(IR) {
     // The analysis manager asks for it on every result it computes.
     MAM.registerPass([] { return llvm::PassInstrumentationAnalysis(); });
-    MAM.registerPass([] { return llvm::APIInfoAnalysis(); });
-    MAM.registerPass([] { return llvm::CallGraphInfoAnalysis(); });
+    MAM.registerPass([] { return pxc::APIInfoAnalysis(); });
+    MAM.registerPass([] { return pxc::CallGraphInfoAnalysis(); });
   }
 
   template <typename PassT> llvm::PreservedAnalyses runOnModule(PassT Pass) {

@@ -10,6 +10,7 @@
 #include "llvm/IR/Constants.h"
 
 using namespace llvm;
+using namespace pxc;
 using pxc::test::PassFixture;
 using pxc::test::preserves;
 
