@@ -5,21 +5,19 @@
 // the command line, runs a new-pass-manager pipeline of our passes and
 // LLVM's (verifying the module after every pass) and prints the module or
 // the printers' results. Any pass of the program's own runs by its class
-// name; -passes=graphics-pipeline or opencl-pipeline runs a whole pipeline
-// as a compile would. --demo prints the targets, their data layouts and the
-// cost model's answers for the input instead.
+// name; graphics-pipeline and opencl-pipeline in the list stand for the
+// whole pipelines as a compile builds them. --demo prints the targets,
+// their data layouts and the cost model's answers for the input instead.
 //
 //===----------------------------------------------------------------------===//
 #include "PxoptIncludes.h"
 
 #include "llvmcompat/CompileErrors.h"
-#include "target/Analysis/PXAliasAnalysis.h"
-#include "target/Pipeline/AnalysisRegistration.h"
-#include "target/Pipeline/PassTable.h"
-#include "target/Pipeline/Pipelines.h"
+#include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTDataLayouts.h"
 #include "target/ZYTTargetMachine.h"
 
+#include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/InstIterator.h"
@@ -29,7 +27,6 @@
 #include "llvm/IRReader/IRReader.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Passes/PassBuilder.h"
-#include "llvm/Passes/StandardInstrumentations.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/InitLLVM.h"
@@ -67,7 +64,7 @@ static cl::opt<unsigned> GraphicsFeatures("graphics-features",
 static cl::opt<bool> AddWriter("add-writer", cl::desc("graphics-pipeline ends in the writer"),
                                cl::cat(PxoptCategory));
 static cl::opt<bool> PipelineDebugLogging("pipeline-debug-logging",
-                                          cl::desc("graphics-pipeline logs the passes it runs"),
+                                          cl::desc("Log the passes run"),
                                           cl::cat(PxoptCategory));
 static cl::opt<bool> NoVerifyEach("no-verify-each",
                                   cl::desc("Do not run the verifier after every pass"),
@@ -177,73 +174,62 @@ static int runDemo(Module &M) {
   return 0;
 }
 
-// Runs the -passes list: LLVM's passes, the program's own by class name
-// and the rows of PxoptPasses.def, with the program's analyses registered
-// ahead of LLVM's.
-static int runPassList(Module &M, ZYTTargetMachine &TM, PassInstrumentationCallbacks &PIC) {
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  PassBuilder PB(&TM, PipelineTuningOptions(), None, &PIC);
-  PB.registerParseAACallback([](StringRef Name, AAManager &AA) {
-    if (Name != "px-aa")
-      return false;
-    AA.registerFunctionAnalysis<PXAliasAnalysis>();
-    return true;
-  });
-
-  if (!AAPipeline.empty()) {
-    AAManager AA;
-    if (Error Err = PB.parseAAPipeline(AA, AAPipeline)) {
-      errs() << "pxopt: " << toString(std::move(Err)) << "\n";
-      return 1;
-    }
-    FAM.registerPass([&AA] { return std::move(AA); });
+// Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
+// passes, the program's, the rows of PxoptPasses.def and the whole
+// pipelines, with the program's analyses registered ahead of LLVM's.
+static int runPassList(Module &M, ZYTTargetMachine &TM) {
+  PipelineSetupOptions Options;
+  Options.VerifyEach = !NoVerifyEach;
+  Options.DebugLogging = PipelineDebugLogging;
+  Options.GraphicsFeatures = GraphicsFeatures;
+  Options.GraphicsWriter = AddWriter;
+  std::string AAError;
+  if (!AAPipeline.empty())
+    Options.RegisterFirst = [&AAError](PassBuilder &PB, ModuleAnalysisManager &,
+                                       FunctionAnalysisManager &FAM) {
+      AAManager AA;
+      if (Error Err = PB.parseAAPipeline(AA, AAPipeline)) {
+        AAError = toString(std::move(Err));
+        return;
+      }
+      FAM.registerPass([&AA] { return std::move(AA); });
+    };
+  PipelineSetup Setup(TM, std::move(Options));
+  if (!AAError.empty()) {
+    errs() << "pxopt: " << AAError << "\n";
+    return 1;
   }
-#define MODULE_ANALYSIS(CREATE) MAM.registerPass([] { return CREATE; });
-#define FUNCTION_ANALYSIS(CREATE) FAM.registerPass([] { return CREATE; });
-#include "PxoptPasses.def"
-  registerAnalyses(TM, MAM, FAM);
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
 
+  PassBuilder &PB = Setup.passBuilder();
   PB.registerPipelineParsingCallback(
-      [&TM](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+      [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
 #define MODULE_PASS(NAME, CREATE)                                                              \
   if (Name == NAME) {                                                                          \
     MPM.addPass(CREATE);                                                                       \
     return true;                                                                               \
   }
 #include "PxoptPasses.def"
-        return addOwnModulePass(Name, MPM, TM);
+        return false;
       });
   PB.registerPipelineParsingCallback(
-      [&TM](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
+      [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
 #define FUNCTION_PASS(NAME, CREATE)                                                            \
   if (Name == NAME) {                                                                          \
     FPM.addPass(CREATE);                                                                       \
     return true;                                                                               \
   }
 #include "PxoptPasses.def"
-        return addOwnFunctionPass(Name, FPM, TM);
-      });
-  PB.registerPipelineParsingCallback(
-      [&TM](StringRef Name, LoopPassManager &LPM, ArrayRef<PassBuilder::PipelineElement>) {
-        return addOwnLoopPass(Name, LPM, TM);
+        return false;
       });
 
   ModulePassManager MPM;
   if (!Passes.empty()) {
-    if (Error Err = PB.parsePassPipeline(MPM, Passes)) {
+    if (Error Err = Setup.parsePipeline(MPM, Passes, M)) {
       errs() << "pxopt: " << toString(std::move(Err)) << "\n";
       return 1;
     }
   }
-  MPM.run(M, MAM);
+  Setup.run(MPM, M);
   return 0;
 }
 
@@ -276,18 +262,8 @@ int main(int argc, char **argv) {
   if (M->getDataLayoutStr().empty())
     M->setDataLayout(TM->createDataLayout());
 
-  PassInstrumentationCallbacks PIC;
-  StandardInstrumentations SI(/*DebugLogging=*/false, /*VerifyEach=*/!NoVerifyEach);
-  SI.registerCallbacks(PIC);
-
-  if (Passes == "graphics-pipeline") {
-    buildGraphicsPipeline(*TM, *M, GraphicsFeatures, nullptr, AddWriter, PipelineDebugLogging,
-                          &PIC);
-  } else if (Passes == "opencl-pipeline") {
-    buildOpenCLPipeline(*TM, *M, nullptr, /*CallerBuiltinFlag=*/false, &PIC);
-  } else if (int RC = runPassList(*M, *TM, PIC)) {
+  if (int RC = runPassList(*M, *TM))
     return RC;
-  }
 
   if (Errors.hasErrors()) {
     errs() << Errors.text();

@@ -1,7 +1,6 @@
 //===- GraphicsPipeline.cpp - Pipeline of GLSL and Vulkan modules ---------===//
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
-#include "target/Pipeline/PipelineSetup.h"
 #include "target/Pipeline/Pipelines.h"
 #include "target/ZYTTargetMachine.h"
 
@@ -60,14 +59,14 @@ bool isFragmentShaderModule(const Module &M) {
   return Kind && Kind->getString() == "Fragment";
 }
 
-void buildGraphicsPipeline(ZYTTargetMachine &TM, Module &M, PipelineFeatureFlags Features,
-                           const GraphicsPipelineExtension &ExtendPipeline, bool AddWriter,
-                           bool DebugLogging, PassInstrumentationCallbacks *Instrumentation) {
+ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
+                                        PipelineFeatureFlags Features,
+                                        const GraphicsPipelineExtension &ExtendPipeline,
+                                        bool AddWriter) {
   namespace PF = PipelineFeature;
   auto Has = [Features](PipelineFeatureFlags Bit) { return (Features & Bit) != 0; };
   const ZYTCompileOptions &Options = TM.getCompileOptions();
 
-  PipelineSetup Setup(TM, DebugLogging, Instrumentation);
   ModulePassManager MPM;
 
   // 1-3: private variables, read-only allocations, early clean-up.
@@ -249,8 +248,7 @@ void buildGraphicsPipeline(ZYTTargetMachine &TM, Module &M, PipelineFeatureFlags
     ExtendPipeline(MPM);
   if (AddWriter)
     MPM.addPass(PXWriterPass(TM));
-
-  Setup.run(MPM, M);
+  return MPM;
 }
 
 } // namespace pxc

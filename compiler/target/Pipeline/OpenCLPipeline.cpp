@@ -1,7 +1,6 @@
 //===- OpenCLPipeline.cpp - Pipeline of OpenCL executables ----------------===//
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
-#include "target/Pipeline/PipelineSetup.h"
 #include "target/Pipeline/Pipelines.h"
 #include "target/ZYTTargetMachine.h"
 
@@ -139,13 +138,12 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
 
 } // namespace
 
-void buildOpenCLPipeline(ZYTTargetMachine &TM, Module &M,
-                         const OpenCLPipelineExtension &ExtendPipeline, bool CallerBuiltinFlag,
-                         PassInstrumentationCallbacks *Instrumentation) {
+ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
+                                      const OpenCLPipelineExtension &ExtendPipeline,
+                                      bool CallerBuiltinFlag) {
   const ZYTCompileOptions &Options = TM.getCompileOptions();
   const bool Optimise = !Options.disableOptimisations;
 
-  PipelineSetup Setup(TM, /*DebugLogging=*/false, Instrumentation);
   ModulePassManager MPM;
 
   // 1-3
@@ -255,8 +253,7 @@ void buildOpenCLPipeline(ZYTTargetMachine &TM, Module &M,
   MPM.addPass(HalfSupportPass());
   MPM.addPass(ImageSupportPass());
   MPM.addPass(PXWriterPass(TM));
-
-  Setup.run(MPM, M);
+  return MPM;
 }
 
 } // namespace pxc

@@ -1,8 +1,7 @@
 //===- Pipelines.h - The graphics and OpenCL pass pipelines ---------------===//
 //
-// Each builder assembles its pass list for one compile, runs it once on the
-// module and destroys everything it built before returning. The program's
-// analyses are registered ahead of LLVM's (registerAnalyses).
+// Each builder assembles the pass list of one compile and runs nothing; a
+// PipelineSetup runs it (PipelineSetup.h).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -13,7 +12,6 @@
 #include <functional>
 
 namespace llvm {
-class PassInstrumentationCallbacks;
 class TargetOptions;
 } // namespace llvm
 
@@ -48,21 +46,20 @@ enum : PipelineFeatureFlags {
 using GraphicsPipelineExtension = std::function<void(llvm::ModulePassManager &)>;
 using OpenCLPipelineExtension = std::function<void(llvm::ModulePassManager &, ZYTTargetMachine &)>;
 
-// The graphics pipeline of a GLSL or Vulkan module. With AddWriter the
-// Polyvex writer runs last and writes into TM.outputProgram. DebugLogging
-// prints the passes run to LLVM's debug stream. Instrumentation, when given,
-// receives the pass managers' callbacks (tests, pxopt).
-void buildGraphicsPipeline(ZYTTargetMachine &TM, llvm::Module &M, PipelineFeatureFlags Features,
-                           const GraphicsPipelineExtension &ExtendPipeline, bool AddWriter,
-                           bool DebugLogging,
-                           llvm::PassInstrumentationCallbacks *Instrumentation = nullptr);
+// The graphics pipeline of the GLSL or Vulkan module M (its shader type
+// decides a pass). With AddWriter the Polyvex writer runs last and writes
+// into TM.outputProgram.
+llvm::ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const llvm::Module &M,
+                                              PipelineFeatureFlags Features,
+                                              const GraphicsPipelineExtension &ExtendPipeline,
+                                              bool AddWriter);
 
 // The OpenCL pipeline of a linked executable; ends in the writer. The shape
 // follows TM's compile and target options (disableOptimisations above all).
-// ExtendPipeline is called while the pipeline is built, before it runs.
-void buildOpenCLPipeline(ZYTTargetMachine &TM, llvm::Module &M,
-                         const OpenCLPipelineExtension &ExtendPipeline, bool CallerBuiltinFlag,
-                         llvm::PassInstrumentationCallbacks *Instrumentation = nullptr);
+// ExtendPipeline is called while the pipeline is built.
+llvm::ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
+                                            const OpenCLPipelineExtension &ExtendPipeline,
+                                            bool CallerBuiltinFlag);
 
 // LLVM fast-math bits handed to BuiltinsWriterPass by each pipeline.
 uint32_t graphicsBuiltinsFastMathFlags(const llvm::TargetOptions &Options,
@@ -73,7 +70,7 @@ uint32_t openCLBuiltinsFastMathFlags(const llvm::TargetOptions &Options);
 bool isFragmentShaderModule(const llvm::Module &M);
 
 // Sets the process-wide LLVM options every pipeline relies on, once per
-// process (both builders call it; later calls do nothing). Options that the
+// process (every PipelineSetup calls it; later calls do nothing). Options that the
 // host already set on its command line keep the host's value.
 void initPipelineOptions();
 

@@ -5,7 +5,7 @@
 // reach the end of each pipeline, for the writer to accept.
 #include "PipelineTestUtils.h"
 
-#include "target/Pipeline/Pipelines.h"
+#include "target/Pipeline/PipelineSetup.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/InstIterator.h"
@@ -119,7 +119,9 @@ std::string runOpenCL(const std::string &IR, bool Optimise, unsigned UnrollThres
   std::unique_ptr<Module> M = loadRetargeted(Ctx, IR, *TM);
   if (!M)
     return {};
-  buildOpenCLPipeline(*TM, *M, nullptr, /*CallerBuiltinFlag=*/false);
+  PipelineSetup Setup(*TM);
+  ModulePassManager MPM = buildOpenCLPipeline(*TM, nullptr, /*CallerBuiltinFlag=*/false);
+  Setup.run(MPM, *M);
   std::string Errors;
   raw_string_ostream ES(Errors);
   EXPECT_FALSE(verifyModule(*M, &ES)) << ES.str();
@@ -225,7 +227,9 @@ TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
       std::unique_ptr<Module> M = test::parseModule(Ctx, FragmentShader);
       ASSERT_TRUE(M);
       M->setDataLayout(TM->createDataLayout());
-      buildGraphicsPipeline(*TM, *M, Features, nullptr, Writer, /*DebugLogging=*/false);
+      PipelineSetup Setup(*TM);
+      ModulePassManager MPM = buildGraphicsPipeline(*TM, *M, Features, nullptr, Writer);
+      Setup.run(MPM, *M);
       std::string Errors;
       raw_string_ostream ES(Errors);
       EXPECT_FALSE(verifyModule(*M, &ES)) << ES.str();

@@ -4,8 +4,8 @@
 
 #include "passes/feature/SampleCalls.h"
 #include "target/Analysis/APIInfo.h"
-#include "target/Pipeline/AnalysisRegistration.h"
 #include "target/Pipeline/OwnPasses.h"
+#include "target/Pipeline/PipelineSetup.h"
 #include "target/Utils/PassReporting.h"
 
 #include "llvm/ADT/Any.h"
@@ -23,23 +23,22 @@ struct PassRun {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   PassInstrumentationCallbacks PIC;
-  LoopAnalysisManager LAM;
-  FunctionAnalysisManager FAM;
-  CGSCCAnalysisManager CGAM;
-  ModuleAnalysisManager MAM;
-  std::unique_ptr<PassBuilder> PB;
+  PipelineSetup Setup;
+  ModuleAnalysisManager &MAM;
+  FunctionAnalysisManager &FAM;
   std::vector<std::string> Computed;
   std::string Before;
 
-  explicit PassRun(const char *IR) : TM(test::makeMachine("zyt64", "VK")) {
-    M = test::parseModule(Ctx, IR);
-    PB = std::make_unique<PassBuilder>(TM.get(), PipelineTuningOptions(), None, &PIC);
-    registerAnalyses(*TM, MAM, FAM);
-    PB->registerModuleAnalyses(MAM);
-    PB->registerCGSCCAnalyses(CGAM);
-    PB->registerFunctionAnalyses(FAM);
-    PB->registerLoopAnalyses(LAM);
-    PB->crossRegisterProxies(LAM, FAM, CGAM, MAM);
+  static PipelineSetupOptions reportingTo(PassInstrumentationCallbacks &PIC) {
+    PipelineSetupOptions Options;
+    Options.Instrumentation = &PIC;
+    return Options;
+  }
+
+  explicit PassRun(const char *IR)
+      : TM(test::makeMachine("zyt64", "VK")), M(test::parseModule(Ctx, IR)),
+        Setup(*TM, reportingTo(PIC)), MAM(Setup.moduleAnalyses()),
+        FAM(Setup.functionAnalyses()) {
     PIC.registerBeforeAnalysisCallback([this](StringRef Name, Any IR) {
       if (Name.contains("Proxy") || Name == "PassInstrumentationAnalysis")
         return;

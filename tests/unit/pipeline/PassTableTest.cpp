@@ -4,6 +4,7 @@
 
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PassTable.h"
+#include "target/Pipeline/PipelineSetup.h"
 
 #include "llvm/Analysis/CGSCCPassManager.h"
 #include "llvm/Passes/PassBuilder.h"
@@ -137,16 +138,9 @@ TEST(PassTable, PlaceholdersChangeNothingAndPreserveAll) {
     ASSERT_TRUE(M);
     std::string Before = test::printModule(*M);
 
-    LoopAnalysisManager LAM;
-    FunctionAnalysisManager FAM;
-    CGSCCAnalysisManager CGAM;
-    ModuleAnalysisManager MAM;
-    PassBuilder PB(TM.get());
-    PB.registerModuleAnalyses(MAM);
-    PB.registerCGSCCAnalyses(CGAM);
-    PB.registerFunctionAnalyses(FAM);
-    PB.registerLoopAnalyses(LAM);
-    PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+    PipelineSetup Setup(*TM);
+    ModuleAnalysisManager &MAM = Setup.moduleAnalyses();
+    FunctionAnalysisManager &FAM = Setup.functionAnalyses();
 
     Function &F = *M->getFunction("k");
     PreservedAnalyses PA = PreservedAnalyses::none();

@@ -4,7 +4,7 @@
 
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PassTable.h"
-#include "target/Pipeline/Pipelines.h"
+#include "target/Pipeline/PipelineSetup.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/IR/Verifier.h"
@@ -64,7 +64,11 @@ Names runGraphics(const GraphicsRun &R) {
   GraphicsPipelineExtension Ext;
   if (R.Extend)
     Ext = [](ModulePassManager &MPM) { MPM.addPass(PreSerializationModuleUpdatePass()); };
-  buildGraphicsPipeline(*TM, *M, R.Features, Ext, R.AddWriter, /*DebugLogging=*/false, &PIC);
+  PipelineSetupOptions Options;
+  Options.Instrumentation = &PIC;
+  PipelineSetup Setup(*TM, Options);
+  ModulePassManager MPM = buildGraphicsPipeline(*TM, *M, R.Features, Ext, R.AddWriter);
+  Setup.run(MPM, *M);
   EXPECT_FALSE(verifyModule(*M, &errs()));
   return Recorder.Names;
 }
@@ -92,7 +96,11 @@ Names runOpenCL(const OpenCLRun &R) {
   OpenCLPipelineExtension Ext;
   if (R.Extend)
     Ext = [](ModulePassManager &MPM, ZYTTargetMachine &) { MPM.addPass(RecompilePass()); };
-  buildOpenCLPipeline(*TM, *M, Ext, /*CallerBuiltinFlag=*/false, &PIC);
+  PipelineSetupOptions Options;
+  Options.Instrumentation = &PIC;
+  PipelineSetup Setup(*TM, Options);
+  ModulePassManager MPM = buildOpenCLPipeline(*TM, Ext, /*CallerBuiltinFlag=*/false);
+  Setup.run(MPM, *M);
   EXPECT_FALSE(verifyModule(*M, &errs()));
   return Recorder.Names;
 }
@@ -384,7 +392,9 @@ TEST(PipelineOptions, SetOnceAndLeftAlone) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M = test::parseModule(Ctx, OpenCLModule);
   M->setDataLayout(TM->createDataLayout());
-  buildOpenCLPipeline(*TM, *M, nullptr, false);
+  PipelineSetup Setup(*TM);
+  ModulePassManager MPM = buildOpenCLPipeline(*TM, nullptr, false);
+  Setup.run(MPM, *M);
   EXPECT_EQ(readUnsignedOption("pragma-unroll-threshold"), 350u);
   EXPECT_EQ(readUnsignedOption("two-entry-phi-node-folding-threshold"), 2u);
 }

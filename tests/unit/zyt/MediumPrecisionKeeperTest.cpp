@@ -10,13 +10,21 @@ using namespace pxc::testing;
 
 namespace {
 
+// The options of a run that installs the test's keeper, not the setup's.
+PipelineSetupOptions reportingTo(PassInstrumentationCallbacks &PIC) {
+  PipelineSetupOptions Options;
+  Options.KeepMediumPrecision = false;
+  Options.Instrumentation = &PIC;
+  return Options;
+}
+
 // Runs a textual pipeline over the module, with or without the keeper.
 unsigned runPipeline(Module &M, StringRef Pipeline, bool WithKeeper) {
   PassInstrumentationCallbacks PIC;
   MediumPrecisionKeeper Keeper;
   if (WithKeeper)
     Keeper.registerCallbacks(PIC);
-  runPassPipeline(M, Pipeline, nullptr, &PIC);
+  runPassPipeline(M, Pipeline, *makeMachine(), reportingTo(PIC));
   return Keeper.marksAdded();
 }
 
@@ -83,7 +91,7 @@ TEST(MediumPrecisionKeeper, LeftOutPassesAndUnmarkedModulesAreNotTouched) {
   PassInstrumentationCallbacks PIC;
   MediumPrecisionKeeper Keeper([](StringRef Pass) { return Pass != "InstCombinePass"; });
   Keeper.registerCallbacks(PIC);
-  runPassPipeline(*M, "function(instcombine)", nullptr, &PIC);
+  runPassPipeline(*M, "function(instcombine)", *makeMachine(), reportingTo(PIC));
   EXPECT_TRUE(markedOpcodes(*M).empty());
   EXPECT_EQ(Keeper.marksAdded(), 0u);
 

@@ -363,7 +363,7 @@ exit:
   for (bool SizeAware : {false, true}) {
     auto TM = makeMachine("zyt64", "CL", SizeAware);
     auto Clone = CloneModule(*M);
-    runPassPipeline(*Clone, "", TM.get());
+    runPassPipeline(*Clone, "default<O3>", *TM);
   }
 }
 

@@ -2,6 +2,7 @@
 // a target machine with chosen options.
 #pragma once
 
+#include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTDataLayouts.h"
 #include "target/ZYTTargetMachine.h"
 
@@ -50,31 +51,16 @@ inline std::unique_ptr<ZYTTargetMachine> makeMachine(llvm::StringRef Triple = "z
   return TM;
 }
 
-// Runs a textual pipeline (or O3 when Pipeline is empty) over M with fresh
-// analysis managers, the machine's library information when there is a
-// machine, and the given instrumentation; the module must stay valid.
-inline void runPassPipeline(llvm::Module &M, llvm::StringRef Pipeline,
-                            ZYTTargetMachine *TM = nullptr,
-                            llvm::PassInstrumentationCallbacks *PIC = nullptr) {
-  llvm::LoopAnalysisManager LAM;
-  llvm::FunctionAnalysisManager FAM;
-  llvm::CGSCCAnalysisManager CGAM;
-  llvm::ModuleAnalysisManager MAM;
-  llvm::PassBuilder PB(TM, llvm::PipelineTuningOptions(), llvm::None, PIC);
-  if (TM)
-    FAM.registerPass([&] { return llvm::TargetLibraryAnalysis(TM->getLibraryInfo()); });
-  PB.registerModuleAnalyses(MAM);
-  PB.registerCGSCCAnalyses(CGAM);
-  PB.registerFunctionAnalyses(FAM);
-  PB.registerLoopAnalyses(LAM);
-  PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
+// Runs a textual pipeline over M through a PipelineSetup for TM with the
+// given options, verifying after every pass.
+inline void runPassPipeline(llvm::Module &M, llvm::StringRef Pipeline, ZYTTargetMachine &TM,
+                            PipelineSetupOptions Options = {}) {
+  Options.VerifyEach = true;
+  PipelineSetup Setup(TM, std::move(Options));
   llvm::ModulePassManager MPM;
-  if (Pipeline.empty())
-    MPM = PB.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O3);
-  else
-    EXPECT_FALSE(bool(PB.parsePassPipeline(MPM, Pipeline))) << Pipeline.str();
-  MPM.run(M, MAM);
-  EXPECT_FALSE(llvm::verifyModule(M, &llvm::errs()));
+  llvm::Error Err = Setup.parsePipeline(MPM, Pipeline, M);
+  EXPECT_FALSE(bool(Err)) << Pipeline.str() << ": " << llvm::toString(std::move(Err));
+  Setup.run(MPM, M);
 }
 
 } // namespace pxc::testing
