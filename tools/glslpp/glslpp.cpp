@@ -12,6 +12,7 @@
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/Keywords.h"
 #include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/TokenPool.h"
 #include "glsl_compiler.h"
 
 #include <cstdarg>
@@ -103,7 +104,7 @@ int main(int Argc, char **Argv) {
       const char *Name = getTokenCodeName(T.code);
       std::printf("%u %s %u %u:%u:%u %s\n", T.code, Name ? Name : "?", T.unitIndex, T.sourceString,
                   T.line, T.column,
-                  T.code == TK_VersionMarker ? std::to_string(uintptr_t(T.lineStart)).c_str()
+                  T.code == TK_VersionMarker ? std::to_string(VersionMarkerVersion(T)).c_str()
                   : T.text                   ? T.text
                                              : "");
     }

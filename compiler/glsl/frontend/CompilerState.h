@@ -62,6 +62,19 @@ namespace pxc {
 inline GLSLInfoLog *StateInfoLog(GLSLCompilerState *State) {
   return State ? State->infoLog : nullptr;
 }
+// The deprecation version of the state's compiler data (0 without one).
+inline uint32_t StateDeprecationVersion(const GLSLCompilerState *State) {
+  return State && State->owner ? State->owner->deprecationVersion : 0;
+}
+// The extensions the driver switched off (none without compiler data).
+inline GLSLExtensionSet StateSwitchedOffExtensions(const GLSLCompilerState *State) {
+  GLSLExtensionSet Set = {{0, 0}};
+  if (State && State->owner) {
+    Set.words[0] = State->owner->disabledExtensions[0];
+    Set.words[1] = State->owner->disabledExtensions[1];
+  }
+  return Set;
+}
 // Counts an internal error in the state's log; returns 0.
 int ReportInternalErrorZero(GLSLCompilerState *State);
 

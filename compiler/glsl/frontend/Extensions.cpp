@@ -1,7 +1,9 @@
 //===- Extensions.cpp - Language features, extensions and version checks --===//
 #include "glsl/frontend/Extensions.h"
 
+#include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/TokenCodes.h"
 
 #include <cstring>
 
@@ -240,6 +242,76 @@ bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets, Str
   default:
     return true;
   }
+}
+
+ExtensionBehaviour parseExtensionBehaviour(const char *Text) {
+  if (!Text)
+    return ExtensionBehaviour::Unknown;
+  if (!std::strcmp(Text, "require"))
+    return ExtensionBehaviour::Require;
+  if (!std::strcmp(Text, "enable"))
+    return ExtensionBehaviour::Enable;
+  if (!std::strcmp(Text, "warn"))
+    return ExtensionBehaviour::Warn;
+  if (!std::strcmp(Text, "disable"))
+    return ExtensionBehaviour::Disable;
+  return ExtensionBehaviour::Unknown;
+}
+
+bool ApplyExtensionLineEarly(GLSLCompilerState *State, const ScannerToken *First,
+                             const ScannerToken *Last, uint32_t Api, uint32_t Version) {
+  if (!State || !First || !Last || First->code != TK_Hash)
+    return false;
+  const ScannerToken *Word = FindNextSignificantToken(First, Last);
+  if (!Word || Word->code != TK_Identifier || !Word->text ||
+      std::strcmp(Word->text, "extension") != 0)
+    return false;
+  const ScannerToken *Name = FindNextSignificantToken(Word, Last);
+  const ScannerToken *Colon = FindNextSignificantToken(Name, Last);
+  const ScannerToken *How = FindNextSignificantToken(Colon, Last);
+  if (!Name || !Colon || Colon->code != TK_Colon || !How || FindNextSignificantToken(How, Last))
+    return false;
+  const char *NameText = Name->text ? Name->text : "";
+  bool IsAll = !std::strcmp(NameText, "all");
+  uint32_t Number = 0;
+  bool Supported = FindSupportedExtension(Api, Version, StateDeprecationVersion(State),
+                                          StateSwitchedOffExtensions(State), NameText, &Number);
+  GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions, {{0, 0}}};
+  ExtensionBehaviour B = parseExtensionBehaviour(How->text);
+  bool Applied = true;
+  switch (B) {
+  case ExtensionBehaviour::Require:
+  case ExtensionBehaviour::Enable:
+  case ExtensionBehaviour::Warn:
+    if (IsAll) {
+      Applied = B == ExtensionBehaviour::Warn;
+      break;
+    }
+    if (!Supported) {
+      Applied = B != ExtensionBehaviour::Require;
+      break;
+    }
+    if (!checkExtensionDependencies(Number, Sets, nullptr)) {
+      Applied = false;
+      break;
+    }
+    enableExtensionWithImplied(Sets.enabled, Number);
+    break;
+  case ExtensionBehaviour::Disable:
+    if (IsAll) {
+      ExtensionSetClear(Sets.enabled);
+      ExtensionSetClear(Sets.used);
+    } else if (Supported) {
+      disableExtensionWithDependents(Sets.enabled, Number);
+    }
+    break;
+  case ExtensionBehaviour::Unknown:
+    Applied = false;
+    break;
+  }
+  State->enabledExtensions = Sets.enabled;
+  State->usedExtensions = Sets.used;
+  return Applied;
 }
 
 } // namespace pxc

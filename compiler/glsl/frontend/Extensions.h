@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct GLSLCompilerState;
+
 namespace pxc {
 
 struct StrBuf;
@@ -107,5 +109,15 @@ void disableExtensionWithDependents(GLSLExtensionSet &Set, uint32_t Extension);
 // and, when Message is given, appends the complete message text to it; a
 // conflicting or a required extension that is enabled is marked used.
 bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets, StrBuf *Message);
+
+// The behaviour word of an #extension line.
+enum class ExtensionBehaviour { Require, Enable, Warn, Disable, Unknown };
+ExtensionBehaviour parseExtensionBehaviour(const char *Text);
+
+// The scanner's early pass over an extension line (tokens First to Last of
+// a ScannerToken array): applied to the state's enabled set without
+// messages. Returns whether the line was applied.
+bool ApplyExtensionLineEarly(GLSLCompilerState *State, const ScannerToken *First,
+                             const ScannerToken *Last, uint32_t Api, uint32_t Version);
 
 } // namespace pxc

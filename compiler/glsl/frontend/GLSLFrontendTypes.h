@@ -84,4 +84,16 @@ inline bool IsLayoutTokenCode(uint32_t Code) {
   }
 }
 
+// The first token after Current, up to and including Last, that is not a
+// layout token; null when there is none.
+inline const ScannerToken *FindNextSignificantToken(const ScannerToken *Current,
+                                                    const ScannerToken *Last) {
+  if (!Current || !Last)
+    return nullptr;
+  for (const ScannerToken *T = Current + 1; T <= Last; ++T)
+    if (!IsLayoutTokenCode(T->code))
+      return T;
+  return nullptr;
+}
+
 } // namespace pxc

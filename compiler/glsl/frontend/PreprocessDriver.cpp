@@ -3,12 +3,12 @@
 
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/Preprocessor.h"
 #include "glsl/frontend/Scanner.h"
 #include "glsl/frontend/StringArena.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
 #include "glsl/frontend/TokenPool.h"
+#include "glsl/frontend/preprocessor/Preprocessor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,12 +104,18 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
                        uint32_t DefaultVersion, bool Dump, UnitResult *Out) {
   GLSLInfoLog *Log = StateInfoLog(State);
   GLSLCompilerData *Data = State->owner;
+  // The unit's API and version: the scanner decides them from a #version
+  // line it understands and the preprocessor's #version may still switch
+  // the API; only this driver writes them to the compiler data and state.
   uint32_t Api = Data->languageProfile;
   uint32_t Version = DefaultVersion;
   ScannerToken *Scanned = nullptr;
   uint32_t ScannedCount = 0;
-  if (!ScanShaderSource(State, Stream->unitStrings[UnitIndex], Stream->unitStringCounts[UnitIndex],
-                        &Scanned, &ScannedCount, &Stream->arena, &Api, &Version))
+  bool Ok =
+      ScanShaderSource(State, Stream->unitStrings[UnitIndex], Stream->unitStringCounts[UnitIndex],
+                       &Scanned, &ScannedCount, &Stream->arena, &Api, &Version);
+  Data->languageProfile = Api;
+  if (!Ok)
     return false;
 
   auto *Unit = static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
@@ -118,10 +124,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     return CountInternalError(Log);
   }
   Stream->unitRecords[Stream->unitRecordCount++] = Unit;
-  // A #version line the scanner understood may have switched the API; the
-  // unit then starts at the scanned version, which that API knows.
-  Api = Data->languageProfile;
-  Unit->version = Api == GLSLApiDesktop || Version != DefaultVersion ? Version : DefaultVersion;
+  Unit->version = Version;
   if (!InitExtensionState(Api, Unit->version, &Unit->extensions.enabled, &Unit->extensions.used)) {
     std::free(Scanned);
     return CountInternalError(Log);
@@ -130,11 +133,11 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   SymbolTableList *Tables = SymTabListCreate();
   SymbolTable *Table = Tables ? SymTabCreate(Tables, "Preprocessor state", 100, nullptr) : nullptr;
   TokenPool *Pool = TokenPoolCreate(ScannedCount + 1);
-  bool Ok = Table && Pool;
+  Ok = Table && Pool;
   if (!Ok)
     CountInternalError(Log);
   if (Ok) {
-    Ok = DefinePredefinedMacros(State, Table, Unit->version);
+    Ok = DefinePredefinedMacros(State, Table, Api, Unit->version);
     if (Ok && Api == GLSLApiES)
       Ok = DefineMacroFromStrings(State, "GL_ES", "1", Table) &&
            DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);
@@ -166,7 +169,9 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   std::free(Scanned);
   uint32_t Open = 0;
   if (Ok)
-    Ok = PreprocessUnit(State, Unit, Pool, &Stream->arena, Head, Table, Dump, ScannedCount, &Open);
+    Ok = PreprocessUnit(State, Unit, &Api, Pool, &Stream->arena, Head, Table, Dump, ScannedCount,
+                        &Open);
+  Data->languageProfile = Api;
 
   // Collect what was kept.
   uint32_t Kept = 0;
@@ -202,8 +207,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   if (Open)
     InfoLogAddError(Log, "Premature end of source; preprocessor expected #endif\n");
   const uint32_t NoRange[2] = {0, 0};
-  if (!IsLanguageVersionSupported(Data->languageProfile, Data ? Data->desktopVersionRange : NoRange,
-                                  Unit->version)) {
+  if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Unit->version)) {
     InfoLogAddError(Log,
                     " (Default) version %u is not supported in the current "
                     "context\n",
@@ -330,13 +334,13 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
       uint32_t I = 0;
       if (R.Count && R.Tokens[0].code == TK_VersionMarker) {
         Joined[N++] = R.Tokens[I++];
-        uint32_t V = uint32_t(uintptr_t(Joined[N - 1].lineStart));
+        uint32_t V = VersionMarkerVersion(Joined[N - 1]);
         if (V > Highest)
           Highest = V;
       } else {
         ScannerToken &M = Joined[N++];
         M.code = TK_VersionMarker;
-        M.lineStart = reinterpret_cast<const char *>(uintptr_t(DefaultVersion));
+        SetVersionMarkerVersion(M, DefaultVersion);
         M.unitIndex = U;
       }
       for (; I < R.Count; ++I)

@@ -2,7 +2,6 @@
 #include "glsl/frontend/Scanner.h"
 
 #include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/ExtensionDirective.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/StringArena.h"
@@ -29,16 +28,6 @@ ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t 
     *Capacity = NewCapacity;
   }
   return &(*Array)[(*Count)++];
-}
-
-const ScannerToken *FindNextSignificantToken(const ScannerToken *Current,
-                                             const ScannerToken *Last) {
-  if (!Current || !Last)
-    return nullptr;
-  for (const ScannerToken *T = Current + 1; T <= Last; ++T)
-    if (!IsLayoutTokenCode(T->code))
-      return T;
-  return nullptr;
 }
 
 namespace {
@@ -95,6 +84,8 @@ private:
   bool setText(const char *Text, size_t Length);
   void setConstantText(uint32_t Code, const char *Text);
   bool continuationAvailable();
+  const char *continuedLineBreak(const char *Backslash, const char *End, uint32_t WarnLine,
+                                 int WarnColumn, const char **After);
   bool internalError() {
     CountInternalError(Log);
     Failed = true;
@@ -155,11 +146,33 @@ void Scanner::setConstantText(uint32_t Code, const char *Text) {
 }
 
 bool Scanner::continuationAvailable() {
-  uint32_t Deprecation = State->owner ? State->owner->deprecationVersion : 0;
-  if (isFeatureAvailable(*Api, *Version, Deprecation, FeatureLineContinuation))
+  if (isFeatureAvailable(*Api, *Version, StateDeprecationVersion(State), FeatureLineContinuation))
     return true;
   return CheckAndMarkExtension(EXT_ARB_shading_language_420pack, State->enabledExtensions,
                                State->usedExtensions);
+}
+
+// The line break that the backslash at Backslash continues: only blanks and
+// carriage returns may stand between them, and blanks draw a warning at
+// WarnLine:WarnColumn. Returns the '\n', or null; *After is the first byte
+// after the blanks either way.
+const char *Scanner::continuedLineBreak(const char *Backslash, const char *End, uint32_t WarnLine,
+                                        int WarnColumn, const char **After) {
+  const char *R = Backslash + 1;
+  bool SawBlank = false;
+  while (R < End && (isBlank(*R) || *R == '\r')) {
+    SawBlank |= isBlank(*R);
+    ++R;
+  }
+  *After = R;
+  if (R >= End || *R != '\n')
+    return nullptr;
+  if (SawBlank)
+    InfoLogAddWarning(Log,
+                      "%d:%d:%d '%c' backslash and newline separated by "
+                      "space.\n",
+                      StringIndex, WarnLine, WarnColumn, '\\');
+  return R;
 }
 
 void Scanner::scanBlockComment(const char *End) {
@@ -247,24 +260,15 @@ void Scanner::scanIdentifier(const char *End) {
     while (Q < End && isWordChar(*Q))
       ++Q;
     if (Q < End && *Q == '\\' && continuationAvailable()) {
-      const char *R = Q + 1;
-      bool SawBlank = false;
-      while (R < End && (isBlank(*R) || *R == '\r')) {
-        SawBlank |= isBlank(*R);
-        ++R;
-      }
-      if (R < End && *R == '\n') {
-        if (SawBlank)
-          InfoLogAddWarning(Log,
-                            "%d:%d:%d '%c' backslash and newline separated by "
-                            "space.\n",
-                            StringIndex, TokLine, TokColumn, '\\');
+      const char *R = nullptr;
+      if (const char *Break =
+              continuedLineBreak(Q, End, TokLine, static_cast<int>(TokColumn), &R)) {
         if (!AppendPiece(PieceStart, Q))
           return;
         Cut = true;
         ++Line;
-        LineStart = R + 1;
-        Q = R + 1;
+        LineStart = Break + 1;
+        Q = Break + 1;
         PieceStart = Q;
         continue;
       }
@@ -396,18 +400,8 @@ void Scanner::scanBackslash(const char *End) {
     ++P;
     return;
   }
-  const char *R = P + 1;
-  bool SawBlank = false;
-  while (R < End && (isBlank(*R) || *R == '\r')) {
-    SawBlank |= isBlank(*R);
-    ++R;
-  }
-  if (R < End && *R == '\n') {
-    if (SawBlank)
-      InfoLogAddWarning(Log,
-                        "%d:%d:%d '%c' backslash and newline separated by "
-                        "space.\n",
-                        StringIndex, Line, static_cast<int>(Backslash - LineStart), '\\');
+  const char *R = nullptr;
+  if (continuedLineBreak(Backslash, End, Line, static_cast<int>(Backslash - LineStart), &R)) {
     while (R < End && (*R == '\n' || *R == '\r')) {
       if (*R == '\n') {
         ++Line;
@@ -539,9 +533,9 @@ void Scanner::scanOperator(char C) {
     }
 }
 
+// The scanner only reports the switch; the driver writes the unit's API
+// and version to the compiler data.
 bool Scanner::switchTo(uint32_t NewApi, uint32_t NewVersion) {
-  if (State->owner)
-    State->owner->languageProfile = NewApi;
   *Api = NewApi;
   *Version = NewVersion;
   if (!InitExtensionState(NewApi, NewVersion, &State->enabledExtensions, &State->usedExtensions))
@@ -569,7 +563,7 @@ bool Scanner::recogniseVersion(uint32_t First, uint32_t Last) {
   if (N < 0 || N > 0xffff)
     return false;
   uint32_t V = static_cast<uint32_t>(N);
-  uint32_t Deprecation = State->owner ? State->owner->deprecationVersion : 0;
+  uint32_t Deprecation = StateDeprecationVersion(State);
   uint32_t R =
       GLSLCheckFeatureVersion(V, Deprecation, getFeatureVersionWord(*Api, FeatureProfileInVersion));
   const uint32_t NoRange[2] = {0, 0};

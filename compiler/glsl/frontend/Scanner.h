@@ -18,7 +18,8 @@ namespace pxc {
 struct ArenaBlock;
 
 // Scans one unit. Api and Version are the unit's language API and version;
-// a recognised #version line updates both (and the compiler data's API).
+// a recognised #version line updates both (the caller writes them to the
+// compiler data).
 // On success the caller owns *TokensOut (malloc'ed; the end marker is the
 // last token) and the token texts live in *Arena.
 bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint32_t StringCount,
@@ -29,9 +30,5 @@ bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint
 // quarter, to 32 from 0), or null when it cannot grow; Count is incremented
 // on success.
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count);
-
-// The first token after Current, up to and including Last, that is not a
-// layout token; null when there is none.
-const ScannerToken *FindNextSignificantToken(const ScannerToken *Current, const ScannerToken *Last);
 
 } // namespace pxc

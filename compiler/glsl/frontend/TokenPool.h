@@ -30,6 +30,15 @@ struct TokenPool {
   PPToken *freeList; // released nodes, linked through next
 };
 
+// A version marker carries its version where other tokens keep their line
+// start.
+inline uint32_t VersionMarkerVersion(const ScannerToken &Marker) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Marker.lineStart));
+}
+inline void SetVersionMarkerVersion(ScannerToken &Marker, uint32_t Version) {
+  Marker.lineStart = reinterpret_cast<const char *>(static_cast<uintptr_t>(Version));
+}
+
 // A pool whose chunk holds tokenCount plus a quarter nodes (at least one).
 TokenPool *TokenPoolCreate(uint32_t TokenCount);
 // Frees the pool, its chunk and the nodes allocated outside it.

@@ -59,18 +59,21 @@ constexpr uint32_t MaxMacroNameLength = 1024;
 // Preprocesses the list that starts after Head (Head itself is a sentinel
 // node the caller owns and keeps at the front). Returns false when a
 // directive or an expansion failed; the open conditional depth is returned
-// in OpenConditionals.
-bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit, TokenPool *Pool,
-                    ArenaBlock **Arena, PPToken *Head, SymbolTable *Table, bool Dump,
-                    uint32_t InputTokenCount, uint32_t *OpenConditionals);
+// in OpenConditionals. *Api is the unit's language API on entry and on
+// return (a "#version 100" the desktop API does not know makes it GLSL ES);
+// writing it to the compiler data is the caller's business.
+bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit, uint32_t *Api,
+                    TokenPool *Pool, ArenaBlock **Arena, PPToken *Head, SymbolTable *Table,
+                    bool Dump, uint32_t InputTokenCount, uint32_t *OpenConditionals);
 
 // Defines an object-like macro whose body is one number token with the
 // given text; reserved names are allowed.
 bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const char *Value,
                             SymbolTable *Table);
 
-// (Re)defines the extension macros and __VERSION__ for the version.
-bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Version);
+// (Re)defines the extension macros and __VERSION__ for the API and version.
+bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Api,
+                            uint32_t Version);
 
 // Whether a macro of that name is defined in the table's current scope.
 bool IsMacroDefined(SymbolTable *Table, const char *Name);

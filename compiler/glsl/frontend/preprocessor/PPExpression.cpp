@@ -1,5 +1,5 @@
 //===- PPExpression.cpp - #if expressions ---------------------------------===//
-#include "glsl/frontend/PPExpression.h"
+#include "glsl/frontend/preprocessor/PPExpression.h"
 
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/InfoLog.h"
@@ -260,9 +260,9 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
   return Ok;
 }
 
-bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr, PPValue *Out) {
+bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpression &Expr,
+                          PPValue *Out) {
   GLSLInfoLog *Log = StateInfoLog(State);
-  uint32_t Api = State && State->owner ? State->owner->languageProfile : 0;
   // Like the other evaluation errors, a malformed tree is also counted as
   // an internal error.
   if (Expr.Root < 0 || uint32_t(Expr.Root) >= Expr.Count) {

@@ -37,8 +37,10 @@ struct PPValue {
 // Builds the tree of the tokens First..Last (layout tokens skipped). The
 // parse errors are reported; returns false on one.
 bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, PPExpression *Out);
-// Evaluates a parsed tree; returns false after reporting an error.
-bool EvaluatePPExpression(GLSLCompilerState *State, const PPExpression &Expr, PPValue *Out);
+// Evaluates a parsed tree at the unit's language API (GLSL ES admits no
+// identifier); returns false after reporting an error.
+bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpression &Expr,
+                          PPValue *Out);
 void FreePPExpression(PPExpression *Expr);
 
 } // namespace pxc

@@ -1,0 +1,836 @@
+//===- Directives.cpp - Preprocessing directives --------------------------===//
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/preprocessor/PPExpression.h"
+#include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+//===----------------------------------------------------------------------===//
+// Conditionals
+//===----------------------------------------------------------------------===//
+
+bool UnitPreprocessor::pushConditional(PPToken *At, bool Value) {
+  if (Depth >= MaxConditionalDepth) {
+    InfoLogAddErrorAt(Log, At, "Max number of nested #if's is 255\n");
+    return false;
+  }
+  bool EnclosingActive = active();
+  ++Depth;
+  States[Depth] = Value ? 0 : 3;
+  if (EnclosingActive)
+    Current = Depth;
+  return true;
+}
+
+// Expands and evaluates the tokens after Word up to End.
+bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value, bool *Parsed) {
+  *Parsed = false;
+  PPToken *First = NextSignificantPPToken(Word, End);
+  if (!First || First == End) {
+    InfoLogAddErrorAt(Log, Word, "invalid integer constant expression\n");
+    return false;
+  }
+  PPToken *Last = End->previous;
+  // The directive's tokens are marked removed; expansion must see them.
+  for (PPToken *T = Word->next; T && T != End; T = T->next)
+    T->removed = 0;
+  PPToken *Before = Word;
+  PPToken *NewLast = expand(Word->next, Last, false, true, 0);
+  for (PPToken *T = Before->next; T && T != End; T = T->next)
+    T->removed = 1;
+  if (!NewLast)
+    return false;
+  PPExpression Expr;
+  bool Ok = ParsePPExpression(State, Before->next, NewLast, &Expr);
+  PPValue V = {0, false};
+  if (Ok) {
+    *Parsed = true;
+    Ok = EvaluatePPExpression(State, Api, Expr, &V);
+  }
+  FreePPExpression(&Expr);
+  *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
+  return Ok;
+}
+
+bool UnitPreprocessor::processIf(PPToken *Word, PPToken *End, bool IsElif) {
+  if (!IsElif) {
+    if (!active()) {
+      if (Depth >= MaxConditionalDepth) {
+        InfoLogAddErrorAt(Log, Word, "Max number of nested #if's is 255\n");
+        return false;
+      }
+      States[++Depth] = 3;
+      return true;
+    }
+    int64_t Value = 0;
+    bool Parsed = false;
+    bool Ok = evaluateRange(Word, End, &Value, &Parsed);
+    if (!pushConditional(Word, Ok && Value != 0))
+      return false;
+    return Ok;
+  }
+  if (Current != Depth && !active())
+    return true;
+  if (Depth == 0) {
+    InfoLogAddErrorAt(Log, Word, "'' : syntax error #elif mismatch\n");
+    return false;
+  }
+  uint8_t &S = States[Depth];
+  if (S == 1 || S == 4) {
+    InfoLogAddErrorAt(Log, Word, "'' : syntax error #elif after a #else\n");
+    return false;
+  }
+  if (S == 6)
+    return true;
+  if (S == 0 || S == 2) {
+    S = 6;
+    return true;
+  }
+  int64_t Value = 0;
+  bool Parsed = false;
+  bool Ok = evaluateRange(Word, End, &Value, &Parsed);
+  S = Ok && Value != 0 ? 2 : 5;
+  return Ok;
+}
+
+bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) {
+  if (!active()) {
+    if (Depth >= MaxConditionalDepth) {
+      InfoLogAddErrorAt(Log, Word, "Max number of nested #if's is 255\n");
+      return false;
+    }
+    States[++Depth] = 3;
+    return true;
+  }
+  PPToken *Name = NextSignificantPPToken(Word, End);
+  if (!Name || Name == End || !isIdentifierLike(Name)) {
+    InfoLogAddErrorAt(Log, Word, "Syntax error, #if[n]def expected an identifier\n");
+    return false;
+  }
+  if (NextSignificantPPToken(Name, End)) {
+    InfoLogAddErrorAt(Log, Name, "Syntax error, #if[n]def expected newline after identifier\n");
+    return false;
+  }
+  bool Defined = IsMacroDefined(Table, Name->text);
+  return pushConditional(Word, IsIfndef ? !Defined : Defined);
+}
+
+bool UnitPreprocessor::processElse(PPToken *Word, PPToken *End) {
+  if (PPToken *Extra = NextSignificantPPToken(Word, End)) {
+    InfoLogAddErrorAt(Log, Extra, "Syntax error, invalid text after #endif\n");
+    return false;
+  }
+  if (Current != Depth && !active())
+    return true;
+  if (Depth == 0) {
+    InfoLogAddErrorAt(Log, Word, "'' : syntax error #else mismatch\n");
+    return false;
+  }
+  uint8_t &S = States[Depth];
+  if (S == 1 || S == 4) {
+    InfoLogAddErrorAt(Log, Word, "'' : syntax error #else after a #else\n");
+    return false;
+  }
+  if (S == 0 || S == 2)
+    S = 4;
+  else if (S == 3 || S == 5)
+    S = 1;
+  return true;
+}
+
+bool UnitPreprocessor::processEndif(PPToken *Word, PPToken *End) {
+  if (Depth == 0) {
+    InfoLogAddErrorAt(Log, Word, "Syntax error, #endif mismatch\n");
+    return false;
+  }
+  if (PPToken *Extra = NextSignificantPPToken(Word, End)) {
+    InfoLogAddErrorAt(Log, Extra, "Syntax error, invalid text after #endif\n");
+    return false;
+  }
+  if (Current == Depth)
+    Current = Depth - 1;
+  --Depth;
+  return true;
+}
+
+// The macro name after #define or #undef, or null after reporting why it
+// cannot be one.
+PPToken *UnitPreprocessor::checkMacroName(PPToken *Word, PPToken *End, bool IsUndef) {
+  PPToken *Name = NextSignificantPPToken(Word, End);
+  if (!Name || Name == End) {
+    InfoLogAddErrorAt(Log, Word,
+                      IsUndef ? "Syntax error, no parameter specified for #undef\n"
+                              : "Syntax error, no parameter specified for #define\n");
+    return nullptr;
+  }
+  if (!isIdentifierLike(Name)) {
+    InfoLogAddErrorAt(Log, Name,
+                      IsUndef ? "Syntax error, invalid name for #undef\n"
+                              : "Syntax error, invalid name for #define\n");
+    return nullptr;
+  }
+  if (!std::strncmp(Name->text, "GL_", 3)) {
+    if (IsUndef)
+      InfoLogAddErrorAt(Log, Name, "Syntax error, cannot #undef the predefined macro, %s\n",
+                        Name->text);
+    else
+      InfoLogAddErrorAt(Log, Name,
+                        "Syntax error, cannot #define %s, as GL_ is reserved for "
+                        "predefined macros\n",
+                        Name->text);
+    return nullptr;
+  }
+  return Name;
+}
+
+bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
+  PPToken *Name = checkMacroName(Word, End, false);
+  if (!Name)
+    return false;
+  if (Name->textSize - 1 > MaxMacroNameLength) {
+    InfoLogAddErrorAt(Log, Name,
+                      "'%s': macro names cannot be greater than 1024 "
+                      "characters\n",
+                      Name->text);
+    return false;
+  }
+  // Parameters, when "(" follows the name directly.
+  const char **Params = nullptr;
+  uint32_t ParamCount = 0;
+  bool FunctionLike = Name->next && Name->next->code == TK_LeftParen;
+  PPToken *BodyStart = Name;
+  bool Ok = true;
+  if (FunctionLike) {
+    PPToken *T = NextSignificantPPToken(Name->next, End);
+    if (T && T->code == TK_RightParen) {
+      BodyStart = T;
+    } else {
+      for (;;) {
+        if (!T || T == End || !isIdentifierLike(T)) {
+          InfoLogAddErrorAt(Log, T && T != End ? T : Name, "'%s' : Expected macro argument\n",
+                            Name->text);
+          Ok = false;
+          break;
+        }
+        for (uint32_t I = 0; I < ParamCount; ++I)
+          if (!std::strcmp(Params[I], T->text)) {
+            InfoLogAddErrorAt(Log, T, "'%s' : not unique parameter name\n", T->text);
+            Ok = false;
+          }
+        if (!Ok)
+          break;
+        auto **Grown =
+            static_cast<const char **>(std::realloc(Params, sizeof(char *) * (ParamCount + 1)));
+        if (!Grown) {
+          Ok = internalError();
+          break;
+        }
+        Params = Grown;
+        Params[ParamCount++] = T->text;
+        PPToken *Sep = NextSignificantPPToken(T, End);
+        if (Sep && Sep->code == TK_RightParen) {
+          BodyStart = Sep;
+          break;
+        }
+        if (!Sep || Sep == End || Sep->code != TK_Comma) {
+          InfoLogAddErrorAt(Log, Sep && Sep != End ? Sep : T, "'%s' : Expected comma or bracket\n",
+                            Name->text);
+          Ok = false;
+          break;
+        }
+        T = NextSignificantPPToken(Sep, End);
+      }
+    }
+  }
+  if (!Ok) {
+    std::free(Params);
+    return false;
+  }
+  bool FileIsParam = false;
+  for (uint32_t I = 0; I < ParamCount; ++I)
+    FileIsParam |= !std::strcmp(Params[I], "__FILE__");
+
+  // The body: significant tokens and single blanks, trimmed at both ends.
+  PPToken *BodyFirst = BodyStart->next;
+  while (BodyFirst && BodyFirst != End && IsLayoutTokenCode(BodyFirst->code))
+    BodyFirst = BodyFirst->next;
+  uint32_t Count = 0;
+  for (PPToken *T = BodyFirst; T && T != End; T = T->next)
+    ++Count;
+  auto *M = static_cast<MacroRecord *>(std::calloc(1, sizeof(MacroRecord)));
+  auto *Body =
+      Count ? static_cast<ScannerToken *>(std::calloc(Count, sizeof(ScannerToken))) : nullptr;
+  auto *UseParam = Count ? static_cast<uint32_t *>(std::calloc(Count, 4)) : nullptr;
+  auto *UsePos = Count ? static_cast<uint32_t *>(std::calloc(Count, 4)) : nullptr;
+  if (!M || (Count && (!Body || !UseParam || !UsePos))) {
+    std::free(M);
+    std::free(Body);
+    std::free(UseParam);
+    std::free(UsePos);
+    std::free(Params);
+    return internalError();
+  }
+  uint32_t N = 0, Uses = 0;
+  bool PrevBlank = false;
+  for (PPToken *T = BodyFirst; T && T != End; T = T->next) {
+    if (IsLayoutTokenCode(T->code) && T->code != TK_Blank)
+      continue;
+    bool Blank = T->code == TK_Blank;
+    if (Blank && PrevBlank)
+      continue;
+    PrevBlank = Blank;
+    Body[N] = *T;
+    if (Blank) {
+      Body[N].text = nullptr;
+      Body[N].textSize = 0;
+    }
+    if (T->code == TK_Identifier && T->text) {
+      for (uint32_t I = 0; I < ParamCount; ++I)
+        if (!std::strcmp(Params[I], T->text)) {
+          UseParam[Uses] = I;
+          UsePos[Uses++] = N;
+          break;
+        }
+      // __FILE__ in a body means the source string of the definition.
+      if (!FileIsParam && !std::strcmp(T->text, "__FILE__")) {
+        char Text[16];
+        int Length = std::snprintf(Text, sizeof(Text), "%u", T->sourceString);
+        char *Copy = ArenaCopyText(Arena, Text, size_t(Length));
+        if (Copy) {
+          Body[N].code = TK_IntLiteral;
+          Body[N].text = Copy;
+          Body[N].textSize = uint32_t(Length + 1);
+        }
+      }
+    }
+    ++N;
+  }
+  while (N && Body[N - 1].code == TK_Blank)
+    --N;
+  std::free(Params);
+  M->functionLike = FunctionLike;
+  M->paramCount = ParamCount;
+  M->useCount = Uses;
+  M->useParam = UseParam;
+  M->usePos = UsePos;
+  M->body = Body;
+  M->bodyCount = N;
+  M->whitespaceOnly = 1;
+  for (uint32_t I = 0; I < N; ++I)
+    if (Body[I].code != TK_Blank)
+      M->whitespaceOnly = 0;
+  switch (addMacro(Table, Name->text, M)) {
+  case AddResult::Added:
+  case AddResult::Identical:
+    return true;
+  case AddResult::Different:
+    InfoLogAddErrorAt(Log, Name, "Syntax error, '%s' macro redefinition\n", Name->text);
+    return false;
+  case AddResult::Failed:
+    return internalError();
+  }
+  return false;
+}
+
+bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
+  PPToken *Name = checkMacroName(Word, End, true);
+  if (!Name)
+    return false;
+  if (!std::strcmp(Name->text, "__LINE__") || !std::strcmp(Name->text, "__FILE__")) {
+    InfoLogAddWarningAt(Log, Name, "Cannot undefine the predefined macro '%s'\n", Name->text);
+    return false;
+  }
+  if (PPToken *Extra = NextSignificantPPToken(Name, End)) {
+    InfoLogAddErrorAt(Log, Extra, "Syntax error, extra tokens at end of #undef\n");
+    return false;
+  }
+  removeMacro(Table, Name->text);
+  return true;
+}
+
+bool UnitPreprocessor::processError(PPToken *Word, PPToken *End) {
+  PPToken *First = NextSignificantPPToken(Word, End);
+  if (!First || First == End || !First->lineStart) {
+    InfoLogAddErrorAt(Log, First && First != End ? First : Word, "%s", "\n");
+    return true;
+  }
+  const char *Start = First->lineStart + First->column;
+  size_t Length = std::strcspn(Start, "\r\n");
+  InfoLogAddErrorAt(Log, First, "%.*s\n", static_cast<int>(Length), Start);
+  return true;
+}
+
+bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) {
+  // The rest of the line is macro-expanded first.
+  for (PPToken *T = Word->next; T && T != End; T = T->next)
+    T->removed = 0;
+  PPToken *Last = End->previous;
+  bool Expanded = Last == Word || expand(Word->next, Last, false, true, 0);
+  for (PPToken *T = Word->next; T && T != End; T = T->next)
+    T->removed = 1;
+  if (!Expanded)
+    return false;
+
+  auto Syntax = [&](PPToken *At, int Number) {
+    InfoLogAddErrorAt(Log, At ? At : Word, "'' : syntax error (%d) #line\n", Number);
+    return false;
+  };
+  // One operand: [+]number or "(" expression ")".
+  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
+    if (T->code == TK_Plus || T->code == TK_Dash) {
+      PPToken *Number = NextSignificantPPToken(T, End);
+      bool IsNumber = Number && (Number->code == TK_IntLiteral || Number->code == TK_UintLiteral);
+      if (T->code == TK_Dash) {
+        if (IsNumber) {
+          InfoLogAddErrorAt(Log, T,
+                            "'' : syntax error (5) #line does not accept "
+                            "negative line number\n");
+          return -1;
+        }
+        return 6;
+      }
+      if (!IsNumber)
+        return First ? 2 : 8;
+      T = Number;
+    }
+    if (T->code == TK_IntLiteral || T->code == TK_UintLiteral) {
+      errno = 0;
+      char *EndPtr = nullptr;
+      unsigned long long V = std::strtoull(T->text, &EndPtr, 0);
+      if (errno || V > 0xffffffffull)
+        return First ? 3 : 9;
+      *Value = int64_t(V);
+      *LastUsed = T;
+      return 0;
+    }
+    if (T->code == TK_LeftParen) {
+      // The matching ")" closes the operand.
+      uint32_t Nesting = 0;
+      PPToken *Close = nullptr;
+      for (PPToken *U = T; U && U != End; U = U->next) {
+        if (U->code == TK_LeftParen)
+          ++Nesting;
+        else if (U->code == TK_RightParen && --Nesting == 0) {
+          Close = U;
+          break;
+        }
+      }
+      if (!Close)
+        return First ? 4 : 10;
+      PPExpression Expr;
+      bool Ok = ParsePPExpression(State, T, Close, &Expr);
+      PPValue V = {0, false};
+      if (Ok)
+        Ok = EvaluatePPExpression(State, Api, Expr, &V);
+      FreePPExpression(&Expr);
+      if (!Ok)
+        return -1;
+      *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
+      *LastUsed = Close;
+      return 0;
+    }
+    return First ? 1 : 7;
+  };
+
+  PPToken *T = NextSignificantPPToken(Word, End);
+  if (!T || T == End)
+    return Syntax(Word, 0);
+  int64_t LineNumber = 0;
+  PPToken *LastUsed = nullptr;
+  int R = Operand(T, &LineNumber, &LastUsed, true);
+  if (R < 0)
+    return false;
+  if (R > 0)
+    return Syntax(T, R);
+  bool HasSource = false;
+  int64_t SourceNumber = 0;
+  if (PPToken *Second = NextSignificantPPToken(LastUsed, End)) {
+    R = Operand(Second, &SourceNumber, &LastUsed, false);
+    if (R < 0)
+      return false;
+    if (R > 0)
+      return Syntax(Second, R);
+    HasSource = true;
+    if (PPToken *Extra = NextSignificantPPToken(LastUsed, End))
+      return Syntax(Extra, 11);
+  }
+  int64_t DirectiveLine = Start->nodeLine;
+  bool OwnLine = featureAvailable(FeatureLineNumbersOwnLine);
+  LineOffset = LineNumber - DirectiveLine - (OwnLine ? 0 : 1);
+  if (HasSource)
+    SourceOffset = SourceNumber - (int64_t(Start->sourceString) - SourceOffset);
+  return true;
+}
+
+bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
+  char Line[512];
+  size_t Used = std::snprintf(Line, sizeof(Line), "#pragma");
+  auto Note = [&](const PPToken *T) {
+    if (T && T->text && Used < sizeof(Line))
+      Used += std::snprintf(Line + Used, sizeof(Line) - Used, " %s", T->text);
+  };
+  auto Warn = [&](const PPToken *At, int Number) {
+    InfoLogAddWarningAt(Log, At, "'' : syntax error #pragma (%d)\n", Number);
+  };
+  PPToken *Name = NextSignificantPPToken(Word, End);
+  do {
+    if (!Name || Name == End || Name->code != TK_Identifier) {
+      Warn(Name && Name != End ? Name : Word, 1);
+      break;
+    }
+    Note(Name);
+    bool OnOff = textIs(Name, "optimize") || textIs(Name, "debug");
+    if (OnOff || textIs(Name, "moduleName")) {
+      PPToken *Open = NextSignificantPPToken(Name, End);
+      if (!Open || Open->code != TK_LeftParen) {
+        Warn(Open ? Open : Name, 2);
+        break;
+      }
+      Note(Open);
+      PPToken *Arg = NextSignificantPPToken(Open, End);
+      if (!Arg || Arg->code != TK_Identifier) {
+        Warn(Arg ? Arg : Open, 3);
+        break;
+      }
+      Note(Arg);
+      if (OnOff && !textIs(Arg, "on") && !textIs(Arg, "off")) {
+        Warn(Arg, 4);
+        break;
+      }
+      PPToken *Close = NextSignificantPPToken(Arg, End);
+      if (!Close || Close->code != TK_RightParen) {
+        Warn(Close ? Close : Arg, 5);
+        break;
+      }
+      Note(Close);
+      if (!OnOff && State) {
+        char *Copy = strdup(Arg->text);
+        if (!Copy) {
+          CountInternalError(Log);
+          break;
+        }
+        std::free(State->moduleText);
+        State->moduleText = Copy;
+      }
+      break;
+    }
+    if (textIs(Name, "STDGL")) {
+      if (!featureAvailable(FeatureInvariantAllPragma))
+        break;
+      PPToken *Invariant = NextSignificantPPToken(Name, End);
+      if (!Invariant || !textIs(Invariant, "invariant")) {
+        Warn(Invariant ? Invariant : Name, 3);
+        break;
+      }
+      Note(Invariant);
+      PPToken *Open = NextSignificantPPToken(Invariant, End);
+      if (!Open || Open->code != TK_LeftParen) {
+        Warn(Open ? Open : Invariant, 2);
+        break;
+      }
+      Note(Open);
+      PPToken *All = NextSignificantPPToken(Open, End);
+      if (!All || All->code != TK_Identifier) {
+        Warn(All ? All : Open, 3);
+        break;
+      }
+      Note(All);
+      if (!textIs(All, "all")) {
+        Warn(All, 4);
+        break;
+      }
+      ExtensionSetAdd(Unit->extensions.enabled, EXT_InvariantAllPragma);
+      if (PPToken *Close = NextSignificantPPToken(All, End))
+        Note(Close);
+    }
+  } while (false);
+  if (Dump)
+    AppendDumpLine(Unit, &Unit->pragmaLines, &Unit->pragmaLineCount, Line);
+  return true;
+}
+
+bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefore) {
+  if (SeenBefore) {
+    InfoLogAddErrorAt(Log, Word,
+                      "#version must occur before any other statement in the "
+                      "program\n");
+    return false;
+  }
+  PPToken *Number = NextSignificantPPToken(Word, End);
+  if (!Number || Number == End) {
+    InfoLogAddErrorAt(Log, Word, "Syntax error, no version number specified for #version\n");
+    return false;
+  }
+  if (Number->code != TK_IntLiteral) {
+    InfoLogAddErrorAt(Log, Number,
+                      "Syntax error, invalid version number supplied for "
+                      "#version\n");
+    return false;
+  }
+  long Parsed = std::strtol(Number->text, nullptr, 0);
+  uint32_t Version = Parsed < 0 || Parsed > 0xffff ? 0xffff : uint32_t(Parsed);
+  GLSLCompilerData *Data = State->owner;
+  const uint32_t NoRange[2] = {0, 0};
+  if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Version)) {
+    if (!(Version == 100 && Api == GLSLApiDesktop)) {
+      InfoLogAddErrorAt(Log, Number, "Syntax error, version %u not supported\n", Version);
+      return false;
+    }
+    Api = GLSLApiES; // the driver writes the unit's API to the compiler data
+    State->switchedToESByVersion100 = 1;
+    if (!DefineMacroFromStrings(State, "GL_ES", "1", Table) ||
+        !DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table))
+      return false;
+  }
+  bool ProfileAllowed =
+      isFeatureAvailable(Api, Version, StateDeprecationVersion(State), FeatureProfileInVersion);
+  PPToken *Profile = NextSignificantPPToken(Number, End);
+  if (Profile == End)
+    Profile = nullptr;
+  if (Profile && !ProfileAllowed) {
+    InfoLogAddErrorAt(Log, Profile, "Syntax error, profile is not supported\n");
+    return false;
+  }
+  if (Profile) {
+    if (PPToken *Extra = NextSignificantPPToken(Profile, End)) {
+      InfoLogAddErrorAt(Log, Extra, "Unexpected extra #version parameter\n");
+      return false;
+    }
+  }
+  if (Api == GLSLApiDesktop) {
+    if (Profile) {
+      if (Profile->code != TK_Identifier) {
+        InfoLogAddErrorAt(Log, Profile, "Unexpected #version parameter\n");
+        return false;
+      }
+      if (textIs(Profile, "compatibility")) {
+        InfoLogAddWarningAt(Log, Profile, "Enabling compatibility-profile for tess testing\n");
+        if (Data)
+          Data->compatibility = 1;
+        if (!DefineMacroFromStrings(State, "GL_compatibility_profile", "1", Table))
+          return false;
+      } else if (!textIs(Profile, "core")) {
+        InfoLogAddErrorAt(Log, Profile, "Unexpected #version parameter: %s\n", Profile->text);
+        return false;
+      }
+    }
+    if (ProfileAllowed && !DefineMacroFromStrings(State, "GL_core_profile", "1", Table))
+      return false;
+  } else if (ProfileAllowed && !textIs(Profile, "es")) {
+    InfoLogAddErrorAt(Log, Profile ? Profile : Number,
+                      "Syntax error, es must be presented after version "
+                      "number\n");
+    return false;
+  }
+  Unit->version = Version;
+  if (!InitExtensionState(Api, Version, &Unit->extensions.enabled, &Unit->extensions.used))
+    return internalError();
+  ExtensionSetClear(Unit->extensions.warn);
+  if (!DefinePredefinedMacros(State, Table, Api, Version))
+    return false;
+  // The version marker follows the directive.
+  ScannerToken Marker = {};
+  Marker.code = TK_VersionMarker;
+  if (!newTokenAfter(End, Marker, Word))
+    return false;
+  SetVersionMarkerVersion(*End->next, Version);
+  if (Dump) {
+    char Line[64];
+    std::snprintf(Line, sizeof(Line), "#version %u%s%s", Version, Profile ? " " : "",
+                  Profile && Profile->text ? Profile->text : "");
+    std::free(Unit->versionLine);
+    Unit->versionLine = strdup(Line);
+    if (!Unit->versionLine)
+      Unit->dumpBroken = 1;
+  }
+  return true;
+}
+
+bool UnitPreprocessor::processDirective(PPToken *Start, PPToken *End, bool SeenBefore) {
+  PPToken *Word = NextSignificantPPToken(Start, End);
+  if (!Word || Word == End)
+    return true; // a lone "#"
+  if (Word->code != TK_Identifier) {
+    if (Word->text && *Word->text)
+      InfoLogAddErrorAt(Log, Word, "'' : Invalid directive %s\n", Word->text);
+    else
+      InfoLogAddErrorAt(Log, Word, "'' : Invalid directive\n");
+    return false;
+  }
+  const char *Name = Word->text;
+  if (!std::strcmp(Name, "if"))
+    return processIf(Word, End, false);
+  if (!std::strcmp(Name, "ifdef"))
+    return processIfdef(Word, End, false);
+  if (!std::strcmp(Name, "ifndef"))
+    return processIfdef(Word, End, true);
+  if (!std::strcmp(Name, "elif"))
+    return processIf(Word, End, true);
+  if (!std::strcmp(Name, "else"))
+    return processElse(Word, End);
+  if (!std::strcmp(Name, "endif"))
+    return processEndif(Word, End);
+  if (!active())
+    return true;
+  if (!std::strcmp(Name, "define"))
+    return processDefine(Word, End);
+  if (!std::strcmp(Name, "undef"))
+    return processUndef(Word, End);
+  if (!std::strcmp(Name, "error"))
+    return processError(Word, End);
+  if (!std::strcmp(Name, "line"))
+    return processLine(Start, Word, End);
+  if (!std::strcmp(Name, "pragma"))
+    return processPragma(Word, End);
+  if (!std::strcmp(Name, "extension"))
+    return ProcessExtensionDirective(State, Unit, Api, Pool, Start, End, Dump);
+  if (!std::strcmp(Name, "version"))
+    return processVersion(Word, End, SeenBefore);
+  InfoLogAddErrorAt(Log, Word, "'' : Invalid directive %s\n", Name);
+  return false;
+}
+
+//===----------------------------------------------------------------------===//
+// #extension
+//===----------------------------------------------------------------------===//
+
+// A marker token after After whose line start carries Value.
+static PPToken *insertMarker(TokenPool *Pool, PPToken *After, uint32_t Code, uintptr_t Value) {
+  PPToken *Node = TokenPoolAllocNode(Pool);
+  if (!Node)
+    return nullptr;
+  std::memset(static_cast<ScannerToken *>(Node), 0, sizeof(ScannerToken));
+  Node->code = Code;
+  Node->lineStart = reinterpret_cast<const char *>(Value);
+  Node->unitIndex = After->unitIndex;
+  Node->sourceString = After->sourceString;
+  Node->line = After->line;
+  Node->nodeLine = After->nodeLine;
+  Node->column = After->column;
+  Node->removed = 0;
+  LinkAfter(After, Node, Node);
+  return Node;
+}
+
+bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit, uint32_t Api,
+                               TokenPool *Pool, PPToken *DirectiveStart, PPToken *DirectiveEnd,
+                               bool Dump) {
+  GLSLInfoLog *Log = StateInfoLog(State);
+  PPToken *Word = NextSignificantPPToken(DirectiveStart, DirectiveEnd);
+  PPToken *Name = NextSignificantPPToken(Word, DirectiveEnd);
+  if (!Name) {
+    InfoLogAddErrorAt(Log, Word, "'' : extension name not specified\n");
+    return false;
+  }
+  PPToken *Colon = NextSignificantPPToken(Name, DirectiveEnd);
+  if (!Colon || Colon->code != TK_Colon) {
+    InfoLogAddErrorAt(Log, Colon ? Colon : Name, "'' : ':' missing after extension name\n");
+    return false;
+  }
+  PPToken *How = NextSignificantPPToken(Colon, DirectiveEnd);
+  if (!How) {
+    InfoLogAddErrorAt(Log, Colon, "'' : behaviour for extension not specified\n");
+    return false;
+  }
+
+  const char *NameText = Name->text ? Name->text : "";
+  const char *HowText = How->text ? How->text : "";
+  GLSLExtensionSets &Sets = Unit->extensions;
+  bool IsAll = !std::strcmp(NameText, "all");
+  uint32_t Number = 0;
+  bool Supported = FindSupportedExtension(Api, Unit->version, StateDeprecationVersion(State),
+                                          StateSwitchedOffExtensions(State), NameText, &Number);
+
+  ExtensionBehaviour B = parseExtensionBehaviour(How->text);
+  switch (B) {
+  case ExtensionBehaviour::Require:
+  case ExtensionBehaviour::Enable:
+  case ExtensionBehaviour::Warn: {
+    if (IsAll) {
+      if (B == ExtensionBehaviour::Warn)
+        break;
+      InfoLogAddErrorAt(Log, Name,
+                        "'' : extension 'all' cannot have 'require' or "
+                        "'enable' behaviour\n");
+      return false;
+    }
+    if (!Supported) {
+      if (B == ExtensionBehaviour::Require) {
+        InfoLogAddErrorAt(Log, Name, "Extension %s not supported\n", NameText);
+        return false;
+      }
+      InfoLogAddWarningAt(Log, Name, "Extension %s not supported\n", NameText);
+      return true;
+    }
+    char Text[256];
+    StrBuf Message;
+    StrBufInitFixed(&Message, Text, sizeof(Text));
+    if (!checkExtensionDependencies(Number, Sets, &Message)) {
+      InfoLogAddErrorAt(Log, Name, "%s", Text);
+      return false;
+    }
+    enableExtensionWithImplied(Sets.enabled, Number);
+    if (B == ExtensionBehaviour::Warn)
+      enableExtensionWithImplied(Sets.warn, Number);
+    break;
+  }
+  case ExtensionBehaviour::Disable:
+    if (IsAll) {
+      ExtensionSetClear(Sets.enabled);
+      ExtensionSetClear(Sets.used);
+      break;
+    }
+    if (!Supported) {
+      InfoLogAddWarningAt(Log, Name, "Extension %s not supported\n", NameText);
+      return true;
+    }
+    disableExtensionWithDependents(Sets.enabled, Number);
+    break;
+  case ExtensionBehaviour::Unknown:
+    InfoLogAddErrorAt(Log, How, "'' : behaviour '%s' is not supported\n", HowText);
+    return false;
+  }
+
+  // The directive ended without a message: record the state it leaves.
+  State->warnExtensions = Sets.warn;
+  auto *Snapshot = static_cast<GLSLExtensionSet *>(std::malloc(sizeof(GLSLExtensionSet)));
+  auto **Grown = static_cast<GLSLExtensionSet **>(
+      std::realloc(Unit->snapshots, sizeof(GLSLExtensionSet *) * (Unit->snapshotCount + 1)));
+  if (!Snapshot || !Grown) {
+    std::free(Snapshot);
+    if (Grown)
+      Unit->snapshots = Grown;
+    CountInternalError(Log);
+    return false;
+  }
+  *Snapshot = Sets.enabled;
+  Unit->snapshots = Grown;
+  Unit->snapshots[Unit->snapshotCount++] = Snapshot;
+  PPToken *Marker = insertMarker(Pool, How, TK_ExtensionMarker, 0);
+  if (!Marker ||
+      !insertMarker(Pool, Marker, TK_IntLiteral, reinterpret_cast<uintptr_t>(Snapshot))) {
+    CountInternalError(Log);
+    return false;
+  }
+  if (Dump) {
+    size_t Size = std::strlen(NameText) + std::strlen(HowText) + 16;
+    char *Line = static_cast<char *>(std::malloc(Size));
+    if (Line) {
+      std::snprintf(Line, Size, "#extension %s : %s", NameText, HowText);
+      AppendDumpLine(Unit, &Unit->extensionLines, &Unit->extensionLineCount, Line);
+      std::free(Line);
+    } else {
+      Unit->dumpBroken = 1;
+    }
+  }
+  return true;
+}
+
+} // namespace pxc

@@ -1,0 +1,550 @@
+//===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+//===----------------------------------------------------------------------===//
+// Macro records
+//===----------------------------------------------------------------------===//
+
+static void releaseMacro(void *Record) {
+  auto *M = static_cast<MacroRecord *>(Record);
+  if (!M)
+    return;
+  std::free(M->useParam);
+  std::free(M->usePos);
+  std::free(M->body);
+  std::free(M->ownedText);
+  std::free(M);
+}
+
+MacroRecord *findMacro(SymbolTable *Table, const char *Name, SymbolId *Id) {
+  SymbolId Dummy = 0;
+  return static_cast<MacroRecord *>(SymTabFindByName(Table, Name, Id ? Id : &Dummy, true));
+}
+
+static bool sameMacro(const MacroRecord &A, const MacroRecord &B) {
+  if (A.functionLike != B.functionLike || A.paramCount != B.paramCount ||
+      A.useCount != B.useCount || A.bodyCount != B.bodyCount)
+    return false;
+  for (uint32_t I = 0; I < A.useCount; ++I)
+    if (A.useParam[I] != B.useParam[I] || A.usePos[I] != B.usePos[I])
+      return false;
+  for (uint32_t I = 0; I < A.bodyCount; ++I) {
+    bool BlankA = A.body[I].code == TK_Blank, BlankB = B.body[I].code == TK_Blank;
+    if (BlankA != BlankB)
+      return false;
+    if (BlankA)
+      continue;
+    const char *TA = A.body[I].text ? A.body[I].text : "";
+    const char *TB = B.body[I].text ? B.body[I].text : "";
+    if (std::strcmp(TA, TB) != 0)
+      return false;
+  }
+  return true;
+}
+
+AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M) {
+  if (MacroRecord *Old = findMacro(Table, Name, nullptr)) {
+    bool Same = sameMacro(*Old, *M);
+    releaseMacro(M);
+    return Same ? AddResult::Identical : AddResult::Different;
+  }
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, M, sizeof(MacroRecord), false, &Id, releaseMacro)) {
+    releaseMacro(M);
+    return AddResult::Failed;
+  }
+  return AddResult::Added;
+}
+
+void removeMacro(SymbolTable *Table, const char *Name) {
+  SymbolId Id = 0;
+  if (findMacro(Table, Name, &Id) && Id)
+    SymTabRemove(Table, Id);
+}
+
+bool IsMacroDefined(SymbolTable *Table, const char *Name) {
+  return findMacro(Table, Name, nullptr) != nullptr;
+}
+
+bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const char *Value,
+                            SymbolTable *Table) {
+  auto *M = static_cast<MacroRecord *>(std::calloc(1, sizeof(MacroRecord)));
+  auto *Body = static_cast<ScannerToken *>(std::calloc(1, sizeof(ScannerToken)));
+  char *Text = strdup(Value ? Value : "");
+  if (!M || !Body || !Text) {
+    std::free(M);
+    std::free(Body);
+    std::free(Text);
+    CountInternalError(StateInfoLog(State));
+    return false;
+  }
+  Body->code = TK_IntLiteral;
+  Body->text = Text;
+  Body->textSize = static_cast<uint32_t>(std::strlen(Text) + 1);
+  M->body = Body;
+  M->bodyCount = 1;
+  M->ownedText = Text;
+  AddResult R = addMacro(Table, Name, M);
+  if (R == AddResult::Failed) {
+    CountInternalError(StateInfoLog(State));
+    return false;
+  }
+  return true;
+}
+
+bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Api,
+                            uint32_t Version) {
+  GLSLExtensionSet Off = StateSwitchedOffExtensions(State);
+  bool Ok = true;
+  for (uint32_t N = 0; N < NumGLSLExtensions; ++N) {
+    const char *Name = getExtensionName(N);
+    if (Name[0] == '?')
+      continue;
+    uint32_t Found = 0;
+    if (FindSupportedExtension(Api, Version, StateDeprecationVersion(State), Off, Name, &Found)) {
+      if (!IsMacroDefined(Table, Name))
+        Ok &= DefineMacroFromStrings(State, Name, "1", Table);
+    } else {
+      removeMacro(Table, Name);
+    }
+  }
+  char Text[16];
+  std::snprintf(Text, sizeof(Text), "%u", Version);
+  removeMacro(Table, "__VERSION__");
+  Ok &= DefineMacroFromStrings(State, "__VERSION__", Text, Table);
+  return Ok;
+}
+
+//===----------------------------------------------------------------------===//
+// Macro expansion
+//===----------------------------------------------------------------------===//
+
+bool UnitPreprocessor::isInProgress(const char *Name) const {
+  for (uint32_t I = 0; I < ProgressCount; ++I)
+    if (!std::strcmp(Progress[I].Name, Name))
+      return true;
+  return false;
+}
+
+bool UnitPreprocessor::pushProgress(const char *Name, PPToken *End) {
+  if (ProgressCount == ProgressCapacity) {
+    uint32_t NewCapacity = ProgressCapacity ? ProgressCapacity * 2 : 16;
+    auto *Grown =
+        static_cast<InProgress *>(std::realloc(Progress, sizeof(InProgress) * NewCapacity));
+    if (!Grown)
+      return internalError();
+    Progress = Grown;
+    ProgressCapacity = NewCapacity;
+  }
+  Progress[ProgressCount++] = {Name, End};
+  return true;
+}
+
+// An expansion whose last token is replaced now ends where the replacement
+// ends; with no replacement it is over.
+void UnitPreprocessor::retargetProgress(PPToken *Removed, PPToken *Replacement) {
+  for (uint32_t I = 0; I < ProgressCount;) {
+    if (Progress[I].End == Removed) {
+      if (Replacement) {
+        Progress[I].End = Replacement;
+      } else {
+        Progress[I] = Progress[--ProgressCount];
+        continue;
+      }
+    }
+    ++I;
+  }
+}
+
+// "defined NAME" or "defined ( NAME )" becomes one number token.
+bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
+  PPToken *Name = NextSignificantPPToken(T, *Last);
+  bool Paren = Name && Name->code == TK_LeftParen;
+  if (Paren)
+    Name = NextSignificantPPToken(Name, *Last);
+  if (!Name || !isIdentifierLike(Name)) {
+    InfoLogAddErrorAt(Log, T, "'defined' : expected define name\n");
+    return false;
+  }
+  PPToken *End = Name;
+  if (Paren) {
+    End = NextSignificantPPToken(Name, *Last);
+    if (!End || End->code != TK_RightParen) {
+      InfoLogAddErrorAt(Log, T, "'defined' : expected right bracket\n");
+      return false;
+    }
+  }
+  bool Defined = IsMacroDefined(Table, Name->text);
+  if (!makeNumberToken(T, Defined ? 1 : 0))
+    return false;
+  // Remove the rest of the form.
+  bool LastRemoved = false;
+  while (T->next != End) {
+    LastRemoved |= T->next == *Last;
+    retargetProgress(T->next, T);
+    unlink(T->next);
+  }
+  LastRemoved |= End == *Last;
+  retargetProgress(End, T);
+  unlink(End);
+  if (LastRemoved)
+    *Last = T;
+  return true;
+}
+
+// The "(" that opens the arguments of a use of a function-like macro, which
+// may sit on a following line; null when the name is not followed by one.
+static PPToken *findArgumentsOpen(PPToken *Name, PPToken *Last, bool MayExtend) {
+  for (PPToken *T = Name->next; T; T = T->next) {
+    if (!MayExtend && T == Last->next)
+      break;
+    if (IsLayoutTokenCode(T->code) && T->code != TK_EndOfTokens)
+      continue;
+    return T->code == TK_LeftParen ? T : nullptr;
+  }
+  return nullptr;
+}
+
+// A "##" and an identifier or integer literal after it join the identifier
+// before it when the literal is written only with letters and digits ("4",
+// "2u", "0x1F"): "vec" ## 4 is "vec4".
+static bool continuesIdentifier(const PPToken *T) {
+  if (T->code != TK_Identifier && T->code != TK_IntLiteral && T->code != TK_UintLiteral)
+    return false;
+  if (!T->text || T->textSize < 2)
+    return false;
+  for (const char *C = T->text; *C; ++C)
+    if (!((*C >= 'a' && *C <= 'z') || (*C >= 'A' && *C <= 'Z') || (*C >= '0' && *C <= '9') ||
+          *C == '_'))
+      return false;
+  return true;
+}
+
+void UnitPreprocessor::freeArguments(MacroArguments *Args) {
+  // A sentinel per argument; the detached lists go back to the pool.
+  for (uint32_t I = 0; I < Args->Count; ++I) {
+    PPToken *T = Args->Args[I].Head;
+    while (T) {
+      PPToken *Next = T->next;
+      TokenPoolReleaseNode(Pool, T);
+      T = Next;
+    }
+  }
+  std::free(Args->Args);
+  *Args = MacroArguments();
+}
+
+// Copies the significant tokens of each argument after Open into a detached
+// list, up to the ")" that closes the use (returned in Close).
+bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *Last, bool MayExtend,
+                                        MacroArguments *Args, PPToken **Close) {
+  uint32_t Nesting = 0;
+  PPToken *ArgStart = Open->next;
+  *Close = nullptr;
+  bool PassedLast = Open == Last;
+  for (PPToken *T = Open->next; T; T = T->next) {
+    bool Stop = T->code == TK_EndOfTokens || T->code == TK_Hash || (!MayExtend && PassedLast);
+    if (Stop)
+      break;
+    if (T == Last)
+      PassedLast = true;
+    bool Split = false;
+    if (T->code == TK_LeftParen)
+      ++Nesting;
+    else if (T->code == TK_RightParen) {
+      if (Nesting == 0) {
+        *Close = T;
+        Split = true;
+      } else
+        --Nesting;
+    } else if (T->code == TK_Comma && Nesting == 0)
+      Split = true;
+    if (!Split)
+      continue;
+    if (Args->Count == Args->Capacity) {
+      uint32_t Capacity = Args->Capacity ? Args->Capacity * 2 : 4;
+      auto *Grown = static_cast<ArgRange *>(std::realloc(Args->Args, sizeof(ArgRange) * Capacity));
+      if (!Grown)
+        return internalError();
+      Args->Args = Grown;
+      Args->Capacity = Capacity;
+    }
+    ArgRange &A = Args->Args[Args->Count++];
+    A.Head = TokenPoolAllocNode(Pool);
+    if (!A.Head) {
+      A.Last = nullptr;
+      return internalError();
+    }
+    std::memset(A.Head, 0, sizeof(PPToken));
+    A.Head->code = TK_Layout380;
+    A.Head->removed = 1;
+    A.Last = A.Head;
+    for (PPToken *U = ArgStart; U != T; U = U->next) {
+      if (IsLayoutTokenCode(U->code))
+        continue;
+      if (!chargeBudget(Name, 1))
+        return false;
+      PPToken *Copy = newTokenAfter(A.Last, *U, nullptr);
+      if (!Copy)
+        return false;
+      A.Last = Copy;
+    }
+    ArgStart = T->next;
+    if (*Close)
+      break;
+  }
+  if (!*Close) {
+    InfoLogAddErrorAt(Log, Name, "'%s' : Expected comma or bracket\n", Name->text);
+    return false;
+  }
+  return true;
+}
+
+// The number of arguments against the macro's parameters.
+bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args) {
+  const ArgRange *A = Args->Args;
+  // "()" passes no argument to a macro without parameters.
+  Args->Given =
+      (M->paramCount == 0 && Args->Count == 1 && A[0].Last == A[0].Head) ? 0 : Args->Count;
+  if (Args->Given > M->paramCount) {
+    InfoLogAddErrorAt(Log, Name, "'%s' : Too many args for macro\n", Name->text);
+    return false;
+  }
+  if (Args->Given < M->paramCount) {
+    InfoLogAddErrorAt(Log, Name, "'%s' : Too few args for macro\n", Name->text);
+    return false;
+  }
+  if (Args->Given > 1)
+    for (uint32_t I = 0; I < Args->Given; ++I)
+      if (A[I].Last == A[I].Head) {
+        InfoLogAddErrorAt(Log, Name, "'%s' : Expected macro parameter\n", Name->text);
+        return false;
+      }
+  return true;
+}
+
+// Every argument is fully expanded before substitution.
+bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth) {
+  if (NestDepth + 1 >= MaxMacroNestingDepth && Args->Given) {
+    InfoLogAddErrorAt(Log, Name, "'%s' : macro arguments nested too deeply\n", Name->text);
+    ExpansionFailed = true;
+    return false;
+  }
+  for (uint32_t I = 0; I < Args->Given; ++I) {
+    ArgRange &A = Args->Args[I];
+    if (A.Last == A.Head)
+      continue;
+    PPToken *NewLast = expand(A.Head->next, A.Last, false, false, NestDepth + 1);
+    if (!NewLast)
+      return false;
+    A.Last = NewLast;
+  }
+  return true;
+}
+
+// Copies the body after *Anchor, every parameter use replaced by its
+// argument; the body's own tokens take the position of the use. *Anchor
+// ends at the last copy and *FirstCopy at the first (null for none).
+bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
+                                PPToken **Anchor, PPToken **FirstCopy) {
+  uint32_t Use = 0;
+  for (uint32_t I = 0; I < M->bodyCount; ++I) {
+    if (Use < M->useCount && M->usePos[Use] == I) {
+      const ArgRange &A = Args.Args[M->useParam[Use++]];
+      for (PPToken *U = A.Head->next; U; U = U->next) {
+        if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U, nullptr)))
+          return false;
+        if (!*FirstCopy)
+          *FirstCopy = *Anchor;
+        if (U == A.Last)
+          break;
+      }
+      continue;
+    }
+    if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, M->body[I], Name)))
+      return false;
+    // Texts owned by the macro die with the table; the copy needs its own.
+    if (M->ownedText && (*Anchor)->text == M->ownedText) {
+      (*Anchor)->text = ArenaCopyText(Arena, M->ownedText, (*Anchor)->textSize - 1);
+      if (!(*Anchor)->text)
+        return internalError();
+    }
+    if (!*FirstCopy)
+      *FirstCopy = *Anchor;
+  }
+  return true;
+}
+
+// Token pasting over the copies FirstCopy..*Anchor: "##" and the blanks
+// around it go; an identifier and the identifier or integer literal after
+// it are joined into an identifier.
+bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor) {
+  PPToken *Stop = (*Anchor)->next;
+  for (PPToken *T = FirstCopy; T && T != Stop;) {
+    if (T->code != TK_HashHash) {
+      T = T->next;
+      continue;
+    }
+    PPToken *Before = T->previous;
+    while (Before != InvocationEnd && Before->code == TK_Blank) {
+      PPToken *P = Before->previous;
+      if (Before == FirstCopy)
+        FirstCopy = Before->next;
+      unlink(Before);
+      Before = P;
+    }
+    PPToken *After = T->next;
+    while (After != Stop && After && After->code == TK_Blank) {
+      PPToken *N = After->next;
+      if (After == *Anchor)
+        *Anchor = After->previous;
+      unlink(After);
+      After = N;
+    }
+    if (T == FirstCopy)
+      FirstCopy = T->next;
+    if (T == *Anchor)
+      *Anchor = T->previous;
+    unlink(T);
+    if (Before != InvocationEnd && After && After != Stop && Before->code == TK_Identifier &&
+        continuesIdentifier(After)) {
+      size_t LA = Before->textSize - 1, LB = After->textSize - 1;
+      char *Joined = ArenaAlloc(Arena, LA + LB + 1);
+      if (!Joined)
+        return internalError();
+      std::memcpy(Joined, Before->text, LA);
+      std::memcpy(Joined + LA, After->text, LB);
+      Joined[LA + LB] = 0;
+      Before->text = Joined;
+      Before->textSize = uint32_t(LA + LB + 1);
+      if (After == *Anchor)
+        *Anchor = After->previous;
+      PPToken *N = After->next;
+      unlink(After);
+      After = N;
+    }
+    T = After;
+  }
+  return true;
+}
+
+// Removes the use, Name up to InvocationEnd, in front of its replacement,
+// which ends at Anchor (Anchor is InvocationEnd when the replacement is
+// empty); the walk resumes at the token before the use.
+bool UnitPreprocessor::removeInvocation(PPToken *Name, PPToken *InvocationEnd, PPToken *Anchor,
+                                        const char *MacroName, PPToken **Last, PPToken **Resume) {
+  bool Empty = Anchor == InvocationEnd;
+  PPToken *Before = Name->previous;
+  PPToken *T = Name;
+  bool LastRemoved = false;
+  for (;;) {
+    PPToken *Next = T->next;
+    bool IsEnd = T == InvocationEnd;
+    LastRemoved |= T == *Last;
+    retargetProgress(T, Empty ? nullptr : Anchor);
+    unlink(T);
+    if (IsEnd)
+      break;
+    T = Next;
+  }
+  if (Empty) {
+    if (LastRemoved)
+      *Last = Before;
+    *Resume = Before;
+    return true;
+  }
+  if (LastRemoved)
+    *Last = Anchor;
+  if (!pushProgress(MacroName, Anchor))
+    return false;
+  *Resume = Before;
+  return true;
+}
+
+// Replaces one use of a macro. *Resume is Name when the use stays as it is;
+// otherwise the token before the replacement, where the walk goes on.
+bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName,
+                                   PPToken **Last, bool MayExtend, uint32_t NestDepth,
+                                   PPToken **Resume) {
+  PPToken *InvocationEnd = Name;
+  MacroArguments Args;
+  if (M->functionLike) {
+    PPToken *Open = findArgumentsOpen(Name, *Last, MayExtend);
+    if (!Open) {
+      *Resume = Name;
+      return true; // stays unexpanded
+    }
+    PPToken *Close = nullptr;
+    if (!collectArguments(Name, Open, *Last, MayExtend, &Args, &Close) ||
+        !checkArguments(Name, M, &Args) || !expandArguments(Name, &Args, NestDepth)) {
+      freeArguments(&Args);
+      return false;
+    }
+    InvocationEnd = Close;
+  }
+  PPToken *Anchor = InvocationEnd;
+  PPToken *FirstCopy = nullptr;
+  bool Copied = copyBody(Name, M, Args, &Anchor, &FirstCopy);
+  freeArguments(&Args);
+  if (!Copied)
+    return false;
+  if (FirstCopy && featureAvailable(FeatureTokenPasting) &&
+      !pasteTokens(InvocationEnd, FirstCopy, &Anchor))
+    return false;
+  return removeInvocation(Name, InvocationEnd, Anchor, MacroName, Last, Resume);
+}
+
+PPToken *UnitPreprocessor::expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined,
+                                  uint32_t NestDepth) {
+  uint32_t BaseProgress = ProgressCount;
+  PPToken *T = First;
+  while (T) {
+    if (T->code == TK_Identifier && T->text && !T->removed) {
+      if (Defined && !std::strcmp(T->text, "defined")) {
+        if (!resolveDefined(T, &Last)) {
+          ProgressCount = BaseProgress;
+          return nullptr;
+        }
+      } else if (!isInProgress(T->text)) {
+        SymbolId Id = 0;
+        if (MacroRecord *M = findMacro(Table, T->text, &Id)) {
+          const char *MacroName = SymTabGetSymbolName(Table, Id);
+          PPToken *Resume = T;
+          if (!expandMacro(T, M, MacroName ? MacroName : "", &Last, MayExtend, NestDepth,
+                           &Resume)) {
+            ProgressCount = BaseProgress;
+            return nullptr;
+          }
+          if (Resume != T) {
+            // Go on with the first token of the replacement.
+            T = Resume;
+            if (T == Last)
+              break;
+            T = T->next;
+            continue;
+          }
+        }
+      }
+    }
+    // Expansions whose end the walk passes are over.
+    for (uint32_t I = ProgressCount; I-- > BaseProgress;)
+      if (Progress[I].End == T)
+        Progress[I] = Progress[--ProgressCount];
+    if (T == Last)
+      break;
+    T = T->next;
+  }
+  ProgressCount = BaseProgress;
+  return Last;
+}
+
+} // namespace pxc

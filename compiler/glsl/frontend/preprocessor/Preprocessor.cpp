@@ -1,0 +1,218 @@
+//===- Preprocessor.cpp - GLSL preprocessor -------------------------------===//
+//
+// The unit records and the scan loop that hands directive lines to
+// Directives.cpp and runs of text to the macro expansion.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/preprocessor/Preprocessor.h"
+
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+//===----------------------------------------------------------------------===//
+// Unit records
+//===----------------------------------------------------------------------===//
+
+static void freeLines(char **Lines, uint32_t Count) {
+  for (uint32_t I = 0; I < Count; ++I)
+    std::free(Lines[I]);
+  std::free(Lines);
+}
+
+void FreePreprocessedUnitDumpLines(PreprocessedUnit *Unit) {
+  if (!Unit)
+    return;
+  freeLines(Unit->extensionLines, Unit->extensionLineCount);
+  freeLines(Unit->pragmaLines, Unit->pragmaLineCount);
+  std::free(Unit->versionLine);
+  Unit->extensionLines = nullptr;
+  Unit->extensionLineCount = 0;
+  Unit->pragmaLines = nullptr;
+  Unit->pragmaLineCount = 0;
+  Unit->versionLine = nullptr;
+}
+
+void FreePreprocessedUnit(PreprocessedUnit *Unit) {
+  if (!Unit)
+    return;
+  for (uint32_t I = 0; I < Unit->snapshotCount; ++I)
+    std::free(Unit->snapshots[I]);
+  std::free(Unit->snapshots);
+  FreePreprocessedUnitDumpLines(Unit);
+  std::free(Unit);
+}
+
+void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, const char *Text) {
+  char *Copy = strdup(Text);
+  auto **Grown = static_cast<char **>(std::realloc(*Lines, sizeof(char *) * (*Count + 1)));
+  if (!Copy || !Grown) {
+    std::free(Copy);
+    if (Grown)
+      *Lines = Grown;
+    Unit->dumpBroken = 1;
+    return;
+  }
+  *Lines = Grown;
+  (*Lines)[(*Count)++] = Copy;
+}
+
+//===----------------------------------------------------------------------===//
+// Token helpers
+//===----------------------------------------------------------------------===//
+
+bool UnitPreprocessor::featureAvailable(uint32_t Feature) const {
+  return isFeatureAvailable(Api, Unit->version, StateDeprecationVersion(State), Feature);
+}
+
+PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const ScannerToken &Src,
+                                         const PPToken *Position) {
+  PPToken *Node = TokenPoolAllocNode(Pool);
+  if (!Node) {
+    CountInternalError(Log);
+    return nullptr;
+  }
+  static_cast<ScannerToken &>(*Node) = Src;
+  if (Position) {
+    Node->lineStart = Position->lineStart;
+    Node->unitIndex = Position->unitIndex;
+    Node->sourceString = Position->sourceString;
+    Node->line = Position->line;
+    Node->nodeLine = Position->nodeLine;
+    Node->column = Position->column;
+  }
+  Node->removed = 0;
+  LinkAfter(After, Node, Node);
+  return Node;
+}
+
+void UnitPreprocessor::unlink(PPToken *T) {
+  if (T->previous)
+    T->previous->next = T->next;
+  if (T->next)
+    T->next->previous = T->previous;
+  T->next = T->previous = nullptr;
+  TokenPoolReleaseNode(Pool, T);
+}
+
+bool UnitPreprocessor::makeNumberToken(PPToken *T, uint32_t Value) {
+  char Text[16];
+  int Length = std::snprintf(Text, sizeof(Text), "%u", Value);
+  char *Copy = ArenaCopyText(Arena, Text, size_t(Length));
+  if (!Copy)
+    return internalError();
+  T->code = TK_IntLiteral;
+  T->text = Copy;
+  T->textSize = uint32_t(Length + 1);
+  return true;
+}
+
+bool UnitPreprocessor::chargeBudget(const PPToken *At, uint32_t Tokens) {
+  if (ExpandedTokens <= ExpansionBudget - Tokens && Tokens <= ExpansionBudget) {
+    ExpandedTokens += Tokens;
+    return true;
+  }
+  if (!BudgetReported)
+    InfoLogAddErrorAt(Log, At, "'%s' : macro expansion exceeds the limit of %u tokens\n",
+                      At->text ? At->text : "", ExpansionBudget);
+  BudgetReported = true;
+  ExpansionFailed = true;
+  return false;
+}
+
+//===----------------------------------------------------------------------===//
+// The scan loop
+//===----------------------------------------------------------------------===//
+
+bool UnitPreprocessor::run(PPToken *Head) {
+  bool Ok = true;
+  PPToken *RunStart = Head->next;
+  PPToken *DirectiveStart = nullptr;
+  PPToken *DirectiveWord = nullptr;
+  bool InDirective = false;
+  bool InDefine = false;
+  bool SeenBeforeDirective = false;
+
+  for (PPToken *T = Head->next; T;) {
+    uint32_t RawSource = T->sourceString;
+    T->line = uint32_t(int64_t(T->line) + LineOffset);
+    T->sourceString = uint32_t(int64_t(T->sourceString) + SourceOffset);
+    bool Significant = !IsLayoutTokenCode(T->code);
+
+    if (InDirective) {
+      T->removed = 1;
+      if (Significant && !DirectiveWord) {
+        DirectiveWord = T;
+        // These directives name __LINE__ and __FILE__ rather than use them.
+        InDefine =
+            textIs(T, "define") || textIs(T, "undef") || textIs(T, "ifdef") || textIs(T, "ifndef");
+      }
+      if (!InDefine && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
+        Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
+      bool Continued = T->previous && T->previous->code == TK_Backslash;
+      if (isNewlineOrEnd(T->code) && !Continued) {
+        InDirective = false;
+        if (!processDirective(DirectiveStart, T, SeenBeforeDirective))
+          Ok = false;
+        if (ExpansionFailed)
+          return false;
+        RunStart = T->next;
+      }
+    } else if (T->code == TK_Hash) {
+      T->removed = 1;
+      InDirective = true;
+      DirectiveStart = T;
+      DirectiveWord = nullptr;
+      InDefine = false;
+      SeenBeforeDirective = SeenSignificant;
+    } else {
+      T->removed = active() ? 0 : 1;
+      if (active() && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
+        Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
+      if (isNewlineOrEnd(T->code)) {
+        if (active() && RunStart && RunStart != T) {
+          PPToken *Last = expand(RunStart, T, true, false, 0);
+          if (!Last) {
+            Ok = false;
+            if (ExpansionFailed)
+              return false;
+          } else {
+            T = Last;
+          }
+        }
+        RunStart = T->next;
+      }
+    }
+    if (Significant)
+      SeenSignificant = true;
+    PPToken *Next = T->next;
+    if (Next && Next->sourceString != RawSource)
+      LineOffset = 0;
+    T = Next;
+  }
+  return Ok;
+}
+
+bool PreprocessUnit(GLSLCompilerState *State, PreprocessedUnit *Unit, uint32_t *Api,
+                    TokenPool *Pool, ArenaBlock **Arena, PPToken *Head, SymbolTable *Table,
+                    bool Dump, uint32_t InputTokenCount, uint32_t *OpenConditionals) {
+  if (!State || !Unit || !Api || !Pool || !Arena || !Head || !Table) {
+    if (State)
+      CountInternalError(StateInfoLog(State));
+    return false;
+  }
+  UnitPreprocessor P(State, Unit, *Api, Pool, Arena, Table, Dump, InputTokenCount);
+  bool Ok = P.run(Head);
+  *Api = P.api();
+  if (OpenConditionals)
+    *OpenConditionals = P.openConditionals();
+  return Ok;
+}
+
+} // namespace pxc

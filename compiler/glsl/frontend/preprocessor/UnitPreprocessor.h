@@ -1,0 +1,203 @@
+//===- UnitPreprocessor.h - The preprocessor of one unit ------------------===//
+//
+// What the preprocessor's own files share: the macro records of the
+// preprocessor's symbol table and the UnitPreprocessor, whose directives
+// live in Directives.cpp, whose macro expansion lives in MacroExpansion.cpp
+// and whose scan loop lives in Preprocessor.cpp.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/TokenPool.h"
+#include "glsl/frontend/preprocessor/Preprocessor.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+struct ArenaBlock;
+struct SymbolTable;
+
+//===----------------------------------------------------------------------===//
+// Macro records
+//===----------------------------------------------------------------------===//
+
+struct MacroRecord {
+  uint32_t reserved;
+  uint32_t functionLike;
+  uint32_t paramCount;
+  uint32_t useCount;
+  uint32_t *useParam; // parameter index of each use
+  uint32_t *usePos;   // body position of each use
+  ScannerToken *body;
+  uint32_t bodyCount;
+  uint8_t whitespaceOnly;
+  char *ownedText; // body text of macros defined from strings
+};
+
+// The macro of that name in the table's current scope, or null; Id (when
+// given) receives its symbol id.
+MacroRecord *findMacro(SymbolTable *Table, const char *Name, SymbolId *Id);
+
+// Adds the macro, or accepts an identical redefinition. Takes ownership of
+// M in every case.
+enum class AddResult { Added, Identical, Different, Failed };
+AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M);
+
+void removeMacro(SymbolTable *Table, const char *Name);
+
+//===----------------------------------------------------------------------===//
+// Token tests
+//===----------------------------------------------------------------------===//
+
+inline bool isNewlineOrEnd(uint32_t Code) {
+  return Code == TK_LineBreak || Code == TK_Layout444 || Code == TK_Layout450 ||
+         Code == TK_EndOfTokens;
+}
+
+inline bool isIdentifierLike(const PPToken *T) {
+  if (T->code == TK_Identifier)
+    return true;
+  char C = T->text ? T->text[0] : 0;
+  return T->textSize > 1 && ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_');
+}
+
+inline bool textIs(const PPToken *T, const char *Text) {
+  return T && T->text && !std::strcmp(T->text, Text);
+}
+
+//===----------------------------------------------------------------------===//
+// The preprocessor of one unit
+//===----------------------------------------------------------------------===//
+
+// "#extension name : behaviour" over the unit's sets, with its messages; on
+// success a snapshot of the enabled set is taken and an extension marker
+// and a number token pointing at the snapshot follow the behaviour token.
+bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit, uint32_t Api,
+                               TokenPool *Pool, PPToken *DirectiveStart, PPToken *DirectiveEnd,
+                               bool Dump);
+
+struct InProgress {
+  const char *Name;
+  PPToken *End; // last token of the expansion
+};
+
+// One argument of a macro use, copied into a detached list.
+struct ArgRange {
+  PPToken *Head; // sentinel of the list
+  PPToken *Last; // last token of the argument (Head when empty)
+};
+
+// The arguments of a function-like macro use.
+struct MacroArguments {
+  ArgRange *Args = nullptr;
+  uint32_t Count = 0;    // arguments collected
+  uint32_t Capacity = 0; // slots at Args
+  uint32_t Given = 0;    // arguments passed ("()" passes none to a macro without parameters)
+};
+
+class UnitPreprocessor {
+public:
+  UnitPreprocessor(GLSLCompilerState *State, PreprocessedUnit *Unit, uint32_t Api, TokenPool *Pool,
+                   ArenaBlock **Arena, SymbolTable *Table, bool Dump, uint32_t InputTokens)
+      : State(State), Log(StateInfoLog(State)), Unit(Unit), Pool(Pool), Arena(Arena), Table(Table),
+        Dump(Dump), Api(Api) {
+    uint64_t Budget = uint64_t(InputTokens) * ExpansionTokensPerInputToken;
+    if (Budget < MinExpansionTokens)
+      Budget = MinExpansionTokens;
+    if (Budget > MaxExpansionTokens)
+      Budget = MaxExpansionTokens;
+    ExpansionBudget = static_cast<uint32_t>(Budget);
+  }
+  ~UnitPreprocessor() { std::free(Progress); }
+
+  bool run(PPToken *Head);
+  uint32_t openConditionals() const { return Depth; }
+  // The unit's API: the caller's, or GLSL ES after "#version 100" on desktop.
+  uint32_t api() const { return Api; }
+
+private:
+  GLSLCompilerState *State;
+  GLSLInfoLog *Log;
+  PreprocessedUnit *Unit;
+  TokenPool *Pool;
+  ArenaBlock **Arena;
+  SymbolTable *Table;
+  bool Dump;
+  uint32_t Api;
+
+  // Conditional stack.
+  uint32_t Current = 0;
+  uint32_t Depth = 0;
+  uint8_t States[MaxConditionalDepth + 1] = {0};
+  bool active() const { return States[Current] <= 2; }
+
+  int64_t LineOffset = 0;
+  int64_t SourceOffset = 0;
+  bool SeenSignificant = false;
+  bool ExpansionFailed = false;
+  bool BudgetReported = false;
+  uint32_t ExpansionBudget;
+  uint32_t ExpandedTokens = 0;
+
+  // Expansions in progress (a stack shared by nested argument expansion).
+  InProgress *Progress = nullptr;
+  uint32_t ProgressCount = 0;
+  uint32_t ProgressCapacity = 0;
+
+  bool internalError() {
+    CountInternalError(Log);
+    return false;
+  }
+  // Whether the feature is available at the unit's API and version.
+  bool featureAvailable(uint32_t Feature) const;
+
+  // Token helpers (Preprocessor.cpp).
+  PPToken *newTokenAfter(PPToken *After, const ScannerToken &Src, const PPToken *Position);
+  void unlink(PPToken *T);
+  bool makeNumberToken(PPToken *T, uint32_t Value);
+  bool chargeBudget(const PPToken *At, uint32_t Tokens);
+
+  // Directives (Directives.cpp).
+  bool processDirective(PPToken *Start, PPToken *End, bool SeenBefore);
+  bool processIf(PPToken *Word, PPToken *End, bool IsElif);
+  bool processIfdef(PPToken *Word, PPToken *End, bool IsIfndef);
+  bool processElse(PPToken *Word, PPToken *End);
+  bool processEndif(PPToken *Word, PPToken *End);
+  PPToken *checkMacroName(PPToken *Word, PPToken *End, bool IsUndef);
+  bool processDefine(PPToken *Word, PPToken *End);
+  bool processUndef(PPToken *Word, PPToken *End);
+  bool processError(PPToken *Word, PPToken *End);
+  bool processLine(PPToken *Start, PPToken *Word, PPToken *End);
+  bool processPragma(PPToken *Word, PPToken *End);
+  bool processVersion(PPToken *Word, PPToken *End, bool SeenBefore);
+  bool pushConditional(PPToken *At, bool Value);
+  bool evaluateRange(PPToken *Word, PPToken *End, int64_t *Value, bool *Ok);
+
+  // Macro expansion (MacroExpansion.cpp).
+  bool isInProgress(const char *Name) const;
+  bool pushProgress(const char *Name, PPToken *End);
+  void retargetProgress(PPToken *Removed, PPToken *Replacement);
+  bool resolveDefined(PPToken *T, PPToken **Last);
+  PPToken *expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined, uint32_t Depth);
+  bool expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName, PPToken **Last,
+                   bool MayExtend, uint32_t Depth, PPToken **Resume);
+  // The steps of expandMacro.
+  bool collectArguments(PPToken *Name, PPToken *Open, PPToken *Last, bool MayExtend,
+                        MacroArguments *Args, PPToken **Close);
+  bool checkArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
+  bool expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth);
+  void freeArguments(MacroArguments *Args);
+  bool copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args, PPToken **Anchor,
+                PPToken **FirstCopy);
+  bool pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor);
+  bool removeInvocation(PPToken *Name, PPToken *InvocationEnd, PPToken *Anchor,
+                        const char *MacroName, PPToken **Last, PPToken **Resume);
+};
+
+} // namespace pxc
