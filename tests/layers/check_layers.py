@@ -33,6 +33,7 @@ LAYERS = [
         "compiler/target/Transforms/",
         "compiler/passes/",
         "compiler/builtins/",
+        "compiler/pxwriter/",
     ], ["target"]),
     ("pipelines", ["compiler/target/Pipeline/"], ["passes"]),
     ("api", ["compiler/api/"], ["pipelines", "glsl-frontend"]),
