@@ -4,14 +4,12 @@
 // reads a .ll file, creates the zyt target machine with the options given on
 // the command line, runs a new-pass-manager pipeline of our passes and
 // LLVM's (verifying the module after every pass) and prints the module or
-// the printers' results. Any pass of the program's own runs by its class
-// name; graphics-pipeline and opencl-pipeline in the list stand for the
+// the printers' results. Any pass of the program's own runs by its name in
+// the pass table (target/Pipeline/PassTable.def); graphics-pipeline and opencl-pipeline in the list stand for the
 // whole pipelines as a compile builds them. --demo prints the targets,
 // their data layouts and the cost model's answers for the input instead.
 //
 //===----------------------------------------------------------------------===//
-#include "PxoptIncludes.h"
-
 #include "llvmcompat/CompileErrors.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTDataLayouts.h"
@@ -175,8 +173,9 @@ static int runDemo(Module &M) {
 }
 
 // Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
-// passes, the program's, the rows of PxoptPasses.def and the whole
-// pipelines, with the program's analyses registered ahead of LLVM's.
+// passes, the program's passes and printers by their names in the pass
+// table and the whole pipelines, with the program's analyses registered
+// ahead of LLVM's.
 static int runPassList(Module &M, ZYTTargetMachine &TM) {
   PipelineSetupOptions Options;
   Options.VerifyEach = !NoVerifyEach;
@@ -199,28 +198,6 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
     errs() << "pxopt: " << AAError << "\n";
     return 1;
   }
-
-  PassBuilder &PB = Setup.passBuilder();
-  PB.registerPipelineParsingCallback(
-      [](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
-#define MODULE_PASS(NAME, CREATE)                                                              \
-  if (Name == NAME) {                                                                          \
-    MPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
-  }
-#include "PxoptPasses.def"
-        return false;
-      });
-  PB.registerPipelineParsingCallback(
-      [](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
-#define FUNCTION_PASS(NAME, CREATE)                                                            \
-  if (Name == NAME) {                                                                          \
-    FPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
-  }
-#include "PxoptPasses.def"
-        return false;
-      });
 
   ModulePassManager MPM;
   if (!Passes.empty()) {

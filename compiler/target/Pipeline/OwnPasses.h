@@ -1,4 +1,8 @@
 //===- OwnPasses.h - Every pass of the program's own ----------------------===//
+//
+// The headers of every pass and printer of PassTable.def.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "builtins/math/DoubleSupportPass.h"
@@ -7,6 +11,10 @@
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/TypeSizeInfo.h"
 #include "target/Pipeline/GLSLHWErratumWorkAroundPass.h"
 #include "target/Pipeline/PlaceholderPasses.h"
 #include "target/Transforms/BreakConstExprPass.h"
@@ -14,3 +22,4 @@
 #include "target/Transforms/RemoveDeadFunctionsPass.h"
 #include "target/Transforms/SamplerIndexPropagationPass.h"
 #include "target/Transforms/UnifyFunctionExitNodesWrapperPass.h"
+#include "target/ZYTCostPrinter.h"

@@ -1,8 +1,9 @@
 //===- PassTable.h - The program's own passes by name ---------------------===//
 //
-// One row per pass of the program (PassTable.def): its unit, the pipelines
-// that add it and how it reports preserved analyses, and a way to add it to
-// a pass manager by name (pxopt, tests).
+// One row per pass of the program (PassTable.def): its name, its unit, the
+// pipelines that add it and how it reports preserved analyses, and a way to
+// add it to a pass manager by name. Every pass builder of a PipelineSetup
+// knows these names, and the printers' (pxopt, tests).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -12,6 +13,11 @@
 #include "llvm/Analysis/LoopAnalysisManager.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Transforms/Scalar/LoopPassManager.h"
+
+namespace llvm {
+class PassBuilder;
+class PassInstrumentationCallbacks;
+} // namespace llvm
 
 namespace pxc {
 
@@ -36,7 +42,10 @@ enum PassPipelines : unsigned {
 enum class PassReports { Body, Changed, All };
 
 struct OwnPassInfo {
+  // The name in a textual pass list.
   const char *Name;
+  // What the pass managers print: the class's name().
+  llvm::StringRef ClassName;
   PassUnit Unit;
   unsigned Pipelines;
   PassReports Reports;
@@ -46,6 +55,8 @@ struct OwnPassInfo {
 llvm::ArrayRef<OwnPassInfo> getOwnPassTable();
 // The row of Name, or null.
 const OwnPassInfo *findOwnPass(llvm::StringRef Name);
+// The row of the pass the pass managers print as ClassName, or null.
+const OwnPassInfo *findOwnPassByClassName(llvm::StringRef ClassName);
 
 // Add the pass called Name, with default parameters, to the manager of its
 // unit; false when there is no such pass of that unit.
@@ -53,5 +64,10 @@ bool addOwnModulePass(llvm::StringRef Name, llvm::ModulePassManager &MPM, ZYTTar
 bool addOwnFunctionPass(llvm::StringRef Name, llvm::FunctionPassManager &FPM,
                         ZYTTargetMachine &TM);
 bool addOwnLoopPass(llvm::StringRef Name, llvm::LoopPassManager &LPM, ZYTTargetMachine &TM);
+
+// Teaches PB every name of PassTable.def, the printers' too, and PIC the
+// name of each class (what a printed pipeline shows).
+void registerOwnPassNames(llvm::PassBuilder &PB, llvm::PassInstrumentationCallbacks &PIC,
+                          ZYTTargetMachine &TM);
 
 } // namespace pxc

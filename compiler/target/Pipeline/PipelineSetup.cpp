@@ -17,7 +17,7 @@ static PassInstrumentationCallbacks &chooseCallbacks(PassInstrumentationCallback
 
 PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, PipelineSetupOptions GivenOptions)
     : TM(TM), Options(std::move(GivenOptions)),
-      PrecisionKeeper([](StringRef Pass) { return findOwnPass(Pass) == nullptr; }),
+      PrecisionKeeper([](StringRef Pass) { return findOwnPassByClassName(Pass) == nullptr; }),
       PB(&TM, PipelineTuningOptions(), None, &chooseCallbacks(OwnCallbacks, Options)) {
   initPipelineOptions();
   PassInstrumentationCallbacks &PIC = chooseCallbacks(OwnCallbacks, Options);
@@ -42,18 +42,7 @@ PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, PipelineSetupOptions GivenOpt
     AA.registerFunctionAnalysis<PXAliasAnalysis>();
     return true;
   });
-  PB.registerPipelineParsingCallback(
-      [this](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
-        return addOwnModulePass(Name, MPM, this->TM);
-      });
-  PB.registerPipelineParsingCallback(
-      [this](StringRef Name, FunctionPassManager &FPM, ArrayRef<PassBuilder::PipelineElement>) {
-        return addOwnFunctionPass(Name, FPM, this->TM);
-      });
-  PB.registerPipelineParsingCallback(
-      [this](StringRef Name, LoopPassManager &LPM, ArrayRef<PassBuilder::PipelineElement>) {
-        return addOwnLoopPass(Name, LPM, this->TM);
-      });
+  registerOwnPassNames(PB, PIC, TM);
   // The whole pipelines; their passes join the list one by one, as if they
   // had been listed there.
   PB.registerPipelineParsingCallback([this](StringRef Name, ModulePassManager &MPM,

@@ -1,5 +1,5 @@
-// The pass table: every pass under its bare name, the placeholders, and
-// how placeholder and no-op passes report preserved analyses.
+// The pass table: every pass under its one name, the placeholders, and how
+// placeholder and no-op passes report preserved analyses.
 #include "PipelineTestUtils.h"
 
 #include "target/Pipeline/OwnPasses.h"
@@ -73,43 +73,62 @@ TEST(PassTable, PlaceholdersAreExactlyTheListedOnes) {
                                       std::end(ExpectedPlaceholders));
   EXPECT_EQ(ActualSet, Expected);
   for (const std::string &Name : Actual)
-    EXPECT_TRUE(findOwnPass(Name)) << Name << " is a placeholder but not in the pass table";
+    EXPECT_TRUE(findOwnPassByClassName(Name))
+        << Name << " is a placeholder but not in the pass table";
 }
 
+bool isKebabCase(StringRef Name) {
+  auto IsLower = [](char C) { return C >= 'a' && C <= 'z'; };
+  return !Name.empty() && IsLower(Name.front()) && !Name.endswith("-") && !Name.contains("--") &&
+         all_of(Name, [&](char C) { return IsLower(C) || (C >= '0' && C <= '9') || C == '-'; });
+}
+
+// Each pass has one name in pass lists, which a setup's pass builder parses
+// into that pass and not into one of LLVM's; the pass managers print the
+// class's name(), which the instrumentation maps back to the table name.
 TEST(PassTable, EveryPassHasItsRowAndBareName) {
   ArrayRef<OwnPassInfo> Table = getOwnPassTable();
   EXPECT_EQ(Table.size(), 65u);
   std::set<std::string> Seen;
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  PassInstrumentationCallbacks PIC;
+  PipelineSetupOptions Options;
+  Options.Instrumentation = &PIC;
+  PipelineSetup Setup(*TM, Options);
+  PassBuilder &PB = Setup.passBuilder();
   for (const OwnPassInfo &Row : Table) {
     EXPECT_TRUE(Seen.insert(Row.Name).second) << "duplicate row " << Row.Name;
+    EXPECT_TRUE(isKebabCase(Row.Name)) << Row.Name;
+    EXPECT_EQ(findOwnPass(Row.Name), &Row);
+    EXPECT_EQ(findOwnPassByClassName(Row.ClassName), &Row);
+    EXPECT_EQ(PIC.getPassNameForClassName(Row.ClassName), Row.Name);
     std::string Printed;
     raw_string_ostream OS(Printed);
     auto Identity = [](StringRef N) { return N; };
     switch (Row.Unit) {
     case PassUnit::Module: {
       ModulePassManager MPM;
-      ASSERT_TRUE(addOwnModulePass(Row.Name, MPM, *TM)) << Row.Name;
+      ASSERT_FALSE(errorToBool(PB.parsePassPipeline(MPM, Row.Name))) << Row.Name;
       MPM.printPipeline(OS, Identity);
       EXPECT_FALSE(addOwnModulePass(Row.Name + std::string("X"), MPM, *TM));
       break;
     }
     case PassUnit::Function: {
       FunctionPassManager FPM;
-      ASSERT_TRUE(addOwnFunctionPass(Row.Name, FPM, *TM)) << Row.Name;
+      ASSERT_FALSE(errorToBool(PB.parsePassPipeline(FPM, Row.Name))) << Row.Name;
       EXPECT_FALSE(addOwnModulePass(Row.Name, *std::make_unique<ModulePassManager>(), *TM));
       FPM.printPipeline(OS, Identity);
       break;
     }
     case PassUnit::Loop: {
       LoopPassManager LPM;
-      ASSERT_TRUE(addOwnLoopPass(Row.Name, LPM, *TM)) << Row.Name;
+      ASSERT_FALSE(errorToBool(PB.parsePassPipeline(LPM, Row.Name))) << Row.Name;
       LPM.printPipeline(OS, Identity);
       break;
     }
     }
     // The printed pipeline is the pass's name(): the bare class name.
-    EXPECT_EQ(OS.str(), Row.Name);
+    EXPECT_EQ(OS.str(), Row.ClassName);
     EXPECT_NE(Row.Pipelines, 0u) << Row.Name;
   }
 }
@@ -144,24 +163,24 @@ TEST(PassTable, PlaceholdersChangeNothingAndPreserveAll) {
 
     Function &F = *M->getFunction("k");
     PreservedAnalyses PA = PreservedAnalyses::none();
-    const OwnPassInfo *Row = findOwnPass(Name);
+    const OwnPassInfo *Row = findOwnPassByClassName(Name);
     ASSERT_TRUE(Row) << Name;
     switch (Row->Unit) {
     case PassUnit::Module: {
       ModulePassManager MPM;
-      ASSERT_TRUE(addOwnModulePass(Name, MPM, *TM));
+      ASSERT_TRUE(addOwnModulePass(Row->Name, MPM, *TM));
       PA = MPM.run(*M, MAM);
       break;
     }
     case PassUnit::Function: {
       FunctionPassManager FPM;
-      ASSERT_TRUE(addOwnFunctionPass(Name, FPM, *TM));
+      ASSERT_TRUE(addOwnFunctionPass(Row->Name, FPM, *TM));
       PA = FPM.run(F, FAM);
       break;
     }
     case PassUnit::Loop: {
       LoopPassManager LPM;
-      ASSERT_TRUE(addOwnLoopPass(Name, LPM, *TM));
+      ASSERT_TRUE(addOwnLoopPass(Row->Name, LPM, *TM));
       FunctionPassManager FPM;
       FPM.addPass(createFunctionToLoopPassAdaptor(std::move(LPM)));
       // The adaptor's own loop canonicalisation may report changes; only

@@ -368,8 +368,9 @@ TEST(PipelineOrder, TableAgreesWithThePipelines) {
   // The loop pass runs only on loops.
   OpenCL.insert("LoopReorderInsertElementsPass");
   for (const OwnPassInfo &Row : getOwnPassTable()) {
-    EXPECT_EQ(Graphics.count(Row.Name) != 0, (Row.Pipelines & InGraphics) != 0) << Row.Name;
-    EXPECT_EQ(OpenCL.count(Row.Name) != 0, (Row.Pipelines & InOpenCL) != 0) << Row.Name;
+    std::string Class = Row.ClassName.str();
+    EXPECT_EQ(Graphics.count(Class) != 0, (Row.Pipelines & InGraphics) != 0) << Row.Name;
+    EXPECT_EQ(OpenCL.count(Class) != 0, (Row.Pipelines & InOpenCL) != 0) << Row.Name;
   }
 }
 
