@@ -130,19 +130,19 @@ int32_t FormatVersionMessage(uint32_t Version, uint32_t DeprecationVersion, uint
   uint32_t Deprecated = versionWordDeprecated(Word);
   uint32_t Removed = versionWordRemoved(Word);
   if (Removed && Version >= Removed) {
-    StrBufPrintf(Out, "deleted as of language version %u\n", Removed);
+    StrBufPrintf(Out, getDiagText(DiagId::VersionDeleted), Removed);
     return -1;
   }
   if (!First) {
-    StrBufPrintf(Out, "not supported\n");
+    StrBufPrintf(Out, "%s", getDiagText(DiagId::VersionNeverAvailable));
     return -1;
   }
   if (Version < First) {
-    StrBufPrintf(Out, "requires language version %u\n", First);
+    StrBufPrintf(Out, getDiagText(DiagId::VersionRequired), First);
     return -1;
   }
   if (Deprecated && Deprecated <= Version) {
-    StrBufPrintf(Out, "deprecated as of language version %u\n", Deprecated);
+    StrBufPrintf(Out, getDiagText(DiagId::VersionDeprecated), Deprecated);
     return Deprecated > DeprecationVersion ? 1 : -1;
   }
   return 0;
@@ -155,7 +155,7 @@ bool CheckFeatureVersionAndReport(GLSLInfoLog *Log, const ScannerToken *Token, u
   StrBuf Buf;
   StrBufInitFixed(&Buf, Text, sizeof(Text));
   int32_t Result = FormatVersionMessage(Version, DeprecationVersion, Word, Name, Extra, &Buf);
-  InfoLogAddVersionMessage(Result, Log, Token, "%s", Text);
+  InfoLogAddVersionMessage(Result, Log, Token, getDiagText(DiagId::FeatureVersion), Text);
   return Result != -1;
 }
 
@@ -217,10 +217,8 @@ bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets, Str
       return true;
     ExtensionSetAdd(Sets.used, Other);
     if (Message)
-      StrBufPrintf(Message,
-                   "'' : extension '%s' cannot be enabled while '%s' is "
-                   "enabled.\n",
-                   getExtensionName(Extension), getExtensionName(Other));
+      StrBufPrintf(Message, getDiagText(DiagId::ExtensionConflict), getExtensionName(Extension),
+                   getExtensionName(Other));
     return false;
   };
   switch (Extension) {
@@ -234,10 +232,8 @@ bool checkExtensionDependencies(uint32_t Extension, GLSLExtensionSets &Sets, Str
       return true;
     }
     if (Message)
-      StrBufPrintf(Message,
-                   "'' : extension '%s' requires extension '%s' to be "
-                   "enabled.\n",
-                   getExtensionName(Extension), getExtensionName(EXT_ARB_shader_image_load_store));
+      StrBufPrintf(Message, getDiagText(DiagId::ExtensionRequires), getExtensionName(Extension),
+                   getExtensionName(EXT_ARB_shader_image_load_store));
     return false;
   default:
     return true;

@@ -197,6 +197,34 @@ void InfoLogAddWarningAt(GLSLInfoLog *Log, const ScannerToken *Token, const char
 }
 #undef PXC_FORWARD_MESSAGE
 
+static void AddDiagMessage(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, va_list Args) {
+  switch (getDiagKind(Id)) {
+  case DiagKind::Error:
+    InfoLogAddMessage(Log, kInfoLogError, Token, getDiagText(Id), Args);
+    return;
+  case DiagKind::Warning:
+    InfoLogAddMessage(Log, kInfoLogWarning, Token, getDiagText(Id), Args);
+    return;
+  case DiagKind::Internal:
+    CountInternalError(Log);
+    return;
+  }
+}
+
+void InfoLogAddDiag(GLSLInfoLog *Log, DiagId Id, ...) {
+  va_list Args;
+  va_start(Args, Id);
+  AddDiagMessage(Log, nullptr, Id, Args);
+  va_end(Args);
+}
+
+void InfoLogAddDiagAt(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, ...) {
+  va_list Args;
+  va_start(Args, Id);
+  AddDiagMessage(Log, Token, Id, Args);
+  va_end(Args);
+}
+
 void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *Token,
                               const char *Format, ...) {
   if (!Format || !*Format || (Result != 1 && Result != -1))

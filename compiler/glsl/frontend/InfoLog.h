@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/GLSLDiagnostics.h"
 #include "glsl/frontend/GLSLFrontendTypes.h"
 
 #include <cstdarg>
@@ -81,6 +82,12 @@ void InfoLogAddErrorAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *
     __attribute__((format(printf, 3, 4)));
 void InfoLogAddWarningAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...)
     __attribute__((format(printf, 3, 4)));
+// The message of a row of GLSLDiagnostics.def, formatted with the
+// arguments, as an error or a warning by the row's kind. The front end
+// reports every message this way. An internal row is not a log message: it
+// is only counted as an internal error.
+void InfoLogAddDiag(GLSLInfoLog *Log, DiagId Id, ...);
+void InfoLogAddDiagAt(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, ...);
 // Version-check result: 0 nothing, 1 warning, -1 error, other values nothing.
 // An empty format adds nothing either.
 void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *Token,

@@ -124,8 +124,7 @@ bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, ui
         (!std::strcmp(Tok.text, "packed") || !std::strcmp(Tok.text, "row_major")) &&
         isAcceptedLayoutWord(Tokens, Count, I))
       continue;
-    InfoLogAddError(Log, "%d:%d:%d reserved keyword '%s'.\n", Tok.sourceString, Tok.line,
-                    Tok.column, Tok.text);
+    InfoLogAddDiag(Log, DiagId::ReservedKeyword, Tok.sourceString, Tok.line, Tok.column, Tok.text);
     Ok = false;
   }
   return Ok;

@@ -205,13 +205,10 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
           Tokens[N++] = *T;
   }
   if (Open)
-    InfoLogAddError(Log, "Premature end of source; preprocessor expected #endif\n");
+    InfoLogAddDiag(Log, DiagId::MissingEndif);
   const uint32_t NoRange[2] = {0, 0};
   if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Unit->version)) {
-    InfoLogAddError(Log,
-                    " (Default) version %u is not supported in the current "
-                    "context\n",
-                    Unit->version);
+    InfoLogAddDiag(Log, DiagId::DefaultVersionUnsupported, Unit->version);
     Ok = false;
   }
   // Nodes made beyond the pool's chunk are freed only from the free list.
@@ -243,8 +240,8 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     if (T.code == TK_Invalid) {
       unsigned char Byte = T.lineStart ? static_cast<unsigned char>(T.lineStart[T.column]) : 0;
       char ByteText[5];
-      InfoLogAddError(Log, "%d:%d:%d '%s' is an invalid character.\n", T.sourceString, T.line,
-                      T.column, MessageByteText(Byte, ByteText));
+      InfoLogAddDiag(Log, DiagId::InvalidCharacter, T.sourceString, T.line, T.column,
+                     MessageByteText(Byte, ByteText));
       continue;
     }
     if (T.code == TK_LineBreak || T.code == TK_Blank)
@@ -267,7 +264,7 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
   GLSLCompilerState *State = Data->state;
   GLSLInfoLog *Log = StateInfoLog(State);
   if (Request->unitCount == 0 || !Request->stringCounts || !Request->strings) {
-    InfoLogAddError(Log, "No source code supplied.\n");
+    InfoLogAddDiag(Log, DiagId::NoSource);
     return false;
   }
   auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));

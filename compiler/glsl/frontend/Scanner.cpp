@@ -168,10 +168,7 @@ const char *Scanner::continuedLineBreak(const char *Backslash, const char *End, 
   if (R >= End || *R != '\n')
     return nullptr;
   if (SawBlank)
-    InfoLogAddWarning(Log,
-                      "%d:%d:%d '%c' backslash and newline separated by "
-                      "space.\n",
-                      StringIndex, WarnLine, WarnColumn, '\\');
+    InfoLogAddDiag(Log, DiagId::BackslashNewlineSpace, StringIndex, WarnLine, WarnColumn, '\\');
   return R;
 }
 
@@ -272,7 +269,7 @@ void Scanner::scanIdentifier(const char *End) {
         PieceStart = Q;
         continue;
       }
-      InfoLogAddError(Log, "stray '\\' in program\n");
+      InfoLogAddDiag(Log, DiagId::StrayBackslash);
       if (Cut ? !AppendPiece(PieceStart, Q) : false)
         return;
       if (Cut ? !setText(Pieces, Assembled) : !setText(Start, size_t(Q - Start)))
@@ -339,9 +336,9 @@ void Scanner::scanNumber(const char *End) {
     }
     bool FloatShape = Fraction || Exponent;
     if (Octal && !FloatShape && Digits < End && (*Digits == '8' || *Digits == '9')) {
-      InfoLogAddError(Log, "%d:%d:%d invalid number literal '%.*s'.\n", StringIndex, Line,
-                      static_cast<int>(Start - LineStart), static_cast<int>(Digits - Start + 1),
-                      Start);
+      InfoLogAddDiag(Log, DiagId::InvalidNumberLiteral, StringIndex, Line,
+                     static_cast<int>(Start - LineStart), static_cast<int>(Digits - Start + 1),
+                     Start);
       P = Digits + 1;
       return;
     }
@@ -375,9 +372,9 @@ void Scanner::scanNumber(const char *End) {
     return;
   }
   if (!AnyDigit || (Digits < End && isWordChar(*Digits))) {
-    InfoLogAddError(Log, "%d:%d:%d invalid number literal '%.*s'.\n", StringIndex, Line,
-                    static_cast<int>(Start - LineStart),
-                    static_cast<int>(Digits - Start + (Digits < End ? 1 : 0)), Start);
+    InfoLogAddDiag(Log, DiagId::InvalidNumberLiteral, StringIndex, Line,
+                   static_cast<int>(Start - LineStart),
+                   static_cast<int>(Digits - Start + (Digits < End ? 1 : 0)), Start);
     P = Digits < End ? Digits + 1 : End;
     return;
   }
@@ -391,10 +388,8 @@ void Scanner::scanNumber(const char *End) {
 void Scanner::scanBackslash(const char *End) {
   const char *Backslash = P;
   if (!continuationAvailable()) {
-    InfoLogAddError(Log,
-                    "%d:%d:%d line continuation is not supported for this "
-                    "shader.\n",
-                    StringIndex, Line, static_cast<int>(Backslash - LineStart));
+    InfoLogAddDiag(Log, DiagId::LineContinuationUnsupported, StringIndex, Line,
+                   static_cast<int>(Backslash - LineStart));
     setConstantText(TK_Backslash, "\\");
     completeSlot();
     ++P;
@@ -682,8 +677,8 @@ void Scanner::scanString(const char *Str, const char *End) {
       slot().textSize = 1;
       if (!(DirectiveLine && Byte >= 128)) {
         char ByteText[5];
-        InfoLogAddWarning(Log, "%d:%d:%d '%s' is an invalid character.\n", StringIndex, Line,
-                          static_cast<int>(P - LineStart), MessageByteText(Byte, ByteText));
+        InfoLogAddDiag(Log, DiagId::InvalidCharacterWarning, StringIndex, Line,
+                       static_cast<int>(P - LineStart), MessageByteText(Byte, ByteText));
       }
       completeSlot();
       ++P;
@@ -713,7 +708,7 @@ bool Scanner::run(const char *const *Strings, uint32_t StringCount, ScannerToken
   if (Failed)
     return false;
   if (Comment != NotInComment)
-    InfoLogAddError(Log, "Reached end of source inside a comment!\n");
+    InfoLogAddDiag(Log, DiagId::CommentAtEnd);
   if (!reserveSlot())
     return false;
   slot().code = TK_EndOfTokens;

@@ -86,6 +86,51 @@ TEST_F(LogFixture, FormatsWithAndWithoutToken) {
   EXPECT_EQ(InfoLogGetMessage(log.get(), 1)->lineStart, nullptr);
 }
 
+// Messages named by id take the row's text and kind; internal rows never
+// reach the log.
+TEST_F(LogFixture, DiagnosticsTakeTextAndKindFromTheTable) {
+  ScannerToken Token = TokenAt(1, 4, 2);
+  struct {
+    DiagId Id;
+    const char *Arg;
+    const char *Line;
+  } Cases[] = {
+      {DiagId::PPTooManyArgs, "F", "ERROR: 1:4: 'F' : Too many args for macro\n"},
+      {DiagId::PPUndefPredefined, "__LINE__",
+       "WARNING: 1:4: Cannot undefine the predefined macro '__LINE__'\n"},
+      {DiagId::PPExtensionUnsupportedWarning, "GL_x",
+       "WARNING: 1:4: Extension GL_x not supported\n"},
+      {DiagId::PPExtensionUnsupported, "GL_x", "ERROR: 1:4: Extension GL_x not supported\n"},
+  };
+  for (const auto &C : Cases)
+    InfoLogAddDiagAt(log.get(), &Token, C.Id, C.Arg);
+  InfoLogAddDiag(log.get(), DiagId::NoSource);
+  InfoLogAddDiag(log.get(), DiagId::PPExprChildWas, "x");
+  ASSERT_EQ(log->stored, 5u);
+  for (uint32_t I = 0; I < 4; ++I)
+    EXPECT_EQ(text(I), Cases[I].Line) << getDiagName(Cases[I].Id);
+  EXPECT_EQ(text(4), std::string("ERROR: ") + getDiagText(DiagId::NoSource));
+  EXPECT_EQ(log->errors, 3u);
+  EXPECT_EQ(log->warnings, 2u);
+  EXPECT_EQ(log->internalErrors, 1u);
+}
+
+TEST(DiagnosticsTableTest, EveryRowHasANameAKindAndAText) {
+  for (uint32_t I = 0; I < NumGLSLDiags; ++I) {
+    DiagId Id = static_cast<DiagId>(I);
+    ASSERT_NE(getDiagName(Id), nullptr) << I;
+    EXPECT_GT(std::strlen(getDiagText(Id)), 0u) << getDiagName(Id);
+    DiagKind Kind = getDiagKind(Id);
+    EXPECT_TRUE(Kind == DiagKind::Error || Kind == DiagKind::Warning || Kind == DiagKind::Internal);
+  }
+  EXPECT_STREQ(getDiagName(DiagId::PPTooFewArgs), "PPTooFewArgs");
+  EXPECT_EQ(getDiagKind(DiagId::PPPragmaSyntax), DiagKind::Warning);
+  DiagId Outside = static_cast<DiagId>(NumGLSLDiags);
+  EXPECT_EQ(getDiagName(Outside), nullptr);
+  EXPECT_STREQ(getDiagText(Outside), "");
+  EXPECT_EQ(getDiagKind(Outside), DiagKind::Internal);
+}
+
 TEST_F(LogFixture, LongMessageIsCutTo399Characters) {
   std::string LongText(1000, 'm');
   InfoLogAddError(log.get(), "%s", LongText.c_str());

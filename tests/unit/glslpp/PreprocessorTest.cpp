@@ -171,7 +171,7 @@ TEST_F(PreprocessorTest, MalformedExpressionWritesNothingToStandardOutput) {
   off_t Size = lseek(Capture, 0, SEEK_END);
   close(Capture);
   unlink(Path);
-  EXPECT_TRUE(R.hasMessage("Syntax error (3)\n"));
+  EXPECT_TRUE(R.hasMessage(getDiagText(DiagId::PPExprIncomplete)));
   EXPECT_EQ(Size, 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
 TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {
   PPResult R = run("\n\n#elif 1\n");
   ASSERT_FALSE(R.Messages.empty());
-  EXPECT_EQ(R.Messages[0], "ERROR: 0:3: '' : syntax error #elif mismatch\n");
+  EXPECT_EQ(R.Messages[0], std::string("ERROR: 0:3: ") + getDiagText(DiagId::PPElifMismatch));
 }
 
 TEST_F(PreprocessorTest, LineDirectiveDependsOnVersion) {
@@ -230,7 +230,7 @@ TEST_F(PreprocessorTest, ConditionalDepthIsLimited) {
   for (int I = 0; I < 256; ++I)
     TooDeep += "#if 1\n";
   PPResult D = run(TooDeep);
-  EXPECT_TRUE(D.hasMessage("Max number of nested #if's is 255\n"));
+  EXPECT_TRUE(D.hasMessage(getDiagText(DiagId::PPNestedIfLimit)));
 }
 
 TEST_F(PreprocessorTest, HostileSourcesAreBounded) {
@@ -285,13 +285,13 @@ TEST_F(PreprocessorTest, ExtensionDirective) {
   EXPECT_TRUE(R.Ok);
   EXPECT_FALSE(ExtensionSetHas(Data.state->enabledExtensions, EXT_EXT_shader_io_blocks));
   R = run("#extension all : require\n");
-  EXPECT_TRUE(R.hasMessage("'' : extension 'all' cannot have 'require' or 'enable' behaviour\n"));
+  EXPECT_TRUE(R.hasMessage(getDiagText(DiagId::PPExtensionAllEnabled)));
   R = run("#extension GL_ARB_texture_rectangle : sometimes\n");
   EXPECT_TRUE(R.hasMessage("'' : behaviour 'sometimes' is not supported\n"));
   R = run("#extension GL_ARB_texture_rectangle\n");
-  EXPECT_TRUE(R.hasMessage("'' : ':' missing after extension name\n"));
+  EXPECT_TRUE(R.hasMessage(getDiagText(DiagId::PPExtensionNoColon)));
   R = run("#extension\n");
-  EXPECT_TRUE(R.hasMessage("'' : extension name not specified\n"));
+  EXPECT_TRUE(R.hasMessage(getDiagText(DiagId::PPExtensionNoName)));
 }
 
 TEST_F(PreprocessorTest, DumpShowsDirectivesAndTokens) {

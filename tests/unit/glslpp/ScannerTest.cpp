@@ -90,7 +90,7 @@ TEST_F(ScannerTest, LinesAndPositions) {
   EXPECT_EQ(scan({"x /* open", "still */ y"}, 0, 110), "440:x 440:y");
   EXPECT_EQ(Log->errors, 0u);
   scan({"x /* never closed"}, 0, 110);
-  EXPECT_EQ(messages().back(), "ERROR: Reached end of source inside a comment!\n");
+  EXPECT_EQ(messages().back(), std::string("ERROR: ") + getDiagText(DiagId::CommentAtEnd));
 }
 
 TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {

@@ -18,7 +18,7 @@ namespace pxc {
 
 bool UnitPreprocessor::pushConditional(PPToken *At, bool Value) {
   if (Depth >= MaxConditionalDepth) {
-    InfoLogAddErrorAt(Log, At, "Max number of nested #if's is 255\n");
+    InfoLogAddDiagAt(Log, At, DiagId::PPNestedIfLimit);
     return false;
   }
   bool EnclosingActive = active();
@@ -34,7 +34,7 @@ bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value
   *Parsed = false;
   PPToken *First = NextSignificantPPToken(Word, End);
   if (!First || First == End) {
-    InfoLogAddErrorAt(Log, Word, "invalid integer constant expression\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPInvalidIntegerExpression);
     return false;
   }
   PPToken *Last = End->previous;
@@ -63,7 +63,7 @@ bool UnitPreprocessor::processIf(PPToken *Word, PPToken *End, bool IsElif) {
   if (!IsElif) {
     if (!active()) {
       if (Depth >= MaxConditionalDepth) {
-        InfoLogAddErrorAt(Log, Word, "Max number of nested #if's is 255\n");
+        InfoLogAddDiagAt(Log, Word, DiagId::PPNestedIfLimit);
         return false;
       }
       States[++Depth] = 3;
@@ -79,12 +79,12 @@ bool UnitPreprocessor::processIf(PPToken *Word, PPToken *End, bool IsElif) {
   if (Current != Depth && !active())
     return true;
   if (Depth == 0) {
-    InfoLogAddErrorAt(Log, Word, "'' : syntax error #elif mismatch\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPElifMismatch);
     return false;
   }
   uint8_t &S = States[Depth];
   if (S == 1 || S == 4) {
-    InfoLogAddErrorAt(Log, Word, "'' : syntax error #elif after a #else\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPElifAfterElse);
     return false;
   }
   if (S == 6)
@@ -103,7 +103,7 @@ bool UnitPreprocessor::processIf(PPToken *Word, PPToken *End, bool IsElif) {
 bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) {
   if (!active()) {
     if (Depth >= MaxConditionalDepth) {
-      InfoLogAddErrorAt(Log, Word, "Max number of nested #if's is 255\n");
+      InfoLogAddDiagAt(Log, Word, DiagId::PPNestedIfLimit);
       return false;
     }
     States[++Depth] = 3;
@@ -111,11 +111,11 @@ bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) 
   }
   PPToken *Name = NextSignificantPPToken(Word, End);
   if (!Name || Name == End || !isIdentifierLike(Name)) {
-    InfoLogAddErrorAt(Log, Word, "Syntax error, #if[n]def expected an identifier\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPIfdefExpectedIdentifier);
     return false;
   }
   if (NextSignificantPPToken(Name, End)) {
-    InfoLogAddErrorAt(Log, Name, "Syntax error, #if[n]def expected newline after identifier\n");
+    InfoLogAddDiagAt(Log, Name, DiagId::PPIfdefExpectedNewline);
     return false;
   }
   bool Defined = IsMacroDefined(Table, Name->text);
@@ -124,18 +124,18 @@ bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) 
 
 bool UnitPreprocessor::processElse(PPToken *Word, PPToken *End) {
   if (PPToken *Extra = NextSignificantPPToken(Word, End)) {
-    InfoLogAddErrorAt(Log, Extra, "Syntax error, invalid text after #endif\n");
+    InfoLogAddDiagAt(Log, Extra, DiagId::PPTextAfterEndif);
     return false;
   }
   if (Current != Depth && !active())
     return true;
   if (Depth == 0) {
-    InfoLogAddErrorAt(Log, Word, "'' : syntax error #else mismatch\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPElseMismatch);
     return false;
   }
   uint8_t &S = States[Depth];
   if (S == 1 || S == 4) {
-    InfoLogAddErrorAt(Log, Word, "'' : syntax error #else after a #else\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPElseAfterElse);
     return false;
   }
   if (S == 0 || S == 2)
@@ -147,11 +147,11 @@ bool UnitPreprocessor::processElse(PPToken *Word, PPToken *End) {
 
 bool UnitPreprocessor::processEndif(PPToken *Word, PPToken *End) {
   if (Depth == 0) {
-    InfoLogAddErrorAt(Log, Word, "Syntax error, #endif mismatch\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPEndifMismatch);
     return false;
   }
   if (PPToken *Extra = NextSignificantPPToken(Word, End)) {
-    InfoLogAddErrorAt(Log, Extra, "Syntax error, invalid text after #endif\n");
+    InfoLogAddDiagAt(Log, Extra, DiagId::PPTextAfterEndif);
     return false;
   }
   if (Current == Depth)
@@ -165,26 +165,17 @@ bool UnitPreprocessor::processEndif(PPToken *Word, PPToken *End) {
 PPToken *UnitPreprocessor::checkMacroName(PPToken *Word, PPToken *End, bool IsUndef) {
   PPToken *Name = NextSignificantPPToken(Word, End);
   if (!Name || Name == End) {
-    InfoLogAddErrorAt(Log, Word,
-                      IsUndef ? "Syntax error, no parameter specified for #undef\n"
-                              : "Syntax error, no parameter specified for #define\n");
+    InfoLogAddDiagAt(Log, Word, IsUndef ? DiagId::PPUndefNoName : DiagId::PPDefineNoName);
     return nullptr;
   }
   if (!isIdentifierLike(Name)) {
-    InfoLogAddErrorAt(Log, Name,
-                      IsUndef ? "Syntax error, invalid name for #undef\n"
-                              : "Syntax error, invalid name for #define\n");
+    InfoLogAddDiagAt(Log, Name, IsUndef ? DiagId::PPUndefInvalidName : DiagId::PPDefineInvalidName);
     return nullptr;
   }
   if (!std::strncmp(Name->text, "GL_", 3)) {
-    if (IsUndef)
-      InfoLogAddErrorAt(Log, Name, "Syntax error, cannot #undef the predefined macro, %s\n",
-                        Name->text);
-    else
-      InfoLogAddErrorAt(Log, Name,
-                        "Syntax error, cannot #define %s, as GL_ is reserved for "
-                        "predefined macros\n",
-                        Name->text);
+    InfoLogAddDiagAt(Log, Name,
+                     IsUndef ? DiagId::PPUndefReservedName : DiagId::PPDefineReservedName,
+                     Name->text);
     return nullptr;
   }
   return Name;
@@ -195,10 +186,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   if (!Name)
     return false;
   if (Name->textSize - 1 > MaxMacroNameLength) {
-    InfoLogAddErrorAt(Log, Name,
-                      "'%s': macro names cannot be greater than 1024 "
-                      "characters\n",
-                      Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPMacroNameTooLong, Name->text);
     return false;
   }
   // Parameters, when "(" follows the name directly.
@@ -214,14 +202,14 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     } else {
       for (;;) {
         if (!T || T == End || !isIdentifierLike(T)) {
-          InfoLogAddErrorAt(Log, T && T != End ? T : Name, "'%s' : Expected macro argument\n",
-                            Name->text);
+          InfoLogAddDiagAt(Log, T && T != End ? T : Name, DiagId::PPExpectedMacroArgument,
+                           Name->text);
           Ok = false;
           break;
         }
         for (uint32_t I = 0; I < ParamCount; ++I)
           if (!std::strcmp(Params[I], T->text)) {
-            InfoLogAddErrorAt(Log, T, "'%s' : not unique parameter name\n", T->text);
+            InfoLogAddDiagAt(Log, T, DiagId::PPDuplicateParameter, T->text);
             Ok = false;
           }
         if (!Ok)
@@ -240,8 +228,8 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
           break;
         }
         if (!Sep || Sep == End || Sep->code != TK_Comma) {
-          InfoLogAddErrorAt(Log, Sep && Sep != End ? Sep : T, "'%s' : Expected comma or bracket\n",
-                            Name->text);
+          InfoLogAddDiagAt(Log, Sep && Sep != End ? Sep : T, DiagId::PPExpectedCommaOrBracket,
+                           Name->text);
           Ok = false;
           break;
         }
@@ -331,7 +319,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   case AddResult::Identical:
     return true;
   case AddResult::Different:
-    InfoLogAddErrorAt(Log, Name, "Syntax error, '%s' macro redefinition\n", Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPMacroRedefinition, Name->text);
     return false;
   case AddResult::Failed:
     return internalError();
@@ -344,11 +332,11 @@ bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
   if (!Name)
     return false;
   if (!std::strcmp(Name->text, "__LINE__") || !std::strcmp(Name->text, "__FILE__")) {
-    InfoLogAddWarningAt(Log, Name, "Cannot undefine the predefined macro '%s'\n", Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPUndefPredefined, Name->text);
     return false;
   }
   if (PPToken *Extra = NextSignificantPPToken(Name, End)) {
-    InfoLogAddErrorAt(Log, Extra, "Syntax error, extra tokens at end of #undef\n");
+    InfoLogAddDiagAt(Log, Extra, DiagId::PPUndefExtraTokens);
     return false;
   }
   removeMacro(Table, Name->text);
@@ -358,12 +346,12 @@ bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
 bool UnitPreprocessor::processError(PPToken *Word, PPToken *End) {
   PPToken *First = NextSignificantPPToken(Word, End);
   if (!First || First == End || !First->lineStart) {
-    InfoLogAddErrorAt(Log, First && First != End ? First : Word, "%s", "\n");
+    InfoLogAddDiagAt(Log, First && First != End ? First : Word, DiagId::PPErrorDirectiveEmpty);
     return true;
   }
   const char *Start = First->lineStart + First->column;
   size_t Length = std::strcspn(Start, "\r\n");
-  InfoLogAddErrorAt(Log, First, "%.*s\n", static_cast<int>(Length), Start);
+  InfoLogAddDiagAt(Log, First, DiagId::PPErrorDirective, static_cast<int>(Length), Start);
   return true;
 }
 
@@ -379,7 +367,7 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
     return false;
 
   auto Syntax = [&](PPToken *At, int Number) {
-    InfoLogAddErrorAt(Log, At ? At : Word, "'' : syntax error (%d) #line\n", Number);
+    InfoLogAddDiagAt(Log, At ? At : Word, DiagId::PPLineSyntax, Number);
     return false;
   };
   // One operand: [+]number or "(" expression ")".
@@ -389,9 +377,7 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
       bool IsNumber = Number && (Number->code == TK_IntLiteral || Number->code == TK_UintLiteral);
       if (T->code == TK_Dash) {
         if (IsNumber) {
-          InfoLogAddErrorAt(Log, T,
-                            "'' : syntax error (5) #line does not accept "
-                            "negative line number\n");
+          InfoLogAddDiagAt(Log, T, DiagId::PPLineNegative);
           return -1;
         }
         return 6;
@@ -477,7 +463,7 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
       Used += std::snprintf(Line + Used, sizeof(Line) - Used, " %s", T->text);
   };
   auto Warn = [&](const PPToken *At, int Number) {
-    InfoLogAddWarningAt(Log, At, "'' : syntax error #pragma (%d)\n", Number);
+    InfoLogAddDiagAt(Log, At, DiagId::PPPragmaSyntax, Number);
   };
   PPToken *Name = NextSignificantPPToken(Word, End);
   do {
@@ -558,20 +544,16 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
 
 bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefore) {
   if (SeenBefore) {
-    InfoLogAddErrorAt(Log, Word,
-                      "#version must occur before any other statement in the "
-                      "program\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPVersionNotFirst);
     return false;
   }
   PPToken *Number = NextSignificantPPToken(Word, End);
   if (!Number || Number == End) {
-    InfoLogAddErrorAt(Log, Word, "Syntax error, no version number specified for #version\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPVersionNoNumber);
     return false;
   }
   if (Number->code != TK_IntLiteral) {
-    InfoLogAddErrorAt(Log, Number,
-                      "Syntax error, invalid version number supplied for "
-                      "#version\n");
+    InfoLogAddDiagAt(Log, Number, DiagId::PPVersionInvalidNumber);
     return false;
   }
   long Parsed = std::strtol(Number->text, nullptr, 0);
@@ -580,7 +562,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
   const uint32_t NoRange[2] = {0, 0};
   if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Version)) {
     if (!(Version == 100 && Api == GLSLApiDesktop)) {
-      InfoLogAddErrorAt(Log, Number, "Syntax error, version %u not supported\n", Version);
+      InfoLogAddDiagAt(Log, Number, DiagId::PPVersionUnsupported, Version);
       return false;
     }
     Api = GLSLApiES; // the driver writes the unit's API to the compiler data
@@ -595,38 +577,36 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
   if (Profile == End)
     Profile = nullptr;
   if (Profile && !ProfileAllowed) {
-    InfoLogAddErrorAt(Log, Profile, "Syntax error, profile is not supported\n");
+    InfoLogAddDiagAt(Log, Profile, DiagId::PPProfileUnsupported);
     return false;
   }
   if (Profile) {
     if (PPToken *Extra = NextSignificantPPToken(Profile, End)) {
-      InfoLogAddErrorAt(Log, Extra, "Unexpected extra #version parameter\n");
+      InfoLogAddDiagAt(Log, Extra, DiagId::PPVersionExtraParameter);
       return false;
     }
   }
   if (Api == GLSLApiDesktop) {
     if (Profile) {
       if (Profile->code != TK_Identifier) {
-        InfoLogAddErrorAt(Log, Profile, "Unexpected #version parameter\n");
+        InfoLogAddDiagAt(Log, Profile, DiagId::PPVersionBadParameter);
         return false;
       }
       if (textIs(Profile, "compatibility")) {
-        InfoLogAddWarningAt(Log, Profile, "Enabling compatibility-profile for tess testing\n");
+        InfoLogAddDiagAt(Log, Profile, DiagId::PPCompatibilityProfile);
         if (Data)
           Data->compatibility = 1;
         if (!DefineMacroFromStrings(State, "GL_compatibility_profile", "1", Table))
           return false;
       } else if (!textIs(Profile, "core")) {
-        InfoLogAddErrorAt(Log, Profile, "Unexpected #version parameter: %s\n", Profile->text);
+        InfoLogAddDiagAt(Log, Profile, DiagId::PPVersionUnknownProfile, Profile->text);
         return false;
       }
     }
     if (ProfileAllowed && !DefineMacroFromStrings(State, "GL_core_profile", "1", Table))
       return false;
   } else if (ProfileAllowed && !textIs(Profile, "es")) {
-    InfoLogAddErrorAt(Log, Profile ? Profile : Number,
-                      "Syntax error, es must be presented after version "
-                      "number\n");
+    InfoLogAddDiagAt(Log, Profile ? Profile : Number, DiagId::PPVersionMissingEs);
     return false;
   }
   Unit->version = Version;
@@ -659,9 +639,9 @@ bool UnitPreprocessor::processDirective(PPToken *Start, PPToken *End, bool SeenB
     return true; // a lone "#"
   if (Word->code != TK_Identifier) {
     if (Word->text && *Word->text)
-      InfoLogAddErrorAt(Log, Word, "'' : Invalid directive %s\n", Word->text);
+      InfoLogAddDiagAt(Log, Word, DiagId::PPInvalidDirective, Word->text);
     else
-      InfoLogAddErrorAt(Log, Word, "'' : Invalid directive\n");
+      InfoLogAddDiagAt(Log, Word, DiagId::PPInvalidDirectiveNoText);
     return false;
   }
   const char *Name = Word->text;
@@ -693,7 +673,7 @@ bool UnitPreprocessor::processDirective(PPToken *Start, PPToken *End, bool SeenB
     return ProcessExtensionDirective(State, Unit, Api, Pool, Start, End, Dump);
   if (!std::strcmp(Name, "version"))
     return processVersion(Word, End, SeenBefore);
-  InfoLogAddErrorAt(Log, Word, "'' : Invalid directive %s\n", Name);
+  InfoLogAddDiagAt(Log, Word, DiagId::PPInvalidDirective, Name);
   return false;
 }
 
@@ -726,17 +706,17 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
   PPToken *Word = NextSignificantPPToken(DirectiveStart, DirectiveEnd);
   PPToken *Name = NextSignificantPPToken(Word, DirectiveEnd);
   if (!Name) {
-    InfoLogAddErrorAt(Log, Word, "'' : extension name not specified\n");
+    InfoLogAddDiagAt(Log, Word, DiagId::PPExtensionNoName);
     return false;
   }
   PPToken *Colon = NextSignificantPPToken(Name, DirectiveEnd);
   if (!Colon || Colon->code != TK_Colon) {
-    InfoLogAddErrorAt(Log, Colon ? Colon : Name, "'' : ':' missing after extension name\n");
+    InfoLogAddDiagAt(Log, Colon ? Colon : Name, DiagId::PPExtensionNoColon);
     return false;
   }
   PPToken *How = NextSignificantPPToken(Colon, DirectiveEnd);
   if (!How) {
-    InfoLogAddErrorAt(Log, Colon, "'' : behaviour for extension not specified\n");
+    InfoLogAddDiagAt(Log, Colon, DiagId::PPExtensionNoBehaviour);
     return false;
   }
 
@@ -756,24 +736,22 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
     if (IsAll) {
       if (B == ExtensionBehaviour::Warn)
         break;
-      InfoLogAddErrorAt(Log, Name,
-                        "'' : extension 'all' cannot have 'require' or "
-                        "'enable' behaviour\n");
+      InfoLogAddDiagAt(Log, Name, DiagId::PPExtensionAllEnabled);
       return false;
     }
     if (!Supported) {
       if (B == ExtensionBehaviour::Require) {
-        InfoLogAddErrorAt(Log, Name, "Extension %s not supported\n", NameText);
+        InfoLogAddDiagAt(Log, Name, DiagId::PPExtensionUnsupported, NameText);
         return false;
       }
-      InfoLogAddWarningAt(Log, Name, "Extension %s not supported\n", NameText);
+      InfoLogAddDiagAt(Log, Name, DiagId::PPExtensionUnsupportedWarning, NameText);
       return true;
     }
     char Text[256];
     StrBuf Message;
     StrBufInitFixed(&Message, Text, sizeof(Text));
     if (!checkExtensionDependencies(Number, Sets, &Message)) {
-      InfoLogAddErrorAt(Log, Name, "%s", Text);
+      InfoLogAddDiagAt(Log, Name, DiagId::PPExtensionDependency, Text);
       return false;
     }
     enableExtensionWithImplied(Sets.enabled, Number);
@@ -788,13 +766,13 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
       break;
     }
     if (!Supported) {
-      InfoLogAddWarningAt(Log, Name, "Extension %s not supported\n", NameText);
+      InfoLogAddDiagAt(Log, Name, DiagId::PPExtensionUnsupportedWarning, NameText);
       return true;
     }
     disableExtensionWithDependents(Sets.enabled, Number);
     break;
   case ExtensionBehaviour::Unknown:
-    InfoLogAddErrorAt(Log, How, "'' : behaviour '%s' is not supported\n", HowText);
+    InfoLogAddDiagAt(Log, How, DiagId::PPExtensionBadBehaviour, HowText);
     return false;
   }
 

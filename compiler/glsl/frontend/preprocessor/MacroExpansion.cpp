@@ -172,14 +172,14 @@ bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
   if (Paren)
     Name = NextSignificantPPToken(Name, *Last);
   if (!Name || !isIdentifierLike(Name)) {
-    InfoLogAddErrorAt(Log, T, "'defined' : expected define name\n");
+    InfoLogAddDiagAt(Log, T, DiagId::PPDefinedExpectedName);
     return false;
   }
   PPToken *End = Name;
   if (Paren) {
     End = NextSignificantPPToken(Name, *Last);
     if (!End || End->code != TK_RightParen) {
-      InfoLogAddErrorAt(Log, T, "'defined' : expected right bracket\n");
+      InfoLogAddDiagAt(Log, T, DiagId::PPDefinedExpectedParen);
       return false;
     }
   }
@@ -303,7 +303,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       break;
   }
   if (!*Close) {
-    InfoLogAddErrorAt(Log, Name, "'%s' : Expected comma or bracket\n", Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPExpectedCommaOrBracket, Name->text);
     return false;
   }
   return true;
@@ -316,17 +316,17 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
   Args->Given =
       (M->paramCount == 0 && Args->Count == 1 && A[0].Last == A[0].Head) ? 0 : Args->Count;
   if (Args->Given > M->paramCount) {
-    InfoLogAddErrorAt(Log, Name, "'%s' : Too many args for macro\n", Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPTooManyArgs, Name->text);
     return false;
   }
   if (Args->Given < M->paramCount) {
-    InfoLogAddErrorAt(Log, Name, "'%s' : Too few args for macro\n", Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPTooFewArgs, Name->text);
     return false;
   }
   if (Args->Given > 1)
     for (uint32_t I = 0; I < Args->Given; ++I)
       if (A[I].Last == A[I].Head) {
-        InfoLogAddErrorAt(Log, Name, "'%s' : Expected macro parameter\n", Name->text);
+        InfoLogAddDiagAt(Log, Name, DiagId::PPExpectedMacroParameter, Name->text);
         return false;
       }
   return true;
@@ -335,7 +335,7 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
 // Every argument is fully expanded before substitution.
 bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth) {
   if (NestDepth + 1 >= MaxMacroNestingDepth && Args->Given) {
-    InfoLogAddErrorAt(Log, Name, "'%s' : macro arguments nested too deeply\n", Name->text);
+    InfoLogAddDiagAt(Log, Name, DiagId::PPArgumentsTooDeep, Name->text);
     ExpansionFailed = true;
     return false;
   }

@@ -164,8 +164,8 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
     }
     return Operands.push(Node);
   };
-  auto Fail = [&](const PPToken *At, const char *Format, const char *Arg) {
-    InfoLogAddErrorAt(Log, At, Format, Arg);
+  auto Fail = [&](const PPToken *At, DiagId Id, const char *Arg) {
+    InfoLogAddDiagAt(Log, At, Id, Arg);
     Ok = false;
   };
 
@@ -175,7 +175,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
     uint32_t Code = T->code;
     if (isOperand(Code)) {
       if (!ExpectOperand) {
-        Fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
+        Fail(T, DiagId::PPExprUnexpected, textOf(T));
         break;
       }
       int32_t Node = addNode(Out, T, false);
@@ -189,7 +189,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
     }
     if (Code == TK_LeftParen) {
       if (!ExpectOperand) {
-        Fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
+        Fail(T, DiagId::PPExprUnexpected, textOf(T));
         break;
       }
       if (!PushOp({T, false, true})) {
@@ -212,7 +212,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
         }
       }
       if (!Found && Ok)
-        Fail(T, "Syntax error, unexpected ')'\n", "");
+        Fail(T, DiagId::PPExprUnexpectedParen, "");
       ExpectOperand = false;
       continue;
     }
@@ -225,7 +225,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
     }
     int Precedence = binaryPrecedence(Code);
     if (!Precedence || ExpectOperand) {
-      Fail(T, "Syntax error, unexpected '%s'\n", textOf(T));
+      Fail(T, DiagId::PPExprUnexpected, textOf(T));
       break;
     }
     while (OpCount && !Ops[OpCount - 1].Paren && Ok) {
@@ -246,7 +246,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
   }
   while (Ok && OpCount) {
     if (Ops[OpCount - 1].Paren) {
-      Fail(Ops[OpCount - 1].Token, "Syntax error, expected ')'\n", "");
+      Fail(Ops[OpCount - 1].Token, DiagId::PPExprExpectedParen, "");
       break;
     }
     if (!Reduce()) {
@@ -266,7 +266,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
   // Like the other evaluation errors, a malformed tree is also counted as
   // an internal error.
   if (Expr.Root < 0 || uint32_t(Expr.Root) >= Expr.Count) {
-    InfoLogAddError(Log, "Syntax error\n");
+    InfoLogAddDiag(Log, DiagId::PPExprSyntax);
     CountInternalError(Log);
     return false;
   }
@@ -302,7 +302,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
       PPValue V = {0, false};
       if (N.Code == TK_Identifier) {
         if (Api == 1) {
-          InfoLogAddErrorAt(Log, N.Token, "Syntax error : unexpected %s\n", textOf(N.Token));
+          InfoLogAddDiagAt(Log, N.Token, DiagId::PPExprIdentifierInES, textOf(N.Token));
           Internal();
           break;
         }
@@ -324,9 +324,10 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
     bool Complete =
         Unary ? N.Operands[0] >= 0 && N.Operands[1] < 0 : N.Operands[0] >= 0 && N.Operands[1] >= 0;
     if (!Complete) {
-      InfoLogAddErrorAt(Log, N.Token, "Syntax error (3)\n");
+      InfoLogAddDiagAt(Log, N.Token, DiagId::PPExprIncomplete);
       if (N.Operands[0] >= 0)
-        FrontEndDebugMessage("Child was '%s'\n", textOf(Expr.Nodes[N.Operands[0]].Token));
+        FrontEndDebugMessage(getDiagText(DiagId::PPExprChildWas),
+                             textOf(Expr.Nodes[N.Operands[0]].Token));
       Internal();
       break;
     }
@@ -351,7 +352,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
         V = {V.Bits == 0 ? 1u : 0u, false};
         break;
       default:
-        InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
+        InfoLogAddDiagAt(Log, N.Token, DiagId::PPExprSyntax);
         Internal();
         break;
       }
@@ -397,9 +398,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
     case TK_Slash:
     case TK_Percent:
       if (R.Bits == 0) {
-        InfoLogAddErrorAt(Log, N.Token,
-                          "Syntax error (division by zero in preprocessor "
-                          "expression)\n");
+        InfoLogAddDiagAt(Log, N.Token, DiagId::PPExprDivisionByZero);
         Internal();
         break;
       }
@@ -450,7 +449,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
       Result = {R.Bits != 0, false};
       break;
     default:
-      InfoLogAddErrorAt(Log, N.Token, "Syntax error\n");
+      InfoLogAddDiagAt(Log, N.Token, DiagId::PPExprSyntax);
       Internal();
       break;
     }

@@ -119,8 +119,7 @@ bool UnitPreprocessor::chargeBudget(const PPToken *At, uint32_t Tokens) {
     return true;
   }
   if (!BudgetReported)
-    InfoLogAddErrorAt(Log, At, "'%s' : macro expansion exceeds the limit of %u tokens\n",
-                      At->text ? At->text : "", ExpansionBudget);
+    InfoLogAddDiagAt(Log, At, DiagId::PPExpansionLimit, At->text ? At->text : "", ExpansionBudget);
   BudgetReported = true;
   ExpansionFailed = true;
   return false;
