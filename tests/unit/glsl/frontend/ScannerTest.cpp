@@ -41,12 +41,6 @@ protected:
     ArenaFree(&Arena);
     return Out;
   }
-  std::vector<std::string> messages() {
-    std::vector<std::string> M;
-    for (uint32_t I = 0; I < Log->stored; ++I)
-      M.push_back(InfoLogGetMessage(Log, I)->text.text);
-    return M;
-  }
   uint32_t LastCount = 0, LastApi = 0, LastVersion = 0, LastEndCode = 0;
 };
 
@@ -76,7 +70,7 @@ TEST_F(ScannerTest, OperatorsAndLiterals) {
 
 TEST_F(ScannerTest, InvalidNumbersResumeAfterTheDigits) {
   EXPECT_EQ(scan({"1f 12abc 018 0x"}, 0, 330), "440:bc");
-  std::vector<std::string> M = messages();
+  std::vector<std::string> M = logMessages();
   ASSERT_EQ(M.size(), 4u);
   EXPECT_EQ(M[0], "ERROR: 0:1:0 invalid number literal '1f'.\n");
   EXPECT_EQ(M[1], "ERROR: 0:1:3 invalid number literal '12a'.\n");
@@ -90,7 +84,7 @@ TEST_F(ScannerTest, LinesAndPositions) {
   EXPECT_EQ(scan({"x /* open", "still */ y"}, 0, 110), "440:x 440:y");
   EXPECT_EQ(Log->errors, 0u);
   scan({"x /* never closed"}, 0, 110);
-  EXPECT_EQ(messages().back(), std::string("ERROR: ") + getDiagText(DiagId::CommentAtEnd));
+  EXPECT_EQ(logMessages().back(), std::string("ERROR: ") + getDiagText(DiagId::CommentAtEnd));
 }
 
 TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
@@ -102,12 +96,12 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
             "440:enable 440:abcd");
   EXPECT_EQ(Log->errors, 0u);
   EXPECT_EQ(scan({"ab\\\ncd"}, 0, 110), "440:ab 409:\\ 440:cd");
-  EXPECT_EQ(messages().back(),
+  EXPECT_EQ(logMessages().back(),
             "ERROR: 0:1:2 line continuation is not supported for this shader.\n");
   InfoLogFree(Log);
   InfoLogInit(Log);
   EXPECT_EQ(scan({"ab\\  \ncd"}, 0, 330), "440:abcd");
-  EXPECT_EQ(messages().back(), "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
+  EXPECT_EQ(logMessages().back(), "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
 }
 
 TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
@@ -127,7 +121,7 @@ TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
 
 TEST_F(ScannerTest, InvalidCharactersAndEdgeInputs) {
   scan({"a $ \x01"}, 0, 110);
-  std::vector<std::string> M = messages();
+  std::vector<std::string> M = logMessages();
   ASSERT_EQ(M.size(), 2u);
   EXPECT_EQ(M[0], "WARNING: 0:1:2 '$' is an invalid character.\n");
   EXPECT_EQ(M[1], "WARNING: 0:1:4 '\\x01' is an invalid character.\n");

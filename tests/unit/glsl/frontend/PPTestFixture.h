@@ -102,9 +102,7 @@ protected:
       if (T.text)
         T.text = strdup(T.text), Owned.push_back(const_cast<char *>(T.text));
     FreeTokenStream(Stream);
-    for (uint32_t I = 0; I < Log->stored; ++I)
-      if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
-        R.Messages.push_back(M->text.text ? M->text.text : "");
+    R.Messages = logMessages();
     R.Errors = Log->errors;
     R.Warnings = Log->warnings;
     R.InternalErrors = Log->internalErrors;
@@ -114,6 +112,14 @@ protected:
     Data.dumpCallback = nullptr;
     Data.dumpUserData = nullptr;
     return R;
+  }
+  // The texts of the messages in the log.
+  std::vector<std::string> logMessages() const {
+    std::vector<std::string> Messages;
+    for (uint32_t I = 0; I < Log->stored; ++I)
+      if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
+        Messages.push_back(M->text.text ? M->text.text : "");
+    return Messages;
   }
   PPResult run(const std::string &Source, uint32_t Api = 0, bool Dump = false) {
     return run(std::vector<std::string>{Source}, Api, Dump);
