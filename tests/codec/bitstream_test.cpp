@@ -162,6 +162,36 @@ TEST(BitReaderTest, ReadsBackWhatTheWriterWrote) {
   EXPECT_FALSE(reader.BitstreamOverrun());
 }
 
+// Codes of up to 31 leading zeros carry values up to 2^32 - 2; a longer
+// code is read as its wrapped value and flagged, and the flag stays set.
+TEST(BitReaderTest, OverLongExpGolombCodesAreFlagged) {
+  struct Case {
+    const char *name;
+    const char *bits;
+    uint32_t value;
+    bool too_long;
+  } cases[] = {
+      {"31 zeros, largest value", "0000000000000000000000000000000 11111111111111111111111111111111",
+       0xfffffffeu, false},
+      {"32 zeros, 2^32 wraps to 0", "00000000000000000000000000000000 1 00000000000000000000000000000001",
+       0, true},
+      {"33 zeros", "00000000000000000000000000000000 0 00000000000000000000000000000010", 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bits = Bits(c.bits) + "1";  // a 1 bit after: ue 0
+    std::vector<uint8_t> bytes((bits.size() + 7) / 8);
+    for (size_t i = 0; i < bits.size(); ++i)
+      bytes[i / 8] |= uint8_t((bits[i] - '0') << (7 - i % 8));
+    BitstreamReadValue reader = ReaderOver(bytes);
+    EXPECT_EQ(reader.BitstreamReadUe(), c.value);
+    EXPECT_EQ(reader.BitstreamUeTooLong(), c.too_long);
+    EXPECT_EQ(reader.BitstreamReadUe(), 0u);
+    EXPECT_EQ(reader.BitstreamUeTooLong(), c.too_long);
+    EXPECT_FALSE(reader.BitstreamOverrun());
+  }
+}
+
 TEST(BitReaderTest, SmallCases) {
   std::vector<uint8_t> ue6 = {0x38};  // 00111 000
   EXPECT_EQ(ReaderOver(ue6).BitstreamReadUe(), 6u);

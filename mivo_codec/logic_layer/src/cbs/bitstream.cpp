@@ -172,6 +172,9 @@ uint32_t BitstreamReadValue::BitstreamReadUe() {
     if (BitstreamReadU1() != 0)
       break;
     if (++leading_zeros == 32) {
+      // The value read below is what the code's first 65 bits wrap to; the
+      // flag lets a parser refuse it rather than take it.
+      ue_too_long = true;
       if (BitstreamReadU1() == 0)
         return BitstreamReadU(32) - 1;
       break;

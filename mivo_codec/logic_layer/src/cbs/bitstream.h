@@ -39,7 +39,8 @@ private:
 
 // Reads syntax elements from a NAL unit in memory, dropping emulation
 // prevention bytes on the way. Past the end it reads zeros and records the
-// overrun, so parsers can refuse truncated data.
+// overrun, so parsers can refuse truncated data; it records an over-long
+// exp-Golomb code the same way.
 struct MIVO_EXPORT BitstreamReadValue {
   const uint8_t *cur = nullptr;    // byte holding the next bit
   const uint8_t *start = nullptr;  // first byte of the data
@@ -47,6 +48,9 @@ struct MIVO_EXPORT BitstreamReadValue {
   uint32_t bits_left = 8;          // unread bits of *cur; 8 at a byte boundary
   uint32_t zero_count = 0;         // zero bytes met right before cur
   bool overrun = false;            // a bit was read past the end
+  // A ue(v) code had more than 31 leading zeros: its value needs more than
+  // 32 bits, while the standards' ue(v) elements stop at 2^32 - 2.
+  bool ue_too_long = false;
 
   BitstreamReadValue() = default;
   BitstreamReadValue(const uint8_t *data, uint32_t size)
@@ -64,5 +68,6 @@ struct MIVO_EXPORT BitstreamReadValue {
   bool BitstreamByteAligned() const { return bits_left == 8; }
   bool BitstreamEof() const { return cur >= end; }
   bool BitstreamOverrun() const { return overrun; }
+  bool BitstreamUeTooLong() const { return ue_too_long; }
   void BitstreamNalToRbsp();
 };
