@@ -141,6 +141,36 @@ TEST(BitReaderTest, EmulationPreventionIsRemoved) {
   }
 }
 
+// 00 00 00, 00 00 01 and 00 00 02 may not appear inside a NAL unit; the
+// reader still reads them as data, but notes them. Each byte counts once it
+// is read, so a sequence in the unread rest of the data goes unnoticed.
+TEST(BitReaderTest, ForbiddenSequencesAreFlagged) {
+  struct Case {
+    std::vector<uint8_t> nal;
+    size_t bytes_read;
+    bool forbidden;
+  } cases[] = {
+      {{0x00, 0x00, 0x00}, 3, true},
+      {{0x00, 0x00, 0x01}, 3, true},
+      {{0x00, 0x00, 0x02}, 3, true},
+      {{0x00, 0x00, 0x03, 0x00}, 3, false},
+      {{0x00, 0x00, 0x03, 0x01}, 3, false},
+      {{0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x02}, 5, false},
+      {{0x00, 0x00, 0x03, 0x00, 0x00, 0x02}, 5, true},  // zeros after an escape count again
+      {{0x00, 0x03, 0x00, 0x00, 0x02}, 5, true},        // a lone zero before 03 escapes nothing
+      {{0x00, 0x00, 0x04, 0x00, 0x00, 0x05}, 6, false},
+      {{0x12, 0x00, 0x00, 0x01}, 2, false},  // the rest is not read
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.nal));
+    BitstreamReadValue reader = ReaderOver(c.nal);
+    for (size_t i = 0; i < c.bytes_read; ++i)
+      reader.BitstreamReadU8();
+    EXPECT_EQ(reader.BitstreamForbiddenSequence(), c.forbidden);
+    EXPECT_FALSE(reader.BitstreamOverrun());
+  }
+}
+
 TEST(BitReaderTest, ReadsBackWhatTheWriterWrote) {
   const uint32_t ue_values[] = {0, 1, 2, 6, 254, 255, 65535, 0x7fffffffu, 0xfffffffeu};
   const int se_values[] = {0, 1, -1, 2, -2, 1000, -1000, INT32_MAX, -INT32_MAX};

@@ -121,10 +121,13 @@ bool BitstreamReadValue::FindNalStartPrefix() {
 
 // Examines the byte at cur once, as its first bit is about to be read. A
 // 0x03 after two or more zero bytes is an emulation-prevention byte: it is
-// skipped, and the byte after it is examined in its place.
+// skipped, and the byte after it is examined in its place. Any smaller byte
+// after two zero bytes is noted as forbidden and read as data.
 void BitstreamReadValue::BitstreamNalToRbsp() {
   if (bits_left != 8 || cur >= end)
     return;
+  if (zero_count >= 2 && *cur < 0x03)
+    forbidden_sequence = true;
   if (*cur == 0) {
     ++zero_count;
     return;

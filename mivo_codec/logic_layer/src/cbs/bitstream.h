@@ -40,7 +40,7 @@ private:
 // Reads syntax elements from a NAL unit in memory, dropping emulation
 // prevention bytes on the way. Past the end it reads zeros and records the
 // overrun, so parsers can refuse truncated data; it records an over-long
-// exp-Golomb code the same way.
+// exp-Golomb code and a forbidden three-byte sequence the same way.
 struct MIVO_EXPORT BitstreamReadValue {
   const uint8_t *cur = nullptr;    // byte holding the next bit
   const uint8_t *start = nullptr;  // first byte of the data
@@ -51,6 +51,9 @@ struct MIVO_EXPORT BitstreamReadValue {
   // A ue(v) code had more than 31 leading zeros: its value needs more than
   // 32 bits, while the standards' ue(v) elements stop at 2^32 - 2.
   bool ue_too_long = false;
+  // Two zero bytes were followed by 00, 01 or 02, which no NAL unit may
+  // contain: its writer escapes them with an emulation-prevention byte.
+  bool forbidden_sequence = false;
 
   BitstreamReadValue() = default;
   BitstreamReadValue(const uint8_t *data, uint32_t size)
@@ -69,5 +72,6 @@ struct MIVO_EXPORT BitstreamReadValue {
   bool BitstreamEof() const { return cur >= end; }
   bool BitstreamOverrun() const { return overrun; }
   bool BitstreamUeTooLong() const { return ue_too_long; }
+  bool BitstreamForbiddenSequence() const { return forbidden_sequence; }
   void BitstreamNalToRbsp();
 };
