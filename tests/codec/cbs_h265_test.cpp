@@ -5,6 +5,7 @@
 
 #include "bit_string.h"
 #include "cbs/cbs_h265.h"
+#include "fuzz/h265_sps_writer.h"
 #include "log_capture.h"
 
 namespace {
@@ -145,86 +146,6 @@ TEST(H265VuiTest, FailedChecksNameTheField) {
     EXPECT_FALSE(valid);
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
   }
-}
-
-// An SPS NAL unit with a start code, written field by field.
-struct SpsFields {
-  uint32_t nal_unit_type = 33;
-  uint32_t max_sub_layers_minus1 = 0;
-  uint32_t profile_idc = 1;
-  uint32_t width = 320, height = 240;
-  bool conformance_window = false;
-  bool ordering_info = true;
-  bool trailing_bits = true;
-};
-
-std::vector<uint8_t> WriteSps(const SpsFields &f) {
-  Owned<BitstreamOperate> rbsp;
-  rbsp.BitstreamStart();
-  rbsp.BitstreamPutUi(0, 1);
-  rbsp.BitstreamPutUi(f.nal_unit_type, 6);
-  rbsp.BitstreamPutUi(0, 6);
-  rbsp.BitstreamPutUi(1, 3);
-  rbsp.BitstreamPutUi(0, 4);                        // sps_video_parameter_set_id
-  rbsp.BitstreamPutUi(f.max_sub_layers_minus1, 3);
-  rbsp.BitstreamPutUi(1, 1);                        // sps_temporal_id_nesting_flag
-  rbsp.BitstreamPutUi(0, 2);                        // general_profile_space
-  rbsp.BitstreamPutUi(1, 1);                        // general_tier_flag
-  rbsp.BitstreamPutUi(f.profile_idc, 5);
-  rbsp.BitstreamPutUi(1u << (31 - f.profile_idc), 32);
-  rbsp.BitstreamPutUi(0x9, 4);                      // progressive, frame only
-  rbsp.BitstreamPutUi(0, 32);                       // 43 reserved bits
-  rbsp.BitstreamPutUi(0, 11);
-  rbsp.BitstreamPutUi(1, 1);                        // general_inbld_flag
-  rbsp.BitstreamPutUi(153, 8);                      // general_level_idc
-  for (uint32_t i = 0; i < f.max_sub_layers_minus1; ++i)
-    rbsp.BitstreamPutUi(i == 0 ? 1 : 0, 2);         // level present for sub-layer 0 only
-  if (f.max_sub_layers_minus1 > 0)
-    for (uint32_t i = f.max_sub_layers_minus1; i < 8; ++i)
-      rbsp.BitstreamPutUi(0, 2);
-  if (f.max_sub_layers_minus1 > 0)
-    rbsp.BitstreamPutUi(90, 8);                     // sub_layer_level_idc[0]
-  rbsp.BitstreamPutUe(0);                           // sps_seq_parameter_set_id
-  rbsp.BitstreamPutUe(1);                           // chroma_format_idc
-  rbsp.BitstreamPutUe(f.width);
-  rbsp.BitstreamPutUe(f.height);
-  rbsp.BitstreamPutUi(f.conformance_window, 1);
-  if (f.conformance_window) {
-    rbsp.BitstreamPutUe(1);
-    rbsp.BitstreamPutUe(2);
-    rbsp.BitstreamPutUe(3);
-    rbsp.BitstreamPutUe(4);
-  }
-  rbsp.BitstreamPutUe(2);                           // bit_depth_luma_minus8
-  rbsp.BitstreamPutUe(2);                           // bit_depth_chroma_minus8
-  rbsp.BitstreamPutUe(4);                           // log2_max_pic_order_cnt_lsb_minus4
-  rbsp.BitstreamPutUi(f.ordering_info, 1);
-  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1; ++i) {
-    rbsp.BitstreamPutUe(4 + i);
-    rbsp.BitstreamPutUe(2 + i);
-    rbsp.BitstreamPutUe(100000 + i);
-  }
-  for (uint32_t v : {0u, 3u, 0u, 3u, 1u, 2u})
-    rbsp.BitstreamPutUe(v);
-  rbsp.BitstreamPutUi(1, 1);                        // scaling_list_enabled_flag
-  if (f.trailing_bits)
-    rbsp.RbspTrailingBits();
-  else
-    rbsp.BitstreamByteAligning(0);
-
-  // Start code, then the RBSP with emulation prevention inserted.
-  std::vector<uint8_t> nal = {0, 0, 0, 1};
-  int zeros = 0;
-  for (int i = 0; i < rbsp.bit_position / 8; ++i) {
-    uint8_t byte = rbsp.buffer[i];
-    if (zeros >= 2 && byte <= 3) {
-      nal.push_back(3);
-      zeros = 0;
-    }
-    nal.push_back(byte);
-    zeros = byte == 0 ? zeros + 1 : 0;
-  }
-  return nal;
 }
 
 bool Parse(std::vector<uint8_t> nal, H265RawSPS &sps) {
