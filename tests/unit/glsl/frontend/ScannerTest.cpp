@@ -101,7 +101,8 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
   InfoLogFree(Log);
   InfoLogInit(Log);
   EXPECT_EQ(scan({"ab\\  \ncd"}, 0, 330), "440:abcd");
-  EXPECT_EQ(logMessages().back(), "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
+  EXPECT_EQ(logMessages().back(),
+            "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
 }
 
 TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
