@@ -160,6 +160,10 @@ bool UnitPreprocessor::processEndif(PPToken *Word, PPToken *End) {
   return true;
 }
 
+//===----------------------------------------------------------------------===//
+// #define and #undef
+//===----------------------------------------------------------------------===//
+
 // The macro name after #define or #undef, or null after reporting why it
 // cannot be one.
 PPToken *UnitPreprocessor::checkMacroName(PPToken *Word, PPToken *End, bool IsUndef) {
@@ -342,6 +346,10 @@ bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
   removeMacro(Table, Name->text);
   return true;
 }
+
+//===----------------------------------------------------------------------===//
+// #error, #line, #pragma and #version
+//===----------------------------------------------------------------------===//
 
 bool UnitPreprocessor::processError(PPToken *Word, PPToken *End) {
   PPToken *First = NextSignificantPPToken(Word, End);
@@ -632,6 +640,10 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
   }
   return true;
 }
+
+//===----------------------------------------------------------------------===//
+// The directive line
+//===----------------------------------------------------------------------===//
 
 bool UnitPreprocessor::processDirective(PPToken *Start, PPToken *End, bool SeenBefore) {
   PPToken *Word = NextSignificantPPToken(Start, End);
