@@ -243,21 +243,47 @@ Value *retypeExpression(Value *V, Type *T) {
 namespace {
 
 // Passed holds the structs already found to pass, so a struct that is a
-// member of several others is looked at once.
+// member of several others is looked at once. Structs nest to any depth, so
+// the open ones wait on a stack of their own rather than on the call stack.
 bool onlyScalarLeaves(Type *T, SmallPtrSetImpl<Type *> &Passed) {
-  while (auto *AT = dyn_cast<ArrayType>(T))
-    T = AT->getElementType();
+  auto Peel = [](Type *T) {
+    while (auto *AT = dyn_cast<ArrayType>(T))
+      T = AT->getElementType();
+    return T;
+  };
+  auto IsScalarLeaf = [](Type *T) {
+    Type *Scalar = T->getScalarType();
+    return Scalar->isIntegerTy() || Scalar->isFloatingPointTy();
+  };
+  struct Frame {
+    StructType *ST;
+    unsigned NextMember;
+  };
+  SmallVector<Frame, 8> Stack;
+  T = Peel(T);
   if (auto *ST = dyn_cast<StructType>(T)) {
     if (Passed.count(ST))
       return true;
-    for (Type *Member : ST->elements())
-      if (!onlyScalarLeaves(Member, Passed))
-        return false;
-    Passed.insert(ST);
-    return true;
+    Stack.push_back({ST, 0});
+  } else {
+    return IsScalarLeaf(T);
   }
-  Type *Scalar = T->getScalarType();
-  return Scalar->isIntegerTy() || Scalar->isFloatingPointTy();
+  while (!Stack.empty()) {
+    Frame &Top = Stack.back();
+    if (Top.NextMember == Top.ST->getNumElements()) {
+      Passed.insert(Top.ST);
+      Stack.pop_back();
+      continue;
+    }
+    Type *Member = Peel(Top.ST->getElementType(Top.NextMember++));
+    if (auto *ST = dyn_cast<StructType>(Member)) {
+      if (!Passed.count(ST))
+        Stack.push_back({ST, 0});
+    } else if (!IsScalarLeaf(Member)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace

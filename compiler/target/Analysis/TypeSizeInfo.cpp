@@ -74,6 +74,7 @@ unsigned fixedElementCount(VectorType *VT) {
 void TypeSizeInfo::init(const Module &M) {
   DL = &M.getDataLayout();
   Ctx = &M.getContext();
+  MeasuredStructs.clear();
   Type *I32 = Type::getInt32Ty(*Ctx);
   keepThreeElementVectors =
       DL->getABITypeAlign(FixedVectorType::get(I32, 3)) == DL->getABITypeAlign(I32);
@@ -88,23 +89,47 @@ unsigned TypeSizeInfo::narrowOrReport(uint64_t Value, bool Overflow) const {
 
 namespace {
 
-// The walk of getNumDwords with the structs being counted, so that a struct
-// reaching itself through a pointer that counts as its pointee ends, and the
-// structs already counted, so that a struct met again through several
-// members is counted once.
-struct DwordCounter {
+// The walk of getNumDwords. Structs nest as deep as an application writes
+// them (SPIR-V allows any depth), so the walk keeps its own stack of open
+// structs instead of recursing. Open also ends a struct that reaches itself
+// through a pointer counted as its pointee; StructSums counts a struct met
+// again through several members once.
+class DwordCounter {
+public:
   explicit DwordCounter(const TypeSizeInfo &TSI) : TSI(TSI) {}
 
-  const TypeSizeInfo &TSI;
+  uint64_t count(Type *T);
+
   bool Overflow = false;
   bool Recursive = false;
+
+private:
+  // Where peeling arrays, vectors and pointee pointers off a type ends:
+  // either a final count, or a struct whose sum is to be multiplied by M
+  // and F.
+  struct Step {
+    StructType *Open = nullptr;
+    uint64_t Count = 0;
+    uint64_t M = 1, F = 1;
+  };
+  struct Frame {
+    StructType *ST;
+    unsigned NextMember;
+    uint64_t Sum;
+    uint64_t M, F;
+  };
+
+  Step peel(Type *T);
+  uint64_t scaled(uint64_t Sum, uint64_t M, uint64_t F) {
+    return mulChecked(mulChecked(Sum, M, Overflow), F, Overflow);
+  }
+
+  const TypeSizeInfo &TSI;
   SmallPtrSet<Type *, 8> Open;
   DenseMap<Type *, uint64_t> StructSums;
-
-  uint64_t count(Type *T);
 };
 
-uint64_t DwordCounter::count(Type *T) {
+DwordCounter::Step DwordCounter::peel(Type *T) {
   uint64_t M = 1, F = 1;
   while (true) {
     if (auto *AT = dyn_cast<ArrayType>(T)) {
@@ -123,21 +148,12 @@ uint64_t DwordCounter::count(Type *T) {
     if (auto *ST = dyn_cast<StructType>(T)) {
       auto Counted = StructSums.find(ST);
       if (Counted != StructSums.end())
-        return mulChecked(mulChecked(Counted->second, M, Overflow), F, Overflow);
-      if (!Open.insert(ST).second) {
-        Recursive = true;
-        return 0;
-      }
-      uint64_t Sum = 0;
-      for (Type *Member : ST->elements())
-        Sum = addChecked(Sum, count(Member), Overflow);
-      Open.erase(ST);
-      StructSums[ST] = Sum;
-      return mulChecked(mulChecked(Sum, M, Overflow), F, Overflow);
+        return {nullptr, scaled(Counted->second, M, F)};
+      return {ST, 0, M, F};
     }
     SamplerImageKind Kind = getSamplerImageKind(T);
     if (Kind == SIK_Sampler || Kind == SIK_Image)
-      return mulChecked(M, F, Overflow);
+      return {nullptr, scaled(1, M, F)};
     if (auto *PT = dyn_cast<PointerType>(T)) {
       Type *Pointee = getPointerElementType(PT);
       if (Pointee && Pointee->isFunctionTy()) {
@@ -152,15 +168,54 @@ uint64_t DwordCounter::count(Type *T) {
         continue;
       }
       uint64_t Slots = (AS == 31 || AS == 32) ? 1 : TSI.getPointerSizeInDwords(AS);
-      return mulChecked(mulChecked(Slots, M, Overflow), F, Overflow);
+      return {nullptr, scaled(Slots, M, F)};
     }
     uint64_t Slots = 1;
     if (T->isIntegerTy(64) || T->isDoubleTy())
       Slots = 2;
     else if (T->isIntegerTy(128) || T->isFP128Ty() || T->isPPC_FP128Ty())
       Slots = 4;
-    return mulChecked(mulChecked(Slots, M, Overflow), F, Overflow);
+    return {nullptr, scaled(Slots, M, F)};
   }
+}
+
+uint64_t DwordCounter::count(Type *T) {
+  SmallVector<Frame, 8> Stack;
+  // Opens S's struct on the stack, or gives its final count.
+  auto Enter = [&](const Step &S, uint64_t &Final) {
+    if (!S.Open) {
+      Final = S.Count;
+      return false;
+    }
+    if (!Open.insert(S.Open).second) {
+      Recursive = true;
+      Final = 0;
+      return false;
+    }
+    Stack.push_back({S.Open, 0, 0, S.M, S.F});
+    return true;
+  };
+  uint64_t Result = 0;
+  if (!Enter(peel(T), Result))
+    return Result;
+  while (!Recursive) {
+    Frame &Top = Stack.back();
+    if (Top.NextMember < Top.ST->getNumElements()) {
+      Type *Member = Top.ST->getElementType(Top.NextMember++);
+      uint64_t MemberCount = 0;
+      if (!Enter(peel(Member), MemberCount))
+        Stack.back().Sum = addChecked(Stack.back().Sum, MemberCount, Overflow);
+      continue;
+    }
+    Open.erase(Top.ST);
+    StructSums[Top.ST] = Top.Sum;
+    uint64_t Done = scaled(Top.Sum, Top.M, Top.F);
+    Stack.pop_back();
+    if (Stack.empty())
+      return Done;
+    Stack.back().Sum = addChecked(Stack.back().Sum, Done, Overflow);
+  }
+  return 0;
 }
 
 } // namespace
@@ -255,20 +310,64 @@ unsigned TypeSizeInfo::getMappedMemberOffset(StructType *T, unsigned Selector) c
 
 // The implicit TypeSize conversions below print LLVM's warning for scalable
 // vectors and go on with the minimum size.
+// LLVM's data layout measures a struct by measuring its members first, one
+// call deeper per nesting level, and so does Type::isSized. Asking for the
+// innermost structs first leaves every level answered from LLVM's caches,
+// so a deeply nested type costs no stack.
+void TypeSizeInfo::measureInnerStructsFirst(Type *T) const {
+  auto StructInside = [](Type *T) {
+    while (isa<ArrayType>(T) || isa<VectorType>(T))
+      T = isa<ArrayType>(T) ? T->getArrayElementType() : cast<VectorType>(T)->getElementType();
+    return dyn_cast<StructType>(T);
+  };
+  StructType *Root = StructInside(T);
+  if (!Root || MeasuredStructs.count(Root))
+    return;
+  struct Frame {
+    StructType *ST;
+    unsigned NextMember;
+  };
+  SmallVector<Frame, 8> Stack{{Root, 0}};
+  SmallPtrSet<StructType *, 8> Entered{Root};
+  while (!Stack.empty()) {
+    Frame &Top = Stack.back();
+    if (Top.NextMember < Top.ST->getNumElements()) {
+      StructType *Member = StructInside(Top.ST->getElementType(Top.NextMember++));
+      if (Member && !MeasuredStructs.count(Member) && Entered.insert(Member).second)
+        Stack.push_back({Member, 0});
+      continue;
+    }
+    StructType *ST = Top.ST;
+    Stack.pop_back();
+    if (ST->isSized())
+      (void)DL->getStructLayout(ST);
+    MeasuredStructs.insert(ST);
+  }
+}
+
 uint64_t TypeSizeInfo::getStoreSize(Type *T) const {
-  if (!T || !T->isSized())
+  if (!T)
+    return 0;
+  measureInnerStructsFirst(T);
+  if (!T->isSized())
     return 0;
   return DL->getTypeStoreSize(T);
 }
 
 uint64_t TypeSizeInfo::getAllocSize(Type *T) const {
-  if (!T || !T->isSized())
+  if (!T)
+    return 0;
+  measureInnerStructsFirst(T);
+  if (!T->isSized())
     return 0;
   return DL->getTypeAllocSize(T);
 }
 
 uint64_t TypeSizeInfo::getABIAlignment(Type *T) const {
-  if (!T || !T->isSized())
+  if (!T)
+    return 1;
+  measureInnerStructsFirst(T);
+  if (!T->isSized())
     return 1;
   return DL->getABITypeAlign(T).value();
 }
@@ -322,49 +421,72 @@ void ConstantByteWriter::writeVector(const Constant *K, uint64_t Offset) {
   writeBits(Packed, TSI.getStoreSize(VT), Offset);
 }
 
-void ConstantByteWriter::write(const Constant *K, uint64_t Offset) {
-  if (!K || Offset >= Size || !K->getType()->isSized())
-    return;
-  Type *T = K->getType();
-  // Undefined values, zeros and null pointers keep the cleared bytes.
-  if (isa<UndefValue>(K) || isa<ConstantAggregateZero>(K) || isa<ConstantPointerNull>(K))
-    return;
-  if (auto *CI = dyn_cast<ConstantInt>(K)) {
-    writeBits(CI->getValue(), TSI.getStoreSize(T), Offset);
-    return;
-  }
-  if (auto *CF = dyn_cast<ConstantFP>(K)) {
-    writeBits(CF->getValueAPF().bitcastToAPInt(), TSI.getStoreSize(T), Offset);
-    return;
-  }
-  if (auto *CE = dyn_cast<ConstantExpr>(K)) {
-    // A folded expression (a bitcast of a number) has bytes; an address does
-    // not: it keeps the cleared bytes of its own size.
-    Constant *Folded =
-        ConstantFoldConstant(const_cast<ConstantExpr *>(CE), TSI.getDataLayout());
-    if (Folded && Folded != CE && !isa<ConstantExpr>(Folded) && Folded->getType() == T)
-      write(Folded, Offset);
-    return;
-  }
-  if (isa<GlobalValue>(K) || (!isa<ConstantAggregate>(K) && !isa<ConstantDataSequential>(K)))
-    return;
-  if (isa<VectorType>(T)) {
-    writeVector(K, Offset);
-    return;
-  }
-  if (auto *ST = dyn_cast<StructType>(T)) {
-    const StructLayout *Layout = TSI.getDataLayout().getStructLayout(ST);
-    for (unsigned I = 0, E = ST->getNumElements(); I < E; ++I)
-      write(K->getAggregateElement(I), Offset + Layout->getElementOffset(I));
-    return;
-  }
-  if (auto *AT = dyn_cast<ArrayType>(T)) {
-    uint64_t Stride = TSI.getAllocSize(AT->getElementType());
-    for (uint64_t I = 0, E = AT->getNumElements(); I < E; ++I) {
-      if (Stride != 0 && I * Stride >= Size - Offset)
-        break;
-      write(K->getAggregateElement(static_cast<unsigned>(I)), Offset + I * Stride);
+void ConstantByteWriter::write(const Constant *Root, uint64_t RootOffset) {
+  // Aggregates nest as deep as their types: members are written from a
+  // stack of open aggregates rather than by recursion.
+  struct Frame {
+    const Constant *K;
+    uint64_t Offset;
+    uint64_t NextElement;
+  };
+  SmallVector<Frame, 8> Stack;
+  auto Visit = [&](const Constant *K, uint64_t Offset) {
+    if (!K || Offset >= Size || !K->getType()->isSized())
+      return;
+    Type *T = K->getType();
+    // Undefined values, zeros and null pointers keep the cleared bytes.
+    if (isa<UndefValue>(K) || isa<ConstantAggregateZero>(K) || isa<ConstantPointerNull>(K))
+      return;
+    if (auto *CI = dyn_cast<ConstantInt>(K)) {
+      writeBits(CI->getValue(), TSI.getStoreSize(T), Offset);
+      return;
     }
+    if (auto *CF = dyn_cast<ConstantFP>(K)) {
+      writeBits(CF->getValueAPF().bitcastToAPInt(), TSI.getStoreSize(T), Offset);
+      return;
+    }
+    if (auto *CE = dyn_cast<ConstantExpr>(K)) {
+      // A folded expression (a bitcast of a number) has bytes; an address
+      // does not: it keeps the cleared bytes of its own size.
+      Constant *Folded =
+          ConstantFoldConstant(const_cast<ConstantExpr *>(CE), TSI.getDataLayout());
+      if (Folded && Folded != CE && !isa<ConstantExpr>(Folded) && Folded->getType() == T)
+        write(Folded, Offset);
+      return;
+    }
+    if (isa<GlobalValue>(K) || (!isa<ConstantAggregate>(K) && !isa<ConstantDataSequential>(K)))
+      return;
+    if (isa<VectorType>(T)) {
+      writeVector(K, Offset);
+      return;
+    }
+    if (isa<StructType>(T) || isa<ArrayType>(T))
+      Stack.push_back({K, Offset, 0});
+  };
+
+  Visit(Root, RootOffset);
+  while (!Stack.empty()) {
+    Frame &Top = Stack.back();
+    const Constant *K = Top.K;
+    uint64_t Offset = Top.Offset;
+    uint64_t I = Top.NextElement++;
+    if (auto *ST = dyn_cast<StructType>(K->getType())) {
+      if (I >= ST->getNumElements()) {
+        Stack.pop_back();
+        continue;
+      }
+      const StructLayout *Layout = TSI.getDataLayout().getStructLayout(ST);
+      Visit(K->getAggregateElement(static_cast<unsigned>(I)),
+            Offset + Layout->getElementOffset(static_cast<unsigned>(I)));
+      continue;
+    }
+    auto *AT = cast<ArrayType>(K->getType());
+    uint64_t Stride = TSI.getAllocSize(AT->getElementType());
+    if (I >= AT->getNumElements() || (Stride != 0 && I * Stride >= Size - Offset)) {
+      Stack.pop_back();
+      continue;
+    }
+    Visit(K->getAggregateElement(static_cast<unsigned>(I)), Offset + I * Stride);
   }
 }
 
@@ -374,8 +496,9 @@ uint8_t *writeConstantBytes(const Constant *K, uint8_t *Dst, uint8_t *End, const
   if (!K || !Dst || Dst >= End)
     return Dst;
   uint64_t Room = static_cast<uint64_t>(End - Dst);
-  ConstantByteWriter(TSI, Dst, Room).write(K, 0);
+  // Measured first, so that the layouts of nested structs are at hand.
   uint64_t Size = TSI.getAllocSize(K->getType());
+  ConstantByteWriter(TSI, Dst, Room).write(K, 0);
   return Dst + std::min(Size, Room);
 }
 

@@ -5,12 +5,14 @@
 // value, slot offsets of members and index paths, slot size of a pointer per
 // address space. Alongside, the byte measures of the data layout and the
 // writer of a constant's bytes. A small value object: embed it or build it
-// on the stack; nothing is cached.
+// on the stack; it remembers only which structs LLVM has measured already.
+// Types may nest to any depth: no query recurses per nesting level.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/PassManager.h"
 
 #include <cstdint>
@@ -64,12 +66,13 @@ public:
   uint64_t getABIAlignment(llvm::Type *T) const;
 
 private:
-  uint64_t countDwords(llvm::Type *T, bool &Overflow) const;
   unsigned narrowOrReport(uint64_t Value, bool Overflow) const;
+  void measureInnerStructsFirst(llvm::Type *T) const;
 
   const llvm::DataLayout *DL = nullptr;
   llvm::LLVMContext *Ctx = nullptr;
   bool keepThreeElementVectors = false;
+  mutable llvm::SmallPtrSet<llvm::StructType *, 8> MeasuredStructs;
 };
 
 // Writes the bytes of K, laid out as the data layout lays it out in memory

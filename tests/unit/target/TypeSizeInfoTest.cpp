@@ -1,12 +1,17 @@
 #include "target/Analysis/TypeSizeInfo.h"
 
+#include "target/Analysis/PointerUtils.h"
 #include "target/ZYTDataLayouts.h"
 
 #include "IRFixture.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Module.h"
 
+#include <pthread.h>
+
+#include <string>
 #include <vector>
 
 using namespace llvm;
@@ -254,3 +259,62 @@ TEST(TypeSizeInfo, GlobalAsConstantIsAnAddress) {
 }
 
 } // namespace
+
+// Structs nest as deep as an application writes them. Every walk over a
+// type or a constant of such a struct runs in constant stack: here on a
+// thread whose stack a recursion per level would overflow many times over.
+TEST(TypeSizeInfo, DeepNestingNeedsNoDeepStack) {
+  constexpr unsigned Depth = 50000;
+  LLVMContext Ctx;
+  Module M("deep", Ctx);
+  M.setDataLayout(DataLayout64);
+  Type *I16 = Type::getInt16Ty(Ctx);
+  // S0 = { i32, i8 } (8 bytes); Sk = { Sk-1, i16 }, 8 + 4k bytes, whose i16
+  // holds k.
+  StructType *Inner = StructType::create({Type::getInt32Ty(Ctx), Type::getInt8Ty(Ctx)}, "S0");
+  Constant *Value = ConstantStruct::get(
+      Inner, {ConstantInt::get(Type::getInt32Ty(Ctx), 7), ConstantInt::get(Type::getInt8Ty(Ctx), 9)});
+  for (unsigned K = 1; K <= Depth; ++K) {
+    Inner = StructType::create({Inner, I16}, "S" + std::to_string(K));
+    Value = ConstantStruct::get(Inner, {Value, ConstantInt::get(I16, K)});
+  }
+
+  struct Answers {
+    unsigned Dwords = 0;
+    uint64_t AllocSize = 0, Align = 0;
+    bool ScalarLeaves = false;
+    std::vector<uint8_t> Bytes;
+  } Got;
+  auto Work = [&] {
+    TypeSizeInfo TSI(M);
+    Got.Dwords = TSI.getNumDwords(Inner);
+    Got.AllocSize = TSI.getAllocSize(Inner);
+    Got.Align = TSI.getABIAlignment(Inner);
+    Got.ScalarLeaves = hasOnlyScalarLeaves(Inner);
+    Got.Bytes.assign(Got.AllocSize, 0);
+    writeConstantBytes(Value, Got.Bytes.data(), Got.Bytes.data() + Got.Bytes.size(), TSI);
+  };
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 512 * 1024);
+  pthread_t Thread;
+  auto Run = [](void *Arg) -> void * {
+    (*static_cast<decltype(Work) *>(Arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attr, Run, &Work), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attr);
+
+  EXPECT_EQ(Got.Dwords, Depth + 2);
+  EXPECT_EQ(Got.AllocSize, 8u + 4u * Depth);
+  EXPECT_EQ(Got.Align, 4u);
+  EXPECT_TRUE(Got.ScalarLeaves);
+  ASSERT_EQ(Got.Bytes.size(), 8u + 4u * Depth);
+  EXPECT_EQ(Got.Bytes[0], 7);
+  EXPECT_EQ(Got.Bytes[4], 9);
+  // The outermost i16 sits right after S(Depth-1); the innermost after S0.
+  uint64_t Last = 8 + 4 * (Depth - 1);
+  EXPECT_EQ(Got.Bytes[Last] | Got.Bytes[Last + 1] << 8, Depth & 0xffff);
+  EXPECT_EQ(Got.Bytes[8], 1);
+}
