@@ -109,6 +109,7 @@ TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
   scan({"#version 310 es\nfoo"}, 0, 110);
   EXPECT_EQ(LastApi, 1u);
   EXPECT_EQ(LastVersion, 310u);
+  EXPECT_EQ(Data.languageProfile, 0u) << "only the driver writes the unit's API";
   scan({"#version 300\nfoo"}, 1, 100);
   EXPECT_EQ(LastApi, 1u);
   EXPECT_EQ(LastVersion, 100u); // a profile-capable version without "es"

@@ -140,6 +140,14 @@ TEST_F(PoolFixture, CopyRangeCopiesSignificantTokens) {
   ReleaseTokenList(pool, Src);
 }
 
+TEST(TokenPoolTest, VersionMarkerCarriesItsVersion) {
+  ScannerToken Marker = Token(447, nullptr);
+  for (uint32_t Version : {0u, 100u, 310u, 0xffffu}) {
+    SetVersionMarkerVersion(Marker, Version);
+    EXPECT_EQ(VersionMarkerVersion(Marker), Version);
+  }
+}
+
 TEST_F(PoolFixture, UnlinkReturnsNeighbour) {
   ScannerToken List[] = {Token(kIdentifier, "a"), Token(kIdentifier, "b"), Token(kIdentifier, "c")};
   PPToken *A = CopyTokensToList(pool, List, 3, nullptr);
