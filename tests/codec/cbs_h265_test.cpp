@@ -220,6 +220,81 @@ TEST(H265SpsTest, RefusedInputs) {
   EXPECT_FALSE(Parse(WriteSps(vps), sps));
 }
 
+// Units at the edges of what an SPS may hold; the refused units below are
+// built from them.
+SpsFields ZeroRunBeforeLevel() {
+  SpsFields f;
+  f.profile_idc = 4;  // format range extensions: 4:2:0 10-bit constraint flags
+  f.constraint_bits = uint64_t(0x1b1) << 34;
+  f.inbld = 0;  // the reserved bits after the flags and this one make four zero bytes
+  f.level_idc = 2;
+  return f;
+}
+
+struct SpsCase {
+  const char *name;
+  SpsFields (*fields)();
+};
+
+const SpsCase kAcceptedSps[] = {
+    {"defaults", [] { return SpsFields(); }},
+    {"zero run before the level", ZeroRunBeforeLevel},
+    {"latency 2^32 - 2, a 31-zero code", [] { SpsFields f; f.max_latency_increase_plus1[0] = 0xfffffffeu; return f; }},
+};
+
+TEST(H265SpsTest, AcceptedUnits) {
+  for (const SpsCase &c : kAcceptedSps) {
+    SCOPED_TRACE(c.name);
+    auto sps = Zeroed<H265RawSPS>();
+    bool parsed = false;
+    std::string log = CaptureLog([&] { parsed = Parse(WriteSps(c.fields()), sps); });
+    EXPECT_TRUE(parsed) << log;
+  }
+}
+
+struct RefusedSps {
+  std::string name;
+  std::vector<uint8_t> nal;
+  std::string message;  // the logged reason
+};
+
+SpsFields With(void (*set)(SpsFields &)) {
+  SpsFields f;
+  set(f);
+  return f;
+}
+
+std::vector<RefusedSps> RefusedUnits() {
+  std::vector<uint8_t> all_zero = {0x00, 0x00, 0x00, 0x01, 0x42, 0x01};
+  all_zero.resize(all_zero.size() + 512);
+  return {
+      {"NAL header, then 512 zero bytes", all_zero, "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
+      // The accepted units without one of their emulation-prevention bytes.
+      {"00 00 00", DropEscapeBefore(WriteSps({}), 0x00), "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
+      {"00 00 01", DropEscapeBefore(WriteSps({}), 0x01), "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
+      {"00 00 02", DropEscapeBefore(WriteSps(ZeroRunBeforeLevel()), 0x02), "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
+      // 32 leading zeros: the values wrap to plausible ones.
+      {"sps id 2^32, wraps to 0", WriteSps(With([](SpsFields &f) { f.sps_id = 1ull << 32; })),
+       "sps_seq_parameter_set_id: ue(v) code longer than 32 bits"},
+      {"chroma 2^32 + 1, wraps to 1", WriteSps(With([](SpsFields &f) { f.chroma_format_idc = (1ull << 32) + 1; })),
+       "chroma_format_idc: ue(v) code longer than 32 bits"},
+      {"latency 2^32 - 1", WriteSps(With([](SpsFields &f) { f.max_latency_increase_plus1[0] = 0xffffffffu; })),
+       "sps_max_latency_increase_plus1[0]: ue(v) code longer than 32 bits"},
+  };
+}
+
+TEST(H265SpsTest, RefusedUnits) {
+  for (const RefusedSps &c : RefusedUnits()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.nal.empty());
+    auto sps = Zeroed<H265RawSPS>();
+    bool parsed = true;
+    std::string log = CaptureLog([&] { parsed = Parse(c.nal, sps); });
+    EXPECT_FALSE(parsed);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+}
+
 TEST(H265SpsTest, TruncatedDataIsRefused) {
   SpsFields fields;
   fields.trailing_bits = false;  // the last byte ends right after the parsed fields

@@ -15,7 +15,8 @@ struct SpsFields {
   uint32_t temporal_id_plus1 = 1;
   uint32_t vps_id = 0;
   uint32_t max_sub_layers_minus1 = 0;
-  uint32_t profile_idc = 1;
+  uint32_t profile_idc = 1;      // its compatibility flag is set too
+  uint64_t constraint_bits = 0;  // the 43 bits after the source flags
   uint32_t inbld = 1;
   uint32_t level_idc = 153;
   // Elements coded ue(v) take values up to 2^33 - 2: from 2^32 - 1 on they
@@ -69,8 +70,8 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
   rbsp.BitstreamPutUi(f.profile_idc, 5);
   rbsp.BitstreamPutUi(1u << (31 - f.profile_idc), 32);
   rbsp.BitstreamPutUi(0x9, 4);  // progressive, frame only
-  rbsp.BitstreamPutUi(0, 32);   // 43 reserved bits
-  rbsp.BitstreamPutUi(0, 11);
+  rbsp.BitstreamPutUi(uint32_t(f.constraint_bits >> 32), 11);
+  rbsp.BitstreamPutUi(uint32_t(f.constraint_bits), 32);
   rbsp.BitstreamPutUi(f.inbld, 1);
   rbsp.BitstreamPutUi(f.level_idc, 8);  // byte-aligned, after 00 00 00 00 0x
   for (uint32_t i = 0; i < f.max_sub_layers_minus1; ++i)

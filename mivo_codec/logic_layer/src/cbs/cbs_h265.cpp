@@ -1,5 +1,6 @@
 #include "cbs/cbs_h265.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cbs/cbs_common.h"
@@ -287,6 +288,63 @@ void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, BitstreamReadValue 
   }
 }
 
+namespace {
+
+// Reads the elements of one SPS in order. Each read fails, logging the
+// element, once the data shows it is no SPS: bits past its end, a ue(v)
+// code longer than 32 bits, or a byte sequence no NAL unit may contain.
+class SpsReader {
+public:
+  explicit SpsReader(BitstreamReadValue &reader) : reader_(reader) {}
+
+  template <typename Field> bool U(Field &field, uint32_t bits, const char *name, int index = -1) {
+    uint32_t value = reader_.BitstreamReadU(bits);
+    if (!Intact(name, index))
+      return false;
+    field = Field(value);
+    return true;
+  }
+
+  template <typename Field> bool Ue(Field &field, const char *name, int index = -1) {
+    uint32_t value = reader_.BitstreamReadUe();
+    if (!Intact(name, index))
+      return false;
+    field = Field(value);
+    return true;
+  }
+
+  // Checks the data read so far, up to and including the named element.
+  bool Intact(const char *name, int index = -1) const {
+    char element[64];
+    Name(element, sizeof(element), name, index);
+    if (reader_.BitstreamOverrun()) {
+      CBS_LOG("sequence parameter set truncated in %s\n", element);
+      return false;
+    }
+    if (reader_.BitstreamUeTooLong()) {
+      CBS_LOG("%s: ue(v) code longer than 32 bits\n", element);
+      return false;
+    }
+    if (reader_.BitstreamForbiddenSequence()) {
+      CBS_LOG("forbidden byte sequence 00 00 0x by the end of %s\n", element);
+      return false;
+    }
+    return true;
+  }
+
+private:
+  static void Name(char *out, size_t size, const char *name, int index) {
+    if (index < 0)
+      snprintf(out, size, "%s", name);
+    else
+      snprintf(out, size, "%s[%d]", name, index);
+  }
+
+  BitstreamReadValue &reader_;
+};
+
+}  // namespace
+
 bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size) {
   if (!data || size == 0) {
     CBS_LOG("input buffer nullptr or buffer_size is zero");
@@ -297,57 +355,59 @@ bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size) {
     CBS_LOG("FindNalStartPrefix failed\n");
     return false;
   }
-  sps.forbidden_zero_bit = uint8_t(reader.BitstreamReadU1());
-  sps.nal_unit_type = uint8_t(reader.BitstreamReadU(6));
-  sps.nuh_layer_id = uint8_t(reader.BitstreamReadU(6));
-  sps.nuh_temporal_id_plus1 = uint8_t(reader.BitstreamReadU(3));
+  SpsReader in(reader);
+  if (!in.U(sps.forbidden_zero_bit, 1, "forbidden_zero_bit") || !in.U(sps.nal_unit_type, 6, "nal_unit_type") ||
+      !in.U(sps.nuh_layer_id, 6, "nuh_layer_id") || !in.U(sps.nuh_temporal_id_plus1, 3, "nuh_temporal_id_plus1"))
+    return false;
   if (sps.nal_unit_type != 33) {
     CBS_LOG("nal_unit_type is not equal to HEVC_NAL_SPS\n");
     return false;
   }
-  sps.sps_video_parameter_set_id = uint8_t(reader.BitstreamReadU(4));
-  sps.sps_max_sub_layers_minus1 = uint8_t(reader.BitstreamReadU(3));
-  sps.sps_temporal_id_nesting_flag = uint8_t(reader.BitstreamReadU1());
+  if (!in.U(sps.sps_video_parameter_set_id, 4, "sps_video_parameter_set_id") ||
+      !in.U(sps.sps_max_sub_layers_minus1, 3, "sps_max_sub_layers_minus1") ||
+      !in.U(sps.sps_temporal_id_nesting_flag, 1, "sps_temporal_id_nesting_flag"))
+    return false;
   if (sps.sps_max_sub_layers_minus1 >= kMaxSubLayers) {
     CBS_LOG("sps_max_sub_layers_minus1:%u out of range [0,6]\n", sps.sps_max_sub_layers_minus1);
     return false;
   }
   memset(&sps.profile_tier_level, 0, sizeof(sps.profile_tier_level));
   ParseH265ProfileTierLevel(sps.profile_tier_level, reader, 1, sps.sps_max_sub_layers_minus1);
+  if (!in.Intact("profile_tier_level"))
+    return false;
 
-  sps.sps_seq_parameter_set_id = uint8_t(reader.BitstreamReadUe());
-  sps.chroma_format_idc = uint8_t(reader.BitstreamReadUe());
-  if (sps.chroma_format_idc == 3)
-    sps.separate_colour_plane_flag = uint8_t(reader.BitstreamReadU1());
-  sps.pic_width_in_luma_samples = uint16_t(reader.BitstreamReadUe());
-  sps.pic_height_in_luma_samples = uint16_t(reader.BitstreamReadUe());
-  sps.conformance_window_flag = uint8_t(reader.BitstreamReadU1());
-  if (sps.conformance_window_flag) {
-    sps.conf_win_left_offset = uint16_t(reader.BitstreamReadUe());
-    sps.conf_win_right_offset = uint16_t(reader.BitstreamReadUe());
-    sps.conf_win_top_offset = uint16_t(reader.BitstreamReadUe());
-    sps.conf_win_bottom_offset = uint16_t(reader.BitstreamReadUe());
-  }
-  sps.bit_depth_luma_minus8 = uint8_t(reader.BitstreamReadUe());
-  sps.bit_depth_chroma_minus8 = uint8_t(reader.BitstreamReadUe());
-  sps.log2_max_pic_order_cnt_lsb_minus4 = uint8_t(reader.BitstreamReadUe());
-  sps.sps_sub_layer_ordering_info_present_flag = uint8_t(reader.BitstreamReadU1());
+  if (!in.Ue(sps.sps_seq_parameter_set_id, "sps_seq_parameter_set_id") ||
+      !in.Ue(sps.chroma_format_idc, "chroma_format_idc"))
+    return false;
+  if (sps.chroma_format_idc == 3 && !in.U(sps.separate_colour_plane_flag, 1, "separate_colour_plane_flag"))
+    return false;
+  if (!in.Ue(sps.pic_width_in_luma_samples, "pic_width_in_luma_samples") ||
+      !in.Ue(sps.pic_height_in_luma_samples, "pic_height_in_luma_samples") ||
+      !in.U(sps.conformance_window_flag, 1, "conformance_window_flag"))
+    return false;
+  if (sps.conformance_window_flag &&
+      (!in.Ue(sps.conf_win_left_offset, "conf_win_left_offset") ||
+       !in.Ue(sps.conf_win_right_offset, "conf_win_right_offset") ||
+       !in.Ue(sps.conf_win_top_offset, "conf_win_top_offset") ||
+       !in.Ue(sps.conf_win_bottom_offset, "conf_win_bottom_offset")))
+    return false;
+  if (!in.Ue(sps.bit_depth_luma_minus8, "bit_depth_luma_minus8") ||
+      !in.Ue(sps.bit_depth_chroma_minus8, "bit_depth_chroma_minus8") ||
+      !in.Ue(sps.log2_max_pic_order_cnt_lsb_minus4, "log2_max_pic_order_cnt_lsb_minus4") ||
+      !in.U(sps.sps_sub_layer_ordering_info_present_flag, 1, "sps_sub_layer_ordering_info_present_flag"))
+    return false;
   int first = sps.sps_sub_layer_ordering_info_present_flag ? 0 : sps.sps_max_sub_layers_minus1;
   for (int i = first; i <= sps.sps_max_sub_layers_minus1; ++i) {
-    sps.sps_max_dec_pic_buffering_minus1[i] = uint8_t(reader.BitstreamReadUe());
-    sps.sps_max_num_reorder_pics[i] = uint8_t(reader.BitstreamReadUe());
-    sps.sps_max_latency_increase_plus1[i] = reader.BitstreamReadUe();
+    if (!in.Ue(sps.sps_max_dec_pic_buffering_minus1[i], "sps_max_dec_pic_buffering_minus1", i) ||
+        !in.Ue(sps.sps_max_num_reorder_pics[i], "sps_max_num_reorder_pics", i) ||
+        !in.Ue(sps.sps_max_latency_increase_plus1[i], "sps_max_latency_increase_plus1", i))
+      return false;
   }
-  sps.log2_min_luma_coding_block_size_minus3 = uint8_t(reader.BitstreamReadUe());
-  sps.log2_diff_max_min_luma_coding_block_size = uint8_t(reader.BitstreamReadUe());
-  sps.log2_min_luma_transform_block_size_minus2 = uint8_t(reader.BitstreamReadUe());
-  sps.log2_diff_max_min_luma_transform_block_size = uint8_t(reader.BitstreamReadUe());
-  sps.max_transform_hierarchy_depth_inter = uint8_t(reader.BitstreamReadUe());
-  sps.max_transform_hierarchy_depth_intra = uint8_t(reader.BitstreamReadUe());
-  sps.scaling_list_enabled_flag = uint8_t(reader.BitstreamReadU1());
-  if (reader.BitstreamOverrun()) {
-    CBS_LOG("sequence parameter set truncated after %u bytes\n", size);
-    return false;
-  }
-  return true;
+  return in.Ue(sps.log2_min_luma_coding_block_size_minus3, "log2_min_luma_coding_block_size_minus3") &&
+         in.Ue(sps.log2_diff_max_min_luma_coding_block_size, "log2_diff_max_min_luma_coding_block_size") &&
+         in.Ue(sps.log2_min_luma_transform_block_size_minus2, "log2_min_luma_transform_block_size_minus2") &&
+         in.Ue(sps.log2_diff_max_min_luma_transform_block_size, "log2_diff_max_min_luma_transform_block_size") &&
+         in.Ue(sps.max_transform_hierarchy_depth_inter, "max_transform_hierarchy_depth_inter") &&
+         in.Ue(sps.max_transform_hierarchy_depth_intra, "max_transform_hierarchy_depth_intra") &&
+         in.U(sps.scaling_list_enabled_flag, 1, "scaling_list_enabled_flag");
 }

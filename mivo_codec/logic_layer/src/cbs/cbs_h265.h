@@ -190,5 +190,7 @@ MIVO_EXPORT void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, Bitstre
 
 // Parses an SPS NAL unit (with its start code) up to scaling_list_enabled_flag.
 // False for a missing start code, another NAL type, a sub-layer count above
-// 6, or data that ends before the last element read.
+// 6, or data that ends before the last element read, holds a ue(v) code
+// longer than 32 bits or, in the bytes read, a 00 00 00, 00 00 01 or
+// 00 00 02 sequence.
 MIVO_EXPORT bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size);
