@@ -15,7 +15,6 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
-#include "target/Pipeline/GLSLHWErratumWorkAroundPass.h"
 #include "target/Pipeline/PlaceholderPasses.h"
 #include "target/Transforms/BreakConstExprPass.h"
 #include "target/Transforms/GlobalInfoUpdatePass.h"

@@ -11,6 +11,7 @@
 #include "llvm/IR/PassManager.h"
 
 #include <cstdint>
+#include <tuple>
 
 namespace llvm {
 class LPMUpdater;
@@ -20,6 +21,16 @@ class Loop;
 namespace pxc {
 
 class ZYTTargetMachine;
+
+// The parameters a placeholder's constructor keeps for the body to come.
+template <typename... ParamTs> class PlaceholderParams {
+public:
+  explicit PlaceholderParams(ParamTs... Values) : Kept(Values...) {}
+  template <unsigned I> decltype(auto) param() const { return std::get<I>(Kept); }
+
+private:
+  std::tuple<ParamTs...> Kept;
+};
 
 #define PX_PLACEHOLDER_RUN_Module                                                              \
   llvm::PreservedAnalyses run(llvm::Module &, llvm::ModuleAnalysisManager &) {                \
@@ -34,6 +45,7 @@ class ZYTTargetMachine;
                               llvm::LoopStandardAnalysisResults &, llvm::LPMUpdater &) {       \
     return llvm::PreservedAnalyses::all();                                                     \
   }
+#define PX_UNPARENTHESISE(...) __VA_ARGS__
 
 #define PLACEHOLDER_PASS(NAME, UNIT)                                                           \
   class NAME : public llvm::PassInfoMixin<NAME> {                                              \
@@ -41,72 +53,21 @@ class ZYTTargetMachine;
     static llvm::StringRef name() { return #NAME; }                                            \
     PX_PLACEHOLDER_RUN_##UNIT                                                                  \
   };
+#define EMPTY_PASS(NAME, UNIT) PLACEHOLDER_PASS(NAME, UNIT)
+#define PLACEHOLDER_PASS_WITH_PARAMS(NAME, UNIT, TYPES, PARAMS)                                \
+  class NAME : public llvm::PassInfoMixin<NAME>,                                               \
+               public PlaceholderParams<PX_UNPARENTHESISE TYPES> {                             \
+  public:                                                                                      \
+    enum Param : unsigned { PX_UNPARENTHESISE PARAMS };                                        \
+    using PlaceholderParams::PlaceholderParams;                                                \
+    static llvm::StringRef name() { return #NAME; }                                            \
+    PX_PLACEHOLDER_RUN_##UNIT                                                                  \
+  };
 #include "target/Pipeline/PlaceholderPasses.def"
-
-// Generates the bodies of called built-ins. FastMathFlags holds LLVM's
-// fast-math bits (all set: every relaxation).
-class BuiltinsWriterPass : public llvm::PassInfoMixin<BuiltinsWriterPass> {
-public:
-  BuiltinsWriterPass(uint32_t FastMathFlags, bool FirstFlag, bool CoefficientUpdate,
-                     bool CallerFlag)
-      : FastMathFlags(FastMathFlags), FirstFlag(FirstFlag), CoefficientUpdate(CoefficientUpdate),
-        CallerFlag(CallerFlag) {}
-  static llvm::StringRef name() { return "BuiltinsWriterPass"; }
-  PX_PLACEHOLDER_RUN_Module
-
-  uint32_t getFastMathFlags() const { return FastMathFlags; }
-  bool getFirstFlag() const { return FirstFlag; }
-  bool getCoefficientUpdate() const { return CoefficientUpdate; }
-  bool getCallerFlag() const { return CallerFlag; }
-
-private:
-  uint32_t FastMathFlags;
-  bool FirstFlag;
-  bool CoefficientUpdate;
-  bool CallerFlag;
-};
-
-// Burst merging of memory accesses.
-class MemOptPass : public llvm::PassInfoMixin<MemOptPass> {
-public:
-  explicit MemOptPass(bool Enabled) : Enabled(Enabled) {}
-  static llvm::StringRef name() { return "MemOptPass"; }
-  PX_PLACEHOLDER_RUN_Function
-
-  bool isEnabled() const { return Enabled; }
-
-private:
-  bool Enabled;
-};
-
-// Coefficient optimisation.
-class CoeffOptPass : public llvm::PassInfoMixin<CoeffOptPass> {
-public:
-  explicit CoeffOptPass(bool CoefficientUpdate) : CoefficientUpdate(CoefficientUpdate) {}
-  static llvm::StringRef name() { return "CoeffOptPass"; }
-  PX_PLACEHOLDER_RUN_Module
-
-  bool getCoefficientUpdate() const { return CoefficientUpdate; }
-
-private:
-  bool CoefficientUpdate;
-};
-
-// Writes the Polyvex program into TM's output program.
-class PXWriterPass : public llvm::PassInfoMixin<PXWriterPass> {
-public:
-  explicit PXWriterPass(ZYTTargetMachine &TM) : TM(&TM) {}
-  static llvm::StringRef name() { return "PXWriterPass"; }
-  PX_PLACEHOLDER_RUN_Module
-
-  ZYTTargetMachine &getTargetMachine() const { return *TM; }
-
-private:
-  ZYTTargetMachine *TM;
-};
 
 #undef PX_PLACEHOLDER_RUN_Module
 #undef PX_PLACEHOLDER_RUN_Function
 #undef PX_PLACEHOLDER_RUN_Loop
+#undef PX_UNPARENTHESISE
 
 } // namespace pxc

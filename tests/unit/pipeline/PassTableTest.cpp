@@ -42,7 +42,15 @@ const char *const ExpectedPlaceholders[] = {
 std::vector<std::string> placeholderNames() {
   std::vector<std::string> Names;
 #define PLACEHOLDER_PASS(NAME, UNIT) Names.push_back(#NAME);
-#define PLACEHOLDER_PASS_WITH_PARAMS(NAME, UNIT) Names.push_back(#NAME);
+#define PLACEHOLDER_PASS_WITH_PARAMS(NAME, UNIT, TYPES, PARAMS) Names.push_back(#NAME);
+#include "target/Pipeline/PlaceholderPasses.def"
+  return Names;
+}
+
+// The placeholders and the passes that stay empty.
+std::vector<std::string> emptyBodiedNames() {
+  std::vector<std::string> Names = placeholderNames();
+#define EMPTY_PASS(NAME, UNIT) Names.push_back(#NAME);
 #include "target/Pipeline/PlaceholderPasses.def"
   return Names;
 }
@@ -136,22 +144,21 @@ TEST(PassTable, EveryPassHasItsRowAndBareName) {
 TEST(PassTable, ConstructorParametersAreKept) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   BuiltinsWriterPass B(0x1F, false, true, true);
-  EXPECT_EQ(B.getFastMathFlags(), 0x1Fu);
-  EXPECT_FALSE(B.getFirstFlag());
-  EXPECT_TRUE(B.getCoefficientUpdate());
-  EXPECT_TRUE(B.getCallerFlag());
-  EXPECT_TRUE(MemOptPass(true).isEnabled());
-  EXPECT_TRUE(CoeffOptPass(true).getCoefficientUpdate());
-  EXPECT_EQ(&PXWriterPass(*TM).getTargetMachine(), TM.get());
+  EXPECT_EQ(B.param<BuiltinsWriterPass::FastMathFlags>(), 0x1Fu);
+  EXPECT_FALSE(B.param<BuiltinsWriterPass::FirstFlag>());
+  EXPECT_TRUE(B.param<BuiltinsWriterPass::CoefficientUpdate>());
+  EXPECT_TRUE(B.param<BuiltinsWriterPass::CallerFlag>());
+  EXPECT_TRUE(MemOptPass(true).param<MemOptPass::Enabled>());
+  EXPECT_TRUE(CoeffOptPass(true).param<CoeffOptPass::CoefficientUpdate>());
+  PXWriterPass Writer(*TM);
+  EXPECT_EQ(&Writer.param<PXWriterPass::Machine>(), TM.get());
 }
 
-// Runs every placeholder, and the erratum pass, on a module with a loop:
-// nothing changes and every analysis is reported preserved.
+// Runs every placeholder, and the passes that stay empty, on a module with a
+// loop: nothing changes and every analysis is reported preserved.
 TEST(PassTable, PlaceholdersChangeNothingAndPreserveAll) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
-  std::vector<std::string> Names = placeholderNames();
-  Names.push_back("GLSLHWErratumWorkAroundPass");
-  for (const std::string &Name : Names) {
+  for (const std::string &Name : emptyBodiedNames()) {
     LLVMContext Ctx;
     std::unique_ptr<Module> M = test::parseModule(Ctx, SampleModule);
     ASSERT_TRUE(M);
