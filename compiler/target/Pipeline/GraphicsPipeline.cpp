@@ -59,93 +59,104 @@ bool isFragmentShaderModule(const Module &M) {
   return Kind && Kind->getString() == "Fragment";
 }
 
-ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
-                                        PipelineFeatureFlags Features,
-                                        const GraphicsPipelineExtension &ExtendPipeline,
-                                        bool AddWriter) {
-  namespace PF = PipelineFeature;
-  auto Has = [Features](PipelineFeatureFlags Bit) { return (Features & Bit) != 0; };
-  const ZYTCompileOptions &Options = TM.getCompileOptions();
+namespace {
 
-  ModulePassManager MPM;
+namespace PF = PipelineFeature;
 
-  // 1-3: private variables, read-only allocations, early clean-up.
+bool has(PipelineFeatureFlags Features, PipelineFeatureFlags Bit) { return (Features & Bit) != 0; }
+
+// Private variables, read-only allocations and the early clean-up.
+void addEarlyCleanup(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   {
     FunctionPassManager FPM;
     FPM.addPass(InitPrivateVarsPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
-  if (Has(PF::promoteReadOnlyAllocas))
+  if (has(Features, PF::promoteReadOnlyAllocas))
     MPM.addPass(AllocaPromoteReadOnlyPass());
-  if (Has(PF::earlyDeadCodeElimination) || Has(PF::vulkanModule)) {
+  if (has(Features, PF::earlyDeadCodeElimination) || has(Features, PF::vulkanModule)) {
     FunctionPassManager FPM;
-    if (Has(PF::earlyDeadCodeElimination))
+    if (has(Features, PF::earlyDeadCodeElimination))
       FPM.addPass(ADCEPass());
-    if (Has(PF::vulkanModule))
+    if (has(Features, PF::vulkanModule))
       FPM.addPass(LegaliseTypesPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
+}
 
-  // 4: built-in lowering and inlining.
-  if (Has(PF::inlineCalls) || Has(PF::lowerBuiltins) || Has(PF::emulateDoubles)) {
-    MPM.addPass(BuiltinsWriterPass(graphicsBuiltinsFastMathFlags(TM.Options, Features),
-                                   /*FirstFlag=*/false, /*CoefficientUpdate=*/false,
-                                   /*CallerFlag=*/false));
-    if (Has(PF::emulateDoubles))
-      MPM.addPass(DoubleSupportPass());
-    CGSCCPassManager CGPM;
-    CGPM.addPass(PostOrderFunctionAttrsPass());
-    if (Has(PF::promoteArguments))
-      CGPM.addPass(ArgumentPromotionPass(/*MaxElements=*/4));
-    MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(std::move(CGPM)));
-    if (Has(PF::inlineCalls)) {
-      FunctionPassManager FPM;
-      FPM.addPass(ArgCopyPropPass());
-      addFunctionGroup(MPM, std::move(FPM));
-    }
-    MPM.addPass(InlineAnalysisPass());
-    MPM.addPass(InlineFunctionsPass());
-    MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
-    MPM.addPass(RemoveDeadFunctionsPass());
-    MPM.addPass(DeadArgumentEliminationPass());
-  }
-
-  // 5-6
-  {
+// Built-in lowering and inlining.
+void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM,
+                        PipelineFeatureFlags Features) {
+  if (!has(Features, PF::inlineCalls) && !has(Features, PF::lowerBuiltins) &&
+      !has(Features, PF::emulateDoubles))
+    return;
+  MPM.addPass(BuiltinsWriterPass(graphicsBuiltinsFastMathFlags(TM.Options, Features),
+                                 /*FirstFlag=*/false, /*CoefficientUpdate=*/false,
+                                 /*CallerFlag=*/false));
+  if (has(Features, PF::emulateDoubles))
+    MPM.addPass(DoubleSupportPass());
+  CGSCCPassManager CGPM;
+  CGPM.addPass(PostOrderFunctionAttrsPass());
+  if (has(Features, PF::promoteArguments))
+    CGPM.addPass(ArgumentPromotionPass(/*MaxElements=*/4));
+  MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(std::move(CGPM)));
+  if (has(Features, PF::inlineCalls)) {
     FunctionPassManager FPM;
-    FPM.addPass(PromotePass());
-    if (Has(PF::specialCasePrecision))
-      FPM.addPass(SpecialCasePrecisionPass());
+    FPM.addPass(ArgCopyPropPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
+  MPM.addPass(InlineAnalysisPass());
+  MPM.addPass(InlineFunctionsPass());
+  MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+  MPM.addPass(RemoveDeadFunctionsPass());
+  MPM.addPass(DeadArgumentEliminationPass());
+}
+
+// Registers for allocations, the precision of special cases, and no
+// contraction of floating-point operations.
+void addPromotion(ModulePassManager &MPM, PipelineFeatureFlags Features) {
+  FunctionPassManager FPM;
+  FPM.addPass(PromotePass());
+  if (has(Features, PF::specialCasePrecision))
+    FPM.addPass(SpecialCasePrecisionPass());
+  addFunctionGroup(MPM, std::move(FPM));
   MPM.addPass(ForceNoContractPass());
+}
 
-  // 7: tessellation-control loops.
-  if (Has(PF::tessControlLoops)) {
-    FunctionPassManager FPM;
-    FPM.addPass(UnreachableBlockElimPass());
-    if (Has(PF::tessControlCleanup)) {
-      FPM.addPass(makeSimplifyCFG());
-      FPM.addPass(UnifyFunctionExitNodesWrapperPass());
-    }
-    addFunctionGroup(MPM, std::move(FPM));
-    MPM.addPass(TessControlLoopPass());
+// The loops of tessellation-control shaders.
+void addTessControlLoops(ModulePassManager &MPM, PipelineFeatureFlags Features) {
+  if (!has(Features, PF::tessControlLoops))
+    return;
+  FunctionPassManager FPM;
+  FPM.addPass(UnreachableBlockElimPass());
+  if (has(Features, PF::tessControlCleanup)) {
+    FPM.addPass(makeSimplifyCFG());
+    FPM.addPass(UnifyFunctionExitNodesWrapperPass());
   }
+  addFunctionGroup(MPM, std::move(FPM));
+  MPM.addPass(TessControlLoopPass());
+}
 
-  // 8-10
+// Value numbering, globals and the interprocedural inliner.
+void addGlobalOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features,
+                           unsigned InlineThreshold) {
   {
     FunctionPassManager FPM;
     FPM.addPass(GVNPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(GlobalOptPass());
-  if (Has(PF::interproceduralInline)) {
+  if (has(Features, PF::interproceduralInline)) {
     MPM.addPass(IPSCCPPass());
-    MPM.addPass(makeModuleInliner(Options.inlineThreshold));
+    MPM.addPass(makeModuleInliner(InlineThreshold));
   }
+}
 
-  // 11-15
-  if (Options.filterEmulation && Has(PF::vulkanModule))
+// Texture-filter emulation, uniform loads, type legalisation and the
+// lowering of LLVM's intrinsics.
+void addLegalisation(ModulePassManager &MPM, PipelineFeatureFlags Features,
+                     const ZYTCompileOptions &Options) {
+  if (Options.filterEmulation && has(Features, PF::vulkanModule))
     MPM.addPass(FilterEmulationForVulkanPass());
   MPM.addPass(FoldLoadUniformStaticOffsetsInPhiPass());
   MPM.addPass(RemoveSingleEntryGlobalLoadPass());
@@ -157,9 +168,11 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(ZYTLLVMIntrinsicLowerPass());
+}
 
-  // 16-18: scalar optimisation.
-  if (Has(PF::vulkanModule))
+// Scalar optimisation.
+void addScalarOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features) {
+  if (has(Features, PF::vulkanModule))
     MPM.addPass(SimplifyGLSLLibFunctionsPass());
   {
     FunctionPassManager FPM;
@@ -173,49 +186,52 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(GlobalOptPass());
+}
 
-  // 19: loops.
-  {
-    FunctionPassManager FPM;
-    if (Has(PF::optimiseLoops)) {
-      FPM.addPass(RequireAnalysisPass<OptimizationRemarkEmitterAnalysis, Function>());
-      LoopPassManager Rotate;
-      Rotate.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true));
-      Rotate.addPass(LICMPass());
-      addLoopGroup(FPM, std::move(Rotate), /*HoldsLICM=*/true);
-      FPM.addPass(InstCombinePass());
-      FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
-      LoopPassManager Simplify;
-      Simplify.addPass(IndVarSimplifyPass());
-      Simplify.addPass(LoopDeletionPass());
-      addLoopGroup(FPM, std::move(Simplify), /*HoldsLICM=*/false);
-      // Thresholds come from the target's unrolling preferences.
-      FPM.addPass(LoopUnrollPass(LoopUnrollOptions(/*OptLevel=*/2, /*OnlyWhenForced=*/false,
-                                                   /*ForgetSCEV=*/false)));
-      FPM.addPass(InstSimplifyPass());
-    }
-    FPM.addPass(SCCPPass());
-    addFunctionGroup(MPM, std::move(FPM));
+// Loops, when asked for, then constant propagation.
+void addLoopOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features) {
+  FunctionPassManager FPM;
+  if (has(Features, PF::optimiseLoops)) {
+    FPM.addPass(RequireAnalysisPass<OptimizationRemarkEmitterAnalysis, Function>());
+    LoopPassManager Rotate;
+    Rotate.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true));
+    Rotate.addPass(LICMPass());
+    addLoopGroup(FPM, std::move(Rotate), /*HoldsLICM=*/true);
+    FPM.addPass(InstCombinePass());
+    FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
+    LoopPassManager Simplify;
+    Simplify.addPass(IndVarSimplifyPass());
+    Simplify.addPass(LoopDeletionPass());
+    addLoopGroup(FPM, std::move(Simplify), /*HoldsLICM=*/false);
+    // Thresholds come from the target's unrolling preferences.
+    FPM.addPass(LoopUnrollPass(LoopUnrollOptions(/*OptLevel=*/2, /*OnlyWhenForced=*/false,
+                                                 /*ForgetSCEV=*/false)));
+    FPM.addPass(InstSimplifyPass());
   }
+  FPM.addPass(SCCPPass());
+  addFunctionGroup(MPM, std::move(FPM));
+}
 
-  // 20-21
+// Trigonometric expressions, asynchronous copies, loads and dead code.
+void addMemoryCleanup(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   MPM.addPass(SimplifyTrigonometricExpressionsPass());
-  {
-    FunctionPassManager FPM;
-    FPM.addPass(RewriteToAsyncCopyPass());
-    FPM.addPass(ReplaceLoadsPass());
-    FPM.addPass(DSEPass());
-    FPM.addPass(ADCEPass());
-    FPM.addPass(makeSimplifyCFG());
-    if (Has(PF::sinkInstructions))
-      FPM.addPass(SinkingPass());
-    FPM.addPass(UnifyFunctionExitNodesWrapperPass());
-    addFunctionGroup(MPM, std::move(FPM));
-  }
+  FunctionPassManager FPM;
+  FPM.addPass(RewriteToAsyncCopyPass());
+  FPM.addPass(ReplaceLoadsPass());
+  FPM.addPass(DSEPass());
+  FPM.addPass(ADCEPass());
+  FPM.addPass(makeSimplifyCFG());
+  if (has(Features, PF::sinkInstructions))
+    FPM.addPass(SinkingPass());
+  FPM.addPass(UnifyFunctionExitNodesWrapperPass());
+  addFunctionGroup(MPM, std::move(FPM));
+}
 
-  // 22-29: lowering.
+// Lowering to what the writer takes: constant expressions, sub-dword
+// packing, pointer casts, vectors, dynamic indices and memory bursts.
+void addLowering(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   MPM.addPass(BreakConstExprPass());
-  if (Has(PF::packSubDwordTypes))
+  if (has(Features, PF::packSubDwordTypes))
     MPM.addPass(SubDwordPackPass());
   MPM.addPass(NewLowerPointerCastsPass());
   {
@@ -230,17 +246,37 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
     FPM.addPass(GLSLHWErratumWorkAroundPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
-  if (Has(PF::vulkanModule) || Has(PF::memoryOptimisation)) {
+  if (has(Features, PF::vulkanModule) || has(Features, PF::memoryOptimisation)) {
     FunctionPassManager FPM;
     FPM.addPass(MemOptPass(true));
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(DisambiguatePtrBasePass());
+}
 
-  // 30-34: the end, the writer last of all.
+} // namespace
+
+ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
+                                        PipelineFeatureFlags Features,
+                                        const GraphicsPipelineExtension &ExtendPipeline,
+                                        bool AddWriter) {
+  const ZYTCompileOptions &Options = TM.getCompileOptions();
+  ModulePassManager MPM;
+  addEarlyCleanup(MPM, Features);
+  addBuiltinLowering(MPM, TM, Features);
+  addPromotion(MPM, Features);
+  addTessControlLoops(MPM, Features);
+  addGlobalOptimisation(MPM, Features, Options.inlineThreshold);
+  addLegalisation(MPM, Features, Options);
+  addScalarOptimisation(MPM, Features);
+  addLoopOptimisation(MPM, Features);
+  addMemoryCleanup(MPM, Features);
+  addLowering(MPM, Features);
+
+  // The end: the caller's passes, then the writer last of all.
   if (AddWriter)
     MPM.addPass(FoldStaticOffsetsPass());
-  if (Has(PF::packSubDwordTypes))
+  if (has(Features, PF::packSubDwordTypes))
     MPM.addPass(HalfSupportPass());
   if (Options.forceFragmentMediumPrecision && isFragmentShaderModule(M))
     MPM.addPass(ForceMediumPrecisionPass());

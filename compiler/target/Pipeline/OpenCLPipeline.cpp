@@ -136,17 +136,9 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
   MPM.addPass(ConstantMergePass());
 }
 
-} // namespace
-
-ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
-                                      const OpenCLPipelineExtension &ExtendPipeline,
-                                      bool CallerBuiltinFlag) {
-  const ZYTCompileOptions &Options = TM.getCompileOptions();
-  const bool Optimise = !Options.disableOptimisations;
-
-  ModulePassManager MPM;
-
-  // 1-3
+// Image stack slots, and the caller's passes after an extra clean-up.
+void addEntryCleanup(ModulePassManager &MPM, ZYTTargetMachine &TM,
+                     const OpenCLPipelineExtension &ExtendPipeline) {
   MPM.addPass(LowerImageStackSlotsPass());
   if (ExtendPipeline) {
     MPM.addPass(RemoveDeadFunctionsPass());
@@ -154,8 +146,11 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
     ExtendPipeline(MPM, TM);
   }
   MPM.addPass(RemoveDeadFunctionsPass());
+}
 
-  // 4-8: preparation, built-in lowering and inlining.
+// Preparation, built-in lowering and inlining.
+void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool CallerBuiltinFlag) {
+  const ZYTCompileOptions &Options = TM.getCompileOptions();
   {
     FunctionPassManager FPM;
     FPM.addPass(EnforceOCLAlignmentPass());
@@ -182,14 +177,11 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
   MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
   MPM.addPass(RemoveDeadFunctionsPass());
   MPM.addPass(ExpandWorkGroupSizeQueriesPass());
+}
 
-  // 9: the middle section.
-  if (Optimise)
-    addOptimisingMiddle(MPM);
-  else
-    addShortMiddle(MPM);
-
-  // 10-17: lowering.
+// Lowering: intrinsics, addresses, phis, constant expressions, asynchronous
+// copies, struct padding, coefficients and pointer casts.
+void addLowering(ModulePassManager &MPM, const ZYTCompileOptions &Options, bool Optimise) {
   MPM.addPass(RemoveDeadFunctionsPass());
   MPM.addPass(ZYTLLVMIntrinsicLowerPass());
   {
@@ -213,16 +205,16 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(NewLowerPointerCastsPass());
-  {
-    FunctionPassManager FPM;
-    FPM.addPass(RewriteToAsyncCopyPass());
-    FPM.addPass(VectorPackUnpackPass());
-    FPM.addPass(ADCEPass());
-    FPM.addPass(makeSimplifyCFG());
-    addFunctionGroup(MPM, std::move(FPM));
-  }
+  FunctionPassManager FPM;
+  FPM.addPass(RewriteToAsyncCopyPass());
+  FPM.addPass(VectorPackUnpackPass());
+  FPM.addPass(ADCEPass());
+  FPM.addPass(makeSimplifyCFG());
+  addFunctionGroup(MPM, std::move(FPM));
+}
 
-  // 18-25: memory, clean-up and the writer.
+// Memory and the last clean-up, ending in the writer.
+void addMemoryAndWriter(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Optimise) {
   if (Optimise) {
     MPM.addPass(GlobalPromoteReadOnlyPass());
     FunctionPassManager FPM;
@@ -253,6 +245,24 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
   MPM.addPass(HalfSupportPass());
   MPM.addPass(ImageSupportPass());
   MPM.addPass(PXWriterPass(TM));
+}
+
+} // namespace
+
+ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
+                                      const OpenCLPipelineExtension &ExtendPipeline,
+                                      bool CallerBuiltinFlag) {
+  const ZYTCompileOptions &Options = TM.getCompileOptions();
+  const bool Optimise = !Options.disableOptimisations;
+  ModulePassManager MPM;
+  addEntryCleanup(MPM, TM, ExtendPipeline);
+  addBuiltinLowering(MPM, TM, CallerBuiltinFlag);
+  if (Optimise)
+    addOptimisingMiddle(MPM);
+  else
+    addShortMiddle(MPM);
+  addLowering(MPM, Options, Optimise);
+  addMemoryAndWriter(MPM, TM, Optimise);
   return MPM;
 }
 

@@ -339,7 +339,7 @@ TEST(OpenCLPipelineOrder, OptionRows) {
     EXPECT_EQ(count(N, "RecompilePass"), R.Recompile) << R.What;
     EXPECT_EQ(N.back(), "PXWriterPass") << R.What;
   }
-  // The extension's passes come right after the extra clean-up of step 2.
+  // The extension's passes come right after the extra clean-up at the entry.
   Names N = runOpenCL({false, false, false, false, true});
   Names Head(N.begin(), N.begin() + 5);
   EXPECT_EQ(join(Head), join({"LowerImageStackSlotsPass", "RemoveDeadFunctionsPass",
