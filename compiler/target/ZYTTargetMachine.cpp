@@ -3,15 +3,22 @@
 #include "target/ZYTDataLayouts.h"
 #include "target/ZYTTargetTransformInfo.h"
 
+#include "compute_program.h"
+
 #include "llvm/InitializePasses.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/PassRegistry.h"
 
+#include <cstddef>
 #include <mutex>
 
 using namespace llvm;
 
 namespace pxc {
+
+// programGlobalNames is read as 24-byte records whose name pointer comes first.
+static_assert(sizeof(ProgramGlobal) == 24 && offsetof(ProgramGlobal, name) == 0,
+              "program-global name records");
 
 static TargetLibraryInfoImpl makeLibraryInfoWithoutFunctions(const Triple &TT) {
   TargetLibraryInfoImpl TLII(TT);

@@ -20,9 +20,15 @@
 #include <memory>
 #include <string>
 
+// The program record the writer fills and the 24-byte records that name
+// program-scope globals (compute_program.h).
+struct ComputeProgram;
+struct ProgramGlobal;
+
 namespace pxc {
 
-struct ComputeProgram;
+using ::ComputeProgram;
+using ::ProgramGlobal;
 
 class ZYTTargetMachine final : public llvm::LLVMTargetMachine {
 public:
@@ -47,9 +53,11 @@ public:
 
   // Where the Polyvex writer puts what it writes; set by the road.
   ComputeProgram *outputProgram = nullptr;
-  // The kernels the writer writes, in this order (OpenCL road only).
-  const char *const *kernelNames = nullptr;
-  uint32_t kernelNameCount = 0;
+  // The program-scope globals the writer lays out, in this order (a
+  // recompile keeps these); only each record's name is read. When empty the
+  // writer takes every used global of the global address space.
+  const ProgramGlobal *programGlobalNames = nullptr;
+  uint32_t programGlobalNameCount = 0;
 
 private:
   ZYTSubtarget Subtarget;

@@ -1,3 +1,4 @@
+#include "compute_program.h"
 #include "kld_polyvex.h"
 #include "srv_um.h"
 
@@ -6,7 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+extern "C" size_t recordLayoutCheckKernelSize(void);
+
 namespace {
+
+TEST(RecordLayout, SameSizesInCAndCxx) {
+  EXPECT_EQ(recordLayoutCheckKernelSize(), sizeof(ComputeKernel));
+  EXPECT_EQ(sizeof(ComputeKernel), 6096u);
+  EXPECT_EQ(sizeof(PolyvexInst), 992u);
+}
 
 int Allocations = 0;
 int Releases = 0;
@@ -34,9 +43,8 @@ protected:
 
 TEST_F(BackEndContext, MemoryComesAndGoesThroughTheCallersCallbacks) {
   unsigned LiveBefore = KLDStandInLiveContexts();
-  KLDPolyvexContext *Ctx =
-      KLDPolyvexCreateContext(0, countingAlloc, countingFree, nullptr, nullptr, nullptr, nullptr,
-                              nullptr);
+  KLDPolyvexContext *Ctx = KLDPolyvexCreateContext(0, countingAlloc, countingFree, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
   ASSERT_NE(Ctx, nullptr);
   EXPECT_EQ(Allocations, 1);
   EXPECT_EQ(KLDStandInLiveContexts(), LiveBefore + 1);
@@ -46,9 +54,8 @@ TEST_F(BackEndContext, MemoryComesAndGoesThroughTheCallersCallbacks) {
 }
 
 TEST_F(BackEndContext, DoubleAndUnknownDestroysAreRefused) {
-  KLDPolyvexContext *Ctx =
-      KLDPolyvexCreateContext(0, countingAlloc, countingFree, nullptr, nullptr, nullptr, nullptr,
-                              nullptr);
+  KLDPolyvexContext *Ctx = KLDPolyvexCreateContext(0, countingAlloc, countingFree, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
   ASSERT_NE(Ctx, nullptr);
   unsigned RejectedBefore = KLDStandInRejectedDestroys();
   EXPECT_EQ(KLDPolyvexDestroyContext(Ctx), 0);

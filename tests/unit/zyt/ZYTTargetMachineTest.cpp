@@ -119,7 +119,8 @@ TEST(ZYTTargetMachine, FreshMachineHasDefaultOptions) {
                     O.sizeAwareCosts})
     EXPECT_FALSE(Flag);
   EXPECT_EQ(TM->outputProgram, nullptr);
-  EXPECT_EQ(TM->kernelNameCount, 0u);
+  EXPECT_EQ(TM->programGlobalNames, nullptr);
+  EXPECT_EQ(TM->programGlobalNameCount, 0u);
 }
 
 TEST(ZYTTargetMachine, OneSubtargetForEveryFunctionAndNoLibraryFunctions) {
