@@ -1,6 +1,6 @@
 // The program's analyses as a PipelineSetup registers them: what every pass
 // of a compile sees, and that earlier registrations stay in force.
-#include "PipelineTestUtils.h"
+#include "Support/Passes.h"
 
 #include "target/Analysis/GPUDivergenceAnalysisWrapper.h"
 #include "target/Analysis/PXAliasAnalysis.h"
@@ -38,7 +38,7 @@ z:
 TEST(AnalysisRegistration, ProgramAnalysesComeFirst) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = test::parseModule(Ctx, IR);
+  std::unique_ptr<Module> M = test::parseIR(Ctx, IR);
   ASSERT_TRUE(M);
   M->setDataLayout(TM->createDataLayout());
   Function &F = *M->getFunction("k");
@@ -75,7 +75,7 @@ TEST(AnalysisRegistration, ProgramAnalysesComeFirst) {
 TEST(AnalysisRegistration, EarlierRegistrationsStay) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = test::parseModule(Ctx, IR);
+  std::unique_ptr<Module> M = test::parseIR(Ctx, IR);
   ASSERT_TRUE(M);
   Function &F = *M->getFunction("k");
 

@@ -3,7 +3,7 @@
 // module through the graphics pipeline: all must stay verifier-clean. Also
 // lists the intrinsics LLVM 14's combiner makes (LLVM 11's did not) that
 // reach the end of each pipeline, for the writer to accept.
-#include "PipelineTestUtils.h"
+#include "Support/Passes.h"
 
 #include "target/Pipeline/PipelineSetup.h"
 
@@ -73,7 +73,7 @@ const std::map<std::string, std::string> &kernelIR() {
 
 std::unique_ptr<Module> loadRetargeted(LLVMContext &Ctx, const std::string &IR,
                                        ZYTTargetMachine &TM) {
-  std::unique_ptr<Module> M = test::parseModule(Ctx, IR);
+  std::unique_ptr<Module> M = test::parseIR(Ctx, IR);
   if (M) {
     M->setTargetTriple("zyt64");
     M->setDataLayout(TM.createDataLayout());
@@ -119,9 +119,7 @@ std::string runOpenCL(const std::string &IR, bool Optimise, unsigned UnrollThres
   std::unique_ptr<Module> M = loadRetargeted(Ctx, IR, *TM);
   if (!M)
     return {};
-  PipelineSetup Setup(*TM);
-  ModulePassManager MPM = buildOpenCLPipeline(*TM, nullptr, /*CallerBuiltinFlag=*/false);
-  Setup.run(MPM, *M);
+  test::runPipeline(buildOpenCLPipeline(*TM, nullptr, /*CallerBuiltinFlag=*/false), *M, *TM);
   std::string Errors;
   raw_string_ostream ES(Errors);
   EXPECT_FALSE(verifyModule(*M, &ES)) << ES.str();
@@ -224,12 +222,10 @@ TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
       std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
       TM->getCompileOptions().forceFragmentMediumPrecision = true;
       LLVMContext Ctx;
-      std::unique_ptr<Module> M = test::parseModule(Ctx, FragmentShader);
+      std::unique_ptr<Module> M = test::parseIR(Ctx, FragmentShader);
       ASSERT_TRUE(M);
       M->setDataLayout(TM->createDataLayout());
-      PipelineSetup Setup(*TM);
-      ModulePassManager MPM = buildGraphicsPipeline(*TM, *M, Features, nullptr, Writer);
-      Setup.run(MPM, *M);
+      test::runPipeline(buildGraphicsPipeline(*TM, *M, Features, nullptr, Writer), *M, *TM);
       std::string Errors;
       raw_string_ostream ES(Errors);
       EXPECT_FALSE(verifyModule(*M, &ES)) << ES.str();

@@ -1,6 +1,6 @@
 // Run operations of the passes whose bodies change nothing yet: which
 // analyses each obtains, in which order, and how it reports what it kept.
-#include "PipelineTestUtils.h"
+#include "Support/Passes.h"
 
 #include "passes/feature/SampleCalls.h"
 #include "target/Analysis/APIInfo.h"
@@ -29,15 +29,9 @@ struct PassRun {
   std::vector<std::string> Computed;
   std::string Before;
 
-  static PipelineSetupOptions reportingTo(PassInstrumentationCallbacks &PIC) {
-    PipelineSetupOptions Options;
-    Options.Instrumentation = &PIC;
-    return Options;
-  }
-
   explicit PassRun(const char *IR)
-      : TM(test::makeMachine("zyt64", "VK")), M(test::parseModule(Ctx, IR)),
-        Setup(*TM, reportingTo(PIC)), MAM(Setup.moduleAnalyses()),
+      : TM(test::makeMachine("zyt64", "VK")), M(test::parseIR(Ctx, IR)),
+        Setup(*TM, test::reportingTo(PIC)), MAM(Setup.moduleAnalyses()),
         FAM(Setup.functionAnalyses()) {
     PIC.registerBeforeAnalysisCallback([this](StringRef Name, Any IR) {
       if (Name.contains("Proxy") || Name == "PassInstrumentationAnalysis")

@@ -1,6 +1,6 @@
 // The pass table: every pass under its one name, the placeholders, and how
 // placeholder and no-op passes report preserved analyses.
-#include "PipelineTestUtils.h"
+#include "Support/Passes.h"
 
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PassTable.h"
@@ -100,9 +100,7 @@ TEST(PassTable, EveryPassHasItsRowAndBareName) {
   std::set<std::string> Seen;
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   PassInstrumentationCallbacks PIC;
-  PipelineSetupOptions Options;
-  Options.Instrumentation = &PIC;
-  PipelineSetup Setup(*TM, Options);
+  PipelineSetup Setup(*TM, test::reportingTo(PIC));
   PassBuilder &PB = Setup.passBuilder();
   for (const OwnPassInfo &Row : Table) {
     EXPECT_TRUE(Seen.insert(Row.Name).second) << "duplicate row " << Row.Name;
@@ -160,7 +158,7 @@ TEST(PassTable, PlaceholdersChangeNothingAndPreserveAll) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   for (const std::string &Name : emptyBodiedNames()) {
     LLVMContext Ctx;
-    std::unique_ptr<Module> M = test::parseModule(Ctx, SampleModule);
+    std::unique_ptr<Module> M = test::parseIR(Ctx, SampleModule);
     ASSERT_TRUE(M);
     std::string Before = test::printModule(*M);
 

@@ -1,6 +1,6 @@
 // Pass-order snapshots: the passes each pipeline runs for a table of
 // feature words and options, recorded through instrumentation callbacks.
-#include "PipelineTestUtils.h"
+#include "Support/Passes.h"
 
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PassTable.h"
@@ -57,18 +57,15 @@ Names runGraphics(const GraphicsRun &R) {
   TM->getCompileOptions().filterEmulation = R.FilterEmulation;
   TM->getCompileOptions().forceFragmentMediumPrecision = R.ForceMedium;
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = test::parseModule(Ctx, R.IR);
+  std::unique_ptr<Module> M = test::parseIR(Ctx, R.IR);
   M->setDataLayout(TM->createDataLayout());
   PassInstrumentationCallbacks PIC;
   test::PassRecorder Recorder(PIC);
   GraphicsPipelineExtension Ext;
   if (R.Extend)
     Ext = [](ModulePassManager &MPM) { MPM.addPass(PreSerializationModuleUpdatePass()); };
-  PipelineSetupOptions Options;
-  Options.Instrumentation = &PIC;
-  PipelineSetup Setup(*TM, Options);
-  ModulePassManager MPM = buildGraphicsPipeline(*TM, *M, R.Features, Ext, R.AddWriter);
-  Setup.run(MPM, *M);
+  test::runPipeline(buildGraphicsPipeline(*TM, *M, R.Features, Ext, R.AddWriter), *M, *TM,
+                    test::reportingTo(PIC));
   EXPECT_FALSE(verifyModule(*M, &errs()));
   return Recorder.Names;
 }
@@ -89,18 +86,15 @@ Names runOpenCL(const OpenCLRun &R) {
   O.coefficientUpdate = R.CoefficientUpdate;
   O.emulateDoublePrecision = R.EmulateDoubles;
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = test::parseModule(Ctx, OpenCLModule);
+  std::unique_ptr<Module> M = test::parseIR(Ctx, OpenCLModule);
   M->setDataLayout(TM->createDataLayout());
   PassInstrumentationCallbacks PIC;
   test::PassRecorder Recorder(PIC);
   OpenCLPipelineExtension Ext;
   if (R.Extend)
     Ext = [](ModulePassManager &MPM, ZYTTargetMachine &) { MPM.addPass(RecompilePass()); };
-  PipelineSetupOptions Options;
-  Options.Instrumentation = &PIC;
-  PipelineSetup Setup(*TM, Options);
-  ModulePassManager MPM = buildOpenCLPipeline(*TM, Ext, /*CallerBuiltinFlag=*/false);
-  Setup.run(MPM, *M);
+  test::runPipeline(buildOpenCLPipeline(*TM, Ext, /*CallerBuiltinFlag=*/false), *M, *TM,
+                    test::reportingTo(PIC));
   EXPECT_FALSE(verifyModule(*M, &errs()));
   return Recorder.Names;
 }
@@ -391,11 +385,9 @@ TEST(PipelineOptions, SetOnceAndLeftAlone) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   TM->getCompileOptions().partialUnrollThreshold = 100;
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = test::parseModule(Ctx, OpenCLModule);
+  std::unique_ptr<Module> M = test::parseIR(Ctx, OpenCLModule);
   M->setDataLayout(TM->createDataLayout());
-  PipelineSetup Setup(*TM);
-  ModulePassManager MPM = buildOpenCLPipeline(*TM, nullptr, false);
-  Setup.run(MPM, *M);
+  test::runPipeline(buildOpenCLPipeline(*TM, nullptr, false), *M, *TM);
   EXPECT_EQ(readUnsignedOption("pragma-unroll-threshold"), 350u);
   EXPECT_EQ(readUnsignedOption("two-entry-phi-node-folding-threshold"), 2u);
 }

@@ -4,7 +4,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/SpvDecorations.h"
 
-#include "IRFixture.h"
+#include "Support/Passes.h"
 
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/PassManager.h"
@@ -447,14 +447,11 @@ TEST(SpvDecorations, ResourceBindingInfo) {
 }
 
 TEST(APIInfo, AnalysisPrinterAndLegacyWrapper) {
-  IRFixture T(OpenCLIR);
-  ModuleAnalysisManager MAM;
-  MAM.registerPass([] { return APIInfoAnalysis(); });
-  MAM.registerPass([] { return PassInstrumentationAnalysis(); });
+  pxc::test::PassFixture T(OpenCLIR);
   EXPECT_EQ(APIInfoAnalysis::name(), "APIInfoAnalysis");
   std::string Out;
   raw_string_ostream OS(Out);
-  APIInfoPrinterPass(OS).run(*T.M, MAM);
+  APIInfoPrinterPass(OS).run(*T.M, T.MAM);
   OS.flush();
   EXPECT_NE(Out.find("API kind: 1 (OpenCL)"), std::string::npos) << Out;
   EXPECT_NE(Out.find("entry points: @a @ab @b @bad1 @bad2 @huge\n"), std::string::npos) << Out;

@@ -1,6 +1,6 @@
 #include "target/Analysis/CallGraphInfo.h"
 
-#include "IRFixture.h"
+#include "Support/Passes.h"
 
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/PassManager.h"
@@ -130,13 +130,10 @@ define spir_kernel void @reader(%node addrspace(1)* addrspace(1)* %out) {
 }
 
 TEST(CallGraphInfo, AnalysisPrinterAndLegacyWrapper) {
-  IRFixture T(GraphIR);
-  ModuleAnalysisManager MAM;
-  MAM.registerPass([] { return CallGraphInfoAnalysis(); });
-  MAM.registerPass([] { return PassInstrumentationAnalysis(); });
+  pxc::test::PassFixture T(GraphIR);
   std::string Out;
   raw_string_ostream OS(Out);
-  pxc::CallGraphInfoPrinterPass(OS).run(*T.M, MAM);
+  pxc::CallGraphInfoPrinterPass(OS).run(*T.M, T.MAM);
   OS.flush();
   EXPECT_NE(Out.find("@f reaches: @g @h @k @ext\n"), std::string::npos) << Out;
   EXPECT_NE(Out.find("@used_by_g used within the call tree of: @f @g\n"), std::string::npos)

@@ -1,6 +1,6 @@
 #include "target/Utils/IRQueries.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/Instructions.h"
 

@@ -4,7 +4,7 @@
 #include "target/Utils/MetadataUtils.h"
 #include "target/Utils/NameUtils.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"

@@ -4,7 +4,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/ZYTDataLayouts.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/GlobalVariable.h"
 

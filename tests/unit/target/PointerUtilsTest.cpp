@@ -4,7 +4,7 @@
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/ZYTDataLayouts.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Dominators.h"

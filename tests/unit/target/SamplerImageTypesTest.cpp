@@ -2,7 +2,7 @@
 
 #include "builtins/core/TextureSuffixMap.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/DerivedTypes.h"
 

@@ -3,7 +3,7 @@
 #include "target/Analysis/PointerUtils.h"
 #include "target/ZYTDataLayouts.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"

@@ -1,7 +1,7 @@
 #include "target/Utils/RecursiveValueEraser.h"
 #include "target/Utils/ValueReplacer.h"
 
-#include "IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"

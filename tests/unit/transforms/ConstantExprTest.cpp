@@ -1,15 +1,17 @@
 #include "target/Transforms/BreakConstExprPass.h"
 #include "target/Transforms/ConstantExprUtils.h"
 
-#include "PassFixture.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
+
+#include "Support/Passes.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
 using namespace pxc;
-using pxc::test::PassFixture;
-using pxc::test::preserves;
+using namespace pxc::test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "target/Transforms/GlobalInfoUpdatePass.h"
 
-#include "PassFixture.h"
+#include "Support/Passes.h"
 
 #include <map>
 #include <string>

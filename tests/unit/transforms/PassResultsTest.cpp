@@ -5,14 +5,16 @@
 #include "target/Transforms/SamplerIndexPropagationPass.h"
 #include "target/Transforms/UnifyFunctionExitNodesWrapperPass.h"
 
-#include "PassFixture.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
+
+#include "Support/Passes.h"
 
 #include "llvm/IR/Constants.h"
 
 using namespace llvm;
 using namespace pxc;
-using pxc::test::PassFixture;
-using pxc::test::preserves;
+using namespace pxc::test;
 
 namespace {
 

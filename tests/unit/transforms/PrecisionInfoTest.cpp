@@ -1,6 +1,6 @@
 #include "target/Transforms/PrecisionInfo.h"
 
-#include "../target/IRFixture.h"
+#include "Support/IR.h"
 
 #include "llvm/IR/Constants.h"
 

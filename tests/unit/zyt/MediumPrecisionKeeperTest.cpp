@@ -1,20 +1,20 @@
-#include "ZYTTestSupport.h"
+#include "Support/Passes.h"
 
 #include "llvmcompat/MediumPrecisionKeeper.h"
+#include "target/ZYTDataLayouts.h"
 
 #include "llvm/IR/InstIterator.h"
 
 using namespace llvm;
 using namespace pxc;
-using namespace pxc::testing;
+using namespace pxc::test;
 
 namespace {
 
-// The options of a run that installs the test's keeper, not the setup's.
-PipelineSetupOptions reportingTo(PassInstrumentationCallbacks &PIC) {
-  PipelineSetupOptions Options;
+// The options of a run that has the test's keeper, not the setup's.
+PipelineSetupOptions withoutOwnKeeper(PassInstrumentationCallbacks &PIC) {
+  PipelineSetupOptions Options = reportingTo(PIC);
   Options.KeepMediumPrecision = false;
-  Options.Instrumentation = &PIC;
   return Options;
 }
 
@@ -24,7 +24,7 @@ unsigned runPipeline(Module &M, StringRef Pipeline, bool WithKeeper) {
   MediumPrecisionKeeper Keeper;
   if (WithKeeper)
     Keeper.registerCallbacks(PIC);
-  runPassPipeline(M, Pipeline, *makeMachine(), reportingTo(PIC));
+  runPassPipeline(M, Pipeline, *makeMachine(), withoutOwnKeeper(PIC));
   return Keeper.marksAdded();
 }
 
@@ -75,7 +75,7 @@ TEST(MediumPrecisionKeeper, FollowsReplacementsAndMerges) {
                        "}\n!0 = !{}\n";
     for (bool WithKeeper : {false, true}) {
       LLVMContext Ctx;
-      auto M = parseIR(Ctx, Text);
+      auto M = parseIR(Ctx, Text, DataLayout64);
       ASSERT_TRUE(M);
       runPipeline(*M, C.Pipeline, WithKeeper);
       EXPECT_EQ(markedOpcodes(*M), WithKeeper ? C.Kept : C.Stock);
@@ -87,17 +87,18 @@ TEST(MediumPrecisionKeeper, LeftOutPassesAndUnmarkedModulesAreNotTouched) {
   const char *Text = "define float @f(float %x) {\n"
                      "  %a = fsub float -0.0, %x, !mediumPrecision !0\n  ret float %a\n}\n!0 = !{}\n";
   LLVMContext Ctx;
-  auto M = parseIR(Ctx, Text);
+  auto M = parseIR(Ctx, Text, DataLayout64);
   PassInstrumentationCallbacks PIC;
   MediumPrecisionKeeper Keeper([](StringRef Pass) { return Pass != "InstCombinePass"; });
   Keeper.registerCallbacks(PIC);
-  runPassPipeline(*M, "function(instcombine)", *makeMachine(), reportingTo(PIC));
+  runPassPipeline(*M, "function(instcombine)", *makeMachine(), withoutOwnKeeper(PIC));
   EXPECT_TRUE(markedOpcodes(*M).empty());
   EXPECT_EQ(Keeper.marksAdded(), 0u);
 
   LLVMContext Ctx2;
   auto Plain = parseIR(Ctx2, "define float @f(float %x) {\n  %a = fadd float %x, %x\n"
-                             "  ret float %a\n}\n");
+                             "  ret float %a\n}\n",
+                       DataLayout64);
   EXPECT_EQ(runPipeline(*Plain, "instcombine,gvn", true), 0u);
 }
 

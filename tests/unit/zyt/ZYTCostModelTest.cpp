@@ -1,4 +1,6 @@
-#include "ZYTTestSupport.h"
+#include "Support/Passes.h"
+
+#include "target/ZYTDataLayouts.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
@@ -13,9 +15,19 @@
 
 using namespace llvm;
 using namespace pxc;
-using namespace pxc::testing;
+using namespace pxc::test;
 
 namespace {
+
+// A 64-bit OpenCL machine with or without size-aware costs.
+std::unique_ptr<ZYTTargetMachine> costMachine(bool SizeAware, bool UnsafeFPMath = false) {
+  TargetOptions Options;
+  Options.UnsafeFPMath = UnsafeFPMath;
+  std::unique_ptr<ZYTTargetMachine> TM = makeMachine("zyt64", "CL", Options);
+  if (TM)
+    TM->getCompileOptions().sizeAwareCosts = SizeAware;
+  return TM;
+}
 
 using TTI = TargetTransformInfo;
 
@@ -93,7 +105,7 @@ const UserCostRow UserCostRows[] = {
 class ZYTCostModel : public ::testing::Test {
 protected:
   void SetUp() override {
-    M = parseIR(Ctx, CostFixture);
+    M = parseIR(Ctx, CostFixture, DataLayout64);
     ASSERT_TRUE(M);
     F = M->getFunction("f");
   }
@@ -124,7 +136,7 @@ protected:
 
 TEST_F(ZYTCostModel, UserCostPerInstructionInBothModes) {
   for (bool SizeAware : {false, true}) {
-    auto TM = makeMachine("zyt64", "CL", SizeAware);
+    auto TM = costMachine(SizeAware);
     TTI T = TM->getTargetTransformInfo(*F);
     for (const UserCostRow &Row : UserCostRows) {
       SCOPED_TRACE(std::string(Row.Name) + (SizeAware ? " sized" : " plain"));
@@ -141,7 +153,7 @@ TEST_F(ZYTCostModel, StoresCallsAndAsyncCopies) {
     int Plain, Sized;
   } Rows[] = {{1, 4}, {1, 1}, {4, 1}, {48, 48}, {16, 16}, {6, 6}, {1, 1}};
   for (bool SizeAware : {false, true}) {
-    auto TM = makeMachine("zyt64", "CL", SizeAware);
+    auto TM = costMachine(SizeAware);
     TTI T = TM->getTargetTransformInfo(*F);
     std::vector<Instruction *> Unnamed = unnamed();
     ASSERT_EQ(Unnamed.size(), std::size(Rows));
@@ -159,9 +171,9 @@ TEST_F(ZYTCostModel, ArithmeticCastCompareAndShuffleHooks) {
   auto *V4F = FixedVectorType::get(Float, 4);
   auto Kind = TTI::TCK_RecipThroughput;
 
-  auto Plain = makeMachine("zyt64", "CL", false);
-  auto Sized = makeMachine("zyt64", "CL", true);
-  auto Unsafe = makeMachine("zyt64", "CL", false, /*UnsafeFPMath=*/true);
+  auto Plain = costMachine(false);
+  auto Sized = costMachine(true);
+  auto Unsafe = costMachine(false, /*UnsafeFPMath=*/true);
   TTI P = Plain->getTargetTransformInfo(*F), S = Sized->getTargetTransformInfo(*F),
       U = Unsafe->getTargetTransformInfo(*F);
 
@@ -234,7 +246,8 @@ define void @plain2() { ret void }
 define void @cpu() "target-cpu"="a" { ret void }
 define void @cpu2() "target-cpu"="a" { ret void }
 define void @feat() "target-cpu"="a" "target-features"="+x" { ret void }
-)");
+)",
+                 DataLayout64);
   auto TM = makeMachine();
   Function *Plain = M2->getFunction("plain");
   TTI T = TM->getTargetTransformInfo(*Plain);
@@ -294,7 +307,7 @@ exit:
 
 TEST(ZYTUnrolling, PartialThresholdFollowsBranchCount) {
   LLVMContext Ctx;
-  auto M = parseIR(Ctx, LoopFixture);
+  auto M = parseIR(Ctx, LoopFixture, DataLayout64);
   ASSERT_TRUE(M);
   struct Row {
     const char *Fn;
@@ -305,7 +318,7 @@ TEST(ZYTUnrolling, PartialThresholdFollowsBranchCount) {
   for (const Row &R : Rows) {
     SCOPED_TRACE(std::string(R.Fn) + (R.SizeAware ? " sized" : ""));
     Function &F = *M->getFunction(R.Fn);
-    auto TM = makeMachine("zyt64", "CL", R.SizeAware);
+    auto TM = costMachine(R.SizeAware);
     TM->getCompileOptions().unrollThreshold = 123;
     TTI T = TM->getTargetTransformInfo(F);
     DominatorTree DT(F);
@@ -358,10 +371,11 @@ exit:
   store float %sum, float* %out
   ret float %sum
 }
-)");
+)",
+                   DataLayout64);
   ASSERT_TRUE(M);
   for (bool SizeAware : {false, true}) {
-    auto TM = makeMachine("zyt64", "CL", SizeAware);
+    auto TM = costMachine(SizeAware);
     auto Clone = CloneModule(*M);
     runPassPipeline(*Clone, "default<O3>", *TM);
   }

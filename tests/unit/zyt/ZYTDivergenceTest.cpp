@@ -1,10 +1,13 @@
-#include "ZYTTestSupport.h"
+#include "Support/IR.h"
+#include "Support/Machine.h"
+
+#include "target/ZYTDataLayouts.h"
 
 #include "llvm/IR/InstIterator.h"
 
 using namespace llvm;
 using namespace pxc;
-using namespace pxc::testing;
+using namespace pxc::test;
 
 namespace {
 
@@ -50,7 +53,7 @@ define i32 @helper(i32 %a) {
 
 TEST(ZYTDivergence, SourcesFollowTheRules) {
   LLVMContext Ctx;
-  auto M = parseIR(Ctx, Fixture);
+  auto M = parseIR(Ctx, Fixture, DataLayout64);
   ASSERT_TRUE(M);
   auto TM = makeMachine();
   Function &K = *M->getFunction("k");

@@ -1,4 +1,5 @@
-#include "ZYTTestSupport.h"
+#include "Support/IR.h"
+#include "Support/Machine.h"
 
 #include "target/ZYTDataLayouts.h"
 
@@ -10,7 +11,7 @@
 
 using namespace llvm;
 using namespace pxc;
-using namespace pxc::testing;
+using namespace pxc::test;
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST(ZYTTargetMachine, OneSubtargetForEveryFunctionAndNoLibraryFunctions) {
   LLVMContext Ctx;
   auto M = parseIR(Ctx, "target triple = \"zyt64\"\n"
                         "define void @a() { ret void }\n"
-                        "define void @b() \"target-cpu\"=\"other\" { ret void }\n");
+                        "define void @b() \"target-cpu\"=\"other\" { ret void }\n",
+                        DataLayout64);
   std::unique_ptr<ZYTTargetMachine> TM = makeMachine();
   ASSERT_TRUE(M && TM);
   EXPECT_EQ(TM->getSubtargetImpl(*M->getFunction("a")), TM->getSubtargetImpl(*M->getFunction("b")));

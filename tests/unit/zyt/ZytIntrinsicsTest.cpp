@@ -1,13 +1,14 @@
-#include "ZYTTestSupport.h"
-
 #include "llvmcompat/ZytIntrinsics.h"
 
 #include "llvm/IR/Attributes.h"
 #include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
+#include <gtest/gtest.h>
 
 using namespace llvm;
 using namespace pxc;
-using namespace pxc::testing;
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Small helpers for tests that parse IR fixtures.
+// IR for the tests: text parsed into a module, a module printed, and a
+// fixture that owns its context and names what it parsed.
 #pragma once
 
 #include "llvmcompat/CompileErrors.h"
@@ -18,6 +19,32 @@
 
 namespace pxc::test {
 
+// The module of Text in Ctx, or null after failing the test. DataLayout,
+// when given, becomes the layout of a module whose text names none.
+inline std::unique_ptr<llvm::Module> parseIR(llvm::LLVMContext &Ctx, llvm::StringRef Text,
+                                             llvm::StringRef DataLayout = "",
+                                             llvm::SlotMapping *Slots = nullptr) {
+  llvm::SMDiagnostic Err;
+  std::unique_ptr<llvm::Module> M = llvm::parseAssemblyString(Text, Err, Ctx, Slots);
+  if (!M) {
+    std::string Msg;
+    llvm::raw_string_ostream OS(Msg);
+    Err.print("test", OS);
+    ADD_FAILURE() << OS.str();
+    return nullptr;
+  }
+  if (!DataLayout.empty() && M->getDataLayoutStr().empty())
+    M->setDataLayout(DataLayout);
+  return M;
+}
+
+inline std::string printModule(const llvm::Module &M) {
+  std::string Text;
+  llvm::raw_string_ostream OS(Text);
+  M.print(OS, nullptr);
+  return OS.str();
+}
+
 // One context with an error channel attached, and the module parsed in it.
 struct IRFixture {
   llvm::LLVMContext Ctx;
@@ -25,19 +52,8 @@ struct IRFixture {
   llvm::SlotMapping Slots;
   std::unique_ptr<llvm::Module> M;
 
-  explicit IRFixture(const std::string &IR, llvm::StringRef DataLayout = "") {
-    llvm::SMDiagnostic Err;
-    std::string Text = IR;
-    if (!DataLayout.empty())
-      Text = "target datalayout = \"" + DataLayout.str() + "\"\n" + Text;
-    M = llvm::parseAssemblyString(Text, Err, Ctx, &Slots);
-    if (!M) {
-      std::string Msg;
-      llvm::raw_string_ostream OS(Msg);
-      Err.print("fixture", OS);
-      ADD_FAILURE() << OS.str();
-    }
-  }
+  explicit IRFixture(llvm::StringRef IR, llvm::StringRef DataLayout = "")
+      : M(parseIR(Ctx, IR, DataLayout, &Slots)) {}
 
   // A type written in IR syntax, resolved against the module's named types.
   llvm::Type *type(llvm::StringRef Text) {
