@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -156,9 +157,12 @@ TEST(H265SpsTest, ParsesTheLeadingFields) {
   SpsFields fields;
   fields.max_sub_layers_minus1 = 2;
   fields.conformance_window = true;
-  fields.width = 0;  // zero bytes in the payload need emulation prevention
-  fields.height = 0;
+  fields.width = 1920;
+  fields.height = 1080;
   std::vector<uint8_t> nal = WriteSps(fields);
+  // The reserved bits make zero bytes that need emulation prevention.
+  const uint8_t escape[] = {0x00, 0x00, 0x03};
+  ASSERT_NE(std::search(nal.begin(), nal.end(), escape, escape + 3), nal.end());
   auto sps = Zeroed<H265RawSPS>();
   ASSERT_TRUE(Parse(nal, sps));
   EXPECT_EQ(sps.nal_unit_type, 33);
@@ -176,7 +180,8 @@ TEST(H265SpsTest, ParsesTheLeadingFields) {
   EXPECT_EQ(ptl.sub_layer_level_present_flag[0], 1);
   EXPECT_EQ(ptl.sub_layer_level_idc[0], 90);
   EXPECT_EQ(sps.chroma_format_idc, 1);
-  EXPECT_EQ(sps.pic_width_in_luma_samples, 0);
+  EXPECT_EQ(sps.pic_width_in_luma_samples, 1920);
+  EXPECT_EQ(sps.pic_height_in_luma_samples, 1080);
   EXPECT_EQ(sps.conf_win_left_offset, 1);
   EXPECT_EQ(sps.conf_win_bottom_offset, 4);
   EXPECT_EQ(sps.bit_depth_luma_minus8, 2);
@@ -236,19 +241,88 @@ struct SpsCase {
   SpsFields (*fields)();
 };
 
+SpsFields With(void (*set)(SpsFields &)) {
+  SpsFields f;
+  set(f);
+  return f;
+}
+
 const SpsCase kAcceptedSps[] = {
     {"defaults", [] { return SpsFields(); }},
     {"zero run before the level", ZeroRunBeforeLevel},
-    {"latency 2^32 - 2, a 31-zero code", [] { SpsFields f; f.max_latency_increase_plus1[0] = 0xfffffffeu; return f; }},
+    {"latency 2^32 - 2, a 31-zero code", [] { return With([](SpsFields &f) { f.max_latency_increase_plus1[0] = 0xfffffffeu; }); }},
+    {"sps id 15", [] { return With([](SpsFields &f) { f.sps_id = 15; }); }},
+    {"two sub-layers, not nested", [] { return With([](SpsFields &f) { f.max_sub_layers_minus1 = 1; f.temporal_id_nesting = 0; }); }},
+    {"4:4:4 in separate planes", [] { return With([](SpsFields &f) { f.chroma_format_idc = 3; f.separate_colour_plane = 1; }); }},
+    {"4:0:0, window leaves one sample", [] { return With([](SpsFields &f) {
+       f.chroma_format_idc = 0; f.conformance_window = true;
+       f.conf_win_offsets[0] = 319; f.conf_win_offsets[1] = 0; f.conf_win_offsets[2] = 1; f.conf_win_offsets[3] = 238; }); }},
+    {"4:2:0, window leaves two samples", [] { return With([](SpsFields &f) {
+       f.conformance_window = true;
+       f.conf_win_offsets[0] = 100; f.conf_win_offsets[1] = 59; f.conf_win_offsets[2] = 0; f.conf_win_offsets[3] = 119; }); }},
+    {"4:2:2, window in chroma columns only", [] { return With([](SpsFields &f) {
+       f.chroma_format_idc = 2; f.conformance_window = true;
+       f.conf_win_offsets[0] = 159; f.conf_win_offsets[1] = 0; f.conf_win_offsets[2] = 200; f.conf_win_offsets[3] = 39; }); }},
+    {"largest width and depth, 16-bit samples", [] { return With([](SpsFields &f) {
+       f.width = 65528; f.height = 8; f.bit_depth_luma_minus8 = 8; f.bit_depth_chroma_minus8 = 8; f.log2_max_poc_lsb_minus4 = 12; }); }},
+    {"16 pictures, non-decreasing per sub-layer", [] { return With([](SpsFields &f) {
+       f.max_sub_layers_minus1 = 2;
+       f.max_dec_pic_buffering_minus1[0] = 3; f.max_dec_pic_buffering_minus1[1] = 3; f.max_dec_pic_buffering_minus1[2] = 15;
+       f.max_num_reorder_pics[0] = 0; f.max_num_reorder_pics[1] = 3; f.max_num_reorder_pics[2] = 15; }); }},
+    {"CTB 16, transforms up to 16", [] { return With([](SpsFields &f) {
+       f.log2_diff_max_min_cb = 1; f.log2_diff_max_min_tb = 2;
+       f.max_transform_hierarchy_depth_inter = 2; f.max_transform_hierarchy_depth_intra = 2; }); }},
+    {"coding and transform blocks 64 and 32", [] { return With([](SpsFields &f) {
+       f.width = 1280; f.height = 704; f.log2_min_cb_minus3 = 3; f.log2_diff_max_min_cb = 0;
+       f.log2_min_tb_minus2 = 3; f.log2_diff_max_min_tb = 0;
+       f.max_transform_hierarchy_depth_inter = 1; f.max_transform_hierarchy_depth_intra = 0; }); }},
+    {"transform tree depth 4", [] { return With([](SpsFields &f) {
+       f.max_transform_hierarchy_depth_inter = 4; f.max_transform_hierarchy_depth_intra = 4; }); }},
 };
+
+// Every element the unit carries reads back as written.
+void ExpectParsedAsWritten(const SpsFields &f, const H265RawSPS &sps) {
+  EXPECT_EQ(sps.sps_max_sub_layers_minus1, f.max_sub_layers_minus1);
+  EXPECT_EQ(sps.sps_temporal_id_nesting_flag, f.temporal_id_nesting);
+  EXPECT_EQ(sps.sps_seq_parameter_set_id, f.sps_id);
+  EXPECT_EQ(sps.chroma_format_idc, f.chroma_format_idc);
+  if (f.chroma_format_idc == 3) {
+    EXPECT_EQ(sps.separate_colour_plane_flag, f.separate_colour_plane);
+  }
+  EXPECT_EQ(sps.pic_width_in_luma_samples, f.width);
+  EXPECT_EQ(sps.pic_height_in_luma_samples, f.height);
+  EXPECT_EQ(sps.conformance_window_flag, f.conformance_window);
+  if (f.conformance_window) {
+    EXPECT_EQ(sps.conf_win_left_offset, f.conf_win_offsets[0]);
+    EXPECT_EQ(sps.conf_win_right_offset, f.conf_win_offsets[1]);
+    EXPECT_EQ(sps.conf_win_top_offset, f.conf_win_offsets[2]);
+    EXPECT_EQ(sps.conf_win_bottom_offset, f.conf_win_offsets[3]);
+  }
+  EXPECT_EQ(sps.bit_depth_luma_minus8, f.bit_depth_luma_minus8);
+  EXPECT_EQ(sps.bit_depth_chroma_minus8, f.bit_depth_chroma_minus8);
+  EXPECT_EQ(sps.log2_max_pic_order_cnt_lsb_minus4, f.log2_max_poc_lsb_minus4);
+  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1; ++i) {
+    EXPECT_EQ(sps.sps_max_dec_pic_buffering_minus1[i], f.max_dec_pic_buffering_minus1[i]) << i;
+    EXPECT_EQ(sps.sps_max_num_reorder_pics[i], f.max_num_reorder_pics[i]) << i;
+    EXPECT_EQ(sps.sps_max_latency_increase_plus1[i], f.max_latency_increase_plus1[i]) << i;
+  }
+  EXPECT_EQ(sps.log2_min_luma_coding_block_size_minus3, f.log2_min_cb_minus3);
+  EXPECT_EQ(sps.log2_diff_max_min_luma_coding_block_size, f.log2_diff_max_min_cb);
+  EXPECT_EQ(sps.log2_min_luma_transform_block_size_minus2, f.log2_min_tb_minus2);
+  EXPECT_EQ(sps.log2_diff_max_min_luma_transform_block_size, f.log2_diff_max_min_tb);
+  EXPECT_EQ(sps.max_transform_hierarchy_depth_inter, f.max_transform_hierarchy_depth_inter);
+  EXPECT_EQ(sps.max_transform_hierarchy_depth_intra, f.max_transform_hierarchy_depth_intra);
+}
 
 TEST(H265SpsTest, AcceptedUnits) {
   for (const SpsCase &c : kAcceptedSps) {
     SCOPED_TRACE(c.name);
+    SpsFields fields = c.fields();
     auto sps = Zeroed<H265RawSPS>();
     bool parsed = false;
-    std::string log = CaptureLog([&] { parsed = Parse(WriteSps(c.fields()), sps); });
-    EXPECT_TRUE(parsed) << log;
+    std::string log = CaptureLog([&] { parsed = Parse(WriteSps(fields), sps); });
+    ASSERT_TRUE(parsed) << log;
+    ExpectParsedAsWritten(fields, sps);
   }
 }
 
@@ -258,17 +332,14 @@ struct RefusedSps {
   std::string message;  // the logged reason
 };
 
-SpsFields With(void (*set)(SpsFields &)) {
-  SpsFields f;
-  set(f);
-  return f;
-}
-
 std::vector<RefusedSps> RefusedUnits() {
   std::vector<uint8_t> all_zero = {0x00, 0x00, 0x00, 0x01, 0x42, 0x01};
   all_zero.resize(all_zero.size() + 512);
+  std::vector<uint8_t> zero_profile = {0x00, 0x00, 0x00, 0x01, 0x42, 0x01, 0x01};  // one nested sub-layer
+  zero_profile.resize(zero_profile.size() + 512);
   return {
-      {"NAL header, then 512 zero bytes", all_zero, "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
+      {"NAL header, then 512 zero bytes", all_zero, "sps_temporal_id_nesting_flag:0 out of range [1,1]"},
+      {"one sub-layer, then 512 zero bytes", zero_profile, "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
       // The accepted units without one of their emulation-prevention bytes.
       {"00 00 00", DropEscapeBefore(WriteSps({}), 0x00), "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
       {"00 00 01", DropEscapeBefore(WriteSps({}), 0x01), "forbidden byte sequence 00 00 0x by the end of profile_tier_level"},
@@ -283,15 +354,91 @@ std::vector<RefusedSps> RefusedUnits() {
   };
 }
 
+// Units one element beyond the edges of the accepted ones; each names the
+// element refused.
+struct OutOfRange {
+  const char *name;
+  void (*set)(SpsFields &);
+  const char *message;
+} const kOutOfRange[] = {
+    {"forbidden_zero_bit", [](SpsFields &f) { f.forbidden_zero_bit = 1; }, "forbidden_zero_bit:1 out of range [0,0]"},
+    {"temporal id plus1 0", [](SpsFields &f) { f.temporal_id_plus1 = 0; }, "nuh_temporal_id_plus1:0 out of range [1,7]"},
+    {"8 sub-layers", [](SpsFields &f) { f.max_sub_layers_minus1 = 7; }, "sps_max_sub_layers_minus1:7 out of range [0,6]"},
+    {"one sub-layer, not nested", [](SpsFields &f) { f.temporal_id_nesting = 0; }, "sps_temporal_id_nesting_flag:0 out of range [1,1]"},
+    {"sps id 16", [](SpsFields &f) { f.sps_id = 16; }, "sps_seq_parameter_set_id:16 out of range [0,15]"},
+    {"sps id 255", [](SpsFields &f) { f.sps_id = 255; }, "sps_seq_parameter_set_id:255 out of range [0,15]"},
+    {"chroma 4", [](SpsFields &f) { f.chroma_format_idc = 4; }, "chroma_format_idc:4 out of range [0,3]"},
+    {"chroma 259, 3 in a byte", [](SpsFields &f) { f.chroma_format_idc = 259; }, "chroma_format_idc:259 out of range [0,3]"},
+    {"width 0", [](SpsFields &f) { f.width = 0; }, "pic_width_in_luma_samples:0 out of range [1,65535]"},
+    {"height 0", [](SpsFields &f) { f.height = 0; }, "pic_height_in_luma_samples:0 out of range [1,65535]"},
+    {"width 65536, 0 in 16 bits", [](SpsFields &f) { f.width = 65536; }, "pic_width_in_luma_samples:65536 out of range [1,65535]"},
+    {"height 2^32 - 2", [](SpsFields &f) { f.height = 0xfffffffeu; }, "pic_height_in_luma_samples:4294967294 out of range [1,65535]"},
+    {"width 65535", [](SpsFields &f) { f.width = 65535; }, "picture 65535x240 is not a whole number of 8x8 coding blocks"},
+    {"width 324", [](SpsFields &f) { f.width = 324; }, "picture 324x240 is not a whole number of 8x8 coding blocks"},
+    {"height 244", [](SpsFields &f) { f.height = 244; }, "picture 320x244 is not a whole number of 8x8 coding blocks"},
+    {"width 328 in 16x16 coding blocks",
+     [](SpsFields &f) { f.width = 328; f.log2_min_cb_minus3 = 1; f.log2_diff_max_min_cb = 2; },
+     "picture 328x240 is not a whole number of 16x16 coding blocks"},
+    {"window left 4:2:0",
+     [](SpsFields &f) { f.conformance_window = true; f.conf_win_offsets[0] = 160; f.conf_win_offsets[1] = 0; },
+     "conf_win_left_offset:160 out of range [0,159]"},
+    {"window right 4:2:0",
+     [](SpsFields &f) { f.conformance_window = true; f.conf_win_offsets[0] = 100; f.conf_win_offsets[1] = 60; },
+     "conf_win_right_offset:60 out of range [0,59]"},
+    {"window top 4:2:0",
+     [](SpsFields &f) { f.conformance_window = true; f.conf_win_offsets[2] = 120; f.conf_win_offsets[3] = 0; },
+     "conf_win_top_offset:120 out of range [0,119]"},
+    {"window bottom 4:2:0",
+     [](SpsFields &f) { f.conformance_window = true; f.conf_win_offsets[2] = 100; f.conf_win_offsets[3] = 20; },
+     "conf_win_bottom_offset:20 out of range [0,19]"},
+    {"window right 4:4:4",
+     [](SpsFields &f) { f.chroma_format_idc = 3; f.conformance_window = true; f.conf_win_offsets[0] = 300; f.conf_win_offsets[1] = 20; },
+     "conf_win_right_offset:20 out of range [0,19]"},
+    {"window bottom 4:2:2",
+     [](SpsFields &f) { f.chroma_format_idc = 2; f.conformance_window = true; f.conf_win_offsets[2] = 200; f.conf_win_offsets[3] = 40; },
+     "conf_win_bottom_offset:40 out of range [0,39]"},
+    {"luma depth 17", [](SpsFields &f) { f.bit_depth_luma_minus8 = 9; }, "bit_depth_luma_minus8:9 out of range [0,8]"},
+    {"chroma depth 17", [](SpsFields &f) { f.bit_depth_chroma_minus8 = 9; }, "bit_depth_chroma_minus8:9 out of range [0,8]"},
+    {"poc lsb 17 bits", [](SpsFields &f) { f.log2_max_poc_lsb_minus4 = 13; }, "log2_max_pic_order_cnt_lsb_minus4:13 out of range [0,12]"},
+    {"17 pictures", [](SpsFields &f) { f.max_dec_pic_buffering_minus1[0] = 16; }, "sps_max_dec_pic_buffering_minus1[0]:16 out of range [0,15]"},
+    {"fewer pictures for sub-layer 1",
+     [](SpsFields &f) { f.max_sub_layers_minus1 = 1; f.max_dec_pic_buffering_minus1[1] = 3; f.max_num_reorder_pics[1] = 2; },
+     "sps_max_dec_pic_buffering_minus1[1]:3 out of range [4,15]"},
+    {"reordering more than buffered", [](SpsFields &f) { f.max_num_reorder_pics[0] = 5; }, "sps_max_num_reorder_pics[0]:5 out of range [0,4]"},
+    {"less reordering for sub-layer 2",
+     [](SpsFields &f) { f.max_sub_layers_minus1 = 2; f.max_num_reorder_pics[2] = 2; },
+     "sps_max_num_reorder_pics[2]:2 out of range [3,6]"},
+    {"coding blocks 128", [](SpsFields &f) { f.log2_min_cb_minus3 = 4; }, "log2_min_luma_coding_block_size_minus3:4 out of range [0,3]"},
+    {"CTB 128", [](SpsFields &f) { f.log2_diff_max_min_cb = 4; }, "log2_diff_max_min_luma_coding_block_size:4 out of range [1,3]"},
+    {"CTB 8", [](SpsFields &f) { f.log2_diff_max_min_cb = 0; }, "log2_diff_max_min_luma_coding_block_size:0 out of range [1,3]"},
+    {"CTB 128 from 32", [](SpsFields &f) { f.log2_min_cb_minus3 = 2; f.log2_diff_max_min_cb = 2; }, "log2_diff_max_min_luma_coding_block_size:2 out of range [0,1]"},
+    {"smallest transform as large as the coding block", [](SpsFields &f) { f.log2_min_tb_minus2 = 1; },
+     "log2_min_luma_transform_block_size_minus2:1 out of range [0,0]"},
+    {"transforms 64", [](SpsFields &f) { f.log2_diff_max_min_tb = 4; }, "log2_diff_max_min_luma_transform_block_size:4 out of range [0,3]"},
+    {"transforms larger than the CTB", [](SpsFields &f) { f.log2_diff_max_min_cb = 1; f.log2_diff_max_min_tb = 3; },
+     "log2_diff_max_min_luma_transform_block_size:3 out of range [0,2]"},
+    {"inter transform tree 5 deep", [](SpsFields &f) { f.max_transform_hierarchy_depth_inter = 5; },
+     "max_transform_hierarchy_depth_inter:5 out of range [0,4]"},
+    {"intra transform tree 3 deep in CTB 16",
+     [](SpsFields &f) { f.log2_diff_max_min_cb = 1; f.log2_diff_max_min_tb = 2; f.max_transform_hierarchy_depth_inter = 2; f.max_transform_hierarchy_depth_intra = 3; },
+     "max_transform_hierarchy_depth_intra:3 out of range [0,2]"},
+};
+
 TEST(H265SpsTest, RefusedUnits) {
-  for (const RefusedSps &c : RefusedUnits()) {
+  std::vector<RefusedSps> cases = RefusedUnits();
+  for (const OutOfRange &c : kOutOfRange)
+    cases.push_back({c.name, WriteSps(With(c.set)), c.message});
+  for (const RefusedSps &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.nal.empty());
-    auto sps = Zeroed<H265RawSPS>();
+    H265RawSPS sps, before;
+    memset(&sps, 0xee, sizeof(sps));
+    memcpy(&before, &sps, sizeof(sps));
     bool parsed = true;
     std::string log = CaptureLog([&] { parsed = Parse(c.nal, sps); });
     EXPECT_FALSE(parsed);
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_EQ(memcmp(&sps, &before, sizeof(sps)), 0) << "a refused unit changed the record";
   }
 }
 

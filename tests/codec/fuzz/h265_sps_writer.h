@@ -15,6 +15,7 @@ struct SpsFields {
   uint32_t temporal_id_plus1 = 1;
   uint32_t vps_id = 0;
   uint32_t max_sub_layers_minus1 = 0;
+  uint32_t temporal_id_nesting = 1;
   uint32_t profile_idc = 1;      // its compatibility flag is set too
   uint64_t constraint_bits = 0;  // the 43 bits after the source flags
   uint32_t inbld = 1;
@@ -64,7 +65,7 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
   rbsp.BitstreamPutUi(f.temporal_id_plus1, 3);
   rbsp.BitstreamPutUi(f.vps_id, 4);
   rbsp.BitstreamPutUi(f.max_sub_layers_minus1, 3);
-  rbsp.BitstreamPutUi(1, 1);  // sps_temporal_id_nesting_flag
+  rbsp.BitstreamPutUi(f.temporal_id_nesting, 1);
   rbsp.BitstreamPutUi(0, 2);  // general_profile_space
   rbsp.BitstreamPutUi(1, 1);  // general_tier_flag
   rbsp.BitstreamPutUi(f.profile_idc, 5);

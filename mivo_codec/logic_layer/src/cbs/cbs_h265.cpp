@@ -1,7 +1,9 @@
 #include "cbs/cbs_h265.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "cbs/cbs_common.h"
 
@@ -292,25 +294,38 @@ namespace {
 
 // Reads the elements of one SPS in order. Each read fails, logging the
 // element, once the data shows it is no SPS: bits past its end, a ue(v)
-// code longer than 32 bits, or a byte sequence no NAL unit may contain.
+// code longer than 32 bits, a byte sequence no NAL unit may contain, or a
+// value outside the element's range. A value is stored only once it has
+// passed, so no field ever holds a narrowed value.
 class SpsReader {
 public:
   explicit SpsReader(BitstreamReadValue &reader) : reader_(reader) {}
 
-  template <typename Field> bool U(Field &field, uint32_t bits, const char *name, int index = -1) {
+  template <typename Field> bool U(Field &field, uint32_t bits, const char *name) {
     uint32_t value = reader_.BitstreamReadU(bits);
-    if (!Intact(name, index))
+    if (!Intact(name))
       return false;
     field = Field(value);
     return true;
   }
 
-  template <typename Field> bool Ue(Field &field, const char *name, int index = -1) {
+  template <typename Field>
+  bool Ue(Field &field, uint32_t min, uint32_t max, const char *name, int index = -1) {
     uint32_t value = reader_.BitstreamReadUe();
-    if (!Intact(name, index))
+    max = std::min<uint32_t>(max, std::numeric_limits<Field>::max());
+    if (!Intact(name, index) || !InRange(value, min, max, name, index))
       return false;
     field = Field(value);
     return true;
+  }
+
+  static bool InRange(uint32_t value, uint32_t min, uint32_t max, const char *name, int index = -1) {
+    if (value >= min && value <= max)
+      return true;
+    char element[64];
+    Name(element, sizeof(element), name, index);
+    CBS_LOG("%s:%u out of range [%u,%u]\n", element, value, min, max);
+    return false;
   }
 
   // Checks the data read so far, up to and including the named element.
@@ -343,9 +358,22 @@ private:
   BitstreamReadValue &reader_;
 };
 
+// The limits of H.265 7.4.3.2 on the elements up to scaling_list_enabled_flag.
+constexpr uint32_t kMaxSpsId = 15;
+constexpr uint32_t kMaxChromaFormatIdc = 3;
+constexpr uint32_t kMaxBitDepthMinus8 = 8;
+constexpr uint32_t kMaxLog2PocLsbMinus4 = 12;
+constexpr uint32_t kMaxDpbSize = 16;  // the largest MaxDpbSize of any level
+constexpr uint32_t kMaxLatencyIncreasePlus1 = 0xfffffffeu;
+// Every profile keeps the coding tree block between 16x16 and 64x64, coding
+// blocks from 8x8, and transform blocks from 4x4 to 32x32.
+constexpr uint32_t kMinCtbLog2 = 4, kMaxCtbLog2 = 6;
+constexpr uint32_t kMinCbLog2 = 3;
+constexpr uint32_t kMinTbLog2 = 2, kMaxTbLog2 = 5;
+
 }  // namespace
 
-bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size) {
+bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
   if (!data || size == 0) {
     CBS_LOG("input buffer nullptr or buffer_size is zero");
     return false;
@@ -355,6 +383,9 @@ bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size) {
     CBS_LOG("FindNalStartPrefix failed\n");
     return false;
   }
+  // Fields the unit does not carry keep the caller's values; the caller's
+  // record changes only when the whole unit is accepted.
+  H265RawSPS sps = out;
   SpsReader in(reader);
   if (!in.U(sps.forbidden_zero_bit, 1, "forbidden_zero_bit") || !in.U(sps.nal_unit_type, 6, "nal_unit_type") ||
       !in.U(sps.nuh_layer_id, 6, "nuh_layer_id") || !in.U(sps.nuh_temporal_id_plus1, 3, "nuh_temporal_id_plus1"))
@@ -363,51 +394,97 @@ bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size) {
     CBS_LOG("nal_unit_type is not equal to HEVC_NAL_SPS\n");
     return false;
   }
+  if (!SpsReader::InRange(sps.forbidden_zero_bit, 0, 0, "forbidden_zero_bit") ||
+      !SpsReader::InRange(sps.nuh_temporal_id_plus1, 1, 7, "nuh_temporal_id_plus1"))
+    return false;
+  // u(4) holds only valid video parameter set ids.
   if (!in.U(sps.sps_video_parameter_set_id, 4, "sps_video_parameter_set_id") ||
       !in.U(sps.sps_max_sub_layers_minus1, 3, "sps_max_sub_layers_minus1") ||
       !in.U(sps.sps_temporal_id_nesting_flag, 1, "sps_temporal_id_nesting_flag"))
     return false;
-  if (sps.sps_max_sub_layers_minus1 >= kMaxSubLayers) {
-    CBS_LOG("sps_max_sub_layers_minus1:%u out of range [0,6]\n", sps.sps_max_sub_layers_minus1);
+  if (!SpsReader::InRange(sps.sps_max_sub_layers_minus1, 0, kMaxSubLayers - 1, "sps_max_sub_layers_minus1"))
     return false;
-  }
+  // A single sub-layer is trivially nested.
+  if (sps.sps_max_sub_layers_minus1 == 0 &&
+      !SpsReader::InRange(sps.sps_temporal_id_nesting_flag, 1, 1, "sps_temporal_id_nesting_flag"))
+    return false;
   memset(&sps.profile_tier_level, 0, sizeof(sps.profile_tier_level));
   ParseH265ProfileTierLevel(sps.profile_tier_level, reader, 1, sps.sps_max_sub_layers_minus1);
   if (!in.Intact("profile_tier_level"))
     return false;
 
-  if (!in.Ue(sps.sps_seq_parameter_set_id, "sps_seq_parameter_set_id") ||
-      !in.Ue(sps.chroma_format_idc, "chroma_format_idc"))
+  if (!in.Ue(sps.sps_seq_parameter_set_id, 0, kMaxSpsId, "sps_seq_parameter_set_id") ||
+      !in.Ue(sps.chroma_format_idc, 0, kMaxChromaFormatIdc, "chroma_format_idc"))
     return false;
   if (sps.chroma_format_idc == 3 && !in.U(sps.separate_colour_plane_flag, 1, "separate_colour_plane_flag"))
     return false;
-  if (!in.Ue(sps.pic_width_in_luma_samples, "pic_width_in_luma_samples") ||
-      !in.Ue(sps.pic_height_in_luma_samples, "pic_height_in_luma_samples") ||
+  // Chroma subsampling, in luma samples per chroma sample; the conformance
+  // window is counted in those units.
+  uint32_t sub_width = sps.chroma_format_idc == 1 || sps.chroma_format_idc == 2 ? 2 : 1;
+  uint32_t sub_height = sps.chroma_format_idc == 1 ? 2 : 1;
+  // Zero or a size beyond the fields is refused here, a size that is not a
+  // whole number of coding blocks once their size is known.
+  if (!in.Ue(sps.pic_width_in_luma_samples, 1, UINT16_MAX, "pic_width_in_luma_samples") ||
+      !in.Ue(sps.pic_height_in_luma_samples, 1, UINT16_MAX, "pic_height_in_luma_samples") ||
       !in.U(sps.conformance_window_flag, 1, "conformance_window_flag"))
     return false;
-  if (sps.conformance_window_flag &&
-      (!in.Ue(sps.conf_win_left_offset, "conf_win_left_offset") ||
-       !in.Ue(sps.conf_win_right_offset, "conf_win_right_offset") ||
-       !in.Ue(sps.conf_win_top_offset, "conf_win_top_offset") ||
-       !in.Ue(sps.conf_win_bottom_offset, "conf_win_bottom_offset")))
-    return false;
-  if (!in.Ue(sps.bit_depth_luma_minus8, "bit_depth_luma_minus8") ||
-      !in.Ue(sps.bit_depth_chroma_minus8, "bit_depth_chroma_minus8") ||
-      !in.Ue(sps.log2_max_pic_order_cnt_lsb_minus4, "log2_max_pic_order_cnt_lsb_minus4") ||
-      !in.U(sps.sps_sub_layer_ordering_info_present_flag, 1, "sps_sub_layer_ordering_info_present_flag"))
-    return false;
-  int first = sps.sps_sub_layer_ordering_info_present_flag ? 0 : sps.sps_max_sub_layers_minus1;
-  for (int i = first; i <= sps.sps_max_sub_layers_minus1; ++i) {
-    if (!in.Ue(sps.sps_max_dec_pic_buffering_minus1[i], "sps_max_dec_pic_buffering_minus1", i) ||
-        !in.Ue(sps.sps_max_num_reorder_pics[i], "sps_max_num_reorder_pics", i) ||
-        !in.Ue(sps.sps_max_latency_increase_plus1[i], "sps_max_latency_increase_plus1", i))
+  if (sps.conformance_window_flag) {
+    // The window keeps at least one sample in each direction.
+    uint32_t max_columns = (sps.pic_width_in_luma_samples - 1u) / sub_width;
+    uint32_t max_rows = (sps.pic_height_in_luma_samples - 1u) / sub_height;
+    if (!in.Ue(sps.conf_win_left_offset, 0, max_columns, "conf_win_left_offset") ||
+        !in.Ue(sps.conf_win_right_offset, 0, max_columns - sps.conf_win_left_offset, "conf_win_right_offset") ||
+        !in.Ue(sps.conf_win_top_offset, 0, max_rows, "conf_win_top_offset") ||
+        !in.Ue(sps.conf_win_bottom_offset, 0, max_rows - sps.conf_win_top_offset, "conf_win_bottom_offset"))
       return false;
   }
-  return in.Ue(sps.log2_min_luma_coding_block_size_minus3, "log2_min_luma_coding_block_size_minus3") &&
-         in.Ue(sps.log2_diff_max_min_luma_coding_block_size, "log2_diff_max_min_luma_coding_block_size") &&
-         in.Ue(sps.log2_min_luma_transform_block_size_minus2, "log2_min_luma_transform_block_size_minus2") &&
-         in.Ue(sps.log2_diff_max_min_luma_transform_block_size, "log2_diff_max_min_luma_transform_block_size") &&
-         in.Ue(sps.max_transform_hierarchy_depth_inter, "max_transform_hierarchy_depth_inter") &&
-         in.Ue(sps.max_transform_hierarchy_depth_intra, "max_transform_hierarchy_depth_intra") &&
-         in.U(sps.scaling_list_enabled_flag, 1, "scaling_list_enabled_flag");
+  if (!in.Ue(sps.bit_depth_luma_minus8, 0, kMaxBitDepthMinus8, "bit_depth_luma_minus8") ||
+      !in.Ue(sps.bit_depth_chroma_minus8, 0, kMaxBitDepthMinus8, "bit_depth_chroma_minus8") ||
+      !in.Ue(sps.log2_max_pic_order_cnt_lsb_minus4, 0, kMaxLog2PocLsbMinus4, "log2_max_pic_order_cnt_lsb_minus4") ||
+      !in.U(sps.sps_sub_layer_ordering_info_present_flag, 1, "sps_sub_layer_ordering_info_present_flag"))
+    return false;
+  // Each sub-layer may need no fewer pictures, nor reorder fewer, than the
+  // one below it.
+  int first = sps.sps_sub_layer_ordering_info_present_flag ? 0 : sps.sps_max_sub_layers_minus1;
+  for (int i = first; i <= sps.sps_max_sub_layers_minus1; ++i) {
+    uint32_t min_buffering = i > first ? sps.sps_max_dec_pic_buffering_minus1[i - 1] : 0;
+    uint32_t min_reorder = i > first ? sps.sps_max_num_reorder_pics[i - 1] : 0;
+    if (!in.Ue(sps.sps_max_dec_pic_buffering_minus1[i], min_buffering, kMaxDpbSize - 1,
+               "sps_max_dec_pic_buffering_minus1", i) ||
+        !in.Ue(sps.sps_max_num_reorder_pics[i], min_reorder, sps.sps_max_dec_pic_buffering_minus1[i],
+               "sps_max_num_reorder_pics", i) ||
+        !in.Ue(sps.sps_max_latency_increase_plus1[i], 0, kMaxLatencyIncreasePlus1, "sps_max_latency_increase_plus1",
+               i))
+      return false;
+  }
+  if (!in.Ue(sps.log2_min_luma_coding_block_size_minus3, 0, kMaxCtbLog2 - kMinCbLog2,
+             "log2_min_luma_coding_block_size_minus3"))
+    return false;
+  uint32_t min_cb_log2 = kMinCbLog2 + sps.log2_min_luma_coding_block_size_minus3;
+  if (!in.Ue(sps.log2_diff_max_min_luma_coding_block_size, min_cb_log2 < kMinCtbLog2 ? kMinCtbLog2 - min_cb_log2 : 0,
+             kMaxCtbLog2 - min_cb_log2, "log2_diff_max_min_luma_coding_block_size"))
+    return false;
+  uint32_t ctb_log2 = min_cb_log2 + sps.log2_diff_max_min_luma_coding_block_size;
+  // Transform blocks are smaller than the smallest coding block and no
+  // larger than the coding tree block.
+  if (!in.Ue(sps.log2_min_luma_transform_block_size_minus2, 0, min_cb_log2 - 1 - kMinTbLog2,
+             "log2_min_luma_transform_block_size_minus2"))
+    return false;
+  uint32_t min_tb_log2 = kMinTbLog2 + sps.log2_min_luma_transform_block_size_minus2;
+  if (!in.Ue(sps.log2_diff_max_min_luma_transform_block_size, 0, std::min(ctb_log2, kMaxTbLog2) - min_tb_log2,
+             "log2_diff_max_min_luma_transform_block_size") ||
+      !in.Ue(sps.max_transform_hierarchy_depth_inter, 0, ctb_log2 - min_tb_log2,
+             "max_transform_hierarchy_depth_inter") ||
+      !in.Ue(sps.max_transform_hierarchy_depth_intra, 0, ctb_log2 - min_tb_log2,
+             "max_transform_hierarchy_depth_intra") ||
+      !in.U(sps.scaling_list_enabled_flag, 1, "scaling_list_enabled_flag"))
+    return false;
+  uint32_t min_cb_size = 1u << min_cb_log2;
+  if (sps.pic_width_in_luma_samples % min_cb_size || sps.pic_height_in_luma_samples % min_cb_size) {
+    CBS_LOG("picture %ux%u is not a whole number of %ux%u coding blocks\n", sps.pic_width_in_luma_samples,
+            sps.pic_height_in_luma_samples, min_cb_size, min_cb_size);
+    return false;
+  }
+  out = sps;
+  return true;
 }

@@ -189,8 +189,11 @@ MIVO_EXPORT void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, Bitstre
                                            int profile_present_flag, int max_num_sub_layers_minus1);
 
 // Parses an SPS NAL unit (with its start code) up to scaling_list_enabled_flag.
-// False for a missing start code, another NAL type, a sub-layer count above
-// 6, or data that ends before the last element read, holds a ue(v) code
-// longer than 32 bits or, in the bytes read, a 00 00 00, 00 00 01 or
-// 00 00 02 sequence.
+// False for a missing start code, another NAL type, an element outside its
+// range in H.265 7.4.3.2 (a picture size is also a whole number of minimum
+// coding blocks, the conformance window lies inside the picture, and the
+// block sizes stay within the 16..64 coding tree blocks of every profile),
+// or data that ends before the last element read, holds a ue(v) code longer
+// than 32 bits or, in the bytes read, a 00 00 00, 00 00 01 or 00 00 02
+// sequence. A refused unit leaves the record as it was.
 MIVO_EXPORT bool ParseH265SpsBitstream(H265RawSPS &sps, signed char *data, uint32_t size);
