@@ -1,8 +1,8 @@
-// OpenCL C kernels compiled with clang-14, retargeted to zyt64 and run
-// through the OpenCL pipeline (optimised and not), and a graphics-style
-// module through the graphics pipeline: all must stay verifier-clean. Also
-// lists the intrinsics LLVM 14's combiner makes (LLVM 11's did not) that
-// reach the end of each pipeline, for the writer to accept.
+// Whole pipelines over modules as the roads make them: compiles at the same
+// time keep their own thresholds, and a graphics-style module stays
+// verifier-clean, with the intrinsics LLVM 14's combiner makes (LLVM 11's
+// did not) that reach the writer. The OpenCL C kernels that clang-14
+// compiles go through the OpenCL pipeline in tests/lit/Pipelines/kernels.
 #include "Support/Passes.h"
 
 #include "target/Pipeline/PipelineSetup.h"
@@ -11,12 +11,7 @@
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Verifier.h"
-#include "llvm/IRReader/IRReader.h"
-#include "llvm/Support/FileSystem.h"
-#include "llvm/Support/Path.h"
-#include "llvm/Support/Program.h"
 
-#include <map>
 #include <set>
 #include <thread>
 
@@ -25,61 +20,35 @@ using namespace pxc;
 
 namespace {
 
-const char *const Kernels[] = {
-    "vector_add", "loops",   "local_reduce", "static_local",        "images",  "atomics",
-    "calls",      "structs", "math",         "generic_and_globals", "vectors", "private_array",
-    "doubles"};
-
-// Compiles one kernel file to textual IR; empty on failure.
-std::string compileKernel(StringRef Name) {
-  ErrorOr<std::string> Clang = sys::findProgramByName("clang-14");
-  if (!Clang) {
-    ADD_FAILURE() << "clang-14 not found";
-    return {};
-  }
-  SmallString<128> Source(PIPELINE_KERNEL_DIR);
-  sys::path::append(Source, Name + ".cl");
-  SmallString<128> Output;
-  if (sys::fs::createTemporaryFile("pipeline-kernel", "ll", Output)) {
-    ADD_FAILURE() << "no temporary file";
-    return {};
-  }
-  std::string SourceText = Source.str().str(), OutputText = Output.str().str();
-  StringRef Args[] = {*Clang, "-cc1", "-triple", "spir64", "-emit-llvm", "-O0",
-                      "-disable-O0-optnone", "-finclude-default-header", "-cl-std=CL2.0",
-                      "-o", OutputText, SourceText};
-  std::string Error;
-  int RC = sys::ExecuteAndWait(*Clang, Args, None, {}, 0, 0, &Error);
-  std::string Text;
-  if (RC == 0) {
-    if (auto Buffer = MemoryBuffer::getFile(OutputText))
-      Text = (*Buffer)->getBuffer().str();
-  } else {
-    ADD_FAILURE() << Name.str() << ": clang failed " << Error;
-  }
-  sys::fs::remove(OutputText);
-  return Text;
+// A kernel with an eight-iteration loop, as clang and mem2reg leave it:
+// whether the loop is unrolled depends on the threshold.
+const char *const LoopKernel = R"(
+target triple = "zyt64"
+declare spir_func i64 @_Z13get_global_idj(i32)
+define spir_kernel void @fixed_trip(float addrspace(1)* %out) {
+entry:
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %next, %loop ]
+  %acc = phi float [ 0.0, %entry ], [ %sum, %loop ]
+  %idx = sext i32 %i to i64
+  %p = getelementptr inbounds float, float addrspace(1)* %out, i64 %idx
+  %v = load float, float addrspace(1)* %p
+  %f = sitofp i32 %i to float
+  %m = fmul float %v, %f
+  %sum = fadd float %acc, %m
+  %next = add nsw i32 %i, 1
+  %c = icmp slt i32 %next, 8
+  br i1 %c, label %loop, label %exit
+exit:
+  %id = call spir_func i64 @_Z13get_global_idj(i32 0)
+  %q = getelementptr inbounds float, float addrspace(1)* %out, i64 %id
+  store float %sum, float addrspace(1)* %q
+  ret void
 }
-
-const std::map<std::string, std::string> &kernelIR() {
-  static const std::map<std::string, std::string> IR = [] {
-    std::map<std::string, std::string> Map;
-    for (const char *K : Kernels)
-      Map[K] = compileKernel(K);
-    return Map;
-  }();
-  return IR;
-}
-
-std::unique_ptr<Module> loadRetargeted(LLVMContext &Ctx, const std::string &IR,
-                                       ZYTTargetMachine &TM) {
-  std::unique_ptr<Module> M = test::parseIR(Ctx, IR);
-  if (M) {
-    M->setTargetTriple("zyt64");
-    M->setDataLayout(TM.createDataLayout());
-  }
-  return M;
-}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
 
 // The operations of LLVM 14's combiner that LLVM 11's did not create.
 void collectNewOperations(const Module &M, std::set<std::string> &Found) {
@@ -107,59 +76,37 @@ void collectNewOperations(const Module &M, std::set<std::string> &Found) {
     }
 }
 
-std::string runOpenCL(const std::string &IR, bool Optimise, unsigned UnrollThreshold,
-                      std::set<std::string> *NewOps) {
+// The loop kernel through the optimising OpenCL pipeline of a size-aware
+// compile with the given unrolling threshold; the module printed.
+std::string runOpenCL(unsigned UnrollThreshold) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   ZYTCompileOptions &O = TM->getCompileOptions();
-  O.disableOptimisations = !Optimise;
   O.sizeAwareCosts = true;
   O.unrollThreshold = UnrollThreshold;
   O.partialUnrollThreshold = std::min(UnrollThreshold, 350u);
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = loadRetargeted(Ctx, IR, *TM);
+  std::unique_ptr<Module> M =
+      test::parseIR(Ctx, LoopKernel, TM->createDataLayout().getStringRepresentation());
   if (!M)
     return {};
   test::runPipeline(buildOpenCLPipeline(*TM, nullptr, /*CallerBuiltinFlag=*/false), *M, *TM);
-  std::string Errors;
-  raw_string_ostream ES(Errors);
-  EXPECT_FALSE(verifyModule(*M, &ES)) << ES.str();
-  if (NewOps)
-    collectNewOperations(*M, *NewOps);
   return test::printModule(*M);
-}
-
-TEST(KernelPipelines, OpenCLKernelsStayVerifierClean) {
-  std::map<bool, std::set<std::string>> NewOps;
-  for (const auto &Entry : kernelIR()) {
-    ASSERT_FALSE(Entry.second.empty()) << Entry.first;
-    for (bool Optimise : {true, false}) {
-      SCOPED_TRACE(Entry.first + (Optimise ? " optimised" : " unoptimised"));
-      std::string Out = runOpenCL(Entry.second, Optimise, 850, &NewOps[Optimise]);
-      // Every kernel survives the pipeline.
-      EXPECT_NE(Out.find("spir_kernel"), std::string::npos);
-    }
-  }
-  // What the writer must accept at the end of the OpenCL pipeline.
-  EXPECT_EQ(join(NewOps[true], ","), "abs,fshl");
-  EXPECT_EQ(join(NewOps[false], ","), "");
 }
 
 // Compiles running at the same time with different unrolling thresholds
 // give the same result as when they run alone: the thresholds travel with
 // each compile's target machine, not through process-wide options.
 TEST(KernelPipelines, ConcurrentCompilesKeepTheirOwnThresholds) {
-  const std::string &IR = kernelIR().at("loops");
-  ASSERT_FALSE(IR.empty());
   const unsigned Thresholds[] = {20, 850, 60, 400};
   std::vector<std::string> Alone;
   for (unsigned T : Thresholds)
-    Alone.push_back(runOpenCL(IR, true, T, nullptr));
+    Alone.push_back(runOpenCL(T));
   EXPECT_NE(Alone[0], Alone[1]) << "the thresholds should matter for this kernel";
 
   std::vector<std::string> Together(std::size(Thresholds));
   std::vector<std::thread> Threads;
   for (size_t I = 0; I < std::size(Thresholds); ++I)
-    Threads.emplace_back([&, I] { Together[I] = runOpenCL(IR, true, Thresholds[I], nullptr); });
+    Threads.emplace_back([&, I] { Together[I] = runOpenCL(Thresholds[I]); });
   for (std::thread &T : Threads)
     T.join();
   for (size_t I = 0; I < std::size(Thresholds); ++I)

@@ -1,3 +1,10 @@
+// The kernels survive the OpenCL pipeline, optimised and not, verifier-clean and
+// without operations new in LLVM 14.
+// RUN: %opencl_kernel_pipeline | FileCheck %s --implicit-check-not=%llvm14_operations
+// RUN: %opencl_kernel_pipeline -disable-optimisations | FileCheck %s --implicit-check-not=%llvm14_operations
+// CHECK-LABEL: define {{.*}}spir_kernel void @sort8(
+// CHECK-LABEL: define {{.*}}spir_kernel void @dynamic_index(
+
 kernel void sort8(global int *data) {
   int v[8];
   int base = get_global_id(0) * 8;

@@ -1,3 +1,10 @@
+// The kernels survive the OpenCL pipeline, optimised and not, verifier-clean and
+// without operations new in LLVM 14.
+// RUN: %opencl_kernel_pipeline | FileCheck %s --implicit-check-not=%llvm14_operations
+// RUN: %opencl_kernel_pipeline -disable-optimisations | FileCheck %s --implicit-check-not=%llvm14_operations
+// CHECK-LABEL: define {{.*}}spir_kernel void @use_generic(
+// CHECK-LABEL: define {{.*}}spir_kernel void @control(
+
 global int counter = 0;
 constant float weights[4] = {0.1f, 0.2f, 0.3f, 0.4f};
 

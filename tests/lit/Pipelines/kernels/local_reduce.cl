@@ -1,3 +1,9 @@
+// The kernel survives the OpenCL pipeline, optimised and not, verifier-clean and
+// without operations new in LLVM 14.
+// RUN: %opencl_kernel_pipeline | FileCheck %s --implicit-check-not=%llvm14_operations
+// RUN: %opencl_kernel_pipeline -disable-optimisations | FileCheck %s --implicit-check-not=%llvm14_operations
+// CHECK-LABEL: define {{.*}}spir_kernel void @reduce_sum(
+
 kernel void reduce_sum(global const int *in, global int *out, local int *scratch) {
   size_t lid = get_local_id(0);
   size_t n = get_local_size(0);

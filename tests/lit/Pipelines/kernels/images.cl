@@ -1,3 +1,10 @@
+// The kernels survive the OpenCL pipeline, optimised and not, verifier-clean and
+// without operations new in LLVM 14.
+// RUN: %opencl_kernel_pipeline | FileCheck %s --implicit-check-not=%llvm14_operations
+// RUN: %opencl_kernel_pipeline -disable-optimisations | FileCheck %s --implicit-check-not=%llvm14_operations
+// CHECK-LABEL: define {{.*}}spir_kernel void @blur(
+// CHECK-LABEL: define {{.*}}spir_kernel void @image_size(
+
 constant sampler_t nearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 
 kernel void blur(read_only image2d_t src, write_only image2d_t dst) {
