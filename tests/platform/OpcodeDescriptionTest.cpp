@@ -1,0 +1,88 @@
+//===- OpcodeDescriptionTest.cpp - What the back end knows of opcodes ----===//
+//
+// The stand-in back end's answers to KLDPolyvexGetInputInstDesc.
+//
+//===----------------------------------------------------------------------===//
+#include "kld_polyvex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace {
+
+const PolyvexInstDesc &describe(uint32_t Opcode) {
+  const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(Opcode, 0);
+  EXPECT_NE(Desc, nullptr);
+  static const PolyvexInstDesc None{0, 0};
+  return Desc ? *Desc : None;
+}
+
+TEST(OpcodeDescriptions, OpcodesWrittenWithASecondDestinationHaveTwo) {
+  // Address sums, generic pointers, 64-bit pairs, carries, split results.
+  for (uint32_t Opcode :
+       {1u,   6u,   221u, 222u, 223u, 2u,   291u, 292u, 293u, 294u, 295u, 296u, 297u, 298u, 300u,
+        301u, 306u, 206u, 224u, 225u, 207u, 31u,  172u, 185u, 307u, 331u, 209u, 286u, 347u}) {
+    SCOPED_TRACE(Opcode);
+    EXPECT_EQ(describe(Opcode).destinations, 2u);
+  }
+}
+
+TEST(OpcodeDescriptions, StoresAndControlMarkersHaveNoDestination) {
+  for (uint32_t Opcode :
+       {218u, 220u, 132u, 308u, 329u, 349u, 153u, 154u, 155u, 139u, 140u, 145u, 136u, 137u,
+        138u, 141u, 160u, 161u, 162u, 163u, 164u, 142u, 189u, 230u, 231u, 232u, 261u}) {
+    SCOPED_TRACE(Opcode);
+    EXPECT_EQ(describe(Opcode).destinations, 0u);
+  }
+}
+
+TEST(OpcodeDescriptions, OneInstructionIntrinsicsTakeTheirArguments) {
+  struct Row {
+    const char *Intrinsic;
+    uint32_t OpenCLOpcode, GraphicsOpcode, Arguments;
+  };
+  const Row Rows[] = {
+      {"llvm.zyt.atan", 280, 280, 1}, {"llvm.zyt.lrp", 23, 23, 3}, {"llvm.fabs", 29, 29, 1},
+      {"llvm.ceil", 22, 22, 1},       {"llvm.cos", 37, 33, 1},     {"llvm.exp2", 13, 13, 1},
+      {"llvm.floor", 18, 18, 1},      {"llvm.fma", 5, 5, 3},       {"llvm.fmuladd", 5, 5, 3},
+      {"llvm.zyt.frac", 17, 17, 1},   {"llvm.log2", 279, 14, 1},   {"llvm.maxnum", 26, 26, 2},
+      {"llvm.minnum", 25, 25, 2},     {"llvm.pow", 24, 24, 2},     {"llvm.zyt.recip", 11, 11, 1},
+      {"llvm.zyt.rsqrt", 12, 12, 1},  {"llvm.trunc", 19, 19, 1},   {"llvm.sin", 36, 32, 1},
+      {"llvm.sqrt", 68, 68, 1},       {"llvm.round", 20, 20, 1},   {"llvm.zyt.dFdx", 47, 47, 1},
+      {"llvm.zyt.dFdy", 48, 48, 1},
+  };
+  for (const Row &R : Rows) {
+    for (uint32_t Opcode : {R.OpenCLOpcode, R.GraphicsOpcode}) {
+      SCOPED_TRACE(std::string(R.Intrinsic) + " opcode " + std::to_string(Opcode));
+      EXPECT_EQ(describe(Opcode).destinations, 1u);
+      EXPECT_EQ(describe(Opcode).sources, R.Arguments);
+    }
+  }
+}
+
+TEST(OpcodeDescriptions, UnknownOpcodesGetADefaultAndAreCounted) {
+  unsigned Before = KLDStandInUnknownOpcodeQueries();
+  describe(190);
+  describe(140);
+  EXPECT_EQ(KLDStandInUnknownOpcodeQueries(), Before) << "known opcodes are not counted";
+  EXPECT_EQ(KLDStandInKnowsOpcode(190), 1);
+  for (uint32_t Opcode : {101u, 511u, 512u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(Opcode);
+    EXPECT_EQ(KLDStandInKnowsOpcode(Opcode), 0);
+    EXPECT_EQ(describe(Opcode).destinations, 1u);
+    EXPECT_EQ(describe(Opcode).sources, 0u);
+  }
+  EXPECT_EQ(KLDStandInUnknownOpcodeQueries(), Before + 8);
+}
+
+TEST(OpcodeDescriptions, NoOpcodeTakesMoreSourcesThanARecordHolds) {
+  for (uint32_t Opcode = 0; Opcode < 512; ++Opcode) {
+    if (KLDStandInKnowsOpcode(Opcode)) {
+      EXPECT_LE(describe(Opcode).sources, uint32_t(POLYVEX_MAX_SOURCES)) << Opcode;
+    }
+  }
+}
+
+} // namespace
