@@ -5,9 +5,9 @@
 // the command line, runs a new-pass-manager pipeline of our passes and
 // LLVM's (verifying the module after every pass) and prints the module or
 // the printers' results. Any pass of the program's own runs by its name in
-// the pass table (target/Pipeline/PassTable.def); graphics-pipeline and opencl-pipeline in the list stand for the
-// whole pipelines as a compile builds them. --demo prints the targets,
-// their data layouts and the cost model's answers for the input instead.
+// the pass table (target/Pipeline/PassTable.def); graphics-pipeline and opencl-pipeline in the list
+// stand for the whole pipelines as a compile builds them. --demo prints the targets, their data
+// layouts and the cost model's answers for the input instead.
 //
 //===----------------------------------------------------------------------===//
 #include "llvmcompat/CompileErrors.h"
@@ -61,8 +61,7 @@ static cl::opt<unsigned> GraphicsFeatures("graphics-features",
                                           cl::init(0), cl::cat(PxoptCategory));
 static cl::opt<bool> AddWriter("add-writer", cl::desc("graphics-pipeline ends in the writer"),
                                cl::cat(PxoptCategory));
-static cl::opt<bool> PipelineDebugLogging("pipeline-debug-logging",
-                                          cl::desc("Log the passes run"),
+static cl::opt<bool> PipelineDebugLogging("pipeline-debug-logging", cl::desc("Log the passes run"),
                                           cl::cat(PxoptCategory));
 static cl::opt<bool> NoVerifyEach("no-verify-each",
                                   cl::desc("Do not run the verifier after every pass"),
@@ -131,8 +130,7 @@ static void printCosts(raw_ostream &OS, Module &M, ZYTTargetMachine &TM) {
     OS << "  function " << F.getName() << "\n";
     for (Instruction &I : instructions(F)) {
       SmallVector<const Value *, 4> Operands(I.operand_values());
-      InstructionCost Cost =
-          TTI.getUserCost(&I, Operands, TargetTransformInfo::TCK_SizeAndLatency);
+      InstructionCost Cost = TTI.getUserCost(&I, Operands, TargetTransformInfo::TCK_SizeAndLatency);
       OS << "    cost " << (Cost.isValid() ? *Cost.getValue() : -1)
          << (TTI.isSourceOfDivergence(&I) ? "  divergent" : "") << "\t" << I << "\n";
     }

@@ -5,9 +5,10 @@
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/Analysis/OptimizationRemarkEmitter.h"
-#include "llvm/IR/Operator.h"
+#include "llvm/CodeGen/UnreachableBlockElim.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/Transforms/IPO/AlwaysInliner.h"
 #include "llvm/Transforms/IPO/ArgumentPromotion.h"
 #include "llvm/Transforms/IPO/DeadArgumentElimination.h"
@@ -31,7 +32,6 @@
 #include "llvm/Transforms/Scalar/Sink.h"
 #include "llvm/Transforms/Utils/Mem2Reg.h"
 #include "llvm/Transforms/Utils/UnifyFunctionExitNodes.h"
-#include "llvm/CodeGen/UnreachableBlockElim.h"
 
 using namespace llvm;
 
@@ -39,8 +39,8 @@ namespace pxc {
 
 uint32_t graphicsBuiltinsFastMathFlags(const TargetOptions &Options,
                                        PipelineFeatureFlags Features) {
-  uint32_t Flags = FastMathFlags::AllowReassoc | FastMathFlags::NoSignedZeros |
-                   FastMathFlags::AllowReciprocal;
+  uint32_t Flags =
+      FastMathFlags::AllowReassoc | FastMathFlags::NoSignedZeros | FastMathFlags::AllowReciprocal;
   if (Options.NoNaNsFPMath)
     Flags |= FastMathFlags::NoNaNs;
   if ((Features & PipelineFeature::vulkanModule) && Options.NoInfsFPMath)

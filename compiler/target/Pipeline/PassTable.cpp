@@ -25,11 +25,11 @@ struct OwnPassRows {
 
   static ArrayRef<OwnPassInfo> get() {
     static const OwnPassInfo Rows[] = {
-#define MODULE_PASS(NAME, PIPELINES, REPORTS, CREATE)                                          \
+#define MODULE_PASS(NAME, PIPELINES, REPORTS, CREATE)                                              \
   {NAME, decltype(CREATE)::name(), PassUnit::Module, PIPELINES, REPORTS},
-#define FUNCTION_PASS(NAME, PIPELINES, REPORTS, CREATE)                                        \
+#define FUNCTION_PASS(NAME, PIPELINES, REPORTS, CREATE)                                            \
   {NAME, decltype(CREATE)::name(), PassUnit::Function, PIPELINES, REPORTS},
-#define LOOP_PASS(NAME, PIPELINES, REPORTS, CREATE)                                            \
+#define LOOP_PASS(NAME, PIPELINES, REPORTS, CREATE)                                                \
   {NAME, decltype(CREATE)::name(), PassUnit::Loop, PIPELINES, REPORTS},
 #include "target/Pipeline/PassTable.def"
     };
@@ -56,10 +56,10 @@ const OwnPassInfo *findOwnPassByClassName(StringRef ClassName) {
 
 bool addOwnModulePass(StringRef Name, ModulePassManager &MPM, ZYTTargetMachine &TM) {
   (void)TM;
-#define MODULE_PASS(NAME, PIPELINES, REPORTS, CREATE)                                          \
-  if (Name == NAME) {                                                                          \
-    MPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
+#define MODULE_PASS(NAME, PIPELINES, REPORTS, CREATE)                                              \
+  if (Name == NAME) {                                                                              \
+    MPM.addPass(CREATE);                                                                           \
+    return true;                                                                                   \
   }
 #include "target/Pipeline/PassTable.def"
   return false;
@@ -67,10 +67,10 @@ bool addOwnModulePass(StringRef Name, ModulePassManager &MPM, ZYTTargetMachine &
 
 bool addOwnFunctionPass(StringRef Name, FunctionPassManager &FPM, ZYTTargetMachine &TM) {
   (void)TM;
-#define FUNCTION_PASS(NAME, PIPELINES, REPORTS, CREATE)                                        \
-  if (Name == NAME) {                                                                          \
-    FPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
+#define FUNCTION_PASS(NAME, PIPELINES, REPORTS, CREATE)                                            \
+  if (Name == NAME) {                                                                              \
+    FPM.addPass(CREATE);                                                                           \
+    return true;                                                                                   \
   }
 #include "target/Pipeline/PassTable.def"
   return false;
@@ -78,10 +78,10 @@ bool addOwnFunctionPass(StringRef Name, FunctionPassManager &FPM, ZYTTargetMachi
 
 bool addOwnLoopPass(StringRef Name, LoopPassManager &LPM, ZYTTargetMachine &TM) {
   (void)TM;
-#define LOOP_PASS(NAME, PIPELINES, REPORTS, CREATE)                                            \
-  if (Name == NAME) {                                                                          \
-    LPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
+#define LOOP_PASS(NAME, PIPELINES, REPORTS, CREATE)                                                \
+  if (Name == NAME) {                                                                              \
+    LPM.addPass(CREATE);                                                                           \
+    return true;                                                                                   \
   }
 #include "target/Pipeline/PassTable.def"
   return false;
@@ -97,26 +97,25 @@ void registerOwnPassNames(PassBuilder &PB, PassInstrumentationCallbacks &PIC,
 
   PB.registerPipelineParsingCallback(
       [&TM](StringRef Name, ModulePassManager &MPM, PipelineElements) {
-#define MODULE_PRINTER(NAME, CREATE)                                                           \
-  if (Name == NAME) {                                                                          \
-    MPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
+#define MODULE_PRINTER(NAME, CREATE)                                                               \
+  if (Name == NAME) {                                                                              \
+    MPM.addPass(CREATE);                                                                           \
+    return true;                                                                                   \
   }
 #include "target/Pipeline/PassTable.def"
         return addOwnModulePass(Name, MPM, TM);
       });
   PB.registerPipelineParsingCallback(
       [&TM](StringRef Name, FunctionPassManager &FPM, PipelineElements) {
-#define FUNCTION_PRINTER(NAME, CREATE)                                                         \
-  if (Name == NAME) {                                                                          \
-    FPM.addPass(CREATE);                                                                       \
-    return true;                                                                               \
+#define FUNCTION_PRINTER(NAME, CREATE)                                                             \
+  if (Name == NAME) {                                                                              \
+    FPM.addPass(CREATE);                                                                           \
+    return true;                                                                                   \
   }
 #include "target/Pipeline/PassTable.def"
         return addOwnFunctionPass(Name, FPM, TM);
       });
-  PB.registerPipelineParsingCallback([&TM](StringRef Name, LoopPassManager &LPM,
-                                           PipelineElements) {
+  PB.registerPipelineParsingCallback([&TM](StringRef Name, LoopPassManager &LPM, PipelineElements) {
     return addOwnLoopPass(Name, LPM, TM);
   });
 }

@@ -61,8 +61,7 @@ const OwnPassInfo *findOwnPassByClassName(llvm::StringRef ClassName);
 // Add the pass called Name, with default parameters, to the manager of its
 // unit; false when there is no such pass of that unit.
 bool addOwnModulePass(llvm::StringRef Name, llvm::ModulePassManager &MPM, ZYTTargetMachine &TM);
-bool addOwnFunctionPass(llvm::StringRef Name, llvm::FunctionPassManager &FPM,
-                        ZYTTargetMachine &TM);
+bool addOwnFunctionPass(llvm::StringRef Name, llvm::FunctionPassManager &FPM, ZYTTargetMachine &TM);
 bool addOwnLoopPass(llvm::StringRef Name, llvm::LoopPassManager &LPM, ZYTTargetMachine &TM);
 
 // Teaches PB every name of PassTable.def, the printers' too, and PIC the

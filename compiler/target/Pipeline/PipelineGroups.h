@@ -36,8 +36,7 @@ inline llvm::SimplifyCFGPass makeSimplifyCFG() {
 // first, as LLVM 14 does by default.
 inline llvm::ModuleInlinerWrapperPass makeModuleInliner(unsigned Threshold) {
   return llvm::ModuleInlinerWrapperPass(llvm::getInlineParams(Threshold),
-                                        /*MandatoryFirst=*/true,
-                                        llvm::InliningAdvisorMode::Default,
+                                        /*MandatoryFirst=*/true, llvm::InliningAdvisorMode::Default,
                                         /*MaxDevirtIterations=*/0);
 }
 

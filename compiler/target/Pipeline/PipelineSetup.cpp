@@ -45,21 +45,21 @@ PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, PipelineSetupOptions GivenOpt
   registerOwnPassNames(PB, PIC, TM);
   // The whole pipelines; their passes join the list one by one, as if they
   // had been listed there.
-  PB.registerPipelineParsingCallback([this](StringRef Name, ModulePassManager &MPM,
-                                            ArrayRef<PassBuilder::PipelineElement> Inner) {
-    if (!Inner.empty())
-      return false;
-    if (Name == "graphics-pipeline" && ParsingFor) {
-      MPM.addPass(buildGraphicsPipeline(this->TM, *ParsingFor, Options.GraphicsFeatures,
-                                        nullptr, Options.GraphicsWriter));
-      return true;
-    }
-    if (Name == "opencl-pipeline") {
-      MPM.addPass(buildOpenCLPipeline(this->TM, nullptr, /*CallerBuiltinFlag=*/false));
-      return true;
-    }
-    return false;
-  });
+  PB.registerPipelineParsingCallback(
+      [this](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement> Inner) {
+        if (!Inner.empty())
+          return false;
+        if (Name == "graphics-pipeline" && ParsingFor) {
+          MPM.addPass(buildGraphicsPipeline(this->TM, *ParsingFor, Options.GraphicsFeatures,
+                                            nullptr, Options.GraphicsWriter));
+          return true;
+        }
+        if (Name == "opencl-pipeline") {
+          MPM.addPass(buildOpenCLPipeline(this->TM, nullptr, /*CallerBuiltinFlag=*/false));
+          return true;
+        }
+        return false;
+      });
 
   if (Options.RegisterFirst)
     Options.RegisterFirst(PB, MAM, FAM);

@@ -17,7 +17,8 @@ inline std::unique_ptr<ZYTTargetMachine> makeMachine(llvm::StringRef Triple = "z
                                                      const llvm::TargetOptions &Options = {}) {
   registerZYTTargets();
   std::string Error;
-  std::unique_ptr<ZYTTargetMachine> TM = createZYTTargetMachineFor(Triple, Features, Options, Error);
+  std::unique_ptr<ZYTTargetMachine> TM =
+      createZYTTargetMachineFor(Triple, Features, Options, Error);
   EXPECT_TRUE(TM) << Error;
   return TM;
 }

@@ -90,8 +90,8 @@ TEST(ZytIntrinsics, DeclarationsCarryOverloadsAndAttributes) {
   EXPECT_FALSE(Copy->onlyReadsMemory());
   EXPECT_FALSE(Copy->onlyWritesMemory());
 
-  Function *Ddx = getOrInsertZytIntrinsic(M, ZytIntrinsic::dFdx,
-                                          FunctionType::get(F32, {F32}, false), {F32});
+  Function *Ddx =
+      getOrInsertZytIntrinsic(M, ZytIntrinsic::dFdx, FunctionType::get(F32, {F32}, false), {F32});
   EXPECT_TRUE(Ddx->isConvergent());
   EXPECT_TRUE(Ddx->doesNotAccessMemory());
 
@@ -99,9 +99,9 @@ TEST(ZytIntrinsics, DeclarationsCarryOverloadsAndAttributes) {
   EXPECT_EQ(getOrInsertZytIntrinsic(M, ZytIntrinsic::mulh,
                                     FunctionType::get(I32, {I32, I32}, false), {I32}),
             Mulh);
-  EXPECT_EQ(getOrInsertZytIntrinsic(M, ZytIntrinsic::not_intrinsic,
-                                    FunctionType::get(I32, {}, false)),
-            nullptr);
+  EXPECT_EQ(
+      getOrInsertZytIntrinsic(M, ZytIntrinsic::not_intrinsic, FunctionType::get(I32, {}, false)),
+      nullptr);
 }
 
 } // namespace

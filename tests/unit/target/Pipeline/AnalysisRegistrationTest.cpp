@@ -2,9 +2,9 @@
 // of a compile sees, and that earlier registrations stay in force.
 #include "Support/Passes.h"
 
+#include "target/Analysis/APIInfo.h"
 #include "target/Analysis/GPUDivergenceAnalysisWrapper.h"
 #include "target/Analysis/PXAliasAnalysis.h"
-#include "target/Analysis/APIInfo.h"
 #include "target/Pipeline/PipelineSetup.h"
 
 #include "llvm/Analysis/AliasAnalysis.h"

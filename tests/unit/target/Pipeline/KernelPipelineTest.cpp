@@ -62,13 +62,27 @@ void collectNewOperations(const Module &M, std::set<std::string> &Found) {
       if (!II)
         continue;
       switch (II->getIntrinsicID()) {
-      case Intrinsic::smin: Found.insert("smin"); break;
-      case Intrinsic::smax: Found.insert("smax"); break;
-      case Intrinsic::umin: Found.insert("umin"); break;
-      case Intrinsic::umax: Found.insert("umax"); break;
-      case Intrinsic::abs: Found.insert("abs"); break;
-      case Intrinsic::fshl: Found.insert("fshl"); break;
-      case Intrinsic::fshr: Found.insert("fshr"); break;
+      case Intrinsic::smin:
+        Found.insert("smin");
+        break;
+      case Intrinsic::smax:
+        Found.insert("smax");
+        break;
+      case Intrinsic::umin:
+        Found.insert("umin");
+        break;
+      case Intrinsic::umax:
+        Found.insert("umax");
+        break;
+      case Intrinsic::abs:
+        Found.insert("abs");
+        break;
+      case Intrinsic::fshl:
+        Found.insert("fshl");
+        break;
+      case Intrinsic::fshr:
+        Found.insert("fshr");
+        break;
       default:
         if (II->getCalledFunction()->getName().startswith("llvm.vector.reduce."))
           Found.insert("vector.reduce");

@@ -112,9 +112,9 @@ declare void @declared()
 )");
   ASSERT_TRUE(R.M);
   EXPECT_TRUE(TessControlLoopPass().run(*R.M, R.MAM).areAllPreserved());
-  EXPECT_EQ(R.Computed, (std::vector<std::string>{"APIInfoAnalysis@module",
-                                                  "PostDominatorTreeAnalysis@first",
-                                                  "PostDominatorTreeAnalysis@second"}));
+  EXPECT_EQ(R.Computed,
+            (std::vector<std::string>{"APIInfoAnalysis@module", "PostDominatorTreeAnalysis@first",
+                                      "PostDominatorTreeAnalysis@second"}));
   EXPECT_TRUE(R.unchanged());
 }
 
