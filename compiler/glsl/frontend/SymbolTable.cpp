@@ -80,12 +80,100 @@ static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
   return true;
 }
 
+constexpr uint32_t kNoHash = ~0u;
+
+static bool IsLive(const SymbolTableEntry &Entry) {
+  return Entry.refCount != 0 && Entry.id != 0 && Entry.name;
+}
+
+// The bucket of a hash among 2^(32 - Shift) (Fibonacci hashing: the name
+// hash alone keeps most of its entropy in its low bits).
+static uint32_t BucketOf(uint32_t Hash, uint32_t Shift) { return (Hash * 2654435769u) >> Shift; }
+
+static uint32_t ShiftFor(uint32_t Buckets) {
+  uint32_t Shift = 32;
+  while (Buckets > 1) {
+    Buckets >>= 1;
+    --Shift;
+  }
+  return Shift;
+}
+
+static void LinkHash(SymbolScopeRecord &Scope, uint32_t Slot) {
+  SymbolHashEntry &H = Scope.hashes[Slot];
+  uint32_t *Full = &Scope.buckets[BucketOf(H.fullHash, Scope.bucketShift)];
+  uint32_t *Prefix = &Scope.buckets[Scope.hashCapacity + BucketOf(H.prefixHash, Scope.bucketShift)];
+  H.nextFull = *Full;
+  H.nextPrefix = *Prefix;
+  *Full = Slot;
+  *Prefix = Slot;
+}
+
+// Rebuilds the chains, oldest entry first so that each chain is newest
+// first; hash entries of removed symbols are dropped on the way.
+static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
+  for (uint32_t I = 0; I < 2 * Scope.hashCapacity; ++I)
+    Scope.buckets[I] = kNoHash;
+  uint32_t Kept = 0;
+  for (uint32_t I = 0; I < Scope.hashCount; ++I) {
+    if (!IsLive(Table->entries[Scope.hashes[I].index]))
+      continue;
+    Scope.hashes[Kept] = Scope.hashes[I];
+    LinkHash(Scope, Kept++);
+  }
+  Scope.hashCount = Kept;
+}
+
 static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_t Hashes) {
   Scope->enclosing = Enclosing;
   Scope->hashCount = 0;
   Scope->hashCapacity = Hashes;
+  Scope->bucketShift = ShiftFor(Hashes);
   Scope->hashes = static_cast<SymbolHashEntry *>(malloc(sizeof(SymbolHashEntry) * Hashes));
-  return Scope->hashes != nullptr;
+  Scope->buckets = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * 2 * Hashes));
+  if (!Scope->hashes || !Scope->buckets) {
+    free(Scope->hashes);
+    free(Scope->buckets);
+    Scope->hashes = nullptr;
+    Scope->buckets = nullptr;
+    return false;
+  }
+  for (uint32_t I = 0; I < 2 * Hashes; ++I)
+    Scope->buckets[I] = kNoHash;
+  return true;
+}
+
+static void FreeScopeRecord(SymbolScopeRecord &Scope) {
+  free(Scope.hashes);
+  free(Scope.buckets);
+}
+
+// Room for one more hash entry: the entries of removed symbols are dropped
+// first, and the arrays double only when at least half is still live.
+static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
+  if (Scope.hashCount < Scope.hashCapacity)
+    return true;
+  RehashScope(Table, Scope);
+  if (Scope.hashCount < Scope.hashCapacity / 2)
+    return true;
+  if (Scope.hashCapacity > UINT32_MAX / 4)
+    return false;
+  uint32_t Capacity = Scope.hashCapacity * 2;
+  auto *Hashes = static_cast<SymbolHashEntry *>(
+      realloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
+  if (!Hashes)
+    return false;
+  Scope.hashes = Hashes;
+  auto *Buckets =
+      static_cast<uint32_t *>(malloc(sizeof(uint32_t) * 2 * static_cast<size_t>(Capacity)));
+  if (!Buckets)
+    return false;
+  free(Scope.buckets);
+  Scope.buckets = Buckets;
+  Scope.hashCapacity = Capacity;
+  Scope.bucketShift = ShiftFor(Capacity);
+  RehashScope(Table, Scope);
+  return true;
 }
 
 SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
@@ -112,6 +200,8 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
       static_cast<SymbolScopeRecord *>(malloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
   if (!Table->entries || !Table->scopes ||
       !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
+    if (Table->scopes)
+      FreeScopeRecord(Table->scopes[0]);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -122,7 +212,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->scopeCapacity = kInitialScopeRecords;
   Table->currentScope = 0;
   if (!RegisterTable(List, Table)) {
-    free(Table->scopes[0].hashes);
+    FreeScopeRecord(Table->scopes[0]);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -145,7 +235,7 @@ void SymTabDestroy(SymbolTable *Table) {
       Entry.release(Entry.record);
   }
   for (uint32_t I = 0; I < Table->scopeCount; ++I)
-    free(Table->scopes[I].hashes);
+    FreeScopeRecord(Table->scopes[I]);
   free(Table->scopes);
   free(Table->entries);
   SymbolIdListFree(&Table->interfaceList);
@@ -186,16 +276,23 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   return true;
 }
 
-// Searches one scope record, newest hash first.
-static bool FindInScope(const SymbolTable *Table, const SymbolScopeRecord &Scope, const char *Name,
+// Searches one scope record, newest hash first: the chain of the searched
+// hash's bucket. Entries of removed symbols are unlinked on the way.
+static bool FindInScope(const SymbolTable *Table, SymbolScopeRecord &Scope, const char *Name,
                         size_t Length, uint32_t Hash, bool Prefix, SymbolId ExcludedId,
                         SymbolId *IdOut) {
-  for (uint32_t I = Scope.hashCount; I-- > 0;) {
-    const SymbolHashEntry &H = Scope.hashes[I];
-    if ((Prefix ? H.prefixHash : H.fullHash) != Hash)
-      continue;
+  uint32_t Bucket = BucketOf(Hash, Scope.bucketShift) + (Prefix ? Scope.hashCapacity : 0);
+  uint32_t *Link = &Scope.buckets[Bucket];
+  while (*Link != kNoHash) {
+    SymbolHashEntry &H = Scope.hashes[*Link];
+    uint32_t *Next = Prefix ? &H.nextPrefix : &H.nextFull;
     const SymbolTableEntry &Entry = Table->entries[H.index];
-    if (Entry.refCount == 0 || Entry.id == 0 || !Entry.name)
+    if (!IsLive(Entry)) {
+      *Link = *Next;
+      continue;
+    }
+    Link = Next;
+    if ((Prefix ? H.prefixHash : H.fullHash) != Hash)
       continue;
     if (Prefix) {
       if (PrefixLength(Entry.name) != Length || memcmp(Entry.name, Name, Length) != 0)
@@ -211,7 +308,7 @@ static bool FindInScope(const SymbolTable *Table, const SymbolScopeRecord &Scope
   return false;
 }
 
-static bool SearchTable(const SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
+static bool SearchTable(SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
                         bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId, SymbolId *IdOut) {
   for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
     if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
@@ -275,15 +372,8 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   SymbolHashEntry *HashEntry = nullptr;
   if (!ScopeMarker) {
     SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
-    if (Scope.hashCount == Scope.hashCapacity) {
-      uint32_t Capacity = Scope.hashCapacity ? Scope.hashCapacity * 2 : kLaterScopeHashes;
-      auto *Hashes = static_cast<SymbolHashEntry *>(
-          realloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
-      if (!Hashes)
-        return false;
-      Scope.hashes = Hashes;
-      Scope.hashCapacity = Capacity;
-    }
+    if (!ReserveHash(Table, Scope))
+      return false;
     if (Name)
       HashEntry = &Scope.hashes[Scope.hashCount];
   }
@@ -309,10 +399,11 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   Entry.id = Index | Table->tableBits;
   Entry.scopeMarker = ScopeMarker ? 1 : 0;
   if (HashEntry) {
+    SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
     HashEntry->fullHash = SymbolNameHash(Name);
     HashEntry->prefixHash = SymbolNamePrefixHash(Name);
     HashEntry->index = Index;
-    ++Table->scopes[Table->currentScope].hashCount;
+    LinkHash(Scope, Scope.hashCount++);
   }
   if (IdOut)
     *IdOut = Entry.id;

@@ -32,13 +32,20 @@ struct SymbolHashEntry {
   uint32_t fullHash;   // hash of the whole name
   uint32_t prefixHash; // hash of the name up to its first '@'
   uint32_t index;      // entry index
+  uint32_t nextFull;   // older hash entry of the same whole-name bucket
+  uint32_t nextPrefix; // older hash entry of the same prefix bucket
 };
 
+// The names of one scope, hashed: every hash entry sits on the chain of its
+// whole-name bucket and on that of its prefix bucket, newest first, so a
+// lookup compares only the entries of one bucket.
 struct SymbolScopeRecord {
   int32_t enclosing; // -1 for the outermost
   uint32_t hashCount;
-  uint32_t hashCapacity;
+  uint32_t hashCapacity; // also the bucket count (a power of two)
   SymbolHashEntry *hashes;
+  uint32_t *buckets; // chain heads: hashCapacity whole-name, then as many prefix
+  uint32_t bucketShift;
 };
 
 struct SymbolIdList {

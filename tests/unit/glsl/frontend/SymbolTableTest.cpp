@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace pxc;
 
@@ -257,3 +258,36 @@ TEST_F(TableFixture, ManyScopesAndSymbolsGrow) {
 }
 
 } // namespace
+
+// Each scope hashes its names: every name is found among many, names whose
+// hashes are equal stay apart, and the hash entries of removed symbols are
+// dropped instead of piling up under a name that is defined and removed
+// over and over ("#define A" / "#undef A").
+TEST_F(TableFixture, ScopeHashTableFindsEveryNameAndDropsRemovedOnes) {
+  std::vector<SymbolId> Ids;
+  for (int I = 0; I < 20000; ++I)
+    Ids.push_back(add(("m" + std::to_string(I)).c_str(), I));
+  for (int I = 0; I < 20000; I += 7)
+    ASSERT_EQ(find(("m" + std::to_string(I)).c_str(), true), Ids[I]) << I;
+  EXPECT_EQ(find("m20000"), 0u);
+
+  ASSERT_EQ(SymbolNameHash("ab"), SymbolNameHash("bA"));
+  SymbolId Ab = add("ab"), BA = add("bA");
+  EXPECT_EQ(find("ab"), Ab);
+  EXPECT_EQ(find("bA"), BA);
+  SymTabRemove(table, Ab);
+  EXPECT_EQ(find("ab"), 0u);
+  EXPECT_EQ(find("bA"), BA);
+
+  ASSERT_TRUE(SymTabPushScope(table));
+  for (int I = 0; I < 10000; ++I) {
+    SymbolId Id = add("tmp", I);
+    ASSERT_NE(Id, 0u) << I;
+    ASSERT_EQ(find("tmp", true), Id);
+    SymTabRemove(table, Id);
+  }
+  EXPECT_EQ(find("tmp"), 0u);
+  const SymbolScopeRecord &Scope = table->scopes[table->currentScope];
+  EXPECT_LE(Scope.hashCapacity, 32u);
+  EXPECT_LE(Scope.hashCount, Scope.hashCapacity);
+}
