@@ -128,41 +128,70 @@ bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32
 // Macro expansion
 //===----------------------------------------------------------------------===//
 
-bool UnitPreprocessor::isInProgress(const char *Name) const {
-  for (uint32_t I = 0; I < ProgressCount; ++I)
-    if (!std::strcmp(Progress[I].Name, Name))
-      return true;
-  return false;
-}
-
-bool UnitPreprocessor::pushProgress(const char *Name, PPToken *End) {
-  if (ProgressCount == ProgressCapacity) {
-    uint32_t NewCapacity = ProgressCapacity ? ProgressCapacity * 2 : 16;
-    auto *Grown =
-        static_cast<InProgress *>(std::realloc(Progress, sizeof(InProgress) * NewCapacity));
-    if (!Grown)
-      return internalError();
-    Progress = Grown;
-    ProgressCapacity = NewCapacity;
+bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
+  if (GroupCount == LevelBase || Groups[GroupCount - 1].End != End) {
+    if (GroupCount == GroupCapacity) {
+      uint32_t NewCapacity = GroupCapacity ? GroupCapacity * 2 : 16;
+      auto *Grown =
+          static_cast<ProgressGroup *>(std::realloc(Groups, sizeof(ProgressGroup) * NewCapacity));
+      if (!Grown)
+        return internalError();
+      Groups = Grown;
+      GroupCapacity = NewCapacity;
+    }
+    Groups[GroupCount++] = {End, ExpandingCount};
   }
-  Progress[ProgressCount++] = {Name, End};
+  if (ExpandingCount == ExpandingCapacity) {
+    uint32_t NewCapacity = ExpandingCapacity ? ExpandingCapacity * 2 : 16;
+    auto *Grown =
+        static_cast<MacroRecord **>(std::realloc(Expanding, sizeof(MacroRecord *) * NewCapacity));
+    if (!Grown) {
+      // The group may be empty now; it ends like any other.
+      return internalError();
+    }
+    Expanding = Grown;
+    ExpandingCapacity = NewCapacity;
+  }
+  Expanding[ExpandingCount++] = M;
+  ++M->expanding;
   return true;
 }
 
+void UnitPreprocessor::popProgressGroup() {
+  uint32_t First = Groups[--GroupCount].FirstMacro;
+  while (ExpandingCount > First)
+    --Expanding[--ExpandingCount]->expanding;
+}
+
+void UnitPreprocessor::popProgressTo(uint32_t Base) {
+  while (GroupCount > Base)
+    popProgressGroup();
+}
+
 // An expansion whose last token is replaced now ends where the replacement
-// ends; with no replacement it is over.
+// ends; with no replacement it is over. Tokens go in list order, so the
+// group ending at Removed is the top one, or the one below when the top
+// one was moved to Replacement already (the two then merge).
 void UnitPreprocessor::retargetProgress(PPToken *Removed, PPToken *Replacement) {
-  for (uint32_t I = 0; I < ProgressCount;) {
-    if (Progress[I].End == Removed) {
-      if (Replacement) {
-        Progress[I].End = Replacement;
-      } else {
-        Progress[I] = Progress[--ProgressCount];
-        continue;
-      }
+  if (GroupCount == LevelBase)
+    return;
+  ProgressGroup &Top = Groups[GroupCount - 1];
+  if (Top.End == Removed) {
+    if (!Replacement) {
+      popProgressGroup();
+      return;
     }
-    ++I;
+    Top.End = Replacement;
+  } else if (!Replacement || Top.End != Replacement || GroupCount - 1 == LevelBase ||
+             Groups[GroupCount - 2].End != Removed) {
+    return;
+  } else {
+    Groups[GroupCount - 2].End = Replacement;
   }
+  // Two groups ending at Replacement merge: the lower one takes the
+  // macros of both.
+  if (GroupCount - 1 > LevelBase && Groups[GroupCount - 2].End == Replacement)
+    --GroupCount;
 }
 
 // "defined NAME" or "defined ( NAME )" becomes one number token.
@@ -441,7 +470,7 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
 // which ends at Anchor (Anchor is InvocationEnd when the replacement is
 // empty); the walk resumes at the token before the use.
 bool UnitPreprocessor::removeInvocation(PPToken *Name, PPToken *InvocationEnd, PPToken *Anchor,
-                                        const char *MacroName, PPToken **Last, PPToken **Resume) {
+                                        MacroRecord *M, PPToken **Last, PPToken **Resume) {
   bool Empty = Anchor == InvocationEnd;
   PPToken *Before = Name->previous;
   PPToken *T = Name;
@@ -464,7 +493,7 @@ bool UnitPreprocessor::removeInvocation(PPToken *Name, PPToken *InvocationEnd, P
   }
   if (LastRemoved)
     *Last = Anchor;
-  if (!pushProgress(MacroName, Anchor))
+  if (!pushProgress(M, Anchor))
     return false;
   *Resume = Before;
   return true;
@@ -472,9 +501,8 @@ bool UnitPreprocessor::removeInvocation(PPToken *Name, PPToken *InvocationEnd, P
 
 // Replaces one use of a macro. *Resume is Name when the use stays as it is;
 // otherwise the token before the replacement, where the walk goes on.
-bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName,
-                                   PPToken **Last, bool MayExtend, uint32_t NestDepth,
-                                   PPToken **Resume) {
+bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last, bool MayExtend,
+                                   uint32_t NestDepth, PPToken **Resume) {
   PPToken *InvocationEnd = Name;
   MacroArguments Args;
   if (M->functionLike) {
@@ -500,30 +528,31 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, const char *Ma
   if (FirstCopy && featureAvailable(FeatureTokenPasting) &&
       !pasteTokens(InvocationEnd, FirstCopy, &Anchor))
     return false;
-  return removeInvocation(Name, InvocationEnd, Anchor, MacroName, Last, Resume);
+  return removeInvocation(Name, InvocationEnd, Anchor, M, Last, Resume);
 }
 
 PPToken *UnitPreprocessor::expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined,
                                   uint32_t NestDepth) {
-  uint32_t BaseProgress = ProgressCount;
+  // Expansions of enclosing levels stay in progress (their macros are not
+  // expanded here either) but cannot end here.
+  uint32_t SavedBase = LevelBase;
+  LevelBase = GroupCount;
+  auto Leave = [&](PPToken *Result) {
+    popProgressTo(LevelBase);
+    LevelBase = SavedBase;
+    return Result;
+  };
   PPToken *T = First;
   while (T) {
     if (T->code == TK_Identifier && T->text && !T->removed) {
       if (Defined && !std::strcmp(T->text, "defined")) {
-        if (!resolveDefined(T, &Last)) {
-          ProgressCount = BaseProgress;
-          return nullptr;
-        }
-      } else if (!isInProgress(T->text)) {
-        SymbolId Id = 0;
-        if (MacroRecord *M = findMacro(Table, T->text, &Id)) {
-          const char *MacroName = SymTabGetSymbolName(Table, Id);
+        if (!resolveDefined(T, &Last))
+          return Leave(nullptr);
+      } else if (MacroRecord *M = findMacro(Table, T->text, nullptr)) {
+        if (!M->expanding) {
           PPToken *Resume = T;
-          if (!expandMacro(T, M, MacroName ? MacroName : "", &Last, MayExtend, NestDepth,
-                           &Resume)) {
-            ProgressCount = BaseProgress;
-            return nullptr;
-          }
+          if (!expandMacro(T, M, &Last, MayExtend, NestDepth, &Resume))
+            return Leave(nullptr);
           if (Resume != T) {
             // Go on with the first token of the replacement.
             T = Resume;
@@ -535,16 +564,14 @@ PPToken *UnitPreprocessor::expand(PPToken *First, PPToken *Last, bool MayExtend,
         }
       }
     }
-    // Expansions whose end the walk passes are over.
-    for (uint32_t I = ProgressCount; I-- > BaseProgress;)
-      if (Progress[I].End == T)
-        Progress[I] = Progress[--ProgressCount];
+    // The expansions that end here are over.
+    while (GroupCount > LevelBase && Groups[GroupCount - 1].End == T)
+      popProgressGroup();
     if (T == Last)
       break;
     T = T->next;
   }
-  ProgressCount = BaseProgress;
-  return Last;
+  return Leave(Last);
 }
 
 } // namespace pxc

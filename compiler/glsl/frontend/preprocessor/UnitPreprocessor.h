@@ -37,7 +37,8 @@ struct MacroRecord {
   ScannerToken *body;
   uint32_t bodyCount;
   uint8_t whitespaceOnly;
-  char *ownedText; // body text of macros defined from strings
+  char *ownedText;    // body text of macros defined from strings
+  uint32_t expanding; // expansions of this macro in progress (it is not expanded again)
 };
 
 // The macro of that name in the table's current scope, or null; Id (when
@@ -82,9 +83,12 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
                                TokenPool *Pool, PPToken *DirectiveStart, PPToken *DirectiveEnd,
                                bool Dump);
 
-struct InProgress {
-  const char *Name;
-  PPToken *End; // last token of the expansion
+// Expansions in progress whose replacements end at the same token. Ends
+// nest: an expansion that starts inside another ends no later than it, so
+// the group of the nearest end is always on top of the stack.
+struct ProgressGroup {
+  PPToken *End;        // last token of the replacements
+  uint32_t FirstMacro; // its macros: Expanding[FirstMacro] up to the next group's
 };
 
 // One argument of a macro use, copied into a detached list.
@@ -114,7 +118,10 @@ public:
       Budget = MaxExpansionTokens;
     ExpansionBudget = static_cast<uint32_t>(Budget);
   }
-  ~UnitPreprocessor() { std::free(Progress); }
+  ~UnitPreprocessor() {
+    std::free(Groups);
+    std::free(Expanding);
+  }
 
   bool run(PPToken *Head);
   uint32_t openConditionals() const { return Depth; }
@@ -145,10 +152,16 @@ private:
   uint32_t ExpansionBudget;
   uint32_t ExpandedTokens = 0;
 
-  // Expansions in progress (a stack shared by nested argument expansion).
-  InProgress *Progress = nullptr;
-  uint32_t ProgressCount = 0;
-  uint32_t ProgressCapacity = 0;
+  // Expansions in progress (a stack shared by nested argument expansion):
+  // groups by end token, and the macros whose expansion flag they hold.
+  // Groups below LevelBase belong to an enclosing expand().
+  ProgressGroup *Groups = nullptr;
+  uint32_t GroupCount = 0;
+  uint32_t GroupCapacity = 0;
+  uint32_t LevelBase = 0;
+  MacroRecord **Expanding = nullptr;
+  uint32_t ExpandingCount = 0;
+  uint32_t ExpandingCapacity = 0;
 
   bool internalError() {
     CountInternalError(Log);
@@ -180,13 +193,14 @@ private:
   bool evaluateRange(PPToken *Word, PPToken *End, int64_t *Value, bool *Ok);
 
   // Macro expansion (MacroExpansion.cpp).
-  bool isInProgress(const char *Name) const;
-  bool pushProgress(const char *Name, PPToken *End);
+  bool pushProgress(MacroRecord *M, PPToken *End);
+  void popProgressGroup();
+  void popProgressTo(uint32_t Base);
   void retargetProgress(PPToken *Removed, PPToken *Replacement);
   bool resolveDefined(PPToken *T, PPToken **Last);
   PPToken *expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined, uint32_t Depth);
-  bool expandMacro(PPToken *Name, MacroRecord *M, const char *MacroName, PPToken **Last,
-                   bool MayExtend, uint32_t Depth, PPToken **Resume);
+  bool expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last, bool MayExtend, uint32_t Depth,
+                   PPToken **Resume);
   // The steps of expandMacro.
   bool collectArguments(PPToken *Name, PPToken *Open, PPToken *Last, bool MayExtend,
                         MacroArguments *Args, PPToken **Close);
@@ -196,8 +210,8 @@ private:
   bool copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args, PPToken **Anchor,
                 PPToken **FirstCopy);
   bool pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor);
-  bool removeInvocation(PPToken *Name, PPToken *InvocationEnd, PPToken *Anchor,
-                        const char *MacroName, PPToken **Last, PPToken **Resume);
+  bool removeInvocation(PPToken *Name, PPToken *InvocationEnd, PPToken *Anchor, MacroRecord *M,
+                        PPToken **Last, PPToken **Resume);
 };
 
 } // namespace pxc

@@ -27,6 +27,11 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#define F(x) x\nF;", "F ;", nullptr},
       {"#define A A B\nA", "A B", nullptr},
       {"#define A B\n#define B A\nA", "A", nullptr},
+      // An expansion stays in progress until the walk passes its end, also
+      // when a use of another macro reaches beyond it for its arguments.
+      {"#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)", "2 * f ( 9 )", nullptr},
+      {"#define A x\n#define B A A\nB", "x x", nullptr},
+      {"#define C(x) x C\nC(C(1))", "1 C C", nullptr},
       {"#define E\nE x E", "x", nullptr},
       {"#define A 1\n#define A 1\nA", "1", nullptr},
       {"#define A 1\n#define A 2\n", "", "Syntax error, 'A' macro redefinition\n"},
@@ -266,6 +271,48 @@ TEST_F(PreprocessorTest, HostileSourcesAreBounded) {
   PPResult E = run(Expr);
   EXPECT_TRUE(E.Ok);
   EXPECT_EQ(E.text(), "a");
+}
+
+// Sources shaped to make the preprocessor's cost grow faster than their
+// size keep their answers; scripts/bench-glsl-pp-scaling.sh measures that
+// their cost grows linearly.
+TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
+  auto Lines = [](const std::string &Format, int Count, int Offset = 0) {
+    std::string S;
+    char Line[256];
+    for (int I = 0; I < Count; ++I) {
+      std::snprintf(Line, sizeof(Line), Format.c_str(), I + Offset, I + Offset - 1);
+      S += Line;
+    }
+    return S;
+  };
+  const struct {
+    const char *Name;
+    std::string Source;
+    bool Ok;
+    size_t Tokens;        // tokens kept
+    const char *LastText; // text of the last token kept
+    const char *Message;  // a message expected in the log, or null for none
+  } Shapes[] = {
+      {"chain of 20000 object-like macros",
+       "#define M0 x\n" + Lines("#define M%d M%d\n", 19999, 1) + "M19999\n", true, 1, "x", nullptr},
+      {"chain of 2000 used 100 times",
+       "#define M0 x\n" + Lines("#define M%d M%d\n", 1999, 1) + Lines("M1999\n", 100), true, 100,
+       "x", nullptr},
+  };
+  for (const auto &S : Shapes) {
+    PPResult R = run(S.Source);
+    EXPECT_EQ(R.Ok, S.Ok) << S.Name;
+    EXPECT_EQ(R.Tokens.size(), S.Tokens) << S.Name;
+    if (!R.Tokens.empty() && S.LastText) {
+      EXPECT_STREQ(R.Tokens.back().text, S.LastText) << S.Name;
+    }
+    if (S.Message)
+      EXPECT_TRUE(R.hasMessage(S.Message))
+          << S.Name << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+    else
+      EXPECT_EQ(R.Errors, 0u) << S.Name << " " << (R.Messages.empty() ? "" : R.Messages[0]);
+  }
 }
 
 TEST_F(PreprocessorTest, ExtensionDirective) {
