@@ -17,6 +17,7 @@ function(mivo_compiler_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE -fno-rtti)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${MIVO_UNITY_BUILD})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "MIVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

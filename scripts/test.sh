@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 bash scripts/install-deps.sh
 start=$(date +%s)
-bash scripts/build.sh
+bash scripts/build.sh -DMIVO_UNITY_BUILD=ON
 built=$(date +%s)
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || status=$?

@@ -92,7 +92,7 @@ void collectNewOperations(const Module &M, std::set<std::string> &Found) {
 
 // The loop kernel through the optimising OpenCL pipeline of a size-aware
 // compile with the given unrolling threshold; the module printed.
-std::string runOpenCL(unsigned UnrollThreshold) {
+std::string printOpenCLResult(unsigned UnrollThreshold) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   ZYTCompileOptions &O = TM->getCompileOptions();
   O.sizeAwareCosts = true;
@@ -114,13 +114,13 @@ TEST(KernelPipelines, ConcurrentCompilesKeepTheirOwnThresholds) {
   const unsigned Thresholds[] = {20, 850, 60, 400};
   std::vector<std::string> Alone;
   for (unsigned T : Thresholds)
-    Alone.push_back(runOpenCL(T));
+    Alone.push_back(printOpenCLResult(T));
   EXPECT_NE(Alone[0], Alone[1]) << "the thresholds should matter for this kernel";
 
   std::vector<std::string> Together(std::size(Thresholds));
   std::vector<std::thread> Threads;
   for (size_t I = 0; I < std::size(Thresholds); ++I)
-    Threads.emplace_back([&, I] { Together[I] = runOpenCL(Thresholds[I]); });
+    Threads.emplace_back([&, I] { Together[I] = printOpenCLResult(Thresholds[I]); });
   for (std::thread &T : Threads)
     T.join();
   for (size_t I = 0; I < std::size(Thresholds); ++I)

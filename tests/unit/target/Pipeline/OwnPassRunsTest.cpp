@@ -133,7 +133,7 @@ define void @not_main() {
   EXPECT_TRUE(R.unchanged());
 }
 
-const char *const SampleModule = R"(
+const char *const RunSampleModule = R"(
 target triple = "zyt64"
 @taken = global <4 x float> (i32)* @"VEM::Sample.2D"
 declare <4 x float> @"VEM::Sample.2D"(i32)
@@ -153,7 +153,7 @@ define void @glsl_main() {
 )";
 
 TEST(SampleCalls, EveryUserOfEverySamplingFunctionInModuleOrder) {
-  PassRun R(SampleModule);
+  PassRun R(RunSampleModule);
   ASSERT_TRUE(R.M);
   SmallVector<User *, 8> Users;
   collectSampleCalls(*R.M, Users);
@@ -175,7 +175,7 @@ TEST(SampleCalls, EveryUserOfEverySamplingFunctionInModuleOrder) {
 TEST(OwnPassRuns, FilterEmulationSkipsUsersThatAreNoSamplingCalls) {
   // The global initializer and the call that passes the function on are
   // users of a sampling function but no sampling calls.
-  PassRun R(SampleModule);
+  PassRun R(RunSampleModule);
   ASSERT_TRUE(R.M);
   EXPECT_TRUE(FilterEmulationForVulkanPass().run(*R.M, R.MAM).areAllPreserved());
   EXPECT_TRUE(R.Computed.empty());

@@ -55,7 +55,7 @@ std::vector<std::string> emptyBodiedNames() {
   return Names;
 }
 
-const char *const SampleModule = R"(
+const char *const TableSampleModule = R"(
 target triple = "zyt64"
 @g = global i32 0
 define spir_kernel void @k(i32 addrspace(1)* %p, i32 %n) {
@@ -158,7 +158,7 @@ TEST(PassTable, PlaceholdersChangeNothingAndPreserveAll) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   for (const std::string &Name : emptyBodiedNames()) {
     LLVMContext Ctx;
-    std::unique_ptr<Module> M = test::parseIR(Ctx, SampleModule);
+    std::unique_ptr<Module> M = test::parseIR(Ctx, TableSampleModule);
     ASSERT_TRUE(M);
     std::string Before = test::printModule(*M);
 
