@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the codec's H.265 SPS parser / bit reader fuzz target with
-# clang-14's libFuzzer (plus ASan and UBSan) and runs it for a while.
+# clang-14's libFuzzer (plus ASan and UBSan) and runs it for a while. The
+# target traps when the parser accepts a unit outside the ranges it promises.
 #   scripts/fuzz-codec.sh [seconds]   (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,20 +9,17 @@ seconds=${1:-30}
 out=${FUZZ_OUT:-build-fuzz}
 mkdir -p "$out/corpus"
 src=mivo_codec/logic_layer/src
-clang++-14 -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$src" -I mivo_codec/include -I tests/codec/fuzz \
-  "$src/cbs/bitstream.cpp" "$src/cbs/cbs_common.cpp" "$src/cbs/cbs_h265.cpp" \
-  "$src/logger/logger.cpp" "$src/logger/linux_logger.cpp" "$src/logger/syslog_sink.cpp" \
-  tests/codec/fuzz/cbs_fuzz_target.cpp tests/codec/fuzz/cbs_fuzzer.cpp \
-  $(pkg-config --cflags --libs libglog) -o "$out/cbs_fuzzer"
-# Seed: the SPS unit that the replay test mutates, with a four- and a three-byte start code.
-python3 - "$out/corpus" <<'PY'
-import re, sys
-text = open("tests/codec/fuzz/cbs_fuzz_replay_test.cpp").read()
-block = text[text.index("kSeedSps"):]
-block = block[:block.index("};")]
-sps = bytes(int(h, 16) for h in re.findall(r"0x([0-9a-f]{2})", block))
-open(sys.argv[1] + "/seed_sps", "wb").write(sps)
-open(sys.argv[1] + "/seed_sps_short_start", "wb").write(sps[1:])
-PY
-"$out/cbs_fuzzer" -max_total_time="$seconds" -max_len=512 -print_final_stats=1 "$out/corpus"
+fuzz=tests/codec/fuzz
+common=(-std=c++17 -I "$src" -I mivo_codec/include -I "$fuzz")
+library=("$src/cbs/bitstream.cpp" "$src/cbs/cbs_common.cpp" "$src/cbs/cbs_h265.cpp"
+  "$src/logger/logger.cpp" "$src/logger/linux_logger.cpp" "$src/logger/syslog_sink.cpp")
+glog=$(pkg-config --cflags --libs libglog)
+clang++-14 "${common[@]}" -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  "${library[@]}" "$fuzz/cbs_fuzz_target.cpp" "$fuzz/cbs_fuzzer.cpp" $glog -o "$out/cbs_fuzzer"
+# Seeds: valid units (x265's, written ones at the edges of the ranges) and
+# units refused for one reason each (zero payloads, over-long ue(v) codes,
+# missing escapes, out-of-range elements).
+clang++-14 "${common[@]}" -O1 "${library[@]}" "$fuzz/cbs_fuzz_seeds.cpp" "$fuzz/cbs_fuzz_seed_writer.cpp" $glog \
+  -o "$out/cbs_fuzz_seed_writer"
+"$out/cbs_fuzz_seed_writer" "$out/corpus"
+"$out/cbs_fuzzer" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 "$out/corpus"

@@ -227,15 +227,6 @@ TEST(H265SpsTest, RefusedInputs) {
 
 // Units at the edges of what an SPS may hold; the refused units below are
 // built from them.
-SpsFields ZeroRunBeforeLevel() {
-  SpsFields f;
-  f.profile_idc = 4;  // format range extensions: 4:2:0 10-bit constraint flags
-  f.constraint_bits = uint64_t(0x1b1) << 34;
-  f.inbld = 0;  // the reserved bits after the flags and this one make four zero bytes
-  f.level_idc = 2;
-  return f;
-}
-
 struct SpsCase {
   const char *name;
   SpsFields (*fields)();

@@ -126,6 +126,17 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
   return nal;
 }
 
+// A unit whose level byte 02 follows four zero bytes, escaped as
+// 00 00 03 00 00 03 02.
+inline SpsFields ZeroRunBeforeLevel() {
+  SpsFields f;
+  f.profile_idc = 4;  // format range extensions: 4:2:0 10-bit constraint flags
+  f.constraint_bits = uint64_t(0x1b1) << 34;
+  f.inbld = 0;  // the reserved bits after the flags and this one make four zero bytes
+  f.level_idc = 2;
+  return f;
+}
+
 // Drops the first emulation-prevention byte that escapes `next`, leaving
 // the forbidden sequence 00 00 next in a unit that reads the same.
 inline std::vector<uint8_t> DropEscapeBefore(std::vector<uint8_t> nal, uint8_t next) {
@@ -137,3 +148,4 @@ inline std::vector<uint8_t> DropEscapeBefore(std::vector<uint8_t> nal, uint8_t n
   }
   return {};  // no such escape: the caller's unit does not fit the case
 }
+
