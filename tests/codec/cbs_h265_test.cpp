@@ -271,40 +271,6 @@ const SpsCase kAcceptedSps[] = {
        f.max_transform_hierarchy_depth_inter = 4; f.max_transform_hierarchy_depth_intra = 4; }); }},
 };
 
-// Every element the unit carries reads back as written.
-void ExpectParsedAsWritten(const SpsFields &f, const H265RawSPS &sps) {
-  EXPECT_EQ(sps.sps_max_sub_layers_minus1, f.max_sub_layers_minus1);
-  EXPECT_EQ(sps.sps_temporal_id_nesting_flag, f.temporal_id_nesting);
-  EXPECT_EQ(sps.sps_seq_parameter_set_id, f.sps_id);
-  EXPECT_EQ(sps.chroma_format_idc, f.chroma_format_idc);
-  if (f.chroma_format_idc == 3) {
-    EXPECT_EQ(sps.separate_colour_plane_flag, f.separate_colour_plane);
-  }
-  EXPECT_EQ(sps.pic_width_in_luma_samples, f.width);
-  EXPECT_EQ(sps.pic_height_in_luma_samples, f.height);
-  EXPECT_EQ(sps.conformance_window_flag, f.conformance_window);
-  if (f.conformance_window) {
-    EXPECT_EQ(sps.conf_win_left_offset, f.conf_win_offsets[0]);
-    EXPECT_EQ(sps.conf_win_right_offset, f.conf_win_offsets[1]);
-    EXPECT_EQ(sps.conf_win_top_offset, f.conf_win_offsets[2]);
-    EXPECT_EQ(sps.conf_win_bottom_offset, f.conf_win_offsets[3]);
-  }
-  EXPECT_EQ(sps.bit_depth_luma_minus8, f.bit_depth_luma_minus8);
-  EXPECT_EQ(sps.bit_depth_chroma_minus8, f.bit_depth_chroma_minus8);
-  EXPECT_EQ(sps.log2_max_pic_order_cnt_lsb_minus4, f.log2_max_poc_lsb_minus4);
-  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1; ++i) {
-    EXPECT_EQ(sps.sps_max_dec_pic_buffering_minus1[i], f.max_dec_pic_buffering_minus1[i]) << i;
-    EXPECT_EQ(sps.sps_max_num_reorder_pics[i], f.max_num_reorder_pics[i]) << i;
-    EXPECT_EQ(sps.sps_max_latency_increase_plus1[i], f.max_latency_increase_plus1[i]) << i;
-  }
-  EXPECT_EQ(sps.log2_min_luma_coding_block_size_minus3, f.log2_min_cb_minus3);
-  EXPECT_EQ(sps.log2_diff_max_min_luma_coding_block_size, f.log2_diff_max_min_cb);
-  EXPECT_EQ(sps.log2_min_luma_transform_block_size_minus2, f.log2_min_tb_minus2);
-  EXPECT_EQ(sps.log2_diff_max_min_luma_transform_block_size, f.log2_diff_max_min_tb);
-  EXPECT_EQ(sps.max_transform_hierarchy_depth_inter, f.max_transform_hierarchy_depth_inter);
-  EXPECT_EQ(sps.max_transform_hierarchy_depth_intra, f.max_transform_hierarchy_depth_intra);
-}
-
 TEST(H265SpsTest, AcceptedUnits) {
   for (const SpsCase &c : kAcceptedSps) {
     SCOPED_TRACE(c.name);
@@ -313,7 +279,8 @@ TEST(H265SpsTest, AcceptedUnits) {
     bool parsed = false;
     std::string log = CaptureLog([&] { parsed = Parse(WriteSps(fields), sps); });
     ASSERT_TRUE(parsed) << log;
-    ExpectParsedAsWritten(fields, sps);
+    const char *difference = FirstDifference(fields, sps);
+    EXPECT_EQ(difference, nullptr) << difference << " differs";
   }
 }
 

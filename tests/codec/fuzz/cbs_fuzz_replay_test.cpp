@@ -65,8 +65,10 @@ TEST(CbsFuzzReplayTest, MutatedInputsAreHandledSafely) {
       CbsFuzzOne(input.data(), input.size());
     }
   }
+  // Random bytes: as units mostly garbage, as element values for written
+  // units often within the ranges.
   std::vector<uint8_t> garbage(64);
-  for (int run = 0; run < 2000; ++run) {
+  for (int run = 0; run < 20000; ++run) {
     garbage.resize(random() % 65);
     for (auto &byte : garbage)
       byte = uint8_t(random());

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Runs the H.265 SPS parser and the bit reader over one input. Traps when
-// the parser accepts a unit outside the ranges it promises, or changes the
-// record of a unit it refuses.
+// Runs the H.265 SPS parser and the bit reader over one input, taken once
+// as a unit and once as the element values of a unit written from them.
+// Traps when the parser accepts a unit outside the ranges it promises,
+// changes the record of a unit it refuses, or answers a written unit other
+// than its values call for.
 void CbsFuzzOne(const uint8_t *data, size_t size);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cbs/bitstream.h"
+#include "cbs/cbs_h265.h"
 
 struct SpsFields {
   uint32_t forbidden_zero_bit = 0;
@@ -149,3 +150,50 @@ inline std::vector<uint8_t> DropEscapeBefore(std::vector<uint8_t> nal, uint8_t n
   return {};  // no such escape: the caller's unit does not fit the case
 }
 
+// The first element the unit carries that the parsed record does not hold
+// as written, or null when they all match.
+inline const char *FirstDifference(const SpsFields &f, const H265RawSPS &sps) {
+  struct Element {
+    const char *name;
+    uint64_t written, parsed;
+    bool carried;
+  };
+  const bool window = f.conformance_window;
+  const Element elements[] = {
+      {"sps_video_parameter_set_id", f.vps_id, sps.sps_video_parameter_set_id, true},
+      {"sps_max_sub_layers_minus1", f.max_sub_layers_minus1, sps.sps_max_sub_layers_minus1, true},
+      {"sps_temporal_id_nesting_flag", f.temporal_id_nesting, sps.sps_temporal_id_nesting_flag, true},
+      {"sps_seq_parameter_set_id", f.sps_id, sps.sps_seq_parameter_set_id, true},
+      {"chroma_format_idc", f.chroma_format_idc, sps.chroma_format_idc, true},
+      {"separate_colour_plane_flag", f.separate_colour_plane, sps.separate_colour_plane_flag, f.chroma_format_idc == 3},
+      {"pic_width_in_luma_samples", f.width, sps.pic_width_in_luma_samples, true},
+      {"pic_height_in_luma_samples", f.height, sps.pic_height_in_luma_samples, true},
+      {"conformance_window_flag", window, sps.conformance_window_flag, true},
+      {"conf_win_left_offset", f.conf_win_offsets[0], sps.conf_win_left_offset, window},
+      {"conf_win_right_offset", f.conf_win_offsets[1], sps.conf_win_right_offset, window},
+      {"conf_win_top_offset", f.conf_win_offsets[2], sps.conf_win_top_offset, window},
+      {"conf_win_bottom_offset", f.conf_win_offsets[3], sps.conf_win_bottom_offset, window},
+      {"bit_depth_luma_minus8", f.bit_depth_luma_minus8, sps.bit_depth_luma_minus8, true},
+      {"bit_depth_chroma_minus8", f.bit_depth_chroma_minus8, sps.bit_depth_chroma_minus8, true},
+      {"log2_max_pic_order_cnt_lsb_minus4", f.log2_max_poc_lsb_minus4, sps.log2_max_pic_order_cnt_lsb_minus4, true},
+      {"sps_sub_layer_ordering_info_present_flag", f.ordering_info, sps.sps_sub_layer_ordering_info_present_flag, true},
+      {"log2_min_luma_coding_block_size_minus3", f.log2_min_cb_minus3, sps.log2_min_luma_coding_block_size_minus3, true},
+      {"log2_diff_max_min_luma_coding_block_size", f.log2_diff_max_min_cb, sps.log2_diff_max_min_luma_coding_block_size, true},
+      {"log2_min_luma_transform_block_size_minus2", f.log2_min_tb_minus2, sps.log2_min_luma_transform_block_size_minus2, true},
+      {"log2_diff_max_min_luma_transform_block_size", f.log2_diff_max_min_tb, sps.log2_diff_max_min_luma_transform_block_size, true},
+      {"max_transform_hierarchy_depth_inter", f.max_transform_hierarchy_depth_inter, sps.max_transform_hierarchy_depth_inter, true},
+      {"max_transform_hierarchy_depth_intra", f.max_transform_hierarchy_depth_intra, sps.max_transform_hierarchy_depth_intra, true},
+  };
+  for (const Element &e : elements)
+    if (e.carried && e.written != e.parsed)
+      return e.name;
+  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1 && i < 7; ++i) {
+    if (f.max_dec_pic_buffering_minus1[i] != sps.sps_max_dec_pic_buffering_minus1[i])
+      return "sps_max_dec_pic_buffering_minus1";
+    if (f.max_num_reorder_pics[i] != sps.sps_max_num_reorder_pics[i])
+      return "sps_max_num_reorder_pics";
+    if (f.max_latency_increase_plus1[i] != sps.sps_max_latency_increase_plus1[i])
+      return "sps_max_latency_increase_plus1";
+  }
+  return nullptr;
+}
