@@ -1,0 +1,48 @@
+//===- PolyvexListing.h - Text form of written programs ---------*- C++ -*-===//
+//
+// A deterministic text form of what the Polyvex writer hands on: a
+// ComputeProgram's program-scope globals, data block and relocations, and
+// per ComputeKernel record its scalar fields, its tables and one line per
+// PolyvexInst. No address is printed, so two runs over the same input give
+// the same text. A structural check of the instruction records (their
+// links, and their opcodes against the back end's descriptions) comes with
+// it; tests run it over every record they make.
+//
+// Not part of the compiler library: tests, pxopt and pxc link it.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "compute_program.h"
+#include "kld_polyvex.h"
+
+#include <string>
+#include <vector>
+
+namespace pxc::listing {
+
+// Where one offset has an OpenCL and a graphics meaning, the records of one
+// program are read one way.
+enum class RecordFlavour { OpenCL, Graphics };
+
+// The whole program, then its structural problems, one "problem:" line each.
+std::string listProgram(const ComputeProgram &Program, RecordFlavour Flavour);
+
+// One record: its scalar fields, its tables and its instructions.
+std::string listKernel(const ComputeKernel &Kernel, RecordFlavour Flavour);
+
+// One line per record of Insts, following the next links from the first;
+// null gives "insts none".
+std::string listInsts(const PolyvexInst *Insts);
+
+// What is wrong with the instruction records: links that do not follow the
+// array, opcodes the back end does not know, destinations and sources an
+// opcode does not take, a function that does not end in a return. Empty
+// when the records are sound (also for null).
+std::vector<std::string> checkInsts(const PolyvexInst *Insts);
+
+// checkInsts over every record of the program, each message prefixed with
+// "kernel <index>: ".
+std::vector<std::string> checkProgram(const ComputeProgram &Program);
+
+} // namespace pxc::listing
