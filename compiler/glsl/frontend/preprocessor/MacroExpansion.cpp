@@ -280,9 +280,13 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
   PPToken *ArgStart = Open->next;
   *Close = nullptr;
   bool PassedLast = Open == Last;
+  PPToken *Stop = nullptr; // the directive or the end the search ran up to
   for (PPToken *T = Open->next; T; T = T->next) {
-    bool Stop = T->code == TK_EndOfTokens || T->code == TK_Hash || (!MayExtend && PassedLast);
-    if (Stop)
+    if (T->code == TK_EndOfTokens || T->code == TK_Hash) {
+      Stop = T;
+      break;
+    }
+    if (!MayExtend && PassedLast)
       break;
     if (T == Last)
       PassedLast = true;
@@ -333,9 +337,52 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
   }
   if (!*Close) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPExpectedCommaOrBracket, Name->text);
+    // Every later use up to the same stop would search the same text again.
+    if (Stop && MayExtend) {
+      UnclosedStop = Stop;
+      reportUnclosedUses(Open, Stop);
+    }
     return false;
   }
   return true;
+}
+
+// Reports every use of a function-like macro between Open and Stop whose
+// arguments are not closed before Stop, in one pass: a stack of the open
+// brackets, each marked with the macro name it follows, if any.
+void UnitPreprocessor::reportUnclosedUses(PPToken *Open, PPToken *Stop) {
+  PPToken **Opened = nullptr; // the name before each open bracket, or null
+  uint32_t Count = 0, Capacity = 0;
+  PPToken *Candidate = nullptr; // a function-like macro name just passed
+  for (PPToken *T = Open->next; T && T != Stop; T = T->next) {
+    if (IsLayoutTokenCode(T->code))
+      continue;
+    if (T->code == TK_LeftParen) {
+      if (Count == Capacity) {
+        uint32_t NewCapacity = Capacity ? Capacity * 2 : 64;
+        auto *Grown =
+            static_cast<PPToken **>(std::realloc(Opened, sizeof(PPToken *) * NewCapacity));
+        if (!Grown) {
+          internalError();
+          break;
+        }
+        Opened = Grown;
+        Capacity = NewCapacity;
+      }
+      Opened[Count++] = Candidate;
+    } else if (T->code == TK_RightParen && Count) {
+      --Count;
+    }
+    Candidate = nullptr;
+    if (T->code == TK_Identifier && T->text)
+      if (const MacroRecord *M = findMacro(Table, T->text, nullptr))
+        if (M->functionLike && !M->expanding)
+          Candidate = T;
+  }
+  for (uint32_t I = 0; I < Count; ++I)
+    if (Opened[I])
+      InfoLogAddDiagAt(Log, Opened[I], DiagId::PPExpectedCommaOrBracket, Opened[I]->text);
+  std::free(Opened);
 }
 
 // The number of arguments against the macro's parameters.

@@ -164,6 +164,8 @@ bool UnitPreprocessor::run(PPToken *Head) {
         RunStart = T->next;
       }
     } else if (T->code == TK_Hash) {
+      if (T == UnclosedStop)
+        UnclosedStop = nullptr;
       T->removed = 1;
       InDirective = true;
       DirectiveStart = T;
@@ -175,7 +177,11 @@ bool UnitPreprocessor::run(PPToken *Head) {
       if (active() && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
       if (isNewlineOrEnd(T->code)) {
-        if (active() && RunStart && RunStart != T) {
+        if (UnclosedStop) {
+          // Reported already; the text up to the stop stays as it is.
+          if (T == UnclosedStop)
+            UnclosedStop = nullptr;
+        } else if (active() && RunStart && RunStart != T) {
           PPToken *Last = expand(RunStart, T, true, false, 0);
           if (!Last) {
             Ok = false;

@@ -151,6 +151,10 @@ private:
   bool BudgetReported = false;
   uint32_t ExpansionBudget;
   uint32_t ExpandedTokens = 0;
+  // Set when the arguments of a use ran up to this directive or the end of
+  // the unit without a closing bracket: the text before it is no longer
+  // expanded, its other unclosed uses having been reported at once.
+  PPToken *UnclosedStop = nullptr;
 
   // Expansions in progress (a stack shared by nested argument expansion):
   // groups by end token, and the macros whose expansion flag they hold.
@@ -204,6 +208,7 @@ private:
   // The steps of expandMacro.
   bool collectArguments(PPToken *Name, PPToken *Open, PPToken *Last, bool MayExtend,
                         MacroArguments *Args, PPToken **Close);
+  void reportUnclosedUses(PPToken *Open, PPToken *Stop);
   bool checkArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
   bool expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth);
   void freeArguments(MacroArguments *Args);

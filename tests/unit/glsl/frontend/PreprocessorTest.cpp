@@ -75,6 +75,11 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#define F(a) a\nF(1,2)", "F ( 1 , 2 )", "'F' : Too many args for macro\n"},
       {"#define F(a,b) a\nF(1)", "F ( 1 )", "'F' : Too few args for macro\n"},
       {"#define F(a) a\nF(1", "F ( 1", "'F' : Expected comma or bracket\n"},
+      // After a use whose arguments run up to a directive or the end, the
+      // text before that point is left as it is (its unclosed uses are
+      // reported); expansion goes on after the directive.
+      {"#define F(a) a\nF(\nF(x)\n#define G 1\nG", "F ( F ( x ) 1",
+       "'F' : Expected comma or bracket\n"},
       {"#undef GL_ES\n", "", "Syntax error, cannot #undef the predefined macro, GL_ES\n"},
       {"#undef __LINE__\n", "", "Cannot undefine the predefined macro '__LINE__'\n"},
       {"#undef\n", "", "Syntax error, no parameter specified for #undef\n"},
@@ -293,12 +298,19 @@ TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
     size_t Tokens;        // tokens kept
     const char *LastText; // text of the last token kept
     const char *Message;  // a message expected in the log, or null for none
+    uint32_t Errors;
   } Shapes[] = {
       {"chain of 20000 object-like macros",
-       "#define M0 x\n" + Lines("#define M%d M%d\n", 19999, 1) + "M19999\n", true, 1, "x", nullptr},
+       "#define M0 x\n" + Lines("#define M%d M%d\n", 19999, 1) + "M19999\n", true, 1, "x", nullptr,
+       0},
       {"chain of 2000 used 100 times",
        "#define M0 x\n" + Lines("#define M%d M%d\n", 1999, 1) + Lines("M1999\n", 100), true, 100,
-       "x", nullptr},
+       "x", nullptr, 0},
+      // Each unclosed use is reported; none searches the text after it again.
+      {"30000 unclosed uses", "#define F(x) x\n" + Lines("F(\n", 30000) + "#define G 1\nF(G)\n",
+       false, 30000 * 2 + 1, "1", "'F' : Expected comma or bracket\n", 30000},
+      {"unclosed uses from a macro body", "#define F(x) x\n#define H F(\n" + Lines("H\n", 30000),
+       false, 30001, "H", "'F' : Expected comma or bracket\n", 1},
   };
   for (const auto &S : Shapes) {
     PPResult R = run(S.Source);
@@ -307,11 +319,11 @@ TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
     if (!R.Tokens.empty() && S.LastText) {
       EXPECT_STREQ(R.Tokens.back().text, S.LastText) << S.Name;
     }
-    if (S.Message)
+    if (S.Message) {
       EXPECT_TRUE(R.hasMessage(S.Message))
           << S.Name << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
-    else
-      EXPECT_EQ(R.Errors, 0u) << S.Name << " " << (R.Messages.empty() ? "" : R.Messages[0]);
+    }
+    EXPECT_EQ(R.Errors, S.Errors) << S.Name << " " << (R.Messages.empty() ? "" : R.Messages[0]);
   }
 }
 
