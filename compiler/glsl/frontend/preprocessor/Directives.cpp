@@ -185,6 +185,73 @@ PPToken *UnitPreprocessor::checkMacroName(PPToken *Word, PPToken *End, bool IsUn
   return Name;
 }
 
+namespace {
+
+// The parameter names of a #define, hashed: a duplicate and the parameter
+// a body word names are found without comparing with every parameter.
+class ParameterSet {
+public:
+  ~ParameterSet() {
+    std::free(Names);
+    std::free(Slots);
+  }
+  uint32_t size() const { return Count; }
+  const char *name(uint32_t I) const { return Names[I]; }
+  // The index of the parameter of that name, or -1.
+  int64_t find(const char *Name) const {
+    if (!Count)
+      return -1;
+    for (uint32_t S = SymbolNameHash(Name) & Mask;; S = (S + 1) & Mask) {
+      if (Slots[S] == Empty)
+        return -1;
+      if (!std::strcmp(Names[Slots[S]], Name))
+        return Slots[S];
+    }
+  }
+  // Adds a name not in the set; false when out of memory.
+  bool add(const char *Name) {
+    if (2 * (Count + 1) > Mask + 1 && !grow())
+      return false;
+    Names[Count] = Name;
+    insertSlot(Count++);
+    return true;
+  }
+
+private:
+  static constexpr uint32_t Empty = ~0u;
+  const char **Names = nullptr;
+  uint32_t *Slots = nullptr; // open addressing over indices into Names
+  uint32_t Count = 0;
+  uint32_t Mask = 0; // slot count - 1; no slots while Mask + 1 is 1
+
+  void insertSlot(uint32_t I) {
+    uint32_t S = SymbolNameHash(Names[I]) & Mask;
+    while (Slots[S] != Empty)
+      S = (S + 1) & Mask;
+    Slots[S] = I;
+  }
+  bool grow() {
+    uint32_t SlotCount = Slots ? 2 * (Mask + 1) : 16;
+    auto *NewNames = static_cast<const char **>(std::realloc(Names, sizeof(char *) * SlotCount));
+    if (!NewNames)
+      return false;
+    Names = NewNames;
+    auto *NewSlots = static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * SlotCount));
+    if (!NewSlots)
+      return false;
+    std::free(Slots);
+    Slots = NewSlots;
+    Mask = SlotCount - 1;
+    for (uint32_t S = 0; S < SlotCount; ++S)
+      Slots[S] = Empty;
+    for (uint32_t I = 0; I < Count; ++I)
+      insertSlot(I);
+    return true;
+  }
+};
+
+} // namespace
+
 bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   PPToken *Name = checkMacroName(Word, End, false);
   if (!Name)
@@ -194,8 +261,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     return false;
   }
   // Parameters, when "(" follows the name directly.
-  const char **Params = nullptr;
-  uint32_t ParamCount = 0;
+  ParameterSet Params;
   bool FunctionLike = Name->next && Name->next->code == TK_LeftParen;
   PPToken *BodyStart = Name;
   bool Ok = true;
@@ -211,21 +277,20 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
           Ok = false;
           break;
         }
-        for (uint32_t I = 0; I < ParamCount; ++I)
-          if (!std::strcmp(Params[I], T->text)) {
-            InfoLogAddDiagAt(Log, T, DiagId::PPDuplicateParameter, T->text);
-            Ok = false;
-          }
-        if (!Ok)
+        if (Params.find(T->text) >= 0) {
+          InfoLogAddDiagAt(Log, T, DiagId::PPDuplicateParameter, T->text);
+          Ok = false;
           break;
-        auto **Grown =
-            static_cast<const char **>(std::realloc(Params, sizeof(char *) * (ParamCount + 1)));
-        if (!Grown) {
+        }
+        if (Params.size() == MaxMacroParameters) {
+          InfoLogAddDiagAt(Log, T, DiagId::PPTooManyParameters, Name->text, MaxMacroParameters);
+          Ok = false;
+          break;
+        }
+        if (!Params.add(T->text)) {
           Ok = internalError();
           break;
         }
-        Params = Grown;
-        Params[ParamCount++] = T->text;
         PPToken *Sep = NextSignificantPPToken(T, End);
         if (Sep && Sep->code == TK_RightParen) {
           BodyStart = Sep;
@@ -241,13 +306,9 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
       }
     }
   }
-  if (!Ok) {
-    std::free(Params);
+  if (!Ok)
     return false;
-  }
-  bool FileIsParam = false;
-  for (uint32_t I = 0; I < ParamCount; ++I)
-    FileIsParam |= !std::strcmp(Params[I], "__FILE__");
+  bool FileIsParam = Params.find("__FILE__") >= 0;
 
   // The body: significant tokens and single blanks, trimmed at both ends.
   PPToken *BodyFirst = BodyStart->next;
@@ -266,7 +327,6 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     std::free(Body);
     std::free(UseParam);
     std::free(UsePos);
-    std::free(Params);
     return internalError();
   }
   uint32_t N = 0, Uses = 0;
@@ -284,12 +344,11 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
       Body[N].textSize = 0;
     }
     if (T->code == TK_Identifier && T->text) {
-      for (uint32_t I = 0; I < ParamCount; ++I)
-        if (!std::strcmp(Params[I], T->text)) {
-          UseParam[Uses] = I;
-          UsePos[Uses++] = N;
-          break;
-        }
+      int64_t Param = Params.find(T->text);
+      if (Param >= 0) {
+        UseParam[Uses] = uint32_t(Param);
+        UsePos[Uses++] = N;
+      }
       // __FILE__ in a body means the source string of the definition.
       if (!FileIsParam && !std::strcmp(T->text, "__FILE__")) {
         char Text[16];
@@ -306,9 +365,8 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   }
   while (N && Body[N - 1].code == TK_Blank)
     --N;
-  std::free(Params);
   M->functionLike = FunctionLike;
-  M->paramCount = ParamCount;
+  M->paramCount = Params.size();
   M->useCount = Uses;
   M->useParam = UseParam;
   M->usePos = UsePos;

@@ -55,6 +55,8 @@ constexpr uint32_t MinExpansionTokens = 1u << 16;
 constexpr uint32_t MaxExpansionTokens = 1u << 23;
 // Longest macro name accepted by #define.
 constexpr uint32_t MaxMacroNameLength = 1024;
+// Most parameters a function-like macro may have.
+constexpr uint32_t MaxMacroParameters = 1024;
 
 // Preprocesses the list that starts after Head (Head itself is a sentinel
 // node the caller owns and keeps at the front). Returns false when a

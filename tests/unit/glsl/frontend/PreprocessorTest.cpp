@@ -291,6 +291,12 @@ TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
     }
     return S;
   };
+  auto List = [](const char *Prefix, int Count) {
+    std::string S;
+    for (int I = 0; I < Count; ++I)
+      S += (I ? "," : "") + std::string(Prefix) + std::to_string(I);
+    return S;
+  };
   const struct {
     const char *Name;
     std::string Source;
@@ -311,6 +317,14 @@ TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
        false, 30000 * 2 + 1, "1", "'F' : Expected comma or bracket\n", 30000},
       {"unclosed uses from a macro body", "#define F(x) x\n#define H F(\n" + Lines("H\n", 30000),
        false, 30001, "H", "'F' : Expected comma or bracket\n", 1},
+      // Parameter lists are hashed and have a limit.
+      {"1024 parameters",
+       "#define F(" + List("p", 1024) + ") p1023 p0\nF(" + List("", 1024) + ")\n", true, 2, "0",
+       nullptr, 0},
+      {"1025 parameters", "#define F(" + List("p", 1025) + ") p0\n", false, 0, nullptr,
+       "'F' : Too many macro parameters (at most 1024)\n", 1},
+      {"a duplicate among 1000 parameters", "#define F(" + List("p", 1000) + ",p500) p0\n", false,
+       0, nullptr, "'p500' : not unique parameter name\n", 1},
   };
   for (const auto &S : Shapes) {
     PPResult R = run(S.Source);
