@@ -38,6 +38,10 @@ void FreeTokenStream(TokenStream *Stream) {
 
 namespace {
 
+// Open braces beyond this many indent the dump no further, so that its size
+// stays proportional to the source's.
+constexpr uint32_t MaxDumpIndentation = 8;
+
 // Prints the preprocessed source of one unit through the dump callback.
 void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit, const ScannerToken *Tokens,
               uint32_t Count) {
@@ -82,7 +86,7 @@ void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit, const ScannerToken
     if (T.code == TK_RightBrace && Braces)
       --Braces;
     if (LineStart)
-      for (uint32_t B = 0; B < Braces; ++B)
+      for (uint32_t B = 0; B < Braces && B < MaxDumpIndentation; ++B)
         Print(User, "\t ");
     if (T.code == TK_Identifier && PrevSignificant && PrevSignificant->code == TK_Identifier)
       Print(User, " %s", T.text ? T.text : "");

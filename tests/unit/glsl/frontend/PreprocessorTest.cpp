@@ -374,6 +374,16 @@ TEST_F(PreprocessorTest, DumpShowsDirectivesAndTokens) {
   EXPECT_EQ(R.Dump, "#version 330\n#pragma optimize ( off )\n"
                     "#extension GL_ARB_texture_rectangle : enable\n"
                     "void main(){\n\t int a=1;\n}\n\n");
+  // Indentation stops at eight levels: the dump of n open braces is not
+  // quadratic in n.
+  R = run("{\n{\n{\n{\n{\n{\n{\n{\n{\n{\nx\n}\ny\n", 0, true);
+  std::string Eight;
+  for (int I = 0; I < 8; ++I)
+    Eight += "\t ";
+  EXPECT_EQ(R.Dump, "{\n\t {\n\t \t {\n\t \t \t {\n\t \t \t \t {\n\t \t \t \t \t {\n"
+                    "\t \t \t \t \t \t {\n\t \t \t \t \t \t \t {\n" +
+                        Eight + "{\n" + Eight + "{\n" + Eight + "x\n" + Eight + "}\n" + Eight +
+                        "y\n\n");
 }
 
 } // namespace
