@@ -421,6 +421,21 @@ bool UnitPreprocessor::processError(PPToken *Word, PPToken *End) {
   return true;
 }
 
+// The last line, as scanned, of the source string of the directive that
+// ends at End. The tokens after End are not walked yet and still carry
+// their scanned source string; the answer is kept for the string's later
+// #line directives.
+uint32_t UnitPreprocessor::lastLineOfString(PPToken *End) {
+  if (LastLineString != DirectiveString) {
+    LastLineString = DirectiveString;
+    LastLine = End->nodeLine;
+    for (PPToken *T = End->next; T && T->sourceString == DirectiveString; T = T->next)
+      if (T->nodeLine > LastLine)
+        LastLine = T->nodeLine;
+  }
+  return LastLine;
+}
+
 bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) {
   // The rest of the line is macro-expanded first.
   for (PPToken *T = Word->next; T && T != End; T = T->next)
@@ -485,6 +500,10 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
       if (!Ok)
         return -1;
       *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
+      if (*Value < 0) {
+        InfoLogAddDiagAt(Log, T, DiagId::PPLineNegative);
+        return -1;
+      }
       *LastUsed = Close;
       return 0;
     }
@@ -515,7 +534,13 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
   }
   int64_t DirectiveLine = Start->nodeLine;
   bool OwnLine = featureAvailable(FeatureLineNumbersOwnLine);
-  LineOffset = LineNumber - DirectiveLine - (OwnLine ? 0 : 1);
+  int64_t Offset = LineNumber - DirectiveLine - (OwnLine ? 0 : 1);
+  // The lines after the directive, up to the end of its source string, are
+  // numbered on from it: none of them may pass the largest line number.
+  if (LineNumber >= int64_t(UINT32_MAX) ||
+      int64_t(lastLineOfString(End)) + Offset > int64_t(UINT32_MAX))
+    return Syntax(T, 3);
+  LineOffset = Offset;
   if (HasSource)
     SourceOffset = SourceNumber - (int64_t(Start->sourceString) - SourceOffset);
   return true;

@@ -169,6 +169,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
       T->removed = 1;
       InDirective = true;
       DirectiveStart = T;
+      DirectiveString = RawSource;
       DirectiveWord = nullptr;
       InDefine = false;
       SeenBeforeDirective = SeenSignificant;

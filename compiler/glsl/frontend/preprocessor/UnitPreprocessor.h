@@ -146,6 +146,10 @@ private:
 
   int64_t LineOffset = 0;
   int64_t SourceOffset = 0;
+  uint32_t DirectiveString = 0; // source string of the directive, as scanned
+  // What lastLineOfString() learnt: the last line of one source string.
+  int64_t LastLineString = -1;
+  uint32_t LastLine = 0;
   bool SeenSignificant = false;
   bool ExpansionFailed = false;
   bool BudgetReported = false;
@@ -190,6 +194,7 @@ private:
   bool processDefine(PPToken *Word, PPToken *End);
   bool processUndef(PPToken *Word, PPToken *End);
   bool processError(PPToken *Word, PPToken *End);
+  uint32_t lastLineOfString(PPToken *End);
   bool processLine(PPToken *Start, PPToken *Word, PPToken *End);
   bool processPragma(PPToken *Word, PPToken *End);
   bool processVersion(PPToken *Word, PPToken *End, bool SeenBefore);

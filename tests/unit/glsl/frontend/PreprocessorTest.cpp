@@ -209,6 +209,7 @@ TEST_F(PreprocessorTest, LineDirectiveDependsOnVersion) {
       {"#version 300 es\n#line 10 4\nx", 10, 4},
       {"#version 330\n#line (5+5) (1+1)\nx", 10, 2},
       {"#version 330\n#define N 20\n#line N\nx", 20, 0},
+      {"#version 330\n#line 4294967294\nx", 4294967294u, 0},
   };
   for (const auto &C : Cases) {
     PPResult R = run(C.Source);
@@ -222,6 +223,13 @@ TEST_F(PreprocessorTest, LineDirectiveDependsOnVersion) {
       {"#line - x\n", "", "'' : syntax error (6) #line\n"},
       {"#line 5 6 7\n", "", "'' : syntax error (11) #line\n"},
       {"#line x\n", "", "'' : syntax error (1) #line\n"},
+      // The negative check applies to the value of an expression too.
+      {"#line (-5)\n", "", "'' : syntax error (5) #line does not accept negative line number\n"},
+      {"#line 1 (2-3)\n", "", "'' : syntax error (5) #line does not accept negative line number\n"},
+      // No line number may pass 2^32-1, the directive's nor any that follows.
+      {"#version 330\n#line 4294967295\n", "", "'' : syntax error (3) #line\n"},
+      {"#version 330\n#line 4294967290\n\n\n\n\n\n\n\nx\n", "", "'' : syntax error (3) #line\n"},
+      {"#version 120\n#line 4294967294\nx\ny", "", "'' : syntax error (3) #line\n"},
   };
   for (const PPCase &C : Errors)
     EXPECT_TRUE(run(C.Source).hasMessage(C.Message)) << C.Source;
