@@ -1,22 +1,20 @@
 #include "api/StartupRegistration.h"
 
+#include "api/LegacyAnalysisRegistration.h"
 #include "builtins/core/TextureSuffixMap.h"
-#include "target/Analysis/APIInfo.h"
-#include "target/Analysis/CallGraphInfo.h"
-
-#include "llvm/PassRegistry.h"
 
 #include <mutex>
 
 namespace pxc {
 
+// Each accessor builds its table on the first call; the tables are function
+// statics, so unloading the library destroys them in the reverse order of
+// the calls below.
 void StartupRegistration() {
   static std::once_flag Once;
   std::call_once(Once, [] {
     (void)getTextureSuffixMap();
-    llvm::PassRegistry &Registry = *llvm::PassRegistry::getPassRegistry();
-    llvm::initializeCallGraphInfoWrapperPassPass(Registry);
-    llvm::initializeAPIInfoWrapperPassPass(Registry);
+    registerLegacyAnalyses();
   });
 }
 
