@@ -56,10 +56,11 @@ void expectUnregistered() {
 }
 
 // Creates both analyses through the registry, so from the library's code,
-// and runs them on an empty module.
+// and runs them on an empty OpenCL module.
 void runRegisteredAnalyses() {
   llvm::LLVMContext Context;
   llvm::Module M("m", Context);
+  M.getOrInsertNamedMetadata("opencl.ocl.version");
   llvm::legacy::PassManager PM;
   for (const auto &R : Registrations) {
     const llvm::PassInfo *Info = find(R.Argument);
