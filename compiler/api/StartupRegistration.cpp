@@ -1,6 +1,7 @@
 #include "api/StartupRegistration.h"
 
 #include "api/LegacyAnalysisRegistration.h"
+#include "builtins/core/BuiltinVariableTables.h"
 #include "builtins/core/TextureSuffixMap.h"
 
 #include <mutex>
@@ -15,6 +16,10 @@ void StartupRegistration() {
   std::call_once(Once, [] {
     (void)getTextureSuffixMap();
     registerLegacyAnalyses();
+    (void)getBuiltinVariableNames();
+    (void)getBuiltinVariableAttributes();
+    (void)getStageBuiltinInputMaps();
+    (void)getBuiltinVariableIds();
   });
 }
 

@@ -20,6 +20,8 @@ LAYERS = [
     ("llvmcompat", ["compiler/llvmcompat/"], ["public"]),
     ("builtin-names", [
         "compiler/builtins/core/BuiltinNameMangling.",
+        "compiler/builtins/core/BuiltinVariable",
+        "compiler/builtins/core/StageBuiltinInputs.def",
         "compiler/builtins/core/TextureSuffixMap.",
         "compiler/builtins/core/TextureSuffixes.def",
     ], ["llvmcompat"]),
