@@ -89,7 +89,15 @@ typedef struct GLSLStageLayoutValues {
 
 #define GLSL_DRIVER_WORD_COUNT 64
 
-/* The compiler context; owned and filled by the driver. */
+/* The compiler context; owned and filled by the driver.
+ *
+ * The driver zero-fills the record (memset, calloc or "= {0}") before its
+ * first GLSLInitCompiler, then sets the fields it uses. GLSLInitCompiler
+ * ends the context that a record still holds (initialised set and state
+ * not null), so it reads those two fields before it writes them: a record
+ * that was never zero-filled may look like a live context and have a
+ * garbage state freed. After GLSLShutDownCompiler, or a GLSLInitCompiler
+ * that failed, the record may be initialised again as it is. */
 typedef struct GLSLCompilerData {
   uint8_t initialised;                 /* set by a successful GLSLInitCompiler */
   uint8_t reservedHeader[3];
@@ -191,7 +199,9 @@ GLSL_STATIC_ASSERT(sizeof(GLSLTypeSpecifierInfo) == 32, "GLSLTypeSpecifierInfo l
 GLSL_EXPORT extern const GLSLTypeSpecifierInfo asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COUNT];
 GLSL_EXPORT extern const char *const apszGLSLStorageQualifierFullDescTable[GLSL_STORAGE_QUALIFIER_COUNT];
 
-/* 1 on success, 0 on failure (also when the back-end context cannot be made). */
+/* 1 on success, 0 on failure (also when the back-end context cannot be made).
+ * The record must be zero-filled before its first call (see GLSLCompilerData);
+ * a record that holds a live context has that context ended first. */
 GLSL_EXPORT uint32_t GLSLInitCompiler(GLSLCompilerData *data);
 /* Ends the context; safe to call again or after a failed init. Returns 1. */
 GLSL_EXPORT uint32_t GLSLShutDownCompiler(GLSLCompilerData *data);

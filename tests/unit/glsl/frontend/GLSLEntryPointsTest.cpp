@@ -116,6 +116,34 @@ TEST_F(EntryPointTest, InitAndShutDown) {
   }
 }
 
+// The documented start of a record: the driver zero-fills it (here a heap
+// block, which holds whatever was there before), sets its own fields and
+// calls init, which keeps them. After a shut-down the same
+// record is initialised again without being zero-filled anew.
+TEST_F(EntryPointTest, ZeroFilledRecordIsTheDocumentedStart) {
+  unsigned LiveBefore = KLDStandInLiveContexts();
+  auto *Data = static_cast<GLSLCompilerData *>(malloc(sizeof(GLSLCompilerData)));
+  ASSERT_NE(Data, nullptr);
+  memset(Data, 0, sizeof(*Data));
+  Data->languageProfile = 1;
+  Data->defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT] = 2;
+  Data->builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 8;
+  for (int Round = 0; Round < 2; ++Round) {
+    ASSERT_EQ(Lib().init(Data), 1u) << Round;
+    EXPECT_EQ(Data->initialised, 1);
+    ASSERT_NE(Data->state, nullptr);
+    EXPECT_EQ(Data->languageProfile, 1u);
+    EXPECT_EQ(Data->defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT], 2);
+    EXPECT_EQ(Data->builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES], 8);
+    EXPECT_EQ(KLDStandInLiveContexts(), LiveBefore + 1);
+    EXPECT_EQ(Lib().shutDown(Data), 1u);
+    EXPECT_EQ(Data->initialised, 0);
+    EXPECT_EQ(Data->state, nullptr);
+  }
+  EXPECT_EQ(KLDStandInLiveContexts(), LiveBefore);
+  free(Data);
+}
+
 // Regression: a second shut-down used to free the state again.
 TEST_F(EntryPointTest, SecondShutDownIsHarmless) {
   GLSLCompilerData Data{};
