@@ -36,18 +36,18 @@ std::string hex(unsigned Value) {
 } // namespace
 
 void ListingText::line(unsigned Indent, const char *Format, ...) {
-  Text_.append(2 * Indent, ' ');
+  Buffer.append(2 * Indent, ' ');
   va_list Args;
   va_start(Args, Format);
-  appendFormatted(Text_, Format, Args);
+  appendFormatted(Buffer, Format, Args);
   va_end(Args);
-  Text_ += '\n';
+  Buffer += '\n';
 }
 
 void ListingText::append(const char *Format, ...) {
   va_list Args;
   va_start(Args, Format);
-  appendFormatted(Text_, Format, Args);
+  appendFormatted(Buffer, Format, Args);
   va_end(Args);
 }
 

@@ -18,14 +18,14 @@ public:
   void line(unsigned Indent, const char *Format, ...) __attribute__((format(printf, 3, 4)));
   // Formatted text without a line end.
   void append(const char *Format, ...) __attribute__((format(printf, 2, 3)));
-  void appendRaw(const std::string &Text) { Text_ += Text; }
-  void endLine() { Text_ += '\n'; }
+  void appendRaw(const std::string &Text) { Buffer += Text; }
+  void endLine() { Buffer += '\n'; }
 
-  const std::string &text() const { return Text_; }
-  std::string take() { return std::move(Text_); }
+  const std::string &text() const { return Buffer; }
+  std::string take() { return std::move(Buffer); }
 
 private:
-  std::string Text_;
+  std::string Buffer;
 };
 
 // Text in double quotes with \", \\ and \xNN for anything unprintable; null
