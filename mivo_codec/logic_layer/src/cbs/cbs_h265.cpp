@@ -330,6 +330,8 @@ public:
 
   // Checks the data read so far, up to and including the named element.
   bool Intact(const char *name, int index = -1) const {
+    if (!reader_.BitstreamOverrun() && !reader_.BitstreamUeTooLong() && !reader_.BitstreamForbiddenSequence())
+      return true;
     char element[64];
     Name(element, sizeof(element), name, index);
     if (reader_.BitstreamOverrun()) {
@@ -340,11 +342,8 @@ public:
       CBS_LOG("%s: ue(v) code longer than 32 bits\n", element);
       return false;
     }
-    if (reader_.BitstreamForbiddenSequence()) {
-      CBS_LOG("forbidden byte sequence 00 00 0x by the end of %s\n", element);
-      return false;
-    }
-    return true;
+    CBS_LOG("forbidden byte sequence 00 00 0x by the end of %s\n", element);
+    return false;
   }
 
 private:
