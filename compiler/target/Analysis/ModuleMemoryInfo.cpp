@@ -12,8 +12,10 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InlineAsm.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/MathExtras.h"
 #include "llvm/Support/raw_ostream.h"
@@ -239,6 +241,73 @@ Value *ModuleMemoryInfo::getPointerRoot(Value *P) {
   for (Value *V : Chain)
     pointerRootMap[V] = Answer;
   return Answer;
+}
+
+bool ModuleMemoryInfo::isReadOnlyPointer(Value *P) {
+  if (!P || !P->getType()->isPointerTy())
+    return false;
+  auto It = readOnlyMap.find(P);
+  if (It != readOnlyMap.end())
+    return It->second;
+
+  // Every pointer derived from P (parameters of callees included) is walked
+  // once; the first use that writes or that cannot be followed decides.
+  SmallVector<Value *, 16> Work{P};
+  SmallPtrSet<Value *, 16> Walked{P};
+  SmallVector<Value *, 4> Derived;
+  bool Answer = true;
+  while (Answer && !Work.empty()) {
+    Value *V = Work.pop_back_val();
+    for (Use &U : V->uses()) {
+      Derived.clear();
+      if (!useOnlyReads(U, Derived)) {
+        Answer = false;
+        break;
+      }
+      for (Value *D : Derived)
+        if (Walked.insert(D).second)
+          Work.push_back(D);
+    }
+  }
+  readOnlyMap[P] = Answer;
+  return Answer;
+}
+
+// Whether the use U of a pointer only reads through it; pointers derived
+// from it that must be walked too go to Derived.
+bool ModuleMemoryInfo::useOnlyReads(Use &U, SmallVectorImpl<Value *> &Derived) {
+  User *Usr = U.getUser();
+  if (auto *CE = dyn_cast<ConstantExpr>(Usr)) {
+    unsigned Op = CE->getOpcode();
+    bool Derives = Op == Instruction::GetElementPtr || Op == Instruction::BitCast ||
+                   Op == Instruction::AddrSpaceCast;
+    if (Derives && CE->getType()->isPointerTy())
+      Derived.push_back(CE);
+    return Derives;
+  }
+  if (isa<LoadInst>(Usr) || isa<ICmpInst>(Usr))
+    return true;
+  if (isa<GetElementPtrInst>(Usr) || isa<BitCastInst>(Usr) || isa<AddrSpaceCastInst>(Usr) ||
+      isa<SelectInst>(Usr) || isa<PHINode>(Usr)) {
+    if (!Usr->getType()->isPointerTy())
+      return false;
+    Derived.push_back(Usr);
+    return true;
+  }
+  auto *Call = dyn_cast<CallBase>(Usr);
+  if (!Call || !Call->isArgOperand(&U) || Call->isInlineAsm())
+    return false;
+  unsigned ArgNo = Call->getArgOperandNo(&U);
+  // memcpy and memmove read their source (argument 1) only.
+  if (isa<MemTransferInst>(Call))
+    return ArgNo == 1;
+  if (isa<DbgInfoIntrinsic>(Call) || Call->isLifetimeStartOrEnd())
+    return true;
+  Function *Callee = Call->getCalledFunction();
+  if (!Callee || Callee->isDeclaration() || ArgNo >= Callee->arg_size())
+    return false;
+  Derived.push_back(Callee->getArg(ArgNo));
+  return true;
 }
 
 // What P points into by itself (a load or address-space cast from a known

@@ -9,8 +9,10 @@
 // was asked about are neither changed nor deleted.
 //
 // Known to the writer under other names: queryFunctionPair is
-// isUsedInCallTree; classifyValue is getPointerSpaces (same bits: 2 local,
-// 4 private).
+// isUsedInCallTree; classifyValue is getPointerSpaces (same bits: 1 global,
+// 2 local, 4 private); getPointerInfo is getPointerRoot, whose answer the
+// writer uses only as the key of its local-buffer and private-bank maps (a
+// pointer without a root names no buffer).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -31,6 +33,7 @@ namespace llvm {
 class CallBase;
 class Function;
 class Module;
+class Use;
 class Value;
 class raw_ostream;
 } // namespace llvm
@@ -66,6 +69,13 @@ public:
   // following parameters to the argument of a call site; null when there is
   // none or the walk meets a function again.
   llvm::Value *getPointerRoot(llvm::Value *P);
+  // True when nothing writes through P or through anything derived from it
+  // (GEPs, casts, selects, PHIs), calls of defined functions followed into
+  // the parameter. A store, atomic or memset/memcpy/memmove destination, and
+  // any use the walk cannot follow (ptrtoint, P stored or returned as a
+  // value, a declared or indirect callee, inline assembly) give false; false
+  // is always safe.
+  bool isReadOnlyPointer(llvm::Value *P);
   // The address spaces P may point into (PointerSpaceFlags).
   PointerSpaces getPointerSpaces(llvm::Value *P);
   // False when V is used only by printf (or __rsDebug), reads and stores
@@ -97,6 +107,7 @@ private:
                         llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
   bool usedBeyondPrintf(llvm::Value *V, llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
   uint64_t privateMemorySize(llvm::Function *F);
+  bool useOnlyReads(llvm::Use &U, llvm::SmallVectorImpl<llvm::Value *> &Derived);
 
   // Memo tables, ordered by the value asked about (looked up, never
   // iterated).
@@ -105,6 +116,7 @@ private:
   std::map<const llvm::Value *, llvm::Value *> baseObjectMap;
   std::map<const llvm::Value *, llvm::Value *> pointerRootMap;
   std::map<const llvm::Value *, PointerSpaces> pointerSpacesMap;
+  std::map<const llvm::Value *, bool> readOnlyMap;
   std::map<const llvm::Function *, unsigned> privateSizeMap;
 
   APIKind apiKind = API_None;

@@ -7,6 +7,7 @@
 #include "Support/IR.h"
 
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Verifier.h"
 
 using namespace llvm;
 using namespace pxc;
@@ -342,6 +343,155 @@ define spir_kernel void @k() {
   EXPECT_FALSE(F.MMI.isNonEscapingPointer(F.value("k", "c")));
   EXPECT_FALSE(F.MMI.isNonEscapingPointer(F.value("k", "d")));
   EXPECT_TRUE(F.MMI.isNonEscapingPointer(F.value("k", "e")));
+}
+
+// Pointer shapes: whether nothing writes through the pointer, and the root
+// the writer keys its buffers by (none: the pointer names no buffer).
+TEST(ModuleMemoryInfo, ReadOnlyPointersAndTheirRoots) {
+  MemoryFixture F(R"(
+@only = global [4 x i32] zeroinitializer
+@viagep = global [4 x i32] zeroinitializer
+@calleestores = global i32 0
+@calleeloads = global i32 0
+@declared = global i32 0
+@toint = global i32 0
+@cpysrc = global [4 x i32] zeroinitializer
+@cpydst = global [4 x i32] zeroinitializer
+@sela = global i32 0
+@selb = global i32 0
+@selc = global i32 0
+@seld = global i32 0
+@atomic = global i32 0
+@escaped = global i32 0
+@returned = global i32 0
+declare void @llvm.memcpy.p0i8.p0i8.i64(i8*, i8*, i64, i1)
+declare void @ext(i32*)
+define void @stores(i32* %s) {
+  store i32 1, i32* %s
+  ret void
+}
+define void @loads(i32* %l) {
+  %v = load i32, i32* %l
+  ret void
+}
+define void @helper(i32 addrspace(1)* %h) {
+  %p = getelementptr i32, i32 addrspace(1)* %h, i32 1
+  %v = load i32, i32 addrspace(1)* %p
+  ret void
+}
+define void @helperstores(i32 addrspace(1)* %hs) {
+  store i32 0, i32 addrspace(1)* %hs
+  ret void
+}
+define i32* @give() {
+  ret i32* @returned
+}
+define spir_kernel void @k(i32 addrspace(1)* %in, i32 addrspace(1)* %out, i1 %c) {
+  %a = alloca [4 x i32]
+  %slot = alloca i32*
+  %ga = getelementptr [4 x i32], [4 x i32]* %a, i32 0, i32 1
+  %va = load i32, i32* %ga
+  %vo = load i32, i32* getelementptr ([4 x i32], [4 x i32]* @only, i32 0, i32 1)
+  %g = getelementptr [4 x i32], [4 x i32]* @viagep, i32 0, i32 2
+  store i32 5, i32* %g
+  call void @stores(i32* @calleestores)
+  call void @loads(i32* @calleeloads)
+  call void @ext(i32* @declared)
+  %pi = ptrtoint i32* @toint to i64
+  %src = bitcast [4 x i32]* @cpysrc to i8*
+  %dst = bitcast [4 x i32]* @cpydst to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %dst, i8* %src, i64 16, i1 false)
+  %sel = select i1 %c, i32* @sela, i32* @selb
+  %vs = load i32, i32* %sel
+  %selw = select i1 %c, i32* @selc, i32* @seld
+  store i32 0, i32* %selw
+  call void @helper(i32 addrspace(1)* %in)
+  call void @helperstores(i32 addrspace(1)* %out)
+  %old = atomicrmw add i32* @atomic, i32 1 seq_cst
+  store i32* @escaped, i32** %slot
+  ret void
+}
+)" + std::string(OpenCLMetadata));
+  struct Row {
+    const char *Function; // null: Name is a global
+    const char *Name;
+    bool ReadOnly;
+    const char *Root; // "function:name", "@global", or null for none
+  };
+  const Row Rows[] = {
+      {nullptr, "only", true, "@only"},
+      {"k", "a", true, "k:a"},
+      {"k", "ga", true, "k:a"},
+      {nullptr, "viagep", false, "@viagep"},
+      {nullptr, "calleestores", false, "@calleestores"},
+      {nullptr, "calleeloads", true, "@calleeloads"},
+      {"loads", "l", true, "@calleeloads"},
+      {nullptr, "declared", false, "@declared"},
+      {nullptr, "toint", false, nullptr},
+      {nullptr, "cpysrc", true, "@cpysrc"},
+      {nullptr, "cpydst", false, "@cpydst"},
+      {"k", "src", true, "@cpysrc"},
+      {"k", "sel", true, nullptr}, // two globals: no single root
+      {nullptr, "sela", true, "@sela"},
+      {nullptr, "selc", false, "@selc"},
+      {"k", "in", true, "k:in"},
+      {"helper", "h", true, "k:in"},
+      {"helper", "p", true, "k:in"},
+      {"k", "out", false, "k:out"},
+      {"helperstores", "hs", false, "k:out"},
+      {nullptr, "atomic", false, "@atomic"},
+      {nullptr, "escaped", false, nullptr},
+      {nullptr, "returned", false, nullptr},
+  };
+  ASSERT_FALSE(verifyModule(*F.M, &errs()));
+  auto Named = [&](const char *Text) -> Value * {
+    if (!Text)
+      return nullptr;
+    StringRef Ref(Text);
+    if (Ref.consume_front("@"))
+      return F.global(Ref);
+    auto [Fn, Name] = Ref.split(':');
+    return F.value(Fn, Name);
+  };
+  for (const Row &R : Rows) {
+    Value *P = R.Function ? F.value(R.Function, R.Name) : F.global(R.Name);
+    ASSERT_NE(P, nullptr) << R.Name;
+    EXPECT_EQ(F.MMI.isReadOnlyPointer(P), R.ReadOnly) << R.Name;
+    EXPECT_EQ(F.MMI.isReadOnlyPointer(P), R.ReadOnly) << R.Name << ", asked again";
+    EXPECT_EQ(F.MMI.getPointerRoot(P), Named(R.Root)) << R.Name;
+  }
+  EXPECT_FALSE(F.MMI.isReadOnlyPointer(F.value("k", "c"))) << "not a pointer";
+  EXPECT_FALSE(F.Errors.hasErrors()) << F.firstError();
+}
+
+// Parameters passed round in a cycle of calls end the walk; a write anywhere
+// on the cycle is found.
+TEST(ModuleMemoryInfo, ReadOnlyThroughRecursiveCalls) {
+  const std::string Body = R"(
+define void @ping(i32* %p, i32 %n) {
+  %v = load i32, i32* %p
+  call void @pong(i32* %p, i32 %n)
+  ret void
+}
+define void @pong(i32* %q, i32 %n) {
+  call void @ping(i32* %q, i32 %n)
+  WRITE
+  ret void
+}
+define spir_kernel void @k() {
+  %a = alloca i32
+  call void @ping(i32* %a, i32 3)
+  ret void
+}
+)";
+  for (bool Writes : {false, true}) {
+    std::string IR = Body;
+    IR.replace(IR.find("WRITE"), 5, Writes ? "store i32 0, i32* %q" : "");
+    MemoryFixture F(IR + OpenCLMetadata);
+    ASSERT_FALSE(verifyModule(*F.M, &errs()));
+    EXPECT_EQ(F.MMI.isReadOnlyPointer(F.value("k", "a")), !Writes);
+    EXPECT_EQ(F.MMI.isReadOnlyPointer(F.value("ping", "p")), !Writes);
+  }
 }
 
 TEST(ModuleMemoryInfo, GraphicsBaseObjectsAndCallTrees) {
