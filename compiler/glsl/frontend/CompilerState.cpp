@@ -12,6 +12,10 @@ int ReportInternalErrorZero(GLSLCompilerState *State) {
   return CountInternalError(StateInfoLog(State));
 }
 
+int ReportOutOfMemoryZero(GLSLCompilerState *State) {
+  return CountOutOfMemory(StateInfoLog(State));
+}
+
 void FrontEndDebugMessage(const char *Format, ...) {
   char Text[kInfoLogMessageTextLimit];
   va_list Args;

@@ -77,6 +77,8 @@ inline GLSLExtensionSet StateSwitchedOffExtensions(const GLSLCompilerState *Stat
 }
 // Counts an internal error in the state's log; returns 0.
 int ReportInternalErrorZero(GLSLCompilerState *State);
+// Counts a failed allocation in the state's log (CountOutOfMemory); returns 0.
+int ReportOutOfMemoryZero(GLSLCompilerState *State);
 
 // Debug output of the front end: goes to the driver's debug channel, never
 // to the host's standard output.

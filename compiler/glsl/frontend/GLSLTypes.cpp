@@ -28,20 +28,20 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
     *IdOut = 0;
   auto *Copy = static_cast<FullySpecifiedType *>(malloc(sizeof(FullySpecifiedType)));
   if (!Copy)
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   *Copy = *Record;
   Copy->constantValue = nullptr;
   Copy->positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
   memset(Copy->reservedWords, 0, sizeof(Copy->reservedWords));
   if (!CopyQualifiedTypeArrays(&Copy->type, &Record->type)) {
     free(Copy);
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   }
   if (Record->constantValue && Record->constantSize) {
     Copy->constantValue = malloc(Record->constantSize);
     if (!Copy->constantValue) {
       FreeTypeWithIds(Copy);
-      return ReportInternalErrorZero(State);
+      return ReportOutOfMemoryZero(State);
     }
     memcpy(Copy->constantValue, Record->constantValue, Record->constantSize);
   }
@@ -65,18 +65,18 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
     *IdOut = 0;
   auto *Copy = static_cast<TypedRecord *>(malloc(sizeof(TypedRecord)));
   if (!Copy)
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   *Copy = *Record;
   Copy->type.layoutEntries = nullptr;
   Copy->type.layoutEntryCount = 0;
   if (!CopyArrayDimensions(&Copy->type, &Record->type)) {
     free(Copy);
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   }
   if (!CopySubroutineTypeList(&Copy->type, &Record->type)) {
     FreeArrayDimensions(&Copy->type);
     free(Copy);
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
   if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreeTypedRecord)) {

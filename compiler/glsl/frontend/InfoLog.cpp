@@ -112,6 +112,7 @@ void InfoLogFree(GLSLInfoLog *Log) {
   Log->overflowCapacity = 0;
   Log->stored = 0;
   Log->storedWarnings = 0;
+  Log->spareTextUsed = 0;
 }
 
 static InfoLogMessage *NextMessageSlot(GLSLInfoLog *Log) {
@@ -160,8 +161,12 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
   if (!Slot)
     return;
   size_t TextLength = strlen(Text);
-  if (!StrBufInit(&Slot->text, TextLength + (Token ? 552 : 40)))
-    return;
+  if (!StrBufInit(&Slot->text, TextLength + (Token ? 552 : 40))) {
+    if (Log->spareTextUsed)
+      return;
+    Log->spareTextUsed = 1;
+    StrBufInitFixed(&Slot->text, Log->spareText, sizeof(Log->spareText));
+  }
   Slot->kind = Kind;
   ++Log->stored;
   if (Kind != kInfoLogError)
@@ -238,6 +243,15 @@ void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *
 int CountInternalError(GLSLInfoLog *Log) {
   if (Log)
     ++Log->internalErrors;
+  return 0;
+}
+
+int CountOutOfMemory(GLSLInfoLog *Log) {
+  if (!Log)
+    return 0;
+  ++Log->internalErrors;
+  if (Log->outOfMemory++ == 0)
+    InfoLogAddDiag(Log, DiagId::OutOfMemory);
   return 0;
 }
 

@@ -52,6 +52,11 @@ struct GLSLInfoLog {
   uint32_t stored;           // messages stored, inline and overflow
   uint32_t overflowCapacity; // slots allocated at overflow
   uint32_t storedWarnings;   // warnings among the stored messages
+  uint32_t outOfMemory;      // allocation failures among the internal errors
+  // Holds the text of one message whose own buffer could not be allocated,
+  // so that "out of memory" reaches the log when nothing else can.
+  uint8_t spareTextUsed;
+  char spareText[64];
 };
 
 // StrBuf ----------------------------------------------------------------------
@@ -96,6 +101,10 @@ void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *
 // Counts a failure that is not the shader's fault (no message); returns 0 so
 // callers can `return CountInternalError(log);`. A null log is ignored.
 int CountInternalError(GLSLInfoLog *Log);
+// Counts a failed allocation as an internal error; the first one of a log
+// also adds the OutOfMemory message, so a compile that fails for want of
+// memory says so. Returns 0 like CountInternalError.
+int CountOutOfMemory(GLSLInfoLog *Log);
 
 // The stored message number index (storage order), or null.
 const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *Log, uint32_t Index);

@@ -125,7 +125,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   auto *Unit = static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
   if (!Unit) {
     std::free(Scanned);
-    return CountInternalError(Log);
+    return CountOutOfMemory(Log);
   }
   Stream->unitRecords[Stream->unitRecordCount++] = Unit;
   Unit->version = Version;
@@ -139,7 +139,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   TokenPool *Pool = TokenPoolCreate(ScannedCount + 1);
   Ok = Table && Pool;
   if (!Ok)
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
   if (Ok) {
     Ok = DefinePredefinedMacros(State, Table, Api, Unit->version);
     if (Ok && Api == GLSLApiES)
@@ -150,7 +150,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   // The unit's tokens as a list behind a sentinel node.
   PPToken *Head = Ok ? TokenPoolAllocNode(Pool) : nullptr;
   if (Ok && !Head)
-    Ok = CountInternalError(Log);
+    Ok = CountOutOfMemory(Log);
   if (Ok) {
     *Head = PPToken();
     Head->code = TK_Layout380;
@@ -159,7 +159,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     for (uint32_t I = 0; I < ScannedCount && Ok; ++I) {
       PPToken *Node = TokenPoolAllocNode(Pool);
       if (!Node) {
-        Ok = CountInternalError(Log);
+        Ok = CountOutOfMemory(Log);
         break;
       }
       static_cast<ScannerToken &>(*Node) = Scanned[I];
@@ -190,7 +190,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
         int Length = std::snprintf(Text, sizeof(Text), "%u", T->line);
         char *Copy = ArenaCopyText(&Stream->arena, Text, size_t(Length));
         if (!Copy) {
-          Ok = CountInternalError(Log);
+          Ok = CountOutOfMemory(Log);
         } else {
           T->code = TK_IntLiteral;
           T->text = Copy;
@@ -201,7 +201,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     }
     Tokens = Kept ? static_cast<ScannerToken *>(std::malloc(sizeof(ScannerToken) * Kept)) : nullptr;
     if (Kept && !Tokens)
-      Ok = CountInternalError(Log);
+      Ok = CountOutOfMemory(Log);
     uint32_t N = 0;
     if (Tokens)
       for (PPToken *T = Head->next; T; T = T->next)
@@ -273,7 +273,7 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
   }
   auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
   if (!Stream)
-    return CountInternalError(Log);
+    return CountOutOfMemory(Log);
   Stream->state = State;
   uint32_t Units = Request->unitCount;
   Stream->unitStringCounts = static_cast<uint32_t *>(std::calloc(Units, 4));
@@ -302,7 +302,7 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
     }
   }
   if (!Ok) {
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
     std::free(Results);
     FreeTokenStream(Stream);
     return false;
@@ -326,7 +326,7 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
     Total += Results[U].Count + 1;
   ScannerToken *Joined = static_cast<ScannerToken *>(std::calloc(Total, sizeof(ScannerToken)));
   if (!Joined) {
-    Ok = CountInternalError(Log);
+    Ok = CountOutOfMemory(Log);
   } else {
     uint32_t N = 0;
     uint32_t Highest = State->languageVersion;

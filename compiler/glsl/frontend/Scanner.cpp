@@ -91,6 +91,11 @@ private:
     Failed = true;
     return false;
   }
+  bool outOfMemory() {
+    CountOutOfMemory(Log);
+    Failed = true;
+    return false;
+  }
 
   void scanString(const char *Str, const char *End);
   void scanBlockComment(const char *End);
@@ -110,7 +115,7 @@ bool Scanner::reserveSlot() {
     return true;
   ScannerToken *T = GrowTokenArray(&Tokens, &Capacity, &Count);
   if (!T)
-    return internalError();
+    return outOfMemory();
   std::memset(T, 0, sizeof(*T));
   T->code = TK_Invalid;
   T->sourceString = StringIndex;
@@ -132,7 +137,7 @@ bool Scanner::setText(const char *Text, size_t Length) {
     return internalError();
   char *Copy = ArenaCopyText(Arena, Text, Length);
   if (!Copy)
-    return internalError();
+    return outOfMemory();
   slot().text = Copy;
   slot().textSize = static_cast<uint32_t>(Length + 1);
   return true;
@@ -243,7 +248,7 @@ void Scanner::scanIdentifier(const char *End) {
         NewCapacity *= 2;
       char *Grown = static_cast<char *>(std::realloc(Pieces, NewCapacity));
       if (!Grown)
-        return internalError();
+        return outOfMemory();
       Pieces = Grown;
       PiecesCapacity = NewCapacity;
     }

@@ -70,7 +70,7 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
     *IdOut = 0;
   auto *Copy = static_cast<FunctionRecord *>(calloc(1, sizeof(FunctionRecord)));
   if (!Copy)
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   // Scalars first; every owned pointer is made anew below, so that a
   // failure part-way frees only what this copy owns.
   *Copy = *Function;
@@ -127,7 +127,7 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
   Copy->parameterCount = ParameterCount;
   if (!Ok) {
     FreeFunctionRecord(Copy);
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
   if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreeFunctionRecord)) {
@@ -145,7 +145,7 @@ bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *N
     *IdOut = 0;
   auto *Copy = static_cast<StructDefinition *>(calloc(1, sizeof(StructDefinition)));
   if (!Copy)
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   *Copy = *Definition;
   Copy->members = nullptr;
   Copy->memberCount = 0;
@@ -182,7 +182,7 @@ bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *N
     Copy->memberCount = Copy->members ? Count : 0;
   if (!Ok) {
     FreeStructRecord(Copy);
-    return ReportInternalErrorZero(State);
+    return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
   if (!SymTabAdd(Table, Name, Copy, sizeof(StructDefinition), false, &Id, FreeStructRecord)) {

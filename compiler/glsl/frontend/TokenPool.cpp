@@ -134,7 +134,7 @@ PPToken *InsertTokenCopies(GLSLInfoLog *Log, TokenPool *Pool, PPToken *After,
     return After; // nothing to insert is not a failure
   PPToken *First = CopyTokensToList(Pool, Tokens, Count, TemplateNode);
   if (!First) {
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
     return After;
   }
   PPToken *Last = First;
@@ -155,7 +155,7 @@ PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor,
     PPToken *Node = TokenPoolAllocNode(Pool);
     if (!Node) {
       ReleaseChain(Pool, CopyFirst);
-      CountInternalError(Log);
+      CountOutOfMemory(Log);
       return nullptr;
     }
     static_cast<ScannerToken &>(*Node) = *Source;

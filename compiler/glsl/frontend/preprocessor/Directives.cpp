@@ -288,7 +288,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
           break;
         }
         if (!Params.add(T->text)) {
-          Ok = internalError();
+          Ok = outOfMemory();
           break;
         }
         PPToken *Sep = NextSignificantPPToken(T, End);
@@ -327,7 +327,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     std::free(Body);
     std::free(UseParam);
     std::free(UsePos);
-    return internalError();
+    return outOfMemory();
   }
   uint32_t N = 0, Uses = 0;
   bool PrevBlank = false;
@@ -384,7 +384,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPMacroRedefinition, Name->text);
     return false;
   case AddResult::Failed:
-    return internalError();
+    return outOfMemory();
   }
   return false;
 }
@@ -590,7 +590,7 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
       if (!OnOff && State) {
         char *Copy = strdup(Arg->text);
         if (!Copy) {
-          CountInternalError(Log);
+          CountOutOfMemory(Log);
           break;
         }
         std::free(State->moduleText);
@@ -702,7 +702,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
   }
   Unit->version = Version;
   if (!InitExtensionState(Api, Version, &Unit->extensions.enabled, &Unit->extensions.used))
-    return internalError();
+    return CountInternalError(Log);
   ExtensionSetClear(Unit->extensions.warn);
   if (!DefinePredefinedMacros(State, Table, Api, Version))
     return false;
@@ -880,7 +880,7 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
     std::free(Snapshot);
     if (Grown)
       Unit->snapshots = Grown;
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
     return false;
   }
   *Snapshot = Sets.enabled;
@@ -889,7 +889,7 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
   PPToken *Marker = insertMarker(Pool, How, TK_ExtensionMarker, 0);
   if (!Marker ||
       !insertMarker(Pool, Marker, TK_IntLiteral, reinterpret_cast<uintptr_t>(Snapshot))) {
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
     return false;
   }
   if (Dump) {

@@ -84,7 +84,7 @@ bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const ch
     std::free(M);
     std::free(Body);
     std::free(Text);
-    CountInternalError(StateInfoLog(State));
+    CountOutOfMemory(StateInfoLog(State));
     return false;
   }
   Body->code = TK_IntLiteral;
@@ -95,7 +95,7 @@ bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const ch
   M->ownedText = Text;
   AddResult R = addMacro(Table, Name, M);
   if (R == AddResult::Failed) {
-    CountInternalError(StateInfoLog(State));
+    CountOutOfMemory(StateInfoLog(State));
     return false;
   }
   return true;
@@ -135,7 +135,7 @@ bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
       auto *Grown =
           static_cast<ProgressGroup *>(std::realloc(Groups, sizeof(ProgressGroup) * NewCapacity));
       if (!Grown)
-        return internalError();
+        return outOfMemory();
       Groups = Grown;
       GroupCapacity = NewCapacity;
     }
@@ -147,7 +147,7 @@ bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
         static_cast<MacroRecord **>(std::realloc(Expanding, sizeof(MacroRecord *) * NewCapacity));
     if (!Grown) {
       // The group may be empty now; it ends like any other.
-      return internalError();
+      return outOfMemory();
     }
     Expanding = Grown;
     ExpandingCapacity = NewCapacity;
@@ -307,7 +307,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       uint32_t Capacity = Args->Capacity ? Args->Capacity * 2 : 4;
       auto *Grown = static_cast<ArgRange *>(std::realloc(Args->Args, sizeof(ArgRange) * Capacity));
       if (!Grown)
-        return internalError();
+        return outOfMemory();
       Args->Args = Grown;
       Args->Capacity = Capacity;
     }
@@ -315,7 +315,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
     A.Head = TokenPoolAllocNode(Pool);
     if (!A.Head) {
       A.Last = nullptr;
-      return internalError();
+      return outOfMemory();
     }
     std::memset(A.Head, 0, sizeof(PPToken));
     A.Head->code = TK_Layout380;
@@ -363,7 +363,7 @@ void UnitPreprocessor::reportUnclosedUses(PPToken *Open, PPToken *Stop) {
         auto *Grown =
             static_cast<PPToken **>(std::realloc(Opened, sizeof(PPToken *) * NewCapacity));
         if (!Grown) {
-          internalError();
+          outOfMemory();
           break;
         }
         Opened = Grown;
@@ -452,7 +452,7 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
     if (M->ownedText && (*Anchor)->text == M->ownedText) {
       (*Anchor)->text = ArenaCopyText(Arena, M->ownedText, (*Anchor)->textSize - 1);
       if (!(*Anchor)->text)
-        return internalError();
+        return outOfMemory();
     }
     if (!*FirstCopy)
       *FirstCopy = *Anchor;
@@ -496,7 +496,7 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
       size_t LA = Before->textSize - 1, LB = After->textSize - 1;
       char *Joined = ArenaAlloc(Arena, LA + LB + 1);
       if (!Joined)
-        return internalError();
+        return outOfMemory();
       std::memcpy(Joined, Before->text, LA);
       std::memcpy(Joined + LA, After->text, LB);
       Joined[LA + LB] = 0;

@@ -181,7 +181,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
       int32_t Node = addNode(Out, T, false);
       if (Node < 0 || !Operands.push(Node)) {
         Ok = false;
-        CountInternalError(Log);
+        CountOutOfMemory(Log);
         break;
       }
       ExpectOperand = false;
@@ -194,7 +194,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
       }
       if (!PushOp({T, false, true})) {
         Ok = false;
-        CountInternalError(Log);
+        CountOutOfMemory(Log);
       }
       continue;
     }
@@ -208,7 +208,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
         }
         if (!Reduce()) {
           Ok = false;
-          CountInternalError(Log);
+          CountOutOfMemory(Log);
         }
       }
       if (!Found && Ok)
@@ -219,7 +219,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
     if (ExpectOperand && isUnaryOperator(Code)) {
       if (!PushOp({T, true, false})) {
         Ok = false;
-        CountInternalError(Log);
+        CountOutOfMemory(Log);
       }
       continue;
     }
@@ -235,12 +235,12 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
         break;
       if (!Reduce()) {
         Ok = false;
-        CountInternalError(Log);
+        CountOutOfMemory(Log);
       }
     }
     if (Ok && !PushOp({T, false, false})) {
       Ok = false;
-      CountInternalError(Log);
+      CountOutOfMemory(Log);
     }
     ExpectOperand = true;
   }
@@ -251,7 +251,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
     }
     if (!Reduce()) {
       Ok = false;
-      CountInternalError(Log);
+      CountOutOfMemory(Log);
     }
   }
   std::free(Ops);
@@ -288,7 +288,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
   };
   bool Ok = Frames.push(Expr.Root) && Stages.push(0);
   if (!Ok)
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
   auto Internal = [&]() {
     CountInternalError(Log);
     Ok = false;

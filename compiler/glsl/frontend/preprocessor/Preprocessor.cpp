@@ -75,7 +75,7 @@ PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const ScannerToken &Src
                                          const PPToken *Position) {
   PPToken *Node = TokenPoolAllocNode(Pool);
   if (!Node) {
-    CountInternalError(Log);
+    CountOutOfMemory(Log);
     return nullptr;
   }
   static_cast<ScannerToken &>(*Node) = Src;
@@ -106,7 +106,7 @@ bool UnitPreprocessor::makeNumberToken(PPToken *T, uint32_t Value) {
   int Length = std::snprintf(Text, sizeof(Text), "%u", Value);
   char *Copy = ArenaCopyText(Arena, Text, size_t(Length));
   if (!Copy)
-    return internalError();
+    return outOfMemory();
   T->code = TK_IntLiteral;
   T->text = Copy;
   T->textSize = uint32_t(Length + 1);

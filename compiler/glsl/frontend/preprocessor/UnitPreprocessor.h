@@ -171,8 +171,8 @@ private:
   uint32_t ExpandingCount = 0;
   uint32_t ExpandingCapacity = 0;
 
-  bool internalError() {
-    CountInternalError(Log);
+  bool outOfMemory() {
+    CountOutOfMemory(Log);
     return false;
   }
   // Whether the feature is available at the unit's API and version.

@@ -201,6 +201,18 @@ TEST_F(LogFixture, InternalErrorsCountWithoutText) {
   EXPECT_EQ(log->stored, 0u);
 }
 
+// A failed allocation is an internal error that says so, once per log.
+TEST_F(LogFixture, OutOfMemoryIsCountedAndSaidOnce) {
+  EXPECT_EQ(CountOutOfMemory(log.get()), 0);
+  EXPECT_EQ(CountOutOfMemory(log.get()), 0);
+  EXPECT_EQ(CountOutOfMemory(nullptr), 0);
+  EXPECT_EQ(log->internalErrors, 2u);
+  EXPECT_EQ(log->outOfMemory, 2u);
+  ASSERT_EQ(log->stored, 1u);
+  EXPECT_EQ(text(0), std::string("ERROR: ") + getDiagText(DiagId::OutOfMemory));
+  EXPECT_STREQ(getDiagText(DiagId::OutOfMemory), "out of memory\n");
+}
+
 TEST_F(LogFixture, SummaryLines) {
   struct Row {
     int warnings, errors;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pxc {
@@ -347,6 +349,46 @@ TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
     }
     EXPECT_EQ(R.Errors, S.Errors) << S.Name << " " << (R.Messages.empty() ? "" : R.Messages[0]);
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PXC_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PXC_UNDER_ASAN 1
+#endif
+#endif
+
+// A compile that runs out of memory says so in its log. A child process
+// with a limited address space preprocesses a source whose tokens do not
+// fit in it.
+TEST_F(PreprocessorTest, RunningOutOfMemorySaysSo) {
+#ifdef PXC_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory does not live with an address-space limit";
+#else
+  std::string Source(8u << 20, '(');
+  std::fflush(nullptr);
+  pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    long Pages = 0;
+    if (FILE *F = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(F, "%ld", &Pages) != 1)
+        Pages = 0;
+      std::fclose(F);
+    }
+    rlimit Limit;
+    Limit.rlim_cur = Limit.rlim_max = rlim_t(Pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (96u << 20);
+    if (!Pages || setrlimit(RLIMIT_AS, &Limit) != 0)
+      _exit(2);
+    PPResult R = run(Source);
+    _exit(!R.Ok && R.InternalErrors && R.hasMessage(getDiagText(DiagId::OutOfMemory)) ? 0 : 1);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+#endif
 }
 
 TEST_F(PreprocessorTest, ExtensionDirective) {
