@@ -89,6 +89,12 @@ typedef struct GLSLStageLayoutValues {
 
 #define GLSL_DRIVER_WORD_COUNT 64
 
+/* The most source bytes one compile accepts: the lengths of the strings of
+ * all its units added up. A larger request fails before anything is scanned,
+ * with a message in the log. Real shaders are a few hundred kilobytes at
+ * most; the limit bounds the memory a compile may take. */
+#define GLSL_MAX_SOURCE_BYTES (16u << 20)
+
 /* The compiler context; owned and filled by the driver.
  *
  * The driver zero-fills the record (memset, calloc or "= {0}") before its

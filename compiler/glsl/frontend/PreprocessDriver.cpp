@@ -271,6 +271,15 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
     InfoLogAddDiag(Log, DiagId::NoSource);
     return false;
   }
+  unsigned long long SourceBytes = 0;
+  for (uint32_t U = 0; U < Request->unitCount; ++U)
+    for (uint32_t S = 0; Request->strings[U] && S < Request->stringCounts[U]; ++S)
+      if (const char *Src = Request->strings[U][S])
+        SourceBytes += std::strlen(Src);
+  if (SourceBytes > GLSL_MAX_SOURCE_BYTES) {
+    InfoLogAddDiag(Log, DiagId::SourceTooLarge, SourceBytes, GLSL_MAX_SOURCE_BYTES);
+    return false;
+  }
   auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
   if (!Stream)
     return CountOutOfMemory(Log);

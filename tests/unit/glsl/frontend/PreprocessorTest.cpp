@@ -351,6 +351,23 @@ TEST_F(PreprocessorTest, HostileShapesKeepTheirAnswers) {
   }
 }
 
+// The strings of all units together may hold GLSL_MAX_SOURCE_BYTES bytes;
+// one more is refused before anything is scanned.
+TEST_F(PreprocessorTest, SourceSizeIsLimited) {
+  std::string Comment = "//" + std::string(GLSL_MAX_SOURCE_BYTES / 2 - 2, 'c');
+  std::string Last = Comment.substr(0, Comment.size() - 2) + "\nx";
+  PPResult R = run(std::vector<std::string>{Comment, Last});
+  EXPECT_TRUE(R.Ok);
+  EXPECT_EQ(R.text(), "x");
+  R = run(std::vector<std::string>{Comment, Last + " "});
+  EXPECT_FALSE(R.Ok);
+  EXPECT_TRUE(R.Tokens.empty());
+  char Expected[160];
+  std::snprintf(Expected, sizeof(Expected), getDiagText(DiagId::SourceTooLarge),
+                static_cast<unsigned long long>(GLSL_MAX_SOURCE_BYTES) + 1, GLSL_MAX_SOURCE_BYTES);
+  EXPECT_TRUE(R.hasMessage(Expected)) << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define PXC_UNDER_ASAN 1
 #elif defined(__has_feature)
