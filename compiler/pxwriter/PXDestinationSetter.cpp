@@ -1,0 +1,18 @@
+//===- PXDestinationSetter.cpp - Destinations of two-result opcodes -------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "kld_polyvex.h"
+
+namespace pxc {
+
+void PXDestinationSetter::set(const PXOperand *Op) {
+  inst->destination = writer.componentOrSelf(Op, 0);
+  if (Op->isImmediate() || Op->componentCount <= 1)
+    return;
+  const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(inst->opcode, 0);
+  if (Desc && Desc->destinations == 2)
+    inst->secondDestination = writer.componentOrSelf(Op, 1);
+}
+
+} // namespace pxc
