@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+struct PolyvexInst;
+
 namespace llvm {
 class Constant;
 class Function;
@@ -91,6 +93,15 @@ public:
   void setCurrentList(PXInstList *L) { currentList = L; }
   PXInstList *getCurrentList() const { return currentList; }
   PXInstList &list();
+
+  // The instruction lists of the kernel being written, one per function, in
+  // the order they were made; the writer owns them until clearKernelLists.
+  PXInstList &addKernelList(const llvm::Function *F);
+  llvm::ArrayRef<const PXInstList *> getKernelLists() const { return kernelListOrder; }
+  void clearKernelLists();
+  // Converts the kernel's lists into its back-end records
+  // (PolyvexEmission.h); false when the array cannot be allocated.
+  bool emitPolyvexInsts(PolyvexInst *&Records, uint32_t *EntryReturnIndex);
 
   // The writer body's test whether a private pointer (address space 0)
   // addresses memory held in an indexable register array. Without one, no
@@ -199,6 +210,8 @@ private:
   llvm::Function *currentFunction = nullptr;
   PXInstList *currentList = nullptr;
   std::unique_ptr<PXInstList> discardList;
+  std::vector<std::unique_ptr<PXInstList>> kernelLists;
+  std::vector<const PXInstList *> kernelListOrder;
   std::function<bool(llvm::Value *)> privateRegisterTest;
 
   llvm::BumpPtrAllocator allocator;
