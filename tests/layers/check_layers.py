@@ -36,6 +36,7 @@ LAYERS = [
         "compiler/passes/",
         "compiler/builtins/",
         "compiler/pxwriter/",
+        "compiler/spirv/",
     ], ["target"]),
     ("pipelines", ["compiler/target/Pipeline/"], ["passes"]),
     ("api", ["compiler/api/"], ["pipelines", "glsl-frontend"]),

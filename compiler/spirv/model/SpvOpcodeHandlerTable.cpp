@@ -1,0 +1,53 @@
+#include "spirv/model/SpvOpcodeHandlerTable.h"
+
+#include "llvmcompat/CompileErrors.h"
+
+#include "llvm/ADT/Twine.h"
+
+#include <iterator>
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+constexpr SpvOpcodeHandlerRow Rows[] = {
+#define SPV_OPCODE_HANDLER(Opcode, Instruction, HandlerName, Section, Handler)                     \
+  {Opcode, Instruction, HandlerName, Section, Handler},
+#include "spirv/model/SpvOpcodeHandlers.def"
+};
+static_assert(std::size(Rows) == 73, "SPIR-V reader handler rows out of step");
+
+SpvOpcodeHandlerMap buildMap() {
+  SpvOpcodeHandlerMap Map;
+  Map.reserve(std::size(Rows));
+  for (const SpvOpcodeHandlerRow &Row : Rows)
+    Map.try_emplace(Row.opcode, &Row);
+  return Map;
+}
+
+} // namespace
+
+ArrayRef<SpvOpcodeHandlerRow> getSpvOpcodeHandlerTable() { return Rows; }
+
+const SpvOpcodeHandlerMap &getSpvOpcodeHandlerMap() {
+  static const SpvOpcodeHandlerMap Map = buildMap();
+  return Map;
+}
+
+const SpvOpcodeHandlerRow *findSpvOpcodeHandler(uint32_t Opcode) {
+  const SpvOpcodeHandlerMap &Map = getSpvOpcodeHandlerMap();
+  auto It = Map.find(Opcode);
+  return It == Map.end() ? nullptr : It->second;
+}
+
+SpvOpcodeHandler getBuiltSpvOpcodeHandler(const SpvOpcodeHandlerRow &Row, LLVMContext &Ctx) {
+  if (Row.handler)
+    return Row.handler;
+  reportCompileError(Ctx, "Internal error: the SPIR-V reader cannot read opcode " +
+                              Twine(Row.opcode) + " (" + Row.instruction + "): " + Row.handlerName +
+                              " is not built.");
+  return nullptr;
+}
+
+} // namespace pxc

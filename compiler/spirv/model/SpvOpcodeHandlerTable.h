@@ -1,0 +1,58 @@
+//===- SpvOpcodeHandlerTable.h - Reader handlers by opcode ----------------===//
+//
+// The SPIR-V reader hands each decoded instruction to one handler chosen by
+// its opcode; an opcode without a row gets the generic instruction. The 73
+// rows are constant data (SpvOpcodeHandlerTable), copied at load into the
+// hash map the reader looks opcodes up in (SpvOpcodeHandlerMap).
+//
+// Every row names its handler, but a handler is only called once it is
+// built: until then the row's handler is null, and a reader that meets such
+// a row gets an internal error instead of a call (getBuiltSpvOpcodeHandler).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+
+#include <cstdint>
+
+namespace llvm {
+class LLVMContext;
+} // namespace llvm
+
+namespace pxc {
+
+class SpvBinaryReader;
+struct SpvDecodedInstruction;
+
+// Reads one instruction into the reader's module; false rejects the module.
+using SpvOpcodeHandler = bool (*)(SpvBinaryReader &Reader, const SpvDecodedInstruction &Inst);
+
+struct SpvOpcodeHandlerRow {
+  uint32_t opcode;
+  const char *instruction; // "OpTypeInt"
+  const char *handlerName; // "SpvBinaryReader::handleTypeInt"
+  // Where the handler is designed, as subsystem * 1000 + section: 11120 is
+  // 11.120 (types and constants), 11121 the other handlers.
+  uint16_t section;
+  SpvOpcodeHandler handler; // null until the handler is built
+};
+
+// The rows, in opcode order; every opcode once.
+llvm::ArrayRef<SpvOpcodeHandlerRow> getSpvOpcodeHandlerTable();
+
+using SpvOpcodeHandlerMap = llvm::DenseMap<uint32_t, const SpvOpcodeHandlerRow *>;
+
+// Opcode -> its row, built on the first call (the library builds it at load).
+const SpvOpcodeHandlerMap &getSpvOpcodeHandlerMap();
+
+// The row of Opcode, or null: the instruction is a generic one.
+const SpvOpcodeHandlerRow *findSpvOpcodeHandler(uint32_t Opcode);
+
+// Row's handler when it is built. Otherwise reports an internal error naming
+// the opcode to the compile of Ctx and returns null; the caller must not
+// read the instruction then.
+SpvOpcodeHandler getBuiltSpvOpcodeHandler(const SpvOpcodeHandlerRow &Row, llvm::LLVMContext &Ctx);
+
+} // namespace pxc

@@ -1,0 +1,35 @@
+#include "spirv/transforms/SpvTransformSteps.h"
+
+#include "llvmcompat/CompileErrors.h"
+
+#include "llvm/ADT/Twine.h"
+
+#include <iterator>
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+constexpr SpvTransform Steps[] = {
+#define SPV_TRANSFORM_STEP(Name, Section, Function) {Function, Name, Section},
+#include "spirv/transforms/SpvTransformSteps.def"
+};
+static_assert(std::size(Steps) == 57, "SPIR-V transformation steps out of step");
+
+} // namespace
+
+const std::vector<SpvTransform> &getSpvTransformSteps() {
+  static const std::vector<SpvTransform> List(std::begin(Steps), std::end(Steps));
+  return List;
+}
+
+SpvTransformFunction getBuiltSpvTransformStep(const SpvTransform &Step, LLVMContext &Ctx) {
+  if (Step.function)
+    return Step.function;
+  reportCompileError(Ctx, Twine("Internal error: the SPIR-V transformation step ") + Step.name +
+                              " is not built.");
+  return nullptr;
+}
+
+} // namespace pxc

@@ -1,0 +1,169 @@
+#include "spirv/translate/SpvTranslatorDispatch.h"
+
+#include "llvmcompat/CompileErrors.h"
+
+#include "llvm/IR/LLVMContext.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace pxc;
+
+namespace {
+
+struct Range {
+  uint32_t First, Last;
+};
+
+std::set<uint32_t> expand(std::initializer_list<Range> Ranges) {
+  std::set<uint32_t> Out;
+  for (const Range &R : Ranges)
+    for (uint32_t Opcode = R.First; Opcode <= R.Last; ++Opcode)
+      Out.insert(Opcode);
+  return Out;
+}
+
+// The dispatch as the module translation lists it: the opcodes whose
+// handlers each section designs.
+const std::map<uint16_t, std::set<uint32_t>> &expectedBySection() {
+  static const std::map<uint16_t, std::set<uint32_t>> Sections = {
+      {13105, expand({{126, 139},
+                      {141, 142},
+                      {148, 152},
+                      {154, 155},
+                      {164, 168},
+                      {170, 191},
+                      {194, 205},
+                      {4450, 4455}})},
+      {13106, expand({{1, 1}, {61, 63}, {65, 67}, {70, 70}, {77, 83}, {169, 169}, {400, 400}})},
+      {13107, expand({{57, 57},
+                      {245, 245},
+                      {249, 255},
+                      {4416, 4416},
+                      {5380, 5381},
+                      {5630, 5631},
+                      {84, 84},
+                      {101, 102},
+                      {116, 116},
+                      {140, 140},
+                      {143, 147},
+                      {156, 163},
+                      {207, 215},
+                      {218, 221},
+                      {5056, 5056}})},
+      {13108, expand({{333, 366}, {4421, 4422}, {4428, 4432}})},
+      {13109, expand({{86, 97}, {305, 308}, {313, 315}, {100, 100}})},
+      {13110, expand({{224, 225}, {227, 242}, {256, 257}, {318, 319}, {401, 403}})},
+      {13113, expand({{12, 12}})},
+      {13114, expand({{109, 115}, {117, 117}, {120, 122}, {4447, 4447}, {124, 124}})},
+      {13117, expand({{60, 60}, {98, 99}, {103, 107}, {316, 316}, {320, 320}})},
+      {13102, expand({{0, 0}, {246, 247}})},
+  };
+  return Sections;
+}
+
+TEST(SpvTranslatorDispatch, OpcodesBySection) {
+  size_t Total = 0;
+  for (const auto &[Section, Opcodes] : expectedBySection()) {
+    Total += Opcodes.size();
+    for (uint32_t Opcode : Opcodes) {
+      const SpvTranslatorRow *Row = findSpvTranslator(Opcode);
+      ASSERT_NE(Row, nullptr) << Opcode;
+      EXPECT_EQ(Row->opcode, Opcode);
+      EXPECT_EQ(Row->section, Section) << Opcode;
+      EXPECT_EQ(Row->handler, nullptr) << Opcode; // nothing is built yet
+    }
+  }
+  EXPECT_EQ(Total, 244u);
+  EXPECT_EQ(getSpvTranslatorTable().size(), 244u);
+  EXPECT_EQ(getSpvTranslatorDispatch().size(), 244u);
+}
+
+TEST(SpvTranslatorDispatch, HandlerNames) {
+  const struct {
+    const char *Handler; // of SpvToLlvmTranslator; empty: the module translation's own
+    std::set<uint32_t> Opcodes;
+  } Expected[] = {
+      {"", {0, 246, 247}},
+      {"translateBinaryOp",
+       {128, 129, 130, 131, 132, 133, 134, 135, 137, 138, 164, 165, 166, 167, 197, 198, 199}},
+      {"translateShift", {194, 195, 196}},
+      {"translateCompare", expand({{170, 191}})},
+      {"translateNegate", {126, 127}},
+      {"translateIntegerDot", expand({{4450, 4455}})},
+      {"translateAccessChain", {65, 66, 67, 70}},
+      {"translateKill", {252, 4416}},
+      {"translateViaBuiltin", expand({{84, 84},
+                                      {101, 102},
+                                      {116, 116},
+                                      {140, 140},
+                                      {143, 147},
+                                      {156, 163},
+                                      {207, 215},
+                                      {218, 221},
+                                      {5056, 5056}})},
+      {"translateVote", {334, 335, 336, 4428, 4429, 4430}},
+      {"translateGroupArithmetic", expand({{349, 364}})},
+      {"translateRotate", {4431}},
+      {"translateImageSample", expand({{87, 97}, {305, 308}, {313, 315}})},
+      {"translateAtomic", expand({{227, 242}})},
+      {"translatePtrDiff", {403}},
+      {"translateExtInst", {12}},
+      {"translateConversion", expand({{109, 115}, {117, 117}, {120, 122}, {4447, 4447}})},
+      {"translateImageReadWrite", {98, 99, 320}},
+      {"translateImageTexelPointer", {60}},
+  };
+  for (const auto &E : Expected) {
+    const std::string Name =
+        *E.Handler ? std::string("SpvToLlvmTranslator::") + E.Handler : std::string();
+    for (uint32_t Opcode : E.Opcodes) {
+      const SpvTranslatorRow *Row = findSpvTranslator(Opcode);
+      ASSERT_NE(Row, nullptr) << Opcode;
+      EXPECT_EQ(Row->handlerName, Name) << Opcode;
+    }
+  }
+}
+
+TEST(SpvTranslatorDispatch, UntranslatableOpcodes) {
+  // The sparse projective sampling forms, OpSpecConstantOp, OpNoLine, a
+  // reserved number and the largest.
+  for (uint32_t Opcode : {309u, 310u, 311u, 312u, 52u, 317u, 9u, 0xFFFFu})
+    EXPECT_EQ(findSpvTranslator(Opcode), nullptr) << Opcode;
+}
+
+TEST(SpvTranslatorDispatch, UnbuiltHandlerIsAnInternalError) {
+  const struct {
+    uint32_t Opcode;
+    const char *Message;
+  } Cases[] = {
+      {128, "Internal error: the SPIR-V translator cannot translate opcode 128 "
+            "(SpvToLlvmTranslator::translateBinaryOp): its handler is not built."},
+      {246, "Internal error: the SPIR-V translator cannot translate opcode 246: its handler is "
+            "not built."},
+  };
+  for (const auto &C : Cases) {
+    llvm::LLVMContext Ctx;
+    CompileErrorChannel Errors(Ctx);
+    const SpvTranslatorRow *Row = findSpvTranslator(C.Opcode);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(getBuiltSpvTranslator(*Row, Ctx), nullptr);
+    ASSERT_EQ(Errors.errors().size(), 1u);
+    EXPECT_EQ(Errors.firstError(), C.Message);
+  }
+}
+
+llvm::Value *translateNothing(SpvToLlvmTranslator &, SpvInstruction *) { return nullptr; }
+
+TEST(SpvTranslatorDispatch, BuiltHandlerIsReturned) {
+  llvm::LLVMContext Ctx;
+  CompileErrorChannel Errors(Ctx);
+  const SpvTranslatorRow Row{0, "", 13102, &translateNothing};
+  EXPECT_EQ(getBuiltSpvTranslator(Row, Ctx), &translateNothing);
+  EXPECT_FALSE(Errors.hasErrors());
+}
+
+} // namespace
