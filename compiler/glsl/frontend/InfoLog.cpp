@@ -223,6 +223,10 @@ void InfoLogAddDiag(GLSLInfoLog *Log, DiagId Id, ...) {
   va_end(Args);
 }
 
+void InfoLogAddDiagAtV(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, va_list Args) {
+  AddDiagMessage(Log, Token, Id, Args);
+}
+
 void InfoLogAddDiagAt(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, ...) {
   va_list Args;
   va_start(Args, Id);

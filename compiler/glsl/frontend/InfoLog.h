@@ -93,6 +93,7 @@ void InfoLogAddWarningAt(GLSLInfoLog *Log, const ScannerToken *Token, const char
 // is only counted as an internal error.
 void InfoLogAddDiag(GLSLInfoLog *Log, DiagId Id, ...);
 void InfoLogAddDiagAt(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, ...);
+void InfoLogAddDiagAtV(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, va_list Args);
 // Version-check result: 0 nothing, 1 warning, -1 error, other values nothing.
 // An empty format adds nothing either.
 void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *Token,

@@ -162,7 +162,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
         Ok = CountOutOfMemory(Log);
         break;
       }
-      static_cast<ScannerToken &>(*Node) = Scanned[I];
+      AssignScannerFields(*Node, Scanned[I]);
       Node->removed = 0;
       Node->previous = Tail;
       Node->next = nullptr;
@@ -206,7 +206,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     if (Tokens)
       for (PPToken *T = Head->next; T; T = T->next)
         if (!T->removed)
-          Tokens[N++] = *T;
+          Tokens[N++] = ToScannerToken(*T);
   }
   if (Open)
     InfoLogAddDiag(Log, DiagId::MissingEndif);

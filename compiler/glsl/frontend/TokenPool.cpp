@@ -8,6 +8,16 @@
 
 namespace pxc {
 
+void InfoLogAddDiagAt(GLSLInfoLog *Log, const PPToken *Token, DiagId Id, ...) {
+  ScannerToken Position;
+  if (Token)
+    Position = ToScannerToken(*Token);
+  va_list Args;
+  va_start(Args, Id);
+  InfoLogAddDiagAtV(Log, Token ? &Position : nullptr, Id, Args);
+  va_end(Args);
+}
+
 TokenPool *TokenPoolCreate(uint32_t TokenCount) {
   auto *Pool = static_cast<TokenPool *>(calloc(1, sizeof(TokenPool)));
   if (!Pool)
@@ -83,7 +93,7 @@ static void ReleaseChain(TokenPool *Pool, PPToken *First) {
 }
 
 static void CopyTokenFields(PPToken *Node, const ScannerToken &Token, const PPToken *TemplateNode) {
-  static_cast<ScannerToken &>(*Node) = Token;
+  AssignScannerFields(*Node, Token);
   if (Token.textSize == 0)
     Node->text = nullptr;
   if (TemplateNode) {
@@ -158,8 +168,7 @@ PPToken *CopyTokenRangeAfter(GLSLInfoLog *Log, TokenPool *Pool, PPToken *Anchor,
       CountOutOfMemory(Log);
       return nullptr;
     }
-    static_cast<ScannerToken &>(*Node) = *Source;
-    Node->removed = Source->removed;
+    *Node = *Source;
     Node->previous = CopyLast;
     Node->next = nullptr;
     if (CopyLast)

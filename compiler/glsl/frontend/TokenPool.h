@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/GLSLDiagnostics.h"
 #include "glsl/frontend/GLSLFrontendTypes.h"
 
 #include <cstdint>
@@ -15,11 +16,54 @@ namespace pxc {
 
 struct GLSLInfoLog;
 
-struct PPToken : ScannerToken {
+// A preprocessing token: the fields of a ScannerToken that preprocessing
+// needs (not the unit index, which the driver sets afterwards), packed, and
+// the links of its list; 56 bytes where a ScannerToken with links takes 72.
+struct PPToken {
+  uint16_t code;   // token code, 258..546
+  uint8_t removed; // dropped by the preprocessor, or not to be expanded again
+  uint8_t reserved;
+  uint32_t textSize;     // length of text including its NUL
+  const char *text;      // written form, or null
+  const char *lineStart; // start of the token's source line (markers keep a value here)
+  uint32_t sourceString;
+  uint32_t line;
+  uint32_t nodeLine;
+  uint32_t column;
   PPToken *next;
   PPToken *previous;
-  uint8_t removed; // dropped by the preprocessor, or not to be expanded again
 };
+static_assert(sizeof(PPToken) == 56, "PPToken stays small: a source holds millions");
+
+// The scanner fields of a token into a node; its links and removed flag
+// are left alone.
+inline void AssignScannerFields(PPToken &Node, const ScannerToken &Token) {
+  Node.code = static_cast<uint16_t>(Token.code);
+  Node.textSize = Token.textSize;
+  Node.text = Token.text;
+  Node.lineStart = Token.lineStart;
+  Node.sourceString = Token.sourceString;
+  Node.line = Token.line;
+  Node.nodeLine = Token.nodeLine;
+  Node.column = Token.column;
+}
+
+// The node as a ScannerToken of unit 0.
+inline ScannerToken ToScannerToken(const PPToken &Node) {
+  ScannerToken Token{};
+  Token.code = Node.code;
+  Token.lineStart = Node.lineStart;
+  Token.sourceString = Node.sourceString;
+  Token.line = Node.line;
+  Token.nodeLine = Node.nodeLine;
+  Token.column = Node.column;
+  Token.textSize = Node.textSize;
+  Token.text = Node.text;
+  return Token;
+}
+
+// InfoLogAddDiagAt at a preprocessing token.
+void InfoLogAddDiagAt(GLSLInfoLog *Log, const PPToken *Token, DiagId Id, ...);
 
 struct TokenPool {
   uint32_t nodeSize;   // sizeof(PPToken)
@@ -36,6 +80,9 @@ inline uint32_t VersionMarkerVersion(const ScannerToken &Marker) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Marker.lineStart));
 }
 inline void SetVersionMarkerVersion(ScannerToken &Marker, uint32_t Version) {
+  Marker.lineStart = reinterpret_cast<const char *>(static_cast<uintptr_t>(Version));
+}
+inline void SetVersionMarkerVersion(PPToken &Marker, uint32_t Version) {
   Marker.lineStart = reinterpret_cast<const char *>(static_cast<uintptr_t>(Version));
 }
 

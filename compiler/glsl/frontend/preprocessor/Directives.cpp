@@ -338,7 +338,7 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
     if (Blank && PrevBlank)
       continue;
     PrevBlank = Blank;
-    Body[N] = *T;
+    Body[N] = ToScannerToken(*T);
     if (Blank) {
       Body[N].text = nullptr;
       Body[N].textSize = 0;
@@ -781,10 +781,9 @@ static PPToken *insertMarker(TokenPool *Pool, PPToken *After, uint32_t Code, uin
   PPToken *Node = TokenPoolAllocNode(Pool);
   if (!Node)
     return nullptr;
-  std::memset(static_cast<ScannerToken *>(Node), 0, sizeof(ScannerToken));
-  Node->code = Code;
+  *Node = PPToken();
+  Node->code = static_cast<uint16_t>(Code);
   Node->lineStart = reinterpret_cast<const char *>(Value);
-  Node->unitIndex = After->unitIndex;
   Node->sourceString = After->sourceString;
   Node->line = After->line;
   Node->nodeLine = After->nodeLine;

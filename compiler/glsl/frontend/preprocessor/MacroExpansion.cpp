@@ -326,7 +326,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
         continue;
       if (!chargeBudget(Name, 1))
         return false;
-      PPToken *Copy = newTokenAfter(A.Last, *U, nullptr);
+      PPToken *Copy = newTokenAfter(A.Last, *U);
       if (!Copy)
         return false;
       A.Last = Copy;
@@ -437,7 +437,7 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
     if (Use < M->useCount && M->usePos[Use] == I) {
       const ArgRange &A = Args.Args[M->useParam[Use++]];
       for (PPToken *U = A.Head->next; U; U = U->next) {
-        if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U, nullptr)))
+        if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U)))
           return false;
         if (!*FirstCopy)
           *FirstCopy = *Anchor;

@@ -78,16 +78,28 @@ PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const ScannerToken &Src
     CountOutOfMemory(Log);
     return nullptr;
   }
-  static_cast<ScannerToken &>(*Node) = Src;
+  AssignScannerFields(*Node, Src);
   if (Position) {
     Node->lineStart = Position->lineStart;
-    Node->unitIndex = Position->unitIndex;
     Node->sourceString = Position->sourceString;
     Node->line = Position->line;
     Node->nodeLine = Position->nodeLine;
     Node->column = Position->column;
   }
   Node->removed = 0;
+  LinkAfter(After, Node, Node);
+  return Node;
+}
+
+PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const PPToken &Src) {
+  PPToken *Node = TokenPoolAllocNode(Pool);
+  if (!Node) {
+    CountOutOfMemory(Log);
+    return nullptr;
+  }
+  *Node = Src;
+  Node->removed = 0;
+  Node->next = Node->previous = nullptr;
   LinkAfter(After, Node, Node);
   return Node;
 }

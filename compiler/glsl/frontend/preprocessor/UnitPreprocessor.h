@@ -180,6 +180,7 @@ private:
 
   // Token helpers (Preprocessor.cpp).
   PPToken *newTokenAfter(PPToken *After, const ScannerToken &Src, const PPToken *Position);
+  PPToken *newTokenAfter(PPToken *After, const PPToken &Src);
   void unlink(PPToken *T);
   bool makeNumberToken(PPToken *T, uint32_t Value);
   bool chargeBudget(const PPToken *At, uint32_t Tokens);
