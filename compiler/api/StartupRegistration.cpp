@@ -1,6 +1,7 @@
 #include "api/StartupRegistration.h"
 
 #include "api/LegacyAnalysisRegistration.h"
+#include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinVariableTables.h"
 #include "builtins/core/TextureSuffixMap.h"
 
@@ -16,6 +17,7 @@ void StartupRegistration() {
   std::call_once(Once, [] {
     (void)getTextureSuffixMap();
     registerLegacyAnalyses();
+    (void)getBuiltinHandlerRegistry();
     (void)getBuiltinVariableNames();
     (void)getBuiltinVariableAttributes();
     (void)getStageBuiltinInputMaps();
