@@ -1,9 +1,16 @@
 #include "api/StartupRegistration.h"
 
 #include "api/LegacyAnalysisRegistration.h"
+#include "api/OpenCLEmbeddedData.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinVariableTables.h"
 #include "builtins/core/TextureSuffixMap.h"
+#include "spirv/model/ExtInstSetNames.h"
+#include "spirv/model/SpvOpcodeHandlerTable.h"
+#include "spirv/transforms/SpvCapabilityDependencies.h"
+#include "spirv/transforms/SpvTransformSteps.h"
+#include "spirv/translate/ExtInstBuiltins.h"
+#include "spirv/translate/SpvTranslatorDispatch.h"
 
 #include <mutex>
 
@@ -18,6 +25,14 @@ void StartupRegistration() {
     (void)getTextureSuffixMap();
     registerLegacyAnalyses();
     (void)getBuiltinHandlerRegistry();
+    (void)getExtInstSetNames();
+    (void)getSpvTransformSteps();
+    (void)getSpvCapabilityDependencies();
+    (void)getSpvOpcodeHandlerMap();
+    (void)getGLSLExtInstBuiltins();
+    (void)getOpenCLExtInstBuiltins();
+    (void)getSpvTranslatorDispatch();
+    (void)getOpenCLEmbeddedData();
     (void)getBuiltinVariableNames();
     (void)getBuiltinVariableAttributes();
     (void)getStageBuiltinInputMaps();
