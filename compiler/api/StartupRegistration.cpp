@@ -4,6 +4,7 @@
 #include "api/OpenCLEmbeddedData.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinVariableTables.h"
+#include "builtins/core/FixedRegisterOperands.h"
 #include "builtins/core/TextureSuffixMap.h"
 #include "spirv/model/ExtInstSetNames.h"
 #include "spirv/model/SpvOpcodeHandlerTable.h"
@@ -22,6 +23,8 @@ namespace pxc {
 void StartupRegistration() {
   static std::once_flag Once;
   std::call_once(Once, [] {
+    // The fixed register operands are constant data; this builds their maps.
+    (void)getImageDimensionOperands(false, false);
     (void)getTextureSuffixMap();
     registerLegacyAnalyses();
     (void)getBuiltinHandlerRegistry();

@@ -12,12 +12,12 @@
 namespace pxc {
 
 // Builds every static table once, in this order (safe to call again):
-//   the texture suffixes, the legacy analysis registrations, the built-in
-//   handler registry, the extended instruction set names, the SPIR-V
-//   transformation steps, capability dependencies and reader handlers, the
-//   built-ins of the extended instructions, the SPIR-V translator handlers,
-//   the embedded OpenCL data, and the built-in variable names, declarations,
-//   stage inputs and numbers.
+//   the fixed register operands, the texture suffixes, the legacy analysis
+//   registrations, the built-in handler registry, the extended instruction
+//   set names, the SPIR-V transformation steps, capability dependencies and
+//   reader handlers, the built-ins of the extended instructions, the SPIR-V
+//   translator handlers, the embedded OpenCL data, and the built-in variable
+//   names, declarations, stage inputs and numbers.
 // Unloading the library destroys them in the reverse order.
 void StartupRegistration();
 
