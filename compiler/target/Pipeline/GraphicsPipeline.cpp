@@ -91,8 +91,8 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM,
       !has(Features, PF::emulateDoubles))
     return;
   MPM.addPass(BuiltinsWriterPass(graphicsBuiltinsFastMathFlags(TM.Options, Features),
-                                 /*FirstFlag=*/false, /*CoefficientUpdate=*/false,
-                                 /*CallerFlag=*/false));
+                                 /*RelaxedPrecision=*/false, /*NonUniformWorkGroups=*/false,
+                                 /*GeneratorOption=*/false));
   if (has(Features, PF::emulateDoubles))
     MPM.addPass(DoubleSupportPass());
   CGSCCPassManager CGPM;

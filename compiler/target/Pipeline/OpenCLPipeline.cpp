@@ -164,8 +164,9 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   MPM.addPass(PipeSupportPass());
   MPM.addPass(MarkupUsedIdsPass());
   MPM.addPass(SimplifyOCLLibFunctionsPass());
-  MPM.addPass(BuiltinsWriterPass(openCLBuiltinsFastMathFlags(TM.Options), /*FirstFlag=*/false,
-                                 Options.coefficientUpdate, CallerBuiltinFlag));
+  MPM.addPass(BuiltinsWriterPass(openCLBuiltinsFastMathFlags(TM.Options),
+                                 /*RelaxedPrecision=*/false, Options.coefficientUpdate,
+                                 /*GeneratorOption=*/CallerBuiltinFlag));
   if (Options.emulateDoublePrecision)
     MPM.addPass(DoubleSupportPass());
   MPM.addPass(AtomicFuncSupportPass());

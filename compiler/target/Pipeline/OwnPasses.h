@@ -5,6 +5,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "builtins/core/BuiltinsWriterPass.h"
 #include "builtins/math/DoubleSupportPass.h"
 #include "passes/feature/EnforceOCLAlignmentPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"

@@ -35,7 +35,7 @@ const char *const ExpectedPlaceholders[] = {
     "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "GenericAddressSpaceSupportPass",
     "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
     "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "KLDGlobalMergePass", "MemOptPass",
-    "BuiltinsWriterPass", "PXWriterPass",
+    "PXWriterPass",
     "PreSerializationModuleUpdatePass", "glslCompilerInitContextPass", "RecompilePass",
 };
 
@@ -133,8 +133,12 @@ TEST(PassTable, EveryPassHasItsRowAndBareName) {
       break;
     }
     }
-    // The printed pipeline is the pass's name(): the bare class name.
-    EXPECT_EQ(OS.str(), Row.ClassName);
+    // The printed pipeline is the pass's name(): the bare class name, with
+    // the settings of a pass that prints them.
+    StringRef Shown(OS.str());
+    EXPECT_TRUE(Shown == Row.ClassName ||
+                (Shown.startswith(Row.ClassName.str() + "<") && Shown.endswith(">")))
+        << Shown.str();
     EXPECT_NE(Row.Pipelines, 0u) << Row.Name;
   }
 }
@@ -142,10 +146,14 @@ TEST(PassTable, EveryPassHasItsRowAndBareName) {
 TEST(PassTable, ConstructorParametersAreKept) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   BuiltinsWriterPass B(0x1F, false, true, true);
-  EXPECT_EQ(B.param<BuiltinsWriterPass::FastMathFlags>(), 0x1Fu);
-  EXPECT_FALSE(B.param<BuiltinsWriterPass::FirstFlag>());
-  EXPECT_TRUE(B.param<BuiltinsWriterPass::CoefficientUpdate>());
-  EXPECT_TRUE(B.param<BuiltinsWriterPass::CallerFlag>());
+  EXPECT_EQ(B.fastMathFlags(), 0x1Fu);
+  EXPECT_FALSE(B.relaxedPrecision());
+  EXPECT_TRUE(B.nonUniformWorkGroups());
+  EXPECT_TRUE(B.generatorOption());
+  BuiltinsWriterPass R(0, true, false, false);
+  EXPECT_TRUE(R.relaxedPrecision());
+  EXPECT_FALSE(R.nonUniformWorkGroups());
+  EXPECT_FALSE(R.generatorOption());
   EXPECT_TRUE(MemOptPass(true).param<MemOptPass::Enabled>());
   EXPECT_TRUE(CoeffOptPass(true).param<CoeffOptPass::CoefficientUpdate>());
   PXWriterPass Writer(*TM);
