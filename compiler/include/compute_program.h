@@ -59,6 +59,26 @@ typedef struct ComputeProgram {
   // the writer leaves it 0.
   uint32_t workGroupConstants;
   uint32_t reserved92;
+
+  // The OpenCL build driver's fields. The caller owns the bitcode and the
+  // log and frees both with free().
+  uint8_t *bitcode;             // +96 the stored module's LLVM bitcode
+  uint32_t bitcodeSize;         // +104 bytes of bitcode
+  char kindTag[4];              // +108 "BOBJ", "BLIB" or "BEXE", not NUL-terminated
+  char *log;                    // +112 the build log, NUL-terminated
+  uint32_t openclVersion;       // +120 major * 100 + minor * 10 of -cl-std
+  uint32_t optionWordA;         // +124 back-end compile flags
+  uint32_t optionWordB;         // +128 further back-end compile flags
+  uint32_t optionWordC;         // +132 read by kernel finalisation
+  uint32_t deviceFlags;         // +136 copy of the request's device flags
+  uint32_t memoryTransferFlags; // +140 the request's flags after option parsing
+  uint32_t tempRegisters;       // +144 -num-temp-regs
+  uint32_t sharedRegisters;     // +148 -num-shared-regs
+  uint32_t unrollThreshold;     // +152 -unroll-threshold
+  // +156 bit 0: optimisation disabled; bit 1: debug information; bit 2: the
+  // request's flags0 bit 7.
+  uint8_t programBits;
+  uint8_t reserved157[3];
 } ComputeProgram;
 
 KLD_CHECK_OFFSET(ComputeProgram, kernelCount, 8);
@@ -71,6 +91,21 @@ KLD_CHECK_OFFSET(ComputeProgram, relocationCount, 68);
 KLD_CHECK_OFFSET(ComputeProgram, globalData, 72);
 KLD_CHECK_OFFSET(ComputeProgram, relocations, 80);
 KLD_CHECK_OFFSET(ComputeProgram, workGroupConstants, 88);
+KLD_CHECK_OFFSET(ComputeProgram, bitcode, 96);
+KLD_CHECK_OFFSET(ComputeProgram, bitcodeSize, 104);
+KLD_CHECK_OFFSET(ComputeProgram, kindTag, 108);
+KLD_CHECK_OFFSET(ComputeProgram, log, 112);
+KLD_CHECK_OFFSET(ComputeProgram, openclVersion, 120);
+KLD_CHECK_OFFSET(ComputeProgram, optionWordA, 124);
+KLD_CHECK_OFFSET(ComputeProgram, optionWordB, 128);
+KLD_CHECK_OFFSET(ComputeProgram, optionWordC, 132);
+KLD_CHECK_OFFSET(ComputeProgram, deviceFlags, 136);
+KLD_CHECK_OFFSET(ComputeProgram, memoryTransferFlags, 140);
+KLD_CHECK_OFFSET(ComputeProgram, tempRegisters, 144);
+KLD_CHECK_OFFSET(ComputeProgram, sharedRegisters, 148);
+KLD_CHECK_OFFSET(ComputeProgram, unrollThreshold, 152);
+KLD_CHECK_OFFSET(ComputeProgram, programBits, 156);
+KLD_CHECK_SIZE(ComputeProgram, 160);
 
 // Releases one graphics record and the record itself: its instructions,
 // tables and strings, and, when the back end produced code for it, the

@@ -1,0 +1,94 @@
+//===- ocl_compiler.h - OpenCL entry points of the compiler -----*- C -*-===//
+//
+// The request record the OpenCL runtime hands to every OpenCL entry point,
+// and the three entries that compile, build and link a program. The caller
+// owns the request, the ComputeProgram it names and everything the entries
+// store there (bitcode and log are malloc'd; the caller frees them).
+//
+// Statuses: 0 success; 2 kernel generation failed; 3 the OpenCL C compile
+// failed, or a link has no inputs; 6 an option error; 7 an input cannot be
+// read, linked or imported.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "compute_program.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define OCL_COMPILER_EXPORT __attribute__((visibility("default")))
+
+enum {
+  OCL_STATUS_SUCCESS = 0,
+  OCL_STATUS_KERNEL_GENERATION_FAILED = 2,
+  OCL_STATUS_COMPILE_FAILED = 3,
+  OCL_STATUS_INVALID_OPTIONS = 6,
+  OCL_STATUS_INVALID_INPUT = 7
+};
+
+// Bits of OCLBuildRequest::flags0.
+enum {
+  OCL_FLAGS0_SPIRV = 0x01,         // the source is SPIR-V
+  OCL_FLAGS0_DEBUG = 0x02,         // debug information; option word A bit 4
+  OCL_FLAGS0_DEBUG_ALT = 0x04,     // debug information
+  OCL_FLAGS0_MACHINE_OPT3 = 0x08,  // target-machine option
+  OCL_FLAGS0_MACHINE_OPT4 = 0x10,  // target-machine option
+  OCL_FLAGS0_OPTION_A_BIT5 = 0x40, // option word A bit 5
+  OCL_FLAGS0_PROGRAM_BIT2 = 0x80   // program bit 2 and a target-machine option
+};
+
+// Bits of OCLBuildRequest::flags1.
+enum {
+  OCL_FLAGS1_NON_UNIFORM_WORK_GROUPS = 0x04, // OpenCL 1.x may use non-uniform groups
+  OCL_FLAGS1_OPT_DISABLED = 0x08,            // optimisation disabled by default
+  OCL_FLAGS1_32BIT_DEVICE = 0x20,            // triple "zyt" instead of "zyt64"
+  OCL_FLAGS1_OPTION_A_BIT4 = 0x40,           // option word A bit 4
+  OCL_FLAGS1_OPTION_B_BIT11 = 0x80           // option word B bit 11
+};
+
+// Bits of OCLBuildRequest::flags2.
+enum { OCL_FLAGS2_FP64 = 0x02 };
+
+// One specialisation constant of a SPIR-V input.
+typedef struct OCLSpecConstant {
+  uint32_t id;
+  uint64_t value;
+} OCLSpecConstant;
+
+typedef struct OCLBuildRequest {
+  uint32_t defaultSharedRegisters; // default of -num-shared-regs
+  uint32_t defaultTempRegisters;   // default of -num-temp-regs
+  uint32_t deviceFlags;            // copied to the program record
+  uint32_t memoryTransferFlags;    // the -dma-* options OR their bits in
+  uint8_t flags0;
+  uint8_t flags1;
+  uint8_t flags2;
+  uint8_t builtinOption;          // handed unchanged to the OpenCL pipeline
+  uint32_t headerCount;           // embedded headers of an OpenCL C compile
+  const char *const *headerNames; // include name of each header (may be null)
+  const char *const *headerTexts; // text of each header, NUL after its size
+  const uint32_t *headerSizes;    // bytes of each header text
+  // Compile and build: the OpenCL C text (NUL after its size), SPIR bitcode
+  // or SPIR-V words. Link: an array of sourceSize ComputeProgram pointers.
+  const void *source;
+  uint32_t specConstantCount;
+  const OCLSpecConstant *specConstants;
+  uint32_t sourceSize;     // bytes of the source; link: number of inputs
+  const char *options;     // the option string; null means none
+  ComputeProgram *program; // receives the result
+} OCLBuildRequest;
+
+// Compiles to a "BOBJ" (or "BLIB" with -create-library).
+OCL_COMPILER_EXPORT int OCLCompileProgram(OCLBuildRequest *request);
+// Compiles and generates the kernels: "BEXE" (or "BLIB" without kernels).
+OCL_COMPILER_EXPORT int OCLBuildProgram(OCLBuildRequest *request);
+// Links the input programs' bitcode, then as OCLBuildProgram.
+OCL_COMPILER_EXPORT int OCLLinkProgram(OCLBuildRequest *request);
+
+#ifdef __cplusplus
+}
+#endif
