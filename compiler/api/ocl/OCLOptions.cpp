@@ -1,0 +1,268 @@
+//===- OCLOptions.cpp - The compiler's own OpenCL build options -----------===//
+#include "api/ocl/OCLOptions.h"
+
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringExtras.h"
+
+#include <mutex>
+#include <vector>
+
+using namespace llvm;
+
+namespace pxc {
+namespace ocl {
+namespace {
+
+struct DMAValue {
+  StringRef Name;
+  uint32_t Bits;
+};
+
+enum DMATableKind { Coherence, Policy, Target, NumDMATables };
+
+// The process-wide tables of the -dma-* options, built on first use.
+struct DMATables {
+  std::vector<DMAValue> Tables[NumDMATables];
+};
+
+const DMATables &getDMATables() {
+  static std::once_flag Once;
+  static DMATables Tables;
+  std::call_once(Once, [] {
+#define OCL_DMA_VALUE(Table, Name, Bits) Tables.Tables[Table].push_back({Name, Bits});
+#include "api/ocl/OCLOptionTables.def"
+  });
+  return Tables;
+}
+
+constexpr size_t NPos = std::string::npos;
+
+} // namespace
+
+StringRef OCLOptions::valueAt(size_t Pos, size_t Len) const {
+  const size_t Start = Pos + Len;
+  size_t End = Remaining.find(' ', Start);
+  if (End == NPos)
+    End = Remaining.size();
+  return StringRef(Remaining).slice(Start, End);
+}
+
+bool OCLOptions::takeFlag(StringRef Text, bool Remove) {
+  const size_t Pos = Remaining.find(Text.data(), 0, Text.size());
+  if (Pos == NPos)
+    return false;
+  // The trailing blank stays to separate the neighbours.
+  if (Remove)
+    Remaining.erase(Pos, Text.size() - 1);
+  return true;
+}
+
+int OCLOptions::takeIntValue(StringRef Text, int Default) {
+  const size_t Pos = Remaining.find(Text.data(), 0, Text.size());
+  if (Pos == NPos)
+    return Default;
+  const StringRef Value = valueAt(Pos, Text.size());
+  int Result = Default;
+  // A value that is not a decimal int is reported as a missing one.
+  if (Value.empty() || Value.getAsInteger(10, Result)) {
+    Messages += "Argument required for ";
+    Messages += Text.str();
+    Messages += " .\n";
+    Error = true;
+    Result = Default;
+  }
+  // Delete the option and its value, keeping a blank after them.
+  size_t Len = Text.size() + Value.size();
+  if (Value.empty() && Text.endswith(" "))
+    --Len;
+  Remaining.erase(Pos, Len);
+  return Result;
+}
+
+void OCLOptions::takeUniformWorkGroupSize() {
+  static constexpr StringLiteral Option(" -cl-uniform-work-group-size");
+  UniformWorkGroupSize = false;
+  const size_t Pos = Remaining.find(Option.data(), 0, Option.size());
+  if (Pos == NPos)
+    return;
+  Remaining.erase(Pos, Option.size());
+  UniformWorkGroupSize = true;
+}
+
+void OCLOptions::parseCLStd() {
+  static constexpr StringLiteral Option(" -cl-std=");
+  const size_t Pos = Remaining.find(Option.data());
+  if (Pos == NPos)
+    return;
+  const std::string Value = valueAt(Pos, Option.size()).str();
+  static const struct {
+    StringLiteral Name;
+    OCLVersion Version;
+  } Versions[] = {{"CL1.0", {1, 0}},
+                  {"CL1.1", {1, 10}},
+                  {"CL1.2", {1, 20}},
+                  {"CL2.0", {2, 0}},
+                  {"CL3.0", {3, 0}}};
+  for (const auto &V : Versions) {
+    if (Value != V.Name)
+      continue;
+    CLVersion = V.Version;
+    Remaining.erase(Pos, Option.size() + Value.size());
+    if (V.Version.Major >= 2)
+      takeUniformWorkGroupSize();
+    return;
+  }
+  Error = true;
+  if (Value.empty())
+    Messages += "Argument required for -cl-std.\n";
+  else
+    Messages += "Invalid argument for -cl-std: '" + Value + "'.\n";
+}
+
+void OCLOptions::parseSPIRStd() {
+  static constexpr StringLiteral Option(" -spir-std=");
+  const size_t Pos = Remaining.find(Option.data());
+  if (Pos == NPos)
+    return;
+  const std::string Value = valueAt(Pos, Option.size()).str();
+  static const struct {
+    StringLiteral Name;
+    OCLVersion Version;
+  } Versions[] = {{"1.0", {1, 0}}, {"1.1", {1, 10}}, {"1.2", {1, 20}}};
+  for (const auto &V : Versions) {
+    if (Value != V.Name)
+      continue;
+    SPIRVersion = V.Version;
+    Remaining.erase(Pos, Option.size() + Value.size());
+    return;
+  }
+  Error = true;
+  if (Value.empty())
+    Messages += "Argument required for -spir-std.\n";
+  else
+    Messages += "Invalid argument for -spir-std: '" + Value + "'.\n";
+}
+
+void OCLOptions::parseInputLanguage() {
+  static constexpr StringLiteral Option(" -x ");
+  const size_t Pos = Remaining.find(Option.data());
+  if (Pos == NPos)
+    return;
+  const size_t WordStart = Remaining.find_first_not_of(' ', Pos + Option.size());
+  const size_t WordEnd = WordStart == NPos ? NPos : Remaining.find(' ', WordStart);
+  if (WordEnd == NPos) {
+    Messages += "Argument required for -x.\n";
+    Error = true;
+    return;
+  }
+  const std::string Word = Remaining.substr(WordStart, WordEnd - WordStart);
+  static const struct {
+    StringLiteral Name;
+    InputLanguage Language;
+  } Languages[] = {{"cl", InputLanguage::OpenCLC},
+                   {"spir", InputLanguage::SPIR},
+                   {"spirv", InputLanguage::SPIRV}};
+  for (const auto &L : Languages) {
+    if (Word != L.Name)
+      continue;
+    Language = L.Language;
+    Remaining.erase(Pos, WordEnd - Pos);
+    return;
+  }
+  Messages += "Invalid argument for -x: '" + Word + "'.\n";
+  Error = true;
+}
+
+void OCLOptions::parseTableOption(StringRef Option, bool IsList, uint32_t &Flags) {
+  const size_t Pos = Remaining.find(Option.data(), 0, Option.size());
+  if (Pos == NPos)
+    return;
+  const std::string Value = valueAt(Pos, Option.size()).str();
+  if (Value.empty()) {
+    Messages += "Argument required for " + Option.str() + " .\n";
+    Error = true;
+  }
+  const DMATableKind Kind = IsList ? Target : (Option == " -dma-coherence=" ? Coherence : Policy);
+  const std::vector<DMAValue> &Table = getDMATables().Tables[Kind];
+
+  SmallVector<StringRef, 4> Elements;
+  if (IsList)
+    StringRef(Value).split(Elements, ',');
+  else
+    Elements.push_back(Value);
+  bool Failed = false;
+  for (StringRef Element : Elements) {
+    bool Matched = false;
+    for (const DMAValue &Entry : Table) {
+      if (Element == Entry.Name) {
+        Flags |= Entry.Bits;
+        Matched = true;
+        break;
+      }
+    }
+    Failed |= !Matched;
+  }
+  if (Failed) {
+    std::string Names;
+    for (const DMAValue &Entry : Table) {
+      if (!Names.empty())
+        Names += IsList ? "," : "/";
+      Names += Entry.Name.str();
+    }
+    Messages += "Invalid value of" + Option.str() + "'" + Value + "'. Usage:" + Option.str() + "<" +
+                Names + ">.\n";
+    Error = true;
+  }
+  Remaining.erase(Pos, Option.size() + Value.size());
+}
+
+void OCLOptions::parse(OCLBuildRequest &Request) {
+  Remaining = " ";
+  if (Request.options)
+    Remaining += Request.options;
+  Remaining += " ";
+  Debug = (Request.flags0 & (OCL_FLAGS0_DEBUG | OCL_FLAGS0_DEBUG_ALT)) != 0;
+  UniformWorkGroupSize = !(Request.flags1 & OCL_FLAGS1_NON_UNIFORM_WORK_GROUPS);
+  OptDisabled = (Request.flags1 & OCL_FLAGS1_OPT_DISABLED) != 0;
+  FP64 = (Request.flags2 & OCL_FLAGS2_FP64) != 0;
+  SharedRegisters = Request.defaultSharedRegisters;
+  TempRegisters = Request.defaultTempRegisters;
+
+  parseCLStd();                                            // 1
+  CreateLibrary = takeFlag(" -create-library ", true);     // 2
+  parseSPIRStd();                                          // 3
+  takeFlag(" -cl-arm-non-uniform-work-group-size ", true); // 4
+  takeFlag(" -cl-kernel-arg-info ", true);
+  takeFlag(" -g ", true);
+  const uint32_t Version = CLVersion.value(); // 5
+  if (Version != 300 && Version != 200 && Version != 120)
+    HeaderMode = 1;
+  if (takeFlag(" -cl-denorms-are-zero ", true)) // 6
+    Remaining += " -fdenormal-fp-math-f32=preserve-sign ";
+  parseInputLanguage();                                                     // 7
+  parseTableOption(" -dma-coherence=", false, Request.memoryTransferFlags); // 8
+  parseTableOption(" -dma-policy=", false, Request.memoryTransferFlags);
+  parseTableOption(" -dma-target=", true, Request.memoryTransferFlags); // 9
+  const int Persistence = takeIntValue(" -dma-persistence=", 0);        // 10
+  if (Persistence != 0)
+    Request.memoryTransferFlags |= uint32_t(Persistence) << 5;
+  TempRegisters = uint32_t(takeIntValue(" -num-temp-regs ", int(TempRegisters))); // 11
+  SharedRegisters = uint32_t(takeIntValue(" -num-shared-regs ", int(SharedRegisters)));
+  UnrollThreshold = takeIntValue(" -unroll-threshold ", 0);
+  LocalMemoryAlignment = takeIntValue(" -lm-alignment-dwords=", 1);
+  OptDisabled |= takeFlag(" -cl-opt-disable ", true); // 12
+  DebugLinesOnly |= takeFlag(" -debug-lines-only ", true);
+  // 13: clang sees the floating-point options of an OpenCL C compile too.
+  const bool RemoveFP = Language == InputLanguage::SPIR;
+  if (takeFlag(" -cl-finite-math-only ", RemoveFP))
+    FiniteMathNoInfs = FiniteMathNoNaNs = true;
+  UnsafeMath = takeFlag(" -cl-unsafe-math-optimizations ", RemoveFP);
+  MadEnabled |= takeFlag(" -cl-mad-enable ", RemoveFP);
+  if (takeFlag(" -cl-fast-relaxed-math ", RemoveFP))
+    FiniteMathNoInfs = FiniteMathNoNaNs = UnsafeMath = true;
+  if (Remaining.find_first_not_of(" \t\n\v\f\r") == NPos) // 14
+    Remaining.clear();
+}
+
+} // namespace ocl
+} // namespace pxc
