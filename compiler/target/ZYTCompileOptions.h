@@ -19,8 +19,11 @@ struct ZYTCompileOptions {
   bool localMemoryTailFlag = false;
   // An OpenCL program flag of the caller, read when a kernel is set up.
   bool kernelSetupFlag = false;
-  // Coefficient-update mode (CoeffOptPass, BuiltinsWriterPass, the writer).
+  // Coefficient-update mode (CoeffOptPass, the writer).
   bool coefficientUpdate = false;
+  // Work-groups may be non-uniform (OpenCL without a uniform work-group
+  // size): BuiltinsWriterPass hands it to the local-size handler.
+  bool nonUniformWorkGroups = false;
   // Convert the module's debug information into Polyvex debug entries.
   bool emitDebugInfo = false;
   // Pointers are 32-bit (the OpenCL road on the "zyt" target).

@@ -165,7 +165,7 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   MPM.addPass(MarkupUsedIdsPass());
   MPM.addPass(SimplifyOCLLibFunctionsPass());
   MPM.addPass(BuiltinsWriterPass(openCLBuiltinsFastMathFlags(TM.Options),
-                                 /*RelaxedPrecision=*/false, Options.coefficientUpdate,
+                                 /*RelaxedPrecision=*/false, Options.nonUniformWorkGroups,
                                  /*GeneratorOption=*/CallerBuiltinFlag));
   if (Options.emulateDoublePrecision)
     MPM.addPass(DoubleSupportPass());

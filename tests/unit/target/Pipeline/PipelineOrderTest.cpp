@@ -252,6 +252,65 @@ TEST(GraphicsPipelineOrder, FastMathWordOfBuiltinsWriter) {
   EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0xFFFFFFFFu);
 }
 
+// The settings each pipeline hands BuiltinsWriterPass, as its printed
+// parameters show them.
+std::string builtinsWriterSettings(ModulePassManager &&MPM) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  MPM.printPipeline(OS, [](StringRef Name) { return Name; });
+  StringRef All(OS.str());
+  size_t Start = All.find("BuiltinsWriterPass<");
+  if (Start == StringRef::npos)
+    return "";
+  StringRef From = All.drop_front(Start);
+  return From.take_front(From.find('>') + 1).str();
+}
+
+TEST(PipelineOrder, BuiltinsWriterSettings) {
+  struct Row {
+    const char *What;
+    bool OpenCL;
+    bool NonUniformWorkGroups, CoefficientUpdate, CallerBuiltinFlag, UnsafeFPMath;
+    const char *Expected;
+  };
+  const Row Rows[] = {
+      {"OpenCL, defaults", true, false, false, false, false,
+       "BuiltinsWriterPass<fast-math=0;relaxed-precision=0;non-uniform-work-groups=0;"
+       "generator-option=0>"},
+      // The non-uniform byte, not coefficientUpdate.
+      {"OpenCL, non-uniform work-groups", true, true, false, false, false,
+       "BuiltinsWriterPass<fast-math=0;relaxed-precision=0;non-uniform-work-groups=1;"
+       "generator-option=0>"},
+      {"OpenCL, coefficient update", true, false, true, false, false,
+       "BuiltinsWriterPass<fast-math=0;relaxed-precision=0;non-uniform-work-groups=0;"
+       "generator-option=0>"},
+      {"OpenCL, caller flag and unsafe math", true, false, false, true, true,
+       "BuiltinsWriterPass<fast-math=4294967295;relaxed-precision=0;"
+       "non-uniform-work-groups=0;generator-option=1>"},
+      {"graphics ignores the OpenCL byte", false, true, true, false, false,
+       "BuiltinsWriterPass<fast-math=25;relaxed-precision=0;non-uniform-work-groups=0;"
+       "generator-option=0>"},
+  };
+  for (const Row &R : Rows) {
+    TargetOptions Options;
+    Options.UnsafeFPMath = R.UnsafeFPMath;
+    std::unique_ptr<ZYTTargetMachine> TM =
+        test::makeMachine("zyt64", R.OpenCL ? "CL" : "VK", Options);
+    TM->getCompileOptions().nonUniformWorkGroups = R.NonUniformWorkGroups;
+    TM->getCompileOptions().coefficientUpdate = R.CoefficientUpdate;
+    std::string Settings;
+    if (R.OpenCL) {
+      Settings = builtinsWriterSettings(buildOpenCLPipeline(*TM, nullptr, R.CallerBuiltinFlag));
+    } else {
+      LLVMContext Ctx;
+      std::unique_ptr<Module> M = test::parseIR(Ctx, GraphicsModule);
+      Settings = builtinsWriterSettings(
+          buildGraphicsPipeline(*TM, *M, PF::lowerBuiltins, nullptr, /*AddWriter=*/false));
+    }
+    EXPECT_EQ(Settings, R.Expected) << R.What;
+  }
+}
+
 const Names OpenCLHead = {
     "LowerImageStackSlotsPass", "RemoveDeadFunctionsPass", "EnforceOCLAlignmentPass",
     "RemovePointerCastsPass", "PromotePass", "GVNPass", "LowerIndirectCallsPass",
