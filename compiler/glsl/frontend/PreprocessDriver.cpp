@@ -136,7 +136,11 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
 
   SymbolTableList *Tables = SymTabListCreate();
   SymbolTable *Table = Tables ? SymTabCreate(Tables, "Preprocessor state", 100, nullptr) : nullptr;
-  TokenPool *Pool = TokenPoolCreate(ScannedCount + 1);
+  // The unit's tokens as a list behind a sentinel node, made over the
+  // scanner's array.
+  PPToken *Head = nullptr;
+  TokenPool *Pool = TokenPoolCreateFromTokens(Scanned, ScannedCount, &Head);
+  Scanned = nullptr;
   Ok = Table && Pool;
   if (!Ok)
     CountOutOfMemory(Log);
@@ -147,37 +151,13 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
            DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);
   }
 
-  // The unit's tokens as a list behind a sentinel node.
-  PPToken *Head = Ok ? TokenPoolAllocNode(Pool) : nullptr;
-  if (Ok && !Head)
-    Ok = CountOutOfMemory(Log);
-  if (Ok) {
-    *Head = PPToken();
-    Head->code = TK_Layout380;
-    Head->removed = 1;
-    PPToken *Tail = Head;
-    for (uint32_t I = 0; I < ScannedCount && Ok; ++I) {
-      PPToken *Node = TokenPoolAllocNode(Pool);
-      if (!Node) {
-        Ok = CountOutOfMemory(Log);
-        break;
-      }
-      AssignScannerFields(*Node, Scanned[I]);
-      Node->removed = 0;
-      Node->previous = Tail;
-      Node->next = nullptr;
-      Tail->next = Node;
-      Tail = Node;
-    }
-  }
-  std::free(Scanned);
   uint32_t Open = 0;
   if (Ok)
     Ok = PreprocessUnit(State, Unit, &Api, Pool, &Stream->arena, Head, Table, Dump, ScannedCount,
                         &Open);
   Data->languageProfile = Api;
 
-  // Collect what was kept.
+  // Collect what was kept, over the pool's chunk.
   uint32_t Kept = 0;
   ScannerToken *Tokens = nullptr;
   if (Head) {
@@ -197,16 +177,11 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
           T->textSize = uint32_t(Length + 1);
         }
       }
-      ++Kept;
     }
-    Tokens = Kept ? static_cast<ScannerToken *>(std::malloc(sizeof(ScannerToken) * Kept)) : nullptr;
-    if (Kept && !Tokens)
+    bool Failed = false;
+    Tokens = TokenPoolCompactList(Pool, Head, &Kept, &Failed);
+    if (Failed)
       Ok = CountOutOfMemory(Log);
-    uint32_t N = 0;
-    if (Tokens)
-      for (PPToken *T = Head->next; T; T = T->next)
-        if (!T->removed)
-          Tokens[N++] = ToScannerToken(*T);
   }
   if (Open)
     InfoLogAddDiag(Log, DiagId::MissingEndif);
@@ -215,9 +190,6 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     InfoLogAddDiag(Log, DiagId::DefaultVersionUnsupported, Unit->version);
     Ok = false;
   }
-  // Nodes made beyond the pool's chunk are freed only from the free list.
-  if (Pool && Head)
-    ReleaseTokenList(Pool, Head);
   if (Pool)
     TokenPoolDestroy(Pool);
   if (Table) {
@@ -330,33 +302,49 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
       Ok = false;
 
   // Join: each unit headed by a version marker, one end token at the end.
+  // The first unit's array grows into the joined one, so that its tokens
+  // are not held twice.
   uint64_t Total = 1;
   for (uint32_t U = 0; U < Units; ++U)
     Total += Results[U].Count + 1;
-  ScannerToken *Joined = static_cast<ScannerToken *>(std::calloc(Total, sizeof(ScannerToken)));
+  auto *Joined = Total * sizeof(ScannerToken) <= SIZE_MAX / 2
+                     ? static_cast<ScannerToken *>(
+                           std::realloc(Results[0].Tokens, Total * sizeof(ScannerToken)))
+                     : nullptr;
   if (!Joined) {
     Ok = CountOutOfMemory(Log);
   } else {
+    Results[0].Tokens = nullptr;
     uint32_t N = 0;
     uint32_t Highest = State->languageVersion;
     for (uint32_t U = 0; U < Units; ++U) {
       UnitResult &R = Results[U];
+      const ScannerToken *Source = U ? R.Tokens : Joined;
+      bool HasMarker = R.Count && Source[0].code == TK_VersionMarker;
+      if (!U && !HasMarker && R.Count) {
+        // Room for the marker in front of the first unit.
+        std::memmove(Joined + 1, Joined, sizeof(ScannerToken) * R.Count);
+        Source = Joined + 1;
+      }
       uint32_t I = 0;
-      if (R.Count && R.Tokens[0].code == TK_VersionMarker) {
-        Joined[N++] = R.Tokens[I++];
+      if (HasMarker) {
+        Joined[N++] = Source[I++];
         uint32_t V = VersionMarkerVersion(Joined[N - 1]);
         if (V > Highest)
           Highest = V;
       } else {
-        ScannerToken &M = Joined[N++];
-        M.code = TK_VersionMarker;
-        SetVersionMarkerVersion(M, DefaultVersion);
-        M.unitIndex = U;
+        ScannerToken Marker{};
+        Marker.code = TK_VersionMarker;
+        SetVersionMarkerVersion(Marker, DefaultVersion);
+        Marker.unitIndex = U;
+        Joined[N++] = Marker;
       }
+      // In the first unit the copy never overtakes the reading.
       for (; I < R.Count; ++I)
-        if (R.Tokens[I].code != TK_EndOfTokens)
-          Joined[N++] = R.Tokens[I];
+        if (Source[I].code != TK_EndOfTokens)
+          Joined[N++] = Source[I];
     }
+    Joined[N] = ScannerToken{};
     Joined[N].code = TK_EndOfTokens;
     Joined[N].unitIndex = Units - 1;
     ++N;

@@ -88,6 +88,18 @@ inline void SetVersionMarkerVersion(PPToken &Marker, uint32_t Version) {
 
 // A pool whose chunk holds tokenCount plus a quarter nodes (at least one).
 TokenPool *TokenPoolCreate(uint32_t TokenCount);
+// A pool whose chunk is the scanner's array Tokens itself, grown in place
+// to count + 1 nodes plus a quarter: the tokens become the list behind the
+// sentinel *Head (the chunk's first node, removed and of a layout code)
+// without a second copy of them. Takes Tokens in every case; null when out
+// of memory.
+TokenPool *TokenPoolCreateFromTokens(ScannerToken *Tokens, uint32_t Count, PPToken **Head);
+// Turns the list behind the sentinel Head into the array of its tokens
+// whose removed flag is clear, written over the pool's chunk, which the
+// array then takes over (free it with std::free); the pool is left empty.
+// Returns the array (null for none) and its count in *Count; when out of
+// memory null with *Failed set, the list gone either way.
+ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Count, bool *Failed);
 // Frees the pool, its chunk and the nodes allocated outside it.
 void TokenPoolDestroy(TokenPool *Pool);
 // One node (contents undefined, links cleared), or null.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace pxc;
@@ -161,3 +162,130 @@ TEST_F(PoolFixture, UnlinkReturnsNeighbour) {
 }
 
 } // namespace
+
+namespace {
+
+// A scanner array of Count identifiers "t0", "t1", ... on line I + 1.
+ScannerToken *ScannerArray(uint32_t Count, std::vector<std::string> &Texts) {
+  Texts.clear();
+  for (uint32_t I = 0; I < Count; ++I)
+    Texts.push_back("t" + std::to_string(I));
+  auto *Tokens = static_cast<ScannerToken *>(malloc(sizeof(ScannerToken) * Count));
+  for (uint32_t I = 0; I < Count; ++I)
+    Tokens[I] = Token(kIdentifier, Texts[I].c_str(), I + 1, I);
+  return Tokens;
+}
+
+std::vector<std::string> Texts(const ScannerToken *Tokens, uint32_t Count) {
+  std::vector<std::string> Out;
+  for (uint32_t I = 0; I < Count; ++I)
+    Out.push_back(Tokens[I].text ? Tokens[I].text : "");
+  return Out;
+}
+
+// Moves T to the end of its list (it is then read last).
+void MoveToEnd(PPToken *T) {
+  PPToken *Last = T;
+  while (Last->next)
+    Last = Last->next;
+  if (Last == T)
+    return;
+  T->previous->next = T->next;
+  T->next->previous = T->previous;
+  T->next = nullptr;
+  T->previous = Last;
+  Last->next = T;
+}
+
+} // namespace
+
+// The scanner's array becomes the pool's chunk: node I + 1 holds token I,
+// behind a removed sentinel at node 0, with room for a quarter more.
+TEST(TokenPoolTest, ListIsMadeOverTheScannerArray) {
+  std::vector<std::string> Strings;
+  PPToken *Head = nullptr;
+  TokenPool *Pool = TokenPoolCreateFromTokens(ScannerArray(7, Strings), 7, &Head);
+  ASSERT_NE(Pool, nullptr);
+  ASSERT_EQ(Head, Pool->chunkStart);
+  EXPECT_EQ(Head->removed, 1);
+  EXPECT_TRUE(IsLayoutTokenCode(Head->code));
+  EXPECT_EQ(Pool->chunkEnd - Pool->chunkStart, 8 + 8 / 4);
+  EXPECT_EQ(Pool->bump, Pool->chunkStart + 8);
+  uint32_t I = 0;
+  for (PPToken *T = Head->next; T; T = T->next, ++I) {
+    EXPECT_EQ(T, Pool->chunkStart + I + 1);
+    EXPECT_EQ(T->previous, Pool->chunkStart + I);
+    EXPECT_STREQ(T->text, Strings[I].c_str());
+    EXPECT_EQ(T->line, I + 1);
+    EXPECT_EQ(T->nodeLine, I + 1);
+    EXPECT_EQ(T->column, I);
+    EXPECT_EQ(T->removed, 0);
+  }
+  EXPECT_EQ(I, 7u);
+  TokenPoolDestroy(Pool);
+
+  Pool = TokenPoolCreateFromTokens(nullptr, 0, &Head);
+  ASSERT_NE(Pool, nullptr);
+  EXPECT_EQ(Head->next, nullptr);
+  TokenPoolDestroy(Pool);
+}
+
+// The kept tokens are written over the chunk in list order, whatever
+// order their nodes have in memory: removed tokens are left out, nodes
+// taken from the free list or made outside the chunk are read in their
+// place, and nodes the writing would cover are moved first.
+TEST(TokenPoolTest, CompactedListIsWrittenOverTheChunk) {
+  const struct {
+    const char *Name;
+    uint32_t Count;
+    std::vector<uint32_t> Removed;   // tokens dropped
+    std::vector<uint32_t> MovedLast; // tokens moved to the end, in order
+    uint32_t Extra;                  // tokens added at the end from new nodes
+  } Cases[] = {
+      {"in order", 12, {}, {}, 0},
+      {"some removed", 12, {0, 5, 11}, {}, 0},
+      {"early nodes read last", 12, {}, {0, 1, 2, 3}, 0},
+      {"removed and moved", 12, {4}, {1, 6}, 2},
+      {"more tokens than the chunk holds", 3, {1}, {0}, 9},
+  };
+  for (const auto &C : Cases) {
+    std::vector<std::string> Strings;
+    PPToken *Head = nullptr;
+    TokenPool *Pool = TokenPoolCreateFromTokens(ScannerArray(C.Count, Strings), C.Count, &Head);
+    ASSERT_NE(Pool, nullptr) << C.Name;
+    std::vector<PPToken *> Nodes;
+    for (PPToken *T = Head->next; T; T = T->next)
+      Nodes.push_back(T);
+    for (uint32_t R : C.Removed)
+      Nodes[R]->removed = 1;
+    for (uint32_t M : C.MovedLast)
+      MoveToEnd(Nodes[M]);
+    std::vector<std::string> ExtraTexts;
+    for (uint32_t E = 0; E < C.Extra; ++E)
+      ExtraTexts.push_back("x" + std::to_string(E));
+    for (uint32_t E = 0; E < C.Extra; ++E) {
+      PPToken *Last = Head;
+      while (Last->next)
+        Last = Last->next;
+      PPToken *Node = TokenPoolAllocNode(Pool);
+      ASSERT_NE(Node, nullptr);
+      AssignScannerFields(*Node, Token(kIdentifier, ExtraTexts[E].c_str()));
+      Node->removed = 0;
+      LinkAfter(Last, Node, Node);
+    }
+    std::vector<std::string> Expected;
+    for (PPToken *T = Head->next; T; T = T->next)
+      if (!T->removed)
+        Expected.push_back(T->text);
+    uint32_t Count = 0;
+    bool Failed = true;
+    ScannerToken *Tokens = TokenPoolCompactList(Pool, Head, &Count, &Failed);
+    EXPECT_FALSE(Failed) << C.Name;
+    ASSERT_EQ(Count, Expected.size()) << C.Name;
+    EXPECT_EQ(Texts(Tokens, Count), Expected) << C.Name;
+    for (uint32_t I = 0; I < Count; ++I)
+      EXPECT_EQ(Tokens[I].unitIndex, 0u) << C.Name;
+    free(Tokens);
+    TokenPoolDestroy(Pool);
+  }
+}
