@@ -24,10 +24,13 @@ ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t 
     if (!Block)
       return nullptr;
     *Array = static_cast<ScannerToken *>(Block);
-    std::memset(*Array + *Capacity, 0, size_t(Grow) * sizeof(ScannerToken));
     *Capacity = NewCapacity;
   }
-  return &(*Array)[(*Count)++];
+  // Only the slot handed out is cleared: the rest of a large array is not
+  // touched (nor made resident) before it is used.
+  ScannerToken *Slot = &(*Array)[(*Count)++];
+  std::memset(Slot, 0, sizeof(*Slot));
+  return Slot;
 }
 
 namespace {
