@@ -9,7 +9,14 @@
 // stand for the whole pipelines as a compile builds them. --demo prints the targets, their data
 // layouts and the cost model's answers for the input instead.
 //
+// builtins-writer<fast-math=N;relaxed-precision;non-uniform-work-groups;generator-option> runs
+// the built-in lowering with those settings (any subset; the rest 0); with
+// -print-pending-builtins pxopt then lists the built-ins that such passes left declared because
+// their handler has not landed yet. -dump-builtin-registry prints the registry and exits.
+//
 //===----------------------------------------------------------------------===//
+#include "builtins/core/BuiltinHandlerRegistry.h"
+#include "builtins/core/BuiltinsWriterPass.h"
 #include "llvmcompat/CompileErrors.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTDataLayouts.h"
@@ -66,6 +73,13 @@ static cl::opt<bool> PipelineDebugLogging("pipeline-debug-logging", cl::desc("Lo
 static cl::opt<bool> NoVerifyEach("no-verify-each",
                                   cl::desc("Do not run the verifier after every pass"),
                                   cl::cat(PxoptCategory));
+static cl::opt<bool>
+    PrintPendingBuiltins("print-pending-builtins",
+                         cl::desc("List the built-ins builtins-writer<...> found pending"),
+                         cl::cat(PxoptCategory));
+static cl::opt<bool> DumpBuiltinRegistry("dump-builtin-registry",
+                                         cl::desc("Print the built-in handler registry and exit"),
+                                         cl::cat(PxoptCategory));
 
 // ZYTCompileOptions and target options.
 static cl::opt<bool> SizeAwareCosts("size-aware-costs", cl::cat(PxoptCategory));
@@ -80,6 +94,7 @@ static cl::opt<bool> ForceFragmentMediumPrecision("force-fragment-medium-precisi
                                                   cl::cat(PxoptCategory));
 static cl::opt<bool> FilterEmulation("filter-emulation", cl::cat(PxoptCategory));
 static cl::opt<bool> EmulateDoublePrecision("emulate-double-precision", cl::cat(PxoptCategory));
+static cl::opt<bool> NonUniformWorkGroups("non-uniform-work-groups", cl::cat(PxoptCategory));
 static cl::opt<unsigned> UnrollThreshold("zyt-unroll-threshold", cl::init(500),
                                          cl::cat(PxoptCategory));
 static cl::opt<unsigned> PartialUnrollThreshold("zyt-partial-unroll-threshold", cl::init(350),
@@ -104,6 +119,7 @@ static void applyCompileOptions(ZYTCompileOptions &O, StringRef Triple) {
   O.forceFragmentMediumPrecision = ForceFragmentMediumPrecision;
   O.filterEmulation = FilterEmulation;
   O.emulateDoublePrecision = EmulateDoublePrecision;
+  O.nonUniformWorkGroups = NonUniformWorkGroups;
   O.sizeAwareCosts = SizeAwareCosts;
   O.unrollThreshold = UnrollThreshold;
   O.partialUnrollThreshold = PartialUnrollThreshold;
@@ -170,6 +186,34 @@ static int runDemo(Module &M) {
   return 0;
 }
 
+// builtins-writer with settings; the bare name is the pass table's.
+static void registerBuiltinsWriterWithSettings(PassBuilder &PB,
+                                               std::vector<PendingBuiltin> &Pending) {
+  PB.registerPipelineParsingCallback(
+      [&Pending](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+        StringRef Params = Name;
+        if (!Params.consume_front("builtins-writer<") || !Params.consume_back(">"))
+          return false;
+        Expected<BuiltinsWriterOptions> Settings = parseBuiltinsWriterOptions(Params);
+        if (!Settings) {
+          errs() << "pxopt: " << toString(Settings.takeError()) << "\n";
+          return false;
+        }
+        BuiltinsWriterPass Pass(*Settings);
+        Pass.setPendingSink(&Pending);
+        MPM.addPass(std::move(Pass));
+        return true;
+      });
+}
+
+static void printPendingBuiltins(raw_ostream &OS, ArrayRef<PendingBuiltin> Pending) {
+  for (const PendingBuiltin &P : Pending) {
+    const BuiltinHandlerInfo &Handler = getBuiltinHandlerInfo(P.Handler);
+    OS << "pending " << P.FunctionName << ": " << P.GroupName << "[" << P.Position << "] \""
+       << P.EntryName << "\" " << Handler.Name << " " << Handler.Owner << "\n";
+  }
+}
+
 // Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
 // passes, the program's passes and printers by their names in the pass
 // table and the whole pipelines, with the program's analyses registered
@@ -181,16 +225,19 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
   Options.GraphicsFeatures = GraphicsFeatures;
   Options.GraphicsWriter = AddWriter;
   std::string AAError;
-  if (!AAPipeline.empty())
-    Options.RegisterFirst = [&AAError](PassBuilder &PB, ModuleAnalysisManager &,
-                                       FunctionAnalysisManager &FAM) {
-      AAManager AA;
-      if (Error Err = PB.parseAAPipeline(AA, AAPipeline)) {
-        AAError = toString(std::move(Err));
-        return;
-      }
-      FAM.registerPass([&AA] { return std::move(AA); });
-    };
+  std::vector<PendingBuiltin> Pending;
+  Options.RegisterFirst = [&AAError, &Pending](PassBuilder &PB, ModuleAnalysisManager &,
+                                               FunctionAnalysisManager &FAM) {
+    registerBuiltinsWriterWithSettings(PB, Pending);
+    if (AAPipeline.empty())
+      return;
+    AAManager AA;
+    if (Error Err = PB.parseAAPipeline(AA, AAPipeline)) {
+      AAError = toString(std::move(Err));
+      return;
+    }
+    FAM.registerPass([&AA] { return std::move(AA); });
+  };
   PipelineSetup Setup(TM, std::move(Options));
   if (!AAError.empty()) {
     errs() << "pxopt: " << AAError << "\n";
@@ -205,6 +252,8 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
     }
   }
   Setup.run(MPM, M);
+  if (PrintPendingBuiltins)
+    printPendingBuiltins(outs(), Pending);
   return 0;
 }
 
@@ -212,6 +261,10 @@ int main(int argc, char **argv) {
   InitLLVM X(argc, argv);
   cl::HideUnrelatedOptions(PxoptCategory);
   cl::ParseCommandLineOptions(argc, argv, "pxopt: run the compiler's passes on LLVM IR\n");
+  if (DumpBuiltinRegistry) {
+    getBuiltinHandlerRegistry().print(outs());
+    return 0;
+  }
 
   LLVMContext Context;
   CompileErrorChannel Errors(Context);

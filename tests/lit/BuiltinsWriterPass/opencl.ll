@@ -1,0 +1,44 @@
+; The built-in lowering with the program's registry on an OpenCL module: the
+; called built-ins resolve to pending handlers and stay declared; the
+; unused one, the user function, the intrinsic and a name whose length runs
+; past its end are not listed. A module where nothing gets a body comes back
+; unchanged.
+; RUN: %pxopt -passes='builtins-writer<fast-math=4294967295;non-uniform-work-groups;generator-option>' -print-pending-builtins -S %s | FileCheck %s --implicit-check-not=pending
+; RUN: %pxopt -S %s -o %t.before
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.after
+; RUN: diff %t.before %t.after
+; RUN: not %pxopt -passes='builtins-writer<coefficient-update>' %s 2>&1 | FileCheck %s --check-prefix=BAD
+; RUN: not %pxopt -passes='builtins-writer<fast-math=x>' %s 2>&1 | FileCheck %s --check-prefix=BADWORD
+target triple = "zyt64"
+
+; CHECK: pending _Z13get_global_idj: OpenCLCommonBuiltins[6] "get_global_id" CL_get_global_id 4.114
+; CHECK-NEXT: pending _ZL5clampfff: OpenCLCommonBuiltins[1] "clamp" CL_clamp 4.112
+; CHECK-NEXT: pending _Z6l:sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt 0.10
+; CHECK-NOT: pending
+; CHECK: declare i64 @_Z13get_global_idj(i32)
+; CHECK: declare float @_ZL5clampfff(float, float, float)
+; BAD: pxopt: builtins-writer: unknown parameter 'coefficient-update'
+; BADWORD: pxopt: builtins-writer: fast-math needs a 32-bit value, not 'x'
+
+define spir_kernel void @k(float addrspace(1)* %p) {
+  %id = call i64 @_Z13get_global_idj(i32 0)
+  %x = load float, float addrspace(1)* %p
+  %c = call float @_ZL5clampfff(float %x, float 0.0, float 1.0)
+  %t = call float @"_Z6l:sqrtf"(float %c)
+  %u = call float @user_function(float %t)
+  %s = call float @llvm.sqrt.f32(float %u)
+  %o = call float @_Z99999999999999999999999sqrt_overlong(float %s)
+  store float %o, float addrspace(1)* %p
+  ret void
+}
+
+declare i64 @_Z13get_global_idj(i32)
+declare float @_ZL5clampfff(float, float, float)
+declare float @"_Z6l:sqrtf"(float)
+declare float @user_function(float)
+declare float @llvm.sqrt.f32(float)
+declare float @_Z99999999999999999999999sqrt_overlong(float)
+declare float @_Z4sqrtf(float)
+
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
