@@ -27,11 +27,11 @@ enum : CodecType {
 };
 
 struct MIVO_CODEC_EXPORT _CREATE_DEVICE_ARGS {
-  uint32_t is_decoder;  // nonzero: a decoder; 0: an encoder
+  uint32_t is_decoder; // nonzero: a decoder; 0: an encoder
   CodecType codec_type;
-  void **codec; // receives the IDecoder* or IEncoder* on success
+  void **codec;                             // receives the IDecoder* or IEncoder* on success
   VpuDeviceInteraction *device_interaction; // test only: non-null installs the Rb4 table
-  int32_t node_index; // "/dev/vpu<node_index>" on a device without DRM
+  int32_t node_index;                       // "/dev/vpu<node_index>" on a device without DRM
 };
 
 struct MIVO_CODEC_EXPORT _DESTROY_DEVICE_ARGS {

@@ -14,7 +14,7 @@ public:
   FileLock(const FileLock &) = delete;
   FileLock &operator=(const FileLock &) = delete;
 
-  void Lock();   // exclusive, blocking
+  void Lock(); // exclusive, blocking
   void Unlock();
 
 private:

@@ -168,11 +168,15 @@ uint32_t BufferResource::GetBufferOffset(int plane) const {
 uint32_t BufferResource::GetBufferFormat() const {
   return m_codec_buffer ? m_codec_buffer->format : 0;
 }
-uint32_t BufferResource::GetBufferWidth() const { return m_codec_buffer ? m_codec_buffer->width : 0; }
+uint32_t BufferResource::GetBufferWidth() const {
+  return m_codec_buffer ? m_codec_buffer->width : 0;
+}
 uint32_t BufferResource::GetBufferHeight() const {
   return m_codec_buffer ? m_codec_buffer->height : 0;
 }
-uint32_t BufferResource::GetBufferFlag() const { return m_codec_buffer ? m_codec_buffer->flags : 0; }
+uint32_t BufferResource::GetBufferFlag() const {
+  return m_codec_buffer ? m_codec_buffer->flags : 0;
+}
 vpudrv_buffer_t BufferResource::GetCodecBuffer() const {
   if (!HasCodecBuffer()) {
     vpudrv_buffer_t none{};

@@ -217,8 +217,8 @@ int32_t ChipDevice::GetChipCapabilites(CapsIndexType index, void *value) {
 
 int32_t Sync(uint64_t timeout_ms, int32_t fd) {
   TraceWrite("poll start\n");
-  const int timeout = timeout_ms > static_cast<uint64_t>(INT_MAX) ? INT_MAX
-                                                                   : static_cast<int>(timeout_ms);
+  const int timeout =
+      timeout_ms > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout_ms);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
   int remaining = timeout;

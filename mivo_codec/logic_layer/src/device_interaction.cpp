@@ -143,7 +143,7 @@ bool VpuDeviceInteraction::CloseInstanceId(int &inst_idx) {
 
 bool VpuDeviceInteraction::MapThroughNode(vpudrv_buffer_t &buf) {
   void *addr = OsSeam().mmap(nullptr, buf.size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd,
-                      static_cast<off_t>(buf.phys_addr));
+                             static_cast<off_t>(buf.phys_addr));
   if (addr == MAP_FAILED) {
     buf.virt_addr = 0;
     return false;
@@ -250,7 +250,8 @@ bool VpuDeviceInteraction::ReleaseBuffer(vpudrv_buffer_t &buf, unsigned long req
     return false;
   }
   if (buf.virt_addr != 0) {
-    if (OsSeam().munmap(reinterpret_cast<void *>(static_cast<uintptr_t>(buf.virt_addr)), buf.size) != 0)
+    if (OsSeam().munmap(reinterpret_cast<void *>(static_cast<uintptr_t>(buf.virt_addr)),
+                        buf.size) != 0)
       LOGIC_LOG(kLogError, "fail to vdev_free_dma_memory virtial address = 0x%llx\n",
                 static_cast<unsigned long long>(buf.virt_addr));
     // The mapping is gone whatever the driver answers below.

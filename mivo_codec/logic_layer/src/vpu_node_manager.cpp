@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render_command.h"
 #include "device/vpu_driver_abi.h"
 #include "logger/logger.h"
 #include "os_seam.h"
+#include "render_command.h"
 
 namespace vpu_node_rules {
 

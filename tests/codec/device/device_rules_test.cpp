@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device_interaction.h"
 #include "../log_capture.h"
+#include "device_interaction.h"
 #include "render_command.h"
 #include "vpu_node_manager.h"
 #include "vpu_resource.h"
@@ -24,9 +24,9 @@ TEST(DeviceRulesTest, MemoryCheckThresholds) {
     bool enough;
   };
   const Row rows[] = {
-      {0, 249, 0, false},   {0, 250, 0, true},     {0, 250, 1000, true}, {0, 0, 100000, false},
-      {1, 50, 200, true},   {1, 50, 199, false},   {1, 49, 200, false},  {1, 49, 199, false},
-      {1, 1000, 1000, true}, {7, 50, 200, true},   {1, 250, 0, false},
+      {0, 249, 0, false},    {0, 250, 0, true},   {0, 250, 1000, true}, {0, 0, 100000, false},
+      {1, 50, 200, true},    {1, 50, 199, false}, {1, 49, 200, false},  {1, 49, 199, false},
+      {1, 1000, 1000, true}, {7, 50, 200, true},  {1, 250, 0, false},
   };
   for (const Row &row : rows) {
     vpudrv_meminfo_t meminfo{};
@@ -74,8 +74,8 @@ TEST(DeviceRulesTest, AsyncCommandRecordFenceRules) {
     bool terminator;
   };
   const Row rows[] = {
-      {0, false, true, 0, true}, {0, true, true, 0, true},   {1, true, true, 1, true},
-      {3, true, true, 3, true},  {4, true, true, 4, false},  {6, true, true, 4, false},
+      {0, false, true, 0, true},   {0, true, true, 0, true},  {1, true, true, 1, true},
+      {3, true, true, 3, true},    {4, true, true, 4, false}, {6, true, true, 4, false},
       {2, false, false, 0, false},
   };
   for (const Row &row : rows) {
@@ -122,11 +122,19 @@ TEST(NodeRulesTest, NodeNumbers) {
     int32_t number;
   };
   const Row rows[] = {
-      {"0", true, 0},          {"2", true, 2},           {"02", true, 2},
-      {"", true, 0},           {"2147483647", true, INT32_MAX},
-      {"2147483648", false, 0}, {"99999999999999999999", false, 0},
-      {"-1", false, 0},        {"+2", false, 0},         {" 2", false, 0},
-      {"2 ", false, 0},        {"/../../etc/passwd", false, 0}, {"1x", false, 0},
+      {"0", true, 0},
+      {"2", true, 2},
+      {"02", true, 2},
+      {"", true, 0},
+      {"2147483647", true, INT32_MAX},
+      {"2147483648", false, 0},
+      {"99999999999999999999", false, 0},
+      {"-1", false, 0},
+      {"+2", false, 0},
+      {" 2", false, 0},
+      {"2 ", false, 0},
+      {"/../../etc/passwd", false, 0},
+      {"1x", false, 0},
       {"0x10", false, 0},
   };
   for (const Row &row : rows) {
@@ -147,8 +155,12 @@ TEST(NodeRulesTest, OwnNodePath) {
     const char *path;
   };
   const Row rows[] = {
-      {nullptr, true, "/dev/vpu0"},   {"", true, "/dev/vpu"},       {"2", true, "/dev/vpu2"},
-      {"02", true, "/dev/vpu02"},     {"/../../tmp/x", false, ""},  {"2147483648", false, ""},
+      {nullptr, true, "/dev/vpu0"},
+      {"", true, "/dev/vpu"},
+      {"2", true, "/dev/vpu2"},
+      {"02", true, "/dev/vpu02"},
+      {"/../../tmp/x", false, ""},
+      {"2147483648", false, ""},
       {"-1", false, ""},
   };
   for (const Row &row : rows) {
@@ -165,8 +177,9 @@ TEST(NodeRulesTest, EntryIndexes) {
     int32_t index;
   };
   const Row rows[] = {
-      {"vpu0", 0}, {"vpu12", 12}, {"vpux", 0}, {"vpu3x", 3}, {"vpu_", 0},
-      {"vpu2147483647", INT32_MAX}, {"vpu2147483648", -1}, {"vp", 0},
+      {"vpu0", 0},           {"vpu12", 12}, {"vpux", 0},
+      {"vpu3x", 3},          {"vpu_", 0},   {"vpu2147483647", INT32_MAX},
+      {"vpu2147483648", -1}, {"vp", 0},
   };
   for (const Row &row : rows)
     EXPECT_EQ(vpu_node_rules::NodeIndexOfEntry(row.name), row.index) << row.name;
@@ -180,10 +193,13 @@ TEST(NodeRulesTest, RolesOfProductCodes) {
     bool encode;
   };
   const Row rows[] = {
-      {PRODUCT_CODE_TIDE511, true, true, false}, {PRODUCT_CODE_TIDE517, true, true, false},
-      {PRODUCT_CODE_CALA955, true, true, false}, {PRODUCT_CODE_TIDE627, true, false, true},
+      {PRODUCT_CODE_TIDE511, true, true, false},
+      {PRODUCT_CODE_TIDE517, true, true, false},
+      {PRODUCT_CODE_CALA955, true, true, false},
+      {PRODUCT_CODE_TIDE627, true, false, true},
       // A TIDE677 node encodes like a TIDE627 one.
-      {PRODUCT_CODE_TIDE677, true, false, true}, {0, false, false, false},
+      {PRODUCT_CODE_TIDE677, true, false, true},
+      {0, false, false, false},
       {0x1234, false, false, false},
   };
   for (const Row &row : rows) {
