@@ -1,5 +1,6 @@
 #include "api/OpenCLEmbeddedData.h"
 
+#include "api/ocl/OCLBuiltinDeclarations.h"
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/ADT/Twine.h"

@@ -22,9 +22,19 @@ TEST(OpenCLEmbeddedData, Descriptors) {
   // Two declaration texts first, then only precompiled headers.
   for (size_t I = 0; I != All.size(); ++I) {
     EXPECT_EQ(All[I].isText, I < 2 ? 1 : 0) << I;
-    EXPECT_EQ(All[I].data, nullptr) << I; // made at build time by a later step
-    EXPECT_EQ(All[I].size, 0u) << I;
+    if (I >= 2) {
+      EXPECT_EQ(All[I].data, nullptr) << I; // made at build time by a later step
+      EXPECT_EQ(All[I].size, 0u) << I;
+    }
   }
+  // The texts: no NUL inside; the fp64 variant only adds declarations.
+  for (size_t I = 0; I != 2; ++I) {
+    ASSERT_NE(All[I].data, nullptr);
+    llvm::StringRef Text(static_cast<const char *>(All[I].data), All[I].size);
+    EXPECT_EQ(Text.find('\0'), llvm::StringRef::npos);
+    EXPECT_EQ(Text.contains("double4"), I == 1);
+  }
+  EXPECT_LT(All[0].size, All[1].size);
   EXPECT_EQ(All[0].hasFP64, 0);
   EXPECT_EQ(All[1].hasFP64, 1);
 
@@ -66,8 +76,6 @@ TEST(OpenCLEmbeddedData, UnbuiltDataIsAnInternalError) {
     const OpenCLEmbeddedData &Data;
     const char *Message;
   } Cases[] = {
-      {getOpenCLBuiltinDeclarations(true),
-       "Internal error: no embedded OpenCL built-in declarations (with fp64) in this build."},
       {getOpenCLPrecompiledHeader(false, Band::CL20, Target::Zyt64),
        "Internal error: no embedded OpenCL built-in precompiled header (without fp64, OpenCL "
        "2.0, zyt64) in this build."},
