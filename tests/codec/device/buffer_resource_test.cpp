@@ -1,5 +1,6 @@
 // BufferResource on a stand-in node: the three memory types and their
 // release, the in-use flag, fence waits and the CPU/DMA copy thresholds.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -249,30 +250,45 @@ TEST_F(BufferResourceTest, CopyThresholds) {
       {"in", 65536, false}, {"in", 65537, true},      {"out", 2048, false},
       {"out", 2049, true},  {"between", 2048, false}, {"between", 2049, true},
   };
+  // The side of the buffer the copy did not use: the device for CPU copies,
+  // the mapping for DMA copies.
+  auto put = [&](const std::shared_ptr<BufferResource> &to, uint32_t offset,
+                 const std::vector<uint8_t> &data, bool by_dma) {
+    if (by_dma)
+      std::memcpy(reinterpret_cast<uint8_t *>(to->GetBufferResourceVirAddr()) + offset, data.data(),
+                  data.size());
+    else
+      ASSERT_TRUE(driver().WriteDevice(0, to->GetBufferResourceDevAddr() + offset, data.data(),
+                                       data.size()));
+  };
+  auto get = [&](const std::shared_ptr<BufferResource> &from, uint32_t offset,
+                 std::vector<uint8_t> &back, bool by_dma) {
+    if (by_dma)
+      std::memcpy(back.data(),
+                  reinterpret_cast<uint8_t *>(from->GetBufferResourceVirAddr()) + offset,
+                  back.size());
+    else
+      ASSERT_TRUE(driver().ReadDevice(0, from->GetBufferResourceDevAddr() + offset, back.data(),
+                                      back.size()));
+  };
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << row.what << " " << row.size);
     const size_t transfers = driver().RequestCount(kVdevNrDmaTransfer);
     const std::vector<uint8_t> data = Pattern(row.size, static_cast<uint8_t>(row.size));
     std::vector<uint8_t> back(row.size);
-    if (std::string(row.what) == "in") {
+    const std::string what = row.what;
+    if (what == "in") {
       ASSERT_TRUE(buffer->CopyResourceFromVirt(4, const_cast<uint8_t *>(data.data()), row.size));
-      EXPECT_EQ(driver().RequestCount(kVdevNrDmaTransfer) - transfers, row.by_dma ? 1u : 0u);
-      // Read back through the mapping.
-      std::memcpy(back.data(), reinterpret_cast<uint8_t *>(buffer->GetBufferResourceVirAddr()) + 4,
-                  row.size);
-    } else if (std::string(row.what) == "out") {
-      std::memcpy(reinterpret_cast<uint8_t *>(buffer->GetBufferResourceVirAddr()) + 8, data.data(),
-                  row.size);
+      get(buffer, 4, back, row.by_dma);
+    } else if (what == "out") {
+      put(buffer, 8, data, row.by_dma);
       ASSERT_TRUE(buffer->CopyResourceToVirt(8, back.data(), row.size));
-      EXPECT_EQ(driver().RequestCount(kVdevNrDmaTransfer) - transfers, row.by_dma ? 1u : 0u);
     } else {
-      std::memcpy(reinterpret_cast<uint8_t *>(buffer->GetBufferResourceVirAddr()), data.data(),
-                  row.size);
+      put(buffer, 0, data, row.by_dma);
       ASSERT_TRUE(buffer->CopyResourceToResource(0, other, 16, row.size));
-      EXPECT_EQ(driver().RequestCount(kVdevNrDmaTransfer) - transfers, row.by_dma ? 1u : 0u);
-      ASSERT_TRUE(
-          driver().ReadDevice(0, other->GetBufferResourceDevAddr() + 16, back.data(), row.size));
+      get(other, 16, back, row.by_dma);
     }
+    EXPECT_EQ(driver().RequestCount(kVdevNrDmaTransfer) - transfers, row.by_dma ? 1u : 0u);
     EXPECT_EQ(back, data);
   }
 }
@@ -355,12 +371,15 @@ TEST_F(BufferResourceTest, SyncOnDescriptors) {
       {uint64_t(INT_MAX) + 1, 0, ETIME, "poll timeout revents"}, // clamped, not negative
       {UINT64_MAX, 0, ETIME, "poll timeout revents"},
       {10000, POLLNVAL, EINVAL, "poll error revents 32"},
+      {10000, -1, ETIME, "poll timeout revents"}, // interrupted first, then timed out
       {10000, POLLERR, EINVAL, "poll error revents 8"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.timeout);
-    if (row.revents)
+    if (row.revents > 0)
       driver().InjectPollRevents(row.revents);
+    if (row.revents < 0)
+      driver().FailCall(vpu_standin::Call::kPoll, 1, EINTR);
     int result = 0, error = 0;
     const std::string log = CaptureLog([&] {
       result = Sync(row.timeout, fd);
@@ -372,6 +391,12 @@ TEST_F(BufferResourceTest, SyncOnDescriptors) {
   }
   node->DmaFenceSignal(fd, false);
   EXPECT_EQ(Sync(10000, fd), 0);
+
+  // A descriptor that is not open answers POLLNVAL.
+  const int closed = 1000;
+  ASSERT_EQ(fcntl(closed, F_GETFD), -1);
+  CaptureLog([&] { EXPECT_EQ(Sync(10, closed), -1); });
+  EXPECT_EQ(errno, EINVAL);
   TraceWrite("%d", 1); // does nothing
 }
 
