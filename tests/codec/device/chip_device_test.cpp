@@ -166,21 +166,30 @@ TEST_F(ChipDeviceTest, NodeIndexPaths) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(codec, &device);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
+    // The trace shows the node opened (or tried) and the requests it got.
+    const std::string trace = driver().TraceText();
     if (row.message[0] == 'o') {
       EXPECT_NE(log.find("vpu device init failed"), std::string::npos) << log;
+      EXPECT_TRUE(driver().TraceHas("open /dev/vpu")) << trace;
+      EXPECT_TRUE(driver().TraceHas("= ENOENT")) << trace;
+      EXPECT_FALSE(driver().TraceHas("GET_CHIP_INFO")) << trace;
     }
     if (row.message[0] == 'd') {
       EXPECT_EQ(log.find("open "), std::string::npos) << log;
+      EXPECT_FALSE(driver().TraceHas("open ")) << trace;
     }
     const std::vector<std::string> opened = driver().OpenedNodePaths();
     if (*row.opened) {
       ASSERT_EQ(opened.size(), opened_before + 1);
       EXPECT_EQ(opened.back(), row.opened);
+      EXPECT_TRUE(driver().TraceHas(std::string("open ") + row.opened + " -> fd")) << trace;
+      EXPECT_TRUE(driver().TraceHas("vpu3 GET_CHIP_INFO")) << trace;
+      EXPECT_TRUE(driver().TraceHas("vpu3 GET_MEMINFO")) << trace;
+      EXPECT_TRUE(driver().TraceHas("close fd")) << trace;
     } else {
       EXPECT_EQ(opened.size(), opened_before);
     }
   }
-  // The trace names the node and the requests sent to it.
   EXPECT_EQ(ChipDeviceTestPeer::Codecs(device), 0u);
 }
 
