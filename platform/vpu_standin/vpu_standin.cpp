@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +111,43 @@ bool PreadAll(int fd, void *out, size_t size, uint64_t offset) {
     offset += static_cast<uint64_t>(n);
   }
   return true;
+}
+
+// Copies from and to the caller's memory as the kernel does: an address
+// range that is not mapped gives EFAULT instead of a crash. Falls back to
+// plain copies where process_vm_readv is not permitted.
+int CopyFromCaller(void *to, uint64_t from, size_t size) {
+  if (size == 0)
+    return 0;
+  if (from == 0)
+    return EFAULT;
+  struct iovec local = {to, size};
+  struct iovec remote = {reinterpret_cast<void *>(static_cast<uintptr_t>(from)), size};
+  ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+  if (n == static_cast<ssize_t>(size))
+    return 0;
+  if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
+    std::memcpy(to, remote.iov_base, size);
+    return 0;
+  }
+  return EFAULT;
+}
+
+int CopyToCaller(uint64_t to, const void *from, size_t size) {
+  if (size == 0)
+    return 0;
+  if (to == 0)
+    return EFAULT;
+  struct iovec local = {const_cast<void *>(from), size};
+  struct iovec remote = {reinterpret_cast<void *>(static_cast<uintptr_t>(to)), size};
+  ssize_t n = ::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0);
+  if (n == static_cast<ssize_t>(size))
+    return 0;
+  if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
+    std::memcpy(remote.iov_base, from, size);
+    return 0;
+  }
+  return EFAULT;
 }
 
 bool PwriteAll(int fd, const void *data, size_t size, uint64_t offset) {
@@ -618,22 +656,22 @@ struct StandIn::State {
     uint64_t dst_offset = 0;
     switch (t.direction) {
     case kVpuDmaHostToDevice: {
-      if (t.src.virt_addr == 0)
-        return EFAULT;
       Buffer *dst = DeviceSide(node, "dst", t.dst, t.size, &dst_offset);
       if (dst == nullptr)
         return EINVAL;
-      const void *host = reinterpret_cast<const void *>(static_cast<uintptr_t>(t.src.virt_addr));
-      return PwriteAll(dst->memfd, host, t.size, dst_offset) ? 0 : EIO;
+      std::vector<char> bytes(t.size);
+      if (int error = CopyFromCaller(bytes.data(), t.src.virt_addr, bytes.size()))
+        return error;
+      return PwriteAll(dst->memfd, bytes.data(), bytes.size(), dst_offset) ? 0 : EIO;
     }
     case kVpuDmaDeviceToHost: {
-      if (t.dst.virt_addr == 0)
-        return EFAULT;
       Buffer *src = DeviceSide(node, "src", t.src, t.size, &src_offset);
       if (src == nullptr)
         return EINVAL;
-      void *host = reinterpret_cast<void *>(static_cast<uintptr_t>(t.dst.virt_addr));
-      return PreadAll(src->memfd, host, t.size, src_offset) ? 0 : EIO;
+      std::vector<char> bytes(t.size);
+      if (!PreadAll(src->memfd, bytes.data(), bytes.size(), src_offset))
+        return EIO;
+      return CopyToCaller(t.dst.virt_addr, bytes.data(), bytes.size());
     }
     default: {
       Buffer *src = DeviceSide(node, "src", t.src, t.size, &src_offset);
@@ -652,18 +690,14 @@ struct StandIn::State {
   int DoSync(int node, vpudrv_sync_cmd_t &c, std::string &detail) {
     detail = Str("{cmd_size=%u result_size=%u cmd_type=%d codec=%u}", c.cmd_size, c.result_size,
                  c.cmd_type, c.codec);
-    if ((c.cmd_size != 0 && c.cmd == 0) || (c.result_size != 0 && c.result == 0))
-      return EFAULT;
     if (c.cmd_size > kMaxProgramWords || c.result_size > kMaxResultBytes)
       return EINVAL;
     std::vector<uint32_t> program(c.cmd_size);
-    if (c.cmd_size != 0)
-      std::memcpy(program.data(), reinterpret_cast<const void *>(static_cast<uintptr_t>(c.cmd)),
-                  program.size() * 4);
+    if (int error = CopyFromCaller(program.data(), c.cmd, program.size() * 4))
+      return error;
     std::vector<uint32_t> result(c.result_size / 4);
-    auto *result_bytes = reinterpret_cast<unsigned char *>(static_cast<uintptr_t>(c.result));
-    if (!result.empty())
-      std::memcpy(result.data(), result_bytes, result.size() * 4);
+    if (int error = CopyFromCaller(result.data(), c.result, result.size() * 4))
+      return error;
     Node &n = *nodes[static_cast<size_t>(node)];
     std::string error;
     bool ok = n.executor.Run(program.data(), program.size(),
@@ -673,9 +707,7 @@ struct StandIn::State {
       Violation(NodeName(node) + " EXECUTE_SYNC_CMD program refused: " + error);
       return EINVAL;
     }
-    if (!result.empty())
-      std::memcpy(result_bytes, result.data(), result.size() * 4);
-    return 0;
+    return CopyToCaller(c.result, result.data(), result.size() * 4);
   }
 
   int HoldFd(int fd, bool adds, Command &cmd, uint64_t *buffer_id) {
@@ -697,8 +729,6 @@ struct StandIn::State {
                     e.skip_fence_track);
     }
     detail += "]}";
-    if (c.cmd_size != 0 && c.cmd == 0)
-      return EFAULT;
     if (c.cmd_size > kMaxProgramWords || c.cmd2_size > kMaxProgramWords)
       return EINVAL;
 
@@ -706,9 +736,8 @@ struct StandIn::State {
     cmd.node = node;
     cmd.cmd_type = c.cmd_type;
     cmd.program.resize(c.cmd_size);
-    if (c.cmd_size != 0)
-      std::memcpy(cmd.program.data(), reinterpret_cast<const void *>(static_cast<uintptr_t>(c.cmd)),
-                  cmd.program.size() * 4);
+    if (int error = CopyFromCaller(cmd.program.data(), c.cmd, cmd.program.size() * 4))
+      return error;
     std::vector<mivo_test::RegisterRecord> records;
     std::string error;
     if (!mivo_test::DecodeProgram(cmd.program.data(), cmd.program.size(), &records, &error)) {

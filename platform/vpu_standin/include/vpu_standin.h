@@ -24,6 +24,10 @@
 //   - GET_COMMON_MEMORY answers ENOTTY (no common memory yet).
 //   - A request the driver does not know answers ENOTTY; a null argument
 //     EFAULT. ioctls on a dma-buf answer ENOTTY.
+//   - Caller memory named in a record (programs, result buffers, the host
+//     side of a transfer) is copied as the kernel copies it: an unmapped
+//     range answers EFAULT. Programs longer than 1 Mi words and result
+//     buffers above 16 MiB are refused with EINVAL.
 //
 // Memory
 //   - Every buffer is a memfd of exactly its size. Its bus address is its

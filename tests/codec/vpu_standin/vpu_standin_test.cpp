@@ -564,9 +564,51 @@ TEST_F(VpuStandInTest, SyncProgramsReadBackIntoTheResult) {
   }
   EXPECT_EQ(drv.TakeViolations().size(), 4u);
 
-  vpudrv_sync_cmd_t null_program{};
-  null_program.cmd_size = 4;
-  EXPECT_EQ(Request(fd, kVdevNrExecuteSyncCmd, &null_program), EFAULT);
+  // Caller memory that is not there answers EFAULT, as from the kernel.
+  void *hole = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(hole, MAP_FAILED);
+  const uint64_t unmapped = reinterpret_cast<uintptr_t>(hole);
+  struct FaultRow {
+    const char *what;
+    uint64_t cmd;
+    uint32_t cmd_size;
+    uint64_t result;
+    uint32_t result_size;
+    int error;
+  } fault_rows[] = {
+      {"null program", 0, 4, 0, 0, EFAULT},
+      {"unmapped program", unmapped, 4, 0, 0, EFAULT},
+      {"unmapped result", cmd.cmd, 4, unmapped, 0x110, EFAULT},
+      {"program too long", cmd.cmd, (1u << 20) + 1, 0, 0, EINVAL},
+      {"result too large", cmd.cmd, 4, cmd.result, (16u << 20) + 4, EINVAL},
+  };
+  for (const FaultRow &row : fault_rows) {
+    SCOPED_TRACE(row.what);
+    vpudrv_sync_cmd_t bad{};
+    bad.cmd = row.cmd;
+    bad.cmd_size = row.cmd_size;
+    bad.result = row.result;
+    bad.result_size = row.result_size;
+    EXPECT_EQ(Request(fd, kVdevNrExecuteSyncCmd, &bad), row.error);
+  }
+  vpudrv_buffer_t buf = NewRecord(4096, 1);
+  ASSERT_EQ(Request(fd, kVdevNrAllocDmaBuffer, &buf), 0);
+  vpu_dma_info_t out{};
+  out.direction = kVpuDmaDeviceToHost;
+  out.size = 16;
+  out.src.dev_addr = buf.dev_addr;
+  out.dst.virt_addr = unmapped;
+  EXPECT_EQ(Request(fd, kVdevNrDmaTransfer, &out), EFAULT);
+  vpu_dma_info_t in{};
+  in.direction = kVpuDmaHostToDevice;
+  in.size = 16;
+  in.src.virt_addr = unmapped;
+  in.dst.dev_addr = buf.dev_addr;
+  EXPECT_EQ(Request(fd, kVdevNrDmaTransfer, &in), EFAULT);
+  in.src.virt_addr = 0;
+  EXPECT_EQ(Request(fd, kVdevNrDmaTransfer, &in), EFAULT);
+  EXPECT_EQ(Request(fd, kVdevNrFreeDmaBuffer, &buf), 0);
+  munmap(hole, 4096);
   OsSeam().close(fd);
 }
 
