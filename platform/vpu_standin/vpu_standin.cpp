@@ -1344,7 +1344,9 @@ const OsSeamTable &StandIn::SeamTable() const { return kStandInTable; }
 
 int StandIn::NodeCount() const { return static_cast<int>(state_->nodes.size()); }
 
-std::string StandIn::NodePath(int node) const { return "/dev/" + state_->NodeName(node); }
+std::string StandIn::NodePath(int node) const {
+  return "/dev/" + state_->nodes.at(static_cast<size_t>(node))->cfg.name;
+}
 
 int StandIn::NodeOfDescriptor(int fd) const {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);

@@ -72,9 +72,10 @@
 //     nothing is ready and nothing will complete the call reports the
 //     time-out at once, so time-out paths cost no wall time.
 //   - Completion is immediate by default (the command runs and completes
-//     inside SEND_ASYNC_CMD). kOnWait completes queued commands when a poll
-//     with a non-zero time-out waits on one of them; kManual only through
-//     CompletePending; kNever not at all.
+//     inside SEND_ASYNC_CMD). kOnWait completes every queued command, oldest
+//     first, when a poll with a non-zero time-out on a driver descriptor
+//     finds nothing ready; kManual only through CompletePending; kNever not
+//     at all.
 //
 // Programs
 //   - One RegisterProgramExecutor per node (Executor); core models attach

@@ -72,11 +72,15 @@ TEST_F(VpuStandInTest, DevListingShowsNodesThenJunk) {
 }
 
 TEST_F(VpuStandInTest, OnlyDeclaredNodesOpen) {
-  StandIn &drv = StartStandIn({Node(0, 0x5170), Node(2, 0x5110)});
+  NodeConfig named = Node(0, 0x6270);
+  named.name = "vpux";
+  StandIn &drv = StartStandIn({Node(0, 0x5170), Node(2, 0x5110), named});
+  EXPECT_EQ(drv.NodePath(1), "/dev/vpu2");
+  EXPECT_EQ(drv.NodePath(2), "/dev/vpux");
   struct Row {
     const char *path;
     int node; // -1: refused with ENOENT
-  } rows[] = {{"/dev/vpu0", 0},   {"/dev/vpu2", 1}, {"/dev/vpu1", -1},
+  } rows[] = {{"/dev/vpu0", 0},   {"/dev/vpu2", 1}, {"/dev/vpux", 2},        {"/dev/vpu1", -1},
               {"/dev/vpu02", -1}, {"/dev/vpu", -1}, {"/dev/vpu/../vpu0", -1}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.path);
@@ -94,7 +98,8 @@ TEST_F(VpuStandInTest, OnlyDeclaredNodesOpen) {
     EXPECT_EQ(OsSeam().close(fd), 0);
     EXPECT_EQ(drv.NodeOfDescriptor(fd), -1);
   }
-  EXPECT_EQ(drv.OpenedNodePaths(), (std::vector<std::string>{"/dev/vpu0", "/dev/vpu2"}));
+  EXPECT_EQ(drv.OpenedNodePaths(),
+            (std::vector<std::string>{"/dev/vpu0", "/dev/vpu2", "/dev/vpux"}));
 
   // Paths outside the nodes go to libc.
   int null_fd = OsSeam().open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
