@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   Req.strings = &Units;
   TokenStream *Stream = nullptr;
   PreprocessCompileRequest(&Req, &Stream);
+  // Running out of memory always says so in the log.
+  if (Log->outOfMemory && !Log->stored)
+    __builtin_trap();
   if (Stream) {
     GLSLExtensionSets Sets = {CD.state->enabledExtensions, {}, {}};
     ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, CD.languageProfile,
