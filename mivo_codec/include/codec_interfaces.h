@@ -7,10 +7,12 @@
 
 class MIVO_CODEC_EXPORT IDecoder {
 public:
-  virtual ~IDecoder() = default;
+  virtual ~IDecoder() = 0;
 };
+inline IDecoder::~IDecoder() = default;
 
 class MIVO_CODEC_EXPORT IEncoder {
 public:
-  virtual ~IEncoder() = default;
+  virtual ~IEncoder() = 0;
 };
+inline IEncoder::~IEncoder() = default;

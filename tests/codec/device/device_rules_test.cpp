@@ -2,13 +2,16 @@
 // asynchronous command record, node numbers and the node order, and the
 // default copies of a resource manager.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../log_capture.h"
+#include "chip_device.h"
 #include "device_interaction.h"
 #include "render_command.h"
 #include "vpu_node_manager.h"
@@ -232,6 +235,51 @@ TEST(NodeRulesTest, NodeOrder) {
   };
   for (const Row &row : rows)
     EXPECT_EQ(vpu_node_rules::NodeBefore(row.a, row.b), row.a_first);
+}
+
+// The public records keep their field order and widths (64-bit targets).
+TEST(PublicRecordsTest, Layouts) {
+  struct Field {
+    const char *name;
+    size_t offset;
+    size_t expected;
+  };
+  const Field fields[] = {
+      {"_VPUResource", sizeof(_VPUResource), 120},
+      {"codec_buffer", offsetof(_VPUResource, codec_buffer), 0},
+      {"width", offsetof(_VPUResource, width), 8},
+      {"format", offsetof(_VPUResource, format), 16},
+      {"pitch", offsetof(_VPUResource, pitch), 20},
+      {"offset", offsetof(_VPUResource, offset), 32},
+      {"size", offsetof(_VPUResource, size), 44},
+      {"import_count", offsetof(_VPUResource, import_count), 52},
+      {"flags", offsetof(_VPUResource, flags), 56},
+      {"gem_handle", offsetof(_VPUResource, gem_handle), 60},
+      {"dma_fd", offsetof(_VPUResource, dma_fd), 64},
+      {"map_addr", offsetof(_VPUResource, map_addr), 72},
+      {"p_shadow_resource", offsetof(_VPUResource, p_shadow_resource), 80},
+      {"reserved1", offsetof(_VPUResource, reserved1), 88},
+      {"_CREATE_VPU_RESOURCE_ARGS", sizeof(_CREATE_VPU_RESOURCE_ARGS), 64},
+      {"resource", offsetof(_CREATE_VPU_RESOURCE_ARGS, resource), 24},
+      {"flags", offsetof(_CREATE_VPU_RESOURCE_ARGS, flags), 32},
+      {"external", offsetof(_CREATE_VPU_RESOURCE_ARGS, external), 40},
+      {"domain", offsetof(_CREATE_VPU_RESOURCE_ARGS, domain), 48},
+      {"_DESTROY_VPU_RESOURCE_ARGS", sizeof(_DESTROY_VPU_RESOURCE_ARGS), 16},
+      {"_LOCK_ARGS.sync", offsetof(_LOCK_ARGS, sync), 16},
+      {"_UNLOCK_ARGS.sync", offsetof(_UNLOCK_ARGS, sync), 8},
+      {"_EXPORT_VPU_RESOURCE_ARGS.fd", offsetof(_EXPORT_VPU_RESOURCE_ARGS, fd), 8},
+      {"_CREATE_DEVICE_ARGS", sizeof(_CREATE_DEVICE_ARGS), 32},
+      {"codec_type", offsetof(_CREATE_DEVICE_ARGS, codec_type), 4},
+      {"codec", offsetof(_CREATE_DEVICE_ARGS, codec), 8},
+      {"device_interaction", offsetof(_CREATE_DEVICE_ARGS, device_interaction), 16},
+      {"node_index", offsetof(_CREATE_DEVICE_ARGS, node_index), 24},
+      {"_DESTROY_DEVICE_ARGS", sizeof(_DESTROY_DEVICE_ARGS), 16},
+      {"_DESTROY_DEVICE_ARGS.codec", offsetof(_DESTROY_DEVICE_ARGS, codec), 8},
+  };
+  for (const Field &field : fields)
+    EXPECT_EQ(field.offset, field.expected) << field.name;
+  EXPECT_TRUE(std::is_abstract<IDecoder>::value);
+  EXPECT_TRUE(std::is_abstract<IEncoder>::value);
 }
 
 // A backing without copies of its own.
