@@ -219,6 +219,7 @@ TEST_F(BufferResourceTest, FenceWait) {
       driver().FailCall(vpu_standin::Call::kPoll, 1, row.inject_call_errno);
     if (row.inject_revents)
       driver().InjectPollRevents(row.inject_revents);
+    driver().ClearTrace();
     errno = 0;
     bool ready = true;
     int error = 0;
@@ -229,6 +230,10 @@ TEST_F(BufferResourceTest, FenceWait) {
     EXPECT_FALSE(ready);
     EXPECT_EQ(error, row.expected_errno);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
+    // An interrupted wait goes on with the time that is left.
+    if (row.inject_call_errno == EINTR) {
+      EXPECT_FALSE(driver().TraceHas("timeout 1000 =")) << driver().TraceText();
+    }
   }
   node->DmaFenceSignal(exported->GetBufferFd(), false);
   EXPECT_TRUE(exported->fence_wait(1000, true));
@@ -380,6 +385,7 @@ TEST_F(BufferResourceTest, SyncOnDescriptors) {
       driver().InjectPollRevents(row.revents);
     if (row.revents < 0)
       driver().FailCall(vpu_standin::Call::kPoll, 1, EINTR);
+    driver().ClearTrace();
     int result = 0, error = 0;
     const std::string log = CaptureLog([&] {
       result = Sync(row.timeout, fd);
@@ -388,6 +394,11 @@ TEST_F(BufferResourceTest, SyncOnDescriptors) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, row.expected_errno);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
+    // Time-outs above INT_MAX are clamped; a retry waits for what is left.
+    EXPECT_FALSE(driver().TraceHas("timeout -")) << driver().TraceText();
+    if (row.revents < 0) {
+      EXPECT_FALSE(driver().TraceHas("timeout 10000 =")) << driver().TraceText();
+    }
   }
   node->DmaFenceSignal(fd, false);
   EXPECT_EQ(Sync(10000, fd), 0);
