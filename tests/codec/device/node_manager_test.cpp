@@ -170,6 +170,7 @@ TEST_F(NodeManagerTest, ChoiceNamedByVpuNode) {
       {"1", false, "/dev/vpu1", ""},  // TIDE677 encodes
       {"02", false, "/dev/vpu2", ""}, // the scanned node's path, not the text
       {"0", true, "/dev/vpu0", ""},   // another bus is not compared
+      {"", true, "/dev/vpu0", ""},    // an empty number reads as 0
       {"4", true, "/dev/vpu4", ""},   // CALA955 only when named
       {"1", true, "", "vpu1 not support decode"},
       {"0", false, "", "vpu0 not support encode"},
