@@ -21,7 +21,7 @@ enum : uint32_t {
   kVPUResourceKindHostData = 6,
 };
 
-// One piece of video memory; allocated zero-filled and freed by the device.
+// One block of video memory; allocated zero-filled and freed by the device.
 struct MIVO_CODEC_EXPORT _VPUResource {
   vpudrv_buffer_t *codec_buffer; // the memory's driver record, null until created or imported
   uint32_t width;                // aligned width in pixels

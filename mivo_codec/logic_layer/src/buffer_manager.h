@@ -1,4 +1,4 @@
-// BufferResource: the codecs' handle on one piece of VPU-visible memory, of
+// BufferResource: the codecs' handle on one block of VPU-visible memory, of
 // their own or wrapped around a caller's _VPUResource.
 #pragma once
 
