@@ -82,11 +82,88 @@ const BuiltinHandlerInfo &getBuiltinHandlerInfo(BuiltinHandlerId Id) {
   return HandlerInfos[static_cast<unsigned>(Id)];
 }
 
+namespace {
+
+// What a pattern's matches are known to hold: where it is anchored, the
+// literal text an anchored match begins with, and the longest literal text
+// outside groups and brackets that is not under a quantifier. A pattern with
+// an alternative outside parentheses, or an escape, promises nothing.
+struct PatternLiterals {
+  BuiltinHandlerEntry::Anchor Anchoring = BuiltinHandlerEntry::Anchor::None;
+  StringRef Prefix, Required;
+};
+
+PatternLiterals findPatternLiterals(StringRef Pattern) {
+  using Anchor = BuiltinHandlerEntry::Anchor;
+  PatternLiterals Out;
+  unsigned Depth = 0;
+  for (char C : Pattern) {
+    Depth += C == '(';
+    Depth -= C == ')' && Depth;
+    if ((C == '|' && !Depth) || C == '\\')
+      return Out;
+  }
+  // Character classes inside brackets are not followed.
+  for (StringRef Class : {"[[", "[:", "[=", "[."})
+    if (Pattern.contains(Class))
+      return Out;
+  if (Pattern.consume_front("^"))
+    Out.Anchoring = Pattern.consume_front("(l:)?") ? Anchor::StartAfterRelaxedMark : Anchor::Start;
+
+  // Literal runs at the top level, each ended by a character with a
+  // meaning; a quantifier takes the run's last character away.
+  bool First = true;
+  size_t RunStart = 0;
+  auto EndRun = [&](size_t End, bool Quantified) {
+    StringRef Run = Pattern.slice(RunStart, End);
+    if (Quantified && !Run.empty())
+      Run = Run.drop_back();
+    if (First && Out.Anchoring != Anchor::None)
+      Out.Prefix = Run;
+    First = false;
+    if (Run.size() > Out.Required.size())
+      Out.Required = Run;
+  };
+  Depth = 0;
+  for (size_t I = 0; I < Pattern.size(); ++I) {
+    const char C = Pattern[I];
+    if (Depth) {
+      Depth += C == '(';
+      Depth -= C == ')';
+      RunStart = I + 1;
+      continue;
+    }
+    if (!StringRef(".[]()*+?{}|^$").contains(C))
+      continue;
+    EndRun(I, StringRef("*+?{").contains(C));
+    Depth += C == '(';
+    if (C == '{')
+      I = std::min(Pattern.find('}', I), Pattern.size());
+    if (C == '[') {
+      // A "]" right after "[" or "[^" belongs to the bracket.
+      size_t Close = I + 1;
+      Close += Close < Pattern.size() && Pattern[Close] == '^';
+      Close += Close < Pattern.size() && Pattern[Close] == ']';
+      I = std::min(Pattern.find(']', Close), Pattern.size());
+    }
+    RunStart = I + 1;
+  }
+  EndRun(Pattern.size(), false);
+  return Out;
+}
+
+} // namespace
+
 BuiltinHandlerEntry::BuiltinHandlerEntry(const BuiltinHandlerRow &Row)
     : Name(Row.Name), Length(StringRef(Row.Name).size()), Function(Row.Function),
       Handler(Row.Handler) {
-  if (isPattern())
-    Pattern = std::make_unique<Regex>(name().drop_front(), Regex::NoFlags);
+  if (!isPattern())
+    return;
+  Pattern = std::make_unique<Regex>(name().drop_front(), Regex::NoFlags);
+  PatternLiterals Literals = findPatternLiterals(name().drop_front());
+  Anchoring = Literals.Anchoring;
+  Prefix = Literals.Prefix;
+  Required = Literals.Required;
 }
 
 bool BuiltinHandlerEntry::matches(StringRef Identifier) const {
@@ -119,6 +196,44 @@ BuiltinHandlerMatch findBuiltinHandler(BuiltinHandlerList List, StringRef Identi
   return {};
 }
 
+BuiltinHandlerIndex::BuiltinHandlerIndex(BuiltinHandlerList List) {
+  unsigned Order = 0;
+  for (const BuiltinHandlerGroup *Group : List) {
+    ArrayRef<BuiltinHandlerEntry> Entries = Group->entries();
+    for (unsigned I = 0, E = Entries.size(); I != E; ++I, ++Order) {
+      const Slot S{Order, {Group, I, &Entries[I]}};
+      if (Entries[I].isPattern())
+        Patterns.push_back(S);
+      else
+        Plain.try_emplace(Entries[I].name(), S); // the first entry of a name
+    }
+  }
+}
+
+BuiltinHandlerMatch BuiltinHandlerIndex::find(StringRef Identifier) const {
+  StringRef Name = Identifier;
+  Name.consume_front("l:");
+  auto It = Plain.find(Name);
+  const unsigned Before = It == Plain.end() ? ~0u : It->second.Order;
+  for (const Slot &S : Patterns) {
+    if (S.Order > Before)
+      break;
+    if (S.Match.Entry->matches(Identifier, Name))
+      return S.Match;
+  }
+  return It == Plain.end() ? BuiltinHandlerMatch() : It->second.Match;
+}
+
+BuiltinHandlerTables::BuiltinHandlerTables() = default;
+BuiltinHandlerTables::~BuiltinHandlerTables() = default;
+
+void BuiltinHandlerTables::setList(APIKind Kind, std::vector<const BuiltinHandlerGroup *> Groups) {
+  if (Kind >= Lists.size())
+    return;
+  Lists[Kind] = std::move(Groups);
+  Indexes[Kind] = std::make_unique<BuiltinHandlerIndex>(Lists[Kind]);
+}
+
 BuiltinHandlerRegistry::BuiltinHandlerRegistry() {
   Groups.reserve(NumGroups);
   size_t Row = 0;
@@ -131,8 +246,11 @@ BuiltinHandlerRegistry::BuiltinHandlerRegistry() {
     }
     Groups.push_back(std::make_unique<BuiltinHandlerGroup>(GroupNames[G], Rows));
   }
+  std::array<std::vector<const BuiltinHandlerGroup *>, 4> Lists;
   for (const ListRow &L : ListRows)
-    Tables.Lists[L.Kind].push_back(Groups[L.Group].get());
+    Lists[L.Kind].push_back(Groups[L.Group].get());
+  for (APIKind Kind : {API_OpenCL, API_GLSL, API_Vulkan})
+    Tables.setList(Kind, std::move(Lists[Kind]));
 }
 
 BuiltinHandlerRegistry::~BuiltinHandlerRegistry() {

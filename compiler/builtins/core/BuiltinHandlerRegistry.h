@@ -10,7 +10,10 @@
 //
 // The registry of the program (BuiltinHandlerGroups.def) is built once, on
 // first use, with every pattern compiled then; afterwards it is only read,
-// by any number of threads without locks. Entries name their handler by an
+// by any number of threads without locks. A lookup goes through the list's
+// index: a hash of the plain names, then only the patterns that come before
+// the identifier's plain entry, each first tested for the literal text its
+// matches must hold. Entries name their handler by an
 // identifier of BuiltinHandlers.def; a handler whose function has not landed
 // is pending, and a built-in that resolves to it stays declared.
 //
@@ -23,6 +26,7 @@
 #include "target/Analysis/APIKind.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Regex.h"
 
@@ -89,7 +93,40 @@ public:
   bool matches(llvm::StringRef Identifier, llvm::StringRef Plain) const {
     if (!isPattern())
       return Plain == name();
-    return Pattern && Pattern->match(Identifier);
+    return Pattern && mayMatch(Identifier) && Pattern->match(Identifier);
+  }
+
+  // Where the pattern is anchored.
+  enum class Anchor : uint8_t {
+    None,
+    // At the start of the identifier ("^").
+    Start,
+    // At the start, or after a leading "l:" ("^(l:)?").
+    StartAfterRelaxedMark,
+  };
+  Anchor anchor() const { return Anchoring; }
+  // The literal text an anchored match begins with (after "l:" if any).
+  llvm::StringRef prefix() const { return Prefix; }
+  // The longest literal text every match holds somewhere.
+  llvm::StringRef requiredText() const { return Required; }
+  // False when the identifier lacks the prefix or the required text, so
+  // that the pattern cannot match it: a cheap test ahead of the
+  // expression's.
+  bool mayMatch(llvm::StringRef Identifier) const {
+    switch (Anchoring) {
+    case Anchor::None:
+      break;
+    case Anchor::Start:
+      if (!Identifier.startswith(Prefix))
+        return false;
+      break;
+    case Anchor::StartAfterRelaxedMark:
+      if (!Identifier.startswith(Prefix) &&
+          !(Identifier.startswith("l:") && Identifier.drop_front(2).startswith(Prefix)))
+        return false;
+      break;
+    }
+    return Required.empty() || Identifier.contains(Required);
   }
 
   // Frees the compiled pattern; the entry matches nothing afterwards.
@@ -100,6 +137,9 @@ private:
   size_t Length;
   BuiltinHandlerFn Function;
   BuiltinHandlerId Handler;
+  Anchor Anchoring = Anchor::None;
+  llvm::StringRef Prefix;
+  llvm::StringRef Required;
   std::unique_ptr<llvm::Regex> Pattern;
 };
 
@@ -126,15 +166,6 @@ private:
 // The groups searched for one API, in lookup order.
 using BuiltinHandlerList = llvm::ArrayRef<const BuiltinHandlerGroup *>;
 
-// A list for each API kind; kind 0 (no API) has an empty one.
-struct BuiltinHandlerTables {
-  std::array<std::vector<const BuiltinHandlerGroup *>, 4> Lists;
-
-  BuiltinHandlerList list(APIKind Kind) const {
-    return Kind < Lists.size() ? BuiltinHandlerList(Lists[Kind]) : BuiltinHandlerList();
-  }
-};
-
 // The first entry of a list that matches an identifier.
 struct BuiltinHandlerMatch {
   const BuiltinHandlerGroup *Group = nullptr;
@@ -145,7 +176,50 @@ struct BuiltinHandlerMatch {
   explicit operator bool() const { return Entry != nullptr; }
 };
 
+// Tries every entry of the list in order.
 BuiltinHandlerMatch findBuiltinHandler(BuiltinHandlerList List, llvm::StringRef Identifier);
+
+// The same answer as findBuiltinHandler, sooner: the plain names of the list
+// are hashed, and only the patterns that come before an identifier's first
+// plain entry are tried.
+class BuiltinHandlerIndex {
+public:
+  explicit BuiltinHandlerIndex(BuiltinHandlerList List);
+  BuiltinHandlerMatch find(llvm::StringRef Identifier) const;
+
+private:
+  struct Slot {
+    // The entry's place in the whole list.
+    unsigned Order;
+    BuiltinHandlerMatch Match;
+  };
+  std::vector<Slot> Patterns;
+  llvm::StringMap<Slot> Plain;
+};
+
+// A list for each API kind, with its index; kind 0 (no API) has an empty
+// one. The groups must outlive the tables.
+class BuiltinHandlerTables {
+public:
+  BuiltinHandlerTables();
+  ~BuiltinHandlerTables();
+  BuiltinHandlerTables(const BuiltinHandlerTables &) = delete;
+  BuiltinHandlerTables &operator=(const BuiltinHandlerTables &) = delete;
+
+  void setList(APIKind Kind, std::vector<const BuiltinHandlerGroup *> Groups);
+  BuiltinHandlerList list(APIKind Kind) const {
+    return Kind < Lists.size() ? BuiltinHandlerList(Lists[Kind]) : BuiltinHandlerList();
+  }
+  // The first entry of Kind's list that matches Identifier.
+  BuiltinHandlerMatch find(APIKind Kind, llvm::StringRef Identifier) const {
+    return Kind < Indexes.size() && Indexes[Kind] ? Indexes[Kind]->find(Identifier)
+                                                  : BuiltinHandlerMatch();
+  }
+
+private:
+  std::array<std::vector<const BuiltinHandlerGroup *>, 4> Lists;
+  std::array<std::unique_ptr<BuiltinHandlerIndex>, 4> Indexes;
+};
 
 // The registry of the program: the 21 groups of BuiltinHandlerGroups.def,
 // built in that order, and the OpenCL, GLSL and Vulkan lists.

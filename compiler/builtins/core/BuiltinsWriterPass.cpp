@@ -119,8 +119,7 @@ PreservedAnalyses BuiltinsWriterPass::run(Module &M, ModuleAnalysisManager &MAM)
     return PreservedAnalyses::all();
   const APIInfo &Info = MAM.getResult<APIInfoAnalysis>(M);
   IsGraphics = Kind == API_GLSL || Kind == API_Vulkan;
-  const BuiltinHandlerList List =
-      Tables ? Tables->list(Kind) : getBuiltinHandlerRegistry().list(Kind);
+  const BuiltinHandlerTables &Lists = Tables ? *Tables : getBuiltinHandlerRegistry().tables();
 
   SmallVector<Function *, 16> Worklist;
   SmallPtrSet<const Function *, 16> Examined;
@@ -134,7 +133,7 @@ PreservedAnalyses BuiltinsWriterPass::run(Module &M, ModuleAnalysisManager &MAM)
 
     for (Function *F : Worklist) {
       const StringRef Identifier = getBuiltinIdentifier(F->getName());
-      const BuiltinHandlerMatch Match = findBuiltinHandler(List, Identifier);
+      const BuiltinHandlerMatch Match = Lists.find(Kind, Identifier);
       if (!Match) {
         Examined.insert(F);
         continue;

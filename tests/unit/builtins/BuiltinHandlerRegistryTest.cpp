@@ -439,6 +439,94 @@ TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {
   EXPECT_EQ(Released.pattern(), nullptr);
 }
 
+// What a pattern's matches must hold, tested before the expression is.
+TEST(BuiltinHandlerRegistry, LiteralsAheadOfThePattern) {
+  using Anchor = BuiltinHandlerEntry::Anchor;
+  struct Row {
+    const char *Name;
+    Anchor Anchoring;
+    const char *Prefix, *Required;
+  } Rows[] = {
+      {"/^vstore_burst*", Anchor::Start, "vstore_burs", "vstore_burs"},
+      {"/^vstorea?_half[0-9]*(_rt[ezpn])?", Anchor::Start, "vstore", "vstore"},
+      {"/^vloada?(_half)?[0-9]*", Anchor::Start, "vload", "vload"},
+      {"/atomi?c?_cmpxchg", Anchor::None, "", "_cmpxchg"},
+      {"/__write_pipe*", Anchor::None, "", "__write_pip"},
+      {"/^(l:)?sparseTexelFetchOffset", Anchor::StartAfterRelaxedMark, "sparseTexelFetchOffset",
+       "sparseTexelFetchOffset"},
+      {"/^as_(u)?char16", Anchor::Start, "as_", "char16"},
+      {"/^VEM::subgroup_?(clustered_)?(any|all)", Anchor::Start, "VEM::subgroup", "VEM::subgroup"},
+      {"/^get_sub_group_(eq|ge)_mask", Anchor::Start, "get_sub_group_", "get_sub_group_"},
+      {"/a{2,3}bc", Anchor::None, "", "bc"},
+      {"/x[]ab]yz", Anchor::None, "", "yz"},
+      {"/x[^]ab]yz", Anchor::None, "", "yz"},
+      {"/tex|img", Anchor::None, "", ""},
+      {"/te\\.x", Anchor::None, "", ""},
+      {"/x[[:alpha:]]long", Anchor::None, "", ""},
+      {"/(tex)", Anchor::None, "", ""},
+      {"/^(l:)tex", Anchor::Start, "", "tex"},
+      {"/*x", Anchor::None, "", "x"},
+      {"/x*", Anchor::None, "", ""},
+      {"/a.c", Anchor::None, "", "a"},
+      {"/", Anchor::None, "", ""},
+  };
+  for (const Row &R : Rows) {
+    BuiltinHandlerEntry E({R.Name, nullptr});
+    EXPECT_EQ(E.anchor(), R.Anchoring) << R.Name;
+    EXPECT_EQ(E.prefix(), R.Prefix) << R.Name;
+    EXPECT_EQ(E.requiredText(), R.Required) << R.Name;
+  }
+  struct MayRow {
+    const char *Name, *Identifier;
+    bool May;
+  } MayRows[] = {
+      {"/^(l:)?texelFetch", "texelFetch", true},   {"/^(l:)?texelFetch", "l:texelFetch", true},
+      {"/^(l:)?texelFetch", "xtexelFetch", false}, {"/^(l:)?texelFetch", "l:l:texelFetch", false},
+      {"/^as_(u)?int4", "as_uint4", true},         {"/^as_(u)?int4", "as_uint", false},
+      {"/^as_(u)?int4", "bas_int4", false},        {"/atomi?c?_add", "x_atomic_add", true},
+      {"/atomi?c?_add", "my_add", false},
+  };
+  for (const MayRow &R : MayRows) {
+    BuiltinHandlerEntry E({R.Name, nullptr});
+    EXPECT_EQ(E.mayMatch(R.Identifier), R.May) << R.Name << " " << R.Identifier;
+  }
+}
+
+// The literal test never turns down what the expression takes, and the
+// index gives the answer of the entry-by-entry search, for every row, every
+// plain name with and without "l:", and variations of each.
+TEST(BuiltinHandlerRegistry, IndexAndLiteralsKeepFirstMatch) {
+  std::vector<std::string> Identifiers;
+  for (const LookupRow &R : LookupRows)
+    Identifiers.push_back(R.Identifier);
+  for (const std::unique_ptr<BuiltinHandlerGroup> &G : registry().groups())
+    for (const BuiltinHandlerEntry &E : G->entries())
+      Identifiers.push_back(E.isPattern() ? E.name().drop_front().str() : E.name().str());
+  const size_t Base = Identifiers.size();
+  for (size_t I = 0; I < Base; ++I) {
+    const std::string Id = Identifiers[I];
+    for (std::string Variant :
+         {"l:" + Id, "x" + Id, Id + "x", "__" + Id, Id.empty() ? Id : Id.substr(1),
+          Id.substr(0, Id.size() / 2), "l:l:" + Id})
+      Identifiers.push_back(Variant);
+  }
+  for (const std::unique_ptr<BuiltinHandlerGroup> &G : registry().groups())
+    for (const BuiltinHandlerEntry &E : G->entries())
+      if (E.isPattern())
+        for (const std::string &Id : Identifiers)
+          if (E.pattern()->match(Id))
+            EXPECT_TRUE(E.mayMatch(Id)) << E.name().str() << " turns down " << Id;
+  for (APIKind Kind : {API_OpenCL, API_GLSL, API_Vulkan})
+    for (const std::string &Id : Identifiers) {
+      BuiltinHandlerMatch Linear = findBuiltinHandler(registry().list(Kind), Id);
+      BuiltinHandlerMatch Indexed = registry().tables().find(Kind, Id);
+      EXPECT_EQ(Linear.Entry, Indexed.Entry) << "API " << Kind << ": " << Id;
+      EXPECT_EQ(Linear.Group, Indexed.Group) << "API " << Kind << ": " << Id;
+      EXPECT_EQ(Linear.Position, Indexed.Position) << "API " << Kind << ": " << Id;
+    }
+  EXPECT_FALSE(registry().tables().find(API_None, "sqrt"));
+}
+
 TEST(BuiltinHandlerRegistry, PrintsListsGroupsAndEntries) {
   std::string Text;
   raw_string_ostream OS(Text);

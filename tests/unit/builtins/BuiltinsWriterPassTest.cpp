@@ -99,9 +99,9 @@ void unreachable(const BuiltinContext &C) {
 }
 
 const BuiltinHandlerRow FirstRows[] = {
-    {"sqrt", defineZero},   {"outer", defineCallingInner}, {"inner", defineZero},
-    {"broken", refuse},     {"/^pend", nullptr},           {"transpose", defineZero},
-    {"later", nullptr},     {"/sqrt", defineZero},
+    {"sqrt", defineZero}, {"outer", defineCallingInner}, {"inner", defineZero},
+    {"broken", refuse},   {"/^pend", nullptr},           {"transpose", defineZero},
+    {"later", nullptr},   {"/sqrt", defineZero},
 };
 const BuiltinHandlerRow SecondRows[] = {
     {"pending", unreachable},
@@ -114,7 +114,7 @@ struct TestTables {
   BuiltinHandlerTables Tables;
   TestTables() {
     for (APIKind Kind : {API_OpenCL, API_GLSL, API_Vulkan})
-      Tables.Lists[Kind] = {&First, &Second};
+      Tables.setList(Kind, {&First, &Second});
   }
 };
 
