@@ -1,0 +1,48 @@
+//===- OCLASTConsumer.cpp - Names of the functions a program calls --------===//
+#include "api/ocl/OCLASTConsumer.h"
+
+#include "clang/AST/ASTContext.h"
+#include "clang/AST/RecursiveASTVisitor.h"
+#include "llvm/ADT/StringSet.h"
+
+using namespace clang;
+
+namespace pxc {
+namespace ocl {
+namespace {
+
+class FunctionReferenceCollector : public RecursiveASTVisitor<FunctionReferenceCollector> {
+public:
+  explicit FunctionReferenceCollector(std::vector<std::string> &Names) : Names(Names) {}
+
+  // Calls, also those clang could not resolve, hold a reference to the
+  // callee's declaration.
+  bool VisitDeclRefExpr(DeclRefExpr *Ref) {
+    const auto *Function = dyn_cast<FunctionDecl>(Ref->getDecl());
+    if (!Function)
+      return true;
+    const IdentifierInfo *Name = Function->getIdentifier();
+    const llvm::StringRef Text = Name ? Name->getName() : llvm::StringRef();
+    if (Seen.insert(Text).second)
+      Names.push_back(Text.str());
+    return true;
+  }
+
+private:
+  std::vector<std::string> &Names;
+  llvm::StringSet<> Seen;
+};
+
+} // namespace
+
+void OCLASTConsumer::HandleTranslationUnit(ASTContext &Context) {
+  FunctionReferenceCollector Collector(*Names);
+  Collector.TraverseDecl(Context.getTranslationUnitDecl());
+}
+
+std::unique_ptr<ASTConsumer> createOCLASTConsumer(std::vector<std::string> *Names) {
+  return std::make_unique<OCLASTConsumer>(Names);
+}
+
+} // namespace ocl
+} // namespace pxc

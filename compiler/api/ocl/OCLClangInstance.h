@@ -1,0 +1,69 @@
+//===- OCLClangInstance.h - One clang compiler instance, in memory -*- C++ -*-===//
+//
+// A clang compiler instance configured entirely in memory: its file manager
+// sees an in-memory file system only (the program, the caller's headers,
+// the built-in declarations and the precompiled header are files there, and
+// nothing is read from disk), and its diagnostics are printed into a string
+// without caret lines or colours.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "clang/Frontend/CompilerInstance.h"
+#include "llvm/ADT/IntrusiveRefCntPtr.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Support/VirtualFileSystem.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <string>
+
+namespace pxc {
+namespace ocl {
+
+class OCLOptions;
+
+class OCLClangInstance {
+public:
+  OCLClangInstance();
+  ~OCLClangInstance();
+  OCLClangInstance(const OCLClangInstance &) = delete;
+  OCLClangInstance &operator=(const OCLClangInstance &) = delete;
+
+  // Builds the invocation for OpenCL C on Triple from the option text that
+  // OCLOptions left. A word that is not an option is accepted only after
+  // "-D" or "-I"; every other one is reported as clang's "unsupported
+  // option", as are the words that would make clang load plug-ins, set
+  // process-wide LLVM options or write files. False on any error.
+  bool createInvocation(const OCLOptions &Options, llvm::StringRef Triple);
+
+  // Creates our target for the invocation's triple and installs it: the
+  // extension words (optionally "+"/"-" prefixed, or "all") mark extensions
+  // supported and define their macros; the feature words (OpenCL C 3.0) are
+  // marked supported and defined; then the target adjusts to the language.
+  bool setTarget(llvm::StringRef Triple, llvm::StringRef Extensions, llvm::StringRef Features,
+                 const OCLOptions &Options);
+
+  // The language settings of an OpenCL C compile for Options.
+  void applyLanguageOptions(const OCLOptions &Options);
+
+  // Makes Data a file of the in-memory file system. Text is NUL-terminated
+  // in the buffer; binary data is not.
+  void addFile(llvm::StringRef Name, llvm::StringRef Data);
+  // Adds the program text as the compile's one input, named Name.
+  void addSource(llvm::StringRef Data, llvm::StringRef Name);
+
+  void defineMacro(llvm::StringRef Name);
+
+  clang::CompilerInstance &compiler() { return CI; }
+  // What clang printed so far.
+  const std::string &diagnostics();
+
+private:
+  clang::CompilerInstance CI;
+  llvm::IntrusiveRefCntPtr<llvm::vfs::InMemoryFileSystem> FS;
+  std::string DiagText;
+  llvm::raw_string_ostream DiagStream;
+};
+
+} // namespace ocl
+} // namespace pxc
