@@ -20,8 +20,8 @@ using pxc::test::IRFixture;
 namespace {
 
 // Constants written as "type value", parsed as global initializers.
-struct ConstantFixture : IRFixture {
-  explicit ConstantFixture(StringRef Layout = DataLayout64) : IRFixture("", Layout) {}
+struct ReaderFixture : IRFixture {
+  explicit ReaderFixture(StringRef Layout = DataLayout64) : IRFixture("", Layout) {}
 
   Constant *constant(const std::string &Text) {
     std::string IR = "@k = global " + Text + "\n";
@@ -74,7 +74,7 @@ TEST(ConstantWordValue, OneWordOrNone) {
       {"i32* null", false, 0},
       {"i64 ptrtoint (i32* @k2 to i64)", false, 0},
   };
-  ConstantFixture F;
+  ReaderFixture F;
   for (const Row &R : Rows) {
     std::string Text = R.Constant;
     Constant *C = Text.find("@k2") == std::string::npos ? F.constant(Text)
@@ -103,7 +103,7 @@ TEST(ConstantFPAsDouble, ScalarsAndElementwiseVectors) {
       {"double undef", false, 0},
       {"i32 1", false, 0},
   };
-  ConstantFixture F;
+  ReaderFixture F;
   for (const Row &R : Rows) {
     Constant *C = F.constant(R.Constant);
     ASSERT_NE(C, nullptr) << R.Constant;
