@@ -112,6 +112,7 @@ void reportLeftDeclared(const Function &F, const BuiltinHandlerMatch &Match) {
 
 PreservedAnalyses BuiltinsWriterPass::run(Module &M, ModuleAnalysisManager &MAM) {
   Pending.clear();
+  IsGraphics = false;
   // A module of no API has no handler list; asking for its APIInfo would
   // fail the compile, so it is left alone here.
   const APIKind Kind = getAPIKind(M);

@@ -271,6 +271,13 @@ TEST(BuiltinsWriterPass, ContextCarriesThePassSettings) {
     EXPECT_EQ(C.apiInfo->getKind(), getAPIKind(*Run.M)) << R.What;
     EXPECT_TRUE(Run.defined(R.Callee)) << R.What;
   }
+  // isGraphics describes the last run, a run that left its module alone too.
+  PassRun Graphics(moduleCalling(GLSLHead, {"_Z4sqrtf"}));
+  Graphics.run();
+  EXPECT_TRUE(Graphics.Pass.isGraphics());
+  test::PassFixture NoAPI(moduleCalling(NoAPIHead, {"_Z4sqrtf"}));
+  Graphics.Pass.run(*NoAPI.M, NoAPI.MAM);
+  EXPECT_FALSE(Graphics.Pass.isGraphics());
 }
 
 // A handler that leaves its function declared ends the run (once) with an
