@@ -186,11 +186,16 @@ static int runDemo(Module &M) {
   return 0;
 }
 
+// The builtins-writer<...> passes of the list and what they found pending.
+struct BuiltinsWriterRuns {
+  unsigned Passes = 0;
+  std::vector<PendingBuiltin> Pending;
+};
+
 // builtins-writer with settings; the bare name is the pass table's.
-static void registerBuiltinsWriterWithSettings(PassBuilder &PB,
-                                               std::vector<PendingBuiltin> &Pending) {
+static void registerBuiltinsWriterWithSettings(PassBuilder &PB, BuiltinsWriterRuns &Runs) {
   PB.registerPipelineParsingCallback(
-      [&Pending](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
+      [&Runs](StringRef Name, ModulePassManager &MPM, ArrayRef<PassBuilder::PipelineElement>) {
         StringRef Params = Name;
         if (!Params.consume_front("builtins-writer<") || !Params.consume_back(">"))
           return false;
@@ -200,8 +205,9 @@ static void registerBuiltinsWriterWithSettings(PassBuilder &PB,
           return false;
         }
         BuiltinsWriterPass Pass(*Settings);
-        Pass.setPendingSink(&Pending);
+        Pass.setPendingSink(&Runs.Pending);
         MPM.addPass(std::move(Pass));
+        ++Runs.Passes;
         return true;
       });
 }
@@ -225,10 +231,10 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
   Options.GraphicsFeatures = GraphicsFeatures;
   Options.GraphicsWriter = AddWriter;
   std::string AAError;
-  std::vector<PendingBuiltin> Pending;
-  Options.RegisterFirst = [&AAError, &Pending](PassBuilder &PB, ModuleAnalysisManager &,
-                                               FunctionAnalysisManager &FAM) {
-    registerBuiltinsWriterWithSettings(PB, Pending);
+  BuiltinsWriterRuns Runs;
+  Options.RegisterFirst = [&AAError, &Runs](PassBuilder &PB, ModuleAnalysisManager &,
+                                            FunctionAnalysisManager &FAM) {
+    registerBuiltinsWriterWithSettings(PB, Runs);
     if (AAPipeline.empty())
       return;
     AAManager AA;
@@ -252,8 +258,11 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
     }
   }
   Setup.run(MPM, M);
+  if (PrintPendingBuiltins && !Runs.Passes)
+    errs() << "pxopt: -print-pending-builtins lists what builtins-writer<...> meets, and the "
+              "pass list has none (the bare name and the pipelines keep theirs)\n";
   if (PrintPendingBuiltins)
-    printPendingBuiltins(outs(), Pending);
+    printPendingBuiltins(outs(), Runs.Pending);
   return 0;
 }
 

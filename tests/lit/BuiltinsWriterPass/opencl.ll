@@ -7,6 +7,7 @@
 ; RUN: %pxopt -S %s -o %t.before
 ; RUN: %pxopt -passes=builtins-writer -S %s -o %t.after
 ; RUN: diff %t.before %t.after
+; RUN: %pxopt -passes=builtins-writer -print-pending-builtins %s 2>&1 | FileCheck %s --check-prefix=NOTE
 ; RUN: not %pxopt -passes='builtins-writer<coefficient-update>' %s 2>&1 | FileCheck %s --check-prefix=BAD
 ; RUN: not %pxopt -passes='builtins-writer<fast-math=x>' %s 2>&1 | FileCheck %s --check-prefix=BADWORD
 target triple = "zyt64"
@@ -17,6 +18,7 @@ target triple = "zyt64"
 ; CHECK-NOT: pending
 ; CHECK: declare i64 @_Z13get_global_idj(i32)
 ; CHECK: declare float @_ZL5clampfff(float, float, float)
+; NOTE: pxopt: -print-pending-builtins lists what builtins-writer<...> meets, and the pass list has none
 ; BAD: pxopt: builtins-writer: unknown parameter 'coefficient-update'
 ; BADWORD: pxopt: builtins-writer: fast-math needs a 32-bit value, not 'x'
 
