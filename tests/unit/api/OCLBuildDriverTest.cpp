@@ -1,0 +1,299 @@
+#include "ocl_compiler.h"
+
+#include "api/ocl/OCLBuildDriver.h"
+#include "api/ocl/OCLOptions.h"
+
+#include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/MemoryBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const Kernel = "kernel void k(global int *p) { p[get_global_id(0)] = 1; }\n";
+
+// A caller's program record, released like the runtime does.
+struct Program {
+  ComputeProgram Record = {};
+  ~Program() {
+    std::free(Record.bitcode);
+    std::free(Record.log);
+  }
+  std::string log() const { return Record.log ? Record.log : ""; }
+  std::string tag() const { return std::string(Record.kindTag, 4); }
+  std::unique_ptr<llvm::Module> module(llvm::LLVMContext &Context) const {
+    auto Buffer = llvm::MemoryBuffer::getMemBuffer(
+        llvm::StringRef(reinterpret_cast<const char *>(Record.bitcode), Record.bitcodeSize), "",
+        false);
+    auto M = llvm::parseBitcodeFile(Buffer->getMemBufferRef(), Context);
+    if (!M) {
+      llvm::consumeError(M.takeError());
+      return nullptr;
+    }
+    return std::move(*M);
+  }
+};
+
+OCLBuildRequest request(Program &P, const char *Source, const char *Options) {
+  OCLBuildRequest R = {};
+  R.source = Source;
+  R.sourceSize = Source ? uint32_t(std::strlen(Source)) : 0;
+  R.options = Options;
+  R.program = &P.Record;
+  return R;
+}
+
+TEST(OCLBuildDriver, Entries) {
+  const struct {
+    int (*Entry)(OCLBuildRequest *);
+    const char *Options;
+    int Status;
+    const char *Tag;
+  } Rows[] = {
+      {OCLCompileProgram, "", 0, "BOBJ"},
+      {OCLCompileProgram, "-create-library", 0, "BLIB"},
+      {OCLBuildProgram, "-create-library", 0, "BLIB"},
+      // Kernel generation is not in this build: the bitcode and tag stay.
+      {OCLBuildProgram, "", 2, "BEXE"},
+  };
+  for (const auto &R : Rows) {
+    Program P;
+    OCLBuildRequest Req = request(P, Kernel, R.Options);
+    EXPECT_EQ(R.Entry(&Req), R.Status) << R.Options;
+    EXPECT_EQ(P.tag(), R.Tag);
+    EXPECT_EQ(P.Record.log == nullptr, R.Status == 0) << P.log();
+    EXPECT_EQ(P.Record.openclVersion, 120u);
+    llvm::LLVMContext Context;
+    auto M = P.module(Context);
+    ASSERT_TRUE(M);
+    EXPECT_FALSE(llvm::verifyModule(*M));
+    EXPECT_EQ(M->getTargetTriple(), "zyt64");
+    // clang's own version node stays as it is.
+    const llvm::NamedMDNode *Version = M->getNamedMetadata("opencl.ocl.version");
+    ASSERT_TRUE(Version);
+    EXPECT_EQ(Version->getNumOperands(), 1u);
+    EXPECT_FALSE(M->getNamedMetadata("vem.disablefpcontract"));
+  }
+}
+
+TEST(OCLBuildDriver, FailuresKeepTheRecord) {
+  const struct {
+    const char *Source;
+    const char *Options;
+    uint8_t Flags0;
+    int Status;
+    const char *Log;
+  } Rows[] = {
+      {Kernel, "-cl-std=CL1.3 -x c", 0, 6,
+       "Invalid argument for -cl-std: 'CL1.3'.\nInvalid argument for -x: 'c'.\n"},
+      {Kernel, "-x spir -foo", 0, 6, "Unhandled command line options:  -foo "},
+      {Kernel, "-x spir", 0, 7, "SPIR input cannot be imported by this build of the compiler."},
+      {Kernel, "-x spirv -foo", 0, 7,
+       "SPIR-V input cannot be imported by this build of the compiler."},
+      {Kernel, "", OCL_FLAGS0_SPIRV, 7,
+       "SPIR-V input cannot be imported by this build of the compiler."},
+      {Kernel, "-D N 4", 0, 6, "error: unsupported option '4'\n"},
+      {"kernel void k(global int *p) { p[0] = q; }", "", 0, 3,
+       "BuildGroup_0:1:39: error: use of undeclared identifier 'q'\n"},
+  };
+  for (const auto &R : Rows) {
+    Program P;
+    static uint8_t Old[] = {1, 2, 3};
+    P.Record.bitcode = Old;
+    P.Record.bitcodeSize = 3;
+    std::memcpy(P.Record.kindTag, "BOBJ", 4);
+    P.Record.optionWordA = 0x5;
+    OCLBuildRequest Req = request(P, R.Source, R.Options);
+    Req.flags0 = R.Flags0;
+    EXPECT_EQ(OCLCompileProgram(&Req), R.Status) << R.Options;
+    EXPECT_EQ(P.log(), R.Log) << R.Options;
+    EXPECT_EQ(P.Record.bitcode, Old);
+    EXPECT_EQ(P.Record.bitcodeSize, 3u);
+    EXPECT_EQ(P.tag(), "BOBJ");
+    EXPECT_EQ(P.Record.optionWordA, 0x5u);
+    P.Record.bitcode = nullptr;
+  }
+}
+
+TEST(OCLBuildDriver, WarningsAndContraction) {
+  Program P;
+  OCLBuildRequest Req = request(P,
+                                "kernel void k(global float *f) {\n#pragma OPENCL FP_CONTRACT OFF\n"
+                                "  int unused; f[0] = f[1] * f[2] + f[3]; }\n",
+                                "-Wall -cl-std=CL2.0");
+  EXPECT_EQ(OCLCompileProgram(&Req), 0);
+  EXPECT_EQ(P.log(), "BuildGroup_0:3:7: warning: unused variable 'unused'\n");
+  EXPECT_EQ(P.Record.openclVersion, 200u);
+  EXPECT_TRUE(P.Record.optionWordB & 0x40u);
+  llvm::LLVMContext Context;
+  auto M = P.module(Context);
+  ASSERT_TRUE(M);
+  EXPECT_TRUE(M->getNamedMetadata("vem.disablefpcontract"));
+}
+
+TEST(OCLBuildDriver, RecordProgramOptions) {
+  const struct {
+    const char *Options;
+    uint8_t Flags0, Flags1;
+    uint32_t DeviceFlags;
+    bool MadDisabled;
+    uint32_t A, B;
+    uint8_t Bits;
+  } Rows[] = {
+      {"", 0, 0, 0, false, 0x40200109, 0x90, 0},
+      {"", 0, 0, 0x02, false, 0x40200108, 0x90, 0},
+      {"", 0, 0, 0x80, true, 0x40200108, 0xD0, 0},
+      {"-cl-opt-disable -cl-fast-relaxed-math", 0, 0, 0x82, false, 0x00204008, 0x01001010, 1},
+      {"", OCL_FLAGS0_DEBUG | OCL_FLAGS0_OPTION_A_BIT5 | OCL_FLAGS0_PROGRAM_BIT2,
+       OCL_FLAGS1_OPTION_B_BIT11, 0x82, false, 0x40200138, 0x890, 6},
+      {"", OCL_FLAGS0_DEBUG_ALT, OCL_FLAGS1_OPTION_A_BIT4 | OCL_FLAGS1_OPT_DISABLED, 0x82, false,
+       0x40204018, 0x01001090, 3},
+  };
+  for (const auto &R : Rows) {
+    ComputeProgram Record = {};
+    Record.optionWordA = 0x2; // bits already set stay
+    OCLBuildRequest Req = {};
+    Req.options = R.Options;
+    Req.flags0 = R.Flags0;
+    Req.flags1 = R.Flags1;
+    Req.deviceFlags = R.DeviceFlags;
+    Req.defaultTempRegisters = 12;
+    pxc::ocl::OCLOptions Options;
+    Options.parse(Req);
+    pxc::ocl::recordProgramOptions(Record, Req, Options, R.MadDisabled);
+    EXPECT_EQ(Record.optionWordA, R.A | 0x2) << R.Options;
+    EXPECT_EQ(Record.optionWordB, R.B) << R.Options;
+    EXPECT_EQ(Record.programBits, R.Bits) << R.Options;
+    EXPECT_EQ(Record.deviceFlags, R.DeviceFlags);
+    EXPECT_EQ(Record.tempRegisters, 12u);
+  }
+}
+
+// Compiles Source into a fresh record for linking.
+void compileInto(Program &P, const char *Source, bool Is32Bit = false) {
+  OCLBuildRequest Req = request(P, Source, "");
+  Req.flags1 = Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
+  ASSERT_EQ(OCLCompileProgram(&Req), 0) << P.log();
+}
+
+void setText(Program &P, const std::string &IR) {
+  P.Record.bitcode = static_cast<uint8_t *>(std::malloc(IR.size()));
+  std::memcpy(P.Record.bitcode, IR.data(), IR.size());
+  P.Record.bitcodeSize = uint32_t(IR.size());
+}
+
+int link(Program &Out, std::vector<Program *> Inputs, const char *Options = "-create-library") {
+  std::vector<const ComputeProgram *> Records;
+  for (Program *P : Inputs)
+    Records.push_back(&P->Record);
+  OCLBuildRequest Req = request(Out, nullptr, Options);
+  Req.source = Records.data();
+  Req.sourceSize = uint32_t(Records.size());
+  return OCLLinkProgram(&Req);
+}
+
+TEST(OCLBuildDriver, Link) {
+  Program A, B, A32;
+  compileInto(A, "int helper(int x) { return x + 1; }\n");
+  compileInto(B, "int helper(int x);\nkernel void k(global int *p) { p[0] = helper(2); }\n");
+  compileInto(A32, "int helper(int x) { return x + 1; }\n", true);
+  const std::vector<uint8_t> Before(A.Record.bitcode, A.Record.bitcode + A.Record.bitcodeSize);
+
+  {
+    Program Out;
+    EXPECT_EQ(link(Out, {}), 3);
+    EXPECT_EQ(Out.Record.log, nullptr);
+    EXPECT_EQ(Out.Record.bitcode, nullptr);
+  }
+  {
+    Program Out;
+    EXPECT_EQ(link(Out, {&A, &B}), 0) << Out.log();
+    EXPECT_EQ(Out.tag(), "BLIB");
+    llvm::LLVMContext Context;
+    auto M = Out.module(Context);
+    ASSERT_TRUE(M);
+    EXPECT_TRUE(M->getFunction("k") && !M->getFunction("helper")->isDeclaration());
+    EXPECT_EQ(std::vector<uint8_t>(A.Record.bitcode, A.Record.bitcode + A.Record.bitcodeSize),
+              Before);
+  }
+  {
+    Program Out;
+    EXPECT_EQ(link(Out, {&A, &B}, ""), 2);
+    EXPECT_EQ(Out.tag(), "BEXE");
+  }
+  {
+    Program Out;
+    EXPECT_EQ(link(Out, {&A, &A32}), 7);
+    EXPECT_EQ(Out.log(), "Input programs target different architectures.");
+  }
+  {
+    Program Out, Twice;
+    compileInto(Twice, "int helper(int x) { return x + 1; }\n");
+    EXPECT_EQ(link(Out, {&A, &Twice}), 7);
+    EXPECT_NE(Out.log().find("symbol multiply defined"), std::string::npos) << Out.log();
+  }
+}
+
+TEST(OCLBuildDriver, LinkOuterModules) {
+  const char *Layout = "target datalayout = \"e-p:64:64:64:32-a:0:32-i1:8:8-i8:8:8-i16:16:16-"
+                       "i32:32:32-i64:64:64-f16:16:16-f32:32:32-f64:64:64-n8:16:32:64\"\n"
+                       "target triple = \"zyt64\"\n";
+  const struct {
+    const char *Body;
+    int Status;
+    const char *Log;
+    unsigned VersionMinor; // of the version node the result carries
+  } Rows[] = {
+      {"define void @f() {\n  ret void\n}\n", 0, "", 20},
+      {"define void @f() {\n  ret void\n}\n!opencl.ocl.version = !{!0}\n!0 = !{i32 2, i32 0}\n", 0,
+       "", 0},
+      {"define i32 @f() {\n  ret void\n}\n", 7, "value doesn't match function result type 'i32'",
+       0},
+      {"define void @f() {\nentry:\n  br label %next\nnext:\n  %x = add i32 %y, 1\n"
+       "  %y = add i32 %x, 1\n  ret void\n}\n",
+       7, "Instruction does not dominate all uses!", 0},
+      {"not IR at all", 7, "expected top-level entity", 0},
+  };
+  for (const auto &R : Rows) {
+    Program In, Out;
+    setText(In, std::string(Layout) + R.Body);
+    EXPECT_EQ(link(Out, {&In}), R.Status) << R.Body << Out.log();
+    if (R.Status != 0) {
+      EXPECT_NE(Out.log().find(R.Log), std::string::npos) << Out.log();
+      continue;
+    }
+    llvm::LLVMContext Context;
+    auto M = Out.module(Context);
+    ASSERT_TRUE(M);
+    const llvm::NamedMDNode *Version = M->getNamedMetadata("opencl.ocl.version");
+    ASSERT_TRUE(Version && Version->getNumOperands() == 1);
+    auto *Minor = llvm::mdconst::extract<llvm::ConstantInt>(Version->getOperand(0)->getOperand(1));
+    EXPECT_EQ(Minor->getZExtValue(), R.VersionMinor);
+  }
+}
+
+// A log this call stored is freed when the call replaces it; the caller's
+// earlier string is not (LeakSanitizer and ASan see either mistake).
+TEST(OCLBuildDriver, LogOwnership) {
+  Program P;
+  char *CallerLog = static_cast<char *>(std::malloc(8));
+  std::strcpy(CallerLog, "earlier");
+  P.Record.log = CallerLog;
+  OCLBuildRequest Req = request(P, "kernel void k(global int *p) { int u; p[0] = 1; }", "-Wall");
+  // clang's warning, then the kernel-generation message: two writes.
+  EXPECT_EQ(OCLBuildProgram(&Req), 2);
+  EXPECT_EQ(P.log(), "Kernel generation is not available in this build of the compiler.");
+  EXPECT_STREQ(CallerLog, "earlier");
+  std::free(CallerLog);
+}
+
+} // namespace
