@@ -14,10 +14,21 @@
 // -print-pending-builtins pxopt then lists the built-ins that such passes left declared because
 // their handler has not landed yet. -dump-builtin-registry prints the registry and exits.
 //
+// The target machine writes into a fresh ComputeProgram, as a road's would: PXWriterPass
+// (px-writer, or the last pass of either pipeline) fills it, and -polyvex-listing prints its
+// listing (tools/polyvex_listing) after the pipeline, structural problems included;
+// -check-program-data compares the program-scope data with the module's data layout
+// (ProgramDataCheck.h) and exits 1 on a difference. A compile error prints its message, and pxopt
+// exits 1.
+//
 //===----------------------------------------------------------------------===//
+#include "ProgramDataCheck.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinsWriterPass.h"
+#include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
+#include "polyvex_listing/PolyvexListing.h"
+#include "target/Analysis/APIKind.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTDataLayouts.h"
 #include "target/ZYTTargetMachine.h"
@@ -38,6 +49,8 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
+
+#include <cstdlib>
 
 using namespace llvm;
 using namespace pxc;
@@ -77,6 +90,13 @@ static cl::opt<bool>
     PrintPendingBuiltins("print-pending-builtins",
                          cl::desc("List the built-ins builtins-writer<...> found pending"),
                          cl::cat(PxoptCategory));
+static cl::opt<bool> PolyvexListing("polyvex-listing",
+                                    cl::desc("Print the listing of the written program"),
+                                    cl::cat(PxoptCategory));
+static cl::opt<bool>
+    CheckProgramData("check-program-data",
+                     cl::desc("Check the written program-scope data against the data layout"),
+                     cl::cat(PxoptCategory));
 static cl::opt<bool> DumpBuiltinRegistry("dump-builtin-registry",
                                          cl::desc("Print the built-in handler registry and exit"),
                                          cl::cat(PxoptCategory));
@@ -220,6 +240,26 @@ static void printPendingBuiltins(raw_ostream &OS, ArrayRef<PendingBuiltin> Pendi
   }
 }
 
+// Releases what the writer put into the program: its records with their
+// names and instructions, and the program-scope tables.
+static void releaseWrittenProgram(ComputeProgram &P) {
+  if (P.kernels)
+    for (uint32_t I = 0; I < P.kernelCapacity; ++I) {
+      ComputeKernel &K = P.kernels[I];
+      std::free(K.name);
+      std::free(K.linkName);
+      std::free(K.insts);
+    }
+  std::free(P.kernels);
+  if (P.globals)
+    for (uint32_t I = 0; I < P.globalCount; ++I)
+      std::free(P.globals[I].name);
+  std::free(P.globals);
+  std::free(P.globalData);
+  std::free(P.relocations);
+  P = ComputeProgram();
+}
+
 // Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
 // passes, the program's passes and printers by their names in the pass
 // table and the whole pipelines, with the program's analyses registered
@@ -299,6 +339,13 @@ int main(int argc, char **argv) {
   if (M->getDataLayoutStr().empty())
     M->setDataLayout(TM->createDataLayout());
 
+  ComputeProgram Program = ComputeProgram();
+  TM->outputProgram = &Program;
+  struct ReleaseAtExit {
+    ComputeProgram &P;
+    ~ReleaseAtExit() { releaseWrittenProgram(P); }
+  } Release{Program};
+
   if (int RC = runPassList(*M, *TM))
     return RC;
 
@@ -322,6 +369,22 @@ int main(int argc, char **argv) {
     }
     M->print(Out.os(), nullptr);
     Out.keep();
+  }
+  if (PolyvexListing) {
+    listing::RecordFlavour Flavour = getAPIKind(*M) == API_OpenCL
+                                         ? listing::RecordFlavour::OpenCL
+                                         : listing::RecordFlavour::Graphics;
+    outs() << listing::listProgram(Program, Flavour);
+  }
+  if (CheckProgramData) {
+    std::vector<std::string> Problems =
+        checkProgramData(*M, Program, TM->getCompileOptions().pointers32);
+    for (const std::string &Problem : Problems)
+      errs() << "pxopt: program data: " << Problem << "\n";
+    if (!Problems.empty())
+      return 1;
+    outs() << "program data matches the data layout: " << Program.globalCount << " globals, "
+           << Program.globalDataSize << " bytes, " << Program.relocationCount << " relocations\n";
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
+#include "pxwriter/PXWriterPass.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"

@@ -35,7 +35,6 @@ const char *const ExpectedPlaceholders[] = {
     "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "GenericAddressSpaceSupportPass",
     "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
     "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "KLDGlobalMergePass", "MemOptPass",
-    "PXWriterPass",
     "PreSerializationModuleUpdatePass", "glslCompilerInitContextPass", "RecompilePass",
 };
 
@@ -157,7 +156,7 @@ TEST(PassTable, ConstructorParametersAreKept) {
   EXPECT_TRUE(MemOptPass(true).param<MemOptPass::Enabled>());
   EXPECT_TRUE(CoeffOptPass(true).param<CoeffOptPass::CoefficientUpdate>());
   PXWriterPass Writer(*TM);
-  EXPECT_EQ(&Writer.param<PXWriterPass::Machine>(), TM.get());
+  EXPECT_EQ(&Writer.getTargetMachine(), TM.get());
 }
 
 // Runs every placeholder, and the passes that stay empty, on a module with a

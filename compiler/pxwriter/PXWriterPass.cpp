@@ -1,0 +1,296 @@
+//===- PXWriterPass.cpp - Write the module as Polyvex programs ------------===//
+
+#include "pxwriter/PXWriterPass.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
+#include "compute_program.h"
+#include "llvmcompat/CompileErrors.h"
+#include "pxwriter/KernelRecordHandout.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/ProgramDataWriter.h"
+#include "pxwriter/RecordAllocation.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/TypeSizeInfo.h"
+#include "target/ZYTTargetMachine.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Module.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// Address spaces of the resources the graphics writer binds by decoration.
+constexpr unsigned ResourceSpace = 10;
+constexpr unsigned GLSLBufferSpaceA = 1;
+constexpr unsigned GLSLBufferSpaceB = 11;
+// OpenCL's global address space, home of the program-scope globals.
+constexpr unsigned OpenCLGlobalSpace = 1;
+
+void reportInternalError(LLVMContext &Ctx, const Twine &What) {
+  reportCompileError(Ctx, "Internal error: " + What + ".");
+}
+
+// The writer fills a fresh program: records, program-scope tables and
+// counts it finds already there would be overwritten and lost.
+bool checkProgramIsFresh(const ComputeProgram &P, LLVMContext &Ctx) {
+  const char *Held = nullptr;
+  if (P.kernels || P.kernelCapacity)
+    Held = "kernel records";
+  else if (P.kernelCount)
+    Held = "a kernel count";
+  else if (P.globals || P.globalCount)
+    Held = "program-scope globals";
+  else if (P.globalData || P.globalDataSize || P.relocations || P.relocationCount)
+    Held = "program-scope data";
+  if (!Held)
+    return true;
+  reportInternalError(Ctx, Twine("the Polyvex writer's output program already holds ") + Held);
+  return false;
+}
+
+uint64_t explicitAlignment(const GlobalVariable &G) {
+  MaybeAlign A = G.getAlign();
+  return A ? A->value() : 0;
+}
+
+// Stands in for the kernel writer until it lands: each kernel takes its
+// record, named, with the program of an empty function (the list's opening
+// and a return; for graphics, the index of the record after it).
+class KernelStubWriter {
+public:
+  KernelStubWriter(PXFunctionWriter &Writer, ComputeProgram &Program)
+      : writer(Writer), program(Program), ctx(Writer.getContext()) {}
+
+  // Writes every kernel of List not written yet; false when the compile
+  // failed.
+  bool writeKernels(ArrayRef<Function *> List) {
+    for (Function *F : List)
+      if (written.insert(F).second && !writeKernel(*F))
+        return false;
+    return true;
+  }
+
+private:
+  bool writeKernel(Function &F) {
+    ComputeKernel *K = nextKernelRecord(program, writer.getAPIKind(), ctx);
+    if (!K)
+      return false;
+    StringRef Name = F.getName();
+    StringRef SourceName = demangleBuiltinName(Name);
+    K->name = node_new(ctx, SourceName.data(), SourceName.size());
+    K->linkName = node_new(ctx, Name.data(), Name.size());
+    if (!K->name || !K->linkName)
+      return false;
+
+    writer.setCurrentFunction(&F);
+    PXInstList &List = writer.addKernelList(&F);
+    writer.setCurrentList(&List);
+    List.appendPlain(145, {writer.getOperand(&F)});
+    List.appendOp(140, PXMO_NotAtomic, PXMS_System);
+    uint32_t ReturnIndex = 0;
+    bool Emitted = writer.emitPolyvexInsts(K->insts, &ReturnIndex);
+    writer.setCurrentList(nullptr);
+    writer.clearKernelLists();
+    writer.setCurrentFunction(nullptr);
+    // Graphics records only: OpenCL's vecTypeHint shares the bytes.
+    if (Emitted && writer.isGraphics())
+      K->entryReturnIndex = ReturnIndex;
+    return Emitted;
+  }
+
+  PXFunctionWriter &writer;
+  ComputeProgram &program;
+  LLVMContext &ctx;
+  SmallPtrSet<const Function *, 16> written;
+};
+
+} // namespace
+
+void PXWriterPass::groupGlobalsByDecoration(Module &M, unsigned A, unsigned B,
+                                            ResourceBindingTable::Map &Groups) {
+  for (GlobalVariable &G : M.globals()) {
+    unsigned Space = G.getAddressSpace();
+    if (Space != A && Space != B)
+      continue;
+    // A global without a decoration is no resource; the ones after it may
+    // be.
+    const NamedMDNode *Node = getSpvDecorationNode(&G);
+    if (!Node)
+      continue;
+    unsigned Number = getFirstDecorationValue(Node);
+    if (Number == 0)
+      continue;
+    Groups[Number].push_back(&G);
+  }
+  for (auto &[Number, Globals] : Groups) {
+    (void)Number;
+    if (llvm::none_of(Globals, [](const GlobalVariable *G) { return !G->use_empty(); })) {
+      Globals.clear();
+      continue;
+    }
+    std::stable_sort(Globals.begin(), Globals.end(),
+                     [](const GlobalVariable *L, const GlobalVariable *R) {
+                       return L->getName().compare(R->getName()) < 0;
+                     });
+  }
+}
+
+std::vector<GlobalVariable *> PXWriterPass::selectProgramGlobals(Module &M,
+                                                                 const ZYTTargetMachine &TM) {
+  std::vector<GlobalVariable *> Selected;
+  if (TM.programGlobalNameCount != 0 && TM.programGlobalNames) {
+    SmallPtrSet<GlobalVariable *, 16> Seen;
+    for (uint32_t I = 0; I < TM.programGlobalNameCount; ++I) {
+      const char *Name = TM.programGlobalNames[I].name;
+      if (!Name)
+        continue;
+      GlobalVariable *G = M.getGlobalVariable(Name, /*AllowInternal=*/true);
+      if (G && Seen.insert(G).second)
+        Selected.push_back(G);
+    }
+    return Selected;
+  }
+
+  TypeSizeInfo TSI(M);
+  std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
+  for (GlobalVariable &G : M.globals())
+    if (G.getAddressSpace() == OpenCLGlobalSpace && !G.use_empty())
+      Keyed.push_back({std::max(explicitAlignment(G), TSI.getABIAlignment(G.getValueType())), &G});
+  std::stable_sort(Keyed.begin(), Keyed.end(),
+                   [](const auto &L, const auto &R) { return L.first > R.first; });
+  for (auto &Entry : Keyed)
+    Selected.push_back(Entry.second);
+  return Selected;
+}
+
+bool PXWriterPass::layoutProgramGlobals(Module &M, const ZYTTargetMachine &TM,
+                                        const TypeSizeInfo &TSI, ProgramDataWriter &Data,
+                                        ComputeProgram &P) {
+  LLVMContext &Ctx = M.getContext();
+  std::vector<GlobalVariable *> Globals = selectProgramGlobals(M, TM);
+  if (Globals.empty())
+    return true;
+
+  auto *Table = static_cast<ProgramGlobal *>(recordCalloc(Globals.size(), sizeof(ProgramGlobal)));
+  if (!Table) {
+    reportCompileError(Ctx, msg::OutOfMemory);
+    return false;
+  }
+  auto Release = [&] {
+    for (size_t I = 0; I < Globals.size(); ++I)
+      std::free(Table[I].name);
+    std::free(Table);
+    return false;
+  };
+
+  const DataLayout &DL = TSI.getDataLayout();
+  for (size_t I = 0; I < Globals.size(); ++I) {
+    GlobalVariable &G = *Globals[I];
+    ProgramGlobal &Entry = Table[I];
+    uint64_t Alignment = explicitAlignment(G);
+    if (Alignment == 0)
+      Alignment = TSI.getABIAlignment(G.getValueType());
+    std::optional<uint32_t> Offset = Data.placeGlobal(G, Alignment);
+    if (!Offset)
+      return Release();
+    Entry.alignment = static_cast<uint32_t>(Alignment);
+    Entry.offset = *Offset;
+    // Placed, so sized and below 4 GiB.
+    Entry.size = static_cast<uint32_t>((DL.getTypeSizeInBits(G.getValueType()) + 7) / 8);
+    StringRef Name = G.getName();
+    Entry.name = node_new(Ctx, Name.data(), Name.size());
+    if (!Entry.name)
+      return Release();
+  }
+  Data.resolveForwardReferences();
+  if (!Data.handOver(P))
+    return Release();
+  P.globals = Table;
+  P.globalCount = static_cast<uint32_t>(Globals.size());
+  return true;
+}
+
+PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
+  LLVMContext &Ctx = M.getContext();
+  ComputeProgram *Program = machine->outputProgram;
+  if (!Program) {
+    reportInternalError(Ctx, "the Polyvex writer has no output program");
+    return PreservedAnalyses::all();
+  }
+
+  // 1. The module's facts and the writer's state for this run.
+  APIInfo &Info = AM.getResult<APIInfoAnalysis>(M);
+  AM.getResult<CallGraphInfoAnalysis>(M);
+  APIKind Kind = Info.getKind();
+  if (Kind != API_OpenCL && Kind != API_GLSL && Kind != API_Vulkan) {
+    reportInternalError(Ctx, "the Polyvex writer was given a module of no client API (kind " +
+                                 Twine(unsigned(Kind)) + ")");
+    return PreservedAnalyses::all();
+  }
+  if (!checkProgramIsFresh(*Program, Ctx))
+    return PreservedAnalyses::all();
+  const ZYTCompileOptions &Options = machine->getCompileOptions();
+  ModuleMemoryInfo MemoryInfo(M, Info);
+  const TypeSizeInfo &TSI = MemoryInfo.getTypeSizeInfo();
+  PXFunctionWriter Writer(M, MemoryInfo, Options.pointers32);
+
+  // 2. Graphics resources, grouped by binding for the kernel writer.
+  ResourceBindingTable Resources;
+  if (Kind != API_OpenCL) {
+    groupGlobalsByDecoration(M, ResourceSpace, ResourceSpace, Resources.space10);
+    if (Kind == API_GLSL)
+      groupGlobalsByDecoration(M, GLSLBufferSpaceA, GLSLBufferSpaceB, Resources.space1And11);
+  }
+
+  // 3. Nothing to write without kernels.
+  size_t KernelCount = Info.kernels.size();
+  if (KernelCount == 0)
+    return PreservedAnalyses::all();
+  if (KernelCount > UINT32_MAX) {
+    reportInternalError(Ctx, "the module has too many kernels to write");
+    return PreservedAnalyses::all();
+  }
+
+  // 4. One zero-filled record per kernel.
+  auto *Records = static_cast<ComputeKernel *>(recordCalloc(KernelCount, sizeof(ComputeKernel)));
+  if (!Records) {
+    reportCompileError(Ctx, msg::OutOfMemory);
+    return PreservedAnalyses::all();
+  }
+  Program->kernels = Records;
+  Program->kernelCapacity = static_cast<uint32_t>(KernelCount);
+  Program->kernelCount = 0;
+
+  // 5. OpenCL program-scope data; the offsets stay at hand while the
+  // kernels are written.
+  ProgramDataWriter Data(Ctx, TSI, Options.pointers32);
+  if (Kind == API_OpenCL && !layoutProgramGlobals(M, *machine, TSI, Data, *Program))
+    return PreservedAnalyses::all();
+
+  // 6. Debug information is converted before any kernel is written; the
+  // converter lands with the debug entries.
+
+  // 7. Enqueued kernels first, then the entry points.
+  KernelStubWriter Kernels(Writer, *Program);
+  if (Kernels.writeKernels(Info.enqueuedKernels.getArrayRef()))
+    Kernels.writeKernels(Info.entryPoints.getArrayRef());
+
+  // 8. The writer's state goes with this frame.
+  return PreservedAnalyses::all();
+}
+
+} // namespace pxc
