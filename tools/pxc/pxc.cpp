@@ -1,0 +1,128 @@
+//===- pxc.cpp - Compile an OpenCL C file through the compiler's entries --===//
+//
+// pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]
+//
+// Reads file.cl ("-" for standard input), compiles it with
+// OCLCompileProgram, prints the build log on standard error with the file's
+// name where clang names the program, parses the stored bitcode back and
+// verifies it, and writes it to out.bc when asked. The exit status is the
+// driver's status, or 1 when pxc itself fails.
+//
+//===----------------------------------------------------------------------===//
+#include "ocl_compiler.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace llvm;
+
+namespace {
+
+constexpr char MainSourceName[] = "BuildGroup_0:";
+
+void usage() {
+  errs() << "usage: pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]\n";
+}
+
+// clang names the program "BuildGroup_0"; the user knows it by its file.
+std::string withFileName(StringRef Log, StringRef File) {
+  std::string Result;
+  while (!Log.empty()) {
+    auto [Line, Rest] = Log.split('\n');
+    if (Line.startswith(MainSourceName))
+      Result += (File + ":" + Line.drop_front(std::strlen(MainSourceName))).str();
+    else
+      Result += Line.str();
+    if (Log.size() > Line.size())
+      Result += '\n';
+    Log = Rest;
+  }
+  return Result;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  StringRef Input, Output;
+  std::string Options;
+  bool FP64 = false, Is32Bit = false;
+  for (int I = 1; I < argc; ++I) {
+    const StringRef Arg = argv[I];
+    if (Arg == "--fp64") {
+      FP64 = true;
+    } else if (Arg == "--zyt") {
+      Is32Bit = true;
+    } else if (Arg == "-o" && I + 1 < argc) {
+      Output = argv[++I];
+    } else if (Arg == "--help" || Arg == "-h") {
+      usage();
+      return 0;
+    } else if (Input.empty() && (Arg == "-" || Arg.endswith(".cl"))) {
+      Input = Arg;
+    } else {
+      if (!Options.empty())
+        Options += ' ';
+      Options += Arg.str();
+    }
+  }
+  if (Input.empty()) {
+    usage();
+    return 1;
+  }
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Source = MemoryBuffer::getFileOrSTDIN(Input);
+  if (!Source) {
+    errs() << "pxc: cannot read " << Input << ": " << Source.getError().message() << "\n";
+    return 1;
+  }
+  // The buffer ends in a NUL, which the size does not count.
+  const StringRef Text = (*Source)->getBuffer();
+
+  ComputeProgram Program = {};
+  OCLBuildRequest Request = {};
+  Request.source = Text.data();
+  Request.sourceSize = uint32_t(Text.size());
+  Request.options = Options.c_str();
+  Request.flags1 = Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
+  Request.flags2 = FP64 ? OCL_FLAGS2_FP64 : 0;
+  Request.program = &Program;
+  const int Status = OCLCompileProgram(&Request);
+  if (Program.log)
+    errs() << withFileName(Program.log, Input == "-" ? "<stdin>" : Input);
+  std::free(Program.log);
+
+  int Exit = Status;
+  if (Status == OCL_STATUS_SUCCESS) {
+    const StringRef Bitcode(reinterpret_cast<const char *>(Program.bitcode), Program.bitcodeSize);
+    LLVMContext Context;
+    Expected<std::unique_ptr<Module>> M =
+        parseBitcodeFile(MemoryBufferRef(Bitcode, "stored module"), Context);
+    if (!M) {
+      errs() << "pxc: the stored module does not parse: " << toString(M.takeError()) << "\n";
+      Exit = 1;
+    } else if (verifyModule(**M, &errs())) {
+      errs() << "pxc: the stored module does not verify\n";
+      Exit = 1;
+    } else if (!Output.empty()) {
+      std::error_code EC;
+      raw_fd_ostream OS(Output, EC);
+      if (EC) {
+        errs() << "pxc: cannot write " << Output << ": " << EC.message() << "\n";
+        Exit = 1;
+      } else {
+        OS << Bitcode;
+      }
+    }
+  }
+  std::free(Program.bitcode);
+  return Exit;
+}
