@@ -9,6 +9,7 @@
 
 #include "chip_caps.h"
 #include "codec_interfaces.h"
+#include "codec_pix_fmt.h"
 #include "vpu_resource.h"
 
 #define MIVO_CODEC_EXPORT __attribute__((visibility("default")))
@@ -66,8 +67,40 @@ public:
 
   uint32_t GetDeviceMode() const { return m_device_mode; }
 
+  // Video memory. flags bit 0 routes a resource to the DRM memory, else bit 5
+  // to the VPU driver's (simulation: the model's) memory; results are the
+  // manager's, -1 for a resource no manager of this device can take.
+
+  // Lays out record for format from the chip's alignments: width, height,
+  // pitches, offsets and size; the computed size is also stored in args.size
+  // except for opaque formats. 0, or -1 for a failed alignment query, an
+  // unsupported format or a layout beyond 32 bits.
+  int32_t CalculateFormatResource(CodecPixFmt format, _CREATE_VPU_RESOURCE_ARGS &args,
+                                  _VPUResource &record);
+  // Stores the new record through args.resource (null on failure); the
+  // manager sees the arguments with the aligned width, height and size.
+  int32_t CreateVPUResource(_CREATE_VPU_RESOURCE_ARGS args);
+  // Frees the record, except when another holder of a shared DRM resource
+  // remains (0) or no manager of this device backs it (-1).
+  int32_t DestroyVPUResource(_DESTROY_VPU_RESOURCE_ARGS args);
+  int32_t Lock(_LOCK_ARGS args);
+  int32_t Unlock(_UNLOCK_ARGS args);
+  // Copies size bytes from the start of the memory; -1 when nothing was
+  // copied.
+  int32_t ReadResource(void *dst, _VPUResource *resource, int32_t size);
+  int32_t WriteResource(_VPUResource *resource, void *src, int32_t size);
+  // Always through the VPU (simulation) manager.
+  int32_t CopyResource(_VPUResource *dst, _VPUResource *src, int32_t size);
+  // A new dma-buf descriptor for DRM memory, through the DRM manager.
+  int32_t ExportVPUResource(_EXPORT_VPU_RESOURCE_ARGS args);
+  // Not supported: always -1.
+  int32_t EndFrame(_END_FRAME_ARGS args);
+
 private:
   friend class ChipDeviceTestPeer;
+
+  // The manager that flags name, or null.
+  IVPUResourceManager *ManagerOf(uint32_t flags) const;
 
   uint32_t m_device_mode = kDeviceModeNodeIndex;
   int32_t m_drm_fd = -1;

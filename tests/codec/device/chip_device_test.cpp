@@ -68,7 +68,7 @@ TEST_F(ChipDeviceTest, CapabilityTableByChipId) {
           [&] { EXPECT_EQ(device.GetChipCapabilites(kCapsWidthAlign, &value), caps ? 0 : 3); });
       EXPECT_EQ(value, caps ? (row.chip_id == 4 ? 16u : 32u) : 0x5a5au);
       EXPECT_EQ(log.find("no capability table") != std::string::npos, caps == nullptr) << log;
-      EXPECT_FALSE(ChipDeviceTestPeer::HasManagers(device));
+      EXPECT_TRUE(ChipDeviceTestPeer::HasManagers(device)); // the VPU manager, always
     }
     TearDown();
     SetUp();
