@@ -1,5 +1,6 @@
 #include "api/OpenCLEmbeddedData.h"
 
+#include "OCLPrecompiledHeaders.h"
 #include "api/ocl/OCLBuiltinDeclarations.h"
 #include "llvmcompat/CompileErrors.h"
 

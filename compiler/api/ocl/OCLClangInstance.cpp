@@ -251,6 +251,12 @@ void OCLClangInstance::addFile(StringRef Name, StringRef Data) {
   FS->addFile(Name, 0, MemoryBuffer::getMemBufferCopy(Data, Name));
 }
 
+void OCLClangInstance::addStaticFile(StringRef Name, StringRef Data) {
+  if (Name.empty())
+    return;
+  FS->addFile(Name, 0, MemoryBuffer::getMemBuffer(Data, Name, /*RequiresNullTerminator=*/false));
+}
+
 void OCLClangInstance::addSource(StringRef Data, StringRef Name) {
   addFile(Name, Data);
   CI.getFrontendOpts().Inputs.emplace_back(Name, InputKind(Language::OpenCL));

@@ -46,9 +46,12 @@ public:
   // The language settings of an OpenCL C compile for Options.
   void applyLanguageOptions(const OCLOptions &Options);
 
-  // Makes Data a file of the in-memory file system. Text is NUL-terminated
-  // in the buffer; binary data is not.
+  // Makes a copy of Data a file of the in-memory file system, with a NUL
+  // after it that the size does not count.
   void addFile(llvm::StringRef Name, llvm::StringRef Data);
+  // The same for data that outlives the instance (the library's own), which
+  // is not copied.
+  void addStaticFile(llvm::StringRef Name, llvm::StringRef Data);
   // Adds the program text as the compile's one input, named Name.
   void addSource(llvm::StringRef Data, llvm::StringRef Name);
 

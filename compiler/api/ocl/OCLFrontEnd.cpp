@@ -6,11 +6,13 @@
 #include "api/ocl/OCLASTConsumer.h"
 #include "api/ocl/OCLClangInstance.h"
 #include "api/ocl/OCLOptions.h"
+#include "api/ocl/OCLTargetLists.h"
 
 #include "clang/CodeGen/CodeGenAction.h"
 #include "clang/Frontend/FrontendAction.h"
 #include "clang/Lex/Preprocessor.h"
 #include "clang/Lex/PreprocessorOptions.h"
+#include "clang/Serialization/ASTReader.h"
 #include "llvm/IR/Module.h"
 
 using namespace clang;
@@ -76,39 +78,12 @@ bool prepareInstance(OCLClangInstance &Instance, const OCLBuildRequest &Request,
 
 } // namespace
 
-const char *getOCLExtensionList() {
-  return " cl_khr_3d_image_writes cl_khr_depth_images cl_khr_fp16 cl_khr_icd cl_khr_mipmap_image "
-         "cl_khr_mipmap_image_writes cl_khr_subgroups cl_khr_subgroup_extended_types "
-         "cl_khr_subgroup_non_uniform_vote cl_khr_subgroup_ballot "
-         "cl_khr_subgroup_non_uniform_arithmetic cl_khr_subgroup_shuffle "
-         "cl_khr_subgroup_shuffle_relative cl_khr_subgroup_clustered_reduce "
-         "cl_khr_subgroup_rotate __opencl_c_integer_dot_product_input_4x8bit "
-         "__opencl_c_integer_dot_product_input_4x8bit_packed";
-}
-
-std::string getOCLFeatureList(const OCLOptions &Options) {
-  if (Options.CLVersion.Major < 3)
-    return std::string();
-  std::string Features =
-      " __opencl_c_images __opencl_c_int64 __opencl_c_3d_image_writes "
-      "__opencl_c_work_group_collective_functions __opencl_c_subgroups "
-      "__opencl_c_read_write_images __opencl_c_program_scope_global_variables __opencl_c_pipes "
-      "__opencl_c_generic_address_space __opencl_c_device_enqueue "
-      "__opencl_c_atomic_scope_all_devices __opencl_c_atomic_scope_device "
-      "__opencl_c_atomic_order_seq_cst __opencl_c_atomic_order_acq_rel "
-      "__opencl_c_integer_dot_product_input_4x8bit "
-      "__opencl_c_integer_dot_product_input_4x8bit_packed";
-  if (Options.FP64)
-    Features += " __opencl_c_fp64";
-  return Features;
-}
-
 OCLFrontEndResult compileOpenCLC(const OCLBuildRequest &Request, const OCLOptions &Options,
-                                 LLVMContext &Context) {
+                                 LLVMContext &Context, bool UsePrecompiledHeader) {
   OCLFrontEndResult Result;
   const std::string Features = getOCLFeatureList(Options);
-  const StringRef Triple = (Request.flags1 & OCL_FLAGS1_32BIT_DEVICE) ? "zyt" : "zyt64";
-  const StringRef HeaderName = Options.FP64 ? "OCLBuiltinsHaveFP64.h" : "OCLBuiltins.h";
+  const StringRef Triple = getOCLTriple(Request.flags1 & OCL_FLAGS1_32BIT_DEVICE);
+  const StringRef HeaderName = getOCLBuiltinHeaderName(Options.FP64);
   const StringRef Source(static_cast<const char *>(Request.source),
                          Request.source ? Request.sourceSize : 0);
 
@@ -143,9 +118,31 @@ OCLFrontEndResult compileOpenCLC(const OCLBuildRequest &Request, const OCLOption
       if (!Name.empty())
         Main.defineMacro("__BI" + Name);
   } else {
-    // The precompiled headers are not built yet: the whole text instead.
-    PP.Includes.push_back(HeaderName.str());
+    // OpenCL C 1.2 and later declare everything, from the precompiled header
+    // of the text when clang takes it for this compile's options (language
+    // options can refuse it), else from the text. Either way __ALLB is
+    // defined, as it was when the header was made.
     Main.defineMacro("__ALLB");
+    const OpenCLEmbeddedData &PCH = getOpenCLPrecompiledHeader(
+        Options.FP64, getOpenCLVersionBand(Options.CLVersion.value()),
+        Triple == "zyt" ? OpenCLEmbeddedTarget::Zyt : OpenCLEmbeddedTarget::Zyt64);
+    bool UsePCH = UsePrecompiledHeader && PCH.data;
+    if (UsePCH) {
+      Main.addStaticFile(OCLPrecompiledHeaderName,
+                         StringRef(static_cast<const char *>(PCH.data), PCH.size));
+      CompilerInstance &CI = Main.compiler();
+      UsePCH = ASTReader::isAcceptableASTFile(
+          OCLPrecompiledHeaderName, CI.getFileManager(), CI.getPCHContainerReader(),
+          CI.getLangOpts(), CI.getTargetOpts(), PP, /*ExistingModuleCachePath=*/"");
+    }
+    if (UsePCH) {
+      PP.ImplicitPCHInclude = OCLPrecompiledHeaderName;
+      PP.DisablePCHOrModuleValidation = DisableValidationForModuleKind::All;
+      PP.AllowPCHWithCompilerErrors = true;
+      Result.UsedPrecompiledHeader = true;
+    } else {
+      PP.Includes.push_back(HeaderName.str());
+    }
   }
 
   Main.addSource(Source, MainSourceName);

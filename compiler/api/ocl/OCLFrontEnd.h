@@ -31,14 +31,15 @@ struct OCLFrontEndResult {
   std::string Diagnostics;
   // The program switched floating-point contraction off by pragma.
   bool FPContractOff = false;
+  // The built-in declarations came from the precompiled header.
+  bool UsedPrecompiledHeader = false;
 };
 
-// The extension and feature words of a compile for Options.
-const char *getOCLExtensionList();
-std::string getOCLFeatureList(const OCLOptions &Options);
-
+// UsePrecompiledHeader: OpenCL C 1.2 and later read the built-in
+// declarations from the precompiled header when clang accepts it for the
+// compile's options; otherwise, and when false, they compile the text.
 OCLFrontEndResult compileOpenCLC(const OCLBuildRequest &Request, const OCLOptions &Options,
-                                 llvm::LLVMContext &Context);
+                                 llvm::LLVMContext &Context, bool UsePrecompiledHeader = true);
 
 } // namespace ocl
 } // namespace pxc

@@ -25,7 +25,7 @@ std::unique_ptr<Compiled> compile(const char *Source, const char *Options, bool 
                                   bool Is32Bit = false, uint32_t HeaderCount = 0,
                                   const char *const *HeaderNames = nullptr,
                                   const char *const *HeaderTexts = nullptr,
-                                  const uint32_t *HeaderSizes = nullptr) {
+                                  const uint32_t *HeaderSizes = nullptr, bool UsePCH = true) {
   OCLBuildRequest Request = {};
   Request.source = Source;
   Request.sourceSize = uint32_t(std::strlen(Source));
@@ -39,7 +39,7 @@ std::unique_ptr<Compiled> compile(const char *Source, const char *Options, bool 
   OCLOptions Parsed;
   Parsed.parse(Request);
   auto C = std::make_unique<Compiled>();
-  C->Result = compileOpenCLC(Request, Parsed, C->Context);
+  C->Result = compileOpenCLC(Request, Parsed, C->Context, UsePCH);
   if (C->Result.Module) {
     llvm::raw_string_ostream OS(C->IR);
     C->Result.Module->print(OS, nullptr);
@@ -209,6 +209,49 @@ TEST(OCLFrontEnd, RealisticKernels) {
     EXPECT_EQ(C->Result.Diagnostics, "") << R.Source;
     if (C->Result.Module)
       EXPECT_FALSE(llvm::verifyModule(*C->Result.Module, &llvm::errs()));
+  }
+}
+
+// The precompiled headers and the text with __ALLB give the same module,
+// also under the options that change clang's language options (where clang
+// may refuse the header and the compile falls back to the text).
+TEST(OCLFrontEnd, PrecompiledHeaderMatchesText) {
+  const char *Kernel =
+      "#if __OPENCL_VERSION__ < 200\n#define atomic_int int\n#endif\n"
+      "kernel void k(global float *f, global atomic_int *a, global int *p) {\n"
+      "  size_t i = get_global_id(0);\n"
+      "  f[i] = f[i] * f[i + 1] + sqrt(f[i + 2]);\n"
+      "  barrier(CLK_GLOBAL_MEM_FENCE); printf(\"%f\\n\", f[i]);\n"
+      "#if __OPENCL_VERSION__ >= 200\n"
+      "  atomic_fetch_add_explicit(a, 1, memory_order_relaxed, memory_scope_device);\n"
+      "  work_group_barrier(CLK_LOCAL_MEM_FENCE, memory_scope_work_group);\n"
+      "#endif\n"
+      "  atomic_inc(p);\n}\n";
+  for (const char *Version : {"-cl-std=CL1.2", "-cl-std=CL2.0", "-cl-std=CL3.0"})
+    for (bool FP64 : {false, true})
+      for (bool Is32Bit : {false, true}) {
+        auto WithPCH = compile(Kernel, Version, FP64, Is32Bit);
+        ASSERT_EQ(WithPCH->Result.Status, 0) << Version << WithPCH->Result.Diagnostics;
+        EXPECT_TRUE(WithPCH->Result.UsedPrecompiledHeader) << Version;
+        EXPECT_EQ(WithPCH->Result.Diagnostics, "");
+        auto FromText = compile(Kernel, Version, FP64, Is32Bit, 0, nullptr, nullptr, nullptr,
+                                /*UsePCH=*/false);
+        EXPECT_FALSE(FromText->Result.UsedPrecompiledHeader);
+        EXPECT_EQ(WithPCH->IR, FromText->IR) << Version << (FP64 ? " fp64" : "");
+      }
+  for (const char *Option :
+       {"-cl-fast-relaxed-math", "-cl-finite-math-only", "-cl-unsafe-math-optimizations",
+        "-cl-denorms-are-zero", "-cl-mad-enable", "-cl-opt-disable", "-g", "-debug-lines-only",
+        "-cl-single-precision-constant", "-D X=1", "-w"}) {
+    const std::string Options = std::string("-cl-std=CL2.0 ") + Option;
+    OCLBuildRequest Request = {};
+    Request.options = Options.c_str();
+    auto WithPCH = compile(Kernel, Options.c_str());
+    auto FromText = compile(Kernel, Options.c_str(), false, false, 0, nullptr, nullptr, nullptr,
+                            /*UsePCH=*/false);
+    ASSERT_EQ(WithPCH->Result.Status, 0) << Option << WithPCH->Result.Diagnostics;
+    EXPECT_EQ(WithPCH->Result.Diagnostics, "") << Option;
+    EXPECT_EQ(WithPCH->IR, FromText->IR) << Option;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -22,9 +23,11 @@ TEST(OpenCLEmbeddedData, Descriptors) {
   // Two declaration texts first, then only precompiled headers.
   for (size_t I = 0; I != All.size(); ++I) {
     EXPECT_EQ(All[I].isText, I < 2 ? 1 : 0) << I;
+    ASSERT_NE(All[I].data, nullptr) << I;
+    // The precompiled headers, made at build time, are clang's AST files.
     if (I >= 2) {
-      EXPECT_EQ(All[I].data, nullptr) << I; // made at build time by a later step
-      EXPECT_EQ(All[I].size, 0u) << I;
+      ASSERT_GT(All[I].size, 4u) << I;
+      EXPECT_EQ(std::memcmp(All[I].data, "CPCH", 4), 0) << I;
     }
   }
   // The texts: no NUL inside; the fp64 variant only adds declarations.
@@ -73,10 +76,12 @@ TEST(OpenCLEmbeddedData, VersionBands) {
 
 TEST(OpenCLEmbeddedData, UnbuiltDataIsAnInternalError) {
   const struct {
-    const OpenCLEmbeddedData &Data;
+    OpenCLEmbeddedData Data;
     const char *Message;
   } Cases[] = {
-      {getOpenCLPrecompiledHeader(false, Band::CL20, Target::Zyt64),
+      {OpenCLEmbeddedData{nullptr, 0, 1, 1, Band::Any, Target::Any},
+       "Internal error: no embedded OpenCL built-in declarations (with fp64) in this build."},
+      {OpenCLEmbeddedData{nullptr, 0, 0, 0, Band::CL20, Target::Zyt64},
        "Internal error: no embedded OpenCL built-in precompiled header (without fp64, OpenCL "
        "2.0, zyt64) in this build."},
   };
