@@ -18,6 +18,7 @@
 #include "logger/logger.h"
 #include "os_seam.h"
 #include "render_command.h"
+#include "resource_drm.h"
 #include "resource_vpu.h"
 #include "vpu_node_manager.h"
 
@@ -101,6 +102,14 @@ ChipDevice::ChipDevice(int32_t drm_fd, uint32_t card_bus_number)
   if (drm_fd < 0) {
     m_device_mode = kDeviceModeNodeIndex;
     return;
+  }
+  try {
+    m_drm_resource_manager = new VPUResourceManagerDRM(drm_fd, m_vpu_device);
+  } catch (...) {
+    // No destructor runs for a constructor that throws.
+    delete m_vpu_resource_manager;
+    m_vpu_resource_manager = nullptr;
+    throw;
   }
   m_device_mode = kDeviceModeNodeManager;
 }

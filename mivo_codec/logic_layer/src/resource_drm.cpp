@@ -1,6 +1,20 @@
 #include "resource_drm.h"
 
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "chip_device.h"
+#include "device_interaction.h"
 #include "logger/logger.h"
+#include "os_seam.h"
 
 // Backings that cannot move data by themselves refuse: a caller must not
 // read a buffer that was never filled.
@@ -17,4 +31,432 @@ int IVPUResourceManager::WriteResource(_VPUResource *resource, void *src, int si
 int IVPUResourceManager::CopyResource(_VPUResource *dst, _VPUResource *src, int size) {
   LOGIC_LOG(kLogWarning, "function not implememt\n");
   return -1;
+}
+
+namespace {
+
+const char *DlErrorText() {
+  const char *text = OsSeam().dlerror();
+  return text ? text : "unknown error";
+}
+
+uint32_t KindOf(uint32_t flags) { return flags & kVPUResourceKindMask; }
+
+// A driver record holds a node import once the node has given it a size.
+bool IsImported(const vpudrv_buffer_t *record) { return record && record->size != 0; }
+
+} // namespace
+
+VPUResourceManagerDRM::VPUResourceManagerDRM(int drm_fd,
+                                             std::shared_ptr<VpuDeviceInteraction> device)
+    : m_drm_fd(drm_fd), m_device(std::move(device)) {
+  LoadLibdrm();
+}
+
+void VPUResourceManagerDRM::LoadLibdrm() {
+  for (int number = 0; number <= 9 && !m_libdrm; ++number) {
+    const std::string name = number == 0 ? "libdrm.so" : "libdrm.so." + std::to_string(number);
+    m_libdrm = OsSeam().dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  }
+  if (!m_libdrm) {
+    LOGIC_LOG(kLogError, "load libdrm error: %s\n", DlErrorText());
+    throw std::logic_error("dlopen fail");
+  }
+  m_drm_prime_handle_to_fd =
+      reinterpret_cast<drm_abi::PrimeHandleToFdFn>(OsSeam().dlsym(m_libdrm, "drmPrimeHandleToFD"));
+  if (m_drm_prime_handle_to_fd)
+    m_drm_prime_fd_to_handle = reinterpret_cast<drm_abi::PrimeFdToHandleFn>(
+        OsSeam().dlsym(m_libdrm, "drmPrimeFDToHandle"));
+  if (m_drm_prime_fd_to_handle)
+    m_drm_ioctl = reinterpret_cast<drm_abi::IoctlFn>(OsSeam().dlsym(m_libdrm, "drmIoctl"));
+  if (!m_drm_ioctl) {
+    LOGIC_LOG(kLogError, "load function error: %s\n", DlErrorText());
+    // The destructor does not run for a constructor that throws.
+    OsSeam().dlclose(m_libdrm);
+    m_libdrm = nullptr;
+    throw std::logic_error("can not find symble");
+  }
+}
+
+VPUResourceManagerDRM::~VPUResourceManagerDRM() {
+  std::list<_VPUResource *> left;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    left.swap(m_resources);
+  }
+  // Memory the caller never destroyed: its handle and our descriptor would
+  // otherwise stay open for the life of the DRM descriptor.
+  for (_VPUResource *resource : left) {
+    CloseHandle(resource->gem_handle);
+    if (resource->dma_fd > 0)
+      OsSeam().close(resource->dma_fd);
+    resource->dma_fd = -1;
+  }
+  if (m_libdrm)
+    OsSeam().dlclose(m_libdrm);
+  m_device.reset();
+}
+
+int VPUResourceManagerDRM::CloseHandle(uint32_t handle) {
+  drm_abi::GemClose close_args{handle, 0};
+  const int result = m_drm_ioctl(m_drm_fd, drm_abi::kIoctlGemClose, &close_args);
+  if (result != 0)
+    LOGIC_LOG(kLogError, "DRM_IOCTL_GEM_CLOSE %d failed : %s\n", handle, std::strerror(errno));
+  return result;
+}
+
+int VPUResourceManagerDRM::CreateVPUResource(_CREATE_VPU_RESOURCE_ARGS args) {
+  if (!args.resource || !*args.resource) {
+    LOGIC_LOG(kLogError, "no resource record to create\n");
+    return -1;
+  }
+  const uint32_t kind = KindOf(args.flags);
+  if (kind == kVPUResourceKindGemName || kind == kVPUResourceKindDmaBuf)
+    return Adopt(args, *args.resource);
+  return CreateNew(args, *args.resource);
+}
+
+int VPUResourceManagerDRM::CreateNew(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *resource) {
+  const bool fill = KindOf(args.flags) == kVPUResourceKindHostData;
+  if (fill && args.external == 0) {
+    LOGIC_LOG(kLogError, "no host data to fill the resource with\n");
+    return -1;
+  }
+  drm_abi::ChipInfo info{};
+  if (m_drm_ioctl(m_drm_fd, m_drm_get_chip_info, &info) != 0) {
+    LOGIC_LOG(kLogError, "failed to get chip info: %s\n", std::strerror(errno));
+    return -1;
+  }
+  drm_abi::GemCreate create{};
+  create.size = args.size;
+  create.gem_flags = drm_abi::kGemFlagAlways | (info.placement_hint ? drm_abi::kGemFlagPlaced : 0);
+  int result = m_drm_ioctl(m_drm_fd, m_drm_gem_create, &create);
+  if (result != 0 && errno == ENOMEM && info.placement_hint) {
+    // No room where the hint asked for: anywhere will do.
+    create.gem_flags &= ~drm_abi::kGemFlagPlaced;
+    create.gem_handle = 0;
+    result = m_drm_ioctl(m_drm_fd, m_drm_gem_create, &create);
+  }
+  if (result != 0) {
+    // Without an object there is nothing to export: stop here.
+    LOGIC_LOG(kLogError, "failed to m_drm_gem_create: %s\n", std::strerror(errno));
+    return -1;
+  }
+  int dma_fd = -1;
+  if (m_drm_prime_handle_to_fd(m_drm_fd, create.gem_handle, drm_abi::kCloexec | drm_abi::kReadWrite,
+                               &dma_fd) < 0) {
+    const int error = errno;
+    LOGIC_LOG(kLogError, "cfailed to obtain handle from fd: %s\n", std::strerror(error));
+    CloseHandle(create.gem_handle);
+    return error > 0 ? -error : -1;
+  }
+  resource->dma_fd = dma_fd;
+  resource->gem_handle = create.gem_handle;
+  if (fill) {
+    // The result is not used: the memory exists either way.
+    WriteResource(resource, reinterpret_cast<void *>(static_cast<uintptr_t>(args.external)),
+                  static_cast<int>(std::min<uint32_t>(resource->size, args.size)));
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_resources.push_back(resource);
+  return 0;
+}
+
+int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *resource) {
+  const bool by_name = KindOf(args.flags) == kVPUResourceKindGemName;
+  uint32_t handle = 0;
+  int dma_fd = -1;
+  uint64_t size = args.size;
+  if (by_name) {
+    drm_abi::GemOpen open_args{};
+    open_args.name = static_cast<uint32_t>(args.external);
+    if (m_drm_ioctl(m_drm_fd, drm_abi::kIoctlGemOpen, &open_args) != 0) {
+      LOGIC_LOG(kLogError, "DRM_IOCTL_GEM_OPEN error %s\n", std::strerror(errno));
+      return -1;
+    }
+    handle = open_args.handle;
+    size = static_cast<uint32_t>(open_args.size);
+  } else {
+    dma_fd = static_cast<int>(static_cast<uint32_t>(args.external));
+    if (m_drm_prime_fd_to_handle(m_drm_fd, dma_fd, &handle) < 0) {
+      LOGIC_LOG(kLogError, "drmPrimeFDToHandle error %s\n", std::strerror(errno));
+      return -1;
+    }
+  }
+
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto known = std::find_if(m_resources.begin(), m_resources.end(),
+                              [&](const _VPUResource *r) { return r->gem_handle == handle; });
+    if (known != m_resources.end()) {
+      _VPUResource *existing = *known;
+      lock.unlock();
+      ++existing->import_count;
+      std::free(*args.resource);
+      *args.resource = existing;
+      return 0;
+    }
+  }
+
+  // From here on a failure gives back what this call took.
+  auto give_back = [&](bool own_fd) {
+    if (own_fd && dma_fd > 0)
+      OsSeam().close(dma_fd);
+    CloseHandle(handle);
+  };
+  if (by_name) {
+    if (m_drm_prime_handle_to_fd(m_drm_fd, handle, drm_abi::kCloexec | drm_abi::kReadWrite,
+                                 &dma_fd) < 0) {
+      LOGIC_LOG(kLogError, "drmPrimeHandleToFD error %s\n", std::strerror(errno));
+      dma_fd = -1;
+      give_back(false);
+      return -1;
+    }
+  }
+  if (size == 0) {
+    const off_t end = OsSeam().lseek(dma_fd, 0, SEEK_END);
+    if (end <= 0 || static_cast<uint64_t>(end) > UINT32_MAX) {
+      LOGIC_LOG(kLogError, "no size for dma-buf %d: %s\n", dma_fd, std::strerror(errno));
+      give_back(by_name);
+      return -1;
+    }
+    size = static_cast<uint64_t>(end);
+  }
+  auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
+  if (!record) {
+    LOGIC_LOG(kLogError, "malloc error\n");
+    give_back(by_name);
+    return -ENOMEM;
+  }
+  record->dma_fd = dma_fd;
+  record->domain = kVpuDomainVisible;
+  // A dma-buf is imported on the node now; memory adopted by name at its
+  // first read or write.
+  if (!by_name && !m_device->ImportDmaBuffer(*record, static_cast<uint32_t>(size))) {
+    LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
+    std::free(record);
+    give_back(false);
+    return -1;
+  }
+  resource->dma_fd = dma_fd;
+  resource->codec_buffer = record;
+  resource->width = args.width;
+  resource->height = args.height;
+  resource->format = args.format;
+  resource->flags = args.flags;
+  resource->size = static_cast<uint32_t>(size);
+  resource->gem_handle = handle;
+  return 0;
+}
+
+int VPUResourceManagerDRM::DestroyVPUResource(_DESTROY_VPU_RESOURCE_ARGS args) {
+  _VPUResource *resource = args.resource;
+  if (!resource) {
+    LOGIC_LOG(kLogError, "no resource to destroy\n");
+    return -1;
+  }
+  const int result = CloseHandle(resource->gem_handle);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resources.remove(resource);
+  }
+  if (vpudrv_buffer_t *record = resource->codec_buffer) {
+    // End the node's import, or it stays listed for the device's life.
+    if (IsImported(record) && !m_device->DestroyDmaBuffer(*record))
+      LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
+    std::free(record);
+    resource->codec_buffer = nullptr;
+  }
+  // An adopted dma-buf's descriptor belongs to the caller.
+  if (resource->dma_fd > 0 && KindOf(resource->flags) != kVPUResourceKindDmaBuf)
+    OsSeam().close(resource->dma_fd);
+  resource->dma_fd = -1;
+  return result;
+}
+
+int VPUResourceManagerDRM::ExportVPUResource(_EXPORT_VPU_RESOURCE_ARGS args) {
+  if (!args.resource || !args.fd) {
+    LOGIC_LOG(kLogError, "nothing to export\n");
+    return -1;
+  }
+  if (m_drm_prime_handle_to_fd(m_drm_fd, args.resource->gem_handle,
+                               drm_abi::kCloexec | drm_abi::kReadWrite, args.fd) < 0) {
+    const int error = errno;
+    LOGIC_LOG(kLogError, "failed to obtain handle from fd: %s\n", std::strerror(error));
+    return error > 0 ? -error : -1;
+  }
+  return 0;
+}
+
+int VPUResourceManagerDRM::Lock(_LOCK_ARGS args) {
+  if (!args.data || !args.resource) {
+    LOGIC_LOG(kLogError, "nothing to lock\n");
+    return -1;
+  }
+  *args.data = nullptr;
+  _VPUResource *resource = args.resource;
+  if (Sync(m_timeout, resource->dma_fd) != 0) {
+    const int error = errno;
+    LOGIC_LOG(kLogWarning, "%s:%d: Error wait buffer %d : %s %d.\n", __FILE__, __LINE__,
+              resource->gem_handle, std::strerror(error), resource->dma_fd);
+    return error > 0 ? -error : -1;
+  }
+  const bool mapped_before = resource->map_addr != nullptr;
+  if (!mapped_before) {
+    void *addr = OsSeam().mmap(nullptr, resource->size, PROT_READ | PROT_WRITE, MAP_SHARED,
+                               resource->dma_fd, 0);
+    if (addr == MAP_FAILED) {
+      // Nothing is mapped, so there is no CPU access to prepare or finish.
+      LOGIC_LOG(kLogError, "%s:%d: Error mapping buffer %d: %s .\n", __FILE__, __LINE__,
+                resource->gem_handle, std::strerror(errno));
+      return -1;
+    }
+    resource->map_addr = addr;
+  }
+  drm_abi::GemCpuAccess access{resource->gem_handle, drm_abi::kCpuPrepareOp};
+  if (m_drm_ioctl(m_drm_fd, m_drm_gem_cpu_prepare, &access) != 0) {
+    LOGIC_LOG(kLogError, "drm_gem_cpu_prepare error %s\n", std::strerror(errno));
+    if (!mapped_before) {
+      OsSeam().munmap(resource->map_addr, resource->size);
+      resource->map_addr = nullptr;
+    }
+    return -1;
+  }
+  *args.data = resource->map_addr;
+  LOGIC_LOG(kLogDebug, "VPUResourceManagerDRM LockDRM: %d  -> %p\n", resource->gem_handle,
+            resource->map_addr);
+  return 0;
+}
+
+int VPUResourceManagerDRM::Unlock(_UNLOCK_ARGS args) {
+  _VPUResource *resource = args.resource;
+  if (!resource) {
+    LOGIC_LOG(kLogError, "nothing to unlock\n");
+    return -1;
+  }
+  drm_abi::GemCpuAccess access{resource->gem_handle, drm_abi::kCpuFinishOp};
+  if (m_drm_ioctl(m_drm_fd, m_drm_gem_cpu_fini, &access) != 0) {
+    LOGIC_LOG(kLogError, "drm_gem_cpu_fini error %s\n", std::strerror(errno));
+    return -1;
+  }
+  if (resource->map_addr) {
+    if (OsSeam().munmap(resource->map_addr, resource->size) != 0) {
+      LOGIC_LOG(kLogError, "munmap failed: %s\n", std::strerror(errno));
+      return -1;
+    }
+    resource->map_addr = nullptr;
+  }
+  return 0;
+}
+
+int VPUResourceManagerDRM::ReadResource(void *dst, _VPUResource *resource, int size) {
+  return Transfer(resource, dst, size, false);
+}
+
+int VPUResourceManagerDRM::WriteResource(_VPUResource *resource, void *src, int size) {
+  return Transfer(resource, src, size, true);
+}
+
+int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size, bool to_device) {
+  if (!resource || !host) {
+    LOGIC_LOG(kLogError, "%s without a resource or host memory\n", to_device ? "write" : "read");
+    return -1;
+  }
+  uint32_t limit = resource->size;
+  if (IsImported(resource->codec_buffer))
+    limit = std::min(limit, resource->codec_buffer->size);
+  if (size < 0 || static_cast<uint32_t>(size) > limit) {
+    LOGIC_LOG(kLogError, "size %d does not fit resource %p of %u bytes\n", size,
+              static_cast<void *>(resource), limit);
+    return -1;
+  }
+
+  bool released = true;
+  int result = -1;
+  {
+    // Releases an import made for this call on every way out.
+    Defer defer;
+    if (!resource->codec_buffer) {
+      // Memory created here is imported on the node for this call only.
+      auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
+      if (!record) {
+        LOGIC_LOG(kLogError, "malloc error\n");
+        return -ENOMEM;
+      }
+      record->dma_fd = resource->dma_fd;
+      // GPU memory is CPU-visible unless the node places it out of reach
+      // (then the import has no mapping and copies go by DMA).
+      record->domain = kVpuDomainVisible;
+      if (!m_device->ImportDmaBuffer(*record, resource->size)) {
+        LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
+        std::free(record);
+        return -1;
+      }
+      resource->codec_buffer = record;
+      defer.Add([this, resource, &released] {
+        if (!m_device->DestroyDmaBuffer(*resource->codec_buffer)) {
+          LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
+          released = false;
+          return;
+        }
+        std::free(resource->codec_buffer);
+        resource->codec_buffer = nullptr;
+      });
+    } else if (!IsImported(resource->codec_buffer)) {
+      // Memory adopted by name: imported at its first copy, kept until destroyed.
+      if (!m_device->ImportDmaBuffer(*resource->codec_buffer, resource->size)) {
+        LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
+        // A refused import may have cleared the record: keep it retryable.
+        *resource->codec_buffer = vpudrv_buffer_t{};
+        resource->codec_buffer->dma_fd = resource->dma_fd;
+        resource->codec_buffer->domain = kVpuDomainVisible;
+        return -1;
+      }
+    }
+
+    result = [&] {
+      const vpudrv_buffer_t &record = *resource->codec_buffer;
+      if (Sync(m_timeout, record.dma_fd) != 0) {
+        LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
+        return -1;
+      }
+      const int cpu_limit = to_device ? kCpuWriteLimit : kCpuReadLimit;
+      void *memory = reinterpret_cast<void *>(static_cast<uintptr_t>(record.virt_addr));
+      if (size <= cpu_limit && record.domain == kVpuDomainVisible && memory) {
+        if (to_device)
+          std::memcpy(memory, host, static_cast<size_t>(size));
+        else
+          std::memcpy(host, memory, static_cast<size_t>(size));
+        return 0;
+      }
+      vpu_dma_info_t info{};
+      if (to_device) {
+        info.direction = kVpuDmaHostToDevice;
+        info.src.virt_addr = reinterpret_cast<uintptr_t>(host);
+        info.src.size = static_cast<uint32_t>(size);
+        info.dst = record;
+      } else {
+        info.direction = kVpuDmaDeviceToHost;
+        info.src = record;
+        info.dst.virt_addr = reinterpret_cast<uintptr_t>(host);
+        info.dst.size = static_cast<uint32_t>(size);
+      }
+      info.size = static_cast<uint32_t>(size);
+      if (!m_device->DmaTransferData(info)) {
+        LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
+        return -1;
+      }
+      return 0;
+    }();
+  }
+  return result == 0 && !released ? -1 : result;
+}
+
+int VPUResourceManagerDRM::GetDetectChipID() {
+  drm_abi::ChipInfo info{};
+  if (m_drm_ioctl(m_drm_fd, m_drm_get_chip_info, &info) != 0) {
+    LOGIC_LOG(kLogError, "failed to get chip info: %s\n", std::strerror(errno));
+    return 17;
+  }
+  return static_cast<int>(info.chip_id);
 }

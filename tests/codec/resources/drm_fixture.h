@@ -1,0 +1,82 @@
+// The DRM tests' fixture: the stand-in VPU driver plus the stand-in libdrm
+// over it. While it is installed, the seam's dlopen maps "libdrm.so" to the
+// stand-in's file and refuses every other libdrm name, so the system's
+// libdrm is never loaded.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drm_standin.h"
+#include "resource_fixture.h"
+
+namespace resource_test {
+
+struct LibdrmMap {
+  std::string file;               // what "libdrm.so" loads; empty: nothing loads
+  std::vector<std::string> tried; // libdrm names asked for, in order
+  std::string error;
+  std::string last_error;
+};
+
+inline LibdrmMap &Libdrm() {
+  static LibdrmMap map;
+  return map;
+}
+
+inline void *MappedDlopen(const char *file, int mode) {
+  LibdrmMap &map = Libdrm();
+  if (file && std::strncmp(file, "libdrm.so", 9) == 0) {
+    map.tried.push_back(file);
+    if (std::strcmp(file, "libdrm.so") == 0 && !map.file.empty())
+      return ::dlopen(map.file.c_str(), mode);
+    map.error = std::string(file) + ": no libdrm in tests";
+    return nullptr;
+  }
+  return ::dlopen(file, mode);
+}
+
+inline char *MappedDlerror() {
+  LibdrmMap &map = Libdrm();
+  if (map.error.empty())
+    return ::dlerror();
+  map.last_error = map.error;
+  map.error.clear();
+  return &map.last_error[0];
+}
+
+class DrmTest : public ResourceTest {
+protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    Start();
+    table_ = driver().SeamTable();
+    table_.dlopen = MappedDlopen;
+    table_.dlerror = MappedDlerror;
+    InstallOsSeam(&table_);
+    Libdrm() = LibdrmMap();
+    Libdrm().file = drm_standin::LibraryPath();
+    drm_fd_ = drm_standin::OpenDevice(driver());
+    ASSERT_GE(drm_fd_, 0);
+  }
+
+  void TearDown() override {
+    const std::vector<std::string> live = drm_standin::Live();
+    std::string text;
+    for (const std::string &line : live)
+      text += line + "\n";
+    EXPECT_EQ(text, "");
+    drm_standin::CloseDevice(drm_fd_);
+    drm_fd_ = -1;
+    Libdrm() = LibdrmMap();
+    ResourceTest::TearDown();
+  }
+
+  OsSeamTable table_{};
+  int drm_fd_ = -1;
+};
+
+} // namespace resource_test
