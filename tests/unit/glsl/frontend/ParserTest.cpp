@@ -1,0 +1,272 @@
+// The parser: which sources parse, the one message of a source that does
+// not, the stack limit, and the lexer's type-name rules.
+#include "PPTestFixture.h"
+
+#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/ParserActions.h"
+#include "glsl/frontend/SymbolTable.h"
+
+#include <functional>
+
+namespace pxc {
+namespace {
+
+struct ParseOutcome {
+  int Result = -1;
+  std::string Messages;      // every message, joined
+  std::string TypeNameCodes; // code of each token spelled "S", in order
+};
+
+class ParserTest : public PPTest {
+protected:
+  void SetUp() override {
+    PPTest::SetUp();
+    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+    ASSERT_NE(Program, nullptr);
+  }
+  void TearDown() override {
+    SymTabListRemove(Data.state->tables, Program);
+    SymTabDestroy(Program);
+    PPTest::TearDown();
+  }
+
+  // Adds a plain structure (or, with Block, an interface block) named Name.
+  void addStruct(const char *Name, bool Block = false) {
+    auto *Definition = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
+    Definition->kind = kSymbolStructDefinition;
+    Definition->blockQualifiers.blockFlags = Block ? 1 : 0;
+    std::string Decorated = std::string(Name) + "@@struct_def";
+    SymbolId Id = 0;
+    ASSERT_TRUE(SymTabAdd(Program, Decorated.c_str(), Definition, sizeof(StructDefinition), false,
+                          &Id, std::free));
+  }
+  // Adds a symbol of the kind named Name in the current scope.
+  void addSymbol(const char *Name, uint32_t Kind) {
+    auto *Record = static_cast<uint32_t *>(std::calloc(4, sizeof(uint32_t)));
+    Record[0] = Kind;
+    SymbolId Id = 0;
+    ASSERT_TRUE(SymTabAdd(Program, Name, Record, 4 * sizeof(uint32_t), false, &Id, std::free));
+  }
+
+  // Preprocesses and classifies Source; with LexOnly the lexer runs over
+  // the stream alone, else the parser parses it.
+  ParseOutcome parse(const std::string &Source, uint32_t Api = 0, bool LexOnly = false) {
+    ParseOutcome Out;
+    Data.languageProfile = Api;
+    const char *Text = Source.c_str();
+    const char *const *Unit = &Text;
+    uint32_t Count = 1;
+    GLSLCompileRequest Request = {};
+    Request.compilerData = &Data;
+    Request.unitCount = 1;
+    Request.stringCounts = &Count;
+    Request.strings = &Unit;
+    TokenStream *Stream = nullptr;
+    bool Ok = PreprocessCompileRequest(&Request, &Stream);
+    if (Ok && Stream) {
+      GLSLExtensionSets Sets = {Data.state->enabledExtensions, {}, {}};
+      Ok = ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data.languageProfile,
+                            Data.state->languageVersion, Sets);
+    }
+    EXPECT_TRUE(Ok) << Source;
+    if (Ok) {
+      ParseContext Context = {};
+      Context.compilerData = &Data;
+      Context.log = Log;
+      Context.programTable = Program;
+      if (LexOnly) {
+        Context.tokenStream = Stream;
+        ParserValue Value;
+        while (GLSLParserNextToken(&Context, &Value))
+          if (Value.token->text && std::string(Value.token->text) == "S")
+            Out.TypeNameCodes +=
+                (Out.TypeNameCodes.empty() ? "" : " ") + std::to_string(Value.token->code);
+      } else {
+        Out.Result = ASTParseTokens(Stream, &Context);
+      }
+    }
+    FreeTokenStream(Stream);
+    for (const std::string &M : logMessages())
+      Out.Messages += M;
+    InfoLogFree(Log);
+    InfoLogInit(Log);
+    return Out;
+  }
+
+  SymbolTable *Program = nullptr;
+};
+
+const char *const Frag = "void main() {\n";
+
+TEST_F(ParserTest, AcceptsAndRejects) {
+  struct Case {
+    std::string Source;
+    int Result;
+    const char *Messages;
+  } Cases[] = {
+      // Declarations of every shape.
+      {"#version 430\nlayout(local_size_x = 8, local_size_y = -1) in;\n"
+       "uniform Block { vec4 a[2]; float b; } inst[3];\nbuffer B { int x; };\n"
+       "layout(std140, binding = 2) uniform U { mat4 m; };\nin vec4 p, q[2], r = vec4(1);\n"
+       "out S2 { int k; } o;\nprecision highp float;\ninvariant gl_Position;\n"
+       "struct T { float f[2], g; } t;\nconst int k[2] = int[2](1, 2);\nfloat f(in float x[2]);\n"
+       "subroutine void Sub(float);\nsubroutine uniform float u;\n"
+       "float e[] = { 1.0, 2.0, };\n",
+       kParseAccepted, ""},
+      // Statements of every shape; the else belongs to the inner if.
+      {std::string("#version 430\n") + Frag +
+           "  int i = 0; for (int j = 0; j < 4; ++j) { if (j == 2) continue; i += j; }\n"
+           "  while (bool b = i < 10) i++;\n  do { i--; } while (i > 0);\n"
+           "  switch (i) { case 1: break; default: }\n  switch (i) { }\n"
+           "  if (i > 0) if (i > 1) i = 1; else i = 2;\n  { }\n  ;\n"
+           "  vec4 v = vec4(1).xyzw; v.x = v[0] > 0.0 ? 1.0 : -v.y;\n  f(void);\n"
+           "  i = i << 1 | i >> 2 & 3 ^ 4; bool c = !(true ^^ false) && (i != 1 || i == 2);\n"
+           "  float q[2][3]; float w = q[1][2]++;\n  return;\n}\n",
+       kParseAccepted, ""},
+      // A trailing ")": one message, at the token.
+      {std::string(Frag) + "}\n)\n", kParseAborted, "ERROR: 0:3: Unexpected syntax error\n"},
+      // A missing "}".
+      {std::string(Frag) + "  float x;\n", kParseAborted,
+       "ERROR: Unexpected end of source found\n"},
+      // An extension line inside a body.
+      {std::string(Frag) + "#extension GL_ARB_texture_rectangle : enable\n}\n", kParseAborted,
+       "ERROR: 0:2: Syntax error: Unexpected extension directive\n"},
+      // "void" and more arguments.
+      {std::string(Frag) + "  f(void, x);\n}\n", kParseAborted,
+       "ERROR: 0:2: Unexpected syntax error\n"},
+      // Two names in a row.
+      {std::string(Frag) + "  foo bar;\n}\n", kParseAborted, "ERROR: 0:2: 'bar' : syntax error\n"},
+      // A colour standard is an assignment's right-hand side only.
+      {"#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision mediump float;\n"
+       "void main() { yuvCscStandardEXT c = itu_601; c = itu_709; }\n",
+       kParseAccepted, ""},
+      {"#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision mediump float;\n"
+       "void main() { yuvCscStandardEXT c = itu_601 + itu_709; }\n",
+       kParseAborted, "ERROR: 0:4: Unexpected syntax error\n"},
+  };
+  for (const Case &C : Cases) {
+    ParseOutcome Out = parse(C.Source);
+    EXPECT_EQ(Out.Result, C.Result) << C.Source;
+    EXPECT_EQ(Out.Messages, C.Messages) << C.Source;
+  }
+}
+
+std::string nested(unsigned Depth) {
+  return std::string(Frag) + "  float x = " + std::string(Depth, '(') + "1.0" +
+         std::string(Depth, ')') + ";\n}\n";
+}
+
+TEST_F(ParserTest, StackLimit) {
+  // Deep but within the stacks' limit: the stacks grow on the heap.
+  ParseOutcome Deep = parse(nested(kParserMaxDepth / 2));
+  EXPECT_EQ(Deep.Result, kParseAccepted);
+  EXPECT_EQ(Deep.Messages, "");
+  // Past the limit: the syntax message at the last token read, result 2.
+  ParseOutcome TooDeep = parse(nested(kParserMaxDepth + 1));
+  EXPECT_EQ(TooDeep.Result, kParseStackExhausted);
+  EXPECT_EQ(TooDeep.Messages, "ERROR: 0:2: Unexpected syntax error\n");
+}
+
+TEST_F(ParserTest, LexerTypeNames) {
+  enum { Plain, Block, HiddenInScope, Subroutine };
+  struct Case {
+    const char *Source;
+    int Setup;
+    const char *Codes; // of each "S", 441 type name, 440 identifier
+  } Cases[] = {
+      // A constructor after a type is a type name; the declarator is not.
+      {"S s = S(1.0);", Plain, "441 441"},
+      {"S s[2] = S[2](S(1.0), S(2.0));", Plain, "441 441 441 441"},
+      {"S[2] s = S[2][3](x);", Plain, "441 441"},
+      // A declarator named like the structure stays an identifier.
+      {"float S; vec2 S[2];", Plain, "440 440"},
+      {"S;", Plain, "440"},
+      // After a dot the name is a field.
+      {"x = v.S;", Plain, "440"},
+      {"float f(S a, float S);", Plain, "441 440"},
+      // An interface block's name is no type name.
+      {"S s;", Block, "440"},
+      // A variable in a deeper scope hides the structure.
+      {"x = S + S(1.0);", HiddenInScope, "440 440"},
+      // A subroutine type.
+      {"subroutine uniform S s;", Subroutine, "441"},
+      {"x = S(1.0);", -1, "440"},
+  };
+  for (const Case &C : Cases) {
+    SymTabListRemove(Data.state->tables, Program);
+    SymTabDestroy(Program);
+    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+    switch (C.Setup) {
+    case Plain:
+    case Block:
+      addStruct("S", C.Setup == Block);
+      break;
+    case HiddenInScope:
+      addStruct("S");
+      ASSERT_TRUE(SymTabPushScope(Program));
+      addSymbol("S", kSymbolVariable);
+      break;
+    case Subroutine:
+      addSymbol("@sub_type@S", kSymbolFunction);
+      break;
+    default:
+      break;
+    }
+    ParseOutcome Out = parse(std::string("#version 430\n") + C.Source + "\n", 0, true);
+    EXPECT_EQ(Out.TypeNameCodes, C.Codes) << C.Source;
+  }
+}
+
+TEST(SyntaxErrorTest, MessageByLastToken) {
+  ScannerToken Tokens[4] = {};
+  const uint32_t Codes[4] = {TK_Identifier, TK_ExtensionMarker, TK_Semicolon, TK_EndOfTokens};
+  for (unsigned I = 0; I < 4; ++I) {
+    Tokens[I].code = Codes[I];
+    Tokens[I].line = Tokens[I].nodeLine = 4 + I;
+  }
+  Tokens[0].text = "name";
+  struct Case {
+    uint32_t ReadIndex;
+    const char *Message;
+  } Cases[] = {
+      {1, "ERROR: 0:4: 'name' : syntax error\n"},
+      {2, "ERROR: 0:5: Syntax error: Unexpected extension directive\n"},
+      {3, "ERROR: 0:6: Unexpected syntax error\n"},
+      {4, "ERROR: Unexpected end of source found\n"},
+      {9, "ERROR: Unexpected end of source found\n"},
+  };
+  for (const Case &C : Cases) {
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    EXPECT_TRUE(ReportSyntaxError(&Log, Tokens, 4, C.ReadIndex));
+    ASSERT_EQ(Log.errors, 1u);
+    EXPECT_STREQ(InfoLogGetMessage(&Log, 0)->text.text, C.Message) << C.ReadIndex;
+    InfoLogFree(&Log);
+  }
+}
+
+TEST(NameValuePairTest, PrivateCopy) {
+  char Text[] = "message";
+  NameValuePair Pair = {nullptr, 7};
+  ASSERT_TRUE(InitNameValuePair(&Pair, 1, Text));
+  Text[0] = 'X';
+  EXPECT_STREQ(Pair.text, "message");
+  EXPECT_EQ(Pair.value, 1);
+  std::free(Pair.text);
+  ASSERT_TRUE(InitNameValuePair(&Pair, 0, ""));
+  EXPECT_STREQ(Pair.text, "");
+  EXPECT_EQ(Pair.value, 0);
+  std::free(Pair.text);
+}
+
+TEST(ParserActionsTest, OneActionPerAlternative) {
+  unsigned Count = 0;
+  const ParserActionInfo *Actions = GetParserActions(&Count);
+  EXPECT_EQ(Count, 377u);
+  EXPECT_STREQ(Actions[0].name, "VariableIdentifier1");
+  EXPECT_STREQ(Actions[Count - 1].name, "FunctionDefinition1");
+}
+
+} // namespace
+} // namespace pxc
