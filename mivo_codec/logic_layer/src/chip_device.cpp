@@ -19,6 +19,7 @@
 #include "os_seam.h"
 #include "render_command.h"
 #include "resource_drm.h"
+#include "resource_ipcmodel.h"
 #include "resource_vpu.h"
 #include "vpu_node_manager.h"
 
@@ -118,6 +119,7 @@ ChipDevice::ChipDevice(uint64_t unused)
     : m_device_mode(kDeviceModeNodeIndex), m_drm_fd(-1),
       m_chip_caps(std::make_shared<ChipRb4Caps>()) {
   (void)unused;
+  m_vpu_resource_manager = new VPUResourceManagerIPCModel();
 }
 
 ChipDevice::~ChipDevice() {
