@@ -140,10 +140,11 @@ TEST_F(DeviceResourcesTest, LayoutByFormat) {
         EXPECT_EQ(record.format, row.format);
         EXPECT_EQ(record.flags, 0x20u);
       }
-      if (*row.log)
+      if (*row.log) {
         EXPECT_NE(log.find(row.log), std::string::npos) << log;
-      else
+      } else {
         EXPECT_EQ(log, "");
+      }
     }
     TearDown();
     SetUp();
@@ -268,8 +269,9 @@ TEST_F(DeviceResourcesTest, CreateAndDestroyThroughManagers) {
         EXPECT_EQ(target->last_args.height, 1088u);
         EXPECT_EQ(target->last_args.size, 1024u * 1088 * 3 / 2);
       }
-      if (*row.log)
+      if (*row.log) {
         EXPECT_NE(log.find(row.log), std::string::npos) << log;
+      }
       if (result < 0) {
         EXPECT_EQ(out, nullptr);
         continue;

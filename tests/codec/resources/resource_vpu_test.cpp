@@ -238,8 +238,9 @@ TEST_F(ResourceVpuTest, FailedWaitsAndTransfers) {
       _VPUResource *resource = Create(device, 70000, 2);
       std::vector<uint8_t> host(70000);
       void *data = nullptr;
-      if (std::string(row.what) == "unlock")
+      if (std::string(row.what) == "unlock") {
         ASSERT_EQ(device.Lock({resource, &data, 0}), 0);
+      }
       if (row.fail_poll)
         driver().InjectPollRevents(POLLERR);
       else
@@ -258,8 +259,9 @@ TEST_F(ResourceVpuTest, FailedWaitsAndTransfers) {
       EXPECT_EQ(result, -1);
       EXPECT_NE(log.find(row.log), std::string::npos) << log;
       EXPECT_EQ(resource->p_shadow_resource, nullptr);
-      if (std::string(row.what) == "lock")
+      if (std::string(row.what) == "lock") {
         EXPECT_EQ(data, nullptr);
+      }
       EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 1);
     }
     TearDown();
