@@ -1,0 +1,123 @@
+//===- ParseTree.cpp - Parse tree nodes -----------------------------------===//
+#include "glsl/frontend/ParseTree.h"
+
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/ParserPlaceholders.h"
+#include "glsl/frontend/SymbolTable.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token) {
+  auto *Node = static_cast<ParseTreeNode *>(std::calloc(1, sizeof(ParseTreeNode)));
+  if (!Node) {
+    CountOutOfMemory(Context ? Context->log : nullptr);
+    return nullptr;
+  }
+  Node->kind = Kind;
+  Node->token = Token;
+  Node->line = Token ? Token->nodeLine : kNodeNoLine;
+  Node->column = Token ? Token->column : 0;
+  Node->depth = 1;
+  if (Context) {
+    Node->nextAllocated = static_cast<ParseTreeNode *>(Context->nodeChain);
+    Context->nodeChain = Node;
+  }
+  return Node;
+}
+
+bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child) {
+  if (!Node || Node == Child)
+    return CountInternalError(Log);
+  if (Child && Child->depth >= kParseTreeMaxDepth) {
+    InfoLogAddDiagAt(Log, Node->token, DiagId::TreeTooDeep, kParseTreeMaxDepth);
+    return false;
+  }
+  if (Node->childCount == Node->childCapacity) {
+    uint32_t Capacity = Node->childCapacity ? Node->childCapacity * 2 : 2;
+    if (Capacity <= Node->childCapacity)
+      return CountInternalError(Log);
+    auto *Grown = static_cast<ParseTreeNode **>(
+        std::realloc(Node->children, sizeof(ParseTreeNode *) * Capacity));
+    if (!Grown)
+      return CountOutOfMemory(Log);
+    Node->children = Grown;
+    Node->childCapacity = Capacity;
+  }
+  Node->children[Node->childCount++] = Child;
+  if (Child) {
+    Child->parent = Node;
+    if (Child->depth + 1 > Node->depth)
+      Node->depth = Child->depth + 1;
+  }
+  return true;
+}
+
+ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
+                                    ParseTreeNode *First, ParseTreeNode *Second) {
+  ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);
+  if (!Node || !ASTAddChild(Context->log, Node, First))
+    return nullptr;
+  if (Second && !ASTAddChild(Context->log, Node, Second))
+    return nullptr;
+  ASTCheckExpression(Context, Node);
+  return Node;
+}
+
+ParseTreeNode *CreateListNode(ParseContext *Context, const ParseNodeList *Elements,
+                              ScannerToken *Token) {
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeInitializerList, Token);
+  if (!Node)
+    return nullptr;
+  for (const ParseNodeList *E = Elements; E; E = E->next)
+    if (!ASTAddChild(Context->log, Node, E->element))
+      return nullptr;
+  return Node;
+}
+
+bool AddSymbolRecordCopy(GLSLInfoLog *Log, SymbolTable *Table, const char *Name, const void *Record,
+                         uint32_t RecordSize, uint32_t Kind, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  if (!Table || !Record || RecordSize < sizeof(uint32_t))
+    return CountInternalError(Log);
+  void *Copy = std::malloc(RecordSize);
+  if (!Copy)
+    return CountOutOfMemory(Log);
+  std::memcpy(Copy, Record, RecordSize);
+  uint32_t *KindWord = static_cast<uint32_t *>(Copy);
+  if (*KindWord != Kind) {
+    CountInternalError(Log);
+    *KindWord = Kind;
+  }
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, RecordSize, false, &Id, std::free)) {
+    std::free(Copy);
+    return CountInternalError(Log);
+  }
+  if (IdOut)
+    *IdOut = Id;
+  return true;
+}
+
+void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId Id, ...) {
+  va_list Args;
+  va_start(Args, Id);
+  InfoLogAddDiagAtV(Log, Node ? Node->token : nullptr, Id, Args);
+  va_end(Args);
+}
+
+void FreeParseTreeNodes(ParseTreeNode *Chain) {
+  while (Chain) {
+    ParseTreeNode *Next = Chain->nextAllocated;
+    std::free(Chain->children);
+    std::free(Chain);
+    Chain = Next;
+  }
+}
+
+} // namespace pxc
