@@ -11,27 +11,27 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
-constexpr SpvOpcodeHandlerRow Rows[] = {
+constexpr SpvOpcodeHandlerRow OpcodeHandlerRows[] = {
 #define SPV_OPCODE_HANDLER(Opcode, Instruction, HandlerName, Section, Handler)                     \
   {Opcode, Instruction, HandlerName, Section, Handler},
 #include "spirv/model/SpvOpcodeHandlers.def"
 };
-static_assert(std::size(Rows) == 73, "SPIR-V reader handler rows out of step");
+static_assert(std::size(OpcodeHandlerRows) == 73, "SPIR-V reader handler rows out of step");
 
-SpvOpcodeHandlerMap buildMap() {
+SpvOpcodeHandlerMap buildOpcodeHandlerMap() {
   SpvOpcodeHandlerMap Map;
-  Map.reserve(std::size(Rows));
-  for (const SpvOpcodeHandlerRow &Row : Rows)
+  Map.reserve(std::size(OpcodeHandlerRows));
+  for (const SpvOpcodeHandlerRow &Row : OpcodeHandlerRows)
     Map.try_emplace(Row.opcode, &Row);
   return Map;
 }
 
 } // namespace
 
-ArrayRef<SpvOpcodeHandlerRow> getSpvOpcodeHandlerTable() { return Rows; }
+ArrayRef<SpvOpcodeHandlerRow> getSpvOpcodeHandlerTable() { return OpcodeHandlerRows; }
 
 const SpvOpcodeHandlerMap &getSpvOpcodeHandlerMap() {
-  static const SpvOpcodeHandlerMap Map = buildMap();
+  static const SpvOpcodeHandlerMap Map = buildOpcodeHandlerMap();
   return Map;
 }
 

@@ -12,15 +12,15 @@ struct DependencyRow {
   uint32_t Dependency;
 };
 
-constexpr DependencyRow Rows[] = {
+constexpr DependencyRow CapabilityDependencyRows[] = {
 #define SPV_CAPABILITY_DEPENDENCY(Capability, Dependency) {Capability, Dependency},
 #include "spirv/transforms/SpvCapabilityDependencies.def"
 };
-static_assert(std::size(Rows) == 18, "SPIR-V capability dependency rows out of step");
+static_assert(std::size(CapabilityDependencyRows) == 18, "SPIR-V capability dependency rows out of step");
 
-SpvCapabilityDependencyMap buildMap() {
+SpvCapabilityDependencyMap buildCapabilityDependencyMap() {
   SpvCapabilityDependencyMap Map;
-  for (const DependencyRow &Row : Rows)
+  for (const DependencyRow &Row : CapabilityDependencyRows)
     Map[Row.Capability].push_back(Row.Dependency);
   return Map;
 }
@@ -28,7 +28,7 @@ SpvCapabilityDependencyMap buildMap() {
 } // namespace
 
 const SpvCapabilityDependencyMap &getSpvCapabilityDependencies() {
-  static const SpvCapabilityDependencyMap Map = buildMap();
+  static const SpvCapabilityDependencyMap Map = buildCapabilityDependencyMap();
   return Map;
 }
 

@@ -5,19 +5,19 @@
 namespace pxc {
 namespace {
 
-struct Row {
+struct ExtInstRow {
   uint32_t Number;
   ExtInstBuiltin Builtin;
 };
 
-constexpr Row GLSLRows[] = {
+constexpr ExtInstRow GLSLRows[] = {
 #define GLSL_EXT_INST(Number, Name, AttributeSet, SignMode)                                        \
   {Number, {Name, AttributeSet, static_cast<ExtInstSignMode>(SignMode)}},
 #include "spirv/translate/GLSLExtInstBuiltins.def"
 };
 static_assert(std::size(GLSLRows) == 54, "GLSL.std.450 built-in rows out of step");
 
-constexpr Row OpenCLRows[] = {
+constexpr ExtInstRow OpenCLRows[] = {
 #define OPENCL_EXT_INST(Number, Name, AttributeSet, SignMode)                                      \
   {Number, {Name, AttributeSet, static_cast<ExtInstSignMode>(SignMode)}},
 #include "spirv/translate/OpenCLExtInstBuiltins.def"
@@ -25,9 +25,9 @@ constexpr Row OpenCLRows[] = {
 static_assert(std::size(OpenCLRows) == 162, "OpenCL.std built-in rows out of step");
 
 // emplace keeps the first row of a number.
-template <size_t N> ExtInstBuiltinMap buildMap(const Row (&Rows)[N]) {
+template <size_t N> ExtInstBuiltinMap buildExtInstMap(const ExtInstRow (&Rows)[N]) {
   ExtInstBuiltinMap Map;
-  for (const Row &R : Rows)
+  for (const ExtInstRow &R : Rows)
     Map.emplace(R.Number, R.Builtin);
   return Map;
 }
@@ -35,12 +35,12 @@ template <size_t N> ExtInstBuiltinMap buildMap(const Row (&Rows)[N]) {
 } // namespace
 
 const ExtInstBuiltinMap &getGLSLExtInstBuiltins() {
-  static const ExtInstBuiltinMap Map = buildMap(GLSLRows);
+  static const ExtInstBuiltinMap Map = buildExtInstMap(GLSLRows);
   return Map;
 }
 
 const ExtInstBuiltinMap &getOpenCLExtInstBuiltins() {
-  static const ExtInstBuiltinMap Map = buildMap(OpenCLRows);
+  static const ExtInstBuiltinMap Map = buildExtInstMap(OpenCLRows);
   return Map;
 }
 

@@ -12,24 +12,24 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
-constexpr SpvTranslatorRow Rows[] = {
+constexpr SpvTranslatorRow TranslatorRows[] = {
 #define SPV_TRANSLATOR(Opcode, HandlerName, Section, Handler)                                      \
   {Opcode, HandlerName, Section, Handler},
 #include "spirv/translate/SpvTranslators.def"
 };
-static_assert(std::size(Rows) == 244, "SPIR-V translator rows out of step");
+static_assert(std::size(TranslatorRows) == 244, "SPIR-V translator rows out of step");
 
 SpvTranslatorDispatch buildDispatch() {
   SpvTranslatorDispatch Map;
-  Map.reserve(std::size(Rows));
-  for (const SpvTranslatorRow &Row : Rows)
+  Map.reserve(std::size(TranslatorRows));
+  for (const SpvTranslatorRow &Row : TranslatorRows)
     Map.try_emplace(Row.opcode, &Row);
   return Map;
 }
 
 } // namespace
 
-ArrayRef<SpvTranslatorRow> getSpvTranslatorTable() { return Rows; }
+ArrayRef<SpvTranslatorRow> getSpvTranslatorTable() { return TranslatorRows; }
 
 const SpvTranslatorDispatch &getSpvTranslatorDispatch() {
   static const SpvTranslatorDispatch Map = buildDispatch();

@@ -20,7 +20,7 @@ const struct {
   const char *Instruction;
   const char *Handler;
   uint16_t Section;
-} Expected[] = {
+} ExpectedHandlers[] = {
     {1, "OpUndef", "handleUndef", 11121},
     {2, "OpSourceContinued", "handleSourceContinued", 11121},
     {3, "OpSource", "handleSource", 11121},
@@ -97,10 +97,10 @@ const struct {
 };
 
 TEST(SpvOpcodeHandlerTable, RowsAsDesigned) {
-  ASSERT_EQ(getSpvOpcodeHandlerTable().size(), std::size(Expected));
-  ASSERT_EQ(getSpvOpcodeHandlerMap().size(), std::size(Expected));
+  ASSERT_EQ(getSpvOpcodeHandlerTable().size(), std::size(ExpectedHandlers));
+  ASSERT_EQ(getSpvOpcodeHandlerMap().size(), std::size(ExpectedHandlers));
   std::set<std::string> Handlers;
-  for (const auto &E : Expected) {
+  for (const auto &E : ExpectedHandlers) {
     SCOPED_TRACE(E.Instruction);
     const SpvOpcodeHandlerRow *Row = findSpvOpcodeHandler(E.Opcode);
     ASSERT_NE(Row, nullptr);

@@ -17,7 +17,7 @@ namespace {
 const struct {
   const char *Name;
   uint16_t Section;
-} Expected[] = {
+} ExpectedSteps[] = {
     {"forceSignedZeroInfNanPreserve", 12103},
     {"removeNonSemanticInsts", 12103},
     {"renamePushConstant", 12103},
@@ -80,11 +80,11 @@ const struct {
 TEST(SpvTransformSteps, StepsInOrder) {
   const std::vector<SpvTransform> &Steps = getSpvTransformSteps();
   ASSERT_EQ(Steps.size(), 57u);
-  ASSERT_EQ(std::size(Expected), 57u);
+  ASSERT_EQ(std::size(ExpectedSteps), 57u);
   for (size_t I = 0; I != Steps.size(); ++I) {
     SCOPED_TRACE(I);
-    EXPECT_EQ(std::string(Steps[I].name), std::string(Expected[I].Name) + "()");
-    EXPECT_EQ(Steps[I].section, Expected[I].Section);
+    EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
+    EXPECT_EQ(Steps[I].section, ExpectedSteps[I].Section);
     EXPECT_EQ(Steps[I].function, nullptr); // nothing is built yet
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);

@@ -87,7 +87,7 @@ TEST(SpvTranslatorDispatch, HandlerNames) {
   const struct {
     const char *Handler; // of SpvToLlvmTranslator; empty: the module translation's own
     std::set<uint32_t> Opcodes;
-  } Expected[] = {
+  } ExpectedTranslators[] = {
       {"", {0, 246, 247}},
       {"translateBinaryOp",
        {128, 129, 130, 131, 132, 133, 134, 135, 137, 138, 164, 165, 166, 167, 197, 198, 199}},
@@ -117,7 +117,7 @@ TEST(SpvTranslatorDispatch, HandlerNames) {
       {"translateImageReadWrite", {98, 99, 320}},
       {"translateImageTexelPointer", {60}},
   };
-  for (const auto &E : Expected) {
+  for (const auto &E : ExpectedTranslators) {
     const std::string Name =
         *E.Handler ? std::string("SpvToLlvmTranslator::") + E.Handler : std::string();
     for (uint32_t Opcode : E.Opcodes) {
