@@ -40,6 +40,7 @@ struct Device {
   uint32_t chip_id = 7;
   uint8_t placement_hint = 0;
   int failing_placed_creates = 0;
+  int prime_error = 0;
   std::vector<Fault> faults;
   std::map<unsigned long, size_t> requests;
   std::vector<uint32_t> create_flags;
@@ -210,6 +211,11 @@ DRM_STANDIN_API int drmPrimeHandleToFD(int fd, uint32_t handle, uint32_t flags, 
   (void)flags;
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
+  if (d.prime_error != 0) {
+    const int error = d.prime_error;
+    d.prime_error = 0;
+    return Fail(error);
+  }
   if (fd < 0 || fd != d.fd || !prime_fd)
     return Fail(EBADF);
   Object *object = ObjectOf(d, handle);
@@ -230,6 +236,11 @@ DRM_STANDIN_API int drmPrimeHandleToFD(int fd, uint32_t handle, uint32_t flags, 
 DRM_STANDIN_API int drmPrimeFDToHandle(int fd, int prime_fd, uint32_t *handle) {
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
+  if (d.prime_error != 0) {
+    const int error = d.prime_error;
+    d.prime_error = 0;
+    return Fail(error);
+  }
   if (fd < 0 || fd != d.fd || !handle)
     return Fail(EBADF);
   struct stat st {};
@@ -268,6 +279,7 @@ int OpenDevice(vpu_standin::StandIn &standin) {
   d.chip_id = 7;
   d.placement_hint = 0;
   d.failing_placed_creates = 0;
+  d.prime_error = 0;
   d.faults.clear();
   d.requests.clear();
   d.create_flags.clear();
@@ -298,6 +310,12 @@ void FailPlacedCreates(int count) {
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
   d.failing_placed_creates = count;
+}
+
+void FailPrime(int error) {
+  Device &d = Dev();
+  std::lock_guard<std::mutex> lock(d.mu);
+  d.prime_error = error;
 }
 
 void FailRequest(unsigned long request, int error, int nth) {

@@ -19,8 +19,8 @@
 //   - drmPrimeFDToHandle gives the existing handle of the object behind a
 //     descriptor (its memory decides), or wraps a caller's dma-buf in a new
 //     object.
-//   - Fault injection: ENOMEM for GEM creates that ask for bit 28, or any
-//     request's n-th call.
+//   - Fault injection: ENOMEM for GEM creates that ask for bit 28, any
+//     request's n-th call, or the next PRIME conversion.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +55,9 @@ DRM_STANDIN_API void SetChipInfo(uint32_t chip_id, uint8_t placement_hint);
 DRM_STANDIN_API void FailPlacedCreates(int count);
 // The nth call of request from now fails with error.
 DRM_STANDIN_API void FailRequest(unsigned long request, int error, int nth = 1);
+
+// The next drmPrimeHandleToFD or drmPrimeFDToHandle fails with error.
+DRM_STANDIN_API void FailPrime(int error);
 
 // Observation.
 DRM_STANDIN_API size_t RequestCount(unsigned long request);

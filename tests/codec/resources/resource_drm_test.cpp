@@ -128,6 +128,83 @@ TEST_F(ResourceDrmTest, GemCreateFlags) {
   }
 }
 
+TEST_F(ResourceDrmTest, CreationFailuresGiveEverythingBack) {
+  struct Row {
+    const char *fault;
+    uint32_t kind;
+    const char *log;
+  };
+  const Row rows[] = {
+      {"chip info", kVPUResourceKindNew, "failed to get chip info"},
+      {"prime", kVPUResourceKindNew, "cfailed to obtain handle from fd"},
+      {"prime", kVPUResourceKindDmaBuf, "drmPrimeFDToHandle error"},
+      {"prime", kVPUResourceKindGemName, "drmPrimeHandleToFD error"},
+      {"import", kVPUResourceKindDmaBuf, "ImportDmaBuffer error"},
+      {"lseek", kVPUResourceKindDmaBuf, "no size for dma-buf"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.fault << " kind " << row.kind);
+    {
+      ChipDevice device(drm_fd_, 1);
+      uint32_t own_handle = 0;
+      const int caller_fd = driver().MakeDmaBuf(4096);
+      uint64_t external = 0;
+      if (row.kind == kVPUResourceKindDmaBuf)
+        external = uint32_t(caller_fd);
+      if (row.kind == kVPUResourceKindGemName)
+        external = MakeNamedObject(4096, &own_handle);
+      const size_t handles = drm_standin::HandleCount();
+      const std::string fault = row.fault;
+      if (fault == "chip info")
+        drm_standin::FailRequest(drm_abi::kIoctlChipInfo, EIO);
+      else if (fault == "prime")
+        drm_standin::FailPrime(EIO);
+      else if (fault == "import")
+        driver().FailRequest(kVdevNrImportDmaBuffer);
+      else
+        driver().FailCall(vpu_standin::Call::kLseek);
+      _VPUResource *out = reinterpret_cast<_VPUResource *>(0x1);
+      _CREATE_VPU_RESOURCE_ARGS args = CreateArgs(&out, 0, 0, 0, 1 | row.kind, 0);
+      args.size = row.kind == kVPUResourceKindNew ? 4096 : 0;
+      args.external = external;
+      int32_t result = 0;
+      const std::string log = CaptureLog([&] { result = device.CreateVPUResource(args); });
+      EXPECT_LT(result, 0);
+      EXPECT_EQ(out, nullptr);
+      EXPECT_NE(log.find(row.log), std::string::npos) << log;
+      EXPECT_EQ(drm_standin::HandleCount(), handles);
+      EXPECT_EQ(Imports(device), 0u);
+      if (own_handle)
+        CloseObject(own_handle);
+      OsSeam().close(caller_fd);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ResourceDrmTest, ExportAndReleaseFailures) {
+  ChipDevice device(drm_fd_, 1);
+  _VPUResource *resource = Create(device, 4096);
+  int fd = 1234;
+  drm_standin::FailPrime(EACCES);
+  std::string log = CaptureLog([&] {
+    EXPECT_EQ(device.ExportVPUResource({resource, &fd}), -EACCES);
+  });
+  EXPECT_NE(log.find("failed to obtain handle from fd"), std::string::npos) << log;
+
+  // The call's import is not released: the copy fails, and the import stays
+  // with the resource until it is destroyed.
+  std::vector<uint8_t> host(4096, 0x21);
+  driver().FailRequest(kVdevNrDmabufDestroy);
+  log = CaptureLog([&] { EXPECT_EQ(device.WriteResource(resource, host.data(), 4096), -1); });
+  EXPECT_NE(log.find("DestroyDmaBuffer error"), std::string::npos) << log;
+  EXPECT_NE(resource->codec_buffer, nullptr);
+  EXPECT_EQ(driver().Report().imports.size(), 1u);
+  EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 0);
+  EXPECT_EQ(driver().Report().imports.size(), 0u);
+}
+
 TEST_F(ResourceDrmTest, CopiesThroughACallsImport) {
   struct Row {
     bool write;
