@@ -440,8 +440,16 @@ TEST_F(ResourceDrmTest, LockMapsAroundCpuAccess) {
     EXPECT_EQ(drm_standin::RequestCount(drm_abi::kIoctlGemCpuPrepare) - prepares, row.prepares);
   }
   drm_standin::FailRequest(drm_abi::kIoctlGemCpuFinish, EIO);
-  const std::string log = CaptureLog([&] { EXPECT_EQ(device.Unlock({resource, 0}), -1); });
+  std::string log = CaptureLog([&] { EXPECT_EQ(device.Unlock({resource, 0}), -1); });
   EXPECT_NE(log.find("drm_gem_cpu_fini error"), std::string::npos) << log;
+  // A mapping that does not go away is reported, and stays for a retry.
+  ASSERT_EQ(device.Lock({resource, &data, 0}), 0);
+  driver().FailCall(vpu_standin::Call::kMunmap);
+  log = CaptureLog([&] { EXPECT_EQ(device.Unlock({resource, 0}), -1); });
+  EXPECT_NE(log.find("munmap failed"), std::string::npos) << log;
+  EXPECT_EQ(resource->map_addr, data);
+  EXPECT_EQ(device.Unlock({resource, 0}), 0);
+  EXPECT_EQ(resource->map_addr, nullptr);
   EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 0);
 }
 

@@ -219,6 +219,24 @@ TEST_F(ResourceVpuTest, LockMapsOrShadows) {
   }
 }
 
+TEST_F(ResourceVpuTest, SecondLockKeepsTheShadow) {
+  Start();
+  ChipDevice device(-1, 1);
+  _VPUResource *resource = Create(device, 4096, 2);
+  void *first = nullptr;
+  void *second = nullptr;
+  ASSERT_EQ(device.Lock({resource, &first, 0}), 0);
+  static_cast<uint8_t *>(first)[0] = 0x77;
+  ASSERT_EQ(device.Lock({resource, &second, 0}), 0);
+  EXPECT_EQ(second, first); // the same copy, not a second one that loses the first
+  EXPECT_EQ(static_cast<uint8_t *>(second)[0], 0x77);
+  EXPECT_EQ(device.Unlock({resource, 0}), 0);
+  uint8_t byte = 0;
+  ASSERT_TRUE(driver().ReadDmaBuf(resource->dma_fd, 0, &byte, 1));
+  EXPECT_EQ(byte, 0x77);
+  EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 1);
+}
+
 TEST_F(ResourceVpuTest, FailedWaitsAndTransfers) {
   struct Row {
     const char *what;
