@@ -24,43 +24,14 @@ namespace {
 
 constexpr llvm::StringLiteral Blanks(" \t\n\v\f\r");
 
-// Words that would make clang load code, set process-wide LLVM options (not
-// thread-safe, and an unknown one ends the process) or write and read files
-// outside the compile's memory.
 bool isRefusedOption(StringRef Word) {
-  static constexpr llvm::StringLiteral Refused[] = {
-      "-mllvm",
-      "-load",
-      "-plugin",
-      "-add-plugin",
-      "-fpass-plugin",
-      "-dependency-",
-      "-MT",
-      "-MQ",
-      "-header-include",
-      "-opt-record",
-      "-fprofile-",
-      "-mlimit-float-precision",
-      "-ftime-trace",
-      "-stats-file",
-      "-fmodules-cache",
-      "-fsanitize",
-      "-fxray",
-      "-split-dwarf",
-      "-main-file-name",
-      "-dwarf-debug-flags",
-      "-include-pch",
-      "-emit-pch",
-      "-fmodule-file",
-      "-fcrash-diagnostics",
-      "-ast-dump",
-      "-ast-print",
-      "-print-",
-      "-dump-",
-  };
-  for (StringRef Prefix : Refused)
-    if (Word.startswith(Prefix))
-      return true;
+#define OCL_REFUSED_PREFIX(Text)                                                                   \
+  if (Word.startswith(Text))                                                                       \
+    return true;
+#define OCL_REFUSED_WORD(Text)                                                                     \
+  if (Word == Text)                                                                                \
+    return true;
+#include "api/ocl/OCLRefusedOptions.def"
   return false;
 }
 

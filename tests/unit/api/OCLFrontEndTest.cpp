@@ -269,6 +269,10 @@ TEST(OCLFrontEnd, Statuses) {
       {"kernel void k(global int *p) { p[0] = N; }", "-D N=4", 0, ""},
       {"kernel void k(global int *p) { p[0] = N; }", "-mllvm -debug-only=x", 6,
        "error: unsupported option '-mllvm'\n"},
+      // Process-wide state, the host's streams and files stay untouched.
+      {"kernel void k(global int *p) { p[0] = 1; }", "-ftime-report -v -dependency-file x.d", 6,
+       "error: unsupported option '-ftime-report'\nerror: unsupported option "
+       "'-v'\nerror: unsupported option '-dependency-file'\nerror: unsupported option 'x.d'\n"},
       {"kernel void k(global int *p) { p[0] = 1; }", "-fno-such-option", 6,
        "error: unknown argument: '-fno-such-option'\n"},
       {"kernel void k(global int *p) { int unused; p[0] = 1; }", "-Wall", 0,
