@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,6 +280,32 @@ TEST(OCLBuildDriver, LinkOuterModules) {
     auto *Minor = llvm::mdconst::extract<llvm::ConstantInt>(Version->getOperand(0)->getOperand(1));
     EXPECT_EQ(Minor->getZExtValue(), R.VersionMinor);
   }
+}
+
+// Compiles share no state: the same program built on several threads at
+// once gives the same bitcode, byte for byte, as a lone compile.
+TEST(OCLBuildDriver, ConcurrentAndDeterministic) {
+  const char *Options[] = {"-cl-std=CL1.1", "-cl-std=CL1.2", "-cl-std=CL2.0", "-cl-std=CL3.0"};
+  std::vector<std::vector<uint8_t>> Alone;
+  for (const char *O : Options) {
+    Program P;
+    OCLBuildRequest Req = request(P, Kernel, O);
+    ASSERT_EQ(OCLCompileProgram(&Req), 0);
+    Alone.emplace_back(P.Record.bitcode, P.Record.bitcode + P.Record.bitcodeSize);
+  }
+  std::vector<std::vector<uint8_t>> Together(8);
+  std::vector<std::thread> Threads;
+  for (size_t I = 0; I != Together.size(); ++I)
+    Threads.emplace_back([&, I] {
+      Program P;
+      OCLBuildRequest Req = request(P, Kernel, Options[I % 4]);
+      if (OCLCompileProgram(&Req) == 0)
+        Together[I].assign(P.Record.bitcode, P.Record.bitcode + P.Record.bitcodeSize);
+    });
+  for (std::thread &T : Threads)
+    T.join();
+  for (size_t I = 0; I != Together.size(); ++I)
+    EXPECT_EQ(Together[I], Alone[I % 4]) << Options[I % 4];
 }
 
 // A log this call stored is freed when the call replaces it; the caller's
