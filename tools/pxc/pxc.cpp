@@ -1,6 +1,7 @@
 //===- pxc.cpp - Compile an OpenCL C file through the compiler's entries --===//
 //
 // pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]
+// pxc --print-builtin-declarations [--fp64]
 //
 // Reads file.cl ("-" for standard input), compiles it with
 // OCLCompileProgram, prints the build log on standard error with the file's
@@ -8,8 +9,13 @@
 // verifies it, and writes it to out.bc when asked. The exit status is the
 // driver's status, or 1 when pxc itself fails.
 //
+// --print-builtin-declarations prints the declaration text the compiler
+// carries, so that stock clang can compile a program the way we do.
+//
 //===----------------------------------------------------------------------===//
 #include "ocl_compiler.h"
+
+#include "api/ocl/OCLBuiltinDeclarations.h"
 
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -31,7 +37,8 @@ namespace {
 constexpr char MainSourceName[] = "BuildGroup_0:";
 
 void usage() {
-  errs() << "usage: pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]\n";
+  errs() << "usage: pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]\n"
+            "       pxc --print-builtin-declarations [--fp64]\n";
 }
 
 // clang names the program "BuildGroup_0"; the user knows it by its file.
@@ -55,11 +62,13 @@ std::string withFileName(StringRef Log, StringRef File) {
 int main(int argc, char **argv) {
   StringRef Input, Output;
   std::string Options;
-  bool FP64 = false, Is32Bit = false;
+  bool FP64 = false, Is32Bit = false, PrintDeclarations = false;
   for (int I = 1; I < argc; ++I) {
     const StringRef Arg = argv[I];
     if (Arg == "--fp64") {
       FP64 = true;
+    } else if (Arg == "--print-builtin-declarations") {
+      PrintDeclarations = true;
     } else if (Arg == "--zyt") {
       Is32Bit = true;
     } else if (Arg == "-o" && I + 1 < argc) {
@@ -74,6 +83,10 @@ int main(int argc, char **argv) {
         Options += ' ';
       Options += Arg.str();
     }
+  }
+  if (PrintDeclarations) {
+    outs() << (FP64 ? pxc::ocl::BuiltinDeclarationsFP64 : pxc::ocl::BuiltinDeclarations);
+    return 0;
   }
   if (Input.empty()) {
     usage();
