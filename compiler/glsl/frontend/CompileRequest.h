@@ -42,7 +42,10 @@ struct TokenStream {
   uint32_t unitRecordCount;
   PreprocessedUnit **unitRecords;
   void *parseNodes;
-  uint8_t flags[3];
+  uint8_t flags[3]; // the parser's lexer flags (Parser.h)
+  // The records the parser's actions made, each behind a leading link
+  // word, newest first; freed with the stream.
+  void *records;
 };
 
 // Copies the sources, scans and preprocesses every unit and joins them

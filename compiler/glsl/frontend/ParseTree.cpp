@@ -111,6 +111,37 @@ void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId
   va_end(Args);
 }
 
+static void dumpParseTreeNode(const ParseTreeNode *Node, SymbolTable *Table, uint32_t Indent,
+                              StrBuf *Out) {
+  StrBufPrintf(Out, "%*s", static_cast<int>(Indent * 2), "");
+  if (!Node) {
+    StrBufPrintf(Out, "-\n");
+    return;
+  }
+  if (Node->line == kNodeNoLine)
+    StrBufPrintf(Out, "%u ?:%u", Node->kind, Node->column);
+  else
+    StrBufPrintf(Out, "%u %u:%u", Node->kind, Node->line, Node->column);
+  if (Node->token && Node->token->text)
+    StrBufPrintf(Out, " '%s'", Node->token->text);
+  if (Node->symbolId) {
+    const char *Name = Table ? SymTabGetSymbolName(Table, Node->symbolId) : nullptr;
+    if (Name)
+      StrBufPrintf(Out, " #%s", Name);
+    else
+      StrBufPrintf(Out, " #%u", Node->symbolId);
+  }
+  StrBufPrintf(Out, "\n");
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    dumpParseTreeNode(Node->children[I], Table, Indent + 1, Out);
+}
+
+void DumpParseTree(const ParseTreeNode *Root, SymbolTable *Table, StrBuf *Out) {
+  if (Out)
+    dumpParseTreeNode(Root, Table, 0, Out);
+}
+
 void FreeParseTreeNodes(ParseTreeNode *Chain) {
   while (Chain) {
     ParseTreeNode *Next = Chain->nextAllocated;

@@ -18,6 +18,7 @@ namespace pxc {
 
 struct GLSLInfoLog;
 struct ParseContext;
+struct StrBuf;
 struct SymbolTable;
 
 // Node kinds.
@@ -153,6 +154,12 @@ bool AddSymbolRecordCopy(GLSLInfoLog *Log, SymbolTable *Table, const char *Name,
 // Reports the row's message at the node's token (without a position when
 // the node has no token).
 void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId Id, ...);
+
+// Appends the tree to Out, one node a line, children indented by two
+// blanks: "<kind> <line>:<column> '<token text>' #<symbol>" ("-" for an
+// empty slot, "?" for a missing line, no text or symbol when absent); the
+// symbol by its name in Table when it has one there, else by its id.
+void DumpParseTree(const ParseTreeNode *Root, SymbolTable *Table, StrBuf *Out);
 
 // Frees every node of an allocation chain.
 void FreeParseTreeNodes(ParseTreeNode *Chain);

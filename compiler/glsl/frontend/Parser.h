@@ -67,6 +67,7 @@ struct ParseContext {
   GLSLExtensionSet usedExtensions;
   uint32_t versionMarkerSeen;
   uint32_t languageVersion;
+  void *switchStack; // the open switches, innermost first (ParserActions.h)
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
 };

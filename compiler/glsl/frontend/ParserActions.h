@@ -14,6 +14,33 @@
 
 namespace pxc {
 
+struct ParseTreeNode;
+
+// The value of a call's identifier, header and argument productions: the
+// call being built.
+struct ParserCallRecord {
+  ParseTreeNode *call;   // kind 5 (62 for a call through a subroutine uniform)
+  ParseTreeNode *object; // a method call's object
+  const char *methodName;
+  uint32_t constructedType; // a constructor's type specifier
+  uint8_t constructor;
+  uint32_t arrayDimensionCount;
+  int32_t *arraySizes;
+};
+
+// The two branches of an if statement (the else branch may be null).
+struct ParserSelectionRecord {
+  ParseTreeNode *whenTrue;
+  ParseTreeNode *whenFalse;
+};
+
+// An open switch: the depths at its start (innermost first).
+struct ParserSwitchRecord {
+  uint32_t conditionalDepth;
+  uint32_t loopDepth;
+  ParserSwitchRecord *next;
+};
+
 #define GLSL_PARSER_ACTION(Name, Status)                                                           \
   bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs);
 #include "glsl/frontend/ParserActions.def"

@@ -7,13 +7,40 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/GLSLFrontendTypes.h"
+
 namespace pxc {
 
 struct ParseContext;
 struct ParseTreeNode;
+struct ParserCallRecord;
 
 // Checks and types an expression node; false when the parse must stop.
 bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node);
+
+// Chooses the callee of a call and makes its result; false when the parse
+// must stop. Stand-in: the call stays unresolved (symbol 0).
+bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call);
+
+// The function-definition node (kind 57) of a prototype, with the
+// function's scope opened; null when the parse must stop. Stand-in: no
+// function symbol yet.
+ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void *Prototype);
+
+// The leaf of a use of the name at Token; null when the parse must stop.
+// Stand-in: a leaf without a symbol.
+ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token);
+
+// The constant of a YUV colour-standard word. Stand-in: a leaf without a
+// symbol.
+ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token);
+
+// Marks the variables the expression reads as read.
+void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node);
+
+// Closes the innermost scope and brings back the default precisions in
+// force outside it. Stand-in: only closes the scope.
+bool PopScopeAndRestorePrecision(ParseContext *Context);
 
 // The names of the routines still standing in, in ParserPlaceholders.def
 // order.

@@ -3,6 +3,7 @@
 #include "PPTestFixture.h"
 
 #include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/ParserActions.h"
 #include "glsl/frontend/SymbolTable.h"
@@ -16,6 +17,7 @@ struct ParseOutcome {
   int Result = -1;
   std::string Messages;      // every message, joined
   std::string TypeNameCodes; // code of each token spelled "S", in order
+  std::string Tree;          // the tree's dump
 };
 
 class ParserTest : public PPTest {
@@ -84,7 +86,13 @@ protected:
                 (Out.TypeNameCodes.empty() ? "" : " ") + std::to_string(Value.token->code);
       } else {
         Out.Result = ASTParseTokens(Stream, &Context);
+        StrBuf Dump;
+        StrBufInit(&Dump, 256);
+        DumpParseTree(static_cast<ParseTreeNode *>(Context.root), Program, &Dump);
+        Out.Tree = Dump.text ? Dump.text : "";
+        StrBufFree(&Dump);
       }
+      FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
     }
     FreeTokenStream(Stream);
     for (const std::string &M : logMessages())
@@ -144,6 +152,22 @@ TEST_F(ParserTest, AcceptsAndRejects) {
       {"#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision mediump float;\n"
        "void main() { yuvCscStandardEXT c = itu_601 + itu_709; }\n",
        kParseAborted, "ERROR: 0:4: Unexpected syntax error\n"},
+      // Jumps and labels out of place are errors; the parse goes on.
+      {"#version 430\nvoid main() {\n  break;\n  switch (i) { case 1: continue; break; }\n"
+       "  switch (i) { case 1: if (b) { case 2: default: } }\n  case 3:\n}\n",
+       kParseAccepted,
+       "ERROR: 0:3: 'break' : statement only allowed in loops or switch statements\n"
+       "ERROR: 0:4: 'continue' : statement only allowed in loops\n"
+       "ERROR: 0:5: 'case' : cannot be nested inside other control flow nested within their "
+       "corresponding switch\n"
+       "ERROR: 0:5: 'default' : cannot be nested inside other control flow nested within "
+       "their corresponding switch\n"
+       "ERROR: 0:6: 'case' : statement only allowed in switch statements\n"},
+      {"#version 110\nvoid main() { break; }\n", kParseAccepted,
+       "ERROR: 0:2: 'break' : statement only allowed in loops\n"},
+      // Integer literals: 4294967295 is an int (-1); one more is refused.
+      {std::string(Frag) + "  x = 4294967295 + 0x7fffffff + 037;\n}\n", kParseAccepted, ""},
+      {std::string(Frag) + "  x = 4294967296;\n}\n", kParseAborted, "ERROR: 0:2: Invalid constant"},
   };
   for (const Case &C : Cases) {
     ParseOutcome Out = parse(C.Source);
@@ -153,19 +177,77 @@ TEST_F(ParserTest, AcceptsAndRejects) {
 }
 
 std::string nested(unsigned Depth) {
+  // Each level adds one parser stack entry and one tree level.
   return std::string(Frag) + "  float x = " + std::string(Depth, '(') + "1.0" +
          std::string(Depth, ')') + ";\n}\n";
 }
 
-TEST_F(ParserTest, StackLimit) {
-  // Deep but within the stacks' limit: the stacks grow on the heap.
-  ParseOutcome Deep = parse(nested(kParserMaxDepth / 2));
-  EXPECT_EQ(Deep.Result, kParseAccepted);
-  EXPECT_EQ(Deep.Messages, "");
-  // Past the limit: the syntax message at the last token read, result 2.
-  ParseOutcome TooDeep = parse(nested(kParserMaxDepth + 1));
-  EXPECT_EQ(TooDeep.Result, kParseStackExhausted);
-  EXPECT_EQ(TooDeep.Messages, "ERROR: 0:2: Unexpected syntax error\n");
+TEST_F(ParserTest, NestingLimits) {
+  struct Case {
+    unsigned Depth;
+    int Result;
+    std::string Messages;
+  } Cases[] = {
+      // Deeper than the parser's first stacks: they grow on the heap.
+      {kParseTreeMaxDepth - 100, kParseAccepted, ""},
+      // Within the parser's stacks but deeper than the tree may grow.
+      {kParseTreeMaxDepth + 100, kParseAborted,
+       "ERROR: 0:2: program is nested too deeply (more than " + std::to_string(kParseTreeMaxDepth) +
+           " levels)\n"},
+      // Past the parser's stacks: the syntax message, result 2.
+      {kParserMaxDepth + 1, kParseStackExhausted, "ERROR: 0:2: Unexpected syntax error\n"},
+  };
+  for (const Case &C : Cases) {
+    ParseOutcome Out = parse(nested(C.Depth));
+    EXPECT_EQ(Out.Result, C.Result) << C.Depth;
+    EXPECT_EQ(Out.Messages, C.Messages) << C.Depth;
+  }
+}
+
+TEST_F(ParserTest, TreeShapes) {
+  struct Case {
+    const char *Body;
+    const char *Tree; // the function body's dump
+  } Cases[] = {
+      // The else belongs to the inner if.
+      {"if (a) if (b) x(); else y();", "    56 2:2 'if'\n"
+                                       "      52 2:2 'if'\n"
+                                       "        44 2:6 'a'\n"
+                                       "          0 2:6 'a'\n"
+                                       "        52 2:9 'if'\n"
+                                       "          44 2:13 'b'\n"
+                                       "            0 2:13 'b'\n"
+                                       "          44 2:16 'x'\n"
+                                       "            5 2:16 'x'\n"
+                                       "          44 2:26 'y'\n"
+                                       "            5 2:26 'y'\n"
+                                       "        -\n"},
+      // Parentheses and index expressions re-kind their sequence; call
+      // arguments are wrapped one by one.
+      {"v[(i, j)] = f(1, a.b);", "    56 2:2 'v'\n"
+                                 "      44 2:2 'v'\n"
+                                 "        37 2:12 '='\n"
+                                 "          2 2:3 '['\n"
+                                 "            0 2:2 'v'\n"
+                                 "            43 2:4 '('\n"
+                                 "              43 2:5 'i'\n"
+                                 "                0 2:5 'i'\n"
+                                 "                0 2:8 'j'\n"
+                                 "          5 2:14 'f'\n"
+                                 "            44 2:16 '1'\n"
+                                 "              0 2:16 '1' #1\n"
+                                 "            44 2:19 'a'\n"
+                                 "              1 2:20 '.'\n"
+                                 "                0 2:19 'a'\n"
+                                 "                0 2:21 'b'\n"},
+  };
+  for (const Case &C : Cases) {
+    ParseOutcome Out = parse(std::string(Frag) + "  " + C.Body + "\n}\n");
+    ASSERT_EQ(Out.Result, kParseAccepted) << C.Body << Out.Messages;
+    size_t Body = Out.Tree.find("    56 ");
+    ASSERT_NE(Body, std::string::npos) << Out.Tree;
+    EXPECT_EQ(Out.Tree.substr(Body), C.Tree) << Out.Tree;
+  }
 }
 
 TEST_F(ParserTest, LexerTypeNames) {
