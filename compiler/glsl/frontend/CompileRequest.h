@@ -52,8 +52,12 @@ struct TokenStream {
 // into one stream (each unit headed by a version marker); prints the
 // preprocessed source through the dump callback when it is set. Returns
 // false when a unit failed (the log holds why); the stream is still
-// returned for inspection when it could be built.
-bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut);
+// returned for inspection when it could be built. PhasesOk, when given,
+// tells whether every phase ran through: errors such as invalid characters
+// or an unsupported version make the result false but leave the phases
+// going, as the compile goes on to report more.
+bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut,
+                              bool *PhasesOk = nullptr);
 
 // Frees the stream, its tokens, texts, source copies and unit records.
 void FreeTokenStream(TokenStream *Stream);

@@ -191,10 +191,9 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   if (Open)
     InfoLogAddDiag(Log, DiagId::MissingEndif);
   const uint32_t NoRange[2] = {0, 0};
-  if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Unit->version)) {
+  // An error that does not stop the compile's phases.
+  if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Unit->version))
     InfoLogAddDiag(Log, DiagId::DefaultVersionUnsupported, Unit->version);
-    Ok = false;
-  }
   if (Pool)
     TokenPoolDestroy(Pool);
   if (Table) {
@@ -237,8 +236,13 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
 
 } // namespace
 
-bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut) {
+bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut,
+                              bool *PhasesOk) {
   *StreamOut = nullptr;
+  bool Unused = false;
+  if (!PhasesOk)
+    PhasesOk = &Unused;
+  *PhasesOk = false;
   if (!Request || !Request->compilerData || !Request->compilerData->state)
     return false;
   GLSLCompilerData *Data = Request->compilerData;
@@ -305,6 +309,10 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
   for (uint32_t U = 0; U < Units; ++U)
     if (!preprocessOneUnit(State, Stream, U, DefaultVersion, Dump, &Results[U]))
       Ok = false;
+  // Units are joined at their end tokens.
+  for (uint32_t U = 0; Units > 1 && U < Units; ++U)
+    if (!Results[U].Count || Results[U].Tokens[Results[U].Count - 1].code != TK_EndOfTokens)
+      Ok = false;
 
   // Join: each unit headed by a version marker, one end token at the end.
   // The first unit's array grows into the joined one, so that its tokens
@@ -361,6 +369,7 @@ bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **S
     std::free(Results[U].Tokens);
   std::free(Results);
   *StreamOut = Stream;
+  *PhasesOk = Ok;
   return Ok && Log && !Log->errors && !Log->internalErrors;
 }
 

@@ -1,0 +1,336 @@
+//===- CompileDriver.cpp - The GLSL compile driver ------------------------===//
+//
+// The phases of one compile. A phase that cannot go on fails the compile
+// at once; errors that leave the phases going (invalid characters, an
+// unsupported version) fail it when the code would be generated. Every
+// failure leaves its reason in the log: a message, or a counted internal
+// error where no message applies.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/CompileDriver.h"
+
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/Keywords.h"
+#include "glsl/frontend/ParseTree.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/preprocessor/Preprocessor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+GLSLTranslationResult *compileGLSLProgramToModule(GLSLCompilerState *, ParseContext *,
+                                                  SymbolTable *ProgramTable) {
+  auto *Result =
+      static_cast<GLSLTranslationResult *>(std::calloc(1, sizeof(GLSLTranslationResult)));
+  if (Result)
+    Result->programTable = ProgramTable;
+  return Result;
+}
+
+void FreeGLSLTranslationResult(GLSLTranslationResult *Result) {
+  if (!Result)
+    return;
+  // The driver took the table out of its state's list when it handed it over.
+  if (Result->programTable)
+    SymTabDestroy(Result->programTable);
+  std::free(Result);
+}
+
+bool WorkGroupSizeExceeds(const uint32_t Size[3], int32_t MaxInvocations, uint64_t *ProductOut) {
+  uint64_t Product = uint64_t(Size[0]) * Size[1];
+  // Each size fits 32 bits: saturate rather than wrap on the third.
+  Product = Size[2] && Product > UINT64_MAX / Size[2] ? UINT64_MAX : Product * Size[2];
+  if (ProductOut)
+    *ProductOut = Product;
+  return MaxInvocations >= 0 && Product > uint64_t(MaxInvocations);
+}
+
+void OrderTopLevelNodes(ParseTreeNode *Root, TopLevelKeyFn KeyOf, void *User) {
+  if (!Root || !Root->childCount)
+    return;
+  // Rank 0 the declarations (and nameless blocks' members), 1 the
+  // definitions, 2 main.
+  auto Rank = [&](const ParseTreeNode *Node) {
+    if (!Node || Node->kind != kNodeFunctionDefinition)
+      return 0;
+    return KeyOf && KeyOf(Node, User).isMain ? 2 : 1;
+  };
+  std::stable_sort(Root->children, Root->children + Root->childCount,
+                   [&](const ParseTreeNode *A, const ParseTreeNode *B) {
+                     int RankA = Rank(A), RankB = Rank(B);
+                     if (RankA != RankB)
+                       return RankA < RankB;
+                     if (RankA != 1 || !KeyOf)
+                       return false;
+                     return KeyOf(A, User).callOrder > KeyOf(B, User).callOrder;
+                   });
+}
+
+namespace {
+
+// Phase 7: whether the stage is available at this version and with the
+// enabled extensions; reports why not.
+bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uint32_t Kind,
+                           GLSLInfoLog *Log) {
+  uint32_t Api = Data->languageProfile;
+  uint32_t Version = State->languageVersion;
+  auto Available = [&](uint32_t Feature) {
+    return GLSLCheckFeatureVersion(Version, Data->deprecationVersion,
+                                   getFeatureVersionWord(Api, Feature)) > 3;
+  };
+  auto Enabled = [&](uint32_t Extension) {
+    return ExtensionSetHas(State->enabledExtensions, Extension);
+  };
+  switch (Kind) {
+  case 3:
+    if (Available(184) || Enabled(EXT_ARB_geometry_shader4) || Enabled(EXT_OES_geometry_shader) ||
+        Enabled(EXT_EXT_geometry_shader))
+      return true;
+    InfoLogAddDiag(Log, DiagId::GeometryShaderUnavailable, static_cast<int>(Version));
+    break;
+  case 2:
+    if (Available(190) || Enabled(EXT_ARB_compute_shader))
+      return true;
+    InfoLogAddDiag(Log, DiagId::ComputeShaderUnavailable, static_cast<int>(Version));
+    break;
+  case 4:
+  case 5:
+    if (Available(185) || Enabled(EXT_ARB_tessellation_shader) ||
+        Enabled(EXT_OES_tessellation_shader) || Enabled(EXT_EXT_tessellation_shader))
+      return true;
+    InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable, Kind == 4 ? "control" : "evaluation",
+                   static_cast<int>(Version));
+    break;
+  default:
+    return true;
+  }
+  InfoLogAddDiag(Log, DiagId::UnsupportedShaderType);
+  return false;
+}
+
+// Phase 8: sets the per-compile data of the built-ins the previous compile
+// used back to their declared state.
+void resetRecordedBuiltIns(GLSLCompilerState *State, GLSLInfoLog *Log, bool *Ok) {
+  SymbolTable *Table = State->builtInTable;
+  for (uint32_t I = 0; I < State->builtInIds.count; ++I) {
+    SymbolId Id = State->builtInIds.ids[I];
+    // A lost symbol is counted by the lookup and skipped.
+    auto *Record = static_cast<FullySpecifiedType *>(
+        SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
+    if (!Record)
+      continue;
+    const char *Name = SymTabGetSymbolName(Table, Id);
+    if (!Name) {
+      *Ok = CountInternalError(Log);
+      return;
+    }
+    Record->arraySize = -1;
+    Record->usageFlags = std::strncmp(Name, "@returnval_", 11) ? 0x200 : 0x201;
+    if (Record->builtinId == 65) { // gl_TexCoord
+      if (Record->type.arrayDimensionCount && Record->type.arraySizes)
+        Record->type.arraySizes[0] = -1;
+      Record->arrayKind = 2;
+    }
+  }
+  State->builtInIds.count = 0;
+}
+
+// The union of the units' extension sets.
+void unionUnitExtensions(const TokenStream *Stream, GLSLExtensionSet &Enabled,
+                         GLSLExtensionSet &Warn) {
+  for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+    if (const PreprocessedUnit *Unit = Stream->unitRecords[U])
+      for (int W = 0; W < 2; ++W) {
+        Enabled.words[W] |= Unit->extensions.enabled.words[W];
+        Warn.words[W] |= Unit->extensions.warn.words[W];
+      }
+}
+
+} // namespace
+
+bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult **ResultOut,
+                       uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
+  if (ResultOut)
+    *ResultOut = nullptr;
+  // 1. Entry.
+  GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
+  GLSLCompilerState *State = Data ? Data->state : nullptr;
+  if (!State) {
+    CountInternalError(Log);
+    return false;
+  }
+  if (!Data->initialised)
+    return CountInternalError(Log);
+  State->infoLog = Log;
+  State->discardUsed = 0;
+  State->switchedToESByVersion100 = 0;
+  State->sourceInfoAvailable = 0;
+  State->requestByte = Request->requestByte;
+
+  // 2. Sources.
+  bool HasSources = Request->unitCount && Request->stringCounts && Request->strings;
+  if (DebugInformation) {
+    if (HasSources) {
+      State->sourceInfoAvailable = 1;
+    } else {
+      InfoLogAddDiag(Log, DiagId::NoSourceForSourceInfo);
+      DebugInformation = 0;
+    }
+  }
+  State->sourceInfoRequested = DebugInformation;
+  if (Request->intermediateSupplied && !State->sourceInfoAvailable) {
+    // Rebuilding the stream from a supplied intermediate is not done yet.
+    return CountInternalError(Log);
+  }
+
+  // 3 to 5. Scan, preprocess and join the units.
+  uint32_t ErrorsBefore = Log ? Log->errors + Log->internalErrors : 0;
+  TokenStream *Stream = nullptr;
+  bool PhasesOk = false;
+  PreprocessCompileRequest(Request, &Stream, &PhasesOk);
+  if (!Stream || !PhasesOk) {
+    FreeTokenStream(Stream);
+    if (Log && Log->errors + Log->internalErrors == ErrorsBefore)
+      CountInternalError(Log);
+    return false;
+  }
+
+  // 6. Keywords.
+  GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions, State->warnExtensions};
+  if (!ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data->languageProfile,
+                        State->languageVersion, Sets)) {
+    FreeTokenStream(Stream);
+    return false;
+  }
+  State->usedExtensions = Sets.used;
+
+  // 7. Shader kind.
+  if (!isShaderKindAvailable(Data, State, Request->shaderKind, Log)) {
+    FreeTokenStream(Stream);
+    return false;
+  }
+
+  // 8. Symbol tables.
+  bool Ok = true;
+  if (!State->builtInTable) {
+    // The built-in declarations come later; the table starts empty.
+    State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
+    if (!State->builtInTable)
+      Ok = CountOutOfMemory(Log);
+  } else {
+    resetRecordedBuiltIns(State, Log, &Ok);
+  }
+  State->builtInIds.count = 0;
+  SymbolTable *Program =
+      Ok ? SymTabCreate(State->tables, "Program", 250, State->builtInTable) : nullptr;
+  if (Ok && !Program)
+    Ok = CountOutOfMemory(Log);
+  if (Ok && GLSLCheckFeatureVersion(State->languageVersion, Data->deprecationVersion,
+                                    getFeatureVersionWord(Data->languageProfile, 170)) >= 4) {
+    Ok = SymTabPushScope(Program) && SymTabPushScope(Program);
+    Program->baseScope = 2;
+    if (!Ok)
+      CountOutOfMemory(Log);
+  }
+
+  // 9. Parse context.
+  ParseContext Context = {};
+  Context.stage = Request->shaderKind;
+  Context.compilerData = Data;
+  Context.log = Log;
+  Context.tokenStream = Stream;
+  Context.programTable = Program;
+  uint32_t DefaultVersion = 0;
+  GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
+  Context.languageVersion = DefaultVersion;
+  GLSLExtensionSet Warn = {};
+  unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
+
+  // 10. Parse.
+  if (Ok) {
+    uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
+    int Result = ASTParseTokens(Stream, &Context);
+    if (Result != kParseAccepted) {
+      // An action may end the parse without a message: the log must still
+      // say that the compile failed.
+      if (Log && Log->errors + Log->internalErrors == Before)
+        CountInternalError(Log);
+      Ok = false;
+    } else if (!Context.root) {
+      Ok = CountInternalError(Log);
+    }
+    const ScannerToken *At = Stream->readIndex && Stream->readIndex <= Stream->tokenCount
+                                 ? &Stream->tokens[Stream->readIndex - 1]
+                                 : nullptr;
+    for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
+      if (ExtensionSetHas(Warn, E) && ExtensionSetHas(Context.usedExtensions, E))
+        InfoLogAddDiagAt(Log, At, DiagId::WarnExtensionUsed, getExtensionName(E));
+  }
+
+  // 11. Whole-program checks.
+  if (Ok && Request->wholeProgramChecks) {
+    if (Request->shaderKind == 2 && !Request->compileOnly) {
+      uint32_t Size[3];
+      for (int D = 0; D < 3; ++D)
+        Size[D] = State->localSizeDeclared[D] ? State->localSize[D] : 1;
+      int32_t Max = Data->builtInLimits[GLSL_LIMIT_MAX_COMPUTE_WORK_GROUP_INVOCATIONS];
+      uint64_t Product = 0;
+      if (WorkGroupSizeExceeds(Size, Max, &Product))
+        InfoLogAddDiag(Log, DiagId::WorkGroupTooLarge, static_cast<int>(Size[0]),
+                       static_cast<int>(Size[1]), static_cast<int>(Size[2]),
+                       static_cast<long long>(Product), static_cast<int>(Max));
+    }
+    if (Request->shaderKind == 3) {
+      if (!Data->layout.geometryInputPrimitive)
+        InfoLogAddDiag(Log, DiagId::GeometryInputLayoutMissing);
+      if (!Data->layout.geometryOutputPrimitive &&
+          Data->layout.geometryMaxVertices == static_cast<int32_t>(0xffffffffu))
+        InfoLogAddDiag(Log, DiagId::GeometryOutputLayoutMissing);
+    }
+    // Functions have no symbols yet: only the declarations move ahead.
+    OrderTopLevelNodes(static_cast<ParseTreeNode *>(Context.root), nullptr, nullptr);
+  }
+
+  // 12. Code generation.
+  if (Log && (Log->errors || Log->internalErrors))
+    Ok = false;
+  uint32_t Flags = 0;
+  if (Ok && !Request->compileOnly) {
+    if (State->discardUsed)
+      Flags |= kProgramUsesDiscard;
+    if (Request->sampleShadingRequested)
+      Flags |= kProgramSampleShading;
+    GLSLTranslationResult *Result = compileGLSLProgramToModule(State, &Context, Program);
+    if (!Result) {
+      Ok = CountOutOfMemory(Log);
+    } else {
+      SymTabListRemove(State->tables, Program);
+      Program = nullptr; // the result owns it
+      if (ResultOut)
+        *ResultOut = Result;
+      else
+        FreeGLSLTranslationResult(Result);
+    }
+  }
+  if (ProgramFlags)
+    *ProgramFlags = Flags;
+
+  // 13. Clean-up.
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeTokenStream(Stream);
+  if (Program) {
+    SymTabListRemove(State->tables, Program);
+    SymTabDestroy(Program);
+  }
+  return Ok;
+}
+
+} // namespace pxc

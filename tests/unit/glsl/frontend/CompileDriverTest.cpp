@@ -1,0 +1,207 @@
+// The compile driver: requests from source to success or to their exact
+// messages, and the whole-program helpers on hand-made facts.
+#include "glsl/frontend/CompileDriver.h"
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/ParseTree.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+struct CompileOutcome {
+  bool Ok = false;
+  std::string Messages;
+  uint32_t InternalErrors = 0;
+  uint32_t Version = 0;
+  bool HasResult = false;
+};
+
+class CompileDriverTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+  }
+  void TearDown() override { GLSLShutDownCompiler(&Data); }
+
+  // Compiles the units (each one string) as a stage.
+  CompileOutcome compile(const std::vector<std::string> &Units, uint32_t Kind = 1,
+                         bool CompileOnly = true) {
+    std::vector<const char *> Texts;
+    for (const std::string &U : Units)
+      Texts.push_back(U.c_str());
+    std::vector<const char *const *> Strings;
+    std::vector<uint32_t> Counts;
+    for (const char *&T : Texts) {
+      Strings.push_back(&T);
+      Counts.push_back(1);
+    }
+    GLSLCompileRequest Request = {};
+    Request.compilerData = &Data;
+    Request.unitCount = uint32_t(Units.size());
+    Request.stringCounts = Counts.empty() ? nullptr : Counts.data();
+    Request.strings = Strings.empty() ? nullptr : Strings.data();
+    Request.shaderKind = Kind;
+    Request.wholeProgramChecks = 1;
+    Request.compileOnly = CompileOnly;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLTranslationResult *Result = nullptr;
+    uint32_t Flags = 0;
+    CompileOutcome Out;
+    Out.Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Out.Messages += InfoLogGetMessage(&Log, I)->text.text;
+    Out.InternalErrors = Log.internalErrors;
+    Out.Version = Data.state->languageVersion;
+    Out.HasResult = Result != nullptr;
+    FreeGLSLTranslationResult(Result);
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    return Out;
+  }
+
+  GLSLCompilerData Data;
+};
+
+const char *const Main = "void main() { }\n";
+
+TEST_F(CompileDriverTest, Requests) {
+  struct Case {
+    std::vector<std::string> Units;
+    uint32_t Kind;
+    bool Ok;
+    const char *Messages;
+  } Cases[] = {
+      {{}, 1, false, "ERROR: No source code supplied.\n"},
+      {{Main}, 1, true, ""},
+      // Versions per unit; the highest is in force.
+      {{std::string("#version 330\n") + Main, "float f() { return 1.0; }\n"}, 1, true, ""},
+      {{"#if 1\nvoid main() { }\n"},
+       1,
+       false,
+       "ERROR: Premature end of source; preprocessor expected #endif\n"},
+      {{"#version 123\nvoid main() { }\n"},
+       1,
+       false,
+       "ERROR: 0:1: Syntax error, version 123 not supported\n"},
+      {{"void main() { $ }\n"},
+       1,
+       false,
+       "WARNING: 0:1:14 '$' is an invalid character.\n"
+       "ERROR: 0:1:14 '$' is an invalid character.\n"},
+      {{Main},
+       2,
+       false,
+       "ERROR: Compute shader is not present in 110, extension is required.\n"
+       "ERROR: Unsupported shader type for this profile.\n"},
+      {{Main},
+       4,
+       false,
+       "ERROR: Tessellation control shader is not present in 110, extension is required.\n"
+       "ERROR: Unsupported shader type for this profile.\n"},
+      {{"void main() { )\n"}, 1, false, "ERROR: 0:1: Unexpected syntax error\n"},
+  };
+  for (const Case &C : Cases) {
+    CompileOutcome Out = compile(C.Units, C.Kind);
+    std::string Name = C.Units.empty() ? "(none)" : C.Units[0];
+    EXPECT_EQ(Out.Ok, C.Ok) << Name;
+    EXPECT_EQ(Out.Messages, C.Messages) << Name;
+    EXPECT_EQ(Out.InternalErrors, 0u) << Name;
+  }
+  EXPECT_EQ(compile({std::string("#version 330\n") + Main, "float f() { return 1.0; }\n"}).Version,
+            330u);
+}
+
+TEST_F(CompileDriverTest, ErrorsThatCarryOn) {
+  // A version outside the driver's range is an error, and the compile goes
+  // on to report more.
+  Data.desktopVersionRange[0] = 130;
+  CompileOutcome Out = compile({"void main() { x y; }\n"});
+  EXPECT_FALSE(Out.Ok);
+  EXPECT_EQ(Out.Messages, "ERROR:  (Default) version 110 is not supported in the current context\n"
+                          "ERROR: 0:1: 'y' : syntax error\n");
+  Data.desktopVersionRange[0] = 0;
+  // Undeclared geometry layouts.
+  Data.layout.geometryMaxVertices = -1;
+  Out = compile({"#version 150\n", Main}, 3);
+  EXPECT_EQ(Out.Messages, "ERROR: At least one geometry shader must declare input layout.\n"
+                          "ERROR: At least one geometry shader must declare output layout.\n");
+}
+
+TEST_F(CompileDriverTest, HandOff) {
+  // Check only: no result. Otherwise the hand-off's result.
+  CompileOutcome CheckOnly = compile({Main}, 0, true);
+  EXPECT_TRUE(CheckOnly.Ok);
+  EXPECT_FALSE(CheckOnly.HasResult);
+  CompileOutcome Full = compile({Main}, 0, false);
+  EXPECT_TRUE(Full.Ok);
+  EXPECT_TRUE(Full.HasResult);
+  // A second compile reuses the built-in table.
+  EXPECT_TRUE(compile({Main}, 1, false).Ok);
+}
+
+TEST(WorkGroupSizeTest, ProductIn64Bits) {
+  struct Case {
+    uint32_t Size[3];
+    int32_t Max;
+    bool Exceeds;
+    uint64_t Product;
+  } Cases[] = {
+      {{32, 32, 2}, 1024, true, 2048},
+      {{32, 32, 1}, 1024, false, 1024},
+      {{1, 1, 1}, 1024, false, 1},
+      // Would wrap in 32 bits to 0.
+      {{65536, 65536, 1}, 1024, true, 4294967296ull},
+      {{4294967295u, 4294967295u, 4294967295u}, 1024, true, UINT64_MAX},
+  };
+  for (const Case &C : Cases) {
+    uint64_t Product = 0;
+    EXPECT_EQ(WorkGroupSizeExceeds(C.Size, C.Max, &Product), C.Exceeds) << C.Size[0];
+    EXPECT_EQ(Product, C.Product) << C.Size[0];
+  }
+}
+
+TEST(OrderTopLevelTest, DeclarationsFirstMainLast) {
+  // Call-order words by node; main's word is the highest, as when
+  // recursion runs through main: the order still ends with main.
+  ParseContext Context = {};
+  ParseTreeNode *Root = ASTCreateNode(&Context, kNodeTranslationUnit, nullptr);
+  struct Item {
+    uint32_t Kind;
+    uint32_t CallOrder;
+    bool IsMain;
+  } Items[] = {{kNodeFunctionDefinition, 1, false}, {kNodeDeclaration, 0, false},
+               {kNodeFunctionDefinition, 9, true},  {kNodeStatementList, 0, false},
+               {kNodeFunctionDefinition, 3, false}, {kNodeDeclaration, 0, false}};
+  std::vector<ParseTreeNode *> Nodes;
+  for (const Item &I : Items) {
+    ParseTreeNode *Node = ASTCreateNode(&Context, I.Kind, nullptr);
+    Node->symbolId = static_cast<uint32_t>(Nodes.size());
+    Nodes.push_back(Node);
+    ASSERT_TRUE(ASTAddChild(nullptr, Root, Node));
+  }
+  OrderTopLevelNodes(
+      Root,
+      [](const ParseTreeNode *Node, void *User) {
+        const Item &I = static_cast<const Item *>(User)[Node->symbolId];
+        return TopLevelOrderKey{I.CallOrder, I.IsMain};
+      },
+      Items);
+  std::string Order;
+  for (uint32_t I = 0; I < Root->childCount; ++I)
+    Order += std::to_string(Root->children[I]->symbolId);
+  EXPECT_EQ(Order, "135402");
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+}
+
+} // namespace
+} // namespace pxc
