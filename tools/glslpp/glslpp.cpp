@@ -1,12 +1,23 @@
-//===- glslpp.cpp - Print preprocessed GLSL source and its tokens ---------===//
+//===- glslpp.cpp - Compile or preprocess GLSL shaders --------------------===//
 //
-// glslpp [-es] [-tokens] file...   (each file one source unit)
-// Prints the preprocessed source (like glslangValidator -E), then with
-// -tokens the joined token list (code, unit, string:line:column, text), then
-// the info log.
+// glslpp [-es] [-d] [-S stage] [-l] file...
+//   Compiles each file (compile only, whole-program checks on) as
+//   glslangValidator does without -l, and prints each file's name and its
+//   info log. The stage comes from the file's extension (.vert .tesc .tese
+//   .geom .frag .comp, also name.<stage>.glsl) unless -S names it. With -l
+//   the files of one stage are the units of one compile that goes up to the
+//   hand-off to the IR generation. Exit status as glslangValidator's: 0 all
+//   compiles succeeded, 2 a compile failed, 1 a usage error or an
+//   unreadable file.
+//
+// glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
+//   Prints the preprocessed source (like glslangValidator -E), then with
+//   -tokens the joined token list (code, unit, string:line:column, text),
+//   then the info log.
 //
 //===----------------------------------------------------------------------===//
 
+#include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/InfoLog.h"
@@ -18,6 +29,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,7 +54,158 @@ static bool readFile(const char *Path, std::string &Out) {
   return true;
 }
 
+// The shader kind of a stage name, or -1.
+static int stageKind(const std::string &Stage) {
+  static const char *const Stages[] = {"vert", "frag", "comp", "geom", "tesc", "tese"};
+  for (int K = 0; K < 6; ++K)
+    if (Stage == Stages[K])
+      return K;
+  return -1;
+}
+
+// The stage of a file from its name: "name.<stage>" or "name.<stage>.glsl".
+static int stageOfPath(const std::string &Path) {
+  std::string Name = Path.substr(Path.find_last_of('/') + 1);
+  size_t Dot = Name.rfind('.');
+  if (Dot == std::string::npos)
+    return -1;
+  std::string Last = Name.substr(Dot + 1);
+  if (Last == "glsl") {
+    size_t Before = Name.rfind('.', Dot - 1);
+    if (Dot == 0 || Before == std::string::npos)
+      return -1;
+    Last = Name.substr(Before + 1, Dot - Before - 1);
+  }
+  return stageKind(Last);
+}
+
+struct ShaderFile {
+  std::string Path;
+  std::string Text;
+  int Kind;
+};
+
+// Compiles the files as the units of one compile; prints the name(s) and
+// the log. True when the compile succeeded.
+static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<ShaderFile *> &Files,
+                         bool CompileOnly) {
+  std::vector<const char *> Texts;
+  for (const ShaderFile *F : Files)
+    Texts.push_back(F->Text.c_str());
+  std::vector<const char *const *> Units;
+  std::vector<uint32_t> Counts;
+  for (const char *&T : Texts) {
+    Units.push_back(&T);
+    Counts.push_back(1);
+  }
+  GLSLCompileRequest Request = {};
+  Request.compilerData = &Data;
+  Request.unitCount = uint32_t(Units.size());
+  Request.stringCounts = Counts.data();
+  Request.strings = Units.data();
+  Request.shaderKind = uint32_t(Files.front()->Kind);
+  Request.wholeProgramChecks = 1;
+  Request.compileOnly = CompileOnly;
+  Data.languageProfile = Es ? 1 : 0;
+  GLSLInfoLog *Log = static_cast<GLSLInfoLog *>(std::calloc(1, sizeof(GLSLInfoLog)));
+  if (!Log)
+    return false;
+  InfoLogInit(Log);
+  GLSLTranslationResult *Result = nullptr;
+  uint32_t Flags = 0;
+  bool Ok = GLSLCompileSource(&Request, &Result, &Flags, Log, 0);
+  FreeGLSLTranslationResult(Result);
+  for (const ShaderFile *F : Files)
+    std::printf("%s\n", F->Path.c_str());
+  for (uint32_t I = 0; I < Log->stored; ++I)
+    if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
+      std::printf("%s", M->text.text ? M->text.text : "");
+  StrBuf Summary;
+  if (StrBufInit(&Summary, 256)) {
+    if (InfoLogAppendSummary(Log, &Summary) && Summary.text)
+      std::printf("%s", Summary.text);
+    StrBufFree(&Summary);
+  }
+  if (!Ok && !Log->errors && Log->internalErrors)
+    std::printf("INTERNAL ERROR: %u internal errors.\n", Log->internalErrors);
+  InfoLogFree(Log);
+  std::free(Log);
+  Data.state->infoLog = nullptr;
+  return Ok;
+}
+
+static int compileMode(int Argc, char **Argv) {
+  bool Es = false, Link = false;
+  int ForcedKind = -1;
+  std::vector<ShaderFile> Files;
+  for (int I = 1; I < Argc; ++I) {
+    std::string A = Argv[I];
+    if (A == "-es") {
+      Es = true;
+    } else if (A == "-d") {
+      // Desktop GLSL, the default; accepted as glslangValidator's option.
+    } else if (A == "-l") {
+      Link = true;
+    } else if (A == "-S") {
+      if (++I >= Argc || (ForcedKind = stageKind(Argv[I])) < 0) {
+        std::fprintf(stderr, "glslpp: -S needs one of vert tesc tese geom frag comp\n");
+        return 1;
+      }
+    } else if (!A.empty() && A[0] == '-') {
+      std::fprintf(stderr, "glslpp: unknown option %s\n", A.c_str());
+      return 1;
+    } else {
+      Files.push_back({A, "", -1});
+    }
+  }
+  if (Files.empty()) {
+    std::fprintf(stderr, "usage: glslpp [-es] [-d] [-S stage] [-l] file...\n"
+                         "       glslpp -E|-tokens|-keywords [-es] file...\n");
+    return 1;
+  }
+  for (ShaderFile &F : Files) {
+    F.Kind = ForcedKind >= 0 ? ForcedKind : stageOfPath(F.Path);
+    if (F.Kind < 0) {
+      std::fprintf(stderr, "glslpp: cannot tell the stage of %s (use -S)\n", F.Path.c_str());
+      return 1;
+    }
+    if (!readFile(F.Path.c_str(), F.Text)) {
+      std::fprintf(stderr, "glslpp: cannot read %s\n", F.Path.c_str());
+      return 1;
+    }
+  }
+  GLSLCompilerData Data = {};
+  if (!GLSLInitCompiler(&Data)) {
+    std::fprintf(stderr, "glslpp: cannot create a compiler context\n");
+    return 1;
+  }
+  bool AllOk = true;
+  if (Link) {
+    for (int Kind = 0; Kind < 6; ++Kind) {
+      std::vector<ShaderFile *> Stage;
+      for (ShaderFile &F : Files)
+        if (F.Kind == Kind)
+          Stage.push_back(&F);
+      if (!Stage.empty())
+        AllOk &= compileFiles(Data, Es, Stage, false);
+    }
+  } else {
+    for (ShaderFile &F : Files)
+      AllOk &= compileFiles(Data, Es, {&F}, true);
+  }
+  GLSLShutDownCompiler(&Data);
+  return AllOk ? 0 : 2;
+}
+
 int main(int Argc, char **Argv) {
+  bool Preprocess = false;
+  for (int I = 1; I < Argc; ++I)
+    if (!std::strcmp(Argv[I], "-E") || !std::strcmp(Argv[I], "-tokens") ||
+        !std::strcmp(Argv[I], "-keywords"))
+      Preprocess = true;
+  if (!Preprocess)
+    return compileMode(Argc, Argv);
+
   bool Es = false, Tokens = false, Keywords = false;
   std::vector<std::string> Sources;
   for (int I = 1; I < Argc; ++I) {
@@ -53,6 +216,8 @@ int main(int Argc, char **Argv) {
       Tokens = true;
     else if (A == "-keywords")
       Keywords = true;
+    else if (A == "-E")
+      continue;
     else {
       Sources.emplace_back();
       if (!readFile(Argv[I], Sources.back())) {
@@ -62,7 +227,7 @@ int main(int Argc, char **Argv) {
     }
   }
   if (Sources.empty()) {
-    std::fprintf(stderr, "usage: glslpp [-es] [-tokens] [-keywords] file...\n");
+    std::fprintf(stderr, "usage: glslpp -E|-tokens|-keywords [-es] file...\n");
     return 2;
   }
   GLSLCompilerData Data = {};
