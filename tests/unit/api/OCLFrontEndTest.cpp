@@ -283,6 +283,9 @@ TEST(OCLFrontEnd, Statuses) {
        "error: use of type 'double' requires cl_khr_fp64 support"},
       {"kernel void k(global int *p) { p[0] = q; }", "", 3,
        "BuildGroup_0:1:39: error: use of undeclared identifier 'q'\n"},
+      // The pre-pass keeps its own diagnostics: the error shows once.
+      {"kernel void k(global int *p) { p[0] = q; barrier(CLK_LOCAL_MEM_FENCE); }", "-cl-std=CL1.1",
+       3, "error: use of undeclared identifier 'q'\n"},
       {"#include \"missing.h\"\nkernel void k(global int *p) { p[0] = 1; }", "", 3,
        "'missing.h' file not found"},
       {"#include \"/etc/passwd\"\nkernel void k(global int *p) { p[0] = 1; }", "", 3,
@@ -296,6 +299,7 @@ TEST(OCLFrontEnd, Statuses) {
     else
       EXPECT_NE(C->Result.Diagnostics.find(R.Log), std::string::npos) << R.Options << "\n"
                                                                       << C->Result.Diagnostics;
+    EXPECT_EQ(C->Result.Diagnostics.find(R.Log), C->Result.Diagnostics.rfind(R.Log)) << R.Options;
   }
 }
 
