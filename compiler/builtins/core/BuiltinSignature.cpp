@@ -9,6 +9,9 @@ using namespace llvm;
 
 namespace pxc {
 
+// Element counts beyond this are not read.
+static constexpr size_t MaxCount = 1u << 24;
+
 // Reads a decimal number from the front of Text; a value past Limit
 // saturates at Limit, so no digit string can overflow.
 static size_t readLength(StringRef &Text, size_t Limit) {
@@ -126,15 +129,20 @@ BuiltinParam BuiltinSignature::parseParam(StringRef &Text, unsigned Depth) {
   char C = Text.front();
   if (C >= '1' && C <= '9') {
     size_t L = readLength(Text, Text.size());
+    if (L > Text.size()) {
+      fail("a name runs past the end");
+      Text = StringRef();
+      return P;
+    }
     StringRef StructName = Text.take_front(L);
-    Text = Text.drop_front(std::min(L, Text.size()));
+    Text = Text.drop_front(L);
     if (M)
       P.type = StructType::getTypeByName(M->getContext(), StructName);
     return P;
   }
   if (Text.startswith("Dv")) {
     Text = Text.drop_front(2);
-    size_t N = readLength(Text, Text.size());
+    size_t N = readLength(Text, MaxCount);
     if (!Text.consume_front("_") || (N != 2 && N != 3 && N != 4 && N != 8 && N != 16)) {
       fail("vector of an unsupported length");
       return P;
@@ -187,7 +195,11 @@ BuiltinParam BuiltinSignature::parseParam(StringRef &Text, unsigned Depth) {
   case ']':
     return P;
   case 'A': {
-    size_t N = readLength(Text, Text.size());
+    size_t N = readLength(Text, MaxCount);
+    if (N > MaxCount) {
+      fail("an array too long");
+      return P;
+    }
     if (!Text.consume_front("_")) {
       fail("array without its element");
       return P;
