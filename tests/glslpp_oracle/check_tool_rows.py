@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""glslpp's command line in compile mode: stages, exit statuses, output."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+FRAGMENT = "void main() { gl_FragColor = vec4(1.0); }\n"
+BROKEN = "void main() {\n  gl_FragColor = vec4(1.0));\n}\n"
+
+# (files to write, arguments, expected status, expected standard output)
+ROWS = [
+    # The stage from the extension, also name.<stage>.glsl.
+    ({"a.frag": FRAGMENT}, ["a.frag"], 0, "a.frag\n"),
+    ({"a.frag.glsl": FRAGMENT}, ["a.frag.glsl"], 0, "a.frag.glsl\n"),
+    # -S overrides an extension it cannot read.
+    ({"a.txt": FRAGMENT}, ["-S", "frag", "a.txt"], 0, "a.txt\n"),
+    # A stage that cannot be told, an unknown option, a missing file.
+    ({"a.txt": FRAGMENT}, ["a.txt"], 1, ""),
+    ({"a.frag": FRAGMENT}, ["-x", "a.frag"], 1, ""),
+    ({}, ["missing.frag"], 1, ""),
+    ({}, [], 1, ""),
+    # Each file its own compile; a failed one gives status 2.
+    ({"a.frag": FRAGMENT, "b.frag": BROKEN}, ["a.frag", "b.frag"], 2,
+     "a.frag\nb.frag\nERROR: 0:2: Unexpected syntax error\n"
+     "1 compilation errors. No code generated.\n\n"),
+    # With -l the files of a stage are one compile.
+    ({"a.frag": FRAGMENT, "b.frag": "float f() { return 1.0; }\n"}, ["-l", "a.frag", "b.frag"], 0,
+     "a.frag\nb.frag\n"),
+    # A compute shader needs its stage's version.
+    ({"a.comp": "void main() { }\n"}, ["a.comp"], 2,
+     "a.comp\nERROR: Compute shader is not present in 110, extension is required.\n"
+     "ERROR: Unsupported shader type for this profile.\n"
+     "2 compilation errors. No code generated.\n\n"),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--glslpp", required=True)
+    args = parser.parse_args()
+    failures = 0
+    for files, arguments, status, output in ROWS:
+        with tempfile.TemporaryDirectory() as directory:
+            for name, text in files.items():
+                with open(os.path.join(directory, name), "w") as handle:
+                    handle.write(text)
+            result = subprocess.run([args.glslpp] + arguments, cwd=directory,
+                                    capture_output=True, text=True)
+            if result.returncode != status or result.stdout != output:
+                failures += 1
+                print("glslpp %s: status %d, expected %d\n%r\nexpected\n%r" %
+                      (" ".join(arguments), result.returncode, status, result.stdout, output))
+    print("%d rows, %d failures" % (len(ROWS), failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

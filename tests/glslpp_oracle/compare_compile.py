@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Compares glslpp's compile with `glslangValidator -d`.
+
+Every shader under the given directories is compiled by both tools, each
+file on its own (glslpp: check only, whole-program checks on). They must
+agree on acceptance; where both reject a shader of the syntax directory,
+their first errors must stand on the same line.
+
+The differences that must remain are listed per shader in
+KNOWN_DIFFERENCES with their reason; an entry that no longer matches fails
+as well, so the list cannot silently outlive a change.
+
+Exit status: 0 all shaders agree, 1 a difference, 77 glslangValidator is
+not installed (ctest reports the test as skipped).
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SKIP = 77
+
+# Kinds:
+#   "we-reject": glslangValidator accepts the shader, we reject it.
+#   "we-accept": glslangValidator rejects the shader, we accept it.
+#   "first-error-line": both reject, the first errors are on other lines.
+KNOWN_DIFFERENCES = {
+    # Our grammar takes an #extension line only between declarations.
+    "bad_extension_in_body.frag": ("we-reject", "#extension inside a function body"),
+    # The end of the source has no line in our message.
+    "bad_missing_brace.frag": ("first-error-line", "end of source without a position"),
+    # A semicolon between external declarations is accepted at any version.
+    "ok_empty_declarations.frag": ("we-accept", "extraneous semicolons at every version"),
+    # Struct declarations are not recorded yet, so a struct's name is no
+    # type name.
+    "ok_struct_ctor.frag": ("we-reject", "struct types are not declared yet"),
+    "es310_particles.comp": ("we-reject", "struct types are not declared yet"),
+    # Geometry layouts are not recorded yet: every geometry shader lacks them.
+    "es320_explode.geom": ("we-reject", "geometry layouts are not recorded yet"),
+    "gl150_normals.geom": ("we-reject", "geometry layouts are not recorded yet"),
+    # Desktop 440 and later are not supported versions.
+    "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
+    "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
+    # Errors that only the semantic checks find, which are not built yet.
+    "es300_skinning.vert": ("we-accept", "swizzles are not checked yet"),
+    "gl400_optional_ext.frag": ("we-accept", "calls are not resolved yet"),
+    "gl430_cull.comp": ("we-accept", "layout bindings are not checked yet"),
+    # glslangValidator refuses a line continuation before 420; the
+    # preprocessor oracle lists the same shaders.
+    "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),
+    "gl400_patch.tesc": ("we-accept", "line continuations are taken at every version"),
+}
+
+STAGES = (".vert", ".frag", ".comp", ".geom", ".tesc", ".tese")
+FIRST_ERROR = re.compile(r"^ERROR: \d+:(\d+):", re.M)
+
+
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True, errors="replace")
+    return result.returncode, result.stdout
+
+
+def first_error_line(text):
+    match = FIRST_ERROR.search(text)
+    return int(match.group(1)) if match else None
+
+
+def compare(glslpp, glslang, path, syntax):
+    name = os.path.basename(path)
+    ours_rc, ours = run([glslpp, "-d", path])
+    theirs_rc, theirs = run([glslang, "-d", path])
+    if ours_rc not in (0, 2) or theirs_rc not in (0, 2):
+        return name, "unexpected exit status (ours %d, glslangValidator %d)" % (ours_rc, theirs_rc)
+    found = None
+    if ours_rc and not theirs_rc:
+        found = "we-reject"
+    elif theirs_rc and not ours_rc:
+        found = "we-accept"
+    elif ours_rc and syntax and first_error_line(ours) != first_error_line(theirs):
+        found = "first-error-line"
+    expected = KNOWN_DIFFERENCES.get(name, (None,))[0]
+    if found == expected:
+        return name, None
+    if expected:
+        return name, "listed as %s but found %s" % (expected, found or "agreement")
+    detail = "ours:\n%s\nglslangValidator:\n%s" % (ours, theirs)
+    return name, "%s\n%s" % (found, detail)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--glslpp", required=True)
+    parser.add_argument("--glslang", default="glslangValidator")
+    parser.add_argument("--syntax", required=True)
+    parser.add_argument("--shaders", required=True)
+    args = parser.parse_args()
+    if not shutil.which(args.glslang):
+        print("glslangValidator is not installed")
+        return SKIP
+    jobs = []
+    for directory, syntax in ((args.syntax, True), (args.shaders, False)):
+        for name in sorted(os.listdir(directory)):
+            if name.endswith(STAGES):
+                jobs.append((os.path.join(directory, name), syntax))
+    seen = {os.path.basename(path) for path, _ in jobs}
+    failures = ["%s: listed but not found" % name for name in KNOWN_DIFFERENCES
+                if name not in seen]
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        results = pool.map(lambda job: compare(args.glslpp, args.glslang, *job), jobs)
+        for name, problem in results:
+            if problem:
+                failures.append("%s: %s" % (name, problem))
+    for failure in failures:
+        print(failure)
+    print("%d shaders, %d differences" % (len(jobs), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
