@@ -29,6 +29,25 @@ ROWS = [
     # With -l the files of a stage are one compile.
     ({"a.frag": FRAGMENT, "b.frag": "float f() { return 1.0; }\n"}, ["-l", "a.frag", "b.frag"], 0,
      "a.frag\nb.frag\n"),
+    # The tree: the else belongs to the inner if (the inner node 52 has
+    # three children, the outer one an empty else slot). The root stands
+    # at the version marker the driver put in front of the unit.
+    ({"a.frag": "void main() {\n  if (a) if (b) x(); else y();\n}\n"}, ["--dump-tree", "a.frag"], 0,
+     "a.frag\n"
+     "61 0:0\n"
+     "  57 1:0 'void'\n"
+     "    56 2:2 'if'\n"
+     "      52 2:2 'if'\n"
+     "        44 2:6 'a'\n"
+     "          0 2:6 'a'\n"
+     "        52 2:9 'if'\n"
+     "          44 2:13 'b'\n"
+     "            0 2:13 'b'\n"
+     "          44 2:16 'x'\n"
+     "            5 2:16 'x'\n"
+     "          44 2:26 'y'\n"
+     "            5 2:26 'y'\n"
+     "        -\n"),
     # A compute shader needs its stage's version.
     ({"a.comp": "void main() { }\n"}, ["a.comp"], 2,
      "a.comp\nERROR: Compute shader is not present in 110, extension is required.\n"
@@ -41,13 +60,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--glslpp", required=True)
     args = parser.parse_args()
+    glslpp = os.path.abspath(args.glslpp)
     failures = 0
     for files, arguments, status, output in ROWS:
         with tempfile.TemporaryDirectory() as directory:
             for name, text in files.items():
                 with open(os.path.join(directory, name), "w") as handle:
                     handle.write(text)
-            result = subprocess.run([args.glslpp] + arguments, cwd=directory,
+            result = subprocess.run([glslpp] + arguments, cwd=directory,
                                     capture_output=True, text=True)
             if result.returncode != status or result.stdout != output:
                 failures += 1

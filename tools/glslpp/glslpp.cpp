@@ -1,6 +1,6 @@
 //===- glslpp.cpp - Compile or preprocess GLSL shaders --------------------===//
 //
-// glslpp [-es] [-d] [-S stage] [-l] file...
+// glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] file...
 //   Compiles each file (compile only, whole-program checks on) as
 //   glslangValidator does without -l, and prints each file's name and its
 //   info log. The stage comes from the file's extension (.vert .tesc .tese
@@ -8,7 +8,8 @@
 //   the files of one stage are the units of one compile that goes up to the
 //   hand-off to the IR generation. Exit status as glslangValidator's: 0 all
 //   compiles succeeded, 2 a compile failed, 1 a usage error or an
-//   unreadable file.
+//   unreadable file. --dump-tree prints each compile's parse tree (kind,
+//   line:column, token text, symbol) before its log.
 //
 // glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
 //   Prints the preprocessed source (like glslangValidator -E), then with
@@ -111,12 +112,12 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
   if (!Log)
     return false;
   InfoLogInit(Log);
+  for (const ShaderFile *F : Files)
+    std::printf("%s\n", F->Path.c_str());
   GLSLTranslationResult *Result = nullptr;
   uint32_t Flags = 0;
   bool Ok = GLSLCompileSource(&Request, &Result, &Flags, Log, 0);
   FreeGLSLTranslationResult(Result);
-  for (const ShaderFile *F : Files)
-    std::printf("%s\n", F->Path.c_str());
   for (uint32_t I = 0; I < Log->stored; ++I)
     if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
       std::printf("%s", M->text.text ? M->text.text : "");
@@ -135,7 +136,7 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
 }
 
 static int compileMode(int Argc, char **Argv) {
-  bool Es = false, Link = false;
+  bool Es = false, Link = false, DumpTree = false;
   int ForcedKind = -1;
   std::vector<ShaderFile> Files;
   for (int I = 1; I < Argc; ++I) {
@@ -146,6 +147,8 @@ static int compileMode(int Argc, char **Argv) {
       // Desktop GLSL, the default; accepted as glslangValidator's option.
     } else if (A == "-l") {
       Link = true;
+    } else if (A == "--dump-tree") {
+      DumpTree = true;
     } else if (A == "-S") {
       if (++I >= Argc || (ForcedKind = stageKind(Argv[I])) < 0) {
         std::fprintf(stderr, "glslpp: -S needs one of vert tesc tese geom frag comp\n");
@@ -159,7 +162,7 @@ static int compileMode(int Argc, char **Argv) {
     }
   }
   if (Files.empty()) {
-    std::fprintf(stderr, "usage: glslpp [-es] [-d] [-S stage] [-l] file...\n"
+    std::fprintf(stderr, "usage: glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] file...\n"
                          "       glslpp -E|-tokens|-keywords [-es] file...\n");
     return 1;
   }
@@ -178,6 +181,10 @@ static int compileMode(int Argc, char **Argv) {
   if (!GLSLInitCompiler(&Data)) {
     std::fprintf(stderr, "glslpp: cannot create a compiler context\n");
     return 1;
+  }
+  if (DumpTree) {
+    Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
+    Data.state->parseTreeDumpUser = nullptr;
   }
   bool AllOk = true;
   if (Link) {

@@ -267,6 +267,16 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
     } else if (!Context.root) {
       Ok = CountInternalError(Log);
     }
+    if (State->parseTreeDump && Context.root) {
+      StrBuf Tree;
+      if (StrBufInit(&Tree, 4096)) {
+        DumpParseTree(static_cast<ParseTreeNode *>(Context.root), Program, &Tree);
+        State->parseTreeDump(State->parseTreeDumpUser, Tree.text ? Tree.text : "");
+        StrBufFree(&Tree);
+      } else {
+        CountOutOfMemory(Log);
+      }
+    }
     const ScannerToken *At = Stream->readIndex && Stream->readIndex <= Stream->tokenCount
                                  ? &Stream->tokens[Stream->readIndex - 1]
                                  : nullptr;

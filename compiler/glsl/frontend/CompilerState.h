@@ -54,6 +54,10 @@ struct GLSLCompilerState {
   uint32_t conservativeDepthMode;
   uint32_t admittedFeatureWord;
   uint8_t computeSubgroupMarks[2];
+  // When set, the driver hands each compile's parse tree, printed by
+  // DumpParseTree, to this callback (a debugging aid of the tools).
+  void (*parseTreeDump)(void *User, const char *Text);
+  void *parseTreeDumpUser;
 };
 
 namespace pxc {
