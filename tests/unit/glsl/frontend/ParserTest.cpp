@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <pthread.h>
+
 namespace pxc {
 namespace {
 
@@ -21,7 +23,7 @@ struct ParseOutcome {
 };
 
 class ParserTest : public PPTest {
-protected:
+public:
   void SetUp() override {
     PPTest::SetUp();
     Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
@@ -198,7 +200,30 @@ TEST_F(ParserTest, NestingLimits) {
       {kParserMaxDepth + 1, kParseStackExhausted, "ERROR: 0:2: Unexpected syntax error\n"},
   };
   for (const Case &C : Cases) {
-    ParseOutcome Out = parse(nested(C.Depth));
+    // On a thread with a 256 KiB stack, the size the tree walks are made to
+    // fit: the parser and the tree it builds must fit it too.
+    ParseOutcome Out;
+    std::string Source = nested(C.Depth);
+    struct Job {
+      ParserTest *Test;
+      const std::string *Source;
+      ParseOutcome *Out;
+    } Work = {this, &Source, &Out};
+    pthread_attr_t Attributes;
+    ASSERT_EQ(pthread_attr_init(&Attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&Attributes, 256 * 1024), 0);
+    pthread_t Thread;
+    ASSERT_EQ(pthread_create(
+                  &Thread, &Attributes,
+                  [](void *Arg) -> void * {
+                    auto *W = static_cast<Job *>(Arg);
+                    *W->Out = W->Test->parse(*W->Source);
+                    return nullptr;
+                  },
+                  &Work),
+              0);
+    pthread_join(Thread, nullptr);
+    pthread_attr_destroy(&Attributes);
     EXPECT_EQ(Out.Result, C.Result) << C.Depth;
     EXPECT_EQ(Out.Messages, C.Messages) << C.Depth;
   }
