@@ -12,7 +12,7 @@ using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
 
-namespace {
+namespace pxc::test::flow_tests {
 
 const char *const FlowModule = R"(
 %pair = type { i32, float }
@@ -276,4 +276,4 @@ start:
   EXPECT_EQ(&Caller->back().front(), Call);
 }
 
-} // namespace
+} // namespace pxc::test::flow_tests

@@ -12,7 +12,7 @@ using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
 
-namespace {
+namespace pxc::test::call_tests {
 
 const char *const CallModule = R"(
 %my_struct = type { i32 }
@@ -273,4 +273,4 @@ TEST(BuiltinCallsTest, EmitScalarisesElementWise) {
   EXPECT_TRUE(isa<ReturnInst>(Fx2.fn("_Z1ff")->getEntryBlock().getTerminator()));
 }
 
-} // namespace
+} // namespace pxc::test::call_tests

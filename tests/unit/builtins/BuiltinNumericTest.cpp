@@ -19,7 +19,7 @@ using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
 
-namespace {
+namespace pxc::test::numeric_tests {
 
 const char *const NumericModule = R"(
 declare void @f(float %x, double %d, half %h, i32 %i, i64 %l, <4 x float> %v, i32* %p)
@@ -316,4 +316,4 @@ TEST(BuiltinNumericTest, DifferenceOfProductsAndDeterminants) {
   EXPECT_EQ(CountFma("det4"), 4u * 5u + 3u);
 }
 
-} // namespace
+} // namespace pxc::test::numeric_tests

@@ -13,7 +13,7 @@ using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
 
-namespace {
+namespace pxc::test::value_tests {
 
 const char *const ValueModule = R"(
 declare void @f(float %fl, double %db, i32 %i, i64 %l, <4 x float> %vf, <4 x i32> %vi, i8* %p)
@@ -316,4 +316,4 @@ TEST(BuiltinValueTest, FastMathWordFromTheContext) {
   }
 }
 
-} // namespace
+} // namespace pxc::test::value_tests

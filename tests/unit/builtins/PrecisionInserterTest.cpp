@@ -13,7 +13,7 @@ using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
 
-namespace {
+namespace pxc::test::inserter_tests {
 
 TEST(PrecisionInserterTest, MarksFloatingPointOperationsOnly) {
   IRFixture Fx("define void @f(float %x, <2 x float> %v, i32 %i) {\n"
@@ -59,4 +59,4 @@ TEST(PrecisionInserterTest, MarksFloatingPointOperationsOnly) {
   EXPECT_FALSE(verifyModule(*Fx.M, &errs()));
 }
 
-} // namespace
+} // namespace pxc::test::inserter_tests
