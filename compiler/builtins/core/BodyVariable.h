@@ -1,4 +1,4 @@
-//===- BodyVariable.h - Variables and element references of bodies ---------===//
+//===- BodyVariable.h - Variables and element references of bodies --------===//
 //
 // A BuiltinVariable is a named stack slot (always in the entry block, so a
 // later promotion to registers removes it) with a one-block store-to-load
