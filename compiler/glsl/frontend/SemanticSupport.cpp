@@ -3,10 +3,12 @@
 
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
 
 #include <cerrno>
@@ -115,6 +117,147 @@ double ParseFloatLiteral(const char *Text) {
     if (int Digit = FractionDigits[I] - '0')
       Value = std::fma(Digit, Factor, Value);
   return Value;
+}
+
+// Implicit conversions ---------------------------------------------------------
+
+static bool supportFeatureAvailable(ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  uint32_t Api = Data ? Data->languageProfile : 0;
+  return isFeatureAvailable(Api, Context->languageVersion, Data ? Data->deprecationVersion : 0,
+                            Feature);
+}
+
+static bool supportExtensionEnabled(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+bool DoublesAvailable(ParseContext *Context) {
+  return supportFeatureAvailable(Context, 85) ||
+         supportExtensionEnabled(Context, EXT_ARB_gpu_shader_fp64);
+}
+
+uint32_t GetImplicitConversionFlags(ParseContext *Context) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
+  // The compiler data may make implicit conversions a desktop 110 feature.
+  bool Available =
+      supportFeatureAvailable(Context, 146) ||
+      (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
+  bool IntToUint = supportFeatureAvailable(Context, 167) ||
+                   supportExtensionEnabled(Context, EXT_ARB_gpu_shader5);
+  bool Doubles = DoublesAvailable(Context);
+  uint32_t Flags = 0;
+  if (IntToUint)
+    Flags |= kConvertIntToUint;
+  if (!Available) {
+    if (Doubles)
+      Flags |= kConvertFloatToDouble;
+  } else {
+    Flags |= kConvertIntToFloat;
+    if (Context->languageVersion >= 130)
+      Flags |= kConvertUintToFloat;
+    if (Doubles) {
+      Flags |= kConvertFloatToDouble | kConvertIntToDouble;
+      if (Context->languageVersion >= 130)
+        Flags |= kConvertUintToDouble;
+    }
+  }
+  if (supportExtensionEnabled(Context, EXT_EXT_shader_implicit_conversions))
+    Flags |= kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint;
+  return Flags;
+}
+
+bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
+  if (From == To)
+    return true;
+  if (!Flags || From >= kTypeSpecifierCount || To >= kTypeSpecifierCount)
+    return false;
+  const GLSLTypeSpecifierInfo &A = TypeInfo(From), &B = TypeInfo(To);
+  if (A.components != B.components || A.columns != B.columns)
+    return false;
+  bool FromMatrix = IsMatrixType(From), ToMatrix = IsMatrixType(To);
+  if (FromMatrix || ToMatrix)
+    return FromMatrix && ToMatrix && B.baseType == kTypeDouble &&
+           (A.baseType == kTypeFloat || A.baseType == kTypeDouble) &&
+           (Flags & kConvertFloatToDouble);
+  uint32_t Bit = 0;
+  switch (A.baseType) {
+  case kTypeInt:
+    Bit = B.baseType == kTypeFloat    ? kConvertIntToFloat
+          : B.baseType == kTypeUint   ? kConvertIntToUint
+          : B.baseType == kTypeDouble ? kConvertIntToDouble
+                                      : 0;
+    break;
+  case kTypeUint:
+    Bit = B.baseType == kTypeFloat    ? kConvertUintToFloat
+          : B.baseType == kTypeDouble ? kConvertUintToDouble
+                                      : 0;
+    break;
+  case kTypeFloat:
+    Bit = B.baseType == kTypeDouble ? kConvertFloatToDouble : 0;
+    break;
+  default:
+    break;
+  }
+  return Bit && (Flags & Bit);
+}
+
+// The tree -------------------------------------------------------------------
+
+bool ContainsNodeOfKinds(const ParseTreeNode *Node) {
+  if (!Node || Node->kind == kNodeLeaf)
+    return false;
+  uint32_t Kind = Node->kind;
+  if ((Kind >= kNodePostIncrement && Kind <= kNodePreDecrement) ||
+      (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
+      (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign))
+    return true;
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    if (ContainsNodeOfKinds(Node->children[I]))
+      return true;
+  return false;
+}
+
+bool CheckCallDepth(ParseContext *Context, SymbolId Function, uint8_t Flag, uint32_t *Depth) {
+  if (*Depth > kMaxCallDepth) {
+    InfoLogAddDiag(Context->log, DiagId::CallDepthExceeded);
+    return false;
+  }
+  if (!Function)
+    return true;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  auto *Record = static_cast<FunctionRecord *>(
+      SymTabGetCheckedData(State, Context->programTable, Function, true, kSymbolFunction));
+  if (!Record)
+    return CountInternalError(Context->log);
+  // Constructors are leaves.
+  if (Record->functionKind == 2 || Record->functionKind == 3)
+    return true;
+  bool Walk = Record->visitCount < 2 || *Depth > Record->greatestDepth ||
+              (Flag == 1 && !Record->calledInControlFlow);
+  if (!Walk)
+    return true;
+  ++Record->visitCount;
+  uint8_t OwnFlag = Record->calledInControlFlow;
+  // A subroutine type walks its implementations first.
+  if (Record->functionKind == 7)
+    for (uint32_t I = 0; I < Record->implementationCount; ++I)
+      if (!CheckCallDepth(Context, Record->implementations[I], OwnFlag, Depth))
+        return false;
+  if (Flag == 1)
+    Record->calledInControlFlow = 1;
+  if (*Depth > Record->greatestDepth)
+    Record->greatestDepth = *Depth;
+  ++*Depth;
+  for (uint32_t I = 0; I < Record->calleeCount; ++I)
+    if (!CheckCallDepth(Context, Record->callees[I], Record->calledInControlFlow, Depth)) {
+      --*Depth;
+      return false;
+    }
+  --*Depth;
+  return true;
 }
 
 } // namespace pxc

@@ -34,4 +34,42 @@ ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Toke
 // exponent.
 double ParseFloatLiteral(const char *Text);
 
+// Implicit conversions ---------------------------------------------------------
+
+// Bits of the implicit conversions allowed at the parse's version and
+// extensions.
+enum ImplicitConversionFlag : uint32_t {
+  kConvertIntToFloat = 1u << 0,
+  kConvertUintToFloat = 1u << 1,
+  kConvertIntToUint = 1u << 2,
+  kConvertFloatToDouble = 1u << 3, // also float and double matrices to double matrices
+  kConvertIntToDouble = 1u << 4,
+  kConvertUintToDouble = 1u << 5,
+};
+
+// Whether doubles exist here (the version, or GL_ARB_gpu_shader_fp64).
+bool DoublesAvailable(ParseContext *Context);
+
+// The conversions allowed here (ImplicitConversionFlag bits).
+uint32_t GetImplicitConversionFlags(ParseContext *Context);
+
+// Whether a value of type specifier From converts implicitly to To under
+// Flags: equal types always; else types of the same component and column
+// counts by the bit that covers the pair.
+bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags);
+
+// The tree -------------------------------------------------------------------
+
+// Whether the subtree has a node with side effects (increments,
+// decrements, calls and assignments); a leaf has none.
+bool ContainsNodeOfKinds(const ParseTreeNode *Node);
+
+// The call-depth walk from a function (main, by the driver): counts visits,
+// records each function's greatest depth (its call-order word) and spreads
+// the called-in-control-flow flag to callees. False with the recursion
+// error past kMaxCallDepth levels, or with an internal error for a missing
+// function record.
+constexpr uint32_t kMaxCallDepth = 1024;
+bool CheckCallDepth(ParseContext *Context, SymbolId Function, uint8_t Flag, uint32_t *Depth);
+
 } // namespace pxc

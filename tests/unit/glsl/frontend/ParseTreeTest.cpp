@@ -164,6 +164,8 @@ TEST_F(ParseTreeTest, SymbolRecordCopies) {
       AddSymbolRecordCopy(Log.get(), Table, "a@sel", Record, sizeof(Record), kSymbolVariable, &Id));
   EXPECT_EQ(Id, 0u);
   EXPECT_EQ(Log->internalErrors, 2u);
+  SymTabListRemove(Tables, Table);
+  SymTabDestroy(Table);
   SymTabListFree(Tables);
 }
 

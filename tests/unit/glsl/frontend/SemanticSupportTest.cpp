@@ -1,7 +1,18 @@
-// Literal conversion.
+// Literal conversion, implicit conversions and the call-depth walk.
 #include "glsl/frontend/SemanticSupport.h"
 
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl_compiler.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include <cfloat>
 #include <cmath>
@@ -39,6 +50,197 @@ TEST(ParseFloatLiteralTest, AgainstStrtod) {
   double Reference = std::strtod("3.4028235e38", nullptr);
   EXPECT_LE(std::fabs(Max - Reference), std::ldexp(Reference, -51));
   EXPECT_EQ(static_cast<float>(Max), FLT_MAX);
+}
+
+class SupportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+    Log = std::make_unique<GLSLInfoLog>();
+    InfoLogInit(Log.get());
+    Data.state->infoLog = Log.get();
+    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+    ASSERT_NE(Program, nullptr);
+    Context.compilerData = &Data;
+    Context.log = Log.get();
+    Context.programTable = Program;
+  }
+  void TearDown() override {
+    SymTabListRemove(Data.state->tables, Program);
+    SymTabDestroy(Program);
+    InfoLogFree(Log.get());
+    Data.state->infoLog = nullptr;
+    GLSLShutDownCompiler(&Data);
+  }
+
+  // A function record calling the given functions.
+  SymbolId addFunction(const char *Name, std::vector<SymbolId> Callees, uint32_t Kind = 0) {
+    auto *Record = static_cast<FunctionRecord *>(std::calloc(1, sizeof(FunctionRecord)));
+    Record->kind = kSymbolFunction;
+    Record->functionKind = Kind;
+    Record->calleeCount = uint32_t(Callees.size());
+    Record->callees = static_cast<SymbolId *>(std::calloc(Callees.size() + 1, sizeof(SymbolId)));
+    for (size_t I = 0; I < Callees.size(); ++I)
+      Record->callees[I] = Callees[I];
+    SymbolId Id = 0;
+    EXPECT_TRUE(SymTabAdd(Program, Name, Record, sizeof(FunctionRecord), false, &Id, [](void *R) {
+      std::free(static_cast<FunctionRecord *>(R)->callees);
+      std::free(R);
+    }));
+    return Id;
+  }
+  FunctionRecord &record(SymbolId Id) {
+    return *static_cast<FunctionRecord *>(SymTabGetData(Program, Id));
+  }
+  void setCallees(SymbolId Id, std::vector<SymbolId> Callees) {
+    FunctionRecord &R = record(Id);
+    std::free(R.callees);
+    R.calleeCount = uint32_t(Callees.size());
+    R.callees = static_cast<SymbolId *>(std::calloc(Callees.size() + 1, sizeof(SymbolId)));
+    for (size_t I = 0; I < Callees.size(); ++I)
+      R.callees[I] = Callees[I];
+  }
+
+  GLSLCompilerData Data;
+  std::unique_ptr<GLSLInfoLog> Log;
+  SymbolTable *Program = nullptr;
+  ParseContext Context = {};
+};
+
+TEST_F(SupportTest, ConversionFlagsByVersionAndExtension) {
+  struct Case {
+    uint32_t Api, Version;
+    int Extension; // enabled, or -1
+    uint32_t Flags;
+  } Cases[] = {
+      {GLSLApiDesktop, 110, -1, 0},
+      // int to float from 120; uint (from 130) to float.
+      {GLSLApiDesktop, 120, -1, kConvertIntToFloat},
+      {GLSLApiDesktop, 130, -1, kConvertIntToFloat | kConvertUintToFloat},
+      // int to uint with GL_ARB_gpu_shader5, or from 400 with doubles.
+      {GLSLApiDesktop, 150, EXT_ARB_gpu_shader5,
+       kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint},
+      {GLSLApiDesktop, 400, -1, 0x3f},
+      {GLSLApiDesktop, 330, EXT_ARB_gpu_shader_fp64,
+       kConvertIntToFloat | kConvertUintToFloat | kConvertFloatToDouble | kConvertIntToDouble |
+           kConvertUintToDouble},
+      // GLSL ES has none but through its extension.
+      {GLSLApiES, 310, -1, 0},
+      {GLSLApiES, 310, EXT_EXT_shader_implicit_conversions,
+       kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint},
+  };
+  for (const Case &C : Cases) {
+    Data.languageProfile = C.Api;
+    Context.languageVersion = C.Version;
+    ExtensionSetClear(Context.enabledExtensions);
+    if (C.Extension >= 0)
+      ExtensionSetAdd(Context.enabledExtensions, unsigned(C.Extension));
+    EXPECT_EQ(GetImplicitConversionFlags(&Context), C.Flags) << C.Api << " " << C.Version;
+  }
+  // The compiler data can make them a desktop 110 feature.
+  Data.languageProfile = GLSLApiDesktop;
+  Data.implicitConversionOverride = 1;
+  Context.languageVersion = 110;
+  ExtensionSetClear(Context.enabledExtensions);
+  EXPECT_EQ(GetImplicitConversionFlags(&Context), uint32_t(kConvertIntToFloat));
+}
+
+TEST(ImplicitConversionTest, Pairs) {
+  const uint32_t All = 0x3f;
+  struct Case {
+    uint32_t From, To, Flags;
+    bool Converts;
+  } Cases[] = {
+      {kTypeInt, kTypeInt, 0, true},
+      {kTypeInt, kTypeFloat, 0, false},
+      {kTypeInt, kTypeFloat, kConvertIntToFloat, true},
+      {kTypeInt + 3, kTypeVec4, kConvertIntToFloat, true}, // ivec4 to vec4
+      {kTypeInt + 2, kTypeVec4, All, false},               // ivec3 to vec4
+      {kTypeUint, kTypeFloat, kConvertIntToFloat, false},
+      {kTypeUint, kTypeFloat, kConvertUintToFloat, true},
+      {kTypeInt, kTypeUint, kConvertIntToUint, true},
+      {kTypeUint, kTypeInt, All, false},
+      {kTypeFloat, kTypeInt, All, false},
+      {kTypeFloat, kTypeDouble, kConvertFloatToDouble, true},
+      {kTypeInt, kTypeDouble, kConvertFloatToDouble, false},
+      {kTypeInt, kTypeDouble, kConvertIntToDouble, true},
+      {kTypeUint + 1, kTypeDouble + 1, kConvertUintToDouble, true}, // uvec2 to dvec2
+      {kTypeBool, kTypeFloat, All, false},
+      {kTypeInt, kTypeBool, All, false},
+      // mat2 to dmat2, but not to dmat2x3; a matrix never from a vector.
+      {kTypeFirstMatrix + 9, kTypeFirstMatrix, kConvertFloatToDouble, true},
+      {kTypeFirstMatrix + 9, kTypeFirstMatrix + 1, All, false},
+      {kTypeFirstMatrix, kTypeFirstMatrix + 9, All, false}, // dmat2 to mat2
+      {kTypeVec4, kTypeFirstMatrix, All, false},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(IsImplicitlyConvertible(C.From, C.To, C.Flags), C.Converts)
+        << TypeKeyword(C.From) << " to " << TypeKeyword(C.To);
+}
+
+TEST_F(SupportTest, CallDepthWalks) {
+  // main -> f -> g; main -> g: g's greatest depth is 2.
+  SymbolId G = addFunction("g@fn@", {});
+  SymbolId F = addFunction("f@fn@", {G});
+  SymbolId Main = addFunction("main@fn@", {F, G});
+  uint32_t Depth = 0;
+  EXPECT_TRUE(CheckCallDepth(&Context, Main, 0, &Depth));
+  EXPECT_EQ(Depth, 0u);
+  EXPECT_EQ(record(G).greatestDepth, 2u);
+  EXPECT_EQ(record(F).greatestDepth, 1u);
+  EXPECT_GT(record(G).visitCount, 0u);
+  EXPECT_EQ(Log->errors, 0u);
+}
+
+TEST_F(SupportTest, CallDepthRecursion) {
+  // Through main itself: main -> f -> main.
+  SymbolId F = addFunction("f@fn@", {});
+  SymbolId Main = addFunction("main@fn@", {F});
+  setCallees(F, {Main});
+  uint32_t Depth = 0;
+  EXPECT_FALSE(CheckCallDepth(&Context, Main, 0, &Depth));
+  EXPECT_EQ(Log->errors, 1u);
+  EXPECT_STREQ(InfoLogGetMessage(Log.get(), 0)->text.text,
+               "ERROR: Function call depth > 1024 detected, probable recursion.\n");
+}
+
+TEST_F(SupportTest, CallDepthLimit) {
+  // A chain of 1,025 calls is refused; one of 1,024 is not.
+  for (uint32_t Length : {1024u, 1026u}) {
+    SymbolId Next = 0;
+    for (uint32_t I = 0; I < Length; ++I)
+      Next = addFunction(("f" + std::to_string(Length) + "_" + std::to_string(I) + "@fn@").c_str(),
+                         Next ? std::vector<SymbolId>{Next} : std::vector<SymbolId>{});
+    uint32_t Depth = 0;
+    EXPECT_EQ(CheckCallDepth(&Context, Next, 0, &Depth), Length <= 1025) << Length;
+  }
+}
+
+TEST_F(SupportTest, CallDepthDiamondsAreBounded) {
+  // 40 layers of diamonds: each function is walked a bounded number of
+  // times, not once per path (2^40).
+  SymbolId Bottom = addFunction("bottom@fn@", {});
+  for (int Layer = 0; Layer < 40; ++Layer) {
+    std::string Suffix = std::to_string(Layer) + "@fn@";
+    SymbolId Left = addFunction(("l" + Suffix).c_str(), {Bottom});
+    SymbolId Right = addFunction(("r" + Suffix).c_str(), {Bottom});
+    Bottom = addFunction(("top" + Suffix).c_str(), {Left, Right});
+  }
+  uint32_t Depth = 0;
+  EXPECT_TRUE(CheckCallDepth(&Context, Bottom, 0, &Depth));
+  EXPECT_LE(record(addFunction("probe@fn@", {})).visitCount, 2u);
+}
+
+TEST_F(SupportTest, CalledInControlFlowSpreads) {
+  SymbolId Leaf = addFunction("leaf@fn@", {});
+  SymbolId Inner = addFunction("inner@fn@", {Leaf});
+  SymbolId Main = addFunction("main@fn@", {Inner});
+  record(Inner).calledInControlFlow = 1;
+  uint32_t Depth = 0;
+  EXPECT_TRUE(CheckCallDepth(&Context, Main, 0, &Depth));
+  EXPECT_EQ(record(Leaf).calledInControlFlow, 1);
+  EXPECT_EQ(record(Main).calledInControlFlow, 0);
 }
 
 } // namespace
