@@ -16,11 +16,14 @@
 #include "glsl/frontend/Keywords.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/StringArena.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/TokenPool.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,6 +146,126 @@ void resetRecordedBuiltIns(GLSLCompilerState *State, GLSLInfoLog *Log, bool *Ok)
   State->builtInIds.count = 0;
 }
 
+// Phase 3 from a supplied intermediate: the stream rebuilt from its token
+// entries. The intermediate is the caller's cache, outside input: a
+// snapshot index must be decimal digits naming one of its snapshots.
+TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog *Log) {
+  GLSLIntermediate *Source = State->intermediate;
+  if (!Source || (Source->tokenCount && !Source->tokens) ||
+      (Source->snapshotCount && !Source->snapshots)) {
+    CountInternalError(Log);
+    return nullptr;
+  }
+  auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
+  auto *Tokens = static_cast<ScannerToken *>(
+      std::calloc(Source->tokenCount ? Source->tokenCount : 1, sizeof(ScannerToken)));
+  if (!Stream || !Tokens) {
+    std::free(Stream);
+    std::free(Tokens);
+    CountOutOfMemory(Log);
+    return nullptr;
+  }
+  Stream->state = State;
+  Stream->tokens = Tokens;
+  Stream->tokenCount = Source->tokenCount;
+  for (uint32_t I = 0; I < Source->tokenCount; ++I) {
+    const GLSLIntermediateToken &Entry = Source->tokens[I];
+    ScannerToken &T = Tokens[I];
+    T.code = Entry.code;
+    T.text = Entry.text;
+    T.textSize = Entry.text ? uint32_t(std::strlen(Entry.text) + 1) : 0;
+    if (T.code == TK_VersionMarker)
+      SetVersionMarkerVersion(T, Source->languageVersion);
+    if (I && Tokens[I - 1].code == TK_ExtensionMarker) {
+      // The snapshot's index, as decimal text below the snapshot count.
+      uint64_t Index = 0;
+      const char *Text = Entry.text;
+      bool Valid = Text && *Text;
+      for (const char *P = Text; Valid && *P; ++P) {
+        Valid = *P >= '0' && *P <= '9';
+        Index = Index * 10 + uint64_t(*P - '0');
+        Valid = Valid && Index < Source->snapshotCount;
+      }
+      if (!Valid) {
+        FreeTokenStream(Stream);
+        CountInternalError(Log);
+        return nullptr;
+      }
+      T.lineStart = reinterpret_cast<const char *>(&Source->snapshots[Index]);
+    }
+  }
+  State->languageVersion = Source->languageVersion;
+  State->enabledExtensions.words[0] = Source->enabledExtensions[0];
+  State->enabledExtensions.words[1] = Source->enabledExtensions[1];
+  State->warnExtensions.words[0] = Source->warnExtensions[0];
+  State->warnExtensions.words[1] = Source->warnExtensions[1];
+  return Stream;
+}
+
+// After a successful hand-off: the state's intermediate from the stream's
+// tokens, so that the caller can cache the compile. False (the
+// intermediate freed) when out of memory.
+bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSLInfoLog *Log) {
+  GLSLFreeIntermediate(&State->intermediate);
+  auto *Target = static_cast<GLSLIntermediate *>(std::calloc(1, sizeof(GLSLIntermediate)));
+  if (!Target)
+    return CountOutOfMemory(Log);
+  State->intermediate = Target;
+  uint32_t Snapshots = 0;
+  for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+    if (Stream->unitRecords[U])
+      Snapshots += Stream->unitRecords[U]->snapshotCount;
+  bool Ok = true;
+  Target->tokens = static_cast<GLSLIntermediateToken *>(
+      std::calloc(Stream->tokenCount ? Stream->tokenCount : 1, sizeof(GLSLIntermediateToken)));
+  Target->snapshots = static_cast<uint64_t(*)[2]>(
+      std::calloc(Snapshots ? Snapshots : 1, sizeof(Target->snapshots[0])));
+  Ok = Target->tokens && Target->snapshots;
+  // The snapshots of every unit, in unit order.
+  uint32_t N = 0;
+  for (uint32_t U = 0; Ok && U < Stream->unitRecordCount; ++U)
+    if (const PreprocessedUnit *Unit = Stream->unitRecords[U])
+      for (uint32_t K = 0; K < Unit->snapshotCount; ++K, ++N)
+        if (Unit->snapshots[K])
+          std::memcpy(Target->snapshots[N], Unit->snapshots[K]->words, 16);
+  Target->snapshotCount = Ok ? Snapshots : 0;
+  auto *Arena = static_cast<ArenaBlock *>(nullptr);
+  for (uint32_t I = 0; Ok && I < Stream->tokenCount; ++I) {
+    const ScannerToken &T = Stream->tokens[I];
+    GLSLIntermediateToken &Entry = Target->tokens[I];
+    Entry.code = T.code;
+    char Index[16];
+    const char *Text = T.text ? T.text : "";
+    if (I && Stream->tokens[I - 1].code == TK_ExtensionMarker) {
+      // The snapshot the token points at, by its index among all units'.
+      uint32_t Found = 0, Base = 0;
+      for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+        if (const PreprocessedUnit *Unit = Stream->unitRecords[U]) {
+          for (uint32_t K = 0; K < Unit->snapshotCount; ++K)
+            if (reinterpret_cast<const char *>(Unit->snapshots[K]) == T.lineStart)
+              Found = Base + K;
+          Base += Unit->snapshotCount;
+        }
+      std::snprintf(Index, sizeof(Index), "%u", Found);
+      Text = Index;
+    }
+    Entry.text = ArenaCopyText(&Arena, Text, std::strlen(Text));
+    Ok = Entry.text != nullptr;
+    Target->tokenCount = I + 1;
+  }
+  Target->textArena = reinterpret_cast<GLSLIntermediateTextBlock *>(Arena);
+  if (!Ok) {
+    GLSLFreeIntermediate(&State->intermediate);
+    return CountOutOfMemory(Log);
+  }
+  Target->languageVersion = State->languageVersion;
+  Target->enabledExtensions[0] = State->enabledExtensions.words[0];
+  Target->enabledExtensions[1] = State->enabledExtensions.words[1];
+  Target->warnExtensions[0] = State->warnExtensions.words[0];
+  Target->warnExtensions[1] = State->warnExtensions.words[1];
+  return true;
+}
+
 // The union of the units' extension sets.
 void unionUnitExtensions(const TokenStream *Stream, GLSLExtensionSet &Enabled,
                          GLSLExtensionSet &Warn) {
@@ -186,31 +309,37 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
     }
   }
   State->sourceInfoRequested = DebugInformation;
-  if (Request->intermediateSupplied && !State->sourceInfoAvailable) {
-    // Rebuilding the stream from a supplied intermediate is not done yet.
-    return CountInternalError(Log);
-  }
+  State->intermediateSupplied = Request->intermediateSupplied;
+  bool FromIntermediate = Request->intermediateSupplied && !State->sourceInfoAvailable;
 
-  // 3 to 5. Scan, preprocess and join the units.
-  uint32_t ErrorsBefore = Log ? Log->errors + Log->internalErrors : 0;
   TokenStream *Stream = nullptr;
-  bool PhasesOk = false;
-  PreprocessCompileRequest(Request, &Stream, &PhasesOk);
-  if (!Stream || !PhasesOk) {
-    FreeTokenStream(Stream);
-    if (Log && Log->errors + Log->internalErrors == ErrorsBefore)
-      CountInternalError(Log);
-    return false;
-  }
+  if (FromIntermediate) {
+    // 3. The token stream rebuilt from the supplied intermediate.
+    Stream = rebuildStreamFromIntermediate(State, Log);
+    if (!Stream)
+      return false;
+  } else {
+    // 3 to 5. Scan, preprocess and join the units.
+    uint32_t ErrorsBefore = Log ? Log->errors + Log->internalErrors : 0;
+    bool PhasesOk = false;
+    PreprocessCompileRequest(Request, &Stream, &PhasesOk);
+    if (!Stream || !PhasesOk) {
+      FreeTokenStream(Stream);
+      if (Log && Log->errors + Log->internalErrors == ErrorsBefore)
+        CountInternalError(Log);
+      return false;
+    }
 
-  // 6. Keywords.
-  GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions, State->warnExtensions};
-  if (!ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data->languageProfile,
-                        State->languageVersion, Sets)) {
-    FreeTokenStream(Stream);
-    return false;
+    // 6. Keywords.
+    GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions,
+                              State->warnExtensions};
+    if (!ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data->languageProfile,
+                          State->languageVersion, Sets)) {
+      FreeTokenStream(Stream);
+      return false;
+    }
+    State->usedExtensions = Sets.used;
   }
-  State->usedExtensions = Sets.used;
 
   // 7. Shader kind.
   if (!isShaderKindAvailable(Data, State, Request->shaderKind, Log)) {
@@ -252,7 +381,12 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
   GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
   Context.languageVersion = DefaultVersion;
   GLSLExtensionSet Warn = {};
-  unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
+  if (FromIntermediate) {
+    Context.enabledExtensions = State->enabledExtensions;
+    Warn = State->warnExtensions;
+  } else {
+    unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
+  }
 
   // 10. Parse.
   if (Ok) {
@@ -324,10 +458,14 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
     } else {
       SymTabListRemove(State->tables, Program);
       Program = nullptr; // the result owns it
-      if (ResultOut)
-        *ResultOut = Result;
-      else
+      if (!FromIntermediate && !buildIntermediate(State, Stream, Log)) {
         FreeGLSLTranslationResult(Result);
+        Ok = false;
+      } else if (ResultOut) {
+        *ResultOut = Result;
+      } else {
+        FreeGLSLTranslationResult(Result);
+      }
     }
   }
   if (ProgramFlags)

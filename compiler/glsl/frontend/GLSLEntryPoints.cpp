@@ -29,6 +29,8 @@ void ReleaseState(GLSLCompilerData *Data) {
     KLDPolyvexDestroyContext(State->backEndContext);
   State->backEndContext = nullptr;
   SymbolIdListFree(&State->builtInIds);
+  // The last compile's intermediate, when nobody took it.
+  GLSLFreeIntermediate(&State->intermediate);
   DestroyBuiltInSymbolTable(Data);
   SymTabListFree(State->tables);
   free(State);

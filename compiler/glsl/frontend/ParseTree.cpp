@@ -122,7 +122,7 @@ static void dumpParseTreeNode(const ParseTreeNode *Node, SymbolTable *Table, uin
     StrBufPrintf(Out, "%u ?:%u", Node->kind, Node->column);
   else
     StrBufPrintf(Out, "%u %u:%u", Node->kind, Node->line, Node->column);
-  if (Node->token && Node->token->text)
+  if (Node->token && Node->token->text && *Node->token->text)
     StrBufPrintf(Out, " '%s'", Node->token->text);
   if (Node->symbolId) {
     const char *Name = Table ? SymTabGetSymbolName(Table, Node->symbolId) : nullptr;

@@ -5,10 +5,12 @@
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/TokenCodes.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,7 +24,25 @@ struct CompileOutcome {
   uint32_t InternalErrors = 0;
   uint32_t Version = 0;
   bool HasResult = false;
+  std::string Tree;
 };
+
+// A tree dump without positions (tokens rebuilt from an intermediate have
+// none).
+std::string withoutPositions(const std::string &Tree) {
+  std::string Out;
+  for (size_t I = 0; I < Tree.size(); ++I) {
+    if (Tree[I] == ' ' && I + 1 < Tree.size() && std::isdigit(Tree[I + 1])) {
+      size_t End = Tree.find_first_of(" \n", I + 1);
+      if (Tree.find(':', I) < End) {
+        I = End - 1;
+        continue;
+      }
+    }
+    Out += Tree[I];
+  }
+  return Out;
+}
 
 class CompileDriverTest : public ::testing::Test {
 protected:
@@ -34,7 +54,7 @@ protected:
 
   // Compiles the units (each one string) as a stage.
   CompileOutcome compile(const std::vector<std::string> &Units, uint32_t Kind = 1,
-                         bool CompileOnly = true) {
+                         bool CompileOnly = true, bool FromIntermediate = false) {
     std::vector<const char *> Texts;
     for (const std::string &U : Units)
       Texts.push_back(U.c_str());
@@ -52,11 +72,16 @@ protected:
     Request.shaderKind = Kind;
     Request.wholeProgramChecks = 1;
     Request.compileOnly = CompileOnly;
+    Request.intermediateSupplied = FromIntermediate;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
     GLSLTranslationResult *Result = nullptr;
     uint32_t Flags = 0;
     CompileOutcome Out;
+    Data.state->parseTreeDump = [](void *User, const char *Text) {
+      *static_cast<std::string *>(User) = Text;
+    };
+    Data.state->parseTreeDumpUser = &Out.Tree;
     Out.Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
     for (uint32_t I = 0; I < Log.stored; ++I)
       Out.Messages += InfoLogGetMessage(&Log, I)->text.text;
@@ -147,6 +172,54 @@ TEST_F(CompileDriverTest, HandOff) {
   EXPECT_TRUE(Full.HasResult);
   // A second compile reuses the built-in table.
   EXPECT_TRUE(compile({Main}, 1, false).Ok);
+}
+
+TEST_F(CompileDriverTest, IntermediateRoundTrip) {
+  const std::string Source = "#version 330\n#extension GL_ARB_gpu_shader5 : enable\n"
+                             "struct S { float f; };\n"
+                             "void main() { float x = (1.0 + 2.0) * 3.0; if (x > 1.0) x = -x; }\n";
+  CompileOutcome First = compile({Source}, 1, false);
+  ASSERT_TRUE(First.Ok) << First.Messages;
+  GLSLIntermediate *Intermediate = Data.state->intermediate;
+  ASSERT_NE(Intermediate, nullptr);
+  EXPECT_EQ(Intermediate->languageVersion, 330u);
+  EXPECT_EQ(Intermediate->snapshotCount, 1u);
+  // Compiled again from the intermediate's tokens alone.
+  GLSLIntermediate *Copy = CopyGLSLIntermediate(Intermediate);
+  ASSERT_NE(Copy, nullptr);
+  CompileOutcome Second = compile({}, 1, false, true);
+  EXPECT_TRUE(Second.Ok) << Second.Messages;
+  EXPECT_EQ(withoutPositions(Second.Tree), withoutPositions(First.Tree));
+  EXPECT_NE(First.Tree.find("61 "), std::string::npos);
+
+  // A tampered intermediate fails with an internal error.
+  uint32_t Number = 0;
+  for (uint32_t I = 1; I < Copy->tokenCount; ++I)
+    if (Copy->tokens[I - 1].code == TK_ExtensionMarker)
+      Number = I;
+  ASSERT_NE(Number, 0u);
+  char *Original = Copy->tokens[Number].text;
+  for (const char *Text : {"x", "1", "", "00000000000000000000001"}) {
+    Copy->tokens[Number].text = const_cast<char *>(Text);
+    GLSLIntermediate *Supplied = Copy;
+    std::swap(Data.state->intermediate, Supplied);
+    CompileOutcome Tampered = compile({}, 1, false, true);
+    std::swap(Data.state->intermediate, Supplied);
+    EXPECT_FALSE(Tampered.Ok) << Text;
+    EXPECT_EQ(Tampered.InternalErrors, 1u) << Text;
+    EXPECT_EQ(Tampered.Messages, "") << Text;
+  }
+  Copy->tokens[Number].text = Original;
+  // Tokens missing for a non-zero count.
+  GLSLIntermediateToken *Tokens = Copy->tokens;
+  Copy->tokens = nullptr;
+  std::swap(Data.state->intermediate, Copy);
+  CompileOutcome Missing = compile({}, 1, false, true);
+  std::swap(Data.state->intermediate, Copy);
+  EXPECT_FALSE(Missing.Ok);
+  EXPECT_EQ(Missing.InternalErrors, 1u);
+  Copy->tokens = Tokens;
+  GLSLFreeIntermediate(&Copy);
 }
 
 TEST(WorkGroupSizeTest, ProductIn64Bits) {
