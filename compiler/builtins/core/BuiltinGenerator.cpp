@@ -29,6 +29,13 @@ BuiltinGenerator::BuiltinGenerator(const BuiltinContext &Context, CallInst *Inli
   if (Signature.hasError())
     reportInternalError("cannot read the signature of '" + F.getName() +
                         "': " + Signature.getErrorText());
+  auto IsScalable = [](Type *T) {
+    Type *Pointee = getPointerElementType(T);
+    return isa<ScalableVectorType>(T) || (Pointee && isa<ScalableVectorType>(Pointee));
+  };
+  if (IsScalable(F.getReturnType()) ||
+      any_of(F.args(), [&](Argument &A) { return IsScalable(A.getType()); }))
+    reportInternalError("'" + F.getName() + "' has a scalable vector type");
   setFastMathWord(initialFastMathWord(Context));
   setRelaxedPrecision(Relaxed != 0);
 
@@ -96,6 +103,11 @@ static Type *scalarOf(Type *T) {
 }
 
 void BuiltinGenerator::emit() {
+  // A function the toolkit cannot describe gets no body of substance.
+  if (Failed) {
+    B.CreateUnreachable();
+    return;
+  }
   SmallVector<BuiltinParam, 8> Params;
   for (const BuiltinValue &A : Args)
     Params.push_back({scalarOf(A.getType()), A.isSigned()});

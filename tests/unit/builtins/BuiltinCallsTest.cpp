@@ -123,6 +123,15 @@ TEST(BuiltinCallsTest, CraftedNamesEndInAnErrorNotACrash) {
   EXPECT_NE(Fx.firstError().find("Internal compiler error"), std::string::npos);
 }
 
+TEST(BuiltinCallsTest, ScalableVectorsEndTheBodyWithAnError) {
+  ToolkitFixture Fx("declare <vscale x 4 x float> @_Z1gf(<vscale x 4 x float>)\n");
+  bool Generated = false;
+  Fx.run(
+      "_Z1gf", [&](BuiltinGenerator &) { Generated = true; }, /*Emit=*/true);
+  EXPECT_FALSE(Generated);
+  EXPECT_NE(Fx.firstError().find("scalable vector"), std::string::npos);
+}
+
 TEST(BuiltinCallsTest, ArgumentsAreSignedByTheSignature) {
   ToolkitFixture Fx(CallModule);
   Fx.run("_Z3absj", [](BuiltinGenerator &G) {
