@@ -11,9 +11,12 @@
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pxc {
 
@@ -117,6 +120,89 @@ double ParseFloatLiteral(const char *Text) {
     if (int Digit = FractionDigits[I] - '0')
       Value = std::fma(Digit, Factor, Value);
   return Value;
+}
+
+const char *ScanNumberLiteralEnd(const char *Text) {
+  if (!Text)
+    return Text;
+  auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
+  const char *P = Text;
+  while (IsDigit(*P))
+    ++P;
+  if (*P == '.') {
+    ++P;
+    while (IsDigit(*P))
+      ++P;
+  }
+  if (*P == 'e' || *P == 'E') {
+    const char *Exponent = P + 1;
+    if (*Exponent == '+' || *Exponent == '-')
+      ++Exponent;
+    if (IsDigit(*Exponent)) {
+      P = Exponent;
+      while (IsDigit(*P))
+        ++P;
+    }
+  }
+  return P;
+}
+
+char *MakeSubroutineTypeName(const char *Name) {
+  if (!Name)
+    return nullptr;
+  static const char Prefix[] = "@sub_type@";
+  size_t Length = sizeof(Prefix) - 1 + std::strlen(Name);
+  auto *Text = static_cast<char *>(std::malloc(Length + 1));
+  if (Text)
+    std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
+  return Text;
+}
+
+bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type) {
+  // Format layout identifiers by the texel type they hold.
+  static const struct {
+    uint32_t Type;
+    uint8_t Ids[8];
+  } Classes[] = {
+      {9, {36, 37, 47, 48, 51, 52, 53, 73}}, // vec4
+      {8, {49, 50, 54, 61}},                 // vec3
+      {7, {59, 60, 74, 75}},                 // vec2
+      {6, {38, 57, 58, 76}},                 // float
+      {13, {43, 44, 45, 55, 56}},            // ivec4
+      {11, {68, 69, 70, 77, 78}},            // ivec2
+      {10, {46, 71, 72, 79, 80}},            // int
+      {17, {39, 40, 41, 62}},                // uvec4
+      {15, {63, 64, 65}},                    // uvec2
+      {14, {42, 66, 67}},                    // uint
+  };
+  constexpr uint32_t ImplementationDefined = 82;
+  if (LayoutId == ImplementationDefined)
+    return true;
+  for (const auto &Class : Classes)
+    for (uint8_t Id : Class.Ids)
+      if (Id && Id == LayoutId)
+        return Class.Type == Type;
+  return false;
+}
+
+uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArrays) {
+  if (!Type || !Type->typeSpecifier || Type->typeSpecifier >= kTypeSpecifierCount)
+    return CountInternalError(Context->log);
+  uint32_t Size = TypeInfo(Type->typeSpecifier).sizeInBytes;
+  if (Type->typeSpecifier == kTypeStruct) {
+    auto *Definition = static_cast<StructDefinition *>(
+        Context->programTable ? SymTabGetData(Context->programTable, Type->structId) : nullptr);
+    if (!Definition || Definition->kind != kSymbolStructDefinition)
+      return CountInternalError(Context->log);
+    Size = Definition->sizeInBytes;
+  }
+  uint64_t Total = Size;
+  if (WithArrays && Type->arrayDimensionCount && Type->arraySizes && Type->arraySizes[0] > 0)
+    for (uint32_t D = 0; D < Type->arrayDimensionCount; ++D)
+      if (Type->arraySizes[D] > 0)
+        Total = std::min<uint64_t>(Total * uint64_t(Type->arraySizes[D]), UINT32_MAX);
+  // Sizes beyond 32 bits are held at the largest; the checks refuse them.
+  return static_cast<uint32_t>(Total);
 }
 
 // Implicit conversions ---------------------------------------------------------

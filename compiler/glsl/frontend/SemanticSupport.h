@@ -15,6 +15,7 @@ namespace pxc {
 
 struct ParseContext;
 struct ParseTreeNode;
+struct QualifiedType;
 
 // A zero-filled record of Size bytes on the token stream's record chain,
 // freed with the stream; null (out of memory counted) on failure.
@@ -33,6 +34,26 @@ ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Toke
 // marker has no digit, and when the text has neither a "." nor an
 // exponent.
 double ParseFloatLiteral(const char *Text);
+
+// The end of the number at Text: digits, optionally "." and digits,
+// optionally an exponent with its sign and digits.
+const char *ScanNumberLiteralEnd(const char *Text);
+
+// Names ------------------------------------------------------------------------
+
+// A new string "@sub_type@Name" (null when out of memory).
+char *MakeSubroutineTypeName(const char *Name);
+
+// Types ------------------------------------------------------------------------
+
+// Whether an image format layout identifier suits the type specifier (the
+// format's texel class; implementation_defined suits every type).
+bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type);
+
+// Bytes of a type: a struct's from its definition, else its row's; with
+// arrays multiplied by every dimension unless the first is unsized. 0 with
+// an internal error counted for a missing definition or type.
+uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArrays);
 
 // Implicit conversions ---------------------------------------------------------
 

@@ -52,6 +52,37 @@ TEST(ParseFloatLiteralTest, AgainstStrtod) {
   EXPECT_EQ(static_cast<float>(Max), FLT_MAX);
 }
 
+TEST(LiteralTest, NumberEndsAndNames) {
+  struct Case {
+    const char *Text;
+    size_t End;
+  } Cases[] = {{"12.5e-3f", 7}, {"1e", 1}, {"1e+", 1}, {"3.x", 2}, {".5", 2}, {"7u", 1}};
+  for (const Case &C : Cases)
+    EXPECT_EQ(size_t(ScanNumberLiteralEnd(C.Text) - C.Text), C.End) << C.Text;
+  char *Name = MakeSubroutineTypeName("Shade");
+  EXPECT_STREQ(Name, "@sub_type@Shade");
+  std::free(Name);
+}
+
+TEST(ImageFormatTest, ClassesByType) {
+  struct Case {
+    uint32_t LayoutId, Type;
+    bool Matches;
+  } Cases[] = {
+      {36, 9, true},   // rgba32f, vec4
+      {36, 13, false}, // rgba32f, ivec4
+      {61, 8, true},   // r11f_g11f_b10f, vec3
+      {42, 14, true},  // r32ui, uint
+      {42, 10, false}, // r32ui, int
+      {80, 10, true},  // r8_snorm, int
+      {62, 17, true},  // rgb10_a2ui, uvec4
+      {82, 13, true},  // implementation_defined
+      {1, 9, false},   // shared is no format
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(ImageFormatMatchesType(C.LayoutId, C.Type), C.Matches) << C.LayoutId;
+}
+
 class SupportTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -177,6 +208,29 @@ TEST(ImplicitConversionTest, Pairs) {
   for (const Case &C : Cases)
     EXPECT_EQ(IsImplicitlyConvertible(C.From, C.To, C.Flags), C.Converts)
         << TypeKeyword(C.From) << " to " << TypeKeyword(C.To);
+}
+
+TEST_F(SupportTest, TypeSizes) {
+  QualifiedType Type = {};
+  Type.typeSpecifier = kTypeVec4;
+  EXPECT_EQ(TypeSize(&Context, &Type, true), 16u);
+  int32_t Sizes[2] = {3, 2};
+  Type.arrayDimensionCount = 2;
+  Type.arraySizes = Sizes;
+  EXPECT_EQ(TypeSize(&Context, &Type, true), 96u);
+  EXPECT_EQ(TypeSize(&Context, &Type, false), 16u);
+  Sizes[0] = -1; // unsized: the element's size
+  EXPECT_EQ(TypeSize(&Context, &Type, true), 16u);
+  Sizes[0] = 0x7fffffff;
+  Sizes[1] = 0x7fffffff;
+  EXPECT_EQ(TypeSize(&Context, &Type, true), UINT32_MAX);
+  // A struct without its definition, and no type at all.
+  Type.typeSpecifier = kTypeStruct;
+  Type.structId = 12345;
+  EXPECT_EQ(TypeSize(&Context, &Type, true), 0u);
+  Type.typeSpecifier = 0;
+  EXPECT_EQ(TypeSize(&Context, &Type, true), 0u);
+  EXPECT_EQ(Log->internalErrors, 2u);
 }
 
 TEST_F(SupportTest, CallDepthWalks) {
