@@ -16,6 +16,7 @@
 #include "glsl/frontend/Keywords.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/StringArena.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
@@ -386,6 +387,29 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
     Warn = State->warnExtensions;
   } else {
     unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
+  }
+
+  // The default precisions of the stage, from the compiler data.
+  if (Ok) {
+    bool Fragment = Request->shaderKind == 1;
+    auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
+    uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
+                                        : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
+    Ok = SetDefaultPrecision(&Context,
+                             Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
+                                              : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
+                             kTypeFloat) &&
+         SetDefaultPrecision(&Context,
+                             Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
+                                              : GLSL_DEFAULT_PRECISION_VERTEX_INT),
+                             kTypeInt) &&
+         SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER),
+                             kTypeAtomicUint);
+    // sampler2D, samplerCube, samplerExternalOES, __samplerExternal2DY2YEXT.
+    for (uint32_t Type : {41u, 43u, 83u, 84u})
+      Ok = Ok && SetDefaultPrecision(&Context, Sampler, Type);
+    if (Ok && ExtensionSetHas(Context.enabledExtensions, EXT_EXT_shadow_samplers))
+      Ok = SetDefaultPrecision(&Context, Sampler, 45); // sampler2DShadow
   }
 
   // 10. Parse.

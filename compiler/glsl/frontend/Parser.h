@@ -68,6 +68,13 @@ struct ParseContext {
   uint32_t versionMarkerSeen;
   uint32_t languageVersion;
   void *switchStack; // the open switches, innermost first (ParserActions.h)
+  // Default precisions in force (SemanticSupport.h): float, int and uint,
+  // atomic_uint, and the opaque types 40 to 118 by type - 40.
+  uint32_t floatPrecision;
+  uint32_t intPrecision;
+  uint32_t atomicPrecision;
+  uint32_t opaquePrecisions[79];
+  uint8_t defaultPrecisionDeclared;
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
 };

@@ -33,11 +33,6 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
 
 void MarkVariableRead(ParseContext *, ParseTreeNode *) {}
 
-bool PopScopeAndRestorePrecision(ParseContext *Context) {
-  return !Context->programTable || SymTabPopScope(Context->programTable) ||
-         CountInternalError(Context->log);
-}
-
 const char *const *GetParserPlaceholders(unsigned *CountOut) {
   static const char *const Names[] = {
 #define GLSL_PARSER_PLACEHOLDER(Name) #Name,

@@ -38,10 +38,6 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
 // Marks the variables the expression reads as read.
 void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node);
 
-// Closes the innermost scope and brings back the default precisions in
-// force outside it. Stand-in: only closes the scope.
-bool PopScopeAndRestorePrecision(ParseContext *Context);
-
 // The names of the routines still standing in, in ParserPlaceholders.def
 // order.
 const char *const *GetParserPlaceholders(unsigned *CountOut);

@@ -122,6 +122,89 @@ double ParseFloatLiteral(const char *Text) {
   return Value;
 }
 
+// Default precisions ------------------------------------------------------------
+
+// The cache word of a type's default precision, or null.
+static uint32_t *precisionCacheWord(ParseContext *Context, uint32_t Type, bool Declaring) {
+  if (Type == kTypeFloat)
+    return &Context->floatPrecision;
+  if (Type == kTypeInt || Type == kTypeUint)
+    return &Context->intPrecision;
+  if (Type >= kTypeFirstSampler && Type <= kTypeLastSampler)
+    return &Context->opaquePrecisions[Type - kTypeFirstSampler];
+  if (Declaring && Type == kTypeAtomicUint)
+    return &Context->atomicPrecision;
+  if (Declaring && Type >= kTypeFirstImage && Type <= kTypeLastImage)
+    return &Context->opaquePrecisions[Type - kTypeFirstSampler];
+  return nullptr;
+}
+
+// A default precision's symbol record.
+struct PrecisionModifierRecord {
+  uint32_t kind; // kSymbolDefaultPrecision
+  uint32_t precision;
+  uint32_t type;
+};
+
+bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Type) {
+  uint32_t *Cache = precisionCacheWord(Context, Type, true);
+  SymbolTable *Table = Context->programTable;
+  if (!Cache || !Table)
+    return CountInternalError(Context->log);
+  char Name[64];
+  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  SymbolId Id = 0;
+  if (SymTabLookupName(Table, Name, &Id, true, false)) {
+    auto *Record = static_cast<PrecisionModifierRecord *>(SymTabGetData(Table, Id));
+    if (!Record || Record->kind != kSymbolDefaultPrecision)
+      return CountInternalError(Context->log);
+    Record->precision = Precision;
+  } else {
+    auto *Record =
+        static_cast<PrecisionModifierRecord *>(std::malloc(sizeof(PrecisionModifierRecord)));
+    if (!Record)
+      return CountOutOfMemory(Context->log);
+    *Record = {kSymbolDefaultPrecision, Precision, Type};
+    if (!SymTabAdd(Table, Name, Record, sizeof(*Record), false, &Id, std::free)) {
+      std::free(Record);
+      return CountInternalError(Context->log);
+    }
+  }
+  *Cache = Precision;
+  Context->defaultPrecisionDeclared = 1;
+  return true;
+}
+
+uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
+  if (!Context->defaultPrecisionDeclared) {
+    uint32_t *Cache = precisionCacheWord(Context, Type, false);
+    return Cache ? *Cache : CountInternalError(Context->log);
+  }
+  SymbolTable *Table = Context->programTable;
+  if (!Table || Type >= kTypeSpecifierCount)
+    return CountInternalError(Context->log);
+  char Name[64];
+  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  SymbolId Id = 0;
+  void *Found = SymTabFindByName(Table, Name, &Id, false);
+  if (!Found)
+    Found = SymTabFindInParent(Table, Name, &Id);
+  auto *Record = static_cast<PrecisionModifierRecord *>(Found);
+  return Record && Record->kind == kSymbolDefaultPrecision ? Record->precision : 0;
+}
+
+bool PopScopeAndRestorePrecision(ParseContext *Context) {
+  if (!Context->programTable)
+    return true;
+  if (!SymTabPopScope(Context->programTable))
+    return CountInternalError(Context->log);
+  Context->floatPrecision = GetDefaultPrecision(Context, kTypeFloat);
+  Context->intPrecision = GetDefaultPrecision(Context, kTypeInt);
+  for (uint32_t Type = kTypeFirstSampler; Type <= kTypeLastSampler; ++Type)
+    Context->opaquePrecisions[Type - kTypeFirstSampler] = GetDefaultPrecision(Context, Type);
+  return true;
+}
+
 const char *ScanNumberLiteralEnd(const char *Text) {
   if (!Text)
     return Text;

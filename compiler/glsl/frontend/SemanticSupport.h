@@ -35,6 +35,22 @@ ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Toke
 // exponent.
 double ParseFloatLiteral(const char *Text);
 
+// Default precisions ------------------------------------------------------------
+
+// Makes Precision the default of the type in the current scope (a
+// "@precision_modifier@<type>" symbol) and in the context's cache. False
+// with an internal error for a type without a default precision or a
+// failed add.
+bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Type);
+
+// The default precision of the type at this point of the parse; 0 when
+// none. An internal error for a type without one.
+uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type);
+
+// Closes the innermost scope; the default precisions declared in it no
+// longer apply.
+bool PopScopeAndRestorePrecision(ParseContext *Context);
+
 // The end of the number at Text: digits, optionally "." and digits,
 // optionally an exponent with its sign and digits.
 const char *ScanNumberLiteralEnd(const char *Text);

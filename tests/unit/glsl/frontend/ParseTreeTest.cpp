@@ -173,9 +173,8 @@ TEST(ParserPlaceholdersTest, RemainingPlaceholders) {
   // The semantic routines still standing in. The list only shrinks: remove
   // a name here when its routine lands.
   const char *const Expected[] = {
-      "ASTCheckExpression",          "ASTResolveFunctionCall", "DeclareFunction",
-      "DeclareIdentifier",           "DeclareYuvCscConstant",  "MarkVariableRead",
-      "PopScopeAndRestorePrecision",
+      "ASTCheckExpression", "ASTResolveFunctionCall", "DeclareFunction",
+      "DeclareIdentifier",  "DeclareYuvCscConstant",  "MarkVariableRead",
   };
   unsigned Count = 0;
   const char *const *Names = GetParserPlaceholders(&Count);

@@ -210,6 +210,28 @@ TEST(ImplicitConversionTest, Pairs) {
         << TypeKeyword(C.From) << " to " << TypeKeyword(C.To);
 }
 
+TEST_F(SupportTest, DefaultPrecisionsPerScope) {
+  // Before any declaration the cache answers; uint shares int's.
+  Context.intPrecision = 2;
+  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeUint), 2u);
+  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeVec4), 0u); // no default precision
+  EXPECT_EQ(Log->internalErrors, 1u);
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 2, kTypeFloat));
+  ASSERT_TRUE(SymTabPushScope(Program));
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 3, kTypeFloat));
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 1, kTypeFloat)); // replaced in the same scope
+  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFloat), 1u);
+  EXPECT_EQ(Context.floatPrecision, 1u);
+  // Closing the block brings back the outer default.
+  ASSERT_TRUE(PopScopeAndRestorePrecision(&Context));
+  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFloat), 2u);
+  EXPECT_EQ(Context.floatPrecision, 2u);
+  // Types without a default precision are refused.
+  EXPECT_FALSE(SetDefaultPrecision(&Context, 1, kTypeBool));
+  EXPECT_TRUE(SetDefaultPrecision(&Context, 3, kTypeFirstImage));
+  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFirstImage), 3u);
+}
+
 TEST_F(SupportTest, TypeSizes) {
   QualifiedType Type = {};
   Type.typeSpecifier = kTypeVec4;
