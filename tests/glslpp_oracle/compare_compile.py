@@ -35,6 +35,10 @@ KNOWN_DIFFERENCES = {
     "bad_missing_brace.frag": ("first-error-line", "end of source without a position"),
     # A semicolon between external declarations is accepted at any version.
     "ok_empty_declarations.frag": ("we-accept", "extraneous semicolons at every version"),
+    # A chain of 600 operators builds a tree deeper than the front end's
+    # depth limit (512 levels), which keeps every recursive tree walk within
+    # a 256 KiB stack.
+    "ok_long_chain.frag": ("we-reject", "the tree's depth limit"),
     # Struct declarations are not recorded yet, so a struct's name is no
     # type name.
     "ok_struct_ctor.frag": ("we-reject", "struct types are not declared yet"),
