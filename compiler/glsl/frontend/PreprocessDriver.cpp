@@ -95,7 +95,7 @@ void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit, const ScannerToken
         Print(User, "\t ");
     if (T.code == TK_Identifier && PrevSignificant && PrevSignificant->code == TK_Identifier)
       Print(User, " %s", T.text ? T.text : "");
-    else
+    else if (T.code != TK_Invalid) // an invalid character prints nothing
       Print(User, "%s", T.text ? T.text : "");
     if (T.code == TK_LeftBrace)
       ++Braces;
@@ -218,7 +218,10 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   for (uint32_t I = 0; I < Kept; ++I) {
     ScannerToken &T = Tokens[I];
     if (T.code == TK_Invalid) {
-      unsigned char Byte = T.lineStart ? static_cast<unsigned char>(T.lineStart[T.column]) : 0;
+      // The token's own byte: a macro's expansion moves it to the use.
+      unsigned char Byte = T.text && T.textSize == 2 ? static_cast<unsigned char>(T.text[0])
+                           : T.lineStart ? static_cast<unsigned char>(T.lineStart[T.column])
+                                         : 0;
       char ByteText[5];
       InfoLogAddDiag(Log, DiagId::InvalidCharacter, T.sourceString, T.line, T.column,
                      MessageByteText(Byte, ByteText));

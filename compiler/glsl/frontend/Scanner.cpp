@@ -35,6 +35,17 @@ ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t 
 
 namespace {
 
+// The text of each byte as a one-character string: an invalid character's
+// token keeps its own byte, also when a macro body carries it elsewhere.
+struct ScannerByteTexts {
+  char Texts[256][2];
+  constexpr ScannerByteTexts() : Texts() {
+    for (int B = 0; B < 256; ++B)
+      Texts[B][0] = static_cast<char>(B);
+  }
+};
+constexpr ScannerByteTexts kScannerByteTexts;
+
 bool isBlank(char C) { return C == ' ' || C == '\t' || C == '\v'; }
 bool isLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
 bool isDigit(char C) { return C >= '0' && C <= '9'; }
@@ -681,8 +692,8 @@ void Scanner::scanString(const char *Str, const char *End) {
     } else {
       unsigned char Byte = static_cast<unsigned char>(C);
       slot().code = TK_Invalid;
-      slot().text = "";
-      slot().textSize = 1;
+      slot().text = kScannerByteTexts.Texts[Byte];
+      slot().textSize = 2;
       if (!(DirectiveLine && Byte >= 128)) {
         char ByteText[5];
         InfoLogAddDiag(Log, DiagId::InvalidCharacterWarning, StringIndex, Line,

@@ -123,6 +123,12 @@ TEST_F(CompileDriverTest, Requests) {
        false,
        "WARNING: 0:1:14 '$' is an invalid character.\n"
        "ERROR: 0:1:14 '$' is an invalid character.\n"},
+      // A macro body's invalid character is named as itself at the use.
+      {{"#define M @\nvoid main() { M; }\n"},
+       1,
+       false,
+       "WARNING: 0:1:10 '@' is an invalid character.\n"
+       "ERROR: 0:2:14 '@' is an invalid character.\n"},
       {{Main},
        2,
        false,
