@@ -389,6 +389,105 @@ bool ContainsNodeOfKinds(const ParseTreeNode *Node) {
   return false;
 }
 
+static bool isSequenceKind(const ParseTreeNode *Node) {
+  return Node && (Node->kind == kNodeParenthesised || Node->kind == kNodeSequence);
+}
+
+bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind) {
+  if (!Parent || Index >= Parent->childCount)
+    return CountInternalError(Context->log);
+  ParseTreeNode *Child = Parent->children[Index];
+  if (Child && Child->childCount) {
+    if (!AnyKind && !isSequenceKind(Child))
+      return CountInternalError(Context->log);
+    // The depth limit bounds this recursion.
+    while (Child->childCount)
+      if (!RemoveChildAt(Context, Child, Child->childCount - 1, AnyKind))
+        return false;
+  }
+  for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
+    Parent->children[I] = Parent->children[I + 1];
+  if (--Parent->childCount == 0) {
+    std::free(Parent->children);
+    Parent->children = nullptr;
+    Parent->childCapacity = 0;
+  }
+  if (Child && Child->parent == Parent)
+    Child->parent = nullptr;
+  return true;
+}
+
+// Whether the child leads, through the first children of sequences, to a
+// sequence of more than one expression.
+static bool leadsToLongSequence(const ParseTreeNode *Child) {
+  for (const ParseTreeNode *Node = Child; isSequenceKind(Node);
+       Node = Node->childCount ? Node->children[0] : nullptr)
+    if (Node->childCount > 1)
+      return true;
+  return false;
+}
+
+// Removes the value of a sequence child: the last expression at the end of
+// its chain of last children, then every node of that chain left empty, up
+// to the child itself (kept).
+static bool removeSequenceValue(ParseContext *Context, ParseTreeNode *Child) {
+  ParseTreeNode *Holder = Child;
+  while (Holder->childCount && isSequenceKind(Holder->children[Holder->childCount - 1]) &&
+         Holder->children[Holder->childCount - 1]->childCount)
+    Holder = Holder->children[Holder->childCount - 1];
+  if (!Holder->childCount)
+    return true;
+  if (!RemoveChildAt(Context, Holder, Holder->childCount - 1, true))
+    return false;
+  while (Holder != Child && !Holder->childCount) {
+    ParseTreeNode *Up = Holder->parent;
+    if (!Up || !Up->childCount || Up->children[Up->childCount - 1] != Holder)
+      return CountInternalError(Context->log);
+    if (!RemoveChildAt(Context, Up, Up->childCount - 1, true))
+      return false;
+    Holder = Up;
+  }
+  return true;
+}
+
+bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol, bool AnyKind) {
+  if (!Node)
+    return CountInternalError(Context->log);
+  bool KeepEffects = false;
+  for (uint32_t I = 0; I < Node->childCount && !KeepEffects; ++I)
+    KeepEffects = leadsToLongSequence(Node->children[I]);
+  if (!KeepEffects) {
+    while (Node->childCount)
+      if (!RemoveChildAt(Context, Node, Node->childCount - 1, AnyKind))
+        return false;
+    Node->kind = kNodeLeaf;
+    Node->symbolId = Symbol;
+    return true;
+  }
+  Node->kind = kNodeParenthesised;
+  for (uint32_t I = 0; I < Node->childCount;) {
+    ParseTreeNode *Child = Node->children[I];
+    if (isSequenceKind(Child)) {
+      if (!removeSequenceValue(Context, Child))
+        return false;
+      if (!Child->childCount) {
+        if (!RemoveChildAt(Context, Node, I, true))
+          return false;
+        continue;
+      }
+      ++I;
+    } else if (!RemoveChildAt(Context, Node, I, AnyKind)) {
+      return false;
+    }
+  }
+  ParseTreeNode *Use = ASTCreateNode(Context, kNodeLeaf, Node->token);
+  if (!Use || !ASTAddChild(Context->log, Node, Use))
+    return false;
+  Use->symbolId = Symbol;
+  Node->symbolId = Symbol;
+  return true;
+}
+
 bool CheckCallDepth(ParseContext *Context, SymbolId Function, uint8_t Flag, uint32_t *Depth) {
   if (*Depth > kMaxCallDepth) {
     InfoLogAddDiag(Context->log, DiagId::CallDepthExceeded);

@@ -101,6 +101,19 @@ bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags);
 // decrements, calls and assignments); a leaf has none.
 bool ContainsNodeOfKinds(const ParseTreeNode *Node);
 
+// Removes Parent's child at Index, its own children first; a child with
+// children may be removed only when it is a parenthesised expression or a
+// sequence (kinds 43 and 44), or when AnyKind is set. An emptied child
+// array is freed. False with an internal error for an index past the
+// count or a forbidden child.
+bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind);
+
+// Turns Node into a use of Symbol (kind 0, its children removed), or, when
+// a child holds sequences whose earlier expressions must still run, into a
+// parenthesised expression (kind 43) of those expressions followed by a use
+// of Symbol. Node's symbol becomes Symbol either way.
+bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol, bool AnyKind);
+
 // The call-depth walk from a function (main, by the driver): counts visits,
 // records each function's greatest depth (its call-order word) and spreads
 // the called-in-control-flow flag to callees. False with the recursion

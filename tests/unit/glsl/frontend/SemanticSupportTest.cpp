@@ -5,6 +5,7 @@
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl_compiler.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <cfloat>
@@ -230,6 +232,80 @@ TEST_F(SupportTest, DefaultPrecisionsPerScope) {
   EXPECT_FALSE(SetDefaultPrecision(&Context, 1, kTypeBool));
   EXPECT_TRUE(SetDefaultPrecision(&Context, 3, kTypeFirstImage));
   EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFirstImage), 3u);
+}
+
+// Writes a tree as "kind(children...)", leaves by kind and symbol.
+std::string treeShape(const ParseTreeNode *Node) {
+  if (!Node)
+    return "-";
+  std::string Text = std::to_string(Node->kind);
+  if (Node->symbolId)
+    Text += "#" + std::to_string(Node->symbolId);
+  if (!Node->childCount)
+    return Text;
+  Text += "(";
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    Text += (I ? " " : "") + treeShape(Node->children[I]);
+  return Text + ")";
+}
+
+TEST_F(SupportTest, TreeRewriting) {
+  auto Make = [&](uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+    ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
+    for (ParseTreeNode *Child : Children)
+      EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
+    return Node;
+  };
+  auto Leaf = [&](SymbolId Id) {
+    ParseTreeNode *Node = Make(kNodeLeaf, {});
+    Node->symbolId = Id;
+    return Node;
+  };
+  // Side effects: calls and assignments, not leaves.
+  EXPECT_FALSE(ContainsNodeOfKinds(Make(kNodeAdd, {Leaf(1), Leaf(2)})));
+  EXPECT_TRUE(ContainsNodeOfKinds(Make(kNodeAdd, {Leaf(1), Make(kNodePreIncrement, {Leaf(2)})})));
+  EXPECT_TRUE(ContainsNodeOfKinds(Make(kNodeNegate, {Make(kNodeAddAssign, {Leaf(1), Leaf(2)})})));
+
+  struct Case {
+    ParseTreeNode *Node;
+    bool AnyKind;
+    const char *Shape;
+  } Cases[] = {
+      // Nothing to keep: a use of the symbol.
+      {Make(kNodeAdd, {Leaf(1), Leaf(2)}), false, "0#9"},
+      {Make(kNodeAdd, {Make(kNodeMultiply, {Leaf(1), Leaf(2)}), Leaf(3)}), true, "0#9"},
+      // A sequence's earlier expressions stay, then the use.
+      {Make(kNodeAdd, {Make(kNodeSequence, {Make(kNodeCall, {}), Leaf(1)}), Leaf(2)}), true,
+       "43#9(44(5) 0#9)"},
+      // The value at the end of a chain of last children; a chain node left
+      // empty goes too.
+      {Make(kNodeAdd,
+            {Make(kNodeSequence, {Make(kNodeCall, {}), Make(kNodeParenthesised, {Leaf(4)})}),
+             Leaf(2)}),
+       true, "43#9(44(5) 0#9)"},
+      {Make(kNodeAdd, {Make(kNodeSequence, {Make(kNodeCall, {}),
+                                            Make(kNodeParenthesised,
+                                                 {Make(kNodePreIncrement, {Leaf(5)}), Leaf(4)})}),
+                       Leaf(2)}),
+       true, "43#9(44(5 43(6(0#5))) 0#9)"},
+  };
+  for (const Case &C : Cases) {
+    ASSERT_TRUE(ReplaceWithSymbol(&Context, C.Node, 9, C.AnyKind)) << C.Shape;
+    EXPECT_EQ(treeShape(C.Node), C.Shape);
+  }
+  EXPECT_EQ(Log->internalErrors, 0u);
+
+  // Only sequences lose their children unless any kind may.
+  ParseTreeNode *Parent = Make(kNodeStatementList, {Make(kNodeAdd, {Leaf(1), Leaf(2)}), Leaf(3)});
+  EXPECT_FALSE(RemoveChildAt(&Context, Parent, 0, false));
+  EXPECT_FALSE(RemoveChildAt(&Context, Parent, 5, true));
+  EXPECT_EQ(Log->internalErrors, 2u);
+  EXPECT_TRUE(RemoveChildAt(&Context, Parent, 0, true));
+  EXPECT_TRUE(RemoveChildAt(&Context, Parent, 0, false));
+  EXPECT_EQ(Parent->childCount, 0u);
+  EXPECT_EQ(Parent->children, nullptr);
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  Context.nodeChain = nullptr;
 }
 
 TEST_F(SupportTest, TypeSizes) {
