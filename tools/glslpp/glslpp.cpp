@@ -8,7 +8,8 @@
 //   the files of one stage are the units of one compile that goes up to the
 //   hand-off to the IR generation. Exit status as glslangValidator's: 0 all
 //   compiles succeeded, 2 a compile failed, 1 a usage error or an
-//   unreadable file. --dump-tree prints each compile's parse tree (kind,
+//   unreadable file. --list prints the versions and extensions the
+//   library offers. --dump-tree prints each compile's parse tree (kind,
 //   line:column, token text, symbol) before its log.
 //
 // glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
@@ -21,6 +22,7 @@
 #include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/Keywords.h"
 #include "glsl/frontend/TokenCodes.h"
@@ -135,6 +137,20 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
   return Ok;
 }
 
+// --list: the language versions and the extensions the library offers.
+static int listClaims() {
+  const uint32_t *Versions = nullptr;
+  if (GLSLGetSupportedLanguageVersions(&Versions) && Versions)
+    for (; *Versions; ++Versions)
+      std::printf("version %u\n", *Versions);
+  for (uint32_t Version : {100u, 300u, 310u, 320u})
+    std::printf("version %u es\n", Version);
+  for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
+    if (const char *Name = getExtensionName(E))
+      std::printf("extension %s\n", Name);
+  return 0;
+}
+
 static int compileMode(int Argc, char **Argv) {
   bool Es = false, Link = false, DumpTree = false;
   int ForcedKind = -1;
@@ -149,6 +165,8 @@ static int compileMode(int Argc, char **Argv) {
       Link = true;
     } else if (A == "--dump-tree") {
       DumpTree = true;
+    } else if (A == "--list") {
+      return listClaims();
     } else if (A == "-S") {
       if (++I >= Argc || (ForcedKind = stageKind(Argv[I])) < 0) {
         std::fprintf(stderr, "glslpp: -S needs one of vert tesc tese geom frag comp\n");
