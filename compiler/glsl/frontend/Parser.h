@@ -75,6 +75,7 @@ struct ParseContext {
   uint32_t atomicPrecision;
   uint32_t opaquePrecisions[79];
   uint8_t defaultPrecisionDeclared;
+  uint32_t resultCounter; // running number of "@result_" names
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
 };

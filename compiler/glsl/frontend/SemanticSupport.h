@@ -16,6 +16,7 @@ namespace pxc {
 struct ParseContext;
 struct ParseTreeNode;
 struct QualifiedType;
+struct SymbolTable;
 
 // A zero-filled record of Size bytes on the token stream's record chain,
 // freed with the stream; null (out of memory counted) on failure.
@@ -56,6 +57,23 @@ bool PopScopeAndRestorePrecision(ParseContext *Context);
 const char *ScanNumberLiteralEnd(const char *Text);
 
 // Names ------------------------------------------------------------------------
+
+// The name of a new result symbol into Buffer (Size bytes):
+// "@result_<type keyword>@<n>", or for a struct
+// "@result_<definition name>_struct@<n>", with the context's result
+// counter, which then grows. False (an internal error counted) for a
+// struct without a definition name; the text is cut to Size.
+bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size);
+// The length MakeResultName would write, without the NUL (no counter change).
+size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type);
+
+// A new string naming a function by its parameter types:
+// "<name>@fn@" (or "<struct>_<name>@method@" for a method, whose first
+// parameter is written "this"), then each parameter's type keyword
+// ("struct" and its definition's name for a struct), with "[]" and one
+// "[<size>]" per dimension for an array. Null when out of memory.
+char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
+                                uint32_t ParameterCount, const QualifiedType *Parameters);
 
 // A new string "@sub_type@Name" (null when out of memory).
 char *MakeSubroutineTypeName(const char *Name);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +307,57 @@ TEST_F(SupportTest, TreeRewriting) {
   EXPECT_EQ(Parent->children, nullptr);
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
   Context.nodeChain = nullptr;
+}
+
+TEST_F(SupportTest, ResultAndSignatureNames) {
+  QualifiedType Vec = {};
+  Vec.typeSpecifier = kTypeVec4;
+  char Name[64];
+  EXPECT_EQ(MakeResultNameLength(&Context, &Vec), std::strlen("@result_vec4@0"));
+  ASSERT_TRUE(MakeResultName(&Context, &Vec, Name, sizeof(Name)));
+  EXPECT_STREQ(Name, "@result_vec4@0");
+  ASSERT_TRUE(MakeResultName(&Context, &Vec, Name, sizeof(Name)));
+  EXPECT_STREQ(Name, "@result_vec4@1");
+  // A struct is named by its definition.
+  auto *Definition = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
+  Definition->kind = kSymbolStructDefinition;
+  SymbolId StructId = 0;
+  ASSERT_TRUE(SymTabAdd(Program, "Light@@struct_def", Definition, sizeof(StructDefinition), false,
+                        &StructId, std::free));
+  QualifiedType Light = {};
+  Light.typeSpecifier = kTypeStruct;
+  Light.structId = StructId;
+  ASSERT_TRUE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
+  EXPECT_STREQ(Name, "@result_Light@@struct_def_struct@2");
+  Light.structId = 999;
+  EXPECT_FALSE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
+  EXPECT_EQ(Log->internalErrors, 1u);
+  Light.structId = StructId;
+
+  QualifiedType Float = {};
+  Float.typeSpecifier = kTypeFloat;
+  QualifiedType FloatArray = Float;
+  int32_t Sizes[2] = {3, 2};
+  FloatArray.arrayDimensionCount = 2;
+  FloatArray.arraySizes = Sizes;
+  struct Case {
+    const char *StructName, *Function;
+    std::vector<QualifiedType> Parameters;
+    const char *Expected;
+  } Cases[] = {
+      {nullptr, "main", {}, "main@fn@"},
+      {nullptr, "max", {Vec, Float}, "max@fn@vec4float"},
+      {nullptr, "sum", {FloatArray}, "sum@fn@float[][3][2]"},
+      {nullptr, "shade", {Light, Float}, "shade@fn@structLight@@struct_deffloat"},
+      {"Light", "length", {Light}, "Light_length@method@this"},
+  };
+  for (const Case &C : Cases) {
+    char *Signature = MakeFunctionSignatureName(Program, C.StructName, C.Function,
+                                                uint32_t(C.Parameters.size()), C.Parameters.data());
+    ASSERT_NE(Signature, nullptr);
+    EXPECT_STREQ(Signature, C.Expected);
+    std::free(Signature);
+  }
 }
 
 TEST_F(SupportTest, TypeSizes) {
