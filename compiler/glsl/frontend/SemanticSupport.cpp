@@ -374,6 +374,36 @@ static bool supportExtensionEnabled(ParseContext *Context, uint32_t Extension) {
   return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
 }
 
+bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
+                             const QualifiedType *Type) {
+  if (!Type)
+    return CountInternalError(Context->log);
+  switch (Type->typeSpecifier) {
+  case 42: // sampler3D
+    if (supportFeatureAvailable(Context, 183) ||
+        supportExtensionEnabled(Context, EXT_OES_texture_3D))
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
+    return false;
+  case 83: // samplerExternalOES
+    if (supportExtensionEnabled(Context, EXT_OES_EGL_image_external) ||
+        supportExtensionEnabled(Context, EXT_OES_EGL_image_external_essl3))
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerExternalNeedsExtension,
+                     getExtensionName(EXT_OES_EGL_image_external),
+                     getExtensionName(EXT_OES_EGL_image_external_essl3));
+    return false;
+  case 84: // __samplerExternal2DY2YEXT
+    if (supportExtensionEnabled(Context, EXT_EXT_YUV_target))
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerY2YNeedsExtension,
+                     getExtensionName(EXT_EXT_YUV_target));
+    return false;
+  default:
+    return true;
+  }
+}
+
 bool DoublesAvailable(ParseContext *Context) {
   return supportFeatureAvailable(Context, 85) ||
          supportExtensionEnabled(Context, EXT_ARB_gpu_shader_fp64);

@@ -89,6 +89,12 @@ bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type);
 // an internal error counted for a missing definition or type.
 uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArrays);
 
+// Whether the sampler type is available here (sampler3D by version or
+// GL_OES_texture_3D, the external samplers by their extensions, which are
+// marked used); reports at the token why not.
+bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
+                             const QualifiedType *Type);
+
 // Implicit conversions ---------------------------------------------------------
 
 // Bits of the implicit conversions allowed at the parse's version and

@@ -360,6 +360,47 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   }
 }
 
+TEST_F(SupportTest, SamplerTypeSupport) {
+  struct Case {
+    uint32_t Api, Version, Type;
+    int Extension;
+    const char *Message; // null: supported
+  } Cases[] = {
+      {GLSLApiES, 100, 42, -1, "ERROR: 0:3: sampler3D is not supported.\n"},
+      {GLSLApiES, 100, 42, EXT_OES_texture_3D, nullptr},
+      {GLSLApiES, 300, 42, -1, nullptr},
+      {GLSLApiDesktop, 110, 42, -1, nullptr},
+      {GLSLApiES, 300, 83, -1,
+       "ERROR: 0:3: samplerExternalOES requires the extension GL_OES_EGL_image_external or "
+       "GL_OES_EGL_image_external_essl3.\n"},
+      {GLSLApiES, 300, 83, EXT_OES_EGL_image_external_essl3, nullptr},
+      {GLSLApiES, 300, 84, -1,
+       "ERROR: 0:3: __samplerExternal2DY2YEXT requires the extension GL_EXT_YUV_target.\n"},
+      {GLSLApiES, 300, 84, EXT_EXT_YUV_target, nullptr},
+      {GLSLApiES, 100, 41, -1, nullptr},
+  };
+  ScannerToken Token = {};
+  Token.line = Token.nodeLine = 3;
+  for (const Case &C : Cases) {
+    Data.languageProfile = C.Api;
+    Context.languageVersion = C.Version;
+    ExtensionSetClear(Context.enabledExtensions);
+    ExtensionSetClear(Context.usedExtensions);
+    if (C.Extension >= 0)
+      ExtensionSetAdd(Context.enabledExtensions, unsigned(C.Extension));
+    QualifiedType Type = {};
+    Type.typeSpecifier = C.Type;
+    InfoLogFree(Log.get());
+    InfoLogInit(Log.get());
+    EXPECT_EQ(CheckSamplerTypeSupport(&Context, &Token, &Type), C.Message == nullptr)
+        << C.Type << " " << C.Version;
+    if (C.Message)
+      EXPECT_STREQ(InfoLogGetMessage(Log.get(), 0)->text.text, C.Message);
+    if (C.Extension >= 0)
+      EXPECT_TRUE(ExtensionSetHas(Context.usedExtensions, unsigned(C.Extension)));
+  }
+}
+
 TEST_F(SupportTest, TypeSizes) {
   QualifiedType Type = {};
   Type.typeSpecifier = kTypeVec4;
