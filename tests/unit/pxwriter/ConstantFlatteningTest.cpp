@@ -4,11 +4,9 @@
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/ZYTDataLayouts.h"
 
-#include "Support/IR.h"
+#include "ConstantFixture.h"
 
 #include "llvm/IR/Constants.h"
-#include "llvm/IR/GlobalVariable.h"
-#include "llvm/IR/Verifier.h"
 
 #include <cstring>
 #include <string>
@@ -16,25 +14,9 @@
 
 using namespace llvm;
 using namespace pxc;
-using pxc::test::IRFixture;
+using pxc::test::ConstantFixture;
 
 namespace {
-
-// Constants written as "type value", parsed as global initializers.
-struct ConstantFixture : IRFixture {
-  explicit ConstantFixture(StringRef Layout = DataLayout64) : IRFixture("", Layout) {}
-
-  Constant *constant(const std::string &Text) {
-    std::string IR = "@k = global " + Text + "\n";
-    Modules.push_back(test::parseIR(Ctx, IR, M->getDataLayoutStr()));
-    if (!Modules.back())
-      return nullptr;
-    EXPECT_FALSE(verifyModule(*Modules.back(), &errs())) << Text;
-    return Modules.back()->getNamedGlobal("k")->getInitializer();
-  }
-
-  std::vector<std::unique_ptr<Module>> Modules;
-};
 
 struct FlattenRow {
   StringRef Layout;

@@ -4,36 +4,19 @@
 #include "passes/memory/ConstantWordValue.h"
 #include "target/ZYTDataLayouts.h"
 
-#include "Support/IR.h"
+#include "ConstantFixture.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
-#include "llvm/IR/Verifier.h"
 
 #include <string>
 #include <vector>
 
 using namespace llvm;
 using namespace pxc;
-using pxc::test::IRFixture;
+using pxc::test::ConstantFixture;
 
 namespace {
-
-// Constants written as "type value", parsed as global initializers.
-struct ReaderFixture : IRFixture {
-  explicit ReaderFixture(StringRef Layout = DataLayout64) : IRFixture("", Layout) {}
-
-  Constant *constant(const std::string &Text) {
-    std::string IR = "@k = global " + Text + "\n";
-    Modules.push_back(test::parseIR(Ctx, IR, M->getDataLayoutStr()));
-    if (!Modules.back())
-      return nullptr;
-    EXPECT_FALSE(verifyModule(*Modules.back(), &errs())) << Text;
-    return Modules.back()->getNamedGlobal("k")->getInitializer();
-  }
-
-  std::vector<std::unique_ptr<Module>> Modules;
-};
 
 TEST(ConstantWordValue, OneWordOrNone) {
   struct Row {
@@ -74,7 +57,7 @@ TEST(ConstantWordValue, OneWordOrNone) {
       {"i32* null", false, 0},
       {"i64 ptrtoint (i32* @k2 to i64)", false, 0},
   };
-  ReaderFixture F;
+  ConstantFixture F;
   for (const Row &R : Rows) {
     std::string Text = R.Constant;
     Constant *C = Text.find("@k2") == std::string::npos ? F.constant(Text)
@@ -103,7 +86,7 @@ TEST(ConstantFPAsDouble, ScalarsAndElementwiseVectors) {
       {"double undef", false, 0},
       {"i32 1", false, 0},
   };
-  ReaderFixture F;
+  ConstantFixture F;
   for (const Row &R : Rows) {
     Constant *C = F.constant(R.Constant);
     ASSERT_NE(C, nullptr) << R.Constant;
