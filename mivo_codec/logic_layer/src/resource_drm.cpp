@@ -15,6 +15,7 @@
 #include "device_interaction.h"
 #include "logger/logger.h"
 #include "os_seam.h"
+#include "resource_copy.h"
 
 // Backings that cannot move data by themselves refuse: a caller must not
 // read a buffer that was never filled.
@@ -414,40 +415,8 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
       }
     }
 
-    result = [&] {
-      const vpudrv_buffer_t &record = *resource->codec_buffer;
-      if (Sync(m_timeout, record.dma_fd) != 0) {
-        LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
-        return -1;
-      }
-      const int cpu_limit = to_device ? kCpuWriteLimit : kCpuReadLimit;
-      void *memory = reinterpret_cast<void *>(static_cast<uintptr_t>(record.virt_addr));
-      if (size <= cpu_limit && record.domain == kVpuDomainVisible && memory) {
-        if (to_device)
-          std::memcpy(memory, host, static_cast<size_t>(size));
-        else
-          std::memcpy(host, memory, static_cast<size_t>(size));
-        return 0;
-      }
-      vpu_dma_info_t info{};
-      if (to_device) {
-        info.direction = kVpuDmaHostToDevice;
-        info.src.virt_addr = reinterpret_cast<uintptr_t>(host);
-        info.src.size = static_cast<uint32_t>(size);
-        info.dst = record;
-      } else {
-        info.direction = kVpuDmaDeviceToHost;
-        info.src = record;
-        info.dst.virt_addr = reinterpret_cast<uintptr_t>(host);
-        info.dst.size = static_cast<uint32_t>(size);
-      }
-      info.size = static_cast<uint32_t>(size);
-      if (!m_device->DmaTransferData(info)) {
-        LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
-        return -1;
-      }
-      return 0;
-    }();
+    result = CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, host, size,
+                                to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
   }
   return result == 0 && !released ? -1 : result;
 }

@@ -8,6 +8,7 @@
 #include "device_interaction.h"
 #include "logger/logger.h"
 #include "os_seam.h"
+#include "resource_copy.h"
 
 namespace {
 
@@ -132,13 +133,7 @@ int VPUResourceManagerVPU::Lock(_LOCK_ARGS args) {
     return -1;
   }
   resource->p_shadow_resource = shadow;
-  vpu_dma_info_t info{};
-  info.direction = kVpuDmaDeviceToHost;
-  info.src = *record;
-  info.dst.virt_addr = reinterpret_cast<uintptr_t>(shadow);
-  info.dst.size = size;
-  info.size = size;
-  if (!m_device->DmaTransferData(info)) {
+  if (!DmaCopyResourceMemory(*m_device, *record, shadow, size, /*to_device=*/false)) {
     LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
     std::free(shadow);
     resource->p_shadow_resource = nullptr;
@@ -161,14 +156,8 @@ int VPUResourceManagerVPU::Unlock(_UNLOCK_ARGS args) {
     LOGIC_LOG(kLogError, "p_shadow_resource is nullptr\n");
     return 0;
   }
-  const uint32_t size = CopyLimit(resource);
-  vpu_dma_info_t info{};
-  info.direction = kVpuDmaHostToDevice;
-  info.src.virt_addr = reinterpret_cast<uintptr_t>(resource->p_shadow_resource);
-  info.src.size = size;
-  info.dst = *record;
-  info.size = size;
-  const bool ok = m_device->DmaTransferData(info);
+  const bool ok = DmaCopyResourceMemory(*m_device, *record, resource->p_shadow_resource,
+                                        CopyLimit(resource), /*to_device=*/true);
   const int error = errno;
   std::free(resource->p_shadow_resource);
   resource->p_shadow_resource = nullptr;
@@ -186,27 +175,8 @@ int VPUResourceManagerVPU::ReadResource(void *dst, _VPUResource *resource, int s
   }
   if (!SizeFits(resource, size))
     return -1;
-  const vpudrv_buffer_t &record = *resource->codec_buffer;
-  if (Sync(m_timeout, record.dma_fd) != 0) {
-    LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
-    return -1;
-  }
-  if (size <= kCpuReadLimit && record.domain == kVpuDomainVisible && record.virt_addr) {
-    std::memcpy(dst, reinterpret_cast<void *>(static_cast<uintptr_t>(record.virt_addr)),
-                static_cast<size_t>(size));
-    return 0;
-  }
-  vpu_dma_info_t info{};
-  info.direction = kVpuDmaDeviceToHost;
-  info.src = record;
-  info.dst.virt_addr = reinterpret_cast<uintptr_t>(dst);
-  info.dst.size = static_cast<uint32_t>(size);
-  info.size = static_cast<uint32_t>(size);
-  if (!m_device->DmaTransferData(info)) {
-    LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
-    return -1;
-  }
-  return 0;
+  return CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, dst, size,
+                            /*to_device=*/false, kCpuReadLimit);
 }
 
 int VPUResourceManagerVPU::WriteResource(_VPUResource *resource, void *src, int size) {
@@ -216,27 +186,8 @@ int VPUResourceManagerVPU::WriteResource(_VPUResource *resource, void *src, int 
   }
   if (!SizeFits(resource, size))
     return -1;
-  const vpudrv_buffer_t &record = *resource->codec_buffer;
-  if (Sync(m_timeout, record.dma_fd) != 0) {
-    LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
-    return -1;
-  }
-  if (size <= kCpuWriteLimit && record.domain == kVpuDomainVisible && record.virt_addr) {
-    std::memcpy(reinterpret_cast<void *>(static_cast<uintptr_t>(record.virt_addr)), src,
-                static_cast<size_t>(size));
-    return 0;
-  }
-  vpu_dma_info_t info{};
-  info.direction = kVpuDmaHostToDevice;
-  info.src.virt_addr = reinterpret_cast<uintptr_t>(src);
-  info.src.size = static_cast<uint32_t>(size);
-  info.dst = record;
-  info.size = static_cast<uint32_t>(size);
-  if (!m_device->DmaTransferData(info)) {
-    LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
-    return -1;
-  }
-  return 0;
+  return CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, src, size,
+                            /*to_device=*/true, kCpuWriteLimit);
 }
 
 int VPUResourceManagerVPU::CopyResource(_VPUResource *dst, _VPUResource *src, int size) {
