@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The OpenCL C compile against stock clang-14. Builds a release tree, then for
+# each kernel of tests/bench/ocl_kernels (or KERNELS) and each of three
+# option sets (the defaults, -cl-std=CL1.1 through our pre-pass, and
+# -cl-std=CL2.0):
+#  - time: pxc (the source to verified LLVM IR through OCLCompileProgram)
+#    against clang-14 -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins
+#    -finclude-default-header -emit-llvm on the same file with the same
+#    -cl-std; each run a fresh process, the two interleaved, the median of
+#    RUNS; goal: at most 1.25 times clang's time;
+#  - memory: the peak RSS of both (/usr/bin/time -f %M), median of RUNS.
+# Then the library's load time, by scripts/bench-startup.sh on the same tree.
+# Not a test: timings depend on the machine, and nothing here fails on them.
+#
+#   scripts/bench-ocl.sh        BUILD_DIR (build-bench-ocl), RUNS (10) and
+#                               KERNELS may be set in the environment
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-bench-ocl}
+RUNS=${RUNS:-10}
+KERNELS=${KERNELS:-tests/bench/ocl_kernels}
+GOAL=1.25
+CLANG=${CLANG:-clang-14}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if ! ninja -C "$BUILD_DIR" pxc pxwriter_mivo startup_table_times >"$WORK/build.log" 2>&1; then
+  cat "$WORK/build.log" >&2
+  exit 1
+fi
+PXC=$BUILD_DIR/tools/pxc/pxc
+TIME=/usr/bin/time
+if [ ! -x "$TIME" ]; then
+  echo "bench-ocl: $TIME is missing (apt-get install time)" >&2
+  exit 1
+fi
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# run NAME OUT-PREFIX COMMAND...: one fresh process; appends its wall time in
+# ms to OUT.ms and its peak RSS in KiB to OUT.kb; a failing run is noted.
+run() {
+  local out=$1
+  shift
+  local start end
+  start=$(date +%s%N)
+  if ! "$TIME" -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/stderr"; then
+    echo fail >>"$out.failed"
+    cp "$WORK/stderr" "$out.log"
+  fi
+  end=$(date +%s%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >>"$out.ms"
+  tail -1 "$WORK/rss" >>"$out.kb"
+}
+
+mapfile -t FILES < <(ls "$KERNELS"/*.cl)
+MODES=("" "-cl-std=CL1.1" "-cl-std=CL2.0")
+
+echo "OpenCL C compile: pxc against $CLANG -cc1 -triple spir64 -O2 (median of $RUNS fresh"
+echo "processes each, interleaved; $BUILD_DIR, release; goal: time ratio <= $GOAL)"
+printf '%-22s %-14s %9s %9s %7s   %9s %9s %7s\n' file options "pxc ms" "clang ms" ratio \
+  "pxc MiB" "clang MiB" ratio
+: >"$WORK/ratios"
+for file in "${FILES[@]}"; do
+  name=$(basename "$file")
+  # Warm the page cache and the libraries once.
+  "$PXC" "$file" >/dev/null 2>&1 || true
+  "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins -finclude-default-header -emit-llvm \
+    -o /dev/null "$file" >/dev/null 2>&1 || true
+  for mode in "${MODES[@]}"; do
+    key=$WORK/$name${mode:+.$mode}
+    for _ in $(seq "$RUNS"); do
+      # shellcheck disable=SC2086
+      run "$key.pxc" "$PXC" "$file" $mode
+      # shellcheck disable=SC2086
+      run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
+        -finclude-default-header -emit-llvm -o /dev/null $mode "$file"
+    done
+    pms=$(median <"$key.pxc.ms")
+    cms=$(median <"$key.clang.ms")
+    pkb=$(median <"$key.pxc.kb")
+    ckb=$(median <"$key.clang.kb")
+    note=
+    [ -f "$key.pxc.failed" ] && note+=" pxc FAILED ($(head -c 200 "$key.pxc.log" | tr '\n' ' '))"
+    [ -f "$key.clang.failed" ] && note+=" clang FAILED ($(head -c 200 "$key.clang.log" | tr '\n' ' '))"
+    ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
+    mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
+    echo "${mode:-default} $ratio $mratio" >>"$WORK/ratios"
+    printf '%-22s %-14s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx%s\n' "$name" "${mode:-default}" \
+      "$pms" "$cms" "$ratio" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
+      "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" "$mratio" "$note"
+  done
+done
+
+echo
+echo "geometric means of the ratios (pxc / clang)"
+for mode in default -cl-std=CL1.1 -cl-std=CL2.0 all; do
+  awk -v m="$mode" -v goal="$GOAL" '
+    m == "all" || $1 == m { t += log($2); r += log($3); n++; if ($2 <= goal) ok++ }
+    END { if (n) printf "  %-14s time %.2fx   peak RSS %.2fx   %d of %d rows within %.2fx\n",
+                        m, exp(t / n), exp(r / n), ok, n, goal }' "$WORK/ratios"
+done
+
+echo
+BUILD_DIR=$BUILD_DIR RUNS=${STARTUP_RUNS:-20} bash scripts/bench-startup.sh
