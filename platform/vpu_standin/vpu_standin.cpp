@@ -97,10 +97,12 @@ std::string DescribeBuffer(const vpudrv_buffer_t &b) {
 
 uint64_t RoundUp(uint64_t value, uint64_t to) { return (value + to - 1) / to * to; }
 
-bool PreadAll(int fd, void *out, size_t size, uint64_t offset) {
-  auto *p = static_cast<char *>(out);
+// Repeats a positional read or write (io: ::pread or ::pwrite) until all
+// size bytes at p are through; false at an error or the end of the file.
+template <typename Io, typename Byte>
+bool PositionalIoAll(Io io, int fd, Byte *p, size_t size, uint64_t offset) {
   while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+    ssize_t n = io(fd, p, size, static_cast<off_t>(offset));
     if (n <= 0) {
       if (n < 0 && errno == EINTR)
         continue;
@@ -111,6 +113,14 @@ bool PreadAll(int fd, void *out, size_t size, uint64_t offset) {
     offset += static_cast<uint64_t>(n);
   }
   return true;
+}
+
+bool PreadAll(int fd, void *out, size_t size, uint64_t offset) {
+  return PositionalIoAll(::pread, fd, static_cast<char *>(out), size, offset);
+}
+
+bool PwriteAll(int fd, const void *data, size_t size, uint64_t offset) {
+  return PositionalIoAll(::pwrite, fd, static_cast<const char *>(data), size, offset);
 }
 
 // Copies from and to the caller's memory as the kernel does: an address
@@ -148,22 +158,6 @@ int CopyToCaller(uint64_t to, const void *from, size_t size) {
     return 0;
   }
   return EFAULT;
-}
-
-bool PwriteAll(int fd, const void *data, size_t size, uint64_t offset) {
-  auto *p = static_cast<const char *>(data);
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR)
-        continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
 }
 
 struct Buffer {
