@@ -126,38 +126,33 @@ bool PwriteAll(int fd, const void *data, size_t size, uint64_t offset) {
 // Copies from and to the caller's memory as the kernel does: an address
 // range that is not mapped gives EFAULT instead of a crash. Falls back to
 // plain copies where process_vm_readv is not permitted.
-int CopyFromCaller(void *to, uint64_t from, size_t size) {
+int CopyWithCaller(void *mine, uint64_t caller, size_t size, bool to_caller) {
   if (size == 0)
     return 0;
-  if (from == 0)
+  if (caller == 0)
     return EFAULT;
-  struct iovec local = {to, size};
-  struct iovec remote = {reinterpret_cast<void *>(static_cast<uintptr_t>(from)), size};
-  ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+  struct iovec local = {mine, size};
+  struct iovec remote = {reinterpret_cast<void *>(static_cast<uintptr_t>(caller)), size};
+  ssize_t n = to_caller ? ::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0)
+                        : ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
   if (n == static_cast<ssize_t>(size))
     return 0;
   if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
-    std::memcpy(to, remote.iov_base, size);
+    if (to_caller)
+      std::memcpy(remote.iov_base, mine, size);
+    else
+      std::memcpy(mine, remote.iov_base, size);
     return 0;
   }
   return EFAULT;
 }
 
+int CopyFromCaller(void *to, uint64_t from, size_t size) {
+  return CopyWithCaller(to, from, size, /*to_caller=*/false);
+}
+
 int CopyToCaller(uint64_t to, const void *from, size_t size) {
-  if (size == 0)
-    return 0;
-  if (to == 0)
-    return EFAULT;
-  struct iovec local = {const_cast<void *>(from), size};
-  struct iovec remote = {reinterpret_cast<void *>(static_cast<uintptr_t>(to)), size};
-  ssize_t n = ::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0);
-  if (n == static_cast<ssize_t>(size))
-    return 0;
-  if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
-    std::memcpy(remote.iov_base, from, size);
-    return 0;
-  }
-  return EFAULT;
+  return CopyWithCaller(const_cast<void *>(from), to, size, /*to_caller=*/true);
 }
 
 struct Buffer {
