@@ -335,6 +335,14 @@ struct StandIn::State {
     return buf;
   }
 
+  // The buffer of dma_fd when [offset, offset + size) lies inside it.
+  const Buffer *DmaBufRange(int dma_fd, uint64_t offset, size_t size) const {
+    const Buffer *buf = BufferOfFd(dma_fd);
+    if (buf == nullptr || offset > buf->size || size > buf->size - offset)
+      return nullptr;
+    return buf;
+  }
+
   bool Overlaps(uint32_t bus, uint64_t addr, uint64_t size) const {
     uint64_t end = addr + RoundUp(size, kPage);
     auto it = addr_index.lower_bound({bus, addr});
@@ -1425,18 +1433,14 @@ uint32_t StandIn::DmaBufSize(int dma_fd) const {
 
 bool StandIn::ReadDmaBuf(int dma_fd, uint64_t offset, void *out, size_t size) const {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
-  const Buffer *buf = state_->BufferOfFd(dma_fd);
-  if (buf == nullptr || offset > buf->size || size > buf->size - offset)
-    return false;
-  return PreadAll(buf->memfd, out, size, offset);
+  const Buffer *buf = state_->DmaBufRange(dma_fd, offset, size);
+  return buf != nullptr && PreadAll(buf->memfd, out, size, offset);
 }
 
 bool StandIn::WriteDmaBuf(int dma_fd, uint64_t offset, const void *data, size_t size) {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
-  const Buffer *buf = state_->BufferOfFd(dma_fd);
-  if (buf == nullptr || offset > buf->size || size > buf->size - offset)
-    return false;
-  return PwriteAll(buf->memfd, data, size, offset);
+  const Buffer *buf = state_->DmaBufRange(dma_fd, offset, size);
+  return buf != nullptr && PwriteAll(buf->memfd, data, size, offset);
 }
 
 bool StandIn::ReadDevice(int node, uint64_t addr, void *out, size_t size) {
