@@ -343,6 +343,18 @@ struct StandIn::State {
     return buf;
   }
 
+  // The buffer on node's card holding [addr, addr + size), with the offset;
+  // null after recording a violation of the device access ("read", "write").
+  Buffer *DeviceRange(int node, uint64_t addr, size_t size, const char *access, uint64_t *offset) {
+    uint32_t bus = nodes.at(static_cast<size_t>(node))->cfg.bus;
+    Buffer *buf = BufferContaining(bus, addr, size, offset);
+    if (buf == nullptr)
+      Violation(Str("%s device %s 0x%llx+%zu outside every buffer of bus %u",
+                    NodeName(node).c_str(), access, static_cast<unsigned long long>(addr), size,
+                    bus));
+    return buf;
+  }
+
   bool Overlaps(uint32_t bus, uint64_t addr, uint64_t size) const {
     uint64_t end = addr + RoundUp(size, kPage);
     auto it = addr_index.lower_bound({bus, addr});
@@ -1445,30 +1457,16 @@ bool StandIn::WriteDmaBuf(int dma_fd, uint64_t offset, const void *data, size_t 
 
 bool StandIn::ReadDevice(int node, uint64_t addr, void *out, size_t size) {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
-  uint32_t bus = state_->nodes.at(static_cast<size_t>(node))->cfg.bus;
   uint64_t offset = 0;
-  Buffer *buf = state_->BufferContaining(bus, addr, size, &offset);
-  if (buf == nullptr) {
-    state_->Violation(Str("%s device read 0x%llx+%zu outside every buffer of bus %u",
-                          state_->NodeName(node).c_str(), static_cast<unsigned long long>(addr),
-                          size, bus));
-    return false;
-  }
-  return PreadAll(buf->memfd, out, size, offset);
+  const Buffer *buf = state_->DeviceRange(node, addr, size, "read", &offset);
+  return buf != nullptr && PreadAll(buf->memfd, out, size, offset);
 }
 
 bool StandIn::WriteDevice(int node, uint64_t addr, const void *data, size_t size) {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
-  uint32_t bus = state_->nodes.at(static_cast<size_t>(node))->cfg.bus;
   uint64_t offset = 0;
-  Buffer *buf = state_->BufferContaining(bus, addr, size, &offset);
-  if (buf == nullptr) {
-    state_->Violation(Str("%s device write 0x%llx+%zu outside every buffer of bus %u",
-                          state_->NodeName(node).c_str(), static_cast<unsigned long long>(addr),
-                          size, bus));
-    return false;
-  }
-  return PwriteAll(buf->memfd, data, size, offset);
+  const Buffer *buf = state_->DeviceRange(node, addr, size, "write", &offset);
+  return buf != nullptr && PwriteAll(buf->memfd, data, size, offset);
 }
 
 void StandIn::SetCompletion(Completion mode) {
