@@ -94,6 +94,13 @@ Object *ObjectOf(Device &d, uint32_t handle) {
   return false;
 }
 
+// The error set for the next prime call, taken once; 0 when none is set.
+int TakePrimeError(Device &d) {
+  const int error = d.prime_error;
+  d.prime_error = 0;
+  return error;
+}
+
 // A new object over a duplicate of fd's memory.
 Object *Wrap(Device &d, int fd, int registered_fd) {
   struct stat st {};
@@ -211,11 +218,8 @@ DRM_STANDIN_API int drmPrimeHandleToFD(int fd, uint32_t handle, uint32_t flags, 
   (void)flags;
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
-  if (d.prime_error != 0) {
-    const int error = d.prime_error;
-    d.prime_error = 0;
+  if (const int error = TakePrimeError(d))
     return Fail(error);
-  }
   if (fd < 0 || fd != d.fd || !prime_fd)
     return Fail(EBADF);
   Object *object = ObjectOf(d, handle);
@@ -236,11 +240,8 @@ DRM_STANDIN_API int drmPrimeHandleToFD(int fd, uint32_t handle, uint32_t flags, 
 DRM_STANDIN_API int drmPrimeFDToHandle(int fd, int prime_fd, uint32_t *handle) {
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
-  if (d.prime_error != 0) {
-    const int error = d.prime_error;
-    d.prime_error = 0;
+  if (const int error = TakePrimeError(d))
     return Fail(error);
-  }
   if (fd < 0 || fd != d.fd || !handle)
     return Fail(EBADF);
   struct stat st {};
