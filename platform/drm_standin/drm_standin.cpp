@@ -101,6 +101,14 @@ int TakePrimeError(Device &d) {
   return error;
 }
 
+// The object of handle when [offset, offset + size) lies inside it.
+Object *ObjectRange(Device &d, uint32_t handle, uint64_t offset, size_t size) {
+  Object *object = ObjectOf(d, handle);
+  if (!object || offset > object->size || size > object->size - offset)
+    return nullptr;
+  return object;
+}
+
 // A new object over a duplicate of fd's memory.
 Object *Wrap(Device &d, int fd, int registered_fd) {
   struct stat st {};
@@ -358,8 +366,8 @@ size_t HandleCount() {
 bool ReadObject(uint32_t handle, uint64_t offset, void *out, size_t size) {
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
-  Object *object = ObjectOf(d, handle);
-  if (!object || offset > object->size || size > object->size - offset)
+  const Object *object = ObjectRange(d, handle, offset, size);
+  if (!object)
     return false;
   return ::pread(object->memory, out, size, static_cast<off_t>(offset)) ==
          static_cast<ssize_t>(size);
@@ -368,8 +376,8 @@ bool ReadObject(uint32_t handle, uint64_t offset, void *out, size_t size) {
 bool WriteObject(uint32_t handle, uint64_t offset, const void *data, size_t size) {
   Device &d = Dev();
   std::lock_guard<std::mutex> lock(d.mu);
-  Object *object = ObjectOf(d, handle);
-  if (!object || offset > object->size || size > object->size - offset)
+  const Object *object = ObjectRange(d, handle, offset, size);
+  if (!object)
     return false;
   return ::pwrite(object->memory, data, size, static_cast<off_t>(offset)) ==
          static_cast<ssize_t>(size);
