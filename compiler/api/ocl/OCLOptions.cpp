@@ -1,6 +1,7 @@
 //===- OCLOptions.cpp - The compiler's own OpenCL build options -----------===//
 #include "api/ocl/OCLOptions.h"
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
 
@@ -36,6 +37,28 @@ const DMATables &getDMATables() {
 }
 
 constexpr size_t NPos = std::string::npos;
+
+// A value of a version option such as -cl-std, and the version it names.
+struct NamedVersion {
+  StringLiteral Name;
+  OCLVersion Version;
+};
+
+// The entry of Versions named Value; otherwise null, after reporting Value
+// as missing or invalid for Option (" -cl-std=" reports as -cl-std).
+const NamedVersion *findNamedVersion(OCLOptions &Options, StringRef Option,
+                                     const std::string &Value, ArrayRef<NamedVersion> Versions) {
+  for (const NamedVersion &V : Versions)
+    if (Value == V.Name)
+      return &V;
+  const std::string Name = Option.trim().drop_back().str();
+  Options.Error = true;
+  if (Value.empty())
+    Options.Messages += "Argument required for " + Name + ".\n";
+  else
+    Options.Messages += "Invalid argument for " + Name + ": '" + Value + "'.\n";
+  return nullptr;
+}
 
 } // namespace
 
@@ -95,28 +118,18 @@ void OCLOptions::parseCLStd() {
   if (Pos == NPos)
     return;
   const std::string Value = valueAt(Pos, Option.size()).str();
-  static const struct {
-    StringLiteral Name;
-    OCLVersion Version;
-  } Versions[] = {{"CL1.0", {1, 0}},
-                  {"CL1.1", {1, 10}},
-                  {"CL1.2", {1, 20}},
-                  {"CL2.0", {2, 0}},
-                  {"CL3.0", {3, 0}}};
-  for (const auto &V : Versions) {
-    if (Value != V.Name)
-      continue;
-    CLVersion = V.Version;
-    Remaining.erase(Pos, Option.size() + Value.size());
-    if (V.Version.Major >= 2)
-      takeUniformWorkGroupSize();
+  static const NamedVersion Versions[] = {{"CL1.0", {1, 0}},
+                                          {"CL1.1", {1, 10}},
+                                          {"CL1.2", {1, 20}},
+                                          {"CL2.0", {2, 0}},
+                                          {"CL3.0", {3, 0}}};
+  const NamedVersion *V = findNamedVersion(*this, Option, Value, Versions);
+  if (!V)
     return;
-  }
-  Error = true;
-  if (Value.empty())
-    Messages += "Argument required for -cl-std.\n";
-  else
-    Messages += "Invalid argument for -cl-std: '" + Value + "'.\n";
+  CLVersion = V->Version;
+  Remaining.erase(Pos, Option.size() + Value.size());
+  if (V->Version.Major >= 2)
+    takeUniformWorkGroupSize();
 }
 
 void OCLOptions::parseSPIRStd() {
@@ -125,22 +138,12 @@ void OCLOptions::parseSPIRStd() {
   if (Pos == NPos)
     return;
   const std::string Value = valueAt(Pos, Option.size()).str();
-  static const struct {
-    StringLiteral Name;
-    OCLVersion Version;
-  } Versions[] = {{"1.0", {1, 0}}, {"1.1", {1, 10}}, {"1.2", {1, 20}}};
-  for (const auto &V : Versions) {
-    if (Value != V.Name)
-      continue;
-    SPIRVersion = V.Version;
-    Remaining.erase(Pos, Option.size() + Value.size());
+  static const NamedVersion Versions[] = {{"1.0", {1, 0}}, {"1.1", {1, 10}}, {"1.2", {1, 20}}};
+  const NamedVersion *V = findNamedVersion(*this, Option, Value, Versions);
+  if (!V)
     return;
-  }
-  Error = true;
-  if (Value.empty())
-    Messages += "Argument required for -spir-std.\n";
-  else
-    Messages += "Invalid argument for -spir-std: '" + Value + "'.\n";
+  SPIRVersion = V->Version;
+  Remaining.erase(Pos, Option.size() + Value.size());
 }
 
 void OCLOptions::parseInputLanguage() {
