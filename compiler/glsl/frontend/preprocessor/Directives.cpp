@@ -61,14 +61,9 @@ bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value
 
 bool UnitPreprocessor::processIf(PPToken *Word, PPToken *End, bool IsElif) {
   if (!IsElif) {
-    if (!active()) {
-      if (Depth >= MaxConditionalDepth) {
-        InfoLogAddDiagAt(Log, Word, DiagId::PPNestedIfLimit);
-        return false;
-      }
-      States[++Depth] = 3;
-      return true;
-    }
+    // Inside a skipped group the condition is not evaluated: all is skipped.
+    if (!active())
+      return pushConditional(Word, false);
     int64_t Value = 0;
     bool Parsed = false;
     bool Ok = evaluateRange(Word, End, &Value, &Parsed);
@@ -101,14 +96,8 @@ bool UnitPreprocessor::processIf(PPToken *Word, PPToken *End, bool IsElif) {
 }
 
 bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) {
-  if (!active()) {
-    if (Depth >= MaxConditionalDepth) {
-      InfoLogAddDiagAt(Log, Word, DiagId::PPNestedIfLimit);
-      return false;
-    }
-    States[++Depth] = 3;
-    return true;
-  }
+  if (!active())
+    return pushConditional(Word, false);
   PPToken *Name = NextSignificantPPToken(Word, End);
   if (!Name || Name == End || !isIdentifierLike(Name)) {
     InfoLogAddDiagAt(Log, Word, DiagId::PPIfdefExpectedIdentifier);
