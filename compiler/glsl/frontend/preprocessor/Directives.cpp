@@ -545,6 +545,17 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
   auto Warn = [&](const PPToken *At, int Number) {
     InfoLogAddDiagAt(Log, At, DiagId::PPPragmaSyntax, Number);
   };
+  // The token after Prev when its code is Code, noted; otherwise null after
+  // warning Number at it (at Prev when the line ends there).
+  auto Expect = [&](PPToken *Prev, TokenCode Code, int Number) -> PPToken * {
+    PPToken *T = NextSignificantPPToken(Prev, End);
+    if (!T || T->code != Code) {
+      Warn(T ? T : Prev, Number);
+      return nullptr;
+    }
+    Note(T);
+    return T;
+  };
   PPToken *Name = NextSignificantPPToken(Word, End);
   do {
     if (!Name || Name == End || Name->code != TK_Identifier) {
@@ -554,28 +565,18 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
     Note(Name);
     bool OnOff = textIs(Name, "optimize") || textIs(Name, "debug");
     if (OnOff || textIs(Name, "moduleName")) {
-      PPToken *Open = NextSignificantPPToken(Name, End);
-      if (!Open || Open->code != TK_LeftParen) {
-        Warn(Open ? Open : Name, 2);
+      PPToken *Open = Expect(Name, TK_LeftParen, 2);
+      if (!Open)
         break;
-      }
-      Note(Open);
-      PPToken *Arg = NextSignificantPPToken(Open, End);
-      if (!Arg || Arg->code != TK_Identifier) {
-        Warn(Arg ? Arg : Open, 3);
+      PPToken *Arg = Expect(Open, TK_Identifier, 3);
+      if (!Arg)
         break;
-      }
-      Note(Arg);
       if (OnOff && !textIs(Arg, "on") && !textIs(Arg, "off")) {
         Warn(Arg, 4);
         break;
       }
-      PPToken *Close = NextSignificantPPToken(Arg, End);
-      if (!Close || Close->code != TK_RightParen) {
-        Warn(Close ? Close : Arg, 5);
+      if (!Expect(Arg, TK_RightParen, 5))
         break;
-      }
-      Note(Close);
       if (!OnOff && State) {
         char *Copy = strdup(Arg->text);
         if (!Copy) {
@@ -596,18 +597,12 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
         break;
       }
       Note(Invariant);
-      PPToken *Open = NextSignificantPPToken(Invariant, End);
-      if (!Open || Open->code != TK_LeftParen) {
-        Warn(Open ? Open : Invariant, 2);
+      PPToken *Open = Expect(Invariant, TK_LeftParen, 2);
+      if (!Open)
         break;
-      }
-      Note(Open);
-      PPToken *All = NextSignificantPPToken(Open, End);
-      if (!All || All->code != TK_Identifier) {
-        Warn(All ? All : Open, 3);
+      PPToken *All = Expect(Open, TK_Identifier, 3);
+      if (!All)
         break;
-      }
-      Note(All);
       if (!textIs(All, "all")) {
         Warn(All, 4);
         break;
