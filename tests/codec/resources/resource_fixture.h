@@ -1,21 +1,21 @@
-// The resource tests' fixture: the stand-in VPU driver with "VPU_NODE" unset,
-// a peer that reads and replaces what ChipDevice keeps to itself, and small
-// helpers for resources and patterns.
+// The resource tests' fixture: the device tests' stand-in fixture (the
+// stand-in VPU driver with "VPU_NODE" unset), a peer that reads and replaces
+// what ChipDevice keeps to itself, and small helpers for resources and
+// patterns.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../device/standin_fixture.h"
 #include "../log_capture.h"
 #include "chip_device.h"
 #include "device_interaction.h"
 #include "os_seam.h"
 #include "vpu_standin.h"
-#include "vpu_standin_fixture.h"
 
 class ChipDeviceTestPeer {
 public:
@@ -68,20 +68,12 @@ inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   return bytes;
 }
 
-class ResourceTest : public vpu_standin::StandInTest {
+// The device tests' fixture, started by default with one node of Node().
+class ResourceTest : public device_test::StandInTest {
 protected:
-  void SetUp() override {
-    unsetenv("VPU_NODE");
-    vpu_standin::StandInTest::SetUp();
-  }
-  void TearDown() override {
-    vpu_standin::StandInTest::TearDown();
-    unsetenv("VPU_NODE");
-  }
   vpu_standin::StandIn &Start(std::vector<vpu_standin::NodeConfig> nodes = {Node()}) {
-    return StartStandIn(std::move(nodes));
+    return device_test::StandInTest::Start(std::move(nodes));
   }
-  vpu_standin::StandIn &driver() { return standin(); }
 };
 
 } // namespace resource_test
