@@ -14,107 +14,59 @@ using resource_test::Node;
 class DeviceResourcesTest : public resource_test::ResourceTest {};
 
 TEST_F(DeviceResourcesTest, LayoutByFormat) {
+  struct Planes {
+    uint32_t pitch[3];
+    uint32_t offset[3];
+  };
+  // The planes of 1920x1080 on chip 7 (aligned to 1920x1088), by layout.
+  const Planes semi_planar420 = {{1920, 1920, 0}, {0, 2088960, 0}};        // formats 2, 3
+  const Planes planar420 = {{1920, 960, 960}, {0, 2088960, 2611200}};      // formats 1, 4
+  const Planes planar420_16 = {{3840, 1920, 1920}, {0, 4177920, 5222400}}; // format 5
+  const Planes semi_planar420_16 = {{3840, 3840, 0}, {0, 4177920, 0}};     // format 10
+  const Planes planar422 = {{1920, 960, 960}, {0, 2088960, 3133440}};      // format 24
+  // 40000x40000 in format 1.
+  const Planes planar420_huge = {{40000, 20000, 20000}, {0, 1600000000, 2000000000}};
+  const Planes none = {{0, 0, 0}, {0, 0, 0}};
   struct Row {
     uint32_t chip_id;
     uint32_t format;
     uint32_t width, height, size_in;
     int32_t result;
     uint32_t out_width, out_height;
-    uint32_t pitch[3];
-    uint32_t offset[3];
+    Planes planes;
     uint32_t size;     // record
     uint32_t size_out; // arguments after the call
     const char *log;
   };
   const Row rows[] = {
-      {7, 2, 1920, 1080, 0, 0, 1920, 1088, {1920, 1920, 0}, {0, 2088960, 0}, 3133440, 3133440, ""},
-      {7, 3, 1920, 1080, 0, 0, 1920, 1088, {1920, 1920, 0}, {0, 2088960, 0}, 3133440, 3133440, ""},
-      {7,
-       1,
-       1920,
-       1080,
-       0,
-       0,
-       1920,
-       1088,
-       {1920, 960, 960},
-       {0, 2088960, 2611200},
-       3133440,
-       3133440,
-       ""},
-      {7,
-       4,
-       1920,
-       1080,
-       0,
-       0,
-       1920,
-       1088,
-       {1920, 960, 960},
-       {0, 2088960, 2611200},
-       3133440,
-       3133440,
-       ""},
-      {7,
-       5,
-       1920,
-       1080,
-       0,
-       0,
-       1920,
-       1088,
-       {3840, 1920, 1920},
-       {0, 4177920, 5222400},
-       6266880,
-       6266880,
-       ""},
-      {7, 10, 1920, 1080, 0, 0, 1920, 1088, {3840, 3840, 0}, {0, 4177920, 0}, 6266880, 6266880, ""},
-      {7,
-       24,
-       1920,
-       1080,
-       0,
-       0,
-       1920,
-       1088,
-       {1920, 960, 960},
-       {0, 2088960, 3133440},
-       4177920,
-       4177920,
-       ""},
-      {7, 27, 1920, 1080, 0, 0, 1920, 1088, {3840, 0, 0}, {0, 0, 0}, 4177920, 4177920, ""},
-      {7, 61, 1920, 1080, 0, 0, 1920, 1088, {7680, 0, 0}, {0, 0, 0}, 8355840, 8355840, ""},
-      {7, 96, 16, 16, 0, 0, 32, 16, {128, 0, 0}, {0, 0, 0}, 2048, 2048, ""},
+      {7, 2, 1920, 1080, 0, 0, 1920, 1088, semi_planar420, 3133440, 3133440, ""},
+      {7, 3, 1920, 1080, 0, 0, 1920, 1088, semi_planar420, 3133440, 3133440, ""},
+      {7, 1, 1920, 1080, 0, 0, 1920, 1088, planar420, 3133440, 3133440, ""},
+      {7, 4, 1920, 1080, 0, 0, 1920, 1088, planar420, 3133440, 3133440, ""},
+      {7, 5, 1920, 1080, 0, 0, 1920, 1088, planar420_16, 6266880, 6266880, ""},
+      {7, 10, 1920, 1080, 0, 0, 1920, 1088, semi_planar420_16, 6266880, 6266880, ""},
+      {7, 24, 1920, 1080, 0, 0, 1920, 1088, planar422, 4177920, 4177920, ""},
+      {7, 27, 1920, 1080, 0, 0, 1920, 1088, {{3840, 0, 0}, {0, 0, 0}}, 4177920, 4177920, ""},
+      {7, 61, 1920, 1080, 0, 0, 1920, 1088, {{7680, 0, 0}, {0, 0, 0}}, 8355840, 8355840, ""},
+      {7, 96, 16, 16, 0, 0, 32, 16, {{128, 0, 0}, {0, 0, 0}}, 2048, 2048, ""},
       // Width 1000: 16-aligned on Ra5, but the pitch is 32-aligned.
-      {4, 2, 1000, 16, 0, 0, 1008, 16, {1024, 1024, 0}, {0, 16384, 0}, 24576, 24576, ""},
-      {7, 2, 1000, 16, 0, 0, 1024, 16, {1024, 1024, 0}, {0, 16384, 0}, 24576, 24576, ""},
+      {4, 2, 1000, 16, 0, 0, 1008, 16, {{1024, 1024, 0}, {0, 16384, 0}}, 24576, 24576, ""},
+      {7, 2, 1000, 16, 0, 0, 1024, 16, {{1024, 1024, 0}, {0, 16384, 0}}, 24576, 24576, ""},
       // Opaque formats keep the caller's size and have no planes.
-      {7, 0, 100, 10, 777, 0, 128, 16, {0, 0, 0}, {0, 0, 0}, 777, 777, ""},
-      {7, 237, 100, 10, 5, 0, 128, 16, {0, 0, 0}, {0, 0, 0}, 5, 5, ""},
+      {7, 0, 100, 10, 777, 0, 128, 16, none, 777, 777, ""},
+      {7, 237, 100, 10, 5, 0, 128, 16, none, 5, 5, ""},
       // Unsupported codes: aligned sizes are stored, nothing else.
-      {7, 7, 100, 10, 9, -1, 128, 16, {0, 0, 0}, {0, 0, 0}, 0, 9, "unsupported format:7"},
-      {7, 84, 100, 10, 9, -1, 128, 16, {0, 0, 0}, {0, 0, 0}, 0, 9, "unsupported format:84"},
-      {7, 238, 100, 10, 9, -1, 128, 16, {0, 0, 0}, {0, 0, 0}, 0, 9, "unsupported format:238"},
+      {7, 7, 100, 10, 9, -1, 128, 16, none, 0, 9, "unsupported format:7"},
+      {7, 84, 100, 10, 9, -1, 128, 16, none, 0, 9, "unsupported format:84"},
+      {7, 238, 100, 10, 9, -1, 128, 16, none, 0, 9, "unsupported format:238"},
       // Layouts beyond 32 bits are refused before anything is written.
-      {7, 2, 0xfffffff0u, 16, 9, -1, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 9, "does not fit 32 bits"},
-      {7, 61, 65536, 65536, 9, -1, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 9, "does not fit 32 bits"},
-      {7, 1, 60000, 60000, 9, -1, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 9, "does not fit 32 bits"},
+      {7, 2, 0xfffffff0u, 16, 9, -1, 0, 0, none, 0, 9, "does not fit 32 bits"},
+      {7, 61, 65536, 65536, 9, -1, 0, 0, none, 0, 9, "does not fit 32 bits"},
+      {7, 1, 60000, 60000, 9, -1, 0, 0, none, 0, 9, "does not fit 32 bits"},
       // 5*P*H passes 32 bits on the way, the offset itself does not.
-      {7,
-       1,
-       40000,
-       40000,
-       9,
-       0,
-       40000,
-       40000,
-       {40000, 20000, 20000},
-       {0, 1600000000, 2000000000},
-       2400000000u,
-       2400000000u,
-       ""},
+      {7, 1, 40000, 40000, 9, 0, 40000, 40000, planar420_huge, 2400000000u, 2400000000u, ""},
       // A chip without a capability table.
-      {5, 2, 64, 64, 9, -1, 0, 0, {0, 0, 0}, {0, 0, 0}, 0, 9, "GetChipCapabilites align failed"},
+      {5, 2, 64, 64, 9, -1, 0, 0, none, 0, 9, "GetChipCapabilites align failed"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << "chip " << row.chip_id << " format " << row.format << " "
@@ -131,8 +83,8 @@ TEST_F(DeviceResourcesTest, LayoutByFormat) {
       EXPECT_EQ(record.width, row.out_width);
       EXPECT_EQ(record.height, row.out_height);
       for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(record.pitch[k], row.pitch[k]) << k;
-        EXPECT_EQ(record.offset[k], row.offset[k]) << k;
+        EXPECT_EQ(record.pitch[k], row.planes.pitch[k]) << k;
+        EXPECT_EQ(record.offset[k], row.planes.offset[k]) << k;
       }
       EXPECT_EQ(record.size, row.size);
       EXPECT_EQ(args.size, row.size_out);
