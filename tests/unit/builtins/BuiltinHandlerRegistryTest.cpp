@@ -514,8 +514,9 @@ TEST(BuiltinHandlerRegistry, IndexAndLiteralsKeepFirstMatch) {
     for (const BuiltinHandlerEntry &E : G->entries())
       if (E.isPattern())
         for (const std::string &Id : Identifiers)
-          if (E.pattern()->match(Id))
+          if (E.pattern()->match(Id)) {
             EXPECT_TRUE(E.mayMatch(Id)) << E.name().str() << " turns down " << Id;
+          }
   for (APIKind Kind : {API_OpenCL, API_GLSL, API_Vulkan})
     for (const std::string &Id : Identifiers) {
       BuiltinHandlerMatch Linear = findBuiltinHandler(registry().list(Kind), Id);

@@ -87,8 +87,9 @@ TEST(BuiltinValueTest, BinaryOperatorsEmitTheirInstructionFlagsAndSignedness) {
         EXPECT_EQ(I->hasNoSignedWrap(), Row.NSW);
         EXPECT_FALSE(I->hasNoUnsignedWrap());
       }
-      if (isa<PossiblyExactOperator>(I))
+      if (isa<PossiblyExactOperator>(I)) {
         EXPECT_FALSE(I->isExact());
+      }
       EXPECT_EQ(R.isSigned(), Row.ResultSigned);
       G.retVoid();
     });
@@ -135,8 +136,9 @@ TEST(BuiltinValueTest, ComparisonsFollowTheLeftSide) {
       ASSERT_NE(I, nullptr);
       EXPECT_EQ(I->getPredicate(), Row.Pred);
       EXPECT_TRUE(C.isSigned());
-      if (Row.Left == Ptr)
+      if (Row.Left == Ptr) {
         EXPECT_TRUE(isa<ConstantPointerNull>(I->getOperand(1)));
+      }
       G.retVoid();
     });
   }

@@ -49,8 +49,9 @@ TEST(BuiltinIdentifier, Table) {
     StringRef Got = getBuiltinIdentifier(Name);
     EXPECT_EQ(Got, Identifier) << Name;
     // A view into the name.
-    if (!Got.empty())
+    if (!Got.empty()) {
       EXPECT_TRUE(Got.data() >= Name && Got.data() + Got.size() <= Name + strlen(Name)) << Name;
+    }
   }
 }
 

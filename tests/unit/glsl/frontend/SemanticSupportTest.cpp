@@ -394,10 +394,12 @@ TEST_F(SupportTest, SamplerTypeSupport) {
     InfoLogInit(Log.get());
     EXPECT_EQ(CheckSamplerTypeSupport(&Context, &Token, &Type), C.Message == nullptr)
         << C.Type << " " << C.Version;
-    if (C.Message)
+    if (C.Message) {
       EXPECT_STREQ(InfoLogGetMessage(Log.get(), 0)->text.text, C.Message);
-    if (C.Extension >= 0)
+    }
+    if (C.Extension >= 0) {
       EXPECT_TRUE(ExtensionSetHas(Context.usedExtensions, unsigned(C.Extension)));
+    }
   }
 }
 
