@@ -51,8 +51,6 @@ ParseTreeNode *parserNode(const ParserValue &Value) {
   return static_cast<ParseTreeNode *>(Value.value);
 }
 
-GLSLInfoLog *parserLog(ParseContext *Context) { return Context->log; }
-
 uint32_t parserApi(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->languageProfile : 0;
 }

@@ -456,18 +456,18 @@ bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
   uint32_t Bit = 0;
   switch (A.baseType) {
   case kTypeInt:
-    Bit = B.baseType == kTypeFloat    ? kConvertIntToFloat
-          : B.baseType == kTypeUint   ? kConvertIntToUint
-          : B.baseType == kTypeDouble ? kConvertIntToDouble
+    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertIntToFloat)
+          : B.baseType == kTypeUint   ? uint32_t(kConvertIntToUint)
+          : B.baseType == kTypeDouble ? uint32_t(kConvertIntToDouble)
                                       : 0;
     break;
   case kTypeUint:
-    Bit = B.baseType == kTypeFloat    ? kConvertUintToFloat
-          : B.baseType == kTypeDouble ? kConvertUintToDouble
+    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertUintToFloat)
+          : B.baseType == kTypeDouble ? uint32_t(kConvertUintToDouble)
                                       : 0;
     break;
   case kTypeFloat:
-    Bit = B.baseType == kTypeDouble ? kConvertFloatToDouble : 0;
+    Bit = B.baseType == kTypeDouble ? uint32_t(kConvertFloatToDouble) : 0;
     break;
   default:
     break;
