@@ -28,6 +28,7 @@
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
 #include "polyvex_listing/PolyvexListing.h"
+#include "polyvex_listing/WrittenProgram.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTDataLayouts.h"
@@ -240,25 +241,6 @@ static void printPendingBuiltins(raw_ostream &OS, ArrayRef<PendingBuiltin> Pendi
   }
 }
 
-// Releases what the writer put into the program: its records with their
-// names and instructions, and the program-scope tables.
-static void releaseWrittenProgram(ComputeProgram &P) {
-  if (P.kernels)
-    for (uint32_t I = 0; I < P.kernelCapacity; ++I) {
-      ComputeKernel &K = P.kernels[I];
-      std::free(K.name);
-      std::free(K.linkName);
-      std::free(K.insts);
-    }
-  std::free(P.kernels);
-  if (P.globals)
-    for (uint32_t I = 0; I < P.globalCount; ++I)
-      std::free(P.globals[I].name);
-  std::free(P.globals);
-  std::free(P.globalData);
-  std::free(P.relocations);
-  P = ComputeProgram();
-}
 
 // Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
 // passes, the program's passes and printers by their names in the pass
@@ -339,12 +321,9 @@ int main(int argc, char **argv) {
   if (M->getDataLayoutStr().empty())
     M->setDataLayout(TM->createDataLayout());
 
-  ComputeProgram Program = ComputeProgram();
+  listing::OwnedProgram Output;
+  ComputeProgram &Program = Output.Program;
   TM->outputProgram = &Program;
-  struct ReleaseAtExit {
-    ComputeProgram &P;
-    ~ReleaseAtExit() { releaseWrittenProgram(P); }
-  } Release{Program};
 
   if (int RC = runPassList(*M, *TM))
     return RC;

@@ -7,6 +7,7 @@
 
 #include "compute_program.h"
 #include "polyvex_listing/PolyvexListing.h"
+#include "polyvex_listing/WrittenProgram.h"
 #include "pxwriter/PXWriterPass.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Pipeline/PipelineSetup.h"
@@ -21,31 +22,7 @@
 
 namespace pxc::test {
 
-// Frees what the writer put into P: the records with their names and
-// instructions, and the program-scope tables. Other fields stay.
-inline void releaseWrittenProgram(ComputeProgram &P) {
-  if (P.kernels)
-    for (uint32_t I = 0; I < P.kernelCapacity; ++I) {
-      std::free(P.kernels[I].name);
-      std::free(P.kernels[I].linkName);
-      std::free(P.kernels[I].insts);
-    }
-  std::free(P.kernels);
-  if (P.globals)
-    for (uint32_t I = 0; I < P.globalCount; ++I)
-      std::free(P.globals[I].name);
-  std::free(P.globals);
-  std::free(P.globalData);
-  std::free(P.relocations);
-  P.kernels = nullptr;
-  P.kernelCount = P.kernelCapacity = 0;
-  P.globals = nullptr;
-  P.globalCount = 0;
-  P.globalData = nullptr;
-  P.globalDataSize = 0;
-  P.relocations = nullptr;
-  P.relocationCount = 0;
-}
+using listing::releaseWrittenProgram;
 
 struct WriterPassRun : IRFixture {
   std::unique_ptr<ZYTTargetMachine> TM;

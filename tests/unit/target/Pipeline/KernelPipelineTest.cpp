@@ -4,6 +4,7 @@
 // did not) that reach the writer. The OpenCL C kernels that clang-14
 // compiles go through the OpenCL pipeline in tests/lit/Pipelines/kernels.
 #include "Support/Passes.h"
+#include "polyvex_listing/WrittenProgram.h"
 
 #include "target/Pipeline/PipelineSetup.h"
 
@@ -94,6 +95,9 @@ void collectNewOperations(const Module &M, std::set<std::string> &Found) {
 // compile with the given unrolling threshold; the module printed.
 std::string printOpenCLResult(unsigned UnrollThreshold) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  // The writer at the end of a pipeline writes here.
+  listing::OwnedProgram Output;
+  TM->outputProgram = &Output.Program;
   ZYTCompileOptions &O = TM->getCompileOptions();
   O.sizeAwareCosts = true;
   O.unrollThreshold = UnrollThreshold;
@@ -181,6 +185,9 @@ TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
     for (bool Writer : {false, true}) {
       SCOPED_TRACE(Features);
       std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
+      // The writer at the end of a pipeline writes here.
+      listing::OwnedProgram Output;
+      TM->outputProgram = &Output.Program;
       TM->getCompileOptions().forceFragmentMediumPrecision = true;
       LLVMContext Ctx;
       std::unique_ptr<Module> M = test::parseIR(Ctx, FragmentShader);

@@ -1,6 +1,7 @@
 // Pass-order snapshots: the passes each pipeline runs for a table of
 // feature words and options, recorded through instrumentation callbacks.
 #include "Support/Passes.h"
+#include "polyvex_listing/WrittenProgram.h"
 
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PassTable.h"
@@ -54,6 +55,9 @@ struct GraphicsRun {
 
 Names runGraphics(const GraphicsRun &R) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
+  // The writer at the end of a pipeline writes here.
+  listing::OwnedProgram Output;
+  TM->outputProgram = &Output.Program;
   TM->getCompileOptions().filterEmulation = R.FilterEmulation;
   TM->getCompileOptions().forceFragmentMediumPrecision = R.ForceMedium;
   LLVMContext Ctx;
@@ -80,6 +84,9 @@ struct OpenCLRun {
 
 Names runOpenCL(const OpenCLRun &R) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  // The writer at the end of a pipeline writes here.
+  listing::OwnedProgram Output;
+  TM->outputProgram = &Output.Program;
   ZYTCompileOptions &O = TM->getCompileOptions();
   O.disableOptimisations = R.DisableOptimisations;
   O.coefficientOptimisation = R.CoefficientOptimisation;
@@ -296,6 +303,8 @@ TEST(PipelineOrder, BuiltinsWriterSettings) {
     Options.UnsafeFPMath = R.UnsafeFPMath;
     std::unique_ptr<ZYTTargetMachine> TM =
         test::makeMachine("zyt64", R.OpenCL ? "CL" : "VK", Options);
+    listing::OwnedProgram Output;
+    TM->outputProgram = &Output.Program;
     TM->getCompileOptions().nonUniformWorkGroups = R.NonUniformWorkGroups;
     TM->getCompileOptions().coefficientUpdate = R.CoefficientUpdate;
     std::string Settings;
@@ -442,6 +451,9 @@ TEST(PipelineOptions, SetOnceAndLeftAlone) {
   // A compile with other thresholds leaves the process-wide values alone:
   // its thresholds travel in its own target machine.
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  // The writer at the end of a pipeline writes here.
+  listing::OwnedProgram Output;
+  TM->outputProgram = &Output.Program;
   TM->getCompileOptions().partialUnrollThreshold = 100;
   LLVMContext Ctx;
   std::unique_ptr<Module> M = test::parseIR(Ctx, OpenCLModule);

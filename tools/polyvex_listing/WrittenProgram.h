@@ -1,0 +1,32 @@
+//===- WrittenProgram.h - Own what the writer puts into a program -*- C++ -*-===//
+//
+// The OpenCL runtime owns a ComputeProgram and what the writer stores in it.
+// Tests and the tools play that owner: they give a target machine a fresh
+// program and release the records, names, instructions and program-scope
+// tables the writer put there.
+//
+// Not part of the compiler library: tests, pxopt and pxc link it.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "compute_program.h"
+
+namespace pxc::listing {
+
+// Frees what the writer put into P: the records with their names and
+// instructions, and the program-scope tables. Other fields stay.
+void releaseWrittenProgram(ComputeProgram &P);
+
+// A zero-filled program for a target machine's outputProgram, released
+// when it goes.
+struct OwnedProgram {
+  ComputeProgram Program = ComputeProgram();
+
+  OwnedProgram() = default;
+  OwnedProgram(const OwnedProgram &) = delete;
+  OwnedProgram &operator=(const OwnedProgram &) = delete;
+  ~OwnedProgram() { releaseWrittenProgram(Program); }
+};
+
+} // namespace pxc::listing
