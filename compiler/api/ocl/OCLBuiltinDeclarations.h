@@ -1,7 +1,8 @@
 //===- OCLBuiltinDeclarations.h - Built-in declarations of OpenCL C --*- C++ -*-===//
 //
 // The declarations an OpenCL C compile gets from us rather than from clang's
-// built-in table: the scalar and vector type names, the OpenCL 2.0
+// built-in table: the scalar and vector type names, their as_<type>
+// reinterpretation macros, the OpenCL 2.0
 // enumerations, ndrange_t, barriers, fences, printf, the C11-style atomics,
 // device-side enqueue and the matrix-multiply built-ins. Every function is in
 // a block of its own, "#if defined(__ALLB)||defined(__BI<name>)", so a
@@ -20,7 +21,8 @@ inline constexpr char BuiltinDeclarations[] =
     ;
 #undef OCL_BUILTINS_FP64
 
-// With fp64: adds the double vectors (OpenCL C 1.2 and later).
+// With fp64: adds as_double and the double vectors with their as_ forms
+// (OpenCL C 1.2 and later).
 inline constexpr char BuiltinDeclarationsFP64[] =
 #define OCL_BUILTINS_FP64 1
 #include "api/ocl/OCLBuiltinDeclarations.inc"

@@ -63,4 +63,19 @@ TEST(OCLBuiltinDeclarations, Values) {
                   .contains("#if __OPENCL_VERSION__ >= 120\ntypedef double double2 "));
 }
 
+TEST(OCLBuiltinDeclarations, Reinterpretations) {
+  const llvm::StringRef Text(BuiltinDeclarations), TextFP64(BuiltinDeclarationsFP64);
+  for (const char *Type :
+       {"char", "uchar", "short", "ushort", "int", "uint", "long", "ulong", "half", "float"})
+    for (const char *Size : {"", "2", "3", "4", "8", "16"}) {
+      const std::string Name = std::string(Type) + Size;
+      const std::string Line = "#define as_" + Name + "(x) __builtin_astype((x), " + Name + ")\n";
+      EXPECT_TRUE(Text.contains(Line)) << Line;
+      EXPECT_TRUE(TextFP64.contains(Line)) << Line;
+    }
+  EXPECT_TRUE(TextFP64.contains("#define as_double(x) __builtin_astype((x), double)\n"));
+  EXPECT_TRUE(TextFP64.contains("#define as_double16(x) __builtin_astype((x), double16)\n"));
+  EXPECT_TRUE(Text.contains("#if __OPENCL_VERSION__ >= 110\n#define as_char3(x) "));
+}
+
 } // namespace

@@ -255,6 +255,30 @@ TEST(OCLFrontEnd, PrecompiledHeaderMatchesText) {
   }
 }
 
+// The as_<type> forms come from the called-name pass's include (1.0, 1.1),
+// the precompiled header and the text alike; the double forms with fp64.
+TEST(OCLFrontEnd, ReinterpretationsOnEveryPath) {
+  const char *Kernel =
+      "kernel void k(global int4 *o, global float4 *f, global uint *u) {\n"
+      "  o[0] = as_int4(f[0]); u[0] = as_uint(f[1].y);\n"
+      "  f[2] = as_float4(as_ushort8(as_char16(o[1])));\n"
+      "#if __OPENCL_VERSION__ >= 110\n"
+      "  o[3].xyz = as_int3(f[3].xyz);\n"
+      "#endif\n"
+      "#if defined(cl_khr_fp64) && __OPENCL_VERSION__ >= 120\n"
+      "  f[4] = as_float4(as_double2(o[4])); u[1] = as_uint2(as_double(o[5].xy)).x;\n"
+      "#endif\n"
+      "}\n";
+  for (const char *Version :
+       {"-cl-std=CL1.0", "-cl-std=CL1.1", "-cl-std=CL1.2", "-cl-std=CL2.0", "-cl-std=CL3.0"})
+    for (bool FP64 : {false, true})
+      for (bool UsePCH : {false, true}) {
+        auto C = compile(Kernel, Version, FP64, false, 0, nullptr, nullptr, nullptr, UsePCH);
+        EXPECT_EQ(C->Result.Status, 0) << Version << FP64 << UsePCH;
+        EXPECT_EQ(C->Result.Diagnostics, "") << Version << FP64 << UsePCH;
+      }
+}
+
 TEST(OCLFrontEnd, Statuses) {
   const struct {
     const char *Source;
