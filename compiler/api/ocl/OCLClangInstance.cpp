@@ -116,6 +116,12 @@ bool OCLClangInstance::createInvocation(const OCLOptions &Options, StringRef Tri
   Search.ResourceDir.clear();
 
   ProcessWarningOptions(Diags, CI.getDiagnosticOpts(), /*ReportDiags=*/false);
+  // Our language options turn AltiVec on, and clang 14 then warns that its
+  // handling of vector comparisons is deprecated in every clean OpenCL C
+  // program that compares vectors. Set after the caller's -W words, so none
+  // of them (-Weverything, -Werror) brings it back.
+  Diags.setSeverityForGroup(diag::Flavor::WarningOrError, "deprecated-altivec-src-compat",
+                            diag::Severity::Ignored);
   return true;
 }
 

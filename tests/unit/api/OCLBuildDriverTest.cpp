@@ -141,6 +141,56 @@ TEST(OCLBuildDriver, WarningsAndContraction) {
   EXPECT_TRUE(M->getNamedMetadata("vem.disablefpcontract"));
 }
 
+TEST(OCLBuildDriver, Reinterpretations) {
+  // Through the called-name pre-pass (1.1) and the precompiled header (1.2,
+  // 2.0) alike; OCLFrontEnd.ReinterpretationsOnEveryPath covers the text.
+  const char *const Source =
+      "kernel void k(global int4 *o, global float4 *f, global uint *u, global char16 *c,\n"
+      "              global ushort2 *s, global long *l) {\n"
+      "  o[0] = as_int4(f[0]);\n"
+      "  u[0] = as_uint(f[1].x);\n"
+      "  c[0] = as_char16(f[2]);\n"
+      "  s[0] = as_ushort2(as_float(u[1]));\n"
+      "  l[0] = as_long(as_int2(f[3].xy));\n"
+      "  o[1] = as_int4(as_uchar16(as_ulong2(as_short8(o[2]))));\n"
+      "  f[4] = as_float4(as_half8(o[3]));\n"
+      "}\n";
+  for (const char *Options : {"-cl-std=CL1.1", "-cl-std=CL1.2", "-cl-std=CL2.0"}) {
+    Program P;
+    OCLBuildRequest Req = request(P, Source, Options);
+    EXPECT_EQ(OCLCompileProgram(&Req), 0) << Options;
+    EXPECT_EQ(P.log(), "") << Options;
+  }
+  for (const char *Options : {"-cl-std=CL1.1", "-cl-std=CL1.2", "-cl-std=CL2.0"}) {
+    Program P;
+    OCLBuildRequest Req = request(
+        P, "kernel void k(global int3 *o, global float3 *f) { o[0] = as_int3(f[0]); }", Options);
+    EXPECT_EQ(OCLCompileProgram(&Req), 0) << Options;
+    EXPECT_EQ(P.log(), "") << Options;
+  }
+  // The sizes must match, as clang has it.
+  Program P;
+  OCLBuildRequest Req =
+      request(P, "kernel void k(global int4 *o, global float8 *f) { o[0] = as_int4(f[0]); }", "");
+  EXPECT_EQ(OCLCompileProgram(&Req), 3);
+  EXPECT_NE(P.log().find("error: invalid reinterpretation: sizes of 'int4' (vector of 4 'int' "
+                         "values) and '__global float8' (vector of 8 'float' values) must match"),
+            std::string::npos)
+      << P.log();
+}
+
+TEST(OCLBuildDriver, VectorComparisonIsQuiet) {
+  for (const char *Options :
+       {"", "-cl-std=CL1.1", "-cl-std=CL2.0", "-Wall -Werror", "-Weverything -cl-std=CL3.0"}) {
+    Program P;
+    OCLBuildRequest Req =
+        request(P, "kernel void k(global int *o, global float4 *f) { o[0] = any(f[0] > 1.0f); }\n",
+                Options);
+    EXPECT_EQ(OCLCompileProgram(&Req), 0) << Options;
+    EXPECT_EQ(P.log(), "") << Options;
+  }
+}
+
 TEST(OCLBuildDriver, RecordProgramOptions) {
   const struct {
     const char *Options;
