@@ -176,6 +176,28 @@ bool ActPrimaryExpression3(ParseContext *Context, ParserValue &Result, ParserVal
   return ActPrimaryExpression2(Context, Result, Rhs);
 }
 
+// The leaf node of a literal, holding the constant symbol that AddSymbol
+// makes in the program table. Without a table or symbol an internal error
+// is counted (NoSymbol); NoNode when the node cannot be allocated.
+enum class LiteralLeaf { Made, NoSymbol, NoNode };
+
+template <typename AddSymbolFn>
+static LiteralLeaf parserLiteralLeaf(ParseContext *Context, ParserValue &Result,
+                                     ScannerToken *Token, AddSymbolFn AddSymbol) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  SymbolId Id = 0;
+  if (!State || !Context->programTable || !AddSymbol(State, Context->programTable, &Id)) {
+    CountInternalError(Context->log);
+    return LiteralLeaf::NoSymbol;
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  if (!Node)
+    return LiteralLeaf::NoNode;
+  Node->symbolId = Id;
+  Result.value = Node;
+  return LiteralLeaf::Made;
+}
+
 // Whether the literal's text ends in the suffix (either case).
 static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const char *Upper) {
   if (!Token->text)
@@ -193,20 +215,11 @@ bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserVal
   }
   if (parserHasSuffix(Token, "lf", "LF"))
     parserCheckFeature(Context, Token, 193, "suffix for doubles");
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  SymbolId Id = 0;
-  if (!State || !Context->programTable ||
-      !AddDoubleConstantSymbol(State, Context->programTable, 0, &Id,
-                               ParseFloatLiteral(Token->text))) {
-    CountInternalError(Context->log);
-    return true;
-  }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
-  if (!Node)
-    return false;
-  Node->symbolId = Id;
-  Result.value = Node;
-  return true;
+  LiteralLeaf Made = parserLiteralLeaf(
+      Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
+        return AddDoubleConstantSymbol(State, Table, 0, Id, ParseFloatLiteral(Token->text));
+      });
+  return Made != LiteralLeaf::NoNode;
 }
 
 bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -218,20 +231,12 @@ bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserVal
     else
       parserCheckFeature(Context, Token, 193, "suffix for floats");
   }
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  SymbolId Id = 0;
-  if (!State || !Context->programTable ||
-      !AddFloatConstantSymbol(State, Context->programTable, 0, &Id,
-                              static_cast<float>(ParseFloatLiteral(Token->text)))) {
-    CountInternalError(Context->log);
-    return true;
-  }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
-  if (!Node)
-    return false;
-  Node->symbolId = Id;
-  Result.value = Node;
-  return true;
+  LiteralLeaf Made = parserLiteralLeaf(
+      Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
+        return AddFloatConstantSymbol(State, Table, 0, Id,
+                                      static_cast<float>(ParseFloatLiteral(Token->text)));
+      });
+  return Made != LiteralLeaf::NoNode;
 }
 
 bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -239,17 +244,11 @@ bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserVal
   bool IsTrue = Token->text && !std::strcmp(Token->text, "true");
   if (!IsTrue && !(Token->text && !std::strcmp(Token->text, "false")))
     return CountInternalError(Context->log);
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  SymbolId Id = 0;
-  if (!State || !Context->programTable ||
-      !AddBoolConstantSymbol(State, Context->programTable, IsTrue, &Id))
-    return CountInternalError(Context->log);
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
-  if (!Node)
-    return false;
-  Node->symbolId = Id;
-  Result.value = Node;
-  return true;
+  LiteralLeaf Made = parserLiteralLeaf(
+      Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
+        return AddBoolConstantSymbol(State, Table, IsTrue, Id);
+      });
+  return Made == LiteralLeaf::Made;
 }
 
 bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
