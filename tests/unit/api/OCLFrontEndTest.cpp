@@ -207,8 +207,9 @@ TEST(OCLFrontEnd, RealisticKernels) {
     auto C = compile(R.Source, R.Options);
     EXPECT_EQ(C->Result.Status, 0) << R.Source << "\n" << C->Result.Diagnostics;
     EXPECT_EQ(C->Result.Diagnostics, "") << R.Source;
-    if (C->Result.Module)
+    if (C->Result.Module) {
       EXPECT_FALSE(llvm::verifyModule(*C->Result.Module, &llvm::errs()));
+    }
   }
 }
 
@@ -244,8 +245,6 @@ TEST(OCLFrontEnd, PrecompiledHeaderMatchesText) {
         "-cl-denorms-are-zero", "-cl-mad-enable", "-cl-opt-disable", "-g", "-debug-lines-only",
         "-cl-single-precision-constant", "-D X=1", "-w"}) {
     const std::string Options = std::string("-cl-std=CL2.0 ") + Option;
-    OCLBuildRequest Request = {};
-    Request.options = Options.c_str();
     auto WithPCH = compile(Kernel, Options.c_str());
     auto FromText = compile(Kernel, Options.c_str(), false, false, 0, nullptr, nullptr, nullptr,
                             /*UsePCH=*/false);

@@ -257,7 +257,6 @@ TEST_F(TableFixture, ManyScopesAndSymbolsGrow) {
   EXPECT_EQ(find("v0_0"), 0u);
 }
 
-} // namespace
 
 // Each scope hashes its names: every name is found among many, names whose
 // hashes are equal stay apart, and the hash entries of removed symbols are
@@ -291,3 +290,5 @@ TEST_F(TableFixture, ScopeHashTableFindsEveryNameAndDropsRemovedOnes) {
   EXPECT_LE(Scope.hashCapacity, 32u);
   EXPECT_LE(Scope.hashCount, Scope.hashCapacity);
 }
+
+} // namespace
