@@ -157,7 +157,9 @@ bool UnitPreprocessor::run(PPToken *Head) {
     bool Significant = !IsLayoutTokenCode(T->code);
 
     if (InDirective) {
-      T->removed = 1;
+      // The end of the unit ends a directive that has no final newline; it
+      // stays, as the end of every unit does.
+      T->removed = T->code == TK_EndOfTokens ? 0 : 1;
       if (Significant && !DirectiveWord) {
         DirectiveWord = T;
         // These directives name __LINE__ and __FILE__ rather than use them.

@@ -36,6 +36,9 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#define C(x) x C\nC(C(1))", "1 C C", nullptr},
       {"#define E\nE x E", "x", nullptr},
       {"#define A 1\n#define A 1\nA", "1", nullptr},
+      // A directive may end the unit without a final newline.
+      {"#define A 1", "", nullptr},
+      {"int x;\n#define B 2", "int x ;", nullptr},
       {"#define A 1\n#define A 2\n", "", "Syntax error, 'A' macro redefinition\n"},
       {"#version 330\n#define C(a,b) a ## b\nC(x,y)", "xy", nullptr},
       // An integer literal pasted after an identifier extends it.
