@@ -734,6 +734,9 @@ bool Scanner::run(const char *const *Strings, uint32_t StringCount, ScannerToken
   slot().line = Line;
   slot().nodeLine = Line;
   completeSlot();
+  // A directive on the last line, without a line break after it, is
+  // examined at the end of the unit as at a line break.
+  lineBreakCompleted();
   *TokensOut = Tokens;
   *CountOut = Count;
   Tokens = nullptr;

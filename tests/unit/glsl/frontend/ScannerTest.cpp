@@ -119,6 +119,10 @@ TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
   Data.desktopVersionRange[0] = 0;
   EXPECT_EQ(LastApi, 1u);
   EXPECT_EQ(LastVersion, 100u);
+  // The version line may be the unit's last, without a line break.
+  scan({"#version 310 es"}, 0, 110);
+  EXPECT_EQ(LastApi, 1u);
+  EXPECT_EQ(LastVersion, 310u);
 }
 
 TEST_F(ScannerTest, InvalidCharactersAndEdgeInputs) {
