@@ -201,28 +201,29 @@ int32_t ChipDevice::CreateCodecDevice(_CREATE_DEVICE_ARGS args) {
   return 0;
 }
 
+namespace {
+
+// Deletes codec and drops it from list when the list holds it.
+template <typename Codec> bool EraseCodec(std::list<Codec *> &list, void *codec) {
+  auto found = std::find_if(list.begin(), list.end(),
+                            [&](Codec *c) { return static_cast<void *>(c) == codec; });
+  if (found == list.end())
+    return false;
+  Codec *held = *found;
+  list.erase(found);
+  delete held;
+  return true;
+}
+
+} // namespace
+
 int32_t ChipDevice::DestroyCodecDevice(_DESTROY_DEVICE_ARGS args) {
   if (!args.codec)
     return 0;
-  if (args.is_decoder) {
-    auto found = std::find_if(m_decoder_list.begin(), m_decoder_list.end(),
-                              [&](IDecoder *d) { return static_cast<void *>(d) == args.codec; });
-    if (found != m_decoder_list.end()) {
-      IDecoder *decoder = *found;
-      m_decoder_list.remove(decoder);
-      delete decoder;
-      return 0;
-    }
-  } else {
-    auto found = std::find_if(m_encoder_list.begin(), m_encoder_list.end(),
-                              [&](IEncoder *e) { return static_cast<void *>(e) == args.codec; });
-    if (found != m_encoder_list.end()) {
-      IEncoder *encoder = *found;
-      m_encoder_list.remove(encoder);
-      delete encoder;
-      return 0;
-    }
-  }
+  const bool erased = args.is_decoder ? EraseCodec(m_decoder_list, args.codec)
+                                      : EraseCodec(m_encoder_list, args.codec);
+  if (erased)
+    return 0;
   LOGIC_LOG(kLogError, "codec %p is not in the %s list\n", args.codec,
             args.is_decoder ? "decoder" : "encoder");
   return -1;
