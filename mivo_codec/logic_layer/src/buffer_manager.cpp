@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -197,38 +196,26 @@ bool BufferResource::fence_wait(int timeout_ms, bool for_write) {
     return true;
   const int fd = m_codec_buffer->codec_buffer->dma_fd;
   const short events = for_write ? POLLOUT : POLLIN;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  int remaining = timeout_ms;
-  for (;;) {
-    struct pollfd entry = {fd, events, 0};
-    const int result = OsSeam().poll(&entry, 1, remaining);
-    if (result > 0) {
-      if (entry.revents & (POLLERR | POLLNVAL)) {
-        LOGIC_LOG(kLogWarning, "fence_wait failed %d %d", fd, events);
-        errno = EINVAL;
-        return false;
-      }
-      return true;
-    }
-    if (result == 0) {
-      LOGIC_LOG(kLogWarning, "fence_wait timeout %d %d", fd, events);
-      errno = ETIME;
+  struct pollfd entry = {fd, events, 0};
+  const int result = OsSeamPollOne(entry, timeout_ms);
+  if (result > 0) {
+    if (entry.revents & (POLLERR | POLLNVAL)) {
+      LOGIC_LOG(kLogWarning, "fence_wait failed %d %d", fd, events);
+      errno = EINVAL;
       return false;
     }
-    const int error = errno;
-    if (error != EINTR && error != EAGAIN) {
-      // The fence state is unknown: the core may still use the buffer.
-      LOGIC_LOG(kLogWarning, "fence_wait poll error %d %d errno:%d", fd, events, error);
-      errno = error;
-      return false;
-    }
-    if (timeout_ms >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      remaining = left > 0 ? static_cast<int>(left) : 0;
-    }
+    return true;
   }
+  if (result == 0) {
+    LOGIC_LOG(kLogWarning, "fence_wait timeout %d %d", fd, events);
+    errno = ETIME;
+    return false;
+  }
+  // The fence state is unknown: the core may still use the buffer.
+  const int error = errno;
+  LOGIC_LOG(kLogWarning, "fence_wait poll error %d %d errno:%d", fd, events, error);
+  errno = error;
+  return false;
 }
 
 bool BufferResource::fence_create(bool flag) {

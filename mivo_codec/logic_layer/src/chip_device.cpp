@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -502,33 +501,22 @@ int32_t Sync(uint64_t timeout_ms, int32_t fd) {
   TraceWrite("poll start\n");
   const int timeout =
       timeout_ms > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout_ms);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
-  int remaining = timeout;
-  for (;;) {
-    struct pollfd entry = {fd, POLLOUT, 0};
-    const int result = OsSeam().poll(&entry, 1, remaining);
-    if (result > 0) {
-      if (entry.revents & (POLLERR | POLLNVAL)) {
-        LOGIC_LOG(kLogError, "poll error revents %d\n", static_cast<int16_t>(entry.revents));
-        errno = EINVAL;
-        return -1;
-      }
-      TraceWrite("poll end\n");
-      return 0;
-    }
-    if (result == 0) {
-      LOGIC_LOG(kLogError, "poll timeout revents %d\n", entry.revents);
-      errno = ETIME;
+  struct pollfd entry = {fd, POLLOUT, 0};
+  const int result = OsSeamPollOne(entry, timeout);
+  if (result > 0) {
+    if (entry.revents & (POLLERR | POLLNVAL)) {
+      LOGIC_LOG(kLogError, "poll error revents %d\n", static_cast<int16_t>(entry.revents));
+      errno = EINVAL;
       return -1;
     }
-    if (errno != EINTR && errno != EAGAIN)
-      return -1;
-    // Interrupted: wait only for what is left of the time-out.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    remaining = left > 0 ? static_cast<int>(left) : 0;
+    TraceWrite("poll end\n");
+    return 0;
   }
+  if (result == 0) {
+    LOGIC_LOG(kLogError, "poll timeout revents %d\n", entry.revents);
+    errno = ETIME;
+  }
+  return -1;
 }
 
 void TraceWrite(const char *format, ...) { (void)format; }

@@ -1,6 +1,8 @@
 #include "os_seam.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -48,4 +50,21 @@ const OsSeamTable &OsSeamLibc() { return kLibcTable; }
 
 const OsSeamTable *InstallOsSeam(const OsSeamTable *table) {
   return g_table.exchange(table != nullptr ? table : &kLibcTable, std::memory_order_acq_rel);
+}
+
+int OsSeamPollOne(struct pollfd &entry, int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int remaining = timeout_ms;
+  for (;;) {
+    entry.revents = 0;
+    const int result = OsSeam().poll(&entry, 1, remaining);
+    if (result >= 0 || (errno != EINTR && errno != EAGAIN))
+      return result;
+    if (timeout_ms >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      remaining = left > 0 ? static_cast<int>(left) : 0;
+    }
+  }
 }
