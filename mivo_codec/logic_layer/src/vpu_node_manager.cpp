@@ -120,7 +120,6 @@ int32_t VpuNodeManager::ScanVpuDevice() {
     node.node_path = std::string("/dev/") + name;
     node.node_index = vpu_node_rules::NodeIndexOfEntry(name);
     m_nodes.push_back(node);
-    ++m_node_count;
   }
   OsSeam().closedir(dir);
 

@@ -46,12 +46,11 @@ public:
   // The chosen node's path; empty when no node fits.
   std::string ChooseVpuNode(bool decoder, uint32_t card_bus_number);
 
-  uint32_t NodeCount() const { return m_node_count; }
+  uint32_t NodeCount() const { return static_cast<uint32_t>(m_nodes.size()); }
   const std::vector<VpuNodeInfo> &Nodes() const { return m_nodes; }
 
 private:
   std::string ChooseNamedNode(const char *vpu_node, bool decoder);
 
-  uint32_t m_node_count = 0;
   std::vector<VpuNodeInfo> m_nodes;
 };
