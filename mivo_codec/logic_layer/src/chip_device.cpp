@@ -50,21 +50,6 @@ bool IsTide6CodecType(CodecType type) {
   return type == kCodecTypeAvc || type == kCodecTypeHevc || type == kCodecTypeAv1;
 }
 
-// The role of the core behind a product code: 1 decoder, 0 encoder, -1 none.
-int RoleOfProduct(uint32_t product_code) {
-  switch (product_code) {
-  case PRODUCT_CODE_TIDE511:
-  case PRODUCT_CODE_TIDE517:
-  case PRODUCT_CODE_CALA955:
-    return 1;
-  case PRODUCT_CODE_TIDE627:
-  case PRODUCT_CODE_TIDE677:
-    return 0;
-  default:
-    return -1;
-  }
-}
-
 // The decoder the node's core runs; null while its class is not built in.
 IDecoder *BuildDecoder(uint32_t product_code, const std::shared_ptr<VpuDeviceInteraction> &node) {
   (void)product_code;
@@ -169,7 +154,7 @@ int32_t ChipDevice::CreateCodecDevice(_CREATE_DEVICE_ARGS args) {
     return -1;
   }
   const uint32_t product_code = node->GetProductId();
-  const int role = RoleOfProduct(product_code);
+  const int role = vpu_node_rules::RoleOfProduct(product_code);
   if (role >= 0 && role != (args.is_decoder != 0 ? 1 : 0)) {
     LOGIC_LOG(kLogError, "ProductID:%d is no %s, CodecType:%d\n", product_code,
               args.is_decoder ? "decoder" : "encoder", args.codec_type);

@@ -55,22 +55,25 @@ int32_t NodeIndexOfEntry(const char *name) {
   return static_cast<int32_t>(value);
 }
 
-bool SetRoles(VpuNodeInfo *node) {
-  node->support_decode = false;
-  node->support_encode = false;
-  switch (node->product_code) {
+int RoleOfProduct(uint32_t product_code) {
+  switch (product_code) {
   case PRODUCT_CODE_TIDE511:
   case PRODUCT_CODE_TIDE517:
   case PRODUCT_CODE_CALA955:
-    node->support_decode = true;
-    return true;
+    return 1;
   case PRODUCT_CODE_TIDE627:
   case PRODUCT_CODE_TIDE677:
-    node->support_encode = true;
-    return true;
+    return 0;
   default:
-    return false;
+    return -1;
   }
+}
+
+bool SetRoles(VpuNodeInfo *node) {
+  const int role = RoleOfProduct(node->product_code);
+  node->support_decode = role == 1;
+  node->support_encode = role == 0;
+  return role >= 0;
 }
 
 bool NodeBefore(const VpuNodeInfo &a, const VpuNodeInfo &b) {

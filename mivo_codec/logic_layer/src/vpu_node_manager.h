@@ -30,6 +30,8 @@ bool OwnNodePath(const char *vpu_node, std::string *path);
 // The number after the first three characters of a /dev entry name: its
 // leading decimal digits, 0 when there are none, -1 beyond int32.
 int32_t NodeIndexOfEntry(const char *name);
+// The role of the core behind a product code: 1 decoder, 0 encoder, -1 none.
+int RoleOfProduct(uint32_t product_code);
 // Role flags of a product code; false for a code of no known core.
 bool SetRoles(VpuNodeInfo *node);
 // The choice order: less workload, then fewer instances, then lower index.
