@@ -316,20 +316,7 @@ bool VpuDeviceInteraction::ExecuteSyncCmd(unsigned *cmd, unsigned cmd_size, unsi
   return OsSeam().ioctl(m_fd, VDEV_IOCTL_EXECUTE_SYNC_CMD, &record) >= 0;
 }
 
-void VpuDeviceInteraction::DmaFenceSignal(int dma_fd, bool flag) {
-  const int fd = m_fd;
-  if (fd < 0 || dma_fd < 0) {
-    LOGIC_LOG(kLogError, "device not be opened or fd < 0 m_fd:%d fd:%d\n", fd, dma_fd);
-    return;
-  }
-  vpudrv_fence_t fence{};
-  fence.dma_fd = dma_fd;
-  fence.flag = flag ? 1 : 0;
-  if (OsSeam().ioctl(fd, VDEV_IOCTL_DMA_FENCE_SIGNAL, &fence) < 0)
-    LOGIC_LOG(kLogError, "dma buf sync error\n");
-}
-
-bool VpuDeviceInteraction::DmaFenceCreate(int dma_fd, bool flag) {
+bool VpuDeviceInteraction::FenceRequest(unsigned long request, int dma_fd, bool flag) {
   const int fd = m_fd;
   if (fd < 0 || dma_fd < 0) {
     LOGIC_LOG(kLogError, "device not be opened or fd < 0 m_fd:%d fd:%d\n", fd, dma_fd);
@@ -338,11 +325,19 @@ bool VpuDeviceInteraction::DmaFenceCreate(int dma_fd, bool flag) {
   vpudrv_fence_t fence{};
   fence.dma_fd = dma_fd;
   fence.flag = flag ? 1 : 0;
-  if (OsSeam().ioctl(fd, VDEV_IOCTL_DMA_FENCE_CREATE, &fence) < 0) {
+  if (OsSeam().ioctl(fd, request, &fence) < 0) {
     LOGIC_LOG(kLogError, "dma buf sync error\n");
     return false;
   }
   return true;
+}
+
+void VpuDeviceInteraction::DmaFenceSignal(int dma_fd, bool flag) {
+  FenceRequest(VDEV_IOCTL_DMA_FENCE_SIGNAL, dma_fd, flag);
+}
+
+bool VpuDeviceInteraction::DmaFenceCreate(int dma_fd, bool flag) {
+  return FenceRequest(VDEV_IOCTL_DMA_FENCE_CREATE, dma_fd, flag);
 }
 
 bool VpuDeviceInteraction::SendAsyncCmd(VpuAsyncCmdMsg &msg) {

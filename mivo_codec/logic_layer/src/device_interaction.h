@@ -89,6 +89,8 @@ public:
 private:
   bool SharedDmaBuffer(vpudrv_buffer_t &buf, unsigned long request);
   bool ReleaseBuffer(vpudrv_buffer_t &buf, unsigned long request);
+  // Sends a fence request for dma_fd; false, logged, when it fails.
+  bool FenceRequest(unsigned long request, int dma_fd, bool flag);
   // Maps buf through the node at phys_addr into virt_addr.
   bool MapThroughNode(vpudrv_buffer_t &buf);
 
