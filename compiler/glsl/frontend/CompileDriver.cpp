@@ -87,8 +87,7 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
   uint32_t Api = Data->languageProfile;
   uint32_t Version = State->languageVersion;
   auto Available = [&](uint32_t Feature) {
-    return GLSLCheckFeatureVersion(Version, Data->deprecationVersion,
-                                   getFeatureVersionWord(Api, Feature)) > 3;
+    return isFeatureAvailable(Api, Version, Data->deprecationVersion, Feature);
   };
   auto Enabled = [&](uint32_t Extension) {
     return ExtensionSetHas(State->enabledExtensions, Extension);
@@ -363,8 +362,8 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
       Ok ? SymTabCreate(State->tables, "Program", 250, State->builtInTable) : nullptr;
   if (Ok && !Program)
     Ok = CountOutOfMemory(Log);
-  if (Ok && GLSLCheckFeatureVersion(State->languageVersion, Data->deprecationVersion,
-                                    getFeatureVersionWord(Data->languageProfile, 170)) >= 4) {
+  if (Ok && isFeatureAvailable(Data->languageProfile, State->languageVersion,
+                                Data->deprecationVersion, 170)) {
     Ok = SymTabPushScope(Program) && SymTabPushScope(Program);
     Program->baseScope = 2;
     if (!Ok)
