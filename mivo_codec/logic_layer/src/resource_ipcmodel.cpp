@@ -102,6 +102,15 @@ int VPUResourceManagerIPCModel::Send(ipcmodel_abi::DdrRequest &request) const {
   return gIPCmodelLibCtx.ddr_ops(&request);
 }
 
+int VPUResourceManagerIPCModel::SendWhole(uint32_t op, const vpudrv_buffer_t &record) const {
+  ipcmodel_abi::DdrRequest request{};
+  request.op = op;
+  request.host_addr = record.virt_addr;
+  request.ddr_addr = record.phys_addr;
+  request.size = record.size;
+  return Send(request);
+}
+
 int VPUResourceManagerIPCModel::CreateVPUResource(_CREATE_VPU_RESOURCE_ARGS args) {
   if (!Usable())
     return -1;
@@ -172,16 +181,9 @@ int VPUResourceManagerIPCModel::Lock(_LOCK_ARGS args) {
     return -1;
   }
   const vpudrv_buffer_t &record = *args.resource->codec_buffer;
-  if (args.sync) {
-    ipcmodel_abi::DdrRequest lock{};
-    lock.op = ipcmodel_abi::kDdrLock;
-    lock.host_addr = record.virt_addr;
-    lock.ddr_addr = record.phys_addr;
-    lock.size = record.size;
-    if (Send(lock) != 0) {
-      LOGIC_LOG(kLogError, "MivoCVIPCModelDDRAdapterOps: LOCK failed!\n");
-      return -1;
-    }
+  if (args.sync && SendWhole(ipcmodel_abi::kDdrLock, record) != 0) {
+    LOGIC_LOG(kLogError, "MivoCVIPCModelDDRAdapterOps: LOCK failed!\n");
+    return -1;
   }
   *args.data = reinterpret_cast<void *>(static_cast<uintptr_t>(record.virt_addr));
   return 0;
@@ -196,13 +198,7 @@ int VPUResourceManagerIPCModel::Unlock(_UNLOCK_ARGS args) {
   }
   if (!args.sync)
     return 0;
-  const vpudrv_buffer_t &record = *args.resource->codec_buffer;
-  ipcmodel_abi::DdrRequest unlock{};
-  unlock.op = ipcmodel_abi::kDdrUnlock;
-  unlock.host_addr = record.virt_addr;
-  unlock.ddr_addr = record.phys_addr;
-  unlock.size = record.size;
-  if (Send(unlock) != 0) {
+  if (SendWhole(ipcmodel_abi::kDdrUnlock, *args.resource->codec_buffer) != 0) {
     LOGIC_LOG(kLogError, "MivoCVIPCModelDDRAdapterOps: UNLOCK failed!\n");
     return -1;
   }

@@ -48,6 +48,8 @@ private:
   // Whether the library is usable; logs when it is not.
   bool Usable() const;
   int Send(ipcmodel_abi::DdrRequest &request) const;
+  // Sends op for the whole of record's memory: its host copy and model address.
+  int SendWhole(uint32_t op, const vpudrv_buffer_t &record) const;
 
   uint32_t m_timeout = 10000;
   void *m_ddr_adapter = nullptr;
