@@ -143,7 +143,6 @@ void resetRecordedBuiltIns(GLSLCompilerState *State, GLSLInfoLog *Log, bool *Ok)
       Record->arrayKind = 2;
     }
   }
-  State->builtInIds.count = 0;
 }
 
 // Phase 3 from a supplied intermediate: the stream rebuilt from its token
