@@ -71,8 +71,9 @@ bool prepareInstance(OCLClangInstance &Instance, const OCLBuildRequest &Request,
   }
   Instance.compiler().getFrontendOpts().Inputs.clear();
   const OpenCLEmbeddedData &Declarations = getOpenCLBuiltinDeclarations(Options.FP64);
-  Instance.addFile(HeaderName,
-                   StringRef(static_cast<const char *>(Declarations.data), Declarations.size));
+  // The library's own text, NUL-terminated after its size: not copied.
+  Instance.addStaticFile(HeaderName, StringRef(static_cast<const char *>(Declarations.data),
+                                               Declarations.size));
   return true;
 }
 
