@@ -5,36 +5,25 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
 
-#include <mutex>
-#include <vector>
-
 using namespace llvm;
 
 namespace pxc {
 namespace ocl {
 namespace {
 
+enum DMATableKind { Coherence, Policy, Target };
+
+// The values of the -dma-* options, constant data.
 struct DMAValue {
-  StringRef Name;
+  DMATableKind Table;
+  StringLiteral Name;
   uint32_t Bits;
 };
 
-enum DMATableKind { Coherence, Policy, Target, NumDMATables };
-
-// The process-wide tables of the -dma-* options, built on first use.
-struct DMATables {
-  std::vector<DMAValue> Tables[NumDMATables];
-};
-
-const DMATables &getDMATables() {
-  static std::once_flag Once;
-  static DMATables Tables;
-  std::call_once(Once, [] {
-#define OCL_DMA_VALUE(Table, Name, Bits) Tables.Tables[Table].push_back({Name, Bits});
+constexpr DMAValue DMAValues[] = {
+#define OCL_DMA_VALUE(Table, Name, Bits) {Table, Name, Bits},
 #include "api/ocl/OCLOptionTables.def"
-  });
-  return Tables;
-}
+};
 
 constexpr size_t NPos = std::string::npos;
 
@@ -186,7 +175,6 @@ void OCLOptions::parseTableOption(StringRef Option, bool IsList, uint32_t &Flags
     Error = true;
   }
   const DMATableKind Kind = IsList ? Target : (Option == " -dma-coherence=" ? Coherence : Policy);
-  const std::vector<DMAValue> &Table = getDMATables().Tables[Kind];
 
   SmallVector<StringRef, 4> Elements;
   if (IsList)
@@ -196,8 +184,8 @@ void OCLOptions::parseTableOption(StringRef Option, bool IsList, uint32_t &Flags
   bool Failed = false;
   for (StringRef Element : Elements) {
     bool Matched = false;
-    for (const DMAValue &Entry : Table) {
-      if (Element == Entry.Name) {
+    for (const DMAValue &Entry : DMAValues) {
+      if (Entry.Table == Kind && Element == Entry.Name) {
         Flags |= Entry.Bits;
         Matched = true;
         break;
@@ -207,7 +195,9 @@ void OCLOptions::parseTableOption(StringRef Option, bool IsList, uint32_t &Flags
   }
   if (Failed) {
     std::string Names;
-    for (const DMAValue &Entry : Table) {
+    for (const DMAValue &Entry : DMAValues) {
+      if (Entry.Table != Kind)
+        continue;
       if (!Names.empty())
         Names += IsList ? "," : "/";
       Names += Entry.Name.str();
