@@ -150,7 +150,8 @@ void PXWriterPass::groupGlobalsByDecoration(Module &M, unsigned A, unsigned B,
 }
 
 std::vector<GlobalVariable *> PXWriterPass::selectProgramGlobals(Module &M,
-                                                                 const ZYTTargetMachine &TM) {
+                                                                 const ZYTTargetMachine &TM,
+                                                                 const TypeSizeInfo &TSI) {
   std::vector<GlobalVariable *> Selected;
   if (TM.programGlobalNameCount != 0 && TM.programGlobalNames) {
     SmallPtrSet<GlobalVariable *, 16> Seen;
@@ -165,7 +166,6 @@ std::vector<GlobalVariable *> PXWriterPass::selectProgramGlobals(Module &M,
     return Selected;
   }
 
-  TypeSizeInfo TSI(M);
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
   for (GlobalVariable &G : M.globals())
     if (G.getAddressSpace() == OpenCLGlobalSpace && !G.use_empty())
@@ -181,7 +181,7 @@ bool PXWriterPass::layoutProgramGlobals(Module &M, const ZYTTargetMachine &TM,
                                         const TypeSizeInfo &TSI, ProgramDataWriter &Data,
                                         ComputeProgram &P) {
   LLVMContext &Ctx = M.getContext();
-  std::vector<GlobalVariable *> Globals = selectProgramGlobals(M, TM);
+  std::vector<GlobalVariable *> Globals = selectProgramGlobals(M, TM, TSI);
   if (Globals.empty())
     return true;
 
