@@ -193,6 +193,9 @@ public:
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
 
+  // ---- Memory translation (owned by the memory translators) ----
+  // ---- end of memory translation ----
+
 private:
   PXOperand *allocateOperand(const PXOperand &Proto);
   const PXOperand *requestedView(const PXOperand *Op, uint32_t DataType, unsigned Sign);
@@ -224,6 +227,9 @@ private:
   llvm::DenseMap<std::pair<const PXOperand *, uint32_t>, const PXOperand *> components;
   PXOperandMap<> valueMap;
   std::vector<const PXOperand *> constantSlots;
+
+  // ---- Memory translation (owned by the memory translators) ----
+  // ---- end of memory translation ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,
