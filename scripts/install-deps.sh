@@ -9,6 +9,7 @@ PACKAGES=(
   llvm-spirv-14 libllvmspirvlib-14-dev
   libgoogle-glog-dev libdrm-dev libgtest-dev libgmock-dev
   zlib1g-dev libzstd-dev libtinfo-dev libedit-dev libxml2-dev libffi-dev
+  libmpfr-dev
   spirv-tools glslang-tools
   ffmpeg x264 x265
 )
