@@ -12,6 +12,7 @@ PACKAGES=(
   libmpfr-dev
   spirv-tools glslang-tools
   ffmpeg x264 x265
+  libavcodec-dev  # tests only: the stand-in video core parses and decodes with it
 )
 
 missing=()
