@@ -183,6 +183,63 @@ typedef struct GLSLIntermediate {
   uint8_t *moduleBytes;
 } GLSLIntermediate;
 
+/* An entry of the tessellation-evaluation output-name list. */
+typedef struct GLSLOutputName {
+  char *name;      /* malloc'd copy; freed by whoever frees the list */
+  uint32_t number; /* 1-based */
+  uint32_t size;   /* 4 */
+} GLSLOutputName;
+GLSL_STATIC_ASSERT(sizeof(GLSLOutputName) == 16, "GLSLOutputName layout");
+
+/* Most entries of the output-name list; further names are not listed. */
+#define GLSL_MAX_OUTPUT_NAMES 64
+
+/* One shader and its options, as the driver hands it to the compile entry.
+ * The offsets are shared with the graphics driver. The front end reads the
+ * named fields; the reserved bytes hold options that the compile entry
+ * copies into the compiler state. */
+typedef struct GLSLShaderRequest {
+  GLSLCompilerData *compilerData;         /* 0 */
+  uint32_t unitCount;                     /* 8: source units of the one stage */
+  uint32_t parseFlags;                    /* 12: copied into the parse context */
+  const uint32_t *stringCounts;           /* 16: strings of each unit */
+  const char *const *const *strings;      /* 24: source strings of each unit */
+  uint8_t wholeProgramChecks;             /* 32: run the checks that need the whole program */
+  uint8_t requestByte;                    /* 33: copied into the state */
+  uint8_t sampleShadingRequested;         /* 34: result flag bit 20 */
+  uint8_t reserved35[13];
+  uint32_t shaderKind;                    /* 48: 0 vertex, 1 fragment, 2 compute, 3 geometry,
+                                             4 tessellation control, 5 evaluation */
+  uint8_t reserved52[2];
+  uint8_t compileOnly;                    /* 54: check only, stop after the front end */
+  uint8_t reserved55[25];
+  uint32_t outputNameCount;               /* 80 */
+  uint32_t reserved84;
+  GLSLOutputName *outputNames;            /* 88 */
+  uint8_t reserved96[22];
+  uint8_t outputNamesRequested;           /* 118: build the output-name list */
+  uint8_t reserved119[181];
+  uint32_t debugInformation;              /* 300: generate source-level debug information */
+  uint8_t reserved304[8];
+  uint8_t intermediateSupplied;           /* 312: compile from an intermediate */
+  uint8_t reserved313[7];
+  GLSLIntermediate *intermediate;         /* 320: read only when 312 is set */
+  uint8_t reserved328[80];
+} GLSLShaderRequest;
+
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, unitCount) == 8, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, stringCounts) == 16, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, wholeProgramChecks) == 32, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, shaderKind) == 48, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, compileOnly) == 54, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNameCount) == 80, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNames) == 88, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNamesRequested) == 118, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, debugInformation) == 300, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, intermediateSupplied) == 312, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, intermediate) == 320, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(sizeof(GLSLShaderRequest) == 408, "GLSLShaderRequest layout");
+
 /* A row of asGLSLTypeSpecifierInfoTable (32 bytes). */
 typedef struct GLSLTypeSpecifierInfo {
   uint8_t components;

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const char *Strings[2] = {First.c_str(), Second.c_str()};
   const char *const *Units = Strings;
   uint32_t Count = 2;
-  GLSLCompileRequest Req = {};
+  GLSLShaderRequest Req = {};
   Req.compilerData = &CD;
   Req.unitCount = 1;
   Req.stringCounts = &Count;

@@ -101,7 +101,7 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
     Units.push_back(&T);
     Counts.push_back(1);
   }
-  GLSLCompileRequest Request = {};
+  GLSLShaderRequest Request = {};
   Request.compilerData = &Data;
   Request.unitCount = uint32_t(Units.size());
   Request.stringCounts = Counts.data();
@@ -276,7 +276,7 @@ int main(int Argc, char **Argv) {
     Units.push_back(&Ptrs[I]);
     Counts.push_back(1);
   }
-  GLSLCompileRequest Request = {};
+  GLSLShaderRequest Request = {};
   Request.compilerData = &Data;
   Request.unitCount = uint32_t(Units.size());
   Request.stringCounts = Counts.data();

@@ -278,7 +278,7 @@ void unionUnitExtensions(const TokenStream *Stream, GLSLExtensionSet &Enabled,
 
 } // namespace
 
-bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult **ResultOut,
+bool GLSLCompileSource(const GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
   if (ResultOut)
     *ResultOut = nullptr;
@@ -490,8 +490,9 @@ bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult 
       }
     }
   }
+  // The caller's word starts as its compile flags; the driver only adds.
   if (ProgramFlags)
-    *ProgramFlags = Flags;
+    *ProgramFlags |= Flags;
 
   // 13. Clean-up.
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));

@@ -44,8 +44,8 @@ void FreeGLSLTranslationResult(GLSLTranslationResult *Result);
 // Compiles the request. True when the log counts no error and no internal
 // error at the end; ResultOut (when given) receives the hand-off's result,
 // null for a failed or check-only compile. ProgramFlags (when given)
-// receives the result flag bits.
-bool GLSLCompileSource(const GLSLCompileRequest *Request, GLSLTranslationResult **ResultOut,
+// gains the result flag bits; the driver never clears one.
+bool GLSLCompileSource(const GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation);
 
 // Orders the translation unit's top-level nodes for the IR generation:

@@ -11,24 +11,6 @@ namespace pxc {
 struct ArenaBlock;
 struct PreprocessedUnit;
 
-// What the compile entry hands the front end.
-struct GLSLCompileRequest {
-  GLSLCompilerData *compilerData;
-  uint32_t unitCount;
-  const uint32_t *stringCounts;      // strings of each unit
-  const char *const *const *strings; // source strings of each unit
-  uint32_t shaderKind; // 0 vertex, 1 fragment, 2 compute, 3 geometry, 4/5 tessellation
-  uint8_t wholeProgramChecks;
-  uint8_t compileOnly;
-  uint32_t parseFlags;
-  uint8_t requestByte;
-  uint32_t outputCount;
-  void *outputNames;
-  uint8_t outputNamesRequested;
-  uint8_t sampleShadingRequested;
-  uint8_t intermediateSupplied;
-};
-
 // The joined, preprocessed tokens of a compile.
 struct TokenStream {
   GLSLCompilerState *state;
@@ -56,7 +38,7 @@ struct TokenStream {
 // tells whether every phase ran through: errors such as invalid characters
 // or an unsupported version make the result false but leave the phases
 // going, as the compile goes on to report more.
-bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut,
+bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **StreamOut,
                               bool *PhasesOk = nullptr);
 
 // Frees the stream, its tokens, texts, source copies and unit records.

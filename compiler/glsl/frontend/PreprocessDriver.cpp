@@ -239,7 +239,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
 
 } // namespace
 
-bool PreprocessCompileRequest(const GLSLCompileRequest *Request, TokenStream **StreamOut,
+bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **StreamOut,
                               bool *PhasesOk) {
   *StreamOut = nullptr;
   bool Unused = false;

@@ -64,7 +64,7 @@ protected:
       Strings.push_back(&T);
       Counts.push_back(1);
     }
-    GLSLCompileRequest Request = {};
+    GLSLShaderRequest Request = {};
     Request.compilerData = &Data;
     Request.unitCount = uint32_t(Units.size());
     Request.stringCounts = Counts.empty() ? nullptr : Counts.data();

@@ -81,7 +81,7 @@ protected:
       Ptrs.push_back(S.c_str());
     const char *const *Unit = Ptrs.data();
     uint32_t Count = uint32_t(Ptrs.size());
-    GLSLCompileRequest Req = {};
+    GLSLShaderRequest Req = {};
     Req.compilerData = &Data;
     Req.unitCount = 1;
     Req.stringCounts = &Count;

@@ -61,7 +61,7 @@ public:
     const char *Text = Source.c_str();
     const char *const *Unit = &Text;
     uint32_t Count = 1;
-    GLSLCompileRequest Request = {};
+    GLSLShaderRequest Request = {};
     Request.compilerData = &Data;
     Request.unitCount = 1;
     Request.stringCounts = &Count;
