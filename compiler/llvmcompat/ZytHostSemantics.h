@@ -1,0 +1,539 @@
+//===- ZytHostSemantics.h - Host meaning of the target's operations -*- C++ -*-===//
+//
+// What the llvm.zyt. intrinsics and the shader core's reserved pseudo-calls
+// ("::VEM:...", "::VEM::...", "barrier", "mem_fence") compute, as plain C++
+// on host values. Everything that evaluates these operations away from the
+// shader core (the host runs of generated bodies, the stand-in back end's
+// evaluator, constant folders) takes its answers from here, so that they all
+// agree. Header only, no LLVM types.
+//
+// Choices the shader core leaves open, fixed here:
+//  - ftb(0) is all ones, so width - 1 - ftb(x) counts the leading zeros of
+//    every x, 0 included; other operands are read as unsigned bits;
+//  - addh, mulh, madh and their unsigned forms give the high word of the
+//    exact double-width result (sign-extended for the signed forms); addl,
+//    usubl, madl and umadl its low word;
+//  - madsat and umadsat clamp the exact x * y + z to the operand type's range;
+//  - rotate turns left by the count modulo the width;
+//  - recip, rsqrt, lrp(a, b, t) = a·t + b·(1 − t), dot, doth and cross are
+//    evaluated wider and rounded once to the operand format (round to
+//    nearest even); half and float values are carried in double and the
+//    sums in a double-double pair, so the answer is the same on every host;
+//  - "::VEM:packToHalf"(x, 9, 0, flag) rounds x to half to nearest even
+//    when flag is 0 and toward zero otherwise;
+//  - asynccopy copies count elements of the pointee type and returns 0;
+//  - a sub-group shuffle from a lane outside the sub-group reads 0.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace pxc::zythost {
+
+// ---- Integers ---------------------------------------------------------------
+
+template <typename T> using UnsignedOf = std::make_unsigned_t<T>;
+
+// The integer type twice as wide as T, with T's signedness.
+template <typename T> struct Wider;
+template <> struct Wider<int8_t> { using type = int16_t; };
+template <> struct Wider<uint8_t> { using type = uint16_t; };
+template <> struct Wider<int16_t> { using type = int32_t; };
+template <> struct Wider<uint16_t> { using type = uint32_t; };
+template <> struct Wider<int32_t> { using type = int64_t; };
+template <> struct Wider<uint32_t> { using type = uint64_t; };
+#if defined(__GNUC__)
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+template <> struct Wider<int64_t> { using type = Int128; };
+template <> struct Wider<uint64_t> { using type = UInt128; };
+#endif
+template <typename T> using WiderOf = typename Wider<T>::type;
+
+template <typename T> constexpr unsigned bitWidth() { return sizeof(T) * 8; }
+
+// High word of a double-width value (arithmetic shift for signed types).
+template <typename T> T highWord(WiderOf<T> V) { return static_cast<T>(V >> bitWidth<T>()); }
+template <typename T> T lowWord(WiderOf<T> V) {
+  return static_cast<T>(static_cast<UnsignedOf<T>>(V));
+}
+
+template <typename T> T addl(T X, T Y) { return lowWord<T>(WiderOf<T>(X) + WiderOf<T>(Y)); }
+template <typename T> T addh(T X, T Y) { return highWord<T>(WiderOf<T>(X) + WiderOf<T>(Y)); }
+template <typename T> T usubl(T X, T Y) { return lowWord<T>(WiderOf<T>(X) - WiderOf<T>(Y)); }
+template <typename T> T mulh(T X, T Y) { return highWord<T>(WiderOf<T>(X) * WiderOf<T>(Y)); }
+template <typename T> T madl(T X, T Y, T Z) {
+  return lowWord<T>(WiderOf<T>(X) * WiderOf<T>(Y) + WiderOf<T>(Z));
+}
+template <typename T> T madh(T X, T Y, T Z) {
+  return highWord<T>(WiderOf<T>(X) * WiderOf<T>(Y) + WiderOf<T>(Z));
+}
+template <typename T> T madsat(T X, T Y, T Z) {
+  WiderOf<T> R = WiderOf<T>(X) * WiderOf<T>(Y);
+  // X * Y + Z cannot overflow the double width: |X * Y| < 2^(2w-2) signed,
+  // and X * Y + Z < 2^(2w) unsigned.
+  R += WiderOf<T>(Z);
+  if (R > WiderOf<T>(std::numeric_limits<T>::max()))
+    return std::numeric_limits<T>::max();
+  if (R < WiderOf<T>(std::numeric_limits<T>::min()))
+    return std::numeric_limits<T>::min();
+  return static_cast<T>(R);
+}
+
+// Unsigned comparisons whatever T's signedness.
+template <typename T> T umax(T X, T Y) {
+  return UnsignedOf<T>(X) < UnsignedOf<T>(Y) ? Y : X;
+}
+template <typename T> T umin(T X, T Y) {
+  return UnsignedOf<T>(Y) < UnsignedOf<T>(X) ? Y : X;
+}
+
+template <typename T> T rotate(T X, T Count) {
+  constexpr unsigned W = bitWidth<T>();
+  unsigned N = static_cast<unsigned>(UnsignedOf<T>(Count) % W);
+  UnsignedOf<T> U = UnsignedOf<T>(X);
+  if (N == 0)
+    return X;
+  return static_cast<T>(static_cast<UnsignedOf<T>>((U << N) | (U >> (W - N))));
+}
+
+// Index of the top set bit; all ones for 0.
+template <typename T> T ftb(T X) {
+  UnsignedOf<T> U = UnsignedOf<T>(X);
+  if (U == 0)
+    return static_cast<T>(~UnsignedOf<T>(0));
+  unsigned I = 0;
+  while (U >>= 1)
+    ++I;
+  return static_cast<T>(I);
+}
+
+// "::VEM:abs": wraps at the most negative value.
+template <typename T> T vemAbs(T X) {
+  static_assert(std::is_signed_v<T>, "abs of a signed value");
+  return X < 0 ? static_cast<T>(UnsignedOf<T>(0) - UnsignedOf<T>(X)) : X;
+}
+
+// ---- Half precision -----------------------------------------------------------
+
+// A binary16 value by its bits.
+struct Half {
+  uint16_t Bits = 0;
+  static Half fromBits(uint16_t B) { return Half{B}; }
+};
+
+enum class HalfRounding { NearestEven, TowardZero };
+
+inline double halfToDouble(Half H) {
+  int Sign = H.Bits >> 15;
+  int Exp = (H.Bits >> 10) & 0x1F;
+  int Frac = H.Bits & 0x3FF;
+  double Mag;
+  if (Exp == 0x1F)
+    Mag = Frac ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+  else if (Exp == 0)
+    Mag = std::ldexp(double(Frac), -24);
+  else
+    Mag = std::ldexp(double(Frac | 0x400), Exp - 25);
+  return Sign ? -Mag : Mag;
+}
+inline float halfToFloat(Half H) { return static_cast<float>(halfToDouble(H)); }
+
+// Rounds X + Below to half once, where Below is a remainder much smaller than
+// X's last bit (the low part of a double-double, else 0): it only decides
+// ties of round to nearest.
+inline Half doubleToHalf(double X, HalfRounding Mode = HalfRounding::NearestEven, double Below = 0.0) {
+  uint16_t Sign = std::signbit(X) ? 0x8000 : 0;
+  if (std::isnan(X)) {
+    uint64_t B;
+    std::memcpy(&B, &X, sizeof B);
+    return Half{uint16_t(Sign | 0x7E00 | ((B >> 42) & 0x1FF))};
+  }
+  double A = std::fabs(X);
+  if (Sign)
+    Below = -Below;
+  uint16_t MaxFinite = 0x7BFF, Inf = 0x7C00;
+  if (std::isinf(A))
+    return Half{uint16_t(Sign | Inf)};
+  if (A == 0.0)
+    return Half{Sign};
+  int E;
+  std::frexp(A, &E); // A = f * 2^E, f in [0.5, 1)
+  E -= 1;             // A in [2^E, 2^(E+1))
+  if (E < -14)
+    E = -14;
+  if (E > 15)
+    return Half{uint16_t(Sign | (Mode == HalfRounding::NearestEven ? Inf : MaxFinite))};
+  double M = std::ldexp(A, 10 - E); // exact; M < 2048
+  double N = std::floor(M);
+  double Frac = M - N;
+  if (Mode == HalfRounding::NearestEven) {
+    bool Up = Frac > 0.5 || (Frac == 0.5 && (Below > 0 || (Below == 0 && std::fmod(N, 2.0) != 0)));
+    if (Up)
+      N += 1;
+  }
+  if (N >= 2048) {
+    N /= 2;
+    ++E;
+    if (E > 15)
+      return Half{uint16_t(Sign | (Mode == HalfRounding::NearestEven ? Inf : MaxFinite))};
+  }
+  unsigned Mant = unsigned(N);
+  if (Mant < 1024) // subnormal (only with E == -14) or rounded to zero
+    return Half{uint16_t(Sign | Mant)};
+  return Half{uint16_t(Sign | ((E + 15) << 10) | (Mant - 1024))};
+}
+inline Half floatToHalf(float X, HalfRounding Mode = HalfRounding::NearestEven) {
+  return doubleToHalf(double(X), Mode);
+}
+
+// "::VEM:packToHalf"(X, 9, 0, Flag).
+inline Half packToHalf(float X, uint32_t Flag) {
+  return floatToHalf(X, Flag == 0 ? HalfRounding::NearestEven : HalfRounding::TowardZero);
+}
+
+// ---- Wide evaluation ----------------------------------------------------------
+
+// An unevaluated sum Hi + Lo with |Lo| at most half an ulp of Hi.
+struct DoubleDouble {
+  double Hi = 0.0, Lo = 0.0;
+
+  static DoubleDouble twoSum(double A, double B) {
+    double S = A + B;
+    double Bv = S - A;
+    double E = (A - (S - Bv)) + (B - Bv);
+    return {S, E};
+  }
+  static DoubleDouble twoProduct(double A, double B) {
+    double P = A * B;
+    return {P, std::fma(A, B, -P)};
+  }
+  DoubleDouble &operator+=(DoubleDouble O) {
+    DoubleDouble S = twoSum(Hi, O.Hi);
+    double L = S.Lo + Lo + O.Lo;
+    *this = twoSum(S.Hi, L);
+    return *this;
+  }
+};
+
+// Rounds Hi + Lo to the format of T once (to nearest even).
+template <typename T> T roundOnce(DoubleDouble V);
+template <> inline double roundOnce<double>(DoubleDouble V) { return V.Hi + V.Lo; }
+template <> inline float roundOnce<float>(DoubleDouble V) {
+  float F = static_cast<float>(V.Hi);
+  if (V.Lo == 0.0 || !std::isfinite(F))
+    return F;
+  double Diff = V.Hi - double(F);
+  if (Diff == 0.0)
+    return F;
+  float Other = std::nextafter(F, Diff > 0 ? std::numeric_limits<float>::infinity()
+                                           : -std::numeric_limits<float>::infinity());
+  double Gap = std::fabs(double(Other) - double(F));
+  // Hi was a tie broken toward F; a remainder away from F makes Other nearer.
+  if (2 * std::fabs(Diff) == Gap && (Diff > 0) == (V.Lo > 0))
+    return Other;
+  return F;
+}
+template <> inline Half roundOnce<Half>(DoubleDouble V) {
+  return doubleToHalf(V.Hi, HalfRounding::NearestEven, V.Lo);
+}
+
+inline double widen(double X) { return X; }
+inline double widen(float X) { return X; }
+inline double widen(Half X) { return halfToDouble(X); }
+
+template <typename T> T recip(T X) {
+  if constexpr (std::is_same_v<T, double>)
+    return 1.0 / X; // IEEE division is correctly rounded
+  else
+    return roundOnce<T>({1.0 / widen(X), 0.0});
+}
+
+template <typename T> T rsqrt(T X) {
+  double D = widen(X);
+  double R = 1.0 / std::sqrt(D);
+  if constexpr (std::is_same_v<T, double>) {
+    if (!std::isfinite(R) || R == 0.0 || std::isnan(D))
+      return R;
+    // One correction with the residual 1 - R²·D formed exactly enough.
+    DoubleDouble R2 = DoubleDouble::twoProduct(R, R);
+    double E = std::fma(-R2.Hi, D, 1.0) - R2.Lo * D;
+    return std::fma(R * 0.5, E, R);
+  } else {
+    return roundOnce<T>({R, 0.0});
+  }
+}
+
+// a·t + b·(1 − t)
+template <typename T> T lrp(T A, T B, T Tv) {
+  double a = widen(A), b = widen(B), t = widen(Tv);
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(t))
+    return roundOnce<T>({a * t + b * (1.0 - t), 0.0});
+  DoubleDouble OneMinusT = DoubleDouble::twoSum(1.0, -t);
+  DoubleDouble Sum = DoubleDouble::twoProduct(a, t);
+  Sum += DoubleDouble::twoProduct(b, OneMinusT.Hi);
+  Sum += DoubleDouble{b * OneMinusT.Lo, 0.0};
+  return roundOnce<T>(Sum);
+}
+
+template <typename T> T dot(const T *X, const T *Y, unsigned N) {
+  DoubleDouble Sum;
+  bool Finite = true;
+  double Plain = 0.0;
+  for (unsigned I = 0; I < N; ++I) {
+    double P = widen(X[I]) * widen(Y[I]);
+    Plain += P;
+    Finite &= std::isfinite(P);
+    if (Finite)
+      Sum += DoubleDouble::twoProduct(widen(X[I]), widen(Y[I]));
+  }
+  if (!Finite || !std::isfinite(Sum.Hi))
+    return roundOnce<T>({Plain, 0.0});
+  return roundOnce<T>(Sum);
+}
+
+// Component I of X × Y: X[J]·Y[K] − X[K]·Y[J].
+template <typename T> T crossComponent(const T *X, const T *Y, unsigned J, unsigned K) {
+  double P = widen(X[J]) * widen(Y[K]), Q = widen(X[K]) * widen(Y[J]);
+  if (!std::isfinite(P) || !std::isfinite(Q))
+    return roundOnce<T>({P - Q, 0.0});
+  DoubleDouble Sum = DoubleDouble::twoProduct(widen(X[J]), widen(Y[K]));
+  DoubleDouble Neg = DoubleDouble::twoProduct(widen(X[K]), widen(Y[J]));
+  Sum += DoubleDouble{-Neg.Hi, -Neg.Lo};
+  return roundOnce<T>(Sum);
+}
+
+// Cross product of 3- or 4-element vectors; a fourth result element is 0.
+template <typename T> void cross(const T *X, const T *Y, T *Out, unsigned N) {
+  Out[0] = crossComponent(X, Y, 1, 2);
+  Out[1] = crossComponent(X, Y, 2, 0);
+  Out[2] = crossComponent(X, Y, 0, 1);
+  if (N > 3)
+    Out[3] = T{};
+}
+
+// ---- Memory -------------------------------------------------------------------
+
+inline uint32_t asyncCopy(void *Dst, const void *Src, uint32_t Count, size_t ElementSize) {
+  std::memmove(Dst, Src, size_t(Count) * ElementSize);
+  return 0;
+}
+
+// ---- Work-items ---------------------------------------------------------------
+
+// The geometry of an NDRange and one work-item's place in it. Dimensions at
+// or above WorkDim answer as a size of 1 and an id or offset of 0.
+struct WorkItemContext {
+  uint32_t WorkDim = 1;
+  uint64_t GlobalSize[3] = {1, 1, 1};
+  uint64_t EnqueuedLocalSize[3] = {1, 1, 1};
+  uint64_t GlobalOffset[3] = {0, 0, 0};
+  uint64_t GroupId[3] = {0, 0, 0};
+  uint64_t LocalId[3] = {0, 0, 0};
+
+  bool valid(uint32_t D) const { return D < WorkDim && D < 3; }
+  uint32_t globalSize(uint32_t D) const { return valid(D) ? uint32_t(GlobalSize[D]) : 1; }
+  uint32_t enqueuedLocalSize(uint32_t D) const { return valid(D) ? uint32_t(EnqueuedLocalSize[D]) : 1; }
+  uint32_t globalOffset(uint32_t D) const { return valid(D) ? uint32_t(GlobalOffset[D]) : 0; }
+  uint32_t groupId(uint32_t D) const { return valid(D) ? uint32_t(GroupId[D]) : 0; }
+  uint32_t localId(uint32_t D) const { return valid(D) ? uint32_t(LocalId[D]) : 0; }
+  uint32_t numGroups(uint32_t D) const {
+    return valid(D) ? uint32_t((GlobalSize[D] + EnqueuedLocalSize[D] - 1) / EnqueuedLocalSize[D]) : 1;
+  }
+  // The last group of a dimension holds what is left of the global size.
+  uint32_t actualLocalSize(uint32_t D) const {
+    if (!valid(D))
+      return 1;
+    uint64_t Start = GroupId[D] * EnqueuedLocalSize[D];
+    uint64_t Left = GlobalSize[D] > Start ? GlobalSize[D] - Start : 0;
+    return uint32_t(Left < EnqueuedLocalSize[D] ? Left : EnqueuedLocalSize[D]);
+  }
+  uint32_t localLinearId() const {
+    return uint32_t((LocalId[2] * actualLocalSize(1) + LocalId[1]) * actualLocalSize(0) + LocalId[0]);
+  }
+  uint32_t actualGroupItems() const { return actualLocalSize(0) * actualLocalSize(1) * actualLocalSize(2); }
+  uint32_t enqueuedGroupItems() const {
+    return enqueuedLocalSize(0) * enqueuedLocalSize(1) * enqueuedLocalSize(2);
+  }
+  // Sub-groups are runs of consecutive local linear ids, at most 128 long.
+  uint32_t maxSubgroupSize() const {
+    uint32_t N = enqueuedGroupItems();
+    return N < 128 ? N : 128;
+  }
+  uint32_t subgroupId() const { return localLinearId() / maxSubgroupSize(); }
+  uint32_t subgroupLocalId() const { return localLinearId() % maxSubgroupSize(); }
+  uint32_t subgroupSize() const {
+    uint32_t First = subgroupId() * maxSubgroupSize();
+    uint32_t Left = actualGroupItems() - First;
+    return Left < maxSubgroupSize() ? Left : maxSubgroupSize();
+  }
+};
+
+// ---- Sub-group operations -----------------------------------------------------
+// Each takes every lane's operand in lane order (Values[0 .. N)).
+
+enum class SubgroupOp { Add, Mul, Min, Max, And, Or, Xor };
+
+template <typename T> T subgroupIdentity(SubgroupOp Op) {
+  switch (Op) {
+  case SubgroupOp::Mul:
+    if constexpr (std::is_same_v<T, Half>)
+      return Half{0x3C00};
+    else
+      return T(1);
+  case SubgroupOp::Min:
+    if constexpr (std::is_same_v<T, Half>)
+      return Half{0x7C00};
+    else if constexpr (std::is_floating_point_v<T>)
+      return std::numeric_limits<T>::infinity();
+    else
+      return std::numeric_limits<T>::max();
+  case SubgroupOp::Max:
+    if constexpr (std::is_same_v<T, Half>)
+      return Half{0xFC00};
+    else if constexpr (std::is_floating_point_v<T>)
+      return -std::numeric_limits<T>::infinity();
+    else
+      return std::numeric_limits<T>::min();
+  case SubgroupOp::And:
+    if constexpr (std::is_integral_v<T>)
+      return static_cast<T>(~UnsignedOf<T>(0));
+    else
+      return T{};
+  default:
+    return T{};
+  }
+}
+
+// One step of a reduction. Floating-point operands of the bit operations
+// combine as 0; min and max of a NaN give the other operand.
+template <typename T> T subgroupCombine(SubgroupOp Op, T A, T B) {
+  if constexpr (std::is_same_v<T, Half>) {
+    double X = halfToDouble(A), Y = halfToDouble(B);
+    switch (Op) {
+    case SubgroupOp::Add:
+      return doubleToHalf(X + Y);
+    case SubgroupOp::Mul:
+      return doubleToHalf(X * Y);
+    case SubgroupOp::Min:
+      return doubleToHalf(std::fmin(X, Y));
+    case SubgroupOp::Max:
+      return doubleToHalf(std::fmax(X, Y));
+    default:
+      return Half{};
+    }
+  } else if constexpr (std::is_floating_point_v<T>) {
+    switch (Op) {
+    case SubgroupOp::Add:
+      return A + B;
+    case SubgroupOp::Mul:
+      return A * B;
+    case SubgroupOp::Min:
+      return std::fmin(A, B);
+    case SubgroupOp::Max:
+      return std::fmax(A, B);
+    default:
+      return T{};
+    }
+  } else {
+    using U = UnsignedOf<T>;
+    switch (Op) {
+    case SubgroupOp::Add:
+      return static_cast<T>(U(U(A) + U(B)));
+    case SubgroupOp::Mul:
+      return static_cast<T>(U(U(A) * U(B)));
+    case SubgroupOp::Min:
+      return B < A ? B : A;
+    case SubgroupOp::Max:
+      return A < B ? B : A;
+    case SubgroupOp::And:
+      return static_cast<T>(A & B);
+    case SubgroupOp::Or:
+      return static_cast<T>(A | B);
+    case SubgroupOp::Xor:
+      return static_cast<T>(A ^ B);
+    }
+    return T{};
+  }
+}
+
+// Lanes are combined in lane order.
+template <typename T> T subgroupReduce(SubgroupOp Op, const T *Values, unsigned N) {
+  T R = subgroupIdentity<T>(Op);
+  for (unsigned I = 0; I < N; ++I)
+    R = I == 0 ? Values[0] : subgroupCombine(Op, R, Values[I]);
+  return R;
+}
+template <typename T> T subgroupInclusiveScan(SubgroupOp Op, const T *Values, unsigned Lane) {
+  return subgroupReduce(Op, Values, Lane + 1);
+}
+template <typename T> T subgroupExclusiveScan(SubgroupOp Op, const T *Values, unsigned Lane) {
+  return Lane == 0 ? subgroupIdentity<T>(Op) : subgroupReduce(Op, Values, Lane);
+}
+// Reduction over the cluster of ClusterSize lanes (a power of two) holding Lane.
+template <typename T>
+T subgroupClusteredReduce(SubgroupOp Op, const T *Values, unsigned N, unsigned Lane, unsigned ClusterSize) {
+  unsigned First = ClusterSize ? Lane - Lane % ClusterSize : 0;
+  unsigned Count = ClusterSize && First + ClusterSize <= N ? ClusterSize : N - First;
+  return subgroupReduce(Op, Values + First, Count);
+}
+
+// The lane a shuffle reads; N when it reads outside the sub-group.
+inline unsigned shuffleSource(unsigned Lane, uint32_t Index, unsigned N) { return Index < N ? Index : N; }
+inline unsigned shuffleXorSource(unsigned Lane, uint32_t Mask, unsigned N) {
+  uint32_t S = Lane ^ Mask;
+  return S < N ? S : N;
+}
+inline unsigned shuffleUpSource(unsigned Lane, uint32_t Delta, unsigned N) {
+  return Delta <= Lane ? Lane - Delta : N;
+}
+inline unsigned shuffleDownSource(unsigned Lane, uint32_t Delta, unsigned N) {
+  uint64_t S = uint64_t(Lane) + Delta;
+  return S < N ? unsigned(S) : N;
+}
+// "::VEM::subgroupBroadcastClustered": Index within Lane's cluster.
+inline unsigned clusteredBroadcastSource(unsigned Lane, uint32_t Index, uint32_t ClusterSize, unsigned N) {
+  if (ClusterSize == 0)
+    return N;
+  uint64_t S = uint64_t(Lane - Lane % ClusterSize) + Index;
+  return S < N ? unsigned(S) : N;
+}
+
+#if defined(__GNUC__)
+// Bit I set for every lane I whose predicate is not 0.
+template <typename T> UInt128 subgroupBallot(const T *Predicates, unsigned N) {
+  UInt128 Mask = 0;
+  for (unsigned I = 0; I < N && I < 128; ++I)
+    if (Predicates[I] != T(0))
+      Mask |= UInt128(1) << I;
+  return Mask;
+}
+#endif
+
+template <typename T> bool subgroupAny(const T *Values, unsigned N) {
+  for (unsigned I = 0; I < N; ++I)
+    if (Values[I] != T(0))
+      return true;
+  return false;
+}
+template <typename T> bool subgroupAll(const T *Values, unsigned N) {
+  for (unsigned I = 0; I < N; ++I)
+    if (Values[I] == T(0))
+      return false;
+  return true;
+}
+// Equal by bits, so NaNs of one pattern are equal.
+template <typename T> bool subgroupEqual(const T *Values, unsigned N) {
+  for (unsigned I = 1; I < N; ++I)
+    if (std::memcmp(&Values[I], &Values[0], sizeof(T)) != 0)
+      return false;
+  return true;
+}
+
+} // namespace pxc::zythost
