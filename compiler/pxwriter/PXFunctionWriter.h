@@ -24,6 +24,8 @@
 #include "target/Analysis/APIKind.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/Allocator.h"
 
@@ -37,17 +39,50 @@
 struct PolyvexInst;
 
 namespace llvm {
+class AddrSpaceCastInst;
+class AllocaInst;
+class AtomicCmpXchgInst;
+class AtomicRMWInst;
 class Constant;
 class Function;
+class GetElementPtrInst;
+class GlobalVariable;
+class Instruction;
 class LLVMContext;
+class LoadInst;
 class Module;
+class PtrToIntInst;
+class StoreInst;
 class Twine;
+class Type;
 class Value;
+} // namespace llvm
+
+// The instructions the translators take.
+namespace llvm {
+class BasicBlock;
+class BinaryOperator;
+class BitCastInst;
+class BranchInst;
+class CallInst;
+class CastInst;
+class FCmpInst;
+class FPExtInst;
+class ICmpInst;
+class Instruction;
+class IntToPtrInst;
+class ReturnInst;
+class SelectInst;
+class ShuffleVectorInst;
+class SwitchInst;
+class TruncInst;
+class Type;
 } // namespace llvm
 
 namespace pxc {
 
 class ModuleMemoryInfo;
+struct PXMemoryState;
 class TypeSizeInfo;
 
 // How getOperand treats the signedness of an integer operand.
@@ -183,6 +218,78 @@ public:
   // modifiers; the caller sets the destination.
   PXInst *emitMoveWithModifiers(const PXOperand *Source, unsigned Variant, uint32_t Modifiers);
 
+  //===--------------------------------------------------------------------===//
+  // Function and instruction translation
+  //===--------------------------------------------------------------------===//
+
+  // Translates F's blocks, in order, into the current list.
+  void translateFunction(llvm::Function &F);
+  // The kernel being written (its required work-group size shapes barriers).
+  void setCurrentKernel(llvm::Function *K) { currentKernel = K; }
+  llvm::Function *getCurrentKernel() const { return currentKernel; }
+  // F's list for the kernel being written, made at the first request with
+  // its opening (opcode 145), frame operand and return operand.
+  PXInstList &getInstList(llvm::Function *F);
+  // F's list when one was made for this kernel, else null.
+  PXInstList *findInstList(const llvm::Function *F) const;
+  // The defined functions called so far in this kernel, in first-call order.
+  llvm::ArrayRef<llvm::Function *> getCalledFunctions() const { return calledFunctions; }
+  // Forgets the kernel's lists and called functions.
+  void resetKernelTranslation();
+  // V's operand in its own type with the signed or unsigned integer code.
+  const PXOperand *getValueOperand(llvm::Value *V, bool IsSigned);
+  // Fails the compile naming the construct and the function it is in.
+  void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
+
+  // Arithmetic, logic and compares.
+  void translateArithmeticOp(llvm::BinaryOperator &I);
+  void emitArithmeticOp(llvm::Instruction &I, const PXOperand *A, const PXOperand *B);
+  void translateICmp(llvm::ICmpInst &I);
+  void translateFCmp(llvm::FCmpInst &I);
+  // A compare result whose users all take the raw all-ones / zero form.
+  bool usesStayIntegral(llvm::Value *V, bool IsOpenCL,
+                        llvm::SmallPtrSetImpl<const llvm::Value *> &Visited);
+  void translateDivision(llvm::Instruction &I, bool IsSigned);
+  void translateRemainder(llvm::Instruction &I, bool IsSigned);
+  // A 64-bit integer operation, one instruction per pair of components of
+  // D; false (nothing appended) when D's value is not 64 bits wide.
+  bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
+                       const PXOperand *B);
+
+  // Conversions, element access and phi copies.
+  void translateFPToInt(llvm::CastInst &I);
+  void translateIntToFP(llvm::CastInst &I);
+  void translateIntExtension(llvm::CastInst &I);
+  void translateExtract(llvm::Instruction &I, llvm::Value *Aggregate, uint32_t Offset);
+  void translateInsert(llvm::Instruction &I, llvm::Value *Aggregate, llvm::Value *Inserted,
+                       uint32_t Offset);
+  // The copies of Successor's phis on the edge from Predecessor.
+  void emitPhiCopies(llvm::BasicBlock *Successor, llvm::BasicBlock *Predecessor);
+
+  // Fixed shapes and short sequences; the callers of the appenders set the
+  // destination.
+  static uint16_t maskToSwizzle(unsigned Mask);
+  PXInst *emitBarrier(const PXOperand *FenceFlags);
+  PXInst *appendProgPack(const PXOperand *A, const PXOperand *B);
+  PXInst *appendSampleLOD(const PXOperand *P, const PXOperand *Q, const PXOperand *R,
+                          const PXOperand *S);
+  PXInst *emitHalfToFloat(const PXOperand *Source);
+  void emitFloatToHalf(const PXOperand *Source, const PXOperand *Destination, uint32_t Rounding);
+
+  // Translations that later work provides; each fails the compile naming
+  // what reached it.
+  void translateIntrinsic(llvm::CallInst &CI);
+  bool translateComputeCall(llvm::CallInst &CI);
+  void translateEnqueueCall(llvm::CallInst &CI);
+  bool translateGraphicsCall(llvm::CallInst &CI);
+  void translateGraphicsIOCall(llvm::CallInst &CI);
+  // 64-bit integer conversions: one float component into the two-component
+  // Destination; the two-component Source into a scalar of type T.
+  void convertFloatTo64(const PXOperand *Source, const PXOperand *Destination, bool IsSigned);
+  PXInst *convert64ToScalar(const PXOperand *Source, llvm::Type *T, bool IsSigned);
+  // Work-item value Slot of the kernel being written.
+  const PXOperand *getWorkItemValue(unsigned Slot);
+
   const PXOperandMap<> &getValueMap() const { return valueMap; }
   // Operands of constants placed in the constant bank, in creation order.
   llvm::ArrayRef<const PXOperand *> getConstantSlots() const { return constantSlots; }
@@ -194,6 +301,117 @@ public:
   void reportInternalError(const llvm::Twine &What) const;
 
   // ---- Memory translation (owned by the memory translators) ----
+
+  //===--------------------------------------------------------------------===//
+  // Memory: orders, scopes and shared services
+  //===--------------------------------------------------------------------===//
+
+  // Memory-order code of a load, store, atomicrmw or cmpxchg (PXMemoryOrder;
+  // PXMO_NotAtomic for anything else).
+  unsigned getAtomicOrderingCode(const llvm::Instruction *I) const;
+  // Sync-scope code of an atomic instruction (PXMemoryScope).
+  unsigned getSyncScopeCode(const llvm::Instruction *I) const;
+  // SPIR-V modules: an atomic of system or device scope.
+  bool isWideScopeAtomic(const llvm::Instruction *I) const;
+  // A scalar reached through arrays, vectors and members is not a whole
+  // number of 32-bit words wide.
+  static bool typeHasSubDwordScalar(llvm::Type *T);
+  // A global block load (opcode 217) of Count words Offset words after P.
+  PXInst *appendGlobalLoad(const PXOperand *P, uint32_t Offset, uint32_t Count,
+                           unsigned AddressSpace, const PXOperand *ExtraA,
+                           const PXOperand *ExtraB, uint32_t Last);
+  // ORs the cache configuration I carries into Inst (OpenCL only).
+  void applyCacheConfig(PXInst *Inst, const llvm::Instruction *I);
+  void translateAtomicLoad(llvm::LoadInst *L);
+  // The kind-20 element Offset words (times Stride) after the local address
+  // P; Pointer names the buffer when P stands for no value.
+  const PXOperand *getLocalMemoryOperand(const PXOperand *P, uint32_t Offset, uint32_t DataType,
+                                         uint32_t Stride, llvm::Value *Pointer = nullptr);
+  // The Count components Offset words (times Stride) after base B, indexed
+  // by I when I is a register.
+  const PXOperand *getBufferElementOperand(const PXOperand *B, const PXOperand *I,
+                                           uint32_t Offset, uint32_t DataType, uint32_t Stride,
+                                           uint32_t Count);
+  // A local-memory access (opcode 327) of Count words at P + Offset.
+  PXInst *emitOp327(const PXOperand *Buffer, const PXOperand *P, uint32_t Offset,
+                    uint32_t Count, unsigned Order, unsigned Scope);
+
+  //===--------------------------------------------------------------------===//
+  // Memory: access emitters
+  //===--------------------------------------------------------------------===//
+
+  // Base + Offset (times Scale); the caller sets the destinations.
+  PXInst *emitAddressArithmetic(const PXOperand *Base, const PXOperand *Offset,
+                                const PXOperand *Scale = nullptr);
+  // A load of memory Kind (3 local, else an address space).
+  PXInst *emitMemoryLoad(const PXOperand *Address, unsigned Kind, unsigned Order, unsigned Scope,
+                         bool Wide, const PXOperand *LocalBase = nullptr,
+                         const PXOperand *ExtraA = nullptr, const PXOperand *ExtraB = nullptr,
+                         uint32_t Counter = 0);
+  PXInst *emitMemoryStore(const PXOperand *Address, const PXOperand *Data, uint32_t Count,
+                          unsigned Order, unsigned Scope, bool Wide,
+                          const PXOperand *ExtraA = nullptr, const PXOperand *ExtraB = nullptr,
+                          uint32_t Counter = 0);
+  PXInst *emitBufferStore(const PXOperand *Address, const PXOperand *Data, uint32_t Count,
+                          unsigned AddressSpace, bool Volatile, const PXOperand *ExtraA = nullptr,
+                          const PXOperand *ExtraB = nullptr, uint32_t Counter = 0);
+  // The private-array element ByteOffset bytes after Address.
+  const PXOperand *privateArrayElement(const PXOperand *Address, uint32_t DataType,
+                                       uint32_t ByteOffset);
+  void emitStore(const PXOperand *Data, const PXOperand *Address, uint32_t Count,
+                 llvm::StoreInst *S, uint32_t ElementOffset);
+  // Packs X's 8- or 16-bit elements into the words of Y; the word count.
+  uint32_t packSubDwordElements(const PXOperand *X, const PXOperand *Y, llvm::Type *VecType);
+  // Loads a value of alignment 1 or 2 piece by piece; the bytes covered.
+  uint32_t loadUnderAligned(const PXOperand *D, const PXOperand *Address, llvm::LoadInst *L);
+  // Allocation size, three elements' worth for a three-element vector of
+  // whole words.
+  uint64_t storeSizeOf(llvm::Type *T) const;
+  // Allocation size in bytes, rounded to the alignment's granule.
+  uint32_t getAccessSize(llvm::Type *T, uint64_t Alignment) const;
+  static bool hasSubDwordElements(llvm::Type *T);
+
+  //===--------------------------------------------------------------------===//
+  // Memory: instruction translators
+  //===--------------------------------------------------------------------===//
+
+  void translateLoad(llvm::LoadInst *L);
+  void translateStore(llvm::StoreInst *S);
+  void translateAlloca(llvm::AllocaInst *A);
+  void translateAtomicRMW(llvm::AtomicRMWInst *I);
+  void translateCmpXchg(llvm::AtomicCmpXchgInst *I);
+  void translateGEP(llvm::GetElementPtrInst *I);
+  void translateAddrSpaceCast(llvm::AddrSpaceCastInst *I);
+  void translatePtrToInt(llvm::PtrToIntInst *I);
+  void translateSpace37Access(llvm::Instruction *I);
+  void translateControlPointAccess(llvm::Instruction *I);
+  void translateVulkanSpaceAccess(llvm::Instruction *I);
+  // Loads Count elements of D's type, Offset elements after P.
+  void loadWords(const PXOperand *D, const PXOperand *P, uint32_t Offset, uint32_t Count,
+                 llvm::LoadInst *L);
+  void loadThroughOperandPointer(const PXOperand *D, const PXOperand *P, llvm::LoadInst *L);
+  // Copies the packed words X into Y, one element per component.
+  void unpackAggregate(const PXOperand *X, const PXOperand *Y, llvm::Type *T);
+  // Every access derived from P lands on a 32-bit word boundary.
+  bool isDwordAddressable(llvm::Value *P);
+
+  //===--------------------------------------------------------------------===//
+  // Memory: placement before a kernel is translated
+  //===--------------------------------------------------------------------===//
+
+  // Lays the kernel's local variables (setLocalVariables) out in local
+  // memory and empties their list.
+  void placeLocalVariables();
+  // Gives every module global that F's call tree uses its address operand.
+  void placeModuleGlobals(llvm::Function *F);
+
+  // The memory state (PXMemoryState.h): the kernel writer resets its kernel
+  // part before each kernel, fills the local-variable list and the global
+  // offsets, and reads the results afterwards.
+  void resetKernelMemoryState();
+  PXMemoryState &getMemoryState();
+  bool isKernelWritable();
+  uint32_t getPrivateDwords();
   // ---- end of memory translation ----
 
 private:
@@ -228,7 +446,56 @@ private:
   PXOperandMap<> valueMap;
   std::vector<const PXOperand *> constantSlots;
 
+  // Function translation.
+  void translateInstruction(llvm::Instruction &I);
+  void translateReturn(llvm::ReturnInst &I);
+  void translateBranch(llvm::BranchInst &I);
+  void translateSwitch(llvm::SwitchInst &I);
+  void translateCall(llvm::CallInst &CI);
+  void translateDefinedCall(llvm::CallInst &CI, llvm::Function &Callee);
+  void translateSelect(llvm::SelectInst &I);
+  void translateShuffle(llvm::ShuffleVectorInst &I);
+  void translateElementAccess(llvm::Instruction &I);
+  void translateFDiv(llvm::BinaryOperator &I);
+  void translateTrunc(llvm::TruncInst &I);
+  void translateFPExt(llvm::FPExtInst &I);
+  void translateIntToPtr(llvm::IntToPtrInst &I);
+  void translateBitCast(llvm::BitCastInst &I);
+  const PXOperand *branchCondition(llvm::BranchInst &I, llvm::BasicBlock *&Taken,
+                                   llvm::BasicBlock *&NotTaken);
+  const PXOperand *barrierCounterOperand();
+
+  llvm::Function *currentKernel = nullptr;
+  std::vector<llvm::Function *> calledFunctions;
+  llvm::DenseMap<const llvm::Function *, PXInstList *> instLists;
+  llvm::DenseSet<const llvm::Function *> calledSet;
+
   // ---- Memory translation (owned by the memory translators) ----
+  struct MemoryStateDeleter {
+    void operator()(PXMemoryState *S) const;
+  };
+  std::unique_ptr<PXMemoryState, MemoryStateDeleter> memoryState;
+  const PXOperand *addressLow(const PXOperand *P);
+  const PXOperand *addressHigh(const PXOperand *P, bool HighIsZero);
+  const PXOperand *localBufferFor(llvm::Value *Pointer);
+  const PXOperand *intoTemporary(const PXOperand *Op);
+  void storeThroughOperandPointer(llvm::StoreInst *S, const PXOperand *PO,
+                                  const PXOperand *VO, unsigned AS);
+  void storeToMemory(llvm::StoreInst *S, const PXOperand *PO, llvm::Value *V,
+                     const PXOperand *VO, unsigned AS);
+  void storePrivateWord(const PXOperand *Address, const PXOperand *Data, uint32_t Bytes,
+                        uint32_t ByteOffset, uint64_t Alignment);
+  void unpackScalar(const PXOperand *X, const PXOperand *Y, uint32_t O, uint32_t E,
+                    uint32_t Size, uint32_t Count);
+  void unpackSequence(const PXOperand *X, const PXOperand *Y, llvm::Type *T, uint32_t &O,
+                      uint32_t &E);
+  void unpackStruct(const PXOperand *X, const PXOperand *Y, llvm::Type *T, uint32_t &O,
+                    uint32_t &E);
+  void placePrivateGlobal(llvm::GlobalVariable &G);
+  void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
+  void placeMemoryGlobal(llvm::GlobalVariable &G);
+  const PXOperand *packOutputs(llvm::GlobalVariable &G);
+  void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
 };
 
