@@ -376,6 +376,8 @@ bool GLSLCompileSource(const GLSLShaderRequest *Request, GLSLTranslationResult *
   Context.log = Log;
   Context.tokenStream = Stream;
   Context.programTable = Program;
+  Context.parseFlags = Request->parseFlags;
+  Context.positionPattern.kind = 3; // not yet decided
   uint32_t DefaultVersion = 0;
   GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
   Context.languageVersion = DefaultVersion;

@@ -39,6 +39,9 @@ struct GLSLCompilerState {
   uint8_t localSizeDeclared[3];
   uint32_t localSize[3];
   uint8_t earlyFragmentTests;
+  // A request option (copied by the compile entry): struct variants made
+  // for vertex outputs may be shared by later declarations.
+  uint8_t shareOutputStructVariants;
   uint8_t intermediateSupplied;
   GLSLIntermediate *intermediate;
   uint8_t sourceInfoAvailable;

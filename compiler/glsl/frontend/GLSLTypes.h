@@ -211,6 +211,15 @@ struct StructDefinition {
   uint32_t elementCount;
   QualifiedType blockQualifiers;
   int32_t declaringShader;
+  // Storage variants (InstantiateStructForStorage): a base definition
+  // counts its variants; a variant names its base definition, its storage,
+  // whether it serves a block, and the flag word its declarations take as
+  // block flags. Its layout entries are in blockQualifiers.
+  uint32_t variantCount;
+  SymbolId baseDefinitionId; // 0 for a base definition
+  uint32_t variantStorage;
+  uint8_t variantBlockFlag;
+  uint32_t variantFlagWord;
 };
 
 // Record of call results, component and member selections (kinds 2, 3, 4, 7).

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
+#include "glsl/frontend/GLSLTypes.h"
 
 #include <cstdint>
 
@@ -78,6 +79,10 @@ struct ParseContext {
   uint32_t resultCounter; // running number of "@result_" names
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
+  uint32_t parseFlags; // from the request; bit 1: warn on uninitialised use
+  // The transform written to gl_Position (RecordPositionPattern).
+  uint8_t positionPatternDecided;
+  PositionPattern positionPattern;
 };
 
 // Parses the stream from its read index: kParseAccepted, kParseAborted or

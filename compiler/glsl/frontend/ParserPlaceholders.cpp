@@ -31,8 +31,6 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
   return ASTCreateNode(Context, kNodeLeaf, Token);
 }
 
-void MarkVariableRead(ParseContext *, ParseTreeNode *) {}
-
 const char *const *GetParserPlaceholders(unsigned *CountOut) {
   static const char *const Names[] = {
 #define GLSL_PARSER_PLACEHOLDER(Name) #Name,

@@ -35,9 +35,6 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token);
 // symbol.
 ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token);
 
-// Marks the variables the expression reads as read.
-void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node);
-
 // The names of the routines still standing in, in ParserPlaceholders.def
 // order.
 const char *const *GetParserPlaceholders(unsigned *CountOut);

@@ -520,6 +520,42 @@ bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
   return true;
 }
 
+// Moves the groups below Node (not Node itself) into *Group, made at the
+// token of the first group's parent. The depth limit bounds this recursion.
+static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeNode **Group) {
+  for (uint32_t I = 0; I < Node->childCount;) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child || Child->kind != kNodeFoldedGroup) {
+      if (Child && !collectGroups(Context, Child, Group))
+        return false;
+      ++I;
+      continue;
+    }
+    if (!*Group && !(*Group = ASTCreateNode(Context, kNodeFoldedGroup, Node->token)))
+      return false;
+    // Taken out of the child array, the group keeps its own children.
+    for (uint32_t J = I; J + 1 < Node->childCount; ++J)
+      Node->children[J] = Node->children[J + 1];
+    if (--Node->childCount == 0) {
+      std::free(Node->children);
+      Node->children = nullptr;
+      Node->childCapacity = 0;
+    }
+    Child->parent = nullptr;
+    if (!ASTAddChild(Context->log, *Group, Child))
+      return false;
+  }
+  return true;
+}
+
+ParseTreeNode *CollectKind60Nodes(ParseContext *Context, uint32_t Count, ParseTreeNode **Children) {
+  ParseTreeNode *Group = nullptr;
+  for (uint32_t I = 0; I < Count; ++I)
+    if (Children[I] && !collectGroups(Context, Children[I], &Group))
+      return nullptr;
+  return Group;
+}
+
 // Whether the child leads, through the first children of sequences, to a
 // sequence of more than one expression.
 static bool leadsToLongSequence(const ParseTreeNode *Child) {

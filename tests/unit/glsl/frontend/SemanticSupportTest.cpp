@@ -309,6 +309,34 @@ TEST_F(SupportTest, TreeRewriting) {
   Context.nodeChain = nullptr;
 }
 
+TEST_F(SupportTest, FoldedGroupsCollected) {
+  auto Make = [&](uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+    ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
+    for (ParseTreeNode *Child : Children)
+      EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
+    return Node;
+  };
+  auto Leaf = [&](SymbolId Id, std::vector<ParseTreeNode *> Children = {}) {
+    ParseTreeNode *Node = Make(kNodeLeaf, Children);
+    Node->symbolId = Id;
+    return Node;
+  };
+  ParseTreeNode *First = Leaf(1, {Make(kNodeFoldedGroup, {Leaf(7)})});
+  ParseTreeNode *Deeper = Make(kNodeAdd, {Leaf(2), Make(kNodeFoldedGroup, {Leaf(8)})});
+  ParseTreeNode *Children[] = {First, Leaf(3), Deeper};
+  ParseTreeNode *Group = CollectKind60Nodes(&Context, 3, Children);
+  ASSERT_NE(Group, nullptr);
+  // Each group moves as one child, in walk order; emptied arrays are freed.
+  EXPECT_EQ(treeShape(Group), "60(60(0#7) 60(0#8))");
+  EXPECT_EQ(treeShape(First), "0#1");
+  EXPECT_EQ(First->children, nullptr);
+  EXPECT_EQ(treeShape(Deeper), "15(0#2)");
+  ParseTreeNode *None[] = {Leaf(4)};
+  EXPECT_EQ(CollectKind60Nodes(&Context, 1, None), nullptr);
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  Context.nodeChain = nullptr;
+}
+
 TEST_F(SupportTest, ResultAndSignatureNames) {
   QualifiedType Vec = {};
   Vec.typeSpecifier = kTypeVec4;
