@@ -65,6 +65,8 @@ struct PXMemoryState {
   // Pointer value -> 2 when every access through it lands on a 32-bit word
   // boundary, 1 when not.
   std::map<const llvm::Value *, uint8_t> dwordAddressable;
+  // The module's shader stage (ShaderStage), read at the first need.
+  int shaderStage = -1;
 
   // Forgets everything that belongs to one kernel.
   void resetKernel() {

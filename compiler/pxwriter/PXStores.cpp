@@ -1,0 +1,497 @@
+//===- PXStores.cpp - Stores and the special address spaces ---------------===//
+//
+// A store goes by its pointer: pointers that address operands (private
+// register arrays, local elements, registers of module variables) become
+// moves into element operands; pointers into memory become the store
+// instruction of their address space, split into pieces where the
+// alignment or the element width asks for it. Private memory is written a
+// word at a time, narrow data merged into its word with masks.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "llvmcompat/TypedPointers.h"
+#include "pxwriter/PXMemoryEmit.h"
+#include "pxwriter/PXMemoryState.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/TypeSizeInfo.h"
+
+#include "llvm/ADT/Twine.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// Opcodes of the special address spaces.
+enum PXSpecialSpaceOpcode : uint32_t {
+  PXSpaceOp_StageInput = 210,
+  PXSpaceOp_InputControlPointLoad = 288,
+  PXSpaceOp_OutputControlPointLoad = 289,
+  PXSpaceOp_OutputControlPointStore = 290,
+  PXSpaceOp_Space37Load = 348,
+  PXSpaceOp_Space37Store = 349,
+};
+
+unsigned storeAddressSpace(const StoreInst *S) {
+  Type *T = S->getPointerOperand()->getType();
+  if (auto *VT = dyn_cast<VectorType>(T))
+    T = VT->getElementType();
+  return getPointerAddressSpace(T);
+}
+
+// A three-element vector whose slots the type sizes round up to four
+// counts three elements' slots.
+uint32_t storedSlotCount(Type *T, const TypeSizeInfo &TSI) {
+  uint32_t Slots = TSI.getNumDwords(T);
+  if (auto *VT = dyn_cast<FixedVectorType>(T))
+    if (VT->getNumElements() == 3 && Slots % 4 == 0)
+      Slots = Slots / 4 * 3;
+  return Slots;
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// The store emitter of all address spaces
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::storePrivateWord(const PXOperand *Address, const PXOperand *Data,
+                                        uint32_t Bytes, uint32_t ByteOffset, uint64_t Alignment) {
+  const PXOperand *Word = privateArrayElement(Address, PXDT_UInt32, ByteOffset);
+  if (Bytes >= 4 && Alignment >= 4 && ByteOffset % 4 == 0) {
+    moveInto(*this, withDataType(Data, PXDT_UInt32), Word);
+    return;
+  }
+  uint32_t Mask = lowBytesMask(Bytes);
+  const PXOperand *Masked = newTempOperand(PXDT_UInt32, 1);
+  if (Mask == 0xFFFFFFFFu)
+    moveInto(*this, withDataType(Data, PXDT_UInt32), Masked);
+  else
+    emitInto(*this, PXMemOp_And, {withDataType(Data, PXDT_UInt32), immU(*this, Mask)}, Masked);
+  if (Alignment >= 4 && ByteOffset % 4 == 0) {
+    emitInto(*this, PXMemOp_And, {Word, immU(*this, ~Mask)}, Word);
+    emitInto(*this, PXMemOp_Or, {Word, Masked}, Word);
+    return;
+  }
+  // The byte position inside the word is known only at run time.
+  const PXOperand *Position = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Low = componentOrSelf(Address, 0);
+  if (ByteOffset != 0) {
+    emitInto(*this, PXMemOp_Add, {Low, immU(*this, ByteOffset)}, Position);
+    Low = Position;
+  }
+  emitInto(*this, PXMemOp_And, {Low, immU(*this, 3)}, Position);
+  const PXOperand *Shift = newTempOperand(PXDT_UInt32, 1);
+  emitInto(*this, PXMemOp_ShiftLeft, {Position, immU(*this, 3)}, Shift);
+  const PXOperand *Keep = newTempOperand(PXDT_UInt32, 1);
+  emitInto(*this, PXMemOp_ShiftLeft, {immU(*this, Mask), Shift}, Keep);
+  emitInto(*this, PXMemOp_Not, {Keep}, Keep);
+  const PXOperand *Kept = newTempOperand(PXDT_UInt32, 1);
+  emitInto(*this, PXMemOp_And, {Word, Keep}, Kept);
+  emitInto(*this, PXMemOp_ShiftLeft, {Masked, Shift}, Masked);
+  emitInto(*this, PXMemOp_Or, {Kept, Masked}, Word);
+}
+
+void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_t N, StoreInst *S,
+                                 uint32_t E) {
+  uint32_t F = getPXDataTypeSize(V->dataType);
+  if (F == 0) {
+    reportMemoryError("a store of a value without a data type", S);
+    return;
+  }
+  if (N >= 2 && F < 4) {
+    for (uint32_t I = 0; I < N; ++I)
+      emitStore(componentOrSelf(V, I), A, 1, S, E + I);
+    return;
+  }
+  unsigned AS = storeAddressSpace(S);
+  uint64_t Align = S->getAlign().value();
+  bool Volatile = S->isVolatile();
+  unsigned Order = getAtomicOrderingCode(S);
+  unsigned Scope = getSyncScopeCode(S);
+
+  const PXOperand *P = A;
+  if (E != 0 && AS != 0) {
+    bool Pair = !A->isImmediate() && A->componentCount >= 2;
+    const PXOperand *T = newTempOperand(A->dataType, Pair ? A->componentCount : 1);
+    if (Pair && A->componentCount > 2)
+      moveInto(*this, A, T);
+    PXInst *Add = emitAddressArithmetic(Pair ? viewWithCount(A, 2, 0) : A, immU(*this, E),
+                                        immU(*this, F));
+    PXDestinationSetter(Add, *this).set(Pair ? viewWithCount(T, 2, 0) : T);
+    P = T;
+  }
+
+  switch (AS) {
+  case 4: {
+    PXInst *I = list().appendInst(PXMemOp_GenericStore,
+                                  {componentOrSelf(P, 1), componentOrSelf(P, 0), immU(*this, N), V},
+                                  0, Order, Scope);
+    if (Volatile)
+      I->flags |= PXIF_Volatile;
+    getMemoryState().usesGlobalAtomics = true;
+    return;
+  }
+  case 3: {
+    if (V->registerKind == PXRK_LocalMemory) {
+      const PXOperand *T = newTempOperand(V->dataType, V->componentCount);
+      moveInto(*this, V, T);
+      V = T;
+    }
+    if (Align < 4 && Align < F) {
+      V = viewWithCount(V, (N * F + 3) / 4, 0);
+      N = static_cast<uint32_t>(N * F / Align);
+      V = withDataType(V, Align == 1 ? PXDT_UInt8 : PXDT_UInt16);
+    }
+    PXInst *I = list().appendInst(PXMemOp_LocalAccess, {V, P, immU(*this, N)}, 0, Order, Scope);
+    I->destination = localBufferFor(S->getPointerOperand());
+    return;
+  }
+  case 33: {
+    uint32_t Counter = ++getMemoryState().descriptorStoreCounter;
+    emitBufferStore(viewWithCount(componentOrSelf(P, 0), 2, 0), V, N, AS, Volatile,
+                    viewWithCount(componentOrSelf(P, 2), 2, 0), componentOrSelf(P, 4), Counter);
+    return;
+  }
+  case 0:
+    break;
+  default: {
+    PXInst *I = emitBufferStore(P, V, N, AS, Volatile);
+    applyCacheConfig(I, S);
+    return;
+  }
+  }
+
+  // Private memory, a word at a time.
+  uint32_t M = E * F;
+  uint32_t Bytes = N * F;
+  if (Bytes > 4) {
+    for (uint32_t I = 0; I < N; ++I)
+      moveInto(*this, componentOrSelf(V, I), privateArrayElement(A, V->dataType, M + 4 * I));
+    return;
+  }
+  if (Bytes == 4 && Align >= 4 && M % 4 == 0) {
+    moveInto(*this, V, privateArrayElement(A, V->dataType, M));
+    return;
+  }
+  // Bytes that may cross into the next word are written piece by piece, each
+  // piece no wider than the alignment, so none crosses.
+  uint32_t Piece = static_cast<uint32_t>(std::min<uint64_t>(Align, 4));
+  bool PositionKnown = Align >= 4 && M % 4 == 0;
+  if (PositionKnown || Bytes <= Piece) {
+    storePrivateWord(A, V, Bytes, M, Align);
+    return;
+  }
+  const PXOperand *Whole = withDataType(componentOrSelf(V, 0), PXDT_UInt32);
+  for (uint32_t At = 0; At < Bytes; At += Piece) {
+    const PXOperand *Part = Whole;
+    if (At != 0) {
+      Part = newTempOperand(PXDT_UInt32, 1);
+      emitInto(*this, PXMemOp_ShiftRight, {Whole, immU(*this, 8 * At)}, Part);
+    }
+    storePrivateWord(A, Part, Piece, M + At, Align);
+  }
+}
+
+uint32_t PXFunctionWriter::packSubDwordElements(const PXOperand *X, const PXOperand *Y,
+                                                Type *VecType) {
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  Type *Element = VecType->getScalarType();
+  uint32_t Size = static_cast<uint32_t>(TSI.getAllocSize(Element));
+  uint32_t Length = 1;
+  if (auto *VT = dyn_cast<FixedVectorType>(VecType))
+    Length = VT->getNumElements();
+  if (Size == 0 || Size > 4) {
+    reportInternalError("sub-word packing of elements of " + Twine(Size) + " bytes");
+    return 0;
+  }
+  uint32_t Total = Size * Length;
+  uint32_t Words = (Total + 3) / 4;
+  uint32_t PerWord = Words == 1 ? Length : 4 / Size;
+  const PXOperand *Mask = immU(*this, lowBytesMask(Size));
+  uint32_t Next = 0;
+  for (uint32_t W = 0; W < Words; ++W) {
+    const PXOperand *Word = componentOrSelf(Y, W);
+    for (uint32_t K = 0; K < PerWord && Next < Length; ++K, ++Next) {
+      const PXOperand *Source = componentOrSelf(X, Next);
+      if (K == 0) {
+        if (Size == 4)
+          moveInto(*this, Source, Word);
+        else
+          emitInto(*this, PXMemOp_And, {Source, Mask}, Word);
+        continue;
+      }
+      const PXOperand *T = newTempOperand(Y->dataType, 1);
+      emitInto(*this, PXMemOp_And, {Source, Mask}, T);
+      emitInto(*this, PXMemOp_ShiftLeft, {T, getRegisterOperand(8 * Size * K, PXDT_Int32)}, T);
+      emitInto(*this, PXMemOp_Or, {Word, T}, Word);
+    }
+  }
+  return Words;
+}
+
+//===----------------------------------------------------------------------===//
+// The store translator
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::storeThroughOperandPointer(StoreInst *S, const PXOperand *PO,
+                                                  const PXOperand *VO, unsigned AS) {
+  Value *Pointer = S->getPointerOperand();
+  Type *T = S->getValueOperand()->getType();
+  uint32_t Count = storedSlotCount(T, getTypeSizeInfo());
+  switch (AS) {
+  case 3:
+    for (uint32_t I = 0; I < Count; ++I)
+      moveInto(*this, componentOrSelf(VO, I),
+               getLocalMemoryOperand(PO, I, VO->dataType, 1, Pointer));
+    return;
+  case 4: {
+    PointerSpaces Spaces = memoryInfo.getPointerSpaces(Pointer);
+    if (!(Spaces & (PointsToLocal | PointsToPrivate))) {
+      // An empty switch would drop the store.
+      reportMemoryError("a store through a generic pointer into no local or private memory", S);
+      return;
+    }
+    list().appendOp161(componentOrSelf(PO, 2));
+    list().appendOp(PXMemOp_SwitchBegin, PXMO_NotAtomic, PXMS_System);
+    if (Spaces & PointsToLocal) {
+      list().appendOp162(immU(*this, 3));
+      for (uint32_t I = 0; I < Count; ++I)
+        moveInto(*this, componentOrSelf(VO, I),
+                 getLocalMemoryOperand(PO, I, VO->dataType, 1, Pointer));
+      list().appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
+    }
+    if (Spaces & PointsToPrivate) {
+      list().appendOp162(immU(*this, 0));
+      for (uint32_t I = 0; I < Count; ++I)
+        moveInto(*this, componentOrSelf(VO, I), privateArrayElement(PO, VO->dataType, 4 * I));
+      list().appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
+    }
+    list().appendOp(PXMemOp_SwitchEnd, PXMO_NotAtomic, PXMS_System);
+    return;
+  }
+  case 0: {
+    uint32_t Bytes = static_cast<uint32_t>(storeSizeOf(T));
+    if (hasSubDwordElements(T)) {
+      const PXOperand *Packed = newTempOperand(PXDT_Int32, (Bytes + 3) / 4);
+      packSubDwordElements(VO, Packed, T);
+      VO = Packed;
+    }
+    for (uint32_t W = 0; 4 * W < Bytes; ++W) {
+      const PXOperand *Element = privateArrayElement(PO, PXDT_UInt32, 4 * W);
+      const PXOperand *Data = withDataType(componentOrSelf(VO, W), PXDT_UInt32);
+      uint32_t Left = Bytes - 4 * W;
+      if (Left >= 4) {
+        moveInto(*this, Data, Element);
+        continue;
+      }
+      uint32_t Mask = lowBytesMask(Left);
+      emitInto(*this, PXMemOp_And, {Element, immU(*this, ~Mask)}, Element);
+      const PXOperand *Masked = newTempOperand(PXDT_UInt32, 1);
+      emitInto(*this, PXMemOp_And, {Data, immU(*this, Mask)}, Masked);
+      emitInto(*this, PXMemOp_Or, {Element, Masked}, Element);
+    }
+    return;
+  }
+  default: {
+    Value *Base = memoryInfo.getBaseObject(Pointer);
+    const PXOperand *B = Base ? getMemoryState().globalOperandMap.lookup(Base) : nullptr;
+    if (!B) {
+      reportMemoryError("a store through a pointer of no known base", S);
+      return;
+    }
+    for (uint32_t I = 0; I < Count; ++I)
+      moveInto(*this, componentOrSelf(VO, I), getBufferElementOperand(B, PO, I, VO->dataType, 1, 1));
+    return;
+  }
+  }
+}
+
+void PXFunctionWriter::storeToMemory(StoreInst *S, const PXOperand *PO, Value *V,
+                                     const PXOperand *VO, unsigned AS) {
+  Type *T = V->getType();
+  uint32_t Bytes = static_cast<uint32_t>(storeSizeOf(T));
+  if (hasSubDwordElements(T) && (Bytes % 4 == 0 || Bytes < 3)) {
+    uint32_t Own = getPXDataTypeSize(VO->dataType);
+    uint32_t Packed = Bytes == 1 ? PXDT_Int8 : Bytes == 2 ? PXDT_Int16 : PXDT_Int32;
+    if (Own == getPXDataTypeSize(Packed))
+      Packed = VO->dataType;
+    uint32_t Size = getPXDataTypeSize(Packed);
+    const PXOperand *T2 = newTempOperand(Packed, (Bytes + Size - 1) / Size);
+    packSubDwordElements(VO, T2, T);
+    VO = T2;
+  }
+  uint32_t E = getPXDataTypeSize(VO->dataType);
+  if (E == 0) {
+    reportMemoryError("a store of a value without a data type", S);
+    return;
+  }
+  uint32_t N = (Bytes + E - 1) / E;
+  uint64_t Align = S->getAlign().value();
+  if (Align >= E || Align > 3 || AS == 1 || AS == 3) {
+    emitStore(VO, PO, N, S, 0);
+    return;
+  }
+  uint32_t Narrow = Align == 1 ? PXDT_UInt8 : PXDT_UInt16;
+  for (uint32_t B = 0; B < E * N; B += static_cast<uint32_t>(Align)) {
+    const PXOperand *Word = withDataType(componentOrSelf(VO, B / 4), PXDT_UInt32);
+    if (B % 4) {
+      const PXOperand *Shifted = newTempOperand(PXDT_UInt32, 1);
+      emitInto(*this, PXMemOp_ShiftRight, {Word, immU(*this, 8 * (B % 4))}, Shifted);
+      Word = Shifted;
+    }
+    emitStore(withDataType(Word, Narrow), PO, 1, S, static_cast<uint32_t>(B / Align));
+  }
+}
+
+void PXFunctionWriter::translateStore(StoreInst *S) {
+  PXMemoryState &State = getMemoryState();
+  if (State.shaderStage < 0)
+    State.shaderStage = static_cast<int>(APIInfo(module).getStage());
+  unsigned AS = storeAddressSpace(S);
+  Value *Pointer = S->getPointerOperand();
+  Value *V = S->getValueOperand();
+
+  if (apiKind == API_Vulkan && AS == 35)
+    return translateVulkanSpaceAccess(S);
+  if (isGraphics() && AS == 5 && State.shaderStage == Stage_TessellationControl)
+    return translateControlPointAccess(S);
+  if (AS == 37)
+    return translateSpace37Access(S);
+
+  if (AS == 11) {
+    emitMemoryStore(getOperand(Pointer), getOperand(V), getTypeSizeInfo().getNumDwords(V->getType()),
+                    getAtomicOrderingCode(S), getSyncScopeCode(S), true);
+    return;
+  }
+  if (S->isAtomic()) {
+    // OpenCL 2.0 atomic stores: the memory path of their space, with their
+    // order and scope.
+    const PXOperand *PO = getOperand(Pointer);
+    const PXOperand *VO = getOperand(V);
+    switch (AS) {
+    case 1:
+      emitMemoryStore(PO, VO, getTypeSizeInfo().getNumDwords(V->getType()),
+                      getAtomicOrderingCode(S), getSyncScopeCode(S), isWideScopeAtomic(S));
+      return;
+    case 3:
+    case 4:
+      if (PO->pointerClass != PXPC_OperandStorage) {
+        emitStore(VO, PO, getTypeSizeInfo().getNumDwords(V->getType()), S, 0);
+        return;
+      }
+      break;
+    default:
+      break;
+    }
+    reportMemoryError("an atomic store to address space " + Twine(AS), S);
+    return;
+  }
+
+  const PXOperand *PO = getOperand(Pointer);
+  if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V))
+    if (Shuffle->isIdentityWithPadding())
+      V = isa<UndefValue>(Shuffle->getOperand(1)) ? Shuffle->getOperand(0)
+                                                   : Shuffle->getOperand(1);
+  const PXOperand *VO = getOperand(V);
+  if (PO->pointerClass == PXPC_OperandStorage)
+    return storeThroughOperandPointer(S, PO, VO, AS);
+  storeToMemory(S, PO, V, widenHalfView(VO, V), AS);
+}
+
+//===----------------------------------------------------------------------===//
+// Special address spaces
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::translateSpace37Access(Instruction *I) {
+  if (auto *S = dyn_cast<StoreInst>(I)) {
+    const PXOperand *PO = getOperand(S->getPointerOperand());
+    const PXOperand *VO = getOperand(S->getValueOperand());
+    list().appendPlain(PXSpaceOp_Space37Store,
+                       {addressLow(PO), addressHigh(PO, false), componentOrSelf(VO, 0)});
+    for (uint32_t C = 1; C < VO->componentCount; ++C) {
+      const PXOperand *T = newTempOperand(PO->dataType, PO->componentCount);
+      PXDestinationSetter(emitAddressArithmetic(PO, immU(*this, 4 * C)), *this).set(T);
+      list().appendPlain(PXSpaceOp_Space37Store,
+                         {addressLow(T), addressHigh(T, false), componentOrSelf(VO, C)});
+    }
+    return;
+  }
+  auto *L = cast<LoadInst>(I);
+  const PXOperand *PO = getOperand(L->getPointerOperand());
+  emitInto(*this, PXSpaceOp_Space37Load, {addressLow(PO), addressHigh(PO, false)}, getOperand(L));
+}
+
+void PXFunctionWriter::translateVulkanSpaceAccess(Instruction *I) {
+  if (isa<StoreInst>(I)) {
+    // The output control points are a fixed register of the kernel writer.
+    reportMemoryError("a store to the output control points", I);
+    return;
+  }
+  auto *L = cast<LoadInst>(I);
+  const PXOperand *PO = getOperand(L->getPointerOperand());
+  unsigned AS = getPointerAddressSpace(L->getPointerOperand()->getType());
+  uint32_t Opcode = AS == 34   ? PXSpaceOp_InputControlPointLoad
+                    : AS == 35 ? PXSpaceOp_OutputControlPointLoad
+                               : PXSpaceOp_StageInput;
+  emitInto(*this, Opcode, {addressLow(PO), addressHigh(PO, false)}, getOperand(L));
+}
+
+void PXFunctionWriter::translateControlPointAccess(Instruction *I) {
+  Value *Pointer = isa<StoreInst>(I) ? cast<StoreInst>(I)->getPointerOperand()
+                                     : cast<LoadInst>(I)->getPointerOperand();
+  SmallVector<const Value *, 4> Objects;
+  getUnderlyingObjects(Pointer, Objects);
+  const Value *First = Objects.empty() ? nullptr : Objects.front();
+  auto *Call = dyn_cast_or_null<CallInst>(First);
+  Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  StringRef Name = Callee ? Callee->getName() : StringRef();
+  const PXOperand *PO = getOperand(Pointer);
+  auto *L = dyn_cast<LoadInst>(I);
+
+  if (L && Name == "VEM::GETICPBASE") {
+    const PXOperand *D = getOperand(L);
+    if (D->componentCount < 5) {
+      emitInto(*this, PXSpaceOp_InputControlPointLoad, {addressLow(PO), addressHigh(PO, false)}, D);
+      return;
+    }
+    uint32_t N = D->componentCount;
+    uint32_t Piece = N % 4 == 0 ? 4 : N % 2 ? 1 : 2;
+    const PXOperand *Address = PO;
+    for (uint32_t C = 0; C < N; C += Piece) {
+      emitInto(*this, PXSpaceOp_InputControlPointLoad,
+               {addressLow(Address), addressHigh(Address, false)},
+               viewWithCount(componentOrSelf(D, C), Piece, 0));
+      if ((C + Piece) % 4 == 0 && C + Piece < N) {
+        const PXOperand *T = newTempOperand(PO->dataType, PO->componentCount);
+        PXDestinationSetter(emitAddressArithmetic(Address, immU(*this, 16)), *this).set(T);
+        Address = T;
+      }
+    }
+    return;
+  }
+  if (L && Name == "VEM::GETOCPBASE") {
+    emitInto(*this, PXSpaceOp_OutputControlPointLoad, {addressLow(PO), addressHigh(PO, false)},
+             getOperand(L));
+    return;
+  }
+  if (L && !isa_and_nonnull<GlobalVariable>(First)) {
+    emitInto(*this, PXSpaceOp_StageInput, {addressLow(PO), addressHigh(PO, false)}, getOperand(L));
+    return;
+  }
+  // Control-point arrays and output control points are fixed registers of
+  // the kernel writer.
+  reportMemoryError(L ? "a load of a control-point array" : "a store to the output control points",
+                    I);
+}
+
+} // namespace pxc
