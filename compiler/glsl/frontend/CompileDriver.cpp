@@ -278,19 +278,24 @@ void unionUnitExtensions(const TokenStream *Stream, GLSLExtensionSet &Enabled,
 
 } // namespace
 
-bool GLSLCompileSource(const GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
   if (ResultOut)
     *ResultOut = nullptr;
   // 1. Entry.
   GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
   GLSLCompilerState *State = Data ? Data->state : nullptr;
-  if (!State) {
-    CountInternalError(Log);
-    return false;
-  }
-  if (!Data->initialised)
+  bool WantsNames =
+      Request && !Request->compileOnly && Request->shaderKind == 5 && Request->outputNamesRequested;
+  if (!State || !Data->initialised) {
+    // Even a compile that cannot start leaves the list the caller frees.
+    if (WantsNames) {
+      Request->outputNameCount = 0;
+      Request->outputNames = static_cast<GLSLOutputName *>(
+          std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
+    }
     return CountInternalError(Log);
+  }
   State->infoLog = Log;
   State->discardUsed = 0;
   State->switchedToESByVersion100 = 0;
@@ -444,38 +449,20 @@ bool GLSLCompileSource(const GLSLShaderRequest *Request, GLSLTranslationResult *
   }
 
   // 11. Whole-program checks.
-  if (Ok && Request->wholeProgramChecks) {
-    if (Request->shaderKind == 2 && !Request->compileOnly) {
-      uint32_t Size[3];
-      for (int D = 0; D < 3; ++D)
-        Size[D] = State->localSizeDeclared[D] ? State->localSize[D] : 1;
-      int32_t Max = Data->builtInLimits[GLSL_LIMIT_MAX_COMPUTE_WORK_GROUP_INVOCATIONS];
-      uint64_t Product = 0;
-      if (WorkGroupSizeExceeds(Size, Max, &Product))
-        InfoLogAddDiag(Log, DiagId::WorkGroupTooLarge, static_cast<int>(Size[0]),
-                       static_cast<int>(Size[1]), static_cast<int>(Size[2]),
-                       static_cast<long long>(Product), static_cast<int>(Max));
-    }
-    if (Request->shaderKind == 3) {
-      if (!Data->layout.geometryInputPrimitive)
-        InfoLogAddDiag(Log, DiagId::GeometryInputLayoutMissing);
-      if (!Data->layout.geometryOutputPrimitive &&
-          Data->layout.geometryMaxVertices == static_cast<int32_t>(0xffffffffu))
-        InfoLogAddDiag(Log, DiagId::GeometryOutputLayoutMissing);
-    }
-    // Functions have no symbols yet: only the declarations move ahead.
-    OrderTopLevelNodes(static_cast<ParseTreeNode *>(Context.root), nullptr, nullptr);
-  }
+  if (Ok && Request->wholeProgramChecks)
+    RunWholeProgramChecks(Request, &Context, Log);
+
+  // The output names are read while the driver still holds the program
+  // table (the hand-off takes it); failed compiles list them too.
+  if (WantsNames && !BuildOutputNameList(Request, State, Program, Log))
+    Ok = false;
 
   // 12. Code generation.
   if (Log && (Log->errors || Log->internalErrors))
     Ok = false;
   uint32_t Flags = 0;
   if (Ok && !Request->compileOnly) {
-    if (State->discardUsed)
-      Flags |= kProgramUsesDiscard;
-    if (Request->sampleShadingRequested)
-      Flags |= kProgramSampleShading;
+    Flags = WholeProgramResultFlags(Request, &Context);
     GLSLTranslationResult *Result = compileGLSLProgramToModule(State, &Context, Program);
     if (!Result) {
       Ok = CountOutOfMemory(Log);

@@ -45,8 +45,28 @@ void FreeGLSLTranslationResult(GLSLTranslationResult *Result);
 // error at the end; ResultOut (when given) receives the hand-off's result,
 // null for a failed or check-only compile. ProgramFlags (when given)
 // gains the result flag bits; the driver never clears one.
-bool GLSLCompileSource(const GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation);
+
+// The whole-program checks of a parsed program, on the facts the parse
+// context holds (Parser.h): the position write, the work-group size, main,
+// early fragment tests, geometry layouts, the call depth, the order of the
+// top-level nodes, functions without a body and overloaded subroutines.
+// False when a check failed (every check still runs).
+bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Context,
+                           GLSLInfoLog *Log);
+
+// The result flag bits of a parsed program (GLSLProgramFlag).
+uint32_t WholeProgramResultFlags(const GLSLShaderRequest *Request, ParseContext *Context);
+
+// The tessellation-evaluation output-name list into the request: the
+// names of the program's outputs, block names and "gl_out" for gl_in, in
+// table order, at most GLSL_MAX_OUTPUT_NAMES. False when out of memory
+// (the entries made so far stay listed).
+bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State,
+                         SymbolTable *Program, GLSLInfoLog *Log);
+// Frees the list and its names and clears the request's two fields.
+void FreeOutputNameList(GLSLShaderRequest *Request);
 
 // Orders the translation unit's top-level nodes for the IR generation:
 // declarations (and the member lists of nameless blocks) first, in their

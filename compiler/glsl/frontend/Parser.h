@@ -83,6 +83,21 @@ struct ParseContext {
   // The transform written to gl_Position (RecordPositionPattern).
   uint8_t positionPatternDecided;
   PositionPattern positionPattern;
+  // Facts of the whole-program checks (CompileDriver.h). The checks that
+  // read a fact run once the declarations record it: tracksBuiltInWrites
+  // once writes of the built-ins set their bits, declaresFunctions once
+  // function definitions are symbols.
+  uint32_t builtInWrites; // BuiltInWriteBit
+  uint8_t tracksBuiltInWrites;
+  uint8_t declaresFunctions;
+  uint8_t perSampleInput; // a fragment input declared "sample"
+};
+
+// Bits of ParseContext::builtInWrites.
+enum BuiltInWriteBit : uint32_t {
+  kWritesPosition = 1u << 0,
+  kWritesFragDepth = 1u << 1,
+  kWritesPointSize = 1u << 2,
 };
 
 // Parses the stream from its read index: kParseAccepted, kParseAborted or

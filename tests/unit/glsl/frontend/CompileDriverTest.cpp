@@ -5,6 +5,8 @@
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/TokenCodes.h"
 #include "glsl_compiler.h"
 
@@ -280,6 +282,154 @@ TEST(OrderTopLevelTest, DeclarationsFirstMainLast) {
     Order += std::to_string(Root->children[I]->symbolId);
   EXPECT_EQ(Order, "135402");
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+}
+
+// The whole-program checks on a hand-made program: functions, recorded
+// built-ins and write facts that later declarations provide.
+class WholeProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+    InfoLogInit(&Log);
+    Data.state->infoLog = &Log;
+    Data.state->languageVersion = 110;
+    Data.layout.geometryMaxVertices = -1;
+    Built = SymTabCreate(Data.state->tables, "Built-in state", 16, nullptr);
+    Program = SymTabCreate(Data.state->tables, "Program", 16, Built);
+    ASSERT_TRUE(Built && Program);
+    Context.compilerData = &Data;
+    Context.log = &Log;
+    Context.programTable = Program;
+    Request.compilerData = &Data;
+    Request.wholeProgramChecks = 1;
+  }
+  void TearDown() override {
+    FreeOutputNameList(&Request);
+    for (SymbolTable *T : {Program, Built}) {
+      SymTabListRemove(Data.state->tables, T);
+      SymTabDestroy(T);
+    }
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    GLSLShutDownCompiler(&Data);
+  }
+  SymbolId addFunction(const char *Name, std::vector<SymbolId> Callees, bool Prototype = false,
+                       bool Subroutine = false) {
+    FunctionRecord F = {};
+    F.kind = kSymbolFunction;
+    F.name = const_cast<char *>(Name);
+    F.prototype = Prototype;
+    F.subroutine = Subroutine;
+    F.calleeCount = uint32_t(Callees.size());
+    F.callees = Callees.data();
+    SymbolId Id = 0;
+    EXPECT_TRUE(AddFunctionSymbol(Data.state, Program,
+                                  (std::string(Name) + "@fn@" + std::to_string(Serial++)).c_str(),
+                                  &F, &Id));
+    return Id;
+  }
+  SymbolId addVariable(SymbolTable *Table, const char *Name, uint32_t Storage,
+                       uint32_t BuiltInId = 0) {
+    FullySpecifiedType V;
+    ASTInitFullySpecifiedType(&V);
+    V.type.typeSpecifier = kTypeVec4;
+    V.type.storageQualifier = Storage;
+    V.builtinId = BuiltInId;
+    SymbolId Id = 0;
+    EXPECT_TRUE(ASTAddVariableSymbol(Data.state, Table, Name, &V, &Id));
+    return Id;
+  }
+  std::string run(uint32_t Kind, bool CompileOnly = false) {
+    Request.shaderKind = Kind;
+    Request.compileOnly = CompileOnly;
+    InfoLogFree(&Log);
+    InfoLogInit(&Log);
+    RunWholeProgramChecks(&Request, &Context, &Log);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    return Text;
+  }
+
+  GLSLCompilerData Data;
+  GLSLInfoLog Log;
+  SymbolTable *Built = nullptr, *Program = nullptr;
+  ParseContext Context = {};
+  GLSLShaderRequest Request = {};
+  unsigned Serial = 0;
+};
+
+TEST_F(WholeProgramTest, FactsOfWritesAndFunctions) {
+  // Until the declarations record them, the facts are not read.
+  EXPECT_EQ(run(0), "");
+  Context.tracksBuiltInWrites = 1;
+  Context.declaresFunctions = 1;
+  EXPECT_EQ(run(0), "ERROR: gl_Position must be written by all paths through a vertex shader.\n"
+                    "ERROR: main() function is missing.\n");
+  EXPECT_EQ(run(0, true), "");
+  Context.builtInWrites = kWritesPosition;
+  EXPECT_EQ(run(0), "ERROR: main() function is missing.\n");
+  // From 130 the write is not required.
+  Context.builtInWrites = 0;
+  Data.state->languageVersion = 130;
+  EXPECT_EQ(run(0), "ERROR: main() function is missing.\n");
+
+  SymbolId F = addFunction("f", {}, true);
+  SymbolId G = addFunction("g", {}, true); // never reached: no message
+  (void)G;
+  addFunction("main", {F});
+  EXPECT_EQ(run(1), "ERROR: Function 'f' has no body.\n");
+  EXPECT_EQ(run(1, true), "");
+  addFunction("s", {}, false, true);
+  addFunction("s", {});
+  EXPECT_EQ(run(1, true), "ERROR: Overloaded function 's' cannot be made a subroutine.\n");
+}
+
+TEST_F(WholeProgramTest, EarlyFragmentTestsAndRecordedBuiltIns) {
+  Data.languageProfile = 1;
+  Data.state->languageVersion = 310;
+  Data.state->earlyFragmentTests = 1;
+  Context.tracksBuiltInWrites = 1;
+  Context.builtInWrites = kWritesFragDepth;
+  SymbolId Depth = addVariable(Built, "gl_LastFragDepthARM", kStorageFragmentIn, 199);
+  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Depth));
+  EXPECT_EQ(run(1),
+            "ERROR: gl_FragDepth cannot be written with early fragment tests enabled.\n"
+            "ERROR: gl_LastFragDepthARM may not be referenced in a shader with "
+            "early_fragment_tests.\n");
+  // Result flags: depth and point size writes, per-sample built-ins.
+  SymbolId Sample = addVariable(Built, "gl_SampleID", kStorageFragmentIn, 157);
+  Context.builtInWrites = kWritesFragDepth | kWritesPointSize;
+  EXPECT_EQ(WholeProgramResultFlags(&Request, &Context),
+            uint32_t(kProgramWritesFragDepth | kProgramWritesPointSize));
+  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Sample));
+  Request.sampleShadingRequested = 1;
+  EXPECT_EQ(WholeProgramResultFlags(&Request, &Context),
+            uint32_t(kProgramWritesFragDepth | kProgramWritesPointSize | kProgramPerSample |
+                     kProgramSampleShading));
+  Data.state->builtInIds.count = 0;
+}
+
+TEST_F(WholeProgramTest, OutputNamesOfAnEvaluationShader) {
+  addVariable(Program, "uv", kStorageVertexOut);
+  addVariable(Program, "colour", kStorageUniform); // not an output
+  addVariable(Program, "@hidden", kStorageVertexOut);
+  addVariable(Built, "gl_in", kStorageTessEvalIn, 115);
+  ASSERT_TRUE(BuildOutputNameList(&Request, Data.state, Program, &Log));
+  std::vector<std::string> Names;
+  for (uint32_t I = 0; I < Request.outputNameCount; ++I) {
+    Names.push_back(Request.outputNames[I].name);
+    EXPECT_EQ(Request.outputNames[I].number, I + 1);
+    EXPECT_EQ(Request.outputNames[I].size, 4u);
+  }
+  EXPECT_EQ(Names, (std::vector<std::string>{"uv", "gl_in", "gl_out"}));
+  // At most 64 entries.
+  FreeOutputNameList(&Request);
+  for (int I = 0; I < 70; ++I)
+    addVariable(Program, ("o" + std::to_string(I)).c_str(), kStorageVertexOut);
+  ASSERT_TRUE(BuildOutputNameList(&Request, Data.state, Program, &Log));
+  EXPECT_EQ(Request.outputNameCount, uint32_t(GLSL_MAX_OUTPUT_NAMES));
 }
 
 } // namespace
