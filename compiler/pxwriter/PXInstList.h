@@ -66,6 +66,10 @@ public:
   PXInst *appendOp(uint32_t Opcode, unsigned Order, unsigned Scope);
   // A branch to the block Block stands for (opcode 154).
   PXInst *appendBranchTarget(const PXOperand *Block);
+  // Opcode 198 of (A, B, C, D) without flags; the caller sets the
+  // destination.
+  PXInst *appendUnpack(const PXOperand *A, const PXOperand *B, const PXOperand *C,
+                       const PXOperand *D);
 
   // The location copied into every instruction appended from now on.
   void setSourceLocation(const PXSourceLocation &Loc) { location = Loc; }

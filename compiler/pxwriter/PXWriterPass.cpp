@@ -8,10 +8,12 @@
 #include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
+#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/ZYTTargetMachine.h"
@@ -39,6 +41,8 @@ constexpr unsigned GLSLBufferSpaceA = 1;
 constexpr unsigned GLSLBufferSpaceB = 11;
 // OpenCL's global address space, home of the program-scope globals.
 constexpr unsigned OpenCLGlobalSpace = 1;
+// OpenCL's local address space, home of the kernels' local variables.
+constexpr unsigned LocalSpace = 3;
 
 void reportInternalError(LLVMContext &Ctx, const Twine &What) {
   reportCompileError(Ctx, "Internal error: " + What + ".");
@@ -67,13 +71,20 @@ uint64_t explicitAlignment(const GlobalVariable &G) {
   return A ? A->value() : 0;
 }
 
-// Stands in for the kernel writer until it lands: each kernel takes its
-// record, named, with the program of an empty function (the list's opening
-// and a return; for graphics, the index of the record after it).
+// Compile errors reported so far in Ctx.
+size_t compileErrorCount(LLVMContext &Ctx) {
+  CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
+  return Channel ? Channel->errors().size() : 0;
+}
+
+// Stands in for the kernel writer until it lands: each kernel is translated
+// with every function it calls, then takes its record, named, with the
+// instructions of its lists. A kernel whose translation fails the compile
+// leaves its record zero and ends the writing.
 class KernelStubWriter {
 public:
-  KernelStubWriter(PXFunctionWriter &Writer, ComputeProgram &Program)
-      : writer(Writer), program(Program), ctx(Writer.getContext()) {}
+  KernelStubWriter(PXFunctionWriter &Writer, ComputeProgram &Program, CallGraphInfo &CallGraph)
+      : writer(Writer), program(Program), callGraph(CallGraph), ctx(Writer.getContext()) {}
 
   // Writes every kernel of List not written yet; false when the compile
   // failed.
@@ -85,35 +96,91 @@ public:
   }
 
 private:
+  // The module's local variables F's call tree uses, most strictly aligned
+  // first.
+  std::vector<GlobalVariable *> localVariablesOf(Function &F) {
+    const TypeSizeInfo &TSI = writer.getMemoryInfo().getTypeSizeInfo();
+    std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
+    for (GlobalVariable &G : F.getParent()->globals())
+      if (G.getAddressSpace() == LocalSpace &&
+          writer.getMemoryInfo().isUsedInCallTree(&G, &F, callGraph))
+        Keyed.push_back({std::max(explicitAlignment(G), TSI.getABIAlignment(G.getValueType())), &G});
+    std::stable_sort(Keyed.begin(), Keyed.end(),
+                     [](const auto &L, const auto &R) { return L.first > R.first; });
+    std::vector<GlobalVariable *> Variables;
+    for (auto &Entry : Keyed)
+      Variables.push_back(Entry.second);
+    return Variables;
+  }
+
+  // Translates F and every function it calls; false when the compile
+  // failed on the way.
+  bool translateKernel(Function &F) {
+    size_t ErrorsBefore = compileErrorCount(ctx);
+    writer.resetKernelTranslation();
+    writer.resetKernelMemoryState();
+    writer.setCurrentKernel(&F);
+    writer.setCurrentFunction(&F);
+    writer.getMemoryState().localVariables = localVariablesOf(F);
+    PXInstList &KernelList = writer.getInstList(&F);
+    writer.setCurrentList(&KernelList);
+    writer.placeModuleGlobals(&F);
+    writer.placeLocalVariables();
+    if (KernelList.frameOperand)
+      KernelList.appendMove(writer.getRegisterOperand(writer.getPrivateDwords() * 4, PXDT_Int32))
+          ->destination = KernelList.frameOperand;
+    writer.translateFunction(F);
+    // The list of called functions grows while it is walked.
+    for (size_t I = 0; I < writer.getCalledFunctions().size(); ++I) {
+      Function *Callee = writer.getCalledFunctions()[I];
+      if (Callee->isDeclaration()) {
+        writer.getMemoryState().kernelWritable = false;
+        continue;
+      }
+      writer.setCurrentFunction(Callee);
+      writer.setCurrentList(&writer.getInstList(Callee));
+      writer.translateFunction(*Callee);
+    }
+    writer.setCurrentList(nullptr);
+    writer.setCurrentFunction(nullptr);
+    return compileErrorCount(ctx) == ErrorsBefore;
+  }
+
   bool writeKernel(Function &F) {
-    ComputeKernel *K = nextKernelRecord(program, writer.getAPIKind(), ctx);
-    if (!K)
-      return false;
+    bool Translated = translateKernel(F);
+    bool Emitted = false;
+    if (Translated) {
+      ComputeKernel *K = nextKernelRecord(program, writer.getAPIKind(), ctx);
+      // A kernel the writer cannot take keeps its record zero.
+      if (K && !writer.isKernelWritable())
+        Emitted = true;
+      else if (K)
+        Emitted = fillRecord(*K, F);
+    }
+    writer.resetKernelTranslation();
+    writer.setCurrentKernel(nullptr);
+    return Emitted;
+  }
+
+  bool fillRecord(ComputeKernel &K, Function &F) {
     StringRef Name = F.getName();
     StringRef SourceName = demangleBuiltinName(Name);
-    K->name = node_new(ctx, SourceName.data(), SourceName.size());
-    K->linkName = node_new(ctx, Name.data(), Name.size());
-    if (!K->name || !K->linkName)
+    K.name = node_new(ctx, SourceName.data(), SourceName.size());
+    K.linkName = node_new(ctx, Name.data(), Name.size());
+    if (!K.name || !K.linkName)
       return false;
-
-    writer.setCurrentFunction(&F);
-    PXInstList &List = writer.addKernelList(&F);
-    writer.setCurrentList(&List);
-    List.appendPlain(145, {writer.getOperand(&F)});
-    List.appendOp(140, PXMO_NotAtomic, PXMS_System);
     uint32_t ReturnIndex = 0;
-    bool Emitted = writer.emitPolyvexInsts(K->insts, &ReturnIndex);
-    writer.setCurrentList(nullptr);
-    writer.clearKernelLists();
-    writer.setCurrentFunction(nullptr);
+    if (!writer.emitPolyvexInsts(K.insts, &ReturnIndex))
+      return false;
     // Graphics records only: OpenCL's vecTypeHint shares the bytes.
-    if (Emitted && writer.isGraphics())
-      K->entryReturnIndex = ReturnIndex;
-    return Emitted;
+    if (writer.isGraphics())
+      K.entryReturnIndex = ReturnIndex;
+    return true;
   }
 
   PXFunctionWriter &writer;
   ComputeProgram &program;
+  CallGraphInfo &callGraph;
   LLVMContext &ctx;
   SmallPtrSet<const Function *, 16> written;
 };
@@ -234,7 +301,7 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
 
   // 1. The module's facts and the writer's state for this run.
   APIInfo &Info = AM.getResult<APIInfoAnalysis>(M);
-  AM.getResult<CallGraphInfoAnalysis>(M);
+  CallGraphInfo &CallGraph = AM.getResult<CallGraphInfoAnalysis>(M);
   APIKind Kind = Info.getKind();
   if (Kind != API_OpenCL && Kind != API_GLSL && Kind != API_Vulkan) {
     reportInternalError(Ctx, "the Polyvex writer was given a module of no client API (kind " +
@@ -285,7 +352,11 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   // converter lands with the debug entries.
 
   // 7. Enqueued kernels first, then the entry points.
-  KernelStubWriter Kernels(Writer, *Program);
+  if (Kind == API_OpenCL)
+    for (GlobalVariable &G : M.globals())
+      if (std::optional<uint32_t> Offset = Data.getOffset(&G))
+        Writer.getMemoryState().globalOffsets[&G] = *Offset;
+  KernelStubWriter Kernels(Writer, *Program, CallGraph);
   if (Kernels.writeKernels(Info.enqueuedKernels.getArrayRef()))
     Kernels.writeKernels(Info.entryPoints.getArrayRef());
 

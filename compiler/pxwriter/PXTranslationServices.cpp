@@ -1,0 +1,174 @@
+//===- PXTranslationServices.cpp - Short sequences the translators share --===//
+//
+// Swizzles of component masks, 64-bit pair operations, division and
+// remainder, the work-group barrier, half-precision conversion and a few
+// fixed-shape appends.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "pxwriter/PXRegisterClasses.h"
+#include "pxwriter/PXTranslationOpcodes.h"
+#include "target/Analysis/APIKind.h"
+#include "target/Analysis/TypeSizeInfo.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instruction.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// Work-item value slot that holds "this work-group is larger than a
+// hardware group".
+constexpr unsigned LargeGroupValueSlot = 20;
+constexpr uint32_t BarrierFenceFlagBit = 0x200000;
+constexpr uint32_t HalfFormatCode = 9;
+
+constexpr const char BarrierCounterName[] = "::VEM::LOCAL::BARRIER_COUNTER";
+
+} // namespace
+
+uint16_t PXFunctionWriter::maskToSwizzle(unsigned Mask) {
+  // The selected components packed from lane 0, the last one repeated.
+  uint16_t Swizzle = 0;
+  unsigned Lane = 0;
+  unsigned Last = 0;
+  for (unsigned C = 0; C < 4; ++C) {
+    if (!(Mask & (1u << C)))
+      continue;
+    Swizzle |= C << (3 * Lane++);
+    Last = C;
+  }
+  for (; Lane < 4; ++Lane)
+    Swizzle |= Last << (3 * Lane);
+  return Swizzle;
+}
+
+bool PXFunctionWriter::emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
+                                       const PXOperand *B) {
+  if (!D->value || D->value->getType()->getScalarSizeInBits() != 64)
+    return false;
+  for (uint32_t K = 0; 2 * K < D->componentCount; ++K) {
+    PXInst *I = list().appendPlain(Opcode, {componentOrSelf(A, 2 * K), componentOrSelf(A, 2 * K + 1),
+                                            componentOrSelf(B, 2 * K), componentOrSelf(B, 2 * K + 1)});
+    I->destination = componentOrSelf(D, 2 * K);
+    I->secondDestination = componentOrSelf(D, 2 * K + 1);
+  }
+  return true;
+}
+
+void PXFunctionWriter::translateDivision(Instruction &I, bool IsSigned) {
+  const PXOperand *D = getValueOperand(&I, IsSigned);
+  const PXOperand *A = getValueOperand(I.getOperand(0), IsSigned);
+  const PXOperand *B = getValueOperand(I.getOperand(1), IsSigned);
+  if (emit64BitPairOp(PXOp_Divide64, D, A, B))
+    return;
+  list().appendPlain(PXOp_Divide, {A, B})->destination = D;
+}
+
+void PXFunctionWriter::translateRemainder(Instruction &I, bool IsSigned) {
+  const PXOperand *D = getValueOperand(&I, IsSigned);
+  const PXOperand *A = getValueOperand(I.getOperand(0), IsSigned);
+  const PXOperand *B = getValueOperand(I.getOperand(1), IsSigned);
+  if (emit64BitPairOp(PXOp_Remainder64, D, A, B))
+    return;
+  // The quotient goes to a scratch register, the remainder to D.
+  PXInst *DivRem = list().appendPlain(PXOp_DivRem, {A, B});
+  DivRem->destination = newTempOperand(D->dataType, D->componentCount);
+  DivRem->secondDestination = D;
+}
+
+const PXOperand *PXFunctionWriter::barrierCounterOperand() {
+  // The counter is a local variable of its own, made the first time a
+  // barrier needs it, so the kernel record can report its slot.
+  GlobalVariable *Counter = module.getGlobalVariable(BarrierCounterName, /*AllowInternal=*/true);
+  if (!Counter) {
+    Type *I32 = Type::getInt32Ty(getContext());
+    Counter = new GlobalVariable(module, I32, /*isConstant=*/false, GlobalValue::InternalLinkage,
+                                 UndefValue::get(I32), BarrierCounterName, nullptr,
+                                 GlobalValue::NotThreadLocal, /*AddressSpace=*/3);
+  }
+  const PXOperand *Op = getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32,
+                                              1, Counter);
+  if (!Op) {
+    reportInternalError("the work-group barrier counter has no local-memory operand");
+    return getRegisterOperand(0, PXDT_UInt32);
+  }
+  return Op;
+}
+
+PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
+  unsigned X = 0, Y = 0, Z = 0;
+  uint64_t Size = 0;
+  if (currentKernel && getRequiredWorkGroupSize(apiKind, currentKernel, X, Y, Z))
+    Size = uint64_t(X) * Y * Z;
+
+  PXInstList &L = list();
+  if (Size >= 1 && Size <= 128) {
+    L.appendPlain(PXOp_BarrierPlain, {});
+  } else if (Size > 128) {
+    L.appendPlain(PXOp_BarrierCounted, {barrierCounterOperand()});
+  } else {
+    // Unknown size: the counted barrier only when the group is large.
+    const PXOperand *Large = getWorkItemValue(LargeGroupValueSlot);
+    L.appendPlain(PXOp_If, {Large});
+    L.appendPlain(PXOp_BarrierCounted, {barrierCounterOperand()});
+    L.appendPlain(PXOp_Else, {});
+    L.appendPlain(PXOp_BarrierPlain, {});
+    L.appendPlain(PXOp_EndIf, {});
+  }
+
+  const PXOperand *Flags = newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXOp_And, {FenceFlags, getRegisterOperand(2, PXDT_UInt32)})->destination = Flags;
+  L.appendPlain(PXOp_If, {Flags});
+  PXInst *Fence = L.appendInst(PXOp_MemoryFence, {}, 0, PXMO_Release, PXMS_WorkGroup);
+  Fence->flags |= BarrierFenceFlagBit;
+  return L.appendPlain(PXOp_EndIf, {});
+}
+
+PXInst *PXFunctionWriter::appendProgPack(const PXOperand *A, const PXOperand *B) {
+  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
+  return list().appendPlain(PXOp_ProgPack, {A, B, Zero, Zero});
+}
+
+PXInst *PXFunctionWriter::appendSampleLOD(const PXOperand *P, const PXOperand *Q,
+                                          const PXOperand *R, const PXOperand *S) {
+  return list().appendPlain(PXOp_SampleLOD, {R, Q, P, getRegisterOperand(0, PXDT_UInt32), S,
+                                          getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
+}
+
+PXInst *PXInstList::appendUnpack(const PXOperand *A, const PXOperand *B, const PXOperand *C,
+                                 const PXOperand *D) {
+  return appendPlain(PXOp_Unpack, {A, B, C, D});
+}
+
+PXInst *PXFunctionWriter::emitHalfToFloat(const PXOperand *Source) {
+  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
+  return list().appendUnpack(Source, getRegisterOperand(HalfFormatCode, PXDT_Float32), Zero, Zero);
+}
+
+void PXFunctionWriter::emitFloatToHalf(const PXOperand *Source, const PXOperand *Destination,
+                                       uint32_t Rounding) {
+  PXInstList &L = list();
+  for (uint32_t I = 0; I < Destination->componentCount; ++I) {
+    const PXOperand *P = newTempOperand(Source->dataType, 1);
+    const PXOperand *H = newTempOperand(Destination->dataType, 1);
+    L.appendMove(componentOrSelf(Source, I))->destination = P;
+    L.appendPlain(PXOp_HalfClear, {})->destination = H;
+    L.appendPlain(PXOp_Op200, {P, getRegisterOperand(HalfFormatCode, PXDT_Float32),
+                                  getRegisterOperand(0, PXDT_Float32),
+                                  getRegisterOperand(Rounding, PXDT_Float32)})
+        ->destination = H;
+    L.appendMove(H)->destination = componentOrSelf(Destination, I);
+  }
+}
+
+} // namespace pxc

@@ -1,0 +1,73 @@
+//===- PXWriterSeams.cpp - Translations the writer does not have yet ------===//
+//
+// Each of these fails the compile with an internal error that names what
+// reached it, so a module that needs one is refused visibly instead of
+// being written wrong.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+#include <string>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+StringRef calleeNameOf(const CallInst &CI) {
+  const Function *F = CI.getCalledFunction();
+  return F ? F->getName() : StringRef("an unknown function");
+}
+
+std::string inFunction(const Function *F) {
+  return F ? (" (in " + F->getName() + ")").str() : std::string();
+}
+
+} // namespace
+
+void PXFunctionWriter::translateIntrinsic(CallInst &CI) {
+  reportUnsupported("the intrinsic " + calleeNameOf(CI), CI);
+}
+
+bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
+  reportUnsupported("the call of the declared function " + calleeNameOf(CI), CI);
+  return true;
+}
+
+void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
+  reportUnsupported("the device-enqueue call of " + calleeNameOf(CI), CI);
+}
+
+bool PXFunctionWriter::translateGraphicsCall(CallInst &CI) {
+  reportUnsupported("the graphics call of " + calleeNameOf(CI), CI);
+  return true;
+}
+
+void PXFunctionWriter::translateGraphicsIOCall(CallInst &CI) {
+  reportUnsupported("the graphics input/output call of " + calleeNameOf(CI), CI);
+}
+
+void PXFunctionWriter::convertFloatTo64(const PXOperand *, const PXOperand *, bool) {
+  reportInternalError("the conversion of a floating-point value to a 64-bit integer is not "
+                      "supported" + inFunction(currentFunction));
+}
+
+PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *Source, Type *, bool) {
+  reportInternalError("the conversion of a 64-bit integer to a scalar is not supported" +
+                      inFunction(currentFunction));
+  return list().appendMove(Source);
+}
+
+const PXOperand *PXFunctionWriter::getWorkItemValue(unsigned Slot) {
+  reportInternalError("work-item value " + Twine(Slot) + " is not available" +
+                      inFunction(currentFunction));
+  return getRegisterOperand(0, PXDT_UInt32);
+}
+
+} // namespace pxc
