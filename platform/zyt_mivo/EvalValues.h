@@ -1,0 +1,31 @@
+//===- EvalValues.h - Stand-in back end: typed register words ----*- C++ -*-===//
+//
+// How the evaluator reads a 32-bit register word as an operand's data type
+// and writes a result back (see EvalOpcodes.def for the rules).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+
+namespace zyt_standin {
+
+bool isFloatType(uint32_t Type);
+bool isSignedType(uint32_t Type);
+// Bytes of one element of the type in memory: 1, 2 or 4.
+uint32_t elementBytes(uint32_t Type);
+
+// The word as an integer of the type (floats: their bits).
+int64_t readInteger(uint32_t Word, uint32_t Type);
+// The word as a float of the type (integers: their value converted).
+float readFloat(uint32_t Word, uint32_t Type);
+// The word that holds F in the type: a half's bits, else a float's.
+uint32_t floatWord(float F, uint32_t Type);
+
+// A move from a word of type From to type To.
+uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To);
+
+float halfToFloat(uint16_t Half);
+uint16_t floatToHalf(float F);
+
+} // namespace zyt_standin

@@ -1,0 +1,726 @@
+//===- EvalWorkItem.cpp - Stand-in back end: one work-item's run ----------===//
+//
+// Registers live in one file per (kind, bank): four channels per register
+// number, except kinds 12 and 23, whose numbers count single words. Kind 15
+// is an immediate (its number is the value), kind 14 an element of private
+// array `bank` (word = number x 4 + channel + index x scale) and kind 20 an
+// element of local buffer `bank` (word = number x 4 + channel, plus index x
+// scale bytes). An indexed operand's index is the x channel of temporary
+// register indexRegister: the records name no kind or channel for it.
+//
+// Generic pointers are the stand-in's own two words: a global address as it
+// is, any other space's address as (address, 0x80000000 | tag).
+//
+//===----------------------------------------------------------------------===//
+#include "EvalValues.h"
+#include "PolyvexEvaluator.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zyt_standin {
+
+namespace {
+
+constexpr uint32_t KindTemporary = 0;
+constexpr uint32_t KindLabel = 9;
+constexpr uint32_t KindPrivate = 14;
+constexpr uint32_t KindImmediate = 15;
+constexpr uint32_t KindLocal = 20;
+constexpr uint32_t IndexedAddressing = 6;
+constexpr uint32_t DescriptorAccess = 0x2000000u;
+constexpr uint32_t GenericOtherSpace = 0x80000000u;
+constexpr size_t CallDepthLimit = 256;
+constexpr uint32_t AllOnes = 0xFFFFFFFFu;
+
+bool wordAddressed(uint32_t Kind) { return Kind == 12 || Kind == 23; }
+
+uint64_t registerKey(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel) {
+  return (uint64_t(Kind & 0xFFu) << 50) | (uint64_t(Bank & 0xFFFFu) << 34) |
+         (uint64_t(Number) << 2) | (Channel & 3u);
+}
+
+uint32_t writeMask(const PolyvexOperand &Dest) { return Dest.swizzle & 0xFu; }
+
+unsigned laneCount(uint32_t Mask) { return static_cast<unsigned>(__builtin_popcount(Mask)); }
+
+unsigned firstLane(uint32_t Mask) {
+  return Mask ? static_cast<unsigned>(__builtin_ctz(Mask)) : 0;
+}
+
+std::string opcodeText(const PolyvexInst &I) { return "opcode " + std::to_string(I.opcode); }
+
+} // namespace
+
+EvalWorkItem::EvalWorkItem(const EvalProgram &Program, EvalMemory &Memory)
+    : Program(Program), Memory(Memory), Next(Program.entry()) {}
+
+void EvalWorkItem::fault(const std::string &Text) {
+  if (Status == EvalStatus::Fault)
+    return;
+  Status = EvalStatus::Fault;
+  Message = Text;
+}
+
+uint32_t *EvalWorkItem::registerWord(uint32_t Kind, uint32_t Bank, uint32_t Number,
+                                     uint32_t Channel) {
+  return &Registers[registerKey(Kind, Bank, Number, Channel)];
+}
+
+void EvalWorkItem::setRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel,
+                               uint32_t Value) {
+  *registerWord(Kind, Bank, Number, Channel) = Value;
+}
+
+uint32_t EvalWorkItem::getRegister(uint32_t Kind, uint32_t Bank, uint32_t Number,
+                                   uint32_t Channel) const {
+  auto It = Registers.find(registerKey(Kind, Bank, Number, Channel));
+  return It == Registers.end() ? 0 : It->second;
+}
+
+uint32_t EvalWorkItem::indexValue(const PolyvexOperand &Op) {
+  if (Op.indexKind != IndexedAddressing)
+    return 0;
+  return getRegister(KindTemporary, 0, Op.indexRegister, 0) * Op.indexScale;
+}
+
+bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWrite,
+                          Location &Out) {
+  switch (Op.regKind) {
+  case KindImmediate:
+    if (ForWrite) {
+      fault("an immediate is written");
+      return false;
+    }
+    Out.Immediate = Op.regNumber;
+    return true;
+  case KindLabel:
+    fault("a label is used as a value");
+    return false;
+  case KindPrivate: {
+    uint64_t Word = uint64_t(Op.regNumber) * 4 + Channel + indexValue(Op);
+    if (Word >= PrivateLimit) {
+      fault("private array " + std::to_string(Op.bank) + " accessed at word " +
+            std::to_string(Word));
+      return false;
+    }
+    std::vector<uint32_t> &Array = Private[Op.bank];
+    if (Array.size() <= Word)
+      Array.resize(Word + 1, 0);
+    Out.Word = &Array[Word];
+    return true;
+  }
+  case KindLocal: {
+    uint64_t Byte = (uint64_t(Op.regNumber) * 4 + Channel) * 4 + indexValue(Op);
+    uint8_t *Bytes = Byte % 4 ? nullptr : Memory.local(Op.bank, Byte, 4);
+    if (!Bytes) {
+      fault("local buffer " + std::to_string(Op.bank) + " element at byte " +
+            std::to_string(Byte));
+      return false;
+    }
+    Out.Word = reinterpret_cast<uint32_t *>(Bytes);
+    return true;
+  }
+  default:
+    if (wordAddressed(Op.regKind))
+      Out.Word = registerWord(Op.regKind, Op.bank, Op.regNumber + Channel, 0);
+    else
+      Out.Word = registerWord(Op.regKind, Op.bank, Op.regNumber + Channel / 4, Channel % 4);
+    return true;
+  }
+}
+
+uint32_t EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel) {
+  Location L;
+  if (!locate(Op, Channel, false, L))
+    return 0;
+  return L.Word ? *L.Word : L.Immediate;
+}
+
+uint32_t EvalWorkItem::readLane(const PolyvexOperand &Op, unsigned Lane) {
+  uint32_t Channel = (Op.swizzle >> (3 * Lane)) & 7u;
+  if (Channel > 3) {
+    fault("swizzle selects channel " + std::to_string(Channel));
+    return 0;
+  }
+  return readChannel(Op, Channel);
+}
+
+void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, uint32_t Value) {
+  Location L;
+  if (locate(Op, Channel, true, L))
+    *L.Word = Value;
+}
+
+template <typename Fn> void EvalWorkItem::forEachLane(const PolyvexInst &I, Fn &&Body) {
+  uint32_t Mask = writeMask(I.dest);
+  for (unsigned Lane = 0; Lane < 4 && Status != EvalStatus::Fault; ++Lane)
+    if (Mask & (1u << Lane))
+      writeChannel(I.dest, Lane, Body(Lane));
+}
+
+void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
+  const PolyvexOperand &A = I.src[0], &B = I.src[1], &C = I.src[2];
+  const uint32_t TypeA = A.dataType;
+  const bool Float = isFloatType(TypeA);
+  auto intOf = [&](const PolyvexOperand &Op, unsigned Lane) {
+    return readInteger(readLane(Op, Lane), Op.dataType);
+  };
+  auto floatOf = [&](const PolyvexOperand &Op, unsigned Lane) {
+    return readFloat(readLane(Op, Lane), Op.dataType);
+  };
+  auto asFloatResult = [&](float F) { return floatWord(F, I.dest.dataType == 1 ? 1 : 0); };
+  auto compare = [&](unsigned Lane, auto Holds) -> uint32_t {
+    if (Float)
+      return Holds(readFloat(readLane(A, Lane), TypeA), readFloat(readLane(B, Lane), TypeA))
+                 ? AllOnes
+                 : 0;
+    return Holds(readInteger(readLane(A, Lane), TypeA), readInteger(readLane(B, Lane), TypeA))
+               ? AllOnes
+               : 0;
+  };
+
+  switch (Kind) {
+  case EvalKind::Add:
+  case EvalKind::Sub:
+  case EvalKind::Mul:
+  case EvalKind::MulAdd:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (Float) {
+        float X = floatOf(A, L), Y = floatOf(B, L);
+        float R = Kind == EvalKind::Add ? X + Y : Kind == EvalKind::Sub ? X - Y : X * Y;
+        if (Kind == EvalKind::MulAdd)
+          R = R + floatOf(C, L);
+        return asFloatResult(R);
+      }
+      uint32_t X = static_cast<uint32_t>(intOf(A, L)), Y = static_cast<uint32_t>(intOf(B, L));
+      uint32_t R = Kind == EvalKind::Add ? X + Y : Kind == EvalKind::Sub ? X - Y : X * Y;
+      if (Kind == EvalKind::MulAdd)
+        R += static_cast<uint32_t>(intOf(C, L));
+      return R;
+    });
+    return;
+  case EvalKind::Reciprocal:
+    forEachLane(I, [&](unsigned L) { return asFloatResult(1.0f / floatOf(A, L)); });
+    return;
+  case EvalKind::Divide:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (Float)
+        return asFloatResult(floatOf(A, L) / floatOf(B, L));
+      int64_t X = intOf(A, L), Y = intOf(B, L);
+      if (Y == 0) {
+        fault("integer division by zero");
+        return 0;
+      }
+      if (isSignedType(TypeA))
+        return static_cast<uint32_t>(static_cast<int32_t>(X) == INT32_MIN && Y == -1
+                                         ? INT32_MIN
+                                         : static_cast<int32_t>(X) / static_cast<int32_t>(Y));
+      return static_cast<uint32_t>(X) / static_cast<uint32_t>(Y);
+    });
+    return;
+  case EvalKind::CmpEq:
+    forEachLane(I, [&](unsigned L) { return compare(L, [](auto X, auto Y) { return X == Y; }); });
+    return;
+  case EvalKind::CmpNe:
+    forEachLane(I,
+                [&](unsigned L) { return compare(L, [](auto X, auto Y) { return !(X == Y); }); });
+    return;
+  case EvalKind::CmpLt:
+    forEachLane(I, [&](unsigned L) { return compare(L, [](auto X, auto Y) { return X < Y; }); });
+    return;
+  case EvalKind::CmpLe:
+    forEachLane(I, [&](unsigned L) { return compare(L, [](auto X, auto Y) { return X <= Y; }); });
+    return;
+  case EvalKind::CmpGt:
+    forEachLane(I, [&](unsigned L) { return compare(L, [](auto X, auto Y) { return X > Y; }); });
+    return;
+  case EvalKind::CmpGe:
+    forEachLane(I, [&](unsigned L) { return compare(L, [](auto X, auto Y) { return X >= Y; }); });
+    return;
+  case EvalKind::IsNaN:
+    forEachLane(I, [&](unsigned L) { return std::isnan(floatOf(A, L)) ? AllOnes : 0u; });
+    return;
+  case EvalKind::Select:
+    forEachLane(I, [&](unsigned L) {
+      uint32_t Condition = readLane(A, L);
+      bool Holds = isFloatType(TypeA) ? Condition != 0 : readInteger(Condition, TypeA) != 0;
+      return Holds ? readLane(B, L) : readLane(C, L);
+    });
+    return;
+  case EvalKind::And:
+  case EvalKind::Or:
+  case EvalKind::Xor:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      uint32_t X = static_cast<uint32_t>(intOf(A, L)), Y = static_cast<uint32_t>(intOf(B, L));
+      return Kind == EvalKind::And ? X & Y : Kind == EvalKind::Or ? X | Y : X ^ Y;
+    });
+    return;
+  case EvalKind::Not:
+    forEachLane(I, [&](unsigned L) { return ~static_cast<uint32_t>(intOf(A, L)); });
+    return;
+  case EvalKind::Shl:
+  case EvalKind::Lshr:
+  case EvalKind::Ashr:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      uint32_t X = static_cast<uint32_t>(intOf(A, L));
+      uint32_t Amount = static_cast<uint32_t>(intOf(B, L)) & 31u;
+      if (Kind == EvalKind::Shl)
+        return X << Amount;
+      if (Kind == EvalKind::Lshr)
+        return X >> Amount;
+      return static_cast<uint32_t>(static_cast<int32_t>(X) >> Amount);
+    });
+    return;
+  case EvalKind::Move:
+    forEachLane(I, [&](unsigned L) {
+      return convertWord(readLane(A, L), A.dataType, I.dest.dataType);
+    });
+    return;
+  default:
+    fault(opcodeText(I) + ": not an arithmetic opcode");
+    return;
+  }
+}
+
+// Opcodes with two destinations. When each destination names one lane the
+// instruction is scalar: the sources are read at the destination's lane and
+// the second result goes to the second destination's lane. Otherwise the
+// two destinations share their lanes.
+void EvalWorkItem::runPair(const PolyvexInst &I, EvalKind Kind) {
+  const uint32_t Mask = writeMask(I.dest), Mask2 = writeMask(I.dest2);
+  const bool Scalar = laneCount(Mask) == 1 && laneCount(Mask2) <= 1;
+  auto compute = [&](unsigned L, uint32_t &Low, uint32_t &High) {
+    auto word = [&](unsigned S) { return readLane(I.src[S], L); };
+    auto pair = [&](unsigned S) { return uint64_t(word(S)) | (uint64_t(word(S + 1)) << 32); };
+    const bool Signed = isSignedType(I.src[1].dataType);
+    uint64_t R = 0;
+    switch (Kind) {
+    case EvalKind::AddToPair: {
+      int64_t Offset = readInteger(word(2), I.src[2].dataType);
+      R = pair(0) + static_cast<uint64_t>(Offset);
+      break;
+    }
+    case EvalKind::MulAddToPair: {
+      int64_t Offset = readInteger(word(0), I.src[0].dataType);
+      int64_t Scale = readInteger(word(1), I.src[1].dataType);
+      R = pair(2) + static_cast<uint64_t>(Offset * Scale);
+      break;
+    }
+    case EvalKind::MulWide: {
+      int64_t X = readInteger(word(0), I.src[0].dataType);
+      int64_t Y = readInteger(word(1), I.src[1].dataType);
+      R = isSignedType(I.src[0].dataType) ? static_cast<uint64_t>(X * Y)
+                                           : uint64_t(uint32_t(X)) * uint64_t(uint32_t(Y));
+      break;
+    }
+    case EvalKind::DivRem: {
+      int64_t X = readInteger(word(0), I.src[0].dataType);
+      int64_t Y = readInteger(word(1), I.src[1].dataType);
+      if (Y == 0) {
+        fault("integer division by zero");
+        return;
+      }
+      uint32_t Quotient, Remainder;
+      if (isSignedType(I.src[0].dataType)) {
+        int32_t SX = static_cast<int32_t>(X), SY = static_cast<int32_t>(Y);
+        bool Overflow = SX == INT32_MIN && SY == -1;
+        Quotient = static_cast<uint32_t>(Overflow ? INT32_MIN : SX / SY);
+        Remainder = static_cast<uint32_t>(Overflow ? 0 : SX % SY);
+      } else {
+        Quotient = uint32_t(X) / uint32_t(Y);
+        Remainder = uint32_t(X) % uint32_t(Y);
+      }
+      R = uint64_t(Quotient) | (uint64_t(Remainder) << 32);
+      break;
+    }
+    case EvalKind::Add64:
+      R = pair(0) + pair(2);
+      break;
+    case EvalKind::Sub64:
+      R = pair(0) - pair(2);
+      break;
+    case EvalKind::Mul64:
+      R = pair(0) * pair(2);
+      break;
+    case EvalKind::Shl64:
+      R = pair(0) << (word(2) & 63u);
+      break;
+    case EvalKind::Lshr64:
+      R = pair(0) >> (word(2) & 63u);
+      break;
+    case EvalKind::Ashr64:
+      R = static_cast<uint64_t>(static_cast<int64_t>(pair(0)) >> (word(2) & 63u));
+      break;
+    case EvalKind::Div64:
+    case EvalKind::Rem64: {
+      uint64_t X = pair(0), Y = pair(2);
+      if (Y == 0) {
+        fault("integer division by zero");
+        return;
+      }
+      if (Signed) {
+        int64_t SX = static_cast<int64_t>(X), SY = static_cast<int64_t>(Y);
+        bool Overflow = SX == INT64_MIN && SY == -1;
+        if (Kind == EvalKind::Div64)
+          R = Overflow ? X : static_cast<uint64_t>(SX / SY);
+        else
+          R = Overflow ? 0 : static_cast<uint64_t>(SX % SY);
+      } else {
+        R = Kind == EvalKind::Div64 ? X / Y : X % Y;
+      }
+      break;
+    }
+    case EvalKind::Eq64:
+    case EvalKind::Ne64:
+    case EvalKind::Lt64:
+    case EvalKind::Ge64: {
+      uint64_t X = pair(0), Y = pair(2);
+      bool Less = Signed ? static_cast<int64_t>(X) < static_cast<int64_t>(Y) : X < Y;
+      bool Holds = Kind == EvalKind::Eq64   ? X == Y
+                   : Kind == EvalKind::Ne64 ? X != Y
+                   : Kind == EvalKind::Lt64 ? Less
+                                            : !Less;
+      R = Holds ? AllOnes : 0;
+      break;
+    }
+    default:
+      fault(opcodeText(I) + ": not a pair opcode");
+      return;
+    }
+    Low = static_cast<uint32_t>(R);
+    High = static_cast<uint32_t>(R >> 32);
+  };
+
+  const bool HasSecond = Kind != EvalKind::Eq64 && Kind != EvalKind::Ne64 &&
+                         Kind != EvalKind::Lt64 && Kind != EvalKind::Ge64;
+  if (Scalar) {
+    uint32_t Low = 0, High = 0;
+    compute(firstLane(Mask), Low, High);
+    if (Status == EvalStatus::Fault)
+      return;
+    writeChannel(I.dest, firstLane(Mask), Low);
+    if (HasSecond && Mask2)
+      writeChannel(I.dest2, firstLane(Mask2), High);
+    return;
+  }
+  for (unsigned L = 0; L < 4 && Status != EvalStatus::Fault; ++L) {
+    if (!(Mask & (1u << L)))
+      continue;
+    uint32_t Low = 0, High = 0;
+    compute(L, Low, High);
+    if (Status == EvalStatus::Fault)
+      return;
+    writeChannel(I.dest, L, Low);
+    if (HasSecond && (Mask2 & (1u << L)))
+      writeChannel(I.dest2, L, High);
+  }
+}
+
+void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t ElementSize,
+                            uint32_t Count, bool ToMemory) {
+  const size_t Total = ElementSize * Count;
+  const uint32_t First = ToMemory ? (Data.swizzle & 7u) : firstLane(writeMask(Data));
+  for (size_t Word = 0; Word * 4 < Total && Status != EvalStatus::Fault; ++Word) {
+    const size_t Piece = Total - Word * 4 < 4 ? Total - Word * 4 : 4;
+    PolyvexOperand Part = Data;
+    uint32_t Channel = static_cast<uint32_t>(First + Word);
+    if (Data.regKind != KindImmediate && !wordAddressed(Data.regKind) &&
+        Data.regKind != KindPrivate && Data.regKind != KindLocal) {
+      Part.regNumber += Channel / 4;
+      Channel %= 4;
+    }
+    if (ToMemory) {
+      uint32_t Value = readChannel(Part, Channel);
+      std::memcpy(Bytes + Word * 4, &Value, Piece);
+    } else {
+      uint32_t Value = 0;
+      std::memcpy(&Value, Bytes + Word * 4, Piece);
+      writeChannel(Part, Channel, Value);
+    }
+  }
+}
+
+void EvalWorkItem::runMemory(const PolyvexInst &I, EvalKind Kind) {
+  auto immediate = [&](unsigned S, uint32_t &Out) {
+    if (I.src[S].regKind != KindImmediate) {
+      fault(opcodeText(I) + ": source " + std::to_string(S) + " is not an immediate");
+      return false;
+    }
+    Out = I.src[S].regNumber;
+    return true;
+  };
+  auto globalBytes = [&](uint64_t Address, size_t Size) -> uint8_t * {
+    uint8_t *Bytes = Memory.global(Address, Size);
+    if (!Bytes)
+      fault(opcodeText(I) + ": " + std::to_string(Size) + " bytes at global address " +
+            std::to_string(Address) + " are outside the mapped buffers");
+    return Bytes;
+  };
+  auto address = [&](unsigned High, unsigned Low) {
+    return (uint64_t(readLane(I.src[High], 0)) << 32) | readLane(I.src[Low], 0);
+  };
+  if (I.flagWord & DescriptorAccess) {
+    fault(opcodeText(I) + ": descriptor-addressed access has no stated meaning");
+    return;
+  }
+
+  switch (Kind) {
+  case EvalKind::GlobalLoad:
+  case EvalKind::GenericLoad: {
+    uint32_t Offset = 0, Count = 0;
+    const bool Global = Kind == EvalKind::GlobalLoad;
+    if (!immediate(Global ? 4 : 2, Count) || (Global && !immediate(2, Offset)))
+      return;
+    const size_t Size = elementBytes(I.dest.dataType);
+    if (Offset != 0 && Size != 4) {
+      fault(opcodeText(I) + ": an offset on " + std::to_string(Size) +
+            "-byte elements has no stated unit");
+      return;
+    }
+    uint64_t Address = address(0, 1);
+    if (!Global && (Address >> 32) & GenericOtherSpace) {
+      fault(opcodeText(I) + ": generic access to space tag " +
+            std::to_string((Address >> 32) & 0xFFu) + " has no stated meaning");
+      return;
+    }
+    if (uint8_t *Bytes = globalBytes(Address + uint64_t(Offset) * 4, Size * Count))
+      transfer(I.dest, Bytes, Size, Count, false);
+    return;
+  }
+  case EvalKind::GlobalStore:
+  case EvalKind::GenericStore: {
+    uint32_t Count = 0;
+    if (!immediate(2, Count))
+      return;
+    const PolyvexOperand &Data = I.src[Kind == EvalKind::GlobalStore ? 4 : 3];
+    const size_t Size = elementBytes(Data.dataType);
+    uint64_t Address = address(0, 1);
+    if (Kind == EvalKind::GenericStore && (Address >> 32) & GenericOtherSpace) {
+      fault(opcodeText(I) + ": generic access to space tag " +
+            std::to_string((Address >> 32) & 0xFFu) + " has no stated meaning");
+      return;
+    }
+    if (uint8_t *Bytes = globalBytes(Address, Size * Count))
+      transfer(Data, Bytes, Size, Count, true);
+    return;
+  }
+  case EvalKind::LocalTransfer: {
+    uint32_t Count = 0;
+    if (!immediate(2, Count))
+      return;
+    const bool Store = I.dest.regKind == KindLocal;
+    if (!Store && I.src[0].regKind != KindLocal) {
+      fault(opcodeText(I) + ": neither the destination nor the first source is a local buffer");
+      return;
+    }
+    const PolyvexOperand &Data = Store ? I.src[0] : I.dest;
+    const uint32_t Bank = Store ? I.dest.bank : I.src[0].bank;
+    const size_t Size = elementBytes(Data.dataType);
+    uint8_t *Bytes = Memory.local(Bank, readLane(I.src[1], 0), Size * Count);
+    if (!Bytes) {
+      fault(opcodeText(I) + ": local buffer " + std::to_string(Bank) + " overflows");
+      return;
+    }
+    transfer(Data, Bytes, Size, Count, Store);
+    return;
+  }
+  default:
+    fault(opcodeText(I) + ": not a memory opcode");
+    return;
+  }
+}
+
+void EvalWorkItem::jumpToLabel(const PolyvexOperand &Label) {
+  size_t Target = Program.label(Next - 1, Label.regNumber);
+  if (Label.regKind != KindLabel || Target == EvalProgram::npos) {
+    fault("branch to label " + std::to_string(Label.regNumber) +
+          ", which the function does not have");
+    return;
+  }
+  Next = Target + 1;
+}
+
+void EvalWorkItem::runControl(const PolyvexInst &I, EvalKind Kind) {
+  const size_t Here = Next - 1;
+  auto holds = [&](const PolyvexOperand &Op) {
+    uint32_t Word = readLane(Op, 0);
+    return isFloatType(Op.dataType) ? Word != 0 : readInteger(Word, Op.dataType) != 0;
+  };
+  auto after = [&](size_t Target) {
+    if (Target == EvalProgram::npos)
+      fault(opcodeText(I) + ": no matching end");
+    else
+      Next = Target + 1;
+  };
+  switch (Kind) {
+  case EvalKind::Branch:
+    jumpToLabel(I.src[0]);
+    return;
+  case EvalKind::CondBranch:
+    jumpToLabel(holds(I.src[0]) ? I.src[1] : I.src[2]);
+    return;
+  case EvalKind::If:
+    if (!holds(I.src[0]))
+      after(Program.match(Here));
+    return;
+  case EvalKind::Else:
+  case EvalKind::EndArm:
+    after(Program.match(Here));
+    return;
+  case EvalKind::Switch: {
+    const EvalProgram::SwitchArms *Arms = Program.switchArms(Here);
+    uint32_t Selector = readLane(I.src[0], 0);
+    size_t Target = Arms->Default != EvalProgram::npos ? Arms->Default : Arms->End;
+    for (const auto &Case : Arms->Cases)
+      if (Case.first == Selector) {
+        Target = Case.second;
+        break;
+      }
+    after(Target);
+    return;
+  }
+  case EvalKind::Call: {
+    size_t Target = Program.function(I.src[0].regNumber);
+    if (I.src[0].regKind != KindLabel || Target == EvalProgram::npos) {
+      fault("call of function " + std::to_string(I.src[0].regNumber) + ", which has no records");
+      return;
+    }
+    if (CallStack.size() >= CallDepthLimit) {
+      fault("calls nested deeper than " + std::to_string(CallDepthLimit));
+      return;
+    }
+    CallStack.push_back(Next);
+    Next = Target + 1;
+    return;
+  }
+  case EvalKind::Return:
+    if (CallStack.empty()) {
+      Status = EvalStatus::Finished;
+      return;
+    }
+    Next = CallStack.back();
+    CallStack.pop_back();
+    return;
+  case EvalKind::Unreachable:
+    fault("an unreachable point is reached");
+    return;
+  default: // labels, function starts, arm starts and ends
+    return;
+  }
+}
+
+void EvalWorkItem::step() {
+  if (Next >= Program.size()) {
+    fault("control runs past the last record");
+    return;
+  }
+  const PolyvexInst &I = Program.at(Next++);
+  ++Steps;
+  const EvalKind Kind = evalKindOf(I.opcode);
+  switch (Kind) {
+  case EvalKind::Unknown:
+    fault(opcodeText(I) + " (record " + std::to_string(Next - 1) +
+          ") has no stated meaning in the stand-in");
+    return;
+  case EvalKind::AddToPair:
+  case EvalKind::MulAddToPair:
+  case EvalKind::MulWide:
+  case EvalKind::DivRem:
+  case EvalKind::Add64:
+  case EvalKind::Sub64:
+  case EvalKind::Mul64:
+  case EvalKind::Shl64:
+  case EvalKind::Lshr64:
+  case EvalKind::Ashr64:
+  case EvalKind::Div64:
+  case EvalKind::Rem64:
+  case EvalKind::Eq64:
+  case EvalKind::Ne64:
+  case EvalKind::Lt64:
+  case EvalKind::Ge64:
+    runPair(I, Kind);
+    return;
+  case EvalKind::GlobalLoad:
+  case EvalKind::GlobalStore:
+  case EvalKind::GenericLoad:
+  case EvalKind::GenericStore:
+  case EvalKind::LocalTransfer:
+    runMemory(I, Kind);
+    return;
+  case EvalKind::ToGeneric:
+  case EvalKind::GlobalToGeneric:
+  case EvalKind::FromGeneric: {
+    uint32_t Low = 0, High = 0;
+    if (Kind == EvalKind::ToGeneric) {
+      Low = readLane(I.src[2], 0);
+      High = GenericOtherSpace | (readLane(I.src[0], 0) & 0xFFu);
+    } else if (Kind == EvalKind::GlobalToGeneric) {
+      High = readLane(I.src[0], 0);
+      Low = readLane(I.src[1], 0);
+      if (High & GenericOtherSpace) {
+        fault("a global address above 2^63 cannot become a generic pointer");
+        return;
+      }
+    } else {
+      uint32_t Tag = readLane(I.src[0], 0);
+      uint32_t GenericHigh = readLane(I.src[1], 0), GenericLow = readLane(I.src[2], 0);
+      bool Other = GenericHigh & GenericOtherSpace;
+      if (Other && (GenericHigh & 0xFFu) == Tag) {
+        Low = GenericLow;
+      } else if (!Other && Tag == 3) {
+        Low = GenericLow;
+        High = GenericHigh;
+      }
+    }
+    if (writeMask(I.dest))
+      writeChannel(I.dest, firstLane(writeMask(I.dest)), Low);
+    if (writeMask(I.dest2))
+      writeChannel(I.dest2, firstLane(writeMask(I.dest2)), High);
+    return;
+  }
+  case EvalKind::Barrier:
+  case EvalKind::Fence:
+    return;
+  case EvalKind::FunctionStart:
+  case EvalKind::Label:
+  case EvalKind::Branch:
+  case EvalKind::CondBranch:
+  case EvalKind::If:
+  case EvalKind::Else:
+  case EvalKind::EndIf:
+  case EvalKind::Switch:
+  case EvalKind::Case:
+  case EvalKind::DefaultCase:
+  case EvalKind::EndArm:
+  case EvalKind::EndSwitch:
+  case EvalKind::Call:
+  case EvalKind::Return:
+  case EvalKind::Unreachable:
+    runControl(I, Kind);
+    return;
+  default:
+    runArithmetic(I, Kind);
+    return;
+  }
+}
+
+EvalStatus EvalWorkItem::run(uint64_t MaxSteps, bool StopAtBarrier) {
+  if (Status == EvalStatus::AtBarrier || Status == EvalStatus::StepLimit)
+    Status = EvalStatus::Running;
+  for (uint64_t N = 0; Status == EvalStatus::Running; ++N) {
+    if (N == MaxSteps) {
+      Status = EvalStatus::StepLimit;
+      Message = "stopped after " + std::to_string(Steps) + " records";
+      break;
+    }
+    const bool AtBarrier = Next < Program.size() && evalKindOf(Program.at(Next).opcode) ==
+                                                        EvalKind::Barrier;
+    step();
+    if (AtBarrier && StopAtBarrier && Status == EvalStatus::Running)
+      Status = EvalStatus::AtBarrier;
+  }
+  return Status;
+}
+
+} // namespace zyt_standin

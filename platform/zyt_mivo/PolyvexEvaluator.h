@@ -1,0 +1,170 @@
+//===- PolyvexEvaluator.h - Stand-in back end: running records --*- C++ -*-===//
+//
+// The stand-in runs the instruction records the compiler hands over, one
+// work-item at a time, so that tests can compare what a translated kernel
+// computes with what its LLVM function computes. What each opcode does is
+// written down in EvalOpcodes.def; an opcode without a row there stops the
+// run with a message, as do faults of the program (a branch to a missing
+// label, an access outside memory, a zero divisor).
+//
+// The state is split the way a work-group splits it: EvalProgram is the
+// read-only view of the records, EvalMemory the memory every work-item of a
+// group shares (global and local), EvalWorkItem the registers, private
+// arrays and position of one work-item. A run stops at the end of the entry
+// function, at a fault, at the step limit, or (when asked) at a barrier, so
+// that a group can be run phase by phase.
+//
+// Not product code: reached only through the KLDStandIn* test calls.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "kld_polyvex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zyt_standin {
+
+// The kinds of EvalOpcodes.def.
+enum class EvalKind : uint8_t {
+  Unknown, Add, Sub, Mul, MulAdd, Reciprocal, Divide, MulWide, DivRem, AddToPair, MulAddToPair,
+  CmpEq, CmpGe, CmpLt, CmpNe, CmpGt, CmpLe, IsNaN, Select, And, Shl, Ashr, Not, Or, Lshr, Xor, Move,
+  Add64, Mul64, Sub64, Lshr64, Shl64, Ashr64, Div64, Rem64, Eq64, Ne64, Lt64, Ge64, FunctionStart,
+  Label, Branch, CondBranch, If, Else, EndIf, Switch, Case, DefaultCase, EndArm, EndSwitch, Call,
+  Return, Unreachable, GlobalLoad, GlobalStore, GenericLoad, GenericStore, ToGeneric,
+  GlobalToGeneric, FromGeneric, LocalTransfer, Barrier, Fence,
+};
+
+// What the evaluator does with an opcode (Unknown when it has no row).
+EvalKind evalKindOf(uint32_t Opcode);
+
+// The records of one kernel in link order, with every structural match the
+// run needs worked out once.
+class EvalProgram {
+public:
+  // False (with Error set) when the records cannot be run: a cycle in the
+  // links, an unbalanced conditional or switch.
+  bool build(const PolyvexInst *First, std::string &Error);
+
+  size_t size() const { return Records.size(); }
+  const PolyvexInst &at(size_t I) const { return *Records[I]; }
+  // Index of the entry function's first record.
+  size_t entry() const { return Entry; }
+  // The record after which control continues: the matching 137/138 of a 160,
+  // the 138 of a 137, the 164 of a 142; npos when there is none.
+  size_t match(size_t I) const;
+  // The first record of the function with that label number; npos if none.
+  size_t function(uint32_t Label) const;
+  // The 155 of a label inside the function that holds record From.
+  size_t label(size_t From, uint32_t Label) const;
+  // The arms of the switch opened at record I: case values and record
+  // indices, then the default arm (npos when none) and the 164.
+  struct SwitchArms {
+    std::vector<std::pair<uint32_t, size_t>> Cases;
+    size_t Default = npos;
+    size_t End = npos;
+  };
+  const SwitchArms *switchArms(size_t I) const;
+
+  static constexpr size_t npos = ~size_t(0);
+
+private:
+  std::vector<const PolyvexInst *> Records;
+  std::vector<size_t> FunctionOf; // index of the 145 that owns each record
+  std::unordered_map<size_t, size_t> Matches;
+  std::unordered_map<uint32_t, size_t> Functions;
+  std::map<std::pair<size_t, uint32_t>, size_t> Labels;
+  std::unordered_map<size_t, SwitchArms> Switches;
+  size_t Entry = 0;
+};
+
+// Memory shared by the work-items of a group: global buffers the caller maps
+// (host memory, addressed by 64-bit byte addresses) and local memory, one
+// byte array per buffer number.
+class EvalMemory {
+public:
+  bool mapGlobal(uint64_t Address, void *Bytes, size_t Size);
+  // The host bytes of [Address, Address + Size), or null when they are not
+  // all inside one mapped buffer.
+  uint8_t *global(uint64_t Address, size_t Size);
+  // Local buffer Bank, grown to hold [Offset, Offset + Size); null past the
+  // local-memory limit.
+  uint8_t *local(uint32_t Bank, uint64_t Offset, size_t Size);
+
+  static constexpr size_t LocalLimit = 1u << 20;
+
+private:
+  struct Mapping {
+    uint64_t Address;
+    uint8_t *Bytes;
+    size_t Size;
+  };
+  std::vector<Mapping> Mappings;
+  std::map<uint32_t, std::vector<uint8_t>> Local;
+};
+
+enum class EvalStatus { Running, Finished, AtBarrier, Fault, StepLimit };
+
+class EvalWorkItem {
+public:
+  EvalWorkItem(const EvalProgram &Program, EvalMemory &Memory);
+
+  void setRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel,
+                   uint32_t Value);
+  uint32_t getRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel) const;
+
+  // Runs until the entry function returns, a fault, MaxSteps more records,
+  // or, with StopAtBarrier, just after a barrier record. A later call goes
+  // on from where the last one stopped.
+  EvalStatus run(uint64_t MaxSteps, bool StopAtBarrier);
+
+  EvalStatus status() const { return Status; }
+  const std::string &message() const { return Message; }
+  uint64_t steps() const { return Steps; }
+
+  static constexpr size_t PrivateLimit = 1u << 20; // dwords per array
+
+private:
+  struct Location {
+    uint32_t *Word = nullptr;
+    uint32_t Immediate = 0;
+  };
+
+  void step();
+  void fault(const std::string &Text);
+  bool locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWrite, Location &Out);
+  uint32_t readChannel(const PolyvexOperand &Op, uint32_t Channel);
+  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane);
+  void writeChannel(const PolyvexOperand &Op, uint32_t Channel, uint32_t Value);
+  // Lane by lane over the destination's write mask.
+  template <typename Fn> void forEachLane(const PolyvexInst &I, Fn &&Body);
+  uint32_t indexValue(const PolyvexOperand &Op);
+  uint32_t *registerWord(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel);
+
+  void runArithmetic(const PolyvexInst &I, EvalKind Kind);
+  void runPair(const PolyvexInst &I, EvalKind Kind);
+  void runMemory(const PolyvexInst &I, EvalKind Kind);
+  void runControl(const PolyvexInst &I, EvalKind Kind);
+  // Count elements of the data operand's type between Bytes and the data
+  // operand; ToMemory picks the direction.
+  void transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t ElementSize, uint32_t Count,
+                bool ToMemory);
+  void jumpToLabel(const PolyvexOperand &Label);
+
+  const EvalProgram &Program;
+  EvalMemory &Memory;
+  std::unordered_map<uint64_t, uint32_t> Registers;
+  std::map<uint32_t, std::vector<uint32_t>> Private;
+  std::vector<size_t> CallStack;
+  size_t Next;
+  uint64_t Steps = 0;
+  EvalStatus Status = EvalStatus::Running;
+  std::string Message;
+};
+
+} // namespace zyt_standin

@@ -1,0 +1,477 @@
+// The stand-in back end runs hand-built records: the meaning it gives each
+// opcode, structured control flow and calls, the three kinds of memory, and
+// the messages with which a run stops.
+#include "RecordExecution.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace pxc::test;
+
+namespace {
+
+constexpr uint64_t StepLimit = 10000;
+
+uint32_t floatBits(float F) {
+  uint32_t W;
+  std::memcpy(&W, &F, sizeof W);
+  return W;
+}
+
+// Runs one instruction of two (or three) immediate sources into r0.x of
+// type DestType and returns the word written.
+uint32_t runOne(uint32_t Opcode, std::initializer_list<PolyvexOperand> Sources,
+                uint32_t DestType) {
+  RecordBuilder B;
+  B.add(Opcode, tempDest(0, 0, DestType), Sources);
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  EXPECT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+      << KLDStandInRunMessage(W.get());
+  return KLDStandInGetRegister(W.get(), 0, 0, 0, 0);
+}
+
+struct LaneCase {
+  const char *What;
+  uint32_t Opcode;
+  PolyvexOperand A, B;
+  uint32_t DestType;
+  uint32_t Expected;
+};
+
+TEST(RecordExecution, OneLaneOpcodesFollowTheirTypes) {
+  const float NaN = std::nanf("");
+  const LaneCase Cases[] = {
+      {"add wraps", 0, immediate(0xFFFFFFFF), immediate(2), 5, 1},
+      {"float add", 0, immediate(floatBits(1.5f), 0), immediate(floatBits(2.0f), 0), 0,
+       floatBits(3.5f)},
+      {"negation is -0.0 - x", 3, immediate(0x80000000u, 0), immediate(floatBits(2.0f), 0), 0,
+       floatBits(-2.0f)},
+      {"multiply keeps the low word", 4, immediate(0x10000), immediate(0x10001), 5, 0x10000},
+      {"shift left", 72, immediate(0x81), immediate(4), 5, 0x810},
+      {"shift amounts wrap at 32", 72, immediate(1), immediate(33), 5, 2},
+      {"logical shift of an unsigned byte", 76, immediate(0x80, 10), immediate(1), 10, 0x40},
+      {"logical shift reads a signed byte sign-extended", 76, immediate(0x80, 9), immediate(1), 9,
+       0x7FFFFFC0},
+      {"arithmetic shift of a signed byte", 73, immediate(0x80, 9), immediate(1), 4, 0xFFFFFFC0},
+      {"arithmetic shift of a 32-bit word keeps its sign", 73, immediate(0x80000000u, 5),
+       immediate(4), 5, 0xF8000000u},
+      {"and", 71, immediate(0xF0F0), immediate(0xFF00), 5, 0xF000},
+      {"or", 75, immediate(0xF0F0), immediate(0x0F0F), 5, 0xFFFF},
+      {"xor", 77, immediate(0xFF), immediate(0x0F), 5, 0xF0},
+      {"signed less than", 57, immediate(0xFFFFFFFF, 4), immediate(1, 4), 4, 0xFFFFFFFF},
+      {"unsigned less than", 57, immediate(0xFFFFFFFF, 5), immediate(1, 5), 5, 0},
+      {"signed 16-bit less than", 57, immediate(0x8000, 6), immediate(1, 6), 6, 0xFFFFFFFF},
+      {"greater or equal", 56, immediate(3, 4), immediate(3, 4), 4, 0xFFFFFFFF},
+      {"float equal with a NaN", 55, immediate(floatBits(NaN), 0), immediate(floatBits(NaN), 0),
+       0, 0},
+      {"float not equal with a NaN", 58, immediate(floatBits(NaN), 0),
+       immediate(floatBits(1.0f), 0), 0, 0xFFFFFFFF},
+      {"float greater than", 59, immediate(floatBits(2.0f), 0), immediate(floatBits(1.0f), 0), 0,
+       0xFFFFFFFF},
+      {"float less or equal", 60, immediate(floatBits(2.0f), 0), immediate(floatBits(1.0f), 0),
+       0, 0},
+      {"signed divide truncates", 67, immediate(static_cast<uint32_t>(-7), 4), immediate(2, 4), 4,
+       static_cast<uint32_t>(-3)},
+      {"unsigned divide", 67, immediate(static_cast<uint32_t>(-7), 5), immediate(2, 5), 5,
+       0x7FFFFFFC},
+      {"float divide", 67, immediate(floatBits(1.0f), 0), immediate(floatBits(4.0f), 0), 0,
+       floatBits(0.25f)},
+      {"reciprocal", 11, immediate(floatBits(4.0f), 0), noOperand(), 0, floatBits(0.25f)},
+      {"is not a number", 62, immediate(floatBits(NaN), 0), noOperand(), 5, 0xFFFFFFFF},
+      {"not", 74, immediate(0xF0), noOperand(), 5, 0xFFFFFF0F},
+  };
+  for (const LaneCase &C : Cases)
+    EXPECT_EQ(runOne(C.Opcode, {C.A, C.B}, C.DestType), C.Expected) << C.What;
+}
+
+TEST(RecordExecution, MovesConvertBetweenDataTypes) {
+  struct MoveCase {
+    const char *What;
+    uint32_t Value, From, To, Expected;
+  } Cases[] = {
+      {"signed byte widens with its sign", 0xF0, 9, 4, 0xFFFFFFF0},
+      {"unsigned byte widens with zeros", 0xFFFFFFF0, 10, 5, 0xF0},
+      {"signed 16-bit widens with its sign", 0x8001, 6, 5, 0xFFFF8001},
+      {"signed integer to float", static_cast<uint32_t>(-3), 4, 0, floatBits(-3.0f)},
+      {"unsigned integer to float", 0x80000000u, 5, 0, floatBits(2147483648.0f)},
+      {"float to signed integer truncates", floatBits(-2.75f), 0, 4, static_cast<uint32_t>(-2)},
+      {"float to unsigned integer saturates", floatBits(-1.0f), 0, 5, 0},
+      {"float to half", floatBits(1.5f), 0, 1, 0x3E00},
+      {"half to float", 0xC000, 1, 0, floatBits(-2.0f)},
+      {"same type keeps the bits", 0x7FC00001, 0, 0, 0x7FC00001},
+  };
+  for (const MoveCase &C : Cases) {
+    EXPECT_EQ(runOne(190, {immediate(C.Value, C.From)}, C.To), C.Expected) << C.What;
+    EXPECT_EQ(runOne(191, {immediate(C.Value, C.From)}, C.To), C.Expected) << C.What;
+  }
+}
+
+TEST(RecordExecution, SelectTestsTheConditionsBits) {
+  EXPECT_EQ(runOne(63, {immediate(0xFFFFFFFF), immediate(1), immediate(0)}, 5), 1u);
+  EXPECT_EQ(runOne(63, {immediate(0), immediate(1), immediate(0)}, 5), 0u);
+  // A signed byte condition reads its low byte only.
+  EXPECT_EQ(runOne(63, {immediate(0x100, 9), immediate(7), immediate(9)}, 5), 9u);
+}
+
+// 64-bit pair opcodes: a in r1.xy, b in r2.xy, result low in r0.x and high
+// in r0.y.
+struct PairCase {
+  const char *What;
+  uint32_t Opcode;
+  uint64_t A, B;
+  uint32_t Type; // of the high words
+  uint64_t Expected;
+  bool OneResult; // compares write only the destination
+};
+
+TEST(RecordExecution, PairOpcodesCarryBetweenWords) {
+  const PairCase Cases[] = {
+      {"add carries", 2, 0xFFFFFFFFull, 1, 5, 0x100000000ull, false},
+      {"subtract borrows", 292, 0x100000000ull, 1, 5, 0xFFFFFFFFull, false},
+      {"multiply", 291, 0x100000001ull, 0x100000001ull, 5, 0x200000001ull, false},
+      {"shift left across words", 294, 0x80000001ull, 4, 5, 0x800000010ull, false},
+      {"logical shift right", 293, 0x8000000000000000ull, 63, 5, 1, false},
+      {"arithmetic shift right", 295, 0x8000000000000000ull, 63, 4, ~0ull, false},
+      {"signed divide", 296, static_cast<uint64_t>(-9), 2, 4, static_cast<uint64_t>(-4), false},
+      {"unsigned divide", 296, static_cast<uint64_t>(-9), 2, 5, 0x7FFFFFFFFFFFFFFBull, false},
+      {"signed remainder", 297, static_cast<uint64_t>(-9), 2, 4, static_cast<uint64_t>(-1),
+       false},
+      {"equal", 302, 5, 5, 5, 0xFFFFFFFF, true},
+      {"not equal on the high word", 303, 0x100000005ull, 5, 5, 0xFFFFFFFF, true},
+      {"signed less than", 304, static_cast<uint64_t>(-1), 0, 4, 0xFFFFFFFF, true},
+      {"unsigned less than", 304, static_cast<uint64_t>(-1), 0, 5, 0, true},
+      {"greater or equal", 305, 0x100000000ull, 0xFFFFFFFFull, 5, 0xFFFFFFFF, true},
+  };
+  for (const PairCase &C : Cases) {
+    RecordBuilder B;
+    PolyvexInst &I =
+        B.add(C.Opcode, tempDest(0, 0, 5),
+              {tempSource(1, 0, 5), tempSource(1, 1, C.Type), tempSource(2, 0, 5),
+               tempSource(2, 1, C.Type)});
+    I.dest2 = tempDest(0, 1, 5);
+    B.op(140);
+    WorkItem W = makeWorkItem(B.link());
+    KLDStandInSetRegister(W.get(), 0, 0, 1, 0, static_cast<uint32_t>(C.A));
+    KLDStandInSetRegister(W.get(), 0, 0, 1, 1, static_cast<uint32_t>(C.A >> 32));
+    KLDStandInSetRegister(W.get(), 0, 0, 2, 0, static_cast<uint32_t>(C.B));
+    KLDStandInSetRegister(W.get(), 0, 0, 2, 1, static_cast<uint32_t>(C.B >> 32));
+    KLDStandInSetRegister(W.get(), 0, 0, 0, 1, 0xDEAD);
+    ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED) << C.What;
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), static_cast<uint32_t>(C.Expected))
+        << C.What;
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 1),
+              C.OneResult ? 0xDEADu : static_cast<uint32_t>(C.Expected >> 32))
+        << C.What;
+  }
+}
+
+TEST(RecordExecution, AddressArithmeticExtendsTheOffsetBySign) {
+  // r0.xy = (r1.y:r1.x) + offset, opcode 1; then r2.xy = r0 + index * 4,
+  // opcode 6.
+  RecordBuilder B;
+  PolyvexInst &Add = B.add(1, tempDest(0, 0, 5),
+                           {tempSource(1, 0, 5), tempSource(1, 1, 5), immediate(-8, 4)});
+  Add.dest2 = tempDest(0, 1, 5);
+  PolyvexInst &MulAdd = B.add(6, tempDest(2, 0, 5),
+                              {tempSource(3, 0, 4), immediate(4, 4), tempSource(0, 0, 5),
+                               tempSource(0, 1, 5)});
+  MulAdd.dest2 = tempDest(2, 1, 5);
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  KLDStandInSetRegister(W.get(), 0, 0, 1, 0, 4);
+  KLDStandInSetRegister(W.get(), 0, 0, 1, 1, 1);
+  KLDStandInSetRegister(W.get(), 0, 0, 3, 0, static_cast<uint32_t>(-1));
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), 0xFFFFFFFCu);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 1), 0u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 2, 0), 0xFFFFFFF8u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 2, 1), 0u);
+}
+
+TEST(RecordExecution, RemainderWritesItsSecondDestination) {
+  RecordBuilder B;
+  PolyvexInst &I = B.add(207, tempDest(0, 0, 4), {immediate(-7, 4), immediate(2, 4)});
+  I.dest2 = tempDest(1, 2, 4);
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), static_cast<uint32_t>(-3));
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 1, 2), static_cast<uint32_t>(-1));
+}
+
+TEST(RecordExecution, LanesFollowTheWriteMaskAndSwizzles) {
+  // r0.yz = r1.zw + 1 (source swizzle z w selected for lanes y and z).
+  RecordBuilder B;
+  PolyvexOperand Dest = tempDest(0, 0, 5);
+  Dest.swizzle = 0x6; // y, z
+  PolyvexOperand Source = tempSource(1, 0, 5);
+  Source.swizzle = static_cast<uint16_t>(2 | (2 << 3) | (3 << 6) | (3 << 9)); // z z w w
+  B.add(0, Dest, {Source, immediate(1)});
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  for (uint32_t C = 0; C < 4; ++C)
+    KLDStandInSetRegister(W.get(), 0, 0, 1, C, 10 * (C + 1));
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), 0u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 1), 31u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 2), 41u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 3), 0u);
+}
+
+// sum = 0; for (i = 0; i < n; ++i) sum += twice(i); with twice a called
+// function whose argument and result are registers of its own.
+TEST(RecordExecution, LoopWithACallRunsToTheEntrysReturn) {
+  RecordBuilder B;
+  B.op(145, {labelOperand(0xFFFFFFFF)});
+  B.op(155, {labelOperand(1)});
+  B.add(190, tempDest(0, 0, 4), {immediate(0, 4)}); // sum
+  B.add(190, tempDest(0, 1, 4), {immediate(0, 4)}); // i
+  B.op(154, {labelOperand(2)});
+  B.op(155, {labelOperand(2)});
+  B.add(57, tempDest(1, 0, 4), {tempSource(0, 1, 4), tempSource(2, 0, 4)}); // i < n
+  B.op(153, {tempSource(1, 0, 4), labelOperand(3), labelOperand(4)});
+  B.op(155, {labelOperand(3)});
+  B.add(190, tempDest(5, 0, 4), {tempSource(0, 1, 4)}); // argument
+  B.op(139, {labelOperand(7)});
+  B.add(0, tempDest(0, 0, 4), {tempSource(0, 0, 4), tempSource(6, 0, 4)});
+  B.add(0, tempDest(0, 1, 4), {tempSource(0, 1, 4), immediate(1, 4)});
+  B.op(154, {labelOperand(2)});
+  B.op(155, {labelOperand(4)});
+  B.op(140);
+  // twice: r6.x = r5.x + r5.x
+  B.op(145, {labelOperand(7)});
+  B.op(155, {labelOperand(1)}); // label numbers are the function's own
+  B.add(0, tempDest(6, 0, 4), {tempSource(5, 0, 4), tempSource(5, 0, 4)});
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  KLDStandInSetRegister(W.get(), 0, 0, 2, 0, 5);
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+      << KLDStandInRunMessage(W.get());
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), 20u);
+}
+
+TEST(RecordExecution, ConditionalsAndSwitchesSkipTheArmsNotTaken) {
+  struct Case {
+    uint32_t Selector, Expected;
+  } Cases[] = {{1, 11}, {2, 22}, {7, 99}, {0, 100}};
+  for (const Case &C : Cases) {
+    // switch (s) { case 1: r = 11; case 2: if (s == 2) r = 22 else r = 5;
+    // default: r = 99 }; then if (s == 0) r = 100.
+    RecordBuilder B;
+    B.op(161, {tempSource(1, 0, 5)});
+    B.op(162, {immediate(1)});
+    B.add(190, tempDest(0, 0, 5), {immediate(11)});
+    B.op(142);
+    B.op(162, {immediate(2)});
+    B.add(55, tempDest(2, 0, 5), {tempSource(1, 0, 5), immediate(2)});
+    B.op(160, {tempSource(2, 0, 5)});
+    B.add(190, tempDest(0, 0, 5), {immediate(22)});
+    B.op(137);
+    B.add(190, tempDest(0, 0, 5), {immediate(5)});
+    B.op(138);
+    B.op(142);
+    B.op(163);
+    B.add(190, tempDest(0, 0, 5), {immediate(99)});
+    B.op(142);
+    B.op(164);
+    B.add(55, tempDest(2, 0, 5), {tempSource(1, 0, 5), immediate(0)});
+    B.op(160, {tempSource(2, 0, 5)});
+    B.add(190, tempDest(0, 0, 5), {immediate(100)});
+    B.op(138);
+    B.op(140);
+    WorkItem W = makeWorkItem(B.link());
+    KLDStandInSetRegister(W.get(), 0, 0, 1, 0, C.Selector);
+    ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+        << KLDStandInRunMessage(W.get());
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), C.Expected) << C.Selector;
+  }
+}
+
+TEST(RecordExecution, GlobalMemoryMovesPackedElements) {
+  uint8_t Buffer[16] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const uint64_t Base = 0x100000000ull;
+  RecordBuilder B;
+  // r0.xy = two words at Base + 4 (dword offset 1).
+  PolyvexOperand Pair = tempDest(0, 0, 5);
+  Pair.swizzle = 0x3;
+  B.add(217, Pair,
+        {immediate(1), immediate(0), immediate(1), immediate(3), immediate(2), immediate(0),
+         immediate(0), immediate(0)});
+  // r1.x = the 16-bit element at Base + 2.
+  B.add(217, tempDest(1, 0, 7),
+        {immediate(1), immediate(2), immediate(0), immediate(3), immediate(1), immediate(0),
+         immediate(0), immediate(0)});
+  // One byte stored at Base + 11, then a word at Base + 12.
+  B.op(218, {immediate(1), immediate(11), immediate(1), immediate(3), immediate(0x1AB, 10),
+             immediate(0), immediate(0), immediate(0)});
+  B.op(218, {immediate(1), immediate(12), immediate(1), immediate(3), tempSource(0, 1, 5),
+             immediate(0), immediate(0), immediate(0)});
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  ASSERT_EQ(KLDStandInMapGlobal(W.get(), Base, Buffer, sizeof Buffer), 0);
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+      << KLDStandInRunMessage(W.get());
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), 0x08070605u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 1), 0u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 1, 0), 0x0403u);
+  EXPECT_EQ(Buffer[10], 0);
+  EXPECT_EQ(Buffer[11], 0xAB);
+  EXPECT_EQ(Buffer[12], 0);
+}
+
+TEST(RecordExecution, LocalAndPrivateMemory) {
+  RecordBuilder B;
+  PolyvexOperand Buffer2{};
+  Buffer2.regKind = 20;
+  Buffer2.bank = 2;
+  Buffer2.dataType = 5;
+  Buffer2.swizzle = 1;
+  PolyvexOperand Bytes = tempSource(0, 0, 10);
+  // Store r0.x's low three bytes at byte 5 of buffer 2, load two 16-bit
+  // elements from byte 4 into r1.x (packed).
+  B.add(327, Buffer2, {Bytes, immediate(5), immediate(3)});
+  PolyvexOperand BufferSource = Buffer2;
+  BufferSource.swizzle = 0;
+  B.add(327, tempDest(1, 0, 7), {BufferSource, immediate(4), immediate(2)});
+  // Private array 0: element r2.x + 4 words (number 1, channel 0) = 77,
+  // then read back word 5 through number 1, channel 1 and index 0.
+  PolyvexOperand Element{};
+  Element.regKind = 14;
+  Element.regNumber = 1;
+  Element.dataType = 5;
+  Element.swizzle = 1;
+  Element.indexKind = 6;
+  Element.indexRegister = 2;
+  Element.indexScale = 1;
+  B.add(190, Element, {immediate(77)});
+  PolyvexOperand Fixed = Element;
+  Fixed.indexKind = 0;
+  Fixed.swizzle = replicated(1);
+  B.add(190, tempDest(3, 0, 5), {Fixed});
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  KLDStandInSetRegister(W.get(), 0, 0, 0, 0, 0x44332211);
+  KLDStandInSetRegister(W.get(), 0, 0, 2, 0, 1);
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+      << KLDStandInRunMessage(W.get());
+  uint8_t Local[8] = {};
+  ASSERT_EQ(KLDStandInReadLocal(W.get(), 2, 0, Local, sizeof Local), 0);
+  const uint8_t Expected[8] = {0, 0, 0, 0, 0, 0x11, 0x22, 0x33};
+  EXPECT_EQ(std::memcmp(Local, Expected, sizeof Local), 0);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 1, 0), 0x33221100u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 3, 0), 77u);
+}
+
+TEST(RecordExecution, GenericPointersRoundTripAGlobalAddress) {
+  uint32_t Word = 0;
+  const uint64_t Base = 0x200000000ull;
+  RecordBuilder B;
+  PolyvexInst &ToGeneric = B.add(222, tempDest(0, 0, 5), {immediate(2), immediate(0)});
+  ToGeneric.dest2 = tempDest(0, 1, 5);
+  B.op(220, {tempSource(0, 1, 5), tempSource(0, 0, 5), immediate(1), immediate(42)});
+  B.add(219, tempDest(1, 0, 5), {tempSource(0, 1, 5), tempSource(0, 0, 5), immediate(1)});
+  PolyvexInst &Back = B.add(223, tempDest(2, 0, 5),
+                            {immediate(3), tempSource(0, 1, 5), tempSource(0, 0, 5)});
+  Back.dest2 = tempDest(2, 1, 5);
+  // A local address made generic does not come back as a global one.
+  PolyvexInst &Local = B.add(221, tempDest(3, 0, 5), {immediate(2), immediate(0), immediate(8)});
+  Local.dest2 = tempDest(3, 1, 5);
+  PolyvexInst &NotGlobal = B.add(223, tempDest(4, 0, 5),
+                                 {immediate(3), tempSource(3, 1, 5), tempSource(3, 0, 5)});
+  NotGlobal.dest2 = tempDest(4, 1, 5);
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  ASSERT_EQ(KLDStandInMapGlobal(W.get(), Base, &Word, sizeof Word), 0);
+  KLDStandInSetRegister(W.get(), 0, 0, 4, 0, 0xDEAD);
+  ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+      << KLDStandInRunMessage(W.get());
+  EXPECT_EQ(Word, 42u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 1, 0), 42u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 2, 0), 0u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 2, 1), 2u);
+  EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 4, 0), 0u);
+}
+
+TEST(RecordExecution, ARunStopsWithAMessage) {
+  struct Case {
+    const char *What;
+    void (*Build)(RecordBuilder &);
+    int Status;
+    const char *Message;
+  } Cases[] = {
+      {"an opcode without a stated meaning",
+       [](RecordBuilder &B) { B.add(24, tempDest(0, 0, 0), {immediate(0), immediate(0)}); },
+       KLD_STANDIN_FAULT, "opcode 24"},
+      {"a branch to a label the function lacks",
+       [](RecordBuilder &B) { B.op(154, {labelOperand(9)}); }, KLD_STANDIN_FAULT, "label 9"},
+      {"a call of a function without records",
+       [](RecordBuilder &B) { B.op(139, {labelOperand(4)}); }, KLD_STANDIN_FAULT, "function 4"},
+      {"an integer division by zero",
+       [](RecordBuilder &B) { B.add(67, tempDest(0, 0, 4), {immediate(1, 4), immediate(0, 4)}); },
+       KLD_STANDIN_FAULT, "division by zero"},
+      {"a global access outside the mapped buffers",
+       [](RecordBuilder &B) {
+         B.op(218, {immediate(0), immediate(64), immediate(1), immediate(3), immediate(1),
+                    immediate(0), immediate(0), immediate(0)});
+       },
+       KLD_STANDIN_FAULT, "outside the mapped buffers"},
+      {"an unreachable point", [](RecordBuilder &B) { B.op(189); }, KLD_STANDIN_FAULT,
+       "unreachable"},
+      {"a write to an immediate",
+       [](RecordBuilder &B) {
+         PolyvexOperand Dest = immediate(3);
+         Dest.swizzle = 1;
+         B.add(190, Dest, {immediate(4)});
+       },
+       KLD_STANDIN_FAULT, "immediate"},
+      {"an endless loop",
+       [](RecordBuilder &B) {
+         B.op(155, {labelOperand(1)});
+         B.op(154, {labelOperand(1)});
+       },
+       KLD_STANDIN_STEP_LIMIT, "stopped after"},
+      {"a conditional never closed", [](RecordBuilder &B) { B.op(160, {immediate(1)}); },
+       KLD_STANDIN_BAD_RECORDS, "never closed"},
+      {"an arm outside a switch", [](RecordBuilder &B) { B.op(142); }, KLD_STANDIN_BAD_RECORDS,
+       "outside its switch"},
+  };
+  for (const Case &C : Cases) {
+    RecordBuilder B;
+    C.Build(B);
+    B.op(140);
+    WorkItem W = makeWorkItem(B.link());
+    EXPECT_EQ(KLDStandInRun(W.get(), 100, 0), C.Status) << C.What;
+    EXPECT_NE(std::string(KLDStandInRunMessage(W.get())).find(C.Message), std::string::npos)
+        << C.What << ": " << KLDStandInRunMessage(W.get());
+  }
+}
+
+TEST(RecordExecution, ARunCanStopAfterEachBarrier) {
+  RecordBuilder B;
+  B.add(190, tempDest(0, 0, 5), {immediate(1)});
+  B.op(231);
+  B.add(190, tempDest(0, 0, 5), {immediate(2)});
+  B.op(230, {immediate(0)});
+  B.add(190, tempDest(0, 0, 5), {immediate(3)});
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  const uint32_t Seen[] = {1, 2, 3};
+  for (int Phase = 0; Phase < 3; ++Phase) {
+    int Status = KLDStandInRun(W.get(), StepLimit, 1);
+    EXPECT_EQ(Status, Phase < 2 ? KLD_STANDIN_AT_BARRIER : KLD_STANDIN_FINISHED);
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), Seen[Phase]);
+  }
+}
+
+TEST(RecordExecution, TheRunnableOpcodesAreAllKnownToTheBackEnd) {
+  for (uint32_t Opcode = 0; Opcode < 512; ++Opcode)
+    if (KLDStandInRunsOpcode(Opcode)) {
+      EXPECT_EQ(KLDStandInKnowsOpcode(Opcode), 1) << Opcode;
+    }
+}
+
+} // namespace
