@@ -89,6 +89,21 @@ OCL_COMPILER_EXPORT int OCLBuildProgram(OCLBuildRequest *request);
 // Links the input programs' bitcode, then as OCLBuildProgram.
 OCL_COMPILER_EXPORT int OCLLinkProgram(OCLBuildRequest *request);
 
+// One specialisation constant a SPIR-V module declares (8 bytes).
+typedef struct OCLSpecConstInfo {
+  uint32_t id;   // its SpecId
+  uint32_t size; // bytes of its type
+} OCLSpecConstInfo;
+
+// Lists the specialisation constants of the SPIR-V module in
+// [words, words + size), in the order the module declares them. *entries
+// receives a calloc'd array (null when there are none) that the caller
+// releases with OCLFreeSPIRVSpecConstInfo, *count its length. Always
+// returns 0: input that cannot be read gives count 0.
+OCL_COMPILER_EXPORT int OCLGetSPIRVSpecConstInfo(const void *words, uint32_t size,
+                                                 OCLSpecConstInfo **entries, uint32_t *count);
+OCL_COMPILER_EXPORT void OCLFreeSPIRVSpecConstInfo(OCLSpecConstInfo *entries);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,10 +1,13 @@
 //===- pxc.cpp - Compile an OpenCL C file through the compiler's entries --===//
 //
 // pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]
+// pxc [--spec id=value]... file.spv -x spirv [options...]
+// pxc file.ll -x spir [options...]
 // pxc --print-builtin-declarations [--fp64]
 //
-// Reads file.cl ("-" for standard input), compiles it with
-// OCLCompileProgram, prints the build log on standard error with the file's
+// Reads file.cl ("-" for standard input), or SPIR-V words or SPIR bitcode
+// (named by "-x spirv" or "-x spir" among the options; --spec gives a
+// specialisation constant's value), compiles it with OCLCompileProgram, prints the build log on standard error with the file's
 // name where clang names the program, parses the stored bitcode back and
 // verifies it, and writes it to out.bc when asked. The exit status is the
 // driver's status, or 1 when pxc itself fails.
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace llvm;
 
@@ -38,6 +42,8 @@ constexpr char MainSourceName[] = "BuildGroup_0:";
 
 void usage() {
   errs() << "usage: pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]\n"
+            "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
+            "       pxc file.ll -x spir [options...]\n"
             "       pxc --print-builtin-declarations [--fp64]\n";
 }
 
@@ -63,6 +69,7 @@ int main(int argc, char **argv) {
   StringRef Input, Output;
   std::string Options;
   bool FP64 = false, Is32Bit = false, PrintDeclarations = false;
+  std::vector<OCLSpecConstant> SpecConstants;
   for (int I = 1; I < argc; ++I) {
     const StringRef Arg = argv[I];
     if (Arg == "--fp64") {
@@ -71,12 +78,21 @@ int main(int argc, char **argv) {
       PrintDeclarations = true;
     } else if (Arg == "--zyt") {
       Is32Bit = true;
+    } else if (Arg == "--spec" && I + 1 < argc) {
+      auto [Id, Value] = StringRef(argv[++I]).split('=');
+      OCLSpecConstant Constant = {};
+      if (Id.getAsInteger(0, Constant.id) || Value.getAsInteger(0, Constant.value)) {
+        errs() << "pxc: --spec takes id=value, not '" << argv[I] << "'\n";
+        return 1;
+      }
+      SpecConstants.push_back(Constant);
     } else if (Arg == "-o" && I + 1 < argc) {
       Output = argv[++I];
     } else if (Arg == "--help" || Arg == "-h") {
       usage();
       return 0;
-    } else if (Input.empty() && (Arg == "-" || Arg.endswith(".cl"))) {
+    } else if (Input.empty() && (Arg == "-" || Arg.endswith(".cl") || Arg.endswith(".spv") ||
+                                 Arg.endswith(".bc") || Arg.endswith(".ll"))) {
       Input = Arg;
     } else {
       if (!Options.empty())
@@ -108,6 +124,8 @@ int main(int argc, char **argv) {
   Request.flags1 = Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
   Request.flags2 = FP64 ? OCL_FLAGS2_FP64 : 0;
   Request.program = &Program;
+  Request.specConstantCount = uint32_t(SpecConstants.size());
+  Request.specConstants = SpecConstants.data();
   const int Status = OCLCompileProgram(&Request);
   if (Program.log)
     errs() << withFileName(Program.log, Input == "-" ? "<stdin>" : Input);

@@ -4,6 +4,7 @@
 #include "api/ocl/OCLBuildLog.h"
 #include "api/ocl/OCLFrontEnd.h"
 #include "api/ocl/OCLOptions.h"
+#include "api/ocl/SPIRImport.h"
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/ADT/SmallVector.h"
@@ -96,13 +97,16 @@ ModuleResult obtainModule(const OCLBuildRequest &Request, const OCLOptions &Opti
     return linkPrograms(Request, Context, Channel, Log);
   ModuleResult Result;
   if (Options.Language == InputLanguage::SPIR) {
-    Log.set("SPIR input cannot be imported by this build of the compiler.");
-    Result.Status = OCL_STATUS_INVALID_INPUT;
+    Result.M = parseModuleBitcode(Context, Log, static_cast<const uint8_t *>(Request.source),
+                                  Request.sourceSize);
+    if (!Result.M || !importSPIRModule(*Result.M, Log, Request))
+      return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     return Result;
   }
   if (Options.Language == InputLanguage::SPIRV || (Request.flags0 & OCL_FLAGS0_SPIRV)) {
-    Log.set("SPIR-V input cannot be imported by this build of the compiler.");
-    Result.Status = OCL_STATUS_INVALID_INPUT;
+    Result.M = readSPIRVModule(Context, Request, Log);
+    if (!Result.M || !importSPIRModule(*Result.M, Log, Request))
+      return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     return Result;
   }
   OCLFrontEndResult FrontEnd = compileOpenCLC(Request, Options, Context);

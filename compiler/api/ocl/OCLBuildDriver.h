@@ -1,9 +1,10 @@
 //===- OCLBuildDriver.h - The common driver of the OpenCL entries -*- C++ -*-===//
 //
 // buildOCLProgram parses the options, obtains one LLVM module (OpenCL C
-// through clang, or the bitcode of several programs linked together),
-// stores its bitcode with a kind tag in the caller's ComputeProgram and,
-// for an executable, generates the kernels. Everything it creates lives
+// through clang, SPIR 1.2 bitcode or SPIR-V imported, or the bitcode of
+// several programs linked together), stores its bitcode with a kind tag in
+// the caller's ComputeProgram and, for an executable, generates the
+// kernels. Everything it creates lives
 // only for the call. Compile = (false, false), build = (true, false),
 // link = (true, true).
 //

@@ -1,0 +1,31 @@
+//===- SPIRVWordCheck.h - Structural check of SPIR-V words ------*- C++ -*-===//
+//
+// The SPIR-V reader trusts the words it is given. Before it runs, the words
+// are checked for what it relies on: whole words, the magic number, a
+// version the reader accepts, and instructions whose word counts are
+// non-zero and stay inside the module. The walk also notes the OpenCL C
+// version the module says it was written in.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pxc {
+namespace ocl {
+
+struct SPIRVWordCheck {
+  bool Valid = false;
+  // Why the words were refused; empty when they are valid.
+  std::string Message;
+  // OpSource's version when its language is OpenCL C (e.g. 200000 for
+  // 2.0), otherwise 0.
+  uint32_t OpenCLCVersion = 0;
+};
+
+SPIRVWordCheck checkSPIRVWords(const void *Bytes, size_t Size);
+
+} // namespace ocl
+} // namespace pxc

@@ -1,0 +1,238 @@
+#include "ocl_compiler.h"
+
+#include "api/ocl/SPIRVWordCheck.h"
+
+#include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/MemoryBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An OpenCL kernel with two specialisation constants, assembled from:
+//   OpCapability Addresses / Kernel / Int64
+//   OpMemoryModel Physical64 OpenCL
+//   OpEntryPoint Kernel %k "k"
+//   OpSource OpenCL_C 120000
+//   OpDecorate %a SpecId 7
+//   OpDecorate %b SpecId 3
+//   %a = OpSpecConstant %uint 5
+//   %b = OpSpecConstant %ulong 9
+//   %k (uint global *p, ulong global *q) { *p = %a; *q = %b; }
+const std::vector<uint32_t> SpecKernel = {
+    0x07230203, 0x00010000, 0x00070000, 0x0000000d, 0x00000000, 0x00020011, 0x00000004,
+    0x00020011, 0x00000006, 0x00020011, 0x0000000b, 0x0003000e, 0x00000002, 0x00000002,
+    0x0004000f, 0x00000006, 0x00000001, 0x0000006b, 0x00030003, 0x00000003, 0x0001d4c0,
+    0x00040047, 0x00000002, 0x00000001, 0x00000007, 0x00040047, 0x00000003, 0x00000001,
+    0x00000003, 0x00020013, 0x00000004, 0x00040015, 0x00000005, 0x00000020, 0x00000000,
+    0x00040015, 0x00000006, 0x00000040, 0x00000000, 0x00040020, 0x00000007, 0x00000005,
+    0x00000005, 0x00040020, 0x00000008, 0x00000005, 0x00000006, 0x00050021, 0x00000009,
+    0x00000004, 0x00000007, 0x00000008, 0x00040032, 0x00000005, 0x00000002, 0x00000005,
+    0x00050032, 0x00000006, 0x00000003, 0x00000009, 0x00000000, 0x00050036, 0x00000004,
+    0x00000001, 0x00000000, 0x00000009, 0x00030037, 0x00000007, 0x0000000a, 0x00030037,
+    0x00000008, 0x0000000b, 0x000200f8, 0x0000000c, 0x0005003e, 0x0000000a, 0x00000002,
+    0x00000002, 0x00000004, 0x0005003e, 0x0000000b, 0x00000003, 0x00000002, 0x00000008,
+    0x000100fd, 0x00010038};
+
+// Word 18 is OpSource, word 29 OpTypeVoid: the first instructions after the
+// header (word 5).
+std::vector<uint32_t> withWord(size_t Index, uint32_t Value) {
+  std::vector<uint32_t> Words = SpecKernel;
+  Words[Index] = Value;
+  return Words;
+}
+
+std::vector<uint32_t> firstWords(size_t Count) {
+  return std::vector<uint32_t>(SpecKernel.begin(), SpecKernel.begin() + Count);
+}
+
+std::vector<uint32_t> randomWords() {
+  std::vector<uint32_t> Words = {0x07230203, 0x00010000, 0, 100, 0};
+  uint32_t X = 12345;
+  for (int I = 0; I != 64; ++I) {
+    X = X * 1103515245u + 12345u;
+    Words.push_back(X);
+  }
+  return Words;
+}
+
+const struct MalformedRow {
+  const char *What;
+  std::vector<uint32_t> Words;
+  size_t TrimBytes; // bytes cut from the end
+  const char *Message;
+} MalformedRows[] = {
+    {"empty", {}, 0, "Invalid SPIR-V module: it is shorter than its header."},
+    {"part of a word", SpecKernel, 2,
+     "Invalid SPIR-V module: its size is not a whole number of words."},
+    {"header only in part", firstWords(4), 0,
+     "Invalid SPIR-V module: it is shorter than its header."},
+    {"byte-swapped magic", withWord(0, 0x03022307), 0, "Invalid SPIR-V module: wrong magic number."},
+    {"version 1.5", withWord(1, 0x00010500), 0,
+     "Invalid SPIR-V module: version 1.5 is not supported."},
+    {"zero word count", withWord(5, 0x00000011), 0,
+     "Invalid SPIR-V module: the instruction at word 5 has no words."},
+    {"last instruction runs past the end", withWord(SpecKernel.size() - 1, 0x00050038), 0,
+     "Invalid SPIR-V module: the instruction at word 85 runs past the end of the module."},
+    {"truncated inside an instruction", firstWords(20), 0,
+     "Invalid SPIR-V module: the instruction at word 18 runs past the end of the module."},
+    {"random instruction words", randomWords(), 0, nullptr},
+};
+
+// A caller's program record, released like the runtime does.
+struct SPIRVProgram {
+  ComputeProgram Record = {};
+  ~SPIRVProgram() {
+    std::free(Record.bitcode);
+    std::free(Record.log);
+  }
+  std::string log() const { return Record.log ? Record.log : ""; }
+};
+
+int buildWords(int (*Entry)(OCLBuildRequest *), const std::vector<uint32_t> &Words,
+               size_t TrimBytes, SPIRVProgram &P, const char *Options = "",
+               std::vector<OCLSpecConstant> Constants = {}) {
+  OCLBuildRequest Request = {};
+  Request.source = Words.data();
+  Request.sourceSize = uint32_t(Words.size() * 4 - TrimBytes);
+  Request.flags0 = OCL_FLAGS0_SPIRV;
+  Request.options = Options;
+  Request.specConstantCount = uint32_t(Constants.size());
+  Request.specConstants = Constants.data();
+  Request.program = &P.Record;
+  return Entry(&Request);
+}
+
+TEST(SPIRVInput, MalformedWords) {
+  for (const MalformedRow &R : MalformedRows) {
+    SCOPED_TRACE(R.What);
+    SPIRVProgram P;
+    EXPECT_EQ(buildWords(OCLCompileProgram, R.Words, R.TrimBytes, P), OCL_STATUS_INVALID_INPUT);
+    if (R.Message) {
+      EXPECT_EQ(P.log(), R.Message);
+    }
+    EXPECT_FALSE(P.Record.bitcode);
+
+    OCLSpecConstInfo *Entries = reinterpret_cast<OCLSpecConstInfo *>(&P);
+    uint32_t Count = 99;
+    EXPECT_EQ(OCLGetSPIRVSpecConstInfo(R.Words.data(), uint32_t(R.Words.size() * 4 - R.TrimBytes),
+                                       &Entries, &Count),
+              0);
+    EXPECT_EQ(Count, 0u);
+    EXPECT_FALSE(Entries);
+    OCLFreeSPIRVSpecConstInfo(Entries);
+  }
+}
+
+TEST(SPIRVInput, SpecConstantInfo) {
+  OCLSpecConstInfo *Entries = nullptr;
+  uint32_t Count = 0;
+  ASSERT_EQ(OCLGetSPIRVSpecConstInfo(SpecKernel.data(), uint32_t(SpecKernel.size() * 4), &Entries,
+                                     &Count),
+            0);
+  ASSERT_EQ(Count, 2u);
+  EXPECT_EQ(Entries[0].id, 7u);
+  EXPECT_EQ(Entries[0].size, 4u);
+  EXPECT_EQ(Entries[1].id, 3u);
+  EXPECT_EQ(Entries[1].size, 8u);
+  OCLFreeSPIRVSpecConstInfo(Entries);
+
+  // A module without specialisation constants: the same kernel with its
+  // SpecId decorations made OpNops and plain constants.
+  std::vector<uint32_t> Plain = SpecKernel;
+  for (size_t Word = 21; Word != 29; ++Word)
+    Plain[Word] = 0x00010000; // OpNop
+  Plain[54] = 0x0004002b;     // OpConstant
+  Plain[58] = 0x0005002b;
+  Count = 5;
+  EXPECT_EQ(OCLGetSPIRVSpecConstInfo(Plain.data(), uint32_t(Plain.size() * 4), &Entries, &Count),
+            0);
+  EXPECT_EQ(Count, 0u);
+  OCLFreeSPIRVSpecConstInfo(Entries);
+}
+
+// The request's values replace the defaults; a later value for the same id
+// wins.
+TEST(SPIRVInput, SpecConstantValues) {
+  const struct {
+    std::vector<OCLSpecConstant> Constants;
+    uint64_t A, B;
+  } Rows[] = {
+      {{}, 5, 9},
+      {{{7, 42}}, 42, 9},
+      {{{7, 42}, {3, 100}, {7, 43}}, 43, 100},
+  };
+  for (const auto &R : Rows) {
+    SPIRVProgram P;
+    ASSERT_EQ(buildWords(OCLCompileProgram, SpecKernel, 0, P, "", R.Constants), 0) << P.log();
+    EXPECT_EQ(P.log(), "");
+    EXPECT_EQ(std::string(P.Record.kindTag, 4), "BOBJ");
+    llvm::LLVMContext Context;
+    auto M = llvm::parseBitcodeFile(
+        llvm::MemoryBufferRef(
+            llvm::StringRef(reinterpret_cast<const char *>(P.Record.bitcode), P.Record.bitcodeSize),
+            ""),
+        Context);
+    ASSERT_TRUE(bool(M));
+    std::vector<uint64_t> Stored;
+    for (const llvm::Instruction &I : (*M)->getFunction("k")->getEntryBlock())
+      if (const auto *Store = llvm::dyn_cast<llvm::StoreInst>(&I))
+        Stored.push_back(llvm::cast<llvm::ConstantInt>(Store->getValueOperand())->getZExtValue());
+    EXPECT_EQ(Stored, (std::vector<uint64_t>{R.A, R.B}));
+    EXPECT_EQ((*M)->getFunction("k")->getCallingConv(), llvm::CallingConv::SPIR_KERNEL);
+  }
+}
+
+// SPIR-V compiles and builds libraries; an executable still stops at kernel
+// generation, keeping its bitcode.
+TEST(SPIRVInput, Entries) {
+  const struct {
+    int (*Entry)(OCLBuildRequest *);
+    const char *Options;
+    int Status;
+    const char *Tag;
+  } Rows[] = {
+      {OCLCompileProgram, "", 0, "BOBJ"},
+      {OCLCompileProgram, "-x spirv -create-library", 0, "BLIB"},
+      {OCLBuildProgram, "-create-library -foo", 0, "BLIB"},
+      {OCLBuildProgram, "", 2, "BEXE"},
+  };
+  for (const auto &R : Rows) {
+    SPIRVProgram P;
+    EXPECT_EQ(buildWords(R.Entry, SpecKernel, 0, P, R.Options), R.Status) << R.Options;
+    EXPECT_EQ(std::string(P.Record.kindTag, 4), R.Tag);
+    EXPECT_TRUE(P.Record.bitcode);
+  }
+}
+
+// On a 32-bit device the 64-bit module is refused by the import.
+TEST(SPIRVInput, DeviceWidth) {
+  SPIRVProgram P;
+  OCLBuildRequest Request = {};
+  Request.source = SpecKernel.data();
+  Request.sourceSize = uint32_t(SpecKernel.size() * 4);
+  Request.options = "-x spirv";
+  Request.flags1 = OCL_FLAGS1_32BIT_DEVICE;
+  Request.program = &P.Record;
+  EXPECT_EQ(OCLCompileProgram(&Request), OCL_STATUS_INVALID_INPUT);
+  EXPECT_EQ(P.log(), "Unsupported SPIR version.\n");
+}
+
+TEST(SPIRVInput, SourceVersion) {
+  EXPECT_EQ(pxc::ocl::checkSPIRVWords(SpecKernel.data(), SpecKernel.size() * 4).OpenCLCVersion,
+            120000u);
+  // OpSource of another language says nothing of OpenCL C.
+  const std::vector<uint32_t> GLSL = withWord(19, 2);
+  EXPECT_EQ(pxc::ocl::checkSPIRVWords(GLSL.data(), GLSL.size() * 4).OpenCLCVersion, 0u);
+}
+
+} // namespace
