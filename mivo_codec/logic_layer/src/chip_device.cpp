@@ -19,7 +19,10 @@
 #include "render_command.h"
 #include "resource_drm.h"
 #include "resource_ipcmodel.h"
+#include "output_import.h"
 #include "resource_vpu.h"
+#include "tide_dec/tide511_decoder.h"
+#include "tide_dec/tide517_decoder.h"
 #include "vpu_node_manager.h"
 
 namespace {
@@ -50,11 +53,16 @@ bool IsTide6CodecType(CodecType type) {
   return type == kCodecTypeAvc || type == kCodecTypeHevc || type == kCodecTypeAv1;
 }
 
-// The decoder the node's core runs; null while its class is not built in.
+// The decoder the node's core runs; null when no decoder class serves it.
 IDecoder *BuildDecoder(uint32_t product_code, const std::shared_ptr<VpuDeviceInteraction> &node) {
-  (void)product_code;
-  (void)node;
-  return nullptr;
+  switch (product_code) {
+  case PRODUCT_CODE_TIDE511:
+    return new Tide511Decoder(node);
+  case PRODUCT_CODE_TIDE517:
+    return new Tide517Decoder(node);
+  default:
+    return nullptr;
+  }
 }
 
 // The encoder the node's core runs; null while its class is not built in.
@@ -414,6 +422,8 @@ int32_t ChipDevice::DestroyVPUResource(_DESTROY_VPU_RESOURCE_ARGS args) {
         return 0;
     }
   }
+  // A codec's import of the memory ends with the resource.
+  ReleaseOutputImport(record);
   const int32_t result = manager ? manager->DestroyVPUResource(args) : -1;
   if (result < 0)
     LOGIC_LOG(kLogError, "DestroyVPUResource %pfailed.\n", static_cast<void *>(record));

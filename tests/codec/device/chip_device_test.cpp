@@ -133,7 +133,7 @@ TEST_F(ChipDeviceTest, OwnNodeFromVpuNode) {
 }
 
 TEST_F(ChipDeviceTest, NodeIndexPaths) {
-  Start({Node(0, PRODUCT_CODE_TIDE517), Node(3, PRODUCT_CODE_TIDE517)});
+  Start({Node(0, PRODUCT_CODE_TIDE517), Node(3, 0x1234)});
   ChipDevice device(-1, 1);
   EXPECT_EQ(device.GetDeviceMode(), uint32_t(ChipDevice::kDeviceModeNodeIndex));
   ASSERT_NE(ChipDeviceTestPeer::NodeManager(device), nullptr);
@@ -145,9 +145,9 @@ TEST_F(ChipDeviceTest, NodeIndexPaths) {
     const char *message;
   };
   const Row rows[] = {
-      // No codec class is built in yet: a node that opens ends in the
-      // unsupported-product error (0x5170 is 20848).
-      {3, "/dev/vpu3", "ProductID:20848 unsupprot CodecType:0"},
+      // A node that opens but whose product has no codec class ends in the
+      // unsupported-product error (0x1234 is 4660).
+      {3, "/dev/vpu3", "ProductID:4660 unsupprot CodecType:0"},
       {7, "", "open /dev/vpu7 failed"},
       {-1, "", "open /dev/vpu-1 failed"},
       {123, "", "open /dev/vpu123 failed"},
@@ -211,7 +211,8 @@ TEST_F(ChipDeviceTest, FactoryRefusals) {
   const Row rows[] = {
       {0, kCodecTypeIpcModel, 0, false, "ProductID:65535 unsupprot CodecType:17"},
       {0, kCodecTypeIpcModelAlt, 0, false, "ProductID:65535 unsupprot CodecType:18"},
-      {1, kCodecTypeIpcModel, 0, true, "ProductID:20848 unsupprot CodecType:17"},
+      // A decoder request of type 17 is not diverted: it opens its node.
+      {1, kCodecTypeIpcModel, 2, true, "ProductID:4660 unsupprot CodecType:17"},
       {0, kCodecTypeHevc, 0, true, "ProductID:20848 is no encoder"},
       {1, kCodecTypeHevc, 1, true, "ProductID:25200 is no decoder"},
       {0, 1, 1, true, "ProductID:25200 unsupprot CodecType:1"},
