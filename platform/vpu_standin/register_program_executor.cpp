@@ -120,6 +120,11 @@ bool RegisterProgramExecutor::Run(const uint32_t *program, size_t word_count, ui
       registers_.Write(record.reg, record.value);
       if (write_hook_)
         write_hook_(record.reg, record.value, registers_);
+      if (!refusal_.empty()) {
+        *error = refusal_;
+        refusal_.clear();
+        return false;
+      }
       break;
     case RecordKind::kRead:
       if (record.reg % 4 != 0 || result == nullptr || record.reg / 4 >= result_words) {

@@ -75,6 +75,9 @@ public:
 
   RegisterFile &registers() { return registers_; }
   void SetWriteHook(WriteHook hook) { write_hook_ = std::move(hook); }
+  // Called from the write hook: the core refuses the command, and the run
+  // fails with why as its error.
+  void Refuse(std::string why) { refusal_ = std::move(why); }
 
   // Runs a program; result (result_words words, may be null when the
   // program reads nothing) mirrors the registers that were read. False with
@@ -91,6 +94,7 @@ private:
   std::vector<uint32_t> busy_registers_;
   RegisterFile registers_;
   WriteHook write_hook_;
+  std::string refusal_;
   std::vector<RegisterRecord> executed_;
 };
 

@@ -217,6 +217,10 @@ struct Command {
   uint32_t cmd2_words = 0;
   bool ran = false;
   std::vector<HeldFence> held;
+  std::vector<uint64_t> filled_outputs; // buffers of fence kinds 3 and 4
+  bool fill = false;                    // the core named its picture
+  uint64_t fill_addr = 0;
+  uint32_t fill_size = 0;
 };
 
 struct RequestFault {
@@ -251,6 +255,7 @@ struct StandIn::State {
   std::map<uintptr_t, Mapping> mappings;
   std::set<FakeDir *> dirs;
 
+  Command *running = nullptr; // the asynchronous command whose programs run
   Completion completion = Completion::kImmediate;
   uint64_t next_command = 1;
   std::deque<Command> queue;
@@ -466,6 +471,38 @@ struct StandIn::State {
   // Reads and runs a queued command's programs; false with *error when the
   // executor refuses one.
   bool RunCommand(Command &cmd, std::string *error) {
+    running = &cmd;
+    bool ok = RunPrograms(cmd, error);
+    running = nullptr;
+    if (ok && cmd.fill)
+      FillOutputs(cmd);
+    return ok;
+  }
+
+  // Copies the picture the core named into the command's kind 3 and 4
+  // outputs.
+  void FillOutputs(const Command &cmd) {
+    uint32_t bus = nodes[static_cast<size_t>(cmd.node)]->cfg.bus;
+    uint64_t offset = 0;
+    Buffer *frame = BufferContaining(bus, cmd.fill_addr, cmd.fill_size, &offset);
+    if (frame == nullptr) {
+      Violation(Str("%s picture at 0x%llx+%u outside every buffer of bus %u", NodeName(cmd.node).c_str(),
+                    static_cast<unsigned long long>(cmd.fill_addr), cmd.fill_size, bus));
+      return;
+    }
+    std::vector<char> bytes(cmd.fill_size);
+    if (!PreadAll(frame->memfd, bytes.data(), bytes.size(), offset))
+      return;
+    for (uint64_t id : cmd.filled_outputs) {
+      Buffer *out = buffers[id].get();
+      size_t n = std::min<size_t>(bytes.size(), out->size);
+      if (PwriteAll(out->memfd, bytes.data(), n, 0))
+        Trace(Str("%s picture 0x%llx+%zu -> buffer#%llu", NodeName(cmd.node).c_str(),
+                  static_cast<unsigned long long>(cmd.fill_addr), n, static_cast<unsigned long long>(id)));
+    }
+  }
+
+  bool RunPrograms(Command &cmd, std::string *error) {
     cmd.ran = true;
     Node &node = *nodes[static_cast<size_t>(cmd.node)];
     bool ok = node.executor.Run(cmd.program.data(), cmd.program.size(), nullptr, 0, error);
@@ -767,6 +804,8 @@ struct StandIn::State {
         break;
       if (int rc = HoldFd(e.dma_fd, e.skip_fence_track == 0, cmd, nullptr))
         return rc;
+      if (e.kind == 3 || e.kind == 4)
+        cmd.filled_outputs.push_back(cmd.held.back().buffer);
     }
     if (c.extra_fd >= 0) {
       if (int rc = HoldFd(c.extra_fd, true, cmd, nullptr))
@@ -1467,6 +1506,28 @@ bool StandIn::WriteDevice(int node, uint64_t addr, const void *data, size_t size
   uint64_t offset = 0;
   const Buffer *buf = state_->DeviceRange(node, addr, size, "write", &offset);
   return buf != nullptr && PwriteAll(buf->memfd, data, size, offset);
+}
+
+uint64_t StandIn::DeviceBytesFrom(int node, uint64_t addr) const {
+  std::lock_guard<std::recursive_mutex> lock(state_->mu);
+  uint32_t bus = state_->nodes.at(static_cast<size_t>(node))->cfg.bus;
+  auto it = state_->addr_index.upper_bound({bus, addr});
+  if (it == state_->addr_index.begin())
+    return 0;
+  --it;
+  if (it->first.first != bus)
+    return 0;
+  uint64_t end = it->first.second + state_->buffers.at(it->second)->size;
+  return addr < end ? end - addr : 0;
+}
+
+void StandIn::FillOutputsFrom(uint64_t addr, uint32_t size) {
+  std::lock_guard<std::recursive_mutex> lock(state_->mu);
+  if (state_->running == nullptr)
+    return;
+  state_->running->fill = true;
+  state_->running->fill_addr = addr;
+  state_->running->fill_size = size;
 }
 
 void StandIn::SetCompletion(Completion mode) {

@@ -100,6 +100,12 @@
 //   - Trace: every request with its decoded record and result, every program
 //     as rows, every fence transition, mapping, node open and close.
 //
+// Core models (tide5_core.h) attach to a node's executor; the fence kinds of
+// an asynchronous command tell them where a picture goes: kind 1 is an input
+// the command reads; kind 2 an output the core writes at the addresses it
+// was programmed with; kinds 3 and 4 an output the driver fills from the
+// frame the core decoded into (FillOutputsFrom).
+//
 // Fault injection: FailRequest (a request's n-th call from now, optionally
 // on one node), FailCall (the n-th open, mmap, poll, ...), InjectPollRevents,
 // ShortImport, PlaceNextBuffer.
@@ -200,6 +206,14 @@ public:
   // the card's buffers is recorded as a violation and returns false.
   bool ReadDevice(int node, uint64_t addr, void *out, size_t size);
   bool WriteDevice(int node, uint64_t addr, const void *data, size_t size);
+  // Bytes from addr to the end of the card's buffer that holds it; 0 when
+  // no buffer does (no violation is recorded).
+  uint64_t DeviceBytesFrom(int node, uint64_t addr) const;
+  // Core models, inside the write hook of an asynchronous command: the
+  // command's picture is in device memory [addr, addr + size). Once its
+  // programs have run, the driver copies it into every output of the fence
+  // list whose kind is 3 or 4 (as much as fits), before the fences signal.
+  void FillOutputsFrom(uint64_t addr, uint32_t size);
 
   // Asynchronous completion.
   void SetCompletion(Completion mode);
