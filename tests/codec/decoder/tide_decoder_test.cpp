@@ -1,7 +1,9 @@
 // The TIDE5 decoders end to end through ChipDevice, on stand-in TIDE517 and
 // TIDE511 cores: real H.264 and H.265 streams, the programs and fences the
 // driver receives, refused input, and clean-up.
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "../log_capture.h"
 #include "tide5_fixture.h"
+#include "tide_dec/tide_decoder.h"
 
 namespace decoder_test {
 namespace {
@@ -23,6 +26,52 @@ std::vector<std::string> TraceLines(StandIn &driver, const std::string &needle) 
       lines.push_back(line);
   return lines;
 }
+
+// One program as the driver ran it: its register writes, last value wins.
+struct RanProgram {
+  uint32_t command = 0;
+  std::map<uint32_t, uint32_t> writes;
+  uint32_t At(uint32_t reg) const {
+    auto found = writes.find(reg);
+    return found == writes.end() ? 0xDEADBEEF : found->second;
+  }
+};
+
+// The main programs the driver ran, in order (second programs left out).
+std::vector<RanProgram> Programs(StandIn &driver) {
+  std::vector<RanProgram> programs;
+  bool open = false;
+  for (const std::string &line : driver.Trace()) {
+    const size_t at = line.find(" program W ");
+    if (at == std::string::npos) {
+      if (line.find(" program ") == std::string::npos)
+        open = false;
+      continue;
+    }
+    if (!open)
+      programs.emplace_back();
+    open = true;
+    unsigned reg = 0;
+    unsigned value = 0;
+    if (std::sscanf(line.c_str() + at, " program W 0x%X = 0x%X", &reg, &value) == 2) {
+      programs.back().writes[reg] = value;
+      if (reg == 0x100)
+        programs.back().command = value;
+    }
+  }
+  return programs;
+}
+
+std::vector<RanProgram> ProgramsOf(StandIn &driver, uint32_t command) {
+  std::vector<RanProgram> selected;
+  for (const RanProgram &program : Programs(driver))
+    if (program.command == command)
+      selected.push_back(program);
+  return selected;
+}
+
+constexpr uint32_t kSetFbCommand = 0x80;
+constexpr uint32_t kPicCommand = 0x100;
 
 InitialParam_t Init(uint32_t codec_type, uint32_t format, bool own_pool, bool vaparam = false) {
   InitialParam_t init{};
@@ -69,6 +118,222 @@ TEST_F(TideDecoderTest, DecodesStreamsOnBothCores) {
           << pics[i];
     EXPECT_NE(pics.back().find(row.output_kind), std::string::npos) << pics.back();
     EXPECT_EQ(decoder->Destroy(), 0);
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+
+// Frame buffers are registered in groups of eight; only the own pool's
+// linear frames of a TIDE517 decoder are registered with the driver, and
+// every linear frame of a TIDE511 decoder.
+TEST_F(TideDecoderTest, SetFrameBufferGroups) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_FALSE(avc.pictures.empty());
+  struct Row {
+    uint32_t product;
+    bool own_pool;
+    size_t registered; // linear frames given to ConfigSourceBuffer
+  };
+  for (const Row &row : {Row{0x5170, true, 8}, Row{0x5170, false, 0}, Row{0x5110, false, 4}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.product << " own pool " << row.own_pool);
+    StandIn &driver = Start({CoreNode(0, row.product)});
+    core().knobs().fbc_count = 11;
+    core().knobs().linear_count = 4; // the own pool holds 8
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, row.own_pool)), 0);
+    _VPUResource *output = NewOutput(kCodecPixFmtNV12);
+    DecodeParam_t param = Picture(avc.pictures[0], output);
+    ASSERT_EQ(decoder->Decode(param), 0);
+    std::vector<RanProgram> set_fb;
+    for (const RanProgram &program : ProgramsOf(driver, kSetFbCommand))
+      if ((program.At(0x104) & 1) == 0)
+        set_fb.push_back(program);
+    ASSERT_EQ(set_fb.size(), 3u); // two compressed groups, one linear
+    EXPECT_EQ(set_fb[0].At(0x104), 0x08u);
+    EXPECT_EQ(set_fb[0].At(0x120), 0x0007u);
+    EXPECT_EQ(set_fb[1].At(0x104), 0x10u);
+    EXPECT_EQ(set_fb[1].At(0x120), 0x080Au);
+    EXPECT_EQ(set_fb[1].At(0x118) >> 23 & 1, 0u);
+    // Linear frames: one group, first and last.
+    EXPECT_EQ(set_fb[2].At(0x104), 0x18u);
+    EXPECT_EQ(set_fb[2].At(0x120), row.own_pool ? 0x0007u : 0x0003u);
+    EXPECT_EQ(set_fb[2].At(0x118), 320u | 1u << 16 | 1u << 23 | 1u << 28);
+    EXPECT_EQ(set_fb[2].At(0x11C), 320u << 16 | 240u);
+    EXPECT_EQ(driver.SourceBuffers(0).size(), row.registered);
+    EXPECT_EQ(core().LinearSlots(0).size(), row.own_pool ? 8u : 4u);
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// With the caller's outputs a TIDE517 decoder points linear slot n mod 4 at
+// picture n's output first; a TIDE511 decoder has no UPDATE_FB.
+TEST_F(TideDecoderTest, UpdateFbSlots) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_EQ(avc.pictures.size(), 8u);
+  StandIn &driver = Start({CoreNode(0, 0x5170), CoreNode(1, 0x5110)});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)), 0);
+  std::vector<_VPUResource *> outputs;
+  for (size_t i = 0; i < 6; ++i) {
+    outputs.push_back(NewOutput(kCodecPixFmtNV12));
+    DecodeParam_t param = Picture(avc.pictures[i], outputs.back());
+    ASSERT_EQ(decoder->Decode(param), 0);
+  }
+  std::vector<RanProgram> updates;
+  for (const RanProgram &program : ProgramsOf(driver, kSetFbCommand))
+    if (program.At(0x104) == 1)
+      updates.push_back(program);
+  ASSERT_EQ(updates.size(), 6u);
+  for (size_t i = 0; i < updates.size(); ++i) {
+    EXPECT_EQ(updates[i].At(0x120), 0xFF00FFu | uint32_t(i % 4) << 8) << i;
+    EXPECT_EQ(updates[i].At(0x134), uint32_t(outputs[i]->codec_buffer->dev_addr)) << i;
+    EXPECT_EQ(updates[i].At(0x138), uint32_t(outputs[i]->codec_buffer->dev_addr + 320 * 240)) << i;
+    EXPECT_EQ(updates[i].At(0x118), 320u << 16) << i;
+  }
+
+  IDecoder *tide511 = NewDecoder(1);
+  ASSERT_NE(tide511, nullptr);
+  ASSERT_EQ(tide511->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)), 0);
+  auto *core511 = dynamic_cast<TideDecoder *>(tide511);
+  ASSERT_NE(core511, nullptr);
+  const size_t requests = driver.Requests().size();
+  const std::string log = CaptureLog([&] { EXPECT_EQ(core511->UpdateFb(outputs[0], 0), 1u); });
+  EXPECT_NE(log.find("tide511 not support UpdateFb"), std::string::npos) << log;
+  EXPECT_EQ(driver.Requests().size(), requests);
+}
+
+// The picture command: stream words, fences of each core, and the
+// dma-buf of every listed buffer.
+TEST_F(TideDecoderTest, DecPicWordsAndFences) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_EQ(avc.pictures.size(), 8u);
+  for (uint32_t product : {0x5170u, 0x5110u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << product);
+    StandIn &driver = Start({CoreNode(0, product)});
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+    for (size_t i = 0; i < 2; ++i) {
+      DecodeParam_t param = Picture(avc.pictures[i], NewOutput(kCodecPixFmtNV12), i == 1);
+      ASSERT_EQ(decoder->Decode(param), 0);
+    }
+    const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
+    ASSERT_EQ(pics.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const uint32_t b = pics[i].At(0x118);
+      EXPECT_EQ(pics[i].At(0x11C) - b, (avc.pictures[i].size() + 15) / 16 * 16);
+      EXPECT_EQ(pics[i].At(0x120), i == 1 ? 0x80000003u : 0x80000001u);
+      EXPECT_EQ(pics[i].At(0x128), 0x000D0000u);
+      EXPECT_EQ(pics[i].At(0x194), 1u);
+      // H.264 is codec code 2 in the send sequence.
+      EXPECT_EQ(pics[i].At(0x110) >> 16, 2u);
+    }
+    const std::vector<std::string> sends = TraceLines(driver, "SEND_ASYNC_CMD");
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_NE(sends[0].find("cmd2_size=228"), std::string::npos) << sends[0];
+    EXPECT_NE(sends[0].find("fences=[{kind=1 index=0"), std::string::npos) << sends[0];
+    EXPECT_NE(sends[0].find("{kind=0"), std::string::npos) << sends[0];
+    EXPECT_NE(sends[2].find("fences=[{kind=1 index=1"), std::string::npos) << sends[2];
+    EXPECT_NE(sends[2].find("{kind=4 index=0"), std::string::npos) << sends[2];
+    EXPECT_NE(sends[2].find("cmd2_size=0 cmd2_fd=-1"), std::string::npos) << sends[2];
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Rows of plane p of a reference picture in ffmpeg's raw layout.
+struct RawLayout {
+  uint32_t planes;
+  uint32_t row_bytes[3];
+  uint32_t rows[3];
+};
+
+RawLayout RawOf(uint32_t format, uint32_t w, uint32_t h) {
+  switch (format) {
+  case kCodecPixFmtI420:
+    return {3, {w, w / 2, w / 2}, {h, h / 2, h / 2}};
+  case kCodecPixFmtP016:
+    return {2, {2 * w, 2 * w, 0}, {h, h / 2, 0}};
+  default: // NV12, NV21
+    return {2, {w, w, 0}, {h, h / 2, 0}};
+  }
+}
+
+// Every picture read back through the device equals ffmpeg's decoding of
+// the same stream, with the stand-in decoding by libavcodec: the decoder's
+// plane addresses and the device's surface layout agree.
+TEST_F(TideDecoderTest, PicturesEqualFfmpegs) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  struct Row {
+    uint32_t product;
+    bool own_pool;
+    bool hevc;
+    bool ten_bit;
+    uint32_t format;
+    const char *pix_fmt;
+  };
+  const Row rows[] = {
+      {0x5170, true, false, false, kCodecPixFmtNV12, "nv12"},
+      {0x5170, false, false, false, kCodecPixFmtNV12, "nv12"},
+      {0x5170, true, false, false, kCodecPixFmtI420, "yuv420p"},
+      {0x5170, false, false, false, kCodecPixFmtNV21, "nv21"},
+      {0x5110, true, false, false, kCodecPixFmtNV12, "nv12"},
+      {0x5110, false, true, false, kCodecPixFmtNV12, "nv12"},
+      {0x5170, true, true, false, kCodecPixFmtNV12, "nv12"},
+      {0x5170, false, true, true, kCodecPixFmtP016, "p010le"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.product << " own pool " << row.own_pool << " "
+                                    << row.pix_fmt << (row.hevc ? " hevc" : " avc"));
+    const TestStream stream = MakeStream(StreamDir(), row.hevc, row.ten_bit);
+    ASSERT_EQ(stream.pictures.size(), 8u);
+    const std::vector<uint8_t> reference = ReferenceFrames(stream.file, row.pix_fmt);
+    const RawLayout raw = RawOf(row.format, 320, 240);
+    size_t frame_bytes = 0;
+    for (uint32_t p = 0; p < raw.planes; ++p)
+      frame_bytes += size_t{raw.row_bytes[p]} * raw.rows[p];
+    ASSERT_EQ(reference.size(), 8 * frame_bytes);
+
+    Start({CoreNode(0, row.product)});
+    core().knobs().decode_with_libavcodec = true;
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(row.hevc ? kCodecTypeHevc : kCodecTypeAvc, row.format, row.own_pool)),
+              0);
+    std::vector<_VPUResource *> outputs;
+    for (size_t i = 0; i < stream.pictures.size(); ++i) {
+      outputs.push_back(NewOutput(row.format));
+      ASSERT_NE(outputs.back(), nullptr);
+      DecodeParam_t param = Picture(stream.pictures[i], outputs.back(), i + 1 == stream.pictures.size());
+      ASSERT_EQ(decoder->Decode(param), 0) << i;
+    }
+    EXPECT_EQ(decoder->Destroy(), 0);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+      const std::vector<uint8_t> bytes = ReadOutput(outputs[i]);
+      ASSERT_EQ(bytes.size(), outputs[i]->size);
+      const uint8_t *expected = reference.data() + i * frame_bytes;
+      for (uint32_t p = 0; p < raw.planes; ++p) {
+        for (uint32_t y = 0; y < raw.rows[p]; ++y) {
+          const uint8_t *got = bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p];
+          ASSERT_EQ(std::memcmp(got, expected, raw.row_bytes[p]), 0) << "picture " << i << " plane " << p << " row " << y;
+          expected += raw.row_bytes[p];
+        }
+      }
+    }
     EXPECT_EQ(DeleteDecoder(decoder), 0);
     TearDown();
     SetUp();
