@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/CompileDriver.h"
 
+#include "glsl/frontend/BuiltInsByHand.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
@@ -353,11 +354,19 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
 
   // 8. Symbol tables.
   bool Ok = true;
+  // The built-ins differ by stage: a table declared for another stage is
+  // not reused.
+  if (State->builtInTable && State->builtInStage != Request->shaderKind)
+    DestroyBuiltInSymbolTable(Data);
   if (!State->builtInTable) {
-    // The built-in declarations come later; the table starts empty.
     State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
-    if (!State->builtInTable)
+    if (!State->builtInTable) {
       Ok = CountOutOfMemory(Log);
+    } else if (!DeclareBuiltInsByHand(State, State->builtInTable, Request->shaderKind, Data)) {
+      DestroyBuiltInSymbolTable(Data);
+      Ok = false;
+    }
+    State->builtInStage = Request->shaderKind;
   } else {
     resetRecordedBuiltIns(State, Log, &Ok);
   }

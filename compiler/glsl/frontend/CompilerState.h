@@ -21,6 +21,7 @@ struct GLSLInfoLog;
 struct GLSLCompilerState {
   pxc::SymbolTableList *tables;   // every table of this context
   pxc::SymbolTable *builtInTable; // cached "Built-in state" table, or null
+  uint32_t builtInStage;          // the shader kind builtInTable was declared for
   pxc::SymbolId positionSymbolId; // gl_Position (tracked output)
   pxc::SymbolId workGroupSizeSymbolId;
   pxc::SymbolIdList builtInIds; // built-ins the compile used

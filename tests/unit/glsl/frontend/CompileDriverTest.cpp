@@ -154,6 +154,43 @@ TEST_F(CompileDriverTest, Requests) {
             330u);
 }
 
+TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
+  ASSERT_TRUE(compile({Main}, 0).Ok);
+  SymbolTable *Built = Data.state->builtInTable;
+  ASSERT_NE(Built, nullptr);
+  SymbolId Id = 0;
+  auto *Position = static_cast<FullySpecifiedType *>(SymTabFindByName(Built, "gl_Position", &Id,
+                                                                      false));
+  ASSERT_NE(Position, nullptr);
+  EXPECT_EQ(Position->builtinId, 1u);
+  EXPECT_EQ(Position->usageFlags, 0x200u);
+  EXPECT_EQ(Position->declaringShader, -1);
+  EXPECT_EQ(Position->type.storageQualifier, uint32_t(kStorageVertexOut));
+  EXPECT_EQ(Data.state->positionSymbolId, Id);
+  auto *Sin = static_cast<FunctionRecord *>(SymTabFindByName(Built, "sin@fn@vec3", &Id, false));
+  ASSERT_NE(Sin, nullptr);
+  EXPECT_EQ(Sin->functionKind, 4u);
+  EXPECT_EQ(Sin->builtinNumber, 2u);
+  EXPECT_EQ(Sin->returnType.typeSpecifier, 8u);
+  EXPECT_STREQ(SymTabGetSymbolName(Built, Sin->returnValueId), "@returnval_sin@fn@vec3");
+  auto *Vec4 = static_cast<FunctionRecord *>(SymTabFindByName(Built, "@constructor@vec4", &Id,
+                                                              false));
+  ASSERT_NE(Vec4, nullptr);
+  EXPECT_EQ(Vec4->functionKind, 2u);
+  EXPECT_EQ(Vec4->builtinNumber, 106u);
+  // Another stage gets its own set.
+  ASSERT_TRUE(compile({Main}, 1).Ok);
+  Built = Data.state->builtInTable;
+  EXPECT_EQ(SymTabFindByName(Built, "gl_Position", &Id, false), nullptr);
+  EXPECT_NE(SymTabFindByName(Built, "gl_FragColor", &Id, false), nullptr);
+  Data.builtInLimits[GLSL_LIMIT_DEFAULT_LOCAL_SIZE_X] = 8;
+  ASSERT_TRUE(compile({"#version 430\nvoid main() { }\n"}, 2).Ok);
+  auto *Size = static_cast<FullySpecifiedType *>(
+      SymTabGetData(Data.state->builtInTable, Data.state->workGroupSizeSymbolId));
+  ASSERT_NE(Size, nullptr);
+  EXPECT_EQ(static_cast<uint32_t *>(Size->constantValue)[0], 8u);
+}
+
 TEST_F(CompileDriverTest, ErrorsThatCarryOn) {
   // A version outside the driver's range is an error, and the compile goes
   // on to report more.
