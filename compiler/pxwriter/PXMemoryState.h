@@ -11,11 +11,14 @@
 #pragma once
 
 #include "pxwriter/PXOperandMap.h"
+#include "target/Analysis/CallGraphInfo.h"
+#include "target/Analysis/SpvDecorations.h"
 
 #include "llvm/ADT/MapVector.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,8 +59,6 @@ struct PXMemoryState {
   bool hasLocalArgs = false;
   // The kernel's local variables, most strictly aligned first.
   std::vector<llvm::GlobalVariable *> localVariables;
-  // Program-scope global -> its byte offset in the program's data block.
-  std::map<const llvm::GlobalVariable *, uint32_t> globalOffsets;
   // Base of the program's data block, made at its first use.
   const PXOperand *globalBase = nullptr;
   // printf format text -> its number (1, 2, ... by first appearance).
@@ -67,6 +68,16 @@ struct PXMemoryState {
   std::map<const llvm::Value *, uint8_t> dwordAddressable;
   // The module's shader stage (ShaderStage), read at the first need.
   int shaderStage = -1;
+
+  // Module facts the writer pass hands over: the byte offsets of OpenCL's
+  // program-scope globals in the program's data block, the call graph and
+  // GLSL's buffers grouped by binding. Without them, the call graph and the
+  // binding table are built here at their first need.
+  std::map<const llvm::GlobalVariable *, uint32_t> globalOffsets;
+  const CallGraphInfo *callGraph = nullptr;
+  const ResourceBindingTable *resources = nullptr;
+  std::unique_ptr<CallGraphInfo> ownCallGraph;
+  std::unique_ptr<ResourceBindingTable> ownResources;
 
   // Forgets everything that belongs to one kernel.
   void resetKernel() {

@@ -1,0 +1,342 @@
+//===- PXGlobalPlacement.cpp - Where a kernel's globals and locals live ---===//
+//
+// Before a kernel is translated, each module variable its call tree uses
+// gets the operand of its address: private variables a place in private
+// memory (read-only ones a private block of their own), constants a slot
+// of the constant bank or a register the record writer fills, global
+// variables an address computed from the program's data block, and local
+// variables an offset in the shared static local buffer or a buffer of
+// their own. The printf format strings are numbered on the way.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXMemoryEmit.h"
+#include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXRegisterClasses.h"
+#include "pxwriter/PXWriterPass.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/CoefficientUpdateTasks.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// Register class of constant-memory slots and of the program's data base.
+constexpr uint32_t ConstantSlotClass = 19;
+// Local buffer numbers are one byte; 0 is the shared static buffer.
+constexpr uint32_t MaxLocalBuffer = 255;
+constexpr uint32_t MaxPrivateBlockNumber = 255;
+
+// Whether a call of "printf" is reached from G through its users.
+bool reachesPrintfCall(GlobalVariable &G) {
+  SmallVector<const Value *, 8> Work{&G};
+  SmallPtrSet<const Value *, 16> Seen{&G};
+  while (!Work.empty()) {
+    const Value *V = Work.pop_back_val();
+    for (const User *U : V->users()) {
+      if (const auto *Call = dyn_cast<CallInst>(U)) {
+        const Function *Callee = Call->getCalledFunction();
+        if (Callee && Callee->getName() == "printf")
+          return true;
+        continue;
+      }
+      if (Seen.insert(U).second)
+        Work.push_back(U);
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Local variables
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::placeLocalVariables() {
+  PXMemoryState &State = getMemoryState();
+  State.staticLocalBytes = 0;
+  State.hasLocalArgs = false;
+  uint32_t Next = 1;
+  for (auto &Entry : State.localBuffers)
+    if (Entry.second)
+      Next = std::max<uint32_t>(Next, uint32_t(Entry.second->bank) + 1);
+
+  auto NewBuffer = [&](uint32_t Number) {
+    PXOperand Buffer;
+    Buffer.registerKind = PXRK_LocalMemory;
+    Buffer.dataType = PXDT_Int32;
+    Buffer.componentCount = 1;
+    Buffer.swizzle = PXSwz_X;
+    Buffer.bank = static_cast<uint8_t>(Number);
+    return makeOperand(Buffer);
+  };
+  State.localBuffers[nullptr] = NewBuffer(0);
+
+  Function *Task = currentFunction ? getCoefficientUpdateTask(currentFunction) : nullptr;
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  uint32_t PointerCount = pointers32 ? 1 : 2;
+  for (GlobalVariable *G : State.localVariables) {
+    uint32_t Buffer = 0;
+    uint32_t Offset = 0;
+    if (memoryInfo.isReadOnlyPointer(G)) {
+      Buffer = Next++;
+      if (Buffer > MaxLocalBuffer) {
+        // Number 256 would wrap to the shared static buffer.
+        State.kernelWritable = false;
+        reportCompileError(getContext(), Twine("Kernel \"") +
+                                             (currentFunction ? currentFunction->getName()
+                                                              : StringRef()) +
+                                             "\" uses more than 255 local buffers.");
+        break;
+      }
+    } else {
+      uint64_t Size = TSI.getStoreSize(G->getValueType());
+      uint64_t Align = std::max<uint64_t>(TSI.getABIAlignment(G->getValueType()), 1);
+      uint64_t Start = (uint64_t(State.staticLocalBytes) + Align - 1) / Align * Align;
+      if (Start + Size > UINT32_MAX) {
+        reportMemoryError("local memory past 4 GiB", nullptr);
+        break;
+      }
+      Offset = static_cast<uint32_t>(Start);
+      State.staticLocalBytes = static_cast<uint32_t>(Start + Size);
+    }
+    const PXOperand *BufferOperand = NewBuffer(Buffer);
+    State.localBuffers[G] = BufferOperand;
+
+    const PXOperand *A = newTempOperand(PXDT_Int32, PointerCount);
+    auto SetAddress = [&] {
+      moveInto(*this, immU(*this, Offset), componentOrSelf(A, 0));
+      if (PointerCount == 2)
+        moveInto(*this, immU(*this, 0), getComponentOperand(A, 1));
+    };
+    SetAddress();
+    if (Task) {
+      PXInstList *Current = currentList;
+      setCurrentList(&getInstList(Task));
+      SetAddress();
+      setCurrentList(Current);
+    }
+
+    PXOperand Address;
+    Address.value = G;
+    Address.registerKind = A->registerKind;
+    Address.registerNumber = A->registerNumber;
+    Address.dataType = PXDT_Int32;
+    Address.componentCount = PointerCount;
+    Address.pointerClass = PXPC_MemoryAddress;
+    Address.swizzle = PXSwz_X;
+    Address.bank = static_cast<uint8_t>(Buffer);
+    valueMap[G] = makeOperand(Address);
+
+    // Every word of the initialiser is stored.
+    if (!G->isDeclaration() && G->hasInitializer()) {
+      Constant *Init = G->getInitializer();
+      if (!isa<UndefValue>(Init) && !Init->isNullValue()) {
+        uint32_t Words = TSI.getNumDwords(Init->getType());
+        const PXOperand *Data = getOperand(Init);
+        list()
+            .appendPlain(PXMemOp_LocalAccess,
+                         {Data, immU(*this, 4 * Offset), immU(*this, std::max<uint32_t>(Words, 1))})
+            ->destination = BufferOperand;
+      }
+    }
+  }
+  State.localVariables.clear();
+}
+
+//===----------------------------------------------------------------------===//
+// Module globals
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
+  PXMemoryState &State = getMemoryState();
+  uint32_t Words = getTypeSizeInfo().getNumDwords(G.getValueType());
+  uint32_t Offset = 0;
+  uint32_t Bank = 0;
+  if (memoryInfo.isReadOnlyPointer(&G)) {
+    Bank = static_cast<uint32_t>(State.privateBlocks.size()) + 1;
+    if (Bank > MaxPrivateBlockNumber)
+      State.kernelWritable = false;
+    State.privateBlocks.insert({&G, Bank});
+  } else {
+    Offset = State.privateDwords;
+    State.privateDwords += Words;
+  }
+  bool CountsWords = isDwordAddressable(&G);
+  PXOperand Address;
+  Address.value = &G;
+  Address.registerKind = PXRK_Immediate;
+  Address.dataType = PXDT_Int32;
+  Address.componentCount = pointers32 ? 1 : 2;
+  Address.registerNumber = CountsWords ? Offset : Offset * 4;
+  Address.pointerClass = CountsWords ? PXPC_OperandStorage : PXPC_MemoryAddress;
+  Address.swizzle = PXSwz_X;
+  Address.bank = static_cast<uint8_t>(Bank);
+  const PXOperand *Made = makeOperand(Address);
+  valueMap[&G] = Made;
+
+  if (G.hasInitializer() && !isa<UndefValue>(G.getInitializer())) {
+    const PXOperand *Data = getOperand(G.getInitializer());
+    moveInto(*this, Data, viewWithCount(privateArrayElement(Made, Data->dataType, 0), Words, 0));
+  }
+}
+
+void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
+  (void)F;
+  PXMemoryState &State = getMemoryState();
+  uint32_t PointerCount = pointers32 ? 1 : 2;
+  if (G.hasInitializer()) {
+    auto *Text = dyn_cast<ConstantDataSequential>(G.getInitializer());
+    if (Text && Text->isCString() && reachesPrintfCall(G)) {
+      std::string String = Text->getAsCString().str();
+      if (!State.printfStrings.count(String)) {
+        uint32_t Number = static_cast<uint32_t>(State.printfStrings.size()) + 1;
+        State.printfStrings.emplace(std::move(String), Number);
+      }
+    }
+  }
+
+  if (memoryInfo.isUsedBeyondPrintf(&G) || !G.isConstant()) {
+    alignClassCounter(ConstantSlotClass);
+    PXOperand Address;
+    Address.value = &G;
+    Address.registerKind = getRegisterKind(ConstantSlotClass);
+    Address.dataType = PXDT_Int32;
+    Address.componentCount = PointerCount;
+    Address.registerNumber = getClassCounter(ConstantSlotClass) / 4;
+    Address.pointerClass = PXPC_MemoryAddress;
+    Address.swizzle = PXSwz_XYYY;
+    Address.bank = getRegisterBank(ConstantSlotClass);
+    const PXOperand *Made = makeOperand(Address);
+    setCounter(ConstantSlotClass, uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
+    valueMap[&G] = Made;
+    if (G.hasInitializer())
+      State.largeConstants[&G] = Made;
+    return;
+  }
+  PXOperand Address;
+  Address.value = &G;
+  Address.registerKind = PXRK_Immediate;
+  Address.dataType = PXDT_Int32;
+  Address.componentCount = PointerCount;
+  Address.registerNumber = 0;
+  Address.pointerClass = PXPC_OperandStorage;
+  Address.swizzle = PXSwz_XYZW;
+  valueMap[&G] = makeOperand(Address);
+  alignClassCounter(PXRC_Constant);
+  Type *T = G.getValueType();
+  const PXOperand *Base =
+      newClassOperand(PXRC_Constant, getPXDataType(T->isArrayTy() ? T->getArrayElementType() : T, true),
+                      getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
+  constantSlots.push_back(Base);
+  State.globalOperandMap[&G] = Base;
+}
+
+void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
+  PXMemoryState &State = getMemoryState();
+  uint32_t PointerCount = pointers32 ? 1 : 2;
+  if (apiKind == API_GLSL) {
+    if (!State.resources) {
+      State.ownResources = std::make_unique<ResourceBindingTable>();
+      PXWriterPass::groupGlobalsByDecoration(module, 1, 11, State.ownResources->space1And11);
+      State.resources = State.ownResources.get();
+    }
+    unsigned Start = 0, Slot = 0, Count = 0;
+    getResourceBindingInfo(*State.resources, &G, Start, Slot, Count);
+    PXOperand Address;
+    Address.value = &G;
+    Address.registerKind = PXRK_Banked;
+    Address.dataType = PXDT_Int32;
+    Address.componentCount = PointerCount;
+    Address.registerNumber = 2 * Slot / 4;
+    Address.pointerClass = PXPC_MemoryAddress;
+    Address.swizzle = Slot % 2 ? 1690 : PXSwz_XY;
+    Address.bank = 25;
+    const PXOperand *Made = makeOperand(Address);
+    valueMap[&G] = Made;
+    State.globalOperandMap[&G] = Made;
+    return;
+  }
+  auto Offset = State.globalOffsets.find(&G);
+  if (Offset == State.globalOffsets.end()) {
+    reportInternalError("the program-scope global \"" + G.getName() + "\" has no place");
+    return;
+  }
+  if (!State.globalBase) {
+    alignClassCounter(ConstantSlotClass);
+    PXOperand Base;
+    Base.registerKind = getRegisterKind(ConstantSlotClass);
+    Base.dataType = PXDT_Int32;
+    Base.componentCount = PointerCount;
+    Base.registerNumber = getClassCounter(ConstantSlotClass) / 4;
+    Base.pointerClass = PXPC_MemoryAddress;
+    Base.swizzle = PXSwz_XYYY;
+    Base.bank = getRegisterBank(ConstantSlotClass);
+    State.globalBase = makeOperand(Base);
+    setCounter(ConstantSlotClass, uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
+  }
+  PXOperand Address = *newTempOperand(PXDT_Int32, PointerCount);
+  Address.value = &G;
+  Address.pointerClass = PXPC_MemoryAddress;
+  Address.swizzle = PXSwz_XYYY;
+  const PXOperand *Made = makeOperand(Address);
+  PXInst *Add = emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
+  PXDestinationSetter(Add, *this).set(Made);
+  valueMap[&G] = Made;
+}
+
+const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
+  // The registers of graphics interface variables come with the graphics
+  // call translation.
+  reportInternalError("the interface variable \"" + G.getName() + "\" has no register yet");
+  return nullptr;
+}
+
+void PXFunctionWriter::placeModuleGlobals(Function *F) {
+  PXMemoryState &State = getMemoryState();
+  setPrivateRegisterTest([this](Value *P) { return isDwordAddressable(P); });
+  if (!State.callGraph) {
+    State.ownCallGraph = std::make_unique<CallGraphInfo>(module);
+    State.callGraph = State.ownCallGraph.get();
+  }
+  for (GlobalVariable &G : module.globals()) {
+    if (!memoryInfo.isUsedInCallTree(&G, F, *State.callGraph))
+      continue;
+    switch (G.getAddressSpace()) {
+    case 3:
+      break;
+    case 0:
+      placePrivateGlobal(G);
+      break;
+    case 2:
+      placeConstantGlobal(G, F);
+      break;
+    case 1:
+    case 11:
+      placeMemoryGlobal(G);
+      break;
+    default:
+      if (!State.globalOperandMap.lookup(&G))
+        if (const PXOperand *Registers = packOutputs(G))
+          State.globalOperandMap[&G] = Registers;
+      break;
+    }
+  }
+}
+
+} // namespace pxc
