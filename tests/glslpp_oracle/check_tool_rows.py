@@ -53,7 +53,41 @@ ROWS = [
      "a.comp\nERROR: Compute shader is not present in 110, extension is required.\n"
      "ERROR: Unsupported shader type for this profile.\n"
      "2 compilation errors. No code generated.\n\n"),
+    # Limits: a .conf file replaces the defaults; a malformed line or a
+    # value beyond 32 bits refuses it.
+    ({"a.conf": "MaxDrawBuffers\n", "a.frag": FRAGMENT}, ["a.conf", "a.frag"], 1, ""),
+    ({"a.conf": "MaxDrawBuffers 4294967296\n", "a.frag": FRAGMENT}, ["a.conf", "a.frag"], 1, ""),
+    ({"a.conf": "NoSuchLimit 3\n", "a.frag": FRAGMENT}, ["a.conf", "a.frag"], 0, "a.frag\n"),
 ]
+
+
+def check_limits(glslpp, directory):
+    """-c prints the limits in force; read back they print the same; the
+    names glslangValidator knows it reads without a warning."""
+    failures = 0
+    defaults = subprocess.run([glslpp, "-c"], capture_output=True, text=True).stdout
+    path = os.path.join(directory, "limits.conf")
+    with open(path, "w") as handle:
+        handle.write(defaults.replace("MaxDrawBuffers 32\n", "MaxDrawBuffers 4\n"))
+    again = subprocess.run([glslpp, "-c", path], capture_output=True, text=True)
+    if again.returncode or again.stderr or "MaxDrawBuffers 4\n" not in again.stdout or \
+            again.stdout.replace("MaxDrawBuffers 4\n", "MaxDrawBuffers 32\n") != defaults:
+        failures += 1
+        print("glslpp -c limits.conf does not read back its own limits:\n%s" % again.stderr)
+    try:
+        known = subprocess.run(["glslangValidator", "-c"], capture_output=True, text=True).stdout
+    except OSError:
+        return failures
+    names = {line.split()[0] for line in known.splitlines() if line.split()}
+    shader = os.path.join(directory, "a.frag")
+    with open(shader, "w") as handle:
+        handle.write(FRAGMENT)
+    result = subprocess.run(["glslangValidator", path, shader], capture_output=True, text=True)
+    for line in (result.stdout + result.stderr).splitlines():
+        if "unrecognized limit" in line and line.split("(")[1].split(")")[0] in names:
+            failures += 1
+            print("glslangValidator does not read glslpp's %s" % line)
+    return failures
 
 
 def main():
@@ -73,6 +107,8 @@ def main():
                 failures += 1
                 print("glslpp %s: status %d, expected %d\n%r\nexpected\n%r" %
                       (" ".join(arguments), result.returncode, status, result.stdout, output))
+    with tempfile.TemporaryDirectory() as directory:
+        failures += check_limits(glslpp, directory)
     print("%d rows, %d failures" % (len(ROWS), failures))
     return 1 if failures else 0
 

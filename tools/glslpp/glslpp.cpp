@@ -1,6 +1,6 @@
 //===- glslpp.cpp - Compile or preprocess GLSL shaders --------------------===//
 //
-// glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] file...
+// glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] [limits.conf] file...
 //   Compiles each file (compile only, whole-program checks on) as
 //   glslangValidator does without -l, and prints each file's name and its
 //   info log. The stage comes from the file's extension (.vert .tesc .tese
@@ -10,7 +10,10 @@
 //   compiles succeeded, 2 a compile failed, 1 a usage error or an
 //   unreadable file. --list prints the versions and extensions the
 //   library offers. --dump-tree prints each compile's parse tree (kind,
-//   line:column, token text, symbol) before its log.
+//   line:column, token text, symbol) before its log. A file ending in
+//   .conf replaces the default limits ("Name value" lines, as
+//   glslangValidator -c prints them; unknown names are warned about and
+//   skipped). -c prints the limits in force in that format.
 //
 // glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
 //   Prints the preprocessed source (like glslangValidator -E), then with
@@ -30,6 +33,7 @@
 #include "glsl_compiler.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +84,61 @@ static int stageOfPath(const std::string &Path) {
     Last = Name.substr(Before + 1, Dot - Before - 1);
   }
   return stageKind(Last);
+}
+
+// The words of the built-in limits record: their names and defaults.
+struct LimitWord {
+  const char *Name;
+  int32_t Default;
+};
+static const LimitWord LimitWords[GLSL_LIMIT_WORD_COUNT] = {
+#define GLSL_LIMIT(Word, Name, Default) {#Name, Default},
+#include "glsl/frontend/BuiltInLimits.def"
+};
+
+static bool isReservedLimit(const LimitWord &W) { return !std::strncmp(W.Name, "Reserved", 8); }
+
+// Reads "Name value" lines into Limits. A malformed line or a value that
+// does not fit 32 bits refuses the file with its line number; an unknown
+// name is warned about and skipped. Blank lines are allowed.
+static bool readLimits(const char *Path, int32_t *Limits) {
+  std::string Text;
+  if (!readFile(Path, Text)) {
+    std::fprintf(stderr, "glslpp: cannot read %s\n", Path);
+    return false;
+  }
+  unsigned Line = 0;
+  for (size_t Start = 0; Start < Text.size();) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos)
+      End = Text.size();
+    std::string L = Text.substr(Start, End - Start);
+    Start = End + 1;
+    ++Line;
+    if (!L.empty() && L.back() == '\r')
+      L.pop_back();
+    if (L.find_first_not_of(" \t") == std::string::npos)
+      continue;
+    char Name[128], Extra[2];
+    long long Value = 0;
+    if (std::sscanf(L.c_str(), " %127s %lld %1s", Name, &Value, Extra) != 2) {
+      std::fprintf(stderr, "glslpp: %s:%u: malformed line\n", Path, Line);
+      return false;
+    }
+    if (Value < INT32_MIN || Value > INT32_MAX) {
+      std::fprintf(stderr, "glslpp: %s:%u: value out of range\n", Path, Line);
+      return false;
+    }
+    int Word = -1;
+    for (int W = 0; W < GLSL_LIMIT_WORD_COUNT && Word < 0; ++W)
+      if (!isReservedLimit(LimitWords[W]) && !std::strcmp(LimitWords[W].Name, Name))
+        Word = W;
+    if (Word < 0)
+      std::fprintf(stderr, "glslpp: %s:%u: warning: unknown limit %s skipped\n", Path, Line, Name);
+    else
+      Limits[Word] = static_cast<int32_t>(Value);
+  }
+  return true;
 }
 
 struct ShaderFile {
@@ -152,7 +211,10 @@ static int listClaims() {
 }
 
 static int compileMode(int Argc, char **Argv) {
-  bool Es = false, Link = false, DumpTree = false;
+  bool Es = false, Link = false, DumpTree = false, PrintLimits = false;
+  int32_t Limits[GLSL_LIMIT_WORD_COUNT];
+  for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
+    Limits[W] = LimitWords[W].Default;
   int ForcedKind = -1;
   std::vector<ShaderFile> Files;
   for (int I = 1; I < Argc; ++I) {
@@ -167,6 +229,11 @@ static int compileMode(int Argc, char **Argv) {
       DumpTree = true;
     } else if (A == "--list") {
       return listClaims();
+    } else if (A == "-c") {
+      PrintLimits = true;
+    } else if (A.size() > 5 && A.compare(A.size() - 5, 5, ".conf") == 0) {
+      if (!readLimits(A.c_str(), Limits))
+        return 1;
     } else if (A == "-S") {
       if (++I >= Argc || (ForcedKind = stageKind(Argv[I])) < 0) {
         std::fprintf(stderr, "glslpp: -S needs one of vert tesc tese geom frag comp\n");
@@ -179,8 +246,16 @@ static int compileMode(int Argc, char **Argv) {
       Files.push_back({A, "", -1});
     }
   }
+  if (PrintLimits) {
+    for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
+      if (!isReservedLimit(LimitWords[W]))
+        std::printf("%s %d\n", LimitWords[W].Name, Limits[W]);
+    if (Files.empty())
+      return 0;
+  }
   if (Files.empty()) {
-    std::fprintf(stderr, "usage: glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] file...\n"
+    std::fprintf(stderr, "usage: glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] [-c] "
+                         "[limits.conf] file...\n"
                          "       glslpp -E|-tokens|-keywords [-es] file...\n");
     return 1;
   }
@@ -200,6 +275,7 @@ static int compileMode(int Argc, char **Argv) {
     std::fprintf(stderr, "glslpp: cannot create a compiler context\n");
     return 1;
   }
+  std::memcpy(Data.builtInLimits, Limits, sizeof(Limits));
   if (DumpTree) {
     Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
     Data.state->parseTreeDumpUser = nullptr;
