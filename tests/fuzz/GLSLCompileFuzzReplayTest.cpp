@@ -1,0 +1,99 @@
+//===- GLSLCompileFuzzReplayTest.cpp - Replay the GLSL driver fuzzer ------===//
+//
+// Runs the GLSL compile fuzz target over seed shaders and deterministic
+// mutations of them, so that every build exercises it without libFuzzer.
+//
+//===----------------------------------------------------------------------===//
+#include "GLSLCompileFuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace pxc::glslfuzz;
+
+namespace {
+
+// Flag byte (stage, ES, compile only, warnings) and the units.
+const std::vector<std::string> &replaySeeds() {
+  static const std::vector<std::string> Seeds = {
+      std::string("\x00", 1) + "#version 330\nuniform mat4 m;\nin vec4 p;\n"
+                               "void main() { gl_Position = m * p; }\n",
+      std::string("\x01", 1) + "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+                               "void main() { for (int i = 0; i < 4; ++i) { c += vec4(i); } }\n",
+      std::string("\x12", 1) + "#version 430\nlayout(local_size_x = 8) in;\n"
+                               "void main() { uint x = gl_LocalInvocationID.x; }\n",
+      std::string("\x21", 1) + "void f();\nvoid main() { float a; a = a + 1.0; f(); }\n",
+      std::string("\x00", 1) + "#version 150\nvoid main() { }" + std::string("\0", 1) +
+          "float g(float x) { return x * 2.0; }\n",
+      std::string("\x05", 1) + "#version 400\nlayout(triangles) in;\nout vec3 n;\n"
+                               "void main() { switch (1) { case 1: break; default: ; } }\n",
+      std::string("\x03", 1) + "#version 150\n#extension GL_ARB_gpu_shader5 : enable\n"
+                               "void main() { if (true) ; else { discard; } }\n",
+      std::string("\x01", 1) + "void main() { int a[3] = int[3](1, 2, 3); a[0] = a[1] ? 1 : 2; }\n",
+  };
+  return Seeds;
+}
+
+// Byte changes, bit flips, cuts, lines of other seeds and repeated stretches.
+std::string mutateInput(std::string Input, std::mt19937 &Random) {
+  const std::vector<std::string> &Seeds = replaySeeds();
+  unsigned Count = 1 + Random() % 4;
+  for (unsigned M = 0; M < Count; ++M) {
+    size_t Size = Input.size();
+    size_t At = Size ? Random() % (Size + 1) : 0;
+    switch (Random() % 5) {
+    case 0:
+      if (Size)
+        Input[At % Size] = char(Random());
+      break;
+    case 1:
+      if (Size)
+        Input[At % Size] ^= char(1u << (Random() % 8));
+      break;
+    case 2:
+      Input.erase(At, Random() % 32);
+      break;
+    case 3: {
+      const std::string &Other = Seeds[Random() % Seeds.size()];
+      size_t From = Random() % (Other.size() + 1);
+      size_t Line = Other.find('\n', From);
+      Input.insert(At, Other.substr(From, Line == std::string::npos ? 80 : Line - From + 1));
+      break;
+    }
+    default: {
+      size_t Length = Size ? 1 + Random() % std::min<size_t>(Size, 16) : 0;
+      std::string Stretch = Input.substr(At % (Size + 1), Length);
+      for (unsigned R = Random() % 8; R > 0; --R)
+        Input.insert(At, Stretch);
+      break;
+    }
+    }
+  }
+  return Input;
+}
+
+bool run(const std::string &Input) {
+  return compileOneInput(reinterpret_cast<const uint8_t *>(Input.data()), Input.size());
+}
+
+TEST(GLSLCompileFuzzReplay, SeedsCompile) {
+  for (const std::string &Seed : replaySeeds())
+    run(Seed); // traps on a failure the log does not explain
+  // A plain shader of every stage goes through; deep nesting is refused.
+  EXPECT_TRUE(run(std::string("\x10", 1) + "void main() { }\n"));
+  EXPECT_FALSE(run(std::string("\x10", 1) + "void main() { float a = " + std::string(20000, '(') +
+                   "1.0; }\n"));
+}
+
+TEST(GLSLCompileFuzzReplay, Mutations) {
+  std::mt19937 Random(21);
+  for (int I = 0; I < 1500; ++I) {
+    const std::string &Seed = replaySeeds()[I % replaySeeds().size()];
+    run(mutateInput(Seed, Random));
+  }
+}
+
+} // namespace
