@@ -14,6 +14,8 @@
 //   .conf replaces the default limits ("Name value" lines, as
 //   glslangValidator -c prints them; unknown names are warned about and
 //   skipped). -c prints the limits in force in that format.
+//   --time-builtins prints, per stage, the time the built-in declarations
+//   take (the median of repeated runs into a fresh table).
 //
 // glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
 //   Prints the preprocessed source (like glslangValidator -E), then with
@@ -22,16 +24,20 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "glsl/frontend/BuiltInsByHand.h"
 #include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/Keywords.h"
+#include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
 #include "glsl/frontend/TokenPool.h"
 #include "glsl_compiler.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -210,8 +216,49 @@ static int listClaims() {
   return 0;
 }
 
+// --time-builtins: the cost of declaring each stage's built-ins.
+static int timeBuiltIns(const int32_t *Limits) {
+  static const char *const Stages[] = {"vert", "frag", "comp", "geom", "tesc", "tese"};
+  GLSLCompilerData Data = {};
+  if (!GLSLInitCompiler(&Data)) {
+    std::fprintf(stderr, "glslpp: cannot create a compiler context\n");
+    return 1;
+  }
+  std::memcpy(Data.builtInLimits, Limits, sizeof(Data.builtInLimits));
+  GLSLInfoLog *Log = static_cast<GLSLInfoLog *>(std::calloc(1, sizeof(GLSLInfoLog)));
+  if (!Log)
+    return 1;
+  InfoLogInit(Log);
+  Data.state->infoLog = Log;
+  int Status = 0;
+  for (uint32_t Stage = 0; Stage < 6; ++Stage) {
+    std::vector<double> Times;
+    for (int Run = 0; Run < 51; ++Run) {
+      auto Start = std::chrono::steady_clock::now();
+      SymbolTable *Table = SymTabCreate(Data.state->tables, "Built-in state", 200, nullptr);
+      bool Ok = Table && DeclareBuiltInsByHand(Data.state, Table, Stage, &Data);
+      if (Table) {
+        SymTabListRemove(Data.state->tables, Table);
+        SymTabDestroy(Table);
+      }
+      Times.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start)
+              .count());
+      if (!Ok)
+        Status = 1;
+    }
+    std::sort(Times.begin(), Times.end());
+    std::printf("builtins %s %.1f us\n", Stages[Stage], Times[Times.size() / 2]);
+  }
+  InfoLogFree(Log);
+  std::free(Log);
+  Data.state->infoLog = nullptr;
+  GLSLShutDownCompiler(&Data);
+  return Status;
+}
+
 static int compileMode(int Argc, char **Argv) {
-  bool Es = false, Link = false, DumpTree = false, PrintLimits = false;
+  bool Es = false, Link = false, DumpTree = false, PrintLimits = false, TimeBuiltIns = false;
   int32_t Limits[GLSL_LIMIT_WORD_COUNT];
   for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
     Limits[W] = LimitWords[W].Default;
@@ -231,6 +278,8 @@ static int compileMode(int Argc, char **Argv) {
       return listClaims();
     } else if (A == "-c") {
       PrintLimits = true;
+    } else if (A == "--time-builtins") {
+      TimeBuiltIns = true;
     } else if (A.size() > 5 && A.compare(A.size() - 5, 5, ".conf") == 0) {
       if (!readLimits(A.c_str(), Limits))
         return 1;
@@ -246,6 +295,8 @@ static int compileMode(int Argc, char **Argv) {
       Files.push_back({A, "", -1});
     }
   }
+  if (TimeBuiltIns)
+    return timeBuiltIns(Limits);
   if (PrintLimits) {
     for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
       if (!isReservedLimit(LimitWords[W]))
