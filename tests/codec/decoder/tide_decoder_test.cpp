@@ -3,6 +3,7 @@
 // driver receives, refused input, and clean-up.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -252,6 +253,319 @@ TEST_F(TideDecoderTest, DecPicWordsAndFences) {
     TearDown();
     SetUp();
   }
+}
+
+vpu_standin::Tide5VaParams SequenceParams(uint32_t width, uint32_t height, uint32_t depth) {
+  vpu_standin::Tide5VaParams params;
+  params.width = width;
+  params.height = height;
+  params.bit_depth = depth;
+  return params;
+}
+
+DecodeParam_t VaPicture(const std::vector<uint8_t> &bits, _VPUResource *output,
+                        const vpu_standin::Tide5VaParams &params, uint32_t render_target = 7) {
+  DecodeParam_t param{};
+  param.bits_buf.base_addr = reinterpret_cast<uintptr_t>(bits.data());
+  param.bits_buf.size = static_cast<uint32_t>(bits.size());
+  param.output = output;
+  param.render_target = render_target;
+  param.vaparam.base_addr = reinterpret_cast<uintptr_t>(&params);
+  param.vaparam.size = sizeof(params);
+  param.vaparam.slice_num = 1;
+  return param;
+}
+
+// Vaparam mode sizes everything from the caller's parameters: the buffer
+// sizes of the size formulas, the compressed and linear pitches, the
+// format codes, and linear slots without addresses.
+TEST_F(TideDecoderTest, VaparamSizesAndPitches) {
+  struct Row {
+    uint32_t codec;
+    uint32_t depth;
+    uint32_t format;
+    std::vector<uint32_t> sizes; // device-only allocations that must appear
+    uint32_t fbc_pitch;
+    uint32_t linear_word1; // SET_FB word 1 of the linear frames
+  };
+  const Row rows[] = {
+      {kCodecTypeAvc, 8, kCodecPixFmtNV12, {704512}, 1920, 1920u | 1u << 16 | 1u << 23 | 1u << 28},
+      {kCodecTypeHevc, 8, kCodecPixFmtNV12, {135168, 73728, 40960}, 1920, 1920u | 1u << 16 | 1u << 23 | 1u << 28},
+      {kCodecTypeHevc, 10, kCodecPixFmtP016Alt, {135168}, 2400,
+       3840u | 1u << 16 | 5u << 20 | 1u << 23 | 1u << 28},
+      {kCodecTypeHevc, 10, kCodecPixFmtP016, {135168}, 2400, 3840u | 1u << 16 | 1u << 20 | 1u << 23 | 1u << 28},
+  };
+  const std::vector<uint8_t> bits(64, 0x5A);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.codec << " depth " << row.depth << " format " << row.format);
+    StandIn &driver = Start({CoreNode(0, 0x5170)});
+    core().knobs().no_picture = true;
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(row.codec, row.format, true, true)), 0);
+    const vpu_standin::Tide5VaParams params = SequenceParams(1920, 1080, row.depth);
+    DecodeParam_t param = VaPicture(bits, NewOutput(row.format, 1920, 1080), params);
+    ASSERT_EQ(decoder->Decode(param), 0);
+    for (uint32_t size : row.sizes)
+      EXPECT_TRUE(driver.TraceHas("{size=" + std::to_string(size) + " domain=2}")) << size;
+    std::vector<RanProgram> set_fb = ProgramsOf(driver, kSetFbCommand);
+    ASSERT_EQ(set_fb.size(), 2u);
+    EXPECT_EQ(set_fb[0].At(0x118) & 0xFFFF, row.fbc_pitch);
+    EXPECT_EQ(set_fb[1].At(0x118), row.linear_word1);
+    EXPECT_EQ(set_fb[1].At(0x134), 0u);
+    EXPECT_EQ(set_fb[1].At(0x138), 0u);
+    EXPECT_TRUE(driver.SourceBuffers(0).empty());
+    // Vaparam mode is announced at creation (register 0x144).
+    const std::vector<RanProgram> created = ProgramsOf(driver, 0x8);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].At(0x144), 1u);
+    EXPECT_EQ(created[0].At(0x124), 15u);
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The picture command's output rows are the patch rows: an output placed at
+// device address 16 gives the one patch row holding 16, and the driver
+// receives the address, not the plane offset. Decoded with libavcodec, the
+// pictures equal ffmpeg's.
+TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_EQ(avc.pictures.size(), 8u);
+  const std::vector<uint8_t> reference = ReferenceFrames(avc.file, "yuv420p");
+  const size_t frame_bytes = 320 * 240 * 3 / 2;
+  ASSERT_EQ(reference.size(), 8 * frame_bytes);
+  StandIn &driver = Start({CoreNode(0, 0x5170)});
+  core().knobs().decode_with_libavcodec = true;
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtI420, false, true)), 0);
+  const vpu_standin::Tide5VaParams params = SequenceParams(320, 240, 8);
+  std::vector<_VPUResource *> outputs;
+  for (size_t i = 0; i < avc.pictures.size(); ++i) {
+    if (i == 0)
+      driver.PlaceNextBuffer(16);
+    outputs.push_back(NewOutput(kCodecPixFmtI420));
+    ASSERT_NE(outputs.back(), nullptr);
+    DecodeParam_t param = VaPicture(avc.pictures[i], outputs.back(), params, static_cast<uint32_t>(i));
+    ASSERT_EQ(decoder->Decode(param), 0) << i;
+  }
+  ASSERT_EQ(outputs[0]->codec_buffer->dev_addr, 16u);
+  const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
+  ASSERT_EQ(pics.size(), 8u);
+  EXPECT_EQ(pics[0].At(0x158), 16u);
+  EXPECT_EQ(pics[0].At(0x15C), 16u + outputs[0]->offset[1]);
+  EXPECT_EQ(pics[0].At(0x160), 16u + outputs[0]->offset[2]);
+  EXPECT_EQ(pics[3].At(0x140), 3u);  // render target
+  EXPECT_EQ(pics[3].At(0x13C), 1u);  // slices
+  EXPECT_EQ(decoder->Destroy(), 0);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::vector<uint8_t> bytes = ReadOutput(outputs[i]);
+    ASSERT_EQ(bytes.size(), outputs[i]->size);
+    const uint8_t *expected = reference.data() + i * frame_bytes;
+    const uint32_t row_bytes[3] = {320, 160, 160};
+    const uint32_t rows[3] = {240, 120, 120};
+    for (uint32_t p = 0; p < 3; ++p)
+      for (uint32_t y = 0; y < rows[p]; ++y, expected += row_bytes[p])
+        ASSERT_EQ(std::memcmp(bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p], expected,
+                              row_bytes[p]),
+                  0)
+            << "picture " << i << " plane " << p << " row " << y;
+  }
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+}
+
+// Refused creation parameters: code 3, the messages, nothing allocated.
+TEST_F(TideDecoderTest, RefusedCreateParameters) {
+  struct Row {
+    uint32_t codec;
+    uint32_t format;
+    const char *message;
+  };
+  const Row rows[] = {
+      {13, kCodecPixFmtNV12, "invalid codec_type:13"}, {16, kCodecPixFmtNV12, "invalid codec_type:16"},
+      {kCodecTypeAvc, 0, "invalid pixel_format:0"},    {kCodecTypeAvc, 4, "invalid pixel_format:4"},
+      {kCodecTypeAvc, 7, "invalid pixel_format:7"},    {kCodecTypeHevc, 8, "invalid pixel_format:8"},
+      {kCodecTypeHevc, 11, "invalid pixel_format:11"},
+  };
+  StandIn &driver = Start({CoreNode(0, 0x5170), CoreNode(1, 0x5110)});
+  for (int node : {0, 1}) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(testing::Message() << node << " " << row.message);
+      IDecoder *decoder = NewDecoder(node);
+      ASSERT_NE(decoder, nullptr);
+      const size_t requests = driver.Requests().size();
+      int32_t result = 0;
+      const std::string log =
+          CaptureLog([&] { result = decoder->CreateDecoder(Init(row.codec, row.format, true)); });
+      EXPECT_EQ(result, 3);
+      EXPECT_NE(log.find(row.message), std::string::npos) << log;
+      EXPECT_NE(log.find("InitParam is invalid"), std::string::npos) << log;
+      EXPECT_NE(log.find("CreateInstace Failed, error code = 3"), std::string::npos) << log;
+      EXPECT_EQ(driver.Requests().size(), requests);
+      EXPECT_EQ(DeleteDecoder(decoder), 0);
+    }
+  }
+}
+
+// Refused pictures: the code, one error line naming the fault, and nothing
+// copied or sent.
+TEST_F(TideDecoderTest, RefusedPictures) {
+  const std::vector<uint8_t> bits(64, 0x33);
+  const vpu_standin::Tide5VaParams params = SequenceParams(320, 240, 8);
+  struct Row {
+    const char *name;
+    bool vaparam;
+    std::function<void(DecodeParam_t &)> spoil;
+    const char *message;
+  };
+  const Row rows[] = {
+      {"null output", false, [](DecodeParam_t &p) { p.output = nullptr; }, "invalid output dma_fd:-1"},
+      {"null input", false, [](DecodeParam_t &p) { p.bits_buf.base_addr = 0; }, "invalid input base addr:0x0"},
+      {"vaparam null output", true, [](DecodeParam_t &p) { p.output = nullptr; }, "invalid output dma_fd:-1"},
+      {"vaparam null input", true, [](DecodeParam_t &p) { p.bits_buf.base_addr = 0; },
+       "invalid input base addr:0x0"},
+      {"no parameters", true, [](DecodeParam_t &p) { p.vaparam.base_addr = 0; }, "invalid vaparam base addr:0x0"},
+      {"empty parameters", true, [](DecodeParam_t &p) { p.vaparam.size = 0; }, "invalid vaparam size:0"},
+      {"no slices", true, [](DecodeParam_t &p) { p.vaparam.slice_num = 0; }, "invalid slice num:0"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    StandIn &driver = Start({CoreNode(0, 0x5170)});
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)), 0);
+    DecodeParam_t param = VaPicture(bits, NewOutput(kCodecPixFmtNV12), params);
+    row.spoil(param);
+    const size_t requests = driver.Requests().size();
+    int32_t result = 0;
+    const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+    EXPECT_EQ(result, 3);
+    EXPECT_NE(log.find(row.message), std::string::npos) << log;
+    EXPECT_NE(log.find("Invalid decode param error code=3"), std::string::npos) << log;
+    EXPECT_EQ(driver.Requests().size(), requests);
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A TIDE511 decoder asked for vaparam mode works in bitstream mode and
+// does not look at the parameters.
+TEST_F(TideDecoderTest, Tide511IgnoresVaparamMode) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_FALSE(avc.pictures.empty());
+  StandIn &driver = Start({CoreNode(0, 0x5110)});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, true)), 0);
+  DecodeParam_t param = Picture(avc.pictures[0], NewOutput(kCodecPixFmtNV12));
+  param.vaparam.slice_num = 0;
+  ASSERT_EQ(decoder->Decode(param), 0);
+  const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].At(0x194), 1u);
+  EXPECT_EQ(pics[0].At(0x158), 0u);
+  EXPECT_EQ(core().Pictures(), 1u);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+}
+
+// Set-up failures: a core that never finishes the sequence, more linear
+// frames than the pool holds, a refused frame-buffer command; a later
+// picture repeats the set-up without keeping the first one's buffers (the
+// fixture's live-object report checks that).
+TEST_F(TideDecoderTest, SetUpFailuresAndRetry) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_GE(avc.pictures.size(), 2u);
+  struct Row {
+    const char *name;
+    std::function<void(StandIn &, vpu_standin::Tide5Core &)> spoil;
+    int32_t code;
+    std::vector<std::string> messages;
+  };
+  const Row rows[] = {
+      {"no sequence", [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().sequence_ready = false; }, 1,
+       {"get result error", "InitSeq failed", "InitSequence Failed, error code = 1"}},
+      {"pool too large", [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().linear_count = 29; }, 17,
+       {"Alloc Decode Failed, error code = 17"}},
+      {"set-fb refused",
+       [](StandIn &d, vpu_standin::Tide5Core &) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); }, 1,
+       {"Set FBC FrameBuffer Failed, error code = 1"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    StandIn &driver = Start({CoreNode(0, 0x5170)});
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+    row.spoil(driver, core());
+    DecodeParam_t param = Picture(avc.pictures[0], NewOutput(kCodecPixFmtNV12));
+    int32_t result = 0;
+    const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+    EXPECT_EQ(result, row.code);
+    for (const std::string &message : row.messages)
+      EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
+    EXPECT_EQ(core().Pictures(), 0u);
+    core().knobs() = vpu_standin::Tide5Knobs();
+    ASSERT_EQ(decoder->Decode(param), 0);
+    // The retried picture is the first of the ring.
+    EXPECT_NE(TraceLines(driver, "SEND_ASYNC_CMD").back().find("{kind=1 index=0"), std::string::npos);
+    EXPECT_EQ(decoder->Destroy(), 0);
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// An unaligned output address is refused before anything is sent; the
+// ring slot and the picture count stay for the next picture.
+TEST_F(TideDecoderTest, UnalignedOutputIsRefused) {
+  const std::vector<uint8_t> bits(64, 0x44);
+  const vpu_standin::Tide5VaParams params = SequenceParams(320, 240, 8);
+  StandIn &driver = Start({CoreNode(0, 0x5170)});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, true)), 0);
+  _VPUResource *output = NewOutput(kCodecPixFmtNV12);
+  output->offset[1] += 8;
+  DecodeParam_t param = VaPicture(bits, output, params);
+  int32_t result = 0;
+  std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(log.find("addr not align 0x"), std::string::npos) << log;
+  EXPECT_TRUE(ProgramsOf(driver, kPicCommand).empty());
+  output->offset[1] -= 8;
+  ASSERT_EQ(decoder->Decode(param), 0);
+  EXPECT_NE(TraceLines(driver, "SEND_ASYNC_CMD").back().find("{kind=1 index=0"), std::string::npos);
+  EXPECT_EQ(core().Pictures(), 1u);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+}
+
+// Destroy ends the instance, frees every buffer and closes the id; a
+// second Destroy sends nothing.
+TEST_F(TideDecoderTest, DestroyEndsEverything) {
+  StandIn &driver = Start({CoreNode(0, 0x5170)});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeHevc, kCodecPixFmtNV12, true)), 0);
+  EXPECT_EQ(driver.OpenInstances(0).size(), 1u);
+  EXPECT_EQ(decoder->Destroy(), 0);
+  EXPECT_TRUE(driver.OpenInstances(0).empty());
+  EXPECT_TRUE(driver.Report().buffers.empty()) << driver.Report().ToString();
+  const std::vector<RanProgram> destroyed = ProgramsOf(driver, 0x20);
+  ASSERT_EQ(destroyed.size(), 1u);
+  EXPECT_EQ(destroyed[0].At(0x110), 0u); // H.265 is codec code 0
+  const size_t requests = driver.Requests().size();
+  EXPECT_EQ(decoder->Destroy(), 0);
+  EXPECT_EQ(driver.Requests().size(), requests);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
 }
 
 // Rows of plane p of a reference picture in ffmpeg's raw layout.

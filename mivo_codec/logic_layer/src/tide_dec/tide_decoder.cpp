@@ -361,7 +361,7 @@ uint32_t TideDecoder::AllocDecInterBuf() {
   const uint32_t h = m_pic_height;
   const uint32_t linear_count = LinearCount();
   // Refused before anything is allocated: the pool has 32 slots.
-  if (!m_vaparam_mode && linear_count > kMaxFrameBuffers) {
+  if (linear_count > kMaxFrameBuffers) {
     LOGIC_LOG(kLogError, "linear buffer count %d exceeds %d\n", linear_count, kMaxFrameBuffers);
     return 17;
   }
@@ -392,9 +392,11 @@ uint32_t TideDecoder::AllocDecInterBuf() {
       !alloc_all(m_mvcol_buffers, m_fbc_buffer_num, AlignUp(CalcMvColSize(w, h), 4096) + 4096) ||
       !alloc_all(m_stream_buffers, kRingSize, w * h))
     return 17;
+  // In vaparam mode the linear slots stay empty: each picture names the
+  // caller's output.
+  m_linear_buffer_num = linear_count;
   if (m_vaparam_mode)
     return 0;
-  m_linear_buffer_num = linear_count;
   if (!alloc_all(m_linear_buffers, m_linear_buffer_num,
                  layout.FrameSize(w, h, m_stride_align, m_height_align)))
     return 17;
