@@ -128,8 +128,14 @@ protected:
     for (size_t i = 0; i < nodes.size(); ++i)
       if (nodes[i].product_code == 0x5170 || nodes[i].product_code == 0x5110)
         cores_.push_back(std::make_unique<vpu_standin::Tide5Core>(driver, static_cast<int>(i), nodes[i].product_code));
-    device_ = std::make_unique<ChipDevice>(-1, 1);
+    device_ = std::make_unique<ChipDevice>(DeviceDrmFd(driver), 1);
     return driver;
+  }
+
+  // The DRM descriptor the device gets; -1: a device without DRM memory.
+  virtual int DeviceDrmFd(vpu_standin::StandIn &driver) {
+    (void)driver;
+    return -1;
   }
 
   vpu_standin::Tide5Core &core(size_t i = 0) { return *cores_.at(i); }

@@ -1,7 +1,9 @@
 // The TIDE5 decoders end to end through ChipDevice, on stand-in TIDE517 and
 // TIDE511 cores: real H.264 and H.265 streams, the programs and fences the
 // driver receives, refused input, and clean-up.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -12,7 +14,16 @@
 
 #include "../log_capture.h"
 #include "tide5_fixture.h"
+#include "tide_dec/tide511_decoder.h"
+#include "tide_dec/tide517_decoder.h"
 #include "tide_dec/tide_decoder.h"
+
+class ChipDeviceTestPeer {
+public:
+  static std::vector<IDecoder *> Decoders(ChipDevice &device) {
+    return std::vector<IDecoder *>(device.m_decoder_list.begin(), device.m_decoder_list.end());
+  }
+};
 
 namespace decoder_test {
 namespace {
@@ -567,6 +578,171 @@ TEST_F(TideDecoderTest, DestroyEndsEverything) {
   EXPECT_EQ(driver.Requests().size(), requests);
   EXPECT_EQ(DeleteDecoder(decoder), 0);
 }
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, const std::string &value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+
+private:
+  const char *name_;
+};
+
+std::vector<uint32_t> FileWords(const std::filesystem::path &path) {
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
+}
+
+// With the dump folder set, each core writes its creation union, the
+// sequence answer and, per picture, the picture union, its bytes and (in
+// vaparam mode) its parameters.
+TEST_F(TideDecoderTest, DumpsOfEachCommand) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_GE(avc.pictures.size(), 3u);
+  const vpu_standin::Tide5VaParams params = SequenceParams(320, 240, 8);
+  struct Row {
+    uint32_t product;
+    bool vaparam;
+    uintmax_t cinst_bytes;
+    uintmax_t decpic_bytes;
+  };
+  for (const Row &row : {Row{0x5170, false, 48, 96}, Row{0x5170, true, 48, 96}, Row{0x5110, false, 40, 72}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.product << " vaparam " << row.vaparam);
+    const std::filesystem::path folder = StreamDir() / "dumps";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ScopedEnv env("MIVO_CV_DEBUG_DUMP_FOLDER", folder.string());
+    StandIn &driver = Start({CoreNode(0, row.product)});
+    core().knobs().no_picture = true;
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)), 0);
+    for (size_t i = 0; i < 3; ++i) {
+      DecodeParam_t param = row.vaparam ? VaPicture(avc.pictures[i], NewOutput(kCodecPixFmtNV12), params)
+                                        : Picture(avc.pictures[i], NewOutput(kCodecPixFmtNV12));
+      ASSERT_EQ(decoder->Decode(param), 0);
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "cinst_0.bin"), row.cinst_bytes);
+    const std::vector<uint32_t> answer = FileWords(folder / "query_seqinit_0_0.bin");
+    ASSERT_EQ(answer.size(), 52u);
+    EXPECT_EQ(answer[16], 320u << 16 | 240u);
+    EXPECT_EQ(answer[49], 1u);
+    const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
+    ASSERT_EQ(pics.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string n = std::to_string(i);
+      EXPECT_EQ(std::filesystem::file_size(folder / ("decpic_0_" + n + ".bin")), row.decpic_bytes);
+      const std::vector<uint32_t> words = FileWords(folder / ("decpic_0_" + n + ".bin"));
+      EXPECT_EQ(words[1], pics[i].At(0x118));
+      EXPECT_EQ(words[2], pics[i].At(0x11C));
+      EXPECT_EQ(words[3], pics[i].At(0x120));
+      EXPECT_EQ(ReadFile(folder / ("decpic_bits_0_" + n + ".bin")), avc.pictures[i]);
+      EXPECT_EQ(std::filesystem::exists(folder / ("decpic_va_0_" + n + ".bin")), row.vaparam);
+    }
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A dump path that does not fit its buffer is skipped, never cut short.
+TEST_F(TideDecoderTest, LongDumpPathsAreSkipped) {
+  const std::filesystem::path base = StreamDir() / "long";
+  std::filesystem::remove_all(base);
+  const std::filesystem::path folder = base / std::string(240, 'd');
+  std::filesystem::create_directories(folder);
+  ScopedEnv env("MIVO_CV_DEBUG_DUMP_FOLDER", folder.string());
+  Start({CoreNode(0, 0x5170)});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+  // Neither the dump nor a file at the cut path.
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  size_t entries = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(base))
+    entries += entry.path() != folder;
+  EXPECT_EQ(entries, 0u);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+  std::filesystem::remove_all(base);
+}
+
+// The debugging aids: numbered files in the working directory, a
+// resource's whole memory, and a file read back.
+TEST_F(TideDecoderTest, DebugFileOperations) {
+  Start({CoreNode(0, 0x5170)});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  auto *tide = dynamic_cast<TideDecoder *>(decoder);
+  ASSERT_NE(tide, nullptr);
+  const std::filesystem::path folder = StreamDir() / "debug";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  uint32_t words[4] = {1, 2, 3, 4};
+  EXPECT_EQ(tide->DebugDumpFile(words, 16, 1), 1u);
+  EXPECT_EQ(tide->DebugDumpFile(words, 8, 1), 1u);
+  EXPECT_EQ(tide->DebugDumpFile(words, 4, 9), 1u);
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(std::filesystem::file_size(folder / "bitstream0"), 16u);
+  EXPECT_EQ(std::filesystem::file_size(folder / "bitstream1"), 8u);
+  EXPECT_EQ(std::filesystem::file_size(folder / "yuv0"), 4u);
+
+  _VPUResource *output = NewOutput(kCodecPixFmtNV12);
+  ASSERT_NE(output, nullptr);
+  std::vector<uint8_t> pattern(output->size);
+  for (size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<uint8_t>(i * 7 + 1);
+  ASSERT_EQ(device().WriteResource(output, pattern.data(), static_cast<int32_t>(pattern.size())), 0);
+  std::string path = (folder / "surface.bin").string();
+  tide->DumpVPUResource(output, &path[0]);
+  EXPECT_EQ(ReadFile(path), pattern);
+  EXPECT_NE(output->codec_buffer, nullptr);
+  std::vector<unsigned char> back(pattern.size() + 10);
+  EXPECT_EQ(tide->ReadFileToBuffer(back.data(), static_cast<unsigned>(back.size()), path), pattern.size());
+  EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), back.begin()));
+  EXPECT_EQ(tide->ReadFileToBuffer(back.data(), 4, (folder / "absent").string()), 0u);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+}
+
+// The device lists decoders oldest first, refuses to delete one named
+// through the encoder list, and gives no encoder on a decoder node.
+TEST_F(TideDecoderTest, DeviceListsDecoders) {
+  StandIn &driver = Start({CoreNode(0, 0x5170), CoreNode(1, 0x5110)});
+  IDecoder *first = NewDecoder(0);
+  IDecoder *second = NewDecoder(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(dynamic_cast<Tide517Decoder *>(first), nullptr);
+  EXPECT_NE(dynamic_cast<Tide511Decoder *>(second), nullptr);
+  EXPECT_EQ(dynamic_cast<Tide511Decoder *>(first), nullptr);
+  EXPECT_EQ(ChipDeviceTestPeer::Decoders(device()), (std::vector<IDecoder *>{first, second}));
+  ASSERT_EQ(first->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+
+  _DESTROY_DEVICE_ARGS wrong_list{0, first};
+  EXPECT_EQ(device().DestroyCodecDevice(wrong_list), -1);
+  EXPECT_EQ(ChipDeviceTestPeer::Decoders(device()).size(), 2u);
+  EXPECT_EQ(driver.OpenInstances(0).size(), 1u);
+
+  void *codec = nullptr;
+  _CREATE_DEVICE_ARGS encoder{};
+  encoder.is_decoder = 0;
+  encoder.codec_type = kCodecTypeAvc;
+  encoder.codec = &codec;
+  encoder.node_index = 0;
+  EXPECT_EQ(device().CreateCodecDevice(encoder), -1);
+  EXPECT_EQ(codec, nullptr);
+
+  // The device deletes the created decoder at its end, which destroys it.
+  device_.reset();
+  EXPECT_TRUE(driver.OpenInstances(0).empty());
+}
+
 
 // Rows of plane p of a reference picture in ffmpeg's raw layout.
 struct RawLayout {
