@@ -37,6 +37,9 @@ SPIRV::TranslatorOpts readerOptions(const OCLBuildRequest &Request, uint32_t Ope
   if (Request.specConstants)
     for (uint32_t I = 0; I != Request.specConstantCount; ++I)
       Options.setSpecConst(Request.specConstants[I].id, Request.specConstants[I].value);
+  // Argument names for the runtime's argument queries, as OpenCL C gets
+  // them from clang.
+  Options.setGenKernelArgNameMDEnabled(true);
   // The 1.2 form loses the order and scope of 2.0 atomics; a 2.0 program
   // keeps its explicit calls.
   Options.setDesiredBIsRepresentation(OpenCLCVersion >= FirstOpenCLC20Version
