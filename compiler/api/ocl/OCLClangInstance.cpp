@@ -206,6 +206,11 @@ bool OCLClangInstance::setTarget(StringRef Triple, StringRef Extensions, StringR
   }
   // clang 14 derives the generic address space and pipes from the supported
   // features, and takes the feature macros from them too.
+  //
+  // No extension is marked enabled. clang 14 keeps that mark in Sema, where
+  // nothing a program can observe reads it for these words: the sub-group
+  // and dot-product built-ins come from the table, which tests the macros
+  // only, and the sub-group queries ask whether the extension is supported.
   Words.clear();
   splitWords(Features, Words);
   for (StringRef Word : Words) {
