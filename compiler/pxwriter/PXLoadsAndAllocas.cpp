@@ -172,15 +172,25 @@ void PXFunctionWriter::translateAlloca(AllocaInst *A) {
     moveInto(*this, getRegisterOperand(0, PXDT_Int32), componentOrSelf(Op, 0));
     return;
   }
-  const PXOperand *Frame = list().frameOperand;
-  if (!Frame) {
-    reportMemoryError("a private array without a private stack", A);
-    return;
-  }
   uint64_t Bytes = getTypeSizeInfo().getAllocSize(A->getAllocatedType()) *
                    cast<ConstantInt>(A->getArraySize())->getZExtValue();
   uint32_t Words = static_cast<uint32_t>((Bytes + 3) / 4);
-  if (isDwordAddressable(A))
+  bool CountsWords = isDwordAddressable(A);
+  const PXOperand *Frame = list().frameOperand;
+  if (!Frame) {
+    // Without a private stack (no private memory escapes anywhere in the
+    // kernel, and there is no recursion) each array keeps words of its own.
+    uint64_t Start = State.privateDwords;
+    if (Start + Words > UINT32_MAX / 4) {
+      reportMemoryError("private memory past 4 GiB", A);
+      return;
+    }
+    State.privateDwords = static_cast<uint32_t>(Start + Words);
+    uint32_t Address = static_cast<uint32_t>(CountsWords ? Start : Start * 4);
+    moveInto(*this, getRegisterOperand(Address, PXDT_Int32), componentOrSelf(Op, 0));
+    return;
+  }
+  if (CountsWords)
     moveInto(*this, Frame, componentOrSelf(Op, 0));
   else
     emitInto(*this, PXMemOp_ShiftLeft, {Frame, immU(*this, 2)}, componentOrSelf(Op, 0));
