@@ -269,12 +269,13 @@ TEST_F(ChipDeviceTest, NodeManagerMode) {
   void *codec = nullptr;
   const size_t opened_before = driver().OpenedNodePaths().size();
   CaptureLog(
-      [&] { EXPECT_EQ(device.CreateCodecDevice(Request(1, kCodecTypeHevc, &codec, 5)), -1); });
+      [&] { EXPECT_EQ(device.CreateCodecDevice(Request(1, kCodecTypeHevc, &codec, 5)), 0); });
   // The decoder on the card's bus; node_index is not used.
   const std::vector<std::string> opened = driver().OpenedNodePaths();
   ASSERT_GT(opened.size(), opened_before);
   EXPECT_EQ(opened.back(), "/dev/vpu2");
-  EXPECT_EQ(codec, nullptr);
+  EXPECT_NE(codec, nullptr);
+  codec = nullptr;
 
   // No node fits: the empty path fails to open.
   setenv("VPU_NODE", "9", 1);
