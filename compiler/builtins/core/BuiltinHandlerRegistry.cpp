@@ -1,5 +1,6 @@
 //===- BuiltinHandlerRegistry.cpp - Which handler defines which built-in --===//
 #include "builtins/core/BuiltinHandlerRegistry.h"
+#include "builtins/general/GeneralBuiltins.h"
 
 #include "llvm/Support/raw_ostream.h"
 

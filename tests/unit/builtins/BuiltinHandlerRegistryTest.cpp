@@ -409,8 +409,9 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Owner == "0.9" || Owner == "0.10" || Owner.startswith("4.1")) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // No handler body has landed yet.
-  EXPECT_EQ(Pending, 458u);
+  // The general bodies are bound; the texture, image, relational, pipe,
+  // matrix and math entries still wait for theirs.
+  EXPECT_EQ(Pending, 242u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {
@@ -536,8 +537,8 @@ TEST(BuiltinHandlerRegistry, PrintsListsGroupsAndEntries) {
   EXPECT_TRUE(Out.startswith("list OpenCL (API kind 1): 9 groups, 283 entries\n"));
   EXPECT_TRUE(Out.contains("list Vulkan (API kind 3): 10 groups, 145 entries\n"));
   EXPECT_TRUE(Out.contains("group OpenCLMemoryBuiltins: 12 entries\n"
-                           "  0 \"/^vstore_burst*\" -> CL_vstore_burst, pending, owner 4.119\n"));
-  EXPECT_TRUE(Out.contains("  3 \"VEM::AddSat\" -> CL_add_sat, pending, owner 4.109\n"));
+                           "  0 \"/^vstore_burst*\" -> CL_vstore_burst, bound, owner 4.119\n"));
+  EXPECT_TRUE(Out.contains("  3 \"VEM::AddSat\" -> CL_add_sat, bound, owner 4.109\n"));
   EXPECT_EQ(Out.count("\n  "), 458u + 9 + 10 + 10);
 }
 

@@ -388,15 +388,15 @@ std::vector<std::string> pendingOf(const BuiltinsWriterPass &Pass) {
   return Out;
 }
 
-const std::vector<std::string> KernelPending = {
-    "_Z13get_global_idj OpenCLCommonBuiltins[6]", "_Z4sqrtf OpenCLMathBuiltins[73]",
-    "_Z10atomic_addPU3AS1Vii OpenCLAtomicBuiltins[0]", "_Z3absi OpenCLIntegerBuiltins[0]"};
+// The work-item, atomic and integer built-ins have bodies; sqrt waits.
+const std::vector<std::string> KernelPending = {"_Z4sqrtf OpenCLMathBuiltins[73]"};
 
 TEST(BuiltinsWriterPass, ProgramRegistryListsPendingBuiltins) {
   test::PassFixture F(KernelWithBuiltins);
   BuiltinsWriterPass Pass(0, false, false, false);
-  EXPECT_TRUE(Pass.run(*F.M, F.MAM).areAllPreserved());
+  EXPECT_FALSE(Pass.run(*F.M, F.MAM).areAllPreserved());
   EXPECT_EQ(pendingOf(Pass), KernelPending);
+  EXPECT_TRUE(F.verifies());
   EXPECT_FALSE(F.Errors.hasErrors());
 }
 
