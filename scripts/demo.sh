@@ -23,3 +23,13 @@ kernel void scale(global int *data) { data[get_global_id(0)] *= *cursor; }
 EOF
   sed -e 's/^target triple = .*/target triple = "zyt64"/' -e 's/^target datalayout = .*//' |
   "$BUILD_DIR/tools/pxopt/pxopt" -passes=opencl-pipeline -polyvex-listing
+
+# A decode session through the codec library on a stand-in TIDE517 node: a
+# short H.264 stream made now, decoded picture by picture into NV12 surfaces.
+echo
+echo "Decoding a short H.264 stream through the codec library (stand-in TIDE517 core):"
+stream_dir=$(mktemp -d)
+trap 'rm -rf "$stream_dir"' EXIT
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=320x240 -frames:v 8 -bf 0 \
+  -pix_fmt yuv420p -c:v libx264 -f h264 "$stream_dir/demo.264"
+VPU_LOG_LEVEL=0 "$BUILD_DIR/tests/codec/decoder/tide5_decode_demo" "$stream_dir/demo.264" 2>/dev/null

@@ -1,0 +1,142 @@
+// A decode session through the library on a stand-in TIDE517 node: splits
+// an H.264 or H.265 Annex B stream into pictures, decodes each into an NV12
+// surface made by the device, waits for it, reads it back and prints its
+// checksum. Pictures are decoded by libavcodec inside the stand-in core.
+//
+//   tide5_decode_demo STREAM [hevc]
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "chip_device.h"
+#include "os_seam.h"
+#include "tide5_core.h"
+#include "vpu_standin.h"
+
+namespace {
+
+uint32_t Fnv1a(const uint8_t *data, size_t size, uint32_t hash = 2166136261u) {
+  for (size_t i = 0; i < size; ++i)
+    hash = (hash ^ data[i]) * 16777619u;
+  return hash;
+}
+
+std::vector<std::vector<uint8_t>> Pictures(std::vector<uint8_t> bytes, AVCodecID id) {
+  std::vector<std::vector<uint8_t>> pictures;
+  AVCodecParserContext *parser = av_parser_init(id);
+  AVCodecContext *ctx = avcodec_alloc_context3(avcodec_find_decoder(id));
+  const size_t size = bytes.size();
+  bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  const uint8_t *data = bytes.data();
+  int left = static_cast<int>(size);
+  for (;;) {
+    uint8_t *out = nullptr;
+    int out_size = 0;
+    const int used =
+        av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (out_size > 0)
+      pictures.emplace_back(out, out + out_size);
+    if (left == 0)
+      break;
+    data += used;
+    left -= used;
+  }
+  avcodec_free_context(&ctx);
+  av_parser_close(parser);
+  return pictures;
+}
+
+int Run(const char *path, bool hevc) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::vector<uint8_t>> pictures = Pictures(stream, hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  if (pictures.empty()) {
+    std::fprintf(stderr, "no pictures in %s\n", path);
+    return 1;
+  }
+
+  vpu_standin::NodeConfig node;
+  node.product_code = 0x5170;
+  node.chip_flags = 1;
+  node.visible_limit = 0x7fffffff;
+  vpu_standin::StandIn driver({node});
+  vpu_standin::Tide5Core core(driver, 0, node.product_code);
+  core.knobs().decode_with_libavcodec = true;
+  InstallOsSeam(&driver.SeamTable());
+
+  int status = 0;
+  {
+    ChipDevice device(-1, 1);
+    void *codec = nullptr;
+    _CREATE_DEVICE_ARGS create{};
+    create.is_decoder = 1;
+    create.codec_type = hevc ? kCodecTypeHevc : kCodecTypeAvc;
+    create.codec = &codec;
+    create.node_index = 0;
+    if (device.CreateCodecDevice(create) != 0)
+      return 1;
+    auto *decoder = static_cast<IDecoder *>(codec);
+    InitialParam_t init{};
+    init.codec_type = create.codec_type;
+    init.pixel_format = kCodecPixFmtNV12;
+    init.own_output_pool = true;
+    status = decoder->CreateDecoder(init);
+    size_t decoded = 0;
+    for (size_t i = 0; status == 0 && i < pictures.size(); ++i) {
+      _VPUResource *output = nullptr;
+      _CREATE_VPU_RESOURCE_ARGS args{};
+      args.width = 320; // the demo streams are 320x240
+      args.height = 240;
+      args.format = kCodecPixFmtNV12;
+      args.resource = &output;
+      args.flags = kVPUResourceFlagVpu;
+      args.domain = 1;
+      if (device.CreateVPUResource(args) != 0) {
+        status = 1;
+        break;
+      }
+      DecodeParam_t param{};
+      param.bits_buf.base_addr = reinterpret_cast<uintptr_t>(pictures[i].data());
+      param.bits_buf.size = static_cast<uint32_t>(pictures[i].size());
+      param.bits_buf.stream_end = i + 1 == pictures.size();
+      param.output = output;
+      status = decoder->Decode(param);
+      std::vector<uint8_t> bytes(output->size);
+      if (status == 0 && Sync(10000, output->dma_fd) == 0 &&
+          device.ReadResource(bytes.data(), output, static_cast<int32_t>(bytes.size())) == 0) {
+        // The visible rows only: luma, then interleaved chroma.
+        uint32_t hash = 2166136261u;
+        for (uint32_t y = 0; y < 240; ++y)
+          hash = Fnv1a(bytes.data() + output->offset[0] + size_t{y} * output->pitch[0], 320, hash);
+        for (uint32_t y = 0; y < 120; ++y)
+          hash = Fnv1a(bytes.data() + output->offset[1] + size_t{y} * output->pitch[1], 320, hash);
+        std::printf("picture %zu: %zu bytes in, checksum %08x\n", i, pictures[i].size(), hash);
+        ++decoded;
+      }
+      _DESTROY_VPU_RESOURCE_ARGS destroy{output, 0};
+      device.DestroyVPUResource(destroy);
+    }
+    std::printf("%zu of %zu pictures decoded\n", decoded, pictures.size());
+    decoder->Destroy();
+  }
+  InstallOsSeam(nullptr);
+  return status == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s STREAM [hevc]\n", argv[0]);
+    return 2;
+  }
+  return Run(argv[1], argc > 2 && std::strcmp(argv[2], "hevc") == 0);
+}
