@@ -1,0 +1,17 @@
+// A generic pointer into local memory handed to a helper. The helper's
+// accesses have no base object the memory facts know, so the writer
+// refuses them ("a local-memory access whose buffer is unknown").
+// XFAIL: *
+// RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | %writer_outcome -disable-optimisations
+// RUN: %clang_cl_O2 -cl-std=CL2.0 %s | %retarget64 | %writer_outcome
+
+__attribute__((noinline)) int bump(int *p, int by) {
+  *p += by;
+  return *p;
+}
+
+kernel void local_through_generic(global int *g, int i) {
+  local int l[4];
+  l[i & 3] = i;
+  g[0] = bump(&l[i & 3], 2);
+}
