@@ -169,7 +169,7 @@ void PXFunctionWriter::translateAlloca(AllocaInst *A) {
       State.kernelWritable = false;
     State.privateBlocks.insert({A, Block});
     isDwordAddressable(A);
-    moveInto(*this, getRegisterOperand(0, PXDT_Int32), componentOrSelf(Op, 0));
+    moveInto(*this, getRegisterOperand(0, PXDT_Int32), Op);
     return;
   }
   uint64_t Bytes = getTypeSizeInfo().getAllocSize(A->getAllocatedType()) *
@@ -187,13 +187,16 @@ void PXFunctionWriter::translateAlloca(AllocaInst *A) {
     }
     State.privateDwords = static_cast<uint32_t>(Start + Words);
     uint32_t Address = static_cast<uint32_t>(CountsWords ? Start : Start * 4);
-    moveInto(*this, getRegisterOperand(Address, PXDT_Int32), componentOrSelf(Op, 0));
+    moveInto(*this, getRegisterOperand(Address, PXDT_Int32), Op);
     return;
   }
   if (CountsWords)
     moveInto(*this, Frame, componentOrSelf(Op, 0));
   else
     emitInto(*this, PXMemOp_ShiftLeft, {Frame, immU(*this, 2)}, componentOrSelf(Op, 0));
+  // The high word of a two-word private address is 0.
+  if (!Op->isImmediate() && Op->componentCount > 1)
+    moveInto(*this, getRegisterOperand(0, PXDT_Int32), getComponentOperand(Op, 1));
   emitInto(*this, PXMemOp_Add, {Frame, getRegisterOperand(Words, PXDT_Int32)}, Frame);
 }
 

@@ -412,8 +412,8 @@ const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address,
         Bank = static_cast<uint8_t>(It->second);
     }
   }
-  bool CountsWords = Address->pointerClass == PXPC_OperandStorage ||
-                     (Pointer && Pointer->getType()->isPointerTy() && isDwordAddressable(Pointer));
+  // Register-array pointers count words; all other private pointers bytes.
+  bool CountsWords = Address->pointerClass == PXPC_OperandStorage;
   const PXOperand *Index;
   if (CountsWords) {
     Index = intoTemporary(Address);
