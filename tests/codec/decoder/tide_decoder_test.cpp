@@ -2,6 +2,7 @@
 // TIDE511 cores: real H.264 and H.265 streams, the programs and fences the
 // driver receives, refused input, and clean-up.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,25 @@ InitialParam_t Init(uint32_t codec_type, uint32_t format, bool own_pool, bool va
 }
 
 class TideDecoderTest : public Tide5Test {};
+
+// The records are the contract with the media driver: field order and
+// widths as published.
+TEST(DecoderRecords, Layout) {
+  EXPECT_EQ(sizeof(InitialParam_t), 12u);
+  EXPECT_EQ(offsetof(InitialParam_t, vaparam_mode), 8u);
+  EXPECT_EQ(offsetof(InitialParam_t, own_output_pool), 9u);
+  EXPECT_EQ(sizeof(BitsBufInfo_t), 16u);
+  EXPECT_EQ(offsetof(BitsBufInfo_t, stream_end), 12u);
+  EXPECT_EQ(sizeof(VaParamBufInfo_t), 24u);
+  EXPECT_EQ(offsetof(VaParamBufInfo_t, slice_num), 16u);
+  EXPECT_EQ(offsetof(DecodeParam_t, output), 16u);
+  EXPECT_EQ(offsetof(DecodeParam_t, render_target), 24u);
+  EXPECT_EQ(offsetof(DecodeParam_t, vaparam), 32u);
+  EXPECT_EQ(sizeof(CapabilityInfo_t), 68u);
+  EXPECT_EQ(offsetof(CapabilityInfo_t, feature_flags), 64u);
+  EXPECT_EQ(uint32_t(kFbcFrameBuffer), 0u);
+  EXPECT_EQ(uint32_t(kLinearFrameBuffer), 1u);
+}
 
 // Every picture of a real stream reaches the core, on both cores, with the
 // decoder's own pool and with the caller's outputs.
@@ -722,6 +742,21 @@ TEST_F(TideDecoderTest, DeviceListsDecoders) {
   EXPECT_NE(dynamic_cast<Tide511Decoder *>(second), nullptr);
   EXPECT_EQ(dynamic_cast<Tide511Decoder *>(first), nullptr);
   EXPECT_EQ(ChipDeviceTestPeer::Decoders(device()), (std::vector<IDecoder *>{first, second}));
+  // Each core's capability record; no status yet.
+  for (IDecoder *decoder : {first, second}) {
+    CapabilityInfo_t caps;
+    std::memset(&caps, 0xFF, sizeof(caps));
+    ASSERT_EQ(decoder->GetCapability(caps), 0);
+    EXPECT_EQ(caps.max_width, 8192u);
+    EXPECT_EQ(caps.min_width, 256u);
+    EXPECT_EQ(caps.min_height, 128u);
+    EXPECT_EQ(caps.height_align, 16u);
+    EXPECT_EQ(caps.cap_word7, 31u);
+    EXPECT_EQ(caps.reserved[7], 0u);
+    const uint8_t flags[4] = {uint8_t(decoder == first), uint8_t(decoder == first), 1, 0};
+    EXPECT_EQ(std::memcmp(caps.feature_flags, flags, 4), 0);
+    EXPECT_EQ(decoder->GetStatus(), 0);
+  }
   ASSERT_EQ(first->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
 
   _DESTROY_DEVICE_ARGS wrong_list{0, first};
