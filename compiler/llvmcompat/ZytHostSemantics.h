@@ -16,9 +16,10 @@
 //  - madsat and umadsat clamp the exact x * y + z to the operand type's range;
 //  - rotate turns left by the count modulo the width;
 //  - recip, rsqrt, lrp(a, b, t) = a·t + b·(1 − t), dot, doth and cross are
-//    evaluated wider and rounded once to the operand format (round to
-//    nearest even); half and float values are carried in double and the
-//    sums in a double-double pair, so the answer is the same on every host;
+//    evaluated exactly (half and float values in double, products and
+//    sums as exact expansions of doubles) and rounded once to the operand
+//    format, to nearest even; rsqrt of a double is 1/sqrt corrected once.
+//    Only IEEE double arithmetic and fma are used, so every host agrees;
 //  - "::VEM:packToHalf"(x, 9, 0, flag) rounds x to half to nearest even
 //    when flag is 0 and toward zero otherwise;
 //  - asynccopy copies count elements of the pointee type and returns 0;
@@ -114,10 +115,13 @@ template <typename T> T ftb(T X) {
   return static_cast<T>(I);
 }
 
-// "::VEM:abs": wraps at the most negative value.
+// "::VEM:abs": wraps at the most negative value; an unsigned value is its
+// own absolute value.
 template <typename T> T vemAbs(T X) {
-  static_assert(std::is_signed_v<T>, "abs of a signed value");
-  return X < 0 ? static_cast<T>(UnsignedOf<T>(0) - UnsignedOf<T>(X)) : X;
+  if constexpr (std::is_signed_v<T>)
+    return X < 0 ? static_cast<T>(UnsignedOf<T>(0) - UnsignedOf<T>(X)) : X;
+  else
+    return X;
 }
 
 // ---- Half precision -----------------------------------------------------------
@@ -214,12 +218,44 @@ struct DoubleDouble {
     double P = A * B;
     return {P, std::fma(A, B, -P)};
   }
-  DoubleDouble &operator+=(DoubleDouble O) {
-    DoubleDouble S = twoSum(Hi, O.Hi);
-    double L = S.Lo + Lo + O.Lo;
-    *this = twoSum(S.Hi, L);
-    return *this;
+};
+
+// The exact sum of a few doubles, kept as non-overlapping parts in order of
+// increasing magnitude, so that no cancellation loses a bit.
+class ExactSum {
+public:
+  void add(double X) {
+    double Q = X;
+    unsigned Kept = 0;
+    for (unsigned I = 0; I < Count; ++I) {
+      DoubleDouble S = DoubleDouble::twoSum(Q, Parts[I]);
+      Q = S.Hi;
+      if (S.Lo != 0.0)
+        Parts[Kept++] = S.Lo;
+    }
+    if (Q != 0.0 && Kept < MaxParts)
+      Parts[Kept++] = Q;
+    Count = Kept;
   }
+  void add(DoubleDouble X) {
+    add(X.Lo);
+    add(X.Hi);
+  }
+  void addProduct(double A, double B) { add(DoubleDouble::twoProduct(A, B)); }
+  // The sum as Hi + Lo, Hi the sum rounded to double.
+  DoubleDouble value() const {
+    DoubleDouble R;
+    for (unsigned I = Count; I-- > 0;) {
+      DoubleDouble S = DoubleDouble::twoSum(R.Hi, Parts[I]);
+      R = DoubleDouble::twoSum(S.Hi, S.Lo + R.Lo);
+    }
+    return R;
+  }
+
+private:
+  static constexpr unsigned MaxParts = 40;
+  double Parts[MaxParts] = {};
+  unsigned Count = 0;
 };
 
 // Rounds Hi + Lo to the format of T once (to nearest even).
@@ -257,16 +293,24 @@ template <typename T> T recip(T X) {
 
 template <typename T> T rsqrt(T X) {
   double D = widen(X);
-  double R = 1.0 / std::sqrt(D);
   if constexpr (std::is_same_v<T, double>) {
-    if (!std::isfinite(R) || R == 0.0 || std::isnan(D))
-      return R;
-    // One correction with the residual 1 - R²·D formed exactly enough.
+    if (!(D > 0.0) || std::isinf(D))
+      return 1.0 / std::sqrt(D);
+    // D = M·2^E with E even and M in [0.5, 2): the answer is rsqrt(M)
+    // scaled by 2^(-E/2), exactly.
+    int E;
+    double M = std::frexp(D, &E);
+    if (E % 2) {
+      M *= 2;
+      --E;
+    }
+    double R = 1.0 / std::sqrt(M);
+    // One correction with the residual 1 - R²·M formed exactly enough.
     DoubleDouble R2 = DoubleDouble::twoProduct(R, R);
-    double E = std::fma(-R2.Hi, D, 1.0) - R2.Lo * D;
-    return std::fma(R * 0.5, E, R);
+    double Residual = std::fma(-R2.Hi, M, 1.0) - R2.Lo * M;
+    return std::ldexp(std::fma(R * 0.5, Residual, R), -E / 2);
   } else {
-    return roundOnce<T>({R, 0.0});
+    return roundOnce<T>({1.0 / std::sqrt(D), 0.0});
   }
 }
 
@@ -276,37 +320,43 @@ template <typename T> T lrp(T A, T B, T Tv) {
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(t))
     return roundOnce<T>({a * t + b * (1.0 - t), 0.0});
   DoubleDouble OneMinusT = DoubleDouble::twoSum(1.0, -t);
-  DoubleDouble Sum = DoubleDouble::twoProduct(a, t);
-  Sum += DoubleDouble::twoProduct(b, OneMinusT.Hi);
-  Sum += DoubleDouble{b * OneMinusT.Lo, 0.0};
-  return roundOnce<T>(Sum);
+  ExactSum Sum;
+  Sum.addProduct(a, t);
+  Sum.addProduct(b, OneMinusT.Hi);
+  Sum.addProduct(b, OneMinusT.Lo);
+  DoubleDouble V = Sum.value();
+  if (!std::isfinite(V.Hi))
+    return roundOnce<T>({a * t + b * (1.0 - t), 0.0});
+  return roundOnce<T>(V);
 }
 
 template <typename T> T dot(const T *X, const T *Y, unsigned N) {
-  DoubleDouble Sum;
-  bool Finite = true;
+  ExactSum Sum;
   double Plain = 0.0;
+  bool Finite = true;
   for (unsigned I = 0; I < N; ++I) {
     double P = widen(X[I]) * widen(Y[I]);
     Plain += P;
     Finite &= std::isfinite(P);
-    if (Finite)
-      Sum += DoubleDouble::twoProduct(widen(X[I]), widen(Y[I]));
+    Sum.addProduct(widen(X[I]), widen(Y[I]));
   }
-  if (!Finite || !std::isfinite(Sum.Hi))
+  DoubleDouble V = Sum.value();
+  // Infinities and NaNs, and sums past the double range, as plain arithmetic.
+  if (!Finite || !std::isfinite(V.Hi))
     return roundOnce<T>({Plain, 0.0});
-  return roundOnce<T>(Sum);
+  return roundOnce<T>(V);
 }
 
 // Component I of X × Y: X[J]·Y[K] − X[K]·Y[J].
 template <typename T> T crossComponent(const T *X, const T *Y, unsigned J, unsigned K) {
   double P = widen(X[J]) * widen(Y[K]), Q = widen(X[K]) * widen(Y[J]);
-  if (!std::isfinite(P) || !std::isfinite(Q))
+  ExactSum Sum;
+  Sum.addProduct(widen(X[J]), widen(Y[K]));
+  Sum.addProduct(-widen(X[K]), widen(Y[J]));
+  DoubleDouble V = Sum.value();
+  if (!std::isfinite(P) || !std::isfinite(Q) || !std::isfinite(V.Hi))
     return roundOnce<T>({P - Q, 0.0});
-  DoubleDouble Sum = DoubleDouble::twoProduct(widen(X[J]), widen(Y[K]));
-  DoubleDouble Neg = DoubleDouble::twoProduct(widen(X[K]), widen(Y[J]));
-  Sum += DoubleDouble{-Neg.Hi, -Neg.Lo};
-  return roundOnce<T>(Sum);
+  return roundOnce<T>(V);
 }
 
 // Cross product of 3- or 4-element vectors; a fourth result element is 0.

@@ -1,0 +1,457 @@
+// The host implementations of the served operations. Each reads its
+// operands from memory as the call's shape lays them out, takes the answer
+// from ZytHostSemantics.h element by element, and writes the result back.
+// Serving one more operation is one row in the tables at the end.
+#include "HostCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace pxc::jit {
+
+namespace zh = pxc::zythost;
+
+namespace {
+
+template <typename T> T readAt(const void *P, unsigned I) {
+  T V;
+  std::memcpy(&V, static_cast<const char *>(P) + size_t(I) * sizeof(T), sizeof(T));
+  return V;
+}
+template <typename T> void writeAt(void *P, unsigned I, T V) {
+  std::memcpy(static_cast<char *>(P) + size_t(I) * sizeof(T), &V, sizeof(T));
+}
+
+// An unsigned integer result of any width up to 64 bits (little-endian).
+void writeUInt(const ValueShape &Shape, void *Result, uint64_t V) {
+  std::memset(Result, 0, Shape.size);
+  std::memcpy(Result, &V, std::min<uint64_t>(Shape.size, sizeof V));
+}
+uint64_t readUInt(const ValueShape &Shape, const void *P) {
+  uint64_t V = 0;
+  std::memcpy(&V, P, std::min<uint64_t>(Shape.size, sizeof V));
+  return V;
+}
+
+void fail(const CallShape &Shape, void *Result, const char *Why) {
+  ADD_FAILURE() << Shape.callee << ": " << Why;
+  std::memset(Result, 0, Shape.result.size);
+}
+
+// Calls Fn with a value of the integer type of Bits and Signed.
+template <typename F> bool withInt(unsigned Bits, bool Signed, F &&Fn) {
+  switch (Bits) {
+  case 8:
+    return Signed ? Fn(int8_t{}) : Fn(uint8_t{});
+  case 16:
+    return Signed ? Fn(int16_t{}) : Fn(uint16_t{});
+  case 32:
+    return Signed ? Fn(int32_t{}) : Fn(uint32_t{});
+  case 64:
+    return Signed ? Fn(int64_t{}) : Fn(uint64_t{});
+  default:
+    return false;
+  }
+}
+template <typename F> bool withFloat(unsigned Bits, F &&Fn) {
+  switch (Bits) {
+  case 16:
+    return Fn(zh::Half{});
+  case 32:
+    return Fn(float{});
+  case 64:
+    return Fn(double{});
+  default:
+    return false;
+  }
+}
+
+// Element-wise integer operations of N operands of the result's type.
+template <bool Signed, unsigned N, typename F>
+void eachInt(const CallShape &S, void *R, void *const *O, F Op) {
+  const ValueShape &Res = S.result;
+  bool Done = Res.scalar.kind == ScalarShape::Int && withInt(Res.scalar.bits, Signed, [&](auto Tag) {
+                using T = decltype(Tag);
+                for (unsigned I = 0; I < Res.count; ++I) {
+                  if constexpr (N == 1)
+                    writeAt<T>(R, I, Op(readAt<T>(O[0], I)));
+                  else if constexpr (N == 2)
+                    writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I)));
+                  else
+                    writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I), readAt<T>(O[2], I)));
+                }
+                return true;
+              });
+  if (!Done)
+    fail(S, R, "no host form for this type");
+}
+
+template <unsigned N, typename F> void eachFloat(const CallShape &S, void *R, void *const *O, F Op) {
+  const ValueShape &Res = S.result;
+  bool Done = Res.scalar.kind == ScalarShape::Float && withFloat(Res.scalar.bits, [&](auto Tag) {
+                using T = decltype(Tag);
+                for (unsigned I = 0; I < Res.count; ++I) {
+                  if constexpr (N == 1)
+                    writeAt<T>(R, I, Op(readAt<T>(O[0], I)));
+                  else
+                    writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I), readAt<T>(O[2], I)));
+                }
+                return true;
+              });
+  if (!Done)
+    fail(S, R, "no host form for this type");
+}
+
+// ---- llvm.zyt. intrinsics ------------------------------------------------------
+
+#define PXC_JIT_INT_ROW(Name, Signed, N, Expr)                                                     \
+  void Name##Impl(const CallShape &S, void *R, void *const *O) {                                   \
+    eachInt<Signed, N>(S, R, O, [](auto... V) { return Expr; });                                    \
+  }
+
+PXC_JIT_INT_ROW(addh, true, 2, zh::addh(V...))
+PXC_JIT_INT_ROW(addl, true, 2, zh::addl(V...))
+PXC_JIT_INT_ROW(uaddh, false, 2, zh::addh(V...))
+PXC_JIT_INT_ROW(uaddl, false, 2, zh::addl(V...))
+PXC_JIT_INT_ROW(usubl, false, 2, zh::usubl(V...))
+PXC_JIT_INT_ROW(mulh, true, 2, zh::mulh(V...))
+PXC_JIT_INT_ROW(umulh, false, 2, zh::mulh(V...))
+PXC_JIT_INT_ROW(madh, true, 3, zh::madh(V...))
+PXC_JIT_INT_ROW(madl, true, 3, zh::madl(V...))
+PXC_JIT_INT_ROW(umadh, false, 3, zh::madh(V...))
+PXC_JIT_INT_ROW(umadl, false, 3, zh::madl(V...))
+PXC_JIT_INT_ROW(madsat, true, 3, zh::madsat(V...))
+PXC_JIT_INT_ROW(umadsat, false, 3, zh::madsat(V...))
+PXC_JIT_INT_ROW(umax, false, 2, zh::umax(V...))
+PXC_JIT_INT_ROW(umin, false, 2, zh::umin(V...))
+PXC_JIT_INT_ROW(rotate, false, 2, zh::rotate(V...))
+PXC_JIT_INT_ROW(ftb, false, 1, zh::ftb(V...))
+PXC_JIT_INT_ROW(vemAbs, true, 1, zh::vemAbs(V...))
+#undef PXC_JIT_INT_ROW
+
+void recipImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) { return zh::recip(X); });
+}
+void rsqrtImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) { return zh::rsqrt(X); });
+}
+void lrpImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<3>(S, R, O, [](auto A, auto B, auto T) { return zh::lrp(A, B, T); });
+}
+
+// dot and doth: a scalar result of the operands' element type.
+void dotImpl(const CallShape &S, void *R, void *const *O) {
+  const ValueShape &X = S.operands[0];
+  bool Done = X.scalar.kind == ScalarShape::Float && withFloat(X.scalar.bits, [&](auto Tag) {
+                using T = decltype(Tag);
+                std::vector<T> A(X.count), B(X.count);
+                for (unsigned I = 0; I < X.count; ++I) {
+                  A[I] = readAt<T>(O[0], I);
+                  B[I] = readAt<T>(O[1], I);
+                }
+                writeAt<T>(R, 0, zh::dot(A.data(), B.data(), X.count));
+                return true;
+              });
+  if (!Done)
+    fail(S, R, "no host form for this type");
+}
+
+void crossImpl(const CallShape &S, void *R, void *const *O) {
+  const ValueShape &Res = S.result;
+  bool Done = Res.scalar.kind == ScalarShape::Float && (Res.count == 3 || Res.count == 4) &&
+              withFloat(Res.scalar.bits, [&](auto Tag) {
+                using T = decltype(Tag);
+                T A[4], B[4], C[4];
+                for (unsigned I = 0; I < Res.count; ++I) {
+                  A[I] = readAt<T>(O[0], I);
+                  B[I] = readAt<T>(O[1], I);
+                }
+                zh::cross(A, B, C, Res.count);
+                for (unsigned I = 0; I < Res.count; ++I)
+                  writeAt<T>(R, I, C[I]);
+                return true;
+              });
+  if (!Done)
+    fail(S, R, "no host form for this type");
+}
+
+void asynccopyImpl(const CallShape &S, void *R, void *const *O) {
+  void *Dst = readAt<void *>(O[0], 0);
+  const void *Src = readAt<void *>(O[1], 0);
+  uint32_t Count = uint32_t(readUInt(S.operands[2], O[2]));
+  writeUInt(S.result, R, zh::asyncCopy(Dst, Src, Count, S.operands[0].pointeeSize));
+}
+
+// ---- Work-items ----------------------------------------------------------------
+
+const zh::WorkItemContext &context() {
+  static const zh::WorkItemContext Single;
+  WorkItemState *W = currentWorkItem();
+  return W ? W->context : Single;
+}
+uint32_t dimension(const CallShape &S, void *const *O) {
+  return S.operands.empty() ? 0 : uint32_t(readUInt(S.operands[0], O[0]));
+}
+
+#define PXC_JIT_QUERY_ROW(Name, Expr)                                                              \
+  void Name##Impl(const CallShape &S, void *R, void *const *O) {                                   \
+    const zh::WorkItemContext &C = context();                                                      \
+    uint32_t D = dimension(S, O);                                                                  \
+    (void)D;                                                                                       \
+    writeUInt(S.result, R, Expr);                                                                  \
+  }
+PXC_JIT_QUERY_ROW(localId, C.localId(D))
+PXC_JIT_QUERY_ROW(groupId, C.groupId(D))
+PXC_JIT_QUERY_ROW(workDim, C.WorkDim)
+PXC_JIT_QUERY_ROW(numGroups, C.numGroups(D))
+PXC_JIT_QUERY_ROW(globalSize, C.globalSize(D))
+PXC_JIT_QUERY_ROW(globalOffset, C.globalOffset(D))
+PXC_JIT_QUERY_ROW(enqueuedLocalSize, C.enqueuedLocalSize(D))
+PXC_JIT_QUERY_ROW(actualLocalSize, C.actualLocalSize(D))
+PXC_JIT_QUERY_ROW(instanceNum, C.subgroupLocalId())
+#undef PXC_JIT_QUERY_ROW
+
+void barrierImpl(const CallShape &S, void *R, void *const *O) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (WorkItemState *W = currentWorkItem(); W && W->group)
+    W->group->barrier.arriveAndWait();
+}
+void memFenceImpl(const CallShape &S, void *R, void *const *O) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void packToHalfImpl(const CallShape &S, void *R, void *const *O) {
+  float X = readAt<float>(O[0], 0);
+  uint32_t Flag = S.operands.size() > 3 ? uint32_t(readUInt(S.operands[3], O[3])) : 0;
+  writeAt<zh::Half>(R, 0, zh::packToHalf(X, Flag));
+}
+
+// ---- Sub-groups ----------------------------------------------------------------
+
+// Every lane of the caller's sub-group hands in operand 0; Compute then sees
+// all of them (Slots[lane]) and writes the caller's result.
+template <typename F> void exchange(const CallShape &S, void *R, void *const *O, F Compute) {
+  WorkItemState *W = currentWorkItem();
+  if (!W || !W->group) {
+    fail(S, R, "sub-group operations need the work-group run");
+    return;
+  }
+  unsigned Lane = W->context.subgroupLocalId();
+  SubgroupExchange &X = *W->group->subgroups[W->context.subgroupId()];
+  const char *Bytes = static_cast<const char *>(O[0]);
+  X.slots[Lane].assign(Bytes, Bytes + S.operands[0].size);
+  X.meet.arriveAndWait();
+  std::memset(R, 0, S.result.size);
+  Compute(Lane, unsigned(X.slots.size()), X.slots);
+  X.meet.arriveAndWait();
+}
+
+// A shuffle-like read of the lane Source picks (zero outside the sub-group).
+template <typename F> void readLane(const CallShape &S, void *R, void *const *O, F Source) {
+  uint32_t Index = S.operands.size() > 1 ? uint32_t(readUInt(S.operands[1], O[1])) : 0;
+  uint32_t Extra = S.operands.size() > 2 ? uint32_t(readUInt(S.operands[2], O[2])) : 0;
+  exchange(S, R, O, [&](unsigned Lane, unsigned N, const std::vector<std::vector<uint8_t>> &Slots) {
+    unsigned From = Source(Lane, Index, Extra, N);
+    if (From < N)
+      std::memcpy(R, Slots[From].data(), std::min<uint64_t>(S.result.size, Slots[From].size()));
+  });
+}
+
+void shuffleImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleSource(L, I, N); });
+}
+void shuffleXorImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleXorSource(L, I, N); });
+}
+void shuffleUpImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleUpSource(L, I, N); });
+}
+void shuffleDownImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleDownSource(L, I, N); });
+}
+void broadcastImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned, uint32_t I, uint32_t, unsigned N) { return I < N ? I : N; });
+}
+// Every lane of a run is active, so the first active lane is lane 0.
+void broadcastFirstImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned, uint32_t, uint32_t, unsigned) { return 0u; });
+}
+void broadcastClusteredImpl(const CallShape &S, void *R, void *const *O) {
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t C, unsigned N) {
+    return zh::clusteredBroadcastSource(L, I, C, N);
+  });
+}
+
+bool nonZero(const std::vector<uint8_t> &Bytes) {
+  return std::any_of(Bytes.begin(), Bytes.end(), [](uint8_t B) { return B != 0; });
+}
+
+void ballotImpl(const CallShape &S, void *R, void *const *O) {
+  exchange(S, R, O, [&](unsigned, unsigned N, const std::vector<std::vector<uint8_t>> &Slots) {
+    std::vector<uint8_t> Predicates(N);
+    for (unsigned I = 0; I < N; ++I)
+      Predicates[I] = nonZero(Slots[I]);
+    zh::UInt128 Mask = zh::subgroupBallot(Predicates.data(), N);
+    std::memcpy(R, &Mask, std::min<uint64_t>(S.result.size, sizeof Mask));
+  });
+}
+
+enum class Vote { Any, All, Equal };
+template <Vote V> void voteImpl(const CallShape &S, void *R, void *const *O) {
+  exchange(S, R, O, [&](unsigned, unsigned N, const std::vector<std::vector<uint8_t>> &Slots) {
+    bool Answer = V == Vote::Equal;
+    if (V == Vote::Any)
+      Answer = std::any_of(Slots.begin(), Slots.end(), nonZero);
+    else if (V == Vote::All)
+      Answer = std::all_of(Slots.begin(), Slots.end(), nonZero);
+    else
+      Answer = std::all_of(Slots.begin(), Slots.end(), [&](const auto &B) { return B == Slots[0]; });
+    writeUInt(S.result, R, Answer ? 1 : 0);
+  });
+}
+
+enum class Collective { Reduce, Inclusive, Exclusive, Clustered };
+
+// Reductions and scans, element by element, in the operand's type.
+template <Collective K, zh::SubgroupOp Op> void collectiveImpl(const CallShape &S, void *R, void *const *O) {
+  uint32_t Cluster = K == Collective::Clustered && S.operands.size() > 1
+                         ? uint32_t(readUInt(S.operands[1], O[1]))
+                         : 0;
+  const ScalarShape &E = S.operands[0].scalar;
+  unsigned Count = S.operands[0].count;
+  exchange(S, R, O, [&](unsigned Lane, unsigned N, const std::vector<std::vector<uint8_t>> &Slots) {
+    auto Run = [&](auto Tag) {
+      using T = decltype(Tag);
+      std::vector<T> Values(N);
+      for (unsigned I = 0; I < Count; ++I) {
+        for (unsigned L = 0; L < N; ++L)
+          Values[L] = readAt<T>(Slots[L].data(), I);
+        T Out;
+        if constexpr (K == Collective::Reduce)
+          Out = zh::subgroupReduce(Op, Values.data(), N);
+        else if constexpr (K == Collective::Inclusive)
+          Out = zh::subgroupInclusiveScan(Op, Values.data(), Lane);
+        else if constexpr (K == Collective::Exclusive)
+          Out = zh::subgroupExclusiveScan(Op, Values.data(), Lane);
+        else
+          Out = zh::subgroupClusteredReduce(Op, Values.data(), N, Lane, Cluster);
+        writeAt<T>(R, I, Out);
+      }
+      return true;
+    };
+    bool Done = E.kind == ScalarShape::Int   ? withInt(E.bits == 1 ? 8 : E.bits, E.isSigned, Run)
+                : E.kind == ScalarShape::Float ? withFloat(E.bits, Run)
+                                               : false;
+    if (!Done)
+      ADD_FAILURE() << S.callee << ": no host form for this type";
+  });
+}
+
+#define PXC_JIT_COLLECTIVE_ROWS(Prefix, Kind)                                                      \
+  {Prefix "Add", collectiveImpl<Collective::Kind, zh::SubgroupOp::Add>},                           \
+      {Prefix "Mul", collectiveImpl<Collective::Kind, zh::SubgroupOp::Mul>},                       \
+      {Prefix "Min", collectiveImpl<Collective::Kind, zh::SubgroupOp::Min>},                       \
+      {Prefix "Max", collectiveImpl<Collective::Kind, zh::SubgroupOp::Max>},                       \
+      {Prefix "And", collectiveImpl<Collective::Kind, zh::SubgroupOp::And>},                       \
+      {Prefix "Or", collectiveImpl<Collective::Kind, zh::SubgroupOp::Or>},                         \
+      {Prefix "Xor", collectiveImpl<Collective::Kind, zh::SubgroupOp::Xor>}
+
+// The served llvm.zyt. intrinsics, by the name after "llvm.zyt.".
+const HostRow IntrinsicRows[] = {
+    {"addh", addhImpl},       {"addl", addlImpl},       {"uaddh", uaddhImpl},
+    {"uaddl", uaddlImpl},     {"usubl", usublImpl},     {"mulh", mulhImpl},
+    {"umulh", umulhImpl},     {"madh", madhImpl},       {"madl", madlImpl},
+    {"umadh", umadhImpl},     {"umadl", umadlImpl},     {"madsat", madsatImpl},
+    {"umadsat", umadsatImpl}, {"umax", umaxImpl},       {"umin", uminImpl},
+    {"rotate", rotateImpl},   {"ftb", ftbImpl},         {"recip", recipImpl},
+    {"rsqrt", rsqrtImpl},     {"lrp", lrpImpl},         {"dot", dotImpl},
+    {"doth", dotImpl},        {"cross", crossImpl},     {"asynccopy", asynccopyImpl},
+    {"ugetlocalid", localIdImpl}, {"ugetgroupid", groupIdImpl},
+};
+
+// The served pseudo-calls, by demangled identifier.
+const HostRow PseudoCallRows[] = {
+    {"barrier", barrierImpl},
+    {"mem_fence", memFenceImpl},
+    {"::VEM:GetWorkDim", workDimImpl},
+    {"::VEM:GetNumGroups", numGroupsImpl},
+    {"::VEM:GetGlobalSize", globalSizeImpl},
+    {"::VEM:GetGlobalOffset", globalOffsetImpl},
+    {"::VEM:GetEnqueuedLocalSize", enqueuedLocalSizeImpl},
+    {"::VEM:GetActualLocalSize", actualLocalSizeImpl},
+    {"::VEM::GetInstanceNum", instanceNumImpl},
+    {"::VEM::GetInstanceNumForSubgroup", instanceNumImpl},
+    {"::VEM:abs", vemAbsImpl},
+    {"::VEM:packToHalf", packToHalfImpl},
+    {"::VEM::subgroupShuffle", shuffleImpl},
+    {"::VEM::subgroupShuffleXor", shuffleXorImpl},
+    {"::VEM::subgroupShuffleUp", shuffleUpImpl},
+    {"::VEM::subgroupShuffleDown", shuffleDownImpl},
+    {"::VEM::subgroupBroadcast", broadcastImpl},
+    {"::VEM::subgroupBroadcastFirst", broadcastFirstImpl},
+    {"::VEM::subgroupBroadcastClustered", broadcastClusteredImpl},
+    {"::VEM::subgroupBallot", ballotImpl},
+    {"::VEM::subgroupAny", voteImpl<Vote::Any>},
+    {"::VEM::subgroupAll", voteImpl<Vote::All>},
+    {"::VEM::subgroupEqual", voteImpl<Vote::Equal>},
+    PXC_JIT_COLLECTIVE_ROWS("::VEM::subgroupReduce", Reduce),
+    PXC_JIT_COLLECTIVE_ROWS("::VEM::subgroupInclusive", Inclusive),
+    PXC_JIT_COLLECTIVE_ROWS("::VEM::subgroupExclusive", Exclusive),
+    PXC_JIT_COLLECTIVE_ROWS("::VEM::subgroupClusteredReduce", Clustered),
+};
+#undef PXC_JIT_COLLECTIVE_ROWS
+
+template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string &Name) {
+  for (const HostRow &Row : Rows)
+    if (Name == Row.name)
+      return Row.impl;
+  return nullptr;
+}
+
+} // namespace
+
+HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
+HostImpl findPseudoCallImpl(const std::string &Identifier) { return findRow(PseudoCallRows, Identifier); }
+
+bool isReservedPseudoCall(const std::string &Identifier) {
+  auto StartsWith = [&](const char *P) { return Identifier.rfind(P, 0) == 0; };
+  return StartsWith("::VEM:") || StartsWith("VEM::") || Identifier == "barrier" || Identifier == "mem_fence";
+}
+
+void unservedImpl(const CallShape &Shape, void *Result, void *const *Operands) {
+  fail(Shape, Result, "called, but nothing serves it on the host");
+}
+
+void Rendezvous::arriveAndWait() {
+  std::unique_lock<std::mutex> Lock(M);
+  uint64_t Arrival = Generation;
+  if (++Arrived == Count) {
+    Arrived = 0;
+    ++Generation;
+    CV.notify_all();
+    return;
+  }
+  if (!CV.wait_for(Lock, std::chrono::seconds(20), [&] { return Generation != Arrival; })) {
+    ADD_FAILURE() << "a rendezvous of " << Count << " work-items was not reached by all of them";
+    // Let the others go on rather than hang.
+    Arrived = 0;
+    ++Generation;
+    CV.notify_all();
+  }
+}
+
+GroupRun::GroupRun(unsigned Items, unsigned MaxSubgroupSize) : barrier(Items) {
+  for (unsigned First = 0; First < Items; First += MaxSubgroupSize)
+    subgroups.push_back(std::make_unique<SubgroupExchange>(std::min(MaxSubgroupSize, Items - First)));
+}
+
+WorkItemState *&currentWorkItem() {
+  thread_local WorkItemState *Current = nullptr;
+  return Current;
+}
+
+} // namespace pxc::jit

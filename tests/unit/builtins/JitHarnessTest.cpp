@@ -1,0 +1,414 @@
+// The JIT harness itself: its host implementations, the memory wrappers,
+// unserved callees, recording stubs and the two ways of running a kernel.
+// Each module is compiled once for the whole suite.
+#include "JitHarness.h"
+
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace llvm;
+using namespace pxc;
+using namespace pxc::jit;
+
+namespace {
+
+// Runs Body and returns the failures it reported (any thread).
+template <typename F> std::vector<std::string> failuresOf(F Body) {
+  testing::TestPartResultArray Results;
+  {
+    testing::ScopedFakeTestPartResultReporter Reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &Results);
+    Body();
+  }
+  std::vector<std::string> Messages;
+  for (int I = 0; I < Results.size(); ++I)
+    if (Results.GetTestPartResult(I).failed())
+      Messages.push_back(Results.GetTestPartResult(I).message());
+  return Messages;
+}
+
+bool mentions(const std::vector<std::string> &Messages, const std::string &Text) {
+  for (const std::string &M : Messages)
+    if (M.find(Text) != std::string::npos)
+      return true;
+  return false;
+}
+
+const char *const CallsModule = R"(
+target triple = "zyt64"
+%pair = type { i32, float }
+
+define spir_func i32 @clz32(i32 %x) {
+  %t = call i32 @llvm.zyt.ftb.i32(i32 %x)
+  %r = sub i32 31, %t
+  ret i32 %r
+}
+define spir_func <4 x i16> @rotate4(<4 x i16> %a, <4 x i16> %b) {
+  %r = call <4 x i16> @llvm.zyt.rotate.v4i16(<4 x i16> %a, <4 x i16> %b)
+  ret <4 x i16> %r
+}
+define spir_func <2 x i32> @mulhi2(<2 x i32> %a, <2 x i32> %b) {
+  %r = call <2 x i32> @llvm.zyt.mulh.v2i32(<2 x i32> %a, <2 x i32> %b)
+  ret <2 x i32> %r
+}
+define spir_func <2 x i32> @umulhi2(<2 x i32> %a, <2 x i32> %b) {
+  %r = call <2 x i32> @llvm.zyt.umulh.v2i32(<2 x i32> %a, <2 x i32> %b)
+  ret <2 x i32> %r
+}
+define spir_func half @halfsum(half %a, half %b) {
+  %r = fadd half %a, %b
+  ret half %r
+}
+define spir_func float @pairsum(%pair %p) {
+  %i = extractvalue %pair %p, 0
+  %f = extractvalue %pair %p, 1
+  %c = sitofp i32 %i to float
+  %r = fadd float %c, %f
+  ret float %r
+}
+define spir_func void @store3(<3 x float> addrspace(1)* %p, <3 x float> %v) {
+  store <3 x float> %v, <3 x float> addrspace(1)* %p
+  ret void
+}
+define spir_func float @load_local(float addrspace(3)* %p) {
+  %v = load float, float addrspace(3)* %p
+  ret float %v
+}
+define spir_func i1 @isneg(i32 %x) {
+  %r = icmp slt i32 %x, 0
+  ret i1 %r
+}
+define spir_func float @dot4(<4 x float> %a, <4 x float> %b) {
+  %r = call float @llvm.zyt.dot.f32.v4f32(<4 x float> %a, <4 x float> %b)
+  ret float %r
+}
+define spir_func <4 x float> @cross4(<4 x float> %a, <4 x float> %b) {
+  %r = call <4 x float> @llvm.zyt.cross.v4f32(<4 x float> %a, <4 x float> %b)
+  ret <4 x float> %r
+}
+define spir_func <2 x half> @recip2h(<2 x half> %a) {
+  %r = call <2 x half> @llvm.zyt.recip.v2f16(<2 x half> %a)
+  ret <2 x half> %r
+}
+define spir_func i32 @copy3(i16 addrspace(3)* %d, i16 addrspace(1)* %s) {
+  %r = call i32 @llvm.zyt.asynccopy.p3i16.p1i16.i32(i16 addrspace(3)* %d, i16 addrspace(1)* %s, i32 3)
+  ret i32 %r
+}
+define spir_func i16 @pack(float %x, i32 %flag) {
+  %h = call half @"_Z16::VEM:packToHalffjbj"(float %x, i32 9, i1 false, i32 %flag)
+  %r = bitcast half %h to i16
+  ret i16 %r
+}
+define spir_func i8 @madsat8(i8 %a, i8 %b, i8 %c) {
+  %r = call i8 @llvm.zyt.madsat.i8(i8 %a, i8 %b, i8 %c)
+  ret i8 %r
+}
+define spir_func i8 @umadsat8(i8 %a, i8 %b, i8 %c) {
+  %r = call i8 @llvm.zyt.umadsat.i8(i8 %a, i8 %b, i8 %c)
+  ret i8 %r
+}
+define spir_func i32 @abs32(i32 %a) {
+  %r = call i32 @"_Z9::VEM:absi"(i32 %a)
+  ret i32 %r
+}
+define spir_func i32 @unserved(i32 %x) {
+  %r = call i32 @llvm.zyt.bitrev.i32(i32 %x)
+  ret i32 %r
+}
+define spir_func i32 @unserved_builtin(i32 %x) {
+  %r = call spir_func i32 @_Z8popcounti(i32 %x)
+  ret i32 %r
+}
+define spir_func float @recorded(float %x, <2 x i32> %v) {
+  %r = call spir_func float @_Z6recordfDv2_i(float %x, <2 x i32> %v)
+  %s = fadd float %r, 1.0
+  ret float %s
+}
+define spir_func double @libm_sin(double %x) {
+  %r = call double @sin(double %x)
+  ret double %r
+}
+
+declare i32 @llvm.zyt.ftb.i32(i32)
+declare <4 x i16> @llvm.zyt.rotate.v4i16(<4 x i16>, <4 x i16>)
+declare <2 x i32> @llvm.zyt.mulh.v2i32(<2 x i32>, <2 x i32>)
+declare <2 x i32> @llvm.zyt.umulh.v2i32(<2 x i32>, <2 x i32>)
+declare float @llvm.zyt.dot.f32.v4f32(<4 x float>, <4 x float>)
+declare <4 x float> @llvm.zyt.cross.v4f32(<4 x float>, <4 x float>)
+declare <2 x half> @llvm.zyt.recip.v2f16(<2 x half>)
+declare i32 @llvm.zyt.asynccopy.p3i16.p1i16.i32(i16 addrspace(3)*, i16 addrspace(1)*, i32)
+declare half @"_Z16::VEM:packToHalffjbj"(float, i32, i1, i32)
+declare i8 @llvm.zyt.madsat.i8(i8, i8, i8)
+declare i8 @llvm.zyt.umadsat.i8(i8, i8, i8)
+declare i32 @"_Z9::VEM:absi"(i32)
+declare i32 @llvm.zyt.bitrev.i32(i32)
+declare spir_func i32 @_Z8popcounti(i32)
+declare spir_func float @_Z6recordfDv2_i(float, <2 x i32>)
+declare double @sin(double)
+)";
+
+class HarnessCalls : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Ctx = new LLVMContext;
+    Module = parseModule(*Ctx, CallsModule).release();
+    ASSERT_TRUE(Module);
+    JitOptions Options;
+    Options.stub("_Z6recordfDv2_i", 2.5f);
+    Jit = new JitModule(*Module, std::move(Options));
+  }
+  static void TearDownTestSuite() {
+    delete Jit;
+    delete Module;
+    delete Ctx;
+  }
+  void SetUp() override { ASSERT_TRUE(Jit && Jit->ok()); }
+
+  static LLVMContext *Ctx;
+  static llvm::Module *Module;
+  static JitModule *Jit;
+};
+LLVMContext *HarnessCalls::Ctx;
+llvm::Module *HarnessCalls::Module;
+JitModule *HarnessCalls::Jit;
+
+TEST_F(HarnessCalls, IntegerIntrinsicsElementByElement) {
+  struct Row {
+    uint32_t x, clz;
+  };
+  for (Row R : {Row{0, 32}, Row{1, 31}, Row{0x80000000, 0}, Row{0x00010000, 15}})
+    EXPECT_EQ(Jit->call<uint32_t>("clz32", R.x), R.clz) << R.x;
+
+  using I16x4 = std::array<uint16_t, 4>;
+  I16x4 Rot = Jit->call<I16x4>("rotate4", I16x4{1, 0x8000, 0x00F0, 3}, I16x4{1, 1, 20, 0xFFFF});
+  EXPECT_EQ(Rot, (I16x4{2, 1, 0x0F00, 0x8001}));
+
+  using I32x2 = std::array<int32_t, 2>;
+  EXPECT_EQ(Jit->call<I32x2>("mulhi2", I32x2{-2, 0x40000000}, I32x2{3, 8}), (I32x2{-1, 2}));
+  EXPECT_EQ(Jit->call<I32x2>("umulhi2", I32x2{-2, 0x40000000}, I32x2{3, 8}), (I32x2{2, 2}));
+  EXPECT_EQ(Jit->call<int8_t>("madsat8", int8_t(100), int8_t(2), int8_t(0)), 127);
+  EXPECT_EQ(Jit->call<uint8_t>("umadsat8", uint8_t(100), uint8_t(2), uint8_t(100)), 255);
+  EXPECT_EQ(Jit->call<int32_t>("abs32", -7), 7);
+}
+
+TEST_F(HarnessCalls, FloatIntrinsicsAndHalfPacking) {
+  using F4 = std::array<float, 4>;
+  EXPECT_EQ(Jit->call<float>("dot4", F4{1e8f, 1, -1e8f, 0}, F4{1e8f, 1, 1e8f, 5}), 1.0f);
+  EXPECT_EQ(Jit->call<F4>("cross4", F4{1, 0, 0, 3}, F4{0, 1, 0, 3}), (F4{0, 0, 1, 0}));
+  using H2 = std::array<uint16_t, 2>;
+  EXPECT_EQ(Jit->call<H2>("recip2h", H2{0x4000, 0x4200}), (H2{0x3800, 0x3555}));
+  EXPECT_EQ(Jit->call<uint16_t>("pack", 70000.0f, 0u), 0x7C00);
+  EXPECT_EQ(Jit->call<uint16_t>("pack", 70000.0f, 1u), 0x7BFF);
+}
+
+TEST_F(HarnessCalls, WrapperPassesAnyTypeThroughMemory) {
+  // Half arithmetic goes through the JIT's own conversions.
+  EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x3C00), uint16_t(0x4000)), 0x4200);
+  EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x0001), uint16_t(0x0001)), 0x0002); // subnormals
+  EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x7BFF), uint16_t(0x5000)), 0x7C00);
+
+  struct Pair {
+    int32_t i;
+    float f;
+  };
+  EXPECT_EQ(Jit->call<float>("pairsum", Pair{3, 0.5f}), 3.5f);
+
+  float Global[4] = {0, 0, 0, 9};
+  float *P = Global;
+  Jit->call<void>("store3", P, std::array<float, 3>{1, 2, 3});
+  EXPECT_EQ(Global[0], 1.0f);
+  EXPECT_EQ(Global[2], 3.0f);
+  EXPECT_EQ(Global[3], 9.0f);
+  float Local = 4.25f;
+  float *L = &Local;
+  EXPECT_EQ(Jit->call<float>("load_local", L), 4.25f);
+  EXPECT_TRUE(Jit->call<bool>("isneg", -3));
+  EXPECT_FALSE(Jit->call<bool>("isneg", 3));
+
+  uint16_t Src[4] = {1, 2, 3, 4}, Dst[4] = {};
+  uint16_t *D = Dst, *S = Src;
+  EXPECT_EQ(Jit->call<int32_t>("copy3", D, S), 0);
+  EXPECT_EQ(Dst[2], 3);
+  EXPECT_EQ(Dst[3], 0);
+
+  EXPECT_DOUBLE_EQ(Jit->call<double>("libm_sin", 0.5), std::sin(0.5));
+}
+
+TEST_F(HarnessCalls, WrongArgumentsFailTheTest) {
+  auto Failures = failuresOf([] { Jit->call<int32_t>("clz32", uint64_t(1)); });
+  EXPECT_TRUE(mentions(Failures, "argument 0")) << ::testing::PrintToString(Failures);
+  Failures = failuresOf([] { Jit->call<int32_t>("no_such_function"); });
+  EXPECT_TRUE(mentions(Failures, "no_such_function"));
+}
+
+TEST_F(HarnessCalls, UnservedCalleesFailNamingThem) {
+  auto Failures = failuresOf([] { Jit->call<int32_t>("unserved", 1); });
+  EXPECT_TRUE(mentions(Failures, "llvm.zyt.bitrev.i32")) << ::testing::PrintToString(Failures);
+  Failures = failuresOf([] { Jit->call<int32_t>("unserved_builtin", 1); });
+  EXPECT_TRUE(mentions(Failures, "_Z8popcounti")) << ::testing::PrintToString(Failures);
+}
+
+TEST_F(HarnessCalls, StubRecordsOperands) {
+  size_t Before = Jit->stubCalls("_Z6recordfDv2_i").size();
+  EXPECT_EQ(Jit->call<float>("recorded", 0.75f, std::array<int32_t, 2>{-4, 9}), 3.5f);
+  std::vector<RecordedCall> Calls = Jit->stubCalls("_Z6recordfDv2_i");
+  ASSERT_EQ(Calls.size(), Before + 1);
+  EXPECT_EQ(Calls.back().operand<float>(0), 0.75f);
+  EXPECT_EQ((Calls.back().operand<std::array<int32_t, 2>>(1)), (std::array<int32_t, 2>{-4, 9}));
+}
+
+// A missing C symbol fails when the module is compiled, naming it.
+TEST(HarnessSymbols, MissingSymbolFailsNamingIt) {
+  LLVMContext Ctx;
+  auto M = parseModule(Ctx, R"(
+target triple = "zyt64"
+define float @f(float %x) {
+  %r = call float @no_such_host_function(float %x)
+  ret float %r
+}
+declare float @no_such_host_function(float)
+)");
+  ASSERT_TRUE(M);
+  std::unique_ptr<JitModule> J;
+  auto Failures = failuresOf([&] { J = std::make_unique<JitModule>(*M); });
+  EXPECT_FALSE(J->ok());
+  EXPECT_TRUE(mentions(Failures, "no_such_host_function")) << ::testing::PrintToString(Failures);
+}
+
+// ---- Kernels -------------------------------------------------------------------
+
+// Work-item built-ins of the test's own, written as the shader core's
+// queries, so that the kernels below do not wait for the library's bodies.
+Value *dimensionArg(IRBuilder<> &B, Function &F) { return B.CreateZExtOrTrunc(F.getArg(0), B.getInt32Ty()); }
+
+Value *pseudoQuery(IRBuilder<> &B, Function &F, StringRef Name, Value *Dim) {
+  Module &M = *F.getParent();
+  FunctionCallee Q = M.getOrInsertFunction(Name, B.getInt32Ty(), B.getInt32Ty());
+  return B.CreateCall(Q, {Dim});
+}
+
+Value *zytQuery(IRBuilder<> &B, Function &F, StringRef Name, Value *Dim) {
+  Module &M = *F.getParent();
+  FunctionCallee Q = M.getOrInsertFunction(Name, B.getInt32Ty(), B.getInt32Ty());
+  return B.CreateCall(Q, {Dim});
+}
+
+void returnSize(IRBuilder<> &B, Function &F, Value *V) {
+  B.CreateRet(B.CreateZExtOrTrunc(V, F.getReturnType()));
+}
+
+void defineLocalId(const BuiltinContext &C) {
+  IRBuilder<> B(BasicBlock::Create(C.function.getContext(), "entry", &C.function));
+  returnSize(B, C.function, zytQuery(B, C.function, "llvm.zyt.ugetlocalid", dimensionArg(B, C.function)));
+}
+void defineLocalSize(const BuiltinContext &C) {
+  IRBuilder<> B(BasicBlock::Create(C.function.getContext(), "entry", &C.function));
+  returnSize(B, C.function,
+             pseudoQuery(B, C.function, "_Z24::VEM:GetActualLocalSizej", dimensionArg(B, C.function)));
+}
+void defineGlobalId(const BuiltinContext &C) {
+  Function &F = C.function;
+  IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &F));
+  Value *D = dimensionArg(B, F);
+  Value *Local = zytQuery(B, F, "llvm.zyt.ugetlocalid", D);
+  Value *Group = zytQuery(B, F, "llvm.zyt.ugetgroupid", D);
+  Value *Size = pseudoQuery(B, F, "_Z26::VEM:GetEnqueuedLocalSizej", D);
+  Value *Offset = pseudoQuery(B, F, "_Z21::VEM:GetGlobalOffsetj", D);
+  returnSize(B, F, B.CreateAdd(B.CreateAdd(B.CreateMul(Size, Group), Local), Offset));
+}
+void defineBroadcast(const BuiltinContext &C) {
+  Function &F = C.function;
+  IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &F));
+  FunctionCallee Q = F.getParent()->getOrInsertFunction("_Z24::VEM::subgroupBroadcastij", B.getInt32Ty(),
+                                                         B.getInt32Ty(), B.getInt32Ty());
+  B.CreateRet(B.CreateCall(Q, {F.getArg(0), F.getArg(1)}));
+}
+
+const BuiltinHandlerRow WorkItemRows[] = {
+    {"get_local_id", defineLocalId},
+    {"get_local_size", defineLocalSize},
+    {"get_global_id", defineGlobalId},
+    {"sub_group_broadcast", defineBroadcast},
+};
+
+struct WorkItemTables {
+  BuiltinHandlerGroup Group{"HarnessWorkItems", WorkItemRows};
+  BuiltinHandlerTables Tables;
+  WorkItemTables() { Tables.setList(API_OpenCL, {&Group}); }
+};
+
+class HarnessKernels : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Ctx = new LLVMContext;
+    Module = loadModuleFile(*Ctx, MIVO_OPENCL_FIXTURE_DIR "/fill_global_ids.bc").release();
+    ASSERT_TRUE(Module);
+    Tables = new WorkItemTables;
+    JitOptions Options;
+    Options.tables = &Tables->Tables;
+    Jit = new JitModule(*Module, std::move(Options));
+  }
+  static void TearDownTestSuite() {
+    delete Jit;
+    delete Tables;
+    delete Module;
+    delete Ctx;
+  }
+  void SetUp() override { ASSERT_TRUE(Jit && Jit->ok()); }
+
+  static LLVMContext *Ctx;
+  static llvm::Module *Module;
+  static WorkItemTables *Tables;
+  static JitModule *Jit;
+};
+LLVMContext *HarnessKernels::Ctx;
+llvm::Module *HarnessKernels::Module;
+WorkItemTables *HarnessKernels::Tables;
+JitModule *HarnessKernels::Jit;
+
+TEST_F(HarnessKernels, SerialRunFillsTheBuffer) {
+  std::vector<int32_t> Out(12, -1);
+  int32_t *P = Out.data();
+  NDRange R = NDRange::linear(10, 4); // the last group holds two work-items
+  R.offset[0] = 1;
+  Jit->runKernel("fill", R, RunMode::Serial, P);
+  EXPECT_EQ(Out[0], -1);
+  for (int I = 1; I <= 10; ++I)
+    EXPECT_EQ(Out[I], I * 2 + 1) << I;
+  EXPECT_EQ(Out[11], -1);
+}
+
+TEST_F(HarnessKernels, BarrierExchangesThroughLocalMemory) {
+  std::vector<int32_t> Out(16, -1);
+  int32_t *P = Out.data();
+  Jit->runKernel("neighbour", NDRange::linear(16, 8), RunMode::WorkGroup, P);
+  for (int I = 0; I < 16; ++I) {
+    int Group = I / 8, Next = (I % 8 + 1) % 8;
+    EXPECT_EQ(Out[I], (Group * 8 + Next) * 10) << I;
+  }
+}
+
+TEST_F(HarnessKernels, SubgroupBroadcastReadsLaneOne) {
+  std::vector<int32_t> Out(12, -1);
+  int32_t *P = Out.data();
+  Jit->runKernel("broadcast", NDRange::linear(12, 6), RunMode::WorkGroup, P);
+  for (int I = 0; I < 12; ++I)
+    EXPECT_EQ(Out[I], (I / 6 * 6 + 1) * 3) << I;
+}
+
+TEST_F(HarnessKernels, SubgroupCallsNeedTheWorkGroupRun) {
+  std::vector<int32_t> Out(2, -1);
+  int32_t *P = Out.data();
+  auto Failures = failuresOf([&] { Jit->runKernel("broadcast", NDRange::linear(2, 2), RunMode::Serial, P); });
+  EXPECT_TRUE(mentions(Failures, "::VEM::subgroupBroadcast")) << ::testing::PrintToString(Failures);
+}
+
+} // namespace
