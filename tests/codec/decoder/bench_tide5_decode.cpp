@@ -1,0 +1,151 @@
+// Host-side cost of TIDE5 decoding through IDecoder (scripts/bench-tide5-
+// decode.sh): a stand-in TIDE517 node whose core only signals fences, so
+// what is measured is the library's own work per picture (ring copies,
+// command generation, submission, fences), with the core's own time taken
+// out. Prints per-picture cost, the first Decode's set-up cost and the
+// decoder's device memory in NV12 frames.
+//
+//   bench_tide5_decode STREAM.264
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "chip_device.h"
+#include "os_seam.h"
+#include "tide5_core.h"
+#include "vpu_standin.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+std::vector<std::vector<uint8_t>> SplitStream(std::vector<uint8_t> bytes) {
+  std::vector<std::vector<uint8_t>> pictures;
+  AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
+  AVCodecContext *ctx = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+  const size_t size = bytes.size();
+  bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  const uint8_t *data = bytes.data();
+  int left = static_cast<int>(size);
+  for (;;) {
+    uint8_t *out = nullptr;
+    int out_size = 0;
+    const int used =
+        av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (out_size > 0)
+      pictures.emplace_back(out, out + out_size);
+    if (left == 0)
+      break;
+    data += used;
+    left -= used;
+  }
+  avcodec_free_context(&ctx);
+  av_parser_close(parser);
+  return pictures;
+}
+
+// Bytes of every buffer the driver exported since the trace was cleared.
+uint64_t ExportedBytes(const vpu_standin::StandIn &driver) {
+  uint64_t total = 0;
+  for (const std::string &line : driver.Trace()) {
+    const std::string key = "EXPORT_DMA_BUFFER {size=";
+    const size_t at = line.find(key);
+    if (at != std::string::npos && line.compare(line.size() - 4, 4, " = 0") == 0)
+      total += std::stoull(line.substr(at + key.size()));
+  }
+  return total;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s STREAM.264\n", argv[0]);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<std::vector<uint8_t>> pictures =
+      SplitStream(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  if (pictures.size() < 2) {
+    std::fprintf(stderr, "too few pictures\n");
+    return 1;
+  }
+  vpu_standin::NodeConfig node;
+  node.chip_flags = 1;
+  node.visible_limit = 0x7fffffff;
+  node.visiblemem_free = 4096;
+  node.invisiblemem_free = 4096;
+  vpu_standin::StandIn driver({node});
+  vpu_standin::Tide5Core core(driver, 0, 0x5170);
+  core.knobs().no_picture = true;
+  InstallOsSeam(&driver.SeamTable());
+  int status = 0;
+  {
+    ChipDevice device(-1, 1);
+    std::vector<_VPUResource *> outputs(4, nullptr);
+    for (_VPUResource *&output : outputs) {
+      _CREATE_VPU_RESOURCE_ARGS args{};
+      args.width = 1920;
+      args.height = 1080;
+      args.format = kCodecPixFmtNV12;
+      args.resource = &output;
+      args.flags = kVPUResourceFlagVpu;
+      args.domain = 1;
+      device.CreateVPUResource(args);
+    }
+    driver.ClearTrace();
+    void *codec = nullptr;
+    _CREATE_DEVICE_ARGS create{};
+    create.is_decoder = 1;
+    create.codec = &codec;
+    device.CreateCodecDevice(create);
+    auto *decoder = static_cast<IDecoder *>(codec);
+    InitialParam_t init{};
+    init.codec_type = kCodecTypeAvc;
+    init.pixel_format = kCodecPixFmtNV12;
+    init.own_output_pool = true;
+    status |= decoder->CreateDecoder(init);
+
+    auto decode = [&](size_t i) {
+      DecodeParam_t param{};
+      param.bits_buf.base_addr = reinterpret_cast<uintptr_t>(pictures[i].data());
+      param.bits_buf.size = static_cast<uint32_t>(pictures[i].size());
+      param.output = outputs[i % outputs.size()];
+      return decoder->Decode(param);
+    };
+    double core_before = core.BusySeconds();
+    Clock::time_point start = Clock::now();
+    status |= decode(0);
+    const double setup = Seconds(start) - (core.BusySeconds() - core_before);
+    const uint64_t memory = ExportedBytes(driver);
+    driver.ClearTrace();
+
+    core_before = core.BusySeconds();
+    start = Clock::now();
+    for (size_t i = 1; i < pictures.size(); ++i)
+      status |= decode(i);
+    const double per_picture =
+        (Seconds(start) - (core.BusySeconds() - core_before)) / static_cast<double>(pictures.size() - 1);
+
+    std::printf("pictures %zu\n", pictures.size());
+    std::printf("library_us_per_picture %.2f\n", per_picture * 1e6);
+    std::printf("first_decode_setup_ms %.3f\n", setup * 1e3);
+    std::printf("device_memory_nv12_frames %.2f\n", static_cast<double>(memory) / outputs[0]->size);
+    decoder->Destroy();
+    for (_VPUResource *output : outputs) {
+      _DESTROY_VPU_RESOURCE_ARGS args{output, 0};
+      device.DestroyVPUResource(args);
+    }
+  }
+  InstallOsSeam(nullptr);
+  return status == 0 ? 0 : 1;
+}
