@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Scaling benchmark of the Polyvex writer (not a test: nothing here passes
+# or fails). Generates OpenCL kernels of about 1k, 10k and 100k IR
+# instructions (straight-line arithmetic, loops with phis, private, local
+# and global memory, calls of defined helpers), runs each through pxopt with
+# only px-writer-prepare and with px-writer-prepare,px-writer, and takes the
+# difference of the least CPU times of RUNS runs as the writer's time.
+# Prints that time per thousand IR instructions for each size and the ratios
+# 10k/1k and 100k/1k: near 1 when the writer's cost grows linearly (goal: at
+# most 1.5; a higher one points at a quadratic map, list or walk).
+#
+# usage: scripts/bench-writer.sh [pxopt]
+#   pxopt  the tool to run (default build/tools/pxopt/pxopt)
+#   RUNS   environment: timings per size and pipeline, the best kept (default 5)
+#   SIZES  environment: IR instruction counts, blank-separated (default "1000 10000 100000")
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PXOPT=${1:-$ROOT/build/tools/pxopt/pxopt}
+RUNS=${RUNS:-5}
+SIZES=${SIZES:-"1000 10000 100000"}
+if [ ! -x "$PXOPT" ]; then
+  echo "bench-writer: no pxopt at $PXOPT (build the pxopt target)" >&2
+  exit 2
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+python3 - "$PXOPT" "$RUNS" "$WORK" $SIZES <<'EOF'
+import resource, subprocess, sys
+
+pxopt, runs, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+sizes = [int(s) for s in sys.argv[4:]]
+HELPERS = 16
+
+
+def generate(target):
+    """A kernel of about target IR instructions; returns (text, count)."""
+    lines = ['target triple = "zyt64"', "",
+             "@tile = internal addrspace(3) global [64 x i32] undef, align 4", ""]
+    count = 0
+    for h in range(HELPERS):
+        lines += ["define internal i32 @helper%d(i32 %%a, i32 %%b) #0 {" % h,
+                  "  %%s = add i32 %%a, %d" % (h + 1),
+                  "  %m = mul i32 %s, %b",
+                  "  %x = xor i32 %m, %a",
+                  "  ret i32 %x", "}", ""]
+        count += 4
+    # The private array's address is taken as an integer, so it lives in
+    # private memory rather than in registers.
+    body = ["entry:",
+            "  %priv = alloca [16 x i32], align 4",
+            "  %where = ptrtoint [16 x i32]* %priv to i32",
+            "  %start = add i32 %seed, %where",
+            "  br label %u0"]
+    count += 4
+    v = "%start"
+    u = 0
+    while count < target:
+        p = "u%d" % u
+        body += ["%s:" % p,
+                 # straight-line arithmetic
+                 "  %%%s.a = add i32 %s, %d" % (p, v, u + 3),
+                 "  %%%s.b = mul i32 %%%s.a, 7" % (p, p),
+                 "  %%%s.c = xor i32 %%%s.b, %%%s.a" % (p, p, p),
+                 "  %%%s.d = shl i32 %%%s.c, 2" % (p, p),
+                 "  %%%s.e = lshr i32 %%%s.d, 1" % (p, p),
+                 "  %%%s.f = sub i32 %%%s.e, %%%s.b" % (p, p, p),
+                 "  %%%s.g = and i32 %%%s.f, 15" % (p, p),
+                 # private memory
+                 "  %%%s.pp = getelementptr inbounds [16 x i32], [16 x i32]* %%priv, i32 0, i32 %%%s.g" % (p, p),
+                 "  store i32 %%%s.f, i32* %%%s.pp, align 4" % (p, p),
+                 "  %%%s.pl = load i32, i32* %%%s.pp, align 4" % (p, p),
+                 # local memory
+                 "  %%%s.lp = getelementptr inbounds [64 x i32], [64 x i32] addrspace(3)* @tile, i32 0, i32 %%%s.g" % (p, p),
+                 "  store i32 %%%s.pl, i32 addrspace(3)* %%%s.lp, align 4" % (p, p),
+                 "  %%%s.ll = load i32, i32 addrspace(3)* %%%s.lp, align 4" % (p, p),
+                 # global memory
+                 "  %%%s.gp = getelementptr inbounds i32, i32 addrspace(1)* %%out, i32 %%%s.g" % (p, p),
+                 "  %%%s.gl = load i32, i32 addrspace(1)* %%%s.gp, align 4" % (p, p),
+                 "  %%%s.gs = add i32 %%%s.gl, %%%s.ll" % (p, p, p),
+                 "  store i32 %%%s.gs, i32 addrspace(1)* %%%s.gp, align 4" % (p, p),
+                 # a call of a defined helper
+                 "  %%%s.r = call i32 @helper%d(i32 %%%s.gs, i32 %%%s.a)" % (p, u % HELPERS, p, p),
+                 "  br label %%%s.loop" % p,
+                 # a loop with phis
+                 "%s.loop:" % p,
+                 "  %%%s.i = phi i32 [ 0, %%%s ], [ %%%s.in, %%%s.loop ]" % (p, p, p, p),
+                 "  %%%s.acc = phi i32 [ %%%s.r, %%%s ], [ %%%s.an, %%%s.loop ]" % (p, p, p, p, p),
+                 "  %%%s.an = add i32 %%%s.acc, %%%s.i" % (p, p, p),
+                 "  %%%s.in = add i32 %%%s.i, 1" % (p, p),
+                 "  %%%s.c1 = icmp slt i32 %%%s.in, %%n" % (p, p),
+                 "  br i1 %%%s.c1, label %%%s.loop, label %%u%d" % (p, p, u + 1)]
+        count += 25
+        v = "%%%s.an" % p
+        u += 1
+    body += ["u%d:" % u,
+             "  store i32 %s, i32 addrspace(1)* %%out, align 4" % v,
+             "  ret void"]
+    count += 2
+    lines += ["define spir_kernel void @bench(i32 addrspace(1)* %out, i32 %n, i32 %seed) {"]
+    lines += body
+    lines += ["}", "", "attributes #0 = { noinline }", "",
+              "!opencl.ocl.version = !{!0}", "!0 = !{i32 2, i32 0}", ""]
+    return "\n".join(lines), count
+
+
+def best(path, passes):
+    """The least CPU time (user + system) of runs runs of pxopt."""
+    times = []
+    for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        r = subprocess.run([pxopt, "-no-verify-each", "-passes=" + passes, path],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        times.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+        if r.returncode != 0:
+            sys.exit("bench-writer: pxopt -passes=%s failed on %s:\n%s" % (passes, path, r.stderr))
+    return min(times)
+
+
+rows = []
+for size in sizes:
+    text, count = generate(size)
+    path = "%s/kernel-%d.ll" % (work, size)
+    with open(path, "w") as f:
+        f.write(text)
+    base = best(path, "function(px-writer-prepare)")
+    full = best(path, "function(px-writer-prepare),px-writer")
+    writer = max(full - base, 0.0)
+    rows.append((size, count, base, full, writer, writer * 1000.0 / count))
+
+print("%8s %8s %10s %10s %10s %12s" % ("size", "IR insts", "prepare s", "+writer s",
+                                         "writer s", "ms/1k insts"))
+for size, count, base, full, writer, per in rows:
+    print("%8d %8d %10.3f %10.3f %10.3f %12.3f" % (size, count, base, full, writer, per * 1000))
+if len(rows) >= 2 and rows[0][5] > 0:
+    ratios = ["%d/%d %.2f" % (r[0], rows[0][0], r[5] / rows[0][5]) for r in rows[1:]]
+    print("ratios of the writer's time per 1k instructions: " + ", ".join(ratios) +
+          " (goal: at most 1.5)")
+EOF
