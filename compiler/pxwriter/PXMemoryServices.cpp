@@ -242,7 +242,8 @@ PXInst *PXFunctionWriter::emitMemoryLoad(const PXOperand *Address, unsigned Kind
                                          const PXOperand *ExtraA, const PXOperand *ExtraB,
                                          uint32_t Counter) {
   if (Kind == 3)
-    return list().appendInst(PXMemOp_LocalAccess, {LocalBase, Address, immU(*this, 1)}, 0, Order,
+    return list().appendInst(PXMemOp_LocalAccess,
+                             {LocalBase, componentOrSelf(Address, 0), immU(*this, 1)}, 0, Order,
                              Scope);
   getMemoryState().usesGlobalAtomics = true;
   const PXOperand *Zero = immU(*this, 0);
@@ -316,7 +317,9 @@ PXInst *PXFunctionWriter::emitOp327(const PXOperand *Buffer, const PXOperand *P,
     emitInto(*this, PXMemOp_Add, {componentOrSelf(P, 0), immU(*this, Offset)}, T);
     P = T;
   }
-  return list().appendInst(PXMemOp_LocalAccess, {Buffer, P, immU(*this, Count)}, 0, Order, Scope);
+  // Local addresses are one word.
+  return list().appendInst(PXMemOp_LocalAccess, {Buffer, componentOrSelf(P, 0), immU(*this, Count)},
+                           0, Order, Scope);
 }
 
 //===----------------------------------------------------------------------===//

@@ -152,7 +152,8 @@ void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_
       N = static_cast<uint32_t>(N * F / Align);
       V = withDataType(V, Align == 1 ? PXDT_UInt8 : PXDT_UInt16);
     }
-    PXInst *I = list().appendInst(PXMemOp_LocalAccess, {V, P, immU(*this, N)}, 0, Order, Scope);
+    PXInst *I = list().appendInst(PXMemOp_LocalAccess, {V, componentOrSelf(P, 0), immU(*this, N)},
+                                  0, Order, Scope);
     I->destination = localBufferFor(S->getPointerOperand());
     return;
   }
