@@ -30,31 +30,6 @@ template <> struct IntInfo<uint32_t> { static constexpr const char *Code = "j", 
 template <> struct IntInfo<int64_t> { static constexpr const char *Code = "l", *IR = "i64"; };
 template <> struct IntInfo<uint64_t> { static constexpr const char *Code = "m", *IR = "i64"; };
 
-// One built-in of a module: its mangled name, result and parameter types.
-struct Callee {
-  std::string Name, Ret;
-  std::vector<std::string> Params;
-};
-
-// A module with one kernel per callee, each passing its parameters on.
-std::string moduleCallingAll(const char *Head, const std::vector<Callee> &Callees) {
-  std::string IR = Head;
-  for (size_t K = 0; K < Callees.size(); ++K) {
-    const Callee &C = Callees[K];
-    std::string Formal, Types;
-    for (size_t I = 0; I < C.Params.size(); ++I) {
-      Formal += (I ? ", " : "") + C.Params[I] + " %a" + std::to_string(I);
-      Types += (I ? ", " : "") + C.Params[I];
-    }
-    IR += "define void @k" + std::to_string(K) + "(" + Formal + ") {\n  ";
-    if (C.Ret != "void")
-      IR += "%r = ";
-    IR += "call " + C.Ret + " @\"" + C.Name + "\"(" + Formal + ")\n  ret void\n}\n";
-    IR += "declare " + C.Ret + " @\"" + C.Name + "\"(" + Types + ")\n";
-  }
-  return IR;
-}
-
 template <typename T> std::vector<T> operandsOf() {
   std::vector<T> V;
   if constexpr (sizeof(T) == 1) {
