@@ -46,7 +46,9 @@ bool isOneBitInteger(Type *T) { return T->getScalarType()->isIntegerTy(1); }
 } // namespace
 
 void PXFunctionWriter::translateArithmeticOp(BinaryOperator &I) {
-  emitArithmeticOp(I, getOperand(I.getOperand(0)), getOperand(I.getOperand(1)));
+  const PXOperand *A = getOperand(I.getOperand(0));
+  const PXOperand *B = getOperand(I.getOperand(1));
+  emitArithmeticOp(I, A, B);
 }
 
 void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, const PXOperand *B) {

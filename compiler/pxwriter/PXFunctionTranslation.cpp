@@ -10,6 +10,7 @@
 
 #include "pxwriter/PXFunctionWriter.h"
 
+#include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -159,6 +160,10 @@ void PXFunctionWriter::reportUnsupported(const Twine &Construct, const Instructi
 //===----------------------------------------------------------------------===//
 
 void PXFunctionWriter::translateFunction(Function &F) {
+  // The first construct that fails the compile ends the function: what
+  // follows would only add errors that stem from it.
+  CompileErrorChannel *Channel = CompileErrorChannel::get(getContext());
+  size_t ErrorsBefore = Channel ? Channel->errors().size() : 0;
   for (BasicBlock &BB : F) {
     list().appendPlain(PXOp_BlockStart, {getOperand(&BB)});
     for (Instruction &I : BB) {
@@ -167,6 +172,8 @@ void PXFunctionWriter::translateFunction(Function &F) {
       if (const DebugLoc &DL = I.getDebugLoc())
         list().setSourceLocation({DL.getLine(), DL.getScope(), DL.getInlinedAt()});
       translateInstruction(I);
+      if (Channel && Channel->errors().size() != ErrorsBefore)
+        return;
     }
   }
 }
@@ -241,10 +248,7 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::FPExt:
     return translateFPExt(cast<FPExtInst>(I));
   case Instruction::FPTrunc:
-    if (I.getOperand(0)->getType()->getScalarType()->isDoubleTy())
-      return reportUnsupported("the 64-bit floating-point fptrunc", I);
-    return emitFloatToHalf(getOperand(I.getOperand(0)), getOperand(&I),
-                           getAPIKind() == API_OpenCL ? 0 : 2);
+    return translateFPTrunc(I);
   case Instruction::IntToPtr:
     return translateIntToPtr(cast<IntToPtrInst>(I));
   case Instruction::BitCast:
@@ -663,6 +667,15 @@ void PXFunctionWriter::translateFPExt(FPExtInst &I) {
     list().appendMove(componentOrSelf(S, C))->destination = Q;
     emitHalfToFloat(Q)->destination = componentOrSelf(D, C);
   }
+}
+
+void PXFunctionWriter::translateFPTrunc(Instruction &I) {
+  if (I.getOperand(0)->getType()->getScalarType()->isDoubleTy())
+    return reportUnsupported("the 64-bit floating-point fptrunc", I);
+  const PXOperand *S = getOperand(I.getOperand(0));
+  const PXOperand *D = getOperand(&I);
+  // OpenCL and the graphics APIs ask for different roundings.
+  emitFloatToHalf(S, D, getAPIKind() == API_OpenCL ? 0 : 2);
 }
 
 void PXFunctionWriter::translateIntToPtr(IntToPtrInst &I) {

@@ -459,6 +459,7 @@ private:
   void translateFDiv(llvm::BinaryOperator &I);
   void translateTrunc(llvm::TruncInst &I);
   void translateFPExt(llvm::FPExtInst &I);
+  void translateFPTrunc(llvm::Instruction &I);
   void translateIntToPtr(llvm::IntToPtrInst &I);
   void translateBitCast(llvm::BitCastInst &I);
   const PXOperand *branchCondition(llvm::BranchInst &I, llvm::BasicBlock *&Taken,

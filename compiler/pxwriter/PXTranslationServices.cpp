@@ -8,6 +8,7 @@
 
 #include "pxwriter/PXFunctionWriter.h"
 
+#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
@@ -19,6 +20,9 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
+
+#include <algorithm>
+#include <string>
 
 using namespace llvm;
 
@@ -33,6 +37,8 @@ constexpr uint32_t BarrierFenceFlagBit = 0x200000;
 constexpr uint32_t HalfFormatCode = 9;
 
 constexpr const char BarrierCounterName[] = "::VEM::LOCAL::BARRIER_COUNTER";
+// Local buffer numbers are one byte; 0 is the shared static buffer.
+constexpr uint32_t MaxBufferNumber = 255;
 
 } // namespace
 
@@ -87,8 +93,8 @@ void PXFunctionWriter::translateRemainder(Instruction &I, bool IsSigned) {
 }
 
 const PXOperand *PXFunctionWriter::barrierCounterOperand() {
-  // The counter is a local variable of its own, made the first time a
-  // barrier needs it, so the kernel record can report its slot.
+  // The counter is a local buffer of its own, made the first time a kernel
+  // needs it, so the kernel record can report its slot.
   GlobalVariable *Counter = module.getGlobalVariable(BarrierCounterName, /*AllowInternal=*/true);
   if (!Counter) {
     Type *I32 = Type::getInt32Ty(getContext());
@@ -96,13 +102,30 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
                                  UndefValue::get(I32), BarrierCounterName, nullptr,
                                  GlobalValue::NotThreadLocal, /*AddressSpace=*/3);
   }
-  const PXOperand *Op = getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32,
-                                              1, Counter);
-  if (!Op) {
-    reportInternalError("the work-group barrier counter has no local-memory operand");
-    return getRegisterOperand(0, PXDT_UInt32);
+  PXMemoryState &State = getMemoryState();
+  if (!State.localBuffers.lookup(Counter)) {
+    uint32_t Number = 1;
+    for (auto &Entry : State.localBuffers)
+      if (Entry.second)
+        Number = std::max<uint32_t>(Number, uint32_t(Entry.second->bank) + 1);
+    if (Number > MaxBufferNumber) {
+      std::string Where =
+          currentKernel ? (" (in " + currentKernel->getName() + ")").str() : std::string();
+      reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
+      return getRegisterOperand(0, PXDT_UInt32);
+    }
+    PXOperand Buffer;
+    Buffer.value = Counter;
+    Buffer.registerKind = PXRK_LocalMemory;
+    Buffer.dataType = PXDT_Int32;
+    Buffer.componentCount = 1;
+    Buffer.swizzle = PXSwz_X;
+    Buffer.bank = static_cast<uint8_t>(Number);
+    State.localBuffers[Counter] = makeOperand(Buffer);
   }
-  return Op;
+  const PXOperand *Op =
+      getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
+  return Op ? Op : getRegisterOperand(0, PXDT_UInt32);
 }
 
 PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {

@@ -131,7 +131,9 @@ private:
           ->destination = KernelList.frameOperand;
     writer.translateFunction(F);
     // The list of called functions grows while it is walked.
-    for (size_t I = 0; I < writer.getCalledFunctions().size(); ++I) {
+    for (size_t I = 0; I < writer.getCalledFunctions().size() &&
+                       compileErrorCount(ctx) == ErrorsBefore;
+         ++I) {
       Function *Callee = writer.getCalledFunctions()[I];
       if (Callee->isDeclaration()) {
         writer.getMemoryState().kernelWritable = false;

@@ -282,8 +282,10 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
     MPM.addPass(ForceMediumPrecisionPass());
   if (ExtendPipeline)
     ExtendPipeline(MPM);
-  if (AddWriter)
+  if (AddWriter) {
+    MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));
     MPM.addPass(PXWriterPass(TM));
+  }
   return MPM;
 }
 

@@ -245,6 +245,7 @@ void addMemoryAndWriter(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Optim
   MPM.addPass(BreakConstExprPass());
   MPM.addPass(HalfSupportPass());
   MPM.addPass(ImageSupportPass());
+  MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));
   MPM.addPass(PXWriterPass(TM));
 }
 

@@ -13,6 +13,7 @@
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
 #include "pxwriter/PXWriterPass.h"
+#include "pxwriter/PXWriterPreparePass.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"

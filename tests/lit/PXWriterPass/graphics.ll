@@ -6,10 +6,10 @@ target triple = "zyt64"
 
 ; CHECK: program kernels 1 capacity 1
 ; CHECK: record 0 kernel "glsl_main" link "glsl_main"
-; CHECK: entryReturnIndex 2
-; CHECK: insts 2
+; CHECK: entryReturnIndex 13
+; CHECK: insts 13
 ; CHECK-NEXT: 0: op 145
-; CHECK-NEXT: 1: op 140
+; CHECK: 12: op 140
 
 @colour = global <4 x float> zeroinitializer
 

@@ -1,8 +1,7 @@
 ; One record per kernel of the combined list, handed out to the enqueued
 ; kernels first, then to the entry points; a kernel that is both takes one
 ; record. Each record is named (the identifier inside a mangled name, and
-; the whole name) and holds the program of an empty function until the
-; kernel writer fills it.
+; the whole name) and holds the program of its kernel.
 ; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
@@ -11,17 +10,21 @@ target triple = "zyt64"
 ; CHECK-NEXT: data 0 bytes
 ; CHECK-NEXT: relocations 0
 ; CHECK-NEXT: record 0 kernel "worker" link "_Z6workerPU3AS4v"
-; CHECK: insts 2
+; CHECK: insts 3
 ; CHECK-NEXT: 0: op 145 src 9:4294967295.xyzw(t0)
-; CHECK-NEXT: 1: op 140
+; CHECK-NEXT: 1: op 155
+; CHECK-NEXT: 2: op 140
 ; CHECK-NEXT: record 1 kernel "alpha" link "alpha"
-; CHECK: insts 2
+; CHECK: insts 3
 ; CHECK-NEXT: 0: op 145
-; CHECK-NEXT: 1: op 140
+; CHECK-NEXT: 1: op 155
+; CHECK-NEXT: 2: op 140
 ; CHECK-NEXT: record 2 kernel "zeta" link "zeta"
-; CHECK: insts 2
+; CHECK: insts 4
 ; CHECK-NEXT: 0: op 145
-; CHECK-NEXT: 1: op 140
+; CHECK-NEXT: 1: op 155
+; CHECK-NEXT: 2: op 218
+; CHECK-NEXT: 3: op 140
 ; CHECK-NOT: record
 
 define spir_kernel void @zeta(i32 addrspace(1)* %p) {

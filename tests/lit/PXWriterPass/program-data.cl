@@ -5,8 +5,8 @@
 // a global placed after them. pxopt's -check-program-data compares every
 // global and byte with the DataLayout's answers and every relocation with
 // the pointer slots, for 64-bit and 32-bit pointers.
-// RUN: %clang_cl -cl-std=CL2.0 %s | %retarget64 | %pxopt -passes=px-writer -polyvex-listing -check-program-data 2>&1 | FileCheck %s --implicit-check-not=problem:
-// RUN: %clang_cl32 -cl-std=CL2.0 %s | %retarget32 | %pxopt -passes=px-writer -polyvex-listing -check-program-data 2>&1 | FileCheck %s --check-prefix=P32 --implicit-check-not=problem:
+// RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | %pxopt -passes="function(mem2reg),px-writer" -polyvex-listing -check-program-data 2>&1 | FileCheck %s --implicit-check-not=problem:
+// RUN: %clang_cl32 -disable-O0-optnone -cl-std=CL2.0 %s | %retarget32 | %pxopt -passes="function(mem2reg),px-writer" -polyvex-listing -check-program-data 2>&1 | FileCheck %s --check-prefix=P32 --implicit-check-not=problem:
 
 typedef struct {
   char tag;   // padding after it up to the int

@@ -75,14 +75,19 @@ TEST_F(WriterPass, EnqueuedKernelsFirstEachKernelOnce) {
   ASSERT_NE(Run.Program.kernels, nullptr);
   EXPECT_EQ(Run.Program.kernelCapacity, 3u);
   EXPECT_EQ(Run.Program.kernelCount, 3u);
+  // Each record holds its kernel's program: the opening, what placing the
+  // used global writes, the block and what it does.
   struct Row {
     const char *Name, *LinkName;
-  } Rows[] = {{"worker", "_Z6workerPU3AS4v"}, {"alpha", "alpha"}, {"zeta", "zeta"}};
+    std::vector<uint32_t> Opcodes;
+  } Rows[] = {{"worker", "_Z6workerPU3AS4v", {145, 155, 140}},
+              {"alpha", "alpha", {145, 155, 140}},
+              {"zeta", "zeta", {145, 1, 155, 217, 218, 140}}};
   for (unsigned I = 0; I < 3; ++I) {
     const ComputeKernel &K = Run.Program.kernels[I];
     EXPECT_STREQ(K.name, Rows[I].Name);
     EXPECT_STREQ(K.linkName, Rows[I].LinkName);
-    EXPECT_EQ(opcodes(K.insts), (std::vector<uint32_t>{145, 140}));
+    EXPECT_EQ(opcodes(K.insts), Rows[I].Opcodes);
     // The OpenCL meaning of the shared bytes is left alone.
     EXPECT_STREQ(K.vecTypeHint, "");
   }
@@ -91,23 +96,29 @@ TEST_F(WriterPass, EnqueuedKernelsFirstEachKernelOnce) {
 }
 
 TEST_F(WriterPass, GraphicsModulesGetRecordsButNoProgramData) {
-  const char *const Modules[] = {
-      "@g = addrspace(1) global i32 1\n"
-      "define void @glsl_main() {\n  store i32 2, i32 addrspace(1)* @g\n  ret void\n}\n"
-      "!glsl.shader_type = !{!0}\n!0 = !{!\"Fragment\"}\n",
-      "define void @main() {\n  ret void\n}\n"
-      "!SPV.API.talq = !{}\n!SPV.EntryPoints = !{!0}\n!0 = !{void ()* @main, !1}\n"
-      "!1 = !{!\"ExeModel\", !\"GLCompute\"}\n",
+  struct Module {
+    const char *IR;
+    std::vector<uint32_t> Opcodes;
   };
-  for (const char *IR : Modules) {
+  const Module Modules[] = {
+      {"@g = addrspace(1) global i32 1\n"
+       "define void @glsl_main() {\n  store i32 2, i32 addrspace(1)* @g\n  ret void\n}\n"
+       "!glsl.shader_type = !{!0}\n!0 = !{!\"Fragment\"}\n",
+       {145, 155, 218, 140}},
+      {"define void @main() {\n  ret void\n}\n"
+       "!SPV.API.talq = !{}\n!SPV.EntryPoints = !{!0}\n!0 = !{void ()* @main, !1}\n"
+       "!1 = !{!\"ExeModel\", !\"GLCompute\"}\n",
+       {145, 155, 140}},
+  };
+  for (const auto &[IR, Opcodes] : Modules) {
     SCOPED_TRACE(IR);
     test::WriterPassRun Run(IR, "zyt64", "VK");
     ASSERT_TRUE(Run.M);
     Run.run();
     EXPECT_EQ(Run.firstError(), "");
     ASSERT_EQ(Run.Program.kernelCount, 1u);
-    EXPECT_EQ(opcodes(Run.Program.kernels[0].insts), (std::vector<uint32_t>{145, 140}));
-    EXPECT_EQ(Run.Program.kernels[0].entryReturnIndex, 2u);
+    EXPECT_EQ(opcodes(Run.Program.kernels[0].insts), Opcodes);
+    EXPECT_EQ(Run.Program.kernels[0].entryReturnIndex, Opcodes.size());
     EXPECT_EQ(Run.Program.globalCount, 0u);
     EXPECT_EQ(Run.Program.globalData, nullptr);
   }

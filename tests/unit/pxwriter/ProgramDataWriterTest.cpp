@@ -35,8 +35,10 @@ const char OpenCLFacts[] = "\n!opencl.ocl.version = !{!0}\n!0 = !{i32 2, i32 0}\
 void useGlobals(Module &M, const std::vector<std::string> &Unused = {}) {
   LLVMContext &Ctx = M.getContext();
   Type *Bytes = Type::getInt8PtrTy(Ctx, 1);
-  FunctionCallee Keep =
-      M.getOrInsertFunction("keep", FunctionType::get(Type::getVoidTy(Ctx), {Bytes}, false));
+  // The kernel passes each global to a helper that does nothing with it.
+  Function *Keep = Function::Create(FunctionType::get(Type::getVoidTy(Ctx), {Bytes}, false),
+                                    GlobalValue::InternalLinkage, "keep", M);
+  ReturnInst::Create(Ctx, BasicBlock::Create(Ctx, "entry", Keep));
   Function *K = Function::Create(FunctionType::get(Type::getVoidTy(Ctx), false),
                                  GlobalValue::ExternalLinkage, "k", M);
   K->setCallingConv(CallingConv::SPIR_KERNEL);

@@ -1,11 +1,12 @@
 // Both kernels survive the OpenCL pipeline, optimised and not, and stay
 // verifier-clean. Optimised, the combiner turns the clamp's absolute value
 // and the rotation into llvm.abs and llvm.fshl, the only operations new in
-// LLVM 14 that reach the writer from these kernels.
-// RUN: %opencl_kernel_pipeline | FileCheck %s --check-prefixes=CHECK,OPT --implicit-check-not='{{= freeze|@llvm[.](smin|smax|umin|umax|fshr|vector[.]reduce)}}'
+// LLVM 14 from these kernels; the writer's preparation expands the absolute
+// value, so only the 32-bit rotation reaches the writer.
+// RUN: %opencl_kernel_pipeline | FileCheck %s --check-prefixes=CHECK,OPT --implicit-check-not='{{= freeze|call .*@llvm[.](smin|smax|umin|umax|abs|fshr|vector[.]reduce)}}'
 // RUN: %opencl_kernel_pipeline -disable-optimisations | FileCheck %s --implicit-check-not=%llvm14_operations
 // CHECK-LABEL: define {{.*}}spir_kernel void @clamp_abs(
-// OPT: call i32 @llvm.abs.i32(
+// OPT: icmp slt i32
 // OPT: call i32 @llvm.fshl.i32(
 // CHECK-LABEL: define {{.*}}spir_kernel void @builtins_math(
 

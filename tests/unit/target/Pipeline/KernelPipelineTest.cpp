@@ -84,9 +84,15 @@ void collectNewOperations(const Module &M, std::set<std::string> &Found) {
       case Intrinsic::fshr:
         Found.insert("fshr");
         break;
-      default:
-        if (II->getCalledFunction()->getName().startswith("llvm.vector.reduce."))
+      default: {
+        StringRef Name = II->getCalledFunction()->getName();
+        if (Name.startswith("llvm.vector.reduce."))
           Found.insert("vector.reduce");
+        // The target's own forms the writer's preparation makes.
+        for (const char *Own : {"max", "min", "umax", "umin"})
+          if (Name.startswith((Twine("llvm.zyt.") + Own + ".").str()))
+            Found.insert(std::string("zyt.") + Own);
+      }
       }
     }
 }
@@ -178,10 +184,15 @@ exit:
 )";
 
 TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
-  // With loop optimisation the trip-count computations become smax.
-  const std::pair<PipelineFeatureFlags, const char *> Rows[] = {
-      {0u, ""}, {0x7FFD4u, "smax"}, {0x2C154u, "smax"}};
-  for (const auto &[Features, Expected] : Rows) {
+  // With loop optimisation the trip-count computations become smax, which
+  // reaches the writer as the target's max.
+  struct Row {
+    PipelineFeatureFlags Features;
+    const char *Expected, *ReachingWriter;
+  };
+  const Row Rows[] = {
+      {0u, "", ""}, {0x7FFD4u, "smax", "zyt.max"}, {0x2C154u, "smax", "zyt.max"}};
+  for (const auto &[Features, WithoutWriter, ReachingWriter] : Rows) {
     for (bool Writer : {false, true}) {
       SCOPED_TRACE(Features);
       std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
@@ -200,7 +211,7 @@ TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
       EXPECT_TRUE(M->getFunction("glsl_main"));
       std::set<std::string> NewOps;
       collectNewOperations(*M, NewOps);
-      EXPECT_EQ(join(NewOps, ","), Expected);
+      EXPECT_EQ(join(NewOps, ","), Writer ? ReachingWriter : WithoutWriter);
     }
   }
 }

@@ -95,7 +95,7 @@ bool isKebabCase(StringRef Name) {
 // class's name(), which the instrumentation maps back to the table name.
 TEST(PassTable, EveryPassHasItsRowAndBareName) {
   ArrayRef<OwnPassInfo> Table = getOwnPassTable();
-  EXPECT_EQ(Table.size(), 65u);
+  EXPECT_EQ(Table.size(), 66u);
   std::set<std::string> Seen;
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   PassInstrumentationCallbacks PIC;

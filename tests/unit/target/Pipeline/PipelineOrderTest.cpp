@@ -159,7 +159,8 @@ TEST(GraphicsPipelineOrder, EveryFeatureWithWriterAndExtension) {
       "SubDwordPackPass", "NewLowerPointerCastsPass", "VectorPackUnpackPass",
       "BreakConstExprPass", "LowerDynamicIndicesPass", "GLSLHWErratumWorkAroundPass",
       "MemOptPass", "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "HalfSupportPass",
-      "ForceMediumPrecisionPass", "PreSerializationModuleUpdatePass", "PXWriterPass"};
+      "ForceMediumPrecisionPass", "PreSerializationModuleUpdatePass", "PXWriterPreparePass",
+      "PXWriterPass"};
   EXPECT_EQ(join(runGraphics(R)), join(Expected));
 }
 
@@ -227,12 +228,15 @@ TEST(GraphicsPipelineOrder, WriterIsLastAfterTheExtension) {
   Names N = runGraphics(R);
   ASSERT_GE(N.size(), 4u);
   EXPECT_EQ(N.back(), "PXWriterPass");
-  EXPECT_EQ(N[N.size() - 2], "PreSerializationModuleUpdatePass");
+  EXPECT_EQ(N[N.size() - 2], "PXWriterPreparePass");
+  EXPECT_EQ(N[N.size() - 3], "PreSerializationModuleUpdatePass");
   EXPECT_LT(firstIndex(N, "FoldStaticOffsetsPass"), firstIndex(N, "HalfSupportPass"));
-  // Without the writer neither FoldStaticOffsetsPass nor PXWriterPass run.
+  // Without the writer neither FoldStaticOffsetsPass nor the writer's passes
+  // run.
   R.AddWriter = false;
   N = runGraphics(R);
   EXPECT_FALSE(has(N, "PXWriterPass"));
+  EXPECT_FALSE(has(N, "PXWriterPreparePass"));
   EXPECT_FALSE(has(N, "FoldStaticOffsetsPass"));
   EXPECT_EQ(N.back(), "PreSerializationModuleUpdatePass");
 }
@@ -356,7 +360,7 @@ TEST(OpenCLPipelineOrder, Optimised) {
                 "PromoteReadOnlyArgsPass", "MemOptPass", "KLDGlobalMergePass", "DSEPass",
                 "ADCEPass", "GlobalOptPass", "DuplicateEnqueuersPass",
                 "LowerDynamicIndicesPass", "BreakConstExprPass", "HalfSupportPass",
-                "ImageSupportPass", "PXWriterPass"};
+                "ImageSupportPass", "PXWriterPreparePass", "PXWriterPass"};
   EXPECT_EQ(join(runOpenCL({})), join(concat({OpenCLHead, Middle, Tail})));
 }
 
@@ -369,7 +373,8 @@ TEST(OpenCLPipelineOrder, DisableOptimisations) {
                 "NewLowerPointerCastsPass", "RewriteToAsyncCopyPass", "VectorPackUnpackPass",
                 "ADCEPass", "SimplifyCFGPass", "DSEPass", "ADCEPass", "GlobalOptPass",
                 "ADCEPass", "DuplicateEnqueuersPass", "LowerDynamicIndicesPass",
-                "BreakConstExprPass", "HalfSupportPass", "ImageSupportPass", "PXWriterPass"};
+                "BreakConstExprPass", "HalfSupportPass", "ImageSupportPass", "PXWriterPreparePass",
+                "PXWriterPass"};
   Names N = runOpenCL({true});
   EXPECT_EQ(join(N), join(concat({OpenCLHead, Middle, Tail})));
   for (const char *Absent : {"IPSCCPPass", "SROAPass", "LoopUnrollPass",
