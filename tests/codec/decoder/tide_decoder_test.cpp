@@ -442,6 +442,45 @@ TEST_F(TideDecoderTest, RefusedCreateParameters) {
   }
 }
 
+// Creation failures: the code and message of each step; deleting the
+// decoder then leaves nothing behind (checked by the fixture).
+TEST_F(TideDecoderTest, CreationFailures) {
+  struct Row {
+    const char *name;
+    std::function<void(StandIn &)> spoil;
+    int32_t code;
+    const char *message;
+  };
+  const Row rows[] = {
+      // The result buffers are written and read by CPU address.
+      {"result buffer unmapped", [](StandIn &d) { d.FailCall(vpu_standin::Call::kMmap, 1); }, 17,
+       "alloc result buffer falied"},
+      {"no instance id", [](StandIn &d) { d.FailRequest(kVdevNrOpenInstanceId, 1); }, 17, "get instance id failed"},
+      {"instance refused", [](StandIn &d) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); }, 1,
+       "CreateInstace Failed, error code = 1"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    StandIn &driver = Start({CoreNode(0, 0x5170)});
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    row.spoil(driver);
+    int32_t result = 0;
+    const std::string log =
+        CaptureLog([&] { result = decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)); });
+    EXPECT_EQ(result, row.code);
+    EXPECT_NE(log.find(row.message), std::string::npos) << log;
+    // A decoder that was not created decodes nothing.
+    const std::vector<uint8_t> bits(16, 1);
+    DecodeParam_t param = Picture(bits, NewOutput(kCodecPixFmtNV12));
+    EXPECT_EQ(decoder->Decode(param), 13);
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    EXPECT_TRUE(driver.OpenInstances(0).empty());
+    TearDown();
+    SetUp();
+  }
+}
+
 // Refused pictures: the code, one error line naming the fault, and nothing
 // copied or sent.
 TEST_F(TideDecoderTest, RefusedPictures) {

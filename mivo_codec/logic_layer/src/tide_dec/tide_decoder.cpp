@@ -492,7 +492,8 @@ void TideDecoder::ReleaseAllBuffers() {
 }
 
 uint32_t TideDecoder::Teardown() {
-  if (m_instance_open)
+  // Only an instance the core created is destroyed there.
+  if (m_created)
     DestroyInstance();
   ReleaseAllBuffers();
   m_destroyed = true;
