@@ -1,7 +1,10 @@
 //===- SPIRVWordCheck.cpp - Structural check of SPIR-V words --------------===//
 #include "api/ocl/SPIRVWordCheck.h"
 
+#include "spirv-tools/libspirv.h"
+
 #include <cstring>
+#include <vector>
 
 namespace pxc {
 namespace ocl {
@@ -12,11 +15,129 @@ constexpr uint32_t HighestSPIRVVersion = 0x00010400u; // 1.4
 constexpr size_t SPIRVHeaderWords = 5;
 constexpr uint32_t OpSourceCode = 3;
 constexpr uint32_t SourceLanguageOpenCLC = 3;
+constexpr uint32_t AlignedMemoryAccess = 0x2;
+constexpr uint32_t AlignmentDecoration = 44;
+constexpr uint32_t LinkageAttributesDecoration = 41;
+
+// Opcodes whose operands the reader takes on trust beyond what the
+// validator checks: the literal string operand's first word, and where the
+// memory-access mask sits.
+enum : uint32_t {
+  OpSourceExtension = 4,
+  OpName = 5,
+  OpMemberName = 6,
+  OpString = 7,
+  OpExtension = 10,
+  OpExtInstImport = 11,
+  OpEntryPoint = 15,
+  OpDecorate = 71,
+  OpMemberDecorate = 72,
+  OpLoad = 61,
+  OpStore = 62,
+  OpCopyMemory = 63,
+  OpCopyMemorySized = 64,
+  OpModuleProcessed = 330,
+};
 
 uint32_t wordAt(const unsigned char *Bytes, size_t Index) {
   uint32_t W;
   std::memcpy(&W, Bytes + Index * 4, 4); // the caller's bytes need not be aligned
   return W;
+}
+
+bool isEarlyId(const std::vector<uint32_t> &Ids, uint32_t Id) {
+  for (uint32_t Known : Ids)
+    if (Known == Id)
+      return true;
+  return false;
+}
+
+bool isPowerOfTwo(uint32_t V) { return V != 0 && (V & (V - 1)) == 0; }
+
+// The word where an instruction's literal string starts, or 0 for none.
+size_t stringOperand(uint32_t Opcode, const unsigned char *Bytes, size_t At, uint32_t Count) {
+  switch (Opcode) {
+  case OpSourceExtension:
+  case OpExtension:
+  case OpModuleProcessed:
+    return 1;
+  case OpName:
+  case OpString:
+  case OpExtInstImport:
+    return 2;
+  case OpMemberName:
+  case OpEntryPoint:
+    return 3;
+  case OpDecorate:
+    return Count > 2 && wordAt(Bytes, At + 2) == LinkageAttributesDecoration ? 3 : 0;
+  default:
+    return 0;
+  }
+}
+
+// The word of an access's memory-operand mask, or 0 for none.
+size_t memoryAccessOperand(uint32_t Opcode) {
+  switch (Opcode) {
+  case OpLoad:
+  case OpCopyMemorySized:
+    return 4;
+  case OpStore:
+  case OpCopyMemory:
+    return 3;
+  default:
+    return 0;
+  }
+}
+
+// What the reader asserts on but the validator lets pass: strings without
+// their terminating NUL, alignments that are no power of two.
+bool hasSoundLiterals(const unsigned char *Bytes, size_t At, uint32_t Count) {
+  const uint32_t Opcode = wordAt(Bytes, At) & 0xFFFFu;
+  if (const size_t First = stringOperand(Opcode, Bytes, At, Count)) {
+    if (First >= Count)
+      return false;
+    const unsigned char *Begin = Bytes + (At + First) * 4;
+    const auto *Nul = static_cast<const unsigned char *>(std::memchr(Begin, 0, (Count - First) * 4));
+    if (!Nul)
+      return false;
+    // The word that ends the string is padded with NULs.
+    for (size_t Byte = size_t(Nul - Begin) + 1; Byte % 4 != 0; ++Byte)
+      if (Begin[Byte] != 0)
+        return false;
+  }
+  if (const size_t Mask = memoryAccessOperand(Opcode); Mask && Mask < Count) {
+    if ((wordAt(Bytes, At + Mask) & AlignedMemoryAccess) &&
+        (Mask + 1 >= Count || !isPowerOfTwo(wordAt(Bytes, At + Mask + 1))))
+      return false;
+  }
+  if (Opcode == OpDecorate && Count > 3 && wordAt(Bytes, At + 2) == AlignmentDecoration &&
+      !isPowerOfTwo(wordAt(Bytes, At + 3)))
+    return false;
+  return true;
+}
+
+// The validator's verdict; its first message on failure.
+bool validates(const void *Data, size_t Words, std::string &Message) {
+  std::vector<uint32_t> Copy;
+  const auto *Aligned = static_cast<const uint32_t *>(Data);
+  if (reinterpret_cast<uintptr_t>(Data) % alignof(uint32_t) != 0) {
+    Copy.resize(Words);
+    std::memcpy(Copy.data(), Data, Words * 4);
+    Aligned = Copy.data();
+  }
+  spv_context Context = spvContextCreate(SPV_ENV_UNIVERSAL_1_4);
+  if (!Context) {
+    Message = "the validator cannot start.";
+    return false;
+  }
+  spv_const_binary_t Binary = {Aligned, Words};
+  spv_diagnostic Diagnostic = nullptr;
+  const bool Valid = spvValidate(Context, &Binary, &Diagnostic) == SPV_SUCCESS;
+  if (!Valid)
+    Message = Diagnostic && Diagnostic->error ? Diagnostic->error : "the validator refuses it.";
+  spvDiagnosticDestroy(Diagnostic);
+  spvContextDestroy(Context);
+  return Valid;
 }
 
 SPIRVWordCheck refuse(std::string Why) {
@@ -42,6 +163,9 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
                   std::to_string((Version >> 8) & 0xFF) + " is not supported.");
 
   SPIRVWordCheck Result;
+  // Ids defined before the debug and annotation sections: the reader takes
+  // names and decorations of them for its own forward references.
+  std::vector<uint32_t> EarlyIds;
   for (size_t At = SPIRVHeaderWords; At < Words;) {
     const uint32_t First = wordAt(Bytes, At);
     const uint32_t Count = First >> 16;
@@ -50,11 +174,25 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
     if (Count > Words - At)
       return refuse("the instruction at word " + std::to_string(At) +
                     " runs past the end of the module.");
-    if ((First & 0xFFFFu) == OpSourceCode && Count >= 3 &&
+    if (!hasSoundLiterals(Bytes, At, Count))
+      return refuse("the instruction at word " + std::to_string(At) +
+                    " has a malformed literal operand.");
+    const uint32_t Opcode = First & 0xFFFFu;
+    if ((Opcode == OpExtInstImport || Opcode == OpString) && Count >= 2)
+      EarlyIds.push_back(wordAt(Bytes, At + 1));
+    if ((Opcode == OpName || Opcode == OpMemberName || Opcode == OpDecorate ||
+         Opcode == OpMemberDecorate) &&
+        Count >= 2 && isEarlyId(EarlyIds, wordAt(Bytes, At + 1)))
+      return refuse("the instruction at word " + std::to_string(At) +
+                    " names or decorates an import or a string.");
+    if (Opcode == OpSourceCode && Count >= 3 &&
         wordAt(Bytes, At + 1) == SourceLanguageOpenCLC)
       Result.OpenCLCVersion = wordAt(Bytes, At + 2);
     At += Count;
   }
+  std::string Why;
+  if (!validates(Data, Words, Why))
+    return refuse(Why);
   Result.Valid = true;
   return Result;
 }

@@ -1,10 +1,12 @@
 //===- SPIRVWordCheck.h - Structural check of SPIR-V words ------*- C++ -*-===//
 //
-// The SPIR-V reader trusts the words it is given. Before it runs, the words
-// are checked for what it relies on: whole words, the magic number, a
-// version the reader accepts, and instructions whose word counts are
-// non-zero and stay inside the module. The walk also notes the OpenCL C
-// version the module says it was written in.
+// The SPIR-V reader trusts the words it is given and ends the process on
+// much of what it finds wrong. Before it runs, the words are checked: whole
+// words, the magic number, a version the reader accepts, instructions whose
+// word counts are non-zero and stay inside the module, NUL-terminated
+// strings and power-of-two alignments; then the module must pass the
+// SPIR-V validator. The walk also notes the OpenCL C version the module
+// says it was written in.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

@@ -51,6 +51,16 @@ std::vector<uint32_t> withWord(size_t Index, uint32_t Value) {
   return Words;
 }
 
+// OpSource (words 18-20) becomes OpExtInstImport %2 "", the id that the
+// first OpDecorate (word 21) names.
+std::vector<uint32_t> withImportOfDecoratedId() {
+  std::vector<uint32_t> Words = SpecKernel;
+  Words[18] = 0x0003000b;
+  Words[19] = 2;
+  Words[20] = 0;
+  return Words;
+}
+
 std::vector<uint32_t> firstWords(size_t Count) {
   return std::vector<uint32_t>(SpecKernel.begin(), SpecKernel.begin() + Count);
 }
@@ -68,8 +78,8 @@ std::vector<uint32_t> randomWords() {
 const struct MalformedRow {
   const char *What;
   std::vector<uint32_t> Words;
-  size_t TrimBytes; // bytes cut from the end
-  const char *Message;
+  size_t TrimBytes;    // bytes cut from the end
+  const char *Message; // the log begins with it
 } MalformedRows[] = {
     {"empty", {}, 0, "Invalid SPIR-V module: it is shorter than its header."},
     {"part of a word", SpecKernel, 2,
@@ -85,7 +95,19 @@ const struct MalformedRow {
      "Invalid SPIR-V module: the instruction at word 85 runs past the end of the module."},
     {"truncated inside an instruction", firstWords(20), 0,
      "Invalid SPIR-V module: the instruction at word 18 runs past the end of the module."},
-    {"random instruction words", randomWords(), 0, nullptr},
+    {"random instruction words", randomWords(), 0, "Invalid SPIR-V module: "},
+    // What the reader would end the process on.
+    {"entry point name without its NUL", withWord(17, 0x6b6b6b6b), 0,
+     "Invalid SPIR-V module: the instruction at word 14 has a malformed literal operand."},
+    {"string padding that is not NUL", withWord(17, 0x4000006b), 0,
+     "Invalid SPIR-V module: the instruction at word 14 has a malformed literal operand."},
+    {"alignment 3", withWord(78, 3), 0,
+     "Invalid SPIR-V module: the instruction at word 74 has a malformed literal operand."},
+    {"decorated import", withImportOfDecoratedId(), 0,
+     "Invalid SPIR-V module: the instruction at word 21 names or decorates an import or a "
+     "string."},
+    // The validator's own message follows.
+    {"store of an undefined id", withWord(76, 0x50), 0, "Invalid SPIR-V module: "},
 };
 
 // A caller's program record, released like the runtime does.
@@ -118,7 +140,7 @@ TEST(SPIRVInput, MalformedWords) {
     SPIRVProgram P;
     EXPECT_EQ(buildWords(OCLCompileProgram, R.Words, R.TrimBytes, P), OCL_STATUS_INVALID_INPUT);
     if (R.Message) {
-      EXPECT_EQ(P.log(), R.Message);
+      EXPECT_EQ(P.log().substr(0, std::strlen(R.Message)), R.Message);
     }
     EXPECT_FALSE(P.Record.bitcode);
 
@@ -147,17 +169,24 @@ TEST(SPIRVInput, SpecConstantInfo) {
   OCLFreeSPIRVSpecConstInfo(Entries);
 
   // A module without specialisation constants: the same kernel with its
-  // SpecId decorations made OpNops and plain constants.
+  // SpecId decorations made names ("abcdefg") and plain constants.
   std::vector<uint32_t> Plain = SpecKernel;
-  for (size_t Word = 21; Word != 29; ++Word)
-    Plain[Word] = 0x00010000; // OpNop
-  Plain[54] = 0x0004002b;     // OpConstant
-  Plain[58] = 0x0005002b;
+  for (size_t Word : {21, 25}) {
+    Plain[Word] = 0x00040005; // OpName
+    Plain[Word + 2] = 0x64636261;
+    Plain[Word + 3] = 0x00676665;
+  }
+  Plain[52] = 0x0004002b; // OpConstant
+  Plain[56] = 0x0005002b;
   Count = 5;
   EXPECT_EQ(OCLGetSPIRVSpecConstInfo(Plain.data(), uint32_t(Plain.size() * 4), &Entries, &Count),
             0);
   EXPECT_EQ(Count, 0u);
+  EXPECT_FALSE(Entries);
   OCLFreeSPIRVSpecConstInfo(Entries);
+  // It is a module all the same.
+  SPIRVProgram P;
+  EXPECT_EQ(buildWords(OCLCompileProgram, Plain, 0, P), 0) << P.log();
 }
 
 // The request's values replace the defaults; a later value for the same id
