@@ -36,7 +36,9 @@ struct PacketFree {
   void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
 
-AVCodecID CodecIdOf(uint32_t codec) { return codec == kCodecHevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264; }
+AVCodecID CodecIdOf(uint32_t codec) {
+  return codec == kCodecHevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+}
 
 // Picture samples before they are laid out: luma w x h, chroma halved.
 struct Picture {
@@ -55,7 +57,8 @@ uint32_t Fnv1a(const std::vector<uint8_t> &bytes) {
   return hash;
 }
 
-Picture PatternPicture(uint32_t width, uint32_t height, uint32_t depth, uint64_t number, uint32_t hash) {
+Picture PatternPicture(uint32_t width, uint32_t height, uint32_t depth, uint64_t number,
+                       uint32_t hash) {
   Picture pic;
   pic.width = width;
   pic.height = height;
@@ -126,7 +129,8 @@ struct Tide5Core::Instance {
       for (uint32_t y = 0; y < h; ++y) {
         const uint8_t *row = frame->data[p] + static_cast<ptrdiff_t>(y) * frame->linesize[p];
         for (uint32_t x = 0; x < w; ++x) {
-          uint16_t v = pic->depth > 8 ? static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)) : row[x];
+          uint16_t v =
+              pic->depth > 8 ? static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)) : row[x];
           pic->planes[p][size_t{y} * w + x] = v;
         }
       }
@@ -138,7 +142,9 @@ struct Tide5Core::Instance {
 Tide5Core::Tide5Core(StandIn &driver, int node, uint32_t product_code)
     : driver_(driver), node_(node), product_code_(product_code) {
   driver_.Executor(node_).SetWriteHook(
-      [this](uint32_t reg, uint32_t value, mivo_test::RegisterFile &registers) { OnWrite(reg, value, registers); });
+      [this](uint32_t reg, uint32_t value, mivo_test::RegisterFile &registers) {
+        OnWrite(reg, value, registers);
+      });
 }
 
 Tide5Core::~Tide5Core() = default;
@@ -209,7 +215,9 @@ void Tide5Core::Handle(mivo_test::RegisterFile &registers) {
   }
 }
 
-bool Tide5Core::Known(uint32_t addr) const { return addr != 0 && driver_.DeviceBytesFrom(node_, addr) > 0; }
+bool Tide5Core::Known(uint32_t addr) const {
+  return addr != 0 && driver_.DeviceBytesFrom(node_, addr) > 0;
+}
 
 std::vector<uint8_t> Tide5Core::ReadStream(uint32_t start, uint32_t end) {
   uint64_t size = end > start ? end - start : 0;
@@ -239,7 +247,8 @@ void Tide5Core::InitSeq(Instance &inst, mivo_test::RegisterFile &registers) {
   std::vector<uint8_t> bytes = ReadStream(registers.Read(0x118), registers.Read(0x11C));
   std::unique_ptr<AVCodecParserContext, ParserFree> parser(av_parser_init(CodecIdOf(inst.codec)));
   const AVCodec *codec = avcodec_find_decoder(CodecIdOf(inst.codec));
-  std::unique_ptr<AVCodecContext, CodecContextFree> ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
+  std::unique_ptr<AVCodecContext, CodecContextFree> ctx(codec ? avcodec_alloc_context3(codec)
+                                                              : nullptr);
   if (!parser || !ctx) {
     driver_.Executor(node_).Refuse("no libavcodec parser");
     return;
@@ -250,19 +259,21 @@ void Tide5Core::InitSeq(Instance &inst, mivo_test::RegisterFile &registers) {
   uint8_t *out = nullptr;
   int out_size = 0;
   while (left > 0) {
-    const int used = av_parser_parse2(parser.get(), ctx.get(), &out, &out_size, data, left, AV_NOPTS_VALUE,
-                                      AV_NOPTS_VALUE, 0);
+    const int used = av_parser_parse2(parser.get(), ctx.get(), &out, &out_size, data, left,
+                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (used <= 0)
       break;
     data += used;
     left -= used;
   }
-  av_parser_parse2(parser.get(), ctx.get(), &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+  av_parser_parse2(parser.get(), ctx.get(), &out, &out_size, nullptr, 0, AV_NOPTS_VALUE,
+                   AV_NOPTS_VALUE, 0);
   const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parser->format));
   inst.width = parser->width > 0 ? static_cast<uint32_t>(parser->width) : 0;
   inst.height = parser->height > 0 ? static_cast<uint32_t>(parser->height) : 0;
   inst.luma_depth = desc ? static_cast<uint32_t>(desc->comp[0].depth) : 8;
-  inst.chroma_depth = desc && desc->nb_components > 1 ? static_cast<uint32_t>(desc->comp[1].depth) : inst.luma_depth;
+  inst.chroma_depth = desc && desc->nb_components > 1 ? static_cast<uint32_t>(desc->comp[1].depth)
+                                                      : inst.luma_depth;
 }
 
 void Tide5Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {
@@ -273,7 +284,8 @@ void Tide5Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {
   const uint32_t s1 = groups & 0x1F;
   for (uint32_t slot = s0; slot <= s1; ++slot) {
     const uint32_t j = slot - s0;
-    Tide5Slot fb{registers.Read(0x134 + 16 * j), registers.Read(0x138 + 16 * j), registers.Read(0x13C + 16 * j)};
+    Tide5Slot fb{registers.Read(0x134 + 16 * j), registers.Read(0x138 + 16 * j),
+                 registers.Read(0x13C + 16 * j)};
     std::vector<uint32_t> used;
     if (!linear)
       used = {fb.luma, fb.cb, fb.cr, registers.Read(0x140 + 16 * j), registers.Read(0x1B4 + 4 * j)};
@@ -283,7 +295,8 @@ void Tide5Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {
       used.push_back(fb.cr);
     for (uint32_t addr : used) {
       if (!Known(addr)) {
-        driver_.Executor(node_).Refuse("SET_FB address " + std::to_string(addr) + " outside every buffer");
+        driver_.Executor(node_).Refuse("SET_FB address " + std::to_string(addr) +
+                                       " outside every buffer");
         return;
       }
     }
@@ -301,7 +314,8 @@ void Tide5Core::UpdateFb(Instance &inst, mivo_test::RegisterFile &registers) {
   Tide5Slot fb{registers.Read(0x134), registers.Read(0x138), registers.Read(0x13C)};
   for (uint32_t addr : {fb.luma, fb.cb}) {
     if (!Known(addr)) {
-      driver_.Executor(node_).Refuse("UPDATE_FB address " + std::to_string(addr) + " outside every buffer");
+      driver_.Executor(node_).Refuse("UPDATE_FB address " + std::to_string(addr) +
+                                     " outside every buffer");
       return;
     }
   }
@@ -383,7 +397,8 @@ void Tide5Core::DecPic(Instance &inst, mivo_test::RegisterFile &registers) {
     }
   }
   if (fill)
-    driver_.FillOutputsFrom(target.luma, static_cast<uint32_t>(driver_.DeviceBytesFrom(node_, target.luma)));
+    driver_.FillOutputsFrom(target.luma,
+                            static_cast<uint32_t>(driver_.DeviceBytesFrom(node_, target.luma)));
 }
 
 } // namespace vpu_standin

@@ -486,8 +486,9 @@ struct StandIn::State {
     uint64_t offset = 0;
     Buffer *frame = BufferContaining(bus, cmd.fill_addr, cmd.fill_size, &offset);
     if (frame == nullptr) {
-      Violation(Str("%s picture at 0x%llx+%u outside every buffer of bus %u", NodeName(cmd.node).c_str(),
-                    static_cast<unsigned long long>(cmd.fill_addr), cmd.fill_size, bus));
+      Violation(Str("%s picture at 0x%llx+%u outside every buffer of bus %u",
+                    NodeName(cmd.node).c_str(), static_cast<unsigned long long>(cmd.fill_addr),
+                    cmd.fill_size, bus));
       return;
     }
     std::vector<char> bytes(cmd.fill_size);
@@ -498,7 +499,8 @@ struct StandIn::State {
       size_t n = std::min<size_t>(bytes.size(), out->size);
       if (PwriteAll(out->memfd, bytes.data(), n, 0))
         Trace(Str("%s picture 0x%llx+%zu -> buffer#%llu", NodeName(cmd.node).c_str(),
-                  static_cast<unsigned long long>(cmd.fill_addr), n, static_cast<unsigned long long>(id)));
+                  static_cast<unsigned long long>(cmd.fill_addr), n,
+                  static_cast<unsigned long long>(id)));
     }
   }
 

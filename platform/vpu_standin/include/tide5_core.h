@@ -62,9 +62,9 @@ struct Tide5Knobs {
   uint32_t linear_count = 2;
   uint32_t task_size0 = 4096;
   uint32_t task_size1 = 8192;
-  bool sequence_ready = true;         // 0x1DC = 1
+  bool sequence_ready = true;          // 0x1DC = 1
   bool decode_with_libavcodec = false; // exact pictures instead of the pattern
-  bool no_picture = false;            // DEC_PIC only signals its fences
+  bool no_picture = false;             // DEC_PIC only signals its fences
 };
 
 // One linear slot as SET_FB or UPDATE_FB left it.

@@ -26,7 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 std::vector<std::vector<uint8_t>> SplitStream(std::vector<uint8_t> bytes) {
   std::vector<std::vector<uint8_t>> pictures;
@@ -39,8 +41,8 @@ std::vector<std::vector<uint8_t>> SplitStream(std::vector<uint8_t> bytes) {
   for (;;) {
     uint8_t *out = nullptr;
     int out_size = 0;
-    const int used =
-        av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    const int used = av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left,
+                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (out_size > 0)
       pictures.emplace_back(out, out + out_size);
     if (left == 0)
@@ -73,8 +75,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::vector<uint8_t>> pictures =
-      SplitStream(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  const std::vector<std::vector<uint8_t>> pictures = SplitStream(
+      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   if (pictures.size() < 2) {
     std::fprintf(stderr, "too few pictures\n");
     return 1;
@@ -133,8 +135,8 @@ int main(int argc, char **argv) {
     start = Clock::now();
     for (size_t i = 1; i < pictures.size(); ++i)
       status |= decode(i);
-    const double per_picture =
-        (Seconds(start) - (core.BusySeconds() - core_before)) / static_cast<double>(pictures.size() - 1);
+    const double per_picture = (Seconds(start) - (core.BusySeconds() - core_before)) /
+                               static_cast<double>(pictures.size() - 1);
 
     std::printf("pictures %zu\n", pictures.size());
     std::printf("library_us_per_picture %.2f\n", per_picture * 1e6);

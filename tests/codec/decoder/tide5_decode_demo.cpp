@@ -40,8 +40,8 @@ std::vector<std::vector<uint8_t>> Pictures(std::vector<uint8_t> bytes, AVCodecID
   for (;;) {
     uint8_t *out = nullptr;
     int out_size = 0;
-    const int used =
-        av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    const int used = av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left,
+                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (out_size > 0)
       pictures.emplace_back(out, out + out_size);
     if (left == 0)
@@ -56,8 +56,10 @@ std::vector<std::vector<uint8_t>> Pictures(std::vector<uint8_t> bytes, AVCodecID
 
 int Run(const char *path, bool hevc) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<std::vector<uint8_t>> pictures = Pictures(stream, hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+  const std::vector<std::vector<uint8_t>> pictures =
+      Pictures(stream, hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   if (pictures.empty()) {
     std::fprintf(stderr, "no pictures in %s\n", path);
     return 1;

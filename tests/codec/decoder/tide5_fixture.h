@@ -72,8 +72,9 @@ inline TestStream MakeStream(const std::filesystem::path &dir, bool hevc, bool t
   TestStream stream;
   stream.file = dir / (std::string("s") + (ten_bit ? "10" : "8") + (hevc ? ".265" : ".264"));
   if (!std::filesystem::exists(stream.file)) {
-    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240 "
-                          "-frames:v 8 -bf 0 ";
+    std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240 "
+        "-frames:v 8 -bf 0 ";
     command += ten_bit ? "-pix_fmt yuv420p10le " : "-pix_fmt yuv420p ";
     command += hevc ? "-c:v libx265 -x265-params log-level=none:bframes=0 -f hevc "
                     : "-c:v libx264 -f h264 ";
@@ -81,16 +82,19 @@ inline TestStream MakeStream(const std::filesystem::path &dir, bool hevc, bool t
     if (std::system(command.c_str()) != 0)
       return stream;
   }
-  stream.pictures = SplitPictures(ReadFile(stream.file), hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  stream.pictures =
+      SplitPictures(ReadFile(stream.file), hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   return stream;
 }
 
 // What ffmpeg decodes file to, as raw pictures of pix_fmt.
-inline std::vector<uint8_t> ReferenceFrames(const std::filesystem::path &file, const char *pix_fmt) {
+inline std::vector<uint8_t> ReferenceFrames(const std::filesystem::path &file,
+                                            const char *pix_fmt) {
   const std::filesystem::path out = file.string() + "." + pix_fmt + ".yuv";
   if (!std::filesystem::exists(out)) {
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + file.string() +
-                                " -f rawvideo -pix_fmt " + pix_fmt + " " + out.string();
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " +
+                                file.string() + " -f rawvideo -pix_fmt " + pix_fmt + " " +
+                                out.string();
     if (std::system(command.c_str()) != 0)
       return {};
   }
@@ -127,7 +131,8 @@ protected:
     vpu_standin::StandIn &driver = device_test::StandInTest::Start(nodes);
     for (size_t i = 0; i < nodes.size(); ++i)
       if (nodes[i].product_code == 0x5170 || nodes[i].product_code == 0x5110)
-        cores_.push_back(std::make_unique<vpu_standin::Tide5Core>(driver, static_cast<int>(i), nodes[i].product_code));
+        cores_.push_back(std::make_unique<vpu_standin::Tide5Core>(driver, static_cast<int>(i),
+                                                                  nodes[i].product_code));
     device_ = std::make_unique<ChipDevice>(DeviceDrmFd(driver), 1);
     return driver;
   }
@@ -180,7 +185,8 @@ protected:
     return bytes;
   }
 
-  static DecodeParam_t Picture(const std::vector<uint8_t> &bytes, _VPUResource *output, bool end = false) {
+  static DecodeParam_t Picture(const std::vector<uint8_t> &bytes, _VPUResource *output,
+                               bool end = false) {
     DecodeParam_t param{};
     param.bits_buf.base_addr = reinterpret_cast<uintptr_t>(bytes.data());
     param.bits_buf.size = static_cast<uint32_t>(bytes.size());
@@ -191,8 +197,8 @@ protected:
 
   static std::filesystem::path StreamDir() {
     // One folder per process: ctest runs tests side by side.
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("mivo_tide5_streams_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("mivo_tide5_streams_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir;
   }

@@ -92,9 +92,10 @@ TEST_F(TideDecoderDrmTest, SurfacesOutliveTheDecoder) {
       const uint8_t *expected = reference.data() + i * frame_bytes;
       for (uint32_t p = 0; p < 2; ++p)
         for (uint32_t y = 0; y < (p == 0 ? 240u : 120u); ++y, expected += 320)
-          ASSERT_EQ(std::memcmp(bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p], expected,
-                                320),
-                    0)
+          ASSERT_EQ(
+              std::memcmp(bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p],
+                          expected, 320),
+              0)
               << "picture " << i << " plane " << p << " row " << y;
     }
     // Locked for the CPU as well.

@@ -128,7 +128,9 @@ TEST_F(TideDecoderTest, DecodesStreamsOnBothCores) {
     bool own_pool;
     const char *output_kind; // the fence kind of the output
   };
-  const Row rows[] = {{0x5170, true, "kind=4"}, {0x5170, false, "kind=2"}, {0x5110, true, "kind=4"},
+  const Row rows[] = {{0x5170, true, "kind=4"},
+                      {0x5170, false, "kind=2"},
+                      {0x5110, true, "kind=4"},
                       {0x5110, false, "kind=3"}};
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.product << " own pool " << row.own_pool);
@@ -146,7 +148,8 @@ TEST_F(TideDecoderTest, DecodesStreamsOnBothCores) {
     const std::vector<std::string> pics = TraceLines(driver, "SEND_ASYNC_CMD");
     ASSERT_EQ(pics.size(), 9u); // INIT_SEQ and eight pictures
     for (size_t i = 1; i < pics.size(); ++i)
-      EXPECT_NE(pics[i].find(std::string("kind=1 index=") + std::to_string((i - 1) % 4)), std::string::npos)
+      EXPECT_NE(pics[i].find(std::string("kind=1 index=") + std::to_string((i - 1) % 4)),
+                std::string::npos)
           << pics[i];
     EXPECT_NE(pics.back().find(row.output_kind), std::string::npos) << pics.back();
     EXPECT_EQ(decoder->Destroy(), 0);
@@ -155,7 +158,6 @@ TEST_F(TideDecoderTest, DecodesStreamsOnBothCores) {
     SetUp();
   }
 }
-
 
 // Frame buffers are registered in groups of eight; only the own pool's
 // linear frames of a TIDE517 decoder are registered with the driver, and
@@ -321,14 +323,29 @@ TEST_F(TideDecoderTest, VaparamSizesAndPitches) {
   };
   const Row rows[] = {
       {kCodecTypeAvc, 8, kCodecPixFmtNV12, {704512}, 1920, 1920u | 1u << 16 | 1u << 23 | 1u << 28},
-      {kCodecTypeHevc, 8, kCodecPixFmtNV12, {135168, 73728, 40960}, 1920, 1920u | 1u << 16 | 1u << 23 | 1u << 28},
-      {kCodecTypeHevc, 10, kCodecPixFmtP016Alt, {135168}, 2400,
+      {kCodecTypeHevc,
+       8,
+       kCodecPixFmtNV12,
+       {135168, 73728, 40960},
+       1920,
+       1920u | 1u << 16 | 1u << 23 | 1u << 28},
+      {kCodecTypeHevc,
+       10,
+       kCodecPixFmtP016Alt,
+       {135168},
+       2400,
        3840u | 1u << 16 | 5u << 20 | 1u << 23 | 1u << 28},
-      {kCodecTypeHevc, 10, kCodecPixFmtP016, {135168}, 2400, 3840u | 1u << 16 | 1u << 20 | 1u << 23 | 1u << 28},
+      {kCodecTypeHevc,
+       10,
+       kCodecPixFmtP016,
+       {135168},
+       2400,
+       3840u | 1u << 16 | 1u << 20 | 1u << 23 | 1u << 28},
   };
   const std::vector<uint8_t> bits(64, 0x5A);
   for (const Row &row : rows) {
-    SCOPED_TRACE(testing::Message() << row.codec << " depth " << row.depth << " format " << row.format);
+    SCOPED_TRACE(testing::Message()
+                 << row.codec << " depth " << row.depth << " format " << row.format);
     StandIn &driver = Start({CoreNode(0, 0x5170)});
     core().knobs().no_picture = true;
     IDecoder *decoder = NewDecoder(0);
@@ -381,7 +398,8 @@ TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
       driver.PlaceNextBuffer(16);
     outputs.push_back(NewOutput(kCodecPixFmtI420));
     ASSERT_NE(outputs.back(), nullptr);
-    DecodeParam_t param = VaPicture(avc.pictures[i], outputs.back(), params, static_cast<uint32_t>(i));
+    DecodeParam_t param =
+        VaPicture(avc.pictures[i], outputs.back(), params, static_cast<uint32_t>(i));
     ASSERT_EQ(decoder->Decode(param), 0) << i;
   }
   ASSERT_EQ(outputs[0]->codec_buffer->dev_addr, 16u);
@@ -390,8 +408,8 @@ TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
   EXPECT_EQ(pics[0].At(0x158), 16u);
   EXPECT_EQ(pics[0].At(0x15C), 16u + outputs[0]->offset[1]);
   EXPECT_EQ(pics[0].At(0x160), 16u + outputs[0]->offset[2]);
-  EXPECT_EQ(pics[3].At(0x140), 3u);  // render target
-  EXPECT_EQ(pics[3].At(0x13C), 1u);  // slices
+  EXPECT_EQ(pics[3].At(0x140), 3u); // render target
+  EXPECT_EQ(pics[3].At(0x13C), 1u); // slices
   EXPECT_EQ(decoder->Destroy(), 0);
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::vector<uint8_t> bytes = ReadOutput(outputs[i]);
@@ -401,9 +419,10 @@ TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
     const uint32_t rows[3] = {240, 120, 120};
     for (uint32_t p = 0; p < 3; ++p)
       for (uint32_t y = 0; y < rows[p]; ++y, expected += row_bytes[p])
-        ASSERT_EQ(std::memcmp(bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p], expected,
-                              row_bytes[p]),
-                  0)
+        ASSERT_EQ(
+            std::memcmp(bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p],
+                        expected, row_bytes[p]),
+            0)
             << "picture " << i << " plane " << p << " row " << y;
   }
   EXPECT_EQ(DeleteDecoder(decoder), 0);
@@ -417,9 +436,12 @@ TEST_F(TideDecoderTest, RefusedCreateParameters) {
     const char *message;
   };
   const Row rows[] = {
-      {13, kCodecPixFmtNV12, "invalid codec_type:13"}, {16, kCodecPixFmtNV12, "invalid codec_type:16"},
-      {kCodecTypeAvc, 0, "invalid pixel_format:0"},    {kCodecTypeAvc, 4, "invalid pixel_format:4"},
-      {kCodecTypeAvc, 7, "invalid pixel_format:7"},    {kCodecTypeHevc, 8, "invalid pixel_format:8"},
+      {13, kCodecPixFmtNV12, "invalid codec_type:13"},
+      {16, kCodecPixFmtNV12, "invalid codec_type:16"},
+      {kCodecTypeAvc, 0, "invalid pixel_format:0"},
+      {kCodecTypeAvc, 4, "invalid pixel_format:4"},
+      {kCodecTypeAvc, 7, "invalid pixel_format:7"},
+      {kCodecTypeHevc, 8, "invalid pixel_format:8"},
       {kCodecTypeHevc, 11, "invalid pixel_format:11"},
   };
   StandIn &driver = Start({CoreNode(0, 0x5170), CoreNode(1, 0x5110)});
@@ -455,7 +477,8 @@ TEST_F(TideDecoderTest, CreationFailures) {
       // The result buffers are written and read by CPU address.
       {"result buffer unmapped", [](StandIn &d) { d.FailCall(vpu_standin::Call::kMmap, 1); }, 17,
        "alloc result buffer falied"},
-      {"no instance id", [](StandIn &d) { d.FailRequest(kVdevNrOpenInstanceId, 1); }, 17, "get instance id failed"},
+      {"no instance id", [](StandIn &d) { d.FailRequest(kVdevNrOpenInstanceId, 1); }, 17,
+       "get instance id failed"},
       {"instance refused", [](StandIn &d) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); }, 1,
        "CreateInstace Failed, error code = 1"},
   };
@@ -466,8 +489,8 @@ TEST_F(TideDecoderTest, CreationFailures) {
     ASSERT_NE(decoder, nullptr);
     row.spoil(driver);
     int32_t result = 0;
-    const std::string log =
-        CaptureLog([&] { result = decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)); });
+    const std::string log = CaptureLog(
+        [&] { result = decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)); });
     EXPECT_EQ(result, row.code);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
     // A decoder that was not created decodes nothing.
@@ -493,13 +516,18 @@ TEST_F(TideDecoderTest, RefusedPictures) {
     const char *message;
   };
   const Row rows[] = {
-      {"null output", false, [](DecodeParam_t &p) { p.output = nullptr; }, "invalid output dma_fd:-1"},
-      {"null input", false, [](DecodeParam_t &p) { p.bits_buf.base_addr = 0; }, "invalid input base addr:0x0"},
-      {"vaparam null output", true, [](DecodeParam_t &p) { p.output = nullptr; }, "invalid output dma_fd:-1"},
+      {"null output", false, [](DecodeParam_t &p) { p.output = nullptr; },
+       "invalid output dma_fd:-1"},
+      {"null input", false, [](DecodeParam_t &p) { p.bits_buf.base_addr = 0; },
+       "invalid input base addr:0x0"},
+      {"vaparam null output", true, [](DecodeParam_t &p) { p.output = nullptr; },
+       "invalid output dma_fd:-1"},
       {"vaparam null input", true, [](DecodeParam_t &p) { p.bits_buf.base_addr = 0; },
        "invalid input base addr:0x0"},
-      {"no parameters", true, [](DecodeParam_t &p) { p.vaparam.base_addr = 0; }, "invalid vaparam base addr:0x0"},
-      {"empty parameters", true, [](DecodeParam_t &p) { p.vaparam.size = 0; }, "invalid vaparam size:0"},
+      {"no parameters", true, [](DecodeParam_t &p) { p.vaparam.base_addr = 0; },
+       "invalid vaparam base addr:0x0"},
+      {"empty parameters", true, [](DecodeParam_t &p) { p.vaparam.size = 0; },
+       "invalid vaparam size:0"},
       {"no slices", true, [](DecodeParam_t &p) { p.vaparam.slice_num = 0; }, "invalid slice num:0"},
   };
   for (const Row &row : rows) {
@@ -561,12 +589,17 @@ TEST_F(TideDecoderTest, SetUpFailuresAndRetry) {
     std::vector<std::string> messages;
   };
   const Row rows[] = {
-      {"no sequence", [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().sequence_ready = false; }, 1,
+      {"no sequence",
+       [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().sequence_ready = false; },
+       1,
        {"get result error", "InitSeq failed", "InitSequence Failed, error code = 1"}},
-      {"pool too large", [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().linear_count = 29; }, 17,
+      {"pool too large",
+       [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().linear_count = 29; },
+       17,
        {"Alloc Decode Failed, error code = 17"}},
       {"set-fb refused",
-       [](StandIn &d, vpu_standin::Tide5Core &) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); }, 1,
+       [](StandIn &d, vpu_standin::Tide5Core &) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); },
+       1,
        {"Set FBC FrameBuffer Failed, error code = 1"}},
   };
   for (const Row &row : rows) {
@@ -586,7 +619,8 @@ TEST_F(TideDecoderTest, SetUpFailuresAndRetry) {
     core().knobs() = vpu_standin::Tide5Knobs();
     ASSERT_EQ(decoder->Decode(param), 0);
     // The retried picture is the first of the ring.
-    EXPECT_NE(TraceLines(driver, "SEND_ASYNC_CMD").back().find("{kind=1 index=0"), std::string::npos);
+    EXPECT_NE(TraceLines(driver, "SEND_ASYNC_CMD").back().find("{kind=1 index=0"),
+              std::string::npos);
     EXPECT_EQ(decoder->Destroy(), 0);
     EXPECT_EQ(DeleteDecoder(decoder), 0);
     TearDown();
@@ -641,7 +675,9 @@ TEST_F(TideDecoderTest, DestroyEndsEverything) {
 // Sets an environment variable for one scope.
 class ScopedEnv {
 public:
-  ScopedEnv(const char *name, const std::string &value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ScopedEnv(const char *name, const std::string &value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
   ~ScopedEnv() { unsetenv(name_); }
 
 private:
@@ -670,7 +706,8 @@ TEST_F(TideDecoderTest, DumpsOfEachCommand) {
     uintmax_t cinst_bytes;
     uintmax_t decpic_bytes;
   };
-  for (const Row &row : {Row{0x5170, false, 48, 96}, Row{0x5170, true, 48, 96}, Row{0x5110, false, 40, 72}}) {
+  for (const Row &row :
+       {Row{0x5170, false, 48, 96}, Row{0x5170, true, 48, 96}, Row{0x5110, false, 40, 72}}) {
     SCOPED_TRACE(testing::Message() << std::hex << row.product << " vaparam " << row.vaparam);
     const std::filesystem::path folder = StreamDir() / "dumps";
     std::filesystem::remove_all(folder);
@@ -682,8 +719,9 @@ TEST_F(TideDecoderTest, DumpsOfEachCommand) {
     ASSERT_NE(decoder, nullptr);
     ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)), 0);
     for (size_t i = 0; i < 3; ++i) {
-      DecodeParam_t param = row.vaparam ? VaPicture(avc.pictures[i], NewOutput(kCodecPixFmtNV12), params)
-                                        : Picture(avc.pictures[i], NewOutput(kCodecPixFmtNV12));
+      DecodeParam_t param = row.vaparam
+                                ? VaPicture(avc.pictures[i], NewOutput(kCodecPixFmtNV12), params)
+                                : Picture(avc.pictures[i], NewOutput(kCodecPixFmtNV12));
       ASSERT_EQ(decoder->Decode(param), 0);
     }
     EXPECT_EQ(std::filesystem::file_size(folder / "cinst_0.bin"), row.cinst_bytes);
@@ -757,13 +795,15 @@ TEST_F(TideDecoderTest, DebugFileOperations) {
   std::vector<uint8_t> pattern(output->size);
   for (size_t i = 0; i < pattern.size(); ++i)
     pattern[i] = static_cast<uint8_t>(i * 7 + 1);
-  ASSERT_EQ(device().WriteResource(output, pattern.data(), static_cast<int32_t>(pattern.size())), 0);
+  ASSERT_EQ(device().WriteResource(output, pattern.data(), static_cast<int32_t>(pattern.size())),
+            0);
   std::string path = (folder / "surface.bin").string();
   tide->DumpVPUResource(output, &path[0]);
   EXPECT_EQ(ReadFile(path), pattern);
   EXPECT_NE(output->codec_buffer, nullptr);
   std::vector<unsigned char> back(pattern.size() + 10);
-  EXPECT_EQ(tide->ReadFileToBuffer(back.data(), static_cast<unsigned>(back.size()), path), pattern.size());
+  EXPECT_EQ(tide->ReadFileToBuffer(back.data(), static_cast<unsigned>(back.size()), path),
+            pattern.size());
   EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), back.begin()));
   EXPECT_EQ(tide->ReadFileToBuffer(back.data(), 4, (folder / "absent").string()), 0u);
   EXPECT_EQ(DeleteDecoder(decoder), 0);
@@ -817,6 +857,61 @@ TEST_F(TideDecoderTest, DeviceListsDecoders) {
   EXPECT_TRUE(driver.OpenInstances(0).empty());
 }
 
+// The stand-in core itself refuses frame buffers outside the card's
+// memory, commands for unknown instances and vaparam sequences it cannot
+// read.
+TEST_F(TideDecoderTest, StandInCoreRefusals) {
+  StandIn &driver = Start({CoreNode(0, 0x5170)});
+  auto run = [&](std::vector<std::pair<uint32_t, uint32_t>> writes, std::string *error) {
+    std::vector<uint32_t> program;
+    for (const auto &write : writes) {
+      uint32_t record[4];
+      generate_write_register_cmd(record, write.first, write.second);
+      program.insert(program.end(), record, record + 4);
+    }
+    return driver.Executor(0).Run(program.data(), program.size(), nullptr, 0, error);
+  };
+  auto command = [](uint32_t code, uint32_t instance) {
+    return std::vector<std::pair<uint32_t, uint32_t>>{
+        {0x100, code}, {0x110, (2u << 16) | instance}, {0x038, 1}};
+  };
+  std::string error;
+  // A vaparam instance on instance id 0.
+  std::vector<std::pair<uint32_t, uint32_t>> create = {{0x144, 1}};
+  for (const auto &write : command(0x8, 0))
+    create.push_back(write);
+  ASSERT_TRUE(run(create, &error)) << error;
+
+  struct Row {
+    const char *name;
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+    const char *error;
+  };
+  std::vector<Row> rows = {
+      {"linear slot outside memory",
+       {{0x104, 0x18}, {0x118, 1u << 23}, {0x120, 0}, {0x134, 0x12345000}, {0x138, 0x12346000}},
+       "SET_FB address"},
+      {"compressed table outside memory",
+       {{0x104, 0x18}, {0x118, 0}, {0x120, 0}, {0x134, 0}},
+       "SET_FB address"},
+      {"update outside memory",
+       {{0x104, 1}, {0x120, 0x100}, {0x134, 0x12345000}},
+       "UPDATE_FB address"},
+      {"vaparam sequence unreadable", {{0x138, 0x12345000}}, "no vaparam sequence"},
+  };
+  const uint32_t codes[] = {0x80, 0x80, 0x80, 0x40};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    std::vector<std::pair<uint32_t, uint32_t>> writes = rows[i].writes;
+    for (const auto &write : command(codes[i], 0))
+      writes.push_back(write);
+    EXPECT_FALSE(run(writes, &error));
+    EXPECT_NE(error.find(rows[i].error), std::string::npos) << error;
+  }
+  EXPECT_FALSE(run(command(0x100, 5), &error));
+  EXPECT_NE(error.find("no instance 5"), std::string::npos) << error;
+  ASSERT_TRUE(run(command(0x20, 0), &error)) << error;
+}
 
 // Rows of plane p of a reference picture in ffmpeg's raw layout.
 struct RawLayout {
@@ -861,8 +956,8 @@ TEST_F(TideDecoderTest, PicturesEqualFfmpegs) {
       {0x5170, false, true, true, kCodecPixFmtP016, "p010le"},
   };
   for (const Row &row : rows) {
-    SCOPED_TRACE(testing::Message() << std::hex << row.product << " own pool " << row.own_pool << " "
-                                    << row.pix_fmt << (row.hevc ? " hevc" : " avc"));
+    SCOPED_TRACE(testing::Message() << std::hex << row.product << " own pool " << row.own_pool
+                                    << " " << row.pix_fmt << (row.hevc ? " hevc" : " avc"));
     const TestStream stream = MakeStream(StreamDir(), row.hevc, row.ten_bit);
     ASSERT_EQ(stream.pictures.size(), 8u);
     const std::vector<uint8_t> reference = ReferenceFrames(stream.file, row.pix_fmt);
@@ -876,13 +971,15 @@ TEST_F(TideDecoderTest, PicturesEqualFfmpegs) {
     core().knobs().decode_with_libavcodec = true;
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(row.hevc ? kCodecTypeHevc : kCodecTypeAvc, row.format, row.own_pool)),
+    ASSERT_EQ(decoder->CreateDecoder(
+                  Init(row.hevc ? kCodecTypeHevc : kCodecTypeAvc, row.format, row.own_pool)),
               0);
     std::vector<_VPUResource *> outputs;
     for (size_t i = 0; i < stream.pictures.size(); ++i) {
       outputs.push_back(NewOutput(row.format));
       ASSERT_NE(outputs.back(), nullptr);
-      DecodeParam_t param = Picture(stream.pictures[i], outputs.back(), i + 1 == stream.pictures.size());
+      DecodeParam_t param =
+          Picture(stream.pictures[i], outputs.back(), i + 1 == stream.pictures.size());
       ASSERT_EQ(decoder->Decode(param), 0) << i;
     }
     EXPECT_EQ(decoder->Destroy(), 0);
@@ -892,8 +989,10 @@ TEST_F(TideDecoderTest, PicturesEqualFfmpegs) {
       const uint8_t *expected = reference.data() + i * frame_bytes;
       for (uint32_t p = 0; p < raw.planes; ++p) {
         for (uint32_t y = 0; y < raw.rows[p]; ++y) {
-          const uint8_t *got = bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p];
-          ASSERT_EQ(std::memcmp(got, expected, raw.row_bytes[p]), 0) << "picture " << i << " plane " << p << " row " << y;
+          const uint8_t *got =
+              bytes.data() + outputs[i]->offset[p] + size_t{y} * outputs[i]->pitch[p];
+          ASSERT_EQ(std::memcmp(got, expected, raw.row_bytes[p]), 0)
+              << "picture " << i << " plane " << p << " row " << y;
           expected += raw.row_bytes[p];
         }
       }

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr Tide5PatchRow kInitSeq511Patches[] = {{0x118, 1}, {0x11C, 2}, {0x138, 4}, {0x170, 6}};
-constexpr Tide5PatchRow kDecPic511Patches[] = {{0x118, 1}, {0x11C, 2}, {0x158, 11},
+constexpr Tide5PatchRow kDecPic511Patches[] = {{0x118, 1},  {0x11C, 2},  {0x158, 11},
                                                {0x15C, 12}, {0x160, 13}, {0x168, 15}};
 
 const Tide5CoreTraits kTide511Core = {

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr Tide5PatchRow kInitSeqPatches[] = {{0x118, 1}, {0x11C, 2}, {0x138, 4}, {0x170, 6}};
-constexpr Tide5PatchRow kDecPic517Patches[] = {{0x118, 1}, {0x11C, 2}, {0x138, 15}, {0x158, 18},
+constexpr Tide5PatchRow kDecPic517Patches[] = {{0x118, 1},  {0x11C, 2},  {0x138, 15}, {0x158, 18},
                                                {0x15C, 19}, {0x160, 20}, {0x170, 21}};
 
 const Tide5CoreTraits kTide517Core = {
@@ -47,14 +47,17 @@ uint32_t LinearFormatCode(uint32_t format) {
   return 0;
 }
 
-bool TwoBytesPerSample(uint32_t format) { return format == 5 || format == 6 || format == 9 || format == 10; }
+bool TwoBytesPerSample(uint32_t format) {
+  return format == 5 || format == 6 || format == 9 || format == 10;
+}
 
 } // namespace
 
 Tide517Decoder::Tide517Decoder(std::shared_ptr<VpuDeviceInteraction> node)
     : Tide517Decoder(std::move(node), kTide517Core) {}
 
-Tide517Decoder::Tide517Decoder(std::shared_ptr<VpuDeviceInteraction> node, const Tide5CoreTraits &core)
+Tide517Decoder::Tide517Decoder(std::shared_ptr<VpuDeviceInteraction> node,
+                               const Tide5CoreTraits &core)
     : TideDecoder(std::move(node)), m_core(core) {
   m_product_code = core.product_code;
   m_result_buf_size = 1024;
@@ -82,14 +85,17 @@ int32_t Tide517Decoder::GetCapability(CapabilityInfo_t &info) {
 
 bool Tide517Decoder::ResolvePatches(CMD_TYPE_E type, const unsigned int *params, unsigned int count,
                                     uint32_t program_words, uint32_t entry_count) {
-  const Tide5PatchRow *rows = type == m_core.dec_pic ? m_core.dec_pic_patches : m_core.init_seq_patches;
-  const uint32_t row_count = type == m_core.dec_pic ? m_core.dec_pic_patch_count : m_core.init_seq_patch_count;
+  const Tide5PatchRow *rows =
+      type == m_core.dec_pic ? m_core.dec_pic_patches : m_core.init_seq_patches;
+  const uint32_t row_count =
+      type == m_core.dec_pic ? m_core.dec_pic_patch_count : m_core.init_seq_patch_count;
   auto *program = reinterpret_cast<uint32_t *>(m_cmd_buffer);
   auto *entries = reinterpret_cast<cmd_layer_patch_entry *>(m_patch_buffer);
   for (uint32_t i = 0; i < entry_count; ++i) {
     const uint32_t at = entries[i].value_location;
     // The value word of a write record inside the program.
-    if (at < 2 || at >= program_words || at % kRegisterRecordWords != 2 || program[at - 2] != kRegisterWriteTag)
+    if (at < 2 || at >= program_words || at % kRegisterRecordWords != 2 ||
+        program[at - 2] != kRegisterWriteTag)
       return false;
     const uint32_t reg = program[at - 1];
     const Tide5PatchRow *row = nullptr;
@@ -104,11 +110,13 @@ bool Tide517Decoder::ResolvePatches(CMD_TYPE_E type, const unsigned int *params,
   return true;
 }
 
-uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, unsigned int count) {
+uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
+                                         unsigned int count) {
   std::memset(m_cmd_buffer, 0, m_cmd_buf_size);
   std::memset(m_patch_buffer, 0, m_cmd_buf_size);
   std::memset(m_mirror_buffer, 0, m_mirror_buf_size);
-  const cmd_layer_info_msg info = {type, CodecCode(), static_cast<uint32_t>(m_instance_index), m_product_code};
+  const cmd_layer_info_msg info = {type, CodecCode(), static_cast<uint32_t>(m_instance_index),
+                                   m_product_code};
   // The layer counts buffers in words; the patch array alone in bytes.
   cmd_layer_buffer_msg message{};
   message.params = params;
@@ -123,8 +131,9 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, 
   }
 
   if (type != m_core.init_seq && type != m_core.dec_pic) {
-    if (!m_device->ExecuteSyncCmd(reinterpret_cast<unsigned *>(m_cmd_buffer), message.cmd_current_location,
-                                  m_mirror_buffer, m_mirror_buf_size, static_cast<int>(type), CodecCode()))
+    if (!m_device->ExecuteSyncCmd(reinterpret_cast<unsigned *>(m_cmd_buffer),
+                                  message.cmd_current_location, m_mirror_buffer, m_mirror_buf_size,
+                                  static_cast<int>(type), CodecCode()))
       return 1;
     message.cmd_buffer = reinterpret_cast<uint32_t *>(m_mirror_buffer);
     message.cmd_buffer_size = m_mirror_buf_size / 4;
@@ -136,12 +145,14 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, 
   }
 
   vpudrv_fence_entry_t fences[3] = {};
-  fences[0] = {1, static_cast<int32_t>(m_ring_index), m_va_buffers[m_ring_index]->codec_buffer->dma_fd, 0};
+  fences[0] = {1, static_cast<int32_t>(m_ring_index),
+               m_va_buffers[m_ring_index]->codec_buffer->dma_fd, 0};
   uint32_t fence_count = 1;
   uint32_t cmd2_size = 0;
   int32_t cmd2_fd = -1;
   if (type == m_core.dec_pic) {
-    fences[1] = {1, static_cast<int32_t>(m_ring_index), m_stream_buffers[m_ring_index]->codec_buffer->dma_fd, 0};
+    fences[1] = {1, static_cast<int32_t>(m_ring_index),
+                 m_stream_buffers[m_ring_index]->codec_buffer->dma_fd, 0};
     fences[2] = {m_external_output ? m_core.external_output_fence_kind : 4u, 0,
                  m_cur_output->codec_buffer->dma_fd, 0};
     fence_count = 3;
@@ -155,7 +166,8 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, 
     cmd_layer_buffer_msg query_message{};
     query_message.params = query;
     query_message.param_size = kGetResultWords;
-    query_message.cmd_buffer = reinterpret_cast<uint32_t *>(static_cast<uintptr_t>(result->codec_buffer->virt_addr));
+    query_message.cmd_buffer =
+        reinterpret_cast<uint32_t *>(static_cast<uintptr_t>(result->codec_buffer->virt_addr));
     query_message.cmd_buffer_size = m_result_buf_size / 4;
     if (!generate_render_cmd(query_info, &query_message)) {
       LOGIC_LOG(kLogError, "generate_render_cmd generate render cmd failed\n");
@@ -167,7 +179,8 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, 
 
   // The driver record has no room for patch entries: they are resolved
   // here, and the driver receives the finished program.
-  if (!ResolvePatches(type, params, count, message.cmd_current_location, message.patch_current_location)) {
+  if (!ResolvePatches(type, params, count, message.cmd_current_location,
+                      message.patch_current_location)) {
     LOGIC_LOG(kLogError, "error\n");
     return 1;
   }
@@ -187,12 +200,13 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, 
 }
 
 bool Tide517Decoder::AnalysisResultBuffer(uint32_t *result, _VPUResource *buffer) {
-  const cmd_layer_info_msg info = {m_core.get_result, CodecCode(), static_cast<uint32_t>(m_instance_index),
-                                   m_product_code};
+  const cmd_layer_info_msg info = {m_core.get_result, CodecCode(),
+                                   static_cast<uint32_t>(m_instance_index), m_product_code};
   cmd_layer_buffer_msg message{};
   message.params = result;
   message.param_size = kGetResultWords;
-  message.cmd_buffer = reinterpret_cast<uint32_t *>(static_cast<uintptr_t>(buffer->codec_buffer->virt_addr));
+  message.cmd_buffer =
+      reinterpret_cast<uint32_t *>(static_cast<uintptr_t>(buffer->codec_buffer->virt_addr));
   message.cmd_buffer_size = m_result_buf_size / 4;
   message.read_kind = 0;
   const bool ok = analysis_render_cmd(info, &message);
@@ -264,8 +278,8 @@ uint32_t Tide517Decoder::InitSeq() {
     return 24;
   }
   LOGIC_LOG(kLogInfo, "FinshSequence\n");
-  WriteDump(result, sizeof(result), "%s/query_seqinit_%d_%ld.bin", m_debug_dump_folder.c_str(), m_instance_index,
-            static_cast<long>(m_frame_count));
+  WriteDump(result, sizeof(result), "%s/query_seqinit_%d_%ld.bin", m_debug_dump_folder.c_str(),
+            m_instance_index, static_cast<long>(m_frame_count));
   m_luma_bit_depth = result[6] & 0xF;
   m_chroma_bit_depth = (result[6] >> 4) & 0xF;
   m_fbc_buffer_req = result[11] & 0x1F;
@@ -332,7 +346,8 @@ uint32_t Tide517Decoder::SetFrameBuffer(CodecFbTypes type) {
     const uint32_t s1 = s0 + in_group - 1;
     uint32_t fb[kSetFbMaxWords] = {};
     fb[0] = (g == 0 ? 0x08u : 0u) | (g + 1 == groups ? 0x10u : 0u);
-    fb[1] = ((linear ? m_linear_stride : m_fbc_stride) & 0xFFFF) | (m_cbcr_interleave << 16) | (m_nv21 << 17);
+    fb[1] = ((linear ? m_linear_stride : m_fbc_stride) & 0xFFFF) | (m_cbcr_interleave << 16) |
+            (m_nv21 << 17);
     if (linear)
       fb[1] |= (LinearFormatCode(m_pixel_format) << 20) | (1u << 23) | (1u << 28);
     fb[2] = (m_pic_height & 0xFFFF) | (m_pic_width << 16);
@@ -413,13 +428,14 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
     cb = base + output->offset[1];
     cr = base + output->offset[2];
     if (y == 0) {
-      LOGIC_LOG(kLogError, "Get surface info failed, dma_fd=%d, render_target=%d\n", output->codec_buffer->dma_fd,
-                param.render_target);
+      LOGIC_LOG(kLogError, "Get surface info failed, dma_fd=%d, render_target=%d\n",
+                output->codec_buffer->dma_fd, param.render_target);
       return 1;
     }
-    LOGIC_LOG(kLogInfo,
-              "debug, dma_fd=%d, render_target=%d, size=%d, y_addr=0x%x, cb_addr=0x%x, cr_addr=0x%x,\n",
-              output->dma_fd, param.render_target, output->codec_buffer->size, y, cb, cr);
+    LOGIC_LOG(
+        kLogInfo,
+        "debug, dma_fd=%d, render_target=%d, size=%d, y_addr=0x%x, cb_addr=0x%x, cr_addr=0x%x,\n",
+        output->dma_fd, param.render_target, output->codec_buffer->size, y, cb, cr);
   } else if (!import_output()) {
     return 1;
   }
@@ -467,13 +483,15 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
     return r;
   }
   const long frame = static_cast<long>(m_frame_count);
-  WriteDump(words, m_core.dec_pic_words * 4, "%s/decpic_%d_%ld.bin", m_debug_dump_folder.c_str(), m_instance_index,
-            frame);
-  WriteDump(reinterpret_cast<const void *>(static_cast<uintptr_t>(param.bits_buf.base_addr)), param.bits_buf.size,
-            "%s/decpic_bits_%d_%ld.bin", m_debug_dump_folder.c_str(), m_instance_index, frame);
+  WriteDump(words, m_core.dec_pic_words * 4, "%s/decpic_%d_%ld.bin", m_debug_dump_folder.c_str(),
+            m_instance_index, frame);
+  WriteDump(reinterpret_cast<const void *>(static_cast<uintptr_t>(param.bits_buf.base_addr)),
+            param.bits_buf.size, "%s/decpic_bits_%d_%ld.bin", m_debug_dump_folder.c_str(),
+            m_instance_index, frame);
   if (m_vaparam_mode)
-    WriteDump(reinterpret_cast<const void *>(static_cast<uintptr_t>(param.vaparam.base_addr)), param.vaparam.size,
-              "%s/decpic_va_%d_%ld.bin", m_debug_dump_folder.c_str(), m_instance_index, frame);
+    WriteDump(reinterpret_cast<const void *>(static_cast<uintptr_t>(param.vaparam.base_addr)),
+              param.vaparam.size, "%s/decpic_va_%d_%ld.bin", m_debug_dump_folder.c_str(),
+              m_instance_index, frame);
   m_cur_output = nullptr;
   m_ring_index = (m_ring_index + 1) % kRingSize;
   ++m_frame_count;

@@ -322,7 +322,8 @@ uint32_t TideDecoder::InitSequence(VaParamBufInfo_t const &vaparam, BitsBufInfo_
       LOGIC_LOG(kLogError, "Alloc init buffer failed, buf_size=%d\n", bits.size);
       return 17;
     }
-    if (WriteResource(m_init_buffer, reinterpret_cast<void *>(static_cast<uintptr_t>(bits.base_addr)),
+    if (WriteResource(m_init_buffer,
+                      reinterpret_cast<void *>(static_cast<uintptr_t>(bits.base_addr)),
                       bits.size) != 0) {
       LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
       return 1;
@@ -443,7 +444,8 @@ uint32_t TideDecoder::CopyDataFromInput(DecodeParam_t const &param) {
       return 17;
     }
   }
-  if (WriteResource(stream, reinterpret_cast<void *>(static_cast<uintptr_t>(param.bits_buf.base_addr)),
+  if (WriteResource(stream,
+                    reinterpret_cast<void *>(static_cast<uintptr_t>(param.bits_buf.base_addr)),
                     param.bits_buf.size) != 0) {
     LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
     return 1;
@@ -542,9 +544,11 @@ void TideDecoder::PlaneAddresses(uint32_t base, uint32_t width, uint32_t addr[3]
   const uint32_t planes = layout.PlaneNum();
   addr[0] = base;
   for (uint32_t i = 1; i < 3; ++i) {
-    addr[i] = i < planes ? addr[i - 1] + layout.PlaneSize(i - 1, layout.PlaneStride(i - 1, width, m_stride_align),
-                                                          m_pic_height, m_height_align)
-                         : 0;
+    addr[i] = i < planes
+                  ? addr[i - 1] + layout.PlaneSize(i - 1,
+                                                   layout.PlaneStride(i - 1, width, m_stride_align),
+                                                   m_pic_height, m_height_align)
+                  : 0;
   }
 }
 
