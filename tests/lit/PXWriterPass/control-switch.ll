@@ -1,0 +1,69 @@
+; A switch opens with its selector, then one arm per case in case order
+; (the low 32 bits of the case value), the default arm, and the end; the
+; phi copies of each edge sit in its arm. unreachable is op 189.
+; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+target triple = "zyt64"
+
+; CHECK-LABEL: record 0 kernel "switches"
+; CHECK: op 155 src 9:0.xxxx(t0)
+; CHECK-NEXT: op 161 src [[X:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: op 162 src 15:0x1.xxxx(t5)
+; CHECK-NEXT: op 154 src 9:[[ONE:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 162 src 15:0x7.xxxx(t5)
+; CHECK-NEXT: op 154 src 9:[[SEVEN:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 163
+; CHECK-NEXT: op 154 src 9:[[OTHER:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 164
+; CHECK-NEXT: op 155 src 9:[[ONE]].xxxx(t0)
+; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0xa.xxxx(t4)
+; CHECK-NEXT: op 190 dest 0:[[V:[0-9]+]].x(t4) src 0:[[T]].xxxx(t4)
+; CHECK-NEXT: op 154 src 9:[[JOIN:[0-9]+]].xxxx(t0)
+; CHECK: op 155 src 9:[[OTHER]].xxxx(t0)
+; CHECK-NEXT: op 161 src [[BIG:2:[0-9]+]].xyxy(t4)
+; CHECK-NEXT: op 162 src 15:0x2.xxxx(t5)
+; CHECK-NEXT: op 154 src 9:[[DEAD:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 163
+; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
+; CHECK-NEXT: op 190 dest 0:[[V]].x(t4) src 0:[[T]].xxxx(t4)
+; CHECK-NEXT: op 154 src 9:[[JOIN]].xxxx(t0)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 164
+; CHECK-NEXT: op 155 src 9:[[DEAD]].xxxx(t0)
+; CHECK-NEXT: op 189
+;   A switch without cases: the default arm alone.
+; CHECK-NEXT: op 155 src 9:[[JOIN]].xxxx(t0)
+; CHECK-NEXT: op 161 src 0:[[V]].xxxx(t4)
+; CHECK-NEXT: op 163
+; CHECK-NEXT: op 154 src 9:[[DONE:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 164
+; CHECK-NEXT: op 155 src 9:[[DONE]].xxxx(t0)
+; CHECK-NEXT: op 140
+define spir_kernel void @switches(i32 %x, i64 %big) {
+entry:
+  switch i32 %x, label %other [
+    i32 1, label %one
+    i32 7, label %seven
+  ]
+one:
+  br label %join
+seven:
+  br label %join
+other:
+  switch i64 %big, label %join [
+    i64 4294967298, label %dead
+  ]
+dead:
+  unreachable
+join:
+  %v = phi i32 [ 10, %one ], [ 70, %seven ], [ 0, %other ]
+  switch i32 %v, label %done []
+done:
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
