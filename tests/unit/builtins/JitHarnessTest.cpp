@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <functional>
+#include <set>
 #include <string>
 
 using namespace llvm;
@@ -412,3 +414,164 @@ TEST_F(HarnessKernels, SubgroupCallsNeedTheWorkGroupRun) {
 }
 
 } // namespace
+
+namespace pxc::test::subgroup_host_tests {
+
+// "_Z", the identifier's length, the identifier, then the parameter codes.
+std::string mangled(const std::string &Identifier, const std::string &Params) {
+  return "_Z" + std::to_string(Identifier.size()) + Identifier + Params;
+}
+
+// One kernel per row: the lane's value v computed from its local id %l,
+// then out[l] = callee(v, extra operands).
+struct SubgroupRow {
+  const char *kernel;
+  const char *identifier;
+  const char *params;
+  const char *value;  // IR computing %v from %l
+  const char *extra;  // operands after v
+  std::function<int32_t(unsigned Lane, unsigned Lanes)> expected;
+};
+
+int32_t sumBelow(unsigned Lane) { return int32_t(Lane * (Lane - 1) / 2); }
+
+const std::vector<SubgroupRow> &subgroupRows() {
+  static const std::vector<SubgroupRow> Rows = {
+      {"shuffle_xor", "::VEM::subgroupShuffleXor", "ijj", "%v = mul i32 %l, 10", ", i32 1, i32 128",
+       [](unsigned L, unsigned N) { return (L ^ 1) < N ? int32_t((L ^ 1) * 10) : 0; }},
+      {"shuffle_up", "::VEM::subgroupShuffleUp", "ijj", "%v = mul i32 %l, 10", ", i32 2, i32 128",
+       [](unsigned L, unsigned) { return L >= 2 ? int32_t((L - 2) * 10) : 0; }},
+      {"shuffle_down", "::VEM::subgroupShuffleDown", "ijj", "%v = mul i32 %l, 10", ", i32 1, i32 128",
+       [](unsigned L, unsigned N) { return L + 1 < N ? int32_t((L + 1) * 10) : 0; }},
+      {"broadcast_first", "::VEM::subgroupBroadcastFirst", "i", "%v = add i32 %l, 7", "",
+       [](unsigned, unsigned) { return 7; }},
+      {"quad_broadcast", "::VEM::subgroupBroadcastClustered", "iji", "%v = mul i32 %l, 10", ", i32 1, i32 4",
+       [](unsigned L, unsigned) { return int32_t(((L & ~3u) + 1) * 10); }},
+      {"reduce_add", "::VEM::subgroupReduceAdd", "i", "%v = add i32 %l, 0", "",
+       [](unsigned, unsigned N) { return sumBelow(N); }},
+      {"exclusive_add", "::VEM::subgroupExclusiveAdd", "i", "%v = add i32 %l, 0", "",
+       [](unsigned L, unsigned) { return sumBelow(L); }},
+      {"inclusive_umin", "::VEM::subgroupInclusiveMin", "j", "%v = xor i32 %l, 5", "",
+       [](unsigned L, unsigned) {
+         unsigned M = ~0u;
+         for (unsigned I = 0; I <= L; ++I)
+           M = std::min(M, I ^ 5);
+         return int32_t(M);
+       }},
+      {"clustered_max", "::VEM::subgroupClusteredReduceMax", "ij", "%w = mul i32 %l, 7\n  %x = urem i32 %w, 5\n  %v = sub i32 %x, 2",
+       ", i32 4",
+       [](unsigned L, unsigned N) {
+         int32_t M = INT32_MIN;
+         for (unsigned I = L & ~3u; I < std::min((L & ~3u) + 4, N); ++I)
+           M = std::max(M, int32_t(I * 7 % 5) - 2);
+         return M;
+       }},
+      {"any_three", "::VEM::subgroupAny", "i", "%c = icmp eq i32 %l, 3\n  %v = zext i1 %c to i32", "",
+       [](unsigned, unsigned N) { return N > 3 ? 1 : 0; }},
+      {"all_not_three", "::VEM::subgroupAll", "i", "%c = icmp ne i32 %l, 3\n  %v = zext i1 %c to i32", "",
+       [](unsigned, unsigned N) { return N > 3 ? 0 : 1; }},
+      {"equal_five", "::VEM::subgroupEqual", "i", "%v = add i32 0, 5", "", [](unsigned, unsigned) { return 1; }},
+      {"equal_lane", "::VEM::subgroupEqual", "i", "%v = add i32 %l, 0", "", [](unsigned, unsigned) { return 0; }},
+  };
+  return Rows;
+}
+
+std::string subgroupModule() {
+  std::string IR = "target triple = \"zyt64\"\n";
+  std::set<std::string> Declared;
+  for (const SubgroupRow &R : subgroupRows()) {
+    std::string Callee = mangled(R.identifier, R.params);
+    std::string Params = std::string("i32") + (std::strlen(R.params) > 1 ? ", i32" : "") +
+                         (std::strlen(R.params) > 2 ? ", i32" : "");
+    IR += std::string("define void @") + R.kernel + "(i32* %out) {\n" +
+          "  %l = call i32 @llvm.zyt.ugetlocalid(i32 0)\n  " + R.value + "\n  %r = call i32 @\"" + Callee +
+          "\"(i32 %v" + R.extra + ")\n  %p = getelementptr i32, i32* %out, i32 %l\n" +
+          "  store i32 %r, i32* %p\n  ret void\n}\n";
+    if (Declared.insert(Callee).second)
+      IR += "declare i32 @\"" + Callee + "\"(" + Params + ")\n";
+  }
+  // The ballot of the odd lanes, as 128 bits per lane.
+  IR += R"(
+define void @ballot_odd(i128* %out) {
+  %l = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %odd = trunc i32 %l to i1
+  %b = call i128 @"_Z21::VEM::subgroupBallotb"(i1 %odd)
+  %p = getelementptr i128, i128* %out, i32 %l
+  store i128 %b, i128* %p
+  ret void
+}
+define void @float_max(float* %out) {
+  %l = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %f = uitofp i32 %l to float
+  %v = fmul float %f, -0.5
+  %r = call float @"_Z24::VEM::subgroupReduceMaxf"(float %v)
+  %p = getelementptr float, float* %out, i32 %l
+  store float %r, float* %p
+  ret void
+}
+declare i128 @"_Z21::VEM::subgroupBallotb"(i1)
+declare float @"_Z24::VEM::subgroupReduceMaxf"(float)
+declare i32 @llvm.zyt.ugetlocalid(i32)
+)";
+  return IR;
+}
+
+class SubgroupHostRun : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Ctx = new LLVMContext;
+    Module = parseModule(*Ctx, subgroupModule()).release();
+    ASSERT_TRUE(Module);
+    Jit = new JitModule(*Module);
+  }
+  static void TearDownTestSuite() {
+    delete Jit;
+    delete Module;
+    delete Ctx;
+  }
+  void SetUp() override { ASSERT_TRUE(Jit && Jit->ok()); }
+
+  static LLVMContext *Ctx;
+  static llvm::Module *Module;
+  static JitModule *Jit;
+};
+LLVMContext *SubgroupHostRun::Ctx;
+llvm::Module *SubgroupHostRun::Module;
+JitModule *SubgroupHostRun::Jit;
+
+TEST_F(SubgroupHostRun, LanesExchangeTheirOperands) {
+  const unsigned N = 10;
+  for (const SubgroupRow &R : subgroupRows()) {
+    std::vector<int32_t> Out(N, -99);
+    int32_t *P = Out.data();
+    Jit->runKernel(R.kernel, NDRange::linear(N, N), RunMode::WorkGroup, P);
+    for (unsigned L = 0; L < N; ++L)
+      EXPECT_EQ(Out[L], R.expected(L, N)) << R.kernel << " lane " << L;
+  }
+}
+
+TEST_F(SubgroupHostRun, BallotAndFloatReduction) {
+  std::vector<unsigned __int128> Ballots(6);
+  unsigned __int128 *B = Ballots.data();
+  Jit->runKernel("ballot_odd", NDRange::linear(6, 6), RunMode::WorkGroup, B);
+  for (unsigned L = 0; L < 6; ++L)
+    EXPECT_TRUE(Ballots[L] == 0x2A) << L;
+  std::vector<float> Max(5, 1.0f);
+  float *M = Max.data();
+  Jit->runKernel("float_max", NDRange::linear(5, 5), RunMode::WorkGroup, M);
+  for (float V : Max)
+    EXPECT_EQ(V, -0.0f);
+}
+
+// A work-group of 130 holds a full sub-group of 128 and one of 2.
+TEST_F(SubgroupHostRun, LargeGroupsSplitIntoSubgroupsOf128) {
+  std::vector<int32_t> Out(130, -1);
+  int32_t *P = Out.data();
+  Jit->runKernel("reduce_add", NDRange::linear(130, 130), RunMode::WorkGroup, P);
+  EXPECT_EQ(Out[0], sumBelow(128));
+  EXPECT_EQ(Out[127], sumBelow(128));
+  EXPECT_EQ(Out[128], 128 + 129);
+  EXPECT_EQ(Out[129], 128 + 129);
+}
+
+} // namespace pxc::test::subgroup_host_tests

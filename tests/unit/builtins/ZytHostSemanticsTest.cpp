@@ -267,4 +267,43 @@ TEST(ZytHostSemantics, SubgroupRows) {
   EXPECT_EQ(Dst[6], 0);
 }
 
+// The references themselves: half with its exponent range and subnormals,
+// each rounding mode, and distances counted in values of the format.
+TEST(MpfrReference, RoundingAndUlpDistance) {
+  using pxc::jit::roundTo;
+  using pxc::jit::ulpDistance;
+  const double Inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    double value;
+    FloatFormat format;
+    mpfr_rnd_t mode;
+    double expected;
+  };
+  const Row Rows[] = {
+      {1e-6, FloatFormat::Half, MPFR_RNDN, std::ldexp(17.0, -24)},
+      {1e-6, FloatFormat::Half, MPFR_RNDZ, std::ldexp(16.0, -24)},
+      {std::ldexp(1.0, -26), FloatFormat::Half, MPFR_RNDN, 0.0},
+      {std::ldexp(1.0, -26), FloatFormat::Half, MPFR_RNDU, std::ldexp(1.0, -24)},
+      {70000.0, FloatFormat::Half, MPFR_RNDN, Inf},
+      {70000.0, FloatFormat::Half, MPFR_RNDZ, 65504.0},
+      {-70000.0, FloatFormat::Half, MPFR_RNDU, -65504.0},
+      {1.0 + std::ldexp(1.0, -11), FloatFormat::Half, MPFR_RNDN, 1.0},
+      {1.0 + std::ldexp(1.0, -11), FloatFormat::Half, MPFR_RNDU, 1.0 + std::ldexp(1.0, -10)},
+      {1e-45, FloatFormat::Float, MPFR_RNDN, std::ldexp(1.0, -149)},
+      {0.1, FloatFormat::Float, MPFR_RNDN, double(0.1f)},
+      {0.1, FloatFormat::Float, MPFR_RNDD, double(std::nextafter(0.1f, 0.0f))},
+      {0.1, FloatFormat::Double, MPFR_RNDN, 0.1},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(roundTo(R.value, R.format, R.mode), R.expected) << R.value << " mode " << int(R.mode);
+
+  EXPECT_EQ(ulpDistance(1.0, 1.0 + std::ldexp(1.0, -10), FloatFormat::Half), 1u);
+  EXPECT_EQ(ulpDistance(1.0, 1.0 + std::ldexp(1.0, -23), FloatFormat::Float), 1u);
+  EXPECT_EQ(ulpDistance(-0.0, 0.0, FloatFormat::Double), 0u);
+  EXPECT_EQ(ulpDistance(std::ldexp(1.0, -24), -std::ldexp(1.0, -24), FloatFormat::Half), 2u);
+  EXPECT_EQ(ulpDistance(65504.0, Inf, FloatFormat::Half), 1u);
+  EXPECT_EQ(ulpDistance(std::nan(""), std::nan(""), FloatFormat::Float), 0u);
+  EXPECT_EQ(ulpDistance(std::nan(""), 1.0, FloatFormat::Float), std::numeric_limits<uint64_t>::max());
+}
+
 } // namespace
