@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "../log_capture.h"
+#include "capabilities/chip_rb4_caps.h"
+#include "device_interaction.h"
 #include "tide5_fixture.h"
 #include "tide_dec/tide511_decoder.h"
 #include "tide_dec/tide517_decoder.h"
@@ -21,6 +23,7 @@
 
 class ChipDeviceTestPeer {
 public:
+  static IChipCaps *Caps(ChipDevice &device) { return device.m_chip_caps.get(); }
   static std::vector<IDecoder *> Decoders(ChipDevice &device) {
     return std::vector<IDecoder *>(device.m_decoder_list.begin(), device.m_decoder_list.end());
   }
@@ -911,6 +914,29 @@ TEST_F(TideDecoderTest, StandInCoreRefusals) {
   EXPECT_FALSE(run(command(0x100, 5), &error));
   EXPECT_NE(error.find("no instance 5"), std::string::npos) << error;
   ASSERT_TRUE(run(command(0x20, 0), &error)) << error;
+}
+
+// A decoder request that brings its own node object is a test's: the
+// device warns and answers capabilities from the Rb4 table from then on.
+TEST_F(TideDecoderTest, SuppliedNodeInstallsRb4Caps) {
+  vpu_standin::NodeConfig node = CoreNode(0, 0x5170);
+  node.chip_id = 4;
+  Start({node});
+  EXPECT_EQ(dynamic_cast<ChipRb4Caps *>(ChipDeviceTestPeer::Caps(device())), nullptr);
+  void *codec = nullptr;
+  VpuDeviceInteraction supplied("/dev/vpu0");
+  _CREATE_DEVICE_ARGS args{};
+  args.is_decoder = 1;
+  args.codec = &codec;
+  args.device_interaction = &supplied;
+  int32_t result = -1;
+  const std::string log = CaptureLog([&] { result = device().CreateCodecDevice(args); });
+  ASSERT_EQ(result, 0);
+  EXPECT_NE(log.find("User supplied VpuDeviceInteraction, make sure this is test only."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(dynamic_cast<ChipRb4Caps *>(ChipDeviceTestPeer::Caps(device())), nullptr);
+  EXPECT_EQ(DeleteDecoder(static_cast<IDecoder *>(codec)), 0);
 }
 
 // Rows of plane p of a reference picture in ffmpeg's raw layout.
