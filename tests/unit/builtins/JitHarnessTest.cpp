@@ -406,6 +406,26 @@ TEST_F(HarnessKernels, SubgroupBroadcastReadsLaneOne) {
     EXPECT_EQ(Out[I], (I / 6 * 6 + 1) * 3) << I;
 }
 
+// The same kernel after a pass list of the test's choice.
+TEST(HarnessPipeline, KernelRunsAfterTheGivenPasses) {
+  WorkItemTables Tables;
+  LLVMContext Ctx;
+  auto M = loadModuleFile(Ctx, MIVO_OPENCL_FIXTURE_DIR "/fill_global_ids.bc");
+  ASSERT_TRUE(M);
+  JitOptions Options;
+  Options.tables = &Tables.Tables;
+  Options.pipeline = "function(sroa,instcombine)";
+  JitModule J(*M, std::move(Options));
+  ASSERT_TRUE(J.ok());
+  // clang's stack slots are gone: the passes ran on the written bodies.
+  EXPECT_EQ(J.preparedText().find("alloca"), std::string::npos) << J.preparedText();
+  std::vector<int32_t> Out(8, -1);
+  int32_t *P = Out.data();
+  J.runKernel("fill", NDRange::linear(8, 4), RunMode::WorkGroup, P);
+  for (int I = 0; I < 8; ++I)
+    EXPECT_EQ(Out[I], I * 2 + 1) << I;
+}
+
 TEST_F(HarnessKernels, SubgroupCallsNeedTheWorkGroupRun) {
   std::vector<int32_t> Out(2, -1);
   int32_t *P = Out.data();
