@@ -195,12 +195,20 @@ protected:
     return param;
   }
 
+  // One folder per process (ctest runs tests side by side), removed when
+  // the process ends.
   static std::filesystem::path StreamDir() {
-    // One folder per process: ctest runs tests side by side.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("mivo_tide5_streams_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
+    struct Folder {
+      std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                   ("mivo_tide5_streams_" + std::to_string(::getpid()));
+      ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      }
+    };
+    static Folder folder;
+    std::filesystem::create_directories(folder.path);
+    return folder.path;
   }
 
   std::unique_ptr<ChipDevice> device_;
