@@ -632,9 +632,8 @@ void PXFunctionWriter::translateFDiv(BinaryOperator &I) {
 
 void PXFunctionWriter::translateTrunc(TruncInst &I) {
   Value *X = I.getOperand(0);
-  const PXOperand *D = withSignedness(getOperand(&I), false);
   const PXOperand *S = withSignedness(getOperand(X), false);
-  unsigned Bytes = getPXDataTypeSize(D->dataType);
+  unsigned Bytes = getPXDataTypeSize(getPXDataType(I.getType(), false));
   if (Bytes == 0 || Bytes > 4)
     return reportUnsupported("a trunc to " + Twine(Bytes) + " bytes", I);
 
@@ -645,6 +644,7 @@ void PXFunctionWriter::translateTrunc(TruncInst &I) {
       bindValueToOperand(&I, S);
       return;
     }
+  const PXOperand *D = withSignedness(getOperand(&I), false);
 
   const PXOperand *Mask = getRegisterOperand(0xFFFFFFFFu >> (32 - 8 * Bytes), PXDT_UInt32);
   if (X->getType()->getScalarSizeInBits() <= 32) {
