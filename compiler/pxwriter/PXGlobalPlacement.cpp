@@ -90,19 +90,24 @@ void PXFunctionWriter::placeLocalVariables() {
   Function *Task = currentFunction ? getCoefficientUpdateTask(currentFunction) : nullptr;
   const TypeSizeInfo &TSI = getTypeSizeInfo();
   uint32_t PointerCount = pointers32 ? 1 : 2;
+  bool TooManyBuffers = false;
   for (GlobalVariable *G : State.localVariables) {
     uint32_t Buffer = 0;
     uint32_t Offset = 0;
     if (memoryInfo.isReadOnlyPointer(G)) {
       Buffer = Next++;
       if (Buffer > MaxLocalBuffer) {
-        // Number 256 would wrap to the shared static buffer.
+        // Number 256 would wrap to the shared static buffer: the kernel is
+        // refused (once), and the rest is placed only so that its accesses
+        // find a buffer.
+        if (!TooManyBuffers)
+          reportCompileError(getContext(), Twine("Kernel \"") +
+                                               (currentFunction ? currentFunction->getName()
+                                                                : StringRef()) +
+                                               "\" uses more than 255 local buffers.");
+        TooManyBuffers = true;
         State.kernelWritable = false;
-        reportCompileError(getContext(), Twine("Kernel \"") +
-                                             (currentFunction ? currentFunction->getName()
-                                                              : StringRef()) +
-                                             "\" uses more than 255 local buffers.");
-        break;
+        Buffer = MaxLocalBuffer;
       }
     } else {
       uint64_t Size = TSI.getStoreSize(G->getValueType());

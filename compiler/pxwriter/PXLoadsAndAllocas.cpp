@@ -529,8 +529,13 @@ void PXFunctionWriter::translateLoad(LoadInst *L) {
   const PXOperand *D = getOperand(L);
   if (AS != 14)
     D = widenHalfView(D, L);
-  if (P->pointerClass == PXPC_OperandStorage)
-    return loadThroughOperandPointer(D, P, L);
+  if (P->pointerClass == PXPC_OperandStorage) {
+    // A constant pointer that names no placed variable (one loaded from
+    // memory) is an address in memory after all.
+    Value *Base = AS == 2 ? memoryInfo.getBaseObject(Pointer) : nullptr;
+    if (AS != 2 || (Base && State.globalOperandMap.lookup(Base)))
+      return loadThroughOperandPointer(D, P, L);
+  }
 
   uint64_t Align = L->getAlign().value();
   Type *Loaded = L->getType();

@@ -192,7 +192,10 @@ const PXOperand *PXFunctionWriter::intoTemporary(const PXOperand *Op) {
   if (Op->registerKind == PXRK_Temp)
     return Op;
   const PXOperand *T = newTempOperand(Op->dataType, 1);
-  moveInto(*this, componentOrSelf(Op, 0), T);
+  // An immediate address stands for its one word.
+  const PXOperand *Source = Op->isImmediate() ? getRegisterOperand(Op->registerNumber, Op->dataType)
+                                              : componentOrSelf(Op, 0);
+  moveInto(*this, Source, T);
   return T;
 }
 
