@@ -1,0 +1,56 @@
+; Division: fdiv multiplies by the reciprocal (1.0 / x is the reciprocal
+; alone); a half division without reciprocal freedom rescales both
+; operands by 0.25 when the reciprocal fails its range test. Integer
+; division and remainder: one instruction, or one per 64-bit element.
+; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+target triple = "zyt64"
+
+; CHECK-LABEL: record 0 kernel "divisions"
+; CHECK: op 155
+; CHECK-NEXT: op 11 dest 0:[[Q:[0-9]+]].x(t0) src [[B:2:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 4 dest 0:[[Q]].x(t0) src [[A:2:[0-9]+]].xxxx(t0), 0:[[Q]].xxxx(t0)
+; CHECK-NEXT: op 11 dest {{.*}} src [[B]].xxxx(t0)
+; CHECK-NEXT: op 11 dest 0:[[HR:[0-9]+]].xy^0x2(t1) src [[G:2:[0-9]+]].xyxy(t1)
+; CHECK-NEXT: op 4 dest 0:[[HR]].xy^0x2(t1) src [[H:2:[0-9]+]].xyxy(t1), 0:[[HR]].xyxy(t1)
+; CHECK-NEXT: op 11 dest 0:[[D:[0-9]+]].xy^0x2(t1) src [[G]].xyxy(t1)
+; CHECK-NEXT: op 29 dest 0:[[T:[0-9]+]].x(t1) src 0:[[D]].xxxx(t1)
+; CHECK-NEXT: op 160 src 0:[[T]].xxxx(t1)
+; CHECK-NEXT: op 4 dest 0:[[D]].x(t1) src [[H]].xxxx(t1), 0:[[D]].xxxx(t1)
+; CHECK-NEXT: op 137
+; CHECK-NEXT: op 4 dest 0:[[T]].x(t1) src [[H]].xxxx(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: op 4 dest 0:[[D]].x(t1) src [[G]].xxxx(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: op 11 dest 0:[[D]].x(t1) src 0:[[D]].xxxx(t1)
+; CHECK-NEXT: op 4 dest 0:[[D]].x(t1) src 0:[[D]].xxxx(t1), 0:[[T]].xxxx(t1)
+; CHECK-NEXT: op 138
+; CHECK-NEXT: op 29 dest 0:[[T]].x(t1) src 0:[[D]].yyyy(t1)
+; CHECK-NEXT: op 160
+; CHECK-NEXT: op 4 dest 0:[[D]].y^0x2(t1) src [[H]].yyyy(t1), 0:[[D]].yyyy(t1)
+; CHECK-NEXT: op 137
+; CHECK-NEXT: op 4 dest 0:[[T]].x(t1) src [[H]].yyyy(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: op 4 dest 0:[[D]].y^0x2(t1) src [[G]].yyyy(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: op 11 dest 0:[[D]].y^0x2(t1)
+; CHECK-NEXT: op 4 dest 0:[[D]].y^0x2(t1)
+; CHECK-NEXT: op 138
+; CHECK-NEXT: op 67 dest {{.*}}(t4) src [[X:2:[0-9]+]].xxxx(t4), [[Y:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: op 67 dest {{.*}}(t7) src {{.*}}(t7), 15:0x3.xxxx(t7)
+;   urem: the quotient to a scratch register, the remainder second.
+; CHECK-NEXT: op 207 dest 0:{{[0-9]+}}.x(t5) dest2 0:{{[0-9]+}}.x(t5) src [[X]].xxxx(t5), [[Y]].xxxx(t5)
+; CHECK-NEXT: op 296 dest 0:[[WD:[0-9]+]].x(t4) dest2 0:[[WD]].y^0x2(t4) src [[W:2:[0-9]+]].xxxx(t4), [[W]].yyyy(t4), [[V:2:[0-9]+]].xxxx(t4), [[V]].yyyy(t4)
+; CHECK-NEXT: op 296 dest 0:[[WD]].z^0x4(t4) dest2 0:[[WD]].w^0x6(t4) src [[W]].zzzz(t4), [[W]].wwww(t4), [[V]].zzzz(t4), [[V]].wwww(t4)
+; CHECK-NEXT: op 297 dest 0:[[WR:[0-9]+]].x(t4) dest2 0:[[WR]].y^0x2(t4)
+; CHECK-NEXT: op 297 dest 0:[[WR]].z^0x4(t4) dest2 0:[[WR]].w^0x6(t4)
+; CHECK-NEXT: op 140
+define spir_kernel void @divisions(float %a, float %b, <2 x half> %h, <2 x half> %g, i32 %x, i32 %y, <2 x i64> %w, <2 x i64> %v, i16 %s) {
+  %q = fdiv float %a, %b
+  %r = fdiv float 1.0, %b
+  %hr = fdiv arcp <2 x half> %h, %g
+  %hq = fdiv <2 x half> %h, %g
+  %sd = sdiv i32 %x, %y
+  %ud = udiv i16 %s, 3
+  %ur = urem i32 %x, %y
+  %wd = sdiv <2 x i64> %w, %v
+  %wr = srem <2 x i64> %w, %v
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
