@@ -1,0 +1,318 @@
+// What the general bodies leave in the IR where running them shows nothing:
+// which entries are bound, the collective names, refused signatures, fences,
+// address-space conversions, atomics' memory semantics and the small event
+// bodies.
+#include "LoweringFixture.h"
+
+#include "builtins/core/BuiltinHandlerRegistry.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/PatternMatch.h"
+
+#include <set>
+
+using namespace llvm;
+using namespace pxc;
+using namespace pxc::test;
+
+namespace {
+
+TEST(GeneralBodiesIR, OnlyTheTextureRelationalPipeMatrixAndMathGroupsWait) {
+  const std::set<std::string> Waiting = {
+      "GraphicsTextureBuiltins", "GraphicsImageBuiltins",  "OpenCLRelationalBuiltins",
+      "GLSLRelationalBuiltins",  "VulkanRelationalBuiltins", "OpenCLPipeBuiltins",
+      "GraphicsMatrixBuiltins",  "OpenCLMathBuiltins",     "GraphicsMathBuiltins"};
+  size_t Pending = 0;
+  for (const auto &G : getBuiltinHandlerRegistry().groups())
+    for (const BuiltinHandlerEntry &E : G->entries()) {
+      const bool Waits = Waiting.count(G->name().str()) != 0;
+      EXPECT_EQ(E.isPending(), Waits) << G->name().str() << " " << E.name().str();
+      Pending += E.isPending();
+    }
+  EXPECT_EQ(Pending, 242u);
+}
+
+struct CollectiveRow {
+  const char *Head;
+  std::string Builtin, Ret;
+  std::vector<std::string> Params;
+  const char *Callee;
+  // The internal call's first operand is a boolean.
+  bool BoolOperand;
+};
+
+TEST(GeneralBodiesIR, CollectiveNames) {
+  const char *CL = OpenCLModuleHead, *GL = GLSLModuleHead;
+  const CollectiveRow Rows[] = {
+      {CL, mangled("sub_group_non_uniform_reduce_logical_and", "i"), "i32", {"i32"},
+       "::VEM::subgroupReduceAnd", true},
+      {CL, mangled("sub_group_non_uniform_reduce_logical_or", "i"), "i32", {"i32"},
+       "::VEM::subgroupReduceOr", false},
+      {CL, mangled("sub_group_non_uniform_scan_exclusive_logical_xor", "i"), "i32", {"i32"},
+       "::VEM::subgroupExclusiveXor", true},
+      {CL, mangled("sub_group_clustered_reduce_bogus", "ij"), "i32", {"i32", "i32"},
+       "::VEM::subgroupClusteredReduceXor", false},
+      {CL, mangled("sub_group_reduce_min", "f"), "float", {"float"}, "::VEM::subgroupReduceMin",
+       false},
+      {CL, mangled("sub_group_scan_inclusive_mul", "j"), "i32", {"i32"},
+       "::VEM::subgroupInclusiveMul", false},
+      {CL, mangled("sub_group_non_uniform_all_equal", "i"), "i32", {"i32"},
+       "::VEM::subgroupEqual", false},
+      {CL, mangled("sub_group_all", "i"), "i32", {"i32"}, "::VEM::subgroupAll", false},
+      {CL, mangled("sub_group_any", "i"), "i32", {"i32"}, "::VEM::subgroupAny", false},
+      {CL, mangled("sub_group_non_uniform_broadcast_first", "i"), "i32", {"i32"},
+       "::VEM::subgroupBroadcastFirst", false},
+      {GL, mangled("VEM::subgroup_clustered_reduce_logical_xor", "ij"), "i32", {"i32", "i32"},
+       "::VEM::subgroupClusteredReduceXor", true},
+      {GL, mangled("VEM::subgroup_scan_inclusive_add", "i"), "i32", {"i32"},
+       "::VEM::subgroupInclusiveAdd", false},
+      {GL, mangled("VEM::subgroup_broadcast", "fj"), "float", {"float", "i32"},
+       "::VEM::subgroupBroadcast", false},
+      {GL, mangled("VEM::subgroup_shuffle_down", "fj"), "float", {"float", "i32"},
+       "::VEM::subgroupShuffleDown", false},
+      {GL, mangled("VEM::subgroup_quadswap_horizontal", "f"), "float", {"float"},
+       "::VEM::subgroupShuffle", false},
+  };
+  for (const CollectiveRow &R : Rows) {
+    SCOPED_TRACE(R.Builtin);
+    Lowering L(moduleCallingBuiltin(R.Head, R.Builtin, R.Ret, R.Params));
+    L.lower();
+    EXPECT_FALSE(L.Errors.hasErrors()) << L.firstError();
+    std::vector<CallInst *> Calls = L.callsTo(R.Callee);
+    ASSERT_EQ(Calls.size(), 1u) << L.text();
+    EXPECT_EQ(Calls[0]->getArgOperand(0)->getType()->isIntegerTy(1), R.BoolOperand) << L.text();
+    EXPECT_TRUE(Calls[0]->getCalledFunction()->hasFnAttribute(Attribute::Convergent));
+  }
+}
+
+TEST(GeneralBodiesIR, QuadSwapMasks) {
+  const std::pair<const char *, uint64_t> Rows[] = {
+      {"horizontal", 1}, {"vertical", 2}, {"diagonal", 3}};
+  for (auto [Which, Mask] : Rows) {
+    const std::string Name = mangled(std::string("VEM::subgroup_quadswap_") + Which, "f");
+    Lowering L(moduleCallingBuiltin(GLSLModuleHead, Name, "float", {"float"}));
+    L.lower();
+    std::vector<CallInst *> Shuffle = L.callsTo("::VEM::subgroupShuffle");
+    ASSERT_EQ(Shuffle.size(), 1u);
+    auto *Xor = dyn_cast<BinaryOperator>(Shuffle[0]->getArgOperand(1));
+    ASSERT_TRUE(Xor && Xor->getOpcode() == Instruction::Xor) << L.text();
+    EXPECT_EQ(cast<ConstantInt>(Xor->getOperand(1))->getZExtValue(), Mask) << Which;
+  }
+}
+
+TEST(GeneralBodiesIR, ScanOfNoKnownOperationReturnsZeroWithAnError) {
+  const std::string Name = mangled("sub_group_scan_exclusive_nand", "i");
+  Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i32", {"i32"}));
+  L.lower();
+  ASSERT_TRUE(L.defined(Name));
+  EXPECT_NE(L.firstError().find("sub_group_scan_exclusive_nand"), std::string::npos)
+      << L.firstError();
+  auto *Ret = cast<ReturnInst>(L.fn(Name)->getEntryBlock().getTerminator());
+  EXPECT_TRUE(PatternMatch::match(Ret->getReturnValue(), PatternMatch::m_Zero()));
+}
+
+// Signatures a body cannot write stay declared, and the compile says which
+// built-in it was; nothing else happens.
+TEST(GeneralBodiesIR, UnexpectedSignaturesStayDeclared) {
+  struct Row {
+    std::string Builtin, Ret;
+    std::vector<std::string> Params;
+  };
+  const Row Rows[] = {
+      {mangled("abs", "f"), "float", {"float"}},
+      {mangled("hadd", "ij"), "i32", {"i32"}},
+      {mangled("upsample", "ll"), "i64", {"i64", "i64"}},
+      {mangled("vload4", "mf"), "<4 x float>", {"i64", "float"}},
+      {mangled("atomic_add", "ii"), "i32", {"i32", "i32"}},
+      {mangled("atomic_cmpxchg", "PU8CLglobalVfff"), "float",
+       {"float addrspace(1)*", "float", "float"}},
+      {mangled("sub_group_ballot_bit_count", "j"), "i32", {"i32"}},
+      {mangled("sub_group_ballot_find_msb", "j"), "i32", {"i32"}},
+      {mangled("as_int4", "f"), "<4 x i32>", {"float"}},
+      {mangled("get_global_id", "f"), "i64", {"float"}},
+      {mangled("vstore_half", "imPU8CLglobalDh"), "void", {"i32", "i64", "half addrspace(1)*"}},
+      {mangled("vload_burst4", "mPU3AS5Kh"), "<4 x i8>", {"i64", "i8 addrspace(5)*"}},
+      {mangled("get_kernel_max_sub_group_size_for_ndrange", "i"), "i32", {"i32"}},
+      {mangled("cross", "Dv3_fDv3_d"), "<3 x float>", {"<3 x float>", "<3 x double>"}},
+      {mangled("mix", "fff"), "i32", {"i32", "float", "float"}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Builtin);
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, R.Builtin, R.Ret, R.Params));
+    L.lower();
+    EXPECT_FALSE(L.defined(R.Builtin)) << L.text();
+    EXPECT_NE(L.firstError().find(R.Builtin), std::string::npos) << L.firstError();
+  }
+}
+
+TEST(GeneralBodiesIR, FenceOfEachAddressSpace) {
+  const std::pair<unsigned, uint64_t> Rows[] = {{0, 0}, {1, 3}, {2, 0}, {3, 1}, {4, 3}, {5, 0}};
+  for (auto [AS, Flags] : Rows) {
+    const std::string Ptr = "i8 addrspace(" + std::to_string(AS) + ")*";
+    const std::string Name = mangled("get_fence", "PU3AS" + std::to_string(AS) + "Kv");
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i32", {Ptr}));
+    L.lower();
+    ASSERT_TRUE(L.defined(Name)) << AS;
+    auto *Ret = cast<ReturnInst>(L.fn(Name)->getEntryBlock().getTerminator());
+    auto *C = dyn_cast<ConstantInt>(Ret->getReturnValue());
+    ASSERT_TRUE(C) << L.text();
+    EXPECT_EQ(C->getZExtValue(), Flags) << "address space " << AS;
+  }
+}
+
+TEST(GeneralBodiesIR, AddressSpaceConversions) {
+  struct Row {
+    const char *What;
+    std::string Builtin, Ret, Param;
+    bool Queries;
+    // The result when the space is known here: the cast, or null.
+    bool Null;
+  };
+  const Row Rows[] = {
+      {"generic to local", mangled("__to_local", "PU9CLgenericv"), "i8 addrspace(3)*",
+       "i8 addrspace(4)*", true, false},
+      {"generic to private", mangled("__to_private", "PU9CLgenericv"), "i8*", "i8 addrspace(4)*",
+       true, false},
+      {"local to local", mangled("__to_local", "PU7CLlocalv"), "i8 addrspace(3)*",
+       "i8 addrspace(3)*", false, false},
+      {"global to local", mangled("__to_local", "PU8CLglobalv"), "i8 addrspace(3)*",
+       "i8 addrspace(1)*", false, true},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.What);
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, R.Builtin, R.Ret, {R.Param}));
+    L.lower();
+    Function *F = L.fn(R.Builtin);
+    ASSERT_TRUE(L.defined(R.Builtin));
+    EXPECT_TRUE(F->hasFnAttribute(Attribute::AlwaysInline));
+    EXPECT_EQ(F->getArg(0)->getName(), "src1");
+    EXPECT_EQ(L.callsTo("::VEM:GetPointerAddressSpace").size(), R.Queries ? 1u : 0u) << L.text();
+    auto *Ret = cast<ReturnInst>(F->back().getTerminator());
+    if (R.Queries) {
+      auto *Sel = dyn_cast<SelectInst>(Ret->getReturnValue());
+      ASSERT_TRUE(Sel) << L.text();
+      EXPECT_TRUE(isa<ConstantPointerNull>(Sel->getFalseValue()));
+      auto *Cmp = cast<ICmpInst>(Sel->getCondition());
+      EXPECT_EQ(cast<ConstantInt>(Cmp->getOperand(1))->getZExtValue(),
+                cast<PointerType>(F->getReturnType())->getAddressSpace());
+    } else {
+      EXPECT_EQ(isa<ConstantPointerNull>(Ret->getReturnValue()), R.Null) << L.text();
+    }
+  }
+}
+
+TEST(GeneralBodiesIR, AtomicsAreRelaxedSystemScopeNaturallyAligned) {
+  struct Row {
+    std::string Builtin, Ret;
+    std::vector<std::string> Params;
+    AtomicRMWInst::BinOp Op;
+  };
+  const char *G64 = "i64 addrspace(1)*", *L32 = "i32 addrspace(3)*";
+  const Row Rows[] = {
+      {mangled("atom_add", "PU8CLglobalVll"), "i64", {G64, "i64"}, AtomicRMWInst::Add},
+      {mangled("atomic_max", "PU7CLlocalVjj"), "i32", {L32, "i32"}, AtomicRMWInst::UMax},
+      {mangled("atomic_max", "PU7CLlocalVii"), "i32", {L32, "i32"}, AtomicRMWInst::Max},
+      {mangled("atomic_min", "PU7CLlocalVjj"), "i32", {L32, "i32"}, AtomicRMWInst::UMin},
+      {mangled("atomic_dec", "PU7CLlocalVi"), "i32", {L32}, AtomicRMWInst::Sub},
+      {mangled("atomicUMax", "Pii"), "i32", {"i32*", "i32"}, AtomicRMWInst::UMax},
+      {mangled("atomicCounter", "Pj"), "i32", {"i32*"}, AtomicRMWInst::Add},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Builtin);
+    const bool Graphics = StringRef(R.Builtin).contains("atomicU") ||
+                          StringRef(R.Builtin).contains("atomicCounter");
+    Lowering L(moduleCallingBuiltin(Graphics ? GLSLModuleHead : OpenCLModuleHead, R.Builtin,
+                                    R.Ret, R.Params));
+    L.lower();
+    Function *F = L.fn(R.Builtin);
+    ASSERT_TRUE(L.defined(R.Builtin)) << L.firstError();
+    EXPECT_TRUE(F->hasFnAttribute(Attribute::AlwaysInline));
+    AtomicRMWInst *A = nullptr;
+    for (Instruction &I : instructions(*F))
+      if (auto *X = dyn_cast<AtomicRMWInst>(&I))
+        A = X;
+    ASSERT_TRUE(A) << L.text();
+    EXPECT_EQ(A->getOperation(), R.Op);
+    EXPECT_EQ(A->getOrdering(), AtomicOrdering::Monotonic);
+    EXPECT_EQ(A->getSyncScopeID(), SyncScope::System);
+    EXPECT_EQ(A->getAlign().value(), A->getValOperand()->getType()->getPrimitiveSizeInBits() / 8);
+  }
+  const std::string Swap = mangled("atomic_cmpxchg", "PU8CLglobalVlll");
+  Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Swap, "i64", {G64, "i64", "i64"}));
+  L.lower();
+  AtomicCmpXchgInst *X = nullptr;
+  for (Instruction &I : instructions(*L.fn(Swap)))
+    if (auto *C = dyn_cast<AtomicCmpXchgInst>(&I))
+      X = C;
+  ASSERT_TRUE(X) << L.text();
+  EXPECT_EQ(X->getAlign().value(), 8u);
+  EXPECT_EQ(X->getSuccessOrdering(), AtomicOrdering::Monotonic);
+  EXPECT_EQ(X->getFailureOrdering(), AtomicOrdering::Monotonic);
+  EXPECT_FALSE(X->isWeak());
+  EXPECT_FALSE(X->isVolatile());
+}
+
+TEST(GeneralBodiesIR, EventBodies) {
+  // prefetch leaves nothing but its return.
+  {
+    const std::string Name = mangled("prefetch", "PU8CLglobalKim");
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "void", {"i32 addrspace(1)*", "i64"}));
+    L.lower();
+    ASSERT_TRUE(L.defined(Name));
+    EXPECT_EQ(L.fn(Name)->getInstructionCount(), 1u) << L.text();
+  }
+  // Profiling info: two 64-bit ones through a pointer of the argument's space.
+  for (const char *Ptr : {"i64 addrspace(1)*", "i64*"}) {
+    const std::string Name = mangled("capture_event_profiling_info", "12ocl_clkeventiPU8CLglobalv");
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "void", {"i8*", "i32", Ptr}));
+    L.lower();
+    ASSERT_TRUE(L.defined(Name)) << L.firstError();
+    unsigned Ones = 0;
+    for (Instruction &I : instructions(*L.fn(Name)))
+      if (auto *S = dyn_cast<StoreInst>(&I)) {
+        auto *C = dyn_cast<ConstantInt>(S->getValueOperand());
+        Ones += C && C->getBitWidth() == 64 && C->isOne() &&
+                S->getPointerAddressSpace() == L.fn(Name)->getArg(2)->getType()->getPointerAddressSpace();
+      }
+    EXPECT_EQ(Ones, 2u) << L.text();
+  }
+  // enqueue_marker always succeeds.
+  {
+    const std::string Name = mangled("enqueue_marker", "9ocl_queuejPKU9CLgeneric12ocl_clkeventPU9CLgenericS0_");
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i32", {"i8*", "i32", "i8*", "i8*"}));
+    L.lower();
+    ASSERT_TRUE(L.defined(Name)) << L.firstError();
+    auto *Ret = cast<ReturnInst>(L.fn(Name)->getEntryBlock().getTerminator());
+    EXPECT_TRUE(PatternMatch::match(Ret->getReturnValue(), PatternMatch::m_Zero()));
+  }
+  // The sampler initialiser gives its argument as the sampler.
+  {
+    const std::string Name = mangled("__translate_sampler_initializer", "i");
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i8 addrspace(2)*", {"i32"}));
+    L.lower();
+    ASSERT_TRUE(L.defined(Name)) << L.firstError();
+    EXPECT_EQ(L.fn(Name)->getArg(0)->getName(), "samplerVal");
+    auto *Ret = cast<ReturnInst>(L.fn(Name)->getEntryBlock().getTerminator());
+    EXPECT_TRUE(isa<IntToPtrInst>(Ret->getReturnValue()));
+  }
+}
+
+TEST(GeneralBodiesIR, WorkItemComposition) {
+  const std::string Name = mangled("get_global_id", "j");
+  Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i64", {"i32"}));
+  L.lower();
+  std::vector<std::string> Callees;
+  for (Instruction &I : instructions(*L.fn(Name)))
+    if (auto *CI = dyn_cast<CallInst>(&I))
+      Callees.push_back(getBuiltinIdentifier(CI->getCalledFunction()->getName()).str());
+  EXPECT_EQ(Callees, (std::vector<std::string>{"get_local_id", "get_enqueued_local_size",
+                                                "get_group_id", "get_global_offset"}));
+  EXPECT_FALSE(L.fn(Name)->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_TRUE(L.fn(mangled("get_local_id", "j"))->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_FALSE(
+      L.fn(mangled("get_global_offset", "j"))->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_EQ(L.fn(mangled("get_global_offset", "j"))->getArg(0)->getName(), "dimension");
+}
+
+} // namespace
