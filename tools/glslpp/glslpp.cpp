@@ -216,6 +216,19 @@ static int listClaims() {
   return 0;
 }
 
+// The default precisions a GLSL ES driver gives each stage: the vertex
+// stage highp float and int, the fragment stage mediump int and no float
+// (a fragment shader must state one), lowp samplers in both.
+static void setDriverPrecisions(GLSLCompilerData &Data) {
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_FLOAT] = 3;
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_INT] = 3;
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER] = 1;
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT] = 0;
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_INT] = 2;
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER] = 1;
+  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER] = 3;
+}
+
 // --time-builtins: the cost of declaring each stage's built-ins.
 static int timeBuiltIns(const int32_t *Limits) {
   static const char *const Stages[] = {"vert", "frag", "comp", "geom", "tesc", "tese"};
@@ -327,6 +340,7 @@ static int compileMode(int Argc, char **Argv) {
     return 1;
   }
   std::memcpy(Data.builtInLimits, Limits, sizeof(Limits));
+  setDriverPrecisions(Data);
   if (DumpTree) {
     Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
     Data.state->parseTreeDumpUser = nullptr;

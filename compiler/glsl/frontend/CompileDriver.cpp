@@ -354,10 +354,12 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
 
   // 8. Symbol tables.
   bool Ok = true;
-  // The built-ins differ by stage: a table declared for another stage is
-  // not reused.
-  if (State->builtInTable && State->builtInStage != Request->shaderKind)
+  // The built-ins differ by stage, and a compile may have redeclared some:
+  // such a table is declared anew.
+  if (State->builtInTable &&
+      (State->builtInStage != Request->shaderKind || State->builtInTableChanged))
     DestroyBuiltInSymbolTable(Data);
+  State->builtInTableChanged = 0;
   if (!State->builtInTable) {
     State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
     if (!State->builtInTable) {

@@ -22,6 +22,9 @@ struct GLSLCompilerState {
   pxc::SymbolTableList *tables;   // every table of this context
   pxc::SymbolTable *builtInTable; // cached "Built-in state" table, or null
   uint32_t builtInStage;          // the shader kind builtInTable was declared for
+  // A compile changed a built-in's declaration (a redeclaration, an
+  // invariant or precise statement): the next compile declares them anew.
+  uint8_t builtInTableChanged;
   pxc::SymbolId positionSymbolId; // gl_Position (tracked output)
   pxc::SymbolId workGroupSizeSymbolId;
   pxc::SymbolIdList builtInIds; // built-ins the compile used

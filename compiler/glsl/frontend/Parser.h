@@ -91,6 +91,8 @@ struct ParseContext {
   uint8_t tracksBuiltInWrites;
   uint8_t declaresFunctions;
   uint8_t perSampleInput; // a fragment input declared "sample"
+  // Pixel-local-storage qualifiers seen: 1 an input, 2 an output.
+  uint8_t pixelLocalStorageSeen;
 };
 
 // Bits of ParseContext::builtInWrites.

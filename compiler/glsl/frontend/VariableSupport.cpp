@@ -106,6 +106,11 @@ static FullySpecifiedType *statementVariable(ParseContext *Context, const Scanne
     InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
     return nullptr;
   }
+  // A statement on a built-in changes the table later compiles reuse.
+  SymbolTable *Table = Context->programTable;
+  GLSLCompilerState *State = variableSupportState(Context);
+  if (State && Table->parent && SymbolIdTableBits(Id) == Table->parent->tableBits)
+    State->builtInTableChanged = 1;
   return static_cast<FullySpecifiedType *>(Record);
 }
 

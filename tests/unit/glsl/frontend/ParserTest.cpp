@@ -123,7 +123,11 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "struct T { float f[2], g; } t;\nconst int k[2] = int[2](1, 2);\nfloat f(in float x[2]);\n"
        "subroutine void Sub(float);\nsubroutine uniform float u;\n"
        "float e[] = { 1.0, 2.0, };\n",
-       kParseAccepted, ""},
+       kParseAccepted,
+       // The parse goes on past declaration errors: a negative layout
+       // value, and gl_Position without the built-ins of a stage.
+       "ERROR: 0:2: 'local_size_y' : layout qualifier must be > 0\n"
+       "ERROR: 0:9: 'gl_Position' : undeclared identifier\n"},
       // Statements of every shape; the else belongs to the inner if.
       {std::string("#version 430\n") + Frag +
            "  int i = 0; for (int j = 0; j < 4; ++j) { if (j == 2) continue; i += j; }\n"

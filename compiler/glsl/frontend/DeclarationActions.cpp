@@ -1,0 +1,465 @@
+//===- DeclarationActions.cpp - Actions of declarations -------------------===//
+//
+// The declarators of variable declarations, precision statements,
+// invariant and precise statements, function headers and parameters, and
+// the declaration in a condition.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Declarations.h"
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/ParseTree.h"
+#include "glsl/frontend/ParserActions.h"
+#include "glsl/frontend/ParserPlaceholders.h"
+#include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/VariableDeclarations.h"
+
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+uint32_t declApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+bool declFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return isFeatureAvailable(declApi(Context), Context->languageVersion,
+                            Data ? Data->deprecationVersion : 0, Feature);
+}
+
+const char *declText(const ScannerToken *Token) {
+  return Token && Token->text ? Token->text : "";
+}
+
+ParseTreeNode *declNode(const ParserValue &Value) {
+  return static_cast<ParseTreeNode *>(Value.value);
+}
+
+// Unsized dimensions after the first (all of them where the language has
+// no implicitly sized arrays) become 1.
+void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
+                             QualifiedType &Type) {
+  uint32_t From = declFeatureAvailable(Context, 153) ? 1 : 0;
+  for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
+    if (Type.arraySizes[D] < 0) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
+      Type.arraySizes[D] = 1;
+    }
+}
+
+// A declarator's variable: its checks, its array dimensions, the symbol.
+// The identifier node (kind 64 when the variable was refused); null when
+// the parse must end.
+ParseTreeNode *declareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
+                                     ScannerToken *Name, const ArraySpecifierValue *Array,
+                                     bool HasInitializer) {
+  GLSLInfoLog *Log = Context->log;
+  QualifiedType Type = Declared->type;
+  const char *Text = declText(Name);
+  if (!CheckSamplerTypeSupport(Context, Name, &Type))
+    return nullptr;
+  uint32_t Storage = Type.storageQualifier;
+  if (Storage == kStorageComputeIn)
+    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
+  if (Context->stage == 2 && Storage == kStorageFragmentOut)
+    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
+  ParseTreeNode *Side = nullptr;
+  if (Array || Type.arrayDimensionCount) {
+    if (Storage == kStorageConst && !declFeatureAvailable(Context, 148)) {
+      const char *Description = TypeInfo(Type.typeSpecifier).description;
+      InfoLogAddDiagAt(Log, Name, DiagId::ArraysNotInThisVersion, "const",
+                       Description ? Description : "");
+    }
+    Side = ASTCreateNode(Context, kNodeFoldedGroup, Name);
+    if (!Side)
+      return nullptr;
+    uint32_t Count = Type.arrayDimensionCount;
+    int32_t *Sizes = Type.arraySizes;
+    ASTCheckArraySizes(Context, Name, Array, false, &Count, &Sizes, Side);
+    Type.arrayDimensionCount = Count;
+    Type.arraySizes = Sizes;
+    if (!HasInitializer && !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn))
+      declSizeInnerDimensions(Context, Name, Type);
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Name);
+  if (!Node)
+    return nullptr;
+  SymbolId Id = DeclareVariable(Context, Name, Text, Type, 0);
+  if (!Id) {
+    Node->kind = kNodeError;
+    return Node;
+  }
+  Node->symbolId = Id;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
+  if (Record && Storage == kStorageSubroutineUniform && Record->arrayKind == kArraySized)
+    Record->usageFlags |= kUsageSizedSubroutineArray;
+  // The size expressions' side statements run before the declaration.
+  if (Side && Side->childCount && !ASTAddChild(Log, Node, Side))
+    return nullptr;
+  return Node;
+}
+
+// The declaration node of a declarator: the identifier alone, or node 44
+// over an assignment (37) of the initializer.
+ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Identifier,
+                                      ParseTreeNode *Initializer, ScannerToken *Equals) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Record = static_cast<FullySpecifiedType *>(
+      SymTabGetData(Context->programTable, Identifier->symbolId));
+  const char *Text = declText(Identifier->token);
+  if (!Initializer) {
+    if (Record && Record->type.storageQualifier == kStorageConst)
+      InfoLogAddDiagAt(Log, Identifier->token, DiagId::ConstNeedsInitializer, Text);
+    return Identifier;
+  }
+  if (Record && Record->type.arrayDimensionCount && !declFeatureAvailable(Context, 148))
+    InfoLogAddDiagAt(Log, Identifier->token, DiagId::CannotInitialiseArrays, Text);
+  ParseTreeNode *Declaration = ASTCreateNode(Context, kNodeSequence, Identifier->token);
+  ParseTreeNode *Assign = ASTCreateNode(Context, kNodeAssign, Equals);
+  if (!Declaration || !Assign || !ASTAddChild(Log, Assign, Identifier) ||
+      !ASTAddChild(Log, Assign, Initializer) || !ASTCheckExpression(Context, Assign) ||
+      !ASTAddChild(Log, Declaration, Assign) || !ASTCheckExpression(Context, Declaration))
+    return nullptr;
+  if (Record)
+    Record->usageFlags |= kUsageAssigned;
+  return Declaration;
+}
+
+// One declarator of a declaration, its node added to the list's.
+bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken *Name,
+                       const ArraySpecifierValue *Array, ParseTreeNode *Initializer,
+                       ScannerToken *Equals) {
+  DeclaredType *Type = List->type;
+  GLSLInfoLog *Log = Context->log;
+  uint32_t Written = Type->type.precision;
+  uint32_t Storage = Type->type.storageQualifier;
+  if (Storage == kStorageFragmentInOut) {
+    if (Context->stage != 1)
+      InfoLogAddDiagAt(Log, Name, DiagId::InoutNotSupported);
+    else if (!CheckAndMarkExtension(EXT_EXT_shader_framebuffer_fetch, Context->enabledExtensions,
+                                    Context->usedExtensions))
+      InfoLogAddDiagAt(Log, Name, DiagId::InoutNeedsExtension, "GL_EXT_shader_framebuffer_fetch");
+  }
+  if (std::strncmp(declText(Name), "gl_", 3))
+    ApplyDefaultPrecision(Context, Name, Type->type);
+  bool Invariant = Type->type.auxiliaryQualifiers & kAuxInvariant;
+  if (Invariant && Initializer)
+    DeclareInvariant(Context, Name);
+  ParseTreeNode *Identifier = declareSingleVariable(Context, Type, Name, Array, Initializer);
+  ParseTreeNode *Node =
+      Identifier ? (Identifier->kind == kNodeError
+                        ? Identifier
+                        : declareWithInitializer(Context, Identifier, Initializer, Equals))
+                 : nullptr;
+  Type->type.precision = Written;
+  if (!Node)
+    return false;
+  if (Invariant) {
+    if (!Initializer)
+      DeclareInvariant(Context, Name);
+    List->invariant = 1;
+    return true;
+  }
+  if (!List->declaration) {
+    List->declaration = ASTCreateNode(Context, kNodeDeclaration, Name);
+    if (!List->declaration)
+      return false;
+  }
+  return ASTAddChild(Log, List->declaration, Node);
+}
+
+DeclaratorList *declNewList(ParseContext *Context, ParserValue &Result, const ParserValue &Type) {
+  auto *List = static_cast<DeclaratorList *>(AllocParserRecord(Context, sizeof(DeclaratorList)));
+  if (!List)
+    return nullptr;
+  List->type = static_cast<DeclaredType *>(Type.value);
+  List->typeToken = Type.token;
+  Result.value = List;
+  if (!List->type) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  return List;
+}
+
+bool declSingle(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                const ArraySpecifierValue *Array, ParseTreeNode *Initializer,
+                ScannerToken *Equals) {
+  DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
+  return List && declareDeclarator(Context, List, Rhs[1].token, Array, Initializer, Equals);
+}
+
+bool declMore(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+              const ArraySpecifierValue *Array, ParseTreeNode *Initializer, ScannerToken *Equals) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  if (!List || !List->type)
+    return CountInternalError(Context->log);
+  Result.value = List;
+  return declareDeclarator(Context, List, Rhs[2].token, Array, Initializer, Equals);
+}
+
+// The list of names of "qualifier name, name, ...;".
+struct IdentifierListValue {
+  ScannerToken *name;
+  IdentifierListValue *next;
+};
+
+bool declQualifierStatement(ParseContext *Context, ParserValue *Rhs,
+                            const IdentifierListValue *More) {
+  const auto *Q = static_cast<const TypeQualifierSet *>(Rhs[0].value);
+  if (!Q)
+    return CountInternalError(Context->log);
+  bool Invariant = Q->invariantSet || (Q->auxiliary & kAuxInvariant);
+  if (!Invariant && !Q->preciseSet) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::QualifierBeforeIdentifier);
+    return true;
+  }
+  for (const IdentifierListValue *Name = nullptr;;) {
+    ScannerToken *Token = Name ? Name->name : Rhs[1].token;
+    if (!(Invariant ? DeclareInvariant(Context, Token) : DeclarePrecise(Context, Token)))
+      return false;
+    Name = Name ? Name->next : More;
+    if (!Name)
+      return true;
+  }
+}
+
+} // namespace
+
+// Declarations -------------------------------------------------------------------
+
+bool ActDeclaration1(ParseContext *, ParserValue &Result, ParserValue *) {
+  Result.value = nullptr; // prototypes are declared with the functions
+  return true;
+}
+
+bool ActDeclaration2(ParseContext *, ParserValue &Result, ParserValue *) {
+  Result.value = nullptr; // interface-wide layouts come with the layout rules
+  return true;
+}
+
+bool ActDeclaration3(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  Result.value = List ? List->declaration : nullptr;
+  return true;
+}
+
+bool ActDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  const auto *Q = static_cast<const TypeQualifierSet *>(Rhs[1].value);
+  const auto *Type = static_cast<const DeclaredType *>(Rhs[2].value);
+  if (!Q || !Type)
+    return CountInternalError(Context->log);
+  uint32_t T = Type->type.typeSpecifier;
+  if (T != kTypeFloat && T != kTypeInt && !IsSamplerType(T) &&
+      !(T >= kTypeFirstImage && T <= kTypeAtomicUint)) {
+    InfoLogAddDiagAt(Context->log, Rhs[2].token, DiagId::DefaultPrecisionType,
+                     TypeKeyword(T) ? TypeKeyword(T) : "");
+    return true;
+  }
+  return SetDefaultPrecision(Context, Q->precision, T);
+}
+
+#define PXC_BLOCK_DECLARATION(N)                                                                   \
+  bool ActDeclaration##N(ParseContext *, ParserValue &Result, ParserValue *) {                    \
+    Result.value = nullptr; /* interface blocks come with the block declarations */               \
+    return true;                                                                                   \
+  }
+PXC_BLOCK_DECLARATION(5)
+PXC_BLOCK_DECLARATION(6)
+PXC_BLOCK_DECLARATION(7)
+#undef PXC_BLOCK_DECLARATION
+
+bool ActDeclaration8(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  return declQualifierStatement(Context, Rhs, nullptr);
+}
+
+bool ActDeclaration9(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  return declQualifierStatement(Context, Rhs, static_cast<IdentifierListValue *>(Rhs[2].value));
+}
+
+bool ActIdentifierList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Name =
+      static_cast<IdentifierListValue *>(AllocParserRecord(Context, sizeof(IdentifierListValue)));
+  if (!Name)
+    return false;
+  Name->name = Rhs[1].token;
+  Result.value = Name;
+  return true;
+}
+
+bool ActIdentifierList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Name =
+      static_cast<IdentifierListValue *>(AllocParserRecord(Context, sizeof(IdentifierListValue)));
+  auto *List = static_cast<IdentifierListValue *>(Rhs[0].value);
+  if (!Name || !List)
+    return Name ? CountInternalError(Context->log) : false;
+  Name->name = Rhs[2].token;
+  IdentifierListValue *Last = List;
+  while (Last->next)
+    Last = Last->next;
+  Last->next = Name;
+  Result.value = List;
+  return true;
+}
+
+// Declarators --------------------------------------------------------------------
+
+bool ActInitDeclaratorList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  Result.value = List;
+  if (!List || List->declaration || List->invariant || !List->type)
+    return true;
+  if (List->type->type.arrayDimensionCount)
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::ExpectArrayName);
+  return true;
+}
+bool ActInitDeclaratorList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, nullptr, nullptr, nullptr);
+}
+bool ActInitDeclaratorList3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[3].value), nullptr,
+                  nullptr);
+}
+bool ActInitDeclaratorList4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[3].value),
+                  declNode(Rhs[5]), Rhs[4].token);
+}
+bool ActInitDeclaratorList5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, nullptr, declNode(Rhs[4]), Rhs[3].token);
+}
+
+bool ActSingleDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
+  if (!List)
+    return false;
+  QualifiedType &Type = List->type->type;
+  ApplyDefaultPrecision(Context, Rhs[0].token, Type);
+  if (Type.auxiliaryQualifiers & kAuxInvariant) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidInvariant);
+    Type.auxiliaryQualifiers &= ~uint32_t(kAuxInvariant);
+  }
+  return true;
+}
+bool ActSingleDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, nullptr, nullptr, nullptr);
+}
+bool ActSingleDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
+                    nullptr, nullptr);
+}
+bool ActSingleDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
+                    declNode(Rhs[4]), Rhs[3].token);
+}
+bool ActSingleDeclaration5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, nullptr, declNode(Rhs[3]), Rhs[2].token);
+}
+
+// The declaration of a condition ("while (bool b = f())").
+bool ActConditionDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
+  if (!List)
+    return false;
+  List->typeToken = Rhs[1].token; // the name, for the initializer
+  return true;
+}
+
+bool ActCondition2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  if (!List || !List->type)
+    return CountInternalError(Context->log);
+  ScannerToken *Name = List->typeToken;
+  if (std::strncmp(declText(Name), "gl_", 3))
+    ApplyDefaultPrecision(Context, Name, List->type->type);
+  ParseTreeNode *Identifier = declareSingleVariable(Context, List->type, Name, nullptr, true);
+  ParseTreeNode *Node =
+      Identifier && Identifier->kind != kNodeError
+          ? declareWithInitializer(Context, Identifier, declNode(Rhs[2]), Rhs[1].token)
+          : Identifier;
+  Result.value = Node;
+  return Node != nullptr;
+}
+
+} // namespace pxc
+
+// Initializer lists ----------------------------------------------------------------
+
+namespace pxc {
+
+namespace {
+
+struct InitializerListValue {
+  ParseNodeList *first;
+  ParseNodeList *last;
+  ScannerToken *token;
+};
+
+bool declAppendInitializer(ParseContext *Context, InitializerListValue *List,
+                           const ParserValue &Element) {
+  auto *Item = static_cast<ParseNodeList *>(AllocParserRecord(Context, sizeof(ParseNodeList)));
+  if (!Item)
+    return false;
+  Item->element = declNode(Element);
+  if (List->last)
+    List->last->next = Item;
+  else
+    List->first = Item;
+  List->last = Item;
+  return true;
+}
+
+bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (!declFeatureAvailable(Context, 228) &&
+      !CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
+                             Context->usedExtensions)) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InitializerListNeedsVersion,
+                     static_cast<int>(versionWordFirst(getFeatureVersionWord(
+                         Data ? Data->languageProfile : 0, 228))),
+                     "GL_ARB_shading_language_420pack");
+    return false;
+  }
+  auto *List = static_cast<InitializerListValue *>(Rhs[1].value);
+  if (!List)
+    return CountInternalError(Context->log);
+  Result.value = CreateListNode(Context, List->first, List->token);
+  return Result.value != nullptr;
+}
+
+} // namespace
+
+bool ActInitializerList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<InitializerListValue *>(
+      AllocParserRecord(Context, sizeof(InitializerListValue)));
+  if (!List)
+    return false;
+  List->token = Rhs[0].token;
+  Result.value = List;
+  return declAppendInitializer(Context, List, Rhs[0]);
+}
+
+bool ActInitializerList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<InitializerListValue *>(Rhs[0].value);
+  if (!List)
+    return CountInternalError(Context->log);
+  Result.value = List;
+  return declAppendInitializer(Context, List, Rhs[2]);
+}
+
+bool ActInitializer2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declInitializerList(Context, Result, Rhs);
+}
+
+bool ActInitializer3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declInitializerList(Context, Result, Rhs);
+}
+
+} // namespace pxc

@@ -1,0 +1,446 @@
+//===- VariableDeclarations.cpp - Declaring variables ---------------------===//
+//
+// Every variable a shader declares passes DeclareVariable: the identifier
+// rules, redeclarations, the rules of its storage, its array sizes, and
+// the symbol with its place in the program's interface list.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/VariableDeclarations.h"
+
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/ParseTree.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/ParserPlaceholders.h"
+#include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/SymbolTableAdds.h"
+
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+uint32_t varApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+bool varFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return isFeatureAvailable(varApi(Context), Context->languageVersion,
+                            Data ? Data->deprecationVersion : 0, Feature);
+}
+
+bool varFeatureReported(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
+                        const char *Name) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
+                                      Data ? Data->deprecationVersion : 0,
+                                      getFeatureVersionWord(varApi(Context), Feature), Name, "");
+}
+
+bool varAtGlobalScope(const ParseContext *Context) {
+  return Context->programTable->level <= Context->programTable->baseScope;
+}
+
+bool isPerVertexStorage(uint32_t Storage) {
+  return Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn;
+}
+
+bool isIntegerBase(uint32_t Type) {
+  uint32_t Base = TypeInfo(Type).baseType;
+  return Base == kTypeInt || Base == kTypeUint;
+}
+
+// Built-in redeclarations: gl_Position and gl_PointSize; the other
+// built-ins of the stage may not be declared again.
+SymbolId redeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                          const QualifiedType &Type, FullySpecifiedType *BuiltIn,
+                          SymbolId BuiltInId) {
+  GLSLInfoLog *Log = Context->log;
+  bool PositionLike = !std::strcmp(Name, "gl_Position") || !std::strcmp(Name, "gl_PointSize");
+  if (!PositionLike) {
+    InfoLogAddDiagAt(Log, Token, DiagId::CannotRedeclareBuiltIn, Name);
+    return 0;
+  }
+  if (!CheckAndMarkExtension(EXT_EXT_separate_shader_objects, Context->enabledExtensions,
+                             Context->usedExtensions)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
+    return 0;
+  }
+  if (!varAtGlobalScope(Context)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyGlobal, Name);
+    return 0;
+  }
+  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+  if (BuiltIn->declaringShader == Shader) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
+    return 0;
+  }
+  constexpr uint32_t Kept = kAuxInvariant | 4u; // invariant and flat
+  if (BuiltIn->declaringShader != -1) {
+    if ((Type.precision && Type.precision != BuiltIn->type.precision) ||
+        (Type.auxiliaryQualifiers & ~Kept) != (BuiltIn->type.auxiliaryQualifiers & ~Kept)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareMustMatch, Name, Name);
+      return 0;
+    }
+  } else if (BuiltIn->usageFlags & (kUsageRead | kUsageReadMarked | kUsageWritten)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
+    return 0;
+  } else if (Type.auxiliaryQualifiers & ~Kept) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidQualifier, Name);
+    return 0;
+  } else {
+    if (Type.precision)
+      BuiltIn->type.precision = Type.precision;
+    BuiltIn->type.auxiliaryQualifiers = Type.auxiliaryQualifiers;
+    Context->compilerData->state->builtInTableChanged = 1;
+  }
+  if (Type.storageQualifier != BuiltIn->type.storageQualifier) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorage, Name);
+    return 0;
+  }
+  if (Type.typeSpecifier != BuiltIn->type.typeSpecifier) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentTypeBuiltIn, Name);
+    return 0;
+  }
+  if (Type.memoryQualifiers) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareWithMemory, Name);
+    return 0;
+  }
+  if (Type.layoutEntryCount) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareWithLayout, Name);
+    return 0;
+  }
+  BuiltIn->declaringShader = Shader;
+  BuiltIn->usageFlags |= kUsageBuiltInRedeclared;
+  if (GLSLCompilerState *State = Context->compilerData->state)
+    State->builtInTableChanged = 1;
+  return BuiltInId;
+}
+
+// A global declared again in the same scope: on desktop from another
+// shader of the program with the same qualifiers.
+SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                          const QualifiedType &Type, SymbolId Id) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Existing = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
+  if (!Existing || Existing->kind != kSymbolVariable) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+    return 0;
+  }
+  if (Type.arrayDimensionCount)
+    return CheckArrayRedeclaration(Context, Token, Name, Type, Existing, Id);
+  if (varApi(Context) == 1) {
+    InfoLogAddDiagAt(Log, Token, DiagId::Redefinition, Name);
+    return 0;
+  }
+  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+  DiagId Error;
+  const QualifiedType &Old = Existing->type;
+  if (Existing->declaringShader == Shader)
+    Error = DiagId::RedeclareDifferentShaders;
+  else if (!varAtGlobalScope(Context))
+    Error = DiagId::RedeclareGlobalShared;
+  else if (Old.typeSpecifier != Type.typeSpecifier || Old.structId != Type.structId)
+    Error = DiagId::RedeclareDifferentType;
+  else if (Old.parameterQualifier != Type.parameterQualifier)
+    Error = DiagId::RedeclareDifferentInOut;
+  else if (Old.auxiliaryQualifiers != Type.auxiliaryQualifiers)
+    Error = DiagId::RedeclareDifferentModifier;
+  else if (Old.precision != Type.precision)
+    Error = DiagId::RedeclareDifferentPrecision;
+  else if (Old.storageQualifier != Type.storageQualifier)
+    Error = DiagId::RedeclareDifferentStorageQualifier;
+  else {
+    Existing->declaringShader = Shader;
+    return Id;
+  }
+  InfoLogAddDiagAt(Log, Token, Error, Name);
+  return 0;
+}
+
+// The interface rules of inputs and outputs.
+bool checkInterface(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type) {
+  GLSLInfoLog *Log = Context->log;
+  uint32_t Storage = Type.storageQualifier;
+  bool Integer = isIntegerBase(Type.typeSpecifier);
+  bool Double = TypeInfo(Type.typeSpecifier).baseType == kTypeDouble;
+  bool Flat = Type.auxiliaryQualifiers & 4;
+  if (Double && Storage == kStorageFragmentIn && !Flat)
+    InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
+  if (Integer && (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
+    if (!varFeatureReported(Context, Token, 155, "integer varyings"))
+      return false;
+    bool Exempt = (Type.blockFlags & 1) ||
+                  (Storage == kStorageVertexOut && !varFeatureAvailable(Context, 156)) ||
+                  Context->stage == 4 || Context->stage == 5;
+    if (!Flat && !Exempt)
+      InfoLogAddDiagAt(Log, Token, DiagId::IntegerVaryingNotFlat);
+  }
+  if (Integer && Storage == kStorageVertexIn &&
+      !varFeatureReported(Context, Token, 157, "integer attributes"))
+    return false;
+  if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
+    Type.auxiliaryQualifiers &= ~uint32_t(2); // centroid means nothing for them
+  if (Storage == kStorageVertexIn && Context->stage != 0) {
+    InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, "vertex in/attribute");
+    return false;
+  }
+  if (!varAtGlobalScope(Context)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Token && Token->text ? Token->text : "");
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
+                                 const char *Name, const QualifiedType &Type,
+                                 FullySpecifiedType *Existing, SymbolId Id) {
+  GLSLInfoLog *Log = Context->log;
+  if (!Existing || Existing->kind != kSymbolVariable)
+    return CountInternalError(Log);
+  const QualifiedType &Old = Existing->type;
+  if (!Old.arrayDimensionCount || Existing->arrayKind == kArrayNone) {
+    InfoLogAddDiagAt(Log, Token, DiagId::NonArrayAsArray, Name);
+    return 0;
+  }
+  bool SameShape = Old.arrayDimensionCount == Type.arrayDimensionCount &&
+                   Old.typeSpecifier == Type.typeSpecifier;
+  for (uint32_t D = 1; SameShape && D < Old.arrayDimensionCount; ++D)
+    SameShape = Old.arraySizes[D] == Type.arraySizes[D];
+  int32_t NewSize = Type.arraySizes[0];
+  if (Existing->arrayKind == kArrayUnsized) {
+    if (!SameShape) {
+      InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredDifferentType, Name);
+      return 0;
+    }
+    if (NewSize != -1 && NewSize < Old.arraySizes[0]) {
+      InfoLogAddDiagAt(Log, Token, DiagId::HigherIndexUsed, Name);
+      return 0;
+    }
+    if (NewSize != -1) {
+      Existing->type.arraySizes[0] = NewSize;
+      Existing->arraySize = NewSize;
+      Existing->arrayKind = kArraySized;
+    }
+    return Id;
+  }
+  if (Existing->arrayKind == kArraySized) {
+    int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+    if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && varApi(Context) == 0 &&
+        Existing->declaringShader != Shader)
+      return Id;
+    InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
+    return 0;
+  }
+  return CountInternalError(Log);
+}
+
+SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                         const QualifiedType &Written, uint32_t UsageFlags) {
+  GLSLInfoLog *Log = Context->log;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  SymbolTable *Table = Context->programTable;
+  if (!State || !Table)
+    return CountInternalError(Log);
+  QualifiedType Type = Written;
+  // 1. Identifier rules.
+  if (std::strstr(Name, "__")) {
+    InfoLogAddDiagAt(Log, Token, DiagId::DoubleUnderscore, Name);
+    return 0;
+  }
+  if (std::strlen(Name) > 1024) {
+    InfoLogAddDiagAt(Log, Token, DiagId::IdentifierTooLong, Name);
+    return 0;
+  }
+  // 2. Redeclarations.
+  SymbolId Found = 0;
+  if (SymTabLookupName(Table, Name, &Found, true, false))
+    return redeclareInScope(Context, Token, Name, Type, Found);
+  if (Table->parent && SymTabLookupName(Table->parent, Name, &Found, false, false)) {
+    auto *BuiltIn = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Found));
+    if (BuiltIn && BuiltIn->kind == kSymbolVariable && BuiltIn->builtinId)
+      return redeclareBuiltIn(Context, Token, Name, Type, BuiltIn, Found);
+  }
+  if (!std::strncmp(Name, "gl_", 3)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
+    return 0;
+  }
+  uint32_t Storage = Type.storageQualifier;
+  // 3. Per-vertex arrays.
+  if (isPerVertexStorage(Storage) && !Type.arrayDimensionCount) {
+    InfoLogAddDiagAt(Log, Token, DiagId::NeedsArray, StorageQualifierText(Storage));
+    return 0;
+  }
+  // 5. Inputs and outputs.
+  bool Interface = (Storage >= kStoragePixelLocal && Storage <= kStorageFragmentOut) ||
+                   (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
+  if (Interface && !checkInterface(Context, Token, Type))
+    return 0;
+  if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) &&
+      !varAtGlobalScope(Context)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
+    return 0;
+  }
+  // 6. The element count, in 64 bits: no declared size may wrap it.
+  uint64_t Elements = 1;
+  for (uint32_t D = isPerVertexStorage(Storage) ? 1 : 0; D < Type.arrayDimensionCount; ++D)
+    if (Type.arraySizes[D] > 0)
+      Elements *= uint64_t(Type.arraySizes[D]);
+  if (Elements > 0xffffffffu) {
+    InfoLogAddDiagAt(Log, Token, DiagId::TooManyElements, Name);
+    return 0;
+  }
+  // 7. Buffers and per-sample inputs.
+  if (Storage == kStorageBuffer && !(Type.blockFlags & 1) && !Type.blockMember)
+    InfoLogAddDiagAt(Log, Token, DiagId::BufferOnlyForBlocks);
+  if (Storage == kStorageFragmentIn && (Type.auxiliaryQualifiers & 16))
+    Context->perSampleInput = 1;
+  // 9. void.
+  if (Type.typeSpecifier == kTypeVoid) {
+    InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);
+    return 0;
+  }
+  // 4 and 10. The record and its array kind.
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type = Type;
+  Record.usageFlags = UsageFlags;
+  Record.declaringShader = Token ? int32_t(Token->unitIndex) : -1;
+  GLSLCompilerData *Data = Context->compilerData;
+  int32_t PatchVertices = Data->builtInLimits[80];
+  if (!Type.arrayDimensionCount) {
+    Record.arrayKind = kArrayNone;
+    if (Storage == kStorageGeometryIn) {
+      InfoLogAddDiagAt(Log, Token, DiagId::GeometryInputNotArray, Name);
+      return 0;
+    }
+  } else {
+    bool AllSized = true;
+    for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
+      AllSized = AllSized && Type.arraySizes[D] >= 0;
+    int32_t Outer = Type.arraySizes[0];
+    if (AllSized) {
+      Record.arrayKind = kArraySized;
+      if ((Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) &&
+          Outer != PatchVertices) {
+        InfoLogAddDiagAt(Log, Token,
+                         Storage == kStorageTessCtrlIn ? DiagId::TessControlInputSize
+                                                       : DiagId::TessEvaluationInputSize,
+                         Name, static_cast<int>(PatchVertices));
+        return 0;
+      }
+      if (Storage == kStorageTessCtrlOut) {
+        if (Data->layout.tessControlVerticesDeclared &&
+            uint32_t(Outer) != Data->layout.tessControlVertices) {
+          InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputMismatch, Name);
+          return 0;
+        }
+        if (Outer > PatchVertices) {
+          InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputTooLarge, Name,
+                           static_cast<int>(PatchVertices));
+          return 0;
+        }
+      }
+    } else if (Type.blockMember && Storage == kStorageBuffer) {
+      Record.arrayKind = kArrayRuntimeSized;
+    } else {
+      Record.arrayKind = kArrayUnsized;
+      // Per-vertex arrays take their size from the stage at once.
+      int32_t Size = -1;
+      if (Storage == kStorageGeometryIn)
+        Size = int32_t(Data->layout.geometryInputVertexCount);
+      else if (Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) {
+        Size = 32;
+        Data->layout.geometryInputVertexCount = 32;
+      } else if (Storage == kStorageTessCtrlOut && Data->layout.tessControlVerticesDeclared)
+        Size = int32_t(Data->layout.tessControlVertices);
+      if (Size > 0) {
+        Record.type.arraySizes[0] = Size;
+        Record.arrayKind = kArraySized;
+      }
+    }
+    Record.arraySize = Record.type.arraySizes[0];
+  }
+  // 11. Assignable or not.
+  switch (Storage) {
+  case kStorageConst:
+  case kStoragePixelLocalIn:
+  case kStorageUniform:
+  case kStorageVertexIn:
+  case kStorageFragmentIn:
+  case kStorageGeometryIn:
+  case kStorageTessCtrlIn:
+  case kStorageTessEvalIn:
+  case kStorageTessEvalConst:
+    Record.lvalueStatus = kLValueNotAssignable;
+    break;
+  default:
+    Record.lvalueStatus = kLValueAssignable;
+  }
+  // 12. The symbol.
+  SymbolId Id = 0;
+  if (!ASTAddVariableSymbol(State, Table, Name, &Record, &Id) || !Id)
+    return CountInternalError(Log);
+  // 13. The interface list: inputs and outputs of the stages between and
+  // the uniforms that carry a layout.
+  bool Listed = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
+                (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalConst) ||
+                (Storage == kStorageUniform && Type.typeSpecifier == kTypeAtomicUint);
+  size_t Length = std::strlen(Name);
+  if (Storage == kStorageVertexOut && Length >= 15 &&
+      !std::strcmp(Name + Length - 15, "@vertex_out_var"))
+    Listed = false;
+  if (Listed && !SymbolIdListAppend(&Table->interfaceList, Id))
+    CountOutOfMemory(Log);
+  return Id;
+}
+
+void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
+                           QualifiedType &Type) {
+  GLSLInfoLog *Log = Context->log;
+  uint32_t T = Type.typeSpecifier;
+  const char *Keyword = TypeKeyword(T) ? TypeKeyword(T) : "";
+  bool Opaque = IsSamplerType(T) || IsImageType(T);
+  bool TakesPrecision = TypeInfo(T).takesPrecision || Opaque;
+  if (T == kTypeAtomicUint) {
+    if (Type.precision && Type.precision != kPrecisionHigh)
+      InfoLogAddDiagAt(Log, Token, DiagId::AtomicCounterPrecision, "atomic_uint");
+    Type.precision = kPrecisionHigh;
+    return;
+  }
+  if (!TakesPrecision) {
+    if (Type.precision) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PrecisionNotValid, Keyword);
+      Type.precision = kPrecisionNone;
+    }
+    return;
+  }
+  if (!Type.precision) {
+    uint32_t Base = TypeInfo(T).baseType;
+    if (Base == kTypeInt || Base == kTypeUint)
+      Type.precision = GetDefaultPrecision(Context, kTypeInt);
+    else if (Base == kTypeFloat || IsMatrixType(T))
+      Type.precision = GetDefaultPrecision(Context, kTypeFloat);
+    else if (IsSamplerType(T) || Context->defaultPrecisionDeclared)
+      Type.precision = GetDefaultPrecision(Context, T);
+    else // images: no statement yet, the cached word
+      Type.precision = Context->opaquePrecisions[T - kTypeFirstSampler];
+  }
+  if (!Type.precision) {
+    if (varFeatureAvailable(Context, 158))
+      InfoLogAddDiagAt(Log, Token, DiagId::NoPrecisionDefined, Keyword);
+    else
+      Type.precision = kPrecisionHigh;
+  }
+  if (Opaque && Type.storageQualifier != kStorageUniform &&
+      Type.parameterQualifier == kParamNone)
+    InfoLogAddDiagAt(Log, Token, DiagId::SamplersMustBeUniform, Keyword);
+}
+
+} // namespace pxc

@@ -1,0 +1,25 @@
+//===- VariableDeclarations.h - Declaring variables -----------------------===//
+#pragma once
+
+#include "glsl/frontend/Declarations.h"
+
+namespace pxc {
+
+// Declares Name with the type in the program table's current scope after
+// the identifier, redeclaration and storage rules; reports at Token. The
+// id of the new (or redeclared) variable, 0 when it was refused.
+SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                         const QualifiedType &Type, uint32_t UsageFlags);
+
+// An array declared again: the existing one may take a size no smaller
+// than its highest index used, or be repeated on desktop from another
+// shader. The id, or 0 when refused.
+SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
+                                 const char *Name, const QualifiedType &Type,
+                                 FullySpecifiedType *Existing, SymbolId Id);
+
+// The precision of a declared type: the written one, else the default in
+// force, else highp where the language has no defaults to miss.
+void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type);
+
+} // namespace pxc

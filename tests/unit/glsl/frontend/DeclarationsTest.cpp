@@ -1,0 +1,320 @@
+// Declarations from source: qualifiers, type specifiers, variables and
+// their redeclarations, array sizes, with the exact messages.
+#include "glsl/frontend/CompileDriver.h"
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Declarations.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/ParseTree.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+class DeclarationsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+    Data.builtInLimits[80] = 32; // MaxPatchVertices
+    // A GLSL ES driver's defaults: the fragment stage has no float one.
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_FLOAT] = 3;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_INT] = 3;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_INT] = 2;
+  }
+  void TearDown() override { GLSLShutDownCompiler(&Data); }
+
+  // The log of a compile-only compile of the units as the stage.
+  std::string compile(const std::vector<std::string> &Units, uint32_t Kind) {
+    std::vector<const char *> Texts;
+    for (const std::string &U : Units)
+      Texts.push_back(U.c_str());
+    std::vector<const char *const *> Strings;
+    std::vector<uint32_t> Counts;
+    for (const char *&T : Texts) {
+      Strings.push_back(&T);
+      Counts.push_back(1);
+    }
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0; // "#version ... es" switches a compile to GLSL ES
+    Request.compilerData = &Data;
+    Request.unitCount = uint32_t(Units.size());
+    Request.stringCounts = Counts.data();
+    Request.strings = Strings.data();
+    Request.shaderKind = Kind;
+    Request.compileOnly = 1;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    if (Log.internalErrors)
+      Text += "internal errors\n";
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    return Text;
+  }
+
+  struct Row {
+    uint32_t Kind; // 0 vertex, 1 fragment, 4 tessellation control
+    std::string Source;
+    std::string Messages; // empty: accepted
+  };
+  void check(const std::vector<Row> &Rows) {
+    for (const Row &R : Rows)
+      EXPECT_EQ(compile({R.Source}, R.Kind), R.Messages) << R.Source;
+  }
+
+  GLSLCompilerData Data;
+};
+
+const char *const Main = "void main() { }\n";
+
+TEST_F(DeclarationsTest, QualifierOrderAndCount) {
+  check({
+      // const and in as parameter qualifiers: in order before 420, either
+      // order from 420; no other pair.
+      {1, std::string("#version 410\nfloat f(const in float x);\n") + Main, ""},
+      {1, std::string("#version 410\nfloat f(in const float x);\n") + Main,
+       "ERROR: 0:2: 'const' : const must be in front of in\n"},
+      {1, std::string("#version 420\nfloat f(in const float x);\n") + Main, ""},
+      {1, std::string("#version 420\nfloat f(const out float x);\n") + Main,
+       "ERROR: 0:2: 'out' : only const and in can be combined\n"},
+      {0, std::string("#version 410\nhighp invariant out vec4 v;\n") + Main,
+       "ERROR: 0:2: 'invariant' : invariant qualification is in wrong place\n"
+       "ERROR: 0:2: 'out' : storage qualifier is in wrong place\n"},
+      {0, std::string("#version 420\nhighp invariant out vec4 v;\n") + Main, ""},
+      {1, std::string("#version 410\nflat smooth in vec4 v;\n") + Main,
+       "ERROR: 0:2: 'smooth' : at most one interpolation qualifier is allowed\n"},
+  });
+}
+
+TEST_F(DeclarationsTest, LayoutQualifiers) {
+  check({
+      {1, std::string("#version 410\nlayout(location = 0) layout(index = 0) out vec4 c;\n") + Main,
+       "ERROR: 0:2: 'multiple layout qualifiers' : requires GLSL version 420 or "
+       "extension GL_ARB_shading_language_420pack.\n"},
+      {1, std::string("#version 410\n#extension GL_ARB_shading_language_420pack : enable\n"
+                      "layout(location = 0) layout(index = 0) out vec4 c;\n") +
+              Main,
+       ""},
+      {1, std::string("#version 410\nlayout(location = -1) out vec4 c;\n") + Main,
+       "ERROR: 0:2: 'location' : layout qualifier must be > 0\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(foo, bar) out vec4 c;\n") + Main,
+       "ERROR: 0:2: 'foo' : unrecognised layout qualifier id\n"
+       "ERROR: 0:2: 'bar' : unrecognised layout qualifier id\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(LOCATION = 0) out vec4 c;\n") + Main, ""},
+      {1, std::string("#version 310 es\nlayout(LOCATION = 0) out highp vec4 c;\n") + Main,
+       "ERROR: 0:2: 'LOCATION' : unrecognised layout qualifier id\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(location) out vec4 c;\n") + Main,
+       "ERROR: 0:2: 'location' : layout qualifier requires an integer constant\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(std140 = 1) uniform float u;\n") + Main,
+       "ERROR: 0:2: 'std140' : layout qualifier does not accept a value\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      // Values beyond 32 bits are refused, never wrapped.
+      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + Main,
+       "ERROR: 0:2: 'location' : layout qualifier value is larger than 2147483647\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+  });
+}
+
+TEST_F(DeclarationsTest, StorageByStage) {
+  check({
+      {4, std::string("#version 400\npatch out vec4 p;\n") + Main, ""},
+      {0, std::string("#version 400\npatch out vec4 p;\n") + Main,
+       "ERROR: 0:2: Patch are invalid for current shader\n"},
+      {0, std::string("#version 430\nshared float s;\n") + Main,
+       "ERROR: 0:2: shared variable invalid in non-compute shader\n"},
+      {1, std::string("#version 110\nattribute vec4 a;\n") + Main,
+       "ERROR: 0:2: 'vertex in/attribute' : supported in vertex shaders only\n"},
+      {1, std::string("#version 410\nconst in float c = 1.0;\n") + Main,
+       "ERROR: 0:2: 'const' : const + in can only be used for function parameter "
+       "declaration\n"},
+      {1, std::string("#version 410\nflat float f;\n") + Main,
+       "ERROR: 0:2: 'flat' : non varyings cannot have varying modifier qualifiers\n"},
+  });
+}
+
+TEST_F(DeclarationsTest, Variables) {
+  std::string Long1024(1024, 'a'), Long1025(1025, 'a');
+  check({
+      // Integer varyings are flat in ES; a desktop vertex output need not be.
+      {1, std::string("#version 300 es\nin ivec2 a;\n") + Main,
+       "ERROR: 0:2: integer varyings must have flat interpolation qualifier\n"},
+      {1, std::string("#version 300 es\nflat in ivec2 a;\n") + Main, ""},
+      {0, std::string("#version 330\nout ivec2 a;\n") + Main, ""},
+      {1, "#version 330\nfloat " + Long1024 + ";\n" + Main, ""},
+      // The log keeps the first 399 characters of a message.
+      {1, "#version 330\nfloat " + Long1025 + ";\n" + Main,
+       "ERROR: 0:2: " +
+           ("'" + Long1025 + "' : identifiers cannot be more than 1024 characters in length\n")
+               .substr(0, 399)},
+      {1, std::string("#version 330\nfloat a__b;\n") + Main,
+       "ERROR: 0:2: 'a__b' : identifiers cannot contain two consecutive underscores\n"},
+      {1, std::string("#version 330\nfloat gl_Mine;\n") + Main,
+       "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
+      // ES fragment shaders state their float precision.
+      {1, std::string("#version 300 es\nfloat f;\n") + Main,
+       "ERROR: 0:2: 'float' : No precision defined for this type\n"},
+      {1, std::string("#version 300 es\nprecision mediump float;\nfloat f;\n") + Main, ""},
+      {1, std::string("#version 330\nconst float c;\n") + Main,
+       "ERROR: 0:2: 'c' : variables with qualifier 'const' must be initialized\n"},
+      {1, std::string("#version 330\nuniform float u;\nuniform float u;\n") + Main,
+       "ERROR: 0:3: 'u' : can only be redeclared in different shaders\n"},
+      {1, std::string("#version 300 es\nuniform highp float u;\nuniform highp float u;\n") +
+              Main,
+       "ERROR: 0:3: 'u' : redefinition\n"},
+      {1, std::string("#version 330\nvoid v;\n") + Main,
+       "ERROR: 0:2: 'v' : illegal use of type 'void'\n"},
+      {1, std::string("#version 330\nprecision highp vec4;\n") + Main,
+       "ERROR: 0:2: 'vec4' : default precision modifier type can only be float, int or "
+       "sampler\n"},
+      {1, std::string("#version 330\nuniform u;\n") + Main,
+       "ERROR: 0:2: Non invariant qualifier cannot be followed by identifier "
+       "directly\n"},
+  });
+  // The same global in two shaders of one program: equal, or refused.
+  EXPECT_EQ(compile({std::string("#version 330\nuniform float u;\n") + Main,
+                     "#version 330\nuniform float u;\n"},
+                    1),
+            "");
+  EXPECT_EQ(compile({std::string("#version 330\nuniform float u;\n") + Main,
+                     "#version 330\nuniform int u;\n"},
+                    1),
+            "ERROR: 0:2: 'u' : cannot be redeclared with a different type\n");
+}
+
+TEST_F(DeclarationsTest, BuiltInRedeclarations) {
+  check({
+      {0, std::string("#version 300 es\nout highp vec4 gl_Position;\n") + Main,
+       "ERROR: 0:2: 'gl_Position' : redeclaring gl_Position is not supported\n"},
+      {0, std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
+                      "invariant out highp vec4 gl_Position;\n") +
+              Main,
+       ""},
+      {0, std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
+                      "out highp vec3 gl_Position;\n") +
+              Main,
+       "ERROR: 0:3: 'gl_Position' : cannot be redeclared with different type\n"},
+      {1, std::string("#version 330\nvec4 gl_FragColor;\n") + Main,
+       "ERROR: 0:2: 'gl_FragColor' : cannot redeclare this built-in\n"},
+      {0, std::string("#version 330\ninvariant gl_Position;\n") + Main, ""},
+  });
+}
+
+TEST_F(DeclarationsTest, ArraySizes) {
+  check({
+      {1, std::string("#version 300 es\nprecision mediump float;\nfloat a[2][3];\n") + Main,
+       "ERROR: 0:3: Multi dimensional arrays are not supported\n"},
+      {1, std::string("#version 310 es\nprecision mediump float;\nfloat a[2][3];\n") + Main, ""},
+      {1, std::string("#version 330\nfloat a[0];\n") + Main,
+       "ERROR: 0:2: 'a' : array size must be a positive integer\n"},
+      {1, std::string("#version 330\nfloat a[];\n") + Main, ""},
+      // Tessellation inputs: unsized takes 32; a size must be the limit.
+      {4, std::string("#version 400\nin vec4 v[];\n") + Main, ""},
+      {4, std::string("#version 400\nin vec4 v[16];\n") + Main,
+       "ERROR: 0:2: 'v' : tessellation control input array size must be "
+       "MAX_PATCH_VERTICES(32)\n"},
+      {4, std::string("#version 400\nin vec4 v;\n") + Main,
+       "ERROR: 0:2: 'tess ctrl in' : needs to be declared as an array\n"},
+      // An element count beyond 32 bits is refused, not wrapped to 0.
+      {1, std::string("#version 430\nuniform float big[65536][65536];\n") + Main,
+       "ERROR: 0:2: 'big' : array has more than 4294967295 elements\n"},
+  });
+}
+
+TEST_F(DeclarationsTest, PerVertexRedeclarations) {
+  ParseContext Context = {};
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  Context.log = &Log;
+  Context.compilerData = &Data;
+  ScannerToken Block = {}, Instance = {}, Bracket = {}, Limit = {};
+  Block.text = const_cast<char *>("gl_PerVertex");
+  Bracket.text = const_cast<char *>("[");
+  Limit.text = const_cast<char *>("gl_MaxPatchVertices");
+  ParseTreeNode LimitLeaf = {};
+  LimitLeaf.token = &Limit;
+  ArrayDimensionNode Unsized = {nullptr, &Bracket, nullptr};
+  ArrayDimensionNode ByLimit = {&LimitLeaf, &Bracket, nullptr};
+  ArraySpecifierValue UnsizedArray = {&Unsized, &Unsized, 1};
+  ArraySpecifierValue LimitArray = {&ByLimit, &ByLimit, 1};
+  struct Case {
+    uint32_t Stage, Storage;
+    const char *Instance;
+    const ArraySpecifierValue *Array;
+    const char *Message; // empty: accepted
+  } Cases[] = {
+      {0, kStorageVertexOut, nullptr, nullptr, ""},
+      {0, kStorageVertexOut, "v", nullptr,
+       "ERROR: redeclare out gl_PerVertex in vertex shader must be uninstanced.\n"},
+      {3, kStorageVertexOut, "v", nullptr,
+       "ERROR: redeclare out gl_PerVertex in geometry shader must be uninstanced.\n"},
+      {4, kStorageTessCtrlOut, "gl_out", &UnsizedArray, ""},
+      {4, kStorageTessCtrlOut, "gl_out", nullptr,
+       "ERROR: redeclare out gl_PerVertex in tessellation control shader must have instance "
+       "name gl_out[].\n"},
+      {4, kStorageTessCtrlIn, "gl_in", &LimitArray, ""},
+      {5, kStorageTessEvalIn, "gl_in", &UnsizedArray, ""},
+      {4, kStorageTessCtrlIn, "in", nullptr,
+       "ERROR: redeclare in gl_PerVertex in tessellation shader must have instance name "
+       "gl_in.\n"},
+      {3, kStorageGeometryIn, "gl_in", &UnsizedArray, ""},
+      {3, kStorageGeometryIn, "gl_in", &LimitArray,
+       "ERROR: redeclare in gl_PerVertex in geometry shader must have instance name gl_in[].\n"},
+  };
+  for (const Case &C : Cases) {
+    InfoLogFree(&Log);
+    InfoLogInit(&Log);
+    Instance.text = const_cast<char *>(C.Instance);
+    bool Ok = ASTCheckPerVertexRedeclaration(&Context, C.Stage, &Block, C.Storage,
+                                             C.Instance ? &Instance : nullptr, C.Array);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    EXPECT_EQ(Ok, !*C.Message) << C.Stage << " " << C.Storage;
+    // The messages stand at the instance's token (line 0 here).
+    std::string Expected = *C.Message ? std::string("ERROR: 0:0: ") + (C.Message + 7) : "";
+    EXPECT_EQ(Text, Expected) << C.Stage << " " << C.Storage;
+  }
+  InfoLogFree(&Log);
+}
+
+TEST(LayoutQualifierLookupTest, LetterCaseByLanguage) {
+  GLSLCompilerData Desktop = {}, Es = {};
+  Es.languageProfile = 1;
+  struct Case {
+    const GLSLCompilerData *Data;
+    const char *Name;
+    bool Found;
+    uint32_t Id;
+    uint8_t Standalone;
+  } Cases[] = {
+      {&Desktop, "location", true, 7, 0}, {&Desktop, "LOCATION", true, 7, 0},
+      {&Es, "LOCATION", false, 0, 0},     {&Es, "std430", true, 4, 1},
+      {&Es, "r8", true, 58, 1},           {&Es, "size2x32", true, 106, 1},
+      {&Es, "num_views", true, 99, 0},    {&Desktop, "nothing", false, 0, 0},
+  };
+  for (const Case &C : Cases) {
+    uint32_t Id = 0;
+    uint8_t Standalone = 0;
+    EXPECT_EQ(LookupLayoutQualifier(C.Data, C.Name, &Id, &Standalone), C.Found) << C.Name;
+    if (C.Found) {
+      EXPECT_EQ(Id, C.Id) << C.Name;
+      EXPECT_EQ(Standalone, C.Standalone) << C.Name;
+    }
+  }
+}
+
+} // namespace
+} // namespace pxc
