@@ -74,55 +74,55 @@ protected:
   GLSLCompilerData Data;
 };
 
-const char *const Main = "void main() { }\n";
+const char *const DeclMain = "void main() { }\n";
 
 TEST_F(DeclarationsTest, QualifierOrderAndCount) {
   check({
       // const and in as parameter qualifiers: in order before 420, either
       // order from 420; no other pair.
-      {1, std::string("#version 410\nfloat f(const in float x);\n") + Main, ""},
-      {1, std::string("#version 410\nfloat f(in const float x);\n") + Main,
+      {1, std::string("#version 410\nfloat f(const in float x);\n") + DeclMain, ""},
+      {1, std::string("#version 410\nfloat f(in const float x);\n") + DeclMain,
        "ERROR: 0:2: 'const' : const must be in front of in\n"},
-      {1, std::string("#version 420\nfloat f(in const float x);\n") + Main, ""},
-      {1, std::string("#version 420\nfloat f(const out float x);\n") + Main,
+      {1, std::string("#version 420\nfloat f(in const float x);\n") + DeclMain, ""},
+      {1, std::string("#version 420\nfloat f(const out float x);\n") + DeclMain,
        "ERROR: 0:2: 'out' : only const and in can be combined\n"},
-      {0, std::string("#version 410\nhighp invariant out vec4 v;\n") + Main,
+      {0, std::string("#version 410\nhighp invariant out vec4 v;\n") + DeclMain,
        "ERROR: 0:2: 'invariant' : invariant qualification is in wrong place\n"
        "ERROR: 0:2: 'out' : storage qualifier is in wrong place\n"},
-      {0, std::string("#version 420\nhighp invariant out vec4 v;\n") + Main, ""},
-      {1, std::string("#version 410\nflat smooth in vec4 v;\n") + Main,
+      {0, std::string("#version 420\nhighp invariant out vec4 v;\n") + DeclMain, ""},
+      {1, std::string("#version 410\nflat smooth in vec4 v;\n") + DeclMain,
        "ERROR: 0:2: 'smooth' : at most one interpolation qualifier is allowed\n"},
   });
 }
 
 TEST_F(DeclarationsTest, LayoutQualifiers) {
   check({
-      {1, std::string("#version 410\nlayout(location = 0) layout(index = 0) out vec4 c;\n") + Main,
+      {1, std::string("#version 410\nlayout(location = 0) layout(index = 0) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'multiple layout qualifiers' : requires GLSL version 420 or "
        "extension GL_ARB_shading_language_420pack.\n"},
       {1, std::string("#version 410\n#extension GL_ARB_shading_language_420pack : enable\n"
                       "layout(location = 0) layout(index = 0) out vec4 c;\n") +
-              Main,
+              DeclMain,
        ""},
-      {1, std::string("#version 410\nlayout(location = -1) out vec4 c;\n") + Main,
+      {1, std::string("#version 410\nlayout(location = -1) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'location' : layout qualifier must be > 0\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
-      {1, std::string("#version 410\nlayout(foo, bar) out vec4 c;\n") + Main,
+      {1, std::string("#version 410\nlayout(foo, bar) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'foo' : unrecognised layout qualifier id\n"
        "ERROR: 0:2: 'bar' : unrecognised layout qualifier id\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
-      {1, std::string("#version 410\nlayout(LOCATION = 0) out vec4 c;\n") + Main, ""},
-      {1, std::string("#version 310 es\nlayout(LOCATION = 0) out highp vec4 c;\n") + Main,
+      {1, std::string("#version 410\nlayout(LOCATION = 0) out vec4 c;\n") + DeclMain, ""},
+      {1, std::string("#version 310 es\nlayout(LOCATION = 0) out highp vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'LOCATION' : unrecognised layout qualifier id\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
-      {1, std::string("#version 410\nlayout(location) out vec4 c;\n") + Main,
+      {1, std::string("#version 410\nlayout(location) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'location' : layout qualifier requires an integer constant\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
-      {1, std::string("#version 410\nlayout(std140 = 1) uniform float u;\n") + Main,
+      {1, std::string("#version 410\nlayout(std140 = 1) uniform float u;\n") + DeclMain,
        "ERROR: 0:2: 'std140' : layout qualifier does not accept a value\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
       // Values beyond 32 bits are refused, never wrapped.
-      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + Main,
+      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'location' : layout qualifier value is larger than 2147483647\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
   });
@@ -130,17 +130,17 @@ TEST_F(DeclarationsTest, LayoutQualifiers) {
 
 TEST_F(DeclarationsTest, StorageByStage) {
   check({
-      {4, std::string("#version 400\npatch out vec4 p;\n") + Main, ""},
-      {0, std::string("#version 400\npatch out vec4 p;\n") + Main,
+      {4, std::string("#version 400\npatch out vec4 p;\n") + DeclMain, ""},
+      {0, std::string("#version 400\npatch out vec4 p;\n") + DeclMain,
        "ERROR: 0:2: Patch are invalid for current shader\n"},
-      {0, std::string("#version 430\nshared float s;\n") + Main,
+      {0, std::string("#version 430\nshared float s;\n") + DeclMain,
        "ERROR: 0:2: shared variable invalid in non-compute shader\n"},
-      {1, std::string("#version 110\nattribute vec4 a;\n") + Main,
+      {1, std::string("#version 110\nattribute vec4 a;\n") + DeclMain,
        "ERROR: 0:2: 'vertex in/attribute' : supported in vertex shaders only\n"},
-      {1, std::string("#version 410\nconst in float c = 1.0;\n") + Main,
+      {1, std::string("#version 410\nconst in float c = 1.0;\n") + DeclMain,
        "ERROR: 0:2: 'const' : const + in can only be used for function parameter "
        "declaration\n"},
-      {1, std::string("#version 410\nflat float f;\n") + Main,
+      {1, std::string("#version 410\nflat float f;\n") + DeclMain,
        "ERROR: 0:2: 'flat' : non varyings cannot have varying modifier qualifiers\n"},
   });
 }
@@ -149,46 +149,46 @@ TEST_F(DeclarationsTest, Variables) {
   std::string Long1024(1024, 'a'), Long1025(1025, 'a');
   check({
       // Integer varyings are flat in ES; a desktop vertex output need not be.
-      {1, std::string("#version 300 es\nin ivec2 a;\n") + Main,
+      {1, std::string("#version 300 es\nin ivec2 a;\n") + DeclMain,
        "ERROR: 0:2: integer varyings must have flat interpolation qualifier\n"},
-      {1, std::string("#version 300 es\nflat in ivec2 a;\n") + Main, ""},
-      {0, std::string("#version 330\nout ivec2 a;\n") + Main, ""},
-      {1, "#version 330\nfloat " + Long1024 + ";\n" + Main, ""},
+      {1, std::string("#version 300 es\nflat in ivec2 a;\n") + DeclMain, ""},
+      {0, std::string("#version 330\nout ivec2 a;\n") + DeclMain, ""},
+      {1, "#version 330\nfloat " + Long1024 + ";\n" + DeclMain, ""},
       // The log keeps the first 399 characters of a message.
-      {1, "#version 330\nfloat " + Long1025 + ";\n" + Main,
+      {1, "#version 330\nfloat " + Long1025 + ";\n" + DeclMain,
        "ERROR: 0:2: " +
            ("'" + Long1025 + "' : identifiers cannot be more than 1024 characters in length\n")
                .substr(0, 399)},
-      {1, std::string("#version 330\nfloat a__b;\n") + Main,
+      {1, std::string("#version 330\nfloat a__b;\n") + DeclMain,
        "ERROR: 0:2: 'a__b' : identifiers cannot contain two consecutive underscores\n"},
-      {1, std::string("#version 330\nfloat gl_Mine;\n") + Main,
+      {1, std::string("#version 330\nfloat gl_Mine;\n") + DeclMain,
        "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
       // ES fragment shaders state their float precision.
-      {1, std::string("#version 300 es\nfloat f;\n") + Main,
+      {1, std::string("#version 300 es\nfloat f;\n") + DeclMain,
        "ERROR: 0:2: 'float' : No precision defined for this type\n"},
-      {1, std::string("#version 300 es\nprecision mediump float;\nfloat f;\n") + Main, ""},
-      {1, std::string("#version 330\nconst float c;\n") + Main,
+      {1, std::string("#version 300 es\nprecision mediump float;\nfloat f;\n") + DeclMain, ""},
+      {1, std::string("#version 330\nconst float c;\n") + DeclMain,
        "ERROR: 0:2: 'c' : variables with qualifier 'const' must be initialized\n"},
-      {1, std::string("#version 330\nuniform float u;\nuniform float u;\n") + Main,
+      {1, std::string("#version 330\nuniform float u;\nuniform float u;\n") + DeclMain,
        "ERROR: 0:3: 'u' : can only be redeclared in different shaders\n"},
       {1, std::string("#version 300 es\nuniform highp float u;\nuniform highp float u;\n") +
-              Main,
+              DeclMain,
        "ERROR: 0:3: 'u' : redefinition\n"},
-      {1, std::string("#version 330\nvoid v;\n") + Main,
+      {1, std::string("#version 330\nvoid v;\n") + DeclMain,
        "ERROR: 0:2: 'v' : illegal use of type 'void'\n"},
-      {1, std::string("#version 330\nprecision highp vec4;\n") + Main,
+      {1, std::string("#version 330\nprecision highp vec4;\n") + DeclMain,
        "ERROR: 0:2: 'vec4' : default precision modifier type can only be float, int or "
        "sampler\n"},
-      {1, std::string("#version 330\nuniform u;\n") + Main,
+      {1, std::string("#version 330\nuniform u;\n") + DeclMain,
        "ERROR: 0:2: Non invariant qualifier cannot be followed by identifier "
        "directly\n"},
   });
   // The same global in two shaders of one program: equal, or refused.
-  EXPECT_EQ(compile({std::string("#version 330\nuniform float u;\n") + Main,
+  EXPECT_EQ(compile({std::string("#version 330\nuniform float u;\n") + DeclMain,
                      "#version 330\nuniform float u;\n"},
                     1),
             "");
-  EXPECT_EQ(compile({std::string("#version 330\nuniform float u;\n") + Main,
+  EXPECT_EQ(compile({std::string("#version 330\nuniform float u;\n") + DeclMain,
                      "#version 330\nuniform int u;\n"},
                     1),
             "ERROR: 0:2: 'u' : cannot be redeclared with a different type\n");
@@ -196,39 +196,39 @@ TEST_F(DeclarationsTest, Variables) {
 
 TEST_F(DeclarationsTest, BuiltInRedeclarations) {
   check({
-      {0, std::string("#version 300 es\nout highp vec4 gl_Position;\n") + Main,
+      {0, std::string("#version 300 es\nout highp vec4 gl_Position;\n") + DeclMain,
        "ERROR: 0:2: 'gl_Position' : redeclaring gl_Position is not supported\n"},
       {0, std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
                       "invariant out highp vec4 gl_Position;\n") +
-              Main,
+              DeclMain,
        ""},
       {0, std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
                       "out highp vec3 gl_Position;\n") +
-              Main,
+              DeclMain,
        "ERROR: 0:3: 'gl_Position' : cannot be redeclared with different type\n"},
-      {1, std::string("#version 330\nvec4 gl_FragColor;\n") + Main,
+      {1, std::string("#version 330\nvec4 gl_FragColor;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragColor' : cannot redeclare this built-in\n"},
-      {0, std::string("#version 330\ninvariant gl_Position;\n") + Main, ""},
+      {0, std::string("#version 330\ninvariant gl_Position;\n") + DeclMain, ""},
   });
 }
 
 TEST_F(DeclarationsTest, ArraySizes) {
   check({
-      {1, std::string("#version 300 es\nprecision mediump float;\nfloat a[2][3];\n") + Main,
+      {1, std::string("#version 300 es\nprecision mediump float;\nfloat a[2][3];\n") + DeclMain,
        "ERROR: 0:3: Multi dimensional arrays are not supported\n"},
-      {1, std::string("#version 310 es\nprecision mediump float;\nfloat a[2][3];\n") + Main, ""},
-      {1, std::string("#version 330\nfloat a[0];\n") + Main,
+      {1, std::string("#version 310 es\nprecision mediump float;\nfloat a[2][3];\n") + DeclMain, ""},
+      {1, std::string("#version 330\nfloat a[0];\n") + DeclMain,
        "ERROR: 0:2: 'a' : array size must be a positive integer\n"},
-      {1, std::string("#version 330\nfloat a[];\n") + Main, ""},
+      {1, std::string("#version 330\nfloat a[];\n") + DeclMain, ""},
       // Tessellation inputs: unsized takes 32; a size must be the limit.
-      {4, std::string("#version 400\nin vec4 v[];\n") + Main, ""},
-      {4, std::string("#version 400\nin vec4 v[16];\n") + Main,
+      {4, std::string("#version 400\nin vec4 v[];\n") + DeclMain, ""},
+      {4, std::string("#version 400\nin vec4 v[16];\n") + DeclMain,
        "ERROR: 0:2: 'v' : tessellation control input array size must be "
        "MAX_PATCH_VERTICES(32)\n"},
-      {4, std::string("#version 400\nin vec4 v;\n") + Main,
+      {4, std::string("#version 400\nin vec4 v;\n") + DeclMain,
        "ERROR: 0:2: 'tess ctrl in' : needs to be declared as an array\n"},
       // An element count beyond 32 bits is refused, not wrapped to 0.
-      {1, std::string("#version 430\nuniform float big[65536][65536];\n") + Main,
+      {1, std::string("#version 430\nuniform float big[65536][65536];\n") + DeclMain,
        "ERROR: 0:2: 'big' : array has more than 4294967295 elements\n"},
   });
 }
