@@ -18,6 +18,7 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace llvm;
@@ -184,6 +185,17 @@ void rewriteSamplerInitialisers(Module &M) {
         Params.push_back({Argument->getType(), true});
         Arguments.push_back(Argument);
       }
+      const std::string Name =
+          mangleBuiltinName(demangleBuiltinName(Callee->getName()), Params);
+      // A function of that name with other types stays as it is, and so
+      // does this call.
+      if (const Function *Existing = M.getFunction(Name);
+          Existing && (Existing->arg_size() != Arguments.size() ||
+                       Existing->getReturnType() != Callee->getReturnType() ||
+                       !std::equal(Arguments.begin(), Arguments.end(),
+                                   Existing->getFunctionType()->param_begin(),
+                                   [](const Value *A, const Type *T) { return A->getType() == T; })))
+        continue;
       Function *Redirected = BuiltinGenerator::getOrInsertBuiltin(
           M, demangleBuiltinName(Callee->getName()), Params, Callee->getReturnType(),
           Callee->getAttributes());

@@ -168,6 +168,20 @@ TEST(SPIRImport, Steps) {
        {"%s = call %opencl.sampler_t addrspace(2)* @__translate_sampler_initializer(i32 18)",
         "store %opencl.sampler_t addrspace(2)* %s", "%v = call float @_Z6samplei(i32 18)"},
        {}},
+      {"a program function of the built-in's name with other types keeps the sampler",
+       SPIR64 + "%opencl.sampler_t = type opaque\n"
+                "declare %opencl.sampler_t addrspace(2)* @__translate_sampler_initializer(i32)\n"
+                "declare float @_Z6sampleP11ocl_sampler(%opencl.sampler_t addrspace(2)*)\n"
+                "declare float @_Z6samplei(i64)\n"
+                "define float @k() {\n"
+                "  %s = call %opencl.sampler_t addrspace(2)* @__translate_sampler_initializer(i32 "
+                "18)\n"
+                "  %v = call float @_Z6sampleP11ocl_sampler(%opencl.sampler_t addrspace(2)* %s)\n"
+                "  ret float %v }\n",
+       0, true, "",
+       {"%s = call %opencl.sampler_t addrspace(2)* @__translate_sampler_initializer(i32 18)",
+        "%v = call float @_Z6sampleP11ocl_sampler(%opencl.sampler_t addrspace(2)* %s)"},
+       {}},
       {"private strings move to constant memory",
        SPIR64 + "@str = internal global [4 x i8] c\"abc\\00\"\n"
                 "@plain = internal global [4 x i8] c\"xyz\\00\"\n"
