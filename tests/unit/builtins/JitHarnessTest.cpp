@@ -595,3 +595,162 @@ TEST_F(SubgroupHostRun, LargeGroupsSplitIntoSubgroupsOf128) {
 }
 
 } // namespace pxc::test::subgroup_host_tests
+
+namespace pxc::test::host_row_tests {
+
+// Every served intrinsic through the JIT, wired to its own row: one
+// function per case calls it with constant operands.
+struct IntrinsicCase {
+  const char *name;      // after "llvm.zyt.", with the overload suffix
+  const char *type;      // result and operand type
+  const char *operands;  // typed constant operands
+  uint64_t expected;     // the result's bits
+};
+
+const IntrinsicCase IntrinsicCases[] = {
+    {"addh.i32", "i32", "i32 2147483647, i32 1", 0},
+    {"addh.i32", "i32", "i32 -1, i32 0", 0xFFFFFFFF},
+    {"uaddh.i32", "i32", "i32 -1, i32 1", 1},
+    {"addl.i32", "i32", "i32 2147483647, i32 1", 0x80000000},
+    {"uaddl.i8", "i8", "i8 200, i8 100", 44},
+    {"usubl.i32", "i32", "i32 1, i32 2", 0xFFFFFFFF},
+    {"mulh.i64", "i64", "i64 -9223372036854775808, i64 -9223372036854775808", uint64_t(1) << 62},
+    {"umulh.i16", "i16", "i16 -1, i16 -1", 0xFFFE},
+    {"madh.i32", "i32", "i32 -1, i32 1, i32 0", 0xFFFFFFFF},
+    {"umadh.i32", "i32", "i32 -1, i32 -1, i32 -1", 0xFFFFFFFF},
+    {"madl.i32", "i32", "i32 3, i32 -4, i32 5", uint32_t(-7)},
+    {"umadl.i64", "i64", "i64 4294967296, i64 4294967296, i64 7", 7},
+    {"madsat.i16", "i16", "i16 300, i16 300, i16 0", 0x7FFF},
+    {"madsat.i16", "i16", "i16 -300, i16 300, i16 0", 0x8000},
+    {"umadsat.i16", "i16", "i16 300, i16 300, i16 0", 0xFFFF},
+    {"umax.i32", "i32", "i32 -1, i32 1", 0xFFFFFFFF},
+    {"umin.i32", "i32", "i32 -1, i32 1", 1},
+    {"rotate.i64", "i64", "i64 1, i64 65", 2},
+    {"ftb.i8", "i8", "i8 0", 0xFF},
+    {"ftb.i64", "i64", "i64 1099511627776", 40},
+    {"recip.f32", "float", "float 4.0", 0x3E800000},
+    {"rsqrt.f64", "double", "double 4.0", 0x3FE0000000000000},
+    {"lrp.f32", "float", "float 2.0, float 4.0, float 0.25", 0x40600000},
+    {"dot.f64.v2f64", "double", "<2 x double> <double 1.0, double 2.0>, <2 x double> <double 3.0, double 4.0>",
+     0x4026000000000000},
+    {"doth.f16.v2f16", "half", "<2 x half> <half 0xH3C00, half 0xH4000>, <2 x half> <half 0xH3C00, half 0xH4000>",
+     0x4500},
+};
+
+// The types of a typed operand list: "i32 1, <2 x half> <half 1, ...>".
+std::string operandTypes(const std::string &Operands) {
+  std::string Types;
+  size_t I = 0;
+  auto SkipItem = [&](size_t At) {
+    if (Operands[At] == '<')
+      return Operands.find('>', At) + 1;
+    size_t End = Operands.find_first_of(" ,", At);
+    return End == std::string::npos ? Operands.size() : End;
+  };
+  while (I < Operands.size()) {
+    size_t TypeEnd = SkipItem(I);
+    Types += (Types.empty() ? "" : ", ") + Operands.substr(I, TypeEnd - I);
+    size_t ValueEnd = SkipItem(TypeEnd + 1);
+    I = Operands.find_first_not_of(", ", ValueEnd);
+    if (I == std::string::npos)
+      break;
+  }
+  return Types;
+}
+
+std::string intrinsicModule() {
+  std::string IR = "target triple = \"zyt64\"\n";
+  std::set<std::string> Declared;
+  unsigned I = 0;
+  for (const IntrinsicCase &C : IntrinsicCases) {
+    std::string Fn = "row" + std::to_string(I++);
+    std::string Callee = std::string("@\"llvm.zyt.") + C.name + "\"";
+    IR += "define " + std::string(C.type) + " @" + Fn + "() {\n  %r = call " + C.type + " " + Callee + "(" +
+          C.operands + ")\n  ret " + C.type + " %r\n}\n";
+    if (Declared.insert(C.name).second)
+      IR += "declare " + std::string(C.type) + " " + Callee + "(" + operandTypes(C.operands) + ")\n";
+  }
+  return IR;
+}
+
+TEST(HarnessHostRows, EveryIntrinsicRowThroughTheJit) {
+  LLVMContext Ctx;
+  auto M = parseModule(Ctx, intrinsicModule());
+  ASSERT_TRUE(M);
+  JitModule J(*M);
+  ASSERT_TRUE(J.ok());
+  unsigned I = 0;
+  for (const IntrinsicCase &C : IntrinsicCases) {
+    uint64_t Got = J.call<uint64_t>("row" + std::to_string(I++));
+    EXPECT_EQ(Got, C.expected) << C.name << "(" << C.operands << ")";
+  }
+}
+
+// The work-item queries of every work-item of a one-dimensional range
+// whose last group is partial.
+TEST(HarnessHostRows, WorkItemQueriesInEachWorkItem) {
+  LLVMContext Ctx;
+  auto M = parseModule(Ctx, R"(
+target triple = "zyt64"
+define void @queries(i32* %out) {
+  %g = call i32 @llvm.zyt.ugetgroupid(i32 0)
+  %l = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %base0 = mul i32 %g, 4
+  %item = add i32 %base0, %l
+  %base = mul i32 %item, 9
+  %v0 = call i32 @"_Z16::VEM:GetWorkDimv"()
+  %v1 = call i32 @"_Z19::VEM:GetGlobalSizej"(i32 0)
+  %v2 = call i32 @"_Z26::VEM:GetEnqueuedLocalSizej"(i32 0)
+  %v3 = call i32 @"_Z24::VEM:GetActualLocalSizej"(i32 0)
+  %v4 = call i32 @"_Z18::VEM:GetNumGroupsj"(i32 0)
+  %v5 = call i32 @"_Z21::VEM:GetGlobalOffsetj"(i32 0)
+  %v6 = call i32 @"_Z19::VEM:GetGlobalSizej"(i32 1)
+  %v7 = call i32 @"_Z32::VEM::GetInstanceNumForSubgroupv"()
+  %p0 = getelementptr i32, i32* %out, i32 %base
+  store i32 %v0, i32* %p0
+  %p1 = getelementptr i32, i32* %p0, i32 1
+  store i32 %v1, i32* %p1
+  %p2 = getelementptr i32, i32* %p0, i32 2
+  store i32 %v2, i32* %p2
+  %p3 = getelementptr i32, i32* %p0, i32 3
+  store i32 %v3, i32* %p3
+  %p4 = getelementptr i32, i32* %p0, i32 4
+  store i32 %v4, i32* %p4
+  %p5 = getelementptr i32, i32* %p0, i32 5
+  store i32 %v5, i32* %p5
+  %p6 = getelementptr i32, i32* %p0, i32 6
+  store i32 %v6, i32* %p6
+  %p7 = getelementptr i32, i32* %p0, i32 7
+  store i32 %v7, i32* %p7
+  %p8 = getelementptr i32, i32* %p0, i32 8
+  store i32 %l, i32* %p8
+  ret void
+}
+declare i32 @llvm.zyt.ugetgroupid(i32)
+declare i32 @llvm.zyt.ugetlocalid(i32)
+declare i32 @"_Z16::VEM:GetWorkDimv"()
+declare i32 @"_Z19::VEM:GetGlobalSizej"(i32)
+declare i32 @"_Z26::VEM:GetEnqueuedLocalSizej"(i32)
+declare i32 @"_Z24::VEM:GetActualLocalSizej"(i32)
+declare i32 @"_Z18::VEM:GetNumGroupsj"(i32)
+declare i32 @"_Z21::VEM:GetGlobalOffsetj"(i32)
+declare i32 @"_Z32::VEM::GetInstanceNumForSubgroupv"()
+)");
+  ASSERT_TRUE(M);
+  JitModule J(*M);
+  ASSERT_TRUE(J.ok());
+  std::vector<int32_t> Out(10 * 9, -1);
+  int32_t *P = Out.data();
+  NDRange R = NDRange::linear(10, 4);
+  R.offset[0] = 5;
+  J.runKernel("queries", R, RunMode::Serial, P);
+  for (int Item = 0; Item < 10; ++Item) {
+    const int32_t *V = &Out[Item * 9];
+    int Local = Item % 4;
+    const int32_t Want[9] = {1, 10, 4, Item < 8 ? 4 : 2, 3, 5, 1, Local, Local};
+    for (int K = 0; K < 9; ++K)
+      EXPECT_EQ(V[K], Want[K]) << "work-item " << Item << " value " << K;
+  }
+}
+
+} // namespace pxc::test::host_row_tests

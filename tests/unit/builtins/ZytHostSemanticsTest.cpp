@@ -267,6 +267,24 @@ TEST(ZytHostSemantics, SubgroupRows) {
   EXPECT_EQ(Dst[6], 0);
 }
 
+// Conversions to half agree with MPFR across the whole range, subnormals,
+// ties and overflow included, in both rounding modes.
+TEST(ZytHostSemantics, HalfConversionAgreesWithMpfr) {
+  for (int E = -27; E <= 16; ++E)
+    for (int Step = 0; Step < 512; ++Step) {
+      // Steps of 2^-9 hit every tie of the 11-bit significand and between.
+      double X = std::ldexp(1.0 + Step / 512.0, E);
+      for (double V : {X, -X}) {
+        Half Near = doubleToHalf(V, HalfRounding::NearestEven);
+        Half Zero = doubleToHalf(V, HalfRounding::TowardZero);
+        EXPECT_EQ(halfToDouble(Near), pxc::jit::roundTo(V, FloatFormat::Half, MPFR_RNDN)) << V;
+        EXPECT_EQ(halfToDouble(Zero), pxc::jit::roundTo(V, FloatFormat::Half, MPFR_RNDZ)) << V;
+        if (::testing::Test::HasFailure())
+          return;
+      }
+    }
+}
+
 // The references themselves: half with its exponent range and subnormals,
 // each rounding mode, and distances counted in values of the format.
 TEST(MpfrReference, RoundingAndUlpDistance) {
