@@ -1,8 +1,4 @@
 // Private arrays indexed at run time, of words and of bytes.
-// The writer has no private stack for arrays whose address does not escape
-// ("a private array without a private stack"): the frame is made only when
-// the memory facts count private memory, and they leave such arrays out.
-// XFAIL: *
 // RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | %writer_outcome -disable-optimisations
 // RUN: %clang_cl_O2 -cl-std=CL2.0 %s | %retarget64 | %writer_outcome
 

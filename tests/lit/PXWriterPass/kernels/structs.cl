@@ -1,6 +1,4 @@
 // Structures copied whole, passed to and returned from helpers.
-// Fails like private_arrays.cl: the copies live in private arrays.
-// XFAIL: *
 // RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | %writer_outcome -disable-optimisations
 // RUN: %clang_cl_O2 -cl-std=CL2.0 %s | %retarget64 | %writer_outcome
 
