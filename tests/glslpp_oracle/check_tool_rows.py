@@ -53,6 +53,15 @@ ROWS = [
      "a.comp\nERROR: Compute shader is not present in 110, extension is required.\n"
      "ERROR: Unsupported shader type for this profile.\n"
      "2 compilation errors. No code generated.\n\n"),
+    # Driver settings: an extension switched off, a desktop version range.
+    ({"a.frag": "#extension GL_ARB_compute_shader : require\n" + FRAGMENT},
+     ["--disable-extension", "GL_ARB_compute_shader", "a.frag"], 2,
+     "a.frag\nERROR: 0:1: Extension GL_ARB_compute_shader not supported\n"
+     "1 compilation errors. No code generated.\n\n"),
+    ({"a.frag": "#version 430\n" + FRAGMENT}, ["--desktop-range", "110", "330", "a.frag"], 2,
+     "a.frag\nERROR: 0:1: Syntax error, version 430 not supported\n"
+     "1 compilation errors. No code generated.\n\n"),
+    ({"a.frag": FRAGMENT}, ["--disable-extension", "GL_NO_such", "a.frag"], 1, ""),
     # Limits: a .conf file replaces the defaults; a malformed line or a
     # value beyond 32 bits refuses it.
     ({"a.conf": "MaxDrawBuffers\n", "a.frag": FRAGMENT}, ["a.conf", "a.frag"], 1, ""),

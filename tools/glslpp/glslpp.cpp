@@ -9,7 +9,9 @@
 //   hand-off to the IR generation. Exit status as glslangValidator's: 0 all
 //   compiles succeeded, 2 a compile failed, 1 a usage error or an
 //   unreadable file. --list prints the versions and extensions the
-//   library offers. --dump-tree prints each compile's parse tree (kind,
+//   library offers; --disable-extension <name> switches one off and
+//   --desktop-range <low> <high> bounds the desktop versions, as a driver
+//   does. --dump-tree prints each compile's parse tree (kind,
 //   line:column, token text, symbol) before its log. A file ending in
 //   .conf replaces the default limits ("Name value" lines, as
 //   glslangValidator -c prints them; unknown names are warned about and
@@ -202,17 +204,20 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
   return Ok;
 }
 
-// --list: the language versions and the extensions the library offers.
-static int listClaims() {
+// --list: the language versions and the extensions the library offers
+// under the driver settings of the options.
+static int listClaims(const GLSLCompilerData &Data) {
   const uint32_t *Versions = nullptr;
   if (GLSLGetSupportedLanguageVersions(&Versions) && Versions)
     for (; *Versions; ++Versions)
-      std::printf("version %u\n", *Versions);
+      if (IsLanguageVersionSupported(0, Data.desktopVersionRange, *Versions))
+        std::printf("version %u\n", *Versions);
   for (uint32_t Version : {100u, 300u, 310u, 320u})
     std::printf("version %u es\n", Version);
   for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
     if (const char *Name = getExtensionName(E))
-      std::printf("extension %s\n", Name);
+      if (!(Data.disabledExtensions[E / 64] >> (E % 64) & 1))
+        std::printf("extension %s\n", Name);
   return 0;
 }
 
@@ -272,6 +277,10 @@ static int timeBuiltIns(const int32_t *Limits) {
 
 static int compileMode(int Argc, char **Argv) {
   bool Es = false, Link = false, DumpTree = false, PrintLimits = false, TimeBuiltIns = false;
+  bool List = false;
+  // Driver settings: extensions switched off, the desktop version range.
+  uint64_t Disabled[2] = {0, 0};
+  uint32_t Range[2] = {0, 0};
   int32_t Limits[GLSL_LIMIT_WORD_COUNT];
   for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
     Limits[W] = LimitWords[W].Default;
@@ -288,7 +297,23 @@ static int compileMode(int Argc, char **Argv) {
     } else if (A == "--dump-tree") {
       DumpTree = true;
     } else if (A == "--list") {
-      return listClaims();
+      List = true;
+    } else if (A == "--disable-extension") {
+      uint32_t Number = 0;
+      if (++I >= Argc || !lookupExtensionByName(Argv[I], &Number)) {
+        std::fprintf(stderr, "glslpp: --disable-extension needs an extension name\n");
+        return 1;
+      }
+      Disabled[Number / 64] |= uint64_t(1) << (Number % 64);
+    } else if (A == "--desktop-range") {
+      char *End1 = nullptr, *End2 = nullptr;
+      if (I + 2 >= Argc || !(Range[0] = uint32_t(std::strtoul(Argv[I + 1], &End1, 10))) ||
+          *End1 || !(Range[1] = uint32_t(std::strtoul(Argv[I + 2], &End2, 10))) || *End2 ||
+          Range[0] > Range[1]) {
+        std::fprintf(stderr, "glslpp: --desktop-range needs two versions, lowest first\n");
+        return 1;
+      }
+      I += 2;
     } else if (A == "-c") {
       PrintLimits = true;
     } else if (A == "--time-builtins") {
@@ -310,6 +335,12 @@ static int compileMode(int Argc, char **Argv) {
   }
   if (TimeBuiltIns)
     return timeBuiltIns(Limits);
+  if (List) {
+    GLSLCompilerData Settings = {};
+    std::memcpy(Settings.disabledExtensions, Disabled, sizeof(Disabled));
+    std::memcpy(Settings.desktopVersionRange, Range, sizeof(Range));
+    return listClaims(Settings);
+  }
   if (PrintLimits) {
     for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
       if (!isReservedLimit(LimitWords[W]))
@@ -340,6 +371,8 @@ static int compileMode(int Argc, char **Argv) {
     return 1;
   }
   std::memcpy(Data.builtInLimits, Limits, sizeof(Limits));
+  std::memcpy(Data.disabledExtensions, Disabled, sizeof(Disabled));
+  std::memcpy(Data.desktopVersionRange, Range, sizeof(Range));
   setDriverPrecisions(Data);
   if (DumpTree) {
     Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
