@@ -41,8 +41,8 @@ public:
     if (numArgs() < Want || !argIsPointer(0))
       return false;
     Type *Pointee = getPointerElementType(argType(0));
-    if (!Pointee || !(Pointee->isIntegerTy() || (K.Op == AtomicRMWInst::Xchg &&
-                                                 Pointee->isFloatTy())))
+    if (!Pointee ||
+        !(Pointee->isIntegerTy() || (K.Op == AtomicRMWInst::Xchg && Pointee->isFloatTy())))
       return false;
     return K.Operand != AtomicOperand::Value || argIsInteger(1) || argIsFloat(1);
   }
@@ -101,7 +101,9 @@ constexpr AtomicKind kind(AtomicRMWInst::BinOp Op, AtomicOperand O = AtomicOpera
   return {Op, O, BySign, ReturnNew};
 }
 
-void runAtomic(const BuiltinContext &C, AtomicKind K) { runGeneralBody<AtomicRMWBody>(C, false, K); }
+void runAtomic(const BuiltinContext &C, AtomicKind K) {
+  runGeneralBody<AtomicRMWBody>(C, false, K);
+}
 
 } // namespace
 

@@ -210,9 +210,7 @@ void writeCL_mix(const BuiltinContext &C) { runGeneralBody<MixBody>(C, false, fa
 void writeGL_mix(const BuiltinContext &C) { runGeneralBody<MixBody>(C, false, true); }
 void writeCL_step(const BuiltinContext &C) { runGeneralBody<StepBody>(C, true); }
 void writeCL_smoothstep(const BuiltinContext &C) { runGeneralBody<SmoothstepBody>(C, true, true); }
-void writeGL_smoothstep(const BuiltinContext &C) {
-  runGeneralBody<SmoothstepBody>(C, true, false);
-}
+void writeGL_smoothstep(const BuiltinContext &C) { runGeneralBody<SmoothstepBody>(C, true, false); }
 void writeCL_sign(const BuiltinContext &C) { runGeneralBody<SignBody>(C, true); }
 void writeCL_radians(const BuiltinContext &C) { runGeneralBody<AngleBody>(C, false, true); }
 void writeCL_degrees(const BuiltinContext &C) { runGeneralBody<AngleBody>(C, false, false); }

@@ -30,7 +30,6 @@ unsigned geometricElementCount(Type *T) {
   return 1;
 }
 
-
 class GeometricBody : public GeneralBody {
 public:
   GeometricBody(const BuiltinContext &C, unsigned Arity, bool Inline)
@@ -111,7 +110,9 @@ public:
   bool accepts() override { return GeometricBody::accepts() && argIsFloat(0); }
   void body() override {
     BuiltinValue D = x() - y();
-    StringRef Name = !Graphics ? "length" : relaxedPrecision() ? "l:length_native" : "length_native";
+    StringRef Name = !Graphics            ? "length"
+                     : relaxedPrecision() ? "l:length_native"
+                                          : "length_native";
     ret(callBuiltin(Name, {D}, elementType()));
   }
 
@@ -207,8 +208,8 @@ public:
   bool accepts() override { return GeometricBody::accepts() && argIsFloat(0); }
   void body() override {
     if (!x().getType()->isVectorTy())
-      return ret(select(x() < 0u, getFloat(-1.0f),
-                        select(x() == 0u, getFloat(0.0f), getFloat(1.0f))));
+      return ret(
+          select(x() < 0u, getFloat(-1.0f), select(x() == 0u, getFloat(0.0f), getFloat(1.0f))));
     BuiltinValue Len = callBuiltin("length", {x()}, elementType());
     BuiltinValue Scaled = x() * callIntrinsic(ZytIntrinsic::recip, {Len});
     ret(select(Len != 0u, Scaled, x()));
@@ -218,9 +219,7 @@ public:
 class VecStepBody : public GeneralBody {
 public:
   using GeneralBody::GeneralBody;
-  bool accepts() override {
-    return numArgs() == 1 && function().getReturnType()->isIntegerTy();
-  }
+  bool accepts() override { return numArgs() == 1 && function().getReturnType()->isIntegerTy(); }
   // A scalar counts as one element, as in OpenCL.
   void generate() override { ret(BuiltinOperand(geometricElementCount(argType(0)))); }
 };
@@ -234,13 +233,9 @@ void writeCL_native_distance(const BuiltinContext &C) {
   runGeneralBody<DistanceBody>(C, false, false);
 }
 void writeGL_distance(const BuiltinContext &C) { runGeneralBody<DistanceBody>(C, false, true); }
-void writeCL_native_length(const BuiltinContext &C) {
-  runGeneralBody<OpenCLLengthBody>(C, false);
-}
+void writeCL_native_length(const BuiltinContext &C) { runGeneralBody<OpenCLLengthBody>(C, false); }
 void writeGL_length(const BuiltinContext &C) { runGeneralBody<GraphicsLengthBody>(C, false); }
-void writeCL_native_normalize(const BuiltinContext &C) {
-  runGeneralBody<NormalizeBody>(C, false);
-}
+void writeCL_native_normalize(const BuiltinContext &C) { runGeneralBody<NormalizeBody>(C, false); }
 void writeCL_vec_step(const BuiltinContext &C) { runGeneralBody<VecStepBody>(C, false); }
 
 } // namespace pxc

@@ -138,7 +138,8 @@ public:
   BitCountBody(const BuiltinContext &C, bool Trailing) : IntegerBody(C, 1), Trailing(Trailing) {}
   void generate() override {
     if (Trailing)
-      return ret(callIntrinsic(Intrinsic::cttz, {x(), integerBoolConst(*this, false)}).asInt(false));
+      return ret(
+          callIntrinsic(Intrinsic::cttz, {x(), integerBoolConst(*this, false)}).asInt(false));
     ret(callIntrinsic(Intrinsic::ctpop, {x()}).asInt(false));
   }
 
@@ -184,9 +185,8 @@ public:
   explicit MadSatBody(const BuiltinContext &C) : IntegerBody(C, 3) {}
   void generate() override {
     if (w() <= 16)
-      return ret(
-          callIntrinsic(s() ? ZytIntrinsic::madsat : ZytIntrinsic::umadsat, {x(), y(), z()})
-              .asInt(s()));
+      return ret(callIntrinsic(s() ? ZytIntrinsic::madsat : ZytIntrinsic::umadsat, {x(), y(), z()})
+                     .asInt(s()));
     const bool Wide = w() == 64;
     BuiltinOperand AllOnes = Wide ? BuiltinOperand::fromUInt64(~0ull) : BuiltinOperand(~0u);
     if (!s()) {
@@ -198,9 +198,8 @@ public:
     BuiltinValue Lo = asUnsigned(callIntrinsic(ZytIntrinsic::madl, {x(), y(), z()}));
     BuiltinValue M = (Wide ? BuiltinOperand::fromUInt64(1ull << 63) : BuiltinOperand(0x80000000u))
                          .toValueLike(Lo);
-    BuiltinValue Max =
-        (Wide ? BuiltinOperand::fromUInt64(~0ull >> 1) : BuiltinOperand(0x7fffffffu))
-            .toValueLike(Lo);
+    BuiltinValue Max = (Wide ? BuiltinOperand::fromUInt64(~0ull >> 1) : BuiltinOperand(0x7fffffffu))
+                           .toValueLike(Lo);
     // The exact result is negative.
     beginIf((Hi & M) != 0u);
     {

@@ -82,13 +82,13 @@ void emitMatrixCompare(BuiltinGenerator &G, uint8_t AllEqual) {
       BuiltinValue X = matrixAt(M0, K, R).read(), Y = matrixAt(M1, K, R).read();
       BuiltinValue Cur = Res.read();
       if (AllEqual)
-        Res = BuiltinValue(&G, true,
-                           G.builder().CreateAnd(Cur.getValue(),
-                                                 BuiltinOperand((X == Y)).get(Cur.getType())));
+        Res = BuiltinValue(
+            &G, true,
+            G.builder().CreateAnd(Cur.getValue(), BuiltinOperand((X == Y)).get(Cur.getType())));
       else
-        Res = BuiltinValue(&G, true,
-                           G.builder().CreateOr(Cur.getValue(),
-                                                BuiltinOperand((X != Y)).get(Cur.getType())));
+        Res = BuiltinValue(
+            &G, true,
+            G.builder().CreateOr(Cur.getValue(), BuiltinOperand((X != Y)).get(Cur.getType())));
     }
   G.ret(Res);
 }

@@ -130,9 +130,9 @@ public:
         AttributeList().addFnAttribute(context(), Attribute::ReadNone));
     BuiltinValue Space =
         call(Query, {BuiltinValue(this, false, IRB.CreatePointerCast(Src.getValue(), Generic))});
-    ret(BuiltinValue(this, true,
-                     IRB.CreateSelect((Space.asInt(false) == getUInt32(Target)).getValue(), Cast,
-                                      Null)));
+    ret(BuiltinValue(
+        this, true,
+        IRB.CreateSelect((Space.asInt(false) == getUInt32(Target)).getValue(), Cast, Null)));
   }
 };
 

@@ -139,7 +139,11 @@ public:
   }
 
 private:
-  bool clustered() { return identifier().drop_front(std::min<size_t>(10, identifier().size())).startswith("clustered"); }
+  bool clustered() {
+    return identifier()
+        .drop_front(std::min<size_t>(10, identifier().size()))
+        .startswith("clustered");
+  }
 };
 
 class QuadBroadcastBody : public SubgroupBody {
@@ -191,7 +195,8 @@ public:
   bool accepts() override { return numArgs() == 1 && firstArgIsIntVector() && returnsInteger(); }
   void generate() override {
     BuiltinValue Lid = localId();
-    StringRef Name = isGLSLForm() ? "VEM::subgroup_ballot_bitextract" : "sub_group_ballot_bit_extract";
+    StringRef Name =
+        isGLSLForm() ? "VEM::subgroup_ballot_bitextract" : "sub_group_ballot_bit_extract";
     ret(callBuiltin(Name, {arg(0, "value"), Lid}, R(), readNone()));
   }
 };
@@ -253,7 +258,8 @@ public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    StringRef Which = identifier().drop_front(std::min<size_t>(14, identifier().size())).take_front(2);
+    StringRef Which =
+        identifier().drop_front(std::min<size_t>(14, identifier().size())).take_front(2);
     BuiltinValue Lid = to128(localId());
     BuiltinValue One = const128(APInt(128, 1));
     BuiltinValue Mask;
@@ -300,8 +306,8 @@ public:
     if (Rest.startswith("all"))
       return ret(collective("::VEM::subgroupAll", {Elem}, R()));
     if (Rest.startswith("reduce"))
-      return reduce("::VEM::subgroupReduce", Rest.drop_front(std::min<size_t>(7, Rest.size())), Elem,
-                    false);
+      return reduce("::VEM::subgroupReduce", Rest.drop_front(std::min<size_t>(7, Rest.size())),
+                    Elem, false);
     const bool Inclusive = Rest.startswith("scan_inclusive");
     StringRef Part = Rest.drop_front(std::min<size_t>(15, Rest.size()));
     StringRef Op = operation(Part, true);
@@ -469,8 +475,8 @@ public:
     }
     if (!Count)
       return ret(select(N < MaxSubgroupSize, N, BuiltinOperand(MaxSubgroupSize).toValueLike(N)));
-    BuiltinValue M = u32(query("get_kernel_max_sub_group_size_for_ndrange",
-                               {Range, arg(1, "enqKernel")}, R()));
+    BuiltinValue M =
+        u32(query("get_kernel_max_sub_group_size_for_ndrange", {Range, arg(1, "enqKernel")}, R()));
     ret(divideAsFloat(N + M - 1u, M).asInt(false));
   }
 

@@ -55,7 +55,8 @@ BuiltinValue memElement(const BuiltinValue &V, unsigned I) {
 // The address of element Index of Base, Index in Offset's type.
 BuiltinValue elementAddress(BuiltinGenerator &G, const BuiltinValue &Base, Value *Index) {
   Type *E = getPointerElementType(Base.getType());
-  return BuiltinValue(&G, Base.isSigned(), G.builder().CreateInBoundsGEP(E, Base.getValue(), Index));
+  return BuiltinValue(&G, Base.isSigned(),
+                      G.builder().CreateInBoundsGEP(E, Base.getValue(), Index));
 }
 
 Value *scaledIndex(BuiltinGenerator &G, const BuiltinValue &Offset, unsigned Stride, unsigned I) {
@@ -86,10 +87,11 @@ public:
     BuiltinVariable V(*this, "", R, true);
     if (!Half && DL.getTypeAllocSize(R) == Stride * DL.getTypeAllocSize(E)) {
       auto &IRB = builder();
-      Value *P = IRB.CreateBitCast(Address.getValue(),
-                                   PointerType::get(R, Address.getType()->getPointerAddressSpace()));
+      Value *P = IRB.CreateBitCast(
+          Address.getValue(), PointerType::get(R, Address.getType()->getPointerAddressSpace()));
       P = IRB.CreateInBoundsGEP(R, P, Offset.getValue());
-      V = BuiltinValue(this, Address.isSigned(), IRB.CreateAlignedLoad(R, P, DL.getABITypeAlign(E)));
+      V = BuiltinValue(this, Address.isSigned(),
+                       IRB.CreateAlignedLoad(R, P, DL.getABITypeAlign(E)));
       return ret(V);
     }
     for (unsigned I = 0; I < N; ++I) {
@@ -109,8 +111,7 @@ public:
   using GeneralBody::GeneralBody;
   bool accepts() override {
     return numArgs() == 3 && argIsInteger(1) && argIsPointer(2) &&
-           getPointerElementType(argType(2)) != nullptr &&
-           (argIsInteger(0) || argIsFloat(0));
+           getPointerElementType(argType(2)) != nullptr && (argIsInteger(0) || argIsFloat(0));
   }
   void generate() override {
     BuiltinValue Data = arg(0, "data"), Offset = arg(1, "offset"), Address = arg(2, "address");
@@ -157,8 +158,8 @@ public:
       BuiltinVariable Subnormal(*this, "subnormHalf", I16, false);
       Changed = roundOntoHalfGrid(X, Mode);
       Subnormal = subnormalPattern(X, Mode);
-      BuiltinValue Packed = call(Pack, {Changed, getUInt32(9), BuiltinOperand::fromUInt8(0),
-                                        getUInt32(Flag)});
+      BuiltinValue Packed =
+          call(Pack, {Changed, getUInt32(9), BuiltinOperand::fromUInt8(0), getUInt32(Flag)});
       BuiltinValue Small = abs(X) < getSmallestNormal(*this, Half).castTo(X.getType(), true);
       BuiltinValue Result =
           select(BuiltinBool(Small), Subnormal.read().castTo(Half, false), Packed);
@@ -190,7 +191,8 @@ private:
     const bool Double = T->isDoubleTy();
     const unsigned Drop = Double ? 42 : 13;
     auto Lit = [&](uint64_t U) {
-      return BuiltinValue(this, false, ConstantInt::get(IntegerType::get(context(), Double ? 64 : 32), U));
+      return BuiltinValue(this, false,
+                          ConstantInt::get(IntegerType::get(context(), Double ? 64 : 32), U));
     };
     const uint64_t SignMask = Double ? 1ull << 63 : 1ull << 31;
     const uint64_t InfBits = Double ? 0x7ff0000000000000ull : 0x7f800000ull;
@@ -242,8 +244,7 @@ private:
                BuiltinValue(this, true, ConstantFP::get(T, 1024.0)));
     BuiltinValue Whole = Q.convertTo(I32, false).asInt(false);
     BuiltinValue Frac = Q - Whole.convertTo(T, true);
-    BuiltinBool Negative =
-        (X.asInt(false) >> BuiltinOperand(T->getScalarSizeInBits() - 1)) != 0u;
+    BuiltinBool Negative = (X.asInt(false) >> BuiltinOperand(T->getScalarSizeInBits() - 1)) != 0u;
     BuiltinValue HalfV = BuiltinValue(this, true, ConstantFP::get(T, 0.5));
     BuiltinBool Up;
     switch (Mode) {
@@ -348,9 +349,7 @@ public:
     const unsigned K = Total / 32;
     auto *Words = FixedVectorType::get(IRB.getInt32Ty(), K);
     Type *IntS = IRB.getIntNTy(W);
-    auto Bits = [&](unsigned I) {
-      return IRB.CreateBitCast(memElement(Data, I).getValue(), IntS);
-    };
+    auto Bits = [&](unsigned I) { return IRB.CreateBitCast(memElement(Data, I).getValue(), IntS); };
     BuiltinVariable IntVar(*this, "intVar", Words, true);
     for (unsigned J = 0; J < K; ++J) {
       Value *Word;

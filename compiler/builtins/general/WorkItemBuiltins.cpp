@@ -43,8 +43,7 @@ public:
   }
   // Value, or Default when D is above 2.
   BuiltinValue inRange(const BuiltinValue &D, const BuiltinValue &Value, OutOfRange Default) {
-    return select(D.asInt(false) > 2u, BuiltinOperand(uint32_t(Default)).toValueLike(Value),
-                  Value)
+    return select(D.asInt(false) > 2u, BuiltinOperand(uint32_t(Default)).toValueLike(Value), Value)
         .asInt(false);
   }
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(builder().getInt32Ty(), false); }
@@ -88,7 +87,8 @@ public:
       return ret(call(Fn, {}).asInt(false));
     }
     BuiltinValue D = arg(0, "dimension");
-    Function *Fn = getOrInsertBuiltin(module(), K.Callee, {{D.getType(), D.isSigned()}}, I32, Attrs);
+    Function *Fn =
+        getOrInsertBuiltin(module(), K.Callee, {{D.getType(), D.isSigned()}}, I32, Attrs);
     BuiltinValue R = call(Fn, {clampedDimension(D)}).asInt(false);
     ret(inRange(D, R, K.Default));
   }
@@ -173,8 +173,8 @@ public:
   void generate() override {
     BuiltinValue V = arg(2, "value");
     Type *I64 = builder().getInt64Ty();
-    BuiltinValue P = V.castTo(PointerType::get(I64, V.getType()->getPointerAddressSpace()),
-                              V.isSigned());
+    BuiltinValue P =
+        V.castTo(PointerType::get(I64, V.getType()->getPointerAddressSpace()), V.isSigned());
     for (unsigned I = 0; I < 2; ++I)
       store(BuiltinValue(this, false, builder().CreateConstInBoundsGEP1_32(I64, P.getValue(), I)),
             BuiltinOperand::fromUInt64(1));
@@ -197,20 +197,18 @@ void writeCL_get_group_id(const BuiltinContext &C) {
   runGeneralBody<IdRegisterBody>(C, false, ZytIntrinsic::ugetgroupid);
 }
 void writeCL_get_work_dim(const BuiltinContext &C) {
-  runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetWorkDim", OutOfRange::Zero},
-                                  false);
+  runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetWorkDim", OutOfRange::Zero}, false);
 }
 void writeCL_get_num_groups(const BuiltinContext &C) {
-  runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetNumGroups", OutOfRange::One},
-                                  true);
+  runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetNumGroups", OutOfRange::One}, true);
 }
 void writeCL_get_global_size(const BuiltinContext &C) {
   runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetGlobalSize", OutOfRange::One},
                                   true);
 }
 void writeCL_get_global_offset(const BuiltinContext &C) {
-  runGeneralBody<DirectQueryBody>(C, false,
-                                  QueryKind{"::VEM:GetGlobalOffset", OutOfRange::Zero}, true);
+  runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetGlobalOffset", OutOfRange::Zero},
+                                  true);
 }
 void writeCL_get_enqueued_local_size(const BuiltinContext &C) {
   runGeneralBody<DirectQueryBody>(C, false,

@@ -28,8 +28,7 @@ const float Inf = std::numeric_limits<float>::infinity();
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 
 bool sameFloat(double A, double B) {
-  return (std::isnan(A) && std::isnan(B)) ||
-         (A == B && std::signbit(A) == std::signbit(B));
+  return (std::isnan(A) && std::isnan(B)) || (A == B && std::signbit(A) == std::signbit(B));
 }
 
 // |V| exactly, rounded once to F.
@@ -110,8 +109,8 @@ TEST_F(CommonBodiesFixture, MinMaxClampSignStep) {
   using I4 = std::array<int32_t, 4>;
   EXPECT_EQ(J->call<I4>(N[4].Name, I4{-5, 0, 7, 100}, I4{0, 0, 0, 0}, I4{10, 10, 10, 10}),
             (I4{0, 0, 7, 10}));
-  const std::pair<float, float> Signs[] = {
-      {-0.0f, -0.0f}, {0.0f, 0.0f}, {NaN, 0.0f}, {-3.5f, -1.0f}, {1e-40f, 1.0f}, {-Inf, -1.0f}};
+  const std::pair<float, float> Signs[] = {{-0.0f, -0.0f}, {0.0f, 0.0f},   {NaN, 0.0f},
+                                           {-3.5f, -1.0f}, {1e-40f, 1.0f}, {-Inf, -1.0f}};
   for (auto [X, Want] : Signs)
     EXPECT_TRUE(sameFloat(J->call<float>(N[5].Name, X), Want)) << "sign " << X;
 }
@@ -151,7 +150,8 @@ TEST_F(CommonBodiesFixture, LengthAgainstMpfr) {
   for (const Row &R : Rows) {
     const double Ref = mpLength({R.V[0], R.V[1]}, FloatFormat::Float);
     const float Got = J->call<float>(N[13].Name, R.V);
-    EXPECT_LE(ulpDistance(Got, Ref, FloatFormat::Float), 2u) << R.What << ": " << Got << " vs " << Ref;
+    EXPECT_LE(ulpDistance(Got, Ref, FloatFormat::Float), 2u)
+        << R.What << ": " << Got << " vs " << Ref;
   }
   EXPECT_EQ(J->call<float>(N[13].Name, F2{Inf, 1.0f}), Inf);
   EXPECT_EQ(J->call<float>(N[13].Name, F2{-Inf, 2.0f}), Inf);
@@ -161,16 +161,17 @@ TEST_F(CommonBodiesFixture, LengthAgainstMpfr) {
 
   // Double vectors are measured in double: no overflow at float's range, no
   // float rounding.
-  const D2 DoubleRows[] = {{1e300, 1e300}, {3e-200, 4e-200}, {1.0, 1e-8}, {1e-320, 0.0},
-                           {0.1, 0.2}};
+  const D2 DoubleRows[] = {
+      {1e300, 1e300}, {3e-200, 4e-200}, {1.0, 1e-8}, {1e-320, 0.0}, {0.1, 0.2}};
   for (const D2 &V : DoubleRows) {
     const double Ref = mpLength({V[0], V[1]}, FloatFormat::Double);
     const double Got = J->call<double>(N[15].Name, V);
-    EXPECT_LE(ulpDistance(Got, Ref, FloatFormat::Double), 2u) << V[0] << ", " << V[1] << ": " << Got;
+    EXPECT_LE(ulpDistance(Got, Ref, FloatFormat::Double), 2u)
+        << V[0] << ", " << V[1] << ": " << Got;
   }
   const D4 V4{1e-310, 2e-310, 2e-310, 4e-310};
-  EXPECT_LE(ulpDistance(J->call<double>(N[16].Name, V4), mpLength({V4[0], V4[1], V4[2], V4[3]},
-                                                                  FloatFormat::Double),
+  EXPECT_LE(ulpDistance(J->call<double>(N[16].Name, V4),
+                        mpLength({V4[0], V4[1], V4[2], V4[3]}, FloatFormat::Double),
                         FloatFormat::Double),
             2u);
   EXPECT_EQ(J->call<double>(N[15].Name, D2{0.0, 0.0}), 0.0);
@@ -186,8 +187,8 @@ TEST_F(CommonBodiesFixture, DistanceNormalizeDotCross) {
   EXPECT_LE(ulpDistance(U[1], -0.8f, FloatFormat::Float), 2u) << U[1];
   D4 DU = J->call<D4>(N[19].Name, D4{0.0, 1e200, 0.0, 0.0});
   EXPECT_EQ(DU[1], 1.0);
-  const std::pair<float, float> Scalars[] = {{-0.0f, 0.0f}, {-2.0f, -1.0f}, {5.0f, 1.0f},
-                                             {0.0f, 0.0f}};
+  const std::pair<float, float> Scalars[] = {
+      {-0.0f, 0.0f}, {-2.0f, -1.0f}, {5.0f, 1.0f}, {0.0f, 0.0f}};
   for (auto [X, Want] : Scalars)
     EXPECT_TRUE(sameFloat(J->call<float>(N[20].Name, X), Want)) << "normalize " << X;
   EXPECT_EQ(J->call<float>(N[21].Name, F4{1, 2, 3, 4}, F4{5, 6, 7, 8}), 70.0f);

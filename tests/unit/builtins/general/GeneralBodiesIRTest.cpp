@@ -20,9 +20,9 @@ namespace {
 
 TEST(GeneralBodiesIR, OnlyTheTextureRelationalPipeMatrixAndMathGroupsWait) {
   const std::set<std::string> Waiting = {
-      "GraphicsTextureBuiltins", "GraphicsImageBuiltins",  "OpenCLRelationalBuiltins",
+      "GraphicsTextureBuiltins", "GraphicsImageBuiltins",    "OpenCLRelationalBuiltins",
       "GLSLRelationalBuiltins",  "VulkanRelationalBuiltins", "OpenCLPipeBuiltins",
-      "GraphicsMatrixBuiltins",  "OpenCLMathBuiltins",     "GraphicsMathBuiltins"};
+      "GraphicsMatrixBuiltins",  "OpenCLMathBuiltins",       "GraphicsMathBuiltins"};
   size_t Pending = 0;
   for (const auto &G : getBuiltinHandlerRegistry().groups())
     for (const BuiltinHandlerEntry &E : G->entries()) {
@@ -45,34 +45,86 @@ struct CollectiveRow {
 TEST(GeneralBodiesIR, CollectiveNames) {
   const char *CL = OpenCLModuleHead, *GL = GLSLModuleHead;
   const CollectiveRow Rows[] = {
-      {CL, mangled("sub_group_non_uniform_reduce_logical_and", "i"), "i32", {"i32"},
-       "::VEM::subgroupReduceAnd", true},
-      {CL, mangled("sub_group_non_uniform_reduce_logical_or", "i"), "i32", {"i32"},
-       "::VEM::subgroupReduceOr", false},
-      {CL, mangled("sub_group_non_uniform_scan_exclusive_logical_xor", "i"), "i32", {"i32"},
-       "::VEM::subgroupExclusiveXor", true},
-      {CL, mangled("sub_group_clustered_reduce_bogus", "ij"), "i32", {"i32", "i32"},
-       "::VEM::subgroupClusteredReduceXor", false},
-      {CL, mangled("sub_group_reduce_min", "f"), "float", {"float"}, "::VEM::subgroupReduceMin",
+      {CL,
+       mangled("sub_group_non_uniform_reduce_logical_and", "i"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupReduceAnd",
+       true},
+      {CL,
+       mangled("sub_group_non_uniform_reduce_logical_or", "i"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupReduceOr",
        false},
-      {CL, mangled("sub_group_scan_inclusive_mul", "j"), "i32", {"i32"},
-       "::VEM::subgroupInclusiveMul", false},
-      {CL, mangled("sub_group_non_uniform_all_equal", "i"), "i32", {"i32"},
-       "::VEM::subgroupEqual", false},
+      {CL,
+       mangled("sub_group_non_uniform_scan_exclusive_logical_xor", "i"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupExclusiveXor",
+       true},
+      {CL,
+       mangled("sub_group_clustered_reduce_bogus", "ij"),
+       "i32",
+       {"i32", "i32"},
+       "::VEM::subgroupClusteredReduceXor",
+       false},
+      {CL,
+       mangled("sub_group_reduce_min", "f"),
+       "float",
+       {"float"},
+       "::VEM::subgroupReduceMin",
+       false},
+      {CL,
+       mangled("sub_group_scan_inclusive_mul", "j"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupInclusiveMul",
+       false},
+      {CL,
+       mangled("sub_group_non_uniform_all_equal", "i"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupEqual",
+       false},
       {CL, mangled("sub_group_all", "i"), "i32", {"i32"}, "::VEM::subgroupAll", false},
       {CL, mangled("sub_group_any", "i"), "i32", {"i32"}, "::VEM::subgroupAny", false},
-      {CL, mangled("sub_group_non_uniform_broadcast_first", "i"), "i32", {"i32"},
-       "::VEM::subgroupBroadcastFirst", false},
-      {GL, mangled("VEM::subgroup_clustered_reduce_logical_xor", "ij"), "i32", {"i32", "i32"},
-       "::VEM::subgroupClusteredReduceXor", true},
-      {GL, mangled("VEM::subgroup_scan_inclusive_add", "i"), "i32", {"i32"},
-       "::VEM::subgroupInclusiveAdd", false},
-      {GL, mangled("VEM::subgroup_broadcast", "fj"), "float", {"float", "i32"},
-       "::VEM::subgroupBroadcast", false},
-      {GL, mangled("VEM::subgroup_shuffle_down", "fj"), "float", {"float", "i32"},
-       "::VEM::subgroupShuffleDown", false},
-      {GL, mangled("VEM::subgroup_quadswap_horizontal", "f"), "float", {"float"},
-       "::VEM::subgroupShuffle", false},
+      {CL,
+       mangled("sub_group_non_uniform_broadcast_first", "i"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupBroadcastFirst",
+       false},
+      {GL,
+       mangled("VEM::subgroup_clustered_reduce_logical_xor", "ij"),
+       "i32",
+       {"i32", "i32"},
+       "::VEM::subgroupClusteredReduceXor",
+       true},
+      {GL,
+       mangled("VEM::subgroup_scan_inclusive_add", "i"),
+       "i32",
+       {"i32"},
+       "::VEM::subgroupInclusiveAdd",
+       false},
+      {GL,
+       mangled("VEM::subgroup_broadcast", "fj"),
+       "float",
+       {"float", "i32"},
+       "::VEM::subgroupBroadcast",
+       false},
+      {GL,
+       mangled("VEM::subgroup_shuffle_down", "fj"),
+       "float",
+       {"float", "i32"},
+       "::VEM::subgroupShuffleDown",
+       false},
+      {GL,
+       mangled("VEM::subgroup_quadswap_horizontal", "f"),
+       "float",
+       {"float"},
+       "::VEM::subgroupShuffle",
+       false},
   };
   for (const CollectiveRow &R : Rows) {
     SCOPED_TRACE(R.Builtin);
@@ -125,7 +177,8 @@ TEST(GeneralBodiesIR, UnexpectedSignaturesStayDeclared) {
       {mangled("upsample", "ll"), "i64", {"i64", "i64"}},
       {mangled("vload4", "mf"), "<4 x float>", {"i64", "float"}},
       {mangled("atomic_add", "ii"), "i32", {"i32", "i32"}},
-      {mangled("atomic_cmpxchg", "PU8CLglobalVfff"), "float",
+      {mangled("atomic_cmpxchg", "PU8CLglobalVfff"),
+       "float",
        {"float addrspace(1)*", "float", "float"}},
       {mangled("sub_group_ballot_bit_count", "j"), "i32", {"i32"}},
       {mangled("sub_group_ballot_find_msb", "j"), "i32", {"i32"}},
@@ -220,10 +273,10 @@ TEST(GeneralBodiesIR, AtomicsAreRelaxedSystemScopeNaturallyAligned) {
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Builtin);
-    const bool Graphics = StringRef(R.Builtin).contains("atomicU") ||
-                          StringRef(R.Builtin).contains("atomicCounter");
-    Lowering L(moduleCallingBuiltin(Graphics ? GLSLModuleHead : OpenCLModuleHead, R.Builtin,
-                                    R.Ret, R.Params));
+    const bool Graphics =
+        StringRef(R.Builtin).contains("atomicU") || StringRef(R.Builtin).contains("atomicCounter");
+    Lowering L(moduleCallingBuiltin(Graphics ? GLSLModuleHead : OpenCLModuleHead, R.Builtin, R.Ret,
+                                    R.Params));
     L.lower();
     Function *F = L.fn(R.Builtin);
     ASSERT_TRUE(L.defined(R.Builtin)) << L.firstError();
@@ -273,13 +326,15 @@ TEST(GeneralBodiesIR, EventBodies) {
       if (auto *S = dyn_cast<StoreInst>(&I)) {
         auto *C = dyn_cast<ConstantInt>(S->getValueOperand());
         Ones += C && C->getBitWidth() == 64 && C->isOne() &&
-                S->getPointerAddressSpace() == L.fn(Name)->getArg(2)->getType()->getPointerAddressSpace();
+                S->getPointerAddressSpace() ==
+                    L.fn(Name)->getArg(2)->getType()->getPointerAddressSpace();
       }
     EXPECT_EQ(Ones, 2u) << L.text();
   }
   // enqueue_marker always succeeds.
   {
-    const std::string Name = mangled("enqueue_marker", "9ocl_queuejPKU9CLgeneric12ocl_clkeventPU9CLgenericS0_");
+    const std::string Name =
+        mangled("enqueue_marker", "9ocl_queuejPKU9CLgeneric12ocl_clkeventPU9CLgenericS0_");
     Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i32", {"i8*", "i32", "i8*", "i8*"}));
     L.lower();
     ASSERT_TRUE(L.defined(Name)) << L.firstError();
@@ -307,11 +362,10 @@ TEST(GeneralBodiesIR, WorkItemComposition) {
     if (auto *CI = dyn_cast<CallInst>(&I))
       Callees.push_back(getBuiltinIdentifier(CI->getCalledFunction()->getName()).str());
   EXPECT_EQ(Callees, (std::vector<std::string>{"get_local_id", "get_enqueued_local_size",
-                                                "get_group_id", "get_global_offset"}));
+                                               "get_group_id", "get_global_offset"}));
   EXPECT_FALSE(L.fn(Name)->hasFnAttribute(Attribute::AlwaysInline));
   EXPECT_TRUE(L.fn(mangled("get_local_id", "j"))->hasFnAttribute(Attribute::AlwaysInline));
-  EXPECT_FALSE(
-      L.fn(mangled("get_global_offset", "j"))->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_FALSE(L.fn(mangled("get_global_offset", "j"))->hasFnAttribute(Attribute::AlwaysInline));
   EXPECT_EQ(L.fn(mangled("get_global_offset", "j"))->getArg(0)->getName(), "dimension");
 }
 

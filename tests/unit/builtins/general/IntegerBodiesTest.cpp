@@ -108,12 +108,18 @@ TYPED_TEST(IntegerBodies, ScalarsAgainstWiderArithmetic) {
   const std::string C = IntInfo<T>::Code, IR = IntInfo<T>::IR;
   const std::string CC = C + C, CCC = C + C + C;
   std::vector<Callee> Callees = {
-      {mangled("abs", C), IR, {IR}},          {mangled("clz", C), IR, {IR}},
-      {mangled("ctz", C), IR, {IR}},          {mangled("popcount", C), IR, {IR}},
-      {mangled("abs_diff", CC), IR, {IR, IR}}, {mangled("add_sat", CC), IR, {IR, IR}},
-      {mangled("sub_sat", CC), IR, {IR, IR}}, {mangled("hadd", CC), IR, {IR, IR}},
-      {mangled("rhadd", CC), IR, {IR, IR}},   {mangled("rotate", CC), IR, {IR, IR}},
-      {mangled("mul_hi", CC), IR, {IR, IR}},  {mangled("mul24", CC), IR, {IR, IR}},
+      {mangled("abs", C), IR, {IR}},
+      {mangled("clz", C), IR, {IR}},
+      {mangled("ctz", C), IR, {IR}},
+      {mangled("popcount", C), IR, {IR}},
+      {mangled("abs_diff", CC), IR, {IR, IR}},
+      {mangled("add_sat", CC), IR, {IR, IR}},
+      {mangled("sub_sat", CC), IR, {IR, IR}},
+      {mangled("hadd", CC), IR, {IR, IR}},
+      {mangled("rhadd", CC), IR, {IR, IR}},
+      {mangled("rotate", CC), IR, {IR, IR}},
+      {mangled("mul_hi", CC), IR, {IR, IR}},
+      {mangled("mul24", CC), IR, {IR, IR}},
       {mangled("mad_hi", CCC), IR, {IR, IR, IR}},
       {mangled("mad_sat", CCC), IR, {IR, IR, IR}},
       {mangled("mad24", CCC), IR, {IR, IR, IR}},
@@ -137,8 +143,8 @@ TYPED_TEST(IntegerBodies, ScalarsAgainstWiderArithmetic) {
     Check(U(J.call<T>(Fn("abs", 1), X)) == AbsRef, "abs", X, 0);
     Check(U(J.call<T>(Fn("clz", 1), X)) == countLeading(X), "clz", X, 0);
     Check(U(J.call<T>(Fn("ctz", 1), X)) == countTrailing(X), "ctz", X, 0);
-    Check(U(J.call<T>(Fn("popcount", 1), X)) == U(__builtin_popcountll(uint64_t(U(X)))),
-          "popcount", X, 0);
+    Check(U(J.call<T>(Fn("popcount", 1), X)) == U(__builtin_popcountll(uint64_t(U(X)))), "popcount",
+          X, 0);
     for (T Y : Ops) {
       const I128 Sum = I128(X) + I128(Y), Diff = I128(X) - I128(Y);
       Check(U(J.call<T>(Fn("abs_diff", 2), X, Y)) == U(Diff < 0 ? -Diff : Diff), "abs_diff", X, Y);
@@ -151,7 +157,8 @@ TYPED_TEST(IntegerBodies, ScalarsAgainstWiderArithmetic) {
       Check(J.call<T>(Fn("mul_hi", 2), X, Y) == mulHi(X, Y), "mul_hi", X, Y);
       Check(J.call<T>(Fn("mul24", 2), X, Y) == T(U(X) * U(Y)), "mul24", X, Y);
       if (sizeof(T) > 1 || (X % 7 == 0)) {
-        for (T Z : {T(0), T(1), T(-1), std::numeric_limits<T>::max(), std::numeric_limits<T>::min()}) {
+        for (T Z :
+             {T(0), T(1), T(-1), std::numeric_limits<T>::max(), std::numeric_limits<T>::min()}) {
           Check(J.call<T>(Fn("mad_sat", 3), X, Y, Z) == madSat(X, Y, Z), "mad_sat", X, Y);
           Check(J.call<T>(Fn("mad_hi", 3), X, Y, Z) == T(U(mulHi(X, Y)) + U(Z)), "mad_hi", X, Y);
           Check(J.call<T>(Fn("mad24", 3), X, Y, Z) == T(U(X) * U(Y) + U(Z)), "mad24", X, Y);
@@ -211,8 +218,8 @@ TEST(IntegerBodies, SubtractWithBorrow) {
   struct Row {
     uint32_t X, Y, Diff, Borrow;
   };
-  for (const Row &R : {Row{5, 3, 2, 0}, Row{3, 5, 0xfffffffeu, 1}, Row{7, 7, 0, 0},
-                       Row{0, 0xffffffffu, 1, 1}}) {
+  for (const Row &R :
+       {Row{5, 3, 2, 0}, Row{3, 5, 0xfffffffeu, 1}, Row{7, 7, 0, 0}, Row{0, 0xffffffffu, 1, 1}}) {
     uint32_t Borrow = 99;
     uint32_t *P = &Borrow;
     EXPECT_EQ(J.call<uint32_t>(Callees[0].Name, R.X, R.Y, P), R.Diff) << R.X << " - " << R.Y;
@@ -249,12 +256,10 @@ TEST(DotProductBodies, PackedAndVectorForms) {
             65536);
   // Three lanes, the fourth (padding) byte not counted.
   using C4 = std::array<int8_t, 4>;
-  EXPECT_EQ(J.call<int32_t>(Callees[4].Name, C4{-1, 2, -3, 100}, C4{4, -5, 6, 100}),
-            -4 - 10 - 18);
+  EXPECT_EQ(J.call<int32_t>(Callees[4].Name, C4{-1, 2, -3, 100}, C4{4, -5, 6, 100}), -4 - 10 - 18);
   EXPECT_EQ(J.call<int32_t>(Callees[5].Name, 0x01010101, 0x01010101, 0x7fffffff), 0x7fffffff);
   EXPECT_EQ(J.call<int32_t>(Callees[5].Name, All80, 0x01010101, INT32_MIN + 10), INT32_MIN);
-  EXPECT_EQ(J.call<uint32_t>(Callees[6].Name, 0x00000001u, 0x00000001u, 0xffffffffu),
-            0xffffffffu);
+  EXPECT_EQ(J.call<uint32_t>(Callees[6].Name, 0x00000001u, 0x00000001u, 0xffffffffu), 0xffffffffu);
   EXPECT_EQ(J.call<uint32_t>(Callees[6].Name, 0x02020202u, 0x03030303u, 10u), 22u);
   std::vector<RecordedCall> Packed = J.stubCalls("VEM::DotU8");
   ASSERT_EQ(Packed.size(), 2u);

@@ -38,10 +38,8 @@ TEST(VectorMemoryBodies, LoadsAndStoresByElementCountAndOffset) {
       {mangled("vload_half3", "mPU8CLglobalKDh"), "<3 x float>", {"i64", "half addrspace(1)*"}},
       {mangled("vloada_half3", "mPU8CLglobalKDh"), "<3 x float>", {"i64", "half addrspace(1)*"}},
       {mangled("vload_half", "mPU8CLglobalKDh"), "float", {"i64", "half addrspace(1)*"}},
-      {mangled("vstore3", "Dv3_imPU8CLglobali"), "void",
-       {"<3 x i32>", "i64", "i32 addrspace(1)*"}},
-      {mangled("vstore8", "Dv8_smPU8CLglobals"), "void",
-       {"<8 x i16>", "i64", "i16 addrspace(1)*"}},
+      {mangled("vstore3", "Dv3_imPU8CLglobali"), "void", {"<3 x i32>", "i64", "i32 addrspace(1)*"}},
+      {mangled("vstore8", "Dv8_smPU8CLglobals"), "void", {"<8 x i16>", "i64", "i16 addrspace(1)*"}},
       {mangled("vstore", "imPU8CLglobali"), "void", {"i32", "i64", "i32 addrspace(1)*"}},
   };
   LLVMContext Ctx;
@@ -106,7 +104,8 @@ uint16_t referenceHalf(double V, mpfr_rnd_t Mode) {
 }
 
 bool sameHalf(uint16_t A, uint16_t B) {
-  const bool NaNA = (A & 0x7c00) == 0x7c00 && (A & 0x3ff), NaNB = (B & 0x7c00) == 0x7c00 && (B & 0x3ff);
+  const bool NaNA = (A & 0x7c00) == 0x7c00 && (A & 0x3ff),
+             NaNB = (B & 0x7c00) == 0x7c00 && (B & 0x3ff);
   return NaNA ? NaNB : A == B;
 }
 
@@ -140,9 +139,11 @@ std::vector<float> halfStoreOperands() {
 TEST(VectorMemoryBodies, HalfStoresRoundOnceInEveryMode) {
   std::vector<Callee> Callees;
   for (const ModeInfo &Mo : Modes) {
-    Callees.push_back({mangled(std::string("vstore_half") + Mo.Suffix, "fmPU8CLglobalDh"), "void",
+    Callees.push_back({mangled(std::string("vstore_half") + Mo.Suffix, "fmPU8CLglobalDh"),
+                       "void",
                        {"float", "i64", "half addrspace(1)*"}});
-    Callees.push_back({mangled(std::string("vstore_half") + Mo.Suffix, "dmPU8CLglobalDh"), "void",
+    Callees.push_back({mangled(std::string("vstore_half") + Mo.Suffix, "dmPU8CLglobalDh"),
+                       "void",
                        {"double", "i64", "half addrspace(1)*"}});
   }
   LLVMContext Ctx;
@@ -157,8 +158,12 @@ TEST(VectorMemoryBodies, HalfStoresRoundOnceInEveryMode) {
       J->call<void>(Callees[2 * K].Name, X, uint64_t(1), P);
       const uint16_t Want = referenceHalf(X, Modes[K].Mode);
       if (!sameHalf(Out[1], Want) && ++Failures < 12)
-        ADD_FAILURE() << "vstore_half" << Modes[K].Suffix << "(" << X << " = 0x" << std::hex
-                      << [&] { uint32_t B; std::memcpy(&B, &X, 4); return B; }() << ") stored 0x"
+        ADD_FAILURE() << "vstore_half" << Modes[K].Suffix << "(" << X << " = 0x" << std::hex <<
+            [&] {
+              uint32_t B;
+              std::memcpy(&B, &X, 4);
+              return B;
+            }() << ") stored 0x"
                       << Out[1] << ", want 0x" << Want;
     }
     // Doubles between two floats would be rounded twice through float.
@@ -178,9 +183,11 @@ TEST(VectorMemoryBodies, HalfStoresRoundOnceInEveryMode) {
 
 TEST(VectorMemoryBodies, AlignedHalfStoreOfThreeStridesFour) {
   const std::vector<Callee> Callees = {
-      {mangled("vstorea_half3_rtn", "Dv3_fmPU8CLglobalDh"), "void",
+      {mangled("vstorea_half3_rtn", "Dv3_fmPU8CLglobalDh"),
+       "void",
        {"<3 x float>", "i64", "half addrspace(1)*"}},
-      {mangled("vstore_half3", "Dv3_fmPU8CLglobalDh"), "void",
+      {mangled("vstore_half3", "Dv3_fmPU8CLglobalDh"),
+       "void",
        {"<3 x float>", "i64", "half addrspace(1)*"}},
   };
   LLVMContext Ctx;
@@ -210,10 +217,10 @@ struct BurstRow {
 
 TEST(VectorMemoryBodies, BurstsMatchPlainLoadsAndStores) {
   const BurstRow Rows[] = {
-      {"h", "i8", 1, 2},  {"h", "i8", 1, 3},  {"h", "i8", 1, 4},   {"c", "i8", 1, 8},
-      {"h", "i8", 1, 16}, {"t", "i16", 2, 2}, {"s", "i16", 2, 3},  {"t", "i16", 2, 4},
+      {"h", "i8", 1, 2},  {"h", "i8", 1, 3},    {"h", "i8", 1, 4},    {"c", "i8", 1, 8},
+      {"h", "i8", 1, 16}, {"t", "i16", 2, 2},   {"s", "i16", 2, 3},   {"t", "i16", 2, 4},
       {"t", "i16", 2, 8}, {"Dh", "half", 2, 4}, {"Dh", "half", 2, 3}, {"Dh", "half", 2, 16},
-      {"j", "i32", 4, 2}, {"m", "i64", 8, 2}, {"l", "i64", 8, 3},
+      {"j", "i32", 4, 2}, {"m", "i64", 8, 2},   {"l", "i64", 8, 3},
   };
   for (const BurstRow &R : Rows) {
     const std::string N = std::to_string(R.N);
@@ -223,7 +230,8 @@ TEST(VectorMemoryBodies, BurstsMatchPlainLoadsAndStores) {
     const std::vector<Callee> Callees = {
         {mangled("vload_burst" + N, std::string("mPU8CLglobalK") + R.Code), VecIR, {"i64", Ptr}},
         {mangled("vload" + N, std::string("mPU8CLglobalK") + R.Code), VecIR, {"i64", Ptr}},
-        {mangled("vstore_burst" + N, VecCode + "mPU8CLglobal" + R.Code), "void",
+        {mangled("vstore_burst" + N, VecCode + "mPU8CLglobal" + R.Code),
+         "void",
          {VecIR, "i64", Ptr}},
         {mangled("vstore" + N, VecCode + "mPU8CLglobal" + R.Code), "void", {VecIR, "i64", Ptr}},
     };
@@ -236,9 +244,8 @@ TEST(VectorMemoryBodies, BurstsMatchPlainLoadsAndStores) {
     for (int I = 0; I < 128; ++I)
       Src[I] = uint8_t(I * 37 + 11);
     uint8_t *SP = Src, *BP = ViaBurst, *PP = ViaPlain;
-    const size_t Alloc = M->getDataLayout().getTypeAllocSize(
-        FixedVectorType::get(M->getFunction(Callees[1].Name)->getReturnType()->getScalarType(),
-                             R.N == 3 ? 4 : R.N));
+    const size_t Alloc = M->getDataLayout().getTypeAllocSize(FixedVectorType::get(
+        M->getFunction(Callees[1].Name)->getReturnType()->getScalarType(), R.N == 3 ? 4 : R.N));
     std::vector<uint8_t> A(Alloc), Bv(Alloc);
     const uint64_t Zero = 0;
     J->callRaw(Callees[0].Name, A.data(), Alloc, {&Zero, &SP}, {8, sizeof SP});

@@ -82,17 +82,27 @@ TEST(WorkGroupKernels, WorkItemQueriesOverNDRanges) {
               const uint64_t Left = R.global[D] - Group[D] * R.local[D];
               Size[D] = uint32_t(NonUniform ? std::min(Left, R.local[D]) : R.local[D]);
             }
-            const uint32_t Want[16] = {
-                uint32_t(R.offset[0] + X), uint32_t(R.offset[1] + Y), uint32_t(R.offset[2] + Z),
-                Lid[0], Lid[1], Lid[2], Group[0], Group[1], Size[0], Size[1],
-                uint32_t((R.global[0] + R.local[0] - 1) / R.local[0]), uint32_t(R.global[1]),
-                uint32_t(R.offset[0]), Lid[2] * Size[1] * Size[0] + Lid[1] * Size[0] + Lid[0],
-                R.workDim, uint32_t(R.local[0])};
+            const uint32_t Want[16] = {uint32_t(R.offset[0] + X),
+                                       uint32_t(R.offset[1] + Y),
+                                       uint32_t(R.offset[2] + Z),
+                                       Lid[0],
+                                       Lid[1],
+                                       Lid[2],
+                                       Group[0],
+                                       Group[1],
+                                       Size[0],
+                                       Size[1],
+                                       uint32_t((R.global[0] + R.local[0] - 1) / R.local[0]),
+                                       uint32_t(R.global[1]),
+                                       uint32_t(R.offset[0]),
+                                       Lid[2] * Size[1] * Size[0] + Lid[1] * Size[0] + Lid[0],
+                                       R.workDim,
+                                       uint32_t(R.local[0])};
             const uint64_t Linear = (Z * R.global[1] + Y) * R.global[0] + X;
             for (int I = 0; I < 16; ++I)
               if (Out[Linear * 16 + I] != Want[I] && ++Failures < 8)
-                ADD_FAILURE() << "item (" << X << ", " << Y << ", " << Z << ") value " << I
-                              << ": " << Out[Linear * 16 + I] << ", want " << Want[I];
+                ADD_FAILURE() << "item (" << X << ", " << Y << ", " << Z << ") value " << I << ": "
+                              << Out[Linear * 16 + I] << ", want " << Want[I];
           }
     }
   }
@@ -109,7 +119,8 @@ TEST(WorkGroupKernels, DimensionsAboveTwoGiveTheDefinedValues) {
     const uint32_t Want[8] = {1, 1, 0, 0, 0, 1, 0, 1};
     for (uint64_t I = 0; I < items(R); ++I)
       for (int V = 0; V < 8; ++V)
-        ASSERT_EQ(Out[I * 8 + V], Want[V]) << "dimension " << D << ", item " << I << ", value " << V;
+        ASSERT_EQ(Out[I * 8 + V], Want[V])
+            << "dimension " << D << ", item " << I << ", value " << V;
   }
 }
 
@@ -152,8 +163,8 @@ TEST(WorkGroupKernels, SubgroupQueriesRotatesAndBallots) {
           Exclusive += I < Lane;
           Msb = I;
         }
-        const uint32_t Want[12] = {Size, Max, Count, Sg, Lane, Count, Rot, Clustered,
-                                   Odd,  Inclusive, Exclusive, Msb * 1000 + 1};
+        const uint32_t Want[12] = {Size, Max,       Count, Sg,        Lane,      Count,
+                                   Rot,  Clustered, Odd,   Inclusive, Exclusive, Msb * 1000 + 1};
         const uint64_t Linear = Y * R.global[0] + X;
         for (int I = 0; I < 12; ++I)
           if (Out[Linear * 12 + I] != Want[I] && ++Failures < 8)
