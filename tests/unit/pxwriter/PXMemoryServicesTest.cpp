@@ -1,0 +1,360 @@
+//===- PXMemoryServicesTest.cpp - Memory services of the function writer -===//
+
+#include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXMemoryState.h"
+
+#include "WriterFixture.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
+
+#include <iterator>
+#include <string>
+
+using namespace llvm;
+using namespace pxc;
+using pxc::test::WriterFixture;
+
+namespace {
+
+const char Atomics[] = R"(
+define spir_kernel void @k(i32 addrspace(1)* %p, i32 %v) {
+  %plain = load i32, i32 addrspace(1)* %p, align 4
+  %mono = load atomic i32, i32 addrspace(1)* %p monotonic, align 4
+  %acq = load atomic i32, i32 addrspace(1)* %p syncscope("singlethread") acquire, align 4
+  store atomic i32 %v, i32 addrspace(1)* %p syncscope("work_group") release, align 4
+  %ar = atomicrmw add i32 addrspace(1)* %p, i32 %v syncscope("all_svm_devices") acq_rel
+  %cx = cmpxchg i32 addrspace(1)* %p, i32 %v, i32 0 syncscope("all_devices") seq_cst monotonic
+  %other = cmpxchg i32 addrspace(1)* %p, i32 %v, i32 0 syncscope("sub_group") acquire monotonic
+  %sum = add i32 %v, 1
+  ret void
+}
+)";
+
+Instruction *instruction(WriterFixture &F, unsigned Index) {
+  auto It = F.fn("k")->getEntryBlock().begin();
+  std::advance(It, Index);
+  return &*It;
+}
+
+TEST(MemoryServices, OrderAndScopeCodes) {
+  WriterFixture F{Atomics, test::OpenCLModule, "k"};
+  struct Row {
+    unsigned index;
+    unsigned order;
+    unsigned scope;
+  };
+  const Row Rows[] = {
+      {0, PXMO_NotAtomic, PXMS_System},
+      {1, PXMO_Monotonic, PXMS_System},
+      {2, PXMO_Acquire, PXMS_SingleThread},
+      {3, PXMO_Release, PXMS_WorkGroup},
+      {4, PXMO_AcquireRelease, PXMS_AllSVMDevices},
+      {5, PXMO_SequentiallyConsistent, PXMS_AllDevices},
+      {6, PXMO_Acquire, PXMS_AllDevices}, // any other named scope
+      {7, PXMO_NotAtomic, PXMS_System},   // not a memory instruction
+  };
+  for (const Row &R : Rows) {
+    Instruction *I = instruction(F, R.index);
+    EXPECT_EQ(F.Writer.getAtomicOrderingCode(I), R.order) << R.index;
+    EXPECT_EQ(F.Writer.getSyncScopeCode(I), R.scope) << R.index;
+    // Only SPIR-V modules ask for the wide form.
+    EXPECT_FALSE(F.Writer.isWideScopeAtomic(I)) << R.index;
+  }
+}
+
+TEST(MemoryServices, WideScopeAtomicsOfSpirV) {
+  WriterFixture F{Atomics, test::VulkanModule, "k"};
+  const std::pair<unsigned, bool> Rows[] = {
+      {0, false}, // not atomic
+      {2, false}, // single thread
+      {3, false}, // work group
+      {4, true},  {5, true},
+  };
+  for (auto [Index, Wide] : Rows)
+    EXPECT_EQ(F.Writer.isWideScopeAtomic(instruction(F, Index)), Wide) << Index;
+}
+
+TEST(MemoryServices, SizesOfAccesses) {
+  WriterFixture F{"", test::OpenCLModule};
+  LLVMContext &C = F.Ctx;
+  Type *I8 = Type::getInt8Ty(C);
+  Type *I16 = Type::getInt16Ty(C);
+  Type *I32 = Type::getInt32Ty(C);
+  Type *F32 = Type::getFloatTy(C);
+  struct Row {
+    Type *type;
+    uint64_t alignment;
+    uint32_t access;
+    bool subDword;
+  };
+  const Row Rows[] = {
+      {I8, 1, 1, true},
+      {I16, 1, 2, true},
+      {FixedVectorType::get(I8, 3), 1, 3, true},
+      {FixedVectorType::get(I8, 3), 4, 4, true},
+      {FixedVectorType::get(F32, 3), 4, 12, false}, // three elements, not four
+      {FixedVectorType::get(I16, 3), 2, 6, true},
+      {StructType::get(C, {I8, I32}), 4, 8, true},
+      {ArrayType::get(I32, 5), 2, 20, false},
+      {PointerType::get(I8, 1), 8, 8, false},
+  };
+  for (size_t I = 0; I < std::size(Rows); ++I) {
+    const Row &R = Rows[I];
+    EXPECT_EQ(F.Writer.getAccessSize(R.type, R.alignment), R.access) << "row " << I;
+    EXPECT_EQ(PXFunctionWriter::hasSubDwordElements(R.type), R.subDword) << "row " << I;
+  }
+  EXPECT_EQ(F.Writer.storeSizeOf(FixedVectorType::get(F32, 3)), 12u);
+  EXPECT_EQ(F.Writer.storeSizeOf(FixedVectorType::get(I8, 3)), 4u);
+}
+
+//===----------------------------------------------------------------------===//
+// Operands and emitters
+//===----------------------------------------------------------------------===//
+
+const char Local[] = R"(
+@buf = internal addrspace(3) global [16 x i32] undef, align 4
+define spir_kernel void @k(i32 addrspace(1)* %out, i32 %i) {
+  %e = getelementptr [16 x i32], [16 x i32] addrspace(3)* @buf, i32 0, i32 %i
+  %v = load i32, i32 addrspace(3)* %e, align 4
+  store i32 %v, i32 addrspace(1)* %out
+  ret void
+}
+)";
+
+struct LocalOperands : ::testing::Test {
+  WriterFixture F{Local, test::OpenCLModule, "k"};
+  CompileErrorChannel Errors{F.Ctx};
+  PXFunctionWriter &W = F.Writer;
+  Value *Element = F.value("k", "e");
+
+  void SetUp() override {
+    W.resetKernelMemoryState();
+    W.getMemoryState().localVariables = {F.M->getGlobalVariable("buf", true)};
+    W.placeLocalVariables();
+  }
+};
+
+TEST_F(LocalOperands, ImmediateAddressesFoldIntoTheElement) {
+  // Byte 24 with stride 1: register 1, component 2, no index.
+  const PXOperand *E =
+      W.getLocalMemoryOperand(W.getRegisterOperand(24, PXDT_Int32), 0, PXDT_Int32, 1, Element);
+  EXPECT_EQ(E->registerKind, 20u);
+  EXPECT_EQ(E->registerNumber, 1u);
+  EXPECT_EQ(E->swizzle, 1170u);
+  EXPECT_EQ(E->indexOperand, nullptr);
+  EXPECT_EQ(E->indexScale, 1u);
+
+  // An immediate the stride does not take to whole words is an index.
+  const PXOperand *Odd = W.getRegisterOperand(3, PXDT_Int32);
+  const PXOperand *Indexed = W.getLocalMemoryOperand(Odd, 5, PXDT_Float32, 1, Element);
+  EXPECT_EQ(Indexed->indexOperand, Odd);
+  EXPECT_EQ(Indexed->registerNumber, 1u);
+  EXPECT_EQ(Indexed->swizzle, 585u);
+  EXPECT_EQ(Indexed->dataType, PXDT_Float32);
+}
+
+TEST_F(LocalOperands, RegisterAddressesIndexTheElement) {
+  size_t Before = F.List.size();
+  const PXOperand *Temp = W.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *E = W.getLocalMemoryOperand(Temp, 2, PXDT_None, 4, Element);
+  EXPECT_EQ(E->indexOperand, Temp);
+  EXPECT_EQ(E->indexScale, 4u);
+  EXPECT_EQ(E->dataType, PXDT_Int32) << "the pointee's type";
+  EXPECT_EQ(F.List.size(), Before) << "a temporary needs no copy";
+
+  // Anything else is first copied into a temporary.
+  const PXOperand *Argument = W.getOperand(F.value("k", "i"));
+  const PXOperand *Copied = W.getLocalMemoryOperand(Argument, 0, PXDT_Int32, 1, Element);
+  ASSERT_EQ(F.List.size(), Before + 1);
+  EXPECT_EQ(F.List.instructions().back()->opcode, 190u);
+  EXPECT_EQ(F.List.instructions().back()->destination, Copied->indexOperand);
+  EXPECT_EQ(Copied->indexOperand->registerKind, 0u);
+}
+
+TEST_F(LocalOperands, UnknownBuffersAreRefusedNotGuessed) {
+  EXPECT_FALSE(Errors.hasErrors());
+  const PXOperand *E = W.getLocalMemoryOperand(W.getRegisterOperand(0, PXDT_Int32), 0, PXDT_Int32,
+                                               1, F.value("k", "out"));
+  ASSERT_EQ(Errors.errors().size(), 1u);
+  EXPECT_NE(Errors.firstError().find("buffer is unknown"), StringRef::npos);
+  EXPECT_NE(E, nullptr) << "never a null operand";
+}
+
+TEST(MemoryServices, BufferElementOperands) {
+  WriterFixture F{"", test::OpenCLModule};
+  PXFunctionWriter &W = F.Writer;
+  PXOperand Proto;
+  Proto.registerKind = 2;
+  Proto.dataType = PXDT_Float32;
+  Proto.componentCount = 8;
+  Proto.registerNumber = 10;
+  Proto.swizzle = 1672;
+  Proto.bank = 18;
+  const PXOperand *B = W.makeOperand(Proto);
+  const PXOperand *E = W.getBufferElementOperand(B, W.getRegisterOperand(2, PXDT_Int32), 3,
+                                                 PXDT_None, 1, 2);
+  // Components 5 and 6: register 11, lanes y z.
+  EXPECT_EQ(E->registerNumber, 11u);
+  EXPECT_EQ(E->swizzle, 1105u);
+  EXPECT_EQ(E->componentCount, 2u);
+  EXPECT_EQ(E->bank, 18u);
+  EXPECT_EQ(E->dataType, PXDT_Float32);
+  EXPECT_EQ(E->indexOperand, nullptr);
+
+  Proto.registerKind = 23; // counts registers per component
+  const PXOperand *PerComponent = W.makeOperand(Proto);
+  EXPECT_EQ(W.getBufferElementOperand(PerComponent, nullptr, 5, PXDT_Int32, 1, 1)->registerNumber,
+            14u);
+}
+
+struct EmitterRow {
+  const char *name;
+  bool pointers32;
+  bool scaled;
+  uint32_t opcode;
+  unsigned sources;
+};
+
+TEST(MemoryServices, AddressArithmetic) {
+  const EmitterRow Rows[] = {
+      {"two words", false, false, 1, 3},
+      {"two words, scaled", false, true, 6, 4},
+      {"one word", true, false, 0, 2},
+      {"one word, scaled", true, true, 5, 3},
+  };
+  for (const EmitterRow &R : Rows) {
+    WriterFixture F{"", test::OpenCLModule};
+    PXFunctionWriter &W = F.Writer;
+    const PXOperand *Base = W.newTempOperand(PXDT_Int32, R.pointers32 ? 1 : 2);
+    const PXOperand *Offset = W.getRegisterOperand(16, PXDT_Int32);
+    PXInst *I = W.emitAddressArithmetic(
+        Base, Offset, R.scaled ? W.getRegisterOperand(4, PXDT_Int32) : W.getRegisterOperand(1, PXDT_Int32));
+    EXPECT_EQ(I->opcode, R.opcode) << R.name;
+    EXPECT_EQ(I->sourceCount(), R.sources) << R.name;
+  }
+}
+
+TEST(MemoryServices, HighAddressWordUnder32BitPointers) {
+  WriterFixture F{"", test::OpenCLModule, "", DataLayout64, /*Pointers32=*/true};
+  PXFunctionWriter &W = F.Writer;
+  const PXOperand *Address = W.newTempOperand(PXDT_Int32, 1);
+  const PXOperand *Data = W.newTempOperand(PXDT_Int32, 1);
+  const PXOperand *Zero = W.getRegisterOperand(0, PXDT_UInt32);
+  EXPECT_EQ(W.emitMemoryLoad(Address, 1, PXMO_Monotonic, PXMS_System, false)->sources[0], Zero);
+  EXPECT_EQ(W.emitMemoryStore(Address, Data, 1, PXMO_Monotonic, PXMS_System, false)->sources[0],
+            Zero);
+  EXPECT_EQ(W.emitBufferStore(Address, Data, 1, 1, false)->sources[0], Zero);
+  // OpenCL's address space 5 holds 64-bit addresses whatever the pointers.
+  const PXOperand *Wide = W.newTempOperand(PXDT_Int32, 2);
+  EXPECT_EQ(W.emitBufferStore(Wide, Data, 1, 5, false)->sources[0], W.getComponentOperand(Wide, 1));
+  EXPECT_TRUE(W.getMemoryState().usesGlobalAtomics);
+}
+
+TEST(MemoryServices, WideImmediatesAreStoredFromATemporary) {
+  WriterFixture F{"", test::OpenCLModule};
+  PXFunctionWriter &W = F.Writer;
+  const PXOperand *Address = W.newTempOperand(PXDT_Int32, 2);
+  PXInst *Store = W.emitMemoryStore(Address, W.getRegisterOperand(0, PXDT_Int32), 8,
+                                    PXMO_Release, PXMS_WorkGroup, true);
+  ASSERT_EQ(F.List.size(), 2u);
+  const PXInst *Move = F.List.instructions()[0];
+  EXPECT_EQ(Move->opcode, 190u);
+  EXPECT_EQ(Move->destination->componentCount, 8u);
+  EXPECT_EQ(Store->sources[4], Move->destination);
+  EXPECT_EQ(Store->flags & 0x1, 0x1u) << "the wide flag";
+}
+
+//===----------------------------------------------------------------------===//
+// Private stores that cross a word
+//===----------------------------------------------------------------------===//
+
+const char Private[] = R"(
+define spir_kernel void @k(i32 %i, i16 %h, i32 %w) {
+  %bytes = alloca [16 x i8], align 4
+  %p = getelementptr [16 x i8], [16 x i8]* %bytes, i32 0, i32 %i
+  %hp = bitcast i8* %p to i16*
+  store i16 %h, i16* %hp, align 1
+  %wp = bitcast i8* %p to i32*
+  store i32 %w, i32* %wp, align 1
+  ret void
+}
+)";
+
+// Writes into private elements (register kind 14) made by the given store.
+unsigned privateWrites(WriterFixture &F, size_t From) {
+  unsigned Writes = 0;
+  for (size_t I = From; I < F.List.size(); ++I) {
+    const PXOperand *D = F.List.instructions()[I]->destination;
+    Writes += D && D->registerKind == 14;
+  }
+  return Writes;
+}
+
+TEST(MemoryServices, PrivateStoresNeverCrossAWord) {
+  WriterFixture F{Private, test::OpenCLModule, "k"};
+  CompileErrorChannel Errors{F.Ctx};
+  PXFunctionWriter &W = F.Writer;
+  W.resetKernelMemoryState();
+  auto *Half = cast<StoreInst>(F.value("k", "hp")->user_back());
+  auto *Word = cast<StoreInst>(F.value("k", "wp")->user_back());
+  const PXOperand *Address = W.getOperand(F.value("k", "p"));
+  ASSERT_EQ(Address->pointerClass, PXPC_MemoryAddress) << "a byte address";
+
+  // A 2-byte store of alignment 1 may start at byte 3: a byte at a time.
+  size_t Start = F.List.size();
+  W.emitStore(W.getOperand(Half->getValueOperand()), Address, 1, Half, 0);
+  EXPECT_EQ(privateWrites(F, Start), 2u);
+
+  // An under-aligned word: four bytes, each merged into its own word.
+  Start = F.List.size();
+  W.emitStore(W.getOperand(Word->getValueOperand()), Address, 1, Word, 0);
+  EXPECT_EQ(privateWrites(F, Start), 4u);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+}
+
+//===----------------------------------------------------------------------===//
+// printf strings
+//===----------------------------------------------------------------------===//
+
+const char Printf[] = R"(
+@a = internal addrspace(2) constant [3 x i8] c"a\0A\00", align 1
+@b = internal addrspace(2) constant [3 x i8] c"b\0A\00", align 1
+@a2 = internal addrspace(2) constant [3 x i8] c"a\0A\00", align 1
+@kept = internal addrspace(2) global [3 x i8] c"k\0A\00", align 1
+declare i32 @printf(i8 addrspace(2)*, ...)
+define spir_kernel void @k() {
+  %1 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* getelementptr ([3 x i8], [3 x i8] addrspace(2)* @b, i32 0, i32 0))
+  %2 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* getelementptr ([3 x i8], [3 x i8] addrspace(2)* @a, i32 0, i32 0))
+  %3 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* getelementptr ([3 x i8], [3 x i8] addrspace(2)* @a2, i32 0, i32 0))
+  %4 = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* getelementptr ([3 x i8], [3 x i8] addrspace(2)* @kept, i32 0, i32 0))
+  ret void
+}
+)";
+
+TEST(MemoryServices, PrintfStringsAreNumberedOnce) {
+  WriterFixture F{Printf, test::OpenCLModule, "k"};
+  CompileErrorChannel Errors{F.Ctx};
+  PXFunctionWriter &W = F.Writer;
+  W.resetKernelMemoryState();
+  W.placeModuleGlobals(F.fn("k"));
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  const std::map<std::string, uint32_t> Expected = {{"a\n", 1}, {"b\n", 2}, {"k\n", 3}};
+  EXPECT_EQ(W.getMemoryState().printfStrings, Expected);
+
+  // Used only by printf: the constant bank; not constant: a slot of bank 2
+  // whose data the record writer places.
+  const PXOperand *A = W.getValueMap().lookup(F.M->getGlobalVariable("a", true));
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->pointerClass, PXPC_OperandStorage);
+  EXPECT_NE(W.getMemoryState().globalOperandMap.lookup(F.M->getGlobalVariable("a", true)), nullptr);
+  GlobalVariable *Kept = F.M->getGlobalVariable("kept", true);
+  const PXOperand *K = W.getValueMap().lookup(Kept);
+  ASSERT_NE(K, nullptr);
+  EXPECT_EQ(K->bank, 2u);
+  EXPECT_EQ(K->swizzle, 584u);
+  EXPECT_EQ(W.getMemoryState().largeConstants.lookup(Kept), K);
+}
+
+} // namespace
