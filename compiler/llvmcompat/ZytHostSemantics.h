@@ -16,10 +16,11 @@
 //  - madsat and umadsat clamp the exact x * y + z to the operand type's range;
 //  - rotate turns left by the count modulo the width;
 //  - recip, rsqrt, lrp(a, b, t) = a·t + b·(1 − t), dot, doth and cross are
-//    evaluated exactly (half and float values in double, products and
-//    sums as exact expansions of doubles) and rounded once to the operand
-//    format, to nearest even; rsqrt of a double is 1/sqrt corrected once.
-//    Only IEEE double arithmetic and fma are used, so every host agrees;
+//    correctly rounded to the operand format, to nearest even: half and
+//    float operands are evaluated in double, products and sums as exact
+//    expansions of doubles rounded once, rsqrt of a double as 1/sqrt
+//    corrected by one Newton step. Only IEEE double arithmetic and fma are
+//    used, so every host gives the same bits;
 //  - "::VEM:packToHalf"(x, 9, 0, flag) rounds x to half to nearest even
 //    when flag is 0 and toward zero otherwise;
 //  - asynccopy copies count elements of the pointee type and returns 0;

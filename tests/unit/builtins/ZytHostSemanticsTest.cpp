@@ -188,6 +188,54 @@ TEST(ZytHostSemantics, RoundedOnceAgainstMpfr) {
   }
 }
 
+// Many operands from a fixed sequence: every answer is MPFR's, rounded once.
+TEST(ZytHostSemantics, CorrectRoundingOverManyOperands) {
+  uint64_t State = 0x9E3779B97F4A7C15u;
+  auto Next = [&] {
+    State = State * 6364136223846793005u + 1442695040888963407u;
+    return State;
+  };
+  auto Real = [&](int Spread) {
+    double M = double(Next() >> 11) / double(uint64_t(1) << 53) * 2 - 1;
+    return std::ldexp(M, int(Next() % (2 * Spread + 1)) - Spread);
+  };
+  for (int I = 0; I < 2000; ++I) {
+    uint32_t FloatBits = uint32_t(Next() >> 33) & 0x7F7FFFFF;
+    float F;
+    std::memcpy(&F, &FloatBits, sizeof F);
+    uint64_t DoubleBits = (Next() >> 1) & 0x7FEFFFFFFFFFFFFF;
+    double D;
+    std::memcpy(&D, &DoubleBits, sizeof D);
+    for (double X : {double(F), D}) {
+      if (X == 0.0)
+        continue;
+      MpReal R;
+      mpfr_rec_sqrt(R.get(), MpReal(X).get(), MPFR_RNDN);
+      if (X == double(F))
+        ASSERT_EQ(double(rsqrt(F)), R.round(FloatFormat::Float)) << F;
+      else
+        ASSERT_EQ(rsqrt(D), R.round(FloatFormat::Double)) << D;
+    }
+
+    double A = Real(20), B = Real(3), T = Real(2);
+    MpReal a(A), b(B), t(T);
+    ASSERT_EQ(lrp(A, B, T), (a * t + b * (MpReal(1.0) - t)).round(FloatFormat::Double)) << A << " " << B << " " << T;
+    const double X[4] = {A, B, T, A * B}, Y[4] = {B, T, -A, -1.0};
+    MpReal Dot;
+    for (unsigned K = 0; K < 4; ++K)
+      Dot += MpReal(X[K]) * MpReal(Y[K]);
+    ASSERT_EQ(dot(X, Y, 4), Dot.round(FloatFormat::Double)) << A << " " << B << " " << T;
+    const float Xf[3] = {float(A), float(B), float(T)}, Yf[3] = {float(T), float(-A), float(B)};
+    MpReal DotF;
+    for (unsigned K = 0; K < 3; ++K)
+      DotF += MpReal(Xf[K]) * MpReal(Yf[K]);
+    ASSERT_EQ(double(dot(Xf, Yf, 3)), DotF.round(FloatFormat::Float));
+    float C[3];
+    cross(Xf, Yf, C, 3);
+    ASSERT_EQ(double(C[2]), (MpReal(Xf[0]) * MpReal(Yf[1]) - MpReal(Xf[1]) * MpReal(Yf[0])).round(FloatFormat::Float));
+  }
+}
+
 TEST(ZytHostSemantics, WorkItemGeometry) {
   WorkItemContext C;
   C.WorkDim = 2;
