@@ -195,3 +195,35 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
 }
 
 } // namespace pxc
+
+namespace pxc {
+
+bool ASTAddFunctionParameter(ParseContext *Context, FunctionHeader *Header, ScannerToken *Name,
+                             const FullySpecifiedType &Type) {
+  GLSLInfoLog *Log = Context->log;
+  if (Type.type.typeSpecifier == kTypeVoid) {
+    if (Name) {
+      InfoLogAddDiagAt(Log, Name, DiagId::IllegalVoid, Name->text ? Name->text : "");
+      InfoLogAddDiagAt(Log, Header->name, DiagId::VoidArgument);
+    } else if (!Header->parameterCount) {
+      return true; // f(void)
+    } else {
+      InfoLogAddDiagAt(Log, Header->name, DiagId::VoidArgument);
+    }
+  }
+  auto *Parameter =
+      static_cast<ParameterRecord *>(AllocParserRecord(Context, sizeof(ParameterRecord)));
+  if (!Parameter)
+    return false;
+  Parameter->type = Type;
+  Parameter->name = Name;
+  if (Header->last)
+    Header->last->next = Parameter;
+  else
+    Header->first = Parameter;
+  Header->last = Parameter;
+  ++Header->parameterCount;
+  return true;
+}
+
+} // namespace pxc

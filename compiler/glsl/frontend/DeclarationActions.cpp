@@ -463,3 +463,181 @@ bool ActInitializer3(ParseContext *Context, ParserValue &Result, ParserValue *Rh
 }
 
 } // namespace pxc
+
+// Function headers and parameters ---------------------------------------------------
+
+namespace pxc {
+
+namespace {
+
+// A parameter's record from its declarator.
+bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &Declarator,
+                              FullySpecifiedType &Out) {
+  GLSLInfoLog *Log = Context->log;
+  QualifiedType Type = Declarator.type->type;
+  ScannerToken *At = Declarator.name ? Declarator.name : Declarator.typeToken;
+  if (!CheckSamplerTypeSupport(Context, At, &Type))
+    return false;
+  if (Type.typeSpecifier == kTypeStruct && (Type.blockFlags & 1))
+    InfoLogAddDiagAt(Log, At, DiagId::BlockAsParameter);
+  ASTInitFullySpecifiedType(&Out);
+  if (Type.arrayDimensionCount || Declarator.array) {
+    uint32_t Count = Type.arrayDimensionCount;
+    int32_t *Sizes = Type.arraySizes;
+    ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, nullptr);
+    Type.arrayDimensionCount = Count;
+    Type.arraySizes = Sizes;
+    Out.arrayKind = kArraySized;
+    Out.arraySize = Count ? Sizes[0] : -1;
+  } else {
+    Out.arrayKind = kArrayNone;
+    Out.arraySize = -1;
+  }
+  if (Type.memoryQualifiers && !IsImageType(Type.typeSpecifier)) {
+    InfoLogAddDiagAt(Log, At, DiagId::MemoryOnImageParameters);
+    Type.memoryQualifiers = 0;
+  }
+  Out.type = Type;
+  Out.lvalueStatus =
+      Type.storageQualifier == kStorageConst ? kLValueNotAssignable : kLValueAssignable;
+  return true;
+}
+
+// parameter_declaration: the qualifiers a parameter may have, its
+// precision, its record.
+bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifierSet *Q,
+                   ScannerToken *QualifierToken, ParserValue &DeclaratorValue) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Declarator = static_cast<ParameterDeclarator *>(DeclaratorValue.value);
+  if (!Declarator || !Declarator->type)
+    return CountInternalError(Log);
+  // Each parameter has a type of its own: a qualifier may change it.
+  auto *Own = static_cast<DeclaredType *>(AllocParserRecord(Context, sizeof(DeclaredType)));
+  if (!Own)
+    return false;
+  *Own = *Declarator->type;
+  Declarator->type = Own;
+  QualifiedType &Type = Own->type;
+  Type.parameterQualifier = kParamIn;
+  Type.storageQualifier = kStorageNone;
+  if (Q) {
+    if (Q->direction != kParamNone)
+      Type.parameterQualifier = Q->direction;
+    if (Q->storageSet && Q->storage == kStorageConst)
+      Type.storageQualifier = kStorageConst;
+    else if ((Q->storageSet || Q->subroutineSet) && Q->direction == kParamNone)
+      InfoLogAddDiagAt(Log, QualifierToken, DiagId::InvalidParameterStorage);
+    if (Q->auxiliarySet || Q->interpolationSet || Q->invariantSet || Q->layoutSet ||
+        (Q->auxiliary & ~uint32_t(kAuxInvariant)))
+      InfoLogAddDiagAt(Log, QualifierToken, DiagId::InvalidParameterQualifier);
+    Type.memoryQualifiers = Q->memory;
+    if (Q->precisionSet)
+      Type.precision = Q->precision;
+  }
+  ApplyDefaultPrecision(Context, Declarator->name ? Declarator->name : Declarator->typeToken,
+                        Type);
+  auto *Parameter =
+      static_cast<ParameterRecord *>(AllocParserRecord(Context, sizeof(ParameterRecord)));
+  if (!Parameter || !declareFunctionParameter(Context, *Declarator, Parameter->type))
+    return false;
+  Parameter->name = Declarator->name;
+  Result.value = Parameter;
+  return true;
+}
+
+bool declParameterDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                             ScannerToken *Name, const ArraySpecifierValue *Array) {
+  auto *Declarator =
+      static_cast<ParameterDeclarator *>(AllocParserRecord(Context, sizeof(ParameterDeclarator)));
+  if (!Declarator)
+    return false;
+  Declarator->typeToken = Rhs[0].token;
+  Declarator->type = static_cast<DeclaredType *>(Rhs[0].value);
+  Declarator->name = Name;
+  Declarator->array = Array;
+  Result.value = Declarator;
+  return Declarator->type != nullptr || CountInternalError(Context->log);
+}
+
+bool declAddParameter(ParseContext *Context, ParserValue &Result, ParserValue &HeaderValue,
+                      ParserValue &ParameterValue) {
+  auto *Header = static_cast<FunctionHeader *>(HeaderValue.value);
+  auto *Parameter = static_cast<ParameterRecord *>(ParameterValue.value);
+  if (!Header || !Parameter)
+    return CountInternalError(Context->log);
+  Result.value = Header;
+  return ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
+}
+
+} // namespace
+
+bool ActFunctionHeader1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Type = static_cast<DeclaredType *>(Rhs[0].value);
+  auto *Header = static_cast<FunctionHeader *>(AllocParserRecord(Context, sizeof(FunctionHeader)));
+  if (!Header || !Type)
+    return Header ? CountInternalError(Log) : false;
+  QualifiedType &Return = Type->type;
+  ApplyDefaultPrecision(Context, Rhs[0].token, Return);
+  if (!CheckSamplerTypeSupport(Context, Rhs[0].token, &Return))
+    return false;
+  uint32_t Storage = Return.storageQualifier;
+  if (Type->layouts && Storage != kStorageSubroutine)
+    InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::InvalidLayoutUse);
+  if (Return.typeSpecifier == kTypeStruct && (Return.blockFlags & 1))
+    InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::BlockAsReturnType);
+  if (Storage != kStorageSubroutine && Storage != kStorageSubroutineType) {
+    if (Storage != kStorageNone)
+      InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::ReturnTypeStorage);
+    Return.storageQualifier = kStorageNone;
+  }
+  Header->name = Rhs[1].token;
+  FullySpecifiedType &R = Header->returnType;
+  ASTInitFullySpecifiedType(&R);
+  R.type = Return;
+  bool Sized = Return.arrayDimensionCount && Return.arraySizes[0] > 0;
+  R.arraySize = Sized ? Return.arraySizes[0] : -1;
+  R.arrayKind = Sized ? kArraySized : kArrayNone;
+  R.lvalueStatus = kLValueAssignable;
+  R.usageFlags = kUsageAssigned | kUsageCompilerMade;
+  Result.value = Header;
+  return true;
+}
+
+bool ActFunctionHeaderWithParameters1(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
+  return declAddParameter(Context, Result, Rhs[0], Rhs[1]);
+}
+
+bool ActFunctionHeaderWithParameters2(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
+  return declAddParameter(Context, Result, Rhs[0], Rhs[2]);
+}
+
+bool ActParameterDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
+                       Rhs[0].token, Rhs[1]);
+}
+bool ActParameterDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
+}
+bool ActParameterDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
+                       Rhs[0].token, Rhs[1]);
+}
+bool ActParameterDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
+}
+
+bool ActParameterTypeSpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameterDeclarator(Context, Result, Rhs, nullptr, nullptr);
+}
+bool ActParameterDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameterDeclarator(Context, Result, Rhs, Rhs[1].token, nullptr);
+}
+bool ActParameterDeclarator2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameterDeclarator(Context, Result, Rhs, Rhs[1].token,
+                                 static_cast<ArraySpecifierValue *>(Rhs[2].value));
+}
+
+} // namespace pxc

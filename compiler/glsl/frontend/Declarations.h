@@ -103,6 +103,31 @@ struct DeclaratorList {
   uint8_t invariant;
 };
 
+// A parameter of a function header.
+struct ParameterRecord {
+  FullySpecifiedType type;
+  ScannerToken *name; // null for a parameter without a name
+  ParameterRecord *next;
+};
+
+// The value of function_header and function_prototype: the function's
+// name, return type and parameters, until the function is declared.
+struct FunctionHeader {
+  ScannerToken *name;
+  FullySpecifiedType returnType;
+  uint32_t parameterCount;
+  ParameterRecord *first;
+  ParameterRecord *last;
+};
+
+// The value of parameter_declarator and parameter_type_specifier.
+struct ParameterDeclarator {
+  ScannerToken *typeToken;
+  DeclaredType *type;
+  ScannerToken *name;
+  const ArraySpecifierValue *array;
+};
+
 // Layout qualifier names --------------------------------------------------------
 
 // The id and the takes-no-value flag of a layout qualifier name: exact for
@@ -123,6 +148,12 @@ const char *LayoutQualifierName(uint32_t Id);
 uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
                             const ArraySpecifierValue *Dimensions, bool SizeRequired,
                             uint32_t *Count, int32_t **Sizes, ParseTreeNode *SideNode);
+
+// Appends a parameter to the header; a void parameter is refused unless
+// it is the only one and has no name (f(void) has no parameters). False
+// only when out of memory.
+bool ASTAddFunctionParameter(ParseContext *Context, FunctionHeader *Header,
+                             ScannerToken *Name, const FullySpecifiedType &Type);
 
 // Appends "subroutine(Name)"'s type to the qualifier's list; false with a
 // message when Name names no subroutine type.

@@ -233,6 +233,30 @@ TEST_F(DeclarationsTest, ArraySizes) {
   });
 }
 
+TEST_F(DeclarationsTest, FunctionHeaders) {
+  check({
+      {1, std::string("#version 330\nvoid f(void);\n") + DeclMain, ""},
+      {1, std::string("#version 330\nvoid f(int x, void);\n") + DeclMain,
+       "ERROR: 0:2: 'void' : cannot be an argument type except for '(void)'\n"},
+      {1, std::string("#version 330\nvoid f(void v);\n") + DeclMain,
+       "ERROR: 0:2: 'v' : illegal use of type 'void'\n"
+       "ERROR: 0:2: 'void' : cannot be an argument type except for '(void)'\n"},
+      {1, std::string("#version 330\nvoid f(uniform float x);\n") + DeclMain,
+       "ERROR: 0:2: invalid storage qualifier for parameters\n"},
+      {1, std::string("#version 330\nvoid f(flat in float x);\n") + DeclMain,
+       "ERROR: 0:2: invalid qualifier for parameters\n"},
+      {1, std::string("#version 330\nvoid f(float x[]);\n") + DeclMain,
+       "ERROR: 0:2: '[]' : array size must be declared\n"},
+      {1, std::string("#version 430\nvoid f(coherent float x);\n") + DeclMain,
+       "ERROR: 0:2: memory qualifier can only be used for image type parameter\n"},
+      {1, std::string("#version 330\nuniform float f();\n") + DeclMain,
+       "ERROR: 0:2: return types cannot have storage qualifiers\n"},
+      {1, std::string("#version 330\nfloat f(in float a, out float b, inout float c);\n") +
+              DeclMain,
+       ""},
+  });
+}
+
 TEST_F(DeclarationsTest, PerVertexRedeclarations) {
   ParseContext Context = {};
   GLSLInfoLog Log;
