@@ -7,6 +7,9 @@
 //   float R = J.call<float>("_Z5fractf", 1.25f);   // arguments and result by memory
 //   J.runKernel("k", jit::NDRange::linear(64, 16), jit::RunMode::WorkGroup, Buffer);
 //
+// The writer defines the built-ins the module calls (a declaration nobody
+// calls stays one); any defined function can then be called by its name.
+//
 // JitModule runs BuiltinsWriterPass over the module (the program's registry,
 // or the test's handler tables), then an optional textual pass list, and
 // compiles a host copy of the result with LLJIT for one fixed CPU model
