@@ -193,10 +193,10 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
           R = R + floatOf(C, L);
         return asFloatResult(R);
       }
-      uint32_t X = static_cast<uint32_t>(intOf(A, L)), Y = static_cast<uint32_t>(intOf(B, L));
+      uint32_t X = readLane(A, L), Y = readLane(B, L);
       uint32_t R = Kind == EvalKind::Add ? X + Y : Kind == EvalKind::Sub ? X - Y : X * Y;
       if (Kind == EvalKind::MulAdd)
-        R += static_cast<uint32_t>(intOf(C, L));
+        R += readLane(C, L);
       return R;
     });
     return;
@@ -242,29 +242,25 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     forEachLane(I, [&](unsigned L) { return std::isnan(floatOf(A, L)) ? AllOnes : 0u; });
     return;
   case EvalKind::Select:
-    forEachLane(I, [&](unsigned L) {
-      uint32_t Condition = readLane(A, L);
-      bool Holds = isFloatType(TypeA) ? Condition != 0 : readInteger(Condition, TypeA) != 0;
-      return Holds ? readLane(B, L) : readLane(C, L);
-    });
+    forEachLane(I, [&](unsigned L) { return readLane(A, L) != 0 ? readLane(B, L) : readLane(C, L); });
     return;
   case EvalKind::And:
   case EvalKind::Or:
   case EvalKind::Xor:
     forEachLane(I, [&](unsigned L) -> uint32_t {
-      uint32_t X = static_cast<uint32_t>(intOf(A, L)), Y = static_cast<uint32_t>(intOf(B, L));
+      uint32_t X = readLane(A, L), Y = readLane(B, L);
       return Kind == EvalKind::And ? X & Y : Kind == EvalKind::Or ? X | Y : X ^ Y;
     });
     return;
   case EvalKind::Not:
-    forEachLane(I, [&](unsigned L) { return ~static_cast<uint32_t>(intOf(A, L)); });
+    forEachLane(I, [&](unsigned L) { return ~readLane(A, L); });
     return;
   case EvalKind::Shl:
   case EvalKind::Lshr:
   case EvalKind::Ashr:
     forEachLane(I, [&](unsigned L) -> uint32_t {
-      uint32_t X = static_cast<uint32_t>(intOf(A, L));
-      uint32_t Amount = static_cast<uint32_t>(intOf(B, L)) & 31u;
+      uint32_t X = readLane(A, L);
+      uint32_t Amount = readLane(B, L) & 31u;
       if (Kind == EvalKind::Shl)
         return X << Amount;
       if (Kind == EvalKind::Lshr)

@@ -54,9 +54,12 @@ TEST(RecordExecution, OneLaneOpcodesFollowTheirTypes) {
       {"shift left", 72, immediate(0x81), immediate(4), 5, 0x810},
       {"shift amounts wrap at 32", 72, immediate(1), immediate(33), 5, 2},
       {"logical shift of an unsigned byte", 76, immediate(0x80, 10), immediate(1), 10, 0x40},
-      {"logical shift reads a signed byte sign-extended", 76, immediate(0x80, 9), immediate(1), 9,
-       0x7FFFFFC0},
-      {"arithmetic shift of a signed byte", 73, immediate(0x80, 9), immediate(1), 4, 0xFFFFFFC0},
+      {"shifts take the whole word, whatever the type", 76, immediate(0x180, 9), immediate(1), 9,
+       0xC0},
+      {"arithmetic shift shifts in bit 31", 73, immediate(0x80, 9), immediate(1), 4, 0x40},
+      {"arithmetic shift of a sign-extended byte", 73, immediate(0xFFFFFF80u, 4), immediate(1), 4,
+       0xFFFFFFC0},
+      {"add wraps at 32 bits, not at a byte", 0, immediate(0xFF, 10), immediate(1, 10), 10, 0x100},
       {"arithmetic shift of a 32-bit word keeps its sign", 73, immediate(0x80000000u, 5),
        immediate(4), 5, 0xF8000000u},
       {"and", 71, immediate(0xF0F0), immediate(0xFF00), 5, 0xF000},
@@ -113,8 +116,8 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
 TEST(RecordExecution, SelectTestsTheConditionsBits) {
   EXPECT_EQ(runOne(63, {immediate(0xFFFFFFFF), immediate(1), immediate(0)}, 5), 1u);
   EXPECT_EQ(runOne(63, {immediate(0), immediate(1), immediate(0)}, 5), 0u);
-  // A signed byte condition reads its low byte only.
-  EXPECT_EQ(runOne(63, {immediate(0x100, 9), immediate(7), immediate(9)}, 5), 9u);
+  // The whole word decides, whatever the condition's type.
+  EXPECT_EQ(runOne(63, {immediate(0x100, 9), immediate(7), immediate(9)}, 5), 7u);
 }
 
 // 64-bit pair opcodes: a in r1.xy, b in r2.xy, result low in r0.x and high

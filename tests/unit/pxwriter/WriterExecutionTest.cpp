@@ -78,12 +78,10 @@ struct KnownFault {
   const char *Type, *Operation, *Why;
 };
 const KnownFault KnownFaults[] = {
-    {"i8", "lshr", "the shifted operand keeps its signed type and reads sign-extended"},
-    {"i16", "lshr", "the shifted operand keeps its signed type and reads sign-extended"},
-    {"i8", "shift by a constant", "as lshr"},
-    {"i16", "shift by a constant", "as lshr"},
-    {"i8", "add then lshr", "as lshr"},
-    {"i16", "add then lshr", "as lshr"},
+    // A narrow add keeps its carry above the value's width, and lshr, which
+    // shifts whole words, brings it down.
+    {"i8", "add then lshr", "a narrow add's carry is shifted in"},
+    {"i16", "add then lshr", "a narrow add's carry is shifted in"},
     // A constant of two words (other than all ones) lives in the constant bank, whose data the
     // kernel record does not carry yet.
     {"i64", "shift by a constant", "no constant data in the record"},
@@ -590,6 +588,180 @@ exit:
       ASSERT_TRUE(Out.Ran) << At16 << " " << At32 << ": " << Out.Problem;
       EXPECT_TRUE(Out.Difference.empty()) << At16 << " " << At32 << ": " << Out.Difference;
     }
+}
+
+// Small kernels over @in and @out, each with the inputs it runs on. A
+// known fault says why the records differ today; once every input matches,
+// the case fails until the fault is taken off.
+struct KernelCase {
+  const char *What;
+  const char *Body; // the IR of @k and its helpers
+  std::vector<std::vector<uint8_t>> Inputs;
+  const char *KnownFault = nullptr;
+};
+
+std::string withPrologue(const char *Body) {
+  return std::string("target triple = \"zyt64\"\n"
+                     "@in = addrspace(1) global [4 x i64] zeroinitializer, align 8\n"
+                     "@out = addrspace(1) global [4 x i64] zeroinitializer, align 8\n") +
+         Body + Epilogue;
+}
+
+std::vector<uint8_t> words64(uint64_t A, uint64_t B, uint64_t C = 0, uint64_t D = 0) {
+  return bytesOf({A, B, C, D});
+}
+
+TEST(WriterExecution, VectorsSwitchesAndWideValuesMatchTheInterpreter) {
+  const KernelCase Cases[] = {
+      {"vector arithmetic, shuffles and element access", R"(
+define spir_kernel void @k() {
+entry:
+  %pv = bitcast [4 x i64] addrspace(1)* @in to <4 x i32> addrspace(1)*
+  %v = load <4 x i32>, <4 x i32> addrspace(1)* %pv, align 8
+  %pw = getelementptr <4 x i32>, <4 x i32> addrspace(1)* %pv, i32 1
+  %w = load <4 x i32>, <4 x i32> addrspace(1)* %pw, align 8
+  %sum = add <4 x i32> %v, %w
+  %rev = shufflevector <4 x i32> %sum, <4 x i32> %v, <4 x i32> <i32 3, i32 6, i32 1, i32 4>
+  %e = extractelement <4 x i32> %rev, i32 2
+  %ins = insertelement <4 x i32> %rev, i32 %e, i32 0
+  %lt = icmp slt <4 x i32> %v, %w
+  %sel = select <4 x i1> %lt, <4 x i32> %ins, <4 x i32> %w
+  %po = bitcast [4 x i64] addrspace(1)* @out to <4 x i32> addrspace(1)*
+  store <4 x i32> %sel, <4 x i32> addrspace(1)* %po, align 8
+  %lo = shufflevector <4 x i32> %sum, <4 x i32> undef, <2 x i32> <i32 2, i32 3>
+  %po2 = getelementptr <4 x i32>, <4 x i32> addrspace(1)* %po, i32 1
+  %po2h = bitcast <4 x i32> addrspace(1)* %po2 to <2 x i32> addrspace(1)*
+  store <2 x i32> %lo, <2 x i32> addrspace(1)* %po2h, align 8
+  ret void
+}
+)",
+       {words64(0x0000000200000001ull, 0xFFFFFFFF80000000ull, 0x0000000A00000005ull,
+                0x0000000300000007ull)}},
+      {"bytes of a word and a word of bytes", R"(
+define spir_kernel void @k() {
+entry:
+  %pv = bitcast [4 x i64] addrspace(1)* @in to <4 x i8> addrspace(1)*
+  %v = load <4 x i8>, <4 x i8> addrspace(1)* %pv, align 8
+  %w = bitcast <4 x i8> %v to i32
+  %po = bitcast [4 x i64] addrspace(1)* @out to i32 addrspace(1)*
+  store i32 %w, i32 addrspace(1)* %po
+  %h = bitcast i32 %w to <2 x i16>
+  %h1 = extractelement <2 x i16> %h, i32 1
+  %h1e = sext i16 %h1 to i32
+  %po2 = getelementptr i32, i32 addrspace(1)* %po, i32 2
+  store i32 %h1e, i32 addrspace(1)* %po2
+  ret void
+}
+)",
+       {words64(0x807F1001ull, 0), words64(0xFFFFFFFFull, 0), words64(0x7FFF8000ull, 0)}},
+      {"bytes added, then made a word", R"(
+define spir_kernel void @k() {
+entry:
+  %pv = bitcast [4 x i64] addrspace(1)* @in to <4 x i8> addrspace(1)*
+  %v = load <4 x i8>, <4 x i8> addrspace(1)* %pv, align 8
+  %pv1 = getelementptr <4 x i8>, <4 x i8> addrspace(1)* %pv, i32 1
+  %v1 = load <4 x i8>, <4 x i8> addrspace(1)* %pv1, align 4
+  %x = add <4 x i8> %v, %v1
+  %y = bitcast <4 x i8> %x to i32
+  %po = bitcast [4 x i64] addrspace(1)* @out to i32 addrspace(1)*
+  store i32 %y, i32 addrspace(1)* %po
+  ret void
+}
+)",
+       {words64(0x0102037F00000000ull, 0), words64(0x01010101FFFFFFFFull, 0)},
+       "a narrow add's carry stays above the element, and the packing shifts it into the next"},
+      {"a switch on a 64-bit value", R"(
+define spir_kernel void @k() {
+entry:
+  %p = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 0
+  %x = load i64, i64 addrspace(1)* %p
+  switch i64 %x, label %other [
+    i64 4294967296, label %high
+    i64 7, label %seven
+  ]
+high:
+  br label %done
+seven:
+  br label %done
+other:
+  br label %done
+done:
+  %r = phi i32 [ 1, %high ], [ 2, %seven ], [ 3, %other ]
+  %q = bitcast [4 x i64] addrspace(1)* @out to i32 addrspace(1)*
+  store i32 %r, i32 addrspace(1)* %q
+  ret void
+}
+)",
+       {words64(0, 0), words64(0x100000000ull, 0), words64(7, 0), words64(0x100000007ull, 0)},
+       "the switch compares only the low words of the selector and of the cases"},
+      {"64-bit phis swapped in a loop and a 64-bit select", R"(
+define spir_kernel void @k() {
+entry:
+  %pa = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 0
+  %a = load i64, i64 addrspace(1)* %pa
+  %pb = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 1
+  %b = load i64, i64 addrspace(1)* %pb
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %x = phi i64 [ %a, %entry ], [ %y, %loop ]
+  %y = phi i64 [ %b, %entry ], [ %x, %loop ]
+  %i.next = add i32 %i, 1
+  %more = icmp ult i32 %i.next, 3
+  br i1 %more, label %loop, label %exit
+exit:
+  %c = icmp ugt i64 %x, %y
+  %m = select i1 %c, i64 %x, i64 %y
+  %q0 = getelementptr [4 x i64], [4 x i64] addrspace(1)* @out, i32 0, i32 0
+  store i64 %x, i64 addrspace(1)* %q0
+  %q1 = getelementptr [4 x i64], [4 x i64] addrspace(1)* @out, i32 0, i32 1
+  store i64 %m, i64 addrspace(1)* %q1
+  ret void
+}
+)",
+       {words64(1, 0x100000000ull), words64(0xFFFFFFFFFFFFFFFFull, 5)}},
+      {"words stored and loaded at byte alignment", R"(
+define spir_kernel void @k() {
+entry:
+  %pb = bitcast [4 x i64] addrspace(1)* @in to i8 addrspace(1)*
+  %p0 = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 0
+  %at64 = load i64, i64 addrspace(1)* %p0
+  %at = trunc i64 %at64 to i32
+  %src = getelementptr i8, i8 addrspace(1)* %pb, i32 %at
+  %srcw = bitcast i8 addrspace(1)* %src to i32 addrspace(1)*
+  %v = load i32, i32 addrspace(1)* %srcw, align 1
+  %srch = bitcast i8 addrspace(1)* %src to i16 addrspace(1)*
+  %h = load i16, i16 addrspace(1)* %srch, align 1
+  %ob = bitcast [4 x i64] addrspace(1)* @out to i8 addrspace(1)*
+  %dst = getelementptr i8, i8 addrspace(1)* %ob, i32 %at
+  %dstw = bitcast i8 addrspace(1)* %dst to i32 addrspace(1)*
+  store i32 %v, i32 addrspace(1)* %dstw, align 1
+  %dst2 = getelementptr i8, i8 addrspace(1)* %dst, i32 8
+  %dsth = bitcast i8 addrspace(1)* %dst2 to i16 addrspace(1)*
+  store i16 %h, i16 addrspace(1)* %dsth, align 1
+  ret void
+}
+)",
+       {words64(9, 0x8877665544332211ull, 0xFFEEDDCCBBAA9988ull),
+        words64(10, 0x8877665544332211ull, 0xFFEEDDCCBBAA9988ull),
+        words64(11, 0x8877665544332211ull, 0xFFEEDDCCBBAA9988ull)}},
+  };
+  for (const KernelCase &C : Cases) {
+    unsigned Differences = 0;
+    for (const std::vector<uint8_t> &In : C.Inputs) {
+      ExecutionOutcome Out = WriterExecution::run(withPrologue(C.Body), {{"in", In}});
+      if (C.KnownFault) {
+        Differences += !Out.Ran || !Out.Difference.empty();
+        continue;
+      }
+      ASSERT_TRUE(Out.Ran) << C.What << ": " << Out.Problem;
+      EXPECT_TRUE(Out.Difference.empty()) << C.What << ": " << Out.Difference;
+    }
+    if (C.KnownFault) {
+      EXPECT_GT(Differences, 0u) << C.What << " now matches (" << C.KnownFault
+                                 << "): take the known fault off";
+    }
+  }
 }
 
 } // namespace
