@@ -611,6 +611,8 @@ std::vector<uint8_t> words64(uint64_t A, uint64_t B, uint64_t C = 0, uint64_t D 
   return bytesOf({A, B, C, D});
 }
 
+template <size_t N> void runCases(const KernelCase (&Cases)[N]);
+
 TEST(WriterExecution, VectorsSwitchesAndWideValuesMatchTheInterpreter) {
   const KernelCase Cases[] = {
       {"vector arithmetic, shuffles and element access", R"(
@@ -746,6 +748,58 @@ entry:
         words64(10, 0x8877665544332211ull, 0xFFEEDDCCBBAA9988ull),
         words64(11, 0x8877665544332211ull, 0xFFEEDDCCBBAA9988ull)}},
   };
+  runCases(Cases);
+}
+
+TEST(WriterExecution, TruthValuesMatchTheInterpreter) {
+  const KernelCase Cases[] = {
+      {"booleans negated, combined and widened", R"(
+define spir_kernel void @k() {
+entry:
+  %pa = bitcast [4 x i64] addrspace(1)* @in to float addrspace(1)*
+  %a = load float, float addrspace(1)* %pa
+  %pb = getelementptr float, float addrspace(1)* %pa, i32 1
+  %b = load float, float addrspace(1)* %pb
+  %lt = fcmp olt float %a, %b
+  %never = fcmp false float %a, %b
+  %always = fcmp true float %a, %b
+  %ugt = fcmp ugt float %a, %b
+  %not = xor i1 %lt, true
+  %both = and i1 %not, %ugt
+  %either = or i1 %lt, %always
+  %odd = xor i1 %both, %never
+  %z0 = zext i1 %not to i32
+  %z1 = zext i1 %both to i32
+  %z2 = zext i1 %either to i32
+  %z3 = sext i1 %odd to i32
+  %z4 = zext i1 %never to i32
+  %s = select i1 %ugt, i32 %z2, i32 -7
+  %po = bitcast [4 x i64] addrspace(1)* @out to i32 addrspace(1)*
+  store i32 %z0, i32 addrspace(1)* %po
+  %po1 = getelementptr i32, i32 addrspace(1)* %po, i32 1
+  store i32 %z1, i32 addrspace(1)* %po1
+  %po2 = getelementptr i32, i32 addrspace(1)* %po, i32 2
+  store i32 %z2, i32 addrspace(1)* %po2
+  %po3 = getelementptr i32, i32 addrspace(1)* %po, i32 3
+  store i32 %z3, i32 addrspace(1)* %po3
+  %po4 = getelementptr i32, i32 addrspace(1)* %po, i32 4
+  store i32 %z4, i32 addrspace(1)* %po4
+  %po5 = getelementptr i32, i32 addrspace(1)* %po, i32 5
+  store i32 %s, i32 addrspace(1)* %po5
+  %b8 = zext i1 %lt to i8
+  %pb8 = bitcast i32 addrspace(1)* %po to i8 addrspace(1)*
+  %pb8x = getelementptr i8, i8 addrspace(1)* %pb8, i32 25
+  store i8 %b8, i8 addrspace(1)* %pb8x
+  ret void
+}
+)",
+       {bytesOf({0x3F800000u, 0x40000000u}), bytesOf({0x40000000u, 0x3F800000u}),
+        bytesOf({0x7FC00000u, 0x3F800000u}), bytesOf({0x3F800000u, 0x3F800000u})}},
+  };
+  runCases(Cases);
+}
+
+template <size_t N> void runCases(const KernelCase (&Cases)[N]) {
   for (const KernelCase &C : Cases) {
     unsigned Differences = 0;
     for (const std::vector<uint8_t> &In : C.Inputs) {
