@@ -15,6 +15,8 @@
 //    usubl, madl and umadl its low word;
 //  - madsat and umadsat clamp the exact x * y + z to the operand type's range;
 //  - rotate turns left by the count modulo the width;
+//  - "VEM::DotU8" adds its accumulator to the packed unsigned byte dot
+//    product, wrapping;
 //  - recip, rsqrt, lrp(a, b, t) = a·t + b·(1 − t), dot, doth and cross are
 //    correctly rounded to the operand format, to nearest even: half and
 //    float operands are evaluated in double, products and sums as exact
@@ -123,6 +125,14 @@ template <typename T> T vemAbs(T X) {
     return X < 0 ? static_cast<T>(UnsignedOf<T>(0) - UnsignedOf<T>(X)) : X;
   else
     return X;
+}
+
+// "VEM::DotU8": the four unsigned byte lanes of X and Y multiplied pairwise
+// and added to Acc, wrapping at 2^32 (saturation is the callers' business).
+inline uint32_t dotU8(uint32_t X, uint32_t Y, uint32_t Acc) {
+  for (unsigned Lane = 0; Lane < 4; ++Lane)
+    Acc += ((X >> (8 * Lane)) & 0xFF) * ((Y >> (8 * Lane)) & 0xFF);
+  return Acc;
 }
 
 // ---- Half precision -----------------------------------------------------------

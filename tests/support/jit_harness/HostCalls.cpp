@@ -224,6 +224,12 @@ void memFenceImpl(const CallShape &S, void *R, void *const *O) {
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
+void dotU8Impl(const CallShape &S, void *R, void *const *O) {
+  uint32_t X = uint32_t(readUInt(S.operands[0], O[0])), Y = uint32_t(readUInt(S.operands[1], O[1]));
+  uint32_t Acc = S.operands.size() > 2 ? uint32_t(readUInt(S.operands[2], O[2])) : 0;
+  writeUInt(S.result, R, zh::dotU8(X, Y, Acc));
+}
+
 void packToHalfImpl(const CallShape &S, void *R, void *const *O) {
   float X = readAt<float>(O[0], 0);
   uint32_t Flag = S.operands.size() > 3 ? uint32_t(readUInt(S.operands[3], O[3])) : 0;
@@ -387,6 +393,7 @@ const HostRow PseudoCallRows[] = {
     {"::VEM::GetInstanceNumForSubgroup", instanceNumImpl},
     {"::VEM:abs", vemAbsImpl},
     {"::VEM:packToHalf", packToHalfImpl},
+    {"VEM::DotU8", dotU8Impl},
     {"::VEM::subgroupShuffle", shuffleImpl},
     {"::VEM::subgroupShuffleXor", shuffleXorImpl},
     {"::VEM::subgroupShuffleUp", shuffleUpImpl},

@@ -121,6 +121,10 @@ define spir_func i32 @abs32(i32 %a) {
   %r = call i32 @"_Z9::VEM:absi"(i32 %a)
   ret i32 %r
 }
+define spir_func i32 @dotu8(i32 %x, i32 %y) {
+  %r = call i32 @"_Z10VEM::DotU8jjj"(i32 %x, i32 %y, i32 5)
+  ret i32 %r
+}
 define spir_func i32 @unserved(i32 %x) {
   %r = call i32 @llvm.zyt.bitrev.i32(i32 %x)
   ret i32 %r
@@ -151,6 +155,7 @@ declare half @"_Z16::VEM:packToHalffjbj"(float, i32, i1, i32)
 declare i8 @llvm.zyt.madsat.i8(i8, i8, i8)
 declare i8 @llvm.zyt.umadsat.i8(i8, i8, i8)
 declare i32 @"_Z9::VEM:absi"(i32)
+declare i32 @"_Z10VEM::DotU8jjj"(i32, i32, i32)
 declare i32 @llvm.zyt.bitrev.i32(i32)
 declare spir_func i32 @_Z8popcounti(i32)
 declare spir_func float @_Z6recordfDv2_i(float, <2 x i32>)
@@ -199,6 +204,7 @@ TEST_F(HarnessCalls, IntegerIntrinsicsElementByElement) {
   EXPECT_EQ(Jit->call<int8_t>("madsat8", int8_t(100), int8_t(2), int8_t(0)), 127);
   EXPECT_EQ(Jit->call<uint8_t>("umadsat8", uint8_t(100), uint8_t(2), uint8_t(100)), 255);
   EXPECT_EQ(Jit->call<int32_t>("abs32", -7), 7);
+  EXPECT_EQ(Jit->call<uint32_t>("dotu8", 0x80808080u, 0x80808080u), 65536u + 5);
 }
 
 TEST_F(HarnessCalls, FloatIntrinsicsAndHalfPacking) {

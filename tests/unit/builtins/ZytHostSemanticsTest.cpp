@@ -80,6 +80,10 @@ TEST(ZytHostSemantics, IntegerRows) {
       {"umin i32", uint32_t(umin<int32_t>(-1, 1)), 1},
       {"abs min", uint32_t(vemAbs<int32_t>(IMin)), 0x80000000},
       {"abs -5", uint32_t(vemAbs<int32_t>(-5)), 5},
+      // Packed unsigned bytes: 128·128 in every lane, plus the accumulator.
+      {"dotU8 0x80 lanes", dotU8(0x80808080, 0x80808080, 0), 65536},
+      {"dotU8 lanes apart", dotU8(0x04030201, 0x01010101, 10), 20},
+      {"dotU8 wraps", dotU8(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF), 4u * 255 * 255 - 1},
   };
   for (const Row &R : Rows)
     EXPECT_EQ(R.got, R.expected) << R.what;
