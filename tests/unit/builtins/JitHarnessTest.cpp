@@ -138,6 +138,11 @@ define spir_func float @recorded(float %x, <2 x i32> %v) {
   %s = fadd float %r, 1.0
   ret float %s
 }
+define spir_func void @probed(i64 %a) {
+  call spir_func void @_Z5probel(i64 %a)
+  call spir_func void @_Z5probel(i64 7)
+  ret void
+}
 define spir_func double @libm_sin(double %x) {
   %r = call double @sin(double %x)
   ret double %r
@@ -159,6 +164,7 @@ declare i32 @"_Z10VEM::DotU8jjj"(i32, i32, i32)
 declare i32 @llvm.zyt.bitrev.i32(i32)
 declare spir_func i32 @_Z8popcounti(i32)
 declare spir_func float @_Z6recordfDv2_i(float, <2 x i32>)
+declare spir_func void @_Z5probel(i64)
 declare double @sin(double)
 )";
 
@@ -170,6 +176,7 @@ protected:
     ASSERT_TRUE(Module);
     JitOptions Options;
     Options.stub("_Z6recordfDv2_i", 2.5f);
+    Options.stub("probe"); // by identifier, no result
     Jit = new JitModule(*Module, std::move(Options));
   }
   static void TearDownTestSuite() {
@@ -271,6 +278,15 @@ TEST_F(HarnessCalls, StubRecordsOperands) {
   ASSERT_EQ(Calls.size(), Before + 1);
   EXPECT_EQ(Calls.back().operand<float>(0), 0.75f);
   EXPECT_EQ((Calls.back().operand<std::array<int32_t, 2>>(1)), (std::array<int32_t, 2>{-4, 9}));
+}
+
+TEST_F(HarnessCalls, StubBoundByIdentifier) {
+  size_t Before = Jit->stubCalls("probe").size();
+  Jit->call<void>("probed", int64_t(-3));
+  std::vector<RecordedCall> Calls = Jit->stubCalls("probe");
+  ASSERT_EQ(Calls.size(), Before + 2);
+  EXPECT_EQ(Calls[Before].operand<int64_t>(0), -3);
+  EXPECT_EQ(Calls[Before + 1].operand<int64_t>(0), 7);
 }
 
 // A missing C symbol fails when the module is compiled, naming it.
