@@ -89,6 +89,36 @@ typedef struct GLSLStageLayoutValues {
 
 #define GLSL_DRIVER_WORD_COUNT 64
 
+/* Settings of the driver that the front end reads from driverWords: limits
+ * that the built-in limits record does not hold, and precisions the driver
+ * forces (0 = none, else 1 lowp, 2 mediump, 3 highp). The compile entry
+ * fills them; the words from GLSL_DRIVER_SETTING_COUNT on stay reserved. */
+enum {
+  GLSL_DRIVER_MAX_UNIFORM_LOCATIONS = 0,
+  GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS = 1,
+  GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS = 2,
+  GLSL_DRIVER_FORCED_PRECISION = 3, /* every declaration */
+  /* by type class */
+  GLSL_DRIVER_FORCED_PRECISION_FLOAT = 4, /* float scalars, vectors, matrices */
+  GLSL_DRIVER_FORCED_PRECISION_INT = 5,   /* int and uint */
+  GLSL_DRIVER_FORCED_PRECISION_SAMPLER = 6,
+  GLSL_DRIVER_FORCED_PRECISION_IMAGE = 7,
+  /* by storage class */
+  GLSL_DRIVER_FORCED_PRECISION_INPUTS = 8,
+  GLSL_DRIVER_FORCED_PRECISION_OUTPUTS = 9,
+  GLSL_DRIVER_FORCED_PRECISION_FRAGMENT_INOUT = 10,
+  GLSL_DRIVER_FORCED_PRECISION_UNIFORMS = 11,
+  GLSL_DRIVER_FORCED_PRECISION_BUFFERS = 12,
+  GLSL_DRIVER_FORCED_PRECISION_SHARED = 13,
+  GLSL_DRIVER_FORCED_PRECISION_NO_STORAGE = 14,
+  /* forced on a redeclared built-in */
+  GLSL_DRIVER_REDECLARED_PRECISION_POSITION = 15,
+  GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE = 16,
+  GLSL_DRIVER_REDECLARED_PRECISION_FRAGMENT = 17, /* gl_FragCoord, gl_FragDepth, gl_LastFragData */
+  GLSL_DRIVER_REDECLARED_PRECISION_COLOURS = 18,
+  GLSL_DRIVER_SETTING_COUNT = 19
+};
+
 /* The most source bytes one compile accepts: the lengths of the strings of
  * all its units added up. A larger request fails before anything is scanned,
  * with a message in the log. Real shaders are a few hundred kilobytes at

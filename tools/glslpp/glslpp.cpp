@@ -106,10 +106,23 @@ static const LimitWord LimitWords[GLSL_LIMIT_WORD_COUNT] = {
 
 static bool isReservedLimit(const LimitWord &W) { return !std::strncmp(W.Name, "Reserved", 8); }
 
+// The driver settings of the compiler data, read and printed beside the
+// limits under names of their own.
+static const LimitWord DriverSettings[GLSL_DRIVER_SETTING_COUNT] = {
+#define GLSL_DRIVER_SETTING(Word, Name, Default) {#Name, Default},
+#include "glsl/frontend/DriverSettings.def"
+};
+
+// Every value a .conf file may set: the limit words, then the settings.
+struct ConfigValues {
+  int32_t Limits[GLSL_LIMIT_WORD_COUNT];
+  uint32_t Settings[GLSL_DRIVER_SETTING_COUNT];
+};
+
 // Reads "Name value" lines into Limits. A malformed line or a value that
 // does not fit 32 bits refuses the file with its line number; an unknown
 // name is warned about and skipped. Blank lines are allowed.
-static bool readLimits(const char *Path, int32_t *Limits) {
+static bool readLimits(const char *Path, ConfigValues &Values) {
   std::string Text;
   if (!readFile(Path, Text)) {
     std::fprintf(stderr, "glslpp: cannot read %s\n", Path);
@@ -137,14 +150,23 @@ static bool readLimits(const char *Path, int32_t *Limits) {
       std::fprintf(stderr, "glslpp: %s:%u: value out of range\n", Path, Line);
       return false;
     }
-    int Word = -1;
+    int Word = -1, Setting = -1;
     for (int W = 0; W < GLSL_LIMIT_WORD_COUNT && Word < 0; ++W)
       if (!isReservedLimit(LimitWords[W]) && !std::strcmp(LimitWords[W].Name, Name))
         Word = W;
-    if (Word < 0)
-      std::fprintf(stderr, "glslpp: %s:%u: warning: unknown limit %s skipped\n", Path, Line, Name);
+    for (int W = 0; W < GLSL_DRIVER_SETTING_COUNT && Setting < 0; ++W)
+      if (!std::strcmp(DriverSettings[W].Name, Name))
+        Setting = W;
+    if (Setting >= 0 && Value < 0) {
+      std::fprintf(stderr, "glslpp: %s:%u: value out of range\n", Path, Line);
+      return false;
+    }
+    if (Word >= 0)
+      Values.Limits[Word] = static_cast<int32_t>(Value);
+    else if (Setting >= 0)
+      Values.Settings[Setting] = static_cast<uint32_t>(Value);
     else
-      Limits[Word] = static_cast<int32_t>(Value);
+      std::fprintf(stderr, "glslpp: %s:%u: warning: unknown limit %s skipped\n", Path, Line, Name);
   }
   return true;
 }
@@ -281,9 +303,12 @@ static int compileMode(int Argc, char **Argv) {
   // Driver settings: extensions switched off, the desktop version range.
   uint64_t Disabled[2] = {0, 0};
   uint32_t Range[2] = {0, 0};
-  int32_t Limits[GLSL_LIMIT_WORD_COUNT];
+  ConfigValues Config;
   for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
-    Limits[W] = LimitWords[W].Default;
+    Config.Limits[W] = LimitWords[W].Default;
+  for (int W = 0; W < GLSL_DRIVER_SETTING_COUNT; ++W)
+    Config.Settings[W] = uint32_t(DriverSettings[W].Default);
+  int32_t *Limits = Config.Limits;
   int ForcedKind = -1;
   std::vector<ShaderFile> Files;
   for (int I = 1; I < Argc; ++I) {
@@ -319,7 +344,7 @@ static int compileMode(int Argc, char **Argv) {
     } else if (A == "--time-builtins") {
       TimeBuiltIns = true;
     } else if (A.size() > 5 && A.compare(A.size() - 5, 5, ".conf") == 0) {
-      if (!readLimits(A.c_str(), Limits))
+      if (!readLimits(A.c_str(), Config))
         return 1;
     } else if (A == "-S") {
       if (++I >= Argc || (ForcedKind = stageKind(Argv[I])) < 0) {
@@ -345,6 +370,8 @@ static int compileMode(int Argc, char **Argv) {
     for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
       if (!isReservedLimit(LimitWords[W]))
         std::printf("%s %d\n", LimitWords[W].Name, Limits[W]);
+    for (int W = 0; W < GLSL_DRIVER_SETTING_COUNT; ++W)
+      std::printf("%s %u\n", DriverSettings[W].Name, Config.Settings[W]);
     if (Files.empty())
       return 0;
   }
@@ -370,7 +397,8 @@ static int compileMode(int Argc, char **Argv) {
     std::fprintf(stderr, "glslpp: cannot create a compiler context\n");
     return 1;
   }
-  std::memcpy(Data.builtInLimits, Limits, sizeof(Limits));
+  std::memcpy(Data.builtInLimits, Config.Limits, sizeof(Config.Limits));
+  std::memcpy(Data.driverWords, Config.Settings, sizeof(Config.Settings));
   std::memcpy(Data.disabledExtensions, Disabled, sizeof(Disabled));
   std::memcpy(Data.desktopVersionRange, Range, sizeof(Range));
   setDriverPrecisions(Data);

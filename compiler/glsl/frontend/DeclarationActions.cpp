@@ -262,7 +262,9 @@ bool ActDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rh
                      TypeKeyword(T) ? TypeKeyword(T) : "");
     return true;
   }
-  return SetDefaultPrecision(Context, Q->precision, T);
+  // The driver may force the precision of a type class (not atomic_uint).
+  uint32_t Forced = T == kTypeAtomicUint ? 0 : ForcedTypeClassPrecision(Context->compilerData, T);
+  return SetDefaultPrecision(Context, Forced ? Forced : Q->precision, T);
 }
 
 #define PXC_BLOCK_DECLARATION(N)                                                                   \

@@ -57,7 +57,7 @@ bool isIntegerBase(uint32_t Type) {
 // Built-in redeclarations: gl_Position and gl_PointSize; the other
 // built-ins of the stage may not be declared again.
 SymbolId redeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                          const QualifiedType &Type, FullySpecifiedType *BuiltIn,
+                          const QualifiedType &WrittenType, FullySpecifiedType *BuiltIn,
                           SymbolId BuiltInId) {
   GLSLInfoLog *Log = Context->log;
   bool PositionLike = !std::strcmp(Name, "gl_Position") || !std::strcmp(Name, "gl_PointSize");
@@ -80,6 +80,13 @@ SymbolId redeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
     return 0;
   }
   constexpr uint32_t Kept = kAuxInvariant | 4u; // invariant and flat
+  // A precision the driver forces on the redeclaration replaces the
+  // written one.
+  QualifiedType Type = WrittenType;
+  if (uint32_t Forced = Context->compilerData->driverWords[
+          !std::strcmp(Name, "gl_Position") ? GLSL_DRIVER_REDECLARED_PRECISION_POSITION
+                                            : GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE])
+    Type.precision = Forced;
   if (BuiltIn->declaringShader != -1) {
     if ((Type.precision && Type.precision != BuiltIn->type.precision) ||
         (Type.auxiliaryQualifiers & ~Kept) != (BuiltIn->type.auxiliaryQualifiers & ~Kept)) {
@@ -197,6 +204,64 @@ bool checkInterface(ParseContext *Context, const ScannerToken *Token, QualifiedT
 }
 
 } // namespace
+
+uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
+  if (!Data)
+    return 0;
+  uint32_t Base = TypeInfo(Type).baseType;
+  int Word = IsSamplerType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_SAMPLER
+             : IsImageType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_IMAGE
+             : Base == kTypeInt || Base == kTypeUint    ? GLSL_DRIVER_FORCED_PRECISION_INT
+             : Base == kTypeFloat || IsMatrixType(Type) ? GLSL_DRIVER_FORCED_PRECISION_FLOAT
+                                                        : -1;
+  return Word < 0 ? 0 : Data->driverWords[Word];
+}
+
+uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type) {
+  if (!Data)
+    return 0;
+  if (uint32_t Global = Data->driverWords[GLSL_DRIVER_FORCED_PRECISION])
+    return Global;
+  if (uint32_t ByType = ForcedTypeClassPrecision(Data, Type.typeSpecifier))
+    return ByType;
+  int Word = -1;
+  switch (Type.storageQualifier) {
+  case kStorageVertexIn:
+  case kStorageFragmentIn:
+  case kStorageGeometryIn:
+  case kStorageTessCtrlIn:
+  case kStorageTessEvalIn:
+  case kStorageTessEvalConst:
+  case kStorageComputeIn:
+  case kStorageSpecTemp:
+    Word = GLSL_DRIVER_FORCED_PRECISION_INPUTS;
+    break;
+  case kStorageVertexOut:
+  case kStorageFragmentOut:
+  case kStorageTessCtrlOut:
+    Word = GLSL_DRIVER_FORCED_PRECISION_OUTPUTS;
+    break;
+  case kStorageFragmentInOut:
+    Word = GLSL_DRIVER_FORCED_PRECISION_FRAGMENT_INOUT;
+    break;
+  case kStorageUniform:
+  case kStorageSubroutineUniform:
+    Word = GLSL_DRIVER_FORCED_PRECISION_UNIFORMS;
+    break;
+  case kStorageBuffer:
+    Word = GLSL_DRIVER_FORCED_PRECISION_BUFFERS;
+    break;
+  case kStorageShared:
+    Word = GLSL_DRIVER_FORCED_PRECISION_SHARED;
+    break;
+  case kStorageNone:
+    Word = GLSL_DRIVER_FORCED_PRECISION_NO_STORAGE;
+    break;
+  default:
+    break;
+  }
+  return Word < 0 ? 0 : Data->driverWords[Word];
+}
 
 SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
                                  const char *Name, const QualifiedType &Type,
@@ -438,6 +503,8 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
     else
       Type.precision = kPrecisionHigh;
   }
+  if (uint32_t Forced = ForcedPrecision(Context->compilerData, Type))
+    Type.precision = Forced;
   if (Opaque && Type.storageQualifier != kStorageUniform &&
       Type.parameterQualifier == kParamNone)
     InfoLogAddDiagAt(Log, Token, DiagId::SamplersMustBeUniform, Keyword);

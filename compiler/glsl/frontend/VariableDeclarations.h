@@ -22,4 +22,11 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
 // force, else highp where the language has no defaults to miss.
 void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type);
 
+// The precision the driver forces on the type's class (float, int,
+// sampler, image), 0 when none.
+uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type);
+// The driver's forced precision of a declared type: for every
+// declaration, else by type class, else by storage class; 0 when none.
+uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type);
+
 } // namespace pxc

@@ -6,6 +6,7 @@
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/VariableDeclarations.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,56 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
     std::string Expected = *C.Message ? std::string("ERROR: 0:0: ") + (C.Message + 7) : "";
     EXPECT_EQ(Text, Expected) << C.Stage << " " << C.Storage;
   }
+  InfoLogFree(&Log);
+}
+
+TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {
+  ParseContext Context = {};
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  Context.log = &Log;
+  Context.compilerData = &Data;
+  Context.languageVersion = 400;
+  Context.floatPrecision = kPrecisionMedium;
+  Context.intPrecision = kPrecisionLow;
+  enum : uint32_t { Dmat2 = 22, Dvec2 = 3 };
+  struct Case {
+    uint32_t Type, Storage;
+    std::vector<std::pair<int, uint32_t>> Forced; // driver word, precision
+    uint32_t Expected;
+  } Cases[] = {
+      // Double matrices take the float default; double scalars and
+      // vectors none, and become highp on desktop.
+      {Dmat2, kStorageNone, {}, kPrecisionMedium},
+      {kTypeDouble, kStorageNone, {}, kPrecisionHigh},
+      {Dvec2, kStorageNone, {}, kPrecisionHigh},
+      {kTypeInt, kStorageNone, {}, kPrecisionLow},
+      {kTypeBool, kStorageNone, {}, kPrecisionNone},
+      // The driver: every declaration, else the type class, else storage.
+      {kTypeFloat, kStorageUniform, {{GLSL_DRIVER_FORCED_PRECISION_UNIFORMS, 1}}, 1},
+      {kTypeFloat,
+       kStorageUniform,
+       {{GLSL_DRIVER_FORCED_PRECISION_UNIFORMS, 1}, {GLSL_DRIVER_FORCED_PRECISION_FLOAT, 3}},
+       3},
+      {kTypeFloat,
+       kStorageUniform,
+       {{GLSL_DRIVER_FORCED_PRECISION_FLOAT, 3}, {GLSL_DRIVER_FORCED_PRECISION, 1}},
+       1},
+      {kTypeInt, kStorageVertexOut, {{GLSL_DRIVER_FORCED_PRECISION_OUTPUTS, 2}}, 2},
+      {kTypeAtomicUint, kStorageUniform, {{GLSL_DRIVER_FORCED_PRECISION, 1}}, kPrecisionHigh},
+  };
+  for (const Case &C : Cases) {
+    for (uint32_t &Word : Data.driverWords)
+      Word = 0;
+    for (const auto &F : C.Forced)
+      Data.driverWords[F.first] = F.second;
+    QualifiedType Type = {};
+    Type.typeSpecifier = C.Type;
+    Type.storageQualifier = C.Storage;
+    ApplyDefaultPrecision(&Context, nullptr, Type);
+    EXPECT_EQ(Type.precision, C.Expected) << C.Type << " " << C.Storage;
+  }
+  EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
   InfoLogFree(&Log);
 }
 
