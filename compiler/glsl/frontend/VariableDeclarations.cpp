@@ -492,10 +492,11 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
       Type.precision = GetDefaultPrecision(Context, kTypeInt);
     else if (Base == kTypeFloat || IsMatrixType(T))
       Type.precision = GetDefaultPrecision(Context, kTypeFloat);
-    else if (IsSamplerType(T) || Context->defaultPrecisionDeclared)
+    else if (IsSamplerType(T) || (Opaque && Context->defaultPrecisionDeclared))
       Type.precision = GetDefaultPrecision(Context, T);
-    else // images: no statement yet, the cached word
+    else if (Opaque) // images before any precision statement: the cached word
       Type.precision = Context->opaquePrecisions[T - kTypeFirstSampler];
+    // Double scalars and vectors have no default.
   }
   if (!Type.precision) {
     if (varFeatureAvailable(Context, 158))
