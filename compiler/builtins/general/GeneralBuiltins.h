@@ -40,8 +40,8 @@ public:
   // The function's identifier, without a leading "l:".
   llvm::StringRef identifier() { return signature().getIdentifier(); }
 
-  // The per-class option byte; the handlers of scalarising classes copy the
-  // context's generatorOption into it.
+  // The per-class option byte: the handlers of scalarising classes copy the
+  // context's generatorOption into it; no body here reads it.
   uint8_t Option = 0;
 };
 
@@ -53,7 +53,8 @@ void runGeneralBody(const BuiltinContext &C, bool Scalarising, Extra &&...E) {
   bool Refused;
   {
     Body G(C, std::forward<Extra>(E)...);
-    G.Option = C.generatorOption;
+    if (Scalarising)
+      G.Option = C.generatorOption;
     Refused = G.failed() || !G.accepts();
     if (!Refused) {
       if (Scalarising)

@@ -2,6 +2,7 @@
 // copy built-ins, lowered through the program's registry and run on the
 // host over small NDRanges; results are computed here in C++.
 #include "JitHarness.h"
+#include "LoweringFixture.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -251,6 +252,36 @@ TEST(WorkGroupKernels, AsyncCopyBarrierAndReduction) {
     for (int I = 0; I < 64; ++I)
       Want += Src[G * 64 + I];
     EXPECT_EQ(Sums[G], Want) << "group " << G;
+  }
+}
+
+// The ND-range queries read the local sizes from member 1 of the record.
+TEST(NDRangeQueries, SubgroupSizeAndCountOfARange) {
+  const std::string Max = test::mangled("get_kernel_max_sub_group_size_for_ndrange", "P7ndrangePv");
+  const std::string Count = test::mangled("get_kernel_sub_group_count_for_ndrange", "P7ndrangePv");
+  std::string IR = std::string(test::OpenCLModuleHead) + "%ndrange = type { i32, [3 x i64] }\n";
+  IR += test::moduleCallingAll(
+      "", {{Max, "i32", {"%ndrange*", "i8*"}}, {Count, "i32", {"%ndrange*", "i8*"}}});
+  LLVMContext Ctx;
+  auto M = parseModule(Ctx, IR);
+  ASSERT_TRUE(M);
+  JitModule J(*M);
+  ASSERT_TRUE(J.ok());
+  struct Record {
+    uint32_t Dims;
+    uint64_t Local[3];
+  };
+  struct Row {
+    uint64_t X, Y, Z;
+    uint32_t Max, Count;
+  };
+  for (const Row &R : {Row{16, 16, 1, 128, 2}, Row{8, 4, 1, 32, 1}, Row{200, 1, 1, 128, 2},
+                       Row{3, 5, 7, 105, 1}}) {
+    Record Rec{3, {R.X, R.Y, R.Z}};
+    const Record *P = &Rec;
+    void *Kernel = nullptr;
+    EXPECT_EQ(J.call<uint32_t>(Max, P, Kernel), R.Max) << R.X << " x " << R.Y << " x " << R.Z;
+    EXPECT_EQ(J.call<uint32_t>(Count, P, Kernel), R.Count) << R.X << " x " << R.Y << " x " << R.Z;
   }
 }
 
