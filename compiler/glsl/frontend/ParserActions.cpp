@@ -15,6 +15,7 @@
 #include "glsl/frontend/ParserPlaceholders.h"
 #include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/VariableDeclarations.h"
 #include "glsl/frontend/TokenCodes.h"
 #include "glsl/frontend/TokenPool.h"
 

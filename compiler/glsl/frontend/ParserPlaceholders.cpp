@@ -27,10 +27,6 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token) {
   return ASTCreateNode(Context, kNodeLeaf, Token);
 }
 
-ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token) {
-  return ASTCreateNode(Context, kNodeLeaf, Token);
-}
-
 const char *const *GetParserPlaceholders(unsigned *CountOut) {
   static const char *const Names[] = {
 #define GLSL_PARSER_PLACEHOLDER(Name) #Name,

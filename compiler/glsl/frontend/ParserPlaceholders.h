@@ -31,10 +31,6 @@ ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void 
 // Stand-in: a leaf without a symbol.
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token);
 
-// The constant of a YUV colour-standard word. Stand-in: a leaf without a
-// symbol.
-ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token);
-
 // The names of the routines still standing in, in ParserPlaceholders.def
 // order.
 const char *const *GetParserPlaceholders(unsigned *CountOut);

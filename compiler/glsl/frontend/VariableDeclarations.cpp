@@ -18,6 +18,7 @@
 #include "glsl/frontend/SymbolTableAdds.h"
 
 #include <cstring>
+#include <string>
 
 namespace pxc {
 
@@ -47,11 +48,6 @@ bool varAtGlobalScope(const ParseContext *Context) {
 
 bool isPerVertexStorage(uint32_t Storage) {
   return Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn;
-}
-
-bool isIntegerBase(uint32_t Type) {
-  uint32_t Base = TypeInfo(Type).baseType;
-  return Base == kTypeInt || Base == kTypeUint;
 }
 
 // Built-in redeclarations: gl_Position and gl_PointSize; the other
@@ -169,35 +165,135 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
   return 0;
 }
 
-// The interface rules of inputs and outputs.
-bool checkInterface(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type) {
+// Whether a struct definition has members of the flag's kind.
+bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) {
+  if (Type.typeSpecifier != kTypeStruct)
+    return false;
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+  return Definition && Definition->kind == kSymbolStructDefinition && (Definition->flags & Flag);
+}
+
+// The interface rules of inputs and outputs (storages 4-6, 9-12, 14-20).
+bool checkInterface(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                    QualifiedType &Type) {
   GLSLInfoLog *Log = Context->log;
   uint32_t Storage = Type.storageQualifier;
-  bool Integer = isIntegerBase(Type.typeSpecifier);
-  bool Double = TypeInfo(Type.typeSpecifier).baseType == kTypeDouble;
-  bool Flat = Type.auxiliaryQualifiers & 4;
+  uint32_t T = Type.typeSpecifier;
+  uint32_t Base = TypeInfo(T).baseType;
+  bool Struct = T == kTypeStruct, Block = Struct && (Type.blockFlags & 1);
+  bool Array = Type.arrayDimensionCount != 0;
+  const char *StorageText = StorageQualifierText(Storage);
+  // Structs.
+  if (Struct) {
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+    if (!Definition || Definition->kind != kSymbolStructDefinition) {
+      InfoLogAddDiagAt(Log, Token, DiagId::UndefinedStruct);
+      return false;
+    }
+    if (!Block && !varFeatureAvailable(Context, 178)) {
+      bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
+                     Storage == kStorageTessConstData || Storage == kStorageTessEvalConst;
+      if (Varying && Array) {
+        InfoLogAddDiagAt(Log, Token, DiagId::StructArrayVarying);
+        return false;
+      }
+      if (Definition->flags & (kStructHasArrayMember | kStructHasStructMember)) {
+        InfoLogAddDiagAt(Log, Token, DiagId::StructWithArraysVarying);
+        return false;
+      }
+    }
+  }
+  bool Flat = Type.auxiliaryQualifiers & kAuxFlat;
+  bool Double = Base == kTypeDouble;
+  bool Integer = Base == kTypeInt || Base == kTypeUint;
+  bool IntegerStruct = structHas(Context, Type, kStructHasInteger);
   if (Double && Storage == kStorageFragmentIn && !Flat)
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
-  if (Integer && (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
+  if ((Integer || IntegerStruct) &&
+      (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
     if (!varFeatureReported(Context, Token, 155, "integer varyings"))
       return false;
-    bool Exempt = (Type.blockFlags & 1) ||
-                  (Storage == kStorageVertexOut && !varFeatureAvailable(Context, 156)) ||
+    bool Exempt = Block || (Storage == kStorageVertexOut && !varFeatureAvailable(Context, 156)) ||
                   Context->stage == 4 || Context->stage == 5;
     if (!Flat && !Exempt)
-      InfoLogAddDiagAt(Log, Token, DiagId::IntegerVaryingNotFlat);
+      InfoLogAddDiagAt(Log, Token,
+                       IntegerStruct ? DiagId::IntegerStructVaryingNotFlat
+                                     : DiagId::IntegerVaryingNotFlat);
   }
-  if (Integer && Storage == kStorageVertexIn &&
+  if ((Integer || IntegerStruct) && Storage == kStorageVertexIn &&
       !varFeatureReported(Context, Token, 157, "integer attributes"))
     return false;
   if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
-    Type.auxiliaryQualifiers &= ~uint32_t(2); // centroid means nothing for them
-  if (Storage == kStorageVertexIn && Context->stage != 0) {
-    InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, "vertex in/attribute");
-    return false;
+    Type.auxiliaryQualifiers &= ~uint32_t(kAuxCentroid); // centroid means nothing for them
+  if (Storage == kStorageVertexIn) {
+    if (Context->stage != 0) {
+      InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, StorageText);
+      return false;
+    }
+    bool Doubles = AllowDoubleVertexInputs(Context);
+    if (!(Base == kTypeFloat || Integer || IntegerStruct || (Double && Doubles))) {
+      const char *Or = Doubles ? " or double" : "";
+      InfoLogAddDiagAt(Log, Token, DiagId::VertexInputType, StorageText, Or, Or,
+                       Doubles ? " or double matrix" : "");
+      return false;
+    }
+    if (!Array && !varAtGlobalScope(Context)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, StorageText);
+      return false;
+    }
+    if (Array && !varFeatureReported(Context, Token, 214, "vertex shader input declared as array"))
+      return false;
+  }
+  if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
+    auto Extension = [&](uint32_t E) {
+      return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
+    };
+    bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
+                          Extension(EXT_OES_shader_io_blocks) ||
+                          varFeatureAvailable(Context, 230) || varFeatureAvailable(Context, 175) ||
+                          (varApi(Context) == 0 && varFeatureAvailable(Context, 186));
+    bool StructsAllowed = varFeatureAvailable(Context, 212);
+    bool Allowed = Type.arrayDimensionCount <= 1 || ArraysOfArrays;
+    if (Allowed) {
+      if (Struct)
+        Allowed = StructsAllowed &&
+                  (ArraysOfArrays ||
+                   (!Array && !structHas(Context, Type, kStructHasStructMember)));
+      else if (Double)
+        Allowed = DoublesAvailable(Context);
+      else
+        Allowed = Base == kTypeFloat || Integer;
+    }
+    if (!Allowed) {
+      bool Doubles = DoublesAvailable(Context);
+      std::string Text = "may only be floating-point scalars, floating-point vectors, matrices, "
+                         "signed or unsigned integers or integer vectors";
+      if (Doubles)
+        Text += " double scalars, double vectors, double matrices";
+      if (StructsAllowed)
+        Text += varFeatureAvailable(Context, 175)
+                    ? " structures, arrays of any these, or arrays of arrays of these"
+                    : " or arrays or structures of any these";
+      InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText, Text.c_str());
+      return false;
+    }
+  }
+  if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
+    bool Nested = varFeatureAvailable(Context, 176);
+    bool Allowed = Type.arrayDimensionCount <= 1 ||
+                   (Nested || (varApi(Context) == 0 && varFeatureAvailable(Context, 186)));
+    Allowed = Allowed && (Base == kTypeFloat || Integer) && !Struct;
+    if (!Allowed) {
+      InfoLogAddDiagAt(Log, Token,
+                       Nested ? DiagId::FragmentOutputTypeNested : DiagId::FragmentOutputType,
+                       StorageText);
+      return false;
+    }
   }
   if (!varAtGlobalScope(Context)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Token && Token->text ? Token->text : "");
+    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
     return false;
   }
   return true;
@@ -345,7 +441,7 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   // 5. Inputs and outputs.
   bool Interface = (Storage >= kStoragePixelLocal && Storage <= kStorageFragmentOut) ||
                    (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
-  if (Interface && !checkInterface(Context, Token, Type))
+  if (Interface && !checkInterface(Context, Token, Name, Type))
     return 0;
   if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) &&
       !varAtGlobalScope(Context)) {
@@ -509,6 +605,71 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
   if (Opaque && Type.storageQualifier != kStorageUniform &&
       Type.parameterQualifier == kParamNone)
     InfoLogAddDiagAt(Log, Token, DiagId::SamplersMustBeUniform, Keyword);
+}
+
+} // namespace pxc
+
+namespace pxc {
+
+bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type,
+                             uint32_t Storage, uint32_t Precision, SymbolId *IdOut) {
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.typeSpecifier = Type;
+  Record.type.storageQualifier = Storage;
+  Record.type.precision = Precision;
+  Record.builtinId = BuiltInId;
+  Record.lvalueStatus = kLValueNotAssignable;
+  int32_t Size = ArraySize;
+  Record.arrayKind = ArraySize == 0 ? kArrayNone : ArraySize < 0 ? kArrayUnsized : kArraySized;
+  Record.arraySize = ArraySize == 0 ? -1 : ArraySize;
+  if (ArraySize != 0) {
+    Record.type.arrayDimensionCount = 1;
+    Record.type.arraySizes = &Size; // copied with the record
+  }
+  return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut) != 0;
+}
+
+ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token) {
+  static const char *const Standards[] = {"itu_601", "itu_601_full_range", "itu_709"};
+  const char *Text = Token && Token->text ? Token->text : "";
+  int32_t Value = -1;
+  for (int32_t I = 0; I < 3; ++I)
+    if (!std::strcmp(Text, Standards[I]))
+      Value = I;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (Value < 0 || !State || !Context->programTable) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.typeSpecifier = kTypeYuvCscStandard;
+  Record.type.storageQualifier = kStorageConst;
+  Record.arrayKind = kArrayNone;
+  Record.lvalueStatus = kLValueNotAssignable;
+  Record.constantValue = &Value;
+  Record.constantSize = sizeof(Value);
+  SymbolId Id = 0;
+  if (!CreateVariableSymbol(State, Context->programTable, Text, &Record, true, &Id) || !Id) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  if (Node)
+    Node->symbolId = Id;
+  return Node;
+}
+
+bool AllowDoubleVertexInputs(ParseContext *Context) {
+  if (!Context)
+    return false;
+  auto Extension = [&](uint32_t E) {
+    return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
+  };
+  return (varFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
+         (varFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
 }
 
 } // namespace pxc

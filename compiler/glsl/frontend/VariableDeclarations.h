@@ -29,4 +29,20 @@ uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type);
 // declaration, else by type class, else by storage class; 0 when none.
 uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type);
 
+// A variable the compiler makes (constant data, internal uniforms): not
+// assignable, an array of one dimension when ArraySize is -1 (unsized) or
+// positive, declared with the reuse flag so that a second call with the
+// name gives the same symbol. False (an internal error counted) when it
+// cannot be added.
+bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type,
+                             uint32_t Storage, uint32_t Precision, SymbolId *IdOut);
+
+// The constant of a colour-standard word ("itu_601", "itu_601_full_range",
+// "itu_709"), as a leaf; null with an internal error for another word.
+ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token);
+
+// Whether vertex inputs may be doubles here.
+bool AllowDoubleVertexInputs(ParseContext *Context);
+
 } // namespace pxc

@@ -195,6 +195,32 @@ TEST_F(DeclarationsTest, Variables) {
             "ERROR: 0:2: 'u' : cannot be redeclared with a different type\n");
 }
 
+TEST_F(DeclarationsTest, InputsAndOutputs) {
+  check({
+      {0, std::string("#version 330\nin bool b;\n") + DeclMain,
+       "ERROR: 0:2: 'vertex in/attribute' : not allowed vertex attribute/input type, may only "
+       "be a float, floating-point vector, matrix, signed and unsigned integer, or integer "
+       "vector\n"},
+      {0, std::string("#version 400\nin double d;\n") + DeclMain,
+       "ERROR: 0:2: 'vertex in/attribute' : not allowed vertex attribute/input type, may only "
+       "be a float, floating-point vector, matrix, signed and unsigned integer, or integer "
+       "vector\n"},
+      {0, std::string("#version 410\nin double d;\n") + DeclMain, ""},
+      {0, std::string("#version 330\nout bool b;\n") + DeclMain,
+       "ERROR: 0:2: 'vertex out/varying' : not allowed varying type, may only be "
+       "floating-point scalars, floating-point vectors, matrices, signed or unsigned integers "
+       "or integer vectors or arrays or structures of any these\n"},
+      {1, std::string("#version 330\nout bool b;\n") + DeclMain,
+       "ERROR: 0:2: 'fragment out' : may only be a float, floating-point vector, signed or "
+       "unsigned integer or integer vector, or arrays of any these\n"},
+      {1, std::string("#version 400\nin double d;\n") + DeclMain,
+       "ERROR: 0:2: double varyings must have flat interpolation qualifier\n"},
+      {1, std::string("#version 400\nflat in double d;\n") + DeclMain, ""},
+      {1, std::string("#version 330\nvoid main() { in float x; }\n"),
+       "ERROR: 0:2: 'x' : only allowed at global scope\n"},
+  });
+}
+
 TEST_F(DeclarationsTest, BuiltInRedeclarations) {
   check({
       {0, std::string("#version 300 es\nout highp vec4 gl_Position;\n") + DeclMain,

@@ -174,7 +174,7 @@ TEST(ParserPlaceholdersTest, RemainingPlaceholders) {
   // a name here when its routine lands.
   const char *const Expected[] = {
       "ASTCheckExpression", "ASTResolveFunctionCall", "DeclareFunction",
-      "DeclareIdentifier",  "DeclareYuvCscConstant",
+      "DeclareIdentifier",
   };
   unsigned Count = 0;
   const char *const *Names = GetParserPlaceholders(&Count);
