@@ -11,6 +11,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace llvm;
 using namespace pxc;
@@ -355,6 +356,106 @@ TEST(MemoryServices, PrintfStringsAreNumberedOnce) {
   EXPECT_EQ(K->bank, 2u);
   EXPECT_EQ(K->swizzle, 584u);
   EXPECT_EQ(W.getMemoryState().largeConstants.lookup(Kept), K);
+}
+
+//===----------------------------------------------------------------------===//
+// Generic pointers resolved at run time
+//===----------------------------------------------------------------------===//
+
+// A helper taking a generic pointer, called with local memory, private
+// memory or both; %gg is global memory only.
+std::string genericModule(bool Local, bool Private) {
+  std::string IR = R"(
+@lv = internal addrspace(3) global [4 x i32] undef, align 4
+define spir_kernel void @main(i32 addrspace(1)* %g) {
+  %a = alloca [4 x i32], align 4
+  %pa = getelementptr [4 x i32], [4 x i32]* %a, i32 0, i32 0
+  %ga = addrspacecast i32* %pa to i32 addrspace(4)*
+  %gl = addrspacecast i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @lv, i32 0, i32 0) to i32 addrspace(4)*
+)";
+  if (Local)
+    IR += "  call void @k(i32 addrspace(1)* %g, i32 addrspace(4)* %gl, i32 0)\n";
+  if (Private)
+    IR += "  call void @k(i32 addrspace(1)* %g, i32 addrspace(4)* %ga, i32 0)\n";
+  IR += R"(  ret void
+}
+define void @k(i32 addrspace(1)* %g, i32 addrspace(4)* %q, i32 %v) {
+  %x = load i32, i32 addrspace(4)* %q, align 4
+  %gg = addrspacecast i32 addrspace(1)* %g to i32 addrspace(4)*
+  store i32 %v, i32 addrspace(4)* %gg, align 4
+  ret void
+}
+)";
+  return IR;
+}
+
+// A generic pointer standing for storage the writer addresses as operands,
+// with its space tag in component 2.
+const PXOperand *bindOperandStorage(PXFunctionWriter &W, Value *P) {
+  PXOperand Proto;
+  Proto.registerKind = 0;
+  Proto.dataType = PXDT_Int32;
+  Proto.componentCount = 3;
+  Proto.registerNumber = 40;
+  Proto.pointerClass = PXPC_OperandStorage;
+  return W.bindValueToOperand(P, W.makeOperand(Proto));
+}
+
+std::vector<uint32_t> opcodes(const PXInstList &L, size_t From) {
+  std::vector<uint32_t> Codes;
+  for (size_t I = From; I < L.size(); ++I)
+    Codes.push_back(L.instructions()[I]->opcode);
+  return Codes;
+}
+
+TEST(MemoryServices, GenericLoadsSwitchOnTheSpaceTag) {
+  struct Row {
+    bool local;
+    bool priv;
+    std::vector<uint32_t> opcodes; // empty: refused
+  };
+  // The address words joined, the selector, the default arm, then the
+  // case of each space the pointer may point into (private: tag 0).
+  const Row Rows[] = {
+      {false, true, {4, 161, 163, 162, 76, 190, 142, 164}},
+      // Local memory behind a pointer of no single root: no buffer to guess.
+      {true, false, {}},
+      {true, true, {}},
+  };
+  for (const Row &R : Rows) {
+    WriterFixture F{genericModule(R.local, R.priv), test::OpenCLModule, "k"};
+    CompileErrorChannel Errors{F.Ctx};
+    PXFunctionWriter &W = F.Writer;
+    W.resetKernelMemoryState();
+    W.getMemoryState().localVariables = {F.M->getGlobalVariable("lv", true)};
+    W.placeLocalVariables();
+    bindOperandStorage(W, F.value("k", "q"));
+    size_t Start = F.List.size();
+    W.translateLoad(cast<LoadInst>(F.value("k", "x")));
+    if (R.opcodes.empty()) {
+      EXPECT_TRUE(Errors.hasErrors());
+      continue;
+    }
+    EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+    EXPECT_EQ(opcodes(F.List, Start), R.opcodes) << R.local << R.priv;
+  }
+}
+
+TEST(MemoryServices, GenericStoresIntoNoSwitchableSpaceFail) {
+  WriterFixture F{genericModule(true, true), test::OpenCLModule, "k"};
+  CompileErrorChannel Errors{F.Ctx};
+  PXFunctionWriter &W = F.Writer;
+  W.resetKernelMemoryState();
+  bindOperandStorage(W, F.value("k", "gg"));
+  size_t Start = F.List.size();
+  auto *Store = cast<StoreInst>(F.value("k", "gg")->user_back());
+  W.translateStore(Store);
+  // Global memory only: a switch without cases would drop the store.
+  ASSERT_EQ(Errors.errors().size(), 1u);
+  EXPECT_NE(Errors.firstError().find("generic pointer"), StringRef::npos);
+  EXPECT_NE(Errors.firstError().find("\"k\""), StringRef::npos);
+  for (uint32_t Opcode : opcodes(F.List, Start))
+    EXPECT_NE(Opcode, 161u);
 }
 
 } // namespace
