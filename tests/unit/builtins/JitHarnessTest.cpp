@@ -428,6 +428,33 @@ TEST_F(HarnessKernels, SubgroupBroadcastReadsLaneOne) {
     EXPECT_EQ(Out[I], (I / 6 * 6 + 1) * 3) << I;
 }
 
+// The program's own registry writes the work-item bodies.
+TEST(HarnessRegistry, KernelRunsWithTheProgramsBodies) {
+  LLVMContext Ctx;
+  auto M = loadModuleFile(Ctx, MIVO_OPENCL_FIXTURE_DIR "/fill_global_ids.bc");
+  ASSERT_TRUE(M);
+  JitModule J(*M);
+  ASSERT_TRUE(J.ok());
+  std::vector<int32_t> Out(12, -1);
+  int32_t *P = Out.data();
+  NDRange R = NDRange::linear(10, 4);
+  R.offset[0] = 2;
+  J.runKernel("fill", R, RunMode::Serial, P);
+  EXPECT_EQ(Out[1], -1);
+  for (int I = 2; I < 12; ++I)
+    EXPECT_EQ(Out[I], I * 2 + 1) << I;
+  std::vector<int32_t> Shared(16, -1);
+  int32_t *S = Shared.data();
+  J.runKernel("neighbour", NDRange::linear(16, 8), RunMode::WorkGroup, S);
+  for (int I = 0; I < 16; ++I)
+    EXPECT_EQ(Shared[I], (I / 8 * 8 + (I % 8 + 1) % 8) * 10) << I;
+  std::vector<int32_t> Broadcast(12, -1);
+  int32_t *B = Broadcast.data();
+  J.runKernel("broadcast", NDRange::linear(12, 6), RunMode::WorkGroup, B);
+  for (int I = 0; I < 12; ++I)
+    EXPECT_EQ(Broadcast[I], (I / 6 * 6 + 1) * 3) << I;
+}
+
 // The same kernel after a pass list of the test's choice.
 TEST(HarnessPipeline, KernelRunsAfterTheGivenPasses) {
   WorkItemTables Tables;
