@@ -253,3 +253,66 @@ TEST(SPIRImport, TypeSupport) {
 }
 
 } // namespace
+
+namespace {
+
+// The reader's memory_order and memory_scope values become ours: in place
+// for constants, through a table for values known only at run time.
+TEST(SPIRImport, AtomicNumbering) {
+  const char *IR =
+      "declare i32 @_Z20atomic_load_explicitPU3AS4VU7_Atomici12memory_order12memory_scope("
+      "i32 addrspace(4)*, i32, i32)\n"
+      "declare i1 @_Z39atomic_compare_exchange_strong_explicitPU3AS4VU7_AtomiciPU3AS4ii12memory_"
+      "orderS4_12memory_scope(i32 addrspace(4)*, i32 addrspace(4)*, i32, i32, i32, i32)\n"
+      "declare void @_Z21atomic_store_explicitPU3AS4VU7_Atomicii12memory_order("
+      "i32 addrspace(4)*, i32, i32)\n"
+      "declare void @_Z22atomic_work_item_fencej12memory_order12memory_scope(i32, i32, i32)\n"
+      "declare void @_Z17sub_group_barrierj12memory_scope(i32, i32)\n"
+      "declare void @_Z18work_group_barrierj(i32)\n"
+      "declare i32 @_Z10atomic_addPU3AS1Vii(i32 addrspace(1)*, i32)\n"
+      "define void @k(i32 addrspace(4)* %a, i32 addrspace(4)* %e, i32 addrspace(1)* %g, "
+      "i32 %order, i32 %scope) {\n"
+      "  %l = call i32 @_Z20atomic_load_explicitPU3AS4VU7_Atomici12memory_order12memory_scope("
+      "i32 addrspace(4)* %a, i32 2, i32 1)\n"
+      "  %c = call i1 @_Z39atomic_compare_exchange_strong_explicitPU3AS4VU7_AtomiciPU3AS4ii12memory_"
+      "orderS4_12memory_scope(i32 addrspace(4)* %a, i32 addrspace(4)* %e, i32 3, i32 4, i32 5, "
+      "i32 4)\n"
+      "  call void @_Z21atomic_store_explicitPU3AS4VU7_Atomicii12memory_order("
+      "i32 addrspace(4)* %a, i32 3, i32 5)\n"
+      "  call void @_Z22atomic_work_item_fencej12memory_order12memory_scope(i32 2, i32 %order, "
+      "i32 %scope)\n"
+      "  call void @_Z17sub_group_barrierj12memory_scope(i32 1, i32 2)\n"
+      "  call void @_Z18work_group_barrierj(i32 2)\n"
+      "  %n = call i32 @_Z10atomic_addPU3AS1Vii(i32 addrspace(1)* %g, i32 5)\n"
+      "  ret void }\n";
+  llvm::LLVMContext Context;
+  llvm::SMDiagnostic Error;
+  std::unique_ptr<llvm::Module> M = llvm::parseAssemblyString(IR, Error, Context);
+  ASSERT_TRUE(M) << Error.getMessage().str();
+  renumberSPIRVAtomicOperands(*M);
+  EXPECT_FALSE(llvm::verifyModule(*M, &llvm::errs()));
+  std::string Text;
+  llvm::raw_string_ostream OS(Text);
+  M->print(OS, nullptr);
+  for (const char *Expected : {
+           // acquire 2 -> 1, work_group 1 -> 2
+           "(i32 addrspace(4)* %a, i32 1, i32 2)",
+           // acq_rel 4 -> 3, seq_cst 5 -> 4, sub_group 4 -> 1
+           "(i32 addrspace(4)* %a, i32 addrspace(4)* %e, i32 3, i32 3, i32 4, i32 1)",
+           // an order without a scope: the value operand stays 3
+           "(i32 addrspace(4)* %a, i32 3, i32 4)",
+           // run-time order and scope read the tables
+           "%ours = extractelement <6 x i32> <i32 0, i32 1, i32 1, i32 2, i32 3, i32 4>, i32 %order",
+           "%ours1 = extractelement <6 x i32> <i32 0, i32 2, i32 3, i32 4, i32 1, i32 5>, i32 "
+           "%scope",
+           "(i32 2, i32 %ours, i32 %ours1)",
+           // device 2 -> 3; the flags stay
+           "@_Z17sub_group_barrierj12memory_scope(i32 1, i32 3)",
+           // no order or scope: unchanged
+           "@_Z18work_group_barrierj(i32 2)",
+           "@_Z10atomic_addPU3AS1Vii(i32 addrspace(1)* %g, i32 5)",
+       })
+    EXPECT_NE(Text.find(Expected), std::string::npos) << Expected << "\n" << Text;
+}
+
+} // namespace
