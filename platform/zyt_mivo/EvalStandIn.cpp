@@ -47,8 +47,8 @@ int KLDStandInMapGlobal(KLDStandInWorkItem *W, uint64_t Address, void *Bytes, si
   return W && W->Memory.mapGlobal(Address, Bytes, Size) ? 0 : -1;
 }
 
-int KLDStandInWriteLocal(KLDStandInWorkItem *W, uint32_t Bank, uint32_t Offset,
-                         const void *Bytes, size_t Size) {
+int KLDStandInWriteLocal(KLDStandInWorkItem *W, uint32_t Bank, uint32_t Offset, const void *Bytes,
+                         size_t Size) {
   uint8_t *Target = W ? W->Memory.local(Bank, Offset, Size) : nullptr;
   if (!Target)
     return -1;

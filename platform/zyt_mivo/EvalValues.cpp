@@ -1,5 +1,6 @@
 //===- EvalValues.cpp - Stand-in back end: typed register words -----------===//
 #include "EvalValues.h"
+#include "llvmcompat/ZytHostSemantics.h"
 
 #include <cmath>
 #include <cstring>
@@ -44,49 +45,12 @@ int64_t readInteger(uint32_t Word, uint32_t Type) {
   }
 }
 
+// Half conversions as the host meaning of the target's operations has them.
 float halfToFloat(uint16_t Half) {
-  uint32_t Sign = (Half & 0x8000u) << 16;
-  uint32_t Exponent = (Half >> 10) & 0x1Fu;
-  uint32_t Mantissa = Half & 0x3FFu;
-  uint32_t Bits;
-  if (Exponent == 0x1F) {
-    Bits = Sign | 0x7F800000u | (Mantissa << 13);
-  } else if (Exponent != 0) {
-    Bits = Sign | ((Exponent + 112) << 23) | (Mantissa << 13);
-  } else {
-    float Value = std::ldexp(static_cast<float>(Mantissa), -24);
-    return Sign ? -Value : Value;
-  }
-  float F;
-  std::memcpy(&F, &Bits, sizeof F);
-  return F;
+  return pxc::zythost::halfToFloat(pxc::zythost::Half::fromBits(Half));
 }
 
-uint16_t floatToHalf(float F) {
-  uint32_t Bits;
-  std::memcpy(&Bits, &F, sizeof Bits);
-  uint16_t Sign = static_cast<uint16_t>((Bits >> 16) & 0x8000u);
-  if (std::isnan(F))
-    return static_cast<uint16_t>(Sign | 0x7E00u);
-  float Magnitude = std::fabs(F);
-  if (Magnitude >= 65520.0f)
-    return static_cast<uint16_t>(Sign | 0x7C00u);
-  if (Magnitude < std::ldexp(1.0f, -14)) {
-    // Subnormal: units of 2^-24, rounded to nearest even.
-    float Units = std::nearbyint(std::ldexp(Magnitude, 24));
-    return static_cast<uint16_t>(Sign | static_cast<uint16_t>(Units));
-  }
-  int Exponent;
-  float Fraction = std::frexp(Magnitude, &Exponent); // [0.5, 1)
-  float Mantissa = std::nearbyint(std::ldexp(Fraction, 11)); // 1024 .. 2048
-  if (Mantissa >= 2048.0f) {
-    Mantissa = 1024.0f;
-    ++Exponent;
-  }
-  uint32_t Biased = static_cast<uint32_t>(Exponent - 1 + 15);
-  return static_cast<uint16_t>(Sign | (Biased << 10) |
-                               (static_cast<uint32_t>(Mantissa) - 1024u));
-}
+uint16_t floatToHalf(float F) { return pxc::zythost::floatToHalf(F).Bits; }
 
 float readFloat(uint32_t Word, uint32_t Type) {
   if (Type == 1)

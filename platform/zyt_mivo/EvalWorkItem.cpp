@@ -14,11 +14,14 @@
 //===----------------------------------------------------------------------===//
 #include "EvalValues.h"
 #include "PolyvexEvaluator.h"
+#include "llvmcompat/ZytHostSemantics.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace zyt_standin {
+
+namespace zythost = pxc::zythost;
 
 namespace {
 
@@ -44,9 +47,7 @@ uint32_t writeMask(const PolyvexOperand &Dest) { return Dest.swizzle & 0xFu; }
 
 unsigned laneCount(uint32_t Mask) { return static_cast<unsigned>(__builtin_popcount(Mask)); }
 
-unsigned firstLane(uint32_t Mask) {
-  return Mask ? static_cast<unsigned>(__builtin_ctz(Mask)) : 0;
-}
+unsigned firstLane(uint32_t Mask) { return Mask ? static_cast<unsigned>(__builtin_ctz(Mask)) : 0; }
 
 std::string opcodeText(const PolyvexInst &I) { return "opcode " + std::to_string(I.opcode); }
 
@@ -114,8 +115,7 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
     uint64_t Byte = (uint64_t(Op.regNumber) * 4 + Channel) * 4 + indexValue(Op);
     uint8_t *Bytes = Byte % 4 ? nullptr : Memory.local(Op.bank, Byte, 4);
     if (!Bytes) {
-      fault("local buffer " + std::to_string(Op.bank) + " element at byte " +
-            std::to_string(Byte));
+      fault("local buffer " + std::to_string(Op.bank) + " element at byte " + std::to_string(Byte));
       return false;
     }
     Out.Word = reinterpret_cast<uint32_t *>(Bytes);
@@ -201,8 +201,40 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     });
     return;
   case EvalKind::Reciprocal:
-    forEachLane(I, [&](unsigned L) { return asFloatResult(1.0f / floatOf(A, L)); });
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (TypeA == 1)
+        return zythost::recip(zythost::Half::fromBits(readLane(A, L) & 0xFFFFu)).Bits;
+      return asFloatResult(zythost::recip(floatOf(A, L)));
+    });
     return;
+  case EvalKind::Rotate:
+    forEachLane(I, [&](unsigned L) { return zythost::rotate(readLane(A, L), readLane(B, L)); });
+    return;
+  case EvalKind::HighestBit:
+    forEachLane(I, [&](unsigned L) { return zythost::ftb(readLane(A, L)); });
+    return;
+  case EvalKind::PackSeed:
+    forEachLane(I, [&](unsigned) { return 0u; });
+    return;
+  case EvalKind::Unpack:
+  case EvalKind::Pack: {
+    // Only the one-lane half forms have a stated meaning.
+    bool HalfForm = B.regKind == KindImmediate && B.regNumber == 9 && C.regKind == KindImmediate &&
+                    C.regNumber == 0 && I.src[3].regKind == KindImmediate &&
+                    (Kind == EvalKind::Pack || I.src[3].regNumber == 0) &&
+                    laneCount(writeMask(I.dest)) == 1;
+    if (!HalfForm) {
+      fault(opcodeText(I) + ": only the one-lane half form has a stated meaning");
+      return;
+    }
+    const uint32_t Flag = I.src[3].regNumber;
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (Kind == EvalKind::Pack)
+        return zythost::packToHalf(floatOf(A, L), Flag).Bits;
+      return floatWord(zythost::halfToFloat(zythost::Half::fromBits(readLane(A, L) & 0xFFFFu)), 0);
+    });
+    return;
+  }
   case EvalKind::Divide:
     forEachLane(I, [&](unsigned L) -> uint32_t {
       if (Float)
@@ -242,7 +274,8 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     forEachLane(I, [&](unsigned L) { return std::isnan(floatOf(A, L)) ? AllOnes : 0u; });
     return;
   case EvalKind::Select:
-    forEachLane(I, [&](unsigned L) { return readLane(A, L) != 0 ? readLane(B, L) : readLane(C, L); });
+    forEachLane(I,
+                [&](unsigned L) { return readLane(A, L) != 0 ? readLane(B, L) : readLane(C, L); });
     return;
   case EvalKind::And:
   case EvalKind::Or:
@@ -269,9 +302,8 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     });
     return;
   case EvalKind::Move:
-    forEachLane(I, [&](unsigned L) {
-      return convertWord(readLane(A, L), A.dataType, I.dest.dataType);
-    });
+    forEachLane(
+        I, [&](unsigned L) { return convertWord(readLane(A, L), A.dataType, I.dest.dataType); });
     return;
   default:
     fault(opcodeText(I) + ": not an arithmetic opcode");
@@ -303,11 +335,40 @@ void EvalWorkItem::runPair(const PolyvexInst &I, EvalKind Kind) {
       R = pair(2) + static_cast<uint64_t>(Offset * Scale);
       break;
     }
+    case EvalKind::AddWide:
+    case EvalKind::MulAddWide: {
+      uint32_t X = word(0), Y = word(1), Z = Kind == EvalKind::MulAddWide ? word(2) : 0;
+      if (isSignedType(I.src[0].dataType)) {
+        int32_t SX = int32_t(X), SY = int32_t(Y), SZ = int32_t(Z);
+        Low =
+            uint32_t(Kind == EvalKind::AddWide ? zythost::addl(SX, SY) : zythost::madl(SX, SY, SZ));
+        High =
+            uint32_t(Kind == EvalKind::AddWide ? zythost::addh(SX, SY) : zythost::madh(SX, SY, SZ));
+      } else {
+        Low = Kind == EvalKind::AddWide ? zythost::addl(X, Y) : zythost::madl(X, Y, Z);
+        High = Kind == EvalKind::AddWide ? zythost::addh(X, Y) : zythost::madh(X, Y, Z);
+      }
+      return;
+    }
+    case EvalKind::HighestBit64:
+      R = zythost::ftb(pair(0));
+      break;
+    case EvalKind::Rotate64:
+      R = zythost::rotate(pair(0), pair(2));
+      break;
+    case EvalKind::MulHigh64:
+      R = Signed ? uint64_t(zythost::mulh(int64_t(pair(0)), int64_t(pair(2))))
+                 : zythost::mulh(pair(0), pair(2));
+      break;
+    case EvalKind::AddHigh64:
+      R = Signed ? uint64_t(zythost::addh(int64_t(pair(0)), int64_t(pair(2))))
+                 : zythost::addh(pair(0), pair(2));
+      break;
     case EvalKind::MulWide: {
       int64_t X = readInteger(word(0), I.src[0].dataType);
       int64_t Y = readInteger(word(1), I.src[1].dataType);
       R = isSignedType(I.src[0].dataType) ? static_cast<uint64_t>(X * Y)
-                                           : uint64_t(uint32_t(X)) * uint64_t(uint32_t(Y));
+                                          : uint64_t(uint32_t(X)) * uint64_t(uint32_t(Y));
       break;
     }
     case EvalKind::DivRem: {
@@ -389,7 +450,8 @@ void EvalWorkItem::runPair(const PolyvexInst &I, EvalKind Kind) {
   };
 
   const bool HasSecond = Kind != EvalKind::Eq64 && Kind != EvalKind::Ne64 &&
-                         Kind != EvalKind::Lt64 && Kind != EvalKind::Ge64;
+                         Kind != EvalKind::Lt64 && Kind != EvalKind::Ge64 &&
+                         Kind != EvalKind::HighestBit64;
   if (Scalar) {
     uint32_t Low = 0, High = 0;
     compute(firstLane(Mask), Low, High);
@@ -623,6 +685,12 @@ void EvalWorkItem::step() {
   case EvalKind::MulAddToPair:
   case EvalKind::MulWide:
   case EvalKind::DivRem:
+  case EvalKind::AddWide:
+  case EvalKind::MulAddWide:
+  case EvalKind::HighestBit64:
+  case EvalKind::Rotate64:
+  case EvalKind::MulHigh64:
+  case EvalKind::AddHigh64:
   case EvalKind::Add64:
   case EvalKind::Sub64:
   case EvalKind::Mul64:
@@ -710,8 +778,8 @@ EvalStatus EvalWorkItem::run(uint64_t MaxSteps, bool StopAtBarrier) {
       Message = "stopped after " + std::to_string(Steps) + " records";
       break;
     }
-    const bool AtBarrier = Next < Program.size() && evalKindOf(Program.at(Next).opcode) ==
-                                                        EvalKind::Barrier;
+    const bool AtBarrier =
+        Next < Program.size() && evalKindOf(Program.at(Next).opcode) == EvalKind::Barrier;
     step();
     if (AtBarrier && StopAtBarrier && Status == EvalStatus::Running)
       Status = EvalStatus::AtBarrier;

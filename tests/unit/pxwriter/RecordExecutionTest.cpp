@@ -23,8 +23,7 @@ uint32_t floatBits(float F) {
 
 // Runs one instruction of two (or three) immediate sources into r0.x of
 // type DestType and returns the word written.
-uint32_t runOne(uint32_t Opcode, std::initializer_list<PolyvexOperand> Sources,
-                uint32_t DestType) {
+uint32_t runOne(uint32_t Opcode, std::initializer_list<PolyvexOperand> Sources, uint32_t DestType) {
   RecordBuilder B;
   B.add(Opcode, tempDest(0, 0, DestType), Sources);
   B.op(140);
@@ -69,14 +68,14 @@ TEST(RecordExecution, OneLaneOpcodesFollowTheirTypes) {
       {"unsigned less than", 57, immediate(0xFFFFFFFF, 5), immediate(1, 5), 5, 0},
       {"signed 16-bit less than", 57, immediate(0x8000, 6), immediate(1, 6), 6, 0xFFFFFFFF},
       {"greater or equal", 56, immediate(3, 4), immediate(3, 4), 4, 0xFFFFFFFF},
-      {"float equal with a NaN", 55, immediate(floatBits(NaN), 0), immediate(floatBits(NaN), 0),
-       0, 0},
+      {"float equal with a NaN", 55, immediate(floatBits(NaN), 0), immediate(floatBits(NaN), 0), 0,
+       0},
       {"float not equal with a NaN", 58, immediate(floatBits(NaN), 0),
        immediate(floatBits(1.0f), 0), 0, 0xFFFFFFFF},
       {"float greater than", 59, immediate(floatBits(2.0f), 0), immediate(floatBits(1.0f), 0), 0,
        0xFFFFFFFF},
-      {"float less or equal", 60, immediate(floatBits(2.0f), 0), immediate(floatBits(1.0f), 0),
-       0, 0},
+      {"float less or equal", 60, immediate(floatBits(2.0f), 0), immediate(floatBits(1.0f), 0), 0,
+       0},
       {"signed divide truncates", 67, immediate(static_cast<uint32_t>(-7), 4), immediate(2, 4), 4,
        static_cast<uint32_t>(-3)},
       {"unsigned divide", 67, immediate(static_cast<uint32_t>(-7), 5), immediate(2, 5), 5,
@@ -113,6 +112,61 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
   }
 }
 
+// Opcodes that mirror a target intrinsic compute its host meaning.
+TEST(RecordExecution, IntrinsicOpcodesFollowTheHostMeaning) {
+  const LaneCase Cases[] = {
+      {"rotate left", 78, immediate(0x80000001u), immediate(1), 5, 3},
+      {"rotate counts modulo 32", 78, immediate(0x12345678u), immediate(36), 5, 0x23456781u},
+      {"highest set bit", 79, immediate(0x10), noOperand(), 5, 4},
+      {"highest set bit of 0", 79, immediate(0), noOperand(), 5, 0xFFFFFFFF},
+      {"half reciprocal", 11, immediate(0x4000, 1), noOperand(), 1, 0x3800},
+  };
+  for (const LaneCase &C : Cases)
+    EXPECT_EQ(runOne(C.Opcode, {C.A, C.B}, C.DestType), C.Expected) << C.What;
+
+  // Halves: 1 + 2^-11 + 2^-12 rounds up to nearest and down toward zero.
+  const uint32_t Between = floatBits(1.0f + 0x1.8p-11f);
+  EXPECT_EQ(
+      runOne(200, {immediate(Between, 0), immediate(9, 0), immediate(0, 0), immediate(0, 0)}, 5),
+      0x3C01u);
+  EXPECT_EQ(
+      runOne(200, {immediate(Between, 0), immediate(9, 0), immediate(0, 0), immediate(1, 0)}, 5),
+      0x3C00u);
+  EXPECT_EQ(runOne(198, {immediate(0x3E00), immediate(9, 0), immediate(0, 0), immediate(0, 0)}, 0),
+            floatBits(1.5f));
+  EXPECT_EQ(runOne(353, {}, 5), 0u);
+  // Any other pack or unpack form is no stated meaning.
+  RecordBuilder B;
+  B.add(198, tempDest(0, 0, 0), {immediate(0), immediate(4, 0), immediate(0, 0), immediate(0, 0)});
+  B.op(140);
+  WorkItem W = makeWorkItem(B.link());
+  EXPECT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FAULT);
+
+  // Sum and product of double width: low word first, high word second.
+  struct WideCase {
+    const char *What;
+    uint32_t Opcode, Type, A, B, C, Low, High;
+  } Wide[] = {
+      {"unsigned add with carry", 224, 5, 0xFFFFFFFF, 2, 0, 1, 1},
+      {"signed add", 224, 4, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFE, 0xFFFFFFFF},
+      {"unsigned multiply-add", 225, 5, 0x10000, 0x10000, 5, 5, 1},
+      {"signed multiply-add", 225, 4, 0xFFFFFFFF, 3, 1, 0xFFFFFFFE, 0xFFFFFFFF},
+      {"signed multiply", 206, 4, 0xFFFFFFFF, 3, 0, 0xFFFFFFFD, 0xFFFFFFFF},
+  };
+  for (const WideCase &C : Wide) {
+    RecordBuilder R;
+    PolyvexInst &I =
+        R.add(C.Opcode, tempDest(0, 0, C.Type),
+              {immediate(C.A, C.Type), immediate(C.B, C.Type), immediate(C.C, C.Type)});
+    I.dest2 = tempDest(1, 0, C.Type);
+    R.op(140);
+    WorkItem Run = makeWorkItem(R.link());
+    ASSERT_EQ(KLDStandInRun(Run.get(), StepLimit, 0), KLD_STANDIN_FINISHED) << C.What;
+    EXPECT_EQ(KLDStandInGetRegister(Run.get(), 0, 0, 0, 0), C.Low) << C.What;
+    EXPECT_EQ(KLDStandInGetRegister(Run.get(), 0, 0, 1, 0), C.High) << C.What;
+  }
+}
+
 TEST(RecordExecution, SelectTestsTheConditionsBits) {
   EXPECT_EQ(runOne(63, {immediate(0xFFFFFFFF), immediate(1), immediate(0)}, 5), 1u);
   EXPECT_EQ(runOne(63, {immediate(0), immediate(1), immediate(0)}, 5), 0u);
@@ -141,20 +195,24 @@ TEST(RecordExecution, PairOpcodesCarryBetweenWords) {
       {"arithmetic shift right", 295, 0x8000000000000000ull, 63, 4, ~0ull, false},
       {"signed divide", 296, static_cast<uint64_t>(-9), 2, 4, static_cast<uint64_t>(-4), false},
       {"unsigned divide", 296, static_cast<uint64_t>(-9), 2, 5, 0x7FFFFFFFFFFFFFFBull, false},
-      {"signed remainder", 297, static_cast<uint64_t>(-9), 2, 4, static_cast<uint64_t>(-1),
-       false},
+      {"signed remainder", 297, static_cast<uint64_t>(-9), 2, 4, static_cast<uint64_t>(-1), false},
       {"equal", 302, 5, 5, 5, 0xFFFFFFFF, true},
       {"not equal on the high word", 303, 0x100000005ull, 5, 5, 0xFFFFFFFF, true},
       {"signed less than", 304, static_cast<uint64_t>(-1), 0, 4, 0xFFFFFFFF, true},
       {"unsigned less than", 304, static_cast<uint64_t>(-1), 0, 5, 0, true},
       {"greater or equal", 305, 0x100000000ull, 0xFFFFFFFFull, 5, 0xFFFFFFFF, true},
+      {"highest set bit", 299, 0x100000000ull, 0, 5, 32, true},
+      {"highest set bit of 0", 299, 0, 0, 5, 0xFFFFFFFF, true},
+      {"rotate", 300, 0x8000000000000001ull, 65, 5, 3, false},
+      {"unsigned multiply high", 301, 0x8000000000000000ull, 4, 5, 2, false},
+      {"signed multiply high", 301, static_cast<uint64_t>(-1), 1, 4, ~0ull, false},
+      {"unsigned add high", 306, ~0ull, 1, 5, 1, false},
   };
   for (const PairCase &C : Cases) {
     RecordBuilder B;
-    PolyvexInst &I =
-        B.add(C.Opcode, tempDest(0, 0, 5),
-              {tempSource(1, 0, 5), tempSource(1, 1, C.Type), tempSource(2, 0, 5),
-               tempSource(2, 1, C.Type)});
+    PolyvexInst &I = B.add(C.Opcode, tempDest(0, 0, 5),
+                           {tempSource(1, 0, 5), tempSource(1, 1, C.Type), tempSource(2, 0, 5),
+                            tempSource(2, 1, C.Type)});
     I.dest2 = tempDest(0, 1, 5);
     B.op(140);
     WorkItem W = makeWorkItem(B.link());
@@ -176,12 +234,12 @@ TEST(RecordExecution, AddressArithmeticExtendsTheOffsetBySign) {
   // r0.xy = (r1.y:r1.x) + offset, opcode 1; then r2.xy = r0 + index * 4,
   // opcode 6.
   RecordBuilder B;
-  PolyvexInst &Add = B.add(1, tempDest(0, 0, 5),
-                           {tempSource(1, 0, 5), tempSource(1, 1, 5), immediate(-8, 4)});
+  PolyvexInst &Add =
+      B.add(1, tempDest(0, 0, 5), {tempSource(1, 0, 5), tempSource(1, 1, 5), immediate(-8, 4)});
   Add.dest2 = tempDest(0, 1, 5);
-  PolyvexInst &MulAdd = B.add(6, tempDest(2, 0, 5),
-                              {tempSource(3, 0, 4), immediate(4, 4), tempSource(0, 0, 5),
-                               tempSource(0, 1, 5)});
+  PolyvexInst &MulAdd =
+      B.add(6, tempDest(2, 0, 5),
+            {tempSource(3, 0, 4), immediate(4, 4), tempSource(0, 0, 5), tempSource(0, 1, 5)});
   MulAdd.dest2 = tempDest(2, 1, 5);
   B.op(140);
   WorkItem W = makeWorkItem(B.link());
@@ -377,14 +435,14 @@ TEST(RecordExecution, GenericPointersRoundTripAGlobalAddress) {
   ToGeneric.dest2 = tempDest(0, 1, 5);
   B.op(220, {tempSource(0, 1, 5), tempSource(0, 0, 5), immediate(1), immediate(42)});
   B.add(219, tempDest(1, 0, 5), {tempSource(0, 1, 5), tempSource(0, 0, 5), immediate(1)});
-  PolyvexInst &Back = B.add(223, tempDest(2, 0, 5),
-                            {immediate(3), tempSource(0, 1, 5), tempSource(0, 0, 5)});
+  PolyvexInst &Back =
+      B.add(223, tempDest(2, 0, 5), {immediate(3), tempSource(0, 1, 5), tempSource(0, 0, 5)});
   Back.dest2 = tempDest(2, 1, 5);
   // A local address made generic does not come back as a global one.
   PolyvexInst &Local = B.add(221, tempDest(3, 0, 5), {immediate(2), immediate(0), immediate(8)});
   Local.dest2 = tempDest(3, 1, 5);
-  PolyvexInst &NotGlobal = B.add(223, tempDest(4, 0, 5),
-                                 {immediate(3), tempSource(3, 1, 5), tempSource(3, 0, 5)});
+  PolyvexInst &NotGlobal =
+      B.add(223, tempDest(4, 0, 5), {immediate(3), tempSource(3, 1, 5), tempSource(3, 0, 5)});
   NotGlobal.dest2 = tempDest(4, 1, 5);
   B.op(140);
   WorkItem W = makeWorkItem(B.link());
@@ -407,14 +465,18 @@ TEST(RecordExecution, ARunStopsWithAMessage) {
     const char *Message;
   } Cases[] = {
       {"an opcode without a stated meaning",
-       [](RecordBuilder &B) { B.add(24, tempDest(0, 0, 0), {immediate(0), immediate(0)}); },
+       [](RecordBuilder &B) {
+         B.add(24, tempDest(0, 0, 0), {immediate(0), immediate(0)});
+       },
        KLD_STANDIN_FAULT, "opcode 24"},
       {"a branch to a label the function lacks",
        [](RecordBuilder &B) { B.op(154, {labelOperand(9)}); }, KLD_STANDIN_FAULT, "label 9"},
       {"a call of a function without records",
        [](RecordBuilder &B) { B.op(139, {labelOperand(4)}); }, KLD_STANDIN_FAULT, "function 4"},
       {"an integer division by zero",
-       [](RecordBuilder &B) { B.add(67, tempDest(0, 0, 4), {immediate(1, 4), immediate(0, 4)}); },
+       [](RecordBuilder &B) {
+         B.add(67, tempDest(0, 0, 4), {immediate(1, 4), immediate(0, 4)});
+       },
        KLD_STANDIN_FAULT, "division by zero"},
       {"a global access outside the mapped buffers",
        [](RecordBuilder &B) {

@@ -313,7 +313,8 @@ entry:
   const float Cases[][2] = {{1.5f, 2.25f}, {-3.0f, -3.0f}, {8.0f, -0.5f},
                             {1.0f, NaN},   {-0.0f, 0.0f},  {1e20f, 7.75f}};
   for (const auto &C : Cases) {
-    ExecutionOutcome Out = WriterExecution::run(IR, {{"in", bytesOf({bitsOf(C[0]), bitsOf(C[1])})}});
+    ExecutionOutcome Out =
+        WriterExecution::run(IR, {{"in", bytesOf({bitsOf(C[0]), bitsOf(C[1])})}});
     ASSERT_TRUE(Out.Ran) << C[0] << " " << C[1] << ": " << Out.Problem;
     EXPECT_TRUE(Out.Difference.empty()) << C[0] << " " << C[1] << ": " << Out.Difference;
   }
@@ -615,7 +616,8 @@ template <size_t N> void runCases(const KernelCase (&Cases)[N]);
 
 TEST(WriterExecution, VectorsSwitchesAndWideValuesMatchTheInterpreter) {
   const KernelCase Cases[] = {
-      {"vector arithmetic, shuffles and element access", R"(
+      {"vector arithmetic, shuffles and element access",
+       R"(
 define spir_kernel void @k() {
 entry:
   %pv = bitcast [4 x i64] addrspace(1)* @in to <4 x i32> addrspace(1)*
@@ -639,7 +641,8 @@ entry:
 )",
        {words64(0x0000000200000001ull, 0xFFFFFFFF80000000ull, 0x0000000A00000005ull,
                 0x0000000300000007ull)}},
-      {"bytes of a word and a word of bytes", R"(
+      {"bytes of a word and a word of bytes",
+       R"(
 define spir_kernel void @k() {
 entry:
   %pv = bitcast [4 x i64] addrspace(1)* @in to <4 x i8> addrspace(1)*
@@ -656,7 +659,8 @@ entry:
 }
 )",
        {words64(0x807F1001ull, 0), words64(0xFFFFFFFFull, 0), words64(0x7FFF8000ull, 0)}},
-      {"bytes added, then made a word", R"(
+      {"bytes added, then made a word",
+       R"(
 define spir_kernel void @k() {
 entry:
   %pv = bitcast [4 x i64] addrspace(1)* @in to <4 x i8> addrspace(1)*
@@ -672,7 +676,8 @@ entry:
 )",
        {words64(0x0102037F00000000ull, 0), words64(0x01010101FFFFFFFFull, 0)},
        "a narrow add's carry stays above the element, and the packing shifts it into the next"},
-      {"a switch on a 64-bit value", R"(
+      {"a switch on a 64-bit value",
+       R"(
 define spir_kernel void @k() {
 entry:
   %p = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 0
@@ -696,7 +701,8 @@ done:
 )",
        {words64(0, 0), words64(0x100000000ull, 0), words64(7, 0), words64(0x100000007ull, 0)},
        "the switch compares only the low words of the selector and of the cases"},
-      {"64-bit phis swapped in a loop and a 64-bit select", R"(
+      {"64-bit phis swapped in a loop and a 64-bit select",
+       R"(
 define spir_kernel void @k() {
 entry:
   %pa = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 0
@@ -722,7 +728,8 @@ exit:
 }
 )",
        {words64(1, 0x100000000ull), words64(0xFFFFFFFFFFFFFFFFull, 5)}},
-      {"words stored and loaded at byte alignment", R"(
+      {"words stored and loaded at byte alignment",
+       R"(
 define spir_kernel void @k() {
 entry:
   %pb = bitcast [4 x i64] addrspace(1)* @in to i8 addrspace(1)*
@@ -753,7 +760,8 @@ entry:
 
 TEST(WriterExecution, TruthValuesMatchTheInterpreter) {
   const KernelCase Cases[] = {
-      {"booleans negated, combined and widened", R"(
+      {"booleans negated, combined and widened",
+       R"(
 define spir_kernel void @k() {
 entry:
   %pa = bitcast [4 x i64] addrspace(1)* @in to float addrspace(1)*
