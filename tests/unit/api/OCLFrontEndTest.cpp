@@ -62,7 +62,7 @@ TEST(OCLFrontEnd, SameCalleesInEveryVersion) {
                        "  barrier(CLK_LOCAL_MEM_FENCE); mem_fence(CLK_GLOBAL_MEM_FENCE);\n"
                        "  read_mem_fence(CLK_LOCAL_MEM_FENCE); printf(\"%d\\n\", (int)i);\n"
                        "  atomic_inc(p); atomic_add(p, 2u);\n}\n";
-  std::string Expected;
+  std::string Expected, ExpectedMetadata;
   for (const char *Version :
        {"-cl-std=CL1.0", "-cl-std=CL1.1", "-cl-std=CL1.2", "-cl-std=CL2.0", "-cl-std=CL3.0"}) {
     auto C = compile(Kernel, Version);
@@ -77,9 +77,22 @@ TEST(OCLFrontEnd, SameCalleesInEveryVersion) {
     const llvm::Function *K = C->Result.Module->getFunction("k");
     ASSERT_TRUE(K);
     EXPECT_EQ(K->getCallingConv(), llvm::CallingConv::SPIR_KERNEL);
+    std::string Metadata;
+    llvm::raw_string_ostream MetadataStream(Metadata);
     for (const char *Kind : {"kernel_arg_addr_space", "kernel_arg_access_qual", "kernel_arg_type",
-                             "kernel_arg_base_type", "kernel_arg_type_qual", "kernel_arg_name"})
-      EXPECT_TRUE(K->getMetadata(Kind)) << Kind << " " << Version;
+                             "kernel_arg_base_type", "kernel_arg_type_qual", "kernel_arg_name"}) {
+      const llvm::MDNode *Node = K->getMetadata(Kind);
+      EXPECT_TRUE(Node) << Kind << " " << Version;
+      MetadataStream << Kind;
+      if (Node)
+        for (const llvm::MDOperand &Operand : Node->operands())
+          Operand->print(MetadataStream << ' ');
+      MetadataStream << '\n';
+    }
+    MetadataStream.flush();
+    if (ExpectedMetadata.empty())
+      ExpectedMetadata = Metadata;
+    EXPECT_EQ(Metadata, ExpectedMetadata) << Version;
     EXPECT_FALSE(llvm::verifyModule(*C->Result.Module, &llvm::errs()));
   }
 }
