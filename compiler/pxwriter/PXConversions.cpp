@@ -60,7 +60,8 @@ Constant *constantElementOf(Instruction &I, Value *Aggregate) {
     return nullptr;
   if (auto *EE = dyn_cast<ExtractElementInst>(&I)) {
     auto *Index = dyn_cast<ConstantInt>(EE->getIndexOperand());
-    return Index ? Data->getAggregateElement(unsigned(Index->getZExtValue())) : nullptr;
+    return Index ? Data->getAggregateElement(unsigned(Index->getValue().getLimitedValue(~0u)))
+                 : nullptr;
   }
   if (auto *EV = dyn_cast<ExtractValueInst>(&I); EV && EV->getNumIndices() == 1)
     return Data->getAggregateElement(EV->getIndices()[0]);

@@ -26,6 +26,7 @@
 #include "llvm/IR/IntrinsicInst.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace llvm;
 
@@ -342,7 +343,8 @@ void PXFunctionWriter::translateSwitch(SwitchInst &I) {
   BasicBlock *Current = I.getParent();
   list().appendOp161(getOperand(I.getCondition()));
   for (auto &Case : I.cases()) {
-    uint32_t Low = static_cast<uint32_t>(Case.getCaseValue()->getValue().getZExtValue());
+    uint32_t Low =
+        static_cast<uint32_t>(Case.getCaseValue()->getValue().zextOrTrunc(32).getZExtValue());
     list().appendOp162(getRegisterOperand(Low, PXDT_UInt32));
     emitPhiCopies(Case.getCaseSuccessor(), Current);
     list().appendBranchTarget(getOperand(Case.getCaseSuccessor()));
@@ -510,7 +512,10 @@ void PXFunctionWriter::translateShuffle(ShuffleVectorInst &I) {
   Value *First = I.getOperand(0);
   Value *Second = I.getOperand(1);
   ArrayRef<int> Mask = I.getShuffleMask();
-  int Elements = int(cast<FixedVectorType>(First->getType())->getNumElements());
+  auto *SourceType = dyn_cast<FixedVectorType>(First->getType());
+  if (!SourceType)
+    return reportUnsupported("a shufflevector of scalable vectors", I);
+  int Elements = int(SourceType->getNumElements());
   uint32_t Pair = getTypeSizeInfo().getAllocSize(I.getType()->getScalarType()) == 8 ? 2 : 1;
   bool FromFirst = llvm::any_of(Mask, [&](int M) { return M >= 0 && M < Elements; });
   Value *Source = FromFirst ? First : Second;
@@ -560,21 +565,38 @@ void PXFunctionWriter::translateShuffle(ShuffleVectorInst &I) {
 
 void PXFunctionWriter::translateElementAccess(Instruction &I) {
   const TypeSizeInfo &TSI = getTypeSizeInfo();
+  // An index past the last element gives poison: the writer reads or
+  // writes no register outside the vector for it.
+  auto ElementIndex = [](const ConstantInt *Index, Type *VectorTy) -> std::optional<unsigned> {
+    uint64_t Value = Index->getValue().getLimitedValue();
+    if (Value >= cast<FixedVectorType>(VectorTy)->getNumElements())
+      return std::nullopt;
+    return unsigned(Value);
+  };
   if (auto *EE = dyn_cast<ExtractElementInst>(&I)) {
     auto *Index = dyn_cast<ConstantInt>(EE->getIndexOperand());
     if (!Index)
       return reportUnsupported("an extractelement with a variable index", I);
     Value *V = EE->getVectorOperand();
-    return translateExtract(
-        I, V, TSI.getElementOffsetInDwords(V->getType(), unsigned(Index->getZExtValue())));
+    std::optional<unsigned> Element = ElementIndex(Index, V->getType());
+    if (!Element) {
+      bindValueToOperand(&I, getRegisterOperand(0, PXDT_UInt32));
+      return;
+    }
+    return translateExtract(I, V, TSI.getElementOffsetInDwords(V->getType(), *Element));
   }
   if (auto *IE = dyn_cast<InsertElementInst>(&I)) {
     auto *Index = dyn_cast<ConstantInt>(IE->getOperand(2));
     if (!Index)
       return reportUnsupported("an insertelement with a variable index", I);
-    return translateInsert(
-        I, IE->getOperand(0), IE->getOperand(1),
-        TSI.getElementOffsetInDwords(I.getType(), unsigned(Index->getZExtValue())));
+    std::optional<unsigned> Element = ElementIndex(Index, I.getType());
+    if (!Element) {
+      const PXOperand *A = getOperand(IE->getOperand(0));
+      list().appendMove(A)->destination = getOperand(&I);
+      return;
+    }
+    return translateInsert(I, IE->getOperand(0), IE->getOperand(1),
+                           TSI.getElementOffsetInDwords(I.getType(), *Element));
   }
   if (auto *EV = dyn_cast<ExtractValueInst>(&I)) {
     Value *V = EV->getAggregateOperand();
@@ -640,7 +662,7 @@ void PXFunctionWriter::translateTrunc(TruncInst &I) {
   // The high bits shifted down already: the shift's result is the value.
   if (auto *Shift = dyn_cast<BinaryOperator>(X); Shift && Shift->getOpcode() == Instruction::LShr)
     if (auto *Amount = dyn_cast<ConstantInt>(Shift->getOperand(1));
-        Amount && Amount->getZExtValue() == 32 - 8 * Bytes) {
+        Amount && Amount->getValue().getLimitedValue() == 32 - 8 * Bytes) {
       bindValueToOperand(&I, S);
       return;
     }
