@@ -44,7 +44,7 @@ public:
     if (!Pointee ||
         !(Pointee->isIntegerTy() || (K.Op == AtomicRMWInst::Xchg && Pointee->isFloatTy())))
       return false;
-    return K.Operand != AtomicOperand::Value || argIsInteger(1) || argIsFloat(1);
+    return K.Operand != AtomicOperand::Value || argType(1) == Pointee;
   }
   void generate() override {
     makeInline();
@@ -79,8 +79,8 @@ class AtomicCmpXchgBody : public GeneralBody {
 public:
   using GeneralBody::GeneralBody;
   bool accepts() override {
-    return numArgs() == 3 && pointsToInteger(argType(0)) && argIsInteger(1) &&
-           argType(2) == argType(1);
+    return numArgs() == 3 && pointsToInteger(argType(0)) &&
+           argType(1) == getPointerElementType(argType(0)) && argType(2) == argType(1);
   }
   void generate() override {
     makeInline();

@@ -29,6 +29,9 @@ public:
         return false;
       if (FloatOnly && !argIsFloat(I))
         return false;
+      // A vector may meet scalars of its element type, nothing else.
+      if (argType(I)->getScalarType() != argType(0)->getScalarType())
+        return false;
     }
     return true;
   }

@@ -52,7 +52,12 @@ void emitMatrixAddSub(BuiltinGenerator &G, uint8_t Subtract) {
   P = PA;
   Q = QA;
   const MatrixShape Shape = matrixShape(P.getType());
-  if (!Shape.Columns || !isMatrixValue(G.function().getReturnType()))
+  auto SameShape = [&](Type *T) {
+    const MatrixShape S = matrixShape(T);
+    return S.Columns == Shape.Columns && S.Rows == Shape.Rows && S.ElementType == Shape.ElementType;
+  };
+  const bool Operands = SameShape(Q.getType()) || Q.getType() == Shape.ElementType;
+  if (!Shape.Columns || !Operands || !SameShape(G.function().getReturnType()))
     return G.reportInternalError("'" + G.function().getName() + "' is no matrix operation");
   BuiltinVariable Res(G, "res", G.function().getReturnType(), true);
   const bool MatrixRight = isMatrixValue(Q.getType());
@@ -72,8 +77,8 @@ void emitMatrixCompare(BuiltinGenerator &G, uint8_t AllEqual) {
   M0 = A0;
   M1 = A1;
   const MatrixShape Shape = matrixShape(M0.getType());
-  if (!Shape.Columns || M1.getType() != M0.getType() ||
-      !G.function().getReturnType()->isIntegerTy())
+  if (!Shape.Columns || matrixShape(M1.getType()).Columns != Shape.Columns ||
+      matrixShape(M1.getType()).Rows != Shape.Rows || !G.function().getReturnType()->isIntegerTy())
     return G.reportInternalError("'" + G.function().getName() + "' is no matrix comparison");
   BuiltinVariable Res(G, "res", G.function().getReturnType(), true);
   Res = BuiltinOperand::fromUInt8(AllEqual);

@@ -280,7 +280,12 @@ public:
 class CollectiveBody : public SubgroupBody {
 public:
   using SubgroupBody::SubgroupBody;
-  bool accepts() override { return numArgs() >= 1 && !R()->isVoidTy(); }
+  bool accepts() override {
+    if (numArgs() < 1 || R()->isVoidTy())
+      return false;
+    Type *E = argType(0)->getScalarType();
+    return E->isIntegerTy() || E->isFloatingPointTy();
+  }
   void generate() override {
     const bool GLSL = isGLSLForm();
     StringRef Rest = identifier().drop_front(std::min<size_t>(GLSL ? 14 : 10, identifier().size()));

@@ -71,9 +71,11 @@ public:
   using GeneralBody::GeneralBody;
   bool accepts() override {
     Type *R = function().getReturnType();
-    return numArgs() == 2 && argIsInteger(0) && argIsPointer(1) &&
-           getPointerElementType(argType(1)) != nullptr && !R->isVoidTy() &&
-           !R->isAggregateType() && !R->isPointerTy();
+    if (numArgs() != 2 || !argIsInteger(0) || !argIsPointer(1))
+      return false;
+    Type *E = getPointerElementType(argType(1));
+    return E && (E->isIntegerTy() || E->isFloatingPointTy()) &&
+           (R->isIntOrIntVectorTy() || R->isFPOrFPVectorTy());
   }
   void generate() override {
     BuiltinValue Offset = arg(0, "offset"), Address = arg(1, "address");
@@ -110,8 +112,10 @@ class VectorStoreBody : public GeneralBody {
 public:
   using GeneralBody::GeneralBody;
   bool accepts() override {
-    return numArgs() == 3 && argIsInteger(1) && argIsPointer(2) &&
-           getPointerElementType(argType(2)) != nullptr && (argIsInteger(0) || argIsFloat(0));
+    if (numArgs() != 3 || !argIsInteger(1) || !argIsPointer(2))
+      return false;
+    Type *E = getPointerElementType(argType(2));
+    return E && argType(0)->getScalarType() == E;
   }
   void generate() override {
     BuiltinValue Data = arg(0, "data"), Offset = arg(1, "offset"), Address = arg(2, "address");

@@ -5,6 +5,7 @@
 #include "LoweringFixture.h"
 
 #include "builtins/core/BuiltinHandlerRegistry.h"
+#include "builtins/general/GeneralBuiltins.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
@@ -189,6 +190,11 @@ TEST(GeneralBodiesIR, UnexpectedSignaturesStayDeclared) {
       {mangled("get_kernel_max_sub_group_size_for_ndrange", "i"), "i32", {"i32"}},
       {mangled("cross", "Dv3_fDv3_d"), "<3 x float>", {"<3 x float>", "<3 x double>"}},
       {mangled("mix", "fff"), "i32", {"i32", "float", "float"}},
+      {mangled("clamp", "ifi"), "i32", {"i32", "float", "i32"}},
+      {mangled("atomic_add", "PU8CLglobalVif"), "i32", {"i32 addrspace(1)*", "float"}},
+      {mangled("vstore2", "Dv2_dmPU8CLglobalf"),
+       "void",
+       {"<2 x double>", "i64", "float addrspace(1)*"}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Builtin);
@@ -367,6 +373,33 @@ TEST(GeneralBodiesIR, WorkItemComposition) {
   EXPECT_TRUE(L.fn(mangled("get_local_id", "j"))->hasFnAttribute(Attribute::AlwaysInline));
   EXPECT_FALSE(L.fn(mangled("get_global_offset", "j"))->hasFnAttribute(Attribute::AlwaysInline));
   EXPECT_EQ(L.fn(mangled("get_global_offset", "j"))->getArg(0)->getName(), "dimension");
+}
+
+// The matrix handlers refuse functions that are no matrix operation.
+TEST(GeneralBodiesIR, MatrixHandlersRefuseOtherFunctions) {
+  const char *IR = R"(
+%m2 = type { [2 x <2 x float>] }
+%m3 = type { [3 x <3 x float>] }
+declare float @scalar_add(float, float)
+declare %m2 @mixed_add(%m2, %m3)
+declare i1 @mixed_compare(%m2, %m3)
+declare %m2 @layout_of_value(%m2)
+declare %m2 @layout_narrower(%m3*)
+)";
+  const std::pair<const char *, BuiltinHandlerFn> Rows[] = {
+      {"scalar_add", writeGL_fadd},
+      {"mixed_add", writeGL_fsub},
+      {"mixed_compare", writeGL_compare},
+      {"layout_of_value", writeGL_layoutStd430},
+      {"layout_narrower", writeGL_layoutStd430}};
+  for (auto [Name, Handler] : Rows) {
+    SCOPED_TRACE(Name);
+    IRFixture F(IR);
+    BuiltinContext C{*F.fn(Name), nullptr, 0, 0, 0, 0, 1};
+    Handler(C);
+    EXPECT_TRUE(F.fn(Name)->isDeclaration());
+    EXPECT_NE(F.firstError().find(Name), std::string::npos) << F.firstError();
+  }
 }
 
 } // namespace
