@@ -59,7 +59,6 @@ ValueShape shapeOf(Type *T, const DataLayout &DL, bool Signed) {
 // Routes Call to Impl: operands and result through entry-block slots.
 void routeToHost(CallInst *Call, HostImpl Impl, CallShape &Shape) {
   Function *F = Call->getFunction();
-  const DataLayout &DL = F->getParent()->getDataLayout();
   LLVMContext &Ctx = Call->getContext();
   Type *I8Ptr = Type::getInt8PtrTy(Ctx);
   unsigned N = Call->arg_size();
@@ -91,7 +90,6 @@ void routeToHost(CallInst *Call, HostImpl Impl, CallShape &Shape) {
     Call->replaceAllUsesWith(fromMemory(B, R, ResultTy));
   }
   Call->eraseFromParent();
-  (void)DL;
 }
 
 StubState *findStub(HostCopyState &State, StringRef Name, StringRef Identifier) {

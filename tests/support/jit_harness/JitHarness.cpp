@@ -2,6 +2,8 @@
 
 #include "HostCopy.h"
 
+#include <gtest/gtest.h>
+
 #include "llvmcompat/CompileErrors.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/ZYTTargetMachine.h"
@@ -30,6 +32,17 @@ namespace pxc::jit {
 
 namespace zh = pxc::zythost;
 
+namespace {
+std::unique_ptr<ZYTTargetMachine> makeZyt64Machine(StringRef Features) {
+  registerZYTTargets();
+  std::string Error;
+  std::unique_ptr<ZYTTargetMachine> TM = createZYTTargetMachineFor("zyt64", Features, {}, Error);
+  if (!TM)
+    ADD_FAILURE() << "no zyt64 machine: " << Error;
+  return TM;
+}
+} // namespace
+
 std::unique_ptr<Module> parseModule(LLVMContext &Ctx, StringRef Text) {
   SMDiagnostic Err;
   std::unique_ptr<Module> M = parseAssemblyString(Text, Err, Ctx);
@@ -40,15 +53,6 @@ std::unique_ptr<Module> parseModule(LLVMContext &Ctx, StringRef Text) {
     ADD_FAILURE() << OS.str();
   }
   return M;
-}
-
-std::unique_ptr<ZYTTargetMachine> makeZyt64Machine(StringRef Features) {
-  registerZYTTargets();
-  std::string Error;
-  std::unique_ptr<ZYTTargetMachine> TM = createZYTTargetMachineFor("zyt64", Features, {}, Error);
-  if (!TM)
-    ADD_FAILURE() << "no zyt64 machine: " << Error;
-  return TM;
 }
 
 void retargetToZyt64(Module &M) {
