@@ -41,6 +41,7 @@ const char *const BarrierModule = R"(
 target triple = "zyt64"
 define spir_kernel void @small() !reqd_work_group_size !1 { ret void }
 define spir_kernel void @large() !reqd_work_group_size !2 { ret void }
+define spir_kernel void @unknown() { ret void }
 !1 = !{i32 8, i32 8, i32 1}
 !2 = !{i32 16, i32 16, i32 1}
 )";
@@ -73,6 +74,18 @@ TEST(PXTranslationServices, BarrierFollowsTheRequiredWorkGroupSize) {
   EXPECT_EQ(Counted->sources[0]->registerKind, uint32_t(PXRK_LocalMemory));
   EXPECT_TRUE(F.M->getGlobalVariable("::VEM::LOCAL::BARRIER_COUNTER", true));
   EXPECT_FALSE(F.Errors.hasErrors()) << F.Errors.text();
+
+  // Without a required size the group decides at run time, on a work-item
+  // value whose translation comes later.
+  PXInstList Unknown(F.Ctx);
+  F.Writer.setCurrentList(&Unknown);
+  F.Writer.setCurrentKernel(F.fn("unknown"));
+  F.Writer.emitBarrier(Flags);
+  EXPECT_EQ(opcodesOf(Unknown), (std::vector<uint32_t>{160, 230, 137, 231, 138, 71, 160, 232, 138}));
+  EXPECT_NE(F.Errors.firstError().find("work-item value 20"), StringRef::npos)
+      << F.Errors.text();
+  ASSERT_NE(Unknown.instructions()[1]->sources[0], nullptr);
+  EXPECT_EQ(Unknown.instructions()[1]->sources[0]->registerKind, uint32_t(PXRK_LocalMemory));
 }
 
 TEST(PXTranslationServices, FixedShapeAppendersOrderTheirSources) {
