@@ -121,8 +121,8 @@ bool DeclareBuiltInsByHand(GLSLCompilerState *State, SymbolTable *Table, uint32_
     V.builtinId = Row.Id;
     if (Row.ReadOnly)
       V.lvalueStatus = kLValueNotAssignable;
-    int32_t Size = Row.ArrayLimitWord >= 0 ? Data->builtInLimits[Row.ArrayLimitWord] : 0;
-    if (Row.ArrayLimitWord >= 0) {
+    int32_t Size = Row.ArrayLimitWord >= 0 ? Data->builtInLimits[Row.ArrayLimitWord] : -1;
+    if (Row.ArrayLimitWord != -1) {
       V.type.arrayDimensionCount = 1;
       V.type.arraySizes = &Size;
       V.arraySize = Size;

@@ -22,7 +22,10 @@ protected:
   void SetUp() override {
     Data = GLSLCompilerData();
     ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
-    Data.builtInLimits[80] = 32; // MaxPatchVertices
+    Data.builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES] = 32;
+    Data.builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 8;
+    Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 8;
+    Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 8;
     // A GLSL ES driver's defaults: the fragment stage has no float one.
     Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_FLOAT] = 3;
     Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_INT] = 3;
@@ -236,6 +239,34 @@ TEST_F(DeclarationsTest, BuiltInRedeclarations) {
       {1, std::string("#version 330\nvec4 gl_FragColor;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragColor' : cannot redeclare this built-in\n"},
       {0, std::string("#version 330\ninvariant gl_Position;\n") + DeclMain, ""},
+      // Fragment built-ins: their version or extension, their storage.
+      {1, std::string("#version 150\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n") +
+              DeclMain,
+       ""},
+      {1, std::string("#version 130\nin vec4 gl_FragCoord;\n") + DeclMain,
+       "ERROR: 0:2: 'gl_FragCoord' : redeclaring gl_FragCoord is not supported\n"},
+      {1, std::string("#version 150\nout vec4 gl_FragCoord;\n") + DeclMain,
+       "ERROR: 0:2: 'gl_FragCoord' : cannot be redeclared with different storage qualifier\n"},
+      {1, std::string("#version 400\n#extension GL_EXT_conservative_depth : enable\n"
+                      "out float gl_FragDepth;\n") +
+              DeclMain,
+       ""},
+      {1, std::string("#version 400\nout float gl_FragDepth;\n") + DeclMain,
+       "ERROR: 0:2: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n"},
+      // Arrays sized again, within their limits.
+      {1, std::string("#version 120\nvarying vec4 gl_TexCoord[4];\n") + DeclMain, ""},
+      {1, std::string("#version 120\nvarying vec4 gl_TexCoord[40];\n") + DeclMain,
+       "ERROR: 0:2: 'gl_TexCoord' : specified index value exceeds gl_MaxTextureCoords\n"},
+      {0, std::string("#version 130\nout float gl_ClipDistance[4];\n") + DeclMain, ""},
+      {0, std::string("#version 130\nout float gl_ClipDistance;\n") + DeclMain,
+       "ERROR: 0:2: 'gl_ClipDistance' : redefinition not as an array\n"},
+      {0, std::string("#version 130\nout float gl_ClipDistance[10];\n") + DeclMain,
+       "ERROR: 0:2: 'gl_ClipDistance' : specified index value exceeds limit\n"},
+      // The colours of the compatibility profile.
+      {1, std::string("#version 120\nvarying vec4 gl_Color;\n") + DeclMain, ""},
+      {1, std::string("#version 120\nvarying vec3 gl_Color;\n") + DeclMain,
+       "ERROR: 0:2: 'gl_Color' : cannot be redeclared with different type\n"},
+      {0, std::string("#version 120\nvarying vec4 gl_FrontColor;\n") + DeclMain, ""},
   });
 }
 
