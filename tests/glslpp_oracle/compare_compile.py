@@ -53,6 +53,11 @@ KNOWN_DIFFERENCES = {
     "es300_skinning.vert": ("we-accept", "swizzles are not checked yet"),
     "gl400_optional_ext.frag": ("we-accept", "calls are not resolved yet"),
     "gl430_cull.comp": ("we-accept", "layout bindings are not checked yet"),
+    # Declarations: rules of our own that glslangValidator does not have.
+    "bad_decl_double_underscore.frag": ("we-reject", "identifiers containing __ refused on desktop too"),
+    "bad_decl_element_count.frag": ("we-reject", "an array of more than 2^32 - 1 elements"),
+    "bad_decl_layout_capitals.frag": ("we-reject", "layout names match exactly in GLSL ES"),
+    "bad_decl_two_layouts.frag": ("we-reject", "two layout qualifiers need 420 or 420pack"),
     # glslangValidator refuses a line continuation before 420; the
     # preprocessor oracle lists the same shaders.
     "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),

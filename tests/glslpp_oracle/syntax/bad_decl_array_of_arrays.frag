@@ -1,0 +1,4 @@
+#version 300 es
+precision mediump float;
+float a[2][3];
+void main() { }

@@ -1,0 +1,3 @@
+#version 330
+in bool b;
+void main() { }

@@ -1,0 +1,3 @@
+#version 330
+const float c;
+void main() { }

@@ -1,0 +1,3 @@
+#version 330
+float a__b;
+void main() { }

@@ -1,0 +1,3 @@
+#version 430
+uniform float big[65536][65536];
+void main() { }

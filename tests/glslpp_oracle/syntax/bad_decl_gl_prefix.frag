@@ -1,0 +1,3 @@
+#version 330
+float gl_Mine;
+void main() { }

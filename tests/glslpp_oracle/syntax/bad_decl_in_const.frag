@@ -1,0 +1,3 @@
+#version 410
+float f(in const float x);
+void main() { }

@@ -1,0 +1,3 @@
+#version 410
+highp invariant out vec4 v;
+void main() { v = vec4(0.0); }

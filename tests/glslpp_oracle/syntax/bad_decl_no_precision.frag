@@ -1,0 +1,3 @@
+#version 300 es
+float f;
+void main() { }

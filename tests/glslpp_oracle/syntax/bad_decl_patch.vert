@@ -1,0 +1,3 @@
+#version 400
+patch in vec4 p;
+void main() { }

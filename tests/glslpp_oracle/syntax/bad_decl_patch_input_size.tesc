@@ -1,0 +1,3 @@
+#version 400
+in vec4 v[16];
+void main() { }

@@ -1,0 +1,4 @@
+#version 330
+uniform float u;
+uniform float u;
+void main() { }

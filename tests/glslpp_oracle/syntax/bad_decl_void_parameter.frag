@@ -1,0 +1,3 @@
+#version 330
+void f(int x, void);
+void main() { }

@@ -1,0 +1,3 @@
+#version 420
+float f(in const float x) { return x; }
+void main() { }

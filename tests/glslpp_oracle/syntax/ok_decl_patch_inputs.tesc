@@ -1,0 +1,3 @@
+#version 400
+in vec4 v[];
+void main() { }

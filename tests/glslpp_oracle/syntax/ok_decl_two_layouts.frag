@@ -1,0 +1,3 @@
+#version 420
+layout(location = 0) layout(index = 0) out vec4 c;
+void main() { c = vec4(0.0); }
