@@ -4,6 +4,8 @@
 #include "LoweringFixture.h"
 #include "MpfrReference.h"
 
+#include "llvmcompat/ZytHostSemantics.h"
+
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -72,6 +74,8 @@ struct CommonBodiesFixture : testing::Test {
       {mangled("vec_step", "Dv3_f"), "i32", {"<3 x float>"}},
       {mangled("vec_step", "f"), "i32", {"float"}},
       {mangled("length", "f"), "float", {"float"}},
+      {mangled("length", "Dv2_Dh"), "half", {"<2 x half>"}},
+      {mangled("normalize", "Dv2_Dh"), "<2 x half>", {"<2 x half>"}},
   };
   static void SetUpTestSuite() {
     M = parseModule(Ctx, moduleCallingAll(OpenCLModuleHead, Callees));
@@ -175,6 +179,17 @@ TEST_F(CommonBodiesFixture, LengthAgainstMpfr) {
                         FloatFormat::Double),
             2u);
   EXPECT_EQ(J->call<double>(N[15].Name, D2{0.0, 0.0}), 0.0);
+
+  // Half vectors, measured in float: 65504 squared is far beyond half.
+  using H2 = std::array<uint16_t, 2>;
+  const H2 HalfRows[] = {{0x7bff, 0x7bff}, {0x4200, 0x4400}, {0x0001, 0x0000}, {0x3c00, 0x1400}};
+  for (const H2 &V : HalfRows) {
+    const double X = zythost::halfToDouble(zythost::Half{V[0]});
+    const double Y = zythost::halfToDouble(zythost::Half{V[1]});
+    const double Ref = mpLength({X, Y}, FloatFormat::Half);
+    const double Got = zythost::halfToDouble(zythost::Half{J->call<uint16_t>(N[26].Name, V)});
+    EXPECT_LE(ulpDistance(Got, Ref, FloatFormat::Half), 1u) << X << ", " << Y << ": " << Got;
+  }
 }
 
 TEST_F(CommonBodiesFixture, DistanceNormalizeDotCross) {
@@ -185,6 +200,15 @@ TEST_F(CommonBodiesFixture, DistanceNormalizeDotCross) {
   F2 U = J->call<F2>(N[18].Name, F2{3.0f, -4.0f});
   EXPECT_LE(ulpDistance(U[0], 0.6f, FloatFormat::Float), 2u) << U[0];
   EXPECT_LE(ulpDistance(U[1], -0.8f, FloatFormat::Float), 2u) << U[1];
+  using H2 = std::array<uint16_t, 2>;
+  const H2 Unit = J->call<H2>(N[27].Name, H2{0x4200, 0x4400});
+  EXPECT_LE(ulpDistance(zythost::halfToDouble(zythost::Half{Unit[0]}),
+                        roundTo(0.6, FloatFormat::Half), FloatFormat::Half),
+            2u);
+  EXPECT_LE(ulpDistance(zythost::halfToDouble(zythost::Half{Unit[1]}),
+                        roundTo(0.8, FloatFormat::Half), FloatFormat::Half),
+            2u);
+  EXPECT_EQ(J->call<H2>(N[27].Name, H2{0, 0x8000}), (H2{0, 0x8000}));
   D4 DU = J->call<D4>(N[19].Name, D4{0.0, 1e200, 0.0, 0.0});
   EXPECT_EQ(DU[1], 1.0);
   const std::pair<float, float> Scalars[] = {

@@ -337,6 +337,18 @@ TEST(GeneralBodiesIR, EventBodies) {
       }
     EXPECT_EQ(Ones, 2u) << L.text();
   }
+  // The copy returns the event it was given.
+  {
+    const std::string Name =
+        mangled("async_work_group_copy", "PU7CLlocaliPU8CLglobalKimP9ocl_event");
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i8*",
+                                    {"i32 addrspace(3)*", "i32 addrspace(1)*", "i64", "i8*"}));
+    L.lower();
+    ASSERT_TRUE(L.defined(Name)) << L.firstError();
+    auto *Ret = cast<ReturnInst>(L.fn(Name)->getEntryBlock().getTerminator());
+    EXPECT_EQ(Ret->getReturnValue(), L.fn(Name)->getArg(3));
+    EXPECT_EQ(L.fn(Name)->getArg(2)->getName(), "numElements");
+  }
   // enqueue_marker always succeeds.
   {
     const std::string Name =

@@ -1,8 +1,7 @@
 // The integer and packed dot-product bodies, run on the host: every operand
 // pair of the 8-bit types, an edge-value grid for the wider ones, checked
 // against C++ in wider arithmetic; vectors through the per-element form.
-#include "JitHarness.h"
-#include "LoweringFixture.h"
+#include "RunFixture.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -124,11 +123,9 @@ TYPED_TEST(IntegerBodies, ScalarsAgainstWiderArithmetic) {
       {mangled("mad_sat", CCC), IR, {IR, IR, IR}},
       {mangled("mad24", CCC), IR, {IR, IR, IR}},
   };
-  LLVMContext Ctx;
-  auto M = parseModule(Ctx, moduleCallingAll(OpenCLModuleHead, Callees));
-  ASSERT_TRUE(M);
-  JitModule J(*M);
-  ASSERT_TRUE(J.ok());
+  BuiltinRun Run(Callees, OpenCLModuleHead);
+  ASSERT_TRUE(Run.ok());
+  JitModule &J = *Run.J;
   auto Fn = [&](const char *Id, unsigned Arity) {
     return mangled(Id, Arity == 1 ? C : Arity == 2 ? CC : CCC);
   };
@@ -177,13 +174,12 @@ TEST(IntegerBodies, UpsampleAndVectors) {
       {mangled("add_sat", "Dv4_cS_"), "<4 x i8>", {"<4 x i8>", "<4 x i8>"}},
       {mangled("clz", "Dv8_t"), "<8 x i16>", {"<8 x i16>"}},
       {mangled("hadd", "Dv2_jS_"), "<2 x i32>", {"<2 x i32>", "<2 x i32>"}},
+      {mangled("sub_sat", "Dv3_sS_"), "<3 x i16>", {"<3 x i16>", "<3 x i16>"}},
       {mangled("mad_sat", "Dv16_cS_S_"), "<16 x i8>", {"<16 x i8>", "<16 x i8>", "<16 x i8>"}},
   };
-  LLVMContext Ctx;
-  auto M = parseModule(Ctx, moduleCallingAll(OpenCLModuleHead, Callees));
-  ASSERT_TRUE(M);
-  JitModule J(*M);
-  ASSERT_TRUE(J.ok());
+  BuiltinRun Run(Callees, OpenCLModuleHead);
+  ASSERT_TRUE(Run.ok());
+  JitModule &J = *Run.J;
   // The low part is zero-extended, the high part keeps its sign.
   EXPECT_EQ(J.call<int16_t>(Callees[0].Name, int8_t(-2), uint8_t(0xff)), int16_t(-257));
   EXPECT_EQ(J.call<uint64_t>(Callees[1].Name, 0xdeadbeefu, 0x80000001u), 0xdeadbeef80000001ull);
@@ -196,6 +192,11 @@ TEST(IntegerBodies, UpsampleAndVectors) {
   using U2 = std::array<uint32_t, 2>;
   EXPECT_EQ(J.call<U2>(Callees[4].Name, U2{0xffffffffu, 7}, U2{0xffffffffu, 8}),
             (U2{0xffffffffu, 7}));
+  // A three-element vector travels as four.
+  using S4 = std::array<int16_t, 4>;
+  S4 Three = J.call<S4>(Callees[5].Name, S4{-32768, 32767, 10, 0}, S4{1, -1, 20, 0});
+  EXPECT_EQ((std::array<int16_t, 3>{Three[0], Three[1], Three[2]}),
+            (std::array<int16_t, 3>{-32768, 32767, -10}));
   using C16 = std::array<int8_t, 16>;
   C16 X{}, Y{}, Z{}, Want{};
   for (int I = 0; I < 16; ++I) {
@@ -204,17 +205,15 @@ TEST(IntegerBodies, UpsampleAndVectors) {
     Z[I] = int8_t(I * 9 - 70);
     Want[I] = clampTo<int8_t>(I128(X[I]) * Y[I] + Z[I]);
   }
-  EXPECT_EQ(J.call<C16>(Callees[5].Name, X, Y, Z), Want);
+  EXPECT_EQ(J.call<C16>(Callees[6].Name, X, Y, Z), Want);
 }
 
 TEST(IntegerBodies, SubtractWithBorrow) {
   const std::vector<Callee> Callees = {
       {mangled("usubBorrow", "jjPj"), "i32", {"i32", "i32", "i32*"}}};
-  LLVMContext Ctx;
-  auto M = parseModule(Ctx, moduleCallingAll(GLSLModuleHead, Callees));
-  ASSERT_TRUE(M);
-  JitModule J(*M);
-  ASSERT_TRUE(J.ok());
+  BuiltinRun Run(Callees, GLSLModuleHead);
+  ASSERT_TRUE(Run.ok());
+  JitModule &J = *Run.J;
   struct Row {
     uint32_t X, Y, Diff, Borrow;
   };
@@ -239,14 +238,12 @@ TEST(DotProductBodies, PackedAndVectorForms) {
       {mangled("VEM::UDotAccSat", "jjj"), "i32", {"i32", "i32", "i32"}},
       {mangled("dot_acc_sat", "Dv4_hDv4_ci"), "i32", {"<4 x i8>", "<4 x i8>", "i32"}},
   };
-  LLVMContext Ctx;
-  auto M = parseModule(Ctx, moduleCallingAll(OpenCLModuleHead, Callees));
-  ASSERT_TRUE(M);
   // The packed unsigned product is the core's own instruction.
   JitOptions Options;
   Options.stub("VEM::DotU8", uint32_t(12));
-  JitModule J(*M, Options);
-  ASSERT_TRUE(J.ok());
+  BuiltinRun Run(Callees, OpenCLModuleHead, Options);
+  ASSERT_TRUE(Run.ok());
+  JitModule &J = *Run.J;
   const int32_t All80 = int32_t(0x80808080u);
   EXPECT_EQ(J.call<int32_t>(Callees[0].Name, All80, All80), 65536);
   EXPECT_EQ(J.call<int32_t>(Callees[1].Name, All80, All80), -65536);

@@ -1,9 +1,8 @@
 // vload, vstore, the half-precision stores in all four rounding modes (from
 // float and from double, against MPFR), the burst transfers against the
 // plain loads and stores, and as_type.
-#include "JitHarness.h"
-#include "LoweringFixture.h"
 #include "MpfrReference.h"
+#include "RunFixture.h"
 
 #include "llvmcompat/ZytHostSemantics.h"
 
@@ -22,14 +21,6 @@ using namespace pxc::test;
 
 namespace {
 
-std::unique_ptr<JitModule> jitFor(LLVMContext &Ctx, std::unique_ptr<Module> &M,
-                                  const std::vector<Callee> &Callees) {
-  M = parseModule(Ctx, moduleCallingAll(OpenCLModuleHead, Callees));
-  if (!M)
-    return nullptr;
-  return std::make_unique<JitModule>(*M);
-}
-
 TEST(VectorMemoryBodies, LoadsAndStoresByElementCountAndOffset) {
   const std::vector<Callee> Callees = {
       {mangled("vload2", "mPU8CLglobalKf"), "<2 x float>", {"i64", "float addrspace(1)*"}},
@@ -42,10 +33,9 @@ TEST(VectorMemoryBodies, LoadsAndStoresByElementCountAndOffset) {
       {mangled("vstore8", "Dv8_smPU8CLglobals"), "void", {"<8 x i16>", "i64", "i16 addrspace(1)*"}},
       {mangled("vstore", "imPU8CLglobali"), "void", {"i32", "i64", "i32 addrspace(1)*"}},
   };
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  auto J = jitFor(Ctx, M, Callees);
-  ASSERT_TRUE(J && J->ok());
+  BuiltinRun Run(Callees);
+  ASSERT_TRUE(Run.ok());
+  JitModule *J = Run.J.get();
   float Floats[32];
   for (int I = 0; I < 32; ++I)
     Floats[I] = float(I);
@@ -146,10 +136,9 @@ TEST(VectorMemoryBodies, HalfStoresRoundOnceInEveryMode) {
                        "void",
                        {"double", "i64", "half addrspace(1)*"}});
   }
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  auto J = jitFor(Ctx, M, Callees);
-  ASSERT_TRUE(J && J->ok());
+  BuiltinRun Run(Callees);
+  ASSERT_TRUE(Run.ok());
+  JitModule *J = Run.J.get();
   uint16_t Out[4] = {};
   uint16_t *P = Out;
   unsigned Failures = 0;
@@ -190,10 +179,9 @@ TEST(VectorMemoryBodies, AlignedHalfStoreOfThreeStridesFour) {
        "void",
        {"<3 x float>", "i64", "half addrspace(1)*"}},
   };
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  auto J = jitFor(Ctx, M, Callees);
-  ASSERT_TRUE(J && J->ok());
+  BuiltinRun Run(Callees);
+  ASSERT_TRUE(Run.ok());
+  JitModule *J = Run.J.get();
   uint16_t Out[12] = {};
   uint16_t *P = Out;
   const std::array<float, 4> V{1.0f, -1.0000001f, 2.0f, 0.0f};
@@ -236,10 +224,10 @@ TEST(VectorMemoryBodies, BurstsMatchPlainLoadsAndStores) {
         {mangled("vstore" + N, VecCode + "mPU8CLglobal" + R.Code), "void", {VecIR, "i64", Ptr}},
     };
     SCOPED_TRACE(VecIR);
-    LLVMContext Ctx;
-    std::unique_ptr<Module> M;
-    auto J = jitFor(Ctx, M, Callees);
-    ASSERT_TRUE(J && J->ok());
+    BuiltinRun Run(Callees);
+    ASSERT_TRUE(Run.ok());
+    JitModule *J = Run.J.get();
+    Module *M = Run.M.get();
     alignas(16) uint8_t Src[128], ViaBurst[128] = {}, ViaPlain[128] = {};
     for (int I = 0; I < 128; ++I)
       Src[I] = uint8_t(I * 37 + 11);
@@ -254,6 +242,7 @@ TEST(VectorMemoryBodies, BurstsMatchPlainLoadsAndStores) {
     A.resize(R.N * R.Bytes);
     Bv.resize(R.N * R.Bytes);
     EXPECT_EQ(A, Bv);
+    EXPECT_EQ(0, std::memcmp(A.data(), Src, A.size()));
     std::vector<uint8_t> Value(Src, Src + Alloc);
     J->callRaw(Callees[2].Name, nullptr, 0, {Value.data(), &Zero, &BP}, {Alloc, 8, 8});
     J->callRaw(Callees[3].Name, nullptr, 0, {Value.data(), &Zero, &PP}, {Alloc, 8, 8});
@@ -269,10 +258,9 @@ TEST(VectorMemoryBodies, Reinterpretation) {
       {mangled("as_uint2", "Dv2_f"), "<2 x i32>", {"<2 x float>"}},
       {mangled("as_char4", "f"), "<4 x i8>", {"float"}},
   };
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  auto J = jitFor(Ctx, M, Callees);
-  ASSERT_TRUE(J && J->ok());
+  BuiltinRun Run(Callees);
+  ASSERT_TRUE(Run.ok());
+  JitModule *J = Run.J.get();
   using I4 = std::array<int32_t, 4>;
   using F4 = std::array<float, 4>;
   EXPECT_EQ(J->call<I4>(Callees[0].Name, F4{1.0f, 2.0f, -0.0f, 9.0f}),
