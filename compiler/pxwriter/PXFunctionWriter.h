@@ -496,6 +496,8 @@ private:
   void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
   void placeMemoryGlobal(llvm::GlobalVariable &G);
   const PXOperand *packOutputs(llvm::GlobalVariable &G);
+  // Stores the memory image of G's initialiser at byte Offset of Buffer.
+  void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
 };

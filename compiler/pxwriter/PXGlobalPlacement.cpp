@@ -17,6 +17,7 @@
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXWriterPass.h"
+#include "pxwriter/ProgramDataWriter.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
@@ -66,6 +67,32 @@ bool reachesPrintfCall(GlobalVariable &G) {
 //===----------------------------------------------------------------------===//
 // Local variables
 //===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
+                                             const PXOperand *Buffer) {
+  ProgramDataWriter Image(getContext(), getTypeSizeInfo(), pointers32);
+  if (!Image.writeConstant(G.getInitializer()))
+    return;
+  if (!Image.getRelocations().empty()) {
+    reportInternalError("the initialiser of the local variable \"" + G.getName() +
+                        "\" holds addresses");
+    return;
+  }
+  uint64_t Bytes = Image.size();
+  uint32_t Words = static_cast<uint32_t>((Bytes + 3) / 4);
+  if (Words == 0)
+    return;
+  const PXOperand *Data = newTempOperand(PXDT_UInt32, Words);
+  for (uint32_t W = 0; W < Words; ++W) {
+    uint32_t Word = 0;
+    for (uint32_t B = 0; B < 4 && 4 * W + B < Bytes; ++B)
+      Word |= uint32_t(Image.data()[4 * W + B]) << (8 * B);
+    moveInto(*this, immU(*this, Word), componentOrSelf(Data, W));
+  }
+  list()
+      .appendPlain(PXMemOp_LocalAccess, {Data, immU(*this, 4 * Offset), immU(*this, Words)})
+      ->destination = Buffer;
+}
 
 void PXFunctionWriter::placeLocalVariables() {
   PXMemoryState &State = getMemoryState();
@@ -148,17 +175,11 @@ void PXFunctionWriter::placeLocalVariables() {
     Address.bank = static_cast<uint8_t>(Buffer);
     valueMap[G] = makeOperand(Address);
 
-    // Every word of the initialiser is stored.
+    // Every word of the initialiser is stored, laid out as memory holds it.
     if (!G->isDeclaration() && G->hasInitializer()) {
       Constant *Init = G->getInitializer();
-      if (!isa<UndefValue>(Init) && !Init->isNullValue()) {
-        uint32_t Words = TSI.getNumDwords(Init->getType());
-        const PXOperand *Data = getOperand(Init);
-        list()
-            .appendPlain(PXMemOp_LocalAccess,
-                         {Data, immU(*this, 4 * Offset), immU(*this, std::max<uint32_t>(Words, 1))})
-            ->destination = BufferOperand;
-      }
+      if (!isa<UndefValue>(Init) && !Init->isNullValue())
+        storeLocalInitialiser(*G, Offset, BufferOperand);
     }
   }
   State.localVariables.clear();

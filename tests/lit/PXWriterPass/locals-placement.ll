@@ -2,7 +2,8 @@
 ; static buffer at offsets rounded to their alignment; one only read gets a
 ; buffer of its own at offset 0. Each pointer is the offset, with a high
 ; word 0 for 64-bit pointers. A non-zero initialiser is stored whole (all
-; its words), a zero one not at all. A 256th separate buffer would wrap to
+; its words, as memory lays them out: four bytes a word), a zero one not at
+; all. A 256th separate buffer would wrap to
 ; the static buffer: the kernel is refused.
 ; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 ; RUN: sed -e 's/zyt64/zyt/' %s | %pxopt -passes=px-writer -polyvex-listing - | FileCheck %s --check-prefix=PTR32
@@ -15,6 +16,7 @@ target triple = "zyt64"
 @ro = internal addrspace(3) global [4 x i32] undef, align 4
 @init = internal addrspace(3) global [2 x i32] [i32 7, i32 9], align 4
 @zero = internal addrspace(3) global [2 x i32] zeroinitializer, align 4
+@text = internal addrspace(3) global [6 x i8] c"abcdef", align 1
 
 ; CHECK-LABEL: record 0 kernel "locals"
 ;   @c3 at 0, @ro its own buffer at 0, @init at 4 (stored: two words),
@@ -25,11 +27,19 @@ target triple = "zyt64"
 ; CHECK-NEXT: op 190 dest 0:[[RO]].y^0x2(t4) src 15:0x0.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[IN:[0-9]+]].x(t4) src 15:0x4.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[IN]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 327 dest 20:0.x(t4) src 2:{{[0-9]+}}.xyxy(t4 b18), 15:0x10.xxxx(t5), 15:0x2.xxxx(t5)
+; CHECK-NEXT: op 190 dest 0:[[IMG:[0-9]+]].x(t5) src 15:0x7.xxxx(t5)
+; CHECK-NEXT: op 190 dest 0:[[IMG]].y^0x2(t5) src 15:0x9.xxxx(t5)
+; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[IMG]].xyxy(t5), 15:0x10.xxxx(t5), 15:0x2.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[ZE:[0-9]+]].x(t4) src 15:0xc.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[ZE]].y^0x2(t4) src 15:0x0.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[H:[0-9]+]].x(t4) src 15:0x14.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[H]].y^0x2(t4) src 15:0x0.xxxx(t5)
+;   @text at 22: two words of bytes.
+; CHECK-NEXT: op 190 dest 0:[[TX:[0-9]+]].x(t4) src 15:0x16.xxxx(t5)
+; CHECK-NEXT: op 190 dest 0:[[TX]].y^0x2(t4) src 15:0x0.xxxx(t5)
+; CHECK-NEXT: op 190 dest 0:[[TI:[0-9]+]].x(t5) src 15:0x64636261.xxxx(t5)
+; CHECK-NEXT: op 190 dest 0:[[TI]].y^0x2(t5) src 15:0x6665.xxxx(t5)
+; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[TI]].xyxy(t5), 15:0x58.xxxx(t5), 15:0x2.xxxx(t5)
 ; CHECK-NEXT: op 155
 ; CHECK: op 327 dest 20:0.x(t4) src {{.*}}(t9), 0:{{[0-9]+}}.xxxx(t4), 15:0x1.xxxx(t5)
 ; CHECK: op 327 dest 20:0.x(t4) src {{.*}}(t6), 0:[[H]].xxxx(t4), 15:0x1.xxxx(t5)
@@ -41,10 +51,13 @@ target triple = "zyt64"
 ; PTR32: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x0.xxxx(t5)
 ; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x0.xxxx(t5)
 ; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x4.xxxx(t5)
+; PTR32-NEXT: op 190 {{.*}} src 15:0x7.xxxx(t5)
+; PTR32-NEXT: op 190 {{.*}} src 15:0x9.xxxx(t5)
 ; PTR32-NEXT: op 327
 ; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0xc.xxxx(t5)
 ; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x14.xxxx(t5)
-; PTR32-NEXT: op 155
+; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x16.xxxx(t5)
+; PTR32: op 155
 
 ; BUFFERS255: record 0 kernel "buffers255"
 ; BUFFERS255: src 20:0.xxxx(t4 b255)
@@ -54,6 +67,8 @@ define spir_kernel void @locals(i32 addrspace(1)* %out, i32 %i) {
   %a = getelementptr [3 x i8], [3 x i8] addrspace(3)* @c3, i32 0, i32 %i
   store i8 1, i8 addrspace(3)* %a, align 1
   store i16 2, i16 addrspace(3)* @h, align 2
+  %t = getelementptr [6 x i8], [6 x i8] addrspace(3)* @text, i32 0, i32 %i
+  store i8 0, i8 addrspace(3)* %t, align 1
   %r = getelementptr [4 x i32], [4 x i32] addrspace(3)* @ro, i32 0, i32 %i
   %v = load i32, i32 addrspace(3)* %r, align 4
   %n = getelementptr [2 x i32], [2 x i32] addrspace(3)* @init, i32 0, i32 %i
