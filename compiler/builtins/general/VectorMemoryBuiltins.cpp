@@ -26,7 +26,7 @@ namespace pxc {
 BuiltinValue getSmallestNormal(BuiltinGenerator &G, Type *T) {
   Type *S = T->getScalarType();
   if (S->isIntegerTy())
-    return BuiltinValue(&G, false, Constant::getNullValue(S));
+    return BuiltinValue(&G, false, Constant::getNullValue(T));
   LLVMContext &Ctx = T->getContext();
   const fltSemantics &Sem = S->isFloatTy()    ? APFloat::IEEEsingle()
                             : S->isDoubleTy() ? APFloat::IEEEdouble()

@@ -4,6 +4,7 @@
 // bodies.
 #include "LoweringFixture.h"
 
+#include "builtins/ToolkitFixture.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/general/GeneralBuiltins.h"
 
@@ -411,6 +412,39 @@ declare %m2 @layout_narrower(%m3*)
     Handler(C);
     EXPECT_TRUE(F.fn(Name)->isDeclaration());
     EXPECT_NE(F.firstError().find(Name), std::string::npos) << F.firstError();
+  }
+}
+
+TEST(GeneralBodiesIR, SmallestNormal) {
+  ToolkitFixture F("declare void @f()\n");
+  struct Row {
+    const char *Type;
+    uint64_t Bits;
+    bool Signed;
+  };
+  const Row Rows[] = {{"float", 0x00800000u, true},
+                      {"<4 x float>", 0x00800000u, true},
+                      {"double", 0x0010000000000000ull, true},
+                      {"half", 0x0400, true},
+                      {"<2 x half>", 0x0400, true},
+                      {"i32", 0, false},
+                      {"<2 x i16>", 0, false}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Type);
+    F.run("f", [&](BuiltinGenerator &G) {
+      Type *T = F.type(R.Type);
+      BuiltinValue V = getSmallestNormal(G, T);
+      EXPECT_EQ(V.isSigned(), R.Signed);
+      auto *C = cast<Constant>(V.getValue());
+      if (T->getScalarType()->isIntegerTy()) {
+        EXPECT_EQ(C->getType(), T);
+        EXPECT_TRUE(C->isNullValue());
+        return;
+      }
+      // A scalar of the element's format.
+      EXPECT_EQ(C->getType(), T->getScalarType());
+      EXPECT_EQ(cast<ConstantFP>(C)->getValueAPF().bitcastToAPInt().getZExtValue(), R.Bits);
+    });
   }
 }
 
