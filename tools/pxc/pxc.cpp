@@ -7,10 +7,11 @@
 //
 // Reads file.cl ("-" for standard input), or SPIR-V words or SPIR bitcode
 // (named by "-x spirv" or "-x spir" among the options; --spec gives a
-// specialisation constant's value), compiles it with OCLCompileProgram, prints the build log on standard error with the file's
-// name where clang names the program, parses the stored bitcode back and
-// verifies it, and writes it to out.bc when asked. The exit status is the
-// driver's status, or 1 when pxc itself fails.
+// specialisation constant's value), compiles it with OCLCompileProgram,
+// prints the build log on standard error with the file's name where clang
+// names the program, parses the stored bitcode back and verifies it, and
+// writes it to out.bc when asked. The exit status is the driver's status, or
+// 1 when pxc itself fails.
 //
 // --print-builtin-declarations prints the declaration text the compiler
 // carries, so that stock clang can compile a program the way we do.

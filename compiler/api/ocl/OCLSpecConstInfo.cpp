@@ -31,7 +31,8 @@ int OCLGetSPIRVSpecConstInfo(const void *words, uint32_t size, OCLSpecConstInfo 
   std::vector<llvm::SpecConstInfoTy> Listed;
   if (!llvm::getSpecConstInfo(Stream, Listed) || Listed.empty())
     return 0;
-  auto *Array = static_cast<OCLSpecConstInfo *>(std::calloc(Listed.size(), sizeof(OCLSpecConstInfo)));
+  auto *Array =
+      static_cast<OCLSpecConstInfo *>(std::calloc(Listed.size(), sizeof(OCLSpecConstInfo)));
   if (!Array)
     return 0;
   for (size_t I = 0; I != Listed.size(); ++I)

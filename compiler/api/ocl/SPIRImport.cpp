@@ -44,8 +44,7 @@ bool hasSPIRProfile(const Module &M, bool Is32BitDevice) {
     return true;
   if (!M.getNamedMetadata("opencl.spir.version"))
     return false;
-  return M.getTargetTriple() ==
-         (Is32BitDevice ? "spir-unknown-unknown" : "spir64-unknown-unknown");
+  return M.getTargetTriple() == (Is32BitDevice ? "spir-unknown-unknown" : "spir64-unknown-unknown");
 }
 
 void moveKernelDescription(Module &M) {
@@ -57,8 +56,7 @@ void moveKernelDescription(Module &M) {
     if (!Node || Node->getNumOperands() == 0)
       continue;
     auto *Value = dyn_cast_or_null<ValueAsMetadata>(Node->getOperand(0).get());
-    auto *Kernel =
-        Value ? dyn_cast<Function>(Value->getValue()->stripPointerCasts()) : nullptr;
+    auto *Kernel = Value ? dyn_cast<Function>(Value->getValue()->stripPointerCasts()) : nullptr;
     if (!Kernel)
       continue;
     Kernel->setCallingConv(CallingConv::SPIR_KERNEL);
@@ -138,8 +136,7 @@ void replaceRemainders(Module &M) {
     const std::string Name = mangleBuiltinName("frem", {BuiltinParam{T, false}}, &Mangled);
     if (!Mangled)
       continue; // no built-in of this type: the type check reports it
-    AttributeList Attrs =
-        AttributeList().addFnAttribute(M.getContext(), Attribute::NoUnwind);
+    AttributeList Attrs = AttributeList().addFnAttribute(M.getContext(), Attribute::NoUnwind);
     FunctionCallee Callee = M.getOrInsertFunction(Name, FunctionType::get(T, {T, T}, false), Attrs);
     CallInst *Call = CallInst::Create(Callee, {Rem->getOperand(0), Rem->getOperand(1)}, "", Rem);
     Call->takeName(Rem);
@@ -158,9 +155,9 @@ void rewriteSamplerInitialisers(Module &M) {
     return;
   SmallVector<CallInst *, 8> Inits;
   for (User *U : Init->users())
-    if (auto *Call = dyn_cast<CallInst>(U);
-        Call && Call->getCalledFunction() == Init && Call->arg_size() == 1 &&
-        Call->getArgOperand(0)->getType()->isIntegerTy())
+    if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == Init &&
+                                            Call->arg_size() == 1 &&
+                                            Call->getArgOperand(0)->getType()->isIntegerTy())
       Inits.push_back(Call);
   for (CallInst *InitCall : Inits) {
     Value *Integer = InitCall->getArgOperand(0);
@@ -185,23 +182,23 @@ void rewriteSamplerInitialisers(Module &M) {
         Params.push_back({Argument->getType(), true});
         Arguments.push_back(Argument);
       }
-      const std::string Name =
-          mangleBuiltinName(demangleBuiltinName(Callee->getName()), Params);
+      const std::string Name = mangleBuiltinName(demangleBuiltinName(Callee->getName()), Params);
       // A function of that name with other types stays as it is, and so
       // does this call.
       if (const Function *Existing = M.getFunction(Name);
-          Existing && (Existing->arg_size() != Arguments.size() ||
-                       Existing->getReturnType() != Callee->getReturnType() ||
-                       !std::equal(Arguments.begin(), Arguments.end(),
-                                   Existing->getFunctionType()->param_begin(),
-                                   [](const Value *A, const Type *T) { return A->getType() == T; })))
+          Existing &&
+          (Existing->arg_size() != Arguments.size() ||
+           Existing->getReturnType() != Callee->getReturnType() ||
+           !std::equal(Arguments.begin(), Arguments.end(),
+                       Existing->getFunctionType()->param_begin(),
+                       [](const Value *A, const Type *T) { return A->getType() == T; })))
         continue;
-      Function *Redirected = BuiltinGenerator::getOrInsertBuiltin(
-          M, demangleBuiltinName(Callee->getName()), Params, Callee->getReturnType(),
-          Callee->getAttributes());
+      Function *Redirected =
+          BuiltinGenerator::getOrInsertBuiltin(M, demangleBuiltinName(Callee->getName()), Params,
+                                               Callee->getReturnType(), Callee->getAttributes());
       Redirected->setCallingConv(Callee->getCallingConv());
-      CallInst *New = CallInst::Create(Redirected->getFunctionType(), Redirected, Arguments, "",
-                                       Call);
+      CallInst *New =
+          CallInst::Create(Redirected->getFunctionType(), Redirected, Arguments, "", Call);
       New->takeName(Call);
       New->setCallingConv(Call->getCallingConv());
       New->setDebugLoc(Call->getDebugLoc());
@@ -294,7 +291,8 @@ void useCConvention(Module &M) {
     if (F.getCallingConv() == CallingConv::SPIR_FUNC)
       F.setCallingConv(CallingConv::C);
     for (Instruction &I : instructions(F))
-      if (auto *Call = dyn_cast<CallBase>(&I); Call && Call->getCallingConv() == CallingConv::SPIR_FUNC)
+      if (auto *Call = dyn_cast<CallBase>(&I);
+          Call && Call->getCallingConv() == CallingConv::SPIR_FUNC)
         Call->setCallingConv(CallingConv::C);
     F.addFnAttr(Attribute::NoUnwind);
     if (F.isDeclaration() && demangleBuiltinName(F.getName()) == "barrier")

@@ -24,13 +24,11 @@ constexpr uint32_t FirstOpenCLC20Version = 200000; // OpSource's 2.0.0
 SPIRV::TranslatorOpts readerOptions(const OCLBuildRequest &Request, uint32_t OpenCLCVersion) {
   using SPIRV::ExtensionID;
   SPIRV::TranslatorOpts::ExtensionsStatusMap Extensions;
-  for (ExtensionID Id : {ExtensionID::SPV_KHR_no_integer_wrap_decoration,
-                         ExtensionID::SPV_KHR_expect_assume,
-                         ExtensionID::SPV_INTEL_memory_access_aliasing,
-                         ExtensionID::SPV_INTEL_subgroups, ExtensionID::SPV_KHR_linkonce_odr,
-                         ExtensionID::SPV_INTEL_arbitrary_precision_integers,
-                         ExtensionID::SPV_INTEL_function_pointers,
-                         ExtensionID::SPV_INTEL_inline_assembly})
+  for (ExtensionID Id :
+       {ExtensionID::SPV_KHR_no_integer_wrap_decoration, ExtensionID::SPV_KHR_expect_assume,
+        ExtensionID::SPV_INTEL_memory_access_aliasing, ExtensionID::SPV_INTEL_subgroups,
+        ExtensionID::SPV_KHR_linkonce_odr, ExtensionID::SPV_INTEL_arbitrary_precision_integers,
+        ExtensionID::SPV_INTEL_function_pointers, ExtensionID::SPV_INTEL_inline_assembly})
     Extensions[Id] = true;
   SPIRV::TranslatorOpts Options(SPIRV::VersionNumber::SPIRV_1_4, Extensions);
   // In request order, so that a later value for the same id wins.

@@ -97,7 +97,8 @@ bool hasSoundLiterals(const unsigned char *Bytes, size_t At, uint32_t Count) {
     if (First >= Count)
       return false;
     const unsigned char *Begin = Bytes + (At + First) * 4;
-    const auto *Nul = static_cast<const unsigned char *>(std::memchr(Begin, 0, (Count - First) * 4));
+    const auto *Nul =
+        static_cast<const unsigned char *>(std::memchr(Begin, 0, (Count - First) * 4));
     if (!Nul)
       return false;
     // The word that ends the string is padded with NULs.
@@ -185,8 +186,7 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
         Count >= 2 && isEarlyId(EarlyIds, wordAt(Bytes, At + 1)))
       return refuse("the instruction at word " + std::to_string(At) +
                     " names or decorates an import or a string.");
-    if (Opcode == OpSourceCode && Count >= 3 &&
-        wordAt(Bytes, At + 1) == SourceLanguageOpenCLC)
+    if (Opcode == OpSourceCode && Count >= 3 && wordAt(Bytes, At + 1) == SourceLanguageOpenCLC)
       Result.OpenCLCVersion = wordAt(Bytes, At + 2);
     At += Count;
   }
