@@ -392,4 +392,32 @@ std::vector<RecordedCall> JitModule::stubCalls(StringRef Callee) const {
   return Out;
 }
 
+SuiteModule::SuiteModule() = default;
+SuiteModule::~SuiteModule() { reset(); }
+
+void SuiteModule::compileText(StringRef Text, JitOptions Options) {
+  reset();
+  Ctx = std::make_unique<LLVMContext>();
+  M = parseModule(*Ctx, Text);
+  compile(std::move(Options));
+}
+
+void SuiteModule::compileFile(StringRef Path, JitOptions Options) {
+  reset();
+  Ctx = std::make_unique<LLVMContext>();
+  M = loadModuleFile(*Ctx, Path);
+  compile(std::move(Options));
+}
+
+void SuiteModule::compile(JitOptions Options) {
+  if (M)
+    Jit = std::make_unique<JitModule>(*M, std::move(Options));
+}
+
+void SuiteModule::reset() {
+  Jit.reset();
+  M.reset();
+  Ctx.reset();
+}
+
 } // namespace pxc::jit

@@ -180,4 +180,30 @@ private:
   std::unique_ptr<Impl> P;
 };
 
+// A module and its JIT kept for a whole test suite, so that a test binary
+// compiles each module once:
+//   static jit::SuiteModule S;
+//   static void SetUpTestSuite() { S.compileText(IR); }
+//   static void TearDownTestSuite() { S.reset(); }
+class SuiteModule {
+public:
+  SuiteModule();
+  ~SuiteModule();
+  // Parses the IR text, or loads the file (loadModuleFile), and compiles
+  // it; failures fail the current test and leave ok() false.
+  void compileText(llvm::StringRef Text, JitOptions Options = {});
+  void compileFile(llvm::StringRef Path, JitOptions Options = {});
+  void reset();
+
+  bool ok() const { return Jit && Jit->ok(); }
+  JitModule &jit() { return *Jit; }
+  llvm::Module &module() { return *M; }
+
+private:
+  void compile(JitOptions Options);
+  std::unique_ptr<llvm::LLVMContext> Ctx;
+  std::unique_ptr<llvm::Module> M;
+  std::unique_ptr<JitModule> Jit;
+};
+
 } // namespace pxc::jit

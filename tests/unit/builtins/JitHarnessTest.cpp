@@ -171,27 +171,19 @@ declare double @sin(double)
 class HarnessCalls : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Ctx = new LLVMContext;
-    Module = parseModule(*Ctx, CallsModule).release();
-    ASSERT_TRUE(Module);
     JitOptions Options;
     Options.stub("_Z6recordfDv2_i", 2.5f);
     Options.stub("probe"); // by identifier, no result
-    Jit = new JitModule(*Module, std::move(Options));
+    Suite.compileText(CallsModule, std::move(Options));
+    Jit = Suite.ok() ? &Suite.jit() : nullptr;
   }
-  static void TearDownTestSuite() {
-    delete Jit;
-    delete Module;
-    delete Ctx;
-  }
-  void SetUp() override { ASSERT_TRUE(Jit && Jit->ok()); }
+  static void TearDownTestSuite() { Suite.reset(); }
+  void SetUp() override { ASSERT_TRUE(Suite.ok()); }
 
-  static LLVMContext *Ctx;
-  static llvm::Module *Module;
+  static SuiteModule Suite;
   static JitModule *Jit;
 };
-LLVMContext *HarnessCalls::Ctx;
-llvm::Module *HarnessCalls::Module;
+SuiteModule HarnessCalls::Suite;
 JitModule *HarnessCalls::Jit;
 
 TEST_F(HarnessCalls, IntegerIntrinsicsElementByElement) {
@@ -372,30 +364,20 @@ struct WorkItemTables {
 class HarnessKernels : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Ctx = new LLVMContext;
-    Module = loadModuleFile(*Ctx, MIVO_OPENCL_FIXTURE_DIR "/fill_global_ids.bc").release();
-    ASSERT_TRUE(Module);
-    Tables = new WorkItemTables;
     JitOptions Options;
-    Options.tables = &Tables->Tables;
-    Jit = new JitModule(*Module, std::move(Options));
+    Options.tables = &Tables.Tables;
+    Suite.compileFile(MIVO_OPENCL_FIXTURE_DIR "/fill_global_ids.bc", std::move(Options));
+    Jit = Suite.ok() ? &Suite.jit() : nullptr;
   }
-  static void TearDownTestSuite() {
-    delete Jit;
-    delete Tables;
-    delete Module;
-    delete Ctx;
-  }
-  void SetUp() override { ASSERT_TRUE(Jit && Jit->ok()); }
+  static void TearDownTestSuite() { Suite.reset(); }
+  void SetUp() override { ASSERT_TRUE(Suite.ok()); }
 
-  static LLVMContext *Ctx;
-  static llvm::Module *Module;
-  static WorkItemTables *Tables;
+  static WorkItemTables Tables;
+  static SuiteModule Suite;
   static JitModule *Jit;
 };
-LLVMContext *HarnessKernels::Ctx;
-llvm::Module *HarnessKernels::Module;
-WorkItemTables *HarnessKernels::Tables;
+WorkItemTables HarnessKernels::Tables;
+SuiteModule HarnessKernels::Suite;
 JitModule *HarnessKernels::Jit;
 
 TEST_F(HarnessKernels, SerialRunFillsTheBuffer) {
@@ -588,24 +570,16 @@ declare i32 @llvm.zyt.ugetlocalid(i32)
 class SubgroupHostRun : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Ctx = new LLVMContext;
-    Module = parseModule(*Ctx, subgroupModule()).release();
-    ASSERT_TRUE(Module);
-    Jit = new JitModule(*Module);
+    Suite.compileText(subgroupModule());
+    Jit = Suite.ok() ? &Suite.jit() : nullptr;
   }
-  static void TearDownTestSuite() {
-    delete Jit;
-    delete Module;
-    delete Ctx;
-  }
-  void SetUp() override { ASSERT_TRUE(Jit && Jit->ok()); }
+  static void TearDownTestSuite() { Suite.reset(); }
+  void SetUp() override { ASSERT_TRUE(Suite.ok()); }
 
-  static LLVMContext *Ctx;
-  static llvm::Module *Module;
+  static SuiteModule Suite;
   static JitModule *Jit;
 };
-LLVMContext *SubgroupHostRun::Ctx;
-llvm::Module *SubgroupHostRun::Module;
+SuiteModule SubgroupHostRun::Suite;
 JitModule *SubgroupHostRun::Jit;
 
 TEST_F(SubgroupHostRun, LanesExchangeTheirOperands) {
