@@ -405,6 +405,15 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
     unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
   }
 
+  // The next free atomic-counter offset of every binding.
+  int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
+  if (Ok && Data->builtInLimits[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] > 0 && Bindings > 0) {
+    Context.atomicOffsets = static_cast<int32_t *>(std::calloc(size_t(Bindings), sizeof(int32_t)));
+    Context.atomicBindingCount = uint32_t(Bindings);
+    if (!Context.atomicOffsets)
+      Ok = CountOutOfMemory(Log);
+  }
+
   // The default precisions of the stage, from the compiler data.
   if (Ok) {
     bool Fragment = Request->shaderKind == 1;
@@ -495,6 +504,7 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
     *ProgramFlags |= Flags;
 
   // 13. Clean-up.
+  std::free(Context.atomicOffsets);
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
   FreeTokenStream(Stream);
   if (Program) {

@@ -93,6 +93,10 @@ struct ParseContext {
   uint8_t perSampleInput; // a fragment input declared "sample"
   // Pixel-local-storage qualifiers seen: 1 an input, 2 an output.
   uint8_t pixelLocalStorageSeen;
+  // The next free atomic-counter offset of each binding (driver-owned
+  // array of atomicBindingCount words; null without atomic counters).
+  int32_t *atomicOffsets;
+  uint32_t atomicBindingCount;
 };
 
 // Bits of ParseContext::builtInWrites.

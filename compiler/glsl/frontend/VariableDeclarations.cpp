@@ -670,6 +670,11 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
     InfoLogAddDiagAt(Log, Token, DiagId::BufferOnlyForBlocks);
   if (Storage == kStorageFragmentIn && (Type.auxiliaryQualifiers & 16))
     Context->perSampleInput = 1;
+  // 8. Layout values against the limits. The entry builder gives every
+  // declaration with layout rules its entries; without them there is
+  // nothing to check.
+  if (Type.layoutEntries && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
+    return 0;
   // 9. void.
   if (Type.typeSpecifier == kTypeVoid) {
     InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);

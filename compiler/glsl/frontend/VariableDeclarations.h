@@ -29,6 +29,14 @@ uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type);
 // declaration, else by type class, else by storage class; 0 when none.
 uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type);
 
+// The layout values of a declaration of Count elements against the
+// driver's limits: image formats and bindings, sampler bindings, block
+// bindings, alignments, uniform locations, atomic-counter bindings and
+// offsets (taking the binding's next free offset when none is given).
+// Errors are reported at Token; false when the declaration is refused.
+bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                       QualifiedType &Type, uint32_t BuiltInId, uint64_t Count);
+
 // A variable the compiler makes (constant data, internal uniforms): not
 // assignable, an array of one dimension when ArraySize is -1 (unsized) or
 // positive, declared with the reuse flag so that a second call with the

@@ -422,6 +422,139 @@ TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {
   InfoLogFree(&Log);
 }
 
+// The range rules on hand-made layout entries.
+class LayoutRangeTest : public DeclarationsTest {
+protected:
+  void SetUp() override {
+    DeclarationsTest::SetUp();
+    InfoLogInit(&Log);
+    Context.log = &Log;
+    Context.compilerData = &Data;
+    Data.builtInLimits[16] = 16;                                   // MaxTextureUnits
+    Data.builtInLimits[45] = 8;                                    // MaxImageUnits
+    Data.builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS] = 2;
+    Data.builtInLimits[42] = 32;                                   // MaxAtomicCounterBufferSize
+    Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS] = 1024;
+    Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    Context.atomicOffsets = Offsets;
+    Context.atomicBindingCount = 2;
+  }
+  void TearDown() override {
+    InfoLogFree(&Log);
+    DeclarationsTest::TearDown();
+  }
+  // The log of one check of a type with the entries, Count elements.
+  std::string run(uint32_t Type, uint32_t Storage, std::vector<LayoutEntry> Entries,
+                  uint64_t Count, bool *Accepted = nullptr, uint32_t BlockFlags = 0) {
+    InfoLogFree(&Log);
+    InfoLogInit(&Log);
+    QualifiedType T = {};
+    T.typeSpecifier = Type;
+    T.storageQualifier = Storage;
+    T.blockFlags = BlockFlags;
+    T.layoutEntryCount = uint32_t(Entries.size());
+    T.layoutEntries = Entries.data();
+    bool Ok = CheckLayoutRanges(&Context, nullptr, "v", T, 0, Count);
+    if (Accepted)
+      *Accepted = Ok;
+    LastEntries = Entries;
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    return Text;
+  }
+  GLSLInfoLog Log;
+  ParseContext Context = {};
+  int32_t Offsets[2] = {0, 0};
+  std::vector<LayoutEntry> LastEntries;
+};
+
+TEST_F(LayoutRangeTest, BindingsAndLocationsIn64Bits) {
+  const uint32_t Sampler2D = 41, Image2D = 86;
+  struct Case {
+    uint32_t Type;
+    std::vector<LayoutEntry> Entries;
+    uint64_t Count;
+    const char *Message;
+  } Cases[] = {
+      {Sampler2D, {{1, 9, 12}, {0, 7, 0}}, 4, ""},
+      {Sampler2D,
+       {{1, 9, 14}, {0, 7, 0}},
+       4,
+       "ERROR: Valid sampler binding range is [0, 15] but required binding is from 14 to 17 "
+       "which is out of range.\n"},
+      // 2^31 - 1 on an array of two must not wrap into the range.
+      {Sampler2D,
+       {{1, 9, 2147483647}, {0, 7, 0}},
+       2,
+       "ERROR: Valid sampler binding range is [0, 15] but required binding is from 2147483647 "
+       "to 2147483648 which is out of range.\n"},
+      // 65536 x 65536 elements do not count as none.
+      {Sampler2D,
+       {{1, 9, 0}, {0, 7, 0}},
+       uint64_t(65536) * 65536,
+       "ERROR: Valid sampler binding range is [0, 15] but required binding is from 0 to "
+       "4294967295 which is out of range.\n"},
+      {Image2D,
+       {{0, 82, 0}, {1, 9, 8}, {0, 7, 0}},
+       1,
+       "ERROR: Valid image binding range is [0, 7] but required binding is from 8 to 8 which "
+       "is out of range.\n"},
+      {kTypeFloat,
+       {{1, 7, 1020}},
+       8,
+       "ERROR: Maximum supported location is 1023 but required location is from 1020 to 1027 "
+       "which is out of range.\n"},
+      {kTypeFloat, {{1, 7, 1016}}, 8, ""},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(run(C.Type, kStorageUniform, C.Entries, C.Count), C.Message) << C.Type;
+}
+
+TEST_F(LayoutRangeTest, BlocksAndAlignment) {
+  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {0, 11, 0}, {1, 9, 23}}, 2,
+                nullptr, 1),
+            "ERROR: Valid uniform block binding range is [0, 23] but required binding is from 23 "
+            "to 24 which is out of range.\n");
+  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 12}}, 1, nullptr, 1),
+            "ERROR: 'align = 12' : specified alignment must be greater than 0 and a power of "
+            "2.\n");
+  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 0}}, 1, nullptr, 1),
+            "ERROR: 'align = 0' : specified alignment must be greater than 0 and a power of "
+            "2.\n");
+  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
+            "ERROR: 'v' : align layout qualifier can only be used with blocks declared with "
+            "std140 or std430 layouts.\n");
+  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
+            "");
+}
+
+TEST_F(LayoutRangeTest, AtomicCounterOffsets) {
+  bool Accepted = false;
+  // Without offsets two counters of binding 0 take 0 and 4; an array of 3
+  // advances the binding's next offset by 12.
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, 1, &Accepted), "");
+  EXPECT_EQ(LastEntries[1].value, 0);
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, 1), "");
+  EXPECT_EQ(LastEntries[1].value, 4);
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, 3), "");
+  EXPECT_EQ(Offsets[0], 20);
+  // The whole array must fit the buffer of 32 bytes.
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 1}, {1, 10, 28}}, 2, &Accepted),
+            "ERROR: Layout offset 28 exceeds Maximum Atomic Counter offset 32.\n");
+  EXPECT_FALSE(Accepted);
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 1}, {1, 10, 6}}, 1),
+            "ERROR: Invalid offset layout qualifier of 6 for atomic counter. It needs to be "
+            "positive integer, aligned by 4.\n");
+  // A binding out of range falls back to binding 0; none is refused.
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 5}, {1, 10, 28}}, 1),
+            "ERROR: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n");
+  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{0, 9, 0}, {0, 10, 0}}, 1, &Accepted),
+            "ERROR: Layout Binding must be defined for atomic_uint.\n");
+  EXPECT_FALSE(Accepted);
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
 TEST(LayoutQualifierLookupTest, LetterCaseByLanguage) {
   GLSLCompilerData Desktop = {}, Es = {};
   Es.languageProfile = 1;
