@@ -601,10 +601,7 @@ void EvalWorkItem::jumpToLabel(const PolyvexOperand &Label) {
 
 void EvalWorkItem::runControl(const PolyvexInst &I, EvalKind Kind) {
   const size_t Here = Next - 1;
-  auto holds = [&](const PolyvexOperand &Op) {
-    uint32_t Word = readLane(Op, 0);
-    return isFloatType(Op.dataType) ? Word != 0 : readInteger(Word, Op.dataType) != 0;
-  };
+  auto holds = [&](const PolyvexOperand &Op) { return readLane(Op, 0) != 0; };
   auto after = [&](size_t Target) {
     if (Target == EvalProgram::npos)
       fault(opcodeText(I) + ": no matching end");

@@ -760,6 +760,31 @@ entry:
 
 TEST(WriterExecution, TruthValuesMatchTheInterpreter) {
   const KernelCase Cases[] = {
+      {"a branch on a narrow value compared with zero",
+       R"(
+define spir_kernel void @k() {
+entry:
+  %pa = bitcast [4 x i64] addrspace(1)* @in to i8 addrspace(1)*
+  %a = load i8, i8 addrspace(1)* %pa
+  %pb = getelementptr i8, i8 addrspace(1)* %pa, i32 1
+  %b = load i8, i8 addrspace(1)* %pb
+  %sum = add i8 %a, %b
+  %zero = icmp eq i8 %sum, 0
+  br i1 %zero, label %yes, label %no
+yes:
+  br label %done
+no:
+  br label %done
+done:
+  %r = phi i32 [ 1, %yes ], [ 2, %no ]
+  %po = bitcast [4 x i64] addrspace(1)* @out to i32 addrspace(1)*
+  store i32 %r, i32 addrspace(1)* %po
+  ret void
+}
+)",
+       {bytesOf({uint8_t(1), uint8_t(2)}), bytesOf({uint8_t(0), uint8_t(0)}),
+        bytesOf({uint8_t(0xFF), uint8_t(1)})},
+       "a narrow add's carry stays above the width, and the branch tests the whole word"},
       {"booleans negated, combined and widened",
        R"(
 define spir_kernel void @k() {
