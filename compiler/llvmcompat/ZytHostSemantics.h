@@ -26,7 +26,9 @@
 //  - "::VEM:packToHalf"(x, 9, 0, flag) rounds x to half to nearest even
 //    when flag is 0 and toward zero otherwise;
 //  - asynccopy copies count elements of the pointee type and returns 0;
-//  - a sub-group shuffle from a lane outside the sub-group reads 0.
+//  - a sub-group shuffle from a lane outside the sub-group reads 0;
+//  - "barrier" and "mem_fence" compute nothing: an evaluator orders memory
+//    at them and, for "barrier", waits for the whole work-group.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
