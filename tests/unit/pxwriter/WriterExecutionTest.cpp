@@ -758,6 +758,58 @@ entry:
   runCases(Cases);
 }
 
+// Private arrays in a kernel and in the function it calls, each indexed at
+// run time, with 64-bit arguments and results on the way.
+TEST(WriterExecution, PrivateArraysAcrossCallsMatchTheInterpreter) {
+  const KernelCase Cases[] = {
+      {"a caller's and a callee's private arrays",
+       R"(
+define internal i64 @fill(i32 %n, i64 %base) noinline {
+entry:
+  %a = alloca [4 x i64], align 8
+  br label %loop
+loop:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %loop ]
+  %iw = zext i32 %i to i64
+  %v = add i64 %base, %iw
+  %e = getelementptr [4 x i64], [4 x i64]* %a, i32 0, i32 %i
+  store i64 %v, i64* %e
+  %i.next = add i32 %i, 1
+  %more = icmp ult i32 %i.next, 4
+  br i1 %more, label %loop, label %pick
+pick:
+  %j = and i32 %n, 3
+  %r = getelementptr [4 x i64], [4 x i64]* %a, i32 0, i32 %j
+  %x = load i64, i64* %r
+  ret i64 %x
+}
+define spir_kernel void @k() {
+entry:
+  %mine = alloca [4 x i32], align 4
+  %pn = bitcast [4 x i64] addrspace(1)* @in to i32 addrspace(1)*
+  %n = load i32, i32 addrspace(1)* %pn
+  %pb = getelementptr [4 x i64], [4 x i64] addrspace(1)* @in, i32 0, i32 1
+  %base = load i64, i64 addrspace(1)* %pb
+  %j = and i32 %n, 3
+  %m = getelementptr [4 x i32], [4 x i32]* %mine, i32 0, i32 %j
+  store i32 %n, i32* %m
+  %f0 = call i64 @fill(i32 %n, i64 %base)
+  %n1 = add i32 %n, 1
+  %f1 = call i64 @fill(i32 %n1, i64 %f0)
+  %back = load i32, i32* %m
+  %q0 = getelementptr [4 x i64], [4 x i64] addrspace(1)* @out, i32 0, i32 0
+  store i64 %f1, i64 addrspace(1)* %q0
+  %q1 = getelementptr [4 x i64], [4 x i64] addrspace(1)* @out, i32 0, i32 1
+  %pq1 = bitcast i64 addrspace(1)* %q1 to i32 addrspace(1)*
+  store i32 %back, i32 addrspace(1)* %pq1
+  ret void
+}
+)",
+       {words64(0, 5), words64(3, 0xFFFFFFFFull), words64(6, 0x7FFFFFFFFFFFFFFEull)}},
+  };
+  runCases(Cases);
+}
+
 TEST(WriterExecution, TruthValuesMatchTheInterpreter) {
   const KernelCase Cases[] = {
       {"a branch on a narrow value compared with zero",
