@@ -221,7 +221,8 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
     Target = viewWithCount(componentOrSelf(D, 0), 2, 0);
   }
   if (Words) {
-    B = componentOrSelf(B, 0);
+    // A placed variable's address is an immediate standing for one word.
+    B = B->isImmediate() ? getRegisterOperand(B->registerNumber, B->dataType) : componentOrSelf(B, 0);
     Target = componentOrSelf(Target, 0);
   }
 

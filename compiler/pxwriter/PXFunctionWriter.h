@@ -498,6 +498,9 @@ private:
   const PXOperand *packOutputs(llvm::GlobalVariable &G);
   // Stores the memory image of G's initialiser at byte Offset of Buffer.
   void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
+  // A temporary holding G's initialiser as memory lays it out, in Words
+  // words; null when it holds addresses or nothing.
+  const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
 };

@@ -68,20 +68,19 @@ bool reachesPrintfCall(GlobalVariable &G) {
 // Local variables
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
-                                             const PXOperand *Buffer) {
+const PXOperand *PXFunctionWriter::memoryImageOf(GlobalVariable &G, uint32_t &Words) {
   ProgramDataWriter Image(getContext(), getTypeSizeInfo(), pointers32);
+  Words = 0;
   if (!Image.writeConstant(G.getInitializer()))
-    return;
+    return nullptr;
   if (!Image.getRelocations().empty()) {
-    reportInternalError("the initialiser of the local variable \"" + G.getName() +
-                        "\" holds addresses");
-    return;
+    reportInternalError("the initialiser of \"" + G.getName() + "\" holds addresses");
+    return nullptr;
   }
   uint64_t Bytes = Image.size();
-  uint32_t Words = static_cast<uint32_t>((Bytes + 3) / 4);
+  Words = static_cast<uint32_t>((Bytes + 3) / 4);
   if (Words == 0)
-    return;
+    return nullptr;
   const PXOperand *Data = newTempOperand(PXDT_UInt32, Words);
   for (uint32_t W = 0; W < Words; ++W) {
     uint32_t Word = 0;
@@ -89,6 +88,15 @@ void PXFunctionWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
       Word |= uint32_t(Image.data()[4 * W + B]) << (8 * B);
     moveInto(*this, immU(*this, Word), componentOrSelf(Data, W));
   }
+  return Data;
+}
+
+void PXFunctionWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
+                                             const PXOperand *Buffer) {
+  uint32_t Words = 0;
+  const PXOperand *Data = memoryImageOf(G, Words);
+  if (!Data)
+    return;
   list()
       .appendPlain(PXMemOp_LocalAccess, {Data, immU(*this, 4 * Offset), immU(*this, Words)})
       ->destination = Buffer;
@@ -191,7 +199,12 @@ void PXFunctionWriter::placeLocalVariables() {
 
 void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   PXMemoryState &State = getMemoryState();
-  uint32_t Words = getTypeSizeInfo().getNumDwords(G.getValueType());
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  Type *T = G.getValueType();
+  uint32_t Words = TSI.getNumDwords(T);
+  // Accesses by byte address reach as far as the memory layout does.
+  uint64_t MemoryWords = (TSI.getAllocSize(T) + 3) / 4;
+  uint32_t Reserved = static_cast<uint32_t>(std::max<uint64_t>(Words, MemoryWords));
   uint32_t Offset = 0;
   uint32_t Bank = 0;
   if (memoryInfo.isReadOnlyPointer(&G)) {
@@ -201,7 +214,7 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
     State.privateBlocks.insert({&G, Bank});
   } else {
     Offset = State.privateDwords;
-    State.privateDwords += Words;
+    State.privateDwords += Reserved;
   }
   bool CountsWords = isDwordAddressable(&G);
   PXOperand Address;
@@ -216,10 +229,21 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   const PXOperand *Made = makeOperand(Address);
   valueMap[&G] = Made;
 
-  if (G.hasInitializer() && !isa<UndefValue>(G.getInitializer())) {
-    const PXOperand *Data = getOperand(G.getInitializer());
-    moveInto(*this, Data, viewWithCount(privateArrayElement(Made, Data->dataType, 0), Words, 0));
+  if (!G.hasInitializer() || isa<UndefValue>(G.getInitializer()))
+    return;
+  // The register image of the initialiser (a slot per element) is its
+  // memory image only for whole-word elements without padding; others are
+  // written as memory lays them out.
+  if (typeHasSubDwordScalar(T) || uint64_t(Words) * 4 != TSI.getAllocSize(T)) {
+    uint32_t ImageWords = 0;
+    if (const PXOperand *Image = memoryImageOf(G, ImageWords)) {
+      moveInto(*this, Image,
+               viewWithCount(privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
+      return;
+    }
   }
+  const PXOperand *Data = getOperand(G.getInitializer());
+  moveInto(*this, Data, viewWithCount(privateArrayElement(Made, Data->dataType, 0), Words, 0));
 }
 
 void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {

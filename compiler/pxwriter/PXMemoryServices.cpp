@@ -426,7 +426,9 @@ const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address,
     Index = componentOrSelf(Index, 0);
   } else {
     const PXOperand *T = newTempOperand(PXDT_UInt32, 1);
-    const PXOperand *Low = componentOrSelf(Address, 0);
+    const PXOperand *Low = Address->isImmediate()
+                               ? getRegisterOperand(Address->registerNumber, Address->dataType)
+                               : componentOrSelf(Address, 0);
     if (ByteOffset % 4) {
       emitInto(*this, PXMemOp_Add, {Low, immU(*this, ByteOffset % 4)}, T);
       Low = T;

@@ -3,6 +3,7 @@
 ; private block of its own; a constant table only read stays in the
 ; constant bank and is read by register index; a program-scope global is
 ; the data block's base plus its offset (one word with 32-bit pointers).
+; An initialiser of bytes or with padding is written as memory lays it out.
 ; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem: --check-prefixes=CHECK,PTR64
 ; RUN: sed -e 's/zyt64/zyt/' %s | %pxopt -passes=px-writer -polyvex-listing - | FileCheck %s --implicit-check-not=problem: --check-prefixes=CHECK,PTR32
 target triple = "zyt64"
@@ -12,6 +13,7 @@ target triple = "zyt64"
 @ro = internal global [4 x i32] [i32 1, i32 2, i32 3, i32 4], align 4
 @tbl = internal addrspace(2) constant [4 x i32] [i32 5, i32 6, i32 7, i32 8], align 4
 @pg = addrspace(1) global i32 0, align 4
+@bytes = internal global [6 x i8] c"abcdef", align 1
 
 ; CHECK-LABEL: record 0 kernel "globals"
 ; CHECK: op 190 dest 0:[[I4:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
@@ -46,6 +48,18 @@ define spir_kernel void @globals(i32 addrspace(1)* %out, i32 %i) {
   %s = add i32 %v, %u
   %s2 = add i32 %s, %x
   store i32 %s2, i32 addrspace(1)* %out
+  ret void
+}
+
+; CHECK-LABEL: record 1 kernel "text"
+; CHECK: op 190 dest 0:[[T:[0-9]+]].x(t5) src 15:0x64636261.xxxx(t5)
+; CHECK-NEXT: op 190 dest 0:[[T]].y^0x2(t5) src 15:0x6665.xxxx(t5)
+; CHECK-NEXT: op 76 dest 0:[[TI:[0-9]+]].x(t5) src 15:0x0.xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: op 190 dest 14:0.xy{{.*}}(t5 i6:[[TI]]) src 0:[[T]].xyxy(t5)
+; CHECK-NEXT: op 155
+define spir_kernel void @text(i32 %i) {
+  %p = getelementptr [6 x i8], [6 x i8]* @bytes, i32 0, i32 %i
+  store i8 1, i8* %p, align 1
   ret void
 }
 
