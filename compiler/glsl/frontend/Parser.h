@@ -97,6 +97,7 @@ struct ParseContext {
   // array of atomicBindingCount words; null without atomic counters).
   int32_t *atomicOffsets;
   uint32_t atomicBindingCount;
+  uint32_t largestPrecision; // of every variable an expression named
 };
 
 // Bits of ParseContext::builtInWrites.

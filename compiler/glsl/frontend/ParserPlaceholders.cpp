@@ -1,6 +1,8 @@
 //===- ParserPlaceholders.cpp - Semantic routines still to come -----------===//
 #include "glsl/frontend/ParserPlaceholders.h"
 
+#include "glsl/frontend/Declarations.h"
+#include "glsl/frontend/VariableDeclarations.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
@@ -12,7 +14,7 @@ bool ASTCheckExpression(ParseContext *, ParseTreeNode *) { return true; }
 
 bool ASTResolveFunctionCall(ParseContext *, ParserCallRecord *) { return true; }
 
-ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void *) {
+ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void *Prototype) {
   ParseTreeNode *Node = ASTCreateNode(Context, kNodeFunctionDefinition, Token);
   if (!Node)
     return nullptr;
@@ -20,11 +22,30 @@ ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void 
     CountOutOfMemory(Context->log);
     return nullptr;
   }
+  // The body sees its parameters.
+  const auto *Header = static_cast<const FunctionHeader *>(Prototype);
+  for (const ParameterRecord *P = Header ? Header->first : nullptr; P; P = P->next)
+    if (P->name && P->name->text &&
+        !DeclareVariable(Context, P->name, P->name->text, P->type.type, kUsageAssigned) &&
+        Context->log && Context->log->internalErrors)
+      return nullptr;
   return Node;
 }
 
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token) {
-  return ASTCreateNode(Context, kNodeLeaf, Token);
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  SymbolTable *Table = Context->programTable;
+  if (!Node || !Table || !Token || !Token->text)
+    return Node;
+  SymbolId Id = 0;
+  if (!SymTabLookupName(Table, Token->text, &Id, false, true))
+    return Node;
+  Node->symbolId = Id;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Id));
+  if (Record && Record->kind == kSymbolVariable &&
+      Record->type.precision > Context->largestPrecision)
+    Context->largestPrecision = Record->type.precision;
+  return Node;
 }
 
 const char *const *GetParserPlaceholders(unsigned *CountOut) {

@@ -22,13 +22,15 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node);
 // must stop. Stand-in: the call stays unresolved (symbol 0).
 bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call);
 
-// The function-definition node (kind 57) of a prototype, with the
-// function's scope opened; null when the parse must stop. Stand-in: no
-// function symbol yet.
+// The function-definition node (kind 57) of a prototype (a FunctionHeader),
+// with the function's scope opened and its named parameters declared in
+// it; null when the parse must stop. Stand-in: no function symbol yet.
 ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void *Prototype);
 
-// The leaf of a use of the name at Token; null when the parse must stop.
-// Stand-in: a leaf without a symbol.
+// The leaf of a use of the name at Token, carrying the symbol it names
+// (scopes outward); raises the context's largest referenced precision.
+// Stand-in: an undeclared name is not reported until functions and every
+// built-in are declared, so that calls and built-ins still parse.
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token);
 
 // The names of the routines still standing in, in ParserPlaceholders.def
