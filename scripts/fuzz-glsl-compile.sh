@@ -24,15 +24,18 @@ python3 - "$BUILD/corpus" "$ROOT" <<'PY'
 import os, sys
 out, root = sys.argv[1], sys.argv[2]
 stages = {"vert": 0, "frag": 1, "comp": 2, "geom": 3, "tesc": 4, "tese": 5}
-shaders = os.path.join(root, "tests/glslpp_oracle/shaders")
-for name in sorted(os.listdir(shaders)):
-    stage = stages.get(name.rsplit(".", 1)[-1])
-    if stage is None:
-        continue
-    text = open(os.path.join(shaders, name), "rb").read()
-    es = 8 if name.startswith("es") else 0
-    for only in (0, 16):
-        open("%s/%s-%d" % (out, name, only), "wb").write(bytes([stage | es | only]) + text)
+# The oracle's realistic shaders and its one-rule shaders (declarations,
+# qualifier sequences and syntax).
+for folder in ("shaders", "syntax"):
+    shaders = os.path.join(root, "tests/glslpp_oracle", folder)
+    for name in sorted(os.listdir(shaders)):
+        stage = stages.get(name.rsplit(".", 1)[-1])
+        if stage is None:
+            continue
+        text = open(os.path.join(shaders, name), "rb").read()
+        es = 8 if name.startswith("es") or b" es\n" in text[:40] else 0
+        for only in (0, 16):
+            open("%s/%s-%d" % (out, name, only), "wb").write(bytes([stage | es | only]) + text)
 hostile = {
     "parens": "void main() { float a = " + "(" * 12000 + "1.0; }\n",
     "chain": "void main() { float a = " + "a+" * 5000 + "a; }\n",

@@ -33,6 +33,20 @@ const std::vector<std::string> &replaySeeds() {
       std::string("\x03", 1) + "#version 150\n#extension GL_ARB_gpu_shader5 : enable\n"
                                "void main() { if (true) ; else { discard; } }\n",
       std::string("\x01", 1) + "void main() { int a[3] = int[3](1, 2, 3); a[0] = a[1] ? 1 : 2; }\n",
+      // Qualifier and declaration sequences.
+      std::string("\x01", 1) + "#version 420\nlayout(location = 0) layout(index = 1) out vec4 c;\n"
+                               "const in highp flat centroid float q;\nprecise invariant out "
+                               "vec4 o;\nlayout(std140, binding = 2) uniform;\nuniform "
+                               "float u[2][3], w[], x = 1.0;\nvoid main() { }\n",
+      std::string("\x04", 1) + "#version 400\npatch out vec4 p;\nin vec4 v[];\nout vec4 o[];\n"
+                               "layout(vertices = 3) out;\nvoid f(in float a, out float b[2], "
+                               "void);\nvoid main() { }\n",
+      std::string("\x09", 1) + "#version 310 es\nprecision mediump float;\nflat in ivec2 a;\n"
+                               "layout(LOCATION = -1) out vec4 c;\nfloat g[2][3];\n"
+                               "invariant gl_FragCoord;\nvoid main() { }\n",
+      std::string("\x00", 1) + "#version 330\n#extension GL_EXT_separate_shader_objects : "
+                               "enable\nout vec4 gl_Position;\nout float gl_ClipDistance[4];\n"
+                               "attribute vec4 a__b;\nvoid main() { }\n",
   };
   return Seeds;
 }
