@@ -353,7 +353,9 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
 const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
   // The registers of graphics interface variables come with the graphics
   // call translation.
-  reportInternalError("the interface variable \"" + G.getName() + "\" has no register yet");
+  reportInternalError("the interface variable \"" + G.getName() + "\" of function \"" +
+                      (currentFunction ? currentFunction->getName() : StringRef()) +
+                      "\" has no register yet");
   return nullptr;
 }
 
