@@ -448,4 +448,24 @@ TEST(GeneralBodiesIR, SmallestNormal) {
   }
 }
 
+// dot_acc_sat picks the accumulating form by the operands' signedness.
+TEST(GeneralBodiesIR, DotAccSatPicksBySignedness) {
+  const std::pair<const char *, const char *> Rows[] = {{"Dv4_cS_i", "VEM::SDotAccSat"},
+                                                        {"Dv4_cDv4_hi", "VEM::SUDotAccSat"},
+                                                        {"Dv4_hDv4_ci", "VEM::USDotAccSat"},
+                                                        {"Dv4_hS_j", "VEM::UDotAccSat"}};
+  for (auto [Codes, Callee] : Rows) {
+    const std::string Name = mangled("dot_acc_sat", Codes);
+    Lowering L(
+        moduleCallingBuiltin(OpenCLModuleHead, Name, "i32", {"<4 x i8>", "<4 x i8>", "i32"}));
+    L.lower();
+    std::vector<CallInst *> Calls;
+    for (Instruction &I : instructions(*L.fn(Name)))
+      if (auto *CI = dyn_cast<CallInst>(&I))
+        Calls.push_back(CI);
+    ASSERT_EQ(Calls.size(), 1u) << L.text();
+    EXPECT_EQ(getBuiltinIdentifier(Calls[0]->getCalledFunction()->getName()), Callee) << Codes;
+  }
+}
+
 } // namespace
