@@ -131,8 +131,12 @@ public:
       Source = Start + ((Base + Delta) % C);
     } else {
       // Within the sub-group's own size: a smaller work-group has fewer lanes.
+      // The size need not be a power of two, so a negative delta is first
+      // brought into [0, size) rather than left to wrap at 2^32.
       BuiltinValue Size = u32(query("get_max_sub_group_size", {}, i32()));
-      Source = (Lid + Delta) % Size;
+      BuiltinValue Step = Delta.asInt(true) % Size.asInt(true);
+      Step = select(Step < 0u, Step + Size, Step).asInt(false);
+      Source = (Lid + Step) % Size;
     }
     ret(collective("::VEM::subgroupShuffle", {arg(0, "value"), Source, lit32(MaxSubgroupSize)},
                    R()));

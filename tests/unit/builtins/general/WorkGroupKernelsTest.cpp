@@ -143,7 +143,7 @@ TEST(WorkGroupKernels, SubgroupQueriesRotatesAndBallots) {
   for (const SubgroupRow &Row : Rows) {
     SCOPED_TRACE(Row.What);
     const NDRange &R = Row.R;
-    std::vector<uint32_t> Out(items(R) * 12, 0xdeadbeef);
+    std::vector<uint32_t> Out(items(R) * 13, 0xdeadbeef);
     uint32_t *P = Out.data();
     K.J->runKernel("sub_groups", R, RunMode::WorkGroup, P);
     const uint32_t N = uint32_t(R.local[0] * R.local[1] * R.local[2]);
@@ -164,13 +164,14 @@ TEST(WorkGroupKernels, SubgroupQueriesRotatesAndBallots) {
           Exclusive += I < Lane;
           Msb = I;
         }
-        const uint32_t Want[12] = {Size, Max,       Count, Sg,        Lane,      Count,
-                                   Rot,  Clustered, Odd,   Inclusive, Exclusive, Msb * 1000 + 1};
+        const uint32_t Back = ValueAt((Lane + Max - 3) % Max);
+        const uint32_t Want[13] = {Size,      Max, Count,     Sg,        Lane,           Count, Rot,
+                                   Clustered, Odd, Inclusive, Exclusive, Msb * 1000 + 1, Back};
         const uint64_t Linear = Y * R.global[0] + X;
-        for (int I = 0; I < 12; ++I)
-          if (Out[Linear * 12 + I] != Want[I] && ++Failures < 8)
+        for (int I = 0; I < 13; ++I)
+          if (Out[Linear * 13 + I] != Want[I] && ++Failures < 8)
             ADD_FAILURE() << "item (" << X << ", " << Y << ") value " << I << ": "
-                          << Out[Linear * 12 + I] << ", want " << Want[I];
+                          << Out[Linear * 13 + I] << ", want " << Want[I];
       }
   }
 }
