@@ -275,4 +275,26 @@ TEST(VectorMemoryBodies, Reinterpretation) {
   EXPECT_EQ(J->call<B4>(Callees[3].Name, 1.0f), (B4{0, 0, 0x80, 0x3f}));
 }
 
+// A generic pointer converts to the space it is in, else to null; the
+// pointer's space comes from the writer's query, stubbed here.
+TEST(AddressSpaceBodies, MatchingAndMismatchingSpaces) {
+  const std::vector<Callee> Callees = {
+      {mangled("__to_local", "PU9CLgenericv"), "i8 addrspace(3)*", {"i8 addrspace(4)*"}},
+      {mangled("__to_global", "PU9CLgenericv"), "i8 addrspace(1)*", {"i8 addrspace(4)*"}}};
+  int Object = 0;
+  void *Generic = &Object;
+  for (uint32_t Space : {1u, 3u, 0u}) {
+    JitOptions Options;
+    Options.stub("::VEM:GetPointerAddressSpace", Space);
+    BuiltinRun Run(Callees, OpenCLModuleHead, Options);
+    ASSERT_TRUE(Run.ok());
+    EXPECT_EQ(Run.J->call<void *>(Callees[0].Name, Generic), Space == 3 ? Generic : nullptr)
+        << "space " << Space;
+    EXPECT_EQ(Run.J->call<void *>(Callees[1].Name, Generic), Space == 1 ? Generic : nullptr)
+        << "space " << Space;
+    ASSERT_EQ(Run.J->stubCalls("::VEM:GetPointerAddressSpace").size(), 2u);
+    EXPECT_EQ(Run.J->stubCalls("::VEM:GetPointerAddressSpace")[0].operand<void *>(0), Generic);
+  }
+}
+
 } // namespace
