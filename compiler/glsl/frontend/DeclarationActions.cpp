@@ -68,6 +68,13 @@ ParseTreeNode *declareSingleVariable(ParseContext *Context, const DeclaredType *
     InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
   if (Context->stage == 2 && Storage == kStorageFragmentOut)
     InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
+  if (Type.typeSpecifier == kTypeStruct && Storage != kStorageUniform) {
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+    if (Definition && Definition->kind == kSymbolStructDefinition &&
+        (Definition->flags & kStructHasOpaque))
+      InfoLogAddDiagAt(Log, Name, DiagId::StructWithSamplersNotUniform, Text);
+  }
   ParseTreeNode *Side = nullptr;
   if (Array || Type.arrayDimensionCount) {
     if (Storage == kStorageConst && !declFeatureAvailable(Context, 148)) {

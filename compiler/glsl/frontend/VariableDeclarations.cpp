@@ -16,6 +16,7 @@
 #include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/SymbolTableAdds.h"
+#include "glsl/frontend/TypeRecordCopies.h"
 
 #include <cstring>
 #include <string>
@@ -507,6 +508,30 @@ bool checkInterface(ParseContext *Context, const ScannerToken *Token, const char
   return true;
 }
 
+// Whether a uniform or buffer declaration belongs in the interface list:
+// blocks and their members of a shared layout, atomic counters, and the
+// uniforms that carry a binding, a location or a format.
+bool listedUniform(QualifiedType &Type) {
+  uint32_t Storage = Type.storageQualifier, T = Type.typeSpecifier;
+  if (Storage != kStorageUniform && Storage != kStorageBuffer)
+    return false;
+  auto Set = [&](uint32_t Id) {
+    return FindEntryByKey(Id, Type.layoutEntryCount, Type.layoutEntries, true) != nullptr;
+  };
+  bool Block = (T == kTypeStruct && (Type.blockFlags & 1)) || Type.blockMember;
+  if (Block) // shared, std140, and for buffers std430
+    return Set(1) || Set(3) || (Storage == kStorageBuffer && Set(4));
+  if (Storage != kStorageUniform)
+    return false;
+  if (T == kTypeAtomicUint)
+    return true;
+  if (IsSamplerType(T))
+    return Set(9) || Set(7);
+  if (IsImageType(T))
+    return Set(7) || (Type.layoutEntryCount && Type.layoutEntries[0].set);
+  return Set(7);
+}
+
 } // namespace
 
 uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
@@ -765,7 +790,7 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   // the uniforms that carry a layout.
   bool Listed = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
                 (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalConst) ||
-                (Storage == kStorageUniform && Type.typeSpecifier == kTypeAtomicUint);
+                listedUniform(Type);
   size_t Length = std::strlen(Name);
   if (Storage == kStorageVertexOut && Length >= 15 &&
       !std::strcmp(Name + Length - 15, "@vertex_out_var"))

@@ -6,6 +6,7 @@
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/VariableDeclarations.h"
 #include "glsl_compiler.h"
 
@@ -553,6 +554,44 @@ TEST_F(LayoutRangeTest, AtomicCounterOffsets) {
             "ERROR: Layout Binding must be defined for atomic_uint.\n");
   EXPECT_FALSE(Accepted);
   EXPECT_EQ(Log.internalErrors, 0u);
+}
+
+TEST_F(LayoutRangeTest, InterfaceListOfDeclarations) {
+  SymbolTable *Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+  ASSERT_NE(Program, nullptr);
+  Context.programTable = Program;
+  Context.languageVersion = 430;
+  Data.state->infoLog = &Log;
+  struct Case {
+    const char *Name;
+    uint32_t Type, Storage;
+    std::vector<LayoutEntry> Entries;
+    bool Listed;
+  } Cases[] = {
+      {"s", 41, kStorageUniform, {{1, 9, 1}, {0, 7, 0}}, true},
+      {"t", 41, kStorageUniform, {{0, 9, 0}, {0, 7, 0}}, false},
+      {"u", kTypeFloat, kStorageUniform, {{1, 7, 3}}, true},
+      {"w", kTypeFloat, kStorageUniform, {}, false},
+      {"c", kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, true},
+      {"o", kTypeFloat, kStorageVertexOut, {}, true},
+      {"o@vertex_out_var", kTypeFloat, kStorageVertexOut, {}, false},
+      {"l", kTypeFloat, kStorageNone, {}, false},
+  };
+  for (Case &C : Cases) {
+    QualifiedType T = {};
+    T.typeSpecifier = C.Type;
+    T.storageQualifier = C.Storage;
+    T.layoutEntryCount = uint32_t(C.Entries.size());
+    T.layoutEntries = C.Entries.empty() ? nullptr : C.Entries.data();
+    uint32_t Before = Program->interfaceList.count;
+    SymbolId Id = DeclareVariable(&Context, nullptr, C.Name, T, 0);
+    ASSERT_NE(Id, 0u) << C.Name;
+    EXPECT_EQ(Program->interfaceList.count, Before + (C.Listed ? 1 : 0)) << C.Name;
+  }
+  EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+  Data.state->infoLog = nullptr;
+  SymTabListRemove(Data.state->tables, Program);
+  SymTabDestroy(Program);
 }
 
 TEST(LayoutQualifierLookupTest, LetterCaseByLanguage) {
