@@ -401,7 +401,7 @@ const PXOperand *bindOperandStorage(PXFunctionWriter &W, Value *P) {
   return W.bindValueToOperand(P, W.makeOperand(Proto));
 }
 
-std::vector<uint32_t> opcodes(const PXInstList &L, size_t From) {
+std::vector<uint32_t> listedOpcodes(const PXInstList &L, size_t From) {
   std::vector<uint32_t> Codes;
   for (size_t I = From; I < L.size(); ++I)
     Codes.push_back(L.instructions()[I]->opcode);
@@ -437,7 +437,7 @@ TEST(MemoryServices, GenericLoadsSwitchOnTheSpaceTag) {
       continue;
     }
     EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
-    EXPECT_EQ(opcodes(F.List, Start), R.opcodes) << R.local << R.priv;
+    EXPECT_EQ(listedOpcodes(F.List, Start), R.opcodes) << R.local << R.priv;
   }
 }
 
@@ -454,7 +454,7 @@ TEST(MemoryServices, GenericStoresIntoNoSwitchableSpaceFail) {
   ASSERT_EQ(Errors.errors().size(), 1u);
   EXPECT_NE(Errors.firstError().find("generic pointer"), StringRef::npos);
   EXPECT_NE(Errors.firstError().find("\"k\""), StringRef::npos);
-  for (uint32_t Opcode : opcodes(F.List, Start))
+  for (uint32_t Opcode : listedOpcodes(F.List, Start))
     EXPECT_NE(Opcode, 161u);
 }
 
