@@ -5,21 +5,21 @@
 ; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins | FileCheck %s --check-prefix=VULKAN --implicit-check-not=pending
 target triple = "zyt64"
 
-; GLSL: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose 0.9
-; GLSL-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod 0.9
-; GLSL-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch 0.9
-; GLSL-NEXT: pending _Z3notf: GLSLRelationalBuiltins[2] "not" GL_not 0.9
-; GLSL-NEXT: pending _Z5isinff: GLSLRelationalBuiltins[9] "isinf" CL_isinf 0.9
-; GLSL-NEXT: pending _Z11greaterThanf: GLSLRelationalBuiltins[4] "greaterThan" GL_greaterThan 0.9
-; GLSL-NEXT: pending _Z10smoothstepfff: GLSLSubgroupBuiltins[0] "smoothstep" GL_smoothstep 4.112
-; GLSL-NEXT: pending _Z24VEM::subgroup_reduce_addf: GLSLSubgroupBuiltins[8] "/^VEM::subgroup_?(clustered_)?(any|all|broadcast|reduce_.*|scan_.*)" CL_sub_group_collective 4.117
+; GLSL: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose texture
+; GLSL-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
+; GLSL-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch texture
+; GLSL-NEXT: pending _Z3notf: GLSLRelationalBuiltins[2] "not" GL_not texture
+; GLSL-NEXT: pending _Z5isinff: GLSLRelationalBuiltins[9] "isinf" CL_isinf texture
+; GLSL-NEXT: pending _Z11greaterThanf: GLSLRelationalBuiltins[4] "greaterThan" GL_greaterThan texture
+; GLSL-NEXT: pending _Z10smoothstepfff: GLSLSubgroupBuiltins[0] "smoothstep" GL_smoothstep common
+; GLSL-NEXT: pending _Z24VEM::subgroup_reduce_addf: GLSLSubgroupBuiltins[8] "/^VEM::subgroup_?(clustered_)?(any|all|broadcast|reduce_.*|scan_.*)" CL_sub_group_collective sub-group
 
-; VULKAN: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose 0.9
-; VULKAN-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod 0.9
-; VULKAN-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch 0.9
-; VULKAN-NEXT: pending _Z5isinff: VulkanRelationalBuiltins[2] "isinf" VK_isinf 0.9
-; VULKAN-NEXT: pending _Z5isnanf: VulkanRelationalBuiltins[3] "isnan" VK_isnan 0.9
-; VULKAN-NEXT: pending _Z10smoothstepfff: VulkanSmoothstepBuiltins[0] "smoothstep" CL_smoothstep 4.112
+; VULKAN: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose texture
+; VULKAN-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
+; VULKAN-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch texture
+; VULKAN-NEXT: pending _Z5isinff: VulkanRelationalBuiltins[2] "isinf" VK_isinf texture
+; VULKAN-NEXT: pending _Z5isnanf: VulkanRelationalBuiltins[3] "isnan" VK_isnan texture
+; VULKAN-NEXT: pending _Z10smoothstepfff: VulkanSmoothstepBuiltins[0] "smoothstep" CL_smoothstep common
 
 define void @glsl_main(float %x) {
   %a = call float @"_Z11l:transposef"(float %x)

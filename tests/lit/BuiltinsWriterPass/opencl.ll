@@ -12,9 +12,9 @@
 ; RUN: not %pxopt -passes='builtins-writer<fast-math=x>' %s 2>&1 | FileCheck %s --check-prefix=BADWORD
 target triple = "zyt64"
 
-; CHECK: pending _Z13get_global_idj: OpenCLCommonBuiltins[6] "get_global_id" CL_get_global_id 4.114
-; CHECK-NEXT: pending _ZL5clampfff: OpenCLCommonBuiltins[1] "clamp" CL_clamp 4.112
-; CHECK-NEXT: pending _Z6l:sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt 0.10
+; CHECK: pending _Z13get_global_idj: OpenCLCommonBuiltins[6] "get_global_id" CL_get_global_id work-item
+; CHECK-NEXT: pending _ZL5clampfff: OpenCLCommonBuiltins[1] "clamp" CL_clamp common
+; CHECK-NEXT: pending _Z6l:sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt math
 ; CHECK-NOT: pending
 ; CHECK: declare i64 @_Z13get_global_idj(i32)
 ; CHECK: declare float @_ZL5clampfff(float, float, float)
