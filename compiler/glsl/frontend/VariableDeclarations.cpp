@@ -8,6 +8,7 @@
 #include "glsl/frontend/VariableDeclarations.h"
 
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/DeclarationSupport.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
@@ -25,314 +26,6 @@ namespace pxc {
 
 namespace {
 
-// (VariableDeclarations.h declares CheckArrayRedeclaration.)
-uint32_t varApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-bool varFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return isFeatureAvailable(varApi(Context), Context->languageVersion,
-                            Data ? Data->deprecationVersion : 0, Feature);
-}
-
-bool varFeatureReported(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
-                        const char *Name) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
-                                      Data ? Data->deprecationVersion : 0,
-                                      getFeatureVersionWord(varApi(Context), Feature), Name, "");
-}
-
-bool varAtGlobalScope(const ParseContext *Context) {
-  return Context->programTable->level <= Context->programTable->baseScope;
-}
-
-bool isPerVertexStorage(uint32_t Storage) {
-  return Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn;
-}
-
-bool varExtension(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
-}
-
-bool varUsed(const FullySpecifiedType *BuiltIn) {
-  return BuiltIn->usageFlags & (kUsageRead | kUsageReadMarked | kUsageWritten);
-}
-
-SymbolId varRedeclared(ParseContext *Context, const ScannerToken *Token,
-                       FullySpecifiedType *BuiltIn, SymbolId Id) {
-  BuiltIn->declaringShader = Token ? int32_t(Token->unitIndex) : -1;
-  BuiltIn->usageFlags |= kUsageBuiltInRedeclared;
-  Context->compilerData->state->builtInTableChanged = 1;
-  return Id;
-}
-
-// gl_FragCoord, gl_FragDepth and gl_LastFragData.
-SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                                  const char *Name, QualifiedType Type,
-                                  FullySpecifiedType *BuiltIn, SymbolId Id) {
-  GLSLInfoLog *Log = Context->log;
-  bool Coord = !std::strcmp(Name, "gl_FragCoord"), Depth = !std::strcmp(Name, "gl_FragDepth");
-  bool Last = !Coord && !Depth;
-  bool Desktop = varApi(Context) == 0;
-  if (!Last && !varExtension(Context, EXT_EXT_shader_io_blocks) &&
-      !varExtension(Context, EXT_OES_shader_io_blocks) && !varFeatureAvailable(Context, 230)) {
-    bool Supported = Coord ? varFeatureAvailable(Context, 213) ||
-                                 varExtension(Context, EXT_ARB_fragment_coord_conventions)
-                           : varExtension(Context, EXT_EXT_conservative_depth);
-    if (!Supported) {
-      InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
-      return 0;
-    }
-  }
-  if (Context->stage != 1) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyInFragment, Name);
-    return 0;
-  }
-  if (!varAtGlobalScope(Context)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyGlobal, Name);
-    return 0;
-  }
-  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
-  if (BuiltIn->declaringShader == Shader && !(Coord && Desktop)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
-    return 0;
-  }
-  uint32_t Storage = Last ? uint32_t(kStorageNone)
-                     : Depth ? uint32_t(kStorageFragmentOut)
-                             : BuiltIn->type.storageQualifier;
-  if (Type.storageQualifier != Storage) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorageQualifierBuiltIn, Name);
-    return 0;
-  }
-  bool SameType = Type.typeSpecifier == BuiltIn->type.typeSpecifier &&
-                  Type.arrayDimensionCount == BuiltIn->type.arrayDimensionCount;
-  if (Last && SameType)
-    SameType = Type.arrayDimensionCount == 1 && Type.arraySizes[0] ==
-                   Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS];
-  if (!SameType) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentTypeBuiltIn, Name);
-    return 0;
-  }
-  if (Type.memoryQualifiers) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidMemory, Name);
-    return 0;
-  }
-  if (uint32_t Forced =
-          Context->compilerData->driverWords[GLSL_DRIVER_REDECLARED_PRECISION_FRAGMENT])
-    Type.precision = Forced;
-  if (BuiltIn->declaringShader == -1) {
-    if (varUsed(BuiltIn)) {
-      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
-      return 0;
-    }
-    if (Type.precision)
-      BuiltIn->type.precision = Type.precision;
-  } else if (Type.precision && Type.precision != BuiltIn->type.precision) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareMustMatch, Name, Name);
-    return 0;
-  }
-  return varRedeclared(Context, Token, BuiltIn, Id);
-}
-
-// gl_TexCoord and gl_ClipDistance: arrays sized again.
-SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                               const char *Name, const QualifiedType &Type,
-                               FullySpecifiedType *BuiltIn, SymbolId Id) {
-  GLSLInfoLog *Log = Context->log;
-  bool TexCoord = !std::strcmp(Name, "gl_TexCoord");
-  uint32_t Storage = Type.storageQualifier;
-  if (Storage != kStorageVertexOut && Storage != kStorageFragmentIn) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareForShaderType, Name);
-    return 0;
-  }
-  if (TexCoord &&
-      !varFeatureReported(Context, Token, Context->stage == 0 ? 14 : 18, "redeclare gl_TexCoord"))
-    return 0;
-  if (!varAtGlobalScope(Context)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyAtGlobalScope, Name);
-    return 0;
-  }
-  if (!Type.arrayDimensionCount) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedefinitionNotArray, Name);
-    return 0;
-  }
-  int32_t Limit = Context->compilerData->builtInLimits[TexCoord ? GLSL_LIMIT_MAX_TEXTURE_COORDS
-                                                                     : GLSL_LIMIT_MAX_CLIP_DISTANCES];
-  if (Type.arraySizes[0] > Limit) {
-    InfoLogAddDiagAt(Log, Token, TexCoord ? DiagId::TexCoordIndexTooLarge : DiagId::IndexTooLarge,
-                     Name);
-    return 0;
-  }
-  SymbolId Result = CheckArrayRedeclaration(Context, Token, Name, Type, BuiltIn, Id);
-  return Result ? varRedeclared(Context, Token, BuiltIn, Result) : 0;
-}
-
-// The colour built-ins of the compatibility profile.
-SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                                const char *Name, QualifiedType Type,
-                                FullySpecifiedType *BuiltIn, SymbolId Id) {
-  GLSLInfoLog *Log = Context->log;
-  bool FragmentSide = !std::strcmp(Name, "gl_Color") || !std::strcmp(Name, "gl_SecondaryColor");
-  std::string Feature = std::string("redeclare ") + Name;
-  StrBuf Ignored;
-  int32_t Check = 0;
-  if (StrBufInit(&Ignored, 128)) {
-    const GLSLCompilerData *Data = Context->compilerData;
-    Check = FormatVersionMessage(Context->languageVersion, Data->deprecationVersion,
-                                 getFeatureVersionWord(varApi(Context), FragmentSide ? 16 : 20),
-                                 Feature.c_str(), "", &Ignored);
-    StrBufFree(&Ignored);
-  }
-  if (Check == -1) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
-    return 0;
-  }
-  if (Context->stage != (FragmentSide ? 1u : 0u)) {
-    InfoLogAddDiagAt(Log, Token,
-                     FragmentSide ? DiagId::RedeclareOnlyInFragment
-                                  : DiagId::RedeclareOnlyInVertex,
-                     Name);
-    return 0;
-  }
-  if (!varAtGlobalScope(Context)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyGlobal, Name);
-    return 0;
-  }
-  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
-  if (BuiltIn->declaringShader == Shader) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
-    return 0;
-  }
-  if (uint32_t Forced =
-          Context->compilerData->driverWords[GLSL_DRIVER_REDECLARED_PRECISION_COLOURS])
-    Type.precision = Forced;
-  uint32_t Storage = FragmentSide ? kStorageFragmentIn : kStorageVertexOut;
-  if (Type.storageQualifier != Storage) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorageQualifierBuiltIn, Name);
-    return 0;
-  }
-  if (Type.typeSpecifier != BuiltIn->type.typeSpecifier ||
-      Type.arrayDimensionCount != BuiltIn->type.arrayDimensionCount) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentTypeBuiltIn, Name);
-    return 0;
-  }
-  if (Type.layoutEntryCount) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareWithLayout, Name);
-    return 0;
-  }
-  if (Type.memoryQualifiers) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidMemory, Name);
-    return 0;
-  }
-  if (BuiltIn->declaringShader == -1) {
-    if (varUsed(BuiltIn)) {
-      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
-      return 0;
-    }
-    BuiltIn->type.precision = Type.precision;
-    BuiltIn->type.auxiliaryQualifiers = Type.auxiliaryQualifiers;
-  } else if (Type.precision != BuiltIn->type.precision ||
-             Type.auxiliaryQualifiers != BuiltIn->type.auxiliaryQualifiers) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareMustMatch, Name, Name);
-    return 0;
-  }
-  return varRedeclared(Context, Token, BuiltIn, Id);
-}
-
-// Every built-in but gl_Position and gl_PointSize.
-SymbolId redeclareOtherBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                               const char *Name, const QualifiedType &Type,
-                               FullySpecifiedType *BuiltIn, SymbolId Id) {
-  static const char *const Fragment[] = {"gl_FragCoord", "gl_FragDepth", "gl_LastFragData"};
-  static const char *const Colours[] = {"gl_Color",       "gl_SecondaryColor",
-                                        "gl_FrontColor",  "gl_BackColor",
-                                        "gl_FrontSecondaryColor", "gl_BackSecondaryColor"};
-  for (const char *F : Fragment)
-    if (!std::strcmp(Name, F))
-      return redeclareFragmentBuiltIn(Context, Token, Name, Type, BuiltIn, Id);
-  if (!std::strcmp(Name, "gl_TexCoord") || !std::strcmp(Name, "gl_ClipDistance"))
-    return redeclareArrayBuiltIn(Context, Token, Name, Type, BuiltIn, Id);
-  for (const char *C : Colours)
-    if (!std::strcmp(Name, C))
-      return redeclareColourBuiltIn(Context, Token, Name, Type, BuiltIn, Id);
-  InfoLogAddDiagAt(Context->log, Token, DiagId::CannotRedeclareBuiltIn, Name);
-  return 0;
-}
-
-// Built-in redeclarations: gl_Position and gl_PointSize; the other
-// built-ins of the stage may not be declared again.
-SymbolId redeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                          const QualifiedType &WrittenType, FullySpecifiedType *BuiltIn,
-                          SymbolId BuiltInId) {
-  GLSLInfoLog *Log = Context->log;
-  bool PositionLike = !std::strcmp(Name, "gl_Position") || !std::strcmp(Name, "gl_PointSize");
-  if (!PositionLike)
-    return redeclareOtherBuiltIn(Context, Token, Name, WrittenType, BuiltIn, BuiltInId);
-  if (!CheckAndMarkExtension(EXT_EXT_separate_shader_objects, Context->enabledExtensions,
-                             Context->usedExtensions)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
-    return 0;
-  }
-  if (!varAtGlobalScope(Context)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyGlobal, Name);
-    return 0;
-  }
-  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
-  if (BuiltIn->declaringShader == Shader) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
-    return 0;
-  }
-  constexpr uint32_t Kept = kAuxInvariant | 4u; // invariant and flat
-  // A precision the driver forces on the redeclaration replaces the
-  // written one.
-  QualifiedType Type = WrittenType;
-  if (uint32_t Forced = Context->compilerData->driverWords[
-          !std::strcmp(Name, "gl_Position") ? GLSL_DRIVER_REDECLARED_PRECISION_POSITION
-                                            : GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE])
-    Type.precision = Forced;
-  if (BuiltIn->declaringShader != -1) {
-    if ((Type.precision && Type.precision != BuiltIn->type.precision) ||
-        (Type.auxiliaryQualifiers & ~Kept) != (BuiltIn->type.auxiliaryQualifiers & ~Kept)) {
-      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareMustMatch, Name, Name);
-      return 0;
-    }
-  } else if (BuiltIn->usageFlags & (kUsageRead | kUsageReadMarked | kUsageWritten)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
-    return 0;
-  } else if (Type.auxiliaryQualifiers & ~Kept) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidQualifier, Name);
-    return 0;
-  } else {
-    if (Type.precision)
-      BuiltIn->type.precision = Type.precision;
-    BuiltIn->type.auxiliaryQualifiers = Type.auxiliaryQualifiers;
-    Context->compilerData->state->builtInTableChanged = 1;
-  }
-  if (Type.storageQualifier != BuiltIn->type.storageQualifier) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorage, Name);
-    return 0;
-  }
-  if (Type.typeSpecifier != BuiltIn->type.typeSpecifier) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentTypeBuiltIn, Name);
-    return 0;
-  }
-  if (Type.memoryQualifiers) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareWithMemory, Name);
-    return 0;
-  }
-  if (Type.layoutEntryCount) {
-    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareWithLayout, Name);
-    return 0;
-  }
-  BuiltIn->declaringShader = Shader;
-  BuiltIn->usageFlags |= kUsageBuiltInRedeclared;
-  if (GLSLCompilerState *State = Context->compilerData->state)
-    State->builtInTableChanged = 1;
-  return BuiltInId;
-}
-
 // A global declared again in the same scope: on desktop from another
 // shader of the program with the same qualifiers.
 SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, const char *Name,
@@ -345,7 +38,7 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
   }
   if (Type.arrayDimensionCount)
     return CheckArrayRedeclaration(Context, Token, Name, Type, Existing, Id);
-  if (varApi(Context) == 1) {
+  if (ContextApi(Context) == 1) {
     InfoLogAddDiagAt(Log, Token, DiagId::Redefinition, Name);
     return 0;
   }
@@ -354,7 +47,7 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
   const QualifiedType &Old = Existing->type;
   if (Existing->declaringShader == Shader)
     Error = DiagId::RedeclareDifferentShaders;
-  else if (!varAtGlobalScope(Context))
+  else if (!ContextAtGlobalScope(Context))
     Error = DiagId::RedeclareGlobalShared;
   else if (Old.typeSpecifier != Type.typeSpecifier || Old.structId != Type.structId)
     Error = DiagId::RedeclareDifferentType;
@@ -372,140 +65,6 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
   }
   InfoLogAddDiagAt(Log, Token, Error, Name);
   return 0;
-}
-
-// Whether a struct definition has members of the flag's kind.
-bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) {
-  if (Type.typeSpecifier != kTypeStruct)
-    return false;
-  auto *Definition =
-      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-  return Definition && Definition->kind == kSymbolStructDefinition && (Definition->flags & Flag);
-}
-
-// The interface rules of inputs and outputs (storages 4-6, 9-12, 14-20).
-bool checkInterface(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                    QualifiedType &Type) {
-  GLSLInfoLog *Log = Context->log;
-  uint32_t Storage = Type.storageQualifier;
-  uint32_t T = Type.typeSpecifier;
-  uint32_t Base = TypeInfo(T).baseType;
-  bool Struct = T == kTypeStruct, Block = Struct && (Type.blockFlags & 1);
-  bool Array = Type.arrayDimensionCount != 0;
-  const char *StorageText = StorageQualifierText(Storage);
-  // Structs.
-  if (Struct) {
-    auto *Definition =
-        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (!Definition || Definition->kind != kSymbolStructDefinition) {
-      InfoLogAddDiagAt(Log, Token, DiagId::UndefinedStruct);
-      return false;
-    }
-    if (!Block && !varFeatureAvailable(Context, 178)) {
-      bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
-                     Storage == kStorageTessConstData || Storage == kStorageTessEvalConst;
-      if (Varying && Array) {
-        InfoLogAddDiagAt(Log, Token, DiagId::StructArrayVarying);
-        return false;
-      }
-      if (Definition->flags & (kStructHasArrayMember | kStructHasStructMember)) {
-        InfoLogAddDiagAt(Log, Token, DiagId::StructWithArraysVarying);
-        return false;
-      }
-    }
-  }
-  bool Flat = Type.auxiliaryQualifiers & kAuxFlat;
-  bool Double = Base == kTypeDouble;
-  bool Integer = Base == kTypeInt || Base == kTypeUint;
-  bool IntegerStruct = structHas(Context, Type, kStructHasInteger);
-  if (Double && Storage == kStorageFragmentIn && !Flat)
-    InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
-  if ((Integer || IntegerStruct) &&
-      (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
-    if (!varFeatureReported(Context, Token, 155, "integer varyings"))
-      return false;
-    bool Exempt = Block || (Storage == kStorageVertexOut && !varFeatureAvailable(Context, 156)) ||
-                  Context->stage == 4 || Context->stage == 5;
-    if (!Flat && !Exempt)
-      InfoLogAddDiagAt(Log, Token,
-                       IntegerStruct ? DiagId::IntegerStructVaryingNotFlat
-                                     : DiagId::IntegerVaryingNotFlat);
-  }
-  if ((Integer || IntegerStruct) && Storage == kStorageVertexIn &&
-      !varFeatureReported(Context, Token, 157, "integer attributes"))
-    return false;
-  if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
-    Type.auxiliaryQualifiers &= ~uint32_t(kAuxCentroid); // centroid means nothing for them
-  if (Storage == kStorageVertexIn) {
-    if (Context->stage != 0) {
-      InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, StorageText);
-      return false;
-    }
-    bool Doubles = AllowDoubleVertexInputs(Context);
-    if (!(Base == kTypeFloat || Integer || IntegerStruct || (Double && Doubles))) {
-      const char *Or = Doubles ? " or double" : "";
-      InfoLogAddDiagAt(Log, Token, DiagId::VertexInputType, StorageText, Or, Or,
-                       Doubles ? " or double matrix" : "");
-      return false;
-    }
-    if (!Array && !varAtGlobalScope(Context)) {
-      InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, StorageText);
-      return false;
-    }
-    if (Array && !varFeatureReported(Context, Token, 214, "vertex shader input declared as array"))
-      return false;
-  }
-  if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
-    auto Extension = [&](uint32_t E) {
-      return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
-    };
-    bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
-                          Extension(EXT_OES_shader_io_blocks) ||
-                          varFeatureAvailable(Context, 230) || varFeatureAvailable(Context, 175) ||
-                          (varApi(Context) == 0 && varFeatureAvailable(Context, 186));
-    bool StructsAllowed = varFeatureAvailable(Context, 212);
-    bool Allowed = Type.arrayDimensionCount <= 1 || ArraysOfArrays;
-    if (Allowed) {
-      if (Struct)
-        Allowed = StructsAllowed &&
-                  (ArraysOfArrays ||
-                   (!Array && !structHas(Context, Type, kStructHasStructMember)));
-      else if (Double)
-        Allowed = DoublesAvailable(Context);
-      else
-        Allowed = Base == kTypeFloat || Integer;
-    }
-    if (!Allowed) {
-      bool Doubles = DoublesAvailable(Context);
-      std::string Text = "may only be floating-point scalars, floating-point vectors, matrices, "
-                         "signed or unsigned integers or integer vectors";
-      if (Doubles)
-        Text += " double scalars, double vectors, double matrices";
-      if (StructsAllowed)
-        Text += varFeatureAvailable(Context, 175)
-                    ? " structures, arrays of any these, or arrays of arrays of these"
-                    : " or arrays or structures of any these";
-      InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText, Text.c_str());
-      return false;
-    }
-  }
-  if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
-    bool Nested = varFeatureAvailable(Context, 176);
-    bool Allowed = Type.arrayDimensionCount <= 1 ||
-                   (Nested || (varApi(Context) == 0 && varFeatureAvailable(Context, 186)));
-    Allowed = Allowed && (Base == kTypeFloat || Integer) && !Struct;
-    if (!Allowed) {
-      InfoLogAddDiagAt(Log, Token,
-                       Nested ? DiagId::FragmentOutputTypeNested : DiagId::FragmentOutputType,
-                       StorageText);
-      return false;
-    }
-  }
-  if (!varAtGlobalScope(Context)) {
-    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
-    return false;
-  }
-  return true;
 }
 
 // Whether a uniform or buffer declaration belongs in the interface list:
@@ -626,7 +185,7 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
   }
   if (Existing->arrayKind == kArraySized) {
     int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
-    if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && varApi(Context) == 0 &&
+    if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && ContextApi(Context) == 0 &&
         Existing->declaringShader != Shader)
       return Id;
     InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
@@ -659,7 +218,7 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   if (Table->parent && SymTabLookupName(Table->parent, Name, &Found, false, false)) {
     auto *BuiltIn = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Found));
     if (BuiltIn && BuiltIn->kind == kSymbolVariable && BuiltIn->builtinId)
-      return redeclareBuiltIn(Context, Token, Name, Type, BuiltIn, Found);
+      return RedeclareBuiltIn(Context, Token, Name, Type, BuiltIn, Found);
   }
   if (!std::strncmp(Name, "gl_", 3)) {
     InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
@@ -667,23 +226,23 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   }
   uint32_t Storage = Type.storageQualifier;
   // 3. Per-vertex arrays.
-  if (isPerVertexStorage(Storage) && !Type.arrayDimensionCount) {
+  if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount) {
     InfoLogAddDiagAt(Log, Token, DiagId::NeedsArray, StorageQualifierText(Storage));
     return 0;
   }
   // 5. Inputs and outputs.
   bool Interface = (Storage >= kStoragePixelLocal && Storage <= kStorageFragmentOut) ||
                    (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
-  if (Interface && !checkInterface(Context, Token, Name, Type))
+  if (Interface && !CheckInterfaceRules(Context, Token, Name, Type))
     return 0;
   if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) &&
-      !varAtGlobalScope(Context)) {
+      !ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
     return 0;
   }
   // 6. The element count, in 64 bits: no declared size may wrap it.
   uint64_t Elements = 1;
-  for (uint32_t D = isPerVertexStorage(Storage) ? 1 : 0; D < Type.arrayDimensionCount; ++D)
+  for (uint32_t D = IsPerVertexStorage(Storage) ? 1 : 0; D < Type.arrayDimensionCount; ++D)
     if (Type.arraySizes[D] > 0)
       Elements *= uint64_t(Type.arraySizes[D]);
   if (Elements > 0xffffffffu) {
@@ -720,6 +279,14 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
       return 0;
     }
   } else {
+    // Sizes fixed here are the symbol's own: the declared type may serve
+    // further declarators.
+    int32_t *Own = static_cast<int32_t *>(
+        AllocParserRecord(Context, Type.arrayDimensionCount * sizeof(int32_t)));
+    if (!Own)
+      return 0;
+    std::memcpy(Own, Type.arraySizes, Type.arrayDimensionCount * sizeof(int32_t));
+    Record.type.arraySizes = Own;
     bool AllSized = true;
     for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
       AllSized = AllSized && Type.arraySizes[D] >= 0;
@@ -833,7 +400,7 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
     // Double scalars and vectors have no default.
   }
   if (!Type.precision) {
-    if (varFeatureAvailable(Context, 158))
+    if (ContextFeatureAvailable(Context, 158))
       InfoLogAddDiagAt(Log, Token, DiagId::NoPrecisionDefined, Keyword);
     else
       Type.precision = kPrecisionHigh;
@@ -906,8 +473,8 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
   auto Extension = [&](uint32_t E) {
     return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
   };
-  return (varFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
-         (varFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
+  return (ContextFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
+         (ContextFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
 }
 
 } // namespace pxc

@@ -29,6 +29,17 @@ uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type);
 // declaration, else by type class, else by storage class; 0 when none.
 uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type);
 
+// The rules of a built-in declared again (Name names one of the table's
+// parent); the built-in's id, or 0 when refused.
+SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                          const QualifiedType &Type, FullySpecifiedType *BuiltIn,
+                          SymbolId BuiltInId);
+
+// The rules of an input or output (storages 4-6, 9-12 and 14-20) by stage,
+// version and extension; may clear the centroid bit. False when refused.
+bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                         QualifiedType &Type);
+
 // The layout values of a declaration of Count elements against the
 // driver's limits: image formats and bindings, sampler bindings, block
 // bindings, alignments, uniform locations, atomic-counter bindings and

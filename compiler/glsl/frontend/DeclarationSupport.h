@@ -1,0 +1,53 @@
+//===- DeclarationSupport.h - Version facts of a declaration's context ---===//
+//
+// What the declaration rules ask of the parse context: the language, its
+// features and extensions at this point, and the scope.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
+
+namespace pxc {
+
+// 0 desktop GLSL, 1 GLSL ES.
+inline uint32_t ContextApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return isFeatureAvailable(ContextApi(Context), Context->languageVersion,
+                            Data ? Data->deprecationVersion : 0, Feature);
+}
+
+// A feature through the report (a warning or an error at the token);
+// false when it is refused.
+inline bool ContextFeatureReported(ParseContext *Context, const ScannerToken *Token,
+                                   uint32_t Feature, const char *Name) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
+                                      Data ? Data->deprecationVersion : 0,
+                                      getFeatureVersionWord(ContextApi(Context), Feature), Name,
+                                      "");
+}
+
+// Whether the extension is enabled here (marking it used).
+inline bool ContextExtension(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+inline bool ContextAtGlobalScope(const ParseContext *Context) {
+  return Context->programTable->level <= Context->programTable->baseScope;
+}
+
+// Geometry, tessellation control and evaluation inputs and outputs: one
+// element per vertex.
+inline bool IsPerVertexStorage(uint32_t Storage) {
+  return Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn;
+}
+
+} // namespace pxc
