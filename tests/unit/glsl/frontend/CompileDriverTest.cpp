@@ -8,6 +8,7 @@
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/TokenCodes.h"
+#include "ShaderUnits.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -57,20 +58,10 @@ protected:
   // Compiles the units (each one string) as a stage.
   CompileOutcome compile(const std::vector<std::string> &Units, uint32_t Kind = 1,
                          bool CompileOnly = true, bool FromIntermediate = false) {
-    std::vector<const char *> Texts;
-    for (const std::string &U : Units)
-      Texts.push_back(U.c_str());
-    std::vector<const char *const *> Strings;
-    std::vector<uint32_t> Counts;
-    for (const char *&T : Texts) {
-      Strings.push_back(&T);
-      Counts.push_back(1);
-    }
+    ShaderUnits Sources(Units);
     GLSLShaderRequest Request = {};
     Request.compilerData = &Data;
-    Request.unitCount = uint32_t(Units.size());
-    Request.stringCounts = Counts.empty() ? nullptr : Counts.data();
-    Request.strings = Strings.empty() ? nullptr : Strings.data();
+    Sources.fill(Request);
     Request.shaderKind = Kind;
     Request.wholeProgramChecks = 1;
     Request.compileOnly = CompileOnly;

@@ -8,6 +8,7 @@
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/VariableDeclarations.h"
+#include "ShaderUnits.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,11 @@ protected:
 
   // The log of a compile-only compile of the units as the stage.
   std::string compile(const std::vector<std::string> &Units, uint32_t Kind) {
-    std::vector<const char *> Texts;
-    for (const std::string &U : Units)
-      Texts.push_back(U.c_str());
-    std::vector<const char *const *> Strings;
-    std::vector<uint32_t> Counts;
-    for (const char *&T : Texts) {
-      Strings.push_back(&T);
-      Counts.push_back(1);
-    }
+    ShaderUnits Sources(Units);
     GLSLShaderRequest Request = {};
     Data.languageProfile = 0; // "#version ... es" switches a compile to GLSL ES
     Request.compilerData = &Data;
-    Request.unitCount = uint32_t(Units.size());
-    Request.stringCounts = Counts.data();
-    Request.strings = Strings.data();
+    Sources.fill(Request);
     Request.shaderKind = Kind;
     Request.compileOnly = 1;
     GLSLInfoLog Log;
