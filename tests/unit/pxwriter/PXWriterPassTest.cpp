@@ -28,8 +28,6 @@ using namespace pxc;
 
 namespace {
 
-const char OpenCLFacts[] = "\n!opencl.ocl.version = !{!0}\n!0 = !{i32 2, i32 0}\n";
-
 // Kernels zeta and alpha; the enqueued kernels worker and alpha (an entry
 // point too); one used program-scope global.
 const char KernelModule[] = R"(
@@ -63,7 +61,7 @@ protected:
 };
 
 TEST_F(WriterPass, EnqueuedKernelsFirstEachKernelOnce) {
-  test::WriterPassRun Run(std::string(KernelModule) + OpenCLFacts);
+  test::WriterPassRun Run(std::string(KernelModule) + test::OpenCLFacts);
   ASSERT_TRUE(Run.M);
   std::string Before = test::printModule(*Run.M);
   PreservedAnalyses PA = Run.run();
@@ -129,7 +127,7 @@ TEST_F(WriterPass, NoKernelsLeaveTheProgramAlone) {
   test::WriterPassRun Run(
       "@g = addrspace(1) global i32 1\n"
       "define void @f() {\n  store i32 0, i32 addrspace(1)* @g\n  ret void\n}\n" +
-      std::string(OpenCLFacts));
+      std::string(test::OpenCLFacts));
   ASSERT_TRUE(Run.M);
   Run.Program.openclVersion = 200;
   ComputeProgram Before = Run.Program;
@@ -183,7 +181,7 @@ TEST_F(WriterPass, BadInputFailsTheCompileAndKeepsTheProgram) {
     SCOPED_TRACE(R.What);
     std::string IR = R.IR;
     if (IR.find("spir_kernel void @k()") == std::string::npos)
-      IR += OpenCLFacts;
+      IR += test::OpenCLFacts;
     test::WriterPassRun Run(IR);
     ASSERT_TRUE(Run.M);
     R.Prepare(Run, Existing, &ExistingGlobal);
@@ -213,7 +211,7 @@ TEST_F(WriterPass, ExhaustedHeapAtEveryAllocation) {
                          "  %b = getelementptr [300 x i32], [300 x i32] addrspace(1)* @q, i32 0, "
                          "i32 1\n"
                          "  ret void\n}\n" +
-                         OpenCLFacts;
+                         test::OpenCLFacts;
   std::string Complete;
   {
     test::WriterPassRun Run(IR);

@@ -28,8 +28,6 @@ using namespace pxc;
 
 namespace {
 
-const char OpenCLFacts[] = "\n!opencl.ocl.version = !{!0}\n!0 = !{i32 2, i32 0}\n";
-
 // Gives every address-space-1 global of the module a use in a kernel,
 // except those named in Unused.
 void useGlobals(Module &M, const std::vector<std::string> &Unused = {}) {
@@ -52,7 +50,7 @@ void useGlobals(Module &M, const std::vector<std::string> &Unused = {}) {
 struct LayoutRun : test::WriterPassRun {
   explicit LayoutRun(StringRef IR, StringRef Triple = "zyt64",
                      const std::vector<std::string> &Unused = {})
-      : WriterPassRun(IR.str() + OpenCLFacts, Triple) {
+      : WriterPassRun(IR.str() + test::OpenCLFacts, Triple) {
     if (M)
       useGlobals(*M, Unused);
   }

@@ -24,6 +24,9 @@ namespace pxc::test {
 
 using listing::releaseWrittenProgram;
 
+// Module metadata that makes a module an OpenCL C 2.0 program.
+inline constexpr char OpenCLFacts[] = "\n!opencl.ocl.version = !{!0}\n!0 = !{i32 2, i32 0}\n";
+
 struct WriterPassRun : IRFixture {
   std::unique_ptr<ZYTTargetMachine> TM;
   ComputeProgram Program = ComputeProgram();
