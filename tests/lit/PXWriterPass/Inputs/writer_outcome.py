@@ -28,6 +28,7 @@ SEAMS = [
     r"the conversion of a floating-point value to a 64-bit integer is not supported",
     r"the conversion of a 64-bit integer to a scalar is not supported",
     r"work-item value \d+ is not available",
+    r"the interface variable \S+ of function \S+ has no register yet",
 ]
 BROKEN = ("Broken module", "LLVM ERROR", "broken module", "PLEASE submit a bug report")
 
