@@ -26,6 +26,47 @@ namespace pxc {
 
 namespace {
 
+uint32_t setEntryCount(const QualifiedType &Type) {
+  uint32_t Count = 0;
+  for (uint32_t I = 0; I < Type.layoutEntryCount; ++I)
+    Count += Type.layoutEntries[I].set != 0;
+  return Count;
+}
+
+// The layouts of a global declared again: as many set entries, the same
+// ids and values where both set one; an entry only the new declaration
+// sets is taken over.
+bool sameLayouts(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                 QualifiedType &Old, const QualifiedType &New) {
+  GLSLInfoLog *Log = Context->log;
+  if (setEntryCount(Old) != setEntryCount(New)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayout, Name);
+    return false;
+  }
+  for (uint32_t I = 0; I < New.layoutEntryCount; ++I) {
+    const LayoutEntry &Entry = New.layoutEntries[I];
+    if (!Entry.set)
+      continue;
+    LayoutEntry *Mine = I < Old.layoutEntryCount ? &Old.layoutEntries[I] : nullptr;
+    if (!Mine || !Mine->set) {
+      if (Mine)
+        *Mine = Entry;
+      continue;
+    }
+    if (Mine->layoutId != Entry.layoutId) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayout, Name);
+      return false;
+    }
+    if (Mine->value != Entry.value) {
+      const char *Layout = LayoutQualifierName(Entry.layoutId);
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayoutValue, Name,
+                       Layout ? Layout : "");
+      return false;
+    }
+  }
+  return true;
+}
+
 // A global declared again in the same scope: on desktop from another
 // shader of the program with the same qualifiers.
 SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, const char *Name,
@@ -59,6 +100,8 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
     Error = DiagId::RedeclareDifferentPrecision;
   else if (Old.storageQualifier != Type.storageQualifier)
     Error = DiagId::RedeclareDifferentStorageQualifier;
+  else if (!sameLayouts(Context, Token, Name, Existing->type, Type))
+    return 0;
   else {
     Existing->declaringShader = Shader;
     return Id;

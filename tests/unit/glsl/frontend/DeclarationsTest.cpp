@@ -585,6 +585,45 @@ TEST_F(LayoutRangeTest, InterfaceListOfDeclarations) {
   SymTabDestroy(Program);
 }
 
+TEST_F(LayoutRangeTest, LayoutsOfAGlobalDeclaredAgain) {
+  SymbolTable *Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+  ASSERT_NE(Program, nullptr);
+  Context.programTable = Program;
+  Context.languageVersion = 430;
+  Data.state->infoLog = &Log;
+  // The same uniform from four shaders of one program.
+  ScannerToken Shaders[4] = {};
+  for (uint32_t I = 0; I < 4; ++I)
+    Shaders[I].unitIndex = I;
+  struct Case {
+    std::vector<LayoutEntry> Entries;
+    const char *Message;
+  } Cases[] = {
+      {{{1, 7, 3}}, ""},
+      {{{1, 7, 3}}, ""},
+      {{{1, 7, 4}}, "ERROR: 0:0: 'u' : location cannot be redeclared with a different value\n"},
+      {{{0, 7, 0}}, "ERROR: 0:0: 'u' : cannot be redeclared with a different layout\n"},
+  };
+  for (uint32_t I = 0; I < 4; ++I) {
+    InfoLogFree(&Log);
+    InfoLogInit(&Log);
+    QualifiedType T = {};
+    T.typeSpecifier = kTypeFloat;
+    T.storageQualifier = kStorageUniform;
+    T.layoutEntryCount = uint32_t(Cases[I].Entries.size());
+    T.layoutEntries = Cases[I].Entries.data();
+    SymbolId Id = DeclareVariable(&Context, &Shaders[I], "u", T, 0);
+    std::string Text;
+    for (uint32_t M = 0; M < Log.stored; ++M)
+      Text += InfoLogGetMessage(&Log, M)->text.text;
+    EXPECT_EQ(Text, Cases[I].Message) << I;
+    EXPECT_EQ(Id != 0, !*Cases[I].Message) << I;
+  }
+  Data.state->infoLog = nullptr;
+  SymTabListRemove(Data.state->tables, Program);
+  SymTabDestroy(Program);
+}
+
 TEST(LayoutQualifierLookupTest, LetterCaseByLanguage) {
   GLSLCompilerData Desktop = {}, Es = {};
   Es.languageProfile = 1;
