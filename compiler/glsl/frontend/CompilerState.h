@@ -46,6 +46,9 @@ struct GLSLCompilerState {
   // A request option (copied by the compile entry): struct variants made
   // for vertex outputs may be shared by later declarations.
   uint8_t shareOutputStructVariants;
+  // A request option: vertex outputs of structs with members of several
+  // interpolation classes are not split into a second variable.
+  uint8_t keepVertexOutputsWhole;
   uint8_t intermediateSupplied;
   GLSLIntermediate *intermediate;
   uint8_t sourceInfoAvailable;

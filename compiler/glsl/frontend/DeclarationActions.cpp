@@ -40,77 +40,6 @@ ParseTreeNode *declNode(const ParserValue &Value) {
   return static_cast<ParseTreeNode *>(Value.value);
 }
 
-// Unsized dimensions after the first (all of them where the language has
-// no implicitly sized arrays) become 1.
-void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
-                             QualifiedType &Type) {
-  uint32_t From = declFeatureAvailable(Context, 153) ? 1 : 0;
-  for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
-    if (Type.arraySizes[D] < 0) {
-      InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
-      Type.arraySizes[D] = 1;
-    }
-}
-
-// A declarator's variable: its checks, its array dimensions, the symbol.
-// The identifier node (kind 64 when the variable was refused); null when
-// the parse must end.
-ParseTreeNode *declareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
-                                     ScannerToken *Name, const ArraySpecifierValue *Array,
-                                     bool HasInitializer) {
-  GLSLInfoLog *Log = Context->log;
-  QualifiedType Type = Declared->type;
-  const char *Text = declText(Name);
-  if (!CheckSamplerTypeSupport(Context, Name, &Type))
-    return nullptr;
-  uint32_t Storage = Type.storageQualifier;
-  if (Storage == kStorageComputeIn)
-    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
-  if (Context->stage == 2 && Storage == kStorageFragmentOut)
-    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
-  if (Type.typeSpecifier == kTypeStruct && Storage != kStorageUniform) {
-    auto *Definition =
-        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (Definition && Definition->kind == kSymbolStructDefinition &&
-        (Definition->flags & kStructHasOpaque))
-      InfoLogAddDiagAt(Log, Name, DiagId::StructWithSamplersNotUniform, Text);
-  }
-  ParseTreeNode *Side = nullptr;
-  if (Array || Type.arrayDimensionCount) {
-    if (Storage == kStorageConst && !declFeatureAvailable(Context, 148)) {
-      const char *Description = TypeInfo(Type.typeSpecifier).description;
-      InfoLogAddDiagAt(Log, Name, DiagId::ArraysNotInThisVersion, "const",
-                       Description ? Description : "");
-    }
-    Side = ASTCreateNode(Context, kNodeFoldedGroup, Name);
-    if (!Side)
-      return nullptr;
-    uint32_t Count = Type.arrayDimensionCount;
-    int32_t *Sizes = Type.arraySizes;
-    ASTCheckArraySizes(Context, Name, Array, false, &Count, &Sizes, Side);
-    Type.arrayDimensionCount = Count;
-    Type.arraySizes = Sizes;
-    if (!HasInitializer && !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn))
-      declSizeInnerDimensions(Context, Name, Type);
-  }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Name);
-  if (!Node)
-    return nullptr;
-  SymbolId Id = DeclareVariable(Context, Name, Text, Type, 0);
-  if (!Id) {
-    Node->kind = kNodeError;
-    return Node;
-  }
-  Node->symbolId = Id;
-  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
-  if (Record && Storage == kStorageSubroutineUniform && Record->arrayKind == kArraySized)
-    Record->usageFlags |= kUsageSizedSubroutineArray;
-  // The size expressions' side statements run before the declaration.
-  if (Side && Side->childCount && !ASTAddChild(Log, Node, Side))
-    return nullptr;
-  return Node;
-}
-
 // The declaration node of a declarator: the identifier alone, or node 44
 // over an assignment (37) of the initializer.
 ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Identifier,
@@ -157,7 +86,7 @@ bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken
   bool Invariant = Type->type.auxiliaryQualifiers & kAuxInvariant;
   if (Invariant && Initializer)
     DeclareInvariant(Context, Name);
-  ParseTreeNode *Identifier = declareSingleVariable(Context, Type, Name, Array, Initializer);
+  ParseTreeNode *Identifier = DeclareSingleVariable(Context, Type, Name, Array, Initializer);
   ParseTreeNode *Node =
       Identifier ? (Identifier->kind == kNodeError
                         ? Identifier
@@ -388,7 +317,7 @@ bool ActCondition2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
   ScannerToken *Name = List->typeToken;
   if (std::strncmp(declText(Name), "gl_", 3))
     ApplyDefaultPrecision(Context, Name, List->type->type);
-  ParseTreeNode *Identifier = declareSingleVariable(Context, List->type, Name, nullptr, true);
+  ParseTreeNode *Identifier = DeclareSingleVariable(Context, List->type, Name, nullptr, true);
   ParseTreeNode *Node =
       Identifier && Identifier->kind != kNodeError
           ? declareWithInitializer(Context, Identifier, declNode(Rhs[2]), Rhs[1].token)

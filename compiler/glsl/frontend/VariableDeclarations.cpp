@@ -134,6 +134,49 @@ bool listedUniform(QualifiedType &Type) {
   return Set(7);
 }
 
+// Unsized dimensions after the first (all of them where the language has
+// no implicitly sized arrays) become 1.
+void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
+                             QualifiedType &Type) {
+  uint32_t From = ContextFeatureAvailable(Context, 153) ? 1 : 0;
+  for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
+    if (Type.arraySizes[D] < 0) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
+      Type.arraySizes[D] = 1;
+    }
+}
+
+// A struct variable's struct becomes its variant for the variable's
+// storage, interpolation and layout. A vertex output of a struct whose
+// members fall into several interpolation classes gets a second variable,
+// "<name>@vertex_out_var", unless the driver keeps such outputs whole.
+bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char *Text,
+                           FullySpecifiedType *Record) {
+  QualifiedType &Type = Record->type;
+  SymbolId Variant = 0;
+  uint32_t FlagWord = 0;
+  if (!InstantiateStructForStorage(Context, Type.blockFlags & 1, Type.structId,
+                                   Type.storageQualifier, Type.auxiliaryQualifiers,
+                                   Type.layoutEntryCount, Type.layoutEntries, &Variant, &FlagWord))
+    return false;
+  if (!Variant)
+    return true;
+  // The block bit stays: only the variant's flag word is added.
+  Type.structId = Variant;
+  Type.blockFlags = FlagWord | (Type.blockFlags & 1);
+  GLSLCompilerState *State = Context->compilerData->state;
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Variant));
+  if (State->keepVertexOutputsWhole || Type.storageQualifier != kStorageVertexOut ||
+      (Type.blockFlags & 1) || !Definition ||
+      !(Definition->flags & kStructMixedInterpolation))
+    return true;
+  QualifiedType Copy = Type; // the record may move when the table grows
+  std::string Split = std::string(Text) + "@vertex_out_var";
+  return DeclareVariable(Context, Name, Split.c_str(), Copy, 0) != 0 ||
+         !(Context->log && Context->log->internalErrors);
+}
+
 } // namespace
 
 uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
@@ -518,6 +561,74 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
   };
   return (ContextFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
          (ContextFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
+}
+
+} // namespace pxc
+
+namespace pxc {
+
+// A declarator's variable: its checks, its array dimensions, the symbol.
+// The identifier node (kind 64 when the variable was refused); null when
+// the parse must end.
+ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
+                                     ScannerToken *Name, const ArraySpecifierValue *Array,
+                                     bool HasInitializer) {
+  GLSLInfoLog *Log = Context->log;
+  QualifiedType Type = Declared->type;
+  const char *Text = (Name && Name->text ? Name->text : "");
+  if (!CheckSamplerTypeSupport(Context, Name, &Type))
+    return nullptr;
+  uint32_t Storage = Type.storageQualifier;
+  if (Storage == kStorageComputeIn)
+    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
+  if (Context->stage == 2 && Storage == kStorageFragmentOut)
+    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
+  if (Type.typeSpecifier == kTypeStruct && Storage != kStorageUniform) {
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+    if (Definition && Definition->kind == kSymbolStructDefinition &&
+        (Definition->flags & kStructHasOpaque))
+      InfoLogAddDiagAt(Log, Name, DiagId::StructWithSamplersNotUniform, Text);
+  }
+  ParseTreeNode *Side = nullptr;
+  if (Array || Type.arrayDimensionCount) {
+    if (Storage == kStorageConst && !ContextFeatureAvailable(Context, 148)) {
+      const char *Description = TypeInfo(Type.typeSpecifier).description;
+      InfoLogAddDiagAt(Log, Name, DiagId::ArraysNotInThisVersion, "const",
+                       Description ? Description : "");
+    }
+    Side = ASTCreateNode(Context, kNodeFoldedGroup, Name);
+    if (!Side)
+      return nullptr;
+    uint32_t Count = Type.arrayDimensionCount;
+    int32_t *Sizes = Type.arraySizes;
+    ASTCheckArraySizes(Context, Name, Array, false, &Count, &Sizes, Side);
+    Type.arrayDimensionCount = Count;
+    Type.arraySizes = Sizes;
+    if (!HasInitializer && !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn))
+      declSizeInnerDimensions(Context, Name, Type);
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Name);
+  if (!Node)
+    return nullptr;
+  SymbolId Id = DeclareVariable(Context, Name, Text, Type, 0);
+  if (!Id) {
+    Node->kind = kNodeError;
+    return Node;
+  }
+  Node->symbolId = Id;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
+  // (A struct defined in place has no id until struct definitions are
+  // declared.)
+  if (Record && Record->type.typeSpecifier == kTypeStruct && Record->type.structId &&
+      !Record->type.blockMember && !instantiateForStorage(Context, Name, Text, Record))
+    return nullptr;
+  if (Record && Storage == kStorageSubroutineUniform && Record->arrayKind == kArraySized)
+    Record->usageFlags |= kUsageSizedSubroutineArray;
+  // The size expressions' side statements run before the declaration.
+  if (Side && Side->childCount && !ASTAddChild(Log, Node, Side))
+    return nullptr;
+  return Node;
 }
 
 } // namespace pxc

@@ -29,6 +29,14 @@ uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type);
 // declaration, else by type class, else by storage class; 0 when none.
 uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type);
 
+// A declarator's variable: its sampler, compute and struct checks, its
+// array dimensions (Array, outermost first, before the type's own), the
+// symbol, its struct variant for the storage. The identifier node, kind 64
+// when the variable was refused; null when the parse must end.
+ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
+                                     ScannerToken *Name, const ArraySpecifierValue *Array,
+                                     bool HasInitializer);
+
 // The rules of a built-in declared again (Name names one of the table's
 // parent); the built-in's id, or 0 when refused.
 SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,

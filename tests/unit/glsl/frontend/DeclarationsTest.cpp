@@ -7,6 +7,7 @@
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/VariableDeclarations.h"
 #include "ShaderUnits.h"
 #include "glsl_compiler.h"
@@ -619,6 +620,68 @@ TEST_F(LayoutRangeTest, LayoutsOfAGlobalDeclaredAgain) {
     EXPECT_EQ(Text, Cases[I].Message) << I;
     EXPECT_EQ(Id != 0, !*Cases[I].Message) << I;
   }
+  Data.state->infoLog = nullptr;
+  SymTabListRemove(Data.state->tables, Program);
+  SymTabDestroy(Program);
+}
+
+TEST_F(LayoutRangeTest, StructVariablesTakeTheirStorageVariant) {
+  SymbolTable *Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+  ASSERT_NE(Program, nullptr);
+  Context.programTable = Program;
+  Context.languageVersion = 330;
+  Data.state->infoLog = &Log;
+  // struct S { float f; flat int i; }, its members of two interpolations.
+  StructMember Members[2] = {};
+  const char *Names[2] = {"f", "i"};
+  for (int I = 0; I < 2; ++I) {
+    ASTInitFullySpecifiedType(&Members[I].type);
+    Members[I].name = const_cast<char *>(Names[I]);
+    Members[I].type.type.typeSpecifier = I ? kTypeInt : kTypeFloat;
+  }
+  StructDefinition S = {};
+  S.kind = kSymbolStructDefinition;
+  S.memberCount = 2;
+  S.members = Members;
+  S.flags = kStructMixedInterpolation | kStructHasInteger;
+  SymbolId Base = 0;
+  ASSERT_TRUE(AddStructSymbol(Data.state, Program, "S@@struct_def", &S, &Base));
+  auto Declare = [&](const char *Name, uint32_t Storage) {
+    DeclaredType Type = {};
+    Type.type.typeSpecifier = kTypeStruct;
+    Type.type.structId = Base;
+    Type.type.storageQualifier = Storage;
+    Type.type.auxiliaryQualifiers = kAuxFlat;
+    ScannerToken Token = {};
+    Token.text = const_cast<char *>(Name);
+    ParseTreeNode *Node = DeclareSingleVariable(&Context, &Type, &Token, nullptr, false);
+    EXPECT_TRUE(Node && Node->kind == kNodeLeaf) << Name;
+    return Node ? static_cast<FullySpecifiedType *>(SymTabGetData(Program, Node->symbolId))
+                : nullptr;
+  };
+  Context.stage = 0;
+  FullySpecifiedType *Out = Declare("v", kStorageVertexOut);
+  ASSERT_NE(Out, nullptr);
+  EXPECT_STREQ(SymTabGetSymbolName(Program, Out->type.structId), "S@0@struct_def");
+  EXPECT_EQ(Out->type.blockFlags, 1u << 29);
+  SymbolId Split = 0;
+  EXPECT_TRUE(SymTabLookupName(Program, "v@vertex_out_var", &Split, false, false));
+  // A driver that keeps such outputs whole gets one variable.
+  Data.state->keepVertexOutputsWhole = 1;
+  Declare("w", kStorageVertexOut);
+  EXPECT_FALSE(SymTabLookupName(Program, "w@vertex_out_var", &Split, false, false));
+  Data.state->keepVertexOutputsWhole = 0;
+  // Outputs share a variant only where the driver allows it.
+  FullySpecifiedType *Again = Declare("x", kStorageVertexOut);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_NE(Again->type.structId, Out->type.structId);
+  Data.state->shareOutputStructVariants = 1;
+  FullySpecifiedType *Shared = Declare("y", kStorageVertexOut);
+  ASSERT_NE(Shared, nullptr);
+  EXPECT_EQ(Shared->type.structId, Out->type.structId);
+  EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  Context.nodeChain = nullptr;
   Data.state->infoLog = nullptr;
   SymTabListRemove(Data.state->tables, Program);
   SymTabDestroy(Program);
