@@ -72,6 +72,9 @@ protected:
 };
 
 const char *const DeclMain = "void main() { }\n";
+const char *const PixelLocal = "#version 300 es\n"
+                               "#extension GL_EXT_shader_pixel_local_storage : require\n"
+                               "precision mediump float;\n";
 
 TEST_F(DeclarationsTest, QualifierOrderAndCount) {
   check({
@@ -139,6 +142,15 @@ TEST_F(DeclarationsTest, StorageByStage) {
        "declaration\n"},
       {1, std::string("#version 410\nflat float f;\n") + DeclMain,
        "ERROR: 0:2: 'flat' : non varyings cannot have varying modifier qualifiers\n"},
+      // One pixel-local-storage input and one output per shader.
+      {1, std::string(PixelLocal) + "__pixel_local_inEXT A { highp uint a; } a;\n"
+                                    "__pixel_local_inEXT B { highp uint b; } b;\n" + DeclMain,
+       "ERROR: 0:5: multiple input pixel local storage interface blocks found\n"},
+      {1, std::string(PixelLocal) + "__pixel_localEXT A { highp uint a; } a;\n"
+                                    "__pixel_local_outEXT B { highp uint b; } b;\n" + DeclMain,
+       "ERROR: 0:5: multiple output pixel local storage interface blocks found\n"},
+      {0, std::string(PixelLocal) + "__pixel_local_inEXT A { highp uint a; } a;\n" + DeclMain,
+       "ERROR: 0:4: pixel local storage variable invalid in non-fragment shader\n"},
   });
 }
 
