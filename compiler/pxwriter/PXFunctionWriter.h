@@ -53,6 +53,7 @@ class LoadInst;
 class Module;
 class PtrToIntInst;
 class StoreInst;
+class StringRef;
 class Twine;
 class Type;
 class Value;
@@ -414,6 +415,21 @@ public:
   uint32_t getPrivateDwords();
   // ---- end of memory translation ----
 
+  // ---- Compute and enqueue calls ----
+
+  // D = X / Y per component; when Y exceeds 2^126 and X 2^-125 both are
+  // first scaled by 0.25 so the reciprocal of Y does not flush to zero.
+  void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
+  // The work_group_ broadcast, all, any, reduce and scan functions.
+  void translateWorkGroupCall(llvm::CallInst &CI, llvm::StringRef Identifier);
+  // The invocation's 128-invocation slice of the work-group.
+  const PXOperand *getSliceIndex();
+  // D = A op B on 64-bit pairs: minimum (25), maximum (26), else add.
+  void emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo, const PXOperand *DHi,
+                         const PXOperand *ALo, const PXOperand *AHi, const PXOperand *BLo,
+                         const PXOperand *BHi);
+  // ---- end of compute and enqueue calls ----
+
 private:
   PXOperand *allocateOperand(const PXOperand &Proto);
   const PXOperand *requestedView(const PXOperand *Op, uint32_t DataType, unsigned Sign);
@@ -503,6 +519,29 @@ private:
   const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
+  // ---- Compute and enqueue calls ----
+  void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
+  void translateNumGroupsQuery(llvm::CallInst &CI);
+  void translateNativeMath(llvm::CallInst &CI, llvm::StringRef Identifier);
+  void translateImageRead(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateImageWrite(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateImageQuery(llvm::CallInst &CI, llvm::StringRef Identifier);
+  const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
+  void translatePrintf(llvm::CallInst &CI);
+  void translateFakeHalf(llvm::CallInst &CI);
+  void translateSubgroupEqual(llvm::CallInst &CI);
+  void translateSubgroupScan(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateSubgroupShuffle(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateSpaceQuery(llvm::CallInst &CI);
+  void translateActualLocalSize(llvm::CallInst &CI);
+  void translateArgSharedOffset(llvm::CallInst &CI);
+  void translateWGConstSharedOffset(llvm::CallInst &CI);
+  bool finaliseEnqueuedKernel(llvm::CallInst &CI, uint32_t Index);
+  void translateStridedCopy(llvm::CallInst &CI);
+  bool translateTargetFunction(llvm::CallInst &CI, llvm::StringRef Identifier);
+  // Rejects the call: the kernel gets no record, for Reason.
+  void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
+  // ---- end of compute and enqueue calls ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,
