@@ -126,11 +126,14 @@ void resetRecordedBuiltIns(GLSLCompilerState *State, GLSLInfoLog *Log, bool *Ok)
   SymbolTable *Table = State->builtInTable;
   for (uint32_t I = 0; I < State->builtInIds.count; ++I) {
     SymbolId Id = State->builtInIds.ids[I];
-    // A lost symbol is counted by the lookup and skipped.
+    // A lost symbol is counted by the lookup, told to the debug channel
+    // (never to standard output) and skipped.
     auto *Record = static_cast<FullySpecifiedType *>(
         SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
-    if (!Record)
+    if (!Record) {
+      FrontEndDebugMessage(getDiagText(DiagId::BuiltInResetLost), Id);
       continue;
+    }
     const char *Name = SymTabGetSymbolName(Table, Id);
     if (!Name) {
       *Ok = CountInternalError(Log);

@@ -182,6 +182,24 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
   EXPECT_EQ(static_cast<uint32_t *>(Size->constantValue)[0], 8u);
 }
 
+TEST_F(CompileDriverTest, RecordedBuiltInsAreReset) {
+  ASSERT_TRUE(compile({Main}, 0).Ok);
+  SymbolId Position = Data.state->positionSymbolId;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Data.state->builtInTable, Position));
+  ASSERT_NE(Record, nullptr);
+  // The previous compile used gl_Position, and an id the table lost.
+  Record->usageFlags |= kUsageWritten;
+  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Position));
+  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Position + 4000));
+  CompileOutcome Out = compile({Main}, 0);
+  EXPECT_FALSE(Out.Ok);
+  EXPECT_EQ(Out.InternalErrors, 1u);
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_EQ(Record->usageFlags, 0x200u);
+  EXPECT_EQ(Data.state->builtInIds.count, 0u);
+}
+
 TEST_F(CompileDriverTest, ErrorsThatCarryOn) {
   // A version outside the driver's range is an error, and the compile goes
   // on to report more.
