@@ -53,6 +53,10 @@ public:
 
   // Where the Polyvex writer puts what it writes; set by the road.
   ComputeProgram *outputProgram = nullptr;
+  // Compiles record Index of outputProgram with the back end; the writer
+  // calls it for an enqueued kernel whose record has no code yet. The
+  // OpenCL road sets it; null elsewhere. Returns 0 on success.
+  int (*finaliseKernel)(ComputeProgram *Program, uint32_t Index) = nullptr;
   // The program-scope globals the writer lays out, in this order (a
   // recompile keeps these); only each record's name is read. When empty the
   // writer takes every used global of the global address space.
