@@ -7,9 +7,10 @@
 //   .geom .frag .comp, also name.<stage>.glsl) unless -S names it. With -l
 //   the files of one stage are the units of one compile that goes up to the
 //   hand-off to the IR generation. Exit status as glslangValidator's: 0 all
-//   compiles succeeded, 2 a compile failed, 1 a usage error or an
-//   unreadable file. --list prints the versions and extensions the
-//   library offers; --disable-extension <name> switches one off and
+//   compiles succeeded, 2 a compile failed, 3 a joined compile failed its
+//   whole-program checks, 1 a usage error or an unreadable file. --list
+//   prints the versions and extensions the library offers;
+//   --disable-extension <name> switches one off and
 //   --desktop-range <low> <high> bounds the desktop versions, as a driver
 //   does. --dump-tree prints each compile's parse tree (kind,
 //   line:column, token text, symbol) before its log. A file ending in
@@ -177,10 +178,10 @@ struct ShaderFile {
   int Kind;
 };
 
-// Compiles the files as the units of one compile; prints the name(s) and
-// the log. True when the compile succeeded.
-static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<ShaderFile *> &Files,
-                         bool CompileOnly) {
+// Compiles the files as the units of one compile; with Print, prints the
+// name(s) and the log. True when the compile succeeded.
+static bool runCompile(GLSLCompilerData &Data, bool Es, const std::vector<ShaderFile *> &Files,
+                       bool CompileOnly, bool WholeProgram, bool Print) {
   std::vector<const char *> Texts;
   for (const ShaderFile *F : Files)
     Texts.push_back(F->Text.c_str());
@@ -196,7 +197,7 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
   Request.stringCounts = Counts.data();
   Request.strings = Units.data();
   Request.shaderKind = uint32_t(Files.front()->Kind);
-  Request.wholeProgramChecks = 1;
+  Request.wholeProgramChecks = WholeProgram;
   Request.compileOnly = CompileOnly;
   Data.languageProfile = Es ? 1 : 0;
   GLSLInfoLog *Log = static_cast<GLSLInfoLog *>(std::calloc(1, sizeof(GLSLInfoLog)));
@@ -204,26 +205,38 @@ static bool compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<Shad
     return false;
   InfoLogInit(Log);
   for (const ShaderFile *F : Files)
-    std::printf("%s\n", F->Path.c_str());
+    if (Print)
+      std::printf("%s\n", F->Path.c_str());
   GLSLTranslationResult *Result = nullptr;
   uint32_t Flags = 0;
   bool Ok = GLSLCompileSource(&Request, &Result, &Flags, Log, 0);
   FreeGLSLTranslationResult(Result);
-  for (uint32_t I = 0; I < Log->stored; ++I)
+  for (uint32_t I = 0; Print && I < Log->stored; ++I)
     if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
       std::printf("%s", M->text.text ? M->text.text : "");
   StrBuf Summary;
-  if (StrBufInit(&Summary, 256)) {
+  if (Print && StrBufInit(&Summary, 256)) {
     if (InfoLogAppendSummary(Log, &Summary) && Summary.text)
       std::printf("%s", Summary.text);
     StrBufFree(&Summary);
   }
-  if (!Ok && !Log->errors && Log->internalErrors)
+  if (Print && !Ok && !Log->errors && Log->internalErrors)
     std::printf("INTERNAL ERROR: %u internal errors.\n", Log->internalErrors);
   InfoLogFree(Log);
   std::free(Log);
   Data.state->infoLog = nullptr;
   return Ok;
+}
+
+// The exit status of a compile as glslangValidator gives it: 0 success,
+// 2 a failed compile, 3 a joined compile that fails only for its
+// whole-program checks (it compiles without them).
+static int compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<ShaderFile *> &Files,
+                        bool CompileOnly) {
+  if (runCompile(Data, Es, Files, CompileOnly, true, true))
+    return 0;
+  bool Joined = !CompileOnly;
+  return Joined && runCompile(Data, Es, Files, CompileOnly, false, false) ? 3 : 2;
 }
 
 // --list: the language versions and the extensions the library offers
@@ -406,7 +419,7 @@ static int compileMode(int Argc, char **Argv) {
     Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
     Data.state->parseTreeDumpUser = nullptr;
   }
-  bool AllOk = true;
+  int Status = 0;
   if (Link) {
     for (int Kind = 0; Kind < 6; ++Kind) {
       std::vector<ShaderFile *> Stage;
@@ -414,14 +427,14 @@ static int compileMode(int Argc, char **Argv) {
         if (F.Kind == Kind)
           Stage.push_back(&F);
       if (!Stage.empty())
-        AllOk &= compileFiles(Data, Es, Stage, false);
+        Status = std::max(Status, compileFiles(Data, Es, Stage, false));
     }
   } else {
     for (ShaderFile &F : Files)
-      AllOk &= compileFiles(Data, Es, {&F}, true);
+      Status = std::max(Status, compileFiles(Data, Es, {&F}, true));
   }
   GLSLShutDownCompiler(&Data);
-  return AllOk ? 0 : 2;
+  return Status;
 }
 
 int main(int Argc, char **Argv) {
