@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+struct ComputeKernel;
 struct PolyvexInst;
 
 namespace llvm {
@@ -83,7 +84,10 @@ class Type;
 namespace pxc {
 
 class ModuleMemoryInfo;
+struct PXKernelState;
+struct PXKernelWriterInputs;
 struct PXMemoryState;
+struct PXUnwrittenKernel;
 class TypeSizeInfo;
 
 // How getOperand treats the signedness of an integer operand.
@@ -415,6 +419,58 @@ public:
   uint32_t getPrivateDwords();
   // ---- end of memory translation ----
 
+  // ---- Kernel records ----
+
+  // Hands the kernel writer the facts of this module write; the writer pass
+  // does so before the first writeKernels.
+  void setKernelWriterInputs(const PXKernelWriterInputs &Inputs);
+  // Writes every kernel of List, in order, into the next records of the
+  // output program. A kernel that cannot be written leaves its record zero
+  // (the count still advances) and its reason in getUnwrittenKernels.
+  void writeKernels(llvm::Module &M, llvm::ArrayRef<llvm::Function *> List);
+  // Empties the kernel writer's per-kernel state and the translation's.
+  void resetKernelState(llvm::Module &M);
+  // Kernels of this write that got no record, with their reasons.
+  llvm::ArrayRef<PXUnwrittenKernel> getUnwrittenKernels() const;
+  // Leaves the kernel being written without a record, for Reason (the
+  // first reason given is kept).
+  void markKernelUnwritable(const llvm::Twine &Reason);
+
+  // A local-buffer operand: kind 20, type 4, register 0, bank Index.
+  const PXOperand *newLocalBufferOperand(uint32_t Index, uint32_t Count);
+
+  // Work-item values of the kernel being written. Slot is one of the 54
+  // (PXWorkItemSlot); null when the kernel has none there.
+  const PXOperand *getWorkItemSlot(unsigned Slot) const;
+  void setWorkItemSlot(unsigned Slot, const PXOperand *Op);
+  // 1 in the last work-group of dimension D, else 0.
+  const PXOperand *isLastWorkGroup(uint32_t D);
+  // The local size of this work-group in dimension D (1 for D > 2).
+  const PXOperand *getLocalSize(uint32_t D);
+  // The work-group's number of 128-invocation slots.
+  const PXOperand *getSlotCount();
+  // Entry KernelIndex of device-enqueue array Which (0-6); the nine arrays
+  // are laid out at the first call in a kernel.
+  const PXOperand *getEnqueueSupportValue(const PXOperand *KernelIndex, unsigned Which);
+  // Placeholder keys of the nine device-enqueue arrays in the input map.
+  llvm::Value *getEnqueuePlaceholder(unsigned Which);
+  // The operand of an input value (kind 2) of the kernel, or null.
+  const PXOperand *getInputOperand(const llvm::Value *V) const;
+
+  // Record fillers: each copies its part of the kernel's state into K.
+  void fillPrivateBlocks(ComputeKernel &K);
+  void fillLocalBlocks(ComputeKernel &K);
+  void fillWorkItemSlots(ComputeKernel &K);
+  void fillConstantTables(ComputeKernel &K);
+  void fillSamplerTable(ComputeKernel &K);
+  // Takes the next record and fills it whole for a graphics kernel.
+  void fillGraphicsRecord();
+  // Enters the graphics kernel's built-in inputs before translation.
+  void setupGraphicsInputs();
+
+  PXKernelState &getKernelState();
+  // ---- end of kernel records ----
+
   // ---- Compute and enqueue calls ----
 
   // D = X / Y per component; when Y exceeds 2^126 and X 2^-125 both are
@@ -519,6 +575,24 @@ private:
   const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
+
+  // ---- Kernel records ----
+  struct KernelStateDeleter {
+    void operator()(PXKernelState *S) const;
+  };
+  std::unique_ptr<PXKernelState, KernelStateDeleter> kernelState;
+  bool writeKernel(llvm::Function &F);
+  void prepareKernel(llvm::Function &F);
+  void prepareWorkItemValues(llvm::Function &F);
+  void describeArguments(llvm::Function &F);
+  void placeLocalArguments();
+  void translateKernelFunctions(llvm::Function &F);
+  void translateCoefficientTask(llvm::Function &F, llvm::Function &Task);
+  bool fillOpenCLRecord(ComputeKernel &K, llvm::Function &F);
+  void cleanUpKernel();
+  llvm::GlobalVariable *makeInternalBuffer(const char *Name, uint32_t Dwords);
+  const PXOperand *scratchValue(uint32_t Dword);
+  // ---- end of kernel records ----
   // ---- Compute and enqueue calls ----
   void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
   void translateNumGroupsQuery(llvm::CallInst &CI);

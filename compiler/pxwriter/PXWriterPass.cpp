@@ -8,6 +8,7 @@
 #include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
@@ -41,8 +42,6 @@ constexpr unsigned GLSLBufferSpaceA = 1;
 constexpr unsigned GLSLBufferSpaceB = 11;
 // OpenCL's global address space, home of the program-scope globals.
 constexpr unsigned OpenCLGlobalSpace = 1;
-// OpenCL's local address space, home of the kernels' local variables.
-constexpr unsigned LocalSpace = 3;
 
 void reportInternalError(LLVMContext &Ctx, const Twine &What) {
   reportCompileError(Ctx, "Internal error: " + What + ".");
@@ -76,116 +75,6 @@ size_t compileErrorCount(LLVMContext &Ctx) {
   CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
   return Channel ? Channel->errors().size() : 0;
 }
-
-// Stands in for the kernel writer until it lands: each kernel is translated
-// with every function it calls, then takes its record, named, with the
-// instructions of its lists. A kernel whose translation fails the compile
-// leaves its record zero and ends the writing.
-class KernelStubWriter {
-public:
-  KernelStubWriter(PXFunctionWriter &Writer, ComputeProgram &Program, CallGraphInfo &CallGraph)
-      : writer(Writer), program(Program), callGraph(CallGraph), ctx(Writer.getContext()) {}
-
-  // Writes every kernel of List not written yet; false when the compile
-  // failed.
-  bool writeKernels(ArrayRef<Function *> List) {
-    for (Function *F : List)
-      if (written.insert(F).second && !writeKernel(*F))
-        return false;
-    return true;
-  }
-
-private:
-  // The module's local variables F's call tree uses, most strictly aligned
-  // first.
-  std::vector<GlobalVariable *> localVariablesOf(Function &F) {
-    const TypeSizeInfo &TSI = writer.getMemoryInfo().getTypeSizeInfo();
-    std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
-    for (GlobalVariable &G : F.getParent()->globals())
-      if (G.getAddressSpace() == LocalSpace &&
-          writer.getMemoryInfo().isUsedInCallTree(&G, &F, callGraph))
-        Keyed.push_back({std::max(explicitAlignment(G), TSI.getABIAlignment(G.getValueType())), &G});
-    std::stable_sort(Keyed.begin(), Keyed.end(),
-                     [](const auto &L, const auto &R) { return L.first > R.first; });
-    std::vector<GlobalVariable *> Variables;
-    for (auto &Entry : Keyed)
-      Variables.push_back(Entry.second);
-    return Variables;
-  }
-
-  // Translates F and every function it calls; false when the compile
-  // failed on the way.
-  bool translateKernel(Function &F) {
-    size_t ErrorsBefore = compileErrorCount(ctx);
-    writer.resetKernelTranslation();
-    writer.resetKernelMemoryState();
-    writer.setCurrentKernel(&F);
-    writer.setCurrentFunction(&F);
-    writer.getMemoryState().localVariables = localVariablesOf(F);
-    PXInstList &KernelList = writer.getInstList(&F);
-    writer.setCurrentList(&KernelList);
-    writer.placeModuleGlobals(&F);
-    writer.placeLocalVariables();
-    if (KernelList.frameOperand)
-      KernelList.appendMove(writer.getRegisterOperand(writer.getPrivateDwords() * 4, PXDT_Int32))
-          ->destination = KernelList.frameOperand;
-    writer.translateFunction(F);
-    // The list of called functions grows while it is walked.
-    for (size_t I = 0; I < writer.getCalledFunctions().size() &&
-                       compileErrorCount(ctx) == ErrorsBefore;
-         ++I) {
-      Function *Callee = writer.getCalledFunctions()[I];
-      if (Callee->isDeclaration()) {
-        writer.getMemoryState().kernelWritable = false;
-        continue;
-      }
-      writer.setCurrentFunction(Callee);
-      writer.setCurrentList(&writer.getInstList(Callee));
-      writer.translateFunction(*Callee);
-    }
-    writer.setCurrentList(nullptr);
-    writer.setCurrentFunction(nullptr);
-    return compileErrorCount(ctx) == ErrorsBefore;
-  }
-
-  bool writeKernel(Function &F) {
-    bool Translated = translateKernel(F);
-    bool Emitted = false;
-    if (Translated) {
-      ComputeKernel *K = nextKernelRecord(program, writer.getAPIKind(), ctx);
-      // A kernel the writer cannot take keeps its record zero.
-      if (K && !writer.isKernelWritable())
-        Emitted = true;
-      else if (K)
-        Emitted = fillRecord(*K, F);
-    }
-    writer.resetKernelTranslation();
-    writer.setCurrentKernel(nullptr);
-    return Emitted;
-  }
-
-  bool fillRecord(ComputeKernel &K, Function &F) {
-    StringRef Name = F.getName();
-    StringRef SourceName = demangleBuiltinName(Name);
-    K.name = node_new(ctx, SourceName.data(), SourceName.size());
-    K.linkName = node_new(ctx, Name.data(), Name.size());
-    if (!K.name || !K.linkName)
-      return false;
-    uint32_t ReturnIndex = 0;
-    if (!writer.emitPolyvexInsts(K.insts, &ReturnIndex))
-      return false;
-    // Graphics records only: OpenCL's vecTypeHint shares the bytes.
-    if (writer.isGraphics())
-      K.entryReturnIndex = ReturnIndex;
-    return true;
-  }
-
-  PXFunctionWriter &writer;
-  ComputeProgram &program;
-  CallGraphInfo &callGraph;
-  LLVMContext &ctx;
-  SmallPtrSet<const Function *, 16> written;
-};
 
 } // namespace
 
@@ -295,6 +184,7 @@ bool PXWriterPass::layoutProgramGlobals(Module &M, const ZYTTargetMachine &TM,
 
 PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   LLVMContext &Ctx = M.getContext();
+  unwritten.clear();
   ComputeProgram *Program = machine->outputProgram;
   if (!Program) {
     reportInternalError(Ctx, "the Polyvex writer has no output program");
@@ -358,9 +248,17 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
     for (GlobalVariable &G : M.globals())
       if (std::optional<uint32_t> Offset = Data.getOffset(&G))
         Writer.getMemoryState().globalOffsets[&G] = *Offset;
-  KernelStubWriter Kernels(Writer, *Program, CallGraph);
-  if (Kernels.writeKernels(Info.enqueuedKernels.getArrayRef()))
-    Kernels.writeKernels(Info.entryPoints.getArrayRef());
+  PXKernelWriterInputs Inputs;
+  Inputs.options = &Options;
+  Inputs.apiInfo = &Info;
+  Inputs.callGraph = &CallGraph;
+  Inputs.program = Program;
+  Writer.setKernelWriterInputs(Inputs);
+  size_t ErrorsBefore = compileErrorCount(Ctx);
+  Writer.writeKernels(M, Info.enqueuedKernels.getArrayRef());
+  if (compileErrorCount(Ctx) == ErrorsBefore)
+    Writer.writeKernels(M, Info.entryPoints.getArrayRef());
+  unwritten.assign(Writer.getUnwrittenKernels().begin(), Writer.getUnwrittenKernels().end());
 
   // 8. The writer's state goes with this frame.
   return PreservedAnalyses::all();

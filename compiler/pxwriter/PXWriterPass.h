@@ -16,6 +16,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "pxwriter/PXKernelState.h"
 #include "target/Analysis/SpvDecorations.h"
 
 #include "llvm/IR/PassManager.h"
@@ -70,8 +71,13 @@ public:
                                    const TypeSizeInfo &TSI, ProgramDataWriter &Data,
                                    ComputeProgram &P);
 
+  // The kernels of the last run that got no record, with their reasons
+  // (a kernel's source name, and what keeps it from being written).
+  const std::vector<PXUnwrittenKernel> &getUnwrittenKernels() const { return unwritten; }
+
 private:
   ZYTTargetMachine *machine;
+  std::vector<PXUnwrittenKernel> unwritten;
 };
 
 } // namespace pxc

@@ -64,10 +64,4 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *Source, Type *, boo
   return list().appendMove(Source);
 }
 
-const PXOperand *PXFunctionWriter::getWorkItemValue(unsigned Slot) {
-  reportInternalError("work-item value " + Twine(Slot) + " is not available" +
-                      inFunction(currentFunction));
-  return getRegisterOperand(0, PXDT_UInt32);
-}
-
 } // namespace pxc

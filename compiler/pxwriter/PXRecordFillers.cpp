@@ -1,0 +1,401 @@
+//===- PXRecordFillers.cpp - The tables of a kernel record ----------------===//
+//
+// Once a kernel is translated, its private blocks, local buffers, work-item
+// registers, constants, inputs and sampler bindings are copied into the
+// tables of its record. Every table is a zero-filled heap block the record
+// owns; an exhausted heap fails the compile and leaves the table null.
+//
+//===----------------------------------------------------------------------===//
+
+#include "compute_program.h"
+#include "llvmcompat/CompileErrors.h"
+#include "pxwriter/ConstantFlattening.h"
+#include "pxwriter/KernelRecordHandout.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXRegisterClasses.h"
+#include "pxwriter/ProgramDataWriter.h"
+#include "pxwriter/RecordAllocation.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/TypeSizeInfo.h"
+#include "target/ZYTCompileOptions.h"
+
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+constexpr char WriterBufferPrefix[] = "::VEM::LOCAL::";
+constexpr char GroupIdsName[] = "::VEM::LOCAL::WORKGROUP_IDS";
+constexpr char CounterName[] = "::VEM::LOCAL::BARRIER_COUNTER";
+constexpr uint8_t ConstantBank = 18;
+
+// Register slot of a one-component operand: register x 4 + its lane.
+uint32_t slotOf(const PXOperand &Op) { return Op.registerNumber * 4 + Op.firstLane(); }
+
+template <typename T> T *allocateTable(LLVMContext &Ctx, size_t Count) {
+  if (Count == 0)
+    return nullptr;
+  auto *Table = static_cast<T *>(recordCalloc(Count, sizeof(T)));
+  if (!Table)
+    reportCompileError(Ctx, msg::OutOfMemory);
+  return Table;
+}
+
+} // namespace
+
+void PXFunctionWriter::fillPrivateBlocks(ComputeKernel &K) {
+  PXMemoryState &State = getMemoryState();
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  size_t Blocks = State.privateBlocks.size();
+  auto *Table = allocateTable<PrivateBlock>(getContext(), Blocks + 2);
+  if (!Table)
+    return;
+  K.privateBlocks = Table;
+  K.privateBlockCount = static_cast<uint32_t>(Blocks + 1);
+  Function *Kernel = getKernelState().kernel;
+  uint64_t Frame = uint64_t(Kernel ? memoryInfo.getPrivateMemorySize(Kernel) : 0) + State.privateDwords;
+  Table[0] = {0, static_cast<uint32_t>(std::min<uint64_t>(Frame, UINT32_MAX))};
+  for (auto &Entry : State.privateBlocks) {
+    if (Entry.second == 0 || Entry.second > Blocks + 1)
+      continue;
+    Type *Element = nullptr;
+    uint64_t Count = 1;
+    if (auto *A = dyn_cast<AllocaInst>(Entry.first)) {
+      Element = A->getAllocatedType();
+      if (auto *Size = dyn_cast<ConstantInt>(A->getArraySize()))
+        Count = Size->getZExtValue();
+    } else if (auto *G = dyn_cast<GlobalVariable>(Entry.first)) {
+      Element = G->getValueType();
+    }
+    uint64_t Words = Element && Element->isSized() ? Count * ((TSI.getAllocSize(Element) + 3) / 4) : 0;
+    Table[Entry.second] = {Entry.second, static_cast<uint32_t>(std::min<uint64_t>(Words, UINT32_MAX))};
+  }
+}
+
+void PXFunctionWriter::fillLocalBlocks(ComputeKernel &K) {
+  PXKernelState &S = getKernelState();
+  PXMemoryState &State = getMemoryState();
+  LLVMContext &Ctx = getContext();
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+
+  // The buffers by number; the shared static buffer (0) is entry 0.
+  std::vector<std::pair<uint32_t, const Value *>> Buffers;
+  for (auto &Entry : State.localBuffers)
+    if (Entry.second && Entry.second->bank != 0)
+      Buffers.push_back({Entry.second->bank, Entry.first});
+  std::stable_sort(Buffers.begin(), Buffers.end(),
+                   [](const auto &L, const auto &R) { return L.first < R.first; });
+
+  uint32_t G = S.inputs.options ? S.inputs.options->localMemoryAlignmentDwords : 1;
+  if (G == 0)
+    G = 1;
+  uint64_t GBytes = uint64_t(G) * 4;
+  uint64_t Static = (uint64_t(State.staticLocalBytes) + GBytes - 1) / GBytes * GBytes;
+  if (Static > UINT32_MAX || uint64_t(getClassCounter(3)) + G - 1 > UINT32_MAX) {
+    reportCompileError(Ctx, "The local-memory alignment of " + Twine(G) +
+                                " words does not fit the kernel's local memory.");
+    return;
+  }
+  setClassCounter(3, static_cast<uint32_t>((uint64_t(getClassCounter(3)) + G - 1) / G * G));
+  State.staticLocalBytes = static_cast<uint32_t>(Static);
+
+  size_t Count = Buffers.size() + 1;
+  auto *Table = allocateTable<LocalBlock>(Ctx, Count);
+  if (!Table)
+    return;
+  K.localBlocks = Table;
+  K.localBlockCount = static_cast<uint32_t>(Count);
+  Table[0].index = 0;
+  Table[0].dwords = State.hasLocalArgs ? 0xFFFFFFFFu : State.staticLocalBytes / 4;
+  Table[0].offset = -1;
+  K.argLocalBase = State.hasLocalArgs ? State.staticLocalBytes / 4 : 0;
+
+  uint64_t Running = 0, Total = 0;
+  for (size_t I = 0; I < Buffers.size(); ++I) {
+    LocalBlock &B = Table[I + 1];
+    auto *Var = dyn_cast_or_null<GlobalVariable>(Buffers[I].second);
+    uint64_t Bytes = Var && Var->getValueType()->isSized() ? TSI.getStoreSize(Var->getValueType()) : 0;
+    uint64_t Dwords = (Bytes + GBytes - 1) / GBytes * GBytes / 4;
+    B.index = Buffers[I].first;
+    B.dwords = static_cast<uint32_t>(std::min<uint64_t>(Dwords, UINT32_MAX));
+    StringRef Name = Var ? Var->getName() : StringRef();
+    if (Name.startswith(WriterBufferPrefix) && Name.size() > strlen(WriterBufferPrefix)) {
+      if (Name == GroupIdsName)
+        Running = (Running + 3) / 4 * 4;
+      B.offset = static_cast<int32_t>(std::min<uint64_t>(Running, INT32_MAX));
+      Running += B.dwords;
+    } else {
+      B.offset = -1;
+      if (Var && Var->hasInitializer())
+        B.zeroInit = Var->getInitializer()->isNullValue();
+    }
+    Total += B.dwords;
+  }
+  K.localDwords = static_cast<uint32_t>(std::min<uint64_t>(Total, UINT32_MAX));
+  Table[0].dynamicMarker =
+      Table[0].dwords == 0xFFFFFFFFu && S.inputs.options && S.inputs.options->localMemoryTailFlag;
+}
+
+void PXFunctionWriter::fillWorkItemSlots(ComputeKernel &K) {
+  PXKernelState &S = getKernelState();
+  PXMemoryState &State = getMemoryState();
+  auto BufferOffset = [&](const PXOperand &Op) -> int64_t {
+    if (Op.registerKind != PXRK_LocalMemory || !K.localBlocks)
+      return 0;
+    for (uint32_t I = 1; I < K.localBlockCount; ++I)
+      if (K.localBlocks[I].index == Op.bank)
+        return std::max<int32_t>(K.localBlocks[I].offset, 0);
+    return 0;
+  };
+  for (unsigned I = 0; I < COMPUTE_KERNEL_WORK_ITEM_SLOTS; ++I) {
+    const PXOperand *Op = S.workItemValues[PXWI_LocalId + I];
+    if (!Op || Op->isImmediate() || Op->registerKind == PXRK_Temp) {
+      K.workItemSlots[I] = -1;
+      continue;
+    }
+    K.workItemSlots[I] = static_cast<int16_t>(slotOf(*Op) + BufferOffset(*Op));
+  }
+  K.idBufferIndex = -1;
+  for (unsigned D = 0; D < 3; ++D)
+    K.groupIdSlots[D] = 0xFFFFFFFFu;
+  for (unsigned D = 0; D < 3; ++D) {
+    const PXOperand *Op = S.workItemValues[PXWI_GroupId + D];
+    if (!Op || Op->isImmediate() || Op->registerKind == PXRK_Temp)
+      continue;
+    if (K.idBufferIndex == -1)
+      K.idBufferIndex = Op->bank;
+    K.groupIdSlots[D] = slotOf(*Op);
+  }
+  // Local ids y and z share one register.
+  K.workItemSlots[2] = K.workItemSlots[1];
+  // The counter is made when a barrier first needs it: report it whenever
+  // it exists, so no barrier runs through an unplaced counter.
+  K.barrierCounterSlot = -1;
+  K.hasBarrierCounter = 0;
+  if (GlobalVariable *Counter = module.getGlobalVariable(CounterName, /*AllowInternal=*/true))
+    if (const PXOperand *Op = State.localBuffers.lookup(Counter)) {
+      K.barrierCounterSlot = static_cast<int32_t>(slotOf(*Op) + BufferOffset(*Op));
+      K.hasBarrierCounter = 1;
+    }
+}
+
+void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
+  PXKernelState &S = getKernelState();
+  PXMemoryState &State = getMemoryState();
+  LLVMContext &Ctx = getContext();
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+
+  // Constant registers: every constant of the list, flattened at its slot.
+  uint64_t B = (uint64_t(getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
+  if (B > 0 && B <= UINT32_MAX) {
+    uint32_t *Mask = xcalloc(Ctx, (B + 31) / 32);
+    uint32_t *Data = Mask ? xcalloc(Ctx, B) : nullptr;
+    if (!Data) {
+      std::free(Mask);
+      return;
+    }
+    K.constDwordCount = static_cast<uint32_t>(B);
+    K.constMask = Mask;
+    K.constData = Data;
+    for (auto It = constantSlots.rbegin(); It != constantSlots.rend(); ++It) {
+      const PXOperand &Op = **It;
+      uint64_t First = slotOf(Op);
+      if (First >= B)
+        continue;
+      uint64_t End = std::min<uint64_t>(B, First + Op.componentCount);
+      if (auto *C = dyn_cast_or_null<Constant>(Op.value))
+        flattenConstantAggregate(Data + First, Data + End, C, TSI);
+      for (uint64_t Slot = First; Slot < End; ++Slot)
+        Mask[Slot / 32] |= 1u << (Slot % 32);
+    }
+    constantSlots.clear();
+  }
+
+  // Input ranges, per bank, by register.
+  std::vector<std::tuple<uint8_t, uint32_t, uint32_t>> Inputs; // bank, first, count
+  auto AddInput = [&](const PXOperand *Op) {
+    if (!Op || Op->registerKind != PXRK_Banked || Op->bank == ConstantBank ||
+        Op->bank >= COMPUTE_KERNEL_INPUT_BANKS)
+      return;
+    Inputs.push_back({Op->bank, slotOf(*Op), std::max<uint32_t>(Op->componentCount, 1)});
+  };
+  for (auto &Entry : S.inputMap)
+    AddInput(Entry.second);
+  for (auto &Entry : valueMap)
+    if (isa<GlobalVariable>(Entry.first))
+      AddInput(Entry.second);
+  AddInput(State.globalBase);
+  std::stable_sort(Inputs.begin(), Inputs.end());
+  Inputs.erase(std::unique(Inputs.begin(), Inputs.end()), Inputs.end());
+  if (!Inputs.empty()) {
+    uint32_t *Pairs = xcalloc(Ctx, 2 * Inputs.size());
+    if (!Pairs)
+      return;
+    size_t At = 0;
+    for (unsigned Bank = 0; Bank < COMPUTE_KERNEL_INPUT_BANKS; ++Bank) {
+      InputRangeGroup &Group = K.inputRangeGroups[Bank];
+      for (auto &[InputBank, First, Count] : Inputs) {
+        if (InputBank != Bank)
+          continue;
+        if (!Group.ranges)
+          Group.ranges = Pairs + 2 * At;
+        Pairs[2 * At] = First;
+        Pairs[2 * At + 1] = First + Count;
+        ++At;
+        ++Group.rangeCount;
+      }
+    }
+  }
+
+  if (apiKind != API_OpenCL)
+    return;
+  if (S.inputs.options && S.inputs.options->kernelSetupFlag)
+    K.fixedBindingCount = 7;
+  if (!State.largeConstants.empty()) {
+    auto *Table = allocateTable<LargeConstant>(Ctx, State.largeConstants.size());
+    if (!Table)
+      return;
+    K.largeConstants = Table;
+    K.largeConstantCount = static_cast<uint32_t>(State.largeConstants.size());
+    size_t I = 0;
+    for (auto &Entry : State.largeConstants) {
+      const GlobalVariable *G = Entry.first;
+      LargeConstant &L = Table[I++];
+      L.slot = Entry.second->registerNumber * 4;
+      L.size = static_cast<uint32_t>(TSI.getAllocSize(G->getValueType()));
+      ProgramDataWriter Bytes(Ctx, TSI, pointers32);
+      if (!G->hasInitializer() || !Bytes.writeConstant(G->getInitializer()))
+        continue;
+      L.data = static_cast<uint8_t *>(recordCalloc(std::max<uint64_t>(Bytes.size(), 1), 1));
+      if (!L.data) {
+        reportCompileError(Ctx, msg::OutOfMemory);
+        return;
+      }
+      std::memcpy(L.data, Bytes.data(), std::min<uint64_t>(Bytes.size(), L.size));
+    }
+  }
+  if (State.globalBase)
+    K.globalDataBaseSlot = State.globalBase->registerNumber * 4;
+}
+
+void PXFunctionWriter::fillSamplerTable(ComputeKernel &K) {
+  PXKernelState &S = getKernelState();
+  LLVMContext &Ctx = getContext();
+  K.auxBindingCount = static_cast<uint32_t>(S.auxBindings.size());
+  K.samplerCount = static_cast<uint32_t>(S.samplerBindings.size());
+  if (apiKind != API_OpenCL || S.samplerBindings.empty())
+    return;
+  size_t Count = S.samplerBindings.size();
+  uint32_t *Words = xcalloc(Ctx, 2 * Count);
+  if (!Words)
+    return;
+  K.samplerSources = Words;
+  K.samplerSlots = Words + Count;
+  for (size_t I = 0; I < Count; ++I) {
+    Value *V = S.samplerBindings[I].first;
+    const PXOperand *Op = S.samplerBindings[I].second;
+    K.samplerSlots[I] = Op ? slotOf(*Op) : 0;
+    uint32_t Source = 0xFFFFFFFFu;
+    if (auto *A = dyn_cast_or_null<Argument>(V)) {
+      if (A->getParent() != S.kernel) {
+        reportCompileError(Ctx, "Value is not an argument to the current kernel");
+        return;
+      }
+      Source = A->getArgNo();
+    } else if (auto *C = dyn_cast_or_null<ConstantInt>(V)) {
+      Source = static_cast<uint32_t>(C->getZExtValue()) | 0x80000000u;
+    } else if (V) {
+      reportCompileError(Ctx, "Value is not an argument to the current kernel");
+      return;
+    }
+    K.samplerSources[I] = Source;
+  }
+}
+
+void PXFunctionWriter::setupGraphicsInputs() {
+  // Graphics built-in inputs are bound by the graphics call translation,
+  // which reads them through the value map; nothing is entered before it.
+}
+
+void PXFunctionWriter::fillGraphicsRecord() {
+  PXKernelState &S = getKernelState();
+  LLVMContext &Ctx = getContext();
+  ComputeProgram *Program = S.inputs.program;
+  Function *F = S.kernel;
+  if (!Program || !F)
+    return;
+  ComputeKernel *K = nextKernelRecord(*Program, apiKind, Ctx);
+  if (!K)
+    return;
+  fillPrivateBlocks(*K);
+  uint32_t ReturnIndex = 0;
+  if (!emitPolyvexInsts(K->insts, &ReturnIndex))
+    return;
+  K->entryReturnIndex = ReturnIndex;
+  StringRef Source = F->getName();
+  K->name = node_new(Ctx, Source.data(), Source.size());
+  K->linkName = node_new(Ctx, Source.data(), Source.size());
+  fillConstantTables(*K);
+  fillSamplerTable(*K);
+
+  // Ray objects: (kind, base, size) triples.
+  if (NamedMDNode *Rays = module.getNamedMetadata("SPV.RayObjects")) {
+    std::vector<RayObject> Objects;
+    std::vector<uint32_t> Ranges;
+    for (MDNode *Triple : Rays->operands()) {
+      uint64_t V[3] = {0, 0, 0};
+      bool Shaped = Triple->getNumOperands() >= 3;
+      for (unsigned I = 0; Shaped && I < 3; ++I) {
+        auto *C = dyn_cast_or_null<ConstantAsMetadata>(Triple->getOperand(I).get());
+        auto *CI = C ? dyn_cast<ConstantInt>(C->getValue()) : nullptr;
+        Shaped = CI && CI->getBitWidth() <= 64;
+        if (Shaped)
+          V[I] = static_cast<uint32_t>(CI->getZExtValue());
+      }
+      if (!Shaped)
+        continue;
+      uint32_t Kind = static_cast<uint32_t>(V[0]), Base = static_cast<uint32_t>(V[1]),
+               Size = static_cast<uint32_t>(V[2]);
+      if (Kind == 2 && Size > 0) {
+        for (uint32_t J = 0; J < Size; ++J)
+          Objects.push_back({Base + J, 0, 2});
+        Ranges.push_back(Base);
+        Ranges.push_back(Base + Size);
+      } else {
+        Objects.push_back({Base, Kind == 2 ? 0 : static_cast<uint32_t>((uint64_t(Size) + 3) / 4), Kind});
+      }
+    }
+    if (!Objects.empty()) {
+      K->rayObjects = allocateTable<RayObject>(Ctx, Objects.size());
+      if (!K->rayObjects)
+        return;
+      std::copy(Objects.begin(), Objects.end(), K->rayObjects);
+      K->rayObjectCount = static_cast<uint32_t>(Objects.size());
+    }
+    if (!Ranges.empty()) {
+      K->rayRanges = xcalloc(Ctx, Ranges.size());
+      if (!K->rayRanges)
+        return;
+      std::copy(Ranges.begin(), Ranges.end(), K->rayRanges);
+      K->rayRangeCount = static_cast<uint32_t>(Ranges.size() / 2);
+    }
+  }
+  fillLocalBlocks(*K);
+  fillWorkItemSlots(*K);
+}
+
+} // namespace pxc
