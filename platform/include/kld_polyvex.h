@@ -504,6 +504,145 @@ KLD_CHECK_OFFSET(ComputeKernel, groupIdSlots, 6084);
 KLD_EXPORT void KLDCleanupPolyvexHw(KLDPolyvexContext *context, PolyvexHwProgram *program);
 
 //===----------------------------------------------------------------------===//
+// Compiling a kernel to hardware code (OpenCL form)
+//===----------------------------------------------------------------------===//
+
+// The first word of a compile request names its form. A GLSL request's
+// first word always has 0x40001000 set, so the two cannot be confused.
+#define KLD_COMPILE_FORM_OPENCL 3u
+
+// How a kernel's buffers reach memory (16 bytes).
+typedef struct PolyvexMemoryTransfer {
+  uint32_t coherence;   // +0
+  uint32_t policy;      // +4
+  uint32_t persistence; // +8
+  uint8_t load;         // +12
+  uint8_t store;        // +13
+  uint8_t atomic;       // +14
+  uint8_t reserved15;
+} PolyvexMemoryTransfer;
+
+KLD_CHECK_SIZE(PolyvexMemoryTransfer, 16);
+KLD_CHECK_OFFSET(PolyvexMemoryTransfer, load, 12);
+
+// The OpenCL compile request (zero-filled by the caller, then set).
+typedef struct PolyvexOpenCLCompileRequest {
+  uint32_t form;             // +0 KLD_COMPILE_FORM_OPENCL
+  uint32_t flags1;           // +4
+  uint32_t flags2;           // +8
+  uint32_t flags3;           // +12
+  uint32_t fixedInputCount;  // +16 leading fixed entries of the input map
+  uint32_t sharedRegisters;  // +20
+  uint32_t tempRegisters;    // +24 the budget of temporary registers
+  uint32_t reqdWorkGroupSize[3]; // +28 0 when not given
+  int32_t barrierCounterSlot;    // +40 -1 when none
+  uint32_t localDwords;          // +44
+  uint32_t privateBlockCount;    // +48
+  uint8_t usesSubgroups;         // +52
+  uint8_t hwWorkGroupIds;        // +53
+  uint8_t reserved54[2];
+  uint64_t optimisationMask;     // +56 all ones unless optimisation is off
+  uint32_t eight;                // +64 the value 8
+  uint32_t reserved68;
+  const void *debugInfo;                       // +72 null unless handed over
+  const PolyvexMemoryTransfer *memoryTransfer; // +80 null when not asked for
+  InputRangeGroup inputRangeGroups[COMPUTE_KERNEL_INPUT_BANKS]; // +88 the kernel's block
+} PolyvexOpenCLCompileRequest;
+
+KLD_CHECK_OFFSET(PolyvexOpenCLCompileRequest, form, 0);
+KLD_CHECK_OFFSET(PolyvexOpenCLCompileRequest, optimisationMask, 56);
+KLD_CHECK_OFFSET(PolyvexOpenCLCompileRequest, memoryTransfer, 80);
+KLD_CHECK_OFFSET(PolyvexOpenCLCompileRequest, inputRangeGroups, 88);
+KLD_CHECK_SIZE(PolyvexOpenCLCompileRequest, 88 + 2352);
+
+// One hardware input of a compiled program (20 bytes). slot counts from the
+// start of the descriptor's section.
+typedef struct PolyvexInputDescriptor {
+  uint32_t type;     // +0
+  uint32_t value;    // +4 the low 16 bits where a register or code is meant
+  uint32_t flagWord; // +8
+  uint16_t slot;     // +12
+  uint16_t reserved14;
+  uint32_t reserved16;
+} PolyvexInputDescriptor;
+
+KLD_CHECK_SIZE(PolyvexInputDescriptor, 20);
+KLD_CHECK_OFFSET(PolyvexInputDescriptor, value, 4);
+KLD_CHECK_OFFSET(PolyvexInputDescriptor, flagWord, 8);
+KLD_CHECK_OFFSET(PolyvexInputDescriptor, slot, 12);
+
+typedef struct PolyvexInputList {
+  uint32_t count;
+  uint32_t reserved4;
+  PolyvexInputDescriptor *entries; // count descriptors
+} PolyvexInputList;
+
+// The lists of a section, in the order their slots follow one another.
+// The ranged list is used in the first section only.
+enum {
+  KLD_LIST_LITERAL = 0,
+  KLD_LIST_ARGUMENT = 1,
+  KLD_LIST_BUILTIN = 2,
+  KLD_LIST_ARGUMENT_BUFFER = 3,
+  KLD_LIST_RANGED = 4,
+  KLD_LIST_SECOND_LITERAL = 5,
+  KLD_LIST_SPECIAL = 6,
+  KLD_LIST_COUNT = 7
+};
+
+typedef struct PolyvexInputSection {
+  uint32_t slotCount; // slots of the section: the descriptors of its lists
+  uint32_t reserved4;
+  PolyvexInputList lists[KLD_LIST_COUNT];
+} PolyvexInputSection;
+
+// A resource of the compiled program (private blocks, in block order).
+typedef struct PolyvexHwResource {
+  uint32_t size;  // bytes
+  uint8_t marked; // the program addresses it
+  uint8_t reserved5[3];
+} PolyvexHwResource;
+
+// The program description a compile puts at PolyvexHwProgram.description:
+// one heap block, the lists and the code inside it.
+//
+// Which registers the compile lists, by the operands the instruction
+// records read (sources, and the index registers of indexed operands); each
+// distinct register slot (register x 4 + lane, the lanes the swizzle names)
+// gets one descriptor, in order of first use:
+//   kind 2, bank 0  (kernel arguments)      first section, argument list
+//   kind 2, bank 2  (image arguments)       first section, argument-buffer list
+//   kind 2, bank 18 (constants)             first section, literal list, type 0
+//   kind 2, bank 1                          first section, built-in list
+//   kind 23                                 first section, ranged list (value
+//                                           the register number)
+// The second section holds the special list: type 3 when the records touch
+// local memory (kind 20), type 2 when they touch private arrays (kind 14;
+// value the number of private-block resources), type 10 when the kernel
+// uses global atomics, type 9 when it has a barrier counter.
+typedef struct PolyvexHwDescription {
+  uint32_t form;     // +0 KLD_COMPILE_FORM_OPENCL
+  uint32_t codeSize; // +4 bytes of PolyvexHwProgram.code
+  uint32_t instCount;
+  uint32_t resourceCount;
+  PolyvexHwResource *resources;
+  PolyvexInputSection sections[2];
+} PolyvexHwDescription;
+
+// Compiles one kernel's records. request is a PolyvexOpenCLCompileRequest
+// (its first word tells the form). On success (0) the program holds the
+// code, a deterministic serialisation of the records, and the description.
+// A list the back end cannot take (an unknown opcode, a cycle, an operand
+// out of range) or a failed allocation gives a non-zero status, a message
+// through the context's callback and the program left empty.
+KLD_EXPORT int KLDPolyvexCompileToHw(KLDPolyvexContext *context, const PolyvexInst *insts,
+                                     const ComputeKernel *kernel, const void *request,
+                                     PolyvexHwProgram *program);
+
+// Makes record an empty instruction; the context may be null.
+KLD_EXPORT void KLDPolyvexInitInst(KLDPolyvexContext *context, PolyvexInst *record);
+
+//===----------------------------------------------------------------------===//
 // Test controls of the stand-in
 //===----------------------------------------------------------------------===//
 
@@ -522,6 +661,14 @@ KLD_EXPORT int KLDStandInMakeHwProgram(PolyvexHwProgram *program);
 KLD_EXPORT unsigned KLDStandInLiveHwPrograms(void);
 // Clean-ups of a program the back end did not make.
 KLD_EXPORT unsigned KLDStandInRejectedCleanups(void);
+
+// Makes every compile fail (also KLD_STANDIN_FAIL_COMPILE in the
+// environment).
+KLD_EXPORT void KLDStandInSetCompileFails(int fails);
+// Copies of the last OpenCL request a compile received and of its
+// memory-transfer record; 0, or -1 when there was none (or no such record).
+KLD_EXPORT int KLDStandInLastCompileRequest(PolyvexOpenCLCompileRequest *request);
+KLD_EXPORT int KLDStandInLastMemoryTransfer(PolyvexMemoryTransfer *transfer);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 // clean-up of anything else, or a second clean-up, frees nothing.
 //
 //===----------------------------------------------------------------------===//
+#include "HwProgramRegistry.h"
 #include "kld_polyvex.h"
 
 #include <atomic>
@@ -27,6 +28,13 @@ constexpr size_t CodeBytes = 64;
 constexpr size_t DescriptionBytes = 32;
 
 } // namespace
+
+namespace zyt_standin {
+void registerHwProgram(const void *Code) {
+  std::lock_guard<std::mutex> Lock(ProgramsMutex);
+  livePrograms().insert(Code);
+}
+} // namespace zyt_standin
 
 extern "C" {
 

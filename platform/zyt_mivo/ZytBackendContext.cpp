@@ -1,18 +1,10 @@
 // Stand-in back end: context creation and destruction.
-#include "kld_polyvex.h"
+#include "BackendContext.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <set>
-
-struct KLDPolyvexContext {
-  uint32_t flags;
-  KLDAllocCallback alloc;
-  KLDFreeCallback release;
-  void *user;
-  KLDMessageCallback message;
-};
 
 namespace {
 std::mutex liveMutex;

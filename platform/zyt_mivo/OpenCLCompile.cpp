@@ -1,0 +1,324 @@
+//===- OpenCLCompile.cpp - Stand-in back end: compiling a kernel ----------===//
+//
+// KLDPolyvexCompileToHw in its OpenCL form. The stand-in produces no real
+// hardware code: its code block is a deterministic serialisation of the
+// instruction records (opcodes, operand blocks, flags; never an address),
+// and its description lists the hardware inputs the records read, by the
+// rule written in kld_polyvex.h, so that the compiler's input map has
+// something real to be built from.
+//
+//===----------------------------------------------------------------------===//
+#include "BackendContext.h"
+#include "HwProgramRegistry.h"
+#include "kld_polyvex.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+// A named namespace: unity builds compile this file together with others.
+namespace standin_compile {
+
+constexpr uint32_t CodeMagic = 0x43585650; // "PVXC"
+constexpr uint32_t KindArgumentFile = 2;
+constexpr uint32_t KindLabel = 9;
+constexpr uint32_t KindPrivateElement = 14;
+constexpr uint32_t KindImmediate = 15;
+constexpr uint32_t KindLocalMemory = 20;
+constexpr uint32_t KindPerWord = 23;
+constexpr uint32_t KindLimit = 32;
+constexpr uint32_t BankLimit = 64;
+constexpr uint32_t RegisterLimit = 0x10000;
+constexpr size_t RecordLimit = size_t(1) << 22;
+
+std::atomic<bool> CompileFails{getenv("KLD_STANDIN_FAIL_COMPILE") != nullptr};
+
+std::mutex LastMutex;
+bool HaveLastRequest = false, HaveLastTransfer = false;
+PolyvexOpenCLCompileRequest LastRequest;
+PolyvexMemoryTransfer LastTransfer;
+
+void report(KLDPolyvexContext *Context, const char *Format, ...) {
+  if (!Context || !Context->message)
+    return;
+  va_list Args;
+  va_start(Args, Format);
+  Context->message(Context->user, Format, Args);
+  va_end(Args);
+}
+
+// The descriptors of one section, collected in order of first use.
+struct SectionBuilder {
+  std::vector<PolyvexInputDescriptor> lists[KLD_LIST_COUNT];
+  std::set<std::pair<uint32_t, uint32_t>> seen[KLD_LIST_COUNT];
+
+  void add(unsigned List, uint32_t Type, uint32_t Value, uint32_t FlagWord = 0) {
+    if (!seen[List].insert({Type, Value}).second)
+      return;
+    PolyvexInputDescriptor D = {};
+    D.type = Type;
+    D.value = Value;
+    D.flagWord = FlagWord;
+    lists[List].push_back(D);
+  }
+  size_t count() const {
+    size_t N = 0;
+    for (const auto &L : lists)
+      N += L.size();
+    return N;
+  }
+};
+
+// Lists what one source operand reads.
+void listRead(const PolyvexOperand &Op, SectionBuilder &First) {
+  if (Op.regKind == KindPerWord) {
+    First.add(KLD_LIST_RANGED, 0, Op.regNumber);
+    return;
+  }
+  if (Op.regKind != KindArgumentFile)
+    return;
+  int List;
+  uint32_t Type = 0;
+  switch (Op.bank) {
+  case 0:
+    List = KLD_LIST_ARGUMENT;
+    break;
+  case 1:
+    List = KLD_LIST_BUILTIN;
+    break;
+  case 2:
+    List = KLD_LIST_ARGUMENT_BUFFER;
+    break;
+  case 18:
+    List = KLD_LIST_LITERAL;
+    break;
+  default:
+    return;
+  }
+  bool Lanes[4] = {};
+  for (unsigned L = 0; L != 4; ++L)
+    Lanes[(Op.swizzle >> (3 * L)) & 3] = true;
+  for (unsigned C = 0; C != 4; ++C)
+    if (Lanes[C])
+      First.add(unsigned(List), Type, Op.regNumber * 4 + C);
+}
+
+bool operandInRange(const PolyvexOperand &Op) {
+  if (Op.regKind >= KindLimit || Op.bank >= BankLimit)
+    return false;
+  if (Op.regKind != KindLabel && Op.regKind != KindImmediate && Op.regNumber >= RegisterLimit)
+    return false;
+  return Op.indexKind != 6 || Op.indexRegister < RegisterLimit;
+}
+
+void putOperand(std::vector<uint32_t> &Code, const PolyvexOperand &Op) {
+  Code.insert(Code.end(), {Op.regKind, Op.bank, Op.regNumber, Op.dataType,
+                           uint32_t(Op.swizzle) | uint32_t(Op.flags) << 16, Op.indexKind,
+                           Op.indexRegister, Op.indexScale});
+}
+
+struct Walk {
+  std::vector<const PolyvexInst *> records;
+  bool touchesLocal = false, touchesPrivate = false;
+};
+
+// Follows the links from First and checks every record; false (with a
+// message) for a list the back end cannot take.
+bool walkRecords(KLDPolyvexContext *Context, const PolyvexInst *First, Walk &W) {
+  std::set<const PolyvexInst *> Visited;
+  unsigned Index = 0;
+  for (const PolyvexInst *I = First; I; I = I->next, ++Index) {
+    if (!Visited.insert(I).second || W.records.size() == RecordLimit) {
+      report(Context, "Instruction list does not end: record %u links back.", Index);
+      return false;
+    }
+    if (!KLDStandInKnowsOpcode(I->opcode)) {
+      report(Context, "Unknown opcode %u in record %u.", I->opcode, Index);
+      return false;
+    }
+    const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
+    const PolyvexOperand *Ops[2 + POLYVEX_MAX_SOURCES];
+    unsigned N = 0;
+    if (Desc->destinations >= 1)
+      Ops[N++] = &I->dest;
+    if (Desc->destinations >= 2)
+      Ops[N++] = &I->dest2;
+    for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
+      Ops[N++] = &I->src[S];
+    for (unsigned K = 0; K != N; ++K) {
+      if (!operandInRange(*Ops[K])) {
+        report(Context, "Operand %u of record %u (opcode %u) is out of range.", K, Index,
+               I->opcode);
+        return false;
+      }
+      W.touchesLocal |= Ops[K]->regKind == KindLocalMemory;
+      W.touchesPrivate |= Ops[K]->regKind == KindPrivateElement;
+    }
+    W.records.push_back(I);
+  }
+  return true;
+}
+
+std::vector<uint32_t> serialise(const Walk &W) {
+  std::vector<uint32_t> Code = {CodeMagic, uint32_t(W.records.size())};
+  for (const PolyvexInst *I : W.records) {
+    const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
+    Code.insert(Code.end(), {I->opcode, I->flagWord, I->flags2, I->auxiliaryWord,
+                             uint32_t(I->precise), Desc->destinations, Desc->sources});
+    if (Desc->destinations >= 1)
+      putOperand(Code, I->dest);
+    if (Desc->destinations >= 2)
+      putOperand(Code, I->dest2);
+    for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
+      putOperand(Code, I->src[S]);
+  }
+  return Code;
+}
+
+// Lays the description, its lists and resources out in one heap block.
+PolyvexHwDescription *buildDescription(SectionBuilder (&Sections)[2],
+                                       const std::vector<PolyvexHwResource> &Resources,
+                                       uint32_t CodeSize, uint32_t InstCount) {
+  size_t Bytes = sizeof(PolyvexHwDescription) + Resources.size() * sizeof(PolyvexHwResource);
+  for (SectionBuilder &S : Sections)
+    Bytes += S.count() * sizeof(PolyvexInputDescriptor);
+  auto *Block = static_cast<uint8_t *>(calloc(1, Bytes));
+  if (!Block)
+    return nullptr;
+  auto *D = reinterpret_cast<PolyvexHwDescription *>(Block);
+  uint8_t *Next = Block + sizeof(PolyvexHwDescription);
+  D->form = KLD_COMPILE_FORM_OPENCL;
+  D->codeSize = CodeSize;
+  D->instCount = InstCount;
+  D->resourceCount = uint32_t(Resources.size());
+  if (!Resources.empty()) {
+    D->resources = reinterpret_cast<PolyvexHwResource *>(Next);
+    memcpy(Next, Resources.data(), Resources.size() * sizeof(PolyvexHwResource));
+    Next += Resources.size() * sizeof(PolyvexHwResource);
+  }
+  for (unsigned S = 0; S != 2; ++S) {
+    uint16_t Slot = 0;
+    for (unsigned L = 0; L != KLD_LIST_COUNT; ++L) {
+      std::vector<PolyvexInputDescriptor> &List = Sections[S].lists[L];
+      PolyvexInputList &Out = D->sections[S].lists[L];
+      Out.count = uint32_t(List.size());
+      if (List.empty())
+        continue;
+      for (PolyvexInputDescriptor &Desc : List)
+        Desc.slot = Slot++;
+      Out.entries = reinterpret_cast<PolyvexInputDescriptor *>(Next);
+      memcpy(Next, List.data(), List.size() * sizeof(PolyvexInputDescriptor));
+      Next += List.size() * sizeof(PolyvexInputDescriptor);
+    }
+    D->sections[S].slotCount = Slot;
+  }
+  return D;
+}
+
+void keepRequest(const PolyvexOpenCLCompileRequest &Request) {
+  std::lock_guard<std::mutex> Lock(LastMutex);
+  LastRequest = Request;
+  HaveLastRequest = true;
+  HaveLastTransfer = Request.memoryTransfer != nullptr;
+  if (HaveLastTransfer)
+    LastTransfer = *Request.memoryTransfer;
+}
+
+} // namespace standin_compile
+
+using namespace standin_compile;
+
+extern "C" {
+
+int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
+                          const ComputeKernel *Kernel, const void *RequestBytes,
+                          PolyvexHwProgram *Program) {
+  if (!Context || !Kernel || !RequestBytes || !Program) {
+    report(Context, "Compile called without its context, kernel, request or output.");
+    return 1;
+  }
+  uint32_t Form;
+  memcpy(&Form, RequestBytes, sizeof(Form));
+  if (Form != KLD_COMPILE_FORM_OPENCL) {
+    report(Context, "Compile request of form 0x%x is not supported.", Form);
+    return 1;
+  }
+  const auto &Request = *static_cast<const PolyvexOpenCLCompileRequest *>(RequestBytes);
+  keepRequest(Request);
+  if (CompileFails) {
+    report(Context, "Compile failed on request (test switch).");
+    return 1;
+  }
+  if (!Insts) {
+    report(Context, "Kernel has no instructions.");
+    return 1;
+  }
+  Walk W;
+  if (!walkRecords(Context, Insts, W))
+    return 1;
+
+  SectionBuilder Sections[2];
+  for (const PolyvexInst *I : W.records) {
+    const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
+    for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
+      listRead(I->src[S], Sections[0]);
+  }
+  std::vector<PolyvexHwResource> Resources;
+  if (Kernel->privateBlocks)
+    for (uint32_t B = 0; B <= Kernel->privateBlockCount; ++B)
+      Resources.push_back({Kernel->privateBlocks[B].dwords * 4, 1, {}});
+  if (W.touchesLocal)
+    Sections[1].add(KLD_LIST_SPECIAL, 3, 0, 0);
+  if (W.touchesPrivate)
+    Sections[1].add(KLD_LIST_SPECIAL, 2, uint32_t(Resources.size()), 0);
+  if (Kernel->usesGlobalAtomics)
+    Sections[1].add(KLD_LIST_SPECIAL, 10, 0, 1);
+  if (Kernel->hasBarrierCounter)
+    Sections[1].add(KLD_LIST_SPECIAL, 9, 0, 0);
+
+  std::vector<uint32_t> Code = serialise(W);
+  size_t CodeBytes = Code.size() * sizeof(uint32_t);
+  void *CodeBlock = malloc(CodeBytes);
+  PolyvexHwDescription *Description =
+      buildDescription(Sections, Resources, uint32_t(CodeBytes), uint32_t(W.records.size()));
+  if (!CodeBlock || !Description) {
+    free(CodeBlock);
+    free(Description);
+    report(Context, "Out of memory while compiling.");
+    return 1;
+  }
+  memcpy(CodeBlock, Code.data(), CodeBytes);
+  zyt_standin::registerHwProgram(CodeBlock);
+  Program->code = CodeBlock;
+  Program->description = Description;
+  return 0;
+}
+
+void KLDPolyvexInitInst(KLDPolyvexContext * /*Context*/, PolyvexInst *Record) {
+  if (Record)
+    memset(Record, 0, sizeof(*Record));
+}
+
+void KLDStandInSetCompileFails(int Fails) { CompileFails = Fails != 0; }
+
+int KLDStandInLastCompileRequest(PolyvexOpenCLCompileRequest *Request) {
+  std::lock_guard<std::mutex> Lock(LastMutex);
+  if (!HaveLastRequest || !Request)
+    return -1;
+  *Request = LastRequest;
+  return 0;
+}
+
+int KLDStandInLastMemoryTransfer(PolyvexMemoryTransfer *Transfer) {
+  std::lock_guard<std::mutex> Lock(LastMutex);
+  if (!HaveLastTransfer || !Transfer)
+    return -1;
+  *Transfer = LastTransfer;
+  return 0;
+}
+}
