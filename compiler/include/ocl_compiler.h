@@ -89,6 +89,56 @@ OCL_COMPILER_EXPORT int OCLBuildProgram(OCLBuildRequest *request);
 // Links the input programs' bitcode, then as OCLBuildProgram.
 OCL_COMPILER_EXPORT int OCLLinkProgram(OCLBuildRequest *request);
 
+// One entry of a kernel's input map (ComputeKernel.bindings): where a
+// hardware input of the compiled kernel comes from.
+typedef struct OCLInputMapEntry {
+  uint32_t kind;     // 1 argument word, 2 literal, 10 built-in value, ...
+  uint32_t index;    // 0xFFFFFFFF when what it names does not exist
+  uint32_t subIndex; // the word within an argument, or the value range
+  uint32_t flag;
+} OCLInputMapEntry;
+
+// Compiles kernel `index` of an executable program with the back end and
+// builds its input map (bindings, bindingCountA leading entries and
+// bindingCountB further ones). Returns 0, or 2 when the back end cannot be
+// reached or its compile fails (then the kernel's compileLog says why when
+// the device flags ask for it).
+OCL_COMPILER_EXPORT int OCLFinaliseKernel(ComputeProgram *program, uint32_t index);
+
+// What the runtime knows of one kernel argument at a launch (32 bytes).
+typedef struct OCLRecompileArg {
+  const void *data;     // +0 the argument's bytes (kinds 1 and 5)
+  uint32_t size;        // +8 bytes
+  uint8_t known;        // +12
+  uint8_t specialise;   // +13
+  uint8_t reserved14[2];
+  uint32_t imageWidth;  // +16
+  uint32_t imageHeight; // +20
+  uint32_t kind;        // +24 1 value, 2 buffer, 3 image, 4 local, 5 constant
+  uint32_t reserved28;
+} OCLRecompileArg;
+
+// The launch a kernel is specialised for.
+typedef struct OCLRecompileInfo {
+  const OCLRecompileArg *args; // by argument number
+  uint32_t workDim;
+  uint8_t globalSizeKnown;      // globalSize and globalOffset hold
+  uint8_t globalMetadataWanted; // attach the global-size metadata
+  uint8_t reserved6[2];
+  uint64_t workGroupSize[3];
+  uint64_t globalSize[3];
+  uint64_t globalOffset[3];
+  const char *kernelName;
+  uint32_t globalCount;         // program-scope globals to keep
+  const ProgramGlobal *globals; // only each name is read
+} OCLRecompileInfo;
+
+// Rebuilds the kernels of the executable in request->program from its
+// stored bitcode, with `info->kernelName` the only kernel, specialised for
+// the launch; finalises kernel 0 when it has no code yet. Returns 0 or 2.
+OCL_COMPILER_EXPORT int OCLRecompileKernel(OCLBuildRequest *request,
+                                           const OCLRecompileInfo *info);
+
 // One specialisation constant a SPIR-V module declares (8 bytes).
 typedef struct OCLSpecConstInfo {
   uint32_t id;   // its SpecId

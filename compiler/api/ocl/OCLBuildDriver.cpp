@@ -3,6 +3,7 @@
 
 #include "api/ocl/OCLBuildLog.h"
 #include "api/ocl/OCLFrontEnd.h"
+#include "api/ocl/OCLKernelGeneration.h"
 #include "api/ocl/OCLOptions.h"
 #include "api/ocl/SPIRImport.h"
 #include "llvmcompat/CompileErrors.h"
@@ -247,8 +248,12 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
   if (Options.CreateLibrary || !Build)
     return OCL_STATUS_SUCCESS;
 
-  Log.set("Kernel generation is not available in this build of the compiler.");
-  return OCL_STATUS_KERNEL_GENERATION_FAILED;
+  std::string Messages;
+  bool Generated = generateKernels(M, *Request, Options, MadDisabled, nullptr, Messages);
+  // What generation reports follows what the front end said.
+  if (!Messages.empty())
+    Log.set(Log.empty() || !Program.log ? Messages : std::string(Program.log) + Messages);
+  return Generated ? OCL_STATUS_SUCCESS : OCL_STATUS_KERNEL_GENERATION_FAILED;
 }
 
 } // namespace ocl

@@ -35,7 +35,7 @@ const char *const ExpectedPlaceholders[] = {
     "DisambiguatePtrBasePass", "FoldStaticOffsetsPass", "GenericAddressSpaceSupportPass",
     "RewriteUnpleasantStructPaddingPass", "OptimiseGenericPointerCastsPass",
     "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "KLDGlobalMergePass", "MemOptPass",
-    "PreSerializationModuleUpdatePass", "glslCompilerInitContextPass", "RecompilePass",
+    "PreSerializationModuleUpdatePass", "glslCompilerInitContextPass",
 };
 
 std::vector<std::string> placeholderNames() {
