@@ -12,8 +12,8 @@ namespace pxc {
 namespace {
 
 constexpr SpvOpcodeHandlerRow OpcodeHandlerRows[] = {
-#define SPV_OPCODE_HANDLER(Opcode, Instruction, HandlerName, Section, Handler)                     \
-  {Opcode, Instruction, HandlerName, Section, Handler},
+#define SPV_OPCODE_HANDLER(Opcode, Instruction, HandlerName, Family, Handler)                      \
+  {Opcode, Instruction, HandlerName, SpvHandlerFamily::Family, Handler},
 #include "spirv/model/SpvOpcodeHandlers.def"
 };
 static_assert(std::size(OpcodeHandlerRows) == 73, "SPIR-V reader handler rows out of step");

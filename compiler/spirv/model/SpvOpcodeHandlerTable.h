@@ -29,13 +29,18 @@ struct SpvDecodedInstruction;
 // Reads one instruction into the reader's module; false rejects the module.
 using SpvOpcodeHandler = bool (*)(SpvBinaryReader &Reader, const SpvDecodedInstruction &Inst);
 
+// What a handler reads: the module's types and constants, or everything
+// else (module information, annotations, entry points, function bodies).
+enum class SpvHandlerFamily : uint8_t {
+  TypesAndConstants,
+  ModuleAndFunctionBodies,
+};
+
 struct SpvOpcodeHandlerRow {
   uint32_t opcode;
   const char *instruction; // "OpTypeInt"
   const char *handlerName; // "SpvBinaryReader::handleTypeInt"
-  // Where the handler is designed, as subsystem * 1000 + section: 11120 is
-  // 11.120 (types and constants), 11121 the other handlers.
-  uint16_t section;
+  SpvHandlerFamily family;
   SpvOpcodeHandler handler; // null until the handler is built
 };
 

@@ -12,7 +12,7 @@ namespace pxc {
 namespace {
 
 constexpr SpvTransform Steps[] = {
-#define SPV_TRANSFORM_STEP(Name, Section, Function) {Function, Name, Section},
+#define SPV_TRANSFORM_STEP(Name, Family, Function) {Function, Name, SpvTransformFamily::Family},
 #include "spirv/transforms/SpvTransformSteps.def"
 };
 static_assert(std::size(Steps) == 57, "SPIR-V transformation steps out of step");

@@ -26,12 +26,28 @@ class SpvModule;
 // something (the driver ignores the answer).
 using SpvTransformFunction = bool (*)(SpvModule &Module);
 
+// What a step rewrites; several families interleave in the run order.
+enum class SpvTransformFamily : uint8_t {
+  SpecialisationConstants,
+  GeneralCleanUp,
+  BufferStorageAndCoherence,
+  MatrixAndVectorLayout,
+  StageInterfaceBuiltins,
+  InterfaceBlockFlattening,
+  ArrayedAndTessellationInterface,
+  Images,
+  RayTracing,
+  UniformBlocksAndBufferMemory,
+  StageOutputDefaults,
+  InterfaceOffsetsAndPadding,
+  RayPayloads,
+  AttachmentReads,
+};
+
 struct SpvTransform {
   SpvTransformFunction function; // null until the step is built
   const char *name;              // "specialiseConsts()"
-  // Where the step is designed, as subsystem * 1000 + section (12102 is
-  // 12.102).
-  uint16_t section;
+  SpvTransformFamily family;
 };
 
 // The 57 steps in the order they run; built on the first call (the library

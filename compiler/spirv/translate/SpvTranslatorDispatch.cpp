@@ -13,8 +13,8 @@ namespace pxc {
 namespace {
 
 constexpr SpvTranslatorRow TranslatorRows[] = {
-#define SPV_TRANSLATOR(Opcode, HandlerName, Section, Handler)                                      \
-  {Opcode, HandlerName, Section, Handler},
+#define SPV_TRANSLATOR(Opcode, HandlerName, Family, Handler)                                       \
+  {Opcode, HandlerName, SpvTranslatorFamily::Family, Handler},
 #include "spirv/translate/SpvTranslators.def"
 };
 static_assert(std::size(TranslatorRows) == 244, "SPIR-V translator rows out of step");

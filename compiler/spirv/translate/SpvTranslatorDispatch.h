@@ -31,18 +31,30 @@ class SpvToLlvmTranslator;
 using SpvTranslatorHandler = llvm::Value *(*)(SpvToLlvmTranslator &Translator,
                                               SpvInstruction *Inst);
 
+// What a handler translates.
+enum class SpvTranslatorFamily : uint8_t {
+  ModuleTranslation, // the few opcodes the module translation handles itself
+  ArithmeticAndLogic,
+  MemoryAndComposites,
+  ControlFlowAndCalls, // with the opcodes translated as built-in calls
+  SubGroup,
+  ImageSampling,
+  AtomicsAndBarriers,
+  ExtendedInstructions,
+  Conversions,
+  ImageReadsWritesAndQueries,
+};
+
 struct SpvTranslatorRow {
   uint32_t opcode;
   // "SpvToLlvmTranslator::translateBinaryOp"; empty for the few opcodes the
   // module translation itself handles (OpNop, OpLoopMerge, OpSelectionMerge).
   const char *handlerName;
-  // Where the handler is designed, as subsystem * 1000 + section: 13105 is
-  // 13.105 (arithmetic and logic).
-  uint16_t section;
+  SpvTranslatorFamily family;
   SpvTranslatorHandler handler; // null until the handler is built
 };
 
-// The rows, grouped by section, in opcode order within one.
+// The rows, grouped by family, in opcode order within one.
 llvm::ArrayRef<SpvTranslatorRow> getSpvTranslatorTable();
 
 using SpvTranslatorDispatch = llvm::DenseMap<uint32_t, const SpvTranslatorRow *>;

@@ -13,87 +13,90 @@ using namespace pxc;
 
 namespace {
 
+using Family = SpvHandlerFamily;
+
 // The reader's dispatch as designed: opcode, instruction, handler (of
-// SpvBinaryReader) and the section that designs it.
+// SpvBinaryReader) and its family.
 const struct {
   uint32_t Opcode;
   const char *Instruction;
   const char *Handler;
-  uint16_t Section;
+  Family Group;
 } ExpectedHandlers[] = {
-    {1, "OpUndef", "handleUndef", 11121},
-    {2, "OpSourceContinued", "handleSourceContinued", 11121},
-    {3, "OpSource", "handleSource", 11121},
-    {4, "OpSourceExtension", "handleSourceExtension", 11121},
-    {5, "OpName", "handleName", 11121},
-    {6, "OpMemberName", "handleMemberName", 11121},
-    {7, "OpString", "handleString", 11121},
-    {8, "OpLine", "handleLine", 11121},
-    {10, "OpExtension", "handleExtension", 11121},
-    {11, "OpExtInstImport", "handleExtInstImport", 11121},
-    {12, "OpExtInst", "handleExtInst", 11121},
-    {14, "OpMemoryModel", "handleMemoryModel", 11121},
-    {15, "OpEntryPoint", "handleEntryPoint", 11121},
-    {16, "OpExecutionMode", "handleExecutionMode", 11121},
-    {17, "OpCapability", "handleCapability", 11121},
-    {19, "OpTypeVoid", "handleTypeVoid", 11120},
-    {20, "OpTypeBool", "handleTypeBool", 11120},
-    {21, "OpTypeInt", "handleTypeInt", 11120},
-    {22, "OpTypeFloat", "handleTypeFloat", 11120},
-    {23, "OpTypeVector", "handleTypeVector", 11120},
-    {24, "OpTypeMatrix", "handleTypeMatrix", 11120},
-    {25, "OpTypeImage", "handleTypeImage", 11120},
-    {26, "OpTypeSampler", "handleTypeSampler", 11120},
-    {27, "OpTypeSampledImage", "handleTypeSampledImage", 11120},
-    {28, "OpTypeArray", "handleTypeArray", 11120},
-    {29, "OpTypeRuntimeArray", "handleTypeArray", 11120},
-    {30, "OpTypeStruct", "handleTypeStruct", 11120},
-    {31, "OpTypeOpaque", "handleTypeOpaque", 11120},
-    {32, "OpTypePointer", "handleTypePointer", 11120},
-    {33, "OpTypeFunction", "handleTypeFunction", 11120},
-    {34, "OpTypeEvent", "handleTypeEvent", 11120},
-    {35, "OpTypeDeviceEvent", "handleTypeEvent", 11120},
-    {36, "OpTypeReserveId", "handleTypeReserveId", 11120},
-    {37, "OpTypeQueue", "handleTypeQueue", 11120},
-    {38, "OpTypePipe", "handleTypePipe", 11120},
-    {39, "OpTypeForwardPointer", "handleTypeForwardPointer", 11120},
-    {41, "OpConstantTrue", "handleConstantBool", 11120},
-    {42, "OpConstantFalse", "handleConstantBool", 11120},
-    {43, "OpConstant", "handleConstant", 11120},
-    {44, "OpConstantComposite", "handleConstantComposite", 11120},
-    {45, "OpConstantSampler", "handleConstantSampler", 11120},
-    {46, "OpConstantNull", "handleConstantNull", 11120},
-    {48, "OpSpecConstantTrue", "handleConstantBool", 11120},
-    {49, "OpSpecConstantFalse", "handleConstantBool", 11120},
-    {50, "OpSpecConstant", "handleConstant", 11120},
-    {51, "OpSpecConstantComposite", "handleConstantComposite", 11120},
-    {52, "OpSpecConstantOp", "handleSpecConstantOp", 11120},
-    {54, "OpFunction", "handleFunction", 11121},
-    {55, "OpFunctionParameter", "handleFunctionParameter", 11121},
-    {56, "OpFunctionEnd", "handleFunctionEnd", 11121},
-    {59, "OpVariable", "handleVariable", 11121},
-    {71, "OpDecorate", "handleDecorate", 11121},
-    {72, "OpMemberDecorate", "handleMemberDecorate", 11121},
-    {73, "OpDecorationGroup", "handleDecorationGroup", 11121},
-    {74, "OpGroupDecorate", "handleGroupDecorate", 11121},
-    {75, "OpGroupMemberDecorate", "handleGroupMemberDecorate", 11121},
-    {248, "OpLabel", "handleLabel", 11121},
-    {249, "OpBranch", "handleTerminator", 11121},
-    {250, "OpBranchConditional", "handleTerminator", 11121},
-    {251, "OpSwitch", "handleTerminator", 11121},
-    {252, "OpKill", "handleTerminator", 11121},
-    {253, "OpReturn", "handleTerminator", 11121},
-    {254, "OpReturnValue", "handleTerminator", 11121},
-    {255, "OpUnreachable", "handleTerminator", 11121},
-    {317, "OpNoLine", "handleNoLine", 11121},
-    {330, "OpModuleProcessed", "handleModuleProcessed", 11121},
-    {331, "OpExecutionModeId", "handleExecutionMode", 11121},
-    {332, "OpDecorateId", "handleDecorate", 11121},
-    {4416, "OpTerminateInvocation", "handleTerminator", 11121},
-    {4472, "OpTypeRayQueryKHR", "handleTypeRayQuery", 11120},
-    {5341, "OpTypeAccelerationStructureKHR", "handleTypeAccelerationStructure", 11120},
-    {5632, "OpDecorateString", "handleDecorate", 11121},
-    {5633, "OpMemberDecorateString", "handleMemberDecorate", 11121},
+    {1, "OpUndef", "handleUndef", Family::ModuleAndFunctionBodies},
+    {2, "OpSourceContinued", "handleSourceContinued", Family::ModuleAndFunctionBodies},
+    {3, "OpSource", "handleSource", Family::ModuleAndFunctionBodies},
+    {4, "OpSourceExtension", "handleSourceExtension", Family::ModuleAndFunctionBodies},
+    {5, "OpName", "handleName", Family::ModuleAndFunctionBodies},
+    {6, "OpMemberName", "handleMemberName", Family::ModuleAndFunctionBodies},
+    {7, "OpString", "handleString", Family::ModuleAndFunctionBodies},
+    {8, "OpLine", "handleLine", Family::ModuleAndFunctionBodies},
+    {10, "OpExtension", "handleExtension", Family::ModuleAndFunctionBodies},
+    {11, "OpExtInstImport", "handleExtInstImport", Family::ModuleAndFunctionBodies},
+    {12, "OpExtInst", "handleExtInst", Family::ModuleAndFunctionBodies},
+    {14, "OpMemoryModel", "handleMemoryModel", Family::ModuleAndFunctionBodies},
+    {15, "OpEntryPoint", "handleEntryPoint", Family::ModuleAndFunctionBodies},
+    {16, "OpExecutionMode", "handleExecutionMode", Family::ModuleAndFunctionBodies},
+    {17, "OpCapability", "handleCapability", Family::ModuleAndFunctionBodies},
+    {19, "OpTypeVoid", "handleTypeVoid", Family::TypesAndConstants},
+    {20, "OpTypeBool", "handleTypeBool", Family::TypesAndConstants},
+    {21, "OpTypeInt", "handleTypeInt", Family::TypesAndConstants},
+    {22, "OpTypeFloat", "handleTypeFloat", Family::TypesAndConstants},
+    {23, "OpTypeVector", "handleTypeVector", Family::TypesAndConstants},
+    {24, "OpTypeMatrix", "handleTypeMatrix", Family::TypesAndConstants},
+    {25, "OpTypeImage", "handleTypeImage", Family::TypesAndConstants},
+    {26, "OpTypeSampler", "handleTypeSampler", Family::TypesAndConstants},
+    {27, "OpTypeSampledImage", "handleTypeSampledImage", Family::TypesAndConstants},
+    {28, "OpTypeArray", "handleTypeArray", Family::TypesAndConstants},
+    {29, "OpTypeRuntimeArray", "handleTypeArray", Family::TypesAndConstants},
+    {30, "OpTypeStruct", "handleTypeStruct", Family::TypesAndConstants},
+    {31, "OpTypeOpaque", "handleTypeOpaque", Family::TypesAndConstants},
+    {32, "OpTypePointer", "handleTypePointer", Family::TypesAndConstants},
+    {33, "OpTypeFunction", "handleTypeFunction", Family::TypesAndConstants},
+    {34, "OpTypeEvent", "handleTypeEvent", Family::TypesAndConstants},
+    {35, "OpTypeDeviceEvent", "handleTypeEvent", Family::TypesAndConstants},
+    {36, "OpTypeReserveId", "handleTypeReserveId", Family::TypesAndConstants},
+    {37, "OpTypeQueue", "handleTypeQueue", Family::TypesAndConstants},
+    {38, "OpTypePipe", "handleTypePipe", Family::TypesAndConstants},
+    {39, "OpTypeForwardPointer", "handleTypeForwardPointer", Family::TypesAndConstants},
+    {41, "OpConstantTrue", "handleConstantBool", Family::TypesAndConstants},
+    {42, "OpConstantFalse", "handleConstantBool", Family::TypesAndConstants},
+    {43, "OpConstant", "handleConstant", Family::TypesAndConstants},
+    {44, "OpConstantComposite", "handleConstantComposite", Family::TypesAndConstants},
+    {45, "OpConstantSampler", "handleConstantSampler", Family::TypesAndConstants},
+    {46, "OpConstantNull", "handleConstantNull", Family::TypesAndConstants},
+    {48, "OpSpecConstantTrue", "handleConstantBool", Family::TypesAndConstants},
+    {49, "OpSpecConstantFalse", "handleConstantBool", Family::TypesAndConstants},
+    {50, "OpSpecConstant", "handleConstant", Family::TypesAndConstants},
+    {51, "OpSpecConstantComposite", "handleConstantComposite", Family::TypesAndConstants},
+    {52, "OpSpecConstantOp", "handleSpecConstantOp", Family::TypesAndConstants},
+    {54, "OpFunction", "handleFunction", Family::ModuleAndFunctionBodies},
+    {55, "OpFunctionParameter", "handleFunctionParameter", Family::ModuleAndFunctionBodies},
+    {56, "OpFunctionEnd", "handleFunctionEnd", Family::ModuleAndFunctionBodies},
+    {59, "OpVariable", "handleVariable", Family::ModuleAndFunctionBodies},
+    {71, "OpDecorate", "handleDecorate", Family::ModuleAndFunctionBodies},
+    {72, "OpMemberDecorate", "handleMemberDecorate", Family::ModuleAndFunctionBodies},
+    {73, "OpDecorationGroup", "handleDecorationGroup", Family::ModuleAndFunctionBodies},
+    {74, "OpGroupDecorate", "handleGroupDecorate", Family::ModuleAndFunctionBodies},
+    {75, "OpGroupMemberDecorate", "handleGroupMemberDecorate", Family::ModuleAndFunctionBodies},
+    {248, "OpLabel", "handleLabel", Family::ModuleAndFunctionBodies},
+    {249, "OpBranch", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {250, "OpBranchConditional", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {251, "OpSwitch", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {252, "OpKill", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {253, "OpReturn", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {254, "OpReturnValue", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {255, "OpUnreachable", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {317, "OpNoLine", "handleNoLine", Family::ModuleAndFunctionBodies},
+    {330, "OpModuleProcessed", "handleModuleProcessed", Family::ModuleAndFunctionBodies},
+    {331, "OpExecutionModeId", "handleExecutionMode", Family::ModuleAndFunctionBodies},
+    {332, "OpDecorateId", "handleDecorate", Family::ModuleAndFunctionBodies},
+    {4416, "OpTerminateInvocation", "handleTerminator", Family::ModuleAndFunctionBodies},
+    {4472, "OpTypeRayQueryKHR", "handleTypeRayQuery", Family::TypesAndConstants},
+    {5341, "OpTypeAccelerationStructureKHR", "handleTypeAccelerationStructure",
+     Family::TypesAndConstants},
+    {5632, "OpDecorateString", "handleDecorate", Family::ModuleAndFunctionBodies},
+    {5633, "OpMemberDecorateString", "handleMemberDecorate", Family::ModuleAndFunctionBodies},
 };
 
 TEST(SpvOpcodeHandlerTable, RowsAsDesigned) {
@@ -107,7 +110,7 @@ TEST(SpvOpcodeHandlerTable, RowsAsDesigned) {
     EXPECT_EQ(Row->opcode, E.Opcode);
     EXPECT_STREQ(Row->instruction, E.Instruction);
     EXPECT_EQ(std::string(Row->handlerName), std::string("SpvBinaryReader::") + E.Handler);
-    EXPECT_EQ(Row->section, E.Section);
+    EXPECT_TRUE(Row->family == E.Group);
     Handlers.insert(E.Handler);
   }
   EXPECT_EQ(Handlers.size(), 55u);
@@ -144,8 +147,8 @@ bool readNothing(SpvBinaryReader &, const SpvDecodedInstruction &) { return true
 TEST(SpvOpcodeHandlerTable, BuiltHandlerIsReturned) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  const SpvOpcodeHandlerRow Row{21, "OpTypeInt", "SpvBinaryReader::handleTypeInt", 11120,
-                                &readNothing};
+  const SpvOpcodeHandlerRow Row{21, "OpTypeInt", "SpvBinaryReader::handleTypeInt",
+                                Family::TypesAndConstants, &readNothing};
   EXPECT_EQ(getBuiltSpvOpcodeHandler(Row, Ctx), &readNothing);
   EXPECT_FALSE(Errors.hasErrors());
 }

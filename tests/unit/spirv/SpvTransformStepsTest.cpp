@@ -12,69 +12,70 @@ using namespace pxc;
 
 namespace {
 
-// The steps as designed, in the order they run, with the section that
-// designs each.
+using Family = SpvTransformFamily;
+
+// The steps as designed, in the order they run, with the family of each.
 const struct {
   const char *Name;
-  uint16_t Section;
+  Family Group;
 } ExpectedSteps[] = {
-    {"forceSignedZeroInfNanPreserve", 12103},
-    {"removeNonSemanticInsts", 12103},
-    {"renamePushConstant", 12103},
-    {"renameTessControlInvocationId", 12103},
-    {"renameShaderRecord", 12110},
-    {"specialiseConsts", 12102},
-    {"finaliseConsts", 12102},
-    {"standaloneAnyHitTransform", 12110},
-    {"changeSSBOStorageClass", 12104},
-    {"rewriteXfbOffsets", 12114},
-    {"rewriteAliasedWorkgroupStorage", 12104},
-    {"rewriteCoherentAndVolatileDecorations", 12104},
-    {"propagateBarrierCoherence", 12104},
-    {"expandWideCoherentLoadsAndStores", 12104},
-    {"createAlignedAndRowMajorMatrixTypes", 12105},
-    {"addExtraHWSymbols", 12106},
-    {"reorderBlocksByOffset", 12114},
-    {"flattenInputOutputBlocks", 12107},
-    {"splitOutputs", 12107},
-    {"initialisePosition", 12113},
-    {"initialisePointSize", 12113},
-    {"markPositionAsInvariant", 12113},
-    {"initialiseXfbOutputs", 12113},
-    {"padInputOutputVariables", 12114},
-    {"rewriteVertexBuiltinsAsVaryings", 12113},
-    {"addClipCullOutputs", 12113},
-    {"rewriteVariableAdconInitialisers", 12103},
-    {"rewriteOutputInitialisers", 12103},
-    {"rewriteColumnsOfRowMajorMatrices", 12105},
-    {"rewriteUniformAndWorkgroupBools", 12112},
-    {"rewriteSpilledUniformBlocks", 12112},
-    {"rewriteVariableCountUniformBlockArrays", 12112},
-    {"splitUniformBlockArrays", 12112},
-    {"rewriteSubDWordInputsOutputs", 12114},
-    {"rewriteUnalignedVectorLoadAndStore", 12105},
-    {"markOpSampleImageAsRelaxed", 12109},
-    {"boundsCheckImageOps", 12109},
-    {"rewriteImageQuerySize", 12109},
-    {"rewriteInputAttachmentReads", 12117},
-    {"rewriteDepthAttachmentReads", 12117},
-    {"sampleRangeExpansion", 12109},
-    {"rewriteArrayedInputsAndOutputs", 12108},
-    {"rewriteVectorElementLoadsAndStores", 12105},
-    {"rewriteWorkItemBuiltins", 12108},
-    {"rewritePatchConstantAccesses", 12108},
-    {"initTessLevels", 12108},
-    {"rewriteCopyMemoryAsLoadStore", 12103},
-    {"rewriteStructIntrinsics", 12103},
-    {"rewriteAccelerationStructureVars", 12110},
-    {"makeAllRayQueriesPrivate", 12110},
-    {"mergeAmbiguousRayQueries", 12110},
-    {"numberRays", 12110},
-    {"rewritePayloads", 12116},
-    {"moveBufferBlocksToMemory", 12112},
-    {"addPtrCheckForTexelPointers", 12109},
-    {"markByValParameters", 12103},
-    {"addZSliceFor2DViewOf3D", 12109},
+    {"forceSignedZeroInfNanPreserve", Family::GeneralCleanUp},
+    {"removeNonSemanticInsts", Family::GeneralCleanUp},
+    {"renamePushConstant", Family::GeneralCleanUp},
+    {"renameTessControlInvocationId", Family::GeneralCleanUp},
+    {"renameShaderRecord", Family::RayTracing},
+    {"specialiseConsts", Family::SpecialisationConstants},
+    {"finaliseConsts", Family::SpecialisationConstants},
+    {"standaloneAnyHitTransform", Family::RayTracing},
+    {"changeSSBOStorageClass", Family::BufferStorageAndCoherence},
+    {"rewriteXfbOffsets", Family::InterfaceOffsetsAndPadding},
+    {"rewriteAliasedWorkgroupStorage", Family::BufferStorageAndCoherence},
+    {"rewriteCoherentAndVolatileDecorations", Family::BufferStorageAndCoherence},
+    {"propagateBarrierCoherence", Family::BufferStorageAndCoherence},
+    {"expandWideCoherentLoadsAndStores", Family::BufferStorageAndCoherence},
+    {"createAlignedAndRowMajorMatrixTypes", Family::MatrixAndVectorLayout},
+    {"addExtraHWSymbols", Family::StageInterfaceBuiltins},
+    {"reorderBlocksByOffset", Family::InterfaceOffsetsAndPadding},
+    {"flattenInputOutputBlocks", Family::InterfaceBlockFlattening},
+    {"splitOutputs", Family::InterfaceBlockFlattening},
+    {"initialisePosition", Family::StageOutputDefaults},
+    {"initialisePointSize", Family::StageOutputDefaults},
+    {"markPositionAsInvariant", Family::StageOutputDefaults},
+    {"initialiseXfbOutputs", Family::StageOutputDefaults},
+    {"padInputOutputVariables", Family::InterfaceOffsetsAndPadding},
+    {"rewriteVertexBuiltinsAsVaryings", Family::StageOutputDefaults},
+    {"addClipCullOutputs", Family::StageOutputDefaults},
+    {"rewriteVariableAdconInitialisers", Family::GeneralCleanUp},
+    {"rewriteOutputInitialisers", Family::GeneralCleanUp},
+    {"rewriteColumnsOfRowMajorMatrices", Family::MatrixAndVectorLayout},
+    {"rewriteUniformAndWorkgroupBools", Family::UniformBlocksAndBufferMemory},
+    {"rewriteSpilledUniformBlocks", Family::UniformBlocksAndBufferMemory},
+    {"rewriteVariableCountUniformBlockArrays", Family::UniformBlocksAndBufferMemory},
+    {"splitUniformBlockArrays", Family::UniformBlocksAndBufferMemory},
+    {"rewriteSubDWordInputsOutputs", Family::InterfaceOffsetsAndPadding},
+    {"rewriteUnalignedVectorLoadAndStore", Family::MatrixAndVectorLayout},
+    {"markOpSampleImageAsRelaxed", Family::Images},
+    {"boundsCheckImageOps", Family::Images},
+    {"rewriteImageQuerySize", Family::Images},
+    {"rewriteInputAttachmentReads", Family::AttachmentReads},
+    {"rewriteDepthAttachmentReads", Family::AttachmentReads},
+    {"sampleRangeExpansion", Family::Images},
+    {"rewriteArrayedInputsAndOutputs", Family::ArrayedAndTessellationInterface},
+    {"rewriteVectorElementLoadsAndStores", Family::MatrixAndVectorLayout},
+    {"rewriteWorkItemBuiltins", Family::ArrayedAndTessellationInterface},
+    {"rewritePatchConstantAccesses", Family::ArrayedAndTessellationInterface},
+    {"initTessLevels", Family::ArrayedAndTessellationInterface},
+    {"rewriteCopyMemoryAsLoadStore", Family::GeneralCleanUp},
+    {"rewriteStructIntrinsics", Family::GeneralCleanUp},
+    {"rewriteAccelerationStructureVars", Family::RayTracing},
+    {"makeAllRayQueriesPrivate", Family::RayTracing},
+    {"mergeAmbiguousRayQueries", Family::RayTracing},
+    {"numberRays", Family::RayTracing},
+    {"rewritePayloads", Family::RayPayloads},
+    {"moveBufferBlocksToMemory", Family::UniformBlocksAndBufferMemory},
+    {"addPtrCheckForTexelPointers", Family::Images},
+    {"markByValParameters", Family::GeneralCleanUp},
+    {"addZSliceFor2DViewOf3D", Family::Images},
 };
 
 TEST(SpvTransformSteps, StepsInOrder) {
@@ -84,7 +85,7 @@ TEST(SpvTransformSteps, StepsInOrder) {
   for (size_t I = 0; I != Steps.size(); ++I) {
     SCOPED_TRACE(I);
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
-    EXPECT_EQ(Steps[I].section, ExpectedSteps[I].Section);
+    EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
     EXPECT_EQ(Steps[I].function, nullptr); // nothing is built yet
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
@@ -104,7 +105,7 @@ bool changeNothing(SpvModule &) { return false; }
 TEST(SpvTransformSteps, BuiltStepIsReturned) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  const SpvTransform Step{&changeNothing, "specialiseConsts()", 12102};
+  const SpvTransform Step{&changeNothing, "specialiseConsts()", Family::SpecialisationConstants};
   EXPECT_EQ(getBuiltSpvTransformStep(Step, Ctx), &changeNothing);
   EXPECT_FALSE(Errors.hasErrors());
 }
