@@ -1,17 +1,20 @@
 //===- pxc.cpp - Compile an OpenCL C file through the compiler's entries --===//
 //
-// pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]
+// pxc [--fp64] [--zyt] [-c] [-o out.bc] file.cl [OpenCL build options...]
 // pxc [--spec id=value]... file.spv -x spirv [options...]
 // pxc file.ll -x spir [options...]
 // pxc --print-builtin-declarations [--fp64]
 //
 // Reads file.cl ("-" for standard input), or SPIR-V words or SPIR bitcode
 // (named by "-x spirv" or "-x spir" among the options; --spec gives a
-// specialisation constant's value), compiles it with OCLCompileProgram,
-// prints the build log on standard error with the file's name where clang
-// names the program, parses the stored bitcode back and verifies it, and
-// writes it to out.bc when asked. The exit status is the driver's status, or
-// 1 when pxc itself fails.
+// specialisation constant's value) and builds it with OCLBuildProgram into
+// an executable, finalises every kernel with OCLFinaliseKernel and prints,
+// per kernel, its listing, its input map and its compile log. With -c, or
+// with -o, it only compiles (OCLCompileProgram), parses the stored bitcode
+// back, verifies it and writes it to out.bc when asked. The build log goes
+// to standard error, with the file's name where clang names the program.
+// The exit status is the driver's (or finalisation's) status, or 1 when pxc
+// itself fails.
 //
 // --print-builtin-declarations prints the declaration text the compiler
 // carries, so that stock clang can compile a program the way we do.
@@ -20,6 +23,8 @@
 #include "ocl_compiler.h"
 
 #include "api/ocl/OCLBuiltinDeclarations.h"
+#include "api/ocl/OCLProgramRelease.h"
+#include "polyvex_listing/PolyvexListing.h"
 
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -42,7 +47,7 @@ namespace {
 constexpr char MainSourceName[] = "BuildGroup_0:";
 
 void usage() {
-  errs() << "usage: pxc [--fp64] [--zyt] [-o out.bc] file.cl [OpenCL build options...]\n"
+  errs() << "usage: pxc [--fp64] [--zyt] [-c] [-o out.bc] file.cl [OpenCL build options...]\n"
             "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
             "       pxc file.ll -x spir [options...]\n"
             "       pxc --print-builtin-declarations [--fp64]\n";
@@ -64,12 +69,34 @@ std::string withFileName(StringRef Log, StringRef File) {
   return Result;
 }
 
+// Finalises every kernel of the executable and prints what it became.
+int finaliseAndPrint(ComputeProgram &Program) {
+  int Exit = OCL_STATUS_SUCCESS;
+  for (uint32_t K = 0; K != Program.kernelCount; ++K) {
+    ComputeKernel &Kernel = Program.kernels[K];
+    const int Status = OCLFinaliseKernel(&Program, K);
+    outs() << "kernel " << K << " " << (Kernel.name ? Kernel.name : "<unnamed>") << "\n";
+    outs() << pxc::listing::listKernel(Kernel, pxc::listing::RecordFlavour::OpenCL);
+    outs() << "input map " << Kernel.bindingCountA << " + " << Kernel.bindingCountB << "\n";
+    const auto *Map = static_cast<const OCLInputMapEntry *>(Kernel.bindings);
+    for (uint32_t I = 0; Map && I != Kernel.bindingCountA + Kernel.bindingCountB; ++I)
+      outs() << "  " << I << ": kind " << Map[I].kind << " index " << int32_t(Map[I].index)
+             << " sub " << int32_t(Map[I].subIndex) << " flag " << Map[I].flag << "\n";
+    outs() << "compile log:\n" << (Kernel.compileLog ? Kernel.compileLog : "");
+    if (Status != OCL_STATUS_SUCCESS) {
+      errs() << "pxc: kernel " << K << " was not finalised (status " << Status << ")\n";
+      Exit = Status;
+    }
+  }
+  return Exit;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   StringRef Input, Output;
   std::string Options;
-  bool FP64 = false, Is32Bit = false, PrintDeclarations = false;
+  bool FP64 = false, Is32Bit = false, PrintDeclarations = false, CompileOnly = false;
   std::vector<OCLSpecConstant> SpecConstants;
   for (int I = 1; I < argc; ++I) {
     const StringRef Arg = argv[I];
@@ -89,6 +116,9 @@ int main(int argc, char **argv) {
       SpecConstants.push_back(Constant);
     } else if (Arg == "-o" && I + 1 < argc) {
       Output = argv[++I];
+      CompileOnly = true;
+    } else if (Arg == "-c") {
+      CompileOnly = true;
     } else if (Arg == "--help" || Arg == "-h") {
       usage();
       return 0;
@@ -127,10 +157,20 @@ int main(int argc, char **argv) {
   Request.program = &Program;
   Request.specConstantCount = uint32_t(SpecConstants.size());
   Request.specConstants = SpecConstants.data();
-  const int Status = OCLCompileProgram(&Request);
+  // The runtime asks for the compile log of every kernel.
+  Request.deviceFlags = CompileOnly ? 0 : 0x80;
+  const int Status = CompileOnly ? OCLCompileProgram(&Request) : OCLBuildProgram(&Request);
   if (Program.log)
     errs() << withFileName(Program.log, Input == "-" ? "<stdin>" : Input);
   std::free(Program.log);
+  Program.log = nullptr;
+  if (!CompileOnly) {
+    int Exit = Status;
+    if (Status == OCL_STATUS_SUCCESS)
+      Exit = finaliseAndPrint(Program);
+    pxc::ocl::releaseOpenCLProgram(Program);
+    return Exit;
+  }
 
   int Exit = Status;
   if (Status == OCL_STATUS_SUCCESS) {
