@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libzstd-dev libtinfo-dev libedit-dev libxml2-dev libffi-dev
   libmpfr-dev
   spirv-tools glslang-tools
+  spirv-headers  # the SPIR-V grammar the input check's tables are made from
   ffmpeg x264 x265
   libavcodec-dev  # tests only: the stand-in video core parses and decodes with it
 )
