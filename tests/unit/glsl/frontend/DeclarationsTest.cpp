@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -692,6 +693,49 @@ TEST_F(LayoutRangeTest, StructVariablesTakeTheirStorageVariant) {
   ASSERT_NE(Shared, nullptr);
   EXPECT_EQ(Shared->type.structId, Out->type.structId);
   EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  Context.nodeChain = nullptr;
+  Data.state->infoLog = nullptr;
+  SymTabListRemove(Data.state->tables, Program);
+  SymTabDestroy(Program);
+}
+
+TEST_F(LayoutRangeTest, InternalVariablesAndColourStandards) {
+  SymbolTable *Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+  ASSERT_NE(Program, nullptr);
+  Context.programTable = Program;
+  Data.state->infoLog = &Log;
+  struct Case {
+    const char *Name;
+    int32_t Size;
+    uint32_t Kind;
+  } Cases[] = {{"@a", 0, kArrayNone}, {"@b", -1, kArrayUnsized}, {"@c", 4, kArraySized}};
+  for (const Case &C : Cases) {
+    SymbolId Id = 0, Again = 0;
+    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, kTypeInt,
+                                        kStorageConst, kPrecisionHigh, &Id));
+    // The reuse flag: the same name gives the same symbol.
+    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, kTypeInt,
+                                        kStorageConst, kPrecisionHigh, &Again));
+    EXPECT_EQ(Again, Id) << C.Name;
+    auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
+    ASSERT_NE(Record, nullptr);
+    EXPECT_EQ(Record->arrayKind, C.Kind) << C.Name;
+    EXPECT_EQ(Record->lvalueStatus, uint32_t(kLValueNotAssignable));
+    EXPECT_EQ(Record->builtinId, 7u);
+  }
+  ScannerToken Standard = {};
+  Standard.text = const_cast<char *>("itu_709");
+  ParseTreeNode *Node = DeclareYuvCscConstant(&Context, &Standard);
+  ASSERT_NE(Node, nullptr);
+  int32_t Value = -1;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Node->symbolId));
+  ASSERT_NE(Record, nullptr);
+  std::memcpy(&Value, Record->constantValue, 4);
+  EXPECT_EQ(Value, 2);
+  Standard.text = const_cast<char *>("itu_2020");
+  EXPECT_EQ(DeclareYuvCscConstant(&Context, &Standard), nullptr);
+  EXPECT_EQ(Log.internalErrors, 1u);
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
   Context.nodeChain = nullptr;
   Data.state->infoLog = nullptr;
