@@ -1,8 +1,10 @@
 ; GLSL and Vulkan modules: "l:" marks a relaxed call, found by the plain
-; entries and by the "^(l:)?" patterns; "isnan" has no GLSL entry, and "not"
-; and the vector relations have no Vulkan one.
-; RUN: %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins %s | FileCheck %s --check-prefix=GLSL --implicit-check-not=pending
-; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins | FileCheck %s --check-prefix=VULKAN --implicit-check-not=pending
+; entries and by the "^(l:)?" patterns; "isnan" has no GLSL entry, and "not",
+; the vector relations and the sub-group operations have no Vulkan one: those
+; stay declared unlisted. The texture, matrix and relational handlers are
+; pending; smoothstep and the sub-group reduction get their bodies.
+; RUN: %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S %s | FileCheck %s --check-prefix=GLSL --implicit-check-not=pending
+; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S | FileCheck %s --check-prefix=VULKAN --implicit-check-not=pending
 target triple = "zyt64"
 
 ; GLSL: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose texture
@@ -11,15 +13,22 @@ target triple = "zyt64"
 ; GLSL-NEXT: pending _Z3notf: GLSLRelationalBuiltins[2] "not" GL_not texture
 ; GLSL-NEXT: pending _Z5isinff: GLSLRelationalBuiltins[9] "isinf" CL_isinf texture
 ; GLSL-NEXT: pending _Z11greaterThanf: GLSLRelationalBuiltins[4] "greaterThan" GL_greaterThan texture
-; GLSL-NEXT: pending _Z10smoothstepfff: GLSLSubgroupBuiltins[0] "smoothstep" GL_smoothstep common
-; GLSL-NEXT: pending _Z24VEM::subgroup_reduce_addf: GLSLSubgroupBuiltins[8] "/^VEM::subgroup_?(clustered_)?(any|all|broadcast|reduce_.*|scan_.*)" CL_sub_group_collective sub-group
+; GLSL-NOT: pending
+; GLSL: define void @glsl_main(
+; GLSL-DAG: declare float @_Z5isnanf(float)
+; GLSL-DAG: define private float @_Z10smoothstepfff(
+; GLSL-DAG: define private float @"_Z24VEM::subgroup_reduce_addf"(
 
 ; VULKAN: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose texture
 ; VULKAN-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
 ; VULKAN-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch texture
 ; VULKAN-NEXT: pending _Z5isinff: VulkanRelationalBuiltins[2] "isinf" VK_isinf texture
 ; VULKAN-NEXT: pending _Z5isnanf: VulkanRelationalBuiltins[3] "isnan" VK_isnan texture
-; VULKAN-NEXT: pending _Z10smoothstepfff: VulkanSmoothstepBuiltins[0] "smoothstep" CL_smoothstep common
+; VULKAN-NOT: pending
+; VULKAN: define void @glsl_main(
+; VULKAN-DAG: declare float @_Z3notf(float)
+; VULKAN-DAG: declare float @"_Z24VEM::subgroup_reduce_addf"(float)
+; VULKAN-DAG: define private float @_Z10smoothstepfff(
 
 define void @glsl_main(float %x) {
   %a = call float @"_Z11l:transposef"(float %x)

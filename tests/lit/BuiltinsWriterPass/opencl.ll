@@ -1,23 +1,26 @@
 ; The built-in lowering with the program's registry on an OpenCL module: the
-; called built-ins resolve to pending handlers and stay declared; the
-; unused one, the user function, the intrinsic and a name whose length runs
-; past its end are not listed. A module where nothing gets a body comes back
-; unchanged.
+; called built-ins with bound handlers get private bodies in place of their
+; declarations (under the pass's fast-math word), the one with a pending
+; handler is listed and stays declared; the unused one, the user function,
+; the intrinsic and a name whose length runs past its end are neither
+; listed nor given a body.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=4294967295;non-uniform-work-groups;generator-option>' -print-pending-builtins -S %s | FileCheck %s --implicit-check-not=pending
-; RUN: %pxopt -S %s -o %t.before
-; RUN: %pxopt -passes=builtins-writer -S %s -o %t.after
-; RUN: diff %t.before %t.after
 ; RUN: %pxopt -passes=builtins-writer -print-pending-builtins %s 2>&1 | FileCheck %s --check-prefix=NOTE
 ; RUN: not %pxopt -passes='builtins-writer<coefficient-update>' %s 2>&1 | FileCheck %s --check-prefix=BAD
 ; RUN: not %pxopt -passes='builtins-writer<fast-math=x>' %s 2>&1 | FileCheck %s --check-prefix=BADWORD
 target triple = "zyt64"
 
-; CHECK: pending _Z13get_global_idj: OpenCLCommonBuiltins[6] "get_global_id" CL_get_global_id work-item
-; CHECK-NEXT: pending _ZL5clampfff: OpenCLCommonBuiltins[1] "clamp" CL_clamp common
-; CHECK-NEXT: pending _Z6l:sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt math
+; CHECK: pending _Z6l:sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt math
 ; CHECK-NOT: pending
-; CHECK: declare i64 @_Z13get_global_idj(i32)
-; CHECK: declare float @_ZL5clampfff(float, float, float)
+; CHECK: define spir_kernel void @k(
+; CHECK: define private i64 @_Z13get_global_idj(i32 %dimension)
+; CHECK: define private float @_ZL5clampfff(
+; CHECK-NEXT: entry:
+; CHECK-NEXT: call fast float @llvm.maxnum.f32(
+; CHECK-DAG: declare float @"_Z6l:sqrtf"(float)
+; CHECK-DAG: declare float @user_function(float)
+; CHECK-DAG: declare float @_Z99999999999999999999999sqrt_overlong(float)
+; CHECK-DAG: declare float @_Z4sqrtf(float)
 ; NOTE: pxopt: -print-pending-builtins lists what builtins-writer<...> meets, and the pass list has none
 ; BAD: pxopt: builtins-writer: unknown parameter 'coefficient-update'
 ; BADWORD: pxopt: builtins-writer: fast-math needs a 32-bit value, not 'x'

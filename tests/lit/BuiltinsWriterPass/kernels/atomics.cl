@@ -1,11 +1,13 @@
-// Atomics of both families land in the unanchored patterns; the OpenCL 2.0
-// atomics with explicit orders have no entry and stay declared unlisted.
-// RUN: %pending_builtins | FileCheck %s --implicit-check-not=pending
-// CHECK: pending _Z10atomic_addPU3AS1Vii: OpenCLAtomicBuiltins[0] "/atomi?c?_add" CL_atomic_add atomic
-// CHECK-NEXT: pending _Z10atomic_incPU3AS1Vi: OpenCLAtomicBuiltins[9] "/atomi?c?_inc" CL_atomic_inc atomic
-// CHECK-NEXT: pending _Z9atom_xchgPU3AS1Vii: OpenCLAtomicBuiltins[6] "/atomi?c?_xchg" CL_atomic_xchg atomic
-// CHECK-NEXT: pending _Z14atomic_cmpxchgPU3AS3Vjjj: OpenCLAtomicBuiltins[10] "/atomi?c?_cmpxchg" CL_atomic_cmpxchg atomic
-// CHECK-NEXT: pending _Z10atomic_minPU3AS1Vjj: OpenCLAtomicBuiltins[4] "/atomi?c?_min" CL_atomic_min atomic
+// Atomics of both families land in the unanchored patterns and get their
+// bodies; the OpenCL 2.0 atomics with explicit orders have no entry and stay
+// declared unlisted.
+// RUN: %pending_builtins -S | FileCheck %s --implicit-check-not=pending
+// CHECK-DAG: define private spir_func i32 @_Z10atomic_addPU3AS1Vii(
+// CHECK-DAG: define private spir_func i32 @_Z10atomic_incPU3AS1Vi(
+// CHECK-DAG: define private spir_func i32 @_Z9atom_xchgPU3AS1Vii(
+// CHECK-DAG: define private spir_func i32 @_Z14atomic_cmpxchgPU3AS3Vjjj(
+// CHECK-DAG: define private spir_func i32 @_Z10atomic_minPU3AS1Vjj(
+// CHECK-DAG: declare spir_func i32 @_Z16atomic_fetch_addPU3AS4VU7_Atomicii(
 #pragma OPENCL EXTENSION cl_khr_global_int32_base_atomics : enable
 kernel void atomics(global int *p, global uint *u, local uint *l, global atomic_int *a) {
   atomic_add(p, 1);

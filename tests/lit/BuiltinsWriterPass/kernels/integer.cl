@@ -1,18 +1,20 @@
-// Integer built-ins, and the common max and clamp on integers.
-// RUN: %pending_builtins | FileCheck %s --implicit-check-not=pending
-// CHECK: pending _Z3absi: OpenCLIntegerBuiltins[0] "abs" CL_abs integer
-// CHECK-NEXT: pending _Z8abs_diffii: OpenCLIntegerBuiltins[1] "abs_diff" CL_abs_diff integer
-// CHECK-NEXT: pending _Z7add_satjj: OpenCLIntegerBuiltins[2] "add_sat" CL_add_sat integer
-// CHECK-NEXT: pending _Z4haddii: OpenCLIntegerBuiltins[21] "hadd" CL_hadd integer
-// CHECK-NEXT: pending _Z3clzj: OpenCLIntegerBuiltins[23] "clz" CL_clz integer
-// CHECK-NEXT: pending _Z8popcounti: OpenCLIntegerBuiltins[32] "popcount" CL_popcount integer
-// CHECK-NEXT: pending _Z5mad24iii: OpenCLIntegerBuiltins[25] "mad24" CL_mad24 integer
-// CHECK-NEXT: pending _Z6mul_hijj: OpenCLIntegerBuiltins[28] "mul_hi" CL_mul_hi integer
-// CHECK-NEXT: pending _Z6rotateii: OpenCLIntegerBuiltins[30] "rotate" CL_rotate integer
-// CHECK-NEXT: pending _Z8upsamplest: OpenCLIntegerBuiltins[33] "upsample" CL_upsample integer
-// CHECK-NEXT: pending _Z3maxii: OpenCLCommonBuiltins[25] "max" CL_max common
-// CHECK-NEXT: pending _Z5clampiii: OpenCLCommonBuiltins[1] "clamp" CL_clamp common
-// CHECK-NEXT: pending _Z7sub_satDv4_iS_: OpenCLIntegerBuiltins[31] "sub_sat" CL_sub_sat integer
+// Integer built-ins, and the common max and clamp on integers, get their
+// bodies.
+// RUN: %pending_builtins -S | FileCheck %s --implicit-check-not=pending \
+// RUN:   --implicit-check-not="declare spir_func"
+// CHECK-DAG: define private spir_func i32 @_Z3absi(
+// CHECK-DAG: define private spir_func i32 @_Z8abs_diffii(
+// CHECK-DAG: define private spir_func i32 @_Z7add_satjj(
+// CHECK-DAG: define private spir_func i32 @_Z4haddii(
+// CHECK-DAG: define private spir_func i32 @_Z3clzj(
+// CHECK-DAG: define private spir_func i32 @_Z8popcounti(
+// CHECK-DAG: define private spir_func i32 @_Z5mad24iii(
+// CHECK-DAG: define private spir_func i32 @_Z6mul_hijj(
+// CHECK-DAG: define private spir_func i32 @_Z6rotateii(
+// CHECK-DAG: define private spir_func i32 @_Z8upsamplest(
+// CHECK-DAG: define private spir_func i32 @_Z3maxii(
+// CHECK-DAG: define private spir_func i32 @_Z5clampiii(
+// CHECK-DAG: define private spir_func <4 x i32> @_Z7sub_satDv4_iS_(
 kernel void integers(global int *p, global uint *u, global int4 *v) {
   int a = p[0], b = p[1];
   uint c = u[0], d = u[1];

@@ -1,6 +1,8 @@
 // Math, relational and common built-ins; the half_ and plain forms that
-// share a handler with another entry name that handler.
-// RUN: %pending_builtins | FileCheck %s --implicit-check-not=pending
+// share a handler with another entry name that handler. The math and
+// relational ones are pending and stay declared; the common ones get their
+// bodies.
+// RUN: %pending_builtins -S | FileCheck %s --implicit-check-not=pending
 // CHECK: pending _Z4sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt math
 // CHECK-NEXT: pending _Z10native_expf: OpenCLMathBuiltins[0] "native_exp" CL_native_exp math
 // CHECK-NEXT: pending _Z3powff: OpenCLMathBuiltins[64] "pow" CL_pow math
@@ -9,9 +11,11 @@
 // CHECK-NEXT: pending _Z6sincosfPU3AS4f: OpenCLMathBuiltins[75] "sincos" CL_sincos math
 // CHECK-NEXT: pending _Z5isnanf: OpenCLRelationalBuiltins[12] "isnan" CL_isnan texture
 // CHECK-NEXT: pending _Z6selectffi: OpenCLRelationalBuiltins[15] "select" CL_select texture
-// CHECK-NEXT: pending _Z3mixfff: OpenCLCommonBuiltins[27] "mix" CL_mix common
-// CHECK-NEXT: pending _Z10smoothstepfff: OpenCLCommonBuiltins[31] "smoothstep" CL_smoothstep common
 // CHECK-NEXT: pending _Z4fmaxff: OpenCLMathBuiltins[42] "fmax" CL_fmax math
+// CHECK-DAG: declare spir_func float @_Z4sqrtf(
+// CHECK-DAG: declare spir_func i32 @_Z5isnanf(
+// CHECK-DAG: define private spir_func float @_Z3mixfff(
+// CHECK-DAG: define private spir_func float @_Z10smoothstepfff(
 kernel void math(global float *p) {
   float x = p[0], c;
   p[1] = sqrt(x) + native_exp(x) + pow(x, 2.0f) + mad(x, x, 1.0f) + log2(x);
