@@ -2,6 +2,7 @@
 
 #include "api/ocl/OCLBuildDriver.h"
 #include "api/ocl/OCLOptions.h"
+#include "api/ocl/OCLProgramRelease.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/IR/Constants.h"
@@ -26,8 +27,7 @@ const char *const Kernel = "kernel void k(global int *p) { p[get_global_id(0)] =
 struct Program {
   ComputeProgram Record = {};
   ~Program() {
-    std::free(Record.bitcode);
-    std::free(Record.log);
+    pxc::ocl::releaseOpenCLProgram(Record);
   }
   std::string log() const { return Record.log ? Record.log : ""; }
   std::string tag() const { return std::string(Record.kindTag, 4); }
@@ -63,8 +63,7 @@ TEST(OCLBuildDriver, Entries) {
       {OCLCompileProgram, "", 0, "BOBJ"},
       {OCLCompileProgram, "-create-library", 0, "BLIB"},
       {OCLBuildProgram, "-create-library", 0, "BLIB"},
-      // Kernel generation is not in this build: the bitcode and tag stay.
-      {OCLBuildProgram, "", 2, "BEXE"},
+      {OCLBuildProgram, "", 0, "BEXE"},
   };
   for (const auto &R : Rows) {
     Program P;
@@ -279,8 +278,9 @@ TEST(OCLBuildDriver, Link) {
   }
   {
     Program Out;
-    EXPECT_EQ(link(Out, {&A, &B}, ""), 2);
+    EXPECT_EQ(link(Out, {&A, &B}, ""), 0) << Out.log();
     EXPECT_EQ(Out.tag(), "BEXE");
+    EXPECT_EQ(Out.Record.kernelCount, 1u);
   }
   {
     Program Out;
@@ -367,9 +367,8 @@ TEST(OCLBuildDriver, LogOwnership) {
   std::strcpy(CallerLog, "earlier");
   P.Record.log = CallerLog;
   OCLBuildRequest Req = request(P, "kernel void k(global int *p) { int u; p[0] = 1; }", "-Wall");
-  // clang's warning, then the kernel-generation message: two writes.
-  EXPECT_EQ(OCLBuildProgram(&Req), 2);
-  EXPECT_EQ(P.log(), "Kernel generation is not available in this build of the compiler.");
+  EXPECT_EQ(OCLBuildProgram(&Req), 0);
+  EXPECT_NE(P.log().find("unused variable"), std::string::npos) << P.log();
   EXPECT_STREQ(CallerLog, "earlier");
   std::free(CallerLog);
 }

@@ -1,5 +1,6 @@
 #include "ocl_compiler.h"
 
+#include "api/ocl/OCLProgramRelease.h"
 #include "api/ocl/SPIRVWordCheck.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
@@ -114,10 +115,7 @@ const struct MalformedRow {
 // A caller's program record, released like the runtime does.
 struct SPIRVProgram {
   ComputeProgram Record = {};
-  ~SPIRVProgram() {
-    std::free(Record.bitcode);
-    std::free(Record.log);
-  }
+  ~SPIRVProgram() { pxc::ocl::releaseOpenCLProgram(Record); }
   std::string log() const { return Record.log ? Record.log : ""; }
 };
 
@@ -222,8 +220,7 @@ TEST(SPIRVInput, SpecConstantValues) {
   }
 }
 
-// SPIR-V compiles and builds libraries; an executable still stops at kernel
-// generation, keeping its bitcode.
+// SPIR-V compiles, builds libraries and executables.
 TEST(SPIRVInput, Entries) {
   const struct {
     int (*Entry)(OCLBuildRequest *);
@@ -234,7 +231,7 @@ TEST(SPIRVInput, Entries) {
       {OCLCompileProgram, "", 0, "BOBJ"},
       {OCLCompileProgram, "-x spirv -create-library", 0, "BLIB"},
       {OCLBuildProgram, "-create-library -foo", 0, "BLIB"},
-      {OCLBuildProgram, "", 2, "BEXE"},
+      {OCLBuildProgram, "", 0, "BEXE"},
   };
   for (const auto &R : Rows) {
     SPIRVProgram P;
