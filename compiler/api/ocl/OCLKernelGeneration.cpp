@@ -5,6 +5,8 @@
 #include "api/ocl/OCLOptions.h"
 #include "llvmcompat/CompileErrors.h"
 #include "passes/feature/RecompilePass.h"
+#include "pxwriter/PXWriterPass.h"
+#include "pxwriter/PXWriterPreparePass.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/Pipeline/Pipelines.h"
 #include "target/ZYTTargetMachine.h"
@@ -96,10 +98,20 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
   CompileErrorChannel *Channel = CompileErrorChannel::get(M.getContext());
   size_t ErrorsBefore = Channel ? Channel->errors().size() : 0;
   size_t WarningsBefore = Channel ? Channel->warnings().size() : 0;
+  bool Explained = false;
   {
+    // The pipeline's last two steps run here, so that the writer can be
+    // asked afterwards which kernels it left unwritten, and why.
     PipelineSetup Setup(*TM);
-    ModulePassManager MPM = buildOpenCLPipeline(*TM, Extension, Request.builtinOption != 0);
+    ModulePassManager MPM =
+        buildOpenCLPipeline(*TM, Extension, Request.builtinOption != 0, /*AddWriter=*/false);
+    MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));
     Setup.run(MPM, M);
+    PXWriterPass Writer(*TM);
+    Writer.run(M, Setup.moduleAnalyses());
+    for (const PXUnwrittenKernel &U : Writer.getUnwrittenKernels())
+      appendLine(Log, "Kernel " + U.kernel + " was not written: " + U.reason + ".");
+    Explained = !Writer.getUnwrittenKernels().empty();
   }
   if (Channel) {
     for (size_t I = ErrorsBefore; I < Channel->errors().size(); ++I)
@@ -111,7 +123,8 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
   for (uint32_t I = 0; I != Program->kernelCount; ++I) {
     if (Program->kernels && Program->kernels[I].insts)
       continue;
-    appendLine(Log, "Kernel " + std::to_string(I) + " was left without a Polyvex program.");
+    if (!Explained)
+      appendLine(Log, "Kernel record " + std::to_string(I) + " has no Polyvex program.");
     AllWritten = false;
   }
   return AllWritten;

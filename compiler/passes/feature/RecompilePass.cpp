@@ -50,16 +50,39 @@ void switchToCConvention(Function &F) {
         Call->setCallingConv(CallingConv::C);
 }
 
-// A constant of type T from Size little-endian bytes; null for a type
-// that is not made of integers and floating-point values.
-Constant *constantFromBytes(Type *T, const uint8_t *Bytes, uint64_t Size) {
-  if (!(T->isIntOrIntVectorTy() || T->isFPOrFPVectorTy()) || Size == 0 || Size > 128)
+// A scalar integer or floating-point constant from its little-endian bytes.
+Constant *scalarFromBytes(Type *T, const uint8_t *Bytes) {
+  unsigned Bits = T->getPrimitiveSizeInBits().getFixedSize();
+  if (Bits == 0 || Bits > 64)
     return nullptr;
-  SmallVector<uint64_t, 4> Words((Size + 7) / 8, 0);
-  std::memcpy(Words.data(), Bytes, Size);
-  LLVMContext &Ctx = T->getContext();
-  Constant *Int = ConstantInt::get(Ctx, APInt(unsigned(Size * 8), Words));
-  return ConstantExpr::getBitCast(Int, T);
+  uint64_t Word = 0;
+  std::memcpy(&Word, Bytes, (Bits + 7) / 8);
+  APInt Pattern(Bits, Word);
+  if (T->isIntegerTy())
+    return ConstantInt::get(T->getContext(), Pattern);
+  return ConstantFP::get(T->getContext(), APFloat(T->getFltSemantics(), Pattern));
+}
+
+// A constant of type T (a number or a vector of numbers) from Size
+// little-endian bytes; null for any other type or a size that does not
+// fit.
+Constant *constantFromBytes(Type *T, const uint8_t *Bytes, uint64_t Size) {
+  Type *Scalar = T->getScalarType();
+  if (!(Scalar->isIntegerTy() || Scalar->isFloatingPointTy()) || Scalar->isX86_FP80Ty())
+    return nullptr;
+  uint64_t ScalarBytes = (Scalar->getPrimitiveSizeInBits().getFixedSize() + 7) / 8;
+  auto *VT = dyn_cast<FixedVectorType>(T);
+  uint64_t Count = VT ? VT->getNumElements() : 1;
+  if (ScalarBytes == 0 || Size < ScalarBytes * Count)
+    return nullptr;
+  SmallVector<Constant *, 16> Elements;
+  for (uint64_t I = 0; I != Count; ++I) {
+    Constant *E = scalarFromBytes(Scalar, Bytes + I * ScalarBytes);
+    if (!E)
+      return nullptr;
+    Elements.push_back(E);
+  }
+  return VT ? ConstantVector::get(Elements) : Elements.front();
 }
 
 class Specialiser {
