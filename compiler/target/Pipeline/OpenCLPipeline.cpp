@@ -214,8 +214,9 @@ void addLowering(ModulePassManager &MPM, const ZYTCompileOptions &Options, bool 
   addFunctionGroup(MPM, std::move(FPM));
 }
 
-// Memory and the last clean-up, ending in the writer.
-void addMemoryAndWriter(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Optimise) {
+// Memory and the last clean-up, ending in the writer when asked.
+void addMemoryAndWriter(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Optimise,
+                        bool AddWriter) {
   if (Optimise) {
     MPM.addPass(GlobalPromoteReadOnlyPass());
     FunctionPassManager FPM;
@@ -245,6 +246,8 @@ void addMemoryAndWriter(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Optim
   MPM.addPass(BreakConstExprPass());
   MPM.addPass(HalfSupportPass());
   MPM.addPass(ImageSupportPass());
+  if (!AddWriter)
+    return;
   MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));
   MPM.addPass(PXWriterPass(TM));
 }
@@ -253,7 +256,7 @@ void addMemoryAndWriter(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Optim
 
 ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
                                       const OpenCLPipelineExtension &ExtendPipeline,
-                                      bool CallerBuiltinFlag) {
+                                      bool CallerBuiltinFlag, bool AddWriter) {
   const ZYTCompileOptions &Options = TM.getCompileOptions();
   const bool Optimise = !Options.disableOptimisations;
   ModulePassManager MPM;
@@ -264,7 +267,7 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
   else
     addShortMiddle(MPM);
   addLowering(MPM, Options, Optimise);
-  addMemoryAndWriter(MPM, TM, Optimise);
+  addMemoryAndWriter(MPM, TM, Optimise, AddWriter);
   return MPM;
 }
 

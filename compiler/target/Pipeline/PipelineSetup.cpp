@@ -54,8 +54,9 @@ PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, PipelineSetupOptions GivenOpt
                                             nullptr, Options.GraphicsWriter));
           return true;
         }
-        if (Name == "opencl-pipeline") {
-          MPM.addPass(buildOpenCLPipeline(this->TM, nullptr, /*CallerBuiltinFlag=*/false));
+        if (Name == "opencl-pipeline" || Name == "opencl-pipeline<no-writer>") {
+          MPM.addPass(buildOpenCLPipeline(this->TM, nullptr, /*CallerBuiltinFlag=*/false,
+                                          /*AddWriter=*/Name == "opencl-pipeline"));
           return true;
         }
         return false;

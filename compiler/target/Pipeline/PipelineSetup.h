@@ -7,7 +7,8 @@
 //   - the names a textual pass list may use: LLVM's, the program's passes and
 //     printers by their table names (PassTable.def), "px-aa" in an alias
 //     analysis list, and the two whole pipelines, "graphics-pipeline" and
-//     "opencl-pipeline";
+//     "opencl-pipeline" ("opencl-pipeline<no-writer>" stops before the
+//     writer);
 //   - the instrumentation: the mediumPrecision keeper, the pass log and the
 //     verifier after every pass, as the options ask.
 // Members are destroyed in reverse order: the pass builder, then the module,

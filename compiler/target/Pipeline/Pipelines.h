@@ -54,12 +54,15 @@ llvm::ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const llvm::
                                               const GraphicsPipelineExtension &ExtendPipeline,
                                               bool AddWriter);
 
-// The OpenCL pipeline of a linked executable; ends in the writer. The shape
-// follows TM's compile and target options (disableOptimisations above all).
-// ExtendPipeline is called while the pipeline is built.
+// The OpenCL pipeline of a linked executable. The shape follows TM's
+// compile and target options (disableOptimisations above all).
+// ExtendPipeline is called while the pipeline is built. With AddWriter the
+// Polyvex writer runs last and writes into TM.outputProgram; without it the
+// pipeline stops before the writer's preparation (tests run the lowered
+// module themselves).
 llvm::ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
                                             const OpenCLPipelineExtension &ExtendPipeline,
-                                            bool CallerBuiltinFlag);
+                                            bool CallerBuiltinFlag, bool AddWriter = true);
 
 // LLVM fast-math bits handed to BuiltinsWriterPass by each pipeline.
 uint32_t graphicsBuiltinsFastMathFlags(const llvm::TargetOptions &Options,

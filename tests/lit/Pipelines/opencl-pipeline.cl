@@ -1,7 +1,9 @@
 // An OpenCL kernel through the whole OpenCL pipeline, optimised and not, as
 // pxopt runs it (verifying after every pass); the pipeline is one element of
-// a pass list like any pass.
+// a pass list like any pass. "opencl-pipeline<no-writer>" stops before the
+// writer, with the same IR checks.
 // RUN: %clang_cl -disable-O0-optnone %s | %retarget64 | %pxopt -passes=opencl-pipeline -S | FileCheck %s
+// RUN: %clang_cl -disable-O0-optnone %s | %retarget64 | %pxopt -passes='opencl-pipeline<no-writer>' -S | FileCheck %s
 // RUN: %clang_cl -disable-O0-optnone %s | %retarget64 | %pxopt -passes=opencl-pipeline -disable-optimisations -S | FileCheck %s --check-prefix=O0
 // RUN: %clang_cl -disable-O0-optnone %s | %retarget64 | %pxopt -passes=opencl-pipeline,print-api-info | FileCheck %s --check-prefix=INFO
 

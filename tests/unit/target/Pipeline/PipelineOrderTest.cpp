@@ -80,6 +80,9 @@ struct OpenCLRun {
   bool CoefficientUpdate = false;
   bool EmulateDoubles = false;
   bool Extend = false;
+  bool AddWriter = true;
+  // Parses this pass list instead of calling the builder.
+  const char *PassList = nullptr;
 };
 
 Names runOpenCL(const OpenCLRun &R) {
@@ -100,8 +103,11 @@ Names runOpenCL(const OpenCLRun &R) {
   OpenCLPipelineExtension Ext;
   if (R.Extend)
     Ext = [](ModulePassManager &MPM, ZYTTargetMachine &) { MPM.addPass(RecompilePass()); };
-  test::runPipeline(buildOpenCLPipeline(*TM, Ext, /*CallerBuiltinFlag=*/false), *M, *TM,
-                    test::reportingTo(PIC));
+  if (R.PassList)
+    test::runPassPipeline(*M, R.PassList, *TM, test::reportingTo(PIC));
+  else
+    test::runPipeline(buildOpenCLPipeline(*TM, Ext, /*CallerBuiltinFlag=*/false, R.AddWriter),
+                      *M, *TM, test::reportingTo(PIC));
   EXPECT_FALSE(verifyModule(*M, &errs()));
   return Recorder.Names;
 }
@@ -414,6 +420,47 @@ TEST(OpenCLPipelineOrder, OptionRows) {
   // DoubleSupportPass right after the built-in lowering.
   N = runOpenCL({false, false, false, true});
   EXPECT_EQ(firstIndex(N, "DoubleSupportPass"), firstIndex(N, "BuiltinsWriterPass") + 1);
+}
+
+// Without the writer the pipeline stops after the image support, in both
+// shapes, built directly or parsed; with it the last two passes are the
+// writer's.
+TEST(OpenCLPipelineOrder, WithoutTheWriter) {
+  struct Row {
+    const char *What;
+    OpenCLRun WithWriter, WithoutWriter;
+  };
+  const Row Rows[] = {
+      {"optimised", {}, {false, false, false, false, false, false}},
+      {"disableOptimisations", {true}, {true, false, false, false, false, false}},
+      {"extension", {false, false, false, false, true}, {false, false, false, false, true, false}},
+      {"parsed", {false, false, false, false, false, true, "opencl-pipeline"},
+       {false, false, false, false, false, true, "opencl-pipeline<no-writer>"}},
+  };
+  for (const Row &R : Rows) {
+    Names With = runOpenCL(R.WithWriter);
+    Names Without = runOpenCL(R.WithoutWriter);
+    ASSERT_GE(With.size(), 3u) << R.What;
+    EXPECT_EQ(With[With.size() - 2], "PXWriterPreparePass") << R.What;
+    EXPECT_EQ(With.back(), "PXWriterPass") << R.What;
+    With.resize(With.size() - 2);
+    EXPECT_EQ(join(Without), join(With)) << R.What;
+    EXPECT_EQ(Without.back(), "ImageSupportPass") << R.What;
+  }
+}
+
+TEST(OpenCLPipelineOrder, UnknownPipelineParameterIsRejected) {
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = test::parseIR(Ctx, OpenCLModule);
+  PipelineSetup Setup(*TM);
+  for (const char *Text :
+       {"opencl-pipeline<writer>", "opencl-pipeline<no-writer;x>", "opencl-pipeline<>"}) {
+    ModulePassManager MPM;
+    Error Err = Setup.parsePipeline(MPM, Text, *M);
+    EXPECT_TRUE(bool(Err)) << Text;
+    consumeError(std::move(Err));
+  }
 }
 
 // Every pass the table places in a pipeline shows up there in some run,
