@@ -1,6 +1,9 @@
 // OpenCL C kernels that call the work-item, sub-group, atomic, barrier and
 // copy built-ins, lowered through the program's registry and run on the
-// host over small NDRanges; results are computed here in C++.
+// host over small NDRanges; results are computed here in C++. Every kernel
+// runs twice: right after the built-in writer, and after the whole OpenCL
+// pipeline short of the Polyvex writer, whose later passes must keep what
+// the bodies compute.
 #include "JitHarness.h"
 #include "LoweringFixture.h"
 
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 using namespace llvm;
@@ -19,17 +23,37 @@ namespace {
 
 const char *const FixturePath = MIVO_OPENCL_FIXTURE_DIR "/general_kernels.bc";
 
+// What runs over the fixture before the kernels do.
+enum class KernelLowering { BuiltinsWriter, OpenCLPipeline };
+
+std::string kernelLoweringName(const testing::TestParamInfo<KernelLowering> &Info) {
+  return Info.param == KernelLowering::BuiltinsWriter ? "BuiltinsWriter" : "OpenCLPipeline";
+}
+
 struct KernelModule {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   std::unique_ptr<JitModule> J;
-  explicit KernelModule(JitOptions Options = {}) {
+  // The pipeline takes the writer's settings from the machine's options,
+  // which are the defaults here.
+  explicit KernelModule(KernelLowering Lowering, JitOptions Options = {}) {
+    if (Lowering == KernelLowering::OpenCLPipeline) {
+      Options.runBuiltinsWriter = false;
+      Options.pipeline = "opencl-pipeline<no-writer>";
+    }
     M = loadModuleFile(Ctx, FixturePath);
     if (M)
       J = std::make_unique<JitModule>(*M, std::move(Options));
   }
   bool ok() const { return J && J->ok(); }
 };
+
+class WorkGroupKernels : public testing::TestWithParam<KernelLowering> {};
+
+INSTANTIATE_TEST_SUITE_P(Lowered, WorkGroupKernels,
+                         testing::Values(KernelLowering::BuiltinsWriter,
+                                         KernelLowering::OpenCLPipeline),
+                         kernelLoweringName);
 
 NDRange range(uint32_t Dims, std::array<uint64_t, 3> Global, std::array<uint64_t, 3> Local,
               std::array<uint64_t, 3> Offset = {0, 0, 0}) {
@@ -59,11 +83,14 @@ const RangeRow WorkItemRanges[] = {
     {"ids past 2^32 wrap", range(1, {32, 1, 1}, {8, 1, 1}, {0xfffffff0u, 0, 0})},
 };
 
-TEST(WorkGroupKernels, WorkItemQueriesOverNDRanges) {
+TEST_P(WorkGroupKernels, WorkItemQueriesOverNDRanges) {
   for (bool NonUniform : {false, true}) {
+    // Only the writer alone is told of non-uniform work-groups here.
+    if (NonUniform && GetParam() == KernelLowering::OpenCLPipeline)
+      continue;
     JitOptions Options;
     Options.writer.nonUniformWorkGroups = NonUniform;
-    KernelModule K(Options);
+    KernelModule K(GetParam(), Options);
     ASSERT_TRUE(K.ok());
     for (const RangeRow &Row : WorkItemRanges) {
       SCOPED_TRACE(std::string(Row.What) + (NonUniform ? ", non-uniform" : ", uniform"));
@@ -109,8 +136,8 @@ TEST(WorkGroupKernels, WorkItemQueriesOverNDRanges) {
   }
 }
 
-TEST(WorkGroupKernels, DimensionsAboveTwoGiveTheDefinedValues) {
-  KernelModule K;
+TEST_P(WorkGroupKernels, DimensionsAboveTwoGiveTheDefinedValues) {
+  KernelModule K(GetParam());
   ASSERT_TRUE(K.ok());
   const NDRange R = range(3, {4, 2, 2}, {2, 2, 1}, {3, 4, 5});
   for (uint32_t D : {3u, 4u, 1000u, 0xffffffffu}) {
@@ -130,8 +157,8 @@ struct SubgroupRow {
   NDRange R;
 };
 
-TEST(WorkGroupKernels, SubgroupQueriesRotatesAndBallots) {
-  KernelModule K;
+TEST_P(WorkGroupKernels, SubgroupQueriesRotatesAndBallots) {
+  KernelModule K(GetParam());
   ASSERT_TRUE(K.ok());
   const SubgroupRow Rows[] = {
       {"200 x 1 x 1", range(1, {200, 1, 1}, {200, 1, 1})},
@@ -176,8 +203,8 @@ TEST(WorkGroupKernels, SubgroupQueriesRotatesAndBallots) {
   }
 }
 
-TEST(WorkGroupKernels, SubgroupMasks) {
-  KernelModule K;
+TEST_P(WorkGroupKernels, SubgroupMasks) {
+  KernelModule K(GetParam());
   ASSERT_TRUE(K.ok());
   for (uint64_t N : {128u, 32u}) {
     std::vector<std::array<uint32_t, 4>> Out(N * 5);
@@ -201,8 +228,8 @@ TEST(WorkGroupKernels, SubgroupMasks) {
   }
 }
 
-TEST(WorkGroupKernels, AtomicOldValuesAndMemory) {
-  KernelModule K;
+TEST_P(WorkGroupKernels, AtomicOldValuesAndMemory) {
+  KernelModule K(GetParam());
   ASSERT_TRUE(K.ok());
   int32_t Mem[12] = {10, 10, 12, 12, 12, 7, 3, 3, 7, 7, 3, 3}, Old[12] = {};
   uint32_t UMem[2] = {5, 5}, UOld[2] = {};
@@ -222,8 +249,8 @@ TEST(WorkGroupKernels, AtomicOldValuesAndMemory) {
   EXPECT_EQ(UMem[1], 5u);
 }
 
-TEST(WorkGroupKernels, ConcurrentAtomicsCountExactly) {
-  KernelModule K;
+TEST_P(WorkGroupKernels, ConcurrentAtomicsCountExactly) {
+  KernelModule K(GetParam());
   ASSERT_TRUE(K.ok());
   int32_t Counter[2] = {0, 0};
   uint32_t Largest = 0;
@@ -235,8 +262,8 @@ TEST(WorkGroupKernels, ConcurrentAtomicsCountExactly) {
   EXPECT_EQ(Largest, 255u);
 }
 
-TEST(WorkGroupKernels, AsyncCopyBarrierAndReduction) {
-  KernelModule K;
+TEST_P(WorkGroupKernels, AsyncCopyBarrierAndReduction) {
+  KernelModule K(GetParam());
   ASSERT_TRUE(K.ok());
   std::vector<int32_t> Src(128), Dst(32, -1), Sums(2, 0);
   for (int I = 0; I < 128; ++I)
