@@ -341,14 +341,54 @@ void PXFunctionWriter::translateBranch(BranchInst &I) {
 
 void PXFunctionWriter::translateSwitch(SwitchInst &I) {
   BasicBlock *Current = I.getParent();
-  list().appendOp161(getOperand(I.getCondition()));
-  for (auto &Case : I.cases()) {
-    uint32_t Low =
-        static_cast<uint32_t>(Case.getCaseValue()->getValue().zextOrTrunc(32).getZExtValue());
-    list().appendOp162(getRegisterOperand(Low, PXDT_UInt32));
-    emitPhiCopies(Case.getCaseSuccessor(), Current);
-    list().appendBranchTarget(getOperand(Case.getCaseSuccessor()));
-    list().appendPlain(PXOp_EndCase, {});
+  const PXOperand *Selector = getOperand(I.getCondition());
+  const bool Wide = I.getCondition()->getType()->getIntegerBitWidth() > 32;
+  auto lowWord = [](const APInt &V) { return static_cast<uint32_t>(V.getLoBits(32).getZExtValue()); };
+  auto highWord = [](const APInt &V) {
+    return static_cast<uint32_t>(V.lshr(32).getLoBits(32).getZExtValue());
+  };
+  list().appendOp161(componentOrSelf(Selector, 0));
+  if (!Wide) {
+    for (auto &Case : I.cases()) {
+      list().appendOp162(getRegisterOperand(lowWord(Case.getCaseValue()->getValue()), PXDT_UInt32));
+      emitPhiCopies(Case.getCaseSuccessor(), Current);
+      list().appendBranchTarget(getOperand(Case.getCaseSuccessor()));
+      list().appendPlain(PXOp_EndCase, {});
+    }
+  } else {
+    // A 64-bit selector switches on its low word; the arm of a low word
+    // tests the high word of each case that has it, and goes to the default
+    // destination when none matches.
+    const PXOperand *High = componentOrSelf(Selector, 1);
+    SmallVector<uint32_t, 8> Lows;
+    for (auto &Case : I.cases()) {
+      uint32_t Low = lowWord(Case.getCaseValue()->getValue());
+      if (std::find(Lows.begin(), Lows.end(), Low) == Lows.end())
+        Lows.push_back(Low);
+    }
+    for (uint32_t Low : Lows) {
+      list().appendOp162(getRegisterOperand(Low, PXDT_UInt32));
+      for (auto &Case : I.cases()) {
+        const APInt &Value = Case.getCaseValue()->getValue();
+        if (lowWord(Value) != Low)
+          continue;
+        const PXOperand *Same = newTempOperand(PXDT_UInt32, 1);
+        list()
+            .appendPlain(PXOp_CompareEQ,
+                         {withDataType(High, PXDT_UInt32),
+                          getRegisterOperand(highWord(Value), PXDT_UInt32)})
+            ->destination = Same;
+        list().appendPlain(PXOp_If, {Same});
+        emitPhiCopies(Case.getCaseSuccessor(), Current);
+        list().appendBranchTarget(getOperand(Case.getCaseSuccessor()));
+        list().appendPlain(PXOp_EndIf, {});
+      }
+      if (BasicBlock *Default = I.getDefaultDest()) {
+        emitPhiCopies(Default, Current);
+        list().appendBranchTarget(getOperand(Default));
+      }
+      list().appendPlain(PXOp_EndCase, {});
+    }
   }
   if (BasicBlock *Default = I.getDefaultDest()) {
     list().appendPlain(PXOp_DefaultCase, {});

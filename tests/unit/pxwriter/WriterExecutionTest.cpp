@@ -82,9 +82,6 @@ const KnownFault KnownFaults[] = {
     // shifts whole words, brings it down.
     {"i8", "add then lshr", "a narrow add's carry is shifted in"},
     {"i16", "add then lshr", "a narrow add's carry is shifted in"},
-    // A constant of two words (other than all ones) lives in the constant bank, whose data the
-    // kernel record does not carry yet.
-    {"i64", "shift by a constant", "no constant data in the record"},
 };
 
 const KnownFault *knownFault(const char *Type, const char *Operation) {
@@ -699,8 +696,7 @@ done:
   ret void
 }
 )",
-       {words64(0, 0), words64(0x100000000ull, 0), words64(7, 0), words64(0x100000007ull, 0)},
-       "the switch compares only the low words of the selector and of the cases"},
+       {words64(0, 0), words64(0x100000000ull, 0), words64(7, 0), words64(0x100000007ull, 0)}},
       {"64-bit phis swapped in a loop and a 64-bit select",
        R"(
 define spir_kernel void @k() {
