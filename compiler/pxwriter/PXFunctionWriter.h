@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,7 @@ class Type;
 namespace pxc {
 
 class ModuleMemoryInfo;
+enum class ZytIntrinsic : unsigned;
 struct PXKernelState;
 struct PXKernelWriterInputs;
 struct PXMemoryState;
@@ -294,6 +296,34 @@ public:
   PXInst *convert64ToScalar(const PXOperand *Source, llvm::Type *T, bool IsSigned);
   // Work-item value Slot of the kernel being written.
   const PXOperand *getWorkItemValue(unsigned Slot);
+
+  // ---- Intrinsics and conversions ----
+
+  // Saturating D = A + B (IsAdd) or A - B of Bits-wide integer elements.
+  void emitSaturatingAddSub(const PXOperand *D, const PXOperand *A, const PXOperand *B, bool IsAdd,
+                            bool IsSigned, unsigned Bits);
+  // The float component X into the 64-bit pair P. Rounding: 0 toward zero,
+  // 1 to nearest even, 2 down, 3 up (X itself is rounded for 2 and 3).
+  void convertFloatTo64(const PXOperand *X, const PXOperand *P, bool IsSigned, bool Saturate,
+                        unsigned Rounding);
+  // The 64-bit pair P into one component of T's scalar type; returns the
+  // last instruction, whose destination the caller sets.
+  PXInst *convert64ToScalar(const PXOperand *P, llvm::Type *T, bool SourceSigned, bool DestSigned,
+                            bool Saturate, unsigned Rounding, bool ForceFloat);
+  // P = the mantissa M shifted left by SH, negated when Sign is set.
+  void emitSignedShift64(const PXOperand *M, const PXOperand *SH, const PXOperand *Sign,
+                         const PXOperand *P);
+  // Packs X into a half (opcode 200); the caller sets the destination.
+  PXInst *emitHalfPack(const PXOperand *X, bool Rounding);
+  // R = S with its four bytes reversed.
+  void emitByteSwap32(const PXOperand *S, const PXOperand *R);
+  // The pack format immediate of Bits-wide elements.
+  const PXOperand *getPackFormatOperand(uint32_t Bits, bool IsSigned);
+  // A convert_ built-in: Identifier is the demangled name with its
+  // parameter codes, MangledName the callee's name.
+  void translateConvertCall(llvm::CallInst &CI, llvm::StringRef Identifier,
+                            llvm::StringRef MangledName);
+  // ---- end of intrinsics and conversions ----
 
   const PXOperandMap<> &getValueMap() const { return valueMap; }
   // Operands of constants placed in the constant bank, in creation order.
@@ -616,6 +646,26 @@ private:
   // Rejects the call: the kernel gets no record, for Reason.
   void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // ---- end of compute and enqueue calls ----
+
+  // ---- Intrinsics and conversions ----
+  std::string intrinsicCallText(const llvm::CallInst &CI) const;
+  void reportIntrinsicError(const llvm::CallInst &CI, const llvm::Twine &Why);
+  bool translateGenericIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
+  bool translateTargetIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
+  void translatePopCount(llvm::CallInst &CI);
+  void translateBitCount(llvm::CallInst &CI, bool Leading);
+  void translateByteSwap(llvm::CallInst &CI);
+  void translateFunnelShift(llvm::CallInst &CI, bool Left);
+  void translateOverflowIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
+  void translateHalvesFamily(llvm::CallInst &CI, bool IsSigned, unsigned Family);
+  void translatePackIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
+  void translateWorkItemIdIntrinsic(llvm::CallInst &CI, bool Local);
+  void translateBlockTransfer(llvm::CallInst &CI, ZytIntrinsic ID);
+  void convertIntToFloatDirected(const PXOperand *S, const PXOperand *D, bool SourceSigned,
+                                 unsigned Rounding);
+  void convertWithWideSide(llvm::CallInst &CI, const PXOperand *S, const PXOperand *D,
+                           bool SourceSigned, bool DestSigned, bool Saturate, unsigned Rounding);
+  // ---- end of intrinsics and conversions ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,

@@ -25,15 +25,7 @@ StringRef calleeNameOf(const CallInst &CI) {
   return F ? F->getName() : StringRef("an unknown function");
 }
 
-std::string inFunction(const Function *F) {
-  return F ? (" (in " + F->getName() + ")").str() : std::string();
-}
-
 } // namespace
-
-void PXFunctionWriter::translateIntrinsic(CallInst &CI) {
-  reportUnsupported("the intrinsic " + calleeNameOf(CI), CI);
-}
 
 bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
   reportUnsupported("the call of the declared function " + calleeNameOf(CI), CI);
@@ -51,17 +43,6 @@ bool PXFunctionWriter::translateGraphicsCall(CallInst &CI) {
 
 void PXFunctionWriter::translateGraphicsIOCall(CallInst &CI) {
   reportUnsupported("the graphics input/output call of " + calleeNameOf(CI), CI);
-}
-
-void PXFunctionWriter::convertFloatTo64(const PXOperand *, const PXOperand *, bool) {
-  reportInternalError("the conversion of a floating-point value to a 64-bit integer is not "
-                      "supported" + inFunction(currentFunction));
-}
-
-PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *Source, Type *, bool) {
-  reportInternalError("the conversion of a 64-bit integer to a scalar is not supported" +
-                      inFunction(currentFunction));
-  return list().appendMove(Source);
 }
 
 } // namespace pxc

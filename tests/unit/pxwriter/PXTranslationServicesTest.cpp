@@ -143,23 +143,17 @@ TEST(PXTranslationServices, SeamsFailNamingWhatReachedThem) {
   WriterFixture F(SeamModule, OpenCLModule, "caller");
   auto *Call = cast<CallInst>(&F.fn("caller")->getEntryBlock().front());
   PXFunctionWriter &W = F.Writer;
-  const PXOperand *Pair = W.newTempOperand(PXDT_UInt32, 2);
   struct Seam {
     const char *Name;
     std::function<void()> Reach;
     const char *Named;
   };
   const Seam Seams[] = {
-      {"translateIntrinsic", [&] { W.translateIntrinsic(*Call); }, "intrinsic work_item_query"},
       {"translateComputeCall", [&] { W.translateComputeCall(*Call); }, "work_item_query"},
       {"translateEnqueueCall", [&] { W.translateEnqueueCall(*Call); }, "device-enqueue call"},
       {"translateGraphicsCall", [&] { W.translateGraphicsCall(*Call); }, "graphics call"},
       {"translateGraphicsIOCall", [&] { W.translateGraphicsIOCall(*Call); },
        "graphics input/output call"},
-      {"convertFloatTo64", [&] { W.convertFloatTo64(Pair, Pair, true); },
-       "floating-point value to a 64-bit integer"},
-      {"convert64ToScalar", [&] { W.convert64ToScalar(Pair, Call->getType(), false); },
-       "64-bit integer to a scalar"},
       {"getWorkItemValue", [&] { W.getWorkItemValue(20); }, "work-item value 20"},
   };
   for (const Seam &S : Seams) {
