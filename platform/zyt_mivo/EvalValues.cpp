@@ -109,7 +109,7 @@ uint32_t floatToInteger(float F, uint32_t Type) {
 
 } // namespace
 
-uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To) {
+uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To, bool Nearest) {
   if (isFloatType(From)) {
     if (From == To)
       return Word;
@@ -117,9 +117,41 @@ uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To) {
     return isFloatType(To) ? floatWord(F, To) : floatToInteger(F, To);
   }
   int64_t Value = readInteger(Word, From);
-  if (isFloatType(To))
-    return floatWord(static_cast<float>(Value), To);
+  if (isFloatType(To)) {
+    // Every 32-bit integer is exact as a double.
+    const double Exact = static_cast<double>(Value);
+    float F = static_cast<float>(Exact);
+    if (!Nearest && std::fabs(static_cast<double>(F)) > std::fabs(Exact))
+      F = std::nextafter(F, 0.0f);
+    return floatWord(F, To);
+  }
   return static_cast<uint32_t>(Value);
+}
+
+bool integerRange(uint32_t Type, int64_t &Low, int64_t &High) {
+  switch (Type) {
+  case 4:
+    Low = INT32_MIN, High = INT32_MAX;
+    return true;
+  case 5:
+    Low = 0, High = UINT32_MAX;
+    return true;
+  case 6:
+    Low = INT16_MIN, High = INT16_MAX;
+    return true;
+  case 7:
+    Low = 0, High = UINT16_MAX;
+    return true;
+  case 9:
+    Low = INT8_MIN, High = INT8_MAX;
+    return true;
+  case 3:
+  case 10:
+    Low = 0, High = UINT8_MAX;
+    return true;
+  default:
+    return false;
+  }
 }
 
 } // namespace zyt_standin

@@ -22,8 +22,11 @@ float readFloat(uint32_t Word, uint32_t Type);
 // The word that holds F in the type: a half's bits, else a float's.
 uint32_t floatWord(float F, uint32_t Type);
 
-// A move from a word of type From to type To.
-uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To);
+// A move from a word of type From to type To; an integer becomes a float
+// rounded to nearest even (Nearest) or toward zero.
+uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To, bool Nearest);
+// The range of an integer type; false for other types.
+bool integerRange(uint32_t Type, int64_t &Low, int64_t &High);
 
 float halfToFloat(uint16_t Half);
 uint16_t floatToHalf(float F);

@@ -35,6 +35,8 @@ constexpr uint32_t DescriptorAccess = 0x2000000u;
 constexpr uint32_t GenericOtherSpace = 0x80000000u;
 constexpr size_t CallDepthLimit = 256;
 constexpr uint32_t AllOnes = 0xFFFFFFFFu;
+constexpr uint8_t NegateSource = 0x08;
+constexpr uint8_t SaturateFlags = 3;
 
 bool wordAddressed(uint32_t Kind) { return Kind == 12 || Kind == 23; }
 
@@ -170,6 +172,13 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     return readFloat(readLane(Op, Lane), Op.dataType);
   };
   auto asFloatResult = [&](float F) { return floatWord(F, I.dest.dataType == 1 ? 1 : 0); };
+  const bool Saturate = I.dest.flags == SaturateFlags;
+  auto clampTo = [](int64_t V, uint32_t Type) -> uint32_t {
+    int64_t Low, High;
+    if (integerRange(Type, Low, High))
+      V = V < Low ? Low : V > High ? High : V;
+    return static_cast<uint32_t>(V);
+  };
   auto compare = [&](unsigned Lane, auto Holds) -> uint32_t {
     if (Float)
       return Holds(readFloat(readLane(A, Lane), TypeA), readFloat(readLane(B, Lane), TypeA))
@@ -192,6 +201,13 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
         if (Kind == EvalKind::MulAdd)
           R = R + floatOf(C, L);
         return asFloatResult(R);
+      }
+      if (Saturate && Kind != EvalKind::Mul) {
+        const int64_t X = intOf(A, L), Y = intOf(B, L);
+        const int64_t R = Kind == EvalKind::Add   ? X + Y
+                          : Kind == EvalKind::Sub ? X - Y
+                                                  : X * Y + intOf(C, L);
+        return clampTo(R, I.dest.dataType);
       }
       uint32_t X = readLane(A, L), Y = readLane(B, L);
       uint32_t R = Kind == EvalKind::Add ? X + Y : Kind == EvalKind::Sub ? X - Y : X * Y;
@@ -302,8 +318,92 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     });
     return;
   case EvalKind::Move:
-    forEachLane(
-        I, [&](unsigned L) { return convertWord(readLane(A, L), A.dataType, I.dest.dataType); });
+  case EvalKind::MoveNearest:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      uint32_t Word = readLane(A, L);
+      if (A.flags & NegateSource) {
+        if (Float)
+          Word = floatWord(-floatOf(A, L), TypeA);
+        else
+          Word = static_cast<uint32_t>(-readInteger(Word, TypeA));
+      }
+      if (Saturate && !Float && !isFloatType(I.dest.dataType))
+        return clampTo(readInteger(Word, TypeA), I.dest.dataType);
+      return convertWord(Word, TypeA, I.dest.dataType, Kind == EvalKind::MoveNearest);
+    });
+    return;
+  case EvalKind::Min:
+  case EvalKind::Max:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      const bool Less = compare(L, [](auto X, auto Y) { return X < Y; }) != 0;
+      const bool TakeA = Kind == EvalKind::Min ? Less : !Less;
+      return TakeA ? readLane(A, L) : readLane(B, L);
+    });
+    return;
+  case EvalKind::Abs:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (Float)
+        return readLane(A, L) & (TypeA == 1 ? 0x7FFFu : 0x7FFFFFFFu);
+      int64_t V = intOf(A, L);
+      return static_cast<uint32_t>(V < 0 ? -V : V);
+    });
+    return;
+  case EvalKind::Log2:
+  case EvalKind::Floor:
+  case EvalKind::Ceil:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (!Float) {
+        fault(opcodeText(I) + ": an integer operand has no stated meaning");
+        return 0;
+      }
+      const float X = floatOf(A, L);
+      const float R = Kind == EvalKind::Log2    ? std::log2(X)
+                      : Kind == EvalKind::Floor ? std::floor(X)
+                                                : std::ceil(X);
+      return floatWord(R, I.dest.dataType == 1 ? 1 : 0);
+    });
+    return;
+  case EvalKind::LowestBit:
+  case EvalKind::LeadingZeros:
+  case EvalKind::PopCount:
+  case EvalKind::BitReverse:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      const uint32_t X = readLane(A, L);
+      switch (Kind) {
+      case EvalKind::LowestBit:
+        return X ? static_cast<uint32_t>(__builtin_ctz(X)) : 32u;
+      case EvalKind::LeadingZeros:
+        return X ? static_cast<uint32_t>(__builtin_clz(X)) : 32u;
+      case EvalKind::PopCount:
+        return static_cast<uint32_t>(__builtin_popcount(X));
+      default: {
+        uint32_t R = 0;
+        for (unsigned Bit = 0; Bit < 32; ++Bit)
+          R |= ((X >> Bit) & 1u) << (31 - Bit);
+        return R;
+      }
+      }
+    });
+    return;
+  case EvalKind::BitInsert:
+  case EvalKind::BitExtractU:
+  case EvalKind::BitExtractS:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      const bool Insert = Kind == EvalKind::BitInsert;
+      const uint32_t Offset = readLane(Insert ? C : B, L);
+      const uint32_t Bits = readLane(Insert ? I.src[3] : A, L);
+      if (Offset > 32 || Bits > 32 - Offset) {
+        fault(opcodeText(I) + ": a field outside the word has no stated meaning");
+        return 0;
+      }
+      const uint32_t Mask = Bits == 32 ? AllOnes : ((1u << Bits) - 1u) << Offset;
+      if (Insert)
+        return (readLane(B, L) & ~Mask) | ((readLane(A, L) << Offset) & Mask);
+      const uint32_t Field = Bits == 0 ? 0 : (readLane(C, L) & Mask) >> Offset;
+      if (Kind == EvalKind::BitExtractS && Bits > 0 && Bits < 32 && (Field >> (Bits - 1)) & 1u)
+        return Field | ~((1u << Bits) - 1u);
+      return Field;
+    });
     return;
   default:
     fault(opcodeText(I) + ": not an arithmetic opcode");
@@ -353,6 +453,11 @@ void EvalWorkItem::runPair(const PolyvexInst &I, EvalKind Kind) {
     case EvalKind::HighestBit64:
       R = zythost::ftb(pair(0));
       break;
+    case EvalKind::Magnitude64: {
+      const int64_t V = static_cast<int64_t>(pair(0));
+      R = V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+      break;
+    }
     case EvalKind::Rotate64:
       R = zythost::rotate(pair(0), pair(2));
       break;
@@ -685,6 +790,7 @@ void EvalWorkItem::step() {
   case EvalKind::AddWide:
   case EvalKind::MulAddWide:
   case EvalKind::HighestBit64:
+  case EvalKind::Magnitude64:
   case EvalKind::Rotate64:
   case EvalKind::MulHigh64:
   case EvalKind::AddHigh64:
