@@ -310,15 +310,19 @@ bool PXFunctionWriter::writeKernel(Function &F) {
   ComputeProgram *Program = S.inputs.program;
   LLVMContext &Ctx = getContext();
 
+  auto ErrorCount = [&] {
+    CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
+    return Channel ? Channel->errors().size() : size_t(0);
+  };
+  size_t ErrorsBefore = ErrorCount();
   // 1-9: the kernel's implicit values.
   prepareKernel(F);
   // 10: translation.
   translateKernelFunctions(F);
-
-  size_t ErrorsNow = 0;
-  if (CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx))
-    ErrorsNow = Channel->errors().size();
-  (void)ErrorsNow;
+  // A compile that failed on the way ends the writing; the record stays
+  // zero.
+  if (ErrorCount() != ErrorsBefore)
+    return false;
   if (!Program)
     return true;
 

@@ -21,7 +21,7 @@ target triple = "zyt64"
 ;   Element 3 of the word array: three words on.
 ; CHECK-NEXT: op 190 dest 0:[[E:[0-9]+]].x(t4) src 0:[[W]].xxxx(t4)
 ; CHECK-NEXT: op 0 dest 0:[[E]].x(t4) src 0:[[E]].xxxx(t4), 15:0x3.xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.x(t5 i6:[[E]]) src 2:0.xxxx(t5)
+; CHECK-NEXT: op 190 dest 14:0.x(t5 i6:[[E]]) src 2:1.xxxx(t5)
 ;   A private pointer as a 64-bit integer is 0.
 ; CHECK: op 190 dest 0:[[X:[0-9]+]].x(t4) src 15:0x0.xxxx(t5)
 ; CHECK-NEXT: op 190 dest 0:[[X]].y^0x2(t4) src 15:0x0.xxxx(t5)

@@ -23,8 +23,8 @@ target triple = "zyt64"
 ; CHECK-NEXT: op 63 dest {{.*}} src 0:[[SGT]].xxxx(t4), 15:0xffffffff.xxxx(t5), 15:0x0.xxxx(t5)
 ; CHECK-NEXT: op 63 dest {{.*}} src 0:[[ULT]].xxxx(t4), [[A]].xxxx(t4), [[B]].xxxx(t4)
 ;   i64 select on one condition: both words.
-; CHECK-NEXT: op 63 dest 0:[[S:[0-9]+]].x(t4) src [[C:2:[0-9]+]].xxxx(t4), [[W]].xxxx(t5), [[V]].xxxx(t5)
-; CHECK-NEXT: op 63 dest 0:[[S]].y^0x2(t4) src [[C]].xxxx(t4), [[W]].yyyy(t5), [[V]].yyyy(t5)
+; CHECK-NEXT: op 63 dest 0:[[S:[0-9]+]].x(t4) src [[C:2:[0-9]+]].xxxx(t4), [[W]].xxxx(t4), [[V]].xxxx(t4)
+; CHECK-NEXT: op 63 dest 0:[[S]].y^0x2(t4) src [[C]].xxxx(t4), [[W]].yyyy(t4), [[V]].yyyy(t4)
 ;   <2 x i64> select: element k's condition for words 2k and 2k + 1.
 ; CHECK-NEXT: op 63 dest 0:[[S:[0-9]+]].x(t4) src 0:[[NE]].xxxx(t4), [[P]].xxxx(t4), [[Q]].xxxx(t4)
 ; CHECK-NEXT: op 63 dest 0:[[S]].y^0x2(t4) src 0:[[NE]].xxxx(t4), [[P]].yyyy(t4), [[Q]].yyyy(t4)

@@ -16,17 +16,17 @@
 ; CHECK: op 75 dest 0:[[V2:[0-9]+]].x(t4)
 ; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[V2]].xxxx(t7), 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5) flags 0x0/
 ;   Generic i32, alignment 2.
-; CHECK-NEXT: op 220 src 2:2.yyyy(t4), 2:2.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t7) flags 0x0/
+; CHECK-NEXT: op 220 src 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t7) flags 0x0/
 ; CHECK-NEXT: op 76 dest 0:[[HI:[0-9]+]].x(t5) src 2:3.xxxx(t5), 15:0x10.xxxx(t5)
-; CHECK-NEXT: op 6 dest 0:[[A:[0-9]+]].x(t4) dest2 0:[[A]].y^0x2(t4) src 15:0x1.xxxx(t5), 15:0x2.xxxx(t5), 2:2.xxxx(t4), 2:2.yyyy(t4)
+; CHECK-NEXT: op 6 dest 0:[[A:[0-9]+]].x(t4) dest2 0:[[A]].y^0x2(t4) src 15:0x1.xxxx(t5), 15:0x2.xxxx(t5), 2:1.xxxx(t4), 2:1.yyyy(t4)
 ; CHECK-NEXT: op 220 src 0:[[A]].yyyy(t4), 0:[[A]].xxxx(t4), 15:0x1.xxxx(t5), 0:[[HI]].xxxx(t7) flags 0x0/
 ;   Global i32, alignment 2: one store.
-; CHECK-NEXT: op 218 src 2:4.yyyy(t4), 2:4.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x0/
+; CHECK-NEXT: op 218 src 2:0.yyyy(t4), 2:0.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x0/
 ;   Atomic: release at work-group scope (0x40 | 0x800), sequentially
 ;   consistent at system scope (0x100 | 0x1000), monotonic (0x10 | 0x1000).
-; CHECK-NEXT: op 218 src 2:4.yyyy(t4), 2:4.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), {{.*}} flags 0x840/
+; CHECK-NEXT: op 218 src 2:0.yyyy(t4), 2:0.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), {{.*}} flags 0x840/
 ; CHECK-NEXT: op 327 dest 20:0.x(t4) src 2:3.xxxx(t4), 0:[[L]].xxxx(t4), 15:0x1.xxxx(t5) flags 0x1100/
-; CHECK-NEXT: op 220 src 2:2.yyyy(t4), 2:2.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t4) flags 0x1010/
+; CHECK-NEXT: op 220 src 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t4) flags 0x1010/
 ; CHECK-NEXT: op 218 {{.*}} flags 0x4/
 ; CHECK-NEXT: op 140
 

@@ -72,6 +72,7 @@ public:
     KLDStandInSetRegister(W.get(), 2, 2, Slot / 4, Slot % 4, static_cast<uint32_t>(DataAddress));
     KLDStandInSetRegister(W.get(), 2, 2, (Slot + 1) / 4, (Slot + 1) % 4,
                           static_cast<uint32_t>(DataAddress >> 32));
+    loadConstants(W.get(), K);
     int Status = KLDStandInRun(W.get(), StepLimit, 0);
     if (Status != KLD_STANDIN_FINISHED)
       return fail(Out, std::string("the records did not run to the end: ") +
@@ -87,6 +88,16 @@ public:
     if (!Out.Difference.empty())
       Out.Difference += "\n" + R.listing();
     return Out;
+  }
+
+  // The record's constant data in the constant bank (kind 2, bank 18),
+  // where the runtime puts it.
+  static void loadConstants(KLDStandInWorkItem *W, const ComputeKernel &K) {
+    if (!K.constData || !K.constMask)
+      return;
+    for (uint32_t Slot = 0; Slot < K.constDwordCount; ++Slot)
+      if (K.constMask[Slot / 32] & (1u << (Slot % 32)))
+        KLDStandInSetRegister(W, 2, 18, Slot / 4, Slot % 4, K.constData[Slot]);
   }
 
 private:

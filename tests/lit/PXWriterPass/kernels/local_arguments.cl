@@ -1,7 +1,5 @@
-// A __local argument. Until the kernel writer gives __local arguments their
-// buffers, the writer refuses every access through one ("a local-memory
-// access whose buffer is unknown").
-// XFAIL: *
+// A __local argument: its accesses go to the shared local buffer, at the
+// offset the kernel gives the argument.
 // RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | %writer_outcome -disable-optimisations
 // RUN: %clang_cl_O2 -cl-std=CL2.0 %s | %retarget64 | %writer_outcome
 
