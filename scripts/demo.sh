@@ -24,6 +24,14 @@ EOF
   sed -e 's/^target triple = .*/target triple = "zyt64"/' -e 's/^target datalayout = .*//' |
   "$BUILD_DIR/tools/pxopt/pxopt" -passes=opencl-pipeline -polyvex-listing
 
+# One kernel built into an executable by pxc and finalised through the
+# back end: its listing, its input map and its compile log.
+echo
+echo "One OpenCL kernel built and finalised by pxc:"
+"$BUILD_DIR/tools/pxc/pxc" - <<'EOF'
+kernel void scale(global int *data, int factor, int i) { data[i] *= factor; }
+EOF
+
 # A decode session through the codec library on a stand-in TIDE517 node: a
 # short H.264 stream made now, decoded picture by picture into NV12 surfaces.
 echo

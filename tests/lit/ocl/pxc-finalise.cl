@@ -1,0 +1,26 @@
+// An executable: every kernel finalised, with its input map and compile log.
+// RUN: %pxc %s > %t.1
+// RUN: %pxc %s > %t.2
+// RUN: diff %t.1 %t.2
+// RUN: FileCheck %s < %t.1
+// RUN: not %pxc %s -DUNWRITTEN 2>&1 | FileCheck %s --check-prefix=UNWRITTEN
+
+// CHECK: kernel 0 empty
+// CHECK: input map 0 + 0
+// CHECK: kernel 1 scale
+// CHECK: hwProgram compiled
+// CHECK: input map {{[0-9]+}} + 0
+// The pointer's two words, the factor and the index.
+// CHECK-DAG: kind 1 index 0 sub 0 flag 0
+// CHECK-DAG: kind 1 index 0 sub 1 flag 0
+// CHECK-DAG: kind 1 index 1 sub 0 flag 0
+// CHECK-DAG: kind 1 index 2 sub 0 flag 0
+// CHECK: compile log:
+
+// UNWRITTEN: Kernel trig was not written: {{.*}}sin
+
+kernel void scale(global int *data, int factor, int i) { data[i] *= factor; }
+kernel void empty() {}
+#ifdef UNWRITTEN
+kernel void trig(global float *p) { p[0] = sin(p[1]); }
+#endif
