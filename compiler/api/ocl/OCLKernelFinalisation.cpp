@@ -12,7 +12,7 @@ namespace pxc {
 namespace ocl {
 namespace {
 
-constexpr uint32_t NotFound = 0xFFFFFFFFu;
+constexpr uint32_t MapIndexNotFound = 0xFFFFFFFFu;
 constexpr uint32_t AccessWithoutFlag = 0x11A2;
 constexpr uint32_t FlagNoWriteAccess = 0x20000000u;
 constexpr uint32_t FlagLargeWorkGroup = 0x10000u;
@@ -22,18 +22,18 @@ constexpr uint32_t DeviceKeepCompileLog = 0x80u;
 // Built-in value codes of the fixed leading entries.
 constexpr uint32_t FixedEntryCodes[] = {4, 5, 6, 16, 17, 18, 24};
 
-enum InputKind : uint32_t {
-  KindArgumentWord = 1,
-  KindLiteral = 2,
-  KindArgumentBuffer = 3,
-  KindIndexedInput = 4,
-  KindPairHalf = 6,
-  KindLocalMemory = 7,
-  KindAtomics = 8,
-  KindPrivateMemory = 9,
-  KindBuiltinValue = 10,
-  KindRangedValue = 11,
-  KindWorkGroupConstant = 12,
+enum InputMapKind : uint32_t {
+  MapKindArgumentWord = 1,
+  MapKindLiteral = 2,
+  MapKindArgumentBuffer = 3,
+  MapKindIndexedInput = 4,
+  MapKindPairHalf = 6,
+  MapKindLocalMemory = 7,
+  MapKindAtomics = 8,
+  MapKindPrivateMemory = 9,
+  MapKindBuiltinValue = 10,
+  MapKindRangedValue = 11,
+  MapKindWorkGroupConstant = 12,
 };
 
 // One finalisation: the messages the back end prints and the buffer they
@@ -44,10 +44,10 @@ struct FinaliseState {
   size_t scratchSize = 0;
 };
 
-void *allocateZeroed(size_t Size) { return calloc(1, Size); }
-void releaseBlock(void *Block) { free(Block); }
+void *allocateBackEndBlock(size_t Size) { return calloc(1, Size); }
+void releaseBackEndBlock(void *Block) { free(Block); }
 
-void appendMessage(void *User, const char *Format, va_list Args) {
+void appendBackEndMessage(void *User, const char *Format, va_list Args) {
   auto &State = *static_cast<FinaliseState *>(User);
   va_list Copy;
   va_copy(Copy, Args);
@@ -129,7 +129,7 @@ public:
   void fill(const PolyvexHwDescription &D, uint32_t FirstBase, uint32_t FirstSize,
             uint32_t SecondBase, uint32_t SecondSize) {
     for (uint32_t I = 0; I != std::min<uint32_t>(kernel.fixedBindingCount, 7); ++I)
-      map[I] = {KindBuiltinValue, FixedEntryCodes[I], 0, 0};
+      map[I] = {MapKindBuiltinValue, FixedEntryCodes[I], 0, 0};
     description = &D;
     fillSection(D.sections[0], FirstBase, FirstSize, true);
     fillSection(D.sections[1], SecondBase, SecondSize, false);
@@ -154,11 +154,11 @@ private:
     switch (List) {
     case KLD_LIST_LITERAL:
     case KLD_LIST_SECOND_LITERAL:
-      return {KindLiteral, literalIndex(D), 0, 0};
+      return {MapKindLiteral, literalIndex(D), 0, 0};
     case KLD_LIST_ARGUMENT:
-      return argumentEntry(KindArgumentWord, Low16, /*Images=*/false);
+      return argumentEntry(MapKindArgumentWord, Low16, /*Images=*/false);
     case KLD_LIST_BUILTIN:
-      return {KindBuiltinValue, Low16, 0, 0};
+      return {MapKindBuiltinValue, Low16, 0, 0};
     case KLD_LIST_ARGUMENT_BUFFER:
       return argumentBufferEntry(Low16);
     case KLD_LIST_RANGED:
@@ -172,7 +172,7 @@ private:
     if (D.type != 0)
       return D.value;
     uint32_t Slot = D.value & 0xFFFFu;
-    return kernel.constData && Slot < kernel.constDwordCount ? kernel.constData[Slot] : NotFound;
+    return kernel.constData && Slot < kernel.constDwordCount ? kernel.constData[Slot] : MapIndexNotFound;
   }
 
   // The used argument whose words hold register slot R: for kind 1 the
@@ -188,14 +188,14 @@ private:
     }
     log += "Input register slot " + std::to_string(R) + " of kernel " +
            (kernel.name ? kernel.name : "") + " lies in no kernel argument.\n";
-    return {Kind, NotFound, 0, 0};
+    return {Kind, MapIndexNotFound, 0, 0};
   }
 
   OCLInputMapEntry argumentBufferEntry(uint32_t R) {
     uint32_t Base = program.workGroupConstants;
     if (Base && (R == Base || R == Base + 1))
-      return {KindWorkGroupConstant, R == Base ? 1u : 0u, 0, 0};
-    return argumentEntry(KindArgumentBuffer, R, /*Images=*/true);
+      return {MapKindWorkGroupConstant, R == Base ? 1u : 0u, 0, 0};
+    return argumentEntry(MapKindArgumentBuffer, R, /*Images=*/true);
   }
 
   OCLInputMapEntry rangedEntry(uint32_t R) {
@@ -205,15 +205,15 @@ private:
         continue;
       uint32_t O = R - G.ranges[0];
       if (Range <= 2)
-        return {KindRangedValue, O / 2, Range, O % 2};
+        return {MapKindRangedValue, O / 2, Range, O % 2};
       if (Range <= 6)
-        return {KindRangedValue, O, Range, 0};
+        return {MapKindRangedValue, O, Range, 0};
       if (Range == 7)
-        return {KindLiteral, positionInKernel(O / 20, KindBuiltinValue, O % 20 + 1, 0, false), 7,
+        return {MapKindLiteral, positionInKernel(O / 20, MapKindBuiltinValue, O % 20 + 1, 0, false), 7,
                 0};
-      return {KindLiteral, argumentWordPosition(O), 8, 0};
+      return {MapKindLiteral, argumentWordPosition(O), 8, 0};
     }
-    return {KindRangedValue, NotFound, NotFound, 0};
+    return {MapKindRangedValue, MapIndexNotFound, MapIndexNotFound, 0};
   }
 
   // The position of {Kind, Index[, Sub]} in the map of kernel K; -1 when
@@ -221,7 +221,7 @@ private:
   uint32_t positionInKernel(uint32_t K, uint32_t Kind, uint32_t Index, uint32_t Sub,
                             bool MatchSub) const {
     if (K >= program.kernelCount)
-      return NotFound;
+      return MapIndexNotFound;
     const OCLInputMapEntry *M =
         K == index ? map : static_cast<const OCLInputMapEntry *>(program.kernels[K].bindings);
     uint32_t N = K == index ? currentSize
@@ -229,7 +229,7 @@ private:
     for (uint32_t I = 0; M && I != N; ++I)
       if (M[I].kind == Kind && M[I].index == Index && (!MatchSub || M[I].subIndex == Sub))
         return I;
-    return NotFound;
+    return MapIndexNotFound;
   }
 
   // Word O among the argument words of every kernel of the program, in
@@ -240,33 +240,33 @@ private:
       for (uint32_t A = 0; Other.args && A != Other.argCount; ++A) {
         uint32_t Words = Other.args[A].componentCount;
         if (O < Words)
-          return positionInKernel(K, KindArgumentWord, A, O, true);
+          return positionInKernel(K, MapKindArgumentWord, A, O, true);
         O -= Words;
       }
     }
-    return NotFound;
+    return MapIndexNotFound;
   }
 
   OCLInputMapEntry specialEntry(const PolyvexInputDescriptor &D) {
     uint32_t NoFlag = D.flagWord == 0 ? 1u : 0u;
     switch (D.type) {
     case 1:
-      return {KindLiteral, D.value, 0, 0};
+      return {MapKindLiteral, D.value, 0, 0};
     case 2: {
       uint32_t Bytes = 0;
       for (uint32_t I = 0; I != std::min(D.value, description->resourceCount); ++I)
         if (description->resources[I].marked)
           Bytes += description->resources[I].size;
-      return {KindPrivateMemory, Bytes, 0, NoFlag};
+      return {MapKindPrivateMemory, Bytes, 0, NoFlag};
     }
     case 3:
-      return {KindLocalMemory, 0, 0, NoFlag};
+      return {MapKindLocalMemory, 0, 0, NoFlag};
     case 10:
-      return {KindAtomics, 0, 0, NoFlag};
+      return {MapKindAtomics, 0, 0, NoFlag};
     case 9:
-      return {KindBuiltinValue, 25, 0, 0};
+      return {MapKindBuiltinValue, 25, 0, 0};
     default:
-      return {KindBuiltinValue, 26, 0, 0};
+      return {MapKindBuiltinValue, 26, 0, 0};
     }
   }
 
@@ -349,8 +349,8 @@ int finaliseKernel(ComputeProgram *Program, uint32_t Index) {
   if (!Program || !Program->kernels || Index >= Program->kernelCount)
     return OCL_STATUS_KERNEL_GENERATION_FAILED;
   FinaliseState State;
-  KLDPolyvexContext *Context = KLDPolyvexCreateContext(0, allocateZeroed, releaseBlock, &State,
-                                                       appendMessage, nullptr, nullptr, nullptr);
+  KLDPolyvexContext *Context = KLDPolyvexCreateContext(0, allocateBackEndBlock, releaseBackEndBlock, &State,
+                                                       appendBackEndMessage, nullptr, nullptr, nullptr);
   if (!Context)
     return OCL_STATUS_KERNEL_GENERATION_FAILED;
 

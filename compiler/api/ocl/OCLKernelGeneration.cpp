@@ -29,7 +29,7 @@ int finaliseFromWriter(ComputeProgram *Program, uint32_t Index) {
   return finaliseKernel(Program, Index);
 }
 
-void appendLine(std::string &Log, const std::string &Line) {
+void appendGenerationLine(std::string &Log, const std::string &Line) {
   if (Line.empty())
     return;
   Log += Line;
@@ -78,7 +78,7 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
   std::unique_ptr<ZYTTargetMachine> TM =
       createZYTTargetMachineFor(Triple, "CL", openCLTargetOptions(Options, MadDisabled), Error);
   if (!TM) {
-    appendLine(Log, Error);
+    appendGenerationLine(Log, Error);
     return false;
   }
   TM->getCompileOptions() = openCLCompileOptions(Request, Options);
@@ -110,21 +110,21 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
     PXWriterPass Writer(*TM);
     Writer.run(M, Setup.moduleAnalyses());
     for (const PXUnwrittenKernel &U : Writer.getUnwrittenKernels())
-      appendLine(Log, "Kernel " + U.kernel + " was not written: " + U.reason + ".");
+      appendGenerationLine(Log, "Kernel " + U.kernel + " was not written: " + U.reason + ".");
     Explained = !Writer.getUnwrittenKernels().empty();
   }
   if (Channel) {
     for (size_t I = ErrorsBefore; I < Channel->errors().size(); ++I)
-      appendLine(Log, Channel->errors()[I]);
+      appendGenerationLine(Log, Channel->errors()[I]);
     for (size_t I = WarningsBefore; I < Channel->warnings().size(); ++I)
-      appendLine(Log, Channel->warnings()[I]);
+      appendGenerationLine(Log, Channel->warnings()[I]);
   }
   bool AllWritten = !Channel || Channel->errors().size() == ErrorsBefore;
   for (uint32_t I = 0; I != Program->kernelCount; ++I) {
     if (Program->kernels && Program->kernels[I].insts)
       continue;
     if (!Explained)
-      appendLine(Log, "Kernel record " + std::to_string(I) + " has no Polyvex program.");
+      appendGenerationLine(Log, "Kernel record " + std::to_string(I) + " has no Polyvex program.");
     AllWritten = false;
   }
   return AllWritten;
