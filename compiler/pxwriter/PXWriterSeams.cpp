@@ -27,15 +27,6 @@ StringRef calleeNameOf(const CallInst &CI) {
 
 } // namespace
 
-bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
-  reportUnsupported("the call of the declared function " + calleeNameOf(CI), CI);
-  return true;
-}
-
-void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
-  reportUnsupported("the device-enqueue call of " + calleeNameOf(CI), CI);
-}
-
 bool PXFunctionWriter::translateGraphicsCall(CallInst &CI) {
   reportUnsupported("the graphics call of " + calleeNameOf(CI), CI);
   return true;

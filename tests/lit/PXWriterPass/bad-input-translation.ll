@@ -1,13 +1,14 @@
 ; Constructs the writer cannot take fail the compile with an internal error
 ; naming the construct and the function; pxopt prints it and exits
-; non-zero. Calls of declared functions and intrinsics are refused until
-; their translations exist.
+; non-zero. Intrinsics are refused until their translations exist. An
+; OpenCL kernel calling a declared function no call translator knows is
+; left without a record (its reason goes to the build log).
 ; RUN: rm -rf %t && split-file %s %t
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/frem.ll 2>&1 | FileCheck %s --check-prefix=FREM --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/double.ll 2>&1 | FileCheck %s --check-prefix=DOUBLE --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/index.ll 2>&1 | FileCheck %s --check-prefix=INDEX --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/indirect.ll 2>&1 | FileCheck %s --check-prefix=INDIRECT --implicit-check-not=error:
-; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/declared.ll 2>&1 | FileCheck %s --check-prefix=DECLARED --implicit-check-not=error:
+; RUN: %pxopt -passes=px-writer -polyvex-listing %t/declared.ll 2>&1 | FileCheck %s --check-prefix=DECLARED --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/intrinsic.ll 2>&1 | FileCheck %s --check-prefix=INTRINSIC --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/fence.ll 2>&1 | FileCheck %s --check-prefix=FENCE --implicit-check-not=error:
 
@@ -15,7 +16,7 @@
 ; DOUBLE: error: Internal error: the 64-bit floating-point fadd is not supported (in dbl).
 ; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper).
 ; INDIRECT: error: Internal error: an indirect call is not supported (in ind).
-; DECLARED: error: Internal error: the call of the declared function external_helper is not supported (in decl).
+; DECLARED: record 0 empty
 ; INTRINSIC: error: Internal error: the intrinsic llvm.zyt.max.i32 is not supported (in intr).
 ; FENCE: error: Internal error: the instruction fence is not supported (in fenced).
 

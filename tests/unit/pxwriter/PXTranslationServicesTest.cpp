@@ -149,8 +149,6 @@ TEST(PXTranslationServices, SeamsFailNamingWhatReachedThem) {
     const char *Named;
   };
   const Seam Seams[] = {
-      {"translateComputeCall", [&] { W.translateComputeCall(*Call); }, "work_item_query"},
-      {"translateEnqueueCall", [&] { W.translateEnqueueCall(*Call); }, "device-enqueue call"},
       {"translateGraphicsCall", [&] { W.translateGraphicsCall(*Call); }, "graphics call"},
       {"translateGraphicsIOCall", [&] { W.translateGraphicsIOCall(*Call); },
        "graphics input/output call"},

@@ -1,0 +1,567 @@
+//===- PXEnqueueCalls.cpp - OpenCL calls the compute translator left ------===//
+//
+// In OpenCL modules, declared calls the compute-call translator did not take
+// come here: the device-enqueue support queries ("::VEM:Get..."), barrier,
+// mutexes, the work-group functions, strided asynchronous copies, raw local
+// reads and the target's own __builtin_VEM_ functions. A name no row takes
+// leaves the kernel without a record, with the name as the reason.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
+#include "builtins/core/FixedRegisterOperands.h"
+#include "compute_program.h"
+#include "ocl_compiler.h"
+#include "pxwriter/FinaliseKernelHook.h"
+#include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXMemoryState.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/APIResourceQueries.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/SamplerImageTypes.h"
+#include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/CoefficientUpdateTasks.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+constexpr unsigned ClusterIdPosition = 59;
+constexpr unsigned UnitIdPosition = 97;
+constexpr unsigned LocalIdSlot = 45; // x, y, z
+constexpr unsigned MaxChildKernelsSlot = 27;
+constexpr unsigned DSUDataOffsetSlot = 40;
+
+// Binding-table kinds the searches look for.
+constexpr uint32_t ArgumentBinding = 1;
+constexpr uint32_t WorkGroupConstantBinding = 10;
+// Argument kinds 0 to 5 are images.
+constexpr int32_t LastImageArgKind = 5;
+// Words per kernel of the work-group-constant array.
+constexpr uint32_t ConstsPerKernel = 20;
+
+enum class EnqueueRow {
+  Barrier,
+  DuplicateSampler,
+  DefaultQueue,
+  MutexLock,
+  MutexRelease,
+  Slot,         // mov wi[a] -> D
+  SlotPair,     // wi[a] -> c(D, 0), wi[b] -> c(D, 1) when D has two
+  SupportValue, // getEnqueueSupportValue(A0, a)
+  ArgSharedOffset,
+  WGConstSharedOffset,
+  HighPart,
+  LowPart,
+  ActualLocalSize,
+  StridedCopy,
+  WorkGroup,
+  ItemFence,
+  ReadChar4,
+  ReadDWord,
+  DotU8,
+  TargetFunction,
+  ClusterId,
+  UnitId,
+};
+
+enum EnqueueMatch : uint8_t {
+  Prefix = 0,
+  Equals = 1,
+  Declared = 2, // the callee must have no body
+};
+
+struct EnqueueName {
+  const char *name;
+  EnqueueRow row;
+  uint8_t match;
+  uint8_t a, b;
+};
+
+constexpr EnqueueName EnqueueNames[] = {
+    {"barrier", EnqueueRow::Barrier, Prefix, 0, 0},
+    {"__DuplicateSampler", EnqueueRow::DuplicateSampler, Prefix, 0, 0},
+    {"get_default_queue", EnqueueRow::DefaultQueue, Prefix, 0, 0},
+    {"::VEM:MutexLock", EnqueueRow::MutexLock, Prefix, 0, 0},
+    {"::VEM:MutexRelease", EnqueueRow::MutexRelease, Prefix, 0, 0},
+    {"::VEM:GetMaxNumChildKernels", EnqueueRow::Slot, Prefix, MaxChildKernelsSlot, 0},
+    {"::VEM:GetCtrlStreamSize", EnqueueRow::SupportValue, Prefix, 5, 0},
+    {"::VEM:GetCtrlStreamBase", EnqueueRow::SlotPair, Prefix, 31, 30},
+    {"::VEM:GetEventUpdateAddress", EnqueueRow::SlotPair, Prefix, 29, 28},
+    {"::VEM:GetCtrlStreamCBUFReadOffset", EnqueueRow::SlotPair, Prefix, 33, 32},
+    {"::VEM:GetCtrlStreamCBUFWriteOffset", EnqueueRow::SlotPair, Prefix, 35, 34},
+    {"::VEM:GetDSUDataCBUFWriteOffset", EnqueueRow::SlotPair, Prefix, 39, 38},
+    {"::VEM:GetSharedRegsCBUFWriteOffset", EnqueueRow::SlotPair, Prefix, 44, 43},
+    {"::VEM:GetPreGeneratedStream", EnqueueRow::SupportValue, Prefix, 0, 0},
+    {"::VEM:GetDSUDataSegmentBase", EnqueueRow::SlotPair, Prefix, 37, 36},
+    {"::VEM:GetSharedRegsBase", EnqueueRow::SlotPair, Prefix, 42, 41},
+    {"::VEM:GetDSUDataOffset", EnqueueRow::Slot, Prefix, DSUDataOffsetSlot, 0},
+    {"::VEM:GetDSUDataSize", EnqueueRow::SupportValue, Prefix, 3, 0},
+    {"::VEM:GetOriginalSharedRegsFor", EnqueueRow::SupportValue, Prefix, 2, 0},
+    {"::VEM:GetOriginalDSUDataAddress", EnqueueRow::SupportValue, Prefix, 1, 0},
+    {"::VEM:GetChildSharedSize", EnqueueRow::SupportValue, Prefix, 4, 0},
+    {"::VEM:GetChildDSUSharedOffset", EnqueueRow::SupportValue, Prefix, 6, 0},
+    {"::VEM:GetArgSharedOffset", EnqueueRow::ArgSharedOffset, Prefix, 0, 0},
+    {"::VEM:GetWGConstSharedOffset", EnqueueRow::WGConstSharedOffset, Equals, 0, 0},
+    {"::VEM:GetHighPart", EnqueueRow::HighPart, Prefix, 0, 0},
+    {"::VEM:GetLowPart", EnqueueRow::LowPart, Prefix, 0, 0},
+    {"::VEM:GetActualLocalSize", EnqueueRow::ActualLocalSize, Prefix, 0, 0},
+    {"async_work_group_strided_copy", EnqueueRow::StridedCopy, Prefix, 0, 0},
+    {"work_group_", EnqueueRow::WorkGroup, Prefix, 0, 0},
+    {"atomic_work_item_fence", EnqueueRow::ItemFence, Prefix, 0, 0},
+    {"ReadChar4", EnqueueRow::ReadChar4, Equals, 0, 0},
+    {"ReadDWord", EnqueueRow::ReadDWord, Equals, 0, 0},
+    {"__builtin_VEM_DOTU8", EnqueueRow::DotU8, Equals, 0, 0},
+    {"__builtin_VEM_interleavedDotF", EnqueueRow::TargetFunction, Declared, 0, 0},
+    {"__builtin_VEM_dotF16_m2k4n4_accF32", EnqueueRow::TargetFunction, Declared, 0, 0},
+    {"__builtin_VEM_swap", EnqueueRow::TargetFunction, Prefix, 0, 0},
+    {"__builtin_VEM_bit_interleave", EnqueueRow::TargetFunction, Declared, 0, 0},
+    {"__builtin_VEM_get_cluster_id", EnqueueRow::ClusterId, Declared, 0, 0},
+    {"__builtin_VEM_get_unit_id", EnqueueRow::UnitId, Declared, 0, 0},
+};
+
+PXFinaliseKernelFn FinaliseKernelHook = nullptr;
+
+uint64_t enqueueConstantArg(const Value *V) {
+  if (const auto *C = dyn_cast<ConstantInt>(V))
+    return C->getValue().getLoBits(64).getZExtValue();
+  return 0;
+}
+
+// Memory kind of a strided copy's global side, by address space.
+uint32_t stridedCopyMemoryKind(unsigned AS) {
+  switch (AS) {
+  case 1:
+  case 4:
+  case 5:
+    return 3;
+  case 2:
+    return 1;
+  case 3:
+    return 2;
+  default:
+    return 0;
+  }
+}
+
+unsigned pointeeSpace(Type *T) {
+  return T->getScalarType()->getPointerAddressSpace();
+}
+
+} // namespace
+
+void setFinaliseKernelHook(PXFinaliseKernelFn Fn) { FinaliseKernelHook = Fn; }
+PXFinaliseKernelFn getFinaliseKernelHook() { return FinaliseKernelHook; }
+
+void PXFunctionWriter::rejectCall(CallInst &CI, const Twine &Reason) {
+  const Function *F = CI.getFunction();
+  markKernelUnwritable(Reason + " (in " + (F ? F->getName() : "?") + ")");
+}
+
+void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
+  auto *Callee = dyn_cast<Function>(CI.getCalledOperand());
+  if (!Callee)
+    return rejectCall(CI, "an indirect call has no translation");
+  StringRef Identifier = demangleBuiltinName(Callee->getName());
+
+  const EnqueueName *Match = nullptr;
+  for (const EnqueueName &N : EnqueueNames) {
+    bool Hit = (N.match & Equals) ? Identifier == N.name : Identifier.startswith(N.name);
+    if (Hit && (N.match & Declared) && !Callee->isDeclaration())
+      Hit = false;
+    if (Hit) {
+      Match = &N;
+      break;
+    }
+  }
+  if (!Match)
+    return rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
+
+  PXInstList &L = list();
+  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
+  auto result = [&] { return getOperand(&CI); };
+  auto immU = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+
+  switch (Match->row) {
+  case EnqueueRow::Barrier:
+    emitBarrier(arg(0));
+    return;
+  case EnqueueRow::DuplicateSampler:
+    return;
+  case EnqueueRow::DefaultQueue:
+    L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = result();
+    return;
+  case EnqueueRow::MutexLock:
+  case EnqueueRow::MutexRelease:
+    L.appendPlain(Match->row == EnqueueRow::MutexLock ? PXCallOp_MutexLock
+                                                      : PXCallOp_MutexRelease,
+                  {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
+    return;
+  case EnqueueRow::Slot:
+    L.appendMove(getWorkItemValue(Match->a))->destination = result();
+    return;
+  case EnqueueRow::SlotPair: {
+    const PXOperand *D = result();
+    L.appendMove(getWorkItemValue(Match->a))->destination = componentOrSelf(D, 0);
+    if (D->componentCount == 2)
+      L.appendMove(getWorkItemValue(Match->b))->destination = getComponentOperand(D, 1);
+    return;
+  }
+  case EnqueueRow::SupportValue:
+    L.appendMove(getEnqueueSupportValue(arg(0), Match->a))->destination = result();
+    return;
+  case EnqueueRow::ArgSharedOffset:
+    return translateArgSharedOffset(CI);
+  case EnqueueRow::WGConstSharedOffset:
+    return translateWGConstSharedOffset(CI);
+  case EnqueueRow::HighPart: {
+    const PXOperand *P = arg(0);
+    L.appendMove(P->componentCount == 2 ? getComponentOperand(P, 1) : immU(0))->destination =
+        result();
+    return;
+  }
+  case EnqueueRow::LowPart:
+    L.appendMove(componentOrSelf(arg(0), 0))->destination = result();
+    return;
+  case EnqueueRow::ActualLocalSize:
+    return translateActualLocalSize(CI);
+  case EnqueueRow::StridedCopy:
+    return translateStridedCopy(CI);
+  case EnqueueRow::WorkGroup:
+    return translateWorkGroupCall(CI, Identifier);
+  case EnqueueRow::ItemFence: {
+    uint64_t Flags = enqueueConstantArg(CI.getArgOperand(0));
+    uint64_t Order = enqueueConstantArg(CI.getArgOperand(1));
+    uint64_t Scope = enqueueConstantArg(CI.getArgOperand(2));
+    if (Order > 5 || Scope > 5)
+      return rejectCall(CI, "atomic_work_item_fence has an order or scope out of range");
+    PXInst *Fence = L.appendOp(PXCallOp_Fence, unsigned(Order), unsigned(Scope));
+    if (Flags & 1)
+      Fence->flags |= PXFence_Local;
+    if (Flags & 2)
+      Fence->flags |= PXFence_Global;
+    if (Flags & 4)
+      Fence->flags |= PXFence_Image;
+    return;
+  }
+  case EnqueueRow::ReadChar4:
+  case EnqueueRow::ReadDWord: {
+    Value *Pointer = CI.getArgOperand(0);
+    const PXOperand *Mp = localBufferFor(Pointer);
+    bool Bytes = Match->row == EnqueueRow::ReadChar4;
+    L.appendPlain(PXCallOp_LocalBlock, {Mp, componentOrSelf(getOperand(Pointer), 0),
+                                        immU(Bytes ? 4 : 1)})
+        ->destination = Bytes ? withDataType(result(), PXDT_UInt8) : result();
+    return;
+  }
+  case EnqueueRow::DotU8:
+    L.appendPlain(PXCallOp_DotU8, {arg(0), arg(1), arg(2)})->destination = result();
+    return;
+  case EnqueueRow::TargetFunction:
+    if (!translateTargetFunction(CI, Identifier))
+      rejectCall(CI, "the call of " + Callee->getName() + " has arguments of other types");
+    return;
+  case EnqueueRow::ClusterId:
+    L.appendMove(getFixedRegisterOperand(ClusterIdPosition))->destination = result();
+    return;
+  case EnqueueRow::UnitId:
+    L.appendMove(getFixedRegisterOperand(UnitIdPosition))->destination = result();
+    return;
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Local size and the enqueued kernels' input maps
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::translateActualLocalSize(CallInst &CI) {
+  Value *Dim = CI.getArgOperand(0);
+  if (auto *C = dyn_cast<ConstantInt>(Dim)) {
+    uint64_t D = C->getValue().getLoBits(64).getZExtValue();
+    bindValueToOperand(&CI, getLocalSize(D > 2 ? 3 : uint32_t(D)));
+    return;
+  }
+  const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
+  PXInstList &L = list();
+  L.appendOp161(componentOrSelf(getOperand(Dim), 0));
+  for (uint32_t D = 0; D < 3; ++D) {
+    L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
+    L.appendMove(getLocalSize(D))->destination = R;
+    L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
+  }
+  // Dimensions past the last have a size of 1.
+  L.appendOp(PXCallOp_DefaultCase, PXMO_NotAtomic, PXMS_System);
+  L.appendMove(getLocalSize(3))->destination = R;
+  L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
+  L.appendOp(PXCallOp_EndSwitch, PXMO_NotAtomic, PXMS_System);
+}
+
+bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
+  ComputeProgram *Program = getKernelState().inputs.program;
+  ComputeKernel &Record = Program->kernels[Index];
+  if (Record.hwProgram.code)
+    return true;
+  PXFinaliseKernelFn Finalise = getFinaliseKernelHook();
+  int Status = Finalise ? Finalise(Program, Index) : 2;
+  if (Status == 0 && Record.hwProgram.code)
+    return true;
+  rejectCall(CI, "the enqueued kernel " + Twine(Index) +
+                     (Finalise ? " failed to compile" : " cannot be compiled here"));
+  return false;
+}
+
+namespace {
+
+// The enqueued kernel record Index when it has been handed out.
+ComputeKernel *handedOutRecord(ComputeProgram *Program, uint32_t Index) {
+  if (!Program || Index >= Program->kernelCount || !Program->kernels)
+    return nullptr;
+  return &Program->kernels[Index];
+}
+
+// Position of the first binding of Kind and Index that Fits, or -1.
+template <typename FitsFn>
+int32_t findBinding(const ComputeKernel &K, uint32_t Kind, uint32_t Index, FitsFn Fits) {
+  const auto *Entries = static_cast<const OCLInputMapEntry *>(K.bindings);
+  uint64_t Count = uint64_t(K.bindingCountA) + K.bindingCountB;
+  if (!Entries)
+    return -1;
+  for (uint64_t I = 0; I < Count && I < INT32_MAX; ++I)
+    if (Entries[I].kind == Kind && Entries[I].index == Index && Fits(Entries[I].subIndex))
+      return int32_t(I);
+  return -1;
+}
+
+} // namespace
+
+void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
+  const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
+  uint32_t Arg = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
+  uint32_t Component = uint32_t(enqueueConstantArg(CI.getArgOperand(2)));
+  PXKernelState &S = getKernelState();
+  uint32_t Index = KernelOp->registerNumber;
+  auto bindPosition = [&](int32_t P) {
+    bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
+  };
+
+  if (ComputeKernel *R = handedOutRecord(S.inputs.program, Index)) {
+    if (!finaliseEnqueuedKernel(CI, Index))
+      return;
+    if (Arg >= R->argCount || !R->args)
+      return bindPosition(-1);
+    const KernelArgInfo &G = R->args[Arg];
+    if (!G.isUsed || G.kind <= LastImageArgKind)
+      return bindPosition(-1);
+    bool Pointer = G.isPointer;
+    return bindPosition(findBinding(*R, ArgumentBinding, Arg, [&](uint32_t Selector) {
+      if (Pointer)
+        return (Component == 1 && Selector == 0) || (Component == 0 && Selector != 0);
+      return Selector == Component;
+    }));
+  }
+
+  // Not compiled yet: the argument words of all enqueued kernels, in list
+  // order, are laid out one after another.
+  uint64_t Offset = Component;
+  const APIInfo *Info = S.inputs.apiInfo;
+  Function *Current = getCurrentKernel();
+  if (Info)
+    for (Function *K : Info->enqueuedKernels) {
+      bool Stop = false;
+      for (Argument &A : K->args()) {
+        if (K == Current && A.getArgNo() == Arg) {
+          Stop = true;
+          break;
+        }
+        Offset += isImageValue(getAPIKind(), &A) ? 6 : getTypeSizeInfo().getNumDwords(A.getType());
+      }
+      if (Stop || K == Current)
+        break;
+    }
+  getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar8 = getInputOperand(getEnqueuePlaceholder(8));
+  if (!Ar8)
+    return rejectCall(CI, "the enqueued kernels' argument array is missing");
+  bindValueToOperand(&CI, getBufferElementOperand(Ar8, getRegisterOperand(0, PXDT_UInt32),
+                                                  uint32_t(Offset), PXDT_Int32, 1, 1));
+}
+
+void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
+  const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
+  PXKernelState &S = getKernelState();
+  uint32_t Index = KernelOp->registerNumber;
+  if (ComputeKernel *R = handedOutRecord(S.inputs.program, Index)) {
+    uint32_t Constant = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
+    if (!finaliseEnqueuedKernel(CI, Index))
+      return;
+    int32_t P = findBinding(*R, WorkGroupConstantBinding, Constant, [](uint32_t) { return true; });
+    bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
+    return;
+  }
+  PXInstList &L = list();
+  const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXCallOp_Subtract,
+                {getOperand(CI.getArgOperand(1)), getRegisterOperand(1, PXDT_UInt32)})
+      ->destination = Q;
+  L.appendPlain(PXCallOp_MultiplyAdd,
+                {KernelOp, getRegisterOperand(ConstsPerKernel, PXDT_UInt32), Q})
+      ->destination = Q;
+  getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar7 = getInputOperand(getEnqueuePlaceholder(7));
+  if (!Ar7)
+    return rejectCall(CI, "the enqueued kernels' constant array is missing");
+  bindValueToOperand(&CI, getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
+}
+
+//===----------------------------------------------------------------------===//
+// Strided copies and the target's functions
+//===----------------------------------------------------------------------===//
+
+void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
+  getMemoryState().usesSubgroups = true;
+  if (!CI.use_empty())
+    bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
+
+  Value *Dst = CI.getArgOperand(0), *Src = CI.getArgOperand(1);
+  bool ToLocal = pointeeSpace(Src->getType()) != 3;
+  Value *Local = ToLocal ? Dst : Src;
+  Value *Global = ToLocal ? Src : Dst;
+  PXInstList &L = list();
+  const PXOperand *P = newTempOperand(PXDT_UInt32, 1);
+  L.appendMove(componentOrSelf(getOperand(Local), 0))->destination = P;
+
+  Type *E = nullptr;
+  if (auto *PT = dyn_cast<PointerType>(Global->getType()->getScalarType()))
+    E = PT->getPointerElementType();
+  if (!E || !E->isSized())
+    return rejectCall(CI, "async_work_group_strided_copy copies elements of no size");
+  Type *Scalar = E->getScalarType();
+  bool Signed = true;
+  uint32_t Y = getPXDataType(Scalar, Signed);
+  uint32_t Z = uint32_t(getTypeSizeInfo().getAllocSize(Scalar));
+  uint32_t V = 1;
+  if (auto *VT = dyn_cast<FixedVectorType>(E))
+    V = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
+  const PXOperand *N = componentOrSelf(getOperand(CI.getArgOperand(2)), 0);
+  const PXOperand *St = componentOrSelf(getOperand(CI.getArgOperand(3)), 0);
+
+  // Large groups: only the invocations at local id (0, 0, 0) copy.
+  unsigned X = 0, YSize = 0, ZSize = 0;
+  Function *F = CI.getFunction();
+  uint32_t Invocations = 0;
+  if (getRequiredWorkGroupSize(getAPIKind(), getCurrentKernel(), X, YSize, ZSize))
+    Invocations = X * YSize * ZSize;
+  bool Guard = Invocations - 1u > 127u && !isCoefficientUpdateTask(F);
+  if (Guard) {
+    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXCallOp_Or, {getWorkItemValue(LocalIdSlot), getWorkItemValue(LocalIdSlot + 1)})
+        ->destination = Q;
+    L.appendPlain(PXCallOp_Or, {Q, getWorkItemValue(LocalIdSlot + 2)})->destination = Q;
+    L.appendPlain(PXCallOp_If, {Q});
+    L.appendPlain(PXCallOp_Else, {});
+  }
+
+  const PXOperand *K = getRegisterOperand(Z * V, PXDT_UInt32);
+  const PXOperand *B = newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXCallOp_Multiply, {K, St})->destination = B;
+  const PXOperand *LocalOp = getLocalMemoryOperand(P, 0, Y, 1, Local);
+  const PXOperand *G = getOperand(Global);
+  const PXOperand *Lo = componentOrSelf(G, 0);
+  const PXOperand *Hi = pointers32 ? getRegisterOperand(0, PXDT_UInt32) : componentOrSelf(G, 1);
+  if (!ToLocal) {
+    L.appendPlain(PXCallOp_StridedFromLocal, {Hi, Lo, K, N, B, LocalOp});
+  } else {
+    uint32_t Kind = stridedCopyMemoryKind(pointeeSpace(Src->getType()));
+    L.appendPlain(PXCallOp_StridedToLocal,
+                  {Hi, Lo, K, N, B, getRegisterOperand(Kind, PXDT_UInt32)})
+        ->destination = LocalOp;
+  }
+  if (Guard)
+    L.appendPlain(PXCallOp_EndIf, {});
+}
+
+bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifier) {
+  PXInstList &L = list();
+  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
+  auto wordIndex = [&](const PXOperand *ByteAddress) {
+    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, getRegisterOperand(2, PXDT_UInt32)})
+        ->destination = Q;
+    return getLocalMemoryOperand(Q, 0, PXDT_Float32, 1);
+  };
+  auto isVector = [](Type *T, Type *Element, unsigned N) {
+    auto *VT = dyn_cast<FixedVectorType>(T);
+    return VT && VT->getNumElements() == N && VT->getElementType() == Element;
+  };
+
+  if (Identifier.startswith("__builtin_VEM_interleavedDotF")) {
+    uint32_t V = 1;
+    if (auto *VT = dyn_cast<FixedVectorType>(CI.getArgOperand(0)->getType()))
+      V = VT->getNumElements();
+    const PXOperand *LocalOp = wordIndex(arg(1));
+    L.appendPlain(PXCallOp_InterleavedDot,
+                  {arg(0), LocalOp, arg(2), getRegisterOperand(V, PXDT_UInt32)})
+        ->destination = getOperand(&CI);
+    return true;
+  }
+  if (Identifier.startswith("__builtin_VEM_dotF16_m2k4n4_accF32")) {
+    LLVMContext &Ctx = getContext();
+    Type *F32 = Type::getFloatTy(Ctx), *I32 = Type::getInt32Ty(Ctx);
+    if (CI.arg_size() != 5 || !isVector(CI.getType(), F32, 8) ||
+        !isVector(CI.getArgOperand(0)->getType(), F32, 4) ||
+        !isVector(CI.getArgOperand(1)->getType(), F32, 4) ||
+        !isVector(CI.getArgOperand(2)->getType(), I32, 2) ||
+        !isVector(CI.getArgOperand(3)->getType(), I32, 2))
+      return false;
+    auto *PT = dyn_cast<PointerType>(CI.getArgOperand(4)->getType());
+    if (!PT || PT->getAddressSpace() != 3 || !PT->isOpaqueOrPointeeTypeMatches(I32))
+      return false;
+    const PXOperand *LocalOp = wordIndex(arg(4));
+    uint32_t Transposed = Identifier.drop_front(34) == "_bt" ? 1 : 0;
+    const PXOperand *R = getOperand(&CI);
+    PXInst *I = L.appendPlain(PXCallOp_HalfMatrixProduct,
+                              {arg(0), arg(1), LocalOp, arg(2), arg(3),
+                               getRegisterOperand(Transposed, PXDT_UInt32)});
+    I->destination = getComponentOperand(R, 0);
+    I->secondDestination = getComponentOperand(R, 4);
+    return true;
+  }
+  if (Identifier.startswith("__builtin_VEM_swap")) {
+    if (Identifier.size() != 19 || (Identifier.back() != 'x' && Identifier.back() != 'y'))
+      return false;
+    Type *T = CI.getArgOperand(0)->getType();
+    uint32_t Lanes = 1;
+    if (auto *VT = dyn_cast<FixedVectorType>(T))
+      Lanes = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
+    uint64_t Element = std::max<uint64_t>(getTypeSizeInfo().getAllocSize(T->getScalarType()), 4);
+    uint32_t Words = uint32_t(Lanes * Element / 4);
+    const PXOperand *A0 = arg(0), *D = getOperand(&CI);
+    uint32_t Opcode = Identifier.back() == 'x' ? PXCallOp_SwapX : PXCallOp_SwapY;
+    for (uint32_t I = 0; I < Words; ++I) {
+      const PXOperand *Q = newTempOperand(D->dataType, 1);
+      L.appendPlain(Opcode, {componentOrSelf(A0, I)})->destination = Q;
+      L.appendMove(Q)->destination = componentOrSelf(D, I);
+    }
+    return true;
+  }
+  // __builtin_VEM_bit_interleave
+  if (CI.arg_size() != 2 || CI.getArgOperand(0)->getType() != CI.getType() ||
+      CI.getArgOperand(1)->getType() != CI.getType())
+    return false;
+  L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = getOperand(&CI);
+  return true;
+}
+
+} // namespace pxc

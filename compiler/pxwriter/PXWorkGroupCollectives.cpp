@@ -1,0 +1,449 @@
+//===- PXWorkGroupCollectives.cpp - work_group_ broadcasts, votes, folds --===//
+//
+// Work-group functions work in the kernel's work-group-function buffer: the
+// group is cut into slices of 128 invocations, each slice folds its values
+// (in lane order, or with local atomics) into a slot of its own, a barrier
+// separates the writing of the slots from their reading, and every
+// invocation then folds the slots it needs. The buffer has two halves;
+// consecutive work-group functions use them in turn (the temporary t says
+// which), so a function never writes the half slower lanes of the previous
+// one may still read.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "builtins/core/FixedRegisterOperands.h"
+#include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXMemoryState.h"
+#include "target/Analysis/APIKind.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+constexpr unsigned WGInstanceNumberPosition = 1;
+constexpr unsigned WGLocalIdSlot = 45; // x, y, z
+constexpr uint32_t WGLabelClass = 2;
+constexpr uint32_t WGSliceSize = 128;
+constexpr uint32_t WGXorOpcode = 77;
+constexpr uint32_t SignBit = 0x80000000u;
+
+enum WGOperation { WGAdd, WGMin, WGMax };
+
+// Plain opcode, local atomic and identities of each operation.
+struct WGOperationInfo {
+  uint32_t plain, atomic;
+  uint32_t signed32, unsigned32;
+  uint64_t signed64, unsigned64;
+  uint32_t floatReduce, floatScan;
+};
+
+constexpr WGOperationInfo WGOperations[] = {
+    {PXCallOp_Add, PXCallOp_LocalAtomicAdd, 0, 0, 0, 0, 0, 0},
+    {PXCallOp_Min, PXCallOp_LocalAtomicMin, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFFFFFFFFFFull,
+     ~0ull, 0x7FC00000u, 0x7F800000u},
+    {PXCallOp_Max, PXCallOp_LocalAtomicMax, 0x80000000u, 0, 0x8000000000000000ull, 0,
+     0x7FC00000u, 0xFF800000u},
+};
+
+bool wgNameIsUnsigned(StringRef Mangled) {
+  if (Mangled.endswith("Dh"))
+    return false;
+  return Mangled.endswith("h") || Mangled.endswith("t") || Mangled.endswith("j") ||
+         Mangled.endswith("m");
+}
+
+} // namespace
+
+const PXOperand *PXFunctionWriter::getSliceIndex() {
+  PXInstList &L = list();
+  const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Lin = newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXCallOp_Multiply, {getLocalSize(1), getWorkItemValue(WGLocalIdSlot + 2)})
+      ->destination = Lin;
+  L.appendPlain(PXCallOp_Add, {getWorkItemValue(WGLocalIdSlot + 1), Lin})->destination = Lin;
+  L.appendPlain(PXCallOp_Multiply, {getLocalSize(0), Lin})->destination = Lin;
+  L.appendPlain(PXCallOp_Add, {getWorkItemValue(WGLocalIdSlot), Lin})->destination = Lin;
+  const PXOperand *Fa = newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Fb = newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Fq = newTempOperand(PXDT_Float32, 1);
+  emitMoveWithModifiers(Lin, 0, 0)->destination = Fa;
+  emitMoveWithModifiers(getRegisterOperand(WGSliceSize, PXDT_UInt32), 0, 0)->destination = Fb;
+  L.appendPlain(PXCallOp_Divide, {Fa, Fb})->destination = Fq;
+  emitMoveWithModifiers(Fq, 0, 0)->destination = R;
+  return R;
+}
+
+void PXFunctionWriter::emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo,
+                                         const PXOperand *DHi, const PXOperand *ALo,
+                                         const PXOperand *AHi, const PXOperand *BLo,
+                                         const PXOperand *BHi) {
+  PXInstList &L = list();
+  if (Opcode != PXCallOp_Min && Opcode != PXCallOp_Max) {
+    PXInst *I = L.appendPlain(PXCallOp_Add64, {ALo, AHi, BLo, BHi});
+    I->destination = DLo;
+    I->secondDestination = DHi;
+    return;
+  }
+  const PXOperand *Lt = newTempOperand(ALo->dataType, 1);
+  L.appendPlain(PXCallOp_Less64, {ALo, AHi, BLo, BHi})->destination = Lt;
+  bool Min = Opcode == PXCallOp_Min;
+  L.appendPlain(PXCallOp_Select, {Lt, Min ? ALo : BLo, Min ? BLo : ALo})->destination = DLo;
+  L.appendPlain(PXCallOp_Select, {Lt, Min ? AHi : BHi, Min ? BHi : AHi})->destination = DHi;
+}
+
+void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier) {
+  auto reject = [&](const Twine &Why) { rejectCall(CI, Identifier + " " + Why); };
+  char Family = Identifier.size() > 11 ? Identifier[11] : 0;
+  if (Family != 'b' && Family != 'a' && Family != 'r' && Family != 's')
+    return reject("is not a work-group function");
+  bool Scan = Family == 's';
+  WGOperation Op = WGAdd;
+  if (Family == 'r' || Family == 's') {
+    size_t At = Scan ? 27 : 19;
+    char Letter = Identifier.size() > At ? Identifier[At] : 0;
+    if (Letter == 'd')
+      Op = WGAdd;
+    else if (Letter == 'i')
+      Op = WGMin;
+    else if (Letter == 'a')
+      Op = WGMax;
+    else
+      return reject("has no such operation");
+    if (!Identifier.startswith(Scan ? "work_group_scan_" : "work_group_reduce_"))
+      return reject("is not a work-group function");
+  } else if (Family == 'a' && !Identifier.startswith("work_group_all") &&
+             !Identifier.startswith("work_group_any")) {
+    return reject("is not a work-group function");
+  } else if (Family == 'b' && !Identifier.startswith("work_group_broadcast")) {
+    return reject("is not a work-group function");
+  }
+  bool Float = CI.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
+  uint32_t W = CI.getType()->getScalarSizeInBits();
+  if ((Family == 'r' || Scan) && Float && !CI.getType()->getScalarType()->isFloatTy())
+    return reject("of this floating-point type has no translation");
+
+  PXKernelState &KS = getKernelState();
+  const PXOperand *T = KS.wgFunctionTemp;
+  const PXOperand *M =
+      T ? static_cast<const PXOperand *>(getMemoryState().localBuffers.lookup(T->value)) : nullptr;
+  if (!M)
+    return reject("has no work-group-function buffer");
+  uint32_t H = M->componentCount / 2;
+
+  PXInstList &L = list();
+  auto immU = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+  auto temp = [&] { return newTempOperand(PXDT_UInt32, 1); };
+  auto emit = [&](uint32_t Opcode, ArrayRef<const PXOperand *> Sources, const PXOperand *D) {
+    PXInst *I = L.appendPlain(Opcode, Sources);
+    I->destination = D;
+    return I;
+  };
+  auto store = [&](const PXOperand *V, const PXOperand *Address, uint32_t Words) {
+    emit(PXCallOp_LocalBlock, {V, Address, immU(Words)}, M);
+  };
+  auto load = [&](const PXOperand *D, const PXOperand *Address, uint32_t Words) {
+    emit(PXCallOp_LocalBlock, {M, Address, immU(Words)}, D);
+  };
+  auto barrier = [&] { emitBarrier(immU(3)); };
+  auto flip = [&] { emit(PXCallOp_Select, {T, immU(0), immU(1)}, T); };
+  auto label = [&] { return newClassOperand(WGLabelClass, PXDT_UInt32, 1); };
+  const PXOperand *Inst = getFixedRegisterOperand(WGInstanceNumberPosition);
+
+  // The byte address and the word index of the current half.
+  const PXOperand *B = temp();
+  emit(PXCallOp_Multiply, {immU(4 * H), T}, B);
+  const PXOperand *I = temp();
+  emit(PXCallOp_Multiply, {immU(H), T}, I);
+
+  if (Family == 'b') {
+    const PXOperand *V = getOperand(CI.getArgOperand(0));
+    const PXOperand *D = getOperand(&CI);
+    const PXOperand *Cn = temp();
+    emit(PXCallOp_CompareEQ,
+         {getWorkItemValue(WGLocalIdSlot), componentOrSelf(getOperand(CI.getArgOperand(1)), 0)},
+         Cn);
+    for (unsigned A = 2; A < CI.arg_size() && A < 4; ++A) {
+      const PXOperand *C2 = temp();
+      emit(PXCallOp_CompareEQ,
+           {getWorkItemValue(WGLocalIdSlot + A - 1),
+            componentOrSelf(getOperand(CI.getArgOperand(A)), 0)},
+           C2);
+      emit(PXCallOp_And, {Cn, C2}, Cn);
+    }
+    uint32_t N = W == 64 ? 2 : 1;
+    L.appendPlain(PXCallOp_If, {Cn});
+    store(V, B, N);
+    L.appendPlain(PXCallOp_EndIf, {});
+    barrier();
+    load(D, B, N);
+    flip();
+    return;
+  }
+
+  if (Family == 'a') {
+    bool Any = Identifier.size() > 12 && Identifier[12] == 'n';
+    uint32_t E = Any ? 0 : 1;
+    const PXOperand *P = getOperand(CI.getArgOperand(0));
+    const PXOperand *D = getOperand(&CI);
+    unsigned X = 0, Y = 0, Z = 0;
+    uint64_t Invocations = 0;
+    if (getRequiredWorkGroupSize(getAPIKind(), getCurrentKernel(), X, Y, Z))
+      Invocations = uint64_t(X) * Y * Z;
+    auto vote = [&](const PXOperand *A) {
+      L.appendPlain(PXCallOp_If, {P});
+      if (Any) {
+        store(immU(1), A, 1);
+      } else {
+        L.appendPlain(PXCallOp_Else, {});
+        store(immU(0), A, 1);
+      }
+      L.appendPlain(PXCallOp_EndIf, {});
+    };
+    if (Invocations == 0 || Invocations % WGSliceSize != 0) {
+      // The simple form works in the current half like every other
+      // function, so it never writes the half the previous one reads.
+      store(immU(E), B, 1);
+      barrier();
+      vote(B);
+      barrier();
+      load(D, B, 1);
+      flip();
+      return;
+    }
+    auto slotAddress = [&](const PXOperand *Slot) {
+      const PXOperand *A = temp();
+      emit(PXCallOp_Multiply, {immU(H), T}, A);
+      emit(PXCallOp_Add, {A, Slot}, A);
+      emit(PXCallOp_Multiply, {immU(4), A}, A);
+      return A;
+    };
+    const PXOperand *A = slotAddress(getSliceIndex());
+    store(immU(E), A, 1);
+    vote(A);
+    barrier();
+    L.appendMove(immU(E))->destination = D;
+    const PXOperand *Cn = temp();
+    emit(PXCallOp_CompareLT, {Inst, getSlotCount()}, Cn);
+    const PXOperand *A2 = slotAddress(Inst);
+    L.appendPlain(PXCallOp_If, {Cn});
+    const PXOperand *Yv = temp();
+    load(Yv, A2, 1);
+    emit(Any ? PXCallOp_SubgroupAny : PXCallOp_SubgroupAll, {Yv}, D);
+    L.appendPlain(PXCallOp_EndIf, {});
+    emit(PXCallOp_LaneValue, {D, immU(0)}, D);
+    emit(PXCallOp_Select, {D, immU(1), immU(0)}, D);
+    flip();
+    return;
+  }
+
+  // Reductions and scans.
+  bool Signed = !wgNameIsUnsigned(CI.getCalledFunction()->getName());
+  const WGOperationInfo &Info = WGOperations[Op];
+  const PXOperand *X = getValueOperand(CI.getArgOperand(0), Signed);
+  const PXOperand *D = getValueOperand(&CI, Signed);
+  const PXOperand *S = getSliceIndex();
+  const PXOperand *NS = getSlotCount();
+  bool Wide = W == 64;
+  // Signed 64-bit minimum and maximum run on the unsigned order: with the
+  // sign bit of the high word flipped, signed order is unsigned order.
+  bool FlipSign = Wide && Signed && Op != WGAdd;
+  if (FlipSign) {
+    const PXOperand *UX = newTempOperand(PXDT_UInt32, X->componentCount);
+    L.appendMove(withDataType(componentOrSelf(X, 0), PXDT_UInt32))->destination =
+        getComponentOperand(UX, 0);
+    emit(WGXorOpcode, {withDataType(componentOrSelf(X, 1), PXDT_UInt32), immU(SignBit)},
+         getComponentOperand(UX, 1));
+    X = UX;
+  }
+  const PXOperand *Result = D;
+  if (FlipSign)
+    D = newTempOperand(PXDT_UInt32, Result->componentCount);
+  bool UseSigned = Signed && !FlipSign;
+  uint64_t Identity64 = UseSigned ? Info.signed64 : Info.unsigned64;
+  uint32_t Identity32 = Float ? (Scan ? Info.floatScan : Info.floatReduce)
+                              : (UseSigned ? Info.signed32 : Info.unsigned32);
+  auto finish = [&] {
+    if (FlipSign) {
+      L.appendMove(getComponentOperand(D, 0))->destination = componentOrSelf(Result, 0);
+      emit(WGXorOpcode, {getComponentOperand(D, 1), immU(SignBit)},
+           withDataType(componentOrSelf(Result, 1), PXDT_UInt32));
+    }
+    flip();
+  };
+  auto storeIdentity = [&](const PXOperand *Address) {
+    if (!Wide)
+      return store(immU(Identity32), Address, 1);
+    store(immU(uint32_t(Identity64)), Address, 1);
+    const PXOperand *High = temp();
+    emit(PXCallOp_Add, {Address, immU(4)}, High);
+    store(immU(uint32_t(Identity64 >> 32)), High, 1);
+  };
+
+  if (!Scan) {
+    if (Float) {
+      const PXOperand *Acc = newTempOperand(PXDT_Float32, 1);
+      const PXOperand *N = temp();
+      L.appendMove(immU(Identity32))->destination = withDataType(Acc, PXDT_UInt32);
+      L.appendMove(immU(0))->destination = N;
+      const PXOperand *Lh = label(), *Le = label();
+      L.appendPlain(PXCallOp_Label, {Lh});
+      const PXOperand *Cn = temp();
+      emit(PXCallOp_CompareEQ, {N, Inst}, Cn);
+      L.appendPlain(PXCallOp_If, {Cn});
+      emit(Info.plain, {Acc, X}, Acc);
+      L.appendPlain(PXCallOp_EndIf, {});
+      emit(PXCallOp_LaneValue, {Acc, N}, Acc);
+      emit(PXCallOp_Add, {N, immU(1)}, N);
+      emit(PXCallOp_CompareLT, {N, immU(WGSliceSize)}, Cn);
+      L.appendPlain(PXCallOp_CondBranch, {Cn, Lh, Le});
+      L.appendPlain(PXCallOp_Label, {Le});
+      const PXOperand *E = temp();
+      emit(PXCallOp_Multiply, {S, immU(4)}, E);
+      emit(PXCallOp_Add, {B, E}, E);
+      store(Acc, E, 1);
+      barrier();
+      const PXOperand *Sum = newTempOperand(PXDT_Float32, 1);
+      L.appendMove(immU(Identity32))->destination = withDataType(Sum, PXDT_UInt32);
+      L.appendMove(immU(0))->destination = N;
+      const PXOperand *L2h = label(), *L2e = label();
+      L.appendPlain(PXCallOp_Label, {L2h});
+      const PXOperand *Q = temp();
+      emit(PXCallOp_Multiply, {N, immU(4)}, Q);
+      emit(PXCallOp_Add, {B, Q}, Q);
+      load(Acc, Q, 1);
+      emit(Info.plain, {Sum, Acc}, Sum);
+      emit(PXCallOp_Add, {N, immU(1)}, N);
+      emit(PXCallOp_CompareLT, {N, NS}, Cn);
+      L.appendPlain(PXCallOp_CondBranch, {Cn, L2h, L2e});
+      L.appendPlain(PXCallOp_Label, {L2e});
+      L.appendMove(Sum)->destination = D;
+      return finish();
+    }
+    if (!Wide) {
+      store(immU(Identity32), B, 1);
+      barrier();
+      const PXOperand *Slot = getLocalMemoryOperand(I, 0, X->dataType, 1);
+      const PXOperand *O = newTempOperand(X->dataType, X->componentCount);
+      emit(Info.atomic, {Slot, X}, O);
+      barrier();
+      load(D, B, 1);
+      return finish();
+    }
+    storeIdentity(B);
+    barrier();
+    const PXOperand *L0 = getLocalMemoryOperand(I, 0, X->dataType, 1);
+    const PXOperand *L1 = getLocalMemoryOperand(I, 1, X->dataType, 1);
+    const PXOperand *XLo = componentOrSelf(X, 0), *XHi = componentOrSelf(X, 1);
+    if (Op == WGAdd) {
+      const PXOperand *O = temp();
+      emit(PXCallOp_LocalAtomicAdd,
+           {withDataType(L0, PXDT_UInt32), withDataType(XLo, PXDT_UInt32)}, O);
+      const PXOperand *Yc = newTempOperand(PXDT_UInt32, X->componentCount);
+      PXInst *Carry = emit(PXCallOp_AddCarry, {O, withDataType(XLo, PXDT_UInt32)},
+                           getComponentOperand(Yc, 0));
+      Carry->secondDestination = getComponentOperand(Yc, 1);
+      const PXOperand *Hs = newTempOperand(X->dataType, 1);
+      emit(PXCallOp_Add, {getComponentOperand(Yc, 1), XHi}, Hs);
+      emit(PXCallOp_LocalAtomicAdd, {L1, Hs}, Hs);
+    } else {
+      const PXOperand *O = newTempOperand(X->dataType, X->componentCount);
+      emit(Info.atomic, {L1, XHi}, componentOrSelf(O, 0));
+      barrier();
+      const PXOperand *Eq = temp();
+      emit(PXCallOp_CompareEQ, {L1, XHi}, Eq);
+      L.appendPlain(PXCallOp_If, {Eq});
+      emit(Info.atomic, {L0, XLo}, componentOrSelf(O, 0));
+      L.appendPlain(PXCallOp_Else, {});
+      L.appendPlain(PXCallOp_EndIf, {});
+    }
+    barrier();
+    load(D, B, 2);
+    return finish();
+  }
+
+  // Scans.
+  uint32_t EB = Wide ? 8 : 4;
+  uint32_t Words = Wide ? 2 : 1;
+  bool Inclusive = Identifier.startswith("work_group_scan_inclusive");
+  const PXOperand *E = temp();
+  emit(PXCallOp_Multiply, {immU(EB), S}, E);
+  emit(PXCallOp_Add, {E, B}, E);
+  L.appendMove(immU(0))->destination = D;
+  storeIdentity(E);
+  L.appendPlain(PXCallOp_SliceOrder, {});
+  auto combine = [&](const PXOperand *Into, const PXOperand *A, const PXOperand *Other) {
+    if (Wide)
+      emit64BitReduceOp(Info.plain, getComponentOperand(Into, 0), getComponentOperand(Into, 1),
+                        componentOrSelf(A, 0), componentOrSelf(A, 1), componentOrSelf(Other, 0),
+                        componentOrSelf(Other, 1));
+    else
+      emit(Info.plain, {A, Other}, Into);
+  };
+  if (!Wide && !Float) {
+    const PXOperand *Ai = temp();
+    emit(PXCallOp_Add, {S, I}, Ai);
+    const PXOperand *Slot = getLocalMemoryOperand(Ai, 0, X->dataType, 1);
+    emit(Info.atomic, {Slot, X}, D);
+    if (Inclusive)
+      emit(Info.plain, {D, X}, D);
+  } else {
+    const PXOperand *N = temp();
+    const PXOperand *Lh = label();
+    const PXOperand *Lim = newTempOperand(PXDT_Int32, 1);
+    L.appendMove(immU(WGSliceSize))->destination = Lim;
+    L.appendMove(immU(0))->destination = N;
+    L.appendPlain(PXCallOp_Label, {Lh});
+    const PXOperand *Cn = temp();
+    emit(PXCallOp_CompareEQ, {N, Inst}, Cn);
+    L.appendPlain(PXCallOp_If, {Cn});
+    const PXOperand *V = newTempOperand(X->dataType, Words);
+    load(V, E, Words);
+    if (!Inclusive)
+      L.appendMove(V)->destination = D;
+    combine(V, V, X);
+    store(V, E, Words);
+    if (Inclusive)
+      L.appendMove(V)->destination = D;
+    L.appendPlain(PXCallOp_SliceOrder, {});
+    L.appendPlain(PXCallOp_EndIf, {});
+    emit(PXCallOp_CompareLT, {N, Lim}, Cn);
+    L.appendPlain(PXCallOp_If, {Cn});
+    emit(PXCallOp_Add, {N, immU(1)}, N);
+    L.appendPlain(PXCallOp_Branch, {Lh});
+    L.appendPlain(PXCallOp_EndIf, {});
+  }
+  barrier();
+  // Every invocation adds the totals of the slices before its own.
+  const PXOperand *J = temp();
+  const PXOperand *Aj = temp();
+  L.appendMove(immU(0))->destination = J;
+  const PXOperand *L2 = label();
+  L.appendPlain(PXCallOp_Label, {L2});
+  emit(PXCallOp_Multiply, {J, immU(EB)}, Aj);
+  emit(PXCallOp_Add, {Aj, B}, Aj);
+  const PXOperand *Cn = temp();
+  emit(PXCallOp_CompareLT, {J, S}, Cn);
+  L.appendPlain(PXCallOp_If, {Cn});
+  const PXOperand *V = newTempOperand(X->dataType, Words);
+  load(V, Aj, Words);
+  combine(D, D, V);
+  L.appendPlain(PXCallOp_EndIf, {});
+  emit(PXCallOp_CompareLT, {J, NS}, Cn);
+  L.appendPlain(PXCallOp_If, {Cn});
+  emit(PXCallOp_Add, {J, immU(1)}, J);
+  L.appendPlain(PXCallOp_Branch, {L2});
+  L.appendPlain(PXCallOp_EndIf, {});
+  finish();
+}
+
+} // namespace pxc
