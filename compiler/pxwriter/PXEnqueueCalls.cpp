@@ -14,7 +14,6 @@
 #include "builtins/core/FixedRegisterOperands.h"
 #include "compute_program.h"
 #include "ocl_compiler.h"
-#include "pxwriter/FinaliseKernelHook.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
@@ -132,8 +131,6 @@ constexpr EnqueueName EnqueueNames[] = {
     {"__builtin_VEM_get_unit_id", EnqueueRow::UnitId, Declared, 0, 0},
 };
 
-PXFinaliseKernelFn FinaliseKernelHook = nullptr;
-
 uint64_t enqueueConstantArg(const Value *V) {
   if (const auto *C = dyn_cast<ConstantInt>(V))
     return C->getValue().getLoBits(64).getZExtValue();
@@ -161,9 +158,6 @@ unsigned pointeeSpace(Type *T) {
 }
 
 } // namespace
-
-void setFinaliseKernelHook(PXFinaliseKernelFn Fn) { FinaliseKernelHook = Fn; }
-PXFinaliseKernelFn getFinaliseKernelHook() { return FinaliseKernelHook; }
 
 void PXFunctionWriter::rejectCall(CallInst &CI, const Twine &Reason) {
   const Function *F = CI.getFunction();
@@ -313,7 +307,7 @@ bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
   ComputeKernel &Record = Program->kernels[Index];
   if (Record.hwProgram.code)
     return true;
-  PXFinaliseKernelFn Finalise = getFinaliseKernelHook();
+  auto Finalise = getKernelState().inputs.finaliseKernel;
   int Status = Finalise ? Finalise(Program, Index) : 2;
   if (Status == 0 && Record.hwProgram.code)
     return true;

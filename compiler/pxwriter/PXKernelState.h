@@ -63,6 +63,9 @@ struct PXKernelWriterInputs {
   const APIInfo *apiInfo = nullptr;
   const CallGraphInfo *callGraph = nullptr;
   ComputeProgram *program = nullptr;
+  // Compiles an enqueued kernel's record (0 on success); null when the
+  // road has no back end to call.
+  int (*finaliseKernel)(ComputeProgram *Program, uint32_t Index) = nullptr;
 };
 
 struct PXKernelState {

@@ -253,6 +253,7 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   Inputs.apiInfo = &Info;
   Inputs.callGraph = &CallGraph;
   Inputs.program = Program;
+  Inputs.finaliseKernel = machine->finaliseKernel;
   Writer.setKernelWriterInputs(Inputs);
   size_t ErrorsBefore = compileErrorCount(Ctx);
   Writer.writeKernels(M, Info.enqueuedKernels.getArrayRef());
