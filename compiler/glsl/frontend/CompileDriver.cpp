@@ -397,6 +397,9 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   Context.programTable = Program;
   Context.parseFlags = Request->parseFlags;
   Context.positionPattern.kind = 3; // not yet decided
+  Context.uniformPacking = Context.bufferPacking = 1;         // shared
+  Context.uniformMatrixOrder = Context.bufferMatrixOrder = 6; // column_major
+  Context.pixelLocalFormat = 42;                              // r32ui
   uint32_t DefaultVersion = 0;
   GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
   Context.languageVersion = DefaultVersion;

@@ -9,6 +9,7 @@
 #include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/LayoutEntries.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/ParserActions.h"
 #include "glsl/frontend/ParserPlaceholders.h"
@@ -127,7 +128,15 @@ bool declSingle(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                 const ArraySpecifierValue *Array, ParseTreeNode *Initializer,
                 ScannerToken *Equals) {
   DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
-  return List && declareDeclarator(Context, List, Rhs[1].token, Array, Initializer, Equals);
+  if (!List)
+    return false;
+  // The layouts become the type's entries, shared by every declarator; a
+  // layout error is reported and the declaration goes on.
+  DeclaredType *Type = List->type;
+  ASTBuildLayoutEntries(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+                        Type->layouts, &Type->type, declText(Rhs[1].token));
+  Type->layouts = nullptr;
+  return declareDeclarator(Context, List, Rhs[1].token, Array, Initializer, Equals);
 }
 
 bool declMore(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
@@ -284,6 +293,9 @@ bool ActSingleDeclaration1(ParseContext *Context, ParserValue &Result, ParserVal
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidInvariant);
     Type.auxiliaryQualifiers &= ~uint32_t(kAuxInvariant);
   }
+  ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
+                        List->type->layouts, &Type, nullptr);
+  List->type->layouts = nullptr;
   return true;
 }
 bool ActSingleDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {

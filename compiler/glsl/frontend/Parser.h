@@ -98,6 +98,21 @@ struct ParseContext {
   int32_t *atomicOffsets;
   uint32_t atomicBindingCount;
   uint32_t largestPrecision; // of every variable an expression named
+  // Layout defaults in force (layout ids): packing and matrix order of
+  // uniform and of buffer blocks, the pixel-local-storage format, the
+  // geometry output stream. Interface-wide layout lines change them.
+  uint32_t uniformPacking;
+  uint32_t uniformMatrixOrder;
+  uint32_t bufferPacking;
+  uint32_t bufferMatrixOrder;
+  uint32_t pixelLocalFormat;
+  int32_t defaultStream;
+  // Fragment outputs: one seen; the outputs have explicit formats. Pixel
+  // local storage declared in a block.
+  uint8_t fragmentOutputSeen;
+  uint8_t fragmentOutputsExplicit;
+  uint8_t pixelLocalStorageDeclared;
+  uint32_t unnamedStructCounter; // "UnnamedStruct%u"
 };
 
 // Bits of ParseContext::builtInWrites.
