@@ -697,6 +697,9 @@ void PXFunctionWriter::describeArguments(Function &F) {
       Info.isByVal = 0;
       uint64_t Bytes = T->isSized() ? TSI.getAllocSize(T) : 0;
       if (auto *V = dyn_cast<FixedVectorType>(T)) {
+        // The elements' own size: a three-element vector's allocation
+        // holds a fourth, unused element.
+        Bytes = TSI.getStoreSize(T);
         uint64_t Dwords = TSI.getNumDwords(T);
         if (V->getElementType()->getScalarSizeInBits() == 64)
           Dwords /= 2;

@@ -11,12 +11,19 @@
 #pragma once
 
 #include "compute_program.h"
+#include "PolyvexListing.h"
 
 namespace pxc::listing {
 
 // Frees what the writer put into P: the records with their names and
 // instructions, and the program-scope tables. Other fields stay.
+// Releases the program's blocks and, in each record, the tables it holds
+// at the places both kinds of record share.
 void releaseWrittenProgram(ComputeProgram &P);
+// The same with the tables of one kind of record as well.
+void releaseWrittenProgram(ComputeProgram &P, RecordFlavour Flavour);
+// The record array and the program-scope blocks only.
+void releaseProgramBlocks(ComputeProgram &P);
 
 // A zero-filled program for a target machine's outputProgram, released
 // when it goes.

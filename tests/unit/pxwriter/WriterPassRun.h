@@ -40,7 +40,14 @@ struct WriterPassRun : IRFixture {
     TM->getCompileOptions().pointers32 = Triple == "zyt";
     TM->outputProgram = &Program;
   }
-  ~WriterPassRun() { releaseWrittenProgram(Program); }
+  ~WriterPassRun() {
+    if (M)
+      releaseWrittenProgram(Program, getAPIKind(*M) == API_OpenCL
+                                         ? listing::RecordFlavour::OpenCL
+                                         : listing::RecordFlavour::Graphics);
+    else
+      releaseWrittenProgram(Program);
+  }
 
   static std::string layoutOf(llvm::StringRef Triple, llvm::StringRef Features) {
     return makeMachine(Triple, Features)->createDataLayout().getStringRepresentation();
