@@ -1,7 +1,7 @@
 //===- OCLMemoryInputStream.h - An istream over the caller's bytes -*- C++ -*-===//
 //
 // The SPIR-V reader takes a std::istream. This one reads the caller's bytes
-// in place: no copy, no seeking, no writing.
+// in place: no copy, no writing; the reader may seek within them.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -16,6 +16,12 @@ namespace ocl {
 class OCLMemoryStreamBuffer : public std::streambuf {
 public:
   OCLMemoryStreamBuffer(const void *Bytes, size_t Size);
+
+protected:
+  // The SPIR-V reader asks for and returns to positions in the stream.
+  pos_type seekoff(off_type Offset, std::ios_base::seekdir Dir,
+                   std::ios_base::openmode Which) override;
+  pos_type seekpos(pos_type Pos, std::ios_base::openmode Which) override;
 };
 
 class OCLMemoryInputStream : public std::istream {
