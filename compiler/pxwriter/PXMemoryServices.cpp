@@ -331,6 +331,10 @@ PXInst *PXFunctionWriter::emitOp327(const PXOperand *Buffer, const PXOperand *P,
 
 const PXOperand *PXFunctionWriter::localBufferFor(Value *Pointer) {
   Value *Root = Pointer ? memoryInfo.getPointerRoot(Pointer) : nullptr;
+  // A local variable whose address escapes (into a generic pointer, say)
+  // has no root, but an access straight through it still names it.
+  if (!Root && Pointer)
+    Root = memoryInfo.getBaseObject(Pointer);
   const PXOperand *Buffer = Root ? getMemoryState().localBuffers.lookup(Root) : nullptr;
   if (!Buffer) {
     // A guessed buffer would read or write someone else's memory.

@@ -1,7 +1,5 @@
-// A generic pointer into local memory handed to a helper. The helper's
-// accesses have no base object the memory facts know, so the writer
-// refuses them ("a local-memory access whose buffer is unknown").
-// XFAIL: *
+// A generic pointer into local memory handed to a helper: the local
+// variable escapes, and the kernel's own accesses still find its buffer.
 // RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | %writer_outcome -disable-optimisations
 // RUN: %clang_cl_O2 -cl-std=CL2.0 %s | %retarget64 | %writer_outcome
 
