@@ -15,6 +15,7 @@
 #include "builtins/core/BuiltinSignature.h"
 #include "builtins/core/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -39,6 +40,8 @@ namespace {
 
 // Positions in the fixed-register table.
 constexpr unsigned InstanceNumberPosition = 1;
+// The register class of samplers.
+constexpr uint32_t SamplerClass = 19;
 
 // Work-item value slots the queries read.
 constexpr unsigned WorkDimSlot = 0;
@@ -201,7 +204,7 @@ bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
   auto unary = [&](uint32_t Opcode) {
     L.appendPlain(Opcode, {arg(0)})->destination = result();
   };
-  PXMemoryState &State = getMemoryState();
+  PXKernelState &State = getKernelState();
 
   switch (Match->row) {
   case ComputeRow::GlobalOffset:
@@ -552,13 +555,16 @@ void PXFunctionWriter::translateImageRead(CallInst &CI, StringRef Name) {
   const PXOperand *I = componentOrSelf(getOperand(CI.getArgOperand(0)), 0);
 
   Value *SamplerValue = CI.getArgOperand(1);
-  PXOperandMap<> &Samplers = getMemoryState().samplerOperands;
-  const PXOperand *S = static_cast<const PXOperand *>(Samplers.lookup(SamplerValue));
+  auto &Samplers = getKernelState().samplerBindings;
+  const PXOperand *S = nullptr;
+  for (auto &Entry : Samplers)
+    if (Entry.first == SamplerValue)
+      S = Entry.second;
   if (!S) {
     auto *Arg = dyn_cast<Argument>(SamplerValue);
     if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
-      S = newClassOperand(19, PXDT_Float32, 1, SamplerValue);
-      Samplers[SamplerValue] = S;
+      S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
+      Samplers.push_back({SamplerValue, S});
     } else {
       S = getOperand(SamplerValue);
     }

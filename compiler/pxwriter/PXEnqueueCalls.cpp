@@ -424,7 +424,7 @@ void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
 //===----------------------------------------------------------------------===//
 
 void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
-  getMemoryState().usesSubgroups = true;
+  getKernelState().usesSubgroups = true;
   if (!CI.use_empty())
     bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
 

@@ -51,10 +51,6 @@ struct PXMemoryState {
   bool kernelWritable = true;
   // Set by every access of memory other than local memory.
   bool usesGlobalAtomics = false;
-  // Set by sub-group operations and strided asynchronous copies.
-  bool usesSubgroups = false;
-  // Sampler value -> the sampler operand the image reads use.
-  PXOperandMap<> samplerOperands;
   // Loads and stores through address space 33 so far.
   uint32_t loadCounter = 0;
   uint32_t descriptorStoreCounter = 0;
@@ -92,8 +88,6 @@ struct PXMemoryState {
     privateDwords = 0;
     kernelWritable = true;
     usesGlobalAtomics = false;
-    usesSubgroups = false;
-    samplerOperands = {};
     loadCounter = 0;
     descriptorStoreCounter = 0;
     staticLocalBytes = 0;
