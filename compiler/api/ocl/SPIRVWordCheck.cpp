@@ -1,7 +1,7 @@
 //===- SPIRVWordCheck.cpp - Structural check of SPIR-V words --------------===//
 #include "api/ocl/SPIRVWordCheck.h"
 
-#include "spirv-tools/libspirv.h"
+#include "api/ocl/SPIRVOperandCheck.h"
 
 #include <cstring>
 #include <vector>
@@ -19,9 +19,8 @@ constexpr uint32_t AlignedMemoryAccess = 0x2;
 constexpr uint32_t AlignmentDecoration = 44;
 constexpr uint32_t LinkageAttributesDecoration = 41;
 
-// Opcodes whose operands the reader takes on trust beyond what the
-// validator checks: the literal string operand's first word, and where the
-// memory-access mask sits.
+// Opcodes whose literal operands the reader takes on trust: where the
+// literal string operand starts, and where the memory-access mask sits.
 enum : uint32_t {
   OpSourceExtension = 4,
   OpName = 5,
@@ -89,7 +88,7 @@ size_t memoryAccessOperand(uint32_t Opcode) {
   }
 }
 
-// What the reader asserts on but the validator lets pass: strings without
+// What the reader asserts on: strings without
 // their terminating NUL, alignments that are no power of two.
 bool hasSoundLiterals(const unsigned char *Bytes, size_t At, uint32_t Count) {
   const uint32_t Opcode = wordAt(Bytes, At) & 0xFFFFu;
@@ -117,30 +116,6 @@ bool hasSoundLiterals(const unsigned char *Bytes, size_t At, uint32_t Count) {
   return true;
 }
 
-// The validator's verdict; its first message on failure.
-bool validates(const void *Data, size_t Words, std::string &Message) {
-  std::vector<uint32_t> Copy;
-  const auto *Aligned = static_cast<const uint32_t *>(Data);
-  if (reinterpret_cast<uintptr_t>(Data) % alignof(uint32_t) != 0) {
-    Copy.resize(Words);
-    std::memcpy(Copy.data(), Data, Words * 4);
-    Aligned = Copy.data();
-  }
-  spv_context Context = spvContextCreate(SPV_ENV_UNIVERSAL_1_4);
-  if (!Context) {
-    Message = "the validator cannot start.";
-    return false;
-  }
-  spv_const_binary_t Binary = {Aligned, Words};
-  spv_diagnostic Diagnostic = nullptr;
-  const bool Valid = spvValidate(Context, &Binary, &Diagnostic) == SPV_SUCCESS;
-  if (!Valid)
-    Message = Diagnostic && Diagnostic->error ? Diagnostic->error : "the validator refuses it.";
-  spvDiagnosticDestroy(Diagnostic);
-  spvContextDestroy(Context);
-  return Valid;
-}
-
 SPIRVWordCheck refuse(std::string Why) {
   SPIRVWordCheck Result;
   Result.Message = "Invalid SPIR-V module: " + Why;
@@ -162,6 +137,12 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
   if (Version > HighestSPIRVVersion)
     return refuse("version " + std::to_string((Version >> 16) & 0xFF) + "." +
                   std::to_string((Version >> 8) & 0xFF) + " is not supported.");
+
+  // The operand check reads whole words; the caller's bytes need not be
+  // aligned.
+  std::vector<uint32_t> Aligned(Words);
+  std::memcpy(Aligned.data(), Bytes, Words * 4);
+  SPIRVOperandCheck Operands(Aligned[3]);
 
   SPIRVWordCheck Result;
   // Ids defined before the debug and annotation sections: the reader takes
@@ -186,12 +167,13 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
         Count >= 2 && isEarlyId(EarlyIds, wordAt(Bytes, At + 1)))
       return refuse("the instruction at word " + std::to_string(At) +
                     " names or decorates an import or a string.");
+    if (std::string Why = Operands.visit(&Aligned[At], Count); !Why.empty())
+      return refuse("the instruction at word " + std::to_string(At) + " " + Why);
     if (Opcode == OpSourceCode && Count >= 3 && wordAt(Bytes, At + 1) == SourceLanguageOpenCLC)
       Result.OpenCLCVersion = wordAt(Bytes, At + 2);
     At += Count;
   }
-  std::string Why;
-  if (!validates(Data, Words, Why))
+  if (std::string Why = Operands.finish(); !Why.empty())
     return refuse(Why);
   Result.Valid = true;
   return Result;

@@ -4,8 +4,8 @@
 // much of what it finds wrong. Before it runs, the words are checked: whole
 // words, the magic number, a version the reader accepts, instructions whose
 // word counts are non-zero and stay inside the module, NUL-terminated
-// strings and power-of-two alignments; then the module must pass the
-// SPIR-V validator. The walk also notes the OpenCL C version the module
+// strings and power-of-two alignments, and each instruction's operands
+// (SPIRVOperandCheck.h). The walk also notes the OpenCL C version the module
 // says it was written in.
 //
 //===----------------------------------------------------------------------===//

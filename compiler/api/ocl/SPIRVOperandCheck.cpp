@@ -1,0 +1,500 @@
+//===- SPIRVOperandCheck.cpp - Operands of SPIR-V instructions ------------===//
+#include "api/ocl/SPIRVOperandCheck.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pxc {
+namespace ocl {
+namespace {
+
+// What an operand of the grammar is, as far as the check needs to know.
+enum class SPIRVOperand : uint8_t {
+  ResultType,
+  Result,
+  Value,          // a typed id defined before, or later in an OpPhi
+  Type,           // a declared type
+  Constant,       // a constant defined before
+  Label,
+  Function,
+  StringId,
+  ExtInstSet,
+  DecorationGroup,
+  AnyId,          // a name or decoration target: defined anywhere
+  ForwardPointer, // the pointer type declared ahead of its definition
+  Scope,
+  Semantics,
+  Literal,
+  String,
+  ContextNumber,    // as wide as the result type
+  ExtInstNumber,    // an instruction of the extended set before it
+  SpecOpcode,       // OpSpecConstantOp's opcode; ids follow
+  PairLiteralLabel, // OpSwitch: a selector-wide literal and a label
+  PairAnyLiteral,
+  PairValueLabel, // OpPhi: a value and its parent block
+  Enum,
+};
+enum class SPIRVQuantity : uint8_t { One, Optional, Many };
+
+struct SPIRVOperandRow {
+  SPIRVOperand Kind;
+  uint8_t EnumIndex;
+  SPIRVQuantity Count;
+};
+struct SPIRVInstructionRow {
+  uint16_t Opcode;
+  uint16_t FirstOperand;
+  uint8_t OperandCount;
+  uint8_t Flags;
+};
+struct SPIRVEnumerantRow {
+  uint32_t Value;
+  uint16_t FirstOperand;
+  uint8_t OperandCount;
+};
+struct SPIRVEnumRow {
+  uint16_t FirstEnumerant;
+  uint16_t EnumerantCount;
+  uint8_t IsMask;
+};
+struct SPIRVExtInstRow {
+  uint16_t Number;
+  uint8_t Fewest;
+  uint8_t Most;
+};
+
+#include "SPIRVOperandTables.inc"
+
+// Instruction flags of the tables.
+constexpr uint8_t SPIRVNamesLaterIds = 1;
+constexpr uint8_t SPIRVDeclaresType = 2;
+constexpr uint8_t SPIRVModuleLevelOnly = 4;
+constexpr uint8_t SPIRVFunctionBodyOnly = 8;
+
+constexpr uint8_t SPIRVAnyCount = 255;
+
+namespace spvop {
+enum : uint32_t {
+  OpString = 7,
+  OpExtInstImport = 11,
+  OpTypeInt = 21,
+  OpTypeFloat = 22,
+  OpTypePointer = 32,
+  OpConstant = 43,
+  OpSpecConstant = 50,
+  OpFunction = 54,
+  OpFunctionParameter = 55,
+  OpFunctionEnd = 56,
+  OpDecorationGroup = 73,
+  OpPhi = 245,
+  OpLabel = 248,
+  OpBranch = 249,
+  OpBranchConditional = 250,
+  OpSwitch = 251,
+  OpKill = 252,
+  OpReturn = 253,
+  OpReturnValue = 254,
+  OpUnreachable = 255,
+  OpLine = 8,
+  OpNoLine = 317,
+};
+} // namespace spvop
+
+// The scopes and memory orders that atomics and barriers are mapped from:
+// CrossDevice to Invocation, and at most one order among the storage
+// classes the semantics make visible.
+constexpr uint32_t SPIRVHighestScope = 4;
+constexpr uint32_t SPIRVOrderBits = 0x2 | 0x4 | 0x8 | 0x10;
+constexpr uint32_t SPIRVStorageBits = 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800;
+
+const SPIRVInstructionRow *findSPIRVInstructionRow(uint32_t Opcode) {
+  const auto *End = std::end(SPIRVInstructionRows);
+  const auto *It = std::lower_bound(
+      std::begin(SPIRVInstructionRows), End, Opcode,
+      [](const SPIRVInstructionRow &Row, uint32_t Key) { return Row.Opcode < Key; });
+  return It != End && It->Opcode == Opcode ? It : nullptr;
+}
+
+const SPIRVEnumerantRow *findSPIRVEnumerant(uint8_t EnumIndex, uint32_t Value) {
+  const SPIRVEnumRow &Enum = SPIRVEnumRows[EnumIndex];
+  const auto *Begin = SPIRVEnumerantRows + Enum.FirstEnumerant;
+  const auto *End = Begin + Enum.EnumerantCount;
+  const auto *It = std::lower_bound(
+      Begin, End, Value, [](const SPIRVEnumerantRow &Row, uint32_t Key) { return Row.Value < Key; });
+  return It != End && It->Value == Value ? It : nullptr;
+}
+
+const SPIRVExtInstRow *findOpenCLExtInstRow(uint32_t Number) {
+  const auto *End = std::end(OpenCLExtInstRows);
+  const auto *It = std::lower_bound(
+      std::begin(OpenCLExtInstRows), End, Number,
+      [](const SPIRVExtInstRow &Row, uint32_t Key) { return Row.Number < Key; });
+  return It != End && It->Number == Number ? It : nullptr;
+}
+
+bool isSPIRVTerminator(uint32_t Opcode) {
+  return Opcode >= spvop::OpBranch && Opcode <= spvop::OpUnreachable;
+}
+
+bool isSPIRVConstantOpcode(uint32_t Opcode) { return Opcode >= 41 && Opcode <= 52; }
+
+bool isSoundSPIRVString(const uint32_t *Words, uint32_t From, uint32_t Count, uint32_t &Next) {
+  for (uint32_t At = From; At < Count; ++At) {
+    unsigned char Bytes[4];
+    std::memcpy(Bytes, &Words[At], 4);
+    for (unsigned B = 0; B != 4; ++B)
+      if (Bytes[B] == 0) {
+        for (unsigned Pad = B; Pad != 4; ++Pad)
+          if (Bytes[Pad] != 0)
+            return false;
+        Next = At + 1;
+        return true;
+      }
+  }
+  return false;
+}
+
+} // namespace
+
+// The state of one instruction's walk.
+struct SPIRVOperandCheck::Walk {
+  const uint32_t *Words;
+  uint32_t Count;
+  uint32_t Opcode;
+  uint8_t Flags;
+  uint32_t Next = 1; // the next operand word
+  uint32_t ResultType = 0;
+  uint32_t Result = 0;
+  uint32_t FirstValueType = 0; // the type of the first value operand
+  uint32_t LastExtInstSet = 0;
+};
+
+const SPIRVOperandCheck::IdInfo *SPIRVOperandCheck::find(uint32_t Id) const {
+  auto It = Ids.find(Id);
+  return It == Ids.end() ? nullptr : &It->second;
+}
+
+std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
+  const SPIRVOperand Role = SPIRVOperand(RoleByte);
+  if (Id == 0 || Id >= Bound)
+    return "names id " + std::to_string(Id) + ", outside the module's bound.";
+  const IdInfo *Info = find(Id);
+  if (!Info) {
+    const bool MayComeLater =
+        (W.Flags & SPIRVNamesLaterIds) || W.Opcode == spvop::OpPhi || Role == SPIRVOperand::Label ||
+        Role == SPIRVOperand::Function || Role == SPIRVOperand::AnyId || Role == SPIRVOperand::StringId ||
+        Role == SPIRVOperand::ExtInstSet || Role == SPIRVOperand::DecorationGroup;
+    if (!MayComeLater || Role == SPIRVOperand::ResultType || Role == SPIRVOperand::Scope ||
+        Role == SPIRVOperand::Semantics || Role == SPIRVOperand::Constant)
+      return "uses id " + std::to_string(Id) + " before its definition.";
+    Pending.push_back({Id, RoleByte});
+    return "";
+  }
+  bool Fits = true;
+  switch (Role) {
+  case SPIRVOperand::ResultType:
+  case SPIRVOperand::Type:
+    Fits = Info->Kind == IdKind::Type || Info->Kind == IdKind::ForwardPointer;
+    break;
+  case SPIRVOperand::Value:
+    Fits = Info->Kind == IdKind::Value;
+    if (Fits && !W.FirstValueType)
+      W.FirstValueType = Info->Type;
+    break;
+  case SPIRVOperand::Constant:
+    Fits = Info->Kind == IdKind::Value && isSPIRVConstantOpcode(Info->Opcode);
+    break;
+  case SPIRVOperand::Label:
+    Fits = Info->Kind == IdKind::Label;
+    break;
+  case SPIRVOperand::Function:
+    Fits = Info->Kind == IdKind::Function;
+    break;
+  case SPIRVOperand::StringId:
+    Fits = Info->Kind == IdKind::String;
+    break;
+  case SPIRVOperand::ExtInstSet:
+    Fits = Info->Kind == IdKind::ExtInstSet;
+    break;
+  case SPIRVOperand::DecorationGroup:
+    Fits = Info->Kind == IdKind::DecorationGroup;
+    break;
+  case SPIRVOperand::Scope:
+  case SPIRVOperand::Semantics: {
+    const IdInfo *Type = find(Info->Type);
+    Fits = Info->Kind == IdKind::Value && Info->Opcode == spvop::OpConstant && Type &&
+           Type->Opcode == spvop::OpTypeInt && Type->Literal == 32;
+    if (!Fits)
+      return "takes id " + std::to_string(Id) + " for a scope or memory semantics, which is "
+             "no 32-bit integer constant.";
+    const uint32_t V = Info->Literal;
+    const bool Mapped = Role == SPIRVOperand::Scope
+                            ? V <= SPIRVHighestScope
+                            : (V & ~(SPIRVOrderBits | SPIRVStorageBits)) == 0 &&
+                                  ((V & SPIRVOrderBits) & ((V & SPIRVOrderBits) - 1)) == 0;
+    if (!Mapped)
+      return "takes " + std::to_string(V) + " for a " +
+             (Role == SPIRVOperand::Scope ? "scope." : "memory semantics.");
+    return "";
+  }
+  default: // AnyId
+    break;
+  }
+  if (!Fits)
+    return "names id " + std::to_string(Id) + ", which is not of the kind the operand takes.";
+  return "";
+}
+
+std::string SPIRVOperandCheck::walkOperand(Walk &W, uint32_t RowIndex) {
+  const SPIRVOperandRow &Row = SPIRVOperandRows[RowIndex];
+  const uint32_t *Words = W.Words;
+  const auto takeWord = [&](uint32_t &Out) {
+    if (W.Next >= W.Count)
+      return false;
+    Out = Words[W.Next++];
+    return true;
+  };
+  const std::string TooFew = "has too few operands.";
+  uint32_t Word = 0;
+  switch (Row.Kind) {
+  case SPIRVOperand::ResultType:
+    if (!takeWord(Word))
+      return TooFew;
+    W.ResultType = Word;
+    return checkId(W, Word, uint8_t(SPIRVOperand::ResultType));
+  case SPIRVOperand::Result:
+    if (!takeWord(Word))
+      return TooFew;
+    if (Word == 0 || Word >= Bound)
+      return "defines id " + std::to_string(Word) + ", outside the module's bound.";
+    if (const IdInfo *Info = find(Word))
+      if (!(Info->Kind == IdKind::ForwardPointer && W.Opcode == spvop::OpTypePointer))
+        return "defines id " + std::to_string(Word) + " a second time.";
+    W.Result = Word;
+    return "";
+  case SPIRVOperand::ForwardPointer:
+    if (!takeWord(Word))
+      return TooFew;
+    if (Word == 0 || Word >= Bound)
+      return "names id " + std::to_string(Word) + ", outside the module's bound.";
+    if (find(Word))
+      return "declares id " + std::to_string(Word) + " ahead after its definition.";
+    Ids[Word].Kind = IdKind::ForwardPointer;
+    return "";
+  case SPIRVOperand::Literal:
+    return takeWord(Word) ? "" : TooFew;
+  case SPIRVOperand::String: {
+    uint32_t Next = 0;
+    if (W.Next >= W.Count)
+      return TooFew;
+    if (!isSoundSPIRVString(Words, W.Next, W.Count, Next))
+      return "has a malformed literal operand.";
+    W.Next = Next;
+    return "";
+  }
+  case SPIRVOperand::ContextNumber: {
+    const IdInfo *Type = find(W.ResultType);
+    if (!Type || (Type->Opcode != spvop::OpTypeInt && Type->Opcode != spvop::OpTypeFloat))
+      return "defines a constant of a type that is no number.";
+    const uint32_t Need = (Type->Literal + 31) / 32;
+    if (W.Count - W.Next != Need)
+      return "holds a value that is not as wide as its type.";
+    W.Next += Need;
+    return "";
+  }
+  case SPIRVOperand::PairLiteralLabel: {
+    const IdInfo *Type = find(W.FirstValueType);
+    if (!Type || Type->Opcode != spvop::OpTypeInt)
+      return "switches on a value that is no integer.";
+    const uint32_t Width = (Type->Literal + 31) / 32;
+    if (W.Count - W.Next < Width + 1)
+      return TooFew;
+    W.Next += Width;
+    return checkId(W, Words[W.Next++], uint8_t(SPIRVOperand::Label));
+  }
+  case SPIRVOperand::PairAnyLiteral:
+  case SPIRVOperand::PairValueLabel: {
+    if (W.Count - W.Next < 2)
+      return TooFew;
+    const uint32_t Id = Words[W.Next++];
+    const uint32_t Second = Words[W.Next++];
+    if (Row.Kind == SPIRVOperand::PairAnyLiteral)
+      return checkId(W, Id, uint8_t(SPIRVOperand::AnyId));
+    std::string Why = checkId(W, Id, uint8_t(SPIRVOperand::Value));
+    return Why.empty() ? checkId(W, Second, uint8_t(SPIRVOperand::Label)) : Why;
+  }
+  case SPIRVOperand::ExtInstNumber: {
+    if (!takeWord(Word))
+      return TooFew;
+    const IdInfo *Set = find(W.LastExtInstSet);
+    if (Set && Set->Literal == 1) { // OpenCL.std
+      const SPIRVExtInstRow *Inst = findOpenCLExtInstRow(Word);
+      if (!Inst)
+        return "calls extended instruction " + std::to_string(Word) + ", which the set lacks.";
+      const uint32_t Left = W.Count - W.Next;
+      if (Left < Inst->Fewest || (Inst->Most != SPIRVAnyCount && Left > Inst->Most))
+        return "gives an extended instruction a wrong number of operands.";
+    }
+    W.Next = W.Count; // the set's own operands
+    return "";
+  }
+  case SPIRVOperand::SpecOpcode:
+    if (!takeWord(Word))
+      return TooFew;
+    if (!findSPIRVInstructionRow(Word))
+      return "computes with an unknown opcode.";
+    while (W.Next < W.Count)
+      if (std::string Why = checkId(W, Words[W.Next++], uint8_t(SPIRVOperand::Value)); !Why.empty())
+        return Why;
+    return "";
+  case SPIRVOperand::Enum: {
+    if (!takeWord(Word))
+      return TooFew;
+    const SPIRVEnumRow &Enum = SPIRVEnumRows[Row.EnumIndex];
+    if (!Enum.IsMask || Word == 0) {
+      const SPIRVEnumerantRow *E = findSPIRVEnumerant(Row.EnumIndex, Word);
+      if (!E)
+        return "has an operand value " + std::to_string(Word) + " that SPIR-V does not define.";
+      return walkOperands(W, E->FirstOperand, E->OperandCount);
+    }
+    // A mask's operands follow in the order of its bits.
+    for (uint32_t Bit = 0; Bit != 32; ++Bit) {
+      if (!(Word & (1u << Bit)))
+        continue;
+      const SPIRVEnumerantRow *E = findSPIRVEnumerant(Row.EnumIndex, 1u << Bit);
+      if (!E)
+        return "has a mask bit " + std::to_string(Bit) + " that SPIR-V does not define.";
+      if (std::string Why = walkOperands(W, E->FirstOperand, E->OperandCount); !Why.empty())
+        return Why;
+    }
+    return "";
+  }
+  default: { // an id operand
+    if (!takeWord(Word))
+      return TooFew;
+    if (Row.Kind == SPIRVOperand::ExtInstSet)
+      W.LastExtInstSet = Word;
+    return checkId(W, Word, uint8_t(Row.Kind));
+  }
+  }
+}
+
+std::string SPIRVOperandCheck::walkOperands(Walk &W, uint32_t First, uint32_t Count) {
+  for (uint32_t Row = First; Row != First + Count; ++Row) {
+    switch (SPIRVOperandRows[Row].Count) {
+    case SPIRVQuantity::One:
+      if (std::string Why = walkOperand(W, Row); !Why.empty())
+        return Why;
+      break;
+    case SPIRVQuantity::Optional:
+      if (W.Next < W.Count)
+        if (std::string Why = walkOperand(W, Row); !Why.empty())
+          return Why;
+      break;
+    case SPIRVQuantity::Many:
+      while (W.Next < W.Count)
+        if (std::string Why = walkOperand(W, Row); !Why.empty())
+          return Why;
+      break;
+    }
+  }
+  return "";
+}
+
+std::string SPIRVOperandCheck::checkLayout(uint32_t Opcode, uint8_t Flags) {
+  switch (Opcode) {
+  case spvop::OpFunction:
+    if (InFunction)
+      return "starts a function inside another.";
+    InFunction = true;
+    SeenLabel = false;
+    return "";
+  case spvop::OpFunctionParameter:
+    return InFunction && !SeenLabel ? "" : "declares a parameter outside a function's head.";
+  case spvop::OpFunctionEnd:
+    if (!InFunction || InBlock)
+      return "ends a function that is not open or a block that has no terminator.";
+    InFunction = false;
+    return "";
+  case spvop::OpLabel:
+    if (!InFunction || InBlock)
+      return "starts a block outside a function or inside another block.";
+    InBlock = SeenLabel = true;
+    return "";
+  case spvop::OpLine:
+  case spvop::OpNoLine:
+    return "";
+  default:
+    break;
+  }
+  if ((Flags & SPIRVModuleLevelOnly) && InFunction)
+    return "stands inside a function.";
+  if ((Flags & SPIRVFunctionBodyOnly) && !InBlock)
+    return "stands outside a block.";
+  if (InFunction && !InBlock && !(Flags & SPIRVModuleLevelOnly))
+    return "stands outside a block.";
+  if (isSPIRVTerminator(Opcode))
+    InBlock = false;
+  return "";
+}
+
+std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
+  const uint32_t Opcode = Words[0] & 0xFFFFu;
+  const SPIRVInstructionRow *Row = findSPIRVInstructionRow(Opcode);
+  if (!Row)
+    return "has opcode " + std::to_string(Opcode) + ", which SPIR-V does not define.";
+  if (std::string Why = checkLayout(Opcode, Row->Flags); !Why.empty())
+    return Why;
+  Walk W{Words, Count, Opcode, Row->Flags};
+  if (std::string Why = walkOperands(W, Row->FirstOperand, Row->OperandCount); !Why.empty())
+    return Why;
+  if (W.Next != Count)
+    return "has more words than its operands take.";
+  if (!W.Result)
+    return "";
+  IdInfo Info;
+  Info.Opcode = uint16_t(Opcode);
+  if (Row->Flags & SPIRVDeclaresType) {
+    Info.Kind = IdKind::Type;
+    if ((Opcode == spvop::OpTypeInt || Opcode == spvop::OpTypeFloat) && Count > 2)
+      Info.Literal = Words[2];
+  } else if (Opcode == spvop::OpFunction) {
+    Info.Kind = IdKind::Function;
+  } else if (Opcode == spvop::OpLabel) {
+    Info.Kind = IdKind::Label;
+  } else if (Opcode == spvop::OpString) {
+    Info.Kind = IdKind::String;
+  } else if (Opcode == spvop::OpExtInstImport) {
+    Info.Kind = IdKind::ExtInstSet;
+    Info.Literal = Count == 4 && std::memcmp(&Words[2], "OpenCL.std", 11) == 0 ? 1 : 0;
+  } else if (Opcode == spvop::OpDecorationGroup) {
+    Info.Kind = IdKind::DecorationGroup;
+  } else if (W.ResultType) {
+    Info.Kind = IdKind::Value;
+    Info.Type = W.ResultType;
+    if (Opcode == spvop::OpConstant || Opcode == spvop::OpSpecConstant)
+      Info.Literal = Words[3];
+  }
+  if ((Opcode == spvop::OpTypeInt || Opcode == spvop::OpTypeFloat) &&
+      (Info.Literal == 0 || Info.Literal > 64))
+    return "declares a number type " + std::to_string(Info.Literal) + " bits wide.";
+  Ids[W.Result] = Info;
+  return "";
+}
+
+std::string SPIRVOperandCheck::finish() {
+  if (InFunction)
+    return "The module ends inside a function.";
+  for (const auto &[Id, RoleByte] : Pending) {
+    const IdInfo *Info = find(Id);
+    if (!Info || Info->Kind == IdKind::None || Info->Kind == IdKind::ForwardPointer)
+      return "Id " + std::to_string(Id) + " is named but never defined.";
+    Walk W{nullptr, 0, spvop::OpPhi, SPIRVNamesLaterIds};
+    if (std::string Why = checkId(W, Id, RoleByte); !Why.empty())
+      return "An instruction " + Why;
+  }
+  return "";
+}
+
+} // namespace ocl
+} // namespace pxc

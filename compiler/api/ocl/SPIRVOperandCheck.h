@@ -1,0 +1,72 @@
+//===- SPIRVOperandCheck.h - Operands of SPIR-V instructions ----*- C++ -*-===//
+//
+// The SPIR-V reader takes every operand on trust: an id outside the bound,
+// an id of the wrong kind (a value where a type belongs), a word count
+// that is not the opcode's, a type used before it is declared or an atomic
+// scope it has no mapping for ends the process inside it. The check walks
+// each instruction once against the operand tables made from the SPIR-V
+// grammar at build time and keeps what it learnt of each id for the
+// instructions after it.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/DenseMap.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pxc {
+namespace ocl {
+
+class SPIRVOperandCheck {
+public:
+  explicit SPIRVOperandCheck(uint32_t Bound) : Bound(Bound) {}
+
+  // Checks one instruction; Words[0] holds its opcode and word count, which
+  // the caller has checked against the module's size. Returns why the
+  // instruction is refused, empty when it is sound.
+  std::string visit(const uint32_t *Words, uint32_t Count);
+  // What the module still lacks after its last instruction: ids named but
+  // never defined, an unfinished function.
+  std::string finish();
+
+  enum class IdKind : uint8_t {
+    None,
+    Type,
+    ForwardPointer,
+    Value,
+    Function,
+    Label,
+    String,
+    ExtInstSet,
+    DecorationGroup,
+  };
+  struct IdInfo {
+    IdKind Kind = IdKind::None;
+    uint16_t Opcode = 0;
+    uint32_t Type = 0;    // a value's type
+    uint32_t Literal = 0; // a type's width; a constant's first word
+  };
+
+private:
+  struct Walk;
+  const IdInfo *find(uint32_t Id) const;
+  std::string walkOperands(Walk &W, uint32_t First, uint32_t Count);
+  std::string walkOperand(Walk &W, uint32_t Row);
+  std::string checkId(Walk &W, uint32_t Id, uint8_t Role);
+  std::string checkLayout(uint32_t Opcode, uint8_t Flags);
+
+  uint32_t Bound;
+  llvm::DenseMap<uint32_t, IdInfo> Ids;
+  // Ids named before their definition, with the role they were named in.
+  std::vector<std::pair<uint32_t, uint8_t>> Pending;
+  bool InFunction = false;
+  bool InBlock = false;
+  bool SeenLabel = false;
+};
+
+} // namespace ocl
+} // namespace pxc
