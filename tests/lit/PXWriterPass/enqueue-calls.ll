@@ -1,0 +1,158 @@
+; The OpenCL calls the compute translator leaves: barrier, the actual local
+; size (bound for a constant dimension, 1 past the last, a switch for a
+; variable one), the enqueue support values (a 64-bit address takes its
+; low and high slots), the high and low words, mutexes, the work-group
+; constants of an enqueued kernel not yet compiled (word index x 20 + m -
+; 1 of the constants array), atomic_work_item_fence, the target's
+; functions and the queue.
+; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+target triple = "zyt64"
+
+; CHECK-LABEL: record 0 kernel "enqueue"
+; CHECK: op 155
+;   barrier(CLK_LOCAL_MEM_FENCE) of a group of unknown size.
+; CHECK-NEXT: op 160 src 2:5.xxxx(t5 b1)
+; CHECK-NEXT: op 230
+; CHECK-NEXT: op 137
+; CHECK-NEXT: op 231
+; CHECK-NEXT: op 138
+; CHECK-NEXT: op 71 dest {{.*}} src 15:0x1.xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: op 160
+; CHECK-NEXT: op 232
+; CHECK-NEXT: op 138
+;   The local size y: the call is another name of value 5.
+; CHECK-NEXT: op 218 {{.*}} 2:1.yyyy(t5 b1), 15:0x0
+; CHECK-NEXT: op 161 src 2:2.xxxx(t4)
+; CHECK-NEXT: op 162 src 15:0x0.xxxx(t5)
+; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 2:1.xxxx(t5 b1)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 162 src 15:0x1.xxxx(t5)
+; CHECK-NEXT: op 190 dest [[S]].x(t5) src 2:1.yyyy(t5 b1)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 162 src 15:0x2.xxxx(t5)
+; CHECK-NEXT: op 190 dest [[S]].x(t5) src 2:1.zzzz(t5 b1)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 163
+; CHECK-NEXT: op 190 dest [[S]].x(t5) src 15:0x1.xxxx(t5)
+; CHECK-NEXT: op 142
+; CHECK-NEXT: op 164
+; CHECK-NEXT: op 218 {{.*}} [[S]].xxxx(t5), 15:0x0
+; CHECK-NEXT: op 218 {{.*}}, 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), 15:0x0
+;   Control-stream base, 32 bits: value 31 only; the event address, 64
+;   bits: values 29 and 28.
+; CHECK-NEXT: op 190 dest {{.*}} src 2:7.wwww(t5 b1)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 190 dest [[EV:0:[0-9]+]].x(t4) src 2:7.yyyy(t5 b1)
+; CHECK-NEXT: op 190 dest [[EV]].y^0x2(t4) src 2:7.xxxx(t5 b1)
+; CHECK-NEXT: op 218
+;   The high word of one word is 0; of two, the second.
+; CHECK-NEXT: op 190 dest {{.*}} src 15:0x0.xxxx(t5)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 190 dest {{.*}} src [[L:2:3]].yyyy(t4)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 190 dest {{.*}} src [[L]].xxxx(t4)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 226 src 15:0x3.xxxx(t5)
+; CHECK-NEXT: op 227 src 15:0x3.xxxx(t5)
+; CHECK-NEXT: op 190 dest {{.*}} src 2:6.wwww(t5 b1)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 3 dest [[Q:0:[0-9]+]].x(t5) src 15:0x1.xxxx(t4), 15:0x1.xxxx(t5)
+; CHECK-NEXT: op 5 dest [[Q]].x(t5) src 15:0x2.xxxx(t4), 15:0x14.xxxx(t5), [[Q]].xxxx(t5)
+; CHECK-NEXT: op 218
+;   Order 2 and scope 2; local and global memory.
+; CHECK-NEXT: op 232 flags 0x300840/0x0
+; CHECK-NEXT: op 10 dest {{.*}} src [[D:2:2]].xxxx(t4), [[D]].xxxx(t4), [[D]].xxxx(t4)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 190 dest {{.*}} src 7:7.xxxx(t5)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 190 dest {{.*}} src 7:21.xxxx(t5)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 65 dest [[SW:0:[0-9]+]].x(t4) src [[D]].xxxx(t4)
+; CHECK-NEXT: op 190 dest {{.*}} src [[SW]].xxxx(t4)
+; CHECK-NEXT: op 218
+; CHECK-NEXT: op 190 dest {{.*}} src 15:0x0.xxxx(t4)
+; CHECK-NEXT: op 140
+
+;   Wrong names and types of the target's functions leave the kernel
+;   without a record.
+; CHECK-LABEL: record 1 empty
+; CHECK-LABEL: record 2 empty
+; CHECK-LABEL: record 3 empty
+
+declare void @_Z7barrierj(i32)
+declare i32 @"::VEM:GetActualLocalSize"(i32) readnone
+declare i32 @"::VEM:GetCtrlStreamBase"()
+declare i64 @"::VEM:GetEventUpdateAddress"()
+declare i32 @"::VEM:GetHighPart"(i32)
+declare i32 @"::VEM:GetHighPart.64"(i64)
+declare i32 @"::VEM:GetLowPart"(i64)
+declare void @"::VEM:MutexLock"(i32)
+declare void @"::VEM:MutexRelease"(i32)
+declare i32 @"::VEM:GetMaxNumChildKernels"()
+declare i32 @"::VEM:GetDSUDataOffset"()
+declare i32 @"::VEM:GetChildSharedSize"(i32)
+declare i32 @"::VEM:GetWGConstSharedOffset"(i32, i32)
+declare void @_Z22atomic_work_item_fencejii(i32, i32, i32)
+declare i32 @__builtin_VEM_DOTU8(i32, i32, i32)
+declare i32 @__builtin_VEM_get_cluster_id()
+declare i32 @__builtin_VEM_get_unit_id()
+declare i32 @__builtin_VEM_swapx(i32)
+declare <2 x i32> @__builtin_VEM_bit_interleave(<2 x i32>, <2 x i32>)
+declare i8* @get_default_queue()
+define spir_kernel void @enqueue(i32 addrspace(1)* %out, i64 addrspace(1)* %w, i32 %d, i64 %l) {
+entry:
+  call void @_Z7barrierj(i32 1)
+  %s1 = call i32 @"::VEM:GetActualLocalSize"(i32 1)
+  store volatile i32 %s1, i32 addrspace(1)* %out
+  %sv = call i32 @"::VEM:GetActualLocalSize"(i32 %d)
+  store volatile i32 %sv, i32 addrspace(1)* %out
+  %s9 = call i32 @"::VEM:GetActualLocalSize"(i32 9)
+  store volatile i32 %s9, i32 addrspace(1)* %out
+  %cb = call i32 @"::VEM:GetCtrlStreamBase"()
+  store volatile i32 %cb, i32 addrspace(1)* %out
+  %ev = call i64 @"::VEM:GetEventUpdateAddress"()
+  store volatile i64 %ev, i64 addrspace(1)* %w
+  %h1 = call i32 @"::VEM:GetHighPart"(i32 %d)
+  store volatile i32 %h1, i32 addrspace(1)* %out
+  %h2 = call i32 @"::VEM:GetHighPart.64"(i64 %l)
+  store volatile i32 %h2, i32 addrspace(1)* %out
+  %lo = call i32 @"::VEM:GetLowPart"(i64 %l)
+  store volatile i32 %lo, i32 addrspace(1)* %out
+  call void @"::VEM:MutexLock"(i32 3)
+  call void @"::VEM:MutexRelease"(i32 3)
+  %mc = call i32 @"::VEM:GetMaxNumChildKernels"()
+  store volatile i32 %mc, i32 addrspace(1)* %out
+  %wg = call i32 @"::VEM:GetWGConstSharedOffset"(i32 2, i32 1)
+  store volatile i32 %wg, i32 addrspace(1)* %out
+  call void @_Z22atomic_work_item_fencejii(i32 3, i32 2, i32 2)
+  %dot = call i32 @__builtin_VEM_DOTU8(i32 %d, i32 %d, i32 %d)
+  store volatile i32 %dot, i32 addrspace(1)* %out
+  %cl = call i32 @__builtin_VEM_get_cluster_id()
+  store volatile i32 %cl, i32 addrspace(1)* %out
+  %un = call i32 @__builtin_VEM_get_unit_id()
+  store volatile i32 %un, i32 addrspace(1)* %out
+  %sw = call i32 @__builtin_VEM_swapx(i32 %d)
+  store volatile i32 %sw, i32 addrspace(1)* %out
+  %q = call i8* @get_default_queue()
+  ret void
+}
+declare i32 @__builtin_VEM_swapz(i32)
+declare i32 @__builtin_VEM_swapxy(i32)
+define spir_kernel void @rejectSwapXY(i32 addrspace(1)* %out, i32 %d) {
+  %s = call i32 @__builtin_VEM_swapxy(i32 %d)
+  store i32 %s, i32 addrspace(1)* %out
+  ret void
+}
+define spir_kernel void @rejectSwapZ(i32 addrspace(1)* %out, i32 %d) {
+  %s = call i32 @__builtin_VEM_swapz(i32 %d)
+  store i32 %s, i32 addrspace(1)* %out
+  ret void
+}
+declare i64 @__builtin_VEM_bit_interleave.mixed(i32, i32)
+define spir_kernel void @rejectTypes(i64 addrspace(1)* %out, i32 %d) {
+  %s = call i64 @__builtin_VEM_bit_interleave.mixed(i32 %d, i32 %d)
+  store i64 %s, i64 addrspace(1)* %out
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
