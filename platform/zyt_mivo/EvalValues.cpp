@@ -114,7 +114,9 @@ uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To, bool Nearest) {
     if (From == To)
       return Word;
     float F = readFloat(Word, From);
-    return isFloatType(To) ? floatWord(F, To) : floatToInteger(F, To);
+    if (isFloatType(To))
+      return floatWord(F, To);
+    return floatToInteger(Nearest ? std::nearbyint(F) : F, To);
   }
   int64_t Value = readInteger(Word, From);
   if (isFloatType(To)) {
