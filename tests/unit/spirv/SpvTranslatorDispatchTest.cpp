@@ -15,8 +15,6 @@ using namespace pxc;
 
 namespace {
 
-using Family = SpvTranslatorFamily;
-
 struct Range {
   uint32_t First, Last;
 };
@@ -31,42 +29,43 @@ std::set<uint32_t> expand(std::initializer_list<Range> Ranges) {
 
 // The dispatch as the module translation lists it: the opcodes whose
 // handlers of each family.
-const std::map<Family, std::set<uint32_t>> &expectedByFamily() {
-  static const std::map<Family, std::set<uint32_t>> Families = {
-      {Family::ArithmeticAndLogic, expand({{126, 139},
-                                           {141, 142},
-                                           {148, 152},
-                                           {154, 155},
-                                           {164, 168},
-                                           {170, 191},
-                                           {194, 205},
-                                           {4450, 4455}})},
-      {Family::MemoryAndComposites,
+const std::map<SpvTranslatorFamily, std::set<uint32_t>> &expectedByFamily() {
+  static const std::map<SpvTranslatorFamily, std::set<uint32_t>> Families = {
+      {SpvTranslatorFamily::ArithmeticAndLogic, expand({{126, 139},
+                                                        {141, 142},
+                                                        {148, 152},
+                                                        {154, 155},
+                                                        {164, 168},
+                                                        {170, 191},
+                                                        {194, 205},
+                                                        {4450, 4455}})},
+      {SpvTranslatorFamily::MemoryAndComposites,
        expand({{1, 1}, {61, 63}, {65, 67}, {70, 70}, {77, 83}, {169, 169}, {400, 400}})},
-      {Family::ControlFlowAndCalls, expand({{57, 57},
-                                            {245, 245},
-                                            {249, 255},
-                                            {4416, 4416},
-                                            {5380, 5381},
-                                            {5630, 5631},
-                                            {84, 84},
-                                            {101, 102},
-                                            {116, 116},
-                                            {140, 140},
-                                            {143, 147},
-                                            {156, 163},
-                                            {207, 215},
-                                            {218, 221},
-                                            {5056, 5056}})},
-      {Family::SubGroup, expand({{333, 366}, {4421, 4422}, {4428, 4432}})},
-      {Family::ImageSampling, expand({{86, 97}, {305, 308}, {313, 315}, {100, 100}})},
-      {Family::AtomicsAndBarriers,
+      {SpvTranslatorFamily::ControlFlowAndCalls, expand({{57, 57},
+                                                         {245, 245},
+                                                         {249, 255},
+                                                         {4416, 4416},
+                                                         {5380, 5381},
+                                                         {5630, 5631},
+                                                         {84, 84},
+                                                         {101, 102},
+                                                         {116, 116},
+                                                         {140, 140},
+                                                         {143, 147},
+                                                         {156, 163},
+                                                         {207, 215},
+                                                         {218, 221},
+                                                         {5056, 5056}})},
+      {SpvTranslatorFamily::SubGroup, expand({{333, 366}, {4421, 4422}, {4428, 4432}})},
+      {SpvTranslatorFamily::ImageSampling, expand({{86, 97}, {305, 308}, {313, 315}, {100, 100}})},
+      {SpvTranslatorFamily::AtomicsAndBarriers,
        expand({{224, 225}, {227, 242}, {256, 257}, {318, 319}, {401, 403}})},
-      {Family::ExtendedInstructions, expand({{12, 12}})},
-      {Family::Conversions, expand({{109, 115}, {117, 117}, {120, 122}, {4447, 4447}, {124, 124}})},
-      {Family::ImageReadsWritesAndQueries,
+      {SpvTranslatorFamily::ExtendedInstructions, expand({{12, 12}})},
+      {SpvTranslatorFamily::Conversions,
+       expand({{109, 115}, {117, 117}, {120, 122}, {4447, 4447}, {124, 124}})},
+      {SpvTranslatorFamily::ImageReadsWritesAndQueries,
        expand({{60, 60}, {98, 99}, {103, 107}, {316, 316}, {320, 320}})},
-      {Family::ModuleTranslation, expand({{0, 0}, {246, 247}})},
+      {SpvTranslatorFamily::ModuleTranslation, expand({{0, 0}, {246, 247}})},
   };
   return Families;
 }
@@ -166,7 +165,7 @@ llvm::Value *translateNothing(SpvToLlvmTranslator &, SpvInstruction *) { return 
 TEST(SpvTranslatorDispatch, BuiltHandlerIsReturned) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  const SpvTranslatorRow Row{0, "", Family::ModuleTranslation, &translateNothing};
+  const SpvTranslatorRow Row{0, "", SpvTranslatorFamily::ModuleTranslation, &translateNothing};
   EXPECT_EQ(getBuiltSpvTranslator(Row, Ctx), &translateNothing);
   EXPECT_FALSE(Errors.hasErrors());
 }
