@@ -61,6 +61,22 @@ KLD_EXPORT uint64_t KLDStandInRunSteps(const KLDStandInWorkItem *Item);
 // 1 when the evaluator has a meaning for the opcode.
 KLD_EXPORT int KLDStandInRunsOpcode(uint32_t opcode);
 
+// A work-group: WorkItems work-items over the same records, sharing global
+// and local memory. Set each work-item's registers through
+// KLDStandInGroupWorkItem (owned by the group); memory calls on any of them
+// reach the group's memory.
+typedef struct KLDStandInGroup KLDStandInGroup;
+KLD_EXPORT KLDStandInGroup *KLDStandInCreateGroup(const PolyvexInst *First, uint32_t workItems);
+KLD_EXPORT void KLDStandInDestroyGroup(KLDStandInGroup *Group);
+KLD_EXPORT KLDStandInWorkItem *KLDStandInGroupWorkItem(KLDStandInGroup *Group, uint32_t index);
+// Runs the group phase by phase: every work-item in turn up to its next
+// barrier (or its end), then the next phase; each work-item runs at most
+// maxSteps records in all. A group some of whose work-items finish while
+// others wait at a barrier faults.
+KLD_EXPORT int KLDStandInRunGroup(KLDStandInGroup *Group, uint64_t maxSteps);
+// Why the last group run stopped, naming the work-item ("" when finished).
+KLD_EXPORT const char *KLDStandInGroupRunMessage(const KLDStandInGroup *Group);
+
 #ifdef __cplusplus
 }
 #endif

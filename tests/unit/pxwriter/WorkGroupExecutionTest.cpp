@@ -1,0 +1,174 @@
+//===- WorkGroupExecutionTest.cpp - Work-groups of written kernels --------===//
+//
+// Kernels that exchange values through local memory across a barrier, run
+// in the stand-in as a whole work-group, phase by phase between barriers.
+// Each work-item gets its local id, the kernel its arguments from the
+// record's descriptors; the buffer they write is compared with values
+// computed here.
+
+#include "RecordExecution.h"
+#include "WriterPassRun.h"
+
+#include "compute_program.h"
+#include "testing/kld_standin_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pxc;
+
+namespace {
+
+constexpr uint64_t OutAddress = 0x2000000000ull;
+constexpr uint32_t ArgumentKind = 2, ArgumentBank = 0;
+constexpr uint32_t LocalIdKind = 11, LocalIdBank = 0;
+constexpr uint32_t InputBank = 1;
+constexpr uint32_t LargeGroupSlot = 20;
+
+struct GroupDeleter {
+  void operator()(KLDStandInGroup *G) const { KLDStandInDestroyGroup(G); }
+};
+
+void setSlot(KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank, uint32_t Slot, uint32_t Value) {
+  KLDStandInSetRegister(W, Kind, Bank, Slot / 4, Slot % 4, Value);
+}
+
+// Runs kernel @k of IR over Size work-items with local ids 0..Size-1; its
+// first argument is a global buffer of Size words (returned), its second,
+// when it has one, a __local buffer of LocalBytes bytes.
+std::vector<uint32_t> runGroup(const std::string &IR, uint32_t Size, uint32_t LocalBytes,
+                               std::string &Problem) {
+  test::WriterPassRun R(IR);
+  if (!R.M) {
+    Problem = "the kernel does not parse";
+    return {};
+  }
+  R.run();
+  if (R.Errors.hasErrors() || R.Program.kernelCount != 1 || !R.Program.kernels[0].insts) {
+    Problem = "no record: " + R.Errors.text();
+    return {};
+  }
+  const ComputeKernel &K = R.Program.kernels[0];
+  std::vector<uint32_t> Out(Size, 0xDEADBEEFu);
+  std::unique_ptr<KLDStandInGroup, GroupDeleter> G(KLDStandInCreateGroup(K.insts, Size));
+  KLDStandInWorkItem *First = KLDStandInGroupWorkItem(G.get(), 0);
+  if (KLDStandInMapGlobal(First, OutAddress, Out.data(), Out.size() * 4) != 0) {
+    Problem = "the output cannot be mapped";
+    return {};
+  }
+  const InputRangeGroup &Inputs = K.inputRangeGroups[InputBank];
+  for (uint32_t I = 0; I < Size; ++I) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
+    const KernelArgInfo &Buffer = K.args[0];
+    setSlot(W, ArgumentKind, ArgumentBank, Buffer.regNumber * 4, uint32_t(OutAddress));
+    setSlot(W, ArgumentKind, ArgumentBank, Buffer.regNumber * 4 + 1, uint32_t(OutAddress >> 32));
+    if (K.argCount > 1 && K.args[1].isUsed)
+      setSlot(W, ArgumentKind, ArgumentBank, K.args[1].regNumber * 4, LocalBytes);
+    if (K.workItemSlots[0] >= 0)
+      setSlot(W, LocalIdKind, LocalIdBank, uint32_t(K.workItemSlots[0]), I);
+    // A group of at most 128 work-items.
+    if (Inputs.ranges && Inputs.rangeCount > LargeGroupSlot)
+      setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * LargeGroupSlot], 0);
+  }
+  int Status = KLDStandInRunGroup(G.get(), 100000);
+  if (Status != KLD_STANDIN_FINISHED) {
+    Problem = std::string("the group did not finish: ") + KLDStandInGroupRunMessage(G.get()) +
+              "\n" + R.listing();
+    return {};
+  }
+  return Out;
+}
+
+// Work-item i writes 10 i into local memory, waits, and reads what item
+// 3 - i wrote.
+const char *const Exchange = R"(
+target triple = "zyt64"
+declare i32 @llvm.zyt.ugetlocalid(i32)
+declare void @_Z7barrierj(i32)
+$LOCAL
+define spir_kernel void @k(i32 addrspace(1)* %out$ARG) $SIZE {
+  %id = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %v = mul i32 %id, 10
+  %p = getelementptr i32, i32 addrspace(3)* $BUF, i32 %id
+  store i32 %v, i32 addrspace(3)* %p
+  call void @_Z7barrierj(i32 1)
+  %n = sub i32 3, %id
+  %q = getelementptr i32, i32 addrspace(3)* $BUF, i32 %n
+  %w = load i32, i32 addrspace(3)* %q
+  %o = getelementptr i32, i32 addrspace(1)* %out, i32 %id
+  store i32 %w, i32 addrspace(1)* %o
+  ret void
+}
+!0 = !{i32 4, i32 1, i32 1}
+!opencl.ocl.version = !{!1}
+!1 = !{i32 2, i32 0}
+)";
+
+std::string replaceAll(std::string Text, const std::string &From, const std::string &To) {
+  for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+    Text.replace(At, From.size(), To);
+  return Text;
+}
+
+TEST(WorkGroupExecution, LocalExchangesAcrossABarrier) {
+  struct Case {
+    const char *What;
+    const char *Local, *Argument, *Buffer, *Size;
+  };
+  const Case Cases[] = {
+      {"__local argument, required size", "", ", i32 addrspace(3)* %scratch", "%scratch",
+       "!reqd_work_group_size !0"},
+      {"__local argument, unknown size", "", ", i32 addrspace(3)* %scratch", "%scratch", ""},
+      {"local variable, required size",
+       "@lv = internal addrspace(3) global [4 x i32] undef, align 4", "",
+       "getelementptr ([4 x i32], [4 x i32] addrspace(3)* @lv, i32 0, i32 0)",
+       "!reqd_work_group_size !0"},
+      {"local variable, unknown size",
+       "@lv = internal addrspace(3) global [4 x i32] undef, align 4", "",
+       "getelementptr ([4 x i32], [4 x i32] addrspace(3)* @lv, i32 0, i32 0)", ""},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string IR = replaceAll(Exchange, "$LOCAL", C.Local);
+    IR = replaceAll(IR, "$ARG", C.Argument);
+    IR = replaceAll(IR, "$BUF", C.Buffer);
+    IR = replaceAll(IR, "$SIZE", C.Size);
+    std::string Problem;
+    std::vector<uint32_t> Out = runGroup(IR, 4, 16, Problem);
+    ASSERT_TRUE(Problem.empty()) << Problem;
+    for (uint32_t I = 0; I < 4; ++I)
+      EXPECT_EQ(Out[I], (3 - I) * 10) << "work-item " << I;
+  }
+}
+
+// A group whose work-items do not all meet a barrier is refused by the
+// stand-in, not run on with stale local memory.
+TEST(WorkGroupExecution, DivergentBarrierIsAFault) {
+  const std::string IR = R"(
+target triple = "zyt64"
+declare i32 @llvm.zyt.ugetlocalid(i32)
+declare void @_Z7barrierj(i32)
+define spir_kernel void @k(i32 addrspace(1)* %out) !reqd_work_group_size !0 {
+  %id = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %odd = and i32 %id, 1
+  %c = icmp eq i32 %odd, 0
+  br i1 %c, label %wait, label %done
+wait:
+  call void @_Z7barrierj(i32 1)
+  br label %done
+done:
+  ret void
+}
+!0 = !{i32 2, i32 1, i32 1}
+!opencl.ocl.version = !{!1}
+!1 = !{i32 2, i32 0}
+)";
+  std::string Problem;
+  runGroup(IR, 2, 0, Problem);
+  EXPECT_NE(Problem.find("wait at a barrier"), std::string::npos) << Problem;
+}
+
+} // namespace
