@@ -51,7 +51,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
         InfoLogAddDiagAt(Log, Token, DiagId::StructArrayVarying);
         return false;
       }
-      if (Definition->flags & (kStructHasArrayMember | kStructHasStructMember)) {
+      if (Varying && (Definition->flags & (kStructHasArrayMember | kStructHasStructMember))) {
         InfoLogAddDiagAt(Log, Token, DiagId::StructWithArraysVarying);
         return false;
       }

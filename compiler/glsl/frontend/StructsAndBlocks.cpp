@@ -1,0 +1,320 @@
+//===- StructsAndBlocks.cpp - Struct types and interface blocks -----------===//
+//
+// The members of a struct or block are laid out one after another: each
+// member's byte offset is the size so far. Sizes and element counts are
+// summed in 64 bits so that a struct of huge arrays is refused rather than
+// wrapped. Nested structs are never walked: a member of struct type reads
+// the totals its own definition already holds.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/StructsAndBlocks.h"
+
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/DeclarationSupport.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/SymbolTableAdds.h"
+#include "glsl/frontend/TypeRecordCopies.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+namespace pxc {
+
+namespace {
+
+constexpr uint64_t kLargestStructSize = UINT32_MAX;
+
+StructDefinition *definitionOf(SymbolTable *Table, SymbolId Id) {
+  auto *Definition = static_cast<StructDefinition *>(Id ? SymTabGetData(Table, Id) : nullptr);
+  return Definition && Definition->kind == kSymbolStructDefinition ? Definition : nullptr;
+}
+
+bool isIntegerScalarOrVector(uint32_t T) {
+  return (T >= kTypeInt && T <= kTypeInt + 3) || (T >= kTypeUint && T <= kTypeUint + 3);
+}
+
+// The interpolation-and-precision class of a member that is no struct: the
+// members of one varying struct must share it, or the struct is split.
+uint32_t memberClass(const ParseContext *Context, const QualifiedType &T) {
+  bool Flat = T.auxiliaryQualifiers & kAuxFlat;
+  bool Full = ContextApi(Context) == 0 ||
+              (T.precision != kPrecisionLow && T.precision != kPrecisionMedium);
+  if (Full)
+    return Flat ? 65 : 17;
+  if (!Flat)
+    return 18;
+  return isIntegerScalarOrVector(T.typeSpecifier) ? 65 : 66;
+}
+
+// The class of a struct member: that of its first member that is no struct.
+uint32_t structClass(const ParseContext *Context, SymbolId Id) {
+  // Follow first members down; each step is one level of nesting, which
+  // the variants bound, and never revisits a definition.
+  for (unsigned Step = 0; Step < 4096; ++Step) {
+    const StructDefinition *D = definitionOf(Context->programTable, Id);
+    if (!D || !D->memberCount)
+      return 17;
+    const QualifiedType &First = D->members[0].type.type;
+    if (First.typeSpecifier != kTypeStruct)
+      return memberClass(Context, First);
+    Id = First.structId;
+  }
+  return 17;
+}
+
+std::string decoratedName(const char *Name, const char *Storage) {
+  return std::string(Name) + "@" + Storage + "@struct_def";
+}
+
+// The constructor of a struct: "@constructor@S" returning S, with one
+// parameter per member.
+bool declareConstructor(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                        SymbolId StructId, const StructDefinition &Definition) {
+  FullySpecifiedType Value;
+  ASTInitFullySpecifiedType(&Value);
+  Value.type.storageQualifier = kStorageNone;
+  Value.type.typeSpecifier = kTypeStruct;
+  Value.type.structId = StructId;
+  Value.arrayKind = kArrayNone;
+  Value.lvalueStatus = kLValueAssignable;
+  Value.usageFlags = kUsageAssigned | kUsageCompilerMade;
+  SymbolId ValueId = 0;
+  if (!ASTAddVariableSymbol(State, Table, ("@constructor_returnval@" + std::string(Name)).c_str(),
+                            &Value, &ValueId))
+    return ReportInternalErrorZero(State);
+  uint32_t Count = Definition.memberCount;
+  auto *Ids = static_cast<SymbolId *>(std::calloc(Count ? Count : 1, sizeof(SymbolId)));
+  auto *Types = static_cast<QualifiedType *>(std::calloc(Count ? Count : 1, sizeof(QualifiedType)));
+  bool Ok = Ids && Types;
+  for (uint32_t I = 0; Ok && I < Count; ++I) {
+    FullySpecifiedType Parameter = Definition.members[I].type;
+    Parameter.type.parameterQualifier = kParamIn;
+    Parameter.type.storageQualifier = kStorageNone;
+    Parameter.type.auxiliaryQualifiers = 0;
+    Parameter.lvalueStatus = kLValueAssignable;
+    Parameter.arraySize =
+        Parameter.type.arrayDimensionCount ? Parameter.type.arraySizes[0] : -1;
+    Parameter.type.layoutEntryCount = 0;
+    Parameter.type.layoutEntries = nullptr;
+    char ParameterName[32];
+    std::snprintf(ParameterName, sizeof(ParameterName), "@constructor_param%u@", I);
+    Ok = AddCheckedVariableSymbol(State, Table, (ParameterName + std::string(Name)).c_str(),
+                                  &Parameter, &Ids[I]);
+    Types[I] = Parameter.type;
+  }
+  if (Ok) {
+    FunctionRecord F = {};
+    F.kind = kSymbolFunction;
+    F.name = const_cast<char *>(Name);
+    F.functionKind = 3; // struct constructor
+    F.unnamedWord = 0x7FFFFFFF;
+    F.returnType = Value.type;
+    F.returnValueId = ValueId;
+    F.parameterCount = Count;
+    F.parameterIds = Ids;
+    F.parameterTypes = Types;
+    Ok = AddFunctionSymbol(State, Table, ("@constructor@" + std::string(Name)).c_str(), &F,
+                           nullptr);
+  }
+  std::free(Ids);
+  std::free(Types);
+  return Ok || ReportInternalErrorZero(State);
+}
+
+// Whether a block of another shader of the program has the same members:
+// the same names and type specifiers, in order.
+bool sameMembers(const StructDefinition &A, const StructDefinition &B) {
+  if (A.memberCount != B.memberCount)
+    return false;
+  for (uint32_t I = 0; I < A.memberCount; ++I)
+    if (std::strcmp(A.members[I].name ? A.members[I].name : "",
+                    B.members[I].name ? B.members[I].name : "") ||
+        A.members[I].type.type.typeSpecifier != B.members[I].type.type.typeSpecifier)
+      return false;
+  return true;
+}
+
+} // namespace
+
+bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Token,
+                          const char *Name, StructDefinition *Definition, SymbolId *IdOut) {
+  *IdOut = 0;
+  GLSLInfoLog *Log = State ? State->infoLog : nullptr;
+  bool Block = Definition->blockQualifiers.blockFlags & 1;
+  bool Global = Table->level <= Table->baseScope;
+  // 1. Name rules; these do not stop the declaration.
+  if (std::strlen(Name) > 1024)
+    InfoLogAddDiagAt(Log, Token, DiagId::StructNameTooLong, Name);
+  if (std::strstr(Name, "__"))
+    InfoLogAddDiagAt(Log, Token, DiagId::DoubleUnderscore, Name);
+  if (Block && !Global)
+    InfoLogAddDiagAt(Log, Token, DiagId::BlockOnlyAtGlobalScope, Name);
+  {
+    // Members by name in a hash set: a block of many members stays linear.
+    std::unordered_set<std::string> Seen;
+    Seen.reserve(Definition->memberCount);
+    for (uint32_t I = 0; I < Definition->memberCount; ++I) {
+      const char *Member = Definition->members[I].name ? Definition->members[I].name : "";
+      if (!Seen.insert(Member).second)
+        InfoLogAddDiagAt(Log, Token, DiagId::DuplicateFieldName, Name,
+                         Block ? "interface block" : "struct", Member);
+    }
+  }
+  const char *Storage = GetStorageWord(State, Definition->blockQualifiers.storageQualifier);
+  std::string Decorated = decoratedName(Name, Storage);
+  // 2. Names in use.
+  bool Reserved = !std::strncmp(Name, "gl_", 3);
+  if (Global) {
+    SymbolId BuiltIn = 0;
+    if (Table->parent && SymTabLookupName(Table->parent, Name, &BuiltIn, false, true)) {
+      auto *Record = static_cast<uint32_t *>(SymTabGetData(Table, BuiltIn));
+      if (Record && *Record != kSymbolFunction) {
+        InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringBuiltInName, Name);
+        return false;
+      }
+    }
+    if (Reserved) {
+      InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
+      return false;
+    }
+    SymbolId Existing = 0;
+    if (SymTabLookupName(Table, Decorated.c_str(), &Existing, true, false)) {
+      StructDefinition *Old = definitionOf(Table, Existing);
+      uint32_t S = Definition->blockQualifiers.storageQualifier;
+      bool Shared = Block && Old && (Old->blockQualifiers.blockFlags & 1) &&
+                    (S == kStorageUniform || S == kStorageBuffer) && Token &&
+                    Old->declaringShader != int32_t(Token->unitIndex) &&
+                    Old->blockQualifiers.storageQualifier == S && sameMembers(*Old, *Definition);
+      if (Shared) {
+        *IdOut = Existing;
+        return true;
+      }
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+      return false;
+    }
+    if (!Block && SymTabLookupName(Table, Name, &Existing, true, false)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+      return false;
+    }
+  } else {
+    SymbolId Existing = 0;
+    if (SymTabLookupName(Table, Decorated.c_str(), &Existing, true, false) ||
+        SymTabLookupName(Table, Name, &Existing, true, false)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+      return false;
+    }
+    if (Reserved) {
+      InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
+      return false;
+    }
+  }
+  // 3. The definition.
+  Definition->declaringShader = Token ? int32_t(Token->unitIndex) : -1;
+  SymbolId Id = 0;
+  if (!AddStructSymbol(State, Table, Decorated.c_str(), Definition, &Id))
+    return false;
+  if (!definitionOf(Table, Id))
+    return ReportInternalErrorZero(State);
+  *IdOut = Id;
+  // 4. A struct's constructor.
+  if (!Block)
+    return declareConstructor(State, Table, Name, Id, *definitionOf(Table, Id));
+  return true;
+}
+
+SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName,
+                         const char *Name, const QualifiedType *Qualifiers,
+                         const StructMemberGroupList *Groups, ScannerToken *NameToken) {
+  GLSLInfoLog *Log = Context->log;
+  SymbolTable *Table = Context->programTable;
+  StructDefinition Definition = {};
+  Definition.kind = kSymbolStructDefinition;
+  if (Qualifiers)
+    Definition.blockQualifiers = *Qualifiers;
+  Definition.blockQualifiers.typeSpecifier = kTypeStruct;
+  Definition.blockQualifiers.arrayDimensionCount = 0;
+  Definition.blockQualifiers.arraySizes = nullptr;
+  if (Block) {
+    Definition.blockQualifiers.blockFlags |= 1;
+    if (HasInstanceName)
+      Definition.flags |= kStructHasInstanceName;
+  }
+  uint32_t Count = 0;
+  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next)
+    for (const StructDeclaratorValue *D = G->first; D; D = D->next)
+      ++Count;
+  auto *Members = static_cast<StructMember *>(std::calloc(Count ? Count : 1, sizeof(StructMember)));
+  if (!Members)
+    return SymbolId(CountOutOfMemory(Log));
+  uint64_t Size = 0, Elements = 0;
+  bool HaveClass = false, TooLarge = false;
+  uint32_t Class = 0, Made = 0;
+  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
+    const QualifiedType &GroupType = G->type->type;
+    const StructDefinition *Nested =
+        GroupType.typeSpecifier == kTypeStruct ? definitionOf(Table, GroupType.structId) : nullptr;
+    for (const StructDeclaratorValue *D = G->first; D; D = D->next) {
+      StructMember &Member = Members[Made++];
+      Member.name = const_cast<char *>(D->name && D->name->text ? D->name->text : "");
+      Member.byteOffset = uint32_t(Size);
+      ASTInitFullySpecifiedType(&Member.type);
+      Member.type.type = GroupType;
+      Member.type.lvalueStatus = kLValueNotAssignable;
+      QualifiedType &T = Member.type.type;
+      bool ClipOrCull = !std::strcmp(Member.name, "gl_ClipDistance") ||
+                        !std::strcmp(Member.name, "gl_CullDistance");
+      ASTCheckArraySizes(Context, D->name, D->array, !ClipOrCull, &T.arrayDimensionCount,
+                         &T.arraySizes, nullptr);
+      T.arraySizes = T.arrayDimensionCount ? T.arraySizes : nullptr;
+      Member.type.arrayKind = T.arrayDimensionCount ? kArraySized : kArrayNone;
+      Member.type.arraySize = T.arrayDimensionCount ? T.arraySizes[0] : -1;
+      // Flags.
+      if (!Block && (IsSamplerType(T.typeSpecifier) || IsImageType(T.typeSpecifier) ||
+                     (Nested && (Nested->flags & kStructHasOpaque))))
+        Definition.flags |= kStructHasOpaque;
+      if (isIntegerScalarOrVector(T.typeSpecifier) || (Nested && (Nested->flags & kStructHasInteger)))
+        Definition.flags |= kStructHasInteger;
+      if (T.arrayDimensionCount || (Nested && (Nested->flags & kStructHasArrayMember)))
+        Definition.flags |= kStructHasArrayMember;
+      if (Nested) {
+        Definition.flags |= kStructHasStructMember;
+        if (Nested->flags & kStructMixedInterpolation)
+          Definition.flags |= kStructMixedInterpolation;
+      }
+      uint32_t MemberClass =
+          Nested ? structClass(Context, GroupType.structId) : memberClass(Context, T);
+      if (HaveClass && MemberClass != Class)
+        Definition.flags |= kStructMixedInterpolation;
+      HaveClass = true;
+      Class = MemberClass;
+      // Element count and bytes, with every sized dimension.
+      uint64_t Copies = 1;
+      for (uint32_t I = 0; I < T.arrayDimensionCount; ++I)
+        if (T.arraySizes[I] > 0)
+          Copies = std::min<uint64_t>(Copies * uint64_t(T.arraySizes[I]), uint64_t(1) << 40);
+      uint64_t One = Nested ? Nested->sizeInBytes : TypeInfo(T.typeSpecifier).sizeInBytes;
+      Elements += (Nested ? Nested->elementCount : 1) * Copies;
+      Size += One * Copies;
+      if (Size > kLargestStructSize && !TooLarge) {
+        TooLarge = true;
+        InfoLogAddDiagAt(Log, NameToken, DiagId::StructTooLarge, Name);
+      }
+      Size = std::min<uint64_t>(Size, kLargestStructSize);
+    }
+  }
+  Definition.memberCount = Made;
+  Definition.members = Members;
+  Definition.sizeInBytes = uint32_t(Size);
+  Definition.elementCount = uint32_t(std::min<uint64_t>(Elements, UINT32_MAX));
+  SymbolId Id = 0;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  bool Ok = !TooLarge && DeclareStructOrBlock(State, Table, NameToken, Name, &Definition, &Id);
+  std::free(Members);
+  return Ok ? Id : 0;
+}
+
+} // namespace pxc

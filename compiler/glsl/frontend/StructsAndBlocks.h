@@ -1,0 +1,57 @@
+//===- StructsAndBlocks.h - Struct types and interface blocks -------------===//
+//
+// A struct and an interface block share one representation, the
+// StructDefinition symbol, and one construction path: the parser collects
+// the member groups, BuildStructType makes the members, flags, sizes and
+// member locations, and DeclareStructOrBlock checks the name and adds the
+// definition (and a struct's constructor).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/Declarations.h"
+
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+// One member name of a group, with its own array dimensions.
+struct StructDeclaratorValue {
+  ScannerToken *name;
+  const ArraySpecifierValue *array; // or null
+  StructDeclaratorValue *next;
+};
+
+// "type a, b[2];" inside a struct or block: one type, its names.
+struct StructMemberGroup {
+  DeclaredType *type;
+  ScannerToken *typeToken;
+  const TypeQualifierSet *qualifiers; // as written, or null
+  LayoutListElement *layouts;         // the member's layouts (blocks)
+  StructDeclaratorValue *first;
+  StructDeclaratorValue *last;
+  StructMemberGroup *next;
+};
+
+struct StructMemberGroupList {
+  StructMemberGroup *first;
+  StructMemberGroup *last;
+};
+
+// Builds and declares the definition of a struct (Block false; Qualifiers
+// null) or a block (Qualifiers its storage, memory and layout entries).
+// Returns the new definition's symbol id, 0 after a reported error.
+SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName,
+                         const char *Name, const QualifiedType *Qualifiers,
+                         const StructMemberGroupList *Groups, ScannerToken *NameToken);
+
+// Checks the name of a struct or block and adds its definition under
+// "Name@storage@struct_def" (a struct also gets its constructor). Token
+// may be null (definitions the compiler makes). IdOut receives the id of
+// the definition, which may be one another shader of the program made.
+bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Token,
+                          const char *Name, StructDefinition *Definition, SymbolId *IdOut);
+
+} // namespace pxc
