@@ -251,8 +251,12 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   const WGOperationInfo &Info = WGOperations[Op];
   const PXOperand *X = getValueOperand(CI.getArgOperand(0), Signed);
   const PXOperand *D = getValueOperand(&CI, Signed);
-  const PXOperand *S = getSliceIndex();
-  const PXOperand *NS = getSlotCount();
+  // The slice index and slot count, made where a form needs them.
+  const PXOperand *S = nullptr, *NS = nullptr;
+  auto sliceValues = [&] {
+    S = getSliceIndex();
+    NS = getSlotCount();
+  };
   bool Wide = W == 64;
   // Signed 64-bit minimum and maximum run on the unsigned order: with the
   // sign bit of the high word flipped, signed order is unsigned order.
@@ -291,6 +295,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
 
   if (!Scan) {
     if (Float) {
+      sliceValues();
       const PXOperand *Acc = newTempOperand(PXDT_Float32, 1);
       const PXOperand *N = temp();
       L.appendMove(immU(Identity32))->destination = withDataType(Acc, PXDT_UInt32);
@@ -332,7 +337,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     if (!Wide) {
       store(immU(Identity32), B, 1);
       barrier();
-      const PXOperand *Slot = getLocalMemoryOperand(I, 0, X->dataType, 1);
+      const PXOperand *Slot = getLocalMemoryOperand(I, 0, X->dataType, 1, M->value);
       const PXOperand *O = newTempOperand(X->dataType, X->componentCount);
       emit(Info.atomic, {Slot, X}, O);
       barrier();
@@ -341,8 +346,8 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     }
     storeIdentity(B);
     barrier();
-    const PXOperand *L0 = getLocalMemoryOperand(I, 0, X->dataType, 1);
-    const PXOperand *L1 = getLocalMemoryOperand(I, 1, X->dataType, 1);
+    const PXOperand *L0 = getLocalMemoryOperand(I, 0, X->dataType, 1, M->value);
+    const PXOperand *L1 = getLocalMemoryOperand(I, 1, X->dataType, 1, M->value);
     const PXOperand *XLo = componentOrSelf(X, 0), *XHi = componentOrSelf(X, 1);
     if (Op == WGAdd) {
       const PXOperand *O = temp();
@@ -372,6 +377,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   }
 
   // Scans.
+  sliceValues();
   uint32_t EB = Wide ? 8 : 4;
   uint32_t Words = Wide ? 2 : 1;
   bool Inclusive = Identifier.startswith("work_group_scan_inclusive");
@@ -392,7 +398,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   if (!Wide && !Float) {
     const PXOperand *Ai = temp();
     emit(PXCallOp_Add, {S, I}, Ai);
-    const PXOperand *Slot = getLocalMemoryOperand(Ai, 0, X->dataType, 1);
+    const PXOperand *Slot = getLocalMemoryOperand(Ai, 0, X->dataType, 1, M->value);
     emit(Info.atomic, {Slot, X}, D);
     if (Inclusive)
       emit(Info.plain, {D, X}, D);
