@@ -39,10 +39,6 @@ KNOWN_DIFFERENCES = {
     # depth limit (512 levels), which keeps every recursive tree walk within
     # a 256 KiB stack.
     "ok_long_chain.frag": ("we-reject", "the tree's depth limit"),
-    # Struct declarations are not recorded yet, so a struct's name is no
-    # type name.
-    "ok_struct_ctor.frag": ("we-reject", "struct types are not declared yet"),
-    "es310_particles.comp": ("we-reject", "struct types are not declared yet"),
     # Geometry layouts are not recorded yet: every geometry shader lacks them.
     "es320_explode.geom": ("we-reject", "geometry layouts are not recorded yet"),
     "gl150_normals.geom": ("we-reject", "geometry layouts are not recorded yet"),
@@ -52,7 +48,6 @@ KNOWN_DIFFERENCES = {
     # Errors that only the semantic checks find, which are not built yet.
     "es300_skinning.vert": ("we-accept", "swizzles are not checked yet"),
     "gl400_optional_ext.frag": ("we-accept", "calls are not resolved yet"),
-    "gl430_cull.comp": ("we-accept", "layout bindings are not checked yet"),
     # Declarations: rules of our own that glslangValidator does not have.
     "bad_decl_double_underscore.frag": ("we-reject", "identifiers containing __ refused on desktop too"),
     "bad_decl_element_count.frag": ("we-reject", "an array of more than 2^32 - 1 elements"),

@@ -131,10 +131,13 @@ bool declSingle(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   if (!List)
     return false;
   // The layouts become the type's entries, shared by every declarator; a
-  // layout error is reported and the declaration goes on.
+  // layout error is reported and the declaration goes on. A built-in
+  // redeclared without layouts keeps none: its rules read entries as
+  // written layouts.
   DeclaredType *Type = List->type;
-  ASTBuildLayoutEntries(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
-                        Type->layouts, &Type->type, declText(Rhs[1].token));
+  if (Type->layouts || std::strncmp(declText(Rhs[1].token), "gl_", 3))
+    ASTBuildLayoutEntries(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+                          Type->layouts, &Type->type, declText(Rhs[1].token));
   Type->layouts = nullptr;
   return declareDeclarator(Context, List, Rhs[1].token, Array, Initializer, Equals);
 }
