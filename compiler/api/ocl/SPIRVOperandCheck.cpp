@@ -13,6 +13,8 @@ enum class SPIRVOperand : uint8_t {
   ResultType,
   Result,
   Value,          // a typed id defined before, or later in an OpPhi
+  PointerValue,   // a value of a pointer type
+  CompositeValue, // a value of a vector, matrix, array or struct type
   Type,           // a declared type
   Constant,       // a constant defined before
   Label,
@@ -70,6 +72,7 @@ constexpr uint8_t SPIRVNamesLaterIds = 1;
 constexpr uint8_t SPIRVDeclaresType = 2;
 constexpr uint8_t SPIRVModuleLevelOnly = 4;
 constexpr uint8_t SPIRVFunctionBodyOnly = 8;
+constexpr uint8_t SPIRVGraphicsOnly = 16;
 
 constexpr uint8_t SPIRVAnyCount = 255;
 
@@ -97,6 +100,29 @@ enum : uint32_t {
   OpUnreachable = 255,
   OpLine = 8,
   OpNoLine = 317,
+  OpTypeBool = 20,
+  OpTypeVector = 23,
+  OpTypeMatrix = 24,
+  OpTypeArray = 28,
+  OpTypeStruct = 30,
+  OpAtomicLoad = 227,
+  OpAtomicStore = 228,
+  OpAtomicXor = 242,
+  OpVariable = 59,
+  OpLoad = 61,
+  OpStore = 62,
+  OpDecorate = 71,
+  OpIAdd = 128,
+  OpFMod = 141,
+  OpLogicalEqual = 164,
+  OpLogicalAnd = 167,
+  OpSelect = 169,
+  OpIEqual = 170,
+  OpFUnordGreaterThanEqual = 191,
+  OpShiftRightLogical = 194,
+  OpBitwiseAnd = 199,
+  OpLifetimeStart = 256,
+  OpLifetimeStop = 257,
 };
 } // namespace spvop
 
@@ -130,6 +156,29 @@ const SPIRVExtInstRow *findOpenCLExtInstRow(uint32_t Number) {
       std::begin(OpenCLExtInstRows), End, Number,
       [](const SPIRVExtInstRow &Row, uint32_t Key) { return Row.Number < Key; });
   return It != End && It->Number == Number ? It : nullptr;
+}
+
+// The storage classes the reader has an address space for, and the
+// work-item built-ins it has a function for.
+bool isMappedStorageClass(uint32_t Class) {
+  switch (Class) {
+  case 0: // UniformConstant
+  case 1: // Input
+  case 4: // Workgroup
+  case 5: // CrossWorkgroup
+  case 7: // Function
+  case 8: // Generic
+  case 5936: // DeviceOnlyINTEL
+  case 5937: // HostOnlyINTEL
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isMappedBuiltIn(uint32_t BuiltIn) {
+  // NumWorkgroups to SubgroupLocalInvocationId, but for the unused 35.
+  return BuiltIn >= 24 && BuiltIn <= 41 && BuiltIn != 35;
 }
 
 bool isSPIRVTerminator(uint32_t Opcode) {
@@ -167,6 +216,9 @@ struct SPIRVOperandCheck::Walk {
   uint32_t Result = 0;
   uint32_t FirstValueType = 0; // the type of the first value operand
   uint32_t LastExtInstSet = 0;
+  // The types of the first value operands, 0 for one not yet defined.
+  uint32_t ValueTypes[3] = {};
+  unsigned ValueCount = 0;
 };
 
 const SPIRVOperandCheck::IdInfo *SPIRVOperandCheck::find(uint32_t Id) const {
@@ -187,7 +239,7 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
     if (!MayComeLater || Role == SPIRVOperand::ResultType || Role == SPIRVOperand::Scope ||
         Role == SPIRVOperand::Semantics || Role == SPIRVOperand::Constant)
       return "uses id " + std::to_string(Id) + " before its definition.";
-    Pending.push_back({Id, RoleByte});
+    Pending.push_back({Id, RoleByte, Role == SPIRVOperand::Value && W.Opcode == spvop::OpPhi ? W.ResultType : 0});
     return "";
   }
   bool Fits = true;
@@ -196,10 +248,24 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
   case SPIRVOperand::Type:
     Fits = Info->Kind == IdKind::Type || Info->Kind == IdKind::ForwardPointer;
     break;
+  case SPIRVOperand::PointerValue:
+  case SPIRVOperand::CompositeValue:
   case SPIRVOperand::Value:
     Fits = Info->Kind == IdKind::Value;
+    if (Fits && Role != SPIRVOperand::Value) {
+      const IdInfo *Type = find(Info->Type);
+      const uint32_t Op = Type ? Type->Opcode : 0;
+      const bool Shaped = Role == SPIRVOperand::PointerValue
+                              ? Op == spvop::OpTypePointer
+                              : Op == spvop::OpTypeVector || Op == spvop::OpTypeMatrix ||
+                                    Op == spvop::OpTypeArray || Op == spvop::OpTypeStruct;
+      if (!Shaped)
+        return "takes id " + std::to_string(Id) + ", a value of the wrong type.";
+    }
     if (Fits && !W.FirstValueType)
       W.FirstValueType = Info->Type;
+    if (Fits && W.ValueCount < 3)
+      W.ValueTypes[W.ValueCount++] = Info->Type;
     break;
   case SPIRVOperand::Constant:
     Fits = Info->Kind == IdKind::Value && isSPIRVConstantOpcode(Info->Opcode);
@@ -321,7 +387,11 @@ std::string SPIRVOperandCheck::walkOperand(Walk &W, uint32_t RowIndex) {
     if (Row.Kind == SPIRVOperand::PairAnyLiteral)
       return checkId(W, Id, uint8_t(SPIRVOperand::AnyId));
     std::string Why = checkId(W, Id, uint8_t(SPIRVOperand::Value));
-    return Why.empty() ? checkId(W, Second, uint8_t(SPIRVOperand::Label)) : Why;
+    if (!Why.empty())
+      return Why;
+    if (const IdInfo *Info = find(Id); Info && Info->Type != W.ResultType)
+      return "merges a value of another type than its own.";
+    return checkId(W, Second, uint8_t(SPIRVOperand::Label));
   }
   case SPIRVOperand::ExtInstNumber: {
     if (!takeWord(Word))
@@ -438,11 +508,58 @@ std::string SPIRVOperandCheck::checkLayout(uint32_t Opcode, uint8_t Flags) {
   return "";
 }
 
+// The type agreements the reader asserts on: what a load gives and a store
+// takes is the pointee, both sides of a binary operation or comparison have
+// one type, a selection's values have its type, a branch condition is a
+// bool. Values defined later (in an OpPhi) are checked by no one.
+std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
+  const uint32_t Op = W.Opcode;
+  const auto pointee = [&](uint32_t Type) -> uint32_t {
+    const IdInfo *Info = find(Type);
+    return Info && Info->Opcode == spvop::OpTypePointer ? Info->Type : 0;
+  };
+  constexpr uint32_t FunctionStorage = 7;
+  if (Op == spvop::OpLoad && W.ValueCount >= 1 && pointee(W.ValueTypes[0]) != W.ResultType)
+    return "loads through a pointer to another type.";
+  if (Op == spvop::OpStore && W.ValueCount >= 2 &&
+      pointee(W.ValueTypes[0]) != W.ValueTypes[1])
+    return "stores a value of another type than the pointer's.";
+  if (Op == spvop::OpLifetimeStart || Op == spvop::OpLifetimeStop) {
+    const IdInfo *Type = W.ValueCount >= 1 ? find(W.ValueTypes[0]) : nullptr;
+    if (!Type || Type->Opcode != spvop::OpTypePointer || Type->Literal != FunctionStorage)
+      return "marks the lifetime of what is no function variable.";
+  }
+  // An atomic works on the pointee's type; a store takes a value of it.
+  if (Op >= spvop::OpAtomicLoad && Op <= spvop::OpAtomicXor && W.ValueCount >= 1) {
+    const uint32_t Pointee = pointee(W.ValueTypes[0]);
+    if (Op == spvop::OpAtomicStore ? W.ValueCount >= 2 && Pointee != W.ValueTypes[1]
+                                   : Pointee != W.ResultType)
+      return "works on a value of another type than its pointer's.";
+  }
+  const bool Binary = (Op >= spvop::OpIAdd && Op <= spvop::OpFMod) ||
+                      (Op >= spvop::OpShiftRightLogical && Op <= spvop::OpBitwiseAnd) ||
+                      (Op >= spvop::OpLogicalEqual && Op <= spvop::OpLogicalAnd) ||
+                      (Op >= spvop::OpIEqual && Op <= spvop::OpFUnordGreaterThanEqual);
+  if (Binary && W.ValueCount >= 2 && W.ValueTypes[0] != W.ValueTypes[1])
+    return "combines values of two types.";
+  if (Op == spvop::OpSelect && W.ValueCount >= 3 &&
+      (W.ValueTypes[1] != W.ResultType || W.ValueTypes[2] != W.ResultType))
+    return "selects values of another type than its own.";
+  if (Op == spvop::OpBranchConditional && W.ValueCount >= 1) {
+    const IdInfo *Type = find(W.ValueTypes[0]);
+    if (!Type || Type->Opcode != spvop::OpTypeBool)
+      return "branches on a value that is no bool.";
+  }
+  return "";
+}
+
 std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   const uint32_t Opcode = Words[0] & 0xFFFFu;
   const SPIRVInstructionRow *Row = findSPIRVInstructionRow(Opcode);
   if (!Row)
     return "has opcode " + std::to_string(Opcode) + ", which SPIR-V does not define.";
+  if (Row->Flags & SPIRVGraphicsOnly)
+    return "has opcode " + std::to_string(Opcode) + ", which only graphics modules use.";
   if (std::string Why = checkLayout(Opcode, Row->Flags); !Why.empty())
     return Why;
   Walk W{Words, Count, Opcode, Row->Flags};
@@ -450,6 +567,14 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     return Why;
   if (W.Next != Count)
     return "has more words than its operands take.";
+  if (std::string Why = checkValueTypes(W); !Why.empty())
+    return Why;
+  if ((Opcode == spvop::OpTypePointer && !isMappedStorageClass(Words[2])) ||
+      (Opcode == spvop::OpVariable && !isMappedStorageClass(Words[3])))
+    return "uses a storage class OpenCL has no address space for.";
+  constexpr uint32_t BuiltInDecoration = 11;
+  if (Opcode == spvop::OpDecorate && Words[2] == BuiltInDecoration && !isMappedBuiltIn(Words[3]))
+    return "decorates with a built-in that OpenCL lacks.";
   if (!W.Result)
     return "";
   IdInfo Info;
@@ -458,6 +583,10 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     Info.Kind = IdKind::Type;
     if ((Opcode == spvop::OpTypeInt || Opcode == spvop::OpTypeFloat) && Count > 2)
       Info.Literal = Words[2];
+    if (Opcode == spvop::OpTypePointer) {
+      Info.Literal = Words[2]; // storage class
+      Info.Type = Words[3];    // pointee
+    }
   } else if (Opcode == spvop::OpFunction) {
     Info.Kind = IdKind::Function;
   } else if (Opcode == spvop::OpLabel) {
@@ -466,7 +595,14 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     Info.Kind = IdKind::String;
   } else if (Opcode == spvop::OpExtInstImport) {
     Info.Kind = IdKind::ExtInstSet;
-    Info.Literal = Count == 4 && std::memcmp(&Words[2], "OpenCL.std", 11) == 0 ? 1 : 0;
+    const char *Name = reinterpret_cast<const char *>(&Words[2]);
+    const size_t Room = (Count - 2) * 4;
+    const auto named = [&](const char *Known) {
+      return std::strlen(Known) < Room && std::strcmp(Name, Known) == 0;
+    };
+    Info.Literal = named("OpenCL.std") ? 1 : 0;
+    if (!Info.Literal && !named("OpenCL.DebugInfo.100") && !named("SPIRV.debug"))
+      return "imports an extended instruction set the reader does not know.";
   } else if (Opcode == spvop::OpDecorationGroup) {
     Info.Kind = IdKind::DecorationGroup;
   } else if (W.ResultType) {
@@ -485,10 +621,14 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
 std::string SPIRVOperandCheck::finish() {
   if (InFunction)
     return "The module ends inside a function.";
-  for (const auto &[Id, RoleByte] : Pending) {
+  for (const PendingId &P : Pending) {
+    const uint32_t Id = P.Id;
+    const uint8_t RoleByte = P.Role;
     const IdInfo *Info = find(Id);
     if (!Info || Info->Kind == IdKind::None || Info->Kind == IdKind::ForwardPointer)
       return "Id " + std::to_string(Id) + " is named but never defined.";
+    if (P.Type && Info->Type != P.Type)
+      return "An OpPhi merges id " + std::to_string(Id) + ", a value of another type.";
     Walk W{nullptr, 0, spvop::OpPhi, SPIRVNamesLaterIds};
     if (std::string Why = checkId(W, Id, RoleByte); !Why.empty())
       return "An instruction " + Why;

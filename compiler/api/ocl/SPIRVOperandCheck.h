@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace pxc {
@@ -58,11 +57,18 @@ private:
   std::string walkOperand(Walk &W, uint32_t Row);
   std::string checkId(Walk &W, uint32_t Id, uint8_t Role);
   std::string checkLayout(uint32_t Opcode, uint8_t Flags);
+  std::string checkValueTypes(const Walk &W) const;
 
   uint32_t Bound;
   llvm::DenseMap<uint32_t, IdInfo> Ids;
-  // Ids named before their definition, with the role they were named in.
-  std::vector<std::pair<uint32_t, uint8_t>> Pending;
+  // Ids named before their definition, with the role they were named in
+  // and, for the values an OpPhi merges, the type they must have.
+  struct PendingId {
+    uint32_t Id;
+    uint8_t Role;
+    uint32_t Type;
+  };
+  std::vector<PendingId> Pending;
   bool InFunction = false;
   bool InBlock = false;
   bool SeenLabel = false;

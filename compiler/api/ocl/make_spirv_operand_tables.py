@@ -15,6 +15,7 @@ TYPE_NAMES = {"'Type'", "'Element Type'", "'Component Type'", "'Column Type'",
               "'Struct Type'", "'Structure Type'", "'Asm type'"}
 LABEL_NAMES = {"'Target Label'", "'True Label'", "'False Label'", "'Merge Block'",
                "'Continue Target'", "'Default'"}
+COMPOSITE_NAMES = {"'Composite'"}
 FUNCTION_NAMES = {"'Function'", "'Entry Point'", "'Invoke'"}
 # Instructions before the types whose ids may name anything defined later.
 FORWARD_CLASSES = {'Debug', 'Annotation', 'Mode-Setting', 'Extension'}
@@ -28,15 +29,25 @@ ANYWHERE = {'OpVariable', 'OpUndef', 'OpExtInst', 'OpLine', 'OpNoLine', 'OpNop',
             'OpConstantFunctionPointerINTEL'}
 
 
-def flags(inst):
+def needs_shader(capability, capabilities):
+    if capability == 'Shader':
+        return True
+    implied = capabilities.get(capability, [])
+    return bool(implied) and all(needs_shader(c, capabilities) for c in implied)
+
+
+def flags(inst, capabilities):
     name = inst['opname']
+    # Graphics-only instructions: an OpenCL module has none.
+    shader_only = bool(inst.get('capabilities')) and all(
+        needs_shader(c, capabilities) for c in inst['capabilities'])
     forward = inst['class'] in FORWARD_CLASSES and name != 'OpExtInst'
     global_only = (inst['class'] in GLOBAL_CLASSES or name in GLOBAL_DEBUG or
                    name.startswith('OpType') or name.startswith('OpConstant') or
                    name.startswith('OpSpecConstant')) and name not in ANYWHERE
     body_only = not global_only and name not in ANYWHERE
     return ((1 if forward else 0) | (2 if name.startswith('OpType') else 0) |
-            (4 if global_only else 0) | (8 if body_only else 0))
+            (4 if global_only else 0) | (8 if body_only else 0) | (16 if shader_only else 0))
 
 SIMPLE_KINDS = {
     'IdResultType': 'ResultType', 'IdResult': 'Result', 'IdScope': 'Scope',
@@ -57,6 +68,11 @@ def id_role(inst, name):
     if name in TYPE_NAMES or name.startswith("'Parameter 0 Type'") or \
             name.startswith("'Member 0 type'"):
         return 'Type'
+    if inst['class'] not in FORWARD_CLASSES and (
+            name == "'Pointer'" or (name == "'Base'" and 'AccessChain' in inst['opname'])):
+        return 'PointerValue'
+    if name in COMPOSITE_NAMES:
+        return 'CompositeValue'
     if name in LABEL_NAMES:
         return 'Label'
     if name in FUNCTION_NAMES:
@@ -95,10 +111,13 @@ def main():
                 sys.exit('unknown operand kind ' + kind)
         return first, len(operands) - first
 
+    capabilities = {e['enumerant']: e.get('capabilities', [])
+                    for k in core['operand_kinds'] if k['kind'] == 'Capability'
+                    for e in k['enumerants']}
     instructions = {}
     for inst in core['instructions']:
         first, count = add_operands(inst, inst.get('operands', []))
-        instructions[inst['opcode']] = (inst['opname'], first, count, flags(inst))
+        instructions[inst['opcode']] = (inst['opname'], first, count, flags(inst, capabilities))
 
     enumerants = []  # (value, first operand, count)
     enum_rows = []   # (first enumerant, count, is mask)

@@ -52,11 +52,11 @@ std::vector<uint32_t> withWord(size_t Index, uint32_t Value) {
   return Words;
 }
 
-// OpSource (words 18-20) becomes OpExtInstImport %2 "", the id that the
-// first OpDecorate (word 21) names.
-std::vector<uint32_t> withImportOfDecoratedId() {
+// OpSource (words 18-20) becomes OpExtInstImport %2 "" or OpString %2 "",
+// the id that the first OpDecorate (word 21) names.
+std::vector<uint32_t> withImportOfDecoratedId(uint32_t Opcode = 0x0003000b) {
   std::vector<uint32_t> Words = SpecKernel;
-  Words[18] = 0x0003000b;
+  Words[18] = Opcode;
   Words[19] = 2;
   Words[20] = 0;
   return Words;
@@ -105,9 +105,12 @@ const struct MalformedRow {
      "Invalid SPIR-V module: the instruction at word 14 has a malformed literal operand."},
     {"alignment 3", withWord(78, 3), 0,
      "Invalid SPIR-V module: the instruction at word 74 has a malformed literal operand."},
-    {"decorated import", withImportOfDecoratedId(), 0,
+    {"decorated string", withImportOfDecoratedId(0x00030007), 0,
      "Invalid SPIR-V module: the instruction at word 21 names or decorates an import or a "
      "string."},
+    {"import of an unknown set", withImportOfDecoratedId(), 0,
+     "Invalid SPIR-V module: the instruction at word 18 imports an extended instruction set the "
+     "reader does not know."},
     // The validator's own message follows.
     {"store of an undefined id", withWord(76, 0x50), 0, "Invalid SPIR-V module: "},
 };
