@@ -97,6 +97,7 @@ struct PXKernelState {
   // Argument descriptors (heap block handed to the record) and the operands
   // of used arguments in argument order.
   KernelArgInfo *args = nullptr;
+  size_t argCount = 0;
   std::vector<std::pair<llvm::Argument *, const PXOperand *>> usedArgs;
   // __local arguments in placement order, with their argument operands.
   std::vector<std::pair<llvm::Argument *, const PXOperand *>> localArgs;

@@ -162,6 +162,18 @@ std::string hintTypeName(Type *T, bool Signed) {
   }
 }
 
+// Descriptors no record took: freed with their names.
+void releaseArgumentDescriptors(PXKernelState &S) {
+  if (S.args)
+    for (size_t I = 0; I < S.argCount; ++I) {
+      std::free(S.args[I].typeName);
+      std::free(S.args[I].argName);
+    }
+  std::free(S.args);
+  S.args = nullptr;
+  S.argCount = 0;
+}
+
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -230,8 +242,7 @@ void PXFunctionWriter::resetKernelState(Module &M) {
   S.scratchDwords = 0;
   S.usesLocalMemory = S.usesSubgroups = false;
   S.unwritableReason.clear();
-  std::free(S.args);
-  S.args = nullptr;
+  releaseArgumentDescriptors(S);
   S.usedArgs.clear();
   S.localArgs.clear();
   S.inputMap.clear();
@@ -336,14 +347,7 @@ bool PXFunctionWriter::writeKernel(Function &F) {
     S.unwritten.push_back({sourceNameOf(F).str(), Reason});
     if (Program->kernels && Program->kernelCount < Program->kernelCapacity)
       ++Program->kernelCount;
-    if (S.args) {
-      for (size_t I = 0; I < F.arg_size(); ++I) {
-        std::free(S.args[I].typeName);
-        std::free(S.args[I].argName);
-      }
-      std::free(S.args);
-      S.args = nullptr;
-    }
+    releaseArgumentDescriptors(S);
     return true;
   }
   if (isGraphics()) {
@@ -597,7 +601,16 @@ void PXFunctionWriter::translateKernelFunctions(Function &F) {
 
   // 10.4-10.5
   if (apiKind == API_OpenCL) {
+    CompileErrorChannel *Channel = CompileErrorChannel::get(getContext());
+    size_t Errors = Channel ? Channel->errors().size() : 0;
     describeArguments(F);
+    // Without its descriptors (an exhausted heap) the kernel goes no
+    // further.
+    if (Channel && Channel->errors().size() != Errors) {
+      setCurrentList(nullptr);
+      setCurrentFunction(nullptr);
+      return;
+    }
     placeLocalArguments();
   }
 
@@ -651,6 +664,7 @@ void PXFunctionWriter::describeArguments(Function &F) {
     reportCompileError(getContext(), msg::OutOfMemory);
     return;
   }
+  S.argCount = F.arg_size();
   bool Complete = hasCompleteArgMetadata(F);
   for (Argument &A : F.args()) {
     unsigned I = A.getArgNo();
@@ -878,6 +892,7 @@ bool PXFunctionWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
     K.args = S.args;
     K.argCount = static_cast<uint32_t>(F.arg_size());
     S.args = nullptr;
+    S.argCount = 0;
   }
   K.usesGlobalAtomics = State.usesGlobalAtomics;
   K.usesSubgroups = S.usesSubgroups;

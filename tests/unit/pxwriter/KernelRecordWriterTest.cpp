@@ -9,6 +9,7 @@
 
 #include "compute_program.h"
 #include "pxwriter/PXKernelState.h"
+#include "pxwriter/RecordAllocation.h"
 #include "target/Pipeline/PipelineSetup.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +441,54 @@ TEST(KernelRecordWriter, WorkItemRoutinesWithoutScratch) {
     Opcodes.push_back(I->opcode);
   EXPECT_EQ(Opcodes, (std::vector<uint32_t>{3, 55, 63, 63}));
   EXPECT_EQ(Local->registerKind, uint32_t(PXRK_Temp));
+}
+
+} // namespace
+
+namespace {
+
+// An exhausted heap at any table of a record fails the compile with "Out of
+// memory!" and nothing else; whatever the record holds by then is released
+// with it.
+TEST(KernelRecordWriter, ExhaustedHeapAtEveryTable) {
+  const std::string IR = withFacts(R"(
+@out = addrspace(1) global [2 x i64] zeroinitializer
+@lv = internal addrspace(3) global [4 x i32] undef, align 4
+define spir_kernel void @k(i64 %a, i32 addrspace(3)* %l, i32 %i)
+    !kernel_arg_addr_space !1 !kernel_arg_access_qual !2 !kernel_arg_type !3
+    !kernel_arg_type_qual !4 !kernel_arg_name !5 {
+  %x = add i64 %a, 81985529216486895
+  %p = getelementptr [2 x i64], [2 x i64] addrspace(1)* @out, i32 0, i32 0
+  store i64 %x, i64 addrspace(1)* %p
+  store i32 %i, i32 addrspace(3)* %l
+  %q = getelementptr [4 x i32], [4 x i32] addrspace(3)* @lv, i32 0, i32 %i
+  store i32 %i, i32 addrspace(3)* %q
+  ret void
+}
+!1 = !{i32 0, i32 3, i32 0}
+!2 = !{!"none", !"none", !"none"}
+!3 = !{!"long", !"int*", !"int"}
+!4 = !{!"", !"", !""}
+!5 = !{!"a", !"l", !"i"}
+)");
+  bool Succeeded = false;
+  for (unsigned N = 1; N < 64 && !Succeeded; ++N) {
+    SCOPED_TRACE(N);
+    KernelRun R(IR);
+    ASSERT_TRUE(R.M);
+    R.options().kernelSetupFlag = true;
+    failRecordAllocationAfter(N);
+    R.write();
+    failRecordAllocationAfter(0);
+    if (!R.Errors.hasErrors()) {
+      Succeeded = true;
+      EXPECT_NE(R.record().localBlocks, nullptr);
+      continue;
+    }
+    EXPECT_EQ(R.Errors.firstError(), "Out of memory!");
+    EXPECT_EQ(R.Errors.errors().size(), 1u) << R.Errors.text();
+  }
+  EXPECT_TRUE(Succeeded);
 }
 
 } // namespace
