@@ -7,7 +7,9 @@
 # difference of the least CPU times of RUNS runs as the writer's time.
 # Prints that time per thousand IR instructions for each size and the ratios
 # 10k/1k and 100k/1k: near 1 when the writer's cost grows linearly (goal: at
-# most 1.5; a higher one points at a quadratic map, list or walk).
+# most 1.5; a higher one points at a quadratic map, list or walk). A last
+# line times a module of many kernels sharing one large helper, which every
+# kernel's record translates again.
 #
 # usage: scripts/bench-writer.sh [pxopt]
 #   pxopt  the tool to run (default build/tools/pxopt/pxopt)
@@ -138,4 +140,37 @@ if len(rows) >= 2 and rows[0][5] > 0:
     ratios = ["%d/%d %.2f" % (r[0], rows[0][0], r[5] / rows[0][5]) for r in rows[1:]]
     print("ratios of the writer's time per 1k instructions: " + ", ".join(ratios) +
           " (goal: at most 1.5)")
+
+
+def shared_helper(kernels, helper_size):
+    """A module of kernels that all call one helper of helper_size
+    instructions: each kernel's record holds its own copy of the helper, so
+    the writer's work grows with kernels x helper_size."""
+    lines = ['target triple = "zyt64"', "",
+             "define internal i32 @shared(i32 %a) #0 {"]
+    v = "%a"
+    for i in range(helper_size):
+        lines.append("  %%h%d = %s i32 %s, %d" % (i, ("add", "mul", "xor")[i % 3], v, i + 1))
+        v = "%%h%d" % i
+    lines += ["  ret i32 %s" % v, "}", ""]
+    for k in range(kernels):
+        lines += ["define spir_kernel void @k%d(i32 addrspace(1)* %%out, i32 %%x) {" % k,
+                  "  %r = call i32 @shared(i32 %x)",
+                  "  store i32 %r, i32 addrspace(1)* %out, align 4",
+                  "  ret void", "}", ""]
+    lines += ["attributes #0 = { noinline }", "",
+              "!opencl.ocl.version = !{!0}", "!0 = !{i32 2, i32 0}", ""]
+    return "\n".join(lines)
+
+
+KERNELS, HELPER = 32, 2000
+path = "%s/shared-helper.ll" % work
+with open(path, "w") as f:
+    f.write(shared_helper(KERNELS, HELPER))
+base = best(path, "function(px-writer-prepare)")
+full = best(path, "function(px-writer-prepare),px-writer")
+writer = max(full - base, 0.0)
+print("shared helper: %d kernels x %d-instruction helper: writer %.3f s, %.3f us per "
+      "kernel-helper instruction (re-translated per kernel)"
+      % (KERNELS, HELPER, writer, writer * 1e6 / (KERNELS * HELPER)))
 EOF
