@@ -612,6 +612,8 @@ typedef struct PolyvexHwResource {
 // gets one descriptor, in order of first use:
 //   kind 2, bank 0  (kernel arguments)      first section, argument list
 //   kind 2, bank 2  (image arguments)       first section, argument-buffer list
+//                   (samplers and other     first section, argument list
+//                   arguments of the bank)
 //   kind 2, bank 18 (constants)             first section, literal list, type 0
 //   kind 2, bank 1                          first section, built-in list
 //   kind 23                                 first section, ranged list (value

@@ -74,8 +74,17 @@ struct SectionBuilder {
   }
 };
 
+// Whether register Number of bank 2 holds an image argument of Kernel
+// (argument kinds 0 to 5); samplers share the bank.
+bool holdsImage(const ComputeKernel &Kernel, uint32_t Number) {
+  for (uint32_t I = 0; Kernel.args && I != Kernel.argCount; ++I)
+    if (Kernel.args[I].isUsed && Kernel.args[I].kind <= 5 && Kernel.args[I].regNumber == Number)
+      return true;
+  return false;
+}
+
 // Lists what one source operand reads.
-void listRead(const PolyvexOperand &Op, SectionBuilder &First) {
+void listRead(const PolyvexOperand &Op, const ComputeKernel &Kernel, SectionBuilder &First) {
   if (Op.regKind == KindPerWord) {
     First.add(KLD_LIST_RANGED, 0, Op.regNumber);
     return;
@@ -92,7 +101,7 @@ void listRead(const PolyvexOperand &Op, SectionBuilder &First) {
     List = KLD_LIST_BUILTIN;
     break;
   case 2:
-    List = KLD_LIST_ARGUMENT_BUFFER;
+    List = holdsImage(Kernel, Op.regNumber) ? KLD_LIST_ARGUMENT_BUFFER : KLD_LIST_ARGUMENT;
     break;
   case 18:
     List = KLD_LIST_LITERAL;
@@ -266,7 +275,7 @@ int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   for (const PolyvexInst *I : W.records) {
     const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
     for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
-      listRead(I->src[S], Sections[0]);
+      listRead(I->src[S], *Kernel, Sections[0]);
   }
   std::vector<PolyvexHwResource> Resources;
   if (Kernel->privateBlocks)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,7 +35,10 @@ struct BuiltProgram {
   std::vector<OCLInputMapEntry> map(uint32_t K) const {
     const ComputeKernel &Kernel = Record.kernels[K];
     const auto *M = static_cast<const OCLInputMapEntry *>(Kernel.bindings);
-    return std::vector<OCLInputMapEntry>(M, M + Kernel.bindingCountA + Kernel.bindingCountB);
+    std::vector<OCLInputMapEntry> Entries;
+    for (uint32_t I = 0; M && I != Kernel.bindingCountA + Kernel.bindingCountB; ++I)
+      Entries.push_back(M[I]);
+    return Entries;
   }
 };
 
@@ -121,6 +125,58 @@ TEST(OCLKernelFinalisation, InputMapOfArguments) {
     EXPECT_EQ(KLDStandInLiveHwPrograms(), LiveBefore + 1);
   }
   EXPECT_EQ(KLDStandInLiveHwPrograms(), LiveBefore);
+}
+
+// Every kind of input the stand-in lists reaches the map, and every entry
+// names something that exists.
+TEST(OCLKernelFinalisation, InputMapKinds) {
+  const char *Source = R"(
+kernel void stage(global int *out, local int *tmp, int i) {
+  int priv[8];
+  for (int j = 0; j < 8; ++j) priv[j] = out[j] * i;
+  tmp[i] = priv[out[9] & 7];
+  barrier(CLK_LOCAL_MEM_FENCE);
+  out[i] = tmp[(i + 1) & 7];
+}
+kernel void atom(global int *c, local int *l) { atomic_add(c, 1); l[0] = 1; }
+kernel void img(read_only image2d_t im, sampler_t s, global float4 *o) {
+  o[0] = read_imagef(im, s, (int2)(0, 0));
+}
+)";
+  const struct {
+    const char *Kernel;
+    std::vector<std::vector<uint32_t>> Entries; // {kind, index, sub-index, flag}
+    bool AllFound;
+  } Rows[] = {
+      // Local memory, the private array's 32 bytes, the barrier counter.
+      {"stage", {{1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 0, 0}, {1, 2, 0, 0}, {7, 0, 0, 1},
+                 {9, 32, 0, 1}, {10, 25, 0, 0}},
+       true},
+      {"atom", {{1, 0, 0, 0}, {1, 0, 1, 0}, {7, 0, 0, 1}, {8, 0, 0, 0}}, true},
+      // The image through kind 3. The sampler's register lies in no
+      // argument's words as the records give them: kind 1 with index -1.
+      {"img", {{3, 0, 0, 0}, {1, 2, 0, 0}, {1, 2, 1, 0}, {1, 0xFFFFFFFFu, 0, 0}}, false},
+  };
+  BuiltProgram P(Source);
+  ASSERT_EQ(P.Status, 0) << P.log();
+  for (const auto &R : Rows) {
+    uint32_t K = 0;
+    while (K != P.Record.kernelCount && std::strcmp(P.Record.kernels[K].name, R.Kernel) != 0)
+      ++K;
+    ASSERT_NE(K, P.Record.kernelCount) << R.Kernel;
+    ASSERT_EQ(OCLFinaliseKernel(&P.Record, K), 0) << R.Kernel;
+    std::vector<std::vector<uint32_t>> Map;
+    for (const OCLInputMapEntry &E : P.map(K)) {
+      if (R.AllFound) {
+        EXPECT_NE(E.index, 0xFFFFFFFFu) << R.Kernel << " kind " << E.kind;
+      }
+      Map.push_back({E.kind, E.index, E.subIndex, E.flag});
+    }
+    for (const auto &Entry : R.Entries)
+      EXPECT_NE(std::find(Map.begin(), Map.end(), Entry), Map.end())
+          << R.Kernel << ": {" << Entry[0] << ", " << Entry[1] << ", " << Entry[2] << ", "
+          << Entry[3] << "}";
+  }
 }
 
 TEST(OCLKernelFinalisation, Failures) {
