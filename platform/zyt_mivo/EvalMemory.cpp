@@ -30,4 +30,17 @@ uint8_t *EvalMemory::local(uint32_t Bank, uint64_t Offset, size_t Size) {
   return Buffer.data() + Offset;
 }
 
+uint32_t EvalMemory::reserve(uint64_t Address, uint32_t Size) {
+  uint32_t &Offset = Reserved[Address];
+  const uint32_t Old = Offset;
+  Offset += Size;
+  return Old;
+}
+
+uint32_t EvalMemory::unreserve(uint64_t Address, uint32_t Size) {
+  uint32_t &Offset = Reserved[Address];
+  Offset -= Size;
+  return Offset;
+}
+
 } // namespace zyt_standin

@@ -846,6 +846,16 @@ void EvalWorkItem::step() {
       writeChannel(I.dest2, firstLane(writeMask(I.dest2)), High);
     return;
   }
+  case EvalKind::Reserve:
+  case EvalKind::Unreserve: {
+    const uint64_t Address =
+        (uint64_t(readLane(I.src[0], 0)) << 32) | readLane(I.src[1], 0);
+    const uint32_t Size = readLane(I.src[2], 0);
+    const uint32_t Offset = Kind == EvalKind::Reserve ? Memory.reserve(Address, Size)
+                                                      : Memory.unreserve(Address, Size);
+    writeChannel(I.dest, firstLane(writeMask(I.dest)), Offset);
+    return;
+  }
   case EvalKind::Barrier:
   case EvalKind::Fence:
     return;

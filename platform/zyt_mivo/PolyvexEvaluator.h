@@ -120,6 +120,8 @@ enum class EvalKind : uint8_t {
   GlobalToGeneric,
   FromGeneric,
   LocalTransfer,
+  Reserve,
+  Unreserve,
   Barrier,
   Fence,
 };
@@ -180,6 +182,11 @@ public:
   // local-memory limit.
   uint8_t *local(uint32_t Bank, uint64_t Offset, size_t Size);
 
+  // The running offset of the output buffer at Address before Size bytes
+  // are added to it; unreserve takes them off and answers the new offset.
+  uint32_t reserve(uint64_t Address, uint32_t Size);
+  uint32_t unreserve(uint64_t Address, uint32_t Size);
+
   static constexpr size_t LocalLimit = 1u << 20;
 
 private:
@@ -190,6 +197,7 @@ private:
   };
   std::vector<Mapping> Mappings;
   std::map<uint32_t, std::vector<uint8_t>> Local;
+  std::map<uint64_t, uint32_t> Reserved;
 };
 
 enum class EvalStatus { Running, Finished, AtBarrier, Fault, StepLimit };
