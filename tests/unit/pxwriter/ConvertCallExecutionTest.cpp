@@ -204,6 +204,47 @@ ConvertReference intToInt(unsigned FromBits, bool FromSigned, unsigned ToBits, b
   };
 }
 
+// The half nearest V in direction R (V exact in a long double), written
+// out from the format: 10 fraction bits, exponent bias 15, subnormals
+// below 2^-14, and the largest finite value 65504.
+uint64_t halfOf(long double V, Rounding R) {
+  const bool Negative = std::signbit(V);
+  const uint64_t Sign = Negative ? 0x8000 : 0;
+  const long double A = std::fabs(V);
+  if (A == 0)
+    return Sign;
+  int E = 0;
+  std::frexp(A, &E);
+  const int Exponent = E - 1 < -14 ? -14 : E - 1;
+  const long double Quantum = std::ldexp(1.0L, Exponent - 10);
+  long double N = A / Quantum;
+  const bool Away = (R == RTP && !Negative) || (R == RTN && Negative);
+  if (R == RTE)
+    N = std::nearbyint(N);
+  else
+    N = Away ? std::ceil(N) : std::trunc(N);
+  const long double Result = N * Quantum;
+  if (Result >= 65536.0L) {
+    const bool Infinite = R == RTE || Away;
+    return Sign | (Infinite ? 0x7C00 : 0x7BFF);
+  }
+  if (Result < std::ldexp(1.0L, -14))
+    return Sign | static_cast<uint64_t>(N);
+  std::frexp(Result, &E);
+  const long double Fraction = Result / std::ldexp(1.0L, E - 1) - 1;
+  return Sign | (uint64_t(E - 1 + 15) << 10) | static_cast<uint64_t>(Fraction * 1024);
+}
+
+long double valueOfHalf(uint64_t Bits) {
+  const int Exponent = int(Bits >> 10) & 0x1F;
+  const long double Fraction = Bits & 0x3FF;
+  long double V = Exponent == 0 ? std::ldexp(Fraction, -24)
+                  : Exponent == 31
+                      ? std::numeric_limits<long double>::infinity()
+                      : std::ldexp(1024 + Fraction, Exponent - 25);
+  return (Bits & 0x8000) ? -V : V;
+}
+
 std::vector<uint64_t> floats(std::initializer_list<float> Values) {
   std::vector<uint64_t> Out;
   for (float F : Values)
@@ -314,6 +355,47 @@ std::vector<ConvertCase> convertCases() {
   Cases.push_back({mangled("convert_long", "j"), "i32", "i64", Ints, intToInt(32, false, 64, true, false)});
   Cases.push_back({mangled("convert_long", "i"), "i32", "i64", Ints, intToInt(32, true, 64, true, false)});
   Cases.push_back({mangled("convert_ulong", "i"), "i32", "i64", Ints, intToInt(32, true, 64, false, false)});
+
+  // Halves: from float and from 64-bit integers in every rounding, and to
+  // integers and float through a clean half.
+  const std::vector<uint64_t> ToHalf = floats({0.0f, 1.0f, -1.0f, 2049.0f, 2051.0f, 65504.0f,
+                                               65519.0f, 65520.0f, 1.0e6f, -1.0e6f, 6.0e-8f,
+                                               3.0e-5f, -1.0e-6f, 1.0009765f, 0.33333334f});
+  for (int R : {RTZ, RTE}) {
+    const std::string Id = std::string("convert_half") + Suffixes[R];
+    Cases.push_back({mangled(Id, "f"), "float", "half", ToHalf, [R](uint64_t In) {
+                       return halfOf(floatOfBits(In), Rounding(R));
+                     }});
+  }
+  const std::vector<uint64_t> LongsToHalf = {0,      1,     ~0ull, 2049,  2051,         65504,
+                                             65519,  65520, 70000, 0ull - 70000, 1ull << 40,
+                                             0x8000000000000000ull, 4095, 0ull - 4097};
+  for (int R = RTZ; R <= RTP; ++R) {
+    const std::string Id = std::string("convert_half") + Suffixes[R];
+    Cases.push_back({mangled(Id, "l"), "i64", "half", LongsToHalf, [R](uint64_t In) {
+                       return halfOf(static_cast<long double>(int64_t(In)), Rounding(R));
+                     }});
+  }
+  Cases.push_back({mangled("convert_half_rte", "m"), "i64", "half", LongsToHalf, [](uint64_t In) {
+                     return halfOf(static_cast<long double>(In), RTE);
+                   }});
+  const std::vector<uint64_t> Halves = {0x0000, 0x3C00, 0xBC00, 0x3E00, 0xC100, 0x7BFF,
+                                        0xFBFF, 0x0001, 0x8200, 0x7C00, 0xFC00, 0x5A00};
+  auto halfToInt = [](unsigned Bits, bool Signed, bool Saturate, Rounding R) {
+    return [=](uint64_t In) {
+      return floatToInt(Bits, Signed, Saturate, R)(
+          bitsOfFloat(static_cast<float>(valueOfHalf(In))));
+    };
+  };
+  Cases.push_back({mangled("convert_int_sat", "Dh"), "half", "i32", Halves,
+                   halfToInt(32, true, true, RTZ)});
+  Cases.push_back({mangled("convert_int_sat_rtp", "Dh"), "half", "i32", Halves,
+                   halfToInt(32, true, true, RTP)});
+  Cases.push_back({mangled("convert_uchar_sat_rtn", "Dh"), "half", "i8", Halves,
+                   halfToInt(8, false, true, RTN)});
+  Cases.push_back({mangled("convert_float", "Dh"), "half", "float", Halves, [](uint64_t In) {
+                     return uint64_t(bitsOfFloat(static_cast<float>(valueOfHalf(In))));
+                   }});
   return Cases;
 }
 
