@@ -492,3 +492,53 @@ define spir_kernel void @k(i64 %a, i32 addrspace(3)* %l, i32 %i)
 }
 
 } // namespace
+
+namespace {
+
+// A kernel with a coefficient-update task: the task stores the seven
+// work-group values into the writer's scratch buffer, and the group-id
+// buffer follows it on a multiple of four words.
+TEST(KernelRecordWriter, CoefficientUpdateTaskFillsTheScratchBuffer) {
+  KernelRun R(withFacts(R"(
+define spir_kernel void @k(i32 addrspace(1)* %out, i32 addrspace(3)* %l, i32 %v) {
+  store i32 %v, i32 addrspace(1)* %out
+  store i32 %v, i32 addrspace(3)* %l
+  ret void
+}
+define internal void @__VEM_CoefficientUpdateTask_k(i32 addrspace(1)* %out, i32 addrspace(3)* %l, i32 %v) {
+  store i32 %v, i32 addrspace(3)* %l
+  ret void
+}
+!__VEM_CoefficientUpdateTasks = !{!9}
+!9 = !{void (i32 addrspace(1)*, i32 addrspace(3)*, i32)* @k,
+       void (i32 addrspace(1)*, i32 addrspace(3)*, i32)* @__VEM_CoefficientUpdateTask_k}
+)"));
+  ASSERT_TRUE(R.M);
+  R.options().coefficientUpdate = true;
+  R.write();
+  ASSERT_FALSE(R.Errors.hasErrors()) << R.Errors.text();
+  const ComputeKernel &K = R.record();
+  ASSERT_EQ(K.localBlockCount, 3u);
+  EXPECT_EQ(K.localBlocks[1].dwords, 7u); // the scratch buffer
+  EXPECT_EQ(K.localBlocks[1].offset, 0);
+  EXPECT_EQ(K.localBlocks[2].dwords, 3u); // the group ids, after it
+  EXPECT_EQ(K.localBlocks[2].offset, 8);
+  EXPECT_EQ(K.idBufferIndex, 2);
+  EXPECT_EQ(K.workItemSlots[3], 8);
+  EXPECT_EQ(K.workItemSlots[5], 10);
+  EXPECT_EQ(K.groupIdSlots[2], 2u);
+  EXPECT_EQ(K.hwWorkGroupIds, 1);
+  // The task's list: three stores into the scratch buffer (3, 3 and 1
+  // words at words 0, 3 and 6).
+  unsigned Lists = 0;
+  std::vector<uint32_t> Offsets;
+  for (const PolyvexInst *I = K.insts; I; I = I->next) {
+    Lists += I->opcode == 145;
+    if (I->opcode == 327 && I->dest.regKind == 20 && I->dest.bank == 1)
+      Offsets.push_back(I->src[1].regNumber);
+  }
+  EXPECT_EQ(Lists, 2u);
+  EXPECT_EQ(Offsets, (std::vector<uint32_t>{0, 12, 24}));
+}
+
+} // namespace
