@@ -294,7 +294,7 @@ bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
     break;
   }
   case ComputeRow::Convert:
-    reportUnsupported("the conversion call " + Identifier, CI);
+    translateConvertCall(CI, Name, Mangled);
     break;
   case ComputeRow::Printf:
     translatePrintf(CI);

@@ -21,7 +21,6 @@ import sys
 # of the writer is a fault.
 SEAMS = [
     r"the intrinsic \S+ is not supported",
-    r"the conversion call \S+ is not supported",
     r"the graphics call of ",
     r"the graphics input/output call of ",
     r"the conversion of a floating-point value to a 64-bit integer is not supported",
