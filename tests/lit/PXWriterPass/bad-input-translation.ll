@@ -17,7 +17,7 @@
 ; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper).
 ; INDIRECT: error: Internal error: an indirect call is not supported (in ind).
 ; DECLARED: record 0 empty
-; INTRINSIC: error: Internal error: the intrinsic llvm.zyt.max.i32 is not supported (in intr).
+; INTRINSIC: error: Internal error: the intrinsic llvm.exp.f32 (in intr) is not supported by the writer.
 ; FENCE: error: Internal error: the instruction fence is not supported (in fenced).
 
 ;--- frem.ll
@@ -74,9 +74,9 @@ define spir_kernel void @decl(i32 %x) {
 
 ;--- intrinsic.ll
 target triple = "zyt64"
-declare i32 @llvm.zyt.max.i32(i32, i32)
-define spir_kernel void @intr(i32 %x) {
-  %y = call i32 @llvm.zyt.max.i32(i32 %x, i32 3)
+declare float @llvm.exp.f32(float)
+define spir_kernel void @intr(float %x) {
+  %y = call float @llvm.exp.f32(float %x)
   ret void
 }
 !opencl.ocl.version = !{!0}

@@ -22,9 +22,17 @@ target triple = "zyt64"
 ; CHECK-NEXT: op 190 dest 0:[[V:[0-9]+]].x(t4) src 0:[[T]].xxxx(t4)
 ; CHECK-NEXT: op 154 src 9:[[JOIN:[0-9]+]].xxxx(t0)
 ; CHECK: op 155 src 9:[[OTHER]].xxxx(t0)
-; CHECK-NEXT: op 161 src [[BIG:2:[0-9]+]].xyxy(t4)
+;   A 64-bit selector: the switch on the low word, the high word tested in
+;   the arm, and the default destination when it differs.
+; CHECK-NEXT: op 161 src [[BIG:2:[0-9]+]].xxxx(t4)
 ; CHECK-NEXT: op 162 src 15:0x2.xxxx(t5)
+; CHECK-NEXT: op 55 dest 0:[[SAME:[0-9]+]].x(t5) src [[BIG]].yyyy(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: op 160 src 0:[[SAME]].xxxx(t5)
 ; CHECK-NEXT: op 154 src 9:[[DEAD:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: op 138
+; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
+; CHECK-NEXT: op 190 dest 0:[[V]].x(t4) src 0:[[T]].xxxx(t4)
+; CHECK-NEXT: op 154 src 9:[[JOIN]].xxxx(t0)
 ; CHECK-NEXT: op 142
 ; CHECK-NEXT: op 163
 ; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
