@@ -127,6 +127,36 @@ TEST(OCLKernelFinalisation, InputMapOfArguments) {
   EXPECT_EQ(KLDStandInLiveHwPrograms(), LiveBefore);
 }
 
+// The request's budget and large-work-group flag follow the kernel's
+// required work-group size.
+TEST(OCLKernelFinalisation, WorkGroupRule) {
+  const struct {
+    const char *Attribute;
+    const char *Options;
+    uint32_t Budget;
+    bool LargeGroup;
+  } Rows[] = {
+      {"", "", 128, false},
+      {"", "-num-temp-regs 200", 128, false},
+      {"__attribute__((reqd_work_group_size(16, 16, 1)))", "", 254, true},
+      {"__attribute__((reqd_work_group_size(128, 1, 1)))", "", 254, true},
+      {"__attribute__((reqd_work_group_size(8, 8, 1)))", "-num-temp-regs 60", 60, false},
+      {"__attribute__((reqd_work_group_size(1024, 1, 1)))", "", 128, true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Attribute) +
+                         " kernel void k(global int *p, int i) { p[i] = i; }";
+    BuiltProgram P(Source.c_str(), R.Options);
+    ASSERT_EQ(P.Status, 0) << P.log();
+    ASSERT_EQ(OCLFinaliseKernel(&P.Record, 0), 0) << R.Attribute;
+    PolyvexOpenCLCompileRequest Request;
+    ASSERT_EQ(KLDStandInLastCompileRequest(&Request), 0);
+    EXPECT_EQ(Request.tempRegisters, R.Budget) << R.Attribute << " " << R.Options;
+    EXPECT_EQ((Request.flags1 & 0x10000u) != 0, R.LargeGroup) << R.Attribute;
+    EXPECT_EQ(Request.memoryTransfer, nullptr);
+  }
+}
+
 // Every kind of input the stand-in lists reaches the map, and every entry
 // names something that exists.
 TEST(OCLKernelFinalisation, InputMapKinds) {
