@@ -31,7 +31,7 @@ ROWS = [
      "a.frag\nb.frag\n"),
     # A joined compile that fails only its whole-program checks: status 3.
     ({"a.geom": "#version 150\nlayout(points) in;\nvoid main() { }\n"}, ["-l", "a.geom"], 3,
-     "a.geom\nERROR: At least one geometry shader must declare input layout.\n"
+     "a.geom\nERROR: At least one geometry shader must declare output layout.\n"
      "1 compilation errors. No code generated.\n\n"),
     # The tree: the else belongs to the inner if (the inner node 52 has
     # three children, the outer one an empty else slot). The root stands

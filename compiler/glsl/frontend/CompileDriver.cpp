@@ -400,6 +400,10 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   Context.uniformPacking = Context.bufferPacking = 1;         // shared
   Context.uniformMatrixOrder = Context.bufferMatrixOrder = 6; // column_major
   Context.pixelLocalFormat = 42;                              // r32ui
+  // The stage's layout values are declared anew by every compile.
+  Data->layout = GLSLStageLayoutValues();
+  Data->layout.geometryMaxVertices = -1;
+  Data->layout.viewCount = -1;
   uint32_t DefaultVersion = 0;
   GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
   Context.languageVersion = DefaultVersion;

@@ -10,10 +10,12 @@
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/LayoutEntries.h"
+#include "glsl/frontend/LayoutQualifierChecks.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/ParserActions.h"
 #include "glsl/frontend/ParserPlaceholders.h"
 #include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/StructsAndBlocks.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/VariableDeclarations.h"
 
@@ -135,6 +137,8 @@ bool declSingle(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   // redeclared without layouts keeps none: its rules read entries as
   // written layouts.
   DeclaredType *Type = List->type;
+  CheckLayoutQualifiers(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+                        &Type->layouts, &Type->type, Rhs[1].token);
   if (Type->layouts || std::strncmp(declText(Rhs[1].token), "gl_", 3))
     ASTBuildLayoutEntries(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
                           Type->layouts, &Type->type, declText(Rhs[1].token));
@@ -181,8 +185,22 @@ bool declQualifierStatement(ParseContext *Context, ParserValue *Rhs,
 
 // Declarations -------------------------------------------------------------------
 
-bool ActDeclaration1(ParseContext *, ParserValue &Result, ParserValue *) {
-  Result.value = nullptr; // prototypes are declared with the functions
+// An interface-wide declaration: layout(triangles) in; and the like.
+bool ActDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  auto *Q = static_cast<TypeQualifierSet *>(Rhs[0].value);
+  if (!Q)
+    return CountInternalError(Context->log);
+  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(kStorageNone);
+  if (!CheckInterfaceBlockSupport(Context, Rhs[0].token, Storage, false, false, false))
+    return false;
+  if (Q->auxiliary || Q->interpolationSet) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InterfaceVaryingModifier,
+                     declText(Rhs[0].token));
+    return true;
+  }
+  CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindInterface, Storage, &Q->layouts,
+                        nullptr, nullptr);
   return true;
 }
 
@@ -296,6 +314,8 @@ bool ActSingleDeclaration1(ParseContext *Context, ParserValue &Result, ParserVal
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidInvariant);
     Type.auxiliaryQualifiers &= ~uint32_t(kAuxInvariant);
   }
+  CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
+                        &List->type->layouts, &Type, nullptr);
   ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
                         List->type->layouts, &Type, nullptr);
   List->type->layouts = nullptr;

@@ -113,6 +113,10 @@ struct ParseContext {
   uint8_t fragmentOutputsExplicit;
   uint8_t pixelLocalStorageDeclared;
   uint32_t unnamedStructCounter; // "UnnamedStruct%u"
+  // The first declarations of values that may only be repeated unchanged.
+  const ScannerToken *firstInvocations;
+  const ScannerToken *firstMaxVertices;
+  const ScannerToken *firstNumViews;
 };
 
 // Bits of ParseContext::builtInWrites.

@@ -138,7 +138,97 @@ bool sameMembers(const StructDefinition &A, const StructDefinition &B) {
   return true;
 }
 
+bool ioBlockExtension(ParseContext *Context) {
+  return ContextExtension(Context, EXT_EXT_shader_io_blocks) ||
+         ContextExtension(Context, EXT_OES_shader_io_blocks) ||
+         ContextExtension(Context, EXT_EXT_geometry_shader) ||
+         ContextExtension(Context, EXT_OES_geometry_shader) ||
+         ContextExtension(Context, EXT_EXT_tessellation_shader) ||
+         ContextExtension(Context, EXT_OES_tessellation_shader);
+}
+
 } // namespace
+
+bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token, uint32_t Storage,
+                                bool Block, bool HasInstanceName, bool UnsizedInstanceArray) {
+  GLSLInfoLog *Log = Context->log;
+  auto Refuse = [&](DiagId Id) {
+    InfoLogAddDiagAt(Log, Token, Id);
+    return false;
+  };
+  bool PerVertex = false; // the storages whose instance arrays may be unsized
+  switch (Storage) {
+  case kStoragePixelLocal:
+  case kStoragePixelLocalIn:
+  case kStoragePixelLocalOut:
+    if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage) &&
+        !ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2))
+      return Refuse(DiagId::PixelLocalStorageUnsupported);
+    break;
+  case kStorageTessCtrlIn:
+  case kStorageTessCtrlOut:
+  case kStorageTessEvalIn:
+    PerVertex = true;
+    break;
+  case kStorageTessConstData:
+  case kStorageTessEvalConst:
+    break;
+  case kStorageUniform:
+    if (Block && HasInstanceName) {
+      if (!ContextFeatureReported(Context, Token, 208, "uniform interface block"))
+        return false;
+    } else if (!ContextFeatureAvailable(Context, 206) && !ContextFeatureAvailable(Context, 208)) {
+      return Refuse(DiagId::UniformBlockUnsupported);
+    }
+    break;
+  case kStorageBuffer:
+    if (!ContextFeatureAvailable(Context, 135) &&
+        !ContextExtension(Context, EXT_ARB_shader_storage_buffer_object))
+      return Refuse(DiagId::BufferBlockUnsupported);
+    break;
+  case kStorageVertexIn:
+    if (!ContextExtension(Context, EXT_OVR_multiview) &&
+        !ContextExtension(Context, EXT_OVR_multiview2)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::VertexInNeedsMultiview, Block ? "block" : "interface");
+      return false;
+    }
+    break;
+  case kStorageVertexOut:
+    if (!ContextFeatureAvailable(Context, 210) && !ioBlockExtension(Context))
+      return Refuse(DiagId::OutBlockUnsupported);
+    break;
+  case kStorageFragmentIn:
+    if (!Block) {
+      if (!ContextFeatureAvailable(Context, 188) &&
+          !ContextExtension(Context, EXT_ARB_shader_image_load_store) &&
+          !ContextExtension(Context, EXT_ARB_shader_atomic_counters))
+        return Refuse(DiagId::InInterfaceUnsupported);
+    } else if (!ContextFeatureAvailable(Context, 209) && !ioBlockExtension(Context)) {
+      return Refuse(DiagId::InBlockUnsupported);
+    }
+    break;
+  case kStorageFragmentOut:
+    if (Block)
+      return Refuse(DiagId::OutBlockUnsupported);
+    if (ContextFeatureAvailable(Context, 229) ||
+        ContextExtension(Context, EXT_KHR_blend_equation_advanced))
+      InfoLogAddDiagAt(Log, Token, DiagId::InterfaceBlockTypeWarning);
+    break;
+  case kStorageGeometryIn:
+    if (!ContextFeatureAvailable(Context, 209) && !ioBlockExtension(Context))
+      return Refuse(DiagId::InBlockUnsupported);
+    return true;
+  case kStorageComputeIn:
+    if (Block)
+      return Refuse(DiagId::InBlockUnsupported);
+    break;
+  default:
+    return Refuse(DiagId::InterfaceQualifierUnsupported);
+  }
+  if (UnsizedInstanceArray && !PerVertex)
+    return Refuse(DiagId::UnsizedInstanceArray);
+  return true;
+}
 
 bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Token,
                           const char *Name, StructDefinition *Definition, SymbolId *IdOut) {

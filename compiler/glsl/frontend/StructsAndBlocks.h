@@ -40,6 +40,12 @@ struct StructMemberGroupList {
   StructMemberGroup *last;
 };
 
+// Whether a block (Block) or an interface-wide declaration (layout(...)
+// in; and the like) of Storage is allowed here; reports why not.
+// UnsizedInstanceArray: the block's instance is an array without a size.
+bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token, uint32_t Storage,
+                                bool Block, bool HasInstanceName, bool UnsizedInstanceArray);
+
 // Builds and declares the definition of a struct (Block false; Qualifiers
 // null) or a block (Qualifiers its storage, memory and layout entries).
 // Returns the new definition's symbol id, 0 after a reported error.

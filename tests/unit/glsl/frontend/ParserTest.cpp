@@ -116,7 +116,7 @@ TEST_F(ParserTest, AcceptsAndRejects) {
     const char *Messages;
   } Cases[] = {
       // Declarations of every shape.
-      {"#version 430\nlayout(local_size_x = 8, local_size_y = -1) in;\n"
+      {"#version 430\nlayout(std140, row_major) uniform; layout(location = -1) out vec4 n;\n"
        "uniform Block { vec4 a[2]; float b; } inst[3];\nbuffer B { int x; };\n"
        "layout(std140, binding = 2) uniform U { mat4 m; };\nin vec4 p, q[2], r = vec4(1);\n"
        "out S2 { int k; } o;\nprecision highp float;\ninvariant gl_Position;\n"
@@ -126,7 +126,8 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        kParseAccepted,
        // The parse goes on past declaration errors: a negative layout
        // value, and gl_Position without the built-ins of a stage.
-       "ERROR: 0:2: 'local_size_y' : layout qualifier must be > 0\n"
+       "ERROR: 0:2: 'location' : layout qualifier must be > 0\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"
        "ERROR: 0:9: 'gl_Position' : undeclared identifier\n"},
       // Statements of every shape; the else belongs to the inner if.
       {std::string("#version 430\n") + Frag +
