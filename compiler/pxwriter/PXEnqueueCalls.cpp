@@ -77,9 +77,9 @@ enum class EnqueueRow {
 };
 
 enum EnqueueMatch : uint8_t {
-  Prefix = 0,
-  Equals = 1,
-  Declared = 2, // the callee must have no body
+  EnqueueByPrefix = 0,
+  EnqueueEquals = 1,
+  EnqueueDeclared = 2, // the callee must have no body
 };
 
 struct EnqueueName {
@@ -90,45 +90,45 @@ struct EnqueueName {
 };
 
 constexpr EnqueueName EnqueueNames[] = {
-    {"barrier", EnqueueRow::Barrier, Prefix, 0, 0},
-    {"__DuplicateSampler", EnqueueRow::DuplicateSampler, Prefix, 0, 0},
-    {"get_default_queue", EnqueueRow::DefaultQueue, Prefix, 0, 0},
-    {"::VEM:MutexLock", EnqueueRow::MutexLock, Prefix, 0, 0},
-    {"::VEM:MutexRelease", EnqueueRow::MutexRelease, Prefix, 0, 0},
-    {"::VEM:GetMaxNumChildKernels", EnqueueRow::Slot, Prefix, MaxChildKernelsSlot, 0},
-    {"::VEM:GetCtrlStreamSize", EnqueueRow::SupportValue, Prefix, 5, 0},
-    {"::VEM:GetCtrlStreamBase", EnqueueRow::SlotPair, Prefix, 31, 30},
-    {"::VEM:GetEventUpdateAddress", EnqueueRow::SlotPair, Prefix, 29, 28},
-    {"::VEM:GetCtrlStreamCBUFReadOffset", EnqueueRow::SlotPair, Prefix, 33, 32},
-    {"::VEM:GetCtrlStreamCBUFWriteOffset", EnqueueRow::SlotPair, Prefix, 35, 34},
-    {"::VEM:GetDSUDataCBUFWriteOffset", EnqueueRow::SlotPair, Prefix, 39, 38},
-    {"::VEM:GetSharedRegsCBUFWriteOffset", EnqueueRow::SlotPair, Prefix, 44, 43},
-    {"::VEM:GetPreGeneratedStream", EnqueueRow::SupportValue, Prefix, 0, 0},
-    {"::VEM:GetDSUDataSegmentBase", EnqueueRow::SlotPair, Prefix, 37, 36},
-    {"::VEM:GetSharedRegsBase", EnqueueRow::SlotPair, Prefix, 42, 41},
-    {"::VEM:GetDSUDataOffset", EnqueueRow::Slot, Prefix, DSUDataOffsetSlot, 0},
-    {"::VEM:GetDSUDataSize", EnqueueRow::SupportValue, Prefix, 3, 0},
-    {"::VEM:GetOriginalSharedRegsFor", EnqueueRow::SupportValue, Prefix, 2, 0},
-    {"::VEM:GetOriginalDSUDataAddress", EnqueueRow::SupportValue, Prefix, 1, 0},
-    {"::VEM:GetChildSharedSize", EnqueueRow::SupportValue, Prefix, 4, 0},
-    {"::VEM:GetChildDSUSharedOffset", EnqueueRow::SupportValue, Prefix, 6, 0},
-    {"::VEM:GetArgSharedOffset", EnqueueRow::ArgSharedOffset, Prefix, 0, 0},
-    {"::VEM:GetWGConstSharedOffset", EnqueueRow::WGConstSharedOffset, Equals, 0, 0},
-    {"::VEM:GetHighPart", EnqueueRow::HighPart, Prefix, 0, 0},
-    {"::VEM:GetLowPart", EnqueueRow::LowPart, Prefix, 0, 0},
-    {"::VEM:GetActualLocalSize", EnqueueRow::ActualLocalSize, Prefix, 0, 0},
-    {"async_work_group_strided_copy", EnqueueRow::StridedCopy, Prefix, 0, 0},
-    {"work_group_", EnqueueRow::WorkGroup, Prefix, 0, 0},
-    {"atomic_work_item_fence", EnqueueRow::ItemFence, Prefix, 0, 0},
-    {"ReadChar4", EnqueueRow::ReadChar4, Equals, 0, 0},
-    {"ReadDWord", EnqueueRow::ReadDWord, Equals, 0, 0},
-    {"__builtin_VEM_DOTU8", EnqueueRow::DotU8, Equals, 0, 0},
-    {"__builtin_VEM_interleavedDotF", EnqueueRow::TargetFunction, Declared, 0, 0},
-    {"__builtin_VEM_dotF16_m2k4n4_accF32", EnqueueRow::TargetFunction, Declared, 0, 0},
-    {"__builtin_VEM_swap", EnqueueRow::TargetFunction, Prefix, 0, 0},
-    {"__builtin_VEM_bit_interleave", EnqueueRow::TargetFunction, Declared, 0, 0},
-    {"__builtin_VEM_get_cluster_id", EnqueueRow::ClusterId, Declared, 0, 0},
-    {"__builtin_VEM_get_unit_id", EnqueueRow::UnitId, Declared, 0, 0},
+    {"barrier", EnqueueRow::Barrier, EnqueueByPrefix, 0, 0},
+    {"__DuplicateSampler", EnqueueRow::DuplicateSampler, EnqueueByPrefix, 0, 0},
+    {"get_default_queue", EnqueueRow::DefaultQueue, EnqueueByPrefix, 0, 0},
+    {"::VEM:MutexLock", EnqueueRow::MutexLock, EnqueueByPrefix, 0, 0},
+    {"::VEM:MutexRelease", EnqueueRow::MutexRelease, EnqueueByPrefix, 0, 0},
+    {"::VEM:GetMaxNumChildKernels", EnqueueRow::Slot, EnqueueByPrefix, MaxChildKernelsSlot, 0},
+    {"::VEM:GetCtrlStreamSize", EnqueueRow::SupportValue, EnqueueByPrefix, 5, 0},
+    {"::VEM:GetCtrlStreamBase", EnqueueRow::SlotPair, EnqueueByPrefix, 31, 30},
+    {"::VEM:GetEventUpdateAddress", EnqueueRow::SlotPair, EnqueueByPrefix, 29, 28},
+    {"::VEM:GetCtrlStreamCBUFReadOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 33, 32},
+    {"::VEM:GetCtrlStreamCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 35, 34},
+    {"::VEM:GetDSUDataCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 39, 38},
+    {"::VEM:GetSharedRegsCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 44, 43},
+    {"::VEM:GetPreGeneratedStream", EnqueueRow::SupportValue, EnqueueByPrefix, 0, 0},
+    {"::VEM:GetDSUDataSegmentBase", EnqueueRow::SlotPair, EnqueueByPrefix, 37, 36},
+    {"::VEM:GetSharedRegsBase", EnqueueRow::SlotPair, EnqueueByPrefix, 42, 41},
+    {"::VEM:GetDSUDataOffset", EnqueueRow::Slot, EnqueueByPrefix, DSUDataOffsetSlot, 0},
+    {"::VEM:GetDSUDataSize", EnqueueRow::SupportValue, EnqueueByPrefix, 3, 0},
+    {"::VEM:GetOriginalSharedRegsFor", EnqueueRow::SupportValue, EnqueueByPrefix, 2, 0},
+    {"::VEM:GetOriginalDSUDataAddress", EnqueueRow::SupportValue, EnqueueByPrefix, 1, 0},
+    {"::VEM:GetChildSharedSize", EnqueueRow::SupportValue, EnqueueByPrefix, 4, 0},
+    {"::VEM:GetChildDSUSharedOffset", EnqueueRow::SupportValue, EnqueueByPrefix, 6, 0},
+    {"::VEM:GetArgSharedOffset", EnqueueRow::ArgSharedOffset, EnqueueByPrefix, 0, 0},
+    {"::VEM:GetWGConstSharedOffset", EnqueueRow::WGConstSharedOffset, EnqueueEquals, 0, 0},
+    {"::VEM:GetHighPart", EnqueueRow::HighPart, EnqueueByPrefix, 0, 0},
+    {"::VEM:GetLowPart", EnqueueRow::LowPart, EnqueueByPrefix, 0, 0},
+    {"::VEM:GetActualLocalSize", EnqueueRow::ActualLocalSize, EnqueueByPrefix, 0, 0},
+    {"async_work_group_strided_copy", EnqueueRow::StridedCopy, EnqueueByPrefix, 0, 0},
+    {"work_group_", EnqueueRow::WorkGroup, EnqueueByPrefix, 0, 0},
+    {"atomic_work_item_fence", EnqueueRow::ItemFence, EnqueueByPrefix, 0, 0},
+    {"ReadChar4", EnqueueRow::ReadChar4, EnqueueEquals, 0, 0},
+    {"ReadDWord", EnqueueRow::ReadDWord, EnqueueEquals, 0, 0},
+    {"__builtin_VEM_DOTU8", EnqueueRow::DotU8, EnqueueEquals, 0, 0},
+    {"__builtin_VEM_interleavedDotF", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
+    {"__builtin_VEM_dotF16_m2k4n4_accF32", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
+    {"__builtin_VEM_swap", EnqueueRow::TargetFunction, EnqueueByPrefix, 0, 0},
+    {"__builtin_VEM_bit_interleave", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
+    {"__builtin_VEM_get_cluster_id", EnqueueRow::ClusterId, EnqueueDeclared, 0, 0},
+    {"__builtin_VEM_get_unit_id", EnqueueRow::UnitId, EnqueueDeclared, 0, 0},
 };
 
 uint64_t enqueueConstantArg(const Value *V) {
@@ -172,8 +172,8 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
 
   const EnqueueName *Match = nullptr;
   for (const EnqueueName &N : EnqueueNames) {
-    bool Hit = (N.match & Equals) ? Identifier == N.name : Identifier.startswith(N.name);
-    if (Hit && (N.match & Declared) && !Callee->isDeclaration())
+    bool Hit = (N.match & EnqueueEquals) ? Identifier == N.name : Identifier.startswith(N.name);
+    if (Hit && (N.match & EnqueueDeclared) && !Callee->isDeclaration())
       Hit = false;
     if (Hit) {
       Match = &N;

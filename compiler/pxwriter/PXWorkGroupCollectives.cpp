@@ -35,7 +35,7 @@ constexpr unsigned WGLocalIdSlot = 45; // x, y, z
 constexpr uint32_t WGLabelClass = 2;
 constexpr uint32_t WGSliceSize = 128;
 constexpr uint32_t WGXorOpcode = 77;
-constexpr uint32_t SignBit = 0x80000000u;
+constexpr uint32_t WGHighSignBit = 0x80000000u;
 
 enum WGOperation { WGAdd, WGMin, WGMax };
 
@@ -265,7 +265,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     const PXOperand *UX = newTempOperand(PXDT_UInt32, X->componentCount);
     L.appendMove(withDataType(componentOrSelf(X, 0), PXDT_UInt32))->destination =
         getComponentOperand(UX, 0);
-    emit(WGXorOpcode, {withDataType(componentOrSelf(X, 1), PXDT_UInt32), immU(SignBit)},
+    emit(WGXorOpcode, {withDataType(componentOrSelf(X, 1), PXDT_UInt32), immU(WGHighSignBit)},
          getComponentOperand(UX, 1));
     X = UX;
   }
@@ -279,7 +279,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   auto finish = [&] {
     if (FlipSign) {
       L.appendMove(getComponentOperand(D, 0))->destination = componentOrSelf(Result, 0);
-      emit(WGXorOpcode, {getComponentOperand(D, 1), immU(SignBit)},
+      emit(WGXorOpcode, {getComponentOperand(D, 1), immU(WGHighSignBit)},
            withDataType(componentOrSelf(Result, 1), PXDT_UInt32));
     }
     flip();
