@@ -40,7 +40,6 @@ KNOWN_DIFFERENCES = {
     # a 256 KiB stack.
     "ok_long_chain.frag": ("we-reject", "the tree's depth limit"),
     # Geometry layouts are not recorded yet: every geometry shader lacks them.
-    "es320_explode.geom": ("we-reject", "geometry layouts are not recorded yet"),
     "gl150_normals.geom": ("we-reject", "geometry layouts are not recorded yet"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
