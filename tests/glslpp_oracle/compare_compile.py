@@ -45,7 +45,6 @@ KNOWN_DIFFERENCES = {
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
     # Errors that only the semantic checks find, which are not built yet.
-    "es300_skinning.vert": ("we-accept", "swizzles are not checked yet"),
     "gl400_optional_ext.frag": ("we-accept", "calls are not resolved yet"),
     # Declarations: rules of our own that glslangValidator does not have.
     "bad_decl_double_underscore.frag": ("we-reject", "identifiers containing __ refused on desktop too"),

@@ -8,6 +8,7 @@
 
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
@@ -148,6 +149,14 @@ ParserCallRecord *parserNewCall(ParseContext *Context, ScannerToken *Token) {
   return Call->call ? Call : nullptr;
 }
 
+// Completes a field selection before it is used as an operand: it is
+// indexed, selected from, incremented or becomes a unary expression.
+bool parserCompleteSelection(ParseContext *Context, ParseTreeNode *Node) {
+  return !Node || Node->kind != kNodeFieldSelection || Node->symbolId ||
+         (Node->childCount == 2 && Node->children[1] && Node->children[1]->symbolId) ||
+         ASTCheckFieldSelection(Context, Node);
+}
+
 // Adds an external declaration's node, if it has one, to the root.
 bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
   ParseTreeNode *Node = parserNode(Declaration);
@@ -263,21 +272,29 @@ bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs
 // Postfix expressions ---------------------------------------------------------
 
 bool ActPostfixExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
   return parserBinary(Context, Result, Rhs, kNodeIndex);
 }
 
 bool ActPostfixExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
   ParseTreeNode *Field = ASTCreateNode(Context, kNodeLeaf, Rhs[2].token);
   return Field && parserStatement(Context, Result, kNodeFieldSelection, Rhs[1].token,
                                   {parserNode(Rhs[0]), Field});
 }
 
 bool ActPostfixExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
   return parserExpression(Context, Result, kNodePostIncrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
 bool ActPostfixExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
   return parserExpression(Context, Result, kNodePostDecrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
@@ -311,23 +328,102 @@ bool ActFunctionIdentifier1(ParseContext *Context, ParserValue &Result, ParserVa
   if (!Call)
     return false;
   Call->constructor = 1;
+  // A type without dimensions is a TypeSpecifierValue, whose first word is
+  // a type row (never 0); an array type is a DeclaredType, whose first word
+  // (the parameter direction) is still 0.
+  if (const auto *Word = static_cast<const uint32_t *>(Rhs[0].value)) {
+    if (*Word) {
+      uint32_t Code = static_cast<const TypeSpecifierValue *>(Rhs[0].value)->code;
+      Call->constructedType = Code == kTypeInlineStruct ? uint32_t(kTypeStruct) : Code;
+    } else {
+      const QualifiedType &Type = static_cast<const DeclaredType *>(Rhs[0].value)->type;
+      Call->constructedType = Type.typeSpecifier;
+      Call->arrayDimensionCount = Type.arrayDimensionCount;
+      Call->arraySizes = Type.arraySizes;
+    }
+  }
   Result.value = Call;
   return true;
+}
+
+// The method a call on Object names: "#array", "#vector" or "#matrix" for
+// length; null after reporting why there is none.
+static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object,
+                                    const char *Name) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  QualifiedType Type = {};
+  uint32_t ArrayKind = kArrayNone;
+  // An object naming nothing declared yet is not judged.
+  if (Object && !Object->symbolId && Object->kind != kNodeError)
+    return Name ? Name : "";
+  if (Object && Object->symbolId)
+    GetSymbolType(State, Context->programTable, Object->symbolId, Context->stage, &Type, nullptr,
+                  nullptr, &ArrayKind, nullptr);
+  bool IsLength = Name && !std::strcmp(Name, "length");
+  uint32_t Kind = Object ? Object->kind : kNodeError;
+  DiagId Error = DiagId::IllegalMethodCall;
+  if (Type.arrayDimensionCount) {
+    if (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
+        Kind == kNodeCall) {
+      if (!IsLength)
+        Error = DiagId::UndefinedMethod;
+      else if (ArrayKind != kArraySized && ArrayKind != kArrayRuntimeSized)
+        Error = DiagId::LengthOfUnsizedArray;
+      else
+        return "#array";
+    }
+  } else {
+    uint32_t T = Type.typeSpecifier;
+    bool Vector = T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1;
+    bool Allowed = (parserFeatureAvailable(Context, 145) || parserExtensionEnabled(Context, 24)) &&
+                   (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
+                    Kind == kNodeCall || Kind == kNodeParenthesised);
+    if ((Vector || IsMatrixType(T)) && Allowed) {
+      if (IsLength)
+        return Vector ? "#vector" : "#matrix";
+      Error = DiagId::UndefinedMethod;
+    }
+  }
+  InfoLogAddDiagAt(Context->log, Object ? Object->token : nullptr, Error, Name ? Name : "");
+  return nullptr;
 }
 
 bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Callee = parserNode(Rhs[0]);
   ParserCallRecord *Call = nullptr;
   if (Callee && (Callee->kind == kNodeLeaf || Callee->kind == kNodeIndex)) {
+    // A call through a subroutine uniform (or an element of an array of
+    // them) is node 62 over node 63, which takes the arguments.
+    ParseTreeNode *Named = Callee;
+    while (Named->kind == kNodeIndex && Named->childCount && Named->children[0])
+      Named = Named->children[0];
+    SymbolId Id = 0;
+    auto *Record = Named->kind == kNodeLeaf && Named->token && Named->token->text
+                       ? static_cast<FullySpecifiedType *>(SymTabFindByName(
+                             Context->programTable, Named->token->text, &Id, false))
+                       : nullptr;
+    bool Subroutine = Record && Record->kind == kSymbolVariable &&
+                      Record->type.storageQualifier == kStorageSubroutineUniform;
     Call = parserNewCall(Context, Callee->kind == kNodeLeaf ? Callee->token : Rhs[0].token);
+    if (Call && Subroutine) {
+      Call->call->kind = kNodeSubroutineCall;
+      Call->call->token = Named->token;
+      ParseTreeNode *Uniform = ASTCreateNode(Context, kNodeSubroutineUniform, Named->token);
+      if (!Uniform || !ASTAddChild(Context->log, Call->call, Uniform) ||
+          (Callee->kind == kNodeIndex && !ASTAddChild(Context->log, Call->call, Callee)))
+        return false;
+    }
   } else if (Callee && Callee->kind == kNodeFieldSelection && Callee->childCount == 2 &&
              Callee->children[1]) {
-    // A method call on the object; the method's meaning comes with the call
-    // resolution.
+    ParseTreeNode *Object = Callee->children[0];
+    const char *Name = Callee->children[1]->token ? Callee->children[1]->token->text : nullptr;
+    const char *Method = parserMethodName(Context, Object, Name);
+    if (!Method)
+      return false;
     Call = parserNewCall(Context, Callee->children[1]->token);
     if (Call) {
-      Call->object = Callee->children[0];
-      Call->methodName = Callee->children[1]->token ? Callee->children[1]->token->text : nullptr;
+      Call->object = Object;
+      Call->methodName = Method;
     }
   } else {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidFunctionCall);
@@ -338,6 +434,10 @@ bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserVa
 }
 
 // Unary and binary operators --------------------------------------------------
+
+bool ActUnaryExpression1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  return parserCompleteSelection(Context, parserNode(Rhs[0]));
+}
 
 bool ActUnaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodePreIncrement, Rhs[0].token, parserNode(Rhs[1]),
@@ -516,6 +616,17 @@ bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue
 
 bool ActJumpStatement4(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
+  return true;
+}
+
+// Each statement starts with no precision referenced.
+bool ActStatement1(ParseContext *Context, ParserValue &, ParserValue *) {
+  Context->largestPrecision = 0;
+  return true;
+}
+
+bool ActStatement2(ParseContext *Context, ParserValue &, ParserValue *) {
+  Context->largestPrecision = 0;
   return true;
 }
 
@@ -717,6 +828,8 @@ bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserVa
 // Translation unit ------------------------------------------------------------
 
 bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  // The expression checks record the built-ins written from here on.
+  Context->tracksBuiltInWrites = 1;
   ParseTreeNode *Root = ASTCreateNode(Context, kNodeTranslationUnit, Rhs[0].token);
   if (!Root)
     return false;

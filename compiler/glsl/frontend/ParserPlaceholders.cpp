@@ -10,10 +10,6 @@
 
 namespace pxc {
 
-bool ASTCheckExpression(ParseContext *, ParseTreeNode *) { return true; }
-
-bool ASTResolveFunctionCall(ParseContext *, ParserCallRecord *) { return true; }
-
 ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void *Prototype) {
   ParseTreeNode *Node = ASTCreateNode(Context, kNodeFunctionDefinition, Token);
   if (!Node)

@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/CallResolution.h"
+#include "glsl/frontend/ExpressionCheck.h"
 #include "glsl/frontend/GLSLFrontendTypes.h"
 
 namespace pxc {
@@ -14,13 +16,6 @@ namespace pxc {
 struct ParseContext;
 struct ParseTreeNode;
 struct ParserCallRecord;
-
-// Checks and types an expression node; false when the parse must stop.
-bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node);
-
-// Chooses the callee of a call and makes its result; false when the parse
-// must stop. Stand-in: the call stays unresolved (symbol 0).
-bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call);
 
 // The function-definition node (kind 57) of a prototype (a FunctionHeader),
 // with the function's scope opened and its named parameters declared in

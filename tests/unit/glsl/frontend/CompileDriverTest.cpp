@@ -221,7 +221,8 @@ TEST_F(CompileDriverTest, HandOff) {
   CompileOutcome CheckOnly = compile({Main}, 0, true);
   EXPECT_TRUE(CheckOnly.Ok);
   EXPECT_FALSE(CheckOnly.HasResult);
-  CompileOutcome Full = compile({Main}, 0, false);
+  // A full vertex compile below 130 must write gl_Position.
+  CompileOutcome Full = compile({"void main() { gl_Position = vec4(0.0); }\n"}, 0, false);
   EXPECT_TRUE(Full.Ok);
   EXPECT_TRUE(Full.HasResult);
   // A second compile reuses the built-in table.

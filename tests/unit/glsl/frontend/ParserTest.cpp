@@ -2,6 +2,7 @@
 // not, the stack limit, and the lexer's type-name rules.
 #include "PPTestFixture.h"
 
+#include "glsl/frontend/BuiltInsByHand.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
@@ -26,12 +27,18 @@ class ParserTest : public PPTest {
 public:
   void SetUp() override {
     PPTest::SetUp();
-    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+    // The constructors a parse resolves come from the built-ins.
+    BuiltIns = SymTabCreate(Data.state->tables, "BuiltIns", 64, nullptr);
+    ASSERT_NE(BuiltIns, nullptr);
+    ASSERT_TRUE(DeclareBuiltInsByHand(Data.state, BuiltIns, 1, &Data));
+    Program = SymTabCreate(Data.state->tables, "Program", 16, BuiltIns);
     ASSERT_NE(Program, nullptr);
   }
   void TearDown() override {
     SymTabListRemove(Data.state->tables, Program);
     SymTabDestroy(Program);
+    SymTabListRemove(Data.state->tables, BuiltIns);
+    SymTabDestroy(BuiltIns);
     PPTest::TearDown();
   }
 
@@ -104,6 +111,7 @@ public:
     return Out;
   }
 
+  SymbolTable *BuiltIns = nullptr;
   SymbolTable *Program = nullptr;
 };
 
@@ -264,7 +272,7 @@ TEST_F(ParserTest, TreeShapes) {
                                  "                0 2:5 'i'\n"
                                  "                0 2:8 'j'\n"
                                  "          5 2:14 'f'\n"
-                                 "            44 2:16 '1'\n"
+                                 "            44 2:16 '1' #1\n"
                                  "              0 2:16 '1' #1\n"
                                  "            44 2:19 'a'\n"
                                  "              1 2:20 '.'\n"
