@@ -1,0 +1,229 @@
+// Layout qualifiers from source: where each may stand, the values that
+// interface-wide lines record, the driver's limits, and the layout entries
+// the binding, location and atomic-counter rules read.
+#include "glsl/frontend/CompileDriver.h"
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/InfoLog.h"
+#include "ShaderUnits.h"
+#include "glsl_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+enum Stage : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessControl = 4,
+                        TessEvaluation = 5 };
+
+class LayoutQualifierChecksTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+    int32_t *L = Data.builtInLimits;
+    L[GLSL_LIMIT_MAX_PATCH_VERTICES] = 32;
+    L[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 8;
+    L[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 8;
+    L[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 8;
+    L[16] = 16; // MaxCombinedTextureImageUnits
+    L[23] = 256; // MaxGeometryOutputVertices
+    L[45] = 8;   // MaxImageUnits
+    L[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] = 8;
+    L[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS] = 2;
+    L[42] = 20; // MaxAtomicCounterBufferSize: five counters
+    L[58] = L[59] = 1024;
+    L[60] = 64;
+    L[GLSL_LIMIT_MAX_COMPUTE_WORK_GROUP_INVOCATIONS] = 1024;
+    uint32_t *W = Data.driverWords;
+    W[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS] = 1024;
+    W[GLSL_DRIVER_MAX_GEOMETRY_INVOCATIONS] = 32;
+    W[GLSL_DRIVER_MAX_VERTEX_STREAMS] = 4;
+    W[GLSL_DRIVER_MAX_VIEWS] = 2;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_FLOAT] = 3;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_INT] = 3;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_INT] = 2;
+  }
+  void TearDown() override { GLSLShutDownCompiler(&Data); }
+
+  // The log of a compile-only compile of the source as the stage.
+  std::string compile(const std::string &Source, uint32_t Kind) {
+    ShaderUnits Sources({Source});
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0;
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = Kind;
+    Request.compileOnly = 1;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    if (Log.internalErrors)
+      Text += "internal errors\n";
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    return Text;
+  }
+
+  struct Row {
+    uint32_t Kind;
+    std::string Source;
+    std::string Messages; // empty: accepted
+  };
+  void check(const std::vector<Row> &Rows) {
+    for (const Row &R : Rows)
+      EXPECT_EQ(compile(R.Source, R.Kind), R.Messages) << R.Source;
+  }
+
+  GLSLCompilerData Data;
+};
+
+const char *const Es310 = "#version 310 es\nprecision mediump float;\n";
+const char *const Es320 = "#version 320 es\nprecision mediump float;\n";
+
+TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
+  check({
+      // Packings: std430 only for buffers.
+      {Fragment, std::string(Es310) + "layout(std430) uniform;\n",
+       "ERROR: 0:3: std430: can only be used for buffer block or buffer block interface.\n"},
+      {Fragment, std::string(Es310) + "layout(std430, row_major) buffer;\n", ""},
+      {Fragment, std::string(Es310) + "layout(row_major) uniform float f;\n",
+       "ERROR: 0:3: row_major: can only be used for uniform/buffer block, uniform/buffer block "
+       "member, or uniform/buffer block interface.\n"},
+      // Image formats by image class, one per declaration.
+      {Fragment, "#version 430\nlayout(rgba8) uniform iimage2D i;\n",
+       "ERROR: 0:2: Layout qualifier 'rgba8' can only be used with <image> uniform variables\n"},
+      {Fragment, "#version 430\nlayout(r32i, r32i) uniform iimage2D i;\n",
+       "ERROR: 0:2: Only one format layout qualifier may be specified for any image variable "
+       "declaration\n"},
+      {Fragment, "#version 430\nlayout(r32ui) uniform uimage2D u;\n", ""},
+      {Fragment,
+       "#version 420\n#extension GL_ARB_shader_image_load_store : enable\n"
+       "layout(size1x32) uniform uimage2D u;\n",
+       ""},
+      {Fragment, "#version 430\nlayout(size1x32) uniform float f;\n",
+       "ERROR: 0:2: 'size1x32' : format layout qualifier can only be used with "
+       "<image/uimage/iimage> uniform variables\n"},
+      // index needs a location.
+      {Fragment, "#version 330\nlayout(index = 1) out vec4 c;\n",
+       "ERROR: 0:2: 'layout' : location is missing when index is supplied for individual "
+       "fragment shader output variable.\n"},
+      {Fragment, "#version 330\nlayout(location = 0, index = 1) out vec4 c;\n", ""},
+      {Vertex, "#version 330\nlayout(index = 1) out vec4 c;\n",
+       "ERROR: 0:2: index: can only be used for individual fragment output variable.\n"},
+      // Locations by storage and version.
+      {Vertex, "#version 300 es\nlayout(location = 2) in vec4 p;\n", ""},
+      {Vertex, "#version 300 es\nlayout(location = 2) out vec4 v;\n",
+       "ERROR: 0:2: location layout qualifier id for varyings requires either version 310 or "
+       "either the extension GL_EXT_separate_shader_objects\n"},
+      {Fragment, std::string(Es310) + "layout(location = 1, binding = 0) uniform atomic_uint c;\n",
+       "ERROR: 0:3: location layout qualifier cannot be used for atomic uints uniform\n"},
+      {Fragment, "#version 420\nlayout(binding = 1) uniform float f;\n",
+       "ERROR: 0:2: invalid use of binding layout qualifier.\n"},
+      {Fragment, std::string(Es310) + "layout(origin_upper_left) in vec4 v;\n",
+       "ERROR: 0:3: origin_upper_left: can only be used for gl_FragCoord.\n"},
+      {Fragment, std::string(Es310) + "layout(offset = 6, binding = 0) uniform atomic_uint c;\n",
+       "ERROR: 0:3: offset layout qualifier 6 is not a multiple of 4 (32 bits).\n"},
+  });
+}
+
+TEST_F(LayoutQualifierChecksTest, InterfaceWideValues) {
+  check({
+      {TessControl, std::string(Es320) + "layout(vertices = 33) out;\n",
+       "ERROR: 0:3: Vertices count must be between 1 and 32, not 33\n"},
+      {TessControl,
+       std::string(Es320) + "layout(vertices = 3) out;\nlayout(vertices = 3) out;\n"
+                            "layout(vertices = 4) out;\n",
+       "ERROR: 0:5: Vertices cannot change previously set layout value\n"},
+      {TessEvaluation, std::string(Es320) + "layout(triangles, cw) in;\nlayout(quads) in;\n",
+       "ERROR: 0:4: quads: contradicts earlier layout() declaration.\n"},
+      {Compute, "#version 310 es\nlayout(local_size_x = 0) in;\n",
+       "ERROR: 0:2: cannot declare size smaller than 1.\n"},
+      {Compute, "#version 310 es\nlayout(local_size_x = 8) in;\nlayout(local_size_x = 4) in;\n",
+       "ERROR: 0:3: cannot redeclare with a different value.\n"},
+      {Compute, "#version 310 es\nlayout(local_size_z = 65) in;\n",
+       "ERROR: 0:2: cannot declare size larger than the maximum size 64.\n"},
+      {Fragment, std::string(Es310) + "layout(local_size_x = 2) in;\n",
+       "ERROR: 0:3: local_size_x: can only be used for compute in interface.\n"},
+      {Geometry,
+       std::string(Es320) + "layout(triangles, invocations = 2) in;\n"
+                            "layout(triangles, invocations = 3) in;\n",
+       "ERROR: 0:4: 'invocations': redeclaration contradicts original value of '2' declared on "
+       "line 3.\n"},
+      {Geometry, std::string(Es320) + "layout(points, max_vertices = 4) out;\n"
+                                      "layout(line_strip) out;\n",
+       "ERROR: 0:4: line_strip: contradicts earlier layout() declaration.\n"},
+      // The back end's output buffer is sized by max_vertices.
+      {Geometry, std::string(Es320) + "layout(points, max_vertices = 257) out;\n",
+       "ERROR: 0:3: max_vertices 257 exceeds the supported maximum of 256 output vertices\n"},
+      {Geometry, std::string(Es320) + "layout(points, max_vertices = 256) out;\n", ""},
+      {Fragment, std::string(Es310) + "layout(early_fragment_tests) in;\n", ""},
+      {Fragment, "#version 300 es\nlayout(early_fragment_tests) in;\n",
+       "ERROR: 0:2: in interface not supported.\n"},
+      {Fragment, std::string(Es310) + "flat in;\n",
+       "ERROR: 0:3: 'flat' : invalid using varying modifier qualifiers\n"},
+      {Vertex, "#version 300 es\nlayout(num_views = 2) in;\n",
+       "ERROR: 0:2: in interface not supported without GL_OVR_multiview.\n"},
+      {Vertex,
+       "#version 300 es\n#extension GL_OVR_multiview : require\nlayout(num_views = 3) in;\n",
+       "ERROR: 0:3: number of views(3) is greater than supported(2).\n"},
+  });
+}
+
+TEST_F(LayoutQualifierChecksTest, RecordedValues) {
+  EXPECT_EQ(compile("#version 310 es\nlayout(local_size_x = 8, local_size_z = 2) in;\n", Compute),
+            "");
+  EXPECT_EQ(Data.state->localSize[0], 8u);
+  EXPECT_EQ(Data.state->localSize[2], 2u);
+  EXPECT_TRUE(Data.state->localSizeDeclared[0] && !Data.state->localSizeDeclared[1]);
+
+  EXPECT_EQ(compile(std::string(Es320) + "layout(lines_adjacency) in;\n"
+                                         "layout(triangle_strip, max_vertices = 6) out;\n",
+                    Geometry),
+            "");
+  EXPECT_EQ(Data.layout.geometryInputVertexCount, 4u);
+  EXPECT_EQ(Data.layout.geometryMaxVertices, 6);
+  // A later compile starts without them.
+  EXPECT_EQ(compile(std::string(Es320) + "void main() { }\n", Fragment), "");
+  EXPECT_EQ(Data.layout.geometryMaxVertices, -1);
+  EXPECT_EQ(Data.layout.geometryInputPrimitive, 0u);
+
+  EXPECT_EQ(compile(std::string(Es320) + "layout(depth_less) out float gl_FragDepth;\n", Fragment),
+            "");
+  EXPECT_EQ(Data.state->conservativeDepthMode, 2u);
+}
+
+TEST_F(LayoutQualifierChecksTest, BindingsAndCountersFromSource) {
+  check({
+      // Sixteen texture units: 12 to 15 fit, 14 to 17 do not.
+      {Fragment, std::string(Es310) + "layout(binding = 12) uniform mediump sampler2D s[4];\n", ""},
+      {Fragment, std::string(Es310) + "layout(binding = 14) uniform mediump sampler2D s[4];\n",
+       "ERROR: 0:3: Valid sampler binding range is [0, 15] but required binding is from 14 to 17 "
+       "which is out of range.\n"},
+      // Counters take offsets 0 and 4, an array of 3 advances by 12: the
+      // fourth declaration starts at 16 and ends at the buffer's end.
+      {Fragment,
+       std::string(Es310) + "layout(binding = 0) uniform atomic_uint a;\n"
+                            "layout(binding = 0) uniform atomic_uint b;\n"
+                            "layout(binding = 0) uniform atomic_uint c[2];\n"
+                            "layout(binding = 0) uniform atomic_uint d;\n"
+                            "layout(binding = 0) uniform atomic_uint e;\n",
+       "ERROR: 0:7: Layout offset 20 exceeds Maximum Atomic Counter offset 20.\n"},
+      {Fragment,
+       std::string(Es310) + "layout(binding = 1, offset = 8) uniform atomic_uint;\n"
+                            "layout(binding = 1) uniform atomic_uint trio[3];\n"
+                            "layout(binding = 1) uniform atomic_uint last;\n",
+       "ERROR: 0:5: Layout offset 20 exceeds Maximum Atomic Counter offset 20.\n"},
+      // A type-only declaration of a binding the driver does not have.
+      {Fragment, std::string(Es310) + "layout(binding = 5, offset = 4) uniform atomic_uint;\n",
+       "ERROR: 0:3: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n"},
+  });
+}
+
+} // namespace
+} // namespace pxc
