@@ -13,7 +13,7 @@ using namespace pxc;
 
 namespace {
 
-// The reader's dispatch as designed: opcode, instruction, handler (of
+// The reader's dispatch row by row: opcode, instruction, handler (of
 // SpvBinaryReader) and its family.
 const struct {
   uint32_t Opcode;
@@ -100,7 +100,7 @@ const struct {
      SpvHandlerFamily::ModuleAndFunctionBodies},
 };
 
-TEST(SpvOpcodeHandlerTable, RowsAsDesigned) {
+TEST(SpvOpcodeHandlerTable, EveryRow) {
   ASSERT_EQ(getSpvOpcodeHandlerTable().size(), std::size(ExpectedHandlers));
   ASSERT_EQ(getSpvOpcodeHandlerMap().size(), std::size(ExpectedHandlers));
   std::set<std::string> Handlers;

@@ -12,7 +12,7 @@ using namespace pxc;
 
 namespace {
 
-// The steps as designed, in the order they run, with the family of each.
+// Every step, in the order they run, with the family of each.
 const struct {
   const char *Name;
   SpvTransformFamily Group;
