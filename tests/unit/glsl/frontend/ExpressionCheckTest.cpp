@@ -1,0 +1,250 @@
+// Expression typing, field selections, calls and the output-write rules,
+// compiled from source: the messages of a function body, the result types
+// the tree dump names, and the whole-program facts the writes record.
+#include "glsl/frontend/CompileDriver.h"
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/UseMarking.h"
+#include "ShaderUnits.h"
+#include "glsl_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+struct Compiled {
+  bool Ok = false;
+  std::string Messages;
+  std::string Tree;
+  uint32_t InternalErrors = 0;
+  uint32_t Flags = 0;
+};
+
+class ExpressionCheckTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+  }
+  void TearDown() override { GLSLShutDownCompiler(&Data); }
+
+  Compiled compile(const std::string &Source, uint32_t Kind = 1, uint32_t Api = 0,
+                   bool CompileOnly = true) {
+    Data.languageProfile = Api;
+    ShaderUnits Sources({Source});
+    GLSLShaderRequest Request = {};
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = Kind;
+    Request.wholeProgramChecks = 1;
+    Request.compileOnly = CompileOnly;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLTranslationResult *Result = nullptr;
+    Compiled Out;
+    Data.state->parseTreeDump = [](void *User, const char *Text) {
+      *static_cast<std::string *>(User) = Text;
+    };
+    Data.state->parseTreeDumpUser = &Out.Tree;
+    Out.Ok = GLSLCompileSource(&Request, &Result, &Out.Flags, &Log, 0);
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Out.Messages += InfoLogGetMessage(&Log, I)->text.text;
+    Out.InternalErrors = Log.internalErrors;
+    FreeGLSLTranslationResult(Result);
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    return Out;
+  }
+
+  GLSLCompilerData Data;
+};
+
+const char *const TwoOperands = "'%s' : Wrong operand types. No operation '%s' exists that takes "
+                                "a left-hand operand of type '%s' and a right operand of type "
+                                "'%s' (and there is no acceptable conversion)\n";
+
+std::string twoOperandError(int Line, const std::string &Op, const std::string &Left,
+                            const std::string &Right) {
+  char Text[512];
+  std::snprintf(Text, sizeof Text, TwoOperands, Op.c_str(), Op.c_str(), Left.c_str(),
+                Right.c_str());
+  return "ERROR: 0:" + std::to_string(Line) + ": " + Text;
+}
+
+// Operator typing: the result type the operator node's symbol names, or
+// the exact messages.
+TEST_F(ExpressionCheckTest, OperatorTyping) {
+  struct Case {
+    uint32_t Api;
+    const char *Header;      // version line and declarations
+    const char *Expression;  // the value of "r"
+    const char *ResultType;  // the operator's "@result_<type>", or null
+    std::string Messages;
+  } Cases[] = {
+      // int and float: converted where the version allows it.
+      {0, "#version 120\nint i; float f;\n", "i + f", "float", ""},
+      {1, "#version 300 es\nprecision mediump float; precision mediump int; int i; float f;\n", "f + i", nullptr,
+       twoOperandError(4, "+", "float", "int")},
+      {0, "#version 120\nivec3 a; int i; float f;\n", "a * i", "ivec3", ""},
+      {0, "#version 120\nivec3 a; int i; float f;\n", "a * f", "vec3", ""},
+      // Linear algebra.
+      {0, "#version 120\nmat3x2 m; vec3 v3; vec2 v2;\n", "m * v3", "vec2", ""},
+      {0, "#version 120\nmat3x2 m; vec3 v3; vec2 v2;\n", "v3 * m", nullptr,
+       twoOperandError(4, "*", "3-component vector of float", "3X2 matrix of float")},
+      {0, "#version 120\nmat3x2 m; vec3 v3; vec2 v2;\n", "v2 * m", "vec3", ""},
+      {0, "#version 400\ndmat3x2 m; dvec2 v;\n", "v * m", "dvec3", ""},
+      // Swizzles.
+      {0, "#version 120\nvec4 v;\n", "v.xyz", "vec3", ""},
+      {0, "#version 120\nvec2 v;\n", "v.z", nullptr,
+       "ERROR: 0:4: 'z' : vector field selection out of range\n"},
+      {0, "#version 410\nfloat f;\n", "f.x", nullptr,
+       "ERROR: 0:4: 'x' : field selection requires structure or vector on left hand side\n"},
+      {0, "#version 420\nfloat f;\n", "f.xx", "vec2", ""},
+      // One operand.
+      {0, "#version 120\nbool b;\n", "-b", nullptr,
+       "ERROR: 0:4: '-' : Wrong operand type. No operation '-' exists that takes an operand "
+       "of type 'bool' (and there is no acceptable conversion)\n"},
+      {0, "#version 120\nbvec2 b;\n", "!b", nullptr,
+       "ERROR: 0:4: '!' : Wrong operand type. No operation '!' exists that takes an operand "
+       "of type '2-component vector of bool' (and there is no acceptable conversion)\n"},
+      // Arrays compared.
+      {0, "#version 120\nfloat a[2]; float b[3];\n", "a == b", nullptr,
+       "ERROR: 0:4: '==' : Wrong operand types. Array size mismatch at dimension 1 (2 vs 3)\n"},
+      // Constant indices.
+      {0, "#version 120\nfloat a[4];\n", "a[5]", nullptr,
+       "ERROR: 0:4: Array index '5' out of bounds. Array size is 4\n"},
+      {0, "#version 120\nvec3 v;\n", "v[3]", nullptr,
+       "ERROR: 0:4: '[' : field selection out of range '3'\n"},
+      // Samplers indexed by a variable.
+      {1, "#version 300 es\nprecision mediump float; precision mediump int; precision lowp sampler2D; uniform sampler2D s[2]; int i;\n",
+       "texture(s[i], vec2(0.0)).x", nullptr,
+       "ERROR: 0:4: '[i]' : arrays of samplers may only be indexed by a constant integer "
+       "expression\n"},
+      {1, "#version 320 es\nprecision mediump float; precision mediump int; precision lowp sampler2D; uniform sampler2D s[2]; int i;\n",
+       "texture(s[i], vec2(0.0)).x", "float", ""},
+      // The conditional converts its int operand.
+      {0, "#version 120\nbool c; int i; float f;\n", "c ? i : f", "float", ""},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string(C.Header) + "void main() {\n  float r; r = " +
+                         C.Expression + ";\n}\n";
+    Compiled Out = compile(Source, 1, C.Api);
+    SCOPED_TRACE(Source);
+    EXPECT_EQ(Out.Messages, C.Messages);
+    EXPECT_EQ(Out.InternalErrors, 0u);
+    if (C.ResultType) {
+      EXPECT_NE(Out.Tree.find(std::string("#@result_") + C.ResultType + "@"), std::string::npos)
+          << Out.Tree;
+    }
+  }
+}
+
+// An int operand converted for a float operator becomes a call of the
+// float constructor over it; results are named by type.
+TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
+  Compiled Out = compile("#version 120\nint i; float f;\nvoid main() {\n  f = f * i;\n}\n");
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_NE(Out.Tree.find("        12 4:8 '*' #@result_float@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("            5 4:10 'i' #@function_call_@@_float_float@"),
+            std::string::npos)
+      << Out.Tree;
+  EXPECT_NE(Out.Tree.find("              0 4:10 'i' #i"), std::string::npos) << Out.Tree;
+}
+
+TEST_F(ExpressionCheckTest, LValues) {
+  struct Case {
+    const char *Body;
+    const char *Messages;
+  } Cases[] = {
+      {"vec2 v; v.xx += vec2(1.0);",
+       "ERROR: 0:3: 'assign' : l-value of swizzle cannot have duplicate components\n"},
+      {"const float c = 1.0; c++;",
+       "ERROR: 0:3: '++' : l-value required (can't modify a const variable)\n"},
+      {"vec2 v; v.xy += vec2(1.0); v.x++;", ""},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string("#version 120\nvoid main() {\n") + C.Body + "\n}\n";
+    EXPECT_EQ(compile(Source).Messages, C.Messages) << C.Body;
+  }
+}
+
+TEST_F(ExpressionCheckTest, FieldNames) {
+  struct Case {
+    const char *Body;
+    const char *Messages;
+  } Cases[] = {
+      {"vec4 v; float f = v.xg;",
+       "ERROR: 0:3: 'xg' : vector field components do not come from the same set\n"},
+      {"vec4 v; float f = v.xyzwx;", "ERROR: 0:3: 'xyzwx' : illegal vector field selection\n"},
+      {"vec4 v; vec4 w = v.stpq + v.rgba + v.xyzw;", ""},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string("#version 120\nvoid main() {\n") + C.Body + "\n}\n";
+    EXPECT_EQ(compile(Source).Messages, C.Messages) << C.Body;
+  }
+  // The three letter sets name one swizzle symbol; w is written '{'.
+  Compiled Out = compile("void main() {\n vec4 v; vec2 a = v.xw; vec2 b = v.ra;\n}\n");
+  EXPECT_EQ(Out.Messages, "");
+  size_t First = Out.Tree.find("0 2:20 'xw' #@x{_@swizzle\n");
+  EXPECT_NE(First, std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("0 2:35 'ra' #@x{_@swizzle\n"), std::string::npos) << Out.Tree;
+}
+
+// The output-write rules of a fragment shader.
+TEST_F(ExpressionCheckTest, FragmentOutputWrites) {
+  struct Case {
+    uint32_t Api;
+    const char *Source;
+    const char *Messages;
+  } Cases[] = {
+      {0, "void main() {\n  gl_FragColor = vec4(1.0);\n  gl_FragData[0] = vec4(1.0);\n}\n",
+       "ERROR: 0:3: Fragment shader may not write to more than one of gl_FragColor, gl_FragData "
+       "or custom fragment output variables\n"},
+      {0, "void main() {\n  gl_FragColor = vec4(1.0);\n  gl_FragColor = vec4(0.0);\n}\n", ""},
+      {0,
+       "#version 130\nout vec4 o;\nvoid main() {\n  o = vec4(1.0);\n  gl_FragColor = vec4(1.0);\n"
+       "}\n",
+       "ERROR: 0:5: Fragment shader may not write to more than one of gl_FragColor, gl_FragData "
+       "or custom fragment output variables\n"},
+      // Without GL_EXT_draw_buffers an ES 100 shader has one draw buffer.
+      {1, "void main() {\n  gl_FragData[0] = vec4(1.0);\n}\n",
+       "ERROR: 0:2: Active array size for gl_FragData is 4, greater than number of draw buffers "
+       "supported: 1\n"},
+  };
+  Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 4;
+  for (const Case &C : Cases)
+    EXPECT_EQ(compile(C.Source, 1, C.Api).Messages, C.Messages) << C.Source;
+}
+
+// A desktop vertex shader below 130 must write gl_Position (a full
+// compile only); the writes of gl_PointSize reach the result flags.
+TEST_F(ExpressionCheckTest, PositionWritten) {
+  Compiled Missing = compile("void main() { }\n", 0, 0, false);
+  EXPECT_FALSE(Missing.Ok);
+  EXPECT_EQ(Missing.Messages, "ERROR: gl_Position must be written by all paths through a vertex "
+                              "shader.\n");
+  EXPECT_TRUE(compile("void main() { }\n", 0, 0, true).Ok);
+  EXPECT_TRUE(compile("#version 130\nvoid main() { }\n", 0, 0, false).Ok);
+  Compiled Written = compile("void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0,
+                             0, false);
+  EXPECT_TRUE(Written.Ok) << Written.Messages;
+}
+
+// Marking walks each subtree once: a long sum costs visits in proportion
+// to its length, not its square.
+TEST_F(ExpressionCheckTest, EachSubtreeMarkedOnce) {
+  std::string Sum = "a";
+  for (int I = 0; I < 400; ++I)
+    Sum += " + a";
+  ResetUseMarkingVisits();
+  Compiled Out = compile("float a;\nvoid main() {\n  float r = " + Sum + ";\n}\n");
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_LT(GetUseMarkingVisits(), 4000u);
+}
+
+} // namespace
+} // namespace pxc
