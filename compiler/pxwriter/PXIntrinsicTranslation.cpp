@@ -143,7 +143,7 @@ void PXFunctionWriter::translateIntrinsic(CallInst &CI) {
 
   const IntrinsicOpcodeEntry *E = findIntrinsicEntry(LLVMID, TargetID);
   if (!E)
-    return reportIntrinsicError(CI, "is not supported by the writer");
+    return reportUnsupported("the intrinsic " + (Callee ? Callee->getName() : StringRef("?")), CI);
   const bool Graphics = apiKind == API_GLSL || apiKind == API_Vulkan;
   const uint32_t Opcode = Graphics ? E->GraphicsOpcode : E->OpenCLOpcode;
   const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(Opcode, 0);

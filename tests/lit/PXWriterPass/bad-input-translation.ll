@@ -17,7 +17,7 @@
 ; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper).
 ; INDIRECT: error: Internal error: an indirect call is not supported (in ind).
 ; DECLARED: record 0 empty
-; INTRINSIC: error: Internal error: the intrinsic llvm.exp.f32 (in intr) is not supported by the writer.
+; INTRINSIC: error: Internal error: the intrinsic llvm.exp.f32 is not supported (in intr).
 ; FENCE: error: Internal error: the instruction fence is not supported (in fenced).
 
 ;--- frem.ll
