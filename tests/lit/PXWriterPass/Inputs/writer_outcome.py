@@ -23,8 +23,6 @@ SEAMS = [
     r"the intrinsic \S+ is not supported",
     r"the graphics call of ",
     r"the graphics input/output call of ",
-    r"the conversion of a floating-point value to a 64-bit integer is not supported",
-    r"the conversion of a 64-bit integer to a scalar is not supported",
     r"work-item value \d+ is not available",
     r"the interface variable \S+ of function \S+ has no register yet",
 ]
