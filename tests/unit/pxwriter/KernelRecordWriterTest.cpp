@@ -542,3 +542,40 @@ define internal void @__VEM_CoefficientUpdateTask_k(i32 addrspace(1)* %out, i32 
 }
 
 } // namespace
+
+namespace {
+
+// The private stack starts after the kernel's written private variables,
+// in words, and the frame block holds both.
+TEST(KernelRecordWriter, FrameStartsAfterPrivateVariablesInWords) {
+  KernelRun R(withFacts(R"(
+@table = internal global [4 x i32] [i32 1, i32 2, i32 3, i32 4], align 4
+define spir_kernel void @k(i32 addrspace(1)* %out, i32 %i) {
+  %arr = alloca [8 x i32], align 4
+  %pa = getelementptr [8 x i32], [8 x i32]* %arr, i32 0, i32 %i
+  store i32 %i, i32* %pa
+  %x = ptrtoint [8 x i32]* %arr to i64
+  %pt = getelementptr [4 x i32], [4 x i32]* @table, i32 0, i32 %i
+  store i32 %i, i32* %pt
+  %v = load i32, i32* %pa
+  store i32 %v, i32 addrspace(1)* %out
+  ret void
+}
+)"));
+  ASSERT_TRUE(R.M);
+  R.write();
+  ASSERT_FALSE(R.Errors.hasErrors()) << R.Errors.text();
+  const ComputeKernel &K = R.record();
+  ASSERT_NE(K.privateBlocks, nullptr);
+  // The table's four words, then the stack's eight.
+  EXPECT_EQ(K.privateBlocks[0].dwords, 12u);
+  const PolyvexInst *FrameStart = nullptr;
+  for (const PolyvexInst *I = K.insts; I && !FrameStart; I = I->next)
+    if (I->opcode == 190 && I->src[0].regKind == 15 && I->dest.regKind == 0 &&
+        I->src[0].regNumber != 0)
+      FrameStart = I;
+  ASSERT_NE(FrameStart, nullptr) << R.listing();
+  EXPECT_EQ(FrameStart->src[0].regNumber, 4u) << R.listing();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 // computed here.
 
 #include "RecordExecution.h"
+#include "WriterExecution.h"
 #include "WriterPassRun.h"
 
 #include "compute_program.h"
@@ -107,7 +108,7 @@ define spir_kernel void @k(i32 addrspace(1)* %out$ARG) $SIZE {
 !1 = !{i32 2, i32 0}
 )";
 
-std::string replaceAll(std::string Text, const std::string &From, const std::string &To) {
+std::string substituteAll(std::string Text, const std::string &From, const std::string &To) {
   for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
@@ -132,10 +133,10 @@ TEST(WorkGroupExecution, LocalExchangesAcrossABarrier) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
-    std::string IR = replaceAll(Exchange, "$LOCAL", C.Local);
-    IR = replaceAll(IR, "$ARG", C.Argument);
-    IR = replaceAll(IR, "$BUF", C.Buffer);
-    IR = replaceAll(IR, "$SIZE", C.Size);
+    std::string IR = substituteAll(Exchange, "$LOCAL", C.Local);
+    IR = substituteAll(IR, "$ARG", C.Argument);
+    IR = substituteAll(IR, "$BUF", C.Buffer);
+    IR = substituteAll(IR, "$SIZE", C.Size);
     std::string Problem;
     std::vector<uint32_t> Out = runGroup(IR, 4, 16, Problem);
     ASSERT_TRUE(Problem.empty()) << Problem;
@@ -169,6 +170,61 @@ done:
   std::string Problem;
   runGroup(IR, 2, 0, Problem);
   EXPECT_NE(Problem.find("wait at a barrier"), std::string::npos) << Problem;
+}
+
+} // namespace
+
+namespace {
+
+// The kernel's private stack starts after its private module variables,
+// counted in words: a private array and a written private variable of the
+// module keep apart.
+TEST(WorkGroupExecution, PrivateStackStartsAfterPrivateVariables) {
+  const char *IR = R"(
+target triple = "zyt64"
+@in = addrspace(1) global [4 x i32] zeroinitializer, align 4
+@out = addrspace(1) global [4 x i32] zeroinitializer, align 4
+@table = internal global [4 x i32] [i32 100, i32 200, i32 300, i32 400], align 4
+define spir_kernel void @k() {
+entry:
+  %arr = alloca [4 x i32], align 4
+  br label %fill
+fill:
+  %i = phi i32 [ 0, %entry ], [ %i1, %fill ]
+  %pi = getelementptr [4 x i32], [4 x i32] addrspace(1)* @in, i32 0, i32 %i
+  %v = load i32, i32 addrspace(1)* %pi
+  %pa = getelementptr [4 x i32], [4 x i32]* %arr, i32 0, i32 %i
+  store i32 %v, i32* %pa
+  %pt = getelementptr [4 x i32], [4 x i32]* @table, i32 0, i32 %i
+  %t = load i32, i32* %pt
+  %t1 = add i32 %t, %v
+  store i32 %t1, i32* %pt
+  %i1 = add i32 %i, 1
+  %more = icmp ult i32 %i1, 4
+  br i1 %more, label %fill, label %read
+read:
+  %j = phi i32 [ 0, %fill ], [ %j1, %read ]
+  %n = sub i32 3, %j
+  %pb = getelementptr [4 x i32], [4 x i32]* %arr, i32 0, i32 %n
+  %a = load i32, i32* %pb
+  %pu = getelementptr [4 x i32], [4 x i32]* @table, i32 0, i32 %j
+  %u = load i32, i32* %pu
+  %s = add i32 %a, %u
+  %po = getelementptr [4 x i32], [4 x i32] addrspace(1)* @out, i32 0, i32 %j
+  store i32 %s, i32 addrspace(1)* %po
+  %j1 = add i32 %j, 1
+  %again = icmp ult i32 %j1, 4
+  br i1 %again, label %read, label %done
+done:
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+  test::ExecutionOutcome Out =
+      test::WriterExecution::run(IR, {{"in", test::bytesOf<uint32_t>({1, 2, 3, 4})}});
+  ASSERT_TRUE(Out.Ran) << Out.Problem;
+  EXPECT_TRUE(Out.Difference.empty()) << Out.Difference;
 }
 
 } // namespace
