@@ -3,14 +3,20 @@
 // the tree dump names, and the whole-program facts the writes record.
 #include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/UseMarking.h"
 #include "ShaderUnits.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pxc {
@@ -244,6 +250,83 @@ TEST_F(ExpressionCheckTest, EachSubtreeMarkedOnce) {
   Compiled Out = compile("float a;\nvoid main() {\n  float r = " + Sum + ";\n}\n");
   EXPECT_EQ(Out.Messages, "");
   EXPECT_LT(GetUseMarkingVisits(), 4000u);
+}
+
+// Declares a built-in function by hand: Return Name(Parameters), each
+// parameter a (type, direction) pair.
+void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Return,
+                        std::initializer_list<std::pair<uint32_t, uint32_t>> Parameters) {
+  SymbolTable *Table = State->builtInTable;
+  std::vector<QualifiedType> Types;
+  for (const auto &P : Parameters) {
+    QualifiedType T = {};
+    T.typeSpecifier = P.first;
+    T.parameterQualifier = P.second;
+    T.storageQualifier = kStorageNone;
+    T.memberPrecision = kPrecisionNotRecorded;
+    Types.push_back(T);
+  }
+  char *Signature =
+      MakeFunctionSignatureName(Table, nullptr, Name, uint32_t(Types.size()), Types.data());
+  ASSERT_NE(Signature, nullptr);
+  FullySpecifiedType Value;
+  ASTInitFullySpecifiedType(&Value);
+  Value.type.storageQualifier = kStorageNone;
+  Value.type.typeSpecifier = Return;
+  Value.arrayKind = kArrayNone;
+  Value.usageFlags = kUsageBuiltIn | kUsageAssigned;
+  FunctionRecord F = {};
+  ASSERT_TRUE(ASTAddVariableSymbol(State, Table, (std::string("@returnval_") + Signature).c_str(),
+                                   &Value, &F.returnValueId));
+  F.kind = kSymbolFunction;
+  F.name = const_cast<char *>(Name);
+  F.functionKind = 4;
+  F.returnType = Value.type;
+  F.parameterCount = uint32_t(Types.size());
+  F.parameterTypes = Types.data();
+  std::vector<SymbolId> Ids(Types.size() + 1);
+  F.parameterIds = Ids.data();
+  ASSERT_TRUE(AddFunctionSymbol(State, Table, Signature, &F, nullptr));
+  std::free(Signature);
+}
+
+// Overloads: the most exact matches, then the highest conversion score,
+// the first found (the one declared last) on a tie. Each candidate returns
+// a type of its own, which names the call's result.
+TEST_F(ExpressionCheckTest, OverloadResolution) {
+  ASSERT_TRUE(compile("void main() { }\n").Ok); // makes the built-in table
+  GLSLCompilerState *State = Data.state;
+  addBuiltInFunction(State, "fa", kTypeFloat, {{kTypeFloat, kParamIn}});
+  addBuiltInFunction(State, "fa", kTypeUint, {{kTypeUint, kParamIn}});
+  addBuiltInFunction(State, "fb", kTypeFloat, {{kTypeFloat, kParamIn}});
+  addBuiltInFunction(State, "fb", kTypeDouble, {{kTypeDouble, kParamIn}});
+  addBuiltInFunction(State, "fc", kTypeInt, {{kTypeInt, kParamIn}, {kTypeFloat, kParamIn}});
+  addBuiltInFunction(State, "fc", kTypeFloat, {{kTypeFloat, kParamIn}, {kTypeInt, kParamIn}});
+  addBuiltInFunction(State, "fd", kTypeBool, {{kTypeInt, kParamOut}});
+  addBuiltInFunction(State, "fe", kTypeBool, {{kTypeFloat, kParamOut}});
+  struct Case {
+    const char *Call;
+    const char *Result; // the chosen candidate's call result, or null: none fits
+  } Cases[] = {
+      {"fa(1)", "@function_call_@@_fa_uint@"},
+      {"fb(1)", "@function_call_@@_fb_float@"},
+      {"fc(1, 1)", "@function_call_@@_fc_float@"},
+      {"fc(1, 1.0)", "@function_call_@@_fc_int@"},
+      {"fd(f)", "@function_call_@@_fd_bool@"},
+      {"fe(i)", nullptr},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string("#version 400\nfloat f; int i;\nvoid main() {\n  ") + C.Call +
+                         ";\n}\n";
+    Compiled Out = compile(Source);
+    SCOPED_TRACE(Source);
+    EXPECT_EQ(Out.Messages, "");
+    if (C.Result) {
+      EXPECT_NE(Out.Tree.find(C.Result), std::string::npos) << Out.Tree;
+    } else {
+      EXPECT_EQ(Out.Tree.find("@function_call_"), std::string::npos) << Out.Tree;
+    }
+  }
 }
 
 } // namespace
