@@ -631,6 +631,16 @@ typedef struct PolyvexHwDescription {
   PolyvexInputSection sections[2];
 } PolyvexHwDescription;
 
+// The stand-in's hardware code: 32-bit words, KLD_HW_CODE_MAGIC, the record
+// count, then per record its opcode, flag word, flags2, auxiliary word,
+// precise byte, destination count d and source count s (the opcode's
+// description), followed by d + s operands of KLD_HW_CODE_OPERAND_WORDS
+// words each: register kind, bank, register number, data type,
+// swizzle | flags << 16, index kind, index register, index scale.
+#define KLD_HW_CODE_MAGIC 0x43585650u
+#define KLD_HW_CODE_RECORD_WORDS 7u
+#define KLD_HW_CODE_OPERAND_WORDS 8u
+
 // Compiles one kernel's records. request is a PolyvexOpenCLCompileRequest
 // (its first word tells the form). On success (0) the program holds the
 // code, a deterministic serialisation of the records, and the description.

@@ -24,7 +24,6 @@
 // A named namespace: unity builds compile this file together with others.
 namespace standin_compile {
 
-constexpr uint32_t CodeMagic = 0x43585650; // "PVXC"
 constexpr uint32_t KindArgumentFile = 2;
 constexpr uint32_t KindLabel = 9;
 constexpr uint32_t KindPrivateElement = 14;
@@ -174,7 +173,7 @@ bool walkRecords(KLDPolyvexContext *Context, const PolyvexInst *First, Walk &W) 
 }
 
 std::vector<uint32_t> serialise(const Walk &W) {
-  std::vector<uint32_t> Code = {CodeMagic, uint32_t(W.records.size())};
+  std::vector<uint32_t> Code = {KLD_HW_CODE_MAGIC, uint32_t(W.records.size())};
   for (const PolyvexInst *I : W.records) {
     const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
     Code.insert(Code.end(), {I->opcode, I->flagWord, I->flags2, I->auxiliaryWord,

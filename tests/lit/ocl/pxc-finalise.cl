@@ -9,6 +9,10 @@
 // CHECK: input map 0 + 0
 // CHECK: kernel 1 scale
 // CHECK: hwProgram compiled
+// The hardware code read back lists the same records.
+// CHECK: insts [[N:[0-9]+]]
+// CHECK: hardware code {{[0-9]+}} bytes
+// CHECK-NEXT: insts [[N]]
 // CHECK: input map {{[0-9]+}} + 0
 // The pointer's two words, the factor and the index.
 // CHECK-DAG: kind 1 index 0 sub 0 flag 0
