@@ -1,0 +1,85 @@
+//===- SPIRVMutationRun.cpp - Count what mutated SPIR-V does --------------===//
+//
+//   spirv_mutation_run FIRST-SEED COUNT MODULE.spv...
+//   spirv_mutation_run --one SEED MODULE.spv   (in this process, with the
+//                                              translator's messages)
+// Feeds COUNT mutations of each module (seeds FIRST-SEED on) to the OpenCL
+// entries, each in a child process, and prints every mutation that ended
+// its child by a signal ("module seed signal"), then the totals.
+//
+//===----------------------------------------------------------------------===//
+#include "SPIRVMutations.h"
+
+#include "ocl_compiler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace pxc::spvfuzz;
+
+int main(int Argc, char **Argv) {
+  if (Argc == 4 && std::string(Argv[1]) == "--one") {
+    const std::vector<uint32_t> Words =
+        mutateSPIRV(readSPIRVFile(Argv[3]), uint32_t(std::strtoul(Argv[2], nullptr, 0)));
+    ComputeProgram Program = {};
+    OCLBuildRequest Request = {};
+    Request.source = Words.data();
+    Request.sourceSize = uint32_t(Words.size() * 4);
+    Request.flags0 = OCL_FLAGS0_SPIRV;
+    Request.options = "";
+    Request.program = &Program;
+    const int Status = OCLCompileProgram(&Request);
+    std::printf("status %d: %s\n", Status, Program.log ? Program.log : "");
+    return 0;
+  }
+  if (Argc < 4) {
+    std::fprintf(stderr, "usage: %s FIRST-SEED COUNT MODULE.spv...\n", Argv[0]);
+    return 2;
+  }
+  const uint32_t First = uint32_t(std::strtoul(Argv[1], nullptr, 0));
+  const uint32_t Count = uint32_t(std::strtoul(Argv[2], nullptr, 0));
+  unsigned Runs = 0, Signalled = 0, Failed = 0;
+  for (int A = 3; A < Argc; ++A) {
+    const std::vector<uint32_t> Words = readSPIRVFile(Argv[A]);
+    if (Words.empty()) {
+      std::fprintf(stderr, "%s: cannot read\n", Argv[A]);
+      return 2;
+    }
+    // The module itself must compile, or its mutations say little.
+    ComputeProgram Program = {};
+    OCLBuildRequest Request = {};
+    Request.source = Words.data();
+    Request.sourceSize = uint32_t(Words.size() * 4);
+    Request.flags0 = OCL_FLAGS0_SPIRV;
+    Request.options = "";
+    Request.program = &Program;
+    if (const int Status = OCLCompileProgram(&Request)) {
+      std::fprintf(stderr, "%s: status %d: %s\n", Argv[A], Status, Program.log ? Program.log : "");
+      return 1;
+    }
+    std::free(Program.bitcode);
+    std::free(Program.log);
+    std::string Name = Argv[A];
+    Name = Name.substr(Name.find_last_of('/') + 1);
+    for (uint32_t Seed = First; Seed != First + Count; ++Seed) {
+      int Signal = 0;
+      ++Runs;
+      switch (runInChild(mutateSPIRV(Words, Seed), Signal)) {
+      case ChildEnd::Returned:
+        break;
+      case ChildEnd::Signalled:
+        ++Signalled;
+        std::printf("%s %u %d\n", Name.c_str(), Seed, Signal);
+        std::fflush(stdout);
+        break;
+      case ChildEnd::Failed:
+        ++Failed;
+        std::printf("%s %u failed\n", Name.c_str(), Seed);
+        break;
+      }
+    }
+  }
+  std::printf("runs %u signalled %u failed %u\n", Runs, Signalled, Failed);
+  return 0;
+}

@@ -1,0 +1,34 @@
+//===- SPIRVMutations.h - Word mutations of SPIR-V modules ------*- C++ -*-===//
+//
+// Deterministic mutations of valid SPIR-V modules for the input check of
+// the OpenCL entries: each seed names one mutated module. Shared by the
+// mutation run (scripts/spirv-mutation-run.sh) and the ctest that replays
+// the mutations that once ended the process.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace spvfuzz {
+
+// The module's words; empty when the file cannot be read.
+std::vector<uint32_t> readSPIRVFile(const std::string &Path);
+
+// Words with one to three edits: a random word, a small value (an id or an
+// enumerant), a flipped bit, a new opcode or word count, or another word of
+// the module. The header stays as it is.
+std::vector<uint32_t> mutateSPIRV(const std::vector<uint32_t> &Words, uint32_t Seed);
+
+// How one mutated module ended, run in a child process.
+enum class ChildEnd { Returned, Signalled, Failed };
+
+// Hands the words to OCLCompileProgram and OCLGetSPIRVSpecConstInfo in a
+// child process; Signal is the signal that ended it.
+ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal);
+
+} // namespace spvfuzz
+} // namespace pxc
