@@ -3,12 +3,17 @@
 # each kernel of tests/bench/ocl_kernels (or KERNELS) and each of three
 # option sets (the defaults, -cl-std=CL1.1 through our pre-pass, and
 # -cl-std=CL2.0):
-#  - time: pxc (the source to verified LLVM IR through OCLCompileProgram)
+#  - time: pxc -c (the source to verified LLVM IR through OCLCompileProgram)
 #    against clang-14 -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins
 #    -finclude-default-header -emit-llvm on the same file with the same
 #    -cl-std; each run a fresh process, the two interleaved, the median of
 #    RUNS; goal: at most 1.25 times clang's time;
 #  - memory: the peak RSS of both (/usr/bin/time -f %M), median of RUNS.
+# Then the whole road with the default options: pxc from source to
+# finalised programs for every kernel (OCLBuildProgram, OCLFinaliseKernel)
+# against the same clang run, per file, with the median ratio over the
+# directory; files the road cannot build yet are listed with their first
+# log line and left out of the medians.
 # Then the library's load time, by scripts/bench-startup.sh on the same tree.
 # Not a test: timings depend on the machine, and nothing here fails on them.
 #
@@ -68,14 +73,14 @@ printf '%-22s %-14s %9s %9s %7s   %9s %9s %7s\n' file options "pxc ms" "clang ms
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   # Warm the page cache and the libraries once.
-  "$PXC" "$file" >/dev/null 2>&1 || true
+  "$PXC" -c "$file" >/dev/null 2>&1 || true
   "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins -finclude-default-header -emit-llvm \
     -o /dev/null "$file" >/dev/null 2>&1 || true
   for mode in "${MODES[@]}"; do
     key=$WORK/$name${mode:+.$mode}
     for _ in $(seq "$RUNS"); do
       # shellcheck disable=SC2086
-      run "$key.pxc" "$PXC" "$file" $mode
+      run "$key.pxc" "$PXC" -c "$file" $mode
       # shellcheck disable=SC2086
       run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
         -finclude-default-header -emit-llvm -o /dev/null $mode "$file"
@@ -104,6 +109,38 @@ for mode in default -cl-std=CL1.1 -cl-std=CL2.0 all; do
     END { if (n) printf "  %-14s time %.2fx   peak RSS %.2fx   %d of %d rows within %.2fx\n",
                         m, exp(t / n), exp(r / n), ok, n, goal }' "$WORK/ratios"
 done
+
+echo
+echo "The whole road: pxc from source to finalised programs against the same clang run"
+printf '%-22s %9s %9s %7s   %9s %9s %7s\n' file "pxc ms" "clang ms" ratio "pxc MiB" "clang MiB" ratio
+: >"$WORK/road"
+for file in "${FILES[@]}"; do
+  name=$(basename "$file")
+  key=$WORK/$name.road
+  if ! "$PXC" "$file" >/dev/null 2>"$key.first"; then
+    echo "$name: not built yet: $(head -1 "$key.first")"
+    continue
+  fi
+  for _ in $(seq "$RUNS"); do
+    run "$key.pxc" "$PXC" "$file"
+    run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
+      -finclude-default-header -emit-llvm -o /dev/null "$file"
+  done
+  pms=$(median <"$key.pxc.ms")
+  cms=$(median <"$key.clang.ms")
+  pkb=$(median <"$key.pxc.kb")
+  ckb=$(median <"$key.clang.kb")
+  ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
+  mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
+  echo "$ratio $mratio" >>"$WORK/road"
+  printf '%-22s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx\n' "$name" "$pms" "$cms" "$ratio" \
+    "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" \
+    "$mratio"
+done
+if [ -s "$WORK/road" ]; then
+  echo "  median time ratio $(cut -d' ' -f1 "$WORK/road" | median)x (goal $GOAL)," \
+    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/road" | median)x (goal 1.5)"
+fi
 
 echo
 BUILD_DIR=$BUILD_DIR RUNS=${STARTUP_RUNS:-20} bash scripts/bench-startup.sh
