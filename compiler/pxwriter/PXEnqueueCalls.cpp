@@ -307,6 +307,9 @@ bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
   ComputeKernel &Record = Program->kernels[Index];
   if (Record.hwProgram.code)
     return true;
+  // A kernel already refused does not compile its children again.
+  if (!isKernelWritable())
+    return false;
   auto Finalise = getKernelState().inputs.finaliseKernel;
   int Status = Finalise ? Finalise(Program, Index) : 2;
   if (Status == 0 && Record.hwProgram.code)
