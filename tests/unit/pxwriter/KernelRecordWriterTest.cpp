@@ -579,3 +579,44 @@ define spir_kernel void @k(i32 addrspace(1)* %out, i32 %i) {
 }
 
 } // namespace
+
+namespace {
+
+// Local id z alone: the kernel takes y's register (z in its high half) and
+// unpacks z into a temporary; with a required z of 1, z is 0.
+TEST(KernelRecordWriter, LocalIdZComesOutOfYsRegister) {
+  struct Case {
+    const char *Size;
+    std::vector<uint32_t> Opening; // opcodes before the first block
+  };
+  const Case Cases[] = {
+      {"", {76, 71}},
+      {"!reqd_work_group_size !{i32 8, i32 8, i32 1}", {190}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Size);
+    KernelRun R(withFacts(std::string(R"(
+declare i32 @llvm.zyt.ugetlocalid(i32)
+define spir_kernel void @k(i32 addrspace(1)* %out) )") +
+                          C.Size + R"( {
+  %z = call i32 @llvm.zyt.ugetlocalid(i32 2)
+  store i32 %z, i32 addrspace(1)* %out
+  ret void
+}
+)"));
+    ASSERT_TRUE(R.M);
+    R.write();
+    ASSERT_FALSE(R.Errors.hasErrors()) << R.Errors.text();
+    const ComputeKernel &K = R.record();
+    EXPECT_EQ(K.workItemSlots[0], -1);
+    // y takes the first local-id component; z reports y's slot.
+    EXPECT_EQ(K.workItemSlots[1], 0);
+    EXPECT_EQ(K.workItemSlots[2], 0);
+    std::vector<uint32_t> Opening;
+    for (const PolyvexInst *I = K.insts->next; I && I->opcode != 155; I = I->next)
+      Opening.push_back(I->opcode);
+    EXPECT_EQ(Opening, C.Opening) << R.listing();
+  }
+}
+
+} // namespace
