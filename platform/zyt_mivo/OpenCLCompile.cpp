@@ -289,6 +289,12 @@ int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   if (Kernel->hasBarrierCounter)
     Sections[1].add(KLD_LIST_SPECIAL, 9, 0, 0);
 
+  // Slots are 16-bit.
+  for (const SectionBuilder &S : Sections)
+    if (S.count() > 0xFFFF) {
+      report(Context, "Kernel reads %zu inputs; at most 65535 fit a section.", S.count());
+      return 1;
+    }
   std::vector<uint32_t> Code = serialise(W);
   size_t CodeBytes = Code.size() * sizeof(uint32_t);
   void *CodeBlock = malloc(CodeBytes);
