@@ -39,8 +39,6 @@ KNOWN_DIFFERENCES = {
     # depth limit (512 levels), which keeps every recursive tree walk within
     # a 256 KiB stack.
     "ok_long_chain.frag": ("we-reject", "the tree's depth limit"),
-    # Geometry layouts are not recorded yet: every geometry shader lacks them.
-    "gl150_normals.geom": ("we-reject", "geometry layouts are not recorded yet"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),

@@ -233,16 +233,6 @@ bool ActDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rh
   return SetDefaultPrecision(Context, Forced ? Forced : Q->precision, T);
 }
 
-#define PXC_BLOCK_DECLARATION(N)                                                                   \
-  bool ActDeclaration##N(ParseContext *, ParserValue &Result, ParserValue *) {                    \
-    Result.value = nullptr; /* interface blocks come with the block declarations */               \
-    return true;                                                                                   \
-  }
-PXC_BLOCK_DECLARATION(5)
-PXC_BLOCK_DECLARATION(6)
-PXC_BLOCK_DECLARATION(7)
-#undef PXC_BLOCK_DECLARATION
-
 bool ActDeclaration8(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   return declQualifierStatement(Context, Rhs, nullptr);

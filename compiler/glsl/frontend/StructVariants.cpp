@@ -176,6 +176,12 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
   *FlagWordOut = 0;
   if (Depth > kMaxVariantNesting)
     return CountInternalError(Context->log);
+  // An interface block has its one storage already: it is its own variant.
+  const StructDefinition *Own = structRecord(Context, StructId);
+  if (Own && (Own->blockQualifiers.blockFlags & 1)) {
+    *IdOut = StructId;
+    return true;
+  }
   const char *Decorated = SymTabGetSymbolName(Context->programTable, StructId);
   if (!Decorated)
     return CountInternalError(Context->log);

@@ -17,6 +17,7 @@
 #include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/TypeRecordCopies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -136,6 +137,25 @@ bool sameMembers(const StructDefinition &A, const StructDefinition &B) {
         A.members[I].type.type.typeSpecifier != B.members[I].type.type.typeSpecifier)
       return false;
   return true;
+}
+
+constexpr uint32_t kBlockLocation = 7, kBlockBinding = 9;
+
+LayoutEntry *findEntry(QualifiedType &T, uint32_t Id) {
+  for (uint32_t I = 0; I < T.layoutEntryCount; ++I)
+    if (T.layoutEntries[I].layoutId == Id)
+      return &T.layoutEntries[I];
+  return nullptr;
+}
+
+const LayoutEntry *findSetEntry(QualifiedType &T, uint32_t Id) {
+  const LayoutEntry *E = findEntry(T, Id);
+  return E && E->set ? E : nullptr;
+}
+
+bool isInOutBlockStorage(uint32_t S) {
+  return S == kStorageVertexOut || S == kStorageFragmentIn ||
+         (S >= kStorageGeometryIn && S <= kStorageTessEvalConst);
 }
 
 bool ioBlockExtension(ParseContext *Context) {
@@ -333,6 +353,28 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
     if (HasInstanceName)
       Definition.flags |= kStructHasInstanceName;
   }
+  uint32_t Storage = Definition.blockQualifiers.storageQualifier;
+  QualifiedType &BlockType = Definition.blockQualifiers;
+  bool AssignsLocations = false;
+  int64_t Location = -1; // the running member location; -1 while none is known
+  if (Block) {
+    const GLSLCompilerData *Data = Context->compilerData;
+    if (const LayoutEntry *Binding = findSetEntry(BlockType, kBlockBinding)) {
+      bool Buffer = Storage == kStorageBuffer;
+      int64_t Limit = Data ? Data->driverWords[Buffer ? GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS
+                                                      : GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS]
+                           : 0;
+      if (Binding->value < 0 || Binding->value >= Limit)
+        InfoLogAddDiagAt(Log, NameToken,
+                         Buffer ? DiagId::StorageBlockBindingOutOfRange
+                                : DiagId::UniformBlockBindingOutOfRange,
+                         static_cast<int>(Binding->value), static_cast<int>(Limit - 1));
+    }
+    AssignsLocations = isInOutBlockStorage(Storage);
+    if (const LayoutEntry *At = AssignsLocations ? findSetEntry(BlockType, kBlockLocation) : nullptr)
+      Location = At->value;
+  }
+  bool PerVertex = Block && !std::strcmp(Name, "gl_PerVertex");
   uint32_t Count = 0;
   for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next)
     for (const StructDeclaratorValue *D = G->first; D; D = D->next)
@@ -357,10 +399,23 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
       QualifiedType &T = Member.type.type;
       bool ClipOrCull = !std::strcmp(Member.name, "gl_ClipDistance") ||
                         !std::strcmp(Member.name, "gl_CullDistance");
-      ASTCheckArraySizes(Context, D->name, D->array, !ClipOrCull, &T.arrayDimensionCount,
+      bool Last = Made == Count;
+      bool Desktop430 = ContextApi(Context) == 0 && Context->languageVersion >= 430;
+      bool MayBeUnsized = ClipOrCull || PerVertex ||
+                          (Block && Storage == kStorageUniform && Desktop430) ||
+                          (Block && Storage == kStorageBuffer &&
+                           (Last || Context->languageVersion >= 430));
+      ASTCheckArraySizes(Context, D->name, D->array, !MayBeUnsized, &T.arrayDimensionCount,
                          &T.arraySizes, nullptr);
       T.arraySizes = T.arrayDimensionCount ? T.arraySizes : nullptr;
       Member.type.arrayKind = T.arrayDimensionCount ? kArraySized : kArrayNone;
+      if (T.arrayDimensionCount && T.arraySizes[0] < 0) {
+        if (PerVertex)
+          T.arraySizes[0] = 0;
+        else
+          Member.type.arrayKind = Block && Storage == kStorageBuffer ? kArrayRuntimeSized
+                                                                     : kArrayUnsized;
+      }
       Member.type.arraySize = T.arrayDimensionCount ? T.arraySizes[0] : -1;
       // Flags.
       if (!Block && (IsSamplerType(T.typeSpecifier) || IsImageType(T.typeSpecifier) ||
@@ -388,6 +443,35 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
           Copies = std::min<uint64_t>(Copies * uint64_t(T.arraySizes[I]), uint64_t(1) << 40);
       uint64_t One = Nested ? Nested->sizeInBytes : TypeInfo(T.typeSpecifier).sizeInBytes;
       Elements += (Nested ? Nested->elementCount : 1) * Copies;
+      // Member locations of in/out blocks run on from the block's or the
+      // member's own; without either they stay unset, not -1 marked set.
+      if (AssignsLocations && T.layoutEntryCount) {
+        // Each member gets its own entries: the declarators of one group
+        // share the group's.
+        auto *Own = static_cast<LayoutEntry *>(
+            AllocParserRecord(Context, T.layoutEntryCount * sizeof(LayoutEntry)));
+        if (!Own) {
+          std::free(Members);
+          return 0;
+        }
+        std::memcpy(Own, T.layoutEntries, T.layoutEntryCount * sizeof(LayoutEntry));
+        T.layoutEntries = Own;
+      }
+      if (AssignsLocations) {
+        if (const LayoutEntry *Own = D == G->first ? findSetEntry(T, kBlockLocation) : nullptr)
+          Location = Own->value;
+        if (LayoutEntry *Entry = findEntry(T, kBlockLocation)) {
+          if (Location >= 0) {
+            Entry->set = 1;
+            Entry->value = int32_t(std::min<int64_t>(Location, INT32_MAX));
+          }
+        }
+        if (Location >= 0) {
+          uint64_t Rows = Nested ? Nested->elementCount : TypeInfo(T.typeSpecifier).registerRows;
+          Location = int64_t(std::min<uint64_t>(uint64_t(Location) + std::max<uint64_t>(Rows, 1) * Copies,
+                                                INT32_MAX));
+        }
+      }
       Size += One * Copies;
       if (Size > kLargestStructSize && !TooLarge) {
         TooLarge = true;

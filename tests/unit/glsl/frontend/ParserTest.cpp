@@ -27,6 +27,8 @@ class ParserTest : public PPTest {
 public:
   void SetUp() override {
     PPTest::SetUp();
+    // The declarations below bind a uniform block.
+    Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS] = 72;
     // The constructors a parse resolves come from the built-ins.
     BuiltIns = SymTabCreate(Data.state->tables, "BuiltIns", 64, nullptr);
     ASSERT_NE(BuiltIns, nullptr);
