@@ -173,7 +173,7 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
   };
   auto asFloatResult = [&](float F) { return floatWord(F, I.dest.dataType == 1 ? 1 : 0); };
   const bool Saturate = I.dest.flags == SaturateFlags;
-  auto clampTo = [](int64_t V, uint32_t Type) -> uint32_t {
+  auto clampTo = [](__int128 V, uint32_t Type) -> uint32_t {
     int64_t Low, High;
     if (integerRange(Type, Low, High))
       V = V < Low ? Low : V > High ? High : V;
@@ -203,10 +203,11 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
         return asFloatResult(R);
       }
       if (Saturate && Kind != EvalKind::Mul) {
-        const int64_t X = intOf(A, L), Y = intOf(B, L);
-        const int64_t R = Kind == EvalKind::Add   ? X + Y
-                          : Kind == EvalKind::Sub ? X - Y
-                                                  : X * Y + intOf(C, L);
+        // A product of two 32-bit values needs more than 64 bits signed.
+        const __int128 X = intOf(A, L), Y = intOf(B, L);
+        const __int128 R = Kind == EvalKind::Add   ? X + Y
+                           : Kind == EvalKind::Sub ? X - Y
+                                                   : X * Y + intOf(C, L);
         return clampTo(R, I.dest.dataType);
       }
       uint32_t X = readLane(A, L), Y = readLane(B, L);
