@@ -268,13 +268,23 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
       L.appendMove(A1)->destination = D;
       L.appendPlain(TIOp_Rotate, {A0, D})->destination = D;
     } else if (tiIs16(A0->dataType) || tiIs8(A0->dataType)) {
-      // A narrow rotate turns the value copied into both halves of the word
-      // and keeps the low part.
-      const bool Is16 = tiIs16(A0->dataType);
-      L.appendPlain(PXOp_And, {A1, getRegisterOperand(Is16 ? 15 : 7, PXDT_Int32)})->destination = D;
-      L.appendPlain(TIOp_Rotate, {A0, D})->destination = D;
-      L.appendPlain(PXOp_And, {D, getRegisterOperand(Is16 ? 0xFFFFu : 0xFFu, PXDT_Int32)})
-          ->destination = D;
+      // A 32-bit rotate of a narrow value would push its top bits above the
+      // value instead of round to its bottom. The value is written twice,
+      // side by side, shifted by the count, and the upper copy's place is
+      // the rotated value.
+      const uint32_t W = tiIs16(A0->dataType) ? 16 : 8;
+      const PXOperand *Mask = getRegisterOperand((1u << W) - 1, PXDT_UInt32);
+      const PXOperand *Width = getRegisterOperand(W, PXDT_UInt32);
+      const PXOperand *Twice = newTempOperand(PXDT_UInt32, D->componentCount);
+      const PXOperand *Upper = newTempOperand(PXDT_UInt32, D->componentCount);
+      const PXOperand *Count = newTempOperand(PXDT_UInt32, D->componentCount);
+      L.appendPlain(PXOp_And, {A0, Mask})->destination = Twice;
+      L.appendPlain(PXOp_ShiftLeft, {Twice, Width})->destination = Upper;
+      L.appendPlain(PXOp_Or, {Twice, Upper})->destination = Twice;
+      L.appendPlain(PXOp_And, {A1, getRegisterOperand(W - 1, PXDT_UInt32)})->destination = Count;
+      L.appendPlain(PXOp_ShiftLeft, {Twice, Count})->destination = Twice;
+      L.appendPlain(PXOp_ShiftRight, {Twice, Width})->destination = Twice;
+      L.appendPlain(PXOp_And, {Twice, Mask})->destination = D;
     } else {
       reportIntrinsicError(CI, "rotates a floating-point operand");
     }
