@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -327,6 +328,103 @@ TEST(IntrinsicExecution, HighAndLowFamiliesMatchWideArithmetic) {
         const uint64_t Expected =
             static_cast<uint64_t>(F.High ? (Exact >> Bits) : Exact) & M;
         EXPECT_EQ(Run.Out[0] & M, Expected) << What;
+      }
+    }
+}
+
+// Other target intrinsics at every width they take: the reference is
+// their host meaning (rotate modulo the width, the top bit's index, the
+// clamped multiply-add, bit fields inside the word).
+TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
+  struct TargetOp {
+    const char *Name;
+    int Arity;
+    std::vector<unsigned> Widths;
+    std::function<uint64_t(uint64_t, uint64_t, uint64_t, unsigned)> Reference;
+  };
+  auto rotl = [](uint64_t A, uint64_t B, uint64_t, unsigned Bits) {
+    const uint64_t M = maskOf(Bits);
+    const unsigned S = unsigned(B % Bits);
+    A &= M;
+    return S ? ((A << S) | (A >> (Bits - S))) & M : A;
+  };
+  auto extreme = [](bool Max, bool Signed) {
+    return [=](uint64_t A, uint64_t B, uint64_t, unsigned Bits) {
+      const bool Less = Signed ? signedOf(A, Bits) < signedOf(B, Bits)
+                               : (A & maskOf(Bits)) < (B & maskOf(Bits));
+      return (Less == Max ? B : A) & maskOf(Bits);
+    };
+  };
+  const TargetOp Ops[] = {
+      {"rotate", 2, {8, 16, 32, 64}, rotl},
+      {"max", 2, {32, 64}, extreme(true, true)},
+      {"min", 2, {32, 64}, extreme(false, true)},
+      {"umax", 2, {32, 64}, extreme(true, false)},
+      {"umin", 2, {32, 64}, extreme(false, false)},
+      {"ftb", 1, {8, 16, 32},
+       [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
+         A &= maskOf(Bits);
+         return A ? uint64_t(63 - __builtin_clzll(A)) : maskOf(Bits);
+       }},
+      {"bitrev", 1, {32},
+       [](uint64_t A, uint64_t, uint64_t, unsigned) {
+         uint64_t R = 0;
+         for (unsigned Bit = 0; Bit < 32; ++Bit)
+           R |= ((A >> Bit) & 1) << (31 - Bit);
+         return R;
+       }},
+      {"flsb", 1, {8, 16, 32},
+       [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
+         return trailingZeros(A & maskOf(Bits), Bits);
+       }},
+      {"madsat", 3, {32},
+       [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
+         const Int128 V = Int128(int32_t(A)) * int32_t(B) + int32_t(C);
+         return clampSigned(V, 32) & 0xFFFFFFFF;
+       }},
+      {"umadsat", 3, {32},
+       [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
+         const Int128 V = Int128(uint32_t(A)) * uint32_t(B) + uint32_t(C);
+         return clampUnsigned(V, 32);
+       }},
+      {"ubfe", 3, {32},
+       [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
+         return (uint32_t(A) >> B) & uint32_t(maskOf(unsigned(C)));
+       }},
+      {"ibfe", 3, {32},
+       [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
+         const uint64_t Field = (uint32_t(A) >> B) & maskOf(unsigned(C));
+         return uint64_t(signedOf(Field, unsigned(C))) & 0xFFFFFFFF;
+       }},
+  };
+  // Bit fields keep offset + bits inside the word.
+  const uint64_t FieldInputs[][3] = {
+      {0x12345678, 4, 8}, {0xFFFFFFFF, 0, 32}, {0x80000000, 31, 1}, {0x00F0F0F0, 8, 12}};
+  for (const TargetOp &Op : Ops)
+    for (unsigned Bits : Op.Widths) {
+      const std::string T = "i" + std::to_string(Bits);
+      const bool Field = std::string(Op.Name).find("bfe") != std::string::npos;
+      const std::string Params = Op.Arity == 1 ? "$T" : Op.Arity == 2 ? "$T, $T" : "$T, $T, $T";
+      const std::string Args =
+          Op.Arity == 1 ? "$T %a" : Op.Arity == 2 ? "$T %a, $T %b" : "$T %a, $T %b, $T %c";
+      const std::string Kernel = intrinsicKernel(
+          T, "declare $T @llvm.zyt." + std::string(Op.Name) + "." + T + "(" + Params + ")",
+          "  %r = call $T @llvm.zyt." + std::string(Op.Name) + "." + T + "(" + Args +
+              ")\n  %f = add $T %a, 0");
+      std::vector<std::array<uint64_t, 3>> Inputs;
+      if (Field)
+        for (const auto &In : FieldInputs)
+          Inputs.push_back({In[0], In[1], In[2]});
+      else
+        for (const auto &In : IntrinsicInputs)
+          Inputs.push_back({In[0], In[1], In[2]});
+      for (const auto &In : Inputs) {
+        const std::string What = std::string(Op.Name) + "." + T + " a=" + std::to_string(In[0]) +
+                                 " b=" + std::to_string(In[1]) + " c=" + std::to_string(In[2]);
+        RecordRun Run = runRecordsOnly(Kernel, {In[0], In[1], In[2], 0});
+        ASSERT_TRUE(Run.Ran) << What << ": " << Run.Problem;
+        EXPECT_EQ(Run.Out[0] & maskOf(Bits), Op.Reference(In[0], In[1], In[2], Bits) & maskOf(Bits))
+            << What;
       }
     }
 }
