@@ -39,6 +39,9 @@ KNOWN_DIFFERENCES = {
     # depth limit (512 levels), which keeps every recursive tree walk within
     # a 256 KiB stack.
     "ok_long_chain.frag": ("we-reject", "the tree's depth limit"),
+    # Writing both gl_FragColor and gl_FragData is an error of the compile
+    # here; glslangValidator finds it only when it links.
+    "bad_expr_two_output_kinds.frag": ("we-reject", "fragment output kinds checked per compile"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
