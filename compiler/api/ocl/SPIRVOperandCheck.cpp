@@ -63,6 +63,7 @@ struct SPIRVExtInstRow {
   uint16_t Number;
   uint8_t Fewest;
   uint8_t Most;
+  uint8_t IdOperands;
 };
 
 #include "SPIRVOperandTables.inc"
@@ -105,6 +106,7 @@ enum : uint32_t {
   OpTypeMatrix = 24,
   OpTypeArray = 28,
   OpTypeStruct = 30,
+  OpTypeFunction = 33,
   OpAtomicLoad = 227,
   OpAtomicStore = 228,
   OpAtomicXor = 242,
@@ -404,6 +406,11 @@ std::string SPIRVOperandCheck::walkOperand(Walk &W, uint32_t RowIndex) {
       const uint32_t Left = W.Count - W.Next;
       if (Left < Inst->Fewest || (Inst->Most != SPIRVAnyCount && Left > Inst->Most))
         return "gives an extended instruction a wrong number of operands.";
+      for (uint32_t I = 0; I != Left; ++I)
+        if (Inst->IdOperands & (1u << std::min(I, 7u)))
+          if (std::string Why = checkId(W, Words[W.Next + I], uint8_t(SPIRVOperand::Value));
+              !Why.empty())
+            return Why;
     }
     W.Next = W.Count; // the set's own operands
     return "";
@@ -545,6 +552,12 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
   if (Op == spvop::OpSelect && W.ValueCount >= 3 &&
       (W.ValueTypes[1] != W.ResultType || W.ValueTypes[2] != W.ResultType))
     return "selects values of another type than its own.";
+  if (Op == spvop::OpFunction) {
+    // The function type is the last operand; its return type is ours.
+    const IdInfo *Type = find(W.Words[4]);
+    if (!Type || Type->Opcode != spvop::OpTypeFunction || Type->Type != W.ResultType)
+      return "declares a function with another type than a function type of its result.";
+  }
   if (Op == spvop::OpBranchConditional && W.ValueCount >= 1) {
     const IdInfo *Type = find(W.ValueTypes[0]);
     if (!Type || Type->Opcode != spvop::OpTypeBool)
@@ -583,6 +596,8 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     Info.Kind = IdKind::Type;
     if ((Opcode == spvop::OpTypeInt || Opcode == spvop::OpTypeFloat) && Count > 2)
       Info.Literal = Words[2];
+    if (Opcode == spvop::OpTypeFunction)
+      Info.Type = Words[2]; // return type
     if (Opcode == spvop::OpTypePointer) {
       Info.Literal = Words[2]; // storage class
       Info.Type = Words[3];    // pointee

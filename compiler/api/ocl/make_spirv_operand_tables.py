@@ -155,13 +155,19 @@ def main():
     for first, count, mask, name in enum_rows:
         out.append('    {%d, %d, %d}, // %s' % (first, count, mask, name))
     out.append('};')
-    out.append('// OpenCL.std: instruction number, fewest and most operands (255: any).')
+    out.append('// OpenCL.std: instruction number, fewest and most operands (255: any),')
+    out.append('// which operands are ids (bit 7: all from there on).')
     out.append('const SPIRVExtInstRow OpenCLExtInstRows[] = {')
     for inst in sorted(opencl['instructions'], key=lambda i: i['opcode']):
         ops = inst.get('operands', [])
         fewest = sum(1 for o in ops if o.get('quantifier', '') == '')
         most = 255 if any(o.get('quantifier', '') == '*' for o in ops) else len(ops)
-        out.append('    {%d, %d, %d}, // %s' % (inst['opcode'], fewest, most, inst['opname']))
+        ids = 0
+        for i, o in enumerate(ops):
+            if o['kind'] == 'IdRef':
+                ids |= 1 << min(i, 7)
+        out.append('    {%d, %d, %d, 0x%x}, // %s' % (inst['opcode'], fewest, most, ids,
+                                                    inst['opname']))
     out.append('};')
     with open(sys.argv[3], 'w') as f:
         f.write('\n'.join(out) + '\n')
