@@ -162,6 +162,34 @@ TEST(RecompilePass, GlobalsList) {
   }
 }
 
+TEST(RecompilePass, ImageSizes) {
+  test::PassFixture F(R"(
+%opencl.image2d_ro_t = type opaque
+declare i32 @_Z15get_image_width14ocl_image2d_ro(%opencl.image2d_ro_t addrspace(1)*)
+declare i32 @_Z16get_image_height14ocl_image2d_ro(%opencl.image2d_ro_t addrspace(1)*)
+define spir_kernel void @k(%opencl.image2d_ro_t addrspace(1)* %im, i32 addrspace(1)* %out) {
+  %w = call i32 @_Z15get_image_width14ocl_image2d_ro(%opencl.image2d_ro_t addrspace(1)* %im)
+  %h = call i32 @_Z16get_image_height14ocl_image2d_ro(%opencl.image2d_ro_t addrspace(1)* %im)
+  %s = add i32 %w, %h
+  store i32 %s, i32 addrspace(1)* %out
+  ret void
+}
+)");
+  OCLRecompileArg Args[2] = {};
+  Args[0].known = Args[0].specialise = 1;
+  Args[0].kind = 3;
+  Args[0].imageWidth = 640;
+  Args[0].imageHeight = 480;
+  OCLRecompileInfo Info = {};
+  Info.args = Args;
+  Info.kernelName = "k";
+  F.runOnModule(RecompilePass(&Info, false));
+  EXPECT_FALSE(verifyModule(*F.M, &errs()));
+  auto *Add = cast<BinaryOperator>(&*F.M->getFunction("k")->getEntryBlock().begin());
+  EXPECT_EQ(cast<ConstantInt>(Add->getOperand(0))->getZExtValue(), 640u);
+  EXPECT_EQ(cast<ConstantInt>(Add->getOperand(1))->getZExtValue(), 480u);
+}
+
 TEST(RecompilePass, WithoutInformationNothingChanges) {
   test::PassFixture F(RecompileIR);
   EXPECT_TRUE(F.runOnModule(RecompilePass()).areAllPreserved());
