@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/ConstantFlattening.h"
@@ -17,18 +18,23 @@
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
+#include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/ZYTCompileOptions.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <tuple>
 
@@ -327,8 +333,66 @@ void PXFunctionWriter::fillSamplerTable(ComputeKernel &K) {
 }
 
 void PXFunctionWriter::setupGraphicsInputs() {
-  // Graphics built-in inputs are bound by the graphics call translation,
-  // which reads them through the value map; nothing is entered before it.
+  PXKernelState &S = getKernelState();
+  Function *F = S.kernel;
+  if (!F)
+    return;
+  setCurrentList(&getInstList(F));
+  const APIInfo *Info = S.inputs.apiInfo;
+  std::unique_ptr<APIInfo> OwnInfo;
+  if (!Info) {
+    OwnInfo = std::make_unique<APIInfo>(module);
+    Info = OwnInfo.get();
+  }
+  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  ShaderStage Stage = getModuleShaderStage(module);
+  auto Input = [&](uint32_t Kind, uint32_t DataType, uint32_t Count, uint32_t Register,
+                   uint8_t Bank) {
+    PXOperand Op;
+    Op.registerKind = Kind;
+    Op.dataType = DataType;
+    Op.componentCount = Count;
+    Op.registerNumber = Register;
+    Op.swizzle = PXSwz_XYZW;
+    Op.bank = Bank;
+    return makeOperand(Op);
+  };
+  // The value of a built-in input reads as a fixed operand; its input
+  // operand is what the record reports.
+  auto Enter = [&](GlobalVariable *G, const PXOperand *Op) {
+    if (!G || !Op)
+      return;
+    S.inputMap.push_back({G, Op});
+    PXOperand Fixed;
+    Fixed.value = G;
+    Fixed.registerKind = PXRK_Immediate;
+    Fixed.dataType = PXDT_UInt32;
+    valueMap[G] = makeOperand(Fixed);
+  };
+  auto Dwords = [&](GlobalVariable *G) { return TSI.getNumDwords(G->getValueType()); };
+
+  Enter(Info->findGlobalByDecoration(F, 151), Input(7, PXDT_Int32, 4, 5, 0));
+  if (GlobalVariable *G = module.getGlobalVariable("_I19::VEM::PushConstant", true))
+    Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 27));
+  if (GlobalVariable *G = module.getGlobalVariable("_I17VEM::ShaderRecord", true))
+    Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 28));
+  if (GlobalVariable *G = Info->findGlobalByDecoration(F, 195)) {
+    const PXOperand *Op = newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
+    constantSlots.push_back(Op);
+    Enter(G, Op);
+  }
+  if (module.getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
+    unsigned Code = Stage == Stage_Geometry ? 108 : 1;
+    Enter(Info->findGlobalByDecoration(F, Code), Input(PXRK_PerDword12, PXDT_Float32, 4, 0, 0));
+    setClassCounter(7, getClassCounter(7) + 4);
+  }
+  if (GlobalVariable *G = Info->findGlobalByDecoration(F, 164))
+    if (const PXOperand *Op = packOutputs(*G))
+      S.inputMap.push_back({G, Op});
+  if (Stage == Stage_TessellationControl) {
+    Enter(Info->findGlobalByDecoration(F, 129), Input(21, PXDT_Float32, 4, 0, 0));
+    Enter(Info->findGlobalByDecoration(F, 130), Input(21, PXDT_Float32, 2, 1, 0));
+  }
 }
 
 void PXFunctionWriter::fillGraphicsRecord() {
@@ -346,9 +410,71 @@ void PXFunctionWriter::fillGraphicsRecord() {
   if (!emitPolyvexInsts(K->insts, &ReturnIndex))
     return;
   K->entryReturnIndex = ReturnIndex;
-  StringRef Source = F->getName();
+  StringRef Source = demangleBuiltinName(F->getName());
   K->name = node_new(Ctx, Source.data(), Source.size());
-  K->linkName = node_new(Ctx, Source.data(), Source.size());
+  K->linkName = node_new(Ctx, F->getName().data(), F->getName().size());
+
+  // Resource entries: the module's bound globals the kernel reaches, in
+  // module order.
+  PXMemoryState &State = getMemoryState();
+  std::vector<ResourceInfo> Resources;
+  const CallGraphInfo *Graph = State.callGraph;
+  std::unique_ptr<CallGraphInfo> OwnGraph;
+  if (!Graph) {
+    OwnGraph = std::make_unique<CallGraphInfo>(module);
+    Graph = OwnGraph.get();
+  }
+  for (GlobalVariable &G : module.globals()) {
+    unsigned Space = G.getAddressSpace();
+    if (Space == 0 || Space == 2 || !memoryInfo.isUsedInCallTree(&G, F, *Graph))
+      continue;
+    if (State.resources) {
+      unsigned Start = 0, Position = 0, Count = 0;
+      if (!getResourceBindingInfo(*State.resources, &G, Start, Position, Count) && Count != 0)
+        continue;
+    }
+    const PXOperand *Op = nullptr;
+    if (Space == 3) {
+      if (const PXOperand *Address = valueMap.lookup(&G))
+        Op = getLocalMemoryOperand(Address, 0, PXDT_None, 1, &G);
+    } else {
+      Op = getInputOperand(&G);
+      if (!Op)
+        Op = valueMap.lookup(&G);
+    }
+    if (!Op)
+      continue;
+    ResourceInfo R = ResourceInfo();
+    StringRef Name = demangleBuiltinName(G.getName());
+    R.name = node_new(Ctx, Name.data(), Name.size());
+    uint32_t N = 1;
+    if (auto *A = dyn_cast<ArrayType>(G.getValueType())) {
+      N = static_cast<uint32_t>(std::max<uint64_t>(A->getNumElements(), 1));
+      R.arrayLength = N;
+    }
+    R.componentsPerElement = R.componentsPerElement2 = Op->componentCount / N;
+    R.regNumber = Op->registerNumber;
+    R.regKind = Op->registerKind;
+    R.bank = R.bank2 = Op->bank;
+    R.startSlot = Op->firstLane() + (Op->isAddressedPerComponent() ? Op->registerNumber
+                                                                   : 4 * Op->registerNumber);
+    if (Space == 1 || Space == 11) {
+      R.bank = R.bank2 = R.startSlot / 2;
+      R.regKind = 25;
+      R.regNumber = R.startSlot = 0;
+    }
+    Resources.push_back(R);
+  }
+  if (!Resources.empty()) {
+    K->resources = allocateTable<ResourceInfo>(Ctx, Resources.size());
+    if (!K->resources) {
+      for (ResourceInfo &R : Resources)
+        std::free(R.name);
+      return;
+    }
+    std::copy(Resources.begin(), Resources.end(), K->resources);
+    K->resourceCount = static_cast<uint32_t>(Resources.size());
+  }
   fillConstantTables(*K);
   fillSamplerTable(*K);
 
