@@ -492,11 +492,13 @@ void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
 bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifier) {
   PXInstList &L = list();
   auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
-  auto wordIndex = [&](const PXOperand *ByteAddress) {
+  auto wordIndex = [&](unsigned PointerArg) {
+    const PXOperand *ByteAddress = componentOrSelf(arg(PointerArg), 0);
     const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, getRegisterOperand(2, PXDT_UInt32)})
         ->destination = Q;
-    return getLocalMemoryOperand(Q, 0, PXDT_Float32, 1);
+    // Local elements are addressed in bytes: the word index times 4.
+    return getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
   };
   auto isVector = [](Type *T, Type *Element, unsigned N) {
     auto *VT = dyn_cast<FixedVectorType>(T);
@@ -507,7 +509,7 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     uint32_t V = 1;
     if (auto *VT = dyn_cast<FixedVectorType>(CI.getArgOperand(0)->getType()))
       V = VT->getNumElements();
-    const PXOperand *LocalOp = wordIndex(arg(1));
+    const PXOperand *LocalOp = wordIndex(1);
     L.appendPlain(PXCallOp_InterleavedDot,
                   {arg(0), LocalOp, arg(2), getRegisterOperand(V, PXDT_UInt32)})
         ->destination = getOperand(&CI);
@@ -525,7 +527,7 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     auto *PT = dyn_cast<PointerType>(CI.getArgOperand(4)->getType());
     if (!PT || PT->getAddressSpace() != 3 || !PT->isOpaqueOrPointeeTypeMatches(I32))
       return false;
-    const PXOperand *LocalOp = wordIndex(arg(4));
+    const PXOperand *LocalOp = wordIndex(4);
     uint32_t Transposed = Identifier.drop_front(34) == "_bt" ? 1 : 0;
     const PXOperand *R = getOperand(&CI);
     PXInst *I = L.appendPlain(PXCallOp_HalfMatrixProduct,

@@ -35,6 +35,8 @@ constexpr unsigned WGLocalIdSlot = 45; // x, y, z
 constexpr uint32_t WGLabelClass = 2;
 constexpr uint32_t WGSliceSize = 128;
 constexpr uint32_t WGXorOpcode = 77;
+// Slot addresses are word indices; local elements are addressed in bytes.
+constexpr uint32_t WordIndexScale = 4;
 constexpr uint32_t WGHighSignBit = 0x80000000u;
 
 enum WGOperation { WGAdd, WGMin, WGMax };
@@ -337,7 +339,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     if (!Wide) {
       store(immU(Identity32), B, 1);
       barrier();
-      const PXOperand *Slot = getLocalMemoryOperand(I, 0, X->dataType, 1, M->value);
+      const PXOperand *Slot = getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
       const PXOperand *O = newTempOperand(X->dataType, X->componentCount);
       emit(Info.atomic, {Slot, X}, O);
       barrier();
@@ -346,8 +348,8 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     }
     storeIdentity(B);
     barrier();
-    const PXOperand *L0 = getLocalMemoryOperand(I, 0, X->dataType, 1, M->value);
-    const PXOperand *L1 = getLocalMemoryOperand(I, 1, X->dataType, 1, M->value);
+    const PXOperand *L0 = getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
+    const PXOperand *L1 = getLocalMemoryOperand(I, 1, X->dataType, WordIndexScale, M->value);
     const PXOperand *XLo = componentOrSelf(X, 0), *XHi = componentOrSelf(X, 1);
     if (Op == WGAdd) {
       const PXOperand *O = temp();
@@ -398,7 +400,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   if (!Wide && !Float) {
     const PXOperand *Ai = temp();
     emit(PXCallOp_Add, {S, I}, Ai);
-    const PXOperand *Slot = getLocalMemoryOperand(Ai, 0, X->dataType, 1, M->value);
+    const PXOperand *Slot = getLocalMemoryOperand(Ai, 0, X->dataType, WordIndexScale, M->value);
     emit(Info.atomic, {Slot, X}, D);
     if (Inclusive)
       emit(Info.plain, {D, X}, D);

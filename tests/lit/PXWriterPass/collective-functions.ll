@@ -17,7 +17,7 @@ target triple = "zyt64"
 ; CHECK-NEXT: op 4 dest [[B:0:[0-9]+]].x(t5) src 15:0x200.xxxx(t5), [[T:0:[0-9]+]].xxxx(t4)
 ; CHECK-NEXT: op 4 dest [[I:0:[0-9]+]].x(t5) src 15:0x80.xxxx(t5), [[T]].xxxx(t4)
 ; CHECK-NEXT: op 327 dest 20:0.{{.*}}(t4 b2) src 15:0x0.xxxx(t5), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK: op 253 dest {{.*}} src 20:0.xxxx(t4 b2 i{{[0-9]+}}:{{[0-9]+}}), 2:1.xxxx(t4)
+; CHECK: op 253 dest {{.*}} src 20:0.xxxx(t4 b2 i{{[0-9]+}}:{{[0-9]+}} x4), 2:1.xxxx(t4)
 ; CHECK: op 327 dest {{.*}} src 20:0.xyzw(t4 b2), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
 ; CHECK-NEXT: op 63 dest [[T]].x(t4) src [[T]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
 ; CHECK: op 4 dest [[B2:0:[0-9]+]].x(t5) src 15:0x200.xxxx(t5), [[T]].xxxx(t4)
