@@ -577,6 +577,86 @@ bool exprCheckSequence(ParseContext *Context, ParseTreeNode *Node) {
   return true;
 }
 
+// Operands that keep naming their variable: the written or selected
+// operand 0 of some kinds, and a case label's value.
+bool exprKeepsOperand(uint32_t Kind, uint32_t Index) {
+  if (Kind == kNodeCase)
+    return true;
+  if (Index)
+    return false;
+  return (Kind >= kNodeFieldSelection && Kind <= kNodePostDecrement) ||
+         Kind == kNodePreIncrement || Kind == kNodePreDecrement ||
+         (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
+         (Kind >= kNodeAssign && Kind <= kNodeParenthesised);
+}
+
+// The constant last assigned to the variable a leaf names, or 0.
+SymbolId exprKnownValue(ParseContext *Context, const ParseTreeNode *Leaf) {
+  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+    return 0;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Leaf->symbolId));
+  return Record && Record->kind == kSymbolVariable ? Record->knownValueSymbol : 0;
+}
+
+// Outside loops an operand naming a variable of known value names that
+// value instead (a parenthesised or comma operand only when each of its
+// elements does).
+void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint32_t Count) {
+  if (Context->loopDepth)
+    return;
+  for (uint32_t I = 0; I < Count && I < Node->childCount; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child || exprKeepsOperand(Node->kind, I))
+      continue;
+    if (SymbolId Known = exprKnownValue(Context, Child)) {
+      Child->symbolId = Known;
+      continue;
+    }
+    if ((Child->kind != kNodeParenthesised && Child->kind != kNodeSequence) ||
+        Child->childCount < 2)
+      continue;
+    bool Every = true;
+    for (uint32_t E = 0; E < Child->childCount && Every; ++E)
+      Every = exprKnownValue(Context, Child->children[E]) != 0;
+    if (!Every)
+      continue;
+    for (uint32_t E = 0; E < Child->childCount; ++E)
+      Child->children[E]->symbolId = exprKnownValue(Context, Child->children[E]);
+    Child->symbolId = Child->children[Child->childCount - 1]->symbolId;
+  }
+}
+
+// A plain local assigned a constant in its own scope outside loops knows
+// that value; any other write forgets it.
+void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value) {
+  ParseTreeNode *Target = Node->children[0];
+  ParseTreeNode *Leaf = Target;
+  while (Leaf && Leaf->kind != kNodeLeaf && Leaf->childCount)
+    Leaf = Leaf->children[0];
+  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+    return;
+  SymbolTable *Table = Context->programTable;
+  auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Leaf->symbolId));
+  if (!Variable || Variable->kind != kSymbolVariable)
+    return;
+  uint32_t Level = 0;
+  bool Known = Node->kind == kNodeAssign && Target == Leaf && Node->childCount == 2 &&
+               Node->children[1] && Node->children[1]->symbolId && exprIsConstant(Value) &&
+               Variable->type.storageQualifier == kStorageNone &&
+               Variable->type.parameterQualifier == kParamNone && !Context->loopDepth &&
+               SymTabGetScopeLevel(Table, Leaf->symbolId, &Level) && Level > Table->baseScope &&
+               Level == Table->level;
+  // Only a value the compiler holds (a literal or a folded constant) is
+  // worth knowing.
+  if (Known) {
+    auto *Constant = static_cast<FullySpecifiedType *>(
+        SymTabGetData(Table, Node->children[1]->symbolId));
+    Known = Constant && Constant->kind == kSymbolVariable && Constant->constantValue;
+  }
+  Variable->knownValueSymbol = Known ? Node->children[1]->symbolId : 0;
+}
+
 bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKindRule &Rule) {
   uint32_t Kind = Node->kind;
   uint32_t Count = Rule.children < 0 ? 0 : uint32_t(Rule.children);
@@ -584,6 +664,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     CountInternalError(Context->log);
   if (Node->childCount < Count)
     Count = Node->childCount;
+  exprSubstituteKnownValues(Context, Node, Count);
   ExprOperand Ops[3];
   bool Feature177 = exprFeature(Context, 177);
   bool AnyArray = false, AllSized = true, SameShape = true, SameBase = true, SameType = true;
@@ -758,15 +839,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   }
   (void)SameType;
 
-  // Writes forget the known value of the written variable.
-  if (exprWritesFirst(Kind) && !Result.error) {
-    ParseTreeNode *Leaf = Node->children[0];
-    while (Leaf && Leaf->kind != kNodeLeaf && Leaf->childCount)
-      Leaf = Leaf->children[0];
-    if (Leaf && Leaf->symbolId)
-      if (FullySpecifiedType *Variable = ResolveSymbolRecord(Context, Leaf->symbolId, nullptr))
-        Variable->knownValueSymbol = 0;
-  }
+  if (exprWritesFirst(Kind) && !Result.error && Node->childCount)
+    exprTrackWrite(Context, Node, Count > 1 ? Ops[1] : Ops[0]);
 
   // Conversions may have replaced operand nodes.
   for (uint32_t I = 0; I < Count; ++I)

@@ -161,6 +161,23 @@ TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
   EXPECT_NE(Out.Tree.find("              0 4:10 'i' #i"), std::string::npos) << Out.Tree;
 }
 
+// Outside loops a plain local assigned a literal names the literal where
+// it is read; inside a loop, and after another write, it names itself.
+TEST_F(ExpressionCheckTest, KnownValues) {
+  Compiled Out = compile("void main() {\n"
+                         "  float x = 1.0;\n"
+                         "  float y = x * 2.0;\n"
+                         "  for (int i = 0; i < 2; ++i) y = x + y;\n"
+                         "  x += y;\n"
+                         "  y = x - y;\n"
+                         "  gl_FragColor = vec4(y);\n"
+                         "}\n");
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_NE(Out.Tree.find("0 3:12 'x' #3F800000\n"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("0 4:34 'x' #x\n"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("0 6:6 'x' #x\n"), std::string::npos) << Out.Tree;
+}
+
 TEST_F(ExpressionCheckTest, LValues) {
   struct Case {
     const char *Body;
