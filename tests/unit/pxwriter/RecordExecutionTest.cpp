@@ -85,22 +85,46 @@ TEST(RecordExecution, OneLaneOpcodesFollowTheirTypes) {
       {"reciprocal", 11, immediate(floatBits(4.0f), 0), noOperand(), 0, floatBits(0.25f)},
       {"is not a number", 62, immediate(floatBits(NaN), 0), noOperand(), 5, 0xFFFFFFFF},
       {"not", 74, immediate(0xF0), noOperand(), 5, 0xFFFFFF0F},
+      {"signed minimum", 25, immediate(static_cast<uint32_t>(-3), 4), immediate(2, 4), 4,
+       static_cast<uint32_t>(-3)},
+      {"unsigned maximum", 26, immediate(static_cast<uint32_t>(-3), 5), immediate(2, 5), 5,
+       0xFFFFFFFD},
+      {"float minimum", 25, immediate(floatBits(-1.0f), 0), immediate(floatBits(0.5f), 0), 0,
+       floatBits(-1.0f)},
+      {"integer magnitude", 29, immediate(static_cast<uint32_t>(-5), 4), noOperand(), 4, 5},
+      {"float magnitude", 29, immediate(floatBits(-1.5f), 0), noOperand(), 0, floatBits(1.5f)},
+      {"floor", 18, immediate(floatBits(-1.5f), 0), noOperand(), 0, floatBits(-2.0f)},
+      {"ceiling", 22, immediate(floatBits(-1.5f), 0), noOperand(), 0, floatBits(-1.0f)},
+      {"base-2 logarithm", 14, immediate(floatBits(8.0f), 0), noOperand(), 0, floatBits(3.0f)},
+      {"lowest set bit of 0", 80, immediate(0), noOperand(), 5, 32},
+      {"lowest set bit", 80, immediate(0x50), noOperand(), 5, 4},
+      {"leading zeros", 82, immediate(0x00F00000), noOperand(), 5, 8},
+      {"leading zeros of 0", 82, immediate(0), noOperand(), 5, 32},
+      {"population count", 84, immediate(0xF0F1), noOperand(), 5, 9},
+      {"bit reverse", 85, immediate(0x00000003), noOperand(), 5, 0xC0000000},
   };
   for (const LaneCase &C : Cases)
     EXPECT_EQ(runOne(C.Opcode, {C.A, C.B}, C.DestType), C.Expected) << C.What;
 }
 
 TEST(RecordExecution, MovesConvertBetweenDataTypes) {
+  // Expected is what 190 gives; 191, which rounds to nearest even, gives
+  // Nearest when the row names one.
   struct MoveCase {
     const char *What;
     uint32_t Value, From, To, Expected;
+    int64_t Nearest = -1;
   } Cases[] = {
       {"signed byte widens with its sign", 0xF0, 9, 4, 0xFFFFFFF0},
       {"unsigned byte widens with zeros", 0xFFFFFFF0, 10, 5, 0xF0},
       {"signed 16-bit widens with its sign", 0x8001, 6, 5, 0xFFFF8001},
       {"signed integer to float", static_cast<uint32_t>(-3), 4, 0, floatBits(-3.0f)},
       {"unsigned integer to float", 0x80000000u, 5, 0, floatBits(2147483648.0f)},
-      {"float to signed integer truncates", floatBits(-2.75f), 0, 4, static_cast<uint32_t>(-2)},
+      {"float to signed integer truncates", floatBits(-2.75f), 0, 4, static_cast<uint32_t>(-2),
+       static_cast<uint32_t>(-3)},
+      {"float to integer halfway", floatBits(2.5f), 0, 4, 2, 2},
+      {"integer to float beyond 2^24", 16777219, 4, 0, floatBits(16777218.0f),
+       floatBits(16777220.0f)},
       {"float to unsigned integer saturates", floatBits(-1.0f), 0, 5, 0},
       {"float to half", floatBits(1.5f), 0, 1, 0x3E00},
       {"half to float", 0xC000, 1, 0, floatBits(-2.0f)},
@@ -108,7 +132,9 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
   };
   for (const MoveCase &C : Cases) {
     EXPECT_EQ(runOne(190, {immediate(C.Value, C.From)}, C.To), C.Expected) << C.What;
-    EXPECT_EQ(runOne(191, {immediate(C.Value, C.From)}, C.To), C.Expected) << C.What;
+    EXPECT_EQ(runOne(191, {immediate(C.Value, C.From)}, C.To),
+              C.Nearest < 0 ? C.Expected : static_cast<uint32_t>(C.Nearest))
+        << C.What;
   }
 }
 
