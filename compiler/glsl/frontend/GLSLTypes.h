@@ -220,6 +220,9 @@ struct StructDefinition {
   uint32_t variantStorage;
   uint8_t variantBlockFlag;
   uint32_t variantFlagWord;
+  // Levels of structs within structs, this one included (1 without struct
+  // members); bounded by kMaxStructNesting (StructsAndBlocks.h).
+  uint32_t nestingDepth;
 };
 
 // Record of call results, component and member selections (kinds 2, 3, 4, 7).

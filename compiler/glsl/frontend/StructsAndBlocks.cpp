@@ -384,7 +384,7 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
     return SymbolId(CountOutOfMemory(Log));
   uint64_t Size = 0, Elements = 0;
   bool HaveClass = false, TooLarge = false;
-  uint32_t Class = 0, Made = 0;
+  uint32_t Class = 0, Made = 0, Depth = 1;
   for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
     const QualifiedType &GroupType = G->type->type;
     const StructDefinition *Nested =
@@ -426,6 +426,7 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
       if (T.arrayDimensionCount || (Nested && (Nested->flags & kStructHasArrayMember)))
         Definition.flags |= kStructHasArrayMember;
       if (Nested) {
+        Depth = std::max(Depth, Nested->nestingDepth + 1);
         Definition.flags |= kStructHasStructMember;
         if (Nested->flags & kStructMixedInterpolation)
           Definition.flags |= kStructMixedInterpolation;
@@ -480,6 +481,13 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
       Size = std::min<uint64_t>(Size, kLargestStructSize);
     }
   }
+  if (Depth > kMaxStructNesting) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::StructNestedTooDeep, Name,
+                     static_cast<int>(kMaxStructNesting));
+    std::free(Members);
+    return 0;
+  }
+  Definition.nestingDepth = Depth;
   Definition.memberCount = Made;
   Definition.members = Members;
   Definition.sizeInBytes = uint32_t(Size);

@@ -40,6 +40,11 @@ struct StructMemberGroupList {
   StructMemberGroup *last;
 };
 
+// Structs may nest this many levels deep (a struct of a struct of ...);
+// deeper chains are refused where they are declared, so that the work per
+// storage variant stays bounded.
+constexpr uint32_t kMaxStructNesting = 200;
+
 // Whether a block (Block) or an interface-wide declaration (layout(...)
 // in; and the like) of Storage is allowed here; reports why not.
 // UnsizedInstanceArray: the block's instance is an array without a size.

@@ -1,0 +1,93 @@
+// A compiler context with the driver's limits set, compiling sources from
+// text (compile only) and returning the log.
+#pragma once
+
+#include "glsl/frontend/CompileDriver.h"
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/InfoLog.h"
+#include "ShaderUnits.h"
+#include "glsl_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pxc {
+
+enum Stage : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessControl = 4,
+                        TessEvaluation = 5 };
+
+class SourceCompileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+    int32_t *L = Data.builtInLimits;
+    L[GLSL_LIMIT_MAX_PATCH_VERTICES] = 32;
+    L[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 8;
+    L[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 8;
+    L[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 8;
+    L[16] = 16; // MaxCombinedTextureImageUnits
+    L[23] = 256; // MaxGeometryOutputVertices
+    L[45] = 8;   // MaxImageUnits
+    L[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] = 8;
+    L[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS] = 2;
+    L[42] = 20; // MaxAtomicCounterBufferSize: five counters
+    L[58] = L[59] = 1024;
+    L[60] = 64;
+    L[GLSL_LIMIT_MAX_COMPUTE_WORK_GROUP_INVOCATIONS] = 1024;
+    uint32_t *W = Data.driverWords;
+    W[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS] = 1024;
+    W[GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    W[GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS] = 8;
+    W[GLSL_DRIVER_MAX_GEOMETRY_INVOCATIONS] = 32;
+    W[GLSL_DRIVER_MAX_VERTEX_STREAMS] = 4;
+    W[GLSL_DRIVER_MAX_VIEWS] = 2;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_FLOAT] = 3;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_INT] = 3;
+    Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_INT] = 2;
+  }
+  void TearDown() override { GLSLShutDownCompiler(&Data); }
+
+public:
+  // The log of a compile-only compile of the source as the stage.
+  std::string compile(const std::string &Source, uint32_t Kind) {
+    return compileUnits({Source}, Kind);
+  }
+  // The same for a compile of several units, each a shader of the program.
+  std::string compileUnits(const std::vector<std::string> &Units, uint32_t Kind) {
+    ShaderUnits Sources(Units);
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0;
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = Kind;
+    Request.compileOnly = 1;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    if (Log.internalErrors)
+      Text += "internal errors\n";
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    return Text;
+  }
+
+  struct Row {
+    uint32_t Kind;
+    std::string Source;
+    std::string Messages; // empty: accepted
+  };
+  void check(const std::vector<Row> &Rows) {
+    for (const Row &R : Rows)
+      EXPECT_EQ(compile(R.Source, R.Kind), R.Messages) << R.Source;
+  }
+
+  GLSLCompilerData Data;
+};
+
+} // namespace pxc

@@ -1,0 +1,232 @@
+// Structs and interface blocks: declared from source with their messages,
+// and the member records a block gets (locations, array kinds).
+#include "glsl/frontend/CompileRequest.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/StructsAndBlocks.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "SourceCompile.h"
+
+#include <cstdlib>
+#include <pthread.h>
+#include <string>
+
+namespace pxc {
+namespace {
+
+class StructsAndBlocksTest : public SourceCompileTest {};
+
+const char *const Es310 = "#version 310 es\nprecision mediump float;\n";
+
+TEST_F(StructsAndBlocksTest, FromSource) {
+  check({
+      {Fragment, std::string(Es310) + "struct S { float a; vec2 b; float a; };\n",
+       "ERROR: 0:3: 'S' : duplicate field name in struct: a\n"},
+      {Fragment, std::string(Es310) + "struct S { flat float a; };\n",
+       "ERROR: 0:3: struct member is not allowed to have type qualifier\n"},
+      {Fragment, std::string(Es310) + "struct S { atomic_uint c; };\n",
+       "ERROR: 0:3: atomic_uint types are not allowed in struct.\n"},
+      {Fragment, std::string(Es310) + "struct S { struct T { float x; } t; };\n",
+       "ERROR: 0:3: embedded struct definition is not allowed\n"},
+      {Fragment, std::string(Es310) + "struct S { float x; };\nstruct S { int y; };\n",
+       "ERROR: 0:4: 'S' : redeclaring name\n"},
+      {Fragment, std::string(Es310) + "struct gl_S { float x; };\n",
+       "ERROR: 0:3: 'gl_' : reserved built-in name\n"},
+      // Structs of structs and arrays, a nameless one, a local one.
+      {Fragment,
+       std::string(Es310) + "struct L { vec3 d; float k[2]; };\nstruct Sc { L l[3]; int n; };\n"
+                            "struct { vec2 o; } nameless;\nuniform Sc scene;\n"
+                            "void main() { L local; }\n",
+       ""},
+      // Blocks.
+      {Fragment, std::string(Es310) + "uniform B { float a; float a; };\n",
+       "ERROR: 0:3: 'B' : duplicate field name in interface block: a\n"
+       "ERROR: 0:3: 'a' : redefinition\n"},
+      {Fragment, std::string(Es310) + "uniform B { mediump sampler2D s; };\n",
+       "ERROR: 0:3: sampler types are not allowed in interface block.\n"},
+      {Fragment, std::string(Es310) + "layout(std430) uniform B { vec4 a; };\n",
+       "ERROR: 0:3: std430: can only be used for buffer block or buffer block interface.\n"},
+      {Fragment, std::string(Es310) + "layout(std430, binding = 7) buffer B { vec4 a[]; };\n", ""},
+      {Fragment, std::string(Es310) + "layout(binding = 24) uniform B { vec4 a; };\n",
+       "ERROR: 0:3: uniform block binding gets value 24, out of range [0 - 23]\n"},
+      {Fragment, std::string(Es310) + "layout(binding = 8) buffer B { vec4 a; };\n",
+       "ERROR: 0:3: shader storage block binding gets value 8, out of range [0 - 7]\n"},
+      // Run-time sized members: only a buffer block's last member below 430.
+      {Fragment, std::string(Es310) + "buffer B { vec4 a[]; vec4 b; };\n",
+       "ERROR: 0:3: '[]' : array size must be declared\n"},
+      {Fragment, "#version 430\nbuffer B { vec4 a[]; vec4 b; };\n", ""},
+      {Fragment, "#version 430\nuniform B { vec4 a[]; };\n", ""},
+      {Vertex,
+       "#version 320 es\nout V { layout(location = 2) vec4 a; vec4 b; } v;\n",
+       "ERROR: 0:2: 'V': location layout qualifier for this member must  be specified as block "
+       "does not have location.\n"},
+      {Vertex, "#version 320 es\nuniform B { vec4 a; } b[2][2];\n",
+       "ERROR: 0:2: arrays of arrays instanced interface block is not supported\n"},
+      {Vertex, "#version 300 es\nout V { vec4 a; } v;\n", "ERROR: 0:2: out block not supported.\n"},
+      {Vertex, "#version 320 es\nuniform B { vec4 a; } b[];\n",
+       "ERROR: 0:2: unfixed interface block instance array size not supports for this input "
+       "interface\n"},
+      {Fragment, std::string(Es310) + "uniform B { vec4 a; } b;\nvoid main() { }\n", ""},
+  });
+}
+
+TEST_F(StructsAndBlocksTest, UniformBlocksSharedBetweenShaders) {
+  const std::string Block = "#version 430\nuniform Light { vec4 colour; };\n";
+  EXPECT_EQ(compileUnits({Block, Block}, Fragment), "");
+  EXPECT_EQ(compileUnits({Block, "#version 430\nuniform Light { vec3 colour; };\n"}, Fragment),
+            "ERROR: 0:2: 'Light' : redeclaring name\n");
+}
+
+// Builds a block from member groups by hand and reads its members.
+class BlockRecordTest : public SourceCompileTest {
+protected:
+  void SetUp() override {
+    SourceCompileTest::SetUp();
+    InfoLogInit(&Log);
+    Data.state->infoLog = &Log;
+    Table = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+    ASSERT_NE(Table, nullptr);
+    Context.compilerData = &Data;
+    Context.log = &Log;
+    Context.tokenStream = &Stream;
+    Context.programTable = Table;
+    Context.languageVersion = 320;
+    Data.languageProfile = 1;
+  }
+  void TearDown() override {
+    SymTabListRemove(Data.state->tables, Table);
+    SymTabDestroy(Table);
+    for (void *Record = Stream.records; Record;) {
+      void *Next = *static_cast<void **>(Record);
+      std::free(Record);
+      Record = Next;
+    }
+    Data.state->infoLog = nullptr;
+    InfoLogFree(&Log);
+    SourceCompileTest::TearDown();
+  }
+  // One group per member: a vec4 with a location entry, set to Location
+  // when it is 0 or more.
+  StructDefinition *build(uint32_t Storage, int32_t BlockLocation,
+                          std::vector<int32_t> Locations) {
+    Tokens.resize(Locations.size());
+    Groups.resize(Locations.size());
+    Declarators.resize(Locations.size());
+    Types.resize(Locations.size());
+    Entries.resize(Locations.size());
+    StructMemberGroupList List = {};
+    for (size_t I = 0; I < Locations.size(); ++I) {
+      Names.push_back("m" + std::to_string(I));
+      Tokens[I] = {};
+      Tokens[I].text = Names.back().c_str();
+      Entries[I] = {uint8_t(Locations[I] >= 0), 7, Locations[I]};
+      Types[I] = {};
+      Types[I].type.typeSpecifier = kTypeFloat + 3; // vec4
+      Types[I].type.storageQualifier = Storage;
+      Types[I].type.layoutEntryCount = 1;
+      Types[I].type.layoutEntries = &Entries[I];
+      Declarators[I] = {&Tokens[I], nullptr, nullptr};
+      Groups[I] = {&Types[I], &Tokens[I], nullptr, nullptr, &Declarators[I], &Declarators[I],
+                   nullptr};
+      if (List.last)
+        List.last->next = &Groups[I];
+      else
+        List.first = &Groups[I];
+      List.last = &Groups[I];
+    }
+    LayoutEntry BlockEntry = {uint8_t(BlockLocation >= 0), 7, BlockLocation};
+    QualifiedType Block = {};
+    Block.storageQualifier = Storage;
+    Block.layoutEntryCount = 1;
+    Block.layoutEntries = &BlockEntry;
+    BlockNames.push_back("Block" + std::to_string(BlockNames.size()));
+    ScannerToken Name = {};
+    Name.text = BlockNames.back().c_str();
+    SymbolId Id = BuildStructType(&Context, true, true, Name.text, &Block, &List, &Name);
+    return Id ? static_cast<StructDefinition *>(SymTabGetData(Table, Id)) : nullptr;
+  }
+  static std::vector<int64_t> locations(const StructDefinition *D) {
+    std::vector<int64_t> Out;
+    for (uint32_t I = 0; I < D->memberCount; ++I) {
+      const LayoutEntry &E = D->members[I].type.type.layoutEntries[0];
+      Out.push_back(E.set ? E.value : -100);
+    }
+    return Out;
+  }
+
+  GLSLInfoLog Log;
+  SymbolTable *Table = nullptr;
+  TokenStream Stream = {};
+  ParseContext Context = {};
+  std::vector<std::string> Names;
+  std::vector<std::string> BlockNames;
+  std::vector<ScannerToken> Tokens;
+  std::vector<StructMemberGroup> Groups;
+  std::vector<StructDeclaratorValue> Declarators;
+  std::vector<DeclaredType> Types;
+  std::vector<LayoutEntry> Entries;
+};
+
+TEST_F(BlockRecordTest, MemberLocationsRunOnFromTheBlockOrMember) {
+  Names.reserve(16);
+  BlockNames.reserve(4);
+  // The block's location 2: members at 2 and 3.
+  StructDefinition *D = build(kStorageVertexOut, 2, {-1, -1});
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(locations(D), (std::vector<int64_t>{2, 3}));
+  // A member's own location restarts the count.
+  D = build(kStorageFragmentIn, -1, {5, -1});
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(locations(D), (std::vector<int64_t>{5, 6}));
+  // Neither: the locations stay unset, not -1 marked as set.
+  D = build(kStorageTessCtrlIn, -1, {-1, -1});
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(locations(D), (std::vector<int64_t>{-100, -100}));
+  EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+}
+
+// Chains of nested structs and a block of many members are checked
+// without recursion as deep as the chain, on a small stack.
+struct LargeSource {
+  SourceCompileTest *Test;
+  std::string Source;
+  std::string Log;
+};
+
+void *compileOnSmallStack(void *Argument) {
+  auto *Job = static_cast<LargeSource *>(Argument);
+  Job->Log = Job->Test->compile(Job->Source, Fragment);
+  return nullptr;
+}
+
+TEST_F(StructsAndBlocksTest, DeepChainsAndLargeBlocksOnASmallStack) {
+  auto ChainOf = [](int Count) {
+    std::string Chain = std::string(Es310) + "struct S0 { float x; };\n";
+    for (int I = 1; I < Count; ++I)
+      Chain +=
+          "struct S" + std::to_string(I) + " { S" + std::to_string(I - 1) + " s; float f; };\n";
+    // Two storages: a variant of the whole chain each.
+    std::string Last = "S" + std::to_string(Count - 1);
+    return Chain + "uniform " + Last + " deep;\nvoid main() { " + Last + " local; }\n";
+  };
+  std::string Wide = std::string(Es310) + "uniform Wide {\n";
+  for (int I = 0; I < 100000; ++I)
+    Wide += "  float m" + std::to_string(I) + ";\n";
+  Wide += "  float m7;\n} wide;\n";
+  LargeSource Jobs[] = {{this, ChainOf(200), ""}, {this, ChainOf(10000), ""}, {this, Wide, ""}};
+  for (LargeSource &Job : Jobs) {
+    pthread_attr_t Attributes;
+    pthread_attr_init(&Attributes);
+    pthread_attr_setstacksize(&Attributes, 256 * 1024);
+    pthread_t Thread;
+    ASSERT_EQ(pthread_create(&Thread, &Attributes, compileOnSmallStack, &Job), 0);
+    pthread_join(Thread, nullptr);
+    pthread_attr_destroy(&Attributes);
+  }
+  EXPECT_EQ(Jobs[0].Log, "");
+  // S200 would be the 201st level.
+  EXPECT_EQ(Jobs[1].Log, "ERROR: 0:203: 'S200' : structs nested more than 200 levels deep\n");
+  EXPECT_EQ(Jobs[2].Log, "ERROR: 0:3: 'Wide' : duplicate field name in interface block: m7\n");
+}
+
+} // namespace
+} // namespace pxc
