@@ -244,6 +244,11 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   // d. to g.
   uint32_t Flags = GetImplicitConversionFlags(Context);
   const char *Method = Call->constructor ? nullptr : Call->methodName;
+  // A method's signature names its object "this", whatever its dimensions.
+  if (Method && !Types.empty()) {
+    Types[0].arrayDimensionCount = 0;
+    Types[0].arraySizes = nullptr;
+  }
   if (!Callee && Node->kind == kNodeSubroutineCall) {
     if (!SymTabLookupName(Table, Name, &Callee, false, true)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);

@@ -272,7 +272,8 @@ TEST_F(ExpressionCheckTest, EachSubtreeMarkedOnce) {
 // Declares a built-in function by hand: Return Name(Parameters), each
 // parameter a (type, direction) pair.
 void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Return,
-                        std::initializer_list<std::pair<uint32_t, uint32_t>> Parameters) {
+                        std::initializer_list<std::pair<uint32_t, uint32_t>> Parameters,
+                        const char *Method = nullptr) {
   SymbolTable *Table = State->builtInTable;
   std::vector<QualifiedType> Types;
   for (const auto &P : Parameters) {
@@ -284,7 +285,7 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
     Types.push_back(T);
   }
   char *Signature =
-      MakeFunctionSignatureName(Table, nullptr, Name, uint32_t(Types.size()), Types.data());
+      MakeFunctionSignatureName(Table, Method, Name, uint32_t(Types.size()), Types.data());
   ASSERT_NE(Signature, nullptr);
   FullySpecifiedType Value;
   ASTInitFullySpecifiedType(&Value);
@@ -342,6 +343,39 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
       EXPECT_NE(Out.Tree.find(C.Result), std::string::npos) << Out.Tree;
     } else {
       EXPECT_EQ(Out.Tree.find("@function_call_"), std::string::npos) << Out.Tree;
+    }
+  }
+}
+
+// length() on arrays, vectors and matrices: the method it names, or why
+// there is none.
+TEST_F(ExpressionCheckTest, LengthMethods) {
+  ASSERT_TRUE(compile("void main() { }\n").Ok); // makes the built-in table
+  for (const char *Method : {"#array", "#vector", "#matrix"})
+    addBuiltInFunction(Data.state, "length", kTypeInt, {{kTypeFloat, kParamIn}}, Method);
+  struct Case {
+    const char *Version;
+    const char *Call;
+    const char *Result; // the call's result, or null
+    const char *Messages;
+  } Cases[] = {
+      {"120", "a.length()", "@function_call_#array_length_int@", ""},
+      {"120", "u.length()", nullptr,
+       "ERROR: 0:4: 'length' : length method calling from an unsized array\n"},
+      {"120", "a.size()", nullptr, "ERROR: 0:4: 'size' : undefined method\n"},
+      {"410", "v.length()", nullptr, "ERROR: 0:4: 'length' : illegal method call\n"},
+      {"420", "v.length()", "@function_call_#vector_length_int@", ""},
+      {"420", "m.length()", "@function_call_#matrix_length_int@", ""},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string("#version ") + C.Version +
+                         "\nfloat a[3]; float u[];\nvec3 v; mat2 m;\nvoid main() { int n = " +
+                         C.Call + "; }\n";
+    Compiled Out = compile(Source);
+    SCOPED_TRACE(Source);
+    EXPECT_EQ(Out.Messages, C.Messages);
+    if (C.Result) {
+      EXPECT_NE(Out.Tree.find(C.Result), std::string::npos) << Out.Tree;
     }
   }
 }
