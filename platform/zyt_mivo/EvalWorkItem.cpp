@@ -847,6 +847,28 @@ void EvalWorkItem::step() {
       writeChannel(I.dest2, firstLane(writeMask(I.dest2)), High);
     return;
   }
+  case EvalKind::LocalAtomicAdd:
+  case EvalKind::LocalAtomicMin:
+  case EvalKind::LocalAtomicMax: {
+    if (I.src[0].regKind != KindLocal) {
+      fault(opcodeText(I) + ": the first source is not a local element");
+      return;
+    }
+    const uint32_t Channel = I.src[0].swizzle & 7u;
+    const uint32_t Old = readChannel(I.src[0], Channel);
+    const uint32_t Value = readLane(I.src[1], 0);
+    uint32_t New = Old + Value;
+    if (Kind != EvalKind::LocalAtomicAdd) {
+      const bool Less = isSignedType(I.src[1].dataType) ? int32_t(Value) < int32_t(Old)
+                                                         : Value < Old;
+      const bool TakeValue = Kind == EvalKind::LocalAtomicMin ? Less : !Less && Value != Old;
+      New = TakeValue ? Value : Old;
+    }
+    writeChannel(I.src[0], Channel, New);
+    if (const uint32_t Mask = writeMask(I.dest))
+      writeChannel(I.dest, firstLane(Mask), Old);
+    return;
+  }
   case EvalKind::Reserve:
   case EvalKind::Unreserve: {
     const uint64_t Address =

@@ -122,6 +122,9 @@ enum class EvalKind : uint8_t {
   LocalTransfer,
   Reserve,
   Unreserve,
+  LocalAtomicAdd,
+  LocalAtomicMin,
+  LocalAtomicMax,
   Barrier,
   Fence,
 };
