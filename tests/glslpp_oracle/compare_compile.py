@@ -52,6 +52,10 @@ KNOWN_DIFFERENCES = {
     "bad_decl_element_count.frag": ("we-reject", "an array of more than 2^32 - 1 elements"),
     "bad_decl_layout_capitals.frag": ("we-reject", "layout names match exactly in GLSL ES"),
     "bad_decl_two_layouts.frag": ("we-reject", "two layout qualifiers need 420 or 420pack"),
+    # Layouts and blocks: rules of our own, checked per file.
+    "bad_block_binding_range.frag": ("we-reject", "uniform block bindings checked against the driver's range"),
+    "bad_block_duplicate_member.vert": ("first-error-line", "duplicate block members reported at the block's name"),
+    "bad_layout_vertices_count.tesc": ("we-reject", "an output patch of more than 32 vertices"),
     # glslangValidator refuses a line continuation before 420; the
     # preprocessor oracle lists the same shaders.
     "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),

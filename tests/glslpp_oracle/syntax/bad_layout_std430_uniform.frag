@@ -1,0 +1,5 @@
+#version 310 es
+precision mediump float;
+layout(std430) uniform Settings { vec4 tint; };
+out vec4 colour;
+void main() { colour = tint; }
