@@ -211,7 +211,9 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target) {
     Ok = CheckFragmentOutputWrite(Context, Level, true) && Ok;
     Ok = CheckPixelLocalStorageWrite(Context, Level, true) && Ok;
     Ok = CheckPerVertexOutputWrite(Context, Level, true) && Ok;
-    if (Level->kind != kNodeFieldSelection && Level->kind != kNodeIndex)
+    // A failed rule makes the write an error: the levels below are not
+    // judged again.
+    if (!Ok || (Level->kind != kNodeFieldSelection && Level->kind != kNodeIndex))
       break;
   }
   return Ok;

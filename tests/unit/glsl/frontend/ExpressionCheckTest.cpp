@@ -243,6 +243,24 @@ TEST_F(ExpressionCheckTest, FragmentOutputWrites) {
     EXPECT_EQ(compile(C.Source, 1, C.Api).Messages, C.Messages) << C.Source;
 }
 
+// Tessellation control outputs are written only at gl_InvocationID (an
+// index not declared yet is not judged); one message per write.
+TEST_F(ExpressionCheckTest, PerVertexOutputWrites) {
+  const char *const Header = "#version 400\nlayout(vertices = 3) out;\nout vec4 o[];\n";
+  const std::string PerVertex = "ERROR: 0:4: Per-vertex output variables can only be assigned to "
+                                "with the index gl_InvocationID.\n";
+  struct Case {
+    const char *Body;
+    std::string Messages;
+  } Cases[] = {
+      {"void main() { o[0] = vec4(1.0); }\n", PerVertex},
+      {"void main() { int i = 1; o[i].x = 1.0; }\n", PerVertex},
+      {"void main() { o[gl_InvocationID] = vec4(1.0); }\n", ""},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(compile(std::string(Header) + C.Body, 4).Messages, C.Messages) << C.Body;
+}
+
 // A desktop vertex shader below 130 must write gl_Position (a full
 // compile only); the writes of gl_PointSize reach the result flags.
 TEST_F(ExpressionCheckTest, PositionWritten) {

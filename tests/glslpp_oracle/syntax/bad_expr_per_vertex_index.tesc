@@ -1,0 +1,6 @@
+#version 400
+layout(vertices = 3) out;
+out vec4 o[];
+void main() {
+  o[0] = vec4(1.0);
+}
