@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -66,6 +68,10 @@ protected:
     return Out;
   }
 
+public:
+  Compiled compileSource(const std::string &Source) { return compile(Source); }
+
+protected:
   GLSLCompilerData Data;
 };
 
@@ -273,6 +279,62 @@ TEST_F(ExpressionCheckTest, PositionWritten) {
   Compiled Written = compile("void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0,
                              0, false);
   EXPECT_TRUE(Written.Ok) << Written.Messages;
+}
+
+struct SmallStackJob {
+  ExpressionCheckTest *Test;
+  std::string Source;
+  Compiled Out;
+  uint64_t Visits = 0;
+};
+
+// Compiles a job's source on a thread with a 256 KiB stack.
+void compileOnSmallStack(SmallStackJob &Job);
+
+// A chain of 100,000 terms meets the tree's depth limit with its message;
+// a balanced expression of 100,000 nodes is checked with each subtree
+// marked once; both on a small stack.
+TEST_F(ExpressionCheckTest, DeepAndWideExpressionsOnASmallStack) {
+  std::string Chain = "float a;\nvoid main() {\n  float r = a";
+  for (int I = 0; I < 100000; ++I)
+    Chain += " + a";
+  Chain += ";\n}\n";
+  // ((a + a) * (a + a)) ... : 2^16 leaves.
+  std::vector<std::string> Level(1 << 16, "a");
+  for (int Depth = 0; Level.size() > 1; ++Depth) {
+    std::vector<std::string> Up;
+    for (size_t I = 0; I + 1 < Level.size(); I += 2)
+      Up.push_back("(" + Level[I] + (Depth % 2 ? " * " : " + ") + Level[I + 1] + ")");
+    Level.swap(Up);
+  }
+  std::string Balanced = "float a;\nvoid main() {\n  float r = " + Level[0] + ";\n}\n";
+  SmallStackJob Jobs[] = {{this, Chain, {}, 0}, {this, Balanced, {}, 0}};
+  for (SmallStackJob &Job : Jobs)
+    compileOnSmallStack(Job);
+  EXPECT_EQ(Jobs[0].Out.Messages, "ERROR: 0:3: program is nested too deeply (more than 512 "
+                                  "levels)\n");
+  EXPECT_EQ(Jobs[1].Out.Messages, "");
+  EXPECT_EQ(Jobs[1].Out.InternalErrors, 0u);
+  // 2^17 - 1 nodes: each operator node and leaf is visited a bounded
+  // number of times.
+  EXPECT_LT(Jobs[1].Visits, 4u * (1u << 17));
+}
+
+void compileOnSmallStack(SmallStackJob &Job) {
+  pthread_attr_t Attributes;
+  ASSERT_EQ(pthread_attr_init(&Attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&Attributes, 256 * 1024), 0);
+  pthread_t Thread;
+  auto Run = [](void *Argument) -> void * {
+    auto *J = static_cast<SmallStackJob *>(Argument);
+    ResetUseMarkingVisits();
+    J->Out = J->Test->compileSource(J->Source);
+    J->Visits = GetUseMarkingVisits();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attributes, Run, &Job), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attributes);
 }
 
 // Marking walks each subtree once: a long sum costs visits in proportion
