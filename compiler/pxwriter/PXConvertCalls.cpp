@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t CCHalfFormat = 9, CCRoundHalf = 2;
 constexpr uint32_t CCAbs = 29, CCLog2 = 14, CCFloor = 18, CCCeil = 22, CCNot = 74;
 constexpr uint32_t CCAddToPair = 1, CCLess64 = 304, CCGreaterEqual64 = 305;
-constexpr uint32_t CCSaturate = 3;
+constexpr uint32_t CCSaturate = 3, CCGreaterThan = 59;
 
 enum ConvertRounding : unsigned { CCTowardZero = 0, CCNearestEven = 1, CCDown = 2, CCUp = 3 };
 
@@ -88,8 +88,12 @@ void PXFunctionWriter::translateConvertCall(CallInst &CI, StringRef Identifier,
     L.appendMove(S)->destination = D;
     return;
   }
-  if (SFloat && DHalf)
-    return emitFloatToHalf(S, D, R == CCNearestEven ? 0 : 1);
+  if (SFloat && DHalf) {
+    emitFloatToHalf(S, D, R == CCNearestEven ? 0 : 1);
+    if (R == CCUp || R == CCDown)
+      roundHalfAwayFromZero(S, D, R == CCUp);
+    return;
+  }
   if (DFloat && (SType == PXDT_Int32 || SType == PXDT_UInt32)) {
     if ((SourceSigned && R == CCDown) || R == CCUp)
       return convertIntToFloatDirected(S, D, SourceSigned, R);
@@ -125,6 +129,25 @@ void PXFunctionWriter::translateConvertCall(CallInst &CI, StringRef Identifier,
       emitHalfPack(componentOrSelf(D, I), false)->destination = H;
       L.appendMove(H)->destination = componentOrSelf(D, I);
     }
+  }
+}
+
+// The pack rounds toward zero or to nearest only. For rounding up (down),
+// a half below (above) its float source is the one toward zero of the two
+// halves around it: one more in its magnitude bits is the other.
+void PXFunctionWriter::roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up) {
+  PXInstList &L = list();
+  for (uint32_t C = 0; C < D->componentCount; ++C) {
+    const PXOperand *H = componentOrSelf(D, C);
+    const PXOperand *Back = newTempOperand(PXDT_Float32, 1);
+    const PXOperand *Beyond = newTempOperand(PXDT_UInt32, 1);
+    emitHalfToFloat(H)->destination = Back;
+    L.appendPlain(Up ? CCGreaterThan : PXOp_CompareLT, {componentOrSelf(S, C), Back})->destination =
+        Beyond;
+    L.appendPlain(PXOp_If, {Beyond});
+    const PXOperand *Bits = withDataType(H, PXDT_UInt32);
+    L.appendPlain(PXOp_Add, {Bits, getRegisterOperand(1, PXDT_UInt32)})->destination = Bits;
+    L.appendPlain(PXOp_EndIf, {});
   }
 }
 

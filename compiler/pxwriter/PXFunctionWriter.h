@@ -663,6 +663,7 @@ private:
   void translateBlockTransfer(llvm::CallInst &CI, ZytIntrinsic ID);
   void convertIntToFloatDirected(const PXOperand *S, const PXOperand *D, bool SourceSigned,
                                  unsigned Rounding);
+  void roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up);
   void convertWithWideSide(llvm::CallInst &CI, const PXOperand *S, const PXOperand *D,
                            bool SourceSigned, bool DestSigned, bool Saturate, unsigned Rounding);
   // ---- end of intrinsics and conversions ----

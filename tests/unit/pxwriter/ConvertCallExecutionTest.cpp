@@ -213,6 +213,8 @@ uint64_t halfOf(long double V, Rounding R) {
   const long double A = std::fabs(V);
   if (A == 0)
     return Sign;
+  if (std::isinf(A))
+    return Sign | 0x7C00;
   int E = 0;
   std::frexp(A, &E);
   const int Exponent = E - 1 < -14 ? -14 : E - 1;
@@ -360,8 +362,9 @@ std::vector<ConvertCase> convertCases() {
   // integers and float through a clean half.
   const std::vector<uint64_t> ToHalf = floats({0.0f, 1.0f, -1.0f, 2049.0f, 2051.0f, 65504.0f,
                                                65519.0f, 65520.0f, 1.0e6f, -1.0e6f, 6.0e-8f,
-                                               3.0e-5f, -1.0e-6f, 1.0009765f, 0.33333334f});
-  for (int R : {RTZ, RTE}) {
+                                               3.0e-5f, -1.0e-6f, 1.0009765f, 0.33333334f,
+                                               -0.33333334f, 65505.0f, -65505.0f, Inf, -Inf});
+  for (int R = RTZ; R <= RTP; ++R) {
     const std::string Id = std::string("convert_half") + Suffixes[R];
     Cases.push_back({mangled(Id, "f"), "float", "half", ToHalf, [R](uint64_t In) {
                        return halfOf(floatOfBits(In), Rounding(R));
