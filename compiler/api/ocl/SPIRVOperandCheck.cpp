@@ -15,6 +15,7 @@ enum class SPIRVOperand : uint8_t {
   Value,          // a typed id defined before, or later in an OpPhi
   PointerValue,   // a value of a pointer type
   CompositeValue, // a value of a vector, matrix, array or struct type
+  Int32Value,     // a value of a 32-bit integer type
   Type,           // a declared type
   Constant,       // a constant defined before
   Label,
@@ -123,6 +124,11 @@ enum : uint32_t {
   OpFUnordGreaterThanEqual = 191,
   OpShiftRightLogical = 194,
   OpBitwiseAnd = 199,
+  OpBuildNDRange = 304,
+  OpReadPipe = 274,
+  OpReservedWritePipe = 277,
+  OpGetNumPipePackets = 283,
+  OpGetMaxPipePackets = 284,
   OpLifetimeStart = 256,
   OpLifetimeStop = 257,
 };
@@ -252,15 +258,18 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
     break;
   case SPIRVOperand::PointerValue:
   case SPIRVOperand::CompositeValue:
+  case SPIRVOperand::Int32Value:
   case SPIRVOperand::Value:
     Fits = Info->Kind == IdKind::Value;
     if (Fits && Role != SPIRVOperand::Value) {
       const IdInfo *Type = find(Info->Type);
       const uint32_t Op = Type ? Type->Opcode : 0;
-      const bool Shaped = Role == SPIRVOperand::PointerValue
-                              ? Op == spvop::OpTypePointer
-                              : Op == spvop::OpTypeVector || Op == spvop::OpTypeMatrix ||
-                                    Op == spvop::OpTypeArray || Op == spvop::OpTypeStruct;
+      bool Shaped = Op == spvop::OpTypeVector || Op == spvop::OpTypeMatrix ||
+                    Op == spvop::OpTypeArray || Op == spvop::OpTypeStruct;
+      if (Role == SPIRVOperand::PointerValue)
+        Shaped = Op == spvop::OpTypePointer;
+      else if (Role == SPIRVOperand::Int32Value)
+        Shaped = Op == spvop::OpTypeInt && Type->Literal == 32;
       if (!Shaped)
         return "takes id " + std::to_string(Id) + ", a value of the wrong type.";
     }
@@ -552,6 +561,25 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
   if (Op == spvop::OpSelect && W.ValueCount >= 3 &&
       (W.ValueTypes[1] != W.ResultType || W.ValueTypes[2] != W.ResultType))
     return "selects values of another type than its own.";
+  // An ND-range has one dimension (an integer) or two or three (arrays).
+  if (Op == spvop::OpBuildNDRange)
+    for (unsigned I = 0; I != W.ValueCount; ++I) {
+      const IdInfo *Type = find(W.ValueTypes[I]);
+      const IdInfo *Element = Type ? find(Type->Type) : nullptr;
+      const bool Fits = Type && (Type->Opcode == spvop::OpTypeInt ||
+                                 (Type->Opcode == spvop::OpTypeArray && Element &&
+                                  Element->Opcode == spvop::OpTypeInt &&
+                                  (Type->Literal == 2 || Type->Literal == 3)));
+      if (!Fits)
+        return "builds an ND-range of other than one to three dimensions.";
+    }
+  // The pipe calls' status and packet counts are 32-bit integers.
+  if ((Op >= spvop::OpReadPipe && Op <= spvop::OpReservedWritePipe) ||
+      Op == spvop::OpGetNumPipePackets || Op == spvop::OpGetMaxPipePackets) {
+    const IdInfo *Type = find(W.ResultType);
+    if (!Type || Type->Opcode != spvop::OpTypeInt || Type->Literal != 32)
+      return "gives a pipe result another type than a 32-bit integer.";
+  }
   if (Op == spvop::OpFunction) {
     // The function type is the last operand; its return type is ours.
     const IdInfo *Type = find(W.Words[4]);
@@ -598,6 +626,11 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
       Info.Literal = Words[2];
     if (Opcode == spvop::OpTypeFunction)
       Info.Type = Words[2]; // return type
+    if (Opcode == spvop::OpTypeArray) {
+      Info.Type = Words[2]; // element
+      const IdInfo *Length = find(Words[3]);
+      Info.Literal = Length && Length->Opcode == spvop::OpConstant ? Length->Literal : 0;
+    }
     if (Opcode == spvop::OpTypePointer) {
       Info.Literal = Words[2]; // storage class
       Info.Type = Words[3];    // pointee

@@ -16,6 +16,8 @@ TYPE_NAMES = {"'Type'", "'Element Type'", "'Component Type'", "'Column Type'",
 LABEL_NAMES = {"'Target Label'", "'True Label'", "'False Label'", "'Merge Block'",
                "'Continue Target'", "'Default'"}
 COMPOSITE_NAMES = {"'Composite'"}
+# Sizes the reader passes on as 32-bit integers.
+INT32_NAMES = {"'Packet Size'", "'Packet Alignment'", "'Param Size'", "'Param Align'"}
 FUNCTION_NAMES = {"'Function'", "'Entry Point'", "'Invoke'"}
 # Instructions before the types whose ids may name anything defined later.
 FORWARD_CLASSES = {'Debug', 'Annotation', 'Mode-Setting', 'Extension'}
@@ -73,6 +75,8 @@ def id_role(inst, name):
         return 'PointerValue'
     if name in COMPOSITE_NAMES:
         return 'CompositeValue'
+    if name in INT32_NAMES:
+        return 'Int32Value'
     if name in LABEL_NAMES:
         return 'Label'
     if name in FUNCTION_NAMES:
