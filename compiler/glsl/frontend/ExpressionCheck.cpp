@@ -281,7 +281,8 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
     } else if (L.type.arrayDimensionCount != R.type.arrayDimensionCount) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::ArrayDimensionMismatch, Op,
                             int(L.type.arrayDimensionCount), int(R.type.arrayDimensionCount));
-    } else if (L.type.arraySizes[0] < 0 || R.type.arraySizes[0] < 0) {
+    } else if (!L.type.arraySizes || !R.type.arraySizes || L.type.arraySizes[0] < 0 ||
+               R.type.arraySizes[0] < 0) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::ArraySizesUndeclared, Op);
     } else {
       for (uint32_t I = 0; I < L.type.arrayDimensionCount; ++I)
@@ -445,8 +446,11 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
     }
     // The element: the value without its first dimension.
     Result.type.arrayDimensionCount = Value.type.arrayDimensionCount - 1;
-    Result.type.arraySizes =
-        Result.type.arrayDimensionCount ? Value.type.arraySizes + 1 : nullptr;
+    Result.type.arraySizes = Result.type.arrayDimensionCount && Value.type.arraySizes
+                                 ? Value.type.arraySizes + 1
+                                 : nullptr;
+    if (!Result.type.arraySizes)
+      Result.type.arrayDimensionCount = 0;
     Result.arrayKind = Result.type.arrayDimensionCount ? kArraySized : kArrayNone;
   } else if ((exprNumeric(T) && exprColumns(T) >= 2) || (T >= 19 && T <= 21)) {
     Result.type.typeSpecifier = IsMatrixType(T) ? VectorTypeOf(exprBase(T), exprRows(T))
