@@ -140,6 +140,7 @@ constexpr ComputePrefix ComputePrefixes[] = {
 // The run-time space query of the generic-pointer conversions; an exact
 // name, after the prefixes above.
 constexpr const char SpaceQueryName[] = "::VEM:GetPointerAddressSpace";
+constexpr unsigned GenericSpace = 4;
 
 // The low 64 bits of V when it is an integer constant.
 bool computeConstantArg(const Value *V, uint64_t &Out) {
@@ -912,11 +913,15 @@ void PXFunctionWriter::translateSpaceQuery(CallInst &CI) {
   if (P->componentCount > 2) {
     Space = getComponentOperand(P, 2);
   } else {
-    // Not generic at run time: the space the pointer was cast from.
+    // Otherwise the space the pointer was cast from, when the function
+    // shows it; a pointer generic at run time carries no space to read.
     Value *Source = Pointer;
     while (auto *Cast = dyn_cast<AddrSpaceCastOperator>(Source))
       Source = Cast->getPointerOperand();
-    Space = getRegisterOperand(Source->getType()->getPointerAddressSpace(), PXDT_UInt32);
+    unsigned AS = Source->getType()->getPointerAddressSpace();
+    if (AS == GenericSpace)
+      return rejectCall(CI, "the run-time address space of a generic pointer is not known here");
+    Space = getRegisterOperand(AS, PXDT_UInt32);
   }
   list().appendMove(Space)->destination = getOperand(&CI);
 }
