@@ -620,3 +620,50 @@ define spir_kernel void @k(i32 addrspace(1)* %out) )") +
 }
 
 } // namespace
+
+namespace {
+
+// Each cause of an unwritten kernel: its record stays zero, the count
+// passes it, and the reason names the callee or the limit.
+TEST(KernelRecordWriter, CausesOfUnwrittenKernels) {
+  std::string Blocks;
+  for (int I = 0; I < 256; ++I)
+    Blocks += "  %a" + std::to_string(I) + " = alloca i32, align 4\n";
+  struct Case {
+    const char *What;
+    std::string Body;
+    const char *Reason;
+  };
+  const Case Cases[] = {
+      {"unknown declared function",
+       "declare void @external_helper()\n"
+       "define spir_kernel void @k() {\n  call void @external_helper()\n  ret void\n}\n",
+       "external_helper"},
+      {"undefined callee reached through a helper",
+       "declare void @external_helper()\n"
+       "define internal void @helper() {\n  call void @external_helper()\n  ret void\n}\n"
+       "define spir_kernel void @k() {\n  call void @helper()\n  ret void\n}\n",
+       "external_helper"},
+      {"256 read-only private arrays",
+       "define spir_kernel void @k(i32 addrspace(1)* %out) {\n" + Blocks +
+           "  %v = load i32, i32* %a255, align 4\n"
+           "  store i32 %v, i32 addrspace(1)* %out\n  ret void\n}\n",
+       "255 read-only private"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.What);
+    KernelRun R(withFacts(C.Body));
+    ASSERT_TRUE(R.M);
+    R.write();
+    EXPECT_FALSE(R.Errors.hasErrors()) << R.Errors.text();
+    ASSERT_EQ(R.Program.kernelCount, 1u);
+    EXPECT_EQ(R.record().name, nullptr);
+    EXPECT_EQ(R.record().insts, nullptr);
+    ASSERT_EQ(R.Pass.getUnwrittenKernels().size(), 1u);
+    EXPECT_EQ(R.Pass.getUnwrittenKernels()[0].kernel, "k");
+    EXPECT_NE(R.Pass.getUnwrittenKernels()[0].reason.find(C.Reason), std::string::npos)
+        << R.Pass.getUnwrittenKernels()[0].reason;
+  }
+}
+
+} // namespace
