@@ -28,6 +28,7 @@ constexpr uint32_t ArgumentKind = 2, ArgumentBank = 0;
 constexpr uint32_t LocalIdKind = 11, LocalIdBank = 0;
 constexpr uint32_t InputBank = 1;
 constexpr uint32_t LargeGroupSlot = 20;
+constexpr uint32_t LocalSizeSlot = 4;
 
 struct GroupDeleter {
   void operator()(KLDStandInGroup *G) const { KLDStandInDestroyGroup(G); }
@@ -70,9 +71,13 @@ std::vector<uint32_t> runGroup(const std::string &IR, uint32_t Size, uint32_t Lo
       setSlot(W, ArgumentKind, ArgumentBank, K.args[1].regNumber * 4, LocalBytes);
     if (K.workItemSlots[0] >= 0)
       setSlot(W, LocalIdKind, LocalIdBank, uint32_t(K.workItemSlots[0]), I);
-    // A group of at most 128 work-items.
-    if (Inputs.ranges && Inputs.rangeCount > LargeGroupSlot)
+    // A group of at most 128 work-items, Size x 1 x 1.
+    if (Inputs.ranges && Inputs.rangeCount > LargeGroupSlot) {
       setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * LargeGroupSlot], 0);
+      const uint32_t LocalSize[3] = {Size, 1, 1};
+      for (uint32_t D = 0; D < 3; ++D)
+        setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * (LocalSizeSlot + D)], LocalSize[D]);
+    }
   }
   int Status = KLDStandInRunGroup(G.get(), 100000);
   if (Status != KLD_STANDIN_FINISHED) {
@@ -112,6 +117,32 @@ std::string substituteAll(std::string Text, const std::string &From, const std::
   for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
+}
+
+// The same exchange with the partner computed from the enqueued local
+// size: an immediate with a required size, the work-item's input without.
+TEST(WorkGroupExecution, ExchangeWithTheLocalSizeQuery) {
+  const char *Sizes[] = {"!reqd_work_group_size !0", ""};
+  for (const char *Size : Sizes) {
+    SCOPED_TRACE(Size);
+    std::string IR = substituteAll(Exchange, "$LOCAL", "");
+    IR = substituteAll(IR, "$ARG", ", i32 addrspace(3)* %scratch");
+    IR = substituteAll(IR, "$BUF", "%scratch");
+    IR = substituteAll(IR, "$SIZE", Size);
+    IR = substituteAll(IR, "  %n = sub i32 3, %id\n",
+                       "  %size = call i32 @\"::VEM:GetEnqueuedLocalSize\"(i32 0)\n"
+                       "  %last = sub i32 %size, 1\n"
+                       "  %n = sub i32 %last, %id\n");
+    IR = substituteAll(IR, "declare void @_Z7barrierj(i32)\n",
+                       "declare void @_Z7barrierj(i32)\n"
+                       "declare i32 @\"::VEM:GetEnqueuedLocalSize\"(i32) readnone\n");
+    ASSERT_NE(IR.find("GetEnqueuedLocalSize\"(i32 0)"), std::string::npos);
+    std::string Problem;
+    std::vector<uint32_t> Out = runGroup(IR, 4, 16, Problem);
+    ASSERT_TRUE(Problem.empty()) << Problem;
+    for (uint32_t I = 0; I < 4; ++I)
+      EXPECT_EQ(Out[I], (3 - I) * 10) << "work-item " << I;
+  }
 }
 
 TEST(WorkGroupExecution, LocalExchangesAcrossABarrier) {
