@@ -15,11 +15,14 @@ struct ZYTCompileOptions {
   bool disableOptimisations = false;
   // Asks the optimising OpenCL pipeline for CoeffOptPass.
   bool coefficientOptimisation = false;
-  // The writer marks an unsized last local-memory block.
+  // The writer marks an unsized last local-memory block (the kernel
+  // writer's dynamicLocalFlag).
   bool localMemoryTailFlag = false;
-  // An OpenCL program flag of the caller, read when a kernel is set up.
+  // An OpenCL program flag of the caller, read when a kernel is set up: the
+  // kernel writer makes every work-item value (its allWorkItemValues).
   bool kernelSetupFlag = false;
-  // Coefficient-update mode (CoeffOptPass, the writer).
+  // Coefficient-update mode (CoeffOptPass, the writer): the hardware
+  // supplies the work-group ids (the kernel writer's hwWorkGroupIds).
   bool coefficientUpdate = false;
   // Work-groups may be non-uniform (OpenCL without a uniform work-group
   // size): BuiltinsWriterPass hands it to the local-size handler.
@@ -40,7 +43,8 @@ struct ZYTCompileOptions {
   uint32_t unrollThreshold = 500;
   uint32_t partialUnrollThreshold = 350;
   uint32_t inlineThreshold = 45;
-  // "-lm-alignment-dwords=": local-memory blocks round to this many words.
+  // "-lm-alignment-dwords=": local-memory blocks round to this many words
+  // (the kernel writer's localMemoryAlignment; 0 counts as 1).
   uint32_t localMemoryAlignmentDwords = 1;
 };
 
