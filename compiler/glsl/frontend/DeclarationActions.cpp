@@ -547,6 +547,14 @@ bool ActFunctionHeader1(ParseContext *Context, ParserValue &Result, ParserValue 
   uint32_t Storage = Return.storageQualifier;
   if (Type->layouts && Storage != kStorageSubroutine)
     InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::InvalidLayoutUse);
+  if (Storage == kStorageSubroutine) {
+    // A subroutine keeps its index.
+    CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindReturnType, Storage, &Type->layouts,
+                          &Return, Rhs[1].token);
+    ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindReturnType, Storage, Type->layouts,
+                          &Return, declText(Rhs[1].token));
+  }
+  Type->layouts = nullptr;
   if (Return.typeSpecifier == kTypeStruct && (Return.blockFlags & 1))
     InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::BlockAsReturnType);
   if (Storage != kStorageSubroutine && Storage != kStorageSubroutineType) {

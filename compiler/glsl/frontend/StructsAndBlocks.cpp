@@ -73,7 +73,7 @@ std::string decoratedName(const char *Name, const char *Storage) {
 
 // The constructor of a struct: "@constructor@S" returning S, with one
 // parameter per member.
-bool declareConstructor(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                         SymbolId StructId, const StructDefinition &Definition) {
   FullySpecifiedType Value;
   ASTInitFullySpecifiedType(&Value);
@@ -332,7 +332,7 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
   *IdOut = Id;
   // 4. A struct's constructor.
   if (!Block)
-    return declareConstructor(State, Table, Name, Id, *definitionOf(Table, Id));
+    return declareStructConstructor(State, Table, Name, Id, *definitionOf(Table, Id));
   return true;
 }
 

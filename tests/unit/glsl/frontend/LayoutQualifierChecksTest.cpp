@@ -10,8 +10,6 @@ namespace {
 
 class LayoutQualifierChecksTest : public SourceCompileTest {};
 
-const char *const Es310 = "#version 310 es\nprecision mediump float;\n";
-const char *const Es320 = "#version 320 es\nprecision mediump float;\n";
 
 TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
   check({

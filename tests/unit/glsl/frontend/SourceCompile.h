@@ -15,6 +15,10 @@
 
 namespace pxc {
 
+// The first lines of GLSL ES shaders.
+inline const char *const Es310 = "#version 310 es\nprecision mediump float;\n";
+inline const char *const Es320 = "#version 320 es\nprecision mediump float;\n";
+
 enum Stage : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessControl = 4,
                         TessEvaluation = 5 };
 

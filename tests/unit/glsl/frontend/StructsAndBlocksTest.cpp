@@ -15,7 +15,6 @@ namespace {
 
 class StructsAndBlocksTest : public SourceCompileTest {};
 
-const char *const Es310 = "#version 310 es\nprecision mediump float;\n";
 
 TEST_F(StructsAndBlocksTest, FromSource) {
   check({
