@@ -233,7 +233,10 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
                   &ArrayKind, nullptr);
     if (Log && Log->internalErrors != Before)
       break;
-    if (Type.arrayDimensionCount && Type.arraySizes && Type.arraySizes[0] < 0) {
+    // A method's object is no parameter: length() of a runtime-sized array
+    // is the point of the method.
+    bool Object = Call->object && !Call->constructor && I == 0;
+    if (!Object && Type.arrayDimensionCount && Type.arraySizes && Type.arraySizes[0] < 0) {
       InfoLogAddErrorAtNode(Log, Argument, DiagId::UnsizedArrayArgument, Name);
       Broken = true;
     }
