@@ -9,6 +9,8 @@ import tempfile
 
 FRAGMENT = "void main() { gl_FragColor = vec4(1.0); }\n"
 BROKEN = "void main() {\n  gl_FragColor = vec4(1.0));\n}\n"
+NAMELESS_BLOCK = ("#version 310 es\nprecision mediump float;\nuniform B { vec4 tint; };\n"
+                  "out vec4 colour;\nvoid main() { colour = tint; }\n")
 
 # (files to write, arguments, expected status, expected standard output)
 ROWS = [
@@ -29,6 +31,10 @@ ROWS = [
     # With -l the files of a stage are one compile.
     ({"a.frag": FRAGMENT, "b.frag": "float f() { return 1.0; }\n"}, ["-l", "a.frag", "b.frag"], 0,
      "a.frag\nb.frag\n"),
+    # A nameless uniform block at file scope passes the whole-program
+    # checks, alone and joined.
+    ({"a.frag": NAMELESS_BLOCK}, ["a.frag"], 0, "a.frag\n"),
+    ({"a.frag": NAMELESS_BLOCK}, ["-l", "a.frag"], 0, "a.frag\n"),
     # A joined compile that fails only its whole-program checks: status 3.
     ({"a.geom": "#version 150\nlayout(points) in;\nvoid main() { }\n"}, ["-l", "a.geom"], 3,
      "a.geom\nERROR: At least one geometry shader must declare output layout.\n"
