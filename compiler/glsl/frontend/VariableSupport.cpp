@@ -90,8 +90,12 @@ void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size)
   for (uint32_t I = 0; I < List.count; ++I) {
     auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, List.ids[I]));
     if (Record && Record->kind == kSymbolVariable && Record->type.storageQualifier == Storage &&
-        Record->type.arrayDimensionCount && Record->type.arraySizes)
+        Record->type.arrayDimensionCount && Record->type.arraySizes) {
+      // As if the size had been known when the array was declared.
       Record->type.arraySizes[0] = Size;
+      Record->arraySize = Size;
+      Record->arrayKind = kArraySized;
+    }
   }
 }
 

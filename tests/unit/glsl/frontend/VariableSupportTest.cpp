@@ -126,6 +126,9 @@ TEST_F(VariableSupportTest, PendingArraySizesReachInterfaceArrays) {
     ASSERT_TRUE(SymbolIdListAppend(&Program->interfaceList, Id));
   SetPendingArraySizes(&Context, kStorageGeometryIn, 3);
   EXPECT_EQ(variable(Sized).type.arraySizes[0], 3);
+  // The array is now sized, as if declared after the layout.
+  EXPECT_EQ(variable(Sized).arraySize, 3);
+  EXPECT_EQ(variable(Sized).arrayKind, kArraySized);
   EXPECT_EQ(variable(Plain).type.arrayDimensionCount, 0u);
   EXPECT_EQ(variable(Other).type.arraySizes[0], -1);
 }
