@@ -242,9 +242,14 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
     const PXOperand *A0 = arg(0), *D = getOperand(&CI);
     if (tiBits(&CI) == 64) {
       for (uint32_t C = 0; C + 1 < A0->componentCount; C += 2) {
+        const PXOperand *Low = componentOrSelf(D, C);
         L.appendPlain(TIOp_HighestBit64, {componentOrSelf(A0, C), componentOrSelf(A0, C + 1)})
-            ->destination = componentOrSelf(D, C);
-        L.appendMove(getRegisterOperand(0, D->dataType))->destination = componentOrSelf(D, C + 1);
+            ->destination = Low;
+        // The index fits the low word; a zero value's all-ones answer fills
+        // the high word too, as it does at every other width.
+        L.appendPlain(PXOp_CompareEQ, {withDataType(Low, PXDT_UInt32),
+                                       getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)})
+            ->destination = componentOrSelf(D, C + 1);
       }
     } else if (tiIs32(A0->dataType)) {
       L.appendMove(A0)->destination = D;

@@ -361,7 +361,7 @@ TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
       {"min", 2, {32, 64}, extreme(false, true)},
       {"umax", 2, {32, 64}, extreme(true, false)},
       {"umin", 2, {32, 64}, extreme(false, false)},
-      {"ftb", 1, {8, 16, 32},
+      {"ftb", 1, {8, 16, 32, 64},
        [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
          A &= maskOf(Bits);
          return A ? uint64_t(63 - __builtin_clzll(A)) : maskOf(Bits);
