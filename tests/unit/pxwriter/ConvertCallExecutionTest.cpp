@@ -31,6 +31,7 @@ struct ConvertCase {
   std::string SourceType, DestType; // element types in IR
   std::vector<uint64_t> Inputs;  // element bit patterns
   ConvertReference Expected;
+  unsigned Lanes = 1;            // vector elements; run k gives element e input k + e
 };
 
 constexpr uint64_t ConvertStepLimit = 100000;
@@ -47,11 +48,16 @@ unsigned bitsOfType(const std::string &T) {
 
 // Writes the call for one element and runs it; the destination's bits, or
 // a problem.
-bool runConvert(const ConvertCase &C, uint64_t Input, uint64_t &Result, std::string &Problem) {
+bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
+                std::vector<uint64_t> &Result, std::string &Problem) {
+  auto typeOf = [&](const std::string &Element) {
+    return C.Lanes == 1 ? Element : "<" + std::to_string(C.Lanes) + " x " + Element + ">";
+  };
+  const std::string ST = typeOf(C.SourceType), DT = typeOf(C.DestType);
   const std::string IR = "target triple = \"zyt64\"\n"
-                         "declare " + C.DestType + " @" + C.Mangled + "(" + C.SourceType + ")\n"
-                         "define spir_kernel void @k(" + C.SourceType + " %x) {\n"
-                         "  %r = call " + C.DestType + " @" + C.Mangled + "(" + C.SourceType +
+                         "declare " + DT + " @" + C.Mangled + "(" + ST + ")\n"
+                         "define spir_kernel void @k(" + ST + " %x) {\n"
+                         "  %r = call " + DT + " @" + C.Mangled + "(" + ST +
                          " %x)\n  ret void\n}\n";
   WriterFixture F(IR, OpenCLModule, "k");
   Function *K = F.fn("k");
@@ -81,28 +87,32 @@ bool runConvert(const ConvertCase &C, uint64_t Input, uint64_t &Result, std::str
     Channel = One->firstLane();
   };
   const unsigned SourceWords = bitsOfType(C.SourceType) == 64 ? 2 : 1;
-  for (uint32_t Word = 0; Word < SourceWords; ++Word) {
-    uint32_t Number, Channel;
-    at(S, Word, Number, Channel);
-    KLDStandInSetRegister(W.get(), S->registerKind, S->bank, Number, Channel,
-                          static_cast<uint32_t>(Input >> (32 * Word)));
-  }
+  for (unsigned Lane = 0; Lane < C.Lanes; ++Lane)
+    for (uint32_t Word = 0; Word < SourceWords; ++Word) {
+      uint32_t Number, Channel;
+      at(S, Lane * SourceWords + Word, Number, Channel);
+      KLDStandInSetRegister(W.get(), S->registerKind, S->bank, Number, Channel,
+                            static_cast<uint32_t>(Input[Lane] >> (32 * Word)));
+    }
   if (KLDStandInRun(W.get(), ConvertStepLimit, 0) != KLD_STANDIN_FINISHED) {
     Problem = KLDStandInRunMessage(W.get());
     std::free(Records);
     return false;
   }
-  Result = 0;
+  Result.assign(C.Lanes, 0);
   const unsigned DestWords = bitsOfType(C.DestType) == 64 ? 2 : 1;
-  for (uint32_t Word = 0; Word < DestWords; ++Word) {
-    uint32_t Number, Channel;
-    at(D, Word, Number, Channel);
-    Result |= uint64_t(KLDStandInGetRegister(W.get(), D->registerKind, D->bank, Number, Channel))
-              << (32 * Word);
-  }
   const unsigned Bits = bitsOfType(C.DestType);
-  if (Bits < 64)
-    Result &= (1ull << Bits) - 1;
+  for (unsigned Lane = 0; Lane < C.Lanes; ++Lane) {
+    for (uint32_t Word = 0; Word < DestWords; ++Word) {
+      uint32_t Number, Channel;
+      at(D, Lane * DestWords + Word, Number, Channel);
+      Result[Lane] |=
+          uint64_t(KLDStandInGetRegister(W.get(), D->registerKind, D->bank, Number, Channel))
+          << (32 * Word);
+    }
+    if (Bits < 64)
+      Result[Lane] &= (1ull << Bits) - 1;
+  }
   std::free(Records);
   return true;
 }
@@ -399,17 +409,36 @@ std::vector<ConvertCase> convertCases() {
   Cases.push_back({mangled("convert_float", "Dh"), "half", "float", Halves, [](uint64_t In) {
                      return uint64_t(bitsOfFloat(static_cast<float>(valueOfHalf(In))));
                    }});
+
+  // Vectors: each element converted on its own.
+  Cases.push_back({mangled("convert_int4_sat_rte", "Dv4_f"), "float", "i32", Wild,
+                   floatToInt(32, true, true, RTE), 4});
+  Cases.push_back({mangled("convert_float4_rtn", "Dv4_i"), "i32", "float", Ints,
+                   intToFloat(32, true, RTN), 4});
+  Cases.push_back({mangled("convert_uchar3_sat", "Dv3_i"), "i32", "i8", Ints,
+                   intToInt(32, true, 8, false, true), 3});
+  Cases.push_back({mangled("convert_long2_sat_rtp", "Dv2_f"), "float", "i64", Big,
+                   floatToInt(64, true, true, RTP), 2});
+  Cases.push_back({mangled("convert_float2_rtz", "Dv2_m"), "i64", "float", Longs,
+                   intToFloat(64, false, RTZ), 2});
+  Cases.push_back({mangled("convert_ulong2_sat", "Dv2_l"), "i64", "i64", Longs,
+                   intToInt(64, true, 64, false, true), 2});
+  Cases.push_back({mangled("convert_half4_rtp", "Dv4_f"), "float", "half", ToHalf,
+                   [](uint64_t In) { return halfOf(floatOfBits(In), RTP); }, 4});
   return Cases;
 }
 
 TEST(ConvertCallExecution, ConversionsMatchHostConversions) {
   for (const ConvertCase &C : convertCases())
-    for (uint64_t In : C.Inputs) {
-      uint64_t Got = 0;
+    for (size_t K = 0; K < C.Inputs.size(); ++K) {
+      std::vector<uint64_t> In, Got;
+      for (unsigned Lane = 0; Lane < C.Lanes; ++Lane)
+        In.push_back(C.Inputs[(K + Lane) % C.Inputs.size()]);
       std::string Problem;
-      const std::string What = C.Mangled + " of 0x" + llvm::utohexstr(In);
+      const std::string What = C.Mangled + " of 0x" + llvm::utohexstr(In[0]);
       ASSERT_TRUE(runConvert(C, In, Got, Problem)) << What << ": " << Problem;
-      EXPECT_EQ(Got, C.Expected(In)) << What;
+      for (unsigned Lane = 0; Lane < C.Lanes; ++Lane)
+        EXPECT_EQ(Got[Lane], C.Expected(In[Lane])) << What << " lane " << Lane;
     }
 }
 
