@@ -16,6 +16,7 @@ enum class SPIRVOperand : uint8_t {
   PointerValue,   // a value of a pointer type
   CompositeValue, // a value of a vector, matrix, array or struct type
   Int32Value,     // a value of a 32-bit integer type
+  VectorValue,    // a value of a vector type
   Type,           // a declared type
   Constant,       // a constant defined before
   Label,
@@ -125,6 +126,11 @@ enum : uint32_t {
   OpShiftRightLogical = 194,
   OpBitwiseAnd = 199,
   OpBuildNDRange = 304,
+  OpAccessChain = 65,
+  OpArrayLength = 68,
+  OpGenericPtrMemSemantics = 69,
+  OpPtrAccessChain = 67,
+  OpInBoundsPtrAccessChain = 70,
   OpReadPipe = 274,
   OpReservedWritePipe = 277,
   OpGetNumPipePackets = 283,
@@ -259,6 +265,7 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
   case SPIRVOperand::PointerValue:
   case SPIRVOperand::CompositeValue:
   case SPIRVOperand::Int32Value:
+  case SPIRVOperand::VectorValue:
   case SPIRVOperand::Value:
     Fits = Info->Kind == IdKind::Value;
     if (Fits && Role != SPIRVOperand::Value) {
@@ -268,6 +275,8 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
                     Op == spvop::OpTypeArray || Op == spvop::OpTypeStruct;
       if (Role == SPIRVOperand::PointerValue)
         Shaped = Op == spvop::OpTypePointer;
+      else if (Role == SPIRVOperand::VectorValue)
+        Shaped = Op == spvop::OpTypeVector;
       else if (Role == SPIRVOperand::Int32Value)
         Shaped = Op == spvop::OpTypeInt && Type->Literal == 32;
       if (!Shaped)
@@ -558,6 +567,22 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
                       (Op >= spvop::OpIEqual && Op <= spvop::OpFUnordGreaterThanEqual);
   if (Binary && W.ValueCount >= 2 && W.ValueTypes[0] != W.ValueTypes[1])
     return "combines values of two types.";
+  if ((Op >= spvop::OpLogicalEqual && Op <= spvop::OpLogicalAnd) ||
+      (Op >= spvop::OpIEqual && Op <= spvop::OpFUnordGreaterThanEqual)) {
+    const IdInfo *Type = find(W.ResultType);
+    if (Type && Type->Opcode == spvop::OpTypeVector)
+      Type = find(Type->Type);
+    if (!Type || Type->Opcode != spvop::OpTypeBool)
+      return "compares into a result that is no bool.";
+  }
+  if (Op == spvop::OpVariable) {
+    const IdInfo *Type = find(W.ResultType);
+    if (!Type || Type->Opcode != spvop::OpTypePointer || Type->Literal != W.Words[3])
+      return "defines a variable whose type is no pointer of its storage class.";
+  }
+  if (Op >= spvop::OpAccessChain && Op <= spvop::OpInBoundsPtrAccessChain &&
+      Op != spvop::OpArrayLength && Op != spvop::OpGenericPtrMemSemantics)
+    return checkAccessChain(W);
   if (Op == spvop::OpSelect && W.ValueCount >= 3 &&
       (W.ValueTypes[1] != W.ResultType || W.ValueTypes[2] != W.ResultType))
     return "selects values of another type than its own.";
@@ -594,6 +619,44 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
   return "";
 }
 
+// An access chain's indices step into composites: a struct member by a
+// constant inside the struct, an element of anything else; the result
+// points to where the steps end.
+std::string SPIRVOperandCheck::checkAccessChain(const Walk &W) const {
+  const uint32_t Op = W.Opcode;
+  const IdInfo *Base = W.ValueCount ? find(W.ValueTypes[0]) : nullptr;
+  if (!Base || Base->Opcode != spvop::OpTypePointer)
+    return "indexes through what is no pointer.";
+  // Words: opcode, result type, result, base, [element,] indices.
+  const bool WithElement = Op == spvop::OpPtrAccessChain || Op == spvop::OpInBoundsPtrAccessChain;
+  uint32_t Current = Base->Type;
+  for (uint32_t At = WithElement ? 5 : 4; At < W.Count; ++At) {
+    const IdInfo *Type = find(Current);
+    if (!Type)
+      return "indexes into a type declared ahead only.";
+    switch (Type->Opcode) {
+    case spvop::OpTypeStruct: {
+      const IdInfo *Index = find(W.Words[At]);
+      if (!Index || Index->Opcode != spvop::OpConstant || Index->Literal >= Type->Literal)
+        return "indexes a struct other than by a constant member number.";
+      Current = StructMembers[Type->Type + Index->Literal];
+      break;
+    }
+    case spvop::OpTypeArray:
+    case spvop::OpTypeVector:
+    case spvop::OpTypeMatrix:
+      Current = Type->Type;
+      break;
+    default:
+      return "indexes into a type that has no elements.";
+    }
+  }
+  const IdInfo *Result = find(W.ResultType);
+  if (!Result || Result->Opcode != spvop::OpTypePointer || Result->Type != Current)
+    return "points to another type than its indices reach.";
+  return "";
+}
+
 std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   const uint32_t Opcode = Words[0] & 0xFFFFu;
   const SPIRVInstructionRow *Row = findSPIRVInstructionRow(Opcode);
@@ -626,6 +689,18 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
       Info.Literal = Words[2];
     if (Opcode == spvop::OpTypeFunction)
       Info.Type = Words[2]; // return type
+    if (Opcode == spvop::OpTypeVector || Opcode == spvop::OpTypeMatrix) {
+      Info.Type = Words[2]; // element
+      Info.Literal = Words[3];
+      if (Opcode == spvop::OpTypeVector && Info.Literal != 2 && Info.Literal != 3 &&
+          Info.Literal != 4 && Info.Literal != 8 && Info.Literal != 16)
+        return "declares a vector of " + std::to_string(Info.Literal) + " components.";
+    }
+    if (Opcode == spvop::OpTypeStruct) {
+      Info.Type = uint32_t(StructMembers.size()); // where its members start
+      Info.Literal = Count - 2;
+      StructMembers.insert(StructMembers.end(), Words + 2, Words + Count);
+    }
     if (Opcode == spvop::OpTypeArray) {
       Info.Type = Words[2]; // element
       const IdInfo *Length = find(Words[3]);

@@ -58,6 +58,7 @@ private:
   std::string checkId(Walk &W, uint32_t Id, uint8_t Role);
   std::string checkLayout(uint32_t Opcode, uint8_t Flags);
   std::string checkValueTypes(const Walk &W) const;
+  std::string checkAccessChain(const Walk &W) const;
 
   uint32_t Bound;
   llvm::DenseMap<uint32_t, IdInfo> Ids;
@@ -69,6 +70,8 @@ private:
     uint32_t Type;
   };
   std::vector<PendingId> Pending;
+  // The member types of every struct, one after another.
+  std::vector<uint32_t> StructMembers;
   bool InFunction = false;
   bool InBlock = false;
   bool SeenLabel = false;

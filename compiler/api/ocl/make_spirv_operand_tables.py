@@ -75,6 +75,8 @@ def id_role(inst, name):
         return 'PointerValue'
     if name in COMPOSITE_NAMES:
         return 'CompositeValue'
+    if name == "'Vector'":
+        return 'VectorValue'
     if name in INT32_NAMES:
         return 'Int32Value'
     if name in LABEL_NAMES:
