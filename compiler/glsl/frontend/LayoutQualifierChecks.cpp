@@ -667,7 +667,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
 
 } // namespace
 
-bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *, uint32_t Kind,
+bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uint32_t Kind,
                            uint32_t Storage, LayoutListElement **List, const QualifiedType *Type,
                            const ScannerToken *Name) {
   if (!List || !*List || !Context->compilerData || !Context->compilerData->state)
@@ -690,6 +690,39 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *, uint32_t
   // After the list: a declared vertex count is fixed from now on.
   if (Data->layout.tessControlVertices > 0)
     Data->layout.tessControlVerticesDeclared = 1;
+  // Pixel local storage and fragment-output formats.
+  bool PixelLocal = Storage >= kStoragePixelLocal && Storage <= kStoragePixelLocalOut;
+  bool PixelLocalEnabled = ContextExtension(Context, EXT_EXT_shader_pixel_local_storage) ||
+                           ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2);
+  const char *Text = Token && Token->text ? Token->text : "";
+  if (PixelLocal && Type) {
+    if (!PixelLocalEnabled) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
+      Ok = false;
+    } else if (Kind == kLayoutKindVariable) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalOutsideBlock);
+      Ok = false;
+    } else if (Kind == kLayoutKindBlockMember && *List && Type->typeSpecifier != kTypeStruct &&
+               !ImageFormatMatchesType((*List)->id, Type->typeSpecifier)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::LayoutInvalidIdForType, Text);
+      Ok = false;
+    }
+  }
+  if (Storage == kStorageFragmentOut && Type && Kind == kLayoutKindVariable) {
+    uint32_t Format = kIdImplementationDefined;
+    for (const LayoutListElement *N = *List; N; N = N->next)
+      if (N->id >= kIdFirstFormat && N->id <= kIdLastFormat)
+        Format = N->id;
+    if (Format != kIdImplementationDefined) {
+      if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2)) {
+        InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
+        Ok = false;
+      } else if (!ImageFormatMatchesType(Format, Type->typeSpecifier)) {
+        InfoLogAddDiagAt(Log, Token, DiagId::LayoutInvalidIdForType, Text);
+        Ok = false;
+      }
+    }
+  }
   if (Checker.index && !Checker.location && Storage != kStorageSubroutine) {
     InfoLogAddDiagAt(Log, Checker.index->name, DiagId::LayoutIndexWithoutLocation);
     Ok = false;

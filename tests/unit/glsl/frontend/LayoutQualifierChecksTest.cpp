@@ -54,6 +54,14 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
        "ERROR: 0:3: origin_upper_left: can only be used for gl_FragCoord.\n"},
       {Fragment, std::string(Es310) + "layout(offset = 6, binding = 0) uniform atomic_uint c;\n",
        "ERROR: 0:3: offset layout qualifier 6 is not a multiple of 4 (32 bits).\n"},
+      // Formats on fragment outputs need the second pixel-local-storage
+      // extension and must suit the output's type.
+      {Fragment, std::string(Es310) + "layout(rgba8) out vec4 o;\n",
+       "ERROR: 0:3: Pixel local storage is not enabled"},
+      {Fragment,
+       "#version 310 es\n#extension GL_EXT_shader_pixel_local_storage2 : require\n"
+       "precision mediump float;\nlayout(r32ui) out vec4 o;\n",
+       "ERROR: 0:4: o: Invalid layout id for type.\n"},
   });
 }
 
