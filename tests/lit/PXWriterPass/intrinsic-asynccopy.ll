@@ -1,0 +1,36 @@
+; An asynchronous copy of one float4 from global to local memory: the byte
+; count 16 as an immediate, the event the constant 0, and, in a kernel
+; without a required work-group size, the guard that lets only the
+; work-item with local id (0, 0, 0) issue it; a group of 8 x 8 x 1 has none.
+; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+target triple = "zyt64"
+declare i32 @llvm.zyt.asynccopy(<4 x float> addrspace(3)*, <4 x float> addrspace(1)*, i32)
+; CHECK-LABEL: record 0 kernel "guarded"
+; CHECK: op 155
+; CHECK-NEXT: op 75 dest [[Q:0:[0-9]+]].x(t5)
+; CHECK-NEXT: op 75 dest [[Q]].x(t5) src [[Q]].xxxx(t5)
+; CHECK-NEXT: op 160 src [[Q]].xxxx(t5)
+; CHECK-NEXT: op 137
+; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 15:0x10.xxxx(t5)
+; CHECK-NEXT: op 281 dest 20:{{.*}} src [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4), [[S]].xxxx(t5)
+; CHECK-NEXT: op 138
+; CHECK-NEXT: op 218 {{.*}}, 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
+define spir_kernel void @guarded(<4 x float> addrspace(1)* %g, <4 x float> addrspace(3)* %l, <3 x float> addrspace(1)* %g3, <3 x float> addrspace(3)* %l3, i32 %n, i32 addrspace(1)* %o) {
+entry:
+  %e = call i32 @llvm.zyt.asynccopy(<4 x float> addrspace(3)* %l, <4 x float> addrspace(1)* %g, i32 1)
+  store i32 %e, i32 addrspace(1)* %o
+  ret void
+}
+; CHECK-LABEL: record 1 kernel "small"
+; CHECK: op 155
+; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 15:0x10.xxxx(t5)
+; CHECK-NEXT: op 281 dest 20:{{.*}} src {{.*}}, [[S]].xxxx(t5)
+; CHECK-NEXT: op 140
+define spir_kernel void @small(<4 x float> addrspace(1)* %g, <4 x float> addrspace(3)* %l) !reqd_work_group_size !1 {
+entry:
+  %e = call i32 @llvm.zyt.asynccopy(<4 x float> addrspace(3)* %l, <4 x float> addrspace(1)* %g, i32 1)
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+!1 = !{i32 8, i32 8, i32 1}
