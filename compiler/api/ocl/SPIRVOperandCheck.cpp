@@ -17,6 +17,8 @@ enum class SPIRVOperand : uint8_t {
   CompositeValue, // a value of a vector, matrix, array or struct type
   Int32Value,     // a value of a 32-bit integer type
   VectorValue,    // a value of a vector type
+  ReserveIdValue, // a pipe reservation
+  PipeValue,      // a pipe
   Type,           // a declared type
   Constant,       // a constant defined before
   Label,
@@ -126,6 +128,12 @@ enum : uint32_t {
   OpShiftRightLogical = 194,
   OpBitwiseAnd = 199,
   OpBuildNDRange = 304,
+  OpTypeReserveId = 36,
+  OpTypePipe = 38,
+  OpConvertUToPtr = 120,
+  OpGenericCastToPtrExplicit = 123,
+  OpEnqueueMarker = 291,
+  OpGetKernelPreferredWorkGroupSizeMultiple = 296,
   OpAccessChain = 65,
   OpArrayLength = 68,
   OpGenericPtrMemSemantics = 69,
@@ -266,6 +274,8 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
   case SPIRVOperand::CompositeValue:
   case SPIRVOperand::Int32Value:
   case SPIRVOperand::VectorValue:
+  case SPIRVOperand::ReserveIdValue:
+  case SPIRVOperand::PipeValue:
   case SPIRVOperand::Value:
     Fits = Info->Kind == IdKind::Value;
     if (Fits && Role != SPIRVOperand::Value) {
@@ -275,6 +285,10 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
                     Op == spvop::OpTypeArray || Op == spvop::OpTypeStruct;
       if (Role == SPIRVOperand::PointerValue)
         Shaped = Op == spvop::OpTypePointer;
+      else if (Role == SPIRVOperand::ReserveIdValue)
+        Shaped = Op == spvop::OpTypeReserveId;
+      else if (Role == SPIRVOperand::PipeValue)
+        Shaped = Op == spvop::OpTypePipe;
       else if (Role == SPIRVOperand::VectorValue)
         Shaped = Op == spvop::OpTypeVector;
       else if (Role == SPIRVOperand::Int32Value)
@@ -598,12 +612,19 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
       if (!Fits)
         return "builds an ND-range of other than one to three dimensions.";
     }
-  // The pipe calls' status and packet counts are 32-bit integers.
+  // The pipe and enqueue calls' statuses, counts and sizes are 32-bit
+  // integers; pointer casts give pointers.
   if ((Op >= spvop::OpReadPipe && Op <= spvop::OpReservedWritePipe) ||
-      Op == spvop::OpGetNumPipePackets || Op == spvop::OpGetMaxPipePackets) {
+      Op == spvop::OpGetNumPipePackets || Op == spvop::OpGetMaxPipePackets ||
+      (Op >= spvop::OpEnqueueMarker && Op <= spvop::OpGetKernelPreferredWorkGroupSizeMultiple)) {
     const IdInfo *Type = find(W.ResultType);
     if (!Type || Type->Opcode != spvop::OpTypeInt || Type->Literal != 32)
       return "gives a pipe result another type than a 32-bit integer.";
+  }
+  if (Op >= spvop::OpConvertUToPtr && Op <= spvop::OpGenericCastToPtrExplicit) {
+    const IdInfo *Type = find(W.ResultType);
+    if (!Type || Type->Opcode != spvop::OpTypePointer)
+      return "casts to what is no pointer.";
   }
   if (Op == spvop::OpFunction) {
     // The function type is the last operand; its return type is ours.
@@ -631,13 +652,16 @@ std::string SPIRVOperandCheck::checkAccessChain(const Walk &W) const {
   const bool WithElement = Op == spvop::OpPtrAccessChain || Op == spvop::OpInBoundsPtrAccessChain;
   uint32_t Current = Base->Type;
   for (uint32_t At = WithElement ? 5 : 4; At < W.Count; ++At) {
+    const IdInfo *Index = find(W.Words[At]);
+    const IdInfo *IndexType = Index ? find(Index->Type) : nullptr;
+    if (!IndexType || IndexType->Opcode != spvop::OpTypeInt)
+      return "indexes by what is no integer.";
     const IdInfo *Type = find(Current);
     if (!Type)
       return "indexes into a type declared ahead only.";
     switch (Type->Opcode) {
     case spvop::OpTypeStruct: {
-      const IdInfo *Index = find(W.Words[At]);
-      if (!Index || Index->Opcode != spvop::OpConstant || Index->Literal >= Type->Literal)
+      if (Index->Opcode != spvop::OpConstant || Index->Literal >= Type->Literal)
         return "indexes a struct other than by a constant member number.";
       Current = StructMembers[Type->Type + Index->Literal];
       break;

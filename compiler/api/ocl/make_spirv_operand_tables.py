@@ -75,6 +75,12 @@ def id_role(inst, name):
         return 'PointerValue'
     if name in COMPOSITE_NAMES:
         return 'CompositeValue'
+    if inst['class'] == 'Pipe' and name == "'Index'":
+        return 'Int32Value'
+    if name == "'Reserve Id'":
+        return 'ReserveIdValue'
+    if name == "'Pipe'":
+        return 'PipeValue'
     if name == "'Vector'":
         return 'VectorValue'
     if name in INT32_NAMES:
