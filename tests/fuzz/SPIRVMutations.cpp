@@ -24,7 +24,8 @@ std::vector<uint32_t> readSPIRVFile(const std::string &Path) {
   std::vector<uint32_t> Words(Bytes.size() / 4);
   for (size_t I = 0; I != Words.size(); ++I)
     Words[I] = uint32_t(uint8_t(Bytes[4 * I])) | uint32_t(uint8_t(Bytes[4 * I + 1])) << 8 |
-               uint32_t(uint8_t(Bytes[4 * I + 2])) << 16 | uint32_t(uint8_t(Bytes[4 * I + 3])) << 24;
+               uint32_t(uint8_t(Bytes[4 * I + 2])) << 16 |
+               uint32_t(uint8_t(Bytes[4 * I + 3])) << 24;
   return Words;
 }
 

@@ -167,16 +167,17 @@ const SPIRVEnumerantRow *findSPIRVEnumerant(uint8_t EnumIndex, uint32_t Value) {
   const SPIRVEnumRow &Enum = SPIRVEnumRows[EnumIndex];
   const auto *Begin = SPIRVEnumerantRows + Enum.FirstEnumerant;
   const auto *End = Begin + Enum.EnumerantCount;
-  const auto *It = std::lower_bound(
-      Begin, End, Value, [](const SPIRVEnumerantRow &Row, uint32_t Key) { return Row.Value < Key; });
+  const auto *It =
+      std::lower_bound(Begin, End, Value,
+                       [](const SPIRVEnumerantRow &Row, uint32_t Key) { return Row.Value < Key; });
   return It != End && It->Value == Value ? It : nullptr;
 }
 
 const SPIRVExtInstRow *findOpenCLExtInstRow(uint32_t Number) {
   const auto *End = std::end(OpenCLExtInstRows);
-  const auto *It = std::lower_bound(
-      std::begin(OpenCLExtInstRows), End, Number,
-      [](const SPIRVExtInstRow &Row, uint32_t Key) { return Row.Number < Key; });
+  const auto *It =
+      std::lower_bound(std::begin(OpenCLExtInstRows), End, Number,
+                       [](const SPIRVExtInstRow &Row, uint32_t Key) { return Row.Number < Key; });
   return It != End && It->Number == Number ? It : nullptr;
 }
 
@@ -184,12 +185,12 @@ const SPIRVExtInstRow *findOpenCLExtInstRow(uint32_t Number) {
 // work-item built-ins it has a function for.
 bool isMappedStorageClass(uint32_t Class) {
   switch (Class) {
-  case 0: // UniformConstant
-  case 1: // Input
-  case 4: // Workgroup
-  case 5: // CrossWorkgroup
-  case 7: // Function
-  case 8: // Generic
+  case 0:    // UniformConstant
+  case 1:    // Input
+  case 4:    // Workgroup
+  case 5:    // CrossWorkgroup
+  case 7:    // Function
+  case 8:    // Generic
   case 5936: // DeviceOnlyINTEL
   case 5937: // HostOnlyINTEL
     return true;
@@ -254,14 +255,16 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
     return "names id " + std::to_string(Id) + ", outside the module's bound.";
   const IdInfo *Info = find(Id);
   if (!Info) {
-    const bool MayComeLater =
-        (W.Flags & SPIRVNamesLaterIds) || W.Opcode == spvop::OpPhi || Role == SPIRVOperand::Label ||
-        Role == SPIRVOperand::Function || Role == SPIRVOperand::AnyId || Role == SPIRVOperand::StringId ||
-        Role == SPIRVOperand::ExtInstSet || Role == SPIRVOperand::DecorationGroup;
+    const bool MayComeLater = (W.Flags & SPIRVNamesLaterIds) || W.Opcode == spvop::OpPhi ||
+                              Role == SPIRVOperand::Label || Role == SPIRVOperand::Function ||
+                              Role == SPIRVOperand::AnyId || Role == SPIRVOperand::StringId ||
+                              Role == SPIRVOperand::ExtInstSet ||
+                              Role == SPIRVOperand::DecorationGroup;
     if (!MayComeLater || Role == SPIRVOperand::ResultType || Role == SPIRVOperand::Scope ||
         Role == SPIRVOperand::Semantics || Role == SPIRVOperand::Constant)
       return "uses id " + std::to_string(Id) + " before its definition.";
-    Pending.push_back({Id, RoleByte, Role == SPIRVOperand::Value && W.Opcode == spvop::OpPhi ? W.ResultType : 0});
+    Pending.push_back(
+        {Id, RoleByte, Role == SPIRVOperand::Value && W.Opcode == spvop::OpPhi ? W.ResultType : 0});
     return "";
   }
   bool Fits = true;
@@ -325,7 +328,8 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
     Fits = Info->Kind == IdKind::Value && Info->Opcode == spvop::OpConstant && Type &&
            Type->Opcode == spvop::OpTypeInt && Type->Literal == 32;
     if (!Fits)
-      return "takes id " + std::to_string(Id) + " for a scope or memory semantics, which is "
+      return "takes id " + std::to_string(Id) +
+             " for a scope or memory semantics, which is "
              "no 32-bit integer constant.";
     const uint32_t V = Info->Literal;
     const bool Mapped = Role == SPIRVOperand::Scope
@@ -560,8 +564,7 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
   constexpr uint32_t FunctionStorage = 7;
   if (Op == spvop::OpLoad && W.ValueCount >= 1 && pointee(W.ValueTypes[0]) != W.ResultType)
     return "loads through a pointer to another type.";
-  if (Op == spvop::OpStore && W.ValueCount >= 2 &&
-      pointee(W.ValueTypes[0]) != W.ValueTypes[1])
+  if (Op == spvop::OpStore && W.ValueCount >= 2 && pointee(W.ValueTypes[0]) != W.ValueTypes[1])
     return "stores a value of another type than the pointer's.";
   if (Op == spvop::OpLifetimeStart || Op == spvop::OpLifetimeStop) {
     const IdInfo *Type = W.ValueCount >= 1 ? find(W.ValueTypes[0]) : nullptr;
@@ -767,18 +770,18 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
 
 std::string SPIRVOperandCheck::finish() {
   if (InFunction)
-    return "The module ends inside a function.";
+    return "it ends inside a function.";
   for (const PendingId &P : Pending) {
     const uint32_t Id = P.Id;
     const uint8_t RoleByte = P.Role;
     const IdInfo *Info = find(Id);
     if (!Info || Info->Kind == IdKind::None || Info->Kind == IdKind::ForwardPointer)
-      return "Id " + std::to_string(Id) + " is named but never defined.";
+      return "id " + std::to_string(Id) + " is named but never defined.";
     if (P.Type && Info->Type != P.Type)
-      return "An OpPhi merges id " + std::to_string(Id) + ", a value of another type.";
+      return "an OpPhi merges id " + std::to_string(Id) + ", a value of another type.";
     Walk W{nullptr, 0, spvop::OpPhi, SPIRVNamesLaterIds};
     if (std::string Why = checkId(W, Id, RoleByte); !Why.empty())
-      return "An instruction " + Why;
+      return "an instruction " + Why;
   }
   return "";
 }

@@ -111,8 +111,39 @@ const struct MalformedRow {
     {"import of an unknown set", withImportOfDecoratedId(), 0,
      "Invalid SPIR-V module: the instruction at word 18 imports an extended instruction set the "
      "reader does not know."},
-    // The validator's own message follows.
-    {"store of an undefined id", withWord(76, 0x50), 0, "Invalid SPIR-V module: "},
+    // Operands against the grammar and what the reader assumes of them.
+    {"store of an undefined id", withWord(76, 0x50), 0,
+     "Invalid SPIR-V module: the instruction at word 74 names id 80, outside the module's "
+     "bound."},
+    {"id defined twice", withWord(54, 3), 0,
+     "Invalid SPIR-V module: the instruction at word 56 defines id 3 a second time."},
+    {"constant as a result type", withWord(57, 2), 0,
+     "Invalid SPIR-V module: the instruction at word 56 names id 2, which is not of the kind "
+     "the operand takes."},
+    {"pointer to a later type", withWord(42, 8), 0,
+     "Invalid SPIR-V module: the instruction at word 39 uses id 8 before its definition."},
+    {"memory operand left over", withWord(77, 0), 0,
+     "Invalid SPIR-V module: the instruction at word 74 has more words than its operands take."},
+    {"unknown addressing model", withWord(12, 77), 0,
+     "Invalid SPIR-V module: the instruction at word 11 has an operand value 77 that SPIR-V does "
+     "not define."},
+    {"unknown opcode", withWord(84, 0x000103e7), 0,
+     "Invalid SPIR-V module: the instruction at word 84 has opcode 999, which SPIR-V does not "
+     "define."},
+    {"graphics-only opcode", withWord(84, 0x000100fc), 0,
+     "Invalid SPIR-V module: the instruction at word 84 has opcode 252, which only graphics "
+     "modules use."},
+    {"store of another type", withWord(81, 2), 0,
+     "Invalid SPIR-V module: the instruction at word 79 stores a value of another type than the "
+     "pointer's."},
+    {"private storage", withWord(41, 6), 0,
+     "Invalid SPIR-V module: the instruction at word 39 uses a storage class OpenCL has no "
+     "address space for."},
+    {"64-bit value of a 32-bit constant", withWord(57, 5), 0,
+     "Invalid SPIR-V module: the instruction at word 56 holds a value that is not as wide as its "
+     "type."},
+    {"no end of the function", firstWords(SpecKernel.size() - 1), 0,
+     "Invalid SPIR-V module: it ends inside a function."},
 };
 
 // A caller's program record, released like the runtime does.
