@@ -369,24 +369,26 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
     }));
   }
 
-  // Not compiled yet: the argument words of all enqueued kernels, in list
-  // order, are laid out one after another.
-  uint64_t Offset = Component;
+  // Not compiled yet: the argument words of all enqueued kernels lie one
+  // after another in list order (the order of their records); the word is
+  // that of argument Arg of kernel Index, not of the kernel being written,
+  // whose walk could run past the array's end.
   const APIInfo *Info = S.inputs.apiInfo;
-  Function *Current = getCurrentKernel();
-  if (Info)
-    for (Function *K : Info->enqueuedKernels) {
-      bool Stop = false;
-      for (Argument &A : K->args()) {
-        if (K == Current && A.getArgNo() == Arg) {
-          Stop = true;
-          break;
-        }
-        Offset += isImageValue(getAPIKind(), &A) ? 6 : getTypeSizeInfo().getNumDwords(A.getType());
-      }
-      if (Stop || K == Current)
+  Function *Target = Info && Index < Info->enqueuedKernels.size()
+                         ? Info->enqueuedKernels[Index]
+                         : nullptr;
+  if (!Target || Arg >= Target->arg_size())
+    return rejectCall(CI, "::VEM:GetArgSharedOffset names no argument of an enqueued kernel");
+  uint64_t Offset = Component;
+  for (Function *K : Info->enqueuedKernels) {
+    for (Argument &A : K->args()) {
+      if (K == Target && A.getArgNo() == Arg)
         break;
+      Offset += isImageValue(getAPIKind(), &A) ? 6 : getTypeSizeInfo().getNumDwords(A.getType());
     }
+    if (K == Target)
+      break;
+  }
   getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
   const PXOperand *Ar8 = getInputOperand(getEnqueuePlaceholder(8));
   if (!Ar8)
