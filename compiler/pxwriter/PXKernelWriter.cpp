@@ -12,6 +12,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
+#include "llvmcompat/ZytIntrinsics.h"
 #include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelState.h"
@@ -492,11 +493,12 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
         Function *Callee = Call ? Call->getCalledFunction() : nullptr;
         if (!Callee || Call->arg_size() == 0)
           continue;
-        StringRef Name = Callee->getName();
+        // By registry id: asynccopy is overloaded on its pointer types.
+        ZytIntrinsic ID = getZytIntrinsicID(Callee);
         unsigned Base;
-        if (Name == "llvm.zyt.ugetlocalid" || Name == "llvm.zyt.asynccopy")
+        if (ID == ZytIntrinsic::ugetlocalid || ID == ZytIntrinsic::asynccopy)
           Base = 0;
-        else if (Name == "llvm.zyt.ugetgroupid")
+        else if (ID == ZytIntrinsic::ugetgroupid)
           Base = 3;
         else
           continue;

@@ -21,7 +21,18 @@ entry:
   store i32 %e, i32 addrspace(1)* %o
   ret void
 }
-; CHECK-LABEL: record 1 kernel "small"
+; The name overloaded on its pointer types is the same intrinsic: the
+; kernel gets the local ids its guard reads.
+; CHECK-LABEL: record 1 kernel "overloaded"
+; CHECK: op 160
+; CHECK: op 281
+declare i32 @llvm.zyt.asynccopy.p3v4f32.p1v4f32(<4 x float> addrspace(3)*, <4 x float> addrspace(1)*, i32)
+define spir_kernel void @overloaded(<4 x float> addrspace(1)* %g, <4 x float> addrspace(3)* %l) {
+entry:
+  %e = call i32 @llvm.zyt.asynccopy.p3v4f32.p1v4f32(<4 x float> addrspace(3)* %l, <4 x float> addrspace(1)* %g, i32 1)
+  ret void
+}
+; CHECK-LABEL: record 2 kernel "small"
 ; CHECK: op 155
 ; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 15:0x10.xxxx(t5)
 ; CHECK-NEXT: op 281 dest 20:{{.*}} src {{.*}}, [[S]].xxxx(t5)
