@@ -111,6 +111,7 @@ enum : uint32_t {
   OpTypeArray = 28,
   OpTypeStruct = 30,
   OpTypeFunction = 33,
+  OpFunctionCall = 57,
   OpAtomicLoad = 227,
   OpAtomicStore = 228,
   OpAtomicXor = 242,
@@ -152,6 +153,7 @@ enum : uint32_t {
 // CrossDevice to Invocation, and at most one order among the storage
 // classes the semantics make visible.
 constexpr uint32_t SPIRVHighestScope = 4;
+constexpr uint32_t InputStorage = 1;
 constexpr uint32_t SPIRVOrderBits = 0x2 | 0x4 | 0x8 | 0x10;
 constexpr uint32_t SPIRVStorageBits = 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800;
 
@@ -281,6 +283,11 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
   case SPIRVOperand::PipeValue:
   case SPIRVOperand::Value:
     Fits = Info->Kind == IdKind::Value;
+    // The reader turns built-in variables into calls: it knows loads of
+    // them and nothing else.
+    if (Fits && Info->Opcode == spvop::OpVariable && Info->Literal == InputStorage &&
+        W.Opcode != spvop::OpLoad)
+      return "uses built-in variable " + std::to_string(Id) + " other than by loading it.";
     if (Fits && Role != SPIRVOperand::Value) {
       const IdInfo *Type = find(Info->Type);
       const uint32_t Op = Type ? Type->Opcode : 0;
@@ -629,6 +636,28 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
     if (!Type || Type->Opcode != spvop::OpTypePointer)
       return "casts to what is no pointer.";
   }
+  if (Op == spvop::OpFunctionParameter || Op == spvop::OpFunctionCall) {
+    const IdInfo *Callee = Op == spvop::OpFunctionCall ? find(W.Words[3]) : nullptr;
+    const uint32_t TypeId = Op == spvop::OpFunctionParameter ? FunctionType
+                            : Callee                         ? Callee->Literal
+                                                             : 0;
+    const IdInfo *Type = find(TypeId);
+    if (Type && Type->Opcode == spvop::OpTypeFunction) {
+      const uint32_t *Params = &StructMembers[Type->Literal];
+      if (Op == spvop::OpFunctionParameter) {
+        if (ParameterCount >= Params[0] || Params[1 + ParameterCount] != W.ResultType)
+          return "declares a parameter that its function type lacks.";
+      } else {
+        if (W.Count - 4 != Params[0] || Type->Type != W.ResultType)
+          return "calls a function with another number of arguments or result.";
+        for (uint32_t I = 0; I != Params[0]; ++I) {
+          const IdInfo *Arg = find(W.Words[4 + I]);
+          if (Arg && Arg->Type != Params[1 + I])
+            return "passes an argument of another type than the parameter's.";
+        }
+      }
+    }
+  }
   if (Op == spvop::OpFunction) {
     // The function type is the last operand; its return type is ours.
     const IdInfo *Type = find(W.Words[4]);
@@ -700,6 +729,18 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     return "has more words than its operands take.";
   if (std::string Why = checkValueTypes(W); !Why.empty())
     return Why;
+  if (Opcode == spvop::OpFunctionParameter)
+    ++ParameterCount;
+  if ((Opcode == spvop::OpLabel && !SeenParameters) || Opcode == spvop::OpFunctionEnd) {
+    // The head of the function is complete.
+    const IdInfo *Type = find(FunctionType);
+    if (Type && Type->Opcode == spvop::OpTypeFunction &&
+        StructMembers[Type->Literal] != ParameterCount)
+      return "ends a function head with another number of parameters than its type.";
+    SeenParameters = Opcode == spvop::OpLabel;
+  }
+  if (Opcode == spvop::OpFunction)
+    SeenParameters = false;
   if ((Opcode == spvop::OpTypePointer && !isMappedStorageClass(Words[2])) ||
       (Opcode == spvop::OpVariable && !isMappedStorageClass(Words[3])))
     return "uses a storage class OpenCL has no address space for.";
@@ -714,8 +755,12 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     Info.Kind = IdKind::Type;
     if ((Opcode == spvop::OpTypeInt || Opcode == spvop::OpTypeFloat) && Count > 2)
       Info.Literal = Words[2];
-    if (Opcode == spvop::OpTypeFunction)
-      Info.Type = Words[2]; // return type
+    if (Opcode == spvop::OpTypeFunction) {
+      Info.Type = Words[2];                          // return type
+      Info.Literal = uint32_t(StructMembers.size()); // parameter count, then types
+      StructMembers.push_back(Count - 3);
+      StructMembers.insert(StructMembers.end(), Words + 3, Words + Count);
+    }
     if (Opcode == spvop::OpTypeVector || Opcode == spvop::OpTypeMatrix) {
       Info.Type = Words[2]; // element
       Info.Literal = Words[3];
@@ -739,6 +784,10 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     }
   } else if (Opcode == spvop::OpFunction) {
     Info.Kind = IdKind::Function;
+    Info.Type = W.ResultType;
+    Info.Literal = Words[4]; // function type
+    FunctionType = Words[4];
+    ParameterCount = 0;
   } else if (Opcode == spvop::OpLabel) {
     Info.Kind = IdKind::Label;
   } else if (Opcode == spvop::OpString) {
@@ -760,9 +809,12 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
     Info.Type = W.ResultType;
     if (Opcode == spvop::OpConstant || Opcode == spvop::OpSpecConstant)
       Info.Literal = Words[3];
+    if (Opcode == spvop::OpVariable)
+      Info.Literal = Words[3]; // storage class
   }
-  if ((Opcode == spvop::OpTypeInt || Opcode == spvop::OpTypeFloat) &&
-      (Info.Literal == 0 || Info.Literal > 64))
+  const uint32_t Width = Info.Literal;
+  if ((Opcode == spvop::OpTypeInt && Width != 8 && Width != 16 && Width != 32 && Width != 64) ||
+      (Opcode == spvop::OpTypeFloat && Width != 16 && Width != 32 && Width != 64))
     return "declares a number type " + std::to_string(Info.Literal) + " bits wide.";
   Ids[W.Result] = Info;
   return "";

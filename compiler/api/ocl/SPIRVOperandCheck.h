@@ -70,11 +70,16 @@ private:
     uint32_t Type;
   };
   std::vector<PendingId> Pending;
-  // The member types of every struct, one after another.
+  // The member types of every struct and the parameter count and types of
+  // every function type, one after another.
   std::vector<uint32_t> StructMembers;
   bool InFunction = false;
   bool InBlock = false;
   bool SeenLabel = false;
+  // The open function's type and the parameters declared so far.
+  uint32_t FunctionType = 0;
+  uint32_t ParameterCount = 0;
+  bool SeenParameters = false;
 };
 
 } // namespace ocl
