@@ -1,0 +1,281 @@
+// Operator folding on hand-made trees of constant operands: integer
+// wrap-around and zero divisors, float and matrix arithmetic, comparisons,
+// "?:" and "=".
+#include "glsl/frontend/ConstantFolding.h"
+
+#include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/ParseTree.h"
+#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+constexpr uint32_t kMat2 = 31, kMat3 = 35, kMat4 = 39;
+
+class ConstantFoldingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Data = GLSLCompilerData();
+    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
+    Log = std::make_unique<GLSLInfoLog>();
+    InfoLogInit(Log.get());
+    Data.state->infoLog = Log.get();
+    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+    ASSERT_NE(Program, nullptr);
+    Context.compilerData = &Data;
+    Context.log = Log.get();
+    Context.programTable = Program;
+  }
+  void TearDown() override {
+    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+    SymTabListRemove(Data.state->tables, Program);
+    SymTabDestroy(Program);
+    InfoLogFree(Log.get());
+    Data.state->infoLog = nullptr;
+    GLSLShutDownCompiler(&Data);
+  }
+
+  // A const of Type holding Words (no words: no value yet).
+  SymbolId constant(uint32_t Type, std::vector<uint32_t> Words) {
+    FullySpecifiedType Record;
+    ASTInitFullySpecifiedType(&Record);
+    Record.type.storageQualifier = kStorageConst;
+    Record.type.typeSpecifier = Type;
+    Record.arrayKind = kArrayNone;
+    Record.constantSize = uint32_t(Words.size() * 4);
+    Record.constantValue = Words.empty() ? nullptr : Words.data();
+    std::string Name = "c" + std::to_string(++Made);
+    SymbolId Id = 0;
+    EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name.c_str(), &Record, false, &Id));
+    return Id;
+  }
+  static uint32_t f(float F) {
+    uint32_t W;
+    std::memcpy(&W, &F, 4);
+    return W;
+  }
+  SymbolId ints(std::vector<int32_t> V) {
+    static const uint32_t Types[] = {0, kTypeInt, kTypeInt + 1, kTypeInt + 2, kTypeInt + 3};
+    return constant(Types[V.size()], std::vector<uint32_t>(V.begin(), V.end()));
+  }
+  SymbolId uints(std::vector<uint32_t> V) { return constant(kTypeUint + uint32_t(V.size()) - 1, V); }
+  SymbolId floats(std::vector<float> V, uint32_t Type = 0) {
+    std::vector<uint32_t> W;
+    for (float F : V)
+      W.push_back(f(F));
+    return constant(Type ? Type : kTypeFloat + uint32_t(V.size()) - 1, W);
+  }
+  ParseTreeNode *node(uint32_t Kind, std::vector<SymbolId> Operands) {
+    ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
+    for (SymbolId Id : Operands) {
+      ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);
+      Leaf->symbolId = Id;
+      EXPECT_TRUE(ASTAddChild(Log.get(), Node, Leaf));
+    }
+    return Node;
+  }
+  // Folds Kind over the operands; the folded constant's record or null.
+  FullySpecifiedType *fold(uint32_t Kind, std::vector<SymbolId> Operands) {
+    ParseTreeNode *Node = node(Kind, Operands);
+    SymbolId Id = 0;
+    if (!ASTFoldConstantExpression(&Context, Node, kPrecisionHigh, &Id))
+      return nullptr;
+    EXPECT_EQ(Node->kind, uint32_t(kNodeLeaf));
+    EXPECT_EQ(Node->symbolId, Id);
+    return static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
+  }
+  static std::vector<uint32_t> words(const FullySpecifiedType *R) {
+    std::vector<uint32_t> W(R->constantSize / 4);
+    std::memcpy(W.data(), R->constantValue, R->constantSize);
+    return W;
+  }
+  static std::vector<float> floatsOf(const FullySpecifiedType *R) {
+    std::vector<float> V(R->constantSize / 4);
+    std::memcpy(V.data(), R->constantValue, R->constantSize);
+    return V;
+  }
+  uint32_t warnings() const { return Log->stored; }
+  std::string lastMessage() const {
+    return Log->stored ? InfoLogGetMessage(Log.get(), Log->stored - 1)->text.text : "";
+  }
+
+  GLSLCompilerData Data;
+  std::unique_ptr<GLSLInfoLog> Log;
+  SymbolTable *Program = nullptr;
+  ParseContext Context = {};
+  int Made = 0;
+};
+
+TEST_F(ConstantFoldingTest, IntegerArithmeticWrapsAndDividesByZero) {
+  const int32_t Min = std::numeric_limits<int32_t>::min();
+  struct Case {
+    uint32_t Kind;
+    int32_t A, B, Expected;
+    uint32_t Warnings;
+  } Cases[] = {
+      {kNodeDivide, Min, -1, Min, 0},
+      {kNodeModulo, 7, -1, 0, 0},
+      {kNodeModulo, Min, -1, 0, 0},
+      {kNodeModulo, -7, 2, -1, 0},
+      {kNodeDivide, -7, 2, -3, 0},
+      {kNodeDivide, 5, 0, 0, 1},
+      {kNodeModulo, 5, 0, 0, 1},
+      {kNodeAdd, std::numeric_limits<int32_t>::max(), 1, Min, 0},
+      {kNodeMultiply, Min, -1, Min, 0},
+      {kNodeSubtract, Min, 1, std::numeric_limits<int32_t>::max(), 0},
+      {kNodeShiftLeft, 1, 33, 2, 0},
+      {kNodeShiftRight, -8, 1, -4, 0},
+      {kNodeShiftRight, -8, 35, -1, 0},
+      {kNodeShiftLeft, 1, -1, Min, 0},
+      {kNodeBitwiseXor, 6, 3, 5, 0},
+  };
+  for (const Case &C : Cases) {
+    uint32_t Before = warnings();
+    FullySpecifiedType *R = fold(C.Kind, {ints({C.A}), ints({C.B})});
+    ASSERT_NE(R, nullptr) << C.Kind << " " << C.A << " " << C.B;
+    EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeInt));
+    EXPECT_EQ(int32_t(words(R)[0]), C.Expected) << C.Kind << " " << C.A << " " << C.B;
+    EXPECT_EQ(warnings() - Before, C.Warnings) << C.Kind << " " << C.A << " " << C.B;
+  }
+  EXPECT_EQ(lastMessage(), "WARNING: Warning: Operation mod zero detected!\n");
+  // One warning per zero component.
+  uint32_t Before = warnings();
+  FullySpecifiedType *R = fold(kNodeDivide, {ints({4, 6}), ints({0, 0})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(warnings() - Before, 2u);
+  EXPECT_EQ(lastMessage(), "WARNING: Warning: Dividing by Zero detected!\n");
+  EXPECT_EQ(Log->internalErrors, 0u);
+  EXPECT_EQ(Log->errors, 0u);
+}
+
+TEST_F(ConstantFoldingTest, UnsignedAndScalarWithVector) {
+  // A uint shifted by 33 shifts by 1; logical shift right.
+  FullySpecifiedType *R = fold(kNodeShiftRight, {uints({0x80000000u}), uints({33})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R)[0], 0x40000000u);
+  R = fold(kNodeDivide, {uints({0xfffffffeu}), uints({2})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R)[0], 0x7fffffffu);
+  // The scalar applies to each component, keeping the order.
+  R = fold(kNodeMultiply, {ints({2}), ints({1, 2, 3})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeInt + 2));
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{2, 4, 6}));
+  R = fold(kNodeSubtract, {ints({10}), ints({1, 2, 3})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{9, 8, 7}));
+  R = fold(kNodeDivide, {ints({8, 6}), ints({2})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{4, 3}));
+  uint32_t Before = warnings();
+  R = fold(kNodeModulo, {uints({8, 6}), uints({0})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(warnings() - Before, 2u);
+  EXPECT_EQ(lastMessage(), "WARNING: Warning: Modulus by Zero detected!\n");
+  R = fold(kNodeMultiply, {floats({2.0f}), floats({1, 2, 3, 4}, kMat2)});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{2, 4, 6, 8}));
+}
+
+TEST_F(ConstantFoldingTest, FloatsAndComparisons) {
+  // No warning for a float zero divisor.
+  uint32_t Before = warnings();
+  FullySpecifiedType *R = fold(kNodeDivide, {floats({1.0f}), floats({0.0f})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_TRUE(std::isinf(floatsOf(R)[0]));
+  EXPECT_EQ(warnings(), Before);
+  struct Case {
+    uint32_t Kind;
+    std::vector<float> A, B;
+    bool Expected;
+  } Cases[] = {
+      {kNodeLess, {1.0f}, {2.0f}, true},
+      {kNodeEqual, {1.0f, 2.0f}, {1.0f, 2.0f}, true},
+      {kNodeNotEqual, {1.0f, 2.0f}, {1.0f, 3.0f}, true},
+      {kNodeNotEqual, {1.0f, 2.0f}, {1.0f, 2.0f}, false},
+      // IEEE: -0 equals 0, NaN equals nothing.
+      {kNodeEqual, {-0.0f}, {0.0f}, true},
+      {kNodeEqual, {NAN}, {NAN}, false},
+      {kNodeNotEqual, {NAN}, {NAN}, true},
+  };
+  for (const Case &C : Cases) {
+    R = fold(C.Kind, {floats(C.A), floats(C.B)});
+    ASSERT_NE(R, nullptr) << C.Kind;
+    EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeBool));
+    EXPECT_EQ(words(R)[0], C.Expected ? 1u : 0u) << C.Kind;
+  }
+  R = fold(kNodeNegate, {floats({1.5f, -2.0f})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{-1.5f, 2.0f}));
+  // "%" of floats is no constant expression here.
+  EXPECT_EQ(fold(kNodeModulo, {floats({1.0f}), floats({2.0f})}), nullptr);
+}
+
+TEST_F(ConstantFoldingTest, MatrixProductsColumnMajor) {
+  const uint32_t Mat2 = kMat2;
+  SymbolId M = floats({1, 2, 3, 4}, Mat2); // columns (1, 2) and (3, 4)
+  FullySpecifiedType *R = fold(kNodeMultiply, {M, floats({1, 1})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeFloat + 1));
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{4, 6}));
+  // A vector on the left is a row: dot products with the columns.
+  R = fold(kNodeMultiply, {floats({1, 1}), M});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{3, 7}));
+  R = fold(kNodeMultiply, {M, M});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, Mat2);
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{7, 10, 15, 22}));
+  const float Mat2Data[] = {1, 2, 3, 4};
+  EXPECT_EQ(ASTMatrixDeterminant(Mat2Data, Mat2), -2.0f);
+  const float Mat3Data[] = {2, 0, 0, 0, 3, 0, 1, 0, 4};
+  EXPECT_EQ(ASTMatrixDeterminant(Mat3Data, kMat3), 24.0f);
+  const float Mat4Data[] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 5, 0, 0, 4};
+  EXPECT_EQ(ASTMatrixDeterminant(Mat4Data, kMat4), 24.0f);
+  EXPECT_EQ(ASTMatrixDeterminant(Mat2Data, kTypeFloat + 3), 0.0f);
+}
+
+TEST_F(ConstantFoldingTest, ConditionalAssignmentAndRefusals) {
+  SymbolId A = ints({1}), B = ints({2});
+  FullySpecifiedType *R = fold(kNodeConditional, {constant(kTypeBool, {1}), A, B});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R)[0], 1u);
+  R = fold(kNodeConditional, {constant(kTypeBool, {0}), A, B});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R)[0], 2u);
+  // "=" gives a const its value once.
+  SymbolId Target = constant(kTypeInt, {});
+  R = fold(kNodeAssign, {Target, ints({42})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R, SymTabGetData(Program, Target));
+  EXPECT_EQ(words(R)[0], 42u);
+  EXPECT_EQ(fold(kNodeAssign, {Target, ints({43})}), nullptr);
+  EXPECT_EQ(lastMessage().substr(lastMessage().find("Assignment")),
+            "Assignment to 'c" + std::to_string(Made - 2) + "' that is a literal constant.\n");
+  EXPECT_EQ(Log->errors, 1u);
+  // An operand without a value is not folded; a call never.
+  EXPECT_EQ(fold(kNodeAdd, {constant(kTypeInt, {}), A}), nullptr);
+  ParseTreeNode *WithCall = node(kNodeAdd, {A});
+  ASSERT_TRUE(ASTAddChild(Log.get(), WithCall, ASTCreateNode(&Context, kNodeCall, nullptr)));
+  SymbolId Id = 0;
+  EXPECT_FALSE(ASTFoldConstantExpression(&Context, WithCall, kPrecisionHigh, &Id));
+  EXPECT_EQ(Log->internalErrors, 0u);
+}
+
+} // namespace
+} // namespace pxc
