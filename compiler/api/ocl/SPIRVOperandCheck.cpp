@@ -18,6 +18,7 @@ enum class SPIRVOperand : uint8_t {
   Int32Value,     // a value of a 32-bit integer type
   VectorValue,    // a value of a vector type
   ReserveIdValue, // a pipe reservation
+  ImageValue,     // an image
   PipeValue,      // a pipe
   Type,           // a declared type
   Constant,       // a constant defined before
@@ -111,6 +112,11 @@ enum : uint32_t {
   OpTypeArray = 28,
   OpTypeStruct = 30,
   OpTypeFunction = 33,
+  OpTypeImage = 25,
+  OpQuantizeToF16 = 116,
+  OpOrdered = 162,
+  OpUnordered = 163,
+  OpFOrdEqual = 180,
   OpFunctionCall = 57,
   OpAtomicLoad = 227,
   OpAtomicStore = 228,
@@ -280,6 +286,7 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
   case SPIRVOperand::Int32Value:
   case SPIRVOperand::VectorValue:
   case SPIRVOperand::ReserveIdValue:
+  case SPIRVOperand::ImageValue:
   case SPIRVOperand::PipeValue:
   case SPIRVOperand::Value:
     Fits = Info->Kind == IdKind::Value;
@@ -295,6 +302,8 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
                     Op == spvop::OpTypeArray || Op == spvop::OpTypeStruct;
       if (Role == SPIRVOperand::PointerValue)
         Shaped = Op == spvop::OpTypePointer;
+      else if (Role == SPIRVOperand::ImageValue)
+        Shaped = Op == spvop::OpTypeImage;
       else if (Role == SPIRVOperand::ReserveIdValue)
         Shaped = Op == spvop::OpTypeReserveId;
       else if (Role == SPIRVOperand::PipeValue)
@@ -591,6 +600,22 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
                       (Op >= spvop::OpIEqual && Op <= spvop::OpFUnordGreaterThanEqual);
   if (Binary && W.ValueCount >= 2 && W.ValueTypes[0] != W.ValueTypes[1])
     return "combines values of two types.";
+  // Integer comparisons compare integers, ordered and unordered ones floats.
+  const bool IntegerCompare = Op >= spvop::OpIEqual && Op < spvop::OpFOrdEqual;
+  const bool FloatCompare = (Op >= spvop::OpFOrdEqual && Op <= spvop::OpFUnordGreaterThanEqual) ||
+                            Op == spvop::OpOrdered || Op == spvop::OpUnordered;
+  if ((IntegerCompare || FloatCompare) && W.ValueCount >= 1) {
+    const IdInfo *Type = find(W.ValueTypes[0]);
+    if (Type && Type->Opcode == spvop::OpTypeVector)
+      Type = find(Type->Type);
+    if (!Type || Type->Opcode != (IntegerCompare ? spvop::OpTypeInt : spvop::OpTypeFloat))
+      return "compares values of another kind of number than it compares.";
+  }
+  if (Op == spvop::OpGenericCastToPtrExplicit) {
+    const IdInfo *Type = find(W.ResultType);
+    if (!Type || Type->Opcode != spvop::OpTypePointer || Type->Literal != W.Words[4])
+      return "casts to a pointer of another storage class than it names.";
+  }
   if ((Op >= spvop::OpLogicalEqual && Op <= spvop::OpLogicalAnd) ||
       (Op >= spvop::OpIEqual && Op <= spvop::OpFUnordGreaterThanEqual)) {
     const IdInfo *Type = find(W.ResultType);
@@ -718,8 +743,8 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   const SPIRVInstructionRow *Row = findSPIRVInstructionRow(Opcode);
   if (!Row)
     return "has opcode " + std::to_string(Opcode) + ", which SPIR-V does not define.";
-  if (Row->Flags & SPIRVGraphicsOnly)
-    return "has opcode " + std::to_string(Opcode) + ", which only graphics modules use.";
+  if ((Row->Flags & SPIRVGraphicsOnly) || Opcode == spvop::OpQuantizeToF16)
+    return "has opcode " + std::to_string(Opcode) + ", which OpenCL modules do not use.";
   if (std::string Why = checkLayout(Opcode, Row->Flags); !Why.empty())
     return Why;
   Walk W{Words, Count, Opcode, Row->Flags};

@@ -17,7 +17,10 @@ LABEL_NAMES = {"'Target Label'", "'True Label'", "'False Label'", "'Merge Block'
                "'Continue Target'", "'Default'"}
 COMPOSITE_NAMES = {"'Composite'"}
 # Sizes the reader passes on as 32-bit integers.
-INT32_NAMES = {"'Packet Size'", "'Packet Alignment'", "'Param Size'", "'Param Align'"}
+INT32_NAMES = {"'Packet Size'", "'Packet Alignment'", "'Param Size'", "'Param Align'",
+               "'Num Events'"}
+# Device-side enqueue operands the reader passes on as pointers.
+ENQUEUE_POINTER_NAMES = {"'Wait Events'", "'Ret Event'", "'Param'"}
 FUNCTION_NAMES = {"'Function'", "'Entry Point'", "'Invoke'"}
 # Instructions before the types whose ids may name anything defined later.
 FORWARD_CLASSES = {'Debug', 'Annotation', 'Mode-Setting', 'Extension'}
@@ -77,6 +80,10 @@ def id_role(inst, name):
         return 'CompositeValue'
     if inst['class'] == 'Pipe' and name == "'Index'":
         return 'Int32Value'
+    if inst['class'] == 'Device-Side_Enqueue' and name in ENQUEUE_POINTER_NAMES:
+        return 'PointerValue'
+    if name == "'Image'":
+        return 'ImageValue'
     if name == "'Reserve Id'":
         return 'ReserveIdValue'
     if name == "'Pipe'":

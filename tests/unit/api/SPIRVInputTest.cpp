@@ -131,8 +131,8 @@ const struct MalformedRow {
      "Invalid SPIR-V module: the instruction at word 84 has opcode 999, which SPIR-V does not "
      "define."},
     {"graphics-only opcode", withWord(84, 0x000100fc), 0,
-     "Invalid SPIR-V module: the instruction at word 84 has opcode 252, which only graphics "
-     "modules use."},
+     "Invalid SPIR-V module: the instruction at word 84 has opcode 252, which OpenCL modules "
+     "do not use."},
     {"store of another type", withWord(81, 2), 0,
      "Invalid SPIR-V module: the instruction at word 79 stores a value of another type than the "
      "pointer's."},
