@@ -113,6 +113,9 @@ enum : uint32_t {
   OpTypeStruct = 30,
   OpTypeFunction = 33,
   OpTypeImage = 25,
+  OpTypeQueue = 37,
+  OpPtrCastToGeneric = 121,
+  OpGetDefaultQueue = 303,
   OpQuantizeToF16 = 116,
   OpOrdered = 162,
   OpUnordered = 163,
@@ -160,6 +163,7 @@ enum : uint32_t {
 // classes the semantics make visible.
 constexpr uint32_t SPIRVHighestScope = 4;
 constexpr uint32_t InputStorage = 1;
+constexpr uint32_t GenericStorage = 8;
 constexpr uint32_t SPIRVOrderBits = 0x2 | 0x4 | 0x8 | 0x10;
 constexpr uint32_t SPIRVStorageBits = 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800;
 
@@ -610,6 +614,21 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
       Type = find(Type->Type);
     if (!Type || Type->Opcode != (IntegerCompare ? spvop::OpTypeInt : spvop::OpTypeFloat))
       return "compares values of another kind of number than it compares.";
+  }
+  // Casts to and from the generic address space start or end there.
+  if (Op >= spvop::OpPtrCastToGeneric && Op <= spvop::OpGenericCastToPtrExplicit &&
+      W.ValueCount >= 1) {
+    const IdInfo *From = find(W.ValueTypes[0]);
+    const IdInfo *To = find(W.ResultType);
+    const uint32_t Generic =
+        Op == spvop::OpPtrCastToGeneric ? (To ? To->Literal : 0) : (From ? From->Literal : 0);
+    if (!From || From->Opcode != spvop::OpTypePointer || Generic != GenericStorage)
+      return "casts a pointer to or from another storage class than the generic one.";
+  }
+  if (Op == spvop::OpGetDefaultQueue) {
+    const IdInfo *Type = find(W.ResultType);
+    if (!Type || Type->Opcode != spvop::OpTypeQueue)
+      return "gives the default queue another type than a queue.";
   }
   if (Op == spvop::OpGenericCastToPtrExplicit) {
     const IdInfo *Type = find(W.ResultType);
