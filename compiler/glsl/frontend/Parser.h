@@ -117,6 +117,11 @@ struct ParseContext {
   const ScannerToken *firstInvocations;
   const ScannerToken *firstMaxVertices;
   const ScannerToken *firstNumViews;
+  // Statement facts: a fragment shader discards; the newest node when the
+  // current function's header was declared (the nodes made since are its
+  // body).
+  uint8_t discardUsed;
+  void *functionHeaderNode;
 };
 
 // Bits of ParseContext::builtInWrites.

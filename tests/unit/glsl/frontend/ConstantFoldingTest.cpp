@@ -3,6 +3,8 @@
 // "?:" and "=".
 #include "glsl/frontend/ConstantFolding.h"
 
+#include "HandTreeFixture.h"
+
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
@@ -26,68 +28,8 @@ namespace {
 
 constexpr uint32_t kMat2 = 31, kMat3 = 35, kMat4 = 39;
 
-class ConstantFoldingTest : public ::testing::Test {
+class ConstantFoldingTest : public HandTreeFixture {
 protected:
-  void SetUp() override {
-    Data = GLSLCompilerData();
-    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
-    Log = std::make_unique<GLSLInfoLog>();
-    InfoLogInit(Log.get());
-    Data.state->infoLog = Log.get();
-    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
-    ASSERT_NE(Program, nullptr);
-    Context.compilerData = &Data;
-    Context.log = Log.get();
-    Context.programTable = Program;
-  }
-  void TearDown() override {
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
-    SymTabListRemove(Data.state->tables, Program);
-    SymTabDestroy(Program);
-    InfoLogFree(Log.get());
-    Data.state->infoLog = nullptr;
-    GLSLShutDownCompiler(&Data);
-  }
-
-  // A const of Type holding Words (no words: no value yet).
-  SymbolId constant(uint32_t Type, std::vector<uint32_t> Words) {
-    FullySpecifiedType Record;
-    ASTInitFullySpecifiedType(&Record);
-    Record.type.storageQualifier = kStorageConst;
-    Record.type.typeSpecifier = Type;
-    Record.arrayKind = kArrayNone;
-    Record.constantSize = uint32_t(Words.size() * 4);
-    Record.constantValue = Words.empty() ? nullptr : Words.data();
-    std::string Name = "c" + std::to_string(++Made);
-    SymbolId Id = 0;
-    EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name.c_str(), &Record, false, &Id));
-    return Id;
-  }
-  static uint32_t f(float F) {
-    uint32_t W;
-    std::memcpy(&W, &F, 4);
-    return W;
-  }
-  SymbolId ints(std::vector<int32_t> V) {
-    static const uint32_t Types[] = {0, kTypeInt, kTypeInt + 1, kTypeInt + 2, kTypeInt + 3};
-    return constant(Types[V.size()], std::vector<uint32_t>(V.begin(), V.end()));
-  }
-  SymbolId uints(std::vector<uint32_t> V) { return constant(kTypeUint + uint32_t(V.size()) - 1, V); }
-  SymbolId floats(std::vector<float> V, uint32_t Type = 0) {
-    std::vector<uint32_t> W;
-    for (float F : V)
-      W.push_back(f(F));
-    return constant(Type ? Type : kTypeFloat + uint32_t(V.size()) - 1, W);
-  }
-  ParseTreeNode *node(uint32_t Kind, std::vector<SymbolId> Operands) {
-    ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
-    for (SymbolId Id : Operands) {
-      ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);
-      Leaf->symbolId = Id;
-      EXPECT_TRUE(ASTAddChild(Log.get(), Node, Leaf));
-    }
-    return Node;
-  }
   // Folds Kind over the operands; the folded constant's record or null.
   FullySpecifiedType *fold(uint32_t Kind, std::vector<SymbolId> Operands) {
     ParseTreeNode *Node = node(Kind, Operands);
@@ -98,26 +40,6 @@ protected:
     EXPECT_EQ(Node->symbolId, Id);
     return static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
   }
-  static std::vector<uint32_t> words(const FullySpecifiedType *R) {
-    std::vector<uint32_t> W(R->constantSize / 4);
-    std::memcpy(W.data(), R->constantValue, R->constantSize);
-    return W;
-  }
-  static std::vector<float> floatsOf(const FullySpecifiedType *R) {
-    std::vector<float> V(R->constantSize / 4);
-    std::memcpy(V.data(), R->constantValue, R->constantSize);
-    return V;
-  }
-  uint32_t warnings() const { return Log->stored; }
-  std::string lastMessage() const {
-    return Log->stored ? InfoLogGetMessage(Log.get(), Log->stored - 1)->text.text : "";
-  }
-
-  GLSLCompilerData Data;
-  std::unique_ptr<GLSLInfoLog> Log;
-  SymbolTable *Program = nullptr;
-  ParseContext Context = {};
-  int Made = 0;
 };
 
 TEST_F(ConstantFoldingTest, IntegerArithmeticWrapsAndDividesByZero) {
