@@ -594,8 +594,10 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
   // An atomic works on the pointee's type; a store takes a value of it.
   if (Op >= spvop::OpAtomicLoad && Op <= spvop::OpAtomicXor && W.ValueCount >= 1) {
     const uint32_t Pointee = pointee(W.ValueTypes[0]);
-    if (Op == spvop::OpAtomicStore ? W.ValueCount >= 2 && Pointee != W.ValueTypes[1]
-                                   : Pointee != W.ResultType)
+    bool Fits = Op == spvop::OpAtomicStore || Pointee == W.ResultType;
+    for (unsigned I = 1; I < W.ValueCount; ++I)
+      Fits = Fits && W.ValueTypes[I] == Pointee;
+    if (!Fits)
       return "works on a value of another type than its pointer's.";
   }
   const bool Binary = (Op >= spvop::OpIAdd && Op <= spvop::OpFMod) ||
@@ -624,6 +626,8 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
         Op == spvop::OpPtrCastToGeneric ? (To ? To->Literal : 0) : (From ? From->Literal : 0);
     if (!From || From->Opcode != spvop::OpTypePointer || Generic != GenericStorage)
       return "casts a pointer to or from another storage class than the generic one.";
+    if (!To || To->Type != From->Type)
+      return "casts a pointer to one of another pointee type.";
   }
   if (Op == spvop::OpGetDefaultQueue) {
     const IdInfo *Type = find(W.ResultType);
