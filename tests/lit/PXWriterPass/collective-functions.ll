@@ -95,26 +95,26 @@ target triple = "zyt64"
 ; CHECK-NEXT: op 63
 ; CHECK-NEXT: op 63
 
-declare i32 @_Z20work_group_reduce_addi(i32)
-declare i32 @_Z20work_group_reduce_maxj(i32)
-declare float @_Z20work_group_reduce_minf(float)
+declare i32 @_Z21work_group_reduce_addi(i32)
+declare i32 @_Z21work_group_reduce_maxj(i32)
+declare float @_Z21work_group_reduce_minf(float)
 declare i32 @_Z14work_group_anyi(i32)
 declare i32 @_Z29work_group_scan_exclusive_addi(i32)
 declare i32 @_Z20work_group_broadcastim(i32, i64)
-declare i64 @_Z20work_group_reduce_minl(i64)
+declare i64 @_Z21work_group_reduce_minl(i64)
 declare void @_Z18work_group_barrierj(i32)
-declare double @_Z20work_group_reduce_addd(double)
+declare double @_Z21work_group_reduce_addd(double)
 define spir_kernel void @wg(i32 addrspace(1)* %out, float addrspace(1)* %fo, i64 addrspace(1)* %lo, i32 %x, float %f, i64 %l) {
-  %a = call i32 @_Z20work_group_reduce_addi(i32 %x)
+  %a = call i32 @_Z21work_group_reduce_addi(i32 %x)
   store volatile i32 %a, i32 addrspace(1)* %out
-  %b = call i32 @_Z20work_group_reduce_addi(i32 %a)
+  %b = call i32 @_Z21work_group_reduce_addi(i32 %a)
   store volatile i32 %b, i32 addrspace(1)* %out
   %any = call i32 @_Z14work_group_anyi(i32 %x)
   store volatile i32 %any, i32 addrspace(1)* %out
   ret void
 }
 define spir_kernel void @wgmax(i32 addrspace(1)* %out, i32 %x) {
-  %m = call i32 @_Z20work_group_reduce_maxj(i32 %x)
+  %m = call i32 @_Z21work_group_reduce_maxj(i32 %x)
   store volatile i32 %m, i32 addrspace(1)* %out
   ret void
 }
@@ -124,7 +124,7 @@ define spir_kernel void @wgslice(i32 addrspace(1)* %out, i32 %x) !reqd_work_grou
   ret void
 }
 define spir_kernel void @wgfloat(float addrspace(1)* %out, float %f) {
-  %m = call float @_Z20work_group_reduce_minf(float %f)
+  %m = call float @_Z21work_group_reduce_minf(float %f)
   store volatile float %m, float addrspace(1)* %out
   ret void
 }
@@ -136,7 +136,7 @@ define spir_kernel void @wgscan(i32 addrspace(1)* %out, i32 %x, i64 %i) {
   ret void
 }
 define spir_kernel void @wglong(i64 addrspace(1)* %out, i64 %l) {
-  %m = call i64 @_Z20work_group_reduce_minl(i64 %l)
+  %m = call i64 @_Z21work_group_reduce_minl(i64 %l)
   store volatile i64 %m, i64 addrspace(1)* %out
   ret void
 }
@@ -145,7 +145,7 @@ define spir_kernel void @wgbarrier() {
   ret void
 }
 define spir_kernel void @wgdouble(double %d) {
-  %r = call double @_Z20work_group_reduce_addd(double %d)
+  %r = call double @_Z21work_group_reduce_addd(double %d)
   ret void
 }
 !opencl.ocl.version = !{!0}

@@ -45,9 +45,9 @@ int32_t collectiveValue(uint32_t Id) { return int32_t(Id * 37 % 101) - 50; }
 const char *const CollectiveKernel = R"(
 target triple = "zyt64"
 declare i32 @llvm.zyt.ugetlocalid(i32)
-declare i32 @_Z20work_group_reduce_addi(i32)
-declare i32 @_Z20work_group_reduce_maxj(i32)
-declare i32 @_Z20work_group_reduce_mini(i32)
+declare i32 @_Z21work_group_reduce_addi(i32)
+declare i32 @_Z21work_group_reduce_maxj(i32)
+declare i32 @_Z21work_group_reduce_mini(i32)
 declare i32 @_Z20work_group_broadcastim(i32, i64)
 declare i32 @_Z14work_group_anyi(i32)
 declare i32 @_Z14work_group_alli(i32)
@@ -57,9 +57,9 @@ define spir_kernel void @k(i32 addrspace(1)* %out) $SIZE {
   %r = urem i32 %m, 101
   %v = sub i32 %r, 50
   %base = mul i32 %id, 7
-  %sum = call i32 @_Z20work_group_reduce_addi(i32 %v)
-  %umax = call i32 @_Z20work_group_reduce_maxj(i32 %v)
-  %smin = call i32 @_Z20work_group_reduce_mini(i32 %v)
+  %sum = call i32 @_Z21work_group_reduce_addi(i32 %v)
+  %umax = call i32 @_Z21work_group_reduce_maxj(i32 %v)
+  %smin = call i32 @_Z21work_group_reduce_mini(i32 %v)
   %b = call i32 @_Z20work_group_broadcastim(i32 %v, i64 3)
   %is5 = icmp eq i32 %id, 5
   %p5 = zext i1 %is5 to i32
@@ -67,7 +67,7 @@ define spir_kernel void @k(i32 addrspace(1)* %out) $SIZE {
   %neg = icmp slt i32 %v, 60
   %pn = zext i1 %neg to i32
   %all = call i32 @_Z14work_group_alli(i32 %pn)
-  %sum2 = call i32 @_Z20work_group_reduce_addi(i32 %any)
+  %sum2 = call i32 @_Z21work_group_reduce_addi(i32 %any)
   %at0 = add i32 %base, 0
   %o0 = getelementptr i32, i32 addrspace(1)* %out, i32 %at0
   store i32 %sum, i32 addrspace(1)* %o0
