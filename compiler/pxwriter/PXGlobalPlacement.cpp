@@ -12,6 +12,7 @@
 
 #include "pxwriter/PXFunctionWriter.h"
 
+#include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
@@ -42,7 +43,8 @@ constexpr uint32_t ConstantSlotClass = 19;
 constexpr uint32_t MaxLocalBuffer = 255;
 constexpr uint32_t MaxPrivateBlockNumber = 255;
 
-// Whether a call of "printf" is reached from G through its users.
+// Whether a call of "printf" (mangled or not) is reached from G through its
+// users.
 bool reachesPrintfCall(GlobalVariable &G) {
   SmallVector<const Value *, 8> Work{&G};
   SmallPtrSet<const Value *, 16> Seen{&G};
@@ -51,7 +53,7 @@ bool reachesPrintfCall(GlobalVariable &G) {
     for (const User *U : V->users()) {
       if (const auto *Call = dyn_cast<CallInst>(U)) {
         const Function *Callee = Call->getCalledFunction();
-        if (Callee && Callee->getName() == "printf")
+        if (Callee && demangleBuiltinName(Callee->getName()) == "printf")
           return true;
         continue;
       }
