@@ -6,16 +6,16 @@
 // their extension's pragma. clang 14 knows cl_khr_subgroups from OpenCL C
 // 2.0 on: before that its pragma warns, though the macro and the built-ins
 // are there.
-// RUN: %pxc %s -cl-std=CL1.2 -DSUBGROUPS -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: %pxc %s -cl-std=CL1.1 -DSUBGROUPS -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: %pxc %s -cl-std=CL2.0 -DSUBGROUPS -DQUERIES -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: %pxc %s -cl-std=CL3.0 -DSUBGROUPS -DQUERIES -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: %pxc %s -cl-std=CL2.0 -DENABLE -DSUBGROUPS 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: %pxc %s -cl-std=CL1.2 -DENABLE -DSUBGROUPS 2>&1 | FileCheck %s --check-prefix=BEFORE20
-// RUN: %pxc %s -cl-std=CL3.0 -DDISABLE -DSUBGROUPS -DQUERIES 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: %pxc %s -cl-std=CL1.2 -DHALF_ENABLED -DHALF 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
-// RUN: not %pxc %s -cl-std=CL1.2 -DHALF 2>&1 | FileCheck %s --check-prefix=HALF
-// RUN: %pxc %s -cl-std=CL1.2 -DUNKNOWN 2>&1 | FileCheck %s --check-prefix=UNKNOWN
+// RUN: %pxc -c %s -cl-std=CL1.2 -DSUBGROUPS -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: %pxc -c %s -cl-std=CL1.1 -DSUBGROUPS -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: %pxc -c %s -cl-std=CL2.0 -DSUBGROUPS -DQUERIES -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: %pxc -c %s -cl-std=CL3.0 -DSUBGROUPS -DQUERIES -DDOT 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: %pxc -c %s -cl-std=CL2.0 -DENABLE -DSUBGROUPS 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: %pxc -c %s -cl-std=CL1.2 -DENABLE -DSUBGROUPS 2>&1 | FileCheck %s --check-prefix=BEFORE20
+// RUN: %pxc -c %s -cl-std=CL3.0 -DDISABLE -DSUBGROUPS -DQUERIES 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: %pxc -c %s -cl-std=CL1.2 -DHALF_ENABLED -DHALF 2>&1 | FileCheck %s --allow-empty --check-prefix=QUIET
+// RUN: not %pxc -c %s -cl-std=CL1.2 -DHALF 2>&1 | FileCheck %s --check-prefix=HALF
+// RUN: %pxc -c %s -cl-std=CL1.2 -DUNKNOWN 2>&1 | FileCheck %s --check-prefix=UNKNOWN
 // QUIET-NOT: {{.}}
 // HALF: error: declaring variable of type '__private half' is not allowed
 // BEFORE20: warning: unsupported OpenCL extension 'cl_khr_subgroups' - ignoring

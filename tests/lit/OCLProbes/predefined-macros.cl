@@ -1,12 +1,12 @@
 // Every predefined macro as a program sees it, in every version, on both
 // triples, with and without fp64. The expected version, pointer width and
 // fp64 come in as VER, BITS and FP64; a wrong macro stops the compile.
-// RUN: %pxc %s -cl-std=CL1.0 -DVER=100 -DBITS=64 -DFP64=0
-// RUN: %pxc %s -cl-std=CL1.1 -DVER=110 -DBITS=64 -DFP64=0
-// RUN: %pxc %s -cl-std=CL1.2 -DVER=120 -DBITS=64 -DFP64=0
-// RUN: %pxc %s -cl-std=CL2.0 -DVER=200 -DBITS=64 -DFP64=0
-// RUN: %pxc %s -cl-std=CL3.0 -DVER=300 -DBITS=64 -DFP64=0
-// RUN: %pxc %s -DVER=120 -DBITS=64 -DFP64=0
+// RUN: %pxc -c %s -cl-std=CL1.0 -DVER=100 -DBITS=64 -DFP64=0
+// RUN: %pxc -c %s -cl-std=CL1.1 -DVER=110 -DBITS=64 -DFP64=0
+// RUN: %pxc -c %s -cl-std=CL1.2 -DVER=120 -DBITS=64 -DFP64=0
+// RUN: %pxc -c %s -cl-std=CL2.0 -DVER=200 -DBITS=64 -DFP64=0
+// RUN: %pxc -c %s -cl-std=CL3.0 -DVER=300 -DBITS=64 -DFP64=0
+// RUN: %pxc -c %s -DVER=120 -DBITS=64 -DFP64=0
 // RUN: %pxc --fp64 %s -cl-std=CL1.0 -DVER=100 -DBITS=64 -DFP64=1
 // RUN: %pxc --fp64 %s -cl-std=CL1.2 -DVER=120 -DBITS=64 -DFP64=1
 // RUN: %pxc --fp64 %s -cl-std=CL2.0 -DVER=200 -DBITS=64 -DFP64=1

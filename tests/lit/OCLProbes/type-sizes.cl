@@ -1,15 +1,15 @@
 // Sizes and alignments of the scalar types and pointers on both triples: a
 // wrong one makes an array of negative size. Without fp64 the type double
 // cannot be named; an unsuffixed literal is a float even with fp64.
-// RUN: %pxc %s -cl-std=CL1.2 -DBITS=64 -DDOUBLE=4
-// RUN: %pxc %s -cl-std=CL2.0 -DBITS=64 -DDOUBLE=4
+// RUN: %pxc -c %s -cl-std=CL1.2 -DBITS=64 -DDOUBLE=4
+// RUN: %pxc -c %s -cl-std=CL2.0 -DBITS=64 -DDOUBLE=4
 // RUN: %pxc --fp64 %s -cl-std=CL1.2 -DBITS=64 -DDOUBLE=8
 // RUN: %pxc --fp64 %s -cl-std=CL3.0 -DBITS=64 -DDOUBLE=8
 // RUN: %pxc --zyt %s -cl-std=CL1.1 -DBITS=32 -DDOUBLE=4
 // RUN: %pxc --zyt %s -cl-std=CL2.0 -DBITS=32 -DDOUBLE=4
 // RUN: %pxc --zyt --fp64 %s -cl-std=CL1.2 -DBITS=32 -DDOUBLE=8
 // RUN: %pxc --zyt --fp64 %s -cl-std=CL3.0 -DBITS=32 -DDOUBLE=8
-// RUN: not %pxc %s -DBITS=64 -DDOUBLE=4 -DNAME_DOUBLE 2>&1 | FileCheck %s
+// RUN: not %pxc -c %s -DBITS=64 -DDOUBLE=4 -DNAME_DOUBLE 2>&1 | FileCheck %s
 // RUN: not %pxc --zyt %s -cl-std=CL3.0 -DBITS=32 -DDOUBLE=4 -DNAME_DOUBLE 2>&1 | FileCheck %s
 // CHECK: error: use of type 'double' requires cl_khr_fp64
 
