@@ -117,6 +117,12 @@ enum : uint32_t {
   OpPtrCastToGeneric = 121,
   OpGetDefaultQueue = 303,
   OpQuantizeToF16 = 116,
+  OpSNegate = 126,
+  OpFNegate = 127,
+  OpISubBorrow = 150,
+  OpNot = 200,
+  OpNamedBarrierInitialize = 328,
+  OpMemoryNamedBarrier = 329,
   OpOrdered = 162,
   OpUnordered = 163,
   OpFOrdEqual = 180,
@@ -214,6 +220,12 @@ bool isMappedStorageClass(uint32_t Class) {
 bool isMappedBuiltIn(uint32_t BuiltIn) {
   // NumWorkgroups to SubgroupLocalInvocationId, but for the unused 35.
   return BuiltIn >= 24 && BuiltIn <= 41 && BuiltIn != 35;
+}
+
+// Kernel opcodes the reader has no translation for.
+bool isUnreadOpcode(uint32_t Opcode) {
+  return Opcode == spvop::OpQuantizeToF16 || Opcode == spvop::OpISubBorrow ||
+         Opcode == spvop::OpNamedBarrierInitialize || Opcode == spvop::OpMemoryNamedBarrier;
 }
 
 bool isSPIRVTerminator(uint32_t Opcode) {
@@ -590,6 +602,11 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
     const IdInfo *Type = W.ValueCount >= 1 ? find(W.ValueTypes[0]) : nullptr;
     if (!Type || Type->Opcode != spvop::OpTypePointer || Type->Literal != FunctionStorage)
       return "marks the lifetime of what is no function variable.";
+    // A size goes with byte pointers only.
+    const IdInfo *Pointee = find(Type->Type);
+    if (W.Words[2] != 0 &&
+        !(Pointee && Pointee->Opcode == spvop::OpTypeInt && Pointee->Literal == 8))
+      return "gives a lifetime size for what is no byte pointer.";
   }
   // An atomic works on the pointee's type; a store takes a value of it.
   if (Op >= spvop::OpAtomicLoad && Op <= spvop::OpAtomicXor && W.ValueCount >= 1) {
@@ -604,6 +621,9 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
                       (Op >= spvop::OpShiftRightLogical && Op <= spvop::OpBitwiseAnd) ||
                       (Op >= spvop::OpLogicalEqual && Op <= spvop::OpLogicalAnd) ||
                       (Op >= spvop::OpIEqual && Op <= spvop::OpFUnordGreaterThanEqual);
+  const bool Unary = Op == spvop::OpSNegate || Op == spvop::OpFNegate || Op == spvop::OpNot;
+  if (Unary && W.ValueCount >= 1 && W.ValueTypes[0] != W.ResultType)
+    return "gives a result of another type than its operand.";
   if (Binary && W.ValueCount >= 2 && W.ValueTypes[0] != W.ValueTypes[1])
     return "combines values of two types.";
   // Integer comparisons compare integers, ordered and unordered ones floats.
@@ -766,7 +786,7 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   const SPIRVInstructionRow *Row = findSPIRVInstructionRow(Opcode);
   if (!Row)
     return "has opcode " + std::to_string(Opcode) + ", which SPIR-V does not define.";
-  if ((Row->Flags & SPIRVGraphicsOnly) || Opcode == spvop::OpQuantizeToF16)
+  if ((Row->Flags & SPIRVGraphicsOnly) || isUnreadOpcode(Opcode))
     return "has opcode " + std::to_string(Opcode) + ", which OpenCL modules do not use.";
   if (std::string Why = checkLayout(Opcode, Row->Flags); !Why.empty())
     return Why;
