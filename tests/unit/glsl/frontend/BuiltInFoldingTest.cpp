@@ -1,0 +1,160 @@
+// Built-in calls over constant arguments: the single-precision choices,
+// rounding of halves, packing, and the integer paths that must stay
+// defined for any argument (checked under the sanitizers).
+#include "glsl/frontend/BuiltInFolding.h"
+
+#include "glsl/frontend/GLSLTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+uint32_t bw(float F) {
+  uint32_t W;
+  std::memcpy(&W, &F, 4);
+  return W;
+}
+float bf(uint32_t W) {
+  float F;
+  std::memcpy(&F, &W, 4);
+  return F;
+}
+
+struct Arg {
+  uint32_t Type;
+  std::vector<uint32_t> Words;
+};
+Arg fl(std::initializer_list<float> V) {
+  Arg A{kTypeFloat + uint32_t(V.size()) - 1, {}};
+  for (float F : V)
+    A.Words.push_back(bw(F));
+  return A;
+}
+Arg in(std::initializer_list<int32_t> V) {
+  Arg A{kTypeInt + uint32_t(V.size()) - 1, {}};
+  for (int32_t I : V)
+    A.Words.push_back(uint32_t(I));
+  return A;
+}
+Arg un(std::initializer_list<uint32_t> V) { return {kTypeUint + uint32_t(V.size()) - 1, V}; }
+
+std::vector<uint32_t> evaluate(uint32_t Number, std::vector<Arg> Args, uint32_t Result,
+                               BuiltInFold Expected = BuiltInFold::Folded) {
+  std::vector<BuiltInArgument> Views;
+  for (const Arg &A : Args)
+    Views.push_back({A.Type, A.Words.data()});
+  std::vector<uint32_t> Out(TypeInfo(Result).components, 0xdeadbeefu);
+  EXPECT_EQ(EvaluateBuiltIn(Number, Views.data(), uint32_t(Views.size()), Result, Out.data()),
+            Expected)
+      << Number;
+  return Out;
+}
+
+TEST(BuiltInFoldingTest, FloatFunctions) {
+  // radians uses the single-precision constant, not pi / 180.
+  EXPECT_EQ(evaluate(0, {fl({180.0f})}, kTypeFloat)[0], bw(180.0f * 0.017453292f));
+  EXPECT_EQ(evaluate(1, {fl({1.0f})}, kTypeFloat)[0], bw(57.295776f));
+  struct Case {
+    uint32_t Number;
+    float X;
+    float Expected;
+  } Cases[] = {
+      // round: halves away from zero, and 0.49999997 is no half.
+      {68, 0.49999997f, 0.0f},  {68, 2.5f, 3.0f},   {68, -2.5f, -3.0f},
+      {69, 2.5f, 2.0f},         {69, 3.5f, 4.0f},   {69, -2.5f, -2.0f},
+      {69, 2.4f, 2.0f},         {67, -1.9f, -1.0f},
+      // Magnitudes beyond 2^31 stay themselves.
+      {67, 3e10f, 3e10f},       {68, -3e10f, -3e10f}, {69, 1e20f, 1e20f},
+      {19, -1.25f, 0.75f},      {16, -3.0f, -1.0f}, {16, 0.0f, 0.0f},
+      {13, 4.0f, 2.0f},         {14, 4.0f, 0.5f},   {11, 3.0f, 8.0f},
+      {12, 8.0f, 3.0f},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(bf(evaluate(C.Number, {fl({C.X})}, kTypeFloat)[0]), C.Expected)
+        << C.Number << " " << C.X;
+  EXPECT_TRUE(std::isnan(bf(evaluate(67, {fl({NAN})}, kTypeFloat)[0])));
+  EXPECT_EQ(evaluate(16, {fl({NAN})}, kTypeFloat)[0], bw(0.0f));
+  // Scalar arguments broadcast over the vector ones.
+  EXPECT_EQ(evaluate(23, {fl({-1.0f, 0.5f, 2.0f}), fl({0.0f}), fl({1.0f})}, kTypeFloat + 2),
+            (std::vector<uint32_t>{bw(0.0f), bw(0.5f), bw(1.0f)}));
+  EXPECT_EQ(evaluate(25, {fl({0.5f}), fl({0.2f, 0.7f})}, kTypeFloat + 1),
+            (std::vector<uint32_t>{bw(0.0f), bw(1.0f)}));
+  EXPECT_EQ(evaluate(29, {fl({1, 2, 3}), fl({4, 5, 6})}, kTypeFloat)[0], bw(32.0f));
+  EXPECT_EQ(evaluate(27, {fl({3, 4})}, kTypeFloat)[0], bw(5.0f));
+  EXPECT_EQ(evaluate(30, {fl({1, 0, 0}), fl({0, 1, 0})}, kTypeFloat + 2),
+            (std::vector<uint32_t>{bw(0.0f), bw(0.0f), bw(1.0f)}));
+  EXPECT_EQ(evaluate(22, {in({-3, 5}), in({0})}, kTypeInt + 1),
+            (std::vector<uint32_t>{0, 5}));
+  EXPECT_EQ(evaluate(21, {un({0xffffffffu}), un({1})}, kTypeUint)[0], 1u);
+  EXPECT_EQ(evaluate(15, {in({INT32_MIN})}, kTypeInt)[0], uint32_t(INT32_MIN));
+}
+
+TEST(BuiltInFoldingTest, PackingAndHalves) {
+  EXPECT_EQ(evaluate(97, {fl({-1.0f, 1.0f})}, kTypeUint)[0],
+            (uint32_t(uint16_t(-32767)) | (32767u << 16)));
+  EXPECT_EQ(evaluate(99, {fl({0.0f, 2.0f})}, kTypeUint)[0], 0xffff0000u);
+  EXPECT_EQ(evaluate(163, {fl({1.0f, 0.0f, 0.5f, -1.0f})}, kTypeUint)[0], 0x008000ffu);
+  EXPECT_EQ(evaluate(97, {fl({NAN, 0.5f})}, kTypeUint)[0], 16384u << 16);
+  std::vector<uint32_t> Unpacked = evaluate(98, {un({0x80008001u})}, kTypeFloat + 1);
+  EXPECT_EQ(bf(Unpacked[0]), -1.0f);
+  EXPECT_EQ(bf(Unpacked[1]), -1.0f);
+  struct Case {
+    float Value;
+    uint32_t Half;
+  } Halves[] = {
+      {0.0f, 0},          {-0.0f, 0x8000},   {1.0f, 0x3c00},   {-2.0f, 0xc000},
+      {65504.0f, 0x7bff}, {1e6f, 0x7c00},    {6.1035156e-05f, 0x0400},
+      {5.9604645e-08f, 0x0001}, {1e-10f, 0},  {INFINITY, 0x7c00},
+  };
+  for (const Case &C : Halves) {
+    EXPECT_EQ(evaluate(101, {fl({C.Value, 0.0f})}, kTypeUint)[0], C.Half) << C.Value;
+    // Values a half holds come back unchanged.
+    if (C.Value != 1e6f && C.Value != 1e-10f) {
+      EXPECT_EQ(evaluate(102, {un({C.Half})}, kTypeFloat + 1)[0], bw(C.Value)) << C.Value;
+    }
+  }
+}
+
+TEST(BuiltInFoldingTest, BitOperationsStayDefined) {
+  struct Case {
+    uint32_t Number;
+    std::vector<Arg> Args;
+    uint32_t Result, Expected;
+  } Cases[] = {
+      {145, {un({0xabcd1234u}), in({8}), in({8})}, kTypeUint, 0x12u},
+      {145, {in({0x0000f000}), in({12}), in({4})}, kTypeInt, 0xffffffffu},
+      {145, {in({0x1234}), in({0}), in({0})}, kTypeInt, 0},
+      {145, {un({0x1234u}), in({0}), in({32})}, kTypeUint, 0x1234u},
+      {146, {un({0xffffffffu}), un({0}), in({4}), in({8})}, kTypeUint, 0xfffff00fu},
+      {146, {un({1u}), un({7u}), in({0}), in({32})}, kTypeUint, 7u},
+      {147, {un({1u})}, kTypeUint, 0x80000000u},
+      {148, {in({-1})}, kTypeInt, 32},
+      {149, {un({0})}, kTypeInt, 0xffffffffu},
+      {149, {un({8})}, kTypeInt, 3},
+      {150, {in({-1})}, kTypeInt, 0xffffffffu},
+      {150, {in({-2})}, kTypeInt, 0},
+      {151, {un({0x80000000u})}, kTypeInt, 31},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(evaluate(C.Number, C.Args, C.Result)[0], C.Expected) << C.Number;
+  // Negative or too large offsets and counts: any value, no undefined shift.
+  const int32_t Odd[][2] = {{-1, 4}, {4, -1}, {30, 8}, {33, 0}, {0, 33}, {INT32_MIN, INT32_MIN}};
+  for (const auto &P : Odd) {
+    evaluate(145, {in({0x1234}), in({P[0]}), in({P[1]})}, kTypeInt);
+    evaluate(146, {in({0x1234}), in({1}), in({P[0]}), in({P[1]})}, kTypeInt);
+  }
+  // Unknown numbers are refused; double-based calls stay run-time code.
+  evaluate(500, {fl({1.0f})}, kTypeFloat, BuiltInFold::Unknown);
+  evaluate(13, {{kTypeDouble, {0, 0}}}, kTypeDouble, BuiltInFold::NotFolded);
+}
+
+} // namespace
+} // namespace pxc
