@@ -203,6 +203,63 @@ bool foldCompare(uint32_t Kind, uint32_t Count, Get Read, bool &Out) {
   return true;
 }
 
+// Structs nest far less deeply than this (declarations refuse deeper ones).
+constexpr uint32_t kFoldStructDepth = 256;
+
+// Member-by-member equality of two struct values, each member by its own
+// rule: IEEE for floating point (0.0 equals -0.0, NaN equals nothing),
+// words for int and uint, truth for bool; padding takes no part.
+bool structValuesEqual(ParseContext *Context, SymbolId StructId, const unsigned char *A,
+                       const unsigned char *B, uint32_t Depth) {
+  auto *Definition = static_cast<const StructDefinition *>(
+      StructId ? SymTabGetData(Context->programTable, StructId) : nullptr);
+  if (!Definition || Depth > kFoldStructDepth)
+    return false;
+  for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+    const StructMember &Member = Definition->members[M];
+    const QualifiedType &T = Member.type.type;
+    uint64_t Elements = 1;
+    for (uint32_t D = 0; D < T.arrayDimensionCount && T.arraySizes; ++D)
+      Elements *= T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 0;
+    const unsigned char *PA = A + Member.byteOffset, *PB = B + Member.byteOffset;
+    if (T.typeSpecifier == kTypeStruct) {
+      auto *Inner = static_cast<const StructDefinition *>(
+          SymTabGetData(Context->programTable, T.structId));
+      if (!Inner)
+        return false;
+      for (uint64_t E = 0; E < Elements; ++E)
+        if (!structValuesEqual(Context, T.structId, PA + E * Inner->sizeInBytes,
+                               PB + E * Inner->sizeInBytes, Depth + 1))
+          return false;
+      continue;
+    }
+    uint32_t Base = foldBase(T.typeSpecifier);
+    uint64_t Count = Elements * TypeInfo(T.typeSpecifier).components;
+    for (uint64_t C = 0; C < Count; ++C) {
+      bool Same;
+      if (Base == kTypeDouble) {
+        double X, Y;
+        std::memcpy(&X, PA + C * 8, 8);
+        std::memcpy(&Y, PB + C * 8, 8);
+        Same = X == Y;
+      } else if (Base == kTypeFloat) {
+        float X, Y;
+        std::memcpy(&X, PA + C * 4, 4);
+        std::memcpy(&Y, PB + C * 4, 4);
+        Same = X == Y;
+      } else {
+        uint32_t X, Y;
+        std::memcpy(&X, PA + C * 4, 4);
+        std::memcpy(&Y, PB + C * 4, 4);
+        Same = Base == kTypeBool ? (X != 0) == (Y != 0) : X == Y;
+      }
+      if (!Same)
+        return false;
+    }
+  }
+  return true;
+}
+
 class OperatorFolder {
 public:
   OperatorFolder(ParseContext *Context, ParseTreeNode *Node, uint32_t Precision)
@@ -273,7 +330,21 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
                                    },
                                    BoolResult);
     default:
-      // Structures and other bases stay run-time code.
+      if (L.type == kTypeStruct && (Kind == kNodeEqual || Kind == kNodeNotEqual) &&
+          L.record->type.structId == R->record->type.structId &&
+          !L.record->type.arrayDimensionCount && !R->record->type.arrayDimensionCount) {
+        auto *Definition = static_cast<const StructDefinition *>(
+            SymTabGetData(Context->programTable, L.record->type.structId));
+        if (!Definition || Definition->sizeInBytes > L.record->constantSize ||
+            Definition->sizeInBytes > R->record->constantSize)
+          return false;
+        bool Equal = structValuesEqual(
+            Context, L.record->type.structId,
+            static_cast<const unsigned char *>(L.record->constantValue),
+            static_cast<const unsigned char *>(R->record->constantValue), 0);
+        BoolResult = Kind == kNodeEqual ? Equal : !Equal;
+        return true;
+      }
       return false;
     }
   }

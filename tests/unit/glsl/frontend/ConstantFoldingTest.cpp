@@ -4,6 +4,7 @@
 #include "glsl/frontend/ConstantFolding.h"
 
 #include "HandTreeFixture.h"
+#include "glsl/frontend/SymbolTableAdds.h"
 
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/GLSLTypes.h"
@@ -170,6 +171,52 @@ TEST_F(ConstantFoldingTest, MatrixProductsColumnMajor) {
   const float Mat4Data[] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 5, 0, 0, 4};
   EXPECT_EQ(ASTMatrixDeterminant(Mat4Data, kMat4), 24.0f);
   EXPECT_EQ(ASTMatrixDeterminant(Mat2Data, kTypeFloat + 3), 0.0f);
+}
+
+TEST_F(ConstantFoldingTest, StructEqualityByMember) {
+  // struct { float a; int b; bool c; } with padding words between.
+  StructMember Members[3] = {};
+  const uint32_t Types[] = {kTypeFloat, kTypeInt, kTypeBool};
+  char Names[3][2] = {"a", "b", "c"};
+  for (uint32_t M = 0; M < 3; ++M) {
+    Members[M].name = Names[M];
+    Members[M].byteOffset = M * 8;
+    ASTInitFullySpecifiedType(&Members[M].type);
+    Members[M].type.type.typeSpecifier = Types[M];
+  }
+  StructDefinition Definition = {};
+  Definition.kind = 5;
+  Definition.sizeInBytes = 24;
+  Definition.memberCount = 3;
+  Definition.members = Members;
+  SymbolId StructId = 0;
+  ASSERT_TRUE(AddStructSymbol(Data.state, Program, "S", &Definition, &StructId));
+  auto Value = [&](float A, int32_t B, uint32_t C, uint32_t Padding) {
+    SymbolId Id = constant(kTypeStruct, {f(A), Padding, uint32_t(B), Padding, C, Padding});
+    static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id))->type.structId = StructId;
+    return Id;
+  };
+  struct Case {
+    float A1, A2;
+    uint32_t C1, C2, Padding2;
+    bool Equal;
+  } Cases[] = {
+      {1.0f, 1.0f, 1, 1, 7, true},   // padding takes no part
+      {0.0f, -0.0f, 1, 1, 0, true},  // IEEE: zero equals minus zero
+      {NAN, NAN, 1, 1, 0, false},    // NaN equals nothing
+      {1.0f, 1.0f, 1, 5, 0, true},   // bool by truth
+      {1.0f, 2.0f, 0, 0, 0, false},
+  };
+  for (const Case &C : Cases) {
+    SymbolId L = Value(C.A1, 3, C.C1, 0), R = Value(C.A2, 3, C.C2, C.Padding2);
+    FullySpecifiedType *Eq = fold(kNodeEqual, {L, R});
+    FullySpecifiedType *Ne = fold(kNodeNotEqual, {L, R});
+    ASSERT_NE(Eq, nullptr);
+    ASSERT_NE(Ne, nullptr);
+    EXPECT_EQ(words(Eq)[0], C.Equal ? 1u : 0u) << C.A1 << " " << C.A2;
+    EXPECT_EQ(words(Ne)[0], C.Equal ? 0u : 1u) << C.A1 << " " << C.A2;
+  }
+  EXPECT_EQ(Log->internalErrors, 0u);
 }
 
 TEST_F(ConstantFoldingTest, ConditionalAssignmentAndRefusals) {
