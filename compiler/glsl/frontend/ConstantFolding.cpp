@@ -704,6 +704,76 @@ bool ASTFoldConstantExpression(ParseContext *Context, ParseTreeNode *Node, uint3
   return true;
 }
 
+bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out) {
+  if (!Context || !Node || !Out || Node->kind != kNodeIndex || Node->childCount != 2 ||
+      !Context->programTable)
+    return false;
+  FoldOperand Value, Index;
+  if (!readFoldOperand(Context, Node->children[0], Value) ||
+      !readFoldOperand(Context, Node->children[1], Index))
+    return false;
+  const QualifiedType &VT = Value.record->type;
+  if (VT.storageQualifier != kStorageConst || Index.record->type.storageQualifier != kStorageConst ||
+      !Value.record->constantValue || !Index.record->constantValue ||
+      Index.record->constantSize < 4 || VT.arrayDimensionCount > 1 ||
+      (Index.type != kTypeInt && Index.type != kTypeUint))
+    return false;
+  int64_t At = Index.type == kTypeInt ? int64_t(int32_t(foldWord(Index, 0)))
+                                      : int64_t(foldWord(Index, 0));
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  QualifiedType Element = VT;
+  Element.arrayDimensionCount = 0;
+  Element.arraySizes = nullptr;
+  Element.layoutEntryCount = 0;
+  Element.layoutEntries = nullptr;
+  Element.subroutineTypeCount = 0;
+  Element.subroutineTypes = nullptr;
+  int64_t Size;
+  if (VT.arrayDimensionCount) {
+    Size = VT.arraySizes ? VT.arraySizes[0] : 0;
+  } else if (IsMatrixType(VT.typeSpecifier)) {
+    Size = TypeInfo(VT.typeSpecifier).columns;
+    Element.typeSpecifier = VectorTypeOf(foldBase(VT.typeSpecifier), TypeInfo(VT.typeSpecifier).rows);
+  } else if (TypeInfo(VT.typeSpecifier).rows == 1) {
+    Size = TypeInfo(VT.typeSpecifier).columns;
+    Element.typeSpecifier = foldBase(VT.typeSpecifier);
+  } else {
+    return false;
+  }
+  // Out-of-range indexes are reported by the index checks, not folded.
+  if (At < 0 || At >= Size || !Element.typeSpecifier)
+    return false;
+  uint64_t ElementBytes = Element.typeSpecifier == kTypeStruct
+                              ? GetTypeSizeInBytes(State, Context->programTable, &Element, false)
+                              : uint64_t(TypeInfo(Element.typeSpecifier).components) *
+                                    foldWidth(Element.typeSpecifier);
+  uint64_t Offset = uint64_t(At) * ElementBytes;
+  if (!ElementBytes || Offset + ElementBytes > Value.record->constantSize)
+    return false;
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type = Element;
+  Record.type.storageQualifier = kStorageConst;
+  Record.arrayKind = kArrayNone;
+  Record.lvalueStatus = kLValueNotAssignable;
+  Record.usageFlags = kUsageCompilerMade;
+  Record.declaringShader = -1;
+  Record.constantSize = uint32_t(ElementBytes);
+  Record.constantValue = static_cast<char *>(Value.record->constantValue) + Offset;
+  char Name[256];
+  SymbolId Id = 0;
+  if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
+      !CreateVariableSymbol(State, Context->programTable, Name, &Record, false, &Id))
+    return CountInternalError(Context->log) && false;
+  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
+  if (!ReplaceWithSymbol(Context, Node, Id, true))
+    return false;
+  if (Groups && !ASTAddChild(Context->log, Node, Groups))
+    return false;
+  *Out = Id;
+  return true;
+}
+
 float ASTMatrixDeterminant(const float *M, uint32_t Type) {
   if (!M || !IsMatrixType(Type) || foldBase(Type) != kTypeFloat ||
       TypeInfo(Type).rows != TypeInfo(Type).columns)

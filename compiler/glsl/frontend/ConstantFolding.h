@@ -24,6 +24,11 @@ struct ParseTreeNode;
 bool ASTFoldConstantExpression(ParseContext *Context, ParseTreeNode *Node, uint32_t Precision,
                                SymbolId *Out);
 
+// Folds an index (kind 2) of a constant array, vector or matrix by a
+// constant within its bounds into the constant element, component or
+// column; false (nothing reported) otherwise.
+bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out);
+
 // Determinant of a column-major mat2, mat3 or mat4 of Type; 0 for any
 // other type.
 float ASTMatrixDeterminant(const float *Data, uint32_t Type);

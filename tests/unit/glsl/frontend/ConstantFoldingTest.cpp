@@ -219,6 +219,41 @@ TEST_F(ConstantFoldingTest, StructEqualityByMember) {
   EXPECT_EQ(Log->internalErrors, 0u);
 }
 
+TEST_F(ConstantFoldingTest, IndexesOfConstants) {
+  auto Index = [&](SymbolId Value, int32_t At) -> FullySpecifiedType * {
+    ParseTreeNode *Node = node(kNodeIndex, {Value, ints({At})});
+    SymbolId Id = 0;
+    if (!ASTFoldConstantIndex(&Context, Node, &Id))
+      return nullptr;
+    EXPECT_EQ(Node->symbolId, Id);
+    return static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
+  };
+  SymbolId Array = floats({1, 2, 3});
+  auto *ArrayRecord = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Array));
+  int32_t Sizes[1] = {3};
+  ArrayRecord->type.typeSpecifier = kTypeFloat;
+  ArrayRecord->type.arrayDimensionCount = 1;
+  ArrayRecord->type.arraySizes = Sizes;
+  FullySpecifiedType *R = Index(Array, 1);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeFloat));
+  EXPECT_EQ(R->type.arrayDimensionCount, 0u);
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{2}));
+  EXPECT_EQ(Index(Array, 9), nullptr);
+  EXPECT_EQ(Index(Array, -1), nullptr);
+  ArrayRecord->type.arrayDimensionCount = 0;
+  ArrayRecord->type.arraySizes = nullptr;
+  R = Index(floats({1, 2, 3, 4}, kMat2), 1);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeFloat + 1));
+  EXPECT_EQ(floatsOf(R), (std::vector<float>{3, 4}));
+  R = Index(ints({5, 6, 7}), 2);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{7}));
+  EXPECT_EQ(Index(ints({5}), 0), nullptr);
+  EXPECT_EQ(Log->internalErrors, 0u);
+}
+
 TEST_F(ConstantFoldingTest, ConditionalAssignmentAndRefusals) {
   SymbolId A = ints({1}), B = ints({2});
   FullySpecifiedType *R = fold(kNodeConditional, {constant(kTypeBool, {1}), A, B});
