@@ -15,6 +15,7 @@ constexpr uint32_t HighestSPIRVVersion = 0x00010400u; // 1.4
 constexpr size_t SPIRVHeaderWords = 5;
 constexpr uint32_t OpSourceCode = 3;
 constexpr uint32_t SourceLanguageOpenCLC = 3;
+constexpr uint32_t FirstOpenCLC20 = 200000; // OpSource's 2.0.0
 constexpr uint32_t AlignedMemoryAccess = 0x2;
 constexpr uint32_t AlignmentDecoration = 44;
 constexpr uint32_t LinkageAttributesDecoration = 41;
@@ -49,6 +50,14 @@ bool isEarlyId(const std::vector<uint32_t> &Ids, uint32_t Id) {
     if (Known == Id)
       return true;
   return false;
+}
+
+// The reader translates these for OpenCL C 2.0 and later only.
+bool isDeviceSideEnqueue(uint32_t Opcode) {
+  constexpr uint32_t OpEnqueueMarker = 291, OpBuildNDRange = 304,
+                     OpGetKernelLocalSizeForSubgroupCount = 325, OpGetKernelMaxNumSubgroups = 326;
+  return (Opcode >= OpEnqueueMarker && Opcode <= OpBuildNDRange) ||
+         Opcode == OpGetKernelLocalSizeForSubgroupCount || Opcode == OpGetKernelMaxNumSubgroups;
 }
 
 bool isPowerOfTwo(uint32_t V) { return V != 0 && (V & (V - 1)) == 0; }
@@ -169,6 +178,9 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
                     " names or decorates an import or a string.");
     if (std::string Why = Operands.visit(&Aligned[At], Count); !Why.empty())
       return refuse("the instruction at word " + std::to_string(At) + " " + Why);
+    if (isDeviceSideEnqueue(Opcode) && Result.OpenCLCVersion < FirstOpenCLC20)
+      return refuse("the instruction at word " + std::to_string(At) +
+                    " enqueues work, which OpenCL C before 2.0 cannot.");
     if (Opcode == OpSourceCode && Count >= 3 && wordAt(Bytes, At + 1) == SourceLanguageOpenCLC)
       Result.OpenCLCVersion = wordAt(Bytes, At + 2);
     At += Count;

@@ -74,7 +74,8 @@ def id_role(inst, name):
             name.startswith("'Member 0 type'"):
         return 'Type'
     if inst['class'] not in FORWARD_CLASSES and (
-            name == "'Pointer'" or (name == "'Base'" and 'AccessChain' in inst['opname'])):
+            name == "'Pointer'" or (name == "'Base'" and 'AccessChain' in inst['opname']) or
+            (name in ("'Target'", "'Source'") and inst['opname'].startswith('OpCopyMemory'))):
         return 'PointerValue'
     if name in COMPOSITE_NAMES:
         return 'CompositeValue'
