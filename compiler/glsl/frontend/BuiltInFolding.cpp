@@ -15,6 +15,7 @@
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/YuvCoefficients.h"
 
 #include <cmath>
 #include <cstring>
@@ -419,8 +420,25 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
   case 88: case 165: case 166:
     // The length methods: the object's shape, settled by the caller.
     return BuiltInFold::NotFolded;
+  case 172: case 173: {
+    // The standard (0, 1 or 2) picks the conversion; any other leaves 0.
+    if (Count != 2 || XN != 3 || N != 3)
+      return BuiltInFold::NotFolded;
+    uint32_t Standard = Args[1].words[0];
+    for (uint32_t K = 0; K < 3; ++K)
+      Out[K] = 0;
+    if (Standard > 2)
+      return BuiltInFold::Folded;
+    YuvCoefficients C;
+    GetYuvToRgbCoefficients(&C, (Number == 172 ? 7 : 1) + Standard);
+    for (uint32_t K = 0; K < 3; ++K) {
+      float V = std::fma(C.column0[K], bfF(X, 0), C.offset[K]);
+      V = std::fma(C.column1[K], bfF(X, 1), V);
+      Out[K] = bfWord(std::fma(C.column2[K], bfF(X, 2), V));
+    }
+    return BuiltInFold::Folded;
+  }
   case 33: case 34: case 35: case 36: case 37: case 38: case 89: case 90: case 95: case 96:
-  case 172: case 173:
     // Foldable, not computed here yet: run-time code.
     return BuiltInFold::NotFolded;
   default:

@@ -4,6 +4,7 @@
 #include "glsl/frontend/BuiltInFolding.h"
 
 #include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/YuvCoefficients.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,29 @@ TEST(BuiltInFoldingTest, PackingAndHalves) {
       EXPECT_EQ(evaluate(102, {un({C.Half})}, kTypeFloat + 1)[0], bw(C.Value)) << C.Value;
     }
   }
+}
+
+TEST(BuiltInFoldingTest, ColourSpaceConversions) {
+  // Full-range white is Y = 1 with neutral chroma, and back.
+  Arg White = fl({1.0f, 1.0f, 1.0f});
+  std::vector<uint32_t> Yuv = evaluate(172, {White, {kTypeYuvCscStandard, {1}}}, kTypeFloat + 2);
+  EXPECT_NEAR(bf(Yuv[0]), 1.0f, 1e-6f);
+  EXPECT_NEAR(bf(Yuv[1]), 512.0f / 1023.0f, 1e-6f);
+  EXPECT_NEAR(bf(Yuv[2]), 512.0f / 1023.0f, 1e-6f);
+  Arg Back = {kTypeFloat + 2, Yuv};
+  for (uint32_t Word : evaluate(173, {Back, {kTypeYuvCscStandard, {1}}}, kTypeFloat + 2))
+    EXPECT_NEAR(bf(Word), 1.0f, 1e-5f);
+  // Narrow-range black: luma 64/1023.
+  std::vector<uint32_t> Black =
+      evaluate(172, {fl({0.0f, 0.0f, 0.0f}), {kTypeYuvCscStandard, {2}}}, kTypeFloat + 2);
+  EXPECT_EQ(bf(Black[0]), 0.0625610948f);
+  // An unknown standard leaves zero.
+  EXPECT_EQ(evaluate(173, {White, {kTypeYuvCscStandard, {5}}}, kTypeFloat + 2),
+            (std::vector<uint32_t>{0, 0, 0}));
+  YuvCoefficients C;
+  EXPECT_EQ(GetYuvToRgbCoefficients(&C, 8)->offset[0], 0.0f);
+  EXPECT_TRUE(std::signbit(C.offset[0]));
+  EXPECT_EQ(GetYuvToRgbCoefficients(&C, 3)->column2[0], 1.79801381f);
 }
 
 TEST(BuiltInFoldingTest, BitOperationsStayDefined) {
