@@ -9,6 +9,7 @@
 #include "glsl/frontend/BuiltInFolding.h"
 
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/ConstantFolding.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
@@ -47,23 +48,40 @@ float bfF(const BuiltInArgument &A, uint32_t K) { return bfFloat(bfAt(A, K)); }
 float bfLibm(uint32_t Number, float X, float Y) {
   double D = X;
   switch (Number) {
-  case 2: return float(std::sin(D));
-  case 3: return float(std::cos(D));
-  case 4: return float(std::tan(D));
-  case 5: return float(std::asin(D));
-  case 6: return float(std::acos(D));
-  case 8: return float(std::pow(D, double(Y)));
-  case 9: return float(std::exp(D));
-  case 10: return float(std::log(D));
-  case 11: return float(std::pow(2.0, D));
-  case 12: return float(std::log(D) / 0.6931471805599453);
-  case 71: return float(std::sinh(D));
-  case 72: return float(std::cosh(D));
-  case 73: return float(std::tanh(D));
-  case 74: return float(std::asinh(D));
-  case 75: return float(std::acosh(D));
-  case 76: return float(std::atanh(D));
-  default: return 0;
+  case 2:
+    return float(std::sin(D));
+  case 3:
+    return float(std::cos(D));
+  case 4:
+    return float(std::tan(D));
+  case 5:
+    return float(std::asin(D));
+  case 6:
+    return float(std::acos(D));
+  case 8:
+    return float(std::pow(D, double(Y)));
+  case 9:
+    return float(std::exp(D));
+  case 10:
+    return float(std::log(D));
+  case 11:
+    return float(std::pow(2.0, D));
+  case 12:
+    return float(std::log(D) / 0.6931471805599453);
+  case 71:
+    return float(std::sinh(D));
+  case 72:
+    return float(std::cosh(D));
+  case 73:
+    return float(std::tanh(D));
+  case 74:
+    return float(std::asinh(D));
+  case 75:
+    return float(std::acosh(D));
+  case 76:
+    return float(std::atanh(D));
+  default:
+    return 0;
   }
 }
 
@@ -154,8 +172,22 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * 0.017453292f); });
   case 1:
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * 57.295776f); });
-  case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 12:
-  case 71: case 72: case 73: case 74: case 75: case 76:
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+  case 6:
+  case 8:
+  case 9:
+  case 10:
+  case 11:
+  case 12:
+  case 71:
+  case 72:
+  case 73:
+  case 74:
+  case 75:
+  case 76:
     return Each([&](uint32_t K) {
       return bfWord(bfLibm(Number, bfF(X, K), Count > 1 ? bfF(Args[1], K) : 0.0f));
     });
@@ -192,12 +224,12 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       float A = bfF(X, K), B = bfF(Args[1], K);
       return bfWord(std::fma(-B, std::floor(A / B), A));
     });
-  case 21: case 22: case 23:
+  case 21:
+  case 22:
+  case 23:
     return Each([&](uint32_t K) {
       auto Pick = [&](uint32_t A, uint32_t B, bool Max) {
-        bool Less = Signed     ? int32_t(A) < int32_t(B)
-                    : Unsigned ? A < B
-                               : bfFloat(A) < bfFloat(B);
+        bool Less = Signed ? int32_t(A) < int32_t(B) : Unsigned ? A < B : bfFloat(A) < bfFloat(B);
         return Less == Max ? B : A;
       };
       uint32_t A = bfAt(X, K);
@@ -221,7 +253,9 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       T = T < 0 ? 0 : T > 1 ? 1 : T;
       return bfWord(T * T * (3.0f - 2.0f * T));
     });
-  case 27: case 28: case 29: {
+  case 27:
+  case 28:
+  case 29: {
     float Sum = 0;
     for (uint32_t K = 0; K < XN; ++K) {
       float A = bfF(X, K);
@@ -250,7 +284,12 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     float Inverse = 1.0f / std::sqrt(Sum);
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * Inverse); });
   }
-  case 39: case 40: case 41: case 42: case 43: case 44:
+  case 39:
+  case 40:
+  case 41:
+  case 42:
+  case 43:
+  case 44:
     return Each([&](uint32_t K) {
       uint32_t A = bfAt(X, K), B = bfAt(Args[1], K);
       int C;
@@ -260,17 +299,23 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
           return FA == FB ? 1u : 0u;
         if (Number == 44)
           return FA != FB ? 1u : 0u;
-        bool R = Number == 39 ? FA < FB : Number == 40 ? FA <= FB : Number == 41 ? FA > FB
-                                                                                  : FA >= FB;
+        bool R = Number == 39   ? FA < FB
+                 : Number == 40 ? FA <= FB
+                 : Number == 41 ? FA > FB
+                                : FA >= FB;
         return R ? 1u : 0u;
       }
-      C = Signed ? (int32_t(A) < int32_t(B) ? -1 : int32_t(A) > int32_t(B))
-                 : (A < B ? -1 : A > B);
-      bool R = Number == 39 ? C < 0 : Number == 40 ? C <= 0 : Number == 41 ? C > 0
-               : Number == 42 ? C >= 0 : Number == 43 ? C == 0 : C != 0;
+      C = Signed ? (int32_t(A) < int32_t(B) ? -1 : int32_t(A) > int32_t(B)) : (A < B ? -1 : A > B);
+      bool R = Number == 39   ? C < 0
+               : Number == 40 ? C <= 0
+               : Number == 41 ? C > 0
+               : Number == 42 ? C >= 0
+               : Number == 43 ? C == 0
+                              : C != 0;
       return R ? 1u : 0u;
     });
-  case 45: case 46: {
+  case 45:
+  case 46: {
     bool Any = false, All = true;
     for (uint32_t K = 0; K < XN; ++K) {
       Any = Any || X.words[K];
@@ -281,7 +326,9 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
   }
   case 47:
     return Each([&](uint32_t K) { return bfAt(X, K) ? 0u : 1u; });
-  case 58: case 59: case 60:
+  case 58:
+  case 59:
+  case 60:
     return Each([](uint32_t) { return 0u; });
   case 65:
     return Each([&](uint32_t K) { return std::isnan(bfF(X, K)) ? 1u : 0u; });
@@ -293,9 +340,13 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     return Each([&](uint32_t K) { return bfWord(std::round(bfF(X, K))); });
   case 69:
     return Each([&](uint32_t K) { return bfWord(bfRoundEven(bfF(X, K))); });
-  case 91: case 92: case 93: case 94:
+  case 91:
+  case 92:
+  case 93:
+  case 94:
     return Each([&](uint32_t K) { return bfAt(X, K); });
-  case 97: case 161: {
+  case 97:
+  case 161: {
     uint32_t Fields = Number == 97 ? 2 : 4, Width = 32 / Fields;
     float Scale = Number == 97 ? 32767.0f : 127.0f;
     uint32_t Word = 0;
@@ -308,7 +359,8 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     Out[0] = Word;
     return BuiltInFold::Folded;
   }
-  case 99: case 163: {
+  case 99:
+  case 163: {
     uint32_t Fields = Number == 99 ? 2 : 4, Width = 32 / Fields;
     float Scale = Number == 99 ? 65535.0f : 255.0f;
     uint32_t Word = 0;
@@ -320,7 +372,10 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     Out[0] = Word;
     return BuiltInFold::Folded;
   }
-  case 98: case 162: case 100: case 164: {
+  case 98:
+  case 162:
+  case 100:
+  case 164: {
     bool Snorm = Number == 98 || Number == 162;
     uint32_t Fields = (Number == 98 || Number == 100) ? 2 : 4, Width = 32 / Fields;
     float Scale = Fields == 2 ? (Snorm ? 32767.0f : 65535.0f) : (Snorm ? 127.0f : 255.0f);
@@ -351,8 +406,7 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       if (K == 3)
         return bfWord(V);
       if (V > 0.0031308f)
-        return bfWord(std::fma(1.055f, float(std::pow(double(V), double(1.0f / 2.4f))),
-                               -0.055f));
+        return bfWord(std::fma(1.055f, float(std::pow(double(V), double(1.0f / 2.4f))), -0.055f));
       return bfWord(V * 12.92f);
     });
   case 108:
@@ -364,7 +418,8 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
         return bfWord(float(std::pow(double((V + 0.055f) / 1.055f), 2.4)));
       return bfWord(V / 12.92f);
     });
-  case 145: case 146: {
+  case 145:
+  case 146: {
     // Offset and bits outside 0..32 give an unspecified value, computed
     // here without any shift out of range.
     uint32_t Bits = Args[Count - 1].words[0], Offset = Args[Count - 2].words[0];
@@ -407,7 +462,8 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
           return B;
       return 0xffffffffu;
     });
-  case 150: case 151:
+  case 150:
+  case 151:
     return Each([&](uint32_t K) {
       uint32_t V = bfAt(X, K);
       if (Number == 150 && int32_t(V) < 0)
@@ -417,10 +473,13 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
           return B;
       return 0xffffffffu;
     });
-  case 88: case 165: case 166:
+  case 88:
+  case 165:
+  case 166:
     // The length methods: the object's shape, settled by the caller.
     return BuiltInFold::NotFolded;
-  case 172: case 173: {
+  case 172:
+  case 173: {
     // The standard (0, 1 or 2) picks the conversion; any other leaves 0.
     if (Count != 2 || XN != 3 || N != 3)
       return BuiltInFold::NotFolded;
@@ -438,7 +497,82 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     }
     return BuiltInFold::Folded;
   }
-  case 33: case 34: case 35: case 36: case 37: case 38: case 89: case 90: case 95: case 96:
+  case 33: {
+    float D = 0;
+    for (uint32_t K = 0; K < XN; ++K)
+      D = std::fma(bfF(Args[2], K), bfF(Args[1], K), D);
+    return Each([&](uint32_t K) { return bfWord(D < 0 ? bfF(X, K) : -bfF(X, K)); });
+  }
+  case 34:
+  case 35: {
+    // I and N are the first two arguments.
+    float D = 0;
+    for (uint32_t K = 0; K < XN; ++K)
+      D = std::fma(bfF(Args[1], K), bfF(X, K), D);
+    if (Number == 34)
+      return Each(
+          [&](uint32_t K) { return bfWord(std::fma(-2.0f * D, bfF(Args[1], K), bfF(X, K))); });
+    float Eta = bfF(Args[2], 0);
+    float Root = 1.0f - Eta * Eta * (1.0f - D * D);
+    if (Root < 0)
+      return Each([](uint32_t) { return bfWord(0.0f); });
+    float Scale = std::fma(Eta, D, std::sqrt(Root));
+    return Each(
+        [&](uint32_t K) { return bfWord(std::fma(-Scale, bfF(Args[1], K), Eta * bfF(X, K))); });
+  }
+  case 36:
+    return Each([&](uint32_t K) { return bfWord(bfF(X, K) * bfF(Args[1], K)); });
+  case 37: {
+    uint32_t AC = TypeInfo(X.type).columns, AR = TypeInfo(X.type).rows;
+    if (!IsMatrixType(X.type) || N != AC * AR)
+      return BuiltInFold::NotFolded;
+    for (uint32_t I = 0; I < AC; ++I)
+      for (uint32_t J = 0; J < AR; ++J)
+        Out[J * AC + I] = X.words[I * AR + J];
+    return BuiltInFold::Folded;
+  }
+  case 38: {
+    uint32_t Rows = XN, Columns = bfComponents(Args[1].type);
+    if (N != Rows * Columns)
+      return BuiltInFold::NotFolded;
+    for (uint32_t J = 0; J < Columns; ++J)
+      for (uint32_t I = 0; I < Rows; ++I)
+        Out[J * Rows + I] = bfWord(bfF(X, I) * bfF(Args[1], J));
+    return BuiltInFold::Folded;
+  }
+  case 89:
+  case 90: {
+    uint32_t Size = TypeInfo(X.type).columns;
+    if (!IsMatrixType(X.type) || TypeInfo(X.type).rows != Size)
+      return BuiltInFold::NotFolded;
+    float M[16];
+    for (uint32_t K = 0; K < Size * Size; ++K)
+      M[K] = bfFloat(X.words[K]);
+    float Det = ASTMatrixDeterminant(M, X.type);
+    if (Number == 90) {
+      Out[0] = bfWord(Det);
+      return BuiltInFold::Folded;
+    }
+    // The adjugate over the determinant: element (row R, column C) is the
+    // cofactor of (C, R).
+    uint32_t MinorType = Size == 4 ? X.type - 4 : Size == 3 ? X.type - 4 : 0;
+    for (uint32_t C = 0; C < Size; ++C)
+      for (uint32_t R = 0; R < Size; ++R) {
+        float Minor[9];
+        uint32_t K = 0;
+        for (uint32_t MC = 0; MC < Size; ++MC)
+          for (uint32_t MR = 0; MR < Size; ++MR)
+            if (MC != R && MR != C)
+              Minor[K++] = M[MC * Size + MR];
+        float Cofactor = Size == 2 ? Minor[0] : ASTMatrixDeterminant(Minor, MinorType);
+        if ((R + C) & 1)
+          Cofactor = -Cofactor;
+        Out[C * Size + R] = bfWord(Cofactor / Det);
+      }
+    return BuiltInFold::Folded;
+  }
+  case 95:
+  case 96:
     // Foldable, not computed here yet: run-time code.
     return BuiltInFold::NotFolded;
   default:

@@ -223,8 +223,8 @@ bool structValuesEqual(ParseContext *Context, SymbolId StructId, const unsigned 
       Elements *= T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 0;
     const unsigned char *PA = A + Member.byteOffset, *PB = B + Member.byteOffset;
     if (T.typeSpecifier == kTypeStruct) {
-      auto *Inner = static_cast<const StructDefinition *>(
-          SymTabGetData(Context->programTable, T.structId));
+      auto *Inner =
+          static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, T.structId));
       if (!Inner)
         return false;
       for (uint64_t E = 0; E < Elements; ++E)
@@ -293,42 +293,47 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
     IsBoolResult = true;
     switch (Base) {
     case kTypeFloat:
-      return foldCompare<float>(Kind, Count,
-                                [&](uint32_t I, float &A, float &B) {
-                                  A = foldFloat(L, I);
-                                  B = foldFloat(*R, I);
-                                },
-                                BoolResult);
+      return foldCompare<float>(
+          Kind, Count,
+          [&](uint32_t I, float &A, float &B) {
+            A = foldFloat(L, I);
+            B = foldFloat(*R, I);
+          },
+          BoolResult);
     case kTypeDouble:
-      return foldCompare<double>(Kind, Count,
-                                 [&](uint32_t I, double &A, double &B) {
-                                   A = foldDouble(L, I);
-                                   B = foldDouble(*R, I);
-                                 },
-                                 BoolResult);
+      return foldCompare<double>(
+          Kind, Count,
+          [&](uint32_t I, double &A, double &B) {
+            A = foldDouble(L, I);
+            B = foldDouble(*R, I);
+          },
+          BoolResult);
     case kTypeInt:
-      return foldCompare<int32_t>(Kind, Count,
-                                  [&](uint32_t I, int32_t &A, int32_t &B) {
-                                    A = int32_t(foldWord(L, I));
-                                    B = int32_t(foldWord(*R, I));
-                                  },
-                                  BoolResult);
+      return foldCompare<int32_t>(
+          Kind, Count,
+          [&](uint32_t I, int32_t &A, int32_t &B) {
+            A = int32_t(foldWord(L, I));
+            B = int32_t(foldWord(*R, I));
+          },
+          BoolResult);
     case kTypeUint:
-      return foldCompare<uint32_t>(Kind, Count,
-                                   [&](uint32_t I, uint32_t &A, uint32_t &B) {
-                                     A = foldWord(L, I);
-                                     B = foldWord(*R, I);
-                                   },
-                                   BoolResult);
+      return foldCompare<uint32_t>(
+          Kind, Count,
+          [&](uint32_t I, uint32_t &A, uint32_t &B) {
+            A = foldWord(L, I);
+            B = foldWord(*R, I);
+          },
+          BoolResult);
     case kTypeBool:
       if (Kind != kNodeEqual && Kind != kNodeNotEqual)
         return false;
-      return foldCompare<uint32_t>(Kind, Count,
-                                   [&](uint32_t I, uint32_t &A, uint32_t &B) {
-                                     A = foldWord(L, I) != 0;
-                                     B = foldWord(*R, I) != 0;
-                                   },
-                                   BoolResult);
+      return foldCompare<uint32_t>(
+          Kind, Count,
+          [&](uint32_t I, uint32_t &A, uint32_t &B) {
+            A = foldWord(L, I) != 0;
+            B = foldWord(*R, I) != 0;
+          },
+          BoolResult);
     default:
       if (L.type == kTypeStruct && (Kind == kNodeEqual || Kind == kNodeNotEqual) &&
           L.record->type.structId == R->record->type.structId &&
@@ -338,10 +343,10 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
         if (!Definition || Definition->sizeInBytes > L.record->constantSize ||
             Definition->sizeInBytes > R->record->constantSize)
           return false;
-        bool Equal = structValuesEqual(
-            Context, L.record->type.structId,
-            static_cast<const unsigned char *>(L.record->constantValue),
-            static_cast<const unsigned char *>(R->record->constantValue), 0);
+        bool Equal =
+            structValuesEqual(Context, L.record->type.structId,
+                              static_cast<const unsigned char *>(L.record->constantValue),
+                              static_cast<const unsigned char *>(R->record->constantValue), 0);
         BoolResult = Kind == kNodeEqual ? Equal : !Equal;
         return true;
       }
@@ -531,12 +536,10 @@ bool OperatorFolder::foldMatrixProduct(const FoldOperand &L, const FoldOperand &
   Shape(L.type, true, LR, LC);
   Shape(R.type, false, RR, RC);
   uint32_t Base = foldBase(L.type);
-  if (LC != RR || foldBase(R.type) != Base ||
-      L.record->type.arrayDimensionCount || R.record->type.arrayDimensionCount)
+  if (LC != RR || foldBase(R.type) != Base || L.record->type.arrayDimensionCount ||
+      R.record->type.arrayDimensionCount)
     return false;
-  ResultType = LR == 1 ? VectorTypeOf(Base, RC)
-               : RC == 1 ? VectorTypeOf(Base, LR)
-                         : 0;
+  ResultType = LR == 1 ? VectorTypeOf(Base, RC) : RC == 1 ? VectorTypeOf(Base, LR) : 0;
   if (!ResultType)
     for (uint32_t T = kTypeFirstMatrix; T <= kTypeLastMatrix; ++T)
       if (foldBase(T) == Base && TypeInfo(T).columns == RC && TypeInfo(T).rows == LR)
@@ -713,13 +716,13 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
       !readFoldOperand(Context, Node->children[1], Index))
     return false;
   const QualifiedType &VT = Value.record->type;
-  if (VT.storageQualifier != kStorageConst || Index.record->type.storageQualifier != kStorageConst ||
-      !Value.record->constantValue || !Index.record->constantValue ||
-      Index.record->constantSize < 4 || VT.arrayDimensionCount > 1 ||
-      (Index.type != kTypeInt && Index.type != kTypeUint))
+  if (VT.storageQualifier != kStorageConst ||
+      Index.record->type.storageQualifier != kStorageConst || !Value.record->constantValue ||
+      !Index.record->constantValue || Index.record->constantSize < 4 ||
+      VT.arrayDimensionCount > 1 || (Index.type != kTypeInt && Index.type != kTypeUint))
     return false;
-  int64_t At = Index.type == kTypeInt ? int64_t(int32_t(foldWord(Index, 0)))
-                                      : int64_t(foldWord(Index, 0));
+  int64_t At =
+      Index.type == kTypeInt ? int64_t(int32_t(foldWord(Index, 0))) : int64_t(foldWord(Index, 0));
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   QualifiedType Element = VT;
   Element.arrayDimensionCount = 0;
@@ -733,7 +736,8 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
     Size = VT.arraySizes ? VT.arraySizes[0] : 0;
   } else if (IsMatrixType(VT.typeSpecifier)) {
     Size = TypeInfo(VT.typeSpecifier).columns;
-    Element.typeSpecifier = VectorTypeOf(foldBase(VT.typeSpecifier), TypeInfo(VT.typeSpecifier).rows);
+    Element.typeSpecifier =
+        VectorTypeOf(foldBase(VT.typeSpecifier), TypeInfo(VT.typeSpecifier).rows);
   } else if (TypeInfo(VT.typeSpecifier).rows == 1) {
     Size = TypeInfo(VT.typeSpecifier).columns;
     Element.typeSpecifier = foldBase(VT.typeSpecifier);
@@ -743,10 +747,10 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   // Out-of-range indexes are reported by the index checks, not folded.
   if (At < 0 || At >= Size || !Element.typeSpecifier)
     return false;
-  uint64_t ElementBytes = Element.typeSpecifier == kTypeStruct
-                              ? GetTypeSizeInBytes(State, Context->programTable, &Element, false)
-                              : uint64_t(TypeInfo(Element.typeSpecifier).components) *
-                                    foldWidth(Element.typeSpecifier);
+  uint64_t ElementBytes =
+      Element.typeSpecifier == kTypeStruct
+          ? GetTypeSizeInBytes(State, Context->programTable, &Element, false)
+          : uint64_t(TypeInfo(Element.typeSpecifier).components) * foldWidth(Element.typeSpecifier);
   uint64_t Offset = uint64_t(At) * ElementBytes;
   if (!ElementBytes || Offset + ElementBytes > Value.record->constantSize)
     return false;

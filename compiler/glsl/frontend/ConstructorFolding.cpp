@@ -71,13 +71,12 @@ uint32_t ctorRealToInt(double D, bool Unsigned) {
 
 // Writes V converted from base From to base To at element Index; false
 // for a pair without a conversion.
-bool ctorWrite(unsigned char *Out, uint32_t To, uint64_t Index, const CtorValue &V,
-               uint32_t From) {
+bool ctorWrite(unsigned char *Out, uint32_t To, uint64_t Index, const CtorValue &V, uint32_t From) {
   unsigned char *At = Out + Index * ctorWidth(To);
-  double Real = V.isReal                ? V.real
-                : From == kTypeInt      ? double(int32_t(V.word))
-                : From == kTypeUint     ? double(V.word)
-                                        : (V.word ? 1.0 : 0.0);
+  double Real = V.isReal            ? V.real
+                : From == kTypeInt  ? double(int32_t(V.word))
+                : From == kTypeUint ? double(V.word)
+                                    : (V.word ? 1.0 : 0.0);
   switch (To) {
   case kTypeDouble:
     std::memcpy(At, &Real, 8);
@@ -89,7 +88,7 @@ bool ctorWrite(unsigned char *Out, uint32_t To, uint64_t Index, const CtorValue 
   }
   case kTypeInt:
   case kTypeUint: {
-    uint32_t W = V.isReal ? ctorRealToInt(V.real, To == kTypeUint)
+    uint32_t W = V.isReal            ? ctorRealToInt(V.real, To == kTypeUint)
                  : From == kTypeBool ? (V.word ? 1u : 0u)
                                      : V.word;
     std::memcpy(At, &W, 4);
@@ -160,8 +159,7 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
         return CountInternalError(Log) && false;
       const StructMember &Member = Struct->members[I];
       const QualifiedType &MT = Member.type.type;
-      if (MT.typeSpecifier != AT.typeSpecifier ||
-          MT.arrayDimensionCount != AT.arrayDimensionCount)
+      if (MT.typeSpecifier != AT.typeSpecifier || MT.arrayDimensionCount != AT.arrayDimensionCount)
         return CountInternalError(Log) && false;
       uint64_t Size = GetTypeSizeInBytes(State, Table, &AT, true);
       if (Member.byteOffset + Size > Bytes || Size > Arg->constantSize)

@@ -14,7 +14,7 @@ struct NameHashSet {
     const char *text; // null: empty
     uint32_t hash;
     uint32_t size; // length + 1
-  } *slots;
+  } * slots;
 };
 
 NameHashSet *NameHashSetCreate(const char *const *Names, uint32_t Count) {

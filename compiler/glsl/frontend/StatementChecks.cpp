@@ -71,8 +71,7 @@ bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node) {
       TypeInfo(Value->type.typeSpecifier).rows == 0 && !Value->type.arrayDimensionCount &&
       Value->type.storageQualifier == kStorageConst)
     return true;
-  InfoLogAddErrorAtNode(Context->log, Expression ? Expression : Node,
-                        DiagId::CaseLabelNotConstant);
+  InfoLogAddErrorAtNode(Context->log, Expression ? Expression : Node, DiagId::CaseLabelNotConstant);
   return false;
 }
 
@@ -83,8 +82,7 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
   bool Ok = true;
   FullySpecifiedType *Value = stmtVariable(Context, Selector);
   if (Value && (!stmtIntegerBased(Value->type.typeSpecifier) ||
-                TypeInfo(Value->type.typeSpecifier).rows != 0 ||
-                Value->type.arrayDimensionCount)) {
+                TypeInfo(Value->type.typeSpecifier).rows != 0 || Value->type.arrayDimensionCount)) {
     InfoLogAddErrorAtNode(Log, Selector, DiagId::SwitchSelectorNotInteger);
     Ok = false;
   }
@@ -193,10 +191,9 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
       Ok = false;
     }
   } else {
-    bool Converts =
-        ContextFeatureAvailable(Context, 173) ||
-        CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
-                              Context->usedExtensions);
+    bool Converts = ContextFeatureAvailable(Context, 173) ||
+                    CheckAndMarkExtension(EXT_ARB_shading_language_420pack,
+                                          Context->enabledExtensions, Context->usedExtensions);
     if (!Converts) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnTypeMismatch);
       Ok = false;

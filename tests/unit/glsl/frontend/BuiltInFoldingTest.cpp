@@ -69,13 +69,24 @@ TEST(BuiltInFoldingTest, FloatFunctions) {
     float Expected;
   } Cases[] = {
       // round: halves away from zero, and 0.49999997 is no half.
-      {68, 0.49999997f, 0.0f},  {68, 2.5f, 3.0f},   {68, -2.5f, -3.0f},
-      {69, 2.5f, 2.0f},         {69, 3.5f, 4.0f},   {69, -2.5f, -2.0f},
-      {69, 2.4f, 2.0f},         {67, -1.9f, -1.0f},
+      {68, 0.49999997f, 0.0f},
+      {68, 2.5f, 3.0f},
+      {68, -2.5f, -3.0f},
+      {69, 2.5f, 2.0f},
+      {69, 3.5f, 4.0f},
+      {69, -2.5f, -2.0f},
+      {69, 2.4f, 2.0f},
+      {67, -1.9f, -1.0f},
       // Magnitudes beyond 2^31 stay themselves.
-      {67, 3e10f, 3e10f},       {68, -3e10f, -3e10f}, {69, 1e20f, 1e20f},
-      {19, -1.25f, 0.75f},      {16, -3.0f, -1.0f}, {16, 0.0f, 0.0f},
-      {13, 4.0f, 2.0f},         {14, 4.0f, 0.5f},   {11, 3.0f, 8.0f},
+      {67, 3e10f, 3e10f},
+      {68, -3e10f, -3e10f},
+      {69, 1e20f, 1e20f},
+      {19, -1.25f, 0.75f},
+      {16, -3.0f, -1.0f},
+      {16, 0.0f, 0.0f},
+      {13, 4.0f, 2.0f},
+      {14, 4.0f, 0.5f},
+      {11, 3.0f, 8.0f},
       {12, 8.0f, 3.0f},
   };
   for (const Case &C : Cases)
@@ -92,8 +103,7 @@ TEST(BuiltInFoldingTest, FloatFunctions) {
   EXPECT_EQ(evaluate(27, {fl({3, 4})}, kTypeFloat)[0], bw(5.0f));
   EXPECT_EQ(evaluate(30, {fl({1, 0, 0}), fl({0, 1, 0})}, kTypeFloat + 2),
             (std::vector<uint32_t>{bw(0.0f), bw(0.0f), bw(1.0f)}));
-  EXPECT_EQ(evaluate(22, {in({-3, 5}), in({0})}, kTypeInt + 1),
-            (std::vector<uint32_t>{0, 5}));
+  EXPECT_EQ(evaluate(22, {in({-3, 5}), in({0})}, kTypeInt + 1), (std::vector<uint32_t>{0, 5}));
   EXPECT_EQ(evaluate(21, {un({0xffffffffu}), un({1})}, kTypeUint)[0], 1u);
   EXPECT_EQ(evaluate(15, {in({INT32_MIN})}, kTypeInt)[0], uint32_t(INT32_MIN));
 }
@@ -111,9 +121,9 @@ TEST(BuiltInFoldingTest, PackingAndHalves) {
     float Value;
     uint32_t Half;
   } Halves[] = {
-      {0.0f, 0},          {-0.0f, 0x8000},   {1.0f, 0x3c00},   {-2.0f, 0xc000},
-      {65504.0f, 0x7bff}, {1e6f, 0x7c00},    {6.1035156e-05f, 0x0400},
-      {5.9604645e-08f, 0x0001}, {1e-10f, 0},  {INFINITY, 0x7c00},
+      {0.0f, 0},          {-0.0f, 0x8000},    {1.0f, 0x3c00},           {-2.0f, 0xc000},
+      {65504.0f, 0x7bff}, {1e6f, 0x7c00},     {6.1035156e-05f, 0x0400}, {5.9604645e-08f, 0x0001},
+      {1e-10f, 0},        {INFINITY, 0x7c00},
   };
   for (const Case &C : Halves) {
     EXPECT_EQ(evaluate(101, {fl({C.Value, 0.0f})}, kTypeUint)[0], C.Half) << C.Value;
@@ -145,6 +155,40 @@ TEST(BuiltInFoldingTest, ColourSpaceConversions) {
   EXPECT_EQ(GetYuvToRgbCoefficients(&C, 8)->offset[0], 0.0f);
   EXPECT_TRUE(std::signbit(C.offset[0]));
   EXPECT_EQ(GetYuvToRgbCoefficients(&C, 3)->column2[0], 1.79801381f);
+}
+
+TEST(BuiltInFoldingTest, GeometryAndMatrices) {
+  auto Floats = [](std::vector<uint32_t> W) {
+    std::vector<float> F;
+    for (uint32_t X : W)
+      F.push_back(bf(X));
+    return F;
+  };
+  const uint32_t Mat2 = 31, Mat3 = 35, Mat4 = 39, Mat2x3 = 32, Mat3x2 = 34;
+  EXPECT_EQ(Floats(evaluate(34, {fl({1, -1}), fl({0, 1})}, kTypeFloat + 1)),
+            (std::vector<float>{1, 1}));
+  // Beyond the critical angle refract gives a zero vector.
+  EXPECT_EQ(Floats(evaluate(35, {fl({1, -0.1f}), fl({0, 1}), fl({1.5f})}, kTypeFloat + 1)),
+            (std::vector<float>{0, 0}));
+  EXPECT_EQ(Floats(evaluate(35, {fl({0, -1}), fl({0, 1}), fl({0.5f})}, kTypeFloat + 1)),
+            (std::vector<float>{0, -1}));
+  EXPECT_EQ(Floats(evaluate(33, {fl({1, 2}), fl({0, -1}), fl({0, 1})}, kTypeFloat + 1)),
+            (std::vector<float>{1, 2}));
+  Arg M2 = {Mat2, {bw(1), bw(2), bw(3), bw(4)}};
+  EXPECT_EQ(Floats(evaluate(90, {M2}, kTypeFloat)), (std::vector<float>{-2}));
+  EXPECT_EQ(Floats(evaluate(89, {M2}, Mat2)), (std::vector<float>{-2, 1, 1.5f, -0.5f}));
+  EXPECT_EQ(Floats(evaluate(37, {{Mat2x3, {bw(1), bw(2), bw(3), bw(4), bw(5), bw(6)}}}, Mat3x2)),
+            (std::vector<float>{1, 4, 2, 5, 3, 6}));
+  EXPECT_EQ(Floats(evaluate(38, {fl({1, 2, 3}), fl({4, 5})}, Mat2x3)),
+            (std::vector<float>{4, 8, 12, 5, 10, 15}));
+  EXPECT_EQ(Floats(evaluate(36, {M2, M2}, Mat2)), (std::vector<float>{1, 4, 9, 16}));
+  Arg M3 = {Mat3, {bw(2), 0, 0, 0, bw(4), 0, 0, 0, bw(8)}};
+  EXPECT_EQ(Floats(evaluate(89, {M3}, Mat3)),
+            (std::vector<float>{0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 0.125f}));
+  // A translation by 5 along x undoes by -5.
+  Arg M4 = {Mat4, {bw(1), 0, 0, 0, 0, bw(1), 0, 0, 0, 0, bw(1), 0, bw(5), 0, 0, bw(1)}};
+  EXPECT_EQ(Floats(evaluate(89, {M4}, Mat4)),
+            (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, 0, 0, 1}));
 }
 
 TEST(BuiltInFoldingTest, BitOperationsStayDefined) {

@@ -201,10 +201,10 @@ TEST_F(ConstantFoldingTest, StructEqualityByMember) {
     uint32_t C1, C2, Padding2;
     bool Equal;
   } Cases[] = {
-      {1.0f, 1.0f, 1, 1, 7, true},   // padding takes no part
-      {0.0f, -0.0f, 1, 1, 0, true},  // IEEE: zero equals minus zero
-      {NAN, NAN, 1, 1, 0, false},    // NaN equals nothing
-      {1.0f, 1.0f, 1, 5, 0, true},   // bool by truth
+      {1.0f, 1.0f, 1, 1, 7, true},  // padding takes no part
+      {0.0f, -0.0f, 1, 1, 0, true}, // IEEE: zero equals minus zero
+      {NAN, NAN, 1, 1, 0, false},   // NaN equals nothing
+      {1.0f, 1.0f, 1, 5, 0, true},  // bool by truth
       {1.0f, 2.0f, 0, 0, 0, false},
   };
   for (const Case &C : Cases) {

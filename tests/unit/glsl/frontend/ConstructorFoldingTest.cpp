@@ -91,7 +91,9 @@ TEST_F(ConstructorFoldingTest, Conversions) {
       {"ivec2(bvec2)", kTypeInt + 1, constant(kTypeBool + 1, {1, 0}), {1, 0}},
       {"uvec2(ivec2(-1, 2))", kTypeUint + 1, ints({-1, 2}), {0xffffffffu, 2}},
       {"vec2(ivec2(-1, 2))", kTypeFloat + 1, ints({-1, 2}), {f(-1.0f), f(2.0f)}},
-      {"vec2(uvec2(0xffffffff, 2))", kTypeFloat + 1, uints({0xffffffffu, 2}),
+      {"vec2(uvec2(0xffffffff, 2))",
+       kTypeFloat + 1,
+       uints({0xffffffffu, 2}),
        {f(4294967296.0f), f(2.0f)}},
   };
   for (const Case &C : Cases) {

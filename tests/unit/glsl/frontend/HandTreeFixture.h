@@ -67,7 +67,9 @@ protected:
     static const uint32_t Types[] = {0, kTypeInt, kTypeInt + 1, kTypeInt + 2, kTypeInt + 3};
     return constant(Types[V.size()], std::vector<uint32_t>(V.begin(), V.end()));
   }
-  SymbolId uints(std::vector<uint32_t> V) { return constant(kTypeUint + uint32_t(V.size()) - 1, V); }
+  SymbolId uints(std::vector<uint32_t> V) {
+    return constant(kTypeUint + uint32_t(V.size()) - 1, V);
+  }
   SymbolId floats(std::vector<float> V, uint32_t Type = 0) {
     std::vector<uint32_t> W;
     for (float F : V)

@@ -71,20 +71,34 @@ TEST_F(StatementChecksTest, SwitchRules) {
   } Cases[] = {
       {"plain", {label(1), statement(), node(kNodeDefault, {}), statement()}, ints({0}), true, ""},
       {"empty", {}, ints({0}), true, ""},
-      {"float selector", {label(1), statement()}, floats({0.0f}), false,
+      {"float selector",
+       {label(1), statement()},
+       floats({0.0f}),
+       false,
        "ERROR: 'switch statement' : Only scalar integer expressions may be used\n"},
-      {"statement first", {statement(), label(1), statement()}, ints({0}), false,
+      {"statement first",
+       {statement(), label(1), statement()},
+       ints({0}),
+       false,
        "ERROR: 'switch statement' : No statements are allowed in a switch statement before "
        "the first case statement\n"},
       // Three equal labels are three equal pairs.
-      {"duplicates", {label(2), label(2), statement(), label(2), statement()}, uints({0}), false,
+      {"duplicates",
+       {label(2), label(2), statement(), label(2), statement()},
+       uints({0}),
+       false,
        "ERROR: 'switch statement' : duplicated case labels 2\n"
        "ERROR: 'switch statement' : duplicated case labels 2\n"
        "ERROR: 'switch statement' : duplicated case labels 2\n"},
       {"two defaults",
-       {node(kNodeDefault, {}), statement(), node(kNodeDefault, {}), statement()}, ints({0}),
-       false, "ERROR: 'switch statement' : more than one default\n"},
-      {"label last", {label(1), statement(), label(2)}, ints({0}), false,
+       {node(kNodeDefault, {}), statement(), node(kNodeDefault, {}), statement()},
+       ints({0}),
+       false,
+       "ERROR: 'switch statement' : more than one default\n"},
+      {"label last",
+       {label(1), statement(), label(2)},
+       ints({0}),
+       false,
        "ERROR: 'switch statement' : There is no statement between a label and the end of the "
        "switch statement\n"},
   };
