@@ -145,6 +145,41 @@ uint32_t bfBitfieldMask(int32_t Bits) {
   return Bits >= 32 ? 0xffffffffu : Bits <= 0 ? 0 : (1u << Bits) - 1;
 }
 
+// The length methods give the object's shape; an object with side effects
+// is kept beside the result so that it still runs.
+bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Number) {
+  GLSLInfoLog *Log = Context->log;
+  ParseTreeNode *Object = Call->childCount ? Call->children[0] : nullptr;
+  auto *Record = static_cast<FullySpecifiedType *>(
+      Object && Object->symbolId ? SymTabGetData(Context->programTable, Object->symbolId)
+                                 : nullptr);
+  if (!Record || Record->kind != kSymbolVariable)
+    return false;
+  const QualifiedType &T = Record->type;
+  int32_t Length;
+  if (Number == 88) {
+    if (!T.arrayDimensionCount || !T.arraySizes || T.arraySizes[0] < 1)
+      return false;
+    Length = T.arraySizes[0];
+  } else {
+    Length = TypeInfo(T.typeSpecifier).columns;
+  }
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  SymbolId Id = 0;
+  if (!AddIntConstantSymbol(State, Context->programTable, Length, kPrecisionHigh, &Id))
+    return CountInternalError(Log) && false;
+  ParseTreeNode *Kept = nullptr;
+  if (ContainsNodeOfKinds(Object)) {
+    if (!RemoveChildAt(Context, Call, 0, true) ||
+        !(Kept = ASTCreateNode(Context, kNodeFoldedGroup, Call->token)) ||
+        !ASTAddChild(Log, Kept, Object))
+      return CountInternalError(Log) && false;
+  }
+  if (!ReplaceWithSymbol(Context, Call, Id, true))
+    return false;
+  return !Kept || ASTAddChild(Log, Call, Kept);
+}
+
 } // namespace
 
 BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32_t Count,
@@ -592,6 +627,9 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
       Call->symbolId ? SymTabGetData(Table, Call->symbolId) : nullptr);
   if (!Result || Result->kind != kSymbolVariable)
     return false;
+  uint32_t Number = Function->builtinNumber;
+  if (Number == 88 || Number == 165 || Number == 166)
+    return foldLengthMethod(Context, Call, Number);
   uint32_t First = Function->methodKind <= 2 ? 1 : 0; // a method's object is skipped
   BuiltInArgument Args[4];
   uint32_t Count = 0;
@@ -609,7 +647,7 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   if (Result->type.arrayDimensionCount || !TypeInfo(ResultType).components)
     return false;
   uint32_t Words[16] = {};
-  BuiltInFold Fold = EvaluateBuiltIn(Function->builtinNumber, Args, Count, ResultType, Words);
+  BuiltInFold Fold = EvaluateBuiltIn(Number, Args, Count, ResultType, Words);
   if (Fold == BuiltInFold::Unknown)
     return CountInternalError(Log) && false;
   if (Fold != BuiltInFold::Folded)
