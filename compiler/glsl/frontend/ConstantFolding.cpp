@@ -187,17 +187,17 @@ bool isComparison(uint32_t Kind) { return Kind >= kNodeLess && Kind <= kNodeNotE
 
 // Folds a whole comparison: "!=" is true when some pair differs, the
 // others when every pair satisfies them.
-template <typename T, typename Get>
-bool foldCompare(uint32_t Kind, uint32_t Count, Get Read, bool &Out) {
+template <typename T, typename Read>
+bool foldCompare(uint32_t Kind, uint32_t Count, const FoldOperand &L, const FoldOperand &R,
+                 Read ReadComponent, bool &Out) {
   bool All = true, Any = false;
   for (uint32_t I = 0; I < Count; ++I) {
-    T A, B;
-    Read(I, A, B);
-    bool R = false;
-    if (!compareApply<T>(Kind == kNodeNotEqual ? kNodeEqual : Kind, A, B, R))
+    T A = ReadComponent(L, I), B = ReadComponent(R, I);
+    bool Result = false;
+    if (!compareApply<T>(Kind == kNodeNotEqual ? kNodeEqual : Kind, A, B, Result))
       return false;
-    All = All && R;
-    Any = Any || !R;
+    All = All && Result;
+    Any = Any || !Result;
   }
   Out = Kind == kNodeNotEqual ? Any : All;
   return true;
@@ -291,49 +291,22 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
   ResultType = L.type;
   if (R && isComparison(Kind)) {
     IsBoolResult = true;
+    auto Word = [](const FoldOperand &Op, uint32_t I) { return foldWord(Op, I); };
+    auto Signed = [](const FoldOperand &Op, uint32_t I) { return int32_t(foldWord(Op, I)); };
+    auto Truth = [](const FoldOperand &Op, uint32_t I) { return uint32_t(foldWord(Op, I) != 0); };
     switch (Base) {
     case kTypeFloat:
-      return foldCompare<float>(
-          Kind, Count,
-          [&](uint32_t I, float &A, float &B) {
-            A = foldFloat(L, I);
-            B = foldFloat(*R, I);
-          },
-          BoolResult);
+      return foldCompare<float>(Kind, Count, L, *R, foldFloat, BoolResult);
     case kTypeDouble:
-      return foldCompare<double>(
-          Kind, Count,
-          [&](uint32_t I, double &A, double &B) {
-            A = foldDouble(L, I);
-            B = foldDouble(*R, I);
-          },
-          BoolResult);
+      return foldCompare<double>(Kind, Count, L, *R, foldDouble, BoolResult);
     case kTypeInt:
-      return foldCompare<int32_t>(
-          Kind, Count,
-          [&](uint32_t I, int32_t &A, int32_t &B) {
-            A = int32_t(foldWord(L, I));
-            B = int32_t(foldWord(*R, I));
-          },
-          BoolResult);
+      return foldCompare<int32_t>(Kind, Count, L, *R, Signed, BoolResult);
     case kTypeUint:
-      return foldCompare<uint32_t>(
-          Kind, Count,
-          [&](uint32_t I, uint32_t &A, uint32_t &B) {
-            A = foldWord(L, I);
-            B = foldWord(*R, I);
-          },
-          BoolResult);
+      return foldCompare<uint32_t>(Kind, Count, L, *R, Word, BoolResult);
     case kTypeBool:
       if (Kind != kNodeEqual && Kind != kNodeNotEqual)
         return false;
-      return foldCompare<uint32_t>(
-          Kind, Count,
-          [&](uint32_t I, uint32_t &A, uint32_t &B) {
-            A = foldWord(L, I) != 0;
-            B = foldWord(*R, I) != 0;
-          },
-          BoolResult);
+      return foldCompare<uint32_t>(Kind, Count, L, *R, Truth, BoolResult);
     default:
       if (L.type == kTypeStruct && (Kind == kNodeEqual || Kind == kNodeNotEqual) &&
           L.record->type.structId == R->record->type.structId &&
