@@ -96,6 +96,12 @@ protected:
     return V;
   }
   uint32_t warnings() const { return Log->stored; }
+  std::string messages() const {
+    std::string All;
+    for (uint32_t I = 0; I < Log->stored; ++I)
+      All += InfoLogGetMessage(Log.get(), I)->text.text;
+    return All;
+  }
   std::string lastMessage() const {
     return Log->stored ? InfoLogGetMessage(Log.get(), Log->stored - 1)->text.text : "";
   }

@@ -21,12 +21,6 @@ protected:
     EXPECT_TRUE(ASTAddChild(Log.get(), Switch, List));
     return Switch;
   }
-  std::string messages() const {
-    std::string All;
-    for (uint32_t I = 0; I < Log->stored; ++I)
-      All += InfoLogGetMessage(Log.get(), I)->text.text;
-    return All;
-  }
   // A function of the given return type as the current function.
   void enterFunction(uint32_t ReturnType, uint32_t Dimensions = 0) {
     auto *Record = static_cast<FunctionRecord *>(std::calloc(1, sizeof(FunctionRecord)));
