@@ -8,17 +8,12 @@
 //   bench_tide5_decode STREAM.264
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "chip_device.h"
 #include "os_seam.h"
+#include "split_pictures.h"
 #include "tide5_core.h"
 #include "vpu_standin.h"
 
@@ -28,31 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-std::vector<std::vector<uint8_t>> SplitStream(std::vector<uint8_t> bytes) {
-  std::vector<std::vector<uint8_t>> pictures;
-  AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
-  AVCodecContext *ctx = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
-  const size_t size = bytes.size();
-  bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  const uint8_t *data = bytes.data();
-  int left = static_cast<int>(size);
-  for (;;) {
-    uint8_t *out = nullptr;
-    int out_size = 0;
-    const int used = av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (out_size > 0)
-      pictures.emplace_back(out, out + out_size);
-    if (left == 0)
-      break;
-    data += used;
-    left -= used;
-  }
-  avcodec_free_context(&ctx);
-  av_parser_close(parser);
-  return pictures;
 }
 
 // Bytes of every buffer the driver exported since the trace was cleared.
@@ -74,9 +44,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s STREAM.264\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::vector<uint8_t>> pictures = SplitStream(
-      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  const std::vector<std::vector<uint8_t>> pictures =
+      decoder_test::SplitPictures(decoder_test::ReadFile(argv[1]), AV_CODEC_ID_H264);
   if (pictures.size() < 2) {
     std::fprintf(stderr, "too few pictures\n");
     return 1;

@@ -6,18 +6,13 @@
 //   tide5_decode_demo STREAM [hevc]
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "chip_device.h"
 #include "os_seam.h"
+#include "split_pictures.h"
 #include "tide5_core.h"
 #include "vpu_standin.h"
 
@@ -29,37 +24,9 @@ uint32_t Fnv1a(const uint8_t *data, size_t size, uint32_t hash = 2166136261u) {
   return hash;
 }
 
-std::vector<std::vector<uint8_t>> Pictures(std::vector<uint8_t> bytes, AVCodecID id) {
-  std::vector<std::vector<uint8_t>> pictures;
-  AVCodecParserContext *parser = av_parser_init(id);
-  AVCodecContext *ctx = avcodec_alloc_context3(avcodec_find_decoder(id));
-  const size_t size = bytes.size();
-  bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  const uint8_t *data = bytes.data();
-  int left = static_cast<int>(size);
-  for (;;) {
-    uint8_t *out = nullptr;
-    int out_size = 0;
-    const int used = av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (out_size > 0)
-      pictures.emplace_back(out, out + out_size);
-    if (left == 0)
-      break;
-    data += used;
-    left -= used;
-  }
-  avcodec_free_context(&ctx);
-  av_parser_close(parser);
-  return pictures;
-}
-
 int Run(const char *path, bool hevc) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-  const std::vector<std::vector<uint8_t>> pictures =
-      Pictures(stream, hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  const std::vector<std::vector<uint8_t>> pictures = decoder_test::SplitPictures(
+      decoder_test::ReadFile(path), hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   if (pictures.empty()) {
     std::fprintf(stderr, "no pictures in %s\n", path);
     return 1;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,22 +15,14 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "../device/standin_fixture.h"
 #include "chip_device.h"
+#include "split_pictures.h"
 #include "tide5_core.h"
 
 namespace decoder_test {
 
 inline bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
-
-inline std::vector<uint8_t> ReadFile(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // An Annex B stream of testsrc2 pictures without B-frames, split into
 // pictures, and what ffmpeg decodes it to.
@@ -39,33 +30,6 @@ struct TestStream {
   std::filesystem::path file;
   std::vector<std::vector<uint8_t>> pictures;
 };
-
-// The pictures of an Annex B stream, as libavcodec's parser splits them.
-inline std::vector<std::vector<uint8_t>> SplitPictures(std::vector<uint8_t> bytes, AVCodecID id) {
-  std::vector<std::vector<uint8_t>> pictures;
-  AVCodecParserContext *parser = av_parser_init(id);
-  const AVCodec *codec = avcodec_find_decoder(id);
-  AVCodecContext *ctx = avcodec_alloc_context3(codec);
-  const size_t size = bytes.size();
-  bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  const uint8_t *data = bytes.data();
-  int left = static_cast<int>(size);
-  for (;;) {
-    uint8_t *out = nullptr;
-    int out_size = 0;
-    const int used = av_parser_parse2(parser, ctx, &out, &out_size, left > 0 ? data : nullptr, left,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (out_size > 0)
-      pictures.emplace_back(out, out + out_size);
-    if (left == 0)
-      break;
-    data += used;
-    left -= used;
-  }
-  avcodec_free_context(&ctx);
-  av_parser_close(parser);
-  return pictures;
-}
 
 // Makes an 8-picture 320x240 stream in dir; empty pictures when ffmpeg fails.
 inline TestStream MakeStream(const std::filesystem::path &dir, bool hevc, bool ten_bit = false) {
