@@ -495,6 +495,15 @@ public:
   void fillSamplerTable(ComputeKernel &K);
   // Takes the next record and fills it whole for a graphics kernel.
   void fillGraphicsRecord();
+  // Enters an output register of the graphics kernel being written; the
+  // record's output mask covers those of bank 0.
+  void addOutputOperand(const PXOperand *Op);
+  // The output slots and their mask from the kernel's bank-0 outputs.
+  void fillOutputTable(ComputeKernel &K);
+  // Debug-information hooks: List is about to receive F's translation; K
+  // is filled and holds its instructions. Nothing without a builder.
+  void markFunctionStart(PXInstList &List, llvm::Function &F);
+  void finishKernel(ComputeKernel &K);
   // Enters the graphics kernel's built-in inputs before translation.
   void setupGraphicsInputs();
 

@@ -30,6 +30,7 @@ namespace pxc {
 
 class APIInfo;
 class CallGraphInfo;
+class PXDebugHooks;
 struct PXOperand;
 struct ZYTCompileOptions;
 
@@ -66,6 +67,9 @@ struct PXKernelWriterInputs {
   // Compiles an enqueued kernel's record (0 on success); null when the
   // road has no back end to call.
   int (*finaliseKernel)(ComputeProgram *Program, uint32_t Index) = nullptr;
+  // The debug-information builder, when the compile asks for debug
+  // information; null otherwise.
+  PXDebugHooks *debugHooks = nullptr;
 };
 
 struct PXKernelState {
@@ -107,6 +111,8 @@ struct PXKernelState {
   // Sampler and auxiliary bindings (value or null, operand).
   std::vector<std::pair<llvm::Value *, const PXOperand *>> samplerBindings;
   std::vector<std::pair<llvm::Value *, const PXOperand *>> auxBindings;
+  // Output registers the kernel writes, in the order they were entered.
+  std::vector<const PXOperand *> outputs;
   bool enqueueArraysMade = false;
   std::array<const PXOperand *, 9> enqueueArrays{};
 };

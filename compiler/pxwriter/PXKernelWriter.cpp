@@ -14,6 +14,7 @@
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/ZytIntrinsics.h"
 #include "pxwriter/KernelRecordHandout.h"
+#include "pxwriter/PXDebugHooks.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
@@ -208,6 +209,16 @@ void PXFunctionWriter::markKernelUnwritable(const Twine &Reason) {
     S.unwritableReason = Reason.str();
 }
 
+void PXFunctionWriter::markFunctionStart(PXInstList &List, Function &F) {
+  if (PXDebugHooks *Hooks = getKernelState().inputs.debugHooks)
+    Hooks->markFunctionStart(List, F);
+}
+
+void PXFunctionWriter::finishKernel(ComputeKernel &K) {
+  if (PXDebugHooks *Hooks = getKernelState().inputs.debugHooks)
+    Hooks->finishKernel(K);
+}
+
 const PXOperand *PXFunctionWriter::newLocalBufferOperand(uint32_t Index, uint32_t Count) {
   PXOperand Buffer;
   Buffer.registerKind = PXRK_LocalMemory;
@@ -249,6 +260,7 @@ void PXFunctionWriter::resetKernelState(Module &M) {
   S.inputMap.clear();
   S.samplerBindings.clear();
   S.auxBindings.clear();
+  S.outputs.clear();
   S.enqueueArraysMade = false;
   S.enqueueArrays.fill(nullptr);
   // The internal buffers go last: operands above may still name them.
@@ -634,6 +646,7 @@ void PXFunctionWriter::translateKernelFunctions(Function &F) {
   }
 
   // 10.7
+  markFunctionStart(KernelList, F);
   translateFunction(F);
 
   // 10.8 The list of called functions grows while it is walked.
@@ -644,7 +657,9 @@ void PXFunctionWriter::translateKernelFunctions(Function &F) {
       continue;
     }
     setCurrentFunction(Callee);
-    setCurrentList(&getInstList(Callee));
+    PXInstList &CalleeList = getInstList(Callee);
+    setCurrentList(&CalleeList);
+    markFunctionStart(CalleeList, *Callee);
     translateFunction(*Callee);
   }
 
@@ -872,6 +887,7 @@ void PXFunctionWriter::translateCoefficientTask(Function &F, Function &Task) {
     bindValueToOperand(B, T);
     State.localBuffers[B] = newLocalBufferOperand(0, 1);
   }
+  markFunctionStart(L, Task);
   translateFunction(Task);
 }
 
@@ -945,6 +961,7 @@ bool PXFunctionWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
   fillConstantTables(K);
   fillSamplerTable(K);
   K.hwWorkGroupIds = S.inputs.options && S.inputs.options->coefficientUpdate;
+  finishKernel(K);
 
   if (!State.printfStrings.empty()) {
     size_t Count = State.printfStrings.size();

@@ -33,6 +33,7 @@
 #include "llvm/IR/Module.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <cstring>
@@ -522,6 +523,47 @@ void PXFunctionWriter::fillGraphicsRecord() {
   }
   fillLocalBlocks(*K);
   fillWorkItemSlots(*K);
+  fillOutputTable(*K);
+  finishKernel(*K);
+}
+
+void PXFunctionWriter::addOutputOperand(const PXOperand *Op) {
+  if (Op)
+    getKernelState().outputs.push_back(Op);
+}
+
+void PXFunctionWriter::fillOutputTable(ComputeKernel &K) {
+  // Slot s of an output is bit s of the mask: 4 per register, then the
+  // components from the first one the operand selects.
+  auto FirstSlot = [](const PXOperand *Op) {
+    return 4 * uint64_t(Op->registerNumber) + Op->firstLane();
+  };
+  const std::vector<const PXOperand *> &Outputs = getKernelState().outputs;
+  // The mask reaches the highest slot written, wherever in the list that
+  // output stands, so no bit lands past its end.
+  uint64_t End = 0;
+  for (const PXOperand *Op : Outputs)
+    if (Op->bank == 0)
+      End = std::max(End, FirstSlot(Op) + Op->componentCount);
+  if (End == 0)
+    return;
+  if (End > UINT32_MAX - 31) {
+    reportCompileError(getContext(), msg::OutOfMemory);
+    return;
+  }
+  uint32_t Words = static_cast<uint32_t>((End + 31) / 32);
+  uint32_t *Mask = xcalloc(getContext(), Words);
+  if (!Mask)
+    return;
+  for (const PXOperand *Op : Outputs) {
+    if (Op->bank != 0)
+      continue;
+    for (uint64_t Slot = FirstSlot(Op), Last = Slot + Op->componentCount; Slot < Last; ++Slot)
+      Mask[Slot / 32] |= 1u << (Slot % 32);
+  }
+  K.outputMask = Mask;
+  K.outputSlotCount = static_cast<uint32_t>(End);
+  K.outputMaskWords = Words;
 }
 
 } // namespace pxc
