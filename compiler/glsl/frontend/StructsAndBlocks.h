@@ -43,7 +43,7 @@ struct StructMemberGroupList {
 // Structs may nest this many levels deep (a struct of a struct of ...);
 // deeper chains are refused where they are declared, so that the work per
 // storage variant stays bounded.
-constexpr uint32_t kMaxStructNesting = 200;
+constexpr uint32_t kMaxStructNesting = 64;
 
 // Whether a block (Block) or an interface-wide declaration (layout(...)
 // in; and the like) of Storage is allowed here; reports why not.

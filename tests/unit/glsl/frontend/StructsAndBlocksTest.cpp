@@ -211,7 +211,7 @@ TEST_F(StructsAndBlocksTest, DeepChainsAndLargeBlocksOnASmallStack) {
   for (int I = 0; I < 100000; ++I)
     Wide += "  float m" + std::to_string(I) + ";\n";
   Wide += "  float m7;\n} wide;\n";
-  LargeSource Jobs[] = {{this, ChainOf(200), ""}, {this, ChainOf(10000), ""}, {this, Wide, ""}};
+  LargeSource Jobs[] = {{this, ChainOf(64), ""}, {this, ChainOf(10000), ""}, {this, Wide, ""}};
   for (LargeSource &Job : Jobs) {
     pthread_attr_t Attributes;
     pthread_attr_init(&Attributes);
@@ -222,8 +222,8 @@ TEST_F(StructsAndBlocksTest, DeepChainsAndLargeBlocksOnASmallStack) {
     pthread_attr_destroy(&Attributes);
   }
   EXPECT_EQ(Jobs[0].Log, "");
-  // S200 would be the 201st level.
-  EXPECT_EQ(Jobs[1].Log, "ERROR: 0:203: 'S200' : structs nested more than 200 levels deep\n");
+  // S64 would be the 65th level.
+  EXPECT_EQ(Jobs[1].Log, "ERROR: 0:67: 'S64' : structs nested more than 64 levels deep\n");
   EXPECT_EQ(Jobs[2].Log, "ERROR: 0:3: 'Wide' : duplicate field name in interface block: m7\n");
 }
 
