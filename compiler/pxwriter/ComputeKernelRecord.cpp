@@ -10,47 +10,12 @@
 // entryReturnIndex, so it is no pointer in either kind of record.
 //
 //===----------------------------------------------------------------------===//
+#include "pxwriter/KernelRecordRelease.h"
+
 #include "compute_program.h"
 #include "kld_polyvex.h"
 
 #include <cstdlib>
-
-namespace {
-
-// The debug records: a head cell pointing to the first record, each record
-// with its list of attributes, each string attribute (form 0) owning its
-// text.
-void freeDebugRecords(void *HeadCell) {
-  if (!HeadCell)
-    return;
-  PolyvexDebugDie *Die = *static_cast<PolyvexDebugDie **>(HeadCell);
-  while (Die) {
-    PolyvexDebugAttribute *Attribute = Die->attributes;
-    while (Attribute) {
-      PolyvexDebugAttribute *NextAttribute = Attribute->next;
-      if (Attribute->form == 0)
-        free(Attribute->value.string);
-      free(Attribute);
-      Attribute = NextAttribute;
-    }
-    PolyvexDebugDie *NextDie = Die->next;
-    free(Die);
-    Die = NextDie;
-  }
-  free(HeadCell);
-}
-
-// The groups' range lists are one allocation, the first non-null pointer.
-void freeInputRanges(ComputeKernel &Kernel) {
-  for (const InputRangeGroup &Group : Kernel.inputRangeGroups) {
-    if (Group.ranges) {
-      free(Group.ranges);
-      return;
-    }
-  }
-}
-
-} // namespace
 
 extern "C" void GLSLFreeComputeKernel(void *Context, ComputeKernel *Kernel) {
   if (!Kernel)
@@ -63,14 +28,14 @@ extern "C" void GLSLFreeComputeKernel(void *Context, ComputeKernel *Kernel) {
   if (Kernel->resources)
     for (uint32_t I = 0; I < Kernel->resourceCount; ++I)
       free(Kernel->resources[I].name);
-  freeInputRanges(*Kernel);
+  pxc::releaseInputRanges(*Kernel);
   free(Kernel->entries);
   free(Kernel->name);
   free(Kernel->linkName);
   free(Kernel->constData);
   free(Kernel->samplerSources);
   free(Kernel->localBlocks);
-  freeDebugRecords(Kernel->debugInfo);
+  pxc::releaseKernelDebugRecords(Kernel->debugInfo);
   free(Kernel->outputMask);
   // Blocks the record owns as well: the ray tables the writer fills for
   // graphics kernels and what the compile entry points add after the

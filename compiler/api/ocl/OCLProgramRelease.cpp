@@ -1,30 +1,12 @@
 //===- OCLProgramRelease.cpp - What an OpenCL program record holds --------===//
 #include "api/ocl/OCLProgramRelease.h"
+#include "pxwriter/KernelRecordRelease.h"
 
 #include <cstdlib>
 
 namespace pxc {
 namespace ocl {
 namespace {
-
-void releaseKernelDebugRecords(void *HeadCell) {
-  if (!HeadCell)
-    return;
-  PolyvexDebugDie *Die = *static_cast<PolyvexDebugDie **>(HeadCell);
-  while (Die) {
-    for (PolyvexDebugAttribute *A = Die->attributes; A;) {
-      PolyvexDebugAttribute *Next = A->next;
-      if (A->form == 0)
-        free(A->value.string);
-      free(A);
-      A = Next;
-    }
-    PolyvexDebugDie *Next = Die->next;
-    free(Die);
-    Die = Next;
-  }
-  free(HeadCell);
-}
 
 void releaseKernelRecord(ComputeKernel &K) {
   for (uint32_t I = 0; K.args && I != K.argCount; ++I) {
@@ -49,12 +31,7 @@ void releaseKernelRecord(ComputeKernel &K) {
     free(K.largeConstants[I].data);
   free(K.largeConstants);
   free(K.insts);
-  // Every group's ranges sit in one block, the first non-null pointer.
-  for (const InputRangeGroup &G : K.inputRangeGroups)
-    if (G.ranges) {
-      free(G.ranges);
-      break;
-    }
+  releaseInputRanges(K);
   free(K.privateBlocks);
   free(K.localBlocks);
   releaseKernelDebugRecords(K.debugInfo);
