@@ -215,6 +215,11 @@ void PXFunctionWriter::markFunctionStart(PXInstList &List, Function &F) {
 }
 
 void PXFunctionWriter::finishKernel(ComputeKernel &K) {
+  // A record whose fill failed belongs to a failed compile, which gets no
+  // debug information.
+  if (CompileErrorChannel *Channel = CompileErrorChannel::get(getContext()))
+    if (Channel->hasErrors())
+      return;
   if (PXDebugHooks *Hooks = getKernelState().inputs.debugHooks)
     Hooks->finishKernel(K);
 }

@@ -147,6 +147,68 @@ TEST(KernelWriterHooks, GraphicsOutputTable) {
   }
 }
 
+// An exhausted heap at any table of a graphics record, the output mask
+// included, fails the compile with "Out of memory!" alone, and the builder
+// never hears of the unfinished record.
+TEST(KernelWriterHooks, ExhaustedHeapAtEveryTable) {
+  struct Case {
+    const char *IR;
+    const char *Kind;
+    const char *Kernel;
+  };
+  const Case Cases[] = {
+      {GraphicsKernel, test::GLSLModule, "glsl_main"},
+      {R"(
+target triple = "zyt64"
+define spir_kernel void @k(i32 addrspace(1)* %out) {
+  store i32 1, i32 addrspace(1)* %out
+  ret void
+}
+)",
+       test::OpenCLModule, "k"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Kernel);
+    const std::string Start = std::string("start ") + C.Kernel + " 1";
+    bool Succeeded = false;
+    for (unsigned N = 1; N < 32 && !Succeeded; ++N) {
+      SCOPED_TRACE(N);
+      HookedWrite W(C.IR, C.Kind, 1);
+      W.Hooks.OnStart = [&](const Function &) {
+        PXOperand Proto;
+        Proto.registerNumber = 1;
+        Proto.componentCount = 4;
+        W.Writer.addOutputOperand(W.Writer.makeOperand(Proto));
+      };
+      failRecordAllocationAfter(N);
+      W.write({W.fn(C.Kernel)});
+      failRecordAllocationAfter(0);
+      if (!W.Errors.hasErrors()) {
+        Succeeded = true;
+        EXPECT_EQ(W.Hooks.Calls,
+                  (std::vector<std::string>{Start, std::string("finish ") + C.Kernel +
+                                                       " with code"}));
+        // Outputs belong to graphics records only.
+        if (W.Graphics) {
+          ASSERT_NE(W.Program.kernels[0].outputMask, nullptr);
+          EXPECT_EQ(W.Program.kernels[0].outputMask[0], 0xF0u);
+        } else {
+          EXPECT_EQ(W.Program.kernels[0].outputMask, nullptr);
+        }
+        continue;
+      }
+      EXPECT_EQ(W.Errors.firstError(), "Out of memory!");
+      EXPECT_EQ(W.Errors.errors().size(), 1u) << W.Errors.text();
+      // An allocation before the translation fails before the start.
+      EXPECT_LE(W.Hooks.Calls.size(), 1u);
+      if (!W.Hooks.Calls.empty()) {
+        EXPECT_EQ(W.Hooks.Calls[0], Start);
+      }
+    }
+    EXPECT_TRUE(Succeeded);
+  }
+}
+
 // The outputs are the kernel's own: the next kernel starts without them.
 TEST(KernelWriterHooks, OutputsDoNotCarryOverToTheNextKernel) {
   HookedWrite W(R"(
