@@ -10,8 +10,6 @@
 //===----------------------------------------------------------------------===//
 #include "SPIRVMutations.h"
 
-#include "ocl_compiler.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -70,13 +68,7 @@ TEST(SPIRVMutationReplay, SeedModulesCompile) {
     const std::vector<uint32_t> Words = seedModule(Name);
     ASSERT_FALSE(Words.empty());
     ComputeProgram Program = {};
-    OCLBuildRequest Request = {};
-    Request.source = Words.data();
-    Request.sourceSize = uint32_t(Words.size() * 4);
-    Request.flags0 = OCL_FLAGS0_SPIRV;
-    Request.options = "";
-    Request.program = &Program;
-    EXPECT_EQ(OCLCompileProgram(&Request), OCL_STATUS_SUCCESS) << (Program.log ? Program.log : "");
+    EXPECT_EQ(compileSPIRV(Words, Program), OCL_STATUS_SUCCESS) << (Program.log ? Program.log : "");
     EXPECT_TRUE(Program.bitcode);
     std::free(Program.bitcode);
     std::free(Program.log);
@@ -109,13 +101,7 @@ TEST(SPIRVMutationReplay, ScopesAndSemantics) {
       }
     ASSERT_TRUE(Found);
     ComputeProgram Program = {};
-    OCLBuildRequest Request = {};
-    Request.source = Words.data();
-    Request.sourceSize = uint32_t(Words.size() * 4);
-    Request.flags0 = OCL_FLAGS0_SPIRV;
-    Request.options = "";
-    Request.program = &Program;
-    const int Status = OCLCompileProgram(&Request);
+    const int Status = compileSPIRV(Words, Program);
     const std::string Log = Program.log ? Program.log : "";
     if (*R.Log) {
       EXPECT_EQ(Status, OCL_STATUS_INVALID_INPUT);

@@ -10,8 +10,6 @@
 //===----------------------------------------------------------------------===//
 #include "SPIRVMutations.h"
 
-#include "ocl_compiler.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,13 +21,7 @@ int main(int Argc, char **Argv) {
     const std::vector<uint32_t> Words =
         mutateSPIRV(readSPIRVFile(Argv[3]), uint32_t(std::strtoul(Argv[2], nullptr, 0)));
     ComputeProgram Program = {};
-    OCLBuildRequest Request = {};
-    Request.source = Words.data();
-    Request.sourceSize = uint32_t(Words.size() * 4);
-    Request.flags0 = OCL_FLAGS0_SPIRV;
-    Request.options = "";
-    Request.program = &Program;
-    const int Status = OCLCompileProgram(&Request);
+    const int Status = compileSPIRV(Words, Program);
     std::printf("status %d: %s\n", Status, Program.log ? Program.log : "");
     return 0;
   }
@@ -48,13 +40,7 @@ int main(int Argc, char **Argv) {
     }
     // The module itself must compile, or its mutations say little.
     ComputeProgram Program = {};
-    OCLBuildRequest Request = {};
-    Request.source = Words.data();
-    Request.sourceSize = uint32_t(Words.size() * 4);
-    Request.flags0 = OCL_FLAGS0_SPIRV;
-    Request.options = "";
-    Request.program = &Program;
-    if (const int Status = OCLCompileProgram(&Request)) {
+    if (const int Status = compileSPIRV(Words, Program)) {
       std::fprintf(stderr, "%s: status %d: %s\n", Argv[A], Status, Program.log ? Program.log : "");
       return 1;
     }

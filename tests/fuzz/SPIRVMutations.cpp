@@ -1,8 +1,6 @@
 //===- SPIRVMutations.cpp - Word mutations of SPIR-V modules --------------===//
 #include "SPIRVMutations.h"
 
-#include "ocl_compiler.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -63,6 +61,16 @@ std::vector<uint32_t> mutateSPIRV(const std::vector<uint32_t> &Words, uint32_t S
   return Out;
 }
 
+int compileSPIRV(const std::vector<uint32_t> &Words, ComputeProgram &Program) {
+  OCLBuildRequest Request = {};
+  Request.source = Words.data();
+  Request.sourceSize = uint32_t(Words.size() * 4);
+  Request.flags0 = OCL_FLAGS0_SPIRV;
+  Request.options = "";
+  Request.program = &Program;
+  return OCLCompileProgram(&Request);
+}
+
 ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal) {
   Signal = 0;
   const pid_t Child = fork();
@@ -73,13 +81,7 @@ ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal) {
     if (std::freopen("/dev/null", "w", stderr) == nullptr)
       _exit(3);
     ComputeProgram Program = {};
-    OCLBuildRequest Request = {};
-    Request.source = Words.data();
-    Request.sourceSize = uint32_t(Words.size() * 4);
-    Request.flags0 = OCL_FLAGS0_SPIRV;
-    Request.options = "";
-    Request.program = &Program;
-    OCLCompileProgram(&Request);
+    compileSPIRV(Words, Program);
     OCLSpecConstInfo *Entries = nullptr;
     uint32_t Count = 0;
     OCLGetSPIRVSpecConstInfo(Words.data(), uint32_t(Words.size() * 4), &Entries, &Count);

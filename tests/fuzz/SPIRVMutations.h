@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "ocl_compiler.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,10 @@ std::vector<uint32_t> readSPIRVFile(const std::string &Path);
 // enumerant), a flipped bit, a new opcode or word count, or another word of
 // the module. The header stays as it is.
 std::vector<uint32_t> mutateSPIRV(const std::vector<uint32_t> &Words, uint32_t Seed);
+
+// Compiles the words as a SPIR-V module through OCLCompileProgram into
+// Program; returns its status.
+int compileSPIRV(const std::vector<uint32_t> &Words, ComputeProgram &Program);
 
 // How one mutated module ended, run in a child process.
 enum class ChildEnd { Returned, Signalled, Failed };
