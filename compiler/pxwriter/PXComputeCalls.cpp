@@ -286,12 +286,7 @@ bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
       Flags &= 0xFF;
     else
       Flags = 7;
-    if (Flags & 1)
-      Fence->flags |= PXFence_Local;
-    if (Flags & 2)
-      Fence->flags |= PXFence_Global;
-    if (Flags & 4)
-      Fence->flags |= PXFence_Image;
+    Fence->flags |= fenceMemoryBits(Flags);
     break;
   }
   case ComputeRow::Convert:
@@ -547,6 +542,22 @@ const PXOperand *PXFunctionWriter::imageDimensionOperand(CallInst &CI) {
   return getImageDimensionOperands(Array, false).at(Dim - 1);
 }
 
+const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
+  auto &Samplers = getKernelState().samplerBindings;
+  for (auto &Entry : Samplers)
+    if (Entry.first == SamplerValue)
+      return Entry.second;
+  // The kernel's own sampler arguments and constant samplers get a register
+  // of the sampler bank, bound through the record's sampler table.
+  auto *Arg = dyn_cast<Argument>(SamplerValue);
+  if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
+    const PXOperand *S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
+    Samplers.push_back({SamplerValue, S});
+    return S;
+  }
+  return getOperand(SamplerValue);
+}
+
 void PXFunctionWriter::translateImageRead(CallInst &CI, StringRef Name) {
   const PXOperand *D = imageDimensionOperand(CI);
   if (!D)
@@ -555,22 +566,7 @@ void PXFunctionWriter::translateImageRead(CallInst &CI, StringRef Name) {
   const PXOperand *Result = getValueOperand(&CI, Signed);
   const PXOperand *I = componentOrSelf(getOperand(CI.getArgOperand(0)), 0);
 
-  Value *SamplerValue = CI.getArgOperand(1);
-  auto &Samplers = getKernelState().samplerBindings;
-  const PXOperand *S = nullptr;
-  for (auto &Entry : Samplers)
-    if (Entry.first == SamplerValue)
-      S = Entry.second;
-  if (!S) {
-    auto *Arg = dyn_cast<Argument>(SamplerValue);
-    if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
-      S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
-      Samplers.push_back({SamplerValue, S});
-    } else {
-      S = getOperand(SamplerValue);
-    }
-  }
-
+  const PXOperand *S = getSamplerOperand(CI.getArgOperand(1));
   const PXOperand *Crd = getOperand(CI.getArgOperand(2));
   const PXOperand *Z = getRegisterOperand(0, PXDT_Int32);
   const PXOperand *M = getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32);

@@ -637,6 +637,9 @@ private:
   void translateNumGroupsQuery(llvm::CallInst &CI);
   void translateNativeMath(llvm::CallInst &CI, llvm::StringRef Identifier);
   void translateImageRead(llvm::CallInst &CI, llvm::StringRef Name);
+  // The sampler-bank operand of a sampler value, made and recorded in the
+  // sampler bindings at its first request.
+  const PXOperand *getSamplerOperand(llvm::Value *SamplerValue);
   void translateImageWrite(llvm::CallInst &CI, llvm::StringRef Name);
   void translateImageQuery(llvm::CallInst &CI, llvm::StringRef Identifier);
   const PXOperand *imageDimensionOperand(llvm::CallInst &CI);

@@ -773,7 +773,10 @@ void PXFunctionWriter::describeArguments(Function &F) {
     }
     if (A.use_empty())
       continue;
-    const PXOperand *Op = getOperand(&A);
+    // A sampler argument is read from the sampler bank, so its descriptor
+    // names that register rather than one of the argument words.
+    const PXOperand *Op =
+        apiKind == API_OpenCL && Info.kind == 6 ? getSamplerOperand(&A) : getOperand(&A);
     Info.isUsed = 1;
     Info.regNumber = Op->registerNumber;
     Info.componentCount = Op->componentCount;

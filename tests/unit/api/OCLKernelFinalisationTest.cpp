@@ -183,9 +183,9 @@ kernel void img(read_only image2d_t im, sampler_t s, global float4 *o) {
                  {9, 32, 0, 1}, {10, 25, 0, 0}},
        true},
       {"atom", {{1, 0, 0, 0}, {1, 0, 1, 0}, {7, 0, 0, 1}, {8, 0, 0, 0}}, true},
-      // The image through kind 3. The sampler's register lies in no
-      // argument's words as the records give them: kind 1 with index -1.
-      {"img", {{3, 0, 0, 0}, {1, 2, 0, 0}, {1, 2, 1, 0}, {1, 0xFFFFFFFFu, 0, 0}}, false},
+      // The image through kind 3; the sampler through its own argument,
+      // whose descriptor names the sampler register the code reads.
+      {"img", {{3, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 0, 0}, {1, 2, 1, 0}}, true},
   };
   BuiltProgram P(Source);
   ASSERT_EQ(P.Status, 0) << P.log();
