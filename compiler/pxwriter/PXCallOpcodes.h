@@ -95,4 +95,17 @@ enum PXFenceMemoryBit : uint32_t {
   PXFence_Image = 0x400000,
 };
 
+// The fence bits for the flags of an OpenCL fence call (1 local, 2 global,
+// 4 image memory).
+inline uint32_t fenceMemoryBits(uint64_t Flags) {
+  uint32_t Bits = 0;
+  if (Flags & 1)
+    Bits |= PXFence_Local;
+  if (Flags & 2)
+    Bits |= PXFence_Global;
+  if (Flags & 4)
+    Bits |= PXFence_Image;
+  return Bits;
+}
+
 } // namespace pxc

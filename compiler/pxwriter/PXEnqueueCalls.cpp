@@ -242,12 +242,7 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
     if (Order > 5 || Scope > 5)
       return rejectCall(CI, "atomic_work_item_fence has an order or scope out of range");
     PXInst *Fence = L.appendOp(PXCallOp_Fence, unsigned(Order), unsigned(Scope));
-    if (Flags & 1)
-      Fence->flags |= PXFence_Local;
-    if (Flags & 2)
-      Fence->flags |= PXFence_Global;
-    if (Flags & 4)
-      Fence->flags |= PXFence_Image;
+    Fence->flags |= fenceMemoryBits(Flags);
     return;
   }
   case EnqueueRow::ReadChar4:
