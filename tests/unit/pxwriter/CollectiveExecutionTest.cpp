@@ -30,15 +30,6 @@ namespace {
 constexpr uint64_t CollectiveOutAddress = 0x2000000000ull;
 constexpr uint32_t CollectiveResults = 7;
 
-struct CollectiveGroupDeleter {
-  void operator()(KLDStandInGroup *G) const { KLDStandInDestroyGroup(G); }
-};
-
-void setCollectiveSlot(KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank, uint32_t Slot,
-                       uint32_t Value) {
-  KLDStandInSetRegister(W, Kind, Bank, Slot / 4, Slot % 4, Value);
-}
-
 // Each work-item's value: mixed signs, a repeated maximum.
 int32_t collectiveValue(uint32_t Id) { return int32_t(Id * 37 % 101) - 50; }
 
@@ -106,31 +97,25 @@ std::string substituteCollective(std::string Text, const std::string &From,
 std::vector<uint32_t> runCollectiveGroup(const std::string &IR, uint32_t Size,
                                          std::string &Problem) {
   test::WriterPassRun R(IR);
-  if (!R.M) {
-    Problem = "the kernel does not parse";
+  const ComputeKernel *Written = test::writeOneKernel(R, Problem);
+  if (!Written)
     return {};
-  }
-  R.run();
-  if (R.Errors.hasErrors() || R.Program.kernelCount != 1 || !R.Program.kernels[0].insts) {
-    Problem = "no record: " + R.Errors.text();
-    return {};
-  }
-  const ComputeKernel &K = R.Program.kernels[0];
+  const ComputeKernel &K = *Written;
   std::vector<uint32_t> Out(Size * CollectiveResults, 0xDEADBEEFu);
-  std::unique_ptr<KLDStandInGroup, CollectiveGroupDeleter> G(KLDStandInCreateGroup(K.insts, Size));
+  test::WorkGroup G(KLDStandInCreateGroup(K.insts, Size));
   KLDStandInWorkItem *First = KLDStandInGroupWorkItem(G.get(), 0);
   KLDStandInMapGlobal(First, CollectiveOutAddress, Out.data(), Out.size() * 4);
   const InputRangeGroup &Inputs = K.inputRangeGroups[1];
   for (uint32_t I = 0; I < Size; ++I) {
     KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
     const KernelArgInfo &Buffer = K.args[0];
-    setCollectiveSlot(W, 2, 0, Buffer.regNumber * 4, uint32_t(CollectiveOutAddress));
-    setCollectiveSlot(W, 2, 0, Buffer.regNumber * 4 + 1, uint32_t(CollectiveOutAddress >> 32));
+    test::setSlot(W, 2, 0, Buffer.regNumber * 4, uint32_t(CollectiveOutAddress));
+    test::setSlot(W, 2, 0, Buffer.regNumber * 4 + 1, uint32_t(CollectiveOutAddress >> 32));
     if (K.workItemSlots[0] >= 0)
-      setCollectiveSlot(W, 11, 0, uint32_t(K.workItemSlots[0]), I);
+      test::setSlot(W, 11, 0, uint32_t(K.workItemSlots[0]), I);
     // Value 20: the group is no larger than a hardware group.
     if (Inputs.ranges && Inputs.rangeCount > 20)
-      setCollectiveSlot(W, 2, 1, Inputs.ranges[2 * 20], 0);
+      test::setSlot(W, 2, 1, Inputs.ranges[2 * 20], 0);
     test::WriterExecution::loadConstants(W, K);
   }
   if (KLDStandInRunGroup(G.get(), 1000000) != KLD_STANDIN_FINISHED) {

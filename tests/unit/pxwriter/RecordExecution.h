@@ -95,4 +95,15 @@ inline WorkItem makeWorkItem(const PolyvexInst *First) {
   return WorkItem(KLDStandInCreateWorkItem(First));
 }
 
+struct GroupDeleter {
+  void operator()(KLDStandInGroup *G) const { KLDStandInDestroyGroup(G); }
+};
+using WorkGroup = std::unique_ptr<KLDStandInGroup, GroupDeleter>;
+
+// Sets dword Slot of register bank Bank of kind Kind (four dwords a register).
+inline void setSlot(KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank, uint32_t Slot,
+                    uint32_t Value) {
+  KLDStandInSetRegister(W, Kind, Bank, Slot / 4, Slot % 4, Value);
+}
+
 } // namespace pxc::test

@@ -30,32 +30,18 @@ constexpr uint32_t InputBank = 1;
 constexpr uint32_t LargeGroupSlot = 20;
 constexpr uint32_t LocalSizeSlot = 4;
 
-struct GroupDeleter {
-  void operator()(KLDStandInGroup *G) const { KLDStandInDestroyGroup(G); }
-};
-
-void setSlot(KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank, uint32_t Slot, uint32_t Value) {
-  KLDStandInSetRegister(W, Kind, Bank, Slot / 4, Slot % 4, Value);
-}
-
 // Runs kernel @k of IR over Size work-items with local ids 0..Size-1; its
 // first argument is a global buffer of Size words (returned), its second,
 // when it has one, a __local buffer of LocalBytes bytes.
 std::vector<uint32_t> runGroup(const std::string &IR, uint32_t Size, uint32_t LocalBytes,
                                std::string &Problem) {
   test::WriterPassRun R(IR);
-  if (!R.M) {
-    Problem = "the kernel does not parse";
+  const ComputeKernel *Written = test::writeOneKernel(R, Problem);
+  if (!Written)
     return {};
-  }
-  R.run();
-  if (R.Errors.hasErrors() || R.Program.kernelCount != 1 || !R.Program.kernels[0].insts) {
-    Problem = "no record: " + R.Errors.text();
-    return {};
-  }
-  const ComputeKernel &K = R.Program.kernels[0];
+  const ComputeKernel &K = *Written;
   std::vector<uint32_t> Out(Size, 0xDEADBEEFu);
-  std::unique_ptr<KLDStandInGroup, GroupDeleter> G(KLDStandInCreateGroup(K.insts, Size));
+  test::WorkGroup G(KLDStandInCreateGroup(K.insts, Size));
   KLDStandInWorkItem *First = KLDStandInGroupWorkItem(G.get(), 0);
   if (KLDStandInMapGlobal(First, OutAddress, Out.data(), Out.size() * 4) != 0) {
     Problem = "the output cannot be mapped";
@@ -65,18 +51,20 @@ std::vector<uint32_t> runGroup(const std::string &IR, uint32_t Size, uint32_t Lo
   for (uint32_t I = 0; I < Size; ++I) {
     KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
     const KernelArgInfo &Buffer = K.args[0];
-    setSlot(W, ArgumentKind, ArgumentBank, Buffer.regNumber * 4, uint32_t(OutAddress));
-    setSlot(W, ArgumentKind, ArgumentBank, Buffer.regNumber * 4 + 1, uint32_t(OutAddress >> 32));
+    test::setSlot(W, ArgumentKind, ArgumentBank, Buffer.regNumber * 4, uint32_t(OutAddress));
+    test::setSlot(W, ArgumentKind, ArgumentBank, Buffer.regNumber * 4 + 1,
+                  uint32_t(OutAddress >> 32));
     if (K.argCount > 1 && K.args[1].isUsed)
-      setSlot(W, ArgumentKind, ArgumentBank, K.args[1].regNumber * 4, LocalBytes);
+      test::setSlot(W, ArgumentKind, ArgumentBank, K.args[1].regNumber * 4, LocalBytes);
     if (K.workItemSlots[0] >= 0)
-      setSlot(W, LocalIdKind, LocalIdBank, uint32_t(K.workItemSlots[0]), I);
+      test::setSlot(W, LocalIdKind, LocalIdBank, uint32_t(K.workItemSlots[0]), I);
     // A group of at most 128 work-items, Size x 1 x 1.
     if (Inputs.ranges && Inputs.rangeCount > LargeGroupSlot) {
-      setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * LargeGroupSlot], 0);
+      test::setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * LargeGroupSlot], 0);
       const uint32_t LocalSize[3] = {Size, 1, 1};
       for (uint32_t D = 0; D < 3; ++D)
-        setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * (LocalSizeSlot + D)], LocalSize[D]);
+        test::setSlot(W, ArgumentKind, InputBank, Inputs.ranges[2 * (LocalSizeSlot + D)],
+                      LocalSize[D]);
     }
   }
   int Status = KLDStandInRunGroup(G.get(), 100000);

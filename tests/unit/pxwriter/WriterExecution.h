@@ -30,6 +30,21 @@ template <typename T> std::vector<uint8_t> bytesOf(std::initializer_list<T> Valu
   return Bytes;
 }
 
+// Runs the writer over R's kernel; its one record, or null with Problem
+// saying why there is none.
+inline const ComputeKernel *writeOneKernel(WriterPassRun &R, std::string &Problem) {
+  if (!R.M) {
+    Problem = "the kernel does not parse";
+    return nullptr;
+  }
+  R.run();
+  if (R.Errors.hasErrors() || R.Program.kernelCount != 1 || !R.Program.kernels[0].insts) {
+    Problem = "no record: " + R.Errors.text();
+    return nullptr;
+  }
+  return &R.Program.kernels[0];
+}
+
 struct ExecutionOutcome {
   bool Ran = false;
   std::string Problem; // why the comparison could not be made
