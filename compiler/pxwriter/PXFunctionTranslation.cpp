@@ -152,8 +152,13 @@ const PXOperand *PXFunctionWriter::getValueOperand(Value *V, bool IsSigned) {
 }
 
 void PXFunctionWriter::reportUnsupported(const Twine &Construct, const Instruction &I) const {
+  // A helper's name alone does not say which kernel failed.
   const Function *F = I.getFunction();
-  reportInternalError(Construct + " is not supported (in " + (F ? F->getName() : "?") + ")");
+  const Function *K = getCurrentKernel();
+  std::string Where = F ? F->getName().str() : "?";
+  if (F && K && K != F)
+    Where += (" of kernel " + K->getName()).str();
+  reportInternalError(Construct + " is not supported (in " + Where + ")");
 }
 
 //===----------------------------------------------------------------------===//

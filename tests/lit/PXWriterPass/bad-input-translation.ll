@@ -14,7 +14,7 @@
 
 ; FREM: error: Internal error: the floating-point remainder frem is not supported (in rem).
 ; DOUBLE: error: Internal error: the 64-bit floating-point fadd is not supported (in dbl).
-; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper).
+; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper of kernel idx).
 ; INDIRECT: error: Internal error: an indirect call is not supported (in ind).
 ; DECLARED: record 0 empty
 ; INTRINSIC: error: Internal error: the intrinsic llvm.exp.f32 is not supported (in intr).
