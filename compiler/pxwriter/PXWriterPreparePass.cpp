@@ -97,6 +97,29 @@ bool needsCmpXchgLoop(const AtomicRMWInst &RMW) {
   return RMW.getOperation() == AtomicRMWInst::Nand || RMW.isFloatingPointOperation();
 }
 
+// clang widens a float passed to printf to double, as for any variadic
+// call; printf writes the float itself, so the widening goes.
+bool hasWidenedPrintfArgument(const CallInst &Call) {
+  const Function *Callee = Call.getCalledFunction();
+  if (!Callee || Callee->getName() != "printf")
+    return false;
+  for (unsigned I = 1; I < Call.arg_size(); ++I)
+    if (isa<FPExtInst>(Call.getArgOperand(I)))
+      return true;
+  return false;
+}
+
+void unwidenPrintfArguments(CallInst &Call) {
+  for (unsigned I = 1; I < Call.arg_size(); ++I) {
+    auto *Ext = dyn_cast<FPExtInst>(Call.getArgOperand(I));
+    if (!Ext)
+      continue;
+    Call.setArgOperand(I, Ext->getOperand(0));
+    if (Ext->use_empty())
+      Ext->eraseFromParent();
+  }
+}
+
 bool isReduction(const IntrinsicInst &II) {
   return II.getCalledFunction()->getName().startswith("llvm.vector.reduce.");
 }
@@ -108,6 +131,9 @@ PreservedAnalyses PXWriterPreparePass::run(Function &F, FunctionAnalysisManager 
   bool HasReductions = false;
   for (Instruction &I : instructions(F)) {
     if (isa<FreezeInst>(I)) {
+      Work.push_back(&I);
+    } else if (auto *Call = dyn_cast<CallInst>(&I);
+               Call && !isa<IntrinsicInst>(Call) && hasWidenedPrintfArgument(*Call)) {
       Work.push_back(&I);
     } else if (auto *RMW = dyn_cast<AtomicRMWInst>(&I)) {
       if (needsCmpXchgLoop(*RMW))
@@ -141,6 +167,8 @@ PreservedAnalyses PXWriterPreparePass::run(Function &F, FunctionAnalysisManager 
       Freeze->eraseFromParent();
     } else if (auto *RMW = dyn_cast<AtomicRMWInst>(I)) {
       expandAtomicRMWToCmpXchg(RMW, createIntegerCmpXchg);
+    } else if (!isa<IntrinsicInst>(I)) {
+      unwidenPrintfArguments(*cast<CallInst>(I));
     } else {
       auto *II = cast<IntrinsicInst>(I);
       switch (II->getIntrinsicID()) {
