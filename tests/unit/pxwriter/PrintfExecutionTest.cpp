@@ -7,6 +7,8 @@
 #include "WriterExecution.h"
 #include "WriterPassRun.h"
 
+#include "pxwriter/PXWriterPreparePass.h"
+#include "target/Pipeline/PipelineSetup.h"
 #include "testing/kld_standin_eval.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +111,18 @@ struct PrintfRun {
 
 // Runs kernel @k(i32 addrspace(1)* %results, ...) with the printf buffer
 // limited to Limit bytes; Args are the words of the further arguments.
+// With Prepare the writer's preparation runs first, as on the OpenCL road.
 PrintfRun runPrintfKernel(const std::string &IR, uint32_t Limit,
-                          const std::vector<std::vector<uint32_t>> &Args) {
+                          const std::vector<std::vector<uint32_t>> &Args, bool Prepare = false) {
   PrintfRun Out;
   WriterPassRun R(IR + OpenCLFacts);
+  if (Prepare && R.M) {
+    PipelineSetup Setup(*R.TM);
+    for (llvm::Function &F : *R.M)
+      if (!F.isDeclaration())
+        PXWriterPreparePass().run(F, Setup.functionAnalyses());
+    EXPECT_FALSE(llvm::verifyModule(*R.M, &llvm::errs()));
+  }
   R.run();
   if (R.Errors.hasErrors() || R.Program.kernelCount != 1 || !R.Program.kernels[0].insts) {
     Out.Problem = "not written: " + R.Errors.text();
@@ -205,6 +215,33 @@ define spir_kernel void @k(i32 addrspace(1)* %res, i32 %i, float %f, i64 %l, <2 
   EXPECT_EQ(Short.Text, "int -42 uint 4294967254 hex ffffffd6\nwords and A, 2.50!\nplain");
   EXPECT_EQ((std::vector<int32_t>{Short.Results.begin(), Short.Results.begin() + 4}),
             (std::vector<int32_t>{0, 0, -1, 0}));
+}
+
+// clang widens a float printf argument to double; the kernel still prints
+// the float, through a 4-byte record entry, scalar and vector alike.
+TEST(PrintfExecution, WidenedFloatsPrintAsFloats) {
+  const std::string IR = R"(
+@f = private unnamed_addr addrspace(2) constant [12 x i8] c"%f %v2f %d\0A\00"
+declare i32 @printf(i8 addrspace(2)*, ...)
+define spir_kernel void @k(i32 addrspace(1)* %res, float %x, <2 x float> %v, i32 %i) {
+  %p = getelementptr inbounds [12 x i8], [12 x i8] addrspace(2)* @f, i64 0, i64 0
+  %d = fpext float %x to double
+  %w = fpext <2 x float> %v to <2 x double>
+  %r = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* %p, double %d, <2 x double> %w, i32 %i)
+  store i32 %r, i32 addrspace(1)* %res
+  ret void
+}
+)";
+  auto bits = [](float F) {
+    uint32_t B;
+    std::memcpy(&B, &F, 4);
+    return B;
+  };
+  PrintfRun Run =
+      runPrintfKernel(IR, 256, {{bits(1.5f)}, {bits(-0.25f), bits(8.0f)}, {5}}, /*Prepare=*/true);
+  ASSERT_EQ(Run.Problem, "");
+  EXPECT_EQ(Run.Text, "1.500000 -0.250000,8.000000 5\n");
+  EXPECT_EQ(Run.Results.at(0), 0);
 }
 
 } // namespace
