@@ -1,0 +1,233 @@
+// Kernels built with OCLBuildProgram, finalised with OCLFinaliseKernel and
+// run in the stand-in back end's evaluator: each work-item's arguments are
+// placed through the kernel's input map, and the buffers it leaves are
+// compared with those computed here.
+#include "ocl_compiler.h"
+
+#include "api/ocl/OCLProgramRelease.h"
+#include "testing/kld_standin_eval.h"
+#include "polyvex_listing/PolyvexListing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<int32_t>;
+
+// One program built and every kernel finalised; released on destruction.
+struct FinalisedProgram {
+  ComputeProgram Record = {};
+  int BuildStatus = -1;
+  int FinaliseStatus = -1;
+  explicit FinalisedProgram(const char *Source) {
+    OCLBuildRequest R = {};
+    R.source = Source;
+    R.sourceSize = uint32_t(std::strlen(Source));
+    R.options = "";
+    R.deviceFlags = 0x80;
+    R.program = &Record;
+    BuildStatus = OCLBuildProgram(&R);
+    if (BuildStatus == 0 && Record.kernelCount)
+      FinaliseStatus = OCLFinaliseKernel(&Record, 0);
+  }
+  ~FinalisedProgram() { pxc::ocl::releaseOpenCLProgram(Record); }
+  FinalisedProgram(const FinalisedProgram &) = delete;
+  FinalisedProgram &operator=(const FinalisedProgram &) = delete;
+  std::string log() const { return Record.log ? Record.log : ""; }
+};
+
+constexpr uint64_t BufferBase = 0x10000;
+constexpr uint64_t BufferStride = 0x10000;
+
+// An argument: a global buffer (mapped at its own address) or a scalar
+// whose value may differ per work-item.
+struct Arg {
+  bool IsBuffer;
+  Words Initial;                            // buffers
+  std::function<int32_t(uint32_t)> Scalar;  // scalars, by work-item
+};
+
+Arg buffer(Words W) { return {true, std::move(W), nullptr}; }
+Arg scalar(std::function<int32_t(uint32_t)> F) { return {false, {}, std::move(F)}; }
+Arg same(int32_t V) {
+  return scalar([V](uint32_t) { return V; });
+}
+
+// Places every literal and argument register the first section lists, from
+// the input map entry of its slot.
+void placeArguments(const ComputeKernel &K, KLDStandInWorkItem *W,
+                    const std::vector<std::vector<uint32_t>> &ArgWords) {
+  const auto &D = *static_cast<const PolyvexHwDescription *>(K.hwProgram.description);
+  const auto *Map = static_cast<const OCLInputMapEntry *>(K.bindings);
+  // The kernel's constant block goes to the constant bank whole, as the
+  // runtime loads it; the listed literals are its slots the code names.
+  for (uint32_t Slot = 0; K.constData && Slot != K.constDwordCount; ++Slot)
+    KLDStandInSetRegister(W, 2, 18, Slot / 4, Slot % 4, K.constData[Slot]);
+  const PolyvexInputSection &S = D.sections[0];
+  for (unsigned L : {KLD_LIST_LITERAL, KLD_LIST_ARGUMENT}) {
+    uint32_t Bank = L == KLD_LIST_LITERAL ? 18 : 0;
+    for (uint32_t I = 0; I != S.lists[L].count; ++I) {
+      const PolyvexInputDescriptor &Desc = S.lists[L].entries[I];
+      const OCLInputMapEntry &E = Map[K.fixedBindingCount + Desc.slot];
+      uint32_t Value = E.kind == 1 ? ArgWords.at(E.index).at(E.subIndex) : E.index;
+      KLDStandInSetRegister(W, 2, Bank, Desc.value / 4, Desc.value % 4, Value);
+    }
+  }
+}
+
+struct Case {
+  const char *Name;
+  const char *Source;
+  uint32_t WorkItems; // one work-group of this many
+  std::vector<Arg> Args;
+  unsigned ResultArg;  // the buffer compared
+  Words Expected;
+};
+
+// Runs kernel 0 as one work-group; returns the buffer ResultArg holds after.
+Words runGroup(const ComputeKernel &K, const Case &C, std::string &Message) {
+  std::vector<Words> Buffers;
+  for (const Arg &A : C.Args)
+    Buffers.push_back(A.Initial);
+  KLDStandInGroup *G = KLDStandInCreateGroup(K.insts, C.WorkItems);
+  for (uint32_t Item = 0; Item != C.WorkItems; ++Item) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G, Item);
+    std::vector<std::vector<uint32_t>> ArgWords;
+    for (size_t I = 0; I != C.Args.size(); ++I) {
+      if (C.Args[I].IsBuffer) {
+        uint64_t Address = BufferBase + I * BufferStride;
+        if (Item == 0)
+          KLDStandInMapGlobal(W, Address, Buffers[I].data(), Buffers[I].size() * 4);
+        ArgWords.push_back({uint32_t(Address), uint32_t(Address >> 32)});
+      } else {
+        ArgWords.push_back({uint32_t(C.Args[I].Scalar(Item))});
+      }
+    }
+    placeArguments(K, W, ArgWords);
+  }
+  if (KLDStandInRunGroup(G, 200000) != KLD_STANDIN_FINISHED)
+    Message = KLDStandInGroupRunMessage(G);
+  KLDStandInDestroyGroup(G);
+  return Buffers[C.ResultArg];
+}
+
+Words weighted(const Words &In, int N) {
+  Words Out(In.size(), 0);
+  for (size_t I = 0; I != In.size(); ++I)
+    for (int J = 0; J < N; ++J)
+      Out[I] += In[(I + J) % In.size()] * (J + 1);
+  return Out;
+}
+
+Words reversedPairSums(const Words &In) {
+  Words Out(In.size());
+  for (size_t I = 0; I != In.size(); ++I)
+    Out[I] = In[I] + In[In.size() - 1 - I];
+  return Out;
+}
+
+const Words Input = {5, -2, 7, 1};
+
+std::vector<Case> cases() {
+  auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
+  return {
+      {"loop",
+       "kernel void k(global int *out, global const int *in, int n, int i, int len) {\n"
+       "  int sum = 0;\n"
+       "  for (int j = 0; j < n; ++j)\n"
+       "    sum += in[(i + j) % len] * (j + 1);\n"
+       "  out[i] = sum;\n"
+       "}\n",
+       4, {buffer(Words(4, 0)), buffer(Input), same(3), Index, same(4)}, 0,
+       weighted(Input, 3)},
+      {"private_array",
+       "kernel void k(global int *out, global const int *in, int i) {\n"
+       "  int a[4];\n"
+       "  for (int j = 0; j < 4; ++j)\n"
+       "    a[j] = in[j];\n"
+       "  out[i] = a[i] + a[3 - i];\n"
+       "}\n",
+       4, {buffer(Words(4, 0)), buffer(Input), Index}, 0, reversedPairSums(Input)},
+      {"local_barrier",
+       "kernel void k(global int *out, global const int *in, int i) {\n"
+       "  local int tmp[4];\n"
+       "  tmp[i] = in[i] * 2;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = tmp[3 - i] + tmp[i];\n"
+       "}\n",
+       4, {buffer(Words(4, 0)), buffer(Input), Index}, 0,
+       {2 * (5 + 1), 2 * (-2 + 7), 2 * (7 - 2), 2 * (1 + 5)}},
+      {"in_place",
+       "kernel void k(global int *data, int i, int scale) {\n"
+       "  int v = data[i];\n"
+       "  if (v < 0)\n"
+       "    v = -v;\n"
+       "  data[i] = v * scale;\n"
+       "}\n",
+       4, {buffer(Input), Index, same(3)}, 0, {15, 6, 21, 3}},
+  };
+}
+
+TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
+  for (const Case &C : cases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ASSERT_EQ(P.FinaliseStatus, 0);
+    std::string Message;
+    Words Out = runGroup(P.Record.kernels[0], C, Message);
+    EXPECT_EQ(Message, "");
+    EXPECT_EQ(Out, C.Expected);
+  }
+}
+
+// A program-scope table read at an index known only at run time: the code
+// reads the constant bank through an indexed operand.
+Case constantTableCase() {
+  auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
+  return
+      {"program_global",
+       "constant int table[4] = {3, -1, 4, 10};\n"
+       "kernel void k(global int *out, global const int *in, int i) {\n"
+       "  out[i] = table[i] * in[i] + table[3 - i];\n"
+       "}\n",
+       4, {buffer(Words(4, 0)), buffer(Input), Index}, 0,
+       {3 * 5 + 10, -1 * -2 + 4, 4 * 7 - 1, 10 * 1 + 3}};
+}
+
+TEST(OCLEndToEnd, ProgramScopeConstantTable) {
+  const Case C = constantTableCase();
+  FinalisedProgram P(C.Source);
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.FinaliseStatus, 0);
+  EXPECT_EQ(P.Record.kernels[0].constDwordCount % 4, 0u);
+  // The evaluator applies an operand's index register to private and local
+  // arrays only, so it cannot run this kernel yet.
+  GTEST_SKIP() << "the stand-in evaluator ignores the index of register operands";
+  std::string Message;
+  EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+  EXPECT_EQ(Message, "");
+}
+
+TEST(OCLEndToEnd, ListingsOfTwoBuildsAreIdentical) {
+  std::vector<Case> All = cases();
+  All.push_back(constantTableCase());
+  for (const Case &C : All) {
+    SCOPED_TRACE(C.Name);
+    std::string Listings[2];
+    for (std::string &L : Listings) {
+      FinalisedProgram P(C.Source);
+      ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
+      L = pxc::listing::listKernel(P.Record.kernels[0], pxc::listing::RecordFlavour::OpenCL);
+    }
+    EXPECT_FALSE(Listings[0].empty());
+    EXPECT_EQ(Listings[0], Listings[1]);
+  }
+}
+
+} // namespace
