@@ -41,7 +41,7 @@ protected:
   void TearDown() override { GLSLShutDownCompiler(&Data); }
 
   Compiled compile(const std::string &Source, uint32_t Kind = 1, uint32_t Api = 0,
-                   bool CompileOnly = true) {
+                   bool CompileOnly = true, bool DumpTree = true) {
     Data.languageProfile = Api;
     ShaderUnits Sources({Source});
     GLSLShaderRequest Request = {};
@@ -54,10 +54,15 @@ protected:
     InfoLogInit(&Log);
     GLSLTranslationResult *Result = nullptr;
     Compiled Out;
-    Data.state->parseTreeDump = [](void *User, const char *Text) {
-      *static_cast<std::string *>(User) = Text;
-    };
-    Data.state->parseTreeDumpUser = &Out.Tree;
+    if (DumpTree) {
+      Data.state->parseTreeDump = [](void *User, const char *Text) {
+        *static_cast<std::string *>(User) = Text;
+      };
+      Data.state->parseTreeDumpUser = &Out.Tree;
+    } else {
+      Data.state->parseTreeDump = nullptr;
+      Data.state->parseTreeDumpUser = nullptr;
+    }
     Out.Ok = GLSLCompileSource(&Request, &Result, &Out.Flags, &Log, 0);
     for (uint32_t I = 0; I < Log.stored; ++I)
       Out.Messages += InfoLogGetMessage(&Log, I)->text.text;
@@ -69,7 +74,10 @@ protected:
   }
 
 public:
-  Compiled compileSource(const std::string &Source) { return compile(Source); }
+  // Without a tree dump: the dumps of huge trees are not what is tested.
+  Compiled compileSource(const std::string &Source) {
+    return compile(Source, 1, 0, true, false);
+  }
 
 protected:
   GLSLCompilerData Data;
