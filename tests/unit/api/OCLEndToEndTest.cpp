@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -60,7 +62,22 @@ Arg same(int32_t V) {
 
 // Places every literal and argument register the first section lists, from
 // the input map entry of its slot.
-void placeArguments(const ComputeKernel &K, KLDStandInWorkItem *W,
+// The work-item values one work-group of Items at offset 0 reads, by the
+// writer's value code (kind-10 entries): global size, local size, last local
+// size, global offset, each x, y, z.
+uint32_t workItemValue(uint32_t Code, uint32_t Items) {
+  const uint32_t Dim = (Code - 1) % 3;
+  switch ((Code - 1) / 3) {
+  case 0: // global size
+  case 1: // local size
+  case 2: // local size of the last group
+    return Dim == 0 ? Items : 1;
+  default:
+    return 0;
+  }
+}
+
+void placeArguments(const ComputeKernel &K, KLDStandInWorkItem *W, uint32_t Item, uint32_t Items,
                     const std::vector<std::vector<uint32_t>> &ArgWords) {
   const auto &D = *static_cast<const PolyvexHwDescription *>(K.hwProgram.description);
   const auto *Map = static_cast<const OCLInputMapEntry *>(K.bindings);
@@ -78,6 +95,16 @@ void placeArguments(const ComputeKernel &K, KLDStandInWorkItem *W,
       KLDStandInSetRegister(W, 2, Bank, Desc.value / 4, Desc.value % 4, Value);
     }
   }
+  const PolyvexInputList &Builtins = S.lists[KLD_LIST_BUILTIN];
+  for (uint32_t I = 0; I != Builtins.count; ++I) {
+    const PolyvexInputDescriptor &Desc = Builtins.entries[I];
+    const OCLInputMapEntry &E = Map[K.fixedBindingCount + Desc.slot];
+    ASSERT_EQ(E.kind, 10u);
+    KLDStandInSetRegister(W, 2, 1, Desc.value / 4, Desc.value % 4, workItemValue(E.index, Items));
+  }
+  // The local id, x then y and z; the group id (local word 0 of buffer 1)
+  // stays 0.
+  KLDStandInSetRegister(W, 11, 0, 0, 0, Item);
 }
 
 struct Case {
@@ -108,7 +135,7 @@ Words runGroup(const ComputeKernel &K, const Case &C, std::string &Message) {
         ArgWords.push_back({uint32_t(C.Args[I].Scalar(Item))});
       }
     }
-    placeArguments(K, W, ArgWords);
+    placeArguments(K, W, Item, C.WorkItems, ArgWords);
   }
   if (KLDStandInRunGroup(G, 200000) != KLD_STANDIN_FINISHED)
     Message = KLDStandInGroupRunMessage(G);
@@ -132,6 +159,19 @@ Words reversedPairSums(const Words &In) {
 }
 
 const Words Input = {5, -2, 7, 1};
+
+// Four int4 values and, per value, what the built-in kernel computes.
+const Words Vectors = {5, -2, 7, 1, -9, 12, 3, -4, 0, 1, 2, 3, 100, -100, -1, 255};
+Words builtinResults() {
+  Words Out;
+  for (size_t I = 0; I != Vectors.size(); I += 4) {
+    auto Clamp = [](int32_t V) { return std::min(std::max(V, -3), 6); };
+    int32_t X = Vectors[I], Y = Vectors[I + 1], Z = Vectors[I + 2], W = Vectors[I + 3];
+    Out.push_back(std::max(Clamp(X), Clamp(Y)) + std::min(Clamp(Z), Clamp(W)) + std::abs(X - W) +
+                  __builtin_popcount(uint32_t(Y)));
+  }
+  return Out;
+}
 
 std::vector<Case> cases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
@@ -170,6 +210,14 @@ std::vector<Case> cases() {
        "  data[i] = v * scale;\n"
        "}\n",
        4, {buffer(Input), Index, same(3)}, 0, {15, 6, 21, 3}},
+      {"global_id_builtins",
+       "kernel void k(global int *out, global const int4 *in) {\n"
+       "  size_t g = get_global_id(0);\n"
+       "  int4 v = in[g];\n"
+       "  int4 w = clamp(v, -3, 6);\n"
+       "  out[g] = max(w.x, w.y) + min(w.z, w.w) + abs(v.x - v.w) + (int)popcount((uint)v.y);\n"
+       "}\n",
+       4, {buffer(Words(4, 0)), buffer(Vectors)}, 0, builtinResults()},
   };
 }
 
