@@ -9,6 +9,7 @@
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/StatementChecks.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/UseMarking.h"
 
@@ -908,16 +909,19 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node) {
   case kNodeReturn:
   case kNodeContinue:
   case kNodeBreak:
-  case kNodeDiscard:
   case kNodeDefault:
     return true;
-  case kNodeCall:
-  case kNodeSubroutineCall:
+  case kNodeDiscard:
+    return ASTCheckDiscard(Context, Node);
   case kNodeIf:
-  case kNodeSwitch:
-  case kNodeCase:
   case kNodeWhile:
   case kNodeDoWhile:
+    MarkVariableUses(Context, Node);
+    return ASTCheckCondition(Context, Node);
+  case kNodeCall:
+  case kNodeSubroutineCall:
+  case kNodeSwitch:
+  case kNodeCase:
     // The call and statement checks add their own rules; what they read
     // is marked here.
     MarkVariableUses(Context, Node);

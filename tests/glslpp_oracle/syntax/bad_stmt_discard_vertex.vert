@@ -1,0 +1,5 @@
+#version 310 es
+void main()
+{
+    discard;
+}
