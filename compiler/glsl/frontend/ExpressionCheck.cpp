@@ -918,10 +918,14 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node) {
   case kNodeDoWhile:
     MarkVariableUses(Context, Node);
     return ASTCheckCondition(Context, Node);
+  case kNodeSwitch:
+    MarkVariableUses(Context, Node);
+    return ASTCheckSwitch(Context, Node);
+  case kNodeCase:
+    MarkVariableUses(Context, Node);
+    return ASTCheckCaseLabel(Context, Node);
   case kNodeCall:
   case kNodeSubroutineCall:
-  case kNodeSwitch:
-  case kNodeCase:
     // The call and statement checks add their own rules; what they read
     // is marked here.
     MarkVariableUses(Context, Node);

@@ -143,7 +143,7 @@ TEST_F(ParserTest, AcceptsAndRejects) {
       {std::string("#version 430\n") + Frag +
            "  int i = 0; for (int j = 0; j < 4; ++j) { if (j == 2) continue; i += j; }\n"
            "  while (bool b = i < 10) i++;\n  do { i--; } while (i > 0);\n"
-           "  switch (i) { case 1: break; default: }\n  switch (i) { }\n"
+           "  switch (i) { case 1: break; default: break; }\n  switch (i) { }\n"
            "  if (i > 0) if (i > 1) i = 1; else i = 2;\n  { }\n  ;\n"
            "  vec4 v = vec4(1).xyzw; v.x = v[0] > 0.0 ? 1.0 : -v.y;\n  f(void);\n"
            "  i = i << 1 | i >> 2 & 3 ^ 4; bool c = !(true ^^ false) && (i != 1 || i == 2);\n"

@@ -1,5 +1,5 @@
-// The statement rules as a compile from source reaches them: discard and
-// the conditions of if, while and do.
+// The statement rules as a compile from source reaches them: discard, the
+// conditions of if, while and do, switch and its labels.
 #include "SourceCompile.h"
 
 #include <string>
@@ -24,6 +24,27 @@ TEST_F(StatementsFromSourceTest, DiscardAndConditions) {
        std::string(Es310) + "void main() { int i = 1; bool b = i > 0;\n"
                             "if (b) {} else if (i == 2) {} while (b && i < 3) { i++; } }\n",
        ""},
+  });
+}
+
+TEST_F(StatementsFromSourceTest, SwitchAndLabels) {
+  const std::string Head = std::string(Es310) + "const int K = 3;\nvoid main() { int i = 1;\n";
+  check({
+      {Fragment, Head + "switch (i) { case 1: break; case K: i = 2; default: break; } }\n", ""},
+      {Fragment, Head + "float f = 0.0; switch (f) { case 1: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : Only scalar integer expressions may be used\n"},
+      {Fragment, Head + "switch (i) { i = 2; case 1: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : No statements are allowed in a switch statement before "
+       "the first case statement\n"},
+      {Fragment, Head + "switch (i) { case 1: break; case K: break; case 1: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : duplicated case labels 1\n"},
+      {Fragment, Head + "switch (i) { default: break; default: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : more than one default\n"},
+      {Fragment, Head + "switch (i) { case 1: break; default: } }\n",
+       "ERROR: 0:5: 'switch statement' : There is no statement between a label and the end of "
+       "the switch statement\n"},
+      {Fragment, Head + "switch (i) { case i: break; } }\n",
+       "ERROR: 0:5: 'case label' : Only constant integer expressions may be used\n"},
   });
 }
 

@@ -1,0 +1,7 @@
+#version 310 es
+precision mediump float;
+void main()
+{
+    int i = 1;
+    switch (i) { case 1: break; case 1: break; }
+}
