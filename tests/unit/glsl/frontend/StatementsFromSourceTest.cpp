@@ -1,5 +1,6 @@
 // The statement rules as a compile from source reaches them: discard, the
-// conditions of if, while and do, switch and its labels.
+// conditions of if, while and do, switch and its labels, and what a
+// declaration's initialiser settles.
 #include "SourceCompile.h"
 
 #include <string>
@@ -45,6 +46,27 @@ TEST_F(StatementsFromSourceTest, SwitchAndLabels) {
        "the switch statement\n"},
       {Fragment, Head + "switch (i) { case i: break; } }\n",
        "ERROR: 0:5: 'case label' : Only constant integer expressions may be used\n"},
+  });
+}
+
+TEST_F(StatementsFromSourceTest, Initialisers) {
+  check({
+      // Globals without a qualifier take constants only in ES.
+      {Fragment, std::string(Es310) + "uniform float u;\nfloat g = u;\nvoid main() { }\n",
+       "ERROR: 0:4: 'assign' : globals declared with no storage qualifier must be initialized "
+       "with a constant expression\n"},
+      {Fragment,
+       std::string(Es310) + "uniform float u;\nconst float g = 1.0;\nfloat h = g * 2.0;\n"
+                            "void main() { float l = u; }\n",
+       ""},
+      {Fragment, "#version 430\nuniform float u;\nfloat g = u;\nvoid main() { }\n", ""},
+      // An unsized array takes its initialiser's size, so its length is known.
+      {Fragment,
+       std::string(Es310) + "out vec4 o;\n"
+                            "void main() { float b[3]; float a[] = b; o = vec4(a.length()); }\n",
+       ""},
+      {Fragment, std::string(Es310) + "void main() { float b[3][2]; float a[] = b; }\n",
+       "ERROR: 0:3: declaration has array dimension of 1 but initialiser has dimension of 2\n"},
   });
 }
 
