@@ -3,6 +3,7 @@
 
 #include "api/ocl/SPIRVOperandCheck.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace ocl {
 namespace {
 
 constexpr uint32_t SPIRVMagic = 0x07230203u;
+constexpr uint32_t LowestSPIRVVersion = 0x00010000u;  // 1.0
 constexpr uint32_t HighestSPIRVVersion = 0x00010400u; // 1.4
 constexpr size_t SPIRVHeaderWords = 5;
 constexpr uint32_t OpSourceCode = 3;
@@ -143,9 +145,21 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
   if (wordAt(Bytes, 0) != SPIRVMagic)
     return refuse("wrong magic number.");
   const uint32_t Version = wordAt(Bytes, 1);
-  if (Version > HighestSPIRVVersion)
+  // A version word is 0x00MMmm00; anything else, or one below 1.0, is no
+  // version the translator reads.
+  if (Version & 0xFF0000FFu) {
+    char Text[11];
+    std::snprintf(Text, sizeof Text, "0x%08x", Version);
+    return refuse(std::string("the version word ") + Text + " is malformed.");
+  }
+  if (Version > HighestSPIRVVersion || Version < LowestSPIRVVersion)
     return refuse("version " + std::to_string((Version >> 16) & 0xFF) + "." +
                   std::to_string((Version >> 8) & 0xFF) + " is not supported.");
+
+  // The header's fifth word is reserved; the translator ends the process on
+  // any other value than 0.
+  if (wordAt(Bytes, 4) != 0)
+    return refuse("the reserved header word is not 0.");
 
   // The operand check reads whole words; the caller's bytes need not be
   // aligned.
