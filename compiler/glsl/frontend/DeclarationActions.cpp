@@ -65,7 +65,9 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
       !ASTAddChild(Log, Assign, Initializer) || !ASTCheckExpression(Context, Assign))
     return nullptr;
   // A rejected initialiser was reported; the declaration stays in the tree.
-  (void)ASTRecordInitialiser(Context, Assign);
+  // A constant's "=" was folded into the value it holds.
+  if (Assign->kind == kNodeAssign)
+    (void)ASTRecordInitialiser(Context, Assign);
   if (!ASTAddChild(Log, Declaration, Assign) || !ASTCheckExpression(Context, Declaration))
     return nullptr;
   if (Record)

@@ -3,6 +3,7 @@
 
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/ConstantFolding.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
@@ -662,6 +663,30 @@ void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperan
   Variable->knownValueSymbol = Known ? Node->children[1]->symbolId : 0;
 }
 
+// The operator kinds folded when every operand is constant: the unary
+// operators but the post-increments, the binary ones, ?: and the "=" that
+// gives a const variable its value.
+bool exprFoldsOperator(uint32_t Kind) {
+  return (Kind >= kNodePreIncrement && Kind <= kNodeShiftRight) ||
+         (Kind >= kNodeLogicalOr && Kind <= kNodeAssign);
+}
+
+// Every operand, as the node holds it now (conversions included), is a
+// constant and no call.
+bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops,
+                          uint32_t Count) {
+  for (uint32_t I = 0; I < Count; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!exprIsConstant(Ops[I]) || !Child || Child->kind == kNodeCall ||
+        Child->kind == kNodeSubroutineCall || !Child->symbolId)
+      return false;
+    ExprOperand Now;
+    if (!exprReadOperand(Context, Child, Now) || !exprIsConstant(Now))
+      return false;
+  }
+  return true;
+}
+
 bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKindRule &Rule) {
   uint32_t Kind = Node->kind;
   uint32_t Count = Rule.children < 0 ? 0 : uint32_t(Rule.children);
@@ -857,6 +882,15 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   uint32_t T = Result.type.typeSpecifier;
   if (!exprNumeric(T) && !IsSamplerType(T) && !IsImageType(T))
     Result.type.precision = 0;
+
+  // A node whose operands are all constants becomes the constant holding
+  // its value; it needs no result of its own then.
+  if (!Result.error && exprFoldsOperator(Kind) && Count &&
+      exprOperandsConstant(Context, Node, Ops, Count)) {
+    SymbolId Folded = 0;
+    if (ASTFoldConstantExpression(Context, Node, Result.type.precision, &Folded))
+      return true;
+  }
 
   if (Kind == kNodeIndex && !Result.error)
     exprConstantIndex(Context, Node, L, R);

@@ -187,7 +187,8 @@ TEST_F(ExpressionCheckTest, KnownValues) {
                          "  gl_FragColor = vec4(y);\n"
                          "}\n");
   EXPECT_EQ(Out.Messages, "");
-  EXPECT_NE(Out.Tree.find("0 3:12 'x' #3F800000\n"), std::string::npos) << Out.Tree;
+  // x's known 1.0 stands in its place, so x * 2.0 folds to 2.0.
+  EXPECT_NE(Out.Tree.find("0 3:14 '*' #40000000\n"), std::string::npos) << Out.Tree;
   EXPECT_NE(Out.Tree.find("0 4:34 'x' #x\n"), std::string::npos) << Out.Tree;
   EXPECT_NE(Out.Tree.find("0 6:6 'x' #x\n"), std::string::npos) << Out.Tree;
 }

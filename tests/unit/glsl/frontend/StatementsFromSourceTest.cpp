@@ -70,5 +70,23 @@ TEST_F(StatementsFromSourceTest, Initialisers) {
   });
 }
 
+// Case values computed at compile time meet the duplicate check.
+TEST_F(StatementsFromSourceTest, FoldedCaseLabels) {
+  const std::string Head = std::string(Es310) + "const int K = 3;\nvoid main() { int i = 1;\n";
+  check({
+      {Fragment, Head + "switch (i) { case 3 - 1: break; case 2 * 1: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : duplicated case labels 2\n"},
+      {Fragment, Head + "switch (i) { case (1 << K) | 1: break; case 9: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : duplicated case labels 9\n"},
+      {Fragment, Head + "switch (i) { case K > 2 ? -K : K: break; case -3: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : duplicated case labels -3\n"},
+      {Fragment, Head + "switch (i) { case K / 2: break; case K % 2: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : duplicated case labels 1\n"},
+      {Fragment, Head + "switch (i) { case ~K: break; case K - 7: break; case K: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : duplicated case labels -4\n"},
+      {Fragment, Head + "switch (i) { case K + 1: break; case K - 1: break; } }\n", ""},
+  });
+}
+
 } // namespace
 } // namespace pxc
