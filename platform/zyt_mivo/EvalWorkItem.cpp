@@ -123,12 +123,17 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
     Out.Word = reinterpret_cast<uint32_t *>(Bytes);
     return true;
   }
-  default:
+  default: {
+    // An index register moves the access by whole components, as it does in
+    // the private arrays.
+    const uint64_t Component = uint64_t(Channel) + indexValue(Op);
     if (wordAddressed(Op.regKind))
-      Out.Word = registerWord(Op.regKind, Op.bank, Op.regNumber + Channel, 0);
+      Out.Word = registerWord(Op.regKind, Op.bank, uint32_t(Op.regNumber + Component), 0);
     else
-      Out.Word = registerWord(Op.regKind, Op.bank, Op.regNumber + Channel / 4, Channel % 4);
+      Out.Word = registerWord(Op.regKind, Op.bank, uint32_t(Op.regNumber + Component / 4),
+                              uint32_t(Component % 4));
     return true;
+  }
   }
 }
 

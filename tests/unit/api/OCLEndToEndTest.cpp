@@ -254,9 +254,6 @@ TEST(OCLEndToEnd, ProgramScopeConstantTable) {
   ASSERT_EQ(P.BuildStatus, 0) << P.log();
   ASSERT_EQ(P.FinaliseStatus, 0);
   EXPECT_EQ(P.Record.kernels[0].constDwordCount % 4, 0u);
-  // The evaluator applies an operand's index register to private and local
-  // arrays only, so it cannot run this kernel yet.
-  GTEST_SKIP() << "the stand-in evaluator ignores the index of register operands";
   std::string Message;
   EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
   EXPECT_EQ(Message, "");
