@@ -1,6 +1,6 @@
 // The statement rules as a compile from source reaches them: discard, the
-// conditions of if, while and do, switch and its labels, and what a
-// declaration's initialiser settles.
+// conditions of if, while and do, switch and its labels, what a
+// declaration's initialiser settles, and values folded at compile time.
 #include "SourceCompile.h"
 
 #include <string>
@@ -85,6 +85,23 @@ TEST_F(StatementsFromSourceTest, FoldedCaseLabels) {
       {Fragment, Head + "switch (i) { case ~K: break; case K - 7: break; case K: break; } }\n",
        "ERROR: 0:5: 'switch statement' : duplicated case labels -4\n"},
       {Fragment, Head + "switch (i) { case K + 1: break; case K - 1: break; } }\n", ""},
+  });
+}
+
+// Array sizes are constant expressions, folded before the declaration.
+TEST_F(StatementsFromSourceTest, FoldedArraySizes) {
+  const std::string Head = std::string(Es310) + "const int K = 2;\nvoid main() {\n";
+  check({
+      {Fragment, Head + "float a[K * 2 - 1]; a[2] = 1.0; }\n", ""},
+      {Fragment, Head + "const uint U = 2u; float a[U + 1u]; a[2] = 1.0; }\n", ""},
+      {Fragment, Head + "float a[K + 1]; a[3] = 1.0; }\n",
+       "ERROR: 0:5: Array index '3' out of bounds. Array size is 3\n"},
+      {Fragment, Head + "float a[K - 2]; }\n",
+       "ERROR: 0:5: 'a' : array size must be a positive integer\n"},
+      {Fragment, Head + "int n = 2; float a[n]; }\n",
+       "ERROR: 0:5: 'a' : array size must be a positive integer\n"},
+      {Fragment, Head + "const float F = 2.0; float a[F]; }\n",
+       "ERROR: 0:5: 'a' : array size must be a positive integer\n"},
   });
 }
 

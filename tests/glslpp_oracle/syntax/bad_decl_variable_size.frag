@@ -1,0 +1,7 @@
+#version 310 es
+precision mediump float;
+void main()
+{
+    int n = 2;
+    float a[n];
+}
