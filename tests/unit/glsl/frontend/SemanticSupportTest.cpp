@@ -8,6 +8,7 @@
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SymbolTable.h"
+#include "HandTreeFixture.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -86,28 +87,8 @@ TEST(ImageFormatTest, ClassesByType) {
     EXPECT_EQ(ImageFormatMatchesType(C.LayoutId, C.Type), C.Matches) << C.LayoutId;
 }
 
-class SupportTest : public ::testing::Test {
+class SupportTest : public HandTreeFixture {
 protected:
-  void SetUp() override {
-    Data = GLSLCompilerData();
-    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
-    Log = std::make_unique<GLSLInfoLog>();
-    InfoLogInit(Log.get());
-    Data.state->infoLog = Log.get();
-    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
-    ASSERT_NE(Program, nullptr);
-    Context.compilerData = &Data;
-    Context.log = Log.get();
-    Context.programTable = Program;
-  }
-  void TearDown() override {
-    SymTabListRemove(Data.state->tables, Program);
-    SymTabDestroy(Program);
-    InfoLogFree(Log.get());
-    Data.state->infoLog = nullptr;
-    GLSLShutDownCompiler(&Data);
-  }
-
   // A function record calling the given functions.
   SymbolId addFunction(const char *Name, std::vector<SymbolId> Callees, uint32_t Kind = 0) {
     auto *Record = static_cast<FunctionRecord *>(std::calloc(1, sizeof(FunctionRecord)));
@@ -136,10 +117,6 @@ protected:
       R.callees[I] = Callees[I];
   }
 
-  GLSLCompilerData Data;
-  std::unique_ptr<GLSLInfoLog> Log;
-  SymbolTable *Program = nullptr;
-  ParseContext Context = {};
 };
 
 TEST_F(SupportTest, ConversionFlagsByVersionAndExtension) {

@@ -9,6 +9,7 @@
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/TypeRecordCopies.h"
+#include "HandTreeFixture.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -22,28 +23,11 @@
 namespace pxc {
 namespace {
 
-class VariableSupportTest : public ::testing::Test {
+class VariableSupportTest : public HandTreeFixture {
 protected:
   void SetUp() override {
-    Data = GLSLCompilerData();
-    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
-    Log = std::make_unique<GLSLInfoLog>();
-    InfoLogInit(Log.get());
-    Data.state->infoLog = Log.get();
-    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
-    ASSERT_NE(Program, nullptr);
-    Context.compilerData = &Data;
-    Context.log = Log.get();
-    Context.programTable = Program;
+    HandTreeFixture::SetUp();
     Context.languageVersion = 110;
-  }
-  void TearDown() override {
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
-    SymTabListRemove(Data.state->tables, Program);
-    SymTabDestroy(Program);
-    InfoLogFree(Log.get());
-    Data.state->infoLog = nullptr;
-    GLSLShutDownCompiler(&Data);
   }
 
   SymbolId addVariable(const char *Name, uint32_t Type, uint32_t Storage,
@@ -81,10 +65,6 @@ protected:
     return Text;
   }
 
-  GLSLCompilerData Data;
-  std::unique_ptr<GLSLInfoLog> Log;
-  SymbolTable *Program = nullptr;
-  ParseContext Context = {};
 };
 
 TEST_F(VariableSupportTest, UninitialisedUseWarnsOnceForLocals) {
