@@ -10,6 +10,7 @@
 #include "glsl/frontend/SymbolTableAdds.h"
 #include "glsl/frontend/VariableDeclarations.h"
 #include "ShaderUnits.h"
+#include "SourceCompile.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -39,25 +40,9 @@ protected:
 
   // The log of a compile-only compile of the units as the stage.
   std::string compile(const std::vector<std::string> &Units, uint32_t Kind) {
-    ShaderUnits Sources(Units);
-    GLSLShaderRequest Request = {};
-    Data.languageProfile = 0; // "#version ... es" switches a compile to GLSL ES
-    Request.compilerData = &Data;
-    Sources.fill(Request);
-    Request.shaderKind = Kind;
-    Request.compileOnly = 1;
-    GLSLInfoLog Log;
-    InfoLogInit(&Log);
-    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
-    std::string Text;
-    for (uint32_t I = 0; I < Log.stored; ++I)
-      Text += InfoLogGetMessage(&Log, I)->text.text;
-    if (Log.internalErrors)
-      Text += "internal errors\n";
-    InfoLogFree(&Log);
-    Data.state->infoLog = nullptr;
-    return Text;
+    return compileOnlyLog(Data, Units, Kind);
   }
+
 
   struct Row {
     uint32_t Kind; // 0 vertex, 1 fragment, 4 tessellation control

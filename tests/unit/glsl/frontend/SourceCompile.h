@@ -22,6 +22,30 @@ inline const char *const Es320 = "#version 320 es\nprecision mediump float;\n";
 enum Stage : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessControl = 4,
                         TessEvaluation = 5 };
 
+// The log of a compile-only compile of the units as the stage ("internal
+// errors" added when the compile counted any).
+inline std::string compileOnlyLog(GLSLCompilerData &Data, const std::vector<std::string> &Units,
+                                  uint32_t Kind) {
+  ShaderUnits Sources(Units);
+  GLSLShaderRequest Request = {};
+  Data.languageProfile = 0; // "#version ... es" switches a compile to GLSL ES
+  Request.compilerData = &Data;
+  Sources.fill(Request);
+  Request.shaderKind = Kind;
+  Request.compileOnly = 1;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
+  std::string Text;
+  for (uint32_t I = 0; I < Log.stored; ++I)
+    Text += InfoLogGetMessage(&Log, I)->text.text;
+  if (Log.internalErrors)
+    Text += "internal errors\n";
+  InfoLogFree(&Log);
+  Data.state->infoLog = nullptr;
+  return Text;
+}
+
 class SourceCompileTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -61,24 +85,7 @@ public:
   }
   // The same for a compile of several units, each a shader of the program.
   std::string compileUnits(const std::vector<std::string> &Units, uint32_t Kind) {
-    ShaderUnits Sources(Units);
-    GLSLShaderRequest Request = {};
-    Data.languageProfile = 0;
-    Request.compilerData = &Data;
-    Sources.fill(Request);
-    Request.shaderKind = Kind;
-    Request.compileOnly = 1;
-    GLSLInfoLog Log;
-    InfoLogInit(&Log);
-    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
-    std::string Text;
-    for (uint32_t I = 0; I < Log.stored; ++I)
-      Text += InfoLogGetMessage(&Log, I)->text.text;
-    if (Log.internalErrors)
-      Text += "internal errors\n";
-    InfoLogFree(&Log);
-    Data.state->infoLog = nullptr;
-    return Text;
+    return compileOnlyLog(Data, Units, Kind);
   }
 
   struct Row {
