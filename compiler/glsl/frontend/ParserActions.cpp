@@ -15,6 +15,7 @@
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/ParserPlaceholders.h"
 #include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/StatementChecks.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/VariableDeclarations.h"
 #include "glsl/frontend/TokenCodes.h"
@@ -817,9 +818,13 @@ bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserVa
   // The returns are checked against the complete function.
   for (auto *Node = static_cast<ParseTreeNode *>(Context->nodeChain); Node && Node != Function;
        Node = Node->nextAllocated)
-    if (Node->kind == kNodeReturn)
+    if (Node->kind == kNodeReturn) {
       ASTCheckExpression(Context, Node);
+      if (Context->currentFunction)
+        ASTCheckReturn(Context, Node);
+    }
   Context->currentFunction = 0;
+  Context->functionHeaderNode = nullptr;
   Context->valueReturned = 0;
   Result.value = Function;
   return PopScopeAndRestorePrecision(Context);

@@ -105,5 +105,26 @@ TEST_F(StatementsFromSourceTest, FoldedArraySizes) {
   });
 }
 
+
+TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
+  check({
+      {Fragment, std::string(Es310) + "float f() { return 1.0; }\nvoid main() { return; }\n", ""},
+      {Fragment, std::string(Es310) + "void main() { return 1; }\n",
+       "ERROR: 0:3: 'return' : void function cannot return a value\n"},
+      {Fragment, std::string(Es310) + "float f() { return; }\nvoid main() {}\n",
+       "ERROR: 0:3: 'return' : non-void function must return a value\n"},
+      {Fragment, std::string(Es310) + "float f() { return true; }\nvoid main() {}\n",
+       "ERROR: 0:3: 'return' : type does not match function's return type\n"},
+      // Each definition is checked against its own return type.
+      {Fragment,
+       std::string(Es310) + "vec2 f(int i) { return vec2(i); }\nint g() { return 2; }\n"
+                            "void main() { if (g() > 1) return; }\n",
+       ""},
+      // A prototype and its definition share one function.
+      {Fragment, std::string(Es310) + "int f(int i);\nint f(int i) { return i; }\nvoid main() {}\n",
+       ""},
+  });
+}
+
 } // namespace
 } // namespace pxc
