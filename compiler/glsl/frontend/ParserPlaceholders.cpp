@@ -12,6 +12,7 @@
 #include "glsl/frontend/SymbolTableAdds.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace pxc {
@@ -43,8 +44,14 @@ static SymbolId placeholderFunctionId(ParseContext *Context, const FunctionHeade
     F.parameterTypes = Types.data();
     F.builtinNumber = 235;
     F.methodKind = 3;
-    if (Found || !AddFunctionSymbol(
-                                 Context->compilerData ? Context->compilerData->state : nullptr, Table, Signature, &F, &Id))
+    // A call's value is this variable.
+    GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+    FullySpecifiedType Value = Header->returnType;
+    Value.usageFlags = kUsageAssigned;
+    if (Found ||
+        !ASTAddVariableSymbol(State, Table, (std::string("@returnval_") + Signature).c_str(),
+                              &Value, &F.returnValueId) ||
+        !AddFunctionSymbol(State, Table, Signature, &F, &Id))
       Id = 0;
   }
   std::free(Signature);

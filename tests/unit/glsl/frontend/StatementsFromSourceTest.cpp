@@ -120,6 +120,11 @@ TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
        std::string(Es310) + "vec2 f(int i) { return vec2(i); }\nint g() { return 2; }\n"
                             "void main() { if (g() > 1) return; }\n",
        ""},
+      // A call's value is the function's result, fields and all.
+      {Fragment,
+       std::string(Es310) + "vec2 g(int i) { return vec2(i); }\n"
+                            "float h() { return g(1).x; }\nvoid main() { float x = h(); }\n",
+       ""},
       // A prototype and its definition share one function.
       {Fragment, std::string(Es310) + "int f(int i);\nint f(int i) { return i; }\nvoid main() {}\n",
        ""},

@@ -1,0 +1,6 @@
+#version 310 es
+precision mediump float;
+float f() {
+  return true;
+}
+void main() {}

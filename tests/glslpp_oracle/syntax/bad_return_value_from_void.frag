@@ -1,0 +1,5 @@
+#version 310 es
+precision mediump float;
+void main() {
+  return 1;
+}
