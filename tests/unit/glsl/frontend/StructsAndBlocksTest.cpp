@@ -68,6 +68,29 @@ TEST_F(StructsAndBlocksTest, FromSource) {
   });
 }
 
+// A shader redeclares the built-in block of each storage once; its input
+// and output blocks are separate.
+TEST_F(StructsAndBlocksTest, PerVertexRedeclaredOncePerStorage) {
+  const std::string Out = "out gl_PerVertex { vec4 gl_Position; };\n";
+  const std::string Twice = "ERROR: 0:3: 'gl_PerVertex' : can only be redeclared in different "
+                            "shaders\n";
+  check({
+      {Vertex, "#version 430\n" + Out, ""},
+      {Vertex, "#version 430\n" + Out + Out, Twice},
+      {Geometry,
+       "#version 430\nin gl_PerVertex { vec4 gl_Position; } gl_in[];\n" + Out, ""},
+      {Geometry,
+       "#version 430\nin gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
+       "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
+       Twice},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\n"
+       "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n"
+       "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n",
+       "ERROR: 0:4: 'gl_PerVertex' : can only be redeclared in different shaders\n"},
+  });
+}
+
 TEST_F(StructsAndBlocksTest, UniformBlocksSharedBetweenShaders) {
   const std::string Block = "#version 430\nuniform Light { vec4 colour; };\n";
   EXPECT_EQ(compileUnits({Block, Block}, Fragment), "");
