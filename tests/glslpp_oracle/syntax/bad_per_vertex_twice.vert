@@ -1,0 +1,4 @@
+#version 430
+out gl_PerVertex { vec4 gl_Position; };
+out gl_PerVertex { vec4 gl_Position; };
+void main() { }
