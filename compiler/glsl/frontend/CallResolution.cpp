@@ -18,6 +18,7 @@
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/ParserActions.h"
 #include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/StatementChecks.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/UseMarking.h"
 
@@ -170,6 +171,12 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   GLSLInfoLog *Log = Context->log;
   const char *Name = callName(Node);
   SymbolId Callee = 0;
+
+  // Where a barrier may stand (a rule of tessellation control shaders) is
+  // settled before the call itself; a misplaced one is reported and the
+  // call still resolved.
+  if (!Call->constructor && !Call->object && Name && !std::strcmp(Name, "barrier"))
+    ASTCheckBarrierPlacement(Context, Node);
 
   // a. Constructors.
   if (Call->constructor) {

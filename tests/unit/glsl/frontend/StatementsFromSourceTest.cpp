@@ -131,5 +131,26 @@ TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
   });
 }
 
+
+TEST_F(StatementsFromSourceTest, BarrierPlacement) {
+  const std::string Tcs = "#version 320 es\nlayout(vertices = 3) out;\n";
+  check({
+      {TessControl, Tcs + "void main() {\n barrier(); }\n", ""},
+      {TessControl, Tcs + "void main() {\n if (gl_InvocationID == 0) barrier(); }\n",
+       "ERROR: 0:4: '' : barrier must not be inside flow control\n"},
+      {TessControl, Tcs + "void main() {\n for (int i = 0; i < 2; i++) { barrier(); } }\n",
+       "ERROR: 0:4: '' : barrier must not be inside flow control\n"},
+      {TessControl, Tcs + "void main() {\n if (gl_InvocationID == 1) return;\n barrier(); }\n",
+       "ERROR: 0:5: '' : barrier must not be after return statement\n"},
+      // Only a return of the same function counts.
+      {TessControl, Tcs + "void f() { return; }\nvoid main() {\n barrier(); }\n", ""},
+      // Other stages place their barriers freely.
+      {Compute,
+       "#version 310 es\nlayout(local_size_x = 1) in;\n"
+       "void main() { if (gl_LocalInvocationIndex == 0u) barrier(); }\n",
+       ""},
+  });
+}
+
 } // namespace
 } // namespace pxc
