@@ -329,19 +329,10 @@ uint32_t TideDecoder::InitSequence(VaParamBufInfo_t const &vaparam, BitsBufInfo_
       return 1;
     }
   } else {
-    _VPUResource *&slot = m_va_buffers[m_ring_index];
-    if (Capacity(slot) < vaparam.size) {
-      ReleaseBuffer(slot);
-      if (!CreateBuffer(&slot, vaparam.size, kDomainDevice)) {
-        LOGIC_LOG(kLogError, "Alloc vaparam buffer failed, buf_size=%d\n", vaparam.size);
-        return 17;
-      }
-    }
-    if (WriteResource(slot, reinterpret_cast<void *>(static_cast<uintptr_t>(vaparam.base_addr)),
-                      vaparam.size) != 0) {
-      LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
-      return 1;
-    }
+    const uint32_t r =
+        StoreInput(m_va_buffers[m_ring_index], vaparam.base_addr, vaparam.size, "vaparam");
+    if (r != 0)
+      return r;
   }
   if (InitSeq() != 0) {
     LOGIC_LOG(kLogError, "InitSeq failed\n");
@@ -435,37 +426,29 @@ uint32_t TideDecoder::ConvertDecodeParam(DecodeParam_t const &param) {
   return 0;
 }
 
-uint32_t TideDecoder::CopyDataFromInput(DecodeParam_t const &param) {
-  _VPUResource *&stream = m_stream_buffers[m_ring_index];
-  if (Capacity(stream) < param.bits_buf.size) {
-    ReleaseBuffer(stream);
-    if (!CreateBuffer(&stream, param.bits_buf.size, kDomainDevice)) {
-      LOGIC_LOG(kLogError, "Alloc stream buffer failed, buf_size=%d\n", param.bits_buf.size);
+uint32_t TideDecoder::StoreInput(_VPUResource *&slot, uint64_t base, uint32_t size,
+                                 const char *kind) {
+  if (Capacity(slot) < size) {
+    ReleaseBuffer(slot);
+    if (!CreateBuffer(&slot, size, kDomainDevice)) {
+      LOGIC_LOG(kLogError, "Alloc %s buffer failed, buf_size=%d\n", kind, size);
       return 17;
     }
   }
-  if (WriteResource(stream,
-                    reinterpret_cast<void *>(static_cast<uintptr_t>(param.bits_buf.base_addr)),
-                    param.bits_buf.size) != 0) {
-    LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
-    return 1;
-  }
-  if (!m_vaparam_mode)
-    return 0;
-  _VPUResource *&va = m_va_buffers[m_ring_index];
-  if (Capacity(va) < param.vaparam.size) {
-    ReleaseBuffer(va);
-    if (!CreateBuffer(&va, param.vaparam.size, kDomainDevice)) {
-      LOGIC_LOG(kLogError, "Alloc vaparam buffer failed, buf_size=%d\n", param.vaparam.size);
-      return 17;
-    }
-  }
-  if (WriteResource(va, reinterpret_cast<void *>(static_cast<uintptr_t>(param.vaparam.base_addr)),
-                    param.vaparam.size) != 0) {
+  if (WriteResource(slot, reinterpret_cast<void *>(static_cast<uintptr_t>(base)), size) != 0) {
     LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
     return 1;
   }
   return 0;
+}
+
+uint32_t TideDecoder::CopyDataFromInput(DecodeParam_t const &param) {
+  const uint32_t r = StoreInput(m_stream_buffers[m_ring_index], param.bits_buf.base_addr,
+                                param.bits_buf.size, "stream");
+  if (r != 0 || !m_vaparam_mode)
+    return r;
+  return StoreInput(m_va_buffers[m_ring_index], param.vaparam.base_addr, param.vaparam.size,
+                    "vaparam");
 }
 
 void TideDecoder::ReleaseSequenceBuffers() {

@@ -82,6 +82,9 @@ protected:
   bool CreateBuffer(_VPUResource **out, uint32_t size, uint32_t domain);
   // Releases *buffer, if any, and nulls it.
   void ReleaseBuffer(_VPUResource *&buffer);
+  // Copies size bytes at CPU address base into slot, first replacing slot
+  // when it holds fewer; 0, 17 (no buffer; kind names it in the log) or 1.
+  uint32_t StoreInput(_VPUResource *&slot, uint64_t base, uint32_t size, const char *kind);
   // Releases what the sequence set-up allocates and resets its counts.
   void ReleaseSequenceBuffers();
   void ReleaseAllBuffers();
