@@ -36,8 +36,6 @@ const Tide5CoreTraits kTide517Core = {
     sizeof(kDecPic517Patches) / sizeof(kDecPic517Patches[0]),
 };
 
-uint32_t Align(uint32_t x, uint32_t n) { return (x + n - 1) / n * n; }
-
 // Format code of a linear frame in SET_FB word 1.
 uint32_t LinearFormatCode(uint32_t format) {
   if (format == 5 || format == 9)
@@ -255,7 +253,7 @@ uint32_t Tide517Decoder::InitSeq() {
   words[3] = 0x80000001;
   if (!m_vaparam_mode) {
     words[1] = DevAddr(m_init_buffer);
-    words[2] = words[1] + Align(m_init_buffer->size, 16);
+    words[2] = words[1] + AlignUp(m_init_buffer->size, 16);
   } else {
     words[4] = DevAddr(m_va_buffers[m_ring_index]);
   }
@@ -288,7 +286,7 @@ uint32_t Tide517Decoder::InitSeq() {
   m_pic_width = result[16] >> 16;
   m_task_size0 = result[38];
   m_task_size1 = result[39];
-  m_linear_stride = Align(m_pic_width, m_stride_align);
+  m_linear_stride = AlignUp(m_pic_width, m_stride_align);
   if (TwoBytesPerSample(m_pixel_format))
     m_linear_stride *= 2;
   LOGIC_LOG(kLogDebug, "width=%d, height=%d\n", m_pic_width, m_pic_height);
@@ -442,7 +440,7 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
 
   const uint32_t stream = DevAddr(m_stream_buffers[m_ring_index]);
   words[1] = stream;
-  words[2] = stream + Align(param.bits_buf.size, 16);
+  words[2] = stream + AlignUp(param.bits_buf.size, 16);
   words[3] = 0x80000000u | (param.bits_buf.stream_end ? 2u : 0u) | 1u;
   words[5] = 0x000D0000;
   words[8] = m_external_output ? 1 : 0;

@@ -23,8 +23,6 @@ constexpr uint32_t kDomainDevice = 2;
 // Dump paths are formatted into a buffer of this size.
 constexpr size_t kDumpPathSize = 255;
 
-uint32_t AlignUp(uint32_t x, uint32_t n) { return (x + n - 1) / n * n; }
-
 // Runs a decoder call so that nothing it throws leaves the library.
 template <typename Call> int32_t Guarded(const char *what, Call call) {
   try {

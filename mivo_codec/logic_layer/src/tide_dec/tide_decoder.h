@@ -88,6 +88,8 @@ protected:
   // Releases what the sequence set-up allocates and resets its counts.
   void ReleaseSequenceBuffers();
   void ReleaseAllBuffers();
+  // x rounded up to a multiple of n.
+  static uint32_t AlignUp(uint32_t x, uint32_t n) { return (x + n - 1) / n * n; }
   // The low 32 bits of a buffer's device address; its capacity.
   static uint32_t DevAddr(const _VPUResource *buffer);
   static uint32_t Capacity(const _VPUResource *buffer);
