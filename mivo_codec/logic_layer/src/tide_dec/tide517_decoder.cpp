@@ -161,12 +161,7 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
     uint32_t query[kGetResultWords] = {2};
     cmd_layer_info_msg query_info = info;
     query_info.cmd_type = m_core.get_result;
-    cmd_layer_buffer_msg query_message{};
-    query_message.params = query;
-    query_message.param_size = kGetResultWords;
-    query_message.cmd_buffer =
-        reinterpret_cast<uint32_t *>(static_cast<uintptr_t>(result->codec_buffer->virt_addr));
-    query_message.cmd_buffer_size = m_result_buf_size / 4;
+    cmd_layer_buffer_msg query_message = ResultMessage(query, result);
     if (!generate_render_cmd(query_info, &query_message)) {
       LOGIC_LOG(kLogError, "generate_render_cmd generate render cmd failed\n");
       return 1;
@@ -197,16 +192,20 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
   return m_device->SendAsyncCmd(async) ? 0 : 1;
 }
 
-bool Tide517Decoder::AnalysisResultBuffer(uint32_t *result, _VPUResource *buffer) {
-  const cmd_layer_info_msg info = {m_core.get_result, CodecCode(),
-                                   static_cast<uint32_t>(m_instance_index), m_product_code};
+cmd_layer_buffer_msg Tide517Decoder::ResultMessage(uint32_t *words, _VPUResource *buffer) const {
   cmd_layer_buffer_msg message{};
-  message.params = result;
+  message.params = words;
   message.param_size = kGetResultWords;
   message.cmd_buffer =
       reinterpret_cast<uint32_t *>(static_cast<uintptr_t>(buffer->codec_buffer->virt_addr));
   message.cmd_buffer_size = m_result_buf_size / 4;
-  message.read_kind = 0;
+  return message;
+}
+
+bool Tide517Decoder::AnalysisResultBuffer(uint32_t *result, _VPUResource *buffer) {
+  const cmd_layer_info_msg info = {m_core.get_result, CodecCode(),
+                                   static_cast<uint32_t>(m_instance_index), m_product_code};
+  cmd_layer_buffer_msg message = ResultMessage(result, buffer);
   const bool ok = analysis_render_cmd(info, &message);
   if (!ok)
     LOGIC_LOG(kLogError, " analysis render cmd faield cmd_type :%d", m_core.get_result);

@@ -86,6 +86,9 @@ protected:
   const Tide5CoreTraits &m_core;
 
 private:
+  // The message of the GET_RESULT program in buffer, whose CPU address
+  // holds it and its answer, with words as its kGetResultWords parameters.
+  cmd_layer_buffer_msg ResultMessage(uint32_t *words, _VPUResource *buffer) const;
   // Stores each patch entry's value, the one the decoder computed for the
   // register, into its program word; false for an entry that names no
   // patchable write record of the program.
