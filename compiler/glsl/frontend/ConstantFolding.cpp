@@ -158,6 +158,26 @@ template <typename T> bool floatApply(uint32_t Kind, T A, T B, T &Out) {
   }
 }
 
+template <typename T> bool floatUnaryApply(uint32_t Kind, T A, T &Out) {
+  switch (Kind) {
+  case kNodePreIncrement:
+    Out = A + 1;
+    return true;
+  case kNodePreDecrement:
+    Out = A - 1;
+    return true;
+  case kNodeNegate:
+    Out = -A;
+    return true;
+  case kNodeUnaryPlus:
+  case kNodeParenthesised:
+    Out = A;
+    return true;
+  default:
+    return false;
+  }
+}
+
 template <typename T> bool compareApply(uint32_t Kind, T A, T B, bool &Out) {
   switch (Kind) {
   case kNodeLess:
@@ -330,24 +350,9 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
     std::vector<double> D(Count);
     for (uint32_t I = 0; I < Count; ++I) {
       double A = foldDouble(L, I);
-      switch (Kind) {
-      case kNodePreIncrement:
-        D[I] = A + 1;
-        break;
-      case kNodePreDecrement:
-        D[I] = A - 1;
-        break;
-      case kNodeNegate:
-        D[I] = -A;
-        break;
-      case kNodeUnaryPlus:
-      case kNodeParenthesised:
-        D[I] = A;
-        break;
-      default:
-        if (!R || !floatApply<double>(Kind, A, foldDouble(*R, I), D[I]))
-          return false;
-      }
+      if (!floatUnaryApply<double>(Kind, A, D[I]) &&
+          (!R || !floatApply<double>(Kind, A, foldDouble(*R, I), D[I])))
+        return false;
     }
     Words.resize(size_t(Count) * 2);
     if (Count)
@@ -358,24 +363,9 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
   if (Base == kTypeFloat) {
     for (uint32_t I = 0; I < Count; ++I) {
       float A = foldFloat(L, I), V = 0;
-      switch (Kind) {
-      case kNodePreIncrement:
-        V = A + 1;
-        break;
-      case kNodePreDecrement:
-        V = A - 1;
-        break;
-      case kNodeNegate:
-        V = -A;
-        break;
-      case kNodeUnaryPlus:
-      case kNodeParenthesised:
-        V = A;
-        break;
-      default:
-        if (!R || !floatApply<float>(Kind, A, foldFloat(*R, I), V))
-          return false;
-      }
+      if (!floatUnaryApply<float>(Kind, A, V) &&
+          (!R || !floatApply<float>(Kind, A, foldFloat(*R, I), V)))
+        return false;
       Words[I] = floatWord(V);
     }
     return true;
