@@ -669,10 +669,7 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
       !CreateVariableSymbol(State, Table, Name, &Record, false, &Id))
     return CountInternalError(Log) && false;
-  ParseTreeNode *Groups = CollectKind60Nodes(Context, Call->childCount, Call->children);
-  if (!ReplaceWithSymbol(Context, Call, Id, true))
-    return false;
-  return !Groups || ASTAddChild(Log, Call, Groups);
+  return ReplaceFoldedWithSymbol(Context, Call, Id);
 }
 
 } // namespace pxc

@@ -661,10 +661,7 @@ bool ASTFoldConstantExpression(ParseContext *Context, ParseTreeNode *Node, uint3
   if (!Folder.run(&Id))
     return false;
   // Side effects kept beside the folded operands move to the result.
-  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
-  if (!ReplaceWithSymbol(Context, Node, Id, true))
-    return false;
-  if (Groups && !ASTAddChild(Context->log, Node, Groups))
+  if (!ReplaceFoldedWithSymbol(Context, Node, Id))
     return false;
   *Out = Id;
   return true;
@@ -732,10 +729,7 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
       !CreateVariableSymbol(State, Context->programTable, Name, &Record, false, &Id))
     return CountInternalError(Context->log) && false;
-  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
-  if (!ReplaceWithSymbol(Context, Node, Id, true))
-    return false;
-  if (Groups && !ASTAddChild(Context->log, Node, Groups))
+  if (!ReplaceFoldedWithSymbol(Context, Node, Id))
     return false;
   *Out = Id;
   return true;

@@ -251,12 +251,7 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
   }
   if (!Made || !Id)
     return CountInternalError(Log) && false;
-  ParseTreeNode *Groups = CollectKind60Nodes(Context, Call->childCount, Call->children);
-  if (!ReplaceWithSymbol(Context, Call, Id, true))
-    return false;
-  if (Groups && !ASTAddChild(Log, Call, Groups))
-    return false;
-  return true;
+  return ReplaceFoldedWithSymbol(Context, Call, Id);
 }
 
 } // namespace pxc

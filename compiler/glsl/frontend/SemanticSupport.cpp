@@ -627,6 +627,13 @@ bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symb
   return true;
 }
 
+bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol) {
+  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
+  if (!ReplaceWithSymbol(Context, Node, Symbol, true))
+    return false;
+  return !Groups || ASTAddChild(Context->log, Node, Groups);
+}
+
 bool CheckCallDepth(ParseContext *Context, SymbolId Function, uint8_t Flag, uint32_t *Depth) {
   if (*Depth > kMaxCallDepth) {
     InfoLogAddDiag(Context->log, DiagId::CallDepthExceeded);

@@ -219,6 +219,10 @@ ParseTreeNode *CollectKind60Nodes(ParseContext *Context, uint32_t Count, ParseTr
 // of Symbol. Node's symbol becomes Symbol either way.
 bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol, bool AnyKind);
 
+// Turns a folded Node of any kind into a use of Symbol (ReplaceWithSymbol),
+// its children's groups (CollectKind60Nodes) moved below it.
+bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol);
+
 // The call-depth walk from a function (main, by the driver): counts visits,
 // records each function's greatest depth (its call-order word) and spreads
 // the called-in-control-flow flag to callees. False with the recursion
