@@ -370,15 +370,22 @@ void PXFunctionWriter::translateWorkItemQuery(CallInst &CI, unsigned Base, uint3
     return;
   }
   const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
+  appendDimensionSwitch(Dim, R, [&](uint32_t D) {
+    return D <= 2 ? getWorkItemValue(Base + D) : getRegisterOperand(OutOfRange, PXDT_UInt32);
+  });
+}
+
+void PXFunctionWriter::appendDimensionSwitch(Value *Dim, const PXOperand *R,
+                                             function_ref<const PXOperand *(uint32_t)> Case) {
   PXInstList &L = list();
   L.appendOp161(componentOrSelf(getOperand(Dim), 0));
   for (uint32_t D = 0; D < 3; ++D) {
     L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
-    L.appendMove(getWorkItemValue(Base + D))->destination = R;
+    L.appendMove(Case(D))->destination = R;
     L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
   }
   L.appendOp(PXCallOp_DefaultCase, PXMO_NotAtomic, PXMS_System);
-  L.appendMove(getRegisterOperand(OutOfRange, PXDT_UInt32))->destination = R;
+  L.appendMove(Case(3))->destination = R;
   L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
   L.appendOp(PXCallOp_EndSwitch, PXMO_NotAtomic, PXMS_System);
 }
@@ -398,16 +405,9 @@ void PXFunctionWriter::translateNumGroupsQuery(CallInst &CI) {
         ->destination = R;
     return;
   }
-  L.appendOp161(componentOrSelf(getOperand(Dim), 0));
-  for (uint32_t D = 0; D < 3; ++D) {
-    L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
-    L.appendMove(getWorkItemValue(NumGroupsSlot + D))->destination = R;
-    L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
-  }
-  L.appendOp(PXCallOp_DefaultCase, PXMO_NotAtomic, PXMS_System);
-  L.appendMove(getRegisterOperand(1, PXDT_UInt32))->destination = R;
-  L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
-  L.appendOp(PXCallOp_EndSwitch, PXMO_NotAtomic, PXMS_System);
+  appendDimensionSwitch(Dim, R, [&](uint32_t D) {
+    return D <= 2 ? getWorkItemValue(NumGroupsSlot + D) : getRegisterOperand(1, PXDT_UInt32);
+  });
 }
 
 //===----------------------------------------------------------------------===//

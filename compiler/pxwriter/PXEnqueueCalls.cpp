@@ -283,18 +283,8 @@ void PXFunctionWriter::translateActualLocalSize(CallInst &CI) {
     return;
   }
   const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
-  PXInstList &L = list();
-  L.appendOp161(componentOrSelf(getOperand(Dim), 0));
-  for (uint32_t D = 0; D < 3; ++D) {
-    L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
-    L.appendMove(getLocalSize(D))->destination = R;
-    L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
-  }
   // Dimensions past the last have a size of 1.
-  L.appendOp(PXCallOp_DefaultCase, PXMO_NotAtomic, PXMS_System);
-  L.appendMove(getLocalSize(3))->destination = R;
-  L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
-  L.appendOp(PXCallOp_EndSwitch, PXMO_NotAtomic, PXMS_System);
+  appendDimensionSwitch(Dim, R, [&](uint32_t D) { return getLocalSize(D); });
 }
 
 bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {

@@ -26,6 +26,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/Allocator.h"
 
@@ -633,6 +634,10 @@ private:
   const PXOperand *scratchValue(uint32_t Dword);
   // ---- end of kernel records ----
   // ---- Compute and enqueue calls ----
+  // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
+  // Case(3) for any other; Case runs inside its case, so it may emit code.
+  void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,
+                             llvm::function_ref<const PXOperand *(uint32_t)> Case);
   void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
   void translateNumGroupsQuery(llvm::CallInst &CI);
   void translateNativeMath(llvm::CallInst &CI, llvm::StringRef Identifier);
