@@ -113,16 +113,7 @@ void PXFunctionWriter::placeLocalVariables() {
     if (Entry.second)
       Next = std::max<uint32_t>(Next, uint32_t(Entry.second->bank) + 1);
 
-  auto NewBuffer = [&](uint32_t Number) {
-    PXOperand Buffer;
-    Buffer.registerKind = PXRK_LocalMemory;
-    Buffer.dataType = PXDT_Int32;
-    Buffer.componentCount = 1;
-    Buffer.swizzle = PXSwz_X;
-    Buffer.bank = static_cast<uint8_t>(Number);
-    return makeOperand(Buffer);
-  };
-  State.localBuffers[nullptr] = NewBuffer(0);
+  State.localBuffers[nullptr] = newLocalBufferOperand(0, 1);
 
   Function *Task = currentFunction ? getCoefficientUpdateTask(currentFunction) : nullptr;
   const TypeSizeInfo &TSI = getTypeSizeInfo();
@@ -157,7 +148,7 @@ void PXFunctionWriter::placeLocalVariables() {
       Offset = static_cast<uint32_t>(Start);
       State.staticLocalBytes = static_cast<uint32_t>(Start + Size);
     }
-    const PXOperand *BufferOperand = NewBuffer(Buffer);
+    const PXOperand *BufferOperand = newLocalBufferOperand(Buffer, 1);
     State.localBuffers[G] = BufferOperand;
 
     const PXOperand *A = newTempOperand(PXDT_Int32, PointerCount);
