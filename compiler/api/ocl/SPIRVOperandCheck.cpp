@@ -273,6 +273,11 @@ const SPIRVOperandCheck::IdInfo *SPIRVOperandCheck::find(uint32_t Id) const {
   return It == Ids.end() ? nullptr : &It->second;
 }
 
+bool SPIRVOperandCheck::isImportOrString(uint32_t Id) const {
+  const IdInfo *Info = find(Id);
+  return Info && (Info->Kind == IdKind::String || Info->Kind == IdKind::ExtInstSet);
+}
+
 std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
   const SPIRVOperand Role = SPIRVOperand(RoleByte);
   if (Id == 0 || Id >= Bound)

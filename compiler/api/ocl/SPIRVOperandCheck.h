@@ -31,6 +31,9 @@ public:
   // What the module still lacks after its last instruction: ids named but
   // never defined, an unfinished function.
   std::string finish();
+  // Whether an instruction checked so far defined Id as an imported
+  // instruction set or a string.
+  bool isImportOrString(uint32_t Id) const;
 
   enum class IdKind : uint8_t {
     None,

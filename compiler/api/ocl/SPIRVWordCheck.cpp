@@ -47,13 +47,6 @@ uint32_t wordAt(const unsigned char *Bytes, size_t Index) {
   return W;
 }
 
-bool isEarlyId(const std::vector<uint32_t> &Ids, uint32_t Id) {
-  for (uint32_t Known : Ids)
-    if (Known == Id)
-      return true;
-  return false;
-}
-
 // The reader translates these for OpenCL C 2.0 and later only.
 bool isDeviceSideEnqueue(uint32_t Opcode) {
   constexpr uint32_t OpEnqueueMarker = 291, OpBuildNDRange = 304,
@@ -168,9 +161,6 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
   SPIRVOperandCheck Operands(Aligned[3]);
 
   SPIRVWordCheck Result;
-  // Ids defined before the debug and annotation sections: the reader takes
-  // names and decorations of them for its own forward references.
-  std::vector<uint32_t> EarlyIds;
   for (size_t At = SPIRVHeaderWords; At < Words;) {
     const uint32_t First = wordAt(Bytes, At);
     const uint32_t Count = First >> 16;
@@ -183,11 +173,12 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
       return refuse("the instruction at word " + std::to_string(At) +
                     " has a malformed literal operand.");
     const uint32_t Opcode = First & 0xFFFFu;
-    if ((Opcode == OpExtInstImport || Opcode == OpString) && Count >= 2)
-      EarlyIds.push_back(wordAt(Bytes, At + 1));
+    // Imports and strings are defined before the debug and annotation
+    // sections: the reader takes names and decorations of them for its own
+    // forward references.
     if ((Opcode == OpName || Opcode == OpMemberName || Opcode == OpDecorate ||
          Opcode == OpMemberDecorate) &&
-        Count >= 2 && isEarlyId(EarlyIds, wordAt(Bytes, At + 1)))
+        Count >= 2 && Operands.isImportOrString(wordAt(Bytes, At + 1)))
       return refuse("the instruction at word " + std::to_string(At) +
                     " names or decorates an import or a string.");
     if (std::string Why = Operands.visit(&Aligned[At], Count); !Why.empty())
