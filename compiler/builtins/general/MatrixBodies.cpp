@@ -85,15 +85,10 @@ void emitMatrixCompare(BuiltinGenerator &G, uint8_t AllEqual) {
   for (unsigned K = 0; K < Shape.Columns; ++K)
     for (unsigned R = 0; R < Shape.Rows; ++R) {
       BuiltinValue X = matrixAt(M0, K, R).read(), Y = matrixAt(M1, K, R).read();
-      BuiltinValue Cur = Res.read();
       if (AllEqual)
-        Res = BuiltinValue(
-            &G, true,
-            G.builder().CreateAnd(Cur.getValue(), BuiltinOperand((X == Y)).get(Cur.getType())));
+        Res &= X == Y;
       else
-        Res = BuiltinValue(
-            &G, true,
-            G.builder().CreateOr(Cur.getValue(), BuiltinOperand((X != Y)).get(Cur.getType())));
+        Res |= X != Y;
     }
   G.ret(Res);
 }
