@@ -58,15 +58,7 @@ LLVMContext &BuiltinGenerator::context() { return F.getContext(); }
 void BuiltinGenerator::setFastMathWord(uint32_t Word) {
   this->Word = Word;
   B.getInserter().FastMathWord = Word;
-  FastMathFlags FMF;
-  FMF.setAllowReassoc(Word & 1);
-  FMF.setNoNaNs(Word & 2);
-  FMF.setNoInfs(Word & 4);
-  FMF.setNoSignedZeros(Word & 8);
-  FMF.setAllowReciprocal(Word & 16);
-  FMF.setAllowContract(Word & 32);
-  FMF.setApproxFunc(Word & 64);
-  B.setFastMathFlags(FMF);
+  B.setFastMathFlags(PrecisionInserter::fastMathFlags(Word));
 }
 
 void BuiltinGenerator::setRelaxedPrecision(bool On) {

@@ -33,16 +33,20 @@ void PrecisionInserter::applyPrecision(uint32_t Flags, bool Medium, Instruction 
   I->setMetadata(MediumPrecisionMDName, Medium ? MDNode::get(Ctx, None) : nullptr);
   if (!isa<FPMathOperator>(I))
     return;
+  I->copyFastMathFlags(fastMathFlags(Flags)); // replaces; setFastMathFlags would only add
+}
+
+FastMathFlags PrecisionInserter::fastMathFlags(uint32_t Word) {
   // FastMathFlags(unsigned) is private: map the bits one by one.
   FastMathFlags FMF;
-  FMF.setAllowReassoc(Flags & 1);
-  FMF.setNoNaNs(Flags & 2);
-  FMF.setNoInfs(Flags & 4);
-  FMF.setNoSignedZeros(Flags & 8);
-  FMF.setAllowReciprocal(Flags & 16);
-  FMF.setAllowContract(Flags & 32);
-  FMF.setApproxFunc(Flags & 64);
-  I->copyFastMathFlags(FMF); // replaces; setFastMathFlags would only add
+  FMF.setAllowReassoc(Word & 1);
+  FMF.setNoNaNs(Word & 2);
+  FMF.setNoInfs(Word & 4);
+  FMF.setNoSignedZeros(Word & 8);
+  FMF.setAllowReciprocal(Word & 16);
+  FMF.setAllowContract(Word & 32);
+  FMF.setApproxFunc(Word & 64);
+  return FMF;
 }
 
 } // namespace pxc

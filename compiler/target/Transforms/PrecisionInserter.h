@@ -39,6 +39,8 @@ public:
   // an operation that can carry them, replaces the fast-math flags by
   // exactly FastMathFlags (LLVM's bits: reassoc 1 ... afn 64).
   static void applyPrecision(uint32_t FastMathFlags, bool MediumPrecision, llvm::Instruction *I);
+  // The flags of a word of LLVM's bits (reassoc 1 ... afn 64).
+  static llvm::FastMathFlags fastMathFlags(uint32_t Word);
 
   uint32_t FastMathWord;
   bool MediumPrecision;
