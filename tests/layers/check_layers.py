@@ -30,7 +30,9 @@ LAYERS = [
         "compiler/target/Utils/",
         "compiler/target/Analysis/",
     ], ["builtin-names"]),
-    ("glsl-frontend", ["compiler/glsl/frontend/"], ["public"]),
+    # What the GLSL front end and the IR generation both read.
+    ("glsl-common", ["compiler/glsl/BuiltInNumbers."], ["public"]),
+    ("glsl-frontend", ["compiler/glsl/frontend/"], ["glsl-common"]),
     ("passes", [
         "compiler/target/Transforms/",
         "compiler/passes/",
@@ -49,7 +51,7 @@ SEARCH_PATH = ["compiler", "compiler/include", "platform/include"]
 SOURCE_SUFFIXES = (".h", ".cpp", ".def", ".inc")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 FOREIGN_HEADERS = ("llvm/", "llvm-c/", "clang/", "clang-c/", "LLVMSPIRVLib")
-NO_LLVM_LAYERS = {"glsl-frontend", "public"}
+NO_LLVM_LAYERS = {"glsl-common", "glsl-frontend", "public"}
 
 
 def reachable(layer, table):

@@ -44,6 +44,29 @@ enum GLSLTypeSpecifier : uint32_t {
   kTypeSpecifierCount = 123,
 };
 
+// Every type specifier by name, in the rows of GLSLTypeSpecifiers.def
+// (ty::Vec3, ty::ISampler2D, ty::Mat4x4, ...), for the tables that list
+// many types.
+namespace ty {
+enum : uint32_t {
+#define GLSL_TYPE(id, ...) id,
+#include "glsl/frontend/GLSLTypeSpecifiers.def"
+#undef GLSL_TYPE
+};
+constexpr uint32_t Mat2 = Mat2x2, Mat3 = Mat3x3, Mat4 = Mat4x4;
+constexpr uint32_t DMat2 = DMat2x2, DMat3 = DMat3x3, DMat4 = DMat4x4;
+} // namespace ty
+constexpr bool sameTypeRow(uint32_t Name, uint32_t Row) { return Name == Row; }
+static_assert(sameTypeRow(ty::Float, kTypeFloat) && sameTypeRow(ty::Vec4, kTypeVec4) &&
+                  sameTypeRow(ty::Mat2x3, kTypeMat2x3) &&
+                  sameTypeRow(ty::Sampler1D, kTypeFirstSampler) &&
+                  sameTypeRow(ty::SamplerExternal2DY2YEXT, kTypeLastSampler) &&
+                  sameTypeRow(ty::YuvCscStandardEXT, kTypeYuvCscStandard) &&
+                  sameTypeRow(ty::Image2D, kTypeFirstImage) &&
+                  sameTypeRow(ty::UImage2DMS, kTypeLastImage) &&
+                  sameTypeRow(ty::Subroutine + 1, kTypeSpecifierCount),
+              "type names follow the type table");
+
 enum GLSLStorageQualifier : uint32_t {
   kStorageInvalid = 0,
   kStorageNone = 1,
