@@ -11,6 +11,10 @@ bool BuiltInRun::available(uint32_t, std::initializer_list<uint32_t>) { return f
 bool BuiltInRun::named(const char *) const { return true; }
 int32_t BuiltInRun::limit(uint32_t) const { return 0; }
 const int32_t *BuiltInRun::limitWord(uint32_t) const { return nullptr; }
+bool BuiltInRun::arraySizeFromLimit(uint32_t, int32_t *Size) {
+  *Size = 0;
+  return false;
+}
 uint32_t BuiltInRun::precisionWord(BuiltInPrecisionWord) const { return 0; }
 bool BuiltInRun::isES() const { return false; }
 bool BuiltInRun::isExtensionEnabled(uint32_t) const { return false; }

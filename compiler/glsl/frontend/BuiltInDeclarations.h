@@ -126,6 +126,9 @@ struct BuiltInRun {
   int32_t limit(uint32_t Word) const;
   // The limit word itself (array sizes that must stay tied to it).
   const int32_t *limitWord(uint32_t Word) const;
+  // A limit word that sizes a built-in array: false, with an error naming
+  // the limit, when it is below -1 (the value read as unsized).
+  bool arraySizeFromLimit(uint32_t Word, int32_t *Size);
   // Built-in precision word W (0: the built-in default applies).
   uint32_t precisionWord(BuiltInPrecisionWord W) const;
   bool isES() const;

@@ -1,0 +1,4 @@
+//===- BuiltInFunctionsGeneralTest.cpp ------------------------------------===//
+#include "glsl/frontend/BuiltInDeclarations.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+//===- BuiltInFunctionsImageTest.cpp --------------------------------------===//
+#include "glsl/frontend/BuiltInDeclarations.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+//===- BuiltInFunctionsTextureTest.cpp ------------------------------------===//
+#include "glsl/frontend/BuiltInDeclarations.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+//===- BuiltInMachineryTest.cpp -------------------------------------------===//
+#include "glsl/frontend/BuiltInDeclarations.h"
+
+#include <gtest/gtest.h>

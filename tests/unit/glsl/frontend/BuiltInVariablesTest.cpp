@@ -1,0 +1,4 @@
+//===- BuiltInVariablesTest.cpp -------------------------------------------===//
+#include "glsl/frontend/BuiltInDeclarations.h"
+
+#include <gtest/gtest.h>
