@@ -49,6 +49,11 @@ struct GLSLCompilerState {
   // A request option: vertex outputs of structs with members of several
   // interpolation classes are not split into a second variable.
   uint8_t keepVertexOutputsWhole;
+  // Request options for the built-ins: declare the point size that
+  // transform feedback records, and hand the primitive id on through the
+  // tessellation stages.
+  uint8_t transformFeedbackPointSize;
+  uint8_t passPrimitiveId;
   uint8_t intermediateSupplied;
   GLSLIntermediate *intermediate;
   uint8_t sourceInfoAvailable;
