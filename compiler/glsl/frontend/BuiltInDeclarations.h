@@ -22,6 +22,7 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/SemanticSupport.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -102,12 +103,8 @@ struct BuiltInFunctionRequest {
   const ParamTypeCode *const *parameterTypes;
 };
 
-// Growable list of block members, from which the built-in blocks and the
-// fixed-function structs are declared.
-struct PerVertexMemberList {
-  uint32_t count = 0;
-  StructMember *members = nullptr;
-};
+// The members of the built-in blocks and the fixed-function structs are
+// collected in a PerVertexMemberList (SemanticSupport.h).
 
 // The inputs of one run, shared by every section.
 struct BuiltInRun {
@@ -116,7 +113,8 @@ struct BuiltInRun {
   const NameHashSet *identifiers; // null: declare everything admitted
   uint32_t stage;
   const GLSLCompilerData *data;
-  PerVertexMemberList members;
+  PerVertexMemberList members = {};
+  SymbolId lastVariableId = 0; // of the last DeclareBuiltInVariable*
 
   // BuiltInFeatureAvailable with the listed extensions (EXT_ numbers).
   bool available(uint32_t Feature, std::initializer_list<uint32_t> Extensions = {});

@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/CompileDriver.h"
 
+#include "glsl/frontend/BuiltInDeclarations.h"
 #include "glsl/frontend/BuiltInsByHand.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Extensions.h"
@@ -118,35 +119,6 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
   }
   InfoLogAddDiag(Log, DiagId::UnsupportedShaderType);
   return false;
-}
-
-// Phase 8: sets the per-compile data of the built-ins the previous compile
-// used back to their declared state.
-void resetRecordedBuiltIns(GLSLCompilerState *State, GLSLInfoLog *Log, bool *Ok) {
-  SymbolTable *Table = State->builtInTable;
-  for (uint32_t I = 0; I < State->builtInIds.count; ++I) {
-    SymbolId Id = State->builtInIds.ids[I];
-    // A lost symbol is counted by the lookup, told to the debug channel
-    // (never to standard output) and skipped.
-    auto *Record = static_cast<FullySpecifiedType *>(
-        SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
-    if (!Record) {
-      FrontEndDebugMessage(getDiagText(DiagId::BuiltInResetLost), Id);
-      continue;
-    }
-    const char *Name = SymTabGetSymbolName(Table, Id);
-    if (!Name) {
-      *Ok = CountInternalError(Log);
-      return;
-    }
-    Record->arraySize = -1;
-    Record->usageFlags = std::strncmp(Name, "@returnval_", 11) ? 0x200 : 0x201;
-    if (Record->builtinId == 65) { // gl_TexCoord
-      if (Record->type.arrayDimensionCount && Record->type.arraySizes)
-        Record->type.arraySizes[0] = -1;
-      Record->arrayKind = 2;
-    }
-  }
 }
 
 // Phase 3 from a supplied intermediate: the stream rebuilt from its token
@@ -372,8 +344,8 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
       Ok = false;
     }
     State->builtInStage = Request->shaderKind;
-  } else {
-    resetRecordedBuiltIns(State, Log, &Ok);
+  } else if (!ASTBIResetBuiltInData(State, State->builtInTable)) {
+    Ok = false;
   }
   State->builtInIds.count = 0;
   SymbolTable *Program =

@@ -277,7 +277,9 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
   const char *Storage = GetStorageWord(State, Definition->blockQualifiers.storageQualifier);
   std::string Decorated = decoratedName(Name, Storage);
   // 2. Names in use.
-  bool Reserved = !std::strncmp(Name, "gl_", 3);
+  // Without a token the definition is the compiler's own (the built-in
+  // gl_PerVertex blocks and fixed-function structs among them).
+  bool Reserved = Token && !std::strncmp(Name, "gl_", 3);
   if (Global) {
     SymbolId BuiltIn = 0;
     if (Table->parent && SymTabLookupName(Table->parent, Name, &BuiltIn, false, true)) {

@@ -282,10 +282,18 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
 
 SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
                          const QualifiedType &Written, uint32_t UsageFlags) {
-  GLSLInfoLog *Log = Context->log;
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  SymbolTable *Table = Context->programTable;
-  if (!State || !Table)
+  VariableFacts Facts;
+  Facts.usageFlags = UsageFlags;
+  return DeclareVariable(State, Context, Context->programTable, Token, Name, Written, Facts);
+}
+
+SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,
+                         const ScannerToken *Token, const char *Name,
+                         const QualifiedType &Written, const VariableFacts &Facts) {
+  GLSLInfoLog *Log = Context ? Context->log : StateInfoLog(State);
+  GLSLCompilerData *Data = Context ? Context->compilerData : State ? State->owner : nullptr;
+  if (!State || !Table || !Data || (!Context && !Facts.builtIn))
     return CountInternalError(Log);
   QualifiedType Type = Written;
   // 1. Identifier rules.
@@ -299,29 +307,30 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   }
   // 2. Redeclarations.
   SymbolId Found = 0;
-  if (SymTabLookupName(Table, Name, &Found, true, false))
+  if (Facts.builtIn) {
+  } else if (SymTabLookupName(Table, Name, &Found, true, false))
     return redeclareInScope(Context, Token, Name, Type, Found);
   if (Table->parent && SymTabLookupName(Table->parent, Name, &Found, false, false)) {
     auto *BuiltIn = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Found));
     if (BuiltIn && BuiltIn->kind == kSymbolVariable && BuiltIn->builtinId)
       return RedeclareBuiltIn(Context, Token, Name, Type, BuiltIn, Found);
   }
-  if (!std::strncmp(Name, "gl_", 3)) {
+  if (!Facts.builtIn && !std::strncmp(Name, "gl_", 3)) {
     InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
     return 0;
   }
   uint32_t Storage = Type.storageQualifier;
   // 3. Per-vertex arrays.
-  if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount) {
+  if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount && !Facts.builtInId) {
     InfoLogAddDiagAt(Log, Token, DiagId::NeedsArray, StorageQualifierText(Storage));
     return 0;
   }
   // 5. Inputs and outputs.
   bool Interface = (Storage >= kStoragePixelLocal && Storage <= kStorageFragmentOut) ||
                    (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
-  if (Interface && !CheckInterfaceRules(Context, Token, Name, Type))
+  if (Interface && Context && !CheckInterfaceRules(Context, Token, Name, Type))
     return 0;
-  if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) &&
+  if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) && Context &&
       !ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
     return 0;
@@ -338,12 +347,13 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   // 7. Buffers and per-sample inputs.
   if (Storage == kStorageBuffer && !(Type.blockFlags & 1) && !Type.blockMember)
     InfoLogAddDiagAt(Log, Token, DiagId::BufferOnlyForBlocks);
-  if (Storage == kStorageFragmentIn && (Type.auxiliaryQualifiers & 16))
+  if (Storage == kStorageFragmentIn && (Type.auxiliaryQualifiers & 16) && Context)
     Context->perSampleInput = 1;
   // 8. Layout values against the limits. The entry builder gives every
   // declaration with layout rules its entries; without them there is
   // nothing to check.
-  if (Type.layoutEntries && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
+  if (Type.layoutEntries && Context &&
+      !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
   // 9. void.
   if (Type.typeSpecifier == kTypeVoid) {
@@ -354,30 +364,39 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
   Record.type = Type;
-  Record.usageFlags = UsageFlags;
+  Record.builtinId = Facts.builtInId;
+  Record.usageFlags = Facts.usageFlags;
+  Record.constantSize = Facts.constantValue ? Facts.constantSize : 0;
+  Record.constantValue = const_cast<void *>(Facts.constantValue); // copied with the record
   Record.declaringShader = Token ? int32_t(Token->unitIndex) : -1;
-  GLSLCompilerData *Data = Context->compilerData;
   int32_t PatchVertices = Data->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
   if (!Type.arrayDimensionCount) {
     Record.arrayKind = kArrayNone;
-    if (Storage == kStorageGeometryIn) {
+    if (Storage == kStorageGeometryIn && !Facts.builtIn) {
       InfoLogAddDiagAt(Log, Token, DiagId::GeometryInputNotArray, Name);
       return 0;
     }
   } else {
     // Sizes fixed here are the symbol's own: the declared type may serve
     // further declarators.
-    int32_t *Own = static_cast<int32_t *>(
-        AllocParserRecord(Context, Type.arrayDimensionCount * sizeof(int32_t)));
-    if (!Own)
-      return 0;
+    // (A built-in's sizes live here until the symbol copies them.)
+    int32_t BuiltInSize = 0;
+    int32_t *Own = !Context ? &BuiltInSize
+                            : static_cast<int32_t *>(AllocParserRecord(
+                                  Context, Type.arrayDimensionCount * sizeof(int32_t)));
+    if (!Own || (!Context && Type.arrayDimensionCount != 1))
+      return Own ? CountInternalError(Log) : 0;
     std::memcpy(Own, Type.arraySizes, Type.arrayDimensionCount * sizeof(int32_t));
     Record.type.arraySizes = Own;
     bool AllSized = true;
     for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
       AllSized = AllSized && Type.arraySizes[D] >= 0;
     int32_t Outer = Type.arraySizes[0];
-    if (AllSized) {
+    // A built-in's size comes from the limits; the stage's layout values
+    // are those of the previous compile until the parse starts.
+    if (Facts.builtIn) {
+      Record.arrayKind = AllSized ? kArraySized : kArrayUnsized;
+    } else if (AllSized) {
       Record.arrayKind = kArraySized;
       if ((Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) &&
           Outer != PatchVertices) {

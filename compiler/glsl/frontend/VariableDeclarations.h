@@ -11,6 +11,22 @@ namespace pxc {
 SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
                          const QualifiedType &Type, uint32_t UsageFlags);
 
+// What a declaration carries beyond its type. A built-in skips the
+// redeclaration lookups and the "gl_" rule; the built-in declarations
+// make theirs without a parse context and without a token.
+struct VariableFacts {
+  bool builtIn = false;
+  uint32_t builtInId = 0;
+  uint32_t usageFlags = 0;
+  uint32_t constantSize = 0;         // bytes copied from constantValue
+  const void *constantValue = nullptr;
+};
+// DeclareVariable into Table; Context may be null for a built-in (then the
+// rules that need a parse are skipped and the data is the state's owner).
+SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,
+                         const ScannerToken *Token, const char *Name, const QualifiedType &Type,
+                         const VariableFacts &Facts);
+
 // An array declared again: the existing one may take a size no smaller
 // than its highest index used, or be repeated on desktop from another
 // shader. The id, or 0 when refused.
