@@ -1,4 +1,470 @@
-//===- BuiltInMachineryTest.cpp -------------------------------------------===//
-#include "glsl/frontend/BuiltInDeclarations.h"
+//===- BuiltInMachineryTest.cpp - Guards, declarations, filter, reset -----===//
+#include "BuiltInFixture.h"
+
+#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/NameHashSet.h"
+#include "glsl/frontend/StructsAndBlocks.h"
+#include "glsl/frontend/SymbolTableAdds.h"
 
 #include <gtest/gtest.h>
+
+namespace pxc {
+namespace {
+
+class BuiltInMachineryTest : public BuiltInFixture {
+protected:
+  // A request of one name from rows of {return, parameters...}.
+  bool request(BuiltInRun &Run, uint32_t Number, const char *Name,
+               std::initializer_list<const char *> Parameters,
+               std::vector<std::vector<uint32_t>> Overloads, uint32_t MethodKind = kMethodNone) {
+    BuiltInOverloads O(Run, Number, Name, Parameters, MethodKind);
+    if (!O.wanted())
+      return true;
+    for (const std::vector<uint32_t> &Row : Overloads) {
+      std::vector<ParamTypeCode> Codes(Row.begin() + 1, Row.end());
+      // add() takes an initializer list: forward up to three parameters.
+      switch (Codes.size()) {
+      case 0:
+        O.add(Row[0], {});
+        break;
+      case 1:
+        O.add(Row[0], {Codes[0]});
+        break;
+      case 2:
+        O.add(Row[0], {Codes[0], Codes[1]});
+        break;
+      default:
+        O.add(Row[0], {Codes[0], Codes[1], Codes[2]});
+      }
+    }
+    return O.declare();
+  }
+  uint32_t internalErrors() const { return Log.internalErrors; }
+};
+
+// The guard ----------------------------------------------------------------
+
+TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
+  // Feature 14: desktop 100, deprecated 130, removed 140. Feature 2:
+  // desktop 130 only. Feature 234: no version at all, only extensions.
+  struct Case {
+    uint32_t Feature, Api, Version;
+    bool Compatibility;
+    uint32_t Deprecation;
+    std::vector<uint32_t> Enabled, Guard;
+    bool Admitted;
+  };
+  const Case Cases[] = {
+      {14, Desktop, 120, false, 0, {}, {}, true},
+      {14, Desktop, 130, false, 0, {}, {}, true},  // deprecated: a warning only
+      {14, Desktop, 150, false, 0, {}, {}, false}, // removed
+      {14, Desktop, 150, true, 0, {}, {}, true},   // kept by the compatibility profile
+      {14, Desktop, 150, true, 130, {}, {}, true},
+      {14, Desktop, 150, true, 140, {}, {}, false}, // deprecation version above 130
+      {14, Es, 300, true, 0, {}, {}, false},        // never on ES: not "removed"
+      {2, Desktop, 120, false, 0, {}, {}, false},
+      {2, Desktop, 130, false, 0, {}, {}, true},
+      {234, Desktop, 450, false, 0, {}, {EXT_OVR_multiview}, false},
+      {234, Es, 100, false, 0, {EXT_OVR_multiview}, {EXT_OVR_multiview}, true},
+      {234, Desktop, 110, false, 0, {EXT_OVR_multiview}, {EXT_OVR_multiview}, true},
+      // Extensions in order: the first enabled one admits.
+      {2, Es, 320, false, 0, {EXT_OES_standard_derivatives},
+       {EXT_OVR_multiview, EXT_OES_standard_derivatives}, true},
+  };
+  for (const Case &C : Cases) {
+    configure({kStageVertex, C.Version, C.Api, C.Enabled, nullptr, C.Compatibility,
+               C.Deprecation});
+    GLSLExtensionSet UsedBefore = State->usedExtensions;
+    State->admittedFeatureWord = 0xdead;
+    std::initializer_list<uint32_t> None = {};
+    bool Admitted;
+    if (C.Guard.size() == 2)
+      Admitted = BuiltInFeatureAvailable(State, C.Feature, {C.Guard[0], C.Guard[1]});
+    else if (C.Guard.size() == 1)
+      Admitted = BuiltInFeatureAvailable(State, C.Feature, {C.Guard[0]});
+    else
+      Admitted = BuiltInFeatureAvailable(State, C.Feature, None);
+    SCOPED_TRACE(testing::Message() << "feature " << C.Feature << " api " << C.Api << " version "
+                                    << C.Version);
+    EXPECT_EQ(Admitted, C.Admitted);
+    // The admitted feature's word is stored; a refusal leaves the last one.
+    EXPECT_EQ(State->admittedFeatureWord,
+              Admitted ? getFeatureVersionWord(C.Api, C.Feature) : 0xdeadu);
+    // Guards test extensions without marking them used.
+    EXPECT_EQ(State->usedExtensions.words[0], UsedBefore.words[0]);
+    EXPECT_EQ(State->usedExtensions.words[1], UsedBefore.words[1]);
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
+TEST_F(BuiltInMachineryTest, GuardSkipsUnknownExtensionNumbersAsInternalErrors) {
+  configure({kStageVertex, 100, Es, {EXT_OVR_multiview}});
+  EXPECT_TRUE(BuiltInFeatureAvailable(State, 234, {98, 127, EXT_OVR_multiview}));
+  EXPECT_EQ(internalErrors(), 2u);
+  EXPECT_FALSE(BuiltInFeatureAvailable(State, 234, {200}));
+  EXPECT_EQ(internalErrors(), 3u);
+  EXPECT_EQ(Log.stored, 0u) << messages();
+}
+
+// Variables ---------------------------------------------------------------
+
+TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  ASSERT_TRUE(Run.available(2));
+  int32_t Value = 7;
+  FullySpecifiedType *C = DeclareBuiltInVariable(Run, "gl_MaxDrawBuffers", 0, kStorageConst,
+                                                 kTypeInt, kPrecisionMedium, 0, 0,
+                                                 sizeof(Value), &Value);
+  ASSERT_NE(C, nullptr);
+  SymbolId ConstantId = LastBuiltInVariableId(Run);
+  Value = 9; // copied at declaration time
+  FullySpecifiedType *A = DeclareBuiltInVariable(Run, "gl_ClipDistance", bivar::ClipDistance,
+                                                 kStorageVertexOut, kTypeFloat, kPrecisionHigh, 0,
+                                                 -1);
+  ASSERT_NE(A, nullptr);
+  FullySpecifiedType *S = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord,
+                                                 kStorageVertexOut, kTypeVec4, kPrecisionHigh, 0,
+                                                 8);
+  ASSERT_NE(S, nullptr);
+  collectRows();
+  const auto *Constant = variable("gl_MaxDrawBuffers");
+  ASSERT_NE(Constant, nullptr);
+  EXPECT_EQ(ConstantId, Constant->symbolId);
+  EXPECT_EQ(Constant->usageFlags, uint32_t(kUsageBuiltIn));
+  EXPECT_EQ(Constant->declaringShader, -1);
+  EXPECT_EQ(Constant->lvalueStatus, uint32_t(kLValueNotAssignable));
+  ASSERT_EQ(Constant->constantSize, sizeof(int32_t));
+  EXPECT_EQ(*static_cast<int32_t *>(Constant->constantValue), 7);
+  EXPECT_EQ(Constant->featureWord, getFeatureVersionWord(Desktop, 2));
+  EXPECT_EQ(Constant->type.memberPrecision, uint32_t(kPrecisionNotRecorded));
+  const auto *Clip = variable("gl_ClipDistance");
+  ASSERT_NE(Clip, nullptr);
+  EXPECT_EQ(Clip->builtinId, uint32_t(bivar::ClipDistance));
+  EXPECT_EQ(Clip->arrayKind, uint32_t(kArrayUnsized));
+  EXPECT_EQ(Clip->lvalueStatus, uint32_t(kLValueAssignable));
+  const auto *Tex = variable("gl_TexCoord");
+  ASSERT_NE(Tex, nullptr);
+  EXPECT_EQ(Tex->arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(Tex->arraySize, 8);
+  EXPECT_EQ(internalErrors(), 0u);
+  EXPECT_EQ(Log.stored, 0u) << messages();
+}
+
+TEST_F(BuiltInMachineryTest, BuiltInInputsNeedNoParseAndNoArray) {
+  // Built-ins skip the checks of a written declaration: the "gl_" rule,
+  // the per-vertex array rule, the tessellation input sizes.
+  configure({kStageTessEvaluation, 450});
+  Data.builtInLimits[limit::MaxPatchVertices] = 16;
+  BuiltInRun Run = run(kStageTessEvaluation);
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn,
+                                   kStorageGeometryIn, kTypeInt, kPrecisionHigh, 0, 0),
+            nullptr);
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_in", bivar::PerVertexIn, kStorageTessEvalIn, kTypeStruct,
+                                   kPrecisionNone, 0, 32),
+            nullptr);
+  EXPECT_EQ(Log.stored, 0u) << messages();
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
+TEST_F(BuiltInMachineryTest, FilteredVariablesNeedTheirName) {
+  configure({kStageFragment, 450});
+  const char *Names[] = {"gl_FragCoord", "main"};
+  NameHashSet *Set = NameHashSetCreate(Names, 2);
+  ASSERT_NE(Set, nullptr);
+  BuiltInRun Run = run(kStageFragment, Set);
+  EXPECT_NE(DeclareBuiltInVariableIfUsed(Run, "gl_FragCoord", bivar::FragCoord,
+                                         kStorageFragmentIn, kTypeVec4, kPrecisionHigh, 0, 0),
+            nullptr);
+  EXPECT_EQ(DeclareBuiltInVariableIfUsed(Run, "gl_FrontFacing", bivar::FrontFacing,
+                                         kStorageFragmentIn, kTypeBool, 0, 0, 0),
+            nullptr);
+  EXPECT_EQ(LastBuiltInVariableId(Run), 0u);
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_SampleID", bivar::SampleID, kStorageFragmentIn,
+                                   kTypeInt, kPrecisionHigh, 0, 0),
+            nullptr);
+  collectRows();
+  EXPECT_TRUE(has("gl_FragCoord"));
+  EXPECT_FALSE(has("gl_FrontFacing"));
+  EXPECT_TRUE(has("gl_SampleID"));
+  EXPECT_EQ(Log.stored + internalErrors(), 0u) << messages();
+  NameHashSetFree(Set);
+}
+
+TEST_F(BuiltInMachineryTest, LimitBelowUnsizedIsAnErrorNamingTheLimit) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  struct Case {
+    int32_t Limit;
+    bool Ok;
+    int32_t Size;
+  } Cases[] = {{8, true, 8}, {0, true, 0}, {-1, true, -1}, {-2, false, 0}, {INT32_MIN, false, 0}};
+  for (const Case &C : Cases) {
+    Data.builtInLimits[limit::MaxClipDistances] = C.Limit;
+    int32_t Size = 123;
+    EXPECT_EQ(Run.arraySizeFromLimit(limit::MaxClipDistances, &Size), C.Ok) << C.Limit;
+    EXPECT_EQ(Size, C.Size) << C.Limit;
+  }
+  EXPECT_EQ(Log.errors, 2u);
+  EXPECT_NE(messages().find("MaxClipDistances"), std::string::npos) << messages();
+}
+
+// Functions ---------------------------------------------------------------
+
+TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  ASSERT_TRUE(Run.available(0));
+  uint32_t Word = State->admittedFeatureWord;
+  ASSERT_TRUE(request(Run, bifn::Radians, "radians", {"degrees"},
+                      {{ty::Vec2, ty::Vec2}, {kTypeFloat, kTypeFloat}}));
+  // Qualifiers: 0 is in; array markers: 3 elements, any other 4; arrays in.
+  ASSERT_TRUE(request(Run, bifn::Modf, "modf", {"x", "i", "a"},
+                      {{kTypeFloat, kTypeFloat, paramOut(kTypeFloat), paramArray3(kTypeInt)},
+                       {ty::Vec2, paramInOut(ty::Vec2), ty::Vec2,
+                        kTypeFloat | 2u << 8 | 7u << 16}}));
+  ASSERT_TRUE(request(Run, bifn::VectorLength, "length", {"v"}, {{kTypeInt, ty::Vec3}},
+                      kMethodVector));
+  collectRows();
+  EXPECT_EQ(overloadCount("radians"), 2u);
+  ASSERT_NE(row("radians@fn@float"), nullptr) << dump();
+  ASSERT_NE(row("radians@fn@vec2"), nullptr) << dump();
+  ASSERT_NE(row("modf@fn@floatfloatint[][3]"), nullptr) << dump();
+  ASSERT_NE(row("modf@fn@vec2vec2float[][4]"), nullptr) << dump();
+  ASSERT_NE(row("#vector_length@method@this"), nullptr) << dump();
+  // Vector forms first, in the order the request gave them.
+  EXPECT_LT(row("radians@fn@vec2")->id & 0x7ffffff, row("radians@fn@float")->id & 0x7ffffff);
+
+  auto *F = record<FunctionRecord>(row("modf@fn@floatfloatint[][3]"));
+  ASSERT_NE(F, nullptr);
+  EXPECT_STREQ(F->name, "modf");
+  EXPECT_EQ(F->functionKind, 4u);
+  EXPECT_EQ(F->unnamedWord, 0x7FFFFFFF);
+  EXPECT_EQ(F->builtinNumber, uint32_t(bifn::Modf));
+  EXPECT_EQ(F->methodKind, uint32_t(kMethodNone));
+  EXPECT_EQ(F->featureWord, Word);
+  EXPECT_EQ(F->prototype, 0u);
+  ASSERT_EQ(F->parameterCount, 3u);
+  EXPECT_EQ(F->parameterTypes[0].parameterQualifier, uint32_t(kParamIn));
+  EXPECT_EQ(F->parameterTypes[1].parameterQualifier, 2u);
+  EXPECT_EQ(F->parameterTypes[2].parameterQualifier, uint32_t(kParamIn));
+  ASSERT_EQ(F->parameterTypes[2].arrayDimensionCount, 1u);
+  EXPECT_EQ(F->parameterTypes[2].arraySizes[0], 3);
+  auto *Second = record<FunctionRecord>(row("modf@fn@vec2vec2float[][4]"));
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(Second->parameterTypes[0].parameterQualifier, 3u);
+  EXPECT_EQ(Second->parameterTypes[1].parameterQualifier, uint32_t(kParamIn));
+  EXPECT_EQ(Second->parameterTypes[2].parameterQualifier, uint32_t(kParamIn)); // out, but an array
+  EXPECT_EQ(Second->parameterTypes[2].arraySizes[0], 4);
+  // The return value and the parameters live in the overload's own scope.
+  auto *Value = static_cast<FullySpecifiedType *>(SymTabGetData(Table, F->returnValueId));
+  ASSERT_NE(Value, nullptr);
+  EXPECT_STREQ(SymTabGetSymbolName(Table, F->returnValueId), "@returnval_modf@fn@floatfloatint[][3]");
+  EXPECT_EQ(Value->type.typeSpecifier, uint32_t(kTypeFloat));
+  EXPECT_EQ(Value->type.storageQualifier, uint32_t(kStorageNone));
+  EXPECT_EQ(Value->lvalueStatus, uint32_t(kLValueAssignable));
+  auto *Array = static_cast<FullySpecifiedType *>(SymTabGetData(Table, F->parameterIds[2]));
+  ASSERT_NE(Array, nullptr);
+  EXPECT_STREQ(SymTabGetSymbolName(Table, F->parameterIds[2]), "a");
+  EXPECT_EQ(Array->arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(Array->arraySize, 3);
+  SymbolId Found = 0;
+  EXPECT_FALSE(SymTabLookupName(Table, "x", &Found, false, false)); // scope popped
+
+  auto *Method = record<FunctionRecord>(row("#vector_length@method@this"));
+  ASSERT_NE(Method, nullptr);
+  EXPECT_EQ(Method->functionKind, 6u);
+  EXPECT_EQ(Method->methodKind, uint32_t(kMethodVector));
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
+TEST_F(BuiltInMachineryTest, AFailedOverloadEndsItsRequest) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  // The second overload repeats the first signature and cannot be added.
+  EXPECT_FALSE(request(Run, bifn::Sin, "sin", {"angle"},
+                       {{kTypeFloat, kTypeFloat}, {kTypeFloat, kTypeFloat}, {ty::Vec2, ty::Vec2}}));
+  EXPECT_GE(internalErrors(), 1u);
+  collectRows();
+  EXPECT_EQ(overloadCount("sin"), 1u) << dump();
+  EXPECT_FALSE(has("sin@fn@vec2"));
+}
+
+TEST_F(BuiltInMachineryTest, FunctionRequestsNeedTheirName) {
+  // "sin" only as a local variable's name still brings every overload.
+  configure({kStageFragment, 450, Desktop, {}, "void main() { float sin = 1.0; }"});
+  std::vector<const char *> Names;
+  for (uint32_t I = 0; I < TokenCount; ++I)
+    if (Tokens[I].code == TK_Identifier)
+      Names.push_back(Tokens[I].text);
+  NameHashSet *Set = NameHashSetCreate(Names.data(), uint32_t(Names.size()));
+  ASSERT_NE(Set, nullptr);
+  BuiltInRun Run = run(kStageFragment, Set);
+  EXPECT_TRUE(request(Run, bifn::Sin, "sin", {"angle"},
+                      {{kTypeFloat, kTypeFloat}, {ty::Vec2, ty::Vec2}}));
+  EXPECT_TRUE(request(Run, bifn::Cos, "cos", {"angle"}, {{kTypeFloat, kTypeFloat}}));
+  BuiltInOverloads Tan(Run, bifn::Tan, "tan", {"angle"});
+  EXPECT_FALSE(Tan.wanted());
+  collectRows();
+  EXPECT_EQ(overloadCount("sin"), 2u);
+  EXPECT_EQ(overloadCount("cos"), 0u);
+  NameHashSetFree(Set);
+}
+
+TEST_F(BuiltInMachineryTest, ConstructorsAreFunctionsOfNumber106) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  ASSERT_TRUE(Run.available(0));
+  ASSERT_TRUE(DeclareBuiltInConstructor(Run, kTypeVec4));
+  collectRows();
+  const BuiltInRow *R = row("@constructor@vec4");
+  ASSERT_NE(R, nullptr) << dump();
+  auto *F = record<FunctionRecord>(R);
+  EXPECT_STREQ(F->name, "vec4");
+  EXPECT_EQ(F->functionKind, 2u);
+  EXPECT_EQ(F->builtinNumber, uint32_t(bifn::Constructor));
+  EXPECT_EQ(F->methodKind, uint32_t(kMethodNone));
+  EXPECT_EQ(F->parameterCount, 0u);
+  EXPECT_EQ(F->featureWord, State->admittedFeatureWord);
+  auto *Value = variable("@constructor_returnval@vec4");
+  ASSERT_NE(Value, nullptr);
+  EXPECT_EQ(F->returnValueId, Value->symbolId);
+  EXPECT_EQ(Value->usageFlags, uint32_t(kUsageBuiltIn | kUsageAssigned));
+  EXPECT_EQ(Value->type.typeSpecifier, uint32_t(kTypeVec4));
+}
+
+// Blocks --------------------------------------------------------------------
+
+TEST_F(BuiltInMachineryTest, ClipDistanceMemberIsTheLimitWordItself) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", kTypeVec4, kPrecisionHigh));
+  ASSERT_TRUE(AppendClipDistanceMember(Run.members, Run.limitWord(limit::MaxClipDistances)));
+  ASSERT_EQ(Run.members.count, 2u);
+  const StructMember &Clip = Run.members.members[1];
+  EXPECT_EQ(Clip.type.type.arraySizes, &Data.builtInLimits[limit::MaxClipDistances]);
+  EXPECT_EQ(Clip.type.arraySize, 8);
+  EXPECT_EQ(Clip.type.arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(Run.members.members[0].type.arrayKind, uint32_t(kArrayNone));
+  // Clearing frees the names and the array, never the limit word (a
+  // sanitizer build would see a free of a field of the compiler data).
+  ClearMemberList(Run.members);
+  EXPECT_EQ(Run.members.count, 0u);
+  EXPECT_EQ(Run.members.members, nullptr);
+  EXPECT_EQ(Data.builtInLimits[limit::MaxClipDistances], 8);
+}
+
+TEST_F(BuiltInMachineryTest, BlockMembersAreBoundToTheirVariables) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", kTypeVec4, kPrecisionHigh));
+  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_PointSize", kTypeFloat, kPrecisionHigh));
+  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_Position", bivar::Position, kStorageVertexOut,
+                                   kTypeVec4, kPrecisionHigh, 0, 0),
+            nullptr);
+  SymbolId Position = LastBuiltInVariableId(Run);
+  StructDefinition Definition = {};
+  Definition.kind = kSymbolStructDefinition;
+  Definition.memberCount = Run.members.count;
+  Definition.members = Run.members.members;
+  Definition.blockQualifiers.typeSpecifier = kTypeStruct;
+  Definition.blockQualifiers.storageQualifier = kStorageVertexOut;
+  Definition.blockQualifiers.blockFlags = 1;
+  SymbolId Block = 0;
+  ASSERT_TRUE(DeclareStructOrBlock(State, Table, nullptr, "gl_PerVertex", &Definition, &Block));
+  EXPECT_EQ(Log.stored, 0u) << messages(); // a "gl_" name is the compiler's own here
+  // gl_PointSize has no variable: one internal error, the rest bound.
+  BindBlockMembers(Run, Block, kStorageVertexOut, nullptr);
+  EXPECT_EQ(internalErrors(), 1u);
+  auto *Made = static_cast<StructDefinition *>(SymTabGetData(Table, Block));
+  ASSERT_NE(Made, nullptr);
+  EXPECT_EQ(Made->blockQualifiers.structId, Block);
+  EXPECT_EQ(Made->blockQualifiers.blockFlags, 1u);
+  EXPECT_EQ(Made->flags & kStructHasInstanceName, 0u);
+  EXPECT_EQ(Made->members[0].memberSymbolId, Position);
+  EXPECT_EQ(Made->members[0].type.type.blockMember, Block);
+  EXPECT_EQ(Made->members[1].type.type.storageQualifier, uint32_t(kStorageVertexOut));
+  auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Position));
+  EXPECT_EQ(Variable->type.blockMember, Block);
+
+  // With an instance: the instance takes the block.
+  FullySpecifiedType *Instance = DeclareBuiltInVariable(Run, "gl_out", bivar::PerVertexOut,
+                                                        kStorageTessCtrlOut, kTypeStruct, 0,
+                                                        Block, 4);
+  ASSERT_NE(Instance, nullptr);
+  BindBlockMembers(Run, Block, kStorageTessCtrlOut, Instance);
+  EXPECT_NE(Made->flags & kStructHasInstanceName, 0u);
+  EXPECT_EQ(Made->blockQualifiers.storageQualifier, uint32_t(kStorageTessCtrlOut));
+  EXPECT_EQ(Instance->type.structId, Block);
+  EXPECT_EQ(Instance->type.blockFlags, 1u);
+  ClearMemberList(Run.members);
+}
+
+// The reset of a kept table ------------------------------------------------
+
+TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuietly) {
+  configure({kStageVertex, 120});
+  BuiltInRun Run = run(kStageVertex);
+  FullySpecifiedType *Tex = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord,
+                                                   kStorageVertexOut, kTypeVec4, kPrecisionHigh,
+                                                   0, -1);
+  ASSERT_NE(Tex, nullptr);
+  SymbolId TexId = LastBuiltInVariableId(Run);
+  ASSERT_TRUE(request(Run, bifn::Sin, "sin", {"x"}, {{kTypeFloat, kTypeFloat}}));
+  collectRows();
+  auto *Sin = record<FunctionRecord>(row("sin@fn@float"));
+  ASSERT_NE(Sin, nullptr);
+  SymbolId Value = Sin->returnValueId;
+  // What a compile did to them: sized gl_TexCoord, marked uses.
+  Tex->type.arraySizes[0] = 6;
+  Tex->arraySize = 6;
+  Tex->arrayKind = kArraySized;
+  Tex->usageFlags |= kUsageRead | kUsageBuiltInRedeclared;
+  auto *V = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Value));
+  V->usageFlags |= kUsageRead;
+  V->arraySize = 2;
+  SymbolId Lost = TexId + 4000;
+  for (SymbolId Id : {TexId, Lost, Value})
+    ASSERT_TRUE(SymbolIdListAppend(&State->builtInIds, Id));
+
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(ASTBIResetBuiltInData(State, Table));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(internalErrors(), 1u); // the lost one, counted: the compile fails
+  EXPECT_EQ(State->builtInIds.count, 0u);
+  EXPECT_EQ(Tex->arraySize, -1);
+  EXPECT_EQ(Tex->type.arraySizes[0], -1);
+  EXPECT_EQ(Tex->arrayKind, uint32_t(kArrayUnsized));
+  EXPECT_EQ(Tex->usageFlags, uint32_t(kUsageBuiltIn));
+  EXPECT_EQ(V->usageFlags, uint32_t(kUsageBuiltIn | kUsageAssigned));
+  EXPECT_EQ(V->arraySize, -1);
+}
+
+// The sequence --------------------------------------------------------------
+
+TEST_F(BuiltInMachineryTest, SequenceLeavesNoMessagesAndFailsOnlyForAnUnknownStage) {
+  for (uint32_t Stage = kStageVertex; Stage <= kStageTessEvaluation; ++Stage) {
+    for (uint32_t Api : {Desktop, Es}) {
+      EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api})) << Stage;
+      EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api, {}, "void main() {}"}))
+          << Stage;
+    }
+  }
+  EXPECT_EQ(Log.stored, 0u) << messages();
+  EXPECT_EQ(internalErrors(), 0u);
+  EXPECT_EQ(State->usedExtensions.words[0] | State->usedExtensions.words[1], 0u);
+}
+
+TEST_F(BuiltInMachineryTest, ManyDistinctIdentifiersBuildOneSet) {
+  std::string Source = "void main() {\n";
+  for (int I = 0; I < 10000; ++I)
+    Source += " float v" + std::to_string(I) + ";\n";
+  Source += " sin; }\n";
+  ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, Source.c_str()}));
+  EXPECT_EQ(internalErrors(), 0u);
+  // Whatever the sections declare, nothing named only by the shader.
+  EXPECT_FALSE(has("v17"));
+}
+
+} // namespace
+} // namespace pxc
