@@ -111,17 +111,17 @@ protected:
     Data.languageProfile = C.api;
     Data.compatibility = C.compatibility;
     Data.deprecationVersion = C.deprecationVersion;
+    freeTokens();
+    if (C.source) { // the scanner starts the extension state afresh
+      uint32_t Api = C.api, Version = C.version;
+      EXPECT_TRUE(ScanShaderSource(State, &C.source, 1, &Tokens, &TokenCount, &Arena, &Api,
+                                   &Version));
+    }
     State->languageVersion = C.version;
     InitExtensionState(C.api, C.version, &State->enabledExtensions, &State->usedExtensions);
     for (uint32_t E : C.extensions)
       ExtensionSetAdd(State->enabledExtensions, E);
     State->admittedFeatureWord = 0;
-    freeTokens();
-    if (C.source) {
-      uint32_t Api = C.api, Version = C.version;
-      EXPECT_TRUE(ScanShaderSource(State, &C.source, 1, &Tokens, &TokenCount, &Arena, &Api,
-                                   &Version));
-    }
   }
   // A run over a new, empty table (Identifiers null: no filter).
   BuiltInRun run(uint32_t Stage, const NameHashSet *Identifiers = nullptr) {

@@ -455,6 +455,50 @@ TEST_F(BuiltInMachineryTest, SequenceLeavesNoMessagesAndFailsOnlyForAnUnknownSta
   EXPECT_EQ(State->usedExtensions.words[0] | State->usedExtensions.words[1], 0u);
 }
 
+TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclares) {
+  struct Case {
+    uint32_t Stage, Version, Api;
+    std::vector<uint32_t> Extensions;
+  } Cases[] = {
+      {kStageVertex, 450, Desktop, {}},
+      {kStageFragment, 110, Desktop, {}},
+      {kStageCompute, 310, Es, {}},
+      {kStageGeometry, 320, Es, {EXT_EXT_geometry_shader}},
+      {kStageFragment, 100, Es, {EXT_OES_standard_derivatives}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << C.Stage << " version " << C.Version);
+    ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions}));
+    std::vector<BuiltInRow> Everything = Rows;
+    std::string Source;
+    for (const BuiltInRow &R : Everything)
+      if (!R.name.empty() && R.name[0] != '@' && R.name[0] != '#')
+        Source += R.name + "\n";
+    ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions, Source.c_str()}));
+    ASSERT_EQ(Rows.size(), Everything.size());
+    for (size_t I = 0; I < Rows.size(); ++I) {
+      EXPECT_EQ(Rows[I].symbol, Everything[I].symbol);
+      EXPECT_EQ(Rows[I].featureWord, Everything[I].featureWord) << Rows[I].symbol;
+    }
+    // A source that names nothing keeps only what bypasses the filter.
+    ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions, "void main() {}"}));
+    EXPECT_LT(Rows.size(), Everything.size());
+    for (const BuiltInRow &R : Rows)
+      EXPECT_TRUE(R.kind != kSymbolFunction || R.functionKind == 2 || R.name == "main")
+          << R.symbol;
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
+TEST_F(BuiltInMachineryTest, NameOnlyAsALocalVariableStillBringsAllOverloads) {
+  ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, "void main() { float sin = 1.0; }"}));
+  EXPECT_EQ(overloadCount("sin"), 4u) << dump();
+  EXPECT_EQ(overloadCount("cos"), 0u);
+  EXPECT_FALSE(has("gl_MaxDrawBuffers"));
+  ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, "void main() {}"}));
+  EXPECT_EQ(overloadCount("sin"), 0u);
+}
+
 TEST_F(BuiltInMachineryTest, ManyDistinctIdentifiersBuildOneSet) {
   std::string Source = "void main() {\n";
   for (int I = 0; I < 10000; ++I)
