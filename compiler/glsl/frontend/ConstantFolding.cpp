@@ -735,6 +735,84 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   return true;
 }
 
+bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out) {
+  if (!Context || !Node || !Out || Node->kind != kNodeFieldSelection || Node->childCount != 2 ||
+      !Node->children[1] || !Context->programTable)
+    return false;
+  FoldOperand Value;
+  if (!readFoldOperand(Context, Node->children[0], Value))
+    return false;
+  const QualifiedType &VT = Value.record->type;
+  if (VT.storageQualifier != kStorageConst || VT.parameterQualifier != kParamNone ||
+      !Value.record->constantValue || VT.arrayDimensionCount)
+    return false;
+  SymbolId FieldId = Node->children[1]->symbolId;
+  const void *Field = FieldId ? SymTabGetData(Context->programTable, FieldId) : nullptr;
+  if (!Field)
+    return false;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  const char *Data = static_cast<const char *>(Value.record->constantValue);
+  uint32_t Have = Value.record->constantSize;
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.arrayKind = kArrayNone;
+  Record.lvalueStatus = kLValueNotAssignable;
+  Record.usageFlags = kUsageCompilerMade;
+  Record.declaringShader = -1;
+  std::vector<char> Bytes;
+  uint32_t Kind = *static_cast<const uint32_t *>(Field);
+  if (Kind == kSymbolComponentSelection) {
+    auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Field);
+    uint32_t Type = VT.typeSpecifier;
+    uint32_t Width = foldWidth(Type);
+    uint32_t Columns = TypeInfo(Type).columns;
+    if (IsMatrixType(Type) || !Columns || Swizzle->count < 1 || Swizzle->count > 4)
+      return false;
+    Record.type.typeSpecifier = VectorTypeOf(foldBase(Type), Swizzle->count);
+    Record.type.precision = VT.precision;
+    for (uint32_t I = 0; I < Swizzle->count; ++I) {
+      uint32_t C = Swizzle->components[I];
+      if (C >= Columns || uint64_t(C + 1) * Width > Have)
+        return false; // reported by the selection's checks
+      Bytes.insert(Bytes.end(), Data + C * Width, Data + (C + 1) * Width);
+    }
+  } else if (Kind == kSymbolMemberSelection && VT.typeSpecifier == kTypeStruct) {
+    auto *Selection = static_cast<const MemberSelectionRecord *>(Field);
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, VT.structId));
+    if (!Definition || !Definition->members || Selection->memberIndex >= Definition->memberCount)
+      return false;
+    const StructMember &Member = Definition->members[Selection->memberIndex];
+    Record.type = Member.type.type;
+    Record.arrayKind = Member.type.arrayKind;
+    uint32_t Size = GetTypeSizeInBytes(State, Context->programTable, &Record.type, true);
+    if (!Size || uint64_t(Member.byteOffset) + Size > Have)
+      return false;
+    Bytes.assign(Data + Member.byteOffset, Data + Member.byteOffset + Size);
+  } else {
+    return false;
+  }
+  if (!Record.type.typeSpecifier)
+    return false;
+  Record.type.storageQualifier = kStorageConst;
+  Record.type.parameterQualifier = kParamNone;
+  Record.type.layoutEntryCount = 0;
+  Record.type.layoutEntries = nullptr;
+  Record.type.subroutineTypeCount = 0;
+  Record.type.subroutineTypes = nullptr;
+  Record.constantSize = uint32_t(Bytes.size());
+  Record.constantValue = Bytes.data();
+  char Name[256];
+  SymbolId Id = 0;
+  if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
+      !CreateVariableSymbol(State, Context->programTable, Name, &Record, false, &Id))
+    return CountInternalError(Context->log) && false;
+  if (!ReplaceFoldedWithSymbol(Context, Node, Id))
+    return false;
+  *Out = Id;
+  return true;
+}
+
 float ASTMatrixDeterminant(const float *M, uint32_t Type) {
   if (!M || !IsMatrixType(Type) || foldBase(Type) != kTypeFloat ||
       TypeInfo(Type).rows != TypeInfo(Type).columns)

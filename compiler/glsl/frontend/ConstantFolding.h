@@ -29,6 +29,11 @@ bool ASTFoldConstantExpression(ParseContext *Context, ParseTreeNode *Node, uint3
 // column; false (nothing reported) otherwise.
 bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out);
 
+// Folds a field selection (kind 1) of a constant holding a value into the
+// constant member (struct value) or the constant components (swizzle);
+// false (nothing reported) otherwise.
+bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out);
+
 // Determinant of a column-major mat2, mat3 or mat4 of Type; 0 for any
 // other type.
 float ASTMatrixDeterminant(const float *Data, uint32_t Type);

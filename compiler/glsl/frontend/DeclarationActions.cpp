@@ -9,7 +9,6 @@
 #include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/InitialiserChecks.h"
 #include "glsl/frontend/LayoutEntries.h"
 #include "glsl/frontend/LayoutQualifierChecks.h"
 #include "glsl/frontend/ParseTree.h"
@@ -62,12 +61,9 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
   ParseTreeNode *Declaration = ASTCreateNode(Context, kNodeSequence, Identifier->token);
   ParseTreeNode *Assign = ASTCreateNode(Context, kNodeAssign, Equals);
   if (!Declaration || !Assign || !ASTAddChild(Log, Assign, Identifier) ||
-      !ASTAddChild(Log, Assign, Initializer) || !ASTCheckExpression(Context, Assign))
+      !ASTAddChild(Log, Assign, Initializer) || !ASTCheckExpression(Context, Assign, true))
     return nullptr;
   // A rejected initialiser was reported; the declaration stays in the tree.
-  // A constant's "=" was folded into the value it holds.
-  if (Assign->kind == kNodeAssign)
-    (void)ASTRecordInitialiser(Context, Assign);
   if (!ASTAddChild(Log, Declaration, Assign) || !ASTCheckExpression(Context, Declaration))
     return nullptr;
   if (Record)

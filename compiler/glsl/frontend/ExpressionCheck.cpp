@@ -7,6 +7,7 @@
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/InitialiserChecks.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/SemanticSupport.h"
@@ -276,23 +277,9 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
                   const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
   bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
   if (exprFeature(Context, 149) && !ArraysAcceptable && EitherArray) {
-    const char *Op = exprTokenText(Node);
     Result.error = true;
-    if (!L.type.arrayDimensionCount || !R.type.arrayDimensionCount) {
-      exprTwoOperandError(Context, Node, L, R);
-    } else if (L.type.arrayDimensionCount != R.type.arrayDimensionCount) {
-      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ArrayDimensionMismatch, Op,
-                            int(L.type.arrayDimensionCount), int(R.type.arrayDimensionCount));
-    } else if (!L.type.arraySizes || !R.type.arraySizes || L.type.arraySizes[0] < 0 ||
-               R.type.arraySizes[0] < 0) {
-      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ArraySizesUndeclared, Op);
-    } else {
-      for (uint32_t I = 0; I < L.type.arrayDimensionCount; ++I)
-        if (L.type.arraySizes[I] > 0 && R.type.arraySizes[I] > 0 &&
-            L.type.arraySizes[I] != R.type.arraySizes[I])
-          InfoLogAddErrorAtNode(Context->log, Node, DiagId::ArraySizeMismatch, Op, int(I + 1),
-                                int(L.type.arraySizes[I]), int(R.type.arraySizes[I]));
-    }
+    ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
+                              L.type.arraySizes, R.type.arrayDimensionCount, R.type.arraySizes);
   } else {
     uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
     bool Same = A == B && (A != kTypeStruct || SameStructType(Context, &L.type, &R.type));
@@ -674,8 +661,8 @@ bool exprFoldsOperator(uint32_t Kind) {
 // Every operand, as the node holds it now (conversions included), is a
 // constant and no call.
 bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops,
-                          uint32_t Count) {
-  for (uint32_t I = 0; I < Count; ++I) {
+                          uint32_t Count, uint32_t First = 0) {
+  for (uint32_t I = First; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];
     if (!exprIsConstant(Ops[I]) || !Child || Child->kind == kNodeCall ||
         Child->kind == kNodeSubroutineCall || !Child->symbolId)
@@ -687,7 +674,70 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
   return true;
 }
 
-bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKindRule &Rule) {
+// Arrays as operands: feature 148 (from 110 when the driver relaxes the
+// versions of implicit conversions), 149 or 150.
+bool exprArraysAsOperands(const ParseContext *Context) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (Data && Data->implicitConversionOverride && exprApi(Context) == 0 &&
+      Context->languageVersion >= 110)
+    return true;
+  return exprFeature(Context, 148) || exprFeature(Context, 149) || exprFeature(Context, 150);
+}
+
+// The variable a written chain ends in (the first children followed down).
+FullySpecifiedType *exprWrittenVariable(ParseContext *Context, const ParseTreeNode *Target) {
+  while (Target && Target->kind != kNodeLeaf && Target->childCount)
+    Target = Target->children[0];
+  if (!Target || Target->kind != kNodeLeaf || !Target->symbolId)
+    return nullptr;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Target->symbolId));
+  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+}
+
+// "=" (kind 37): the operand rules, and for an initialisation what the
+// initialiser tells about its variable before it is folded.
+void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
+                const ExprOperand &R, bool ArraysAcceptable, bool IsInitialisation,
+                ExprResult &Result) {
+  exprTakeType(Result, L);
+  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text, L.missing};
+  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text, R.missing};
+  if (L.missing)
+    return;
+  if (!ASTCheckAssignment(Context, Node, Target, Value, ArraysAcceptable, IsInitialisation))
+    Result.error = true;
+  // A refused initialiser was reported once; the global rule adds nothing.
+  if (IsInitialisation && !R.missing && !ASTNoteInitialiser(Context, Node, !Result.error))
+    Result.error = true;
+}
+
+// Folds the node when its operands are constants: operators, indexes of
+// constant values and selections of constants, and the "=" that gives a
+// const variable (or an initialised uniform) its value.
+bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops,
+               uint32_t Count, uint32_t Precision, bool IsInitialisation) {
+  uint32_t Kind = Node->kind;
+  SymbolId Folded = 0;
+  const ExprOperand &L = Ops[0];
+  bool CallFree = L.node && L.node->kind != kNodeCall && L.node->kind != kNodeSubroutineCall;
+  if (Kind == kNodeFieldSelection)
+    return CallFree && exprIsConstant(L) && ASTFoldConstantField(Context, Node, &Folded);
+  if (Kind == kNodeIndex)
+    return L.type.arrayDimensionCount <= 1 && exprOperandsConstant(Context, Node, Ops, Count) &&
+           ASTFoldConstantIndex(Context, Node, &Folded);
+  if (!exprFoldsOperator(Kind))
+    return false;
+  bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
+  if (!Constant && Kind == kNodeAssign && IsInitialisation && Count == 2 &&
+      L.lvalue != kLValueAssignable && L.type.storageQualifier == kStorageUniform &&
+      exprFeature(Context, 154))
+    Constant = exprOperandsConstant(Context, Node, Ops, Count, 1);
+  return Constant && ASTFoldConstantExpression(Context, Node, Precision, &Folded);
+}
+
+bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKindRule &Rule,
+                       bool IsInitialisation) {
   uint32_t Kind = Node->kind;
   uint32_t Count = Rule.children < 0 ? 0 : uint32_t(Rule.children);
   if (Node->childCount != Count)
@@ -712,7 +762,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
         Child->childCount > 1)
       Op.type.storageQualifier = kStorageNone;
-    if (int(I) == Rule.written && (Op.type.memoryQualifiers & 8))
+    // "=" reports a readonly target with its own rules.
+    if (int(I) == Rule.written && (Op.type.memoryQualifiers & 8) && Kind != kNodeAssign)
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::WriteToReadonly);
     if (Rule.firstRead >= 0 && int(I) >= Rule.firstRead && (Op.type.memoryQualifiers & 16))
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::ReadFromWriteonly);
@@ -729,8 +780,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
                   SameStructType(Context, &Ops[I - 1].type, &Op.type));
     }
   }
-  bool ArrayFeature =
-      exprFeature(Context, 148) || exprFeature(Context, 149) || exprFeature(Context, 150);
+  bool ArrayFeature = exprArraysAsOperands(Context);
   bool ArraysAcceptable = ArrayFeature ? SameShape && AllSized : !AnyArray;
 
   // Implicit conversion of the last two operands.
@@ -849,8 +899,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     exprIndex(Context, Node, L, R, Result);
     break;
   case kNodeAssign:
-    // The typing of "=" comes with the assignment checks.
-    exprTakeType(Result, L);
+    exprAssign(Context, Node, L, R, ArraysAcceptable, IsInitialisation, Result);
     break;
   default:
     if (Kind >= kNodeMultiply && Kind <= kNodeBitwiseXor) {
@@ -883,13 +932,21 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   if (!exprNumeric(T) && !IsSamplerType(T) && !IsImageType(T))
     Result.type.precision = 0;
 
+  // A refused initialiser leaves its variable marked, which keeps
+  // constructors from folding it.
+  if (Kind == kNodeAssign && IsInitialisation && Result.error)
+    if (FullySpecifiedType *Variable = exprWrittenVariable(Context, L.node))
+      Variable->usageFlags |= kUsageInitError;
+
   // A node whose operands are all constants becomes the constant holding
-  // its value; it needs no result of its own then.
-  if (!Result.error && exprFoldsOperator(Kind) && Count &&
-      exprOperandsConstant(Context, Node, Ops, Count)) {
-    SymbolId Folded = 0;
-    if (ASTFoldConstantExpression(Context, Node, Result.type.precision, &Folded))
-      return true;
+  // its value; it needs no result of its own then. An initialised uniform
+  // takes its constant value too.
+  SymbolId Initialised = Kind == kNodeAssign && L.node ? L.node->symbolId : 0;
+  SymbolId Initialiser = Kind == kNodeAssign && R.node ? R.node->symbolId : 0;
+  if (!Result.error && Count && exprFolds(Context, Node, Ops, Count, Result.type.precision, IsInitialisation)) {
+    if (IsInitialisation)
+      ASTSizeFromInitialiser(Context, Node, Initialised, Initialiser);
+    return true;
   }
 
   if (Kind == kNodeIndex && !Result.error)
@@ -897,6 +954,9 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
 
   if (!exprAddResult(Context, Node, Result))
     return false;
+  // A refused initialiser sizes nothing (its error was reported).
+  if (Kind == kNodeAssign && IsInitialisation && !Result.error)
+    ASTSizeFromInitialiser(Context, Node, Initialised, Initialiser);
 
   // Reads, then the written chain.
   bool Marked = MarkVariableUses(Context, Node);
@@ -907,6 +967,26 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
 }
 
 } // namespace
+
+void ASTReportOperandTypeError(GLSLInfoLog *Log, const ParseTreeNode *Node, const char *LeftText,
+                               const char *RightText, uint32_t LeftDimensions,
+                               const int32_t *LeftSizes, uint32_t RightDimensions,
+                               const int32_t *RightSizes) {
+  const char *Op = exprTokenText(Node);
+  if (!LeftDimensions || !RightDimensions || !LeftSizes || !RightSizes) {
+    InfoLogAddErrorAtNode(Log, Node, DiagId::WrongOperandTypes, Op, Op, LeftText, RightText);
+  } else if (LeftDimensions != RightDimensions) {
+    InfoLogAddErrorAtNode(Log, Node, DiagId::ArrayDimensionMismatch, Op, int(LeftDimensions),
+                          int(RightDimensions));
+  } else if (LeftSizes[0] < 0 || RightSizes[0] < 0) {
+    InfoLogAddErrorAtNode(Log, Node, DiagId::ArraySizesUndeclared, Op);
+  } else {
+    for (uint32_t I = 0; I < LeftDimensions; ++I)
+      if (LeftSizes[I] > 0 && RightSizes[I] > 0 && LeftSizes[I] != RightSizes[I])
+        InfoLogAddErrorAtNode(Log, Node, DiagId::ArraySizeMismatch, Op, int(I + 1),
+                              int(LeftSizes[I]), int(RightSizes[I]));
+  }
+}
 
 uint32_t VectorTypeOf(uint32_t Base, uint32_t Count) {
   if (Count < 1 || Count > 4 ||
@@ -923,7 +1003,7 @@ uint32_t MatrixTypeOf(uint32_t Base, uint32_t Columns, uint32_t Rows) {
   return 0;
 }
 
-bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node) {
+bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node, bool IsInitialisation) {
   if (!Context || !Node)
     return Context ? CountInternalError(Context->log) : false;
   // A call arrives with the result its resolution made.
@@ -965,7 +1045,7 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node) {
     MarkVariableUses(Context, Node);
     return true;
   default:
-    return exprCheckOperator(Context, Node, Rule);
+    return exprCheckOperator(Context, Node, Rule, IsInitialisation && Node->kind == kNodeAssign);
   }
 }
 

@@ -16,13 +16,23 @@
 
 namespace pxc {
 
+struct GLSLInfoLog;
 struct ParseContext;
 struct ParseTreeNode;
 struct QualifiedType;
 
 // Types the node and stores its result symbol; false when checking stopped
 // (an internal error). Errors in the program are reported and give true.
-bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node);
+// IsInitialisation is set only for the "=" of a declaration's initialiser.
+bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node,
+                        bool IsInitialisation = false);
+
+// The operand error of a two-operand operator: with two array shapes the
+// difference between them, otherwise the operand types.
+void ASTReportOperandTypeError(GLSLInfoLog *Log, const ParseTreeNode *Node, const char *LeftText,
+                               const char *RightText, uint32_t LeftDimensions,
+                               const int32_t *LeftSizes, uint32_t RightDimensions,
+                               const int32_t *RightSizes);
 
 // Wraps child Index of Parent so that its value has the type specifier
 // Type and the precision Precision (0: keep the child's). A precision-only

@@ -1,13 +1,16 @@
-//===- InitialiserChecks.cpp - What a declaration's initialiser settles ---===//
+//===- InitialiserChecks.cpp - The rules of "=" and of initialisers -------===//
 #include "glsl/frontend/InitialiserChecks.h"
 
+#include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/DeclarationSupport.h"
+#include "glsl/frontend/ExpressionCheck.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
 #include "glsl/frontend/Scanner.h"
+#include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/UseMarking.h"
 
@@ -15,10 +18,14 @@ namespace pxc {
 
 namespace {
 
-FullySpecifiedType *initRecord(ParseContext *Context, const ParseTreeNode *Node) {
+FullySpecifiedType *initRecord(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<FullySpecifiedType *>(
-      Node && Node->symbolId ? SymTabGetData(Context->programTable, Node->symbolId) : nullptr);
+      Id && Context->programTable ? SymTabGetData(Context->programTable, Id) : nullptr);
   return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+}
+
+FullySpecifiedType *initRecord(ParseContext *Context, const ParseTreeNode *Node) {
+  return Node ? initRecord(Context, Node->symbolId) : nullptr;
 }
 
 // An array with a positive first size records it as its declared size.
@@ -28,9 +35,174 @@ void initRecordDeclaredSize(FullySpecifiedType *Record) {
     Record->arraySize = T.arraySizes[0];
 }
 
+// The node names a variable declared at the program's global scope.
+bool initGlobal(ParseContext *Context, const ParseTreeNode *Node) {
+  uint32_t Level = 0;
+  return Node && Node->symbolId &&
+         SymTabGetScopeLevel(Context->programTable, Node->symbolId, &Level) &&
+         Level <= Context->programTable->baseScope;
+}
+
+// Local constants may take values known only when the code runs.
+bool initNonConstantAllowed(ParseContext *Context) {
+  return ContextFeatureAvailable(Context, 169) ||
+         CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
+                               Context->usedExtensions);
+}
+
+bool initSameShape(const QualifiedType &A, const QualifiedType &B) {
+  if (A.arrayDimensionCount != B.arrayDimensionCount)
+    return false;
+  for (uint32_t D = 0; D < A.arrayDimensionCount; ++D)
+    if (!A.arraySizes || !B.arraySizes || A.arraySizes[D] != B.arraySizes[D])
+      return false;
+  return true;
+}
+
+bool initHasUnsizedDimension(const QualifiedType &T) {
+  for (uint32_t D = 0; D < T.arrayDimensionCount; ++D)
+    if (!T.arraySizes || T.arraySizes[D] < 0)
+      return true;
+  return false;
+}
+
+// Equal dimension counts, and every sized dimension of the variable
+// equal to the value's.
+bool initSizedDimensionsAgree(const QualifiedType &Variable, const QualifiedType &Value) {
+  if (Variable.arrayDimensionCount != Value.arrayDimensionCount || !Variable.arraySizes)
+    return false;
+  for (uint32_t D = 0; D < Variable.arrayDimensionCount; ++D)
+    if (Variable.arraySizes[D] >= 0 &&
+        (!Value.arraySizes || Variable.arraySizes[D] != Value.arraySizes[D]))
+      return false;
+  return true;
+}
+
+// A value known when the shader is compiled: a constant that is no
+// parameter, or a call of a constructor or built-in function whose
+// arguments are all such values (a call that folding turns into its
+// constant; the length of a sized array counts too).
+bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node, uint32_t Depth = 0) {
+  if (!Node || !Node->symbolId || Depth > 64)
+    return false;
+  // A sequence of several expressions is no constant expression.
+  if ((Node->kind == kNodeParenthesised || Node->kind == kNodeSequence) && Node->childCount > 1 &&
+      ContextFeatureAvailable(Context, 177))
+    return false;
+  SymbolTable *Table = Context->programTable;
+  QualifiedType Type = {};
+  GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr, Table,
+                Node->symbolId, Context->stage, &Type, nullptr, nullptr, nullptr, nullptr);
+  if (Type.storageQualifier == kStorageConst)
+    return Type.parameterQualifier == kParamNone;
+  if (Node->kind != kNodeCall)
+    return false;
+  auto *Call = static_cast<const TypedRecord *>(SymTabGetData(Table, Node->symbolId));
+  auto *Callee = Call && Call->kind == kSymbolCallResult
+                     ? static_cast<const FunctionRecord *>(
+                           SymTabGetData(Table, Call->calledFunctionId))
+                     : nullptr;
+  if (!Callee || Callee->kind != kSymbolFunction || Callee->functionKind < 2 ||
+      Callee->functionKind > 6 || Callee->functionKind == 5)
+    return false;
+  for (uint32_t I = 0; I < Node->childCount; ++I) {
+    const ParseTreeNode *Argument = Node->children[I];
+    if (Callee->methodKind == 0 && I == 0 && Call->objectFirst) {
+      // The object of length(): only its size matters.
+      QualifiedType Object = {};
+      uint32_t ObjectKind = kArrayNone;
+      if (Argument && Argument->symbolId)
+        GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr, Table,
+                      Argument->symbolId, Context->stage, &Object, nullptr, nullptr, &ObjectKind,
+                      nullptr);
+      if (ObjectKind != kArraySized || !Object.arraySizes || Object.arraySizes[0] < 1)
+        return false;
+      continue;
+    }
+    if (!initConstantValue(Context, Argument, Depth + 1))
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
-bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
+bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const AssignOperand &Target,
+                        const AssignOperand &Value, bool Arrays, bool IsInitialisation) {
+  if (!Context || !Assign || !Target.type || !Value.type)
+    return Context ? CountInternalError(Context->log) : false;
+  GLSLInfoLog *Log = Context->log;
+  const QualifiedType &VT = *Target.type, &IT = *Value.type;
+  ParseTreeNode *TargetNode = Assign->childCount > 0 ? Assign->children[0] : nullptr;
+  bool Ok = true;
+  bool ShapeReported = false;
+
+  // Array shapes.
+  if (!Arrays && !Value.missing && ContextFeatureAvailable(Context, 150)) {
+    bool Agree;
+    if (IsInitialisation && VT.arrayDimensionCount && initHasUnsizedDimension(VT))
+      Agree = (initSameShape(VT, IT) && ContextFeatureAvailable(Context, 153)) ||
+              initSizedDimensionsAgree(VT, IT);
+    else
+      Agree = initSameShape(VT, IT);
+    if (IsInitialisation && Agree && initHasUnsizedDimension(VT))
+      Arrays = true; // sized by the initialiser below
+    if (!Agree) {
+      ASTReportOperandTypeError(Log, Assign, Target.text, Value.text, VT.arrayDimensionCount,
+                                VT.arraySizes, IT.arrayDimensionCount, IT.arraySizes);
+      ShapeReported = true;
+      Ok = false;
+    }
+  }
+
+  // What may be written or initialised.
+  uint32_t Storage = VT.storageQualifier;
+  bool ConstRules = IsInitialisation && Storage == kStorageConst;
+  if (Target.lvalue != kLValueAssignable) {
+    if (!IsInitialisation) {
+      ReportLValueError(Log, Assign, Target.lvalue, Storage, "assign");
+      Ok = false;
+    } else if (Storage != kStorageConst &&
+               !(Storage == kStorageUniform && ContextFeatureAvailable(Context, 154))) {
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::CannotInitialiseQualifier,
+                            StorageQualifierText(Storage));
+      Ok = false;
+    } else if (!Value.missing &&
+               (!initNonConstantAllowed(Context) || initGlobal(Context, TargetNode))) {
+      ParseTreeNode *ValueNode = Assign->childCount > 1 ? Assign->children[1] : nullptr;
+      if (IT.storageQualifier == kStorageConst && IT.parameterQualifier != kParamNone) {
+        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithParameter);
+        Ok = false;
+      } else if (IT.storageQualifier != kStorageConst &&
+                 !initConstantValue(Context, ValueNode)) {
+        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text);
+        Ok = false;
+      }
+    }
+  }
+  if (VT.memoryQualifiers & 8) {
+    InfoLogAddErrorAtNode(Log, Assign, DiagId::WriteToReadonlyVariable);
+    Ok = false;
+  }
+
+  // The types, after the value's conversion.
+  bool Identical = VT.typeSpecifier == IT.typeSpecifier &&
+                   (VT.typeSpecifier != kTypeStruct || SameStructType(Context, &VT, &IT));
+  if (!Value.missing && (!Identical || (!Arrays && !ShapeReported))) {
+    if (ConstRules && !initNonConstantAllowed(Context))
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialiserTypes);
+    else
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::AssignCannotConvert, Value.text, Target.text);
+    Ok = false;
+  }
+
+  if (!IsInitialisation && Assign->childCount == 2)
+    RecordPositionPattern(Context->compilerData ? Context->compilerData->state : nullptr, Context,
+                          Assign->children[0], Assign->children[1]);
+  return Ok;
+}
+
+bool ASTNoteInitialiser(ParseContext *Context, ParseTreeNode *Assign, bool CheckGlobals) {
   if (!Context || !Assign || Assign->kind != kNodeAssign || Assign->childCount != 2)
     return Context ? CountInternalError(Context->log) : false;
   GLSLInfoLog *Log = Context->log;
@@ -49,12 +221,10 @@ bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
 
   // Global initialisers must be constant where the language has no
   // others.
-  uint32_t Level = 0;
-  bool Global = SymTabGetScopeLevel(Context->programTable, Target->symbolId, &Level) &&
-                Level <= Context->programTable->baseScope;
   uint32_t Storage = Variable->type.storageQualifier;
-  if (Global && (Storage == kStorageNone || Storage == kStorageConst) &&
-      Value->type.storageQualifier != kStorageConst && !ContextFeatureAvailable(Context, 179) &&
+  if (CheckGlobals && initGlobal(Context, Target) &&
+      (Storage == kStorageNone || Storage == kStorageConst) &&
+      !initConstantValue(Context, Source) && !ContextFeatureAvailable(Context, 179) &&
       !CheckAndMarkExtension(EXT_EXT_shader_non_constant_global_initializers,
                              Context->enabledExtensions, Context->usedExtensions)) {
     InfoLogAddErrorAtNode(Log, Assign,
@@ -62,19 +232,30 @@ bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
                                                    : DiagId::GlobalInitialiserNotConstant);
     Ok = false;
   }
+  return Ok;
+}
 
-  // An unsized array takes the initialiser's sizes.
+bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, SymbolId VariableId,
+                            SymbolId ValueId) {
+  if (!Context)
+    return false;
+  GLSLInfoLog *Log = Context->log;
+  FullySpecifiedType *Variable = initRecord(Context, VariableId);
+  FullySpecifiedType *Value = initRecord(Context, ValueId);
+  if (!Variable || !Value)
+    return true; // an untyped operand was reported where it failed
+  bool Ok = true;
   QualifiedType &VT = Variable->type;
   const QualifiedType &IT = Value->type;
   if (Variable->arrayKind == kArrayUnsized && VT.arraySizes) {
     if (VT.arrayDimensionCount != IT.arrayDimensionCount) {
-      InfoLogAddErrorAtNode(Log, Assign, DiagId::InitialiserDimensionCount,
+      InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserDimensionCount,
                             int(VT.arrayDimensionCount), int(IT.arrayDimensionCount));
       return false;
     }
     for (uint32_t D = 0; D < VT.arrayDimensionCount && IT.arraySizes; ++D) {
       if (IT.arraySizes[D] < 0) {
-        InfoLogAddErrorAtNode(Log, Assign, DiagId::InitialiserUnsizedDimension, int(D));
+        InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserUnsizedDimension, int(D));
         Ok = false;
       } else if (VT.arraySizes[D] < 0) {
         VT.arraySizes[D] = IT.arraySizes[D];
@@ -85,6 +266,16 @@ bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
   initRecordDeclaredSize(Variable);
   initRecordDeclaredSize(Value);
   return Ok;
+}
+
+bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
+  if (!Context || !Assign || Assign->kind != kNodeAssign || Assign->childCount != 2)
+    return Context ? CountInternalError(Context->log) : false;
+  bool Noted = ASTNoteInitialiser(Context, Assign, true);
+  ParseTreeNode *Target = Assign->children[0], *Source = Assign->children[1];
+  if (!Target || !Source)
+    return Noted;
+  return ASTSizeFromInitialiser(Context, Assign, Target->symbolId, Source->symbolId) && Noted;
 }
 
 } // namespace pxc

@@ -101,7 +101,7 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
   struct Case {
     uint32_t Api;
     const char *Header;      // version line and declarations
-    const char *Expression;  // the value of "r"
+    const char *Expression;  // an expression statement
     const char *ResultType;  // the operator's "@result_<type>", or null
     std::string Messages;
   } Cases[] = {
@@ -150,8 +150,9 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
       {0, "#version 120\nbool c; int i; float f;\n", "c ? i : f", "float", ""},
   };
   for (const Case &C : Cases) {
-    std::string Source = std::string(C.Header) + "void main() {\n  float r; r = " +
-                         C.Expression + ";\n}\n";
+    // An expression statement: the expression's own type is what is seen.
+    std::string Source =
+        std::string(C.Header) + "void main() {\n  " + C.Expression + ";\n}\n";
     Compiled Out = compile(Source, 1, C.Api);
     SCOPED_TRACE(Source);
     EXPECT_EQ(Out.Messages, C.Messages);

@@ -135,9 +135,11 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "float e[] = { 1.0, 2.0, };\n",
        kParseAccepted,
        // The parse goes on past declaration errors: a negative layout
-       // value, and gl_Position without the built-ins of a stage.
+       // value, an initialised input, and gl_Position without the
+       // built-ins of a stage.
        "ERROR: 0:2: 'location' : layout qualifier must be > 0\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"
+       "ERROR: 0:6: 'vertex in/attribute' : cannot initialize this type of qualifier\n"
        "ERROR: 0:9: 'gl_Position' : undeclared identifier\n"},
       // Statements of every shape; the else belongs to the inner if.
       {std::string("#version 430\n") + Frag +
@@ -183,7 +185,7 @@ TEST_F(ParserTest, AcceptsAndRejects) {
       {"#version 110\nvoid main() { break; }\n", kParseAccepted,
        "ERROR: 0:2: 'break' : statement only allowed in loops\n"},
       // Integer literals: 4294967295 is an int (-1); one more is refused.
-      {std::string(Frag) + "  x = 4294967295 + 0x7fffffff + 037;\n}\n", kParseAccepted, ""},
+      {std::string(Frag) + "  int x = 4294967295 + 0x7fffffff + 037;\n}\n", kParseAccepted, ""},
       {std::string(Frag) + "  x = 4294967296;\n}\n", kParseAborted, "ERROR: 0:2: Invalid constant"},
   };
   for (const Case &C : Cases) {

@@ -66,7 +66,7 @@ TEST_F(StatementsFromSourceTest, Initialisers) {
                             "void main() { float b[3]; float a[] = b; o = vec4(a.length()); }\n",
        ""},
       {Fragment, std::string(Es310) + "void main() { float b[3][2]; float a[] = b; }\n",
-       "ERROR: 0:3: declaration has array dimension of 1 but initialiser has dimension of 2\n"},
+       "ERROR: 0:3: '=' : Wrong operand types. Array dimension mismatch (1 vs 2)\n"},
   });
 }
 
