@@ -332,17 +332,11 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   Result.type = Function->returnType;
   Result.type.layoutEntryCount = 0;
   Result.type.layoutEntries = nullptr;
-  // An array constructor makes the array: its dimensions, the first one
-  // counted from the arguments when it was left out.
-  int32_t ConstructedSizes[8];
-  if (Call->constructor && Call->arrayDimensionCount && Call->arraySizes &&
-      Call->arrayDimensionCount <= 8) {
-    for (uint32_t D = 0; D < Call->arrayDimensionCount; ++D)
-      ConstructedSizes[D] = Call->arraySizes[D];
-    if (ConstructedSizes[0] < 0)
-      ConstructedSizes[0] = int32_t(Types.size());
+  // An array constructor makes the array; the call check sizes the
+  // dimensions left out from the arguments.
+  if (Call->constructor && Call->arrayDimensionCount && Call->arraySizes) {
     Result.type.arrayDimensionCount = Call->arrayDimensionCount;
-    Result.type.arraySizes = ConstructedSizes;
+    Result.type.arraySizes = Call->arraySizes;
   }
   Result.arrayKind = !Result.type.arrayDimensionCount ? kArrayNone
                      : Result.type.arraySizes && Result.type.arraySizes[0] == -1 ? kArrayUnsized
@@ -364,20 +358,6 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     return true;
   }
   Node->symbolId = Id;
-  // The arguments: written for out and inout parameters, else read.
-  for (uint32_t I = 0; I < Arguments->childCount; ++I) {
-    ParseTreeNode *Argument = Arguments->children[I];
-    uint32_t Qualifier = I < Function->parameterCount && Function->parameterTypes
-                             ? Function->parameterTypes[I].parameterQualifier
-                             : kParamIn;
-    ParseTreeNode *Value = Argument;
-    while (Value && Value->kind == kNodeSequence && Value->childCount == 1)
-      Value = Value->children[0];
-    if (Qualifier == kParamOut || Qualifier == kParamInOut) {
-      MarkLValue(Context, Value, Qualifier);
-      MarkWrittenChain(Context, Value);
-    }
-  }
   ASTCheckExpression(Context, Node);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/InitializerLists.h"
 #include "glsl/frontend/LayoutEntries.h"
 #include "glsl/frontend/LayoutQualifierChecks.h"
 #include "glsl/frontend/ParseTree.h"
@@ -58,6 +59,14 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
   }
   if (Record && Record->type.arrayDimensionCount && !declFeatureAvailable(Context, 148))
     InfoLogAddDiagAt(Log, Identifier->token, DiagId::CannotInitialiseArrays, Text);
+  // A brace list becomes a constructor call of the declared type; an
+  // array it initialises is sized by it.
+  if (Record && Initializer->kind == kNodeInitializerList &&
+      ASTConvertInitializerList(Context, Initializer, &Record->type) &&
+      Record->type.arrayDimensionCount && Record->type.arraySizes) {
+    Record->arrayKind = kArraySized;
+    Record->arraySize = Record->type.arraySizes[0];
+  }
   ParseTreeNode *Declaration = ASTCreateNode(Context, kNodeSequence, Identifier->token);
   ParseTreeNode *Assign = ASTCreateNode(Context, kNodeAssign, Equals);
   if (!Declaration || !Assign || !ASTAddChild(Log, Assign, Identifier) ||

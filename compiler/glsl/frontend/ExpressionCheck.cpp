@@ -1,6 +1,7 @@
 //===- ExpressionCheck.cpp - Typing of expression nodes -------------------===//
 #include "glsl/frontend/ExpressionCheck.h"
 
+#include "glsl/frontend/CallChecks.h"
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/ConstantFolding.h"
@@ -1040,10 +1041,7 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node, bool IsIniti
     return ASTCheckCaseLabel(Context, Node);
   case kNodeCall:
   case kNodeSubroutineCall:
-    // The call and statement checks add their own rules; what they read
-    // is marked here.
-    MarkVariableUses(Context, Node);
-    return true;
+    return ASTCheckFunctionCall(Context, Node);
   default:
     return exprCheckOperator(Context, Node, Rule, IsInitialisation && Node->kind == kNodeAssign);
   }

@@ -389,6 +389,7 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
   F.kind = kSymbolFunction;
   F.name = const_cast<char *>(Name);
   F.functionKind = 4;
+  F.builtinNumber = 103; // folds nothing: the calls stay calls
   F.returnType = Value.type;
   F.parameterCount = uint32_t(Types.size());
   F.parameterTypes = Types.data();

@@ -1,0 +1,28 @@
+//===- CallChecks.h - Arguments of calls and constructors -----------------===//
+//
+// Once the parser has chosen a call's callee, the arguments are checked
+// against it: parameter directions and types, the shapes and data of
+// constructors, the special first arguments of the atomic, interpolation
+// and image functions. Arguments are converted where the language allows,
+// the result precision is settled, and calls of constants are folded.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+
+namespace pxc {
+
+struct ParseContext;
+struct ParseTreeNode;
+
+// Checks the resolved call (kind 5) or subroutine call (kind 62). False
+// when checking stopped at an error; the node may have become a constant.
+bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node);
+
+// Flags of the built-in functions by number.
+bool BuiltInIsFoldable(uint32_t Number);
+bool BuiltInNeedsDerivatives(uint32_t Number);
+bool BuiltInPrecisionFromOpaque(uint32_t Number);
+
+} // namespace pxc

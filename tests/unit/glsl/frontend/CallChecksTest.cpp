@@ -1,0 +1,101 @@
+// Calls, constructors and brace initializers as a compile from source
+// reaches them: argument shapes and data, parameter directions and
+// conversions, result precisions, folding and the gradient warning.
+#include "SourceCompile.h"
+
+#include <string>
+
+namespace pxc {
+namespace {
+
+class CallChecksTest : public SourceCompileTest {};
+
+const std::string Desktop420 = "#version 420\n";
+
+TEST_F(CallChecksTest, ConstructorData) {
+  const std::string Head = std::string(Es310) + "void main() { ";
+  check({
+      {Fragment, Head + "vec4 v = vec4(1.0); }\n", ""},
+      {Fragment, Head + "vec2 a = vec2(1.0); vec4 v = vec4(a, 1.0); }\n",
+       "ERROR: 0:3: 'constructor' : not enough data provided for construction\n"},
+      {Fragment, Head + "vec4 a = vec4(1.0); vec3 v = vec3(a, 1.0); }\n",
+       "ERROR: 0:3: 'constructor' : too many arguments\n"},
+      {Fragment, Head + "vec4 a = vec4(1.0); vec3 v = vec3(a); }\n", ""},
+      {Fragment, Head + "mat3 a = mat3(1.0); mat2 m = mat2(a); }\n", ""},
+      {Fragment, Head + "mat3 a = mat3(1.0); mat2 m = mat2(a, 1.0); }\n",
+       "ERROR: 0:3: 'constructor' : only a single matrix should be supplied when constructing "
+       "matrix from matrix\n"},
+      {Fragment, Head + "vec2 v = vec2(); }\n",
+       "ERROR: 0:3: 'constructor' : not enough data provided for construction\n"},
+  });
+}
+
+TEST_F(CallChecksTest, ArrayConstructors) {
+  const std::string Head = std::string(Es310) + "void main() { ";
+  check({
+      {Fragment, Head + "float a[3] = float[](1.0, 2.0, 3.0); }\n", ""},
+      {Fragment, Head + "float a[2][3] = float[][](float[3](1.0, 2.0, 3.0), "
+                        "float[3](4.0, 5.0, 6.0)); }\n",
+       ""},
+      {Fragment, Head + "float a[] = float[](); }\n",
+       "ERROR: 0:3: 'constructor' : no arguments supplied for array\n"},
+      {Fragment, Head + "float a[2] = float[2](float[2](1.0, 2.0), 1.0); }\n",
+       "ERROR: 0:3: 'constructor' : parameter cannot be an array\n"},
+      {Fragment, Head + "float a[2][2] = float[2][2](1.0, 2.0); }\n",
+       "ERROR: 0:3: 'constructor' : parameter must be an array of dimension 0\n"},
+      {Fragment, Head + "float a[2][2] = float[2][2](float[3](1.0, 2.0, 3.0), "
+                        "float[3](1.0, 2.0, 3.0)); }\n",
+       "ERROR: 0:3: 'constructor' : parameter mismatch in array size in dimension 1, expected 2, "
+       "but is 3\n"},
+      {Fragment, Head + "float a[2][2] = float[2][2](float[2](1.0, 2.0), "
+                        "float[3](1.0, 2.0, 3.0)); }\n",
+       "ERROR: 0:3: 'constructor' : parameters have different array size in dimension 0\n"},
+  });
+}
+
+TEST_F(CallChecksTest, StructConstructorArguments) {
+  const std::string Struct = "struct S { float f; int i; };\n";
+  check({
+      {Fragment, "#version 120\n" + Struct + "void main() { S s = S(1, 2); }\n", ""},
+      {Fragment, "#version 300 es\nprecision mediump float;\n" + Struct +
+                     "void main() { S s = S(1, 2); }\n",
+       "ERROR: 0:4: 'constructor' : Cannot convert parameter 1 from 'int' to 'float'\n"},
+      {Fragment, "#version 120\n" + Struct + "void main() { S s = S(1.0); }\n",
+       "ERROR: 0:3: 'constructor' : Number of constructor parameters does not match the number "
+       "of structure fields (2 vs 1)\n"},
+      {Fragment, "#version 120\n" + Struct + "struct T { float f; int i; };\n" +
+                     "void main() { T t = T(1.0, 1); S s = S(t.f, t.i); }\n",
+       ""},
+  });
+}
+
+TEST_F(CallChecksTest, InitializerLists) {
+  const std::string Head = Desktop420 + "void main() { ";
+  check({
+      {Fragment, Head + "vec4 v = {1.0, 2.0, 3.0, 4}; }\n", ""},
+      {Fragment, Head + "vec4 v = {1.0, 2.0, 3.0}; }\n",
+       "ERROR: 0:2: 'initializer list' : expected 4 elements but given 3\n"},
+      {Fragment, Head + "vec2 v = {{1.0}, 2.0}; }\n",
+       "ERROR: 0:2: 'initializer list' : element 0 must be convertible to type 'float'\n"},
+      {Fragment, Head + "vec2 v = {1.0, true}; }\n",
+       "ERROR: 0:2: 'initializer list' : element 1 must be convertible to type 'float'\n"},
+      {Fragment, Head + "float a[] = {1.0, 2.0}; float b[2] = a; }\n", ""},
+      {Fragment, Head + "float a[3] = {1.0, 2.0}; }\n",
+       "ERROR: 0:2: 'initializer list' : expected 3 elements but given 2\n"},
+      {Fragment, "#version 430\nvoid main() { float a[2][2] = {{1.0, 2.0}, {3.0}}; }\n",
+       "ERROR: 0:2: 'initializer list' : expected 2 elements but given 1\n"},
+      {Fragment, Head + "mat2 m = {{1.0, 0.0}, {0.0, 1.0}}; mat2 n = {vec2(1.0), vec2(2.0)}; }\n",
+       ""},
+      {Fragment, Head + "mat2 m = {vec2(1.0)}; }\n",
+       "ERROR: 0:2: 'initializer list' : expected 2 elements but given 1\n"},
+      {Fragment, Desktop420 + "struct S { float f; int i; };\nvoid main() { S s = {1, 2}; }\n",
+       ""},
+      {Fragment, Desktop420 + "struct S { float f; int i; };\nvoid main() { S s = {1.0, true}; }\n",
+       "ERROR: 0:3: 'initializer list' : member 1 must be convertible to type 'int'\n"},
+      {Fragment, Head + "float f = {1.0}; }\n",
+       "ERROR: 0:2: 'initializer list' : cannot be used for type 'float'.\n"},
+  });
+}
+
+} // namespace
+} // namespace pxc
