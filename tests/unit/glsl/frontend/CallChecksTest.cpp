@@ -97,5 +97,68 @@ TEST_F(CallChecksTest, InitializerLists) {
   });
 }
 
+TEST_F(CallChecksTest, ParameterDirections) {
+  const std::string Head = std::string(Es310) +
+                           "void g(out float x) { x = 1.0; }\n"
+                           "void h(inout float x) { x += 1.0; }\n"
+                           "float k(float x) { return x; }\n";
+  check({
+      {Fragment, Head + "void main() { float y; g(y); h(y); }\n", ""},
+      {Fragment, Head + "void main() { g(1.0); }\n",
+       "ERROR: 0:6: 'Error' : Constant value cannot be passed for 'out' or 'inout' "
+       "parameters.\n"},
+      {Fragment, Head + "const float c = 2.0;\nvoid main() { h(c); }\n",
+       "ERROR: 0:7: 'Error' : Constant value cannot be passed for 'out' or 'inout' "
+       "parameters.\n"},
+      {Fragment, Head + "void main() { int i = 1; float y = k(i); }\n",
+       "ERROR: 0:6: 'k' : no matching overloaded function found\n"},
+      {Fragment, "#version 400\nfloat k(float x) { return x; }\n"
+                 "void main() { int i = 1; float y = k(i); }\n",
+       ""},
+      {Fragment, "#version 400\nvoid g(out int x) { x = 1; }\n"
+                 "void main() { float f; g(f); }\n",
+       ""},
+  });
+}
+
+TEST_F(CallChecksTest, GradientWarning) {
+  const std::string Head = std::string(Es310) + "uniform mediump sampler2D s;\nin vec2 c;\n"
+                                                "out vec4 o;\n";
+  const std::string Warning =
+      "WARNING: 0:6: Calls to any function that may require a gradient calculation inside a "
+      "conditional block may return undefined results\n";
+  struct Row {
+    uint32_t Kind;
+    uint32_t Flags;
+    std::string Body;
+    std::string Messages;
+  } Rows[] = {
+      {Fragment, 1, "void main() { if (c.x > 0.0) { o = texture(s, c); } }\n", Warning},
+      {Fragment, 1, "void main() { for (int i = 0; i < 2; ++i) { o = texture(s, c); } }\n",
+       Warning},
+      {Fragment, 0, "void main() { if (c.x > 0.0) { o = texture(s, c); } }\n", ""},
+      {Fragment, 1, "void main() { o = texture(s, c); }\n", ""},
+  };
+  for (const Row &R : Rows) {
+    ShaderUnits Sources({Head + R.Body});
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0;
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = R.Kind;
+    Request.compileOnly = 1;
+    Request.parseFlags = R.Flags;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    EXPECT_EQ(Text, R.Messages) << R.Body;
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+  }
+}
+
 } // namespace
 } // namespace pxc
