@@ -370,6 +370,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   Record.constantValue = const_cast<void *>(Facts.constantValue); // copied with the record
   Record.declaringShader = Token ? int32_t(Token->unitIndex) : -1;
   int32_t PatchVertices = Data->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
+  int32_t BuiltInSize = 0; // a built-in's one dimension, until the symbol copies it
   if (!Type.arrayDimensionCount) {
     Record.arrayKind = kArrayNone;
     if (Storage == kStorageGeometryIn && !Facts.builtIn) {
@@ -379,8 +380,6 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   } else {
     // Sizes fixed here are the symbol's own: the declared type may serve
     // further declarators.
-    // (A built-in's sizes live here until the symbol copies them.)
-    int32_t BuiltInSize = 0;
     int32_t *Own = !Context ? &BuiltInSize
                             : static_cast<int32_t *>(AllocParserRecord(
                                   Context, Type.arrayDimensionCount * sizeof(int32_t)));

@@ -147,6 +147,8 @@ TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
   ASSERT_NE(Tex, nullptr);
   EXPECT_EQ(Tex->arrayKind, uint32_t(kArraySized));
   EXPECT_EQ(Tex->arraySize, 8);
+  ASSERT_EQ(Tex->type.arrayDimensionCount, 1u);
+  EXPECT_EQ(Tex->type.arraySizes[0], 8);
   EXPECT_EQ(internalErrors(), 0u);
   EXPECT_EQ(Log.stored, 0u) << messages();
 }
