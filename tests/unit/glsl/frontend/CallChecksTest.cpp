@@ -160,5 +160,44 @@ TEST_F(CallChecksTest, GradientWarning) {
   }
 }
 
+TEST_F(CallChecksTest, BuiltInFirstArguments) {
+  check({
+      {Compute, std::string(Es310) + "shared int sh; int g;\n"
+                                     "void main() { atomicAdd(sh, 1); atomicAdd(g, 1); }\n",
+       "ERROR: 0:4: 'Error' : Atomic memory function can only be used for shader storage block "
+       "member or shared variable.\n"},
+      {Fragment, "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
+                 "void main() { o = interpolateAtCentroid(v); }\n",
+       ""},
+      {Fragment, "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
+                 "void main() { o = interpolateAtCentroid(w); }\n",
+       "ERROR: 0:5: 'Error' : Interpolation functions can only be used with input varying "
+       "variables.\n"},
+      {Fragment, "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
+                 "void main() { o.x = interpolateAtCentroid(v.x); }\n",
+       "ERROR: 0:5: 'Error' : Component selection operators may not be used when specifying "
+       "<interpolant>.\n"},
+      {Fragment, std::string(Es310) + "layout(rgba32f) uniform writeonly highp image2D i;\n"
+                                      "layout(rgba32f) uniform readonly highp image2D r;\n"
+                                      "out vec4 o;\nvoid main() { o = imageLoad(i, ivec2(0)); "
+                                      "imageStore(r, ivec2(0), vec4(0.0)); }\n",
+       "ERROR: 0:6: 'imageLoad' : function does not accept <writeonly> qualified images\n"
+       "ERROR: 0:6: 'imageStore' : function does not accept <readonly> qualified images\n"},
+  });
+}
+
+// length() folds to the size, which then sizes an array.
+TEST_F(CallChecksTest, LengthFolds) {
+  const std::string Head = std::string(Es310) + "float a[3];\nvoid main() { ";
+  check({
+      {Fragment, Head + "int t[a.length() == 3 ? 1 : -1]; }\n", ""},
+      {Fragment, Head + "int t[a.length() == 2 ? 1 : -1]; }\n",
+       "ERROR: 0:4: 't' : array size must be a positive integer\n"},
+      {Fragment, "#version 420\nvec3 v; mat2x4 m;\nvoid main() { "
+                 "int t[v.length() == 3 && m.length() == 2 ? 1 : -1]; }\n",
+       ""},
+  });
+}
+
 } // namespace
 } // namespace pxc
