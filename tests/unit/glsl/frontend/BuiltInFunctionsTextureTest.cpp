@@ -358,6 +358,30 @@ TEST_F(BuiltInTextureTest, LegacyLookupsFollowTheirStageAndExtensionGuards) {
   }
 }
 
+TEST_F(BuiltInTextureTest, FormsCarryTheWordOfTheirOwnGuard) {
+  // The query's cube-array forms are admitted by two guards; they carry the
+  // query's word (extension only: 0), not the cube-array feature's.
+  declareTextures({Frag,
+                   330,
+                   Desktop,
+                   {EXT_ARB_texture_query_lod, EXT_ARB_texture_cube_map_array,
+                    EXT_EXT_texture_shadow_lod}});
+  const std::pair<const char *, uint32_t> Cases[] = {
+      {"textureQueryLOD@fn@samplerCubeArrayvec3", 0},
+      {"textureQueryLOD@fn@sampler2Dvec2", 0},
+      {"textureLod@fn@samplerCubeShadowvec4float", 0},
+      {"texture@fn@sampler2Dvec2", getFeatureVersionWord(Desktop, 123)},
+      {"textureSize@fn@isamplerCubeArrayint", getFeatureVersionWord(Desktop, 112)},
+      {"texture2D@fn@sampler2Dvec2", getFeatureVersionWord(Desktop, 121)},
+  };
+  for (const auto &C : Cases) {
+    const BuiltInRow *R = function(C.first);
+    ASSERT_NE(R, nullptr) << C.first;
+    EXPECT_EQ(R->featureWord, C.second) << C.first;
+  }
+  EXPECT_NE(getFeatureVersionWord(Desktop, 112), 0u);
+}
+
 TEST_F(BuiltInTextureTest, ExternalLookupsOnlyWithTheirExtensions) {
   declareTextures({Frag, 320, Es, {}});
   EXPECT_EQ(function("texture@fn@samplerexternalvec2"), nullptr);
