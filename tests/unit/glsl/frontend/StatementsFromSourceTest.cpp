@@ -70,6 +70,79 @@ TEST_F(StatementsFromSourceTest, Initialisers) {
   });
 }
 
+// What "=" takes, as an assignment and as an initialiser: constants
+// initialised with values known at compile time (locally in 420 with any
+// value), uniforms initialised on the desktop, the types and shapes.
+TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
+  const std::string U = "uniform float u;\n";
+  const std::string NonConst =
+      "ERROR: 0:3: 'assign' : cannot initialize constant with non-const 'uniform float'\n";
+  check({
+      {Fragment, "#version 410\n" + U + "const float g = u;\nvoid main() { }\n", NonConst},
+      {Fragment, "#version 410\n" + U + "void main() { const float l = u; }\n", NonConst},
+      {Fragment, "#version 420\n" + U + "const float g = u;\nvoid main() { }\n", NonConst},
+      {Fragment, "#version 420\n" + U + "void main() { const float l = u; }\n", ""},
+      {Fragment,
+       "#version 410\n#extension GL_ARB_shading_language_420pack : enable\n" + U +
+           "void main() { const float l = u; }\n",
+       ""},
+      // Values folded at compile time, constructors and conversions among them.
+      {Fragment,
+       "#version 410\nconst vec3 c = vec3(1.0, 2.0, 3.0);\nconst float k[2] = float[2](1.0, c.y);\n"
+       "const float s = c.x * k[1];\nvoid main() { const int i = 2 + 3; }\n",
+       ""},
+      {Fragment, "#version 410\nfloat f(const float p) { const float c = p; return c; }\n"
+                 "void main() { }\n",
+       "ERROR: 0:2: 'assign' : cannot initialize const variable with function parameter.\n"},
+      // ES 3.00 globals: constant values, unless the extension allows more.
+      {Fragment, "#version 300 es\nprecision mediump float;\n" + U + "float g = u;\nvoid main() { }\n",
+       "ERROR: 0:4: 'assign' : globals declared with no storage qualifier must be initialized "
+       "with a constant expression\n"},
+      {Fragment, "#version 300 es\nprecision mediump float;\n" + U +
+                     "const float g = u;\nvoid main() { }\n",
+       "ERROR: 0:4: 'assign' : cannot initialize constant with non-const 'uniform float'\n"},
+      {Fragment,
+       "#version 300 es\n#extension GL_EXT_shader_non_constant_global_initializers : enable\n"
+       "precision mediump float;\n" + U + "float g = u;\nvoid main() { }\n",
+       ""},
+      // Uniforms take constant initialisers on the desktop only.
+      {Fragment, "#version 410\nuniform float v = 1.0;\nuniform vec2 w = vec2(1.0, 2.0);\n"
+                 "void main() { }\n",
+       ""},
+      {Fragment, "#version 410\n" + U + "uniform float v = u;\nvoid main() { }\n",
+       "ERROR: 0:3: 'assign' : cannot initialize constant with non-const 'uniform float'\n"},
+      {Fragment, std::string(Es310) + "uniform float v = 1.0;\nvoid main() { }\n",
+       "ERROR: 0:3: 'uniform' : cannot initialize this type of qualifier\n"},
+      {Fragment, "#version 410\nin float x = 1.0;\nvoid main() { }\n",
+       "ERROR: 0:2: 'fragment in/varying' : cannot initialize this type of qualifier\n"},
+      // Types after the value's conversion.
+      {Fragment, "#version 410\nvoid main() { float f = 1; vec2 v = ivec2(1); }\n", ""},
+      {Fragment, "#version 410\nvoid main() { vec3 v; float f = v; }\n",
+       "ERROR: 0:2: 'assign' : cannot convert from '3-component vector of float' to 'float'\n"},
+      {Fragment, "#version 410\nvoid main() { vec3 v; v = 1; }\n",
+       "ERROR: 0:2: 'assign' : cannot convert from 'const int' to '3-component vector of float'\n"},
+      {Fragment, "#version 410\nvoid main() { const float f = ivec2(1); }\n",
+       "ERROR: 0:2: 'const' : non-matching types for const initializer\n"},
+      {Fragment, std::string(Es310) + "void main() { float f = 1; }\n",
+       "ERROR: 0:3: 'assign' : cannot convert from 'const int' to 'float'\n"},
+      // What cannot be written.
+      {Fragment, "#version 410\n" + U + "void main() { u = 1.0; }\n",
+       "ERROR: 0:3: 'assign' : l-value required (can't modify a uniform variable)\n"},
+      {Fragment, "#version 430\nlayout(std430) readonly buffer B { float x; };\n"
+                 "void main() { x = 1.0; }\n",
+       "ERROR: 0:3: cannot write to readonly variable\n"},
+      // Array shapes.
+      {Fragment, "#version 410\nvoid main() { float a[2]; float b[3]; a = b; }\n",
+       "ERROR: 0:2: '=' : Wrong operand types. Array size mismatch at dimension 1 (2 vs 3)\n"},
+      {Fragment, "#version 410\nvoid main() { float a[2]; float b[2]; a = b; }\n", ""},
+      {Fragment, "#version 430\nvoid main() { float c[3][2]; float a[][2] = c; a[2][1] = 1.0; }\n",
+       ""},
+      {Fragment, "#version 430\nvoid main() { float c[3][2]; float a[][3] = c; }\n",
+       "ERROR: 0:2: '=' : Wrong operand types. Array sizes must be explicitly declared before "
+       "use\n"},
+  });
+}
+
 // Case values computed at compile time meet the duplicate check.
 TEST_F(StatementsFromSourceTest, FoldedCaseLabels) {
   const std::string Head = std::string(Es310) + "const int K = 3;\nvoid main() { int i = 1;\n";
