@@ -1,0 +1,97 @@
+// The precision of a built-in call's result, from calls made by hand:
+// the sampler's for texture lookups, high for the exact-bit functions,
+// else the highest argument's, else the default in force.
+#include "glsl/frontend/CallChecks.h"
+#include "glsl/frontend/SymbolTableAdds.h"
+
+#include "HandTreeFixture.h"
+
+namespace pxc {
+namespace {
+
+class CallPrecisionTest : public HandTreeFixture {
+protected:
+  SymbolId uniform(uint32_t Type, uint32_t Precision) {
+    FullySpecifiedType R;
+    ASTInitFullySpecifiedType(&R);
+    R.type.storageQualifier = kStorageUniform;
+    R.type.typeSpecifier = Type;
+    R.type.precision = Precision;
+    R.arrayKind = kArrayNone;
+    R.lvalueStatus = kLValueNotAssignable;
+    std::string Name = "u" + std::to_string(++Made);
+    SymbolId Id = 0;
+    EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name.c_str(), &R, false, &Id));
+    return Id;
+  }
+  // The precision of Number(Arguments) returning Return, its parameters
+  // typed like its arguments.
+  uint32_t resultPrecision(uint32_t Number, uint32_t Return, std::vector<SymbolId> Arguments) {
+    std::vector<QualifiedType> Parameters;
+    ParseTreeNode *Call = ASTCreateNode(&Context, kNodeCall, nullptr);
+    for (SymbolId Id : Arguments) {
+      auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
+      QualifiedType P = {};
+      P.typeSpecifier = Record->type.typeSpecifier;
+      P.parameterQualifier = kParamIn;
+      P.storageQualifier = kStorageNone;
+      Parameters.push_back(P);
+      ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);
+      Leaf->symbolId = Id;
+      EXPECT_TRUE(ASTAddChild(Log.get(), Call, Leaf));
+    }
+    FunctionRecord F = {};
+    F.kind = kSymbolFunction;
+    F.name = const_cast<char *>("f");
+    F.functionKind = 4;
+    F.returnType.typeSpecifier = Return;
+    F.parameterCount = uint32_t(Parameters.size());
+    F.parameterTypes = Parameters.data();
+    F.builtinNumber = Number;
+    F.methodKind = 3;
+    std::string Name = "f@" + std::to_string(++Made);
+    SymbolId Function = 0;
+    EXPECT_TRUE(AddFunctionSymbol(Data.state, Program, Name.c_str(), &F, &Function));
+    TypedRecord R = {};
+    R.kind = kSymbolCallResult;
+    R.type.typeSpecifier = Return;
+    R.arrayKind = kArrayNone;
+    R.calledFunctionId = Function;
+    Name = "r@" + std::to_string(++Made);
+    EXPECT_TRUE(AddTypedSymbol(Data.state, Program, Name.c_str(), &R, &Call->symbolId));
+    EXPECT_TRUE(ASTCheckFunctionCall(&Context, Call));
+    auto *Result = static_cast<TypedRecord *>(SymTabGetData(Program, Call->symbolId));
+    return Result ? Result->type.precision : ~0u;
+  }
+};
+
+TEST_F(CallPrecisionTest, ResultPrecisions) {
+  // An argument without a precision is converted to the default.
+  FunctionRecord Constructor = {};
+  Constructor.kind = kSymbolFunction;
+  Constructor.name = const_cast<char *>("float");
+  Constructor.functionKind = 2;
+  Constructor.returnType.typeSpecifier = ty::Float;
+  Constructor.methodKind = 3;
+  ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "@constructor@float", &Constructor, nullptr));
+  Context.floatPrecision = kPrecisionLow;
+  SymbolId Sampler = uniform(ty::Sampler2D, kPrecisionMedium);
+  SymbolId HighCoord = uniform(ty::Vec2, kPrecisionHigh);
+  SymbolId MediumFloat = uniform(ty::Float, kPrecisionMedium);
+  SymbolId PlainFloat = uniform(ty::Float, kPrecisionNone);
+  // texture(): the sampler's precision, not the coordinates'.
+  EXPECT_EQ(resultPrecision(48, ty::Vec4, {Sampler, HighCoord}), uint32_t(kPrecisionMedium));
+  // sin(): the argument's, else the default float precision.
+  EXPECT_EQ(resultPrecision(2, ty::Float, {MediumFloat}), uint32_t(kPrecisionMedium));
+  EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(kPrecisionLow));
+  // The bit casts keep every bit: high whatever the argument.
+  EXPECT_EQ(resultPrecision(91, ty::Int, {MediumFloat}), uint32_t(kPrecisionHigh));
+  // Without any default the result is high.
+  Context.floatPrecision = kPrecisionNone;
+  EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(kPrecisionHigh));
+  EXPECT_EQ(Log->internalErrors, 0u);
+  EXPECT_EQ(messages(), "");
+}
+
+} // namespace
+} // namespace pxc
