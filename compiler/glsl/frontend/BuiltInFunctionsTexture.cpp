@@ -247,7 +247,8 @@ constexpr SamplerGroup kSamplerGroups[] = {
 };
 
 // Declares one name of a group over the group's samplers (and, for a
-// projective lookup, both coordinate shapes); Size gives a fixed result.
+// projective lookup, both coordinate shapes). The result is the group's
+// texel type unless FixedResult is given (textureSize).
 class GroupDeclarer {
 public:
   GroupDeclarer(BuiltInRun &Run, const SamplerGroup &G) : Run(Run), G(G) {}
@@ -272,22 +273,21 @@ public:
     declareForms(Run, Number, Name, CoordName, Forms, Count, Rest);
   }
 
-  // The form without a bias, then in the fragment stage the one with it.
+  // The form without a bias (with an offset when given), then in the
+  // fragment stage the one with a trailing bias.
   void lookupWithBias(uint32_t Number, const char *Name, bool Projective,
-                      std::initializer_list<Operand> Rest) {
-    lookup(Number, Name, "P", Projective, Rest);
-    if (!G.Bias || Run.stage != kStageFragment)
+                      const Operand *Offset = nullptr) {
+    const bool Bias = G.Bias && Run.stage == kStageFragment;
+    const Operand BiasOperand = {"bias", ty::Float};
+    if (Offset) {
+      lookup(Number, Name, "P", Projective, {*Offset});
+      if (Bias)
+        lookup(Number, Name, "P", Projective, {*Offset, BiasOperand});
       return;
-    Operand WithBias[kMaxOperands];
-    unsigned Count = 0;
-    for (const Operand &R : Rest)
-      WithBias[Count++] = R;
-    switch (Count) {
-    case 0:
-      return lookup(Number, Name, "P", Projective, {{"bias", ty::Float}});
-    default:
-      return lookup(Number, Name, "P", Projective, {WithBias[0], {"bias", ty::Float}});
     }
+    lookup(Number, Name, "P", Projective, {});
+    if (Bias)
+      lookup(Number, Name, "P", Projective, {BiasOperand});
   }
 
 private:
@@ -310,11 +310,11 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
     else if (G.Kind == KindCompare)
       D.lookup(bifn::TextureCompare, "texture", "P", false, {{"compare", ty::Float}});
     else
-      D.lookupWithBias(bifn::TextureLookup, "texture", false, {});
+      D.lookupWithBias(bifn::TextureLookup, "texture", false);
   }
   if (Fns & TexProj)
     D.lookupWithBias(G.Kind == KindRectShadow ? bifn::TextureRectProj : bifn::TextureProjLookup,
-                     "textureProj", true, {});
+                     "textureProj", true);
   if (Fns & TexLod) {
     if (G.Kind == KindCompare)
       D.lookup(bifn::TextureLod, "textureLod", "P", false, {{"compare", ty::Float}, Lod});
@@ -322,9 +322,9 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
       D.lookup(bifn::TextureLod, "textureLod", "P", false, {Lod});
   }
   if (Fns & TexOffset)
-    D.lookupWithBias(bifn::TextureOffset, "textureOffset", false, {Offset});
+    D.lookupWithBias(bifn::TextureOffset, "textureOffset", false, &Offset);
   if (Fns & TexProjOffset)
-    D.lookupWithBias(bifn::TextureProjOffset, "textureProjOffset", true, {Offset});
+    D.lookupWithBias(bifn::TextureProjOffset, "textureProjOffset", true, &Offset);
   if (Fns & TexLodOffset)
     D.lookup(bifn::TextureLodOffset, "textureLodOffset", "P", false, {Lod, Offset});
   if (Fns & TexProjLod)
