@@ -8,6 +8,7 @@
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/FunctionDeclarations.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/InitializerLists.h"
 #include "glsl/frontend/LayoutEntries.h"
@@ -215,9 +216,9 @@ bool ActDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rh
   return true;
 }
 
-bool ActDeclaration2(ParseContext *, ParserValue &Result, ParserValue *) {
-  Result.value = nullptr; // interface-wide layouts come with the layout rules
-  return true;
+bool ActDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  return DeclareFunctionPrototype(Context, static_cast<FunctionHeader *>(Rhs[0].value));
 }
 
 bool ActDeclaration3(ParseContext *, ParserValue &Result, ParserValue *Rhs) {

@@ -124,6 +124,8 @@ struct ParseContext {
   // body).
   uint8_t discardUsed;
   void *functionHeaderNode;
+  // The definition node of the entry point (main), once parsed.
+  void *entryDefinition;
 };
 
 // Bits of ParseContext::builtInWrites.

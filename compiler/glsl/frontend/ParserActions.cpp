@@ -10,6 +10,7 @@
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/FunctionDeclarations.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
@@ -641,10 +642,12 @@ bool ActCompoundStatement2(ParseContext *Context, ParserValue &Result, ParserVal
 }
 
 bool ActCompoundStatementNoNewScope1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[1].token);
   return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {});
 }
 
-bool ActCompoundStatementNoNewScope2(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActCompoundStatementNoNewScope2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[2].token);
   Result.value = Rhs[1].value;
   return true;
 }
@@ -807,34 +810,26 @@ bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
 // Function definitions --------------------------------------------------------
 
 bool ActFunctionDefinitionPrototype1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  Result.value = DeclareFunction(Context, Rhs[0].token, Rhs[0].value);
-  return Result.value != nullptr;
+  ParseTreeNode *Definition = nullptr;
+  bool Ok = BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value),
+                                    &Definition);
+  Result.value = Definition;
+  return Ok;
 }
 
 bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  ParseTreeNode *Function = parserNode(Rhs[0]);
-  if (!Function || !ASTAddChild(Context->log, Function, parserNode(Rhs[1])))
-    return false;
-  // The returns are checked against the complete function.
-  for (auto *Node = static_cast<ParseTreeNode *>(Context->nodeChain); Node && Node != Function;
-       Node = Node->nextAllocated)
-    if (Node->kind == kNodeReturn) {
-      ASTCheckExpression(Context, Node);
-      if (Context->currentFunction)
-        ASTCheckReturn(Context, Node);
-    }
-  Context->currentFunction = 0;
-  Context->functionHeaderNode = nullptr;
-  Context->valueReturned = 0;
-  Result.value = Function;
-  return PopScopeAndRestorePrecision(Context);
+  ParseTreeNode *Definition = parserNode(Rhs[0]);
+  Result.value = Definition;
+  return EndFunctionDefinition(Context, Definition, parserNode(Rhs[1]));
 }
 
 // Translation unit ------------------------------------------------------------
 
 bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  // The expression checks record the built-ins written from here on.
+  // The expression checks record the built-ins written from here on, and
+  // functions are symbols.
   Context->tracksBuiltInWrites = 1;
+  Context->declaresFunctions = 1;
   ParseTreeNode *Root = ASTCreateNode(Context, kNodeTranslationUnit, Rhs[0].token);
   if (!Root)
     return false;

@@ -17,11 +17,6 @@ struct ParseContext;
 struct ParseTreeNode;
 struct ParserCallRecord;
 
-// The function-definition node (kind 57) of a prototype (a FunctionHeader),
-// with the function's scope opened and its named parameters declared in
-// it; null when the parse must stop. Stand-in: no function symbol yet.
-ParseTreeNode *DeclareFunction(ParseContext *Context, ScannerToken *Token, void *Prototype);
-
 // The leaf of a use of the name at Token, carrying the symbol it names
 // (scopes outward); raises the context's largest referenced precision.
 // Stand-in: an undeclared name is not reported until functions and every

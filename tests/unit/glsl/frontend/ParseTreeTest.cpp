@@ -173,7 +173,6 @@ TEST(ParserPlaceholdersTest, RemainingPlaceholders) {
   // The semantic routines still standing in. The list only shrinks: remove
   // a name here when its routine lands.
   const char *const Expected[] = {
-      "DeclareFunction",
       "DeclareIdentifier",
   };
   unsigned Count = 0;

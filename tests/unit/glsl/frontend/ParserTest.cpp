@@ -63,9 +63,18 @@ public:
   }
 
   // Preprocesses and classifies Source; with LexOnly the lexer runs over
-  // the stream alone, else the parser parses it.
+  // the stream alone, else the parser parses it into a program table of
+  // its own, as a compile does (its functions are declared anew).
   ParseOutcome parse(const std::string &Source, uint32_t Api = 0, bool LexOnly = false) {
     ParseOutcome Out;
+    if (!LexOnly) {
+      SymTabListRemove(Data.state->tables, Program);
+      SymTabDestroy(Program);
+      Program = SymTabCreate(Data.state->tables, "Program", 16, BuiltIns);
+      EXPECT_NE(Program, nullptr);
+      if (!Program)
+        return Out;
+    }
     Data.languageProfile = Api;
     const char *Text = Source.c_str();
     const char *const *Unit = &Text;

@@ -184,10 +184,13 @@ TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
       {Fragment, std::string(Es310) + "float f() { return 1.0; }\nvoid main() { return; }\n", ""},
       {Fragment, std::string(Es310) + "void main() { return 1; }\n",
        "ERROR: 0:3: 'return' : void function cannot return a value\n"},
+      // A function none of whose returns is accepted returns no value.
       {Fragment, std::string(Es310) + "float f() { return; }\nvoid main() {}\n",
-       "ERROR: 0:3: 'return' : non-void function must return a value\n"},
+       "ERROR: 0:3: 'return' : non-void function must return a value\n"
+       "ERROR: 0:3: 'f' : function does not return a value\n"},
       {Fragment, std::string(Es310) + "float f() { return true; }\nvoid main() {}\n",
-       "ERROR: 0:3: 'return' : type does not match function's return type\n"},
+       "ERROR: 0:3: 'return' : type does not match function's return type\n"
+       "ERROR: 0:3: 'f' : function does not return a value\n"},
       // Each definition is checked against its own return type.
       {Fragment,
        std::string(Es310) + "vec2 f(int i) { return vec2(i); }\nint g() { return 2; }\n"

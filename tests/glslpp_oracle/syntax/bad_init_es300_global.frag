@@ -1,6 +1,0 @@
-#version 300 es
-precision mediump float;
-uniform float u;
-float g = u;
-out vec4 o;
-void main() { o = vec4(g); }
