@@ -34,7 +34,7 @@ constexpr uint32_t kFeaturePerVertexOutputBlock = 210;
 constexpr uint32_t kFeaturePerVertexInputBlock = 209;
 constexpr uint32_t kFeaturePointSize = 1;
 constexpr uint32_t kFeatureClipDistance = 2;
-constexpr uint32_t kFeatureExtensionOnly = 234;
+constexpr uint32_t kFeatureByExtensionAlone = 234;
 
 // Declaring the rows of one run: the filter, the precisions with their
 // defaults, arrays sized by limit words, and the marks.
@@ -45,11 +45,10 @@ public:
   FullySpecifiedType *row(VariableFilter Filter, const char *Name, uint32_t Id, uint32_t Storage,
                           uint32_t Type, uint32_t Precision, int32_t ArraySize = 0,
                           SymbolId StructId = 0) {
-    return Filter == kFilterAlways
-               ? DeclareBuiltInVariable(Run, Name, Id, Storage, Type, Precision, StructId,
-                                        ArraySize)
-               : DeclareBuiltInVariableIfUsed(Run, Name, Id, Storage, Type, Precision, StructId,
-                                              ArraySize);
+    return Filter == kFilterAlways ? DeclareBuiltInVariable(Run, Name, Id, Storage, Type, Precision,
+                                                            StructId, ArraySize)
+                                   : DeclareBuiltInVariableIfUsed(Run, Name, Id, Storage, Type,
+                                                                  Precision, StructId, ArraySize);
   }
 
   // An array sized by limit word Word; nothing when the word is invalid
@@ -212,8 +211,8 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
 }
 
 // gl_in or gl_out: an array of gl_PerVertex blocks.
-void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id,
-                           uint32_t Storage, int32_t ArraySize) {
+void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id, uint32_t Storage,
+                           int32_t ArraySize) {
   BuiltInRun &Run = Rows.Run;
   ClearMemberList(Run.members);
   AppendPerVertexMember(Run.members, "gl_Position", ty::Vec4, Rows.positionPrecision());
@@ -235,13 +234,13 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
 
 void declareViewId(VariableRows &Rows, uint32_t Storage) {
   BuiltInRun &Run = Rows.Run;
-  if (Run.available(kFeatureExtensionOnly, {EXT_OVR_multiview}) ||
-      Run.available(kFeatureExtensionOnly, {EXT_OVR_multiview2}))
+  if (Run.available(kFeatureByExtensionAlone, {EXT_OVR_multiview}) ||
+      Run.available(kFeatureByExtensionAlone, {EXT_OVR_multiview2}))
     Rows.row(kFilterUsed, "gl_ViewID_OVR", bivar::ViewID, Storage, ty::Uint, Rows.intPrecision());
 }
 
 void declarePrimitiveShadingRate(VariableRows &Rows) {
-  if (Rows.Run.available(kFeatureExtensionOnly, {EXT_EXT_fragment_shading_rate}))
+  if (Rows.Run.available(kFeatureByExtensionAlone, {EXT_EXT_fragment_shading_rate}))
     Rows.row(kFilterUsed, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate,
              kStorageVertexOut, ty::Int, Rows.intPrecision());
 }
@@ -285,8 +284,7 @@ void declareVertexStage(VariableRows &Rows) {
   declareViewId(Rows, kStorageVertexIn);
   declarePrimitiveShadingRate(Rows);
   if (Run.available(12)) {
-    Rows.row(kFilterUsed, "gl_FrontColor", bivar::FrontColor, kStorageVertexOut, ty::Vec4,
-             Varying);
+    Rows.row(kFilterUsed, "gl_FrontColor", bivar::FrontColor, kStorageVertexOut, ty::Vec4, Varying);
     Rows.row(kFilterUsed, "gl_BackColor", bivar::BackColor, kStorageVertexOut, ty::Vec4, Varying);
   }
   if (Run.available(13)) {
@@ -328,8 +326,8 @@ void declareFragmentStage(VariableRows &Rows) {
   if (Run.available(10))
     Rows.row(kFilterUsed, "gl_FragDepth", bivar::FragDepth, kStorageNone, ty::Float, Output);
   if (Run.available(9))
-    Rows.sizedRow(kFilterUsed, "gl_LastFragData", bivar::LastFragData, kStorageFragmentIn,
-                  ty::Vec4, Output, limit::MaxDrawBuffers);
+    Rows.sizedRow(kFilterUsed, "gl_LastFragData", bivar::LastFragData, kStorageFragmentIn, ty::Vec4,
+                  Output, limit::MaxDrawBuffers);
   if (Run.available(73, {EXT_ARB_sample_shading, EXT_OES_sample_variables})) {
     Rows.row(kFilterAlways, "gl_SampleID", bivar::SampleID, kStorageNone, ty::Int, Int);
     Rows.row(kFilterAlways, "gl_SamplePosition", bivar::SamplePosition, kStorageNone, ty::Vec2,
@@ -340,9 +338,8 @@ void declareFragmentStage(VariableRows &Rows) {
   if (Run.available(29, {EXT_ARB_gpu_shader5, EXT_OES_sample_variables}))
     Rows.row(kFilterAlways, "gl_SampleMaskIn", bivar::SampleMaskIn, kStorageNone, ty::Int, Int, 1);
   if (Run.available(31))
-    VariableRows::readOnly(Rows.row(kFilterAlways, "gl_HelperInvocation",
-                                    bivar::HelperInvocation, kStorageNone, ty::Bool,
-                                    kPrecisionNone));
+    VariableRows::readOnly(Rows.row(kFilterAlways, "gl_HelperInvocation", bivar::HelperInvocation,
+                                    kStorageNone, ty::Bool, kPrecisionNone));
   if (Run.available(184, {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
     VariableRows::flat(
         Rows.row(kFilterAlways, "gl_Layer", bivar::None, kStorageFragmentIn, ty::Int, Int));
@@ -350,25 +347,25 @@ void declareFragmentStage(VariableRows &Rows) {
   }
   declareViewId(Rows, kStorageFragmentIn);
   if (Run.available(71, {EXT_ARB_viewport_array, EXT_OES_viewport_array}))
-    VariableRows::flat(Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageFragmentIn,
-                                ty::Int, Int));
-  if (Run.available(kFeatureExtensionOnly, {EXT_ARM_shader_framebuffer_fetch_depth_stencil})) {
+    VariableRows::flat(
+        Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageFragmentIn, ty::Int, Int));
+  if (Run.available(kFeatureByExtensionAlone, {EXT_ARM_shader_framebuffer_fetch_depth_stencil})) {
     VariableRows::readOnly(Rows.row(kFilterUsed, "gl_LastFragStencilARM", bivar::LastFragStencil,
                                     kStorageNone, ty::Int, kPrecisionLow));
     VariableRows::readOnly(Rows.row(kFilterUsed, "gl_LastFragDepthARM", bivar::LastFragDepth,
                                     kStorageNone, ty::Float, kPrecisionHigh));
   }
-  if (Run.available(kFeatureExtensionOnly, {EXT_VEM_tile_region_protection}))
+  if (Run.available(kFeatureByExtensionAlone, {EXT_VEM_tile_region_protection}))
     VariableRows::readOnly(Rows.row(kFilterUsed, "gl_PRGIsProtected", bivar::PRGIsProtected,
                                     kStorageFragmentIn, ty::Bool, kPrecisionLow));
-  if (Run.available(kFeatureExtensionOnly, {EXT_EXT_fragment_shading_rate}))
+  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_fragment_shading_rate}))
     Rows.row(kFilterUsed, "gl_ShadingRateEXT", bivar::ShadingRate, kStorageFragmentIn, ty::Int,
              Int);
   if (Run.available(16))
     Rows.row(kFilterUsed, "gl_Color", bivar::Color, kStorageFragmentIn, ty::Vec4, Varying);
   if (Run.available(17))
-    Rows.row(kFilterUsed, "gl_SecondaryColor", bivar::SecondaryColor, kStorageFragmentIn,
-             ty::Vec4, Varying);
+    Rows.row(kFilterUsed, "gl_SecondaryColor", bivar::SecondaryColor, kStorageFragmentIn, ty::Vec4,
+             Varying);
   if (Run.available(18))
     Rows.row(kFilterUsed, "gl_TexCoord", bivar::TexCoord, kStorageFragmentIn, ty::Vec4, Varying,
              -1);
@@ -419,17 +416,17 @@ void declareGeometryStage(VariableRows &Rows) {
   if (!Run.isES())
     Rows.limitConstant("gl_VerticesIn", ty::Int, Int, limit::GeometryInputVertexCount);
   if (Run.available(71, {EXT_ARB_viewport_array, EXT_OES_viewport_array})) {
-    VariableRows::flat(Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageVertexOut,
-                                ty::Int, Int));
+    VariableRows::flat(
+        Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageVertexOut, ty::Int, Int));
     VariableRows::flat(Rows.row(kFilterAlways, "gl_QZMViewportIndex", bivar::QZMViewportIndex,
                                 kStorageNone, ty::Int, Int));
     Rows.limitConstant("gl_MaxViewports", ty::Int, Int, limit::MaxViewports);
   }
-  if (Run.available(kFeatureExtensionOnly, {EXT_ARB_geometry_shader4})) {
+  if (Run.available(kFeatureByExtensionAlone, {EXT_ARB_geometry_shader4})) {
     Rows.sizedRow(kFilterUsed, "gl_PositionIn", bivar::PositionIn, kStorageGeometryIn, ty::Vec4,
                   Rows.positionPrecision(), limit::GeometryInputVertexCount);
-    Rows.sizedRow(kFilterUsed, "gl_PointSizeIn", bivar::PointSizeIn, kStorageGeometryIn,
-                  ty::Float, Rows.pointSizePrecision(), limit::GeometryInputVertexCount);
+    Rows.sizedRow(kFilterUsed, "gl_PointSizeIn", bivar::PointSizeIn, kStorageGeometryIn, ty::Float,
+                  Rows.pointSizePrecision(), limit::GeometryInputVertexCount);
   }
   declarePrimitiveShadingRate(Rows);
   int32_t Vertices = 0;
@@ -465,7 +462,7 @@ void declareTessControlStage(VariableRows &Rows) {
   if (Run.available(72))
     Rows.row(kFilterAlways, "gl_BoundingBox", bivar::BoundingBox, kStorageNone, ty::Vec4,
              kPrecisionHigh, 2);
-  if (Run.available(kFeatureExtensionOnly, {EXT_EXT_primitive_bounding_box}))
+  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_primitive_bounding_box}))
     Rows.row(kFilterAlways, "gl_BoundingBoxEXT", bivar::BoundingBox, kStorageNone, ty::Vec4,
              kPrecisionHigh, 2);
   int32_t Vertices = 0;
@@ -562,13 +559,13 @@ void DeclareMaxConstants(BuiltInRun &Run) {
     Rows.limitConstant("gl_MinProgramTexelOffset", ty::Int, Int, limit::MinProgramTexelOffset);
     Rows.limitConstant("gl_MaxProgramTexelOffset", ty::Int, Int, limit::MaxProgramTexelOffset);
   }
-  if (Run.available(kFeatureExtensionOnly, {EXT_EXT_shader_pixel_local_storage})) {
+  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_shader_pixel_local_storage})) {
     Rows.limitConstant("gl_MaxShaderPixelLocalStorageFastSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderPixelLocalStorageFastSize);
     Rows.limitConstant("gl_MaxShaderPixelLocalStorageSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderPixelLocalStorageSize);
   }
-  if (Run.available(kFeatureExtensionOnly, {EXT_EXT_shader_pixel_local_storage2})) {
+  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_shader_pixel_local_storage2})) {
     Rows.limitConstant("gl_MaxShaderCombinedLocalStorageFastSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderCombinedLocalStorageFastSize);
     Rows.limitConstant("gl_MaxShaderCombinedLocalStorageSizeEXT", ty::Int, kPrecisionMedium,
@@ -598,13 +595,18 @@ void DeclareMaxConstants(BuiltInRun &Run) {
   if (Run.available(185, {EXT_ARB_tessellation_shader, EXT_EXT_tessellation_shader,
                           EXT_OES_tessellation_shader})) {
     // Words 70 to 81, in this order.
-    static const char *const Names[] = {
-        "gl_MaxTessControlInputComponents",      "gl_MaxTessControlOutputComponents",
-        "gl_MaxTessControlTextureImageUnits",    "gl_MaxTessControlUniformComponents",
-        "gl_MaxTessControlTotalOutputComponents", "gl_MaxTessEvaluationInputComponents",
-        "gl_MaxTessEvaluationOutputComponents",  "gl_MaxTessEvaluationTextureImageUnits",
-        "gl_MaxTessEvaluationUniformComponents", "gl_MaxTessPatchComponents",
-        "gl_MaxPatchVertices",                   "gl_MaxTessGenLevel"};
+    static const char *const Names[] = {"gl_MaxTessControlInputComponents",
+                                        "gl_MaxTessControlOutputComponents",
+                                        "gl_MaxTessControlTextureImageUnits",
+                                        "gl_MaxTessControlUniformComponents",
+                                        "gl_MaxTessControlTotalOutputComponents",
+                                        "gl_MaxTessEvaluationInputComponents",
+                                        "gl_MaxTessEvaluationOutputComponents",
+                                        "gl_MaxTessEvaluationTextureImageUnits",
+                                        "gl_MaxTessEvaluationUniformComponents",
+                                        "gl_MaxTessPatchComponents",
+                                        "gl_MaxPatchVertices",
+                                        "gl_MaxTessGenLevel"};
     static_assert(limit::MaxTessGenLevel - limit::MaxTessControlInputComponents + 1 ==
                       sizeof(Names) / sizeof(Names[0]),
                   "one name per tessellation limit word");
@@ -649,8 +651,8 @@ void DeclareMaxConstants(BuiltInRun &Run) {
       for (const AtomicLimit &C : Tess)
         Rows.limitConstant(C.name, ty::Int, kPrecisionMedium, C.word);
     }
-    if (Run.available(184, {EXT_ARB_geometry_shader4, EXT_EXT_geometry_shader,
-                            EXT_OES_geometry_shader})) {
+    if (Run.available(
+            184, {EXT_ARB_geometry_shader4, EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
       Rows.limitConstant("gl_MaxGeometryAtomicCounters", ty::Int, kPrecisionMedium,
                          limit::MaxGeometryAtomicCounters);
       Rows.limitConstant("gl_MaxGeometryAtomicCounterBuffers", ty::Int, kPrecisionMedium,
@@ -699,8 +701,7 @@ const FixedFunctionUniform FixedFunctionUniforms[] = {
     {"gl_ProjectionMatrix", bivar::ProjectionMatrix, 53, ty::Mat4, kNoArray, kFilterAlways},
     {"gl_ModelViewProjectionMatrix", bivar::ModelViewProjectionMatrix, 54, ty::Mat4, kNoArray,
      kFilterAlways},
-    {"gl_TextureMatrix", bivar::TextureMatrix, 55, ty::Mat4, limit::MaxTextureCoords,
-     kFilterUsed},
+    {"gl_TextureMatrix", bivar::TextureMatrix, 55, ty::Mat4, limit::MaxTextureCoords, kFilterUsed},
     {"gl_NormalMatrix", bivar::NormalMatrix, 56, ty::Mat3, kNoArray, kFilterUsed},
     {"gl_ModelViewMatrixInverse", bivar::ModelViewMatrixInverse, 57, ty::Mat4, kNoArray,
      kFilterUsed},
@@ -708,8 +709,8 @@ const FixedFunctionUniform FixedFunctionUniforms[] = {
      kFilterUsed},
     {"gl_ModelViewProjectionMatrixInverse", bivar::ModelViewProjectionMatrixInverse, 59, ty::Mat4,
      kNoArray, kFilterUsed},
-    {"gl_TextureMatrixInverse", bivar::TextureMatrixInverse, 60, ty::Mat4,
-     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_TextureMatrixInverse", bivar::TextureMatrixInverse, 60, ty::Mat4, limit::MaxTextureCoords,
+     kFilterUsed},
     {"gl_ModelViewMatrixTranspose", bivar::ModelViewMatrixTranspose, 61, ty::Mat4, kNoArray,
      kFilterUsed},
     {"gl_ProjectionMatrixTranspose", bivar::ProjectionMatrixTranspose, 62, ty::Mat4, kNoArray,
@@ -720,8 +721,8 @@ const FixedFunctionUniform FixedFunctionUniforms[] = {
      limit::MaxTextureCoords, kFilterUsed},
     {"gl_ModelViewMatrixInverseTranspose", bivar::ModelViewMatrixInverseTranspose, 65, ty::Mat4,
      kNoArray, kFilterUsed},
-    {"gl_ProjectionMatrixInverseTranspose", bivar::ProjectionMatrixInverseTranspose, 66,
-     ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_ProjectionMatrixInverseTranspose", bivar::ProjectionMatrixInverseTranspose, 66, ty::Mat4,
+     kNoArray, kFilterUsed},
     {"gl_ModelViewProjectionMatrixInverseTranspose",
      bivar::ModelViewProjectionMatrixInverseTranspose, 67, ty::Mat4, kNoArray, kFilterUsed},
     {"gl_TextureMatrixInverseTranspose", bivar::TextureMatrixInverseTranspose, 68, ty::Mat4,
@@ -884,7 +885,7 @@ bool DeclareSubgroupVariables(BuiltInRun &Run) {
                                            kStorageTessCtrlIn, kStorageTessEvalIn};
   VariableRows Rows(Run);
   bool Compute = Run.stage == kStageCompute;
-  if (Run.available(kFeatureExtensionOnly,
+  if (Run.available(kFeatureByExtensionAlone,
                     {EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
                      EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
                      EXT_KHR_shader_subgroup_shuffle, EXT_KHR_shader_subgroup_shuffle_relative,
@@ -907,7 +908,7 @@ bool DeclareSubgroupVariables(BuiltInRun &Run) {
     Rows.row(kFilterUsed, "gl_SubgroupInvocationID", bivar::SubgroupInvocationID, Input, ty::Uint,
              kPrecisionMedium);
   }
-  if (Run.available(kFeatureExtensionOnly, {EXT_KHR_shader_subgroup_ballot})) {
+  if (Run.available(kFeatureByExtensionAlone, {EXT_KHR_shader_subgroup_ballot})) {
     if (Run.stage > kStageTessEvaluation)
       return false;
     // The masks of a compute shader are vertex inputs.
