@@ -45,6 +45,9 @@ KNOWN_DIFFERENCES = {
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
+    # Return values are converted from 420 on (or with 420pack) only;
+    # glslangValidator converts them earlier with a warning.
+    "bad_return_int_for_float_410.frag": ("we-reject", "return values converted from 420 on"),
     # Errors that only the semantic checks find, which are not built yet.
     "gl400_optional_ext.frag": ("we-accept", "calls are not resolved yet"),
     # Declarations: rules of our own that glslangValidator does not have.

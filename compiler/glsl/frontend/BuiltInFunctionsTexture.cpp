@@ -195,7 +195,14 @@ void declareForms(BuiltInRun &Run, uint32_t Number, const char *Name, const char
 
 // --- The 1.30 family, by sampler group ------------------------------------
 
-enum GroupKind : uint8_t { KindPlain, KindRect, KindRectShadow, KindMultisample, KindBuffer, KindCompare };
+enum GroupKind : uint8_t {
+  KindPlain,
+  KindRect,
+  KindRectShadow,
+  KindMultisample,
+  KindBuffer,
+  KindCompare
+};
 
 enum : uint16_t {
   TexPlain = 1 << 0,
@@ -238,16 +245,19 @@ struct SamplerGroup {
 };
 
 constexpr SamplerGroup kSamplerGroups[] = {
-#define TEXTURE_SAMPLER_GROUP(G, K, F, I, U, Texel, Coord, P1, P2, Grad, Offset, Fetch, Size,     \
+#define TEXTURE_SAMPLER_GROUP(G, K, F, I, U, Texel, Coord, P1, P2, Grad, Offset, Fetch, Size,      \
                               Bias, Fns)                                                           \
-  {Guard##G, Kind##K, {ty::F, ty::I, ty::U}, ty::Texel, ty::Coord, {ty::P1, ty::P2},               \
-   ty::Grad, ty::Offset, ty::Fetch, ty::Size, Bias != 0, Fns},
+  {Guard##G,  Kind##K,    {ty::F, ty::I, ty::U},                                                   \
+   ty::Texel, ty::Coord,  {ty::P1, ty::P2},                                                        \
+   ty::Grad,  ty::Offset, ty::Fetch,                                                               \
+   ty::Size,  Bias != 0,  Fns},
 #include "glsl/frontend/BuiltInTextureLookups.def"
 #undef TEXTURE_SAMPLER_GROUP
 };
 
 // Declares one name of a group over the group's samplers (and, for a
-// projective lookup, both coordinate shapes); Size gives a fixed result.
+// projective lookup, both coordinate shapes). The result is the group's
+// texel type unless FixedResult is given (textureSize).
 class GroupDeclarer {
 public:
   GroupDeclarer(BuiltInRun &Run, const SamplerGroup &G) : Run(Run), G(G) {}
@@ -272,22 +282,21 @@ public:
     declareForms(Run, Number, Name, CoordName, Forms, Count, Rest);
   }
 
-  // The form without a bias, then in the fragment stage the one with it.
+  // The form without a bias (with an offset when given), then in the
+  // fragment stage the one with a trailing bias.
   void lookupWithBias(uint32_t Number, const char *Name, bool Projective,
-                      std::initializer_list<Operand> Rest) {
-    lookup(Number, Name, "P", Projective, Rest);
-    if (!G.Bias || Run.stage != kStageFragment)
+                      const Operand *Offset = nullptr) {
+    const bool Bias = G.Bias && Run.stage == kStageFragment;
+    const Operand BiasOperand = {"bias", ty::Float};
+    if (Offset) {
+      lookup(Number, Name, "P", Projective, {*Offset});
+      if (Bias)
+        lookup(Number, Name, "P", Projective, {*Offset, BiasOperand});
       return;
-    Operand WithBias[kMaxOperands];
-    unsigned Count = 0;
-    for (const Operand &R : Rest)
-      WithBias[Count++] = R;
-    switch (Count) {
-    case 0:
-      return lookup(Number, Name, "P", Projective, {{"bias", ty::Float}});
-    default:
-      return lookup(Number, Name, "P", Projective, {WithBias[0], {"bias", ty::Float}});
     }
+    lookup(Number, Name, "P", Projective, {});
+    if (Bias)
+      lookup(Number, Name, "P", Projective, {BiasOperand});
   }
 
 private:
@@ -310,11 +319,11 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
     else if (G.Kind == KindCompare)
       D.lookup(bifn::TextureCompare, "texture", "P", false, {{"compare", ty::Float}});
     else
-      D.lookupWithBias(bifn::TextureLookup, "texture", false, {});
+      D.lookupWithBias(bifn::TextureLookup, "texture", false);
   }
   if (Fns & TexProj)
     D.lookupWithBias(G.Kind == KindRectShadow ? bifn::TextureRectProj : bifn::TextureProjLookup,
-                     "textureProj", true, {});
+                     "textureProj", true);
   if (Fns & TexLod) {
     if (G.Kind == KindCompare)
       D.lookup(bifn::TextureLod, "textureLod", "P", false, {{"compare", ty::Float}, Lod});
@@ -322,9 +331,9 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
       D.lookup(bifn::TextureLod, "textureLod", "P", false, {Lod});
   }
   if (Fns & TexOffset)
-    D.lookupWithBias(bifn::TextureOffset, "textureOffset", false, {Offset});
+    D.lookupWithBias(bifn::TextureOffset, "textureOffset", false, &Offset);
   if (Fns & TexProjOffset)
-    D.lookupWithBias(bifn::TextureProjOffset, "textureProjOffset", true, {Offset});
+    D.lookupWithBias(bifn::TextureProjOffset, "textureProjOffset", true, &Offset);
   if (Fns & TexLodOffset)
     D.lookup(bifn::TextureLodOffset, "textureLodOffset", "P", false, {Lod, Offset});
   if (Fns & TexProjLod)
@@ -338,8 +347,7 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
   if (Fns & TexProjGrad)
     D.lookup(bifn::TextureProjGrad, "textureProjGrad", "P", true, {DPdx, DPdy});
   if (Fns & TexProjGradOffset)
-    D.lookup(bifn::TextureProjGradOffset, "textureProjGradOffset", "P", true,
-             {DPdx, DPdy, Offset});
+    D.lookup(bifn::TextureProjGradOffset, "textureProjGradOffset", "P", true, {DPdx, DPdy, Offset});
 
   // texelFetch takes integer coordinates: swap them in for the lookup's.
   SamplerGroup Fetch = G;
@@ -560,25 +568,37 @@ void declareQueries(BuiltInRun &Run) {
     declareQueryLod(Run, "textureQueryLod", Run.available(kFeatureQueryLod), CubeArrays);
     CubeArrays = guardAdmits(Run, GuardCubeArray);
     declareQueryLod(Run, "textureQueryLOD",
-                    Run.available(kFeatureExtensionOnly, {EXT_ARB_texture_query_lod}),
-                    CubeArrays);
+                    Run.available(kFeatureExtensionOnly, {EXT_ARB_texture_query_lod}), CubeArrays);
   }
 
   if (Run.available(kFeatureQueryLevels, {EXT_ARB_texture_query_levels})) {
     static const SamplerForm Forms[] = {
-        {ty::Sampler1D, 0, ty::Int},          {ty::ISampler1D, 0, ty::Int},
-        {ty::USampler1D, 0, ty::Int},         {ty::Sampler2D, 0, ty::Int},
-        {ty::ISampler2D, 0, ty::Int},         {ty::USampler2D, 0, ty::Int},
-        {ty::Sampler3D, 0, ty::Int},          {ty::ISampler3D, 0, ty::Int},
-        {ty::USampler3D, 0, ty::Int},         {ty::SamplerCube, 0, ty::Int},
-        {ty::ISamplerCube, 0, ty::Int},       {ty::USamplerCube, 0, ty::Int},
-        {ty::Sampler1DArray, 0, ty::Int},     {ty::ISampler1DArray, 0, ty::Int},
-        {ty::USampler1DArray, 0, ty::Int},    {ty::Sampler2DArray, 0, ty::Int},
-        {ty::ISampler2DArray, 0, ty::Int},    {ty::USampler2DArray, 0, ty::Int},
-        {ty::SamplerCubeArray, 0, ty::Int},   {ty::ISamplerCubeArray, 0, ty::Int},
-        {ty::USamplerCubeArray, 0, ty::Int},  {ty::Sampler1DShadow, 0, ty::Int},
-        {ty::Sampler2DShadow, 0, ty::Int},    {ty::SamplerCubeShadow, 0, ty::Int},
-        {ty::Sampler1DArrayShadow, 0, ty::Int}, {ty::Sampler2DArrayShadow, 0, ty::Int},
+        {ty::Sampler1D, 0, ty::Int},
+        {ty::ISampler1D, 0, ty::Int},
+        {ty::USampler1D, 0, ty::Int},
+        {ty::Sampler2D, 0, ty::Int},
+        {ty::ISampler2D, 0, ty::Int},
+        {ty::USampler2D, 0, ty::Int},
+        {ty::Sampler3D, 0, ty::Int},
+        {ty::ISampler3D, 0, ty::Int},
+        {ty::USampler3D, 0, ty::Int},
+        {ty::SamplerCube, 0, ty::Int},
+        {ty::ISamplerCube, 0, ty::Int},
+        {ty::USamplerCube, 0, ty::Int},
+        {ty::Sampler1DArray, 0, ty::Int},
+        {ty::ISampler1DArray, 0, ty::Int},
+        {ty::USampler1DArray, 0, ty::Int},
+        {ty::Sampler2DArray, 0, ty::Int},
+        {ty::ISampler2DArray, 0, ty::Int},
+        {ty::USampler2DArray, 0, ty::Int},
+        {ty::SamplerCubeArray, 0, ty::Int},
+        {ty::ISamplerCubeArray, 0, ty::Int},
+        {ty::USamplerCubeArray, 0, ty::Int},
+        {ty::Sampler1DShadow, 0, ty::Int},
+        {ty::Sampler2DShadow, 0, ty::Int},
+        {ty::SamplerCubeShadow, 0, ty::Int},
+        {ty::Sampler1DArrayShadow, 0, ty::Int},
+        {ty::Sampler2DArrayShadow, 0, ty::Int},
         {ty::SamplerCubeArrayShadow, 0, ty::Int},
     };
     declareForms(Run, bifn::TextureQueryLevels, "textureQueryLevels", nullptr, Forms,
@@ -587,8 +607,8 @@ void declareQueries(BuiltInRun &Run) {
 
   if (Run.available(kFeatureTextureSamples, {EXT_ARB_shader_texture_image_samples})) {
     static const SamplerForm Forms[] = {
-        {ty::Sampler2DMS, 0, ty::Int},      {ty::ISampler2DMS, 0, ty::Int},
-        {ty::USampler2DMS, 0, ty::Int},     {ty::Sampler2DMSArray, 0, ty::Int},
+        {ty::Sampler2DMS, 0, ty::Int},       {ty::ISampler2DMS, 0, ty::Int},
+        {ty::USampler2DMS, 0, ty::Int},      {ty::Sampler2DMSArray, 0, ty::Int},
         {ty::ISampler2DMSArray, 0, ty::Int}, {ty::USampler2DMSArray, 0, ty::Int},
     };
     declareForms(Run, bifn::TextureSamples, "textureSamples", nullptr, Forms,
@@ -607,7 +627,7 @@ struct LegacyLookup {
 };
 
 constexpr LegacyLookup kLegacyLookups[] = {
-#define LEGACY_TEXTURE_LOOKUP(Name, Number, G, S, Sampler, Result, C1, C2, Grad)                  \
+#define LEGACY_TEXTURE_LOOKUP(Name, Number, G, S, Sampler, Result, C1, C2, Grad)                   \
   {#Name, bifn::Number, Guard##G, Shape##S, ty::Sampler, ty::Result, {ty::C1, ty::C2}, ty::Grad},
 #include "glsl/frontend/BuiltInTextureLookups.def"
 #undef LEGACY_TEXTURE_LOOKUP

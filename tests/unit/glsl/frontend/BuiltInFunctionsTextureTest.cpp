@@ -17,15 +17,29 @@ constexpr uint32_t Vert = kStageVertex, Frag = kStageFragment, Comp = kStageComp
                    Geom = kStageGeometry;
 
 // Every extension a texture guard names.
-const std::vector<uint32_t> kAllTextureExtensions = {
-    EXT_ARB_texture_cube_map_array, EXT_EXT_texture_cube_map_array,
-    EXT_OES_texture_cube_map_array, EXT_EXT_texture_buffer, EXT_OES_texture_buffer,
-    EXT_EXT_texture_shadow_lod, EXT_OES_EGL_image_external_essl3, EXT_EXT_YUV_target,
-    EXT_ARB_texture_gather, EXT_ARB_gpu_shader5, EXT_EXT_gpu_shader5, EXT_OES_gpu_shader5,
-    EXT_ARB_texture_query_lod, EXT_ARB_texture_query_levels,
-    EXT_ARB_shader_texture_image_samples, EXT_OES_texture_3D, EXT_ARB_shader_texture_lod,
-    EXT_EXT_shader_texture_lod, EXT_EXT_gpu_shader4, EXT_ARB_texture_rectangle,
-    EXT_EXT_texture_array, EXT_EXT_shadow_samplers, EXT_OES_EGL_image_external};
+const std::vector<uint32_t> kAllTextureExtensions = {EXT_ARB_texture_cube_map_array,
+                                                     EXT_EXT_texture_cube_map_array,
+                                                     EXT_OES_texture_cube_map_array,
+                                                     EXT_EXT_texture_buffer,
+                                                     EXT_OES_texture_buffer,
+                                                     EXT_EXT_texture_shadow_lod,
+                                                     EXT_OES_EGL_image_external_essl3,
+                                                     EXT_EXT_YUV_target,
+                                                     EXT_ARB_texture_gather,
+                                                     EXT_ARB_gpu_shader5,
+                                                     EXT_EXT_gpu_shader5,
+                                                     EXT_OES_gpu_shader5,
+                                                     EXT_ARB_texture_query_lod,
+                                                     EXT_ARB_texture_query_levels,
+                                                     EXT_ARB_shader_texture_image_samples,
+                                                     EXT_OES_texture_3D,
+                                                     EXT_ARB_shader_texture_lod,
+                                                     EXT_EXT_shader_texture_lod,
+                                                     EXT_EXT_gpu_shader4,
+                                                     EXT_ARB_texture_rectangle,
+                                                     EXT_EXT_texture_array,
+                                                     EXT_EXT_shadow_samplers,
+                                                     EXT_OES_EGL_image_external};
 
 class BuiltInTextureTest : public BuiltInFixture {
 protected:
@@ -206,24 +220,42 @@ TEST_F(BuiltInTextureTest, EachFormCarriesTheNumberOfItsSamplerKind) {
        Es,
        {EXT_OES_EGL_image_external_essl3},
        bifn::TextureLookup},
-      {"textureProj@fn@__samplerExternal2DY2YEXTvec3", 300, Es, {EXT_EXT_YUV_target},
+      {"textureProj@fn@__samplerExternal2DY2YEXTvec3",
+       300,
+       Es,
+       {EXT_EXT_YUV_target},
        bifn::TextureProjLookup},
-      {"texelFetch@fn@__samplerExternal2DY2YEXTivec2int", 300, Es, {EXT_EXT_YUV_target},
+      {"texelFetch@fn@__samplerExternal2DY2YEXTivec2int",
+       300,
+       Es,
+       {EXT_EXT_YUV_target},
        bifn::TexelFetch},
-      {"texture2D@fn@samplerexternalvec2", 100, Es, {EXT_OES_EGL_image_external},
+      {"texture2D@fn@samplerexternalvec2",
+       100,
+       Es,
+       {EXT_OES_EGL_image_external},
        bifn::TextureExternal},
-      {"texture2DProj@fn@samplerexternalvec4", 100, Es, {EXT_OES_EGL_image_external},
+      {"texture2DProj@fn@samplerexternalvec4",
+       100,
+       Es,
+       {EXT_OES_EGL_image_external},
        bifn::TextureExternalProj},
       // Legacy lookups.
       {"texture2D@fn@sampler2Dvec2", 100, Es, {}, bifn::TextureLookup},
       {"texture2DProj@fn@sampler2Dvec3float", 110, Desktop, {}, bifn::TextureProjLookup},
-      {"shadow2DProjLod@fn@sampler2Dshadowvec4float", 110, Desktop, {EXT_ARB_shader_texture_lod},
+      {"shadow2DProjLod@fn@sampler2Dshadowvec4float",
+       110,
+       Desktop,
+       {EXT_ARB_shader_texture_lod},
        bifn::TextureProjLod},
       {"texture2DRect@fn@sampler2DRectvec2", 110, Desktop, {}, bifn::TextureRect},
       {"shadow2DRect@fn@sampler2DRectshadowvec3", 110, Desktop, {}, bifn::TextureRect},
       {"texture2DRectProj@fn@sampler2DRectvec4", 110, Desktop, {}, bifn::TextureRectProj},
       {"shadow2DRectProj@fn@sampler2DRectshadowvec4", 110, Desktop, {}, bifn::TextureRectProj},
-      {"texture2DGradEXT@fn@sampler2Dvec2vec2vec2", 100, Es, {EXT_EXT_shader_texture_lod},
+      {"texture2DGradEXT@fn@sampler2Dvec2vec2vec2",
+       100,
+       Es,
+       {EXT_EXT_shader_texture_lod},
        bifn::TextureGrad},
       {"shadow1DProjGradARB@fn@sampler1Dshadowvec4floatfloat",
        110,
@@ -231,9 +263,15 @@ TEST_F(BuiltInTextureTest, EachFormCarriesTheNumberOfItsSamplerKind) {
        {EXT_ARB_shader_texture_lod},
        bifn::TextureProjGrad},
       {"textureSize2D@fn@sampler2Dint", 120, Desktop, {EXT_EXT_gpu_shader4}, bifn::TextureSize},
-      {"texture2DArrayLod@fn@sampler2DArrayvec3float", 120, Desktop, {EXT_EXT_texture_array},
+      {"texture2DArrayLod@fn@sampler2DArrayvec3float",
+       120,
+       Desktop,
+       {EXT_EXT_texture_array},
        bifn::TextureLod},
-      {"shadow2DProjEXT@fn@sampler2Dshadowvec4", 100, Es, {EXT_EXT_shadow_samplers},
+      {"shadow2DProjEXT@fn@sampler2Dshadowvec4",
+       100,
+       Es,
+       {EXT_EXT_shadow_samplers},
        bifn::TextureProjLookup},
   };
   for (const NumberCase &C : Cases) {
@@ -361,11 +399,11 @@ TEST_F(BuiltInTextureTest, LegacyLookupsFollowTheirStageAndExtensionGuards) {
 TEST_F(BuiltInTextureTest, FormsCarryTheWordOfTheirOwnGuard) {
   // The query's cube-array forms are admitted by two guards; they carry the
   // query's word (extension only: 0), not the cube-array feature's.
-  declareTextures({Frag,
-                   330,
-                   Desktop,
-                   {EXT_ARB_texture_query_lod, EXT_ARB_texture_cube_map_array,
-                    EXT_EXT_texture_shadow_lod}});
+  declareTextures(
+      {Frag,
+       330,
+       Desktop,
+       {EXT_ARB_texture_query_lod, EXT_ARB_texture_cube_map_array, EXT_EXT_texture_shadow_lod}});
   const std::pair<const char *, uint32_t> Cases[] = {
       {"textureQueryLOD@fn@samplerCubeArrayvec3", 0},
       {"textureQueryLOD@fn@sampler2Dvec2", 0},
@@ -440,8 +478,7 @@ TEST_F(BuiltInTextureTest, GatherOffsetsTakeAnArrayOfFourOffsets) {
   auto *F = record<FunctionRecord>(R);
   ASSERT_NE(F, nullptr);
   ASSERT_EQ(F->parameterCount, 4u);
-  auto *Offsets =
-      static_cast<const FullySpecifiedType *>(SymTabGetData(Table, F->parameterIds[3]));
+  auto *Offsets = static_cast<const FullySpecifiedType *>(SymTabGetData(Table, F->parameterIds[3]));
   ASSERT_NE(Offsets, nullptr);
   EXPECT_EQ(Offsets->type.typeSpecifier, ty::IVec2);
   EXPECT_EQ(Offsets->arraySize, 4);

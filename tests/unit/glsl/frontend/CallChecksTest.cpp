@@ -199,5 +199,42 @@ TEST_F(CallChecksTest, LengthFolds) {
   });
 }
 
+// Calls of constants fold: the folded values size arrays.
+TEST_F(CallChecksTest, CallsOfConstantsFold) {
+  auto Assert = [](const std::string &Condition) {
+    return "int t[(" + Condition + ") ? 1 : -1];";
+  };
+  const std::string Head = std::string(Es310) + "void main() { ";
+  check({
+      {Fragment, Head + "const vec4 v = vec4(1.0); " + Assert("v.w == 1.0 && v.x == 1.0") + " }\n",
+       ""},
+      {Fragment, Head + "const mat2 m = mat2(2.0); " +
+                     Assert("m[1][1] == 2.0 && m[0][1] == 0.0") + " }\n",
+       ""},
+      {Fragment, Head + "const mat2 m = mat2(mat3(2.0)); " +
+                     Assert("m[1][1] == 2.0 && m[1][0] == 0.0") + " }\n",
+       ""},
+      {Fragment, Head + "const ivec2 i = ivec2(vec2(1.9, -1.9)); " +
+                     Assert("i.x == 1 && i.y == -1") + " }\n",
+       ""},
+      {Fragment, Head + "const vec2 v = vec2(true, 0); " + Assert("v.x == 1.0 && v.y == 0.0") +
+                     " }\n",
+       ""},
+      {Fragment, Head + "const bool b = bool(5); " + Assert("b == true") + " }\n", ""},
+      {Fragment, Head + "const float m = max(1.0, 2.0); " + Assert("m == 2.0") + " }\n", ""},
+      {Fragment, Head + "const float d = dot(vec2(1.0, 2.0), vec2(3.0, 4.0)); " +
+                     Assert("d == 11.0") + " }\n",
+       ""},
+      {Fragment, Head + "const float a[2] = float[](1.0, 2.0); " + Assert("a[1] == 2.0") + " }\n",
+       ""},
+      {Fragment, "#version 420\nconst vec2 v = {1.0, 2.0};\nvoid main() { " +
+                     Assert("v.y == 2.0") + " }\n",
+       ""},
+      {Fragment, "#version 120\nstruct S { float f; int i; };\nconst S s = S(1, 2);\n"
+                 "void main() { " + Assert("s.i == 2 && s.f == 1.0") + " }\n",
+       ""},
+  });
+}
+
 } // namespace
 } // namespace pxc

@@ -1,0 +1,4 @@
+#version 410
+float f() { return 1; }
+out vec4 o;
+void main() { o = vec4(f()); }
