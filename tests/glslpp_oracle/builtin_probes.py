@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""Probes every built-in against `glslangValidator`.
+
+For each configuration (stage, version, API, enabled extensions) the dump
+tool lists the built-in variables and function overloads the front end
+declares. Every variable and overload declared in any configuration of the
+same stage and API becomes a probe: a statement on a line of its own that
+reads the variable or calls the overload with arguments of its parameter
+types. Each configuration's shader holds all probes of its stage and API;
+glslpp and glslangValidator compile it, and a probe is accepted by a tool
+when no error stands on its line. Both must accept the same probes: a
+built-in present where it should be, absent elsewhere.
+
+The differences that must remain are listed in KNOWN_DIFFERENCES with
+their reason. Exit status: 0 agreement, 1 a difference, 77 glslangValidator
+is not installed.
+"""
+
+import argparse
+import concurrent.futures
+import fnmatch
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+STAGE_SUFFIX = ["vert", "frag", "comp", "geom", "tesc", "tese"]
+ERROR_LINE = re.compile(r"^ERROR: \d+:(\d+):", re.M)
+
+# Extensions enabled in the second run of each configuration, per API:
+# those the built-in guards name.
+ES_EXTENSIONS = [
+    "GL_OES_standard_derivatives", "GL_EXT_shader_texture_lod", "GL_EXT_shadow_samplers",
+    "GL_OES_texture_3D", "GL_OES_EGL_image_external", "GL_OES_EGL_image_external_essl3",
+    "GL_EXT_YUV_target", "GL_EXT_gpu_shader5", "GL_OES_gpu_shader5",
+    "GL_EXT_texture_cube_map_array", "GL_OES_texture_cube_map_array",
+    "GL_EXT_texture_buffer", "GL_OES_texture_buffer", "GL_OES_shader_image_atomic",
+    "GL_OES_sample_variables", "GL_OES_shader_multisample_interpolation",
+    "GL_EXT_geometry_shader", "GL_OES_geometry_shader", "GL_EXT_tessellation_shader",
+    "GL_OES_tessellation_shader", "GL_EXT_shader_io_blocks", "GL_OES_shader_io_blocks",
+    "GL_EXT_primitive_bounding_box", "GL_EXT_shader_integer_mix", "GL_EXT_texture_shadow_lod",
+    "GL_EXT_shader_group_vote", "GL_OVR_multiview", "GL_EXT_fragment_shading_rate",
+    "GL_KHR_shader_subgroup_basic", "GL_KHR_shader_subgroup_vote",
+    "GL_KHR_shader_subgroup_arithmetic", "GL_KHR_shader_subgroup_ballot",
+    "GL_KHR_shader_subgroup_shuffle", "GL_KHR_shader_subgroup_shuffle_relative",
+    "GL_KHR_shader_subgroup_clustered", "GL_KHR_shader_subgroup_quad",
+]
+DESKTOP_EXTENSIONS = [
+    "GL_ARB_gpu_shader5", "GL_ARB_gpu_shader_fp64", "GL_ARB_shader_bit_encoding",
+    "GL_ARB_texture_gather", "GL_ARB_texture_query_lod", "GL_ARB_texture_query_levels",
+    "GL_ARB_shader_texture_image_samples", "GL_ARB_shader_image_load_store",
+    "GL_ARB_shader_image_size", "GL_ARB_shader_atomic_counters",
+    "GL_ARB_shader_storage_buffer_object", "GL_ARB_compute_shader",
+    "GL_ARB_texture_cube_map_array", "GL_ARB_texture_rectangle", "GL_ARB_shader_texture_lod",
+    "GL_ARB_sample_shading", "GL_ARB_viewport_array", "GL_ARB_shading_language_420pack",
+    "GL_ARB_sparse_texture2", "GL_ARB_sparse_texture_clamp", "GL_ARB_tessellation_shader",
+    "GL_EXT_gpu_shader4", "GL_EXT_texture_array", "GL_ARB_draw_instanced",
+    "GL_KHR_shader_subgroup_basic", "GL_KHR_shader_subgroup_vote",
+    "GL_KHR_shader_subgroup_arithmetic", "GL_KHR_shader_subgroup_ballot",
+    "GL_KHR_shader_subgroup_shuffle", "GL_KHR_shader_subgroup_shuffle_relative",
+    "GL_KHR_shader_subgroup_clustered", "GL_KHR_shader_subgroup_quad",
+]
+
+# (stage, version, api) of the configurations probed.
+CONFIGS = (
+    [(s, v, "es") for s in (0, 1) for v in (100, 300, 310, 320)]
+    + [(s, v, "desktop") for s in (0, 1) for v in (110, 120, 130, 140, 330, 400, 420, 430)]
+    + [(s, 150, "compatibility") for s in (0, 1)]
+    + [(2, 310, "es"), (2, 320, "es"), (2, 430, "desktop")]
+    + [(s, v, "es") for s in (3, 4, 5) for v in (310, 320)]
+    + [(3, v, "desktop") for v in (150, 330, 400, 430)]
+    + [(s, v, "desktop") for s in (4, 5) for v in (400, 430)]
+)
+
+# Differences that must remain: (probe pattern, configuration pattern,
+# kind, reason). Probes are "fn name(types)" or "var name"; configurations
+# "<stage>-<version>-<api>[+ext]". Kinds as in compare_compile.py.
+KNOWN_DIFFERENCES = [
+    ("var gl_QZM*", "*", "we-accept", "the compiler's own built-ins"),
+    ("var gl_PRGIsProtected", "*", "we-accept", "the compiler's own built-ins"),
+    ("fn gammacomp(*", "*", "we-accept", "the compiler's own built-ins"),
+    ("fn gammaexp(*", "*", "we-accept", "the compiler's own built-ins"),
+]
+
+KEYWORDS = {
+    "mat2x2": "mat2", "mat3X3": "mat3", "mat4X4": "mat4", "dmat2x2": "dmat2",
+    "dmat3X3": "dmat3", "dmat4X4": "dmat4", "sampler1Dshadow": "sampler1DShadow",
+    "sampler2Dshadow": "sampler2DShadow", "sampler2DRectshadow": "sampler2DRectShadow",
+    "samplerexternal": "samplerExternalOES",
+}
+
+
+def glsl_type(keyword):
+    keyword = KEYWORDS.get(keyword, keyword)
+    if keyword.endswith("MSArrayOES"):  # the keyword of GL_OES_texture_storage_multisample_2d_array
+        keyword = keyword[:-3]
+    return re.sub(r"(mat\d)X(\d)", r"\1x\2", keyword)
+
+
+def is_opaque(t):
+    return "sampler" in t or "image" in t or t == "atomic_uint"
+
+
+def config_name(config, extensions):
+    stage, version, api = config
+    return "%d-%d-%s%s" % (stage, version, api, "+ext" if extensions else "")
+
+
+def dump(tool, config, extensions):
+    stage, version, api = config
+    result = subprocess.run([tool, str(stage), str(version), api] + extensions,
+                            capture_output=True, text=True)
+    if result.returncode:
+        raise RuntimeError("dump %s failed: %s" % (config, result.stderr))
+    functions, variables, types = [], [], set()
+    for line in result.stdout.splitlines():
+        fields = line.split()
+        if fields[0] == "ctor":
+            types.add(glsl_type(fields[1]))
+        elif fields[0] == "fn":
+            params = [tuple(p.split(":")) for p in fields[4:]]
+            functions.append((fields[1], fields[3], tuple(params)))
+        elif fields[0] == "var":
+            variables.append((fields[1], fields[2], int(fields[4]), int(fields[5])))
+    # Opaque types are keywords where some built-in of the configuration
+    # takes them.
+    for _, _, params in functions:
+        types.update(glsl_type(t) for _, t, *_ in params if is_opaque(glsl_type(t)))
+    types.update(glsl_type(t) for _, t, _, _ in variables if is_opaque(glsl_type(t)))
+    return functions, variables, types, {name for name, _, _ in functions}
+
+
+class Shader:
+    """Declarations a probe needs, collected while the probes are written."""
+
+    def __init__(self, config):
+        self.stage, self.version, self.api = config
+        self.es = self.api == "es"
+        self.uniforms = {}
+        self.inputs = set()
+        self.buffer = False
+
+    def precision(self, t):
+        if self.es or self.version >= 130:
+            return "highp " if "sampler" in t or "image" in t else ""
+        return ""
+
+    def opaque(self, t):
+        if t == "atomic_uint":
+            self.uniforms[t] = "layout(binding = 0) uniform atomic_uint u_atomic_uint;"
+        elif "image" in t:
+            fmt = "r32i" if t.startswith("iimage") else "r32ui" if t.startswith("uimage") else "r32f"
+            self.uniforms[t] = "layout(%s) uniform %s%s u_%s;" % (fmt, self.precision(t), t, t)
+        else:
+            self.uniforms[t] = "uniform %s%s u_%s;" % (self.precision(t), t, t)
+        return "u_" + t
+
+    def argument(self, name, index, qualifier, t, array, locals_):
+        if index == 0 and name.startswith("atomic") and not name.startswith("atomicCounter"):
+            self.buffer = True
+            return "b_" + t
+        if index == 0 and name.startswith("interpolateAt"):
+            self.inputs.add(t)
+            return "i_" + t
+        if is_opaque(t):
+            return self.opaque(t)
+        if t == "yuvCscStandardEXT":
+            return "itu_601"
+        if qualifier != "in":
+            local = "o%d" % index
+            locals_.append("%s %s%s;" % (t, local, "[%s]" % array if array else ""))
+            return local
+        if array:
+            return "%s[%s](%s)" % (t, array, ", ".join(["%s(0)" % t] * int(array)))
+        return "%s(0)" % t
+
+    def call(self, name, params):
+        locals_ = []
+        args = [self.argument(name, i, q, glsl_type(t), a[0] if a else None, locals_)
+                for i, (q, t, *a) in enumerate(params)]
+        return "{ %s %s(%s); }" % (" ".join(locals_), name, ", ".join(args))
+
+    def read(self, name, t, array, block):
+        if block:
+            return "{ %s[0].gl_Position; }" % name
+        return "{ %s%s; }" % (name, "[0]" if array >= 0 or name in ("gl_ClipDistance", "gl_TexCoord") else "")
+
+    def text(self, extensions, probes):
+        if self.es:
+            head = ["#version %d%s" % (self.version, " es" if self.version > 100 else "")]
+        elif self.api == "compatibility":
+            head = ["#version %d compatibility" % self.version]
+        else:
+            head = ["#version %d" % self.version]
+        head += ["#extension %s : enable" % e for e in extensions]
+        if self.es:
+            head.append("precision highp float;" if self.version > 100 or self.stage == 0
+                        else "precision mediump float;")
+            head.append("precision highp int;" if self.version > 100 else "")
+        layouts = {2: "layout(local_size_x = 1) in;",
+                   3: "layout(points) in; layout(points, max_vertices = 1) out;",
+                   4: "layout(vertices = 1) out;", 5: "layout(triangles) in;"}
+        if self.stage in layouts:
+            head.append(layouts[self.stage])
+        head += [self.uniforms[k] for k in sorted(self.uniforms)]
+        if self.inputs:
+            word = "varying" if self.version < 130 else "in"
+            head += ["%s %s i_%s;" % (word, t, t) for t in sorted(self.inputs)]
+        if self.buffer:
+            if self.stage == 2:
+                head += ["shared uint b_uint;", "shared int b_int;"]
+            else:
+                head.append("layout(std430, binding = 0) buffer ProbeBuffer { uint b_uint; int b_int; };")
+        head.append("void main() {")
+        first = len(head) + 1
+        return "\n".join(head + probes + ["}"]) + "\n", first
+
+
+def accepted_lines(tool, path, first, count):
+    result = subprocess.run([tool, path], capture_output=True, text=True, errors="replace")
+    bad = {int(m) for m in ERROR_LINE.findall(result.stdout)}
+    outside = [line for line in bad if not first <= line < first + count]
+    return [first + i not in bad for i in range(count)], outside, result.stdout
+
+
+def known(probe, config):
+    for pattern, config_pattern, kind, _ in KNOWN_DIFFERENCES:
+        if fnmatch.fnmatchcase(probe, pattern) and fnmatch.fnmatchcase(config, config_pattern):
+            return kind
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--glslpp", required=True)
+    parser.add_argument("--dump", required=True)
+    parser.add_argument("--glslang", default="glslangValidator")
+    parser.add_argument("--keep", help="directory to keep the probe shaders in")
+    parser.add_argument("--limit", type=int, default=40, help="differences printed")
+    args = parser.parse_args()
+    if not shutil.which(args.glslang):
+        print("glslangValidator is not installed")
+        return SKIP
+
+    runs = []
+    for config in CONFIGS:
+        extensions = ES_EXTENSIONS if config[2] == "es" else DESKTOP_EXTENSIONS
+        runs.append((config, []))
+        runs.append((config, extensions))
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        dumps = list(pool.map(lambda run: dump(args.dump, *run), runs))
+
+    # The probes of a stage and API: everything any of its configurations declares.
+    union = {}
+    for (config, _), (functions, variables, _, _) in zip(runs, dumps):
+        key = (config[0], config[2] == "es")
+        probes = union.setdefault(key, {})
+        for name, t, array, block in variables:
+            probes.setdefault("var %s" % name, ("var", name, t, array, block))
+        for name, ret, params in functions:
+            label = "fn %s(%s)" % (name, ",".join(":".join(p) for p in params))
+            probes.setdefault(label, ("fn", name, params))
+
+    directory = args.keep or tempfile.mkdtemp(prefix="builtin-probes-")
+    os.makedirs(directory, exist_ok=True)
+
+    def opaque_keywords(item):
+        """Drops the opaque types that are not keywords of both tools in the
+        configuration (keywords have their own oracle): both compile one
+        uniform of each until they refuse none (a type that is no keyword
+        ends a parse, so one goes per round)."""
+        (config, extensions), (_, _, types, _) = item
+        shader = Shader(config)
+        text, _ = shader.text(extensions, [])
+        head = text[:text.rindex("void main")]
+        first = head.count("\n") + 1
+        path = os.path.join(directory, "keywords-%s.%s" % (config_name(config, extensions),
+                                                            STAGE_SUFFIX[config[0]]))
+        while True:
+            opaque = sorted(t for t in types if is_opaque(t))
+            lines = ["uniform %s%s u_%s;" % (shader.precision(t), t, t) for t in opaque]
+            with open(path, "w") as f:
+                f.write(head + "\n".join(lines) + "\nvoid main() {}\n")
+            ours, _, _ = accepted_lines(args.glslpp, path, first, len(lines))
+            theirs, _, _ = accepted_lines(args.glslang, path, first, len(lines))
+            refused = [t for t, a, b in zip(opaque, ours, theirs) if not (a and b)]
+            if not refused:
+                return
+            types.difference_update(refused)
+
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        list(pool.map(opaque_keywords, zip(runs, dumps)))
+
+    def usable(probe, types, names):
+        """The probe's types are keywords here; its shader needs nothing absent."""
+        if probe[0] == "var":
+            return probe[2] == "struct" or glsl_type(probe[2]) in types
+        name, params = probe[1], probe[2]
+        if name.startswith("atomic") and not name.startswith("atomicCounter") \
+                and "atomicAdd" not in names:
+            return False
+        return all(glsl_type(t) in types for _, t, *_ in params)
+
+    def check(item):
+        (config, extensions), (_, _, types, names) = item
+        probes = union[(config[0], config[2] == "es")]
+        labels = [label for label in sorted(probes) if usable(probes[label], types, names)]
+        shader = Shader(config)
+        lines = []
+        for label in labels:
+            probe = probes[label]
+            if probe[0] == "var":
+                lines.append(shader.read(*probe[1:]))
+            else:
+                lines.append(shader.call(probe[1], probe[2]))
+        text, first = shader.text(extensions, lines)
+        name = config_name(config, extensions)
+        path = os.path.join(directory, "%s.%s" % (name, STAGE_SUFFIX[config[0]]))
+        with open(path, "w") as f:
+            f.write(text)
+        ours, ours_outside, ours_log = accepted_lines(args.glslpp, path, first, len(lines))
+        theirs, theirs_outside, theirs_log = accepted_lines(args.glslang, path, first, len(lines))
+        problems = []
+        if ours_outside or theirs_outside:
+            problems.append("%s: errors outside the probes (ours %s, glslangValidator %s)\n%s\n%s"
+                            % (name, ours_outside[:5], theirs_outside[:5],
+                               ours_log[:2000], theirs_log[:2000]))
+        for label, a, b in zip(labels, ours, theirs):
+            found = None if a == b else "we-accept" if a else "we-reject"
+            expected = known(label, name)
+            if found and found != expected:
+                problems.append("%s: %s %s" % (name, found, label))
+        return len(lines), problems
+
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        results = list(pool.map(check, zip(runs, dumps)))
+    problems = [p for _, found in results for p in found]
+    for problem in problems[:args.limit]:
+        print(problem)
+    if len(problems) > args.limit:
+        print("... %d more" % (len(problems) - args.limit))
+    print("%d configurations, %d probes, %d differences"
+          % (len(runs), sum(n for n, _ in results), len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
