@@ -830,10 +830,12 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
 
 void declareFixedFunctionStruct(VariableRows &Rows, const FixedFunctionStruct &S) {
   BuiltInRun &Run = Rows.Run;
+  if (!Run.available(S.feature))
+    return;
   bool Named = false;
   for (const auto &U : S.uniforms)
     Named = Named || (U.name && Run.named(U.name));
-  if (!Named || !Run.available(S.feature))
+  if (!Named)
     return;
   ClearMemberList(Run.members);
   uint32_t Precision = Rows.word(S.precision);

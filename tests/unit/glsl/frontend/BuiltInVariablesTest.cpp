@@ -689,6 +689,13 @@ TEST_F(BuiltInVariablesTest, InvalidClipDistanceLimitKeepsTheBlock) {
   EXPECT_EQ(memberNames("gl_PerVertex@out@struct_def"),
             (std::vector<std::string>{"gl_Position", "gl_PointSize"}));
   EXPECT_EQ(State->positionSymbolId, row("gl_Position")->id);
+  // -1 leaves the member unsized.
+  Data.builtInLimits[limit::MaxClipDistances] = -1;
+  declare(variablesConfig(kStageVertex, 450, Desktop));
+  const auto *Block = record<StructDefinition>(row("gl_PerVertex@out@struct_def"));
+  ASSERT_NE(Block, nullptr);
+  ASSERT_EQ(Block->memberCount, 3u);
+  EXPECT_EQ(Block->members[2].type.arrayKind, uint32_t(kArrayUnsized));
 }
 
 TEST_F(BuiltInVariablesTest, ConstantsCopyTheirLimitWords) {
