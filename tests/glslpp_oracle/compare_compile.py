@@ -6,6 +6,11 @@ file on its own (glslpp: check only, whole-program checks on). They must
 agree on acceptance; where both reject a shader of the syntax directory,
 their first errors must stand on the same line.
 
+A shader whose name begins with "link_" is compiled by both tools with
+-l, as a whole program: the checks that glslangValidator makes only when
+it links (a missing main, recursion, a called function without a body)
+run on both sides.
+
 The differences that must remain are listed per shader in
 KNOWN_DIFFERENCES with their reason; an entry that no longer matches fails
 as well, so the list cannot silently outlive a change.
@@ -42,6 +47,12 @@ KNOWN_DIFFERENCES = {
     # Writing both gl_FragColor and gl_FragData is an error of the compile
     # here; glslangValidator finds it only when it links.
     "bad_expr_two_output_kinds.frag": ("we-reject", "fragment output kinds checked per compile"),
+    # Functions: rules of our own.
+    "bad_func_local_prototype.frag": ("we-reject", "function prototypes only at global scope"),
+    "bad_func_unnamed_parameters.frag": ("we-reject", "a definition names its parameters"),
+    # Recursion reachable from main is an error of the compile here;
+    # glslangValidator finds it only when it links.
+    "bad_func_recursion.frag": ("we-reject", "recursion reported per compile"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
@@ -81,9 +92,11 @@ def first_error_line(text):
 
 def compare(glslpp, glslang, path, syntax):
     name = os.path.basename(path)
-    ours_rc, ours = run([glslpp, "-d", path])
-    theirs_rc, theirs = run([glslang, "-d", path])
-    if ours_rc not in (0, 2) or theirs_rc not in (0, 2):
+    options = ["-d", "-l"] if name.startswith("link_") else ["-d"]
+    ours_rc, ours = run([glslpp] + options + [path])
+    theirs_rc, theirs = run([glslang] + options + [path])
+    # 3: a program that compiled but did not link.
+    if ours_rc not in (0, 2, 3) or theirs_rc not in (0, 2, 3):
         return name, "unexpected exit status (ours %d, glslangValidator %d)" % (ours_rc, theirs_rc)
     found = None
     if ours_rc and not theirs_rc:

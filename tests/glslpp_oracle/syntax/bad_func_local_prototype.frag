@@ -1,0 +1,7 @@
+#version 430
+out vec4 o;
+void main()
+{
+    float f(float x);
+    o = vec4(1.0);
+}
