@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace pxc {
-namespace {
+namespace general_builtin_tests {
 
 constexpr uint32_t Vert = kStageVertex, Frag = kStageFragment, Comp = kStageCompute,
                    Geom = kStageGeometry, Tesc = kStageTessControl, Tese = kStageTessEvaluation;
@@ -642,5 +642,5 @@ TEST_F(BuiltInGeneralTest, NoOverloadTwiceInAnyStage) {
   EXPECT_EQ(Log.stored, 0u) << messages();
 }
 
-} // namespace
+} // namespace general_builtin_tests
 } // namespace pxc
