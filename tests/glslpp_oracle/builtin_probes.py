@@ -70,7 +70,7 @@ CONFIGS = (
     + [(s, v, "desktop") for s in (0, 1) for v in (110, 120, 130, 140, 330, 400, 420, 430)]
     + [(s, 150, "compatibility") for s in (0, 1)]
     + [(2, 310, "es"), (2, 320, "es"), (2, 430, "desktop")]
-    + [(s, v, "es") for s in (3, 4, 5) for v in (310, 320)]
+    + [(s, 320, "es") for s in (3, 4, 5)]
     + [(3, v, "desktop") for v in (150, 330, 400, 430)]
     + [(s, v, "desktop") for s in (4, 5) for v in (400, 430)]
 )
@@ -250,6 +250,8 @@ def main():
         extensions = ES_EXTENSIONS if config[2] == "es" else DESKTOP_EXTENSIONS
         runs.append((config, []))
         runs.append((config, extensions))
+    # GLSL ES 310 has these stages only through their extensions.
+    runs += [((s, 310, "es"), ES_EXTENSIONS) for s in (3, 4, 5)]
     with concurrent.futures.ThreadPoolExecutor() as pool:
         dumps = list(pool.map(lambda run: dump(args.dump, *run), runs))
 
@@ -294,20 +296,28 @@ def main():
     with concurrent.futures.ThreadPoolExecutor() as pool:
         list(pool.map(opaque_keywords, zip(runs, dumps)))
 
-    def usable(probe, types, names):
+    def memory_atomics(config, names):
+        """The memory argument of atomicAdd and the like is a buffer or
+        shared variable: probed where those exist without extensions."""
+        stage, version, api = config
+        return "atomicAdd" in names and (stage == 2 or version >= (310 if api == "es" else 430))
+
+    def usable(config, probe, types, names):
         """The probe's types are keywords here; its shader needs nothing absent."""
         if probe[0] == "var":
             return probe[2] == "struct" or glsl_type(probe[2]) in types
         name, params = probe[1], probe[2]
         if name.startswith("atomic") and not name.startswith("atomicCounter") \
-                and "atomicAdd" not in names:
+                and not memory_atomics(config, names):
+            return False
+        if name.startswith("interpolateAt") and config[0] != 1:
             return False
         return all(glsl_type(t) in types for _, t, *_ in params)
 
     def check(item):
         (config, extensions), (_, _, types, names) = item
         probes = union[(config[0], config[2] == "es")]
-        labels = [label for label in sorted(probes) if usable(probes[label], types, names)]
+        labels = [label for label in sorted(probes) if usable(config, probes[label], types, names)]
         shader = Shader(config)
         lines = []
         for label in labels:
