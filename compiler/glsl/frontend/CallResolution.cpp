@@ -144,16 +144,6 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
   return Best;
 }
 
-// Whether the program declares a function of the name. The built-in
-// functions are a subset for now: a built-in name whose overloads do not
-// fit is left unresolved rather than reported.
-bool programFunctionNamed(ParseContext *Context, const char *Name) {
-  std::vector<uint32_t> Entries;
-  if (Context->programTable)
-    collectFunctionEntries(Context->programTable, Name, Entries);
-  return !Entries.empty();
-}
-
 bool callFails(ParseTreeNode *Call) {
   Call->kind = kNodeError;
   Call->symbolId = 0;
@@ -272,10 +262,6 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       else if (Flags)
         Callee = chooseOverload(Context, Method, Name, Types, Flags);
     }
-    // A name the program declares no function of is left unresolved:
-    // user functions are not declared yet, nor every built-in.
-    if (!Callee && !programFunctionNamed(Context, Name))
-      return true;
     if (!Callee) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::NoMatchingOverload, Name);
       return callFails(Node);

@@ -447,16 +447,16 @@ TEST_F(ExpressionCheckTest, LengthMethods) {
   struct Case {
     const char *Version;
     const char *Call;
-    const char *Result; // the call's result, or null
+    const char *Result; // the folded length, or null
     const char *Messages;
   } Cases[] = {
-      {"120", "a.length()", "@function_call_#array_length_int@", ""},
+      {"120", "a.length()", "'length' #3_high", ""},
       {"120", "u.length()", nullptr,
        "ERROR: 0:4: 'length' : length method calling from an unsized array\n"},
       {"120", "a.size()", nullptr, "ERROR: 0:4: 'size' : undefined method\n"},
       {"410", "v.length()", nullptr, "ERROR: 0:4: 'length' : illegal method call\n"},
-      {"420", "v.length()", "@function_call_#vector_length_int@", ""},
-      {"420", "m.length()", "@function_call_#matrix_length_int@", ""},
+      {"420", "v.length()", "'length' #3_high", ""},
+      {"420", "m.length()", "'length' #2_high", ""},
   };
   for (const Case &C : Cases) {
     std::string Source = std::string("#version ") + C.Version +

@@ -2,7 +2,7 @@
 // not, the stack limit, and the lexer's type-name rules.
 #include "PPTestFixture.h"
 
-#include "glsl/frontend/BuiltInsByHand.h"
+#include "glsl/frontend/BuiltInDeclarations.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
@@ -32,7 +32,10 @@ public:
     // The constructors a parse resolves come from the built-ins.
     BuiltIns = SymTabCreate(Data.state->tables, "BuiltIns", 64, nullptr);
     ASSERT_NE(BuiltIns, nullptr);
-    ASSERT_TRUE(DeclareBuiltInsByHand(Data.state, BuiltIns, 1, &Data));
+    // Every fragment built-in of 430 (no source to filter by).
+    Data.state->languageVersion = 430;
+    ASSERT_TRUE(DeclareBuiltInSymbols(Data.state, BuiltIns, nullptr, 1, &Data));
+    Data.state->languageVersion = 0;
     Program = SymTabCreate(Data.state->tables, "Program", 16, BuiltIns);
     ASSERT_NE(Program, nullptr);
   }
@@ -151,7 +154,7 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "ERROR: 0:6: 'vertex in/attribute' : cannot initialize this type of qualifier\n"
        "ERROR: 0:9: 'gl_Position' : undeclared identifier\n"},
       // Statements of every shape; the else belongs to the inner if.
-      {std::string("#version 430\n") + Frag +
+      {std::string("#version 430\nvoid f() { }\n") + Frag +
            "  int i = 0; for (int j = 0; j < 4; ++j) { if (j == 2) continue; i += j; }\n"
            "  while (bool b = i < 10) i++;\n  do { i--; } while (i > 0);\n"
            "  switch (i) { case 1: break; default: break; }\n  switch (i) { }\n"
@@ -260,7 +263,7 @@ TEST_F(ParserTest, TreeShapes) {
     const char *Body;
     const char *Tree; // the function body's dump
   } Cases[] = {
-      // The else belongs to the inner if.
+      // The else belongs to the inner if (x and y name no function).
       {"if (a) if (b) x(); else y();", "    56 2:2 'if'\n"
                                        "      52 2:2 'if'\n"
                                        "        44 2:6 'a'\n"
@@ -269,9 +272,9 @@ TEST_F(ParserTest, TreeShapes) {
                                        "          44 2:13 'b'\n"
                                        "            0 2:13 'b'\n"
                                        "          44 2:16 'x'\n"
-                                       "            5 2:16 'x'\n"
+                                       "            64 2:16 'x'\n"
                                        "          44 2:26 'y'\n"
-                                       "            5 2:26 'y'\n"
+                                       "            64 2:26 'y'\n"
                                        "        -\n"},
       // Parentheses and index expressions re-kind their sequence; call
       // arguments are wrapped one by one.
