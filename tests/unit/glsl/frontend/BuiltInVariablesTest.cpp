@@ -266,6 +266,40 @@ TEST_F(BuiltInVariablesTest, GuardsKeepVariablesOut) {
   }
 }
 
+// Each symbol carries the word of the feature whose guard admitted it.
+TEST_F(BuiltInVariablesTest, FeatureWordsOfTheGuards) {
+  const struct {
+    BuiltInConfig config;
+    const char *name;
+    uint32_t feature;
+  } Cases[] = {
+      {variablesConfig(kStageVertex, 450, Desktop), "gl_VertexID", 26},
+      {variablesConfig(kStageVertex, 300, Es), "gl_InstanceID", 27},
+      {variablesConfig(kStageVertex, 110, Desktop), "gl_MultiTexCoord3", 24},
+      {variablesConfig(kStageVertex, 110, Desktop), "gl_ModelViewMatrix", 52},
+      {variablesConfig(kStageVertex, 110, Desktop), "gl_LightSource", 77},
+      {variablesConfig(kStageFragment, 300, Es), "gl_FragCoord", 4},
+      {variablesConfig(kStageFragment, 320, Es), "gl_SampleID", 73},
+      {variablesConfig(kStageFragment, 320, Es), "gl_DepthRange", 74},
+      {variablesConfig(kStageFragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
+       "gl_LastFragDepthARM", 234},
+      {variablesConfig(kStageCompute, 310, Es), "gl_WorkGroupSize", 190},
+      {variablesConfig(kStageCompute, 310, Es), "gl_MaxComputeWorkGroupCount", 190},
+      {variablesConfig(kStageTessControl, 400, Desktop), "gl_MaxTessGenLevel", 185},
+      {variablesConfig(kStageTessControl, 320, Es), "gl_BoundingBox", 72},
+      {variablesConfig(kStageGeometry, 400, Desktop), "gl_InvocationID", 226},
+      {variablesConfig(kStageFragment, 310, Es, {EXT_KHR_shader_subgroup_basic}), "gl_SubgroupSize",
+       234},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(describeVariablesConfig(Case.config) + ": " + Case.name);
+    declare(Case.config);
+    const BuiltInRow *R = row(Case.name);
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(R->featureWord, getFeatureVersionWord(Case.config.api, Case.feature));
+  }
+}
+
 TEST_F(BuiltInVariablesTest, RemovedFixedFunctionAttributeNeedsCompatibility) {
   declare(variablesConfig(kStageVertex, 140, Desktop));
   EXPECT_FALSE(has("gl_Vertex"));
