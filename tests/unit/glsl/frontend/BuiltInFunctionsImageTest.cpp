@@ -15,6 +15,7 @@
 
 namespace pxc {
 namespace {
+namespace imagetest {
 
 constexpr uint32_t V = kStageVertex, F = kStageFragment, C = kStageCompute;
 const uint32_t kSparse = EXT_ARB_sparse_texture2, kClamp = EXT_ARB_sparse_texture_clamp;
@@ -367,5 +368,6 @@ TEST_F(BuiltInFunctionsImageTest, SourceNamesChooseTheRequests) {
     EXPECT_EQ(overloadCount(Absent), 0u) << Absent;
 }
 
+} // namespace imagetest
 } // namespace
 } // namespace pxc
