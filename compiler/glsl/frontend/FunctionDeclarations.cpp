@@ -23,38 +23,38 @@ namespace pxc {
 namespace {
 
 // Bit-exact words a function record starts with.
-constexpr int32_t kFunctionUnnamedWord = 0x7FFFFFFF;
-constexpr uint32_t kUserMethodKind = 3;
+constexpr int32_t kFnFunctionUnnamedWord = 0x7FFFFFFF;
+constexpr uint32_t kFnUserMethodKind = 3;
 
 // Function kinds of FunctionRecord.
-constexpr uint32_t kUserFunction = 1;
-constexpr uint32_t kSubroutineTypeFunction = 7;
+constexpr uint32_t kFnUserFunction = 1;
+constexpr uint32_t kFnSubroutineTypeFunction = 7;
 
-const char *nameOf(const FunctionHeader *Header) {
+const char *fnNameOf(const FunctionHeader *Header) {
   return Header->name && Header->name->text ? Header->name->text : "";
 }
 
-const char *entryNameOf(const ParseContext *Context) {
+const char *fnEntryNameOf(const ParseContext *Context) {
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   return State && State->entryName ? State->entryName : "main";
 }
 
-GLSLCompilerState *stateOf(const ParseContext *Context) {
+GLSLCompilerState *fnStateOf(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->state : nullptr;
 }
 
-const char *parameterWord(uint32_t Qualifier) {
+const char *fnParameterWord(uint32_t Qualifier) {
   static const char *const Words[] = {"", "in", "out", "inout"};
   return Qualifier < 4 ? Words[Qualifier] : "";
 }
 
-bool isVoid(const QualifiedType &Type) {
+bool fnIsVoid(const QualifiedType &Type) {
   return Type.typeSpecifier == kTypeVoid && !Type.arrayDimensionCount;
 }
 
 // The same type specifier (structs: the same struct) and the same array
 // shape.
-bool sameShapedType(ParseContext *Context, const QualifiedType &A, const QualifiedType &B) {
+bool fnSameShapedType(ParseContext *Context, const QualifiedType &A, const QualifiedType &B) {
   if (!SameType(Context, &A, &B) || A.arrayDimensionCount != B.arrayDimensionCount)
     return false;
   for (uint32_t D = 0; D < A.arrayDimensionCount; ++D)
@@ -63,12 +63,12 @@ bool sameShapedType(ParseContext *Context, const QualifiedType &A, const Qualifi
   return true;
 }
 
-FunctionRecord *functionRecord(ParseContext *Context, SymbolId Id) {
+FunctionRecord *fnFunctionRecord(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<FunctionRecord *>(SymTabGetData(Context->programTable, Id));
   return Record && Record->kind == kSymbolFunction ? Record : nullptr;
 }
 
-std::vector<QualifiedType> parameterTypesOf(const FunctionHeader *Header) {
+std::vector<QualifiedType> fnParameterTypesOf(const FunctionHeader *Header) {
   std::vector<QualifiedType> Types;
   for (const ParameterRecord *P = Header->first; P; P = P->next)
     Types.push_back(P->type.type);
@@ -76,46 +76,46 @@ std::vector<QualifiedType> parameterTypesOf(const FunctionHeader *Header) {
 }
 
 // What an earlier declaration of the same signature makes of a header.
-enum class Redeclaration {
-  NewFunction, // declare a function of its own
+enum class FnRedeclaration {
+  NewFunction,  // declare a function of its own
   SameFunction, // the header declares the earlier function again
   Ignored,      // a prototype that adds nothing
   Refused,      // reported
   Failed,       // an internal error was counted
 };
 
-Redeclaration checkRedeclaration(ParseContext *Context, const FunctionHeader *Header,
-                                 bool Prototype, bool Redeclare, SymbolId Known) {
+FnRedeclaration fnCheckRedeclaration(ParseContext *Context, const FunctionHeader *Header,
+                                     bool Prototype, bool Redeclare, SymbolId Known) {
   GLSLInfoLog *Log = Context->log;
   const ScannerToken *At = Header->name;
-  const char *Name = nameOf(Header);
-  FunctionRecord *Record = functionRecord(Context, Known);
+  const char *Name = fnNameOf(Header);
+  FunctionRecord *Record = fnFunctionRecord(Context, Known);
   if (!Record) {
     CountInternalError(Log);
-    return Redeclaration::Failed;
+    return FnRedeclaration::Failed;
   }
   const QualifiedType &Return = Header->returnType.type;
-  if (Record->functionKind != kUserFunction) {
+  if (Record->functionKind != kFnUserFunction) {
     // A built-in function of the same signature.
     if (!Redeclare) {
       InfoLogAddDiagAt(Log, At, DiagId::BuiltInFunctionRedeclared, Name);
-      return Redeclaration::Refused;
+      return FnRedeclaration::Refused;
     }
-    if (!sameShapedType(Context, Return, Record->returnType))
+    if (!fnSameShapedType(Context, Return, Record->returnType))
       InfoLogAddDiagAt(Log, At, DiagId::BuiltInOverloadReturnType,
                        TypeInfo(Return.typeSpecifier).description);
-    return Redeclaration::NewFunction;
+    return FnRedeclaration::NewFunction;
   }
   if (!Record->prototype) {
     if (Prototype)
-      return Redeclaration::Ignored;
+      return FnRedeclaration::Ignored;
     // A second body is still declared, so that it is checked.
     InfoLogAddDiagAt(Log, At, DiagId::FunctionAlreadyHasBody, Name);
-    return Redeclaration::SameFunction;
+    return FnRedeclaration::SameFunction;
   }
   if (Prototype && ContextApi(Context) == 1 && Context->languageVersion == 100)
     InfoLogAddDiagAt(Log, At, DiagId::SinglePrototypeOnly);
-  if (!sameShapedType(Context, Return, Record->returnType))
+  if (!fnSameShapedType(Context, Return, Record->returnType))
     InfoLogAddDiagAt(Log, At, DiagId::OverloadReturnType,
                      TypeInfo(Return.typeSpecifier).description);
   uint32_t Index = 0;
@@ -125,38 +125,38 @@ Redeclaration checkRedeclaration(ParseContext *Context, const FunctionHeader *He
     const QualifiedType &New = P->type.type;
     if (Old.parameterQualifier != New.parameterQualifier)
       InfoLogAddDiagAt(Log, At, DiagId::OverloadParameterQualifiers,
-                       parameterWord(New.parameterQualifier));
+                       fnParameterWord(New.parameterQualifier));
     if (Old.storageQualifier != New.storageQualifier)
       InfoLogAddDiagAt(Log, At, DiagId::OverloadTypeQualifiers,
                        StorageQualifierText(New.storageQualifier));
   }
   Record->prototype = Prototype ? 1 : 0;
-  return Redeclaration::SameFunction;
+  return FnRedeclaration::SameFunction;
 }
 
 // A new function record under Signature, with its return-value variable.
-bool addFunction(ParseContext *Context, const FunctionHeader *Header, const char *Signature,
-                 bool SubroutineType, bool Prototype, SymbolId *IdOut) {
+bool fnAddFunction(ParseContext *Context, const FunctionHeader *Header, const char *Signature,
+                   bool SubroutineType, bool Prototype, SymbolId *IdOut) {
   SymbolTable *Table = Context->programTable;
-  GLSLCompilerState *State = stateOf(Context);
+  GLSLCompilerState *State = fnStateOf(Context);
   std::string ValueName = std::string("@returnval_") + Signature;
   SymbolId Existing = 0;
   if (SymTabLookupName(Table, ValueName.c_str(), &Existing, true, false))
     return CountInternalError(Context->log);
   FunctionRecord F = {};
   F.kind = kSymbolFunction;
-  F.name = const_cast<char *>(nameOf(Header));
-  F.functionKind = SubroutineType ? kSubroutineTypeFunction : kUserFunction;
-  F.unnamedWord = kFunctionUnnamedWord;
+  F.name = const_cast<char *>(fnNameOf(Header));
+  F.functionKind = SubroutineType ? kFnSubroutineTypeFunction : kFnUserFunction;
+  F.unnamedWord = kFnFunctionUnnamedWord;
   F.returnType = Header->returnType.type;
   F.prototype = Prototype ? 1 : 0;
-  std::vector<QualifiedType> Types = parameterTypesOf(Header);
+  std::vector<QualifiedType> Types = fnParameterTypesOf(Header);
   std::vector<SymbolId> ParameterIds(Types.size(), 0);
   F.parameterCount = uint32_t(Types.size());
   F.parameterTypes = Types.data();
   F.parameterIds = ParameterIds.data();
   F.builtinNumber = GLSL_USER_FUNCTION_NUMBER;
-  F.methodKind = kUserMethodKind;
+  F.methodKind = kFnUserMethodKind;
   F.featureWord = 0;
   if (!ASTAddVariableSymbol(State, Table, ValueName.c_str(), &Header->returnType,
                             &F.returnValueId) ||
@@ -167,11 +167,11 @@ bool addFunction(ParseContext *Context, const FunctionHeader *Header, const char
 
 // A function declared with subroutine(T1, ...) joins the implementations
 // of every type it names.
-bool addImplementation(ParseContext *Context, const QualifiedType &Return, SymbolId Id,
-                       FunctionRecord *Function) {
+bool fnAddImplementation(ParseContext *Context, const QualifiedType &Return, SymbolId Id,
+                         FunctionRecord *Function) {
   for (uint32_t I = 0; I < Return.subroutineTypeCount; ++I) {
     FunctionRecord *Type =
-        Return.subroutineTypes ? functionRecord(Context, Return.subroutineTypes[I]) : nullptr;
+        Return.subroutineTypes ? fnFunctionRecord(Context, Return.subroutineTypes[I]) : nullptr;
     if (!Type)
       return CountInternalError(Context->log);
     auto *Grown = static_cast<SymbolId *>(std::realloc(
@@ -186,10 +186,10 @@ bool addImplementation(ParseContext *Context, const QualifiedType &Return, Symbo
 }
 
 // Declares the parameters of a definition in the scope just opened.
-bool declareParameters(ParseContext *Context, const FunctionHeader *Header, const char *Signature,
-                       bool SubroutineType, SymbolId Id) {
+bool fnDeclareParameters(ParseContext *Context, const FunctionHeader *Header, const char *Signature,
+                         bool SubroutineType, SymbolId Id) {
   SymbolTable *Table = Context->programTable;
-  GLSLCompilerState *State = stateOf(Context);
+  GLSLCompilerState *State = fnStateOf(Context);
   uint32_t Index = 0;
   for (const ParameterRecord *P = Header->first; P; P = P->next, ++Index) {
     std::string Name;
@@ -201,7 +201,7 @@ bool declareParameters(ParseContext *Context, const FunctionHeader *Header, cons
       Name = std::string(Signature) + Suffix;
     } else {
       InfoLogAddDiagAt(Context->log, Header->name, DiagId::ExpectedFormalParameters,
-                       nameOf(Header));
+                       fnNameOf(Header));
       continue;
     }
     SymbolId Existing = 0;
@@ -215,7 +215,7 @@ bool declareParameters(ParseContext *Context, const FunctionHeader *Header, cons
     if (!AddCheckedVariableSymbol(State, Table, Name.c_str(), &P->type, &ParameterId))
       return CountInternalError(Context->log);
     // The record may have moved while the table grew.
-    FunctionRecord *Function = functionRecord(Context, Id);
+    FunctionRecord *Function = fnFunctionRecord(Context, Id);
     if (!Function || !Function->parameterIds || Index >= Function->parameterCount)
       return CountInternalError(Context->log);
     Function->parameterIds[Index] = ParameterId;
@@ -233,12 +233,12 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
   if (!Header || !Table)
     return CountInternalError(Log);
   const ScannerToken *At = Header->name;
-  const char *Name = nameOf(Header);
+  const char *Name = fnNameOf(Header);
   bool Redeclare = ContextFeatureAvailable(Context, 171);
   bool Overload = ContextFeatureAvailable(Context, 172);
   QualifiedType &Return = Header->returnType.type;
   bool SubroutineType = Return.storageQualifier == kStorageSubroutineType;
-  bool Main = !std::strcmp(Name, entryNameOf(Context));
+  bool Main = !std::strcmp(Name, fnEntryNameOf(Context));
 
   char *Signature = nullptr;
   if (SubroutineType) {
@@ -259,13 +259,13 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
         Header->first = Header->last = nullptr;
         Header->parameterCount = 0;
       }
-      if (!isVoid(Return))
+      if (!fnIsVoid(Return))
         InfoLogAddDiagAt(Log, At, DiagId::MainReturnsValue,
                          TypeInfo(Return.typeSpecifier).description);
     }
-    std::vector<QualifiedType> Types = parameterTypesOf(Header);
-    Signature = MakeFunctionSignatureName(Table, nullptr, Name, uint32_t(Types.size()),
-                                          Types.data());
+    std::vector<QualifiedType> Types = fnParameterTypesOf(Header);
+    Signature =
+        MakeFunctionSignatureName(Table, nullptr, Name, uint32_t(Types.size()), Types.data());
   }
   if (!Signature)
     return CountOutOfMemory(Log);
@@ -296,34 +296,34 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
       return true;
     }
   } else if (SymTabLookupName(Table, Mangled.c_str(), &Known, false, true)) {
-    switch (checkRedeclaration(Context, Header, Prototype, Redeclare, Known)) {
-    case Redeclaration::NewFunction:
+    switch (fnCheckRedeclaration(Context, Header, Prototype, Redeclare, Known)) {
+    case FnRedeclaration::NewFunction:
       break;
-    case Redeclaration::SameFunction:
+    case FnRedeclaration::SameFunction:
       Id = Known;
       break;
-    case Redeclaration::Ignored:
-    case Redeclaration::Refused:
+    case FnRedeclaration::Ignored:
+    case FnRedeclaration::Refused:
       return true;
-    case Redeclaration::Failed:
+    case FnRedeclaration::Failed:
       return false;
     }
   }
-  if (!Id && !addFunction(Context, Header, Mangled.c_str(), SubroutineType, Prototype, &Id))
+  if (!Id && !fnAddFunction(Context, Header, Mangled.c_str(), SubroutineType, Prototype, &Id))
     return false;
   if (Prototype)
     return true;
 
   // The definition.
-  FunctionRecord *Function = functionRecord(Context, Id);
+  FunctionRecord *Function = fnFunctionRecord(Context, Id);
   if (!Function)
     return CountInternalError(Log);
   if (Return.storageQualifier == kStorageSubroutine &&
-      !addImplementation(Context, Return, Id, Function))
+      !fnAddImplementation(Context, Return, Id, Function))
     return false;
   if (!SymTabPushScope(Table))
     return CountOutOfMemory(Log);
-  if (!declareParameters(Context, Header, Mangled.c_str(), SubroutineType, Id))
+  if (!fnDeclareParameters(Context, Header, Mangled.c_str(), SubroutineType, Id))
     return false;
   ParseTreeNode *Node = ASTCreateNode(Context, kNodeFunctionDefinition, Header->name);
   if (!Node)
@@ -350,12 +350,12 @@ bool BeginFunctionDefinition(ParseContext *Context, FunctionHeader *Header,
   if (!Header)
     return CountInternalError(Log);
   const QualifiedType &Return = Header->returnType.type;
-  const char *Name = nameOf(Header);
+  const char *Name = fnNameOf(Header);
   // A function implementing subroutine types has each one's signature.
   for (uint32_t I = 0;
        Return.storageQualifier == kStorageSubroutine && I < Return.subroutineTypeCount; ++I) {
     FunctionRecord *Type =
-        Return.subroutineTypes ? functionRecord(Context, Return.subroutineTypes[I]) : nullptr;
+        Return.subroutineTypes ? fnFunctionRecord(Context, Return.subroutineTypes[I]) : nullptr;
     if (!Type)
       return CountInternalError(Log);
     const char *TypeName = Type->name ? Type->name : "";
@@ -363,13 +363,13 @@ bool BeginFunctionDefinition(ParseContext *Context, FunctionHeader *Header,
       InfoLogAddDiagAt(Log, Header->name, DiagId::SubroutineParameterCount, Name, TypeName);
       return false;
     }
-    if (!sameShapedType(Context, Return, Type->returnType)) {
+    if (!fnSameShapedType(Context, Return, Type->returnType)) {
       InfoLogAddDiagAt(Log, Header->name, DiagId::SubroutineReturnType, Name, TypeName);
       return false;
     }
     int Position = 1;
     for (const ParameterRecord *P = Header->first; P; P = P->next, ++Position)
-      if (!sameShapedType(Context, P->type.type, Type->parameterTypes[Position - 1])) {
+      if (!fnSameShapedType(Context, P->type.type, Type->parameterTypes[Position - 1])) {
         InfoLogAddDiagAt(Log, Header->name, DiagId::SubroutineParameterType, Name, Position,
                          Position, TypeName);
         return false;
@@ -409,10 +409,10 @@ bool EndFunctionDefinition(ParseContext *Context, ParseTreeNode *Definition, Par
         if (ASTCheckReturn(Context, Node))
           Context->valueReturned = 1;
       }
-    FunctionRecord *Function = functionRecord(Context, Context->currentFunction);
+    FunctionRecord *Function = fnFunctionRecord(Context, Context->currentFunction);
     if (!Function)
       return CountInternalError(Log);
-    if (!Context->valueReturned && !isVoid(Function->returnType))
+    if (!Context->valueReturned && !fnIsVoid(Function->returnType))
       InfoLogAddDiagAt(Log, Definition->token, DiagId::FunctionNoReturnValue,
                        Function->name ? Function->name : "");
   }
@@ -424,10 +424,10 @@ bool EndFunctionDefinition(ParseContext *Context, ParseTreeNode *Definition, Par
 
 void RecordFunctionBodyPositions(ParseContext *Context, const ScannerToken *Open,
                                  const ScannerToken *Close) {
-  GLSLCompilerState *State = stateOf(Context);
+  GLSLCompilerState *State = fnStateOf(Context);
   if (!State || !State->sourceInfoRequested || !Context->currentFunction)
     return;
-  FunctionRecord *Function = functionRecord(Context, Context->currentFunction);
+  FunctionRecord *Function = fnFunctionRecord(Context, Context->currentFunction);
   if (!Function)
     return;
   const ScannerToken *Braces[2] = {Open, Close};
