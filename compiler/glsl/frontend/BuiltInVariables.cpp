@@ -14,6 +14,7 @@
 #include "glsl/frontend/StructsAndBlocks.h"
 #include "glsl/frontend/SymbolTable.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pxc {
@@ -115,8 +116,9 @@ void describeMembers(const PerVertexMemberList &List, StructDefinition &Definiti
     Size += TypeInfo(T.typeSpecifier).sizeInBytes * Copies;
     Elements += Copies;
   }
-  Definition.sizeInBytes = uint32_t(Size);
-  Definition.elementCount = uint32_t(Elements);
+  // A limit word may be as large as the driver likes.
+  Definition.sizeInBytes = uint32_t(std::min<uint64_t>(Size, UINT32_MAX));
+  Definition.elementCount = uint32_t(std::min<uint64_t>(Elements, UINT32_MAX));
 }
 
 // Declares the struct or block of the run's member list (which keeps its

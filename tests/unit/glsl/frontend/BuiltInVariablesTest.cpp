@@ -730,6 +730,12 @@ TEST_F(BuiltInVariablesTest, InvalidClipDistanceLimitKeepsTheBlock) {
   ASSERT_NE(Block, nullptr);
   ASSERT_EQ(Block->memberCount, 3u);
   EXPECT_EQ(Block->members[2].type.arrayKind, uint32_t(kArrayUnsized));
+  // The largest limit does not wrap the block's size round to a small one.
+  Data.builtInLimits[limit::MaxClipDistances] = INT32_MAX;
+  declare(variablesConfig(kStageVertex, 450, Desktop));
+  const auto *Large = record<StructDefinition>(row("gl_PerVertex@out@struct_def"));
+  ASSERT_NE(Large, nullptr);
+  EXPECT_EQ(Large->sizeInBytes, UINT32_MAX);
 }
 
 TEST_F(BuiltInVariablesTest, ConstantsCopyTheirLimitWords) {
