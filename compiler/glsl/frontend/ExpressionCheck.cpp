@@ -296,6 +296,20 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
   exprSetScalar(Result, kTypeBool);
 }
 
+// A compared array records its first size as its declared size.
+void exprRecordDeclaredSize(ParseContext *Context, const ExprOperand &Op) {
+  const QualifiedType &T = Op.type;
+  if (!T.arrayDimensionCount || !T.arraySizes || T.arraySizes[0] < 1 || !Op.node ||
+      !Op.node->symbolId)
+    return;
+  auto *Array =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Op.node->symbolId));
+  if (Array && Array->kind == kSymbolVariable) {
+    Array->arraySize = T.arraySizes[0];
+    Array->arrayKind = kArraySized;
+  }
+}
+
 // Kind 36; may convert operand 1 or 2.
 void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Ops,
                      ExprResult &Result) {
@@ -879,6 +893,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   case kNodeEqual:
   case kNodeNotEqual:
     exprEquality(Context, Node, L, R, ArraysAcceptable, Result);
+    exprRecordDeclaredSize(Context, L);
+    exprRecordDeclaredSize(Context, R);
     break;
   case kNodeLogicalOr:
   case kNodeLogicalXor:

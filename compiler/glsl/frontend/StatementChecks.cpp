@@ -190,23 +190,32 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnStructWithArray);
       Ok = false;
     }
+    // The value takes the declared precision.
+    if (Ok && Declared.precision && Given.precision != Declared.precision &&
+        Given.typeSpecifier != kTypeStruct)
+      ASTInsertImplicitConversion(Context, Node, 0, Declared.precision, 0);
   } else {
     bool Converts = ContextFeatureAvailable(Context, 173) ||
                     CheckAndMarkExtension(EXT_ARB_shading_language_420pack,
                                           Context->enabledExtensions, Context->usedExtensions);
+    uint32_t Precision = Given.precision != Declared.precision ? Declared.precision : 0;
     if (!Converts) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnTypeMismatch);
       Ok = false;
     } else if (Given.arrayDimensionCount || Declared.arrayDimensionCount ||
                !IsImplicitlyConvertible(Given.typeSpecifier, Declared.typeSpecifier,
                                         GetImplicitConversionFlags(Context)) ||
-               !ASTInsertImplicitConversion(Context, Node, 0, 0, Declared.typeSpecifier)) {
+               !ASTInsertImplicitConversion(Context, Node, 0, Precision,
+                                            Declared.typeSpecifier)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnNotConvertible);
       Ok = false;
     }
   }
   if (!Ok)
     return false;
+  // A returned array records its size as declared.
+  if (Given.arrayDimensionCount && Given.arraySizes && Given.arraySizes[0] > 0)
+    Value->arraySize = Given.arraySizes[0];
   Node->symbolId = Function->returnValueId;
   Context->valueReturned = 1;
   return true;
