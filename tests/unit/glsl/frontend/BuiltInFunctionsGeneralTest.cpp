@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "BuiltInFixture.h"
+#include "SourceCompile.h"
 
 #include <set>
 #include <string>
@@ -640,6 +641,56 @@ TEST_F(BuiltInGeneralTest, NoOverloadTwiceInAnyStage) {
     }
   }
   EXPECT_EQ(Log.stored, 0u) << messages();
+}
+
+
+// Whole compiles: calls resolve against the declared signatures.
+class GeneralBuiltInCallsTest : public SourceCompileTest {};
+
+TEST_F(GeneralBuiltInCallsTest, CallsResolveToTheDeclaredOverloads) {
+  const std::string Es300 = "#version 300 es\nprecision mediump float;\n";
+  check({
+      {Fragment,
+       "#version 430\n#extension GL_EXT_shader_integer_mix : enable\n"
+       "out vec4 o;\nvoid main() {\n"
+       "  vec3 v = clamp(vec3(2.0), 0.0, 1.0) + mix(vec3(0.0), vec3(1.0), 0.5);\n"
+       "  ivec3 i = mix(ivec3(1), ivec3(2), bvec3(true, false, true));\n"
+       "  vec3 whole; vec3 f = modf(v, whole);\n"
+       "  uvec2 carry; uvec2 s = uaddCarry(uvec2(1u), uvec2(2u), carry);\n"
+       "  dvec2 d = smoothstep(0.0lf, 1.0lf, dvec2(0.5lf));\n"
+       "  mat2x3 m = outerProduct(vec3(1.0), vec2(1.0));\n"
+       "  int n = findMSB(7) + findMSB(7u) + v.length() + m.length();\n"
+       "  float a[3]; n += a.length();\n"
+       "  o = vec4(dFdx(v.x), float(n), float(i.x), float(s.x));\n"
+       "}\n",
+       ""},
+      {Vertex, Es300 + "void main() { gl_Position = vec4(mix(ivec2(1), ivec2(2), bvec2(true))); }\n",
+       "ERROR: 0:3: 'mix' : no matching overloaded function found\n"},
+      {Vertex, Es300 + "void main() { gl_Position = vec4(dFdx(1.0)); }\n",
+       "ERROR: 0:3: 'dFdx' : no matching overloaded function found\n"},
+      {Compute,
+       "#version 310 es\nlayout(local_size_x = 1) in;\n"
+       "layout(std430, binding = 0) buffer B { uint u; int i; };\n"
+       "void main() { atomicAdd(u, 1u); atomicCompSwap(i, 0, 1); memoryBarrierShared(); barrier(); }\n",
+       ""},
+      {Geometry,
+       "#version 400\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { EmitStreamVertex(0); EndStreamPrimitive(0); EmitVertex(); EndPrimitive(); }\n",
+       ""},
+      {Vertex, "#version 120\nvoid main() { gl_Position = ftransform(); }\n", ""},
+      {Fragment,
+       "#version 310 es\n#extension GL_KHR_shader_subgroup_arithmetic : enable\n"
+       "#extension GL_KHR_shader_subgroup_ballot : enable\n"
+       "precision mediump float;\nout vec4 o;\n"
+       "void main() { uvec4 b = subgroupBallot(true);\n"
+       "  o = vec4(subgroupInclusiveAdd(1.0), float(subgroupBallotBitCount(b)),\n"
+       "           subgroupBroadcast(vec2(1.0), 0u)); }\n",
+       ""},
+      {Fragment,
+       "#version 320 es\nprecision mediump float;\nin vec4 c;\nout vec4 o;\n"
+       "void main() { ivec4 e; o = frexp(interpolateAtOffset(c, vec2(0.25)), e); }\n",
+       ""},
+  });
 }
 
 } // namespace general_builtin_tests
