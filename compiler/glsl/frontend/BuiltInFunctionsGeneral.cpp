@@ -346,7 +346,7 @@ const FamilyRow CommonRows[] = {
 };
 
 // --- The general families after the matrix functions ------------------------
-const FamilyRow ComparisonRows[] = {
+const FamilyRow LaterRows[] = {
     {bifn::LessThan, "lessThan", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
      {Always, Always, Always, IntegerFunctions, No}},
     {bifn::LessThanEqual, "lessThanEqual", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
@@ -520,20 +520,13 @@ const FamilyRow SubgroupQuadRows[] = {
 #undef INT_UINT
 #undef FIVE_FAMILIES
 
-// The seven subgroup reductions, each also as an inclusive, an exclusive and
-// a clustered scan; the numbers of a kind follow each other in this order.
-struct SubgroupOperation {
-  const char *Suffix;
-  bool Arithmetic; // Add, Mul, Min, Max: float, int, uint, double; else int, uint, bool
-};
-constexpr SubgroupOperation SubgroupOperations[] = {
-    {"Add", true}, {"Mul", true}, {"Min", true}, {"Max", true},
-    {"And", false}, {"Or", false}, {"Xor", false},
-};
-
-// Names of the 28 reductions by kind (plain, inclusive, exclusive,
-// clustered) and operation.
-constexpr const char *const SubgroupReductionNames[4][7] = {
+// The seven subgroup reductions (Add, Mul, Min, Max on float, int, uint and
+// double values; And, Or, Xor on int, uint and bool ones), each also as an
+// inclusive, an exclusive and a clustered operation. Names by kind (plain,
+// inclusive, exclusive, clustered) and operation; the numbers of a kind
+// follow each other in the same order.
+constexpr uint32_t SubgroupOperationCount = 7, SubgroupArithmeticCount = 4;
+constexpr const char *const SubgroupReductionNames[4][SubgroupOperationCount] = {
     {"subgroupAdd", "subgroupMul", "subgroupMin", "subgroupMax", "subgroupAnd", "subgroupOr",
      "subgroupXor"},
     {"subgroupInclusiveAdd", "subgroupInclusiveMul", "subgroupInclusiveMin",
@@ -553,7 +546,7 @@ constexpr uint32_t SubgroupReductionFirst[4] = {bifn::SubgroupAdd, bifn::Subgrou
 void declareSubgroupReduction(BuiltInRun &Run, uint32_t Kind, uint32_t Op) {
   bool Clustered = Kind == 3;
   Guard G = Clustered ? SubgroupClustered : SubgroupArithmetic;
-  bool Arithmetic = SubgroupOperations[Op].Arithmetic;
+  bool Arithmetic = Op < SubgroupArithmeticCount;
   FamilyRow Row = {SubgroupReductionFirst[Kind] + Op,
                    SubgroupReductionNames[Kind][Op],
                    {"value", Clustered ? "clusterSize" : nullptr},
@@ -669,7 +662,7 @@ void DeclareConstructors(BuiltInRun &Run) {
 void DeclareGeneralFunctions(BuiltInRun &Run) {
   declareRows(Run, CommonRows);
   declareMatrixFunctions(Run);
-  declareRows(Run, ComparisonRows);
+  declareRows(Run, LaterRows);
 }
 
 void DeclareStageFunctions(BuiltInRun &Run) {
@@ -721,12 +714,13 @@ void DeclareSubgroupFunctions(BuiltInRun &Run) {
   declareRows(Run, SubgroupBasicRows);
   // Add, Mul, Min, Max in every kind, then And, Or, Xor in every kind;
   // the clustered forms after both.
-  for (uint32_t Arithmetic = 0; Arithmetic < 2; ++Arithmetic)
-    for (uint32_t Kind = 0; Kind < 3; ++Kind)
-      for (uint32_t Op = 0; Op < 7; ++Op)
-        if (SubgroupOperations[Op].Arithmetic == (Arithmetic == 0))
-          declareSubgroupReduction(Run, Kind, Op);
-  for (uint32_t Op = 0; Op < 7; ++Op)
+  for (uint32_t Kind = 0; Kind < 3; ++Kind)
+    for (uint32_t Op = 0; Op < SubgroupArithmeticCount; ++Op)
+      declareSubgroupReduction(Run, Kind, Op);
+  for (uint32_t Kind = 0; Kind < 3; ++Kind)
+    for (uint32_t Op = SubgroupArithmeticCount; Op < SubgroupOperationCount; ++Op)
+      declareSubgroupReduction(Run, Kind, Op);
+  for (uint32_t Op = 0; Op < SubgroupOperationCount; ++Op)
     declareSubgroupReduction(Run, 3, Op);
   declareRows(Run, SubgroupQuadRows);
 }
