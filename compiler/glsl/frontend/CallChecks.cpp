@@ -238,9 +238,10 @@ struct CallCheck {
   std::vector<CallArgument> Args;
 
   GLSLInfoLog *log() const { return Context->log; }
-  void error(ParseTreeNode *At, DiagId Id) { InfoLogAddErrorAtNode(log(), At, Id); }
-  template <typename... T> void error(ParseTreeNode *At, DiagId Id, T... Values) {
-    InfoLogAddErrorAtNode(log(), At, Id, Values...);
+  // Argument errors are reported at the call.
+  void error(DiagId Id) { InfoLogAddErrorAtNode(log(), Node, Id); }
+  template <typename... T> void error(DiagId Id, T... Values) {
+    InfoLogAddErrorAtNode(log(), Node, Id, Values...);
   }
 
   void settlePrecision();
@@ -290,11 +291,11 @@ bool CallCheck::checkMethodObject() {
     return true;
   const CallArgument &Object = Args[0];
   if (!Object.type.arrayDimensionCount) {
-    error(Node, DiagId::LengthOfNonArray);
+    error(DiagId::LengthOfNonArray);
     return false;
   }
   if (Object.arrayKind == kArrayUnsized) {
-    error(Node, DiagId::LengthOfImplicitlySized);
+    error(DiagId::LengthOfImplicitlySized);
     return false;
   }
   if (Object.arrayKind == kArrayRuntimeSized)
@@ -306,36 +307,35 @@ bool CallCheck::checkMethodObject() {
 // every later one must have.
 bool CallCheck::checkArrayShape(uint32_t I) {
   const QualifiedType &A = Args[I].type;
-  ParseTreeNode *At = Arguments->children[I];
   QualifiedType &R = Result->type;
   if (I == 0) {
     if (R.arrayDimensionCount >= 2) {
       if (A.arrayDimensionCount + 1 != R.arrayDimensionCount) {
-        error(At, DiagId::ConstructorArgumentDimension, int(A.arrayDimensionCount));
+        error(DiagId::ConstructorArgumentDimension, int(A.arrayDimensionCount));
         return false;
       }
       for (uint32_t D = 1; D < R.arrayDimensionCount; ++D) {
         int32_t Want = R.arraySizes[D], Have = A.arraySizes ? A.arraySizes[D - 1] : -1;
         if (Want > 0 && Want != Have) {
-          error(At, DiagId::ConstructorArgumentSize, int(D), int(Want), int(Have));
+          error(DiagId::ConstructorArgumentSize, int(D), int(Want), int(Have));
           return false;
         }
         R.arraySizes[D] = Have;
       }
     } else if (A.arrayDimensionCount) {
-      error(At, DiagId::ConstructorArgumentArray);
+      error(DiagId::ConstructorArgumentArray);
       return false;
     }
     return true;
   }
   const QualifiedType &First = Args[0].type;
   if (A.arrayDimensionCount != First.arrayDimensionCount) {
-    error(At, DiagId::ConstructorArgumentsDimensions);
+    error(DiagId::ConstructorArgumentsDimensions);
     return false;
   }
   for (uint32_t D = 0; D < A.arrayDimensionCount; ++D)
     if (!A.arraySizes || !First.arraySizes || A.arraySizes[D] != First.arraySizes[D]) {
-      error(At, DiagId::ConstructorArgumentsSizes, int(D));
+      error(DiagId::ConstructorArgumentsSizes, int(D));
       return false;
     }
   return true;
@@ -357,16 +357,16 @@ void CallCheck::matchParameter(uint32_t I) {
   bool Opaque = ccOpaque(A.type.typeSpecifier);
   bool Reads = Direction != kParamOut, Writes = Direction != kParamIn;
   if (Reads && !Opaque && (A.type.memoryQualifiers & kMemoryWriteonly)) {
-    error(At, DiagId::WriteonlyToInParameter);
+    error(DiagId::WriteonlyToInParameter);
     ArgumentError = true;
   }
   if (Writes) {
     if (!Opaque && (A.type.memoryQualifiers & kMemoryReadonly)) {
-      error(At, DiagId::ReadonlyToOutParameter);
+      error(DiagId::ReadonlyToOutParameter);
       ArgumentError = true;
     }
     if (A.lvalue != kLValueAssignable) {
-      error(At, DiagId::ConstantToOutParameter);
+      error(DiagId::ConstantToOutParameter);
       ArgumentError = true;
     }
     ccForgetKnownValue(Context, At);
@@ -375,7 +375,7 @@ void CallCheck::matchParameter(uint32_t I) {
   if (From == To) {
     if (From == kTypeStruct && !SameStructType(Context, &A.type, &Parameter)) {
       char ArgumentName[128], ParameterName[128];
-      error(At, DiagId::ParameterStructMismatch, Name, int(I + 1),
+      error(DiagId::ParameterStructMismatch, Name, int(I + 1),
             ccStructName(Context, A.type.structId, ArgumentName, sizeof ArgumentName),
             ccStructName(Context, Parameter.structId, ParameterName, sizeof ParameterName));
       ArgumentError = true;
@@ -383,7 +383,7 @@ void CallCheck::matchParameter(uint32_t I) {
     }
     if (!StructConstructor) {
       if (A.type.arrayDimensionCount != Parameter.arrayDimensionCount) {
-        error(At, DiagId::ParameterArrayDimensions, Name, int(Parameter.arrayDimensionCount),
+        error(DiagId::ParameterArrayDimensions, Name, int(Parameter.arrayDimensionCount),
               int(A.type.arrayDimensionCount));
         ArgumentError = true;
         return;
@@ -392,7 +392,7 @@ void CallCheck::matchParameter(uint32_t I) {
         int32_t Want = Parameter.arraySizes ? Parameter.arraySizes[D] : -1;
         int32_t Have = A.type.arraySizes ? A.type.arraySizes[D] : -1;
         if (Want != Have) {
-          error(At, DiagId::ParameterArraySize, Name, int(Want), int(Have));
+          error(DiagId::ParameterArraySize, Name, int(Want), int(Have));
           ArgumentError = true;
           return;
         }
@@ -404,7 +404,7 @@ void CallCheck::matchParameter(uint32_t I) {
                     : Direction == kParamOut ? IsImplicitlyConvertible(To, From, Flags)
                                              : false;
     if (!Converts) {
-      error(At, DiagId::ParameterCannotConvert, Name, int(I + 1), TypeInfo(From).description,
+      error(DiagId::ParameterCannotConvert, Name, int(I + 1), TypeInfo(From).description,
             TypeInfo(To).description);
       ArgumentError = true;
       return;
@@ -425,17 +425,17 @@ bool CallCheck::checkConstructorArgument(uint32_t I) {
   const CallArgument &A = Args[I];
   uint32_t T = A.type.typeSpecifier, R = Result->type.typeSpecifier;
   if (ccOpaque(T)) {
-    error(At, DiagId::ConstructorFromSampler);
+    error(DiagId::ConstructorFromSampler);
     return false;
   }
   if (T == kTypeStruct) {
-    error(At, DiagId::ConstructorFromStruct);
+    error(DiagId::ConstructorFromStruct);
     return false;
   }
   if (IsMatrixType(T) && IsMatrixType(R) && !Result->type.arrayDimensionCount) {
     ContextFeatureReported(Context, At->token, 147, "constructing matrices from other matrices");
     if (Arguments->childCount != 1) {
-      error(At, DiagId::MatrixFromMatrixAlone);
+      error(DiagId::MatrixFromMatrixAlone);
       return false;
     }
     MatrixFromMatrix = true;
@@ -451,14 +451,14 @@ bool CallCheck::finishConstructor() {
   uint32_t Count = Arguments->childCount;
   if (UnsizedArray) {
     if (!Count) {
-      error(Node, DiagId::ArrayConstructorWithoutArguments);
+      error(DiagId::ArrayConstructorWithoutArguments);
       return false;
     }
     R.arraySizes[0] = int32_t(Count);
     Result->arrayKind = kArraySized;
     for (uint32_t D = 0; D < R.arrayDimensionCount; ++D)
       if (R.arraySizes[D] < 1) {
-        error(Node, DiagId::ArrayConstructorSizeUnknown, int(D));
+        error(DiagId::ArrayConstructorSizeUnknown, int(D));
         return false;
       }
     return true;
@@ -468,7 +468,7 @@ bool CallCheck::finishConstructor() {
   if (StructConstructor && !R.arrayDimensionCount)
     return true;
   if (Supplied < Expected && Components != 1 && !MatrixFromMatrix)
-    error(Node, DiagId::ConstructorNotEnoughData);
+    error(DiagId::ConstructorNotEnoughData);
   return true;
 }
 
@@ -570,16 +570,16 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     }
     if (Builtin && I == 0 && Number >= kFirstAtomic && Number <= kLastAtomic &&
         A.type.storageQualifier != kStorageBuffer && A.type.storageQualifier != kStorageShared) {
-      C.error(At, DiagId::AtomicArgumentStorage);
+      C.error(DiagId::AtomicArgumentStorage);
       C.ArgumentError = true;
     }
     if (Builtin && I == 0 && Number >= kFirstInterpolation && Number <= kLastInterpolation) {
       if (A.type.storageQualifier != kStorageFragmentIn) {
-        C.error(At, DiagId::InterpolantNotInput);
+        C.error(DiagId::InterpolantNotInput);
         return false;
       }
       if (ContextApi(Context) == 1 && ccInner(At)->kind == kNodeFieldSelection) {
-        C.error(At, DiagId::InterpolantSwizzled);
+        C.error(DiagId::InterpolantSwizzled);
         return false;
       }
     }
@@ -600,7 +600,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     }
 
     if (C.Constructor && !C.UnsizedArray && C.Supplied >= C.Expected) {
-      C.error(At, DiagId::ConstructorTooManyArguments);
+      C.error(DiagId::ConstructorTooManyArguments);
       return false;
     }
     // The data: counted in the constructor's base when one side is double.
@@ -624,7 +624,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
                (Memory & (kMemoryReadonly | kMemoryWriteonly)))
         Refuse = true, Refused = DiagId::ImageNotReadonlyOrWriteonly;
       if (Refuse) {
-        C.error(At, Refused, C.Name);
+        C.error(Refused, C.Name);
         return false;
       }
     }
