@@ -145,15 +145,13 @@ bool doublesAvailable(BuiltInRun &Run) {
 // --- Requests --------------------------------------------------------------
 // A request for up to four parameters, names taken from a null-ended array.
 BuiltInOverloads makeRequest(BuiltInRun &Run, uint32_t Number, const char *Name,
-                             const char *const *Names, uint32_t Count,
-                             uint32_t Kind = kMethodNone) {
+                             const char *const *Names, uint32_t Count) {
   switch (Count) {
-  case 0: return BuiltInOverloads(Run, Number, Name, {}, Kind);
-  case 1: return BuiltInOverloads(Run, Number, Name, {Names[0]}, Kind);
-  case 2: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1]}, Kind);
-  case 3: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1], Names[2]}, Kind);
-  default:
-    return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1], Names[2], Names[3]}, Kind);
+  case 0: return BuiltInOverloads(Run, Number, Name, {});
+  case 1: return BuiltInOverloads(Run, Number, Name, {Names[0]});
+  case 2: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1]});
+  case 3: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1], Names[2]});
+  default: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1], Names[2], Names[3]});
   }
 }
 
