@@ -34,6 +34,9 @@ SKIP = 77
 #   "we-accept": glslangValidator rejects the shader, we accept it.
 #   "first-error-line": both reject, the first errors are on other lines.
 KNOWN_DIFFERENCES = {
+    # A vector's initializer list takes values only: a braced scalar in it
+    # is refused here, while glslangValidator takes it as the scalar.
+    "bad_init_list_nested_in_vector.frag": ("we-reject", "a braced scalar as a vector component"),
     # Our grammar takes an #extension line only between declarations.
     "bad_extension_in_body.frag": ("we-reject", "#extension inside a function body"),
     # The end of the source has no line in our message.
@@ -59,8 +62,9 @@ KNOWN_DIFFERENCES = {
     # Return values are converted from 420 on (or with 420pack) only;
     # glslangValidator converts them earlier with a warning.
     "bad_return_int_for_float_410.frag": ("we-reject", "return values converted from 420 on"),
-    # Errors that only the semantic checks find, which are not built yet.
-    "gl400_optional_ext.frag": ("we-accept", "calls are not resolved yet"),
+    # glslangValidator defines the macro of an extension whose functions
+    # it does not declare, so the shader takes the branch calling max3().
+    "gl400_optional_ext.frag": ("we-accept", "an extension macro without its functions"),
     # Declarations: rules of our own that glslangValidator does not have.
     "bad_decl_double_underscore.frag": ("we-reject", "identifiers containing __ refused on desktop too"),
     "bad_decl_element_count.frag": ("we-reject", "an array of more than 2^32 - 1 elements"),
