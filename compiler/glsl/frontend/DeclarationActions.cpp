@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/DeclarationSupport.h"
 #include "glsl/frontend/Declarations.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/FunctionDeclarations.h"
@@ -58,7 +59,7 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
       InfoLogAddDiagAt(Log, Identifier->token, DiagId::ConstNeedsInitializer, Text);
     return Identifier;
   }
-  if (Record && Record->type.arrayDimensionCount && !declFeatureAvailable(Context, 148))
+  if (Record && Record->type.arrayDimensionCount && !ContextArrayValuesAvailable(Context))
     InfoLogAddDiagAt(Log, Identifier->token, DiagId::CannotInitialiseArrays, Text);
   // A brace list becomes a constructor call of the declared type; an
   // array it initialises is sized by it.

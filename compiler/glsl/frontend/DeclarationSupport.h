@@ -24,6 +24,17 @@ inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Featur
                             Data ? Data->deprecationVersion : 0, Feature);
 }
 
+// Arrays as values (initialisers and operands, feature 148): from desktop
+// 120 and ES 300, or from desktop 110 when the driver relaxes the version
+// of implicit conversions.
+inline bool ContextArrayValuesAvailable(const ParseContext *Context) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (Data && Data->implicitConversionOverride && ContextApi(Context) == 0 &&
+      Context->languageVersion >= 110)
+    return true;
+  return ContextFeatureAvailable(Context, 148);
+}
+
 // A feature through the report (a warning or an error at the token);
 // false when it is refused.
 inline bool ContextFeatureReported(ParseContext *Context, const ScannerToken *Token,

@@ -5,6 +5,7 @@
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/ConstantFolding.h"
+#include "glsl/frontend/DeclarationSupport.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
@@ -689,14 +690,10 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
   return true;
 }
 
-// Arrays as operands: feature 148 (from 110 when the driver relaxes the
-// versions of implicit conversions), 149 or 150.
+// Arrays as operands: feature 148 (relaxed by the driver), 149 or 150.
 bool exprArraysAsOperands(const ParseContext *Context) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  if (Data && Data->implicitConversionOverride && exprApi(Context) == 0 &&
-      Context->languageVersion >= 110)
-    return true;
-  return exprFeature(Context, 148) || exprFeature(Context, 149) || exprFeature(Context, 150);
+  return ContextArrayValuesAvailable(Context) || exprFeature(Context, 149) ||
+         exprFeature(Context, 150);
 }
 
 // The variable a written chain ends in (the first children followed down).
