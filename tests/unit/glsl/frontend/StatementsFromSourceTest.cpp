@@ -143,6 +143,20 @@ TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
   });
 }
 
+// Arrays as initialisers and operands: from 120, or from 110 when the
+// driver relaxes the version of implicit conversions.
+TEST_F(StatementsFromSourceTest, ArrayValuesByVersion) {
+  const std::string Source = "#version 110\nvoid main() { float b[2]; float a[2] = b; a = b; }\n";
+  EXPECT_EQ(compile(Source, Fragment),
+            "ERROR: 0:2: 'a' : cannot initialise arrays in this version of the language\n"
+            "ERROR: 0:2: 'assign' : cannot convert from 'arrays of float' to 'arrays of float'\n"
+            "ERROR: 0:2: 'assign' : cannot convert from 'arrays of float' to 'arrays of float'\n");
+  Data.implicitConversionOverride = 1;
+  EXPECT_EQ(compile(Source, Fragment), "");
+  EXPECT_EQ(compile("#version 110\nvoid main() { float b[2]; float a[3] = b; }\n", Fragment),
+            "ERROR: 0:2: 'assign' : cannot convert from 'arrays of float' to 'arrays of float'\n");
+}
+
 // Case values computed at compile time meet the duplicate check.
 TEST_F(StatementsFromSourceTest, FoldedCaseLabels) {
   const std::string Head = std::string(Es310) + "const int K = 3;\nvoid main() { int i = 1;\n";
