@@ -41,4 +41,11 @@ print("median ratio %.2f over %d files" % (statistics.median(ratios), len(files)
 print("accepted: glslangValidator %d, glslpp %d of %d" %
       (accepted["glslangValidator"], accepted["glslpp"], len(files)))
 PY
-"$GLSLPP" --time-builtins
+# The built-ins of each stage: all of them, and those a realistic shader of
+# the stage names.
+REALISTIC=()
+for f in es300_skinning.vert gl330_deferred.frag es310_particles.comp es320_explode.geom \
+         es320_terrain.tesc es320_terrain.tese; do
+  [ -f "$SHADERS/$f" ] && REALISTIC+=("$SHADERS/$f")
+done
+"$GLSLPP" --time-builtins "${REALISTIC[@]}"

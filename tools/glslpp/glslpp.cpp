@@ -18,7 +18,9 @@
 //   glslangValidator -c prints them; unknown names are warned about and
 //   skipped). -c prints the limits in force in that format.
 //   --time-builtins prints, per stage, the time the built-in declarations
-//   take (the median of repeated runs into a fresh table).
+//   take (the median of repeated runs into a fresh table) at the highest
+//   version of each API with every extension enabled: all of them, and
+//   those the first file given for the stage names.
 //
 // glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
 //   Prints the preprocessed source (like glslangValidator -E), then with
@@ -27,13 +29,15 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "glsl/frontend/BuiltInsByHand.h"
+#include "glsl/frontend/BuiltInDeclarations.h"
 #include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/Keywords.h"
+#include "glsl/frontend/Scanner.h"
+#include "glsl/frontend/StringArena.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/TokenCodes.h"
 #include "glsl/frontend/TokenPool.h"
@@ -269,8 +273,11 @@ static void setDriverPrecisions(GLSLCompilerData &Data) {
   Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER] = 3;
 }
 
-// --time-builtins: the cost of declaring each stage's built-ins.
-static int timeBuiltIns(const int32_t *Limits) {
+// --time-builtins: the cost of declaring each stage's built-ins at the
+// highest version of each API with every extension enabled: all of them
+// (no token stream, as for a supplied intermediate) and those a realistic
+// shader of the stage names (the first file given for the stage).
+static int timeBuiltIns(const int32_t *Limits, std::vector<ShaderFile> &Files) {
   static const char *const Stages[] = {"vert", "frag", "comp", "geom", "tesc", "tese"};
   GLSLCompilerData Data = {};
   if (!GLSLInitCompiler(&Data)) {
@@ -283,29 +290,64 @@ static int timeBuiltIns(const int32_t *Limits) {
     return 1;
   InfoLogInit(Log);
   Data.state->infoLog = Log;
+  GLSLCompilerState *State = Data.state;
   int Status = 0;
-  for (uint32_t Stage = 0; Stage < 6; ++Stage) {
+  // The median of repeated declarations into a fresh table, in us.
+  auto Time = [&](uint32_t Stage, const ScannerToken *Tokens) {
     std::vector<double> Times;
     for (int Run = 0; Run < 51; ++Run) {
       auto Start = std::chrono::steady_clock::now();
-      SymbolTable *Table = SymTabCreate(Data.state->tables, "Built-in state", 200, nullptr);
-      bool Ok = Table && DeclareBuiltInsByHand(Data.state, Table, Stage, &Data);
+      SymbolTable *Table = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
+      bool Ok = Table && DeclareBuiltInSymbols(State, Table, Tokens, Stage, &Data);
       if (Table) {
-        SymTabListRemove(Data.state->tables, Table);
+        SymTabListRemove(State->tables, Table);
         SymTabDestroy(Table);
       }
       Times.push_back(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start)
               .count());
-      if (!Ok)
+      if (!Ok || Log->internalErrors)
         Status = 1;
     }
     std::sort(Times.begin(), Times.end());
-    std::printf("builtins %s %.1f us\n", Stages[Stage], Times[Times.size() / 2]);
+    return Times[Times.size() / 2];
+  };
+  const uint32_t *Desktop = SupportedLanguageVersions();
+  const struct {
+    uint32_t Api, Version;
+    const char *Name;
+  } Apis[] = {{0, Desktop && *Desktop ? *Desktop : 450, "desktop"}, {1, 320, "es"}};
+  for (uint32_t Stage = 0; Stage < 6; ++Stage) {
+    ShaderFile *Realistic = nullptr;
+    for (ShaderFile &F : Files)
+      if (!Realistic && stageOfPath(F.Path) == int(Stage) && readFile(F.Path.c_str(), F.Text))
+        Realistic = &F;
+    ScannerToken *Tokens = nullptr;
+    uint32_t Count = 0;
+    ArenaBlock *Arena = nullptr;
+    for (const auto &A : Apis) {
+      if (Realistic && !Tokens) {
+        uint32_t Api = A.Api, Version = A.Version;
+        const char *Text = Realistic->Text.c_str();
+        if (!ScanShaderSource(State, &Text, 1, &Tokens, &Count, &Arena, &Api, &Version))
+          Status = 1;
+      }
+      Data.languageProfile = A.Api;
+      State->languageVersion = A.Version;
+      for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
+        ExtensionSetAdd(State->enabledExtensions, E);
+      std::printf("builtins %s %s %u: all %.1f us", Stages[Stage], A.Name, A.Version,
+                  Time(Stage, nullptr));
+      if (Tokens)
+        std::printf(", named by %s %.1f us", Realistic->Path.c_str(), Time(Stage, Tokens));
+      std::printf("\n");
+    }
+    std::free(Tokens);
+    ArenaFree(&Arena);
   }
   InfoLogFree(Log);
   std::free(Log);
-  Data.state->infoLog = nullptr;
+  State->infoLog = nullptr;
   GLSLShutDownCompiler(&Data);
   return Status;
 }
@@ -372,7 +414,7 @@ static int compileMode(int Argc, char **Argv) {
     }
   }
   if (TimeBuiltIns)
-    return timeBuiltIns(Limits);
+    return timeBuiltIns(Limits, Files);
   if (List) {
     GLSLCompilerData Settings = {};
     std::memcpy(Settings.disabledExtensions, Disabled, sizeof(Disabled));

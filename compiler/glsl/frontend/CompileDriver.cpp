@@ -10,7 +10,6 @@
 #include "glsl/frontend/CompileDriver.h"
 
 #include "glsl/frontend/BuiltInDeclarations.h"
-#include "glsl/frontend/BuiltInsByHand.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
@@ -329,21 +328,36 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
 
   // 8. Symbol tables.
   bool Ok = true;
-  // The built-ins differ by stage, and a compile may have redeclared some:
-  // such a table is declared anew.
+  // The built-ins differ by stage, version, profile and extensions, and a
+  // compile may have redeclared some: such a table is declared anew.
+  uint32_t Profile = Data->languageProfile | uint32_t(Data->compatibility != 0) << 1 |
+                     Data->deprecationVersion << 2;
   if (State->builtInTable &&
-      (State->builtInStage != Request->shaderKind || State->builtInTableChanged))
+      (State->builtInStage != Request->shaderKind || State->builtInTableChanged ||
+       State->builtInVersion != State->languageVersion || State->builtInProfile != Profile ||
+       std::memcmp(&State->builtInExtensions, &State->enabledExtensions,
+                   sizeof(GLSLExtensionSet))))
     DestroyBuiltInSymbolTable(Data);
   State->builtInTableChanged = 0;
   if (!State->builtInTable) {
     State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
+    // With the shader's tokens, only what the source names is declared:
+    // such a table is this shader's own, never kept for the next compile.
+    const ScannerToken *Tokens = FromIntermediate ? nullptr : Stream->tokens;
     if (!State->builtInTable) {
       Ok = CountOutOfMemory(Log);
-    } else if (!DeclareBuiltInsByHand(State, State->builtInTable, Request->shaderKind, Data)) {
+    } else if (!DeclareBuiltInSymbols(State, State->builtInTable, Tokens, Request->shaderKind,
+                                      Data)) {
+      CountInternalError(Log);
       DestroyBuiltInSymbolTable(Data);
       Ok = false;
     }
     State->builtInStage = Request->shaderKind;
+    State->builtInVersion = State->languageVersion;
+    State->builtInProfile = Profile;
+    State->builtInExtensions = State->enabledExtensions;
+    // A compute shader's local size rewrites gl_WorkGroupSize in the table.
+    State->builtInTableChanged = Tokens != nullptr || Request->shaderKind == kStageCompute;
   } else if (!ASTBIResetBuiltInData(State, State->builtInTable)) {
     Ok = false;
   }

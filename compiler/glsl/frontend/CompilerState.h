@@ -22,6 +22,11 @@ struct GLSLCompilerState {
   pxc::SymbolTableList *tables;   // every table of this context
   pxc::SymbolTable *builtInTable; // cached "Built-in state" table, or null
   uint32_t builtInStage;          // the shader kind builtInTable was declared for
+  // What else builtInTable was declared for: the language version, the
+  // API, profile and deprecation version, the enabled extensions.
+  uint32_t builtInVersion;
+  uint32_t builtInProfile;
+  pxc::GLSLExtensionSet builtInExtensions;
   // A compile changed a built-in's declaration (a redeclaration, an
   // invariant or precise statement): the next compile declares them anew.
   uint8_t builtInTableChanged;

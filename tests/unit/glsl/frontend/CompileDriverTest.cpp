@@ -146,7 +146,7 @@ TEST_F(CompileDriverTest, Requests) {
 }
 
 TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
-  ASSERT_TRUE(compile({Main}, 0).Ok);
+  ASSERT_TRUE(compile({"void main() { vec3 v = sin(vec3(1.0)); }\n"}, 0).Ok);
   SymbolTable *Built = Data.state->builtInTable;
   ASSERT_NE(Built, nullptr);
   SymbolId Id = 0;
@@ -169,8 +169,14 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
   ASSERT_NE(Vec4, nullptr);
   EXPECT_EQ(Vec4->functionKind, 2u);
   EXPECT_EQ(Vec4->builtinNumber, 106u);
+  // A table declared for one shader's names is not handed to the next.
+  CompileOutcome Cos = compile({"void main() { gl_Position = vec4(cos(1.0)); }\n"}, 0);
+  EXPECT_TRUE(Cos.Ok) << Cos.Messages;
+  Built = Data.state->builtInTable;
+  EXPECT_NE(SymTabFindByName(Built, "cos@fn@float", &Id, false), nullptr);
+  EXPECT_EQ(SymTabFindByName(Built, "sin@fn@vec3", &Id, false), nullptr);
   // Another stage gets its own set.
-  ASSERT_TRUE(compile({Main}, 1).Ok);
+  ASSERT_TRUE(compile({"void main() { gl_FragColor = vec4(1.0); }\n"}, 1).Ok);
   Built = Data.state->builtInTable;
   EXPECT_EQ(SymTabFindByName(Built, "gl_Position", &Id, false), nullptr);
   EXPECT_NE(SymTabFindByName(Built, "gl_FragColor", &Id, false), nullptr);
@@ -183,21 +189,50 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
 }
 
 TEST_F(CompileDriverTest, RecordedBuiltInsAreReset) {
-  ASSERT_TRUE(compile({Main}, 0).Ok);
-  SymbolId Position = Data.state->positionSymbolId;
-  auto *Record =
-      static_cast<FullySpecifiedType *>(SymTabGetData(Data.state->builtInTable, Position));
+  // Only a table declared without a source's names (from a supplied
+  // intermediate) is kept for the next compile of its stage and version.
+  ASSERT_TRUE(compile({Main}, 1, false).Ok);
+  ASSERT_NE(Data.state->intermediate, nullptr);
+  ASSERT_TRUE(compile({}, 1, false, true).Ok);
+  SymbolTable *Kept = Data.state->builtInTable;
+  SymbolId Id = 0;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabFindByName(Kept, "gl_FragColor", &Id,
+                                                                    false));
   ASSERT_NE(Record, nullptr);
-  // The previous compile used gl_Position, and an id the table lost.
+  // The previous compile used gl_FragColor, and an id the table lost. The
+  // lost one fails the compile quietly: nothing in the log or on stdout.
   Record->usageFlags |= kUsageWritten;
-  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Position));
-  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Position + 4000));
-  CompileOutcome Out = compile({Main}, 0);
+  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Id));
+  ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Id + 4000));
+  testing::internal::CaptureStdout();
+  CompileOutcome Out = compile({}, 1, false, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Data.state->builtInTable, Kept);
   EXPECT_FALSE(Out.Ok);
   EXPECT_EQ(Out.InternalErrors, 1u);
   EXPECT_EQ(Out.Messages, "");
   EXPECT_EQ(Record->usageFlags, 0x200u);
   EXPECT_EQ(Data.state->builtInIds.count, 0u);
+}
+
+TEST_F(CompileDriverTest, KeptBuiltInsServeOnlyTheirVersion) {
+  // Two intermediates of one stage at 110 and 330; the table kept for the
+  // first must not serve the second, which reads a built-in of 150.
+  ASSERT_TRUE(compile({Main}, 1, false).Ok);
+  GLSLIntermediate *Old = Data.state->intermediate;
+  Data.state->intermediate = nullptr;
+  CompileOutcome New = compile(
+      {"#version 330\nout vec4 o;\nvoid main() { o = vec4(float(gl_PrimitiveID)); }\n"}, 1,
+      false);
+  ASSERT_TRUE(New.Ok) << New.Messages;
+  std::swap(Data.state->intermediate, Old);
+  ASSERT_TRUE(compile({}, 1, false, true).Ok);
+  std::swap(Data.state->intermediate, Old);
+  CompileOutcome Again = compile({}, 1, false, true);
+  EXPECT_TRUE(Again.Ok) << Again.Messages;
+  SymbolId Id = 0;
+  EXPECT_NE(SymTabFindByName(Data.state->builtInTable, "gl_PrimitiveID", &Id, false), nullptr);
+  GLSLFreeIntermediate(&Old);
 }
 
 TEST_F(CompileDriverTest, ErrorsThatCarryOn) {
@@ -225,7 +260,7 @@ TEST_F(CompileDriverTest, HandOff) {
   CompileOutcome Full = compile({"void main() { gl_Position = vec4(0.0); }\n"}, 0, false);
   EXPECT_TRUE(Full.Ok);
   EXPECT_TRUE(Full.HasResult);
-  // A second compile reuses the built-in table.
+  // A second compile declares its own built-ins.
   EXPECT_TRUE(compile({Main}, 1, false).Ok);
 }
 

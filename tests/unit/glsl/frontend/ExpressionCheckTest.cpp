@@ -41,7 +41,7 @@ protected:
   void TearDown() override { GLSLShutDownCompiler(&Data); }
 
   Compiled compile(const std::string &Source, uint32_t Kind = 1, uint32_t Api = 0,
-                   bool CompileOnly = true, bool DumpTree = true) {
+                   bool CompileOnly = true, bool DumpTree = true, bool FromIntermediate = false) {
     Data.languageProfile = Api;
     ShaderUnits Sources({Source});
     GLSLShaderRequest Request = {};
@@ -50,6 +50,7 @@ protected:
     Request.shaderKind = Kind;
     Request.wholeProgramChecks = 1;
     Request.compileOnly = CompileOnly;
+    Request.intermediateSupplied = FromIntermediate;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
     GLSLTranslationResult *Result = nullptr;
@@ -403,7 +404,27 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
 // the first found (the one declared last) on a tie. Each candidate returns
 // a type of its own, which names the call's result.
 TEST_F(ExpressionCheckTest, OverloadResolution) {
-  ASSERT_TRUE(compile("void main() { }\n").Ok); // makes the built-in table
+  // The built-ins are declared before the parse, and only a table declared
+  // without a source's names (for a supplied intermediate) is kept for the
+  // next compile: the calls come from intermediates of shaders calling
+  // real built-ins, renamed, and the candidates join the kept table.
+  std::string Prefix = "#version 400\nfloat f; int i;\nvoid main() {\n  ";
+  auto FromIntermediate = [&](const std::string &Call, bool DumpTree) {
+    std::string Real = Call.find(',') != std::string::npos ? "pow" : "sin";
+    GLSLFreeIntermediate(&Data.state->intermediate);
+    Compiled Source = compile(Prefix + Real + Call.substr(2) + ";\n}\n", 1, 0, false, false);
+    EXPECT_TRUE(Source.Ok) << Source.Messages;
+    GLSLIntermediate *Made = Data.state->intermediate;
+    EXPECT_NE(Made, nullptr);
+    std::string Name = Call.substr(0, 2);
+    for (uint32_t I = 0; Made && I < Made->tokenCount; ++I)
+      if (Made->tokens[I].text && Real == Made->tokens[I].text)
+        Made->tokens[I].text = const_cast<char *>(Name.c_str());
+    Compiled Out = compile("", 1, 0, true, DumpTree, true);
+    GLSLFreeIntermediate(&Data.state->intermediate); // its texts live in its arena
+    return Out;
+  };
+  FromIntermediate("fa(1)", false); // declares the table to keep
   GLSLCompilerState *State = Data.state;
   addBuiltInFunction(State, "fa", kTypeFloat, {{kTypeFloat, kParamIn}});
   addBuiltInFunction(State, "fa", kTypeUint, {{kTypeUint, kParamIn}});
@@ -425,11 +446,12 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
       {"fe(i)", nullptr},
   };
   for (const Case &C : Cases) {
-    std::string Source = std::string("#version 400\nfloat f; int i;\nvoid main() {\n  ") + C.Call +
-                         ";\n}\n";
-    Compiled Out = compile(Source);
-    SCOPED_TRACE(Source);
-    EXPECT_EQ(Out.Messages, "");
+    Compiled Out = FromIntermediate(C.Call, true);
+    SCOPED_TRACE(C.Call);
+    // A call no candidate fits is reported.
+    EXPECT_EQ(Out.Messages.find("no matching overloaded function found") != std::string::npos,
+              C.Result == nullptr)
+        << Out.Messages;
     if (C.Result) {
       EXPECT_NE(Out.Tree.find(C.Result), std::string::npos) << Out.Tree;
     } else {

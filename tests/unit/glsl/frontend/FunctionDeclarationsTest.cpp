@@ -8,7 +8,7 @@
 #include "SourceCompile.h"
 
 #include "glsl/BuiltInNumbers.h"
-#include "glsl/frontend/BuiltInsByHand.h"
+#include "glsl/frontend/BuiltInDeclarations.h"
 #include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/ParseTree.h"
@@ -234,7 +234,10 @@ public:
     PPTest::SetUp();
     BuiltIns = SymTabCreate(Data.state->tables, "BuiltIns", 64, nullptr);
     ASSERT_NE(BuiltIns, nullptr);
-    ASSERT_TRUE(DeclareBuiltInsByHand(Data.state, BuiltIns, 1, &Data));
+    // Every fragment built-in of 430 (no source to filter by).
+    Data.state->languageVersion = 430;
+    ASSERT_TRUE(DeclareBuiltInSymbols(Data.state, BuiltIns, nullptr, 1, &Data));
+    Data.state->languageVersion = 0;
     Program = SymTabCreate(Data.state->tables, "Program", 16, BuiltIns);
     ASSERT_NE(Program, nullptr);
   }
