@@ -413,7 +413,9 @@ void CallCheck::matchParameter(uint32_t I) {
   bool AtomicObject =
       I == 0 && Function->builtinNumber >= kFirstAtomic && Function->builtinNumber <= kLastAtomic &&
       Function->functionKind != 1 && Function->functionKind != 2 && Function->functionKind != 3;
-  if (ccNumeric(To) && Direction != kParamOut && !AtomicObject) {
+  // Only values passed in are converted: a written argument must stay the
+  // variable itself, or the callee's write would be lost.
+  if (ccNumeric(To) && Direction == kParamIn && !AtomicObject) {
     uint32_t Target = Parameter.precision ? Parameter.precision : ValuePrecision;
     if (From != To || (Target && A.type.precision != Target))
       ccConvert(Context, Arguments, I, Target, To);

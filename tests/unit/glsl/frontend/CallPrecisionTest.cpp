@@ -26,14 +26,16 @@ protected:
   }
   // The precision of Number(Arguments) returning Return, its parameters
   // typed like its arguments.
-  uint32_t resultPrecision(uint32_t Number, uint32_t Return, std::vector<SymbolId> Arguments) {
+  uint32_t resultPrecision(uint32_t Number, uint32_t Return, std::vector<SymbolId> Arguments,
+                           uint32_t Direction = kParamIn, uint32_t ParameterPrecision = 0) {
     std::vector<QualifiedType> Parameters;
     ParseTreeNode *Call = ASTCreateNode(&Context, kNodeCall, nullptr);
     for (SymbolId Id : Arguments) {
       auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
       QualifiedType P = {};
       P.typeSpecifier = Record->type.typeSpecifier;
-      P.parameterQualifier = kParamIn;
+      P.parameterQualifier = Direction;
+      P.precision = ParameterPrecision;
       P.storageQualifier = kStorageNone;
       Parameters.push_back(P);
       ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);
@@ -60,9 +62,11 @@ protected:
     Name = "r@" + std::to_string(++Made);
     EXPECT_TRUE(AddTypedSymbol(Data.state, Program, Name.c_str(), &R, &Call->symbolId));
     EXPECT_TRUE(ASTCheckFunctionCall(&Context, Call));
+    LastCall = Call;
     auto *Result = static_cast<TypedRecord *>(SymTabGetData(Program, Call->symbolId));
     return Result ? Result->type.precision : ~0u;
   }
+  ParseTreeNode *LastCall = nullptr;
 };
 
 TEST_F(CallPrecisionTest, ResultPrecisions) {
@@ -89,6 +93,37 @@ TEST_F(CallPrecisionTest, ResultPrecisions) {
   // Without any default the result is high.
   Context.floatPrecision = kPrecisionNone;
   EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(kPrecisionHigh));
+  EXPECT_EQ(Log->internalErrors, 0u);
+  EXPECT_EQ(messages(), "");
+}
+
+// A value passed in takes the parameter's precision through a conversion;
+// a variable passed to an inout parameter stays itself, so that the
+// callee's write reaches it.
+TEST_F(CallPrecisionTest, OnlyValuesPassedInAreConverted) {
+  FunctionRecord Constructor = {};
+  Constructor.kind = kSymbolFunction;
+  Constructor.name = const_cast<char *>("float");
+  Constructor.functionKind = 2;
+  Constructor.returnType.typeSpecifier = ty::Float;
+  Constructor.methodKind = 3;
+  ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "@constructor@float", &Constructor, nullptr));
+  FullySpecifiedType R;
+  ASTInitFullySpecifiedType(&R);
+  R.type.storageQualifier = kStorageNone;
+  R.type.typeSpecifier = ty::Float;
+  R.type.precision = kPrecisionHigh;
+  R.arrayKind = kArrayNone;
+  R.lvalueStatus = kLValueAssignable;
+  SymbolId Local = 0;
+  ASSERT_TRUE(CreateVariableSymbol(Data.state, Program, "local", &R, false, &Local));
+  resultPrecision(103, ty::Float, {Local}, kParamIn, kPrecisionMedium);
+  ASSERT_EQ(LastCall->childCount, 1u);
+  EXPECT_EQ(LastCall->children[0]->kind, uint32_t(kNodeCall));
+  resultPrecision(103, ty::Float, {Local}, kParamInOut, kPrecisionMedium);
+  ASSERT_EQ(LastCall->childCount, 1u);
+  EXPECT_EQ(LastCall->children[0]->kind, uint32_t(kNodeLeaf));
+  EXPECT_EQ(LastCall->children[0]->symbolId, Local);
   EXPECT_EQ(Log->internalErrors, 0u);
   EXPECT_EQ(messages(), "");
 }
