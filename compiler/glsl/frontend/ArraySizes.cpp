@@ -27,19 +27,10 @@ const LayoutQualifierRow LayoutQualifierRows[] = {
 #include "glsl/frontend/LayoutQualifiers.def"
 };
 
-// A size whose typed result is no const int or uint scalar can never be
-// folded; a constant not folded yet (a call, a selection) is sized later.
-bool arraySizeNeverConstant(ParseContext *Context, const ParseTreeNode *Size) {
-  if (!Size || !Size->symbolId || !Context->programTable)
-    return false;
-  auto *Record = static_cast<const FullySpecifiedType *>(
-      SymTabGetData(Context->programTable, Size->symbolId));
-  if (!Record || Record->kind != kSymbolVariable)
-    return false;
-  uint32_t T = Record->type.typeSpecifier;
-  return Record->type.storageQualifier != kStorageConst ||
-         Record->type.parameterQualifier != kParamNone || (T != kTypeInt && T != kTypeUint) ||
-         Record->type.arrayDimensionCount;
+// A size expression whose own error was reported already: nothing more
+// is said about it.
+bool arraySizeReported(const ParseTreeNode *Size) {
+  return !Size || Size->kind == kNodeError || !Size->symbolId;
 }
 
 bool arraysOfArraysAvailable(ParseContext *Context) {
@@ -98,10 +89,11 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
   for (const ArrayDimensionNode *D = First; D; D = D->next, ++Made) {
     int32_t Size = -1;
     if (D->size) {
-      // Constant expressions were folded as they were built.
+      // Constant expressions were folded as they were built: a size
+      // without a value is no constant expression.
       int32_t Value = 0;
       bool Known = GetConstantIntValue(Context, D->size, &Value);
-      if ((Known && Value < 1) || (!Known && arraySizeNeverConstant(Context, D->size))) {
+      if ((Known && Value < 1) || (!Known && !arraySizeReported(D->size))) {
         if (Text)
           InfoLogAddDiagAt(Log, D->token, DiagId::ArraySizeNotPositive, Text);
         else

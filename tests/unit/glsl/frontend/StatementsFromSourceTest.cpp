@@ -137,6 +137,12 @@ TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
       {Fragment, "#version 410\nvoid main() { float a[2]; float b[2]; a = b; }\n", ""},
       {Fragment, "#version 430\nvoid main() { float c[3][2]; float a[][2] = c; a[2][1] = 1.0; }\n",
        ""},
+      // Unsized arrays take the initialiser's sizes.
+      {Fragment,
+       "#version 430\nout vec4 o;\nvoid main() { float a[] = float[3](1.0, 2.0, 3.0);\n"
+       "float b[2][] = float[2][3](float[3](1.0, 2.0, 3.0), float[3](4.0, 5.0, 6.0));\n"
+       "o = vec4(a.length() * 10 + b[1].length()); a[3] = 1.0; }\n",
+       "ERROR: 0:5: Array index '3' out of bounds. Array size is 3\n"},
       {Fragment, "#version 430\nvoid main() { float c[3][2]; float a[][3] = c; }\n",
        "ERROR: 0:2: '=' : Wrong operand types. Array sizes must be explicitly declared before "
        "use\n"},
@@ -189,6 +195,20 @@ TEST_F(StatementsFromSourceTest, FoldedArraySizes) {
        "ERROR: 0:5: 'a' : array size must be a positive integer\n"},
       {Fragment, Head + "const float F = 2.0; float a[F]; }\n",
        "ERROR: 0:5: 'a' : array size must be a positive integer\n"},
+      // A constant known only when the shader runs sizes nothing.
+      {Fragment,
+       "#version 420\nuniform int u;\nvoid main() {\nconst int n = u; float a[n]; }\n",
+       "ERROR: 0:4: 'a' : array size must be a positive integer\n"},
+      // Sizes that are constants without being literals or operators:
+      // built-in constants, lengths, selections and elements of constants.
+      {Fragment, Head + "float a[gl_MaxDrawBuffers]; a[8] = 1.0; }\n",
+       "ERROR: 0:5: Array index '8' out of bounds. Array size is 8\n"},
+      {Fragment, Head + "float b[3]; float a[b.length()]; a[3] = 1.0; }\n",
+       "ERROR: 0:5: Array index '3' out of bounds. Array size is 3\n"},
+      {Fragment, Head + "const ivec3 V = ivec3(1, 2, 5); float a[V.z]; a[5] = 1.0; }\n",
+       "ERROR: 0:5: Array index '5' out of bounds. Array size is 5\n"},
+      {Fragment, Head + "const int L[3] = int[3](4, 6, 7); float a[L[1]]; a[6] = 1.0; }\n",
+       "ERROR: 0:5: Array index '6' out of bounds. Array size is 6\n"},
   });
 }
 
