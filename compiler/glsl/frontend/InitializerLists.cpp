@@ -83,9 +83,9 @@ bool ilMakeCall(ParseContext *Context, ParseTreeNode *List, const QualifiedType 
   TypedRecord Result = {};
   Result.kind = kSymbolCallResult;
   Result.type = Type;
-  // A uniform's initializer folds like a constant's.
-  if (Result.type.storageQualifier == kStorageUniform)
-    Result.type.storageQualifier = kStorageConst;
+  // A call is no constant until it folds: the declared storage (const,
+  // uniform, ...) is the variable's, not its initializer's.
+  Result.type.storageQualifier = kStorageNone;
   Result.arrayKind = !Type.arrayDimensionCount                      ? kArrayNone
                      : Type.arraySizes && Type.arraySizes[0] > 0 ? kArraySized
                                                                  : kArrayUnsized;

@@ -94,6 +94,13 @@ TEST_F(CallChecksTest, InitializerLists) {
        "ERROR: 0:3: 'initializer list' : member 1 must be convertible to type 'int'\n"},
       {Fragment, Head + "float f = {1.0}; }\n",
        "ERROR: 0:2: 'initializer list' : cannot be used for type 'float'.\n"},
+      // A list of constants is a constant; one naming a uniform is not.
+      {Fragment, "#version 420\nuniform vec2 g = {1.0, 2.0};\nuniform float h[2] = {1.0, 2.0};\n"
+                 "void main() { }\n",
+       ""},
+      {Fragment, "#version 420\nuniform float u;\nconst vec2 v = {u, 1.0};\nvoid main() { }\n",
+       "ERROR: 0:3: 'assign' : cannot initialize constant with non-const '2-component vector of "
+       "float'\n"},
   });
 }
 
