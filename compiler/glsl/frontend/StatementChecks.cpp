@@ -30,6 +30,18 @@ FullySpecifiedType *stmtVariable(ParseContext *Context, const ParseTreeNode *Nod
   return Record && Record->kind == kSymbolVariable ? Record : nullptr;
 }
 
+// The type of a typed expression: a variable, a constant, a call's or a
+// selection's result. False for an untyped node (its error was reported).
+bool stmtType(ParseContext *Context, const ParseTreeNode *Node, QualifiedType &Type) {
+  if (!Node || Node->kind == kNodeError || !Node->symbolId || !Context->programTable)
+    return false;
+  Type = QualifiedType();
+  GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr,
+                Context->programTable, Node->symbolId, Context->stage, &Type, nullptr, nullptr,
+                nullptr, nullptr);
+  return Type.typeSpecifier != 0;
+}
+
 bool stmtIntegerBased(uint32_t T) {
   uint32_t Base = TypeInfo(T).baseType;
   return Base == kTypeInt || Base == kTypeUint;
@@ -55,10 +67,10 @@ bool ASTCheckDiscard(ParseContext *Context, ParseTreeNode *Node) {
 
 bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
   ParseTreeNode *Condition = Node->childCount ? Node->children[0] : nullptr;
-  FullySpecifiedType *Value = stmtVariable(Context, Condition);
-  if (!Value)
+  QualifiedType Value;
+  if (!stmtType(Context, Condition, Value))
     return true; // an untyped condition was reported where it failed
-  if (Value->type.typeSpecifier == kTypeBool && !Value->type.arrayDimensionCount)
+  if (Value.typeSpecifier == kTypeBool && !Value.arrayDimensionCount)
     return true;
   InfoLogAddErrorAtNode(Context->log, Condition, DiagId::BoolExpressionExpected);
   return false;
@@ -66,10 +78,10 @@ bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
 
 bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node) {
   ParseTreeNode *Expression = Node->childCount ? Node->children[0] : nullptr;
-  FullySpecifiedType *Value = stmtVariable(Context, Expression);
-  if (Value && stmtIntegerBased(Value->type.typeSpecifier) &&
-      TypeInfo(Value->type.typeSpecifier).rows == 0 && !Value->type.arrayDimensionCount &&
-      Value->type.storageQualifier == kStorageConst)
+  QualifiedType Value;
+  if (stmtType(Context, Expression, Value) && stmtIntegerBased(Value.typeSpecifier) &&
+      TypeInfo(Value.typeSpecifier).rows == 0 && !Value.arrayDimensionCount &&
+      Value.storageQualifier == kStorageConst)
     return true;
   InfoLogAddErrorAtNode(Context->log, Expression ? Expression : Node, DiagId::CaseLabelNotConstant);
   return false;
@@ -80,9 +92,10 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
   ParseTreeNode *Selector = Node->childCount ? Node->children[0] : nullptr;
   ParseTreeNode *Body = Node->childCount > 1 ? Node->children[1] : nullptr;
   bool Ok = true;
-  FullySpecifiedType *Value = stmtVariable(Context, Selector);
-  if (Value && (!stmtIntegerBased(Value->type.typeSpecifier) ||
-                TypeInfo(Value->type.typeSpecifier).rows != 0 || Value->type.arrayDimensionCount)) {
+  QualifiedType Value;
+  if (stmtType(Context, Selector, Value) &&
+      (!stmtIntegerBased(Value.typeSpecifier) || TypeInfo(Value.typeSpecifier).rows != 0 ||
+       Value.arrayDimensionCount)) {
     InfoLogAddErrorAtNode(Log, Selector, DiagId::SwitchSelectorNotInteger);
     Ok = false;
   }
@@ -167,10 +180,10 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
     InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnValueFromVoid);
     return false;
   }
-  FullySpecifiedType *Value = stmtVariable(Context, Node->children[0]);
-  if (!Value)
+  QualifiedType Given;
+  if (!stmtType(Context, Node->children[0], Given))
     return true; // the value's own error was reported
-  const QualifiedType &Given = Value->type;
+  FullySpecifiedType *Value = stmtVariable(Context, Node->children[0]);
   bool Ok = true;
   if (SameType(Context, &Given, &Declared)) {
     if (Given.arrayDimensionCount != Declared.arrayDimensionCount) {
@@ -214,7 +227,7 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
   if (!Ok)
     return false;
   // A returned array records its size as declared.
-  if (Given.arrayDimensionCount && Given.arraySizes && Given.arraySizes[0] > 0)
+  if (Value && Given.arrayDimensionCount && Given.arraySizes && Given.arraySizes[0] > 0)
     Value->arraySize = Given.arraySizes[0];
   Node->symbolId = Function->returnValueId;
   Context->valueReturned = 1;

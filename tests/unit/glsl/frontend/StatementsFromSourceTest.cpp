@@ -21,6 +21,10 @@ TEST_F(StatementsFromSourceTest, DiscardAndConditions) {
        "ERROR: 0:3: '' : boolean expression expected.\n"},
       {Fragment, std::string(Es310) + "void main() { bvec2 b; do {} while (b); }\n",
        "ERROR: 0:3: '' : boolean expression expected.\n"},
+      {Fragment, std::string(Es310) + "uniform vec2 v;\nvoid main() { if (length(v)) {} }\n",
+       "ERROR: 0:4: '' : boolean expression expected.\n"},
+      {Fragment, std::string(Es310) + "uniform vec2 v;\nvoid main() { if (any(bvec2(v))) {} }\n",
+       ""},
       {Fragment,
        std::string(Es310) + "void main() { int i = 1; bool b = i > 0;\n"
                             "if (b) {} else if (i == 2) {} while (b && i < 3) { i++; } }\n",
@@ -34,6 +38,9 @@ TEST_F(StatementsFromSourceTest, SwitchAndLabels) {
       {Fragment, Head + "switch (i) { case 1: break; case K: i = 2; default: break; } }\n", ""},
       {Fragment, Head + "float f = 0.0; switch (f) { case 1: break; } }\n",
        "ERROR: 0:5: 'switch statement' : Only scalar integer expressions may be used\n"},
+      {Fragment, Head + "float f = 0.0; switch (floor(f)) { case 1: break; } }\n",
+       "ERROR: 0:5: 'switch statement' : Only scalar integer expressions may be used\n"},
+      {Fragment, Head + "float f = 0.0; switch (int(f)) { case 1: break; } }\n", ""},
       {Fragment, Head + "switch (i) { i = 2; case 1: break; } }\n",
        "ERROR: 0:5: 'switch statement' : No statements are allowed in a switch statement before "
        "the first case statement\n"},
@@ -234,6 +241,16 @@ TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
       {Fragment,
        std::string(Es310) + "vec2 g(int i) { return vec2(i); }\n"
                             "float h() { return g(1).x; }\nvoid main() { float x = h(); }\n",
+       ""},
+      // Values that are call results are checked like any other.
+      {Fragment,
+       std::string(Es310) + "uniform vec2 v;\nfloat f() { return normalize(v); }\n"
+                            "void main() {}\n",
+       "ERROR: 0:4: 'return' : type does not match function's return type\n"
+       "ERROR: 0:4: 'f' : function does not return a value\n"},
+      {Fragment,
+       std::string(Es310) + "uniform vec2 v;\nvec2 f() { return normalize(v); }\n"
+                            "void main() {}\n",
        ""},
       // A prototype and its definition share one function.
       {Fragment, std::string(Es310) + "int f(int i);\nint f(int i) { return i; }\nvoid main() {}\n",
