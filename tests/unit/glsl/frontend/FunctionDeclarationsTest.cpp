@@ -27,8 +27,8 @@ class FunctionDeclarationsTest : public SourceCompileTest {
 public:
   // The log of a compile with the whole-program checks, compile only or
   // not, in the API (1 GLSL ES) until a version line says otherwise.
-  std::string compileProgram(const std::string &Source, bool CompileOnly,
-                             uint32_t Kind = Fragment, uint32_t Api = 0) {
+  std::string compileProgram(const std::string &Source, bool CompileOnly, uint32_t Kind = Fragment,
+                             uint32_t Api = 0) {
     ShaderUnits Sources({Source});
     GLSLShaderRequest Request = {};
     Data.languageProfile = Api;
@@ -71,23 +71,28 @@ TEST_F(FunctionDeclarationsTest, MainAndGlobalScope) {
 
 TEST_F(FunctionDeclarationsTest, PrototypesAndBodies) {
   check({
-      {Fragment, std::string(V430) + "void f(float a);\nvoid f(float a) { }\n"
-                                     "void main() { f(1.0); }\n",
+      {Fragment,
+       std::string(V430) + "void f(float a);\nvoid f(float a) { }\n"
+                           "void main() { f(1.0); }\n",
        ""},
       // Overloads by parameter types.
-      {Fragment, std::string(V430) + "float f(float a) { return a; }\nint f(int a) { return a; }\n"
-                                     "void main() { float x = f(1.0); int i = f(1); }\n",
+      {Fragment,
+       std::string(V430) + "float f(float a) { return a; }\nint f(int a) { return a; }\n"
+                           "void main() { float x = f(1.0); int i = f(1); }\n",
        ""},
-      {Fragment, std::string(V430) + "void f(float a);\nint f(float a) { return 1; }\n"
-                                     "void main() { }\n",
+      {Fragment,
+       std::string(V430) + "void f(float a);\nint f(float a) { return 1; }\n"
+                           "void main() { }\n",
        // The function keeps its first return type.
        "ERROR: 0:3: 'int' : overloaded function must have the same return type\n"
        "ERROR: 0:3: 'return' : void function cannot return a value\n"},
-      {Fragment, std::string(V430) + "void f(in float a);\nvoid f(out float a) { }\n"
-                                     "void main() { }\n",
+      {Fragment,
+       std::string(V430) + "void f(in float a);\nvoid f(out float a) { }\n"
+                           "void main() { }\n",
        "ERROR: 0:3: 'out' : overloaded functions must have the same parameter qualifiers\n"},
-      {Fragment, std::string(V430) + "void f(const float a);\nvoid f(float a) { }\n"
-                                     "void main() { }\n",
+      {Fragment,
+       std::string(V430) + "void f(const float a);\nvoid f(float a) { }\n"
+                           "void main() { }\n",
        "ERROR: 0:3: '' : overloaded functions must have the same type qualifiers\n"},
       // A second body is still checked as a definition.
       {Fragment, std::string(V430) + "void f() { }\nvoid f() { return 1; }\nvoid main() { }\n",
@@ -98,8 +103,9 @@ TEST_F(FunctionDeclarationsTest, PrototypesAndBodies) {
       {Fragment, std::string(V430) + "void f(float, float) { }\nvoid main() { }\n",
        "ERROR: 0:2: 'f' : expected formal parameter list, not a type list\n"
        "ERROR: 0:2: 'f' : expected formal parameter list, not a type list\n"},
-      {Fragment, std::string(V430) + "void f(float);\nvoid f(float a) { a = 2.0; }\n"
-                                     "void main() { }\n",
+      {Fragment,
+       std::string(V430) + "void f(float);\nvoid f(float a) { a = 2.0; }\n"
+                           "void main() { }\n",
        ""},
       {Fragment, std::string(V430) + "void f(float a, int a) { }\nvoid main() { }\n",
        "ERROR: 0:2: 'a' : redeclaring name\n"},
@@ -122,20 +128,21 @@ TEST_F(FunctionDeclarationsTest, GlslEs100) {
        "ERROR: 0:2: 'sin' : cannot redeclare built-in function (only overloading is allowed)\n"},
   };
   for (const Case &C : Cases)
-    EXPECT_EQ(compileProgram(std::string("precision mediump float;\n") + C.Source, true,
-                             Fragment, 1),
-              C.Messages)
+    EXPECT_EQ(
+        compileProgram(std::string("precision mediump float;\n") + C.Source, true, Fragment, 1),
+        C.Messages)
         << C.Source;
   // Later versions take more than one prototype.
-  check({{Fragment, std::string(Es310) + "void f();\nvoid f();\nvoid f() { }\nvoid main() { f(); }\n",
-          ""}});
+  check({{Fragment,
+          std::string(Es310) + "void f();\nvoid f();\nvoid f() { }\nvoid main() { f(); }\n", ""}});
 }
 
 TEST_F(FunctionDeclarationsTest, BuiltInFunctions) {
   check({
       // Desktop GLSL redeclares and overloads the built-ins.
-      {Fragment, std::string(V430) + "float sin(float x) { return x; }\n"
-                                     "float sin(int x) { return 1.0; }\nvoid main() { }\n",
+      {Fragment,
+       std::string(V430) + "float sin(float x) { return x; }\n"
+                           "float sin(int x) { return 1.0; }\nvoid main() { }\n",
        ""},
       {Fragment, std::string(V430) + "int sin(float x) { return 1; }\nvoid main() { }\n",
        "ERROR: 0:2: 'int' : overloaded functions must have the same return type\n"},
@@ -361,8 +368,8 @@ TEST_F(FunctionRecordsTest, SubroutineImplementationsInDeclarationOrder) {
   // (in the scope its declaration closed).
   bool Unnamed = false;
   for (uint32_t I = 0; I < Program->entryCount; ++I)
-    Unnamed |= Program->entries[I].name &&
-               std::string(Program->entries[I].name) == "@sub_type@Weight@00";
+    Unnamed |=
+        Program->entries[I].name && std::string(Program->entries[I].name) == "@sub_type@Weight@00";
   EXPECT_TRUE(Unnamed);
 }
 
