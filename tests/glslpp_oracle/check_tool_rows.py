@@ -42,21 +42,27 @@ ROWS = [
     # The tree: the else belongs to the inner if (the inner node 52 has
     # three children, the outer one an empty else slot). The root stands
     # at the version marker the driver put in front of the unit.
-    ({"a.frag": "void main() {\n  if (a) if (b) x(); else y();\n}\n"}, ["--dump-tree", "a.frag"], 0,
+    # A definition's node stands at its name.
+    ({"a.frag": "void x() { }\nvoid y() { }\nvoid main() {\n  if (a) if (b) x(); else y();\n}\n"},
+     ["--dump-tree", "a.frag"], 0,
      "a.frag\n"
      "61 0:0\n"
-     "  57 1:0 'void'\n"
-     "    56 2:2 'if'\n"
-     "      52 2:2 'if'\n"
-     "        44 2:6 'a'\n"
-     "          0 2:6 'a'\n"
-     "        52 2:9 'if'\n"
-     "          44 2:13 'b'\n"
-     "            0 2:13 'b'\n"
-     "          44 2:16 'x'\n"
-     "            5 2:16 'x'\n"
-     "          44 2:26 'y'\n"
-     "            5 2:26 'y'\n"
+     "  57 1:5 'x' #x@fn@\n"
+     "    56 1:9 '{'\n"
+     "  57 2:5 'y' #y@fn@\n"
+     "    56 2:9 '{'\n"
+     "  57 3:5 'main' #main@fn@\n"
+     "    56 4:2 'if'\n"
+     "      52 4:2 'if'\n"
+     "        44 4:6 'a'\n"
+     "          0 4:6 'a'\n"
+     "        52 4:9 'if'\n"
+     "          44 4:13 'b'\n"
+     "            0 4:13 'b'\n"
+     "          44 4:16 'x' #@function_call_@@_x_void@0\n"
+     "            5 4:16 'x' #@function_call_@@_x_void@0\n"
+     "          44 4:26 'y' #@function_call_@@_y_void@1\n"
+     "            5 4:26 'y' #@function_call_@@_y_void@1\n"
      "        -\n"),
     # A compute shader needs its stage's version.
     ({"a.comp": "void main() { }\n"}, ["a.comp"], 2,
