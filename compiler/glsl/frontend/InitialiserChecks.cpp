@@ -28,6 +28,18 @@ FullySpecifiedType *initRecord(ParseContext *Context, const ParseTreeNode *Node)
   return Node ? initRecord(Context, Node->symbolId) : nullptr;
 }
 
+// The type of any typed value (a variable, a constant, a call's or a
+// selection's result); false when the symbol has none.
+bool initValueType(ParseContext *Context, SymbolId Id, QualifiedType &Type) {
+  if (!Id || !Context->programTable)
+    return false;
+  Type = QualifiedType();
+  GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr,
+                Context->programTable, Id, Context->stage, &Type, nullptr, nullptr, nullptr,
+                nullptr);
+  return Type.typeSpecifier != 0;
+}
+
 // An array with a positive first size records it as its declared size.
 void initRecordDeclaredSize(FullySpecifiedType *Record) {
   const QualifiedType &T = Record->type;
@@ -208,8 +220,8 @@ bool ASTNoteInitialiser(ParseContext *Context, ParseTreeNode *Assign, bool Check
   GLSLInfoLog *Log = Context->log;
   ParseTreeNode *Target = Assign->children[0], *Source = Assign->children[1];
   FullySpecifiedType *Variable = initRecord(Context, Target);
-  FullySpecifiedType *Value = initRecord(Context, Source);
-  if (!Variable || !Value)
+  QualifiedType Value;
+  if (!Variable || !Source || !initValueType(Context, Source->symbolId, Value))
     return true; // an untyped operand was reported where it failed
   bool Ok = true;
   const char *Name = Target->token && Target->token->text ? Target->token->text : "";
@@ -241,21 +253,23 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
     return false;
   GLSLInfoLog *Log = Context->log;
   FullySpecifiedType *Variable = initRecord(Context, VariableId);
-  FullySpecifiedType *Value = initRecord(Context, ValueId);
-  if (!Variable || !Value)
+  QualifiedType IT;
+  if (!Variable || !initValueType(Context, ValueId, IT))
     return true; // an untyped operand was reported where it failed
   bool Ok = true;
   QualifiedType &VT = Variable->type;
-  const QualifiedType &IT = Value->type;
   if (Variable->arrayKind == kArrayUnsized && VT.arraySizes) {
     if (VT.arrayDimensionCount != IT.arrayDimensionCount) {
       InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserDimensionCount,
                             int(VT.arrayDimensionCount), int(IT.arrayDimensionCount));
       return false;
     }
+    // A constructor left unsized reported why itself.
+    bool Reported = !initRecord(Context, ValueId);
     for (uint32_t D = 0; D < VT.arrayDimensionCount && IT.arraySizes; ++D) {
       if (IT.arraySizes[D] < 0) {
-        InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserUnsizedDimension, int(D));
+        if (!Reported)
+          InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserUnsizedDimension, int(D));
         Ok = false;
       } else if (VT.arraySizes[D] < 0) {
         VT.arraySizes[D] = IT.arraySizes[D];
@@ -264,7 +278,8 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
     Variable->arrayKind = kArraySized;
   }
   initRecordDeclaredSize(Variable);
-  initRecordDeclaredSize(Value);
+  if (FullySpecifiedType *Value = initRecord(Context, ValueId))
+    initRecordDeclaredSize(Value);
   return Ok;
 }
 

@@ -108,6 +108,9 @@ TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
       {Fragment, "#version 300 es\nprecision mediump float;\n" + U +
                      "const float g = u;\nvoid main() { }\n",
        "ERROR: 0:4: 'assign' : cannot initialize constant with non-const 'uniform float'\n"},
+      {Fragment, "#version 300 es\nprecision mediump float;\n" + U + "float g = sin(u);\nvoid main() { }\n",
+       "ERROR: 0:4: 'assign' : globals declared with no storage qualifier must be initialized "
+       "with a constant expression\n"},
       {Fragment,
        "#version 300 es\n#extension GL_EXT_shader_non_constant_global_initializers : enable\n"
        "precision mediump float;\n" + U + "float g = u;\nvoid main() { }\n",
@@ -150,6 +153,9 @@ TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
        "float b[2][] = float[2][3](float[3](1.0, 2.0, 3.0), float[3](4.0, 5.0, 6.0));\n"
        "o = vec4(a.length() * 10 + b[1].length()); a[3] = 1.0; }\n",
        "ERROR: 0:5: Array index '3' out of bounds. Array size is 3\n"},
+      {Fragment,
+       "#version 430\n" + U + "void main() { float a[] = float[3](u, u, u); a[3] = 1.0; }\n",
+       "ERROR: 0:3: Array index '3' out of bounds. Array size is 3\n"},
       {Fragment, "#version 430\nvoid main() { float c[3][2]; float a[][3] = c; }\n",
        "ERROR: 0:2: '=' : Wrong operand types. Array sizes must be explicitly declared before "
        "use\n"},
