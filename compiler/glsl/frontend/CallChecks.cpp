@@ -476,6 +476,26 @@ bool CallCheck::finishConstructor() {
 
 } // namespace
 
+FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecifiedType *Uniform,
+                                        uint32_t *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  if (!Context || !Uniform || Uniform->kind != kSymbolVariable)
+    return nullptr;
+  SymbolId Id = 0;
+  if (Uniform->type.typeSpecifier == kTypeSubroutine && Uniform->type.structId)
+    Id = Uniform->type.structId;
+  else if (Uniform->type.subroutineTypeCount && Uniform->type.subroutineTypes)
+    Id = Uniform->type.subroutineTypes[0];
+  auto *Type =
+      static_cast<FunctionRecord *>(Id ? SymTabGetData(Context->programTable, Id) : nullptr);
+  if (!Type || Type->kind != kSymbolFunction)
+    return nullptr;
+  if (IdOut)
+    *IdOut = Id;
+  return Type;
+}
+
 bool BuiltInIsFoldable(uint32_t Number) {
   return inRanges(Number, FoldableNumbers, std::size(FoldableNumbers));
 }
@@ -511,10 +531,8 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
                             Node->token && Node->token->text ? Node->token->text : "");
       return false;
     }
-    if ((!Function || Function->kind != kSymbolFunction) && Uniform->type.subroutineTypeCount &&
-        Uniform->type.subroutineTypes)
-      Function =
-          static_cast<FunctionRecord *>(SymTabGetData(Table, Uniform->type.subroutineTypes[0]));
+    if (!Function || Function->kind != kSymbolFunction)
+      Function = SubroutineTypeOfUniform(Context, Uniform, nullptr);
     Arguments = Node->children[0];
   }
   if (!Function || Function->kind != kSymbolFunction)

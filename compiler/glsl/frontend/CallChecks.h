@@ -13,12 +13,19 @@
 
 namespace pxc {
 
+struct FullySpecifiedType;
+struct FunctionRecord;
 struct ParseContext;
 struct ParseTreeNode;
 
 // Checks the resolved call (kind 5) or subroutine call (kind 62). False
 // when checking stopped at an error; the node may have become a constant.
 bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node);
+
+// The subroutine type a subroutine uniform calls (its type names it, or
+// else its first listed type); IdOut receives its id. Null when none.
+FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecifiedType *Uniform,
+                                        uint32_t *IdOut);
 
 // Flags of the built-in functions by number.
 bool BuiltInIsFoldable(uint32_t Number);

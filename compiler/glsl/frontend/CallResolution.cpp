@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/CallResolution.h"
 
+#include "glsl/frontend/CallChecks.h"
 #include "glsl/frontend/CompileRequest.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/ExpressionCheck.h"
@@ -271,15 +272,12 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   auto *Function =
       static_cast<FunctionRecord *>(SymTabGetCheckedData(State, Table, Callee, false, 0));
   TypedRecord Result = {};
+  SymbolId SubroutineId = 0;
   if (Node->kind == kNodeSubroutineCall) {
     // The uniform's subroutine type must take as many arguments.
     auto *Uniform = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Callee));
-    FunctionRecord *Type = nullptr;
-    if (Uniform && Uniform->kind == kSymbolVariable && Uniform->type.subroutineTypeCount &&
-        Uniform->type.subroutineTypes)
-      Type = static_cast<FunctionRecord *>(
-          SymTabGetData(Table, Uniform->type.subroutineTypes[0]));
-    if (!Type || Type->kind != kSymbolFunction) {
+    FunctionRecord *Type = SubroutineTypeOfUniform(Context, Uniform, &SubroutineId);
+    if (!Type) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);
       return callFails(Node);
     }
@@ -307,7 +305,8 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       if (!Grown)
         return CountOutOfMemory(Log);
       Caller->callees = Grown;
-      Caller->callees[Caller->calleeCount++] = Callee;
+      Caller->callees[Caller->calleeCount++] =
+          Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
       if (Caller->functionKind < 2 && (Context->loopDepth || Context->conditionalDepth))
         Function->calledInControlFlow = 1;
     }
@@ -327,7 +326,8 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   Result.arrayKind = !Result.type.arrayDimensionCount ? kArrayNone
                      : Result.type.arraySizes && Result.type.arraySizes[0] == -1 ? kArrayUnsized
                                                                                  : kArraySized;
-  Result.calledFunctionId = Callee;
+  // A subroutine call calls its uniform's subroutine type.
+  Result.calledFunctionId = Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
   if (Call->object && !Call->constructor && Node->childCount && Node->children[0]) {
     Result.objectFirst = 1;
     Result.objectSymbolId = Node->children[0]->symbolId;

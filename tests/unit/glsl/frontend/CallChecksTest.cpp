@@ -37,7 +37,7 @@ TEST_F(CallChecksTest, ArrayConstructors) {
       {Fragment, Head + "float a[2][3] = float[][](float[3](1.0, 2.0, 3.0), "
                         "float[3](4.0, 5.0, 6.0)); }\n",
        ""},
-      {Fragment, Head + "float a[] = float[](); }\n",
+      {Fragment, Head + "float[](); }\n",
        "ERROR: 0:3: 'constructor' : no arguments supplied for array\n"},
       {Fragment, Head + "float a[2] = float[2](float[2](1.0, 2.0), 1.0); }\n",
        "ERROR: 0:3: 'constructor' : parameter cannot be an array\n"},
@@ -240,6 +240,18 @@ TEST_F(CallChecksTest, CallsOfConstantsFold) {
       {Fragment, "#version 120\nstruct S { float f; int i; };\nconst S s = S(1, 2);\n"
                  "void main() { " + Assert("s.i == 2 && s.f == 1.0") + " }\n",
        ""},
+  });
+}
+
+TEST_F(CallChecksTest, SubroutineCalls) {
+  const std::string Head = "#version 400\nsubroutine float Sub(float x);\n"
+                           "subroutine(Sub) float twice(float x) { return 2.0 * x; }\n"
+                           "subroutine uniform Sub u;\nsubroutine uniform Sub arr[2];\n"
+                           "out vec4 o;\n";
+  check({
+      {Fragment, Head + "void main() { o = vec4(u(1.0), arr[1](2.0), u(1), 1.0); }\n", ""},
+      {Fragment, Head + "void main() { o = vec4(arr(2.0)); }\n",
+       "ERROR: 0:7: 'arr' : Expected '[' but found '('.\n"},
   });
 }
 
