@@ -34,6 +34,8 @@ SKIP = 77
 #   "we-accept": glslangValidator rejects the shader, we accept it.
 #   "first-error-line": both reject, the first errors are on other lines.
 KNOWN_DIFFERENCES = {
+    # glslangValidator does not implement subroutines.
+    "gl410_shadow.frag": ("we-accept", "subroutines are not implemented by glslangValidator"),
     # A vector's initializer list takes values only: a braced scalar in it
     # is refused here, while glslangValidator takes it as the scalar.
     "bad_init_list_nested_in_vector.frag": ("we-reject", "a braced scalar as a vector component"),
