@@ -237,29 +237,30 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
 // whole-program checks on it, leaving the table and tree to be read.
 class FunctionRecordsTest : public PPTest {
 public:
-  void SetUp() override {
-    PPTest::SetUp();
-    BuiltIns = SymTabCreate(Data.state->tables, "BuiltIns", 64, nullptr);
-    ASSERT_NE(BuiltIns, nullptr);
-    // Every fragment built-in of 430 (no source to filter by).
-    Data.state->languageVersion = 430;
-    ASSERT_TRUE(DeclareBuiltInSymbols(Data.state, BuiltIns, nullptr, 1, &Data));
-    Data.state->languageVersion = 0;
-    Program = SymTabCreate(Data.state->tables, "Program", 16, BuiltIns);
-    ASSERT_NE(Program, nullptr);
-  }
   void TearDown() override {
     FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
     FreeTokenStream(Stream);
-    SymTabListRemove(Data.state->tables, Program);
-    SymTabDestroy(Program);
-    SymTabListRemove(Data.state->tables, BuiltIns);
-    SymTabDestroy(BuiltIns);
+    if (Program) {
+      SymTabListRemove(Data.state->tables, Program);
+      SymTabDestroy(Program);
+    }
+    if (BuiltIns) {
+      SymTabListRemove(Data.state->tables, BuiltIns);
+      SymTabDestroy(BuiltIns);
+    }
     PPTest::TearDown();
   }
 
-  // Parses Source and runs the checks; the messages of both.
-  std::string parse(const std::string &Source) {
+  // Parses Source as the stage and runs the checks; the messages of both.
+  std::string parse(const std::string &Source, uint32_t Stage = Fragment) {
+    // Every built-in of the stage at 430 (no source to filter by).
+    BuiltIns = SymTabCreate(Data.state->tables, "BuiltIns", 64, nullptr);
+    Data.state->languageVersion = 430;
+    EXPECT_TRUE(BuiltIns && DeclareBuiltInSymbols(Data.state, BuiltIns, nullptr, Stage, &Data));
+    Data.state->languageVersion = 0;
+    Program = BuiltIns ? SymTabCreate(Data.state->tables, "Program", 16, BuiltIns) : nullptr;
+    if (!Program)
+      return "no tables";
     const char *Text = Source.c_str();
     const char *const *Unit = &Text;
     uint32_t Count = 1;
@@ -268,7 +269,7 @@ public:
     Request.unitCount = 1;
     Request.stringCounts = &Count;
     Request.strings = &Unit;
-    Request.shaderKind = Fragment;
+    Request.shaderKind = Stage;
     Request.wholeProgramChecks = 1;
     EXPECT_TRUE(PreprocessCompileRequest(&Request, &Stream));
     if (!Stream)
@@ -278,8 +279,9 @@ public:
                                  Data.state->languageVersion, Sets));
     Context.compilerData = &Data;
     Context.log = Log;
-    Context.stage = Fragment;
+    Context.stage = Stage;
     Context.programTable = Program;
+    Context.positionPattern.kind = 3; // not yet decided
     EXPECT_EQ(ASTParseTokens(Stream, &Context), kParseAccepted);
     RunWholeProgramChecks(&Request, &Context, Log);
     std::string Messages;
@@ -382,6 +384,30 @@ TEST_F(FunctionRecordsTest, DefinitionsOrderedByCallDepthMainLast) {
   auto *Root = static_cast<ParseTreeNode *>(Context.root);
   ASSERT_NE(Root, nullptr);
   EXPECT_EQ(Root->children[0]->kind, uint32_t(kNodeDeclaration));
+}
+
+TEST_F(FunctionRecordsTest, RecursionThroughMainStillOrdered) {
+  ASSERT_EQ(parse("#version 430\nvoid main();\nvoid f() { main(); }\nvoid main() { f(); }\n"
+                  "void g() { }\n"),
+            "ERROR: Function call depth > 1024 detected, probable recursion.\n");
+  std::vector<std::string> Order = definitions();
+  ASSERT_EQ(Order.size(), 3u);
+  EXPECT_EQ(Order.back(), "main@fn@");
+}
+
+// The transform written to gl_Position, as a vertex shader's definitions
+// reach it: recognised at the top of main, not inside a branch.
+TEST_F(FunctionRecordsTest, PositionTransformOfAVertexShader) {
+  const std::string Head = "#version 430\nin vec3 pos;\nuniform mat4 mvp;\nuniform bool b;\n";
+  ASSERT_EQ(parse(Head + "void main() { gl_Position = mvp * vec4(pos, 1.0); }\n", Vertex), "");
+  EXPECT_EQ(Context.positionPattern.kind, 1u);
+}
+
+TEST_F(FunctionRecordsTest, PositionTransformInsideABranch) {
+  const std::string Head = "#version 430\nin vec3 pos;\nuniform mat4 mvp;\nuniform bool b;\n";
+  ASSERT_EQ(
+      parse(Head + "void main() { if (b) { gl_Position = mvp * vec4(pos, 1.0); } }\n", Vertex), "");
+  EXPECT_EQ(Context.positionPattern.kind, 0u);
 }
 
 } // namespace
