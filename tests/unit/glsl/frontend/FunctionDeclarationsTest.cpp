@@ -223,6 +223,16 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
        "ERROR: Function 'f' has no body.\n"},
       {std::string(V430) + "void f();\nvoid main() { f(); }\n", true, ""},
       {std::string(V430) + "void f();\nvoid main() { }\n", false, ""},
+      // A call through a subroutine uniform walks every implementation.
+      {std::string(Colour) + "subroutine uniform Colour pick;\n"
+                             "subroutine(Colour) vec4 red(vec3 n) { return vec4(n, 1.0); }\n"
+                             "out vec4 o;\nvoid main() { o = pick(vec3(1.0)); }\n",
+       false, ""},
+      {std::string(Colour) + "subroutine uniform Colour pick;\nvec4 around(vec3 n);\n"
+                             "subroutine(Colour) vec4 red(vec3 n) { return around(n); }\n"
+                             "vec4 around(vec3 n) { return pick(n); }\n"
+                             "out vec4 o;\nvoid main() { o = pick(vec3(1.0)); }\n",
+       true, Depth.c_str()},
       // A subroutine function may not share its name.
       {std::string(Colour) + "subroutine(Colour) vec4 red(vec3 n) { return vec4(n, 1.0); }\n"
                              "vec4 red(float x) { return vec4(x); }\nvoid main() { }\n",
