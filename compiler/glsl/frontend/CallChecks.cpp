@@ -308,6 +308,8 @@ bool CallCheck::checkMethodObject() {
 bool CallCheck::checkArrayShape(uint32_t I) {
   const QualifiedType &A = Args[I].type;
   QualifiedType &R = Result->type;
+  if (R.arrayDimensionCount && !R.arraySizes)
+    return CountInternalError(log());
   if (I == 0) {
     if (R.arrayDimensionCount >= 2) {
       if (A.arrayDimensionCount + 1 != R.arrayDimensionCount) {
@@ -452,6 +454,8 @@ bool CallCheck::finishConstructor() {
   QualifiedType &R = Result->type;
   uint32_t Count = Arguments->childCount;
   if (UnsizedArray) {
+    if (!R.arraySizes)
+      return CountInternalError(log());
     if (!Count) {
       error(DiagId::ArrayConstructorWithoutArguments);
       return false;
