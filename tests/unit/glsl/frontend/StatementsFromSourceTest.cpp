@@ -3,6 +3,9 @@
 // declaration's initialiser settles, and values folded at compile time.
 #include "SourceCompile.h"
 
+#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/SymbolTable.h"
+
 #include <string>
 
 namespace pxc {
@@ -174,6 +177,48 @@ TEST_F(StatementsFromSourceTest, ArrayValuesByVersion) {
   EXPECT_EQ(compile(Source, Fragment), "");
   EXPECT_EQ(compile("#version 110\nvoid main() { float b[2]; float a[3] = b; }\n", Fragment),
             "ERROR: 0:2: 'assign' : cannot convert from 'arrays of float' to 'arrays of float'\n");
+}
+
+// A plain assignment shows its value to the position-transform
+// recogniser; an initialisation does not.
+TEST_F(StatementsFromSourceTest, AssignmentsRecordThePositionTransform) {
+  struct Row {
+    const char *Body;
+    uint32_t PositionKind; // of gl_Position
+    uint32_t VKind;        // of the global v
+  } Rows[] = {
+      {"v = vec4(pos, 1.0); gl_Position = mvp * vec4(pos, 1.0);", 1, 2},
+      {"if (pos.x > 0.0) { gl_Position = mvp * vec4(pos, 1.0); }", 0, 3},
+      {"vec4 w = mvp * vec4(pos, 1.0); gl_Position = w;", 0, 3},
+  };
+  for (const Row &R : Rows) {
+    std::string Source = std::string(Es310) +
+                         "uniform mat4 mvp;\nin vec3 pos;\nvec4 v;\nvoid main() {\n" + R.Body +
+                         "\n}\n";
+    ShaderUnits Sources({Source});
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0;
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = Vertex;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLTranslationResult *Result = nullptr;
+    EXPECT_TRUE(GLSLCompileSource(&Request, &Result, nullptr, &Log, 0)) << Source;
+    ASSERT_NE(Result, nullptr);
+    auto kindOf = [](SymbolTable *Table, const char *Name) {
+      SymbolId Id = 0;
+      if (!SymTabLookupName(Table, Name, &Id, false, true))
+        return 99u;
+      auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Id));
+      return Record ? uint32_t(Record->positionPattern.kind) : 98u;
+    };
+    EXPECT_EQ(kindOf(Result->programTable, "gl_Position"), R.PositionKind) << R.Body;
+    EXPECT_EQ(kindOf(Result->programTable, "v"), R.VKind) << R.Body;
+    FreeGLSLTranslationResult(Result);
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+  }
 }
 
 // Case values computed at compile time meet the duplicate check.
