@@ -22,7 +22,7 @@ namespace pxc {
 
 namespace {
 
-// Bit-exact words a function record starts with.
+// Words the record of a shader's own function starts with.
 constexpr int32_t kFnFunctionUnnamedWord = 0x7FFFFFFF;
 constexpr uint32_t kFnUserMethodKind = 3;
 
@@ -119,8 +119,8 @@ FnRedeclaration fnCheckRedeclaration(ParseContext *Context, const FunctionHeader
     InfoLogAddDiagAt(Log, At, DiagId::OverloadReturnType,
                      TypeInfo(Return.typeSpecifier).description);
   uint32_t Index = 0;
-  for (const ParameterRecord *P = Header->first; P && Index < Record->parameterCount;
-       P = P->next, ++Index) {
+  for (const ParameterRecord *P = Header->first;
+       P && Record->parameterTypes && Index < Record->parameterCount; P = P->next, ++Index) {
     const QualifiedType &Old = Record->parameterTypes[Index];
     const QualifiedType &New = P->type.type;
     if (Old.parameterQualifier != New.parameterQualifier)
@@ -158,11 +158,10 @@ bool fnAddFunction(ParseContext *Context, const FunctionHeader *Header, const ch
   F.builtinNumber = GLSL_USER_FUNCTION_NUMBER;
   F.methodKind = kFnUserMethodKind;
   F.featureWord = 0;
-  if (!ASTAddVariableSymbol(State, Table, ValueName.c_str(), &Header->returnType,
-                            &F.returnValueId) ||
-      !AddFunctionSymbol(State, Table, Signature, &F, IdOut))
-    return CountInternalError(Context->log);
-  return true;
+  // Both count their own failures.
+  return ASTAddVariableSymbol(State, Table, ValueName.c_str(), &Header->returnType,
+                              &F.returnValueId) &&
+         AddFunctionSymbol(State, Table, Signature, &F, IdOut);
 }
 
 // A function declared with subroutine(T1, ...) joins the implementations
@@ -190,8 +189,12 @@ bool fnDeclareParameters(ParseContext *Context, const FunctionHeader *Header, co
                          bool SubroutineType, SymbolId Id) {
   SymbolTable *Table = Context->programTable;
   GLSLCompilerState *State = fnStateOf(Context);
+  FunctionRecord *Function = fnFunctionRecord(Context, Id);
+  if (!Function || (Header->first && !Function->parameterIds))
+    return CountInternalError(Context->log);
   uint32_t Index = 0;
-  for (const ParameterRecord *P = Header->first; P; P = P->next, ++Index) {
+  for (const ParameterRecord *P = Header->first; P && Index < Function->parameterCount;
+       P = P->next, ++Index) {
     std::string Name;
     if (P->name && P->name->text) {
       Name = P->name->text;
@@ -211,14 +214,10 @@ bool fnDeclareParameters(ParseContext *Context, const FunctionHeader *Header, co
                        Name.c_str());
       continue;
     }
-    SymbolId ParameterId = 0;
-    if (!AddCheckedVariableSymbol(State, Table, Name.c_str(), &P->type, &ParameterId))
-      return CountInternalError(Context->log);
-    // The record may have moved while the table grew.
-    FunctionRecord *Function = fnFunctionRecord(Context, Id);
-    if (!Function || !Function->parameterIds || Index >= Function->parameterCount)
-      return CountInternalError(Context->log);
-    Function->parameterIds[Index] = ParameterId;
+    // Counts its own failure.
+    if (!AddCheckedVariableSymbol(State, Table, Name.c_str(), &P->type,
+                                  &Function->parameterIds[Index]))
+      return false;
   }
   return true;
 }
