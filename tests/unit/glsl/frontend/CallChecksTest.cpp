@@ -27,6 +27,14 @@ TEST_F(CallChecksTest, ConstructorData) {
        "matrix from matrix\n"},
       {Fragment, Head + "vec2 v = vec2(); }\n",
        "ERROR: 0:3: 'constructor' : not enough data provided for construction\n"},
+      // Data is counted in the constructor's base when doubles meet floats.
+      {Fragment, "#version 400\nvoid main() { dvec3 d = dvec3(vec2(1.0), 1.0); "
+                 "vec3 v = vec3(dvec2(1.0), 1.0); }\n",
+       ""},
+      {Fragment, "#version 400\nvoid main() { const dvec2 d = dvec2(true); "
+                 "const dvec3 e = dvec3(1.0, 2, dvec2(3.0).x); const dmat2 m = dmat2(1.0); "
+                 "int t[(d.y == 1.0LF && e.z == 3.0LF && m[1][1] == 1.0LF) ? 1 : -1]; }\n",
+       ""},
   });
 }
 
