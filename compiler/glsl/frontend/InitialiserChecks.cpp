@@ -275,7 +275,7 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
         VT.arraySizes[D] = IT.arraySizes[D];
       }
     }
-    Variable->arrayKind = kArraySized;
+    Variable->arrayKind = initHasUnsizedDimension(VT) ? kArrayUnsized : kArraySized;
   }
   initRecordDeclaredSize(Variable);
   if (FullySpecifiedType *Value = initRecord(Context, ValueId))

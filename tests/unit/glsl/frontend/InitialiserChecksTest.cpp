@@ -78,5 +78,18 @@ TEST_F(InitialiserChecksTest, UnsizedArraysTakeTheInitialiserSizes) {
   EXPECT_EQ(Log->internalErrors, 0u);
 }
 
+// A dimension the initialiser leaves unsized keeps the variable unsized;
+// a constructor's result reported its own error, a variable's is reported
+// here.
+TEST_F(InitialiserChecksTest, UnsizedInitialisersLeaveTheArrayUnsized) {
+  SymbolId Variable = variable(kStorageNone, {-1, 2});
+  SymbolId Value = variable(kStorageConst, {-1, 2});
+  ASSERT_TRUE(SymTabPushScope(Program));
+  ParseTreeNode *Assign = node(kNodeAssign, {Variable, Value});
+  EXPECT_FALSE(ASTSizeFromInitialiser(&Context, Assign, Variable, Value));
+  EXPECT_EQ(record(Variable).arrayKind, uint32_t(kArrayUnsized));
+  EXPECT_EQ(messages(), "ERROR: Initialiser has unsized array size at dimension 0\n");
+}
+
 } // namespace
 } // namespace pxc

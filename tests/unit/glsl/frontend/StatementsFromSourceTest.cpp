@@ -267,6 +267,16 @@ TEST_F(StatementsFromSourceTest, FoldedArraySizes) {
        "ERROR: 0:5: Array index '5' out of bounds. Array size is 5\n"},
       {Fragment, Head + "const int L[3] = int[3](4, 6, 7); float a[L[1]]; a[6] = 1.0; }\n",
        "ERROR: 0:5: Array index '6' out of bounds. Array size is 6\n"},
+      // Members at their offsets, components of doubles.
+      {Fragment,
+       "#version 430\nstruct S { float f; int n[2]; vec3 v; int m; };\n"
+       "const S s = S(1.0, int[2](3, 4), vec3(0.0), 7);\nfloat a[s.n[1] + s.m];\n"
+       "void main() { a[11] = 1.0; }\n",
+       "ERROR: 0:5: Array index '11' out of bounds. Array size is 11\n"},
+      {Fragment,
+       "#version 430\nconst dvec4 D = dvec4(1.0, 2.0, 3.0, 5.0);\nfloat a[int(D.wy.x)];\n"
+       "void main() { a[5] = 1.0; }\n",
+       "ERROR: 0:4: Array index '5' out of bounds. Array size is 5\n"},
   });
 }
 
