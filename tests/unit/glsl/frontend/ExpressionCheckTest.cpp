@@ -177,6 +177,25 @@ TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
   EXPECT_NE(Out.Tree.find("              0 4:10 'i' #i"), std::string::npos) << Out.Tree;
 }
 
+// Elements, components and members of constants become constants: the
+// index and selection nodes are gone from the tree. An index past the end
+// stays an index and is reported.
+TEST_F(ExpressionCheckTest, SelectionsOfConstantsFold) {
+  Compiled Out = compile("#version 430\n"
+                         "const float K[3] = float[3](1.0, 2.5, 4.0);\n"
+                         "const vec3 V = vec3(1.0, 2.0, 3.0);\n"
+                         "uniform float u; out vec4 o;\n"
+                         "void main() { o = vec4(K[1] + u, V.zy + u, V[0] + u); }\n");
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_NE(Out.Tree.find("0 5:24 '[' #@result_float@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("0 5:34 '.' #@result_vec2@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("0 5:44 '[' #@result_float@"), std::string::npos) << Out.Tree;
+  Out = compile("#version 430\nconst float K[3] = float[3](1.0, 2.5, 4.0);\nuniform float u;\n"
+                "void main() { float x = K[3] + u; }\n");
+  EXPECT_EQ(Out.Messages, "ERROR: 0:4: Array index '3' out of bounds. Array size is 3\n");
+  EXPECT_NE(Out.Tree.find("2 4:25 '[' #@result_float@"), std::string::npos) << Out.Tree;
+}
+
 // Outside loops a plain local assigned a literal names the literal where
 // it is read; inside a loop, and after another write, it names itself.
 TEST_F(ExpressionCheckTest, KnownValues) {
