@@ -1,0 +1,11 @@
+#version 310 es
+precision mediump float;
+uniform int u;
+out vec4 o;
+void main()
+{
+    switch (u) {
+    case 1: o = vec4(1.0); break;
+    default:
+    }
+}
