@@ -64,6 +64,8 @@ KNOWN_DIFFERENCES = {
     # Return values are converted from 420 on (or with 420pack) only;
     # glslangValidator converts them earlier with a warning.
     "bad_return_int_for_float_410.frag": ("we-reject", "return values converted from 420 on"),
+    # A switch ending in a label is an error here; glslangValidator warns.
+    "bad_stmt_label_last.frag": ("we-reject", "a label last in a switch is an error"),
     # glslangValidator defines the macro of an extension whose functions
     # it does not declare, so the shader takes the branch calling max3().
     "gl400_optional_ext.frag": ("we-accept", "an extension macro without its functions"),
