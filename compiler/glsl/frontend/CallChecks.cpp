@@ -234,7 +234,7 @@ struct CallCheck {
   uint64_t Expected = 0;
   uint64_t Supplied = 0;
   uint64_t Components = 0;
-  uint32_t ValuePrecision = 0; // P, else the default (step 5)
+  uint32_t ValuePrecision = 0; // the highest argument precision, else the default
   std::vector<CallArgument> Args;
 
   GLSLInfoLog *log() const { return Context->log; }
@@ -273,10 +273,8 @@ void CallCheck::settlePrecision() {
   uint32_t Number = Function->builtinNumber;
   bool Builtin = Kind != 2;
   if (Builtin && (inRanges(Number, HighResultNumbers, std::size(HighResultNumbers)) ||
-                  (Number == kFtransformNumber && Args.empty()))) {
-    Value = kPrecisionHigh;
-    ValuePrecision = Value;
-  }
+                  (Number == kFtransformNumber && Args.empty())))
+    Value = kPrecisionHigh; // the arguments still go by ValuePrecision
   if (Builtin && BuiltInPrecisionFromOpaque(Number)) {
     if (!Q)
       CountInternalError(log());
