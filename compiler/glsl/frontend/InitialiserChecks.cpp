@@ -91,50 +91,17 @@ bool initSizedDimensionsAgree(const QualifiedType &Variable, const QualifiedType
 }
 
 // A value known when the shader is compiled: a constant that is no
-// parameter, or a call of a constructor or built-in function whose
-// arguments are all such values (a call that folding turns into its
-// constant; the length of a sized array counts too).
-bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node, uint32_t Depth = 0) {
-  if (!Node || !Node->symbolId || Depth > 64)
+// parameter (a call of constants was folded into its constant) and no
+// sequence of several expressions.
+bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
+  if (!Node || !Node->symbolId)
     return false;
-  // A sequence of several expressions is no constant expression.
   if ((Node->kind == kNodeParenthesised || Node->kind == kNodeSequence) && Node->childCount > 1 &&
       ContextFeatureAvailable(Context, 177))
     return false;
-  SymbolTable *Table = Context->programTable;
-  QualifiedType Type = {};
-  GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr, Table,
-                Node->symbolId, Context->stage, &Type, nullptr, nullptr, nullptr, nullptr);
-  if (Type.storageQualifier == kStorageConst)
-    return Type.parameterQualifier == kParamNone;
-  if (Node->kind != kNodeCall)
-    return false;
-  auto *Call = static_cast<const TypedRecord *>(SymTabGetData(Table, Node->symbolId));
-  auto *Callee = Call && Call->kind == kSymbolCallResult
-                     ? static_cast<const FunctionRecord *>(
-                           SymTabGetData(Table, Call->calledFunctionId))
-                     : nullptr;
-  if (!Callee || Callee->kind != kSymbolFunction || Callee->functionKind < 2 ||
-      Callee->functionKind > 6 || Callee->functionKind == 5)
-    return false;
-  for (uint32_t I = 0; I < Node->childCount; ++I) {
-    const ParseTreeNode *Argument = Node->children[I];
-    if (Callee->methodKind == 0 && I == 0 && Call->objectFirst) {
-      // The object of length(): only its size matters.
-      QualifiedType Object = {};
-      uint32_t ObjectKind = kArrayNone;
-      if (Argument && Argument->symbolId)
-        GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr, Table,
-                      Argument->symbolId, Context->stage, &Object, nullptr, nullptr, &ObjectKind,
-                      nullptr);
-      if (ObjectKind != kArraySized || !Object.arraySizes || Object.arraySizes[0] < 1)
-        return false;
-      continue;
-    }
-    if (!initConstantValue(Context, Argument, Depth + 1))
-      return false;
-  }
-  return true;
+  QualifiedType Type;
+  return initValueType(Context, Node->symbolId, Type) &&
+         Type.storageQualifier == kStorageConst && Type.parameterQualifier == kParamNone;
 }
 
 } // namespace
