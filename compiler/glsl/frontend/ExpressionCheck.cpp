@@ -957,7 +957,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   // takes its constant value too.
   SymbolId Initialised = Kind == kNodeAssign && L.node ? L.node->symbolId : 0;
   SymbolId Initialiser = Kind == kNodeAssign && R.node ? R.node->symbolId : 0;
-  if (!Result.error && Count && exprFolds(Context, Node, Ops, Count, Result.type.precision, IsInitialisation)) {
+  if (!Result.error && Count &&
+      exprFolds(Context, Node, Ops, Count, Result.type.precision, IsInitialisation)) {
     if (IsInitialisation)
       ASTSizeFromInitialiser(Context, Node, Initialised, Initialiser);
     return true;
@@ -1159,6 +1160,8 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
     return CountInternalError(Context->log);
   Conversion->symbolId = Id;
   MarkVariableUses(Context, Conversion);
+  // A converted constant is a constant.
+  FoldConversionOfConstant(Context, Conversion);
   return true;
 }
 

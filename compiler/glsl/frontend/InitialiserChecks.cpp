@@ -100,8 +100,8 @@ bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
       ContextFeatureAvailable(Context, 177))
     return false;
   QualifiedType Type;
-  return initValueType(Context, Node->symbolId, Type) &&
-         Type.storageQualifier == kStorageConst && Type.parameterQualifier == kParamNone;
+  return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == kStorageConst &&
+         Type.parameterQualifier == kParamNone;
 }
 
 } // namespace
@@ -152,8 +152,7 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
       if (IT.storageQualifier == kStorageConst && IT.parameterQualifier != kParamNone) {
         InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithParameter);
         Ok = false;
-      } else if (IT.storageQualifier != kStorageConst &&
-                 !initConstantValue(Context, ValueNode)) {
+      } else if (IT.storageQualifier != kStorageConst && !initConstantValue(Context, ValueNode)) {
         InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text);
         Ok = false;
       }
@@ -227,8 +226,8 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
   QualifiedType &VT = Variable->type;
   if (Variable->arrayKind == kArrayUnsized && VT.arraySizes) {
     if (VT.arrayDimensionCount != IT.arrayDimensionCount) {
-      InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserDimensionCount,
-                            int(VT.arrayDimensionCount), int(IT.arrayDimensionCount));
+      InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserDimensionCount, int(VT.arrayDimensionCount),
+                            int(IT.arrayDimensionCount));
       return false;
     }
     // A constructor left unsized reported why itself.

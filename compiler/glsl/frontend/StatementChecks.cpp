@@ -218,8 +218,7 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
     } else if (Given.arrayDimensionCount || Declared.arrayDimensionCount ||
                !IsImplicitlyConvertible(Given.typeSpecifier, Declared.typeSpecifier,
                                         GetImplicitConversionFlags(Context)) ||
-               !ASTInsertImplicitConversion(Context, Node, 0, Precision,
-                                            Declared.typeSpecifier)) {
+               !ASTInsertImplicitConversion(Context, Node, 0, Precision, Declared.typeSpecifier)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnNotConvertible);
       Ok = false;
     }

@@ -101,26 +101,31 @@ TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
        "#version 410\nconst vec3 c = vec3(1.0, 2.0, 3.0);\nconst float k[2] = float[2](1.0, c.y);\n"
        "const float s = c.x * k[1];\nvoid main() { const int i = 2 + 3; }\n",
        ""},
-      {Fragment, "#version 410\nfloat f(const float p) { const float c = p; return c; }\n"
-                 "void main() { }\n",
+      {Fragment,
+       "#version 410\nfloat f(const float p) { const float c = p; return c; }\n"
+       "void main() { }\n",
        "ERROR: 0:2: 'assign' : cannot initialize const variable with function parameter.\n"},
       // ES 3.00 globals: constant values, unless the extension allows more.
-      {Fragment, "#version 300 es\nprecision mediump float;\n" + U + "float g = u;\nvoid main() { }\n",
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\n" + U + "float g = u;\nvoid main() { }\n",
        "ERROR: 0:4: 'assign' : globals declared with no storage qualifier must be initialized "
        "with a constant expression\n"},
-      {Fragment, "#version 300 es\nprecision mediump float;\n" + U +
-                     "const float g = u;\nvoid main() { }\n",
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\n" + U + "const float g = u;\nvoid main() { }\n",
        "ERROR: 0:4: 'assign' : cannot initialize constant with non-const 'uniform float'\n"},
-      {Fragment, "#version 300 es\nprecision mediump float;\n" + U + "float g = sin(u);\nvoid main() { }\n",
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\n" + U + "float g = sin(u);\nvoid main() { }\n",
        "ERROR: 0:4: 'assign' : globals declared with no storage qualifier must be initialized "
        "with a constant expression\n"},
       {Fragment,
        "#version 300 es\n#extension GL_EXT_shader_non_constant_global_initializers : enable\n"
-       "precision mediump float;\n" + U + "float g = u;\nvoid main() { }\n",
+       "precision mediump float;\n" +
+           U + "float g = u;\nvoid main() { }\n",
        ""},
       // Uniforms take constant initialisers on the desktop only.
-      {Fragment, "#version 410\nuniform float v = 1.0;\nuniform vec2 w = vec2(1.0, 2.0);\n"
-                 "void main() { }\n",
+      {Fragment,
+       "#version 410\nuniform float v = 1.0;\nuniform vec2 w = vec2(1.0, 2.0);\n"
+       "void main() { }\n",
        ""},
       {Fragment, "#version 410\n" + U + "uniform float v = u;\nvoid main() { }\n",
        "ERROR: 0:3: 'assign' : cannot initialize constant with non-const 'uniform float'\n"},
@@ -141,8 +146,9 @@ TEST_F(StatementsFromSourceTest, AssignmentsAndInitialisers) {
       // What cannot be written.
       {Fragment, "#version 410\n" + U + "void main() { u = 1.0; }\n",
        "ERROR: 0:3: 'assign' : l-value required (can't modify a uniform variable)\n"},
-      {Fragment, "#version 430\nlayout(std430) readonly buffer B { float x; };\n"
-                 "void main() { x = 1.0; }\n",
+      {Fragment,
+       "#version 430\nlayout(std430) readonly buffer B { float x; };\n"
+       "void main() { x = 1.0; }\n",
        "ERROR: 0:3: cannot write to readonly variable\n"},
       // Array shapes.
       {Fragment, "#version 410\nvoid main() { float a[2]; float b[3]; a = b; }\n",
@@ -254,8 +260,7 @@ TEST_F(StatementsFromSourceTest, FoldedArraySizes) {
       {Fragment, Head + "const float F = 2.0; float a[F]; }\n",
        "ERROR: 0:5: 'a' : array size must be a positive integer\n"},
       // A constant known only when the shader runs sizes nothing.
-      {Fragment,
-       "#version 420\nuniform int u;\nvoid main() {\nconst int n = u; float a[n]; }\n",
+      {Fragment, "#version 420\nuniform int u;\nvoid main() {\nconst int n = u; float a[n]; }\n",
        "ERROR: 0:4: 'a' : array size must be a positive integer\n"},
       // Sizes that are constants without being literals or operators:
       // built-in constants, lengths, selections and elements of constants.
@@ -279,7 +284,6 @@ TEST_F(StatementsFromSourceTest, FoldedArraySizes) {
        "ERROR: 0:4: Array index '5' out of bounds. Array size is 5\n"},
   });
 }
-
 
 TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
   check({
@@ -318,7 +322,6 @@ TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
        ""},
   });
 }
-
 
 TEST_F(StatementsFromSourceTest, BarrierPlacement) {
   const std::string Tcs = "#version 320 es\nlayout(vertices = 3) out;\n";
