@@ -159,29 +159,12 @@ const char *ccStructName(ParseContext *Context, SymbolId StructId, char *Buffer,
   return Buffer;
 }
 
-// Converts argument slot Index of Parent; a conversion of a constant is
-// folded at once, so that the call over it can still fold.
+// Converts argument slot Index of Parent; the wrappers around it then
+// name the converted value.
 void ccConvert(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, uint32_t Precision,
                uint32_t Type) {
-  ParseTreeNode *Slot = Parent->children[Index];
-  ParseTreeNode *Before = ccInner(Slot);
-  CallArgument Value;
-  bool Constant = Before && Before->symbolId && ccReadArgument(Context, Before, Value) &&
-                  Value.constant;
-  if (!ASTInsertImplicitConversion(Context, Parent, Index, Precision, Type))
-    return;
-  ParseTreeNode *After = ccInner(Parent->children[Index]);
-  if (Constant && After && After != Before && After->kind == kNodeCall && After->symbolId) {
-    auto *Call = static_cast<TypedRecord *>(SymTabGetData(Context->programTable, After->symbolId));
-    if (Call && Call->kind == kSymbolCallResult) {
-      FullySpecifiedType Constructed;
-      ASTInitFullySpecifiedType(&Constructed);
-      Constructed.type = Call->type;
-      FoldConstructor(Context, After, &Constructed, kConstructBasic,
-                      TypeSize(Context, &Call->type, true), false, Call->type.precision);
-    }
-  }
-  ccRefreshWrappers(Parent->children[Index]);
+  if (ASTInsertImplicitConversion(Context, Parent, Index, Precision, Type))
+    ccRefreshWrappers(Parent->children[Index]);
 }
 
 // The variable a written argument names forgets the constant it held.
@@ -477,6 +460,26 @@ bool CallCheck::finishConstructor() {
 }
 
 } // namespace
+
+bool FoldConversionOfConstant(ParseContext *Context, ParseTreeNode *Conversion) {
+  if (!Context || !Conversion || Conversion->kind != kNodeCall || Conversion->childCount != 1 ||
+      !Conversion->symbolId)
+    return false;
+  CallArgument Value;
+  ParseTreeNode *Argument = Conversion->children[0];
+  if (!Argument || !Argument->symbolId || !ccReadArgument(Context, Argument, Value) ||
+      !Value.constant)
+    return false;
+  auto *Call =
+      static_cast<TypedRecord *>(SymTabGetData(Context->programTable, Conversion->symbolId));
+  if (!Call || Call->kind != kSymbolCallResult)
+    return false;
+  FullySpecifiedType Constructed;
+  ASTInitFullySpecifiedType(&Constructed);
+  Constructed.type = Call->type;
+  return FoldConstructor(Context, Conversion, &Constructed, kConstructBasic,
+                         TypeSize(Context, &Call->type, true), false, Call->type.precision);
+}
 
 FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecifiedType *Uniform,
                                         uint32_t *IdOut) {

@@ -22,6 +22,11 @@ struct ParseTreeNode;
 // when checking stopped at an error; the node may have become a constant.
 bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node);
 
+// Folds Conversion, a call of a type's constructor just made over one
+// value, when that value is a constant: the node becomes a use of the
+// converted constant. False when it stays a call.
+bool FoldConversionOfConstant(ParseContext *Context, ParseTreeNode *Conversion);
+
 // The subroutine type a subroutine uniform calls (its type names it, or
 // else its first listed type); IdOut receives its id. Null when none.
 FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecifiedType *Uniform,

@@ -245,6 +245,10 @@ TEST_F(CallChecksTest, CallsOfConstantsFold) {
       {Fragment, "#version 420\nconst vec2 v = {1.0, 2.0};\nvoid main() { " +
                      Assert("v.y == 2.0") + " }\n",
        ""},
+      // A constant converted by an operator or a constructor stays one.
+      {Fragment, "#version 120\nconst float x = 1 + 2.0;\nconst vec2 v = vec2(1, 2) * 2;\n"
+                 "void main() { " + Assert("x == 3.0 && v.y == 4.0") + " }\n",
+       ""},
       {Fragment, "#version 120\nstruct S { float f; int i; };\nconst S s = S(1, 2);\n"
                  "void main() { " + Assert("s.i == 2 && s.f == 1.0") + " }\n",
        ""},
