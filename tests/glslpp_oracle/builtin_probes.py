@@ -226,6 +226,31 @@ def accepted_lines(tool, path, first, count):
     return [first + i not in bad for i in range(count)], outside, result.stdout
 
 
+def accepted_in_rounds(tool, shader, extensions, lines, path, chunk=64):
+    """Acceptance of each probe by a tool that ends its compile at the first
+    call without a matching overload: chunks of probes are compiled, and
+    after each refusal the rest of the chunk is compiled again."""
+    result, outside, logs = [], [], []
+    head, first = shader.text(extensions, [])
+    head = head[:head.rindex("}")]
+    for start in range(0, len(lines), chunk):
+        pending = lines[start:start + chunk]
+        while pending:
+            with open(path, "w") as f:
+                f.write(head + "\n".join(pending) + "\n}\n")
+            ok, out, log = accepted_lines(tool, path, first, len(pending))
+            if out:
+                outside += out
+                logs.append(log)
+            if all(ok):
+                result += ok
+                break
+            refused = ok.index(False)
+            result += ok[:refused + 1]
+            pending = pending[refused + 1:]
+    return result, outside, "".join(logs)
+
+
 def known(probe, config):
     for pattern, config_pattern, kind, _ in KNOWN_DIFFERENCES:
         if fnmatch.fnmatchcase(probe, pattern) and fnmatch.fnmatchcase(config, config_pattern):
@@ -332,7 +357,8 @@ def main():
         with open(path, "w") as f:
             f.write(text)
         ours, ours_outside, ours_log = accepted_lines(args.glslpp, path, first, len(lines))
-        theirs, theirs_outside, theirs_log = accepted_lines(args.glslang, path, first, len(lines))
+        theirs, theirs_outside, theirs_log = accepted_in_rounds(
+            args.glslang, shader, extensions, lines, path + ".chunk." + STAGE_SUFFIX[config[0]])
         problems = []
         if ours_outside or theirs_outside:
             problems.append("%s: errors outside the probes (ours %s, glslangValidator %s)\n%s\n%s"
