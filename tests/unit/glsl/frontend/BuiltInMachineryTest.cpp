@@ -501,6 +501,42 @@ TEST_F(BuiltInMachineryTest, NameOnlyAsALocalVariableStillBringsAllOverloads) {
   EXPECT_EQ(overloadCount("sin"), 0u);
 }
 
+TEST_F(BuiltInMachineryTest, PerVertexBlockHasTheMembersItsVersionAdmits) {
+  struct Case {
+    uint32_t Stage, Version, Api;
+    std::vector<std::string> Members; // empty: plain variables, no block
+  } Cases[] = {
+      {kStageVertex, 450, Desktop, {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
+      {kStageVertex, 320, Es, {"gl_Position", "gl_PointSize"}}, // no gl_ClipDistance on ES
+      {kStageTessEvaluation, 320, Es, {"gl_Position", "gl_PointSize"}},
+      {kStageVertex, 140, Desktop, {}},
+      {kStageVertex, 300, Es, {}},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << C.Stage << " version " << C.Version);
+    ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, {}, "void main() { }"}));
+    const BuiltInRow *Block = row("gl_PerVertex@out@struct_def");
+    EXPECT_TRUE(has("gl_Position")) << dump();
+    if (C.Members.empty()) {
+      EXPECT_EQ(Block, nullptr) << dump();
+      continue;
+    }
+    ASSERT_NE(Block, nullptr) << dump();
+    auto *Definition = record<StructDefinition>(Block);
+    ASSERT_EQ(Definition->memberCount, C.Members.size());
+    for (uint32_t I = 0; I < Definition->memberCount; ++I) {
+      const StructMember &M = Definition->members[I];
+      EXPECT_EQ(M.name, C.Members[I]);
+      // Every member has its variable, which names the block.
+      const BuiltInRow *Variable = row(C.Members[I]);
+      ASSERT_NE(Variable, nullptr) << C.Members[I];
+      EXPECT_EQ(M.memberSymbolId, Variable->id);
+      EXPECT_EQ(variable(C.Members[I])->type.blockMember, Block->id);
+    }
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 TEST_F(BuiltInMachineryTest, ManyDistinctIdentifiersBuildOneSet) {
   std::string Source = "void main() {\n";
   for (int I = 0; I < 10000; ++I)
