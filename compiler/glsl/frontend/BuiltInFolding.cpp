@@ -623,9 +623,18 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   SymbolTable *Table = Context->programTable;
   if (Call->childCount > 4)
     return CountInternalError(Log) && false;
-  auto *Result = static_cast<FullySpecifiedType *>(
-      Call->symbolId ? SymTabGetData(Table, Call->symbolId) : nullptr);
-  if (!Result || Result->kind != kSymbolVariable)
+  // The call's result: the call-result record the check gave the node, or
+  // a variable standing for it.
+  const void *ResultRecord = Call->symbolId ? SymTabGetData(Table, Call->symbolId) : nullptr;
+  const QualifiedType *ResultQualified = nullptr;
+  if (ResultRecord) {
+    uint32_t Kind = *static_cast<const uint32_t *>(ResultRecord);
+    if (Kind == kSymbolVariable)
+      ResultQualified = &static_cast<const FullySpecifiedType *>(ResultRecord)->type;
+    else if (Kind == kSymbolCallResult)
+      ResultQualified = &static_cast<const TypedRecord *>(ResultRecord)->type;
+  }
+  if (!ResultQualified)
     return false;
   uint32_t Number = Function->builtinNumber;
   if (Number == 88 || Number == 165 || Number == 166)
@@ -643,8 +652,8 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
       return CountInternalError(Log) && false;
     Args[Count++] = {Arg->type.typeSpecifier, static_cast<const uint32_t *>(Arg->constantValue)};
   }
-  uint32_t ResultType = Result->type.typeSpecifier;
-  if (Result->type.arrayDimensionCount || !TypeInfo(ResultType).components)
+  uint32_t ResultType = ResultQualified->typeSpecifier;
+  if (ResultQualified->arrayDimensionCount || !TypeInfo(ResultType).components)
     return false;
   uint32_t Words[16] = {};
   BuiltInFold Fold = EvaluateBuiltIn(Number, Args, Count, ResultType, Words);
@@ -656,7 +665,7 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   ASTInitFullySpecifiedType(&Record);
   Record.type.storageQualifier = kStorageConst;
   Record.type.typeSpecifier = ResultType;
-  Record.type.precision = Result->type.precision;
+  Record.type.precision = ResultQualified->precision;
   Record.arrayKind = kArrayNone;
   Record.lvalueStatus = kLValueNotAssignable;
   Record.usageFlags = kUsageCompilerMade;

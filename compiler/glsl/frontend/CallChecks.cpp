@@ -180,25 +180,11 @@ void ccForgetKnownValue(ParseContext *Context, ParseTreeNode *Argument) {
     Record->knownValueSymbol = 0;
 }
 
-// Folds a built-in call of constants. The folder reads the result type
-// from a variable record: the callee's return value stands in for the
-// call result while it runs.
+// Folds a built-in call of constants into a constant symbol.
 void ccFoldBuiltIn(ParseContext *Context, ParseTreeNode *Node, const FunctionRecord *Function,
                    const TypedRecord *Result) {
-  auto *Value = static_cast<FullySpecifiedType *>(
-      Function->returnValueId ? SymTabGetData(Context->programTable, Function->returnValueId)
-                              : nullptr);
-  if (!Value || Value->kind != kSymbolVariable || Result->type.arrayDimensionCount ||
-      Value->type.typeSpecifier != Result->type.typeSpecifier)
-    return;
-  SymbolId Own = Node->symbolId;
-  uint32_t OwnPrecision = Value->type.precision;
-  Value->type.precision = Result->type.precision;
-  Node->symbolId = Function->returnValueId;
-  ASTFoldBuiltInCall(Context, Node, Function);
-  Value->type.precision = OwnPrecision;
-  if (Node->symbolId == Function->returnValueId)
-    Node->symbolId = Own;
+  if (!Result->type.arrayDimensionCount)
+    ASTFoldBuiltInCall(Context, Node, Function);
 }
 
 struct CallCheck {
@@ -514,7 +500,8 @@ bool BuiltInPrecisionFromOpaque(uint32_t Number) {
 bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
   if (!Context || !Node)
     return Context ? CountInternalError(Context->log) : false;
-  // A call left unresolved (a name not declared yet) is not checked.
+  // A call without a result (refused, or its symbol not made) is not
+  // checked.
   if (!Node->symbolId)
     return true;
   SymbolTable *Table = Context->programTable;
