@@ -23,7 +23,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace pxc {
 
@@ -89,16 +93,88 @@ const char *methodPrefix(uint32_t MethodKind) {
   }
 }
 
+// The return-value names of the built-in overloads ("@returnval_" and the
+// signature) depend only on a request's name, method kind and parameter
+// codes, never on a compile: each is made once per process and shared by
+// every compiler context, so that a compile only inserts symbols. The
+// entries are never freed (reachable through the cache for the process's
+// lifetime) and never iterated; the tables bound their number.
+class SharedReturnValueNames {
+public:
+  static SharedReturnValueNames &get() {
+    static SharedReturnValueNames *Cache = new SharedReturnValueNames;
+    return *Cache;
+  }
+  // The name of the overload, or null (not shareable, or out of memory).
+  const char *name(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
+                   const QualifiedType *Parameters) {
+    char Key[256];
+    size_t NameLength = std::strlen(Request.name);
+    size_t Length = 1 + NameLength + 1 + 4 * size_t(Request.parameterCount);
+    if (Length > sizeof(Key))
+      return nullptr;
+    Key[0] = char(Request.methodKind);
+    std::memcpy(Key + 1, Request.name, NameLength + 1);
+    for (uint32_t P = 0; P < Request.parameterCount; ++P) {
+      ParamTypeCode Code = Request.parameterTypes[P][Overload];
+      if ((Code & 0xff) == kTypeStruct) // named through the table
+        return nullptr;
+      std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
+    }
+    std::string_view View(Key, Length);
+    {
+      std::shared_lock<std::shared_mutex> Reading(Lock);
+      auto Found = Names.find(View);
+      if (Found != Names.end())
+        return Found->second;
+    }
+    char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
+                                                Request.name, Request.parameterCount,
+                                                Parameters);
+    if (!Signature)
+      return nullptr;
+    size_t SignatureLength = std::strlen(Signature);
+    auto *Block = static_cast<char *>(std::malloc(Length + 11 + SignatureLength + 1));
+    if (!Block) {
+      std::free(Signature);
+      return nullptr;
+    }
+    std::memcpy(Block, Key, Length);
+    char *Made = Block + Length;
+    std::memcpy(Made, "@returnval_", 11);
+    std::memcpy(Made + 11, Signature, SignatureLength + 1);
+    std::free(Signature);
+    std::unique_lock<std::shared_mutex> Writing(Lock);
+    auto Inserted = Names.emplace(std::string_view(Block, Length), Made);
+    if (!Inserted.second) // another context made it meanwhile
+      std::free(Block);
+    return Inserted.first->second;
+  }
+
+private:
+  std::shared_mutex Lock;
+  std::unordered_map<std::string_view, const char *> Names;
+};
+
 // One overload of a request: its return-value variable and parameters in a
 // scope of their own, then the function symbol under its signature.
 bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                      const BuiltInFunctionRequest &Request, uint32_t Overload,
                      QualifiedType *Parameters) {
   uint32_t Count = Request.parameterCount;
-  char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
-                                              Request.name, Count, Parameters);
-  if (!Signature)
-    return ReportOutOfMemoryZero(State);
+  std::string Own;
+  const char *ReturnValueName =
+      SharedReturnValueNames::get().name(Table, Request, Overload, Parameters);
+  if (!ReturnValueName) {
+    char *Made = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind), Request.name,
+                                           Count, Parameters);
+    if (!Made)
+      return ReportOutOfMemoryZero(State);
+    Own = std::string("@returnval_") + Made;
+    std::free(Made);
+    ReturnValueName = Own.c_str();
+  }
+  const char *Signature = ReturnValueName + 11;
   uint32_t Word = State->admittedFeatureWord;
   QualifiedType ReturnType = {};
   ReturnType.typeSpecifier = Request.returnTypes[Overload];
@@ -110,9 +186,8 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                  : static_cast<SymbolId *>(std::calloc(Count, sizeof(SymbolId)));
   FunctionRecord F = {};
   bool Pushed = ParameterIds && SymTabPushScope(Table);
-  bool Ok = Pushed && ASTAddVariableSymbol(State, Table,
-                                           (std::string("@returnval_") + Signature).c_str(),
-                                           &Value, &F.returnValueId);
+  bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value,
+                                           &F.returnValueId);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
@@ -143,7 +218,6 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   }
   if (ParameterIds != ParameterIdsOnStack)
     std::free(ParameterIds);
-  std::free(Signature);
   return Ok;
 }
 
