@@ -82,6 +82,9 @@ KNOWN_DIFFERENCES = {
     # preprocessor oracle lists the same shaders.
     "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),
     "gl400_patch.tesc": ("we-accept", "line continuations are taken at every version"),
+    # The same at the end of a line comment, which then swallows the
+    # declaration of a name the shader uses.
+    "gl330_comment_backslash.frag": ("we-reject", "line continuations are taken at every version"),
 }
 
 STAGES = (".vert", ".frag", ".comp", ".geom", ".tesc", ".tese")

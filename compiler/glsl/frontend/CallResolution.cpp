@@ -217,10 +217,6 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     QualifiedType &Type = Types[I];
     Type = QualifiedType();
     Type.precision = kPrecisionNotRecorded;
-    // An argument naming something not declared yet leaves the call
-    // unresolved until undeclared names are reported.
-    if (Argument && !Argument->symbolId && Argument->kind != kNodeError)
-      return true;
     if (!Argument || !Argument->symbolId) {
       Broken = true;
       continue;

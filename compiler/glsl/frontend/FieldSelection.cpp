@@ -63,11 +63,10 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
     return CountInternalError(Context->log);
   ParseTreeNode *Value = Selection->children[0], *Name = Selection->children[1];
   const char *Text = Name->token && Name->token->text ? Name->token->text : "";
-  if (!Value || Value->kind == kNodeError)
+  // A value without a symbol (a function's name) has nothing to select
+  // from either.
+  if (!Value || Value->kind == kNodeError || !Value->symbolId)
     return selectionFails(Context, Name, DiagId::FieldSelectionNeedsValue, Text);
-  // A name not declared yet leaves nothing to select from.
-  if (!Value->symbolId)
-    return true;
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   SymbolTable *Table = Context->programTable;
   QualifiedType Type = {};

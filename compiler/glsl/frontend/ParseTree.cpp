@@ -3,7 +3,7 @@
 
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/Parser.h"
-#include "glsl/frontend/ParserPlaceholders.h"
+#include "glsl/frontend/ExpressionCheck.h"
 #include "glsl/frontend/SymbolTable.h"
 
 #include <cstdarg>

@@ -14,7 +14,9 @@
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/ParserPlaceholders.h"
+#include "glsl/frontend/CallResolution.h"
+#include "glsl/frontend/ExpressionCheck.h"
+#include "glsl/frontend/IdentifierLookup.h"
 #include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/StatementChecks.h"
 #include "glsl/frontend/SymbolTable.h"
@@ -170,7 +172,7 @@ bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
 // Primary expressions ---------------------------------------------------------
 
 bool ActVariableIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  Result.value = DeclareIdentifier(Context, Rhs[0].token);
+  Result.value = DeclareIdentifier(Context, Rhs[0].token, false, nullptr);
   return Result.value != nullptr;
 }
 
@@ -355,9 +357,6 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   QualifiedType Type = {};
   uint32_t ArrayKind = kArrayNone;
-  // An object naming nothing declared yet is not judged.
-  if (Object && !Object->symbolId && Object->kind != kNodeError)
-    return Name ? Name : "";
   if (Object && Object->symbolId)
     GetSymbolType(State, Context->programTable, Object->symbolId, Context->stage, &Type, nullptr,
                   nullptr, &ArrayKind, nullptr);

@@ -13,7 +13,7 @@
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
-#include "glsl/frontend/ParserPlaceholders.h"
+#include "glsl/frontend/IdentifierLookup.h"
 #include "glsl/frontend/SemanticSupport.h"
 #include "glsl/frontend/SymbolTable.h"
 #include "glsl/frontend/SymbolTableAdds.h"
@@ -626,15 +626,10 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
     if (!HasInitializer && !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn))
       declSizeInnerDimensions(Context, Name, Type);
   }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Name);
-  if (!Node)
-    return nullptr;
-  SymbolId Id = DeclareVariable(Context, Name, Text, Type, 0);
-  if (!Id) {
-    Node->kind = kNodeError;
+  ParseTreeNode *Node = DeclareIdentifier(Context, Name, true, &Type);
+  if (!Node || Node->kind == kNodeError)
     return Node;
-  }
-  Node->symbolId = Id;
+  SymbolId Id = Node->symbolId;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
   // (A struct defined in place has no id until struct definitions are
   // declared.)

@@ -667,7 +667,7 @@ TEST_F(GeneralBuiltInCallsTest, CallsResolveToTheDeclaredOverloads) {
       {Vertex, Es300 + "void main() { gl_Position = vec4(mix(ivec2(1), ivec2(2), bvec2(true))); }\n",
        "ERROR: 0:3: 'mix' : no matching overloaded function found\n"},
       {Vertex, Es300 + "void main() { gl_Position = vec4(dFdx(1.0)); }\n",
-       "ERROR: 0:3: 'dFdx' : no matching overloaded function found\n"},
+       "ERROR: 0:3: 'dFdx' : undeclared identifier\nERROR: 0:3: invalid function call\n"},
       {Compute,
        "#version 310 es\nlayout(local_size_x = 1) in;\n"
        "layout(std430, binding = 0) buffer B { uint u; int i; };\n"

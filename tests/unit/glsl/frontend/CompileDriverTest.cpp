@@ -239,7 +239,7 @@ TEST_F(CompileDriverTest, ErrorsThatCarryOn) {
   // A version outside the driver's range is an error, and the compile goes
   // on to report more.
   Data.desktopVersionRange[0] = 130;
-  CompileOutcome Out = compile({"void main() { x y; }\n"});
+  CompileOutcome Out = compile({"void main() { float x y; }\n"});
   EXPECT_FALSE(Out.Ok);
   EXPECT_EQ(Out.Messages, "ERROR:  (Default) version 110 is not supported in the current context\n"
                           "ERROR: 0:1: 'y' : syntax error\n");

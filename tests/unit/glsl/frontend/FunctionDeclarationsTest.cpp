@@ -124,7 +124,7 @@ TEST_F(FunctionDeclarationsTest, GlslEs100) {
        "ERROR: 0:3: Only a single function prototype is allowed\n"},
       // Built-ins are overloaded, never redeclared.
       {"float sin(int x) { return 1.0; }\nvoid main() { }\n", ""},
-      {"float sin(float x) { return x; }\nvoid main() { }\n",
+      {"float sin(float x) { return 1.0; }\nvoid main() { }\n",
        "ERROR: 0:2: 'sin' : cannot redeclare built-in function (only overloading is allowed)\n"},
   };
   for (const Case &C : Cases)

@@ -170,16 +170,13 @@ TEST_F(ParseTreeTest, SymbolRecordCopies) {
 }
 
 TEST(ParserPlaceholdersTest, RemainingPlaceholders) {
-  // The semantic routines still standing in. The list only shrinks: remove
-  // a name here when its routine lands.
-  const char *const Expected[] = {
-      "DeclareIdentifier",
-  };
-  unsigned Count = 0;
+  // The semantic routines still standing in: every one has landed, and the
+  // list only shrinks.
+  unsigned Count = 1;
   const char *const *Names = GetParserPlaceholders(&Count);
-  ASSERT_EQ(Count, sizeof(Expected) / sizeof(Expected[0]));
-  for (unsigned I = 0; I < Count; ++I)
-    EXPECT_STREQ(Names[I], Expected[I]);
+  EXPECT_EQ(Count, 0u);
+  ASSERT_NE(Names, nullptr);
+  EXPECT_EQ(Names[0], nullptr);
 }
 
 } // namespace

@@ -172,10 +172,11 @@ TEST_F(ParserTest, AcceptsAndRejects) {
       {std::string(Frag) + "#extension GL_ARB_texture_rectangle : enable\n}\n", kParseAborted,
        "ERROR: 0:2: Syntax error: Unexpected extension directive\n"},
       // "void" and more arguments.
-      {std::string(Frag) + "  f(void, x);\n}\n", kParseAborted,
+      {"void f(float a, float b); " + std::string(Frag) + "  f(void, x);\n}\n", kParseAborted,
        "ERROR: 0:2: Unexpected syntax error\n"},
-      // Two names in a row.
-      {std::string(Frag) + "  foo bar;\n}\n", kParseAborted, "ERROR: 0:2: 'bar' : syntax error\n"},
+      // Two names in a row: the first is looked up before the second is read.
+      {std::string(Frag) + "  foo bar;\n}\n", kParseAborted,
+       "ERROR: 0:2: 'foo' : undeclared identifier\nERROR: 0:2: 'bar' : syntax error\n"},
       // A colour standard is an assignment's right-hand side only.
       {"#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision mediump float;\n"
        "void main() { yuvCscStandardEXT c = itu_601; c = itu_709; }\n",
@@ -184,7 +185,8 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "void main() { yuvCscStandardEXT c = itu_601 + itu_709; }\n",
        kParseAborted, "ERROR: 0:4: Unexpected syntax error\n"},
       // Jumps and labels out of place are errors; the parse goes on.
-      {"#version 430\nvoid main() {\n  break;\n  switch (i) { case 1: continue; break; }\n"
+      {"#version 430\nint i; bool b; void main() {\n  break;\n"
+       "  switch (i) { case 1: continue; break; }\n"
        "  switch (i) { case 1: if (b) { case 2: default: } }\n  case 3:\n}\n",
        kParseAccepted,
        "ERROR: 0:3: 'break' : statement only allowed in loops or switch statements\n"
@@ -198,7 +200,8 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "ERROR: 0:2: 'break' : statement only allowed in loops\n"},
       // Integer literals: 4294967295 is an int (-1); one more is refused.
       {std::string(Frag) + "  int x = 4294967295 + 0x7fffffff + 037;\n}\n", kParseAccepted, ""},
-      {std::string(Frag) + "  x = 4294967296;\n}\n", kParseAborted, "ERROR: 0:2: Invalid constant"},
+      {std::string(Frag) + "  int x; x = 4294967296;\n}\n", kParseAborted,
+       "ERROR: 0:2: Invalid constant"},
   };
   for (const Case &C : Cases) {
     ParseOutcome Out = parse(C.Source);
@@ -260,43 +263,47 @@ TEST_F(ParserTest, NestingLimits) {
 
 TEST_F(ParserTest, TreeShapes) {
   struct Case {
+    const char *Declarations; // on the line of main
     const char *Body;
     const char *Tree; // the function body's dump
   } Cases[] = {
-      // The else belongs to the inner if (x and y name no function).
-      {"if (a) if (b) x(); else y();", "    56 2:2 'if'\n"
-                                       "      52 2:2 'if'\n"
-                                       "        44 2:6 'a'\n"
-                                       "          0 2:6 'a'\n"
-                                       "        52 2:9 'if'\n"
-                                       "          44 2:13 'b'\n"
-                                       "            0 2:13 'b'\n"
-                                       "          44 2:16 'x'\n"
-                                       "            64 2:16 'x'\n"
-                                       "          44 2:26 'y'\n"
-                                       "            64 2:26 'y'\n"
-                                       "        -\n"},
+      // The else belongs to the inner if.
+      {"bool a, b; void x(); void y(); ", "if (a) if (b) x(); else y();",
+       "    56 2:2 'if'\n"
+       "      52 2:2 'if'\n"
+       "        44 2:6 'a' #a\n"
+       "          0 2:6 'a' #a\n"
+       "        52 2:9 'if'\n"
+       "          44 2:13 'b' #b\n"
+       "            0 2:13 'b' #b\n"
+       "          44 2:16 'x' #@function_call_@@_x_void@0\n"
+       "            5 2:16 'x' #@function_call_@@_x_void@0\n"
+       "          44 2:26 'y' #@function_call_@@_y_void@1\n"
+       "            5 2:26 'y' #@function_call_@@_y_void@1\n"
+       "        -\n"},
       // Parentheses and index expressions re-kind their sequence; call
       // arguments are wrapped one by one.
-      {"v[(i, j)] = f(1, a.b);", "    56 2:2 'v'\n"
-                                 "      44 2:2 'v'\n"
-                                 "        37 2:12 '='\n"
-                                 "          2 2:3 '['\n"
-                                 "            0 2:2 'v'\n"
-                                 "            43 2:4 '('\n"
-                                 "              43 2:5 'i'\n"
-                                 "                0 2:5 'i'\n"
-                                 "                0 2:8 'j'\n"
-                                 "          5 2:14 'f'\n"
-                                 "            44 2:16 '1' #1\n"
-                                 "              0 2:16 '1' #1\n"
-                                 "            44 2:19 'a'\n"
-                                 "              1 2:20 '.'\n"
-                                 "                0 2:19 'a'\n"
-                                 "                0 2:21 'b'\n"},
+      {"struct S { float b; }; float v[2]; int i, j; S a; float f(int n, float m); ",
+       "v[(i, j)] = f(1, a.b);",
+       "    56 2:2 'v'\n"
+       "      44 2:2 'v' #@result_float@4\n"
+       "        37 2:12 '=' #@result_float@4\n"
+       "          2 2:3 '[' #@result_float@0\n"
+       "            0 2:2 'v' #v\n"
+       "            43 2:4 '(' #j\n"
+       "              43 2:5 'i' #j\n"
+       "                0 2:5 'i' #i\n"
+       "                0 2:8 'j' #j\n"
+       "          5 2:14 'f' #@function_call_@@_f_float@2\n"
+       "            44 2:16 '1' #1_high\n"
+       "              0 2:16 '1' #1_high\n"
+       "            44 2:19 'a' #@result_float@1\n"
+       "              1 2:20 '.' #@result_float@1\n"
+       "                0 2:19 'a' #a\n"
+       "                0 2:21 'b' #struct_a@b\n"},
   };
   for (const Case &C : Cases) {
-    ParseOutcome Out = parse(std::string(Frag) + "  " + C.Body + "\n}\n");
+    ParseOutcome Out = parse(C.Declarations + std::string(Frag) + "  " + C.Body + "\n}\n");
     ASSERT_EQ(Out.Result, kParseAccepted) << C.Body << Out.Messages;
     size_t Body = Out.Tree.find("    56 ");
     ASSERT_NE(Body, std::string::npos) << Out.Tree;
