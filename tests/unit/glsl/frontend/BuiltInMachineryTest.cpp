@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace pxc {
 namespace {
 
@@ -535,6 +537,51 @@ TEST_F(BuiltInMachineryTest, PerVertexBlockHasTheMembersItsVersionAdmits) {
     }
   }
   EXPECT_EQ(internalErrors(), 0u);
+}
+
+// The names of every symbol declared for Stage in a compiler context of
+// its own (the signature names are shared by every context).
+std::vector<std::string> declareInOwnContext(uint32_t Stage, uint32_t Version) {
+  std::vector<std::string> Names;
+  GLSLCompilerData Data = {};
+  if (!GLSLInitCompiler(&Data))
+    return Names;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  GLSLCompilerState *State = Data.state;
+  State->infoLog = &Log;
+  State->languageVersion = Version;
+  InitExtensionState(Desktop, Version, &State->enabledExtensions, &State->usedExtensions);
+  SymbolTable *Table = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
+  if (Table && DeclareBuiltInSymbols(State, Table, nullptr, Stage, &Data) && !Log.internalErrors)
+    for (uint32_t I = 0; I < Table->entryCount; ++I)
+      if (Table->entries[I].name && !Table->entries[I].scopeMarker)
+        Names.push_back(Table->entries[I].name);
+  if (Table) {
+    SymTabListRemove(State->tables, Table);
+    SymTabDestroy(Table);
+  }
+  InfoLogFree(&Log);
+  State->infoLog = nullptr;
+  GLSLShutDownCompiler(&Data);
+  return Names;
+}
+
+TEST_F(BuiltInMachineryTest, ContextsOnSeveralThreadsDeclareTheSame) {
+  std::vector<std::string> Expected[2] = {declareInOwnContext(kStageVertex, 450),
+                                          declareInOwnContext(kStageFragment, 430)};
+  ASSERT_FALSE(Expected[0].empty());
+  std::vector<std::string> Got[6];
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 6; ++T)
+    Threads.emplace_back([&Got, T] {
+      Got[T] = T % 2 ? declareInOwnContext(kStageFragment, 430)
+                     : declareInOwnContext(kStageVertex, 450);
+    });
+  for (std::thread &T : Threads)
+    T.join();
+  for (int T = 0; T < 6; ++T)
+    EXPECT_EQ(Got[T], Expected[T % 2]) << T;
 }
 
 TEST_F(BuiltInMachineryTest, ManyDistinctIdentifiersBuildOneSet) {
