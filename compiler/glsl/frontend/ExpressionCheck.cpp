@@ -106,6 +106,17 @@ bool exprIsConstant(const ExprOperand &Op) {
   return Op.type.storageQualifier == kStorageConst && Op.type.parameterQualifier == kParamNone;
 }
 
+// The operand is missing, or a result typed by a fallback after an error.
+bool exprFromError(ParseContext *Context, const ExprOperand &Op) {
+  if (Op.missing)
+    return true;
+  if (!Op.node || !Op.node->symbolId)
+    return false;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Op.node->symbolId));
+  return Record && Record->kind == kSymbolVariable && (Record->usageFlags & kUsageErrorValue);
+}
+
 void exprTwoOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                          const ExprOperand &R) {
   const char *Op = exprTokenText(Node);
@@ -548,7 +559,8 @@ uint32_t exprResultPrecision(ParseContext *Context, ParseTreeNode *Node, ExprOpe
 }
 
 // Adds the result symbol and stores its id in the node.
-bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Result) {
+bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Result,
+                   bool FromError) {
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
   Record.type = Result.type;
@@ -564,7 +576,7 @@ bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Resul
                          : 0;
   Record.lvalueStatus = Result.lvalue;
   Record.builtinId = Result.builtinId;
-  Record.usageFlags = kUsageCompilerMade;
+  Record.usageFlags = kUsageCompilerMade | (FromError ? uint32_t(kUsageErrorValue) : 0u);
   Record.declaringShader = -1;
   if (Record.type.typeSpecifier == kTypeStruct && !Record.type.structId)
     return CountInternalError(Context->log);
@@ -713,14 +725,16 @@ void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L
                 const ExprOperand &R, bool ArraysAcceptable, bool IsInitialisation,
                 ExprResult &Result) {
   exprTakeType(Result, L);
-  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text, L.missing};
-  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text, R.missing};
-  if (L.missing)
+  // An operand whose error was reported is not judged again.
+  bool TargetBad = exprFromError(Context, L), ValueBad = exprFromError(Context, R);
+  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text, TargetBad};
+  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text, ValueBad};
+  if (TargetBad)
     return;
   if (!ASTCheckAssignment(Context, Node, Target, Value, ArraysAcceptable, IsInitialisation))
     Result.error = true;
   // A refused initialiser was reported once; the global rule adds nothing.
-  if (IsInitialisation && !R.missing && !ASTNoteInitialiser(Context, Node, !Result.error))
+  if (IsInitialisation && !ValueBad && !ASTNoteInitialiser(Context, Node, !Result.error))
     Result.error = true;
 }
 
@@ -766,6 +780,9 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
       break;
     if (!exprReadOperand(Context, Child, Ops[I]))
       return false;
+    // An operand a name that is not declared yet is not typed.
+    if (Child && Child->kind != kNodeError && !Child->symbolId)
+      return true;
     ExprOperand &Op = Ops[I];
     if (Feature177 && Op.type.storageQualifier == kStorageConst && Child &&
         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
@@ -789,6 +806,10 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
                   SameStructType(Context, &Ops[I - 1].type, &Op.type));
     }
   }
+  // A result made from an operand in error carries the mark on.
+  bool OperandFromError = false;
+  for (uint32_t I = 0; I < Count && !OperandFromError; ++I)
+    OperandFromError = !(Kind == kNodeFieldSelection && I == 1) && exprFromError(Context, Ops[I]);
   bool ArrayFeature = exprArraysAsOperands(Context);
   bool ArraysAcceptable = ArrayFeature ? SameShape && AllSized : !AnyArray;
 
@@ -964,7 +985,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   if (Kind == kNodeIndex && !Result.error)
     exprConstantIndex(Context, Node, L, R);
 
-  if (!exprAddResult(Context, Node, Result))
+  if (!exprAddResult(Context, Node, Result, Result.error || OperandFromError))
     return false;
   // A refused initialiser sizes nothing (its error was reported).
   if (Kind == kNodeAssign && IsInitialisation && !Result.error)

@@ -147,6 +147,9 @@ enum UsageFlag : uint32_t {
   kUsageInitError = 0x100,
   kUsageBuiltIn = 0x200,
   kUsageBuiltInRedeclared = 0x400,
+  // A compiler-made result typed by a fallback after an error in its
+  // operands: what uses it reports nothing more about its type.
+  kUsageErrorValue = 0x800,
 };
 
 struct LayoutEntry {

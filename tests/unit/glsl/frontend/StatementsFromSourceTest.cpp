@@ -227,6 +227,23 @@ TEST_F(StatementsFromSourceTest, AssignmentsRecordThePositionTransform) {
   }
 }
 
+// An operand whose error was reported is not judged again by "=": one
+// fault, one message.
+TEST_F(StatementsFromSourceTest, AssignmentsAfterOperandErrors) {
+  check({
+      {Fragment, "#version 410\nvoid main() { vec3 v = -true; }\n",
+       "ERROR: 0:2: '-' : Wrong operand type. No operation '-' exists that takes an operand of "
+       "type 'const bool' (and there is no acceptable conversion)\n"},
+      {Fragment, "#version 410\nvoid main() { float f; f = vec2(1.0) * mat3(1.0); }\n",
+       "ERROR: 0:2: '*' : Wrong operand types. No operation '*' exists that takes a left-hand "
+       "operand of type 'const 2-component vector of float' and a right operand of type 'const "
+       "3X3 matrix of float' (and there is no acceptable conversion)\n"},
+      {Fragment, "#version 420\nvoid main() { vec2 v = (2.0 * -true).xxx; }\n",
+       "ERROR: 0:2: '-' : Wrong operand type. No operation '-' exists that takes an operand of "
+       "type 'const bool' (and there is no acceptable conversion)\n"},
+  });
+}
+
 // Case values computed at compile time meet the duplicate check.
 TEST_F(StatementsFromSourceTest, FoldedCaseLabels) {
   const std::string Head = std::string(Es310) + "const int K = 3;\nvoid main() { int i = 1;\n";
