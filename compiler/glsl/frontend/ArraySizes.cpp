@@ -149,18 +149,6 @@ bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
   return true;
 }
 
-// A shader redeclares the built-in block of each storage at most once.
-static bool notePerVertexRedeclaration(ParseContext *Context, const ScannerToken *BlockName,
-                                       uint32_t Storage) {
-  uint32_t Bit = 1u << Storage;
-  if (Context->perVertexRedeclared & Bit) {
-    InfoLogAddDiagAt(Context->log, BlockName, DiagId::PerVertexTwice, BlockName->text);
-    return false;
-  }
-  Context->perVertexRedeclared |= Bit;
-  return true;
-}
-
 bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
                                     const ScannerToken *BlockName, uint32_t Storage,
                                     const ScannerToken *InstanceName,
@@ -175,14 +163,14 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
   switch (Storage) {
   case kStorageVertexOut:
     if (!Instance || (Stage != 0 && Stage != 3 && Stage != 5))
-      return notePerVertexRedeclaration(Context, BlockName, Storage);
+      return true;
     Error = Stage == 0   ? DiagId::PerVertexOutVertex
             : Stage == 3 ? DiagId::PerVertexOutGeometry
                          : DiagId::PerVertexOutEvaluation;
     break;
   case kStorageTessCtrlOut:
     if (Named("gl_out") && Unsized)
-      return notePerVertexRedeclaration(Context, BlockName, Storage);
+      return true;
     Error = DiagId::PerVertexOutControl;
     break;
   case kStorageTessCtrlIn:
@@ -196,13 +184,13 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     bool ByLimit = Size && Size->kind == kNodeLeaf && Size->token && Size->token->text &&
                    !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
     if (!Dimension || Unsized || (ByLimit && InstanceArray->count == 1))
-      return notePerVertexRedeclaration(Context, BlockName, Storage);
+      return true;
     Error = DiagId::PerVertexInTessellationSize;
     break;
   }
   case kStorageGeometryIn:
     if (Named("gl_in") && Unsized)
-      return notePerVertexRedeclaration(Context, BlockName, Storage);
+      return true;
     Error = DiagId::PerVertexInGeometry;
     break;
   default:

@@ -196,23 +196,22 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     InstanceArray = &FirstOnly;
   }
   const char *Name = blockText(NameToken);
-  if (!std::strncmp(Name, "gl_", 3)) {
-    // A redeclared built-in block makes no node.
-    QualifiedType Block = {};
-    if (!checkBlockQualifiers(Context, NameToken, *Q, Block, *Groups))
-      return false;
-    ASTCheckPerVertexRedeclaration(Context, Context->stage, NameToken, Q->storage, Instance,
-                                   InstanceArray);
-    return true;
-  }
   QualifiedType Block = {};
   Block.typeSpecifier = kTypeStruct;
   Block.blockFlags = 1;
   if (!checkBlockQualifiers(Context, NameToken, *Q, Block, *Groups))
     return false;
   Storage = Q->storage;
+  // A block named "gl_..." can only be a built-in one declared again; it
+  // changes the built-in and makes no node.
+  bool BuiltInName = !std::strncmp(Name, "gl_", 3);
+  if (BuiltInName && !ASTCheckPerVertexRedeclaration(Context, Context->stage, NameToken, Storage,
+                                                     Instance, InstanceArray))
+    return true;
   ASTBuildLayoutEntries(Context, NameToken, kLayoutKindBlock, Storage, Q->layouts, &Block, Name);
   SymbolId Id = BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken);
+  if (BuiltInName)
+    return true;
   if (!Id)
     return false;
   auto *Definition =

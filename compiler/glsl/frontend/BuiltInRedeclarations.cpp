@@ -2,16 +2,23 @@
 //
 // A few built-ins may be declared again by a shader, to give them a
 // precision, an interpolation, a layout or an array size; each under its
-// own conditions. Every other built-in is refused.
+// own conditions. Every other built-in is refused. The built-in blocks
+// gl_PerVertex may be declared again with a subset of their members.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/DeclarationSupport.h"
 #include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/StructsAndBlocks.h"
+#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/TypeRecordCopies.h"
 #include "glsl/frontend/VariableDeclarations.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace pxc {
 
@@ -293,6 +300,243 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
   if (GLSLCompilerState *State = Context->compilerData->state)
     State->builtInTableChanged = 1;
   return BuiltInId;
+}
+
+// --- gl_PerVertex -------------------------------------------------------------
+
+namespace {
+
+// Read, or written: an assignment marks a variable assigned only.
+bool perVertexVariableUsed(const FullySpecifiedType *Variable) {
+  return Variable->usageFlags & (kUsageAssigned | kUsageRead | kUsageReadMarked | kUsageWritten);
+}
+
+const char *memberName(const StructMember &Member) { return Member.name ? Member.name : ""; }
+
+// The set layout entries of two members agree, in order.
+bool sameSetEntries(const QualifiedType &A, const QualifiedType &B) {
+  uint32_t I = 0, J = 0;
+  for (;;) {
+    while (I < A.layoutEntryCount && !A.layoutEntries[I].set)
+      ++I;
+    while (J < B.layoutEntryCount && !B.layoutEntries[J].set)
+      ++J;
+    if (I == A.layoutEntryCount || J == B.layoutEntryCount)
+      return I == A.layoutEntryCount && J == B.layoutEntryCount;
+    if (A.layoutEntries[I].layoutId != B.layoutEntries[J].layoutId ||
+        A.layoutEntries[I].value != B.layoutEntries[J].value)
+      return false;
+    ++I;
+    ++J;
+  }
+}
+
+bool hasSetEntry(const QualifiedType &T) {
+  for (uint32_t I = 0; I < T.layoutEntryCount; ++I)
+    if (T.layoutEntries[I].set)
+      return true;
+  return false;
+}
+
+// Whether member New may stand for the built-in member Old: the same name
+// and type, no layout, the same dimensions and, for an array, a size no
+// larger than the built-in's (a redeclared [] is size 0).
+bool fitsBuiltInMember(const StructMember &New, const StructMember &Old) {
+  const QualifiedType &N = New.type.type, &O = Old.type.type;
+  if (std::strcmp(memberName(New), memberName(Old)) || N.typeSpecifier != O.typeSpecifier ||
+      hasSetEntry(N) || N.arrayDimensionCount != O.arrayDimensionCount)
+    return false;
+  if (N.arrayDimensionCount == 1 && N.arraySizes && O.arraySizes)
+    return N.arraySizes[0] >= -1 && N.arraySizes[0] <= O.arraySizes[0];
+  return true;
+}
+
+// A redeclaration from a later shader of the program repeats the first
+// one. The block keeps the built-in sizes of its arrays, so a repeated
+// size is held against that bound rather than against the size the first
+// shader wrote.
+bool repeatsEarlierList(const StructDefinition &New, const StructDefinition &Earlier) {
+  if (New.memberCount != Earlier.memberCount)
+    return false;
+  for (uint32_t I = 0; I < New.memberCount; ++I) {
+    const StructMember &N = New.members[I], &E = Earlier.members[I];
+    if (!fitsBuiltInMember(N, E) || !sameSetEntries(N.type.type, E.type.type))
+      return false;
+  }
+  return true;
+}
+
+// Byte offsets, size and element count once the member list changed.
+void relayOutMembers(StructDefinition &Block) {
+  uint64_t Size = 0, Elements = 0;
+  for (uint32_t I = 0; I < Block.memberCount; ++I) {
+    StructMember &Member = Block.members[I];
+    const QualifiedType &T = Member.type.type;
+    uint64_t Copies = 1;
+    for (uint32_t D = 0; D < T.arrayDimensionCount && T.arraySizes; ++D)
+      if (T.arraySizes[D] > 0)
+        Copies = std::min<uint64_t>(Copies * uint64_t(T.arraySizes[D]), UINT32_MAX);
+    Member.byteOffset = uint32_t(std::min<uint64_t>(Size, UINT32_MAX));
+    Size += TypeInfo(T.typeSpecifier).sizeInBytes * Copies;
+    Elements += Copies;
+  }
+  Block.sizeInBytes = uint32_t(std::min<uint64_t>(Size, UINT32_MAX));
+  Block.elementCount = uint32_t(std::min<uint64_t>(Elements, UINT32_MAX));
+}
+
+// The member variable of a block without instance leaves the tables.
+void withdrawMemberVariable(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id) {
+  SymbolIdList &List = Table->interfaceList;
+  uint32_t Kept = 0;
+  for (uint32_t I = 0; I < List.count; ++I)
+    if (List.ids[I] != Id)
+      List.ids[Kept++] = List.ids[I];
+  List.count = Kept;
+  if (State && State->positionSymbolId == Id)
+    State->positionSymbolId = 0;
+  SymTabRemove(Table, Id);
+}
+
+} // namespace
+
+bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
+                             const ScannerToken *Token, StructDefinition *Definition,
+                             SymbolId *IdOut) {
+  *IdOut = 0;
+  GLSLInfoLog *Log = StateInfoLog(State);
+  const char *Name = "gl_PerVertex";
+  uint32_t Storage = Definition->blockQualifiers.storageQualifier;
+  // 1. The built-in block of the storage; a stage without one has nothing
+  // to declare again.
+  std::string BuiltInName = std::string(Name) + "@" + GetStorageWord(State, Storage) +
+                            "@struct_def";
+  SymbolId BlockId = 0;
+  if (!SymTabLookupName(Table, BuiltInName.c_str(), &BlockId, false, true)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
+    return false;
+  }
+  auto *BuiltIn = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Table, BlockId, true, kSymbolStructDefinition));
+  if (!BuiltIn)
+    return false;
+  // 2. Instance names agree.
+  bool Instanced = BuiltIn->flags & kStructHasInstanceName;
+  if (Instanced != bool(Definition->flags & kStructHasInstanceName)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::PerVertexInstanceName, Name,
+                     Instanced ? "requires" : "does not allow");
+    return false;
+  }
+  // 3. Once per shader.
+  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+  if (BuiltIn->declaringShader == Shader) {
+    InfoLogAddDiagAt(Log, Token, DiagId::PerVertexTwice, Name);
+    return false;
+  }
+  // 4. Precisions the driver forces on the position and the point size.
+  const GLSLCompilerData *Data = State ? State->owner : nullptr;
+  for (uint32_t I = 0; Data && I < Definition->memberCount; ++I) {
+    StructMember &Member = Definition->members[I];
+    int Word = !std::strcmp(memberName(Member), "gl_Position")
+                   ? GLSL_DRIVER_REDECLARED_PRECISION_POSITION
+               : !std::strcmp(memberName(Member), "gl_PointSize")
+                   ? GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE
+                   : -1;
+    if (Word >= 0 && Data->driverWords[Word])
+      Member.type.type.precision = Data->driverWords[Word];
+  }
+  // 5. Another shader of the program declared the block again already.
+  if (BuiltIn->declaringShader != -1) {
+    if (!repeatsEarlierList(*Definition, *BuiltIn)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PerVertexNotSame, Name);
+      return false;
+    }
+    BuiltIn->declaringShader = Shader;
+    *IdOut = BlockId;
+    return true;
+  }
+  // 6. Not after a use of the instance or of any member variable.
+  if (Instanced) {
+    bool Input = Storage == kStorageFragmentIn || Storage == kStorageGeometryIn ||
+                 Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn;
+    SymbolId InstanceId = 0;
+    SymTabLookupName(Table, Input ? "gl_in" : "gl_out", &InstanceId, false, true);
+    auto *Instance = static_cast<FullySpecifiedType *>(
+        SymTabGetCheckedData(State, Table, InstanceId, true, kSymbolVariable));
+    if (!Instance)
+      return false;
+    if (perVertexVariableUsed(Instance)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
+      return false;
+    }
+  } else {
+    for (uint32_t I = 0; I < BuiltIn->memberCount; ++I) {
+      auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetCheckedData(
+          State, Table, BuiltIn->members[I].memberSymbolId, true, kSymbolVariable));
+      if (!Variable)
+        return false;
+      if (perVertexVariableUsed(Variable)) {
+        InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
+        return false;
+      }
+    }
+  }
+  // 7. A subset of the built-in members, each named once.
+  std::vector<uint32_t> Matched; // built-in member of each new member
+  std::vector<bool> Taken(BuiltIn->memberCount, false);
+  bool Subset = Definition->memberCount <= BuiltIn->memberCount;
+  for (uint32_t I = 0; Subset && I < Definition->memberCount; ++I) {
+    uint32_t J = 0;
+    while (J < BuiltIn->memberCount &&
+           (Taken[J] || std::strcmp(memberName(BuiltIn->members[J]),
+                                    memberName(Definition->members[I]))))
+      ++J;
+    Subset = J < BuiltIn->memberCount && fitsBuiltInMember(Definition->members[I],
+                                                           BuiltIn->members[J]);
+    if (Subset) {
+      Taken[J] = true;
+      Matched.push_back(J);
+    }
+  }
+  if (!Subset) {
+    InfoLogAddDiagAt(Log, Token, DiagId::PerVertexNotSubset, Name);
+    return false;
+  }
+  // 8. The block becomes the named members in the order written; those
+  // not named go, and without an instance so do their variables.
+  uint32_t Count = Definition->memberCount;
+  auto *Members = static_cast<StructMember *>(std::calloc(Count ? Count : 1, sizeof(StructMember)));
+  if (!Members)
+    return ReportOutOfMemoryZero(State);
+  for (uint32_t I = 0; I < Count; ++I) {
+    StructMember &Member = Members[I];
+    Member = BuiltIn->members[Matched[I]];
+    if (uint32_t Precision = Definition->members[I].type.type.precision) {
+      Member.type.type.precision = Precision;
+      // The member variable is the same built-in as the member.
+      if (auto *Variable = static_cast<FullySpecifiedType *>(
+              Instanced ? nullptr : SymTabGetData(Table, Member.memberSymbolId)))
+        Variable->type.precision = Precision;
+    }
+  }
+  for (uint32_t J = 0; J < BuiltIn->memberCount; ++J) {
+    if (Taken[J])
+      continue;
+    StructMember &Gone = BuiltIn->members[J];
+    if (!Instanced)
+      withdrawMemberVariable(State, Table, Gone.memberSymbolId);
+    FreeQualifiedTypeArrays(&Gone.type.type);
+    std::free(Gone.name);
+  }
+  std::free(BuiltIn->members);
+  BuiltIn->members = Members;
+  BuiltIn->memberCount = Count;
+  relayOutMembers(*BuiltIn);
+  BuiltIn->flags |= kStructRedeclared;
+  BuiltIn->declaringShader = Shader;
+  if (State)
+    State->builtInTableChanged = 1;
+  *IdOut = BlockId;
+  return true;
 }
 
 } // namespace pxc

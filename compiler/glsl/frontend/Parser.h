@@ -113,8 +113,6 @@ struct ParseContext {
   uint8_t fragmentOutputsExplicit;
   uint8_t pixelLocalStorageDeclared;
   uint32_t unnamedStructCounter; // "UnnamedStruct%u"
-  // One bit per storage whose gl_PerVertex block this shader redeclared.
-  uint32_t perVertexRedeclared;
   // The first declarations of values that may only be repeated unchanged.
   const ScannerToken *firstInvocations;
   const ScannerToken *firstMaxVertices;

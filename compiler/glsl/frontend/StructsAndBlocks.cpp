@@ -289,6 +289,8 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
         return false;
       }
     }
+    if (Reserved && Block && !std::strcmp(Name, "gl_PerVertex"))
+      return RedeclarePerVertexBlock(State, Table, Token, Definition, IdOut);
     if (Reserved) {
       InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
       return false;

@@ -40,6 +40,10 @@ struct StructMemberGroupList {
   StructMemberGroup *last;
 };
 
+// StructDefinition::flags of a built-in block (gl_PerVertex) that the
+// shader declared again.
+constexpr uint32_t kStructRedeclared = 0x8;
+
 // Structs may nest this many levels deep (a struct of a struct of ...);
 // deeper chains are refused where they are declared, so that the work per
 // storage variant stays bounded.
@@ -64,5 +68,14 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
 // the definition, which may be one another shader of the program made.
 bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Token,
                           const char *Name, StructDefinition *Definition, SymbolId *IdOut);
+
+// The shader's declaration of the built-in block gl_PerVertex of the
+// definition's storage (Definition holds the members as written): the
+// block keeps the built-in members named, in the order written, and loses
+// the others. Once per shader, before any use; later shaders of the
+// program must repeat the list. IdOut receives the built-in block's id.
+bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
+                             const ScannerToken *Token, StructDefinition *Definition,
+                             SymbolId *IdOut);
 
 } // namespace pxc
