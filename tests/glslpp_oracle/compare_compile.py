@@ -78,6 +78,15 @@ KNOWN_DIFFERENCES = {
     "bad_block_binding_range.frag": ("we-reject", "uniform block bindings checked against the driver's range"),
     "bad_block_duplicate_member.vert": ("first-error-line", "duplicate block members reported at the block's name"),
     "bad_layout_vertices_count.tesc": ("we-reject", "an output patch of more than 32 vertices"),
+    # gl_PerVertex declared again: the instance arrays take only the forms
+    # this front end allows (gl_in[] and gl_out[], gl_in in tessellation
+    # with or without [gl_MaxPatchVertices]) and the block no layout, while
+    # output members keep a layout that is then dropped.
+    "bad_per_vertex_input_sized.geom": ("we-reject", "gl_in of a geometry shader only as gl_in[]"),
+    "bad_per_vertex_out_sized.tesc": ("we-reject", "gl_out only as gl_out[]"),
+    "bad_per_vertex_in_not_array.tesc": ("we-accept", "tessellation gl_in without an array"),
+    "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
+    "bad_per_vertex_member_layout.geom": ("we-accept", "output member layouts dropped"),
     # glslangValidator refuses a line continuation before 420; the
     # preprocessor oracle lists the same shaders.
     "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),

@@ -1,0 +1,3 @@
+#version 430
+out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[40]; };
+void main() { }

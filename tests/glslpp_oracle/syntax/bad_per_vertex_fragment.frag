@@ -1,0 +1,3 @@
+#version 430
+in gl_PerVertex { vec4 gl_Position; };
+void main() { }

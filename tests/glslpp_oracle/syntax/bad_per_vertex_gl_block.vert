@@ -1,0 +1,3 @@
+#version 430
+uniform gl_Foo { vec4 x; };
+void main() { }

@@ -1,0 +1,4 @@
+#version 430
+layout(vertices = 3) out;
+out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[]; } gl_out[];
+void main() { gl_out[gl_InvocationID].gl_ClipDistance[1] = 0.0; }
