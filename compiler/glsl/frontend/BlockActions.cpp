@@ -66,7 +66,7 @@ bool hasLayout(const LayoutListElement *List, uint32_t Id, int32_t *Value = null
 }
 
 // The block's and every member's qualifiers; the members are updated in
-// place. False only when out of memory.
+// place. False only when out of memory or on a broken table.
 bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
                           TypeQualifierSet &Q, QualifiedType &Block,
                           StructMemberGroupList &Groups) {
@@ -170,6 +170,19 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
         MemberStream != Stream)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStream, Name);
     G->layouts = nullptr;
+    // A struct member takes its struct's definition for the block's
+    // storage, interpolation and layout.
+    if (T.typeSpecifier == kTypeStruct && T.structId) {
+      SymbolId Variant = 0;
+      uint32_t FlagWord = 0;
+      if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
+                                       T.layoutEntryCount, T.layoutEntries, &Variant, &FlagWord))
+        return false;
+      if (Variant) {
+        T.structId = Variant;
+        T.blockFlags = FlagWord | (T.blockFlags & 1);
+      }
+    }
   }
   return true;
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace pxc {
 
@@ -338,6 +339,53 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
   if (!Block)
     return declareStructConstructor(State, Table, Name, Id, *definitionOf(Table, Id));
   return true;
+}
+
+bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *IdOut) {
+  *IdOut = 0;
+  SymbolTable *Table = Context->programTable;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  const char *Decorated = SymTabGetSymbolName(Table, BlockId);
+  StructDefinition *Block = definitionOf(Table, BlockId);
+  if (!Decorated || !Block || !(Block->blockQualifiers.blockFlags & 1))
+    return CountInternalError(Context->log);
+  std::string CopyName = std::string(Decorated, std::strcspn(Decorated, "@")) + "@" +
+                         GetStorageWord(State, kStorageVertexOut) +
+                         "@struct_def_vertex_out_block";
+  SymbolId Existing = 0;
+  if (SymTabLookupName(Table, CopyName.c_str(), &Existing, false, false) &&
+      definitionOf(Table, Existing)) {
+    *IdOut = Existing;
+    return true;
+  }
+  // Shallow copies of the members; AddStructSymbol copies them deeply.
+  std::vector<StructMember> Members(Block->members, Block->members + Block->memberCount);
+  for (StructMember &Member : Members) {
+    QualifiedType &T = Member.type.type;
+    if (T.typeSpecifier != kTypeStruct || !T.structId)
+      continue;
+    // A member the block already moved to its output definition keeps it.
+    const StructDefinition *Own = definitionOf(Table, T.structId);
+    if (Own && Own->baseDefinitionId && Own->variantStorage == kStorageVertexOut)
+      continue;
+    SymbolId Variant = 0;
+    uint32_t FlagWord = 0;
+    if (!InstantiateStructForStorage(Context, true, T.structId, kStorageVertexOut,
+                                     T.auxiliaryQualifiers, T.layoutEntryCount, T.layoutEntries,
+                                     &Variant, &FlagWord))
+      return false;
+    if (Variant) {
+      T.structId = Variant;
+      T.blockFlags = FlagWord | (T.blockFlags & 1);
+    }
+  }
+  // The adds above may have grown the table: fetch the block again.
+  if (!(Block = definitionOf(Table, BlockId)))
+    return CountInternalError(Context->log);
+  StructDefinition Copy = *Block;
+  Copy.members = Members.empty() ? nullptr : Members.data();
+  Copy.variantCount = 0;
+  return AddStructSymbol(State, Table, CopyName.c_str(), &Copy, IdOut);
 }
 
 SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName,

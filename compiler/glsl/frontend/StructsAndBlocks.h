@@ -69,6 +69,13 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
 bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Token,
                           const char *Name, StructDefinition *Definition, SymbolId *IdOut);
 
+// The copy of a vertex output block whose members fall into several
+// interpolation-and-precision classes, which the second variable of a
+// split output ("<name>@vertex_out_var") takes as its type:
+// "<block>@out@struct_def_vertex_out_block", its struct members moved to
+// their vertex-output definitions. One copy per block; IdOut receives it.
+bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *IdOut);
+
 // The shader's declaration of the built-in block gl_PerVertex of the
 // definition's storage (Definition holds the members as written): the
 // block keeps the built-in members named, in the order written, and loses

@@ -98,6 +98,124 @@ TEST_F(StructsAndBlocksTest, UniformBlocksSharedBetweenShaders) {
             "ERROR: 0:2: 'Light' : redeclaring name\n");
 }
 
+// A compile that keeps its program table, to read the records it made.
+class ProgramRecordsTest : public SourceCompileTest {
+protected:
+  void TearDown() override {
+    FreeGLSLTranslationResult(Result);
+    SourceCompileTest::TearDown();
+  }
+  SymbolTable *compileKeeping(const std::string &Source, uint32_t Kind) {
+    ShaderUnits Sources({Source});
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0;
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = Kind;
+    InfoLogInit(&Log);
+    EXPECT_TRUE(GLSLCompileSource(&Request, &Result, nullptr, &Log, 0));
+    EXPECT_EQ(Log.stored, 0u) << (Log.stored ? InfoLogGetMessage(&Log, 0)->text.text : "");
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+    return Result ? Result->programTable : nullptr;
+  }
+  StructDefinition *definition(const char *Name, SymbolId *IdOut = nullptr) {
+    SymbolId Id = 0;
+    auto *D = static_cast<StructDefinition *>(
+        SymTabFindByName(Result->programTable, Name, &Id, false));
+    if (IdOut)
+      *IdOut = Id;
+    return D && D->kind == kSymbolStructDefinition ? D : nullptr;
+  }
+  std::string nameOf(SymbolId Id) {
+    const char *Name = SymTabGetSymbolName(Result->programTable, Id);
+    return Name ? Name : "";
+  }
+
+  GLSLInfoLog Log;
+  GLSLTranslationResult *Result = nullptr;
+};
+
+// A struct member of a block is the struct's definition for the block's
+// storage: in/out and buffer blocks take a variant, uniform blocks the
+// struct itself.
+TEST_F(ProgramRecordsTest, StructMembersOfBlocksTakeTheirStorage) {
+  ASSERT_NE(compileKeeping("#version 430\n"
+                           "struct Light { mediump vec4 colour; float range; };\n"
+                           "out Lit { Light light; flat int index; } lit;\n"
+                           "buffer Lights { Light lights[4]; };\n"
+                           "uniform Scene { Light sun; };\n"
+                           "void main() { lit.light = sun; lit.index = 0; }\n",
+                           Vertex),
+            nullptr);
+  struct Row {
+    const char *Block;
+    const char *Struct;
+    uint32_t Storage;
+  } Rows[] = {
+      {"Lit@out@struct_def", "Light@0@struct_def", kStorageVertexOut},
+      {"Lights@buffer@struct_def", "Light@1@struct_def", kStorageBuffer},
+      {"Scene@uniform@struct_def", "Light@@struct_def", kStorageNone},
+  };
+  for (const Row &R : Rows) {
+    StructDefinition *Block = definition(R.Block);
+    ASSERT_NE(Block, nullptr) << R.Block;
+    SymbolId Struct = Block->members[0].type.type.structId;
+    EXPECT_EQ(nameOf(Struct), R.Struct) << R.Block;
+    const StructDefinition *Variant = definition(R.Struct);
+    ASSERT_NE(Variant, nullptr);
+    EXPECT_EQ(Variant->members[0].type.type.storageQualifier, R.Storage) << R.Block;
+  }
+  // Buffer members keep their precision aside and become highp.
+  const StructMember &Colour = definition("Light@1@struct_def")->members[0];
+  EXPECT_EQ(Colour.type.type.precision, uint32_t(kPrecisionHigh));
+  EXPECT_EQ(Colour.type.type.memberPrecision, uint32_t(kPrecisionMedium));
+}
+
+// The copy of a split output block, made once, with its struct members'
+// vertex-output definitions.
+TEST_F(ProgramRecordsTest, SplitOutputBlockCopy) {
+  ASSERT_NE(compileKeeping("#version 430\n"
+                           "struct Light { vec4 colour; float range; };\n"
+                           "out Lit { Light light; flat int index; } lit;\n"
+                           "out Plain { vec4 a; vec4 b; } plain;\n",
+                           Vertex),
+            nullptr);
+  SymbolId LitId = 0, PlainId = 0;
+  const StructDefinition *Lit = definition("Lit@out@struct_def", &LitId);
+  ASSERT_NE(Lit, nullptr);
+  ASSERT_NE(definition("Plain@out@struct_def", &PlainId), nullptr);
+  // One member interpolated, one flat: two classes.
+  EXPECT_TRUE(Lit->flags & kStructMixedInterpolation);
+  EXPECT_FALSE(definition("Plain@out@struct_def")->flags & kStructMixedInterpolation);
+
+  GLSLInfoLog Messages;
+  InfoLogInit(&Messages);
+  ParseContext Context = {};
+  Context.compilerData = &Data;
+  Context.log = &Messages;
+  Context.programTable = Result->programTable;
+  SymbolId Copy = 0, Again = 0;
+  ASSERT_TRUE(DeclareSplitOutputBlock(&Context, LitId, &Copy));
+  EXPECT_EQ(nameOf(Copy), "Lit@out@struct_def_vertex_out_block");
+  ASSERT_TRUE(DeclareSplitOutputBlock(&Context, LitId, &Again));
+  EXPECT_EQ(Again, Copy);
+  const StructDefinition *Split = definition("Lit@out@struct_def_vertex_out_block");
+  ASSERT_NE(Split, nullptr);
+  ASSERT_EQ(Split->memberCount, 2u);
+  EXPECT_STREQ(Split->members[1].name, "index");
+  EXPECT_EQ(nameOf(Split->members[0].type.type.structId), "Light@0@struct_def");
+  EXPECT_TRUE(Split->blockQualifiers.blockFlags & 1);
+  EXPECT_EQ(Split->sizeInBytes, Lit->sizeInBytes);
+  // A struct is no block to copy.
+  SymbolId StructId = 0;
+  ASSERT_NE(definition("Light@@struct_def", &StructId), nullptr);
+  EXPECT_FALSE(DeclareSplitOutputBlock(&Context, StructId, &Copy));
+  EXPECT_EQ(Copy, 0u);
+  EXPECT_EQ(Messages.errors, 0u);
+  InfoLogFree(&Messages);
+}
+
 // Builds a block from member groups by hand and reads its members.
 class BlockRecordTest : public SourceCompileTest {
 protected:
