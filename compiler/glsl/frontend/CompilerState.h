@@ -71,6 +71,9 @@ struct GLSLCompilerState {
   uint8_t primitiveIdRead;
   uint8_t preciseOutput;
   uint32_t blendSupportMask;
+  // One bit per fragment output location (0 without one) declared
+  // layout(yuv).
+  uint32_t yuvOutputMask;
   uint32_t conservativeDepthMode;
   uint32_t admittedFeatureWord;
   uint8_t computeSubgroupMarks[2];

@@ -4,9 +4,11 @@
 // outputs may have, by language version and extension.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/DeclarationSupport.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/TypeRecordCopies.h"
 #include "glsl/frontend/VariableDeclarations.h"
 
 #include <string>
@@ -22,6 +24,23 @@ bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) 
   auto *Definition =
       static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
   return Definition && Definition->kind == kSymbolStructDefinition && (Definition->flags & Flag);
+}
+
+constexpr uint32_t kLayoutLocation = 7, kLayoutYuv = 100;
+
+// A fragment output declared layout(yuv) marks its location, or location
+// 0 when it has none, in the state's mask.
+void noteYuvOutput(ParseContext *Context, QualifiedType &Type) {
+  const LayoutEntry *Yuv =
+      FindEntryByKey(kLayoutYuv, Type.layoutEntryCount, Type.layoutEntries, true);
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (!Yuv || !State)
+    return;
+  const LayoutEntry *Location =
+      FindEntryByKey(kLayoutLocation, Type.layoutEntryCount, Type.layoutEntries, true);
+  int32_t Bit = Location ? Location->value : 0;
+  if (Bit >= 0 && Bit < 32)
+    State->yuvOutputMask |= 1u << Bit;
 }
 
 } // namespace
@@ -143,6 +162,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
                        StorageText);
       return false;
     }
+    noteYuvOutput(Context, Type);
   }
   if (!ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);

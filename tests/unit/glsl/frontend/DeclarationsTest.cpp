@@ -215,6 +215,27 @@ TEST_F(DeclarationsTest, InputsAndOutputs) {
   });
 }
 
+// A fragment output declared layout(yuv) marks its location, 0 without
+// one, in the state's mask.
+TEST_F(DeclarationsTest, YuvOutputsMarkTheirLocations) {
+  const std::string Yuv = "#version 300 es\n#extension GL_EXT_YUV_target : require\n"
+                          "precision mediump float;\n";
+  struct Case {
+    std::string Declarations;
+    uint32_t Mask;
+  } Cases[] = {
+      {"layout(yuv) out vec4 c;\n", 1u},
+      {"layout(location = 3, yuv) out vec4 c;\n", 1u << 3},
+      {"layout(location = 2) out vec4 c;\n", 0u},
+      {"layout(location = 1) out vec4 a;\nlayout(location = 5, yuv) out vec4 b;\n", 1u << 5},
+  };
+  for (const Case &C : Cases) {
+    Data.state->yuvOutputMask = 0;
+    EXPECT_EQ(compile({Yuv + C.Declarations + DeclMain}, 1), "") << C.Declarations;
+    EXPECT_EQ(Data.state->yuvOutputMask, C.Mask) << C.Declarations;
+  }
+}
+
 TEST_F(DeclarationsTest, BuiltInRedeclarations) {
   check({
       {0, std::string("#version 300 es\nout highp vec4 gl_Position;\n") + DeclMain,
