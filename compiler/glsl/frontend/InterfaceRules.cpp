@@ -26,18 +26,18 @@ bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) 
   return Definition && Definition->kind == kSymbolStructDefinition && (Definition->flags & Flag);
 }
 
-constexpr uint32_t kLayoutLocation = 7, kLayoutYuv = 100;
+constexpr uint32_t kYuvOutputLocationId = 7, kYuvFormatId = 100;
 
 // A fragment output declared layout(yuv) marks its location, or location
 // 0 when it has none, in the state's mask.
 void noteYuvOutput(ParseContext *Context, QualifiedType &Type) {
   const LayoutEntry *Yuv =
-      FindEntryByKey(kLayoutYuv, Type.layoutEntryCount, Type.layoutEntries, true);
+      FindEntryByKey(kYuvFormatId, Type.layoutEntryCount, Type.layoutEntries, true);
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   if (!Yuv || !State)
     return;
   const LayoutEntry *Location =
-      FindEntryByKey(kLayoutLocation, Type.layoutEntryCount, Type.layoutEntries, true);
+      FindEntryByKey(kYuvOutputLocationId, Type.layoutEntryCount, Type.layoutEntries, true);
   int32_t Bit = Location ? Location->value : 0;
   if (Bit >= 0 && Bit < 32)
     State->yuvOutputMask |= 1u << Bit;
