@@ -55,4 +55,12 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
   return Node;
 }
 
+void CheckNameIsValue(ParseContext *Context, ParseTreeNode *Node) {
+  if (!Node || Node->kind != kNodeLeaf || Node->symbolId)
+    return;
+  const char *Name = Node->token && Node->token->text ? Node->token->text : "";
+  InfoLogAddDiagAt(Context->log, Node->token, DiagId::UndeclaredIdentifier, Name);
+  Node->kind = kNodeError;
+}
+
 } // namespace pxc

@@ -25,4 +25,8 @@ struct ParseTreeNode;
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
                                  const QualifiedType *Type);
 
+// A name's leaf used as a value: a function's name that is not called
+// names no value, and is reported as undeclared and made an error leaf.
+void CheckNameIsValue(ParseContext *Context, ParseTreeNode *Node);
+
 } // namespace pxc

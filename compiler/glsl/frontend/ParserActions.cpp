@@ -437,7 +437,9 @@ bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserVa
 // Unary and binary operators --------------------------------------------------
 
 bool ActUnaryExpression1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
-  return parserCompleteSelection(Context, parserNode(Rhs[0]));
+  ParseTreeNode *Node = parserNode(Rhs[0]);
+  CheckNameIsValue(Context, Node);
+  return parserCompleteSelection(Context, Node);
 }
 
 bool ActUnaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
