@@ -24,8 +24,9 @@ namespace pxc {
 
 namespace {
 
+// Read, or written: an assignment marks a variable assigned only.
 bool varUsed(const FullySpecifiedType *BuiltIn) {
-  return BuiltIn->usageFlags & (kUsageRead | kUsageReadMarked | kUsageWritten);
+  return BuiltIn->usageFlags & (kUsageAssigned | kUsageRead | kUsageReadMarked | kUsageWritten);
 }
 
 SymbolId varRedeclared(ParseContext *Context, const ScannerToken *Token,
@@ -267,7 +268,7 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
       InfoLogAddDiagAt(Log, Token, DiagId::RedeclareMustMatch, Name, Name);
       return 0;
     }
-  } else if (BuiltIn->usageFlags & (kUsageRead | kUsageReadMarked | kUsageWritten)) {
+  } else if (varUsed(BuiltIn)) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
     return 0;
   } else if (Type.auxiliaryQualifiers & ~Kept) {
@@ -278,6 +279,12 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
       BuiltIn->type.precision = Type.precision;
     BuiltIn->type.auxiliaryQualifiers = Type.auxiliaryQualifiers;
     Context->compilerData->state->builtInTableChanged = 1;
+  }
+  // Where the outputs form the gl_PerVertex block, only the block may be
+  // declared again.
+  if (BuiltIn->type.blockMember) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclarePerVertexMember, Name, Name);
+    return 0;
   }
   if (Type.storageQualifier != BuiltIn->type.storageQualifier) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorage, Name);
@@ -305,11 +312,6 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
 // --- gl_PerVertex -------------------------------------------------------------
 
 namespace {
-
-// Read, or written: an assignment marks a variable assigned only.
-bool perVertexVariableUsed(const FullySpecifiedType *Variable) {
-  return Variable->usageFlags & (kUsageAssigned | kUsageRead | kUsageReadMarked | kUsageWritten);
-}
 
 const char *memberName(const StructMember &Member) { return Member.name ? Member.name : ""; }
 
@@ -464,7 +466,7 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
         SymTabGetCheckedData(State, Table, InstanceId, true, kSymbolVariable));
     if (!Instance)
       return false;
-    if (perVertexVariableUsed(Instance)) {
+    if (varUsed(Instance)) {
       InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
       return false;
     }
@@ -474,7 +476,7 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
           State, Table, BuiltIn->members[I].memberSymbolId, true, kSymbolVariable));
       if (!Variable)
         return false;
-      if (perVertexVariableUsed(Variable)) {
+      if (varUsed(Variable)) {
         InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
         return false;
       }

@@ -130,6 +130,23 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
   });
 }
 
+// Where gl_Position and gl_PointSize are members of the block, they are
+// declared again only through it; elsewhere as variables, before any use.
+TEST_F(PerVertexRedeclarationTest, MembersAsVariables) {
+  const std::string Separate = "#extension GL_EXT_separate_shader_objects : require\n";
+  check({
+      {Vertex, "#version 320 es\n" + Separate + "out highp vec4 gl_Position;\n",
+       at(3, "'gl_Position' : cannot be redeclared as gl_Position is a member of "
+             "gl_PerVertex\n")},
+      {Vertex, "#version 320 es\n" + Separate + "out gl_PerVertex { highp vec4 gl_Position; };\n",
+       ""},
+      {Vertex, "#version 300 es\n" + Separate + "out highp vec4 gl_Position;\n", ""},
+      {Vertex, "#version 300 es\n" + Separate + "void f() { gl_Position = vec4(0.0); }\n"
+                                                 "out highp vec4 gl_Position;\n",
+       at(4, "'gl_Position' : can only be redeclared before being used\n")},
+  });
+}
+
 // The block keeps the members named, in the order written, laid out
 // anew; the variables of the others leave the built-in table.
 TEST_F(PerVertexRedeclarationTest, WhatTheBlockKeeps) {
