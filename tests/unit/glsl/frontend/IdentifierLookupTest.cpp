@@ -1,0 +1,102 @@
+// Names in expressions: variables in reach, functions only where called,
+// built-ins only where their stage and version declare them.
+#include "SourceCompile.h"
+
+#include <string>
+
+namespace pxc {
+namespace {
+
+class IdentifierLookupTest : public SourceCompileTest {};
+
+const std::string Es100 = "#version 100\nprecision mediump float;\n";
+const std::string Es300 = "#version 300 es\nprecision mediump float;\nout vec4 o;\n";
+const std::string Es310Out = std::string(Es310) + "out vec4 o;\n";
+const std::string Gl330 = "#version 330\nout vec4 o;\n";
+
+TEST_F(IdentifierLookupTest, UndeclaredVariables) {
+  check({
+      {Fragment, Es100 + "void main() {\n  gl_FragColor = vec4(undeclared);\n}\n",
+       "ERROR: 0:4: 'undeclared' : undeclared identifier\n"},
+      // Out of its block's scope.
+      {Fragment, Es300 + "void main() {\n  { float t = 1.0; }\n  o = vec4(t);\n}\n",
+       "ERROR: 0:6: 't' : undeclared identifier\n"},
+      // Used before its declaration.
+      {Fragment,
+       Gl330 + "void main() {\n  float a = b + 1.0;\n  float b = 1.0;\n  o = vec4(a);\n}\n",
+       "ERROR: 0:4: 'b' : undeclared identifier\n"},
+      // One message for the name, none for the operators above it.
+      {Fragment, Gl330 + "void main() {\n  o = vec4(undeclared * 2.0 + 1.0);\n}\n",
+       "ERROR: 0:4: 'undeclared' : undeclared identifier\n"},
+      // A local hides the function of its name.
+      {Fragment, Gl330 + "void main() {\n  float sin = 1.0;\n  o = vec4(sin);\n}\n", ""},
+  });
+}
+
+TEST_F(IdentifierLookupTest, FunctionNames) {
+  check({
+      // A call of a name that is nothing.
+      {Fragment, Es300 + "void main() {\n  o = vec4(missing(1.0));\n}\n",
+       "ERROR: 0:5: 'missing' : undeclared identifier\nERROR: 0:5: invalid function call\n"},
+      // A function's name that is not called is no value.
+      {Fragment, Es300 + "void main() {\n  o = vec4(sin);\n}\n",
+       "ERROR: 0:5: 'sin' : undeclared identifier\n"},
+      {Fragment, Gl330 + "float f() { return 1.0; }\nvoid main() {\n  o = vec4(f);\n}\n",
+       "ERROR: 0:5: 'f' : undeclared identifier\n"},
+      {Fragment, Gl330 + "void main() {\n  o = vec4(sin + 1.0);\n}\n",
+       "ERROR: 0:4: 'sin' : undeclared identifier\n"},
+      // A variable called as a function.
+      {Fragment, Gl330 + "void main() {\n  float v = 1.0;\n  o = vec4(v(1.0));\n}\n",
+       "ERROR: 0:5: 'v' : no matching overloaded function found\n"},
+      // Declared functions are called.
+      {Fragment,
+       Gl330 + "float f() { return 1.0; }\nvoid main() {\n  o = vec4(f() + sin(1.0));\n}\n", ""},
+  });
+}
+
+TEST_F(IdentifierLookupTest, SelectionsFromUndeclaredNames) {
+  check({
+      {Fragment, Es310Out + "void main() {\n  o = vec4(float(arr.length()));\n}\n",
+       "ERROR: 0:5: 'arr' : undeclared identifier\nERROR: 0:5: 'length' : illegal method call\n"},
+      {Fragment, Gl330 + "void main() {\n  o = vec4(sin.length());\n}\n",
+       "ERROR: 0:4: 'length' : illegal method call\n"},
+      {Fragment, Gl330 + "void main() {\n  o = vec4(s.member);\n}\n",
+       "ERROR: 0:4: 's' : undeclared identifier\n"
+       "ERROR: 0:4: 'member' : field selection requires structure, vector, or matrix on left "
+       "hand side\n"},
+      {Fragment, Gl330 + "void main() {\n  o.x = undeclared.x;\n}\n",
+       "ERROR: 0:4: 'undeclared' : undeclared identifier\n"
+       "ERROR: 0:4: 'x' : field selection requires structure, vector, or matrix on left hand "
+       "side\n"},
+  });
+}
+
+TEST_F(IdentifierLookupTest, BuiltInsOutsideTheirStageOrVersion) {
+  check({
+      {Vertex, "#version 300 es\nvoid main() {\n  gl_Position = gl_FragCoord;\n}\n",
+       "ERROR: 0:3: 'gl_FragCoord' : undeclared identifier\n"},
+      {Vertex, "#version 310 es\nvoid main() {\n  gl_Position = vec4(gl_LocalInvocationID);\n}\n",
+       "ERROR: 0:3: 'gl_LocalInvocationID' : undeclared identifier\n"},
+      {Compute,
+       "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {\n"
+       "  uvec3 i = gl_LocalInvocationID + uvec3(gl_FragCoord);\n}\n",
+       "ERROR: 0:4: 'gl_FragCoord' : undeclared identifier\n"},
+      // gl_InstanceID from 140 on.
+      {Vertex, "#version 130\nvoid main() {\n  gl_Position = vec4(float(gl_InstanceID));\n}\n",
+       "ERROR: 0:3: 'gl_InstanceID' : undeclared identifier\n"},
+      {Vertex, "#version 140\nvoid main() {\n  gl_Position = vec4(float(gl_InstanceID));\n}\n", ""},
+      {Fragment, "#version 150\nout vec4 o;\nvoid main() {\n  o = vec4(float(gl_VertexID));\n}\n",
+       "ERROR: 0:4: 'gl_VertexID' : undeclared identifier\n"},
+      // texture() from GLSL ES 300 on; the 100 form is texture2D().
+      {Fragment,
+       Es100 + "uniform sampler2D s;\nvoid main() {\n  gl_FragColor = texture(s, vec2(0.0));\n}\n",
+       "ERROR: 0:5: 'texture' : undeclared identifier\nERROR: 0:5: invalid function call\n"},
+      {Fragment,
+       Es100 +
+           "uniform sampler2D s;\nvoid main() {\n  gl_FragColor = texture2D(s, vec2(0.0));\n}\n",
+       ""},
+  });
+}
+
+} // namespace
+} // namespace pxc
