@@ -31,7 +31,8 @@ STAGE_SUFFIX = ["vert", "frag", "comp", "geom", "tesc", "tese"]
 ERROR_LINE = re.compile(r"^ERROR: \d+:(\d+):", re.M)
 
 # Extensions enabled in the second run of each configuration, per API:
-# those the built-in guards name.
+# those the built-in guards name and the API offers (the subgroup
+# extensions are offered in GLSL ES only).
 ES_EXTENSIONS = [
     "GL_OES_standard_derivatives", "GL_EXT_shader_texture_lod", "GL_EXT_shadow_samplers",
     "GL_OES_texture_3D", "GL_OES_EGL_image_external", "GL_OES_EGL_image_external_essl3",
@@ -58,10 +59,6 @@ DESKTOP_EXTENSIONS = [
     "GL_ARB_sample_shading", "GL_ARB_viewport_array", "GL_ARB_shading_language_420pack",
     "GL_ARB_sparse_texture2", "GL_ARB_sparse_texture_clamp", "GL_ARB_tessellation_shader",
     "GL_EXT_gpu_shader4", "GL_EXT_texture_array", "GL_ARB_draw_instanced",
-    "GL_KHR_shader_subgroup_basic", "GL_KHR_shader_subgroup_vote",
-    "GL_KHR_shader_subgroup_arithmetic", "GL_KHR_shader_subgroup_ballot",
-    "GL_KHR_shader_subgroup_shuffle", "GL_KHR_shader_subgroup_shuffle_relative",
-    "GL_KHR_shader_subgroup_clustered", "GL_KHR_shader_subgroup_quad",
 ]
 
 # (stage, version, api) of the configurations probed.
@@ -219,42 +216,41 @@ class Shader:
         return "\n".join(head + probes + ["}"]) + "\n", first
 
 
-def accepted_lines(tool, path, first, count):
-    result = subprocess.run([tool, path], capture_output=True, text=True, errors="replace")
-    bad = {int(m) for m in ERROR_LINE.findall(result.stdout)}
-    outside = [line for line in bad if not first <= line < first + count]
-    return [first + i not in bad for i in range(count)], outside, result.stdout
+def compile_files(tool, paths, conf, batch=300):
+    """Compiles each file on its own, many per process (both tools print each
+    file's name and then its log): the files each tool accepted."""
+    def run(group):
+        result = subprocess.run([tool, conf] + group, capture_output=True, text=True,
+                                errors="replace")
+        if len(group) == 1:  # glslangValidator names a lone file only in a log
+            return (set(group) if result.returncode == 0 else set()), set()
+        accepted, current, failed = set(), None, False
+        names = set(group)
+        for line in result.stdout.splitlines() + [None]:
+            if line is None or line in names:
+                if current and not failed:
+                    accepted.add(current)
+                current, failed = line, False
+            elif line.startswith("ERROR:"):
+                failed = True
+        return accepted, names - set(result.stdout.splitlines())
+
+    groups = [paths[i:i + batch] for i in range(0, len(paths), batch)]
+    accepted, missing = set(), set()
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        for ok, lost in pool.map(run, groups):
+            accepted |= ok
+            missing |= lost
+    return accepted, missing
 
 
-def accepted_in_rounds(tool, shader, extensions, lines, path, chunk=64):
-    """Acceptance of each probe by a tool that ends its compile at the first
-    call without a matching overload: chunks of probes are compiled, and
-    after each refusal the rest of the chunk is compiled again."""
-    result, outside, logs = [], [], []
-    head, first = shader.text(extensions, [])
-    head = head[:head.rindex("}")]
-    for start in range(0, len(lines), chunk):
-        pending = lines[start:start + chunk]
-        while pending:
-            with open(path, "w") as f:
-                f.write(head + "\n".join(pending) + "\n}\n")
-            ok, out, log = accepted_lines(tool, path, first, len(pending))
-            if out:
-                outside += out
-                logs.append(log)
-            if all(ok):
-                result += ok
-                break
-            refused = ok.index(False)
-            result += ok[:refused + 1]
-            pending = pending[refused + 1:]
-    return result, outside, "".join(logs)
-
-
-def known(probe, config):
-    for pattern, config_pattern, kind, _ in KNOWN_DIFFERENCES:
-        if fnmatch.fnmatchcase(probe, pattern) and fnmatch.fnmatchcase(config, config_pattern):
-            return kind
+def known(probe, config, kind):
+    """The allow-list entry that covers a difference, or None."""
+    for entry in KNOWN_DIFFERENCES:
+        pattern, config_pattern, entry_kind, _ = entry
+        if entry_kind == kind and fnmatch.fnmatchcase(probe, pattern) \
+                and fnmatch.fnmatchcase(config, config_pattern):
+            return entry
     return None
 
 
@@ -291,35 +287,51 @@ def main():
             label = "fn %s(%s)" % (name, ",".join(":".join(p) for p in params))
             probes.setdefault(label, ("fn", name, params))
 
-    directory = args.keep or tempfile.mkdtemp(prefix="builtin-probes-")
-    os.makedirs(directory, exist_ok=True)
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+        directory = args.keep
+    else:
+        scratch = tempfile.TemporaryDirectory(prefix="builtin-probes-")
+        directory = scratch.name
+    # The same limits for both tools: glslangValidator's list (a limit its
+    # file leaves out is 0) with glslpp's values where glslpp has the limit.
+    ours_limits = dict(line.split() for line in subprocess.run(
+        [args.glslpp, "-c"], capture_output=True, text=True, check=True).stdout.splitlines()
+        if len(line.split()) == 2)
+    lines = []
+    for line in subprocess.run([args.glslang, "-c"], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 2 and fields[0] in ours_limits:
+            line = "%s %s" % (fields[0], ours_limits[fields[0]])
+        lines.append(line)
+    conf = os.path.join(directory, "limits.conf")
+    with open(conf, "w") as f:
+        f.write("\n".join(lines) + "\n")
 
-    def opaque_keywords(item):
-        """Drops the opaque types that are not keywords of both tools in the
-        configuration (keywords have their own oracle): both compile one
-        uniform of each until they refuse none (a type that is no keyword
-        ends a parse, so one goes per round)."""
-        (config, extensions), (_, _, types, _) = item
+    def write(path, text):
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    # Opaque types are probed only where they are keywords of both tools
+    # (keywords have their own oracle): one uniform per file.
+    keyword_files = {}
+    for index, ((config, extensions), (_, _, types, _)) in enumerate(zip(runs, dumps)):
         shader = Shader(config)
         text, _ = shader.text(extensions, [])
         head = text[:text.rindex("void main")]
-        first = head.count("\n") + 1
-        path = os.path.join(directory, "keywords-%s.%s" % (config_name(config, extensions),
-                                                            STAGE_SUFFIX[config[0]]))
-        while True:
-            opaque = sorted(t for t in types if is_opaque(t))
-            lines = ["uniform %s%s u_%s;" % (shader.precision(t), t, t) for t in opaque]
-            with open(path, "w") as f:
-                f.write(head + "\n".join(lines) + "\nvoid main() {}\n")
-            ours, _, _ = accepted_lines(args.glslpp, path, first, len(lines))
-            theirs, _, _ = accepted_lines(args.glslang, path, first, len(lines))
-            refused = [t for t, a, b in zip(opaque, ours, theirs) if not (a and b)]
-            if not refused:
-                return
-            types.difference_update(refused)
-
-    with concurrent.futures.ThreadPoolExecutor() as pool:
-        list(pool.map(opaque_keywords, zip(runs, dumps)))
+        for t in sorted(t for t in types if is_opaque(t)):
+            path = os.path.join(directory, "keyword-%d-%s.%s" % (index, t, STAGE_SUFFIX[config[0]]))
+            keyword_files[path] = (index, t)
+            write(path, "%suniform %s%s u_%s;\nvoid main() {}\n"
+                  % (head, shader.precision(t), t, t))
+    paths = sorted(keyword_files)
+    ours, _ = compile_files(args.glslpp, paths, conf)
+    theirs, _ = compile_files(args.glslang, paths, conf)
+    for path, (index, t) in keyword_files.items():
+        if path not in ours or path not in theirs:
+            dumps[index][2].discard(t)
 
     def memory_atomics(config, names):
         """The memory argument of atomicAdd and the like is a buffer or
@@ -339,47 +351,49 @@ def main():
             return False
         return all(glsl_type(t) in types for _, t, *_ in params)
 
-    def check(item):
-        (config, extensions), (_, _, types, names) = item
+    # One shader per probe and configuration, holding only what the probe needs.
+    probe_files = {}
+    for index, ((config, extensions), (_, _, types, names)) in enumerate(zip(runs, dumps)):
         probes = union[(config[0], config[2] == "es")]
-        labels = [label for label in sorted(probes) if usable(config, probes[label], types, names)]
-        shader = Shader(config)
-        lines = []
-        for label in labels:
-            probe = probes[label]
-            if probe[0] == "var":
-                lines.append(shader.read(*probe[1:]))
-            else:
-                lines.append(shader.call(probe[1], probe[2]))
-        text, first = shader.text(extensions, lines)
         name = config_name(config, extensions)
-        path = os.path.join(directory, "%s.%s" % (name, STAGE_SUFFIX[config[0]]))
-        with open(path, "w") as f:
-            f.write(text)
-        ours, ours_outside, ours_log = accepted_lines(args.glslpp, path, first, len(lines))
-        theirs, theirs_outside, theirs_log = accepted_in_rounds(
-            args.glslang, shader, extensions, lines, path + ".chunk." + STAGE_SUFFIX[config[0]])
-        problems = []
-        if ours_outside or theirs_outside:
-            problems.append("%s: errors outside the probes (ours %s, glslangValidator %s)\n%s\n%s"
-                            % (name, ours_outside[:5], theirs_outside[:5],
-                               ours_log[:2000], theirs_log[:2000]))
-        for label, a, b in zip(labels, ours, theirs):
-            found = None if a == b else "we-accept" if a else "we-reject"
-            expected = known(label, name)
-            if found and found != expected:
-                problems.append("%s: %s %s" % (name, found, label))
-        return len(lines), problems
+        for number, label in enumerate(sorted(probes)):
+            probe = probes[label]
+            if not usable(config, probe, types, names):
+                continue
+            shader = Shader(config)
+            line = shader.read(*probe[1:]) if probe[0] == "var" else shader.call(probe[1], probe[2])
+            text, _ = shader.text(extensions, [line])
+            path = os.path.join(directory, "%s-%d.%s" % (name, number, STAGE_SUFFIX[config[0]]))
+            probe_files[path] = (name, label)
+            write(path, text)
+    paths = sorted(probe_files)
+    ours, ours_missing = compile_files(args.glslpp, paths, conf)
+    theirs, theirs_missing = compile_files(args.glslang, paths, conf)
 
-    with concurrent.futures.ThreadPoolExecutor() as pool:
-        results = list(pool.map(check, zip(runs, dumps)))
-    problems = [p for _, found in results for p in found]
+    problems = ["%s: no result from %s" % (path, tool)
+                for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
+                for path in sorted(missing)]
+    used = set()
+    for path in paths:
+        name, label = probe_files[path]
+        a, b = path in ours, path in theirs
+        if a == b:
+            continue
+        found = "we-accept" if a else "we-reject"
+        entry = known(label, name, found)
+        if entry:
+            used.add(entry)
+        else:
+            problems.append("%s: %s %s  (%s)" % (name, found, label, os.path.basename(path)))
+    # An entry that no longer matches fails, so the list cannot outlive a change.
+    problems += ["listed but not found: %s %s %s" % entry[:3]
+                 for entry in KNOWN_DIFFERENCES if entry not in used]
     for problem in problems[:args.limit]:
         print(problem)
     if len(problems) > args.limit:
         print("... %d more" % (len(problems) - args.limit))
     print("%d configurations, %d probes, %d differences"
-          % (len(runs), sum(n for n, _ in results), len(problems)))
+          % (len(runs), len(paths), len(problems)))
     return 1 if problems else 0
 
 
