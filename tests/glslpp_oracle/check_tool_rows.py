@@ -42,8 +42,10 @@ ROWS = [
     # The tree: the else belongs to the inner if (the inner node 52 has
     # three children, the outer one an empty else slot). The root stands
     # at the version marker the driver put in front of the unit.
-    # A definition's node stands at its name.
-    ({"a.frag": "void x() { }\nvoid y() { }\nvoid main() {\n  if (a) if (b) x(); else y();\n}\n"},
+    # A definition's node stands at its name, a declaration's at its first
+    # declarator.
+    ({"a.frag": "void x() { }\nvoid y() { }\nbool a, b;\nvoid main() {\n"
+                "  if (a) if (b) x(); else y();\n}\n"},
      ["--dump-tree", "a.frag"], 0,
      "a.frag\n"
      "61 0:0\n"
@@ -51,18 +53,21 @@ ROWS = [
      "    56 1:9 '{'\n"
      "  57 2:5 'y' #y@fn@\n"
      "    56 2:9 '{'\n"
-     "  57 3:5 'main' #main@fn@\n"
-     "    56 4:2 'if'\n"
-     "      52 4:2 'if'\n"
-     "        44 4:6 'a'\n"
-     "          0 4:6 'a'\n"
-     "        52 4:9 'if'\n"
-     "          44 4:13 'b'\n"
-     "            0 4:13 'b'\n"
-     "          44 4:16 'x' #@function_call_@@_x_void@0\n"
-     "            5 4:16 'x' #@function_call_@@_x_void@0\n"
-     "          44 4:26 'y' #@function_call_@@_y_void@1\n"
-     "            5 4:26 'y' #@function_call_@@_y_void@1\n"
+     "  58 3:5 'a'\n"
+     "    0 3:5 'a' #a\n"
+     "    0 3:8 'b' #b\n"
+     "  57 4:5 'main' #main@fn@\n"
+     "    56 5:2 'if'\n"
+     "      52 5:2 'if'\n"
+     "        44 5:6 'a' #a\n"
+     "          0 5:6 'a' #a\n"
+     "        52 5:9 'if'\n"
+     "          44 5:13 'b' #b\n"
+     "            0 5:13 'b' #b\n"
+     "          44 5:16 'x' #@function_call_@@_x_void@0\n"
+     "            5 5:16 'x' #@function_call_@@_x_void@0\n"
+     "          44 5:26 'y' #@function_call_@@_y_void@1\n"
+     "            5 5:26 'y' #@function_call_@@_y_void@1\n"
      "        -\n"),
     # A compute shader needs its stage's version.
     ({"a.comp": "void main() { }\n"}, ["a.comp"], 2,
