@@ -780,9 +780,6 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
       break;
     if (!exprReadOperand(Context, Child, Ops[I]))
       return false;
-    // An operand a name that is not declared yet is not typed.
-    if (Child && Child->kind != kNodeError && !Child->symbolId)
-      return true;
     ExprOperand &Op = Ops[I];
     if (Feature177 && Op.type.storageQualifier == kStorageConst && Child &&
         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
