@@ -357,13 +357,14 @@ constexpr FetchGroup kSparseFetchGroups[] = {
 };
 
 // The clamp lookup groups in declaration order; Bias marks the first
-// eleven (all but the 2D array shadow sampler).
+// eleven (all but the 2D array shadow sampler). The 1D shadow coordinate is
+// a vec3 (s, unused, reference) as in every other 1D shadow lookup.
 constexpr SamplerGroup kClampGroups[] = {
     {SAMPLERS3(1D), ty::Float, ty::Float, ty::Int, false, false, true},
     {SAMPLERS3(2D), ty::Vec2, ty::Vec2, ty::IVec2, false, false, true},
     {SAMPLERS3(3D), ty::Vec3, ty::Vec3, ty::IVec3, false, false, true},
     {SAMPLERS3(Cube), ty::Vec3, ty::Vec3, ty::Invalid, false, false, true},
-    {SAMPLER1(Sampler1DShadow), ty::Vec2, ty::Float, ty::Int, true, false, true},
+    {SAMPLER1(Sampler1DShadow), ty::Vec3, ty::Float, ty::Int, true, false, true},
     {SAMPLER1(Sampler2DShadow), ty::Vec3, ty::Vec2, ty::IVec2, true, false, true},
     {SAMPLER1(SamplerCubeShadow), ty::Vec4, ty::Vec3, ty::Invalid, true, false, true},
     {SAMPLERS3(1DArray), ty::Vec2, ty::Float, ty::Int, false, false, true},

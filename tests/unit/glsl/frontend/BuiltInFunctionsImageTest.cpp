@@ -257,6 +257,11 @@ TEST_F(BuiltInFunctionsImageTest, SignaturesOfChosenOverloads) {
       {D450, "sparseTextureOffsetClampARB@fn@sampler2DArrayShadowvec4ivec2floatfloat", "int",
        bifn::SparseTexture},
       {D450, "sparseTextureClampARB@fn@sampler2DRectvec2floatvec4", nullptr, 0},
+      // A 1D shadow coordinate carries the reference in its third component.
+      {D450, "textureClampARB@fn@sampler1Dshadowvec3float", "float", bifn::TextureLookup},
+      {D450, "textureClampARB@fn@sampler1Dshadowvec2float", nullptr, 0},
+      {D450, "textureGradOffsetClampARB@fn@sampler1Dshadowvec3floatfloatintfloat", "float",
+       bifn::TextureLookup},
   };
   BuiltInConfig Last(kStageCompute, 0);
   for (const SignatureCase &Case : Cases) {
