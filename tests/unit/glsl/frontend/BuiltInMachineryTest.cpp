@@ -211,6 +211,27 @@ TEST_F(BuiltInMachineryTest, LimitBelowUnsizedIsAnErrorNamingTheLimit) {
   }
   EXPECT_EQ(Log.errors, 2u);
   EXPECT_NE(messages().find("MaxClipDistances"), std::string::npos) << messages();
+  // Through the sequence: the arrays it sizes are reported, not declared
+  // with a negative size.
+  struct ArrayCase {
+    uint32_t Limit, Stage, Version;
+    const char *Array;
+  } Arrays[] = {{limit::MaxClipDistances, kStageVertex, 450, "gl_ClipDistance"},
+                {limit::MaxDrawBuffers, kStageFragment, 330, "gl_FragData"},
+                {limit::MaxPatchVertices, kStageTessControl, 450, "gl_in"}};
+  for (const ArrayCase &C : Arrays) {
+    InfoLogFree(&Log);
+    InfoLogInit(&Log);
+    int32_t Saved = Data.builtInLimits[C.Limit];
+    Data.builtInLimits[C.Limit] = -7;
+    declare({C.Stage, C.Version, Desktop});
+    Data.builtInLimits[C.Limit] = Saved;
+    EXPECT_GE(Log.errors, 1u) << C.Array;
+    for (const BuiltInRow &R : Rows)
+      EXPECT_TRUE(R.arraySize >= -1) << R.symbol;
+    const FullySpecifiedType *V = variable(C.Array);
+    EXPECT_TRUE(!V || !V->type.arrayDimensionCount || V->type.arraySizes[0] >= -1) << C.Array;
+  }
 }
 
 // Functions ---------------------------------------------------------------
