@@ -102,6 +102,12 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
   return !Context->log || Context->log->internalErrors == Before;
 }
 
+// An operand in error, or a sequence ending in one: what made it so was
+// reported where it stands.
+bool exprUntyped(const ExprOperand &Op) {
+  return Op.missing || !Op.node || !Op.node->symbolId;
+}
+
 bool exprIsConstant(const ExprOperand &Op) {
   return Op.type.storageQualifier == kStorageConst && Op.type.parameterQualifier == kParamNone;
 }
@@ -326,7 +332,10 @@ void exprRecordDeclaredSize(ParseContext *Context, const ExprOperand &Op) {
 void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Ops,
                      ExprResult &Result) {
   const ExprOperand &C = Ops[0];
-  if (C.type.typeSpecifier != kTypeBool) {
+  // A condition in error was reported where it stands.
+  if (exprUntyped(C)) {
+    Result.error = true;
+  } else if (C.type.typeSpecifier != kTypeBool) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::BoolExpressionExpected);
     Result.error = true;
   } else if (C.type.arrayDimensionCount) {
@@ -427,7 +436,10 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
   uint32_t I = Index.type.typeSpecifier;
   exprTakeType(Result, Value);
   Result.lvalue = Value.lvalue;
-  if (Index.type.arrayDimensionCount || (I != kTypeInt && I != kTypeUint)) {
+  // An index in error was reported where it stands.
+  if (exprUntyped(Index)) {
+    Result.error = true;
+  } else if (Index.type.arrayDimensionCount || (I != kTypeInt && I != kTypeUint)) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexNotInteger, IndexText);
     Result.error = true;
   }

@@ -28,6 +28,12 @@ TEST_F(IdentifierLookupTest, UndeclaredVariables) {
       // One message for the name, none for the operators above it.
       {Fragment, Gl330 + "void main() {\n  o = vec4(undeclared * 2.0 + 1.0);\n}\n",
        "ERROR: 0:4: 'undeclared' : undeclared identifier\n"},
+      // Nor for the conditional or the index that reads it.
+      {Fragment, Gl330 + "void main() {\n  o = vec4(undeclared ? 1.0 : 0.0);\n}\n",
+       "ERROR: 0:4: 'undeclared' : undeclared identifier\n"},
+      {Fragment,
+       Gl330 + "void main() {\n  float q[2];\n  q[undeclared] = 1.0;\n  o = vec4(q[0]);\n}\n",
+       "ERROR: 0:5: 'undeclared' : undeclared identifier\n"},
       // A local hides the function of its name.
       {Fragment, Gl330 + "void main() {\n  float sin = 1.0;\n  o = vec4(sin);\n}\n", ""},
   });
