@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/VariableDeclarations.h"
+#include "glsl/frontend/StructsAndBlocks.h"
 
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/DeclarationSupport.h"
@@ -159,19 +160,27 @@ bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char
                                    Type.storageQualifier, Type.auxiliaryQualifiers,
                                    Type.layoutEntryCount, Type.layoutEntries, &Variant, &FlagWord))
     return false;
-  if (!Variant)
-    return true;
-  // The block bit stays: only the variant's flag word is added.
-  Type.structId = Variant;
-  Type.blockFlags = FlagWord | (Type.blockFlags & 1);
+  if (Variant) {
+    // The block bit stays: only the variant's flag word is added.
+    Type.structId = Variant;
+    Type.blockFlags = FlagWord | (Type.blockFlags & 1);
+  }
+  // A vertex output whose members fall into several interpolation and
+  // precision classes gets a second variable; an interface block gets it
+  // through a copy of the block with its struct members moved to outputs.
   GLSLCompilerState *State = Context->compilerData->state;
   auto *Definition =
-      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Variant));
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
   if (State->keepVertexOutputsWhole || Type.storageQualifier != kStorageVertexOut ||
-      (Type.blockFlags & 1) || !Definition ||
-      !(Definition->flags & kStructMixedInterpolation))
+      !Definition || !(Definition->flags & kStructMixedInterpolation))
     return true;
   QualifiedType Copy = Type; // the record may move when the table grows
+  if (Type.blockFlags & 1) {
+    SymbolId Block = 0;
+    if (!DeclareSplitOutputBlock(Context, Type.structId, &Block))
+      return !(Context->log && Context->log->internalErrors);
+    Copy.structId = Block;
+  }
   std::string Split = std::string(Text) + "@vertex_out_var";
   return DeclareVariable(Context, Name, Split.c_str(), Copy, 0) != 0 ||
          !(Context->log && Context->log->internalErrors);

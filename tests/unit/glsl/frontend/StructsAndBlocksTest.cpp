@@ -216,6 +216,32 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockCopy) {
   InfoLogFree(&Messages);
 }
 
+// An output block instance of mixed classes gets its second variable, of
+// the copied block's type; a block of one class and a kept-whole driver
+// get none.
+TEST_F(ProgramRecordsTest, SplitOutputBlockInstance) {
+  const char *Source = "#version 430\n"
+                       "struct Light { vec4 colour; float range; };\n"
+                       "out Lit { Light light; flat int index; } lit;\n"
+                       "out Plain { vec4 a; vec4 b; } plain;\n"
+                       "void main() {}\n";
+  ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
+  SymbolId Split = 0;
+  auto *Second = static_cast<FullySpecifiedType *>(
+      SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false));
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(nameOf(Second->type.structId), "Lit@out@struct_def_vertex_out_block");
+  EXPECT_EQ(SymTabFindByName(Result->programTable, "plain@vertex_out_var", &Split, false),
+            nullptr);
+  FreeGLSLTranslationResult(Result);
+  Result = nullptr;
+  Data.state->keepVertexOutputsWhole = 1;
+  ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
+  EXPECT_EQ(SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false),
+            nullptr);
+  Data.state->keepVertexOutputsWhole = 0;
+}
+
 // Builds a block from member groups by hand and reads its members.
 class BlockRecordTest : public SourceCompileTest {
 protected:
