@@ -23,6 +23,7 @@
 #include "glsl/frontend/VariableDeclarations.h"
 #include "glsl/frontend/TokenCodes.h"
 #include "glsl/frontend/TokenPool.h"
+#include "glsl/frontend/UseMarking.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -603,10 +604,12 @@ bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue
       return false;
     break;
   case TK_KW_Return: {
-    // The returns are checked when the function is complete.
+    // The returns are checked when the function is complete; the value is
+    // read here, in source order, like any other expression.
     ParseTreeNode *Node = ASTCreateNode(Context, kNodeReturn, Token);
     if (!Node || (Rhs[0].value && !ASTAddChild(Context->log, Node, parserNode(Rhs[0]))))
       return false;
+    MarkVariableUses(Context, Node);
     Result.value = Node;
     return true;
   }

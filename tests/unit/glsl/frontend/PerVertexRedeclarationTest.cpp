@@ -130,6 +130,33 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
   });
 }
 
+// A value returned reads what it names: the built-ins a function returns
+// are used before a redeclaration that follows it, wherever the return
+// stands and whether or not the value is converted.
+TEST_F(PerVertexRedeclarationTest, ReadsThroughReturn) {
+  const std::string V = "#version 430\n";
+  const std::string Block = "out gl_PerVertex { vec4 gl_Position; };\n";
+  check({
+      {Vertex, V + "float f() { return gl_PointSize; }\n" + Block, at(3, BeforeUse)},
+      {Vertex, V + "vec4 f() { return gl_Position; }\n" + Block, at(3, BeforeUse)},
+      {Vertex, V + "float f() { return gl_Position.x; }\n" + Block, at(3, BeforeUse)},
+      {Vertex, V + "uniform bool b;\nfloat f() { if (b) return gl_PointSize; return 0.0; }\n" +
+                   Block,
+       at(4, BeforeUse)},
+      {Vertex, V + "float f() { for (;;) { return gl_PointSize; } }\n" + Block,
+       at(3, BeforeUse)},
+      {Vertex, V + "vec4 f(); vec4 g() { return f(); }\nvec4 f() { return gl_Position; }\n" +
+                   Block,
+       at(4, BeforeUse)},
+      // Read through an implicit conversion.
+      {Vertex, V + "double f() { return gl_PointSize; }\n" + Block, at(3, BeforeUse)},
+      // A function returning something else leaves the block free.
+      {Vertex, V + "float f() { return 1.0; }\n" + Block + "void main() { gl_Position = "
+                   "vec4(f()); }\n",
+       ""},
+  });
+}
+
 // Where gl_Position and gl_PointSize are members of the block, they are
 // declared again only through it; elsewhere as variables, before any use.
 TEST_F(PerVertexRedeclarationTest, MembersAsVariables) {

@@ -340,6 +340,46 @@ TEST_F(StatementsFromSourceTest, ReturnsAgainstTheirFunction) {
   });
 }
 
+// A returned local is read where the return stands: with the warning on
+// (parse flag 2) a value not yet given one is reported once, at the return.
+TEST_F(StatementsFromSourceTest, ReturnedLocalsAreRead) {
+  const std::string Head = std::string(Es310) + "uniform bool b;\n";
+  const std::string Warning = "WARNING: 0:5: 'x' : used without being initialised\n";
+  struct Row {
+    uint32_t Flags;
+    std::string Body;
+    std::string Messages;
+  } Rows[] = {
+      {2, "float f() {\n float x; return x; }\nvoid main() {}\n", Warning},
+      {2, "float f() {\n float x; return -x; }\nvoid main() {}\n", Warning},
+      {2, "float f() {\n float x; if (b) return x; x = 1.0; return x; }\nvoid main() {}\n",
+       Warning},
+      {2, "float f() {\n for (;;) { float x; return x; } }\nvoid main() {}\n", Warning},
+      {2, "float f() {\n float x = 1.0; return x; }\nvoid main() {}\n", ""},
+      {2, "float f(float x) {\n return x; }\nvoid main() {}\n", ""},
+      {0, "float f() {\n float x; return x; }\nvoid main() {}\n", ""},
+  };
+  for (const Row &R : Rows) {
+    ShaderUnits Sources({Head + R.Body});
+    GLSLShaderRequest Request = {};
+    Data.languageProfile = 0;
+    Request.compilerData = &Data;
+    Sources.fill(Request);
+    Request.shaderKind = Fragment;
+    Request.compileOnly = 1;
+    Request.parseFlags = R.Flags;
+    GLSLInfoLog Log;
+    InfoLogInit(&Log);
+    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
+    std::string Text;
+    for (uint32_t I = 0; I < Log.stored; ++I)
+      Text += InfoLogGetMessage(&Log, I)->text.text;
+    EXPECT_EQ(Text, R.Messages) << R.Body;
+    InfoLogFree(&Log);
+    Data.state->infoLog = nullptr;
+  }
+}
+
 TEST_F(StatementsFromSourceTest, BarrierPlacement) {
   const std::string Tcs = "#version 320 es\nlayout(vertices = 3) out;\n";
   check({
