@@ -276,6 +276,16 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   State->switchedToESByVersion100 = 0;
   State->sourceInfoAvailable = 0;
   State->requestByte = Request->requestByte;
+  // What the previous shader declared or did is not this one's: a context
+  // compiles many shaders.
+  std::memset(State->localSizeDeclared, 0, sizeof(State->localSizeDeclared));
+  State->earlyFragmentTests = 0;
+  State->blendSupportMask = 0;
+  State->conservativeDepthMode = 0;
+  State->yuvOutputMask = 0;
+  State->plsWrittenFirst = State->plsWritten = State->bufferWritten = 0;
+  State->primitiveIdRead = State->preciseOutput = 0;
+  State->computeSubgroupMarks[0] = State->computeSubgroupMarks[1] = 0;
 
   // 2. Sources.
   bool HasSources = Request->unitCount && Request->stringCounts && Request->strings;

@@ -514,5 +514,23 @@ TEST_F(WholeProgramTest, OutputNamesOfAnEvaluationShader) {
   EXPECT_EQ(Request.outputNameCount, uint32_t(GLSL_MAX_OUTPUT_NAMES));
 }
 
+// Facts a shader declares for itself (early fragment tests, blend support,
+// conservative depth, yuv outputs) do not carry into the next
+// compile on the same compiler context.
+TEST_F(CompileDriverTest, ShaderFactsDoNotOutliveTheirCompile) {
+  const char *Early = "#version 310 es\nprecision mediump float;\n"
+                      "layout(early_fragment_tests) in;\nvoid main() { }\n";
+  const char *Depth = "#version 310 es\nprecision mediump float;\n"
+                      "void main() { gl_FragDepth = 0.5; }\n";
+  EXPECT_TRUE(compile({Early}, 1, false).Ok);
+  EXPECT_NE(Data.state->earlyFragmentTests, 0u);
+  CompileOutcome Next = compile({Depth}, 1, false);
+  EXPECT_TRUE(Next.Ok) << Next.Messages;
+  EXPECT_EQ(Data.state->earlyFragmentTests, 0u);
+  EXPECT_EQ(Data.state->blendSupportMask, 0u);
+  EXPECT_EQ(Data.state->yuvOutputMask, 0u);
+  EXPECT_EQ(Data.state->conservativeDepthMode, 0u);
+}
+
 } // namespace
 } // namespace pxc
