@@ -305,8 +305,15 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
           Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
       if (Caller->functionKind < 2 && (Context->loopDepth || Context->conditionalDepth))
         Function->calledInControlFlow = 1;
+      // The caller's flag follows the function it called last.
+      Caller->builtinPropertyFlag = BuiltInPrecisionFromOpaque(Function->builtinNumber) ? 1 : 0;
     }
   }
+  // Built-ins (function kinds 4 and 6) are listed wherever they are
+  // called, global initialisers included.
+  if ((Function->functionKind == 4 || Function->functionKind == 6) &&
+      !SymbolIdListAppend(&Context->calledBuiltIns, Callee))
+    return CountOutOfMemory(Log);
 
   // j. The result symbol.
   Result.kind = Node->kind == kNodeSubroutineCall ? kSymbolSubroutineCallResult : kSymbolCallResult;

@@ -11,6 +11,7 @@
 
 #include "glsl/frontend/GLSLFrontendTypes.h"
 #include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/SymbolTable.h"
 
 #include <cstdint>
 
@@ -50,6 +51,14 @@ struct ParserValue {
   void *value;
 };
 
+// An id list that its holder owns: released with it, never copied.
+struct OwnedSymbolIdList : SymbolIdList {
+  OwnedSymbolIdList() : SymbolIdList{nullptr, 0, 0} {}
+  OwnedSymbolIdList(const OwnedSymbolIdList &) = delete;
+  OwnedSymbolIdList &operator=(const OwnedSymbolIdList &) = delete;
+  ~OwnedSymbolIdList() { SymbolIdListFree(this); }
+};
+
 // Parse-wide state that every action and check receives. The compile
 // driver allocates it zero-filled and fills it before the parse.
 struct ParseContext {
@@ -77,6 +86,9 @@ struct ParseContext {
   uint32_t opaquePrecisions[79];
   uint8_t defaultPrecisionDeclared;
   uint32_t resultCounter; // running number of "@result_" names
+  // The built-in functions called anywhere, in call order, repeated as
+  // often as they are called.
+  OwnedSymbolIdList calledBuiltIns;
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
   uint32_t parseFlags; // from the request; bit 1: warn on uninitialised use

@@ -396,6 +396,43 @@ TEST_F(FunctionRecordsTest, DefinitionsOrderedByCallDepthMainLast) {
   EXPECT_EQ(Root->children[0]->kind, uint32_t(kNodeDeclaration));
 }
 
+// Every call of a built-in is listed in the parse context, in call order;
+// each function's flag follows the function it called last: set when that
+// was a lookup whose precision comes from its sampler, clear after any
+// other built-in, a user function or a constructor.
+TEST_F(FunctionRecordsTest, CalledBuiltInsAndTheCallerFlag) {
+  ASSERT_EQ(parse("#version 430\nuniform sampler2D s;\nuniform float u;\nin vec2 c;\n"
+                  "out vec4 o;\nfloat g = sin(u);\n"
+                  "vec4 last() { return texture(s, c); }\n"
+                  "vec4 notLast() { vec4 t = texture(s, c); return t * abs(u); }\n"
+                  "float slope() { return dFdx(u); }\n"
+                  "float plain() { return u; }\n"
+                  "vec4 viaUser() { return last(); }\n"
+                  "vec4 built() { vec4 t = texture(s, c); return vec4(t.x); }\n"
+                  "void main() { o = notLast() + vec4(plain() + slope()) + viaUser() + built() +"
+                  " textureLod(s, c, 0.0); }\n"),
+            "");
+  std::vector<std::string> Called;
+  for (uint32_t I = 0; I < Context.calledBuiltIns.count; ++I) {
+    auto *Record = static_cast<FunctionRecord *>(
+        SymTabGetData(Program, Context.calledBuiltIns.ids[I]));
+    ASSERT_TRUE(Record && Record->kind == kSymbolFunction);
+    Called.push_back(Record->name ? Record->name : "");
+  }
+  EXPECT_EQ(Called, (std::vector<std::string>{"sin", "texture", "texture", "abs", "dFdx",
+                                              "texture", "textureLod"}));
+  struct Row {
+    const char *Signature;
+    uint8_t Flag;
+  } Rows[] = {{"last@fn@", 1},    {"notLast@fn@", 0}, {"slope@fn@", 0}, {"plain@fn@", 0},
+              {"viaUser@fn@", 0}, {"built@fn@", 0},   {"main@fn@", 1}};
+  for (const Row &R : Rows) {
+    FunctionRecord *F = function(R.Signature);
+    ASSERT_NE(F, nullptr) << R.Signature;
+    EXPECT_EQ(F->builtinPropertyFlag, R.Flag) << R.Signature;
+  }
+}
+
 TEST_F(FunctionRecordsTest, RecursionThroughMainStillOrdered) {
   ASSERT_EQ(parse("#version 430\nvoid main();\nvoid f() { main(); }\nvoid main() { f(); }\n"
                   "void g() { }\n"),
