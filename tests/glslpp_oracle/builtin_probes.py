@@ -48,6 +48,7 @@ ES_EXTENSIONS = [
     "GL_KHR_shader_subgroup_arithmetic", "GL_KHR_shader_subgroup_ballot",
     "GL_KHR_shader_subgroup_shuffle", "GL_KHR_shader_subgroup_shuffle_relative",
     "GL_KHR_shader_subgroup_clustered", "GL_KHR_shader_subgroup_quad",
+    "GL_VEM_shader_gamma", "GL_VEM_tile_region_protection",
 ]
 DESKTOP_EXTENSIONS = [
     "GL_ARB_gpu_shader5", "GL_ARB_gpu_shader_fp64", "GL_ARB_shader_bit_encoding",
@@ -59,6 +60,7 @@ DESKTOP_EXTENSIONS = [
     "GL_ARB_sample_shading", "GL_ARB_viewport_array", "GL_ARB_shading_language_420pack",
     "GL_ARB_sparse_texture2", "GL_ARB_sparse_texture_clamp", "GL_ARB_tessellation_shader",
     "GL_EXT_gpu_shader4", "GL_EXT_texture_array", "GL_ARB_draw_instanced",
+    "GL_VEM_shader_gamma",
 ]
 
 # (stage, version, api) of the configurations probed.
@@ -74,12 +76,118 @@ CONFIGS = (
 
 # Differences that must remain: (probe pattern, configuration pattern,
 # kind, reason). Probes are "fn name(types)" or "var name"; configurations
-# "<stage>-<version>-<api>[+ext]". Kinds as in compare_compile.py.
+# "<stage>-<version>-<api>[+ext]" (stages 0 vertex, 1 fragment, 2 compute,
+# 3 geometry, 4 tess control, 5 tess evaluation). Kinds as in
+# compare_compile.py; "we-accept-absent" is a name accepted where none of
+# our declarations offers it. An entry that no longer matches fails.
+OWN = "the compiler's own built-ins"
+NO_SPARSE = "glslangValidator offers the sparse and clamped lookups from 450 only"
+NO_SUBGROUP_GUARD = "glslangValidator takes the subgroup built-ins without their extensions"
+LEGACY_140 = "glslangValidator keeps the fixed-function built-ins in desktop 140"
+LEGACY_420 = "the legacy lookups with a bias leave the fragment stage at 420"
+LEGACY_LOD = "the legacy Lod lookups stay vertex-only in the fragment stage of 1.30 and later"
+ES100_LOD = "GL_EXT_shader_texture_lod is removed from GLSL ES 300 on"
+EXT_VERSIONS = "the desktop extensions offered from earlier versions than glslangValidator offers them"
+EXT_UNKNOWN = "an extension glslangValidator does not offer"
+LIMITS = "gl_Max constants declared per version and extension as this driver does"
+ES_EXTS = "GLSL ES extensions glslangValidator offers in fewer versions"
 KNOWN_DIFFERENCES = [
-    ("var gl_QZM*", "*", "we-accept", "the compiler's own built-ins"),
-    ("var gl_PRGIsProtected", "*", "we-accept", "the compiler's own built-ins"),
-    ("fn gammacomp(*", "*", "we-accept", "the compiler's own built-ins"),
-    ("fn gammaexp(*", "*", "we-accept", "the compiler's own built-ins"),
+    ("var gl_QZM*", "*", "we-accept", OWN),
+    ("var gl_PRGIsProtected", "*", "we-accept", OWN),
+    ("fn gammacomp(*", "*", "we-accept", OWN),
+    ("fn gammaexp(*", "*", "we-accept", OWN),
+    # Sparse residency and lod clamps.
+    ("fn sparse*ARB(*", "*-4[0-3]0-[dc]*+ext", "we-accept", NO_SPARSE),
+    ("fn texture*ClampARB(*", "1-4[0-3]0-[dc]*+ext", "we-accept", NO_SPARSE),
+    # Subgroups.
+    ("fn subgroup*", "[0-5]-3[12]0-es", "we-reject", NO_SUBGROUP_GUARD),
+    # Fixed-function state in core desktop 140.
+    ("var gl_*", "[01]-140-desktop*", "we-reject", LEGACY_140),
+    ("fn ftransform()", "0-140-desktop*", "we-reject", LEGACY_140),
+    ("var gl_MaxClipPlanes", "[01]-*-desktop*", "we-reject", LEGACY_140),
+    ("var gl_MaxLights", "[01]-*-desktop*", "we-reject", LEGACY_140),
+    ("var gl_MaxTextureCoords", "[01]-*-desktop*", "we-reject", LEGACY_140),
+    # Legacy lookups.
+    ("fn texture[123]D*", "1-4[23]0-desktop*", "we-reject", LEGACY_420),
+    ("fn textureCube(*", "1-4[23]0-desktop*", "we-reject", LEGACY_420),
+    ("fn shadow[12]D*", "1-4[23]0-desktop*", "we-reject", LEGACY_420),
+    ("fn shadow[12]D*Lod(*", "1-*-*", "we-reject", LEGACY_LOD),
+    ("fn textureCubeLod(*", "1-*-*", "we-reject", LEGACY_LOD),
+    ("fn texture2D*EXT(*", "[0-5]-3[0-2]0-es+ext", "we-reject", ES100_LOD),
+    ("fn textureCubeLodEXT(*", "1-3[0-2]0-es+ext", "we-reject", ES100_LOD),
+    ("fn textureQueryLOD(*", "1-4[0-3]0-desktop", "we-reject",
+     "textureQueryLOD is the extension's name, textureQueryLod the core one"),
+    ("fn textureQueryLod(*", "1-*", "we-reject", "textureQueryLod is core from 400"),
+    ("fn packDouble2x32(*", "*-[13]*-*", "we-reject",
+     "double types need 400 or GL_ARB_gpu_shader_fp64"),
+    ("fn memoryBarrier()", "[01]-1[34]0-[dc]*+ext", "we-reject",
+     "GL_ARB_shader_image_load_store is offered from 150"),
+    # Limits: the constants follow this driver's versions and extensions.
+    ("var gl_Max*", "*", "we-reject", LIMITS),
+    ("var gl_Max*", "*", "we-accept", LIMITS),
+    # Our tables offer these where glslangValidator does not.
+    ("fn EmitStreamVertex(*", "3-330-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn EndStreamPrimitive(*", "3-330-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn *Invocation*EXT(*", "*-3[0-2]0-es+ext", "we-accept", EXT_UNKNOWN),
+    ("fn bit*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn find[LM]SB(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn [iu]mulExtended(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn uaddCarry(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn usubBorrow(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn *pack[SU]norm4x8(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn *BitsTo*(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn fma(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn frexp(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn ldexp(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn interpolateAt*", "1-*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn interpolateAt*", "1-300-es+ext", "we-accept", ES_EXTS),
+    ("fn memoryBarrier[ABI]*", "*-[34]*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn textureQueryLOD(*", "1-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn textureQueryLevels(*", "*-[dc]*+ext", "we-accept", EXT_UNKNOWN),
+    ("fn textureSamples(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn *1DArray*", "*-[dc]*+ext", "we-accept", EXT_UNKNOWN),
+    ("fn *2DArray*", "*-[dc]*+ext", "we-accept", EXT_UNKNOWN),
+    ("fn texture2DGrad(*", "*-[dc]*+ext", "we-accept", EXT_UNKNOWN),
+    ("fn textureCubeGrad(*", "*-[dc]*+ext", "we-accept", EXT_UNKNOWN),
+    ("fn textureSize2D(*", "*-[dc]*+ext", "we-accept", EXT_UNKNOWN),
+    ("var gl_InstanceID*", "0-1[1-3]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("var gl_InvocationID", "3-*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("var gl_SampleMaskIn", "1-*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("var gl_ViewportIndex", "1-*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("var gl_S[au]mple*", "1-300-es+ext", "we-accept", ES_EXTS),
+    ("var gl_NumSamples", "1-300-es+ext", "we-accept", ES_EXTS),
+    ("fn texture2D(in:samplerexternal*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
+    ("fn texture2DProj(in:samplerexternal*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
+    ("fn texture3D*", "*-es+ext", "we-accept", ES_EXTS),
+    ("fn texture*(in:sampler2DArrayShadow,*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
+    ("fn textureLod(in:samplerCube*Shadow,*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
+    ("fn shadow2D*", "[01]-100-es+ext", "we-accept",
+     "the legacy shadow lookups with GL_EXT_shadow_samplers in GLSL ES 100"),
+    # Our tables' own choice of versions and stages.
+    ("fn inverse(*", "[01]-140-desktop*", "we-accept", "inverse is core from 140"),
+    ("fn outerProduct(*", "[01]-110-desktop*", "we-accept", "matrix functions at every desktop version"),
+    ("fn transpose(*", "[01]-110-desktop*", "we-accept", "matrix functions at every desktop version"),
+    ("fn *pack*2x16(*", "*-[34]*-desktop*", "we-accept", "the 2x16 packing functions from 330"),
+    ("fn groupMemoryBarrier()", "[013-5]-*", "we-accept", "the shared-memory barriers in every stage"),
+    ("fn memoryBarrierShared()", "[013-5]-*", "we-accept", "the shared-memory barriers in every stage"),
+    ("fn texture[123]D*Lod(*", "0-1[12]0-desktop", "we-accept",
+     "glslangValidator asks for GL_ARB_shader_texture_lod in the vertex stage too"),
+    ("fn textureCubeLod(*", "0-1[12]0-desktop", "we-accept",
+     "glslangValidator asks for GL_ARB_shader_texture_lod in the vertex stage too"),
+    ("fn shadow[12]D*Lod(*", "0-1[12]0-desktop", "we-accept",
+     "glslangValidator asks for GL_ARB_shader_texture_lod in the vertex stage too"),
+    ("fn texture[123]D*Lod(*", "1-1*", "we-accept", "the legacy Lod lookups in every stage"),
+    ("fn shadow2D*Rect*", "*-4[23]0-desktop*", "we-accept", "the rectangle lookups stay after 420"),
+    ("fn texture2DRect*", "*-4[23]0-desktop*", "we-accept", "the rectangle lookups stay after 420"),
+    ("var gl_Color", "0-*", "we-accept", "the vertex stage's gl_Color at every version"),
+    ("var gl_[FB]*Color", "0-4[0-3]0-desktop*", "we-accept", "the vertex colour outputs at every desktop version"),
+    ("var gl_[FB]*Color", "0-330-desktop*", "we-accept", "the vertex colour outputs at every desktop version"),
+    ("var gl_Layer", "1-*-*", "we-accept", "gl_Layer readable in the fragment stage from 150"),
+    ("var gl_ViewportIndex", "1-420-desktop", "we-accept", "gl_ViewportIndex readable in the fragment stage from 420"),
+    ("var gl_PointCoord", "1-110-desktop*", "we-accept", "gl_PointCoord at 110"),
+    ("var gl_PointSize", "[35]-3[12]0-es*", "we-accept", "gl_PointSize without GL_EXT_geometry_point_size"),
+    ("var gl_ShadingRateFlag*", "*", "we-accept", "the shading-rate constants at every version"),
+    ("var gl_VerticesIn", "3-*-desktop*", "we-accept", "gl_VerticesIn with the geometry stage"),
 ]
 
 KEYWORDS = {
@@ -170,9 +278,10 @@ class Shader:
             local = "o%d" % index
             locals_.append("%s %s%s;" % (t, local, "[%s]" % array if array else ""))
             return local
+        # 1, not 0: a cluster size must be at least 1.
         if array:
-            return "%s[%s](%s)" % (t, array, ", ".join(["%s(0)" % t] * int(array)))
-        return "%s(0)" % t
+            return "%s[%s](%s)" % (t, array, ", ".join(["%s(1)" % t] * int(array)))
+        return "%s(1)" % t
 
     def call(self, name, params):
         locals_ = []
@@ -216,11 +325,11 @@ class Shader:
         return "\n".join(head + probes + ["}"]) + "\n", first
 
 
-def compile_files(tool, paths, conf, batch=300):
+def compile_files(tool, paths, options, batch=300):
     """Compiles each file on its own, many per process (both tools print each
     file's name and then its log): the files each tool accepted."""
     def run(group):
-        result = subprocess.run([tool, conf] + group, capture_output=True, text=True,
+        result = subprocess.run([tool] + options + group, capture_output=True, text=True,
                                 errors="replace")
         if len(group) == 1:  # glslangValidator names a lone file only in a log
             return (set(group) if result.returncode == 0 else set()), set()
@@ -309,6 +418,14 @@ def main():
     with open(conf, "w") as f:
         f.write("\n".join(lines) + "\n")
 
+    def compile_ours(paths):
+        """glslpp compiles GLSL ES shaders as a GLSL ES driver does (-es)."""
+        es = [p for p in paths if "-es" in os.path.basename(p)]
+        desktop = [p for p in paths if "-es" not in os.path.basename(p)]
+        ours_es, missing_es = compile_files(args.glslpp, es, ["-es", conf])
+        ours_desktop, missing_desktop = compile_files(args.glslpp, desktop, [conf])
+        return ours_es | ours_desktop, missing_es | missing_desktop
+
     def write(path, text):
         with open(path, "w") as f:
             f.write(text)
@@ -322,13 +439,14 @@ def main():
         text, _ = shader.text(extensions, [])
         head = text[:text.rindex("void main")]
         for t in sorted(t for t in types if is_opaque(t)):
-            path = os.path.join(directory, "keyword-%d-%s.%s" % (index, t, STAGE_SUFFIX[config[0]]))
+            path = os.path.join(directory, "keyword-%s-%s.%s"
+                                % (config_name(config, extensions), t, STAGE_SUFFIX[config[0]]))
             keyword_files[path] = (index, t)
             write(path, "%suniform %s%s u_%s;\nvoid main() {}\n"
                   % (head, shader.precision(t), t, t))
     paths = sorted(keyword_files)
-    ours, _ = compile_files(args.glslpp, paths, conf)
-    theirs, _ = compile_files(args.glslang, paths, conf)
+    ours, _ = compile_ours(paths)
+    theirs, _ = compile_files(args.glslang, paths, [conf])
     for path, (index, t) in keyword_files.items():
         if path not in ours or path not in theirs:
             dumps[index][2].discard(t)
@@ -351,6 +469,12 @@ def main():
             return False
         return all(glsl_type(t) in types for _, t, *_ in params)
 
+    # What each configuration itself declares: a probe of anything else
+    # shows that the name is refused where it is absent.
+    declared = [{"var %s" % v[0] for v in variables}
+                | {"fn %s(%s)" % (f[0], ",".join(":".join(p) for p in f[2])) for f in functions}
+                for functions, variables, _, _ in dumps]
+
     # One shader per probe and configuration, holding only what the probe needs.
     probe_files = {}
     for index, ((config, extensions), (_, _, types, names)) in enumerate(zip(runs, dumps)):
@@ -364,22 +488,24 @@ def main():
             line = shader.read(*probe[1:]) if probe[0] == "var" else shader.call(probe[1], probe[2])
             text, _ = shader.text(extensions, [line])
             path = os.path.join(directory, "%s-%d.%s" % (name, number, STAGE_SUFFIX[config[0]]))
-            probe_files[path] = (name, label)
+            probe_files[path] = (name, label, label in declared[index])
             write(path, text)
     paths = sorted(probe_files)
-    ours, ours_missing = compile_files(args.glslpp, paths, conf)
-    theirs, theirs_missing = compile_files(args.glslang, paths, conf)
+    ours, ours_missing = compile_ours(paths)
+    theirs, theirs_missing = compile_files(args.glslang, paths, [conf])
 
     problems = ["%s: no result from %s" % (path, tool)
                 for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
                 for path in sorted(missing)]
     used = set()
     for path in paths:
-        name, label = probe_files[path]
+        name, label, present = probe_files[path]
         a, b = path in ours, path in theirs
         if a == b:
             continue
         found = "we-accept" if a else "we-reject"
+        if a and not present:
+            found = "we-accept-absent"
         entry = known(label, name, found)
         if entry:
             used.add(entry)
