@@ -267,13 +267,25 @@ BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
                                    std::initializer_list<const char *> P, uint32_t M)
     : Run(R), Number(N), MethodKind(M), Name(F), ParameterNames(P), Wanted(R.named(F)) {}
 
+BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
+                                   const char *const *P, uint32_t Count, uint32_t M)
+    : Run(R), Number(N), MethodKind(M), Name(F),
+      ParameterNames(P, P ? P + Count : P), Wanted(R.named(F)) {
+  if (!P && Count)
+    ReportInternalErrorZero(R.state);
+}
+
 void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters) {
-  if (Parameters.size() != ParameterNames.size()) {
+  add(ReturnType, Parameters.begin(), uint32_t(Parameters.size()));
+}
+
+void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count) {
+  if (Count != ParameterNames.size() || (Count && !Parameters)) {
     ReportInternalErrorZero(Run.state);
     return;
   }
   Returns.push_back(ReturnType);
-  Codes.insert(Codes.end(), Parameters.begin(), Parameters.end());
+  Codes.insert(Codes.end(), Parameters, Parameters + Count);
 }
 
 bool BuiltInOverloads::declare() {

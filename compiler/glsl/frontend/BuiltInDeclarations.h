@@ -140,9 +140,15 @@ public:
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
                    std::initializer_list<const char *> ParameterNames,
                    uint32_t MethodKind = kMethodNone);
+  // The same with the parameter names of a data table.
+  BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
+                   const char *const *ParameterNames, uint32_t Count,
+                   uint32_t MethodKind = kMethodNone);
   // False when the source never names the function: nothing to build.
   bool wanted() const { return Wanted; }
   void add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters);
+  // The same with Count codes of a data table.
+  void add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count);
   // Declares the overloads added so far and forgets them; true when there
   // were none. A failure was counted as an internal error.
   bool declare();

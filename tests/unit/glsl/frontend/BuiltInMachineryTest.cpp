@@ -22,23 +22,8 @@ protected:
     BuiltInOverloads O(Run, Number, Name, Parameters, MethodKind);
     if (!O.wanted())
       return true;
-    for (const std::vector<uint32_t> &Row : Overloads) {
-      std::vector<ParamTypeCode> Codes(Row.begin() + 1, Row.end());
-      // add() takes an initializer list: forward up to three parameters.
-      switch (Codes.size()) {
-      case 0:
-        O.add(Row[0], {});
-        break;
-      case 1:
-        O.add(Row[0], {Codes[0]});
-        break;
-      case 2:
-        O.add(Row[0], {Codes[0], Codes[1]});
-        break;
-      default:
-        O.add(Row[0], {Codes[0], Codes[1], Codes[2]});
-      }
-    }
+    for (const std::vector<uint32_t> &Row : Overloads)
+      O.add(Row[0], Row.data() + 1, uint32_t(Row.size() - 1));
     return O.declare();
   }
   uint32_t internalErrors() const { return Log.internalErrors; }
@@ -313,6 +298,27 @@ TEST_F(BuiltInMachineryTest, AFailedOverloadEndsItsRequest) {
   collectRows();
   EXPECT_EQ(overloadCount("sin"), 1u) << dump();
   EXPECT_FALSE(has("sin@fn@vec2"));
+}
+
+TEST_F(BuiltInMachineryTest, TableRequestsMatchListRequests) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  static const char *const Names[] = {"x", "y"};
+  static const ParamTypeCode Vec[] = {ty::Vec3, ty::Vec3};
+  BuiltInOverloads O(Run, bifn::Distance, "distance", Names, 2);
+  ASSERT_TRUE(O.wanted());
+  O.add(kTypeFloat, Vec, 2);
+  O.add(kTypeFloat, {kTypeFloat, kTypeFloat});
+  O.add(kTypeFloat, Vec, 1); // the wrong count: refused, counted
+  EXPECT_EQ(internalErrors(), 1u);
+  EXPECT_TRUE(O.declare());
+  collectRows();
+  EXPECT_EQ(overloadCount("distance"), 2u) << dump();
+  auto *F = record<FunctionRecord>(row("distance@fn@vec3vec3"));
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->parameterCount, 2u);
+  EXPECT_STREQ(SymTabGetSymbolName(Table, F->parameterIds[1]), "y");
+  EXPECT_NE(row("distance@fn@floatfloat"), nullptr);
 }
 
 TEST_F(BuiltInMachineryTest, FunctionRequestsNeedTheirName) {
