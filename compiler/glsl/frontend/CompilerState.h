@@ -54,6 +54,10 @@ struct GLSLCompilerState {
   // A request option: vertex outputs of structs with members of several
   // interpolation classes are not split into a second variable.
   uint8_t keepVertexOutputsWhole;
+  // A request option: every member counts as full precision when the
+  // interpolation classes of a struct's members are compared, as on the
+  // desktop, so lowp and mediump members split no struct.
+  uint8_t fullPrecisionInterpolation;
   // Request options for the built-ins: declare the point size that
   // transform feedback records, and hand the primitive id on through the
   // tessellation stages.

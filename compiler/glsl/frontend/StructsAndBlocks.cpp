@@ -43,7 +43,8 @@ bool isIntegerScalarOrVector(uint32_t T) {
 // members of one varying struct must share it, or the struct is split.
 uint32_t memberClass(const ParseContext *Context, const QualifiedType &T) {
   bool Flat = T.auxiliaryQualifiers & kAuxFlat;
-  bool Full = ContextApi(Context) == 0 ||
+  const GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  bool Full = ContextApi(Context) == 0 || (State && State->fullPrecisionInterpolation) ||
               (T.precision != kPrecisionLow && T.precision != kPrecisionMedium);
   if (Full)
     return Flat ? 65 : 17;

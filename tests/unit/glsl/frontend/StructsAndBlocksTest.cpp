@@ -242,6 +242,24 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockInstance) {
   Data.state->keepVertexOutputsWhole = 0;
 }
 
+// On GLSL ES lowp and mediump members interpolate in another class than
+// highp ones; the driver's full-precision option puts them all in one.
+TEST_F(ProgramRecordsTest, FullPrecisionOptionJoinsInterpolationClasses) {
+  const char *Source = "#version 320 es\n"
+                       "out Mixed { mediump vec4 a; highp vec4 b; } mixed;\n"
+                       "void main() { gl_Position = vec4(0.0); }\n";
+  ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
+  ASSERT_NE(definition("Mixed@out@struct_def"), nullptr);
+  EXPECT_TRUE(definition("Mixed@out@struct_def")->flags & kStructMixedInterpolation);
+  FreeGLSLTranslationResult(Result);
+  Result = nullptr;
+  Data.state->fullPrecisionInterpolation = 1;
+  ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
+  Data.state->fullPrecisionInterpolation = 0;
+  ASSERT_NE(definition("Mixed@out@struct_def"), nullptr);
+  EXPECT_FALSE(definition("Mixed@out@struct_def")->flags & kStructMixedInterpolation);
+}
+
 // Builds a block from member groups by hand and reads its members.
 class BlockRecordTest : public SourceCompileTest {
 protected:
