@@ -566,6 +566,27 @@ TEST_F(BuiltInMachineryTest, PerVertexBlockHasTheMembersItsVersionAdmits) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
+// A member whose variable cannot be declared (its name is taken) leaves no
+// block, and the members declared before it are withdrawn.
+TEST_F(BuiltInMachineryTest, PerVertexBlockNeedsEveryMembersVariable) {
+  configure({kStageVertex, 450});
+  BuiltInRun Run = run(kStageVertex);
+  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_PointSize", bivar::PointSize, kStorageUniform,
+                                   kTypeInt, kPrecisionNone, 0, 0),
+            nullptr);
+  SymbolId Taken = LastBuiltInVariableId(Run);
+  DeclareStageBuiltIns(Run);
+  EXPECT_GE(internalErrors(), 1u);
+  collectRows();
+  EXPECT_FALSE(has("gl_PerVertex@out@struct_def")) << dump();
+  EXPECT_FALSE(has("gl_Position")) << dump();
+  EXPECT_FALSE(has("gl_ClipDistance")) << dump();
+  EXPECT_EQ(State->positionSymbolId, 0u);
+  ASSERT_NE(row("gl_PointSize"), nullptr);
+  EXPECT_EQ(row("gl_PointSize")->id, Taken);
+  EXPECT_EQ(Run.members.count, 0u);
+}
+
 // The names of every symbol declared for Stage in a compiler context of
 // its own (the signature names are shared by every context).
 std::vector<std::string> declareInOwnContext(uint32_t Stage, uint32_t Version) {
