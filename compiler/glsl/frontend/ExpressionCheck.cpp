@@ -79,11 +79,22 @@ bool exprSameShape(const QualifiedType &A, const QualifiedType &B) {
   return true;
 }
 
+// A parenthesised expression or sequence whose last element is an error
+// node stands for that error: it has no symbol, and its fault was reported.
+bool exprStandsForError(const ParseTreeNode *Child) {
+  while (Child && !Child->symbolId &&
+         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence ||
+          Child->kind == kNodeDeclaration) &&
+         Child->childCount)
+    Child = Child->children[Child->childCount - 1];
+  return !Child || Child->kind == kNodeError;
+}
+
 // Reads the operand's facts from its symbol; false on an internal error.
 bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &Op) {
   Op = ExprOperand();
   Op.node = Child;
-  if (!Child || Child->kind == kNodeError) {
+  if (exprStandsForError(Child)) {
     Op.missing = true;
     Op.type.typeSpecifier = kTypeFloat;
     Op.type.storageQualifier = kStorageNone;
@@ -123,13 +134,19 @@ bool exprFromError(ParseContext *Context, const ExprOperand &Op) {
   return Record && Record->kind == kSymbolVariable && (Record->usageFlags & kUsageErrorValue);
 }
 
+// The operand messages are left out where an operand is in error: its type
+// is a stand-in, and its fault was reported where it stands.
 void exprTwoOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                          const ExprOperand &R) {
+  if (exprFromError(Context, L) || exprFromError(Context, R))
+    return;
   const char *Op = exprTokenText(Node);
   InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandTypes, Op, Op, L.text, R.text);
 }
 
 void exprOneOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Op) {
+  if (exprFromError(Context, Op))
+    return;
   const char *Text = exprTokenText(Node);
   InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandType, Text, Text, Op.text);
 }
@@ -297,8 +314,10 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
   bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
   if (exprFeature(Context, 149) && !ArraysAcceptable && EitherArray) {
     Result.error = true;
-    ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
-                              L.type.arraySizes, R.type.arrayDimensionCount, R.type.arraySizes);
+    if (!exprFromError(Context, L) && !exprFromError(Context, R))
+      ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
+                                L.type.arraySizes, R.type.arrayDimensionCount,
+                                R.type.arraySizes);
   } else {
     uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
     bool Same = A == B && (A != kTypeStruct || SameStructType(Context, &L.type, &R.type));
@@ -360,7 +379,8 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
     if (ASTInsertImplicitConversion(Context, Node, 2, 0, TA))
       B.type.typeSpecifier = TA;
   } else {
-    InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text, B.text);
+    if (!exprFromError(Context, A) && !exprFromError(Context, B))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text, B.text);
     Result.error = true;
   }
 }
@@ -1093,8 +1113,9 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   if (!Parent || Index >= Parent->childCount || !Parent->children[Index])
     return CountInternalError(Context->log);
   ParseTreeNode *Child = Parent->children[Index];
+  // An operand in error (a conditional's, converted in place) stays as it is.
   if (!Child->symbolId)
-    return CountInternalError(Context->log);
+    return exprStandsForError(Child) ? false : CountInternalError(Context->log);
   QualifiedType Own = {};
   uint32_t ArrayKind = kArrayNone;
   GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage, &Own,

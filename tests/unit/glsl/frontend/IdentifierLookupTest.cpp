@@ -39,6 +39,37 @@ TEST_F(IdentifierLookupTest, UndeclaredVariables) {
   });
 }
 
+// An operand in error has a stand-in type: the operators that read it,
+// directly or through parentheses and sequences, add no message of their own.
+TEST_F(IdentifierLookupTest, OneMessagePerUndeclaredName) {
+  const char *Bodies[] = {
+      "bool b = !undeclared;",
+      "o = vec4(~undeclared);",
+      "o = vec4((undeclared) + 1.0);",
+      "o = vec4(((undeclared)));",
+      "o = vec4((1.0, undeclared) * 2.0);",
+      "o = (undeclared);",
+      "bool b = undeclared && true;",
+      "bool b = undeclared == o;",
+      "float a[2]; bool b = a == undeclared;",
+      "o = vec4(undeclared << 1);",
+      "o = vec4(1 << undeclared);",
+      "o = vec4(true ? undeclared : 1);",
+      "o = vec4(true ? o : (undeclared));",
+      "bool b = (undeclared + true) && false;",
+  };
+  std::vector<Row> Cases;
+  for (const char *Body : Bodies)
+    Cases.push_back({Fragment, Gl330 + "void main() {\n  " + Body + "\n}\n",
+                     "ERROR: 0:4: 'undeclared' : undeclared identifier\n"});
+  // A wrong operand is reported once, not again by the operator reading
+  // its result.
+  Cases.push_back({Fragment, Gl330 + "void main() {\n  bool b = -true && false;\n}\n",
+                   "ERROR: 0:4: '-' : Wrong operand type. No operation '-' exists that takes "
+                   "an operand of type 'const bool' (and there is no acceptable conversion)\n"});
+  check(Cases);
+}
+
 TEST_F(IdentifierLookupTest, FunctionNames) {
   check({
       // A call of a name that is nothing.
