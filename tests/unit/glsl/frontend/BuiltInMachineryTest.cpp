@@ -639,8 +639,11 @@ TEST_F(BuiltInMachineryTest, ManyDistinctIdentifiersBuildOneSet) {
   Source += " sin; }\n";
   ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, Source.c_str()}));
   EXPECT_EQ(internalErrors(), 0u);
-  // Whatever the sections declare, nothing named only by the shader.
+  // Whatever the sections declare, nothing named only by the shader; the
+  // one built-in among the many names is still found.
   EXPECT_FALSE(has("v17"));
+  EXPECT_EQ(overloadCount("sin"), 4u);
+  EXPECT_EQ(overloadCount("cos"), 0u);
 }
 
 } // namespace
