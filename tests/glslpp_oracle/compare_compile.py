@@ -78,6 +78,16 @@ KNOWN_DIFFERENCES = {
     "bad_block_binding_range.frag": ("we-reject", "uniform block bindings checked against the driver's range"),
     "bad_block_duplicate_member.vert": ("first-error-line", "duplicate block members reported at the block's name"),
     "bad_layout_vertices_count.tesc": ("we-reject", "an output patch of more than 32 vertices"),
+    "bad_block_memory_qualifier_uniform.frag": ("we-reject", "memory qualifiers only on buffer blocks"),
+    "bad_block_uniform_instance_unsized.vert": ("we-reject", "uniform instance arrays need a size"),
+    "bad_layout_image_two_formats.frag": ("we-reject", "one format per image declaration"),
+    "bad_layout_image_format_unsupported.frag": ("we-reject", "only the GLSL ES image formats"),
+    "bad_layout_depth_without_extension.frag": ("we-reject", "gl_FragDepth redeclared only with GL_EXT_conservative_depth"),
+    "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
+    # An input primitive sets the size of every geometry input array, a
+    # sized one too; counters that share an offset are not looked for.
+    "bad_layout_geometry_input_size.geom": ("we-accept", "the input primitive resizes geometry inputs"),
+    "bad_layout_atomic_overlap.frag": ("we-accept", "atomic counter offsets may overlap"),
     # gl_PerVertex declared again: the instance arrays take only the forms
     # this front end allows (gl_in[] and gl_out[], gl_in in tessellation
     # with or without [gl_MaxPatchVertices]) and the block no layout, while

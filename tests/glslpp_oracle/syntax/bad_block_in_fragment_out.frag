@@ -1,0 +1,3 @@
+#version 430
+out B { vec4 a; };
+void main() { }

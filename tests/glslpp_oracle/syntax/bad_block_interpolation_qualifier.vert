@@ -1,0 +1,3 @@
+#version 430
+flat out B { vec4 a; };
+void main() { }

@@ -1,0 +1,3 @@
+#version 430
+uniform B { in vec4 a; };
+void main() { }

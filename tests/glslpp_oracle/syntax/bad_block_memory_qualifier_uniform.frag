@@ -1,0 +1,3 @@
+#version 430
+coherent uniform B { vec4 a; };
+void main() { }

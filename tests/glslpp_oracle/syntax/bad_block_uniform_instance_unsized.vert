@@ -1,0 +1,3 @@
+#version 430
+uniform B { vec4 a; } b[];
+void main() { }

@@ -1,0 +1,3 @@
+#version 430
+layout(location = 2) uniform B { vec4 a; };
+void main() { }

@@ -1,0 +1,3 @@
+#version 430
+in B { vec4 a; };
+void main() { }

@@ -1,0 +1,3 @@
+#version 430
+struct S { atomic_uint c; };
+void main() { }
