@@ -4,12 +4,12 @@
 For each configuration (stage, version, API, enabled extensions) the dump
 tool lists the built-in variables and function overloads the front end
 declares. Every variable and overload declared in any configuration of the
-same stage and API becomes a probe: a statement on a line of its own that
-reads the variable or calls the overload with arguments of its parameter
-types. Each configuration's shader holds all probes of its stage and API;
-glslpp and glslangValidator compile it, and a probe is accepted by a tool
-when no error stands on its line. Both must accept the same probes: a
-built-in present where it should be, absent elsewhere.
+same stage and API becomes a probe: a statement that reads the variable or
+calls the overload with arguments of its parameter types. Each probe is a
+shader of its own per configuration, so that glslangValidator, which ends a
+compile at its first error, judges every probe; both tools compile many
+such files per process, with the same limits. Both must accept the same
+probes: a built-in present where it should be, absent elsewhere.
 
 The differences that must remain are listed in KNOWN_DIFFERENCES with
 their reason. Exit status: 0 agreement, 1 a difference, 77 glslangValidator
@@ -28,7 +28,6 @@ import tempfile
 
 SKIP = 77
 STAGE_SUFFIX = ["vert", "frag", "comp", "geom", "tesc", "tese"]
-ERROR_LINE = re.compile(r"^ERROR: \d+:(\d+):", re.M)
 
 # Extensions enabled in the second run of each configuration, per API:
 # those the built-in guards name and the API offers (the subgroup
@@ -84,10 +83,13 @@ OWN = "the compiler's own built-ins"
 NO_SPARSE = "glslangValidator offers the sparse and clamped lookups from 450 only"
 NO_SUBGROUP_GUARD = "glslangValidator takes the subgroup built-ins without their extensions"
 LEGACY_140 = "glslangValidator keeps the fixed-function built-ins in desktop 140"
-LEGACY_420 = "the legacy lookups with a bias leave the fragment stage at 420"
-LEGACY_LOD = "the legacy Lod lookups stay vertex-only in the fragment stage of 1.30 and later"
+LEGACY_420 = "the legacy lookups end at 420; glslangValidator keeps their bias forms"
+LEGACY_LOD = "the shadow and cube Lod lookups need GL_ARB_shader_texture_lod in the fragment stage"
 ES100_LOD = "GL_EXT_shader_texture_lod is removed from GLSL ES 300 on"
-EXT_VERSIONS = "the desktop extensions offered from earlier versions than glslangValidator offers them"
+EXT_VERSIONS = "desktop extensions offered from earlier versions than glslangValidator does"
+MATRIX = "matrix functions at every desktop version"
+SHARED_BARRIERS = "the shared-memory barriers in every stage"
+COLOURS = "the vertex colour outputs at every desktop version"
 EXT_UNKNOWN = "an extension glslangValidator does not offer"
 LIMITS = "gl_Max constants declared per version and extension as this driver does"
 ES_EXTS = "GLSL ES extensions glslangValidator offers in fewer versions"
@@ -165,11 +167,11 @@ KNOWN_DIFFERENCES = [
      "the legacy shadow lookups with GL_EXT_shadow_samplers in GLSL ES 100"),
     # Our tables' own choice of versions and stages.
     ("fn inverse(*", "[01]-140-desktop*", "we-accept", "inverse is core from 140"),
-    ("fn outerProduct(*", "[01]-110-desktop*", "we-accept", "matrix functions at every desktop version"),
-    ("fn transpose(*", "[01]-110-desktop*", "we-accept", "matrix functions at every desktop version"),
+    ("fn outerProduct(*", "[01]-110-desktop*", "we-accept", MATRIX),
+    ("fn transpose(*", "[01]-110-desktop*", "we-accept", MATRIX),
     ("fn *pack*2x16(*", "*-[34]*-desktop*", "we-accept", "the 2x16 packing functions from 330"),
-    ("fn groupMemoryBarrier()", "[013-5]-*", "we-accept", "the shared-memory barriers in every stage"),
-    ("fn memoryBarrierShared()", "[013-5]-*", "we-accept", "the shared-memory barriers in every stage"),
+    ("fn groupMemoryBarrier()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
+    ("fn memoryBarrierShared()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
     ("fn texture[123]D*Lod(*", "0-1[12]0-desktop", "we-accept",
      "glslangValidator asks for GL_ARB_shader_texture_lod in the vertex stage too"),
     ("fn textureCubeLod(*", "0-1[12]0-desktop", "we-accept",
@@ -180,12 +182,14 @@ KNOWN_DIFFERENCES = [
     ("fn shadow2D*Rect*", "*-4[23]0-desktop*", "we-accept", "the rectangle lookups stay after 420"),
     ("fn texture2DRect*", "*-4[23]0-desktop*", "we-accept", "the rectangle lookups stay after 420"),
     ("var gl_Color", "0-*", "we-accept", "the vertex stage's gl_Color at every version"),
-    ("var gl_[FB]*Color", "0-4[0-3]0-desktop*", "we-accept", "the vertex colour outputs at every desktop version"),
-    ("var gl_[FB]*Color", "0-330-desktop*", "we-accept", "the vertex colour outputs at every desktop version"),
+    ("var gl_[FB]*Color", "0-4[0-3]0-desktop*", "we-accept", COLOURS),
+    ("var gl_[FB]*Color", "0-330-desktop*", "we-accept", COLOURS),
     ("var gl_Layer", "1-*-*", "we-accept", "gl_Layer readable in the fragment stage from 150"),
-    ("var gl_ViewportIndex", "1-420-desktop", "we-accept", "gl_ViewportIndex readable in the fragment stage from 420"),
+    ("var gl_ViewportIndex", "1-420-desktop", "we-accept",
+     "gl_ViewportIndex readable in the fragment stage from 420"),
     ("var gl_PointCoord", "1-110-desktop*", "we-accept", "gl_PointCoord at 110"),
-    ("var gl_PointSize", "[35]-3[12]0-es*", "we-accept", "gl_PointSize without GL_EXT_geometry_point_size"),
+    ("var gl_PointSize", "[35]-3[12]0-es*", "we-accept",
+     "gl_PointSize without GL_EXT_geometry_point_size"),
     ("var gl_ShadingRateFlag*", "*", "we-accept", "the shading-rate constants at every version"),
     ("var gl_VerticesIn", "3-*-desktop*", "we-accept", "gl_VerticesIn with the geometry stage"),
 ]
