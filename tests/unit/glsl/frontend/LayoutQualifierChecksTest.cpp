@@ -65,6 +65,65 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
   });
 }
 
+// Pixel-local-storage blocks take one format per member that suits its
+// type (r32ui by default); with the second extension the fragment outputs
+// must all have a format, or none, and only explicit formats leave room
+// for pixel local storage.
+TEST_F(LayoutQualifierChecksTest, PixelLocalStorageAndFragmentOutputFormats) {
+  const std::string Pls = "#version 310 es\n#extension GL_EXT_shader_pixel_local_storage : "
+                          "require\nprecision mediump float;\n";
+  const std::string Pls2 = "#version 310 es\n#extension GL_EXT_shader_pixel_local_storage2 : "
+                           "require\nprecision mediump float;\n";
+  const std::string Block = "__pixel_localEXT D { layout(rgba8) highp vec4 c; } pls;\n";
+  check({
+      {Fragment,
+       Pls + "__pixel_localEXT D { layout(rgba8) highp vec4 c; layout(r32f) highp float d; } "
+             "pls;\nout vec4 o;\nvoid main() { o = pls.c; }\n",
+       ""},
+      {Fragment, Pls + "__pixel_localEXT D { highp uint c; } pls;\n", ""},
+      {Fragment, Pls + "__pixel_localEXT D { highp vec4 c; } pls;\n",
+       "ERROR: 0:4: Pixel Local Storage type/layout-qualifier mismatch.\n"},
+      {Fragment, Pls + "__pixel_localEXT D { layout(r32ui) highp vec4 c; } pls;\n",
+       "ERROR: 0:4: vec4: Invalid layout id for type.\n"
+       "ERROR: 0:4: Pixel Local Storage type/layout-qualifier mismatch.\n"},
+      {Fragment,
+       Pls + "__pixel_local_inEXT A { layout(rgba8) highp vec4 c; } a;\n"
+             "__pixel_local_outEXT B { layout(rgba8) highp vec4 c; } b;\n",
+       ""},
+      {Fragment,
+       Pls + "__pixel_local_outEXT A { layout(rgba8) highp vec4 c; } a;\n"
+             "__pixel_local_outEXT B { layout(rgba8) highp vec4 c; } b;\n",
+       "ERROR: 0:5: multiple output pixel local storage interface blocks found\n"},
+      {Fragment, Pls + "__pixel_localEXT D { layout(rgba8) highp vec4 c; } pls[];\n",
+       "ERROR: 0:4: unfixed interface block instance array size not supports for this input "
+       "interface\n"},
+      {Vertex, Pls + Block,
+       "ERROR: 0:4: pixel local storage variable invalid in non-fragment shader\n"},
+      // Without an extension the qualifier is no keyword.
+      {Fragment,
+       "#version 310 es\nprecision mediump float;\nlayout(rgba8) __pixel_localEXT D "
+       "{ highp vec4 c; } pls;\n",
+       "ERROR: 0:3: 'D' : syntax error\n"},
+      // Outputs with the second extension.
+      {Fragment, Pls2 + "layout(rgba8) out vec4 o;\n" + Block, ""},
+      {Fragment, Pls2 + Block + "out vec4 o;\n",
+       "ERROR: 0:5: cannot set fragment output qualifier to implementation_defined as pixel "
+       "local storage variables are present\n"},
+      {Fragment,
+       Pls2 + "layout(location = 0, rgba8) out vec4 o;\nlayout(location = 1) out vec4 p;\n",
+       "ERROR: 0:5: if any fragment output is set to a format other than implementation_defined, "
+       "all must be\n"},
+      {Fragment,
+       Pls2 + "layout(location = 0) out vec4 o;\nlayout(location = 1, rgba8) out vec4 p;\n",
+       "ERROR: 0:5: cannot set fragment output qualifier, existing output is "
+       "implementation_defined\n"},
+      {Fragment,
+       Pls2 + "layout(location = 0, implementation_defined) out vec4 o;\n"
+              "layout(location = 1) out vec4 p;\n",
+       ""},
+  });
+}
+
 TEST_F(LayoutQualifierChecksTest, InterfaceWideValues) {
   check({
       {TessControl, std::string(Es320) + "layout(vertices = 33) out;\n",
