@@ -242,6 +242,42 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockInstance) {
   Data.state->keepVertexOutputsWhole = 0;
 }
 
+// A struct gets its constructor: a function of kind 3 returning the struct,
+// one "in" parameter per member with the member's outermost size; a block
+// gets none.
+TEST_F(ProgramRecordsTest, StructConstructorRecords) {
+  ASSERT_NE(compileKeeping("#version 310 es\nprecision mediump float;\n"
+                           "struct Light { vec3 colour; float k[2]; };\n"
+                           "uniform Block { vec4 a; };\n"
+                           "out vec4 o;\n"
+                           "void main() { Light l = Light(vec3(1.0), float[2](0.5, 1.0)); "
+                           "o = vec4(l.colour, l.k[1]); }\n",
+                           Fragment),
+            nullptr);
+  SymbolId LightId = 0, Id = 0;
+  ASSERT_NE(definition("Light@@struct_def", &LightId), nullptr);
+  auto *F = static_cast<FunctionRecord *>(
+      SymTabFindByName(Result->programTable, "@constructor@Light", &Id, false));
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->kind, uint32_t(kSymbolFunction));
+  EXPECT_EQ(F->functionKind, 3u);
+  EXPECT_EQ(F->returnType.typeSpecifier, uint32_t(kTypeStruct));
+  EXPECT_EQ(F->returnType.structId, LightId);
+  EXPECT_EQ(nameOf(F->returnValueId), "@constructor_returnval@Light");
+  ASSERT_EQ(F->parameterCount, 2u);
+  const char *Names[] = {"@constructor_param0@Light", "@constructor_param1@Light"};
+  const int32_t Sizes[] = {-1, 2};
+  for (uint32_t I = 0; I < 2; ++I) {
+    EXPECT_EQ(nameOf(F->parameterIds[I]), Names[I]);
+    EXPECT_EQ(F->parameterTypes[I].parameterQualifier, uint32_t(kParamIn));
+    auto *P = static_cast<FullySpecifiedType *>(
+        SymTabGetData(Result->programTable, F->parameterIds[I]));
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->arraySize, Sizes[I]) << Names[I];
+  }
+  EXPECT_EQ(SymTabFindByName(Result->programTable, "@constructor@Block", &Id, false), nullptr);
+}
+
 // On GLSL ES lowp and mediump members interpolate in another class than
 // highp ones; the driver's full-precision option puts them all in one.
 TEST_F(ProgramRecordsTest, FullPrecisionOptionJoinsInterpolationClasses) {
