@@ -400,5 +400,49 @@ TEST_F(StatementsFromSourceTest, BarrierPlacement) {
   });
 }
 
+// Large constants and switches from source: a 100,000-element constant
+// array by a constructor and by an initializer list (folded whole, its last
+// element read back by a static assertion), one of the wrong size, and
+// 10,000 case labels with a duplicate at the end.
+TEST_F(StatementsFromSourceTest, LargeConstantArraysAndSwitches) {
+  const int Count = 100000, Labels = 10000;
+  auto Values = [](int N) {
+    std::string V;
+    for (int I = 0; I < N; ++I)
+      V += (I ? ", " : "") + std::to_string(I % 7) + ".0";
+    return V;
+  };
+  const std::string All = Values(Count), Last = std::to_string((Count - 1) % 7) + ".0";
+  const std::string Check = "int t[(a.length() == " + std::to_string(Count) + " && a[" +
+                            std::to_string(Count - 1) + "] == " + Last + ") ? 1 : -1];\n";
+  std::string Cases;
+  for (int I = 0; I < Labels; ++I)
+    Cases += "case " + std::to_string(I) + ": r = " + std::to_string(I) + "; break;\n";
+  // The sources are too long to print: each row is named.
+  const struct {
+    const char *Name;
+    std::string Source, Messages;
+  } Rows[] = {
+      {"constructor", "#version 430\nconst float a[] = float[](" + All + ");\n" + Check +
+                     "void main() { }\n",
+       ""},
+      {"initializer list",
+       "#version 430\nconst float a[" + std::to_string(Count) + "] = {" + All + "};\n" + Check +
+           "void main() { }\n",
+       ""},
+      {"short initializer list",
+       "#version 430\nconst float a[" + std::to_string(Count) + "] = {" + Values(Count - 1) +
+           "};\nvoid main() { }\n",
+       "ERROR: 0:2: 'initializer list' : expected 100000 elements but given 99999\n"},
+      {"case labels",
+       "#version 430\nuniform int u;\nout vec4 o;\nvoid main() { int r = 0;\nswitch (u) {\n" +
+           Cases + "case " + std::to_string(Labels - 1) + ": break;\n}\no = vec4(r); }\n",
+       "ERROR: 0:" + std::to_string(Labels + 6) +
+           ": 'switch statement' : duplicated case labels 9999\n"},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(compile(R.Source, Fragment), R.Messages) << R.Name;
+}
+
 } // namespace
 } // namespace pxc
