@@ -157,6 +157,35 @@ TEST(BuiltInFoldingTest, ColourSpaceConversions) {
   EXPECT_EQ(GetYuvToRgbCoefficients(&C, 3)->column2[0], 1.79801381f);
 }
 
+// Each YUV-to-RGB table undoes its RGB-to-YUV table (codes 1 and 7, 2 and
+// 8, 3 and 9): the composed matrix is the identity and the composed offset
+// zero, which catches a mistyped coefficient anywhere in the tables.
+TEST(BuiltInFoldingTest, YuvTablesInvertEachOther) {
+  for (uint32_t Code = 1; Code <= 3; ++Code) {
+    YuvCoefficients ToRgb, ToYuv;
+    GetYuvToRgbCoefficients(&ToRgb, Code);
+    GetYuvToRgbCoefficients(&ToYuv, Code + 6);
+    auto At = [](const YuvCoefficients &C, int Row, int Column) {
+      const float *Columns[] = {C.column0, C.column1, C.column2, C.offset};
+      return double(Columns[Column][Row]);
+    };
+    for (int Row = 0; Row < 3; ++Row) {
+      for (int Column = 0; Column < 4; ++Column) {
+        double Sum = Column == 3 ? At(ToRgb, Row, 3) : 0.0;
+        for (int K = 0; K < 3; ++K)
+          Sum += At(ToRgb, Row, K) * At(ToYuv, K, Column);
+        EXPECT_NEAR(Sum, Column == Row ? 1.0 : 0.0, 2e-6) << Code << " " << Row << " " << Column;
+      }
+    }
+  }
+  // Codes without a table give the first.
+  YuvCoefficients First, Other;
+  GetYuvToRgbCoefficients(&First, 1);
+  for (uint32_t Code : {0u, 4u, 6u, 10u, 0xffffffffu})
+    EXPECT_EQ(std::memcmp(GetYuvToRgbCoefficients(&Other, Code), &First, sizeof(First)), 0)
+        << Code;
+}
+
 TEST(BuiltInFoldingTest, GeometryAndMatrices) {
   auto Floats = [](std::vector<uint32_t> W) {
     std::vector<float> F;
