@@ -204,6 +204,20 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
     Chain += "void f" + std::to_string(I) + "() { " +
              (I < 1100 ? "f" + std::to_string(I + 1) + "(); " : std::string()) + "}\n";
   Chain += "void main() { f0(); }\n";
+  // Forty diamonds in a row: 2^40 paths from main, each function walked
+  // once; with a call back to main at the bottom, the recursion is found.
+  std::string Diamonds = V430, Looping = V430;
+  Diamonds += "void f40() { }\nvoid g40() { }\n";
+  Looping += "void main();\nvoid f40() { main(); }\nvoid g40() { }\n";
+  for (int I = 39; I >= 0; --I) {
+    const std::string Next = std::to_string(I + 1), Here = std::to_string(I);
+    const std::string Pair = "void f" + Here + "() { f" + Next + "(); g" + Next + "(); }\n" +
+                             "void g" + Here + "() { g" + Next + "(); f" + Next + "(); }\n";
+    Diamonds += Pair;
+    Looping += Pair;
+  }
+  Diamonds += "void main() { f0(); }\n";
+  Looping += "void main() { g0(); }\n";
   struct Case {
     std::string Source;
     bool CompileOnly;
@@ -216,6 +230,8 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
       {Recursive, false, Depth.c_str()},
       {std::string(V430) + "void main() { main(); }\n", true, Depth.c_str()},
       {Chain, true, Depth.c_str()},
+      {Diamonds, false, ""},
+      {Looping, true, Depth.c_str()},
       // Recursion main does not reach is not walked.
       {std::string(V430) + "void f() { f(); }\nvoid main() { }\n", true, ""},
       // A prototype main calls but nobody defines.
