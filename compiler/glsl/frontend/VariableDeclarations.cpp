@@ -267,7 +267,10 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
       InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredDifferentType, Name);
       return 0;
     }
-    if (NewSize != -1 && NewSize < Old.arraySizes[0]) {
+    // Constant indices grow the recorded size of an unsized array.
+    int32_t Used =
+        Existing->arraySize > Old.arraySizes[0] ? Existing->arraySize : Old.arraySizes[0];
+    if (NewSize != -1 && NewSize < Used) {
       InfoLogAddDiagAt(Log, Token, DiagId::HigherIndexUsed, Name);
       return 0;
     }
@@ -281,6 +284,16 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
   if (Existing->arrayKind == kArraySized) {
     int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
     if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && ContextApi(Context) == 0 &&
+        Existing->declaringShader != Shader)
+      return Id;
+    InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
+    return 0;
+  }
+  // The run-time sized last member of a buffer block that another shader
+  // of the program declared alike: the shared block's member again.
+  if (Existing->arrayKind == kArrayRuntimeSized) {
+    int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+    if (SameShape && NewSize == -1 && ContextApi(Context) == 0 &&
         Existing->declaringShader != Shader)
       return Id;
     InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);

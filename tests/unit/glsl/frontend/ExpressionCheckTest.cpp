@@ -165,6 +165,85 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
   }
 }
 
+// Constant indices: a negative one, and the size they record for an
+// unsized array, which a later declaration of its size must reach.
+TEST_F(ExpressionCheckTest, ConstantIndices) {
+  const char *const UsedHigher = "ERROR: 0:6: 'a' : higher index value already used for the "
+                                 "array\n";
+  struct Case {
+    const char *Source;
+    const char *Messages;
+  } Cases[] = {
+      {"#version 120\nvoid main() {\n  float a[4];\n  a[-1] = 1.0;\n}\n",
+       "ERROR: 0:4: Array index '-1' is negative\n"},
+      {"#version 120\nfloat a[];\nvoid f() {\n  a[7] = 1.0;\n}\nfloat a[7];\n"
+       "void main() { f(); }\n",
+       UsedHigher},
+      {"#version 120\nfloat a[];\nvoid f() {\n  a[7] = 1.0;\n}\nfloat a[8];\n"
+       "void main() { f(); }\n",
+       ""},
+      {"#version 120\nfloat a[];\nvoid f() {\n  int i = 1;\n  a[i] = 1.0;\n}\n"
+       "void main() { f(); }\n",
+       "ERROR: 0:5: '[' : array must be redeclared with a size before being indexed with a "
+       "variable\n"},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(compile(C.Source).Messages, C.Messages) << C.Source;
+}
+
+// Memory qualifiers of buffer members against the operators using them.
+TEST_F(ExpressionCheckTest, ReadonlyAndWriteonlyMembers) {
+  const std::string Header = "#version 430\nlayout(std430) buffer B { readonly float r; "
+                             "writeonly float w; };\nout vec4 o;\nvoid main() {\n  ";
+  const std::string Write = "ERROR: 0:5: cannot write to a readonly variable\n";
+  const std::string Read = "ERROR: 0:5: cannot read from a writeonly variable\n";
+  struct Case {
+    const char *Body;
+    std::string Messages;
+  } Cases[] = {
+      {"r++;", Write},
+      {"r += 1.0;", Write},
+      {"o = vec4(w + 1.0);", Read},
+      {"o = vec4(-w);", Read},
+      {"w = r + 1.0; o = vec4(r);", ""},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(compile(Header + C.Body + "\n}\n").Messages, C.Messages) << C.Body;
+}
+
+// The integer operators are refused before desktop 130 and ES 300, and the
+// parse stops there; GL_EXT_gpu_shader4 brings "%" to earlier versions.
+TEST_F(ExpressionCheckTest, IntegerOperatorsByVersion) {
+  struct Case {
+    uint32_t Api;
+    const char *Version;
+    const char *Statement;
+    const char *Messages;
+  } Cases[] = {
+      {0, "120", "j = ~i;", "ERROR: 0:6: 'bitwise operators' :  requires language version 130\n"},
+      {0, "120", "j = i << 1;", "ERROR: 0:6: '<< operators' :  requires language version 130\n"},
+      {0, "120", "j = i & 1;", "ERROR: 0:6: '& operators' :  requires language version 130\n"},
+      {0, "120", "j = i % 2;", "ERROR: 0:6: 'modulus operator' :  requires language version 130\n"},
+      {0, "120", "j %= 2;",
+       "ERROR: 0:6: 'modulus assign operator' :  requires language version 130\n"},
+      {0, "120", "j |= 1;", "ERROR: 0:6: '|= operators' :  requires language version 130\n"},
+      {1, "100", "j = i >> 1;", "ERROR: 0:6: '>> operators' :  requires language version 300\n"},
+      {1, "100", "j = i ^ 1;", "ERROR: 0:6: '^ operators' :  requires language version 300\n"},
+      {0, "120\n#extension GL_EXT_gpu_shader4 : enable", "j = i % 2;", ""},
+      {0, "130", "j = (i % 2) & ~(i << 1) | (j >>= 1) ^ (j &= 3);", ""},
+      {1, "300 es", "j = (i % 2) & ~(i << 1) | (j >>= 1) ^ (j &= 3);", ""},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string("#version ") + C.Version +
+                         "\nprecision mediump float;\nprecision mediump int;\n"
+                         "void main() {\n  int i = 3, j = 1;\n  " +
+                         C.Statement + "\n}\n";
+    Compiled Out = compile(Source, 1, C.Api);
+    EXPECT_EQ(Out.Messages, C.Messages) << Source;
+    EXPECT_EQ(Out.Ok, !*C.Messages) << Source;
+  }
+}
+
 // An int operand converted for a float operator becomes a call of the
 // float constructor over it; results are named by type.
 TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
