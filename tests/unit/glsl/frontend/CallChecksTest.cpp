@@ -27,6 +27,13 @@ TEST_F(CallChecksTest, ConstructorData) {
        "matrix from matrix\n"},
       {Fragment, Head + "vec2 v = vec2(); }\n",
        "ERROR: 0:3: 'constructor' : not enough data provided for construction\n"},
+      // Opaque types have no constructors.
+      {Fragment, "#version 330\nuniform sampler2D s;\nout vec4 o;\n"
+                 "void main() { o = texture(sampler2D(s), vec2(0.0)); }\n",
+       "ERROR: 0:4: sampler cannot be used as constructor\n"},
+      {Fragment, "#version 430\nlayout(rgba8) uniform image2D s;\nout vec4 o;\n"
+                 "void main() { o = imageLoad(image2D(s), ivec2(0)); }\n",
+       "ERROR: 0:4: image cannot be used as constructor\n"},
       // Data is counted in the constructor's base when doubles meet floats.
       {Fragment, "#version 400\nvoid main() { dvec3 d = dvec3(vec2(1.0), 1.0); "
                  "vec3 v = vec3(dvec2(1.0), 1.0); }\n",
@@ -264,6 +271,11 @@ TEST_F(CallChecksTest, SubroutineCalls) {
       {Fragment, Head + "void main() { o = vec4(u(1.0), arr[1](2.0), u(1), 1.0); }\n", ""},
       {Fragment, Head + "void main() { o = vec4(arr(2.0)); }\n",
        "ERROR: 0:7: 'arr' : Expected '[' but found '('.\n"},
+      // A count other than the subroutine type's is reported, not dropped.
+      {Fragment, Head + "void main() { o = vec4(u(1.0, 2.0)); }\n",
+       "ERROR: 0:7: 'u' : 2 arguments given where the subroutine type takes 1\n"},
+      {Fragment, Head + "void main() { o = vec4(arr[0]()); }\n",
+       "ERROR: 0:7: 'arr' : 0 arguments given where the subroutine type takes 1\n"},
   });
 }
 
