@@ -96,6 +96,14 @@ TEST_F(StructsAndBlocksTest, UniformBlocksSharedBetweenShaders) {
   EXPECT_EQ(compileUnits({Block, Block}, Fragment), "");
   EXPECT_EQ(compileUnits({Block, "#version 430\nuniform Light { vec3 colour; };\n"}, Fragment),
             "ERROR: 0:2: 'Light' : redeclaring name\n");
+  // Buffer blocks too, with their run-time sized last member, each member
+  // a variable of its own.
+  const std::string Buffer = "#version 430\nbuffer Data { vec4 count; vec4 v[]; };\n";
+  EXPECT_EQ(compileUnits({Buffer, Buffer + "out vec4 o;\nvoid main() { o = v[0] + count; }\n"},
+                         Fragment),
+            "");
+  const std::string Named = "#version 430\nbuffer Data { vec4 v[]; } data;\n";
+  EXPECT_EQ(compileUnits({Named, Named}, Fragment), "");
 }
 
 // A compile that keeps its program table, to read the records it made.
