@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <string>
+#include <vector>
 
 namespace pxc {
 namespace {
@@ -248,6 +249,52 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockInstance) {
   EXPECT_EQ(SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false),
             nullptr);
   Data.state->keepVertexOutputsWhole = 0;
+}
+
+// Each member stands at the size before it; flags, sizes and element
+// counts take nested structs' totals and every array dimension. Blocks do
+// not carry the opaque flag (they refuse opaque members) but their
+// instance name.
+TEST_F(ProgramRecordsTest, StructSizesOffsetsAndFlags) {
+  ASSERT_NE(compileKeeping("#version 430\n"
+                           "struct A { float f; ivec2 i; };\n"
+                           "struct B { A a[2]; mat4 m; float k[3][2]; };\n"
+                           "struct C { vec4 v; sampler2D s; };\n"
+                           "struct D { C c; };\n"
+                           "uniform U { B b; } u;\n"
+                           "void main() { }\n",
+                           Fragment),
+            nullptr);
+  struct Row {
+    const char *Name;
+    uint32_t Flags, Size, Elements;
+    std::vector<uint32_t> Offsets;
+  } Rows[] = {
+      {"A@@struct_def", kStructHasInteger, 12, 2, {0, 4}},
+      {"B@@struct_def",
+       kStructHasInteger | kStructHasStructMember | kStructHasArrayMember,
+       24 + 64 + 24,
+       4 + 1 + 6,
+       {0, 24, 88}},
+      {"U@uniform@struct_def",
+       kStructHasInteger | kStructHasStructMember | kStructHasArrayMember |
+           kStructHasInstanceName,
+       112,
+       11,
+       {0}},
+  };
+  for (const Row &R : Rows) {
+    const StructDefinition *D = definition(R.Name);
+    ASSERT_NE(D, nullptr) << R.Name;
+    EXPECT_EQ(D->flags & ~uint32_t(kStructMixedInterpolation), R.Flags) << R.Name;
+    EXPECT_EQ(D->sizeInBytes, R.Size) << R.Name;
+    EXPECT_EQ(D->elementCount, R.Elements) << R.Name;
+    ASSERT_EQ(D->memberCount, R.Offsets.size()) << R.Name;
+    for (uint32_t I = 0; I < D->memberCount; ++I)
+      EXPECT_EQ(D->members[I].byteOffset, R.Offsets[I]) << R.Name << " member " << I;
+  }
+  EXPECT_TRUE(definition("C@@struct_def")->flags & kStructHasOpaque);
+  EXPECT_TRUE(definition("D@@struct_def")->flags & kStructHasOpaque);
 }
 
 // A struct gets its constructor: a function of kind 3 returning the struct,
