@@ -83,6 +83,13 @@ ROWS = [
      "a.frag\nERROR: 0:1: Syntax error, version 430 not supported\n"
      "1 compilation errors. No code generated.\n\n"),
     ({"a.frag": FRAGMENT}, ["--disable-extension", "GL_NO_such", "a.frag"], 1, ""),
+    # "#version 100" is GLSL ES: a fragment shader states its float
+    # precision. With desktop 100 in the driver's range it stays desktop.
+    ({"a.frag": "#version 100\nvoid main() { float f; }\n"}, ["a.frag"], 2,
+     "a.frag\nERROR: 0:2: 'float' : No precision defined for this type\n"
+     "1 compilation errors. No code generated.\n\n"),
+    ({"a.frag": "#version 100\nvoid main() { float f; }\n"},
+     ["--desktop-range", "100", "430", "a.frag"], 0, "a.frag\n"),
     # Limits: a .conf file replaces the defaults; a malformed line or a
     # value beyond 32 bits refuses it.
     ({"a.conf": "MaxDrawBuffers\n", "a.frag": FRAGMENT}, ["a.conf", "a.frag"], 1, ""),

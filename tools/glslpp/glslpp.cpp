@@ -356,8 +356,10 @@ static int compileMode(int Argc, char **Argv) {
   bool Es = false, Link = false, DumpTree = false, PrintLimits = false, TimeBuiltIns = false;
   bool List = false;
   // Driver settings: extensions switched off, the desktop version range.
+  // The desktop range starts at 110, so that "#version 100" switches to
+  // GLSL ES as glslangValidator reads it; --desktop-range replaces it.
   uint64_t Disabled[2] = {0, 0};
-  uint32_t Range[2] = {0, 0};
+  uint32_t Range[2] = {110, 0};
   ConfigValues Config;
   for (int W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
     Config.Limits[W] = LimitWords[W].Default;
