@@ -47,6 +47,41 @@ const std::vector<std::string> &replaySeeds() {
       std::string("\x00", 1) + "#version 330\n#extension GL_EXT_separate_shader_objects : "
                                "enable\nout vec4 gl_Position;\nout float gl_ClipDistance[4];\n"
                                "attribute vec4 a__b;\nvoid main() { }\n",
+      // Structs, blocks and layouts; the buffer block is shared by both units.
+      std::string("\x01", 1) +
+          "#version 430\nstruct L { vec3 c; float k[2]; };\nstruct S { L l[2]; int n; };\n"
+          "layout(std140, binding = 1) uniform U { layout(row_major) mat4 m; S s; } u[2];\n"
+          "layout(std430) buffer B { vec4 count; vec4 v[]; };\nout vec4 o;\n"
+          "void main() { S x = S(L[2](L(vec3(1.0), float[2](0.0, 1.0)), u[0].s.l[1]), 3);\n"
+          "  o = vec4(x.l[0].c, v[0].x); }\n" +
+          std::string("\0", 1) +
+          "#version 430\nlayout(std430) buffer B { vec4 count; vec4 v[]; };\n",
+      std::string("\x03", 1) +
+          "#version 400\nlayout(triangles, invocations = 2) in;\n"
+          "layout(triangle_strip, max_vertices = 3) out;\n"
+          "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
+          "out gl_PerVertex { vec4 gl_Position; };\n"
+          "in V { vec4 c; } v[];\nlayout(stream = 0) out vec4 c;\n"
+          "void main() { gl_Position = gl_in[0].gl_Position; c = v[0].c; EmitVertex(); }\n",
+      std::string("\x04", 1) + "#version 400\nlayout(vertices = 4) out;\n"
+                               "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n"
+                               "patch out P { vec4 w; } p;\nout Q { vec4 q; } q[];\n"
+                               "void main() { gl_out[gl_InvocationID].gl_Position = p.w; }\n",
+      std::string("\x09", 1) +
+          "#version 310 es\n#extension GL_EXT_shader_pixel_local_storage : require\n"
+          "precision mediump float;\n"
+          "__pixel_localEXT D { layout(rgba8) highp vec4 c; layout(r32f) highp float d; } pls;\n"
+          "layout(early_fragment_tests) in;\nvoid main() { pls.c = vec4(pls.d); }\n",
+      std::string("\x0a", 1) +
+          "#version 310 es\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
+          "layout(std430, binding = 0) coherent buffer D { readonly uint n; uint v[]; } d;\n"
+          "layout(binding = 0, offset = 4) uniform atomic_uint c;\n"
+          "layout(rgba8, binding = 1) uniform readonly highp image2D img;\nshared uint s[64];\n"
+          "void main() { s[0] = d.n; d.v[0] = atomicCounterIncrement(c); }\n",
+      std::string("\x08", 1) +
+          "#version 320 es\nlayout(location = 2) out Block { vec4 a; vec2 b[2]; flat int i; } "
+          "block;\nstruct M { mediump vec4 a; highp vec4 b; };\nout M m;\n"
+          "void main() { block.a = vec4(0.0); m.a = block.a; gl_Position = m.b; }\n",
   };
   return Seeds;
 }
