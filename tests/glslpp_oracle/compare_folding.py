@@ -316,6 +316,9 @@ def main():
             out.write("".join(source))
         run = subprocess.run([args.glslpp, path], capture_output=True, text=True)
     differing = {}
+    # A crash or a sanitizer report is a failure of its own.
+    if run.returncode not in (0, 2) or run.stderr.strip():
+        failures.append("glslpp exited with %d: %s" % (run.returncode, run.stderr.strip()[:2000]))
     for line in run.stdout.splitlines():
         match = re.match(r"ERROR: 0:(\d+): (.*)", line)
         if not match:
