@@ -647,7 +647,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     if (Direction != kParamIn) {
       ParseTreeNode *Written = ccInner(Arguments->children[I]);
       MarkLValue(Context, Written, Direction);
-      MarkWrittenChain(Context, Written);
+      MarkWrittenChain(Context, Written, true);
       Arguments->children[I]->mark |= kNodeUsesMarked;
     }
     CallArgument Now;

@@ -194,7 +194,7 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
   return Ok;
 }
 
-bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target) {
+bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJudged) {
   bool Ok = true;
   GLSLCompilerState *State = markingState(Context);
   for (ParseTreeNode *Level = Target; Level;
@@ -207,10 +207,12 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target) {
            Storage == kStorageTessCtrlOut))
         State->preciseOutput = 1;
     }
-    Ok = CheckBuiltInWrite(Context, Level, true) && Ok;
-    Ok = CheckFragmentOutputWrite(Context, Level, true) && Ok;
-    Ok = CheckPixelLocalStorageWrite(Context, Level, true) && Ok;
-    Ok = CheckPerVertexOutputWrite(Context, Level, true) && Ok;
+    if (!(TargetJudged && Level == Target)) {
+      Ok = CheckBuiltInWrite(Context, Level, true) && Ok;
+      Ok = CheckFragmentOutputWrite(Context, Level, true) && Ok;
+      Ok = CheckPixelLocalStorageWrite(Context, Level, true) && Ok;
+      Ok = CheckPerVertexOutputWrite(Context, Level, true) && Ok;
+    }
     // A failed rule makes the write an error: the levels below are not
     // judged again.
     if (!Ok || (Level->kind != kNodeFieldSelection && Level->kind != kNodeIndex))

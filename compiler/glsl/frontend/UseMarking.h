@@ -60,8 +60,9 @@ bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQu
 
 // Marks each level of an assignment target (the target, then the operand
 // it indexes or selects from, and so on) as written and runs the write
-// rules on it; false when a rule failed.
-bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target);
+// rules on it; false when a rule failed. TargetJudged: the rules already
+// ran on the target itself (MarkLValue of a call argument).
+bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJudged = false);
 
 // The write rules. With Write clear they do only the read bookkeeping and
 // give 1; with it set they give 1, or 0 where a rule fails.

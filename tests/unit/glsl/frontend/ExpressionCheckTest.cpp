@@ -376,6 +376,59 @@ TEST_F(ExpressionCheckTest, PerVertexOutputWrites) {
     EXPECT_EQ(compile(std::string(Header) + C.Body, 4).Messages, C.Messages) << C.Body;
 }
 
+// The write rules, by assignment and through out parameters: one message
+// per offending write.
+TEST_F(ExpressionCheckTest, WriteRules) {
+  struct Case {
+    uint32_t Kind;
+    uint32_t Api;
+    const char *Source;
+    const char *Messages;
+  } Cases[] = {
+      {4, 0,
+       "#version 400\nlayout(vertices = 3) out;\nvoid main() {\n"
+       "  gl_out[0].gl_Position = vec4(1.0);\n"
+       "  gl_out[gl_InvocationID].gl_Position = vec4(1.0);\n}\n",
+       "ERROR: 0:4: Per-vertex output variables can only be assigned to with the index "
+       "gl_InvocationID.\n"},
+      {4, 0,
+       "#version 400\nlayout(vertices = 3) out;\nvoid f(out vec4 x) { x = vec4(1.0); }\n"
+       "void main() {\n  f(gl_out[0].gl_Position);\n  f(gl_out[gl_InvocationID].gl_Position);\n}\n",
+       "ERROR: 0:5: Per-vertex output variables can only be assigned to with the index "
+       "gl_InvocationID.\n"},
+      {0, 0,
+       "#version 130\nvoid main() {\n  gl_ClipVertex = vec4(1.0);\n  gl_ClipDistance[0] = 1.0;\n"
+       "  gl_Position = vec4(1.0);\n}\n",
+       "ERROR: 0:4: Vertex shader may not write to both gl_ClipDistance and gl_ClipVertex\n"},
+      {0, 0,
+       "#version 130\nvoid f(out float x) { x = 1.0; }\nvoid main() {\n"
+       "  gl_ClipVertex = vec4(1.0);\n  f(gl_ClipDistance[0]);\n  gl_Position = vec4(1.0);\n}\n",
+       "ERROR: 0:5: Vertex shader may not write to both gl_ClipDistance and gl_ClipVertex\n"},
+      {1, 0, "#version 400\nvoid f(out int x) { x = 1; }\nvoid main() {\n  f(gl_SampleID);\n}\n",
+       "ERROR: 0:4: Shader may not write to input variable gl_SampleID\n"},
+      {1, 0,
+       "#version 400\nvoid f(inout int x) { x = 1; }\nvoid main() {\n  f(gl_SampleID);\n}\n",
+       "ERROR: 0:4: Shader may not write to input variable gl_SampleID\n"},
+      {1, 0,
+       "#version 130\nout vec4 o;\nvoid f(out vec4 x) { x = vec4(1.0); }\nvoid main() {\n"
+       "  o = vec4(1.0);\n  f(gl_FragColor);\n}\n",
+       "ERROR: 0:6: Fragment shader may not write to more than one of gl_FragColor, gl_FragData "
+       "or custom fragment output variables\n"},
+      {1, 1,
+       "#version 100\nprecision mediump float;\nvoid main() {\n"
+       "  gl_FragColor = gl_LastFragData[0];\n}\n",
+       "ERROR: 0:4: gl_LastFragData requires the extension GL_EXT_shader_framebuffer_fetch\n"},
+      {1, 1,
+       "#version 100\n#extension GL_EXT_shader_framebuffer_fetch : require\n"
+       "precision mediump float;\nvoid main() {\n  gl_FragColor = gl_LastFragData[0];\n}\n",
+       ""},
+  };
+  Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 4;
+  Data.builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES] = 32;
+  for (const Case &C : Cases)
+    EXPECT_EQ(compile(C.Source, C.Kind, C.Api).Messages, C.Messages) << C.Source;
+}
+
 // A desktop vertex shader below 130 must write gl_Position (a full
 // compile only); the writes of gl_PointSize reach the result flags.
 TEST_F(ExpressionCheckTest, PositionWritten) {
