@@ -1,0 +1,4 @@
+#version 400
+layout(vertices = 3) out;
+layout(triangles) in;
+void main() { }

@@ -1,0 +1,4 @@
+#version 400
+layout(triangles) in;
+layout(vertices = 3) out;
+void main() { }
