@@ -93,6 +93,9 @@ COLOURS = "the vertex colour outputs at every desktop version"
 EXT_UNKNOWN = "an extension glslangValidator does not offer"
 LIMITS = "gl_Max constants declared per version and extension as this driver does"
 ES_EXTS = "GLSL ES extensions glslangValidator offers in fewer versions"
+# The functions glslangValidator offers from 450 only (NO_SPARSE).
+LATE_FUNCTIONS = re.compile(r"fn (sparse\w*ARB|texture\w*ClampARB)\(")
+
 KNOWN_DIFFERENCES = [
     ("var gl_QZM*", "*", "we-accept", OWN),
     ("var gl_PRGIsProtected", "*", "we-accept", OWN),
@@ -501,6 +504,19 @@ def main():
     problems = ["%s: no result from %s" % (path, tool)
                 for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
                 for path in sorted(missing)]
+
+    # glslangValidator offers the sparse and clamped lookups from 450 only:
+    # each of ours at 430 must be one of its overloads at 450.
+    late = {}
+    for path in paths:
+        name, label, _ = probe_files[path]
+        if path in ours and name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
+            with open(path) as f:
+                text = f.read().replace("#version 430", "#version 450", 1)
+            late[write(path.replace("-430-", "-450-"), text)] = (name, label)
+    late_accepted, _ = compile_files(args.glslang, sorted(late), [conf])
+    problems += ["%s: glslangValidator refuses %s at 450" % (name, label)
+                 for path, (name, label) in sorted(late.items()) if path not in late_accepted]
     used = set()
     for path in paths:
         name, label, present = probe_files[path]
