@@ -27,6 +27,7 @@ struct CompileOutcome {
   uint32_t InternalErrors = 0;
   uint32_t Version = 0;
   bool HasResult = false;
+  uint32_t Flags = 0;
   std::string Tree;
 };
 
@@ -81,6 +82,7 @@ protected:
     Out.InternalErrors = Log.internalErrors;
     Out.Version = Data.state->languageVersion;
     Out.HasResult = Result != nullptr;
+    Out.Flags = Flags;
     FreeGLSLTranslationResult(Result);
     InfoLogFree(&Log);
     Data.state->infoLog = nullptr;
@@ -262,6 +264,32 @@ TEST_F(CompileDriverTest, HandOff) {
   EXPECT_TRUE(Full.HasResult);
   // A second compile declares its own built-ins.
   EXPECT_TRUE(compile({Main}, 1, false).Ok);
+}
+
+TEST_F(CompileDriverTest, ResultFlagsFromSource) {
+  struct Case {
+    const char *Source;
+    uint32_t Kind;
+    bool CompileOnly;
+    uint32_t Flags;
+    bool Discard; // the state's discard flag afterwards
+  } Cases[] = {
+      {"void main() { discard; }\n", 1, false, kProgramUsesDiscard, true},
+      {"void main() { if (gl_FragCoord.x > 1.0) discard; }\n", 1, false, kProgramUsesDiscard,
+       true},
+      {"void main() { }\n", 1, false, 0, false},
+      {"void main() { gl_FragDepth = 0.5; }\n", 1, false, kProgramWritesFragDepth, false},
+      {"void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0, false,
+       kProgramWritesPointSize, false},
+      // Check only: no flags, no hand-off.
+      {"void main() { discard; }\n", 1, true, 0, false},
+  };
+  for (const Case &C : Cases) {
+    CompileOutcome Out = compile({C.Source}, C.Kind, C.CompileOnly);
+    EXPECT_TRUE(Out.Ok) << C.Source << Out.Messages;
+    EXPECT_EQ(Out.Flags, C.Flags) << C.Source;
+    EXPECT_EQ(Data.state->discardUsed != 0, C.Discard) << C.Source;
+  }
 }
 
 TEST_F(CompileDriverTest, IntermediateRoundTrip) {
@@ -512,6 +540,85 @@ TEST_F(WholeProgramTest, OutputNamesOfAnEvaluationShader) {
     addVariable(Program, ("o" + std::to_string(I)).c_str(), kStorageVertexOut);
   ASSERT_TRUE(BuildOutputNameList(&Request, Data.state, Program, &Log));
   EXPECT_EQ(Request.outputNameCount, uint32_t(GLSL_MAX_OUTPUT_NAMES));
+}
+
+// Shaders of every stage compiled again and again on one ES compiler context:
+// from source (a table of the source's names, declared anew each time) and
+// from their intermediates (a kept table, reset between compiles). Each
+// compile agrees with the first; a sanitizer build checks that none leaks.
+TEST_F(CompileDriverTest, RepeatedCompilesOfEveryStage) {
+  static const int32_t Limits[] = { // a driver's usual limits
+#define GLSL_LIMIT(Word, Name, Default) Default,
+#include "glsl/frontend/BuiltInLimits.def"
+#undef GLSL_LIMIT
+  };
+  for (uint32_t W = 0; W < sizeof(Limits) / sizeof(Limits[0]); ++W)
+    Data.builtInLimits[W] = Limits[W];
+  const struct {
+    uint32_t Kind;
+    const char *Source;
+  } Shaders[] = {
+      {0, "#version 300 es\nprecision highp float; precision highp int;\n"
+          "uniform mat4 mvp; uniform mat4 bones[4];\n"
+          "in vec4 pos; in vec4 weights; in ivec4 joints; out vec3 n;\n"
+          "void main() { mat4 s = bones[joints.x] * weights.x + bones[joints.y] * weights.y;\n"
+          "  gl_Position = mvp * (s * pos); n = normalize(mat3(s) * pos.xyz);\n"
+          "  gl_PointSize = clamp(length(pos.xyz), 1.0, 8.0); }\n"},
+      {1, "#version 300 es\nprecision mediump float;\n"
+          "uniform lowp sampler2D albedo; uniform mediump sampler2DShadow shadow;\n"
+          "uniform vec3 light; in vec3 n; in vec2 uv; in vec4 lp; out vec4 color;\n"
+          "void main() { vec3 l = normalize(light); float d = max(dot(normalize(n), l), 0.0);\n"
+          "  float s = textureProj(shadow, lp); vec4 a = texture(albedo, uv);\n"
+          "  color = vec4(a.rgb * d * s + pow(d, 16.0), a.a); }\n"},
+      {2, "#version 310 es\nprecision highp float; precision highp int;\n"
+          "layout(local_size_x = 64) in;\n"
+          "layout(std430) buffer P { vec4 p[]; };\n"
+          "shared vec4 tile[64];\n"
+          "void main() {\n"
+          "  uint i = gl_GlobalInvocationID.x; tile[gl_LocalInvocationIndex] = p[i];\n"
+          "  barrier(); memoryBarrierShared();\n"
+          "  p[i] = tile[(gl_LocalInvocationIndex + 1u) % gl_WorkGroupSize.x]; }\n"},
+      {3, "#version 320 es\nprecision highp float; precision highp int;\n"
+          "layout(triangles) in; layout(triangle_strip, max_vertices = 3) out;\n"
+          "uniform float amount;\n"
+          "void main() { vec3 a = gl_in[1].gl_Position.xyz - gl_in[0].gl_Position.xyz;\n"
+          "  vec3 b = gl_in[2].gl_Position.xyz - gl_in[0].gl_Position.xyz;\n"
+          "  vec3 n = normalize(cross(a, b));\n"
+          "  for (int i = 0; i < 3; ++i) {\n"
+          "    gl_Position = gl_in[i].gl_Position + vec4(n * amount, 0.0); EmitVertex(); }\n"
+          "  EndPrimitive(); }\n"},
+      {4, "#version 320 es\nprecision highp int;\n"
+          "layout(vertices = 4) out; uniform highp float level;\n"
+          "void main() {\n"
+          "  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n"
+          "  if (gl_InvocationID == 0) {\n"
+          "    gl_TessLevelInner[0] = level; gl_TessLevelInner[1] = level;\n"
+          "    for (int i = 0; i < 4; ++i) gl_TessLevelOuter[i] = level; } }\n"},
+      {5, "#version 320 es\nprecision highp float;\n"
+          "layout(quads, fractional_odd_spacing) in; uniform highp sampler2D height;\n"
+          "void main() {\n"
+          "  vec4 a = mix(gl_in[0].gl_Position, gl_in[1].gl_Position, gl_TessCoord.x);\n"
+          "  vec4 b = mix(gl_in[3].gl_Position, gl_in[2].gl_Position, gl_TessCoord.x);\n"
+          "  vec4 p = mix(a, b, gl_TessCoord.y);\n"
+          "  p.y += textureLod(height, gl_TessCoord.xy, 0.0).r; gl_Position = p; }\n"},
+  };
+  for (const auto &Shader : Shaders) {
+    SCOPED_TRACE(Shader.Source);
+    CompileOutcome First = compile({Shader.Source}, Shader.Kind, false);
+    ASSERT_TRUE(First.Ok) << First.Messages;
+    for (int Round = 0; Round < 2; ++Round) {
+      CompileOutcome Again = compile({Shader.Source}, Shader.Kind, false);
+      EXPECT_TRUE(Again.Ok) << Again.Messages;
+      EXPECT_EQ(Again.Tree, First.Tree);
+    }
+    ASSERT_NE(Data.state->intermediate, nullptr);
+    for (int Round = 0; Round < 3; ++Round) {
+      CompileOutcome Kept = compile({}, Shader.Kind, false, true);
+      EXPECT_TRUE(Kept.Ok) << Kept.Messages;
+      EXPECT_EQ(Kept.InternalErrors, 0u);
+      EXPECT_EQ(withoutPositions(Kept.Tree), withoutPositions(First.Tree));
+    }
+  }
 }
 
 // Facts a shader declares for itself (early fragment tests, blend support,
