@@ -65,6 +65,24 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
   });
 }
 
+// Only a subroutine function keeps a layout on its return type, and only
+// its index; parameters take none.
+TEST_F(LayoutQualifierChecksTest, FunctionReturnTypesAndParameters) {
+  const std::string Head = "#version 400\nsubroutine vec4 Fn();\n";
+  check({
+      {Fragment,
+       Head + "layout(index = 2) subroutine(Fn) vec4 red() { return vec4(1.0); }\n"
+              "subroutine uniform Fn pick;\nout vec4 o;\nvoid main() { o = pick(); }\n",
+       ""},
+      {Fragment, Head + "layout(location = 2) subroutine(Fn) vec4 red() { return vec4(1.0); }\n",
+       "ERROR: 0:3: location: invalid use.\n"},
+      {Fragment, "#version 400\nlayout(index = 1) vec4 red() { return vec4(1.0); }\n",
+       "ERROR: 0:2: invalid using layout qualifier\n"},
+      {Fragment, "#version 400\nvoid f(layout(location = 1) float x) { }\n",
+       "ERROR: 0:2: invalid qualifier for parameters\n"},
+  });
+}
+
 // Pixel-local-storage blocks take one format per member that suits its
 // type (r32ui by default); with the second extension the fragment outputs
 // must all have a format, or none, and only explicit formats leave room
