@@ -429,6 +429,49 @@ TEST_F(ExpressionCheckTest, WriteRules) {
     EXPECT_EQ(compile(C.Source, C.Kind, C.Api).Messages, C.Messages) << C.Source;
 }
 
+// What the writes and reads of a shader leave in the compiler state for
+// the code generator: buffer writes, gl_PrimitiveID read, a precise output
+// written, pixel local storage written (and whether before the outputs).
+TEST_F(ExpressionCheckTest, FactsOfWritesAndReads) {
+  const std::string Pls = "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : "
+                          "require\nprecision mediump float;\n__pixel_localEXT L { "
+                          "layout(rgba8) highp vec4 c; } pls;\nout vec4 o;\n";
+  struct Case {
+    uint32_t Api;
+    std::string Source;
+    uint8_t Buffer, PrimitiveId, Precise, PlsWritten, PlsFirst;
+    const char *Messages;
+  } Cases[] = {
+      {0, "#version 430\nlayout(std430) buffer B { float x; };\nout vec4 o;\n"
+          "void main() { o = vec4(x); }\n",
+       0, 0, 0, 0, 0, ""},
+      {0, "#version 430\nlayout(std430) buffer B { float x[]; };\nout vec4 o;\n"
+          "void main() { x[1] = 1.0; o = vec4(1.0); }\n",
+       1, 0, 0, 0, 0, ""},
+      {0, "#version 400\nprecise out vec4 o;\nvoid main() { o = vec4(float(gl_PrimitiveID)); }\n",
+       0, 1, 1, 0, 0, ""},
+      // A precise output written through an out parameter.
+      {0, "#version 400\nprecise out vec4 o;\nvoid f(out vec4 v) { v = vec4(1.0); }\n"
+          "void main() { f(o); }\n",
+       0, 0, 1, 0, 0, ""},
+      {1, Pls + "void main() {\n  o = vec4(1.0);\n  pls.c = vec4(1.0);\n}\n", 0, 0, 0, 1, 0,
+       ""},
+      {1, Pls + "void main() {\n  pls.c = vec4(1.0);\n  o = vec4(1.0);\n}\n", 0, 0, 0, 1, 1,
+       "ERROR: 0:8: Fragment shader may not write to gl_FragColor, gl_FragData or custom "
+       "fragment output variables as well as pixel local storage variables.\n"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Source);
+    EXPECT_EQ(compile(C.Source, 1, C.Api).Messages, C.Messages);
+    const GLSLCompilerState *State = Data.state;
+    EXPECT_EQ(State->bufferWritten, C.Buffer);
+    EXPECT_EQ(State->primitiveIdRead, C.PrimitiveId);
+    EXPECT_EQ(State->preciseOutput, C.Precise);
+    EXPECT_EQ(State->plsWritten, C.PlsWritten);
+    EXPECT_EQ(State->plsWrittenFirst, C.PlsFirst);
+  }
+}
+
 // A desktop vertex shader below 130 must write gl_Position (a full
 // compile only); the writes of gl_PointSize reach the result flags.
 TEST_F(ExpressionCheckTest, PositionWritten) {
