@@ -160,8 +160,12 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
 uint32_t WholeProgramResultFlags(const GLSLShaderRequest *Request, ParseContext *Context) {
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   uint32_t Flags = 0;
-  if (State && State->discardUsed)
+  // The parse records discard; the state keeps it for the compile entry.
+  if (Context->discardUsed) {
     Flags |= kProgramUsesDiscard;
+    if (State)
+      State->discardUsed = 1;
+  }
   if (Context->builtInWrites & kWritesFragDepth)
     Flags |= kProgramWritesFragDepth;
   if (Context->builtInWrites & kWritesPointSize)
