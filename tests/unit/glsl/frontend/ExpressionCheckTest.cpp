@@ -542,6 +542,39 @@ void compileOnSmallStack(SmallStackJob &Job) {
   pthread_attr_destroy(&Attributes);
 }
 
+// Long flat input on a small stack: 100,000 statements in one block, a
+// call with 10,000 arguments, 10,000 overloads of one name (the call picks
+// the one its argument fits).
+TEST_F(ExpressionCheckTest, LongFlatInput) {
+  std::string Statements = "#version 330\nout vec4 o;\nvoid main() {\n  float x = 0.0;\n";
+  for (int I = 0; I < 100000; ++I)
+    Statements += "  x += 1.0;\n";
+  Statements += "  o = vec4(x);\n}\n";
+  std::string Arguments = "#version 330\nout vec4 o;\nvoid main() {\n  float a[10000] = "
+                          "float[10000](1.0";
+  for (int I = 1; I < 10000; ++I)
+    Arguments += ", 1.0";
+  Arguments += ");\n  o = vec4(a[9999]);\n}\n";
+  std::string Overloads = "#version 330\nout vec4 o;\n";
+  for (int I = 1; I <= 10000; ++I)
+    Overloads += "float f(float a[" + std::to_string(I) + "]) { return a[" +
+                 std::to_string(I - 1) + "]; }\n";
+  Overloads += "void main() {\n  float a[5000];\n  a[4999] = 1.0;\n  o = vec4(f(a));\n"
+               "  float b[5001];\n  o = vec4(f(b, 1.0));\n}\n";
+  SmallStackJob Jobs[] = {{this, Statements, {}, 0}, {this, Arguments, {}, 0},
+                          {this, Overloads, {}, 0}};
+  for (SmallStackJob &Job : Jobs)
+    compileOnSmallStack(Job);
+  EXPECT_EQ(Jobs[0].Out.Messages, "");
+  // Each statement is a handful of nodes, each marked once.
+  EXPECT_LT(Jobs[0].Visits, 8u * 100000u);
+  EXPECT_EQ(Jobs[1].Out.Messages, "");
+  EXPECT_EQ(Jobs[2].Out.Messages,
+            "ERROR: 0:10008: 'f' : no matching overloaded function found\n");
+  for (const SmallStackJob &Job : Jobs)
+    EXPECT_EQ(Job.Out.InternalErrors, 0u);
+}
+
 // Marking walks each subtree once: a long sum costs visits in proportion
 // to its length, not its square.
 TEST_F(ExpressionCheckTest, EachSubtreeMarkedOnce) {
