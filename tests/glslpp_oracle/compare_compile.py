@@ -84,6 +84,7 @@ KNOWN_DIFFERENCES = {
     "bad_layout_image_format_unsupported.frag": ("we-reject", "only the GLSL ES image formats"),
     "bad_layout_depth_without_extension.frag": ("we-reject", "gl_FragDepth redeclared only with GL_EXT_conservative_depth"),
     "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
+    "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
     # An input primitive sets the size of every geometry input array, a
     # sized one too; counters that share an offset are not looked for.
     "bad_layout_geometry_input_size.geom": ("we-accept", "the input primitive resizes geometry inputs"),

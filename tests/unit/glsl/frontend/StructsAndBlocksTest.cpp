@@ -69,6 +69,23 @@ TEST_F(StructsAndBlocksTest, FromSource) {
   });
 }
 
+// Sizes are summed without wrapping: a struct or block of more than
+// 4 GiB is refused at its name, one just below is taken.
+TEST_F(StructsAndBlocksTest, SizesBeyond32BitsAreRefused) {
+  const std::string Head = "#version 430\n";
+  check({
+      {Fragment, Head + "struct Fits { vec4 a[200000000]; vec4 b[60000000]; };\n", ""},
+      {Fragment, Head + "struct Big { vec4 a[200000000]; vec4 b[100000000]; };\n",
+       "ERROR: 0:2: 'Big' : struct or block size does not fit in 32 bits\n"},
+      {Fragment, Head + "struct A { vec4 a[200000000]; };\nstruct B { float f; A x[2]; };\n",
+       "ERROR: 0:3: 'B' : struct or block size does not fit in 32 bits\n"},
+      {Fragment, Head + "uniform U { vec4 a[200000000]; vec4 b[100000000]; } u;\n",
+       "ERROR: 0:2: 'U' : struct or block size does not fit in 32 bits\n"},
+      {Fragment, Head + "buffer U { vec4 a[200000000]; vec4 b[100000000]; vec4 c[]; };\n",
+       "ERROR: 0:2: 'U' : struct or block size does not fit in 32 bits\n"},
+  });
+}
+
 // A shader redeclares the built-in block of each storage once; its input
 // and output blocks are separate.
 TEST_F(StructsAndBlocksTest, PerVertexRedeclaredOncePerStorage) {
