@@ -106,6 +106,12 @@ KNOWN_DIFFERENCES = {
     # The same at the end of a line comment, which then swallows the
     # declaration of a name the shader uses.
     "gl330_comment_backslash.frag": ("we-reject", "line continuations are taken at every version"),
+    # A desktop vertex shader below 130 must write gl_Position; the whole
+    # program check is ours.
+    "link_gl120_no_position.vert": ("we-reject", "gl_Position written below version 130"),
+    # A constant index used on an unsized array is a lower bound for the
+    # size it is declared with later.
+    "bad_expr_array_sized_below_index.frag": ("we-reject", "array sized below an index used"),
 }
 
 STAGES = (".vert", ".frag", ".comp", ".geom", ".tesc", ".tese")
