@@ -99,6 +99,9 @@ TEST_F(LayoutQualifierChecksTest, PixelLocalStorageAndFragmentOutputFormats) {
              "pls;\nout vec4 o;\nvoid main() { o = pls.c; }\n",
        ""},
       {Fragment, Pls + "__pixel_localEXT D { highp uint c; } pls;\n", ""},
+      {Fragment, Pls + "layout(rgba8) __pixel_localEXT highp vec4 x;\n",
+       "ERROR: 0:4: Pixel local storage variables may not be declared outside an interface "
+       "block.\n"},
       {Fragment, Pls + "__pixel_localEXT D { highp vec4 c; } pls;\n",
        "ERROR: 0:4: Pixel Local Storage type/layout-qualifier mismatch.\n"},
       {Fragment, Pls + "__pixel_localEXT D { layout(r32ui) highp vec4 c; } pls;\n",
