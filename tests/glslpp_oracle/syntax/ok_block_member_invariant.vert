@@ -1,0 +1,3 @@
+#version 430
+out B { invariant vec4 a; } blk;
+void main() { }
