@@ -82,6 +82,19 @@ const std::vector<std::string> &replaySeeds() {
           "#version 320 es\nlayout(location = 2) out Block { vec4 a; vec2 b[2]; flat int i; } "
           "block;\nstruct M { mediump vec4 a; highp vec4 b; };\nout M m;\n"
           "void main() { block.a = vec4(0.0); m.a = block.a; gl_Position = m.b; }\n",
+      // Expressions: every operator family, swizzles, indexing, conversions,
+      // conditionals, sequences, built-in calls and operands in error.
+      std::string("\x01", 1) +
+          "#version 430\nuniform mat3x2 m; uniform sampler2D s[2]; uniform int k;\n"
+          "layout(std430) buffer B { readonly float r; writeonly float w; uint u[]; };\n"
+          "out vec4 o;\nvoid main() {\n  ivec3 a = ivec3(1, 2, 3) * 2 + (ivec3(k) << 1) % 3;\n"
+          "  vec3 v = a * 0.5; vec2 q = m * v; float f = 1.0; f.x = q.y;\n"
+          "  uint x = u[k] ^ ~u[1] | (u[2] & 7u) >> 1u; x *= 2u; x %= 5u;\n"
+          "  bool c = !(f < 2.0) ^^ (v.zyx == v.xxx) && k != 0 || bool(k);\n"
+          "  f += c ? float(k) : (f, q.x); w = r + texture(s[0], q).x + length(v) +\n"
+          "       float(u.length()) + float(v.length()) - -f + +f;\n"
+          "  v.xy = (undeclared + 1.0, !undeclared2 ? v.zz : v.xy);\n"
+          "  o = vec4(v, f)[k] * vec4(q.xyxy.wzyx) / vec4(mat2(q, q)[1].xyxy);\n}\n",
   };
   return Seeds;
 }
