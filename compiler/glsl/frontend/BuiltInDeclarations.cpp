@@ -533,7 +533,9 @@ bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
                            const GLSLCompilerData *Data) {
   NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
   BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
+  // Ids of an earlier table: the sections set them again if this one has them.
   State->positionSymbolId = 0;
+  State->workGroupSizeSymbolId = 0;
   DeclareStageBuiltIns(Run);
   DeclareMaxConstants(Run);
   DeclareFixedFunctionUniforms(Run);

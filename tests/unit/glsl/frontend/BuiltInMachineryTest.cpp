@@ -486,6 +486,21 @@ TEST_F(BuiltInMachineryTest, SequenceLeavesNoMessagesAndFailsOnlyForAnUnknownSta
   EXPECT_EQ(State->usedExtensions.words[0] | State->usedExtensions.words[1], 0u);
 }
 
+// The tracked ids name symbols of the table just declared, never of an
+// earlier one.
+TEST_F(BuiltInMachineryTest, TrackedIdsBelongToTheNewTable) {
+  ASSERT_TRUE(declare({kStageCompute, 430}));
+  ASSERT_NE(row("gl_WorkGroupSize"), nullptr);
+  EXPECT_EQ(State->workGroupSizeSymbolId, row("gl_WorkGroupSize")->id);
+  ASSERT_TRUE(declare({kStageVertex, 430}));
+  EXPECT_EQ(State->workGroupSizeSymbolId, 0u);
+  EXPECT_EQ(State->positionSymbolId, row("gl_Position")->id);
+  ASSERT_TRUE(declare({kStageCompute, 420})); // no compute built-ins at 420
+  EXPECT_FALSE(has("gl_WorkGroupSize"));
+  EXPECT_EQ(State->workGroupSizeSymbolId, 0u);
+  EXPECT_EQ(State->positionSymbolId, 0u);
+}
+
 TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclares) {
   struct Case {
     uint32_t Stage, Version, Api;
