@@ -448,16 +448,17 @@ bool OperatorFolder::foldScalarWith(const FoldOperand &L, const FoldOperand &R) 
     return false;
   uint32_t Count = Other.components;
   ResultType = Other.type;
+  // A shift has its left operand's type, also when both are scalars of
+  // different signedness.
+  if ((Kind == kNodeShiftLeft || Kind == kNodeShiftRight) && foldScalar(R.type))
+    ResultType = L.type;
   Words.resize(Count);
   if (Base == kTypeInt || Base == kTypeUint) {
-    bool OtherUint = foldBase(Other.type) == kTypeUint;
+    // A right shift is arithmetic unless the left operand is uint-based,
+    // whatever the count's base.
     bool LeftUint = foldBase(L.type) == kTypeUint;
     IntFold F{Context, Node, Kind == kNodeShiftRight ? LeftUint : Base == kTypeUint,
               Base == kTypeUint};
-    if (Kind == kNodeShiftLeft || Kind == kNodeShiftRight) {
-      if (!LeftUint && !OtherUint && Base != kTypeInt)
-        return false;
-    }
     for (uint32_t I = 0; I < Count; ++I) {
       uint32_t S = foldWord(Scalar, 0), O = foldWord(Other, I);
       Words[I] = LeftScalar ? F.apply(Kind, S, O) : F.apply(Kind, O, S);

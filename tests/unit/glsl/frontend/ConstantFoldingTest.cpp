@@ -91,6 +91,34 @@ TEST_F(ConstantFoldingTest, UnsignedAndScalarWithVector) {
   FullySpecifiedType *R = fold(kNodeShiftRight, {uints({0x80000000u}), uints({33})});
   ASSERT_NE(R, nullptr);
   EXPECT_EQ(words(R)[0], 0x40000000u);
+  // A shift has its left operand's type, whatever the count's signedness.
+  struct Shift {
+    uint32_t Kind;
+    SymbolId Value, Count;
+    uint32_t Type, Expected;
+  } Shifts[] = {
+      {kNodeShiftLeft, ints({1}), uints({2}), kTypeInt, 4},
+      {kNodeShiftRight, ints({-8}), uints({1}), kTypeInt, 0xfffffffcu},
+      {kNodeShiftRight, uints({0x80000000u}), ints({4}), kTypeUint, 0x08000000u},
+      {kNodeShiftLeft, uints({3}), ints({1}), kTypeUint, 6},
+  };
+  for (const Shift &S : Shifts) {
+    R = fold(S.Kind, {S.Value, S.Count});
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(R->type.typeSpecifier, S.Type) << S.Expected;
+    EXPECT_EQ(words(R)[0], S.Expected);
+  }
+  R = fold(kNodeShiftLeft, {ints({1, 2}), uints({3})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeInt + 1));
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{8, 16}));
+  R = fold(kNodeShiftRight, {ints({-16, 16}), uints({2})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{0xfffffffcu, 4}));
+  R = fold(kNodeShiftRight, {uints({0x80000000u, 16}), ints({4})});
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->type.typeSpecifier, uint32_t(kTypeUint + 1));
+  EXPECT_EQ(words(R), (std::vector<uint32_t>{0x08000000u, 1}));
   R = fold(kNodeDivide, {uints({0xfffffffeu}), uints({2})});
   ASSERT_NE(R, nullptr);
   EXPECT_EQ(words(R)[0], 0x7fffffffu);
