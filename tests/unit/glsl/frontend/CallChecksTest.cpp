@@ -87,6 +87,14 @@ TEST_F(CallChecksTest, StructConstructorArguments) {
 TEST_F(CallChecksTest, InitializerLists) {
   const std::string Head = Desktop420 + "void main() { ";
   check({
+      // Braces need 420 or the 420pack extension.
+      {Fragment, "#version 410\nvoid main() { vec2 v = {1.0, 2.0}; }\n",
+       "ERROR: 0:2: 'initializer list' : requires GLSL version 420 or extension "
+       "GL_ARB_shading_language_420pack.\n"},
+      {Fragment,
+       "#version 410\n#extension GL_ARB_shading_language_420pack : enable\n"
+       "void main() { vec2 v = {1.0, 2.0}; }\n",
+       ""},
       {Fragment, Head + "vec4 v = {1.0, 2.0, 3.0, 4}; }\n", ""},
       {Fragment, Head + "vec4 v = {1.0, 2.0, 3.0}; }\n",
        "ERROR: 0:2: 'initializer list' : expected 4 elements but given 3\n"},
