@@ -76,6 +76,19 @@ FOLDS = [
     ("bool", "!(1 > 2) && 3 >= 3"),
     ("int", "true ? 1 : 2"),
     ("float", "false ? 1.0 : 2.0"),
+    # Implicit conversions of one operand.
+    ("uint", "2u + 1"),
+    ("float", "1 + 2.5"),
+    ("vec2", "vec2(1.0, 2.0) * 2"),
+    ("mat2", "mat2(1.0) * 3"),
+    ("double", "double(1) / 3.0"),
+    ("dvec2", "dvec2(1.5, 2.5) * 2.0"),
+    ("bool", "float[2](1.0, 2.0) == float[2](1.0, 2.0)"),
+    ("bool", "ivec3(1, 2, 3) != ivec3(1, 2, 4)"),
+    ("ivec2", "-ivec2(1, -2)"),
+    ("ivec2", "~ivec2(0, -1)"),
+    ("uvec2", "uvec2(7u, 9u) % uvec2(4u, 5u)"),
+    ("vec3", "vec3(1.0, 2.0, 3.0) / vec3(2.0, 4.0, 8.0)"),
     # Matrices and vectors, column-major.
     ("vec2", "mat2(1.0, 2.0, 3.0, 4.0) * vec2(1.0, 1.0)"),
     ("vec2", "vec2(1.0, 1.0) * mat2(1.0, 2.0, 3.0, 4.0)"),
@@ -207,6 +220,9 @@ KNOWN_DIFFERENCES = {
     # The direction of a half is left to the implementation: we round
     # halves away from zero on both sides, glslangValidator rounds -2.5 up.
     "round(vec3(0.49999997, 2.5, -2.5))": "halves round away from zero",
+    # A double scalar with a double vector is left to run time: the
+    # constant is accepted but has no value at compile time.
+    "dvec2(1.5, 2.5) * 2.0": "double scalars with vectors are not folded",
 }
 
 # The GLSL type name -> (component count, kind) of its folded value.
