@@ -1,0 +1,4 @@
+#version 420
+uniform B { vec4 a; } b[2][3];
+out vec4 o;
+void main() { o = b[1][0].a; }
