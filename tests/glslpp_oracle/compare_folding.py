@@ -34,6 +34,9 @@ import tempfile
 
 SKIP = 77
 VERSION = "#version 430\n"
+# Declared before the rows on both sides (one line, so that the line
+# numbers of the assertions stay simple).
+PRELUDE = "struct S { float a; int b; bool c; vec2 v; };\n"
 
 # (type, expression)
 FOLDS = [
@@ -103,6 +106,12 @@ FOLDS = [
     ("vec2", "vec4(1.0, 2.0, 3.0, 4.0).wy"),
     ("float", "float[3](1.0, 2.0, 3.0)[1]"),
     ("int", "float[3](1.0, 2.0, 3.0).length()"),
+    # Structures: equality member by member, fields of constants.
+    ("bool", "S(0.0, 1, true, vec2(1.0)) == S(-0.0, 1, true, vec2(1.0))"),
+    ("bool", "S(1.0, 1, true, vec2(1.0)) != S(1.0, 2, true, vec2(1.0))"),
+    ("bool", "S(1.0, 1, true, vec2(1.0)) == S(1.0, 1, false, vec2(1.0))"),
+    ("float", "S(2.5, 1, true, vec2(3.0, 4.0)).v.y"),
+    ("int", "S(2.5, -7, true, vec2(3.0, 4.0)).b"),
     # Constructors: conversions and shapes.
     ("mat2", "mat2(2.0)"),
     ("mat3", "mat3(mat2(1.0, 2.0, 3.0, 4.0))"),
@@ -249,7 +258,7 @@ def glslang_value(glslang, type_name, expression, workdir, index):
     """The printed components of the folded constant, or None."""
     path = os.path.join(workdir, "row%d.frag" % index)
     with open(path, "w") as out:
-        out.write(VERSION + "const %s c = %s;\nvoid main() { }\n" % (type_name, expression))
+        out.write(VERSION + PRELUDE + "const %s c = %s;\nvoid main() { }\n" % (type_name, expression))
     run = subprocess.run([glslang, "-i", path], capture_output=True, text=True)
     if run.returncode != 0:
         return None
@@ -320,7 +329,7 @@ def main():
             printed = list(pool.map(
                 lambda row: glslang_value(args.glslang, row[1][0], row[1][1], workdir, row[0]),
                 enumerate(FOLDS)))
-        source = [VERSION]
+        source = [VERSION, PRELUDE]
         owner = {}  # line -> expression
         compared = 0
         for index, ((type_name, expression), values) in enumerate(zip(FOLDS, printed)):
