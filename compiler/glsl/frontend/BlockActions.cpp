@@ -256,9 +256,12 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       Type.type = Definition->members[Index].type.type;
       Type.type.blockMember = Id;
       Type.type.blockFlags = 0;
-      // The member's sizes were settled with the block (a buffer block's
-      // last member may stay unsized): they are not sized again here.
-      ParseTreeNode *Leaf = DeclareSingleVariable(Context, &Type, D->name, nullptr, true);
+      // The member's sizes were evaluated with the block; only an inner
+      // dimension left unsized is refused here.
+      bool LastOfBuffer = Type.type.storageQualifier == kStorageBuffer &&
+                          Index + 1 == Definition->memberCount;
+      ParseTreeNode *Leaf =
+          DeclareSingleVariable(Context, &Type, D->name, nullptr, false, LastOfBuffer);
       if (!Leaf || !ASTAddChild(Log, Node, Leaf))
         return false;
       // The table may have moved: fetch the definition again.

@@ -612,7 +612,7 @@ namespace pxc {
 // the parse must end.
 ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
                                      ScannerToken *Name, const ArraySpecifierValue *Array,
-                                     bool HasInitializer) {
+                                     bool HasInitializer, bool LastBufferMember) {
   GLSLInfoLog *Log = Context->log;
   QualifiedType Type = Declared->type;
   const char *Text = (Name && Name->text ? Name->text : "");
@@ -645,8 +645,16 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
     ASTCheckArraySizes(Context, Name, Array, false, &Count, &Sizes, Side);
     Type.arrayDimensionCount = Count;
     Type.arraySizes = Sizes;
-    if (!HasInitializer && !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn))
+    if (LastBufferMember) {
+      for (uint32_t D = 1; D < Type.arrayDimensionCount; ++D)
+        if (Type.arraySizes[D] < 0) {
+          InfoLogAddDiagAt(Log, Name, DiagId::ArraySizeMustBeDeclared);
+          Type.arraySizes[D] = 1;
+        }
+    } else if (!HasInitializer &&
+               !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn)) {
       declSizeInnerDimensions(Context, Name, Type);
+    }
   }
   ParseTreeNode *Node = DeclareIdentifier(Context, Name, true, &Type);
   if (!Node || Node->kind == kNodeError)

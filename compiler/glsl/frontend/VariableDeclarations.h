@@ -47,11 +47,13 @@ uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type
 
 // A declarator's variable: its sampler, compute and struct checks, its
 // array dimensions (Array, outermost first, before the type's own), the
-// symbol, its struct variant for the storage. The identifier node, kind 64
-// when the variable was refused; null when the parse must end.
+// symbol, its struct variant for the storage. The last member of a buffer
+// block may leave only its outermost dimension unsized. The identifier
+// node, kind 64 when the variable was refused; null when the parse must
+// end.
 ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
                                      ScannerToken *Name, const ArraySpecifierValue *Array,
-                                     bool HasInitializer);
+                                     bool HasInitializer, bool LastBufferMember = false);
 
 // The rules of a built-in declared again (Name names one of the table's
 // parent); the built-in's id, or 0 when refused.

@@ -300,6 +300,17 @@ TEST_F(DeclarationsTest, ArraySizes) {
       // An element count beyond 32 bits is refused, not wrapped to 0.
       {1, std::string("#version 430\nuniform float big[65536][65536];\n") + DeclMain,
        "ERROR: 0:2: 'big' : array has more than 4294967295 elements\n"},
+      // Members of a block without instance name: only the outermost
+      // dimension may stay unsized.
+      {1, std::string("#version 430\nbuffer B { float y; float x[][2]; };\n") + DeclMain, ""},
+      {1, std::string("#version 430\nbuffer B { float y; float x[2][]; };\n") + DeclMain,
+       "ERROR: 0:2: '[]' : array size must be declared\n"},
+      {1, std::string("#version 430\nbuffer B { float x[2][]; float y; };\n") + DeclMain,
+       "ERROR: 0:2: '[]' : only outermost dimension of an array of arrays can be implicitly "
+       "sized\n"},
+      {1, std::string("#version 430\nuniform B { float x[2][]; };\n") + DeclMain,
+       "ERROR: 0:2: '[]' : only outermost dimension of an array of arrays can be implicitly "
+       "sized\n"},
   });
 }
 
