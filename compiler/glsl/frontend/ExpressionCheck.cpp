@@ -1129,11 +1129,15 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
       return false;
     Precision = Own.precision;
   }
+  // Parentheses and sequences stand for their last element: the value to
+  // convert.
+  ParseTreeNode *Outer = Parent;
+  uint32_t OuterIndex = Index;
   while ((Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
-         Child->childCount && Child->children[0]) {
+         Child->childCount && Child->children[Child->childCount - 1]) {
     Parent = Child;
-    Index = 0;
-    Child = Child->children[0];
+    Index = Child->childCount - 1;
+    Child = Child->children[Index];
   }
   SymbolTable *Table = Context->programTable;
   if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == kNodeConditional &&
@@ -1210,6 +1214,12 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   MarkVariableUses(Context, Conversion);
   // A converted constant is a constant.
   FoldConversionOfConstant(Context, Conversion);
+  // The parentheses and sequences looked through now stand for the
+  // converted value.
+  ParseTreeNode *Converted = Parent->children[Index];
+  for (ParseTreeNode *Wrapper = Outer->children[OuterIndex]; Wrapper && Wrapper != Converted;
+       Wrapper = Wrapper->children[Wrapper->childCount - 1])
+    Wrapper->symbolId = Converted->symbolId;
   return true;
 }
 

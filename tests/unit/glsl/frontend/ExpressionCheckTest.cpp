@@ -16,6 +16,7 @@
 
 #include <pthread.h>
 
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -254,6 +255,38 @@ TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
             std::string::npos)
       << Out.Tree;
   EXPECT_NE(Out.Tree.find("              0 4:10 'i' #i"), std::string::npos) << Out.Tree;
+}
+
+// A parenthesised sequence stands for its last element: that element is
+// converted, and the sequence names the converted value.
+TEST_F(ExpressionCheckTest, ConversionsOfSequences) {
+  Compiled Out = compile("#version 330\nuniform bool c; uniform float f; uniform int i;\n"
+                         "out vec4 o;\nvoid main() {\n  float r = c ? 1.0 : (f, i);\n"
+                         "  o = vec4(r + (f, ((i))));\n}\n");
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_EQ(Out.InternalErrors, 0u);
+  const char *const Expected[] = {
+      "              43 5:23 'f' #@function_call_@@_float_float@\n"
+      "                0 5:23 'f' #f\n"
+      "                5 5:26 'i' #@function_call_@@_float_float@\n"
+      "                  0 5:26 'i' #i\n",
+      "                43 6:16 'f' #@function_call_@@_float_float@\n"
+      "                  0 6:16 'f' #f\n"
+      "                  43 6:20 '(' #@function_call_@@_float_float@\n"
+      "                    43 6:21 'i' #@function_call_@@_float_float@\n"
+      "                      5 6:21 'i' #@function_call_@@_float_float@\n"
+      "                        0 6:21 'i' #i\n",
+  };
+  // The call counter left out.
+  std::string Tree;
+  for (size_t At = 0; At < Out.Tree.size(); ++At) {
+    Tree += Out.Tree[At];
+    if (Tree.size() >= 7 && !Tree.compare(Tree.size() - 7, 7, "_float@"))
+      while (At + 1 < Out.Tree.size() && std::isdigit(uint8_t(Out.Tree[At + 1])))
+        ++At;
+  }
+  for (const char *Text : Expected)
+    EXPECT_NE(Tree.find(Text), std::string::npos) << Text << Tree;
 }
 
 // Elements, components and members of constants become constants: the
