@@ -504,8 +504,10 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
     Result.type.typeSpecifier = IsMatrixType(T) ? VectorTypeOf(exprBase(T), exprRows(T))
                                                 : exprBase(T);
   } else {
-    InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexedNotArrayOrVector,
-                          exprTokenText(Value.node));
+    // A value in error was reported where it stands.
+    if (!exprFromError(Context, Value))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexedNotArrayOrVector,
+                            exprTokenText(Value.node));
     Result.error = true;
     return;
   }

@@ -57,6 +57,8 @@ TEST_F(IdentifierLookupTest, OneMessagePerUndeclaredName) {
       "o = vec4(true ? undeclared : 1);",
       "o = vec4(true ? o : (undeclared));",
       "bool b = (undeclared + true) && false;",
+      "o = vec4(undeclared[0]);",
+      "o = vec4((undeclared)[1]);",
   };
   std::vector<Row> Cases;
   for (const char *Body : Bodies)
