@@ -59,6 +59,12 @@ TEST_F(StructsAndBlocksTest, FromSource) {
        "#version 320 es\nout V { layout(location = 2) vec4 a; vec4 b; } v;\n",
        "ERROR: 0:2: 'V': location layout qualifier for this member must  be specified as block "
        "does not have location.\n"},
+      {Vertex, "#version 320 es\nout V { vec4 a; layout(location = 3) vec4 b; } v;\n",
+       "ERROR: 0:2: 'V': location layout qualifier for this member must not be specified as "
+       "block does not have location.\n"},
+      {Vertex,
+       "#version 320 es\nlayout(location = 1) out V { vec4 a; layout(location = 3) vec4 b; } v;\n",
+       ""},
       {Vertex, "#version 320 es\nuniform B { vec4 a; } b[2][2];\n",
        "ERROR: 0:2: arrays of arrays instanced interface block is not supported\n"},
       {Vertex, "#version 300 es\nout V { vec4 a; } v;\n", "ERROR: 0:2: out block not supported.\n"},
