@@ -198,12 +198,16 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
   const std::string Recursive = std::string(V430) + "void f();\nvoid g() { f(); }\n"
                                                     "void f() { g(); }\nvoid main() { f(); }\n";
   const std::string Depth = "ERROR: Function call depth > 1024 detected, probable recursion.\n";
-  // A chain of distinct functions deeper than the walk's limit.
-  std::string Chain = V430;
-  for (int I = 1100; I >= 0; --I)
-    Chain += "void f" + std::to_string(I) + "() { " +
-             (I < 1100 ? "f" + std::to_string(I + 1) + "(); " : std::string()) + "}\n";
-  Chain += "void main() { f0(); }\n";
+  // Chains of distinct functions: main at depth 0 calls f0 at depth 1, so
+  // the last of Last + 1 functions sits at depth Last + 1.
+  auto ChainTo = [](int Last) {
+    std::string Chain = V430;
+    for (int I = Last; I >= 0; --I)
+      Chain += "void f" + std::to_string(I) + "() { " +
+               (I < Last ? "f" + std::to_string(I + 1) + "(); " : std::string()) + "}\n";
+    return Chain + "void main() { f0(); }\n";
+  };
+  const std::string Chain = ChainTo(1100), AtLimit = ChainTo(1023), PastLimit = ChainTo(1024);
   // Forty diamonds in a row: 2^40 paths from main, each function walked
   // once; with a call back to main at the bottom, the recursion is found.
   std::string Diamonds = V430, Looping = V430;
@@ -230,6 +234,8 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
       {Recursive, false, Depth.c_str()},
       {std::string(V430) + "void main() { main(); }\n", true, Depth.c_str()},
       {Chain, true, Depth.c_str()},
+      {AtLimit, false, ""},
+      {PastLimit, false, Depth.c_str()},
       {Diamonds, false, ""},
       {Looping, true, Depth.c_str()},
       // Recursion main does not reach is not walked.
