@@ -257,6 +257,49 @@ TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
   EXPECT_NE(Out.Tree.find("              0 4:10 'i' #i"), std::string::npos) << Out.Tree;
 }
 
+// A tree dump without the counters that end the names of float results
+// ("@function_call_@@_float_float@12" becomes "..._float@").
+std::string withoutCallCounters(const std::string &Dump) {
+  std::string Tree;
+  for (size_t At = 0; At < Dump.size(); ++At) {
+    Tree += Dump[At];
+    if (Tree.size() >= 7 && !Tree.compare(Tree.size() - 7, 7, "_float@"))
+      while (At + 1 < Dump.size() && std::isdigit(uint8_t(Dump[At + 1])))
+        ++At;
+  }
+  return Tree;
+}
+
+// Operands of lower precision are converted to the result's: the higher
+// operand's for an operator and a conditional, the target's for "=".
+TEST_F(ExpressionCheckTest, PrecisionConversions) {
+  Compiled Out = compile("#version 300 es\nprecision mediump float;\nuniform lowp float a;\n"
+                         "uniform highp float b;\nout vec4 o;\nvoid main() {\n"
+                         "  lowp float l = b;\n  o = vec4(a + b, l, true ? a : b, 1.0);\n}\n",
+                         1, 1);
+  EXPECT_EQ(Out.Messages, "");
+  EXPECT_EQ(Out.InternalErrors, 0u);
+  const char *const Expected[] = {
+      "          37 7:15 '=' #@result_float@\n"
+      "            0 7:13 'l' #l\n"
+      "            5 7:17 'b' #@function_call_@@_float_float@\n"
+      "              0 7:17 'b' #b\n",
+      "              15 8:13 '+' #@result_float@\n"
+      "                5 8:11 'a' #@function_call_@@_float_float@\n"
+      "                  0 8:11 'a' #a\n"
+      "                0 8:15 'b' #b\n",
+      "              36 8:28 'a' #@result_float@\n"
+      "                0 8:21 'true' #true\n"
+      "                44 8:28 'a' #@function_call_@@_float_float@\n"
+      "                  5 8:28 'a' #@function_call_@@_float_float@\n"
+      "                    0 8:28 'a' #a\n"
+      "                0 8:32 'b' #b\n",
+  };
+  std::string Tree = withoutCallCounters(Out.Tree);
+  for (const char *Text : Expected)
+    EXPECT_NE(Tree.find(Text), std::string::npos) << Text << Tree;
+}
+
 // A parenthesised sequence stands for its last element: that element is
 // converted, and the sequence names the converted value.
 TEST_F(ExpressionCheckTest, ConversionsOfSequences) {
@@ -277,14 +320,7 @@ TEST_F(ExpressionCheckTest, ConversionsOfSequences) {
       "                      5 6:21 'i' #@function_call_@@_float_float@\n"
       "                        0 6:21 'i' #i\n",
   };
-  // The call counter left out.
-  std::string Tree;
-  for (size_t At = 0; At < Out.Tree.size(); ++At) {
-    Tree += Out.Tree[At];
-    if (Tree.size() >= 7 && !Tree.compare(Tree.size() - 7, 7, "_float@"))
-      while (At + 1 < Out.Tree.size() && std::isdigit(uint8_t(Out.Tree[At + 1])))
-        ++At;
-  }
+  std::string Tree = withoutCallCounters(Out.Tree);
   for (const char *Text : Expected)
     EXPECT_NE(Tree.find(Text), std::string::npos) << Text << Tree;
 }
