@@ -159,6 +159,11 @@ TEST_F(LayoutQualifierChecksTest, InterfaceWideValues) {
        "ERROR: 0:2: cannot declare size smaller than 1.\n"},
       {Compute, "#version 310 es\nlayout(local_size_x = 8) in;\nlayout(local_size_x = 4) in;\n",
        "ERROR: 0:3: cannot redeclare with a different value.\n"},
+      // The declared size is the constant gl_WorkGroupSize folds to.
+      {Compute,
+       "#version 310 es\nlayout(local_size_x = 8, local_size_y = 4) in;\nvoid main() { int "
+       "t[gl_WorkGroupSize.xy == uvec2(8u, 4u) ? 1 : -1]; }\n",
+       ""},
       {Compute, "#version 310 es\nlayout(local_size_z = 65) in;\n",
        "ERROR: 0:2: cannot declare size larger than the maximum size 64.\n"},
       {Fragment, std::string(Es310) + "layout(local_size_x = 2) in;\n",
