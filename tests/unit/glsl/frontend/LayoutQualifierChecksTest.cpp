@@ -216,6 +216,53 @@ TEST_F(LayoutQualifierChecksTest, RecordedValues) {
   EXPECT_EQ(Data.state->conservativeDepthMode, 2u);
 }
 
+// The interface-wide values of every stage, where the later stages of the
+// driver read them.
+TEST_F(LayoutQualifierChecksTest, RecordedValuesOfEveryStage) {
+  const GLSLStageLayoutValues &L = Data.layout;
+  EXPECT_EQ(compile("#version 400\nlayout(isolines, fractional_even_spacing) in;\n"
+                    "layout(cw, point_mode) in;\n",
+                    TessEvaluation),
+            "");
+  EXPECT_EQ(L.tessEvalPrimitiveMode, 13u);
+  EXPECT_EQ(L.tessEvalSpacing, 15u);
+  EXPECT_EQ(L.tessEvalVertexOrder, 17u);
+  EXPECT_EQ(L.tessEvalPointMode, 1u);
+
+  EXPECT_EQ(compile("#version 400\nlayout(vertices = 4) out;\n", TessControl), "");
+  EXPECT_EQ(L.tessControlVertices, 4u);
+  EXPECT_EQ(L.tessControlVerticesDeclared, 1u);
+
+  EXPECT_EQ(compile("#version 400\nlayout(triangles_adjacency, invocations = 3) in;\n"
+                    "layout(line_strip, max_vertices = 8) out;\n",
+                    Geometry),
+            "");
+  EXPECT_EQ(L.geometryInputPrimitive, 25u);
+  EXPECT_EQ(L.geometryInputVertexCount, 6u);
+  EXPECT_EQ(L.geometryInvocations, 3u);
+  EXPECT_EQ(L.geometryOutputPrimitive, 32u);
+  EXPECT_EQ(L.geometryMaxVertices, 8);
+
+  EXPECT_EQ(compile("#version 300 es\n#extension GL_OVR_multiview : require\n"
+                    "layout(num_views = 2) in;\n",
+                    Vertex),
+            "");
+  EXPECT_EQ(L.viewCount, 2);
+
+  EXPECT_EQ(compile(std::string(Es320) + "layout(blend_support_multiply, blend_support_screen) "
+                                         "out;\nlayout(early_fragment_tests) in;\n",
+                    Fragment),
+            "WARNING: 0:3: Interface block type in this shader\n");
+  EXPECT_EQ(Data.state->blendSupportMask, 3u);
+  EXPECT_EQ(Data.state->earlyFragmentTests, 1u);
+  // The next compile starts without them.
+  EXPECT_EQ(compile(std::string(Es320) + "void main() { }\n", Fragment), "");
+  EXPECT_EQ(Data.state->blendSupportMask, 0u);
+  EXPECT_EQ(Data.state->earlyFragmentTests, 0u);
+  EXPECT_EQ(L.viewCount, -1);
+  EXPECT_EQ(L.tessControlVerticesDeclared, 0u);
+}
+
 TEST_F(LayoutQualifierChecksTest, BindingsAndCountersFromSource) {
   check({
       // Sixteen texture units: 12 to 15 fit, 14 to 17 do not.
