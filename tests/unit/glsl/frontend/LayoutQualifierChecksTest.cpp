@@ -264,6 +264,7 @@ TEST_F(LayoutQualifierChecksTest, RecordedValuesOfEveryStage) {
 }
 
 TEST_F(LayoutQualifierChecksTest, BindingsAndCountersFromSource) {
+  const std::string Enhanced = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n";
   check({
       // Sixteen texture units: 12 to 15 fit, 14 to 17 do not.
       {Fragment, std::string(Es310) + "layout(binding = 12) uniform mediump sampler2D s[4];\n", ""},
@@ -284,6 +285,18 @@ TEST_F(LayoutQualifierChecksTest, BindingsAndCountersFromSource) {
                             "layout(binding = 1) uniform atomic_uint trio[3];\n"
                             "layout(binding = 1) uniform atomic_uint last;\n",
        "ERROR: 0:5: Layout offset 20 exceeds Maximum Atomic Counter offset 20.\n"},
+      // Block alignments: powers of two, in std140 and std430 blocks only.
+      {Fragment, Enhanced + "layout(std140, align = 0) uniform B { vec4 a; };\n",
+       "ERROR: 0:3: 'align = 0' : specified alignment must be greater than 0 and a power of 2.\n"},
+      {Fragment, Enhanced + "layout(std140, align = 12) uniform B { vec4 a; };\n",
+       "ERROR: 0:3: 'align = 12' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
+      {Fragment,
+       Enhanced + "layout(std140, align = 16) uniform B { vec4 a; layout(align = 64) float b; };\n",
+       ""},
+      {Fragment, Enhanced + "layout(shared, align = 16) uniform B { vec4 a; };\n",
+       "ERROR: 0:3: 'a' : align layout qualifier can only be used with blocks declared with "
+       "std140 or std430 layouts.\n"},
       // A type-only declaration of a binding the driver does not have.
       {Fragment, std::string(Es310) + "layout(binding = 5, offset = 4) uniform atomic_uint;\n",
        "ERROR: 0:3: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n"},

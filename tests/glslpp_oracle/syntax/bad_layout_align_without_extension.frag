@@ -1,0 +1,2 @@
+#version 430
+layout(std140, align = 16) uniform B { vec4 a; };
