@@ -142,29 +142,6 @@ bool doublesAvailable(BuiltInRun &Run) {
   return Run.available(FeatureDoubleTypes, {EXT_ARB_gpu_shader_fp64});
 }
 
-// --- Requests --------------------------------------------------------------
-// A request for up to four parameters, names taken from a null-ended array.
-BuiltInOverloads makeRequest(BuiltInRun &Run, uint32_t Number, const char *Name,
-                             const char *const *Names, uint32_t Count) {
-  switch (Count) {
-  case 0: return BuiltInOverloads(Run, Number, Name, {});
-  case 1: return BuiltInOverloads(Run, Number, Name, {Names[0]});
-  case 2: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1]});
-  case 3: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1], Names[2]});
-  default: return BuiltInOverloads(Run, Number, Name, {Names[0], Names[1], Names[2], Names[3]});
-  }
-}
-
-void addOverload(BuiltInOverloads &O, uint32_t Return, const ParamTypeCode *P, uint32_t Count) {
-  switch (Count) {
-  case 0: O.add(Return, {}); break;
-  case 1: O.add(Return, {P[0]}); break;
-  case 2: O.add(Return, {P[0], P[1]}); break;
-  case 3: O.add(Return, {P[0], P[1], P[2]}); break;
-  default: O.add(Return, {P[0], P[1], P[2], P[3]}); break;
-  }
-}
-
 // The type families in the order each row declares them.
 enum : uint32_t { FamilyFloat, FamilyDouble, FamilyInt, FamilyUint, FamilyBool, FamilyCount };
 constexpr uint32_t FamilyBase[FamilyCount] = {ty::Float, ty::Double, ty::Int, ty::Uint, ty::Bool};
@@ -199,13 +176,13 @@ void addFamilyForms(BuiltInOverloads &O, const FamilyRow &Row, uint32_t Count, u
     ParamTypeCode P[4] = {};
     for (uint32_t I = 0; I < Count; ++I)
       P[I] = resolveRole(Roles[I], Base, M);
-    addOverload(O, resolveRole(Row.Return, Base, M), P, Count);
+    O.add(resolveRole(Row.Return, Base, M), P, Count);
   }
 }
 
 void declareRow(BuiltInRun &Run, const FamilyRow &Row) {
   uint32_t Count = parameterCount(Row);
-  BuiltInOverloads O = makeRequest(Run, Row.Number, Row.Name, Row.Names, Count);
+  BuiltInOverloads O(Run, Row.Number, Row.Name, Row.Names, Count);
   if (!O.wanted())
     return;
   for (uint32_t F = 0; F < FamilyCount; ++F) {

@@ -121,35 +121,7 @@ struct ParamList {
 };
 
 void addOverload(BuiltInOverloads &O, uint32_t Ret, const ParamList &L) {
-  const ParamTypeCode *P = L.Codes;
-  switch (L.Count) {
-  case 1:
-    O.add(Ret, {P[0]});
-    break;
-  case 2:
-    O.add(Ret, {P[0], P[1]});
-    break;
-  case 3:
-    O.add(Ret, {P[0], P[1], P[2]});
-    break;
-  case 4:
-    O.add(Ret, {P[0], P[1], P[2], P[3]});
-    break;
-  case 5:
-    O.add(Ret, {P[0], P[1], P[2], P[3], P[4]});
-    break;
-  case 6:
-    O.add(Ret, {P[0], P[1], P[2], P[3], P[4], P[5]});
-    break;
-  case 7:
-    O.add(Ret, {P[0], P[1], P[2], P[3], P[4], P[5], P[6]});
-    break;
-  case 8:
-    O.add(Ret, {P[0], P[1], P[2], P[3], P[4], P[5], P[6], P[7]});
-    break;
-  default:
-    break;
-  }
+  O.add(Ret, L.Codes, L.Count);
 }
 
 // The parameter names of a form with (Longer) or without its optional

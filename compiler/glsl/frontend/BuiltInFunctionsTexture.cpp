@@ -127,39 +127,11 @@ struct Prototype {
 
 BuiltInOverloads openRequest(BuiltInRun &Run, uint32_t Number, const char *Name,
                              const Prototype &P) {
-  const char *const *N = P.Names;
-  switch (P.Count) {
-  case 1:
-    return BuiltInOverloads(Run, Number, Name, {N[0]});
-  case 2:
-    return BuiltInOverloads(Run, Number, Name, {N[0], N[1]});
-  case 3:
-    return BuiltInOverloads(Run, Number, Name, {N[0], N[1], N[2]});
-  case 4:
-    return BuiltInOverloads(Run, Number, Name, {N[0], N[1], N[2], N[3]});
-  case 5:
-    return BuiltInOverloads(Run, Number, Name, {N[0], N[1], N[2], N[3], N[4]});
-  default:
-    return BuiltInOverloads(Run, Number, Name, {N[0], N[1], N[2], N[3], N[4], N[5]});
-  }
+  return BuiltInOverloads(Run, Number, Name, P.Names, P.Count);
 }
 
 void addOverload(BuiltInOverloads &O, uint32_t Result, const Prototype &P) {
-  const ParamTypeCode *C = P.Codes;
-  switch (P.Count) {
-  case 1:
-    return O.add(Result, {C[0]});
-  case 2:
-    return O.add(Result, {C[0], C[1]});
-  case 3:
-    return O.add(Result, {C[0], C[1], C[2]});
-  case 4:
-    return O.add(Result, {C[0], C[1], C[2], C[3]});
-  case 5:
-    return O.add(Result, {C[0], C[1], C[2], C[3], C[4]});
-  default:
-    return O.add(Result, {C[0], C[1], C[2], C[3], C[4], C[5]});
-  }
+  O.add(Result, P.Codes, P.Count);
 }
 
 // One sampler of a request: its type, the coordinate (none for a query
