@@ -186,6 +186,29 @@ TEST(BuiltInFoldingTest, YuvTablesInvertEachOther) {
         << Code;
 }
 
+// sRGB encoding and decoding: the linear piece below each threshold, the
+// power piece above, the fourth component copied; decoding undoes encoding.
+TEST(BuiltInFoldingTest, GammaCurves) {
+  std::vector<uint32_t> Encoded =
+      evaluate(107, {fl({0.002f, 0.5f, 1.0f, 0.3f})}, kTypeFloat + 3);
+  EXPECT_EQ(bf(Encoded[0]), 0.002f * 12.92f);
+  EXPECT_EQ(bf(Encoded[1]),
+            std::fma(1.055f, float(std::pow(0.5, double(1.0f / 2.4f))), -0.055f));
+  EXPECT_NEAR(bf(Encoded[2]), 1.0f, 1e-6f);
+  EXPECT_EQ(bf(Encoded[3]), 0.3f);
+  std::vector<uint32_t> Decoded =
+      evaluate(108, {fl({0.04f, 0.5f, 1.0f, 0.7f})}, kTypeFloat + 3);
+  EXPECT_EQ(bf(Decoded[0]), 0.04f / 12.92f);
+  EXPECT_EQ(bf(Decoded[1]), float(std::pow(double((0.5f + 0.055f) / 1.055f), 2.4)));
+  EXPECT_NEAR(bf(Decoded[2]), 1.0f, 1e-6f);
+  EXPECT_EQ(bf(Decoded[3]), 0.7f);
+  for (float X : {0.0f, 0.001f, 0.0031308f, 0.0032f, 0.04045f, 0.2f, 0.73f, 1.0f}) {
+    float There = bf(evaluate(107, {fl({X, 0.0f, 0.0f, 0.0f})}, kTypeFloat + 3)[0]);
+    float Back = bf(evaluate(108, {fl({There, 0.0f, 0.0f, 0.0f})}, kTypeFloat + 3)[0]);
+    EXPECT_NEAR(Back, X, 2e-6f + X * 1e-5f) << X;
+  }
+}
+
 TEST(BuiltInFoldingTest, GeometryAndMatrices) {
   auto Floats = [](std::vector<uint32_t> W) {
     std::vector<float> F;
