@@ -190,11 +190,12 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
   uint32_t N = bfComponents(ResultType);
   uint32_t XN = bfComponents(X.type);
   uint32_t Base = bfBase(X.type);
-  // Double-based calls stay run-time code.
+  // Double-based calls stay run-time code, but for the two word copies.
+  bool CopiesWords = Number == 95 || Number == 96;
   for (uint32_t I = 0; I < Count; ++I)
-    if (bfBase(Args[I].type) == kTypeDouble)
+    if (bfBase(Args[I].type) == kTypeDouble && !CopiesWords)
       return BuiltInFold::NotFolded;
-  if (bfBase(ResultType) == kTypeDouble)
+  if (bfBase(ResultType) == kTypeDouble && !CopiesWords)
     return BuiltInFold::NotFolded;
   auto Each = [&](auto Fn) {
     for (uint32_t K = 0; K < N; ++K)
@@ -608,8 +609,10 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
   }
   case 95:
   case 96:
-    // Foldable, not computed here yet: run-time code.
-    return BuiltInFold::NotFolded;
+    // Two words copied either way; the first is the double's low half.
+    Out[0] = X.words[0];
+    Out[1] = X.words[1];
+    return BuiltInFold::Folded;
   default:
     return BuiltInFold::Unknown;
   }
@@ -670,7 +673,8 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   Record.lvalueStatus = kLValueNotAssignable;
   Record.usageFlags = kUsageCompilerMade;
   Record.declaringShader = -1;
-  Record.constantSize = TypeInfo(ResultType).components * 4u;
+  Record.constantSize =
+      TypeInfo(ResultType).components * (TypeInfo(ResultType).baseType == kTypeDouble ? 8u : 4u);
   Record.constantValue = Words;
   char Name[256];
   SymbolId Id = 0;

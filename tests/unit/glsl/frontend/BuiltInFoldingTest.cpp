@@ -209,6 +209,48 @@ TEST(BuiltInFoldingTest, GammaCurves) {
   }
 }
 
+// The remaining rows of the table: tests of floats, derivatives of
+// constants, bit copies and the 8-bit and double packings.
+TEST(BuiltInFoldingTest, ClassesCopiesAndPackings) {
+  EXPECT_EQ(evaluate(65, {fl({NAN, 1.0f, INFINITY, -NAN})}, kTypeBool + 3),
+            (std::vector<uint32_t>{1, 0, 0, 1}));
+  EXPECT_EQ(evaluate(66, {fl({NAN, -INFINITY, INFINITY, 3e38f})}, kTypeBool + 3),
+            (std::vector<uint32_t>{0, 1, 1, 0}));
+  for (uint32_t Derivative : {58u, 59u, 60u})
+    EXPECT_EQ(evaluate(Derivative, {fl({2.5f, -1.0f})}, kTypeFloat + 1),
+              (std::vector<uint32_t>{0, 0}))
+        << Derivative;
+  EXPECT_EQ(evaluate(91, {fl({-2.0f})}, kTypeInt)[0], bw(-2.0f));
+  EXPECT_EQ(evaluate(92, {fl({-0.0f, 1.0f})}, kTypeUint + 1),
+            (std::vector<uint32_t>{0x80000000u, 0x3f800000u}));
+  EXPECT_EQ(evaluate(93, {in({0x40490fdb})}, kTypeFloat)[0], 0x40490fdbu);
+  EXPECT_EQ(evaluate(94, {un({0x7fc00001u})}, kTypeFloat)[0], 0x7fc00001u);
+  // The first word is the double's low half.
+  const uint32_t Halves[2] = {0x11223344u, 0x3ff00000u};
+  BuiltInArgument Pair = {kTypeUint + 1, Halves};
+  uint32_t Double[2] = {};
+  ASSERT_EQ(EvaluateBuiltIn(95, &Pair, 1, kTypeDouble, Double), BuiltInFold::Folded);
+  EXPECT_EQ(Double[0], Halves[0]);
+  EXPECT_EQ(Double[1], Halves[1]);
+  Arg One = {kTypeDouble, {0u, 0x3ff00000u}};
+  EXPECT_EQ(evaluate(96, {One}, kTypeUint + 1), (std::vector<uint32_t>{0u, 0x3ff00000u}));
+  EXPECT_EQ(evaluate(161, {fl({1.0f, -1.0f, 0.5f, -2.0f})}, kTypeUint)[0], 0x8140817fu);
+  EXPECT_EQ(evaluate(163, {fl({0.5f, 2.0f, -1.0f, 1.0f / 255.0f})}, kTypeUint)[0], 0x0100ff80u);
+  std::vector<uint32_t> Snorm = evaluate(162, {un({0x8081007fu})}, kTypeFloat + 3);
+  EXPECT_EQ(bf(Snorm[0]), 1.0f);
+  EXPECT_EQ(bf(Snorm[1]), 0.0f);
+  EXPECT_EQ(bf(Snorm[2]), -1.0f);
+  EXPECT_EQ(bf(Snorm[3]), -1.0f); // -128 / 127 clamps to -1
+  std::vector<uint32_t> Unorm = evaluate(164, {un({0xff00807fu})}, kTypeFloat + 3);
+  EXPECT_EQ(bf(Unorm[0]), 127.0f / 255.0f);
+  EXPECT_EQ(bf(Unorm[1]), 128.0f / 255.0f);
+  EXPECT_EQ(bf(Unorm[2]), 0.0f);
+  EXPECT_EQ(bf(Unorm[3]), 1.0f);
+  std::vector<uint32_t> Unorm16 = evaluate(100, {un({0xffff8000u})}, kTypeFloat + 1);
+  EXPECT_EQ(bf(Unorm16[0]), 32768.0f / 65535.0f);
+  EXPECT_EQ(bf(Unorm16[1]), 1.0f);
+}
+
 TEST(BuiltInFoldingTest, GeometryAndMatrices) {
   auto Floats = [](std::vector<uint32_t> W) {
     std::vector<float> F;

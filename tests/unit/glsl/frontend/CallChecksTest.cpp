@@ -267,6 +267,11 @@ TEST_F(CallChecksTest, CallsOfConstantsFold) {
       {Fragment, "#version 120\nstruct S { float f; int i; };\nconst S s = S(1, 2);\n"
                  "void main() { " + Assert("s.i == 2 && s.f == 1.0") + " }\n",
        ""},
+      // The double packings copy words, the first the low half.
+      {Fragment, "#version 430\nconst double d = packDouble2x32(uvec2(0u, 0x3ff00000u));\n"
+                 "const uvec2 w = unpackDouble2x32(2.5LF);\nvoid main() { " +
+                     Assert("d == 1.0LF && w.x == 0u && w.y == 0x40040000u") + " }\n",
+       ""},
   });
 }
 
