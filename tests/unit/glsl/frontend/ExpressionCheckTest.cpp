@@ -136,6 +136,19 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
       // Arrays compared.
       {0, "#version 120\nfloat a[2]; float b[3];\n", "a == b", nullptr,
        "ERROR: 0:4: '==' : Wrong operand types. Array size mismatch at dimension 1 (2 vs 3)\n"},
+      {0, "#version 430\nfloat a[2]; float b[2][2];\n", "a != b", nullptr,
+       "ERROR: 0:4: '!=' : Wrong operand types. Array dimension mismatch (1 vs 2)\n"},
+      {0, "#version 430\nuniform float u[]; float a[2];\n", "a == u", nullptr,
+       "ERROR: 0:4: '==' : Wrong operand types. Array sizes must be explicitly declared before "
+       "use\n"},
+      {0, "#version 430\nfloat a[2]; float f;\n", "a == f", nullptr,
+       twoOperandError(4, "==", "arrays of float", "float")},
+      {0, "#version 430\nfloat a[2]; float b[2];\n", "a == b", "bool", ""},
+      {0, "#version 430\nuniform sampler2D s;\n", "s == s", nullptr,
+       twoOperandError(4, "==", "uniform sampler2D", "uniform sampler2D")},
+      // Relational operators take scalars only.
+      {0, "#version 430\nvec3 v;\n", "v < v", nullptr,
+       twoOperandError(4, "<", "3-component vector of float", "3-component vector of float")},
       // Constant indices.
       {0, "#version 120\nfloat a[4];\n", "a[5]", nullptr,
        "ERROR: 0:4: Array index '5' out of bounds. Array size is 4\n"},
