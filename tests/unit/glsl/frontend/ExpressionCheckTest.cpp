@@ -258,6 +258,30 @@ TEST_F(ExpressionCheckTest, IntegerOperatorsByVersion) {
   }
 }
 
+// Compound assignments: the shapes each operator takes, and the target.
+TEST_F(ExpressionCheckTest, CompoundAssignments) {
+  const char *const Header = "#version 430\nvec3 v; mat3 m3; mat2 m2; int i; ivec2 iv; float f; "
+                             "uint u; const float c = 1.0;\nvoid main() {\n  ";
+  struct Case {
+    const char *Statement;
+    std::string Messages;
+  } Cases[] = {
+      {"v *= m3;", ""},
+      {"m3 *= m3;", ""},
+      {"v += 1.0;", ""},
+      {"iv <<= iv; iv <<= 1; iv &= 1; u %= 2u;", ""},
+      {"v *= m2;", twoOperandError(4, "*=", "3-component vector of float", "2X2 matrix of float")},
+      {"v /= m3;", twoOperandError(4, "/=", "3-component vector of float", "3X3 matrix of float")},
+      {"i <<= iv;", twoOperandError(4, "<<=", "int", "2-component vector of int")},
+      {"f &= 1;", twoOperandError(4, "&=", "float", "const int")},
+      {"i &= iv;", twoOperandError(4, "&=", "int", "2-component vector of int")},
+      {"c += 1.0;", "ERROR: 0:4: 'assign' : l-value required (can't modify a const variable)\n"},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EQ(compile(std::string(Header) + C.Statement + "\n}\n").Messages, C.Messages)
+        << C.Statement;
+}
+
 // An int operand converted for a float operator becomes a call of the
 // float constructor over it; results are named by type.
 TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
