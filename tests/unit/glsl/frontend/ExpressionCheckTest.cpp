@@ -146,6 +146,25 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
       {0, "#version 430\nfloat a[2]; float b[2];\n", "a == b", "bool", ""},
       {0, "#version 430\nuniform sampler2D s;\n", "s == s", nullptr,
        twoOperandError(4, "==", "uniform sampler2D", "uniform sampler2D")},
+      // Shifts: the left's type; a vector shift count of the left's size.
+      {0, "#version 430\nivec2 iv; uvec2 uv; int i;\n", "uv << iv", "uvec2", ""},
+      {0, "#version 430\nivec2 iv; uvec2 uv; int i;\n", "iv >> 1", "ivec2", ""},
+      {0, "#version 430\nivec2 iv; uvec2 uv; int i;\n", "i << iv", nullptr,
+       twoOperandError(4, "<<", "int", "2-component vector of int")},
+      {0, "#version 430\nivec2 iv; ivec3 v3;\n", "iv << v3", nullptr,
+       twoOperandError(4, "<<", "2-component vector of int", "3-component vector of int")},
+      // Logical operators and the integer and numeric unary ones.
+      {0, "#version 430\nbool b;\n", "b ^^ 1", nullptr,
+       twoOperandError(4, "^^", "bool", "const int")},
+      {0, "#version 430\nbvec2 b;\n", "b && b", nullptr,
+       twoOperandError(4, "&&", "2-component vector of bool", "2-component vector of bool")},
+      {0, "#version 430\nuvec2 u;\n", "~u", "uvec2", ""},
+      {0, "#version 430\nfloat f;\n", "~f", nullptr,
+       "ERROR: 0:4: '~' : Wrong operand type. No operation '~' exists that takes an operand "
+       "of type 'float' (and there is no acceptable conversion)\n"},
+      {0, "#version 430\nbool b;\n", "++b", nullptr,
+       "ERROR: 0:4: '++' : Wrong operand type. No operation '++' exists that takes an operand "
+       "of type 'bool' (and there is no acceptable conversion)\n"},
       // Relational operators take scalars only.
       {0, "#version 430\nvec3 v;\n", "v < v", nullptr,
        twoOperandError(4, "<", "3-component vector of float", "3-component vector of float")},
