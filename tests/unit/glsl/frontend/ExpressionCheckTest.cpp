@@ -224,6 +224,51 @@ TEST_F(ExpressionCheckTest, ConstantIndices) {
     EXPECT_EQ(compile(C.Source).Messages, C.Messages) << C.Source;
 }
 
+// Indices that are not constant, by what they index and the version; and
+// what may be indexed at all.
+TEST_F(ExpressionCheckTest, NonConstantIndices) {
+  const char *const Es = "precision mediump float;\nuniform highp int k;\n";
+  const char *const Gl = "uniform int k;\n";
+  struct Case {
+    uint32_t Api;
+    const char *Version;
+    const char *Declaration;
+    const char *Use;
+    const char *Messages;
+  } Cases[] = {
+      {1, "300 es", "out vec4 o[2];", "o[k] = vec4(1.0);",
+       "ERROR: 0:5: '[k]' : constant integer expression required\n"},
+      {0, "330", "out vec4 o[2];", "o[k] = vec4(1.0);", ""},
+      {1, "310 es", "uniform U { vec4 x; } u[2];\nout vec4 o;", "o = u[k].x;",
+       "ERROR: 0:6: '[k]' : arrays of uniform blocks may only be indexed by a constant integer "
+       "expression\n"},
+      {1, "320 es", "uniform U { vec4 x; } u[2];\nout vec4 o;", "o = u[k].x;", ""},
+      {0, "330", "uniform U { vec4 x; } u[2];\nout vec4 o;", "o = u[k].x;",
+       "ERROR: 0:5: '[k]' : arrays of uniform blocks may only be indexed by a constant integer "
+       "expression\n"},
+      {0, "400", "uniform U { vec4 x; } u[2];\nout vec4 o;", "o = u[k].x;", ""},
+      {1, "310 es", "buffer U { vec4 x; } u[2];\nout vec4 o;", "o = u[k].x;",
+       "ERROR: 0:6: '[k]' : arrays of buffer blocks may only be indexed by a constant integer "
+       "expression\n"},
+      {0, "430", "buffer U { vec4 x; } u[2];\nout vec4 o;", "o = u[k].x;", ""},
+      {1, "310 es", "layout(rgba8) readonly uniform highp image2D im[2];\nout vec4 o;",
+       "o = imageLoad(im[k], ivec2(0));",
+       "ERROR: 0:6: '[k]' : arrays of images may only be indexed by a constant integer "
+       "expression\n"},
+      {0, "430", "layout(rgba8) readonly uniform image2D im[2];\nout vec4 o;",
+       "o = imageLoad(im[k], ivec2(0));", ""},
+      {0, "330", "float a[2];\nout vec4 o;", "o = vec4(a[1.0]);",
+       "ERROR: 0:5: '[1.0]' : (unsigned) integer expression required\n"},
+      {0, "330", "float f;\nout vec4 o;", "o = vec4(f[0]);",
+       "ERROR: 0:5: 'f' : left of '[' is not of type array, matrix, or vector\n"},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = std::string("#version ") + C.Version + "\n" + (C.Api ? Es : Gl) +
+                         C.Declaration + "\nvoid main() { " + C.Use + " }\n";
+    EXPECT_EQ(compile(Source, 1, C.Api).Messages, C.Messages) << Source;
+  }
+}
+
 // Memory qualifiers of buffer members against the operators using them.
 TEST_F(ExpressionCheckTest, ReadonlyAndWriteonlyMembers) {
   const std::string Header = "#version 430\nlayout(std430) buffer B { readonly float r; "
