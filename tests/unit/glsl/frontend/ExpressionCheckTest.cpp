@@ -111,6 +111,9 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
       {0, "#version 120\nint i; float f;\n", "i + f", "float", ""},
       {1, "#version 300 es\nprecision mediump float; precision mediump int; int i; float f;\n", "f + i", nullptr,
        twoOperandError(4, "+", "float", "int")},
+      {1, "#version 310 es\n#extension GL_EXT_shader_implicit_conversions : require\n"
+          "precision mediump float; precision mediump int; int i; float f;\n",
+       "f + i", "float", ""},
       {0, "#version 120\nivec3 a; int i; float f;\n", "a * i", "ivec3", ""},
       {0, "#version 120\nivec3 a; int i; float f;\n", "a * f", "vec3", ""},
       // Linear algebra.
