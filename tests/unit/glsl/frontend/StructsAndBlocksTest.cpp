@@ -320,6 +320,24 @@ TEST_F(ProgramRecordsTest, StructSizesOffsetsAndFlags) {
   EXPECT_TRUE(definition("D@@struct_def")->flags & kStructHasOpaque);
 }
 
+// Nameless structs are numbered in the order they stand, from 0 in every
+// compile.
+TEST_F(ProgramRecordsTest, NamelessStructsNumberedPerCompile) {
+  const char *Source = "#version 430\nstruct { float x; } a;\nstruct { int y; } b;\n"
+                       "void main() { a.x = float(b.y); }\n";
+  for (int Compile = 0; Compile < 2; ++Compile) {
+    ASSERT_NE(compileKeeping(Source, Fragment), nullptr);
+    const StructDefinition *First = definition("UnnamedStruct0@@struct_def");
+    const StructDefinition *Second = definition("UnnamedStruct1@@struct_def");
+    ASSERT_TRUE(First && Second) << "compile " << Compile;
+    EXPECT_STREQ(First->members[0].name, "x");
+    EXPECT_STREQ(Second->members[0].name, "y");
+    EXPECT_EQ(definition("UnnamedStruct2@@struct_def"), nullptr);
+    FreeGLSLTranslationResult(Result);
+    Result = nullptr;
+  }
+}
+
 // A struct gets its constructor: a function of kind 3 returning the struct,
 // one "in" parameter per member with the member's outermost size; a block
 // gets none.
