@@ -169,25 +169,8 @@ TEST_F(CallChecksTest, GradientWarning) {
       {Fragment, 0, "void main() { if (c.x > 0.0) { o = texture(s, c); } }\n", ""},
       {Fragment, 1, "void main() { o = texture(s, c); }\n", ""},
   };
-  for (const Row &R : Rows) {
-    ShaderUnits Sources({Head + R.Body});
-    GLSLShaderRequest Request = {};
-    Data.languageProfile = 0;
-    Request.compilerData = &Data;
-    Sources.fill(Request);
-    Request.shaderKind = R.Kind;
-    Request.compileOnly = 1;
-    Request.parseFlags = R.Flags;
-    GLSLInfoLog Log;
-    InfoLogInit(&Log);
-    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
-    std::string Text;
-    for (uint32_t I = 0; I < Log.stored; ++I)
-      Text += InfoLogGetMessage(&Log, I)->text.text;
-    EXPECT_EQ(Text, R.Messages) << R.Body;
-    InfoLogFree(&Log);
-    Data.state->infoLog = nullptr;
-  }
+  for (const Row &R : Rows)
+    EXPECT_EQ(compileOnlyLog(Data, {Head + R.Body}, R.Kind, R.Flags), R.Messages) << R.Body;
 }
 
 TEST_F(CallChecksTest, BuiltInFirstArguments) {

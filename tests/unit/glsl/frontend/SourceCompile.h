@@ -22,10 +22,11 @@ inline const char *const Es320 = "#version 320 es\nprecision mediump float;\n";
 enum Stage : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessControl = 4,
                         TessEvaluation = 5 };
 
-// The log of a compile-only compile of the units as the stage ("internal
-// errors" added when the compile counted any).
+// The log of a compile-only compile of the units as the stage, with the
+// request's parse flags ("internal errors" added when the compile counted
+// any).
 inline std::string compileOnlyLog(GLSLCompilerData &Data, const std::vector<std::string> &Units,
-                                  uint32_t Kind) {
+                                  uint32_t Kind, uint32_t ParseFlags = 0) {
   ShaderUnits Sources(Units);
   GLSLShaderRequest Request = {};
   Data.languageProfile = 0; // "#version ... es" switches a compile to GLSL ES
@@ -33,6 +34,7 @@ inline std::string compileOnlyLog(GLSLCompilerData &Data, const std::vector<std:
   Sources.fill(Request);
   Request.shaderKind = Kind;
   Request.compileOnly = 1;
+  Request.parseFlags = ParseFlags;
   GLSLInfoLog Log;
   InfoLogInit(&Log);
   GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);

@@ -359,25 +359,8 @@ TEST_F(StatementsFromSourceTest, ReturnedLocalsAreRead) {
       {2, "float f(float x) {\n return x; }\nvoid main() {}\n", ""},
       {0, "float f() {\n float x; return x; }\nvoid main() {}\n", ""},
   };
-  for (const Row &R : Rows) {
-    ShaderUnits Sources({Head + R.Body});
-    GLSLShaderRequest Request = {};
-    Data.languageProfile = 0;
-    Request.compilerData = &Data;
-    Sources.fill(Request);
-    Request.shaderKind = Fragment;
-    Request.compileOnly = 1;
-    Request.parseFlags = R.Flags;
-    GLSLInfoLog Log;
-    InfoLogInit(&Log);
-    GLSLCompileSource(&Request, nullptr, nullptr, &Log, 0);
-    std::string Text;
-    for (uint32_t I = 0; I < Log.stored; ++I)
-      Text += InfoLogGetMessage(&Log, I)->text.text;
-    EXPECT_EQ(Text, R.Messages) << R.Body;
-    InfoLogFree(&Log);
-    Data.state->infoLog = nullptr;
-  }
+  for (const Row &R : Rows)
+    EXPECT_EQ(compileOnlyLog(Data, {Head + R.Body}, Fragment, R.Flags), R.Messages) << R.Body;
 }
 
 TEST_F(StatementsFromSourceTest, BarrierPlacement) {
