@@ -676,11 +676,8 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   Record.constantSize =
       TypeInfo(ResultType).components * (TypeInfo(ResultType).baseType == kTypeDouble ? 8u : 4u);
   Record.constantValue = Words;
-  char Name[256];
-  SymbolId Id = 0;
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
-      !CreateVariableSymbol(State, Table, Name, &Record, false, &Id))
+  SymbolId Id = AddResultSymbol(Context, &Record);
+  if (!Id)
     return CountInternalError(Log) && false;
   return ReplaceFoldedWithSymbol(Context, Call, Id);
 }

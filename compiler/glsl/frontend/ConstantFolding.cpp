@@ -570,9 +570,8 @@ bool OperatorFolder::finish(SymbolId *Out) {
     Record.declaringShader = -1;
     Record.constantSize = uint32_t(Words.size() * 4);
     Record.constantValue = Words.data();
-    char Name[256];
-    Made = MakeResultName(Context, &Record.type, Name, sizeof Name) &&
-           CreateVariableSymbol(State, Table, Name, &Record, false, &Id);
+    Id = AddResultSymbol(Context, &Record);
+    Made = Id != 0;
   }
   if (!Made || !Id)
     return CountInternalError(Context->log) && false;
@@ -725,10 +724,8 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   Record.declaringShader = -1;
   Record.constantSize = uint32_t(ElementBytes);
   Record.constantValue = static_cast<char *>(Value.record->constantValue) + Offset;
-  char Name[256];
-  SymbolId Id = 0;
-  if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
-      !CreateVariableSymbol(State, Context->programTable, Name, &Record, false, &Id))
+  SymbolId Id = AddResultSymbol(Context, &Record);
+  if (!Id)
     return CountInternalError(Context->log) && false;
   if (!ReplaceFoldedWithSymbol(Context, Node, Id))
     return false;
@@ -803,10 +800,8 @@ bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   Record.type.subroutineTypes = nullptr;
   Record.constantSize = uint32_t(Bytes.size());
   Record.constantValue = Bytes.data();
-  char Name[256];
-  SymbolId Id = 0;
-  if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
-      !CreateVariableSymbol(State, Context->programTable, Name, &Record, false, &Id))
+  SymbolId Id = AddResultSymbol(Context, &Record);
+  if (!Id)
     return CountInternalError(Context->log) && false;
   if (!ReplaceFoldedWithSymbol(Context, Node, Id))
     return false;

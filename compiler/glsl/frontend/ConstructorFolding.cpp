@@ -245,9 +245,8 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
     Record.arraySize = IsArray && Type.arraySizes ? Type.arraySizes[0] : 0;
     Record.constantSize = uint32_t(Bytes);
     Record.constantValue = Value.data();
-    char Name[512];
-    Made = MakeResultName(Context, &Record.type, Name, sizeof Name) &&
-           CreateVariableSymbol(State, Table, Name, &Record, false, &Id);
+    Id = AddResultSymbol(Context, &Record);
+    Made = Id != 0;
   }
   if (!Made || !Id)
     return CountInternalError(Log) && false;

@@ -614,10 +614,8 @@ bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Resul
   Record.declaringShader = -1;
   if (Record.type.typeSpecifier == kTypeStruct && !Record.type.structId)
     return CountInternalError(Context->log);
-  char Name[256];
-  SymbolId Id = 0;
-  if (!MakeResultName(Context, &Record.type, Name, sizeof Name) ||
-      !CreateVariableSymbol(exprState(Context), Context->programTable, Name, &Record, false, &Id))
+  SymbolId Id = AddResultSymbol(Context, &Record);
+  if (!Id)
     return CountInternalError(Context->log);
   Node->symbolId = Id;
   return true;

@@ -252,6 +252,16 @@ bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buff
   return true;
 }
 
+SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record) {
+  char Name[512];
+  SymbolId Id = 0;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (!MakeResultName(Context, &Record->type, Name, sizeof Name) ||
+      !CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id))
+    return 0;
+  return Id;
+}
+
 size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type) {
   int Length = Type ? formatResultName(Context, Type, Context->resultCounter, nullptr, 0) : -1;
   return Length < 0 ? 0 : static_cast<size_t>(Length);

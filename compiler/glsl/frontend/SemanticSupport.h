@@ -71,6 +71,10 @@ const char *ScanNumberLiteralEnd(const char *Text);
 bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size);
 // The length MakeResultName would write, without the NUL (no counter change).
 size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type);
+// Adds a record the compiler made (a folded value, a result) to the program
+// table under a new result name of its type. Its id, or 0 when it could not
+// be named or added (nothing counted: the caller decides).
+SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record);
 
 // A new string naming a function by its parameter types:
 // "<name>@fn@" (or "<struct>_<name>@method@" for a method, whose first
