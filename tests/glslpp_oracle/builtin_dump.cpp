@@ -9,6 +9,7 @@
 //
 // Types are the type table's keywords. Exit status 2 for bad arguments.
 #include "glsl/frontend/BuiltInDeclarations.h"
+#include "glsl/frontend/BuiltInLimitDefaults.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/Extensions.h"
 #include "glsl/frontend/GLSLTypes.h"
@@ -70,13 +71,7 @@ int main(int argc, char **argv) {
   GLSLCompilerData Data = GLSLCompilerData();
   if (GLSLInitCompiler(&Data) != 1)
     return 1;
-  static const int32_t Defaults[] = {
-#define GLSL_LIMIT(Word, Name, Default) Default,
-#include "glsl/frontend/BuiltInLimits.def"
-#undef GLSL_LIMIT
-  };
-  for (uint32_t W = 0; W < sizeof(Defaults) / sizeof(Defaults[0]); ++W)
-    Data.builtInLimits[W] = Defaults[W];
+  SetDefaultBuiltInLimits(Data.builtInLimits);
   GLSLCompilerState *State = Data.state;
   GLSLInfoLog Log;
   InfoLogInit(&Log);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "glsl/frontend/BuiltInDeclarations.h"
+#include "glsl/frontend/BuiltInLimitDefaults.h"
 #include "glsl/frontend/CompilerState.h"
 #include "glsl/frontend/GLSLTypes.h"
 #include "glsl/frontend/InfoLog.h"
@@ -74,13 +75,7 @@ protected:
   void SetUp() override {
     Data = GLSLCompilerData();
     ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
-    static const int32_t Defaults[] = {
-#define GLSL_LIMIT(Word, Name, Default) Default,
-#include "glsl/frontend/BuiltInLimits.def"
-#undef GLSL_LIMIT
-    };
-    for (uint32_t W = 0; W < sizeof(Defaults) / sizeof(Defaults[0]); ++W)
-      Data.builtInLimits[W] = Defaults[W];
+    SetDefaultBuiltInLimits(Data.builtInLimits);
     State = Data.state;
     InfoLogInit(&Log);
     State->infoLog = &Log;

@@ -2,6 +2,7 @@
 // messages, and the whole-program helpers on hand-made facts.
 #include "glsl/frontend/CompileDriver.h"
 #include "glsl/frontend/CompilerState.h"
+#include "glsl/frontend/BuiltInLimitDefaults.h"
 #include "glsl/frontend/InfoLog.h"
 #include "glsl/frontend/ParseTree.h"
 #include "glsl/frontend/Parser.h"
@@ -547,13 +548,7 @@ TEST_F(WholeProgramTest, OutputNamesOfAnEvaluationShader) {
 // from their intermediates (a kept table, reset between compiles). Each
 // compile agrees with the first; a sanitizer build checks that none leaks.
 TEST_F(CompileDriverTest, RepeatedCompilesOfEveryStage) {
-  static const int32_t Limits[] = { // a driver's usual limits
-#define GLSL_LIMIT(Word, Name, Default) Default,
-#include "glsl/frontend/BuiltInLimits.def"
-#undef GLSL_LIMIT
-  };
-  for (uint32_t W = 0; W < sizeof(Limits) / sizeof(Limits[0]); ++W)
-    Data.builtInLimits[W] = Limits[W];
+  SetDefaultBuiltInLimits(Data.builtInLimits); // a driver's usual limits
   const struct {
     uint32_t Kind;
     const char *Source;
