@@ -265,14 +265,17 @@ bool BuiltInRun::isExtensionEnabled(uint32_t Extension) const {
 
 BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
                                    std::initializer_list<const char *> P, uint32_t M)
-    : Run(R), Number(N), MethodKind(M), Name(F), ParameterNames(P), Wanted(R.named(F)) {}
+    : BuiltInOverloads(R, N, F, P.begin(), uint32_t(P.size()), M) {}
 
+// Most requests of a compile name functions the source never calls: those
+// keep nothing.
 BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
                                    const char *const *P, uint32_t Count, uint32_t M)
-    : Run(R), Number(N), MethodKind(M), Name(F),
-      ParameterNames(P, P ? P + Count : P), Wanted(R.named(F)) {
+    : Run(R), Number(N), MethodKind(M), Name(F), Wanted(R.named(F)) {
   if (!P && Count)
     ReportInternalErrorZero(R.state);
+  else if (Wanted)
+    ParameterNames.assign(P, P + Count);
 }
 
 void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters) {
@@ -280,6 +283,8 @@ void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeC
 }
 
 void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count) {
+  if (!Wanted)
+    return;
   if (Count != ParameterNames.size() || (Count && !Parameters)) {
     ReportInternalErrorZero(Run.state);
     return;

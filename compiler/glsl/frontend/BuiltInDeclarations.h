@@ -144,7 +144,8 @@ public:
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
                    const char *const *ParameterNames, uint32_t Count,
                    uint32_t MethodKind = kMethodNone);
-  // False when the source never names the function: nothing to build.
+  // False when the source never names the function: nothing to build
+  // (overloads added then are dropped).
   bool wanted() const { return Wanted; }
   void add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters);
   // The same with Count codes of a data table.
