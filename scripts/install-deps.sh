@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache bison flex pkg-config python3
   llvm-14 llvm-14-dev llvm-14-tools clang-14 libclang-14-dev libclang-cpp14-dev
+  clang-format-14 clang-tidy-14  # the style checks (tests/style)
   llvm-spirv-14 libllvmspirvlib-14-dev
   libgoogle-glog-dev libdrm-dev libgtest-dev libgmock-dev
   zlib1g-dev libzstd-dev libtinfo-dev libedit-dev libxml2-dev libffi-dev
