@@ -27,7 +27,7 @@ command -v "$FORMAT" >/dev/null || {
   exit 2
 }
 
-PENDING=scripts/format-pending.txt
+PENDING=${FORMAT_PENDING:-scripts/format-pending.txt}
 mode=apply
 [ "${1:-}" = "--check" ] && { mode=check; shift; }
 dirs=("$@")
