@@ -182,13 +182,12 @@ def includer_of(header, units, commands):
     return None
 
 
-def run_clang_tidy(tidy, database_dir, unit, line_filter, header_filter):
-    command = [tidy, "-p", database_dir, "--quiet",
-               "--checks=-*,readability-identifier-naming",
-               "--header-filter=" + header_filter]
-    if line_filter is not None:
-        command.append("--line-filter=" + json.dumps(line_filter))
-    result = subprocess.run(command + [unit], capture_output=True, text=True)
+def run_clang_tidy(tidy, database_dir, unit, line_filter):
+    """Runs clang-tidy on one unit under the .clang-tidy that governs it,
+    reporting only the files and lines of line_filter."""
+    command = [tidy, "-p", database_dir, "--quiet", "--checks=-*,readability-identifier-naming",
+               "--header-filter=.*", "--line-filter=" + json.dumps(line_filter), unit]
+    result = subprocess.run(command, capture_output=True, text=True)
     return unit, result.returncode, result.stdout + result.stderr
 
 
@@ -256,15 +255,12 @@ def main():
         with open(os.path.join(database_dir, "compile_commands.json"), "w") as stream:
             json.dump([{"directory": ROOT, "file": unit, "arguments": command_for(unit)}
                        for unit in units], stream)
-        whole = all(lines is None for lines in changes.values())
-        line_filter = None
-        if not whole:
-            line_filter = [{"name": path, "lines": lines} for path, lines in sorted(changes.items())]
-        header_filter = ".*" if line_filter is not None else "^(%s)$" % "|".join(
-            re.escape(os.path.join(ROOT, h)) for h in headers) if headers else "^$"
+        # A file listed without lines is checked whole.
+        line_filter = [{"name": path} if lines is None else {"name": path, "lines": lines}
+                       for path, lines in sorted(changes.items())]
         with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
             results = list(pool.map(
-                lambda unit: run_clang_tidy(tidy, database_dir, unit, line_filter, header_filter),
+                lambda unit: run_clang_tidy(tidy, database_dir, unit, line_filter),
                 units))
     finally:
         shutil.rmtree(database_dir)
