@@ -13,7 +13,7 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/BuiltinSignature.h"
-#include "builtins/core/FixedRegisterOperands.h"
+#include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"

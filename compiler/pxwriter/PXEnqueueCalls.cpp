@@ -11,9 +11,9 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "builtins/core/FixedRegisterOperands.h"
 #include "compute_program.h"
 #include "ocl_compiler.h"
+#include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"

@@ -14,7 +14,7 @@
 //===----------------------------------------------------------------------===//
 #include "EvalValues.h"
 #include "PolyvexEvaluator.h"
-#include "llvmcompat/ZytHostSemantics.h"
+#include "ZytHostSemantics.h"
 
 #include <cmath>
 #include <cstring>

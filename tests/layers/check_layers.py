@@ -33,15 +33,16 @@ LAYERS = [
     # What the GLSL front end and the IR generation both read.
     ("glsl-common", ["compiler/glsl/BuiltInNumbers."], ["public"]),
     ("glsl-frontend", ["compiler/glsl/frontend/"], ["glsl-common"]),
-    ("passes", [
-        "compiler/target/Transforms/",
-        "compiler/passes/",
-        "compiler/builtins/",
-        "compiler/pxwriter/",
-        "compiler/spirv/",
-    ], ["target"]),
-    ("pipelines", ["compiler/target/Pipeline/"], ["passes"]),
-    ("api", ["compiler/api/"], ["pipelines", "glsl-frontend"]),
+    ("transforms", ["compiler/target/Transforms/", "compiler/passes/"], ["target"]),
+    # The built-in handlers and bodies; the names are builtin-names'.
+    ("builtins", ["compiler/builtins/"], ["transforms"]),
+    ("writer", ["compiler/pxwriter/"], ["builtins"]),
+    # The SPIR-V road, beside the built-ins and the writer.
+    ("spirv", ["compiler/spirv/"], ["transforms"]),
+    # The GLSL IR generation: built-ins and target over the shared numbering.
+    ("glsl-codegen", ["compiler/glsl/codegen/"], ["builtins", "glsl-common"]),
+    ("pipelines", ["compiler/target/Pipeline/"], ["writer", "spirv"]),
+    ("api", ["compiler/api/"], ["pipelines", "glsl-frontend", "glsl-codegen"]),
     # The precompiled header holds LLVM's headers only.
     ("pch", ["compiler/pch/"], []),
 ]

@@ -4,7 +4,7 @@
 // state of the work-item being run.
 #pragma once
 
-#include "llvmcompat/ZytHostSemantics.h"
+#include "ZytHostSemantics.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -18,7 +18,7 @@
 //   - every llvm.zyt. call and every reserved pseudo-call ("::VEM:...",
 //     "::VEM::...", "VEM::...", "barrier", "mem_fence") goes to its host
 //     implementation (HostCalls.cpp, one table row each; the answers come
-//     from llvmcompat/ZytHostSemantics.h), whatever its overload;
+//     from platform/include/ZytHostSemantics.h), whatever its overload;
 //   - a declaration bound by JitOptions::stub records each call's operands
 //     and returns the test's value;
 //   - any other llvm.zyt. call, pseudo-call or mangled built-in left

@@ -1,6 +1,6 @@
 #include "MpfrReference.h"
 
-#include "llvmcompat/ZytHostSemantics.h"
+#include "ZytHostSemantics.h"
 
 #include <cmath>
 #include <cstring>

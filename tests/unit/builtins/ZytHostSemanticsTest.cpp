@@ -1,6 +1,6 @@
 // The host meaning of the target intrinsics and pseudo-calls, against
 // values worked out by hand (and, for the rounded float operations, MPFR).
-#include "llvmcompat/ZytHostSemantics.h"
+#include "ZytHostSemantics.h"
 
 #include "MpfrReference.h"
 

@@ -5,7 +5,8 @@
 // on host values. Everything that evaluates these operations away from the
 // shader core (the host runs of generated bodies, the stand-in back end's
 // evaluator, constant folders) takes its answers from here, so that they all
-// agree. Header only, no LLVM types.
+// agree. Header only, no LLVM types; it sits with the platform's headers
+// because the back end and the compiler's tests both read it.
 //
 // Choices the shader core leaves open, fixed here:
 //  - ftb(0) is all ones, so width - 1 - ftb(x) counts the leading zeros of

@@ -1,4 +1,4 @@
-#include "builtins/core/FixedRegisterOperands.h"
+#include "pxwriter/FixedRegisterOperands.h"
 
 #include <array>
 #include <iterator>
@@ -41,7 +41,7 @@ constexpr OperandRow Rows[] = {
   {Position, makeOperand(Kind, DataType, Components, Register, Swizzle, Bank,                      \
                          IndexPosition < 0 ? nullptr : &Operands[IndexPosition])},
 #define FIXED_IMAGE_DIMENSION(Position, Dimension, OperandPosition)
-#include "builtins/core/FixedRegisterOperands.def"
+#include "pxwriter/FixedRegisterOperands.def"
 };
 static_assert(std::size(Rows) == 94, "fixed register operand rows out of step");
 
@@ -74,7 +74,7 @@ constexpr DimensionRow DimensionRows[] = {
                                IndexPosition)
 #define FIXED_IMAGE_DIMENSION(Position, Dimension, OperandPosition)                                \
   {Position, Dimension, OperandPosition},
-#include "builtins/core/FixedRegisterOperands.def"
+#include "pxwriter/FixedRegisterOperands.def"
 };
 static_assert(std::size(DimensionRows) == 16, "image dimension rows out of step");
 

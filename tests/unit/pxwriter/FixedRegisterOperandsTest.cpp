@@ -1,4 +1,4 @@
-#include "builtins/core/FixedRegisterOperands.h"
+#include "pxwriter/FixedRegisterOperands.h"
 
 #include <gtest/gtest.h>
 
