@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "device/vpu_driver_abi.h"
 #include "logger/logger.h"
 #include "os_seam.h"
+#include "vpu_driver_abi.h"
 
 IPCmodelLibCtx gIPCmodelLibCtx;
 
