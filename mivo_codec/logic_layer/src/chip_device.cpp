@@ -219,7 +219,7 @@ int32_t ChipDevice::DestroyCodecDevice(_DESTROY_DEVICE_ARGS args) {
 int32_t ChipDevice::GetChipCapabilites(CapsIndexType index, void *value) {
   if (!m_chip_caps) {
     LOGIC_LOG(kLogError, "no capability table for this chip, type:%d\n", index);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   return m_chip_caps->GetChipCapabilites(index, value);
 }
@@ -296,9 +296,10 @@ int32_t ChipDevice::CalculateFormatResource(CodecPixFmt format, _CREATE_VPU_RESO
   uint32_t width_align = 0;
   uint32_t height_align = 0;
   // A device without a capability table fails here like a failed query.
-  if (!m_chip_caps || m_chip_caps->GetChipCapabilites(kCapsPitchAlign, &pitch_align) != 0 ||
-      m_chip_caps->GetChipCapabilites(kCapsWidthAlign, &width_align) != 0 ||
-      m_chip_caps->GetChipCapabilites(kCapsHeightAlign, &height_align) != 0) {
+  if (!m_chip_caps ||
+      m_chip_caps->GetChipCapabilites(kCapsPitchAlign, &pitch_align) != kCodecStatusSuccess ||
+      m_chip_caps->GetChipCapabilites(kCapsWidthAlign, &width_align) != kCodecStatusSuccess ||
+      m_chip_caps->GetChipCapabilites(kCapsHeightAlign, &height_align) != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "GetChipCapabilites align failed\n");
     return -1;
   }

@@ -39,5 +39,5 @@ uint32_t Tide511Decoder::UpdateFb(_VPUResource *buffer, int slot) {
   (void)buffer;
   (void)slot;
   LOGIC_LOG(kLogError, "tide511 not support UpdateFb");
-  return 1;
+  return kCodecStatusFailed;
 }
