@@ -21,6 +21,8 @@ struct Tide5PatchRow {
   uint32_t word;
 };
 
+// An aggregate without constructors: each core's table names every field in
+// a comment.
 struct Tide5CoreTraits {
   uint32_t product_code;
   CMD_TYPE_E create_instance;
