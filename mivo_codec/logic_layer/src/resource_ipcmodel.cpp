@@ -67,11 +67,11 @@ void IPCModelLibraryUnload() {
   }
 }
 
-__attribute__((constructor)) static void VPUResourceManagerIPCModel_before() {
+__attribute__((constructor)) static void LoadModelLibraryAtStart() {
   IPCModelLibraryLoad(kModelLibrary);
 }
 
-__attribute__((destructor)) static void VPUResourceManagerIPCModel_after() {
+__attribute__((destructor)) static void UnloadModelLibraryAtExit() {
   IPCModelLibraryUnload();
 }
 
