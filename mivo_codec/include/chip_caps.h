@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "codec_status.h"
+
 #define MIVO_CODEC_EXPORT __attribute__((visibility("default")))
 
 typedef uint32_t CapsIndexType;
@@ -15,7 +17,8 @@ enum : CapsIndexType {
 class MIVO_CODEC_EXPORT IChipCaps {
 public:
   virtual ~IChipCaps() = default;
-  // Writes the capability as one u32 into value. 0 on success, 3 for a null
-  // value or an index the chip has no figure for (value left untouched).
+  // Writes the capability as one u32 into value. kCodecStatusSuccess, or
+  // kCodecStatusInvalidParam for a null value or an index the chip has no
+  // figure for (value left untouched).
   virtual int32_t GetChipCapabilites(CapsIndexType index, void *value) = 0;
 };

@@ -62,7 +62,8 @@ public:
   // 0 when args.codec was null or found in the named list and deleted; -1
   // when it is not in that list (nothing deleted).
   int32_t DestroyCodecDevice(_DESTROY_DEVICE_ARGS args);
-  // The capability table's answer; 3 when the chip has no table.
+  // The capability table's answer; kCodecStatusInvalidParam when the chip has
+  // no table.
   int32_t GetChipCapabilites(CapsIndexType index, void *value);
 
   uint32_t GetDeviceMode() const { return m_device_mode; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "codec_status.h"
 #include "vpu_resource.h"
 
 #define MIVO_CODEC_EXPORT __attribute__((visibility("default")))
@@ -63,8 +64,9 @@ enum CodecFbTypes : uint32_t {
 };
 
 // A decoder: CreateDecoder once, Decode once per compressed picture, Destroy
-// once, then ChipDevice::DestroyCodecDevice. Every call returns 0 for
-// success and a positive code otherwise; none throws.
+// once, then ChipDevice::DestroyCodecDevice. Every call returns a
+// CodecStatus (codec_status.h), kCodecStatusSuccess or a positive code;
+// none throws.
 class MIVO_CODEC_EXPORT IDecoder {
 public:
   virtual ~IDecoder() = 0;

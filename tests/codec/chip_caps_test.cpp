@@ -35,14 +35,14 @@ TEST(ChipCapsTest, EveryIndexOfEveryChip) {
       uint32_t expected = index < 23 ? kExpected[index][column_of_chip[chip]] : kAbsent;
       if (expected == kAbsent) {
         // Every chip refuses an index it has no figure for and leaves the value alone.
-        EXPECT_EQ(result, 3);
+        EXPECT_EQ(result, kCodecStatusInvalidParam);
         EXPECT_EQ(value, kUntouched);
       } else {
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, kCodecStatusSuccess);
         EXPECT_EQ(value, expected);
       }
     }
-    EXPECT_EQ(chips[chip]->GetChipCapabilites(kCapsPitchAlign, nullptr), 3);
+    EXPECT_EQ(chips[chip]->GetChipCapabilites(kCapsPitchAlign, nullptr), kCodecStatusInvalidParam);
   }
 }
 

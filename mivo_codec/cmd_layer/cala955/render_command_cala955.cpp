@@ -44,7 +44,7 @@ bool Waits(uint32_t command) {
 }
 
 // One-row programs still emit their record on this core.
-constexpr CoreTraits kCala955 = {AcceptsCodec, true};
+constexpr CoreTraits kCala955 = {/*accepts_codec=*/AcceptsCodec, /*walks_single_row=*/true};
 
 constexpr RegisterRange kSeqInit[] = {WP(0x180), W(0x184, 0x188), W(0x194),        W(0x19C, 0x1A0),
                                       WP(0x1AC), W(0x1B0),        WP(0x104),       WP(0x120, 0x124),

@@ -13,7 +13,7 @@ constexpr uint32_t kResultRegs[] = {0x208, 0x20C};
 constexpr uint32_t kSendWords = 7 * kRegisterRecordWords;
 
 // Any codec; the instance range is checked as for the hardware cores.
-constexpr CoreTraits kIpcModel = {nullptr, false};
+constexpr CoreTraits kIpcModel = {/*accepts_codec=*/nullptr, /*walks_single_row=*/false};
 
 constexpr uint32_t kOptionNone = 0;
 constexpr uint32_t kOptionQuery = 1;

@@ -7,7 +7,7 @@ using namespace cmd_layer;
 
 namespace {
 
-constexpr CoreTraits kTide511 = {Tide5AcceptsCodec, false};
+constexpr CoreTraits kTide511 = {/*accepts_codec=*/Tide5AcceptsCodec, /*walks_single_row=*/false};
 
 constexpr CommandEntry kTide511Commands[] = {
     {CMD_TYPE_TIDE511_CREATE_INSTANCE, Program(tide5::kCreateInstance511, VPU_CMD_CREATE_INSTANCE)},

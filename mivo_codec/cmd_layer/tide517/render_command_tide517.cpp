@@ -62,7 +62,7 @@ uint32_t Tide5Send(uint32_t *at, uint32_t codec_type, uint32_t instance_index, u
 
 namespace {
 
-constexpr CoreTraits kTide517 = {Tide5AcceptsCodec, false};
+constexpr CoreTraits kTide517 = {/*accepts_codec=*/Tide5AcceptsCodec, /*walks_single_row=*/false};
 
 constexpr CommandEntry kTide517Commands[] = {
     {CMD_TYPE_TIDE517_CREATE_INSTANCE, Program(tide5::kCreateInstance517, VPU_CMD_CREATE_INSTANCE)},

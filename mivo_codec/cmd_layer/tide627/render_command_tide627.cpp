@@ -71,7 +71,7 @@ uint32_t Tide6WaitForBusy(uint32_t *at) { return generate_wait_register_cmd(at, 
 
 namespace {
 
-constexpr CoreTraits kTide627 = {Tide6AcceptsCodec, false};
+constexpr CoreTraits kTide627 = {/*accepts_codec=*/Tide6AcceptsCodec, /*walks_single_row=*/false};
 
 constexpr CommandEntry kTide627Commands[] = {
     {CMD_TYPE_TIDE627_CREATE_INSTANCE, Program(tide6::kCreateInstance627, VPU_CMD_CREATE_INSTANCE)},

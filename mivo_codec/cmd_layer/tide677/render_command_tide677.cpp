@@ -7,7 +7,7 @@ using namespace cmd_layer;
 
 namespace {
 
-constexpr CoreTraits kTide677 = {Tide6AcceptsCodec, false};
+constexpr CoreTraits kTide677 = {/*accepts_codec=*/Tide6AcceptsCodec, /*walks_single_row=*/false};
 
 constexpr CommandEntry kTide677Commands[] = {
     {CMD_TYPE_TIDE677_CREATE_INSTANCE, Program(tide6::kCreateInstance677, VPU_CMD_CREATE_INSTANCE)},

@@ -1,10 +1,6 @@
 #include "chip_device.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -15,7 +11,6 @@
 #include "capabilities/chip_rd9_caps.h"
 #include "device_interaction.h"
 #include "logger/logger.h"
-#include "os_seam.h"
 #include "render_command.h"
 #include "resource_drm.h"
 #include "resource_ipcmodel.h"
@@ -224,7 +219,7 @@ int32_t ChipDevice::DestroyCodecDevice(_DESTROY_DEVICE_ARGS args) {
 int32_t ChipDevice::GetChipCapabilites(CapsIndexType index, void *value) {
   if (!m_chip_caps) {
     LOGIC_LOG(kLogError, "no capability table for this chip, type:%d\n", index);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   return m_chip_caps->GetChipCapabilites(index, value);
 }
@@ -301,9 +296,10 @@ int32_t ChipDevice::CalculateFormatResource(CodecPixFmt format, _CREATE_VPU_RESO
   uint32_t width_align = 0;
   uint32_t height_align = 0;
   // A device without a capability table fails here like a failed query.
-  if (!m_chip_caps || m_chip_caps->GetChipCapabilites(kCapsPitchAlign, &pitch_align) != 0 ||
-      m_chip_caps->GetChipCapabilites(kCapsWidthAlign, &width_align) != 0 ||
-      m_chip_caps->GetChipCapabilites(kCapsHeightAlign, &height_align) != 0) {
+  if (!m_chip_caps ||
+      m_chip_caps->GetChipCapabilites(kCapsPitchAlign, &pitch_align) != kCodecStatusSuccess ||
+      m_chip_caps->GetChipCapabilites(kCapsWidthAlign, &width_align) != kCodecStatusSuccess ||
+      m_chip_caps->GetChipCapabilites(kCapsHeightAlign, &height_align) != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "GetChipCapabilites align failed\n");
     return -1;
   }
@@ -491,27 +487,3 @@ int32_t ChipDevice::EndFrame(_END_FRAME_ARGS args) {
   (void)args;
   return -1;
 }
-
-int32_t Sync(uint64_t timeout_ms, int32_t fd) {
-  TraceWrite("poll start\n");
-  const int timeout =
-      timeout_ms > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout_ms);
-  struct pollfd entry = {fd, POLLOUT, 0};
-  const int result = OsSeamPollOne(entry, timeout);
-  if (result > 0) {
-    if (entry.revents & (POLLERR | POLLNVAL)) {
-      LOGIC_LOG(kLogError, "poll error revents %d\n", static_cast<int16_t>(entry.revents));
-      errno = EINVAL;
-      return -1;
-    }
-    TraceWrite("poll end\n");
-    return 0;
-  }
-  if (result == 0) {
-    LOGIC_LOG(kLogError, "poll timeout revents %d\n", entry.revents);
-    errno = ETIME;
-  }
-  return -1;
-}
-
-void TraceWrite(const char *format, ...) { (void)format; }

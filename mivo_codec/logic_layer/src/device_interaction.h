@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "device/vpu_driver_abi.h"
+#include "vpu_driver_abi.h"
 
 class BufferResource;
 

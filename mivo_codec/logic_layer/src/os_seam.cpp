@@ -40,16 +40,16 @@ const OsSeamTable kLibcTable = {
     LibcDlopen, LibcDlsym,   LibcDlclose, LibcDlerror,
 };
 
-std::atomic<const OsSeamTable *> g_table{&kLibcTable};
+std::atomic<const OsSeamTable *> gTable{&kLibcTable};
 
 } // namespace
 
-const OsSeamTable &OsSeam() { return *g_table.load(std::memory_order_acquire); }
+const OsSeamTable &OsSeam() { return *gTable.load(std::memory_order_acquire); }
 
 const OsSeamTable &OsSeamLibc() { return kLibcTable; }
 
 const OsSeamTable *InstallOsSeam(const OsSeamTable *table) {
-  return g_table.exchange(table != nullptr ? table : &kLibcTable, std::memory_order_acq_rel);
+  return gTable.exchange(table != nullptr ? table : &kLibcTable, std::memory_order_acq_rel);
 }
 
 int OsSeamPollOne(struct pollfd &entry, int timeout_ms) {

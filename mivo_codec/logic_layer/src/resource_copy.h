@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "device/vpu_driver_abi.h"
+#include "vpu_driver_abi.h"
 
 class VpuDeviceInteraction;
 

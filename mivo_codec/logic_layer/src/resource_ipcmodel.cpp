@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "device/vpu_driver_abi.h"
 #include "logger/logger.h"
 #include "os_seam.h"
+#include "vpu_driver_abi.h"
 
 IPCmodelLibCtx gIPCmodelLibCtx;
 
@@ -67,11 +67,11 @@ void IPCModelLibraryUnload() {
   }
 }
 
-__attribute__((constructor)) static void VPUResourceManagerIPCModel_before() {
+__attribute__((constructor)) static void LoadModelLibraryAtStart() {
   IPCModelLibraryLoad(kModelLibrary);
 }
 
-__attribute__((destructor)) static void VPUResourceManagerIPCModel_after() {
+__attribute__((destructor)) static void UnloadModelLibraryAtExit() {
   IPCModelLibraryUnload();
 }
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/vpu_driver_abi.h"
 #include "logger/logger.h"
 #include "os_seam.h"
 #include "render_command.h"
+#include "vpu_driver_abi.h"
 
 namespace vpu_node_rules {
 

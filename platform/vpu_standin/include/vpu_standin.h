@@ -120,9 +120,9 @@
 #include <string>
 #include <vector>
 
-#include "device/vpu_driver_abi.h"
 #include "os_seam.h"
 #include "register_program_executor.h"
+#include "vpu_driver_abi.h"
 
 #define VPU_STANDIN_API __attribute__((visibility("default")))
 

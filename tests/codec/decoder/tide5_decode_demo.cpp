@@ -59,7 +59,7 @@ int Run(const char *path, bool hevc) {
     init.own_output_pool = true;
     status = decoder->CreateDecoder(init);
     size_t decoded = 0;
-    for (size_t i = 0; status == 0 && i < pictures.size(); ++i) {
+    for (size_t i = 0; status == kCodecStatusSuccess && i < pictures.size(); ++i) {
       _VPUResource *output = nullptr;
       _CREATE_VPU_RESOURCE_ARGS args{};
       args.width = 320; // the demo streams are 320x240
@@ -79,7 +79,7 @@ int Run(const char *path, bool hevc) {
       param.output = output;
       status = decoder->Decode(param);
       std::vector<uint8_t> bytes(output->size);
-      if (status == 0 && Sync(10000, output->dma_fd) == 0 &&
+      if (status == kCodecStatusSuccess && Sync(10000, output->dma_fd) == 0 &&
           device.ReadResource(bytes.data(), output, static_cast<int32_t>(bytes.size())) == 0) {
         // The visible rows only: luma, then interleaved chroma.
         uint32_t hash = 2166136261u;

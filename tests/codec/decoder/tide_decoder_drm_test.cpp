@@ -72,17 +72,17 @@ TEST_F(TideDecoderDrmTest, SurfacesOutliveTheDecoder) {
     init.codec_type = kCodecTypeAvc;
     init.pixel_format = kCodecPixFmtNV12;
     init.own_output_pool = row.own_pool;
-    ASSERT_EQ(decoder->CreateDecoder(init), 0);
+    ASSERT_EQ(decoder->CreateDecoder(init), kCodecStatusSuccess);
     std::vector<_VPUResource *> outputs;
     for (size_t i = 0; i < avc.pictures.size(); ++i) {
       outputs.push_back(NewOutput(kCodecPixFmtNV12, 320, 240, kVPUResourceFlagDrm));
       ASSERT_NE(outputs.back(), nullptr);
       ASSERT_EQ(outputs.back()->codec_buffer, nullptr);
       DecodeParam_t param = Picture(avc.pictures[i], outputs.back());
-      ASSERT_EQ(decoder->Decode(param), 0) << i;
+      ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess) << i;
       ASSERT_NE(outputs.back()->codec_buffer, nullptr);
     }
-    EXPECT_EQ(decoder->Destroy(), 0);
+    EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
     EXPECT_EQ(DeleteDecoder(decoder), 0);
     // The decoder's node stays open for the imports.
     EXPECT_FALSE(driver.Report().imports.empty());

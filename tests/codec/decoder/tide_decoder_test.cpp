@@ -140,12 +140,13 @@ TEST_F(TideDecoderTest, DecodesStreamsOnBothCores) {
     StandIn &driver = Start({CoreNode(0, row.product)});
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, row.own_pool)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, row.own_pool)),
+              kCodecStatusSuccess);
     for (size_t i = 0; i < avc.pictures.size(); ++i) {
       _VPUResource *output = NewOutput(kCodecPixFmtNV12);
       ASSERT_NE(output, nullptr);
       DecodeParam_t param = Picture(avc.pictures[i], output);
-      ASSERT_EQ(decoder->Decode(param), 0) << i;
+      ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess) << i;
     }
     EXPECT_EQ(core().Pictures(), 8u);
     const std::vector<std::string> pics = TraceLines(driver, "SEND_ASYNC_CMD");
@@ -155,7 +156,7 @@ TEST_F(TideDecoderTest, DecodesStreamsOnBothCores) {
                 std::string::npos)
           << pics[i];
     EXPECT_NE(pics.back().find(row.output_kind), std::string::npos) << pics.back();
-    EXPECT_EQ(decoder->Destroy(), 0);
+    EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
     EXPECT_EQ(DeleteDecoder(decoder), 0);
     TearDown();
     SetUp();
@@ -182,10 +183,11 @@ TEST_F(TideDecoderTest, SetFrameBufferGroups) {
     core().knobs().linear_count = 4; // the own pool holds 8
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, row.own_pool)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, row.own_pool)),
+              kCodecStatusSuccess);
     _VPUResource *output = NewOutput(kCodecPixFmtNV12);
     DecodeParam_t param = Picture(avc.pictures[0], output);
-    ASSERT_EQ(decoder->Decode(param), 0);
+    ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
     std::vector<RanProgram> set_fb;
     for (const RanProgram &program : ProgramsOf(driver, kSetFbCommand))
       if ((program.At(0x104) & 1) == 0)
@@ -219,12 +221,13 @@ TEST_F(TideDecoderTest, UpdateFbSlots) {
   StandIn &driver = Start({CoreNode(0, 0x5170), CoreNode(1, 0x5110)});
   IDecoder *decoder = NewDecoder(0);
   ASSERT_NE(decoder, nullptr);
-  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)), 0);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)),
+            kCodecStatusSuccess);
   std::vector<_VPUResource *> outputs;
   for (size_t i = 0; i < 6; ++i) {
     outputs.push_back(NewOutput(kCodecPixFmtNV12));
     DecodeParam_t param = Picture(avc.pictures[i], outputs.back());
-    ASSERT_EQ(decoder->Decode(param), 0);
+    ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
   }
   std::vector<RanProgram> updates;
   for (const RanProgram &program : ProgramsOf(driver, kSetFbCommand))
@@ -240,11 +243,13 @@ TEST_F(TideDecoderTest, UpdateFbSlots) {
 
   IDecoder *tide511 = NewDecoder(1);
   ASSERT_NE(tide511, nullptr);
-  ASSERT_EQ(tide511->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)), 0);
+  ASSERT_EQ(tide511->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)),
+            kCodecStatusSuccess);
   auto *core511 = dynamic_cast<TideDecoder *>(tide511);
   ASSERT_NE(core511, nullptr);
   const size_t requests = driver.Requests().size();
-  const std::string log = CaptureLog([&] { EXPECT_EQ(core511->UpdateFb(outputs[0], 0), 1u); });
+  const std::string log = CaptureLog(
+      [&] { EXPECT_EQ(core511->UpdateFb(outputs[0], 0), uint32_t(kCodecStatusFailed)); });
   EXPECT_NE(log.find("tide511 not support UpdateFb"), std::string::npos) << log;
   EXPECT_EQ(driver.Requests().size(), requests);
 }
@@ -261,10 +266,11 @@ TEST_F(TideDecoderTest, DecPicWordsAndFences) {
     StandIn &driver = Start({CoreNode(0, product)});
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)),
+              kCodecStatusSuccess);
     for (size_t i = 0; i < 2; ++i) {
       DecodeParam_t param = Picture(avc.pictures[i], NewOutput(kCodecPixFmtNV12), i == 1);
-      ASSERT_EQ(decoder->Decode(param), 0);
+      ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
     }
     const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
     ASSERT_EQ(pics.size(), 2u);
@@ -353,10 +359,10 @@ TEST_F(TideDecoderTest, VaparamSizesAndPitches) {
     core().knobs().no_picture = true;
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(row.codec, row.format, true, true)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(row.codec, row.format, true, true)), kCodecStatusSuccess);
     const vpu_standin::Tide5VaParams params = SequenceParams(1920, 1080, row.depth);
     DecodeParam_t param = VaPicture(bits, NewOutput(row.format, 1920, 1080), params);
-    ASSERT_EQ(decoder->Decode(param), 0);
+    ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
     for (uint32_t size : row.sizes)
       EXPECT_TRUE(driver.TraceHas("{size=" + std::to_string(size) + " domain=2}")) << size;
     std::vector<RanProgram> set_fb = ProgramsOf(driver, kSetFbCommand);
@@ -393,7 +399,8 @@ TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
   core().knobs().decode_with_libavcodec = true;
   IDecoder *decoder = NewDecoder(0);
   ASSERT_NE(decoder, nullptr);
-  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtI420, false, true)), 0);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtI420, false, true)),
+            kCodecStatusSuccess);
   const vpu_standin::Tide5VaParams params = SequenceParams(320, 240, 8);
   std::vector<_VPUResource *> outputs;
   for (size_t i = 0; i < avc.pictures.size(); ++i) {
@@ -403,7 +410,7 @@ TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
     ASSERT_NE(outputs.back(), nullptr);
     DecodeParam_t param =
         VaPicture(avc.pictures[i], outputs.back(), params, static_cast<uint32_t>(i));
-    ASSERT_EQ(decoder->Decode(param), 0) << i;
+    ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess) << i;
   }
   ASSERT_EQ(outputs[0]->codec_buffer->dev_addr, 16u);
   const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
@@ -413,7 +420,7 @@ TEST_F(TideDecoderTest, VaparamOutputsArePatchedAddresses) {
   EXPECT_EQ(pics[0].At(0x160), 16u + outputs[0]->offset[2]);
   EXPECT_EQ(pics[3].At(0x140), 3u); // render target
   EXPECT_EQ(pics[3].At(0x13C), 1u); // slices
-  EXPECT_EQ(decoder->Destroy(), 0);
+  EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
   for (size_t i = 0; i < outputs.size(); ++i) {
     const std::vector<uint8_t> bytes = ReadOutput(outputs[i]);
     ASSERT_EQ(bytes.size(), outputs[i]->size);
@@ -457,7 +464,7 @@ TEST_F(TideDecoderTest, RefusedCreateParameters) {
       int32_t result = 0;
       const std::string log =
           CaptureLog([&] { result = decoder->CreateDecoder(Init(row.codec, row.format, true)); });
-      EXPECT_EQ(result, 3);
+      EXPECT_EQ(result, kCodecStatusInvalidParam);
       EXPECT_NE(log.find(row.message), std::string::npos) << log;
       EXPECT_NE(log.find("InitParam is invalid"), std::string::npos) << log;
       EXPECT_NE(log.find("CreateInstace Failed, error code = 3"), std::string::npos) << log;
@@ -473,17 +480,17 @@ TEST_F(TideDecoderTest, CreationFailures) {
   struct Row {
     const char *name;
     std::function<void(StandIn &)> spoil;
-    int32_t code;
+    CodecStatus code;
     const char *message;
   };
   const Row rows[] = {
       // The result buffers are written and read by CPU address.
-      {"result buffer unmapped", [](StandIn &d) { d.FailCall(vpu_standin::Call::kMmap, 1); }, 17,
-       "alloc result buffer falied"},
-      {"no instance id", [](StandIn &d) { d.FailRequest(kVdevNrOpenInstanceId, 1); }, 17,
-       "get instance id failed"},
-      {"instance refused", [](StandIn &d) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); }, 1,
-       "CreateInstace Failed, error code = 1"},
+      {"result buffer unmapped", [](StandIn &d) { d.FailCall(vpu_standin::Call::kMmap, 1); },
+       kCodecStatusSetupFailed, "alloc result buffer falied"},
+      {"no instance id", [](StandIn &d) { d.FailRequest(kVdevNrOpenInstanceId, 1); },
+       kCodecStatusSetupFailed, "get instance id failed"},
+      {"instance refused", [](StandIn &d) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); },
+       kCodecStatusFailed, "CreateInstace Failed, error code = 1"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -499,7 +506,7 @@ TEST_F(TideDecoderTest, CreationFailures) {
     // A decoder that was not created decodes nothing.
     const std::vector<uint8_t> bits(16, 1);
     DecodeParam_t param = Picture(bits, NewOutput(kCodecPixFmtNV12));
-    EXPECT_EQ(decoder->Decode(param), 13);
+    EXPECT_EQ(decoder->Decode(param), kCodecStatusInvalidState);
     EXPECT_EQ(DeleteDecoder(decoder), 0);
     EXPECT_TRUE(driver.OpenInstances(0).empty());
     TearDown();
@@ -538,13 +545,14 @@ TEST_F(TideDecoderTest, RefusedPictures) {
     StandIn &driver = Start({CoreNode(0, 0x5170)});
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)),
+              kCodecStatusSuccess);
     DecodeParam_t param = VaPicture(bits, NewOutput(kCodecPixFmtNV12), params);
     row.spoil(param);
     const size_t requests = driver.Requests().size();
     int32_t result = 0;
     const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
-    EXPECT_EQ(result, 3);
+    EXPECT_EQ(result, kCodecStatusInvalidParam);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
     EXPECT_NE(log.find("Invalid decode param error code=3"), std::string::npos) << log;
     EXPECT_EQ(driver.Requests().size(), requests);
@@ -564,10 +572,11 @@ TEST_F(TideDecoderTest, Tide511IgnoresVaparamMode) {
   StandIn &driver = Start({CoreNode(0, 0x5110)});
   IDecoder *decoder = NewDecoder(0);
   ASSERT_NE(decoder, nullptr);
-  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, true)), 0);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, true)),
+            kCodecStatusSuccess);
   DecodeParam_t param = Picture(avc.pictures[0], NewOutput(kCodecPixFmtNV12));
   param.vaparam.slice_num = 0;
-  ASSERT_EQ(decoder->Decode(param), 0);
+  ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
   const std::vector<RanProgram> pics = ProgramsOf(driver, kPicCommand);
   ASSERT_EQ(pics.size(), 1u);
   EXPECT_EQ(pics[0].At(0x194), 1u);
@@ -588,21 +597,21 @@ TEST_F(TideDecoderTest, SetUpFailuresAndRetry) {
   struct Row {
     const char *name;
     std::function<void(StandIn &, vpu_standin::Tide5Core &)> spoil;
-    int32_t code;
+    CodecStatus code;
     std::vector<std::string> messages;
   };
   const Row rows[] = {
       {"no sequence",
        [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().sequence_ready = false; },
-       1,
+       kCodecStatusFailed,
        {"get result error", "InitSeq failed", "InitSequence Failed, error code = 1"}},
       {"pool too large",
        [](StandIn &, vpu_standin::Tide5Core &c) { c.knobs().linear_count = 29; },
-       17,
+       kCodecStatusSetupFailed,
        {"Alloc Decode Failed, error code = 17"}},
       {"set-fb refused",
        [](StandIn &d, vpu_standin::Tide5Core &) { d.FailRequest(kVdevNrExecuteSyncCmd, 1); },
-       1,
+       kCodecStatusFailed,
        {"Set FBC FrameBuffer Failed, error code = 1"}},
   };
   for (const Row &row : rows) {
@@ -610,7 +619,8 @@ TEST_F(TideDecoderTest, SetUpFailuresAndRetry) {
     StandIn &driver = Start({CoreNode(0, 0x5170)});
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)),
+              kCodecStatusSuccess);
     row.spoil(driver, core());
     DecodeParam_t param = Picture(avc.pictures[0], NewOutput(kCodecPixFmtNV12));
     int32_t result = 0;
@@ -620,11 +630,11 @@ TEST_F(TideDecoderTest, SetUpFailuresAndRetry) {
       EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
     EXPECT_EQ(core().Pictures(), 0u);
     core().knobs() = vpu_standin::Tide5Knobs();
-    ASSERT_EQ(decoder->Decode(param), 0);
+    ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
     // The retried picture is the first of the ring.
     EXPECT_NE(TraceLines(driver, "SEND_ASYNC_CMD").back().find("{kind=1 index=0"),
               std::string::npos);
-    EXPECT_EQ(decoder->Destroy(), 0);
+    EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
     EXPECT_EQ(DeleteDecoder(decoder), 0);
     TearDown();
     SetUp();
@@ -639,17 +649,18 @@ TEST_F(TideDecoderTest, UnalignedOutputIsRefused) {
   StandIn &driver = Start({CoreNode(0, 0x5170)});
   IDecoder *decoder = NewDecoder(0);
   ASSERT_NE(decoder, nullptr);
-  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, true)), 0);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, true)),
+            kCodecStatusSuccess);
   _VPUResource *output = NewOutput(kCodecPixFmtNV12);
   output->offset[1] += 8;
   DecodeParam_t param = VaPicture(bits, output, params);
   int32_t result = 0;
   std::string log = CaptureLog([&] { result = decoder->Decode(param); });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, kCodecStatusFailed);
   EXPECT_NE(log.find("addr not align 0x"), std::string::npos) << log;
   EXPECT_TRUE(ProgramsOf(driver, kPicCommand).empty());
   output->offset[1] -= 8;
-  ASSERT_EQ(decoder->Decode(param), 0);
+  ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
   EXPECT_NE(TraceLines(driver, "SEND_ASYNC_CMD").back().find("{kind=1 index=0"), std::string::npos);
   EXPECT_EQ(core().Pictures(), 1u);
   EXPECT_EQ(DeleteDecoder(decoder), 0);
@@ -661,16 +672,17 @@ TEST_F(TideDecoderTest, DestroyEndsEverything) {
   StandIn &driver = Start({CoreNode(0, 0x5170)});
   IDecoder *decoder = NewDecoder(0);
   ASSERT_NE(decoder, nullptr);
-  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeHevc, kCodecPixFmtNV12, true)), 0);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeHevc, kCodecPixFmtNV12, true)),
+            kCodecStatusSuccess);
   EXPECT_EQ(driver.OpenInstances(0).size(), 1u);
-  EXPECT_EQ(decoder->Destroy(), 0);
+  EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
   EXPECT_TRUE(driver.OpenInstances(0).empty());
   EXPECT_TRUE(driver.Report().buffers.empty()) << driver.Report().ToString();
   const std::vector<RanProgram> destroyed = ProgramsOf(driver, 0x20);
   ASSERT_EQ(destroyed.size(), 1u);
   EXPECT_EQ(destroyed[0].At(0x110), 0u); // H.265 is codec code 0
   const size_t requests = driver.Requests().size();
-  EXPECT_EQ(decoder->Destroy(), 0);
+  EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
   EXPECT_EQ(driver.Requests().size(), requests);
   EXPECT_EQ(DeleteDecoder(decoder), 0);
 }
@@ -720,12 +732,13 @@ TEST_F(TideDecoderTest, DumpsOfEachCommand) {
     core().knobs().no_picture = true;
     IDecoder *decoder = NewDecoder(0);
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)), 0);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true, row.vaparam)),
+              kCodecStatusSuccess);
     for (size_t i = 0; i < 3; ++i) {
       DecodeParam_t param = row.vaparam
                                 ? VaPicture(avc.pictures[i], NewOutput(kCodecPixFmtNV12), params)
                                 : Picture(avc.pictures[i], NewOutput(kCodecPixFmtNV12));
-      ASSERT_EQ(decoder->Decode(param), 0);
+      ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
     }
     EXPECT_EQ(std::filesystem::file_size(folder / "cinst_0.bin"), row.cinst_bytes);
     const std::vector<uint32_t> answer = FileWords(folder / "query_seqinit_0_0.bin");
@@ -760,7 +773,8 @@ TEST_F(TideDecoderTest, LongDumpPathsAreSkipped) {
   Start({CoreNode(0, 0x5170)});
   IDecoder *decoder = NewDecoder(0);
   ASSERT_NE(decoder, nullptr);
-  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)),
+            kCodecStatusSuccess);
   // Neither the dump nor a file at the cut path.
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   size_t entries = 0;
@@ -828,7 +842,7 @@ TEST_F(TideDecoderTest, DeviceListsDecoders) {
   for (IDecoder *decoder : {first, second}) {
     CapabilityInfo_t caps;
     std::memset(&caps, 0xFF, sizeof(caps));
-    ASSERT_EQ(decoder->GetCapability(caps), 0);
+    ASSERT_EQ(decoder->GetCapability(caps), kCodecStatusSuccess);
     EXPECT_EQ(caps.max_width, 8192u);
     EXPECT_EQ(caps.min_width, 256u);
     EXPECT_EQ(caps.min_height, 128u);
@@ -837,9 +851,9 @@ TEST_F(TideDecoderTest, DeviceListsDecoders) {
     EXPECT_EQ(caps.reserved[7], 0u);
     const uint8_t flags[4] = {uint8_t(decoder == first), uint8_t(decoder == first), 1, 0};
     EXPECT_EQ(std::memcmp(caps.feature_flags, flags, 4), 0);
-    EXPECT_EQ(decoder->GetStatus(), 0);
+    EXPECT_EQ(decoder->GetStatus(), kCodecStatusSuccess);
   }
-  ASSERT_EQ(first->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), 0);
+  ASSERT_EQ(first->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, true)), kCodecStatusSuccess);
 
   _DESTROY_DEVICE_ARGS wrong_list{0, first};
   EXPECT_EQ(device().DestroyCodecDevice(wrong_list), -1);
@@ -999,16 +1013,16 @@ TEST_F(TideDecoderTest, PicturesEqualFfmpegs) {
     ASSERT_NE(decoder, nullptr);
     ASSERT_EQ(decoder->CreateDecoder(
                   Init(row.hevc ? kCodecTypeHevc : kCodecTypeAvc, row.format, row.own_pool)),
-              0);
+              kCodecStatusSuccess);
     std::vector<_VPUResource *> outputs;
     for (size_t i = 0; i < stream.pictures.size(); ++i) {
       outputs.push_back(NewOutput(row.format));
       ASSERT_NE(outputs.back(), nullptr);
       DecodeParam_t param =
           Picture(stream.pictures[i], outputs.back(), i + 1 == stream.pictures.size());
-      ASSERT_EQ(decoder->Decode(param), 0) << i;
+      ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess) << i;
     }
-    EXPECT_EQ(decoder->Destroy(), 0);
+    EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);
     for (size_t i = 0; i < outputs.size(); ++i) {
       const std::vector<uint8_t> bytes = ReadOutput(outputs[i]);
       ASSERT_EQ(bytes.size(), outputs[i]->size);

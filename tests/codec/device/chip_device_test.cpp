@@ -64,8 +64,10 @@ TEST_F(ChipDeviceTest, CapabilityTableByChipId) {
                                                                     : "";
       EXPECT_EQ(table, row.table);
       uint32_t value = 0x5a5a;
-      const std::string log = CaptureLog(
-          [&] { EXPECT_EQ(device.GetChipCapabilites(kCapsWidthAlign, &value), caps ? 0 : 3); });
+      const std::string log = CaptureLog([&] {
+        EXPECT_EQ(device.GetChipCapabilites(kCapsWidthAlign, &value),
+                  caps ? kCodecStatusSuccess : kCodecStatusInvalidParam);
+      });
       EXPECT_EQ(value, caps ? (row.chip_id == 4 ? 16u : 32u) : 0x5a5au);
       EXPECT_EQ(log.find("no capability table") != std::string::npos, caps == nullptr) << log;
       EXPECT_TRUE(ChipDeviceTestPeer::HasManagers(device)); // the VPU manager, always
@@ -294,7 +296,7 @@ TEST_F(ChipDeviceTest, SimulationDevice) {
   EXPECT_EQ(ChipDeviceTestPeer::NodeManager(device), nullptr);
   EXPECT_TRUE(driver().OpenedNodePaths().empty());
   uint32_t value = 0;
-  EXPECT_EQ(device.GetChipCapabilites(17, &value), 0);
+  EXPECT_EQ(device.GetChipCapabilites(17, &value), kCodecStatusSuccess);
   EXPECT_EQ(value, 0x10002u);
 }
 

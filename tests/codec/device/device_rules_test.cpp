@@ -1,6 +1,6 @@
 // Rules of the device that need no node: memory check, domains, the
-// asynchronous command record, node numbers and the node order, and the
-// default copies of a resource manager.
+// asynchronous command record, node numbers and the node order, the public
+// records and status numbers, and the default copies of a resource manager.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -280,6 +280,26 @@ TEST(PublicRecordsTest, Layouts) {
     EXPECT_EQ(field.offset, field.expected) << field.name;
   EXPECT_TRUE(std::is_abstract<IDecoder>::value);
   EXPECT_TRUE(std::is_abstract<IEncoder>::value);
+}
+
+// The status codes are numbers the media driver compares against: a name
+// may change, its number not.
+TEST(PublicRecordsTest, StatusNumbers) {
+  struct Row {
+    const char *name;
+    CodecStatus status;
+    int32_t number;
+  };
+  const Row rows[] = {
+      {"success", kCodecStatusSuccess, 0},
+      {"failed", kCodecStatusFailed, 1},
+      {"invalid parameter", kCodecStatusInvalidParam, 3},
+      {"invalid state", kCodecStatusInvalidState, 13},
+      {"set-up failed", kCodecStatusSetupFailed, 17},
+      {"core refused", kCodecStatusCoreRefused, 24},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(row.status, row.number) << row.name;
 }
 
 // A backing without copies of its own.

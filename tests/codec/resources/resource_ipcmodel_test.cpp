@@ -16,8 +16,8 @@
 
 #include "../log_capture.h"
 #include "chip_device.h"
-#include "device/vpu_driver_abi.h"
 #include "resource_ipcmodel.h"
+#include "vpu_driver_abi.h"
 
 class ChipDeviceTestPeer {
 public:

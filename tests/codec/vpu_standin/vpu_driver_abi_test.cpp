@@ -1,7 +1,7 @@
 // The driver's wire records and request values, checked against the layouts
 // the driver expects (the header pins them at compile time as well; this
 // table states them once more where a reader looks for them).
-#include "device/vpu_driver_abi.h"
+#include "vpu_driver_abi.h"
 
 #include <gtest/gtest.h>
 

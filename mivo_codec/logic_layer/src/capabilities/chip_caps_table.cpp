@@ -8,15 +8,15 @@ int32_t LookUpChipCaps(const ChipCapsEntry *column, uint32_t count, const char *
                        CapsIndexType index, void *value) {
   if (!value) {
     CLog(LogicLayerLogger(), kLogError, source, "GetChipCapabilites", __LINE__, "input params is nullptr\n");
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   for (uint32_t i = 0; i < count; ++i) {
     if (column[i].index == index) {
       memcpy(value, &column[i].value, sizeof(uint32_t));
-      return 0;
+      return kCodecStatusSuccess;
     }
   }
   CLog(LogicLayerLogger(), kLogError, source, "GetChipCapabilites", __LINE__, "unsupported type:%d\n",
        static_cast<int>(index));
-  return 3;
+  return kCodecStatusInvalidParam;
 }

@@ -10,8 +10,9 @@ struct ChipCapsEntry {
   uint32_t value;
 };
 
-// Looks index up in the column and writes its figure. 0 on success; 3 with
-// an error logged under source for a null value or an index the column lacks.
+// Looks index up in the column and writes its figure. kCodecStatusSuccess,
+// or kCodecStatusInvalidParam with an error logged under source for a null
+// value or an index the column lacks.
 int32_t LookUpChipCaps(const ChipCapsEntry *column, uint32_t count, const char *source,
                        CapsIndexType index, void *value);
 

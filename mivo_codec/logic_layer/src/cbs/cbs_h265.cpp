@@ -299,10 +299,10 @@ namespace {
 // passed, so no field ever holds a narrowed value.
 class SpsReader {
 public:
-  explicit SpsReader(BitstreamReadValue &reader) : reader_(reader) {}
+  explicit SpsReader(BitstreamReadValue &reader) : m_reader(reader) {}
 
   template <typename Field> bool U(Field &field, uint32_t bits, const char *name) {
-    uint32_t value = reader_.BitstreamReadU(bits);
+    uint32_t value = m_reader.BitstreamReadU(bits);
     if (!Intact(name))
       return false;
     field = Field(value);
@@ -311,7 +311,7 @@ public:
 
   template <typename Field>
   bool Ue(Field &field, uint32_t min, uint32_t max, const char *name, int index = -1) {
-    uint32_t value = reader_.BitstreamReadUe();
+    uint32_t value = m_reader.BitstreamReadUe();
     max = std::min<uint32_t>(max, std::numeric_limits<Field>::max());
     if (!Intact(name, index) || !InRange(value, min, max, name, index))
       return false;
@@ -330,15 +330,15 @@ public:
 
   // Checks the data read so far, up to and including the named element.
   bool Intact(const char *name, int index = -1) const {
-    if (!reader_.BitstreamOverrun() && !reader_.BitstreamUeTooLong() && !reader_.BitstreamForbiddenSequence())
+    if (!m_reader.BitstreamOverrun() && !m_reader.BitstreamUeTooLong() && !m_reader.BitstreamForbiddenSequence())
       return true;
     char element[64];
     Name(element, sizeof(element), name, index);
-    if (reader_.BitstreamOverrun()) {
+    if (m_reader.BitstreamOverrun()) {
       CBS_LOG("sequence parameter set truncated in %s\n", element);
       return false;
     }
-    if (reader_.BitstreamUeTooLong()) {
+    if (m_reader.BitstreamUeTooLong()) {
       CBS_LOG("%s: ue(v) code longer than 32 bits\n", element);
       return false;
     }
@@ -354,7 +354,7 @@ private:
       snprintf(out, size, "%s[%d]", name, index);
   }
 
-  BitstreamReadValue &reader_;
+  BitstreamReadValue &m_reader;
 };
 
 // The limits of H.265 7.4.3.2 on the elements up to scaling_list_enabled_flag.

@@ -73,7 +73,7 @@ const char *kBLUE = "\x1b[34m";
 const char *kRESET = "\x1b[0m";
 
 LinuxLogger::LinuxLogger(const std::string &name) : Logger(name) {
-  EnsureGlogReady(name_);
+  EnsureGlogReady(m_name);
   SetLogLevelFromEnv("VPU_LOG_LEVEL");
 }
 
@@ -83,7 +83,7 @@ LinuxLogger::~LinuxLogger() = default;
 void LinuxLogger::SetLogLevelFromEnv(const std::string &variable) {
   const char *value = getenv(variable.c_str());
   if (value)
-    log_level_ = static_cast<int32_t>(strtol(value, nullptr, 10));
+    m_log_level = static_cast<int32_t>(strtol(value, nullptr, 10));
 }
 
 void LinuxLogger::Log(const std::string &file, const std::string &function, int line,
@@ -123,8 +123,8 @@ void LinuxLogger::Log(const std::string &file, const std::string &function, int 
   char message[kMessageBufferSize];
   vsnprintf(message, sizeof(message), format.c_str(), args);
   std::string location;
-  location.reserve(name_.size() + file.size() + function.size() + 4);
-  location.append(name_).append(": ").append(file).append(":").append(function).append(" ");
+  location.reserve(m_name.size() + file.size() + function.size() + 4);
+  location.append(m_name).append(": ").append(file).append(":").append(function).append(" ");
 
   google::LogMessage(location.c_str(), line, severity, sink, /*also_send_to_log=*/true).stream()
       << colour << " " << message << " " << kRESET;

@@ -15,10 +15,10 @@ public:
   // Threshold from the variable, parsed as strtol base 10 and cut to 32 bits;
   // unchanged when the variable is unset.
   void SetLogLevelFromEnv(const std::string &variable);
-  void SetLogLevel(int32_t level) { log_level_ = level; }
-  int32_t log_level() const { return log_level_; }
+  void SetLogLevel(int32_t level) { m_log_level = level; }
+  int32_t log_level() const { return m_log_level; }
 
-  bool IsEnabled(LogLevel level) const override { return log_level_ >= static_cast<int32_t>(level); }
+  bool IsEnabled(LogLevel level) const override { return m_log_level >= static_cast<int32_t>(level); }
   void Log(const std::string &file, const std::string &function, int line, LogLevel level,
            const std::string &format, va_list args) override;
 
@@ -26,7 +26,7 @@ public:
   static constexpr size_t kMessageBufferSize = 1024;
 
 private:
-  int32_t log_level_ = 2;
+  int32_t m_log_level = 2;
 };
 
 // Whether glog was initialised by this library (and so is shut down by it at

@@ -26,17 +26,17 @@ extern MIVO_EXPORT const char *kRESET;
 
 class MIVO_EXPORT Logger {
 public:
-  explicit Logger(const std::string &name) : name_(name) {}
+  explicit Logger(const std::string &name) : m_name(name) {}
   virtual ~Logger() = default;
   // Whether a message of the level would be written; lets callers skip
   // building and formatting messages that the threshold drops anyway.
   virtual bool IsEnabled(LogLevel level) const { return true; }
   virtual void Log(const std::string &file, const std::string &function, int line, LogLevel level,
                    const std::string &format, va_list args) = 0;
-  const std::string &name() const { return name_; }
+  const std::string &name() const { return m_name; }
 
 protected:
-  std::string name_;
+  std::string m_name;
 };
 
 class MIVO_EXPORT LoggerManager {

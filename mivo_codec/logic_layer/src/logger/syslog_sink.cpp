@@ -11,7 +11,7 @@ int SyslogSink::PriorityFor(google::LogSeverity severity) const {
   case google::GLOG_WARNING:
     return LOG_WARNING;
   case google::GLOG_ERROR:
-    return escalate_errors_ ? LOG_CRIT : LOG_ERR;
+    return m_escalate_errors ? LOG_CRIT : LOG_ERR;
   case google::GLOG_FATAL:
     return LOG_CRIT;
   default:

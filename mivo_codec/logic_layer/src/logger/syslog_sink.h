@@ -11,7 +11,7 @@ class MIVO_EXPORT SyslogSink : public google::LogSink {
 public:
   // With escalate_errors, glog errors go out at LOG_CRIT: the library's own
   // fatal messages travel at glog's ERROR severity, as glog's FATAL aborts.
-  explicit SyslogSink(bool escalate_errors = false) : escalate_errors_(escalate_errors) {}
+  explicit SyslogSink(bool escalate_errors = false) : m_escalate_errors(escalate_errors) {}
 
   void send(google::LogSeverity severity, const char *full_filename, const char *base_filename,
             int line, const std::tm *time, const char *message, size_t message_len) override;
@@ -28,5 +28,5 @@ protected:
   virtual void Write(int priority, const char *message, size_t length);
 
 private:
-  bool escalate_errors_;
+  bool m_escalate_errors;
 };

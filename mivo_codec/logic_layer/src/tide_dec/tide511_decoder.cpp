@@ -9,25 +9,25 @@ constexpr Tide5PatchRow kDecPic511Patches[] = {{0x118, 1},  {0x11C, 2},  {0x158,
                                                {0x15C, 12}, {0x160, 13}, {0x168, 15}};
 
 const Tide5CoreTraits kTide511Core = {
-    0x5110,
-    CMD_TYPE_TIDE511_CREATE_INSTANCE,
-    CMD_TYPE_TIDE511_INIT_SEQ,
-    CMD_TYPE_TIDE511_INIT_SEQ, // no UPDATE_FB on this core
-    CMD_TYPE_TIDE511_SET_FB,
-    CMD_TYPE_TIDE511_DEC_PIC,
-    CMD_TYPE_TIDE511_QUERY_GET_RESULT,
-    CMD_TYPE_TIDE511_DESTROY_INSTANCE,
-    10,
-    59,
-    18,
-    false,
-    true,
-    3,
-    {0, 0, 1, 0},
-    kInitSeq511Patches,
-    sizeof(kInitSeq511Patches) / sizeof(kInitSeq511Patches[0]),
-    kDecPic511Patches,
-    sizeof(kDecPic511Patches) / sizeof(kDecPic511Patches[0]),
+    /*product_code=*/0x5110,
+    /*create_instance=*/CMD_TYPE_TIDE511_CREATE_INSTANCE,
+    /*init_seq=*/CMD_TYPE_TIDE511_INIT_SEQ,
+    /*update_fb=*/CMD_TYPE_TIDE511_INIT_SEQ, // no UPDATE_FB on this core
+    /*set_fb=*/CMD_TYPE_TIDE511_SET_FB,
+    /*dec_pic=*/CMD_TYPE_TIDE511_DEC_PIC,
+    /*get_result=*/CMD_TYPE_TIDE511_QUERY_GET_RESULT,
+    /*destroy_instance=*/CMD_TYPE_TIDE511_DESTROY_INSTANCE,
+    /*create_instance_words=*/10,
+    /*set_fb_words=*/59,
+    /*dec_pic_words=*/18,
+    /*has_update_fb=*/false,
+    /*registers_every_linear_frame=*/true,
+    /*external_output_fence_kind=*/3,
+    /*feature_flags=*/{0, 0, 1, 0},
+    /*init_seq_patches=*/kInitSeq511Patches,
+    /*init_seq_patch_count=*/sizeof(kInitSeq511Patches) / sizeof(kInitSeq511Patches[0]),
+    /*dec_pic_patches=*/kDecPic511Patches,
+    /*dec_pic_patch_count=*/sizeof(kDecPic511Patches) / sizeof(kDecPic511Patches[0]),
 };
 
 } // namespace
@@ -39,5 +39,5 @@ uint32_t Tide511Decoder::UpdateFb(_VPUResource *buffer, int slot) {
   (void)buffer;
   (void)slot;
   LOGIC_LOG(kLogError, "tide511 not support UpdateFb");
-  return 1;
+  return kCodecStatusFailed;
 }

@@ -11,6 +11,6 @@ class Tide511Decoder : public Tide517Decoder {
 public:
   explicit Tide511Decoder(std::shared_ptr<VpuDeviceInteraction> node);
 
-  // The core has no UPDATE_FB: 1, nothing sent.
+  // The core has no UPDATE_FB: kCodecStatusFailed, nothing sent.
   uint32_t UpdateFb(_VPUResource *buffer, int slot) override;
 };

@@ -15,25 +15,25 @@ constexpr Tide5PatchRow kDecPic517Patches[] = {{0x118, 1},  {0x11C, 2},  {0x138,
                                                {0x15C, 19}, {0x160, 20}, {0x170, 21}};
 
 const Tide5CoreTraits kTide517Core = {
-    0x5170,
-    CMD_TYPE_TIDE517_CREATE_INSTANCE,
-    CMD_TYPE_TIDE517_INIT_SEQ,
-    CMD_TYPE_TIDE517_UPDATE_FB,
-    CMD_TYPE_TIDE517_SET_FB,
-    CMD_TYPE_TIDE517_DEC_PIC,
-    CMD_TYPE_TIDE517_QUERY_GET_RESULT,
-    CMD_TYPE_TIDE517_DESTROY_INSTANCE,
-    12,
-    56,
-    24,
-    true,
-    false,
-    2,
-    {1, 1, 1, 0},
-    kInitSeqPatches,
-    sizeof(kInitSeqPatches) / sizeof(kInitSeqPatches[0]),
-    kDecPic517Patches,
-    sizeof(kDecPic517Patches) / sizeof(kDecPic517Patches[0]),
+    /*product_code=*/0x5170,
+    /*create_instance=*/CMD_TYPE_TIDE517_CREATE_INSTANCE,
+    /*init_seq=*/CMD_TYPE_TIDE517_INIT_SEQ,
+    /*update_fb=*/CMD_TYPE_TIDE517_UPDATE_FB,
+    /*set_fb=*/CMD_TYPE_TIDE517_SET_FB,
+    /*dec_pic=*/CMD_TYPE_TIDE517_DEC_PIC,
+    /*get_result=*/CMD_TYPE_TIDE517_QUERY_GET_RESULT,
+    /*destroy_instance=*/CMD_TYPE_TIDE517_DESTROY_INSTANCE,
+    /*create_instance_words=*/12,
+    /*set_fb_words=*/56,
+    /*dec_pic_words=*/24,
+    /*has_update_fb=*/true,
+    /*registers_every_linear_frame=*/false,
+    /*external_output_fence_kind=*/2,
+    /*feature_flags=*/{1, 1, 1, 0},
+    /*init_seq_patches=*/kInitSeqPatches,
+    /*init_seq_patch_count=*/sizeof(kInitSeqPatches) / sizeof(kInitSeqPatches[0]),
+    /*dec_pic_patches=*/kDecPic517Patches,
+    /*dec_pic_patch_count=*/sizeof(kDecPic517Patches) / sizeof(kDecPic517Patches[0]),
 };
 
 // Format code of a linear frame in SET_FB word 1.
@@ -78,7 +78,7 @@ int32_t Tide517Decoder::GetCapability(CapabilityInfo_t &info) {
   info.cap_word6 = 15;
   info.cap_word7 = 31;
   std::memcpy(info.feature_flags, m_core.feature_flags, sizeof(info.feature_flags));
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 bool Tide517Decoder::ResolvePatches(CMD_TYPE_E type, const unsigned int *params, unsigned int count,
@@ -125,21 +125,21 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
   message.patch_buffer_size = m_cmd_buf_size;
   if (!generate_render_cmd(info, &message)) {
     LOGIC_LOG(kLogError, "generate_render_cmd generate render cmd failed\n");
-    return 1;
+    return kCodecStatusFailed;
   }
 
   if (type != m_core.init_seq && type != m_core.dec_pic) {
     if (!m_device->ExecuteSyncCmd(reinterpret_cast<unsigned *>(m_cmd_buffer),
                                   message.cmd_current_location, m_mirror_buffer, m_mirror_buf_size,
                                   static_cast<int>(type), CodecCode()))
-      return 1;
+      return kCodecStatusFailed;
     message.cmd_buffer = reinterpret_cast<uint32_t *>(m_mirror_buffer);
     message.cmd_buffer_size = m_mirror_buf_size / 4;
     message.read_kind = 0;
     if (analysis_render_cmd(info, &message))
-      return 0;
+      return kCodecStatusSuccess;
     LOGIC_LOG(kLogError, "analysis_render_cmd failed\n");
-    return 1;
+    return kCodecStatusFailed;
   }
 
   vpudrv_fence_entry_t fences[3] = {};
@@ -164,7 +164,7 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
     cmd_layer_buffer_msg query_message = ResultMessage(query, result);
     if (!generate_render_cmd(query_info, &query_message)) {
       LOGIC_LOG(kLogError, "generate_render_cmd generate render cmd failed\n");
-      return 1;
+      return kCodecStatusFailed;
     }
     cmd2_size = query_message.cmd_current_location;
     cmd2_fd = result->codec_buffer->dma_fd;
@@ -175,7 +175,7 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
   if (!ResolvePatches(type, params, count, message.cmd_current_location,
                       message.patch_current_location)) {
     LOGIC_LOG(kLogError, "error\n");
-    return 1;
+    return kCodecStatusFailed;
   }
   VpuAsyncCmdMsg async{};
   async.cmd = reinterpret_cast<uint32_t *>(m_cmd_buffer);
@@ -189,7 +189,7 @@ uint32_t Tide517Decoder::GenerateSendCmd(CMD_TYPE_E type, unsigned int *params,
   async.cmd2_size = cmd2_size;
   async.cmd2_fd = cmd2_fd;
   async.reserved = 0;
-  return m_device->SendAsyncCmd(async) ? 0 : 1;
+  return m_device->SendAsyncCmd(async) ? kCodecStatusSuccess : kCodecStatusFailed;
 }
 
 cmd_layer_buffer_msg Tide517Decoder::ResultMessage(uint32_t *words, _VPUResource *buffer) const {
@@ -226,23 +226,23 @@ uint32_t Tide517Decoder::CreateInstance() {
     words[7] = 1;
   }
   const uint32_t r = GenerateSendCmd(m_core.create_instance, words, m_core.create_instance_words);
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "error\n");
     return r;
   }
   WriteDump(words, m_core.create_instance_words * 4, "%s/cinst_%d.bin", m_debug_dump_folder.c_str(),
             m_instance_index);
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::DestroyInstance() {
   uint32_t words[2] = {};
   const uint32_t r = GenerateSendCmd(m_core.destroy_instance, words, 2);
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "error\n");
     return r;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::InitSeq() {
@@ -257,22 +257,22 @@ uint32_t Tide517Decoder::InitSeq() {
     words[4] = DevAddr(m_va_buffers[m_ring_index]);
   }
   uint32_t r = GenerateSendCmd(m_core.init_seq, words, 9);
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "error\n");
     return r;
   }
   if (Sync(m_sync_timeout_ms, m_result_buffers[0]->codec_buffer->dma_fd) != 0) {
     LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
-    return 1;
+    return kCodecStatusFailed;
   }
   uint32_t result[kGetResultWords] = {};
   if (!AnalysisResultBuffer(result, m_result_buffers[0])) {
     LOGIC_LOG(kLogError, "ReadResource error\n");
-    return 17;
+    return kCodecStatusSetupFailed;
   }
   if (result[49] != 1) {
     LOGIC_LOG(kLogError, "get result error\n");
-    return 24;
+    return kCodecStatusCoreRefused;
   }
   LOGIC_LOG(kLogInfo, "FinshSequence\n");
   WriteDump(result, sizeof(result), "%s/query_seqinit_%d_%ld.bin", m_debug_dump_folder.c_str(),
@@ -289,19 +289,19 @@ uint32_t Tide517Decoder::InitSeq() {
   if (TwoBytesPerSample(m_pixel_format))
     m_linear_stride *= 2;
   LOGIC_LOG(kLogDebug, "width=%d, height=%d\n", m_pic_width, m_pic_height);
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::SetFbLumaBase(uint32_t *fb, unsigned int slot, unsigned int value) {
   if (slot < 8)
     fb[4 + 5 * slot] = value;
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::SetFbCbBase(uint32_t *fb, unsigned int slot, unsigned int value) {
   if (slot < 8)
     fb[5 + 5 * slot] = value;
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::SetFbCrBase(uint32_t *fb, unsigned int slot, unsigned int value) {
@@ -309,7 +309,7 @@ uint32_t Tide517Decoder::SetFbCrBase(uint32_t *fb, unsigned int slot, unsigned i
     fb[6 + 5 * slot] = value;
     fb[7 + 5 * slot] = value;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::SetFbFbcYOffset(uint32_t *fb, unsigned int slot, unsigned int value) {
@@ -319,13 +319,13 @@ uint32_t Tide517Decoder::SetFbFbcYOffset(uint32_t *fb, unsigned int slot, unsign
 uint32_t Tide517Decoder::SetFbFbcCOffset(uint32_t *fb, unsigned int slot, unsigned int value) {
   if (slot < 8)
     fb[8 + 5 * slot] = value;
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::SetFbMvCol(uint32_t *fb, unsigned int slot, unsigned int value) {
   if (slot < 8)
     fb[44 + slot] = value;
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::SetFrameBuffer(CodecFbTypes type) {
@@ -371,18 +371,18 @@ uint32_t Tide517Decoder::SetFrameBuffer(CodecFbTypes type) {
       }
     }
     const uint32_t r = GenerateSendCmd(m_core.set_fb, fb, m_core.set_fb_words);
-    if (r != 0) {
+    if (r != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "error\n");
       return r;
     }
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t Tide517Decoder::UpdateFb(_VPUResource *buffer, int slot) {
   if (Sync(m_sync_timeout_ms, buffer->codec_buffer->dma_fd) != 0) {
     LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
-    return 1;
+    return kCodecStatusFailed;
   }
   uint32_t words[14] = {};
   words[0] = 1;
@@ -395,7 +395,7 @@ uint32_t Tide517Decoder::UpdateFb(_VPUResource *buffer, int slot) {
   words[5] = planes[1];
   words[6] = planes[2];
   const uint32_t r = GenerateSendCmd(m_core.update_fb, words, 14);
-  if (r != 0)
+  if (r != kCodecStatusSuccess)
     LOGIC_LOG(kLogError, "error\n");
   return r;
 }
@@ -416,10 +416,10 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
   if (m_vaparam_mode) {
     if (Sync(m_sync_timeout_ms, output->dma_fd) != 0) {
       LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
-      return 1;
+      return kCodecStatusFailed;
     }
     if (!import_output())
-      return 1;
+      return kCodecStatusFailed;
     const uint32_t base = DevAddr(output);
     y = base + output->offset[0];
     cb = base + output->offset[1];
@@ -427,14 +427,14 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
     if (y == 0) {
       LOGIC_LOG(kLogError, "Get surface info failed, dma_fd=%d, render_target=%d\n",
                 output->codec_buffer->dma_fd, param.render_target);
-      return 1;
+      return kCodecStatusFailed;
     }
     LOGIC_LOG(
         kLogInfo,
         "debug, dma_fd=%d, render_target=%d, size=%d, y_addr=0x%x, cb_addr=0x%x, cr_addr=0x%x,\n",
         output->dma_fd, param.render_target, output->codec_buffer->size, y, cb, cr);
   } else if (!import_output()) {
-    return 1;
+    return kCodecStatusFailed;
   }
 
   const uint32_t stream = DevAddr(m_stream_buffers[m_ring_index]);
@@ -463,19 +463,19 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
   for (uint32_t i = 0; i < checked_count; ++i) {
     if (words[checked[i]] % 16 != 0) {
       LOGIC_LOG(kLogError, "addr not align 0x%x\n", words[checked[i]]);
-      return 1;
+      return kCodecStatusFailed;
     }
   }
   if (!m_vaparam_mode && m_external_output && m_core.has_update_fb) {
     const uint32_t r = UpdateFb(output, static_cast<int>(m_frame_count % m_linear_buffer_num));
-    if (r != 0) {
+    if (r != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "error\n");
       return r;
     }
   }
 
   const uint32_t r = GenerateSendCmd(m_core.dec_pic, words, m_core.dec_pic_words);
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "error\n");
     return r;
   }
@@ -492,5 +492,5 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
   m_cur_output = nullptr;
   m_ring_index = (m_ring_index + 1) % kRingSize;
   ++m_frame_count;
-  return 0;
+  return kCodecStatusSuccess;
 }

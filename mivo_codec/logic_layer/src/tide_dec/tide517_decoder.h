@@ -21,6 +21,8 @@ struct Tide5PatchRow {
   uint32_t word;
 };
 
+// An aggregate without constructors: each core's table names every field in
+// a comment.
 struct Tide5CoreTraits {
   uint32_t product_code;
   CMD_TYPE_E create_instance;
@@ -63,8 +65,9 @@ public:
   uint32_t UpdateFb(_VPUResource *buffer, int slot) override;
   uint32_t DecodeOneFrame(DecodeParam_t &param) override;
 
-  // 0 when the program was built and submitted (a synchronous one also run
-  // and read back into params), else 1.
+  // kCodecStatusSuccess when the program was built and submitted (a
+  // synchronous one also run and read back into params), else
+  // kCodecStatusFailed.
   virtual uint32_t GenerateSendCmd(CMD_TYPE_E type, unsigned int *params, unsigned int count);
   // Store value into the SET_FB words of slot (0 to 7; others ignored).
   virtual uint32_t SetFbLumaBase(uint32_t *fb, unsigned int slot, unsigned int value);

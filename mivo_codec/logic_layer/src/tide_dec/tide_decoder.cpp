@@ -29,13 +29,13 @@ template <typename Call> int32_t Guarded(const char *what, Call call) {
     return call();
   } catch (const std::bad_alloc &) {
     LOGIC_LOG(kLogError, "%s: out of memory\n", what);
-    return 17;
+    return kCodecStatusSetupFailed;
   } catch (const std::exception &e) {
     LOGIC_LOG(kLogError, "%s: %s\n", what, e.what());
-    return 1;
+    return kCodecStatusFailed;
   } catch (...) {
     LOGIC_LOG(kLogError, "%s: unknown exception\n", what);
-    return 1;
+    return kCodecStatusFailed;
   }
 }
 
@@ -79,45 +79,45 @@ int32_t TideDecoder::CreateDecoder(InitialParam_t const &param) {
     LOGIC_LOG(kLogInfo, "Create tide517 decoder\n");
     if (m_created || m_destroyed) {
       LOGIC_LOG(kLogError, "decoder already created\n");
-      return 13;
+      return kCodecStatusInvalidState;
     }
     uint32_t r = ConvertInitParam(param);
-    if (r != 0) {
+    if (r != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "CreateInstace Failed, error code = %d\n", r);
       return static_cast<int32_t>(r);
     }
     if (!m_device->OpenInstanceId(m_instance_index)) {
       LOGIC_LOG(kLogError, "get instance id failed\n");
-      return 17;
+      return kCodecStatusSetupFailed;
     }
     m_instance_open = true;
     r = CreateInstance();
-    if (r != 0) {
+    if (r != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "CreateInstace Failed, error code = %d\n", r);
       return static_cast<int32_t>(r);
     }
     m_created = true;
-    return 0;
+    return kCodecStatusSuccess;
   });
 }
 
 uint32_t TideDecoder::CheckInitParamValid(InitialParam_t const &param) {
   if (param.codec_type != kCodecTypeAvc && param.codec_type != kCodecTypeHevc) {
     LOGIC_LOG(kLogError, "invalid codec_type:%d", param.codec_type);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   // Format 4 has no plane layout, so no frame of it can be sized.
   const uint32_t f = param.pixel_format;
   if (!((f >= 1 && f <= 6 && f != 4) || f == 9 || f == 10)) {
     LOGIC_LOG(kLogError, "invalid pixel_format:%d", f);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::ConvertInitParam(InitialParam_t const &param) {
   uint32_t r = CheckInitParamValid(param);
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "InitParam is invalid\n");
     return r;
   }
@@ -128,7 +128,7 @@ uint32_t TideDecoder::ConvertInitParam(InitialParam_t const &param) {
   m_nv21 = WhetherNv21(m_pixel_format);
   m_cbcr_interleave = WhetherCbCrInterleave(m_pixel_format);
   r = AllocInitialInterBuf();
-  if (r != 0)
+  if (r != kCodecStatusSuccess)
     LOGIC_LOG(kLogError, "AllocInitialInterBuf Failed, error code = %d\n", r);
   return r;
 }
@@ -164,30 +164,30 @@ void TideDecoder::ReleaseBuffer(_VPUResource *&buffer) {
 uint32_t TideDecoder::AllocInitialInterBuf() {
   if (!CreateBuffer(&m_work_buffer, m_work_buf_size, kDomainDevice)) {
     LOGIC_LOG(kLogError, "alloc work buffer falied\n");
-    return 17;
+    return kCodecStatusSetupFailed;
   }
   uint32_t r = ClearWorkBuffer();
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "clear work buffer failed, error code=%d\n", r);
     return r;
   }
   for (_VPUResource *&buffer : m_va_buffers) {
     if (!CreateBuffer(&buffer, m_va_buf_size, kDomainDevice)) {
       LOGIC_LOG(kLogError, "Alloc va buffer failed, buf_size=%d\n", m_va_buf_size);
-      return 17;
+      return kCodecStatusSetupFailed;
     }
   }
   delete[] m_cmd_buffer;
   m_cmd_buffer = new (std::nothrow) uint8_t[m_cmd_buf_size]();
   if (!m_cmd_buffer) {
     LOGIC_LOG(kLogError, "alloc command buffer falied\n");
-    return 17;
+    return kCodecStatusSetupFailed;
   }
   delete[] m_mirror_buffer;
   m_mirror_buffer = new (std::nothrow) uint8_t[m_mirror_buf_size]();
   if (!m_mirror_buffer) {
     LOGIC_LOG(kLogError, "alloc mirror buffer falied\n");
-    return 17;
+    return kCodecStatusSetupFailed;
   }
   for (_VPUResource *&buffer : m_result_buffers) {
     // The GET_RESULT program is written and its answer read by CPU address.
@@ -195,35 +195,35 @@ uint32_t TideDecoder::AllocInitialInterBuf() {
         buffer->codec_buffer->virt_addr == 0) {
       ReleaseBuffer(buffer);
       LOGIC_LOG(kLogError, "alloc result buffer falied\n");
-      return 17;
+      return kCodecStatusSetupFailed;
     }
   }
   delete[] m_patch_buffer;
   m_patch_buffer = new (std::nothrow) uint8_t[m_cmd_buf_size]();
   if (!m_patch_buffer) {
     LOGIC_LOG(kLogError, "alloc patch buffer falied\n");
-    return 17;
+    return kCodecStatusSetupFailed;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::WriteResource(_VPUResource *dst, void *src, uint32_t size) {
   TraceWrite("write resource start! size %d\n", size);
   if (m_resource_manager->WriteResource(dst, src, static_cast<int>(size)) != 0) {
     LOGIC_LOG(kLogError, "WriteResource failed\n");
-    return 1;
+    return kCodecStatusFailed;
   }
   TraceWrite("write resource end! size %d\n", size);
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::Tide517MemSetSubS(_VPUResource *r) {
   std::vector<uint8_t> zeros(r->size, 0);
   if (m_resource_manager->WriteResource(r, zeros.data(), static_cast<int>(r->size)) != 0) {
     LOGIC_LOG(kLogError, "WriteResource failed\n");
-    return 1;
+    return kCodecStatusFailed;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 int32_t TideDecoder::Decode(DecodeParam_t &param) {
@@ -231,10 +231,10 @@ int32_t TideDecoder::Decode(DecodeParam_t &param) {
     LOGIC_LOG(kLogInfo, "Decode one frame\n");
     if (!m_created || m_destroyed) {
       LOGIC_LOG(kLogError, "decoder is not created\n");
-      return 13;
+      return kCodecStatusInvalidState;
     }
     uint32_t r = CheckDecodeParamValid(param);
-    if (r != 0) {
+    if (r != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "Invalid decode param error code=%d\n", r);
       return static_cast<int32_t>(r);
     }
@@ -242,34 +242,34 @@ int32_t TideDecoder::Decode(DecodeParam_t &param) {
       // A failed earlier set-up left its buffers: start from nothing.
       ReleaseSequenceBuffers();
       r = InitSequence(param.vaparam, param.bits_buf);
-      if (r != 0) {
+      if (r != kCodecStatusSuccess) {
         LOGIC_LOG(kLogError, "InitSequence Failed, error code = %d\n", r);
         return static_cast<int32_t>(r);
       }
       r = AllocDecInterBuf();
-      if (r != 0) {
+      if (r != kCodecStatusSuccess) {
         LOGIC_LOG(kLogError, "Alloc Decode Failed, error code = %d\n", r);
         return static_cast<int32_t>(r);
       }
       r = SetFrameBuffer(kFbcFrameBuffer);
-      if (r != 0) {
+      if (r != kCodecStatusSuccess) {
         LOGIC_LOG(kLogError, "Set FBC FrameBuffer Failed, error code = %d\n", r);
         return static_cast<int32_t>(r);
       }
       r = SetFrameBuffer(kLinearFrameBuffer);
-      if (r != 0) {
+      if (r != kCodecStatusSuccess) {
         LOGIC_LOG(kLogError, "Set BWB FrameBuffer Failed, error code = %d\n", r);
         return static_cast<int32_t>(r);
       }
       m_seq_inited = true;
     }
     r = ConvertDecodeParam(param);
-    if (r != 0) {
+    if (r != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "ConvertDecodeParam Failed, error code = %d\n", r);
       return static_cast<int32_t>(r);
     }
     r = DecodeOneFrame(param);
-    if (r != 0)
+    if (r != kCodecStatusSuccess)
       LOGIC_LOG(kLogError, "DecodeOneFrame Failed, error code = %d\n", r);
     return static_cast<int32_t>(r);
   });
@@ -279,66 +279,66 @@ uint32_t TideDecoder::CheckDecodeParamValid(DecodeParam_t const &param) {
   if (!m_vaparam_mode) {
     if (!param.output) {
       LOGIC_LOG(kLogError, "invalid output dma_fd:%d\n", -1);
-      return 3;
+      return kCodecStatusInvalidParam;
     }
     if (param.bits_buf.base_addr == 0 && param.bits_buf.size != 0) {
       LOGIC_LOG(kLogError, "invalid input base addr:0x%lx\n", param.bits_buf.base_addr);
-      return 3;
+      return kCodecStatusInvalidParam;
     }
-    return 0;
+    return kCodecStatusSuccess;
   }
   if (param.bits_buf.base_addr == 0) {
     LOGIC_LOG(kLogError, "invalid input base addr:0x%lx\n", param.bits_buf.base_addr);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   if (!param.output || param.output->dma_fd < 0) {
     LOGIC_LOG(kLogError, "invalid output dma_fd:%d\n", param.output ? param.output->dma_fd : -1);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   if (param.output->size == 0) {
     LOGIC_LOG(kLogError, "invalid output buf size:%d\n", param.output->size);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   if (param.vaparam.base_addr == 0) {
     LOGIC_LOG(kLogError, "invalid vaparam base addr:0x%lx\n", param.vaparam.base_addr);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   if (param.vaparam.size == 0) {
     LOGIC_LOG(kLogError, "invalid vaparam size:%d\n", param.vaparam.size);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
   if (param.vaparam.slice_num == 0) {
     LOGIC_LOG(kLogError, "invalid slice num:%d\n", param.vaparam.slice_num);
-    return 3;
+    return kCodecStatusInvalidParam;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::InitSequence(VaParamBufInfo_t const &vaparam, BitsBufInfo_t const &bits) {
   if (!m_vaparam_mode) {
     if (!CreateBuffer(&m_init_buffer, bits.size, kDomainDevice)) {
       LOGIC_LOG(kLogError, "Alloc init buffer failed, buf_size=%d\n", bits.size);
-      return 17;
+      return kCodecStatusSetupFailed;
     }
     if (WriteResource(m_init_buffer,
                       reinterpret_cast<void *>(static_cast<uintptr_t>(bits.base_addr)),
-                      bits.size) != 0) {
+                      bits.size) != kCodecStatusSuccess) {
       LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
-      return 1;
+      return kCodecStatusFailed;
     }
   } else {
     const uint32_t r =
         StoreInput(m_va_buffers[m_ring_index], vaparam.base_addr, vaparam.size, "vaparam");
-    if (r != 0)
+    if (r != kCodecStatusSuccess)
       return r;
   }
-  if (InitSeq() != 0) {
+  if (InitSeq() != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "InitSeq failed\n");
-    return 1;
+    return kCodecStatusFailed;
   }
   if (!m_vaparam_mode)
     ReleaseBuffer(m_init_buffer);
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::LinearCount() const {
@@ -353,12 +353,12 @@ uint32_t TideDecoder::AllocDecInterBuf() {
   // Refused before anything is allocated: the pool has 32 slots.
   if (linear_count > kMaxFrameBuffers) {
     LOGIC_LOG(kLogError, "linear buffer count %d exceeds %d\n", linear_count, kMaxFrameBuffers);
-    return 17;
+    return kCodecStatusSetupFailed;
   }
   const uint32_t task_size = m_task_size0 * m_task_num + m_task_size1 * 4;
   if (!CreateBuffer(&m_task_buffer, task_size, kDomainDevice)) {
     LOGIC_LOG(kLogError, "Alloc task buffer failed, buf_size=%d\n", task_size);
-    return 17;
+    return kCodecStatusSetupFailed;
   }
   m_fbc_stride = AlignUp(w, 32);
   if (m_luma_bit_depth > 8 || m_chroma_bit_depth > 8)
@@ -381,16 +381,16 @@ uint32_t TideDecoder::AllocDecInterBuf() {
       !alloc_all(m_fbc_c_tables, m_fbc_buffer_num, AlignUp(CalcFbcCTblSize(w, h), 4096) + 4096) ||
       !alloc_all(m_mvcol_buffers, m_fbc_buffer_num, AlignUp(CalcMvColSize(w, h), 4096) + 4096) ||
       !alloc_all(m_stream_buffers, kRingSize, w * h))
-    return 17;
+    return kCodecStatusSetupFailed;
   // In vaparam mode the linear slots stay empty: each picture names the
   // caller's output.
   m_linear_buffer_num = linear_count;
   if (m_vaparam_mode)
-    return 0;
+    return kCodecStatusSuccess;
   if (!alloc_all(m_linear_buffers, m_linear_buffer_num,
                  layout.FrameSize(w, h, m_stride_align, m_height_align)))
-    return 17;
-  return 0;
+    return kCodecStatusSetupFailed;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::CalcMvColSize(uint32_t w, uint32_t h) const {
@@ -416,12 +416,12 @@ uint32_t TideDecoder::CalcFbcCTblSize(uint32_t w, uint32_t h) const {
 uint32_t TideDecoder::ConvertDecodeParam(DecodeParam_t const &param) {
   TraceWrite("copy_stream start\n");
   const uint32_t r = CopyDataFromInput(param);
-  if (r != 0) {
+  if (r != kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "CopyData Failed, error code = %d\n", r);
     return r;
   }
   TraceWrite("copy_stream end\n");
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::StoreInput(_VPUResource *&slot, uint64_t base, uint32_t size,
@@ -430,20 +430,21 @@ uint32_t TideDecoder::StoreInput(_VPUResource *&slot, uint64_t base, uint32_t si
     ReleaseBuffer(slot);
     if (!CreateBuffer(&slot, size, kDomainDevice)) {
       LOGIC_LOG(kLogError, "Alloc %s buffer failed, buf_size=%d\n", kind, size);
-      return 17;
+      return kCodecStatusSetupFailed;
     }
   }
-  if (WriteResource(slot, reinterpret_cast<void *>(static_cast<uintptr_t>(base)), size) != 0) {
+  if (WriteResource(slot, reinterpret_cast<void *>(static_cast<uintptr_t>(base)), size) !=
+      kCodecStatusSuccess) {
     LOGIC_LOG(kLogError, "memcpy vaparam data failed\n");
-    return 1;
+    return kCodecStatusFailed;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::CopyDataFromInput(DecodeParam_t const &param) {
   const uint32_t r = StoreInput(m_stream_buffers[m_ring_index], param.bits_buf.base_addr,
                                 param.bits_buf.size, "stream");
-  if (r != 0 || !m_vaparam_mode)
+  if (r != kCodecStatusSuccess || !m_vaparam_mode)
     return r;
   return StoreInput(m_va_buffers[m_ring_index], param.vaparam.base_addr, param.vaparam.size,
                     "vaparam");
@@ -481,27 +482,27 @@ uint32_t TideDecoder::Teardown() {
   ReleaseAllBuffers();
   m_destroyed = true;
   if (!m_instance_open)
-    return 0;
+    return kCodecStatusSuccess;
   m_instance_open = false;
   if (!m_device->CloseInstanceId(m_instance_index)) {
     LOGIC_LOG(kLogError, "close instance id failed\n");
-    return 17;
+    return kCodecStatusSetupFailed;
   }
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 int32_t TideDecoder::Destroy() {
   return Guarded("Destroy", [&]() -> int32_t {
     LOGIC_LOG(kLogInfo, "Destroy tide517 decoder\n");
     if (m_destroyed)
-      return 0;
+      return kCodecStatusSuccess;
     return static_cast<int32_t>(Teardown());
   });
 }
 
 int32_t TideDecoder::GetStatus() {
   LOGIC_LOG(kLogInfo, "GetStatus---todo\n");
-  return 0;
+  return kCodecStatusSuccess;
 }
 
 uint32_t TideDecoder::WhetherCbCrInterleave(CodecPixFmt f) {

@@ -47,12 +47,13 @@ public:
   virtual uint32_t CopyDataFromInput(DecodeParam_t const &param);
   virtual uint32_t AllocDecInterBuf();
 
-  // 0, or 3 for a refused parameter.
+  // kCodecStatusSuccess, or kCodecStatusInvalidParam for a refused parameter.
   uint32_t CheckInitParamValid(InitialParam_t const &param);
   uint32_t CheckDecodeParamValid(DecodeParam_t const &param);
-  // Copies size host bytes to the start of dst; 0 or 1.
+  // Copies size host bytes to the start of dst; kCodecStatusSuccess or
+  // kCodecStatusFailed.
   uint32_t WriteResource(_VPUResource *dst, void *src, uint32_t size);
-  // Zero-fills all of r; 0 or 1.
+  // Zero-fills all of r; kCodecStatusSuccess or kCodecStatusFailed.
   uint32_t Tide517MemSetSubS(_VPUResource *r);
   uint32_t ClearWorkBuffer() { return Tide517MemSetSubS(m_work_buffer); }
 
@@ -83,7 +84,8 @@ protected:
   // Releases *buffer, if any, and nulls it.
   void ReleaseBuffer(_VPUResource *&buffer);
   // Copies size bytes at CPU address base into slot, first replacing slot
-  // when it holds fewer; 0, 17 (no buffer; kind names it in the log) or 1.
+  // when it holds fewer; kCodecStatusSuccess, kCodecStatusSetupFailed (no
+  // buffer; kind names it in the log) or kCodecStatusFailed.
   uint32_t StoreInput(_VPUResource *&slot, uint64_t base, uint32_t size, const char *kind);
   // Releases what the sequence set-up allocates and resets its counts.
   void ReleaseSequenceBuffers();

@@ -1,4 +1,4 @@
-// Requests and records the DRM memory manager sends on the GPU's DRM
+// Requests and records the codec's DRM memory manager sends on the GPU's DRM
 // descriptor: the standard GEM name requests and the GPU driver's four
 // private requests. Wire formats, shared with the tests' stand-in libdrm.
 #pragma once

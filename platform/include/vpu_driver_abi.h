@@ -5,7 +5,7 @@
 // each record is built from fixed-width fields at natural alignment (the same
 // on x86-64 and aarch64) and pinned below; a record never grows.
 //
-// Shared by the library and by the in-process stand-in driver of the tests.
+// Shared by the codec library and by the in-process stand-in driver of the tests.
 #pragma once
 
 #include <cstddef>
