@@ -10,8 +10,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${2:-$ROOT/build-fuzz-glsl-compile}
 mkdir -p "$BUILD/corpus"
 bison -Wall -Werror=conflicts-sr -Werror=conflicts-rr \
-  -o "$BUILD/GLSLGrammar.cpp" "$ROOT/compiler/glsl/frontend/GLSLGrammar.y"
-SOURCES=$(ls "$ROOT"/compiler/glsl/frontend/*.cpp "$ROOT"/compiler/glsl/frontend/preprocessor/*.cpp)
+  -o "$BUILD/GLSLGrammar.cpp" "$ROOT/compiler/glsl/frontend/parse/GLSLGrammar.y"
+SOURCES=$(ls "$ROOT"/compiler/glsl/frontend/*/*.cpp)
 clang++-14 -std=c++17 -O1 -g -fno-exceptions -fno-rtti -fsanitize=fuzzer,address,undefined \
   -I"$BUILD" -I"$ROOT/compiler" -I"$ROOT/compiler/include" -I"$ROOT/platform/include" \
   -I"$ROOT/compiler/glsl/frontend" \

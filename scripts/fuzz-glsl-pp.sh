@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${2:-$ROOT/build-fuzz-glslpp}
 mkdir -p "$BUILD/corpus"
 # The entry points need the back end; the fuzzer makes its own state.
-SOURCES=$(ls "$ROOT"/compiler/glsl/frontend/*.cpp "$ROOT"/compiler/glsl/frontend/preprocessor/*.cpp |
+SOURCES=$(ls "$ROOT"/compiler/glsl/frontend/*/*.cpp |
   grep -v GLSLEntryPoints)
 clang++-14 -std=c++17 -O1 -g -fno-exceptions -fno-rtti -fsanitize=fuzzer,address,undefined \
   -I"$ROOT/compiler" -I"$ROOT/compiler/include" -I"$ROOT/platform/include" \

@@ -6,10 +6,10 @@
 //===----------------------------------------------------------------------===//
 #include "GLSLCompileFuzzTarget.h"
 
-#include "glsl/frontend/CompileDriver.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <cstdlib>

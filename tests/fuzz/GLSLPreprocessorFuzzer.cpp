@@ -1,8 +1,8 @@
 // libFuzzer target: scan, preprocess and classify one or two source units.
-#include "glsl/frontend/CompileRequest.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/Keywords.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/Keywords.h"
 #include "glsl_compiler.h"
 
 #include <cstdarg>

@@ -8,13 +8,13 @@
 //   ctor <type>
 //
 // Types are the type table's keywords. Exit status 2 for bad arguments.
-#include "glsl/frontend/BuiltInDeclarations.h"
-#include "glsl/frontend/BuiltInLimitDefaults.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <cstdio>

@@ -29,18 +29,18 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "glsl/frontend/BuiltInDeclarations.h"
-#include "glsl/frontend/CompileDriver.h"
-#include "glsl/frontend/CompileRequest.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/Keywords.h"
-#include "glsl/frontend/Scanner.h"
-#include "glsl/frontend/StringArena.h"
-#include "glsl/frontend/SymbolTable.h"
-#include "glsl/frontend/TokenCodes.h"
-#include "glsl/frontend/TokenPool.h"
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/Keywords.h"
+#include "glsl/frontend/lex/Scanner.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/lex/TokenPool.h"
 #include "glsl_compiler.h"
 
 #include <algorithm>
@@ -106,7 +106,7 @@ struct LimitWord {
 };
 static const LimitWord LimitWords[GLSL_LIMIT_WORD_COUNT] = {
 #define GLSL_LIMIT(Word, Name, Default) {#Name, Default},
-#include "glsl/frontend/BuiltInLimits.def"
+#include "glsl/frontend/builtins/BuiltInLimits.def"
 };
 
 static bool isReservedLimit(const LimitWord &W) { return !std::strncmp(W.Name, "Reserved", 8); }
@@ -115,7 +115,7 @@ static bool isReservedLimit(const LimitWord &W) { return !std::strncmp(W.Name, "
 // limits under names of their own.
 static const LimitWord DriverSettings[GLSL_DRIVER_SETTING_COUNT] = {
 #define GLSL_DRIVER_SETTING(Word, Name, Default) {#Name, Default},
-#include "glsl/frontend/DriverSettings.def"
+#include "glsl/frontend/driver/DriverSettings.def"
 };
 
 // Every value a .conf file may set: the limit words, then the settings.

@@ -1,7 +1,7 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/StringArena.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 
 #include <cstdio>

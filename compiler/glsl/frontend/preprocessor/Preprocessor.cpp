@@ -6,8 +6,8 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 
 #include <cstdio>

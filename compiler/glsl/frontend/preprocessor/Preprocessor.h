@@ -7,8 +7,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/GLSLFrontendTypes.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/GLSLFrontendTypes.h"
 
 #include <cstdint>
 

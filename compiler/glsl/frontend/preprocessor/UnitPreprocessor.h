@@ -8,10 +8,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/TokenCodes.h"
-#include "glsl/frontend/TokenPool.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 
 #include <cstdint>

@@ -10,15 +10,15 @@
 // Data.builtInLimits or Data.builtInPrecisions before declare().
 #pragma once
 
-#include "glsl/frontend/BuiltInDeclarations.h"
-#include "glsl/frontend/BuiltInLimitDefaults.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/Scanner.h"
-#include "glsl/frontend/StringArena.h"
-#include "glsl/frontend/SymbolTable.h"
-#include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/Scanner.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // platform's libm in double and rounds once to float, so a result may sit
 // one unit in the last place from the correctly rounded value; a result
 // further away is a fault unless it is listed with its reason below.
-#include "glsl/frontend/BuiltInFolding.h"
+#include "glsl/frontend/sema/BuiltInFolding.h"
 
-#include "glsl/frontend/GLSLTypes.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
 
 #include <mpfr.h>
 

@@ -1,10 +1,10 @@
 // Built-in calls over constant arguments: the single-precision choices,
 // rounding of halves, packing, and the integer paths that must stay
 // defined for any argument (checked under the sanitizers).
-#include "glsl/frontend/BuiltInFolding.h"
+#include "glsl/frontend/sema/BuiltInFolding.h"
 
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/YuvCoefficients.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/sema/YuvCoefficients.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 //===- BuiltInMachineryTest.cpp - Guards, declarations, filter, reset -----===//
 #include "BuiltInFixture.h"
 
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/NameHashSet.h"
-#include "glsl/frontend/StructsAndBlocks.h"
-#include "glsl/frontend/SymbolTableAdds.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/NameHashSet.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 
 #include <gtest/gtest.h>
 

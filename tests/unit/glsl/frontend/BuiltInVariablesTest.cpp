@@ -7,7 +7,7 @@
 //===----------------------------------------------------------------------===//
 #include "BuiltInFixture.h"
 
-#include "glsl/frontend/Declarations.h"
+#include "glsl/frontend/sema/Declarations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The precision of a built-in call's result, from calls made by hand:
 // the sampler's for texture lookups, high for the exact-bit functions,
 // else the highest argument's, else the default in force.
-#include "glsl/frontend/CallChecks.h"
-#include "glsl/frontend/SymbolTableAdds.h"
+#include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 
 #include "HandTreeFixture.h"
 

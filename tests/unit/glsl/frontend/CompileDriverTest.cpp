@@ -1,14 +1,14 @@
 // The compile driver: requests from source to success or to their exact
 // messages, and the whole-program helpers on hand-made facts.
-#include "glsl/frontend/CompileDriver.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/BuiltInLimitDefaults.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/SymbolTable.h"
-#include "glsl/frontend/SymbolTableAdds.h"
-#include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "ShaderUnits.h"
 #include "glsl_compiler.h"
 

@@ -1,5 +1,5 @@
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <gtest/gtest.h>
 

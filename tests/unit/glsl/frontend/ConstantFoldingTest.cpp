@@ -1,17 +1,17 @@
 // Operator folding on hand-made trees of constant operands: integer
 // wrap-around and zero divisors, float and matrix arithmetic, comparisons,
 // "?:" and "=".
-#include "glsl/frontend/ConstantFolding.h"
+#include "glsl/frontend/sema/ConstantFolding.h"
 
 #include "HandTreeFixture.h"
-#include "glsl/frontend/SymbolTableAdds.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Constant constructor calls: scalars broadcast or on the diagonal,
 // matrices from matrices, and every conversion between component types,
 // including out-of-range and NaN values.
-#include "glsl/frontend/ConstructorFolding.h"
+#include "glsl/frontend/sema/ConstructorFolding.h"
 
 #include "HandTreeFixture.h"
 

@@ -1,14 +1,14 @@
 // Expression typing, field selections, calls and the output-write rules,
 // compiled from source: the messages of a function body, the result types
 // the tree dump names, and the whole-program facts the writes record.
-#include "glsl/frontend/CompileDriver.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/SemanticSupport.h"
-#include "glsl/frontend/SymbolTable.h"
-#include "glsl/frontend/SymbolTableAdds.h"
-#include "glsl/frontend/UseMarking.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/UseMarking.h"
 #include "ShaderUnits.h"
 #include "glsl_compiler.h"
 

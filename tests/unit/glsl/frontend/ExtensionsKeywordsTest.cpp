@@ -2,7 +2,7 @@
 // classification by version, API and extension.
 #include "PPTestFixture.h"
 
-#include "glsl/frontend/Extensions.h"
+#include "glsl/frontend/lex/Extensions.h"
 
 #include <cstring>
 

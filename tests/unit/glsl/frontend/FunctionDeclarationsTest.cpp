@@ -8,12 +8,12 @@
 #include "SourceCompile.h"
 
 #include "glsl/BuiltInNumbers.h"
-#include "glsl/frontend/BuiltInDeclarations.h"
-#include "glsl/frontend/CompileDriver.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <string>
 #include <vector>

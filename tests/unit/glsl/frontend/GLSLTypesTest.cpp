@@ -1,8 +1,8 @@
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/SymbolTableAdds.h"
-#include "glsl/frontend/TypeRecordCopies.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/TypeRecordCopies.h"
 
 #include <gtest/gtest.h>
 

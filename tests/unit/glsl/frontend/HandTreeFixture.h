@@ -3,12 +3,12 @@
 // nodes over them, and the log's messages.
 #pragma once
 
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Initialiser bookkeeping of declarations: a second different initialiser,
 // constant global initialisers, and unsized arrays sized by their
 // initialisers.
-#include "glsl/frontend/InitialiserChecks.h"
+#include "glsl/frontend/sema/InitialiserChecks.h"
 
 #include "HandTreeFixture.h"
 

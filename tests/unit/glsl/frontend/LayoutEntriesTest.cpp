@@ -1,12 +1,12 @@
 // The layout entries a declaration gets: their arrangement by declaration
 // kind, storage and type, defaults, later qualifiers overriding earlier
 // ones, and the fragment-output and pixel-local-storage rules.
-#include "glsl/frontend/CompileRequest.h"
-#include "glsl/frontend/Declarations.h"
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/LayoutEntries.h"
-#include "glsl/frontend/Parser.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/parse/Parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The length methods of arrays, vectors and matrices folded from calls
 // made by hand, keeping an object with side effects.
-#include "glsl/frontend/BuiltInFolding.h"
+#include "glsl/frontend/sema/BuiltInFolding.h"
 
 #include "HandTreeFixture.h"
 

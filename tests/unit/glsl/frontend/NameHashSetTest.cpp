@@ -1,7 +1,7 @@
 // Membership of name sets, including names whose hashes collide.
-#include "glsl/frontend/NameHashSet.h"
+#include "glsl/frontend/support/NameHashSet.h"
 
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <gtest/gtest.h>
 

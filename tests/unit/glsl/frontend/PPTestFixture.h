@@ -2,11 +2,11 @@
 // and the log.
 #pragma once
 
-#include "glsl/frontend/CompileRequest.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/Keywords.h"
-#include "glsl/frontend/TokenCodes.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/Keywords.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

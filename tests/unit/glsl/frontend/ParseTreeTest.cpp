@@ -1,11 +1,11 @@
 // Parse tree nodes: positions, children, the allocation chain, the depth
 // limit and symbol record copies.
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/ParserPlaceholders.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/parse/ParserPlaceholders.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // not, the stack limit, and the lexer's type-name rules.
 #include "PPTestFixture.h"
 
-#include "glsl/frontend/BuiltInDeclarations.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/ParserActions.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <functional>
 

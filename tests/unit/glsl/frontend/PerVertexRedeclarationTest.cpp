@@ -1,9 +1,9 @@
 // The built-in blocks gl_PerVertex declared again by a shader: which
 // declarations are taken, what the block keeps afterwards, and the rules
 // across the shaders of one program.
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/StructsAndBlocks.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "SourceCompile.h"
 
 #include <string>

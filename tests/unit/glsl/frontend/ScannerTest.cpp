@@ -1,8 +1,8 @@
 // Token dumps of the scanner over short sources.
 #include "PPTestFixture.h"
 
-#include "glsl/frontend/Scanner.h"
-#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/lex/Scanner.h"
+#include "glsl/frontend/support/StringArena.h"
 
 namespace pxc {
 namespace {

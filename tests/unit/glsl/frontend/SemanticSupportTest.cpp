@@ -1,13 +1,13 @@
 // Literal conversion, implicit conversions and the call-depth walk.
-#include "glsl/frontend/SemanticSupport.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
 
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/Extensions.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "HandTreeFixture.h"
 #include "glsl_compiler.h"
 

@@ -2,9 +2,9 @@
 // text (compile only) and returning the log.
 #pragma once
 
-#include "glsl/frontend/CompileDriver.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "ShaderUnits.h"
 #include "glsl_compiler.h"
 

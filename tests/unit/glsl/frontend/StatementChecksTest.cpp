@@ -1,6 +1,6 @@
 // discard, conditions, switch labels, barrier placement and return on
 // trees made by hand.
-#include "glsl/frontend/StatementChecks.h"
+#include "glsl/frontend/sema/StatementChecks.h"
 
 #include "HandTreeFixture.h"
 

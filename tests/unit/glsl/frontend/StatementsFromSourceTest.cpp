@@ -3,8 +3,8 @@
 // declaration's initialiser settles, and values folded at compile time.
 #include "SourceCompile.h"
 
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <string>
 

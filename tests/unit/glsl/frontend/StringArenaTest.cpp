@@ -1,4 +1,4 @@
-#include "glsl/frontend/StringArena.h"
+#include "glsl/frontend/support/StringArena.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Structs and interface blocks: declared from source with their messages,
 // and the member records a block gets (locations, array kinds).
-#include "glsl/frontend/CompileRequest.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/StructsAndBlocks.h"
-#include "glsl/frontend/SymbolTable.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "SourceCompile.h"
 
 #include <cstdlib>

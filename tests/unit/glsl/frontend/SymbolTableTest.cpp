@@ -1,6 +1,6 @@
-#include "glsl/frontend/SymbolTable.h"
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "glsl/frontend/TokenPool.h"
-#include "glsl/frontend/InfoLog.h"
+#include "glsl/frontend/lex/TokenPool.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <gtest/gtest.h>
 

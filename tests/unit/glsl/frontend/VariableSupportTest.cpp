@@ -1,14 +1,14 @@
 // Use tracking, statements on existing variables, struct variants and the
 // position transform, on hand-made records and trees.
-#include "glsl/frontend/CompilerState.h"
-#include "glsl/frontend/GLSLTypes.h"
-#include "glsl/frontend/InfoLog.h"
-#include "glsl/frontend/ParseTree.h"
-#include "glsl/frontend/Parser.h"
-#include "glsl/frontend/SemanticSupport.h"
-#include "glsl/frontend/SymbolTable.h"
-#include "glsl/frontend/SymbolTableAdds.h"
-#include "glsl/frontend/TypeRecordCopies.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/TypeRecordCopies.h"
 #include "HandTreeFixture.h"
 #include "glsl_compiler.h"
 

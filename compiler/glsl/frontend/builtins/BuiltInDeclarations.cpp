@@ -1,0 +1,595 @@
+//===- BuiltInDeclarations.cpp - Declaring the built-ins of a compile -----===//
+//
+// The machinery every section uses: the feature guard, the declaration of
+// variables, functions, constructors and blocks, the filter of source
+// identifiers, the order of the sections, and the reset of a kept table.
+// Nothing here writes to the info log except a limit that cannot size a
+// built-in array; every failed allocation or table operation counts an
+// internal error and the run goes on.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/GLSLDiagnostics.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/NameHashSet.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace pxc {
+
+namespace {
+
+// The name of a limit word as tools print it ("MaxClipDistances").
+const char *limitWordName(uint32_t Word) {
+  static const char *const Names[] = {
+#define GLSL_LIMIT(Word, Name, Default) #Name,
+#include "glsl/frontend/builtins/BuiltInLimits.def"
+#undef GLSL_LIMIT
+  };
+  return Word < sizeof(Names) / sizeof(Names[0]) ? Names[Word] : "limit";
+}
+
+// A variable record of the function machinery: no storage, no precision,
+// not an array, assignable, a built-in declared by no shader.
+FullySpecifiedType builtInLocal(const QualifiedType &Type, uint32_t FeatureWord) {
+  FullySpecifiedType V;
+  ASTInitFullySpecifiedType(&V);
+  V.type = Type;
+  V.type.storageQualifier = kStorageNone;
+  V.type.precision = kPrecisionNone;
+  V.type.memberPrecision = kPrecisionNotRecorded;
+  V.arrayKind = kArrayNone;
+  V.lvalueStatus = kLValueAssignable;
+  V.usageFlags = kUsageBuiltIn;
+  V.declaringShader = -1;
+  V.featureWord = FeatureWord;
+  return V;
+}
+
+// The parameter record of a ParamTypeCode; Size receives the array's one
+// dimension (the record points at it).
+QualifiedType decodeParameter(ParamTypeCode Code, int32_t *Size) {
+  QualifiedType P = {};
+  P.typeSpecifier = Code & 0xff;
+  P.parameterQualifier = (Code >> 8) & 0xff;
+  if (!P.parameterQualifier)
+    P.parameterQualifier = kParamIn;
+  P.storageQualifier = kStorageNone;
+  P.memberPrecision = kPrecisionNotRecorded;
+  if (uint32_t Marker = Code >> 16) {
+    *Size = Marker == 3 ? 3 : 4;
+    P.parameterQualifier = kParamIn;
+    P.arrayDimensionCount = 1;
+    P.arraySizes = Size;
+  }
+  return P;
+}
+
+// The signature prefix of a method kind; null for a plain function.
+const char *methodPrefix(uint32_t MethodKind) {
+  switch (MethodKind) {
+  case kMethodArray:
+    return "#array";
+  case kMethodVector:
+    return "#vector";
+  case kMethodMatrix:
+    return "#matrix";
+  default:
+    return nullptr;
+  }
+}
+
+// The return-value names of the built-in overloads ("@returnval_" and the
+// signature) depend only on a request's name, method kind and parameter
+// codes, never on a compile: each is made once per process and shared by
+// every compiler context, so that a compile only inserts symbols. The
+// entries are never freed (reachable through the cache for the process's
+// lifetime) and never iterated; the tables bound their number.
+class SharedReturnValueNames {
+public:
+  static SharedReturnValueNames &get() {
+    static SharedReturnValueNames *Cache = new SharedReturnValueNames;
+    return *Cache;
+  }
+  // The name of the overload, or null (not shareable, or out of memory).
+  const char *name(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
+                   const QualifiedType *Parameters) {
+    char Key[256];
+    size_t NameLength = std::strlen(Request.name);
+    size_t Length = 1 + NameLength + 1 + 4 * size_t(Request.parameterCount);
+    if (Length > sizeof(Key))
+      return nullptr;
+    Key[0] = char(Request.methodKind);
+    std::memcpy(Key + 1, Request.name, NameLength + 1);
+    for (uint32_t P = 0; P < Request.parameterCount; ++P) {
+      ParamTypeCode Code = Request.parameterTypes[P][Overload];
+      if ((Code & 0xff) == kTypeStruct) // named through the table
+        return nullptr;
+      std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
+    }
+    std::string_view View(Key, Length);
+    {
+      std::shared_lock<std::shared_mutex> Reading(Lock);
+      auto Found = Names.find(View);
+      if (Found != Names.end())
+        return Found->second;
+    }
+    char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
+                                                Request.name, Request.parameterCount,
+                                                Parameters);
+    if (!Signature)
+      return nullptr;
+    size_t SignatureLength = std::strlen(Signature);
+    auto *Block = static_cast<char *>(std::malloc(Length + 11 + SignatureLength + 1));
+    if (!Block) {
+      std::free(Signature);
+      return nullptr;
+    }
+    std::memcpy(Block, Key, Length);
+    char *Made = Block + Length;
+    std::memcpy(Made, "@returnval_", 11);
+    std::memcpy(Made + 11, Signature, SignatureLength + 1);
+    std::free(Signature);
+    std::unique_lock<std::shared_mutex> Writing(Lock);
+    auto Inserted = Names.emplace(std::string_view(Block, Length), Made);
+    if (!Inserted.second) // another context made it meanwhile
+      std::free(Block);
+    return Inserted.first->second;
+  }
+
+private:
+  std::shared_mutex Lock;
+  std::unordered_map<std::string_view, const char *> Names;
+};
+
+// One overload of a request: its return-value variable and parameters in a
+// scope of their own, then the function symbol under its signature.
+bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
+                     const BuiltInFunctionRequest &Request, uint32_t Overload,
+                     QualifiedType *Parameters) {
+  uint32_t Count = Request.parameterCount;
+  std::string Own;
+  const char *ReturnValueName =
+      SharedReturnValueNames::get().name(Table, Request, Overload, Parameters);
+  if (!ReturnValueName) {
+    char *Made = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind), Request.name,
+                                           Count, Parameters);
+    if (!Made)
+      return ReportOutOfMemoryZero(State);
+    Own = std::string("@returnval_") + Made;
+    std::free(Made);
+    ReturnValueName = Own.c_str();
+  }
+  const char *Signature = ReturnValueName + 11;
+  uint32_t Word = State->admittedFeatureWord;
+  QualifiedType ReturnType = {};
+  ReturnType.typeSpecifier = Request.returnTypes[Overload];
+  FullySpecifiedType Value = builtInLocal(ReturnType, Word);
+  Value.usageFlags = kUsageBuiltIn | kUsageAssigned;
+  SymbolId ParameterIdsOnStack[8];
+  SymbolId *ParameterIds =
+      Count <= 8 ? ParameterIdsOnStack
+                 : static_cast<SymbolId *>(std::calloc(Count, sizeof(SymbolId)));
+  FunctionRecord F = {};
+  bool Pushed = ParameterIds && SymTabPushScope(Table);
+  bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value,
+                                           &F.returnValueId);
+  for (uint32_t I = 0; Ok && I < Count; ++I) {
+    FullySpecifiedType P = builtInLocal(Parameters[I], Word);
+    P.type.parameterQualifier = Parameters[I].parameterQualifier;
+    if (Parameters[I].arrayDimensionCount) {
+      P.arraySize = Parameters[I].arraySizes[0];
+      P.arrayKind = kArraySized;
+    }
+    Ok = AddCheckedVariableSymbol(State, Table, Request.parameterNames[I], &P,
+                                  &ParameterIds[I]);
+  }
+  if (Pushed)
+    Ok = SymTabPopScope(Table) && Ok;
+  if (Ok) {
+    F.kind = kSymbolFunction;
+    F.name = const_cast<char *>(Request.name); // copied with the record
+    F.functionKind = Request.methodKind == kMethodNone ? 4 : 6;
+    F.unnamedWord = 0x7FFFFFFF;
+    F.returnType = Value.type;
+    F.parameterCount = Count;
+    F.parameterIds = ParameterIds;
+    F.parameterTypes = Parameters;
+    F.builtinNumber = Request.number;
+    F.methodKind = Request.methodKind;
+    F.featureWord = Word;
+    Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr);
+  } else if (!ParameterIds || !Pushed) {
+    ReportOutOfMemoryZero(State);
+  }
+  if (ParameterIds != ParameterIdsOnStack)
+    std::free(ParameterIds);
+  return Ok;
+}
+
+} // namespace
+
+// --- The run ----------------------------------------------------------------
+
+bool BuiltInRun::available(uint32_t Feature, std::initializer_list<uint32_t> Extensions) {
+  return BuiltInFeatureAvailable(state, Feature, Extensions);
+}
+
+bool BuiltInRun::named(const char *Name) const {
+  return !identifiers || NameHashSetContains(identifiers, Name);
+}
+
+int32_t BuiltInRun::limit(uint32_t Word) const {
+  return Word < GLSL_LIMIT_WORD_COUNT ? data->builtInLimits[Word] : 0;
+}
+
+const int32_t *BuiltInRun::limitWord(uint32_t Word) const {
+  return Word < GLSL_LIMIT_WORD_COUNT ? &data->builtInLimits[Word] : nullptr;
+}
+
+bool BuiltInRun::arraySizeFromLimit(uint32_t Word, int32_t *Size) {
+  int32_t Value = limit(Word);
+  if (Word >= GLSL_LIMIT_WORD_COUNT || Value < -1) {
+    InfoLogAddDiag(StateInfoLog(state), DiagId::BuiltInArrayLimitBelowUnsized,
+                   limitWordName(Word), int(Value));
+    *Size = 0;
+    return false;
+  }
+  *Size = Value;
+  return true;
+}
+
+uint32_t BuiltInRun::precisionWord(BuiltInPrecisionWord W) const {
+  return uint32_t(W) < uint32_t(GLSL_BUILTIN_PRECISION_COUNT) ? data->builtInPrecisions[W] : 0;
+}
+
+bool BuiltInRun::isES() const { return data->languageProfile == GLSLApiES; }
+
+bool BuiltInRun::isExtensionEnabled(uint32_t Extension) const {
+  return ExtensionSetHas(state->enabledExtensions, Extension);
+}
+
+BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
+                                   std::initializer_list<const char *> P, uint32_t M)
+    : BuiltInOverloads(R, N, F, P.begin(), uint32_t(P.size()), M) {}
+
+// Most requests of a compile name functions the source never calls: those
+// keep nothing.
+BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
+                                   const char *const *P, uint32_t Count, uint32_t M)
+    : Run(R), Number(N), MethodKind(M), Name(F), Wanted(R.named(F)) {
+  if (!P && Count)
+    ReportInternalErrorZero(R.state);
+  else if (Wanted)
+    ParameterNames.assign(P, P + Count);
+}
+
+void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters) {
+  add(ReturnType, Parameters.begin(), uint32_t(Parameters.size()));
+}
+
+void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count) {
+  if (!Wanted)
+    return;
+  if (Count != ParameterNames.size() || (Count && !Parameters)) {
+    ReportInternalErrorZero(Run.state);
+    return;
+  }
+  Returns.push_back(ReturnType);
+  Codes.insert(Codes.end(), Parameters, Parameters + Count);
+}
+
+bool BuiltInOverloads::declare() {
+  uint32_t Overloads = uint32_t(Returns.size());
+  uint32_t Count = uint32_t(ParameterNames.size());
+  bool Ok = true;
+  if (Overloads) {
+    // Columns: one per parameter, one code per overload.
+    std::vector<ParamTypeCode> Columns(size_t(Overloads) * Count);
+    std::vector<const ParamTypeCode *> ColumnStarts(Count);
+    for (uint32_t P = 0; P < Count; ++P) {
+      ColumnStarts[P] = &Columns[size_t(P) * Overloads];
+      for (uint32_t O = 0; O < Overloads; ++O)
+        Columns[size_t(P) * Overloads + O] = Codes[size_t(O) * Count + P];
+    }
+    BuiltInFunctionRequest Request = {Number,   MethodKind,          Name,
+                                      ParameterNames.data(), Overloads, Count,
+                                      Returns.data(), ColumnStarts.data()};
+    Ok = DeclareBuiltInFunction(Run.state, Run.table, Run.identifiers, Request);
+  }
+  Returns.clear();
+  Codes.clear();
+  return Ok;
+}
+
+// --- The guard ----------------------------------------------------------------
+
+bool BuiltInFeatureAvailable(GLSLCompilerState *State, uint32_t Feature,
+                             std::initializer_list<uint32_t> Extensions) {
+  const GLSLCompilerData *Data = State->owner;
+  uint32_t Api = Data ? Data->languageProfile : 0;
+  uint32_t Deprecation = Data ? Data->deprecationVersion : 0;
+  uint32_t Word = getFeatureVersionWord(Api, Feature);
+  uint32_t Check = GLSLCheckFeatureVersion(State->languageVersion, Deprecation, Word);
+  bool Admitted = Check >= 4;
+  for (auto E = Extensions.begin(); !Admitted && E != Extensions.end(); ++E) {
+    if (*E >= NumGLSLExtensions) {
+      ReportInternalErrorZero(State);
+      continue;
+    }
+    Admitted = ExtensionSetHas(State->enabledExtensions, *E); // not marked used
+  }
+  // A compatibility profile keeps what the core profile removed, from the
+  // version that deprecated it.
+  if (!Admitted && Check == 1 && Data && Data->compatibility) {
+    uint32_t Deprecated = versionWordDeprecated(Word);
+    Admitted = Deprecated && State->languageVersion >= Deprecated && Deprecation <= Deprecated;
+  }
+  if (Admitted)
+    State->admittedFeatureWord = Word;
+  return Admitted;
+}
+
+// --- Variables ----------------------------------------------------------------
+
+FullySpecifiedType *DeclareBuiltInVariable(BuiltInRun &Run, const char *Name, uint32_t BuiltInId,
+                                           uint32_t Storage, uint32_t Type, uint32_t Precision,
+                                           SymbolId StructId, int32_t ArraySize,
+                                           uint32_t ConstantSize, const void *ConstantValue) {
+  GLSLCompilerState *State = Run.state;
+  Run.lastVariableId = 0;
+  QualifiedType Q = {};
+  Q.parameterQualifier = 0;
+  Q.precision = Precision;
+  Q.memberPrecision = kPrecisionNotRecorded;
+  Q.storageQualifier = Storage;
+  Q.typeSpecifier = Type;
+  Q.structId = StructId;
+  int32_t Size = ArraySize;
+  if (ArraySize != 0) {
+    Q.arrayDimensionCount = 1;
+    Q.arraySizes = &Size;
+  }
+  VariableFacts Facts;
+  Facts.builtIn = true;
+  Facts.builtInId = BuiltInId;
+  Facts.usageFlags = kUsageBuiltIn;
+  Facts.constantSize = ConstantSize;
+  Facts.constantValue = ConstantValue;
+  SymbolId Id = DeclareVariable(State, nullptr, Run.table, nullptr, Name, Q, Facts);
+  if (!Id) {
+    ReportInternalErrorZero(State);
+    return nullptr;
+  }
+  auto *Record = static_cast<FullySpecifiedType *>(
+      SymTabGetCheckedData(State, Run.table, Id, true, kSymbolVariable));
+  if (!Record)
+    return nullptr;
+  Record->featureWord = State->admittedFeatureWord;
+  Run.lastVariableId = Id;
+  return Record;
+}
+
+FullySpecifiedType *DeclareBuiltInVariableIfUsed(BuiltInRun &Run, const char *Name,
+                                                 uint32_t BuiltInId, uint32_t Storage,
+                                                 uint32_t Type, uint32_t Precision,
+                                                 SymbolId StructId, int32_t ArraySize,
+                                                 uint32_t ConstantSize,
+                                                 const void *ConstantValue) {
+  if (!Run.named(Name)) {
+    Run.lastVariableId = 0;
+    return nullptr;
+  }
+  return DeclareBuiltInVariable(Run, Name, BuiltInId, Storage, Type, Precision, StructId,
+                                ArraySize, ConstantSize, ConstantValue);
+}
+
+SymbolId LastBuiltInVariableId(const BuiltInRun &Run) { return Run.lastVariableId; }
+
+// --- Functions and constructors ---------------------------------------------
+
+bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
+                            const NameHashSet *Identifiers, const BuiltInFunctionRequest &Request) {
+  if (Identifiers && !NameHashSetContains(Identifiers, Request.name))
+    return true;
+  uint32_t Count = Request.parameterCount;
+  std::vector<QualifiedType> Parameters(Count);
+  std::vector<int32_t> Sizes(Count);
+  for (uint32_t O = 0; O < Request.overloadCount; ++O) {
+    for (uint32_t P = 0; P < Count; ++P)
+      Parameters[P] = decodeParameter(Request.parameterTypes[P][O], &Sizes[P]);
+    // A failed overload ends the request; those before it stay.
+    if (!declareOverload(State, Table, Request, O, Parameters.data()))
+      return ReportInternalErrorZero(State);
+  }
+  return true;
+}
+
+bool DeclareBuiltInConstructor(BuiltInRun &Run, uint32_t Type) {
+  GLSLCompilerState *State = Run.state;
+  const char *Keyword = TypeKeyword(Type);
+  if (!Keyword)
+    return ReportInternalErrorZero(State);
+  QualifiedType Q = {};
+  Q.typeSpecifier = Type;
+  FullySpecifiedType Value = builtInLocal(Q, State->admittedFeatureWord);
+  Value.usageFlags = kUsageBuiltIn | kUsageAssigned;
+  SymbolId ValueId = 0;
+  if (!ASTAddVariableSymbol(State, Run.table,
+                            (std::string("@constructor_returnval@") + Keyword).c_str(), &Value,
+                            &ValueId))
+    return ReportInternalErrorZero(State);
+  FunctionRecord F = {};
+  F.kind = kSymbolFunction;
+  F.name = const_cast<char *>(Keyword); // copied with the record
+  F.functionKind = 2;
+  F.unnamedWord = 0x7FFFFFFF;
+  F.returnType = Value.type;
+  F.returnValueId = ValueId;
+  F.builtinNumber = bifn::Constructor;
+  F.methodKind = kMethodNone;
+  F.featureWord = State->admittedFeatureWord;
+  if (!AddFunctionSymbol(State, Run.table, (std::string("@constructor@") + Keyword).c_str(), &F,
+                         nullptr))
+    return ReportInternalErrorZero(State);
+  return true;
+}
+
+// --- Blocks -------------------------------------------------------------------
+
+bool AppendPerVertexMember(PerVertexMemberList &List, const char *Name, uint32_t Type,
+                           uint32_t Precision) {
+  StructMember *Member = AppendNamedRecord(&List.count, &List.members, Name);
+  if (!Member)
+    return false;
+  ASTInitFullySpecifiedType(&Member->type);
+  Member->type.type.typeSpecifier = Type;
+  Member->type.type.precision = Precision;
+  Member->type.arrayKind = kArrayNone;
+  return true;
+}
+
+bool AppendClipDistanceMember(PerVertexMemberList &List, const int32_t *ClipDistanceLimit) {
+  // The member's dimension is the limit word itself, read but never
+  // written or freed through the list.
+  return ClipDistanceLimit &&
+         AppendClipDistanceMember(&List, const_cast<int32_t *>(ClipDistanceLimit));
+}
+
+void ClearMemberList(PerVertexMemberList &List) {
+  // Members own their names only: a dimension array may be a limit word.
+  for (uint32_t I = 0; I < List.count; ++I)
+    std::free(List.members[I].name);
+  std::free(List.members);
+  List.members = nullptr;
+  List.count = 0;
+}
+
+void BindBlockMembers(BuiltInRun &Run, SymbolId BlockId, uint32_t Storage,
+                      FullySpecifiedType *Instance) {
+  GLSLCompilerState *State = Run.state;
+  auto *Block = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Run.table, BlockId, true, kSymbolStructDefinition));
+  if (!Block)
+    return;
+  Block->blockQualifiers.storageQualifier = Storage;
+  Block->blockQualifiers.structId = BlockId;
+  Block->blockQualifiers.blockFlags = 1;
+  if (Instance) {
+    Block->flags |= kStructHasInstanceName;
+    Instance->type.structId = BlockId;
+    Instance->type.blockFlags = 1;
+    return;
+  }
+  Block->flags &= ~uint32_t(kStructHasInstanceName);
+  for (uint32_t I = 0; I < Block->memberCount; ++I) {
+    StructMember &Member = Block->members[I];
+    Member.type.type.storageQualifier = Storage;
+    SymbolId VariableId = 0;
+    auto *Variable = static_cast<FullySpecifiedType *>(
+        SymTabFindByName(Run.table, Member.name ? Member.name : "", &VariableId, false));
+    if (!Variable || Variable->kind != kSymbolVariable) {
+      ReportInternalErrorZero(State);
+      continue;
+    }
+    Member.memberSymbolId = VariableId;
+    Member.type.type.blockMember = BlockId;
+    Variable->type.blockMember = BlockId;
+  }
+}
+
+// --- The sequence -----------------------------------------------------------
+
+namespace {
+
+// The set of the stream's identifier names (null: no stream, or no memory,
+// an internal error counted; everything admitted is then declared).
+NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tokens) {
+  if (!Tokens)
+    return nullptr;
+  std::vector<const char *> Names;
+  for (const ScannerToken *T = Tokens; T->code != TK_EndOfTokens; ++T)
+    if (T->code == TK_Identifier && T->text)
+      Names.push_back(T->text);
+  NameHashSet *Set = NameHashSetCreate(Names.data(), uint32_t(Names.size()));
+  if (!Set)
+    ReportOutOfMemoryZero(State);
+  return Set;
+}
+
+} // namespace
+
+bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
+                           const ScannerToken *Tokens, uint32_t Stage,
+                           const GLSLCompilerData *Data) {
+  NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
+  BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
+  // Ids of an earlier table: the sections set them again if this one has them.
+  State->positionSymbolId = 0;
+  State->workGroupSizeSymbolId = 0;
+  DeclareStageBuiltIns(Run);
+  DeclareMaxConstants(Run);
+  DeclareFixedFunctionUniforms(Run);
+  DeclareConstructors(Run);
+  DeclareGeneralFunctions(Run);
+  DeclareTextureFunctions(Run);
+  DeclareInterpolationFunctions(Run);
+  DeclareImageFunctions(Run);
+  DeclareSparseFunctions(Run);
+  DeclareClampFunctions(Run);
+  DeclareBarriersAndAtomics(Run);
+  bool Ok = DeclareSubgroupVariables(Run);
+  if (Ok)
+    DeclareSubgroupFunctions(Run);
+  DeclareLengthMethods(Run);
+  ClearMemberList(Run.members);
+  NameHashSetFree(Identifiers);
+  return Ok;
+}
+
+bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
+  bool Ok = true;
+  for (uint32_t I = 0; Ok && I < State->builtInIds.count; ++I) {
+    SymbolId Id = State->builtInIds.ids[I];
+    // A lost symbol is counted by the lookup, told to the debug channel
+    // (never to standard output) and skipped.
+    auto *Record = static_cast<FullySpecifiedType *>(
+        SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
+    if (!Record) {
+      FrontEndDebugMessage(getDiagText(DiagId::BuiltInResetLost), Id);
+      continue;
+    }
+    const char *Name = SymTabGetSymbolName(Table, Id);
+    if (!Name) {
+      Ok = ReportInternalErrorZero(State);
+      break;
+    }
+    Record->arraySize = -1;
+    Record->usageFlags = std::strncmp(Name, "@returnval_", 11)
+                             ? kUsageBuiltIn
+                             : kUsageBuiltIn | kUsageAssigned;
+    if (Record->builtinId == bivar::TexCoord) {
+      if (Record->type.arrayDimensionCount && Record->type.arraySizes)
+        Record->type.arraySizes[0] = -1;
+      Record->arrayKind = kArrayUnsized;
+    }
+  }
+  State->builtInIds.count = 0;
+  return Ok;
+}
+
+} // namespace pxc

@@ -1,0 +1,233 @@
+//===- BuiltInDeclarations.h - Declaring the built-ins of a compile -------===//
+//
+// Before a shader is parsed, every built-in name it may use becomes an
+// ordinary symbol of the "Built-in state" table: variables, constants,
+// blocks, constructors and every overload of every built-in function, each
+// guarded by the stage, a language feature, the enabled extensions or a
+// driver option. With the shader's token stream, most of them are declared
+// only when the source names them.
+//
+// BuiltInDeclarations.cpp holds the machinery and the order of the
+// sequence; the sections live in files of their own:
+//   BuiltInVariables.cpp          variables, blocks, constants, uniforms
+//   BuiltInFunctionsGeneral.cpp   constructors, the general families,
+//                                 stage functions, interpolation, barriers,
+//                                 atomics, subgroup functions, methods
+//   BuiltInFunctionsTexture.cpp   the texture lookups, gathers and queries
+//   BuiltInFunctionsImage.cpp     image, sparse and clamp functions
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/BuiltInNumbers.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+struct GLSLCompilerData;
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct NameHashSet;
+struct ScannerToken;
+struct SymbolTable;
+
+// Stages as the built-in sections number them.
+enum BuiltInStage : uint32_t {
+  kStageVertex = 0,
+  kStageFragment = 1,
+  kStageCompute = 2,
+  kStageGeometry = 3,
+  kStageTessControl = 4,
+  kStageTessEvaluation = 5,
+};
+
+// The built-in precision words, in the order they follow each other from
+// the tenth word of the built-in resource block (builtInPrecisions[]).
+enum BuiltInPrecisionWord : uint32_t {
+  kPrecisionWordFixedFunction = 0,
+  kPrecisionWordInt = 1,
+  kPrecisionWordAttribute = 2,
+  kPrecisionWordVarying = 3,
+  kPrecisionWordFragmentOutput = 4,
+  kPrecisionWordPosition = 5,
+  kPrecisionWordPointSize = 6,
+  kPrecisionWordPointCoord = 7,
+  kPrecisionWordDepthRange = 8,
+  kPrecisionWordSamplePosition = 9,
+};
+
+// The words of the built-in limits record by name (limit::MaxDrawBuffers).
+namespace limit {
+enum : uint32_t {
+#define GLSL_LIMIT(Word, Name, Default) Name = Word,
+#include "glsl/frontend/builtins/BuiltInLimits.def"
+#undef GLSL_LIMIT
+};
+} // namespace limit
+
+// One parameter type of one overload: bits 0-7 the type specifier, 8-15
+// the qualifier (1 in, 2 out, 3 inout; 0 read as in), 16-31 an array
+// marker (3: three elements; any other non-zero value: four).
+using ParamTypeCode = uint32_t;
+constexpr ParamTypeCode paramIn(uint32_t Type) { return Type; }
+constexpr ParamTypeCode paramOut(uint32_t Type) { return Type | 2u << 8; }
+constexpr ParamTypeCode paramInOut(uint32_t Type) { return Type | 3u << 8; }
+constexpr ParamTypeCode paramArray3(uint32_t Type) { return Type | 3u << 16; }
+constexpr ParamTypeCode paramArray4(uint32_t Type) { return Type | 4u << 16; }
+
+// Method kinds of a built-in function.
+enum BuiltInMethodKind : uint32_t {
+  kMethodArray = 0,
+  kMethodVector = 1,
+  kMethodMatrix = 2,
+  kMethodNone = 3, // a plain function
+};
+
+// The arguments of DeclareBuiltInFunction: overloads of one name with the
+// same parameter count. ParameterTypes holds one column per parameter, each
+// with one code per overload.
+struct BuiltInFunctionRequest {
+  uint32_t number;
+  uint32_t methodKind;
+  const char *name;
+  const char *const *parameterNames;
+  uint32_t overloadCount;
+  uint32_t parameterCount;
+  const uint32_t *returnTypes;
+  const ParamTypeCode *const *parameterTypes;
+};
+
+// The members of the built-in blocks and the fixed-function structs are
+// collected in a PerVertexMemberList (SemanticSupport.h).
+
+// The inputs of one run, shared by every section.
+struct BuiltInRun {
+  GLSLCompilerState *state;
+  SymbolTable *table;
+  const NameHashSet *identifiers; // null: declare everything admitted
+  uint32_t stage;
+  const GLSLCompilerData *data;
+  PerVertexMemberList members = {};
+  SymbolId lastVariableId = 0; // of the last DeclareBuiltInVariable*
+
+  // BuiltInFeatureAvailable with the listed extensions (EXT_ numbers).
+  bool available(uint32_t Feature, std::initializer_list<uint32_t> Extensions = {});
+  // The source names Name, or there is no identifier set.
+  bool named(const char *Name) const;
+  // Limit word W of the built-in limits record.
+  int32_t limit(uint32_t Word) const;
+  // The limit word itself (array sizes that must stay tied to it).
+  const int32_t *limitWord(uint32_t Word) const;
+  // A limit word that sizes a built-in array: false, with an error naming
+  // the limit, when it is below -1 (the value read as unsized).
+  bool arraySizeFromLimit(uint32_t Word, int32_t *Size);
+  // Built-in precision word W (0: the built-in default applies).
+  uint32_t precisionWord(BuiltInPrecisionWord W) const;
+  bool isES() const;
+  bool isExtensionEnabled(uint32_t Extension) const;
+};
+
+// One name's overloads, collected and declared as one request; all
+// overloads must have ParameterNames.size() parameters.
+class BuiltInOverloads {
+public:
+  BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
+                   std::initializer_list<const char *> ParameterNames,
+                   uint32_t MethodKind = kMethodNone);
+  // The same with the parameter names of a data table.
+  BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
+                   const char *const *ParameterNames, uint32_t Count,
+                   uint32_t MethodKind = kMethodNone);
+  // False when the source never names the function: nothing to build
+  // (overloads added then are dropped).
+  bool wanted() const { return Wanted; }
+  void add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters);
+  // The same with Count codes of a data table.
+  void add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count);
+  // Declares the overloads added so far and forgets them; true when there
+  // were none. A failure was counted as an internal error.
+  bool declare();
+
+private:
+  BuiltInRun &Run;
+  uint32_t Number, MethodKind;
+  const char *Name;
+  std::vector<const char *> ParameterNames;
+  std::vector<uint32_t> Returns;
+  std::vector<ParamTypeCode> Codes; // overload-major
+  bool Wanted;
+};
+
+// --- The machinery ------------------------------------------------------
+
+// The whole sequence into Table. False only when a subgroup section meets a
+// stage outside 0-5 (the caller treats it as an internal error).
+bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
+                           const ScannerToken *Tokens, uint32_t Stage,
+                           const GLSLCompilerData *Data);
+
+bool BuiltInFeatureAvailable(GLSLCompilerState *State, uint32_t Feature,
+                             std::initializer_list<uint32_t> Extensions);
+
+// Declares a built-in variable or constant (ArraySize 0: not an array; -1:
+// unsized; ConstantSize bytes copied from ConstantValue when non-zero).
+// The new symbol's record, or null (an internal error counted).
+FullySpecifiedType *DeclareBuiltInVariable(BuiltInRun &Run, const char *Name, uint32_t BuiltInId,
+                                           uint32_t Storage, uint32_t Type, uint32_t Precision,
+                                           SymbolId StructId, int32_t ArraySize,
+                                           uint32_t ConstantSize = 0,
+                                           const void *ConstantValue = nullptr);
+// The same, but null without a message when the source never names Name.
+FullySpecifiedType *DeclareBuiltInVariableIfUsed(BuiltInRun &Run, const char *Name,
+                                                 uint32_t BuiltInId, uint32_t Storage,
+                                                 uint32_t Type, uint32_t Precision,
+                                                 SymbolId StructId, int32_t ArraySize,
+                                                 uint32_t ConstantSize = 0,
+                                                 const void *ConstantValue = nullptr);
+// The id of the symbol a DeclareBuiltInVariable* call returned last.
+SymbolId LastBuiltInVariableId(const BuiltInRun &Run);
+
+bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
+                            const NameHashSet *Identifiers, const BuiltInFunctionRequest &Request);
+bool DeclareBuiltInConstructor(BuiltInRun &Run, uint32_t Type);
+
+bool AppendPerVertexMember(PerVertexMemberList &List, const char *Name, uint32_t Type,
+                           uint32_t Precision);
+bool AppendClipDistanceMember(PerVertexMemberList &List, const int32_t *ClipDistanceLimit);
+void ClearMemberList(PerVertexMemberList &List);
+void BindBlockMembers(BuiltInRun &Run, SymbolId BlockId, uint32_t Storage,
+                      FullySpecifiedType *Instance);
+
+// Resets the built-ins a kept table recorded for the next compile.
+// False when a record has no name (an internal error counted).
+bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table);
+
+// --- The sections, in the order the sequence runs them ----------------
+
+// The per-vertex outputs (a gl_PerVertex block or plain variables), then
+// the stage's own variables, blocks and stage functions.
+void DeclareStageBuiltIns(BuiltInRun &Run);
+void DeclareMaxConstants(BuiltInRun &Run);
+void DeclareFixedFunctionUniforms(BuiltInRun &Run);
+void DeclareConstructors(BuiltInRun &Run);
+void DeclareGeneralFunctions(BuiltInRun &Run);
+// Called by DeclareStageBuiltIns: EmitVertex, barrier, ftransform, ...
+void DeclareStageFunctions(BuiltInRun &Run);
+void DeclareTextureFunctions(BuiltInRun &Run);
+void DeclareInterpolationFunctions(BuiltInRun &Run);
+void DeclareImageFunctions(BuiltInRun &Run);
+void DeclareSparseFunctions(BuiltInRun &Run);
+void DeclareClampFunctions(BuiltInRun &Run);
+void DeclareBarriersAndAtomics(BuiltInRun &Run);
+// False for a stage outside 0-5.
+bool DeclareSubgroupVariables(BuiltInRun &Run);
+void DeclareSubgroupFunctions(BuiltInRun &Run);
+void DeclareLengthMethods(BuiltInRun &Run);
+
+} // namespace pxc

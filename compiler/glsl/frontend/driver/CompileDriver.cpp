@@ -1,0 +1,523 @@
+//===- CompileDriver.cpp - The GLSL compile driver ------------------------===//
+//
+// The phases of one compile. A phase that cannot go on fails the compile
+// at once; errors that leave the phases going (invalid characters, an
+// unsupported version) fail it when the code would be generated. Every
+// failure leaves its reason in the log: a message, or a counted internal
+// error where no message applies.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/driver/CompileDriver.h"
+
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/Keywords.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/lex/TokenPool.h"
+#include "glsl/frontend/preprocessor/Preprocessor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+GLSLTranslationResult *compileGLSLProgramToModule(GLSLCompilerState *, ParseContext *,
+                                                  SymbolTable *ProgramTable) {
+  auto *Result =
+      static_cast<GLSLTranslationResult *>(std::calloc(1, sizeof(GLSLTranslationResult)));
+  if (Result)
+    Result->programTable = ProgramTable;
+  return Result;
+}
+
+void FreeGLSLTranslationResult(GLSLTranslationResult *Result) {
+  if (!Result)
+    return;
+  // The driver took the table out of its state's list when it handed it over.
+  if (Result->programTable)
+    SymTabDestroy(Result->programTable);
+  std::free(Result);
+}
+
+bool WorkGroupSizeExceeds(const uint32_t Size[3], int32_t MaxInvocations, uint64_t *ProductOut) {
+  uint64_t Product = uint64_t(Size[0]) * Size[1];
+  // Each size fits 32 bits: saturate rather than wrap on the third.
+  Product = Size[2] && Product > UINT64_MAX / Size[2] ? UINT64_MAX : Product * Size[2];
+  if (ProductOut)
+    *ProductOut = Product;
+  return MaxInvocations >= 0 && Product > uint64_t(MaxInvocations);
+}
+
+void OrderTopLevelNodes(ParseTreeNode *Root, TopLevelKeyFn KeyOf, void *User) {
+  if (!Root || !Root->childCount)
+    return;
+  // Rank 0 the declarations (and nameless blocks' members), 1 the
+  // definitions, 2 main.
+  auto Rank = [&](const ParseTreeNode *Node) {
+    if (!Node || Node->kind != kNodeFunctionDefinition)
+      return 0;
+    return KeyOf && KeyOf(Node, User).isMain ? 2 : 1;
+  };
+  std::stable_sort(Root->children, Root->children + Root->childCount,
+                   [&](const ParseTreeNode *A, const ParseTreeNode *B) {
+                     int RankA = Rank(A), RankB = Rank(B);
+                     if (RankA != RankB)
+                       return RankA < RankB;
+                     if (RankA != 1 || !KeyOf)
+                       return false;
+                     return KeyOf(A, User).callOrder > KeyOf(B, User).callOrder;
+                   });
+}
+
+namespace {
+
+// Phase 7: whether the stage is available at this version and with the
+// enabled extensions; reports why not.
+bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uint32_t Kind,
+                           GLSLInfoLog *Log) {
+  uint32_t Api = Data->languageProfile;
+  uint32_t Version = State->languageVersion;
+  auto Available = [&](uint32_t Feature) {
+    return isFeatureAvailable(Api, Version, Data->deprecationVersion, Feature);
+  };
+  auto Enabled = [&](uint32_t Extension) {
+    return ExtensionSetHas(State->enabledExtensions, Extension);
+  };
+  switch (Kind) {
+  case 3:
+    if (Available(184) || Enabled(EXT_ARB_geometry_shader4) || Enabled(EXT_OES_geometry_shader) ||
+        Enabled(EXT_EXT_geometry_shader))
+      return true;
+    InfoLogAddDiag(Log, DiagId::GeometryShaderUnavailable, static_cast<int>(Version));
+    break;
+  case 2:
+    if (Available(190) || Enabled(EXT_ARB_compute_shader))
+      return true;
+    InfoLogAddDiag(Log, DiagId::ComputeShaderUnavailable, static_cast<int>(Version));
+    break;
+  case 4:
+  case 5:
+    if (Available(185) || Enabled(EXT_ARB_tessellation_shader) ||
+        Enabled(EXT_OES_tessellation_shader) || Enabled(EXT_EXT_tessellation_shader))
+      return true;
+    InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable, Kind == 4 ? "control" : "evaluation",
+                   static_cast<int>(Version));
+    break;
+  default:
+    return true;
+  }
+  InfoLogAddDiag(Log, DiagId::UnsupportedShaderType);
+  return false;
+}
+
+// Phase 3 from a supplied intermediate: the stream rebuilt from its token
+// entries. The intermediate is the caller's cache, outside input: a
+// snapshot index must be decimal digits naming one of its snapshots.
+TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog *Log) {
+  GLSLIntermediate *Source = State->intermediate;
+  if (!Source || (Source->tokenCount && !Source->tokens) ||
+      (Source->snapshotCount && !Source->snapshots)) {
+    CountInternalError(Log);
+    return nullptr;
+  }
+  auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
+  auto *Tokens = static_cast<ScannerToken *>(
+      std::calloc(Source->tokenCount ? Source->tokenCount : 1, sizeof(ScannerToken)));
+  if (!Stream || !Tokens) {
+    std::free(Stream);
+    std::free(Tokens);
+    CountOutOfMemory(Log);
+    return nullptr;
+  }
+  Stream->state = State;
+  Stream->tokens = Tokens;
+  Stream->tokenCount = Source->tokenCount;
+  for (uint32_t I = 0; I < Source->tokenCount; ++I) {
+    const GLSLIntermediateToken &Entry = Source->tokens[I];
+    ScannerToken &T = Tokens[I];
+    T.code = Entry.code;
+    T.text = Entry.text;
+    T.textSize = Entry.text ? uint32_t(std::strlen(Entry.text) + 1) : 0;
+    if (T.code == TK_VersionMarker)
+      SetVersionMarkerVersion(T, Source->languageVersion);
+    if (I && Tokens[I - 1].code == TK_ExtensionMarker) {
+      // The snapshot's index, as decimal text below the snapshot count.
+      uint64_t Index = 0;
+      const char *Text = Entry.text;
+      bool Valid = Text && *Text;
+      for (const char *P = Text; Valid && *P; ++P) {
+        Valid = *P >= '0' && *P <= '9';
+        Index = Index * 10 + uint64_t(*P - '0');
+        Valid = Valid && Index < Source->snapshotCount;
+      }
+      if (!Valid) {
+        FreeTokenStream(Stream);
+        CountInternalError(Log);
+        return nullptr;
+      }
+      T.lineStart = reinterpret_cast<const char *>(&Source->snapshots[Index]);
+    }
+  }
+  State->languageVersion = Source->languageVersion;
+  State->enabledExtensions.words[0] = Source->enabledExtensions[0];
+  State->enabledExtensions.words[1] = Source->enabledExtensions[1];
+  State->warnExtensions.words[0] = Source->warnExtensions[0];
+  State->warnExtensions.words[1] = Source->warnExtensions[1];
+  return Stream;
+}
+
+// After a successful hand-off: the state's intermediate from the stream's
+// tokens, so that the caller can cache the compile. False (the
+// intermediate freed) when out of memory.
+bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSLInfoLog *Log) {
+  GLSLFreeIntermediate(&State->intermediate);
+  auto *Target = static_cast<GLSLIntermediate *>(std::calloc(1, sizeof(GLSLIntermediate)));
+  if (!Target)
+    return CountOutOfMemory(Log);
+  State->intermediate = Target;
+  uint32_t Snapshots = 0;
+  for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+    if (Stream->unitRecords[U])
+      Snapshots += Stream->unitRecords[U]->snapshotCount;
+  bool Ok = true;
+  Target->tokens = static_cast<GLSLIntermediateToken *>(
+      std::calloc(Stream->tokenCount ? Stream->tokenCount : 1, sizeof(GLSLIntermediateToken)));
+  Target->snapshots = static_cast<uint64_t(*)[2]>(
+      std::calloc(Snapshots ? Snapshots : 1, sizeof(Target->snapshots[0])));
+  Ok = Target->tokens && Target->snapshots;
+  // The snapshots of every unit, in unit order.
+  uint32_t N = 0;
+  for (uint32_t U = 0; Ok && U < Stream->unitRecordCount; ++U)
+    if (const PreprocessedUnit *Unit = Stream->unitRecords[U])
+      for (uint32_t K = 0; K < Unit->snapshotCount; ++K, ++N)
+        if (Unit->snapshots[K])
+          std::memcpy(Target->snapshots[N], Unit->snapshots[K]->words, 16);
+  Target->snapshotCount = Ok ? Snapshots : 0;
+  auto *Arena = static_cast<ArenaBlock *>(nullptr);
+  for (uint32_t I = 0; Ok && I < Stream->tokenCount; ++I) {
+    const ScannerToken &T = Stream->tokens[I];
+    GLSLIntermediateToken &Entry = Target->tokens[I];
+    Entry.code = T.code;
+    char Index[16];
+    const char *Text = T.text ? T.text : "";
+    if (I && Stream->tokens[I - 1].code == TK_ExtensionMarker) {
+      // The snapshot the token points at, by its index among all units'.
+      uint32_t Found = 0, Base = 0;
+      for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+        if (const PreprocessedUnit *Unit = Stream->unitRecords[U]) {
+          for (uint32_t K = 0; K < Unit->snapshotCount; ++K)
+            if (reinterpret_cast<const char *>(Unit->snapshots[K]) == T.lineStart)
+              Found = Base + K;
+          Base += Unit->snapshotCount;
+        }
+      std::snprintf(Index, sizeof(Index), "%u", Found);
+      Text = Index;
+    }
+    Entry.text = ArenaCopyText(&Arena, Text, std::strlen(Text));
+    Ok = Entry.text != nullptr;
+    Target->tokenCount = I + 1;
+  }
+  Target->textArena = reinterpret_cast<GLSLIntermediateTextBlock *>(Arena);
+  if (!Ok) {
+    GLSLFreeIntermediate(&State->intermediate);
+    return CountOutOfMemory(Log);
+  }
+  Target->languageVersion = State->languageVersion;
+  Target->enabledExtensions[0] = State->enabledExtensions.words[0];
+  Target->enabledExtensions[1] = State->enabledExtensions.words[1];
+  Target->warnExtensions[0] = State->warnExtensions.words[0];
+  Target->warnExtensions[1] = State->warnExtensions.words[1];
+  return true;
+}
+
+// The union of the units' extension sets.
+void unionUnitExtensions(const TokenStream *Stream, GLSLExtensionSet &Enabled,
+                         GLSLExtensionSet &Warn) {
+  for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
+    if (const PreprocessedUnit *Unit = Stream->unitRecords[U])
+      for (int W = 0; W < 2; ++W) {
+        Enabled.words[W] |= Unit->extensions.enabled.words[W];
+        Warn.words[W] |= Unit->extensions.warn.words[W];
+      }
+}
+
+} // namespace
+
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
+                       uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
+  if (ResultOut)
+    *ResultOut = nullptr;
+  // 1. Entry.
+  GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
+  GLSLCompilerState *State = Data ? Data->state : nullptr;
+  bool WantsNames =
+      Request && !Request->compileOnly && Request->shaderKind == 5 && Request->outputNamesRequested;
+  if (!State || !Data->initialised) {
+    // Even a compile that cannot start leaves the list the caller frees.
+    if (WantsNames) {
+      Request->outputNameCount = 0;
+      Request->outputNames = static_cast<GLSLOutputName *>(
+          std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
+    }
+    return CountInternalError(Log);
+  }
+  State->infoLog = Log;
+  State->discardUsed = 0;
+  State->switchedToESByVersion100 = 0;
+  State->sourceInfoAvailable = 0;
+  State->requestByte = Request->requestByte;
+  // What the previous shader declared or did is not this one's: a context
+  // compiles many shaders.
+  std::memset(State->localSizeDeclared, 0, sizeof(State->localSizeDeclared));
+  State->earlyFragmentTests = 0;
+  State->blendSupportMask = 0;
+  State->conservativeDepthMode = 0;
+  State->yuvOutputMask = 0;
+  State->plsWrittenFirst = State->plsWritten = State->bufferWritten = 0;
+  State->primitiveIdRead = State->preciseOutput = 0;
+  State->computeSubgroupMarks[0] = State->computeSubgroupMarks[1] = 0;
+
+  // 2. Sources.
+  bool HasSources = Request->unitCount && Request->stringCounts && Request->strings;
+  if (DebugInformation) {
+    if (HasSources) {
+      State->sourceInfoAvailable = 1;
+    } else {
+      InfoLogAddDiag(Log, DiagId::NoSourceForSourceInfo);
+      DebugInformation = 0;
+    }
+  }
+  State->sourceInfoRequested = DebugInformation;
+  State->intermediateSupplied = Request->intermediateSupplied;
+  bool FromIntermediate = Request->intermediateSupplied && !State->sourceInfoAvailable;
+
+  TokenStream *Stream = nullptr;
+  if (FromIntermediate) {
+    // 3. The token stream rebuilt from the supplied intermediate.
+    Stream = rebuildStreamFromIntermediate(State, Log);
+    if (!Stream)
+      return false;
+  } else {
+    // 3 to 5. Scan, preprocess and join the units.
+    uint32_t ErrorsBefore = Log ? Log->errors + Log->internalErrors : 0;
+    bool PhasesOk = false;
+    PreprocessCompileRequest(Request, &Stream, &PhasesOk);
+    if (!Stream || !PhasesOk) {
+      FreeTokenStream(Stream);
+      if (Log && Log->errors + Log->internalErrors == ErrorsBefore)
+        CountInternalError(Log);
+      return false;
+    }
+
+    // 6. Keywords.
+    GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions,
+                              State->warnExtensions};
+    if (!ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data->languageProfile,
+                          State->languageVersion, Sets)) {
+      FreeTokenStream(Stream);
+      return false;
+    }
+    State->usedExtensions = Sets.used;
+  }
+
+  // 7. Shader kind.
+  if (!isShaderKindAvailable(Data, State, Request->shaderKind, Log)) {
+    FreeTokenStream(Stream);
+    return false;
+  }
+
+  // 8. Symbol tables.
+  bool Ok = true;
+  // The built-ins differ by stage, version, profile and extensions, and a
+  // compile may have redeclared some: such a table is declared anew.
+  uint32_t Profile = Data->languageProfile | uint32_t(Data->compatibility != 0) << 1 |
+                     Data->deprecationVersion << 2;
+  if (State->builtInTable &&
+      (State->builtInStage != Request->shaderKind || State->builtInTableChanged ||
+       State->builtInVersion != State->languageVersion || State->builtInProfile != Profile ||
+       std::memcmp(&State->builtInExtensions, &State->enabledExtensions,
+                   sizeof(GLSLExtensionSet))))
+    DestroyBuiltInSymbolTable(Data);
+  State->builtInTableChanged = 0;
+  if (!State->builtInTable) {
+    State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
+    // With the shader's tokens, only what the source names is declared:
+    // such a table is this shader's own, never kept for the next compile.
+    const ScannerToken *Tokens = FromIntermediate ? nullptr : Stream->tokens;
+    if (!State->builtInTable) {
+      Ok = CountOutOfMemory(Log);
+    } else if (!DeclareBuiltInSymbols(State, State->builtInTable, Tokens, Request->shaderKind,
+                                      Data)) {
+      CountInternalError(Log);
+      DestroyBuiltInSymbolTable(Data);
+      Ok = false;
+    }
+    State->builtInStage = Request->shaderKind;
+    State->builtInVersion = State->languageVersion;
+    State->builtInProfile = Profile;
+    State->builtInExtensions = State->enabledExtensions;
+    // A compute shader's local size rewrites gl_WorkGroupSize in the table.
+    State->builtInTableChanged = Tokens != nullptr || Request->shaderKind == kStageCompute;
+  } else if (!ASTBIResetBuiltInData(State, State->builtInTable)) {
+    Ok = false;
+  }
+  State->builtInIds.count = 0;
+  SymbolTable *Program =
+      Ok ? SymTabCreate(State->tables, "Program", 250, State->builtInTable) : nullptr;
+  if (Ok && !Program)
+    Ok = CountOutOfMemory(Log);
+  if (Ok && isFeatureAvailable(Data->languageProfile, State->languageVersion,
+                                Data->deprecationVersion, 170)) {
+    Ok = SymTabPushScope(Program) && SymTabPushScope(Program);
+    Program->baseScope = 2;
+    if (!Ok)
+      CountOutOfMemory(Log);
+  }
+
+  // 9. Parse context.
+  ParseContext Context = {};
+  Context.stage = Request->shaderKind;
+  Context.compilerData = Data;
+  Context.log = Log;
+  Context.tokenStream = Stream;
+  Context.programTable = Program;
+  Context.parseFlags = Request->parseFlags;
+  Context.positionPattern.kind = 3; // not yet decided
+  Context.uniformPacking = Context.bufferPacking = 1;         // shared
+  Context.uniformMatrixOrder = Context.bufferMatrixOrder = 6; // column_major
+  Context.pixelLocalFormat = 42;                              // r32ui
+  // The stage's layout values are declared anew by every compile.
+  Data->layout = GLSLStageLayoutValues();
+  Data->layout.geometryMaxVertices = -1;
+  Data->layout.viewCount = -1;
+  uint32_t DefaultVersion = 0;
+  GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
+  Context.languageVersion = DefaultVersion;
+  GLSLExtensionSet Warn = {};
+  if (FromIntermediate) {
+    Context.enabledExtensions = State->enabledExtensions;
+    Warn = State->warnExtensions;
+  } else {
+    unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
+  }
+
+  // The next free atomic-counter offset of every binding.
+  int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
+  if (Ok && Data->builtInLimits[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] > 0 && Bindings > 0) {
+    Context.atomicOffsets = static_cast<int32_t *>(std::calloc(size_t(Bindings), sizeof(int32_t)));
+    Context.atomicBindingCount = uint32_t(Bindings);
+    if (!Context.atomicOffsets)
+      Ok = CountOutOfMemory(Log);
+  }
+
+  // The default precisions of the stage, from the compiler data.
+  if (Ok) {
+    bool Fragment = Request->shaderKind == 1;
+    auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
+    uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
+                                        : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
+    Ok = SetDefaultPrecision(&Context,
+                             Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
+                                              : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
+                             kTypeFloat) &&
+         SetDefaultPrecision(&Context,
+                             Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
+                                              : GLSL_DEFAULT_PRECISION_VERTEX_INT),
+                             kTypeInt) &&
+         SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER),
+                             kTypeAtomicUint);
+    // sampler2D, samplerCube, samplerExternalOES, __samplerExternal2DY2YEXT.
+    for (uint32_t Type : {41u, 43u, 83u, 84u})
+      Ok = Ok && SetDefaultPrecision(&Context, Sampler, Type);
+    if (Ok && ExtensionSetHas(Context.enabledExtensions, EXT_EXT_shadow_samplers))
+      Ok = SetDefaultPrecision(&Context, Sampler, 45); // sampler2DShadow
+  }
+
+  // 10. Parse.
+  if (Ok) {
+    uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
+    int Result = ASTParseTokens(Stream, &Context);
+    if (Result != kParseAccepted) {
+      // An action may end the parse without a message: the log must still
+      // say that the compile failed.
+      if (Log && Log->errors + Log->internalErrors == Before)
+        CountInternalError(Log);
+      Ok = false;
+    } else if (!Context.root) {
+      Ok = CountInternalError(Log);
+    }
+    if (State->parseTreeDump && Context.root) {
+      StrBuf Tree;
+      if (StrBufInit(&Tree, 4096)) {
+        DumpParseTree(static_cast<ParseTreeNode *>(Context.root), Program, &Tree);
+        State->parseTreeDump(State->parseTreeDumpUser, Tree.text ? Tree.text : "");
+        StrBufFree(&Tree);
+      } else {
+        CountOutOfMemory(Log);
+      }
+    }
+    const ScannerToken *At = Stream->readIndex && Stream->readIndex <= Stream->tokenCount
+                                 ? &Stream->tokens[Stream->readIndex - 1]
+                                 : nullptr;
+    for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
+      if (ExtensionSetHas(Warn, E) && ExtensionSetHas(Context.usedExtensions, E))
+        InfoLogAddDiagAt(Log, At, DiagId::WarnExtensionUsed, getExtensionName(E));
+  }
+
+  // 11. Whole-program checks.
+  if (Ok && Request->wholeProgramChecks)
+    RunWholeProgramChecks(Request, &Context, Log);
+
+  // The output names are read while the driver still holds the program
+  // table (the hand-off takes it); failed compiles list them too.
+  if (WantsNames && !BuildOutputNameList(Request, State, Program, Log))
+    Ok = false;
+
+  // 12. Code generation.
+  if (Log && (Log->errors || Log->internalErrors))
+    Ok = false;
+  uint32_t Flags = 0;
+  if (Ok && !Request->compileOnly) {
+    Flags = WholeProgramResultFlags(Request, &Context);
+    GLSLTranslationResult *Result = compileGLSLProgramToModule(State, &Context, Program);
+    if (!Result) {
+      Ok = CountOutOfMemory(Log);
+    } else {
+      SymTabListRemove(State->tables, Program);
+      Program = nullptr; // the result owns it
+      if (!FromIntermediate && !buildIntermediate(State, Stream, Log)) {
+        FreeGLSLTranslationResult(Result);
+        Ok = false;
+      } else if (ResultOut) {
+        *ResultOut = Result;
+      } else {
+        FreeGLSLTranslationResult(Result);
+      }
+    }
+  }
+  // The caller's word starts as its compile flags; the driver only adds.
+  if (ProgramFlags)
+    *ProgramFlags |= Flags;
+
+  // 13. Clean-up.
+  std::free(Context.atomicOffsets);
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeTokenStream(Stream);
+  if (Program) {
+    SymTabListRemove(State->tables, Program);
+    SymTabDestroy(Program);
+  }
+  return Ok;
+}
+
+} // namespace pxc

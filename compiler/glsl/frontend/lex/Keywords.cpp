@@ -1,0 +1,133 @@
+//===- Keywords.cpp - Keyword and reserved-word classification ------------===//
+#include "glsl/frontend/lex/Keywords.h"
+
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+enum : uint8_t { EXT_None = 0xff };
+
+const KeywordInfo KeywordRows[] = {
+#define GLSL_KEYWORD(Text, Code, DF, DL, EF, EL, DE0, DE1, EE0, EE1)                               \
+  {Text, Code, {DF, EF}, {DL, EL}, {{EXT_##DE0, EXT_##DE1}, {EXT_##EE0, EXT_##EE1}}},
+#include "glsl/frontend/lex/Keywords.def"
+};
+static_assert(sizeof(KeywordRows) / sizeof(KeywordRows[0]) == NumGLSLKeywords,
+              "keyword table size");
+
+const ReservedWordInfo ReservedRows[] = {
+#define GLSL_RESERVED_WORD(Text, DF, DL, EF, EL) {Text, {DF, EF}, {DL, EL}},
+#include "glsl/frontend/lex/ReservedWords.def"
+};
+static_assert(sizeof(ReservedRows) / sizeof(ReservedRows[0]) == NumGLSLReservedWords,
+              "reserved-word table size");
+
+// Rows sorted by text, built once, for a binary search by word.
+template <typename Row, size_t N> struct SortedIndex {
+  uint16_t Order[N];
+  explicit SortedIndex(const Row (&Rows)[N]) {
+    for (size_t I = 0; I < N; ++I)
+      Order[I] = static_cast<uint16_t>(I);
+    std::sort(Order, Order + N,
+              [&](uint16_t A, uint16_t B) { return std::strcmp(Rows[A].Text, Rows[B].Text) < 0; });
+  }
+  const Row *find(const Row (&Rows)[N], const char *Text, size_t Length) const {
+    size_t Lo = 0, Hi = N;
+    while (Lo < Hi) {
+      size_t Mid = (Lo + Hi) / 2;
+      const char *Word = Rows[Order[Mid]].Text;
+      int Cmp = std::strncmp(Word, Text, Length);
+      if (Cmp == 0)
+        Cmp = Word[Length] ? 1 : 0;
+      if (Cmp == 0)
+        return &Rows[Order[Mid]];
+      if (Cmp < 0)
+        Lo = Mid + 1;
+      else
+        Hi = Mid;
+    }
+    return nullptr;
+  }
+};
+
+bool inRange(uint32_t First, uint32_t Last, uint32_t Version) {
+  return First != 0 && First <= Version && Version <= Last;
+}
+
+// "packed" and "row_major" name layout qualifiers on desktop from 140 on: the
+// word is accepted when a "layout" precedes it in the same declaration and
+// the declaration does not end right after the word.
+bool isAcceptedLayoutWord(const ScannerToken *Tokens, uint32_t Count, uint32_t Index) {
+  if (Index + 1 < Count && Tokens[Index + 1].code == TK_Semicolon)
+    return false;
+  for (uint32_t I = Index; I-- > 0;) {
+    if (Tokens[I].code == TK_Semicolon)
+      return false;
+    if (Tokens[I].code == TK_KW_Layout)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+const KeywordInfo *lookupKeyword(const char *Text, size_t Length) {
+  static const SortedIndex<KeywordInfo, NumGLSLKeywords> Index(KeywordRows);
+  return Index.find(KeywordRows, Text, Length);
+}
+
+const ReservedWordInfo *lookupReservedWord(const char *Text, size_t Length) {
+  static const SortedIndex<ReservedWordInfo, NumGLSLReservedWords> Index(ReservedRows);
+  return Index.find(ReservedRows, Text, Length);
+}
+
+uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api, uint32_t Version,
+                          GLSLExtensionSets &Sets) {
+  if (Api > GLSLApiES)
+    return 0;
+  if (inRange(Keyword.First[Api], Keyword.Last[Api], Version))
+    return Keyword.Code;
+  for (uint8_t Ext : Keyword.Extensions[Api])
+    if (Ext != EXT_None && CheckAndMarkExtension(Ext, Sets))
+      return Keyword.Code;
+  return 0;
+}
+
+bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version) {
+  return Api <= GLSLApiES && inRange(Word.First[Api], Word.Last[Api], Version);
+}
+
+bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, uint32_t Api,
+                      uint32_t Version, GLSLExtensionSets &Sets) {
+  bool Ok = true;
+  for (uint32_t I = 0; I < Count; ++I) {
+    ScannerToken &Tok = Tokens[I];
+    if (Tok.code != TK_Identifier || !Tok.text || Tok.textSize == 0)
+      continue;
+    size_t Length = Tok.textSize - 1;
+    if (const KeywordInfo *Keyword = lookupKeyword(Tok.text, Length)) {
+      if (uint32_t Code = getKeywordCodeAt(*Keyword, Api, Version, Sets)) {
+        Tok.code = Code;
+        continue;
+      }
+    }
+    const ReservedWordInfo *Reserved = lookupReservedWord(Tok.text, Length);
+    if (!Reserved || !isReservedAt(*Reserved, Api, Version))
+      continue;
+    if (Api == GLSLApiDesktop && Version > 139 &&
+        (!std::strcmp(Tok.text, "packed") || !std::strcmp(Tok.text, "row_major")) &&
+        isAcceptedLayoutWord(Tokens, Count, I))
+      continue;
+    InfoLogAddDiag(Log, DiagId::ReservedKeyword, Tok.sourceString, Tok.line, Tok.column, Tok.text);
+    Ok = false;
+  }
+  return Ok;
+}
+
+} // namespace pxc

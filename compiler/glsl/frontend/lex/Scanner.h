@@ -1,0 +1,34 @@
+//===- Scanner.h - GLSL source scanner ------------------------------------===//
+//
+// Turns the source strings of one unit into a flat ScannerToken array. Every
+// word is an identifier here (keywords are classified after preprocessing);
+// blanks and line breaks stay tokens of their own for the preprocessor.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/support/GLSLFrontendTypes.h"
+
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct ArenaBlock;
+
+// Scans one unit. Api and Version are the unit's language API and version;
+// a recognised #version line updates both (the caller writes them to the
+// compiler data).
+// On success the caller owns *TokensOut (malloc'ed; the end marker is the
+// last token) and the token texts live in *Arena.
+bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint32_t StringCount,
+                      ScannerToken **TokensOut, uint32_t *CountOut, ArenaBlock **Arena,
+                      uint32_t *Api, uint32_t *Version);
+
+// The next zero-filled slot of a growing token array (capacity grows by a
+// quarter, to 32 from 0), or null when it cannot grow; Count is incremented
+// on success.
+ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count);
+
+} // namespace pxc

@@ -1,0 +1,167 @@
+//===- ParseTree.h - Parse tree nodes -------------------------------------===//
+//
+// The parser's actions build the program as a tree of ParseTreeNodes. A
+// node holds no type of its own: its type and value live in the symbol it
+// names. Every node is on its parse's allocation chain and is freed from
+// it when the compile ends, never on its own, so that a node may be dropped
+// from the tree or moved without leaking.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/support/GLSLDiagnostics.h"
+#include "glsl/frontend/support/GLSLFrontendTypes.h"
+
+#include <cstdint>
+
+namespace pxc {
+
+struct GLSLInfoLog;
+struct ParseContext;
+struct StrBuf;
+struct SymbolTable;
+
+// Node kinds.
+enum ParseNodeKind : uint32_t {
+  kNodeLeaf = 0,
+  kNodeFieldSelection = 1,
+  kNodeIndex = 2,
+  kNodePostIncrement = 3,
+  kNodePostDecrement = 4,
+  kNodeCall = 5,
+  kNodePreIncrement = 6,
+  kNodePreDecrement = 7,
+  kNodeNegate = 8,
+  kNodeUnaryPlus = 9,
+  kNodeLogicalNot = 10,
+  kNodeBitwiseNot = 11,
+  kNodeMultiply = 12,
+  kNodeDivide = 13,
+  kNodeModulo = 14,
+  kNodeAdd = 15,
+  kNodeSubtract = 16,
+  kNodeLess = 17,
+  kNodeGreater = 18,
+  kNodeLessEqual = 19,
+  kNodeGreaterEqual = 20,
+  kNodeEqual = 21,
+  kNodeNotEqual = 22,
+  kNodeBitwiseAnd = 23,
+  kNodeBitwiseOr = 24,
+  kNodeBitwiseXor = 25,
+  kNodeShiftLeft = 26,
+  kNodeShiftRight = 27,
+  kNodeAndAssign = 28,
+  kNodeOrAssign = 29,
+  kNodeXorAssign = 30,
+  kNodeShiftLeftAssign = 31,
+  kNodeShiftRightAssign = 32,
+  kNodeLogicalOr = 33,
+  kNodeLogicalXor = 34,
+  kNodeLogicalAnd = 35,
+  kNodeConditional = 36,
+  kNodeAssign = 37,
+  kNodeMultiplyAssign = 38,
+  kNodeDivideAssign = 39,
+  kNodeModuloAssign = 40,
+  kNodeAddAssign = 41,
+  kNodeSubtractAssign = 42,
+  kNodeParenthesised = 43,
+  kNodeSequence = 44,
+  kNodeContinue = 45,
+  kNodeBreak = 46,
+  kNodeDiscard = 47,
+  kNodeReturn = 48,
+  kNodeFor = 49,
+  kNodeWhile = 50,
+  kNodeDoWhile = 51,
+  kNodeIf = 52,
+  kNodeSwitch = 53,
+  kNodeCase = 54,
+  kNodeDefault = 55,
+  kNodeStatementList = 56,
+  kNodeFunctionDefinition = 57,
+  kNodeDeclaration = 58,
+  kNodeInitializerList = 59,
+  kNodeFoldedGroup = 60,
+  kNodeTranslationUnit = 61,
+  kNodeSubroutineCall = 62,
+  kNodeSubroutineUniform = 63,
+  kNodeError = 64,
+};
+
+// The line of a node made without a token.
+constexpr uint32_t kNodeNoLine = 0xffffffffu;
+
+// The deepest tree the front end builds: a node whose subtree would be
+// deeper is refused with an error at the node. Every recursive walk of the
+// tree (the checks, folding, the IR generation) may rely on it: at this
+// depth a walk whose frames stay under 400 bytes fits a 256 KiB stack.
+// The parser stack bounds bracket nesting; this bounds operator chains
+// such as a + a + ... + a, whose tree is as deep as the chain is long.
+constexpr uint32_t kParseTreeMaxDepth = 512;
+
+struct ParseTreeNode {
+  uint32_t kind; // ParseNodeKind
+  ParseTreeNode *parent;
+  uint32_t childCount;
+  ParseTreeNode **children; // childCount slots; a slot may be null
+  SymbolId symbolId;        // symbol holding the node's type and value; 0 until checked
+  ScannerToken *token;      // the token the node was made at, or null
+  uint32_t line;            // the token's nodeLine, or kNodeNoLine
+  uint32_t column;          // the token's column, or 0
+  uint8_t mark;
+  ParseTreeNode *nextAllocated; // the node made before this one
+  // Room at children (at least childCount), so that long lists grow in
+  // amortised constant time.
+  uint32_t childCapacity;
+  // Height of the node's subtree: 1 for a node without children.
+  uint32_t depth;
+};
+
+// One element of a singly linked node list (initializer elements).
+struct ParseNodeList {
+  ParseTreeNode *element;
+  ParseNodeList *next;
+};
+
+// A node of the kind at the token, pushed on the context's allocation
+// chain; null (an internal error counted) when out of memory.
+ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token);
+
+// Appends Child (null: an empty slot) as Node's last child and makes Node
+// its parent. False, with an internal error counted, for a node added to
+// itself or a failed growth; false with an error at the node when the tree
+// would grow deeper than kParseTreeMaxDepth.
+bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child);
+
+// A node of the kind with First and Second (when not null) as children,
+// checked as an expression.
+ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
+                                    ParseTreeNode *First, ParseTreeNode *Second);
+
+// An initializer-list node (kind 59) with the list's elements as children,
+// in order; not checked.
+ParseTreeNode *CreateListNode(ParseContext *Context, const ParseNodeList *Elements,
+                              ScannerToken *Token);
+
+// Adds a heap copy of the record, its first word forced to Kind, to Table
+// under Name; the table owns the copy. False (id 0, an internal error
+// counted) when the copy or the add fails.
+bool AddSymbolRecordCopy(GLSLInfoLog *Log, SymbolTable *Table, const char *Name, const void *Record,
+                         uint32_t RecordSize, uint32_t Kind, SymbolId *IdOut);
+
+// Reports the row's message at the node's token (without a position when
+// the node has no token).
+void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId Id, ...);
+
+// Appends the tree to Out, one node a line, children indented by two
+// blanks: "<kind> <line>:<column> '<token text>' #<symbol>" ("-" for an
+// empty slot, "?" for a missing line, no text or symbol when absent); the
+// symbol by its name in Table when it has one there, else by its id.
+void DumpParseTree(const ParseTreeNode *Root, SymbolTable *Table, StrBuf *Out);
+
+// Frees every node of an allocation chain.
+void FreeParseTreeNodes(ParseTreeNode *Chain);
+
+} // namespace pxc

@@ -1,0 +1,885 @@
+//===- ParserActions.cpp - The parser's action functions ------------------===//
+//
+// The actions that still run only the default action are defined here from
+// their ParserActions.def rows; the filled ones are written out below.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/parse/ParserActions.h"
+
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/FunctionDeclarations.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/sema/CallResolution.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/IdentifierLookup.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StatementChecks.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/lex/TokenPool.h"
+#include "glsl/frontend/sema/UseMarking.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace pxc {
+
+namespace {
+
+// The default action: the result is the first right-hand value (both
+// words), set before every action; an empty alternative makes nothing.
+bool runDefaultParserAction(ParserValue &Result, const ParserValue *Rhs) {
+  if (!Rhs)
+    Result = ParserValue{nullptr, nullptr};
+  return true;
+}
+
+} // namespace
+
+#define PXC_ACTION_Pending(Name)                                                                   \
+  bool Act##Name(ParseContext *, ParserValue &Result, ParserValue *Rhs) {                          \
+    return runDefaultParserAction(Result, Rhs);                                                    \
+  }
+#define PXC_ACTION_Filled(Name)
+#define GLSL_PARSER_ACTION(Name, Status) PXC_ACTION_##Status(Name)
+#include "glsl/frontend/parse/ParserActions.def"
+#undef PXC_ACTION_Pending
+#undef PXC_ACTION_Filled
+
+namespace {
+
+ParseTreeNode *parserNode(const ParserValue &Value) {
+  return static_cast<ParseTreeNode *>(Value.value);
+}
+
+uint32_t parserApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+// A versioned feature through the log; false when it is refused.
+bool parserCheckFeature(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
+                        const char *Name) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
+                                      Data ? Data->deprecationVersion : 0,
+                                      getFeatureVersionWord(parserApi(Context), Feature), Name, "");
+}
+
+bool parserFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return isFeatureAvailable(parserApi(Context), Context->languageVersion,
+                            Data ? Data->deprecationVersion : 0, Feature);
+}
+
+bool parserExtensionEnabled(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+bool parserPushScope(ParseContext *Context) {
+  if (!Context->programTable || SymTabPushScope(Context->programTable))
+    return true;
+  return CountOutOfMemory(Context->log);
+}
+
+// Sets the result to a new expression node; false when it failed.
+bool parserExpression(ParseContext *Context, ParserValue &Result, uint32_t Kind,
+                      ScannerToken *Token, ParseTreeNode *First, ParseTreeNode *Second) {
+  ParseTreeNode *Node = CreateExpressionNode(Context, Kind, Token, First, Second);
+  Result.value = Node;
+  return Node != nullptr;
+}
+
+bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, uint32_t Kind) {
+  return parserExpression(Context, Result, Kind, Rhs[1].token, parserNode(Rhs[0]),
+                          parserNode(Rhs[2]));
+}
+
+// A binary operator on integers, behind its versioned feature.
+bool parserIntegerBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                         uint32_t Kind, uint32_t Feature, const char *Name) {
+  return parserCheckFeature(Context, Rhs[1].token, Feature, Name) &&
+         parserBinary(Context, Result, Rhs, Kind);
+}
+
+// An operator node without operands yet (unary and assignment operators).
+bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, uint32_t Kind) {
+  Result.value = ASTCreateNode(Context, Kind, Rhs[0].token);
+  return Result.value != nullptr;
+}
+
+bool parserFeatureOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                           uint32_t Kind, uint32_t Feature, const char *Name) {
+  return parserCheckFeature(Context, Rhs[0].token, Feature, Name) &&
+         parserOperator(Context, Result, Rhs, Kind);
+}
+
+// A node of the kind at Token with the children in order (null: an empty
+// slot); not checked.
+bool parserStatement(ParseContext *Context, ParserValue &Result, uint32_t Kind, ScannerToken *Token,
+                     std::initializer_list<ParseTreeNode *> Children) {
+  ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);
+  if (!Node)
+    return false;
+  for (ParseTreeNode *Child : Children)
+    if (!ASTAddChild(Context->log, Node, Child))
+      return false;
+  Result.value = Node;
+  return true;
+}
+
+// Adds a call argument, wrapped in a sequence node, to the call.
+bool parserAddArgument(ParseContext *Context, ParserCallRecord *Call, ParserValue &Argument) {
+  if (!Call || !Call->call)
+    return CountInternalError(Context->log);
+  ParseTreeNode *Wrapped =
+      CreateExpressionNode(Context, kNodeSequence, Argument.token, parserNode(Argument), nullptr);
+  ParseTreeNode *Parent = Call->call;
+  if (Parent->kind == kNodeSubroutineCall && Parent->childCount && Parent->children[0])
+    Parent = Parent->children[0];
+  return Wrapped && ASTAddChild(Context->log, Parent, Wrapped);
+}
+
+ParserCallRecord *parserNewCall(ParseContext *Context, ScannerToken *Token) {
+  auto *Call =
+      static_cast<ParserCallRecord *>(AllocParserRecord(Context, sizeof(ParserCallRecord)));
+  if (!Call)
+    return nullptr;
+  Call->call = ASTCreateNode(Context, kNodeCall, Token);
+  return Call->call ? Call : nullptr;
+}
+
+// Completes a field selection before it is used as an operand: it is
+// indexed, selected from, incremented or becomes a unary expression.
+bool parserCompleteSelection(ParseContext *Context, ParseTreeNode *Node) {
+  return !Node || Node->kind != kNodeFieldSelection || Node->symbolId ||
+         (Node->childCount == 2 && Node->children[1] && Node->children[1]->symbolId) ||
+         ASTCheckFieldSelection(Context, Node);
+}
+
+// Adds an external declaration's node, if it has one, to the root.
+bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
+  ParseTreeNode *Node = parserNode(Declaration);
+  return !Node || ASTAddChild(Context->log, static_cast<ParseTreeNode *>(Context->root), Node);
+}
+
+} // namespace
+
+// Primary expressions ---------------------------------------------------------
+
+bool ActVariableIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = DeclareIdentifier(Context, Rhs[0].token, false, nullptr);
+  return Result.value != nullptr;
+}
+
+bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = MakeIntegerConstantNode(Context, Rhs[0].token);
+  if (Result.value)
+    return true;
+  InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidConstant);
+  return false;
+}
+
+bool ActPrimaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCheckFeature(Context, Rhs[0].token, 205, "unsigned integers"))
+    return false;
+  return ActPrimaryExpression2(Context, Result, Rhs);
+}
+
+// The leaf node of a literal, holding the constant symbol that AddSymbol
+// makes in the program table. Without a table or symbol an internal error
+// is counted (NoSymbol); NoNode when the node cannot be allocated.
+enum class LiteralLeaf { Made, NoSymbol, NoNode };
+
+template <typename AddSymbolFn>
+static LiteralLeaf parserLiteralLeaf(ParseContext *Context, ParserValue &Result,
+                                     ScannerToken *Token, AddSymbolFn AddSymbol) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  SymbolId Id = 0;
+  if (!State || !Context->programTable || !AddSymbol(State, Context->programTable, &Id)) {
+    CountInternalError(Context->log);
+    return LiteralLeaf::NoSymbol;
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  if (!Node)
+    return LiteralLeaf::NoNode;
+  Node->symbolId = Id;
+  Result.value = Node;
+  return LiteralLeaf::Made;
+}
+
+// Whether the literal's text ends in the suffix (either case).
+static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const char *Upper) {
+  if (!Token->text)
+    return false;
+  size_t Length = std::strlen(Token->text), SuffixLength = std::strlen(Lower);
+  return Length >= SuffixLength && (!std::strcmp(Token->text + Length - SuffixLength, Lower) ||
+                                    !std::strcmp(Token->text + Length - SuffixLength, Upper));
+}
+
+bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ScannerToken *Token = Rhs[0].token;
+  if (!parserFeatureAvailable(Context, 85) && !parserExtensionEnabled(Context, 15)) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported, getExtensionName(15));
+    return true;
+  }
+  if (parserHasSuffix(Token, "lf", "LF"))
+    parserCheckFeature(Context, Token, 193, "suffix for doubles");
+  LiteralLeaf Made = parserLiteralLeaf(
+      Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
+        return AddDoubleConstantSymbol(State, Table, 0, Id, ParseFloatLiteral(Token->text));
+      });
+  return Made != LiteralLeaf::NoNode;
+}
+
+bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ScannerToken *Token = Rhs[0].token;
+  if (parserHasSuffix(Token, "f", "F")) {
+    const GLSLCompilerData *Data = Context->compilerData;
+    if (Data && Data->implicitConversionOverride && parserApi(Context) == 0)
+      ; // the suffix is available from desktop 110 under the override
+    else
+      parserCheckFeature(Context, Token, 193, "suffix for floats");
+  }
+  LiteralLeaf Made = parserLiteralLeaf(
+      Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
+        return AddFloatConstantSymbol(State, Table, 0, Id,
+                                      static_cast<float>(ParseFloatLiteral(Token->text)));
+      });
+  return Made != LiteralLeaf::NoNode;
+}
+
+bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ScannerToken *Token = Rhs[0].token;
+  bool IsTrue = Token->text && !std::strcmp(Token->text, "true");
+  if (!IsTrue && !(Token->text && !std::strcmp(Token->text, "false")))
+    return CountInternalError(Context->log);
+  LiteralLeaf Made = parserLiteralLeaf(
+      Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
+        return AddBoolConstantSymbol(State, Table, IsTrue, Id);
+      });
+  return Made == LiteralLeaf::Made;
+}
+
+bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Node = parserNode(Rhs[1]);
+  if (Node && Node->kind == kNodeSequence)
+    Node->kind = kNodeParenthesised;
+  Result.value = Node;
+  return true;
+}
+
+// Postfix expressions ---------------------------------------------------------
+
+bool ActPostfixExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
+  return parserBinary(Context, Result, Rhs, kNodeIndex);
+}
+
+bool ActPostfixExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
+  ParseTreeNode *Field = ASTCreateNode(Context, kNodeLeaf, Rhs[2].token);
+  return Field && parserStatement(Context, Result, kNodeFieldSelection, Rhs[1].token,
+                                  {parserNode(Rhs[0]), Field});
+}
+
+bool ActPostfixExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
+  return parserExpression(Context, Result, kNodePostIncrement, Rhs[1].token, parserNode(Rhs[0]),
+                          nullptr);
+}
+
+bool ActPostfixExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
+    return false;
+  return parserExpression(Context, Result, kNodePostDecrement, Rhs[1].token, parserNode(Rhs[0]),
+                          nullptr);
+}
+
+bool ActIntegerExpression1(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  return ActPrimaryExpression7(nullptr, Result, Rhs - 1);
+}
+
+// Calls -----------------------------------------------------------------------
+
+bool ActFunctionCallOrMethod1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Call = static_cast<ParserCallRecord *>(Rhs[0].value);
+  if (!Call || !Call->call)
+    return CountInternalError(Context->log);
+  if (!ASTResolveFunctionCall(Context, Call))
+    return false;
+  Result.value = Call->call;
+  return true;
+}
+
+bool ActFunctionCallHeaderWithParameters1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  return parserAddArgument(Context, static_cast<ParserCallRecord *>(Rhs[0].value), Rhs[1]);
+}
+
+bool ActFunctionCallHeaderWithParameters2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  return parserAddArgument(Context, static_cast<ParserCallRecord *>(Rhs[0].value), Rhs[2]);
+}
+
+bool ActFunctionIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParserCallRecord *Call = parserNewCall(Context, Rhs[0].token);
+  if (!Call)
+    return false;
+  Call->constructor = 1;
+  // A type without dimensions is a TypeSpecifierValue, whose first word is
+  // a type row (never 0); an array type is a DeclaredType, whose first word
+  // (the parameter direction) is still 0.
+  if (const auto *Word = static_cast<const uint32_t *>(Rhs[0].value)) {
+    if (*Word) {
+      uint32_t Code = static_cast<const TypeSpecifierValue *>(Rhs[0].value)->code;
+      Call->constructedType = Code == kTypeInlineStruct ? uint32_t(kTypeStruct) : Code;
+    } else {
+      const QualifiedType &Type = static_cast<const DeclaredType *>(Rhs[0].value)->type;
+      Call->constructedType = Type.typeSpecifier;
+      Call->arrayDimensionCount = Type.arrayDimensionCount;
+      Call->arraySizes = Type.arraySizes;
+    }
+  }
+  Result.value = Call;
+  return true;
+}
+
+// The method a call on Object names: "#array", "#vector" or "#matrix" for
+// length; null after reporting why there is none.
+static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object,
+                                    const char *Name) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  QualifiedType Type = {};
+  uint32_t ArrayKind = kArrayNone;
+  if (Object && Object->symbolId)
+    GetSymbolType(State, Context->programTable, Object->symbolId, Context->stage, &Type, nullptr,
+                  nullptr, &ArrayKind, nullptr);
+  bool IsLength = Name && !std::strcmp(Name, "length");
+  uint32_t Kind = Object ? Object->kind : kNodeError;
+  DiagId Error = DiagId::IllegalMethodCall;
+  if (Type.arrayDimensionCount) {
+    if (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
+        Kind == kNodeCall) {
+      if (!IsLength)
+        Error = DiagId::UndefinedMethod;
+      else if (ArrayKind != kArraySized && ArrayKind != kArrayRuntimeSized)
+        Error = DiagId::LengthOfUnsizedArray;
+      else
+        return "#array";
+    }
+  } else {
+    uint32_t T = Type.typeSpecifier;
+    bool Vector = T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1;
+    bool Allowed = (parserFeatureAvailable(Context, 145) || parserExtensionEnabled(Context, 24)) &&
+                   (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
+                    Kind == kNodeCall || Kind == kNodeParenthesised);
+    if ((Vector || IsMatrixType(T)) && Allowed) {
+      if (IsLength)
+        return Vector ? "#vector" : "#matrix";
+      Error = DiagId::UndefinedMethod;
+    }
+  }
+  InfoLogAddDiagAt(Context->log, Object ? Object->token : nullptr, Error, Name ? Name : "");
+  return nullptr;
+}
+
+bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Callee = parserNode(Rhs[0]);
+  ParserCallRecord *Call = nullptr;
+  if (Callee && (Callee->kind == kNodeLeaf || Callee->kind == kNodeIndex)) {
+    // A call through a subroutine uniform (or an element of an array of
+    // them) is node 62 over node 63, which takes the arguments.
+    ParseTreeNode *Named = Callee;
+    while (Named->kind == kNodeIndex && Named->childCount && Named->children[0])
+      Named = Named->children[0];
+    SymbolId Id = 0;
+    auto *Record = Named->kind == kNodeLeaf && Named->token && Named->token->text
+                       ? static_cast<FullySpecifiedType *>(SymTabFindByName(
+                             Context->programTable, Named->token->text, &Id, false))
+                       : nullptr;
+    bool Subroutine = Record && Record->kind == kSymbolVariable &&
+                      Record->type.storageQualifier == kStorageSubroutineUniform;
+    Call = parserNewCall(Context, Callee->kind == kNodeLeaf ? Callee->token : Rhs[0].token);
+    if (Call && Subroutine) {
+      Call->call->kind = kNodeSubroutineCall;
+      Call->call->token = Named->token;
+      ParseTreeNode *Uniform = ASTCreateNode(Context, kNodeSubroutineUniform, Named->token);
+      if (!Uniform || !ASTAddChild(Context->log, Call->call, Uniform) ||
+          (Callee->kind == kNodeIndex && !ASTAddChild(Context->log, Call->call, Callee)))
+        return false;
+    }
+  } else if (Callee && Callee->kind == kNodeFieldSelection && Callee->childCount == 2 &&
+             Callee->children[1]) {
+    ParseTreeNode *Object = Callee->children[0];
+    const char *Name = Callee->children[1]->token ? Callee->children[1]->token->text : nullptr;
+    const char *Method = parserMethodName(Context, Object, Name);
+    if (!Method)
+      return false;
+    Call = parserNewCall(Context, Callee->children[1]->token);
+    if (Call) {
+      Call->object = Object;
+      Call->methodName = Method;
+    }
+  } else {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidFunctionCall);
+    return false;
+  }
+  Result.value = Call;
+  return Call != nullptr;
+}
+
+// Unary and binary operators --------------------------------------------------
+
+bool ActUnaryExpression1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  ParseTreeNode *Node = parserNode(Rhs[0]);
+  CheckNameIsValue(Context, Node);
+  return parserCompleteSelection(Context, Node);
+}
+
+bool ActUnaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return parserExpression(Context, Result, kNodePreIncrement, Rhs[0].token, parserNode(Rhs[1]),
+                          nullptr);
+}
+
+bool ActUnaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return parserExpression(Context, Result, kNodePreDecrement, Rhs[0].token, parserNode(Rhs[1]),
+                          nullptr);
+}
+
+bool ActUnaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Operator = parserNode(Rhs[0]);
+  if (!Operator || !ASTAddChild(Context->log, Operator, parserNode(Rhs[1])))
+    return false;
+  ASTCheckExpression(Context, Operator);
+  Result.value = Operator;
+  return true;
+}
+
+#define PXC_OPERATOR_ACTION(Name, Kind)                                                            \
+  bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {                   \
+    return parserOperator(Context, Result, Rhs, Kind);                                             \
+  }
+#define PXC_FEATURE_OPERATOR_ACTION(Name, Kind, Feature, Text)                                     \
+  bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {                   \
+    return parserFeatureOperator(Context, Result, Rhs, Kind, Feature, Text);                       \
+  }
+#define PXC_BINARY_ACTION(Name, Kind)                                                              \
+  bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {                   \
+    return parserBinary(Context, Result, Rhs, Kind);                                               \
+  }
+#define PXC_INTEGER_BINARY_ACTION(Name, Kind, Feature, Text)                                       \
+  bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {                   \
+    return parserIntegerBinary(Context, Result, Rhs, Kind, Feature, Text);                         \
+  }
+
+PXC_OPERATOR_ACTION(UnaryOperator1, kNodeUnaryPlus)
+PXC_OPERATOR_ACTION(UnaryOperator2, kNodeNegate)
+PXC_OPERATOR_ACTION(UnaryOperator3, kNodeLogicalNot)
+PXC_FEATURE_OPERATOR_ACTION(UnaryOperator4, kNodeBitwiseNot, 194, "bitwise operators")
+PXC_BINARY_ACTION(MultiplicativeExpression2, kNodeMultiply)
+PXC_BINARY_ACTION(MultiplicativeExpression3, kNodeDivide)
+PXC_BINARY_ACTION(AdditiveExpression2, kNodeAdd)
+PXC_BINARY_ACTION(AdditiveExpression3, kNodeSubtract)
+PXC_INTEGER_BINARY_ACTION(ShiftExpression2, kNodeShiftLeft, 194, "<< operators")
+PXC_INTEGER_BINARY_ACTION(ShiftExpression3, kNodeShiftRight, 194, ">> operators")
+PXC_BINARY_ACTION(RelationalExpression2, kNodeLess)
+PXC_BINARY_ACTION(RelationalExpression3, kNodeGreater)
+PXC_BINARY_ACTION(RelationalExpression4, kNodeLessEqual)
+PXC_BINARY_ACTION(RelationalExpression5, kNodeGreaterEqual)
+PXC_BINARY_ACTION(EqualityExpression2, kNodeEqual)
+PXC_BINARY_ACTION(EqualityExpression3, kNodeNotEqual)
+PXC_INTEGER_BINARY_ACTION(AndExpression2, kNodeBitwiseAnd, 194, "& operators")
+PXC_INTEGER_BINARY_ACTION(ExclusiveOrExpression2, kNodeBitwiseXor, 194, "^ operators")
+PXC_INTEGER_BINARY_ACTION(InclusiveOrExpression2, kNodeBitwiseOr, 194, "| operators")
+PXC_BINARY_ACTION(LogicalAndExpression2, kNodeLogicalAnd)
+PXC_BINARY_ACTION(LogicalXorExpression2, kNodeLogicalXor)
+PXC_BINARY_ACTION(LogicalOrExpression2, kNodeLogicalOr)
+PXC_OPERATOR_ACTION(AssignmentOperator1, kNodeAssign)
+PXC_OPERATOR_ACTION(AssignmentOperator2, kNodeMultiplyAssign)
+PXC_OPERATOR_ACTION(AssignmentOperator3, kNodeDivideAssign)
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator4, kNodeModuloAssign, 195, "modulus assign operator")
+PXC_OPERATOR_ACTION(AssignmentOperator5, kNodeAddAssign)
+PXC_OPERATOR_ACTION(AssignmentOperator6, kNodeSubtractAssign)
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator7, kNodeShiftLeftAssign, 194, "<<= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator8, kNodeShiftRightAssign, 194, ">>= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator9, kNodeAndAssign, 194, "&= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator10, kNodeXorAssign, 194, "^= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, 194, "|= operators")
+
+#undef PXC_OPERATOR_ACTION
+#undef PXC_FEATURE_OPERATOR_ACTION
+#undef PXC_BINARY_ACTION
+#undef PXC_INTEGER_BINARY_ACTION
+
+bool ActMultiplicativeExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  // GL_EXT_gpu_shader4 brings "%" to every version.
+  if (!parserExtensionEnabled(Context, 96) &&
+      !parserCheckFeature(Context, Rhs[1].token, 195, "modulus operator"))
+    return false;
+  return parserBinary(Context, Result, Rhs, kNodeModulo);
+}
+
+bool ActConditionalQuestion1(ParseContext *Context, ParserValue &, ParserValue *) {
+  ++Context->conditionalDepth;
+  return parserPushScope(Context);
+}
+
+bool ActConditionalExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserStatement(Context, Result, kNodeConditional, Rhs[2].token,
+                       {parserNode(Rhs[0]), parserNode(Rhs[2]), parserNode(Rhs[4])}))
+    return false;
+  ASTCheckExpression(Context, parserNode(Result));
+  if (Context->conditionalDepth)
+    --Context->conditionalDepth;
+  return PopScopeAndRestorePrecision(Context);
+}
+
+bool ActAssignmentExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Operator = parserNode(Rhs[1]);
+  if (!Operator || !ASTAddChild(Context->log, Operator, parserNode(Rhs[0])) ||
+      !ASTAddChild(Context->log, Operator, parserNode(Rhs[2])))
+    return false;
+  ASTCheckExpression(Context, Operator);
+  Result.value = Operator;
+  return true;
+}
+
+bool ActAssignmentExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = DeclareYuvCscConstant(Context, Rhs[0].token);
+  return Result.value != nullptr;
+}
+
+bool ActAssignmentExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActAssignmentExpression3(Context, Result, Rhs);
+}
+
+bool ActAssignmentExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActAssignmentExpression3(Context, Result, Rhs);
+}
+
+bool ActExpression1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return parserExpression(Context, Result, kNodeSequence, Rhs[0].token, parserNode(Rhs[0]),
+                          nullptr);
+}
+
+bool ActExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Sequence = parserNode(Rhs[0]);
+  if (!Sequence || !ASTAddChild(Context->log, Sequence, parserNode(Rhs[2])))
+    return false;
+  Sequence->symbolId = 0;
+  ASTCheckExpression(Context, Sequence);
+  return true;
+}
+
+// Statements ------------------------------------------------------------------
+
+bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ScannerToken *Token = Rhs[0].token;
+  switch (Token ? Token->code : 0) {
+  case TK_KW_Break:
+    if (!Context->loopDepth) {
+      if (!parserFeatureAvailable(Context, 204))
+        InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoop);
+      else if (!Context->switchStack)
+        InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoopOrSwitch);
+    }
+    if (!parserStatement(Context, Result, kNodeBreak, Token, {}))
+      return false;
+    break;
+  case TK_KW_Continue:
+    if (!Context->loopDepth)
+      InfoLogAddDiagAt(Context->log, Token, DiagId::ContinueOutsideLoop);
+    if (!parserStatement(Context, Result, kNodeContinue, Token, {}))
+      return false;
+    break;
+  case TK_KW_Discard:
+    if (!parserStatement(Context, Result, kNodeDiscard, Token, {}))
+      return false;
+    break;
+  case TK_KW_Return: {
+    // The returns are checked when the function is complete; the value is
+    // read here, in source order, like any other expression.
+    ParseTreeNode *Node = ASTCreateNode(Context, kNodeReturn, Token);
+    if (!Node || (Rhs[0].value && !ASTAddChild(Context->log, Node, parserNode(Rhs[0]))))
+      return false;
+    MarkVariableUses(Context, Node);
+    Result.value = Node;
+    return true;
+  }
+  default:
+    return CountInternalError(Context->log);
+  }
+  ASTCheckExpression(Context, parserNode(Result));
+  return true;
+}
+
+bool ActJumpStatement4(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = Rhs[1].value;
+  return true;
+}
+
+// Each statement starts with no precision referenced.
+bool ActStatement1(ParseContext *Context, ParserValue &, ParserValue *) {
+  Context->largestPrecision = 0;
+  return true;
+}
+
+bool ActStatement2(ParseContext *Context, ParserValue &, ParserValue *) {
+  Context->largestPrecision = 0;
+  return true;
+}
+
+bool ActBlockOpen1(ParseContext *Context, ParserValue &, ParserValue *) {
+  return parserPushScope(Context);
+}
+
+bool ActCompoundStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = Rhs[1].value;
+  return PopScopeAndRestorePrecision(Context);
+}
+
+bool ActCompoundStatementNoNewScope1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[1].token);
+  return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {});
+}
+
+bool ActCompoundStatementNoNewScope2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[2].token);
+  Result.value = Rhs[1].value;
+  return true;
+}
+
+bool ActStatementList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {parserNode(Rhs[0])});
+}
+
+bool ActStatementList2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  ParseTreeNode *List = parserNode(Rhs[0]);
+  return List && ASTAddChild(Context->log, List, parserNode(Rhs[1]));
+}
+
+bool ActSelectionScopeOpen1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  ++Context->conditionalDepth;
+  Result = ParserValue{nullptr, nullptr};
+  return parserPushScope(Context);
+}
+
+bool ActSelectionRestStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Branches = static_cast<ParserSelectionRecord *>(
+      AllocParserRecord(Context, sizeof(ParserSelectionRecord)));
+  if (!Branches || !PopScopeAndRestorePrecision(Context) || !parserPushScope(Context))
+    return false;
+  Branches->whenTrue = parserNode(Rhs[0]);
+  Branches->whenFalse = parserNode(Rhs[2]);
+  Result.value = Branches;
+  return true;
+}
+
+bool ActSelectionRestStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Branches = static_cast<ParserSelectionRecord *>(
+      AllocParserRecord(Context, sizeof(ParserSelectionRecord)));
+  if (!Branches)
+    return false;
+  Branches->whenTrue = parserNode(Rhs[0]);
+  Result.value = Branches;
+  return true;
+}
+
+bool ActSelectionStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Branches = static_cast<ParserSelectionRecord *>(Rhs[5].value);
+  if (!Branches)
+    return CountInternalError(Context->log);
+  if (!PopScopeAndRestorePrecision(Context))
+    return false;
+  if (Context->conditionalDepth)
+    --Context->conditionalDepth;
+  ParseTreeNode *Condition = parserNode(Rhs[3]);
+  MarkVariableRead(Context, Condition);
+  if (!parserStatement(Context, Result, kNodeIf, Rhs[0].token,
+                       {Condition, Branches->whenTrue, Branches->whenFalse}))
+    return false;
+  ASTCheckExpression(Context, parserNode(Result));
+  return true;
+}
+
+bool ActLoopOpen1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  ++Context->loopDepth;
+  Result = ParserValue{nullptr, nullptr};
+  return parserPushScope(Context);
+}
+
+bool ActLoopClose1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  if (Context->loopDepth)
+    --Context->loopDepth;
+  Result = ParserValue{nullptr, nullptr};
+  return PopScopeAndRestorePrecision(Context);
+}
+
+bool ActIterationStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserStatement(Context, Result, kNodeWhile, Rhs[0].token,
+                       {parserNode(Rhs[3]), parserNode(Rhs[5])}))
+    return false;
+  ASTCheckExpression(Context, parserNode(Result));
+  return true;
+}
+
+bool ActIterationStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserStatement(Context, Result, kNodeDoWhile, Rhs[0].token,
+                       {parserNode(Rhs[6]), parserNode(Rhs[2])}))
+    return false;
+  ASTCheckExpression(Context, parserNode(Result));
+  return true;
+}
+
+bool ActIterationStatement3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return parserStatement(
+      Context, Result, kNodeFor, Rhs[0].token,
+      {parserNode(Rhs[3]), parserNode(Rhs[4]), parserNode(Rhs[5]), parserNode(Rhs[7])});
+}
+
+bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = Rhs[1].value;
+  if (!parserFeatureAvailable(Context, 204))
+    return true;
+  auto *Switch =
+      static_cast<ParserSwitchRecord *>(AllocParserRecord(Context, sizeof(ParserSwitchRecord)));
+  if (!Switch)
+    return false;
+  Switch->conditionalDepth = Context->conditionalDepth;
+  Switch->loopDepth = Context->loopDepth;
+  Switch->next = static_cast<ParserSwitchRecord *>(Context->switchStack);
+  Context->switchStack = Switch;
+  return parserPushScope(Context);
+}
+
+bool ActSwitchStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!parserCheckFeature(Context, Rhs[0].token, 204, "switch"))
+    return false;
+  ParseTreeNode *Body = parserNode(Rhs[3]);
+  if (!Body && !(Body = ASTCreateNode(Context, kNodeStatementList, Rhs[2].token)))
+    return false;
+  ParseTreeNode *Selector = parserNode(Rhs[1]);
+  MarkVariableRead(Context, Selector);
+  if (!parserStatement(Context, Result, kNodeSwitch, Rhs[0].token, {Selector, Body}))
+    return false;
+  if (auto *Switch = static_cast<ParserSwitchRecord *>(Context->switchStack))
+    Context->switchStack = Switch->next;
+  if (!PopScopeAndRestorePrecision(Context))
+    return false;
+  ASTCheckExpression(Context, parserNode(Result));
+  return true;
+}
+
+// Reports a case or default label outside its switch; true when it is in
+// place.
+static bool parserCheckLabel(ParseContext *Context, ScannerToken *Token, DiagId Outside,
+                             DiagId Nested) {
+  auto *Switch = static_cast<ParserSwitchRecord *>(Context->switchStack);
+  if (!Switch) {
+    InfoLogAddDiagAt(Context->log, Token, Outside);
+    return false;
+  }
+  if (Switch->conditionalDepth != Context->conditionalDepth ||
+      Switch->loopDepth != Context->loopDepth) {
+    InfoLogAddDiagAt(Context->log, Token, Nested);
+    return false;
+  }
+  return true;
+}
+
+bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  if (!parserFeatureAvailable(Context, 204))
+    return true;
+  parserCheckLabel(Context, Rhs[0].token, DiagId::CaseOutsideSwitch, DiagId::CaseNestedInSwitch);
+  return parserExpression(Context, Result, kNodeCase, Rhs[0].token, parserNode(Rhs[1]), nullptr);
+}
+
+bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  if (!parserFeatureAvailable(Context, 204))
+    return true;
+  parserCheckLabel(Context, Rhs[0].token, DiagId::DefaultOutsideSwitch,
+                   DiagId::DefaultNestedInSwitch);
+  return parserStatement(Context, Result, kNodeDefault, Rhs[0].token, {});
+}
+
+// Function definitions --------------------------------------------------------
+
+bool ActFunctionDefinitionPrototype1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Definition = nullptr;
+  bool Ok = BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value),
+                                    &Definition);
+  Result.value = Definition;
+  return Ok;
+}
+
+bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  ParseTreeNode *Definition = parserNode(Rhs[0]);
+  Result.value = Definition;
+  return EndFunctionDefinition(Context, Definition, parserNode(Rhs[1]));
+}
+
+// Translation unit ------------------------------------------------------------
+
+bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  // The expression checks record the built-ins written from here on, and
+  // functions are symbols.
+  Context->tracksBuiltInWrites = 1;
+  Context->declaresFunctions = 1;
+  ParseTreeNode *Root = ASTCreateNode(Context, kNodeTranslationUnit, Rhs[0].token);
+  if (!Root)
+    return false;
+  Context->root = Root;
+  Result.value = Root;
+  return parserAddToRoot(Context, Rhs[0]);
+}
+
+bool ActTranslationUnit2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  return parserAddToRoot(Context, Rhs[1]);
+}
+
+bool ActExternalDeclaration2(ParseContext *Context, ParserValue &, ParserValue *) {
+  Context->versionMarkerSeen = 0;
+  return true;
+}
+
+bool ActExternalDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  uint32_t Version = VersionMarkerVersion(*Rhs[0].token);
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (!IsLanguageVersionSupported(parserApi(Context), Data ? Data->desktopVersionRange : nullptr,
+                                  Version))
+    CountInternalError(Context->log);
+  Context->languageVersion = Version;
+  Context->versionMarkerSeen = 1;
+  Result.value = nullptr;
+  return true;
+}
+
+bool ActExternalDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  const auto *Snapshot = reinterpret_cast<const GLSLExtensionSet *>(Rhs[1].token->lineStart);
+  if (!Snapshot)
+    return CountInternalError(Context->log);
+  Context->enabledExtensions = *Snapshot;
+  Result.value = nullptr;
+  return true;
+}
+
+const ParserActionInfo *GetParserActions(unsigned *CountOut) {
+  static const ParserActionInfo Actions[] = {
+#define GLSL_PARSER_ACTION(Name, Status) {#Name, ParserActionStatus::Status},
+#include "glsl/frontend/parse/ParserActions.def"
+  };
+  if (CountOut)
+    *CountOut = sizeof(Actions) / sizeof(Actions[0]);
+  return Actions;
+}
+
+} // namespace pxc

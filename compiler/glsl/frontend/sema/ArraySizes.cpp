@@ -1,0 +1,235 @@
+//===- ArraySizes.cpp - Array sizes, subroutine lists, gl_PerVertex -------===//
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace pxc {
+
+namespace {
+
+struct LayoutQualifierRow {
+  uint32_t id;
+  uint8_t standalone;
+  const char *name;
+};
+
+const LayoutQualifierRow LayoutQualifierRows[] = {
+#define GLSL_LAYOUT_QUALIFIER(Id, Name, Standalone) {Id, Standalone, Name},
+#include "glsl/frontend/sema/LayoutQualifiers.def"
+};
+
+// A size expression whose own error was reported already: nothing more
+// is said about it.
+bool arraySizeReported(const ParseTreeNode *Size) {
+  return !Size || Size->kind == kNodeError || !Size->symbolId;
+}
+
+bool arraysOfArraysAvailable(ParseContext *Context) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return Data && isFeatureAvailable(Data->languageProfile, Context->languageVersion,
+                                    Data->deprecationVersion, 186);
+}
+
+} // namespace
+
+bool LookupLayoutQualifier(const GLSLCompilerData *Data, const char *Name, uint32_t *IdOut,
+                           uint8_t *StandaloneOut) {
+  bool Es = Data && Data->languageProfile == 1;
+  for (const LayoutQualifierRow &Row : LayoutQualifierRows)
+    if (Es ? !std::strcmp(Row.name, Name) : !strcasecmp(Row.name, Name)) {
+      *IdOut = Row.id;
+      *StandaloneOut = Row.standalone;
+      return true;
+    }
+  return false;
+}
+
+const char *LayoutQualifierName(uint32_t Id) {
+  for (const LayoutQualifierRow &Row : LayoutQualifierRows)
+    if (Row.id == Id)
+      return Row.name;
+  return nullptr;
+}
+
+uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
+                            const ArraySpecifierValue *Dimensions, bool SizeRequired,
+                            uint32_t *Count, int32_t **Sizes, ParseTreeNode *SideNode) {
+  GLSLInfoLog *Log = Context->log;
+  const ArrayDimensionNode *First = Dimensions ? Dimensions->first : nullptr;
+  const ScannerToken *At = First ? First->token : Name;
+  if (SizeRequired)
+    for (uint32_t I = 0; I < *Count; ++I)
+      if ((*Sizes)[I] < 0) {
+        InfoLogAddDiagAt(Log, At, DiagId::ArraySizeMustBeDeclared);
+        (*Sizes)[I] = 1;
+      }
+  uint32_t New = Dimensions ? Dimensions->count : 0;
+  if (!arraysOfArraysAvailable(Context) &&
+      !CheckAndMarkExtension(EXT_ARB_arrays_of_arrays, Context->enabledExtensions,
+                             Context->usedExtensions) &&
+      uint64_t(*Count) + New > 1)
+    InfoLogAddDiagAt(Log, At, DiagId::MultiDimensionalArrays);
+  if (!New)
+    return *Count;
+  auto *Merged = static_cast<int32_t *>(
+      AllocParserRecord(Context, (size_t(New) + *Count + 2) * sizeof(int32_t)));
+  if (!Merged)
+    return 0;
+  const char *Text = Name && Name->text ? Name->text : nullptr;
+  uint32_t Made = 0;
+  for (const ArrayDimensionNode *D = First; D; D = D->next, ++Made) {
+    int32_t Size = -1;
+    if (D->size) {
+      // Constant expressions were folded as they were built: a size
+      // without a value is no constant expression.
+      int32_t Value = 0;
+      bool Known = GetConstantIntValue(Context, D->size, &Value);
+      if ((Known && Value < 1) || (!Known && !arraySizeReported(D->size))) {
+        if (Text)
+          InfoLogAddDiagAt(Log, D->token, DiagId::ArraySizeNotPositive, Text);
+        else
+          InfoLogAddDiagAt(Log, D->token, DiagId::ArraySizeNotPositiveUnnamed);
+        *Sizes = Merged;
+        *Count = Made;
+        return Made;
+      }
+      Size = Known ? Value : (SizeRequired ? 1 : -1);
+      // A folded size's side statements run before the declaration.
+      ParseTreeNode *Expression = D->size;
+      if (SideNode && Expression->kind == kNodeLeaf && Expression->childCount == 1 &&
+          Expression->children[0] && Expression->children[0]->kind == kNodeFoldedGroup) {
+        ParseTreeNode *Group = Expression->children[0];
+        if (!RemoveChildAt(Context, Expression, 0, true) || !ASTAddChild(Log, SideNode, Group))
+          return 0;
+      }
+    } else if (SizeRequired) {
+      InfoLogAddDiagAt(Log, D->token, DiagId::ArraySizeMustBeDeclared);
+      return 0;
+    }
+    Merged[Made] = Size;
+  }
+  for (uint32_t I = 0; I < *Count; ++I)
+    Merged[New + I] = (*Sizes)[I];
+  *Sizes = Merged;
+  *Count += New;
+  return *Count;
+}
+
+bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
+                            const ScannerToken *Name) {
+  const char *Text = Name && Name->text ? Name->text : "";
+  char *Internal = MakeSubroutineTypeName(Text);
+  if (!Internal)
+    return CountOutOfMemory(Context->log);
+  SymbolId Id = 0;
+  void *Record = SymTabFindByName(Context->programTable, Internal, &Id, false);
+  std::free(Internal);
+  if (!Record || !Id) {
+    InfoLogAddDiagAt(Context->log, Name, DiagId::NotASubroutine, Text);
+    return false;
+  }
+  auto *Node =
+      static_cast<SubroutineListNode *>(AllocParserRecord(Context, sizeof(SubroutineListNode)));
+  if (!Node)
+    return false;
+  Node->id = Id;
+  SubroutineListNode **Tail = &Qualifier->subroutineTypes;
+  while (*Tail)
+    Tail = &(*Tail)->next;
+  *Tail = Node;
+  return true;
+}
+
+bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
+                                    const ScannerToken *BlockName, uint32_t Storage,
+                                    const ScannerToken *InstanceName,
+                                    const ArraySpecifierValue *InstanceArray) {
+  if (!BlockName || !BlockName->text || std::strcmp(BlockName->text, "gl_PerVertex"))
+    return true;
+  const char *Instance = InstanceName && InstanceName->text ? InstanceName->text : nullptr;
+  auto Named = [&](const char *Text) { return Instance && !std::strcmp(Instance, Text); };
+  const ArrayDimensionNode *Dimension = InstanceArray ? InstanceArray->first : nullptr;
+  bool Unsized = Dimension && !Dimension->size && InstanceArray->count == 1;
+  DiagId Error;
+  switch (Storage) {
+  case kStorageVertexOut:
+    if (!Instance || (Stage != 0 && Stage != 3 && Stage != 5))
+      return true;
+    Error = Stage == 0   ? DiagId::PerVertexOutVertex
+            : Stage == 3 ? DiagId::PerVertexOutGeometry
+                         : DiagId::PerVertexOutEvaluation;
+    break;
+  case kStorageTessCtrlOut:
+    if (Named("gl_out") && Unsized)
+      return true;
+    Error = DiagId::PerVertexOutControl;
+    break;
+  case kStorageTessCtrlIn:
+  case kStorageTessEvalIn: {
+    if (!Named("gl_in")) {
+      Error = DiagId::PerVertexInTessellationName;
+      break;
+    }
+    // No array, an unsized one, or one sized by gl_MaxPatchVertices.
+    const ParseTreeNode *Size = Dimension ? Dimension->size : nullptr;
+    bool ByLimit = Size && Size->kind == kNodeLeaf && Size->token && Size->token->text &&
+                   !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
+    if (!Dimension || Unsized || (ByLimit && InstanceArray->count == 1))
+      return true;
+    Error = DiagId::PerVertexInTessellationSize;
+    break;
+  }
+  case kStorageGeometryIn:
+    if (Named("gl_in") && Unsized)
+      return true;
+    Error = DiagId::PerVertexInGeometry;
+    break;
+  default:
+    return true;
+  }
+  InfoLogAddDiagAt(Context->log, InstanceName ? InstanceName : BlockName, Error);
+  return false;
+}
+
+} // namespace pxc
+
+namespace pxc {
+
+bool ASTAddFunctionParameter(ParseContext *Context, FunctionHeader *Header, ScannerToken *Name,
+                             const FullySpecifiedType &Type) {
+  GLSLInfoLog *Log = Context->log;
+  if (Type.type.typeSpecifier == kTypeVoid) {
+    if (Name) {
+      InfoLogAddDiagAt(Log, Name, DiagId::IllegalVoid, Name->text ? Name->text : "");
+      InfoLogAddDiagAt(Log, Header->name, DiagId::VoidArgument);
+    } else if (!Header->parameterCount) {
+      return true; // f(void)
+    } else {
+      InfoLogAddDiagAt(Log, Header->name, DiagId::VoidArgument);
+    }
+  }
+  auto *Parameter =
+      static_cast<ParameterRecord *>(AllocParserRecord(Context, sizeof(ParameterRecord)));
+  if (!Parameter)
+    return false;
+  Parameter->type = Type;
+  Parameter->name = Name;
+  if (Header->last)
+    Header->last->next = Parameter;
+  else
+    Header->first = Parameter;
+  Header->last = Parameter;
+  ++Header->parameterCount;
+  return true;
+}
+
+} // namespace pxc

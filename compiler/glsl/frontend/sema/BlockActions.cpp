@@ -1,0 +1,291 @@
+//===- BlockActions.cpp - Actions of interface block declarations ---------===//
+//
+// uniform B { ... };, uniform B { ... } b; and uniform B { ... } b[n];
+// The block's qualifiers are checked and handed to its members, the block
+// is built like a struct, and then either its members or its instance
+// become variables.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/sema/LayoutQualifierChecks.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+constexpr uint32_t kBlockLayoutLocation = 7, kBlockLayoutBinding = 9, kBlockLayoutStream = 35;
+
+bool blockIsInOut(uint32_t S) {
+  return S == kStorageVertexOut || S == kStorageFragmentIn ||
+         (S >= kStorageGeometryIn && S <= kStorageTessEvalConst);
+}
+
+const char *blockText(const ScannerToken *Token) {
+  return Token && Token->text ? Token->text : "";
+}
+
+// A copy of the block's layouts for a member, followed by the member's own,
+// into *Out. False only when out of memory.
+bool blockMemberLayouts(ParseContext *Context, const LayoutListElement *Block, bool SkipBinding,
+                        LayoutListElement *Own, LayoutListElement **Out) {
+  LayoutListElement *First = nullptr, **Tail = &First;
+  for (const LayoutListElement *N = Block; N; N = N->next) {
+    if (SkipBinding && N->id == kBlockLayoutBinding)
+      continue;
+    auto *Copy =
+        static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
+    if (!Copy)
+      return false;
+    *Copy = *N;
+    Copy->next = nullptr;
+    *Tail = Copy;
+    Tail = &Copy->next;
+  }
+  *Tail = Own;
+  *Out = First;
+  return true;
+}
+
+bool hasLayout(const LayoutListElement *List, uint32_t Id, int32_t *Value = nullptr) {
+  for (; List; List = List->next)
+    if (List->id == Id) {
+      if (Value)
+        *Value = List->value;
+      return true;
+    }
+  return false;
+}
+
+// The block's and every member's qualifiers; the members are updated in
+// place. False only when out of memory or on a broken table.
+bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
+                          TypeQualifierSet &Q, QualifiedType &Block,
+                          StructMemberGroupList &Groups) {
+  GLSLInfoLog *Log = Context->log;
+  const char *Name = blockText(NameToken);
+  bool PerVertex = !std::strcmp(Name, "gl_PerVertex");
+  // 1. The block's own qualifiers.
+  if (!Q.storageSet) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::BlockWithoutStorage);
+    Q.storage = kStorageUniform;
+  }
+  uint32_t Storage = Q.storage;
+  if (Q.auxiliary & ~uint32_t(kAuxInvariant)) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::BlockVaryingModifier);
+    Q.auxiliary = 0;
+  }
+  if (Q.memory && Storage != kStorageBuffer) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::BlockMemoryNotBuffer);
+    Q.memory = 0;
+  }
+  // 2-3. Its layouts; a redeclared gl_PerVertex takes none.
+  CheckLayoutQualifiers(Context, NameToken, kLayoutKindBlock, Storage, &Q.layouts, nullptr,
+                        NameToken);
+  if (PerVertex && Q.layouts) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::PerVertexLayout);
+    Q.layouts = nullptr;
+  }
+  bool UniformOrBuffer = Storage == kStorageUniform || Storage == kStorageBuffer;
+  bool InOut = blockIsInOut(Storage);
+  bool BlockLocation = InOut && hasLayout(Q.layouts, kBlockLayoutLocation);
+  int32_t Stream = Context->defaultStream;
+  bool GeometryOut = Storage == kStorageVertexOut && Context->stage == 3;
+  if (GeometryOut)
+    hasLayout(Q.layouts, kBlockLayoutStream, &Stream);
+  Block.storageQualifier = Storage;
+  Block.memoryQualifiers = Q.memory;
+  Block.precise = Q.precise;
+  // 4. The members.
+  int FirstHadLocation = -1;
+  for (StructMemberGroup *G = Groups.first; G; G = G->next) {
+    QualifiedType &T = G->type->type;
+    const TypeQualifierSet *MQ = G->qualifiers;
+    const ScannerToken *At = G->typeToken;
+    if (IsImageType(T.typeSpecifier))
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberImage);
+    if (T.typeSpecifier == kTypeAtomicUint)
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberAtomic);
+    if (MQ && MQ->storageSet && MQ->storage != Storage)
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStorage);
+    T.storageQualifier = Storage;
+    if (Q.precise)
+      T.precise = Q.precise;
+    uint32_t Interpolation = T.auxiliaryQualifiers & ~uint32_t(kAuxInvariant);
+    if (Interpolation && !InOut) {
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberVaryingModifier);
+      T.auxiliaryQualifiers &= kAuxInvariant;
+    } else if (InOut && (T.auxiliaryQualifiers & ~uint32_t(0x1f))) {
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberInOutQualifier);
+    }
+    if (UniformOrBuffer) {
+      if (T.typeSpecifier != kTypeBool)
+        T.memberPrecision = T.precision;
+      bool FloatScalarOrVector = T.typeSpecifier >= kTypeFloat && T.typeSpecifier <= kTypeFloat + 3;
+      if (Storage == kStorageBuffer || !FloatScalarOrVector)
+        T.precision = kPrecisionHigh;
+    }
+    if (T.memoryQualifiers && Storage != kStorageBuffer) {
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberMemoryNotBuffer);
+      T.memoryQualifiers = 0;
+    }
+    T.memoryQualifiers |= Q.memory;
+    // The member's own layouts are checked; the block's, already checked,
+    // come first in the member's entries.
+    CheckLayoutQualifiers(Context, At, kLayoutKindBlockMember, Storage, &G->layouts, &T, nullptr);
+    LayoutListElement *Layouts = nullptr;
+    if (!blockMemberLayouts(Context, Q.layouts, UniformOrBuffer, G->layouts, &Layouts))
+      return false;
+    bool OwnLocation = hasLayout(G->layouts, kBlockLayoutLocation);
+    if (InOut && !PerVertex && !BlockLocation) {
+      if (FirstHadLocation < 0)
+        FirstHadLocation = OwnLocation;
+      else if (bool(FirstHadLocation) != OwnLocation)
+        InfoLogAddDiagAt(Log, At, DiagId::BlockMemberLocation, Name,
+                         FirstHadLocation ? "" : "not");
+    }
+    if (PerVertex) {
+      if (G->layouts && Storage != kStorageVertexOut && Storage != kStorageTessCtrlOut)
+        InfoLogAddDiagAt(Log, At, DiagId::PerVertexLayout);
+    } else {
+      ASTBuildLayoutEntries(Context, At, kLayoutKindBlockMember, Storage, Layouts, &T, nullptr);
+    }
+    const StructDefinition *Nested =
+        T.typeSpecifier == kTypeStruct && T.structId
+            ? static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, T.structId))
+            : nullptr;
+    if (IsSamplerType(T.typeSpecifier) ||
+        (Nested && Nested->kind == kSymbolStructDefinition && (Nested->flags & kStructHasOpaque)))
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberSampler);
+    int32_t MemberStream = Stream;
+    if (GeometryOut && hasLayout(G->layouts, kBlockLayoutStream, &MemberStream) &&
+        MemberStream != Stream)
+      InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStream, Name);
+    G->layouts = nullptr;
+    // A struct member takes its struct's definition for the block's
+    // storage, interpolation and layout.
+    if (T.typeSpecifier == kTypeStruct && T.structId) {
+      SymbolId Variant = 0;
+      uint32_t FlagWord = 0;
+      if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
+                                       T.layoutEntryCount, T.layoutEntries, &Variant, &FlagWord))
+        return false;
+      if (Variant) {
+        T.structId = Variant;
+        T.blockFlags = FlagWord | (T.blockFlags & 1);
+      }
+    }
+  }
+  return true;
+}
+
+bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                  ScannerToken *Instance, const ArraySpecifierValue *InstanceArray) {
+  GLSLInfoLog *Log = Context->log;
+  Result.value = nullptr;
+  auto *Q = static_cast<TypeQualifierSet *>(Rhs[0].value);
+  auto *Groups = static_cast<StructMemberGroupList *>(Rhs[3].value);
+  ScannerToken *NameToken = Rhs[1].token;
+  if (!Q || !Groups)
+    return CountInternalError(Log);
+  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(kStorageUniform);
+  bool UnsizedInstance = InstanceArray && InstanceArray->first && !InstanceArray->first->size;
+  if (!CheckInterfaceBlockSupport(Context, NameToken, Storage, true, Instance != nullptr,
+                                  UnsizedInstance))
+    return false;
+  ArraySpecifierValue FirstOnly = {};
+  if (InstanceArray && InstanceArray->count > 1 &&
+      (ContextApi(Context) == 1 || !ContextFeatureAvailable(Context, 186))) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::BlockArrayOfArrays);
+    FirstOnly = {InstanceArray->first, InstanceArray->first, 1};
+    InstanceArray = &FirstOnly;
+  }
+  const char *Name = blockText(NameToken);
+  QualifiedType Block = {};
+  Block.typeSpecifier = kTypeStruct;
+  Block.blockFlags = 1;
+  if (!checkBlockQualifiers(Context, NameToken, *Q, Block, *Groups))
+    return false;
+  Storage = Q->storage;
+  // A block named "gl_..." can only be a built-in one declared again; it
+  // changes the built-in and makes no node.
+  bool BuiltInName = !std::strncmp(Name, "gl_", 3);
+  if (BuiltInName && !ASTCheckPerVertexRedeclaration(Context, Context->stage, NameToken, Storage,
+                                                     Instance, InstanceArray))
+    return true;
+  ASTBuildLayoutEntries(Context, NameToken, kLayoutKindBlock, Storage, Q->layouts, &Block, Name);
+  SymbolId Id = BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken);
+  if (BuiltInName)
+    return true;
+  if (!Id)
+    return false;
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
+  if (!Definition || Definition->kind != kSymbolStructDefinition)
+    return CountInternalError(Log);
+  if (Instance) {
+    DeclaredType Type = {};
+    Type.type = Block;
+    Type.type.structId = Id;
+    Type.type.blockFlags = 1;
+    ParseTreeNode *Leaf = DeclareSingleVariable(Context, &Type, Instance, InstanceArray, false);
+    ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, kNodeDeclaration, Instance) : nullptr;
+    if (!Node || !ASTAddChild(Log, Node, Leaf))
+      return false;
+    Result.value = Node;
+    return true;
+  }
+  // Without an instance name every member is a variable of its own.
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeStatementList, NameToken);
+  if (!Node)
+    return false;
+  uint32_t Index = 0;
+  for (StructMemberGroup *G = Groups->first; G; G = G->next)
+    for (StructDeclaratorValue *D = G->first; D; D = D->next, ++Index) {
+      if (Index >= Definition->memberCount)
+        return CountInternalError(Log);
+      DeclaredType Type = {};
+      Type.type = Definition->members[Index].type.type;
+      Type.type.blockMember = Id;
+      Type.type.blockFlags = 0;
+      // The member's sizes were evaluated with the block; only an inner
+      // dimension left unsized is refused here.
+      bool LastOfBuffer = Type.type.storageQualifier == kStorageBuffer &&
+                          Index + 1 == Definition->memberCount;
+      ParseTreeNode *Leaf =
+          DeclareSingleVariable(Context, &Type, D->name, nullptr, false, LastOfBuffer);
+      if (!Leaf || !ASTAddChild(Log, Node, Leaf))
+        return false;
+      // The table may have moved: fetch the definition again.
+      Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
+      if (!Definition)
+        return CountInternalError(Log);
+    }
+  Result.value = Node;
+  return true;
+}
+
+} // namespace
+
+bool ActDeclaration5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declareBlock(Context, Result, Rhs, nullptr, nullptr);
+}
+
+bool ActDeclaration6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declareBlock(Context, Result, Rhs, Rhs[5].token, nullptr);
+}
+
+bool ActDeclaration7(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declareBlock(Context, Result, Rhs, Rhs[5].token,
+                      static_cast<const ArraySpecifierValue *>(Rhs[6].value));
+}
+
+} // namespace pxc

@@ -1,0 +1,354 @@
+//===- CallResolution.cpp - Choosing the function a call names ------------===//
+//
+// A call's callee is its type's constructor, the function whose signature
+// the argument types spell exactly, a struct constructor called by name,
+// or the best of the overloads the implicit conversions make viable: the
+// most parameters matched exactly, then the highest conversion score, the
+// first found on a tie. Only the functions of the called name are read.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/sema/CallResolution.h"
+
+#include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StatementChecks.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/UseMarking.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace pxc {
+
+namespace {
+
+GLSLCompilerState *callState(ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->state : nullptr;
+}
+
+const char *callName(const ParseTreeNode *Node) {
+  return Node && Node->token && Node->token->text ? Node->token->text : "";
+}
+
+bool callIntBased(uint32_t T) {
+  uint32_t Base = TypeInfo(T).baseType;
+  return Base == kTypeInt || Base == kTypeUint;
+}
+
+bool callFloatBased(uint32_t T) { return TypeInfo(T).baseType == kTypeFloat; }
+
+// Live function entries of one table whose name, up to its first '@', is
+// Name: entry indices, newest first.
+void collectFunctionEntries(SymbolTable *Table, const char *Name, std::vector<uint32_t> &Out) {
+  size_t Length = std::strlen(Name);
+  uint32_t Hash = SymbolNamePrefixHash(Name);
+  std::vector<uint32_t> Found;
+  for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
+    const SymbolScopeRecord &Scope = Table->scopes[S];
+    if (!Scope.hashCapacity)
+      continue;
+    uint32_t Bucket = Scope.hashCapacity + ((Hash * 2654435769u) >> Scope.bucketShift);
+    for (uint32_t Link = Scope.buckets[Bucket]; Link != ~0u; Link = Scope.hashes[Link].nextPrefix) {
+      const SymbolHashEntry &H = Scope.hashes[Link];
+      const SymbolTableEntry &Entry = Table->entries[H.index];
+      if (H.prefixHash != Hash || !Entry.refCount || !Entry.id || !Entry.name ||
+          std::strcspn(Entry.name, "@") != Length || std::memcmp(Entry.name, Name, Length) ||
+          !Entry.record || *static_cast<const uint32_t *>(Entry.record) != kSymbolFunction)
+        continue;
+      Found.push_back(H.index);
+    }
+  }
+  std::sort(Found.begin(), Found.end(), [](uint32_t A, uint32_t B) { return A > B; });
+  Out.insert(Out.end(), Found.begin(), Found.end());
+}
+
+// Whether the exact signature with these parameter types names a symbol.
+bool signatureExists(SymbolTable *Table, const char *Method, const char *Name, uint32_t Count,
+                     const QualifiedType *Types, SymbolId *IdOut) {
+  char *Signature = MakeFunctionSignatureName(Table, Method, Name, Count, Types);
+  if (!Signature)
+    return false;
+  SymbolId Id = 0;
+  bool Found = SymTabLookupName(Table, Signature, &Id, false, true);
+  std::free(Signature);
+  if (IdOut)
+    *IdOut = Id;
+  return Found;
+}
+
+struct CallRank {
+  uint32_t exact;
+  uint32_t score;
+};
+
+// The overload the arguments fit best, or 0.
+SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *Name,
+                        std::vector<QualifiedType> &Arguments, uint32_t Flags) {
+  SymbolId Best = 0;
+  CallRank BestRank = {0, 0};
+  uint32_t Count = uint32_t(Arguments.size());
+  for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent) {
+    std::vector<uint32_t> Entries;
+    collectFunctionEntries(Table, Name, Entries);
+    for (uint32_t Index : Entries) {
+      const SymbolTableEntry &Entry = Table->entries[Index];
+      auto *F = static_cast<FunctionRecord *>(Entry.record);
+      if (F->subroutine || F->parameterCount != Count || (Count && !F->parameterTypes))
+        continue;
+      CallRank Rank = {0, 0};
+      bool Viable = true;
+      for (uint32_t P = 0; P < Count && Viable; ++P) {
+        const QualifiedType &Parameter = F->parameterTypes[P];
+        uint32_t From = Arguments[P].typeSpecifier, To = Parameter.typeSpecifier;
+        if (From == To) {
+          ++Rank.exact;
+          continue;
+        }
+        bool SameSize = TypeInfo(From).components == TypeInfo(To).components;
+        if (Parameter.parameterQualifier == kParamIn)
+          Viable = SameSize && IsImplicitlyConvertible(From, To, Flags);
+        else if (Parameter.parameterQualifier == kParamOut)
+          Viable = SameSize && IsImplicitlyConvertible(To, From, Flags);
+        else
+          Viable = false;
+        if (callIntBased(To) && callIntBased(From))
+          Rank.score += 2;
+        else if (callFloatBased(To) && callIntBased(From))
+          Rank.score += 1;
+      }
+      if (!Viable)
+        continue;
+      std::vector<QualifiedType> Candidate = Arguments;
+      for (uint32_t P = 0; P < Count; ++P)
+        Candidate[P].typeSpecifier = F->parameterTypes[P].typeSpecifier;
+      if (!signatureExists(Context->programTable, Method, Name, Count, Candidate.data(), nullptr))
+        continue;
+      if (!Best || Rank.exact > BestRank.exact ||
+          (Rank.exact == BestRank.exact && Rank.score > BestRank.score)) {
+        Best = Entry.id;
+        BestRank = Rank;
+      }
+    }
+  }
+  return Best;
+}
+
+bool callFails(ParseTreeNode *Call) {
+  Call->kind = kNodeError;
+  Call->symbolId = 0;
+  return true;
+}
+
+} // namespace
+
+bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
+  ParseTreeNode *Node = Call ? Call->call : nullptr;
+  if (!Node)
+    return CountInternalError(Context->log);
+  GLSLCompilerState *State = callState(Context);
+  SymbolTable *Table = Context->programTable;
+  GLSLInfoLog *Log = Context->log;
+  const char *Name = callName(Node);
+  SymbolId Callee = 0;
+
+  // Where a barrier may stand (a rule of tessellation control shaders) is
+  // settled before the call itself; a misplaced one is reported and the
+  // call still resolved.
+  if (!Call->constructor && !Call->object && Name && !std::strcmp(Name, "barrier"))
+    ASTCheckBarrierPlacement(Context, Node);
+
+  // a. Constructors.
+  if (Call->constructor) {
+    uint32_t T = Call->constructedType;
+    if (IsSamplerType(T)) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::SamplerConstructor);
+      return callFails(Node);
+    }
+    if (IsImageType(T)) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::ImageConstructor);
+      return callFails(Node);
+    }
+    std::string Constructor = "@constructor@";
+    Constructor += T == kTypeStruct ? Name : TypeKeyword(T);
+    if (!SymTabLookupName(Table, Constructor.c_str(), &Callee, false, true)) {
+      CountInternalError(Log);
+      return callFails(Node);
+    }
+  }
+
+  // b. A method's object becomes the first argument.
+  if (Call->object && !Call->constructor) {
+    ParseTreeNode *Object = Call->object, *Old = Object->parent;
+    if (Old)
+      for (uint32_t I = 0; I < Old->childCount; ++I)
+        if (Old->children[I] == Object) {
+          std::memmove(Old->children + I, Old->children + I + 1,
+                       (Old->childCount - I - 1) * sizeof(ParseTreeNode *));
+          --Old->childCount;
+          break;
+        }
+    if (!ASTAddChild(Log, Node, Object))
+      return false;
+    std::memmove(Node->children + 1, Node->children,
+                 (Node->childCount - 1) * sizeof(ParseTreeNode *));
+    Node->children[0] = Object;
+  }
+
+  // c. The argument types.
+  ParseTreeNode *Arguments = Node;
+  if (Node->kind == kNodeSubroutineCall && Node->childCount && Node->children[0])
+    Arguments = Node->children[0];
+  std::vector<QualifiedType> Types(Arguments->childCount);
+  bool Broken = false;
+  for (uint32_t I = 0; I < Arguments->childCount; ++I) {
+    ParseTreeNode *Argument = Arguments->children[I];
+    QualifiedType &Type = Types[I];
+    Type = QualifiedType();
+    Type.precision = kPrecisionNotRecorded;
+    if (!Argument || !Argument->symbolId) {
+      Broken = true;
+      continue;
+    }
+    uint32_t ArrayKind = kArrayNone;
+    uint32_t Before = Log ? Log->internalErrors : 0;
+    GetSymbolType(State, Table, Argument->symbolId, Context->stage, &Type, nullptr, nullptr,
+                  &ArrayKind, nullptr);
+    if (Log && Log->internalErrors != Before)
+      break;
+    // A method's object is no parameter: length() of a runtime-sized array
+    // is the point of the method.
+    bool Object = Call->object && !Call->constructor && I == 0;
+    if (!Object && Type.arrayDimensionCount && Type.arraySizes && Type.arraySizes[0] < 0) {
+      InfoLogAddErrorAtNode(Log, Argument, DiagId::UnsizedArrayArgument, Name);
+      Broken = true;
+    }
+  }
+  if (Broken)
+    return callFails(Node);
+
+  // d. to g.
+  uint32_t Flags = GetImplicitConversionFlags(Context);
+  const char *Method = Call->constructor ? nullptr : Call->methodName;
+  // A method's signature names its object "this", whatever its dimensions.
+  if (Method && !Types.empty()) {
+    Types[0].arrayDimensionCount = 0;
+    Types[0].arraySizes = nullptr;
+  }
+  if (!Callee && Node->kind == kNodeSubroutineCall) {
+    if (!SymTabLookupName(Table, Name, &Callee, false, true)) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);
+      return callFails(Node);
+    }
+  } else if (!Callee) {
+    if (!signatureExists(Table, Method, Name, uint32_t(Types.size()), Types.data(), &Callee)) {
+      std::string Constructor = std::string("@constructor@") + Name;
+      if (!Method && SymTabLookupName(Table, Constructor.c_str(), &Callee, false, true))
+        ;
+      else if (Flags)
+        Callee = chooseOverload(Context, Method, Name, Types, Flags);
+    }
+    if (!Callee) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::NoMatchingOverload, Name);
+      return callFails(Node);
+    }
+  }
+
+  auto *Function =
+      static_cast<FunctionRecord *>(SymTabGetCheckedData(State, Table, Callee, false, 0));
+  TypedRecord Result = {};
+  SymbolId SubroutineId = 0;
+  if (Node->kind == kNodeSubroutineCall) {
+    // The uniform's subroutine type must take as many arguments.
+    auto *Uniform = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Callee));
+    FunctionRecord *Type = SubroutineTypeOfUniform(Context, Uniform, &SubroutineId);
+    if (!Type) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);
+      return callFails(Node);
+    }
+    if (Type->parameterCount != Types.size()) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineArgumentCount, Name,
+                            int(Types.size()), int(Type->parameterCount));
+      Node->symbolId = 0;
+      return false;
+    }
+    Result.subroutineUniformId = Callee;
+    Function = Type;
+  }
+  if (!Function || Function->kind != kSymbolFunction) {
+    CountInternalError(Log);
+    return callFails(Node);
+  }
+
+  // i. Callee lists.
+  if (Context->currentFunction) {
+    auto *Caller =
+        static_cast<FunctionRecord *>(SymTabGetData(Table, Context->currentFunction));
+    if (Caller && Caller->kind == kSymbolFunction) {
+      auto *Grown = static_cast<SymbolId *>(
+          std::realloc(Caller->callees, (Caller->calleeCount + 1) * sizeof(SymbolId)));
+      if (!Grown)
+        return CountOutOfMemory(Log);
+      Caller->callees = Grown;
+      Caller->callees[Caller->calleeCount++] =
+          Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
+      if (Caller->functionKind < 2 && (Context->loopDepth || Context->conditionalDepth))
+        Function->calledInControlFlow = 1;
+      // The caller's flag follows the function it called last.
+      Caller->builtinPropertyFlag = BuiltInPrecisionFromOpaque(Function->builtinNumber) ? 1 : 0;
+    }
+  }
+  // Built-ins (function kinds 4 and 6) are listed wherever they are
+  // called, global initialisers included.
+  if ((Function->functionKind == 4 || Function->functionKind == 6) &&
+      !SymbolIdListAppend(&Context->calledBuiltIns, Callee))
+    return CountOutOfMemory(Log);
+
+  // j. The result symbol.
+  Result.kind = Node->kind == kNodeSubroutineCall ? kSymbolSubroutineCallResult : kSymbolCallResult;
+  Result.type = Function->returnType;
+  Result.type.layoutEntryCount = 0;
+  Result.type.layoutEntries = nullptr;
+  // An array constructor makes the array; the call check sizes the
+  // dimensions left out from the arguments.
+  if (Call->constructor && Call->arrayDimensionCount && Call->arraySizes) {
+    Result.type.arrayDimensionCount = Call->arrayDimensionCount;
+    Result.type.arraySizes = Call->arraySizes;
+  }
+  Result.arrayKind = !Result.type.arrayDimensionCount ? kArrayNone
+                     : Result.type.arraySizes && Result.type.arraySizes[0] == -1 ? kArrayUnsized
+                                                                                 : kArraySized;
+  // A subroutine call calls its uniform's subroutine type.
+  Result.calledFunctionId = Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
+  if (Call->object && !Call->constructor && Node->childCount && Node->children[0]) {
+    Result.objectFirst = 1;
+    Result.objectSymbolId = Node->children[0]->symbolId;
+  }
+  Result.loopDepth = Context->loopDepth;
+  Result.conditionalDepth = Context->conditionalDepth;
+  char ResultName[512];
+  std::snprintf(ResultName, sizeof ResultName, "@function_call_%s_%s_%s@%u",
+                Method ? Method : "@@", Name, TypeKeyword(Result.type.typeSpecifier),
+                Context->resultCounter++);
+  SymbolId Id = 0;
+  if (!AddTypedSymbol(State, Table, ResultName, &Result, &Id)) {
+    CountInternalError(Log);
+    return true;
+  }
+  Node->symbolId = Id;
+  ASTCheckExpression(Context, Node);
+  return true;
+}
+
+} // namespace pxc

@@ -1,0 +1,628 @@
+//===- DeclarationActions.cpp - Actions of declarations -------------------===//
+//
+// The declarators of variable declarations, precision statements,
+// invariant and precise statements, function headers and parameters, and
+// the declaration in a condition.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/FunctionDeclarations.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/InitializerLists.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/sema/LayoutQualifierChecks.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/CallResolution.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+uint32_t declApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+bool declFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return isFeatureAvailable(declApi(Context), Context->languageVersion,
+                            Data ? Data->deprecationVersion : 0, Feature);
+}
+
+const char *declText(const ScannerToken *Token) {
+  return Token && Token->text ? Token->text : "";
+}
+
+ParseTreeNode *declNode(const ParserValue &Value) {
+  return static_cast<ParseTreeNode *>(Value.value);
+}
+
+// The declaration node of a declarator: the identifier alone, or node 44
+// over an assignment (37) of the initializer.
+ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Identifier,
+                                      ParseTreeNode *Initializer, ScannerToken *Equals) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Record = static_cast<FullySpecifiedType *>(
+      SymTabGetData(Context->programTable, Identifier->symbolId));
+  const char *Text = declText(Identifier->token);
+  if (!Initializer) {
+    if (Record && Record->type.storageQualifier == kStorageConst)
+      InfoLogAddDiagAt(Log, Identifier->token, DiagId::ConstNeedsInitializer, Text);
+    return Identifier;
+  }
+  if (Record && Record->type.arrayDimensionCount && !ContextArrayValuesAvailable(Context))
+    InfoLogAddDiagAt(Log, Identifier->token, DiagId::CannotInitialiseArrays, Text);
+  // A brace list becomes a constructor call of the declared type; an
+  // array it initialises is sized by it.
+  if (Record && Initializer->kind == kNodeInitializerList &&
+      ASTConvertInitializerList(Context, Initializer, &Record->type) &&
+      Record->type.arrayDimensionCount && Record->type.arraySizes) {
+    Record->arrayKind = kArraySized;
+    Record->arraySize = Record->type.arraySizes[0];
+  }
+  ParseTreeNode *Declaration = ASTCreateNode(Context, kNodeSequence, Identifier->token);
+  ParseTreeNode *Assign = ASTCreateNode(Context, kNodeAssign, Equals);
+  if (!Declaration || !Assign || !ASTAddChild(Log, Assign, Identifier) ||
+      !ASTAddChild(Log, Assign, Initializer) || !ASTCheckExpression(Context, Assign, true))
+    return nullptr;
+  // A rejected initialiser was reported; the declaration stays in the tree.
+  if (!ASTAddChild(Log, Declaration, Assign) || !ASTCheckExpression(Context, Declaration))
+    return nullptr;
+  if (Record)
+    Record->usageFlags |= kUsageAssigned;
+  return Declaration;
+}
+
+// One declarator of a declaration, its node added to the list's.
+bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken *Name,
+                       const ArraySpecifierValue *Array, ParseTreeNode *Initializer,
+                       ScannerToken *Equals) {
+  DeclaredType *Type = List->type;
+  GLSLInfoLog *Log = Context->log;
+  uint32_t Written = Type->type.precision;
+  uint32_t Storage = Type->type.storageQualifier;
+  if (Storage == kStorageFragmentInOut) {
+    if (Context->stage != 1)
+      InfoLogAddDiagAt(Log, Name, DiagId::InoutNotSupported);
+    else if (!CheckAndMarkExtension(EXT_EXT_shader_framebuffer_fetch, Context->enabledExtensions,
+                                    Context->usedExtensions))
+      InfoLogAddDiagAt(Log, Name, DiagId::InoutNeedsExtension, "GL_EXT_shader_framebuffer_fetch");
+  }
+  if (std::strncmp(declText(Name), "gl_", 3))
+    ApplyDefaultPrecision(Context, Name, Type->type);
+  bool Invariant = Type->type.auxiliaryQualifiers & kAuxInvariant;
+  if (Invariant && Initializer)
+    DeclareInvariant(Context, Name);
+  ParseTreeNode *Identifier = DeclareSingleVariable(Context, Type, Name, Array, Initializer);
+  ParseTreeNode *Node =
+      Identifier ? (Identifier->kind == kNodeError
+                        ? Identifier
+                        : declareWithInitializer(Context, Identifier, Initializer, Equals))
+                 : nullptr;
+  Type->type.precision = Written;
+  if (!Node)
+    return false;
+  if (Invariant) {
+    if (!Initializer)
+      DeclareInvariant(Context, Name);
+    List->invariant = 1;
+    return true;
+  }
+  if (!List->declaration) {
+    List->declaration = ASTCreateNode(Context, kNodeDeclaration, Name);
+    if (!List->declaration)
+      return false;
+  }
+  return ASTAddChild(Log, List->declaration, Node);
+}
+
+DeclaratorList *declNewList(ParseContext *Context, ParserValue &Result, const ParserValue &Type) {
+  auto *List = static_cast<DeclaratorList *>(AllocParserRecord(Context, sizeof(DeclaratorList)));
+  if (!List)
+    return nullptr;
+  List->type = static_cast<DeclaredType *>(Type.value);
+  List->typeToken = Type.token;
+  Result.value = List;
+  if (!List->type) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  return List;
+}
+
+bool declSingle(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                const ArraySpecifierValue *Array, ParseTreeNode *Initializer,
+                ScannerToken *Equals) {
+  DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
+  if (!List)
+    return false;
+  // The layouts become the type's entries, shared by every declarator; a
+  // layout error is reported and the declaration goes on. A built-in
+  // redeclared without layouts keeps none: its rules read entries as
+  // written layouts.
+  DeclaredType *Type = List->type;
+  CheckLayoutQualifiers(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+                        &Type->layouts, &Type->type, Rhs[1].token);
+  if (Type->layouts || std::strncmp(declText(Rhs[1].token), "gl_", 3))
+    ASTBuildLayoutEntries(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+                          Type->layouts, &Type->type, declText(Rhs[1].token));
+  Type->layouts = nullptr;
+  return declareDeclarator(Context, List, Rhs[1].token, Array, Initializer, Equals);
+}
+
+bool declMore(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+              const ArraySpecifierValue *Array, ParseTreeNode *Initializer, ScannerToken *Equals) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  if (!List || !List->type)
+    return CountInternalError(Context->log);
+  Result.value = List;
+  return declareDeclarator(Context, List, Rhs[2].token, Array, Initializer, Equals);
+}
+
+// The list of names of "qualifier name, name, ...;".
+struct IdentifierListValue {
+  ScannerToken *name;
+  IdentifierListValue *next;
+};
+
+bool declQualifierStatement(ParseContext *Context, ParserValue *Rhs,
+                            const IdentifierListValue *More) {
+  const auto *Q = static_cast<const TypeQualifierSet *>(Rhs[0].value);
+  if (!Q)
+    return CountInternalError(Context->log);
+  bool Invariant = Q->invariantSet || (Q->auxiliary & kAuxInvariant);
+  if (!Invariant && !Q->preciseSet) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::QualifierBeforeIdentifier);
+    return true;
+  }
+  for (const IdentifierListValue *Name = nullptr;;) {
+    ScannerToken *Token = Name ? Name->name : Rhs[1].token;
+    if (!(Invariant ? DeclareInvariant(Context, Token) : DeclarePrecise(Context, Token)))
+      return false;
+    Name = Name ? Name->next : More;
+    if (!Name)
+      return true;
+  }
+}
+
+} // namespace
+
+// Declarations -------------------------------------------------------------------
+
+// An interface-wide declaration: layout(triangles) in; and the like.
+bool ActDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  auto *Q = static_cast<TypeQualifierSet *>(Rhs[0].value);
+  if (!Q)
+    return CountInternalError(Context->log);
+  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(kStorageNone);
+  if (!CheckInterfaceBlockSupport(Context, Rhs[0].token, Storage, false, false, false))
+    return false;
+  if (Q->auxiliary || Q->interpolationSet) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InterfaceVaryingModifier,
+                     declText(Rhs[0].token));
+    return true;
+  }
+  CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindInterface, Storage, &Q->layouts,
+                        nullptr, nullptr);
+  return true;
+}
+
+bool ActDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  return DeclareFunctionPrototype(Context, static_cast<FunctionHeader *>(Rhs[0].value));
+}
+
+bool ActDeclaration3(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  Result.value = List ? List->declaration : nullptr;
+  return true;
+}
+
+bool ActDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  const auto *Q = static_cast<const TypeQualifierSet *>(Rhs[1].value);
+  const auto *Type = static_cast<const DeclaredType *>(Rhs[2].value);
+  if (!Q || !Type)
+    return CountInternalError(Context->log);
+  uint32_t T = Type->type.typeSpecifier;
+  if (T != kTypeFloat && T != kTypeInt && !IsSamplerType(T) &&
+      !(T >= kTypeFirstImage && T <= kTypeAtomicUint)) {
+    InfoLogAddDiagAt(Context->log, Rhs[2].token, DiagId::DefaultPrecisionType,
+                     TypeKeyword(T) ? TypeKeyword(T) : "");
+    return true;
+  }
+  // The driver may force the precision of a type class (not atomic_uint).
+  uint32_t Forced = T == kTypeAtomicUint ? 0 : ForcedTypeClassPrecision(Context->compilerData, T);
+  return SetDefaultPrecision(Context, Forced ? Forced : Q->precision, T);
+}
+
+bool ActDeclaration8(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  return declQualifierStatement(Context, Rhs, nullptr);
+}
+
+bool ActDeclaration9(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = nullptr;
+  return declQualifierStatement(Context, Rhs, static_cast<IdentifierListValue *>(Rhs[2].value));
+}
+
+bool ActIdentifierList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Name =
+      static_cast<IdentifierListValue *>(AllocParserRecord(Context, sizeof(IdentifierListValue)));
+  if (!Name)
+    return false;
+  Name->name = Rhs[1].token;
+  Result.value = Name;
+  return true;
+}
+
+bool ActIdentifierList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Name =
+      static_cast<IdentifierListValue *>(AllocParserRecord(Context, sizeof(IdentifierListValue)));
+  auto *List = static_cast<IdentifierListValue *>(Rhs[0].value);
+  if (!Name || !List)
+    return Name ? CountInternalError(Context->log) : false;
+  Name->name = Rhs[2].token;
+  IdentifierListValue *Last = List;
+  while (Last->next)
+    Last = Last->next;
+  Last->next = Name;
+  Result.value = List;
+  return true;
+}
+
+// Declarators --------------------------------------------------------------------
+
+bool ActInitDeclaratorList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  Result.value = List;
+  if (!List || List->declaration || List->invariant || !List->type)
+    return true;
+  if (List->type->type.arrayDimensionCount)
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::ExpectArrayName);
+  return true;
+}
+bool ActInitDeclaratorList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, nullptr, nullptr, nullptr);
+}
+bool ActInitDeclaratorList3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[3].value), nullptr,
+                  nullptr);
+}
+bool ActInitDeclaratorList4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[3].value),
+                  declNode(Rhs[5]), Rhs[4].token);
+}
+bool ActInitDeclaratorList5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declMore(Context, Result, Rhs, nullptr, declNode(Rhs[4]), Rhs[3].token);
+}
+
+bool ActSingleDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
+  if (!List)
+    return false;
+  QualifiedType &Type = List->type->type;
+  ApplyDefaultPrecision(Context, Rhs[0].token, Type);
+  if (Type.auxiliaryQualifiers & kAuxInvariant) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidInvariant);
+    Type.auxiliaryQualifiers &= ~uint32_t(kAuxInvariant);
+  }
+  CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
+                        &List->type->layouts, &Type, nullptr);
+  ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
+                        List->type->layouts, &Type, nullptr);
+  List->type->layouts = nullptr;
+  return true;
+}
+bool ActSingleDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, nullptr, nullptr, nullptr);
+}
+bool ActSingleDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
+                    nullptr, nullptr);
+}
+bool ActSingleDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
+                    declNode(Rhs[4]), Rhs[3].token);
+}
+bool ActSingleDeclaration5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declSingle(Context, Result, Rhs, nullptr, declNode(Rhs[3]), Rhs[2].token);
+}
+
+// The declaration of a condition ("while (bool b = f())").
+bool ActConditionDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
+  if (!List)
+    return false;
+  List->typeToken = Rhs[1].token; // the name, for the initializer
+  return true;
+}
+
+bool ActCondition2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
+  if (!List || !List->type)
+    return CountInternalError(Context->log);
+  ScannerToken *Name = List->typeToken;
+  if (std::strncmp(declText(Name), "gl_", 3))
+    ApplyDefaultPrecision(Context, Name, List->type->type);
+  ParseTreeNode *Identifier = DeclareSingleVariable(Context, List->type, Name, nullptr, true);
+  ParseTreeNode *Node =
+      Identifier && Identifier->kind != kNodeError
+          ? declareWithInitializer(Context, Identifier, declNode(Rhs[2]), Rhs[1].token)
+          : Identifier;
+  Result.value = Node;
+  return Node != nullptr;
+}
+
+} // namespace pxc
+
+// Initializer lists ----------------------------------------------------------------
+
+namespace pxc {
+
+namespace {
+
+struct InitializerListValue {
+  ParseNodeList *first;
+  ParseNodeList *last;
+  ScannerToken *token;
+};
+
+bool declAppendInitializer(ParseContext *Context, InitializerListValue *List,
+                           const ParserValue &Element) {
+  auto *Item = static_cast<ParseNodeList *>(AllocParserRecord(Context, sizeof(ParseNodeList)));
+  if (!Item)
+    return false;
+  Item->element = declNode(Element);
+  if (List->last)
+    List->last->next = Item;
+  else
+    List->first = Item;
+  List->last = Item;
+  return true;
+}
+
+bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (!declFeatureAvailable(Context, 228) &&
+      !CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
+                             Context->usedExtensions)) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InitializerListNeedsVersion,
+                     static_cast<int>(versionWordFirst(getFeatureVersionWord(
+                         Data ? Data->languageProfile : 0, 228))),
+                     "GL_ARB_shading_language_420pack");
+    return false;
+  }
+  auto *List = static_cast<InitializerListValue *>(Rhs[1].value);
+  if (!List)
+    return CountInternalError(Context->log);
+  Result.value = CreateListNode(Context, List->first, List->token);
+  return Result.value != nullptr;
+}
+
+} // namespace
+
+bool ActInitializerList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<InitializerListValue *>(
+      AllocParserRecord(Context, sizeof(InitializerListValue)));
+  if (!List)
+    return false;
+  List->token = Rhs[0].token;
+  Result.value = List;
+  return declAppendInitializer(Context, List, Rhs[0]);
+}
+
+bool ActInitializerList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<InitializerListValue *>(Rhs[0].value);
+  if (!List)
+    return CountInternalError(Context->log);
+  Result.value = List;
+  return declAppendInitializer(Context, List, Rhs[2]);
+}
+
+bool ActInitializer2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declInitializerList(Context, Result, Rhs);
+}
+
+bool ActInitializer3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declInitializerList(Context, Result, Rhs);
+}
+
+} // namespace pxc
+
+// Function headers and parameters ---------------------------------------------------
+
+namespace pxc {
+
+namespace {
+
+// A parameter's record from its declarator.
+bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &Declarator,
+                              FullySpecifiedType &Out) {
+  GLSLInfoLog *Log = Context->log;
+  QualifiedType Type = Declarator.type->type;
+  ScannerToken *At = Declarator.name ? Declarator.name : Declarator.typeToken;
+  if (!CheckSamplerTypeSupport(Context, At, &Type))
+    return false;
+  if (Type.typeSpecifier == kTypeStruct && (Type.blockFlags & 1))
+    InfoLogAddDiagAt(Log, At, DiagId::BlockAsParameter);
+  ASTInitFullySpecifiedType(&Out);
+  if (Type.arrayDimensionCount || Declarator.array) {
+    uint32_t Count = Type.arrayDimensionCount;
+    int32_t *Sizes = Type.arraySizes;
+    ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, nullptr);
+    Type.arrayDimensionCount = Count;
+    Type.arraySizes = Sizes;
+    Out.arrayKind = kArraySized;
+    Out.arraySize = Count ? Sizes[0] : -1;
+  } else {
+    Out.arrayKind = kArrayNone;
+    Out.arraySize = -1;
+  }
+  if (Type.memoryQualifiers && !IsImageType(Type.typeSpecifier)) {
+    InfoLogAddDiagAt(Log, At, DiagId::MemoryOnImageParameters);
+    Type.memoryQualifiers = 0;
+  }
+  Out.type = Type;
+  Out.lvalueStatus =
+      Type.storageQualifier == kStorageConst ? kLValueNotAssignable : kLValueAssignable;
+  return true;
+}
+
+// parameter_declaration: the qualifiers a parameter may have, its
+// precision, its record.
+bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifierSet *Q,
+                   ScannerToken *QualifierToken, ParserValue &DeclaratorValue) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Declarator = static_cast<ParameterDeclarator *>(DeclaratorValue.value);
+  if (!Declarator || !Declarator->type)
+    return CountInternalError(Log);
+  // Each parameter has a type of its own: a qualifier may change it.
+  auto *Own = static_cast<DeclaredType *>(AllocParserRecord(Context, sizeof(DeclaredType)));
+  if (!Own)
+    return false;
+  *Own = *Declarator->type;
+  Declarator->type = Own;
+  QualifiedType &Type = Own->type;
+  Type.parameterQualifier = kParamIn;
+  Type.storageQualifier = kStorageNone;
+  if (Q) {
+    if (Q->direction != kParamNone)
+      Type.parameterQualifier = Q->direction;
+    if (Q->storageSet && Q->storage == kStorageConst)
+      Type.storageQualifier = kStorageConst;
+    else if ((Q->storageSet || Q->subroutineSet) && Q->direction == kParamNone)
+      InfoLogAddDiagAt(Log, QualifierToken, DiagId::InvalidParameterStorage);
+    if (Q->auxiliarySet || Q->interpolationSet || Q->invariantSet || Q->layoutSet ||
+        (Q->auxiliary & ~uint32_t(kAuxInvariant)))
+      InfoLogAddDiagAt(Log, QualifierToken, DiagId::InvalidParameterQualifier);
+    Type.memoryQualifiers = Q->memory;
+    if (Q->precisionSet)
+      Type.precision = Q->precision;
+  }
+  ApplyDefaultPrecision(Context, Declarator->name ? Declarator->name : Declarator->typeToken,
+                        Type);
+  auto *Parameter =
+      static_cast<ParameterRecord *>(AllocParserRecord(Context, sizeof(ParameterRecord)));
+  if (!Parameter || !declareFunctionParameter(Context, *Declarator, Parameter->type))
+    return false;
+  Parameter->name = Declarator->name;
+  Result.value = Parameter;
+  return true;
+}
+
+bool declParameterDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                             ScannerToken *Name, const ArraySpecifierValue *Array) {
+  auto *Declarator =
+      static_cast<ParameterDeclarator *>(AllocParserRecord(Context, sizeof(ParameterDeclarator)));
+  if (!Declarator)
+    return false;
+  Declarator->typeToken = Rhs[0].token;
+  Declarator->type = static_cast<DeclaredType *>(Rhs[0].value);
+  Declarator->name = Name;
+  Declarator->array = Array;
+  Result.value = Declarator;
+  return Declarator->type != nullptr || CountInternalError(Context->log);
+}
+
+bool declAddParameter(ParseContext *Context, ParserValue &Result, ParserValue &HeaderValue,
+                      ParserValue &ParameterValue) {
+  auto *Header = static_cast<FunctionHeader *>(HeaderValue.value);
+  auto *Parameter = static_cast<ParameterRecord *>(ParameterValue.value);
+  if (!Header || !Parameter)
+    return CountInternalError(Context->log);
+  Result.value = Header;
+  return ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
+}
+
+} // namespace
+
+bool ActFunctionHeader1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Type = static_cast<DeclaredType *>(Rhs[0].value);
+  auto *Header = static_cast<FunctionHeader *>(AllocParserRecord(Context, sizeof(FunctionHeader)));
+  if (!Header || !Type)
+    return Header ? CountInternalError(Log) : false;
+  QualifiedType &Return = Type->type;
+  ApplyDefaultPrecision(Context, Rhs[0].token, Return);
+  if (!CheckSamplerTypeSupport(Context, Rhs[0].token, &Return))
+    return false;
+  uint32_t Storage = Return.storageQualifier;
+  if (Type->layouts && Storage != kStorageSubroutine)
+    InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::InvalidLayoutUse);
+  if (Storage == kStorageSubroutine) {
+    // A subroutine keeps its index.
+    CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindReturnType, Storage, &Type->layouts,
+                          &Return, Rhs[1].token);
+    ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindReturnType, Storage, Type->layouts,
+                          &Return, declText(Rhs[1].token));
+  }
+  Type->layouts = nullptr;
+  if (Return.typeSpecifier == kTypeStruct && (Return.blockFlags & 1))
+    InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::BlockAsReturnType);
+  if (Storage != kStorageSubroutine && Storage != kStorageSubroutineType) {
+    if (Storage != kStorageNone)
+      InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::ReturnTypeStorage);
+    Return.storageQualifier = kStorageNone;
+  }
+  Header->name = Rhs[1].token;
+  FullySpecifiedType &R = Header->returnType;
+  ASTInitFullySpecifiedType(&R);
+  R.type = Return;
+  bool Sized = Return.arrayDimensionCount && Return.arraySizes[0] > 0;
+  R.arraySize = Sized ? Return.arraySizes[0] : -1;
+  R.arrayKind = Sized ? kArraySized : kArrayNone;
+  R.lvalueStatus = kLValueAssignable;
+  R.usageFlags = kUsageAssigned | kUsageCompilerMade;
+  Result.value = Header;
+  return true;
+}
+
+bool ActFunctionHeaderWithParameters1(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
+  return declAddParameter(Context, Result, Rhs[0], Rhs[1]);
+}
+
+bool ActFunctionHeaderWithParameters2(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
+  return declAddParameter(Context, Result, Rhs[0], Rhs[2]);
+}
+
+bool ActParameterDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
+                       Rhs[0].token, Rhs[1]);
+}
+bool ActParameterDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
+}
+bool ActParameterDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
+                       Rhs[0].token, Rhs[1]);
+}
+bool ActParameterDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
+}
+
+bool ActParameterTypeSpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameterDeclarator(Context, Result, Rhs, nullptr, nullptr);
+}
+bool ActParameterDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameterDeclarator(Context, Result, Rhs, Rhs[1].token, nullptr);
+}
+bool ActParameterDeclarator2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return declParameterDeclarator(Context, Result, Rhs, Rhs[1].token,
+                                 static_cast<ArraySpecifierValue *>(Rhs[2].value));
+}
+
+} // namespace pxc

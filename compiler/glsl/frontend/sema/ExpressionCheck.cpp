@@ -1,0 +1,1226 @@
+//===- ExpressionCheck.cpp - Typing of expression nodes -------------------===//
+#include "glsl/frontend/sema/ExpressionCheck.h"
+
+#include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/ConstantFolding.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/InitialiserChecks.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StatementChecks.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/UseMarking.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+// The facts of one operand.
+struct ExprOperand {
+  ParseTreeNode *node = nullptr;
+  QualifiedType type = {};
+  uint32_t lvalue = kLValueAssignable;
+  uint32_t arrayKind = kArrayNone;
+  bool missing = false;
+  char text[256] = "";
+};
+
+uint32_t exprBase(uint32_t T) { return TypeInfo(T).baseType; }
+bool exprIntBased(uint32_t T) { return exprBase(T) == kTypeInt || exprBase(T) == kTypeUint; }
+bool exprFloatBased(uint32_t T) { return exprBase(T) == kTypeFloat || exprBase(T) == kTypeDouble; }
+bool exprNumeric(uint32_t T) {
+  return (T >= kTypeDouble && T < kTypeBool) || IsMatrixType(T);
+}
+bool exprScalar(uint32_t T) { return T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 0; }
+bool exprVector(uint32_t T) { return T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1; }
+bool exprOpaque(uint32_t T) {
+  return IsSamplerType(T) || IsImageType(T) || T == kTypeAtomicUint || T == kTypeYuvCscStandard;
+}
+uint32_t exprColumns(uint32_t T) { return TypeInfo(T).columns; }
+uint32_t exprRows(uint32_t T) { return TypeInfo(T).rows; }
+
+GLSLCompilerState *exprState(ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->state : nullptr;
+}
+
+uint32_t exprApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+bool exprFeature(const ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  return isFeatureAvailable(exprApi(Context), Context->languageVersion,
+                            Data ? Data->deprecationVersion : 0, Feature);
+}
+
+bool exprExtension(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+const char *exprTokenText(const ParseTreeNode *Node) {
+  return Node && Node->token && Node->token->text ? Node->token->text : "";
+}
+
+bool exprSameShape(const QualifiedType &A, const QualifiedType &B) {
+  if (A.arrayDimensionCount != B.arrayDimensionCount)
+    return false;
+  for (uint32_t I = 0; I < A.arrayDimensionCount; ++I)
+    if (!A.arraySizes || !B.arraySizes || A.arraySizes[I] != B.arraySizes[I])
+      return false;
+  return true;
+}
+
+// A parenthesised expression or sequence whose last element is an error
+// node stands for that error: it has no symbol, and its fault was reported.
+bool exprStandsForError(const ParseTreeNode *Child) {
+  while (Child && !Child->symbolId &&
+         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence ||
+          Child->kind == kNodeDeclaration) &&
+         Child->childCount)
+    Child = Child->children[Child->childCount - 1];
+  return !Child || Child->kind == kNodeError;
+}
+
+// Reads the operand's facts from its symbol; false on an internal error.
+bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &Op) {
+  Op = ExprOperand();
+  Op.node = Child;
+  if (exprStandsForError(Child)) {
+    Op.missing = true;
+    Op.type.typeSpecifier = kTypeFloat;
+    Op.type.storageQualifier = kStorageNone;
+    std::snprintf(Op.text, sizeof Op.text, "float");
+    return true;
+  }
+  if (!Child->symbolId) {
+    std::snprintf(Op.text, sizeof Op.text, "no-symbol-id");
+    return true;
+  }
+  StrBuf Text;
+  StrBufInitFixed(&Text, Op.text, sizeof Op.text);
+  uint32_t Before = Context->log ? Context->log->internalErrors : 0;
+  GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage,
+                &Op.type, &Op.lvalue, nullptr, &Op.arrayKind, &Text);
+  return !Context->log || Context->log->internalErrors == Before;
+}
+
+// An operand in error, or a sequence ending in one: what made it so was
+// reported where it stands.
+bool exprUntyped(const ExprOperand &Op) {
+  return Op.missing || !Op.node || !Op.node->symbolId;
+}
+
+bool exprIsConstant(const ExprOperand &Op) {
+  return Op.type.storageQualifier == kStorageConst && Op.type.parameterQualifier == kParamNone;
+}
+
+// The operand is missing, or a result typed by a fallback after an error.
+bool exprFromError(ParseContext *Context, const ExprOperand &Op) {
+  if (Op.missing)
+    return true;
+  if (!Op.node || !Op.node->symbolId)
+    return false;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Op.node->symbolId));
+  return Record && Record->kind == kSymbolVariable && (Record->usageFlags & kUsageErrorValue);
+}
+
+// The operand messages are left out where an operand is in error: its type
+// is a stand-in, and its fault was reported where it stands.
+void exprTwoOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
+                         const ExprOperand &R) {
+  if (exprFromError(Context, L) || exprFromError(Context, R))
+    return;
+  const char *Op = exprTokenText(Node);
+  InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandTypes, Op, Op, L.text, R.text);
+}
+
+void exprOneOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Op) {
+  if (exprFromError(Context, Op))
+    return;
+  const char *Text = exprTokenText(Node);
+  InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandType, Text, Text, Op.text);
+}
+
+// How a kind reads its children: the count (-1 any), the written operand
+// (-1 none) and the first read operand (-1 none).
+struct ExprKindRule {
+  int children;
+  int written;
+  int firstRead;
+};
+
+bool exprKindRule(uint32_t Kind, ExprKindRule &Rule) {
+  if (Kind == kNodeFieldSelection || Kind == kNodeIndex)
+    Rule = {2, -1, -1};
+  else if (Kind == kNodeWhile || Kind == kNodeDoWhile)
+    Rule = {2, -1, -1};
+  else if (Kind == kNodePostIncrement || Kind == kNodePostDecrement ||
+           Kind == kNodePreIncrement || Kind == kNodePreDecrement)
+    Rule = {1, 0, 0};
+  else if (Kind >= kNodeNegate && Kind <= kNodeBitwiseNot)
+    Rule = {1, -1, 0};
+  else if ((Kind >= kNodeMultiply && Kind <= kNodeShiftRight) ||
+           (Kind >= kNodeLogicalOr && Kind <= kNodeLogicalAnd))
+    Rule = {2, -1, 0};
+  else if ((Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
+           (Kind >= kNodeMultiplyAssign && Kind <= kNodeSubtractAssign))
+    Rule = {2, 0, 0};
+  else if (Kind == kNodeConditional)
+    Rule = {3, -1, -1};
+  else if (Kind == kNodeAssign)
+    Rule = {2, 0, 1};
+  else if (Kind == kNodeContinue || Kind == kNodeBreak || Kind == kNodeDiscard ||
+           Kind == kNodeDefault)
+    Rule = {0, -1, -1};
+  else if (Kind == kNodeLeaf || Kind == kNodeCall || Kind == kNodeSubroutineCall ||
+           Kind == kNodeParenthesised ||
+           Kind == kNodeSequence || Kind == kNodeReturn || Kind == kNodeIf ||
+           Kind == kNodeSwitch || Kind == kNodeCase || Kind == kNodeDeclaration)
+    Rule = {-1, -1, -1};
+  else
+    return false;
+  return true;
+}
+
+bool exprConvertsOperands(uint32_t Kind) {
+  return (Kind >= kNodeMultiply && Kind <= kNodeNotEqual) ||
+         (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign);
+}
+
+bool exprWritesFirst(uint32_t Kind) {
+  return Kind == kNodePostIncrement || Kind == kNodePostDecrement ||
+         Kind == kNodePreIncrement || Kind == kNodePreDecrement ||
+         (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
+         (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign);
+}
+
+// The result being built.
+struct ExprResult {
+  QualifiedType type = {};
+  uint32_t lvalue = kLValueNotAssignable;
+  uint32_t arrayKind = kArrayNone;
+  uint32_t builtinId = 0;
+  bool error = false;
+};
+
+void exprTakeType(ExprResult &Result, const ExprOperand &Op) {
+  Result.type = Op.type;
+  Result.arrayKind = Op.arrayKind;
+}
+
+void exprSetScalar(ExprResult &Result, uint32_t Type) {
+  Result.type = QualifiedType();
+  Result.type.storageQualifier = kStorageNone;
+  Result.type.typeSpecifier = Type;
+  Result.arrayKind = kArrayNone;
+}
+
+// Kinds 12 to 16 and 23 to 25.
+void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, ExprOperand &R,
+                    ExprResult &Result) {
+  uint32_t Kind = Node->kind;
+  if (L.missing && R.missing) {
+    exprSetScalar(Result, kTypeFloat);
+    return;
+  }
+  if (L.missing || R.missing) {
+    ExprOperand &Missing = L.missing ? L : R, &Other = L.missing ? R : L;
+    if (exprNumeric(Other.type.typeSpecifier) && !Other.type.arrayDimensionCount) {
+      Missing.type = Other.type;
+      Missing.arrayKind = Other.arrayKind;
+    }
+  }
+  exprTakeType(Result, L);
+  uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
+  bool Ok = !L.type.arrayDimensionCount && !R.type.arrayDimensionCount && exprNumeric(A) &&
+            exprNumeric(B) && exprBase(A) == exprBase(B);
+  bool Bitwise = Kind >= kNodeBitwiseAnd && Kind <= kNodeBitwiseXor;
+  if (Ok && A == B) {
+  } else if (Ok && exprIntBased(A)) {
+    if (exprScalar(A) && (exprScalar(B) || exprVector(B)))
+      exprTakeType(Result, R);
+    else if (!(exprVector(A) && exprScalar(B)))
+      Ok = false;
+  } else if (Ok && !Bitwise && exprFloatBased(A)) {
+    if (exprScalar(A))
+      exprTakeType(Result, R);
+    else if (exprScalar(B))
+      ;
+    else if (Kind != kNodeMultiply)
+      Ok = false;
+    else if (exprVector(A) && IsMatrixType(B) && exprColumns(A) == exprRows(B))
+      Result.type.typeSpecifier = VectorTypeOf(exprBase(A), exprColumns(B));
+    else if (IsMatrixType(A) && exprVector(B) && exprColumns(A) == exprColumns(B))
+      Result.type.typeSpecifier = VectorTypeOf(exprBase(A), exprRows(A));
+    else if (IsMatrixType(A) && IsMatrixType(B) && exprColumns(A) == exprRows(B))
+      Result.type.typeSpecifier = MatrixTypeOf(exprBase(A), exprColumns(B), exprRows(A));
+    else
+      Ok = false;
+  } else {
+    Ok = false;
+  }
+  if (!Ok || !Result.type.typeSpecifier) {
+    exprTwoOperandError(Context, Node, L, R);
+    Result.error = true;
+    exprTakeType(Result, L);
+  }
+}
+
+// Shifts and compound shifts: the left integer, the right a scalar integer
+// or an integer vector of the left's size.
+bool exprShiftOperands(const ExprOperand &L, const ExprOperand &R) {
+  uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
+  if (L.type.arrayDimensionCount || R.type.arrayDimensionCount || !exprIntBased(A) ||
+      !exprIntBased(B))
+    return false;
+  return exprScalar(B) || (exprVector(A) && exprVector(B) && exprColumns(A) == exprColumns(B));
+}
+
+// Kinds 28 to 32 and 38 to 42.
+bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand &R) {
+  uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
+  if (!exprNumeric(A) || !exprNumeric(B) || L.type.arrayDimensionCount ||
+      R.type.arrayDimensionCount)
+    return false;
+  if (Kind == kNodeShiftLeftAssign || Kind == kNodeShiftRightAssign)
+    return exprShiftOperands(L, R);
+  if (exprBase(A) != exprBase(B))
+    return false;
+  if (A == B || (exprIntBased(A) && exprScalar(B)))
+    return true;
+  if (Kind == kNodeAndAssign || Kind == kNodeOrAssign || Kind == kNodeXorAssign)
+    return false;
+  if (exprFloatBased(A) && exprScalar(B))
+    return true;
+  if (Kind != kNodeMultiplyAssign || !IsMatrixType(B) || exprColumns(B) != exprRows(B))
+    return false;
+  return (exprVector(A) && exprColumns(A) == exprColumns(B)) ||
+         (IsMatrixType(A) && exprColumns(A) == exprColumns(B));
+}
+
+// Kinds 21 and 22.
+void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
+                  const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
+  bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
+  if (exprFeature(Context, 149) && !ArraysAcceptable && EitherArray) {
+    Result.error = true;
+    if (!exprFromError(Context, L) && !exprFromError(Context, R))
+      ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
+                                L.type.arraySizes, R.type.arrayDimensionCount,
+                                R.type.arraySizes);
+  } else {
+    uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
+    bool Same = A == B && (A != kTypeStruct || SameStructType(Context, &L.type, &R.type));
+    if (ArraysAcceptable && Same && !IsSamplerType(A) && !IsImageType(A) &&
+        A != kTypeAtomicUint && B != kTypeAtomicUint) {
+      if (R.type.storageQualifier == kStorageSubroutineUniform)
+        InfoLogAddErrorAtNode(Context->log, Node, DiagId::SubroutineUniformCompared, R.text);
+    } else {
+      exprTwoOperandError(Context, Node, L, R);
+      Result.error = true;
+    }
+  }
+  exprSetScalar(Result, kTypeBool);
+}
+
+// A compared array records its first size as its declared size.
+void exprRecordDeclaredSize(ParseContext *Context, const ExprOperand &Op) {
+  const QualifiedType &T = Op.type;
+  if (!T.arrayDimensionCount || !T.arraySizes || T.arraySizes[0] < 1 || !Op.node ||
+      !Op.node->symbolId)
+    return;
+  auto *Array =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Op.node->symbolId));
+  if (Array && Array->kind == kSymbolVariable) {
+    Array->arraySize = T.arraySizes[0];
+    Array->arrayKind = kArraySized;
+  }
+}
+
+// Kind 36; may convert operand 1 or 2.
+void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Ops,
+                     ExprResult &Result) {
+  const ExprOperand &C = Ops[0];
+  // A condition in error was reported where it stands.
+  if (exprUntyped(C)) {
+    Result.error = true;
+  } else if (C.type.typeSpecifier != kTypeBool) {
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::BoolExpressionExpected);
+    Result.error = true;
+  } else if (C.type.arrayDimensionCount) {
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::NonArrayCondition);
+    Result.error = true;
+  }
+  ExprOperand &A = Ops[1], &B = Ops[2];
+  uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
+  bool Arrays = !A.type.arrayDimensionCount && !B.type.arrayDimensionCount;
+  if (!Arrays && exprFeature(Context, 152))
+    Arrays = exprSameShape(A.type, B.type);
+  bool Same = TA == TB && (TA != kTypeStruct || SameStructType(Context, &A.type, &B.type));
+  exprTakeType(Result, A);
+  if (Same && !exprOpaque(TA) && Arrays)
+    return;
+  uint32_t Flags = GetImplicitConversionFlags(Context);
+  if (IsImplicitlyConvertible(TA, TB, Flags)) {
+    if (TA != TB && ASTInsertImplicitConversion(Context, Node, 1, 0, TB))
+      A.type.typeSpecifier = TB;
+    Result.type.typeSpecifier = TB;
+  } else if (IsImplicitlyConvertible(TB, TA, Flags)) {
+    if (ASTInsertImplicitConversion(Context, Node, 2, 0, TA))
+      B.type.typeSpecifier = TA;
+  } else {
+    if (!exprFromError(Context, A) && !exprFromError(Context, B))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text, B.text);
+    Result.error = true;
+  }
+}
+
+// Kind 1: operand 0 the value, the name node's symbol the selection.
+void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value,
+                        ExprResult &Result) {
+  ParseTreeNode *Field = Node->childCount > 1 ? Node->children[1] : nullptr;
+  const void *Record =
+      Field && Field->symbolId ? SymTabGetData(Context->programTable, Field->symbolId) : nullptr;
+  uint32_t Kind = Record ? *static_cast<const uint32_t *>(Record) : UINT32_MAX;
+  exprTakeType(Result, Value);
+  Result.lvalue = Value.lvalue;
+  if (Value.node && Value.node->symbolId)
+    if (FullySpecifiedType *Variable = ResolveSymbolRecord(Context, Value.node->symbolId, nullptr))
+      Result.builtinId = Variable->builtinId;
+  if (Value.type.arrayDimensionCount) {
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::DotOnArray);
+    Result.error = true;
+    return;
+  }
+  uint32_t T = Value.type.typeSpecifier;
+  if (Kind == kSymbolComponentSelection) {
+    auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Record);
+    const char *Name = exprTokenText(Field);
+    bool ScalarOk = exprScalar(T) && (exprFeature(Context, 168) ||
+                                      exprExtension(Context, EXT_ARB_shading_language_420pack));
+    if (!exprVector(T) && !ScalarOk) {
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::SwizzleNeedsVector, Name);
+      Result.error = true;
+      return;
+    }
+    bool Repeated = false;
+    for (uint32_t I = 0; I < Swizzle->count && I < 4; ++I) {
+      if (Swizzle->components[I] >= exprColumns(T)) {
+        InfoLogAddErrorAtNode(Context->log, Node, DiagId::SwizzleOutOfRange, Name);
+        Result.error = true;
+      }
+      for (uint32_t J = 0; J < I; ++J)
+        Repeated = Repeated || Swizzle->components[J] == Swizzle->components[I];
+    }
+    Result.type.typeSpecifier = VectorTypeOf(exprBase(T), Swizzle->count);
+    if (Repeated && Result.lvalue == kLValueAssignable)
+      Result.lvalue = kLValueRepeatedSwizzle;
+    return;
+  }
+  if (Kind == kSymbolMemberSelection && T == kTypeStruct) {
+    QualifiedType Member = {};
+    uint32_t MemberArrayKind = kArrayNone;
+    GetSymbolType(exprState(Context), Context->programTable, Field->symbolId, Context->stage,
+                  &Member, &Result.lvalue, nullptr, &MemberArrayKind, nullptr);
+    Result.type = Member;
+    Result.arrayKind = MemberArrayKind;
+    auto *Definition = static_cast<StructDefinition *>(
+        SymTabGetData(Context->programTable, Value.type.structId));
+    auto *Selection = static_cast<const MemberSelectionRecord *>(Record);
+    if (Definition && Definition->members && Selection->memberIndex < Definition->memberCount) {
+      StructMember &M = Definition->members[Selection->memberIndex];
+      Result.type.memoryQualifiers = M.type.type.memoryQualifiers;
+      M.type.usageFlags |= kUsageRead;
+    }
+    return;
+  }
+  InfoLogAddErrorAtNode(Context->log, Node, DiagId::DotOnType, Value.text);
+  Result.error = true;
+}
+
+// Kind 2: operand 0 the value, operand 1 the index.
+void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value,
+               const ExprOperand &Index, ExprResult &Result) {
+  const char *IndexText = exprTokenText(Index.node);
+  bool ConstantIndex = exprIsConstant(Index);
+  uint32_t I = Index.type.typeSpecifier;
+  exprTakeType(Result, Value);
+  Result.lvalue = Value.lvalue;
+  // An index in error was reported where it stands.
+  if (exprUntyped(Index)) {
+    Result.error = true;
+  } else if (Index.type.arrayDimensionCount || (I != kTypeInt && I != kTypeUint)) {
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexNotInteger, IndexText);
+    Result.error = true;
+  }
+  uint32_t T = Value.type.typeSpecifier;
+  if (Value.type.arrayDimensionCount) {
+    uint32_t Storage = Value.type.storageQualifier;
+    bool Gpu5 = exprExtension(Context, EXT_ARB_gpu_shader5) ||
+                exprExtension(Context, EXT_EXT_gpu_shader5) ||
+                exprExtension(Context, EXT_OES_gpu_shader5);
+    bool Block = Value.type.blockFlags & 1;
+    if (!ConstantIndex) {
+      DiagId Id = DiagId::IndexNotInteger;
+      bool Bad = false;
+      if ((Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) &&
+          !exprFeature(Context, 160))
+        Bad = true, Id = DiagId::FragmentOutputIndexNotConstant;
+      else if (IsSamplerType(T) && !exprFeature(Context, 163) && !exprFeature(Context, 164) &&
+               !Gpu5)
+        Bad = true, Id = DiagId::SamplerArrayIndexNotConstant;
+      else if (IsImageType(T) && !exprFeature(Context, 166) &&
+               !exprExtension(Context, EXT_ARB_gpu_shader5))
+        Bad = true, Id = DiagId::ImageArrayIndexNotConstant;
+      else if (Block && Storage == kStorageUniform && !exprFeature(Context, 161) && !Gpu5)
+        Bad = true, Id = DiagId::UniformBlockArrayIndexNotConstant;
+      else if (Block && Storage == kStorageBuffer && !exprFeature(Context, 162) &&
+               !exprExtension(Context, EXT_ARB_gpu_shader5))
+        Bad = true, Id = DiagId::BufferBlockArrayIndexNotConstant;
+      if (Bad) {
+        InfoLogAddErrorAtNode(Context->log, Node, Id, IndexText);
+        Result.error = true;
+      }
+    }
+    // The element: the value without its first dimension.
+    Result.type.arrayDimensionCount = Value.type.arrayDimensionCount - 1;
+    Result.type.arraySizes = Result.type.arrayDimensionCount && Value.type.arraySizes
+                                 ? Value.type.arraySizes + 1
+                                 : nullptr;
+    if (!Result.type.arraySizes)
+      Result.type.arrayDimensionCount = 0;
+    Result.arrayKind = Result.type.arrayDimensionCount ? kArraySized : kArrayNone;
+  } else if ((exprNumeric(T) && exprColumns(T) >= 2) || (T >= 19 && T <= 21)) {
+    Result.type.typeSpecifier = IsMatrixType(T) ? VectorTypeOf(exprBase(T), exprRows(T))
+                                                : exprBase(T);
+  } else {
+    // A value in error was reported where it stands.
+    if (!exprFromError(Context, Value))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexedNotArrayOrVector,
+                            exprTokenText(Value.node));
+    Result.error = true;
+    return;
+  }
+  if (Value.type.storageQualifier == kStorageConst && !ConstantIndex)
+    Result.type.storageQualifier = kStorageNone;
+}
+
+// The constant-index checks of an index node.
+void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value,
+                       const ExprOperand &Index) {
+  int32_t At = 0;
+  bool Known = exprIsConstant(Index) && Index.node && GetConstantIntValue(Context, Index.node, &At);
+  FullySpecifiedType *Variable =
+      Value.node && Value.node->symbolId && Value.node->kind == kNodeLeaf
+          ? ResolveSymbolRecord(Context, Value.node->symbolId, nullptr)
+          : nullptr;
+  if (!Known) {
+    if (Value.type.arrayDimensionCount && Value.arrayKind == kArrayUnsized &&
+        !(Value.type.storageQualifier >= kStorageGeometryIn &&
+          Value.type.storageQualifier <= kStorageTessEvalIn)) {
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::UnsizedArrayIndexedByVariable);
+    }
+    return;
+  }
+  if (At < 0) {
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexNegative, int(At));
+    return;
+  }
+  if (Value.type.arrayDimensionCount) {
+    int32_t Size = Value.type.arraySizes ? Value.type.arraySizes[0] : -1;
+    if (Value.arrayKind == kArraySized && Size > 0) {
+      if (At >= Size)
+        InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexOutOfBounds, int(At), int(Size));
+    } else if (Variable && Value.arrayKind == kArrayUnsized) {
+      int32_t Limit = Context->compilerData
+                          ? Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS]
+                          : 0;
+      if (Variable->builtinId == 65 && (Variable->usageFlags & kUsageBuiltIn) && At >= Limit)
+        InfoLogAddErrorAtNode(Context->log, Node, DiagId::TexCoordIndexOutOfBounds, int(At));
+      else if (At + 1 > Variable->arraySize)
+        Variable->arraySize = At + 1;
+    }
+    return;
+  }
+  uint32_t T = Value.type.typeSpecifier;
+  if (exprColumns(T) && uint32_t(At) >= exprColumns(T))
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::VectorIndexOutOfRange, int(At));
+}
+
+// The precision a result keeps, and the operands converted to it.
+uint32_t exprResultPrecision(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Ops,
+                             uint32_t Count) {
+  uint32_t Kind = Node->kind;
+  if (Count == 0)
+    return 0;
+  if (Count == 1 || Kind == kNodeIndex)
+    return Ops[0].type.precision;
+  if (Kind == kNodeFieldSelection)
+    return 0xffffffffu; // the selection's own
+  uint32_t First = Count == 3 ? 1 : 0;
+  ExprOperand &A = Ops[First], &B = Ops[First + 1];
+  uint32_t P;
+  if (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign) {
+    P = A.type.precision;
+    if (P && B.type.precision && B.type.precision != P && A.type.typeSpecifier != kTypeStruct)
+      ASTInsertImplicitConversion(Context, Node, First + 1, P, 0);
+    return P;
+  }
+  P = A.type.precision > B.type.precision ? A.type.precision : B.type.precision;
+  if (Count == 3 && !P) {
+    uint32_t T = A.type.typeSpecifier;
+    if (T >= kTypeFloat && T <= kTypeVec4)
+      P = Context->floatPrecision;
+    else if (T >= kTypeInt && T <= 17)
+      P = Context->intPrecision;
+  }
+  // Operands without a precision (literals) take it when folded.
+  if (A.type.precision && A.type.precision < P)
+    ASTInsertImplicitConversion(Context, Node, First, P, 0);
+  if (B.type.precision && B.type.precision < P)
+    ASTInsertImplicitConversion(Context, Node, First + 1, P, 0);
+  return P;
+}
+
+// Adds the result symbol and stores its id in the node.
+bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Result,
+                   bool FromError) {
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type = Result.type;
+  Record.type.layoutEntryCount = 0;
+  Record.type.layoutEntries = nullptr;
+  Record.type.subroutineTypeCount = 0;
+  Record.type.subroutineTypes = nullptr;
+  if (!Record.type.storageQualifier)
+    Record.type.storageQualifier = kStorageNone;
+  Record.arrayKind = Result.arrayKind;
+  Record.arraySize = Record.type.arrayDimensionCount && Record.type.arraySizes
+                         ? Record.type.arraySizes[0]
+                         : 0;
+  Record.lvalueStatus = Result.lvalue;
+  Record.builtinId = Result.builtinId;
+  Record.usageFlags = kUsageCompilerMade | (FromError ? uint32_t(kUsageErrorValue) : 0u);
+  Record.declaringShader = -1;
+  if (Record.type.typeSpecifier == kTypeStruct && !Record.type.structId)
+    return CountInternalError(Context->log);
+  SymbolId Id = AddResultSymbol(Context, &Record);
+  if (!Id)
+    return CountInternalError(Context->log);
+  Node->symbolId = Id;
+  return true;
+}
+
+// Kinds 43, 44 and 58 stand for their last element.
+bool exprCheckSequence(ParseContext *Context, ParseTreeNode *Node) {
+  (void)Context;
+  ParseTreeNode *Last = Node->childCount ? Node->children[Node->childCount - 1] : nullptr;
+  if (Last && Last->kind != kNodeError)
+    Node->symbolId = Last->symbolId;
+  return true;
+}
+
+// Operands that keep naming their variable: the written or selected
+// operand 0 of some kinds, and a case label's value.
+bool exprKeepsOperand(uint32_t Kind, uint32_t Index) {
+  if (Kind == kNodeCase)
+    return true;
+  if (Index)
+    return false;
+  return (Kind >= kNodeFieldSelection && Kind <= kNodePostDecrement) ||
+         Kind == kNodePreIncrement || Kind == kNodePreDecrement ||
+         (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
+         (Kind >= kNodeAssign && Kind <= kNodeParenthesised);
+}
+
+// The constant last assigned to the variable a leaf names, or 0.
+SymbolId exprKnownValue(ParseContext *Context, const ParseTreeNode *Leaf) {
+  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+    return 0;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Leaf->symbolId));
+  return Record && Record->kind == kSymbolVariable ? Record->knownValueSymbol : 0;
+}
+
+// Outside loops an operand naming a variable of known value names that
+// value instead (a parenthesised or comma operand only when each of its
+// elements does).
+void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint32_t Count) {
+  if (Context->loopDepth)
+    return;
+  for (uint32_t I = 0; I < Count && I < Node->childCount; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child || exprKeepsOperand(Node->kind, I))
+      continue;
+    if (SymbolId Known = exprKnownValue(Context, Child)) {
+      Child->symbolId = Known;
+      continue;
+    }
+    if ((Child->kind != kNodeParenthesised && Child->kind != kNodeSequence) ||
+        Child->childCount < 2)
+      continue;
+    bool Every = true;
+    for (uint32_t E = 0; E < Child->childCount && Every; ++E)
+      Every = exprKnownValue(Context, Child->children[E]) != 0;
+    if (!Every)
+      continue;
+    for (uint32_t E = 0; E < Child->childCount; ++E)
+      Child->children[E]->symbolId = exprKnownValue(Context, Child->children[E]);
+    Child->symbolId = Child->children[Child->childCount - 1]->symbolId;
+  }
+}
+
+// A plain local assigned a constant in its own scope outside loops knows
+// that value; any other write forgets it.
+void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value) {
+  ParseTreeNode *Target = Node->children[0];
+  ParseTreeNode *Leaf = Target;
+  while (Leaf && Leaf->kind != kNodeLeaf && Leaf->childCount)
+    Leaf = Leaf->children[0];
+  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+    return;
+  SymbolTable *Table = Context->programTable;
+  auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Leaf->symbolId));
+  if (!Variable || Variable->kind != kSymbolVariable)
+    return;
+  uint32_t Level = 0;
+  bool Known = Node->kind == kNodeAssign && Target == Leaf && Node->childCount == 2 &&
+               Node->children[1] && Node->children[1]->symbolId && exprIsConstant(Value) &&
+               Variable->type.storageQualifier == kStorageNone &&
+               Variable->type.parameterQualifier == kParamNone && !Context->loopDepth &&
+               SymTabGetScopeLevel(Table, Leaf->symbolId, &Level) && Level > Table->baseScope &&
+               Level == Table->level;
+  // Only a value the compiler holds (a literal or a folded constant) is
+  // worth knowing.
+  if (Known) {
+    auto *Constant = static_cast<FullySpecifiedType *>(
+        SymTabGetData(Table, Node->children[1]->symbolId));
+    Known = Constant && Constant->kind == kSymbolVariable && Constant->constantValue;
+  }
+  Variable->knownValueSymbol = Known ? Node->children[1]->symbolId : 0;
+}
+
+// The operator kinds folded when every operand is constant: the unary
+// operators but the post-increments, the binary ones, ?: and the "=" that
+// gives a const variable its value.
+bool exprFoldsOperator(uint32_t Kind) {
+  return (Kind >= kNodePreIncrement && Kind <= kNodeShiftRight) ||
+         (Kind >= kNodeLogicalOr && Kind <= kNodeAssign);
+}
+
+// Every operand, as the node holds it now (conversions included), is a
+// constant and no call.
+bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops,
+                          uint32_t Count, uint32_t First = 0) {
+  for (uint32_t I = First; I < Count; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!exprIsConstant(Ops[I]) || !Child || Child->kind == kNodeCall ||
+        Child->kind == kNodeSubroutineCall || !Child->symbolId)
+      return false;
+    ExprOperand Now;
+    if (!exprReadOperand(Context, Child, Now) || !exprIsConstant(Now))
+      return false;
+  }
+  return true;
+}
+
+// Arrays as operands: feature 148 (relaxed by the driver), 149 or 150.
+bool exprArraysAsOperands(const ParseContext *Context) {
+  return ContextArrayValuesAvailable(Context) || exprFeature(Context, 149) ||
+         exprFeature(Context, 150);
+}
+
+// The variable a written chain ends in (the first children followed down).
+FullySpecifiedType *exprWrittenVariable(ParseContext *Context, const ParseTreeNode *Target) {
+  while (Target && Target->kind != kNodeLeaf && Target->childCount)
+    Target = Target->children[0];
+  if (!Target || Target->kind != kNodeLeaf || !Target->symbolId)
+    return nullptr;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Target->symbolId));
+  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+}
+
+// "=" (kind 37): the operand rules, and for an initialisation what the
+// initialiser tells about its variable before it is folded.
+void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
+                const ExprOperand &R, bool ArraysAcceptable, bool IsInitialisation,
+                ExprResult &Result) {
+  exprTakeType(Result, L);
+  // An operand whose error was reported is not judged again.
+  bool TargetBad = exprFromError(Context, L), ValueBad = exprFromError(Context, R);
+  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text, TargetBad};
+  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text, ValueBad};
+  if (TargetBad)
+    return;
+  if (!ASTCheckAssignment(Context, Node, Target, Value, ArraysAcceptable, IsInitialisation))
+    Result.error = true;
+  // A refused initialiser was reported once; the global rule adds nothing.
+  if (IsInitialisation && !ValueBad && !ASTNoteInitialiser(Context, Node, !Result.error))
+    Result.error = true;
+}
+
+// Folds the node when its operands are constants: operators, indexes of
+// constant values and selections of constants, and the "=" that gives a
+// const variable (or an initialised uniform) its value.
+bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops,
+               uint32_t Count, uint32_t Precision, bool IsInitialisation) {
+  uint32_t Kind = Node->kind;
+  SymbolId Folded = 0;
+  const ExprOperand &L = Ops[0];
+  bool CallFree = L.node && L.node->kind != kNodeCall && L.node->kind != kNodeSubroutineCall;
+  if (Kind == kNodeFieldSelection)
+    return CallFree && exprIsConstant(L) && ASTFoldConstantField(Context, Node, &Folded);
+  if (Kind == kNodeIndex)
+    return L.type.arrayDimensionCount <= 1 && exprOperandsConstant(Context, Node, Ops, Count) &&
+           ASTFoldConstantIndex(Context, Node, &Folded);
+  if (!exprFoldsOperator(Kind))
+    return false;
+  bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
+  if (!Constant && Kind == kNodeAssign && IsInitialisation && Count == 2 &&
+      L.lvalue != kLValueAssignable && L.type.storageQualifier == kStorageUniform &&
+      exprFeature(Context, 154))
+    Constant = exprOperandsConstant(Context, Node, Ops, Count, 1);
+  return Constant && ASTFoldConstantExpression(Context, Node, Precision, &Folded);
+}
+
+bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKindRule &Rule,
+                       bool IsInitialisation) {
+  uint32_t Kind = Node->kind;
+  uint32_t Count = Rule.children < 0 ? 0 : uint32_t(Rule.children);
+  if (Node->childCount != Count)
+    CountInternalError(Context->log);
+  if (Node->childCount < Count)
+    Count = Node->childCount;
+  exprSubstituteKnownValues(Context, Node, Count);
+  ExprOperand Ops[3];
+  bool Feature177 = exprFeature(Context, 177);
+  bool AnyArray = false, AllSized = true, SameShape = true, SameBase = true, SameType = true;
+  for (uint32_t I = 0; I < Count; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (Kind == kNodeFieldSelection && I == 1)
+      break;
+    if (!exprReadOperand(Context, Child, Ops[I]))
+      return false;
+    ExprOperand &Op = Ops[I];
+    if (Feature177 && Op.type.storageQualifier == kStorageConst && Child &&
+        (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
+        Child->childCount > 1)
+      Op.type.storageQualifier = kStorageNone;
+    // "=" reports a readonly target with its own rules.
+    if (int(I) == Rule.written && (Op.type.memoryQualifiers & 8) && Kind != kNodeAssign)
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::WriteToReadonly);
+    if (Rule.firstRead >= 0 && int(I) >= Rule.firstRead && (Op.type.memoryQualifiers & 16))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ReadFromWriteonly);
+    if (Op.type.arrayDimensionCount) {
+      AnyArray = true;
+      AllSized = AllSized && Op.type.arraySizes && Op.type.arraySizes[0] > 0;
+    }
+    if (I) {
+      SameShape = SameShape && exprSameShape(Ops[I - 1].type, Op.type);
+      SameBase = SameBase && exprBase(Ops[I - 1].type.typeSpecifier) ==
+                                 exprBase(Op.type.typeSpecifier);
+      SameType = SameType && Ops[I - 1].type.typeSpecifier == Op.type.typeSpecifier &&
+                 (Op.type.typeSpecifier != kTypeStruct ||
+                  SameStructType(Context, &Ops[I - 1].type, &Op.type));
+    }
+  }
+  // A result made from an operand in error carries the mark on.
+  bool OperandFromError = false;
+  for (uint32_t I = 0; I < Count && !OperandFromError; ++I)
+    OperandFromError = !(Kind == kNodeFieldSelection && I == 1) && exprFromError(Context, Ops[I]);
+  bool ArrayFeature = exprArraysAsOperands(Context);
+  bool ArraysAcceptable = ArrayFeature ? SameShape && AllSized : !AnyArray;
+
+  // Implicit conversion of the last two operands.
+  uint32_t Flags = GetImplicitConversionFlags(Context);
+  if (!AnyArray && !SameBase && Flags && exprConvertsOperands(Kind) && Count >= 2) {
+    ExprOperand &A = Ops[Count - 2], &B = Ops[Count - 1];
+    uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
+    uint32_t BA = exprBase(TA), BB = exprBase(TB);
+    uint32_t Target = (BA == kTypeDouble || BB == kTypeDouble)  ? kTypeDouble
+                      : (BA == kTypeFloat || BB == kTypeFloat) ? kTypeFloat
+                      : (BA == kTypeUint || BB == kTypeUint)   ? kTypeUint
+                                                               : kTypeInt;
+    bool ConvertA = BB == Target;
+    if (Kind >= kNodeAssign)
+      ConvertA = false;
+    ExprOperand &Op = ConvertA ? A : B;
+    uint32_t From = Op.type.typeSpecifier;
+    uint32_t To = IsMatrixType(From) ? MatrixTypeOf(kTypeDouble, exprColumns(From), exprRows(From))
+                                     : VectorTypeOf(Target, exprColumns(From));
+    bool Allowed = To && !(Kind >= kNodeAssign && !ConvertA && exprBase(From) == Target) &&
+                   (ConvertA ? BA != Target : BB != Target);
+    if (Allowed && IsImplicitlyConvertible(From, To, Flags) &&
+        ASTInsertImplicitConversion(Context, Node, Count - (ConvertA ? 2 : 1), 0, To)) {
+      Op.type.typeSpecifier = To;
+      SameBase = true;
+    }
+  }
+
+  ExprResult Result;
+  ExprOperand &L = Ops[0], &R = Ops[1];
+  switch (Kind) {
+  case kNodePostIncrement:
+  case kNodePostDecrement:
+  case kNodePreIncrement:
+  case kNodePreDecrement:
+    exprTakeType(Result, L);
+    if (L.type.arrayDimensionCount || !exprNumeric(L.type.typeSpecifier)) {
+      exprOneOperandError(Context, Node, L);
+      exprSetScalar(Result, kTypeFloat);
+      Result.error = true;
+    }
+    if (L.lvalue != kLValueAssignable) {
+      ReportLValueError(Context->log, Node, L.lvalue, L.type.storageQualifier,
+                        exprTokenText(Node));
+      Result.error = true;
+    }
+    break;
+  case kNodeNegate:
+  case kNodeUnaryPlus:
+    exprTakeType(Result, L);
+    if (Kind == kNodeUnaryPlus)
+      Result.lvalue = L.lvalue;
+    if (L.type.arrayDimensionCount || !exprNumeric(L.type.typeSpecifier)) {
+      exprOneOperandError(Context, Node, L);
+      exprSetScalar(Result, kTypeFloat);
+      Result.error = true;
+    }
+    break;
+  case kNodeLogicalNot:
+    if (L.type.arrayDimensionCount || L.type.typeSpecifier != kTypeBool) {
+      exprOneOperandError(Context, Node, L);
+      Result.error = true;
+    }
+    exprSetScalar(Result, kTypeBool);
+    break;
+  case kNodeBitwiseNot:
+    exprTakeType(Result, L);
+    if (L.type.arrayDimensionCount || !exprIntBased(L.type.typeSpecifier) ||
+        IsMatrixType(L.type.typeSpecifier)) {
+      exprOneOperandError(Context, Node, L);
+      Result.error = true;
+    }
+    break;
+  case kNodeShiftLeft:
+  case kNodeShiftRight:
+    exprTakeType(Result, L);
+    if (!exprShiftOperands(L, R)) {
+      exprTwoOperandError(Context, Node, L, R);
+      Result.error = true;
+    }
+    break;
+  case kNodeLess:
+  case kNodeGreater:
+  case kNodeLessEqual:
+  case kNodeGreaterEqual: {
+    uint32_t A = L.type.typeSpecifier;
+    if (L.type.arrayDimensionCount || R.type.arrayDimensionCount || A != R.type.typeSpecifier ||
+        !(A == kTypeFloat || A == kTypeDouble || A == kTypeInt || A == kTypeUint)) {
+      exprTwoOperandError(Context, Node, L, R);
+      Result.error = true;
+    }
+    exprSetScalar(Result, kTypeBool);
+    break;
+  }
+  case kNodeEqual:
+  case kNodeNotEqual:
+    exprEquality(Context, Node, L, R, ArraysAcceptable, Result);
+    exprRecordDeclaredSize(Context, L);
+    exprRecordDeclaredSize(Context, R);
+    break;
+  case kNodeLogicalOr:
+  case kNodeLogicalXor:
+  case kNodeLogicalAnd:
+    if (L.type.arrayDimensionCount || R.type.arrayDimensionCount ||
+        L.type.typeSpecifier != kTypeBool || R.type.typeSpecifier != kTypeBool) {
+      exprTwoOperandError(Context, Node, L, R);
+      Result.error = true;
+    }
+    exprSetScalar(Result, kTypeBool);
+    break;
+  case kNodeConditional:
+    exprConditional(Context, Node, Ops, Result);
+    break;
+  case kNodeFieldSelection:
+    exprFieldSelection(Context, Node, L, Result);
+    break;
+  case kNodeIndex:
+    exprIndex(Context, Node, L, R, Result);
+    break;
+  case kNodeAssign:
+    exprAssign(Context, Node, L, R, ArraysAcceptable, IsInitialisation, Result);
+    break;
+  default:
+    if (Kind >= kNodeMultiply && Kind <= kNodeBitwiseXor) {
+      exprArithmetic(Context, Node, L, R, Result);
+    } else {
+      exprTakeType(Result, L);
+      if (L.lvalue != kLValueAssignable) {
+        ReportLValueError(Context->log, Node, L.lvalue, L.type.storageQualifier, "assign");
+        Result.error = true;
+      } else if (!exprCompoundOperands(Kind, L, R)) {
+        exprTwoOperandError(Context, Node, L, R);
+        Result.error = true;
+      }
+    }
+    break;
+  }
+  (void)SameType;
+
+  if (exprWritesFirst(Kind) && !Result.error && Node->childCount)
+    exprTrackWrite(Context, Node, Count > 1 ? Ops[1] : Ops[0]);
+
+  // Conversions may have replaced operand nodes.
+  for (uint32_t I = 0; I < Count; ++I)
+    Ops[I].node = Node->children[I];
+
+  uint32_t Precision = exprResultPrecision(Context, Node, Ops, Count);
+  if (Precision != 0xffffffffu)
+    Result.type.precision = Precision;
+  uint32_t T = Result.type.typeSpecifier;
+  if (!exprNumeric(T) && !IsSamplerType(T) && !IsImageType(T))
+    Result.type.precision = 0;
+
+  // A refused initialiser leaves its variable marked, which keeps
+  // constructors from folding it.
+  if (Kind == kNodeAssign && IsInitialisation && Result.error)
+    if (FullySpecifiedType *Variable = exprWrittenVariable(Context, L.node))
+      Variable->usageFlags |= kUsageInitError;
+
+  // A node whose operands are all constants becomes the constant holding
+  // its value; it needs no result of its own then. An initialised uniform
+  // takes its constant value too.
+  SymbolId Initialised = Kind == kNodeAssign && L.node ? L.node->symbolId : 0;
+  SymbolId Initialiser = Kind == kNodeAssign && R.node ? R.node->symbolId : 0;
+  if (!Result.error && Count &&
+      exprFolds(Context, Node, Ops, Count, Result.type.precision, IsInitialisation)) {
+    if (IsInitialisation)
+      ASTSizeFromInitialiser(Context, Node, Initialised, Initialiser);
+    return true;
+  }
+
+  if (Kind == kNodeIndex && !Result.error)
+    exprConstantIndex(Context, Node, L, R);
+
+  if (!exprAddResult(Context, Node, Result, Result.error || OperandFromError))
+    return false;
+  // A refused initialiser sizes nothing (its error was reported).
+  if (Kind == kNodeAssign && IsInitialisation && !Result.error)
+    ASTSizeFromInitialiser(Context, Node, Initialised, Initialiser);
+
+  // Reads, then the written chain.
+  bool Marked = MarkVariableUses(Context, Node);
+  if (exprWritesFirst(Kind) && Node->childCount && Node->children[0])
+    Marked = MarkWrittenChain(Context, Node->children[0]) && Marked;
+  (void)Marked;
+  return true;
+}
+
+} // namespace
+
+void ASTReportOperandTypeError(GLSLInfoLog *Log, const ParseTreeNode *Node, const char *LeftText,
+                               const char *RightText, uint32_t LeftDimensions,
+                               const int32_t *LeftSizes, uint32_t RightDimensions,
+                               const int32_t *RightSizes) {
+  const char *Op = exprTokenText(Node);
+  if (!LeftDimensions || !RightDimensions || !LeftSizes || !RightSizes) {
+    InfoLogAddErrorAtNode(Log, Node, DiagId::WrongOperandTypes, Op, Op, LeftText, RightText);
+  } else if (LeftDimensions != RightDimensions) {
+    InfoLogAddErrorAtNode(Log, Node, DiagId::ArrayDimensionMismatch, Op, int(LeftDimensions),
+                          int(RightDimensions));
+  } else if (LeftSizes[0] < 0 || RightSizes[0] < 0) {
+    InfoLogAddErrorAtNode(Log, Node, DiagId::ArraySizesUndeclared, Op);
+  } else {
+    for (uint32_t I = 0; I < LeftDimensions; ++I)
+      if (LeftSizes[I] > 0 && RightSizes[I] > 0 && LeftSizes[I] != RightSizes[I])
+        InfoLogAddErrorAtNode(Log, Node, DiagId::ArraySizeMismatch, Op, int(I + 1),
+                              int(LeftSizes[I]), int(RightSizes[I]));
+  }
+}
+
+uint32_t VectorTypeOf(uint32_t Base, uint32_t Count) {
+  if (Count < 1 || Count > 4 ||
+      !(Base == kTypeDouble || Base == kTypeFloat || Base == kTypeInt || Base == kTypeUint ||
+        Base == kTypeBool))
+    return 0;
+  return Base + Count - 1;
+}
+
+uint32_t MatrixTypeOf(uint32_t Base, uint32_t Columns, uint32_t Rows) {
+  for (uint32_t T = kTypeFirstMatrix; T <= kTypeLastMatrix; ++T)
+    if (exprBase(T) == Base && exprColumns(T) == Columns && exprRows(T) == Rows)
+      return T;
+  return 0;
+}
+
+bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node, bool IsInitialisation) {
+  if (!Context || !Node)
+    return Context ? CountInternalError(Context->log) : false;
+  // A call arrives with the result its resolution made.
+  if (Node->symbolId && Node->kind != kNodeCall && Node->kind != kNodeSubroutineCall)
+    return CountInternalError(Context->log);
+  ExprKindRule Rule;
+  if (!exprKindRule(Node->kind, Rule)) {
+    // Nodes that are not expressions: nothing to type.
+    return true;
+  }
+  switch (Node->kind) {
+  case kNodeParenthesised:
+  case kNodeSequence:
+  case kNodeDeclaration:
+    return exprCheckSequence(Context, Node);
+  case kNodeLeaf:
+  case kNodeReturn:
+  case kNodeContinue:
+  case kNodeBreak:
+  case kNodeDefault:
+    return true;
+  case kNodeDiscard:
+    return ASTCheckDiscard(Context, Node);
+  case kNodeIf:
+  case kNodeWhile:
+  case kNodeDoWhile:
+    MarkVariableUses(Context, Node);
+    return ASTCheckCondition(Context, Node);
+  case kNodeSwitch:
+    MarkVariableUses(Context, Node);
+    return ASTCheckSwitch(Context, Node);
+  case kNodeCase:
+    MarkVariableUses(Context, Node);
+    return ASTCheckCaseLabel(Context, Node);
+  case kNodeCall:
+  case kNodeSubroutineCall:
+    return ASTCheckFunctionCall(Context, Node);
+  default:
+    return exprCheckOperator(Context, Node, Rule, IsInitialisation && Node->kind == kNodeAssign);
+  }
+}
+
+bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
+                                 uint32_t Precision, uint32_t Type) {
+  if (!Parent || Index >= Parent->childCount || !Parent->children[Index])
+    return CountInternalError(Context->log);
+  ParseTreeNode *Child = Parent->children[Index];
+  // An operand in error (a conditional's, converted in place) stays as it is.
+  if (!Child->symbolId)
+    return exprStandsForError(Child) ? false : CountInternalError(Context->log);
+  QualifiedType Own = {};
+  uint32_t ArrayKind = kArrayNone;
+  GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage, &Own,
+                nullptr, nullptr, &ArrayKind, nullptr);
+  bool PrecisionChange = Precision && Precision != Own.precision;
+  if (PrecisionChange) {
+    if (!Type)
+      Type = Own.typeSpecifier;
+  } else {
+    if (!Type || Type == Own.typeSpecifier)
+      return false;
+    Precision = Own.precision;
+  }
+  // Parentheses and sequences stand for their last element: the value to
+  // convert.
+  ParseTreeNode *Outer = Parent;
+  uint32_t OuterIndex = Index;
+  while ((Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
+         Child->childCount && Child->children[Child->childCount - 1]) {
+    Parent = Child;
+    Index = Child->childCount - 1;
+    Child = Child->children[Index];
+  }
+  SymbolTable *Table = Context->programTable;
+  if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == kNodeConditional &&
+      Child->childCount == 3) {
+    auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Child->symbolId));
+    if (Record && Record->kind == kSymbolVariable)
+      Record->type.precision = Precision;
+    ASTInsertImplicitConversion(Context, Child, 1, Precision, 0);
+    ASTInsertImplicitConversion(Context, Child, 2, Precision, 0);
+    return true;
+  }
+  if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == kNodeCall) {
+    auto *Call = static_cast<TypedRecord *>(SymTabGetData(Table, Child->symbolId));
+    auto *Callee = Call && Call->kind == kSymbolCallResult
+                       ? static_cast<FunctionRecord *>(SymTabGetData(Table, Call->calledFunctionId))
+                       : nullptr;
+    if (Callee && Callee->kind == kSymbolFunction && Callee->functionKind == 2) {
+      bool InPlace = !exprIntBased(Type) || Child->childCount == 0;
+      if (!InPlace) {
+        InPlace = true;
+        for (uint32_t I = 0; I < Child->childCount && InPlace; ++I) {
+          ParseTreeNode *Argument = Child->children[I];
+          QualifiedType ArgumentType = {};
+          if (Argument && Argument->symbolId)
+            GetSymbolType(exprState(Context), Table, Argument->symbolId, Context->stage,
+                          &ArgumentType, nullptr, nullptr, nullptr, nullptr);
+          InPlace = Argument && Argument->symbolId && ArgumentType.typeSpecifier == Type;
+        }
+      }
+      if (InPlace) {
+        Call->type.precision = Precision;
+        return true;
+      }
+    }
+  }
+  // A call of the type's constructor over the child.
+  ParseTreeNode *Conversion = ASTCreateNode(Context, kNodeCall, Child->token);
+  if (!Conversion)
+    return false;
+  Parent->children[Index] = Conversion;
+  Conversion->parent = Parent;
+  if (!ASTAddChild(Context->log, Conversion, Child))
+    return false;
+  if (Parent->depth < Conversion->depth + 1)
+    Parent->depth = Conversion->depth + 1;
+  char Name[128];
+  std::snprintf(Name, sizeof Name, "@constructor@%s", TypeKeyword(Type));
+  SymbolId Constructor = 0;
+  if (!SymTabLookupName(Table, Name, &Constructor, false, true)) {
+    Conversion->kind = kNodeError;
+    return CountInternalError(Context->log);
+  }
+  TypedRecord Result = {};
+  Result.kind = kSymbolCallResult;
+  Result.type = Own;
+  Result.type.typeSpecifier = Type;
+  Result.type.precision = Precision;
+  Result.type.storageQualifier = kStorageNone;
+  Result.type.layoutEntryCount = 0;
+  Result.type.layoutEntries = nullptr;
+  Result.type.subroutineTypeCount = 0;
+  Result.type.subroutineTypes = nullptr;
+  Result.arrayKind = ArrayKind;
+  Result.calledFunctionId = Constructor;
+  Result.loopDepth = Context->loopDepth;
+  Result.conditionalDepth = Context->conditionalDepth;
+  char CallName[256];
+  std::snprintf(CallName, sizeof CallName, "@function_call_%s_%s_%s@%u", "@@", TypeKeyword(Type),
+                TypeKeyword(Type), Context->resultCounter++);
+  SymbolId Id = 0;
+  if (!AddTypedSymbol(exprState(Context), Table, CallName, &Result, &Id))
+    return CountInternalError(Context->log);
+  Conversion->symbolId = Id;
+  MarkVariableUses(Context, Conversion);
+  // A converted constant is a constant.
+  FoldConversionOfConstant(Context, Conversion);
+  // The parentheses and sequences looked through now stand for the
+  // converted value.
+  ParseTreeNode *Converted = Parent->children[Index];
+  for (ParseTreeNode *Wrapper = Outer->children[OuterIndex]; Wrapper && Wrapper != Converted;
+       Wrapper = Wrapper->children[Wrapper->childCount - 1])
+    Wrapper->symbolId = Converted->symbolId;
+  return true;
+}
+
+} // namespace pxc

@@ -1,0 +1,380 @@
+//===- GLSLTypes.cpp - Types, qualifiers and symbol records ---------------===//
+#include "glsl/frontend/sema/GLSLTypes.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/TypeRecordCopies.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+const char *StorageQualifierText(uint32_t Storage) {
+  return apszGLSLStorageQualifierFullDescTable[Storage < kStorageQualifierCount ? Storage : 0];
+}
+
+void ASTInitFullySpecifiedType(FullySpecifiedType *Record) {
+  memset(Record, 0, sizeof(*Record));
+  Record->type.memberPrecision = kPrecisionNotRecorded;
+  Record->arraySize = -1;
+}
+
+int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<FullySpecifiedType *>(malloc(sizeof(FullySpecifiedType)));
+  if (!Copy)
+    return ReportOutOfMemoryZero(State);
+  *Copy = *Record;
+  Copy->constantValue = nullptr;
+  Copy->positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
+  memset(Copy->reservedWords, 0, sizeof(Copy->reservedWords));
+  if (!CopyQualifiedTypeArrays(&Copy->type, &Record->type)) {
+    free(Copy);
+    return ReportOutOfMemoryZero(State);
+  }
+  if (Record->constantValue && Record->constantSize) {
+    Copy->constantValue = malloc(Record->constantSize);
+    if (!Copy->constantValue) {
+      FreeTypeWithIds(Copy);
+      return ReportOutOfMemoryZero(State);
+    }
+    memcpy(Copy->constantValue, Record->constantValue, Record->constantSize);
+  }
+  uint32_t EntriesBefore = Table ? Table->entryCount : 0;
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id, FreeTypeWithIds)) {
+    FreeTypeWithIds(Copy);
+    return ReportInternalErrorZero(State);
+  }
+  // A shared existing entry released the copy; only a new one is touched.
+  if (Table->entryCount != EntriesBefore)
+    Copy->symbolId = Id;
+  if (IdOut)
+    *IdOut = Id;
+  return 1;
+}
+
+int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                   const TypedRecord *Record, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<TypedRecord *>(malloc(sizeof(TypedRecord)));
+  if (!Copy)
+    return ReportOutOfMemoryZero(State);
+  *Copy = *Record;
+  Copy->type.layoutEntries = nullptr;
+  Copy->type.layoutEntryCount = 0;
+  if (!CopyArrayDimensions(&Copy->type, &Record->type)) {
+    free(Copy);
+    return ReportOutOfMemoryZero(State);
+  }
+  if (!CopySubroutineTypeList(&Copy->type, &Record->type)) {
+    FreeArrayDimensions(&Copy->type);
+    free(Copy);
+    return ReportOutOfMemoryZero(State);
+  }
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreeTypedRecord)) {
+    FreeTypedRecord(Copy);
+    return ReportInternalErrorZero(State);
+  }
+  if (IdOut)
+    *IdOut = Id;
+  return 1;
+}
+
+void FreeStructRecord(void *Record) {
+  auto *Definition = static_cast<StructDefinition *>(Record);
+  if (!Definition)
+    return;
+  FreeLayoutEntries(&Definition->blockQualifiers);
+  if (Definition->members) {
+    for (uint32_t I = 0; I < Definition->memberCount; ++I) {
+      FreeQualifiedTypeArrays(&Definition->members[I].type.type);
+      free(Definition->members[I].name);
+    }
+  }
+  free(Definition->members);
+  free(Definition);
+}
+
+// Constants -------------------------------------------------------------------
+
+static const char *PrecisionSuffix(uint32_t Precision) {
+  switch (Precision) {
+  case kPrecisionNone:
+    return "";
+  case kPrecisionLow:
+    return "_low";
+  case kPrecisionMedium:
+    return "_med";
+  case kPrecisionHigh:
+    return "_high";
+  default:
+    return nullptr;
+  }
+}
+
+void AppendPrecisionSuffix(GLSLCompilerState *State, StrBuf *Text, uint32_t Precision) {
+  const char *Suffix = PrecisionSuffix(Precision);
+  if (!Suffix) {
+    ReportInternalErrorZero(State);
+    return;
+  }
+  StrBufPrintf(Text, "%s", Suffix);
+}
+
+static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Type,
+                             uint32_t Precision, const void *Value, uint32_t Size,
+                             const char *ValueName, SymbolId *IdOut) {
+  char Name[512];
+  StrBuf Text;
+  StrBufInitFixed(&Text, Name, sizeof(Name));
+  StrBufPrintf(&Text, "%s", ValueName);
+  if (Type != kTypeBool)
+    AppendPrecisionSuffix(State, &Text, Precision);
+  if (Precision > kPrecisionHigh)
+    Precision = kPrecisionNone;
+
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.storageQualifier = kStorageConst;
+  Record.type.precision = Precision;
+  Record.type.typeSpecifier = Type;
+  Record.arrayKind = kArrayNone;
+  Record.lvalueStatus = kLValueNotAssignable;
+  Record.constantSize = Size;
+  Record.constantValue = const_cast<void *>(Value);
+  return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut);
+}
+
+int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,
+                          SymbolId *IdOut) {
+  uint32_t Word = Value ? 1 : 0;
+  return AddConstantSymbol(State, Table, kTypeBool, kPrecisionNone, &Word, 4,
+                           Value ? "true" : "false", IdOut);
+}
+
+int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t Value,
+                         uint32_t Precision, SymbolId *IdOut) {
+  char ValueName[32];
+  snprintf(ValueName, sizeof(ValueName), "%d", Value);
+  return AddConstantSymbol(State, Table, kTypeInt, Precision, &Value, 4, ValueName, IdOut);
+}
+
+int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Value,
+                          uint32_t Precision, SymbolId *IdOut) {
+  char ValueName[32];
+  // Printed unsigned: large values read as written ("4000000000u").
+  snprintf(ValueName, sizeof(ValueName), "%uu", Value);
+  return AddConstantSymbol(State, Table, kTypeUint, Precision, &Value, 4, ValueName, IdOut);
+}
+
+int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
+                           SymbolId *IdOut, float Value) {
+  uint32_t Bits;
+  memcpy(&Bits, &Value, sizeof(Bits));
+  char ValueName[32];
+  snprintf(ValueName, sizeof(ValueName), "%.8X", Bits);
+  return AddConstantSymbol(State, Table, kTypeFloat, Precision, &Value, 4, ValueName, IdOut);
+}
+
+int AddDoubleConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
+                            SymbolId *IdOut, double Value) {
+  char ValueName[400];
+  snprintf(ValueName, sizeof(ValueName), "%flf", Value);
+  return AddConstantSymbol(State, Table, kTypeDouble, Precision, &Value, 8, ValueName, IdOut);
+}
+
+// Type facts --------------------------------------------------------------------
+
+static void ClearType(QualifiedType *Type) {
+  memset(Type, 0, sizeof(*Type));
+  Type->memberPrecision = kPrecisionNotRecorded;
+}
+
+static bool IsReadOnlyBaseStorage(uint32_t Storage) {
+  switch (Storage) {
+  case 2:
+  case 5:
+  case 7:
+  case 9:
+  case 11:
+  case 14:
+  case 15:
+  case 17:
+    return true;
+  default:
+    return false;
+  }
+}
+
+static const char *ParameterWord(uint32_t Qualifier) {
+  switch (Qualifier) {
+  case kParamIn:
+    return "in";
+  case kParamOut:
+    return "out";
+  case kParamInOut:
+    return "inout";
+  default:
+    return "invalid";
+  }
+}
+
+void AppendTypeText(StrBuf *Text, const QualifiedType *Type) {
+  for (uint32_t I = 0; I < Type->arrayDimensionCount; ++I)
+    StrBufPrintf(Text, "arrays of ");
+  if (Type->parameterQualifier)
+    StrBufPrintf(Text, "%s ", ParameterWord(Type->parameterQualifier));
+  const char *Description = TypeInfo(Type->typeSpecifier).description;
+  if (Type->storageQualifier == kStorageNone)
+    StrBufPrintf(Text, "%s", Description);
+  else
+    StrBufPrintf(Text, "%s %s", StorageQualifierText(Type->storageQualifier), Description);
+}
+
+void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, uint32_t Stage,
+                   QualifiedType *TypeOut, uint32_t *LvalueOut, uint32_t *VectorSizeOut,
+                   uint32_t *ArrayKindOut, StrBuf *TypeText) {
+  QualifiedType Type;
+  ClearType(&Type);
+  uint32_t Lvalue = kLValueNotAssignable;
+  uint32_t ArrayKind = kArrayNone;
+  bool HasVectorSize = true;
+
+  const void *Record = SymTabGetData(Table, Id);
+  uint32_t Kind = Record ? *static_cast<const uint32_t *>(Record) : UINT32_MAX;
+  if (!Record) {
+    ReportInternalErrorZero(State);
+  } else if (Kind == kSymbolVariable) {
+    auto *Variable = static_cast<const FullySpecifiedType *>(Record);
+    Type = Variable->type;
+    ArrayKind = Variable->arrayKind;
+    Lvalue = Variable->lvalueStatus;
+  } else if (Kind == kSymbolCallResult || Kind == kSymbolSubroutineCallResult) {
+    auto *Typed = static_cast<const TypedRecord *>(Record);
+    Type = Typed->type;
+    ArrayKind = Typed->arrayKind;
+  } else if (Kind == kSymbolComponentSelection) {
+    Type.storageQualifier = kStorageConst;
+    HasVectorSize = false;
+  } else if (Kind == kSymbolMemberSelection) {
+    auto *Selection = static_cast<const MemberSelectionRecord *>(Record);
+    QualifiedType Base;
+    uint32_t BaseLvalue = 0, BaseVector = 0, BaseArrayKind = 0;
+    GetSymbolType(State, Table, Selection->baseId, Stage, &Base, &BaseLvalue, &BaseVector,
+                  &BaseArrayKind, nullptr);
+    auto *Definition = static_cast<const StructDefinition *>(
+        Base.structId ? SymTabGetData(Table, Base.structId) : nullptr);
+    if (!Definition || Definition->kind != kSymbolStructDefinition ||
+        Selection->memberIndex >= Definition->memberCount || !Definition->members) {
+      ReportInternalErrorZero(State);
+    } else {
+      const FullySpecifiedType &Member = Definition->members[Selection->memberIndex].type;
+      Type = Base;
+      Type.precision = Member.type.precision;
+      if (Type.precision > kPrecisionHigh)
+        ReportInternalErrorZero(State);
+      Type.typeSpecifier = Member.type.typeSpecifier;
+      Type.structId = Member.type.structId;
+      Type.arrayDimensionCount = Member.type.arrayDimensionCount;
+      Type.arraySizes = Member.type.arraySizes;
+      Type.layoutEntryCount = Member.type.layoutEntryCount;
+      Type.layoutEntries = Member.type.layoutEntries;
+      Type.blockFlags = Member.type.blockFlags;
+      ArrayKind = Member.arrayKind;
+      Lvalue =
+          IsReadOnlyBaseStorage(Base.storageQualifier) ? kLValueNotAssignable : kLValueAssignable;
+    }
+  } else {
+    ReportInternalErrorZero(State);
+    if (Kind == kSymbolStructDefinition) {
+      Type.structId = Id;
+      HasVectorSize = false;
+    }
+  }
+  if (Type.typeSpecifier == kTypeStruct && Type.structId == 0)
+    ReportInternalErrorZero(State);
+
+  if (TypeOut)
+    *TypeOut = Type;
+  if (LvalueOut)
+    *LvalueOut = Lvalue;
+  if (ArrayKindOut)
+    *ArrayKindOut = ArrayKind;
+  if (VectorSizeOut)
+    *VectorSizeOut = HasVectorSize ? TypeInfo(Type.typeSpecifier).columns : 0;
+  if (TypeText)
+    AppendTypeText(TypeText, &Type);
+}
+
+const char *GetStorageWord(GLSLCompilerState *State, uint32_t Storage) {
+  switch (Storage) {
+  case 0:
+    return "";
+  case 4:
+    return "__pixel_localEXT";
+  case 5:
+    return "__pixel_localinEXT";
+  case 6:
+    return "__pixel_localoutEXT";
+  case 7:
+    return "uniform";
+  case 8:
+    return "buffer";
+  case 10:
+  case 16:
+    return "out";
+  case 11:
+  case 14:
+  case 15:
+  case 17:
+    return "in";
+  case 18:
+  case 19:
+    return "patch";
+  default:
+    ReportInternalErrorZero(State);
+    return "";
+  }
+}
+
+void StripNameDecoration(const char *Name, char *Out, size_t OutSize) {
+  if (!Out || OutSize == 0)
+    return;
+  size_t Length = Name ? strcspn(Name, "@") : 0;
+  if (Length >= OutSize)
+    Length = OutSize - 1;
+  if (Length)
+    memcpy(Out, Name, Length);
+  Out[Length] = '\0';
+}
+
+uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table, const QualifiedType *Type,
+                            bool WithArray) {
+  uint32_t Size;
+  if (Type->typeSpecifier == kTypeStruct) {
+    auto *Definition = static_cast<const StructDefinition *>(
+        Type->structId ? SymTabGetData(Table, Type->structId) : nullptr);
+    if (!Definition || Definition->kind != kSymbolStructDefinition)
+      return ReportInternalErrorZero(State);
+    Size = Definition->sizeInBytes;
+  } else if (Type->typeSpecifier == kTypeInvalid || Type->typeSpecifier >= kTypeSpecifierCount) {
+    return ReportInternalErrorZero(State);
+  } else {
+    Size = TypeInfo(Type->typeSpecifier).sizeInBytes;
+  }
+  if (WithArray && Type->arrayDimensionCount && Type->arraySizes && Type->arraySizes[0] > 0)
+    for (uint32_t I = 0; I < Type->arrayDimensionCount; ++I)
+      if (Type->arraySizes[I] > 0)
+        Size *= static_cast<uint32_t>(Type->arraySizes[I]);
+  return Size;
+}
+
+} // namespace pxc

@@ -1,0 +1,66 @@
+//===- IdentifierLookup.cpp - The variable a name stands for --------------===//
+#include "glsl/frontend/sema/IdentifierLookup.h"
+
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+
+namespace pxc {
+
+namespace {
+
+// Whether Name is the plain name of a function in reach (the program's
+// own or a built-in one).
+bool namesFunction(SymbolTable *Table, const char *Name) {
+  SymbolId Id = 0;
+  auto *Record =
+      static_cast<const uint32_t *>(SymTabFindFunctionByName(Table, Name, &Id, 0, false));
+  return Record && *Record == kSymbolFunction;
+}
+
+} // namespace
+
+ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
+                                 const QualifiedType *Type) {
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  SymbolTable *Table = Context->programTable;
+  if (!Node)
+    return nullptr;
+  const char *Name = Token && Token->text ? Token->text : "";
+  SymbolId Id = 0;
+  if (Declare) {
+    if (Type)
+      Id = DeclareVariable(Context, Token, Name, *Type, 0);
+    else
+      CountInternalError(Context->log);
+  } else if (Table && SymTabLookupName(Table, Name, &Id, false, true)) {
+    // Found.
+  } else if (Table && namesFunction(Table, Name)) {
+    // A call resolves the function by its arguments.
+    return Node;
+  } else {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
+  }
+  if (!Id) {
+    Node->kind = kNodeError;
+    return Node;
+  }
+  Node->symbolId = Id;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Id));
+  if (Record && Record->kind == kSymbolVariable &&
+      Record->type.precision > Context->largestPrecision)
+    Context->largestPrecision = Record->type.precision;
+  return Node;
+}
+
+void CheckNameIsValue(ParseContext *Context, ParseTreeNode *Node) {
+  if (!Node || Node->kind != kNodeLeaf || Node->symbolId)
+    return;
+  const char *Name = Node->token && Node->token->text ? Node->token->text : "";
+  InfoLogAddDiagAt(Context->log, Node->token, DiagId::UndeclaredIdentifier, Name);
+  Node->kind = kNodeError;
+}
+
+} // namespace pxc

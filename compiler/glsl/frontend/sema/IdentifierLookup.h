@@ -1,0 +1,32 @@
+//===- IdentifierLookup.h - The variable a name stands for ----------------===//
+//
+// Every identifier of a declarator or an expression becomes a leaf that
+// carries the symbol of its variable.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/support/GLSLFrontendTypes.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+
+namespace pxc {
+
+struct ParseContext;
+struct ParseTreeNode;
+
+// The leaf of the name at Token. With Declare the name is declared as a
+// variable of Type (DeclareVariable, reported at Token); without it the
+// name is looked up from the current scope outwards, and a name that is
+// neither declared nor a function is reported as undeclared. A refused
+// declaration or an undeclared name gives an error leaf (kind 64); a
+// function's name gives a leaf without a symbol, which a call resolves.
+// A found or declared variable raises the context's largest referenced
+// precision. Null only when no node could be made.
+ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
+                                 const QualifiedType *Type);
+
+// A name's leaf used as a value: a function's name that is not called
+// names no value, and is reported as undeclared and made an error leaf.
+void CheckNameIsValue(ParseContext *Context, ParseTreeNode *Node);
+
+} // namespace pxc

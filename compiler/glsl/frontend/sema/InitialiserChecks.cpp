@@ -1,0 +1,262 @@
+//===- InitialiserChecks.cpp - The rules of "=" and of initialisers -------===//
+#include "glsl/frontend/sema/InitialiserChecks.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/lex/Scanner.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/UseMarking.h"
+
+namespace pxc {
+
+namespace {
+
+FullySpecifiedType *initRecord(ParseContext *Context, SymbolId Id) {
+  auto *Record = static_cast<FullySpecifiedType *>(
+      Id && Context->programTable ? SymTabGetData(Context->programTable, Id) : nullptr);
+  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+}
+
+FullySpecifiedType *initRecord(ParseContext *Context, const ParseTreeNode *Node) {
+  return Node ? initRecord(Context, Node->symbolId) : nullptr;
+}
+
+// The type of any typed value (a variable, a constant, a call's or a
+// selection's result); false when the symbol has none.
+bool initValueType(ParseContext *Context, SymbolId Id, QualifiedType &Type) {
+  if (!Id || !Context->programTable)
+    return false;
+  Type = QualifiedType();
+  GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr,
+                Context->programTable, Id, Context->stage, &Type, nullptr, nullptr, nullptr,
+                nullptr);
+  return Type.typeSpecifier != 0;
+}
+
+// An array with a positive first size records it as its declared size.
+void initRecordDeclaredSize(FullySpecifiedType *Record) {
+  const QualifiedType &T = Record->type;
+  if (T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] > 0)
+    Record->arraySize = T.arraySizes[0];
+}
+
+// The node names a variable declared at the program's global scope.
+bool initGlobal(ParseContext *Context, const ParseTreeNode *Node) {
+  uint32_t Level = 0;
+  return Node && Node->symbolId &&
+         SymTabGetScopeLevel(Context->programTable, Node->symbolId, &Level) &&
+         Level <= Context->programTable->baseScope;
+}
+
+// Local constants may take values known only when the code runs.
+bool initNonConstantAllowed(ParseContext *Context) {
+  return ContextFeatureAvailable(Context, 169) ||
+         CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
+                               Context->usedExtensions);
+}
+
+bool initSameShape(const QualifiedType &A, const QualifiedType &B) {
+  if (A.arrayDimensionCount != B.arrayDimensionCount)
+    return false;
+  for (uint32_t D = 0; D < A.arrayDimensionCount; ++D)
+    if (!A.arraySizes || !B.arraySizes || A.arraySizes[D] != B.arraySizes[D])
+      return false;
+  return true;
+}
+
+bool initHasUnsizedDimension(const QualifiedType &T) {
+  for (uint32_t D = 0; D < T.arrayDimensionCount; ++D)
+    if (!T.arraySizes || T.arraySizes[D] < 0)
+      return true;
+  return false;
+}
+
+// Equal dimension counts, and every sized dimension of the variable
+// equal to the value's.
+bool initSizedDimensionsAgree(const QualifiedType &Variable, const QualifiedType &Value) {
+  if (Variable.arrayDimensionCount != Value.arrayDimensionCount || !Variable.arraySizes)
+    return false;
+  for (uint32_t D = 0; D < Variable.arrayDimensionCount; ++D)
+    if (Variable.arraySizes[D] >= 0 &&
+        (!Value.arraySizes || Variable.arraySizes[D] != Value.arraySizes[D]))
+      return false;
+  return true;
+}
+
+// A value known when the shader is compiled: a constant that is no
+// parameter (a call of constants was folded into its constant) and no
+// sequence of several expressions.
+bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
+  if (!Node || !Node->symbolId)
+    return false;
+  if ((Node->kind == kNodeParenthesised || Node->kind == kNodeSequence) && Node->childCount > 1 &&
+      ContextFeatureAvailable(Context, 177))
+    return false;
+  QualifiedType Type;
+  return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == kStorageConst &&
+         Type.parameterQualifier == kParamNone;
+}
+
+} // namespace
+
+bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const AssignOperand &Target,
+                        const AssignOperand &Value, bool Arrays, bool IsInitialisation) {
+  if (!Context || !Assign || !Target.type || !Value.type)
+    return Context ? CountInternalError(Context->log) : false;
+  GLSLInfoLog *Log = Context->log;
+  const QualifiedType &VT = *Target.type, &IT = *Value.type;
+  ParseTreeNode *TargetNode = Assign->childCount > 0 ? Assign->children[0] : nullptr;
+  bool Ok = true;
+  bool ShapeReported = false;
+
+  // Array shapes.
+  if (!Arrays && !Value.missing && ContextFeatureAvailable(Context, 150)) {
+    bool Agree;
+    if (IsInitialisation && VT.arrayDimensionCount && initHasUnsizedDimension(VT))
+      Agree = (initSameShape(VT, IT) && ContextFeatureAvailable(Context, 153)) ||
+              initSizedDimensionsAgree(VT, IT);
+    else
+      Agree = initSameShape(VT, IT);
+    if (IsInitialisation && Agree && initHasUnsizedDimension(VT))
+      Arrays = true; // sized by the initialiser below
+    if (!Agree) {
+      ASTReportOperandTypeError(Log, Assign, Target.text, Value.text, VT.arrayDimensionCount,
+                                VT.arraySizes, IT.arrayDimensionCount, IT.arraySizes);
+      ShapeReported = true;
+      Ok = false;
+    }
+  }
+
+  // What may be written or initialised.
+  uint32_t Storage = VT.storageQualifier;
+  bool ConstRules = IsInitialisation && Storage == kStorageConst;
+  if (Target.lvalue != kLValueAssignable) {
+    if (!IsInitialisation) {
+      ReportLValueError(Log, Assign, Target.lvalue, Storage, "assign");
+      Ok = false;
+    } else if (Storage != kStorageConst &&
+               !(Storage == kStorageUniform && ContextFeatureAvailable(Context, 154))) {
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::CannotInitialiseQualifier,
+                            StorageQualifierText(Storage));
+      Ok = false;
+    } else if (!Value.missing &&
+               (!initNonConstantAllowed(Context) || initGlobal(Context, TargetNode))) {
+      ParseTreeNode *ValueNode = Assign->childCount > 1 ? Assign->children[1] : nullptr;
+      if (IT.storageQualifier == kStorageConst && IT.parameterQualifier != kParamNone) {
+        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithParameter);
+        Ok = false;
+      } else if (IT.storageQualifier != kStorageConst && !initConstantValue(Context, ValueNode)) {
+        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text);
+        Ok = false;
+      }
+    }
+  }
+  if (VT.memoryQualifiers & 8) {
+    InfoLogAddErrorAtNode(Log, Assign, DiagId::WriteToReadonlyVariable);
+    Ok = false;
+  }
+
+  // The types, after the value's conversion.
+  bool Identical = VT.typeSpecifier == IT.typeSpecifier &&
+                   (VT.typeSpecifier != kTypeStruct || SameStructType(Context, &VT, &IT));
+  if (!Value.missing && (!Identical || (!Arrays && !ShapeReported))) {
+    if (ConstRules && !initNonConstantAllowed(Context))
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialiserTypes);
+    else
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::AssignCannotConvert, Value.text, Target.text);
+    Ok = false;
+  }
+
+  if (!IsInitialisation && Assign->childCount == 2)
+    RecordPositionPattern(Context->compilerData ? Context->compilerData->state : nullptr, Context,
+                          Assign->children[0], Assign->children[1]);
+  return Ok;
+}
+
+bool ASTNoteInitialiser(ParseContext *Context, ParseTreeNode *Assign, bool CheckGlobals) {
+  if (!Context || !Assign || Assign->kind != kNodeAssign || Assign->childCount != 2)
+    return Context ? CountInternalError(Context->log) : false;
+  GLSLInfoLog *Log = Context->log;
+  ParseTreeNode *Target = Assign->children[0], *Source = Assign->children[1];
+  FullySpecifiedType *Variable = initRecord(Context, Target);
+  QualifiedType Value;
+  if (!Variable || !Source || !initValueType(Context, Source->symbolId, Value))
+    return true; // an untyped operand was reported where it failed
+  bool Ok = true;
+  const char *Name = Target->token && Target->token->text ? Target->token->text : "";
+  if (Variable->initializerSymbol && Variable->initializerSymbol != Source->symbolId) {
+    InfoLogAddErrorAtNode(Log, Assign, DiagId::InitialiserRedefined, Name);
+    Ok = false;
+  }
+  Variable->initializerSymbol = Source->symbolId;
+
+  // Global initialisers must be constant where the language has no
+  // others.
+  uint32_t Storage = Variable->type.storageQualifier;
+  if (CheckGlobals && initGlobal(Context, Target) &&
+      (Storage == kStorageNone || Storage == kStorageConst) &&
+      !initConstantValue(Context, Source) && !ContextFeatureAvailable(Context, 179) &&
+      !CheckAndMarkExtension(EXT_EXT_shader_non_constant_global_initializers,
+                             Context->enabledExtensions, Context->usedExtensions)) {
+    InfoLogAddErrorAtNode(Log, Assign,
+                          Storage == kStorageConst ? DiagId::GlobalConstInitialiserNotConstant
+                                                   : DiagId::GlobalInitialiserNotConstant);
+    Ok = false;
+  }
+  return Ok;
+}
+
+bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, SymbolId VariableId,
+                            SymbolId ValueId) {
+  if (!Context)
+    return false;
+  GLSLInfoLog *Log = Context->log;
+  FullySpecifiedType *Variable = initRecord(Context, VariableId);
+  QualifiedType IT;
+  if (!Variable || !initValueType(Context, ValueId, IT))
+    return true; // an untyped operand was reported where it failed
+  bool Ok = true;
+  QualifiedType &VT = Variable->type;
+  if (Variable->arrayKind == kArrayUnsized && VT.arraySizes) {
+    if (VT.arrayDimensionCount != IT.arrayDimensionCount) {
+      InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserDimensionCount, int(VT.arrayDimensionCount),
+                            int(IT.arrayDimensionCount));
+      return false;
+    }
+    // A constructor left unsized reported why itself.
+    bool Reported = !initRecord(Context, ValueId);
+    for (uint32_t D = 0; D < VT.arrayDimensionCount && IT.arraySizes; ++D) {
+      if (IT.arraySizes[D] < 0) {
+        if (!Reported)
+          InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserUnsizedDimension, int(D));
+        Ok = false;
+      } else if (VT.arraySizes[D] < 0) {
+        VT.arraySizes[D] = IT.arraySizes[D];
+      }
+    }
+    Variable->arrayKind = initHasUnsizedDimension(VT) ? kArrayUnsized : kArraySized;
+  }
+  initRecordDeclaredSize(Variable);
+  if (FullySpecifiedType *Value = initRecord(Context, ValueId))
+    initRecordDeclaredSize(Value);
+  return Ok;
+}
+
+bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
+  if (!Context || !Assign || Assign->kind != kNodeAssign || Assign->childCount != 2)
+    return Context ? CountInternalError(Context->log) : false;
+  bool Noted = ASTNoteInitialiser(Context, Assign, true);
+  ParseTreeNode *Target = Assign->children[0], *Source = Assign->children[1];
+  if (!Target || !Source)
+    return Noted;
+  return ASTSizeFromInitialiser(Context, Assign, Target->symbolId, Source->symbolId) && Noted;
+}
+
+} // namespace pxc

@@ -1,0 +1,174 @@
+//===- InterfaceRules.cpp - The rules of inputs and outputs ---------------===//
+//
+// Which types, array shapes and interpolations each stage's inputs and
+// outputs may have, by language version and extension.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+
+#include <string>
+
+namespace pxc {
+
+namespace {
+
+// Whether a struct definition has members of the flag's kind.
+bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) {
+  if (Type.typeSpecifier != kTypeStruct)
+    return false;
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+  return Definition && Definition->kind == kSymbolStructDefinition && (Definition->flags & Flag);
+}
+
+constexpr uint32_t kYuvOutputLocationId = 7, kYuvFormatId = 100;
+
+// A fragment output declared layout(yuv) marks its location, or location
+// 0 when it has none, in the state's mask.
+void noteYuvOutput(ParseContext *Context, QualifiedType &Type) {
+  const LayoutEntry *Yuv =
+      FindEntryByKey(kYuvFormatId, Type.layoutEntryCount, Type.layoutEntries, true);
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (!Yuv || !State)
+    return;
+  const LayoutEntry *Location =
+      FindEntryByKey(kYuvOutputLocationId, Type.layoutEntryCount, Type.layoutEntries, true);
+  int32_t Bit = Location ? Location->value : 0;
+  if (Bit >= 0 && Bit < 32)
+    State->yuvOutputMask |= 1u << Bit;
+}
+
+} // namespace
+
+// The interface rules of inputs and outputs (storages 4-6, 9-12, 14-20).
+bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                    QualifiedType &Type) {
+  GLSLInfoLog *Log = Context->log;
+  uint32_t Storage = Type.storageQualifier;
+  uint32_t T = Type.typeSpecifier;
+  uint32_t Base = TypeInfo(T).baseType;
+  bool Struct = T == kTypeStruct, Block = Struct && (Type.blockFlags & 1);
+  bool Array = Type.arrayDimensionCount != 0;
+  const char *StorageText = StorageQualifierText(Storage);
+  // Structs.
+  if (Struct) {
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+    if (!Definition || Definition->kind != kSymbolStructDefinition) {
+      InfoLogAddDiagAt(Log, Token, DiagId::UndefinedStruct);
+      return false;
+    }
+    if (!Block && !ContextFeatureAvailable(Context, 178)) {
+      bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
+                     Storage == kStorageTessConstData || Storage == kStorageTessEvalConst;
+      if (Varying && Array) {
+        InfoLogAddDiagAt(Log, Token, DiagId::StructArrayVarying);
+        return false;
+      }
+      if (Varying && (Definition->flags & (kStructHasArrayMember | kStructHasStructMember))) {
+        InfoLogAddDiagAt(Log, Token, DiagId::StructWithArraysVarying);
+        return false;
+      }
+    }
+  }
+  bool Flat = Type.auxiliaryQualifiers & kAuxFlat;
+  bool Double = Base == kTypeDouble;
+  bool Integer = Base == kTypeInt || Base == kTypeUint;
+  bool IntegerStruct = structHas(Context, Type, kStructHasInteger);
+  if (Double && Storage == kStorageFragmentIn && !Flat)
+    InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
+  if ((Integer || IntegerStruct) &&
+      (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
+    if (!ContextFeatureReported(Context, Token, 155, "integer varyings"))
+      return false;
+    bool Exempt = Block || (Storage == kStorageVertexOut && !ContextFeatureAvailable(Context, 156)) ||
+                  Context->stage == 4 || Context->stage == 5;
+    if (!Flat && !Exempt)
+      InfoLogAddDiagAt(Log, Token,
+                       IntegerStruct ? DiagId::IntegerStructVaryingNotFlat
+                                     : DiagId::IntegerVaryingNotFlat);
+  }
+  if ((Integer || IntegerStruct) && Storage == kStorageVertexIn &&
+      !ContextFeatureReported(Context, Token, 157, "integer attributes"))
+    return false;
+  if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
+    Type.auxiliaryQualifiers &= ~uint32_t(kAuxCentroid); // centroid means nothing for them
+  if (Storage == kStorageVertexIn) {
+    if (Context->stage != 0) {
+      InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, StorageText);
+      return false;
+    }
+    bool Doubles = AllowDoubleVertexInputs(Context);
+    if (!(Base == kTypeFloat || Integer || IntegerStruct || (Double && Doubles))) {
+      const char *Or = Doubles ? " or double" : "";
+      InfoLogAddDiagAt(Log, Token, DiagId::VertexInputType, StorageText, Or, Or,
+                       Doubles ? " or double matrix" : "");
+      return false;
+    }
+    if (!Array && !ContextAtGlobalScope(Context)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, StorageText);
+      return false;
+    }
+    if (Array && !ContextFeatureReported(Context, Token, 214, "vertex shader input declared as array"))
+      return false;
+  }
+  if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
+    auto Extension = [&](uint32_t E) {
+      return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
+    };
+    bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
+                          Extension(EXT_OES_shader_io_blocks) ||
+                          ContextFeatureAvailable(Context, 230) || ContextFeatureAvailable(Context, 175) ||
+                          (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, 186));
+    bool StructsAllowed = ContextFeatureAvailable(Context, 212);
+    bool Allowed = Type.arrayDimensionCount <= 1 || ArraysOfArrays;
+    if (Allowed) {
+      if (Struct)
+        Allowed = StructsAllowed &&
+                  (ArraysOfArrays ||
+                   (!Array && !structHas(Context, Type, kStructHasStructMember)));
+      else if (Double)
+        Allowed = DoublesAvailable(Context);
+      else
+        Allowed = Base == kTypeFloat || Integer;
+    }
+    if (!Allowed) {
+      bool Doubles = DoublesAvailable(Context);
+      std::string Text = "may only be floating-point scalars, floating-point vectors, matrices, "
+                         "signed or unsigned integers or integer vectors";
+      if (Doubles)
+        Text += " double scalars, double vectors, double matrices";
+      if (StructsAllowed)
+        Text += ContextFeatureAvailable(Context, 175)
+                    ? " structures, arrays of any these, or arrays of arrays of these"
+                    : " or arrays or structures of any these";
+      InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText, Text.c_str());
+      return false;
+    }
+  }
+  if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
+    bool Nested = ContextFeatureAvailable(Context, 176);
+    bool Allowed = Type.arrayDimensionCount <= 1 ||
+                   (Nested || (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, 186)));
+    Allowed = Allowed && (Base == kTypeFloat || Integer) && !Struct;
+    if (!Allowed) {
+      InfoLogAddDiagAt(Log, Token,
+                       Nested ? DiagId::FragmentOutputTypeNested : DiagId::FragmentOutputType,
+                       StorageText);
+      return false;
+    }
+    noteYuvOutput(Context, Type);
+  }
+  if (!ContextAtGlobalScope(Context)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
+    return false;
+  }
+  return true;
+}
+
+} // namespace pxc

@@ -1,0 +1,733 @@
+//===- LayoutQualifierChecks.cpp - Where each layout qualifier may stand --===//
+//
+// One pass over the written qualifiers: each is accepted or reported and
+// unlinked, so that a rejected qualifier never reaches the declaration's
+// layout entries. Interface-wide qualifiers record their value where the
+// back end and the whole-program checks read it: the stage's layout values
+// in the compiler data, the work-group size and fragment facts in the
+// state, the block defaults in the parse context.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/sema/LayoutQualifierChecks.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+enum : uint32_t {
+  kIdStd140 = 3,
+  kIdStd430 = 4,
+  kIdLocation = 7,
+  kIdIndex = 8,
+  kIdBinding = 9,
+  kIdOffset = 10,
+  kIdAlign = 11,
+  kIdQuads = 12,
+  kIdPointMode = 19,
+  kIdVertices = 20,
+  kIdPoints = 21,
+  kIdLines = 22,
+  kIdLinesAdjacency = 23,
+  kIdTriangles = 24,
+  kIdTrianglesAdjacency = 25,
+  kIdInvocations = 26,
+  kIdOriginUpperLeft = 27,
+  kIdPixelCenterInteger = 28,
+  kIdLocalSizeX = 29,
+  kIdLocalSizeZ = 31,
+  kIdLineStrip = 32,
+  kIdTriangleStrip = 33,
+  kIdMaxVertices = 34,
+  kIdStream = 35,
+  kIdFirstFormat = 36,
+  kIdLastFormat = 80,
+  kIdEarlyFragmentTests = 81,
+  kIdImplementationDefined = 82,
+  kIdFirstBlendSupport = 83,
+  kIdLastBlendSupport = 98,
+  kIdNumViews = 99,
+  kIdYuv = 100,
+  kIdDepthAny = 101,
+  kIdDepthUnchanged = 104,
+  kIdSize1x32 = 105,
+  kIdSize2x32 = 106,
+};
+
+constexpr uint32_t kStageGeometry = 3;
+
+// The image class of a format: 1 float, 2 signed, 3 unsigned.
+uint32_t formatClass(uint32_t Id) {
+  if ((Id >= 39 && Id <= 42) || (Id >= 62 && Id <= 67))
+    return 3;
+  if ((Id >= 43 && Id <= 46) || (Id >= 68 && Id <= 72))
+    return 2;
+  return 1;
+}
+
+// The class of an image type by its keyword: iimage, uimage or image.
+uint32_t imageClass(uint32_t Type) {
+  const char *Keyword = TypeKeyword(Type);
+  if (Keyword && Keyword[0] == 'i' && Keyword[1] == 'i')
+    return 2;
+  if (Keyword && Keyword[0] == 'u')
+    return 3;
+  return 1;
+}
+
+uint32_t firstVersion(const ParseContext *Context, uint32_t Feature) {
+  return versionWordFirst(getFeatureVersionWord(ContextApi(Context), Feature));
+}
+
+class LayoutChecker {
+public:
+  LayoutChecker(ParseContext *Context, uint32_t Kind, uint32_t Storage, const QualifiedType *Type,
+                const ScannerToken *Name)
+      : Context(Context), Log(Context->log), Data(Context->compilerData),
+        State(Data ? Data->state : nullptr), Kind(Kind), Storage(Storage), Type(Type),
+        Name(Name) {}
+
+  // False rejects the node (after its message).
+  bool check(LayoutListElement &Node);
+  bool hasFormat = false;
+  const LayoutListElement *index = nullptr;
+  bool location = false;
+  bool stopped = false; // an internal error ends the check
+
+private:
+  bool reject(const LayoutListElement &Node, DiagId Id) {
+    InfoLogAddDiagAt(Log, Node.name, Id, text(Node));
+    return false;
+  }
+  static const char *text(const LayoutListElement &Node) {
+    return Node.name && Node.name->text ? Node.name->text : "";
+  }
+  bool interfaceWide() const { return Kind == kLayoutKindInterface; }
+  bool variable() const { return Kind == kLayoutKindVariable; }
+  bool geometryOut() const {
+    return Storage == kStorageVertexOut && Context->stage == kStageGeometry;
+  }
+  bool typeIs(uint32_t T) const { return Type && Type->typeSpecifier == T; }
+  bool named(const char *Text) const {
+    return Name && Name->text && !std::strcmp(Name->text, Text);
+  }
+  bool extension(uint32_t E) { return ContextExtension(Context, E); }
+  bool feature(uint32_t F) { return ContextFeatureAvailable(Context, F); }
+
+  bool packing(LayoutListElement &Node);
+  bool matrixOrder(LayoutListElement &Node);
+  bool location7(LayoutListElement &Node);
+  bool binding9(LayoutListElement &Node);
+  bool offset10(LayoutListElement &Node);
+  bool tessellation(LayoutListElement &Node);
+  bool vertices20(LayoutListElement &Node);
+  bool geometryInput(LayoutListElement &Node, uint32_t Count);
+  bool contradiction(uint32_t &Word, const LayoutListElement &Node);
+  bool sameAsFirst(const ScannerToken *&First, int32_t Old, const LayoutListElement &Node);
+  bool invocations26(LayoutListElement &Node);
+  bool localSize(LayoutListElement &Node);
+  bool maxVertices34(LayoutListElement &Node);
+  bool stream35(LayoutListElement &Node);
+  bool format(LayoutListElement &Node);
+  bool numViews99(LayoutListElement &Node);
+  bool atomicVersion(const LayoutListElement &Node);
+
+  ParseContext *Context;
+  GLSLInfoLog *Log;
+  GLSLCompilerData *Data;
+  GLSLCompilerState *State;
+  uint32_t Kind, Storage;
+  const QualifiedType *Type;
+  const ScannerToken *Name;
+};
+
+bool LayoutChecker::packing(LayoutListElement &Node) {
+  bool Blocky = Kind == kLayoutKindBlock || interfaceWide();
+  if (!Blocky || (Storage != kStorageUniform && Storage != kStorageBuffer))
+    return reject(Node, DiagId::LayoutPackingPlace);
+  if (Node.id == kIdStd430 && Storage != kStorageBuffer)
+    return reject(Node, DiagId::LayoutStd430Place);
+  if (interfaceWide())
+    (Storage == kStorageBuffer ? Context->bufferPacking : Context->uniformPacking) = Node.id;
+  return true;
+}
+
+bool LayoutChecker::matrixOrder(LayoutListElement &Node) {
+  bool Blocky = Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember || interfaceWide();
+  if (!Blocky || (Storage != kStorageUniform && Storage != kStorageBuffer))
+    return reject(Node, DiagId::LayoutMatrixOrderPlace);
+  if (interfaceWide())
+    (Storage == kStorageBuffer ? Context->bufferMatrixOrder : Context->uniformMatrixOrder) =
+        Node.id;
+  return true;
+}
+
+bool LayoutChecker::location7(LayoutListElement &Node) {
+  if (Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember) {
+    if (!feature(230) && !extension(EXT_EXT_shader_io_blocks) &&
+        !extension(EXT_OES_shader_io_blocks) && !extension(EXT_EXT_geometry_shader) &&
+        !extension(EXT_OES_geometry_shader) && !extension(EXT_EXT_tessellation_shader) &&
+        !extension(EXT_OES_tessellation_shader))
+      return reject(Node, DiagId::LayoutLocationIoBlockVersion);
+    bool InOut = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
+                 (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalConst);
+    if (!InOut)
+      return reject(Node, DiagId::LayoutLocationBlockStorage);
+    return true;
+  }
+  if (!variable())
+    return reject(Node, DiagId::LayoutInvalidUse);
+  bool Uniform = Storage == kStorageUniform || Storage == kStorageSubroutineUniform;
+  bool InOut = (Storage >= kStorageVertexIn && Storage <= kStorageFragmentOut) ||
+               (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
+  if (!Uniform && !InOut)
+    return reject(Node, DiagId::LayoutLocationVariable);
+  bool Es = ContextApi(Context) == 1;
+  if (Uniform) {
+    if (typeIs(kTypeAtomicUint))
+      return reject(Node, DiagId::LayoutLocationAtomic);
+    if (!feature(216) && !extension(EXT_ARB_explicit_uniform_location)) {
+      if (Es)
+        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationUniformVersionEs,
+                         static_cast<int>(firstVersion(Context, 216)));
+      else
+        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationUniformVersion,
+                         static_cast<int>(firstVersion(Context, 216)),
+                         "GL_ARB_explicit_uniform_location");
+      return false;
+    }
+    return true;
+  }
+  if (Storage == kStorageVertexIn) {
+    if (!feature(215) && !extension(EXT_ARB_explicit_attrib_location) &&
+        !extension(EXT_EXT_separate_shader_objects)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationVertexInputVersion,
+                       static_cast<int>(firstVersion(Context, 215)),
+                       Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_explicit_attrib_location");
+      return false;
+    }
+    return true;
+  }
+  if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
+    if (!feature(215) && !extension(EXT_ARB_explicit_attrib_location)) {
+      if (Es)
+        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationFragmentOutputVersionEs,
+                         static_cast<int>(firstVersion(Context, 215)));
+      else
+        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationFragmentOutputVersion,
+                         static_cast<int>(firstVersion(Context, 215)),
+                         "GL_ARB_explicit_attrib_location");
+      return false;
+    }
+    location = true;
+    return true;
+  }
+  if (!feature(192) && !extension(EXT_EXT_separate_shader_objects) &&
+      !extension(EXT_ARB_separate_shader_objects)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationVaryingVersion,
+                     static_cast<int>(firstVersion(Context, 192)),
+                     Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_separate_shader_objects");
+    return false;
+  }
+  if (Storage == kStorageFragmentIn && Name && Name->text && !std::strncmp(Name->text, "gl_", 3)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationBuiltInInput, Name->text);
+    return false;
+  }
+  return true;
+}
+
+bool LayoutChecker::atomicVersion(const LayoutListElement &Node) {
+  if (feature(189) || extension(EXT_ARB_shader_atomic_counters))
+    return true;
+  InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutAtomicBindingVersion);
+  return false;
+}
+
+bool LayoutChecker::binding9(LayoutListElement &Node) {
+  if (Kind == kLayoutKindBlock) {
+    if (Storage != kStorageUniform && Storage != kStorageBuffer)
+      return reject(Node, DiagId::LayoutBindingInvalid);
+    if (!feature(135) && !extension(EXT_ARB_shader_storage_buffer_object)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlockBindingVersion);
+      return false;
+    }
+    return true;
+  }
+  if (variable() && Storage == kStorageUniform && Type) {
+    uint32_t T = Type->typeSpecifier;
+    if (T == kTypeAtomicUint)
+      return atomicVersion(Node);
+    if (IsSamplerType(T) || IsImageType(T)) {
+      if (!feature(188) && !extension(EXT_ARB_shader_image_load_store) &&
+          !extension(EXT_ARB_shading_language_420pack)) {
+        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOpaqueBindingVersion);
+        return false;
+      }
+      return true;
+    }
+    return reject(Node, DiagId::LayoutBindingInvalid);
+  }
+  if (Kind == kLayoutKindTypeOnly && Storage == kStorageUniform && typeIs(kTypeAtomicUint)) {
+    if (!atomicVersion(Node))
+      return false;
+    int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
+    if (Node.value >= Bindings) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::AtomicBindingTooLarge, static_cast<int>(Node.value),
+                       static_cast<int>(Bindings));
+      return false;
+    }
+    return true;
+  }
+  return reject(Node, DiagId::LayoutBindingInvalid);
+}
+
+bool LayoutChecker::offset10(LayoutListElement &Node) {
+  if (!variable() && Kind != kLayoutKindTypeOnly) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOffsetPlace);
+    return false;
+  }
+  if (Storage != kStorageUniform || !typeIs(kTypeAtomicUint)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOffsetNotAtomic);
+    return false;
+  }
+  if (!atomicVersion(Node))
+    return false;
+  if (Node.value % 4) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOffsetNotMultipleOf4,
+                     static_cast<int>(Node.value));
+    return false;
+  }
+  int32_t Size = Data->builtInLimits[42];
+  if (Node.value >= Size) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOffsetTooLarge, static_cast<int>(Node.value),
+                     static_cast<int>(Size));
+    return false;
+  }
+  return true;
+}
+
+// A group of interface-wide values may be set once; another value later
+// contradicts it.
+bool LayoutChecker::contradiction(uint32_t &Word, const LayoutListElement &Node) {
+  if (Word && Word != Node.id)
+    return reject(Node, DiagId::LayoutContradicts);
+  Word = Node.id;
+  return true;
+}
+
+bool LayoutChecker::tessellation(LayoutListElement &Node) {
+  if (!interfaceWide() || Storage != kStorageTessEvalIn)
+    return reject(Node, DiagId::LayoutTessEvalOnly);
+  GLSLStageLayoutValues &L = Data->layout;
+  if (Node.id <= 13)
+    return contradiction(L.tessEvalPrimitiveMode, Node);
+  if (Node.id <= 16)
+    return contradiction(L.tessEvalSpacing, Node);
+  if (Node.id <= 18)
+    return contradiction(L.tessEvalVertexOrder, Node);
+  L.tessEvalPointMode = 1;
+  return true;
+}
+
+bool LayoutChecker::vertices20(LayoutListElement &Node) {
+  if (!interfaceWide() || Storage != kStorageTessCtrlOut)
+    return reject(Node, DiagId::LayoutTessControlOutOnly);
+  GLSLStageLayoutValues &L = Data->layout;
+  if (L.tessControlVerticesDeclared && uint32_t(Node.value) != L.tessControlVertices) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutVerticesChanged);
+    return false;
+  }
+  if (Node.value < 1 || Node.value > 32) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutVerticesRange, static_cast<int>(Node.value));
+    return false;
+  }
+  L.tessControlVertices = uint32_t(Node.value);
+  SetPendingArraySizes(Context, kStorageTessCtrlOut, Node.value);
+  return true;
+}
+
+bool LayoutChecker::geometryInput(LayoutListElement &Node, uint32_t Count) {
+  GLSLStageLayoutValues &L = Data->layout;
+  if (!contradiction(L.geometryInputPrimitive, Node))
+    return false;
+  L.geometryInputVertexCount = Count;
+  SetPendingArraySizes(Context, kStorageGeometryIn, int32_t(Count));
+  return true;
+}
+
+// invocations, max_vertices and num_views keep their first value; the
+// message quotes the line of the first declaration.
+bool LayoutChecker::sameAsFirst(const ScannerToken *&First, int32_t Old,
+                                const LayoutListElement &Node) {
+  if (!First) {
+    First = Node.name;
+    return true;
+  }
+  if (Old == Node.value)
+    return true;
+  InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutRedeclarationContradicts, text(Node),
+                   static_cast<int>(Old), static_cast<int>(First->line));
+  return false;
+}
+
+bool LayoutChecker::invocations26(LayoutListElement &Node) {
+  if (!interfaceWide() || Storage != kStorageGeometryIn)
+    return reject(Node, DiagId::LayoutGeometryInOnly);
+  if (!extension(EXT_ARB_gpu_shader5) && !feature(226) && !extension(EXT_EXT_geometry_shader) &&
+      !extension(EXT_OES_geometry_shader)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutInvocationsVersion,
+                     static_cast<int>(firstVersion(Context, 226)), "GL_ARB_gpu_shader5");
+    return false;
+  }
+  if (Node.value < 1) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutInvocationsTooFew);
+    return false;
+  }
+  int32_t Max = int32_t(Data->driverWords[GLSL_DRIVER_MAX_GEOMETRY_INVOCATIONS]);
+  if (Node.value > Max) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutInvocationsTooMany, static_cast<int>(Max));
+    return false;
+  }
+  GLSLStageLayoutValues &L = Data->layout;
+  if (!sameAsFirst(Context->firstInvocations, int32_t(L.geometryInvocations), Node))
+    return false;
+  L.geometryInvocations = uint32_t(Node.value);
+  return true;
+}
+
+bool LayoutChecker::localSize(LayoutListElement &Node) {
+  if (!interfaceWide() || Storage != kStorageComputeIn)
+    return reject(Node, DiagId::LayoutComputeInOnly);
+  uint32_t Axis = Node.id - kIdLocalSizeX;
+  if (State->localSizeDeclared[Axis] && State->localSize[Axis] != uint32_t(Node.value)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeChanged);
+    return false;
+  }
+  if (Node.value < 1) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeTooSmall);
+    return false;
+  }
+  int32_t Max = Data->builtInLimits[58 + Axis]; // MaxComputeWorkGroupSizeX, Y, Z
+  if (Node.value > Max) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeTooLarge, static_cast<int>(Max));
+    return false;
+  }
+  State->localSize[Axis] = uint32_t(Node.value);
+  State->localSizeDeclared[Axis] = 1;
+  // gl_WorkGroupSize is the constant of the declared size.
+  auto *Size = static_cast<FullySpecifiedType *>(
+      State->workGroupSizeSymbolId ? SymTabGetData(Context->programTable, State->workGroupSizeSymbolId)
+                                   : nullptr);
+  if (!Size || Size->kind != kSymbolVariable || !Size->constantValue ||
+      Size->constantSize < 3 * sizeof(uint32_t)) {
+    stopped = true;
+    CountInternalError(Log);
+    return false;
+  }
+  static_cast<uint32_t *>(Size->constantValue)[Axis] = uint32_t(Node.value);
+  return true;
+}
+
+bool LayoutChecker::maxVertices34(LayoutListElement &Node) {
+  if (!interfaceWide() || !geometryOut())
+    return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
+  // The back end sizes the output buffer by this value: it must stay
+  // within what the driver supports.
+  int32_t Max = Data->builtInLimits[23]; // MaxGeometryOutputVertices
+  if (Node.value > Max) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutMaxVerticesTooLarge,
+                     static_cast<int>(Node.value), static_cast<int>(Max));
+    return false;
+  }
+  GLSLStageLayoutValues &L = Data->layout;
+  if (!sameAsFirst(Context->firstMaxVertices, L.geometryMaxVertices, Node))
+    return false;
+  L.geometryMaxVertices = Node.value;
+  return true;
+}
+
+bool LayoutChecker::stream35(LayoutListElement &Node) {
+  if (!geometryOut() || Kind > kLayoutKindVariable)
+    return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
+  if (!extension(EXT_ARB_gpu_shader5) && !feature(227)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutStreamVersion,
+                     static_cast<int>(firstVersion(Context, 227)), "GL_ARB_gpu_shader5");
+    return false;
+  }
+  if (Node.value < 0) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutStreamNegative);
+    return false;
+  }
+  int32_t Max = int32_t(Data->driverWords[GLSL_DRIVER_MAX_VERTEX_STREAMS]);
+  if (Node.value >= Max) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutStreamTooLarge, static_cast<int>(Max - 1));
+    return false;
+  }
+  if (interfaceWide())
+    Context->defaultStream = Node.value;
+  return true;
+}
+
+bool LayoutChecker::format(LayoutListElement &Node) {
+  if ((Storage >= kStoragePixelLocal && Storage <= kStoragePixelLocalOut) ||
+      Storage == kStorageFragmentOut ||
+      (Storage == kStorageFragmentInOut && formatClass(Node.id) == 1))
+    return true;
+  bool Image = Type && IsImageType(Type->typeSpecifier) && variable() &&
+               Storage == kStorageUniform;
+  uint32_t Class = formatClass(Node.id);
+  if (!Image || imageClass(Type->typeSpecifier) != Class) {
+    InfoLogAddDiagAt(Log, Node.name,
+                     Class == 1   ? DiagId::LayoutFormatForImage
+                     : Class == 2 ? DiagId::LayoutFormatForIImage
+                                  : DiagId::LayoutFormatForUImage,
+                     text(Node));
+    return false;
+  }
+  if (hasFormat) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOneImageFormat);
+    return false;
+  }
+  hasFormat = true;
+  return true;
+}
+
+bool LayoutChecker::numViews99(LayoutListElement &Node) {
+  if (!interfaceWide() || Storage != kStorageVertexIn || Context->stage != 0)
+    return reject(Node, DiagId::LayoutVertexInOnly);
+  if (!extension(EXT_OVR_multiview) && !extension(EXT_OVR_multiview2)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNumViewsExtension);
+    return false;
+  }
+  if (Node.value < 1) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNumViewsTooFew, static_cast<int>(Node.value));
+    return false;
+  }
+  int32_t Max = int32_t(Data->driverWords[GLSL_DRIVER_MAX_VIEWS]);
+  if (Node.value > Max) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNumViewsTooMany, static_cast<int>(Node.value),
+                     static_cast<int>(Max));
+    return false;
+  }
+  GLSLStageLayoutValues &L = Data->layout;
+  if (!sameAsFirst(Context->firstNumViews, L.viewCount, Node))
+    return false;
+  L.viewCount = Node.value;
+  return true;
+}
+
+bool LayoutChecker::check(LayoutListElement &Node) {
+  uint32_t Id = Node.id;
+  if (Id >= 1 && Id <= 4)
+    return packing(Node);
+  if (Id == 5 || Id == 6)
+    return matrixOrder(Node);
+  if (Id >= kIdQuads && Id <= kIdPointMode)
+    return tessellation(Node);
+  if (Id >= kIdFirstFormat && Id <= kIdLastFormat)
+    return format(Node);
+  if (Id >= kIdLocalSizeX && Id <= kIdLocalSizeZ)
+    return localSize(Node);
+  if (Id >= kIdFirstBlendSupport && Id <= kIdLastBlendSupport) {
+    if (!feature(229) && !extension(EXT_KHR_blend_equation_advanced)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlendSupportVersion, text(Node),
+                       static_cast<int>(firstVersion(Context, 229)),
+                       "GL_KHR_blend_equation_advanced");
+      return false;
+    }
+    if (!interfaceWide() || Storage != kStorageFragmentOut)
+      return reject(Node, DiagId::LayoutFragmentOutOnly);
+    State->blendSupportMask |= 1u << (Id - kIdFirstBlendSupport);
+    return true;
+  }
+  if (Id >= kIdDepthAny && Id <= kIdDepthUnchanged) {
+    // The mode is taken even from a misplaced qualifier.
+    State->conservativeDepthMode = Id - kIdDepthAny;
+    if (!variable() || Storage != kStorageFragmentOut || !named("gl_FragDepth"))
+      return reject(Node, DiagId::LayoutFragDepthOnly);
+    return true;
+  }
+  switch (Id) {
+  case kIdLocation:
+    return location7(Node);
+  case kIdIndex:
+    if (!(variable() && (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut)) &&
+        Storage != kStorageSubroutine)
+      return reject(Node, DiagId::LayoutIndexPlace);
+    if (!feature(217)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutIndexUnsupported);
+      return false;
+    }
+    index = &Node;
+    return true;
+  case kIdBinding:
+    return binding9(Node);
+  case kIdOffset:
+    return offset10(Node);
+  case kIdAlign:
+    if (!extension(EXT_ARB_enhanced_layouts))
+      return reject(Node, DiagId::LayoutNotInThisVersion);
+    if (Storage != kStorageUniform && Storage != kStorageBuffer)
+      return reject(Node, DiagId::LayoutAlignStorage);
+    if (Kind != kLayoutKindBlock && Kind != kLayoutKindBlockMember)
+      return reject(Node, DiagId::LayoutAlignPlace);
+    return true;
+  case kIdVertices:
+    return vertices20(Node);
+  case kIdPoints:
+    if (interfaceWide() && Storage == kStorageGeometryIn)
+      return geometryInput(Node, 1);
+    if (interfaceWide() && geometryOut())
+      return contradiction(Data->layout.geometryOutputPrimitive, Node);
+    return reject(Node, DiagId::LayoutGeometryInOutOnly);
+  case kIdLines:
+  case kIdLinesAdjacency:
+  case kIdTrianglesAdjacency:
+    if (!interfaceWide() || Storage != kStorageGeometryIn)
+      return reject(Node, DiagId::LayoutGeometryInOnly);
+    return geometryInput(Node, Id == kIdLines ? 2 : Id == kIdLinesAdjacency ? 4 : 6);
+  case kIdTriangles:
+    if (interfaceWide() && Storage == kStorageTessEvalIn)
+      return contradiction(Data->layout.tessEvalPrimitiveMode, Node);
+    if (interfaceWide() && Storage == kStorageGeometryIn)
+      return geometryInput(Node, 3);
+    return reject(Node, DiagId::LayoutGeometryOrTessEvalInOnly);
+  case kIdInvocations:
+    return invocations26(Node);
+  case kIdOriginUpperLeft:
+  case kIdPixelCenterInteger:
+    if (!variable() || Storage != kStorageFragmentIn || !named("gl_FragCoord"))
+      return reject(Node, DiagId::LayoutFragCoordOnly);
+    return true;
+  case kIdLineStrip:
+  case kIdTriangleStrip:
+    if (!interfaceWide() || !geometryOut())
+      return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
+    return contradiction(Data->layout.geometryOutputPrimitive, Node);
+  case kIdMaxVertices:
+    return maxVertices34(Node);
+  case kIdStream:
+    return stream35(Node);
+  case kIdEarlyFragmentTests:
+    if (!interfaceWide() || Storage != kStorageFragmentIn)
+      return reject(Node, DiagId::LayoutFragmentInOnly);
+    if (!feature(188) && !extension(EXT_ARB_shader_image_load_store) &&
+        !extension(EXT_ARB_shader_atomic_counters)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutEarlyTestsVersion,
+                       static_cast<int>(firstVersion(Context, 188)),
+                       "GL_ARB_shader_image_load_store");
+      return false;
+    }
+    State->earlyFragmentTests = 1;
+    return true;
+  case kIdImplementationDefined:
+    if (!extension(EXT_EXT_shader_pixel_local_storage2)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutImplementationDefinedExtension);
+      return false;
+    }
+    if (Storage != kStorageFragmentOut) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutImplementationDefinedPlace);
+      return false;
+    }
+    return true;
+  case kIdNumViews:
+    return numViews99(Node);
+  case kIdYuv:
+    if (Storage != kStorageFragmentOut && Storage != kStorageFragmentInOut) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutYuvPlace);
+      return false;
+    }
+    return true;
+  case kIdSize1x32:
+  case kIdSize2x32: {
+    if (!Type || !IsImageType(Type->typeSpecifier))
+      return reject(Node, DiagId::LayoutSizeFormatNotImage);
+    static const uint32_t Formats[2][3] = {{38, 46, 42}, {59, 68, 63}}; // r32*, rg32*
+    Node.id = Formats[Id - kIdSize1x32][imageClass(Type->typeSpecifier) - 1];
+    bool Ok = format(Node);
+    if (!extension(EXT_ARB_shader_image_load_store)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNotInThisVersion, text(Node));
+      return false;
+    }
+    return Ok;
+  }
+  default:
+    return reject(Node, DiagId::LayoutUnrecognisedId);
+  }
+}
+
+} // namespace
+
+bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uint32_t Kind,
+                           uint32_t Storage, LayoutListElement **List, const QualifiedType *Type,
+                           const ScannerToken *Name) {
+  if (!List || !*List || !Context->compilerData || !Context->compilerData->state)
+    return true;
+  GLSLInfoLog *Log = Context->log;
+  LayoutChecker Checker(Context, Kind, Storage, Type, Name);
+  bool Ok = true;
+  for (LayoutListElement **Link = List; *Link;) {
+    LayoutListElement &Node = **Link;
+    if (Checker.check(Node)) {
+      Link = &Node.next;
+      continue;
+    }
+    Ok = false;
+    *Link = Node.next; // unlinked: it never reaches the entries
+    if (Checker.stopped)
+      return false;
+  }
+  GLSLCompilerData *Data = Context->compilerData;
+  // After the list: a declared vertex count is fixed from now on.
+  if (Data->layout.tessControlVertices > 0)
+    Data->layout.tessControlVerticesDeclared = 1;
+  // Pixel local storage and fragment-output formats.
+  bool PixelLocal = Storage >= kStoragePixelLocal && Storage <= kStoragePixelLocalOut;
+  bool PixelLocalEnabled = ContextExtension(Context, EXT_EXT_shader_pixel_local_storage) ||
+                           ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2);
+  const char *Text = Token && Token->text ? Token->text : "";
+  if (PixelLocal && Type) {
+    if (!PixelLocalEnabled) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
+      Ok = false;
+    } else if (Kind == kLayoutKindVariable) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalOutsideBlock);
+      Ok = false;
+    } else if (Kind == kLayoutKindBlockMember && *List && Type->typeSpecifier != kTypeStruct &&
+               !ImageFormatMatchesType((*List)->id, Type->typeSpecifier)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::LayoutInvalidIdForType, Text);
+      Ok = false;
+    }
+  }
+  if (Storage == kStorageFragmentOut && Type && Kind == kLayoutKindVariable) {
+    uint32_t Format = kIdImplementationDefined;
+    for (const LayoutListElement *N = *List; N; N = N->next)
+      if (N->id >= kIdFirstFormat && N->id <= kIdLastFormat)
+        Format = N->id;
+    if (Format != kIdImplementationDefined) {
+      if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2)) {
+        InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
+        Ok = false;
+      } else if (!ImageFormatMatchesType(Format, Type->typeSpecifier)) {
+        InfoLogAddDiagAt(Log, Token, DiagId::LayoutInvalidIdForType, Text);
+        Ok = false;
+      }
+    }
+  }
+  if (Checker.index && !Checker.location && Storage != kStorageSubroutine) {
+    InfoLogAddDiagAt(Log, Checker.index->name, DiagId::LayoutIndexWithoutLocation);
+    Ok = false;
+  }
+  return Ok;
+}
+
+} // namespace pxc

@@ -1,0 +1,829 @@
+//===- QualifierActions.cpp - Actions of qualifiers and type specifiers ---===//
+//
+// Every single qualifier becomes a TypeQualifierSet holding only its own
+// fields; the sets of one declaration are merged with the language's count,
+// order and compatibility rules; type specifiers become DeclaredTypes.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+// The written list of layout_qualifier_id_list, appended at its end.
+struct LayoutListValue {
+  LayoutListElement *first;
+  LayoutListElement *last;
+};
+
+uint32_t qualApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+uint32_t qualDeprecation(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->deprecationVersion : 0;
+}
+
+bool qualFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  return isFeatureAvailable(qualApi(Context), Context->languageVersion, qualDeprecation(Context),
+                            Feature);
+}
+
+// A feature through the report: false (the parse ends) when refused.
+bool qualFeatureReported(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
+                         const char *Name) {
+  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
+                                      qualDeprecation(Context),
+                                      getFeatureVersionWord(qualApi(Context), Feature), Name, "");
+}
+
+bool qualExtensionEnabled(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+const char *qualText(const ScannerToken *Token) {
+  return Token && Token->text ? Token->text : "";
+}
+
+TypeQualifierSet *qualNewSet(ParseContext *Context, ParserValue &Result) {
+  auto *Set = static_cast<TypeQualifierSet *>(AllocParserRecord(Context, sizeof(TypeQualifierSet)));
+  Result.value = Set;
+  return Set;
+}
+
+bool qualStorage(ParseContext *Context, ParserValue &Result, uint32_t Storage,
+                 uint32_t Direction = kParamNone, uint32_t Auxiliary = 0) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->storageSet = 1;
+  Set->storage = Storage;
+  Set->direction = Direction;
+  Set->auxiliary = Auxiliary;
+  Set->auxiliarySet = Auxiliary != 0;
+  return true;
+}
+
+// The invariant bit of the outputs under the invariant-all pragma.
+uint32_t qualInvariantAll(ParseContext *Context) {
+  return qualExtensionEnabled(Context, EXT_InvariantAllPragma) ? uint32_t(kAuxInvariant) : 0;
+}
+
+bool qualMemory(ParseContext *Context, ParserValue &Result, uint32_t Bit) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (Set)
+    Set->memory = Bit;
+  return Set != nullptr;
+}
+
+// The pixel-local-storage qualifiers: one input and one output per compile.
+bool qualPixelLocal(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
+                    uint32_t Storage) {
+  if (Context->stage != 1) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::PixelLocalOutsideFragment);
+  } else {
+    uint32_t Mask = Storage == kStoragePixelLocal ? 3u : Storage == kStoragePixelLocalOut ? 2u : 1u;
+    if (Context->pixelLocalStorageSeen & Mask)
+      InfoLogAddDiagAt(Context->log, Token,
+                       Mask == 3   ? DiagId::PixelLocalInOutTwice
+                       : Mask == 2 ? DiagId::PixelLocalOutTwice
+                                   : DiagId::PixelLocalInTwice);
+    Context->pixelLocalStorageSeen |= Mask;
+  }
+  return qualStorage(Context, Result, Storage);
+}
+
+bool qualInterpolation(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
+                       uint32_t Bits, uint32_t Feature, const char *Name) {
+  if (!qualFeatureReported(Context, Token, Feature, Name))
+    return false;
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->interpolationSet = 1;
+  Set->auxiliary = Bits;
+  return true;
+}
+
+bool qualPrecision(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
+                   uint32_t Precision) {
+  StrBuf Message;
+  if (!StrBufInit(&Message, 256))
+    return CountOutOfMemory(Context->log);
+  int32_t Check = FormatVersionMessage(Context->languageVersion, qualDeprecation(Context),
+                                       getFeatureVersionWord(qualApi(Context), 203), "precision",
+                                       "", &Message);
+  InfoLogAddVersionMessage(Check, Context->log, Token, "%s", Message.text ? Message.text : "");
+  StrBufFree(&Message);
+  if (Check == -1 && !qualExtensionEnabled(Context, EXT_VEM_precision)) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::PrecisionNeedsExtension, "GL_VEM_precision");
+    return false;
+  }
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->precisionSet = 1;
+  Set->precision = Precision;
+  return true;
+}
+
+// A layout identifier: kept when its form suits the qualifier, else
+// reported and dropped (the value stays null).
+bool qualLayoutId(ParseContext *Context, ParserValue &Result, ScannerToken *Name, bool HasValue,
+                  ScannerToken *Value, bool Negative) {
+  uint32_t Id = 0;
+  uint8_t Standalone = 0;
+  Result.value = nullptr;
+  if (!LookupLayoutQualifier(Context->compilerData, qualText(Name), &Id, &Standalone)) {
+    InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdUnrecognised, qualText(Name));
+    return true;
+  }
+  if (Negative) {
+    InfoLogAddDiagAt(Context->log, Name,
+                     Standalone ? DiagId::LayoutIdNoValue : DiagId::LayoutIdNotPositive,
+                     qualText(Name));
+    return true;
+  }
+  if (!HasValue && !Standalone) {
+    InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdNeedsValue, qualText(Name));
+    return true;
+  }
+  if (HasValue && Standalone) {
+    InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdNoValue, qualText(Name));
+    return true;
+  }
+  int32_t Number = 0;
+  if (HasValue) {
+    // A value is a 32-bit signed word: larger ones would wrap into a
+    // negative index or a different location.
+    errno = 0;
+    char *End = nullptr;
+    unsigned long long Read = std::strtoull(qualText(Value), &End, 0);
+    if (errno || Read > 0x7fffffffull) {
+      InfoLogAddDiagAt(Context->log, Value, DiagId::LayoutValueTooLarge, qualText(Name));
+      return true;
+    }
+    Number = static_cast<int32_t>(Read);
+  }
+  auto *Element =
+      static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
+  if (!Element)
+    return false;
+  Element->name = Name;
+  Element->id = Id;
+  Element->value = Number;
+  Result.value = Element;
+  return true;
+}
+
+// A type of the type specifier's value.
+DeclaredType *qualNewType(ParseContext *Context) {
+  auto *Type = static_cast<DeclaredType *>(AllocParserRecord(Context, sizeof(DeclaredType)));
+  if (Type)
+    Type->type.memberPrecision = kPrecisionNotRecorded;
+  return Type;
+}
+
+bool qualTypeKeyword(ParseContext *Context, ParserValue &Result, uint32_t Row) {
+  auto *Value =
+      static_cast<TypeSpecifierValue *>(AllocParserRecord(Context, sizeof(TypeSpecifierValue)));
+  if (!Value)
+    return false;
+  Value->code = Row;
+  Result.value = Value;
+  return true;
+}
+
+// The DeclaredType of a type_specifier_nonarray value.
+DeclaredType *qualTypeOf(ParseContext *Context, const ParserValue &Specifier) {
+  const auto *Value = static_cast<const TypeSpecifierValue *>(Specifier.value);
+  DeclaredType *Type = qualNewType(Context);
+  if (!Type || !Value)
+    return Value ? Type : (CountInternalError(Context->log), nullptr);
+  Type->type.typeSpecifier = Value->code == kTypeInlineStruct ? kTypeStruct : Value->code;
+  Type->type.structId = Value->id;
+  if (Value->code == kTypeInlineStruct)
+    Type->type.blockFlags |= kBlockFlagInlineStruct;
+  return Type;
+}
+
+// Merging ------------------------------------------------------------------------
+
+bool qualAnyStorageLike(const TypeQualifierSet &O) {
+  return O.storageSet || O.subroutineSet || O.auxiliarySet || O.precisionSet;
+}
+
+void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSet &N,
+               ScannerToken *Token) {
+  GLSLInfoLog *Log = Context->log;
+  const char *Text = qualText(Token);
+  bool OrderRules = !qualFeatureAvailable(Context, 221);
+  auto Report = [&](DiagId Id) { InfoLogAddDiagAt(Log, Token, Id, Text); };
+  // 1. Nothing follows a subroutine qualifier with a type list.
+  if (O.subroutineSet && O.storage == kStorageSubroutine) {
+    Report(DiagId::TooManyStorageQualifier);
+    return;
+  }
+  // 2. precise.
+  if (N.preciseSet) {
+    if (O.preciseSet)
+      Report(DiagId::PreciseTwice);
+    else if (OrderRules && (qualAnyStorageLike(O) || O.interpolationSet || O.invariantSet))
+      Report(DiagId::PreciseMisplaced);
+    O.preciseSet = 1;
+    O.precise = 1;
+  }
+  // 3. invariant.
+  if (N.invariantSet) {
+    if (O.invariantSet)
+      Report(DiagId::InvariantTwice);
+    else if (OrderRules && (qualAnyStorageLike(O) || O.interpolationSet))
+      Report(DiagId::InvariantMisplaced);
+    O.invariantSet = 1;
+  }
+  // 4. interpolation (its bits come with the auxiliary bits below).
+  if (N.interpolationSet) {
+    if (O.interpolationSet)
+      Report(DiagId::InterpolationTwice);
+    else if (OrderRules && qualAnyStorageLike(O))
+      Report(DiagId::InterpolationMisplaced);
+    O.interpolationSet = 1;
+  }
+  // 5. subroutine.
+  if (N.subroutineSet) {
+    if (O.subroutineSet)
+      Report(DiagId::SubroutineTwice);
+    else if (O.storageSet)
+      Report(DiagId::SubroutineMisplaced);
+    O.storage = N.storage;
+    O.subroutineSet = 1;
+    O.subroutineTypes = N.subroutineTypes;
+  }
+  bool Patch = O.storage == kStorageTessConstData || O.storage == kStorageTessEvalConst;
+  if (N.storageSet && !N.subroutineSet) {
+    if (!O.storageSet && !O.subroutineSet) {
+      // 6. The first storage qualifier.
+      if (OrderRules && O.precisionSet) {
+        Report(DiagId::StorageMisplaced);
+      } else if (Patch && O.auxiliarySet) {
+        if (!(N.storage == kStorageTessCtrlOut && Context->stage == 4) &&
+            !(N.storage == kStorageTessEvalIn && Context->stage == 5)) {
+          InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
+        } else {
+          O.storageSet = 1; // keeps its patch storage
+          O.direction = N.direction;
+        }
+      } else {
+        O.storage = N.storage;
+        O.direction = N.direction;
+        O.storageSet = 1;
+      }
+    } else if (!O.storageSet && O.subroutineSet) {
+      // 7. subroutine uniform.
+      if (O.storage == kStorageSubroutineType && N.storage == kStorageUniform) {
+        O.storage = kStorageSubroutineUniform;
+        O.storageSet = 1;
+      } else {
+        Report(DiagId::StorageIncompatible);
+      }
+    } else {
+      // 8. Two storage qualifiers: only const and in combine.
+      bool ConstIn = O.storage == kStorageConst && N.direction == kParamIn;
+      if (OrderRules && O.precisionSet) {
+        Report(DiagId::StorageMisplaced);
+      } else if (ConstIn && O.direction == kParamNone) {
+        O.direction = kParamIn;
+      } else if (O.storage == kStorageConst && O.direction != kParamNone) {
+        Report(DiagId::TooManyStorageQualifiers);
+      } else if (OrderRules) {
+        Report(DiagId::ConstBeforeIn);
+      } else if (O.direction == kParamIn && O.storage != kStorageConst &&
+                 N.storage == kStorageConst) {
+        O.storage = kStorageConst;
+        O.direction = kParamIn;
+      } else {
+        Report(DiagId::OnlyConstAndIn);
+      }
+    }
+  }
+  // 9. precision, auxiliary bits, memory bits.
+  if (N.precisionSet) {
+    if (O.precisionSet) {
+      Report(DiagId::PrecisionTwice);
+    } else {
+      O.precisionSet = 1;
+      O.precision = N.precision;
+    }
+  }
+  O.auxiliary |= N.auxiliary;
+  if (N.auxiliarySet) {
+    O.auxiliarySet = 1;
+    bool NewPatch =
+        N.storage == kStorageTessConstData || N.storage == kStorageTessEvalConst;
+    if (NewPatch) {
+      if (O.storageSet && !(O.storage == kStorageTessCtrlOut && N.storage == kStorageTessConstData) &&
+          !(O.storage == kStorageTessEvalIn && N.storage == kStorageTessEvalConst))
+        InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
+      else
+        O.storage = N.storage;
+    }
+  }
+  O.memory |= N.memory;
+  // 10. layout.
+  if (N.layoutSet) {
+    if (!O.layoutSet) {
+      O.layoutSet = 1;
+      O.layouts = N.layouts;
+    } else if (!qualFeatureAvailable(Context, 222) &&
+               !qualExtensionEnabled(Context, EXT_ARB_shading_language_420pack)) {
+      InfoLogAddDiagAt(Log, Token, DiagId::MultipleLayoutQualifiers,
+                       static_cast<int>(versionWordFirst(getFeatureVersionWord(qualApi(Context), 222))),
+                       "GL_ARB_shading_language_420pack");
+    } else {
+      LayoutListElement **Tail = &O.layouts;
+      while (*Tail)
+        Tail = &(*Tail)->next;
+      *Tail = N.layouts;
+    }
+  }
+}
+
+// The checks of a qualified type and the copy of the qualifiers into it.
+bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet *Q,
+               ScannerToken *Token) {
+  GLSLInfoLog *Log = Context->log;
+  const char *Text = qualText(Token);
+  QualifiedType &T = Type->type;
+  Type->qualifierToken = Token;
+  if (!Q) {
+    T.storageQualifier = kStorageNone;
+    return true;
+  }
+  uint32_t Storage = Q->storageSet || Q->subroutineSet ? Q->storage : uint32_t(kStorageNone);
+  uint32_t Direction = Q->direction;
+  // 1. Image uniforms and their format.
+  if (Storage == kStorageUniform && IsImageType(T.typeSpecifier) && !Q->layoutSet) {
+    if (qualApi(Context) == 1)
+      InfoLogAddDiagAt(Log, Token, DiagId::ImageUniformNeedsFormat, Text);
+    else if (!(Q->memory & 16))
+      InfoLogAddDiagAt(Log, Token, DiagId::ImageUniformNeedsFormatOrWriteonly, Text);
+  }
+  // 2. Structs as vertex inputs and outputs.
+  if (T.typeSpecifier == kTypeStruct &&
+      (Storage == kStorageVertexIn ||
+       (Storage == kStorageVertexOut && !qualFeatureAvailable(Context, 212))))
+    InfoLogAddDiagAt(Log, Token, DiagId::CannotBeStructure, Text);
+  // 3. const with a direction.
+  if (Storage == kStorageConst && Direction != kParamNone) {
+    InfoLogAddDiagAt(Log, Token, DiagId::ConstInOnlyForParameters, Text);
+    Storage = kStorageNone;
+    Direction = kParamNone;
+  }
+  // 4. in and out at declaration level.
+  if (Direction != kParamNone &&
+      !qualFeatureReported(Context, Token, 202, "shader in & out declarations"))
+    return false;
+  // 5. Varying modifiers on non-varyings.
+  bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
+                 (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn);
+  if ((Q->auxiliary & ~uint32_t(kAuxInvariant)) && !Varying)
+    InfoLogAddDiagAt(Log, Token, DiagId::NonVaryingModifier, Text);
+  // 6. The qualifiers into the type.
+  T.storageQualifier = Storage;
+  T.precision = Q->precision;
+  T.memoryQualifiers = Q->memory;
+  T.auxiliaryQualifiers = Q->auxiliary;
+  T.precise = Q->precise;
+  Type->direction = Direction;
+  if (Storage == kStorageSubroutine) {
+    uint32_t Count = 0;
+    for (const SubroutineListNode *N = Q->subroutineTypes; N; N = N->next)
+      ++Count;
+    if (Count) {
+      auto *Ids = static_cast<SymbolId *>(AllocParserRecord(Context, Count * sizeof(SymbolId)));
+      if (!Ids)
+        return false;
+      uint32_t I = 0;
+      for (const SubroutineListNode *N = Q->subroutineTypes; N; N = N->next)
+        Ids[I++] = N->id;
+      T.subroutineTypeCount = Count;
+      T.subroutineTypes = Ids;
+    }
+  }
+  Type->layouts = Q->layouts;
+  return true;
+}
+
+// Array dimensions of a type_specifier.
+bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Token,
+                   const ArraySpecifierValue *Array) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  bool Override = Data && Data->implicitConversionOverride && qualApi(Context) == 0 &&
+                  Context->languageVersion >= 110;
+  if (!Override && !qualFeatureReported(Context, Token, 151, "array type"))
+    return false;
+  uint32_t Count = Type->type.arrayDimensionCount;
+  int32_t *Sizes = Type->type.arraySizes;
+  ASTCheckArraySizes(Context, nullptr, Array, false, &Count, &Sizes, nullptr);
+  Type->type.arrayDimensionCount = Count;
+  Type->type.arraySizes = Sizes;
+  return true;
+}
+
+} // namespace
+
+// Fully specified types ----------------------------------------------------------
+
+bool ActFullySpecifiedType1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  return qualApply(Context, static_cast<DeclaredType *>(Rhs[0].value), nullptr, Rhs[0].token);
+}
+
+bool ActFullySpecifiedType2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Type = static_cast<DeclaredType *>(Rhs[1].value);
+  if (!Type || !Rhs[0].value)
+    return CountInternalError(Context->log);
+  Result.value = Type;
+  return qualApply(Context, Type, static_cast<TypeQualifierSet *>(Rhs[0].value), Rhs[0].token);
+}
+
+bool ActTypeOnlySpecifier1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+  return ActFullySpecifiedType1(Context, Rhs[0], Rhs);
+}
+
+bool ActTypeOnlySpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActFullySpecifiedType2(Context, Result, Rhs);
+}
+
+// Qualifiers ---------------------------------------------------------------------
+
+bool ActTypeQualifier1(ParseContext *, ParserValue &, ParserValue *) { return true; }
+
+bool ActTypeQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *O = static_cast<TypeQualifierSet *>(Rhs[0].value);
+  auto *N = static_cast<TypeQualifierSet *>(Rhs[1].value);
+  if (!O || !N)
+    return CountInternalError(Context->log);
+  qualMerge(Context, *O, *N, Rhs[1].token);
+  Result.value = O;
+  return true;
+}
+
+#define PXC_SINGLE_QUALIFIER(N)                                                                    \
+  bool ActSingleTypeQualifier##N(ParseContext *, ParserValue &, ParserValue *) { return true; }
+PXC_SINGLE_QUALIFIER(1)
+PXC_SINGLE_QUALIFIER(2)
+PXC_SINGLE_QUALIFIER(3)
+PXC_SINGLE_QUALIFIER(4)
+PXC_SINGLE_QUALIFIER(5)
+PXC_SINGLE_QUALIFIER(6)
+PXC_SINGLE_QUALIFIER(7)
+#undef PXC_SINGLE_QUALIFIER
+
+bool ActLayoutQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<LayoutListValue *>(Rhs[2].value);
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  if (!List || !List->first) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::NoValidLayoutId, qualText(Rhs[0].token));
+    return true;
+  }
+  Set->layoutSet = 1;
+  Set->layouts = List->first;
+  return true;
+}
+
+bool ActLayoutQualifierIdList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<LayoutListValue *>(AllocParserRecord(Context, sizeof(LayoutListValue)));
+  if (!List)
+    return false;
+  List->first = List->last = static_cast<LayoutListElement *>(Rhs[0].value);
+  Result.value = List;
+  return true;
+}
+
+bool ActLayoutQualifierIdList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *List = static_cast<LayoutListValue *>(Rhs[0].value);
+  auto *Element = static_cast<LayoutListElement *>(Rhs[2].value);
+  if (!List)
+    return CountInternalError(Context->log);
+  if (Element) {
+    if (List->last)
+      List->last->next = Element;
+    else
+      List->first = Element;
+    List->last = Element;
+  }
+  Result.value = List;
+  return true;
+}
+
+bool ActLayoutQualifierId1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualLayoutId(Context, Result, Rhs[0].token, false, nullptr, false);
+}
+bool ActLayoutQualifierId2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
+}
+bool ActLayoutQualifierId3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
+}
+bool ActLayoutQualifierId4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[3].token, true);
+}
+bool ActLayoutQualifierId5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Element =
+      static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
+  if (!Element)
+    return false;
+  Element->name = Rhs[0].token;
+  Element->id = 1; // shared
+  Result.value = Element;
+  return true;
+}
+
+bool ActInterpolationQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualInterpolation(Context, Result, Rhs[0].token, 0, 197, "smooth interpolation qualifiers");
+}
+bool ActInterpolationQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, 198,
+                           "flat interpolation qualifiers");
+}
+bool ActInterpolationQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective, 199,
+                           "noperspective interpolation qualifiers");
+}
+
+bool ActInvariantQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->invariantSet = 1;
+  Set->auxiliary = kAuxInvariant;
+  return true;
+}
+
+bool ActPreciseQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->preciseSet = 1;
+  Set->precise = 1;
+  return true;
+}
+
+bool ActAuxiliaryQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  if (Context->stage != 4 && Context->stage != 5) {
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::PatchInvalidHere);
+    return true;
+  }
+  Set->auxiliarySet = 1;
+  Set->storage = Context->stage == 4 ? kStorageTessConstData : kStorageTessEvalConst;
+  return true;
+}
+bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->auxiliarySet = 1;
+  Set->auxiliary = kAuxSample;
+  return true;
+}
+bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!qualFeatureReported(Context, Rhs[0].token, 196, "centroid"))
+    return false;
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->auxiliarySet = 1;
+  Set->auxiliary = kAuxCentroid;
+  return true;
+}
+
+bool ActStorageQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualStorage(Context, Result, kStorageConst);
+}
+bool ActStorageQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualFeatureReported(Context, Rhs[0].token, 200, "attribute") &&
+         qualStorage(Context, Result, kStorageVertexIn);
+}
+bool ActStorageQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  static const uint32_t ByStage[6] = {kStorageVertexIn,  kStorageFragmentIn, kStorageComputeIn,
+                                      kStorageGeometryIn, kStorageTessCtrlIn, kStorageTessEvalIn};
+  uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
+  return qualStorage(Context, Result, ByStage[Stage], kParamIn,
+                     Stage == 1 ? qualInvariantAll(Context) : 0);
+}
+bool ActStorageQualifier4(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  static const uint32_t ByStage[6] = {kStorageVertexOut,  kStorageFragmentOut, kStorageFragmentOut,
+                                      kStorageVertexOut,  kStorageTessCtrlOut, kStorageVertexOut};
+  uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
+  return qualStorage(Context, Result, ByStage[Stage], kParamOut,
+                     Stage == 0 || Stage == 3 ? qualInvariantAll(Context) : 0);
+}
+bool ActStorageQualifier5(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualStorage(Context, Result, kStorageFragmentInOut, kParamInOut);
+}
+bool ActStorageQualifier6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!qualFeatureReported(Context, Rhs[0].token, 201, "varying"))
+    return false;
+  return qualStorage(Context, Result, Context->stage == 0 ? kStorageVertexOut : kStorageFragmentIn,
+                     kParamNone, qualInvariantAll(Context));
+}
+bool ActStorageQualifier7(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualStorage(Context, Result, kStorageUniform);
+}
+bool ActStorageQualifier8(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualStorage(Context, Result, kStorageBuffer);
+}
+bool ActStorageQualifier9(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocal);
+}
+bool ActStorageQualifier10(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalOut);
+}
+bool ActStorageQualifier11(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalIn);
+}
+bool ActStorageQualifier12(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (Context->stage != 2)
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::SharedOutsideCompute);
+  return qualStorage(Context, Result, kStorageShared);
+}
+bool ActStorageQualifier13(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualMemory(Context, Result, 1);
+}
+bool ActStorageQualifier14(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualMemory(Context, Result, 2);
+}
+bool ActStorageQualifier15(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualMemory(Context, Result, 4);
+}
+bool ActStorageQualifier16(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualMemory(Context, Result, 8);
+}
+bool ActStorageQualifier17(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualMemory(Context, Result, 16);
+}
+bool ActStorageQualifier18(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  if (!Set)
+    return false;
+  Set->subroutineSet = 1;
+  Set->storage = kStorageSubroutineType;
+  return true;
+}
+bool ActStorageQualifier19(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Listed = static_cast<TypeQualifierSet *>(Rhs[2].value);
+  if (!Listed)
+    return CountInternalError(Context->log);
+  Listed->subroutineSet = 1;
+  Listed->storage = kStorageSubroutine;
+  Result.value = Listed;
+  return true;
+}
+
+// type_name_list gathers its types in a set of its own.
+bool ActTypeNameList1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+  return qualNewSet(Context, Result) != nullptr;
+}
+bool ActTypeNameList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  TypeQualifierSet *Set = qualNewSet(Context, Result);
+  return Set && ASTAddSubroutineToList(Context, Set, Rhs[0].token);
+}
+bool ActTypeNameList3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Set = static_cast<TypeQualifierSet *>(Rhs[0].value);
+  if (!Set)
+    return CountInternalError(Context->log);
+  Result.value = Set;
+  return ASTAddSubroutineToList(Context, Set, Rhs[2].token);
+}
+
+bool ActPrecisionQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualPrecision(Context, Result, Rhs[0].token, kPrecisionHigh);
+}
+bool ActPrecisionQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualPrecision(Context, Result, Rhs[0].token, kPrecisionMedium);
+}
+bool ActPrecisionQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualPrecision(Context, Result, Rhs[0].token, kPrecisionLow);
+}
+
+// Type specifiers ----------------------------------------------------------------
+
+bool ActTypeSpecifierNoArray1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  Result.value = qualTypeOf(Context, Rhs[0]);
+  return Result.value != nullptr;
+}
+
+bool ActTypeSpecifier1(ParseContext *, ParserValue &, ParserValue *) { return true; }
+
+bool ActTypeSpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  DeclaredType *Type = qualTypeOf(Context, Rhs[0]);
+  Result.value = Type;
+  return Type && qualArrayType(Context, Type, Rhs[1].token,
+                               static_cast<const ArraySpecifierValue *>(Rhs[1].value));
+}
+
+#define GLSL_TYPE_KEYWORD_ACTION(Alternative, Row)                                                 \
+  bool ActTypeSpecifierNonarray##Alternative(ParseContext *Context, ParserValue &Result,          \
+                                             ParserValue *) {                                      \
+    return qualTypeKeyword(Context, Result, Row);                                                  \
+  }
+#include "glsl/frontend/sema/TypeKeywordActions.def"
+
+// A TYPE_NAME: a struct, or a subroutine type.
+bool ActTypeSpecifierNonarray117(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  const char *Name = qualText(Rhs[0].token);
+  SymbolId Id = 0;
+  uint32_t Code = kTypeStruct;
+  if (StructDefinition *Definition =
+          FindStructDefinition(Context->compilerData, Context->programTable, Name, &Id)) {
+    (void)Definition;
+  } else {
+    char *Internal = MakeSubroutineTypeName(Name);
+    if (!Internal)
+      return CountOutOfMemory(Context->log);
+    SymTabFindByName(Context->programTable, Internal, &Id, false);
+    std::free(Internal);
+    Code = kTypeSubroutine;
+  }
+  if (!Id)
+    InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::UndeclaredIdentifier, Name);
+  if (!qualTypeKeyword(Context, Result, Code))
+    return false;
+  static_cast<TypeSpecifierValue *>(Result.value)->id = Id;
+  return true;
+}
+
+// An inline struct definition: its id comes with the struct declarations.
+bool ActTypeSpecifierNonarray118(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!qualTypeKeyword(Context, Result, kTypeInlineStruct))
+    return false;
+  auto *Id = static_cast<SymbolId *>(Rhs[0].value);
+  static_cast<TypeSpecifierValue *>(Result.value)->id = Id ? *Id : 0;
+  return true;
+}
+
+// Array specifiers ---------------------------------------------------------------
+
+namespace {
+
+bool qualAppendDimension(ParseContext *Context, ParserValue &Result, ArraySpecifierValue *Array,
+                         ScannerToken *Bracket, ParseTreeNode *Size) {
+  if (!Array) {
+    Array =
+        static_cast<ArraySpecifierValue *>(AllocParserRecord(Context, sizeof(ArraySpecifierValue)));
+    if (!Array)
+      return false;
+  }
+  auto *Node =
+      static_cast<ArrayDimensionNode *>(AllocParserRecord(Context, sizeof(ArrayDimensionNode)));
+  if (!Node)
+    return false;
+  Node->size = Size;
+  Node->token = Bracket;
+  if (Array->last)
+    Array->last->next = Node;
+  else
+    Array->first = Node;
+  Array->last = Node;
+  ++Array->count;
+  Result.value = Array;
+  return true;
+}
+
+} // namespace
+
+bool ActArraySpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualAppendDimension(Context, Result, nullptr, Rhs[0].token, nullptr);
+}
+bool ActArraySpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualAppendDimension(Context, Result, nullptr, Rhs[0].token,
+                             static_cast<ParseTreeNode *>(Rhs[1].value));
+}
+bool ActArraySpecifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualAppendDimension(Context, Result, static_cast<ArraySpecifierValue *>(Rhs[0].value),
+                             Rhs[1].token, nullptr);
+}
+bool ActArraySpecifier4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualAppendDimension(Context, Result, static_cast<ArraySpecifierValue *>(Rhs[0].value),
+                             Rhs[1].token, static_cast<ParseTreeNode *>(Rhs[2].value));
+}
+
+} // namespace pxc

@@ -1,0 +1,687 @@
+//===- SemanticSupport.cpp - Small routines shared by the semantic checks -===//
+#include "glsl/frontend/sema/SemanticSupport.h"
+
+#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+void *AllocParserRecord(ParseContext *Context, size_t Size) {
+  TokenStream *Stream = Context->tokenStream;
+  if (!Stream) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  // One leading link word, kept aligned for any record.
+  constexpr size_t Header = alignof(std::max_align_t);
+  auto *Block = static_cast<char *>(std::calloc(1, Header + Size));
+  if (!Block) {
+    CountOutOfMemory(Context->log);
+    return nullptr;
+  }
+  *reinterpret_cast<void **>(Block) = Stream->records;
+  Stream->records = Block;
+  return Block + Header;
+}
+
+ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Token) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (!Token || !Token->text || !State || !Context->programTable) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  char *End = nullptr;
+  errno = 0;
+  SymbolId Id = 0;
+  int Made = 0;
+  if (Token->code == TK_UintLiteral) {
+    unsigned long long Value = std::strtoull(Token->text, &End, 0);
+    if (errno || End == Token->text || Value > 0xffffffffull) {
+      CountInternalError(Context->log);
+      return nullptr;
+    }
+    Made =
+        AddUintConstantSymbol(State, Context->programTable, static_cast<uint32_t>(Value), 0, &Id);
+  } else {
+    long long Value = std::strtoll(Token->text, &End, 0);
+    if (errno || End == Token->text || Value < -2147483648ll || Value > 0xffffffffll) {
+      CountInternalError(Context->log);
+      return nullptr;
+    }
+    Made = AddIntConstantSymbol(State, Context->programTable,
+                                static_cast<int32_t>(static_cast<uint32_t>(Value)), 0, &Id);
+  }
+  if (!Made || !Id) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  if (Node)
+    Node->symbolId = Id;
+  return Node;
+}
+
+double ParseFloatLiteral(const char *Text) {
+  if (!Text)
+    return 0;
+  auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
+  const char *P = Text;
+  const char *IntegerDigits = P;
+  while (IsDigit(*P))
+    ++P;
+  int IntegerCount = static_cast<int>(P - IntegerDigits);
+  const char *FractionDigits = P;
+  int FractionCount = 0;
+  bool HasDot = false, HasExponent = false;
+  if (*P == '.') {
+    HasDot = true;
+    FractionDigits = ++P;
+    while (IsDigit(*P))
+      ++P;
+    FractionCount = static_cast<int>(P - FractionDigits);
+  }
+  double Exponent = 0;
+  if (*P == 'e' || *P == 'E') {
+    HasExponent = true;
+    ++P;
+    bool Negative = false;
+    if (*P == '+' || *P == '-')
+      Negative = *P++ == '-';
+    if (!IsDigit(*P))
+      return 0;
+    while (IsDigit(*P))
+      Exponent = Exponent * 10 + (*P++ - '0');
+    if (Negative)
+      Exponent = -Exponent;
+  }
+  if (!HasDot && !HasExponent)
+    return 0;
+  double Value = 0;
+  double Factor = std::pow(10.0, IntegerCount - 1 + Exponent);
+  for (int I = 0; I < IntegerCount; ++I, Factor /= 10)
+    if (int Digit = IntegerDigits[I] - '0')
+      Value = std::fma(Digit, Factor, Value);
+  Factor = std::pow(10.0, Exponent - 1);
+  for (int I = 0; I < FractionCount; ++I, Factor /= 10)
+    if (int Digit = FractionDigits[I] - '0')
+      Value = std::fma(Digit, Factor, Value);
+  return Value;
+}
+
+// Default precisions ------------------------------------------------------------
+
+// The cache word of a type's default precision, or null.
+static uint32_t *precisionCacheWord(ParseContext *Context, uint32_t Type, bool Declaring) {
+  if (Type == kTypeFloat)
+    return &Context->floatPrecision;
+  if (Type == kTypeInt || Type == kTypeUint)
+    return &Context->intPrecision;
+  if (Type >= kTypeFirstSampler && Type <= kTypeLastSampler)
+    return &Context->opaquePrecisions[Type - kTypeFirstSampler];
+  if (Declaring && Type == kTypeAtomicUint)
+    return &Context->atomicPrecision;
+  if (Declaring && Type >= kTypeFirstImage && Type <= kTypeLastImage)
+    return &Context->opaquePrecisions[Type - kTypeFirstSampler];
+  return nullptr;
+}
+
+// A default precision's symbol record.
+struct PrecisionModifierRecord {
+  uint32_t kind; // kSymbolDefaultPrecision
+  uint32_t precision;
+  uint32_t type;
+};
+
+bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Type) {
+  uint32_t *Cache = precisionCacheWord(Context, Type, true);
+  SymbolTable *Table = Context->programTable;
+  if (!Cache || !Table)
+    return CountInternalError(Context->log);
+  char Name[64];
+  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  SymbolId Id = 0;
+  if (SymTabLookupName(Table, Name, &Id, true, false)) {
+    auto *Record = static_cast<PrecisionModifierRecord *>(SymTabGetData(Table, Id));
+    if (!Record || Record->kind != kSymbolDefaultPrecision)
+      return CountInternalError(Context->log);
+    Record->precision = Precision;
+  } else {
+    auto *Record =
+        static_cast<PrecisionModifierRecord *>(std::malloc(sizeof(PrecisionModifierRecord)));
+    if (!Record)
+      return CountOutOfMemory(Context->log);
+    *Record = {kSymbolDefaultPrecision, Precision, Type};
+    if (!SymTabAdd(Table, Name, Record, sizeof(*Record), false, &Id, std::free)) {
+      std::free(Record);
+      return CountInternalError(Context->log);
+    }
+  }
+  *Cache = Precision;
+  Context->defaultPrecisionDeclared = 1;
+  return true;
+}
+
+uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
+  if (!Context->defaultPrecisionDeclared) {
+    uint32_t *Cache = precisionCacheWord(Context, Type, false);
+    return Cache ? *Cache : CountInternalError(Context->log);
+  }
+  SymbolTable *Table = Context->programTable;
+  if (!Table || Type >= kTypeSpecifierCount)
+    return CountInternalError(Context->log);
+  char Name[64];
+  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  SymbolId Id = 0;
+  void *Found = SymTabFindByName(Table, Name, &Id, false);
+  if (!Found)
+    Found = SymTabFindInParent(Table, Name, &Id);
+  auto *Record = static_cast<PrecisionModifierRecord *>(Found);
+  return Record && Record->kind == kSymbolDefaultPrecision ? Record->precision : 0;
+}
+
+bool PopScopeAndRestorePrecision(ParseContext *Context) {
+  if (!Context->programTable)
+    return true;
+  if (!SymTabPopScope(Context->programTable))
+    return CountInternalError(Context->log);
+  Context->floatPrecision = GetDefaultPrecision(Context, kTypeFloat);
+  Context->intPrecision = GetDefaultPrecision(Context, kTypeInt);
+  for (uint32_t Type = kTypeFirstSampler; Type <= kTypeLastSampler; ++Type)
+    Context->opaquePrecisions[Type - kTypeFirstSampler] = GetDefaultPrecision(Context, Type);
+  return true;
+}
+
+const char *ScanNumberLiteralEnd(const char *Text) {
+  if (!Text)
+    return Text;
+  auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
+  const char *P = Text;
+  while (IsDigit(*P))
+    ++P;
+  if (*P == '.') {
+    ++P;
+    while (IsDigit(*P))
+      ++P;
+  }
+  if (*P == 'e' || *P == 'E') {
+    const char *Exponent = P + 1;
+    if (*Exponent == '+' || *Exponent == '-')
+      ++Exponent;
+    if (IsDigit(*Exponent)) {
+      P = Exponent;
+      while (IsDigit(*P))
+        ++P;
+    }
+  }
+  return P;
+}
+
+// The text of a result name (or its length, with a null Buffer).
+static int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
+                            char *Buffer, size_t Size) {
+  if (Type->typeSpecifier == kTypeStruct) {
+    const char *Definition = Context->programTable
+                                 ? SymTabGetSymbolName(Context->programTable, Type->structId)
+                                 : nullptr;
+    if (!Definition)
+      return -1;
+    return std::snprintf(Buffer, Size, "@result_%s_%s@%u", Definition, "struct", Counter);
+  }
+  return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
+}
+
+bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size) {
+  if (!Type || !Buffer || !Size ||
+      formatResultName(Context, Type, Context->resultCounter, Buffer, Size) < 0)
+    return CountInternalError(Context->log);
+  ++Context->resultCounter;
+  return true;
+}
+
+SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record) {
+  char Name[512];
+  SymbolId Id = 0;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (!MakeResultName(Context, &Record->type, Name, sizeof Name) ||
+      !CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id))
+    return 0;
+  return Id;
+}
+
+size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type) {
+  int Length = Type ? formatResultName(Context, Type, Context->resultCounter, nullptr, 0) : -1;
+  return Length < 0 ? 0 : static_cast<size_t>(Length);
+}
+
+char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
+                                uint32_t ParameterCount, const QualifiedType *Parameters) {
+  if (!Name || (ParameterCount && !Parameters))
+    return nullptr;
+  // Two passes: the length, then the text.
+  char *Text = nullptr;
+  size_t Size = 0;
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    size_t Used = 0;
+    auto Append = [&](const char *Format, auto... Args) {
+      int N = std::snprintf(Text ? Text + Used : nullptr, Text ? Size - Used : 0, Format, Args...);
+      if (N > 0)
+        Used += static_cast<size_t>(N);
+    };
+    if (StructName)
+      Append("%s_%s@method@", StructName, Name);
+    else
+      Append("%s@fn@", Name);
+    for (uint32_t P = 0; P < ParameterCount; ++P) {
+      const QualifiedType &Type = Parameters[P];
+      if (StructName && P == 0) {
+        Append("%s", "this");
+      } else if (Type.typeSpecifier == kTypeStruct) {
+        const char *Definition = Table ? SymTabGetSymbolName(Table, Type.structId) : nullptr;
+        Append("struct%s", Definition ? Definition : "");
+      } else {
+        const char *Keyword = TypeKeyword(Type.typeSpecifier);
+        Append("%s", Keyword ? Keyword : "");
+      }
+      if (Type.arrayDimensionCount && Type.arraySizes) {
+        Append("%s", "[]");
+        for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
+          Append("[%d]", Type.arraySizes[D]);
+      }
+    }
+    if (Pass == 0) {
+      Size = Used + 1;
+      Text = static_cast<char *>(std::malloc(Size));
+      if (!Text)
+        return nullptr;
+      Text[0] = 0;
+    }
+  }
+  return Text;
+}
+
+char *MakeSubroutineTypeName(const char *Name) {
+  if (!Name)
+    return nullptr;
+  static const char Prefix[] = "@sub_type@";
+  size_t Length = sizeof(Prefix) - 1 + std::strlen(Name);
+  auto *Text = static_cast<char *>(std::malloc(Length + 1));
+  if (Text)
+    std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
+  return Text;
+}
+
+bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type) {
+  // Format layout identifiers by the texel type they hold.
+  static const struct {
+    uint32_t Type;
+    uint8_t Ids[8];
+  } Classes[] = {
+      {9, {36, 37, 47, 48, 51, 52, 53, 73}}, // vec4
+      {8, {49, 50, 54, 61}},                 // vec3
+      {7, {59, 60, 74, 75}},                 // vec2
+      {6, {38, 57, 58, 76}},                 // float
+      {13, {43, 44, 45, 55, 56}},            // ivec4
+      {11, {68, 69, 70, 77, 78}},            // ivec2
+      {10, {46, 71, 72, 79, 80}},            // int
+      {17, {39, 40, 41, 62}},                // uvec4
+      {15, {63, 64, 65}},                    // uvec2
+      {14, {42, 66, 67}},                    // uint
+  };
+  constexpr uint32_t ImplementationDefined = 82;
+  if (LayoutId == ImplementationDefined)
+    return true;
+  for (const auto &Class : Classes)
+    for (uint8_t Id : Class.Ids)
+      if (Id && Id == LayoutId)
+        return Class.Type == Type;
+  return false;
+}
+
+uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArrays) {
+  if (!Type || !Type->typeSpecifier || Type->typeSpecifier >= kTypeSpecifierCount)
+    return CountInternalError(Context->log);
+  uint32_t Size = TypeInfo(Type->typeSpecifier).sizeInBytes;
+  if (Type->typeSpecifier == kTypeStruct) {
+    auto *Definition = static_cast<StructDefinition *>(
+        Context->programTable ? SymTabGetData(Context->programTable, Type->structId) : nullptr);
+    if (!Definition || Definition->kind != kSymbolStructDefinition)
+      return CountInternalError(Context->log);
+    Size = Definition->sizeInBytes;
+  }
+  uint64_t Total = Size;
+  if (WithArrays && Type->arrayDimensionCount && Type->arraySizes && Type->arraySizes[0] > 0)
+    for (uint32_t D = 0; D < Type->arrayDimensionCount; ++D)
+      if (Type->arraySizes[D] > 0)
+        Total = std::min<uint64_t>(Total * uint64_t(Type->arraySizes[D]), UINT32_MAX);
+  // Sizes beyond 32 bits are held at the largest; the checks refuse them.
+  return static_cast<uint32_t>(Total);
+}
+
+// Implicit conversions ---------------------------------------------------------
+
+static bool supportFeatureAvailable(ParseContext *Context, uint32_t Feature) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  uint32_t Api = Data ? Data->languageProfile : 0;
+  return isFeatureAvailable(Api, Context->languageVersion, Data ? Data->deprecationVersion : 0,
+                            Feature);
+}
+
+static bool supportExtensionEnabled(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
+                             const QualifiedType *Type) {
+  if (!Type)
+    return CountInternalError(Context->log);
+  switch (Type->typeSpecifier) {
+  case 42: // sampler3D
+    if (supportFeatureAvailable(Context, 183) ||
+        supportExtensionEnabled(Context, EXT_OES_texture_3D))
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
+    return false;
+  case 83: // samplerExternalOES
+    if (supportExtensionEnabled(Context, EXT_OES_EGL_image_external) ||
+        supportExtensionEnabled(Context, EXT_OES_EGL_image_external_essl3))
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerExternalNeedsExtension,
+                     getExtensionName(EXT_OES_EGL_image_external),
+                     getExtensionName(EXT_OES_EGL_image_external_essl3));
+    return false;
+  case 84: // __samplerExternal2DY2YEXT
+    if (supportExtensionEnabled(Context, EXT_EXT_YUV_target))
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerY2YNeedsExtension,
+                     getExtensionName(EXT_EXT_YUV_target));
+    return false;
+  default:
+    return true;
+  }
+}
+
+bool DoublesAvailable(ParseContext *Context) {
+  return supportFeatureAvailable(Context, 85) ||
+         supportExtensionEnabled(Context, EXT_ARB_gpu_shader_fp64);
+}
+
+uint32_t GetImplicitConversionFlags(ParseContext *Context) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
+  // The compiler data may make implicit conversions a desktop 110 feature.
+  bool Available =
+      supportFeatureAvailable(Context, 146) ||
+      (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
+  bool IntToUint = supportFeatureAvailable(Context, 167) ||
+                   supportExtensionEnabled(Context, EXT_ARB_gpu_shader5);
+  bool Doubles = DoublesAvailable(Context);
+  uint32_t Flags = 0;
+  if (IntToUint)
+    Flags |= kConvertIntToUint;
+  if (!Available) {
+    if (Doubles)
+      Flags |= kConvertFloatToDouble;
+  } else {
+    Flags |= kConvertIntToFloat;
+    if (Context->languageVersion >= 130)
+      Flags |= kConvertUintToFloat;
+    if (Doubles) {
+      Flags |= kConvertFloatToDouble | kConvertIntToDouble;
+      if (Context->languageVersion >= 130)
+        Flags |= kConvertUintToDouble;
+    }
+  }
+  if (supportExtensionEnabled(Context, EXT_EXT_shader_implicit_conversions))
+    Flags |= kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint;
+  return Flags;
+}
+
+bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
+  if (From == To)
+    return true;
+  if (!Flags || From >= kTypeSpecifierCount || To >= kTypeSpecifierCount)
+    return false;
+  const GLSLTypeSpecifierInfo &A = TypeInfo(From), &B = TypeInfo(To);
+  if (A.components != B.components || A.columns != B.columns)
+    return false;
+  bool FromMatrix = IsMatrixType(From), ToMatrix = IsMatrixType(To);
+  if (FromMatrix || ToMatrix)
+    return FromMatrix && ToMatrix && B.baseType == kTypeDouble &&
+           (A.baseType == kTypeFloat || A.baseType == kTypeDouble) &&
+           (Flags & kConvertFloatToDouble);
+  uint32_t Bit = 0;
+  switch (A.baseType) {
+  case kTypeInt:
+    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertIntToFloat)
+          : B.baseType == kTypeUint   ? uint32_t(kConvertIntToUint)
+          : B.baseType == kTypeDouble ? uint32_t(kConvertIntToDouble)
+                                      : 0;
+    break;
+  case kTypeUint:
+    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertUintToFloat)
+          : B.baseType == kTypeDouble ? uint32_t(kConvertUintToDouble)
+                                      : 0;
+    break;
+  case kTypeFloat:
+    Bit = B.baseType == kTypeDouble ? uint32_t(kConvertFloatToDouble) : 0;
+    break;
+  default:
+    break;
+  }
+  return Bit && (Flags & Bit);
+}
+
+// The tree -------------------------------------------------------------------
+
+bool ContainsNodeOfKinds(const ParseTreeNode *Node) {
+  if (!Node || Node->kind == kNodeLeaf)
+    return false;
+  uint32_t Kind = Node->kind;
+  if ((Kind >= kNodePostIncrement && Kind <= kNodePreDecrement) ||
+      (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
+      (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign))
+    return true;
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    if (ContainsNodeOfKinds(Node->children[I]))
+      return true;
+  return false;
+}
+
+static bool isSequenceKind(const ParseTreeNode *Node) {
+  return Node && (Node->kind == kNodeParenthesised || Node->kind == kNodeSequence);
+}
+
+bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind) {
+  if (!Parent || Index >= Parent->childCount)
+    return CountInternalError(Context->log);
+  ParseTreeNode *Child = Parent->children[Index];
+  if (Child && Child->childCount) {
+    if (!AnyKind && !isSequenceKind(Child))
+      return CountInternalError(Context->log);
+    // The depth limit bounds this recursion.
+    while (Child->childCount)
+      if (!RemoveChildAt(Context, Child, Child->childCount - 1, AnyKind))
+        return false;
+  }
+  for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
+    Parent->children[I] = Parent->children[I + 1];
+  if (--Parent->childCount == 0) {
+    std::free(Parent->children);
+    Parent->children = nullptr;
+    Parent->childCapacity = 0;
+  }
+  if (Child && Child->parent == Parent)
+    Child->parent = nullptr;
+  return true;
+}
+
+// Moves the groups below Node (not Node itself) into *Group, made at the
+// token of the first group's parent. The depth limit bounds this recursion.
+static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeNode **Group) {
+  for (uint32_t I = 0; I < Node->childCount;) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child || Child->kind != kNodeFoldedGroup) {
+      if (Child && !collectGroups(Context, Child, Group))
+        return false;
+      ++I;
+      continue;
+    }
+    if (!*Group && !(*Group = ASTCreateNode(Context, kNodeFoldedGroup, Node->token)))
+      return false;
+    // Taken out of the child array, the group keeps its own children.
+    for (uint32_t J = I; J + 1 < Node->childCount; ++J)
+      Node->children[J] = Node->children[J + 1];
+    if (--Node->childCount == 0) {
+      std::free(Node->children);
+      Node->children = nullptr;
+      Node->childCapacity = 0;
+    }
+    Child->parent = nullptr;
+    if (!ASTAddChild(Context->log, *Group, Child))
+      return false;
+  }
+  return true;
+}
+
+ParseTreeNode *CollectKind60Nodes(ParseContext *Context, uint32_t Count, ParseTreeNode **Children) {
+  ParseTreeNode *Group = nullptr;
+  for (uint32_t I = 0; I < Count; ++I)
+    if (Children[I] && !collectGroups(Context, Children[I], &Group))
+      return nullptr;
+  return Group;
+}
+
+// Whether the child leads, through the first children of sequences, to a
+// sequence of more than one expression.
+static bool leadsToLongSequence(const ParseTreeNode *Child) {
+  for (const ParseTreeNode *Node = Child; isSequenceKind(Node);
+       Node = Node->childCount ? Node->children[0] : nullptr)
+    if (Node->childCount > 1)
+      return true;
+  return false;
+}
+
+// Removes the value of a sequence child: the last expression at the end of
+// its chain of last children, then every node of that chain left empty, up
+// to the child itself (kept).
+static bool removeSequenceValue(ParseContext *Context, ParseTreeNode *Child) {
+  ParseTreeNode *Holder = Child;
+  while (Holder->childCount && isSequenceKind(Holder->children[Holder->childCount - 1]) &&
+         Holder->children[Holder->childCount - 1]->childCount)
+    Holder = Holder->children[Holder->childCount - 1];
+  if (!Holder->childCount)
+    return true;
+  if (!RemoveChildAt(Context, Holder, Holder->childCount - 1, true))
+    return false;
+  while (Holder != Child && !Holder->childCount) {
+    ParseTreeNode *Up = Holder->parent;
+    if (!Up || !Up->childCount || Up->children[Up->childCount - 1] != Holder)
+      return CountInternalError(Context->log);
+    if (!RemoveChildAt(Context, Up, Up->childCount - 1, true))
+      return false;
+    Holder = Up;
+  }
+  return true;
+}
+
+bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol, bool AnyKind) {
+  if (!Node)
+    return CountInternalError(Context->log);
+  bool KeepEffects = false;
+  for (uint32_t I = 0; I < Node->childCount && !KeepEffects; ++I)
+    KeepEffects = leadsToLongSequence(Node->children[I]);
+  if (!KeepEffects) {
+    while (Node->childCount)
+      if (!RemoveChildAt(Context, Node, Node->childCount - 1, AnyKind))
+        return false;
+    Node->kind = kNodeLeaf;
+    Node->symbolId = Symbol;
+    return true;
+  }
+  Node->kind = kNodeParenthesised;
+  for (uint32_t I = 0; I < Node->childCount;) {
+    ParseTreeNode *Child = Node->children[I];
+    if (isSequenceKind(Child)) {
+      if (!removeSequenceValue(Context, Child))
+        return false;
+      if (!Child->childCount) {
+        if (!RemoveChildAt(Context, Node, I, true))
+          return false;
+        continue;
+      }
+      ++I;
+    } else if (!RemoveChildAt(Context, Node, I, AnyKind)) {
+      return false;
+    }
+  }
+  ParseTreeNode *Use = ASTCreateNode(Context, kNodeLeaf, Node->token);
+  if (!Use || !ASTAddChild(Context->log, Node, Use))
+    return false;
+  Use->symbolId = Symbol;
+  Node->symbolId = Symbol;
+  return true;
+}
+
+bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol) {
+  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
+  if (!ReplaceWithSymbol(Context, Node, Symbol, true))
+    return false;
+  return !Groups || ASTAddChild(Context->log, Node, Groups);
+}
+
+bool CheckCallDepth(ParseContext *Context, SymbolId Function, uint8_t Flag, uint32_t *Depth) {
+  if (*Depth > kMaxCallDepth) {
+    InfoLogAddDiag(Context->log, DiagId::CallDepthExceeded);
+    return false;
+  }
+  if (!Function)
+    return true;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  auto *Record = static_cast<FunctionRecord *>(
+      SymTabGetCheckedData(State, Context->programTable, Function, true, kSymbolFunction));
+  if (!Record)
+    return CountInternalError(Context->log);
+  // Constructors are leaves.
+  if (Record->functionKind == 2 || Record->functionKind == 3)
+    return true;
+  bool Walk = Record->visitCount < 2 || *Depth > Record->greatestDepth ||
+              (Flag == 1 && !Record->calledInControlFlow);
+  if (!Walk)
+    return true;
+  ++Record->visitCount;
+  uint8_t OwnFlag = Record->calledInControlFlow;
+  // A subroutine type walks its implementations first.
+  if (Record->functionKind == 7)
+    for (uint32_t I = 0; I < Record->implementationCount; ++I)
+      if (!CheckCallDepth(Context, Record->implementations[I], OwnFlag, Depth))
+        return false;
+  if (Flag == 1)
+    Record->calledInControlFlow = 1;
+  if (*Depth > Record->greatestDepth)
+    Record->greatestDepth = *Depth;
+  ++*Depth;
+  for (uint32_t I = 0; I < Record->calleeCount; ++I)
+    if (!CheckCallDepth(Context, Record->callees[I], Record->calledInControlFlow, Depth)) {
+      --*Depth;
+      return false;
+    }
+  --*Depth;
+  return true;
+}
+
+} // namespace pxc

@@ -1,0 +1,198 @@
+//===- SymbolTableAdds.cpp - Typed records added to symbol tables ---------===//
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/TypeRecordCopies.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                          const FullySpecifiedType *Type, SymbolId *IdOut) {
+  if (Type->kind != kSymbolVariable) {
+    if (IdOut)
+      *IdOut = 0;
+    return ReportInternalErrorZero(State);
+  }
+  return CreateVariableSymbol(State, Table, Name, Type, false, IdOut) != 0;
+}
+
+static bool IsForbiddenCheckedStorage(uint32_t Storage) {
+  switch (Storage) {
+  case 7:
+  case 9:
+  case 10:
+  case 11:
+  case 14:
+  case 15:
+  case 17:
+  case 23:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                              const FullySpecifiedType *Type, SymbolId *IdOut) {
+  const QualifiedType &Q = Type->type;
+  if (Q.parameterQualifier < kParamIn || Q.parameterQualifier > kParamInOut)
+    ReportInternalErrorZero(State);
+  if (IsForbiddenCheckedStorage(Q.storageQualifier))
+    ReportInternalErrorZero(State);
+  if (Q.auxiliaryQualifiers)
+    ReportInternalErrorZero(State);
+  if (Q.storageQualifier == kStorageConst ? Type->lvalueStatus == kLValueAssignable
+                                          : Type->lvalueStatus != kLValueAssignable)
+    ReportInternalErrorZero(State);
+  if (Type->builtinId)
+    ReportInternalErrorZero(State);
+  return ASTAddVariableSymbol(State, Table, Name, Type, IdOut);
+}
+
+template <typename T> static bool DuplicateArray(T **Array, const T *Source, uint32_t Count) {
+  *Array = nullptr;
+  if (Count == 0 || !Source)
+    return true;
+  *Array = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(Count)));
+  if (!*Array)
+    return false;
+  memcpy(*Array, Source, sizeof(T) * static_cast<size_t>(Count));
+  return true;
+}
+
+bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                       const FunctionRecord *Function, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<FunctionRecord *>(calloc(1, sizeof(FunctionRecord)));
+  if (!Copy)
+    return ReportOutOfMemoryZero(State);
+  // Scalars first; every owned pointer is made anew below, so that a
+  // failure part-way frees only what this copy owns.
+  *Copy = *Function;
+  Copy->name = nullptr;
+  Copy->callees = nullptr;
+  Copy->parameterIds = nullptr;
+  Copy->parameterTypes = nullptr;
+  Copy->implementations = nullptr;
+  Copy->returnType.arraySizes = nullptr;
+  Copy->returnType.arrayDimensionCount = 0;
+  Copy->returnType.layoutEntries = nullptr;
+  Copy->returnType.layoutEntryCount = 0;
+  Copy->returnType.subroutineTypes = nullptr;
+  Copy->returnType.subroutineTypeCount = 0;
+  uint32_t ParameterCount = Function->parameterCount;
+  Copy->parameterCount = 0;
+
+  if (Function->kind != kSymbolFunction)
+    ReportInternalErrorZero(State);
+  Copy->kind = kSymbolFunction;
+
+  bool Ok = true;
+  if (Function->name) {
+    Copy->name = strdup(Function->name);
+    Ok = Copy->name != nullptr;
+  }
+  Ok = Ok && CopyArrayDimensions(&Copy->returnType, &Function->returnType) &&
+       CopySubroutineTypeList(&Copy->returnType, &Function->returnType);
+  if (Ok && Function->returnType.storageQualifier == kStorageSubroutine)
+    Ok = CopyLayoutEntries(&Copy->returnType, &Function->returnType);
+  Ok = Ok && DuplicateArray(&Copy->callees, Function->callees, Function->calleeCount) &&
+       DuplicateArray(&Copy->parameterIds, Function->parameterIds, ParameterCount) &&
+       DuplicateArray(&Copy->implementations, Function->implementations,
+                      Function->implementationCount);
+  if (Ok && ParameterCount && Function->parameterTypes) {
+    Copy->parameterTypes =
+        static_cast<QualifiedType *>(calloc(ParameterCount, sizeof(QualifiedType)));
+    Ok = Copy->parameterTypes != nullptr;
+    for (uint32_t I = 0; Ok && I < ParameterCount; ++I) {
+      QualifiedType &Parameter = Copy->parameterTypes[I];
+      Parameter = Function->parameterTypes[I];
+      Parameter.layoutEntries = nullptr;
+      Parameter.layoutEntryCount = 0;
+      Parameter.subroutineTypes = nullptr;
+      Parameter.subroutineTypeCount = 0;
+      Parameter.arraySizes = nullptr;
+      Parameter.arrayDimensionCount = 0;
+      // Count the parameter in before copying, so a release frees the
+      // dimensions of every parameter made so far.
+      Copy->parameterCount = I + 1;
+      Ok = CopyArrayDimensions(&Parameter, &Function->parameterTypes[I]);
+    }
+  }
+  Copy->parameterCount = ParameterCount;
+  if (!Ok) {
+    FreeFunctionRecord(Copy);
+    return ReportOutOfMemoryZero(State);
+  }
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreeFunctionRecord)) {
+    FreeFunctionRecord(Copy);
+    return ReportInternalErrorZero(State);
+  }
+  if (IdOut)
+    *IdOut = Id;
+  return true;
+}
+
+bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                     const StructDefinition *Definition, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  auto *Copy = static_cast<StructDefinition *>(calloc(1, sizeof(StructDefinition)));
+  if (!Copy)
+    return ReportOutOfMemoryZero(State);
+  *Copy = *Definition;
+  Copy->members = nullptr;
+  Copy->memberCount = 0;
+  Copy->blockQualifiers.arraySizes = nullptr;
+  Copy->blockQualifiers.arrayDimensionCount = 0;
+  Copy->blockQualifiers.subroutineTypes = nullptr;
+  Copy->blockQualifiers.subroutineTypeCount = 0;
+  bool Ok = CopyLayoutEntries(&Copy->blockQualifiers, &Definition->blockQualifiers);
+  if (!Ok) {
+    Copy->blockQualifiers.layoutEntries = nullptr;
+    Copy->blockQualifiers.layoutEntryCount = 0;
+  }
+  uint32_t Count = Definition->memberCount;
+  if (Ok && Count && Definition->members) {
+    Copy->members = static_cast<StructMember *>(calloc(Count, sizeof(StructMember)));
+    Ok = Copy->members != nullptr;
+    for (uint32_t I = 0; Ok && I < Count; ++I) {
+      const StructMember &Source = Definition->members[I];
+      StructMember &Member = Copy->members[I];
+      Member = Source;
+      Member.name = nullptr;
+      Copy->memberCount = I + 1;
+      if (!CopyQualifiedTypeArrays(&Member.type.type, &Source.type.type)) {
+        Ok = false;
+        break;
+      }
+      if (Source.name) {
+        Member.name = strdup(Source.name);
+        Ok = Member.name != nullptr;
+      }
+    }
+  }
+  if (Ok)
+    Copy->memberCount = Copy->members ? Count : 0;
+  if (!Ok) {
+    FreeStructRecord(Copy);
+    return ReportOutOfMemoryZero(State);
+  }
+  SymbolId Id = 0;
+  if (!SymTabAdd(Table, Name, Copy, sizeof(StructDefinition), false, &Id, FreeStructRecord)) {
+    FreeStructRecord(Copy);
+    return ReportInternalErrorZero(State);
+  }
+  Copy->blockQualifiers.structId = Id;
+  if (IdOut)
+    *IdOut = Id;
+  return true;
+}
+
+} // namespace pxc

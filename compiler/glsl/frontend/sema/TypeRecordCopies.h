@@ -1,0 +1,33 @@
+//===- TypeRecordCopies.h - Copies and releases of type records -----------===//
+//
+// Deep copies and releases of the arrays a QualifiedType owns, and the
+// release functions of the symbol records that own them. Copies are
+// all-or-nothing; releases clear what they free.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/sema/GLSLTypes.h"
+
+namespace pxc {
+
+bool CopyArrayDimensions(QualifiedType *Destination, const QualifiedType *Source);
+bool CopyLayoutEntries(QualifiedType *Destination, const QualifiedType *Source);
+bool CopySubroutineTypeList(QualifiedType *Destination, const QualifiedType *Source);
+// All three, in that order; on failure nothing stays allocated.
+bool CopyQualifiedTypeArrays(QualifiedType *Destination, const QualifiedType *Source);
+
+void FreeArrayDimensions(QualifiedType *Type);
+void FreeLayoutEntries(QualifiedType *Type);
+void FreeSubroutineTypeList(QualifiedType *Type);
+void FreeQualifiedTypeArrays(QualifiedType *Type);
+
+// Release functions of symbol records (null is ignored).
+void FreeFunctionRecord(void *Record);
+void FreeTypedRecord(void *Record);
+void FreeTypeWithIds(void *Record);
+
+// The first entry with the layout id (only set entries when onlySet).
+LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet);
+
+} // namespace pxc

@@ -1,0 +1,677 @@
+//===- VariableDeclarations.cpp - Declaring variables ---------------------===//
+//
+// Every variable a shader declares passes DeclareVariable: the identifier
+// rules, redeclarations, the rules of its storage, its array sizes, and
+// the symbol with its place in the program's interface list.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/IdentifierLookup.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/TypeRecordCopies.h"
+
+#include <cstring>
+#include <string>
+
+namespace pxc {
+
+namespace {
+
+uint32_t setEntryCount(const QualifiedType &Type) {
+  uint32_t Count = 0;
+  for (uint32_t I = 0; I < Type.layoutEntryCount; ++I)
+    Count += Type.layoutEntries[I].set != 0;
+  return Count;
+}
+
+// The layouts of a global declared again: as many set entries, the same
+// ids and values where both set one; an entry only the new declaration
+// sets is taken over.
+bool sameLayouts(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                 QualifiedType &Old, const QualifiedType &New) {
+  GLSLInfoLog *Log = Context->log;
+  if (setEntryCount(Old) != setEntryCount(New)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayout, Name);
+    return false;
+  }
+  for (uint32_t I = 0; I < New.layoutEntryCount; ++I) {
+    const LayoutEntry &Entry = New.layoutEntries[I];
+    if (!Entry.set)
+      continue;
+    LayoutEntry *Mine = I < Old.layoutEntryCount ? &Old.layoutEntries[I] : nullptr;
+    if (!Mine || !Mine->set) {
+      if (Mine)
+        *Mine = Entry;
+      continue;
+    }
+    if (Mine->layoutId != Entry.layoutId) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayout, Name);
+      return false;
+    }
+    if (Mine->value != Entry.value) {
+      const char *Layout = LayoutQualifierName(Entry.layoutId);
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayoutValue, Name,
+                       Layout ? Layout : "");
+      return false;
+    }
+  }
+  return true;
+}
+
+// A global declared again in the same scope: on desktop from another
+// shader of the program with the same qualifiers.
+SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                          const QualifiedType &Type, SymbolId Id) {
+  GLSLInfoLog *Log = Context->log;
+  auto *Existing = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
+  if (!Existing || Existing->kind != kSymbolVariable) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+    return 0;
+  }
+  if (Type.arrayDimensionCount)
+    return CheckArrayRedeclaration(Context, Token, Name, Type, Existing, Id);
+  if (ContextApi(Context) == 1) {
+    InfoLogAddDiagAt(Log, Token, DiagId::Redefinition, Name);
+    return 0;
+  }
+  int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+  DiagId Error;
+  const QualifiedType &Old = Existing->type;
+  if (Existing->declaringShader == Shader)
+    Error = DiagId::RedeclareDifferentShaders;
+  else if (!ContextAtGlobalScope(Context))
+    Error = DiagId::RedeclareGlobalShared;
+  else if (Old.typeSpecifier != Type.typeSpecifier || Old.structId != Type.structId)
+    Error = DiagId::RedeclareDifferentType;
+  else if (Old.parameterQualifier != Type.parameterQualifier)
+    Error = DiagId::RedeclareDifferentInOut;
+  else if (Old.auxiliaryQualifiers != Type.auxiliaryQualifiers)
+    Error = DiagId::RedeclareDifferentModifier;
+  else if (Old.precision != Type.precision)
+    Error = DiagId::RedeclareDifferentPrecision;
+  else if (Old.storageQualifier != Type.storageQualifier)
+    Error = DiagId::RedeclareDifferentStorageQualifier;
+  else if (!sameLayouts(Context, Token, Name, Existing->type, Type))
+    return 0;
+  else {
+    Existing->declaringShader = Shader;
+    return Id;
+  }
+  InfoLogAddDiagAt(Log, Token, Error, Name);
+  return 0;
+}
+
+// Whether a uniform or buffer declaration belongs in the interface list:
+// blocks and their members of a shared layout, atomic counters, and the
+// uniforms that carry a binding, a location or a format.
+bool listedUniform(QualifiedType &Type) {
+  uint32_t Storage = Type.storageQualifier, T = Type.typeSpecifier;
+  if (Storage != kStorageUniform && Storage != kStorageBuffer)
+    return false;
+  auto Set = [&](uint32_t Id) {
+    return FindEntryByKey(Id, Type.layoutEntryCount, Type.layoutEntries, true) != nullptr;
+  };
+  bool Block = (T == kTypeStruct && (Type.blockFlags & 1)) || Type.blockMember;
+  if (Block) // shared, std140, and for buffers std430
+    return Set(1) || Set(3) || (Storage == kStorageBuffer && Set(4));
+  if (Storage != kStorageUniform)
+    return false;
+  if (T == kTypeAtomicUint)
+    return true;
+  if (IsSamplerType(T))
+    return Set(9) || Set(7);
+  if (IsImageType(T))
+    return Set(7) || (Type.layoutEntryCount && Type.layoutEntries[0].set);
+  return Set(7);
+}
+
+// Unsized dimensions after the first (all of them where the language has
+// no implicitly sized arrays) become 1.
+void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
+                             QualifiedType &Type) {
+  uint32_t From = ContextFeatureAvailable(Context, 153) ? 1 : 0;
+  for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
+    if (Type.arraySizes[D] < 0) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
+      Type.arraySizes[D] = 1;
+    }
+}
+
+// A struct variable's struct becomes its variant for the variable's
+// storage, interpolation and layout. A vertex output of a struct whose
+// members fall into several interpolation classes gets a second variable,
+// "<name>@vertex_out_var", unless the driver keeps such outputs whole.
+bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char *Text,
+                           FullySpecifiedType *Record) {
+  QualifiedType &Type = Record->type;
+  SymbolId Variant = 0;
+  uint32_t FlagWord = 0;
+  if (!InstantiateStructForStorage(Context, Type.blockFlags & 1, Type.structId,
+                                   Type.storageQualifier, Type.auxiliaryQualifiers,
+                                   Type.layoutEntryCount, Type.layoutEntries, &Variant, &FlagWord))
+    return false;
+  if (Variant) {
+    // The block bit stays: only the variant's flag word is added.
+    Type.structId = Variant;
+    Type.blockFlags = FlagWord | (Type.blockFlags & 1);
+  }
+  // A vertex output whose members fall into several interpolation and
+  // precision classes gets a second variable; an interface block gets it
+  // through a copy of the block with its struct members moved to outputs.
+  GLSLCompilerState *State = Context->compilerData->state;
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+  if (State->keepVertexOutputsWhole || Type.storageQualifier != kStorageVertexOut ||
+      !Definition || !(Definition->flags & kStructMixedInterpolation))
+    return true;
+  QualifiedType Copy = Type; // the record may move when the table grows
+  if (Type.blockFlags & 1) {
+    SymbolId Block = 0;
+    if (!DeclareSplitOutputBlock(Context, Type.structId, &Block))
+      return !(Context->log && Context->log->internalErrors);
+    Copy.structId = Block;
+  }
+  std::string Split = std::string(Text) + "@vertex_out_var";
+  return DeclareVariable(Context, Name, Split.c_str(), Copy, 0) != 0 ||
+         !(Context->log && Context->log->internalErrors);
+}
+
+} // namespace
+
+uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
+  if (!Data)
+    return 0;
+  uint32_t Base = TypeInfo(Type).baseType;
+  int Word = IsSamplerType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_SAMPLER
+             : IsImageType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_IMAGE
+             : Base == kTypeInt || Base == kTypeUint    ? GLSL_DRIVER_FORCED_PRECISION_INT
+             : Base == kTypeFloat || IsMatrixType(Type) ? GLSL_DRIVER_FORCED_PRECISION_FLOAT
+                                                        : -1;
+  return Word < 0 ? 0 : Data->driverWords[Word];
+}
+
+uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type) {
+  if (!Data)
+    return 0;
+  if (uint32_t Global = Data->driverWords[GLSL_DRIVER_FORCED_PRECISION])
+    return Global;
+  if (uint32_t ByType = ForcedTypeClassPrecision(Data, Type.typeSpecifier))
+    return ByType;
+  int Word = -1;
+  switch (Type.storageQualifier) {
+  case kStorageVertexIn:
+  case kStorageFragmentIn:
+  case kStorageGeometryIn:
+  case kStorageTessCtrlIn:
+  case kStorageTessEvalIn:
+  case kStorageTessEvalConst:
+  case kStorageComputeIn:
+  case kStorageSpecTemp:
+    Word = GLSL_DRIVER_FORCED_PRECISION_INPUTS;
+    break;
+  case kStorageVertexOut:
+  case kStorageFragmentOut:
+  case kStorageTessCtrlOut:
+    Word = GLSL_DRIVER_FORCED_PRECISION_OUTPUTS;
+    break;
+  case kStorageFragmentInOut:
+    Word = GLSL_DRIVER_FORCED_PRECISION_FRAGMENT_INOUT;
+    break;
+  case kStorageUniform:
+  case kStorageSubroutineUniform:
+    Word = GLSL_DRIVER_FORCED_PRECISION_UNIFORMS;
+    break;
+  case kStorageBuffer:
+    Word = GLSL_DRIVER_FORCED_PRECISION_BUFFERS;
+    break;
+  case kStorageShared:
+    Word = GLSL_DRIVER_FORCED_PRECISION_SHARED;
+    break;
+  case kStorageNone:
+    Word = GLSL_DRIVER_FORCED_PRECISION_NO_STORAGE;
+    break;
+  default:
+    break;
+  }
+  return Word < 0 ? 0 : Data->driverWords[Word];
+}
+
+SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
+                                 const char *Name, const QualifiedType &Type,
+                                 FullySpecifiedType *Existing, SymbolId Id) {
+  GLSLInfoLog *Log = Context->log;
+  if (!Existing || Existing->kind != kSymbolVariable)
+    return CountInternalError(Log);
+  const QualifiedType &Old = Existing->type;
+  if (!Old.arrayDimensionCount || Existing->arrayKind == kArrayNone) {
+    InfoLogAddDiagAt(Log, Token, DiagId::NonArrayAsArray, Name);
+    return 0;
+  }
+  bool SameShape = Old.arrayDimensionCount == Type.arrayDimensionCount &&
+                   Old.typeSpecifier == Type.typeSpecifier;
+  for (uint32_t D = 1; SameShape && D < Old.arrayDimensionCount; ++D)
+    SameShape = Old.arraySizes[D] == Type.arraySizes[D];
+  int32_t NewSize = Type.arraySizes[0];
+  if (Existing->arrayKind == kArrayUnsized) {
+    if (!SameShape) {
+      InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredDifferentType, Name);
+      return 0;
+    }
+    // Constant indices grow the recorded size of an unsized array.
+    int32_t Used =
+        Existing->arraySize > Old.arraySizes[0] ? Existing->arraySize : Old.arraySizes[0];
+    if (NewSize != -1 && NewSize < Used) {
+      InfoLogAddDiagAt(Log, Token, DiagId::HigherIndexUsed, Name);
+      return 0;
+    }
+    if (NewSize != -1) {
+      Existing->type.arraySizes[0] = NewSize;
+      Existing->arraySize = NewSize;
+      Existing->arrayKind = kArraySized;
+    }
+    return Id;
+  }
+  if (Existing->arrayKind == kArraySized) {
+    int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+    if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && ContextApi(Context) == 0 &&
+        Existing->declaringShader != Shader)
+      return Id;
+    InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
+    return 0;
+  }
+  // The run-time sized last member of a buffer block that another shader
+  // of the program declared alike: the shared block's member again.
+  if (Existing->arrayKind == kArrayRuntimeSized) {
+    int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+    if (SameShape && NewSize == -1 && ContextApi(Context) == 0 &&
+        Existing->declaringShader != Shader)
+      return Id;
+    InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
+    return 0;
+  }
+  return CountInternalError(Log);
+}
+
+SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                         const QualifiedType &Written, uint32_t UsageFlags) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  VariableFacts Facts;
+  Facts.usageFlags = UsageFlags;
+  return DeclareVariable(State, Context, Context->programTable, Token, Name, Written, Facts);
+}
+
+SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,
+                         const ScannerToken *Token, const char *Name,
+                         const QualifiedType &Written, const VariableFacts &Facts) {
+  GLSLInfoLog *Log = Context ? Context->log : StateInfoLog(State);
+  GLSLCompilerData *Data = Context ? Context->compilerData : State ? State->owner : nullptr;
+  if (!State || !Table || !Data || (!Context && !Facts.builtIn))
+    return CountInternalError(Log);
+  QualifiedType Type = Written;
+  // 1. Identifier rules.
+  if (std::strstr(Name, "__")) {
+    InfoLogAddDiagAt(Log, Token, DiagId::DoubleUnderscore, Name);
+    return 0;
+  }
+  if (std::strlen(Name) > 1024) {
+    InfoLogAddDiagAt(Log, Token, DiagId::IdentifierTooLong, Name);
+    return 0;
+  }
+  // 2. Redeclarations.
+  SymbolId Found = 0;
+  if (Facts.builtIn) {
+  } else if (SymTabLookupName(Table, Name, &Found, true, false))
+    return redeclareInScope(Context, Token, Name, Type, Found);
+  if (Table->parent && SymTabLookupName(Table->parent, Name, &Found, false, false)) {
+    auto *BuiltIn = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Found));
+    if (BuiltIn && BuiltIn->kind == kSymbolVariable && BuiltIn->builtinId)
+      return RedeclareBuiltIn(Context, Token, Name, Type, BuiltIn, Found);
+  }
+  if (!Facts.builtIn && !std::strncmp(Name, "gl_", 3)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
+    return 0;
+  }
+  uint32_t Storage = Type.storageQualifier;
+  // 3. Per-vertex arrays.
+  if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount && !Facts.builtInId) {
+    InfoLogAddDiagAt(Log, Token, DiagId::NeedsArray, StorageQualifierText(Storage));
+    return 0;
+  }
+  // 5. Inputs and outputs.
+  bool Interface = (Storage >= kStoragePixelLocal && Storage <= kStorageFragmentOut) ||
+                   (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
+  if (Interface && Context && !CheckInterfaceRules(Context, Token, Name, Type))
+    return 0;
+  if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) && Context &&
+      !ContextAtGlobalScope(Context)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
+    return 0;
+  }
+  // 6. The element count, in 64 bits: no declared size may wrap it.
+  uint64_t Elements = 1;
+  for (uint32_t D = IsPerVertexStorage(Storage) ? 1 : 0; D < Type.arrayDimensionCount; ++D)
+    if (Type.arraySizes[D] > 0)
+      Elements *= uint64_t(Type.arraySizes[D]);
+  if (Elements > 0xffffffffu) {
+    InfoLogAddDiagAt(Log, Token, DiagId::TooManyElements, Name);
+    return 0;
+  }
+  // 7. Buffers and per-sample inputs.
+  if (Storage == kStorageBuffer && !(Type.blockFlags & 1) && !Type.blockMember)
+    InfoLogAddDiagAt(Log, Token, DiagId::BufferOnlyForBlocks);
+  if (Storage == kStorageFragmentIn && (Type.auxiliaryQualifiers & 16) && Context)
+    Context->perSampleInput = 1;
+  // 8. Layout values against the limits. The entry builder gives every
+  // declaration with layout rules its entries; without them there is
+  // nothing to check.
+  if (Type.layoutEntries && Context &&
+      !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
+    return 0;
+  // 9. void.
+  if (Type.typeSpecifier == kTypeVoid) {
+    InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);
+    return 0;
+  }
+  // 4 and 10. The record and its array kind.
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type = Type;
+  Record.builtinId = Facts.builtInId;
+  Record.usageFlags = Facts.usageFlags;
+  Record.constantSize = Facts.constantValue ? Facts.constantSize : 0;
+  Record.constantValue = const_cast<void *>(Facts.constantValue); // copied with the record
+  Record.declaringShader = Token ? int32_t(Token->unitIndex) : -1;
+  int32_t PatchVertices = Data->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
+  int32_t BuiltInSize = 0; // a built-in's one dimension, until the symbol copies it
+  if (!Type.arrayDimensionCount) {
+    Record.arrayKind = kArrayNone;
+    if (Storage == kStorageGeometryIn && !Facts.builtIn) {
+      InfoLogAddDiagAt(Log, Token, DiagId::GeometryInputNotArray, Name);
+      return 0;
+    }
+  } else {
+    // Sizes fixed here are the symbol's own: the declared type may serve
+    // further declarators.
+    int32_t *Own = !Context ? &BuiltInSize
+                            : static_cast<int32_t *>(AllocParserRecord(
+                                  Context, Type.arrayDimensionCount * sizeof(int32_t)));
+    if (!Own || (!Context && Type.arrayDimensionCount != 1))
+      return Own ? CountInternalError(Log) : 0;
+    std::memcpy(Own, Type.arraySizes, Type.arrayDimensionCount * sizeof(int32_t));
+    Record.type.arraySizes = Own;
+    bool AllSized = true;
+    for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
+      AllSized = AllSized && Type.arraySizes[D] >= 0;
+    int32_t Outer = Type.arraySizes[0];
+    // A built-in's size comes from the limits; the stage's layout values
+    // are those of the previous compile until the parse starts.
+    if (Facts.builtIn) {
+      Record.arrayKind = AllSized ? kArraySized : kArrayUnsized;
+    } else if (AllSized) {
+      Record.arrayKind = kArraySized;
+      if ((Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) &&
+          Outer != PatchVertices) {
+        InfoLogAddDiagAt(Log, Token,
+                         Storage == kStorageTessCtrlIn ? DiagId::TessControlInputSize
+                                                       : DiagId::TessEvaluationInputSize,
+                         Name, static_cast<int>(PatchVertices));
+        return 0;
+      }
+      if (Storage == kStorageTessCtrlOut) {
+        if (Data->layout.tessControlVerticesDeclared &&
+            uint32_t(Outer) != Data->layout.tessControlVertices) {
+          InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputMismatch, Name);
+          return 0;
+        }
+        if (Outer > PatchVertices) {
+          InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputTooLarge, Name,
+                           static_cast<int>(PatchVertices));
+          return 0;
+        }
+      }
+    } else if (Type.blockMember && Storage == kStorageBuffer) {
+      Record.arrayKind = kArrayRuntimeSized;
+    } else {
+      Record.arrayKind = kArrayUnsized;
+      // Per-vertex arrays take their size from the stage at once.
+      int32_t Size = -1;
+      if (Storage == kStorageGeometryIn)
+        Size = int32_t(Data->layout.geometryInputVertexCount);
+      else if (Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) {
+        Size = 32;
+        Data->layout.geometryInputVertexCount = 32;
+      } else if (Storage == kStorageTessCtrlOut && Data->layout.tessControlVerticesDeclared)
+        Size = int32_t(Data->layout.tessControlVertices);
+      if (Size > 0) {
+        Record.type.arraySizes[0] = Size;
+        Record.arrayKind = kArraySized;
+      }
+    }
+    Record.arraySize = Record.type.arraySizes[0];
+  }
+  // 11. Assignable or not.
+  switch (Storage) {
+  case kStorageConst:
+  case kStoragePixelLocalIn:
+  case kStorageUniform:
+  case kStorageVertexIn:
+  case kStorageFragmentIn:
+  case kStorageGeometryIn:
+  case kStorageTessCtrlIn:
+  case kStorageTessEvalIn:
+  case kStorageTessEvalConst:
+    Record.lvalueStatus = kLValueNotAssignable;
+    break;
+  default:
+    Record.lvalueStatus = kLValueAssignable;
+  }
+  // 12. The symbol.
+  SymbolId Id = 0;
+  if (!ASTAddVariableSymbol(State, Table, Name, &Record, &Id) || !Id)
+    return CountInternalError(Log);
+  // 13. The interface list: inputs and outputs of the stages between and
+  // the uniforms that carry a layout.
+  bool Listed = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
+                (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalConst) ||
+                listedUniform(Type);
+  size_t Length = std::strlen(Name);
+  if (Storage == kStorageVertexOut && Length >= 15 &&
+      !std::strcmp(Name + Length - 15, "@vertex_out_var"))
+    Listed = false;
+  if (Listed && !SymbolIdListAppend(&Table->interfaceList, Id))
+    CountOutOfMemory(Log);
+  return Id;
+}
+
+void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
+                           QualifiedType &Type) {
+  GLSLInfoLog *Log = Context->log;
+  uint32_t T = Type.typeSpecifier;
+  const char *Keyword = TypeKeyword(T) ? TypeKeyword(T) : "";
+  bool Opaque = IsSamplerType(T) || IsImageType(T);
+  bool TakesPrecision = TypeInfo(T).takesPrecision || Opaque;
+  if (T == kTypeAtomicUint) {
+    if (Type.precision && Type.precision != kPrecisionHigh)
+      InfoLogAddDiagAt(Log, Token, DiagId::AtomicCounterPrecision, "atomic_uint");
+    Type.precision = kPrecisionHigh;
+    return;
+  }
+  if (!TakesPrecision) {
+    if (Type.precision) {
+      InfoLogAddDiagAt(Log, Token, DiagId::PrecisionNotValid, Keyword);
+      Type.precision = kPrecisionNone;
+    }
+    return;
+  }
+  if (!Type.precision) {
+    uint32_t Base = TypeInfo(T).baseType;
+    if (Base == kTypeInt || Base == kTypeUint)
+      Type.precision = GetDefaultPrecision(Context, kTypeInt);
+    else if (Base == kTypeFloat || IsMatrixType(T))
+      Type.precision = GetDefaultPrecision(Context, kTypeFloat);
+    else if (IsSamplerType(T) || (Opaque && Context->defaultPrecisionDeclared))
+      Type.precision = GetDefaultPrecision(Context, T);
+    else if (Opaque) // images before any precision statement: the cached word
+      Type.precision = Context->opaquePrecisions[T - kTypeFirstSampler];
+    // Double scalars and vectors have no default.
+  }
+  if (!Type.precision) {
+    if (ContextFeatureAvailable(Context, 158))
+      InfoLogAddDiagAt(Log, Token, DiagId::NoPrecisionDefined, Keyword);
+    else
+      Type.precision = kPrecisionHigh;
+  }
+  if (uint32_t Forced = ForcedPrecision(Context->compilerData, Type))
+    Type.precision = Forced;
+  if (Opaque && Type.storageQualifier != kStorageUniform &&
+      Type.parameterQualifier == kParamNone)
+    InfoLogAddDiagAt(Log, Token, DiagId::SamplersMustBeUniform, Keyword);
+}
+
+} // namespace pxc
+
+namespace pxc {
+
+bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type,
+                             uint32_t Storage, uint32_t Precision, SymbolId *IdOut) {
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.typeSpecifier = Type;
+  Record.type.storageQualifier = Storage;
+  Record.type.precision = Precision;
+  Record.builtinId = BuiltInId;
+  Record.lvalueStatus = kLValueNotAssignable;
+  int32_t Size = ArraySize;
+  Record.arrayKind = ArraySize == 0 ? kArrayNone : ArraySize < 0 ? kArrayUnsized : kArraySized;
+  Record.arraySize = ArraySize == 0 ? -1 : ArraySize;
+  if (ArraySize != 0) {
+    Record.type.arrayDimensionCount = 1;
+    Record.type.arraySizes = &Size; // copied with the record
+  }
+  return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut) != 0;
+}
+
+ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token) {
+  static const char *const Standards[] = {"itu_601", "itu_601_full_range", "itu_709"};
+  const char *Text = Token && Token->text ? Token->text : "";
+  int32_t Value = -1;
+  for (int32_t I = 0; I < 3; ++I)
+    if (!std::strcmp(Text, Standards[I]))
+      Value = I;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (Value < 0 || !State || !Context->programTable) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.typeSpecifier = kTypeYuvCscStandard;
+  Record.type.storageQualifier = kStorageConst;
+  Record.arrayKind = kArrayNone;
+  Record.lvalueStatus = kLValueNotAssignable;
+  Record.constantValue = &Value;
+  Record.constantSize = sizeof(Value);
+  SymbolId Id = 0;
+  if (!CreateVariableSymbol(State, Context->programTable, Text, &Record, true, &Id) || !Id) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  if (Node)
+    Node->symbolId = Id;
+  return Node;
+}
+
+bool AllowDoubleVertexInputs(ParseContext *Context) {
+  if (!Context)
+    return false;
+  auto Extension = [&](uint32_t E) {
+    return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
+  };
+  return (ContextFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
+         (ContextFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
+}
+
+} // namespace pxc
+
+namespace pxc {
+
+// A declarator's variable: its checks, its array dimensions, the symbol.
+// The identifier node (kind 64 when the variable was refused); null when
+// the parse must end.
+ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
+                                     ScannerToken *Name, const ArraySpecifierValue *Array,
+                                     bool HasInitializer, bool LastBufferMember) {
+  GLSLInfoLog *Log = Context->log;
+  QualifiedType Type = Declared->type;
+  const char *Text = (Name && Name->text ? Name->text : "");
+  if (!CheckSamplerTypeSupport(Context, Name, &Type))
+    return nullptr;
+  uint32_t Storage = Type.storageQualifier;
+  if (Storage == kStorageComputeIn)
+    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
+  if (Context->stage == 2 && Storage == kStorageFragmentOut)
+    InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
+  if (Type.typeSpecifier == kTypeStruct && Storage != kStorageUniform) {
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+    if (Definition && Definition->kind == kSymbolStructDefinition &&
+        (Definition->flags & kStructHasOpaque))
+      InfoLogAddDiagAt(Log, Name, DiagId::StructWithSamplersNotUniform, Text);
+  }
+  ParseTreeNode *Side = nullptr;
+  if (Array || Type.arrayDimensionCount) {
+    if (Storage == kStorageConst && !ContextFeatureAvailable(Context, 148)) {
+      const char *Description = TypeInfo(Type.typeSpecifier).description;
+      InfoLogAddDiagAt(Log, Name, DiagId::ArraysNotInThisVersion, "const",
+                       Description ? Description : "");
+    }
+    Side = ASTCreateNode(Context, kNodeFoldedGroup, Name);
+    if (!Side)
+      return nullptr;
+    uint32_t Count = Type.arrayDimensionCount;
+    int32_t *Sizes = Type.arraySizes;
+    ASTCheckArraySizes(Context, Name, Array, false, &Count, &Sizes, Side);
+    Type.arrayDimensionCount = Count;
+    Type.arraySizes = Sizes;
+    if (LastBufferMember) {
+      for (uint32_t D = 1; D < Type.arrayDimensionCount; ++D)
+        if (Type.arraySizes[D] < 0) {
+          InfoLogAddDiagAt(Log, Name, DiagId::ArraySizeMustBeDeclared);
+          Type.arraySizes[D] = 1;
+        }
+    } else if (!HasInitializer &&
+               !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn)) {
+      declSizeInnerDimensions(Context, Name, Type);
+    }
+  }
+  ParseTreeNode *Node = DeclareIdentifier(Context, Name, true, &Type);
+  if (!Node || Node->kind == kNodeError)
+    return Node;
+  SymbolId Id = Node->symbolId;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
+  // (A struct defined in place has no id until struct definitions are
+  // declared.)
+  if (Record && Record->type.typeSpecifier == kTypeStruct && Record->type.structId &&
+      !Record->type.blockMember && !instantiateForStorage(Context, Name, Text, Record))
+    return nullptr;
+  if (Record && Storage == kStorageSubroutineUniform && Record->arrayKind == kArraySized)
+    Record->usageFlags |= kUsageSizedSubroutineArray;
+  // The size expressions' side statements run before the declaration.
+  if (Side && Side->childCount && !ASTAddChild(Log, Node, Side))
+    return nullptr;
+  return Node;
+}
+
+} // namespace pxc

@@ -1,0 +1,93 @@
+//===- VariableDeclarations.h - Declaring variables -----------------------===//
+#pragma once
+
+#include "glsl/frontend/sema/Declarations.h"
+
+namespace pxc {
+
+// Declares Name with the type in the program table's current scope after
+// the identifier, redeclaration and storage rules; reports at Token. The
+// id of the new (or redeclared) variable, 0 when it was refused.
+SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                         const QualifiedType &Type, uint32_t UsageFlags);
+
+// What a declaration carries beyond its type. A built-in skips the
+// redeclaration lookups and the "gl_" rule; the built-in declarations
+// make theirs without a parse context and without a token.
+struct VariableFacts {
+  bool builtIn = false;
+  uint32_t builtInId = 0;
+  uint32_t usageFlags = 0;
+  uint32_t constantSize = 0;         // bytes copied from constantValue
+  const void *constantValue = nullptr;
+};
+// DeclareVariable into Table; Context may be null for a built-in (then the
+// rules that need a parse are skipped and the data is the state's owner).
+SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,
+                         const ScannerToken *Token, const char *Name, const QualifiedType &Type,
+                         const VariableFacts &Facts);
+
+// An array declared again: the existing one may take a size no smaller
+// than its highest index used, or be repeated on desktop from another
+// shader. The id, or 0 when refused.
+SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
+                                 const char *Name, const QualifiedType &Type,
+                                 FullySpecifiedType *Existing, SymbolId Id);
+
+// The precision of a declared type: the written one, else the default in
+// force, else highp where the language has no defaults to miss.
+void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type);
+
+// The precision the driver forces on the type's class (float, int,
+// sampler, image), 0 when none.
+uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type);
+// The driver's forced precision of a declared type: for every
+// declaration, else by type class, else by storage class; 0 when none.
+uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type);
+
+// A declarator's variable: its sampler, compute and struct checks, its
+// array dimensions (Array, outermost first, before the type's own), the
+// symbol, its struct variant for the storage. The last member of a buffer
+// block may leave only its outermost dimension unsized. The identifier
+// node, kind 64 when the variable was refused; null when the parse must
+// end.
+ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
+                                     ScannerToken *Name, const ArraySpecifierValue *Array,
+                                     bool HasInitializer, bool LastBufferMember = false);
+
+// The rules of a built-in declared again (Name names one of the table's
+// parent); the built-in's id, or 0 when refused.
+SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                          const QualifiedType &Type, FullySpecifiedType *BuiltIn,
+                          SymbolId BuiltInId);
+
+// The rules of an input or output (storages 4-6, 9-12 and 14-20) by stage,
+// version and extension; may clear the centroid bit. False when refused.
+bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                         QualifiedType &Type);
+
+// The layout values of a declaration of Count elements against the
+// driver's limits: image formats and bindings, sampler bindings, block
+// bindings, alignments, uniform locations, atomic-counter bindings and
+// offsets (taking the binding's next free offset when none is given).
+// Errors are reported at Token; false when the declaration is refused.
+bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                       QualifiedType &Type, uint32_t BuiltInId, uint64_t Count);
+
+// A variable the compiler makes (constant data, internal uniforms): not
+// assignable, an array of one dimension when ArraySize is -1 (unsized) or
+// positive, declared with the reuse flag so that a second call with the
+// name gives the same symbol. False (an internal error counted) when it
+// cannot be added.
+bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type,
+                             uint32_t Storage, uint32_t Precision, SymbolId *IdOut);
+
+// The constant of a colour-standard word ("itu_601", "itu_601_full_range",
+// "itu_709"), as a leaf; null with an internal error for another word.
+ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token);
+
+// Whether vertex inputs may be doubles here.
+bool AllowDoubleVertexInputs(ParseContext *Context);
+
+} // namespace pxc

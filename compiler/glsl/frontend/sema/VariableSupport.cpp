@@ -1,0 +1,214 @@
+//===- VariableSupport.cpp - Use tracking and statements on variables -----===//
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+static GLSLCompilerState *variableSupportState(ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->state : nullptr;
+}
+
+FullySpecifiedType *ResolveSymbolRecord(ParseContext *Context, SymbolId Id, SymbolId *IdOut) {
+  if (IdOut)
+    *IdOut = 0;
+  SymbolTable *Table = Context->programTable;
+  auto *Record = static_cast<uint32_t *>(SymTabGetData(Table, Id));
+  if (!Record)
+    return nullptr;
+  if (*Record == kSymbolVariable) {
+    if (IdOut)
+      *IdOut = Id;
+    return reinterpret_cast<FullySpecifiedType *>(Record);
+  }
+  if (*Record != kSymbolCallResult && *Record != kSymbolSubroutineCallResult)
+    return nullptr;
+  // A call stands for the variable that holds its callee's return value.
+  GLSLCompilerState *State = variableSupportState(Context);
+  auto *Call = reinterpret_cast<TypedRecord *>(Record);
+  auto *Function = static_cast<FunctionRecord *>(
+      SymTabGetCheckedData(State, Table, Call->calledFunctionId, true, kSymbolFunction));
+  auto *Value = Function ? static_cast<FullySpecifiedType *>(SymTabGetCheckedData(
+                               State, Table, Function->returnValueId, true, kSymbolVariable))
+                         : nullptr;
+  if (!Value) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  if (IdOut)
+    *IdOut = Function->returnValueId;
+  return Value;
+}
+
+void WarnUninitialisedUse(ParseContext *Context, const ParseTreeNode *Node,
+                          FullySpecifiedType *Record) {
+  if (!(Context->parseFlags & 2) || !Node || !Record)
+    return;
+  const QualifiedType &Type = Record->type;
+  if (Type.storageQualifier != kStorageNone || Type.parameterQualifier == kParamIn ||
+      Type.parameterQualifier == kParamInOut ||
+      (Record->usageFlags & (kUsageAssigned | kUsageUninitialisedWarned)))
+    return;
+  if (Node->parent &&
+      (Node->parent->kind == kNodeFieldSelection || Node->parent->kind == kNodeIndex))
+    return;
+  // Globals live at the table's base scope (two levels down when the
+  // built-ins have an outer scope of their own); only locals warn.
+  uint32_t Level = 0;
+  SymbolTable *Table = Context->programTable;
+  if (!SymTabGetScopeLevel(Table, Node->symbolId, &Level) || Level <= Table->baseScope)
+    return;
+  const char *Name = SymTabGetSymbolName(Table, Node->symbolId);
+  InfoLogAddDiagAt(Context->log, Node->token, DiagId::UsedUninitialised, Name ? Name : "");
+  Record->usageFlags |= kUsageUninitialisedWarned;
+}
+
+void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node) {
+  if (!Node || !Node->symbolId)
+    return;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable,
+                                                                 Node->symbolId));
+  if (!Record || Record->kind != kSymbolVariable)
+    return;
+  WarnUninitialisedUse(Context, Node, Record);
+  Record->usageFlags |= kUsageReadMarked;
+}
+
+void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size) {
+  SymbolTable *Table = Context->programTable;
+  if (!Table)
+    return;
+  const SymbolIdList &List = Table->interfaceList;
+  for (uint32_t I = 0; I < List.count; ++I) {
+    auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, List.ids[I]));
+    if (Record && Record->kind == kSymbolVariable && Record->type.storageQualifier == Storage &&
+        Record->type.arrayDimensionCount && Record->type.arraySizes) {
+      // As if the size had been known when the array was declared.
+      Record->type.arraySizes[0] = Size;
+      Record->arraySize = Size;
+      Record->arrayKind = kArraySized;
+    }
+  }
+}
+
+// The variable a statement names, or null with "undeclared identifier".
+static FullySpecifiedType *statementVariable(ParseContext *Context, const ScannerToken *Token) {
+  const char *Name = Token && Token->text ? Token->text : "";
+  SymbolId Id = 0;
+  void *Record = nullptr;
+  if (SymTabLookupName(Context->programTable, Name, &Id, false, true))
+    Record = SymTabGetData(Context->programTable, Id);
+  if (!Record || *static_cast<uint32_t *>(Record) != kSymbolVariable) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
+    return nullptr;
+  }
+  // A statement on a built-in changes the table later compiles reuse.
+  SymbolTable *Table = Context->programTable;
+  GLSLCompilerState *State = variableSupportState(Context);
+  if (State && Table->parent && SymbolIdTableBits(Id) == Table->parent->tableBits)
+    State->builtInTableChanged = 1;
+  return static_cast<FullySpecifiedType *>(Record);
+}
+
+bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
+  if (!Context->programTable)
+    return CountInternalError(Context->log);
+  FullySpecifiedType *Record = statementVariable(Context, Token);
+  if (!Record)
+    return true;
+  const char *Name = Token->text;
+  bool Output = true;
+  switch (Record->type.storageQualifier) {
+  case kStorageUniform:
+  case kStorageVertexIn:
+  case kStorageComputeIn:
+    Output = false;
+    break;
+  case kStorageFragmentIn:
+  case kStorageGeometryIn:
+  case kStorageTessCtrlIn:
+  case kStorageTessEvalIn:
+  case kStorageTessEvalConst: {
+    // Inputs of the later stages may be invariant where the language says.
+    GLSLCompilerData *Data = Context->compilerData;
+    Output = Data && isFeatureAvailable(Data->languageProfile, Context->languageVersion,
+                                        Data->deprecationVersion, 180);
+    break;
+  }
+  default:
+    break;
+  }
+  if (!Output) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantOnlyOutputs, Name);
+    return true;
+  }
+  Record->type.auxiliaryQualifiers |= 1;
+  if (Context->programTable->level > Context->programTable->baseScope)
+    InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantNotGlobal, Name);
+  return true;
+}
+
+bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token) {
+  if (!Context->programTable)
+    return CountInternalError(Context->log);
+  if (FullySpecifiedType *Record = statementVariable(Context, Token))
+    Record->type.precise = 1;
+  return true;
+}
+
+bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32_t *Value) {
+  if (!Node || !Node->symbolId)
+    return false;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable,
+                                                                 Node->symbolId));
+  if (!Record || Record->kind != kSymbolVariable || !Record->constantValue ||
+      Record->constantSize < sizeof(int32_t) ||
+      (Record->type.typeSpecifier != kTypeInt && Record->type.typeSpecifier != kTypeUint))
+    return false;
+  std::memcpy(Value, Record->constantValue, sizeof(int32_t));
+  return true;
+}
+
+StructMember *AppendNamedRecord(uint32_t *Count, StructMember **Members, const char *Name) {
+  size_t Length = std::strlen(Name);
+  auto *Copy = static_cast<char *>(std::malloc(Length + 1));
+  if (!Copy)
+    return nullptr;
+  std::memcpy(Copy, Name, Length + 1);
+  auto *Grown = static_cast<StructMember *>(
+      std::realloc(*Members, (size_t(*Count) + 1) * sizeof(StructMember)));
+  if (!Grown) {
+    std::free(Copy);
+    return nullptr;
+  }
+  *Members = Grown;
+  StructMember *Member = &Grown[(*Count)++];
+  std::memset(Member, 0, sizeof(*Member));
+  Member->name = Copy;
+  return Member;
+}
+
+bool AppendClipDistanceMember(PerVertexMemberList *List, int32_t *SizeWord) {
+  StructMember *Member = AppendNamedRecord(&List->count, &List->members, "gl_ClipDistance");
+  if (!Member)
+    return false;
+  ASTInitFullySpecifiedType(&Member->type);
+  QualifiedType &Type = Member->type.type;
+  Type.typeSpecifier = kTypeFloat;
+  Type.precision = kPrecisionHigh;
+  Type.arrayDimensionCount = 1;
+  Type.arraySizes = SizeWord;
+  Member->type.arraySize = *SizeWord;
+  Member->type.arrayKind = *SizeWord == -1 ? kArrayUnsized : kArraySized;
+  return true;
+}
+
+} // namespace pxc

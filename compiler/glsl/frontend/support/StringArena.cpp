@@ -1,0 +1,70 @@
+//===- StringArena.cpp - Arena for the small strings of a compile ---------===//
+#include "glsl/frontend/support/StringArena.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+// A block has room while used + size stays at most one byte short of full.
+constexpr size_t kArenaRoomLimit = kArenaBlockDataBytes - 1;
+
+char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
+  ArenaBlock *Newest = *Arena;
+  if (Newest && Newest->used + Size <= kArenaRoomLimit && Size <= kArenaRoomLimit) {
+    char *Text = Newest->data + Newest->used;
+    Newest->used += static_cast<uint32_t>(Size);
+    return Text;
+  }
+  if (Size > kArenaBlockDataBytes) {
+    // A long identifier or number gets a block sized for it alone. It is
+    // chained behind the newest block, which keeps serving small requests;
+    // as the newest itself it is always full (used > the room limit).
+    const size_t Header = offsetof(ArenaBlock, data);
+    if (Size > UINT32_MAX - Header)
+      return nullptr;
+    auto *Block = static_cast<ArenaBlock *>(malloc(Header + Size));
+    if (!Block)
+      return nullptr;
+    Block->used = static_cast<uint32_t>(Size);
+    if (Newest) {
+      Block->previous = Newest->previous;
+      Newest->previous = Block;
+    } else {
+      Block->previous = nullptr;
+      *Arena = Block;
+    }
+    return Block->data;
+  }
+  auto *Block = static_cast<ArenaBlock *>(malloc(sizeof(ArenaBlock)));
+  if (!Block)
+    return nullptr;
+  Block->previous = Newest;
+  Block->used = static_cast<uint32_t>(Size);
+  *Arena = Block;
+  return Block->data;
+}
+
+char *ArenaCopyText(ArenaBlock **Arena, const char *Text, size_t Length) {
+  if (Length == SIZE_MAX)
+    return nullptr;
+  char *Copy = ArenaAlloc(Arena, Length + 1);
+  if (!Copy)
+    return nullptr;
+  if (Length)
+    memcpy(Copy, Text, Length);
+  Copy[Length] = '\0';
+  return Copy;
+}
+
+void ArenaFree(ArenaBlock **Arena) {
+  ArenaBlock *Block = *Arena;
+  while (Block) {
+    ArenaBlock *Previous = Block->previous;
+    free(Block);
+    Block = Previous;
+  }
+  *Arena = nullptr;
+}
+
+} // namespace pxc

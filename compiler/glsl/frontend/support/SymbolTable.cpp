@@ -1,0 +1,553 @@
+//===- SymbolTable.cpp - Named symbol tables with nested scopes -----------===//
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+constexpr uint32_t kHashSeed = 75383;
+constexpr uint32_t kFirstScopeHashes = 128;
+constexpr uint32_t kLaterScopeHashes = 16;
+constexpr uint32_t kInitialScopeRecords = 32;
+
+uint32_t SymbolNameHash(const char *Name) {
+  uint32_t Hash = kHashSeed;
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C; ++C)
+    Hash = Hash * 33 + *C;
+  return Hash;
+}
+
+uint32_t SymbolNamePrefixHash(const char *Name) {
+  uint32_t Hash = kHashSeed;
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C && *C != '@'; ++C)
+    Hash = Hash * 33 + *C;
+  return Hash;
+}
+
+static size_t PrefixLength(const char *Name) { return strcspn(Name, "@"); }
+
+bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id) {
+  if (List->count == List->capacity) {
+    uint32_t Capacity = List->capacity ? List->capacity * 2 : 16;
+    if (Capacity < List->capacity)
+      return false;
+    auto *Ids = static_cast<SymbolId *>(realloc(List->ids, sizeof(SymbolId) * Capacity));
+    if (!Ids)
+      return false;
+    List->ids = Ids;
+    List->capacity = Capacity;
+  }
+  List->ids[List->count++] = Id;
+  return true;
+}
+
+void SymbolIdListFree(SymbolIdList *List) {
+  free(List->ids);
+  List->ids = nullptr;
+  List->count = 0;
+  List->capacity = 0;
+}
+
+// Table management ------------------------------------------------------------
+
+SymbolTableList *SymTabListCreate() {
+  return static_cast<SymbolTableList *>(calloc(1, sizeof(SymbolTableList)));
+}
+
+static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
+  for (uint32_t Slot = 0; Slot < List->count; ++Slot) {
+    if (!List->tables[Slot]) {
+      List->tables[Slot] = Table;
+      Table->tableBits = SymbolTableBitsForSlot(Slot);
+      return true;
+    }
+  }
+  if (List->count >= kSymbolMaxTables)
+    return false;
+  auto *Tables =
+      static_cast<SymbolTable **>(realloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
+  if (!Tables)
+    return false;
+  List->tables = Tables;
+  Tables[List->count] = Table;
+  Table->tableBits = SymbolTableBitsForSlot(List->count);
+  ++List->count;
+  return true;
+}
+
+constexpr uint32_t kNoHash = ~0u;
+
+static bool IsLive(const SymbolTableEntry &Entry) {
+  return Entry.refCount != 0 && Entry.id != 0 && Entry.name;
+}
+
+// The bucket of a hash among 2^(32 - Shift) (Fibonacci hashing: the name
+// hash alone keeps most of its entropy in its low bits).
+static uint32_t BucketOf(uint32_t Hash, uint32_t Shift) { return (Hash * 2654435769u) >> Shift; }
+
+static uint32_t ShiftFor(uint32_t Buckets) {
+  uint32_t Shift = 32;
+  while (Buckets > 1) {
+    Buckets >>= 1;
+    --Shift;
+  }
+  return Shift;
+}
+
+static void LinkHash(SymbolScopeRecord &Scope, uint32_t Slot) {
+  SymbolHashEntry &H = Scope.hashes[Slot];
+  uint32_t *Full = &Scope.buckets[BucketOf(H.fullHash, Scope.bucketShift)];
+  uint32_t *Prefix = &Scope.buckets[Scope.hashCapacity + BucketOf(H.prefixHash, Scope.bucketShift)];
+  H.nextFull = *Full;
+  H.nextPrefix = *Prefix;
+  *Full = Slot;
+  *Prefix = Slot;
+}
+
+// Rebuilds the chains, oldest entry first so that each chain is newest
+// first; hash entries of removed symbols are dropped on the way.
+static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
+  for (uint32_t I = 0; I < 2 * Scope.hashCapacity; ++I)
+    Scope.buckets[I] = kNoHash;
+  uint32_t Kept = 0;
+  for (uint32_t I = 0; I < Scope.hashCount; ++I) {
+    if (!IsLive(Table->entries[Scope.hashes[I].index]))
+      continue;
+    Scope.hashes[Kept] = Scope.hashes[I];
+    LinkHash(Scope, Kept++);
+  }
+  Scope.hashCount = Kept;
+}
+
+static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_t Hashes) {
+  Scope->enclosing = Enclosing;
+  Scope->hashCount = 0;
+  Scope->hashCapacity = Hashes;
+  Scope->bucketShift = ShiftFor(Hashes);
+  Scope->hashes = static_cast<SymbolHashEntry *>(malloc(sizeof(SymbolHashEntry) * Hashes));
+  Scope->buckets = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * 2 * Hashes));
+  if (!Scope->hashes || !Scope->buckets) {
+    free(Scope->hashes);
+    free(Scope->buckets);
+    Scope->hashes = nullptr;
+    Scope->buckets = nullptr;
+    return false;
+  }
+  for (uint32_t I = 0; I < 2 * Hashes; ++I)
+    Scope->buckets[I] = kNoHash;
+  return true;
+}
+
+static void FreeScopeRecord(SymbolScopeRecord &Scope) {
+  free(Scope.hashes);
+  free(Scope.buckets);
+}
+
+// Room for one more hash entry: the entries of removed symbols are dropped
+// first, and the arrays double only when at least half is still live.
+static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
+  if (Scope.hashCount < Scope.hashCapacity)
+    return true;
+  RehashScope(Table, Scope);
+  if (Scope.hashCount < Scope.hashCapacity / 2)
+    return true;
+  if (Scope.hashCapacity > UINT32_MAX / 4)
+    return false;
+  uint32_t Capacity = Scope.hashCapacity * 2;
+  auto *Hashes = static_cast<SymbolHashEntry *>(
+      realloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
+  if (!Hashes)
+    return false;
+  Scope.hashes = Hashes;
+  auto *Buckets =
+      static_cast<uint32_t *>(malloc(sizeof(uint32_t) * 2 * static_cast<size_t>(Capacity)));
+  if (!Buckets)
+    return false;
+  free(Scope.buckets);
+  Scope.buckets = Buckets;
+  Scope.hashCapacity = Capacity;
+  Scope.bucketShift = ShiftFor(Capacity);
+  RehashScope(Table, Scope);
+  return true;
+}
+
+SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
+                          SymbolTable *Parent) {
+  if (!List || (Parent && Parent->parent))
+    return nullptr;
+  auto *Table = static_cast<SymbolTable *>(calloc(1, sizeof(SymbolTable)));
+  if (!Table)
+    return nullptr;
+  if (Name)
+    snprintf(Table->name, sizeof(Table->name), "%s", Name);
+  Table->idBits = kSymbolIdBits;
+  Table->indexBits = kSymbolIndexBits;
+  Table->indexMask = kSymbolIndexMask;
+  Table->maxEntries = kSymbolMaxEntries;
+  Table->maxTables = kSymbolMaxTables;
+  Table->parent = Parent;
+  if (Capacity == 0)
+    Capacity = 1;
+  if (Capacity > kSymbolMaxEntries)
+    Capacity = kSymbolMaxEntries;
+  Table->entries = static_cast<SymbolTableEntry *>(malloc(sizeof(SymbolTableEntry) * Capacity));
+  Table->scopes =
+      static_cast<SymbolScopeRecord *>(malloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
+  if (!Table->entries || !Table->scopes ||
+      !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
+    if (Table->scopes)
+      FreeScopeRecord(Table->scopes[0]);
+    free(Table->entries);
+    free(Table->scopes);
+    free(Table);
+    return nullptr;
+  }
+  Table->entryCapacity = Capacity;
+  Table->scopeCount = 1;
+  Table->scopeCapacity = kInitialScopeRecords;
+  Table->currentScope = 0;
+  if (!RegisterTable(List, Table)) {
+    FreeScopeRecord(Table->scopes[0]);
+    free(Table->entries);
+    free(Table->scopes);
+    free(Table);
+    return nullptr;
+  }
+  if (Parent) {
+    Table->interfaceList = Parent->interfaceList;
+    Parent->interfaceList = SymbolIdList{nullptr, 0, 0};
+  }
+  return Table;
+}
+
+void SymTabDestroy(SymbolTable *Table) {
+  if (!Table)
+    return;
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    SymbolTableEntry &Entry = Table->entries[I];
+    free(Entry.name);
+    if (Entry.release && Entry.record)
+      Entry.release(Entry.record);
+  }
+  for (uint32_t I = 0; I < Table->scopeCount; ++I)
+    FreeScopeRecord(Table->scopes[I]);
+  free(Table->scopes);
+  free(Table->entries);
+  SymbolIdListFree(&Table->interfaceList);
+  free(Table);
+}
+
+void SymTabListRemove(SymbolTableList *List, SymbolTable *Table) {
+  if (!List || !Table)
+    return;
+  for (uint32_t Slot = 0; Slot < List->count; ++Slot)
+    if (List->tables[Slot] == Table)
+      List->tables[Slot] = nullptr;
+}
+
+void SymTabListFree(SymbolTableList *List) {
+  if (!List)
+    return;
+  free(List->tables);
+  free(List);
+}
+
+// Insertion and scopes --------------------------------------------------------
+
+bool SymTabEnsureCapacity(SymbolTable *Table) {
+  if (Table->entryCount >= Table->maxEntries)
+    return false;
+  if (Table->entryCount < Table->entryCapacity)
+    return true;
+  uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
+  if (Capacity > Table->maxEntries)
+    Capacity = Table->maxEntries;
+  auto *Entries =
+      static_cast<SymbolTableEntry *>(realloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
+  if (!Entries)
+    return false;
+  Table->entries = Entries;
+  Table->entryCapacity = static_cast<uint32_t>(Capacity);
+  return true;
+}
+
+// Searches one scope record, newest hash first: the chain of the searched
+// hash's bucket. Entries of removed symbols are unlinked on the way.
+static bool FindInScope(const SymbolTable *Table, SymbolScopeRecord &Scope, const char *Name,
+                        size_t Length, uint32_t Hash, bool Prefix, SymbolId ExcludedId,
+                        SymbolId *IdOut) {
+  uint32_t Bucket = BucketOf(Hash, Scope.bucketShift) + (Prefix ? Scope.hashCapacity : 0);
+  uint32_t *Link = &Scope.buckets[Bucket];
+  while (*Link != kNoHash) {
+    SymbolHashEntry &H = Scope.hashes[*Link];
+    uint32_t *Next = Prefix ? &H.nextPrefix : &H.nextFull;
+    const SymbolTableEntry &Entry = Table->entries[H.index];
+    if (!IsLive(Entry)) {
+      *Link = *Next;
+      continue;
+    }
+    Link = Next;
+    if ((Prefix ? H.prefixHash : H.fullHash) != Hash)
+      continue;
+    if (Prefix) {
+      if (PrefixLength(Entry.name) != Length || memcmp(Entry.name, Name, Length) != 0)
+        continue;
+      if (ExcludedId && Entry.id == ExcludedId)
+        continue;
+    } else if (Entry.nameLength != Length || memcmp(Entry.name, Name, Length) != 0) {
+      continue;
+    }
+    *IdOut = Entry.id;
+    return true;
+  }
+  return false;
+}
+
+static bool SearchTable(SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
+                        bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId, SymbolId *IdOut) {
+  for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
+    if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
+      return true;
+    if (CurrentScopeOnly)
+      break;
+  }
+  return false;
+}
+
+// Whether a current-scope-only lookup may go on into the parent table.
+static bool MayReachParent(const SymbolTable *Table, bool CurrentScopeOnly) {
+  if (!CurrentScopeOnly)
+    return true;
+  uint32_t Limit = Table->baseScope == 0 ? 0 : Table->baseScope - 1;
+  return Table->level <= Limit;
+}
+
+static bool Lookup(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool CurrentScopeOnly,
+                   bool SearchParents, bool Prefix, SymbolId ExcludedId) {
+  SymbolId Found = 0;
+  bool Ok = false;
+  if (Table && Name && !(Prefix && Name[0] == '@')) {
+    size_t Length = strlen(Name);
+    uint32_t Hash = Prefix ? SymbolNamePrefixHash(Name) : SymbolNameHash(Name);
+    Ok = SearchTable(Table, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
+    if (!Ok && SearchParents && Table->parent && MayReachParent(Table, CurrentScopeOnly))
+      Ok = SearchTable(Table->parent, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId,
+                       &Found);
+  }
+  if (IdOut)
+    *IdOut = Ok ? Found : 0;
+  return Ok;
+}
+
+bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
+                    bool ScopeMarker) {
+  const bool NormalNamed = !ScopeMarker && Name;
+  if (NormalNamed) {
+    SymbolId Existing = 0;
+    size_t Length = strlen(Name);
+    if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, SymbolNameHash(Name),
+                    false, 0, &Existing)) {
+      if (!AllowExisting)
+        return false;
+      SymbolTableEntry &Entry = Table->entries[SymbolIdIndex(Existing)];
+      if (Entry.recordSize != RecordSize)
+        return false;
+      ++Entry.refCount;
+      if (Release && Record)
+        Release(Record);
+      if (IdOut)
+        *IdOut = Existing;
+      return true;
+    }
+  }
+  if (Table->entryCount >= Table->entryCapacity)
+    return false;
+
+  SymbolHashEntry *HashEntry = nullptr;
+  if (!ScopeMarker) {
+    SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
+    if (!ReserveHash(Table, Scope))
+      return false;
+    if (Name)
+      HashEntry = &Scope.hashes[Scope.hashCount];
+  }
+
+  char *NameCopy = nullptr;
+  size_t Length = 0;
+  if (Name) {
+    Length = strlen(Name);
+    NameCopy = static_cast<char *>(malloc(Length + 1));
+    if (!NameCopy)
+      return false;
+    memcpy(NameCopy, Name, Length + 1);
+  }
+  uint32_t Index = Table->entryCount;
+  SymbolTableEntry &Entry = Table->entries[Index];
+  Entry.name = NameCopy;
+  Entry.nameLength = static_cast<uint32_t>(Length);
+  Entry.recordSize = RecordSize;
+  Entry.record = Record;
+  Entry.level = Table->level;
+  Entry.refCount = 1;
+  Entry.release = Release;
+  Entry.id = Index | Table->tableBits;
+  Entry.scopeMarker = ScopeMarker ? 1 : 0;
+  if (HashEntry) {
+    SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
+    HashEntry->fullHash = SymbolNameHash(Name);
+    HashEntry->prefixHash = SymbolNamePrefixHash(Name);
+    HashEntry->index = Index;
+    LinkHash(Scope, Scope.hashCount++);
+  }
+  if (IdOut)
+    *IdOut = Entry.id;
+  ++Table->entryCount;
+  return true;
+}
+
+bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+               bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  return SymTabAddEntry(Table, Name, Record, RecordSize, AllowExisting, IdOut, Release, false);
+}
+
+void SymTabRemove(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  if (!Entry || Entry->refCount == 0)
+    return;
+  if (--Entry->refCount == 0)
+    Entry->id = 0;
+}
+
+static bool AddScopeMarker(SymbolTable *Table) {
+  char Name[40];
+  snprintf(Name, sizeof(Name), "@---- ScopeModifer %03u ----@", Table->level);
+  return SymTabEnsureCapacity(Table) &&
+         SymTabAddEntry(Table, Name, nullptr, 0, true, nullptr, nullptr, true);
+}
+
+bool SymTabPushScope(SymbolTable *Table) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  if (Table->scopeCount == Table->scopeCapacity) {
+    uint32_t Capacity = Table->scopeCapacity * 2;
+    auto *Scopes = static_cast<SymbolScopeRecord *>(
+        realloc(Table->scopes, sizeof(SymbolScopeRecord) * static_cast<size_t>(Capacity)));
+    if (!Scopes)
+      return false;
+    Table->scopes = Scopes;
+    Table->scopeCapacity = Capacity;
+  }
+  if (!InitScopeRecord(&Table->scopes[Table->scopeCount], Table->currentScope, kLaterScopeHashes))
+    return false;
+  Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
+  ++Table->level;
+  return AddScopeMarker(Table);
+}
+
+bool SymTabPopScope(SymbolTable *Table) {
+  if (!Table || Table->level == 0)
+    return false;
+  Table->currentScope = Table->scopes[Table->currentScope].enclosing;
+  --Table->level;
+  return AddScopeMarker(Table);
+}
+
+// Lookups ---------------------------------------------------------------------
+
+SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
+  if (!Table || Id == 0)
+    return nullptr;
+  uint32_t Bits = SymbolIdTableBits(Id);
+  SymbolTable *Owner = nullptr;
+  if (Bits == Table->tableBits)
+    Owner = Table;
+  else if (Table->parent && Bits == Table->parent->tableBits)
+    Owner = Table->parent;
+  if (!Owner)
+    return nullptr;
+  uint32_t Index = SymbolIdIndex(Id);
+  if (Index >= Owner->entryCount || Owner->entries[Index].id == 0)
+    return nullptr;
+  return &Owner->entries[Index];
+}
+
+void *SymTabGetData(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  return Entry ? Entry->record : nullptr;
+}
+
+void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,
+                           bool CheckKind, uint32_t Kind) {
+  void *Record = Id ? SymTabGetData(Table, Id) : nullptr;
+  if (!Record || (CheckKind && *static_cast<const uint32_t *>(Record) != Kind)) {
+    ReportInternalErrorZero(State);
+    return nullptr;
+  }
+  return Record;
+}
+
+const char *SymTabGetSymbolName(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  return Entry ? Entry->name : nullptr;
+}
+
+bool SymTabGetScopeLevel(SymbolTable *Table, SymbolId Id, uint32_t *LevelOut) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  if (!Entry)
+    return false;
+  if (LevelOut)
+    *LevelOut = Entry->level;
+  return true;
+}
+
+bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool CurrentScopeOnly,
+                      bool SearchParents) {
+  return Lookup(Table, Name, IdOut, CurrentScopeOnly, SearchParents, false, 0);
+}
+
+void *SymTabFindByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                       bool CurrentScopeOnly) {
+  SymbolId Id = 0;
+  void *Record = SymTabLookupName(Table, Name, &Id, CurrentScopeOnly, true)
+                     ? SymTabGetData(Table, Id)
+                     : nullptr;
+  if (IdOut)
+    *IdOut = Id;
+  return Record;
+}
+
+bool SymTabPrefixLookup(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                        bool CurrentScopeOnly, bool SearchParents, SymbolId ExcludedId) {
+  return Lookup(Table, Name, IdOut, CurrentScopeOnly, SearchParents, true, ExcludedId);
+}
+
+void *SymTabFindInParent(SymbolTable *Table, const char *Name, SymbolId *IdOut) {
+  SymbolId Id = 0;
+  void *Record = nullptr;
+  if (Table && Table->parent && SymTabPrefixLookup(Table->parent, Name, &Id, true, false, 0))
+    Record = SymTabGetData(Table->parent, Id);
+  if (IdOut)
+    *IdOut = Id;
+  return Record;
+}
+
+void *SymTabFindFunctionByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                               SymbolId ExcludedId, bool CurrentScopeOnly) {
+  SymbolId Id = 0;
+  void *Record = SymTabPrefixLookup(Table, Name, &Id, CurrentScopeOnly, true, ExcludedId)
+                     ? SymTabGetData(Table, Id)
+                     : nullptr;
+  if (IdOut)
+    *IdOut = Id;
+  return Record;
+}
+
+} // namespace pxc

@@ -1,0 +1,138 @@
+//===- SymbolTable.h - Named symbol tables with nested scopes -------------===//
+//
+// Named symbol tables with nested scopes. Everything above the parser names
+// a symbol by its 32-bit id (see GLSLFrontendTypes.h), never by pointer.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/support/GLSLFrontendTypes.h"
+
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+using SymbolReleaseFn = void (*)(void *Record);
+
+struct SymbolTableEntry {
+  char *name; // owned copy, or null for unnamed symbols
+  uint32_t nameLength;
+  SymbolId id;          // 0 once the symbol has been removed
+  uint32_t scopeMarker; // 1 for the entries written at scope changes
+  uint32_t level;       // scope level at insertion
+  uint32_t refCount;
+  uint32_t recordSize;
+  void *record; // first u32 is the SymbolKind
+  SymbolReleaseFn release;
+};
+
+struct SymbolHashEntry {
+  uint32_t fullHash;   // hash of the whole name
+  uint32_t prefixHash; // hash of the name up to its first '@'
+  uint32_t index;      // entry index
+  uint32_t nextFull;   // older hash entry of the same whole-name bucket
+  uint32_t nextPrefix; // older hash entry of the same prefix bucket
+};
+
+// The names of one scope, hashed: every hash entry sits on the chain of its
+// whole-name bucket and on that of its prefix bucket, newest first, so a
+// lookup compares only the entries of one bucket.
+struct SymbolScopeRecord {
+  int32_t enclosing; // -1 for the outermost
+  uint32_t hashCount;
+  uint32_t hashCapacity; // also the bucket count (a power of two)
+  SymbolHashEntry *hashes;
+  uint32_t *buckets; // chain heads: hashCapacity whole-name, then as many prefix
+  uint32_t bucketShift;
+};
+
+struct SymbolIdList {
+  SymbolId *ids;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+constexpr unsigned kSymbolTableNameBytes = 20;
+
+struct SymbolTable {
+  char name[kSymbolTableNameBytes];
+  uint32_t entryCount;
+  uint32_t entryCapacity;
+  uint32_t idBits;     // 32
+  uint32_t indexBits;  // 27
+  uint32_t indexMask;  // 2^27 - 1
+  uint32_t maxEntries; // 2^27 - 1
+  uint32_t maxTables;  // 31
+  uint32_t level;      // current scope level
+  uint32_t tableBits;  // (slot + 1) << 27
+  SymbolTable *parent;
+  SymbolTableEntry *entries;
+  int32_t currentScope;
+  uint32_t scopeCount;
+  uint32_t scopeCapacity;
+  SymbolScopeRecord *scopes;
+  SymbolIdList interfaceList; // interface variables in declaration order
+  uint32_t baseScope;         // level of the program's global declarations
+};
+
+struct SymbolTableList {
+  uint32_t count;
+  SymbolTable **tables;
+};
+
+// Hash of a symbol name (whole name, or up to its first '@').
+uint32_t SymbolNameHash(const char *Name);
+uint32_t SymbolNamePrefixHash(const char *Name);
+
+// Growable id list helpers.
+bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);
+void SymbolIdListFree(SymbolIdList *List);
+
+// Table management ------------------------------------------------------------
+SymbolTableList *SymTabListCreate();
+// Creates and registers a table; null when the parent itself has a parent,
+// when the list is full or when out of memory.
+SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
+                          SymbolTable *Parent);
+void SymTabDestroy(SymbolTable *Table);
+void SymTabListRemove(SymbolTableList *List, SymbolTable *Table);
+void SymTabListFree(SymbolTableList *List);
+
+// Insertion and scopes --------------------------------------------------------
+bool SymTabEnsureCapacity(SymbolTable *Table);
+// Adds a named symbol. On success the table owns record (also when an
+// existing entry of that name is shared: record then goes to release). On
+// failure the caller keeps record.
+bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+               bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
+bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
+// Drops one reference; at 0 the symbol is no longer found.
+void SymTabRemove(SymbolTable *Table, SymbolId Id);
+bool SymTabPushScope(SymbolTable *Table);
+bool SymTabPopScope(SymbolTable *Table);
+
+// Lookups ---------------------------------------------------------------------
+SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id);
+void *SymTabGetData(SymbolTable *Table, SymbolId Id);
+// The record; with checkKind its first word must equal kind. A failure
+// counts an internal error in the state's log and gives null.
+void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,
+                           bool CheckKind, uint32_t Kind);
+const char *SymTabGetSymbolName(SymbolTable *Table, SymbolId Id);
+bool SymTabGetScopeLevel(SymbolTable *Table, SymbolId Id, uint32_t *LevelOut);
+// Exact-name lookup; true when found (idOut is 0 otherwise).
+bool SymTabLookupName(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool CurrentScopeOnly,
+                      bool SearchParents);
+void *SymTabFindByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                       bool CurrentScopeOnly);
+// Lookup of the part before the first '@' (functions and decorated names).
+bool SymTabPrefixLookup(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                        bool CurrentScopeOnly, bool SearchParents, SymbolId ExcludedId);
+void *SymTabFindInParent(SymbolTable *Table, const char *Name, SymbolId *IdOut);
+void *SymTabFindFunctionByName(SymbolTable *Table, const char *Name, SymbolId *IdOut,
+                               SymbolId ExcludedId, bool CurrentScopeOnly);
+
+} // namespace pxc
