@@ -31,8 +31,8 @@
 
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"

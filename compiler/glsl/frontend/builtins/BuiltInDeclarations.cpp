@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -1,7 +1,7 @@
 //===- WholeProgramChecks.cpp - Checks that need the whole program --------===//
 #include "glsl/frontend/driver/CompileDriver.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

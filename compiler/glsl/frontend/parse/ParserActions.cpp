@@ -6,8 +6,8 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParserActions.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/FunctionDeclarations.h"

@@ -5,8 +5,8 @@
 // names a type: a plain structure or a subroutine type.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"

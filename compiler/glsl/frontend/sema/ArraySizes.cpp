@@ -1,5 +1,5 @@
 //===- ArraySizes.cpp - Array sizes, subroutine lists, gl_PerVertex -------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -8,7 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/BuiltInFolding.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/ConstantFolding.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -6,7 +6,7 @@
 // gl_PerVertex may be declared again with a subset of their members.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"

@@ -11,7 +11,7 @@
 #include "glsl/frontend/sema/CallChecks.h"
 
 #include "glsl/frontend/sema/BuiltInFolding.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/ConstructorFolding.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"

@@ -10,8 +10,8 @@
 #include "glsl/frontend/sema/CallResolution.h"
 
 #include "glsl/frontend/sema/CallChecks.h"
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

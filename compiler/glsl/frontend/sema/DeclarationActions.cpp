@@ -5,7 +5,7 @@
 // the declaration in a condition.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"

@@ -2,8 +2,8 @@
 #include "glsl/frontend/sema/ExpressionCheck.h"
 
 #include "glsl/frontend/sema/CallChecks.h"
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/ConstantFolding.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/lex/Extensions.h"

@@ -2,7 +2,7 @@
 #include "glsl/frontend/sema/FunctionDeclarations.h"
 
 #include "glsl/BuiltInNumbers.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"

@@ -1,7 +1,7 @@
 //===- InitialiserChecks.cpp - The rules of "=" and of initialisers -------===//
 #include "glsl/frontend/sema/InitialiserChecks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/lex/Extensions.h"

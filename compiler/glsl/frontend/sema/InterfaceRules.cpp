@@ -4,7 +4,7 @@
 // outputs may have, by language version and extension.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SemanticSupport.h"

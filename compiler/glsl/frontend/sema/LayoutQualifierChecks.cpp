@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/LayoutQualifierChecks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -6,7 +6,7 @@
 // specially; any other write of gl_Position makes it unrecognised.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"

@@ -5,7 +5,7 @@
 // order and compatibility rules; type specifiers become DeclaredTypes.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"

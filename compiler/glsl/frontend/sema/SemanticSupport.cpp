@@ -1,8 +1,8 @@
 //===- SemanticSupport.cpp - Small routines shared by the semantic checks -===//
 #include "glsl/frontend/sema/SemanticSupport.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

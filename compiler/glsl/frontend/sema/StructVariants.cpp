@@ -7,7 +7,7 @@
 // which counts them.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"

@@ -9,7 +9,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SemanticSupport.h"

@@ -1,8 +1,8 @@
 //===- UseMarking.cpp - Reads, writes and the output-write rules ----------===//
 #include "glsl/frontend/sema/UseMarking.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -8,7 +8,7 @@
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -1,5 +1,5 @@
 //===- VariableSupport.cpp - Use tracking and statements on variables -----===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

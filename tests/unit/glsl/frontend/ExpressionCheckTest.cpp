@@ -2,7 +2,7 @@
 // compiled from source: the messages of a function body, the result types
 // the tree dump names, and the whole-program facts the writes record.
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SemanticSupport.h"

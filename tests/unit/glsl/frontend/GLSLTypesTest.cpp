@@ -1,5 +1,5 @@
 #include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/sema/TypeRecordCopies.h"

@@ -1,7 +1,7 @@
 // Literal conversion, implicit conversions and the call-depth walk.
 #include "glsl/frontend/sema/SemanticSupport.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -1,6 +1,6 @@
 // Use tracking, statements on existing variables, struct variants and the
 // position transform, on hand-made records and trees.
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
