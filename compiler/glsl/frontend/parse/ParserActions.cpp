@@ -11,7 +11,7 @@
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/FunctionDeclarations.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/CallResolution.h"
@@ -91,6 +91,8 @@ bool parserPushScope(ParseContext *Context) {
 bool parserExpression(ParseContext *Context, ParserValue &Result, uint32_t Kind,
                       ScannerToken *Token, ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = CreateExpressionNode(Context, Kind, Token, First, Second);
+  if (Node)
+    ASTCheckExpression(Context, Node);
   Result.value = Node;
   return Node != nullptr;
 }
@@ -139,6 +141,8 @@ bool parserAddArgument(ParseContext *Context, ParserCallRecord *Call, ParserValu
     return CountInternalError(Context->log);
   ParseTreeNode *Wrapped =
       CreateExpressionNode(Context, kNodeSequence, Argument.token, parserNode(Argument), nullptr);
+  if (Wrapped)
+    ASTCheckExpression(Context, Wrapped);
   ParseTreeNode *Parent = Call->call;
   if (Parent->kind == kNodeSubroutineCall && Parent->childCount && Parent->children[0])
     Parent = Parent->children[0];
