@@ -12,7 +12,7 @@
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"

@@ -12,7 +12,7 @@
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"
 #include "glsl/frontend/parse/ParseTree.h"

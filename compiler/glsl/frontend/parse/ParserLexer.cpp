@@ -7,7 +7,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"

@@ -11,7 +11,7 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 
 #include <algorithm>

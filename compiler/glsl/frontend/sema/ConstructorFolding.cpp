@@ -8,7 +8,7 @@
 #include "glsl/frontend/sema/ConstructorFolding.h"
 
 #include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"

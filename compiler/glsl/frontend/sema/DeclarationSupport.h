@@ -7,7 +7,7 @@
 #pragma once
 
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
 

@@ -8,7 +8,7 @@
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 
 namespace pxc {

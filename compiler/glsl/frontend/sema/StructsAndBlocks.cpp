@@ -15,7 +15,7 @@
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <algorithm>
 #include <cstdlib>

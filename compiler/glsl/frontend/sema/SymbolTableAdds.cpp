@@ -3,7 +3,7 @@
 
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstdlib>
 #include <cstring>

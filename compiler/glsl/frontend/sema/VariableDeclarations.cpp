@@ -18,7 +18,7 @@
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstring>
 #include <string>

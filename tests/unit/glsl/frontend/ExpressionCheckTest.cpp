@@ -3,7 +3,7 @@
 // the tree dump names, and the whole-program facts the writes record.
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/SymbolTable.h"

@@ -3,7 +3,7 @@
 #include "PPTestFixture.h"
 
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserActions.h"
