@@ -8,7 +8,7 @@
 //   ctor <type>
 //
 // Types are the type table's keywords. Exit status 2 for bad arguments.
-#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"

@@ -29,7 +29,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"

@@ -9,7 +9,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/driver/CompileDriver.h"
 
-#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/GLSLTypes.h"
