@@ -29,16 +29,6 @@ namespace pxc {
 
 namespace {
 
-uint32_t declApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-bool declFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return isFeatureAvailable(declApi(Context), Context->languageVersion,
-                            Data ? Data->deprecationVersion : 0, Feature);
-}
-
 const char *declText(const ScannerToken *Token) {
   return Token && Token->text ? Token->text : "";
 }
@@ -395,7 +385,7 @@ bool declAppendInitializer(ParseContext *Context, InitializerListValue *List,
 
 bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   const GLSLCompilerData *Data = Context->compilerData;
-  if (!declFeatureAvailable(Context, 228) &&
+  if (!ContextFeatureAvailable(Context, 228) &&
       !CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
                              Context->usedExtensions)) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InitializerListNeedsVersion,

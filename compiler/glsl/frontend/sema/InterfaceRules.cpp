@@ -118,9 +118,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       return false;
   }
   if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
-    auto Extension = [&](uint32_t E) {
-      return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
-    };
+    auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
     bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
                           Extension(EXT_OES_shader_io_blocks) ||
                           ContextFeatureAvailable(Context, 230) || ContextFeatureAvailable(Context, 175) ||

@@ -1,15 +1,16 @@
 //===- SemanticSupport.cpp - Small routines shared by the semantic checks -===//
 #include "glsl/frontend/sema/SemanticSupport.h"
 
-#include "glsl/frontend/support/CompileRequest.h"
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -373,38 +374,26 @@ uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArr
 
 // Implicit conversions ---------------------------------------------------------
 
-static bool supportFeatureAvailable(ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  uint32_t Api = Data ? Data->languageProfile : 0;
-  return isFeatureAvailable(Api, Context->languageVersion, Data ? Data->deprecationVersion : 0,
-                            Feature);
-}
-
-static bool supportExtensionEnabled(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
-}
-
 bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
                              const QualifiedType *Type) {
   if (!Type)
     return CountInternalError(Context->log);
   switch (Type->typeSpecifier) {
   case 42: // sampler3D
-    if (supportFeatureAvailable(Context, 183) ||
-        supportExtensionEnabled(Context, EXT_OES_texture_3D))
+    if (ContextFeatureAvailable(Context, 183) || ContextExtension(Context, EXT_OES_texture_3D))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
     return false;
   case 83: // samplerExternalOES
-    if (supportExtensionEnabled(Context, EXT_OES_EGL_image_external) ||
-        supportExtensionEnabled(Context, EXT_OES_EGL_image_external_essl3))
+    if (ContextExtension(Context, EXT_OES_EGL_image_external) ||
+        ContextExtension(Context, EXT_OES_EGL_image_external_essl3))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerExternalNeedsExtension,
                      getExtensionName(EXT_OES_EGL_image_external),
                      getExtensionName(EXT_OES_EGL_image_external_essl3));
     return false;
   case 84: // __samplerExternal2DY2YEXT
-    if (supportExtensionEnabled(Context, EXT_EXT_YUV_target))
+    if (ContextExtension(Context, EXT_EXT_YUV_target))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerY2YNeedsExtension,
                      getExtensionName(EXT_EXT_YUV_target));
@@ -415,8 +404,7 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
 }
 
 bool DoublesAvailable(ParseContext *Context) {
-  return supportFeatureAvailable(Context, 85) ||
-         supportExtensionEnabled(Context, EXT_ARB_gpu_shader_fp64);
+  return ContextFeatureAvailable(Context, 85) || ContextExtension(Context, EXT_ARB_gpu_shader_fp64);
 }
 
 uint32_t GetImplicitConversionFlags(ParseContext *Context) {
@@ -424,10 +412,10 @@ uint32_t GetImplicitConversionFlags(ParseContext *Context) {
   bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
   // The compiler data may make implicit conversions a desktop 110 feature.
   bool Available =
-      supportFeatureAvailable(Context, 146) ||
+      ContextFeatureAvailable(Context, 146) ||
       (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
-  bool IntToUint = supportFeatureAvailable(Context, 167) ||
-                   supportExtensionEnabled(Context, EXT_ARB_gpu_shader5);
+  bool IntToUint =
+      ContextFeatureAvailable(Context, 167) || ContextExtension(Context, EXT_ARB_gpu_shader5);
   bool Doubles = DoublesAvailable(Context);
   uint32_t Flags = 0;
   if (IntToUint)
@@ -445,7 +433,7 @@ uint32_t GetImplicitConversionFlags(ParseContext *Context) {
         Flags |= kConvertUintToDouble;
     }
   }
-  if (supportExtensionEnabled(Context, EXT_EXT_shader_implicit_conversions))
+  if (ContextExtension(Context, EXT_EXT_shader_implicit_conversions))
     Flags |= kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint;
   return Flags;
 }

@@ -596,9 +596,7 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
 bool AllowDoubleVertexInputs(ParseContext *Context) {
   if (!Context)
     return false;
-  auto Extension = [&](uint32_t E) {
-    return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
-  };
+  auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
   return (ContextFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
          (ContextFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
 }
