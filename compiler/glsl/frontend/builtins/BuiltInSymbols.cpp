@@ -1,4 +1,4 @@
-//===- BuiltInSymbols.cpp - The order of the built-in sections ----------===//
+//===- BuiltInSymbols.cpp - The order of the built-in sections ------------===//
 //
 // Runs the sections of BuiltInDeclarations.h in order over the source's
 // identifiers, and resets the built-ins a kept table recorded.

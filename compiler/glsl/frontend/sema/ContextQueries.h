@@ -1,4 +1,4 @@
-//===- ContextQueries.h - What the language allows at this point ---------===//
+//===- ContextQueries.h - What the language allows at this point ----------===//
 //
 // The questions every check asks of the parse context: the API (desktop or
 // ES), the deprecation version the driver set, whether a feature is in
