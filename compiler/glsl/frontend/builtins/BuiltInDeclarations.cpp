@@ -10,15 +10,16 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/NameHashSet.h"
-#include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/VariableDeclarations.h"
 
 #include <cstdlib>
 #include <cstring>

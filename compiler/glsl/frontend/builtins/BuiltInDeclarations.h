@@ -23,8 +23,8 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
 
 #include <cstdint>
 #include <initializer_list>

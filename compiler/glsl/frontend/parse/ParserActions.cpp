@@ -20,6 +20,7 @@
 #include "glsl/frontend/sema/StatementChecks.h"
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"

@@ -5,23 +5,24 @@
 // the declaration in a condition.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/FunctionDeclarations.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/InitializerLists.h"
-#include "glsl/frontend/sema/LayoutEntries.h"
-#include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/CallResolution.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/FunctionDeclarations.h"
+#include "glsl/frontend/sema/InitializerLists.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
 

@@ -1,21 +1,23 @@
 //===- ExpressionCheck.cpp - Typing of expression nodes -------------------===//
 #include "glsl/frontend/sema/ExpressionCheck.h"
 
-#include "glsl/frontend/sema/CallChecks.h"
-#include "glsl/frontend/support/CompileRequest.h"
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/sema/ConstantFolding.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/InitialiserChecks.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/sema/ConstantFolding.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/InitialiserChecks.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StatementChecks.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,13 +7,13 @@
 // which counts them.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstdio>

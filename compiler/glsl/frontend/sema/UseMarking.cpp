@@ -5,7 +5,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ContextQueries.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"

@@ -8,16 +8,17 @@
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstring>
