@@ -11,8 +11,8 @@
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"

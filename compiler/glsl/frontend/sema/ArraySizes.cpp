@@ -4,6 +4,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -9,6 +9,7 @@
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StatementChecks.h"
 #include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -4,12 +4,12 @@
 // outputs may have, by language version and extension.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/TypeRecordCopies.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <string>
 

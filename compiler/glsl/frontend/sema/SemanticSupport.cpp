@@ -231,100 +231,6 @@ const char *ScanNumberLiteralEnd(const char *Text) {
   return P;
 }
 
-// The text of a result name (or its length, with a null Buffer).
-static int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
-                            char *Buffer, size_t Size) {
-  if (Type->typeSpecifier == kTypeStruct) {
-    const char *Definition = Context->programTable
-                                 ? SymTabGetSymbolName(Context->programTable, Type->structId)
-                                 : nullptr;
-    if (!Definition)
-      return -1;
-    return std::snprintf(Buffer, Size, "@result_%s_%s@%u", Definition, "struct", Counter);
-  }
-  return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
-}
-
-bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size) {
-  if (!Type || !Buffer || !Size ||
-      formatResultName(Context, Type, Context->resultCounter, Buffer, Size) < 0)
-    return CountInternalError(Context->log);
-  ++Context->resultCounter;
-  return true;
-}
-
-SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record) {
-  char Name[512];
-  SymbolId Id = 0;
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  if (!MakeResultName(Context, &Record->type, Name, sizeof Name) ||
-      !CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id))
-    return 0;
-  return Id;
-}
-
-size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type) {
-  int Length = Type ? formatResultName(Context, Type, Context->resultCounter, nullptr, 0) : -1;
-  return Length < 0 ? 0 : static_cast<size_t>(Length);
-}
-
-char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
-                                uint32_t ParameterCount, const QualifiedType *Parameters) {
-  if (!Name || (ParameterCount && !Parameters))
-    return nullptr;
-  // Two passes: the length, then the text.
-  char *Text = nullptr;
-  size_t Size = 0;
-  for (int Pass = 0; Pass < 2; ++Pass) {
-    size_t Used = 0;
-    auto Append = [&](const char *Format, auto... Args) {
-      int N = std::snprintf(Text ? Text + Used : nullptr, Text ? Size - Used : 0, Format, Args...);
-      if (N > 0)
-        Used += static_cast<size_t>(N);
-    };
-    if (StructName)
-      Append("%s_%s@method@", StructName, Name);
-    else
-      Append("%s@fn@", Name);
-    for (uint32_t P = 0; P < ParameterCount; ++P) {
-      const QualifiedType &Type = Parameters[P];
-      if (StructName && P == 0) {
-        Append("%s", "this");
-      } else if (Type.typeSpecifier == kTypeStruct) {
-        const char *Definition = Table ? SymTabGetSymbolName(Table, Type.structId) : nullptr;
-        Append("struct%s", Definition ? Definition : "");
-      } else {
-        const char *Keyword = TypeKeyword(Type.typeSpecifier);
-        Append("%s", Keyword ? Keyword : "");
-      }
-      if (Type.arrayDimensionCount && Type.arraySizes) {
-        Append("%s", "[]");
-        for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
-          Append("[%d]", Type.arraySizes[D]);
-      }
-    }
-    if (Pass == 0) {
-      Size = Used + 1;
-      Text = static_cast<char *>(std::malloc(Size));
-      if (!Text)
-        return nullptr;
-      Text[0] = 0;
-    }
-  }
-  return Text;
-}
-
-char *MakeSubroutineTypeName(const char *Name) {
-  if (!Name)
-    return nullptr;
-  static const char Prefix[] = "@sub_type@";
-  size_t Length = sizeof(Prefix) - 1 + std::strlen(Name);
-  auto *Text = static_cast<char *>(std::malloc(Length + 1));
-  if (Text)
-    std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
-  return Text;
-}
-
 bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type) {
   // Format layout identifiers by the texel type they hold.
   static const struct {
@@ -372,7 +278,7 @@ uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArr
   return static_cast<uint32_t>(Total);
 }
 
-// Implicit conversions ---------------------------------------------------------
+// Sampler types -----------------------------------------------------------------
 
 bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
                              const QualifiedType *Type) {
@@ -401,76 +307,6 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
   default:
     return true;
   }
-}
-
-bool DoublesAvailable(ParseContext *Context) {
-  return ContextFeatureAvailable(Context, 85) || ContextExtension(Context, EXT_ARB_gpu_shader_fp64);
-}
-
-uint32_t GetImplicitConversionFlags(ParseContext *Context) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
-  // The compiler data may make implicit conversions a desktop 110 feature.
-  bool Available =
-      ContextFeatureAvailable(Context, 146) ||
-      (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
-  bool IntToUint =
-      ContextFeatureAvailable(Context, 167) || ContextExtension(Context, EXT_ARB_gpu_shader5);
-  bool Doubles = DoublesAvailable(Context);
-  uint32_t Flags = 0;
-  if (IntToUint)
-    Flags |= kConvertIntToUint;
-  if (!Available) {
-    if (Doubles)
-      Flags |= kConvertFloatToDouble;
-  } else {
-    Flags |= kConvertIntToFloat;
-    if (Context->languageVersion >= 130)
-      Flags |= kConvertUintToFloat;
-    if (Doubles) {
-      Flags |= kConvertFloatToDouble | kConvertIntToDouble;
-      if (Context->languageVersion >= 130)
-        Flags |= kConvertUintToDouble;
-    }
-  }
-  if (ContextExtension(Context, EXT_EXT_shader_implicit_conversions))
-    Flags |= kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint;
-  return Flags;
-}
-
-bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
-  if (From == To)
-    return true;
-  if (!Flags || From >= kTypeSpecifierCount || To >= kTypeSpecifierCount)
-    return false;
-  const GLSLTypeSpecifierInfo &A = TypeInfo(From), &B = TypeInfo(To);
-  if (A.components != B.components || A.columns != B.columns)
-    return false;
-  bool FromMatrix = IsMatrixType(From), ToMatrix = IsMatrixType(To);
-  if (FromMatrix || ToMatrix)
-    return FromMatrix && ToMatrix && B.baseType == kTypeDouble &&
-           (A.baseType == kTypeFloat || A.baseType == kTypeDouble) &&
-           (Flags & kConvertFloatToDouble);
-  uint32_t Bit = 0;
-  switch (A.baseType) {
-  case kTypeInt:
-    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertIntToFloat)
-          : B.baseType == kTypeUint   ? uint32_t(kConvertIntToUint)
-          : B.baseType == kTypeDouble ? uint32_t(kConvertIntToDouble)
-                                      : 0;
-    break;
-  case kTypeUint:
-    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertUintToFloat)
-          : B.baseType == kTypeDouble ? uint32_t(kConvertUintToDouble)
-                                      : 0;
-    break;
-  case kTypeFloat:
-    Bit = B.baseType == kTypeDouble ? uint32_t(kConvertFloatToDouble) : 0;
-    break;
-  default:
-    break;
-  }
-  return Bit && (Flags & Bit);
 }
 
 // The tree -------------------------------------------------------------------

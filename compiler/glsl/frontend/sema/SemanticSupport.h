@@ -2,8 +2,9 @@
 //
 // Routines the parser's actions and the semantic checks share: literal
 // conversion, the parser's record chain and scopes, default precisions,
-// names of made symbols, implicit conversions and tree rewrites. Variables,
-// struct identity and the position transform have headers of their own.
+// sampler availability and tree rewrites. Names of made symbols, implicit
+// conversions, variables, struct identity and the position transform have
+// headers of their own.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -59,32 +60,6 @@ bool PopScopeAndRestorePrecision(ParseContext *Context);
 // optionally an exponent with its sign and digits.
 const char *ScanNumberLiteralEnd(const char *Text);
 
-// Names ------------------------------------------------------------------------
-
-// The name of a new result symbol into Buffer (Size bytes):
-// "@result_<type keyword>@<n>", or for a struct
-// "@result_<definition name>_struct@<n>", with the context's result
-// counter, which then grows. False (an internal error counted) for a
-// struct without a definition name; the text is cut to Size.
-bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size);
-// The length MakeResultName would write, without the NUL (no counter change).
-size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type);
-// Adds a record the compiler made (a folded value, a result) to the program
-// table under a new result name of its type. Its id, or 0 when it could not
-// be named or added (nothing counted: the caller decides).
-SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record);
-
-// A new string naming a function by its parameter types:
-// "<name>@fn@" (or "<struct>_<name>@method@" for a method, whose first
-// parameter is written "this"), then each parameter's type keyword
-// ("struct" and its definition's name for a struct), with "[]" and one
-// "[<size>]" per dimension for an array. Null when out of memory.
-char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
-                                uint32_t ParameterCount, const QualifiedType *Parameters);
-
-// A new string "@sub_type@Name" (null when out of memory).
-char *MakeSubroutineTypeName(const char *Name);
-
 // Types ------------------------------------------------------------------------
 
 // Whether an image format layout identifier suits the type specifier (the
@@ -101,30 +76,6 @@ uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArr
 // marked used); reports at the token why not.
 bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
                              const QualifiedType *Type);
-
-// Implicit conversions ---------------------------------------------------------
-
-// Bits of the implicit conversions allowed at the parse's version and
-// extensions.
-enum ImplicitConversionFlag : uint32_t {
-  kConvertIntToFloat = 1u << 0,
-  kConvertUintToFloat = 1u << 1,
-  kConvertIntToUint = 1u << 2,
-  kConvertFloatToDouble = 1u << 3, // also float and double matrices to double matrices
-  kConvertIntToDouble = 1u << 4,
-  kConvertUintToDouble = 1u << 5,
-};
-
-// Whether doubles exist here (the version, or GL_ARB_gpu_shader_fp64).
-bool DoublesAvailable(ParseContext *Context);
-
-// The conversions allowed here (ImplicitConversionFlag bits).
-uint32_t GetImplicitConversionFlags(ParseContext *Context);
-
-// Whether a value of type specifier From converts implicitly to To under
-// Flags: equal types always; else types of the same component and column
-// counts by the bit that covers the pair.
-bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags);
 
 // The tree -------------------------------------------------------------------
 

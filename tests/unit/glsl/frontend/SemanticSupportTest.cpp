@@ -1,5 +1,7 @@
 // Literal conversion, implicit conversions and the call-depth walk.
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
