@@ -96,7 +96,7 @@ struct BuiltInFunctionRequest {
 };
 
 // The members of the built-in blocks and the fixed-function structs are
-// collected in a PerVertexMemberList (SemanticSupport.h).
+// collected in a PerVertexMemberList (VariableSupport.h).
 
 // The inputs of one run, shared by every section.
 struct BuiltInRun {
