@@ -3,8 +3,8 @@
 // The questions every check asks of the parse context: the API (desktop or
 // ES), the deprecation version the driver set, whether a feature is in
 // the language here, a feature required with a message, and whether an
-// extension is enabled. Everything in sema and the parser's actions asks
-// through these, so the answer is the same wherever it is asked.
+// extension is enabled. The checks and the parser's actions ask through
+// these rather than keep copies, so every check answers alike.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
