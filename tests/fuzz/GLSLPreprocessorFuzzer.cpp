@@ -1,6 +1,6 @@
 // libFuzzer target: scan, preprocess and classify one or two source units.
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"
 #include "glsl_compiler.h"

@@ -32,15 +32,27 @@ LAYERS = [
     ], ["builtin-names"]),
     # What the GLSL front end and the IR generation both read.
     ("glsl-common", ["compiler/glsl/BuiltInNumbers."], ["public"]),
-    ("glsl-frontend", ["compiler/glsl/frontend/"], ["glsl-common"]),
+    # The GLSL front end, floor by floor. The parser's actions are the seam
+    # where parsing calls the checks: they sit above sema, while the tree
+    # and the parse context they build sit below it.
+    ("glsl-support", ["compiler/glsl/frontend/support/"], ["glsl-common"]),
+    ("glsl-lex", ["compiler/glsl/frontend/lex/"], ["glsl-support"]),
+    ("glsl-preprocessor", ["compiler/glsl/frontend/preprocessor/"], ["glsl-lex"]),
+    ("glsl-parse", ["compiler/glsl/frontend/parse/"], ["glsl-preprocessor"]),
+    ("glsl-sema", ["compiler/glsl/frontend/sema/"], ["glsl-parse"]),
+    ("glsl-actions", ["compiler/glsl/frontend/parse/ParserActions.cpp"], ["glsl-sema"]),
+    ("glsl-builtins", ["compiler/glsl/frontend/builtins/"], ["glsl-sema"]),
+    ("glsl-driver", ["compiler/glsl/frontend/driver/"], ["glsl-actions", "glsl-builtins"]),
+    # The front end as a whole, as the api sees it.
+    ("glsl-frontend", ["compiler/glsl/frontend/"], ["glsl-driver"]),
     ("transforms", ["compiler/target/Transforms/", "compiler/passes/"], ["target"]),
     # The built-in handlers and bodies; the names are builtin-names'.
     ("builtins", ["compiler/builtins/"], ["transforms"]),
     ("writer", ["compiler/pxwriter/"], ["builtins"]),
     # The SPIR-V road, beside the built-ins and the writer.
     ("spirv", ["compiler/spirv/"], ["transforms"]),
-    # The GLSL IR generation: built-ins and target over the shared numbering.
-    ("glsl-codegen", ["compiler/glsl/codegen/"], ["builtins", "glsl-common"]),
+    # The GLSL IR generation: built-ins and target over the checked program tree.
+    ("glsl-codegen", ["compiler/glsl/codegen/"], ["builtins", "glsl-frontend"]),
     ("pipelines", ["compiler/target/Pipeline/"], ["writer", "spirv"]),
     ("api", ["compiler/api/"], ["pipelines", "glsl-frontend", "glsl-codegen"]),
     # The precompiled header holds LLVM's headers only.
@@ -52,7 +64,9 @@ SEARCH_PATH = ["compiler", "compiler/include", "platform/include"]
 SOURCE_SUFFIXES = (".h", ".cpp", ".def", ".inc")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 FOREIGN_HEADERS = ("llvm/", "llvm-c/", "clang/", "clang-c/", "LLVMSPIRVLib")
-NO_LLVM_LAYERS = {"glsl-common", "glsl-frontend", "public"}
+# The GLSL front end and what it shares link no LLVM; the IR generation does.
+NO_LLVM_LAYERS = {"public"} | {name for name, _, _ in LAYERS
+                              if name.startswith("glsl-") and name != "glsl-codegen"}
 
 
 def reachable(layer, table):

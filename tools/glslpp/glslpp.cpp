@@ -29,10 +29,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"

@@ -1,8 +1,8 @@
 //===- BuiltInDeclarations.cpp - Declaring the built-ins of a compile -----===//
 //
 // The machinery every section uses: the feature guard, the declaration of
-// variables, functions, constructors and blocks, the filter of source
-// identifiers, the order of the sections, and the reset of a kept table.
+// variables, functions, constructors and blocks. The order of the sections
+// and the reset of a kept table are in BuiltInSymbols.cpp.
 // Nothing here writes to the info log except a limit that cannot size a
 // built-in array; every failed allocation or table operation counts an
 // internal error and the run goes on.
@@ -10,16 +10,16 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/NameHashSet.h"
-#include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/lex/TokenCodes.h"
-#include "glsl/frontend/sema/VariableDeclarations.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -510,86 +510,6 @@ void BindBlockMembers(BuiltInRun &Run, SymbolId BlockId, uint32_t Storage,
     Member.type.type.blockMember = BlockId;
     Variable->type.blockMember = BlockId;
   }
-}
-
-// --- The sequence -----------------------------------------------------------
-
-namespace {
-
-// The set of the stream's identifier names (null: no stream, or no memory,
-// an internal error counted; everything admitted is then declared).
-NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tokens) {
-  if (!Tokens)
-    return nullptr;
-  std::vector<const char *> Names;
-  for (const ScannerToken *T = Tokens; T->code != TK_EndOfTokens; ++T)
-    if (T->code == TK_Identifier && T->text)
-      Names.push_back(T->text);
-  NameHashSet *Set = NameHashSetCreate(Names.data(), uint32_t(Names.size()));
-  if (!Set)
-    ReportOutOfMemoryZero(State);
-  return Set;
-}
-
-} // namespace
-
-bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
-                           const ScannerToken *Tokens, uint32_t Stage,
-                           const GLSLCompilerData *Data) {
-  NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
-  BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
-  // Ids of an earlier table: the sections set them again if this one has them.
-  State->positionSymbolId = 0;
-  State->workGroupSizeSymbolId = 0;
-  DeclareStageBuiltIns(Run);
-  DeclareMaxConstants(Run);
-  DeclareFixedFunctionUniforms(Run);
-  DeclareConstructors(Run);
-  DeclareGeneralFunctions(Run);
-  DeclareTextureFunctions(Run);
-  DeclareInterpolationFunctions(Run);
-  DeclareImageFunctions(Run);
-  DeclareSparseFunctions(Run);
-  DeclareClampFunctions(Run);
-  DeclareBarriersAndAtomics(Run);
-  bool Ok = DeclareSubgroupVariables(Run);
-  if (Ok)
-    DeclareSubgroupFunctions(Run);
-  DeclareLengthMethods(Run);
-  ClearMemberList(Run.members);
-  NameHashSetFree(Identifiers);
-  return Ok;
-}
-
-bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
-  bool Ok = true;
-  for (uint32_t I = 0; Ok && I < State->builtInIds.count; ++I) {
-    SymbolId Id = State->builtInIds.ids[I];
-    // A lost symbol is counted by the lookup, told to the debug channel
-    // (never to standard output) and skipped.
-    auto *Record = static_cast<FullySpecifiedType *>(
-        SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
-    if (!Record) {
-      FrontEndDebugMessage(getDiagText(DiagId::BuiltInResetLost), Id);
-      continue;
-    }
-    const char *Name = SymTabGetSymbolName(Table, Id);
-    if (!Name) {
-      Ok = ReportInternalErrorZero(State);
-      break;
-    }
-    Record->arraySize = -1;
-    Record->usageFlags = std::strncmp(Name, "@returnval_", 11)
-                             ? kUsageBuiltIn
-                             : kUsageBuiltIn | kUsageAssigned;
-    if (Record->builtinId == bivar::TexCoord) {
-      if (Record->type.arrayDimensionCount && Record->type.arraySizes)
-        Record->type.arraySizes[0] = -1;
-      Record->arrayKind = kArrayUnsized;
-    }
-  }
-  State->builtInIds.count = 0;
-  return Ok;
 }
 
 } // namespace pxc

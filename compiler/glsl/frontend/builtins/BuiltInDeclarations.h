@@ -7,8 +7,9 @@
 // driver option. With the shader's token stream, most of them are declared
 // only when the source names them.
 //
-// BuiltInDeclarations.cpp holds the machinery and the order of the
-// sequence; the sections live in files of their own:
+// BuiltInSymbols.h is what the driver calls. BuiltInDeclarations.cpp holds
+// the machinery the sections use, BuiltInSymbols.cpp their order; the
+// sections live in files of their own:
 //   BuiltInVariables.cpp          variables, blocks, constants, uniforms
 //   BuiltInFunctionsGeneral.cpp   constructors, the general families,
 //                                 stage functions, interpolation, barriers,
@@ -20,9 +21,10 @@
 #pragma once
 
 #include "glsl/BuiltInNumbers.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -36,16 +38,6 @@ namespace pxc {
 struct NameHashSet;
 struct ScannerToken;
 struct SymbolTable;
-
-// Stages as the built-in sections number them.
-enum BuiltInStage : uint32_t {
-  kStageVertex = 0,
-  kStageFragment = 1,
-  kStageCompute = 2,
-  kStageGeometry = 3,
-  kStageTessControl = 4,
-  kStageTessEvaluation = 5,
-};
 
 // The built-in precision words, in the order they follow each other from
 // the tenth word of the built-in resource block (builtInPrecisions[]).
@@ -104,7 +96,7 @@ struct BuiltInFunctionRequest {
 };
 
 // The members of the built-in blocks and the fixed-function structs are
-// collected in a PerVertexMemberList (SemanticSupport.h).
+// collected in a PerVertexMemberList (VariableSupport.h).
 
 // The inputs of one run, shared by every section.
 struct BuiltInRun {
@@ -166,12 +158,6 @@ private:
 
 // --- The machinery ------------------------------------------------------
 
-// The whole sequence into Table. False only when a subgroup section meets a
-// stage outside 0-5 (the caller treats it as an internal error).
-bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
-                           const ScannerToken *Tokens, uint32_t Stage,
-                           const GLSLCompilerData *Data);
-
 bool BuiltInFeatureAvailable(GLSLCompilerState *State, uint32_t Feature,
                              std::initializer_list<uint32_t> Extensions);
 
@@ -203,10 +189,6 @@ bool AppendClipDistanceMember(PerVertexMemberList &List, const int32_t *ClipDist
 void ClearMemberList(PerVertexMemberList &List);
 void BindBlockMembers(BuiltInRun &Run, SymbolId BlockId, uint32_t Storage,
                       FullySpecifiedType *Instance);
-
-// Resets the built-ins a kept table recorded for the next compile.
-// False when a record has no name (an internal error counted).
-bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table);
 
 // --- The sections, in the order the sequence runs them ----------------
 

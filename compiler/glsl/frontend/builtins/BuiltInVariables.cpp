@@ -9,7 +9,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/SymbolTable.h"

@@ -9,10 +9,10 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/driver/CompileDriver.h"
 
-#include "glsl/frontend/builtins/BuiltInDeclarations.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -251,33 +251,15 @@ void unionUnitExtensions(const TokenStream *Stream, GLSLExtensionSet &Enabled,
       }
 }
 
-} // namespace
-
-bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
-                       uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
-  if (ResultOut)
-    *ResultOut = nullptr;
-  // 1. Entry.
-  GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
-  GLSLCompilerState *State = Data ? Data->state : nullptr;
-  bool WantsNames =
-      Request && !Request->compileOnly && Request->shaderKind == 5 && Request->outputNamesRequested;
-  if (!State || !Data->initialised) {
-    // Even a compile that cannot start leaves the list the caller frees.
-    if (WantsNames) {
-      Request->outputNameCount = 0;
-      Request->outputNames = static_cast<GLSLOutputName *>(
-          std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
-    }
-    return CountInternalError(Log);
-  }
+// Phase 1: clears what the previous shader declared or did; a context
+// compiles many shaders.
+void resetStateForCompile(GLSLCompilerState *State, const GLSLShaderRequest *Request,
+                          GLSLInfoLog *Log) {
   State->infoLog = Log;
   State->discardUsed = 0;
   State->switchedToESByVersion100 = 0;
   State->sourceInfoAvailable = 0;
   State->requestByte = Request->requestByte;
-  // What the previous shader declared or did is not this one's: a context
-  // compiles many shaders.
   std::memset(State->localSizeDeclared, 0, sizeof(State->localSizeDeclared));
   State->earlyFragmentTests = 0;
   State->blendSupportMask = 0;
@@ -286,8 +268,12 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   State->plsWrittenFirst = State->plsWritten = State->bufferWritten = 0;
   State->primitiveIdRead = State->preciseOutput = 0;
   State->computeSubgroupMarks[0] = State->computeSubgroupMarks[1] = 0;
+}
 
-  // 2. Sources.
+// Phase 2: whether source information is kept, and whether the tokens come
+// from the supplied intermediate (true) or from the sources.
+bool chooseSources(GLSLCompilerState *State, const GLSLShaderRequest *Request,
+                   uint32_t DebugInformation, GLSLInfoLog *Log) {
   bool HasSources = Request->unitCount && Request->stringCounts && Request->strings;
   if (DebugInformation) {
     if (HasSources) {
@@ -299,93 +285,106 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   }
   State->sourceInfoRequested = DebugInformation;
   State->intermediateSupplied = Request->intermediateSupplied;
-  bool FromIntermediate = Request->intermediateSupplied && !State->sourceInfoAvailable;
+  return Request->intermediateSupplied && !State->sourceInfoAvailable;
+}
 
+// Phases 3 to 6: the keyword-classified token stream, or null when a phase
+// failed (the log says why).
+TokenStream *readTokenStream(GLSLShaderRequest *Request, GLSLCompilerData *Data,
+                             GLSLCompilerState *State, bool FromIntermediate, GLSLInfoLog *Log) {
+  // 3. The token stream rebuilt from the supplied intermediate.
+  if (FromIntermediate)
+    return rebuildStreamFromIntermediate(State, Log);
+  // 3 to 5. Scan, preprocess and join the units.
   TokenStream *Stream = nullptr;
-  if (FromIntermediate) {
-    // 3. The token stream rebuilt from the supplied intermediate.
-    Stream = rebuildStreamFromIntermediate(State, Log);
-    if (!Stream)
-      return false;
-  } else {
-    // 3 to 5. Scan, preprocess and join the units.
-    uint32_t ErrorsBefore = Log ? Log->errors + Log->internalErrors : 0;
-    bool PhasesOk = false;
-    PreprocessCompileRequest(Request, &Stream, &PhasesOk);
-    if (!Stream || !PhasesOk) {
-      FreeTokenStream(Stream);
-      if (Log && Log->errors + Log->internalErrors == ErrorsBefore)
-        CountInternalError(Log);
-      return false;
-    }
-
-    // 6. Keywords.
-    GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions,
-                              State->warnExtensions};
-    if (!ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data->languageProfile,
-                          State->languageVersion, Sets)) {
-      FreeTokenStream(Stream);
-      return false;
-    }
-    State->usedExtensions = Sets.used;
-  }
-
-  // 7. Shader kind.
-  if (!isShaderKindAvailable(Data, State, Request->shaderKind, Log)) {
+  uint32_t ErrorsBefore = Log ? Log->errors + Log->internalErrors : 0;
+  bool PhasesOk = false;
+  PreprocessCompileRequest(Request, &Stream, &PhasesOk);
+  if (!Stream || !PhasesOk) {
     FreeTokenStream(Stream);
-    return false;
+    if (Log && Log->errors + Log->internalErrors == ErrorsBefore)
+      CountInternalError(Log);
+    return nullptr;
   }
 
-  // 8. Symbol tables.
+  // 6. Keywords.
+  GLSLExtensionSets Sets = {State->enabledExtensions, State->usedExtensions, State->warnExtensions};
+  if (!ClassifyKeywords(Log, Stream->tokens, Stream->tokenCount, Data->languageProfile,
+                        State->languageVersion, Sets)) {
+    FreeTokenStream(Stream);
+    return nullptr;
+  }
+  State->usedExtensions = Sets.used;
+  return Stream;
+}
+
+// Phase 8: the built-in table of this compile. A kept table is reused when
+// it was declared for the same stage, version, profile and extensions and
+// no compile changed it; otherwise it is declared anew. Tokens (null: none)
+// limit the declarations to the names the source uses.
+bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint32_t Stage,
+                         const ScannerToken *Tokens, GLSLInfoLog *Log) {
   bool Ok = true;
   // The built-ins differ by stage, version, profile and extensions, and a
   // compile may have redeclared some: such a table is declared anew.
   uint32_t Profile = Data->languageProfile | uint32_t(Data->compatibility != 0) << 1 |
                      Data->deprecationVersion << 2;
   if (State->builtInTable &&
-      (State->builtInStage != Request->shaderKind || State->builtInTableChanged ||
+      (State->builtInStage != Stage || State->builtInTableChanged ||
        State->builtInVersion != State->languageVersion || State->builtInProfile != Profile ||
-       std::memcmp(&State->builtInExtensions, &State->enabledExtensions,
-                   sizeof(GLSLExtensionSet))))
+       std::memcmp(&State->builtInExtensions, &State->enabledExtensions, sizeof(GLSLExtensionSet))))
     DestroyBuiltInSymbolTable(Data);
   State->builtInTableChanged = 0;
   if (!State->builtInTable) {
     State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
     // With the shader's tokens, only what the source names is declared:
     // such a table is this shader's own, never kept for the next compile.
-    const ScannerToken *Tokens = FromIntermediate ? nullptr : Stream->tokens;
     if (!State->builtInTable) {
       Ok = CountOutOfMemory(Log);
-    } else if (!DeclareBuiltInSymbols(State, State->builtInTable, Tokens, Request->shaderKind,
-                                      Data)) {
+    } else if (!DeclareBuiltInSymbols(State, State->builtInTable, Tokens, Stage, Data)) {
       CountInternalError(Log);
       DestroyBuiltInSymbolTable(Data);
       Ok = false;
     }
-    State->builtInStage = Request->shaderKind;
+    State->builtInStage = Stage;
     State->builtInVersion = State->languageVersion;
     State->builtInProfile = Profile;
     State->builtInExtensions = State->enabledExtensions;
     // A compute shader's local size rewrites gl_WorkGroupSize in the table.
-    State->builtInTableChanged = Tokens != nullptr || Request->shaderKind == kStageCompute;
+    State->builtInTableChanged = Tokens != nullptr || Stage == kStageCompute;
   } else if (!ASTBIResetBuiltInData(State, State->builtInTable)) {
     Ok = false;
   }
   State->builtInIds.count = 0;
-  SymbolTable *Program =
-      Ok ? SymTabCreate(State->tables, "Program", 250, State->builtInTable) : nullptr;
-  if (Ok && !Program)
-    Ok = CountOutOfMemory(Log);
-  if (Ok && isFeatureAvailable(Data->languageProfile, State->languageVersion,
-                                Data->deprecationVersion, 170)) {
+  return Ok;
+}
+
+// Phase 8: the program's table over the built-ins. ProgramOut receives it
+// even when a scope could not be pushed (false then).
+bool createProgramTable(GLSLCompilerData *Data, GLSLCompilerState *State, GLSLInfoLog *Log,
+                        SymbolTable **ProgramOut) {
+  SymbolTable *Program = SymTabCreate(State->tables, "Program", 250, State->builtInTable);
+  *ProgramOut = Program;
+  if (!Program)
+    return CountOutOfMemory(Log);
+  bool Ok = true;
+  if (isFeatureAvailable(Data->languageProfile, State->languageVersion, Data->deprecationVersion,
+                         170)) {
     Ok = SymTabPushScope(Program) && SymTabPushScope(Program);
     Program->baseScope = 2;
     if (!Ok)
       CountOutOfMemory(Log);
   }
+  return Ok;
+}
 
-  // 9. Parse context.
-  ParseContext Context = {};
+// Phase 9: the parse context's inputs and defaults, and the stage's layout
+// values, which every compile declares anew. Warn receives the extensions
+// that warn when used.
+void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
+                      GLSLCompilerData *Data, GLSLCompilerState *State, TokenStream *Stream,
+                      SymbolTable *Program, bool FromIntermediate, GLSLExtensionSet &Warn,
+                      GLSLInfoLog *Log) {
   Context.stage = Request->shaderKind;
   Context.compilerData = Data;
   Context.log = Log;
@@ -403,76 +402,172 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   uint32_t DefaultVersion = 0;
   GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
   Context.languageVersion = DefaultVersion;
-  GLSLExtensionSet Warn = {};
   if (FromIntermediate) {
     Context.enabledExtensions = State->enabledExtensions;
     Warn = State->warnExtensions;
   } else {
     unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
   }
+}
 
-  // The next free atomic-counter offset of every binding.
+// Phase 9: the next free atomic-counter offset of every binding.
+bool allocateAtomicOffsets(ParseContext &Context, const GLSLCompilerData *Data, GLSLInfoLog *Log) {
   int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
-  if (Ok && Data->builtInLimits[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] > 0 && Bindings > 0) {
+  if (Data->builtInLimits[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] > 0 && Bindings > 0) {
     Context.atomicOffsets = static_cast<int32_t *>(std::calloc(size_t(Bindings), sizeof(int32_t)));
     Context.atomicBindingCount = uint32_t(Bindings);
     if (!Context.atomicOffsets)
-      Ok = CountOutOfMemory(Log);
+      return CountOutOfMemory(Log);
+  }
+  return true;
+}
+
+// Phase 9: the default precisions of the stage, from the compiler data.
+bool setStageDefaultPrecisions(ParseContext &Context, const GLSLCompilerData *Data,
+                               uint32_t ShaderKind) {
+  bool Fragment = ShaderKind == 1;
+  auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
+  uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
+                                      : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
+  bool Ok = SetDefaultPrecision(&Context,
+                                Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
+                                                 : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
+                                kTypeFloat) &&
+            SetDefaultPrecision(&Context,
+                                Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
+                                                 : GLSL_DEFAULT_PRECISION_VERTEX_INT),
+                                kTypeInt) &&
+            SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER),
+                                kTypeAtomicUint);
+  // sampler2D, samplerCube, samplerExternalOES, __samplerExternal2DY2YEXT.
+  for (uint32_t Type : {41u, 43u, 83u, 84u})
+    Ok = Ok && SetDefaultPrecision(&Context, Sampler, Type);
+  if (Ok && ExtensionSetHas(Context.enabledExtensions, EXT_EXT_shadow_samplers))
+    Ok = SetDefaultPrecision(&Context, Sampler, 45); // sampler2DShadow
+  return Ok;
+}
+
+// Phase 10: the parse into Context.root, the tree dump the tools asked for
+// and the warnings of extensions that warn when used.
+bool parseProgram(ParseContext &Context, GLSLCompilerState *State, TokenStream *Stream,
+                  SymbolTable *Program, const GLSLExtensionSet &Warn, GLSLInfoLog *Log) {
+  bool Ok = true;
+  uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
+  int Result = ASTParseTokens(Stream, &Context);
+  if (Result != kParseAccepted) {
+    // An action may end the parse without a message: the log must still
+    // say that the compile failed.
+    if (Log && Log->errors + Log->internalErrors == Before)
+      CountInternalError(Log);
+    Ok = false;
+  } else if (!Context.root) {
+    Ok = CountInternalError(Log);
+  }
+  if (State->parseTreeDump && Context.root) {
+    StrBuf Tree;
+    if (StrBufInit(&Tree, 4096)) {
+      DumpParseTree(static_cast<ParseTreeNode *>(Context.root), Program, &Tree);
+      State->parseTreeDump(State->parseTreeDumpUser, Tree.text ? Tree.text : "");
+      StrBufFree(&Tree);
+    } else {
+      CountOutOfMemory(Log);
+    }
+  }
+  const ScannerToken *At = Stream->readIndex && Stream->readIndex <= Stream->tokenCount
+                               ? &Stream->tokens[Stream->readIndex - 1]
+                               : nullptr;
+  for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
+    if (ExtensionSetHas(Warn, E) && ExtensionSetHas(Context.usedExtensions, E))
+      InfoLogAddDiagAt(Log, At, DiagId::WarnExtensionUsed, getExtensionName(E));
+  return Ok;
+}
+
+// Phase 12: the hand-off to the IR generation, which takes the program
+// table (Program is then null), and the intermediate of a compile from
+// sources. FlagsOut receives the program's result flags.
+bool generateCode(GLSLShaderRequest *Request, ParseContext &Context, GLSLCompilerState *State,
+                  SymbolTable *&Program, const TokenStream *Stream, bool FromIntermediate,
+                  GLSLTranslationResult **ResultOut, uint32_t *FlagsOut, GLSLInfoLog *Log) {
+  *FlagsOut = WholeProgramResultFlags(Request, &Context);
+  GLSLTranslationResult *Result = compileGLSLProgramToModule(State, &Context, Program);
+  if (!Result)
+    return CountOutOfMemory(Log);
+  SymTabListRemove(State->tables, Program);
+  Program = nullptr; // the result owns it
+  if (!FromIntermediate && !buildIntermediate(State, Stream, Log)) {
+    FreeGLSLTranslationResult(Result);
+    return false;
+  }
+  if (ResultOut)
+    *ResultOut = Result;
+  else
+    FreeGLSLTranslationResult(Result);
+  return true;
+}
+
+// Phase 13: frees what the compile made and did not hand off.
+void releaseCompile(ParseContext &Context, TokenStream *Stream, GLSLCompilerState *State,
+                    SymbolTable *Program) {
+  std::free(Context.atomicOffsets);
+  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeTokenStream(Stream);
+  if (Program) {
+    SymTabListRemove(State->tables, Program);
+    SymTabDestroy(Program);
+  }
+}
+
+} // namespace
+
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
+                       uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
+  if (ResultOut)
+    *ResultOut = nullptr;
+  // 1. Entry.
+  GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
+  GLSLCompilerState *State = Data ? Data->state : nullptr;
+  bool WantsNames =
+      Request && !Request->compileOnly && Request->shaderKind == 5 && Request->outputNamesRequested;
+  if (!State || !Data->initialised) {
+    // Even a compile that cannot start leaves the list the caller frees.
+    if (WantsNames) {
+      Request->outputNameCount = 0;
+      Request->outputNames =
+          static_cast<GLSLOutputName *>(std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
+    }
+    return CountInternalError(Log);
+  }
+  resetStateForCompile(State, Request, Log);
+
+  // 2. Sources.
+  bool FromIntermediate = chooseSources(State, Request, DebugInformation, Log);
+
+  // 3 to 6. Tokens.
+  TokenStream *Stream = readTokenStream(Request, Data, State, FromIntermediate, Log);
+  if (!Stream)
+    return false;
+
+  // 7. Shader kind.
+  if (!isShaderKindAvailable(Data, State, Request->shaderKind, Log)) {
+    FreeTokenStream(Stream);
+    return false;
   }
 
-  // The default precisions of the stage, from the compiler data.
-  if (Ok) {
-    bool Fragment = Request->shaderKind == 1;
-    auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
-    uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
-                                        : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
-    Ok = SetDefaultPrecision(&Context,
-                             Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
-                                              : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
-                             kTypeFloat) &&
-         SetDefaultPrecision(&Context,
-                             Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
-                                              : GLSL_DEFAULT_PRECISION_VERTEX_INT),
-                             kTypeInt) &&
-         SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER),
-                             kTypeAtomicUint);
-    // sampler2D, samplerCube, samplerExternalOES, __samplerExternal2DY2YEXT.
-    for (uint32_t Type : {41u, 43u, 83u, 84u})
-      Ok = Ok && SetDefaultPrecision(&Context, Sampler, Type);
-    if (Ok && ExtensionSetHas(Context.enabledExtensions, EXT_EXT_shadow_samplers))
-      Ok = SetDefaultPrecision(&Context, Sampler, 45); // sampler2DShadow
-  }
+  // 8. Symbol tables.
+  const ScannerToken *SourceTokens = FromIntermediate ? nullptr : Stream->tokens;
+  bool Ok = prepareBuiltInTable(Data, State, Request->shaderKind, SourceTokens, Log);
+  SymbolTable *Program = nullptr;
+  Ok = Ok && createProgramTable(Data, State, Log, &Program);
+
+  // 9. Parse context.
+  ParseContext Context = {};
+  GLSLExtensionSet Warn = {};
+  fillParseContext(Context, Request, Data, State, Stream, Program, FromIntermediate, Warn, Log);
+  Ok = Ok && allocateAtomicOffsets(Context, Data, Log);
+  Ok = Ok && setStageDefaultPrecisions(Context, Data, Request->shaderKind);
 
   // 10. Parse.
-  if (Ok) {
-    uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
-    int Result = ASTParseTokens(Stream, &Context);
-    if (Result != kParseAccepted) {
-      // An action may end the parse without a message: the log must still
-      // say that the compile failed.
-      if (Log && Log->errors + Log->internalErrors == Before)
-        CountInternalError(Log);
-      Ok = false;
-    } else if (!Context.root) {
-      Ok = CountInternalError(Log);
-    }
-    if (State->parseTreeDump && Context.root) {
-      StrBuf Tree;
-      if (StrBufInit(&Tree, 4096)) {
-        DumpParseTree(static_cast<ParseTreeNode *>(Context.root), Program, &Tree);
-        State->parseTreeDump(State->parseTreeDumpUser, Tree.text ? Tree.text : "");
-        StrBufFree(&Tree);
-      } else {
-        CountOutOfMemory(Log);
-      }
-    }
-    const ScannerToken *At = Stream->readIndex && Stream->readIndex <= Stream->tokenCount
-                                 ? &Stream->tokens[Stream->readIndex - 1]
-                                 : nullptr;
-    for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
-      if (ExtensionSetHas(Warn, E) && ExtensionSetHas(Context.usedExtensions, E))
-        InfoLogAddDiagAt(Log, At, DiagId::WarnExtensionUsed, getExtensionName(E));
-  }
+  Ok = Ok && parseProgram(Context, State, Stream, Program, Warn, Log);
 
   // 11. Whole-program checks.
   if (Ok && Request->wholeProgramChecks)
@@ -487,36 +582,15 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   if (Log && (Log->errors || Log->internalErrors))
     Ok = false;
   uint32_t Flags = 0;
-  if (Ok && !Request->compileOnly) {
-    Flags = WholeProgramResultFlags(Request, &Context);
-    GLSLTranslationResult *Result = compileGLSLProgramToModule(State, &Context, Program);
-    if (!Result) {
-      Ok = CountOutOfMemory(Log);
-    } else {
-      SymTabListRemove(State->tables, Program);
-      Program = nullptr; // the result owns it
-      if (!FromIntermediate && !buildIntermediate(State, Stream, Log)) {
-        FreeGLSLTranslationResult(Result);
-        Ok = false;
-      } else if (ResultOut) {
-        *ResultOut = Result;
-      } else {
-        FreeGLSLTranslationResult(Result);
-      }
-    }
-  }
+  if (Ok && !Request->compileOnly)
+    Ok = generateCode(Request, Context, State, Program, Stream, FromIntermediate, ResultOut, &Flags,
+                      Log);
   // The caller's word starts as its compile flags; the driver only adds.
   if (ProgramFlags)
     *ProgramFlags |= Flags;
 
   // 13. Clean-up.
-  std::free(Context.atomicOffsets);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
-  FreeTokenStream(Stream);
-  if (Program) {
-    SymTabListRemove(State->tables, Program);
-    SymTabDestroy(Program);
-  }
+  releaseCompile(Context, Stream, State, Program);
   return Ok;
 }
 

@@ -7,7 +7,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/support/CompileRequest.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // list versions and copy or free a GLSL intermediate.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl_compiler.h"
 #include "kld_polyvex.h"

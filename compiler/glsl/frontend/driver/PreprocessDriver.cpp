@@ -1,7 +1,7 @@
 //===- PreprocessDriver.cpp - Scan, preprocess and join the source units --===//
-#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/support/CompileRequest.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/support/StringArena.h"

@@ -1,7 +1,7 @@
 //===- Scanner.cpp - GLSL source scanner ----------------------------------===//
 #include "glsl/frontend/lex/Scanner.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"

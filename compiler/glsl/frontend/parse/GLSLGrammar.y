@@ -32,7 +32,7 @@
 }
 
 %code {
-#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/parse/ParserActions.h"
 
 #include <cstdlib>

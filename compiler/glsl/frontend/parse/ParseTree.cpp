@@ -3,7 +3,6 @@
 
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdarg>
@@ -64,7 +63,6 @@ ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, Scanne
     return nullptr;
   if (Second && !ASTAddChild(Context->log, Node, Second))
     return nullptr;
-  ASTCheckExpression(Context, Node);
   return Node;
 }
 

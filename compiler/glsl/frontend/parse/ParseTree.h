@@ -135,8 +135,8 @@ ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken 
 // would grow deeper than kParseTreeMaxDepth.
 bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child);
 
-// A node of the kind with First and Second (when not null) as children,
-// checked as an expression.
+// A node of the kind with First and Second (when not null) as children;
+// not checked (the parser's actions check it as an expression).
 ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second);
 

@@ -1,7 +1,7 @@
 //===- Parser.cpp - Running the GLSL parser -------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/support/CompileRequest.h"
 
 namespace pxc {
 

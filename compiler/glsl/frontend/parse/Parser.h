@@ -10,7 +10,7 @@
 #pragma once
 
 #include "glsl/frontend/support/GLSLFrontendTypes.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdint>

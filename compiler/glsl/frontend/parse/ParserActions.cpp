@@ -6,24 +6,26 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParserActions.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/FunctionDeclarations.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/CallResolution.h"
+#include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/FunctionDeclarations.h"
 #include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StatementChecks.h"
-#include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/VariableDeclarations.h"
-#include "glsl/frontend/lex/TokenCodes.h"
-#include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -58,29 +60,6 @@ ParseTreeNode *parserNode(const ParserValue &Value) {
   return static_cast<ParseTreeNode *>(Value.value);
 }
 
-uint32_t parserApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-// A versioned feature through the log; false when it is refused.
-bool parserCheckFeature(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
-                        const char *Name) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
-                                      Data ? Data->deprecationVersion : 0,
-                                      getFeatureVersionWord(parserApi(Context), Feature), Name, "");
-}
-
-bool parserFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return isFeatureAvailable(parserApi(Context), Context->languageVersion,
-                            Data ? Data->deprecationVersion : 0, Feature);
-}
-
-bool parserExtensionEnabled(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
-}
-
 bool parserPushScope(ParseContext *Context) {
   if (!Context->programTable || SymTabPushScope(Context->programTable))
     return true;
@@ -91,6 +70,8 @@ bool parserPushScope(ParseContext *Context) {
 bool parserExpression(ParseContext *Context, ParserValue &Result, uint32_t Kind,
                       ScannerToken *Token, ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = CreateExpressionNode(Context, Kind, Token, First, Second);
+  if (Node)
+    ASTCheckExpression(Context, Node);
   Result.value = Node;
   return Node != nullptr;
 }
@@ -103,7 +84,7 @@ bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, 
 // A binary operator on integers, behind its versioned feature.
 bool parserIntegerBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                          uint32_t Kind, uint32_t Feature, const char *Name) {
-  return parserCheckFeature(Context, Rhs[1].token, Feature, Name) &&
+  return ContextFeatureReported(Context, Rhs[1].token, Feature, Name) &&
          parserBinary(Context, Result, Rhs, Kind);
 }
 
@@ -115,7 +96,7 @@ bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs
 
 bool parserFeatureOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                            uint32_t Kind, uint32_t Feature, const char *Name) {
-  return parserCheckFeature(Context, Rhs[0].token, Feature, Name) &&
+  return ContextFeatureReported(Context, Rhs[0].token, Feature, Name) &&
          parserOperator(Context, Result, Rhs, Kind);
 }
 
@@ -139,6 +120,8 @@ bool parserAddArgument(ParseContext *Context, ParserCallRecord *Call, ParserValu
     return CountInternalError(Context->log);
   ParseTreeNode *Wrapped =
       CreateExpressionNode(Context, kNodeSequence, Argument.token, parserNode(Argument), nullptr);
+  if (Wrapped)
+    ASTCheckExpression(Context, Wrapped);
   ParseTreeNode *Parent = Call->call;
   if (Parent->kind == kNodeSubroutineCall && Parent->childCount && Parent->children[0])
     Parent = Parent->children[0];
@@ -186,7 +169,7 @@ bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserVal
 }
 
 bool ActPrimaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserCheckFeature(Context, Rhs[0].token, 205, "unsigned integers"))
+  if (!ContextFeatureReported(Context, Rhs[0].token, 205, "unsigned integers"))
     return false;
   return ActPrimaryExpression2(Context, Result, Rhs);
 }
@@ -224,12 +207,12 @@ static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const 
 
 bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
-  if (!parserFeatureAvailable(Context, 85) && !parserExtensionEnabled(Context, 15)) {
+  if (!ContextFeatureAvailable(Context, 85) && !ContextExtension(Context, 15)) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported, getExtensionName(15));
     return true;
   }
   if (parserHasSuffix(Token, "lf", "LF"))
-    parserCheckFeature(Context, Token, 193, "suffix for doubles");
+    ContextFeatureReported(Context, Token, 193, "suffix for doubles");
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
         return AddDoubleConstantSymbol(State, Table, 0, Id, ParseFloatLiteral(Token->text));
@@ -241,10 +224,10 @@ bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserVal
   ScannerToken *Token = Rhs[0].token;
   if (parserHasSuffix(Token, "f", "F")) {
     const GLSLCompilerData *Data = Context->compilerData;
-    if (Data && Data->implicitConversionOverride && parserApi(Context) == 0)
+    if (Data && Data->implicitConversionOverride && ContextApi(Context) == 0)
       ; // the suffix is available from desktop 110 under the override
     else
-      parserCheckFeature(Context, Token, 193, "suffix for floats");
+      ContextFeatureReported(Context, Token, 193, "suffix for floats");
   }
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
@@ -377,7 +360,7 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   } else {
     uint32_t T = Type.typeSpecifier;
     bool Vector = T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1;
-    bool Allowed = (parserFeatureAvailable(Context, 145) || parserExtensionEnabled(Context, 24)) &&
+    bool Allowed = (ContextFeatureAvailable(Context, 145) || ContextExtension(Context, 24)) &&
                    (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
                     Kind == kNodeCall || Kind == kNodeParenthesised);
     if ((Vector || IsMatrixType(T)) && Allowed) {
@@ -520,8 +503,8 @@ PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, 194, "|= operat
 
 bool ActMultiplicativeExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   // GL_EXT_gpu_shader4 brings "%" to every version.
-  if (!parserExtensionEnabled(Context, 96) &&
-      !parserCheckFeature(Context, Rhs[1].token, 195, "modulus operator"))
+  if (!ContextExtension(Context, 96) &&
+      !ContextFeatureReported(Context, Rhs[1].token, 195, "modulus operator"))
     return false;
   return parserBinary(Context, Result, Rhs, kNodeModulo);
 }
@@ -585,7 +568,7 @@ bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue
   switch (Token ? Token->code : 0) {
   case TK_KW_Break:
     if (!Context->loopDepth) {
-      if (!parserFeatureAvailable(Context, 204))
+      if (!ContextFeatureAvailable(Context, 204))
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoop);
       else if (!Context->switchStack)
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoopOrSwitch);
@@ -746,7 +729,7 @@ bool ActIterationStatement3(ParseContext *Context, ParserValue &Result, ParserVa
 
 bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
-  if (!parserFeatureAvailable(Context, 204))
+  if (!ContextFeatureAvailable(Context, 204))
     return true;
   auto *Switch =
       static_cast<ParserSwitchRecord *>(AllocParserRecord(Context, sizeof(ParserSwitchRecord)));
@@ -760,7 +743,7 @@ bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue
 }
 
 bool ActSwitchStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserCheckFeature(Context, Rhs[0].token, 204, "switch"))
+  if (!ContextFeatureReported(Context, Rhs[0].token, 204, "switch"))
     return false;
   ParseTreeNode *Body = parserNode(Rhs[3]);
   if (!Body && !(Body = ASTCreateNode(Context, kNodeStatementList, Rhs[2].token)))
@@ -796,7 +779,7 @@ static bool parserCheckLabel(ParseContext *Context, ScannerToken *Token, DiagId 
 
 bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
-  if (!parserFeatureAvailable(Context, 204))
+  if (!ContextFeatureAvailable(Context, 204))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::CaseOutsideSwitch, DiagId::CaseNestedInSwitch);
   return parserExpression(Context, Result, kNodeCase, Rhs[0].token, parserNode(Rhs[1]), nullptr);
@@ -804,7 +787,7 @@ bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
 
 bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
-  if (!parserFeatureAvailable(Context, 204))
+  if (!ContextFeatureAvailable(Context, 204))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::DefaultOutsideSwitch,
                    DiagId::DefaultNestedInSwitch);
@@ -854,7 +837,7 @@ bool ActExternalDeclaration2(ParseContext *Context, ParserValue &, ParserValue *
 bool ActExternalDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   uint32_t Version = VersionMarkerVersion(*Rhs[0].token);
   const GLSLCompilerData *Data = Context->compilerData;
-  if (!IsLanguageVersionSupported(parserApi(Context), Data ? Data->desktopVersionRange : nullptr,
+  if (!IsLanguageVersionSupported(ContextApi(Context), Data ? Data->desktopVersionRange : nullptr,
                                   Version))
     CountInternalError(Context->log);
   Context->languageVersion = Version;

@@ -5,9 +5,9 @@
 // names a type: a plain structure or a subroutine type.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"

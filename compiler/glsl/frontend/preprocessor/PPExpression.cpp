@@ -1,7 +1,7 @@
 //===- PPExpression.cpp - #if expressions ---------------------------------===//
 #include "glsl/frontend/preprocessor/PPExpression.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"

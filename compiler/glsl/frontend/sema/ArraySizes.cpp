@@ -1,11 +1,13 @@
 //===- ArraySizes.cpp - Array sizes, subroutine lists, gl_PerVertex -------===//
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdlib>

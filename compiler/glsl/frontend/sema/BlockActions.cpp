@@ -6,15 +6,16 @@
 // become variables.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/LayoutEntries.h"
-#include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstring>
 

@@ -6,12 +6,12 @@
 // gl_PerVertex may be declared again with a subset of their members.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 
 #include <algorithm>

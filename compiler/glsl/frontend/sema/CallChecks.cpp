@@ -10,18 +10,20 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallChecks.h"
 
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/BuiltInFolding.h"
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/sema/ConstructorFolding.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
 #include <iterator>

@@ -9,19 +9,20 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallResolution.h"
 
-#include "glsl/frontend/sema/CallChecks.h"
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/ExpressionCheck.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserActions.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/StatementChecks.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,14 +8,15 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/ConstantFolding.h"
 
-#include "glsl/frontend/sema/ExpressionCheck.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cmath>
 #include <cstdlib>

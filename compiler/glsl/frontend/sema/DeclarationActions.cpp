@@ -5,39 +5,30 @@
 // the declaration in a condition.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/FunctionDeclarations.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/InitializerLists.h"
-#include "glsl/frontend/sema/LayoutEntries.h"
-#include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/CallResolution.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/FunctionDeclarations.h"
+#include "glsl/frontend/sema/InitializerLists.h"
+#include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
 
 namespace pxc {
 
 namespace {
-
-uint32_t declApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-bool declFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return isFeatureAvailable(declApi(Context), Context->languageVersion,
-                            Data ? Data->deprecationVersion : 0, Feature);
-}
 
 const char *declText(const ScannerToken *Token) {
   return Token && Token->text ? Token->text : "";
@@ -395,7 +386,7 @@ bool declAppendInitializer(ParseContext *Context, InitializerListValue *List,
 
 bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   const GLSLCompilerData *Data = Context->compilerData;
-  if (!declFeatureAvailable(Context, 228) &&
+  if (!ContextFeatureAvailable(Context, 228) &&
       !CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
                              Context->usedExtensions)) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InitializerListNeedsVersion,

@@ -1,28 +1,17 @@
 //===- DeclarationSupport.h - Version facts of a declaration's context ---===//
 //
-// What the declaration rules ask of the parse context: the language, its
-// features and extensions at this point, and the scope.
+// What the declaration rules ask of the parse context beyond the context
+// queries: arrays as values, the scope, per-vertex storage.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 namespace pxc {
-
-// 0 desktop GLSL, 1 GLSL ES.
-inline uint32_t ContextApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return isFeatureAvailable(ContextApi(Context), Context->languageVersion,
-                            Data ? Data->deprecationVersion : 0, Feature);
-}
 
 // Arrays as values (initialisers and operands, feature 148): from desktop
 // 120 and ES 300, or from desktop 110 when the driver relaxes the version
@@ -33,22 +22,6 @@ inline bool ContextArrayValuesAvailable(const ParseContext *Context) {
       Context->languageVersion >= 110)
     return true;
   return ContextFeatureAvailable(Context, 148);
-}
-
-// A feature through the report (a warning or an error at the token);
-// false when it is refused.
-inline bool ContextFeatureReported(ParseContext *Context, const ScannerToken *Token,
-                                   uint32_t Feature, const char *Name) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
-                                      Data ? Data->deprecationVersion : 0,
-                                      getFeatureVersionWord(ContextApi(Context), Feature), Name,
-                                      "");
-}
-
-// Whether the extension is enabled here (marking it used).
-inline bool ContextExtension(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
 }
 
 inline bool ContextAtGlobalScope(const ParseContext *Context) {

@@ -1,21 +1,24 @@
 //===- ExpressionCheck.cpp - Typing of expression nodes -------------------===//
 #include "glsl/frontend/sema/ExpressionCheck.h"
 
-#include "glsl/frontend/sema/CallChecks.h"
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/ConstantFolding.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/InitialiserChecks.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/sema/ConstantFolding.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
+#include "glsl/frontend/sema/InitialiserChecks.h"
 #include "glsl/frontend/sema/StatementChecks.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,20 +53,6 @@ uint32_t exprRows(uint32_t T) { return TypeInfo(T).rows; }
 
 GLSLCompilerState *exprState(ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->state : nullptr;
-}
-
-uint32_t exprApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-bool exprFeature(const ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  return isFeatureAvailable(exprApi(Context), Context->languageVersion,
-                            Data ? Data->deprecationVersion : 0, Feature);
-}
-
-bool exprExtension(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
 }
 
 const char *exprTokenText(const ParseTreeNode *Node) {
@@ -312,7 +301,7 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
 void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                   const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
   bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
-  if (exprFeature(Context, 149) && !ArraysAcceptable && EitherArray) {
+  if (ContextFeatureAvailable(Context, 149) && !ArraysAcceptable && EitherArray) {
     Result.error = true;
     if (!exprFromError(Context, L) && !exprFromError(Context, R))
       ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
@@ -364,7 +353,7 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   ExprOperand &A = Ops[1], &B = Ops[2];
   uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
   bool Arrays = !A.type.arrayDimensionCount && !B.type.arrayDimensionCount;
-  if (!Arrays && exprFeature(Context, 152))
+  if (!Arrays && ContextFeatureAvailable(Context, 152))
     Arrays = exprSameShape(A.type, B.type);
   bool Same = TA == TB && (TA != kTypeStruct || SameStructType(Context, &A.type, &B.type));
   exprTakeType(Result, A);
@@ -406,8 +395,8 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
   if (Kind == kSymbolComponentSelection) {
     auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Record);
     const char *Name = exprTokenText(Field);
-    bool ScalarOk = exprScalar(T) && (exprFeature(Context, 168) ||
-                                      exprExtension(Context, EXT_ARB_shading_language_420pack));
+    bool ScalarOk = exprScalar(T) && (ContextFeatureAvailable(Context, 168) ||
+                                      ContextExtension(Context, EXT_ARB_shading_language_420pack));
     if (!exprVector(T) && !ScalarOk) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::SwizzleNeedsVector, Name);
       Result.error = true;
@@ -466,26 +455,27 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
   uint32_t T = Value.type.typeSpecifier;
   if (Value.type.arrayDimensionCount) {
     uint32_t Storage = Value.type.storageQualifier;
-    bool Gpu5 = exprExtension(Context, EXT_ARB_gpu_shader5) ||
-                exprExtension(Context, EXT_EXT_gpu_shader5) ||
-                exprExtension(Context, EXT_OES_gpu_shader5);
+    bool Gpu5 = ContextExtension(Context, EXT_ARB_gpu_shader5) ||
+                ContextExtension(Context, EXT_EXT_gpu_shader5) ||
+                ContextExtension(Context, EXT_OES_gpu_shader5);
     bool Block = Value.type.blockFlags & 1;
     if (!ConstantIndex) {
       DiagId Id = DiagId::IndexNotInteger;
       bool Bad = false;
       if ((Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) &&
-          !exprFeature(Context, 160))
+          !ContextFeatureAvailable(Context, 160))
         Bad = true, Id = DiagId::FragmentOutputIndexNotConstant;
-      else if (IsSamplerType(T) && !exprFeature(Context, 163) && !exprFeature(Context, 164) &&
-               !Gpu5)
+      else if (IsSamplerType(T) && !ContextFeatureAvailable(Context, 163) &&
+               !ContextFeatureAvailable(Context, 164) && !Gpu5)
         Bad = true, Id = DiagId::SamplerArrayIndexNotConstant;
-      else if (IsImageType(T) && !exprFeature(Context, 166) &&
-               !exprExtension(Context, EXT_ARB_gpu_shader5))
+      else if (IsImageType(T) && !ContextFeatureAvailable(Context, 166) &&
+               !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::ImageArrayIndexNotConstant;
-      else if (Block && Storage == kStorageUniform && !exprFeature(Context, 161) && !Gpu5)
+      else if (Block && Storage == kStorageUniform && !ContextFeatureAvailable(Context, 161) &&
+               !Gpu5)
         Bad = true, Id = DiagId::UniformBlockArrayIndexNotConstant;
-      else if (Block && Storage == kStorageBuffer && !exprFeature(Context, 162) &&
-               !exprExtension(Context, EXT_ARB_gpu_shader5))
+      else if (Block && Storage == kStorageBuffer && !ContextFeatureAvailable(Context, 162) &&
+               !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::BufferBlockArrayIndexNotConstant;
       if (Bad) {
         InfoLogAddErrorAtNode(Context->log, Node, Id, IndexText);
@@ -736,8 +726,8 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
 
 // Arrays as operands: feature 148 (relaxed by the driver), 149 or 150.
 bool exprArraysAsOperands(const ParseContext *Context) {
-  return ContextArrayValuesAvailable(Context) || exprFeature(Context, 149) ||
-         exprFeature(Context, 150);
+  return ContextArrayValuesAvailable(Context) || ContextFeatureAvailable(Context, 149) ||
+         ContextFeatureAvailable(Context, 150);
 }
 
 // The variable a written chain ends in (the first children followed down).
@@ -789,7 +779,7 @@ bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Op
   bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
   if (!Constant && Kind == kNodeAssign && IsInitialisation && Count == 2 &&
       L.lvalue != kLValueAssignable && L.type.storageQualifier == kStorageUniform &&
-      exprFeature(Context, 154))
+      ContextFeatureAvailable(Context, 154))
     Constant = exprOperandsConstant(Context, Node, Ops, Count, 1);
   return Constant && ASTFoldConstantExpression(Context, Node, Precision, &Folded);
 }
@@ -804,7 +794,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     Count = Node->childCount;
   exprSubstituteKnownValues(Context, Node, Count);
   ExprOperand Ops[3];
-  bool Feature177 = exprFeature(Context, 177);
+  bool Feature177 = ContextFeatureAvailable(Context, 177);
   bool AnyArray = false, AllSized = true, SameShape = true, SameBase = true, SameType = true;
   for (uint32_t I = 0; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];

@@ -2,15 +2,17 @@
 #include "glsl/frontend/sema/FunctionDeclarations.h"
 
 #include "glsl/BuiltInNumbers.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StatementChecks.h"
+#include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "glsl/frontend/support/GLSLFrontendTypes.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 
 namespace pxc {
 

@@ -1,18 +1,19 @@
 //===- InitialiserChecks.cpp - The rules of "=" and of initialisers -------===//
 #include "glsl/frontend/sema/InitialiserChecks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/lex/Scanner.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/PositionPattern.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 namespace pxc {
 

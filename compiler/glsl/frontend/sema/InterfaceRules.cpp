@@ -4,12 +4,12 @@
 // outputs may have, by language version and extension.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <string>
 
@@ -118,9 +118,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       return false;
   }
   if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
-    auto Extension = [&](uint32_t E) {
-      return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
-    };
+    auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
     bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
                           Extension(EXT_OES_shader_io_blocks) ||
                           ContextFeatureAvailable(Context, 230) || ContextFeatureAvailable(Context, 175) ||

@@ -10,12 +10,13 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/LayoutQualifierChecks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>

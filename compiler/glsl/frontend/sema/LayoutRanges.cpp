@@ -6,11 +6,11 @@
 // 2^32 elements, must not wrap into the valid range.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 
 namespace pxc {

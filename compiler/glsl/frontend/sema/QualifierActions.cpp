@@ -5,13 +5,15 @@
 // order and compatibility rules; type specifiers become DeclaredTypes.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
@@ -28,31 +30,6 @@ struct LayoutListValue {
   LayoutListElement *first;
   LayoutListElement *last;
 };
-
-uint32_t qualApi(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->languageProfile : 0;
-}
-
-uint32_t qualDeprecation(const ParseContext *Context) {
-  return Context->compilerData ? Context->compilerData->deprecationVersion : 0;
-}
-
-bool qualFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
-  return isFeatureAvailable(qualApi(Context), Context->languageVersion, qualDeprecation(Context),
-                            Feature);
-}
-
-// A feature through the report: false (the parse ends) when refused.
-bool qualFeatureReported(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
-                         const char *Name) {
-  return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
-                                      qualDeprecation(Context),
-                                      getFeatureVersionWord(qualApi(Context), Feature), Name, "");
-}
-
-bool qualExtensionEnabled(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
-}
 
 const char *qualText(const ScannerToken *Token) {
   return Token && Token->text ? Token->text : "";
@@ -79,7 +56,7 @@ bool qualStorage(ParseContext *Context, ParserValue &Result, uint32_t Storage,
 
 // The invariant bit of the outputs under the invariant-all pragma.
 uint32_t qualInvariantAll(ParseContext *Context) {
-  return qualExtensionEnabled(Context, EXT_InvariantAllPragma) ? uint32_t(kAuxInvariant) : 0;
+  return ContextExtension(Context, EXT_InvariantAllPragma) ? uint32_t(kAuxInvariant) : 0;
 }
 
 bool qualMemory(ParseContext *Context, ParserValue &Result, uint32_t Bit) {
@@ -108,7 +85,7 @@ bool qualPixelLocal(ParseContext *Context, ParserValue &Result, ScannerToken *To
 
 bool qualInterpolation(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
                        uint32_t Bits, uint32_t Feature, const char *Name) {
-  if (!qualFeatureReported(Context, Token, Feature, Name))
+  if (!ContextFeatureReported(Context, Token, Feature, Name))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
@@ -123,12 +100,12 @@ bool qualPrecision(ParseContext *Context, ParserValue &Result, ScannerToken *Tok
   StrBuf Message;
   if (!StrBufInit(&Message, 256))
     return CountOutOfMemory(Context->log);
-  int32_t Check = FormatVersionMessage(Context->languageVersion, qualDeprecation(Context),
-                                       getFeatureVersionWord(qualApi(Context), 203), "precision",
+  int32_t Check = FormatVersionMessage(Context->languageVersion, ContextDeprecationVersion(Context),
+                                       getFeatureVersionWord(ContextApi(Context), 203), "precision",
                                        "", &Message);
   InfoLogAddVersionMessage(Check, Context->log, Token, "%s", Message.text ? Message.text : "");
   StrBufFree(&Message);
-  if (Check == -1 && !qualExtensionEnabled(Context, EXT_VEM_precision)) {
+  if (Check == -1 && !ContextExtension(Context, EXT_VEM_precision)) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::PrecisionNeedsExtension, "GL_VEM_precision");
     return false;
   }
@@ -230,7 +207,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
                ScannerToken *Token) {
   GLSLInfoLog *Log = Context->log;
   const char *Text = qualText(Token);
-  bool OrderRules = !qualFeatureAvailable(Context, 221);
+  bool OrderRules = !ContextFeatureAvailable(Context, 221);
   auto Report = [&](DiagId Id) { InfoLogAddDiagAt(Log, Token, Id, Text); };
   // 1. Nothing follows a subroutine qualifier with a type list.
   if (O.subroutineSet && O.storage == kStorageSubroutine) {
@@ -347,11 +324,12 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
     if (!O.layoutSet) {
       O.layoutSet = 1;
       O.layouts = N.layouts;
-    } else if (!qualFeatureAvailable(Context, 222) &&
-               !qualExtensionEnabled(Context, EXT_ARB_shading_language_420pack)) {
-      InfoLogAddDiagAt(Log, Token, DiagId::MultipleLayoutQualifiers,
-                       static_cast<int>(versionWordFirst(getFeatureVersionWord(qualApi(Context), 222))),
-                       "GL_ARB_shading_language_420pack");
+    } else if (!ContextFeatureAvailable(Context, 222) &&
+               !ContextExtension(Context, EXT_ARB_shading_language_420pack)) {
+      InfoLogAddDiagAt(
+          Log, Token, DiagId::MultipleLayoutQualifiers,
+          static_cast<int>(versionWordFirst(getFeatureVersionWord(ContextApi(Context), 222))),
+          "GL_ARB_shading_language_420pack");
     } else {
       LayoutListElement **Tail = &O.layouts;
       while (*Tail)
@@ -376,7 +354,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   uint32_t Direction = Q->direction;
   // 1. Image uniforms and their format.
   if (Storage == kStorageUniform && IsImageType(T.typeSpecifier) && !Q->layoutSet) {
-    if (qualApi(Context) == 1)
+    if (ContextApi(Context) == 1)
       InfoLogAddDiagAt(Log, Token, DiagId::ImageUniformNeedsFormat, Text);
     else if (!(Q->memory & 16))
       InfoLogAddDiagAt(Log, Token, DiagId::ImageUniformNeedsFormatOrWriteonly, Text);
@@ -384,7 +362,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // 2. Structs as vertex inputs and outputs.
   if (T.typeSpecifier == kTypeStruct &&
       (Storage == kStorageVertexIn ||
-       (Storage == kStorageVertexOut && !qualFeatureAvailable(Context, 212))))
+       (Storage == kStorageVertexOut && !ContextFeatureAvailable(Context, 212))))
     InfoLogAddDiagAt(Log, Token, DiagId::CannotBeStructure, Text);
   // 3. const with a direction.
   if (Storage == kStorageConst && Direction != kParamNone) {
@@ -394,7 +372,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   }
   // 4. in and out at declaration level.
   if (Direction != kParamNone &&
-      !qualFeatureReported(Context, Token, 202, "shader in & out declarations"))
+      !ContextFeatureReported(Context, Token, 202, "shader in & out declarations"))
     return false;
   // 5. Varying modifiers on non-varyings.
   bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
@@ -431,9 +409,9 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
 bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Token,
                    const ArraySpecifierValue *Array) {
   const GLSLCompilerData *Data = Context->compilerData;
-  bool Override = Data && Data->implicitConversionOverride && qualApi(Context) == 0 &&
+  bool Override = Data && Data->implicitConversionOverride && ContextApi(Context) == 0 &&
                   Context->languageVersion >= 110;
-  if (!Override && !qualFeatureReported(Context, Token, 151, "array type"))
+  if (!Override && !ContextFeatureReported(Context, Token, 151, "array type"))
     return false;
   uint32_t Count = Type->type.arrayDimensionCount;
   int32_t *Sizes = Type->type.arraySizes;
@@ -605,7 +583,7 @@ bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!qualFeatureReported(Context, Rhs[0].token, 196, "centroid"))
+  if (!ContextFeatureReported(Context, Rhs[0].token, 196, "centroid"))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
@@ -619,7 +597,7 @@ bool ActStorageQualifier1(ParseContext *Context, ParserValue &Result, ParserValu
   return qualStorage(Context, Result, kStorageConst);
 }
 bool ActStorageQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualFeatureReported(Context, Rhs[0].token, 200, "attribute") &&
+  return ContextFeatureReported(Context, Rhs[0].token, 200, "attribute") &&
          qualStorage(Context, Result, kStorageVertexIn);
 }
 bool ActStorageQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *) {
@@ -640,7 +618,7 @@ bool ActStorageQualifier5(ParseContext *Context, ParserValue &Result, ParserValu
   return qualStorage(Context, Result, kStorageFragmentInOut, kParamInOut);
 }
 bool ActStorageQualifier6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!qualFeatureReported(Context, Rhs[0].token, 201, "varying"))
+  if (!ContextFeatureReported(Context, Rhs[0].token, 201, "varying"))
     return false;
   return qualStorage(Context, Result, Context->stage == 0 ? kStorageVertexOut : kStorageFragmentIn,
                      kParamNone, qualInvariantAll(Context));

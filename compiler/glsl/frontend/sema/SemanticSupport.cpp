@@ -1,15 +1,16 @@
 //===- SemanticSupport.cpp - Small routines shared by the semantic checks -===//
 #include "glsl/frontend/sema/SemanticSupport.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -230,100 +231,6 @@ const char *ScanNumberLiteralEnd(const char *Text) {
   return P;
 }
 
-// The text of a result name (or its length, with a null Buffer).
-static int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
-                            char *Buffer, size_t Size) {
-  if (Type->typeSpecifier == kTypeStruct) {
-    const char *Definition = Context->programTable
-                                 ? SymTabGetSymbolName(Context->programTable, Type->structId)
-                                 : nullptr;
-    if (!Definition)
-      return -1;
-    return std::snprintf(Buffer, Size, "@result_%s_%s@%u", Definition, "struct", Counter);
-  }
-  return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
-}
-
-bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size) {
-  if (!Type || !Buffer || !Size ||
-      formatResultName(Context, Type, Context->resultCounter, Buffer, Size) < 0)
-    return CountInternalError(Context->log);
-  ++Context->resultCounter;
-  return true;
-}
-
-SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record) {
-  char Name[512];
-  SymbolId Id = 0;
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  if (!MakeResultName(Context, &Record->type, Name, sizeof Name) ||
-      !CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id))
-    return 0;
-  return Id;
-}
-
-size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type) {
-  int Length = Type ? formatResultName(Context, Type, Context->resultCounter, nullptr, 0) : -1;
-  return Length < 0 ? 0 : static_cast<size_t>(Length);
-}
-
-char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
-                                uint32_t ParameterCount, const QualifiedType *Parameters) {
-  if (!Name || (ParameterCount && !Parameters))
-    return nullptr;
-  // Two passes: the length, then the text.
-  char *Text = nullptr;
-  size_t Size = 0;
-  for (int Pass = 0; Pass < 2; ++Pass) {
-    size_t Used = 0;
-    auto Append = [&](const char *Format, auto... Args) {
-      int N = std::snprintf(Text ? Text + Used : nullptr, Text ? Size - Used : 0, Format, Args...);
-      if (N > 0)
-        Used += static_cast<size_t>(N);
-    };
-    if (StructName)
-      Append("%s_%s@method@", StructName, Name);
-    else
-      Append("%s@fn@", Name);
-    for (uint32_t P = 0; P < ParameterCount; ++P) {
-      const QualifiedType &Type = Parameters[P];
-      if (StructName && P == 0) {
-        Append("%s", "this");
-      } else if (Type.typeSpecifier == kTypeStruct) {
-        const char *Definition = Table ? SymTabGetSymbolName(Table, Type.structId) : nullptr;
-        Append("struct%s", Definition ? Definition : "");
-      } else {
-        const char *Keyword = TypeKeyword(Type.typeSpecifier);
-        Append("%s", Keyword ? Keyword : "");
-      }
-      if (Type.arrayDimensionCount && Type.arraySizes) {
-        Append("%s", "[]");
-        for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
-          Append("[%d]", Type.arraySizes[D]);
-      }
-    }
-    if (Pass == 0) {
-      Size = Used + 1;
-      Text = static_cast<char *>(std::malloc(Size));
-      if (!Text)
-        return nullptr;
-      Text[0] = 0;
-    }
-  }
-  return Text;
-}
-
-char *MakeSubroutineTypeName(const char *Name) {
-  if (!Name)
-    return nullptr;
-  static const char Prefix[] = "@sub_type@";
-  size_t Length = sizeof(Prefix) - 1 + std::strlen(Name);
-  auto *Text = static_cast<char *>(std::malloc(Length + 1));
-  if (Text)
-    std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
-  return Text;
-}
-
 bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type) {
   // Format layout identifiers by the texel type they hold.
   static const struct {
@@ -371,18 +278,7 @@ uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArr
   return static_cast<uint32_t>(Total);
 }
 
-// Implicit conversions ---------------------------------------------------------
-
-static bool supportFeatureAvailable(ParseContext *Context, uint32_t Feature) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  uint32_t Api = Data ? Data->languageProfile : 0;
-  return isFeatureAvailable(Api, Context->languageVersion, Data ? Data->deprecationVersion : 0,
-                            Feature);
-}
-
-static bool supportExtensionEnabled(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
-}
+// Sampler types -----------------------------------------------------------------
 
 bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
                              const QualifiedType *Type) {
@@ -390,21 +286,20 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
     return CountInternalError(Context->log);
   switch (Type->typeSpecifier) {
   case 42: // sampler3D
-    if (supportFeatureAvailable(Context, 183) ||
-        supportExtensionEnabled(Context, EXT_OES_texture_3D))
+    if (ContextFeatureAvailable(Context, 183) || ContextExtension(Context, EXT_OES_texture_3D))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
     return false;
   case 83: // samplerExternalOES
-    if (supportExtensionEnabled(Context, EXT_OES_EGL_image_external) ||
-        supportExtensionEnabled(Context, EXT_OES_EGL_image_external_essl3))
+    if (ContextExtension(Context, EXT_OES_EGL_image_external) ||
+        ContextExtension(Context, EXT_OES_EGL_image_external_essl3))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerExternalNeedsExtension,
                      getExtensionName(EXT_OES_EGL_image_external),
                      getExtensionName(EXT_OES_EGL_image_external_essl3));
     return false;
   case 84: // __samplerExternal2DY2YEXT
-    if (supportExtensionEnabled(Context, EXT_EXT_YUV_target))
+    if (ContextExtension(Context, EXT_EXT_YUV_target))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::SamplerY2YNeedsExtension,
                      getExtensionName(EXT_EXT_YUV_target));
@@ -412,77 +307,6 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
   default:
     return true;
   }
-}
-
-bool DoublesAvailable(ParseContext *Context) {
-  return supportFeatureAvailable(Context, 85) ||
-         supportExtensionEnabled(Context, EXT_ARB_gpu_shader_fp64);
-}
-
-uint32_t GetImplicitConversionFlags(ParseContext *Context) {
-  const GLSLCompilerData *Data = Context->compilerData;
-  bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
-  // The compiler data may make implicit conversions a desktop 110 feature.
-  bool Available =
-      supportFeatureAvailable(Context, 146) ||
-      (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
-  bool IntToUint = supportFeatureAvailable(Context, 167) ||
-                   supportExtensionEnabled(Context, EXT_ARB_gpu_shader5);
-  bool Doubles = DoublesAvailable(Context);
-  uint32_t Flags = 0;
-  if (IntToUint)
-    Flags |= kConvertIntToUint;
-  if (!Available) {
-    if (Doubles)
-      Flags |= kConvertFloatToDouble;
-  } else {
-    Flags |= kConvertIntToFloat;
-    if (Context->languageVersion >= 130)
-      Flags |= kConvertUintToFloat;
-    if (Doubles) {
-      Flags |= kConvertFloatToDouble | kConvertIntToDouble;
-      if (Context->languageVersion >= 130)
-        Flags |= kConvertUintToDouble;
-    }
-  }
-  if (supportExtensionEnabled(Context, EXT_EXT_shader_implicit_conversions))
-    Flags |= kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint;
-  return Flags;
-}
-
-bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
-  if (From == To)
-    return true;
-  if (!Flags || From >= kTypeSpecifierCount || To >= kTypeSpecifierCount)
-    return false;
-  const GLSLTypeSpecifierInfo &A = TypeInfo(From), &B = TypeInfo(To);
-  if (A.components != B.components || A.columns != B.columns)
-    return false;
-  bool FromMatrix = IsMatrixType(From), ToMatrix = IsMatrixType(To);
-  if (FromMatrix || ToMatrix)
-    return FromMatrix && ToMatrix && B.baseType == kTypeDouble &&
-           (A.baseType == kTypeFloat || A.baseType == kTypeDouble) &&
-           (Flags & kConvertFloatToDouble);
-  uint32_t Bit = 0;
-  switch (A.baseType) {
-  case kTypeInt:
-    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertIntToFloat)
-          : B.baseType == kTypeUint   ? uint32_t(kConvertIntToUint)
-          : B.baseType == kTypeDouble ? uint32_t(kConvertIntToDouble)
-                                      : 0;
-    break;
-  case kTypeUint:
-    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertUintToFloat)
-          : B.baseType == kTypeDouble ? uint32_t(kConvertUintToDouble)
-                                      : 0;
-    break;
-  case kTypeFloat:
-    Bit = B.baseType == kTypeDouble ? uint32_t(kConvertFloatToDouble) : 0;
-    break;
-  default:
-    break;
-  }
-  return Bit && (Flags & Bit);
 }
 
 // The tree -------------------------------------------------------------------

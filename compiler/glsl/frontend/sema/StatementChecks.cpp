@@ -1,16 +1,18 @@
 //===- StatementChecks.cpp - Rules of return, discard, switch and barrier -===//
 #include "glsl/frontend/sema/StatementChecks.h"
 
-#include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
 #include <unordered_map>

@@ -9,13 +9,14 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <algorithm>
 #include <cstdlib>

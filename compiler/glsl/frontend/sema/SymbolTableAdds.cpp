@@ -1,9 +1,9 @@
 //===- SymbolTableAdds.cpp - Typed records added to symbol tables ---------===//
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,14 +1,15 @@
 //===- UseMarking.cpp - Reads, writes and the output-write rules ----------===//
 #include "glsl/frontend/sema/UseMarking.h"
 
-#include "glsl/frontend/driver/CompileRequest.h"
-#include "glsl/frontend/driver/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdarg>
@@ -83,10 +84,6 @@ uint32_t writeBitOf(uint32_t BuiltInId) {
   default:
     return 0;
   }
-}
-
-bool markingExtension(ParseContext *Context, uint32_t Extension) {
-  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
 }
 
 GLSLCompilerState *markingState(ParseContext *Context) {
@@ -277,7 +274,7 @@ int CheckBuiltInWrite(ParseContext *Context, ParseTreeNode *Node, bool Write) {
   uint32_t BuiltIn = Record->builtinId;
   if (!Write && State && (BuiltIn == kIdPrimitiveId || BuiltIn == kIdPrimitiveIdIn))
     State->primitiveIdRead = 1;
-  if (BuiltIn == kIdLastFragData && !markingExtension(Context, EXT_EXT_shader_framebuffer_fetch))
+  if (BuiltIn == kIdLastFragData && !ContextExtension(Context, EXT_EXT_shader_framebuffer_fetch))
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::NeedsExtensionNamed,
                           markingName(Context, Node),
                           getExtensionName(EXT_EXT_shader_framebuffer_fetch));
@@ -311,7 +308,7 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
     uint32_t Count = 1;
     if (Data && (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
                                     Data->deprecationVersion, 8) ||
-                 markingExtension(Context, EXT_EXT_draw_buffers)))
+                 ContextExtension(Context, EXT_EXT_draw_buffers)))
       Count = static_cast<uint32_t>(Data->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS]);
     if (Record->type.arrayDimensionCount && Record->type.arraySizes &&
         Record->type.arraySizes[0] > 0 && static_cast<uint32_t>(Record->type.arraySizes[0]) > Count)
@@ -339,7 +336,7 @@ int CheckPixelLocalStorageWrite(ParseContext *Context, ParseTreeNode *Node, bool
   }
   if (!OutputWritten)
     return 1;
-  if (markingExtension(Context, EXT_EXT_shader_pixel_local_storage2))
+  if (ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2))
     State->plsWrittenFirst = 0;
   else if (State->plsWrittenFirst)
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::PixelLocalStorageAndOutputs);

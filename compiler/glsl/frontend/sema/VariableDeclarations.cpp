@@ -8,17 +8,18 @@
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstring>
 #include <string>
@@ -596,9 +597,7 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
 bool AllowDoubleVertexInputs(ParseContext *Context) {
   if (!Context)
     return false;
-  auto Extension = [&](uint32_t E) {
-    return CheckAndMarkExtension(E, Context->enabledExtensions, Context->usedExtensions);
-  };
+  auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
   return (ContextFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
          (ContextFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
 }

@@ -1,7 +1,7 @@
 //===- SymbolTable.cpp - Named symbol tables with nested scopes -----------===//
 #include "glsl/frontend/support/SymbolTable.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>

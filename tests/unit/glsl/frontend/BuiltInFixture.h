@@ -12,8 +12,8 @@
 
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/support/StringArena.h"

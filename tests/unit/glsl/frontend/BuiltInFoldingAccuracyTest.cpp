@@ -5,7 +5,7 @@
 // further away is a fault unless it is listed with its reason below.
 #include "glsl/frontend/sema/BuiltInFolding.h"
 
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 
 #include <mpfr.h>
 

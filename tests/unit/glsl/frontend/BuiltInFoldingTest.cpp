@@ -3,7 +3,7 @@
 // defined for any argument (checked under the sanitizers).
 #include "glsl/frontend/sema/BuiltInFolding.h"
 
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/sema/YuvCoefficients.h"
 
 #include <gtest/gtest.h>

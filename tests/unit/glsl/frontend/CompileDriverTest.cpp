@@ -1,7 +1,7 @@
 // The compile driver: requests from source to success or to their exact
 // messages, and the whole-program helpers on hand-made facts.
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"

@@ -1,4 +1,4 @@
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <gtest/gtest.h>

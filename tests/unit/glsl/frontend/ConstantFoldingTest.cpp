@@ -6,8 +6,8 @@
 #include "HandTreeFixture.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"

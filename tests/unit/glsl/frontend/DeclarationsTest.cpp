@@ -1,7 +1,7 @@
 // Declarations from source: qualifiers, type specifiers, variables and
 // their redeclarations, array sizes, with the exact messages.
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"

@@ -1,15 +1,15 @@
 // Expression typing, field selections, calls and the output-write rules,
 // compiled from source: the messages of a function body, the result types
 // the tree dump names, and the whole-program facts the writes record.
+#include "ShaderUnits.h"
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/sema/UseMarking.h"
-#include "ShaderUnits.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The layout entries a declaration gets: their arrangement by declaration
 // kind, storage and type, defaults, later qualifiers overriding earlier
 // ones, and the fragment-output and pixel-local-storage rules.
-#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/InfoLog.h"

@@ -2,8 +2,8 @@
 // not, the stack limit, and the lexer's type-name rules.
 #include "PPTestFixture.h"
 
-#include "glsl/frontend/builtins/BuiltInDeclarations.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserActions.h"

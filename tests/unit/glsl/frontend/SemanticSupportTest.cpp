@@ -1,9 +1,11 @@
 // Literal conversion, implicit conversions and the call-depth walk.
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"

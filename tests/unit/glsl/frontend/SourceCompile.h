@@ -3,7 +3,7 @@
 #pragma once
 
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "ShaderUnits.h"
 #include "glsl_compiler.h"

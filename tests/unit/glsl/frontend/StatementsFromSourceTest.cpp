@@ -3,7 +3,7 @@
 // declaration's initialiser settles, and values folded at compile time.
 #include "SourceCompile.h"
 
-#include "glsl/frontend/sema/GLSLTypes.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Structs and interface blocks: declared from source with their messages,
 // and the member records a block gets (locations, array kinds).
-#include "glsl/frontend/driver/CompileRequest.h"
+#include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/SymbolTable.h"

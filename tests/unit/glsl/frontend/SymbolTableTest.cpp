@@ -1,5 +1,5 @@
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,17 @@
 // Use tracking, statements on existing variables, struct variants and the
 // position transform, on hand-made records and trees.
-#include "glsl/frontend/driver/CompilerState.h"
-#include "glsl/frontend/sema/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/sema/VariableSupport.h"
+#include "HandTreeFixture.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/sema/PositionPattern.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/TypeRecordCopies.h"
-#include "HandTreeFixture.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

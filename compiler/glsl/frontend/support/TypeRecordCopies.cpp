@@ -1,5 +1,5 @@
 //===- TypeRecordCopies.cpp - Copies and releases of type records ---------===//
-#include "glsl/frontend/sema/TypeRecordCopies.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -13,7 +13,7 @@ const GLSLTypeSpecifierInfo asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COU
                   registerColumns, takesPrecision)                                                 \
   {components,   columns,         size,           rows,           base, description, keyword,      \
    registerRows, registerColumns, takesPrecision, {0, 0, 0, 0, 0}},
-#include "glsl/frontend/sema/GLSLTypeSpecifiers.def"
+#include "glsl/frontend/support/GLSLTypeSpecifiers.def"
 #undef GLSL_TYPE
 };
 

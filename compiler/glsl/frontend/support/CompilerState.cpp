@@ -1,5 +1,5 @@
 //===- CompilerState.cpp - Front-end state of a GLSL compiler context -----===//
-#include "glsl/frontend/driver/CompilerState.h"
+#include "glsl/frontend/support/CompilerState.h"
 
 #include "glsl/frontend/support/InfoLog.h"
 #include "srv_um.h"

@@ -50,7 +50,7 @@ enum GLSLTypeSpecifier : uint32_t {
 namespace ty {
 enum : uint32_t {
 #define GLSL_TYPE(id, ...) id,
-#include "glsl/frontend/sema/GLSLTypeSpecifiers.def"
+#include "glsl/frontend/support/GLSLTypeSpecifiers.def"
 #undef GLSL_TYPE
 };
 constexpr uint32_t Mat2 = Mat2x2, Mat3 = Mat3x3, Mat4 = Mat4x4;

@@ -1,0 +1,100 @@
+//===- BuiltInSymbols.cpp - The order of the built-in sections ------------===//
+//
+// Runs the sections of BuiltInDeclarations.h in order over the source's
+// identifiers, and resets the built-ins a kept table recorded.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
+
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLDiagnostics.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/NameHashSet.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+
+#include <cstring>
+#include <vector>
+
+namespace pxc {
+
+namespace {
+
+// The set of the stream's identifier names (null: no stream, or no memory,
+// an internal error counted; everything admitted is then declared).
+NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tokens) {
+  if (!Tokens)
+    return nullptr;
+  std::vector<const char *> Names;
+  for (const ScannerToken *T = Tokens; T->code != TK_EndOfTokens; ++T)
+    if (T->code == TK_Identifier && T->text)
+      Names.push_back(T->text);
+  NameHashSet *Set = NameHashSetCreate(Names.data(), uint32_t(Names.size()));
+  if (!Set)
+    ReportOutOfMemoryZero(State);
+  return Set;
+}
+
+} // namespace
+
+bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
+                           const ScannerToken *Tokens, uint32_t Stage,
+                           const GLSLCompilerData *Data) {
+  NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
+  BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
+  // Ids of an earlier table: the sections set them again if this one has them.
+  State->positionSymbolId = 0;
+  State->workGroupSizeSymbolId = 0;
+  DeclareStageBuiltIns(Run);
+  DeclareMaxConstants(Run);
+  DeclareFixedFunctionUniforms(Run);
+  DeclareConstructors(Run);
+  DeclareGeneralFunctions(Run);
+  DeclareTextureFunctions(Run);
+  DeclareInterpolationFunctions(Run);
+  DeclareImageFunctions(Run);
+  DeclareSparseFunctions(Run);
+  DeclareClampFunctions(Run);
+  DeclareBarriersAndAtomics(Run);
+  bool Ok = DeclareSubgroupVariables(Run);
+  if (Ok)
+    DeclareSubgroupFunctions(Run);
+  DeclareLengthMethods(Run);
+  ClearMemberList(Run.members);
+  NameHashSetFree(Identifiers);
+  return Ok;
+}
+
+bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
+  bool Ok = true;
+  for (uint32_t I = 0; Ok && I < State->builtInIds.count; ++I) {
+    SymbolId Id = State->builtInIds.ids[I];
+    // A lost symbol is counted by the lookup, told to the debug channel
+    // (never to standard output) and skipped.
+    auto *Record = static_cast<FullySpecifiedType *>(
+        SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
+    if (!Record) {
+      FrontEndDebugMessage(getDiagText(DiagId::BuiltInResetLost), Id);
+      continue;
+    }
+    const char *Name = SymTabGetSymbolName(Table, Id);
+    if (!Name) {
+      Ok = ReportInternalErrorZero(State);
+      break;
+    }
+    Record->arraySize = -1;
+    Record->usageFlags = std::strncmp(Name, "@returnval_", 11)
+                             ? kUsageBuiltIn
+                             : kUsageBuiltIn | kUsageAssigned;
+    if (Record->builtinId == bivar::TexCoord) {
+      if (Record->type.arrayDimensionCount && Record->type.arraySizes)
+        Record->type.arraySizes[0] = -1;
+      Record->arrayKind = kArrayUnsized;
+    }
+  }
+  State->builtInIds.count = 0;
+  return Ok;
+}
+
+} // namespace pxc

@@ -1,0 +1,47 @@
+//===- ContextQueries.h - What the language allows at this point ----------===//
+//
+// The questions every check asks of the parse context: the API (desktop or
+// ES), the deprecation version the driver set, whether a feature is in
+// the language here, a feature required with a message, and whether an
+// extension is enabled. The checks and the parser's actions ask through
+// these rather than keep copies, so every check answers alike.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl_compiler.h"
+
+namespace pxc {
+
+// 0 desktop GLSL, 1 GLSL ES.
+inline uint32_t ContextApi(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+// The deprecation version of the compile (0 without compiler data).
+inline uint32_t ContextDeprecationVersion(const ParseContext *Context) {
+  return Context->compilerData ? Context->compilerData->deprecationVersion : 0;
+}
+
+inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+  return isFeatureAvailable(ContextApi(Context), Context->languageVersion,
+                            ContextDeprecationVersion(Context), Feature);
+}
+
+// A feature through the report (a warning or an error at the token);
+// false when it is refused.
+inline bool ContextFeatureReported(ParseContext *Context, const ScannerToken *Token,
+                                   uint32_t Feature, const char *Name) {
+  return CheckFeatureVersionAndReport(
+      Context->log, Token, Context->languageVersion, ContextDeprecationVersion(Context),
+      getFeatureVersionWord(ContextApi(Context), Feature), Name, "");
+}
+
+// Whether the extension is enabled here (marking it used).
+inline bool ContextExtension(ParseContext *Context, uint32_t Extension) {
+  return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
+}
+
+} // namespace pxc

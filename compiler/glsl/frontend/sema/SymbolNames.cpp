@@ -1,0 +1,114 @@
+//===- SymbolNames.cpp - Names of the symbols the checks make -------------===//
+#include "glsl/frontend/sema/SymbolNames.h"
+
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+// The text of a result name (or its length, with a null Buffer).
+int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
+                     char *Buffer, size_t Size) {
+  if (Type->typeSpecifier == kTypeStruct) {
+    const char *Definition = Context->programTable
+                                 ? SymTabGetSymbolName(Context->programTable, Type->structId)
+                                 : nullptr;
+    if (!Definition)
+      return -1;
+    return std::snprintf(Buffer, Size, "@result_%s_%s@%u", Definition, "struct", Counter);
+  }
+  return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
+}
+
+} // namespace
+
+bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size) {
+  if (!Type || !Buffer || !Size ||
+      formatResultName(Context, Type, Context->resultCounter, Buffer, Size) < 0)
+    return CountInternalError(Context->log);
+  ++Context->resultCounter;
+  return true;
+}
+
+SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record) {
+  char Name[512];
+  SymbolId Id = 0;
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (!MakeResultName(Context, &Record->type, Name, sizeof Name) ||
+      !CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id))
+    return 0;
+  return Id;
+}
+
+size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type) {
+  int Length = Type ? formatResultName(Context, Type, Context->resultCounter, nullptr, 0) : -1;
+  return Length < 0 ? 0 : static_cast<size_t>(Length);
+}
+
+char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
+                                uint32_t ParameterCount, const QualifiedType *Parameters) {
+  if (!Name || (ParameterCount && !Parameters))
+    return nullptr;
+  // Two passes: the length, then the text.
+  char *Text = nullptr;
+  size_t Size = 0;
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    size_t Used = 0;
+    auto Append = [&](const char *Format, auto... Args) {
+      int N = std::snprintf(Text ? Text + Used : nullptr, Text ? Size - Used : 0, Format, Args...);
+      if (N > 0)
+        Used += static_cast<size_t>(N);
+    };
+    if (StructName)
+      Append("%s_%s@method@", StructName, Name);
+    else
+      Append("%s@fn@", Name);
+    for (uint32_t P = 0; P < ParameterCount; ++P) {
+      const QualifiedType &Type = Parameters[P];
+      if (StructName && P == 0) {
+        Append("%s", "this");
+      } else if (Type.typeSpecifier == kTypeStruct) {
+        const char *Definition = Table ? SymTabGetSymbolName(Table, Type.structId) : nullptr;
+        Append("struct%s", Definition ? Definition : "");
+      } else {
+        const char *Keyword = TypeKeyword(Type.typeSpecifier);
+        Append("%s", Keyword ? Keyword : "");
+      }
+      if (Type.arrayDimensionCount && Type.arraySizes) {
+        Append("%s", "[]");
+        for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
+          Append("[%d]", Type.arraySizes[D]);
+      }
+    }
+    if (Pass == 0) {
+      Size = Used + 1;
+      Text = static_cast<char *>(std::malloc(Size));
+      if (!Text)
+        return nullptr;
+      Text[0] = 0;
+    }
+  }
+  return Text;
+}
+
+char *MakeSubroutineTypeName(const char *Name) {
+  if (!Name)
+    return nullptr;
+  static const char Prefix[] = "@sub_type@";
+  size_t Length = sizeof(Prefix) - 1 + std::strlen(Name);
+  auto *Text = static_cast<char *>(std::malloc(Length + 1));
+  if (Text)
+    std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
+  return Text;
+}
+
+} // namespace pxc

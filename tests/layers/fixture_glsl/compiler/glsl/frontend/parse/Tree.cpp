@@ -1,0 +1,3 @@
+// The tree makes nodes only: the checks are above it.
+#include "glsl/frontend/parse/Tree.h"
+#include "glsl/frontend/sema/Checks.h"

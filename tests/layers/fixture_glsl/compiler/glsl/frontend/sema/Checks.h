@@ -1,0 +1,2 @@
+#pragma once
+#include "glsl/frontend/parse/Tree.h"
