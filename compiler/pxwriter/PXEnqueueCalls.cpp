@@ -1,10 +1,11 @@
 //===- PXEnqueueCalls.cpp - OpenCL calls the compute translator left ------===//
 //
-// In OpenCL modules, declared calls the compute-call translator did not take
-// come here: the device-enqueue support queries ("::VEM:Get..."), barrier,
-// mutexes, the work-group functions, strided asynchronous copies, raw local
-// reads and the target's own __builtin_VEM_ functions. A name no row takes
-// leaves the kernel without a record, with the name as the reason.
+// In OpenCL modules, declared calls the call table (PXCallTable.def) gives
+// an OpenCL kind come here: the device-enqueue support queries
+// ("::VEM:Get..."), barrier, mutexes, strided asynchronous copies, raw local
+// reads and the target's own __builtin_VEM_ functions; the work-group
+// functions go on to PXWorkGroupCollectives.cpp. A callee the table does not
+// name leaves the kernel without a record, with its name as the reason.
 //
 //===----------------------------------------------------------------------===//
 
@@ -13,6 +14,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/FixedRegisterOperands.h"
 #include "compute_program.h"
+#include "pxwriter/PXCallTable.h"
 #include "ocl_compiler.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXKernelState.h"
@@ -37,11 +39,7 @@ namespace pxc {
 
 namespace {
 
-constexpr unsigned ClusterIdPosition = 59;
-constexpr unsigned UnitIdPosition = 97;
 constexpr unsigned LocalIdSlot = 45; // x, y, z
-constexpr unsigned MaxChildKernelsSlot = 27;
-constexpr unsigned DSUDataOffsetSlot = 40;
 
 // Binding-table kinds the searches look for.
 constexpr uint32_t ArgumentBinding = 1;
@@ -50,86 +48,6 @@ constexpr uint32_t WorkGroupConstantBinding = 10;
 constexpr int32_t LastImageArgKind = 5;
 // Words per kernel of the work-group-constant array.
 constexpr uint32_t ConstsPerKernel = 20;
-
-enum class EnqueueRow {
-  Barrier,
-  DuplicateSampler,
-  DefaultQueue,
-  MutexLock,
-  MutexRelease,
-  Slot,         // mov wi[a] -> D
-  SlotPair,     // wi[a] -> c(D, 0), wi[b] -> c(D, 1) when D has two
-  SupportValue, // getEnqueueSupportValue(A0, a)
-  ArgSharedOffset,
-  WGConstSharedOffset,
-  HighPart,
-  LowPart,
-  ActualLocalSize,
-  StridedCopy,
-  WorkGroup,
-  ItemFence,
-  ReadChar4,
-  ReadDWord,
-  DotU8,
-  TargetFunction,
-  ClusterId,
-  UnitId,
-};
-
-enum EnqueueMatch : uint8_t {
-  EnqueueByPrefix = 0,
-  EnqueueEquals = 1,
-  EnqueueDeclared = 2, // the callee must have no body
-};
-
-struct EnqueueName {
-  const char *name;
-  EnqueueRow row;
-  uint8_t match;
-  uint8_t a, b;
-};
-
-constexpr EnqueueName EnqueueNames[] = {
-    {"barrier", EnqueueRow::Barrier, EnqueueByPrefix, 0, 0},
-    {"__DuplicateSampler", EnqueueRow::DuplicateSampler, EnqueueByPrefix, 0, 0},
-    {"get_default_queue", EnqueueRow::DefaultQueue, EnqueueByPrefix, 0, 0},
-    {"::VEM:MutexLock", EnqueueRow::MutexLock, EnqueueByPrefix, 0, 0},
-    {"::VEM:MutexRelease", EnqueueRow::MutexRelease, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetMaxNumChildKernels", EnqueueRow::Slot, EnqueueByPrefix, MaxChildKernelsSlot, 0},
-    {"::VEM:GetCtrlStreamSize", EnqueueRow::SupportValue, EnqueueByPrefix, 5, 0},
-    {"::VEM:GetCtrlStreamBase", EnqueueRow::SlotPair, EnqueueByPrefix, 31, 30},
-    {"::VEM:GetEventUpdateAddress", EnqueueRow::SlotPair, EnqueueByPrefix, 29, 28},
-    {"::VEM:GetCtrlStreamCBUFReadOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 33, 32},
-    {"::VEM:GetCtrlStreamCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 35, 34},
-    {"::VEM:GetDSUDataCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 39, 38},
-    {"::VEM:GetSharedRegsCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 44, 43},
-    {"::VEM:GetPreGeneratedStream", EnqueueRow::SupportValue, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetDSUDataSegmentBase", EnqueueRow::SlotPair, EnqueueByPrefix, 37, 36},
-    {"::VEM:GetSharedRegsBase", EnqueueRow::SlotPair, EnqueueByPrefix, 42, 41},
-    {"::VEM:GetDSUDataOffset", EnqueueRow::Slot, EnqueueByPrefix, DSUDataOffsetSlot, 0},
-    {"::VEM:GetDSUDataSize", EnqueueRow::SupportValue, EnqueueByPrefix, 3, 0},
-    {"::VEM:GetOriginalSharedRegsFor", EnqueueRow::SupportValue, EnqueueByPrefix, 2, 0},
-    {"::VEM:GetOriginalDSUDataAddress", EnqueueRow::SupportValue, EnqueueByPrefix, 1, 0},
-    {"::VEM:GetChildSharedSize", EnqueueRow::SupportValue, EnqueueByPrefix, 4, 0},
-    {"::VEM:GetChildDSUSharedOffset", EnqueueRow::SupportValue, EnqueueByPrefix, 6, 0},
-    {"::VEM:GetArgSharedOffset", EnqueueRow::ArgSharedOffset, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetWGConstSharedOffset", EnqueueRow::WGConstSharedOffset, EnqueueEquals, 0, 0},
-    {"::VEM:GetHighPart", EnqueueRow::HighPart, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetLowPart", EnqueueRow::LowPart, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetActualLocalSize", EnqueueRow::ActualLocalSize, EnqueueByPrefix, 0, 0},
-    {"async_work_group_strided_copy", EnqueueRow::StridedCopy, EnqueueByPrefix, 0, 0},
-    {"work_group_", EnqueueRow::WorkGroup, EnqueueByPrefix, 0, 0},
-    {"atomic_work_item_fence", EnqueueRow::ItemFence, EnqueueByPrefix, 0, 0},
-    {"ReadChar4", EnqueueRow::ReadChar4, EnqueueEquals, 0, 0},
-    {"ReadDWord", EnqueueRow::ReadDWord, EnqueueEquals, 0, 0},
-    {"__builtin_VEM_DOTU8", EnqueueRow::DotU8, EnqueueEquals, 0, 0},
-    {"__builtin_VEM_interleavedDotF", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_dotF16_m2k4n4_accF32", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_swap", EnqueueRow::TargetFunction, EnqueueByPrefix, 0, 0},
-    {"__builtin_VEM_bit_interleave", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_get_cluster_id", EnqueueRow::ClusterId, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_get_unit_id", EnqueueRow::UnitId, EnqueueDeclared, 0, 0},
-};
 
 uint64_t enqueueConstantArg(const Value *V) {
   if (const auto *C = dyn_cast<ConstantInt>(V))
@@ -159,28 +77,11 @@ unsigned pointeeSpace(Type *T) {
 
 } // namespace
 
-void PXFunctionWriter::rejectCall(CallInst &CI, const Twine &Reason) {
-  const Function *F = CI.getFunction();
-  markKernelUnwritable(Reason + " (in " + (F ? F->getName() : "?") + ")");
-}
-
-void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
+void PXFunctionWriter::translateEnqueueCall(CallInst &CI, const PXCallClass &Call) {
   auto *Callee = dyn_cast<Function>(CI.getCalledOperand());
   if (!Callee)
     return rejectCall(CI, "an indirect call has no translation");
-  StringRef Identifier = demangleBuiltinName(Callee->getName());
-
-  const EnqueueName *Match = nullptr;
-  for (const EnqueueName &N : EnqueueNames) {
-    bool Hit = (N.match & EnqueueEquals) ? Identifier == N.name : Identifier.startswith(N.name);
-    if (Hit && (N.match & EnqueueDeclared) && !Callee->isDeclaration())
-      Hit = false;
-    if (Hit) {
-      Match = &N;
-      break;
-    }
-  }
-  if (!Match)
+  if (Call.kind == PXCallKind::None)
     return rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
 
   PXInstList &L = list();
@@ -188,54 +89,55 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
   auto result = [&] { return getOperand(&CI); };
   auto immU = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
 
-  switch (Match->row) {
-  case EnqueueRow::Barrier:
+  switch (Call.kind) {
+  case PXCallKind::Barrier:
     emitBarrier(arg(0));
     return;
-  case EnqueueRow::DuplicateSampler:
+  case PXCallKind::DuplicateSampler:
     return;
-  case EnqueueRow::DefaultQueue:
+  case PXCallKind::DefaultQueue:
     L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = result();
     return;
-  case EnqueueRow::MutexLock:
-  case EnqueueRow::MutexRelease:
-    L.appendPlain(Match->row == EnqueueRow::MutexLock ? PXCallOp_MutexLock
-                                                      : PXCallOp_MutexRelease,
-                  {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
+  case PXCallKind::MutexLock:
+    L.appendPlain(Call.a(), {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
     return;
-  case EnqueueRow::Slot:
-    L.appendMove(getWorkItemValue(Match->a))->destination = result();
+  case PXCallKind::WorkItemSlot:
+    L.appendMove(getWorkItemValue(Call.a()))->destination = result();
     return;
-  case EnqueueRow::SlotPair: {
+  case PXCallKind::WorkItemSlotPair: {
     const PXOperand *D = result();
-    L.appendMove(getWorkItemValue(Match->a))->destination = componentOrSelf(D, 0);
+    L.appendMove(getWorkItemValue(Call.a()))->destination = componentOrSelf(D, 0);
     if (D->componentCount == 2)
-      L.appendMove(getWorkItemValue(Match->b))->destination = getComponentOperand(D, 1);
+      L.appendMove(getWorkItemValue(Call.b()))->destination = getComponentOperand(D, 1);
     return;
   }
-  case EnqueueRow::SupportValue:
-    L.appendMove(getEnqueueSupportValue(arg(0), Match->a))->destination = result();
+  case PXCallKind::EnqueueSupport:
+    L.appendMove(getEnqueueSupportValue(arg(0), Call.a()))->destination = result();
     return;
-  case EnqueueRow::ArgSharedOffset:
+  case PXCallKind::ArgSharedOffset:
     return translateArgSharedOffset(CI);
-  case EnqueueRow::WGConstSharedOffset:
+  case PXCallKind::WGConstSharedOffset:
     return translateWGConstSharedOffset(CI);
-  case EnqueueRow::HighPart: {
+  case PXCallKind::HighPart: {
     const PXOperand *P = arg(0);
     L.appendMove(P->componentCount == 2 ? getComponentOperand(P, 1) : immU(0))->destination =
         result();
     return;
   }
-  case EnqueueRow::LowPart:
+  case PXCallKind::LowPart:
     L.appendMove(componentOrSelf(arg(0), 0))->destination = result();
     return;
-  case EnqueueRow::ActualLocalSize:
+  case PXCallKind::ActualLocalSize:
     return translateActualLocalSize(CI);
-  case EnqueueRow::StridedCopy:
+  case PXCallKind::StridedCopy:
     return translateStridedCopy(CI);
-  case EnqueueRow::WorkGroup:
-    return translateWorkGroupCall(CI, Identifier);
-  case EnqueueRow::ItemFence: {
+  case PXCallKind::WorkGroupCollective:
+    return translateWorkGroupCall(CI, Call);
+  case PXCallKind::WorkGroupNoOperation:
+    return rejectCall(CI, Call.identifier + " has no such operation");
+  case PXCallKind::WorkGroupOther:
+    return rejectCall(CI, Call.identifier + " is not a work-group function");
+  case PXCallKind::ItemFence: {
     uint64_t Flags = enqueueConstantArg(CI.getArgOperand(0));
     uint64_t Order = enqueueConstantArg(CI.getArgOperand(1));
     uint64_t Scope = enqueueConstantArg(CI.getArgOperand(2));
@@ -245,28 +147,32 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
     Fence->flags |= fenceMemoryBits(Flags);
     return;
   }
-  case EnqueueRow::ReadChar4:
-  case EnqueueRow::ReadDWord: {
+  case PXCallKind::LocalRead: {
     Value *Pointer = CI.getArgOperand(0);
     const PXOperand *Mp = localBufferFor(Pointer);
-    bool Bytes = Match->row == EnqueueRow::ReadChar4;
+    bool Bytes = Call.a() != 0;
     L.appendPlain(PXCallOp_LocalBlock, {Mp, componentOrSelf(getOperand(Pointer), 0),
                                         immU(Bytes ? 4 : 1)})
         ->destination = Bytes ? withDataType(result(), PXDT_UInt8) : result();
     return;
   }
-  case EnqueueRow::DotU8:
+  case PXCallKind::DotU8:
     L.appendPlain(PXCallOp_DotU8, {arg(0), arg(1), arg(2)})->destination = result();
     return;
-  case EnqueueRow::TargetFunction:
-    if (!translateTargetFunction(CI, Identifier))
+  case PXCallKind::InterleavedDot:
+  case PXCallKind::HalfMatrixProduct:
+  case PXCallKind::Swap:
+  case PXCallKind::SwapOther:
+  case PXCallKind::BitInterleave:
+    if (!translateTargetFunction(CI, Call))
       rejectCall(CI, "the call of " + Callee->getName() + " has arguments of other types");
     return;
-  case EnqueueRow::ClusterId:
-    L.appendMove(getFixedRegisterOperand(ClusterIdPosition))->destination = result();
+  case PXCallKind::FixedRegister:
+    L.appendMove(getFixedRegisterOperand(Call.a()))->destination = result();
     return;
-  case EnqueueRow::UnitId:
-    L.appendMove(getFixedRegisterOperand(UnitIdPosition))->destination = result();
+  default:
+    reportInternalError("the call of " + Callee->getName() +
+                        " reached the OpenCL call translation");
     return;
   }
 }
@@ -476,7 +382,7 @@ void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
     L.appendPlain(PXCallOp_EndIf, {});
 }
 
-bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifier) {
+bool PXFunctionWriter::translateTargetFunction(CallInst &CI, const PXCallClass &Call) {
   PXInstList &L = list();
   auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
   auto wordIndex = [&](unsigned PointerArg) {
@@ -492,7 +398,8 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     return VT && VT->getNumElements() == N && VT->getElementType() == Element;
   };
 
-  if (Identifier.startswith("__builtin_VEM_interleavedDotF")) {
+  switch (Call.kind) {
+  case PXCallKind::InterleavedDot: {
     uint32_t V = 1;
     if (auto *VT = dyn_cast<FixedVectorType>(CI.getArgOperand(0)->getType()))
       V = VT->getNumElements();
@@ -502,7 +409,7 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
         ->destination = getOperand(&CI);
     return true;
   }
-  if (Identifier.startswith("__builtin_VEM_dotF16_m2k4n4_accF32")) {
+  case PXCallKind::HalfMatrixProduct: {
     LLVMContext &Ctx = getContext();
     Type *F32 = Type::getFloatTy(Ctx), *I32 = Type::getInt32Ty(Ctx);
     if (CI.arg_size() != 5 || !isVector(CI.getType(), F32, 8) ||
@@ -515,7 +422,7 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     if (!PT || PT->getAddressSpace() != 3 || !PT->isOpaqueOrPointeeTypeMatches(I32))
       return false;
     const PXOperand *LocalOp = wordIndex(4);
-    uint32_t Transposed = Identifier.drop_front(34) == "_bt" ? 1 : 0;
+    uint32_t Transposed = Call.a();
     const PXOperand *R = getOperand(&CI);
     PXInst *I = L.appendPlain(PXCallOp_HalfMatrixProduct,
                               {arg(0), arg(1), LocalOp, arg(2), arg(3),
@@ -524,9 +431,9 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     I->secondDestination = getComponentOperand(R, 4);
     return true;
   }
-  if (Identifier.startswith("__builtin_VEM_swap")) {
-    if (Identifier.size() != 19 || (Identifier.back() != 'x' && Identifier.back() != 'y'))
-      return false;
+  case PXCallKind::SwapOther:
+    return false;
+  case PXCallKind::Swap: {
     Type *T = CI.getArgOperand(0)->getType();
     uint32_t Lanes = 1;
     if (auto *VT = dyn_cast<FixedVectorType>(T))
@@ -534,7 +441,7 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     uint64_t Element = std::max<uint64_t>(getTypeSizeInfo().getAllocSize(T->getScalarType()), 4);
     uint32_t Words = uint32_t(Lanes * Element / 4);
     const PXOperand *A0 = arg(0), *D = getOperand(&CI);
-    uint32_t Opcode = Identifier.back() == 'x' ? PXCallOp_SwapX : PXCallOp_SwapY;
+    uint32_t Opcode = Call.a();
     for (uint32_t I = 0; I < Words; ++I) {
       const PXOperand *Q = newTempOperand(D->dataType, 1);
       L.appendPlain(Opcode, {componentOrSelf(A0, I)})->destination = Q;
@@ -542,12 +449,13 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     }
     return true;
   }
-  // __builtin_VEM_bit_interleave
-  if (CI.arg_size() != 2 || CI.getArgOperand(0)->getType() != CI.getType() ||
-      CI.getArgOperand(1)->getType() != CI.getType())
-    return false;
-  L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = getOperand(&CI);
-  return true;
+  default: // __builtin_VEM_bit_interleave
+    if (CI.arg_size() != 2 || CI.getArgOperand(0)->getType() != CI.getType() ||
+        CI.getArgOperand(1)->getType() != CI.getType())
+      return false;
+    L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = getOperand(&CI);
+    return true;
+  }
 }
 
 } // namespace pxc

@@ -1,25 +1,22 @@
 //===- PXFunctionWriter.h - Writer state of one module write ----*- C++ -*-===//
 //
 // The Polyvex writer translates the functions of a module into instruction
-// lists (PXInstList) whose operands it creates and owns here: temporaries
-// and registers of every register class, immediates, views of existing
-// operands, and the operand of each LLVM value, kept in the insertion-
-// ordered value-to-operand map. Operands are never changed once handed out;
-// every "view" (a retyped copy, one component, fewer components) is a new
-// operand.
+// lists (PXInstList). It builds on the operand factory (PXOperandFactory.h),
+// which makes and owns every operand; here are the rules by which an LLVM
+// value gets its operand, the translation of each instruction kind, memory
+// placement and the kernel records.
 //
-// Known elsewhere under other names: getSubrangeOperand is viewWithCount,
-// getSignedOperand is withSignedness, operandOfType is withDataType,
-// bindValueOperand is bindValueToOperand, newRegisterOperand is
-// newClassOperand, alignRegisterCounter is alignClassCounter,
-// getLoadDestination is widenHalfView, c(X, i) is componentOrSelf,
-// appendMove(source, variant, flags) is emitMoveWithModifiers.
+// Known elsewhere under other names: bindValueOperand is
+// bindValueToOperand, appendMove(source, variant, flags) is
+// emitMoveWithModifiers.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXOperand.h"
+#include "pxwriter/PXOperandFactory.h"
 #include "pxwriter/PXOperandMap.h"
 #include "target/Analysis/APIKind.h"
 
@@ -106,7 +103,7 @@ struct PXPointerInfo {
   uint32_t componentCount = 0;
 };
 
-class PXFunctionWriter {
+class PXFunctionWriter : public PXOperandFactory {
 public:
   // Pointers32: pointers are one component (the high half of an address is
   // the immediate 0) instead of two.
@@ -154,57 +151,6 @@ public:
   }
 
   //===--------------------------------------------------------------------===//
-  // Registers
-  //===--------------------------------------------------------------------===//
-
-  // A temporary (class 0) starting on a fresh four-component register.
-  const PXOperand *newTempOperand(uint32_t DataType, uint32_t Count, llvm::Value *V = nullptr);
-  // A register of any class; one or two components may start inside a
-  // register (the swizzle then selects the first lane). With class 2 it is a
-  // label numbered one by one.
-  const PXOperand *newClassOperand(uint32_t Class, uint32_t DataType, uint32_t Count,
-                                   llvm::Value *V = nullptr);
-  // Rounds the class counter up to a multiple of 4.
-  void alignClassCounter(uint32_t Class);
-  // The class counter, in components (0 for a class never used).
-  uint32_t getClassCounter(uint32_t Class) const;
-  // Presets a class counter (to reserve registers for the writer body).
-  void setClassCounter(uint32_t Class, uint32_t Components);
-  // A new operand of the writer with the fields of Proto.
-  const PXOperand *makeOperand(const PXOperand &Proto);
-
-  //===--------------------------------------------------------------------===//
-  // Immediates
-  //===--------------------------------------------------------------------===//
-
-  // The one immediate with this bit pattern and data type.
-  const PXOperand *getRegisterOperand(uint32_t Pattern, uint32_t DataType);
-
-  //===--------------------------------------------------------------------===//
-  // Views of existing operands
-  //===--------------------------------------------------------------------===//
-
-  // A copy with another data type (the same register reinterpreted).
-  const PXOperand *retypeOperand(const PXOperand *Op, uint32_t DataType);
-  // Op itself when it already has the type, else retypeOperand.
-  const PXOperand *withDataType(const PXOperand *Op, uint32_t DataType);
-  // The signed or unsigned member of Op's integer pair (4/5, 6/7, 9/10); Op
-  // itself for any other type.
-  const PXOperand *withSignedness(const PXOperand *Op, bool Signed);
-  // A float view of a half operand loaded as float; else Op.
-  const PXOperand *widenHalfView(const PXOperand *Op, const llvm::Value *V);
-  // The one single-component view of component Index.
-  const PXOperand *getComponentOperand(const PXOperand *Op, uint32_t Index);
-  // Op itself when it is an immediate or has one component, else
-  // getComponentOperand.
-  const PXOperand *componentOrSelf(const PXOperand *Op, uint32_t Index);
-  // A copy with Count components and Swizzle, or, with Swizzle 0, the
-  // lanes from Op's first lane on.
-  const PXOperand *viewWithCount(const PXOperand *Op, uint32_t Count, uint16_t Swizzle);
-  // Views of Piece components at components 0, Piece, 2 Piece, ... of Op.
-  llvm::SmallVector<const PXOperand *, 4> splitOperand(const PXOperand *Op, uint32_t Piece);
-
-  //===--------------------------------------------------------------------===//
   // Operands of LLVM values
   //===--------------------------------------------------------------------===//
 
@@ -240,6 +186,8 @@ public:
   PXInstList &getInstList(llvm::Function *F);
   // F's list when one was made for this kernel, else null.
   PXInstList *findInstList(const llvm::Function *F) const;
+  // The declared callees the writer translates, classified once each.
+  PXCallTable &getCallTable() { return callTable; }
   // The defined functions called so far in this kernel, in first-call order.
   llvm::ArrayRef<llvm::Function *> getCalledFunctions() const { return calledFunctions; }
   // Forgets the kernel's lists and called functions.
@@ -250,6 +198,7 @@ public:
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
 
   // Arithmetic, logic and compares.
+  void translateBinaryOperator(llvm::BinaryOperator &I);
   void translateArithmeticOp(llvm::BinaryOperator &I);
   void emitArithmeticOp(llvm::Instruction &I, const PXOperand *A, const PXOperand *B);
   void translateICmp(llvm::ICmpInst &I);
@@ -287,8 +236,8 @@ public:
   // Translations that later work provides; each fails the compile naming
   // what reached it.
   void translateIntrinsic(llvm::CallInst &CI);
-  bool translateComputeCall(llvm::CallInst &CI);
-  void translateEnqueueCall(llvm::CallInst &CI);
+  void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
+  void translateEnqueueCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
   // 64-bit integer conversions: one float component into the two-component
@@ -320,18 +269,9 @@ public:
   void emitByteSwap32(const PXOperand *S, const PXOperand *R);
   // The pack format immediate of Bits-wide elements.
   const PXOperand *getPackFormatOperand(uint32_t Bits, bool IsSigned);
-  // A convert_ built-in: Identifier is the demangled name with its
-  // parameter codes, MangledName the callee's name.
-  void translateConvertCall(llvm::CallInst &CI, llvm::StringRef Identifier,
-                            llvm::StringRef MangledName);
+  // A convert_ built-in, as the call table decoded its name.
+  void translateConvertCall(llvm::CallInst &CI, const PXCallClass &Call);
   // ---- end of intrinsics and conversions ----
-
-  const PXOperandMap<> &getValueMap() const { return valueMap; }
-  // Operands of constants placed in the constant bank, in creation order.
-  llvm::ArrayRef<const PXOperand *> getConstantSlots() const { return constantSlots; }
-  void clearConstantSlots() { constantSlots.clear(); }
-  // Operands made by the creation operations, in creation order.
-  llvm::ArrayRef<const PXOperand *> getOperands() const { return operands; }
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
@@ -467,9 +407,6 @@ public:
   // first reason given is kept).
   void markKernelUnwritable(const llvm::Twine &Reason);
 
-  // A local-buffer operand: kind 20, type 4, register 0, bank Index.
-  const PXOperand *newLocalBufferOperand(uint32_t Index, uint32_t Count);
-
   // Work-item values of the kernel being written. Slot is one of the 54
   // (PXWorkItemSlot); null when the kernel has none there.
   const PXOperand *getWorkItemSlot(unsigned Slot) const;
@@ -517,7 +454,7 @@ public:
   // first scaled by 0.25 so the reciprocal of Y does not flush to zero.
   void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
   // The work_group_ broadcast, all, any, reduce and scan functions.
-  void translateWorkGroupCall(llvm::CallInst &CI, llvm::StringRef Identifier);
+  void translateWorkGroupCall(llvm::CallInst &CI, const PXCallClass &Call);
   // The invocation's 128-invocation slice of the work-group.
   const PXOperand *getSliceIndex();
   // D = A op B on 64-bit pairs: minimum (25), maximum (26), else add.
@@ -527,15 +464,9 @@ public:
   // ---- end of compute and enqueue calls ----
 
 private:
-  PXOperand *allocateOperand(const PXOperand &Proto);
   const PXOperand *requestedView(const PXOperand *Op, uint32_t DataType, unsigned Sign);
   const PXOperand *getConstantOperand(llvm::Constant *C, uint32_t DataType, unsigned Sign);
   uint32_t valueDataType(llvm::Value *V, unsigned Sign);
-  // Counter arithmetic; a counter past 2^32 - 1 fails the compile.
-  uint32_t &counter(uint32_t Class) { return classCounters[Class]; }
-  void setCounter(uint32_t Class, uint64_t Components);
-  void roundCounterUp(uint32_t Class, uint32_t Multiple);
-
   llvm::Module &module;
   ModuleMemoryInfo &memoryInfo;
   APIKind apiKind;
@@ -547,16 +478,6 @@ private:
   std::vector<const PXInstList *> kernelListOrder;
   std::function<bool(llvm::Value *)> privateRegisterTest;
 
-  llvm::BumpPtrAllocator allocator;
-  std::vector<const PXOperand *> operands;
-  // Per class, allocated components; any class number may occur.
-  std::map<uint32_t, uint32_t> classCounters;
-  // (pattern, data type) -> immediate.
-  std::map<std::pair<uint32_t, uint32_t>, const PXOperand *> immediates;
-  // (operand, component) -> single-component view; looked up only.
-  llvm::DenseMap<std::pair<const PXOperand *, uint32_t>, const PXOperand *> components;
-  PXOperandMap<> valueMap;
-  std::vector<const PXOperand *> constantSlots;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);
@@ -579,6 +500,7 @@ private:
   const PXOperand *barrierCounterOperand();
 
   llvm::Function *currentKernel = nullptr;
+  PXCallTable callTable;
   std::vector<llvm::Function *> calledFunctions;
   llvm::DenseMap<const llvm::Function *, PXInstList *> instLists;
   llvm::DenseSet<const llvm::Function *> calledSet;
@@ -640,26 +562,26 @@ private:
                              llvm::function_ref<const PXOperand *(uint32_t)> Case);
   void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
   void translateNumGroupsQuery(llvm::CallInst &CI);
-  void translateNativeMath(llvm::CallInst &CI, llvm::StringRef Identifier);
-  void translateImageRead(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateNativeMath(llvm::CallInst &CI, PXNativeMath Form);
+  void translateImageRead(llvm::CallInst &CI, bool Unsigned);
   // The sampler-bank operand of a sampler value, made and recorded in the
   // sampler bindings at its first request.
   const PXOperand *getSamplerOperand(llvm::Value *SamplerValue);
-  void translateImageWrite(llvm::CallInst &CI, llvm::StringRef Name);
-  void translateImageQuery(llvm::CallInst &CI, llvm::StringRef Identifier);
+  void translateImageWrite(llvm::CallInst &CI, bool Unsigned);
+  void translateImageQuery(llvm::CallInst &CI, PXImageQuery Query);
   const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
   void translatePrintf(llvm::CallInst &CI);
   void translateFakeHalf(llvm::CallInst &CI);
   void translateSubgroupEqual(llvm::CallInst &CI);
-  void translateSubgroupScan(llvm::CallInst &CI, llvm::StringRef Name);
-  void translateSubgroupShuffle(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code);
+  void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
   void translateSpaceQuery(llvm::CallInst &CI);
   void translateActualLocalSize(llvm::CallInst &CI);
   void translateArgSharedOffset(llvm::CallInst &CI);
   void translateWGConstSharedOffset(llvm::CallInst &CI);
   bool finaliseEnqueuedKernel(llvm::CallInst &CI, uint32_t Index);
   void translateStridedCopy(llvm::CallInst &CI);
-  bool translateTargetFunction(llvm::CallInst &CI, llvm::StringRef Identifier);
+  bool translateTargetFunction(llvm::CallInst &CI, const PXCallClass &Call);
   // Rejects the call: the kernel gets no record, for Reason.
   void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // ---- end of compute and enqueue calls ----

@@ -26,6 +26,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 #include "target/Utils/MetadataUtils.h"
 #include "target/ZYTCompileOptions.h"
@@ -51,7 +52,6 @@ namespace pxc {
 
 namespace {
 
-constexpr unsigned KernelLocalSpace = 3;
 constexpr uint32_t MaxKernelBuffer = 255;
 constexpr uint32_t FirstRegisterClass = 0;
 constexpr uint32_t LocalIdClass = 1;
@@ -194,6 +194,8 @@ void PXFunctionWriter::setKernelWriterInputs(const PXKernelWriterInputs &Inputs)
   getKernelState().inputs = Inputs;
   if (Inputs.callGraph)
     getMemoryState().callGraph = Inputs.callGraph;
+  if (Inputs.globalOffsets)
+    getMemoryState().globalOffsets = *Inputs.globalOffsets;
 }
 
 ArrayRef<PXUnwrittenKernel> PXFunctionWriter::getUnwrittenKernels() const {
@@ -224,24 +226,12 @@ void PXFunctionWriter::finishKernel(ComputeKernel &K) {
     Hooks->finishKernel(K);
 }
 
-const PXOperand *PXFunctionWriter::newLocalBufferOperand(uint32_t Index, uint32_t Count) {
-  PXOperand Buffer;
-  Buffer.registerKind = PXRK_LocalMemory;
-  Buffer.dataType = PXDT_Int32;
-  Buffer.componentCount = Count;
-  Buffer.registerNumber = 0;
-  Buffer.swizzle = PXSwz_X;
-  Buffer.bank = static_cast<uint8_t>(Index);
-  return makeOperand(Buffer);
-}
-
 void PXFunctionWriter::resetKernelState(Module &M) {
   PXKernelState &S = getKernelState();
   bool WasWritable = getMemoryState().kernelWritable;
   resetKernelTranslation();
   resetKernelMemoryState();
-  valueMap = {};
-  classCounters.clear();
+  forgetValuesAndCounters();
   if (NamedMDNode *Reserved = M.getNamedMetadata("StaticConst.reserved"))
     if (Reserved->getNumOperands() > 0)
       if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
@@ -250,7 +240,7 @@ void PXFunctionWriter::resetKernelState(Module &M) {
     setClassCounter(13, 8);
   S.workItemValues.fill(nullptr);
   if (!WasWritable)
-    constantSlots.clear();
+    clearConstantSlots();
   S.kernel = nullptr;
   S.reqdX = S.reqdY = S.reqdZ = 0;
   S.scratchBuffer = nullptr;
@@ -279,7 +269,7 @@ GlobalVariable *PXFunctionWriter::makeInternalBuffer(const char *Name, uint32_t 
   // Never inserted into the module: the buffer exists for the record only.
   auto Buffer = std::make_unique<GlobalVariable>(T, /*isConstant=*/false,
                                                  GlobalValue::InternalLinkage, nullptr, Name,
-                                                 GlobalValue::NotThreadLocal, KernelLocalSpace);
+                                                 GlobalValue::NotThreadLocal, addrspace::Local);
   GlobalVariable *G = Buffer.get();
   S.internalBuffers.push_back(std::move(Buffer));
   PXMemoryState &State = getMemoryState();
@@ -406,7 +396,7 @@ void PXFunctionWriter::prepareKernel(Function &F) {
   }
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
   for (GlobalVariable &G : module.globals())
-    if (G.getAddressSpace() == KernelLocalSpace && memoryInfo.isUsedInCallTree(&G, &F, *Graph))
+    if (G.getAddressSpace() == addrspace::Local && memoryInfo.isUsedInCallTree(&G, &F, *Graph))
       Keyed.push_back({alignmentKey(G, TSI), &G});
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto &L, const auto &R) { return L.first > R.first; });
@@ -425,10 +415,7 @@ void PXFunctionWriter::prepareKernel(Function &F) {
     for (Function *G : Reachable) {
       if (!G->isDeclaration())
         continue;
-      StringRef Name = sourceNameOf(*G);
-      if (Name.startswith("work_group_all") || Name.startswith("work_group_any") ||
-          Name.startswith("work_group_broadcast") || Name.startswith("work_group_reduce_") ||
-          Name.startswith("work_group_scan_")) {
+      if (callTable.classify(*G).isWorkGroupCollective()) {
         WGFunctions = true;
         Wide |= G->getReturnType()->isIntegerTy(64);
       }
@@ -498,10 +485,8 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
       Functions.insert(Functions.begin(), &F);
     for (Function *G : Functions) {
       if (G->isDeclaration()) {
-        StringRef Name = sourceNameOf(*G);
-        if (Name.startswith("work_group_a") || Name.startswith("work_group_broadcast") ||
-            Name.startswith("work_group_scan_") || Name.startswith("work_group_reduce_") ||
-            Name.startswith("async_work_group_strided_copy"))
+        PXCallClass Call = callTable.classify(*G);
+        if (Call.isWorkGroupCollective() || Call.kind == PXCallKind::StridedCopy)
           Needed |= 0b111;
         continue;
       }
@@ -722,7 +707,7 @@ void PXFunctionWriter::describeArguments(Function &F) {
       Info.size = static_cast<uint32_t>(std::min<uint64_t>(Size, UINT32_MAX));
       Info.isByVal = A.hasByValAttr();
       Info.addressQualifier = static_cast<int32_t>(T->getPointerAddressSpace());
-      if (T->getPointerAddressSpace() == KernelLocalSpace) {
+      if (T->getPointerAddressSpace() == addrspace::Local) {
         Info.count = static_cast<uint32_t>(std::min<uint64_t>((Size + 3) / 4, UINT32_MAX));
         if (!A.use_empty())
           State.hasLocalArgs = true;
@@ -782,7 +767,7 @@ void PXFunctionWriter::describeArguments(Function &F) {
     Info.componentCount = Op->componentCount;
     S.usedArgs.push_back({&A, Op});
     S.inputMap.push_back({&A, Op});
-    if (T->isPointerTy() && T->getPointerAddressSpace() == KernelLocalSpace)
+    if (T->isPointerTy() && T->getPointerAddressSpace() == addrspace::Local)
       S.localArgs.push_back({&A, Op});
   }
 }
@@ -817,7 +802,7 @@ void PXFunctionWriter::placeLocalArguments() {
     Address.pointerClass = PXPC_MemoryAddress;
     Address.bank = 0;
     const PXOperand *Bound = makeOperand(Address);
-    valueMap[A] = Bound;
+    mapValue(A, Bound);
     State.localBuffers[A] = newLocalBufferOperand(0, 1);
     if (!P) {
       P = newTempOperand(PXDT_Int32, 1);
@@ -880,7 +865,7 @@ void PXFunctionWriter::translateCoefficientTask(Function &F, Function &Task) {
     Argument *A = Used.first;
     Argument *B = &*TaskArg++;
     bool IsLocal = A->getType()->isPointerTy() &&
-                   A->getType()->getPointerAddressSpace() == KernelLocalSpace;
+                   A->getType()->getPointerAddressSpace() == addrspace::Local;
     if (!IsLocal) {
       bindValueToOperand(B, Used.second);
       continue;

@@ -218,7 +218,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
     K.constDwordCount = static_cast<uint32_t>(B);
     K.constMask = Mask;
     K.constData = Data;
-    for (auto It = constantSlots.rbegin(); It != constantSlots.rend(); ++It) {
+    for (auto It = getConstantSlots().rbegin(); It != getConstantSlots().rend(); ++It) {
       const PXOperand &Op = **It;
       uint64_t First = slotOf(Op);
       if (First >= B)
@@ -229,7 +229,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
       for (uint64_t Slot = First; Slot < End; ++Slot)
         Mask[Slot / 32] |= 1u << (Slot % 32);
     }
-    constantSlots.clear();
+    clearConstantSlots();
   }
 
   // Input ranges, per bank, by register.
@@ -242,7 +242,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
   };
   for (auto &Entry : S.inputMap)
     AddInput(Entry.second);
-  for (auto &Entry : valueMap)
+  for (auto &Entry : getValueMap())
     if (isa<GlobalVariable>(Entry.first))
       AddInput(Entry.second);
   AddInput(State.globalBase);
@@ -368,7 +368,7 @@ void PXFunctionWriter::setupGraphicsInputs() {
     Fixed.value = G;
     Fixed.registerKind = PXRK_Immediate;
     Fixed.dataType = PXDT_UInt32;
-    valueMap[G] = makeOperand(Fixed);
+    mapValue(G, makeOperand(Fixed));
   };
   auto Dwords = [&](GlobalVariable *G) { return TSI.getNumDwords(G->getValueType()); };
 
@@ -379,7 +379,7 @@ void PXFunctionWriter::setupGraphicsInputs() {
     Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 28));
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 195)) {
     const PXOperand *Op = newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
-    constantSlots.push_back(Op);
+    addConstantSlot(Op);
     Enter(G, Op);
   }
   if (module.getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
@@ -436,12 +436,12 @@ void PXFunctionWriter::fillGraphicsRecord() {
     }
     const PXOperand *Op = nullptr;
     if (Space == 3) {
-      if (const PXOperand *Address = valueMap.lookup(&G))
+      if (const PXOperand *Address = lookupValue(&G))
         Op = getLocalMemoryOperand(Address, 0, PXDT_None, 1, &G);
     } else {
       Op = getInputOperand(&G);
       if (!Op)
-        Op = valueMap.lookup(&G);
+        Op = lookupValue(&G);
     }
     if (!Op)
       continue;

@@ -114,14 +114,7 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
       reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
       return getRegisterOperand(0, PXDT_UInt32);
     }
-    PXOperand Buffer;
-    Buffer.value = Counter;
-    Buffer.registerKind = PXRK_LocalMemory;
-    Buffer.dataType = PXDT_Int32;
-    Buffer.componentCount = 1;
-    Buffer.swizzle = PXSwz_X;
-    Buffer.bank = static_cast<uint8_t>(Number);
-    State.localBuffers[Counter] = makeOperand(Buffer);
+    State.localBuffers[Counter] = newLocalBufferOperand(Number, 1, Counter);
   }
   const PXOperand *Op =
       getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);

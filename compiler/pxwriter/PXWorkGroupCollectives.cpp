@@ -15,6 +15,7 @@
 
 #include "builtins/core/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIKind.h"
@@ -57,13 +58,6 @@ constexpr WGOperationInfo WGOperations[] = {
      0x7FC00000u, 0xFF800000u},
 };
 
-bool wgNameIsUnsigned(StringRef Mangled) {
-  if (Mangled.endswith("Dh"))
-    return false;
-  return Mangled.endswith("h") || Mangled.endswith("t") || Mangled.endswith("j") ||
-         Mangled.endswith("m");
-}
-
 } // namespace
 
 const PXOperand *PXFunctionWriter::getSliceIndex() {
@@ -103,35 +97,18 @@ void PXFunctionWriter::emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo,
   L.appendPlain(PXCallOp_Select, {Lt, Min ? AHi : BHi, Min ? BHi : AHi})->destination = DHi;
 }
 
-void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier) {
-  auto reject = [&](const Twine &Why) { rejectCall(CI, Identifier + " " + Why); };
-  char Family = Identifier.size() > 11 ? Identifier[11] : 0;
-  if (Family != 'b' && Family != 'a' && Family != 'r' && Family != 's')
-    return reject("is not a work-group function");
-  bool Scan = Family == 's';
-  WGOperation Op = WGAdd;
-  if (Family == 'r' || Family == 's') {
-    size_t At = Scan ? 27 : 19;
-    char Letter = Identifier.size() > At ? Identifier[At] : 0;
-    if (Letter == 'd')
-      Op = WGAdd;
-    else if (Letter == 'i')
-      Op = WGMin;
-    else if (Letter == 'a')
-      Op = WGMax;
-    else
-      return reject("has no such operation");
-    if (!Identifier.startswith(Scan ? "work_group_scan_" : "work_group_reduce_"))
-      return reject("is not a work-group function");
-  } else if (Family == 'a' && !Identifier.startswith("work_group_all") &&
-             !Identifier.startswith("work_group_any")) {
-    return reject("is not a work-group function");
-  } else if (Family == 'b' && !Identifier.startswith("work_group_broadcast")) {
-    return reject("is not a work-group function");
-  }
+void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, const PXCallClass &Call) {
+  auto reject = [&](const Twine &Why) { rejectCall(CI, Call.identifier + " " + Why); };
+  const auto Fold = PXWorkGroupFold(Call.a());
+  const auto Operation = PXWorkGroupOperation(Call.b());
+  const bool Folds = Fold != PXWGFold_Broadcast && Fold != PXWGFold_Vote;
+  const bool Scan = Fold == PXWGFold_InclusiveScan || Fold == PXWGFold_ExclusiveScan;
+  const WGOperation Op = Operation == PXWGOp_Min   ? WGMin
+                         : Operation == PXWGOp_Max ? WGMax
+                                                   : WGAdd;
   bool Float = CI.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
   uint32_t W = CI.getType()->getScalarSizeInBits();
-  if ((Family == 'r' || Scan) && Float && !CI.getType()->getScalarType()->isFloatTy())
+  if (Folds && Float && !CI.getType()->getScalarType()->isFloatTy())
     return reject("of this floating-point type has no translation");
 
   PXKernelState &KS = getKernelState();
@@ -167,7 +144,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   const PXOperand *I = temp();
   emit(PXCallOp_Multiply, {immU(H), T}, I);
 
-  if (Family == 'b') {
+  if (Fold == PXWGFold_Broadcast) {
     const PXOperand *V = getOperand(CI.getArgOperand(0));
     const PXOperand *D = getOperand(&CI);
     const PXOperand *Cn = temp();
@@ -192,8 +169,8 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     return;
   }
 
-  if (Family == 'a') {
-    bool Any = Identifier.size() > 12 && Identifier[12] == 'n';
+  if (Fold == PXWGFold_Vote) {
+    bool Any = Operation == PXWGOp_Any;
     uint32_t E = Any ? 0 : 1;
     const PXOperand *P = getOperand(CI.getArgOperand(0));
     const PXOperand *D = getOperand(&CI);
@@ -249,7 +226,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   }
 
   // Reductions and scans.
-  bool Signed = !wgNameIsUnsigned(CI.getCalledFunction()->getName());
+  bool Signed = !Call.unsignedLastParameter;
   const WGOperationInfo &Info = WGOperations[Op];
   const PXOperand *X = getValueOperand(CI.getArgOperand(0), Signed);
   const PXOperand *D = getValueOperand(&CI, Signed);
@@ -382,7 +359,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   sliceValues();
   uint32_t EB = Wide ? 8 : 4;
   uint32_t Words = Wide ? 2 : 1;
-  bool Inclusive = Identifier.startswith("work_group_scan_inclusive");
+  bool Inclusive = Fold == PXWGFold_InclusiveScan;
   const PXOperand *E = temp();
   emit(PXCallOp_Multiply, {immU(EB), S}, E);
   emit(PXCallOp_Add, {E, B}, E);
