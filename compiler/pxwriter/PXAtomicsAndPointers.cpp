@@ -81,7 +81,6 @@ uint32_t genericSpaceTag(unsigned AS) {
   return AS >= 1 && AS <= 5 ? Tags[AS - 1] : 0;
 }
 
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -112,7 +111,8 @@ void PXFunctionWriter::translateCmpXchg(AtomicCmpXchgInst *I) {
     Exchange = list().appendInst(PXMemOp_LocalCompareExchange, {Element, X, Y}, 0, Order, Scope);
   } else {
     getMemoryState().usesGlobalAtomics = true;
-    bool HighIsZero = pointers32 && AS != addrspace::Descriptor && !(apiKind == API_OpenCL && AS == 5);
+    bool HighIsZero =
+        pointers32 && AS != addrspace::Descriptor && !(apiKind == API_OpenCL && AS == 5);
     const PXOperand *Zero = immU(*this, 0);
     uint32_t Opcode = Wide64 ? PXMemOp_CompareExchange64 : PXMemOp_CompareExchange;
     if (AS == addrspace::Descriptor) {

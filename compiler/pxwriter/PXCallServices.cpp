@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "pxwriter/PXCallOpcodes.h"
 
@@ -19,7 +20,7 @@ namespace pxc {
 
 void PXFunctionWriter::rejectCall(CallInst &CI, const Twine &Reason) {
   const Function *F = CI.getFunction();
-  markKernelUnwritable(Reason + " (in " + (F ? F->getName() : "?") + ")");
+  records().markKernelUnwritable(Reason + " (in " + (F ? F->getName() : "?") + ")");
 }
 
 void PXFunctionWriter::appendDimensionSwitch(Value *Dim, const PXOperand *R,

@@ -9,12 +9,13 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "builtins/core/FixedRegisterOperands.h"
-#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIResourceQueries.h"
@@ -66,10 +67,7 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
   PXInstList &L = list();
   auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
   auto result = [&] { return getOperand(&CI); };
-  auto unary = [&](uint32_t Opcode) {
-    L.appendPlain(Opcode, {arg(0)})->destination = result();
-  };
-  PXKernelState &State = getKernelState();
+  auto unary = [&](uint32_t Opcode) { L.appendPlain(Opcode, {arg(0)})->destination = result(); };
 
   switch (Call.kind) {
   case PXCallKind::GlobalOffset:
@@ -85,7 +83,7 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     translateNumGroupsQuery(CI);
     break;
   case PXCallKind::WorkDim:
-    L.appendMove(getWorkItemValue(WorkDimSlot))->destination =
+    L.appendMove(records().getWorkItemValue(WorkDimSlot))->destination =
         getOperand(&CI, PXDT_None, PXSign_Unsigned);
     break;
   case PXCallKind::UnaryOp:
@@ -162,15 +160,15 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
   case PXCallKind::InstanceNum:
     L.appendMove(getFixedRegisterOperand(InstanceNumberPosition))->destination = result();
     if (Call.a())
-      State.usesSubgroups = true;
+      records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupUnaryOp:
     unary(Call.a());
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupEqual:
     translateSubgroupEqual(CI);
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupBroadcastClustered: {
     uint64_t Cluster = 0;
@@ -178,21 +176,21 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     L.appendPlain(PXCallOp_Broadcast,
                   {arg(0), arg(1), getRegisterOperand(uint32_t(Cluster), PXDT_UInt32)})
         ->destination = result();
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   }
   case PXCallKind::SubgroupBroadcast:
     L.appendPlain(PXCallOp_Broadcast, {arg(0), arg(1), getRegisterOperand(0, PXDT_UInt32)})
         ->destination = result();
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupScan:
     translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b());
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupShuffle:
     translateSubgroupShuffle(CI, Call.a());
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   case PXCallKind::DotU8:
     L.appendPlain(PXCallOp_DotU8, {arg(0), arg(1), arg(2)})->destination = result();
@@ -216,13 +214,14 @@ void PXFunctionWriter::translateWorkItemQuery(CallInst &CI, unsigned Base, uint3
   uint64_t K = 0;
   if (computeConstantArg(Dim, K)) {
     // OpenCL defines the dimensions past the last one.
-    bindValueToOperand(&CI, K <= 2 ? getWorkItemValue(Base + unsigned(K))
+    bindValueToOperand(&CI, K <= 2 ? records().getWorkItemValue(Base + unsigned(K))
                                    : getRegisterOperand(OutOfRange, PXDT_UInt32));
     return;
   }
   const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
   appendDimensionSwitch(Dim, R, [&](uint32_t D) {
-    return D <= 2 ? getWorkItemValue(Base + D) : getRegisterOperand(OutOfRange, PXDT_UInt32);
+    return D <= 2 ? records().getWorkItemValue(Base + D)
+                  : getRegisterOperand(OutOfRange, PXDT_UInt32);
   });
 }
 
@@ -236,13 +235,14 @@ void PXFunctionWriter::translateNumGroupsQuery(CallInst &CI) {
   Value *Dim = CI.getArgOperand(0);
   uint64_t K = 0;
   if (computeConstantArg(Dim, K)) {
-    L.appendMove(K <= 2 ? getWorkItemValue(NumGroupsSlot + unsigned(K))
+    L.appendMove(K <= 2 ? records().getWorkItemValue(NumGroupsSlot + unsigned(K))
                         : getRegisterOperand(1, PXDT_UInt32))
         ->destination = R;
     return;
   }
   appendDimensionSwitch(Dim, R, [&](uint32_t D) {
-    return D <= 2 ? getWorkItemValue(NumGroupsSlot + D) : getRegisterOperand(1, PXDT_UInt32);
+    return D <= 2 ? records().getWorkItemValue(NumGroupsSlot + D)
+                  : getRegisterOperand(1, PXDT_UInt32);
   });
 }
 
@@ -363,16 +363,14 @@ const PXOperand *PXFunctionWriter::imageDimensionOperand(CallInst &CI) {
 }
 
 const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
-  auto &Samplers = getKernelState().samplerBindings;
-  for (auto &Entry : Samplers)
-    if (Entry.first == SamplerValue)
-      return Entry.second;
+  if (const PXOperand *Bound = records().findSampler(SamplerValue))
+    return Bound;
   // The kernel's own sampler arguments and constant samplers get a register
   // of the sampler bank, bound through the record's sampler table.
   auto *Arg = dyn_cast<Argument>(SamplerValue);
   if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
     const PXOperand *S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
-    Samplers.push_back({SamplerValue, S});
+    records().bindSampler(SamplerValue, S);
     return S;
   }
   return getOperand(SamplerValue);
@@ -511,8 +509,7 @@ void PXFunctionWriter::translateSubgroupEqual(CallInst &CI) {
       ->destination = getOperand(&CI);
 }
 
-void PXFunctionWriter::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold,
-                                             uint32_t Code) {
+void PXFunctionWriter::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code) {
   uint64_t Cluster = 0;
   uint32_t Kind = Fold;
   if (Fold == PXSubgroupScan_ClusteredReduce) {

@@ -54,8 +54,8 @@ void PXFunctionWriter::translateConvertCall(CallInst &CI, const PXCallClass &Cal
   const PXOperand *D = getValueOperand(&CI, DestSigned);
   Type *DestScalar = CI.getType()->getScalarType();
   unsigned R = Call.convertRounding != PXRound_Default ? unsigned(Call.convertRounding)
-               : DestScalar->isIntegerTy()            ? CCTowardZero
-                                                      : CCNearestEven;
+               : DestScalar->isIntegerTy()             ? CCTowardZero
+                                                       : CCNearestEven;
 
   if (ccIsWide(Source->getType()) || ccIsWide(CI.getType()))
     return convertWithWideSide(CI, S, D, SourceSigned, DestSigned, Saturate, R);

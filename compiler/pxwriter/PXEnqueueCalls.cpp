@@ -10,13 +10,14 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/FixedRegisterOperands.h"
 #include "compute_program.h"
-#include "pxwriter/PXCallTable.h"
 #include "ocl_compiler.h"
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIInfo.h"
@@ -102,17 +103,17 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI, const PXCallClass &Cal
     L.appendPlain(Call.a(), {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
     return;
   case PXCallKind::WorkItemSlot:
-    L.appendMove(getWorkItemValue(Call.a()))->destination = result();
+    L.appendMove(records().getWorkItemValue(Call.a()))->destination = result();
     return;
   case PXCallKind::WorkItemSlotPair: {
     const PXOperand *D = result();
-    L.appendMove(getWorkItemValue(Call.a()))->destination = componentOrSelf(D, 0);
+    L.appendMove(records().getWorkItemValue(Call.a()))->destination = componentOrSelf(D, 0);
     if (D->componentCount == 2)
-      L.appendMove(getWorkItemValue(Call.b()))->destination = getComponentOperand(D, 1);
+      L.appendMove(records().getWorkItemValue(Call.b()))->destination = getComponentOperand(D, 1);
     return;
   }
   case PXCallKind::EnqueueSupport:
-    L.appendMove(getEnqueueSupportValue(arg(0), Call.a()))->destination = result();
+    L.appendMove(records().getEnqueueSupportValue(arg(0), Call.a()))->destination = result();
     return;
   case PXCallKind::ArgSharedOffset:
     return translateArgSharedOffset(CI);
@@ -185,23 +186,23 @@ void PXFunctionWriter::translateActualLocalSize(CallInst &CI) {
   Value *Dim = CI.getArgOperand(0);
   if (auto *C = dyn_cast<ConstantInt>(Dim)) {
     uint64_t D = C->getValue().getLoBits(64).getZExtValue();
-    bindValueToOperand(&CI, getLocalSize(D > 2 ? 3 : uint32_t(D)));
+    bindValueToOperand(&CI, records().getLocalSize(D > 2 ? 3 : uint32_t(D)));
     return;
   }
   const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
   // Dimensions past the last have a size of 1.
-  appendDimensionSwitch(Dim, R, [&](uint32_t D) { return getLocalSize(D); });
+  appendDimensionSwitch(Dim, R, [&](uint32_t D) { return records().getLocalSize(D); });
 }
 
 bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
-  ComputeProgram *Program = getKernelState().inputs.program;
+  ComputeProgram *Program = records().getInputs().program;
   ComputeKernel &Record = Program->kernels[Index];
   if (Record.hwProgram.code)
     return true;
   // A kernel already refused does not compile its children again.
   if (!isKernelWritable())
     return false;
-  auto Finalise = getKernelState().inputs.finaliseKernel;
+  auto Finalise = records().getInputs().finaliseKernel;
   int Status = Finalise ? Finalise(Program, Index) : 2;
   if (Status == 0 && Record.hwProgram.code)
     return true;
@@ -238,13 +239,13 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
   const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
   uint32_t Arg = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
   uint32_t Component = uint32_t(enqueueConstantArg(CI.getArgOperand(2)));
-  PXKernelState &S = getKernelState();
+  const PXKernelWriterInputs &S = records().getInputs();
   uint32_t Index = KernelOp->registerNumber;
   auto bindPosition = [&](int32_t P) {
     bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
   };
 
-  if (ComputeKernel *R = handedOutRecord(S.inputs.program, Index)) {
+  if (ComputeKernel *R = handedOutRecord(S.program, Index)) {
     if (!finaliseEnqueuedKernel(CI, Index))
       return;
     if (Arg >= R->argCount || !R->args)
@@ -264,7 +265,7 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
   // after another in list order (the order of their records); the word is
   // that of argument Arg of kernel Index, not of the kernel being written,
   // whose walk could run past the array's end.
-  const APIInfo *Info = S.inputs.apiInfo;
+  const APIInfo *Info = S.apiInfo;
   Function *Target = Info && Index < Info->enqueuedKernels.size()
                          ? Info->enqueuedKernels[Index]
                          : nullptr;
@@ -280,8 +281,8 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
     if (K == Target)
       break;
   }
-  getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
-  const PXOperand *Ar8 = getInputOperand(getEnqueuePlaceholder(8));
+  records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar8 = records().getInputOperand(records().getEnqueuePlaceholder(8));
   if (!Ar8)
     return rejectCall(CI, "the enqueued kernels' argument array is missing");
   bindValueToOperand(&CI, getBufferElementOperand(Ar8, getRegisterOperand(0, PXDT_UInt32),
@@ -290,9 +291,9 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
 
 void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
   const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
-  PXKernelState &S = getKernelState();
+  const PXKernelWriterInputs &S = records().getInputs();
   uint32_t Index = KernelOp->registerNumber;
-  if (ComputeKernel *R = handedOutRecord(S.inputs.program, Index)) {
+  if (ComputeKernel *R = handedOutRecord(S.program, Index)) {
     uint32_t Constant = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
     if (!finaliseEnqueuedKernel(CI, Index))
       return;
@@ -308,8 +309,8 @@ void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
   L.appendPlain(PXCallOp_MultiplyAdd,
                 {KernelOp, getRegisterOperand(ConstsPerKernel, PXDT_UInt32), Q})
       ->destination = Q;
-  getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
-  const PXOperand *Ar7 = getInputOperand(getEnqueuePlaceholder(7));
+  records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar7 = records().getInputOperand(records().getEnqueuePlaceholder(7));
   if (!Ar7)
     return rejectCall(CI, "the enqueued kernels' constant array is missing");
   bindValueToOperand(&CI, getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
@@ -320,7 +321,7 @@ void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
 //===----------------------------------------------------------------------===//
 
 void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
-  getKernelState().usesSubgroups = true;
+  records().noteSubgroupUse();
   if (!CI.use_empty())
     bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
 
@@ -356,9 +357,10 @@ void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
   bool Guard = Invocations - 1u > 127u && !isCoefficientUpdateTask(F);
   if (Guard) {
     const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXCallOp_Or, {getWorkItemValue(LocalIdSlot), getWorkItemValue(LocalIdSlot + 1)})
+    L.appendPlain(PXCallOp_Or, {records().getWorkItemValue(LocalIdSlot),
+                                records().getWorkItemValue(LocalIdSlot + 1)})
         ->destination = Q;
-    L.appendPlain(PXCallOp_Or, {Q, getWorkItemValue(LocalIdSlot + 2)})->destination = Q;
+    L.appendPlain(PXCallOp_Or, {Q, records().getWorkItemValue(LocalIdSlot + 2)})->destination = Q;
     L.appendPlain(PXCallOp_If, {Q});
     L.appendPlain(PXCallOp_Else, {});
   }

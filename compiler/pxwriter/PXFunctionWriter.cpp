@@ -3,6 +3,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 
 #include "llvm/ADT/Twine.h"
@@ -26,6 +27,13 @@ const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {
 
 void PXFunctionWriter::reportInternalError(const Twine &What) const {
   reportCompileError(getContext(), "Internal error: " + What + ".");
+}
+
+PXKernelRecordWriter &PXFunctionWriter::records() {
+  if (recordWriter)
+    return *recordWriter;
+  ownRecordWriter = std::make_unique<PXKernelRecordWriter>(*this, PXKernelWriterInputs());
+  return *ownRecordWriter;
 }
 
 PXInstList &PXFunctionWriter::list() {

@@ -1,10 +1,13 @@
 //===- PXFunctionWriter.h - Writer state of one module write ----*- C++ -*-===//
 //
-// The Polyvex writer translates the functions of a module into instruction
+// The function writer translates the functions of a kernel into instruction
 // lists (PXInstList). It builds on the operand factory (PXOperandFactory.h),
 // which makes and owns every operand; here are the rules by which an LLVM
-// value gets its operand, the translation of each instruction kind, memory
-// placement and the kernel records.
+// value gets its operand, the dispatch over instruction kinds with their
+// translations (the calls by the kind the call table, PXCallTable.def, gives
+// each callee), and memory placement. The kernel-record writer
+// (PXKernelRecordWriter.h) drives it kernel by kernel and owns what it keeps
+// per kernel.
 //
 // Known elsewhere under other names: bindValueOperand is
 // bindValueToOperand, appendMove(source, variant, flags) is
@@ -82,7 +85,9 @@ class Type;
 
 namespace pxc {
 
+class CallGraphInfo;
 class ModuleMemoryInfo;
+class PXKernelRecordWriter;
 enum class ZytIntrinsic : unsigned;
 struct PXKernelState;
 struct PXKernelWriterInputs;
@@ -186,6 +191,15 @@ public:
   PXInstList &getInstList(llvm::Function *F);
   // F's list when one was made for this kernel, else null.
   PXInstList *findInstList(const llvm::Function *F) const;
+  // The kernel-record writer whose kernel is being translated: the
+  // translators read its work-item values and tell it what the kernel uses.
+  void setRecordWriter(PXKernelRecordWriter *W) { recordWriter = W; }
+  // Forgets W when it is the record writer.
+  void dropRecordWriter(const PXKernelRecordWriter *W) {
+    if (recordWriter == W)
+      recordWriter = nullptr;
+  }
+  PXKernelRecordWriter &records();
   // The declared callees the writer translates, classified once each.
   PXCallTable &getCallTable() { return callTable; }
   // The defined functions called so far in this kernel, in first-call order.
@@ -244,9 +258,6 @@ public:
   // Destination; the two-component Source into a scalar of type T.
   void convertFloatTo64(const PXOperand *Source, const PXOperand *Destination, bool IsSigned);
   PXInst *convert64ToScalar(const PXOperand *Source, llvm::Type *T, bool IsSigned);
-  // Work-item value Slot of the kernel being written.
-  const PXOperand *getWorkItemValue(unsigned Slot);
-
   // ---- Intrinsics and conversions ----
 
   // Saturating D = A + B (IsAdd) or A - B of Bits-wide integer elements.
@@ -386,67 +397,22 @@ public:
   // offsets, and reads the results afterwards.
   void resetKernelMemoryState();
   PXMemoryState &getMemoryState();
+  // Module facts the writer pass hands over: the call graph, and the byte
+  // offsets of OpenCL's program-scope globals in the program's data block.
+  void setModuleCallGraph(const CallGraphInfo *Graph);
+  void setProgramGlobalOffsets(const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets);
   bool isKernelWritable();
   uint32_t getPrivateDwords();
   // ---- end of memory translation ----
 
-  // ---- Kernel records ----
-
-  // Hands the kernel writer the facts of this module write; the writer pass
-  // does so before the first writeKernels.
-  void setKernelWriterInputs(const PXKernelWriterInputs &Inputs);
-  // Writes every kernel of List, in order, into the next records of the
-  // output program. A kernel that cannot be written leaves its record zero
-  // (the count still advances) and its reason in getUnwrittenKernels.
-  void writeKernels(llvm::Module &M, llvm::ArrayRef<llvm::Function *> List);
-  // Empties the kernel writer's per-kernel state and the translation's.
-  void resetKernelState(llvm::Module &M);
-  // Kernels of this write that got no record, with their reasons.
-  llvm::ArrayRef<PXUnwrittenKernel> getUnwrittenKernels() const;
-  // Leaves the kernel being written without a record, for Reason (the
-  // first reason given is kept).
-  void markKernelUnwritable(const llvm::Twine &Reason);
-
-  // Work-item values of the kernel being written. Slot is one of the 54
-  // (PXWorkItemSlot); null when the kernel has none there.
-  const PXOperand *getWorkItemSlot(unsigned Slot) const;
-  void setWorkItemSlot(unsigned Slot, const PXOperand *Op);
-  // 1 in the last work-group of dimension D, else 0.
-  const PXOperand *isLastWorkGroup(uint32_t D);
-  // The local size of this work-group in dimension D (1 for D > 2).
-  const PXOperand *getLocalSize(uint32_t D);
-  // The work-group's number of 128-invocation slots.
-  const PXOperand *getSlotCount();
-  // Entry KernelIndex of device-enqueue array Which (0-6); the nine arrays
-  // are laid out at the first call in a kernel.
-  const PXOperand *getEnqueueSupportValue(const PXOperand *KernelIndex, unsigned Which);
-  // Placeholder keys of the nine device-enqueue arrays in the input map.
-  llvm::Value *getEnqueuePlaceholder(unsigned Which);
-  // The operand of an input value (kind 2) of the kernel, or null.
-  const PXOperand *getInputOperand(const llvm::Value *V) const;
-
-  // Record fillers: each copies its part of the kernel's state into K.
-  void fillPrivateBlocks(ComputeKernel &K);
-  void fillLocalBlocks(ComputeKernel &K);
-  void fillWorkItemSlots(ComputeKernel &K);
-  void fillConstantTables(ComputeKernel &K);
-  void fillSamplerTable(ComputeKernel &K);
-  // Takes the next record and fills it whole for a graphics kernel.
-  void fillGraphicsRecord();
-  // Enters an output register of the graphics kernel being written; the
-  // record's output mask covers those of bank 0.
-  void addOutputOperand(const PXOperand *Op);
-  // The output slots and their mask from the kernel's bank-0 outputs.
-  void fillOutputTable(ComputeKernel &K);
-  // Debug-information hooks: List is about to receive F's translation; K
-  // is filled and holds its instructions. Nothing without a builder.
-  void markFunctionStart(PXInstList &List, llvm::Function &F);
-  void finishKernel(ComputeKernel &K);
-  // Enters the graphics kernel's built-in inputs before translation.
-  void setupGraphicsInputs();
-
-  PXKernelState &getKernelState();
-  // ---- end of kernel records ----
+  // What the kernel-record writer asks of the translation while it prepares
+  // a kernel: the barrier counter of large work-groups (in a local buffer
+  // of its own), a graphics output global packed into its registers, and
+  // the sampler-bank operand of a sampler value (made and bound in the
+  // record's sampler table at its first request).
+  const PXOperand *barrierCounterOperand();
+  const PXOperand *packOutputs(llvm::GlobalVariable &G);
+  const PXOperand *getSamplerOperand(llvm::Value *SamplerValue);
 
   // ---- Compute and enqueue calls ----
 
@@ -478,7 +444,6 @@ private:
   std::vector<const PXInstList *> kernelListOrder;
   std::function<bool(llvm::Value *)> privateRegisterTest;
 
-
   // Function translation.
   void translateInstruction(llvm::Instruction &I);
   void translateReturn(llvm::ReturnInst &I);
@@ -497,10 +462,14 @@ private:
   void translateBitCast(llvm::BitCastInst &I);
   const PXOperand *branchCondition(llvm::BranchInst &I, llvm::BasicBlock *&Taken,
                                    llvm::BasicBlock *&NotTaken);
-  const PXOperand *barrierCounterOperand();
 
   llvm::Function *currentKernel = nullptr;
   PXCallTable callTable;
+  PXKernelRecordWriter *recordWriter = nullptr;
+  // The record writer of a writer used without one (tests of single
+  // translations); made at the first need, after recordWriter so that it
+  // goes first.
+  std::unique_ptr<PXKernelRecordWriter> ownRecordWriter;
   std::vector<llvm::Function *> calledFunctions;
   llvm::DenseMap<const llvm::Function *, PXInstList *> instLists;
   llvm::DenseSet<const llvm::Function *> calledSet;
@@ -529,7 +498,6 @@ private:
   void placePrivateGlobal(llvm::GlobalVariable &G);
   void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
   void placeMemoryGlobal(llvm::GlobalVariable &G);
-  const PXOperand *packOutputs(llvm::GlobalVariable &G);
   // Stores the memory image of G's initialiser at byte Offset of Buffer.
   void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
   // A temporary holding G's initialiser as memory lays it out, in Words
@@ -538,23 +506,6 @@ private:
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
 
-  // ---- Kernel records ----
-  struct KernelStateDeleter {
-    void operator()(PXKernelState *S) const;
-  };
-  std::unique_ptr<PXKernelState, KernelStateDeleter> kernelState;
-  bool writeKernel(llvm::Function &F);
-  void prepareKernel(llvm::Function &F);
-  void prepareWorkItemValues(llvm::Function &F);
-  void describeArguments(llvm::Function &F);
-  void placeLocalArguments();
-  void translateKernelFunctions(llvm::Function &F);
-  void translateCoefficientTask(llvm::Function &F, llvm::Function &Task);
-  bool fillOpenCLRecord(ComputeKernel &K, llvm::Function &F);
-  void cleanUpKernel();
-  llvm::GlobalVariable *makeInternalBuffer(const char *Name, uint32_t Dwords);
-  const PXOperand *scratchValue(uint32_t Dword);
-  // ---- end of kernel records ----
   // ---- Compute and enqueue calls ----
   // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
   // Case(3) for any other; Case runs inside its case, so it may emit code.
@@ -564,9 +515,6 @@ private:
   void translateNumGroupsQuery(llvm::CallInst &CI);
   void translateNativeMath(llvm::CallInst &CI, PXNativeMath Form);
   void translateImageRead(llvm::CallInst &CI, bool Unsigned);
-  // The sampler-bank operand of a sampler value, made and recorded in the
-  // sampler bindings at its first request.
-  const PXOperand *getSamplerOperand(llvm::Value *SamplerValue);
   void translateImageWrite(llvm::CallInst &CI, bool Unsigned);
   void translateImageQuery(llvm::CallInst &CI, PXImageQuery Query);
   const PXOperand *imageDimensionOperand(llvm::CallInst &CI);

@@ -132,8 +132,7 @@ const PXOperand *PXOperandFactory::getRegisterOperand(uint32_t Pattern, uint32_t
   return Slot;
 }
 
-const PXOperand *PXOperandFactory::newLocalBufferOperand(uint32_t Index, uint32_t Count,
-                                                        Value *V) {
+const PXOperand *PXOperandFactory::newLocalBufferOperand(uint32_t Index, uint32_t Count, Value *V) {
   PXOperand Buffer;
   Buffer.value = V;
   Buffer.registerKind = PXRK_LocalMemory;

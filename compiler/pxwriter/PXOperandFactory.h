@@ -56,8 +56,7 @@ public:
                                    llvm::Value *V = nullptr);
   // A local-buffer operand: kind 20, type 4, register 0, bank Index,
   // standing for V.
-  const PXOperand *newLocalBufferOperand(uint32_t Index, uint32_t Count,
-                                         llvm::Value *V = nullptr);
+  const PXOperand *newLocalBufferOperand(uint32_t Index, uint32_t Count, llvm::Value *V = nullptr);
   // Rounds the class counter up to a multiple of 4.
   void alignClassCounter(uint32_t Class);
   // The class counter, in components (0 for a class never used).

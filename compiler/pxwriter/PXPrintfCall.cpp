@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXMemoryState.h"
@@ -87,9 +88,9 @@ void PXFunctionWriter::translatePrintf(CallInst &CI) {
 
   PXInstList &L = list();
   const PXOperand *R = getOperand(&CI, PXDT_Int32, PXSign_Keep);
-  const PXOperand *B21 = getWorkItemValue(PrintfBufferSlot);
-  const PXOperand *B22 = getWorkItemValue(PrintfBufferSlot + 1);
-  const PXOperand *B23 = getWorkItemValue(PrintfBufferSlot + 2);
+  const PXOperand *B21 = records().getWorkItemValue(PrintfBufferSlot);
+  const PXOperand *B22 = records().getWorkItemValue(PrintfBufferSlot + 1);
+  const PXOperand *B23 = records().getWorkItemValue(PrintfBufferSlot + 2);
   const PXOperand *Off = newTempOperand(PXDT_UInt32, 1);
   const PXOperand *Size = newTempOperand(PXDT_UInt32, 1);
   const PXOperand *Addr = newTempOperand(PXDT_UInt32, 2);

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -134,7 +135,7 @@ PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
     L.appendPlain(PXOp_BarrierCounted, {barrierCounterOperand()});
   } else {
     // Unknown size: the counted barrier only when the group is large.
-    const PXOperand *Large = getWorkItemValue(LargeGroupValueSlot);
+    const PXOperand *Large = records().getWorkItemValue(LargeGroupValueSlot);
     L.appendPlain(PXOp_If, {Large});
     L.appendPlain(PXOp_BarrierCounted, {barrierCounterOperand()});
     L.appendPlain(PXOp_Else, {});

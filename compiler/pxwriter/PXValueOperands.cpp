@@ -127,8 +127,8 @@ const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsig
     // A GLSL load of a pointer that addresses operands stands for the
     // pointer it was loaded from.
     if (apiKind == API_GLSL && isa<LoadInst>(V) && V->getType()->isPointerTy() &&
-        !isPointerToSpace(V, {addrspace::Global, addrspace::OperandStorage,
-                                 addrspace::OperandStorageAlt}))
+        !isPointerToSpace(
+            V, {addrspace::Global, addrspace::OperandStorage, addrspace::OperandStorageAlt}))
       return getOperand(cast<LoadInst>(V)->getPointerOperand(), DataType, Sign);
 
     auto *Arg = dyn_cast<Argument>(V);
@@ -208,8 +208,7 @@ const PXOperand *PXFunctionWriter::getConstantOperand(Constant *C, uint32_t Data
   const PXOperand *Made = makeOperand(Op);
   addConstantSlot(Made);
   mapValue(C, Made);
-  advanceClassCounter(PXRC_Constant,
-                      (uint64_t(Start) + Op.componentCount + 3) & ~uint64_t(3));
+  advanceClassCounter(PXRC_Constant, (uint64_t(Start) + Op.componentCount + 3) & ~uint64_t(3));
   return Made;
 }
 

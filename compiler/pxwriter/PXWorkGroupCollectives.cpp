@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "builtins/core/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
@@ -64,11 +65,13 @@ const PXOperand *PXFunctionWriter::getSliceIndex() {
   PXInstList &L = list();
   const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
   const PXOperand *Lin = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXCallOp_Multiply, {getLocalSize(1), getWorkItemValue(WGLocalIdSlot + 2)})
+  L.appendPlain(PXCallOp_Multiply,
+                {records().getLocalSize(1), records().getWorkItemValue(WGLocalIdSlot + 2)})
       ->destination = Lin;
-  L.appendPlain(PXCallOp_Add, {getWorkItemValue(WGLocalIdSlot + 1), Lin})->destination = Lin;
-  L.appendPlain(PXCallOp_Multiply, {getLocalSize(0), Lin})->destination = Lin;
-  L.appendPlain(PXCallOp_Add, {getWorkItemValue(WGLocalIdSlot), Lin})->destination = Lin;
+  L.appendPlain(PXCallOp_Add, {records().getWorkItemValue(WGLocalIdSlot + 1), Lin})->destination =
+      Lin;
+  L.appendPlain(PXCallOp_Multiply, {records().getLocalSize(0), Lin})->destination = Lin;
+  L.appendPlain(PXCallOp_Add, {records().getWorkItemValue(WGLocalIdSlot), Lin})->destination = Lin;
   const PXOperand *Fa = newTempOperand(PXDT_Float32, 1);
   const PXOperand *Fb = newTempOperand(PXDT_Float32, 1);
   const PXOperand *Fq = newTempOperand(PXDT_Float32, 1);
@@ -103,16 +106,13 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, const PXCallClass &C
   const auto Operation = PXWorkGroupOperation(Call.b());
   const bool Folds = Fold != PXWGFold_Broadcast && Fold != PXWGFold_Vote;
   const bool Scan = Fold == PXWGFold_InclusiveScan || Fold == PXWGFold_ExclusiveScan;
-  const WGOperation Op = Operation == PXWGOp_Min   ? WGMin
-                         : Operation == PXWGOp_Max ? WGMax
-                                                   : WGAdd;
+  const WGOperation Op = Operation == PXWGOp_Min ? WGMin : Operation == PXWGOp_Max ? WGMax : WGAdd;
   bool Float = CI.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
   uint32_t W = CI.getType()->getScalarSizeInBits();
   if (Folds && Float && !CI.getType()->getScalarType()->isFloatTy())
     return reject("of this floating-point type has no translation");
 
-  PXKernelState &KS = getKernelState();
-  const PXOperand *T = KS.wgFunctionTemp;
+  const PXOperand *T = records().getWorkGroupFunctionTemp();
   const PXOperand *M =
       T ? static_cast<const PXOperand *>(getMemoryState().localBuffers.lookup(T->value)) : nullptr;
   if (!M)
@@ -149,12 +149,13 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, const PXCallClass &C
     const PXOperand *D = getOperand(&CI);
     const PXOperand *Cn = temp();
     emit(PXCallOp_CompareEQ,
-         {getWorkItemValue(WGLocalIdSlot), componentOrSelf(getOperand(CI.getArgOperand(1)), 0)},
+         {records().getWorkItemValue(WGLocalIdSlot),
+          componentOrSelf(getOperand(CI.getArgOperand(1)), 0)},
          Cn);
     for (unsigned A = 2; A < CI.arg_size() && A < 4; ++A) {
       const PXOperand *C2 = temp();
       emit(PXCallOp_CompareEQ,
-           {getWorkItemValue(WGLocalIdSlot + A - 1),
+           {records().getWorkItemValue(WGLocalIdSlot + A - 1),
             componentOrSelf(getOperand(CI.getArgOperand(A)), 0)},
            C2);
       emit(PXCallOp_And, {Cn, C2}, Cn);
@@ -212,7 +213,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, const PXCallClass &C
     barrier();
     L.appendMove(immU(E))->destination = D;
     const PXOperand *Cn = temp();
-    emit(PXCallOp_CompareLT, {Inst, getSlotCount()}, Cn);
+    emit(PXCallOp_CompareLT, {Inst, records().getSlotCount()}, Cn);
     const PXOperand *A2 = slotAddress(Inst);
     L.appendPlain(PXCallOp_If, {Cn});
     const PXOperand *Yv = temp();
@@ -234,7 +235,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, const PXCallClass &C
   const PXOperand *S = nullptr, *NS = nullptr;
   auto sliceValues = [&] {
     S = getSliceIndex();
-    NS = getSlotCount();
+    NS = records().getSlotCount();
   };
   bool Wide = W == 64;
   // Signed 64-bit minimum and maximum run on the unsigned order: with the

@@ -5,16 +5,16 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
-#include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
-#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/AddressSpaces.h"
 #include "target/ZYTTargetMachine.h"
@@ -36,7 +36,6 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
-
 
 void reportInternalError(LLVMContext &Ctx, const Twine &What) {
   reportCompileError(Ctx, "Internal error: " + What + ".");
@@ -251,12 +250,13 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   Inputs.program = Program;
   Inputs.finaliseKernel = machine->finaliseKernel;
   Inputs.globalOffsets = &GlobalOffsets;
-  Writer.setKernelWriterInputs(Inputs);
+  PXKernelRecordWriter KernelRecords(Writer, Inputs);
   size_t ErrorsBefore = compileErrorCount(Ctx);
-  Writer.writeKernels(M, Info.enqueuedKernels.getArrayRef());
+  KernelRecords.writeKernels(M, Info.enqueuedKernels.getArrayRef());
   if (compileErrorCount(Ctx) == ErrorsBefore)
-    Writer.writeKernels(M, Info.entryPoints.getArrayRef());
-  unwritten.assign(Writer.getUnwrittenKernels().begin(), Writer.getUnwrittenKernels().end());
+    KernelRecords.writeKernels(M, Info.entryPoints.getArrayRef());
+  ArrayRef<PXUnwrittenKernel> Unwritten = KernelRecords.getUnwrittenKernels();
+  unwritten.assign(Unwritten.begin(), Unwritten.end());
 
   // 8. The writer's state goes with this frame.
   return PreservedAnalyses::all();
