@@ -20,6 +20,7 @@
 #include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXWorkGroupCallTranslator.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -133,7 +134,7 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI, const PXCallClass &Cal
   case PXCallKind::StridedCopy:
     return translateStridedCopy(CI);
   case PXCallKind::WorkGroupCollective:
-    return translateWorkGroupCall(CI, Call);
+    return PXWorkGroupCallTranslator(*this, *this, L).translate(CI, Call);
   case PXCallKind::WorkGroupNoOperation:
     return rejectCall(CI, Call.identifier + " has no such operation");
   case PXCallKind::WorkGroupOther:

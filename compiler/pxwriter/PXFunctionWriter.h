@@ -419,14 +419,8 @@ public:
   // D = X / Y per component; when Y exceeds 2^126 and X 2^-125 both are
   // first scaled by 0.25 so the reciprocal of Y does not flush to zero.
   void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
-  // The work_group_ broadcast, all, any, reduce and scan functions.
-  void translateWorkGroupCall(llvm::CallInst &CI, const PXCallClass &Call);
-  // The invocation's 128-invocation slice of the work-group.
-  const PXOperand *getSliceIndex();
-  // D = A op B on 64-bit pairs: minimum (25), maximum (26), else add.
-  void emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo, const PXOperand *DHi,
-                         const PXOperand *ALo, const PXOperand *AHi, const PXOperand *BLo,
-                         const PXOperand *BHi);
+  // Rejects the call: the kernel gets no record, for Reason.
+  void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // ---- end of compute and enqueue calls ----
 
 private:
@@ -530,8 +524,6 @@ private:
   bool finaliseEnqueuedKernel(llvm::CallInst &CI, uint32_t Index);
   void translateStridedCopy(llvm::CallInst &CI);
   bool translateTargetFunction(llvm::CallInst &CI, const PXCallClass &Call);
-  // Rejects the call: the kernel gets no record, for Reason.
-  void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // ---- end of compute and enqueue calls ----
 
   // ---- Intrinsics and conversions ----
