@@ -18,6 +18,7 @@
 #include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXPrintfCallTranslator.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -149,7 +150,7 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     translateConvertCall(CI, Call);
     break;
   case PXCallKind::Printf:
-    translatePrintf(CI);
+    PXPrintfCallTranslator(*this, *this, L).translate(CI);
     break;
   case PXCallKind::FakeHalf:
     translateFakeHalf(CI);

@@ -9,8 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
-#include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXEnqueueCallTranslator.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/FixedRegisterOperands.h"
@@ -18,6 +17,9 @@
 #include "ocl_compiler.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXCallTable.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXWorkGroupCallTranslator.h"
@@ -79,83 +81,85 @@ unsigned pointeeSpace(Type *T) {
 
 } // namespace
 
-void PXFunctionWriter::translateEnqueueCall(CallInst &CI, const PXCallClass &Call) {
+void PXEnqueueCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
   auto *Callee = dyn_cast<Function>(CI.getCalledOperand());
   if (!Callee)
-    return rejectCall(CI, "an indirect call has no translation");
+    return writer.rejectCall(CI, "an indirect call has no translation");
   if (Call.kind == PXCallKind::None)
-    return rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
+    return writer.rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
 
-  PXInstList &L = list();
-  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
-  auto result = [&] { return getOperand(&CI); };
-  auto immU = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+  PXInstList &L = insts;
+  auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
+  auto result = [&] { return writer.getOperand(&CI); };
+  auto immU = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
 
   switch (Call.kind) {
   case PXCallKind::Barrier:
-    emitBarrier(arg(0));
+    writer.emitBarrier(arg(0));
     return;
   case PXCallKind::DuplicateSampler:
     return;
   case PXCallKind::DefaultQueue:
-    L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = result();
+    L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination = result();
     return;
   case PXCallKind::MutexLock:
     L.appendPlain(Call.a(), {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
     return;
   case PXCallKind::WorkItemSlot:
-    L.appendMove(records().getWorkItemValue(Call.a()))->destination = result();
+    L.appendMove(writer.records().getWorkItemValue(Call.a()))->destination = result();
     return;
   case PXCallKind::WorkItemSlotPair: {
     const PXOperand *D = result();
-    L.appendMove(records().getWorkItemValue(Call.a()))->destination = componentOrSelf(D, 0);
+    L.appendMove(writer.records().getWorkItemValue(Call.a()))->destination =
+        factory.componentOrSelf(D, 0);
     if (D->componentCount == 2)
-      L.appendMove(records().getWorkItemValue(Call.b()))->destination = getComponentOperand(D, 1);
+      L.appendMove(writer.records().getWorkItemValue(Call.b()))->destination =
+          factory.getComponentOperand(D, 1);
     return;
   }
   case PXCallKind::EnqueueSupport:
-    L.appendMove(records().getEnqueueSupportValue(arg(0), Call.a()))->destination = result();
+    L.appendMove(writer.records().getEnqueueSupportValue(arg(0), Call.a()))->destination = result();
     return;
   case PXCallKind::ArgSharedOffset:
-    return translateArgSharedOffset(CI);
+    return argSharedOffset(CI);
   case PXCallKind::WGConstSharedOffset:
-    return translateWGConstSharedOffset(CI);
+    return wgConstSharedOffset(CI);
   case PXCallKind::HighPart: {
     const PXOperand *P = arg(0);
-    L.appendMove(P->componentCount == 2 ? getComponentOperand(P, 1) : immU(0))->destination =
-        result();
+    L.appendMove(P->componentCount == 2 ? factory.getComponentOperand(P, 1) : immU(0))
+        ->destination = result();
     return;
   }
   case PXCallKind::LowPart:
-    L.appendMove(componentOrSelf(arg(0), 0))->destination = result();
+    L.appendMove(factory.componentOrSelf(arg(0), 0))->destination = result();
     return;
   case PXCallKind::ActualLocalSize:
-    return translateActualLocalSize(CI);
+    return actualLocalSize(CI);
   case PXCallKind::StridedCopy:
-    return translateStridedCopy(CI);
+    return stridedCopy(CI);
   case PXCallKind::WorkGroupCollective:
-    return PXWorkGroupCallTranslator(*this, *this, L).translate(CI, Call);
+    return PXWorkGroupCallTranslator(writer, factory, insts).translate(CI, Call);
   case PXCallKind::WorkGroupNoOperation:
-    return rejectCall(CI, Call.identifier + " has no such operation");
+    return writer.rejectCall(CI, Call.identifier + " has no such operation");
   case PXCallKind::WorkGroupOther:
-    return rejectCall(CI, Call.identifier + " is not a work-group function");
+    return writer.rejectCall(CI, Call.identifier + " is not a work-group function");
   case PXCallKind::ItemFence: {
     uint64_t Flags = enqueueConstantArg(CI.getArgOperand(0));
     uint64_t Order = enqueueConstantArg(CI.getArgOperand(1));
     uint64_t Scope = enqueueConstantArg(CI.getArgOperand(2));
     if (Order > 5 || Scope > 5)
-      return rejectCall(CI, "atomic_work_item_fence has an order or scope out of range");
+      return writer.rejectCall(CI, "atomic_work_item_fence has an order or scope out of range");
     PXInst *Fence = L.appendOp(PXCallOp_Fence, unsigned(Order), unsigned(Scope));
     Fence->flags |= fenceMemoryBits(Flags);
     return;
   }
   case PXCallKind::LocalRead: {
     Value *Pointer = CI.getArgOperand(0);
-    const PXOperand *Mp = localBufferFor(Pointer);
+    const PXOperand *Mp = writer.localBufferFor(Pointer);
     bool Bytes = Call.a() != 0;
-    L.appendPlain(PXCallOp_LocalBlock, {Mp, componentOrSelf(getOperand(Pointer), 0),
-                                        immU(Bytes ? 4 : 1)})
-        ->destination = Bytes ? withDataType(result(), PXDT_UInt8) : result();
+    L.appendPlain(PXCallOp_LocalBlock,
+                  {Mp, factory.componentOrSelf(writer.getOperand(Pointer), 0), immU(Bytes ? 4 : 1)})
+        ->destination = Bytes ? factory.withDataType(result(), PXDT_UInt8) : result();
     return;
   }
   case PXCallKind::DotU8:
@@ -166,15 +170,15 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI, const PXCallClass &Cal
   case PXCallKind::Swap:
   case PXCallKind::SwapOther:
   case PXCallKind::BitInterleave:
-    if (!translateTargetFunction(CI, Call))
-      rejectCall(CI, "the call of " + Callee->getName() + " has arguments of other types");
+    if (!targetFunction(CI, Call))
+      writer.rejectCall(CI, "the call of " + Callee->getName() + " has arguments of other types");
     return;
   case PXCallKind::FixedRegister:
     L.appendMove(getFixedRegisterOperand(Call.a()))->destination = result();
     return;
   default:
-    reportInternalError("the call of " + Callee->getName() +
-                        " reached the OpenCL call translation");
+    writer.reportInternalError("the call of " + Callee->getName() +
+                               " reached the OpenCL call translation");
     return;
   }
 }
@@ -183,32 +187,33 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI, const PXCallClass &Cal
 // Local size and the enqueued kernels' input maps
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateActualLocalSize(CallInst &CI) {
+void PXEnqueueCallTranslator::actualLocalSize(CallInst &CI) {
   Value *Dim = CI.getArgOperand(0);
   if (auto *C = dyn_cast<ConstantInt>(Dim)) {
     uint64_t D = C->getValue().getLoBits(64).getZExtValue();
-    bindValueToOperand(&CI, records().getLocalSize(D > 2 ? 3 : uint32_t(D)));
+    writer.bindValueToOperand(&CI, writer.records().getLocalSize(D > 2 ? 3 : uint32_t(D)));
     return;
   }
-  const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
+  const PXOperand *R = writer.getOperand(&CI, PXDT_UInt32, PXSign_Keep);
   // Dimensions past the last have a size of 1.
-  appendDimensionSwitch(Dim, R, [&](uint32_t D) { return records().getLocalSize(D); });
+  writer.appendDimensionSwitch(Dim, R,
+                               [&](uint32_t D) { return writer.records().getLocalSize(D); });
 }
 
-bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
-  ComputeProgram *Program = records().getInputs().program;
+bool PXEnqueueCallTranslator::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
+  ComputeProgram *Program = writer.records().getInputs().program;
   ComputeKernel &Record = Program->kernels[Index];
   if (Record.hwProgram.code)
     return true;
   // A kernel already refused does not compile its children again.
-  if (!isKernelWritable())
+  if (!writer.isKernelWritable())
     return false;
-  auto Finalise = records().getInputs().finaliseKernel;
+  auto Finalise = writer.records().getInputs().finaliseKernel;
   int Status = Finalise ? Finalise(Program, Index) : 2;
   if (Status == 0 && Record.hwProgram.code)
     return true;
-  rejectCall(CI, "the enqueued kernel " + Twine(Index) +
-                     (Finalise ? " failed to compile" : " cannot be compiled here"));
+  writer.rejectCall(CI, "the enqueued kernel " + Twine(Index) +
+                            (Finalise ? " failed to compile" : " cannot be compiled here"));
   return false;
 }
 
@@ -236,14 +241,14 @@ int32_t findBinding(const ComputeKernel &K, uint32_t Kind, uint32_t Index, FitsF
 
 } // namespace
 
-void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
-  const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
+void PXEnqueueCallTranslator::argSharedOffset(CallInst &CI) {
+  const PXOperand *KernelOp = writer.getOperand(CI.getArgOperand(0));
   uint32_t Arg = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
   uint32_t Component = uint32_t(enqueueConstantArg(CI.getArgOperand(2)));
-  const PXKernelWriterInputs &S = records().getInputs();
+  const PXKernelWriterInputs &S = writer.records().getInputs();
   uint32_t Index = KernelOp->registerNumber;
   auto bindPosition = [&](int32_t P) {
-    bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(uint32_t(P), PXDT_UInt32));
   };
 
   if (ComputeKernel *R = handedOutRecord(S.program, Index)) {
@@ -271,130 +276,138 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
                          ? Info->enqueuedKernels[Index]
                          : nullptr;
   if (!Target || Arg >= Target->arg_size())
-    return rejectCall(CI, "::VEM:GetArgSharedOffset names no argument of an enqueued kernel");
+    return writer.rejectCall(CI,
+                             "::VEM:GetArgSharedOffset names no argument of an enqueued kernel");
   uint64_t Offset = Component;
   for (Function *K : Info->enqueuedKernels) {
     for (Argument &A : K->args()) {
       if (K == Target && A.getArgNo() == Arg)
         break;
-      Offset += isImageValue(getAPIKind(), &A) ? 6 : getTypeSizeInfo().getNumDwords(A.getType());
+      Offset += isImageValue(writer.getAPIKind(), &A)
+                    ? 6
+                    : writer.getTypeSizeInfo().getNumDwords(A.getType());
     }
     if (K == Target)
       break;
   }
-  records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
-  const PXOperand *Ar8 = records().getInputOperand(records().getEnqueuePlaceholder(8));
+  writer.records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar8 =
+      writer.records().getInputOperand(writer.records().getEnqueuePlaceholder(8));
   if (!Ar8)
-    return rejectCall(CI, "the enqueued kernels' argument array is missing");
-  bindValueToOperand(&CI, getBufferElementOperand(Ar8, getRegisterOperand(0, PXDT_UInt32),
-                                                  uint32_t(Offset), PXDT_Int32, 1, 1));
+    return writer.rejectCall(CI, "the enqueued kernels' argument array is missing");
+  writer.bindValueToOperand(
+      &CI, writer.getBufferElementOperand(Ar8, factory.getRegisterOperand(0, PXDT_UInt32),
+                                          uint32_t(Offset), PXDT_Int32, 1, 1));
 }
 
-void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
-  const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
-  const PXKernelWriterInputs &S = records().getInputs();
+void PXEnqueueCallTranslator::wgConstSharedOffset(CallInst &CI) {
+  const PXOperand *KernelOp = writer.getOperand(CI.getArgOperand(0));
+  const PXKernelWriterInputs &S = writer.records().getInputs();
   uint32_t Index = KernelOp->registerNumber;
   if (ComputeKernel *R = handedOutRecord(S.program, Index)) {
     uint32_t Constant = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
     if (!finaliseEnqueuedKernel(CI, Index))
       return;
     int32_t P = findBinding(*R, WorkGroupConstantBinding, Constant, [](uint32_t) { return true; });
-    bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(uint32_t(P), PXDT_UInt32));
     return;
   }
-  PXInstList &L = list();
-  const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXCallOp_Subtract,
-                {getOperand(CI.getArgOperand(1)), getRegisterOperand(1, PXDT_UInt32)})
+  PXInstList &L = insts;
+  const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXCallOp_Subtract, {writer.getOperand(CI.getArgOperand(1)),
+                                    factory.getRegisterOperand(1, PXDT_UInt32)})
       ->destination = Q;
   L.appendPlain(PXCallOp_MultiplyAdd,
-                {KernelOp, getRegisterOperand(ConstsPerKernel, PXDT_UInt32), Q})
+                {KernelOp, factory.getRegisterOperand(ConstsPerKernel, PXDT_UInt32), Q})
       ->destination = Q;
-  records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
-  const PXOperand *Ar7 = records().getInputOperand(records().getEnqueuePlaceholder(7));
+  writer.records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar7 =
+      writer.records().getInputOperand(writer.records().getEnqueuePlaceholder(7));
   if (!Ar7)
-    return rejectCall(CI, "the enqueued kernels' constant array is missing");
-  bindValueToOperand(&CI, getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
+    return writer.rejectCall(CI, "the enqueued kernels' constant array is missing");
+  writer.bindValueToOperand(&CI, writer.getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
 }
 
 //===----------------------------------------------------------------------===//
 // Strided copies and the target's functions
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
-  records().noteSubgroupUse();
+void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
+  writer.records().noteSubgroupUse();
   if (!CI.use_empty())
-    bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(0, PXDT_UInt32));
 
   Value *Dst = CI.getArgOperand(0), *Src = CI.getArgOperand(1);
   bool ToLocal = pointeeSpace(Src->getType()) != 3;
   Value *Local = ToLocal ? Dst : Src;
   Value *Global = ToLocal ? Src : Dst;
-  PXInstList &L = list();
-  const PXOperand *P = newTempOperand(PXDT_UInt32, 1);
-  L.appendMove(componentOrSelf(getOperand(Local), 0))->destination = P;
+  PXInstList &L = insts;
+  const PXOperand *P = factory.newTempOperand(PXDT_UInt32, 1);
+  L.appendMove(factory.componentOrSelf(writer.getOperand(Local), 0))->destination = P;
 
   Type *E = nullptr;
   if (auto *PT = dyn_cast<PointerType>(Global->getType()->getScalarType()))
     E = PT->getPointerElementType();
   if (!E || !E->isSized())
-    return rejectCall(CI, "async_work_group_strided_copy copies elements of no size");
+    return writer.rejectCall(CI, "async_work_group_strided_copy copies elements of no size");
   Type *Scalar = E->getScalarType();
   bool Signed = true;
   uint32_t Y = getPXDataType(Scalar, Signed);
-  uint32_t Z = uint32_t(getTypeSizeInfo().getAllocSize(Scalar));
+  uint32_t Z = uint32_t(writer.getTypeSizeInfo().getAllocSize(Scalar));
   uint32_t V = 1;
   if (auto *VT = dyn_cast<FixedVectorType>(E))
     V = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
-  const PXOperand *N = componentOrSelf(getOperand(CI.getArgOperand(2)), 0);
-  const PXOperand *St = componentOrSelf(getOperand(CI.getArgOperand(3)), 0);
+  const PXOperand *N = factory.componentOrSelf(writer.getOperand(CI.getArgOperand(2)), 0);
+  const PXOperand *St = factory.componentOrSelf(writer.getOperand(CI.getArgOperand(3)), 0);
 
   // Large groups: only the invocations at local id (0, 0, 0) copy.
   unsigned X = 0, YSize = 0, ZSize = 0;
   Function *F = CI.getFunction();
   uint32_t Invocations = 0;
-  if (getRequiredWorkGroupSize(getAPIKind(), getCurrentKernel(), X, YSize, ZSize))
+  if (getRequiredWorkGroupSize(writer.getAPIKind(), writer.getCurrentKernel(), X, YSize, ZSize))
     Invocations = X * YSize * ZSize;
   bool Guard = Invocations - 1u > 127u && !isCoefficientUpdateTask(F);
   if (Guard) {
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXCallOp_Or, {records().getWorkItemValue(LocalIdSlot),
-                                records().getWorkItemValue(LocalIdSlot + 1)})
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXCallOp_Or, {writer.records().getWorkItemValue(LocalIdSlot),
+                                writer.records().getWorkItemValue(LocalIdSlot + 1)})
         ->destination = Q;
-    L.appendPlain(PXCallOp_Or, {Q, records().getWorkItemValue(LocalIdSlot + 2)})->destination = Q;
+    L.appendPlain(PXCallOp_Or, {Q, writer.records().getWorkItemValue(LocalIdSlot + 2)})
+        ->destination = Q;
     L.appendPlain(PXCallOp_If, {Q});
     L.appendPlain(PXCallOp_Else, {});
   }
 
-  const PXOperand *K = getRegisterOperand(Z * V, PXDT_UInt32);
-  const PXOperand *B = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *K = factory.getRegisterOperand(Z * V, PXDT_UInt32);
+  const PXOperand *B = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_Multiply, {K, St})->destination = B;
-  const PXOperand *LocalOp = getLocalMemoryOperand(P, 0, Y, 1, Local);
-  const PXOperand *G = getOperand(Global);
-  const PXOperand *Lo = componentOrSelf(G, 0);
-  const PXOperand *Hi = pointers32 ? getRegisterOperand(0, PXDT_UInt32) : componentOrSelf(G, 1);
+  const PXOperand *LocalOp = writer.getLocalMemoryOperand(P, 0, Y, 1, Local);
+  const PXOperand *G = writer.getOperand(Global);
+  const PXOperand *Lo = factory.componentOrSelf(G, 0);
+  const PXOperand *Hi = writer.usesPointers32() ? factory.getRegisterOperand(0, PXDT_UInt32)
+                                                : factory.componentOrSelf(G, 1);
   if (!ToLocal) {
     L.appendPlain(PXCallOp_StridedFromLocal, {Hi, Lo, K, N, B, LocalOp});
   } else {
     uint32_t Kind = stridedCopyMemoryKind(pointeeSpace(Src->getType()));
     L.appendPlain(PXCallOp_StridedToLocal,
-                  {Hi, Lo, K, N, B, getRegisterOperand(Kind, PXDT_UInt32)})
+                  {Hi, Lo, K, N, B, factory.getRegisterOperand(Kind, PXDT_UInt32)})
         ->destination = LocalOp;
   }
   if (Guard)
     L.appendPlain(PXCallOp_EndIf, {});
 }
 
-bool PXFunctionWriter::translateTargetFunction(CallInst &CI, const PXCallClass &Call) {
-  PXInstList &L = list();
-  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
+bool PXEnqueueCallTranslator::targetFunction(CallInst &CI, const PXCallClass &Call) {
+  PXInstList &L = insts;
+  auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
   auto wordIndex = [&](unsigned PointerArg) {
-    const PXOperand *ByteAddress = componentOrSelf(arg(PointerArg), 0);
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, getRegisterOperand(2, PXDT_UInt32)})
+    const PXOperand *ByteAddress = factory.componentOrSelf(arg(PointerArg), 0);
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, factory.getRegisterOperand(2, PXDT_UInt32)})
         ->destination = Q;
     // Local elements are addressed in bytes: the word index times 4.
-    return getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
+    return writer.getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
   };
   auto isVector = [](Type *T, Type *Element, unsigned N) {
     auto *VT = dyn_cast<FixedVectorType>(T);
@@ -408,12 +421,12 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, const PXCallClass &
       V = VT->getNumElements();
     const PXOperand *LocalOp = wordIndex(1);
     L.appendPlain(PXCallOp_InterleavedDot,
-                  {arg(0), LocalOp, arg(2), getRegisterOperand(V, PXDT_UInt32)})
-        ->destination = getOperand(&CI);
+                  {arg(0), LocalOp, arg(2), factory.getRegisterOperand(V, PXDT_UInt32)})
+        ->destination = writer.getOperand(&CI);
     return true;
   }
   case PXCallKind::HalfMatrixProduct: {
-    LLVMContext &Ctx = getContext();
+    LLVMContext &Ctx = writer.getContext();
     Type *F32 = Type::getFloatTy(Ctx), *I32 = Type::getInt32Ty(Ctx);
     if (CI.arg_size() != 5 || !isVector(CI.getType(), F32, 8) ||
         !isVector(CI.getArgOperand(0)->getType(), F32, 4) ||
@@ -426,12 +439,12 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, const PXCallClass &
       return false;
     const PXOperand *LocalOp = wordIndex(4);
     uint32_t Transposed = Call.a();
-    const PXOperand *R = getOperand(&CI);
+    const PXOperand *R = writer.getOperand(&CI);
     PXInst *I = L.appendPlain(PXCallOp_HalfMatrixProduct,
                               {arg(0), arg(1), LocalOp, arg(2), arg(3),
-                               getRegisterOperand(Transposed, PXDT_UInt32)});
-    I->destination = getComponentOperand(R, 0);
-    I->secondDestination = getComponentOperand(R, 4);
+                               factory.getRegisterOperand(Transposed, PXDT_UInt32)});
+    I->destination = factory.getComponentOperand(R, 0);
+    I->secondDestination = factory.getComponentOperand(R, 4);
     return true;
   }
   case PXCallKind::SwapOther:
@@ -441,14 +454,15 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, const PXCallClass &
     uint32_t Lanes = 1;
     if (auto *VT = dyn_cast<FixedVectorType>(T))
       Lanes = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
-    uint64_t Element = std::max<uint64_t>(getTypeSizeInfo().getAllocSize(T->getScalarType()), 4);
+    uint64_t Element =
+        std::max<uint64_t>(writer.getTypeSizeInfo().getAllocSize(T->getScalarType()), 4);
     uint32_t Words = uint32_t(Lanes * Element / 4);
-    const PXOperand *A0 = arg(0), *D = getOperand(&CI);
+    const PXOperand *A0 = arg(0), *D = writer.getOperand(&CI);
     uint32_t Opcode = Call.a();
     for (uint32_t I = 0; I < Words; ++I) {
-      const PXOperand *Q = newTempOperand(D->dataType, 1);
-      L.appendPlain(Opcode, {componentOrSelf(A0, I)})->destination = Q;
-      L.appendMove(Q)->destination = componentOrSelf(D, I);
+      const PXOperand *Q = factory.newTempOperand(D->dataType, 1);
+      L.appendPlain(Opcode, {factory.componentOrSelf(A0, I)})->destination = Q;
+      L.appendMove(Q)->destination = factory.componentOrSelf(D, I);
     }
     return true;
   }
@@ -456,7 +470,7 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, const PXCallClass &
     if (CI.arg_size() != 2 || CI.getArgOperand(0)->getType() != CI.getType() ||
         CI.getArgOperand(1)->getType() != CI.getType())
       return false;
-    L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = getOperand(&CI);
+    L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = writer.getOperand(&CI);
     return true;
   }
 }

@@ -11,6 +11,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXEnqueueCallTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -439,7 +440,7 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
       return translateComputeCall(CI, Call);
     switch (getAPIKind()) {
     case API_OpenCL:
-      translateEnqueueCall(CI, Call);
+      PXEnqueueCallTranslator(*this, *this, list()).translate(CI, Call);
       return;
     case API_GLSL:
     case API_Vulkan:

@@ -251,7 +251,6 @@ public:
   // what reached it.
   void translateIntrinsic(llvm::CallInst &CI);
   void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
-  void translateEnqueueCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
   // 64-bit integer conversions: one float component into the two-component
@@ -421,6 +420,12 @@ public:
   void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
   // Rejects the call: the kernel gets no record, for Reason.
   void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
+  // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
+  // Case(3) for any other; Case runs inside its case, so it may emit code.
+  void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,
+                             llvm::function_ref<const PXOperand *(uint32_t)> Case);
+  // The local-buffer operand of the memory Pointer addresses.
+  const PXOperand *localBufferFor(llvm::Value *Pointer);
   // ---- end of compute and enqueue calls ----
 
 private:
@@ -475,7 +480,6 @@ private:
   std::unique_ptr<PXMemoryState, MemoryStateDeleter> memoryState;
   const PXOperand *addressLow(const PXOperand *P);
   const PXOperand *addressHigh(const PXOperand *P, bool HighIsZero);
-  const PXOperand *localBufferFor(llvm::Value *Pointer);
   const PXOperand *intoTemporary(const PXOperand *Op);
   void storeThroughOperandPointer(llvm::StoreInst *S, const PXOperand *PO,
                                   const PXOperand *VO, unsigned AS);
@@ -501,10 +505,6 @@ private:
   // ---- end of memory translation ----
 
   // ---- Compute and enqueue calls ----
-  // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
-  // Case(3) for any other; Case runs inside its case, so it may emit code.
-  void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,
-                             llvm::function_ref<const PXOperand *(uint32_t)> Case);
   void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
   void translateNumGroupsQuery(llvm::CallInst &CI);
   void translateNativeMath(llvm::CallInst &CI, PXNativeMath Form);
@@ -512,18 +512,11 @@ private:
   void translateImageWrite(llvm::CallInst &CI, bool Unsigned);
   void translateImageQuery(llvm::CallInst &CI, PXImageQuery Query);
   const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
-  void translatePrintf(llvm::CallInst &CI);
   void translateFakeHalf(llvm::CallInst &CI);
   void translateSubgroupEqual(llvm::CallInst &CI);
   void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code);
   void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
   void translateSpaceQuery(llvm::CallInst &CI);
-  void translateActualLocalSize(llvm::CallInst &CI);
-  void translateArgSharedOffset(llvm::CallInst &CI);
-  void translateWGConstSharedOffset(llvm::CallInst &CI);
-  bool finaliseEnqueuedKernel(llvm::CallInst &CI, uint32_t Index);
-  void translateStridedCopy(llvm::CallInst &CI);
-  bool translateTargetFunction(llvm::CallInst &CI, const PXCallClass &Call);
   // ---- end of compute and enqueue calls ----
 
   // ---- Intrinsics and conversions ----

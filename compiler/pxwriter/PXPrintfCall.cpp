@@ -6,10 +6,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
-#include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXPrintfCallTranslator.h"
 
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -48,8 +50,8 @@ bool printfStringArgument(const Value *V, std::string &Text) {
 
 } // namespace
 
-void PXFunctionWriter::translatePrintf(CallInst &CI) {
-  const std::map<std::string, uint32_t> &Strings = getMemoryState().printfStrings;
+void PXPrintfCallTranslator::translate(CallInst &CI) {
+  const std::map<std::string, uint32_t> &Strings = writer.getMemoryState().printfStrings;
   auto stringId = [&](const Value *V, uint32_t &Id) {
     std::string Text;
     if (!printfStringArgument(V, Text))
@@ -62,12 +64,13 @@ void PXFunctionWriter::translatePrintf(CallInst &CI) {
   };
   uint32_t FormatId = 0;
   if (CI.arg_size() == 0 || !stringId(CI.getArgOperand(0), FormatId))
-    return rejectCall(CI, "printf is called with a format that is not a constant string");
+    return writer.rejectCall(CI, "printf is called with a format that is not a constant string");
 
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   // The pointer arguments written as two words.
   auto wideAddress = [&](const PXOperand *P) {
-    return P->pointerClass != PXPC_None && P->pointerClass != PXPC_OperandStorage && !pointers32;
+    return P->pointerClass != PXPC_None && P->pointerClass != PXPC_OperandStorage &&
+           !writer.usesPointers32();
   };
   auto tagged = [](Type *T) {
     Type *S = getBaseScalarType(T);
@@ -81,37 +84,37 @@ void PXFunctionWriter::translatePrintf(CallInst &CI) {
     if (stringId(V, Id))
       Bytes += 4;
     else if (V->getType()->isPointerTy())
-      Bytes += wideAddress(getOperand(V)) ? 12 : 8;
+      Bytes += wideAddress(writer.getOperand(V)) ? 12 : 8;
     else
       Bytes += (tagged(V->getType()) ? 4 : 0) + 4 * uint64_t(TSI.getNumDwords(V->getType()));
   }
 
-  PXInstList &L = list();
-  const PXOperand *R = getOperand(&CI, PXDT_Int32, PXSign_Keep);
-  const PXOperand *B21 = records().getWorkItemValue(PrintfBufferSlot);
-  const PXOperand *B22 = records().getWorkItemValue(PrintfBufferSlot + 1);
-  const PXOperand *B23 = records().getWorkItemValue(PrintfBufferSlot + 2);
-  const PXOperand *Off = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Size = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Addr = newTempOperand(PXDT_UInt32, 2);
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_UInt32);
-  auto imm = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+  PXInstList &L = insts;
+  const PXOperand *R = writer.getOperand(&CI, PXDT_Int32, PXSign_Keep);
+  const PXOperand *B21 = writer.records().getWorkItemValue(PrintfBufferSlot);
+  const PXOperand *B22 = writer.records().getWorkItemValue(PrintfBufferSlot + 1);
+  const PXOperand *B23 = writer.records().getWorkItemValue(PrintfBufferSlot + 2);
+  const PXOperand *Off = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Size = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Addr = factory.newTempOperand(PXDT_UInt32, 2);
+  const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_UInt32);
+  auto imm = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
 
   L.appendMove(imm(uint32_t(Bytes)))->destination = Size;
   L.appendPlain(PXCallOp_Reserve, {B21, B22, Size, Zero, Zero})->destination = Off;
   PXInst *Address = L.appendPlain(PXCallOp_AddressAdd64, {B22, B21, Off});
-  Address->destination = getComponentOperand(Addr, 0);
-  Address->secondDestination = getComponentOperand(Addr, 1);
-  const PXOperand *End = newTempOperand(PXDT_UInt32, 1);
+  Address->destination = factory.getComponentOperand(Addr, 0);
+  Address->secondDestination = factory.getComponentOperand(Addr, 1);
+  const PXOperand *End = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_Add, {Off, Size})->destination = End;
-  const PXOperand *Fit = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Fit = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_CompareGE, {B23, End})->destination = Fit;
   L.appendPlain(PXCallOp_If, {Fit});
 
   uint32_t Words = uint32_t(Bytes / 4);
-  const PXOperand *W = newTempOperand(PXDT_UInt32, Words);
+  const PXOperand *W = factory.newTempOperand(PXDT_UInt32, Words);
   auto word = [&](uint32_t T, const PXOperand *From) {
-    L.appendMove(From)->destination = componentOrSelf(W, T);
+    L.appendMove(From)->destination = factory.componentOrSelf(W, T);
   };
   word(0, imm(FormatId));
   uint32_t T = 1;
@@ -122,16 +125,16 @@ void PXFunctionWriter::translatePrintf(CallInst &CI) {
       word(T++, imm(Id));
       continue;
     }
-    const PXOperand *Op = getOperand(V);
+    const PXOperand *Op = writer.getOperand(V);
     if (V->getType()->isPointerTy()) {
       if (wideAddress(Op)) {
         word(T, imm(8));
-        word(T + 1, withDataType(componentOrSelf(Op, 0), PXDT_UInt32));
-        word(T + 2, withDataType(componentOrSelf(Op, 1), PXDT_UInt32));
+        word(T + 1, factory.withDataType(factory.componentOrSelf(Op, 0), PXDT_UInt32));
+        word(T + 2, factory.withDataType(factory.componentOrSelf(Op, 1), PXDT_UInt32));
         T += 3;
       } else {
         word(T, imm(4));
-        word(T + 1, withDataType(componentOrSelf(Op, 0), PXDT_UInt32));
+        word(T + 1, factory.withDataType(factory.componentOrSelf(Op, 0), PXDT_UInt32));
         T += 2;
       }
       continue;
@@ -140,17 +143,17 @@ void PXFunctionWriter::translatePrintf(CallInst &CI) {
       word(T++, imm(uint32_t(TSI.getAllocSize(getBaseScalarType(V->getType())))));
     uint32_t Slots = TSI.getNumDwords(V->getType());
     for (uint32_t K = 0; K < Slots; ++K)
-      word(T + K, withDataType(componentOrSelf(Op, K), PXDT_UInt32));
+      word(T + K, factory.withDataType(factory.componentOrSelf(Op, K), PXDT_UInt32));
     T += Slots;
   }
-  emitBufferStore(Addr, W, Words, 1, false);
+  writer.emitBufferStore(Addr, W, Words, 1, false);
 
-  L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = R;
+  L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination = R;
   L.appendPlain(PXCallOp_Else, {});
   L.appendPlain(PXCallOp_Unreserve, {B21, B22, Size, Zero, Zero})->destination = Off;
-  L.appendMove(getRegisterOperand(0xFFFFFFFFu, PXDT_Int32))->destination = R;
+  L.appendMove(factory.getRegisterOperand(0xFFFFFFFFu, PXDT_Int32))->destination = R;
   L.appendPlain(PXCallOp_EndIf, {});
-  getMemoryState().usesGlobalAtomics = true;
+  writer.getMemoryState().usesGlobalAtomics = true;
 }
 
 } // namespace pxc
