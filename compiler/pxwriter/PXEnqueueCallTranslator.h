@@ -1,15 +1,14 @@
 //===- PXEnqueueCallTranslator.h - The OpenCL calls -------------*- C++ -*-===//
 //
-// One family of the call translators: the calls the call table gives an
-// OpenCL kind (device-enqueue support, barrier, mutexes, strided copies,
-// raw local reads, the target's own functions); the work-group functions
-// go on to their own family. It appends to the instruction list it is
-// given and makes its operands through the factory; the function writer
-// gives it the operands of values and the kernel-record writer the
-// kernel's work-item values and inputs.
+// One family of the call translators (PXTranslatorFamily.h): the calls the
+// call table gives an OpenCL kind (device-enqueue support, barrier,
+// mutexes, strided copies, raw local reads, the target's own functions);
+// the work-group functions go on to their own family.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+
+#include "pxwriter/PXTranslatorFamily.h"
 
 #include <cstdint>
 
@@ -19,15 +18,11 @@ class CallInst;
 
 namespace pxc {
 
-class PXFunctionWriter;
-class PXInstList;
-class PXOperandFactory;
 struct PXCallClass;
 
-class PXEnqueueCallTranslator {
+class PXEnqueueCallTranslator : public PXTranslatorFamily {
 public:
-  PXEnqueueCallTranslator(PXFunctionWriter &Writer, PXOperandFactory &Factory, PXInstList &List)
-      : writer(Writer), factory(Factory), insts(List) {}
+  using PXTranslatorFamily::PXTranslatorFamily;
 
   // A declared callee of an OpenCL module the call table gives an OpenCL
   // kind, or none: such a call leaves the kernel without a record.
@@ -44,10 +39,6 @@ private:
   // The target's own functions; false when the arguments are of other
   // types than the function takes.
   bool targetFunction(llvm::CallInst &CI, const PXCallClass &Call);
-
-  PXFunctionWriter &writer;
-  PXOperandFactory &factory;
-  PXInstList &insts;
 };
 
 } // namespace pxc

@@ -38,7 +38,6 @@
 #include <utility>
 #include <vector>
 
-struct ComputeKernel;
 struct PolyvexInst;
 
 namespace llvm {
@@ -89,10 +88,7 @@ class CallGraphInfo;
 class ModuleMemoryInfo;
 class PXKernelRecordWriter;
 enum class ZytIntrinsic : unsigned;
-struct PXKernelState;
-struct PXKernelWriterInputs;
 struct PXMemoryState;
-struct PXUnwrittenKernel;
 class TypeSizeInfo;
 
 // How getOperand treats the signedness of an integer operand.

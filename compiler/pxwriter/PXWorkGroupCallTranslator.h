@@ -1,13 +1,13 @@
 //===- PXWorkGroupCallTranslator.h - The work_group_ functions --*- C++ -*-===//
 //
-// One family of the call translators: the work-group broadcasts, votes,
-// reductions and scans. Like every family it appends to the instruction
-// list it is given and makes its operands through the factory; the
-// function writer gives it the operands of values and the kernel-record
-// writer the kernel's work-item values and work-group-function buffer.
+// One family of the call translators (PXTranslatorFamily.h): the work-group
+// broadcasts, votes, reductions and scans, in the kernel's
+// work-group-function buffer.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+
+#include "pxwriter/PXTranslatorFamily.h"
 
 #include <cstdint>
 
@@ -17,16 +17,12 @@ class CallInst;
 
 namespace pxc {
 
-class PXFunctionWriter;
-class PXInstList;
-class PXOperandFactory;
 struct PXCallClass;
 struct PXOperand;
 
-class PXWorkGroupCallTranslator {
+class PXWorkGroupCallTranslator : public PXTranslatorFamily {
 public:
-  PXWorkGroupCallTranslator(PXFunctionWriter &Writer, PXOperandFactory &Factory, PXInstList &List)
-      : writer(Writer), factory(Factory), insts(List) {}
+  using PXTranslatorFamily::PXTranslatorFamily;
 
   // A call the call table gives the kind WorkGroupCollective.
   void translate(llvm::CallInst &CI, const PXCallClass &Call);
@@ -38,10 +34,6 @@ private:
   void emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo, const PXOperand *DHi,
                          const PXOperand *ALo, const PXOperand *AHi, const PXOperand *BLo,
                          const PXOperand *BHi);
-
-  PXFunctionWriter &writer;
-  PXOperandFactory &factory;
-  PXInstList &insts;
 };
 
 } // namespace pxc
