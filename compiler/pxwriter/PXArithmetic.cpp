@@ -45,6 +45,21 @@ bool isOneBitInteger(Type *T) { return T->getScalarType()->isIntegerTy(1); }
 
 } // namespace
 
+void PXFunctionWriter::translateBinaryOperator(BinaryOperator &I) {
+  switch (I.getOpcode()) {
+  case Instruction::FDiv:
+    return translateFDiv(I);
+  case Instruction::UDiv:
+  case Instruction::SDiv:
+    return translateDivision(I, I.getOpcode() == Instruction::SDiv);
+  case Instruction::URem:
+  case Instruction::SRem:
+    return translateRemainder(I, I.getOpcode() == Instruction::SRem);
+  default:
+    return translateArithmeticOp(I);
+  }
+}
+
 void PXFunctionWriter::translateArithmeticOp(BinaryOperator &I) {
   const PXOperand *A = getOperand(I.getOperand(0));
   const PXOperand *B = getOperand(I.getOperand(1));
@@ -277,30 +292,14 @@ bool PXFunctionWriter::usesStayIntegral(Value *V, bool IsOpenCL,
         return false;
       continue;
     }
-    switch (I->getOpcode()) {
-    case Instruction::Add:
-    case Instruction::FAdd:
-    case Instruction::Sub:
-    case Instruction::FSub:
-    case Instruction::Mul:
-    case Instruction::FMul:
-    case Instruction::UDiv:
-    case Instruction::SDiv:
-    case Instruction::FDiv:
-    case Instruction::URem:
-    case Instruction::SRem:
-    case Instruction::FRem:
-    case Instruction::Shl:
-    case Instruction::LShr:
-    case Instruction::AShr:
-    case Instruction::And:
-    case Instruction::Or:
-    case Instruction::Xor:
+    if (isa<BinaryOperator>(I)) {
       if (I->getOpcode() == Instruction::Xor && isOneBitInteger(I->getType()))
         return false;
       if (!usesStayIntegral(I, IsOpenCL, Visited))
         return false;
       continue;
+    }
+    switch (I->getOpcode()) {
     case Instruction::SExt:
     case Instruction::Br:
       continue;

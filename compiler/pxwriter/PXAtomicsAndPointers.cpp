@@ -13,6 +13,7 @@
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Constants.h"
@@ -80,8 +81,6 @@ uint32_t genericSpaceTag(unsigned AS) {
   return AS >= 1 && AS <= 5 ? Tags[AS - 1] : 0;
 }
 
-constexpr unsigned DescriptorSpace = 33;
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -112,10 +111,11 @@ void PXFunctionWriter::translateCmpXchg(AtomicCmpXchgInst *I) {
     Exchange = list().appendInst(PXMemOp_LocalCompareExchange, {Element, X, Y}, 0, Order, Scope);
   } else {
     getMemoryState().usesGlobalAtomics = true;
-    bool HighIsZero = pointers32 && AS != DescriptorSpace && !(apiKind == API_OpenCL && AS == 5);
+    bool HighIsZero =
+        pointers32 && AS != addrspace::Descriptor && !(apiKind == API_OpenCL && AS == 5);
     const PXOperand *Zero = immU(*this, 0);
     uint32_t Opcode = Wide64 ? PXMemOp_CompareExchange64 : PXMemOp_CompareExchange;
-    if (AS == DescriptorSpace) {
+    if (AS == addrspace::Descriptor) {
       Exchange = list().appendInst(Opcode,
                                    {addressHigh(P, false), addressLow(P), X, Y,
                                     viewWithCount(componentOrSelf(P, 2), 2, 0),
@@ -178,7 +178,7 @@ void PXFunctionWriter::translateAtomicRMW(AtomicRMWInst *I) {
   bool Wide64 = getTypeSizeInfo().getDataLayout().getTypeSizeInBits(T) == 64;
   uint32_t Opcode = Wide64 ? Codes.global64 : Codes.global32;
   PXInst *Op;
-  if (AS == DescriptorSpace) {
+  if (AS == addrspace::Descriptor) {
     Op = list().appendInst(Opcode,
                            {addressHigh(P, false), addressLow(P), V,
                             viewWithCount(componentOrSelf(P, 2), 2, 0), componentOrSelf(P, 4)},
@@ -213,7 +213,7 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
   bool Words = B->pointerClass == PXPC_OperandStorage;
 
   const PXOperand *Target = D;
-  if (AS == DescriptorSpace) {
+  if (AS == addrspace::Descriptor) {
     moveInto(*this, viewWithCount(componentOrSelf(B, 2), 2, 0),
              viewWithCount(componentOrSelf(D, 2), 2, 0));
     moveInto(*this, componentOrSelf(B, 4), componentOrSelf(D, 4));
@@ -312,7 +312,7 @@ void PXFunctionWriter::translateAddrSpaceCast(AddrSpaceCastInst *I) {
   const PXOperand *S = getOperand(Source);
   const PXOperand *R = getOperand(I);
 
-  if (From == DescriptorSpace && To == 1) {
+  if (From == addrspace::Descriptor && To == 1) {
     moveInto(*this, viewWithCount(componentOrSelf(S, 0), std::min<uint32_t>(R->componentCount, 2), 0),
              R);
     return;

@@ -3,23 +3,26 @@
 // The pseudo-functions the built-in bodies leave ("::VEM:" work-item queries,
 // derivatives, packing; "::VEM::" sub-group operations) and the OpenCL
 // library calls that stay declarations (images, native_ math, fences,
-// printf) become Polyvex instructions here. A name is matched by prefix, in
-// a fixed order, on the callee's identifier with its parameter codes; the
-// first prefix that matches decides.
+// conversions) become Polyvex instructions here, by the kind the call table
+// (PXCallTable.def) gives the callee; printf has a file of its own.
 //
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXPrintfCallTranslator.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
@@ -49,98 +52,6 @@ constexpr unsigned GlobalSizeSlot = 1;
 constexpr unsigned EnqueuedLocalSizeSlot = 4;
 constexpr unsigned NumGroupsSlot = 10;
 constexpr unsigned GlobalOffsetSlot = 16;
-constexpr unsigned PrintfBufferSlot = 21; // 21 and 22 the buffer, 23 its limit
-
-enum class ComputeRow {
-  GlobalOffset,
-  DerivXFine,
-  DerivYFine,
-  DerivXCoarse,
-  DerivYCoarse,
-  GlobalSize,
-  PackToHalf,
-  SpillToConstant,
-  Abs,
-  EnqueuedLocalSize,
-  WorkDim,
-  NumGroups,
-  ImageRead,
-  ImageWrite,
-  ImageQuery,
-  NativeMath,
-  MemFence,
-  FastRound,
-  Convert,
-  Printf,
-  FakeHalf,
-  TrueHalf,
-  InstanceNum,
-  SubgroupAll,
-  SubgroupAny,
-  SubgroupEqual,
-  SubgroupBallot,
-  SubgroupBroadcastFirst,
-  SubgroupBroadcastClustered,
-  SubgroupBroadcast,
-  SubgroupScan,
-  SubgroupShuffle,
-  DotU8,
-};
-
-struct ComputePrefix {
-  const char *prefix;
-  ComputeRow row;
-};
-
-// Test order matters: "::VEM::subgroupBroadcastFirst" before
-// "::VEM::subgroupBroadcast", "::VEM:abs" before "abs".
-constexpr ComputePrefix ComputePrefixes[] = {
-    {"::VEM:GetGlobalOffset", ComputeRow::GlobalOffset},
-    {"::VEM:DSXF", ComputeRow::DerivXFine},
-    {"::VEM:DSYF", ComputeRow::DerivYFine},
-    {"::VEM:DSXCOARSE", ComputeRow::DerivXCoarse},
-    {"::VEM:DSYCOARSE", ComputeRow::DerivYCoarse},
-    {"::VEM:GetGlobalSize", ComputeRow::GlobalSize},
-    {"::VEM:packToHalf", ComputeRow::PackToHalf},
-    {"::VEM:spillToConstant", ComputeRow::SpillToConstant},
-    {"::VEM:abs", ComputeRow::Abs},
-    {"abs", ComputeRow::Abs},
-    {"::VEM:GetEnqueuedLocalSize", ComputeRow::EnqueuedLocalSize},
-    {"::VEM:GetWorkDim", ComputeRow::WorkDim},
-    {"::VEM:GetNumGroups", ComputeRow::NumGroups},
-    {"read_image", ComputeRow::ImageRead},
-    {"write_image", ComputeRow::ImageWrite},
-    {"get_image_", ComputeRow::ImageQuery},
-    {"native_", ComputeRow::NativeMath},
-    {"half_", ComputeRow::NativeMath},
-    {"mem_fence", ComputeRow::MemFence},
-    {"read_mem_fence", ComputeRow::MemFence},
-    {"write_mem_fence", ComputeRow::MemFence},
-    {"VEM::fast_round", ComputeRow::FastRound},
-    {"convert_", ComputeRow::Convert},
-    {"printf", ComputeRow::Printf},
-    {"__GetFakeHalf", ComputeRow::FakeHalf},
-    {"__GetTrueHalf", ComputeRow::TrueHalf},
-    {"::VEM::GetInstanceNum", ComputeRow::InstanceNum},
-    {"::VEM::subgroupAll", ComputeRow::SubgroupAll},
-    {"::VEM::subgroupAny", ComputeRow::SubgroupAny},
-    {"::VEM::subgroupEqual", ComputeRow::SubgroupEqual},
-    {"::VEM::subgroupBallot", ComputeRow::SubgroupBallot},
-    {"::VEM::subgroupBroadcastFirst", ComputeRow::SubgroupBroadcastFirst},
-    {"::VEM::subgroupBroadcastClustered", ComputeRow::SubgroupBroadcastClustered},
-    {"::VEM::subgroupBroadcast", ComputeRow::SubgroupBroadcast},
-    {"::VEM::subgroupInclusive", ComputeRow::SubgroupScan},
-    {"::VEM::subgroupExclusive", ComputeRow::SubgroupScan},
-    {"::VEM::subgroupReduce", ComputeRow::SubgroupScan},
-    {"::VEM::subgroupClustered", ComputeRow::SubgroupScan},
-    {"::VEM::subgroupShuffle", ComputeRow::SubgroupShuffle},
-    {"VEM::DotU8", ComputeRow::DotU8},
-};
-
-// The run-time space query of the generic-pointer conversions; an exact
-// name, after the prefixes above.
-constexpr const char SpaceQueryName[] = "::VEM:GetPointerAddressSpace";
-constexpr unsigned GenericSpace = 4;
 
 // The low 64 bits of V when it is an integer constant.
 bool computeConstantArg(const Value *V, uint64_t &Out) {
@@ -151,95 +62,35 @@ bool computeConstantArg(const Value *V, uint64_t &Out) {
   return false;
 }
 
-// Unsigned when the last parameter code is h (not Dh), t, j or m.
-bool computeNameIsUnsigned(StringRef Mangled) {
-  if (Mangled.endswith("Dh"))
-    return false;
-  return Mangled.endswith("h") || Mangled.endswith("t") || Mangled.endswith("j") ||
-         Mangled.endswith("m");
-}
-
-// The i8 string a printf argument passes by identifier, when it points into
-// a defined global's byte array.
-bool printfStringArgument(const Value *V, std::string &Text) {
-  const auto *GEP = dyn_cast<GEPOperator>(V);
-  if (!GEP)
-    return false;
-  const auto *G = dyn_cast<GlobalVariable>(GEP->getPointerOperand()->stripPointerCasts());
-  if (!G || !G->hasInitializer())
-    return false;
-  const auto *Data = dyn_cast<ConstantDataSequential>(G->getInitializer());
-  if (!Data || !Data->isCString())
-    return false;
-  Text = Data->getAsCString().str();
-  return true;
-}
-
 } // namespace
 
-bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
-  auto *Callee = dyn_cast<Function>(CI.getCalledOperand());
-  if (!Callee)
-    return false;
-  StringRef Mangled = Callee->getName();
-  StringRef Name = demangleBuiltinName(Mangled, /*WholeRest=*/true);
-  StringRef Identifier = demangleBuiltinName(Mangled);
-
-  const ComputePrefix *Match = nullptr;
-  for (const ComputePrefix &P : ComputePrefixes)
-    if (Name.startswith(P.prefix)) {
-      Match = &P;
-      break;
-    }
-  if (!Match) {
-    if (Name == SpaceQueryName) {
-      translateSpaceQuery(CI);
-      return true;
-    }
-    return false;
-  }
-
+void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Call) {
   PXInstList &L = list();
   auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
   auto result = [&] { return getOperand(&CI); };
-  auto unary = [&](uint32_t Opcode) {
-    L.appendPlain(Opcode, {arg(0)})->destination = result();
-  };
-  PXKernelState &State = getKernelState();
+  auto unary = [&](uint32_t Opcode) { L.appendPlain(Opcode, {arg(0)})->destination = result(); };
 
-  switch (Match->row) {
-  case ComputeRow::GlobalOffset:
+  switch (Call.kind) {
+  case PXCallKind::GlobalOffset:
     translateWorkItemQuery(CI, GlobalOffsetSlot, 0);
     break;
-  case ComputeRow::GlobalSize:
+  case PXCallKind::GlobalSize:
     translateWorkItemQuery(CI, GlobalSizeSlot, 1);
     break;
-  case ComputeRow::EnqueuedLocalSize:
+  case PXCallKind::EnqueuedLocalSize:
     translateWorkItemQuery(CI, EnqueuedLocalSizeSlot, 1);
     break;
-  case ComputeRow::NumGroups:
+  case PXCallKind::NumGroups:
     translateNumGroupsQuery(CI);
     break;
-  case ComputeRow::WorkDim:
-    L.appendMove(getWorkItemValue(WorkDimSlot))->destination =
+  case PXCallKind::WorkDim:
+    L.appendMove(records().getWorkItemValue(WorkDimSlot))->destination =
         getOperand(&CI, PXDT_None, PXSign_Unsigned);
     break;
-  case ComputeRow::DerivXFine:
-    unary(PXCallOp_DerivXFine);
+  case PXCallKind::UnaryOp:
+    unary(Call.a());
     break;
-  case ComputeRow::DerivYFine:
-    unary(PXCallOp_DerivYFine);
-    break;
-  case ComputeRow::DerivXCoarse:
-    unary(PXCallOp_DerivXCoarse);
-    break;
-  case ComputeRow::DerivYCoarse:
-    unary(PXCallOp_DerivYCoarse);
-    break;
-  case ComputeRow::FastRound:
-    unary(PXCallOp_FastRound);
-    break;
-  case ComputeRow::PackToHalf: {
+  case PXCallKind::PackToHalf: {
     uint64_t Mode = 0;
     bool One = computeConstantArg(CI.getArgOperand(2), Mode) && Mode == 1;
     L.appendPlain(PXCallOp_Pack, {arg(0), arg(1), getRegisterOperand(One ? 1 : 0, PXDT_Float32),
@@ -247,13 +98,13 @@ bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
         ->destination = result();
     break;
   }
-  case ComputeRow::SpillToConstant: {
+  case PXCallKind::SpillToConstant: {
     PXInst *I = emitAddressArithmetic(arg(0), arg(1));
     PXDestinationSetter(I, *this).set(result());
     break;
   }
-  case ComputeRow::Abs: {
-    const PXOperand *S = getValueOperand(CI.getArgOperand(0), !computeNameIsUnsigned(Mangled));
+  case PXCallKind::Abs: {
+    const PXOperand *S = getValueOperand(CI.getArgOperand(0), !Call.unsignedLastParameter);
     const PXOperand *R = result();
     if (CI.getType()->getScalarSizeInBits() == 64) {
       for (uint32_t K = 0; 2 * K + 1 < S->componentCount; ++K) {
@@ -267,19 +118,25 @@ bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
     }
     break;
   }
-  case ComputeRow::ImageRead:
-    translateImageRead(CI, Name);
+  case PXCallKind::ImageRead:
+    translateImageRead(CI, /*Unsigned=*/Call.a() != 0);
     break;
-  case ComputeRow::ImageWrite:
-    translateImageWrite(CI, Name);
+  case PXCallKind::ImageWrite:
+    translateImageWrite(CI, /*Unsigned=*/Call.a() != 0);
     break;
-  case ComputeRow::ImageQuery:
-    translateImageQuery(CI, Identifier);
+  case PXCallKind::ImageQuery:
+    translateImageQuery(CI, PXImageQuery(Call.a()));
     break;
-  case ComputeRow::NativeMath:
-    translateNativeMath(CI, Identifier);
+  case PXCallKind::UnknownImageQuery:
+    rejectCall(CI, "the image query " + Call.identifier + " has no translation");
     break;
-  case ComputeRow::MemFence: {
+  case PXCallKind::NativeMath:
+    translateNativeMath(CI, PXNativeMath(Call.a()));
+    break;
+  case PXCallKind::UnknownNativeMath:
+    rejectCall(CI, "the math function " + Call.identifier + " has no translation");
+    break;
+  case PXCallKind::MemFence: {
     PXInst *Fence = L.appendOp(PXCallOp_Fence, PXMO_SequentiallyConsistent, PXMS_System);
     uint64_t Flags = 7;
     if (computeConstantArg(CI.getArgOperand(0), Flags))
@@ -289,71 +146,64 @@ bool PXFunctionWriter::translateComputeCall(CallInst &CI) {
     Fence->flags |= fenceMemoryBits(Flags);
     break;
   }
-  case ComputeRow::Convert:
-    translateConvertCall(CI, Name, Mangled);
+  case PXCallKind::Convert:
+    translateConvertCall(CI, Call);
     break;
-  case ComputeRow::Printf:
-    translatePrintf(CI);
+  case PXCallKind::Printf:
+    PXPrintfCallTranslator(*this, *this, L).translate(CI);
     break;
-  case ComputeRow::FakeHalf:
+  case PXCallKind::FakeHalf:
     translateFakeHalf(CI);
     break;
-  case ComputeRow::TrueHalf:
+  case PXCallKind::TrueHalf:
     emitFloatToHalf(arg(0), result(), 0);
     break;
-  case ComputeRow::InstanceNum:
+  case PXCallKind::InstanceNum:
     L.appendMove(getFixedRegisterOperand(InstanceNumberPosition))->destination = result();
-    if (Name.substr(StringRef("::VEM::GetInstanceNum").size()).startswith("ForSubgroup"))
-      State.usesSubgroups = true;
+    if (Call.a())
+      records().noteSubgroupUse();
     break;
-  case ComputeRow::SubgroupAll:
-    unary(PXCallOp_SubgroupAll);
-    State.usesSubgroups = true;
+  case PXCallKind::SubgroupUnaryOp:
+    unary(Call.a());
+    records().noteSubgroupUse();
     break;
-  case ComputeRow::SubgroupAny:
-    unary(PXCallOp_SubgroupAny);
-    State.usesSubgroups = true;
-    break;
-  case ComputeRow::SubgroupEqual:
+  case PXCallKind::SubgroupEqual:
     translateSubgroupEqual(CI);
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
-  case ComputeRow::SubgroupBallot:
-    // The legalised form carries its ballot in the types legalisation gave.
-    unary(PXCallOp_Ballot);
-    State.usesSubgroups = true;
-    break;
-  case ComputeRow::SubgroupBroadcastFirst:
-    unary(PXCallOp_BroadcastFirst);
-    State.usesSubgroups = true;
-    break;
-  case ComputeRow::SubgroupBroadcastClustered: {
+  case PXCallKind::SubgroupBroadcastClustered: {
     uint64_t Cluster = 0;
     computeConstantArg(CI.getArgOperand(2), Cluster);
     L.appendPlain(PXCallOp_Broadcast,
                   {arg(0), arg(1), getRegisterOperand(uint32_t(Cluster), PXDT_UInt32)})
         ->destination = result();
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
   }
-  case ComputeRow::SubgroupBroadcast:
+  case PXCallKind::SubgroupBroadcast:
     L.appendPlain(PXCallOp_Broadcast, {arg(0), arg(1), getRegisterOperand(0, PXDT_UInt32)})
         ->destination = result();
-    State.usesSubgroups = true;
+    records().noteSubgroupUse();
     break;
-  case ComputeRow::SubgroupScan:
-    translateSubgroupScan(CI, Name);
-    State.usesSubgroups = true;
+  case PXCallKind::SubgroupScan:
+    translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b());
+    records().noteSubgroupUse();
     break;
-  case ComputeRow::SubgroupShuffle:
-    translateSubgroupShuffle(CI, Name);
-    State.usesSubgroups = true;
+  case PXCallKind::SubgroupShuffle:
+    translateSubgroupShuffle(CI, Call.a());
+    records().noteSubgroupUse();
     break;
-  case ComputeRow::DotU8:
+  case PXCallKind::DotU8:
     L.appendPlain(PXCallOp_DotU8, {arg(0), arg(1), arg(2)})->destination = result();
     break;
+  case PXCallKind::SpaceQuery:
+    translateSpaceQuery(CI);
+    break;
+  default:
+    reportInternalError("the call of " + CI.getCalledFunction()->getName() +
+                        " reached the compute-call translation");
+    break;
   }
-  return true;
 }
 
 //===----------------------------------------------------------------------===//
@@ -365,29 +215,15 @@ void PXFunctionWriter::translateWorkItemQuery(CallInst &CI, unsigned Base, uint3
   uint64_t K = 0;
   if (computeConstantArg(Dim, K)) {
     // OpenCL defines the dimensions past the last one.
-    bindValueToOperand(&CI, K <= 2 ? getWorkItemValue(Base + unsigned(K))
+    bindValueToOperand(&CI, K <= 2 ? records().getWorkItemValue(Base + unsigned(K))
                                    : getRegisterOperand(OutOfRange, PXDT_UInt32));
     return;
   }
   const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
   appendDimensionSwitch(Dim, R, [&](uint32_t D) {
-    return D <= 2 ? getWorkItemValue(Base + D) : getRegisterOperand(OutOfRange, PXDT_UInt32);
+    return D <= 2 ? records().getWorkItemValue(Base + D)
+                  : getRegisterOperand(OutOfRange, PXDT_UInt32);
   });
-}
-
-void PXFunctionWriter::appendDimensionSwitch(Value *Dim, const PXOperand *R,
-                                             function_ref<const PXOperand *(uint32_t)> Case) {
-  PXInstList &L = list();
-  L.appendOp161(componentOrSelf(getOperand(Dim), 0));
-  for (uint32_t D = 0; D < 3; ++D) {
-    L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
-    L.appendMove(Case(D))->destination = R;
-    L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
-  }
-  L.appendOp(PXCallOp_DefaultCase, PXMO_NotAtomic, PXMS_System);
-  L.appendMove(Case(3))->destination = R;
-  L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
-  L.appendOp(PXCallOp_EndSwitch, PXMO_NotAtomic, PXMS_System);
 }
 
 void PXFunctionWriter::translateNumGroupsQuery(CallInst &CI) {
@@ -400,13 +236,14 @@ void PXFunctionWriter::translateNumGroupsQuery(CallInst &CI) {
   Value *Dim = CI.getArgOperand(0);
   uint64_t K = 0;
   if (computeConstantArg(Dim, K)) {
-    L.appendMove(K <= 2 ? getWorkItemValue(NumGroupsSlot + unsigned(K))
+    L.appendMove(K <= 2 ? records().getWorkItemValue(NumGroupsSlot + unsigned(K))
                         : getRegisterOperand(1, PXDT_UInt32))
         ->destination = R;
     return;
   }
   appendDimensionSwitch(Dim, R, [&](uint32_t D) {
-    return D <= 2 ? getWorkItemValue(NumGroupsSlot + D) : getRegisterOperand(1, PXDT_UInt32);
+    return D <= 2 ? records().getWorkItemValue(NumGroupsSlot + D)
+                  : getRegisterOperand(1, PXDT_UInt32);
   });
 }
 
@@ -441,23 +278,7 @@ void PXFunctionWriter::emitScaledDivide(const PXOperand *D, const PXOperand *X,
   }
 }
 
-void PXFunctionWriter::translateNativeMath(CallInst &CI, StringRef Identifier) {
-  enum MathForm { Log2, Log, Log10, Sin, Cos, Tan, Sqrt, Recip, Divide, HSin, HCos, HTan, HDiv };
-  static const struct {
-    const char *name;
-    MathForm form;
-  } Names[] = {
-      {"native_log2", Log2},    {"native_log", Log},       {"native_log10", Log10},
-      {"native_sin", Sin},      {"native_cos", Cos},       {"native_tan", Tan},
-      {"native_sqrt", Sqrt},    {"native_recip", Recip},   {"half_recip", Recip},
-      {"native_divide", Divide}, {"half_sin", HSin},       {"half_cos", HCos},
-      {"half_tan", HTan},       {"half_divide", HDiv},
-  };
-  const auto *Found = std::find_if(std::begin(Names), std::end(Names),
-                                   [&](const auto &N) { return Identifier == N.name; });
-  if (Found == std::end(Names))
-    return rejectCall(CI, "the math function " + Identifier + " has no translation");
-
+void PXFunctionWriter::translateNativeMath(CallInst &CI, PXNativeMath Form) {
   PXInstList &L = list();
   const PXOperand *R = getOperand(&CI);
   const PXOperand *A0 = getOperand(CI.getArgOperand(0));
@@ -466,29 +287,29 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, StringRef Identifier) {
     L.appendPlain(PXCallOp_Divide, {R, getRegisterOperand(Base2Log, R->dataType)})->destination =
         R;
   };
-  switch (Found->form) {
-  case Log2:
+  switch (Form) {
+  case PXNativeMath_Log2:
     L.appendPlain(PXCallOp_Log2, {A0})->destination = R;
     break;
-  case Log:
+  case PXNativeMath_Log:
     scaledLog(0x3FB8AA3Bu);
     break;
-  case Log10:
+  case PXNativeMath_Log10:
     scaledLog(0x40549A78u);
     break;
-  case Sin: {
+  case PXNativeMath_Sin: {
     PXInst *I = L.appendPlain(PXCallOp_SinCos, {A0});
     I->destination = R;
     I->secondDestination = newTempOperand(R->dataType, A0->componentCount);
     break;
   }
-  case Cos: {
+  case PXNativeMath_Cos: {
     PXInst *I = L.appendPlain(PXCallOp_SinCos, {A0});
     I->destination = newTempOperand(R->dataType, A0->componentCount);
     I->secondDestination = R;
     break;
   }
-  case Tan: {
+  case PXNativeMath_Tan: {
     const PXOperand *Sn = newTempOperand(PXDT_Float32, R->componentCount);
     const PXOperand *Cs = newTempOperand(PXDT_Float32, R->componentCount);
     PXInst *I = L.appendPlain(PXCallOp_SinCos, {A0});
@@ -497,22 +318,22 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, StringRef Identifier) {
     L.appendPlain(PXCallOp_Divide, {Sn, Cs})->destination = R;
     break;
   }
-  case Sqrt:
+  case PXNativeMath_Sqrt:
     L.appendPlain(PXCallOp_Sqrt, {A0})->destination = R;
     break;
-  case Recip:
+  case PXNativeMath_Recip:
     L.appendPlain(PXCallOp_Reciprocal, {A0})->destination = R;
     break;
-  case Divide:
+  case PXNativeMath_Divide:
     L.appendPlain(PXCallOp_Divide, {A0, getOperand(CI.getArgOperand(1))})->destination = R;
     break;
-  case HSin:
+  case PXNativeMath_HalfSin:
     L.appendPlain(PXCallOp_HalfSin, {A0})->destination = R;
     break;
-  case HCos:
+  case PXNativeMath_HalfCos:
     L.appendPlain(PXCallOp_HalfCos, {A0})->destination = R;
     break;
-  case HTan: {
+  case PXNativeMath_HalfTan: {
     const PXOperand *Sn = newTempOperand(PXDT_Float32, R->componentCount);
     const PXOperand *Cs = newTempOperand(PXDT_Float32, R->componentCount);
     L.appendPlain(PXCallOp_HalfSin, {A0})->destination = Sn;
@@ -520,7 +341,7 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, StringRef Identifier) {
     emitScaledDivide(R, Sn, Cs);
     break;
   }
-  case HDiv:
+  case PXNativeMath_HalfDivide:
     emitScaledDivide(R, A0, getOperand(CI.getArgOperand(1)));
     break;
   }
@@ -543,27 +364,24 @@ const PXOperand *PXFunctionWriter::imageDimensionOperand(CallInst &CI) {
 }
 
 const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
-  auto &Samplers = getKernelState().samplerBindings;
-  for (auto &Entry : Samplers)
-    if (Entry.first == SamplerValue)
-      return Entry.second;
+  if (const PXOperand *Bound = records().findSampler(SamplerValue))
+    return Bound;
   // The kernel's own sampler arguments and constant samplers get a register
   // of the sampler bank, bound through the record's sampler table.
   auto *Arg = dyn_cast<Argument>(SamplerValue);
   if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
     const PXOperand *S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
-    Samplers.push_back({SamplerValue, S});
+    records().bindSampler(SamplerValue, S);
     return S;
   }
   return getOperand(SamplerValue);
 }
 
-void PXFunctionWriter::translateImageRead(CallInst &CI, StringRef Name) {
+void PXFunctionWriter::translateImageRead(CallInst &CI, bool Unsigned) {
   const PXOperand *D = imageDimensionOperand(CI);
   if (!D)
     return;
-  bool Signed = !(Name.size() > 10 && Name[10] == 'u');
-  const PXOperand *Result = getValueOperand(&CI, Signed);
+  const PXOperand *Result = getValueOperand(&CI, !Unsigned);
   const PXOperand *I = componentOrSelf(getOperand(CI.getArgOperand(0)), 0);
 
   const PXOperand *S = getSamplerOperand(CI.getArgOperand(1));
@@ -581,11 +399,10 @@ void PXFunctionWriter::translateImageRead(CallInst &CI, StringRef Name) {
   L.appendPlain(PXCallOp_ImageSample, {Crd, S, I, Lod, Z, D, M})->destination = Result;
 }
 
-void PXFunctionWriter::translateImageWrite(CallInst &CI, StringRef Name) {
+void PXFunctionWriter::translateImageWrite(CallInst &CI, bool Unsigned) {
   const PXOperand *D = imageDimensionOperand(CI);
   if (!D)
     return;
-  bool Unsigned = Name.size() > 11 && Name[11] == 'u';
   const PXOperand *Image = getOperand(CI.getArgOperand(0));
   const PXOperand *I = componentOrSelf(Image, 0);
   const PXOperand *Crd = getOperand(CI.getArgOperand(1));
@@ -608,26 +425,7 @@ void PXFunctionWriter::translateImageWrite(CallInst &CI, StringRef Name) {
                 {Crd, F, getRegisterOperand(0, PXDT_UInt32), I, Lod, Zero, Zero, D});
 }
 
-void PXFunctionWriter::translateImageQuery(CallInst &CI, StringRef Identifier) {
-  enum QueryForm { Width, Height, Depth, Dim, ArraySize, NumSamples, DataType, Order };
-  static const struct {
-    const char *name;
-    QueryForm form;
-  } Queries[] = {
-      {"get_image_width", Width},
-      {"get_image_height", Height},
-      {"get_image_depth", Depth},
-      {"get_image_dim", Dim},
-      {"get_image_array_size", ArraySize},
-      {"get_image_num_samples", NumSamples},
-      {"get_image_channel_data_type", DataType},
-      {"get_image_channel_order", Order},
-  };
-  const auto *Found = std::find_if(std::begin(Queries), std::end(Queries),
-                                   [&](const auto &Q) { return Identifier == Q.name; });
-  if (Found == std::end(Queries))
-    return rejectCall(CI, "the image query " + Identifier + " has no translation");
-
+void PXFunctionWriter::translateImageQuery(CallInst &CI, PXImageQuery Query) {
   const PXOperand *A0 = getOperand(CI.getArgOperand(0));
   const PXOperand *R = getOperand(&CI);
   PXInstList &L = list();
@@ -645,142 +443,33 @@ void PXFunctionWriter::translateImageQuery(CallInst &CI, StringRef Identifier) {
     if (size(Q))
       L.appendMove(getComponentOperand(Q, C))->destination = R;
   };
-  switch (Found->form) {
-  case Width:
+  switch (Query) {
+  case PXImageQuery_Width:
     return sizeComponent(0);
-  case Height:
+  case PXImageQuery_Height:
     return sizeComponent(1);
-  case Depth:
+  case PXImageQuery_Depth:
     return sizeComponent(2);
-  case Dim:
+  case PXImageQuery_Dim:
     size(R);
     return;
-  case ArraySize:
+  case PXImageQuery_ArraySize:
     if (CI.getType()->isIntegerTy(64) && R->componentCount > 1) {
       L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = componentOrSelf(R, 1);
       R = componentOrSelf(R, 0);
     }
     L.appendMove(componentOrSelf(A0, 3))->destination = R;
     return;
-  case NumSamples:
+  case PXImageQuery_NumSamples:
     L.appendMove(componentOrSelf(A0, 4))->destination = R;
     return;
-  case DataType:
+  case PXImageQuery_DataType:
     L.appendMove(componentOrSelf(A0, 1))->destination = R;
     return;
-  case Order:
+  case PXImageQuery_Order:
     L.appendMove(componentOrSelf(A0, 2))->destination = R;
     return;
   }
-}
-
-//===----------------------------------------------------------------------===//
-// printf
-//===----------------------------------------------------------------------===//
-
-void PXFunctionWriter::translatePrintf(CallInst &CI) {
-  const std::map<std::string, uint32_t> &Strings = getMemoryState().printfStrings;
-  auto stringId = [&](const Value *V, uint32_t &Id) {
-    std::string Text;
-    if (!printfStringArgument(V, Text))
-      return false;
-    auto It = Strings.find(Text);
-    if (It == Strings.end())
-      return false;
-    Id = It->second;
-    return true;
-  };
-  uint32_t FormatId = 0;
-  if (CI.arg_size() == 0 || !stringId(CI.getArgOperand(0), FormatId))
-    return rejectCall(CI, "printf is called with a format that is not a constant string");
-
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
-  // The pointer arguments written as two words.
-  auto wideAddress = [&](const PXOperand *P) {
-    return P->pointerClass != PXPC_None && P->pointerClass != PXPC_OperandStorage && !pointers32;
-  };
-  auto tagged = [](Type *T) {
-    Type *S = getBaseScalarType(T);
-    return S->isIntegerTy() || S->isFloatingPointTy();
-  };
-
-  uint64_t Bytes = 4;
-  for (unsigned A = 1; A < CI.arg_size(); ++A) {
-    Value *V = CI.getArgOperand(A);
-    uint32_t Id = 0;
-    if (stringId(V, Id))
-      Bytes += 4;
-    else if (V->getType()->isPointerTy())
-      Bytes += wideAddress(getOperand(V)) ? 12 : 8;
-    else
-      Bytes += (tagged(V->getType()) ? 4 : 0) + 4 * uint64_t(TSI.getNumDwords(V->getType()));
-  }
-
-  PXInstList &L = list();
-  const PXOperand *R = getOperand(&CI, PXDT_Int32, PXSign_Keep);
-  const PXOperand *B21 = getWorkItemValue(PrintfBufferSlot);
-  const PXOperand *B22 = getWorkItemValue(PrintfBufferSlot + 1);
-  const PXOperand *B23 = getWorkItemValue(PrintfBufferSlot + 2);
-  const PXOperand *Off = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Size = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Addr = newTempOperand(PXDT_UInt32, 2);
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_UInt32);
-  auto imm = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
-
-  L.appendMove(imm(uint32_t(Bytes)))->destination = Size;
-  L.appendPlain(PXCallOp_Reserve, {B21, B22, Size, Zero, Zero})->destination = Off;
-  PXInst *Address = L.appendPlain(PXCallOp_AddressAdd64, {B22, B21, Off});
-  Address->destination = getComponentOperand(Addr, 0);
-  Address->secondDestination = getComponentOperand(Addr, 1);
-  const PXOperand *End = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXCallOp_Add, {Off, Size})->destination = End;
-  const PXOperand *Fit = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXCallOp_CompareGE, {B23, End})->destination = Fit;
-  L.appendPlain(PXCallOp_If, {Fit});
-
-  uint32_t Words = uint32_t(Bytes / 4);
-  const PXOperand *W = newTempOperand(PXDT_UInt32, Words);
-  auto word = [&](uint32_t T, const PXOperand *From) {
-    L.appendMove(From)->destination = componentOrSelf(W, T);
-  };
-  word(0, imm(FormatId));
-  uint32_t T = 1;
-  for (unsigned A = 1; A < CI.arg_size(); ++A) {
-    Value *V = CI.getArgOperand(A);
-    uint32_t Id = 0;
-    if (stringId(V, Id)) {
-      word(T++, imm(Id));
-      continue;
-    }
-    const PXOperand *Op = getOperand(V);
-    if (V->getType()->isPointerTy()) {
-      if (wideAddress(Op)) {
-        word(T, imm(8));
-        word(T + 1, withDataType(componentOrSelf(Op, 0), PXDT_UInt32));
-        word(T + 2, withDataType(componentOrSelf(Op, 1), PXDT_UInt32));
-        T += 3;
-      } else {
-        word(T, imm(4));
-        word(T + 1, withDataType(componentOrSelf(Op, 0), PXDT_UInt32));
-        T += 2;
-      }
-      continue;
-    }
-    if (tagged(V->getType()))
-      word(T++, imm(uint32_t(TSI.getAllocSize(getBaseScalarType(V->getType())))));
-    uint32_t Slots = TSI.getNumDwords(V->getType());
-    for (uint32_t K = 0; K < Slots; ++K)
-      word(T + K, withDataType(componentOrSelf(Op, K), PXDT_UInt32));
-    T += Slots;
-  }
-  emitBufferStore(Addr, W, Words, 1, false);
-
-  L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = R;
-  L.appendPlain(PXCallOp_Else, {});
-  L.appendPlain(PXCallOp_Unreserve, {B21, B22, Size, Zero, Zero})->destination = Off;
-  L.appendMove(getRegisterOperand(0xFFFFFFFFu, PXDT_Int32))->destination = R;
-  L.appendPlain(PXCallOp_EndIf, {});
-  getMemoryState().usesGlobalAtomics = true;
 }
 
 //===----------------------------------------------------------------------===//
@@ -821,30 +510,13 @@ void PXFunctionWriter::translateSubgroupEqual(CallInst &CI) {
       ->destination = getOperand(&CI);
 }
 
-void PXFunctionWriter::translateSubgroupScan(CallInst &CI, StringRef Name) {
-  StringRef Rest = Name.drop_front(StringRef("::VEM::subgroup").size());
+void PXFunctionWriter::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code) {
   uint64_t Cluster = 0;
-  if (Rest.startswith("Clustered")) {
-    Rest = Rest.drop_front(9);
+  uint32_t Kind = Fold;
+  if (Fold == PXSubgroupScan_ClusteredReduce) {
+    Kind = PXSubgroupScan_Reduce;
     computeConstantArg(CI.getArgOperand(1), Cluster);
   }
-  uint32_t Kind = Rest.startswith("R") ? 0 : Rest.startswith("I") ? 1 : 2;
-  Rest = Rest.drop_front(Kind == 0 ? 6 : 9);
-  uint32_t Code;
-  if (Rest.startswith("Ad"))
-    Code = 0;
-  else if (Rest.startswith("A"))
-    Code = 4;
-  else if (Rest.startswith("Mu"))
-    Code = 1;
-  else if (Rest.startswith("Mi"))
-    Code = 2;
-  else if (Rest.startswith("M"))
-    Code = 3;
-  else if (Rest.startswith("O"))
-    Code = 5;
-  else
-    Code = 6;
 
   BuiltinSignature Signature(&getModule(), CI.getCalledFunction()->getName());
   bool Signed = Signature.isParamSigned(0);
@@ -882,12 +554,7 @@ void PXFunctionWriter::translateSubgroupScan(CallInst &CI, StringRef Name) {
   }
 }
 
-void PXFunctionWriter::translateSubgroupShuffle(CallInst &CI, StringRef Name) {
-  StringRef Suffix = Name.drop_front(StringRef("::VEM::subgroupShuffle").size());
-  uint32_t Mode = Suffix.startswith("Up")     ? 2
-                  : Suffix.startswith("Down") ? 3
-                  : Suffix.startswith("Xor")  ? 1
-                                              : 0;
+void PXFunctionWriter::translateSubgroupShuffle(CallInst &CI, uint32_t Mode) {
   uint64_t Width = 0;
   if (CI.arg_size() > 2)
     computeConstantArg(CI.getArgOperand(2), Width);
@@ -915,7 +582,7 @@ void PXFunctionWriter::translateSpaceQuery(CallInst &CI) {
     while (auto *Cast = dyn_cast<AddrSpaceCastOperator>(Source))
       Source = Cast->getPointerOperand();
     unsigned AS = Source->getType()->getPointerAddressSpace();
-    if (AS == GenericSpace)
+    if (AS == addrspace::Generic)
       return rejectCall(CI, "the run-time address space of a generic pointer is not known here");
     Space = getRegisterOperand(AS, PXDT_UInt32);
   }

@@ -36,28 +36,6 @@ bool ccIsWide(Type *T) {
   return S->isIntegerTy() && S->getIntegerBitWidth() == 64;
 }
 
-// The signedness of the parameter, from the last letter of the mangled
-// name: h (but not Dh), t, j and m are unsigned.
-bool ccSourceSigned(StringRef Mangled) {
-  if (Mangled.endswith("Dh"))
-    return true;
-  return !(Mangled.endswith("h") || Mangled.endswith("t") || Mangled.endswith("j") ||
-           Mangled.endswith("m"));
-}
-
-unsigned ccRounding(StringRef Identifier, bool IntegerResult) {
-  const StringRef Suffixes = Identifier.size() > 8 ? Identifier.substr(8) : StringRef();
-  if (Suffixes.contains("_rtz"))
-    return CCTowardZero;
-  if (Suffixes.contains("_rte"))
-    return CCNearestEven;
-  if (Suffixes.contains("_rtp"))
-    return CCUp;
-  if (Suffixes.contains("_rtn"))
-    return CCDown;
-  return IntegerResult ? CCTowardZero : CCNearestEven;
-}
-
 } // namespace
 
 PXInst *PXFunctionWriter::emitHalfPack(const PXOperand *X, bool Rounding) {
@@ -66,17 +44,18 @@ PXInst *PXFunctionWriter::emitHalfPack(const PXOperand *X, bool Rounding) {
                             getRegisterOperand(Rounding ? CCRoundHalf : 0, PXDT_Float32));
 }
 
-void PXFunctionWriter::translateConvertCall(CallInst &CI, StringRef Identifier,
-                                            StringRef MangledName) {
+void PXFunctionWriter::translateConvertCall(CallInst &CI, const PXCallClass &Call) {
   PXInstList &L = list();
   Value *Source = CI.getArgOperand(0);
-  const bool DestSigned = !(Identifier.size() > 8 && Identifier[8] == 'u');
-  const bool Saturate = Identifier.size() > 8 && Identifier.substr(8).contains("_sat");
-  const bool SourceSigned = ccSourceSigned(MangledName);
+  const bool DestSigned = !Call.convertToUnsigned;
+  const bool Saturate = Call.convertSaturates;
+  const bool SourceSigned = !Call.unsignedLastParameter;
   const PXOperand *S = getValueOperand(Source, SourceSigned);
   const PXOperand *D = getValueOperand(&CI, DestSigned);
   Type *DestScalar = CI.getType()->getScalarType();
-  unsigned R = ccRounding(Identifier, DestScalar->isIntegerTy());
+  unsigned R = Call.convertRounding != PXRound_Default ? unsigned(Call.convertRounding)
+               : DestScalar->isIntegerTy()             ? CCTowardZero
+                                                       : CCNearestEven;
 
   if (ccIsWide(Source->getType()) || ccIsWide(CI.getType()))
     return convertWithWideSide(CI, S, D, SourceSigned, DestSigned, Saturate, R);

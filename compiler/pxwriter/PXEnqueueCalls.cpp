@@ -1,22 +1,28 @@
 //===- PXEnqueueCalls.cpp - OpenCL calls the compute translator left ------===//
 //
-// In OpenCL modules, declared calls the compute-call translator did not take
-// come here: the device-enqueue support queries ("::VEM:Get..."), barrier,
-// mutexes, the work-group functions, strided asynchronous copies, raw local
-// reads and the target's own __builtin_VEM_ functions. A name no row takes
-// leaves the kernel without a record, with the name as the reason.
+// In OpenCL modules, declared calls the call table (PXCallTable.def) gives
+// an OpenCL kind come here: the device-enqueue support queries
+// ("::VEM:Get..."), barrier, mutexes, strided asynchronous copies, raw local
+// reads and the target's own __builtin_VEM_ functions; the work-group
+// functions go on to PXWorkGroupCollectives.cpp. A callee the table does not
+// name leaves the kernel without a record, with its name as the reason.
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXEnqueueCallTranslator.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "ocl_compiler.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
+#include "pxwriter/PXCallTable.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXWorkGroupCallTranslator.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -37,11 +43,7 @@ namespace pxc {
 
 namespace {
 
-constexpr unsigned ClusterIdPosition = 59;
-constexpr unsigned UnitIdPosition = 97;
 constexpr unsigned LocalIdSlot = 45; // x, y, z
-constexpr unsigned MaxChildKernelsSlot = 27;
-constexpr unsigned DSUDataOffsetSlot = 40;
 
 // Binding-table kinds the searches look for.
 constexpr uint32_t ArgumentBinding = 1;
@@ -50,86 +52,6 @@ constexpr uint32_t WorkGroupConstantBinding = 10;
 constexpr int32_t LastImageArgKind = 5;
 // Words per kernel of the work-group-constant array.
 constexpr uint32_t ConstsPerKernel = 20;
-
-enum class EnqueueRow {
-  Barrier,
-  DuplicateSampler,
-  DefaultQueue,
-  MutexLock,
-  MutexRelease,
-  Slot,         // mov wi[a] -> D
-  SlotPair,     // wi[a] -> c(D, 0), wi[b] -> c(D, 1) when D has two
-  SupportValue, // getEnqueueSupportValue(A0, a)
-  ArgSharedOffset,
-  WGConstSharedOffset,
-  HighPart,
-  LowPart,
-  ActualLocalSize,
-  StridedCopy,
-  WorkGroup,
-  ItemFence,
-  ReadChar4,
-  ReadDWord,
-  DotU8,
-  TargetFunction,
-  ClusterId,
-  UnitId,
-};
-
-enum EnqueueMatch : uint8_t {
-  EnqueueByPrefix = 0,
-  EnqueueEquals = 1,
-  EnqueueDeclared = 2, // the callee must have no body
-};
-
-struct EnqueueName {
-  const char *name;
-  EnqueueRow row;
-  uint8_t match;
-  uint8_t a, b;
-};
-
-constexpr EnqueueName EnqueueNames[] = {
-    {"barrier", EnqueueRow::Barrier, EnqueueByPrefix, 0, 0},
-    {"__DuplicateSampler", EnqueueRow::DuplicateSampler, EnqueueByPrefix, 0, 0},
-    {"get_default_queue", EnqueueRow::DefaultQueue, EnqueueByPrefix, 0, 0},
-    {"::VEM:MutexLock", EnqueueRow::MutexLock, EnqueueByPrefix, 0, 0},
-    {"::VEM:MutexRelease", EnqueueRow::MutexRelease, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetMaxNumChildKernels", EnqueueRow::Slot, EnqueueByPrefix, MaxChildKernelsSlot, 0},
-    {"::VEM:GetCtrlStreamSize", EnqueueRow::SupportValue, EnqueueByPrefix, 5, 0},
-    {"::VEM:GetCtrlStreamBase", EnqueueRow::SlotPair, EnqueueByPrefix, 31, 30},
-    {"::VEM:GetEventUpdateAddress", EnqueueRow::SlotPair, EnqueueByPrefix, 29, 28},
-    {"::VEM:GetCtrlStreamCBUFReadOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 33, 32},
-    {"::VEM:GetCtrlStreamCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 35, 34},
-    {"::VEM:GetDSUDataCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 39, 38},
-    {"::VEM:GetSharedRegsCBUFWriteOffset", EnqueueRow::SlotPair, EnqueueByPrefix, 44, 43},
-    {"::VEM:GetPreGeneratedStream", EnqueueRow::SupportValue, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetDSUDataSegmentBase", EnqueueRow::SlotPair, EnqueueByPrefix, 37, 36},
-    {"::VEM:GetSharedRegsBase", EnqueueRow::SlotPair, EnqueueByPrefix, 42, 41},
-    {"::VEM:GetDSUDataOffset", EnqueueRow::Slot, EnqueueByPrefix, DSUDataOffsetSlot, 0},
-    {"::VEM:GetDSUDataSize", EnqueueRow::SupportValue, EnqueueByPrefix, 3, 0},
-    {"::VEM:GetOriginalSharedRegsFor", EnqueueRow::SupportValue, EnqueueByPrefix, 2, 0},
-    {"::VEM:GetOriginalDSUDataAddress", EnqueueRow::SupportValue, EnqueueByPrefix, 1, 0},
-    {"::VEM:GetChildSharedSize", EnqueueRow::SupportValue, EnqueueByPrefix, 4, 0},
-    {"::VEM:GetChildDSUSharedOffset", EnqueueRow::SupportValue, EnqueueByPrefix, 6, 0},
-    {"::VEM:GetArgSharedOffset", EnqueueRow::ArgSharedOffset, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetWGConstSharedOffset", EnqueueRow::WGConstSharedOffset, EnqueueEquals, 0, 0},
-    {"::VEM:GetHighPart", EnqueueRow::HighPart, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetLowPart", EnqueueRow::LowPart, EnqueueByPrefix, 0, 0},
-    {"::VEM:GetActualLocalSize", EnqueueRow::ActualLocalSize, EnqueueByPrefix, 0, 0},
-    {"async_work_group_strided_copy", EnqueueRow::StridedCopy, EnqueueByPrefix, 0, 0},
-    {"work_group_", EnqueueRow::WorkGroup, EnqueueByPrefix, 0, 0},
-    {"atomic_work_item_fence", EnqueueRow::ItemFence, EnqueueByPrefix, 0, 0},
-    {"ReadChar4", EnqueueRow::ReadChar4, EnqueueEquals, 0, 0},
-    {"ReadDWord", EnqueueRow::ReadDWord, EnqueueEquals, 0, 0},
-    {"__builtin_VEM_DOTU8", EnqueueRow::DotU8, EnqueueEquals, 0, 0},
-    {"__builtin_VEM_interleavedDotF", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_dotF16_m2k4n4_accF32", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_swap", EnqueueRow::TargetFunction, EnqueueByPrefix, 0, 0},
-    {"__builtin_VEM_bit_interleave", EnqueueRow::TargetFunction, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_get_cluster_id", EnqueueRow::ClusterId, EnqueueDeclared, 0, 0},
-    {"__builtin_VEM_get_unit_id", EnqueueRow::UnitId, EnqueueDeclared, 0, 0},
-};
 
 uint64_t enqueueConstantArg(const Value *V) {
   if (const auto *C = dyn_cast<ConstantInt>(V))
@@ -159,114 +81,104 @@ unsigned pointeeSpace(Type *T) {
 
 } // namespace
 
-void PXFunctionWriter::rejectCall(CallInst &CI, const Twine &Reason) {
-  const Function *F = CI.getFunction();
-  markKernelUnwritable(Reason + " (in " + (F ? F->getName() : "?") + ")");
-}
-
-void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
+void PXEnqueueCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
   auto *Callee = dyn_cast<Function>(CI.getCalledOperand());
   if (!Callee)
-    return rejectCall(CI, "an indirect call has no translation");
-  StringRef Identifier = demangleBuiltinName(Callee->getName());
+    return writer.rejectCall(CI, "an indirect call has no translation");
+  if (Call.kind == PXCallKind::None)
+    return writer.rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
 
-  const EnqueueName *Match = nullptr;
-  for (const EnqueueName &N : EnqueueNames) {
-    bool Hit = (N.match & EnqueueEquals) ? Identifier == N.name : Identifier.startswith(N.name);
-    if (Hit && (N.match & EnqueueDeclared) && !Callee->isDeclaration())
-      Hit = false;
-    if (Hit) {
-      Match = &N;
-      break;
-    }
-  }
-  if (!Match)
-    return rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
+  PXInstList &L = insts;
+  auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
+  auto result = [&] { return writer.getOperand(&CI); };
+  auto immU = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
 
-  PXInstList &L = list();
-  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
-  auto result = [&] { return getOperand(&CI); };
-  auto immU = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
-
-  switch (Match->row) {
-  case EnqueueRow::Barrier:
-    emitBarrier(arg(0));
+  switch (Call.kind) {
+  case PXCallKind::Barrier:
+    writer.emitBarrier(arg(0));
     return;
-  case EnqueueRow::DuplicateSampler:
+  case PXCallKind::DuplicateSampler:
     return;
-  case EnqueueRow::DefaultQueue:
-    L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = result();
+  case PXCallKind::DefaultQueue:
+    L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination = result();
     return;
-  case EnqueueRow::MutexLock:
-  case EnqueueRow::MutexRelease:
-    L.appendPlain(Match->row == EnqueueRow::MutexLock ? PXCallOp_MutexLock
-                                                      : PXCallOp_MutexRelease,
-                  {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
+  case PXCallKind::MutexLock:
+    L.appendPlain(Call.a(), {immU(uint32_t(enqueueConstantArg(CI.getArgOperand(0))))});
     return;
-  case EnqueueRow::Slot:
-    L.appendMove(getWorkItemValue(Match->a))->destination = result();
+  case PXCallKind::WorkItemSlot:
+    L.appendMove(writer.records().getWorkItemValue(Call.a()))->destination = result();
     return;
-  case EnqueueRow::SlotPair: {
+  case PXCallKind::WorkItemSlotPair: {
     const PXOperand *D = result();
-    L.appendMove(getWorkItemValue(Match->a))->destination = componentOrSelf(D, 0);
+    L.appendMove(writer.records().getWorkItemValue(Call.a()))->destination =
+        factory.componentOrSelf(D, 0);
     if (D->componentCount == 2)
-      L.appendMove(getWorkItemValue(Match->b))->destination = getComponentOperand(D, 1);
+      L.appendMove(writer.records().getWorkItemValue(Call.b()))->destination =
+          factory.getComponentOperand(D, 1);
     return;
   }
-  case EnqueueRow::SupportValue:
-    L.appendMove(getEnqueueSupportValue(arg(0), Match->a))->destination = result();
+  case PXCallKind::EnqueueSupport:
+    L.appendMove(writer.records().getEnqueueSupportValue(arg(0), Call.a()))->destination = result();
     return;
-  case EnqueueRow::ArgSharedOffset:
-    return translateArgSharedOffset(CI);
-  case EnqueueRow::WGConstSharedOffset:
-    return translateWGConstSharedOffset(CI);
-  case EnqueueRow::HighPart: {
+  case PXCallKind::ArgSharedOffset:
+    return argSharedOffset(CI);
+  case PXCallKind::WGConstSharedOffset:
+    return wgConstSharedOffset(CI);
+  case PXCallKind::HighPart: {
     const PXOperand *P = arg(0);
-    L.appendMove(P->componentCount == 2 ? getComponentOperand(P, 1) : immU(0))->destination =
-        result();
+    L.appendMove(P->componentCount == 2 ? factory.getComponentOperand(P, 1) : immU(0))
+        ->destination = result();
     return;
   }
-  case EnqueueRow::LowPart:
-    L.appendMove(componentOrSelf(arg(0), 0))->destination = result();
+  case PXCallKind::LowPart:
+    L.appendMove(factory.componentOrSelf(arg(0), 0))->destination = result();
     return;
-  case EnqueueRow::ActualLocalSize:
-    return translateActualLocalSize(CI);
-  case EnqueueRow::StridedCopy:
-    return translateStridedCopy(CI);
-  case EnqueueRow::WorkGroup:
-    return translateWorkGroupCall(CI, Identifier);
-  case EnqueueRow::ItemFence: {
+  case PXCallKind::ActualLocalSize:
+    return actualLocalSize(CI);
+  case PXCallKind::StridedCopy:
+    return stridedCopy(CI);
+  case PXCallKind::WorkGroupCollective:
+    return PXWorkGroupCallTranslator(writer, factory, insts).translate(CI, Call);
+  case PXCallKind::WorkGroupNoOperation:
+    return writer.rejectCall(CI, Call.identifier + " has no such operation");
+  case PXCallKind::WorkGroupOther:
+    return writer.rejectCall(CI, Call.identifier + " is not a work-group function");
+  case PXCallKind::ItemFence: {
     uint64_t Flags = enqueueConstantArg(CI.getArgOperand(0));
     uint64_t Order = enqueueConstantArg(CI.getArgOperand(1));
     uint64_t Scope = enqueueConstantArg(CI.getArgOperand(2));
     if (Order > 5 || Scope > 5)
-      return rejectCall(CI, "atomic_work_item_fence has an order or scope out of range");
+      return writer.rejectCall(CI, "atomic_work_item_fence has an order or scope out of range");
     PXInst *Fence = L.appendOp(PXCallOp_Fence, unsigned(Order), unsigned(Scope));
     Fence->flags |= fenceMemoryBits(Flags);
     return;
   }
-  case EnqueueRow::ReadChar4:
-  case EnqueueRow::ReadDWord: {
+  case PXCallKind::LocalRead: {
     Value *Pointer = CI.getArgOperand(0);
-    const PXOperand *Mp = localBufferFor(Pointer);
-    bool Bytes = Match->row == EnqueueRow::ReadChar4;
-    L.appendPlain(PXCallOp_LocalBlock, {Mp, componentOrSelf(getOperand(Pointer), 0),
-                                        immU(Bytes ? 4 : 1)})
-        ->destination = Bytes ? withDataType(result(), PXDT_UInt8) : result();
+    const PXOperand *Mp = writer.localBufferFor(Pointer);
+    bool Bytes = Call.a() != 0;
+    L.appendPlain(PXCallOp_LocalBlock,
+                  {Mp, factory.componentOrSelf(writer.getOperand(Pointer), 0), immU(Bytes ? 4 : 1)})
+        ->destination = Bytes ? factory.withDataType(result(), PXDT_UInt8) : result();
     return;
   }
-  case EnqueueRow::DotU8:
+  case PXCallKind::DotU8:
     L.appendPlain(PXCallOp_DotU8, {arg(0), arg(1), arg(2)})->destination = result();
     return;
-  case EnqueueRow::TargetFunction:
-    if (!translateTargetFunction(CI, Identifier))
-      rejectCall(CI, "the call of " + Callee->getName() + " has arguments of other types");
+  case PXCallKind::InterleavedDot:
+  case PXCallKind::HalfMatrixProduct:
+  case PXCallKind::Swap:
+  case PXCallKind::SwapOther:
+  case PXCallKind::BitInterleave:
+    if (!targetFunction(CI, Call))
+      writer.rejectCall(CI, "the call of " + Callee->getName() + " has arguments of other types");
     return;
-  case EnqueueRow::ClusterId:
-    L.appendMove(getFixedRegisterOperand(ClusterIdPosition))->destination = result();
+  case PXCallKind::FixedRegister:
+    L.appendMove(getFixedRegisterOperand(Call.a()))->destination = result();
     return;
-  case EnqueueRow::UnitId:
-    L.appendMove(getFixedRegisterOperand(UnitIdPosition))->destination = result();
+  default:
+    writer.reportInternalError("the call of " + Callee->getName() +
+                               " reached the OpenCL call translation");
     return;
   }
 }
@@ -275,32 +187,33 @@ void PXFunctionWriter::translateEnqueueCall(CallInst &CI) {
 // Local size and the enqueued kernels' input maps
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateActualLocalSize(CallInst &CI) {
+void PXEnqueueCallTranslator::actualLocalSize(CallInst &CI) {
   Value *Dim = CI.getArgOperand(0);
   if (auto *C = dyn_cast<ConstantInt>(Dim)) {
     uint64_t D = C->getValue().getLoBits(64).getZExtValue();
-    bindValueToOperand(&CI, getLocalSize(D > 2 ? 3 : uint32_t(D)));
+    writer.bindValueToOperand(&CI, writer.records().getLocalSize(D > 2 ? 3 : uint32_t(D)));
     return;
   }
-  const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
+  const PXOperand *R = writer.getOperand(&CI, PXDT_UInt32, PXSign_Keep);
   // Dimensions past the last have a size of 1.
-  appendDimensionSwitch(Dim, R, [&](uint32_t D) { return getLocalSize(D); });
+  writer.appendDimensionSwitch(Dim, R,
+                               [&](uint32_t D) { return writer.records().getLocalSize(D); });
 }
 
-bool PXFunctionWriter::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
-  ComputeProgram *Program = getKernelState().inputs.program;
+bool PXEnqueueCallTranslator::finaliseEnqueuedKernel(CallInst &CI, uint32_t Index) {
+  ComputeProgram *Program = writer.records().getInputs().program;
   ComputeKernel &Record = Program->kernels[Index];
   if (Record.hwProgram.code)
     return true;
   // A kernel already refused does not compile its children again.
-  if (!isKernelWritable())
+  if (!writer.isKernelWritable())
     return false;
-  auto Finalise = getKernelState().inputs.finaliseKernel;
+  auto Finalise = writer.records().getInputs().finaliseKernel;
   int Status = Finalise ? Finalise(Program, Index) : 2;
   if (Status == 0 && Record.hwProgram.code)
     return true;
-  rejectCall(CI, "the enqueued kernel " + Twine(Index) +
-                     (Finalise ? " failed to compile" : " cannot be compiled here"));
+  writer.rejectCall(CI, "the enqueued kernel " + Twine(Index) +
+                            (Finalise ? " failed to compile" : " cannot be compiled here"));
   return false;
 }
 
@@ -328,17 +241,17 @@ int32_t findBinding(const ComputeKernel &K, uint32_t Kind, uint32_t Index, FitsF
 
 } // namespace
 
-void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
-  const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
+void PXEnqueueCallTranslator::argSharedOffset(CallInst &CI) {
+  const PXOperand *KernelOp = writer.getOperand(CI.getArgOperand(0));
   uint32_t Arg = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
   uint32_t Component = uint32_t(enqueueConstantArg(CI.getArgOperand(2)));
-  PXKernelState &S = getKernelState();
+  const PXKernelWriterInputs &S = writer.records().getInputs();
   uint32_t Index = KernelOp->registerNumber;
   auto bindPosition = [&](int32_t P) {
-    bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(uint32_t(P), PXDT_UInt32));
   };
 
-  if (ComputeKernel *R = handedOutRecord(S.inputs.program, Index)) {
+  if (ComputeKernel *R = handedOutRecord(S.program, Index)) {
     if (!finaliseEnqueuedKernel(CI, Index))
       return;
     if (Arg >= R->argCount || !R->args)
@@ -358,152 +271,162 @@ void PXFunctionWriter::translateArgSharedOffset(CallInst &CI) {
   // after another in list order (the order of their records); the word is
   // that of argument Arg of kernel Index, not of the kernel being written,
   // whose walk could run past the array's end.
-  const APIInfo *Info = S.inputs.apiInfo;
+  const APIInfo *Info = S.apiInfo;
   Function *Target = Info && Index < Info->enqueuedKernels.size()
                          ? Info->enqueuedKernels[Index]
                          : nullptr;
   if (!Target || Arg >= Target->arg_size())
-    return rejectCall(CI, "::VEM:GetArgSharedOffset names no argument of an enqueued kernel");
+    return writer.rejectCall(CI,
+                             "::VEM:GetArgSharedOffset names no argument of an enqueued kernel");
   uint64_t Offset = Component;
   for (Function *K : Info->enqueuedKernels) {
     for (Argument &A : K->args()) {
       if (K == Target && A.getArgNo() == Arg)
         break;
-      Offset += isImageValue(getAPIKind(), &A) ? 6 : getTypeSizeInfo().getNumDwords(A.getType());
+      Offset += isImageValue(writer.getAPIKind(), &A)
+                    ? 6
+                    : writer.getTypeSizeInfo().getNumDwords(A.getType());
     }
     if (K == Target)
       break;
   }
-  getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
-  const PXOperand *Ar8 = getInputOperand(getEnqueuePlaceholder(8));
+  writer.records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar8 =
+      writer.records().getInputOperand(writer.records().getEnqueuePlaceholder(8));
   if (!Ar8)
-    return rejectCall(CI, "the enqueued kernels' argument array is missing");
-  bindValueToOperand(&CI, getBufferElementOperand(Ar8, getRegisterOperand(0, PXDT_UInt32),
-                                                  uint32_t(Offset), PXDT_Int32, 1, 1));
+    return writer.rejectCall(CI, "the enqueued kernels' argument array is missing");
+  writer.bindValueToOperand(
+      &CI, writer.getBufferElementOperand(Ar8, factory.getRegisterOperand(0, PXDT_UInt32),
+                                          uint32_t(Offset), PXDT_Int32, 1, 1));
 }
 
-void PXFunctionWriter::translateWGConstSharedOffset(CallInst &CI) {
-  const PXOperand *KernelOp = getOperand(CI.getArgOperand(0));
-  PXKernelState &S = getKernelState();
+void PXEnqueueCallTranslator::wgConstSharedOffset(CallInst &CI) {
+  const PXOperand *KernelOp = writer.getOperand(CI.getArgOperand(0));
+  const PXKernelWriterInputs &S = writer.records().getInputs();
   uint32_t Index = KernelOp->registerNumber;
-  if (ComputeKernel *R = handedOutRecord(S.inputs.program, Index)) {
+  if (ComputeKernel *R = handedOutRecord(S.program, Index)) {
     uint32_t Constant = uint32_t(enqueueConstantArg(CI.getArgOperand(1)));
     if (!finaliseEnqueuedKernel(CI, Index))
       return;
     int32_t P = findBinding(*R, WorkGroupConstantBinding, Constant, [](uint32_t) { return true; });
-    bindValueToOperand(&CI, getRegisterOperand(uint32_t(P), PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(uint32_t(P), PXDT_UInt32));
     return;
   }
-  PXInstList &L = list();
-  const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXCallOp_Subtract,
-                {getOperand(CI.getArgOperand(1)), getRegisterOperand(1, PXDT_UInt32)})
+  PXInstList &L = insts;
+  const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXCallOp_Subtract, {writer.getOperand(CI.getArgOperand(1)),
+                                    factory.getRegisterOperand(1, PXDT_UInt32)})
       ->destination = Q;
   L.appendPlain(PXCallOp_MultiplyAdd,
-                {KernelOp, getRegisterOperand(ConstsPerKernel, PXDT_UInt32), Q})
+                {KernelOp, factory.getRegisterOperand(ConstsPerKernel, PXDT_UInt32), Q})
       ->destination = Q;
-  getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
-  const PXOperand *Ar7 = getInputOperand(getEnqueuePlaceholder(7));
+  writer.records().getEnqueueSupportValue(KernelOp, 0); // lays the arrays out
+  const PXOperand *Ar7 =
+      writer.records().getInputOperand(writer.records().getEnqueuePlaceholder(7));
   if (!Ar7)
-    return rejectCall(CI, "the enqueued kernels' constant array is missing");
-  bindValueToOperand(&CI, getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
+    return writer.rejectCall(CI, "the enqueued kernels' constant array is missing");
+  writer.bindValueToOperand(&CI, writer.getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
 }
 
 //===----------------------------------------------------------------------===//
 // Strided copies and the target's functions
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateStridedCopy(CallInst &CI) {
-  getKernelState().usesSubgroups = true;
+void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
+  writer.records().noteSubgroupUse();
   if (!CI.use_empty())
-    bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(0, PXDT_UInt32));
 
   Value *Dst = CI.getArgOperand(0), *Src = CI.getArgOperand(1);
   bool ToLocal = pointeeSpace(Src->getType()) != 3;
   Value *Local = ToLocal ? Dst : Src;
   Value *Global = ToLocal ? Src : Dst;
-  PXInstList &L = list();
-  const PXOperand *P = newTempOperand(PXDT_UInt32, 1);
-  L.appendMove(componentOrSelf(getOperand(Local), 0))->destination = P;
+  PXInstList &L = insts;
+  const PXOperand *P = factory.newTempOperand(PXDT_UInt32, 1);
+  L.appendMove(factory.componentOrSelf(writer.getOperand(Local), 0))->destination = P;
 
   Type *E = nullptr;
   if (auto *PT = dyn_cast<PointerType>(Global->getType()->getScalarType()))
     E = PT->getPointerElementType();
   if (!E || !E->isSized())
-    return rejectCall(CI, "async_work_group_strided_copy copies elements of no size");
+    return writer.rejectCall(CI, "async_work_group_strided_copy copies elements of no size");
   Type *Scalar = E->getScalarType();
   bool Signed = true;
   uint32_t Y = getPXDataType(Scalar, Signed);
-  uint32_t Z = uint32_t(getTypeSizeInfo().getAllocSize(Scalar));
+  uint32_t Z = uint32_t(writer.getTypeSizeInfo().getAllocSize(Scalar));
   uint32_t V = 1;
   if (auto *VT = dyn_cast<FixedVectorType>(E))
     V = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
-  const PXOperand *N = componentOrSelf(getOperand(CI.getArgOperand(2)), 0);
-  const PXOperand *St = componentOrSelf(getOperand(CI.getArgOperand(3)), 0);
+  const PXOperand *N = factory.componentOrSelf(writer.getOperand(CI.getArgOperand(2)), 0);
+  const PXOperand *St = factory.componentOrSelf(writer.getOperand(CI.getArgOperand(3)), 0);
 
   // Large groups: only the invocations at local id (0, 0, 0) copy.
   unsigned X = 0, YSize = 0, ZSize = 0;
   Function *F = CI.getFunction();
   uint32_t Invocations = 0;
-  if (getRequiredWorkGroupSize(getAPIKind(), getCurrentKernel(), X, YSize, ZSize))
+  if (getRequiredWorkGroupSize(writer.getAPIKind(), writer.getCurrentKernel(), X, YSize, ZSize))
     Invocations = X * YSize * ZSize;
   bool Guard = Invocations - 1u > 127u && !isCoefficientUpdateTask(F);
   if (Guard) {
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXCallOp_Or, {getWorkItemValue(LocalIdSlot), getWorkItemValue(LocalIdSlot + 1)})
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXCallOp_Or, {writer.records().getWorkItemValue(LocalIdSlot),
+                                writer.records().getWorkItemValue(LocalIdSlot + 1)})
         ->destination = Q;
-    L.appendPlain(PXCallOp_Or, {Q, getWorkItemValue(LocalIdSlot + 2)})->destination = Q;
+    L.appendPlain(PXCallOp_Or, {Q, writer.records().getWorkItemValue(LocalIdSlot + 2)})
+        ->destination = Q;
     L.appendPlain(PXCallOp_If, {Q});
     L.appendPlain(PXCallOp_Else, {});
   }
 
-  const PXOperand *K = getRegisterOperand(Z * V, PXDT_UInt32);
-  const PXOperand *B = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *K = factory.getRegisterOperand(Z * V, PXDT_UInt32);
+  const PXOperand *B = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_Multiply, {K, St})->destination = B;
-  const PXOperand *LocalOp = getLocalMemoryOperand(P, 0, Y, 1, Local);
-  const PXOperand *G = getOperand(Global);
-  const PXOperand *Lo = componentOrSelf(G, 0);
-  const PXOperand *Hi = pointers32 ? getRegisterOperand(0, PXDT_UInt32) : componentOrSelf(G, 1);
+  const PXOperand *LocalOp = writer.getLocalMemoryOperand(P, 0, Y, 1, Local);
+  const PXOperand *G = writer.getOperand(Global);
+  const PXOperand *Lo = factory.componentOrSelf(G, 0);
+  const PXOperand *Hi = writer.usesPointers32() ? factory.getRegisterOperand(0, PXDT_UInt32)
+                                                : factory.componentOrSelf(G, 1);
   if (!ToLocal) {
     L.appendPlain(PXCallOp_StridedFromLocal, {Hi, Lo, K, N, B, LocalOp});
   } else {
     uint32_t Kind = stridedCopyMemoryKind(pointeeSpace(Src->getType()));
     L.appendPlain(PXCallOp_StridedToLocal,
-                  {Hi, Lo, K, N, B, getRegisterOperand(Kind, PXDT_UInt32)})
+                  {Hi, Lo, K, N, B, factory.getRegisterOperand(Kind, PXDT_UInt32)})
         ->destination = LocalOp;
   }
   if (Guard)
     L.appendPlain(PXCallOp_EndIf, {});
 }
 
-bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifier) {
-  PXInstList &L = list();
-  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
+bool PXEnqueueCallTranslator::targetFunction(CallInst &CI, const PXCallClass &Call) {
+  PXInstList &L = insts;
+  auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
   auto wordIndex = [&](unsigned PointerArg) {
-    const PXOperand *ByteAddress = componentOrSelf(arg(PointerArg), 0);
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, getRegisterOperand(2, PXDT_UInt32)})
+    const PXOperand *ByteAddress = factory.componentOrSelf(arg(PointerArg), 0);
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, factory.getRegisterOperand(2, PXDT_UInt32)})
         ->destination = Q;
     // Local elements are addressed in bytes: the word index times 4.
-    return getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
+    return writer.getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
   };
   auto isVector = [](Type *T, Type *Element, unsigned N) {
     auto *VT = dyn_cast<FixedVectorType>(T);
     return VT && VT->getNumElements() == N && VT->getElementType() == Element;
   };
 
-  if (Identifier.startswith("__builtin_VEM_interleavedDotF")) {
+  switch (Call.kind) {
+  case PXCallKind::InterleavedDot: {
     uint32_t V = 1;
     if (auto *VT = dyn_cast<FixedVectorType>(CI.getArgOperand(0)->getType()))
       V = VT->getNumElements();
     const PXOperand *LocalOp = wordIndex(1);
     L.appendPlain(PXCallOp_InterleavedDot,
-                  {arg(0), LocalOp, arg(2), getRegisterOperand(V, PXDT_UInt32)})
-        ->destination = getOperand(&CI);
+                  {arg(0), LocalOp, arg(2), factory.getRegisterOperand(V, PXDT_UInt32)})
+        ->destination = writer.getOperand(&CI);
     return true;
   }
-  if (Identifier.startswith("__builtin_VEM_dotF16_m2k4n4_accF32")) {
-    LLVMContext &Ctx = getContext();
+  case PXCallKind::HalfMatrixProduct: {
+    LLVMContext &Ctx = writer.getContext();
     Type *F32 = Type::getFloatTy(Ctx), *I32 = Type::getInt32Ty(Ctx);
     if (CI.arg_size() != 5 || !isVector(CI.getType(), F32, 8) ||
         !isVector(CI.getArgOperand(0)->getType(), F32, 4) ||
@@ -515,39 +438,41 @@ bool PXFunctionWriter::translateTargetFunction(CallInst &CI, StringRef Identifie
     if (!PT || PT->getAddressSpace() != 3 || !PT->isOpaqueOrPointeeTypeMatches(I32))
       return false;
     const PXOperand *LocalOp = wordIndex(4);
-    uint32_t Transposed = Identifier.drop_front(34) == "_bt" ? 1 : 0;
-    const PXOperand *R = getOperand(&CI);
+    uint32_t Transposed = Call.a();
+    const PXOperand *R = writer.getOperand(&CI);
     PXInst *I = L.appendPlain(PXCallOp_HalfMatrixProduct,
                               {arg(0), arg(1), LocalOp, arg(2), arg(3),
-                               getRegisterOperand(Transposed, PXDT_UInt32)});
-    I->destination = getComponentOperand(R, 0);
-    I->secondDestination = getComponentOperand(R, 4);
+                               factory.getRegisterOperand(Transposed, PXDT_UInt32)});
+    I->destination = factory.getComponentOperand(R, 0);
+    I->secondDestination = factory.getComponentOperand(R, 4);
     return true;
   }
-  if (Identifier.startswith("__builtin_VEM_swap")) {
-    if (Identifier.size() != 19 || (Identifier.back() != 'x' && Identifier.back() != 'y'))
-      return false;
+  case PXCallKind::SwapOther:
+    return false;
+  case PXCallKind::Swap: {
     Type *T = CI.getArgOperand(0)->getType();
     uint32_t Lanes = 1;
     if (auto *VT = dyn_cast<FixedVectorType>(T))
       Lanes = VT->getNumElements() == 3 ? 4 : VT->getNumElements();
-    uint64_t Element = std::max<uint64_t>(getTypeSizeInfo().getAllocSize(T->getScalarType()), 4);
+    uint64_t Element =
+        std::max<uint64_t>(writer.getTypeSizeInfo().getAllocSize(T->getScalarType()), 4);
     uint32_t Words = uint32_t(Lanes * Element / 4);
-    const PXOperand *A0 = arg(0), *D = getOperand(&CI);
-    uint32_t Opcode = Identifier.back() == 'x' ? PXCallOp_SwapX : PXCallOp_SwapY;
+    const PXOperand *A0 = arg(0), *D = writer.getOperand(&CI);
+    uint32_t Opcode = Call.a();
     for (uint32_t I = 0; I < Words; ++I) {
-      const PXOperand *Q = newTempOperand(D->dataType, 1);
-      L.appendPlain(Opcode, {componentOrSelf(A0, I)})->destination = Q;
-      L.appendMove(Q)->destination = componentOrSelf(D, I);
+      const PXOperand *Q = factory.newTempOperand(D->dataType, 1);
+      L.appendPlain(Opcode, {factory.componentOrSelf(A0, I)})->destination = Q;
+      L.appendMove(Q)->destination = factory.componentOrSelf(D, I);
     }
     return true;
   }
-  // __builtin_VEM_bit_interleave
-  if (CI.arg_size() != 2 || CI.getArgOperand(0)->getType() != CI.getType() ||
-      CI.getArgOperand(1)->getType() != CI.getType())
-    return false;
-  L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = getOperand(&CI);
-  return true;
+  default: // __builtin_VEM_bit_interleave
+    if (CI.arg_size() != 2 || CI.getArgOperand(0)->getType() != CI.getType() ||
+        CI.getArgOperand(1)->getType() != CI.getType())
+      return false;
+    L.appendPlain(PXCallOp_BitInterleave, {arg(0), arg(1)})->destination = writer.getOperand(&CI);
+    return true;
+  }
 }
 
 } // namespace pxc

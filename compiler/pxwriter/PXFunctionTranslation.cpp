@@ -11,6 +11,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXEnqueueCallTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -215,28 +216,6 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::FNeg:
     return emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
                             getOperand(I.getOperand(0)));
-  case Instruction::FDiv:
-    return translateFDiv(cast<BinaryOperator>(I));
-  case Instruction::Add:
-  case Instruction::Sub:
-  case Instruction::Mul:
-  case Instruction::FAdd:
-  case Instruction::FSub:
-  case Instruction::FMul:
-  case Instruction::FRem:
-  case Instruction::Shl:
-  case Instruction::LShr:
-  case Instruction::AShr:
-  case Instruction::And:
-  case Instruction::Or:
-  case Instruction::Xor:
-    return translateArithmeticOp(cast<BinaryOperator>(I));
-  case Instruction::UDiv:
-  case Instruction::SDiv:
-    return translateDivision(I, I.getOpcode() == Instruction::SDiv);
-  case Instruction::URem:
-  case Instruction::SRem:
-    return translateRemainder(I, I.getOpcode() == Instruction::SRem);
   case Instruction::Alloca:
     return translateAlloca(cast<AllocaInst>(&I));
   case Instruction::Load:
@@ -273,6 +252,8 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::AddrSpaceCast:
     return translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
   default:
+    if (auto *B = dyn_cast<BinaryOperator>(&I))
+      return translateBinaryOperator(*B);
     return reportUnsupported(Twine("the instruction ") + I.getOpcodeName(), I);
   }
 }
@@ -454,11 +435,12 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
   if (isCoefficientUpdateTask(Callee))
     return;
   if (Callee->isDeclaration()) {
-    if (translateComputeCall(CI))
-      return;
+    PXCallClass Call = callTable.classify(*Callee);
+    if (Call.kind != PXCallKind::None && !Call.isOpenCLOnly())
+      return translateComputeCall(CI, Call);
     switch (getAPIKind()) {
     case API_OpenCL:
-      translateEnqueueCall(CI);
+      PXEnqueueCallTranslator(*this, *this, list()).translate(CI, Call);
       return;
     case API_GLSL:
     case API_Vulkan:

@@ -1,25 +1,25 @@
 //===- PXFunctionWriter.h - Writer state of one module write ----*- C++ -*-===//
 //
-// The Polyvex writer translates the functions of a module into instruction
-// lists (PXInstList) whose operands it creates and owns here: temporaries
-// and registers of every register class, immediates, views of existing
-// operands, and the operand of each LLVM value, kept in the insertion-
-// ordered value-to-operand map. Operands are never changed once handed out;
-// every "view" (a retyped copy, one component, fewer components) is a new
-// operand.
+// The function writer translates the functions of a kernel into instruction
+// lists (PXInstList). It builds on the operand factory (PXOperandFactory.h),
+// which makes and owns every operand; here are the rules by which an LLVM
+// value gets its operand, the dispatch over instruction kinds with their
+// translations (the calls by the kind the call table, PXCallTable.def, gives
+// each callee), and memory placement. The kernel-record writer
+// (PXKernelRecordWriter.h) drives it kernel by kernel and owns what it keeps
+// per kernel.
 //
-// Known elsewhere under other names: getSubrangeOperand is viewWithCount,
-// getSignedOperand is withSignedness, operandOfType is withDataType,
-// bindValueOperand is bindValueToOperand, newRegisterOperand is
-// newClassOperand, alignRegisterCounter is alignClassCounter,
-// getLoadDestination is widenHalfView, c(X, i) is componentOrSelf,
-// appendMove(source, variant, flags) is emitMoveWithModifiers.
+// Known elsewhere under other names: bindValueOperand is
+// bindValueToOperand, appendMove(source, variant, flags) is
+// emitMoveWithModifiers.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXOperand.h"
+#include "pxwriter/PXOperandFactory.h"
 #include "pxwriter/PXOperandMap.h"
 #include "target/Analysis/APIKind.h"
 
@@ -38,7 +38,6 @@
 #include <utility>
 #include <vector>
 
-struct ComputeKernel;
 struct PolyvexInst;
 
 namespace llvm {
@@ -85,12 +84,11 @@ class Type;
 
 namespace pxc {
 
+class CallGraphInfo;
 class ModuleMemoryInfo;
+class PXKernelRecordWriter;
 enum class ZytIntrinsic : unsigned;
-struct PXKernelState;
-struct PXKernelWriterInputs;
 struct PXMemoryState;
-struct PXUnwrittenKernel;
 class TypeSizeInfo;
 
 // How getOperand treats the signedness of an integer operand.
@@ -106,7 +104,7 @@ struct PXPointerInfo {
   uint32_t componentCount = 0;
 };
 
-class PXFunctionWriter {
+class PXFunctionWriter : public PXOperandFactory {
 public:
   // Pointers32: pointers are one component (the high half of an address is
   // the immediate 0) instead of two.
@@ -154,57 +152,6 @@ public:
   }
 
   //===--------------------------------------------------------------------===//
-  // Registers
-  //===--------------------------------------------------------------------===//
-
-  // A temporary (class 0) starting on a fresh four-component register.
-  const PXOperand *newTempOperand(uint32_t DataType, uint32_t Count, llvm::Value *V = nullptr);
-  // A register of any class; one or two components may start inside a
-  // register (the swizzle then selects the first lane). With class 2 it is a
-  // label numbered one by one.
-  const PXOperand *newClassOperand(uint32_t Class, uint32_t DataType, uint32_t Count,
-                                   llvm::Value *V = nullptr);
-  // Rounds the class counter up to a multiple of 4.
-  void alignClassCounter(uint32_t Class);
-  // The class counter, in components (0 for a class never used).
-  uint32_t getClassCounter(uint32_t Class) const;
-  // Presets a class counter (to reserve registers for the writer body).
-  void setClassCounter(uint32_t Class, uint32_t Components);
-  // A new operand of the writer with the fields of Proto.
-  const PXOperand *makeOperand(const PXOperand &Proto);
-
-  //===--------------------------------------------------------------------===//
-  // Immediates
-  //===--------------------------------------------------------------------===//
-
-  // The one immediate with this bit pattern and data type.
-  const PXOperand *getRegisterOperand(uint32_t Pattern, uint32_t DataType);
-
-  //===--------------------------------------------------------------------===//
-  // Views of existing operands
-  //===--------------------------------------------------------------------===//
-
-  // A copy with another data type (the same register reinterpreted).
-  const PXOperand *retypeOperand(const PXOperand *Op, uint32_t DataType);
-  // Op itself when it already has the type, else retypeOperand.
-  const PXOperand *withDataType(const PXOperand *Op, uint32_t DataType);
-  // The signed or unsigned member of Op's integer pair (4/5, 6/7, 9/10); Op
-  // itself for any other type.
-  const PXOperand *withSignedness(const PXOperand *Op, bool Signed);
-  // A float view of a half operand loaded as float; else Op.
-  const PXOperand *widenHalfView(const PXOperand *Op, const llvm::Value *V);
-  // The one single-component view of component Index.
-  const PXOperand *getComponentOperand(const PXOperand *Op, uint32_t Index);
-  // Op itself when it is an immediate or has one component, else
-  // getComponentOperand.
-  const PXOperand *componentOrSelf(const PXOperand *Op, uint32_t Index);
-  // A copy with Count components and Swizzle, or, with Swizzle 0, the
-  // lanes from Op's first lane on.
-  const PXOperand *viewWithCount(const PXOperand *Op, uint32_t Count, uint16_t Swizzle);
-  // Views of Piece components at components 0, Piece, 2 Piece, ... of Op.
-  llvm::SmallVector<const PXOperand *, 4> splitOperand(const PXOperand *Op, uint32_t Piece);
-
-  //===--------------------------------------------------------------------===//
   // Operands of LLVM values
   //===--------------------------------------------------------------------===//
 
@@ -240,6 +187,17 @@ public:
   PXInstList &getInstList(llvm::Function *F);
   // F's list when one was made for this kernel, else null.
   PXInstList *findInstList(const llvm::Function *F) const;
+  // The kernel-record writer whose kernel is being translated: the
+  // translators read its work-item values and tell it what the kernel uses.
+  void setRecordWriter(PXKernelRecordWriter *W) { recordWriter = W; }
+  // Forgets W when it is the record writer.
+  void dropRecordWriter(const PXKernelRecordWriter *W) {
+    if (recordWriter == W)
+      recordWriter = nullptr;
+  }
+  PXKernelRecordWriter &records();
+  // The declared callees the writer translates, classified once each.
+  PXCallTable &getCallTable() { return callTable; }
   // The defined functions called so far in this kernel, in first-call order.
   llvm::ArrayRef<llvm::Function *> getCalledFunctions() const { return calledFunctions; }
   // Forgets the kernel's lists and called functions.
@@ -250,6 +208,7 @@ public:
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
 
   // Arithmetic, logic and compares.
+  void translateBinaryOperator(llvm::BinaryOperator &I);
   void translateArithmeticOp(llvm::BinaryOperator &I);
   void emitArithmeticOp(llvm::Instruction &I, const PXOperand *A, const PXOperand *B);
   void translateICmp(llvm::ICmpInst &I);
@@ -287,17 +246,13 @@ public:
   // Translations that later work provides; each fails the compile naming
   // what reached it.
   void translateIntrinsic(llvm::CallInst &CI);
-  bool translateComputeCall(llvm::CallInst &CI);
-  void translateEnqueueCall(llvm::CallInst &CI);
+  void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
   // 64-bit integer conversions: one float component into the two-component
   // Destination; the two-component Source into a scalar of type T.
   void convertFloatTo64(const PXOperand *Source, const PXOperand *Destination, bool IsSigned);
   PXInst *convert64ToScalar(const PXOperand *Source, llvm::Type *T, bool IsSigned);
-  // Work-item value Slot of the kernel being written.
-  const PXOperand *getWorkItemValue(unsigned Slot);
-
   // ---- Intrinsics and conversions ----
 
   // Saturating D = A + B (IsAdd) or A - B of Bits-wide integer elements.
@@ -320,18 +275,9 @@ public:
   void emitByteSwap32(const PXOperand *S, const PXOperand *R);
   // The pack format immediate of Bits-wide elements.
   const PXOperand *getPackFormatOperand(uint32_t Bits, bool IsSigned);
-  // A convert_ built-in: Identifier is the demangled name with its
-  // parameter codes, MangledName the callee's name.
-  void translateConvertCall(llvm::CallInst &CI, llvm::StringRef Identifier,
-                            llvm::StringRef MangledName);
+  // A convert_ built-in, as the call table decoded its name.
+  void translateConvertCall(llvm::CallInst &CI, const PXCallClass &Call);
   // ---- end of intrinsics and conversions ----
-
-  const PXOperandMap<> &getValueMap() const { return valueMap; }
-  // Operands of constants placed in the constant bank, in creation order.
-  llvm::ArrayRef<const PXOperand *> getConstantSlots() const { return constantSlots; }
-  void clearConstantSlots() { constantSlots.clear(); }
-  // Operands made by the creation operations, in creation order.
-  llvm::ArrayRef<const PXOperand *> getOperands() const { return operands; }
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
@@ -446,96 +392,42 @@ public:
   // offsets, and reads the results afterwards.
   void resetKernelMemoryState();
   PXMemoryState &getMemoryState();
+  // Module facts the writer pass hands over: the call graph, and the byte
+  // offsets of OpenCL's program-scope globals in the program's data block.
+  void setModuleCallGraph(const CallGraphInfo *Graph);
+  void setProgramGlobalOffsets(const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets);
   bool isKernelWritable();
   uint32_t getPrivateDwords();
   // ---- end of memory translation ----
 
-  // ---- Kernel records ----
-
-  // Hands the kernel writer the facts of this module write; the writer pass
-  // does so before the first writeKernels.
-  void setKernelWriterInputs(const PXKernelWriterInputs &Inputs);
-  // Writes every kernel of List, in order, into the next records of the
-  // output program. A kernel that cannot be written leaves its record zero
-  // (the count still advances) and its reason in getUnwrittenKernels.
-  void writeKernels(llvm::Module &M, llvm::ArrayRef<llvm::Function *> List);
-  // Empties the kernel writer's per-kernel state and the translation's.
-  void resetKernelState(llvm::Module &M);
-  // Kernels of this write that got no record, with their reasons.
-  llvm::ArrayRef<PXUnwrittenKernel> getUnwrittenKernels() const;
-  // Leaves the kernel being written without a record, for Reason (the
-  // first reason given is kept).
-  void markKernelUnwritable(const llvm::Twine &Reason);
-
-  // A local-buffer operand: kind 20, type 4, register 0, bank Index.
-  const PXOperand *newLocalBufferOperand(uint32_t Index, uint32_t Count);
-
-  // Work-item values of the kernel being written. Slot is one of the 54
-  // (PXWorkItemSlot); null when the kernel has none there.
-  const PXOperand *getWorkItemSlot(unsigned Slot) const;
-  void setWorkItemSlot(unsigned Slot, const PXOperand *Op);
-  // 1 in the last work-group of dimension D, else 0.
-  const PXOperand *isLastWorkGroup(uint32_t D);
-  // The local size of this work-group in dimension D (1 for D > 2).
-  const PXOperand *getLocalSize(uint32_t D);
-  // The work-group's number of 128-invocation slots.
-  const PXOperand *getSlotCount();
-  // Entry KernelIndex of device-enqueue array Which (0-6); the nine arrays
-  // are laid out at the first call in a kernel.
-  const PXOperand *getEnqueueSupportValue(const PXOperand *KernelIndex, unsigned Which);
-  // Placeholder keys of the nine device-enqueue arrays in the input map.
-  llvm::Value *getEnqueuePlaceholder(unsigned Which);
-  // The operand of an input value (kind 2) of the kernel, or null.
-  const PXOperand *getInputOperand(const llvm::Value *V) const;
-
-  // Record fillers: each copies its part of the kernel's state into K.
-  void fillPrivateBlocks(ComputeKernel &K);
-  void fillLocalBlocks(ComputeKernel &K);
-  void fillWorkItemSlots(ComputeKernel &K);
-  void fillConstantTables(ComputeKernel &K);
-  void fillSamplerTable(ComputeKernel &K);
-  // Takes the next record and fills it whole for a graphics kernel.
-  void fillGraphicsRecord();
-  // Enters an output register of the graphics kernel being written; the
-  // record's output mask covers those of bank 0.
-  void addOutputOperand(const PXOperand *Op);
-  // The output slots and their mask from the kernel's bank-0 outputs.
-  void fillOutputTable(ComputeKernel &K);
-  // Debug-information hooks: List is about to receive F's translation; K
-  // is filled and holds its instructions. Nothing without a builder.
-  void markFunctionStart(PXInstList &List, llvm::Function &F);
-  void finishKernel(ComputeKernel &K);
-  // Enters the graphics kernel's built-in inputs before translation.
-  void setupGraphicsInputs();
-
-  PXKernelState &getKernelState();
-  // ---- end of kernel records ----
+  // What the kernel-record writer asks of the translation while it prepares
+  // a kernel: the barrier counter of large work-groups (in a local buffer
+  // of its own), a graphics output global packed into its registers, and
+  // the sampler-bank operand of a sampler value (made and bound in the
+  // record's sampler table at its first request).
+  const PXOperand *barrierCounterOperand();
+  const PXOperand *packOutputs(llvm::GlobalVariable &G);
+  const PXOperand *getSamplerOperand(llvm::Value *SamplerValue);
 
   // ---- Compute and enqueue calls ----
 
   // D = X / Y per component; when Y exceeds 2^126 and X 2^-125 both are
   // first scaled by 0.25 so the reciprocal of Y does not flush to zero.
   void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
-  // The work_group_ broadcast, all, any, reduce and scan functions.
-  void translateWorkGroupCall(llvm::CallInst &CI, llvm::StringRef Identifier);
-  // The invocation's 128-invocation slice of the work-group.
-  const PXOperand *getSliceIndex();
-  // D = A op B on 64-bit pairs: minimum (25), maximum (26), else add.
-  void emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo, const PXOperand *DHi,
-                         const PXOperand *ALo, const PXOperand *AHi, const PXOperand *BLo,
-                         const PXOperand *BHi);
+  // Rejects the call: the kernel gets no record, for Reason.
+  void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
+  // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
+  // Case(3) for any other; Case runs inside its case, so it may emit code.
+  void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,
+                             llvm::function_ref<const PXOperand *(uint32_t)> Case);
+  // The local-buffer operand of the memory Pointer addresses.
+  const PXOperand *localBufferFor(llvm::Value *Pointer);
   // ---- end of compute and enqueue calls ----
 
 private:
-  PXOperand *allocateOperand(const PXOperand &Proto);
   const PXOperand *requestedView(const PXOperand *Op, uint32_t DataType, unsigned Sign);
   const PXOperand *getConstantOperand(llvm::Constant *C, uint32_t DataType, unsigned Sign);
   uint32_t valueDataType(llvm::Value *V, unsigned Sign);
-  // Counter arithmetic; a counter past 2^32 - 1 fails the compile.
-  uint32_t &counter(uint32_t Class) { return classCounters[Class]; }
-  void setCounter(uint32_t Class, uint64_t Components);
-  void roundCounterUp(uint32_t Class, uint32_t Multiple);
-
   llvm::Module &module;
   ModuleMemoryInfo &memoryInfo;
   APIKind apiKind;
@@ -546,17 +438,6 @@ private:
   std::vector<std::unique_ptr<PXInstList>> kernelLists;
   std::vector<const PXInstList *> kernelListOrder;
   std::function<bool(llvm::Value *)> privateRegisterTest;
-
-  llvm::BumpPtrAllocator allocator;
-  std::vector<const PXOperand *> operands;
-  // Per class, allocated components; any class number may occur.
-  std::map<uint32_t, uint32_t> classCounters;
-  // (pattern, data type) -> immediate.
-  std::map<std::pair<uint32_t, uint32_t>, const PXOperand *> immediates;
-  // (operand, component) -> single-component view; looked up only.
-  llvm::DenseMap<std::pair<const PXOperand *, uint32_t>, const PXOperand *> components;
-  PXOperandMap<> valueMap;
-  std::vector<const PXOperand *> constantSlots;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);
@@ -576,9 +457,14 @@ private:
   void translateBitCast(llvm::BitCastInst &I);
   const PXOperand *branchCondition(llvm::BranchInst &I, llvm::BasicBlock *&Taken,
                                    llvm::BasicBlock *&NotTaken);
-  const PXOperand *barrierCounterOperand();
 
   llvm::Function *currentKernel = nullptr;
+  PXCallTable callTable;
+  PXKernelRecordWriter *recordWriter = nullptr;
+  // The record writer of a writer used without one (tests of single
+  // translations); made at the first need, after recordWriter so that it
+  // goes first.
+  std::unique_ptr<PXKernelRecordWriter> ownRecordWriter;
   std::vector<llvm::Function *> calledFunctions;
   llvm::DenseMap<const llvm::Function *, PXInstList *> instLists;
   llvm::DenseSet<const llvm::Function *> calledSet;
@@ -590,7 +476,6 @@ private:
   std::unique_ptr<PXMemoryState, MemoryStateDeleter> memoryState;
   const PXOperand *addressLow(const PXOperand *P);
   const PXOperand *addressHigh(const PXOperand *P, bool HighIsZero);
-  const PXOperand *localBufferFor(llvm::Value *Pointer);
   const PXOperand *intoTemporary(const PXOperand *Op);
   void storeThroughOperandPointer(llvm::StoreInst *S, const PXOperand *PO,
                                   const PXOperand *VO, unsigned AS);
@@ -607,7 +492,6 @@ private:
   void placePrivateGlobal(llvm::GlobalVariable &G);
   void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
   void placeMemoryGlobal(llvm::GlobalVariable &G);
-  const PXOperand *packOutputs(llvm::GlobalVariable &G);
   // Stores the memory image of G's initialiser at byte Offset of Buffer.
   void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
   // A temporary holding G's initialiser as memory lays it out, in Words
@@ -616,52 +500,19 @@ private:
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
 
-  // ---- Kernel records ----
-  struct KernelStateDeleter {
-    void operator()(PXKernelState *S) const;
-  };
-  std::unique_ptr<PXKernelState, KernelStateDeleter> kernelState;
-  bool writeKernel(llvm::Function &F);
-  void prepareKernel(llvm::Function &F);
-  void prepareWorkItemValues(llvm::Function &F);
-  void describeArguments(llvm::Function &F);
-  void placeLocalArguments();
-  void translateKernelFunctions(llvm::Function &F);
-  void translateCoefficientTask(llvm::Function &F, llvm::Function &Task);
-  bool fillOpenCLRecord(ComputeKernel &K, llvm::Function &F);
-  void cleanUpKernel();
-  llvm::GlobalVariable *makeInternalBuffer(const char *Name, uint32_t Dwords);
-  const PXOperand *scratchValue(uint32_t Dword);
-  // ---- end of kernel records ----
   // ---- Compute and enqueue calls ----
-  // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
-  // Case(3) for any other; Case runs inside its case, so it may emit code.
-  void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,
-                             llvm::function_ref<const PXOperand *(uint32_t)> Case);
   void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
   void translateNumGroupsQuery(llvm::CallInst &CI);
-  void translateNativeMath(llvm::CallInst &CI, llvm::StringRef Identifier);
-  void translateImageRead(llvm::CallInst &CI, llvm::StringRef Name);
-  // The sampler-bank operand of a sampler value, made and recorded in the
-  // sampler bindings at its first request.
-  const PXOperand *getSamplerOperand(llvm::Value *SamplerValue);
-  void translateImageWrite(llvm::CallInst &CI, llvm::StringRef Name);
-  void translateImageQuery(llvm::CallInst &CI, llvm::StringRef Identifier);
+  void translateNativeMath(llvm::CallInst &CI, PXNativeMath Form);
+  void translateImageRead(llvm::CallInst &CI, bool Unsigned);
+  void translateImageWrite(llvm::CallInst &CI, bool Unsigned);
+  void translateImageQuery(llvm::CallInst &CI, PXImageQuery Query);
   const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
-  void translatePrintf(llvm::CallInst &CI);
   void translateFakeHalf(llvm::CallInst &CI);
   void translateSubgroupEqual(llvm::CallInst &CI);
-  void translateSubgroupScan(llvm::CallInst &CI, llvm::StringRef Name);
-  void translateSubgroupShuffle(llvm::CallInst &CI, llvm::StringRef Name);
+  void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code);
+  void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
   void translateSpaceQuery(llvm::CallInst &CI);
-  void translateActualLocalSize(llvm::CallInst &CI);
-  void translateArgSharedOffset(llvm::CallInst &CI);
-  void translateWGConstSharedOffset(llvm::CallInst &CI);
-  bool finaliseEnqueuedKernel(llvm::CallInst &CI, uint32_t Index);
-  void translateStridedCopy(llvm::CallInst &CI);
-  bool translateTargetFunction(llvm::CallInst &CI, llvm::StringRef Identifier);
-  // Rejects the call: the kernel gets no record, for Reason.
-  void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // ---- end of compute and enqueue calls ----
 
   // ---- Intrinsics and conversions ----

@@ -174,7 +174,7 @@ void PXFunctionWriter::placeLocalVariables() {
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = PXSwz_X;
     Address.bank = static_cast<uint8_t>(Buffer);
-    valueMap[G] = makeOperand(Address);
+    mapValue(G, makeOperand(Address));
 
     // Every word of the initialiser is stored, laid out as memory holds it.
     if (!G->isDeclaration() && G->hasInitializer()) {
@@ -220,7 +220,7 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   Address.swizzle = PXSwz_X;
   Address.bank = static_cast<uint8_t>(Bank);
   const PXOperand *Made = makeOperand(Address);
-  valueMap[&G] = Made;
+  mapValue(&G, Made);
 
   if (!G.hasInitializer() || isa<UndefValue>(G.getInitializer()))
     return;
@@ -266,8 +266,9 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
     Address.swizzle = PXSwz_XYYY;
     Address.bank = getRegisterBank(ConstantSlotClass);
     const PXOperand *Made = makeOperand(Address);
-    setCounter(ConstantSlotClass, uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
-    valueMap[&G] = Made;
+    advanceClassCounter(ConstantSlotClass,
+                        uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
+    mapValue(&G, Made);
     if (G.hasInitializer())
       State.largeConstants[&G] = Made;
     return;
@@ -280,13 +281,13 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   Address.registerNumber = 0;
   Address.pointerClass = PXPC_OperandStorage;
   Address.swizzle = PXSwz_XYZW;
-  valueMap[&G] = makeOperand(Address);
+  mapValue(&G, makeOperand(Address));
   alignClassCounter(PXRC_Constant);
   Type *T = G.getValueType();
   const PXOperand *Base =
       newClassOperand(PXRC_Constant, getPXDataType(T->isArrayTy() ? T->getArrayElementType() : T, true),
                       getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
-  constantSlots.push_back(Base);
+  addConstantSlot(Base);
   State.globalOperandMap[&G] = Base;
 }
 
@@ -311,7 +312,7 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
     Address.swizzle = Slot % 2 ? 1690 : PXSwz_XY;
     Address.bank = 25;
     const PXOperand *Made = makeOperand(Address);
-    valueMap[&G] = Made;
+    mapValue(&G, Made);
     State.globalOperandMap[&G] = Made;
     return;
   }
@@ -331,7 +332,8 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
     Base.swizzle = PXSwz_XYYY;
     Base.bank = getRegisterBank(ConstantSlotClass);
     State.globalBase = makeOperand(Base);
-    setCounter(ConstantSlotClass, uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
+    advanceClassCounter(ConstantSlotClass,
+                        uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
   }
   PXOperand Address = *newTempOperand(PXDT_Int32, PointerCount);
   Address.value = &G;
@@ -340,7 +342,7 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
   const PXOperand *Made = makeOperand(Address);
   PXInst *Add = emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
   PXDestinationSetter(Add, *this).set(Made);
-  valueMap[&G] = Made;
+  mapValue(&G, Made);
 }
 
 const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,9 @@ struct PXKernelWriterInputs {
   // The debug-information builder, when the compile asks for debug
   // information; null otherwise.
   PXDebugHooks *debugHooks = nullptr;
+  // The byte offsets of OpenCL's program-scope globals in the program's
+  // data block; null when the module has none.
+  const std::map<const llvm::GlobalVariable *, uint32_t> *globalOffsets = nullptr;
 };
 
 struct PXKernelState {

@@ -13,9 +13,9 @@
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/ZytIntrinsics.h"
-#include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXDebugHooks.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -26,6 +26,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 #include "target/Utils/MetadataUtils.h"
 #include "target/ZYTCompileOptions.h"
@@ -51,7 +52,6 @@ namespace pxc {
 
 namespace {
 
-constexpr unsigned KernelLocalSpace = 3;
 constexpr uint32_t MaxKernelBuffer = 255;
 constexpr uint32_t FirstRegisterClass = 0;
 constexpr uint32_t LocalIdClass = 1;
@@ -182,75 +182,61 @@ void releaseArgumentDescriptors(PXKernelState &S) {
 // State
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::KernelStateDeleter::operator()(PXKernelState *S) const { delete S; }
-
-PXKernelState &PXFunctionWriter::getKernelState() {
-  if (!kernelState)
-    kernelState.reset(new PXKernelState());
-  return *kernelState;
-}
-
-void PXFunctionWriter::setKernelWriterInputs(const PXKernelWriterInputs &Inputs) {
-  getKernelState().inputs = Inputs;
+PXKernelRecordWriter::PXKernelRecordWriter(PXFunctionWriter &Writer,
+                                           const PXKernelWriterInputs &Inputs)
+    : writer(Writer), state(std::make_unique<PXKernelState>()) {
+  state->inputs = Inputs;
+  state->inputs.globalOffsets = nullptr; // copied into the memory state below
   if (Inputs.callGraph)
-    getMemoryState().callGraph = Inputs.callGraph;
+    writer.setModuleCallGraph(Inputs.callGraph);
+  if (Inputs.globalOffsets)
+    writer.setProgramGlobalOffsets(*Inputs.globalOffsets);
+  writer.setRecordWriter(this);
 }
 
-ArrayRef<PXUnwrittenKernel> PXFunctionWriter::getUnwrittenKernels() const {
-  if (!kernelState)
-    return {};
-  return kernelState->unwritten;
+PXKernelRecordWriter::~PXKernelRecordWriter() { writer.dropRecordWriter(this); }
+
+ArrayRef<PXUnwrittenKernel> PXKernelRecordWriter::getUnwrittenKernels() const {
+  return state->unwritten;
 }
 
-void PXFunctionWriter::markKernelUnwritable(const Twine &Reason) {
-  PXKernelState &S = getKernelState();
-  getMemoryState().kernelWritable = false;
+void PXKernelRecordWriter::markKernelUnwritable(const Twine &Reason) {
+  PXKernelState &S = kernelState();
+  writer.getMemoryState().kernelWritable = false;
   if (S.unwritableReason.empty())
     S.unwritableReason = Reason.str();
 }
 
-void PXFunctionWriter::markFunctionStart(PXInstList &List, Function &F) {
-  if (PXDebugHooks *Hooks = getKernelState().inputs.debugHooks)
+void PXKernelRecordWriter::markFunctionStart(PXInstList &List, Function &F) {
+  if (PXDebugHooks *Hooks = kernelState().inputs.debugHooks)
     Hooks->markFunctionStart(List, F);
 }
 
-void PXFunctionWriter::finishKernel(ComputeKernel &K) {
+void PXKernelRecordWriter::finishKernel(ComputeKernel &K) {
   // A record whose fill failed belongs to a failed compile, which gets no
   // debug information.
-  if (CompileErrorChannel *Channel = CompileErrorChannel::get(getContext()))
+  if (CompileErrorChannel *Channel = CompileErrorChannel::get(writer.getContext()))
     if (Channel->hasErrors())
       return;
-  if (PXDebugHooks *Hooks = getKernelState().inputs.debugHooks)
+  if (PXDebugHooks *Hooks = kernelState().inputs.debugHooks)
     Hooks->finishKernel(K);
 }
 
-const PXOperand *PXFunctionWriter::newLocalBufferOperand(uint32_t Index, uint32_t Count) {
-  PXOperand Buffer;
-  Buffer.registerKind = PXRK_LocalMemory;
-  Buffer.dataType = PXDT_Int32;
-  Buffer.componentCount = Count;
-  Buffer.registerNumber = 0;
-  Buffer.swizzle = PXSwz_X;
-  Buffer.bank = static_cast<uint8_t>(Index);
-  return makeOperand(Buffer);
-}
-
-void PXFunctionWriter::resetKernelState(Module &M) {
-  PXKernelState &S = getKernelState();
-  bool WasWritable = getMemoryState().kernelWritable;
-  resetKernelTranslation();
-  resetKernelMemoryState();
-  valueMap = {};
-  classCounters.clear();
+void PXKernelRecordWriter::resetKernelState(Module &M) {
+  PXKernelState &S = kernelState();
+  bool WasWritable = writer.getMemoryState().kernelWritable;
+  writer.resetKernelTranslation();
+  writer.resetKernelMemoryState();
+  writer.forgetValuesAndCounters();
   if (NamedMDNode *Reserved = M.getNamedMetadata("StaticConst.reserved"))
     if (Reserved->getNumOperands() > 0)
       if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
-        setClassCounter(PXRC_Constant, parseDecimalU32OrZero(Text->getString()));
-  if (apiKind == API_GLSL && getModuleShaderStage(M) == Stage_TessellationControl)
-    setClassCounter(13, 8);
+        writer.setClassCounter(PXRC_Constant, parseDecimalU32OrZero(Text->getString()));
+  if (writer.getAPIKind() == API_GLSL && getModuleShaderStage(M) == Stage_TessellationControl)
+    writer.setClassCounter(13, 8);
   S.workItemValues.fill(nullptr);
   if (!WasWritable)
-    constantSlots.clear();
+    writer.clearConstantSlots();
   S.kernel = nullptr;
   S.reqdX = S.reqdY = S.reqdZ = 0;
   S.scratchBuffer = nullptr;
@@ -272,17 +258,17 @@ void PXFunctionWriter::resetKernelState(Module &M) {
   S.internalBuffers.clear();
 }
 
-GlobalVariable *PXFunctionWriter::makeInternalBuffer(const char *Name, uint32_t Dwords) {
-  PXKernelState &S = getKernelState();
-  Type *I32 = Type::getInt32Ty(getContext());
+GlobalVariable *PXKernelRecordWriter::makeInternalBuffer(const char *Name, uint32_t Dwords) {
+  PXKernelState &S = kernelState();
+  Type *I32 = Type::getInt32Ty(writer.getContext());
   Type *T = Dwords == 1 ? I32 : static_cast<Type *>(ArrayType::get(I32, Dwords));
   // Never inserted into the module: the buffer exists for the record only.
   auto Buffer = std::make_unique<GlobalVariable>(T, /*isConstant=*/false,
                                                  GlobalValue::InternalLinkage, nullptr, Name,
-                                                 GlobalValue::NotThreadLocal, KernelLocalSpace);
+                                                 GlobalValue::NotThreadLocal, addrspace::Local);
   GlobalVariable *G = Buffer.get();
   S.internalBuffers.push_back(std::move(Buffer));
-  PXMemoryState &State = getMemoryState();
+  PXMemoryState &State = writer.getMemoryState();
   uint32_t Number = 1;
   for (auto &Entry : State.localBuffers)
     if (Entry.second)
@@ -291,9 +277,9 @@ GlobalVariable *PXFunctionWriter::makeInternalBuffer(const char *Name, uint32_t 
     markKernelUnwritable("it needs more than 255 local buffers");
     Number = MaxKernelBuffer;
   }
-  PXOperand Proto = *newLocalBufferOperand(Number, Dwords == 1 ? 1 : Dwords);
+  PXOperand Proto = *writer.newLocalBufferOperand(Number, Dwords == 1 ? 1 : Dwords);
   Proto.value = G;
-  State.localBuffers[G] = makeOperand(Proto);
+  State.localBuffers[G] = writer.makeOperand(Proto);
   return G;
 }
 
@@ -301,17 +287,17 @@ GlobalVariable *PXFunctionWriter::makeInternalBuffer(const char *Name, uint32_t 
 // The kernel list
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
-  PXKernelState &S = getKernelState();
+void PXKernelRecordWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
+  PXKernelState &S = kernelState();
   for (Function *F : List) {
     if (!F || !S.written.insert(F).second)
       continue;
     size_t Errors = 0;
-    if (CompileErrorChannel *Channel = CompileErrorChannel::get(getContext()))
+    if (CompileErrorChannel *Channel = CompileErrorChannel::get(writer.getContext()))
       Errors = Channel->errors().size();
     resetKernelState(M);
     bool Ok = writeKernel(*F);
-    CompileErrorChannel *Channel = CompileErrorChannel::get(getContext());
+    CompileErrorChannel *Channel = CompileErrorChannel::get(writer.getContext());
     if (!Ok || (Channel && Channel->errors().size() != Errors)) {
       cleanUpKernel();
       break;
@@ -322,22 +308,22 @@ void PXFunctionWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
   S.kernel = nullptr;
 }
 
-void PXFunctionWriter::cleanUpKernel() {
-  resetKernelTranslation();
-  setCurrentList(nullptr);
-  setCurrentFunction(nullptr);
-  setCurrentKernel(nullptr);
-  PXKernelState &S = getKernelState();
+void PXKernelRecordWriter::cleanUpKernel() {
+  writer.resetKernelTranslation();
+  writer.setCurrentList(nullptr);
+  writer.setCurrentFunction(nullptr);
+  writer.setCurrentKernel(nullptr);
+  PXKernelState &S = kernelState();
   S.usedArgs.clear();
-  getMemoryState().privateBlocks.clear();
-  getMemoryState().printfStrings.clear();
+  writer.getMemoryState().privateBlocks.clear();
+  writer.getMemoryState().printfStrings.clear();
 }
 
-bool PXFunctionWriter::writeKernel(Function &F) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
+bool PXKernelRecordWriter::writeKernel(Function &F) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
   ComputeProgram *Program = S.inputs.program;
-  LLVMContext &Ctx = getContext();
+  LLVMContext &Ctx = writer.getContext();
 
   auto ErrorCount = [&] {
     CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
@@ -368,11 +354,11 @@ bool PXFunctionWriter::writeKernel(Function &F) {
     releaseArgumentDescriptors(S);
     return true;
   }
-  if (isGraphics()) {
+  if (writer.isGraphics()) {
     fillGraphicsRecord();
     return true;
   }
-  ComputeKernel *K = nextKernelRecord(*Program, apiKind, Ctx);
+  ComputeKernel *K = nextKernelRecord();
   if (!K)
     return false;
   return fillOpenCLRecord(*K, F);
@@ -382,31 +368,32 @@ bool PXFunctionWriter::writeKernel(Function &F) {
 // Steps 1-9: before translation
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::prepareKernel(Function &F) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXKernelRecordWriter::prepareKernel(Function &F) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   S.kernel = &F;
-  setCurrentKernel(&F);
-  setCurrentFunction(&F);
+  writer.setCurrentKernel(&F);
+  writer.setCurrentFunction(&F);
   State.kernelWritable = true;
 
   // 2. The required work-group size.
   if (S.inputs.apiInfo)
     S.inputs.apiInfo->getWorkGroupSize(&F, S.reqdX, S.reqdY, S.reqdZ);
   else
-    getRequiredWorkGroupSize(apiKind, &F, S.reqdX, S.reqdY, S.reqdZ);
+    getRequiredWorkGroupSize(writer.getAPIKind(), &F, S.reqdX, S.reqdY, S.reqdZ);
 
   // 3. Local variables, most strictly aligned first.
   const CallGraphInfo *Graph = S.inputs.callGraph;
   std::unique_ptr<CallGraphInfo> OwnGraph;
   if (!Graph) {
-    OwnGraph = std::make_unique<CallGraphInfo>(module);
+    OwnGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     Graph = OwnGraph.get();
   }
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
-  for (GlobalVariable &G : module.globals())
-    if (G.getAddressSpace() == KernelLocalSpace && memoryInfo.isUsedInCallTree(&G, &F, *Graph))
+  for (GlobalVariable &G : writer.getModule().globals())
+    if (G.getAddressSpace() == addrspace::Local &&
+        writer.getMemoryInfo().isUsedInCallTree(&G, &F, *Graph))
       Keyed.push_back({alignmentKey(G, TSI), &G});
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto &L, const auto &R) { return L.first > R.first; });
@@ -415,20 +402,17 @@ void PXFunctionWriter::prepareKernel(Function &F) {
     State.localVariables.push_back(Entry.second);
 
   // 4. The barrier counter of large work-groups.
-  if (memoryInfo.checkLargeWorkGroupCallTree(&F, *Graph))
-    barrierCounterOperand();
+  if (writer.getMemoryInfo().checkLargeWorkGroupCallTree(&F, *Graph))
+    writer.barrierCounterOperand();
 
   FunctionList Reachable = Graph->getReachableFunctions(&F);
   // 5. The work-group functions' buffer.
-  if (apiKind == API_OpenCL) {
+  if (writer.getAPIKind() == API_OpenCL) {
     bool WGFunctions = false, Wide = false;
     for (Function *G : Reachable) {
       if (!G->isDeclaration())
         continue;
-      StringRef Name = sourceNameOf(*G);
-      if (Name.startswith("work_group_all") || Name.startswith("work_group_any") ||
-          Name.startswith("work_group_broadcast") || Name.startswith("work_group_reduce_") ||
-          Name.startswith("work_group_scan_")) {
+      if (writer.getCallTable().classify(*G).isWorkGroupCollective()) {
         WGFunctions = true;
         Wide |= G->getReturnType()->isIntegerTy(64);
       }
@@ -439,7 +423,7 @@ void PXFunctionWriter::prepareKernel(Function &F) {
       if (Wide)
         Dwords *= 2;
       GlobalVariable *Buffer = makeInternalBuffer(WGFunctionBufferName, Dwords);
-      const PXOperand *Temp = newTempOperand(PXDT_Int32, 1, Buffer);
+      const PXOperand *Temp = writer.newTempOperand(PXDT_Int32, 1, Buffer);
       S.wgFunctionTemp = Temp;
       S.usesLocalMemory = true;
     }
@@ -447,24 +431,25 @@ void PXFunctionWriter::prepareKernel(Function &F) {
 
   // 6. The coefficient-update scratch buffer.
   Function *Task = getCoefficientUpdateTask(&F);
-  if (apiKind == API_OpenCL && S.inputs.options && S.inputs.options->coefficientUpdate && Task) {
+  if (writer.getAPIKind() == API_OpenCL && S.inputs.options &&
+      S.inputs.options->coefficientUpdate && Task) {
     S.scratchBuffer = makeInternalBuffer(ScratchBufferName, 7);
     S.usesLocalMemory = true;
     S.scratchDwords = 7;
   }
 
   // 7.
-  alignClassCounter(LocalMemoryClass);
+  writer.alignClassCounter(LocalMemoryClass);
 
   // 8. The kernel's list.
-  setCurrentList(&getInstList(&F));
-  ShaderStage Stage = isGraphics() ? getModuleShaderStage(module) : Stage_None;
-  if (isGraphics() && Stage != Stage_GLCompute) {
-    if (NamedMDNode *Reserved = module.getNamedMetadata("Temporaries.reserved"))
+  writer.setCurrentList(&writer.getInstList(&F));
+  ShaderStage Stage = writer.isGraphics() ? getModuleShaderStage(writer.getModule()) : Stage_None;
+  if (writer.isGraphics() && Stage != Stage_GLCompute) {
+    if (NamedMDNode *Reserved = writer.getModule().getNamedMetadata("Temporaries.reserved"))
       if (Reserved->getNumOperands() > 0)
         if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
           if (unsigned N = parseDecimalU32OrZero(Text->getString()))
-            newTempOperand(PXDT_UInt32, N);
+            writer.newTempOperand(PXDT_UInt32, N);
     setupGraphicsInputs();
     return;
   }
@@ -473,23 +458,23 @@ void PXFunctionWriter::prepareKernel(Function &F) {
   (void)Reachable;
 }
 
-void PXFunctionWriter::prepareWorkItemValues(Function &F) {
-  PXKernelState &S = getKernelState();
+void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
+  PXKernelState &S = kernelState();
   const ZYTCompileOptions *Options = S.inputs.options;
   bool AllValues = Options && Options->kernelSetupFlag;
   bool HwGroupIds = Options && Options->coefficientUpdate;
-  const CallGraphInfo *Graph = getMemoryState().callGraph;
+  const CallGraphInfo *Graph = writer.getMemoryState().callGraph;
   std::unique_ptr<CallGraphInfo> OwnGraph;
   if (!Graph) {
-    OwnGraph = std::make_unique<CallGraphInfo>(module);
+    OwnGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     Graph = OwnGraph.get();
   }
 
   // 9.1 The ids the kernel needs: bits 0-2 local ids, 3-5 group ids.
   unsigned Needed = 0;
   if (AllValues) {
-    S.workItemValues[PXWI_LocalId + 2] = newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
-    alignClassCounter(FirstRegisterClass);
+    S.workItemValues[PXWI_LocalId + 2] = writer.newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
+    writer.alignClassCounter(FirstRegisterClass);
     Needed = 0b111011;
   } else {
     Needed = HwGroupIds ? 0b111000 : 0;
@@ -498,10 +483,8 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
       Functions.insert(Functions.begin(), &F);
     for (Function *G : Functions) {
       if (G->isDeclaration()) {
-        StringRef Name = sourceNameOf(*G);
-        if (Name.startswith("work_group_a") || Name.startswith("work_group_broadcast") ||
-            Name.startswith("work_group_scan_") || Name.startswith("work_group_reduce_") ||
-            Name.startswith("async_work_group_strided_copy"))
+        PXCallClass Call = writer.getCallTable().classify(*G);
+        if (Call.isWorkGroupCollective() || Call.kind == PXCallKind::StridedCopy)
           Needed |= 0b111;
         continue;
       }
@@ -529,8 +512,9 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
     }
     // 9.2 Local id z comes out of y's register.
     if (Needed & 0b100) {
-      S.workItemValues[PXWI_LocalId + 2] = newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
-      alignClassCounter(FirstRegisterClass);
+      S.workItemValues[PXWI_LocalId + 2] =
+          writer.newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
+      writer.alignClassCounter(FirstRegisterClass);
       Needed = (Needed & ~0b100u) | 0b010u;
     }
   }
@@ -542,38 +526,38 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
   const PXOperand *GroupIdBuffer = nullptr;
   if (GroupIds) {
     S.groupIdBuffer = makeInternalBuffer(GroupIdBufferName, GroupIds);
-    GroupIdBuffer = getMemoryState().localBuffers.lookup(S.groupIdBuffer);
+    GroupIdBuffer = writer.getMemoryState().localBuffers.lookup(S.groupIdBuffer);
   }
   // 9.4
   unsigned NextGroupComponent = 0;
   for (unsigned D = 0; D < 3; ++D) {
     if (Needed & (1u << D))
-      S.workItemValues[PXWI_LocalId + D] = newClassOperand(LocalIdClass, PXDT_UInt32, 1);
+      S.workItemValues[PXWI_LocalId + D] = writer.newClassOperand(LocalIdClass, PXDT_UInt32, 1);
     if ((Needed & (1u << (3 + D))) && GroupIdBuffer) {
       PXOperand Component = *GroupIdBuffer;
       Component.componentCount = 1;
       Component.swizzle = static_cast<uint16_t>(NextGroupComponent * 585);
       ++NextGroupComponent;
-      S.workItemValues[PXWI_GroupId + D] = makeOperand(Component);
+      S.workItemValues[PXWI_GroupId + D] = writer.makeOperand(Component);
     }
   }
   // 9.5
-  if (apiKind != API_Vulkan)
+  if (writer.getAPIKind() != API_Vulkan)
     for (unsigned Slot = 0; Slot < PXWI_InputCount; ++Slot) {
-      const PXOperand *Input = newClassOperand(WorkItemInputClass, PXDT_UInt32, 1);
+      const PXOperand *Input = writer.newClassOperand(WorkItemInputClass, PXDT_UInt32, 1);
       S.workItemValues[Slot] = Input;
       S.inputMap.push_back({nullptr, Input});
     }
   // 9.6
   if (S.reqdX != 0) {
-    S.workItemValues[PXWI_LocalSize] = getRegisterOperand(S.reqdX, PXDT_UInt32);
-    S.workItemValues[PXWI_LocalSize + 1] = getRegisterOperand(S.reqdY, PXDT_UInt32);
-    S.workItemValues[PXWI_LocalSize + 2] = getRegisterOperand(S.reqdZ, PXDT_UInt32);
+    S.workItemValues[PXWI_LocalSize] = writer.getRegisterOperand(S.reqdX, PXDT_UInt32);
+    S.workItemValues[PXWI_LocalSize + 1] = writer.getRegisterOperand(S.reqdY, PXDT_UInt32);
+    S.workItemValues[PXWI_LocalSize + 2] = writer.getRegisterOperand(S.reqdZ, PXDT_UInt32);
   }
   for (unsigned D = 0; D < 3; ++D)
-    S.workItemValues[PXWI_GroupIdBase + D] = getRegisterOperand(0, PXDT_UInt32);
+    S.workItemValues[PXWI_GroupIdBase + D] = writer.getRegisterOperand(0, PXDT_UInt32);
   // 9.7 Sizes the program fixes for all its kernels.
-  if (apiKind == API_OpenCL && S.reqdX != 0 && S.inputs.apiInfo) {
+  if (writer.getAPIKind() == API_OpenCL && S.reqdX != 0 && S.inputs.apiInfo) {
     const std::pair<const char *, unsigned> Fixed[] = {{"reqd_global_work_group_size", PXWI_GlobalSize},
                                                        {"reqd_global_work_group_offset", PXWI_GlobalOffset},
                                                        {"reqd_global_num_groups", PXWI_NumGroups}};
@@ -582,15 +566,15 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
         uint32_t Values[3];
         if (readThreeConstants(*E, Entry.first, Values))
           for (unsigned D = 0; D < 3; ++D)
-            S.workItemValues[Entry.second + D] = getRegisterOperand(Values[D], PXDT_UInt32);
+            S.workItemValues[Entry.second + D] = writer.getRegisterOperand(Values[D], PXDT_UInt32);
       }
   }
   // 9.8
-  if (isGraphics()) {
+  if (writer.isGraphics()) {
     setupGraphicsInputs();
     uint64_t Size = uint64_t(S.reqdX) * S.reqdY * S.reqdZ;
     S.workItemValues[PXWI_SlotCount] =
-        getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
+        writer.getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
   }
 }
 
@@ -598,92 +582,92 @@ void PXFunctionWriter::prepareWorkItemValues(Function &F) {
 // Step 10: translation
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateKernelFunctions(Function &F) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  PXInstList &KernelList = getInstList(&F);
-  setCurrentList(&KernelList);
-  setCurrentFunction(&F);
+void PXKernelRecordWriter::translateKernelFunctions(Function &F) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  PXInstList &KernelList = writer.getInstList(&F);
+  writer.setCurrentList(&KernelList);
+  writer.setCurrentFunction(&F);
 
   // 10.1-10.2
-  placeModuleGlobals(&F);
-  setCurrentFunction(&F);
-  setCurrentList(&KernelList);
-  placeLocalVariables();
+  writer.placeModuleGlobals(&F);
+  writer.setCurrentFunction(&F);
+  writer.setCurrentList(&KernelList);
+  writer.placeLocalVariables();
   // 10.3 The private stack starts after the kernel's private globals; the
   // frame counts 32-bit words.
   if (KernelList.frameOperand)
-    KernelList.appendMove(getRegisterOperand(State.privateDwords, PXDT_Int32))->destination =
+    KernelList.appendMove(writer.getRegisterOperand(State.privateDwords, PXDT_Int32))->destination =
         KernelList.frameOperand;
   if (S.wgFunctionTemp)
-    KernelList.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = S.wgFunctionTemp;
+    KernelList.appendMove(writer.getRegisterOperand(0, PXDT_Int32))->destination = S.wgFunctionTemp;
 
   // 10.4-10.5
-  if (apiKind == API_OpenCL) {
-    CompileErrorChannel *Channel = CompileErrorChannel::get(getContext());
+  if (writer.getAPIKind() == API_OpenCL) {
+    CompileErrorChannel *Channel = CompileErrorChannel::get(writer.getContext());
     size_t Errors = Channel ? Channel->errors().size() : 0;
     describeArguments(F);
     // Without its descriptors (an exhausted heap) the kernel goes no
     // further.
     if (Channel && Channel->errors().size() != Errors) {
-      setCurrentList(nullptr);
-      setCurrentFunction(nullptr);
+      writer.setCurrentList(nullptr);
+      writer.setCurrentFunction(nullptr);
       return;
     }
     placeLocalArguments();
   }
 
   // 10.6 Local ids y and z share one register: z in the high half.
-  bool UnpackIds = apiKind == API_OpenCL ||
-                   (isGraphics() && !module.getNamedMetadata("SPV.ComputeRays"));
+  bool UnpackIds = writer.getAPIKind() == API_OpenCL ||
+                   (writer.isGraphics() && !writer.getModule().getNamedMetadata("SPV.ComputeRays"));
   const PXOperand *IdY = S.workItemValues[PXWI_LocalId + 1];
   const PXOperand *IdZ = S.workItemValues[PXWI_LocalId + 2];
   if (UnpackIds && IdY) {
     if (S.reqdZ == 1) {
       if (IdZ)
-        KernelList.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = IdZ;
+        KernelList.appendMove(writer.getRegisterOperand(0, PXDT_UInt32))->destination = IdZ;
     } else if (IdZ) {
-      KernelList.appendPlain(PXOp_ShiftRight, {IdY, getRegisterOperand(16, PXDT_UInt32)})
+      KernelList.appendPlain(PXOp_ShiftRight, {IdY, writer.getRegisterOperand(16, PXDT_UInt32)})
           ->destination = IdZ;
-      KernelList.appendPlain(PXOp_And, {IdY, getRegisterOperand(0xFFFF, PXDT_UInt32)})
+      KernelList.appendPlain(PXOp_And, {IdY, writer.getRegisterOperand(0xFFFF, PXDT_UInt32)})
           ->destination = IdY;
     }
   }
 
   // 10.7
   markFunctionStart(KernelList, F);
-  translateFunction(F);
+  writer.translateFunction(F);
 
   // 10.8 The list of called functions grows while it is walked.
-  for (size_t I = 0; I < getCalledFunctions().size(); ++I) {
-    Function *Callee = getCalledFunctions()[I];
+  for (size_t I = 0; I < writer.getCalledFunctions().size(); ++I) {
+    Function *Callee = writer.getCalledFunctions()[I];
     if (Callee->isDeclaration()) {
       markKernelUnwritable("it calls \"" + Callee->getName() + "\", which has no body");
       continue;
     }
-    setCurrentFunction(Callee);
-    PXInstList &CalleeList = getInstList(Callee);
-    setCurrentList(&CalleeList);
+    writer.setCurrentFunction(Callee);
+    PXInstList &CalleeList = writer.getInstList(Callee);
+    writer.setCurrentList(&CalleeList);
     markFunctionStart(CalleeList, *Callee);
-    translateFunction(*Callee);
+    writer.translateFunction(*Callee);
   }
 
   // 10.9
   if (Function *Task = getCoefficientUpdateTask(&F))
     translateCoefficientTask(F, *Task);
-  setCurrentList(nullptr);
-  setCurrentFunction(nullptr);
+  writer.setCurrentList(nullptr);
+  writer.setCurrentFunction(nullptr);
 }
 
-void PXFunctionWriter::describeArguments(Function &F) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXKernelRecordWriter::describeArguments(Function &F) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   if (F.arg_empty())
     return;
   S.args = static_cast<KernelArgInfo *>(recordCalloc(F.arg_size(), sizeof(KernelArgInfo)));
   if (!S.args) {
-    reportCompileError(getContext(), msg::OutOfMemory);
+    reportCompileError(writer.getContext(), msg::OutOfMemory);
     return;
   }
   S.argCount = F.arg_size();
@@ -693,9 +677,9 @@ void PXFunctionWriter::describeArguments(Function &F) {
     KernelArgInfo &Info = S.args[I];
     Type *T = A.getType();
     Info.kind = 9;
-    if (isImageValue(apiKind, &A)) {
-      unsigned Dim = getImageDimension(apiKind, &A);
-      bool Array = isImageArray(apiKind, &A);
+    if (isImageValue(writer.getAPIKind(), &A)) {
+      unsigned Dim = getImageDimension(writer.getAPIKind(), &A);
+      bool Array = isImageArray(writer.getAPIKind(), &A);
       if (Dim == 2)
         Info.kind = Array ? 4 : 3;
       else if (Dim == 3)
@@ -703,8 +687,8 @@ void PXFunctionWriter::describeArguments(Function &F) {
       else if (Array)
         Info.kind = 2;
       else
-        Info.kind = isImageBuffer(apiKind, &A) ? 1 : 0;
-    } else if (isSamplerValue(apiKind, &A)) {
+        Info.kind = isImageBuffer(writer.getAPIKind(), &A) ? 1 : 0;
+    } else if (isSamplerValue(writer.getAPIKind(), &A)) {
       Info.kind = 6;
     } else if (StructType *Pointee = pointeeStruct(T)) {
       if (isOpaqueStructNamed(Pointee, "opencl.clk_event_t"))
@@ -722,7 +706,7 @@ void PXFunctionWriter::describeArguments(Function &F) {
       Info.size = static_cast<uint32_t>(std::min<uint64_t>(Size, UINT32_MAX));
       Info.isByVal = A.hasByValAttr();
       Info.addressQualifier = static_cast<int32_t>(T->getPointerAddressSpace());
-      if (T->getPointerAddressSpace() == KernelLocalSpace) {
+      if (T->getPointerAddressSpace() == addrspace::Local) {
         Info.count = static_cast<uint32_t>(std::min<uint64_t>((Size + 3) / 4, UINT32_MAX));
         if (!A.use_empty())
           State.hasLocalArgs = true;
@@ -742,7 +726,7 @@ void PXFunctionWriter::describeArguments(Function &F) {
         Info.count = static_cast<uint32_t>(Dwords);
         Info.size = static_cast<uint32_t>(Bytes / V->getNumElements());
       } else {
-        Info.count = isImageValue(apiKind, &A) ? 8 : 1;
+        Info.count = isImageValue(writer.getAPIKind(), &A) ? 8 : 1;
         Info.size = static_cast<uint32_t>(std::min<uint64_t>(Bytes, UINT32_MAX));
       }
     }
@@ -767,30 +751,31 @@ void PXFunctionWriter::describeArguments(Function &F) {
                                                                    : 0;
       }
       argMetadataString(F, "kernel_arg_type", I, Text);
-      Info.typeName = node_new(getContext(), Text.data(), Text.size());
+      Info.typeName = node_new(writer.getContext(), Text.data(), Text.size());
       argMetadataString(F, "kernel_arg_name", I, Text);
-      Info.argName = node_new(getContext(), Text.data(), Text.size());
+      Info.argName = node_new(writer.getContext(), Text.data(), Text.size());
     }
     if (A.use_empty())
       continue;
     // A sampler argument is read from the sampler bank, so its descriptor
     // names that register rather than one of the argument words.
-    const PXOperand *Op =
-        apiKind == API_OpenCL && Info.kind == 6 ? getSamplerOperand(&A) : getOperand(&A);
+    const PXOperand *Op = writer.getAPIKind() == API_OpenCL && Info.kind == 6
+                              ? writer.getSamplerOperand(&A)
+                              : writer.getOperand(&A);
     Info.isUsed = 1;
     Info.regNumber = Op->registerNumber;
     Info.componentCount = Op->componentCount;
     S.usedArgs.push_back({&A, Op});
     S.inputMap.push_back({&A, Op});
-    if (T->isPointerTy() && T->getPointerAddressSpace() == KernelLocalSpace)
+    if (T->isPointerTy() && T->getPointerAddressSpace() == addrspace::Local)
       S.localArgs.push_back({&A, Op});
   }
 }
 
-void PXFunctionWriter::placeLocalArguments() {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXKernelRecordWriter::placeLocalArguments() {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   auto PointeeAlignment = [&](Argument *A) -> uint64_t {
     auto *P = cast<PointerType>(A->getType());
     if (P->isOpaque())
@@ -802,12 +787,12 @@ void PXFunctionWriter::placeLocalArguments() {
     return PointeeAlignment(L.first) > PointeeAlignment(R.first);
   });
   const PXOperand *P = nullptr;
-  PXInstList &L = list();
+  PXInstList &L = writer.list();
   for (auto &Entry : S.localArgs) {
     Argument *A = Entry.first;
     const PXOperand *Size = Entry.second;
     S.usesLocalMemory = true;
-    const PXOperand *T = newTempOperand(Size->dataType, Size->componentCount);
+    const PXOperand *T = writer.newTempOperand(Size->dataType, Size->componentCount);
     // The argument now stands for its address in the shared local buffer;
     // the runtime passes the buffer's size in bytes in its register.
     PXOperand Address = *Size;
@@ -816,31 +801,32 @@ void PXFunctionWriter::placeLocalArguments() {
     Address.value = A;
     Address.pointerClass = PXPC_MemoryAddress;
     Address.bank = 0;
-    const PXOperand *Bound = makeOperand(Address);
-    valueMap[A] = Bound;
-    State.localBuffers[A] = newLocalBufferOperand(0, 1);
+    const PXOperand *Bound = writer.makeOperand(Address);
+    writer.mapValue(A, Bound);
+    State.localBuffers[A] = writer.newLocalBufferOperand(0, 1);
     if (!P) {
-      P = newTempOperand(PXDT_Int32, 1);
+      P = writer.newTempOperand(PXDT_Int32, 1);
       uint64_t Align = PointeeAlignment(A);
       uint64_t Start = (uint64_t(State.staticLocalBytes) + Align - 1) / Align * Align;
       State.staticLocalBytes = static_cast<uint32_t>(std::min<uint64_t>(Start, UINT32_MAX));
-      L.appendMove(getRegisterOperand(State.staticLocalBytes, PXDT_Int32))->destination = P;
+      L.appendMove(writer.getRegisterOperand(State.staticLocalBytes, PXDT_Int32))->destination = P;
     }
-    L.appendMove(P)->destination = componentOrSelf(Bound, 0);
+    L.appendMove(P)->destination = writer.componentOrSelf(Bound, 0);
     if (T->componentCount == 2)
-      L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = getComponentOperand(Bound, 1);
-    L.appendPlain(PXOp_Add, {P, componentOrSelf(Size, 0)})->destination = P;
+      L.appendMove(writer.getRegisterOperand(0, PXDT_Int32))->destination =
+          writer.getComponentOperand(Bound, 1);
+    L.appendPlain(PXOp_Add, {P, writer.componentOrSelf(Size, 0)})->destination = P;
   }
 }
 
-void PXFunctionWriter::translateCoefficientTask(Function &F, Function &Task) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  setCurrentFunction(&Task);
-  PXInstList &L = getInstList(&Task);
-  setCurrentList(&L);
+void PXKernelRecordWriter::translateCoefficientTask(Function &F, Function &Task) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  writer.setCurrentFunction(&Task);
+  PXInstList &L = writer.getInstList(&Task);
+  writer.setCurrentList(&L);
   bool HwGroupIds = S.inputs.options && S.inputs.options->coefficientUpdate;
-  if (apiKind == API_OpenCL && HwGroupIds)
+  if (writer.getAPIKind() == API_OpenCL && HwGroupIds)
     for (unsigned D = 0; D < 3; ++D) {
       const PXOperand *Base = S.workItemValues[PXWI_GroupIdBase + D];
       const PXOperand *Id = S.workItemValues[PXWI_GroupId + D];
@@ -852,22 +838,22 @@ void PXFunctionWriter::translateCoefficientTask(Function &F, Function &Task) {
       S.scratchBuffer ? State.localBuffers.lookup(S.scratchBuffer) : nullptr;
   uint32_t Saved = S.scratchDwords;
   S.scratchDwords = 0;
-  const PXOperand *V = newTempOperand(PXDT_UInt32, 3);
+  const PXOperand *V = writer.newTempOperand(PXDT_UInt32, 3);
   auto Store = [&](uint32_t Count) {
     if (Scratch)
-      L.appendPlain(LocalStoreOp, {viewWithCount(V, Count, 0),
-                                   getRegisterOperand(4 * S.scratchDwords, PXDT_UInt32),
-                                   getRegisterOperand(Count, PXDT_UInt32)})
+      L.appendPlain(LocalStoreOp, {writer.viewWithCount(V, Count, 0),
+                                   writer.getRegisterOperand(4 * S.scratchDwords, PXDT_UInt32),
+                                   writer.getRegisterOperand(Count, PXDT_UInt32)})
           ->destination = Scratch;
     S.scratchDwords += Count;
   };
   for (unsigned D = 0; D < 3; ++D)
-    L.appendMove(isLastWorkGroup(D))->destination = getComponentOperand(V, D);
+    L.appendMove(isLastWorkGroup(D))->destination = writer.getComponentOperand(V, D);
   Store(3);
   for (unsigned D = 0; D < 3; ++D)
-    L.appendMove(getLocalSize(D))->destination = getComponentOperand(V, D);
+    L.appendMove(getLocalSize(D))->destination = writer.getComponentOperand(V, D);
   Store(3);
-  L.appendMove(getSlotCount())->destination = getComponentOperand(V, 0);
+  L.appendMove(getSlotCount())->destination = writer.getComponentOperand(V, 0);
   Store(1);
   S.scratchDwords = Saved ? Saved : S.scratchDwords;
 
@@ -879,35 +865,36 @@ void PXFunctionWriter::translateCoefficientTask(Function &F, Function &Task) {
       break;
     Argument *A = Used.first;
     Argument *B = &*TaskArg++;
-    bool IsLocal = A->getType()->isPointerTy() &&
-                   A->getType()->getPointerAddressSpace() == KernelLocalSpace;
+    bool IsLocal =
+        A->getType()->isPointerTy() && A->getType()->getPointerAddressSpace() == addrspace::Local;
     if (!IsLocal) {
-      bindValueToOperand(B, Used.second);
+      writer.bindValueToOperand(B, Used.second);
       continue;
     }
-    const PXOperand *T = newTempOperand(Used.second->dataType, Used.second->componentCount);
-    const PXOperand *Offset = getRegisterOperand(State.staticLocalBytes, PXDT_Int32);
-    L.appendMove(Offset)->destination = componentOrSelf(T, 0);
+    const PXOperand *T = writer.newTempOperand(Used.second->dataType, Used.second->componentCount);
+    const PXOperand *Offset = writer.getRegisterOperand(State.staticLocalBytes, PXDT_Int32);
+    L.appendMove(Offset)->destination = writer.componentOrSelf(T, 0);
     for (uint32_t I = 0; I < LocalIndex && I < S.localArgs.size(); ++I)
-      L.appendPlain(PXOp_Add, {componentOrSelf(T, 0), componentOrSelf(S.localArgs[I].second, 0)})
-          ->destination = componentOrSelf(T, 0);
+      L.appendPlain(PXOp_Add, {writer.componentOrSelf(T, 0),
+                               writer.componentOrSelf(S.localArgs[I].second, 0)})
+          ->destination = writer.componentOrSelf(T, 0);
     ++LocalIndex;
-    bindValueToOperand(B, T);
-    State.localBuffers[B] = newLocalBufferOperand(0, 1);
+    writer.bindValueToOperand(B, T);
+    State.localBuffers[B] = writer.newLocalBufferOperand(0, 1);
   }
   markFunctionStart(L, Task);
-  translateFunction(Task);
+  writer.translateFunction(Task);
 }
 
 //===----------------------------------------------------------------------===//
 // Step 11: the OpenCL record
 //===----------------------------------------------------------------------===//
 
-bool PXFunctionWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  LLVMContext &Ctx = getContext();
-  if (!emitPolyvexInsts(K.insts, nullptr))
+bool PXKernelRecordWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  LLVMContext &Ctx = writer.getContext();
+  if (!writer.emitPolyvexInsts(K.insts, nullptr))
     return false;
   StringRef Source = sourceNameOf(F);
   K.name = node_new(Ctx, Source.data(), Source.size());
@@ -926,7 +913,7 @@ bool PXFunctionWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
   K.reqdWorkGroupSize[1] = S.reqdY;
   K.reqdWorkGroupSize[2] = S.reqdZ;
   K.isEntryPoint = S.inputs.apiInfo ? S.inputs.apiInfo->isEntryPoint(&F)
-                                    : memoryInfo.isEntryPoint(&F);
+                                    : writer.getMemoryInfo().isEntryPoint(&F);
 
   // "vec_type_hint": the scalar name, and the element count of a vector.
   if (MDNode *Hint = F.getMetadata("vec_type_hint"); Hint && Hint->getNumOperands() >= 2) {

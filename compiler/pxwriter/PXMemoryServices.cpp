@@ -341,11 +341,7 @@ const PXOperand *PXFunctionWriter::localBufferFor(Value *Pointer) {
     const Function *Kernel = currentFunction;
     reportInternalError(Twine("a local-memory access whose buffer is unknown in function \"") +
                         (Kernel ? Kernel->getName() : StringRef()) + "\"");
-    PXOperand Fallback;
-    Fallback.registerKind = PXRK_LocalMemory;
-    Fallback.dataType = PXDT_Int32;
-    Fallback.swizzle = PXSwz_X;
-    return makeOperand(Fallback);
+    return newLocalBufferOperand(0, 1);
   }
   return Buffer;
 }

@@ -23,4 +23,13 @@ bool PXFunctionWriter::isKernelWritable() { return getMemoryState().kernelWritab
 
 uint32_t PXFunctionWriter::getPrivateDwords() { return getMemoryState().privateDwords; }
 
+void PXFunctionWriter::setModuleCallGraph(const CallGraphInfo *Graph) {
+  getMemoryState().callGraph = Graph;
+}
+
+void PXFunctionWriter::setProgramGlobalOffsets(
+    const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets) {
+  getMemoryState().globalOffsets = Offsets;
+}
+
 } // namespace pxc

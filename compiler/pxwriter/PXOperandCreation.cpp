@@ -1,11 +1,14 @@
 //===- PXOperandCreation.cpp - Registers, immediates and views ------------===//
+//
+// The operand factory (PXOperandFactory.h).
+//
+//===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXOperandFactory.h"
 
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
-#include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 
 #include "llvm/ADT/Twine.h"
@@ -20,35 +23,15 @@ using namespace llvm;
 
 namespace pxc {
 
-PXFunctionWriter::PXFunctionWriter(Module &M, ModuleMemoryInfo &MemoryInfo, bool Pointers32)
-    : module(M), memoryInfo(MemoryInfo), apiKind(MemoryInfo.getAPIKind()), pointers32(Pointers32) {}
-
-PXFunctionWriter::~PXFunctionWriter() = default;
-
-LLVMContext &PXFunctionWriter::getContext() const { return module.getContext(); }
-
-const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {
-  return memoryInfo.getTypeSizeInfo();
+void PXOperandFactory::reportInternalError(const Twine &What) const {
+  reportCompileError(context, "Internal error: " + What + ".");
 }
 
-void PXFunctionWriter::reportInternalError(const Twine &What) const {
-  reportCompileError(getContext(), "Internal error: " + What + ".");
-}
-
-PXInstList &PXFunctionWriter::list() {
-  if (currentList)
-    return *currentList;
-  reportInternalError("an instruction was written outside any function");
-  if (!discardList)
-    discardList = std::make_unique<PXInstList>(getContext());
-  return *discardList;
-}
-
-PXOperand *PXFunctionWriter::allocateOperand(const PXOperand &Proto) {
+PXOperand *PXOperandFactory::allocateOperand(const PXOperand &Proto) {
   return new (allocator.Allocate<PXOperand>()) PXOperand(Proto);
 }
 
-const PXOperand *PXFunctionWriter::makeOperand(const PXOperand &Proto) {
+const PXOperand *PXOperandFactory::makeOperand(const PXOperand &Proto) {
   PXOperand *Op = allocateOperand(Proto);
   operands.push_back(Op);
   return Op;
@@ -58,7 +41,7 @@ const PXOperand *PXFunctionWriter::makeOperand(const PXOperand &Proto) {
 // Class counters
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::setCounter(uint32_t Class, uint64_t Components) {
+void PXOperandFactory::advanceClassCounter(uint32_t Class, uint64_t Components) {
   if (Components > std::numeric_limits<uint32_t>::max()) {
     reportInternalError("register class " + Twine(Class) + " has run out of registers");
     Components = std::numeric_limits<uint32_t>::max() & ~3u;
@@ -66,27 +49,32 @@ void PXFunctionWriter::setCounter(uint32_t Class, uint64_t Components) {
   counter(Class) = static_cast<uint32_t>(Components);
 }
 
-void PXFunctionWriter::roundCounterUp(uint32_t Class, uint32_t Multiple) {
+void PXOperandFactory::roundCounterUp(uint32_t Class, uint32_t Multiple) {
   uint64_t C = counter(Class);
-  setCounter(Class, (C + Multiple - 1) / Multiple * Multiple);
+  advanceClassCounter(Class, (C + Multiple - 1) / Multiple * Multiple);
 }
 
-void PXFunctionWriter::alignClassCounter(uint32_t Class) { roundCounterUp(Class, 4); }
+void PXOperandFactory::alignClassCounter(uint32_t Class) { roundCounterUp(Class, 4); }
 
-uint32_t PXFunctionWriter::getClassCounter(uint32_t Class) const {
+uint32_t PXOperandFactory::getClassCounter(uint32_t Class) const {
   auto It = classCounters.find(Class);
   return It == classCounters.end() ? 0 : It->second;
 }
 
-void PXFunctionWriter::setClassCounter(uint32_t Class, uint32_t Components) {
+void PXOperandFactory::setClassCounter(uint32_t Class, uint32_t Components) {
   counter(Class) = Components;
+}
+
+void PXOperandFactory::forgetValuesAndCounters() {
+  valueMap = {};
+  classCounters.clear();
 }
 
 //===----------------------------------------------------------------------===//
 // Registers and immediates
 //===----------------------------------------------------------------------===//
 
-const PXOperand *PXFunctionWriter::newTempOperand(uint32_t DataType, uint32_t Count, Value *V) {
+const PXOperand *PXOperandFactory::newTempOperand(uint32_t DataType, uint32_t Count, Value *V) {
   PXOperand Op;
   Op.value = V;
   Op.registerKind = getRegisterKind(PXRC_Temp);
@@ -97,11 +85,11 @@ const PXOperand *PXFunctionWriter::newTempOperand(uint32_t DataType, uint32_t Co
   uint64_t Start = counter(PXRC_Temp);
   Op.registerNumber = static_cast<uint32_t>(Start / 4);
   Op.swizzle = swizzleForCount(Count);
-  setCounter(PXRC_Temp, (Start + Count + 3) & ~uint64_t(3));
+  advanceClassCounter(PXRC_Temp, (Start + Count + 3) & ~uint64_t(3));
   return makeOperand(Op);
 }
 
-const PXOperand *PXFunctionWriter::newClassOperand(uint32_t Class, uint32_t DataType,
+const PXOperand *PXOperandFactory::newClassOperand(uint32_t Class, uint32_t DataType,
                                                    uint32_t Count, Value *V) {
   if (Count == 0) {
     reportInternalError("a register of class " + Twine(Class) + " without components");
@@ -126,11 +114,11 @@ const PXOperand *PXFunctionWriter::newClassOperand(uint32_t Class, uint32_t Data
     Op.registerNumber = static_cast<uint32_t>(Start / 4);
     Op.swizzle = replicatedSwizzle(Start % 4);
   }
-  setCounter(Class, Start + Count);
+  advanceClassCounter(Class, Start + Count);
   return makeOperand(Op);
 }
 
-const PXOperand *PXFunctionWriter::getRegisterOperand(uint32_t Pattern, uint32_t DataType) {
+const PXOperand *PXOperandFactory::getRegisterOperand(uint32_t Pattern, uint32_t DataType) {
   const PXOperand *&Slot = immediates[{Pattern, DataType}];
   if (!Slot) {
     PXOperand Op;
@@ -144,21 +132,33 @@ const PXOperand *PXFunctionWriter::getRegisterOperand(uint32_t Pattern, uint32_t
   return Slot;
 }
 
+const PXOperand *PXOperandFactory::newLocalBufferOperand(uint32_t Index, uint32_t Count, Value *V) {
+  PXOperand Buffer;
+  Buffer.value = V;
+  Buffer.registerKind = PXRK_LocalMemory;
+  Buffer.dataType = PXDT_Int32;
+  Buffer.componentCount = Count;
+  Buffer.registerNumber = 0;
+  Buffer.swizzle = PXSwz_X;
+  Buffer.bank = static_cast<uint8_t>(Index);
+  return makeOperand(Buffer);
+}
+
 //===----------------------------------------------------------------------===//
 // Views
 //===----------------------------------------------------------------------===//
 
-const PXOperand *PXFunctionWriter::retypeOperand(const PXOperand *Op, uint32_t DataType) {
+const PXOperand *PXOperandFactory::retypeOperand(const PXOperand *Op, uint32_t DataType) {
   PXOperand Copy = *Op;
   Copy.dataType = DataType;
   return makeOperand(Copy);
 }
 
-const PXOperand *PXFunctionWriter::withDataType(const PXOperand *Op, uint32_t DataType) {
+const PXOperand *PXOperandFactory::withDataType(const PXOperand *Op, uint32_t DataType) {
   return Op->dataType == DataType ? Op : retypeOperand(Op, DataType);
 }
 
-const PXOperand *PXFunctionWriter::withSignedness(const PXOperand *Op, bool Signed) {
+const PXOperand *PXOperandFactory::withSignedness(const PXOperand *Op, bool Signed) {
   static constexpr std::pair<uint32_t, uint32_t> IntegerPairs[] = {
       {PXDT_Int32, PXDT_UInt32}, {PXDT_Int16, PXDT_UInt16}, {PXDT_Int8, PXDT_UInt8}};
   for (auto [SignedType, UnsignedType] : IntegerPairs)
@@ -167,13 +167,13 @@ const PXOperand *PXFunctionWriter::withSignedness(const PXOperand *Op, bool Sign
   return Op;
 }
 
-const PXOperand *PXFunctionWriter::widenHalfView(const PXOperand *Op, const Value *V) {
+const PXOperand *PXOperandFactory::widenHalfView(const PXOperand *Op, const Value *V) {
   if (Op->dataType == PXDT_Float16 && V && V->getType()->getScalarType()->isFloatTy())
     return retypeOperand(Op, PXDT_Float32);
   return Op;
 }
 
-const PXOperand *PXFunctionWriter::getComponentOperand(const PXOperand *Op, uint32_t Index) {
+const PXOperand *PXOperandFactory::getComponentOperand(const PXOperand *Op, uint32_t Index) {
   // Every component of an immediate is its pattern.
   if (Op->isImmediate())
     return Op;
@@ -194,13 +194,13 @@ const PXOperand *PXFunctionWriter::getComponentOperand(const PXOperand *Op, uint
   return Slot;
 }
 
-const PXOperand *PXFunctionWriter::componentOrSelf(const PXOperand *Op, uint32_t Index) {
+const PXOperand *PXOperandFactory::componentOrSelf(const PXOperand *Op, uint32_t Index) {
   if (Op->isImmediate() || Op->componentCount <= 1)
     return Op;
   return getComponentOperand(Op, Index);
 }
 
-const PXOperand *PXFunctionWriter::viewWithCount(const PXOperand *Op, uint32_t Count,
+const PXOperand *PXOperandFactory::viewWithCount(const PXOperand *Op, uint32_t Count,
                                                  uint16_t Swizzle) {
   PXOperand View = *Op;
   View.componentCount = Count;
@@ -208,7 +208,7 @@ const PXOperand *PXFunctionWriter::viewWithCount(const PXOperand *Op, uint32_t C
   return makeOperand(View);
 }
 
-SmallVector<const PXOperand *, 4> PXFunctionWriter::splitOperand(const PXOperand *Op,
+SmallVector<const PXOperand *, 4> PXOperandFactory::splitOperand(const PXOperand *Op,
                                                                  uint32_t Piece) {
   SmallVector<const PXOperand *, 4> Pieces;
   if (Piece == 0) {

@@ -11,8 +11,8 @@
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/ConstantFlattening.h"
-#include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -64,17 +64,18 @@ template <typename T> T *allocateTable(LLVMContext &Ctx, size_t Count) {
 
 } // namespace
 
-void PXFunctionWriter::fillPrivateBlocks(ComputeKernel &K) {
-  PXMemoryState &State = getMemoryState();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXKernelRecordWriter::fillPrivateBlocks(ComputeKernel &K) {
+  PXMemoryState &State = writer.getMemoryState();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   size_t Blocks = State.privateBlocks.size();
-  auto *Table = allocateTable<PrivateBlock>(getContext(), Blocks + 2);
+  auto *Table = allocateTable<PrivateBlock>(writer.getContext(), Blocks + 2);
   if (!Table)
     return;
   K.privateBlocks = Table;
   K.privateBlockCount = static_cast<uint32_t>(Blocks + 1);
-  Function *Kernel = getKernelState().kernel;
-  uint64_t Frame = uint64_t(Kernel ? memoryInfo.getPrivateMemorySize(Kernel) : 0) + State.privateDwords;
+  Function *Kernel = kernelState().kernel;
+  uint64_t Frame = uint64_t(Kernel ? writer.getMemoryInfo().getPrivateMemorySize(Kernel) : 0) +
+                   State.privateDwords;
   Table[0] = {0, static_cast<uint32_t>(std::min<uint64_t>(Frame, UINT32_MAX))};
   for (auto &Entry : State.privateBlocks) {
     if (Entry.second == 0 || Entry.second > Blocks + 1)
@@ -93,11 +94,11 @@ void PXFunctionWriter::fillPrivateBlocks(ComputeKernel &K) {
   }
 }
 
-void PXFunctionWriter::fillLocalBlocks(ComputeKernel &K) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  LLVMContext &Ctx = getContext();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXKernelRecordWriter::fillLocalBlocks(ComputeKernel &K) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  LLVMContext &Ctx = writer.getContext();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
 
   // The buffers by number; the shared static buffer (0) is entry 0.
   std::vector<std::pair<uint32_t, const Value *>> Buffers;
@@ -112,12 +113,13 @@ void PXFunctionWriter::fillLocalBlocks(ComputeKernel &K) {
     G = 1;
   uint64_t GBytes = uint64_t(G) * 4;
   uint64_t Static = (uint64_t(State.staticLocalBytes) + GBytes - 1) / GBytes * GBytes;
-  if (Static > UINT32_MAX || uint64_t(getClassCounter(3)) + G - 1 > UINT32_MAX) {
+  if (Static > UINT32_MAX || uint64_t(writer.getClassCounter(3)) + G - 1 > UINT32_MAX) {
     reportCompileError(Ctx, "The local-memory alignment of " + Twine(G) +
                                 " words does not fit the kernel's local memory.");
     return;
   }
-  setClassCounter(3, static_cast<uint32_t>((uint64_t(getClassCounter(3)) + G - 1) / G * G));
+  writer.setClassCounter(
+      3, static_cast<uint32_t>((uint64_t(writer.getClassCounter(3)) + G - 1) / G * G));
   State.staticLocalBytes = static_cast<uint32_t>(Static);
 
   size_t Count = Buffers.size() + 1;
@@ -157,9 +159,9 @@ void PXFunctionWriter::fillLocalBlocks(ComputeKernel &K) {
       Table[0].dwords == 0xFFFFFFFFu && S.inputs.options && S.inputs.options->localMemoryTailFlag;
 }
 
-void PXFunctionWriter::fillWorkItemSlots(ComputeKernel &K) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
+void PXKernelRecordWriter::fillWorkItemSlots(ComputeKernel &K) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
   auto BufferOffset = [&](const PXOperand &Op) -> int64_t {
     if (Op.registerKind != PXRK_LocalMemory || !K.localBlocks)
       return 0;
@@ -193,21 +195,22 @@ void PXFunctionWriter::fillWorkItemSlots(ComputeKernel &K) {
   // it exists, so no barrier runs through an unplaced counter.
   K.barrierCounterSlot = -1;
   K.hasBarrierCounter = 0;
-  if (GlobalVariable *Counter = module.getGlobalVariable(CounterName, /*AllowInternal=*/true))
+  if (GlobalVariable *Counter =
+          writer.getModule().getGlobalVariable(CounterName, /*AllowInternal=*/true))
     if (const PXOperand *Op = State.localBuffers.lookup(Counter)) {
       K.barrierCounterSlot = static_cast<int32_t>(slotOf(*Op) + BufferOffset(*Op));
       K.hasBarrierCounter = 1;
     }
 }
 
-void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
-  PXKernelState &S = getKernelState();
-  PXMemoryState &State = getMemoryState();
-  LLVMContext &Ctx = getContext();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
+  PXKernelState &S = kernelState();
+  PXMemoryState &State = writer.getMemoryState();
+  LLVMContext &Ctx = writer.getContext();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
 
   // Constant registers: every constant of the list, flattened at its slot.
-  uint64_t B = (uint64_t(getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
+  uint64_t B = (uint64_t(writer.getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
   if (B > 0 && B <= UINT32_MAX) {
     uint32_t *Mask = xcalloc(Ctx, (B + 31) / 32);
     uint32_t *Data = Mask ? xcalloc(Ctx, B) : nullptr;
@@ -218,7 +221,8 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
     K.constDwordCount = static_cast<uint32_t>(B);
     K.constMask = Mask;
     K.constData = Data;
-    for (auto It = constantSlots.rbegin(); It != constantSlots.rend(); ++It) {
+    for (auto It = writer.getConstantSlots().rbegin(); It != writer.getConstantSlots().rend();
+         ++It) {
       const PXOperand &Op = **It;
       uint64_t First = slotOf(Op);
       if (First >= B)
@@ -229,7 +233,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
       for (uint64_t Slot = First; Slot < End; ++Slot)
         Mask[Slot / 32] |= 1u << (Slot % 32);
     }
-    constantSlots.clear();
+    writer.clearConstantSlots();
   }
 
   // Input ranges, per bank, by register.
@@ -242,7 +246,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
   };
   for (auto &Entry : S.inputMap)
     AddInput(Entry.second);
-  for (auto &Entry : valueMap)
+  for (auto &Entry : writer.getValueMap())
     if (isa<GlobalVariable>(Entry.first))
       AddInput(Entry.second);
   AddInput(State.globalBase);
@@ -268,7 +272,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
     }
   }
 
-  if (apiKind != API_OpenCL)
+  if (writer.getAPIKind() != API_OpenCL)
     return;
   if (S.inputs.options && S.inputs.options->kernelSetupFlag)
     K.fixedBindingCount = 7;
@@ -284,7 +288,7 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
       LargeConstant &L = Table[I++];
       L.slot = Entry.second->registerNumber * 4;
       L.size = static_cast<uint32_t>(TSI.getAllocSize(G->getValueType()));
-      ProgramDataWriter Bytes(Ctx, TSI, pointers32);
+      ProgramDataWriter Bytes(Ctx, TSI, writer.usesPointers32());
       if (!G->hasInitializer() || !Bytes.writeConstant(G->getInitializer()))
         continue;
       L.data = static_cast<uint8_t *>(recordCalloc(std::max<uint64_t>(Bytes.size(), 1), 1));
@@ -299,12 +303,12 @@ void PXFunctionWriter::fillConstantTables(ComputeKernel &K) {
     K.globalDataBaseSlot = State.globalBase->registerNumber * 4;
 }
 
-void PXFunctionWriter::fillSamplerTable(ComputeKernel &K) {
-  PXKernelState &S = getKernelState();
-  LLVMContext &Ctx = getContext();
+void PXKernelRecordWriter::fillSamplerTable(ComputeKernel &K) {
+  PXKernelState &S = kernelState();
+  LLVMContext &Ctx = writer.getContext();
   K.auxBindingCount = static_cast<uint32_t>(S.auxBindings.size());
   K.samplerCount = static_cast<uint32_t>(S.samplerBindings.size());
-  if (apiKind != API_OpenCL || S.samplerBindings.empty())
+  if (writer.getAPIKind() != API_OpenCL || S.samplerBindings.empty())
     return;
   size_t Count = S.samplerBindings.size();
   uint32_t *Words = xcalloc(Ctx, 2 * Count);
@@ -333,20 +337,20 @@ void PXFunctionWriter::fillSamplerTable(ComputeKernel &K) {
   }
 }
 
-void PXFunctionWriter::setupGraphicsInputs() {
-  PXKernelState &S = getKernelState();
+void PXKernelRecordWriter::setupGraphicsInputs() {
+  PXKernelState &S = kernelState();
   Function *F = S.kernel;
   if (!F)
     return;
-  setCurrentList(&getInstList(F));
+  writer.setCurrentList(&writer.getInstList(F));
   const APIInfo *Info = S.inputs.apiInfo;
   std::unique_ptr<APIInfo> OwnInfo;
   if (!Info) {
-    OwnInfo = std::make_unique<APIInfo>(module);
+    OwnInfo = std::make_unique<APIInfo>(writer.getModule());
     Info = OwnInfo.get();
   }
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
-  ShaderStage Stage = getModuleShaderStage(module);
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
+  ShaderStage Stage = getModuleShaderStage(writer.getModule());
   auto Input = [&](uint32_t Kind, uint32_t DataType, uint32_t Count, uint32_t Register,
                    uint8_t Bank) {
     PXOperand Op;
@@ -356,7 +360,7 @@ void PXFunctionWriter::setupGraphicsInputs() {
     Op.registerNumber = Register;
     Op.swizzle = PXSwz_XYZW;
     Op.bank = Bank;
-    return makeOperand(Op);
+    return writer.makeOperand(Op);
   };
   // The value of a built-in input reads as a fixed operand; its input
   // operand is what the record reports.
@@ -368,27 +372,27 @@ void PXFunctionWriter::setupGraphicsInputs() {
     Fixed.value = G;
     Fixed.registerKind = PXRK_Immediate;
     Fixed.dataType = PXDT_UInt32;
-    valueMap[G] = makeOperand(Fixed);
+    writer.mapValue(G, writer.makeOperand(Fixed));
   };
   auto Dwords = [&](GlobalVariable *G) { return TSI.getNumDwords(G->getValueType()); };
 
   Enter(Info->findGlobalByDecoration(F, 151), Input(7, PXDT_Int32, 4, 5, 0));
-  if (GlobalVariable *G = module.getGlobalVariable("_I19::VEM::PushConstant", true))
+  if (GlobalVariable *G = writer.getModule().getGlobalVariable("_I19::VEM::PushConstant", true))
     Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 27));
-  if (GlobalVariable *G = module.getGlobalVariable("_I17VEM::ShaderRecord", true))
+  if (GlobalVariable *G = writer.getModule().getGlobalVariable("_I17VEM::ShaderRecord", true))
     Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 28));
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 195)) {
-    const PXOperand *Op = newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
-    constantSlots.push_back(Op);
+    const PXOperand *Op = writer.newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
+    writer.addConstantSlot(Op);
     Enter(G, Op);
   }
-  if (module.getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
+  if (writer.getModule().getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
     unsigned Code = Stage == Stage_Geometry ? 108 : 1;
     Enter(Info->findGlobalByDecoration(F, Code), Input(PXRK_PerDword12, PXDT_Float32, 4, 0, 0));
-    setClassCounter(7, getClassCounter(7) + 4);
+    writer.setClassCounter(7, writer.getClassCounter(7) + 4);
   }
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 164))
-    if (const PXOperand *Op = packOutputs(*G))
+    if (const PXOperand *Op = writer.packOutputs(*G))
       S.inputMap.push_back({G, Op});
   if (Stage == Stage_TessellationControl) {
     Enter(Info->findGlobalByDecoration(F, 129), Input(21, PXDT_Float32, 4, 0, 0));
@@ -396,19 +400,19 @@ void PXFunctionWriter::setupGraphicsInputs() {
   }
 }
 
-void PXFunctionWriter::fillGraphicsRecord() {
-  PXKernelState &S = getKernelState();
-  LLVMContext &Ctx = getContext();
+void PXKernelRecordWriter::fillGraphicsRecord() {
+  PXKernelState &S = kernelState();
+  LLVMContext &Ctx = writer.getContext();
   ComputeProgram *Program = S.inputs.program;
   Function *F = S.kernel;
   if (!Program || !F)
     return;
-  ComputeKernel *K = nextKernelRecord(*Program, apiKind, Ctx);
+  ComputeKernel *K = nextKernelRecord();
   if (!K)
     return;
   fillPrivateBlocks(*K);
   uint32_t ReturnIndex = 0;
-  if (!emitPolyvexInsts(K->insts, &ReturnIndex))
+  if (!writer.emitPolyvexInsts(K->insts, &ReturnIndex))
     return;
   K->entryReturnIndex = ReturnIndex;
   StringRef Source = demangleBuiltinName(F->getName());
@@ -417,17 +421,17 @@ void PXFunctionWriter::fillGraphicsRecord() {
 
   // Resource entries: the module's bound globals the kernel reaches, in
   // module order.
-  PXMemoryState &State = getMemoryState();
+  PXMemoryState &State = writer.getMemoryState();
   std::vector<ResourceInfo> Resources;
   const CallGraphInfo *Graph = State.callGraph;
   std::unique_ptr<CallGraphInfo> OwnGraph;
   if (!Graph) {
-    OwnGraph = std::make_unique<CallGraphInfo>(module);
+    OwnGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     Graph = OwnGraph.get();
   }
-  for (GlobalVariable &G : module.globals()) {
+  for (GlobalVariable &G : writer.getModule().globals()) {
     unsigned Space = G.getAddressSpace();
-    if (Space == 0 || Space == 2 || !memoryInfo.isUsedInCallTree(&G, F, *Graph))
+    if (Space == 0 || Space == 2 || !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
       continue;
     if (State.resources) {
       unsigned Start = 0, Position = 0, Count = 0;
@@ -436,12 +440,12 @@ void PXFunctionWriter::fillGraphicsRecord() {
     }
     const PXOperand *Op = nullptr;
     if (Space == 3) {
-      if (const PXOperand *Address = valueMap.lookup(&G))
-        Op = getLocalMemoryOperand(Address, 0, PXDT_None, 1, &G);
+      if (const PXOperand *Address = writer.lookupValue(&G))
+        Op = writer.getLocalMemoryOperand(Address, 0, PXDT_None, 1, &G);
     } else {
       Op = getInputOperand(&G);
       if (!Op)
-        Op = valueMap.lookup(&G);
+        Op = writer.lookupValue(&G);
     }
     if (!Op)
       continue;
@@ -480,7 +484,7 @@ void PXFunctionWriter::fillGraphicsRecord() {
   fillSamplerTable(*K);
 
   // Ray objects: (kind, base, size) triples.
-  if (NamedMDNode *Rays = module.getNamedMetadata("SPV.RayObjects")) {
+  if (NamedMDNode *Rays = writer.getModule().getNamedMetadata("SPV.RayObjects")) {
     std::vector<RayObject> Objects;
     std::vector<uint32_t> Ranges;
     for (MDNode *Triple : Rays->operands()) {
@@ -527,18 +531,18 @@ void PXFunctionWriter::fillGraphicsRecord() {
   finishKernel(*K);
 }
 
-void PXFunctionWriter::addOutputOperand(const PXOperand *Op) {
+void PXKernelRecordWriter::addOutputOperand(const PXOperand *Op) {
   if (Op)
-    getKernelState().outputs.push_back(Op);
+    kernelState().outputs.push_back(Op);
 }
 
-void PXFunctionWriter::fillOutputTable(ComputeKernel &K) {
+void PXKernelRecordWriter::fillOutputTable(ComputeKernel &K) {
   // Slot s of an output is bit s of the mask: 4 per register, then the
   // components from the first one the operand selects.
   auto FirstSlot = [](const PXOperand *Op) {
     return 4 * uint64_t(Op->registerNumber) + Op->firstLane();
   };
-  const std::vector<const PXOperand *> &Outputs = getKernelState().outputs;
+  const std::vector<const PXOperand *> &Outputs = kernelState().outputs;
   // The mask reaches the highest slot written, wherever in the list that
   // output stands, so no bit lands past its end.
   uint64_t End = 0;
@@ -548,11 +552,11 @@ void PXFunctionWriter::fillOutputTable(ComputeKernel &K) {
   if (End == 0)
     return;
   if (End > UINT32_MAX - 31) {
-    reportCompileError(getContext(), msg::OutOfMemory);
+    reportCompileError(writer.getContext(), msg::OutOfMemory);
     return;
   }
   uint32_t Words = static_cast<uint32_t>((End + 31) / 32);
-  uint32_t *Mask = xcalloc(getContext(), Words);
+  uint32_t *Mask = xcalloc(writer.getContext(), Words);
   if (!Mask)
     return;
   for (const PXOperand *Op : Outputs) {

@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "llvmcompat/ZytIntrinsics.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -613,7 +614,7 @@ void PXFunctionWriter::translateWorkItemIdIntrinsic(CallInst &CI, bool Local) {
     if (K >= TIDimensions || (Local && Size[K] == 1))
       bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
     else
-      bindValueToOperand(&CI, getWorkItemValue(Base + unsigned(K)));
+      bindValueToOperand(&CI, records().getWorkItemValue(Base + unsigned(K)));
     return;
   }
   const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
@@ -624,7 +625,7 @@ void PXFunctionWriter::translateWorkItemIdIntrinsic(CallInst &CI, bool Local) {
   L.appendOp161(getOperand(CI.getArgOperand(0)));
   for (unsigned D = 0; D < TIDimensions; ++D) {
     L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
-    L.appendMove(getWorkItemValue(Base + D))->destination = R;
+    L.appendMove(records().getWorkItemValue(Base + D))->destination = R;
     L.appendPlain(PXOp_EndCase, {});
   }
   L.appendPlain(PXOp_DefaultCase, {});
@@ -695,9 +696,10 @@ void PXFunctionWriter::translateBlockTransfer(CallInst &CI, ZytIntrinsic ID) {
   const bool Guard = uint32_t(X * Y * Zs - 1) >= 128 && !isCoefficientUpdateTask(CI.getFunction());
   if (Guard) {
     const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXOp_Or, {getWorkItemValue(TILocalIdSlot), getWorkItemValue(TILocalIdSlot + 1)})
+    L.appendPlain(PXOp_Or, {records().getWorkItemValue(TILocalIdSlot),
+                            records().getWorkItemValue(TILocalIdSlot + 1)})
         ->destination = Q;
-    L.appendPlain(PXOp_Or, {Q, getWorkItemValue(TILocalIdSlot + 2)})->destination = Q;
+    L.appendPlain(PXOp_Or, {Q, records().getWorkItemValue(TILocalIdSlot + 2)})->destination = Q;
     L.appendPlain(PXOp_If, {Q});
     L.appendPlain(PXOp_Else, {});
   }

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -114,14 +115,7 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
       reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
       return getRegisterOperand(0, PXDT_UInt32);
     }
-    PXOperand Buffer;
-    Buffer.value = Counter;
-    Buffer.registerKind = PXRK_LocalMemory;
-    Buffer.dataType = PXDT_Int32;
-    Buffer.componentCount = 1;
-    Buffer.swizzle = PXSwz_X;
-    Buffer.bank = static_cast<uint8_t>(Number);
-    State.localBuffers[Counter] = makeOperand(Buffer);
+    State.localBuffers[Counter] = newLocalBufferOperand(Number, 1, Counter);
   }
   const PXOperand *Op =
       getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
@@ -141,7 +135,7 @@ PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
     L.appendPlain(PXOp_BarrierCounted, {barrierCounterOperand()});
   } else {
     // Unknown size: the counted barrier only when the group is large.
-    const PXOperand *Large = getWorkItemValue(LargeGroupValueSlot);
+    const PXOperand *Large = records().getWorkItemValue(LargeGroupValueSlot);
     L.appendPlain(PXOp_If, {Large});
     L.appendPlain(PXOp_BarrierCounted, {barrierCounterOperand()});
     L.appendPlain(PXOp_Else, {});

@@ -21,6 +21,7 @@
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Transforms/PrecisionInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/ADT/bit.h"
@@ -95,7 +96,7 @@ const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsig
     reportInternalError("an operand was asked for a missing value");
     return getRegisterOperand(0, DataType == PXDT_None ? PXDT_UInt32 : DataType);
   }
-  if (const PXOperand *Known = valueMap.lookup(V))
+  if (const PXOperand *Known = lookupValue(V))
     return requestedView(Known, DataType, Sign);
 
   PXOperand Op;
@@ -126,7 +127,8 @@ const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsig
     // A GLSL load of a pointer that addresses operands stands for the
     // pointer it was loaded from.
     if (apiKind == API_GLSL && isa<LoadInst>(V) && V->getType()->isPointerTy() &&
-        !isPointerToSpace(V, {1, 31, 32}))
+        !isPointerToSpace(
+            V, {addrspace::Global, addrspace::OperandStorage, addrspace::OperandStorageAlt}))
       return getOperand(cast<LoadInst>(V)->getPointerOperand(), DataType, Sign);
 
     auto *Arg = dyn_cast<Argument>(V);
@@ -154,12 +156,12 @@ const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsig
   Op.registerKind = getRegisterKind(Class);
   Op.bank = getRegisterBank(Class);
   const PXOperand *Made = makeOperand(Op);
-  valueMap[V] = Made;
+  mapValue(V, Made);
 
   uint64_t Next = uint64_t(getClassCounter(Class)) + Op.componentCount;
   if (Class != PXRC_Label)
     Next = (Next + 3) & ~uint64_t(3);
-  setCounter(Class, Next);
+  advanceClassCounter(Class, Next);
   return requestedView(Made, DataType, Sign);
 }
 
@@ -204,9 +206,9 @@ const PXOperand *PXFunctionWriter::getConstantOperand(Constant *C, uint32_t Data
   Op.registerKind = getRegisterKind(PXRC_Constant);
   Op.bank = getRegisterBank(PXRC_Constant);
   const PXOperand *Made = makeOperand(Op);
-  constantSlots.push_back(Made);
-  valueMap[C] = Made;
-  setCounter(PXRC_Constant, (uint64_t(Start) + Op.componentCount + 3) & ~uint64_t(3));
+  addConstantSlot(Made);
+  mapValue(C, Made);
+  advanceClassCounter(PXRC_Constant, (uint64_t(Start) + Op.componentCount + 3) & ~uint64_t(3));
   return Made;
 }
 
@@ -222,46 +224,36 @@ PXPointerInfo PXFunctionWriter::getPointerInfo(Value *P, bool IsArgument, uint32
 
   const uint32_t InRegistersUnlessArgument = IsArgument ? PXPC_MemoryAddress : PXPC_OperandStorage;
   unsigned AS = getPointerAddressSpace(P->getType());
+  if (addrspace::isRegisterResidentSpace(AS))
+    return {InRegistersUnlessArgument, 1};
   switch (AS) {
-  case 0:
+  case addrspace::Private:
     if (!IsArgument && privateRegisterTest && privateRegisterTest(P))
       return {PXPC_OperandStorage, Count};
     return {PXPC_MemoryAddress, Count};
-  case 1:
-  case 3:
-  case 11:
+  case addrspace::Global:
+  case addrspace::Local:
+  case addrspace::Buffer:
     return {PXPC_MemoryAddress, Count};
-  case 2: {
+  case addrspace::Constant: {
     // Constant data that only printf reads stays in registers.
     Value *Base = memoryInfo.getBaseObject(P);
     if (Base && !isa<Argument>(Base) && !memoryInfo.isUsedBeyondPrintf(Base))
       return {PXPC_OperandStorage, Count};
     return {PXPC_MemoryAddress, Count};
   }
-  case 4:
+  case addrspace::Generic:
     return {PXPC_Generic, 2};
-  case 5:
-  case 34:
-  case 35:
-  case 36:
-  case 37:
+  case addrspace::Wide:
+  case addrspace::InputControlPoints:
+  case addrspace::OutputControlPoints:
+  case addrspace::StageInputs:
+  case addrspace::WordAddressed:
     return {PXPC_MemoryAddress, 2};
-  case 10:
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 17:
-  case 18:
-  case 19:
-  case 20:
-  case 21:
-  case 23:
-    return {InRegistersUnlessArgument, 1};
-  case 31:
-  case 32:
+  case addrspace::OperandStorage:
+  case addrspace::OperandStorageAlt:
     return {PXPC_OperandStorage, 1};
-  case 33:
+  case addrspace::Descriptor:
     return {PXPC_MemoryAddress, 5};
   default:
     return {PXPC_None, Count};
@@ -269,7 +261,7 @@ PXPointerInfo PXFunctionWriter::getPointerInfo(Value *P, bool IsArgument, uint32
 }
 
 const PXOperand *PXFunctionWriter::bindValueToOperand(Value *V, const PXOperand *Op) {
-  if (const PXOperand *Known = valueMap.lookup(V)) {
+  if (const PXOperand *Known = lookupValue(V)) {
     PXInst *Move = list().appendMove(Op);
     Move->destination = withDataType(Known, Op->dataType);
     return Known;
@@ -277,7 +269,7 @@ const PXOperand *PXFunctionWriter::bindValueToOperand(Value *V, const PXOperand 
   PXOperand Copy = *Op;
   Copy.value = V;
   const PXOperand *Bound = makeOperand(Copy);
-  valueMap[V] = Bound;
+  mapValue(V, Bound);
   return Bound;
 }
 

@@ -11,15 +11,17 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXWorkGroupCallTranslator.h"
 
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXCallOpcodes.h"
-#include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXCallTable.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIKind.h"
 
-#include "llvm/ADT/StringRef.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
@@ -57,94 +59,72 @@ constexpr WGOperationInfo WGOperations[] = {
      0x7FC00000u, 0xFF800000u},
 };
 
-bool wgNameIsUnsigned(StringRef Mangled) {
-  if (Mangled.endswith("Dh"))
-    return false;
-  return Mangled.endswith("h") || Mangled.endswith("t") || Mangled.endswith("j") ||
-         Mangled.endswith("m");
-}
-
 } // namespace
 
-const PXOperand *PXFunctionWriter::getSliceIndex() {
-  PXInstList &L = list();
-  const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Lin = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXCallOp_Multiply, {getLocalSize(1), getWorkItemValue(WGLocalIdSlot + 2)})
+const PXOperand *PXWorkGroupCallTranslator::sliceIndex() {
+  PXInstList &L = insts;
+  const PXOperand *R = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Lin = factory.newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXCallOp_Multiply, {writer.records().getLocalSize(1),
+                                    writer.records().getWorkItemValue(WGLocalIdSlot + 2)})
       ->destination = Lin;
-  L.appendPlain(PXCallOp_Add, {getWorkItemValue(WGLocalIdSlot + 1), Lin})->destination = Lin;
-  L.appendPlain(PXCallOp_Multiply, {getLocalSize(0), Lin})->destination = Lin;
-  L.appendPlain(PXCallOp_Add, {getWorkItemValue(WGLocalIdSlot), Lin})->destination = Lin;
-  const PXOperand *Fa = newTempOperand(PXDT_Float32, 1);
-  const PXOperand *Fb = newTempOperand(PXDT_Float32, 1);
-  const PXOperand *Fq = newTempOperand(PXDT_Float32, 1);
-  emitMoveWithModifiers(Lin, 0, 0)->destination = Fa;
-  emitMoveWithModifiers(getRegisterOperand(WGSliceSize, PXDT_UInt32), 0, 0)->destination = Fb;
+  L.appendPlain(PXCallOp_Add, {writer.records().getWorkItemValue(WGLocalIdSlot + 1), Lin})
+      ->destination = Lin;
+  L.appendPlain(PXCallOp_Multiply, {writer.records().getLocalSize(0), Lin})->destination = Lin;
+  L.appendPlain(PXCallOp_Add, {writer.records().getWorkItemValue(WGLocalIdSlot), Lin})
+      ->destination = Lin;
+  const PXOperand *Fa = factory.newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Fb = factory.newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Fq = factory.newTempOperand(PXDT_Float32, 1);
+  writer.emitMoveWithModifiers(Lin, 0, 0)->destination = Fa;
+  writer.emitMoveWithModifiers(factory.getRegisterOperand(WGSliceSize, PXDT_UInt32), 0, 0)
+      ->destination = Fb;
   L.appendPlain(PXCallOp_Divide, {Fa, Fb})->destination = Fq;
-  emitMoveWithModifiers(Fq, 0, 0)->destination = R;
+  writer.emitMoveWithModifiers(Fq, 0, 0)->destination = R;
   return R;
 }
 
-void PXFunctionWriter::emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo,
-                                         const PXOperand *DHi, const PXOperand *ALo,
-                                         const PXOperand *AHi, const PXOperand *BLo,
-                                         const PXOperand *BHi) {
-  PXInstList &L = list();
+void PXWorkGroupCallTranslator::emit64BitReduceOp(uint32_t Opcode, const PXOperand *DLo,
+                                                  const PXOperand *DHi, const PXOperand *ALo,
+                                                  const PXOperand *AHi, const PXOperand *BLo,
+                                                  const PXOperand *BHi) {
+  PXInstList &L = insts;
   if (Opcode != PXCallOp_Min && Opcode != PXCallOp_Max) {
     PXInst *I = L.appendPlain(PXCallOp_Add64, {ALo, AHi, BLo, BHi});
     I->destination = DLo;
     I->secondDestination = DHi;
     return;
   }
-  const PXOperand *Lt = newTempOperand(ALo->dataType, 1);
+  const PXOperand *Lt = factory.newTempOperand(ALo->dataType, 1);
   L.appendPlain(PXCallOp_Less64, {ALo, AHi, BLo, BHi})->destination = Lt;
   bool Min = Opcode == PXCallOp_Min;
   L.appendPlain(PXCallOp_Select, {Lt, Min ? ALo : BLo, Min ? BLo : ALo})->destination = DLo;
   L.appendPlain(PXCallOp_Select, {Lt, Min ? AHi : BHi, Min ? BHi : AHi})->destination = DHi;
 }
 
-void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier) {
-  auto reject = [&](const Twine &Why) { rejectCall(CI, Identifier + " " + Why); };
-  char Family = Identifier.size() > 11 ? Identifier[11] : 0;
-  if (Family != 'b' && Family != 'a' && Family != 'r' && Family != 's')
-    return reject("is not a work-group function");
-  bool Scan = Family == 's';
-  WGOperation Op = WGAdd;
-  if (Family == 'r' || Family == 's') {
-    size_t At = Scan ? 27 : 19;
-    char Letter = Identifier.size() > At ? Identifier[At] : 0;
-    if (Letter == 'd')
-      Op = WGAdd;
-    else if (Letter == 'i')
-      Op = WGMin;
-    else if (Letter == 'a')
-      Op = WGMax;
-    else
-      return reject("has no such operation");
-    if (!Identifier.startswith(Scan ? "work_group_scan_" : "work_group_reduce_"))
-      return reject("is not a work-group function");
-  } else if (Family == 'a' && !Identifier.startswith("work_group_all") &&
-             !Identifier.startswith("work_group_any")) {
-    return reject("is not a work-group function");
-  } else if (Family == 'b' && !Identifier.startswith("work_group_broadcast")) {
-    return reject("is not a work-group function");
-  }
+void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
+  auto reject = [&](const Twine &Why) { writer.rejectCall(CI, Call.identifier + " " + Why); };
+  const auto Fold = PXWorkGroupFold(Call.a());
+  const auto Operation = PXWorkGroupOperation(Call.b());
+  const bool Folds = Fold != PXWGFold_Broadcast && Fold != PXWGFold_Vote;
+  const bool Scan = Fold == PXWGFold_InclusiveScan || Fold == PXWGFold_ExclusiveScan;
+  const WGOperation Op = Operation == PXWGOp_Min ? WGMin : Operation == PXWGOp_Max ? WGMax : WGAdd;
   bool Float = CI.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
   uint32_t W = CI.getType()->getScalarSizeInBits();
-  if ((Family == 'r' || Scan) && Float && !CI.getType()->getScalarType()->isFloatTy())
+  if (Folds && Float && !CI.getType()->getScalarType()->isFloatTy())
     return reject("of this floating-point type has no translation");
 
-  PXKernelState &KS = getKernelState();
-  const PXOperand *T = KS.wgFunctionTemp;
+  const PXOperand *T = writer.records().getWorkGroupFunctionTemp();
   const PXOperand *M =
-      T ? static_cast<const PXOperand *>(getMemoryState().localBuffers.lookup(T->value)) : nullptr;
+      T ? static_cast<const PXOperand *>(writer.getMemoryState().localBuffers.lookup(T->value))
+        : nullptr;
   if (!M)
     return reject("has no work-group-function buffer");
   uint32_t H = M->componentCount / 2;
 
-  PXInstList &L = list();
-  auto immU = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
-  auto temp = [&] { return newTempOperand(PXDT_UInt32, 1); };
+  PXInstList &L = insts;
+  auto immU = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
+  auto temp = [&] { return factory.newTempOperand(PXDT_UInt32, 1); };
   auto emit = [&](uint32_t Opcode, ArrayRef<const PXOperand *> Sources, const PXOperand *D) {
     PXInst *I = L.appendPlain(Opcode, Sources);
     I->destination = D;
@@ -156,9 +136,9 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   auto load = [&](const PXOperand *D, const PXOperand *Address, uint32_t Words) {
     emit(PXCallOp_LocalBlock, {M, Address, immU(Words)}, D);
   };
-  auto barrier = [&] { emitBarrier(immU(3)); };
+  auto barrier = [&] { writer.emitBarrier(immU(3)); };
   auto flip = [&] { emit(PXCallOp_Select, {T, immU(0), immU(1)}, T); };
-  auto label = [&] { return newClassOperand(WGLabelClass, PXDT_UInt32, 1); };
+  auto label = [&] { return factory.newClassOperand(WGLabelClass, PXDT_UInt32, 1); };
   const PXOperand *Inst = getFixedRegisterOperand(WGInstanceNumberPosition);
 
   // The byte address and the word index of the current half.
@@ -167,18 +147,19 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   const PXOperand *I = temp();
   emit(PXCallOp_Multiply, {immU(H), T}, I);
 
-  if (Family == 'b') {
-    const PXOperand *V = getOperand(CI.getArgOperand(0));
-    const PXOperand *D = getOperand(&CI);
+  if (Fold == PXWGFold_Broadcast) {
+    const PXOperand *V = writer.getOperand(CI.getArgOperand(0));
+    const PXOperand *D = writer.getOperand(&CI);
     const PXOperand *Cn = temp();
     emit(PXCallOp_CompareEQ,
-         {getWorkItemValue(WGLocalIdSlot), componentOrSelf(getOperand(CI.getArgOperand(1)), 0)},
+         {writer.records().getWorkItemValue(WGLocalIdSlot),
+          factory.componentOrSelf(writer.getOperand(CI.getArgOperand(1)), 0)},
          Cn);
     for (unsigned A = 2; A < CI.arg_size() && A < 4; ++A) {
       const PXOperand *C2 = temp();
       emit(PXCallOp_CompareEQ,
-           {getWorkItemValue(WGLocalIdSlot + A - 1),
-            componentOrSelf(getOperand(CI.getArgOperand(A)), 0)},
+           {writer.records().getWorkItemValue(WGLocalIdSlot + A - 1),
+            factory.componentOrSelf(writer.getOperand(CI.getArgOperand(A)), 0)},
            C2);
       emit(PXCallOp_And, {Cn, C2}, Cn);
     }
@@ -192,14 +173,14 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     return;
   }
 
-  if (Family == 'a') {
-    bool Any = Identifier.size() > 12 && Identifier[12] == 'n';
+  if (Fold == PXWGFold_Vote) {
+    bool Any = Operation == PXWGOp_Any;
     uint32_t E = Any ? 0 : 1;
-    const PXOperand *P = getOperand(CI.getArgOperand(0));
-    const PXOperand *D = getOperand(&CI);
+    const PXOperand *P = writer.getOperand(CI.getArgOperand(0));
+    const PXOperand *D = writer.getOperand(&CI);
     unsigned X = 0, Y = 0, Z = 0;
     uint64_t Invocations = 0;
-    if (getRequiredWorkGroupSize(getAPIKind(), getCurrentKernel(), X, Y, Z))
+    if (getRequiredWorkGroupSize(writer.getAPIKind(), writer.getCurrentKernel(), X, Y, Z))
       Invocations = uint64_t(X) * Y * Z;
     auto vote = [&](const PXOperand *A) {
       L.appendPlain(PXCallOp_If, {P});
@@ -229,13 +210,13 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
       emit(PXCallOp_Multiply, {immU(4), A}, A);
       return A;
     };
-    const PXOperand *A = slotAddress(getSliceIndex());
+    const PXOperand *A = slotAddress(sliceIndex());
     store(immU(E), A, 1);
     vote(A);
     barrier();
     L.appendMove(immU(E))->destination = D;
     const PXOperand *Cn = temp();
-    emit(PXCallOp_CompareLT, {Inst, getSlotCount()}, Cn);
+    emit(PXCallOp_CompareLT, {Inst, writer.records().getSlotCount()}, Cn);
     const PXOperand *A2 = slotAddress(Inst);
     L.appendPlain(PXCallOp_If, {Cn});
     const PXOperand *Yv = temp();
@@ -249,40 +230,42 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   }
 
   // Reductions and scans.
-  bool Signed = !wgNameIsUnsigned(CI.getCalledFunction()->getName());
+  bool Signed = !Call.unsignedLastParameter;
   const WGOperationInfo &Info = WGOperations[Op];
-  const PXOperand *X = getValueOperand(CI.getArgOperand(0), Signed);
-  const PXOperand *D = getValueOperand(&CI, Signed);
+  const PXOperand *X = writer.getValueOperand(CI.getArgOperand(0), Signed);
+  const PXOperand *D = writer.getValueOperand(&CI, Signed);
   // The slice index and slot count, made where a form needs them.
   const PXOperand *S = nullptr, *NS = nullptr;
   auto sliceValues = [&] {
-    S = getSliceIndex();
-    NS = getSlotCount();
+    S = sliceIndex();
+    NS = writer.records().getSlotCount();
   };
   bool Wide = W == 64;
   // Signed 64-bit minimum and maximum run on the unsigned order: with the
   // sign bit of the high word flipped, signed order is unsigned order.
   bool FlipSign = Wide && Signed && Op != WGAdd;
   if (FlipSign) {
-    const PXOperand *UX = newTempOperand(PXDT_UInt32, X->componentCount);
-    L.appendMove(withDataType(componentOrSelf(X, 0), PXDT_UInt32))->destination =
-        getComponentOperand(UX, 0);
-    emit(WGXorOpcode, {withDataType(componentOrSelf(X, 1), PXDT_UInt32), immU(WGHighSignBit)},
-         getComponentOperand(UX, 1));
+    const PXOperand *UX = factory.newTempOperand(PXDT_UInt32, X->componentCount);
+    L.appendMove(factory.withDataType(factory.componentOrSelf(X, 0), PXDT_UInt32))->destination =
+        factory.getComponentOperand(UX, 0);
+    emit(WGXorOpcode,
+         {factory.withDataType(factory.componentOrSelf(X, 1), PXDT_UInt32), immU(WGHighSignBit)},
+         factory.getComponentOperand(UX, 1));
     X = UX;
   }
   const PXOperand *Result = D;
   if (FlipSign)
-    D = newTempOperand(PXDT_UInt32, Result->componentCount);
+    D = factory.newTempOperand(PXDT_UInt32, Result->componentCount);
   bool UseSigned = Signed && !FlipSign;
   uint64_t Identity64 = UseSigned ? Info.signed64 : Info.unsigned64;
   uint32_t Identity32 = Float ? (Scan ? Info.floatScan : Info.floatReduce)
                               : (UseSigned ? Info.signed32 : Info.unsigned32);
   auto finish = [&] {
     if (FlipSign) {
-      L.appendMove(getComponentOperand(D, 0))->destination = componentOrSelf(Result, 0);
-      emit(WGXorOpcode, {getComponentOperand(D, 1), immU(WGHighSignBit)},
-           withDataType(componentOrSelf(Result, 1), PXDT_UInt32));
+      L.appendMove(factory.getComponentOperand(D, 0))->destination =
+          factory.componentOrSelf(Result, 0);
+      emit(WGXorOpcode, {factory.getComponentOperand(D, 1), immU(WGHighSignBit)},
+           factory.withDataType(factory.componentOrSelf(Result, 1), PXDT_UInt32));
     }
     flip();
   };
@@ -298,9 +281,9 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   if (!Scan) {
     if (Float) {
       sliceValues();
-      const PXOperand *Acc = newTempOperand(PXDT_Float32, 1);
+      const PXOperand *Acc = factory.newTempOperand(PXDT_Float32, 1);
       const PXOperand *N = temp();
-      L.appendMove(immU(Identity32))->destination = withDataType(Acc, PXDT_UInt32);
+      L.appendMove(immU(Identity32))->destination = factory.withDataType(Acc, PXDT_UInt32);
       L.appendMove(immU(0))->destination = N;
       const PXOperand *Lh = label(), *Le = label();
       L.appendPlain(PXCallOp_Label, {Lh});
@@ -319,8 +302,8 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
       emit(PXCallOp_Add, {B, E}, E);
       store(Acc, E, 1);
       barrier();
-      const PXOperand *Sum = newTempOperand(PXDT_Float32, 1);
-      L.appendMove(immU(Identity32))->destination = withDataType(Sum, PXDT_UInt32);
+      const PXOperand *Sum = factory.newTempOperand(PXDT_Float32, 1);
+      L.appendMove(immU(Identity32))->destination = factory.withDataType(Sum, PXDT_UInt32);
       L.appendMove(immU(0))->destination = N;
       const PXOperand *L2h = label(), *L2e = label();
       L.appendPlain(PXCallOp_Label, {L2h});
@@ -339,8 +322,9 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     if (!Wide) {
       store(immU(Identity32), B, 1);
       barrier();
-      const PXOperand *Slot = getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
-      const PXOperand *O = newTempOperand(X->dataType, X->componentCount);
+      const PXOperand *Slot =
+          writer.getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
+      const PXOperand *O = factory.newTempOperand(X->dataType, X->componentCount);
       emit(Info.atomic, {Slot, X}, O);
       barrier();
       load(D, B, 1);
@@ -348,28 +332,28 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
     }
     storeIdentity(B);
     barrier();
-    const PXOperand *L0 = getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
-    const PXOperand *L1 = getLocalMemoryOperand(I, 1, X->dataType, WordIndexScale, M->value);
-    const PXOperand *XLo = componentOrSelf(X, 0), *XHi = componentOrSelf(X, 1);
+    const PXOperand *L0 = writer.getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
+    const PXOperand *L1 = writer.getLocalMemoryOperand(I, 1, X->dataType, WordIndexScale, M->value);
+    const PXOperand *XLo = factory.componentOrSelf(X, 0), *XHi = factory.componentOrSelf(X, 1);
     if (Op == WGAdd) {
       const PXOperand *O = temp();
       emit(PXCallOp_LocalAtomicAdd,
-           {withDataType(L0, PXDT_UInt32), withDataType(XLo, PXDT_UInt32)}, O);
-      const PXOperand *Yc = newTempOperand(PXDT_UInt32, X->componentCount);
-      PXInst *Carry = emit(PXCallOp_AddCarry, {O, withDataType(XLo, PXDT_UInt32)},
-                           getComponentOperand(Yc, 0));
-      Carry->secondDestination = getComponentOperand(Yc, 1);
-      const PXOperand *Hs = newTempOperand(X->dataType, 1);
-      emit(PXCallOp_Add, {getComponentOperand(Yc, 1), XHi}, Hs);
+           {factory.withDataType(L0, PXDT_UInt32), factory.withDataType(XLo, PXDT_UInt32)}, O);
+      const PXOperand *Yc = factory.newTempOperand(PXDT_UInt32, X->componentCount);
+      PXInst *Carry = emit(PXCallOp_AddCarry, {O, factory.withDataType(XLo, PXDT_UInt32)},
+                           factory.getComponentOperand(Yc, 0));
+      Carry->secondDestination = factory.getComponentOperand(Yc, 1);
+      const PXOperand *Hs = factory.newTempOperand(X->dataType, 1);
+      emit(PXCallOp_Add, {factory.getComponentOperand(Yc, 1), XHi}, Hs);
       emit(PXCallOp_LocalAtomicAdd, {L1, Hs}, Hs);
     } else {
-      const PXOperand *O = newTempOperand(X->dataType, X->componentCount);
-      emit(Info.atomic, {L1, XHi}, componentOrSelf(O, 0));
+      const PXOperand *O = factory.newTempOperand(X->dataType, X->componentCount);
+      emit(Info.atomic, {L1, XHi}, factory.componentOrSelf(O, 0));
       barrier();
       const PXOperand *Eq = temp();
       emit(PXCallOp_CompareEQ, {L1, XHi}, Eq);
       L.appendPlain(PXCallOp_If, {Eq});
-      emit(Info.atomic, {L0, XLo}, componentOrSelf(O, 0));
+      emit(Info.atomic, {L0, XLo}, factory.componentOrSelf(O, 0));
       L.appendPlain(PXCallOp_Else, {});
       L.appendPlain(PXCallOp_EndIf, {});
     }
@@ -382,7 +366,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   sliceValues();
   uint32_t EB = Wide ? 8 : 4;
   uint32_t Words = Wide ? 2 : 1;
-  bool Inclusive = Identifier.startswith("work_group_scan_inclusive");
+  bool Inclusive = Fold == PXWGFold_InclusiveScan;
   const PXOperand *E = temp();
   emit(PXCallOp_Multiply, {immU(EB), S}, E);
   emit(PXCallOp_Add, {E, B}, E);
@@ -391,30 +375,32 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   L.appendPlain(PXCallOp_SliceOrder, {});
   auto combine = [&](const PXOperand *Into, const PXOperand *A, const PXOperand *Other) {
     if (Wide)
-      emit64BitReduceOp(Info.plain, getComponentOperand(Into, 0), getComponentOperand(Into, 1),
-                        componentOrSelf(A, 0), componentOrSelf(A, 1), componentOrSelf(Other, 0),
-                        componentOrSelf(Other, 1));
+      emit64BitReduceOp(Info.plain, factory.getComponentOperand(Into, 0),
+                        factory.getComponentOperand(Into, 1), factory.componentOrSelf(A, 0),
+                        factory.componentOrSelf(A, 1), factory.componentOrSelf(Other, 0),
+                        factory.componentOrSelf(Other, 1));
     else
       emit(Info.plain, {A, Other}, Into);
   };
   if (!Wide && !Float) {
     const PXOperand *Ai = temp();
     emit(PXCallOp_Add, {S, I}, Ai);
-    const PXOperand *Slot = getLocalMemoryOperand(Ai, 0, X->dataType, WordIndexScale, M->value);
+    const PXOperand *Slot =
+        writer.getLocalMemoryOperand(Ai, 0, X->dataType, WordIndexScale, M->value);
     emit(Info.atomic, {Slot, X}, D);
     if (Inclusive)
       emit(Info.plain, {D, X}, D);
   } else {
     const PXOperand *N = temp();
     const PXOperand *Lh = label();
-    const PXOperand *Lim = newTempOperand(PXDT_Int32, 1);
+    const PXOperand *Lim = factory.newTempOperand(PXDT_Int32, 1);
     L.appendMove(immU(WGSliceSize))->destination = Lim;
     L.appendMove(immU(0))->destination = N;
     L.appendPlain(PXCallOp_Label, {Lh});
     const PXOperand *Cn = temp();
     emit(PXCallOp_CompareEQ, {N, Inst}, Cn);
     L.appendPlain(PXCallOp_If, {Cn});
-    const PXOperand *V = newTempOperand(X->dataType, Words);
+    const PXOperand *V = factory.newTempOperand(X->dataType, Words);
     load(V, E, Words);
     if (!Inclusive)
       L.appendMove(V)->destination = D;
@@ -442,7 +428,7 @@ void PXFunctionWriter::translateWorkGroupCall(CallInst &CI, StringRef Identifier
   const PXOperand *Cn = temp();
   emit(PXCallOp_CompareLT, {J, S}, Cn);
   L.appendPlain(PXCallOp_If, {Cn});
-  const PXOperand *V = newTempOperand(X->dataType, Words);
+  const PXOperand *V = factory.newTempOperand(X->dataType, Words);
   load(V, Aj, Words);
   combine(D, D, V);
   L.appendPlain(PXCallOp_EndIf, {});

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -46,93 +47,95 @@ bool hasHwWorkGroupIds(const PXKernelState &S) {
 
 } // namespace
 
-const PXOperand *PXFunctionWriter::getWorkItemSlot(unsigned Slot) const {
-  if (!kernelState || Slot >= PXWI_Count)
+const PXOperand *PXKernelRecordWriter::getWorkItemSlot(unsigned Slot) const {
+  if (Slot >= PXWI_Count)
     return nullptr;
-  return kernelState->workItemValues[Slot];
+  return state->workItemValues[Slot];
 }
 
-void PXFunctionWriter::setWorkItemSlot(unsigned Slot, const PXOperand *Op) {
+void PXKernelRecordWriter::setWorkItemSlot(unsigned Slot, const PXOperand *Op) {
   if (Slot < PXWI_Count)
-    getKernelState().workItemValues[Slot] = Op;
+    kernelState().workItemValues[Slot] = Op;
 }
 
-const PXOperand *PXFunctionWriter::getWorkItemValue(unsigned Slot) {
+const PXOperand *PXKernelRecordWriter::getWorkItemValue(unsigned Slot) {
   if (const PXOperand *Op = getWorkItemSlot(Slot))
     return Op;
-  reportInternalError("work-item value " + Twine(Slot) + " is not available" +
-                      (currentFunction ? " (in " + currentFunction->getName() + ")" : Twine()));
-  return getRegisterOperand(0, PXDT_UInt32);
+  writer.reportInternalError("work-item value " + Twine(Slot) + " is not available" +
+                             (writer.getCurrentFunction()
+                                  ? " (in " + writer.getCurrentFunction()->getName() + ")"
+                                  : Twine()));
+  return writer.getRegisterOperand(0, PXDT_UInt32);
 }
 
-const PXOperand *PXFunctionWriter::scratchValue(uint32_t Dword) {
-  PXKernelState &S = getKernelState();
-  const PXOperand *Buffer = S.scratchBuffer ? getMemoryState().localBuffers.lookup(S.scratchBuffer)
-                                            : nullptr;
+const PXOperand *PXKernelRecordWriter::scratchValue(uint32_t Dword) {
+  PXKernelState &S = kernelState();
+  const PXOperand *Buffer =
+      S.scratchBuffer ? writer.getMemoryState().localBuffers.lookup(S.scratchBuffer) : nullptr;
   if (!Buffer)
     return nullptr;
-  const PXOperand *T = newTempOperand(PXDT_UInt32, 1);
-  list()
-      .appendPlain(LocalAccessOpcode,
-                   {Buffer, getRegisterOperand(4 * Dword, PXDT_UInt32), getRegisterOperand(1, PXDT_UInt32)})
+  const PXOperand *T = writer.newTempOperand(PXDT_UInt32, 1);
+  writer.list()
+      .appendPlain(LocalAccessOpcode, {Buffer, writer.getRegisterOperand(4 * Dword, PXDT_UInt32),
+                                       writer.getRegisterOperand(1, PXDT_UInt32)})
       ->destination = T;
   return T;
 }
 
-const PXOperand *PXFunctionWriter::isLastWorkGroup(uint32_t D) {
-  PXKernelState &S = getKernelState();
+const PXOperand *PXKernelRecordWriter::isLastWorkGroup(uint32_t D) {
+  PXKernelState &S = kernelState();
   if (D > 2)
-    return getRegisterOperand(0, PXDT_UInt32);
+    return writer.getRegisterOperand(0, PXDT_UInt32);
   if (S.scratchBuffer && D < S.scratchDwords)
     if (const PXOperand *V = scratchValue(D))
       return V;
   if (!hasHwWorkGroupIds(S))
-    return getRegisterOperand(0, PXDT_UInt32);
-  PXInstList &L = list();
-  const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *One = getRegisterOperand(1, PXDT_UInt32);
+    return writer.getRegisterOperand(0, PXDT_UInt32);
+  PXInstList &L = writer.list();
+  const PXOperand *R = writer.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *One = writer.getRegisterOperand(1, PXDT_UInt32);
   L.appendPlain(PXOp_Subtract, {getWorkItemValue(PXWI_NumGroups + D), One})->destination = R;
   L.appendPlain(PXOp_CompareEQ, {R, getWorkItemValue(PXWI_GroupId + D)})->destination = R;
-  L.appendPlain(PXOp_Select, {R, One, getRegisterOperand(0, PXDT_UInt32)})->destination = R;
+  L.appendPlain(PXOp_Select, {R, One, writer.getRegisterOperand(0, PXDT_UInt32)})->destination = R;
   return R;
 }
 
-const PXOperand *PXFunctionWriter::getLocalSize(uint32_t D) {
-  PXKernelState &S = getKernelState();
+const PXOperand *PXKernelRecordWriter::getLocalSize(uint32_t D) {
+  PXKernelState &S = kernelState();
   // OpenCL gives dimensions past the last a size of 1.
   if (D > 2)
-    return getRegisterOperand(1, PXDT_UInt32);
+    return writer.getRegisterOperand(1, PXDT_UInt32);
   if (S.scratchBuffer && D + 3 < S.scratchDwords)
     if (const PXOperand *V = scratchValue(D + 3))
       return V;
   if (!hasHwWorkGroupIds(S))
     return getWorkItemValue(PXWI_LocalSize + D);
   const PXOperand *Last = isLastWorkGroup(D);
-  const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
-  list()
+  const PXOperand *R = writer.newTempOperand(PXDT_UInt32, 1);
+  writer.list()
       .appendPlain(PXOp_Select, {Last, getWorkItemValue(PXWI_LastLocalSize + D),
                                  getWorkItemValue(PXWI_LocalSize + D)})
       ->destination = R;
   return R;
 }
 
-const PXOperand *PXFunctionWriter::getSlotCount() {
-  PXKernelState &S = getKernelState();
+const PXOperand *PXKernelRecordWriter::getSlotCount() {
+  PXKernelState &S = kernelState();
   if (S.scratchBuffer && S.scratchDwords > 6)
     if (const PXOperand *V = scratchValue(6))
       return V;
   if (hasHwWorkGroupIds(S)) {
-    PXInstList &L = list();
-    const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
+    PXInstList &L = writer.list();
+    const PXOperand *R = writer.newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(MultiplyOpcode, {getLocalSize(0), getLocalSize(1)})->destination = R;
     L.appendPlain(MultiplyOpcode, {R, getLocalSize(2)})->destination = R;
-    L.appendPlain(PXOp_Add, {R, getRegisterOperand(127, PXDT_UInt32)})->destination = R;
-    L.appendPlain(PXOp_Divide, {R, getRegisterOperand(128, PXDT_UInt32)})->destination = R;
+    L.appendPlain(PXOp_Add, {R, writer.getRegisterOperand(127, PXDT_UInt32)})->destination = R;
+    L.appendPlain(PXOp_Divide, {R, writer.getRegisterOperand(128, PXDT_UInt32)})->destination = R;
     return R;
   }
   uint64_t Size = uint64_t(S.reqdX) * S.reqdY * S.reqdZ;
   if (Size != 0)
-    return getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
+    return writer.getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
   return getWorkItemValue(PXWI_SlotCount);
 }
 
@@ -140,34 +143,32 @@ const PXOperand *PXFunctionWriter::getSlotCount() {
 // Device-enqueue arrays
 //===----------------------------------------------------------------------===//
 
-Value *PXFunctionWriter::getEnqueuePlaceholder(unsigned Which) {
-  PXKernelState &S = getKernelState();
+Value *PXKernelRecordWriter::getEnqueuePlaceholder(unsigned Which) {
+  PXKernelState &S = kernelState();
   if (Which >= S.enqueuePlaceholders.size())
     return nullptr;
   if (!S.enqueuePlaceholders[Which]) {
     // Values of no function: arguments of a function that is never made
     // would do too, but a plain argument object is the smallest value that
     // belongs nowhere.
-    auto Placeholder = std::make_unique<Argument>(Type::getInt32Ty(getContext()),
-                                                  EnqueueArrayNames[Which]);
+    auto Placeholder =
+        std::make_unique<Argument>(Type::getInt32Ty(writer.getContext()), EnqueueArrayNames[Which]);
     S.enqueuePlaceholders[Which] = Placeholder.get();
     S.ownedValues.push_back(std::move(Placeholder));
   }
   return S.enqueuePlaceholders[Which];
 }
 
-const PXOperand *PXFunctionWriter::getInputOperand(const Value *V) const {
-  if (!kernelState)
-    return nullptr;
-  for (auto &Entry : kernelState->inputMap)
+const PXOperand *PXKernelRecordWriter::getInputOperand(const Value *V) const {
+  for (auto &Entry : state->inputMap)
     if (Entry.first == V)
       return Entry.second;
   return nullptr;
 }
 
-const PXOperand *PXFunctionWriter::getEnqueueSupportValue(const PXOperand *KernelIndex,
-                                                          unsigned Which) {
-  PXKernelState &S = getKernelState();
+const PXOperand *PXKernelRecordWriter::getEnqueueSupportValue(const PXOperand *KernelIndex,
+                                                              unsigned Which) {
+  PXKernelState &S = kernelState();
   if (Which > 6)
     Which = 0;
   if (!S.enqueueArraysMade) {
@@ -178,22 +179,39 @@ const PXOperand *PXFunctionWriter::getEnqueueSupportValue(const PXOperand *Kerne
     if (Info)
       for (Function *K : Info->enqueuedKernels)
         for (Argument &A : K->args())
-          ArgumentDwords += isImageValue(apiKind, &A) ? 6 : getTypeSizeInfo().getNumDwords(A.getType());
+          ArgumentDwords += isImageValue(writer.getAPIKind(), &A)
+                                ? 6
+                                : writer.getTypeSizeInfo().getNumDwords(A.getType());
     const uint64_t Sizes[9] = {2 * Kernels, 2 * Kernels, 2 * Kernels, 2 * Kernels, Kernels,
                                Kernels,     Kernels,     20 * Kernels, ArgumentDwords};
     for (unsigned I = 0; I < 9; ++I) {
       uint32_t Count = static_cast<uint32_t>(std::min<uint64_t>(Sizes[I], UINT32_MAX / 2));
-      const PXOperand *Array = newClassOperand(EnqueueArrayClass, PXDT_Int32, Count ? Count : 1,
-                                               getEnqueuePlaceholder(I));
-      alignClassCounter(EnqueueArrayClass);
+      const PXOperand *Array = writer.newClassOperand(EnqueueArrayClass, PXDT_Int32,
+                                                      Count ? Count : 1, getEnqueuePlaceholder(I));
+      writer.alignClassCounter(EnqueueArrayClass);
       S.enqueueArrays[I] = Array;
       S.inputMap.push_back({getEnqueuePlaceholder(I), Array});
     }
   }
   uint32_t Width = Which <= 2 ? 2 : 1;
   const PXOperand *Element =
-      getBufferElementOperand(S.enqueueArrays[Which], KernelIndex, 0, PXDT_Int32, Width, 1);
-  return viewWithCount(Element, Width, 0);
+      writer.getBufferElementOperand(S.enqueueArrays[Which], KernelIndex, 0, PXDT_Int32, Width, 1);
+  return writer.viewWithCount(Element, Width, 0);
+}
+
+//===----------------------------------------------------------------------===//
+// Sampler bindings
+//===----------------------------------------------------------------------===//
+
+const PXOperand *PXKernelRecordWriter::findSampler(const Value *SamplerValue) const {
+  for (auto &Entry : state->samplerBindings)
+    if (Entry.first == SamplerValue)
+      return Entry.second;
+  return nullptr;
+}
+
+void PXKernelRecordWriter::bindSampler(Value *SamplerValue, const PXOperand *Op) {
+  state->samplerBindings.push_back({SamplerValue, Op});
 }
 
 } // namespace pxc

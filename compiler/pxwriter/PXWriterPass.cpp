@@ -5,18 +5,18 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
-#include "pxwriter/KernelRecordHandout.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
-#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 using namespace llvm;
@@ -35,13 +36,6 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
-
-// Address spaces of the resources the graphics writer binds by decoration.
-constexpr unsigned ResourceSpace = 10;
-constexpr unsigned GLSLBufferSpaceA = 1;
-constexpr unsigned GLSLBufferSpaceB = 11;
-// OpenCL's global address space, home of the program-scope globals.
-constexpr unsigned OpenCLGlobalSpace = 1;
 
 void reportInternalError(LLVMContext &Ctx, const Twine &What) {
   reportCompileError(Ctx, "Internal error: " + What + ".");
@@ -126,7 +120,7 @@ std::vector<GlobalVariable *> PXWriterPass::selectProgramGlobals(Module &M,
 
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
   for (GlobalVariable &G : M.globals())
-    if (G.getAddressSpace() == OpenCLGlobalSpace && !G.use_empty())
+    if (G.getAddressSpace() == addrspace::Global && !G.use_empty())
       Keyed.push_back({std::max(explicitAlignment(G), TSI.getABIAlignment(G.getValueType())), &G});
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto &L, const auto &R) { return L.first > R.first; });
@@ -210,9 +204,9 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   // 2. Graphics resources, grouped by binding for the kernel writer.
   ResourceBindingTable Resources;
   if (Kind != API_OpenCL) {
-    groupGlobalsByDecoration(M, ResourceSpace, ResourceSpace, Resources.space10);
+    groupGlobalsByDecoration(M, addrspace::Resource, addrspace::Resource, Resources.space10);
     if (Kind == API_GLSL)
-      groupGlobalsByDecoration(M, GLSLBufferSpaceA, GLSLBufferSpaceB, Resources.space1And11);
+      groupGlobalsByDecoration(M, addrspace::Global, addrspace::Buffer, Resources.space1And11);
   }
 
   // 3. Nothing to write without kernels.
@@ -244,22 +238,25 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   // converter lands with the debug entries.
 
   // 7. Enqueued kernels first, then the entry points.
+  std::map<const GlobalVariable *, uint32_t> GlobalOffsets;
   if (Kind == API_OpenCL)
     for (GlobalVariable &G : M.globals())
       if (std::optional<uint32_t> Offset = Data.getOffset(&G))
-        Writer.getMemoryState().globalOffsets[&G] = *Offset;
+        GlobalOffsets[&G] = *Offset;
   PXKernelWriterInputs Inputs;
   Inputs.options = &Options;
   Inputs.apiInfo = &Info;
   Inputs.callGraph = &CallGraph;
   Inputs.program = Program;
   Inputs.finaliseKernel = machine->finaliseKernel;
-  Writer.setKernelWriterInputs(Inputs);
+  Inputs.globalOffsets = &GlobalOffsets;
+  PXKernelRecordWriter KernelRecords(Writer, Inputs);
   size_t ErrorsBefore = compileErrorCount(Ctx);
-  Writer.writeKernels(M, Info.enqueuedKernels.getArrayRef());
+  KernelRecords.writeKernels(M, Info.enqueuedKernels.getArrayRef());
   if (compileErrorCount(Ctx) == ErrorsBefore)
-    Writer.writeKernels(M, Info.entryPoints.getArrayRef());
-  unwritten.assign(Writer.getUnwrittenKernels().begin(), Writer.getUnwrittenKernels().end());
+    KernelRecords.writeKernels(M, Info.entryPoints.getArrayRef());
+  ArrayRef<PXUnwrittenKernel> Unwritten = KernelRecords.getUnwrittenKernels();
+  unwritten.assign(Unwritten.begin(), Unwritten.end());
 
   // 8. The writer's state goes with this frame.
   return PreservedAnalyses::all();

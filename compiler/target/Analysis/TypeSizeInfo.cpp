@@ -3,6 +3,7 @@
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -42,24 +43,6 @@ uint64_t addChecked(uint64_t A, uint64_t B, bool &Overflow) {
   uint64_t R = SaturatingAdd(A, B, &Sat);
   Overflow |= Sat;
   return R;
-}
-
-// Pointers in these address spaces count as what they point to.
-bool countsAsPointee(unsigned AS) {
-  switch (AS) {
-  case 6:
-  case 10:
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 17:
-  case 18:
-  case 19:
-    return true;
-  default:
-    return false;
-  }
 }
 
 unsigned fixedElementCount(VectorType *VT) {
@@ -161,13 +144,15 @@ DwordCounter::Step DwordCounter::peel(Type *T) {
         continue;
       }
       unsigned AS = PT->getAddressSpace();
-      if (countsAsPointee(AS) && Pointee) {
+      if (addrspace::countsAsPointee(AS) && Pointee) {
         F = mulChecked(F, M, Overflow);
         M = 1;
         T = Pointee;
         continue;
       }
-      uint64_t Slots = (AS == 31 || AS == 32) ? 1 : TSI.getPointerSizeInDwords(AS);
+      uint64_t Slots = (AS == addrspace::OperandStorage || AS == addrspace::OperandStorageAlt)
+                           ? 1
+                           : TSI.getPointerSizeInDwords(AS);
       return {nullptr, scaled(Slots, M, F)};
     }
     uint64_t Slots = 1;
@@ -234,18 +219,18 @@ unsigned TypeSizeInfo::getNumDwords(Type *T) const {
 
 unsigned TypeSizeInfo::getPointerSizeInDwords(unsigned AS) const {
   switch (AS) {
-  case 0:
-  case 1:
-  case 2:
-  case 3:
-  case 33:
-  case 34:
-  case 35:
-  case 36:
-  case 37:
+  case addrspace::Private:
+  case addrspace::Global:
+  case addrspace::Constant:
+  case addrspace::Local:
+  case addrspace::Descriptor:
+  case addrspace::InputControlPoints:
+  case addrspace::OutputControlPoints:
+  case addrspace::StageInputs:
+  case addrspace::WordAddressed:
     return DL->getPointerSize(AS) / 4;
-  case 4:
-  case 5:
+  case addrspace::Generic:
+  case addrspace::Wide:
     return 2;
   default:
     reportCompileError(*Ctx, msg::UnknownAddressSpace);

@@ -69,9 +69,8 @@ bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
                         C.Mangled.back() == 'j' || C.Mangled.back() == 'm') ||
                       StringRef(C.Mangled).endswith("Dh");
   const PXOperand *S = F.Writer.getValueOperand(K->getArg(0), Signed);
-  // The identifier: the demangled text from "convert_" to the end.
-  const std::string Identifier = C.Mangled.substr(C.Mangled.find("convert_"));
-  F.Writer.translateConvertCall(*Call, Identifier, C.Mangled);
+  F.Writer.translateConvertCall(*Call,
+                                F.Writer.getCallTable().classify(*Call->getCalledFunction()));
   const PXOperand *D = F.Writer.getOperand(Call);
   L.appendPlain(140, {});
   PolyvexInst *Records = nullptr;

@@ -5,6 +5,7 @@
 
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/ZytIntrinsics.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "llvm/IR/Instructions.h"
 
@@ -42,7 +43,7 @@ WrittenCall writeCall(const std::string &Module, const char *Kind = OpenCLModule
   CompileErrorChannel Errors(F.Ctx);
   // The local and group ids the kernel writer would provide.
   for (unsigned Slot = 45; Slot <= 50; ++Slot)
-    F.Writer.setWorkItemSlot(Slot, F.Writer.newTempOperand(PXDT_UInt32, 1));
+    F.Writer.records().setWorkItemSlot(Slot, F.Writer.newTempOperand(PXDT_UInt32, 1));
   for (Instruction &I : F.fn("f")->getEntryBlock())
     if (auto *CI = dyn_cast<CallInst>(&I)) {
       F.Writer.translateIntrinsic(*CI);

@@ -8,6 +8,7 @@
 #include "WriterPassRun.h"
 
 #include "compute_program.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Pipeline/PipelineSetup.h"
@@ -384,15 +385,15 @@ define spir_kernel void @parent() { ret void }
     Info.enqueuedKernels.insert(F.fn(Name));
   PXKernelWriterInputs Inputs;
   Inputs.apiInfo = &Info;
-  F.Writer.setKernelWriterInputs(Inputs);
+  PXKernelRecordWriter Records(F.Writer, Inputs);
   const PXOperand *Index = F.Writer.getRegisterOperand(2, PXDT_UInt32);
-  const PXOperand *Stream = F.Writer.getEnqueueSupportValue(Index, 0);
-  const PXOperand *Shared = F.Writer.getEnqueueSupportValue(Index, 4);
+  const PXOperand *Stream = Records.getEnqueueSupportValue(Index, 0);
+  const PXOperand *Shared = Records.getEnqueueSupportValue(Index, 4);
   uint32_t Counter = F.Writer.getClassCounter(20);
   // 6, 6, 6, 6, 3, 3, 3, 60 and 4 + 0 + 2 argument words, each rounded to 4.
   EXPECT_EQ(Counter, 8u + 8 + 8 + 8 + 4 + 4 + 4 + 60 + 8);
   // A second call lays nothing out.
-  F.Writer.getEnqueueSupportValue(Index, 5);
+  Records.getEnqueueSupportValue(Index, 5);
   EXPECT_EQ(F.Writer.getClassCounter(20), Counter);
   // Entry 2 of the control streams: words 4 and 5 of array 0, no index.
   ASSERT_NE(Stream, nullptr);
@@ -403,10 +404,9 @@ define spir_kernel void @parent() { ret void }
   // Entry 2 of "SharedSize": array 4 starts at word 32.
   EXPECT_EQ(Shared->componentCount, 1u);
   EXPECT_EQ(Shared->registerNumber * 4 + Shared->firstLane(), 34u);
-  EXPECT_STREQ(F.Writer.getEnqueuePlaceholder(7)->getName().str().c_str(),
-               "EnqueuedKernelConsts");
+  EXPECT_STREQ(Records.getEnqueuePlaceholder(7)->getName().str().c_str(), "EnqueuedKernelConsts");
   // Any other array number is array 0.
-  const PXOperand *Other = F.Writer.getEnqueueSupportValue(Index, 9);
+  const PXOperand *Other = Records.getEnqueueSupportValue(Index, 9);
   EXPECT_EQ(Other->registerNumber * 4 + Other->firstLane(), 4u);
 }
 
@@ -419,23 +419,23 @@ TEST(KernelRecordWriter, WorkItemRoutinesWithoutScratch) {
   ZYTCompileOptions Options;
   PXKernelWriterInputs Inputs;
   Inputs.options = &Options;
-  F.Writer.setKernelWriterInputs(Inputs);
+  PXKernelRecordWriter Records(F.Writer, Inputs);
   const PXOperand *Size = F.Writer.newClassOperand(18, PXDT_UInt32, 1);
-  F.Writer.setWorkItemSlot(PXWI_LocalSize + 1, Size);
-  F.Writer.setWorkItemSlot(PXWI_SlotCount, Size);
-  EXPECT_TRUE(F.Writer.isLastWorkGroup(0)->isImmediate());
-  EXPECT_EQ(F.Writer.isLastWorkGroup(0)->registerNumber, 0u);
-  EXPECT_EQ(F.Writer.getLocalSize(1), Size);
-  EXPECT_EQ(F.Writer.getLocalSize(3)->registerNumber, 1u);
-  EXPECT_EQ(F.Writer.getSlotCount(), Size);
+  Records.setWorkItemSlot(PXWI_LocalSize + 1, Size);
+  Records.setWorkItemSlot(PXWI_SlotCount, Size);
+  EXPECT_TRUE(Records.isLastWorkGroup(0)->isImmediate());
+  EXPECT_EQ(Records.isLastWorkGroup(0)->registerNumber, 0u);
+  EXPECT_EQ(Records.getLocalSize(1), Size);
+  EXPECT_EQ(Records.getLocalSize(3)->registerNumber, 1u);
+  EXPECT_EQ(Records.getSlotCount(), Size);
   EXPECT_TRUE(F.List.instructions().empty());
 
   // With them: the last group's size where the group id is the last one.
   Options.coefficientUpdate = true;
   for (unsigned Slot = 0; Slot < PXWI_Count; ++Slot)
-    if (!F.Writer.getWorkItemSlot(Slot))
-      F.Writer.setWorkItemSlot(Slot, F.Writer.newClassOperand(18, PXDT_UInt32, 1));
-  const PXOperand *Local = F.Writer.getLocalSize(0);
+    if (!Records.getWorkItemSlot(Slot))
+      Records.setWorkItemSlot(Slot, F.Writer.newClassOperand(18, PXDT_UInt32, 1));
+  const PXOperand *Local = Records.getLocalSize(0);
   std::vector<uint32_t> Opcodes;
   for (const PXInst *I : F.List.instructions())
     Opcodes.push_back(I->opcode);

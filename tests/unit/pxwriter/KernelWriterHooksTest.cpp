@@ -10,6 +10,7 @@
 #include "polyvex_listing/PolyvexListing.h"
 #include "polyvex_listing/WrittenProgram.h"
 #include "pxwriter/PXDebugHooks.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/ZYTCompileOptions.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ struct HookedWrite : test::WriterFixture {
   ZYTCompileOptions Options;
   RecordingHooks Hooks;
   bool Graphics;
+  std::unique_ptr<PXKernelRecordWriter> Records;
 
   HookedWrite(const std::string &IR, const char *Kind, uint32_t Capacity)
       : WriterFixture(IR, Kind), Graphics(Kind != test::OpenCLModule) {
@@ -64,13 +67,13 @@ struct HookedWrite : test::WriterFixture {
     Inputs.apiInfo = &Info;
     Inputs.program = &Program;
     Inputs.debugHooks = &Hooks;
-    Writer.setKernelWriterInputs(Inputs);
+    Records = std::make_unique<PXKernelRecordWriter>(Writer, Inputs);
   }
   ~HookedWrite() {
     listing::releaseWrittenProgram(Program, Graphics ? listing::RecordFlavour::Graphics
                                                      : listing::RecordFlavour::OpenCL);
   }
-  void write(std::vector<Function *> Kernels) { Writer.writeKernels(*M, Kernels); }
+  void write(std::vector<Function *> Kernels) { Records->writeKernels(*M, Kernels); }
   std::string listing() const {
     return listing::listProgram(Program, Graphics ? listing::RecordFlavour::Graphics
                                                   : listing::RecordFlavour::OpenCL);
@@ -120,7 +123,7 @@ TEST(KernelWriterHooks, GraphicsOutputTable) {
         Proto.swizzle = O.Swizzle;
         Proto.componentCount = O.Components;
         Proto.bank = static_cast<uint8_t>(O.Bank);
-        W.Writer.addOutputOperand(W.Writer.makeOperand(Proto));
+        W.Records->addOutputOperand(W.Writer.makeOperand(Proto));
       }
     };
     W.write({W.fn("glsl_main")});
@@ -178,7 +181,7 @@ define spir_kernel void @k(i32 addrspace(1)* %out) {
         PXOperand Proto;
         Proto.registerNumber = 1;
         Proto.componentCount = 4;
-        W.Writer.addOutputOperand(W.Writer.makeOperand(Proto));
+        W.Records->addOutputOperand(W.Writer.makeOperand(Proto));
       };
       failRecordAllocationAfter(N);
       W.write({W.fn(C.Kernel)});
@@ -227,7 +230,7 @@ define void @second() {
     PXOperand Proto;
     Proto.registerKind = PXRK_Temp;
     Proto.componentCount = 4;
-    W.Writer.addOutputOperand(W.Writer.makeOperand(Proto));
+    W.Records->addOutputOperand(W.Writer.makeOperand(Proto));
   };
   W.write({W.fn("glsl_main"), W.fn("second")});
   ASSERT_EQ(W.Program.kernelCount, 2u);
@@ -322,9 +325,10 @@ define spir_kernel void @k() {
 // Without a builder the writer writes the same record and calls nothing.
 TEST(KernelWriterHooks, NoBuilderNoCalls) {
   HookedWrite W(GraphicsKernel, test::GLSLModule, 1);
-  PXKernelWriterInputs Inputs = W.Writer.getKernelState().inputs;
+  PXKernelWriterInputs Inputs = W.Records->getInputs();
   Inputs.debugHooks = nullptr;
-  W.Writer.setKernelWriterInputs(Inputs);
+  W.Records.reset();
+  W.Records = std::make_unique<PXKernelRecordWriter>(W.Writer, Inputs);
   W.write({W.fn("glsl_main")});
   EXPECT_TRUE(W.Hooks.Calls.empty());
   ASSERT_EQ(W.Program.kernelCount, 1u);

@@ -6,6 +6,7 @@
 #include "WriterFixture.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 
 #include "llvm/IR/Instructions.h"
@@ -152,7 +153,7 @@ TEST(PXTranslationServices, SeamsFailNamingWhatReachedThem) {
       {"translateGraphicsCall", [&] { W.translateGraphicsCall(*Call); }, "graphics call"},
       {"translateGraphicsIOCall", [&] { W.translateGraphicsIOCall(*Call); },
        "graphics input/output call"},
-      {"getWorkItemValue", [&] { W.getWorkItemValue(20); }, "work-item value 20"},
+      {"getWorkItemValue", [&] { W.records().getWorkItemValue(20); }, "work-item value 20"},
   };
   for (const Seam &S : Seams) {
     CompileErrorChannel Errors(F.Ctx);

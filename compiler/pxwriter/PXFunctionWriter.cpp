@@ -1,0 +1,48 @@
+//===- PXFunctionWriter.cpp - The writer's context and current list -------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXKernelRecordWriter.h"
+#include "target/Analysis/ModuleMemoryInfo.h"
+
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+PXFunctionWriter::PXFunctionWriter(Module &M, ModuleMemoryInfo &MemoryInfo, bool Pointers32)
+    : PXOperandFactory(M.getContext()), module(M), memoryInfo(MemoryInfo),
+      apiKind(MemoryInfo.getAPIKind()), pointers32(Pointers32) {}
+
+PXFunctionWriter::~PXFunctionWriter() = default;
+
+LLVMContext &PXFunctionWriter::getContext() const { return module.getContext(); }
+
+const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {
+  return memoryInfo.getTypeSizeInfo();
+}
+
+void PXFunctionWriter::reportInternalError(const Twine &What) const {
+  reportCompileError(getContext(), "Internal error: " + What + ".");
+}
+
+PXKernelRecordWriter &PXFunctionWriter::records() {
+  if (recordWriter)
+    return *recordWriter;
+  ownRecordWriter = std::make_unique<PXKernelRecordWriter>(*this, PXKernelWriterInputs());
+  return *ownRecordWriter;
+}
+
+PXInstList &PXFunctionWriter::list() {
+  if (currentList)
+    return *currentList;
+  reportInternalError("an instruction was written outside any function");
+  if (!discardList)
+    discardList = std::make_unique<PXInstList>(getContext());
+  return *discardList;
+}
+
+} // namespace pxc

@@ -1,0 +1,145 @@
+//===- PXKernelRecordWriter.h - One record per kernel -----------*- C++ -*-===//
+//
+// The kernel-record writer: for each kernel of a list it resets the
+// per-kernel state, prepares the kernel's implicit values (internal local
+// buffers, work-item values, argument descriptors, __local argument
+// buffers), has the function writer translate the kernel with everything it
+// calls, and fills the next record of the output program. It owns what it
+// keeps per kernel (PXKernelState.h): the translators read the work-item
+// values through it and tell it what the kernel uses.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "pxwriter/PXKernelState.h"
+#include "target/Analysis/APIKind.h"
+
+#include "llvm/ADT/ArrayRef.h"
+
+#include <cstdint>
+#include <memory>
+
+struct ComputeKernel;
+struct ComputeProgram;
+
+namespace llvm {
+class Function;
+class LLVMContext;
+class GlobalVariable;
+class Module;
+class Twine;
+class Value;
+} // namespace llvm
+
+namespace pxc {
+
+class PXFunctionWriter;
+class PXInstList;
+struct PXOperand;
+
+class PXKernelRecordWriter {
+public:
+  // Writes the kernels that Writer translates, with the facts of Inputs.
+  PXKernelRecordWriter(PXFunctionWriter &Writer, const PXKernelWriterInputs &Inputs);
+  ~PXKernelRecordWriter();
+  PXKernelRecordWriter(const PXKernelRecordWriter &) = delete;
+  PXKernelRecordWriter &operator=(const PXKernelRecordWriter &) = delete;
+
+  // Writes every kernel of List, in order, into the next records of the
+  // output program. A kernel that cannot be written leaves its record zero
+  // (the count still advances) and its reason in getUnwrittenKernels.
+  void writeKernels(llvm::Module &M, llvm::ArrayRef<llvm::Function *> List);
+  // Empties the per-kernel state and the translation's.
+  void resetKernelState(llvm::Module &M);
+  // Kernels of this write that got no record, with their reasons.
+  llvm::ArrayRef<PXUnwrittenKernel> getUnwrittenKernels() const;
+  // Leaves the kernel being written without a record, for Reason (the
+  // first reason given is kept).
+  void markKernelUnwritable(const llvm::Twine &Reason);
+  // The facts of this module write.
+  const PXKernelWriterInputs &getInputs() const { return state->inputs; }
+  // The record at the program's kernel count, counted; null, with an
+  // internal error, when the array holds no further record.
+  ComputeKernel *nextKernelRecord();
+  // For API kinds 1 to 3, the record at P.kernelCount, counted; null, with
+  // an internal error on Ctx's channel, when the array holds no further
+  // record. For any other kind null, and nothing changes.
+  static ComputeKernel *nextKernelRecord(ComputeProgram &P, APIKind Kind, llvm::LLVMContext &Ctx);
+
+  //===--------------------------------------------------------------------===//
+  // What the translators read and report
+  //===--------------------------------------------------------------------===//
+
+  // Work-item values of the kernel being written. Slot is one of the 54
+  // (PXWorkItemSlot); null when the kernel has none there.
+  const PXOperand *getWorkItemSlot(unsigned Slot) const;
+  void setWorkItemSlot(unsigned Slot, const PXOperand *Op);
+  // Work-item value Slot, or (failing the compile) the immediate 0.
+  const PXOperand *getWorkItemValue(unsigned Slot);
+  // 1 in the last work-group of dimension D, else 0.
+  const PXOperand *isLastWorkGroup(uint32_t D);
+  // The local size of this work-group in dimension D (1 for D > 2).
+  const PXOperand *getLocalSize(uint32_t D);
+  // The work-group's number of 128-invocation slots.
+  const PXOperand *getSlotCount();
+  // Entry KernelIndex of device-enqueue array Which (0-6); the nine arrays
+  // are laid out at the first call in a kernel.
+  const PXOperand *getEnqueueSupportValue(const PXOperand *KernelIndex, unsigned Which);
+  // Placeholder keys of the nine device-enqueue arrays in the input map.
+  llvm::Value *getEnqueuePlaceholder(unsigned Which);
+  // The operand of an input value (kind 2) of the kernel, or null.
+  const PXOperand *getInputOperand(const llvm::Value *V) const;
+  // The temporary that picks the half of the work-group functions' buffer,
+  // or null when the kernel has none.
+  const PXOperand *getWorkGroupFunctionTemp() const { return state->wgFunctionTemp; }
+  // The kernel uses sub-group operations.
+  void noteSubgroupUse() { state->usesSubgroups = true; }
+  // The sampler-bank operand bound to a sampler value, or null; and its
+  // binding, for the record's sampler table.
+  const PXOperand *findSampler(const llvm::Value *SamplerValue) const;
+  void bindSampler(llvm::Value *SamplerValue, const PXOperand *Op);
+  // Enters an output register of the graphics kernel being written; the
+  // record's output mask covers those of bank 0.
+  void addOutputOperand(const PXOperand *Op);
+  // The per-kernel state, for tests that look at what a kernel left.
+  const PXKernelState &getKernelState() const { return *state; }
+
+  //===--------------------------------------------------------------------===//
+  // Record fillers: each copies its part of the kernel's state into K
+  //===--------------------------------------------------------------------===//
+
+  void fillPrivateBlocks(ComputeKernel &K);
+  void fillLocalBlocks(ComputeKernel &K);
+  void fillWorkItemSlots(ComputeKernel &K);
+  void fillConstantTables(ComputeKernel &K);
+  void fillSamplerTable(ComputeKernel &K);
+  // Takes the next record and fills it whole for a graphics kernel.
+  void fillGraphicsRecord();
+  // The output slots and their mask from the kernel's bank-0 outputs.
+  void fillOutputTable(ComputeKernel &K);
+  // Debug-information hooks: List is about to receive F's translation; K
+  // is filled and holds its instructions. Nothing without a builder.
+  void markFunctionStart(PXInstList &List, llvm::Function &F);
+  void finishKernel(ComputeKernel &K);
+  // Enters the graphics kernel's built-in inputs before translation.
+  void setupGraphicsInputs();
+
+private:
+  PXKernelState &kernelState() { return *state; }
+  bool writeKernel(llvm::Function &F);
+  void prepareKernel(llvm::Function &F);
+  void prepareWorkItemValues(llvm::Function &F);
+  void describeArguments(llvm::Function &F);
+  void placeLocalArguments();
+  void translateKernelFunctions(llvm::Function &F);
+  void translateCoefficientTask(llvm::Function &F, llvm::Function &Task);
+  bool fillOpenCLRecord(ComputeKernel &K, llvm::Function &F);
+  void cleanUpKernel();
+  llvm::GlobalVariable *makeInternalBuffer(const char *Name, uint32_t Dwords);
+  const PXOperand *scratchValue(uint32_t Dword);
+
+  PXFunctionWriter &writer;
+  std::unique_ptr<PXKernelState> state;
+};
+
+} // namespace pxc
