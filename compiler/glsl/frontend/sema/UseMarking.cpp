@@ -18,8 +18,6 @@ namespace pxc {
 
 namespace {
 
-uint64_t UseMarkingVisits = 0;
-
 // Built-in ids of the variables these rules name.
 enum : uint32_t {
   kIdPosition = 1,
@@ -171,10 +169,13 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
   // not entered again.
   std::vector<ParseTreeNode *> Pending;
   Pending.push_back(Node);
+  GLSLCompilerState *State = markingState(Context);
+  uint64_t *Visits = State ? State->useMarkingVisits : nullptr;
   while (!Pending.empty()) {
     ParseTreeNode *Parent = Pending.back();
     Pending.pop_back();
-    ++UseMarkingVisits;
+    if (Visits)
+      ++*Visits;
     uint32_t First = Parent->kind == kNodeAssign ? 1 : 0;
     for (uint32_t I = Parent->childCount; I-- > First;) {
       ParseTreeNode *Child = Parent->children[I];
@@ -375,8 +376,5 @@ int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool W
   }
   return 1;
 }
-
-uint64_t GetUseMarkingVisits() { return UseMarkingVisits; }
-void ResetUseMarkingVisits() { UseMarkingVisits = 0; }
 
 } // namespace pxc

@@ -81,6 +81,10 @@ public:
     return compile(Source, 1, 0, true, false);
   }
 
+  // The nodes use marking visits in the compiles until the next call go to
+  // Counter (null: counted nowhere).
+  void countUseMarkingVisits(uint64_t *Counter) { Data.state->useMarkingVisits = Counter; }
+
 protected:
   GLSLCompilerData Data;
 };
@@ -705,9 +709,9 @@ void compileOnSmallStack(SmallStackJob &Job) {
   pthread_t Thread;
   auto Run = [](void *Argument) -> void * {
     auto *J = static_cast<SmallStackJob *>(Argument);
-    ResetUseMarkingVisits();
+    J->Test->countUseMarkingVisits(&J->Visits);
     J->Out = J->Test->compileSource(J->Source);
-    J->Visits = GetUseMarkingVisits();
+    J->Test->countUseMarkingVisits(nullptr);
     return nullptr;
   };
   ASSERT_EQ(pthread_create(&Thread, &Attributes, Run, &Job), 0);
@@ -754,10 +758,12 @@ TEST_F(ExpressionCheckTest, EachSubtreeMarkedOnce) {
   std::string Sum = "a";
   for (int I = 0; I < 400; ++I)
     Sum += " + a";
-  ResetUseMarkingVisits();
+  uint64_t Visits = 0;
+  countUseMarkingVisits(&Visits);
   Compiled Out = compile("float a;\nvoid main() {\n  float r = " + Sum + ";\n}\n");
+  countUseMarkingVisits(nullptr);
   EXPECT_EQ(Out.Messages, "");
-  EXPECT_LT(GetUseMarkingVisits(), 4000u);
+  EXPECT_LT(Visits, 4000u);
 }
 
 // Declares a built-in function by hand: Return Name(Parameters), each
