@@ -87,7 +87,7 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
                            GLSLInfoLog *Log) {
   uint32_t Api = Data->languageProfile;
   uint32_t Version = State->languageVersion;
-  auto Available = [&](uint32_t Feature) {
+  auto Available = [&](GLSLFeature Feature) {
     return isFeatureAvailable(Api, Version, Data->deprecationVersion, Feature);
   };
   auto Enabled = [&](uint32_t Extension) {
@@ -95,19 +95,19 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
   };
   switch (Kind) {
   case 3:
-    if (Available(184) || Enabled(EXT_ARB_geometry_shader4) || Enabled(EXT_OES_geometry_shader) ||
-        Enabled(EXT_EXT_geometry_shader))
+    if (Available(GLSLFeature::GeometryShaders) || Enabled(EXT_ARB_geometry_shader4) ||
+        Enabled(EXT_OES_geometry_shader) || Enabled(EXT_EXT_geometry_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::GeometryShaderUnavailable, static_cast<int>(Version));
     break;
   case 2:
-    if (Available(190) || Enabled(EXT_ARB_compute_shader))
+    if (Available(GLSLFeature::ComputeShaders) || Enabled(EXT_ARB_compute_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::ComputeShaderUnavailable, static_cast<int>(Version));
     break;
   case 4:
   case 5:
-    if (Available(185) || Enabled(EXT_ARB_tessellation_shader) ||
+    if (Available(GLSLFeature::TessellationShaders) || Enabled(EXT_ARB_tessellation_shader) ||
         Enabled(EXT_OES_tessellation_shader) || Enabled(EXT_EXT_tessellation_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable, Kind == 4 ? "control" : "evaluation",
@@ -377,7 +377,7 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   if (Ok && !Program)
     Ok = CountOutOfMemory(Log);
   if (Ok && isFeatureAvailable(Data->languageProfile, State->languageVersion,
-                                Data->deprecationVersion, 170)) {
+                               Data->deprecationVersion, GLSLFeature::GlobalsShadowBuiltIns)) {
     Ok = SymTabPushScope(Program) && SymTabPushScope(Program);
     Program->baseScope = 2;
     if (!Ok)

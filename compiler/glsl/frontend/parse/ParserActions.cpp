@@ -63,7 +63,7 @@ uint32_t parserApi(const ParseContext *Context) {
 }
 
 // A versioned feature through the log; false when it is refused.
-bool parserCheckFeature(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
+bool parserCheckFeature(ParseContext *Context, const ScannerToken *Token, GLSLFeature Feature,
                         const char *Name) {
   const GLSLCompilerData *Data = Context->compilerData;
   return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
@@ -71,7 +71,7 @@ bool parserCheckFeature(ParseContext *Context, const ScannerToken *Token, uint32
                                       getFeatureVersionWord(parserApi(Context), Feature), Name, "");
 }
 
-bool parserFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+bool parserFeatureAvailable(const ParseContext *Context, GLSLFeature Feature) {
   const GLSLCompilerData *Data = Context->compilerData;
   return isFeatureAvailable(parserApi(Context), Context->languageVersion,
                             Data ? Data->deprecationVersion : 0, Feature);
@@ -102,7 +102,7 @@ bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, 
 
 // A binary operator on integers, behind its versioned feature.
 bool parserIntegerBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
-                         uint32_t Kind, uint32_t Feature, const char *Name) {
+                         uint32_t Kind, GLSLFeature Feature, const char *Name) {
   return parserCheckFeature(Context, Rhs[1].token, Feature, Name) &&
          parserBinary(Context, Result, Rhs, Kind);
 }
@@ -114,7 +114,7 @@ bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs
 }
 
 bool parserFeatureOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
-                           uint32_t Kind, uint32_t Feature, const char *Name) {
+                           uint32_t Kind, GLSLFeature Feature, const char *Name) {
   return parserCheckFeature(Context, Rhs[0].token, Feature, Name) &&
          parserOperator(Context, Result, Rhs, Kind);
 }
@@ -186,7 +186,8 @@ bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserVal
 }
 
 bool ActPrimaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserCheckFeature(Context, Rhs[0].token, 205, "unsigned integers"))
+  if (!parserCheckFeature(Context, Rhs[0].token, GLSLFeature::UnsignedIntegers,
+                          "unsigned integers"))
     return false;
   return ActPrimaryExpression2(Context, Result, Rhs);
 }
@@ -224,12 +225,13 @@ static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const 
 
 bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
-  if (!parserFeatureAvailable(Context, 85) && !parserExtensionEnabled(Context, 15)) {
+  if (!parserFeatureAvailable(Context, GLSLFeature::DoubleTypes) &&
+      !parserExtensionEnabled(Context, EXT_ARB_vertex_attrib_64bit)) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported, getExtensionName(15));
     return true;
   }
   if (parserHasSuffix(Token, "lf", "LF"))
-    parserCheckFeature(Context, Token, 193, "suffix for doubles");
+    parserCheckFeature(Context, Token, GLSLFeature::FloatSuffixes, "suffix for doubles");
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
         return AddDoubleConstantSymbol(State, Table, 0, Id, ParseFloatLiteral(Token->text));
@@ -244,7 +246,7 @@ bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserVal
     if (Data && Data->implicitConversionOverride && parserApi(Context) == 0)
       ; // the suffix is available from desktop 110 under the override
     else
-      parserCheckFeature(Context, Token, 193, "suffix for floats");
+      parserCheckFeature(Context, Token, GLSLFeature::FloatSuffixes, "suffix for floats");
   }
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
@@ -377,7 +379,8 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   } else {
     uint32_t T = Type.typeSpecifier;
     bool Vector = T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1;
-    bool Allowed = (parserFeatureAvailable(Context, 145) || parserExtensionEnabled(Context, 24)) &&
+    bool Allowed = (parserFeatureAvailable(Context, GLSLFeature::VectorMatrixLengthMethods) ||
+                    parserExtensionEnabled(Context, EXT_ARB_shading_language_420pack)) &&
                    (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
                     Kind == kNodeCall || Kind == kNodeParenthesised);
     if ((Vector || IsMatrixType(T)) && Allowed) {
@@ -482,36 +485,48 @@ bool ActUnaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue
 PXC_OPERATOR_ACTION(UnaryOperator1, kNodeUnaryPlus)
 PXC_OPERATOR_ACTION(UnaryOperator2, kNodeNegate)
 PXC_OPERATOR_ACTION(UnaryOperator3, kNodeLogicalNot)
-PXC_FEATURE_OPERATOR_ACTION(UnaryOperator4, kNodeBitwiseNot, 194, "bitwise operators")
+PXC_FEATURE_OPERATOR_ACTION(UnaryOperator4, kNodeBitwiseNot, GLSLFeature::BitwiseOperators,
+                            "bitwise operators")
 PXC_BINARY_ACTION(MultiplicativeExpression2, kNodeMultiply)
 PXC_BINARY_ACTION(MultiplicativeExpression3, kNodeDivide)
 PXC_BINARY_ACTION(AdditiveExpression2, kNodeAdd)
 PXC_BINARY_ACTION(AdditiveExpression3, kNodeSubtract)
-PXC_INTEGER_BINARY_ACTION(ShiftExpression2, kNodeShiftLeft, 194, "<< operators")
-PXC_INTEGER_BINARY_ACTION(ShiftExpression3, kNodeShiftRight, 194, ">> operators")
+PXC_INTEGER_BINARY_ACTION(ShiftExpression2, kNodeShiftLeft, GLSLFeature::BitwiseOperators,
+                          "<< operators")
+PXC_INTEGER_BINARY_ACTION(ShiftExpression3, kNodeShiftRight, GLSLFeature::BitwiseOperators,
+                          ">> operators")
 PXC_BINARY_ACTION(RelationalExpression2, kNodeLess)
 PXC_BINARY_ACTION(RelationalExpression3, kNodeGreater)
 PXC_BINARY_ACTION(RelationalExpression4, kNodeLessEqual)
 PXC_BINARY_ACTION(RelationalExpression5, kNodeGreaterEqual)
 PXC_BINARY_ACTION(EqualityExpression2, kNodeEqual)
 PXC_BINARY_ACTION(EqualityExpression3, kNodeNotEqual)
-PXC_INTEGER_BINARY_ACTION(AndExpression2, kNodeBitwiseAnd, 194, "& operators")
-PXC_INTEGER_BINARY_ACTION(ExclusiveOrExpression2, kNodeBitwiseXor, 194, "^ operators")
-PXC_INTEGER_BINARY_ACTION(InclusiveOrExpression2, kNodeBitwiseOr, 194, "| operators")
+PXC_INTEGER_BINARY_ACTION(AndExpression2, kNodeBitwiseAnd, GLSLFeature::BitwiseOperators,
+                          "& operators")
+PXC_INTEGER_BINARY_ACTION(ExclusiveOrExpression2, kNodeBitwiseXor, GLSLFeature::BitwiseOperators,
+                          "^ operators")
+PXC_INTEGER_BINARY_ACTION(InclusiveOrExpression2, kNodeBitwiseOr, GLSLFeature::BitwiseOperators,
+                          "| operators")
 PXC_BINARY_ACTION(LogicalAndExpression2, kNodeLogicalAnd)
 PXC_BINARY_ACTION(LogicalXorExpression2, kNodeLogicalXor)
 PXC_BINARY_ACTION(LogicalOrExpression2, kNodeLogicalOr)
 PXC_OPERATOR_ACTION(AssignmentOperator1, kNodeAssign)
 PXC_OPERATOR_ACTION(AssignmentOperator2, kNodeMultiplyAssign)
 PXC_OPERATOR_ACTION(AssignmentOperator3, kNodeDivideAssign)
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator4, kNodeModuloAssign, 195, "modulus assign operator")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator4, kNodeModuloAssign, GLSLFeature::ModulusOperator,
+                            "modulus assign operator")
 PXC_OPERATOR_ACTION(AssignmentOperator5, kNodeAddAssign)
 PXC_OPERATOR_ACTION(AssignmentOperator6, kNodeSubtractAssign)
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator7, kNodeShiftLeftAssign, 194, "<<= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator8, kNodeShiftRightAssign, 194, ">>= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator9, kNodeAndAssign, 194, "&= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator10, kNodeXorAssign, 194, "^= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, 194, "|= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator7, kNodeShiftLeftAssign,
+                            GLSLFeature::BitwiseOperators, "<<= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator8, kNodeShiftRightAssign,
+                            GLSLFeature::BitwiseOperators, ">>= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator9, kNodeAndAssign, GLSLFeature::BitwiseOperators,
+                            "&= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator10, kNodeXorAssign, GLSLFeature::BitwiseOperators,
+                            "^= operators")
+PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, GLSLFeature::BitwiseOperators,
+                            "|= operators")
 
 #undef PXC_OPERATOR_ACTION
 #undef PXC_FEATURE_OPERATOR_ACTION
@@ -520,8 +535,8 @@ PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, 194, "|= operat
 
 bool ActMultiplicativeExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   // GL_EXT_gpu_shader4 brings "%" to every version.
-  if (!parserExtensionEnabled(Context, 96) &&
-      !parserCheckFeature(Context, Rhs[1].token, 195, "modulus operator"))
+  if (!parserExtensionEnabled(Context, EXT_EXT_gpu_shader4) &&
+      !parserCheckFeature(Context, Rhs[1].token, GLSLFeature::ModulusOperator, "modulus operator"))
     return false;
   return parserBinary(Context, Result, Rhs, kNodeModulo);
 }
@@ -585,7 +600,7 @@ bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue
   switch (Token ? Token->code : 0) {
   case TK_KW_Break:
     if (!Context->loopDepth) {
-      if (!parserFeatureAvailable(Context, 204))
+      if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoop);
       else if (!Context->switchStack)
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoopOrSwitch);
@@ -746,7 +761,7 @@ bool ActIterationStatement3(ParseContext *Context, ParserValue &Result, ParserVa
 
 bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
-  if (!parserFeatureAvailable(Context, 204))
+  if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   auto *Switch =
       static_cast<ParserSwitchRecord *>(AllocParserRecord(Context, sizeof(ParserSwitchRecord)));
@@ -760,7 +775,7 @@ bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue
 }
 
 bool ActSwitchStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserCheckFeature(Context, Rhs[0].token, 204, "switch"))
+  if (!parserCheckFeature(Context, Rhs[0].token, GLSLFeature::SwitchStatements, "switch"))
     return false;
   ParseTreeNode *Body = parserNode(Rhs[3]);
   if (!Body && !(Body = ASTCreateNode(Context, kNodeStatementList, Rhs[2].token)))
@@ -796,7 +811,7 @@ static bool parserCheckLabel(ParseContext *Context, ScannerToken *Token, DiagId 
 
 bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
-  if (!parserFeatureAvailable(Context, 204))
+  if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::CaseOutsideSwitch, DiagId::CaseNestedInSwitch);
   return parserExpression(Context, Result, kNodeCase, Rhs[0].token, parserNode(Rhs[1]), nullptr);
@@ -804,7 +819,7 @@ bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
 
 bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
-  if (!parserFeatureAvailable(Context, 204))
+  if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::DefaultOutsideSwitch,
                    DiagId::DefaultNestedInSwitch);

@@ -36,7 +36,7 @@ bool arraySizeReported(const ParseTreeNode *Size) {
 bool arraysOfArraysAvailable(ParseContext *Context) {
   const GLSLCompilerData *Data = Context->compilerData;
   return Data && isFeatureAvailable(Data->languageProfile, Context->languageVersion,
-                                    Data->deprecationVersion, 186);
+                                    Data->deprecationVersion, GLSLFeature::ArraysOfArrays);
 }
 
 } // namespace

@@ -203,7 +203,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     return false;
   ArraySpecifierValue FirstOnly = {};
   if (InstanceArray && InstanceArray->count > 1 &&
-      (ContextApi(Context) == 1 || !ContextFeatureAvailable(Context, 186))) {
+      (ContextApi(Context) == 1 ||
+       !ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays))) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockArrayOfArrays);
     FirstOnly = {InstanceArray->first, InstanceArray->first, 1};
     InstanceArray = &FirstOnly;

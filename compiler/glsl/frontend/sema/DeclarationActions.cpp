@@ -33,7 +33,7 @@ uint32_t declApi(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->languageProfile : 0;
 }
 
-bool declFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+bool declFeatureAvailable(const ParseContext *Context, GLSLFeature Feature) {
   const GLSLCompilerData *Data = Context->compilerData;
   return isFeatureAvailable(declApi(Context), Context->languageVersion,
                             Data ? Data->deprecationVersion : 0, Feature);
@@ -395,12 +395,12 @@ bool declAppendInitializer(ParseContext *Context, InitializerListValue *List,
 
 bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   const GLSLCompilerData *Data = Context->compilerData;
-  if (!declFeatureAvailable(Context, 228) &&
+  if (!declFeatureAvailable(Context, GLSLFeature::InitialiserLists) &&
       !CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
                              Context->usedExtensions)) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InitializerListNeedsVersion,
                      static_cast<int>(versionWordFirst(getFeatureVersionWord(
-                         Data ? Data->languageProfile : 0, 228))),
+                         Data ? Data->languageProfile : 0, GLSLFeature::InitialiserLists))),
                      "GL_ARB_shading_language_420pack");
     return false;
   }

@@ -18,13 +18,13 @@ inline uint32_t ContextApi(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->languageProfile : 0;
 }
 
-inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+inline bool ContextFeatureAvailable(const ParseContext *Context, GLSLFeature Feature) {
   const GLSLCompilerData *Data = Context->compilerData;
   return isFeatureAvailable(ContextApi(Context), Context->languageVersion,
                             Data ? Data->deprecationVersion : 0, Feature);
 }
 
-// Arrays as values (initialisers and operands, feature 148): from desktop
+// Arrays as values (initialisers and operands, ArrayValues): from desktop
 // 120 and ES 300, or from desktop 110 when the driver relaxes the version
 // of implicit conversions.
 inline bool ContextArrayValuesAvailable(const ParseContext *Context) {
@@ -32,13 +32,13 @@ inline bool ContextArrayValuesAvailable(const ParseContext *Context) {
   if (Data && Data->implicitConversionOverride && ContextApi(Context) == 0 &&
       Context->languageVersion >= 110)
     return true;
-  return ContextFeatureAvailable(Context, 148);
+  return ContextFeatureAvailable(Context, GLSLFeature::ArrayValues);
 }
 
 // A feature through the report (a warning or an error at the token);
 // false when it is refused.
 inline bool ContextFeatureReported(ParseContext *Context, const ScannerToken *Token,
-                                   uint32_t Feature, const char *Name) {
+                                   GLSLFeature Feature, const char *Name) {
   const GLSLCompilerData *Data = Context->compilerData;
   return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
                                       Data ? Data->deprecationVersion : 0,

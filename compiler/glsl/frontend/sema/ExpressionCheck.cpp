@@ -56,7 +56,7 @@ uint32_t exprApi(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->languageProfile : 0;
 }
 
-bool exprFeature(const ParseContext *Context, uint32_t Feature) {
+bool exprFeature(const ParseContext *Context, GLSLFeature Feature) {
   const GLSLCompilerData *Data = Context->compilerData;
   return isFeatureAvailable(exprApi(Context), Context->languageVersion,
                             Data ? Data->deprecationVersion : 0, Feature);
@@ -312,7 +312,7 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
 void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                   const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
   bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
-  if (exprFeature(Context, 149) && !ArraysAcceptable && EitherArray) {
+  if (exprFeature(Context, GLSLFeature::ArrayEquality) && !ArraysAcceptable && EitherArray) {
     Result.error = true;
     if (!exprFromError(Context, L) && !exprFromError(Context, R))
       ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
@@ -364,7 +364,7 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   ExprOperand &A = Ops[1], &B = Ops[2];
   uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
   bool Arrays = !A.type.arrayDimensionCount && !B.type.arrayDimensionCount;
-  if (!Arrays && exprFeature(Context, 152))
+  if (!Arrays && exprFeature(Context, GLSLFeature::ArraysInSelection))
     Arrays = exprSameShape(A.type, B.type);
   bool Same = TA == TB && (TA != kTypeStruct || SameStructType(Context, &A.type, &B.type));
   exprTakeType(Result, A);
@@ -406,7 +406,7 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
   if (Kind == kSymbolComponentSelection) {
     auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Record);
     const char *Name = exprTokenText(Field);
-    bool ScalarOk = exprScalar(T) && (exprFeature(Context, 168) ||
+    bool ScalarOk = exprScalar(T) && (exprFeature(Context, GLSLFeature::ScalarSwizzle) ||
                                       exprExtension(Context, EXT_ARB_shading_language_420pack));
     if (!exprVector(T) && !ScalarOk) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::SwizzleNeedsVector, Name);
@@ -474,17 +474,19 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
       DiagId Id = DiagId::IndexNotInteger;
       bool Bad = false;
       if ((Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) &&
-          !exprFeature(Context, 160))
+          !exprFeature(Context, GLSLFeature::DynamicFragmentOutputIndex))
         Bad = true, Id = DiagId::FragmentOutputIndexNotConstant;
-      else if (IsSamplerType(T) && !exprFeature(Context, 163) && !exprFeature(Context, 164) &&
-               !Gpu5)
+      else if (IsSamplerType(T) && !exprFeature(Context, GLSLFeature::DynamicSamplerIndex) &&
+               !exprFeature(Context, GLSLFeature::DynamicSamplerIndexEs100) && !Gpu5)
         Bad = true, Id = DiagId::SamplerArrayIndexNotConstant;
-      else if (IsImageType(T) && !exprFeature(Context, 166) &&
+      else if (IsImageType(T) && !exprFeature(Context, GLSLFeature::DynamicImageIndex) &&
                !exprExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::ImageArrayIndexNotConstant;
-      else if (Block && Storage == kStorageUniform && !exprFeature(Context, 161) && !Gpu5)
+      else if (Block && Storage == kStorageUniform &&
+               !exprFeature(Context, GLSLFeature::DynamicUniformBlockIndex) && !Gpu5)
         Bad = true, Id = DiagId::UniformBlockArrayIndexNotConstant;
-      else if (Block && Storage == kStorageBuffer && !exprFeature(Context, 162) &&
+      else if (Block && Storage == kStorageBuffer &&
+               !exprFeature(Context, GLSLFeature::DynamicBufferBlockIndex) &&
                !exprExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::BufferBlockArrayIndexNotConstant;
       if (Bad) {
@@ -734,10 +736,11 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
   return true;
 }
 
-// Arrays as operands: feature 148 (relaxed by the driver), 149 or 150.
+// Arrays as operands: ArrayValues (relaxed by the driver), ArrayEquality or
+// ArrayAssignment.
 bool exprArraysAsOperands(const ParseContext *Context) {
-  return ContextArrayValuesAvailable(Context) || exprFeature(Context, 149) ||
-         exprFeature(Context, 150);
+  return ContextArrayValuesAvailable(Context) || exprFeature(Context, GLSLFeature::ArrayEquality) ||
+         exprFeature(Context, GLSLFeature::ArrayAssignment);
 }
 
 // The variable a written chain ends in (the first children followed down).
@@ -789,7 +792,7 @@ bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Op
   bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
   if (!Constant && Kind == kNodeAssign && IsInitialisation && Count == 2 &&
       L.lvalue != kLValueAssignable && L.type.storageQualifier == kStorageUniform &&
-      exprFeature(Context, 154))
+      exprFeature(Context, GLSLFeature::UniformInitialisers))
     Constant = exprOperandsConstant(Context, Node, Ops, Count, 1);
   return Constant && ASTFoldConstantExpression(Context, Node, Precision, &Folded);
 }
@@ -804,7 +807,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     Count = Node->childCount;
   exprSubstituteKnownValues(Context, Node, Count);
   ExprOperand Ops[3];
-  bool Feature177 = exprFeature(Context, 177);
+  bool SequenceNotConstant = exprFeature(Context, GLSLFeature::SequenceNotConstant);
   bool AnyArray = false, AllSized = true, SameShape = true, SameBase = true, SameType = true;
   for (uint32_t I = 0; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];
@@ -813,7 +816,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     if (!exprReadOperand(Context, Child, Ops[I]))
       return false;
     ExprOperand &Op = Ops[I];
-    if (Feature177 && Op.type.storageQualifier == kStorageConst && Child &&
+    if (SequenceNotConstant && Op.type.storageQualifier == kStorageConst && Child &&
         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
         Child->childCount > 1)
       Op.type.storageQualifier = kStorageNone;

@@ -84,7 +84,7 @@ uint32_t imageClass(uint32_t Type) {
   return 1;
 }
 
-uint32_t firstVersion(const ParseContext *Context, uint32_t Feature) {
+uint32_t firstVersion(const ParseContext *Context, GLSLFeature Feature) {
   return versionWordFirst(getFeatureVersionWord(ContextApi(Context), Feature));
 }
 
@@ -121,7 +121,7 @@ private:
     return Name && Name->text && !std::strcmp(Name->text, Text);
   }
   bool extension(uint32_t E) { return ContextExtension(Context, E); }
-  bool feature(uint32_t F) { return ContextFeatureAvailable(Context, F); }
+  bool feature(GLSLFeature F) { return ContextFeatureAvailable(Context, F); }
 
   bool packing(LayoutListElement &Node);
   bool matrixOrder(LayoutListElement &Node);
@@ -173,7 +173,7 @@ bool LayoutChecker::matrixOrder(LayoutListElement &Node) {
 
 bool LayoutChecker::location7(LayoutListElement &Node) {
   if (Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember) {
-    if (!feature(230) && !extension(EXT_EXT_shader_io_blocks) &&
+    if (!feature(GLSLFeature::ShaderIoBlocksEs) && !extension(EXT_EXT_shader_io_blocks) &&
         !extension(EXT_OES_shader_io_blocks) && !extension(EXT_EXT_geometry_shader) &&
         !extension(EXT_OES_geometry_shader) && !extension(EXT_EXT_tessellation_shader) &&
         !extension(EXT_OES_tessellation_shader))
@@ -195,46 +195,53 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
   if (Uniform) {
     if (typeIs(kTypeAtomicUint))
       return reject(Node, DiagId::LayoutLocationAtomic);
-    if (!feature(216) && !extension(EXT_ARB_explicit_uniform_location)) {
+    if (!feature(GLSLFeature::ExplicitUniformLocation) &&
+        !extension(EXT_ARB_explicit_uniform_location)) {
       if (Es)
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationUniformVersionEs,
-                         static_cast<int>(firstVersion(Context, 216)));
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationUniformVersionEs,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitUniformLocation)));
       else
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationUniformVersion,
-                         static_cast<int>(firstVersion(Context, 216)),
-                         "GL_ARB_explicit_uniform_location");
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationUniformVersion,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitUniformLocation)),
+            "GL_ARB_explicit_uniform_location");
       return false;
     }
     return true;
   }
   if (Storage == kStorageVertexIn) {
-    if (!feature(215) && !extension(EXT_ARB_explicit_attrib_location) &&
+    if (!feature(GLSLFeature::ExplicitAttribLocation) &&
+        !extension(EXT_ARB_explicit_attrib_location) &&
         !extension(EXT_EXT_separate_shader_objects)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationVertexInputVersion,
-                       static_cast<int>(firstVersion(Context, 215)),
+                       static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitAttribLocation)),
                        Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_explicit_attrib_location");
       return false;
     }
     return true;
   }
   if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
-    if (!feature(215) && !extension(EXT_ARB_explicit_attrib_location)) {
+    if (!feature(GLSLFeature::ExplicitAttribLocation) &&
+        !extension(EXT_ARB_explicit_attrib_location)) {
       if (Es)
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationFragmentOutputVersionEs,
-                         static_cast<int>(firstVersion(Context, 215)));
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationFragmentOutputVersionEs,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitAttribLocation)));
       else
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationFragmentOutputVersion,
-                         static_cast<int>(firstVersion(Context, 215)),
-                         "GL_ARB_explicit_attrib_location");
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationFragmentOutputVersion,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitAttribLocation)),
+            "GL_ARB_explicit_attrib_location");
       return false;
     }
     location = true;
     return true;
   }
-  if (!feature(192) && !extension(EXT_EXT_separate_shader_objects) &&
+  if (!feature(GLSLFeature::SeparateShaderObjects) && !extension(EXT_EXT_separate_shader_objects) &&
       !extension(EXT_ARB_separate_shader_objects)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationVaryingVersion,
-                     static_cast<int>(firstVersion(Context, 192)),
+                     static_cast<int>(firstVersion(Context, GLSLFeature::SeparateShaderObjects)),
                      Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_separate_shader_objects");
     return false;
   }
@@ -246,7 +253,7 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::atomicVersion(const LayoutListElement &Node) {
-  if (feature(189) || extension(EXT_ARB_shader_atomic_counters))
+  if (feature(GLSLFeature::AtomicCounters) || extension(EXT_ARB_shader_atomic_counters))
     return true;
   InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutAtomicBindingVersion);
   return false;
@@ -256,7 +263,8 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
   if (Kind == kLayoutKindBlock) {
     if (Storage != kStorageUniform && Storage != kStorageBuffer)
       return reject(Node, DiagId::LayoutBindingInvalid);
-    if (!feature(135) && !extension(EXT_ARB_shader_storage_buffer_object)) {
+    if (!feature(GLSLFeature::ShaderStorageBuffers) &&
+        !extension(EXT_ARB_shader_storage_buffer_object)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlockBindingVersion);
       return false;
     }
@@ -267,7 +275,7 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
     if (T == kTypeAtomicUint)
       return atomicVersion(Node);
     if (IsSamplerType(T) || IsImageType(T)) {
-      if (!feature(188) && !extension(EXT_ARB_shader_image_load_store) &&
+      if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
           !extension(EXT_ARB_shading_language_420pack)) {
         InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOpaqueBindingVersion);
         return false;
@@ -382,10 +390,11 @@ bool LayoutChecker::sameAsFirst(const ScannerToken *&First, int32_t Old,
 bool LayoutChecker::invocations26(LayoutListElement &Node) {
   if (!interfaceWide() || Storage != kStorageGeometryIn)
     return reject(Node, DiagId::LayoutGeometryInOnly);
-  if (!extension(EXT_ARB_gpu_shader5) && !feature(226) && !extension(EXT_EXT_geometry_shader) &&
-      !extension(EXT_OES_geometry_shader)) {
+  if (!extension(EXT_ARB_gpu_shader5) && !feature(GLSLFeature::GeometryInvocations) &&
+      !extension(EXT_EXT_geometry_shader) && !extension(EXT_OES_geometry_shader)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutInvocationsVersion,
-                     static_cast<int>(firstVersion(Context, 226)), "GL_ARB_gpu_shader5");
+                     static_cast<int>(firstVersion(Context, GLSLFeature::GeometryInvocations)),
+                     "GL_ARB_gpu_shader5");
     return false;
   }
   if (Node.value < 1) {
@@ -458,9 +467,10 @@ bool LayoutChecker::maxVertices34(LayoutListElement &Node) {
 bool LayoutChecker::stream35(LayoutListElement &Node) {
   if (!geometryOut() || Kind > kLayoutKindVariable)
     return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
-  if (!extension(EXT_ARB_gpu_shader5) && !feature(227)) {
+  if (!extension(EXT_ARB_gpu_shader5) && !feature(GLSLFeature::GeometryStreams)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutStreamVersion,
-                     static_cast<int>(firstVersion(Context, 227)), "GL_ARB_gpu_shader5");
+                     static_cast<int>(firstVersion(Context, GLSLFeature::GeometryStreams)),
+                     "GL_ARB_gpu_shader5");
     return false;
   }
   if (Node.value < 0) {
@@ -538,9 +548,9 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   if (Id >= kIdLocalSizeX && Id <= kIdLocalSizeZ)
     return localSize(Node);
   if (Id >= kIdFirstBlendSupport && Id <= kIdLastBlendSupport) {
-    if (!feature(229) && !extension(EXT_KHR_blend_equation_advanced)) {
+    if (!feature(GLSLFeature::AdvancedBlendLayout) && !extension(EXT_KHR_blend_equation_advanced)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlendSupportVersion, text(Node),
-                       static_cast<int>(firstVersion(Context, 229)),
+                       static_cast<int>(firstVersion(Context, GLSLFeature::AdvancedBlendLayout)),
                        "GL_KHR_blend_equation_advanced");
       return false;
     }
@@ -563,7 +573,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     if (!(variable() && (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut)) &&
         Storage != kStorageSubroutine)
       return reject(Node, DiagId::LayoutIndexPlace);
-    if (!feature(217)) {
+    if (!feature(GLSLFeature::FragmentOutputIndexLayout)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutIndexUnsupported);
       return false;
     }
@@ -620,10 +630,10 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case kIdEarlyFragmentTests:
     if (!interfaceWide() || Storage != kStorageFragmentIn)
       return reject(Node, DiagId::LayoutFragmentInOnly);
-    if (!feature(188) && !extension(EXT_ARB_shader_image_load_store) &&
+    if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
         !extension(EXT_ARB_shader_atomic_counters)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutEarlyTestsVersion,
-                       static_cast<int>(firstVersion(Context, 188)),
+                       static_cast<int>(firstVersion(Context, GLSLFeature::OpaqueBindings)),
                        "GL_ARB_shader_image_load_store");
       return false;
     }

@@ -37,13 +37,13 @@ uint32_t qualDeprecation(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->deprecationVersion : 0;
 }
 
-bool qualFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+bool qualFeatureAvailable(const ParseContext *Context, GLSLFeature Feature) {
   return isFeatureAvailable(qualApi(Context), Context->languageVersion, qualDeprecation(Context),
                             Feature);
 }
 
 // A feature through the report: false (the parse ends) when refused.
-bool qualFeatureReported(ParseContext *Context, const ScannerToken *Token, uint32_t Feature,
+bool qualFeatureReported(ParseContext *Context, const ScannerToken *Token, GLSLFeature Feature,
                          const char *Name) {
   return CheckFeatureVersionAndReport(Context->log, Token, Context->languageVersion,
                                       qualDeprecation(Context),
@@ -107,7 +107,7 @@ bool qualPixelLocal(ParseContext *Context, ParserValue &Result, ScannerToken *To
 }
 
 bool qualInterpolation(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
-                       uint32_t Bits, uint32_t Feature, const char *Name) {
+                       uint32_t Bits, GLSLFeature Feature, const char *Name) {
   if (!qualFeatureReported(Context, Token, Feature, Name))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
@@ -123,9 +123,10 @@ bool qualPrecision(ParseContext *Context, ParserValue &Result, ScannerToken *Tok
   StrBuf Message;
   if (!StrBufInit(&Message, 256))
     return CountOutOfMemory(Context->log);
-  int32_t Check = FormatVersionMessage(Context->languageVersion, qualDeprecation(Context),
-                                       getFeatureVersionWord(qualApi(Context), 203), "precision",
-                                       "", &Message);
+  int32_t Check = FormatVersionMessage(
+      Context->languageVersion, qualDeprecation(Context),
+      getFeatureVersionWord(qualApi(Context), GLSLFeature::PrecisionQualifiers), "precision", "",
+      &Message);
   InfoLogAddVersionMessage(Check, Context->log, Token, "%s", Message.text ? Message.text : "");
   StrBufFree(&Message);
   if (Check == -1 && !qualExtensionEnabled(Context, EXT_VEM_precision)) {
@@ -230,7 +231,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
                ScannerToken *Token) {
   GLSLInfoLog *Log = Context->log;
   const char *Text = qualText(Token);
-  bool OrderRules = !qualFeatureAvailable(Context, 221);
+  bool OrderRules = !qualFeatureAvailable(Context, GLSLFeature::AnyQualifierOrder);
   auto Report = [&](DiagId Id) { InfoLogAddDiagAt(Log, Token, Id, Text); };
   // 1. Nothing follows a subroutine qualifier with a type list.
   if (O.subroutineSet && O.storage == kStorageSubroutine) {
@@ -347,10 +348,11 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
     if (!O.layoutSet) {
       O.layoutSet = 1;
       O.layouts = N.layouts;
-    } else if (!qualFeatureAvailable(Context, 222) &&
+    } else if (!qualFeatureAvailable(Context, GLSLFeature::MultipleLayoutQualifiers) &&
                !qualExtensionEnabled(Context, EXT_ARB_shading_language_420pack)) {
       InfoLogAddDiagAt(Log, Token, DiagId::MultipleLayoutQualifiers,
-                       static_cast<int>(versionWordFirst(getFeatureVersionWord(qualApi(Context), 222))),
+                       static_cast<int>(versionWordFirst(getFeatureVersionWord(
+                           qualApi(Context), GLSLFeature::MultipleLayoutQualifiers))),
                        "GL_ARB_shading_language_420pack");
     } else {
       LayoutListElement **Tail = &O.layouts;
@@ -384,7 +386,8 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // 2. Structs as vertex inputs and outputs.
   if (T.typeSpecifier == kTypeStruct &&
       (Storage == kStorageVertexIn ||
-       (Storage == kStorageVertexOut && !qualFeatureAvailable(Context, 212))))
+       (Storage == kStorageVertexOut &&
+        !qualFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))))
     InfoLogAddDiagAt(Log, Token, DiagId::CannotBeStructure, Text);
   // 3. const with a direction.
   if (Storage == kStorageConst && Direction != kParamNone) {
@@ -393,8 +396,8 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
     Direction = kParamNone;
   }
   // 4. in and out at declaration level.
-  if (Direction != kParamNone &&
-      !qualFeatureReported(Context, Token, 202, "shader in & out declarations"))
+  if (Direction != kParamNone && !qualFeatureReported(Context, Token, GLSLFeature::InOutQualifiers,
+                                                      "shader in & out declarations"))
     return false;
   // 5. Varying modifiers on non-varyings.
   bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
@@ -433,7 +436,7 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
   const GLSLCompilerData *Data = Context->compilerData;
   bool Override = Data && Data->implicitConversionOverride && qualApi(Context) == 0 &&
                   Context->languageVersion >= 110;
-  if (!Override && !qualFeatureReported(Context, Token, 151, "array type"))
+  if (!Override && !qualFeatureReported(Context, Token, GLSLFeature::ArrayTypeSyntax, "array type"))
     return false;
   uint32_t Count = Type->type.arrayDimensionCount;
   int32_t *Sizes = Type->type.arraySizes;
@@ -555,14 +558,16 @@ bool ActLayoutQualifierId5(ParseContext *Context, ParserValue &Result, ParserVal
 }
 
 bool ActInterpolationQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, 0, 197, "smooth interpolation qualifiers");
+  return qualInterpolation(Context, Result, Rhs[0].token, 0, GLSLFeature::SmoothQualifier,
+                           "smooth interpolation qualifiers");
 }
 bool ActInterpolationQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, 198,
+  return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, GLSLFeature::FlatQualifier,
                            "flat interpolation qualifiers");
 }
 bool ActInterpolationQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective, 199,
+  return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective,
+                           GLSLFeature::NoPerspectiveQualifier,
                            "noperspective interpolation qualifiers");
 }
 
@@ -605,7 +610,7 @@ bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!qualFeatureReported(Context, Rhs[0].token, 196, "centroid"))
+  if (!qualFeatureReported(Context, Rhs[0].token, GLSLFeature::CentroidQualifier, "centroid"))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
@@ -619,7 +624,7 @@ bool ActStorageQualifier1(ParseContext *Context, ParserValue &Result, ParserValu
   return qualStorage(Context, Result, kStorageConst);
 }
 bool ActStorageQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualFeatureReported(Context, Rhs[0].token, 200, "attribute") &&
+  return qualFeatureReported(Context, Rhs[0].token, GLSLFeature::AttributeQualifier, "attribute") &&
          qualStorage(Context, Result, kStorageVertexIn);
 }
 bool ActStorageQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *) {
@@ -640,7 +645,7 @@ bool ActStorageQualifier5(ParseContext *Context, ParserValue &Result, ParserValu
   return qualStorage(Context, Result, kStorageFragmentInOut, kParamInOut);
 }
 bool ActStorageQualifier6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!qualFeatureReported(Context, Rhs[0].token, 201, "varying"))
+  if (!qualFeatureReported(Context, Rhs[0].token, GLSLFeature::VaryingQualifier, "varying"))
     return false;
   return qualStorage(Context, Result, Context->stage == 0 ? kStorageVertexOut : kStorageFragmentIn,
                      kParamNone, qualInvariantAll(Context));

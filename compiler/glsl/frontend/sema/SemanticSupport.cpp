@@ -373,7 +373,7 @@ uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArr
 
 // Implicit conversions ---------------------------------------------------------
 
-static bool supportFeatureAvailable(ParseContext *Context, uint32_t Feature) {
+static bool supportFeatureAvailable(ParseContext *Context, GLSLFeature Feature) {
   const GLSLCompilerData *Data = Context->compilerData;
   uint32_t Api = Data ? Data->languageProfile : 0;
   return isFeatureAvailable(Api, Context->languageVersion, Data ? Data->deprecationVersion : 0,
@@ -390,7 +390,7 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
     return CountInternalError(Context->log);
   switch (Type->typeSpecifier) {
   case 42: // sampler3D
-    if (supportFeatureAvailable(Context, 183) ||
+    if (supportFeatureAvailable(Context, GLSLFeature::Sampler3D) ||
         supportExtensionEnabled(Context, EXT_OES_texture_3D))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
@@ -415,7 +415,7 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
 }
 
 bool DoublesAvailable(ParseContext *Context) {
-  return supportFeatureAvailable(Context, 85) ||
+  return supportFeatureAvailable(Context, GLSLFeature::DoubleTypes) ||
          supportExtensionEnabled(Context, EXT_ARB_gpu_shader_fp64);
 }
 
@@ -424,9 +424,9 @@ uint32_t GetImplicitConversionFlags(ParseContext *Context) {
   bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
   // The compiler data may make implicit conversions a desktop 110 feature.
   bool Available =
-      supportFeatureAvailable(Context, 146) ||
+      supportFeatureAvailable(Context, GLSLFeature::ImplicitConversions) ||
       (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
-  bool IntToUint = supportFeatureAvailable(Context, 167) ||
+  bool IntToUint = supportFeatureAvailable(Context, GLSLFeature::IntToUintConversion) ||
                    supportExtensionEnabled(Context, EXT_ARB_gpu_shader5);
   bool Doubles = DoublesAvailable(Context);
   uint32_t Flags = 0;

@@ -310,9 +310,10 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
   if (Record->builtinId == kIdFragData || Record->builtinId == kIdLastFragData) {
     const GLSLCompilerData *Data = Context->compilerData;
     uint32_t Count = 1;
-    if (Data && (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
-                                    Data->deprecationVersion, 8) ||
-                 markingExtension(Context, EXT_EXT_draw_buffers)))
+    if (Data &&
+        (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
+                            Data->deprecationVersion, GLSLFeature::FragDataSizedByDrawBuffers) ||
+         markingExtension(Context, EXT_EXT_draw_buffers)))
       Count = static_cast<uint32_t>(Data->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS]);
     if (Record->type.arrayDimensionCount && Record->type.arraySizes &&
         Record->type.arraySizes[0] > 0 && static_cast<uint32_t>(Record->type.arraySizes[0]) > Count)
