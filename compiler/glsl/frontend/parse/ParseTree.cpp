@@ -12,7 +12,7 @@
 
 namespace pxc {
 
-ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token) {
+ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token) {
   auto *Node = static_cast<ParseTreeNode *>(std::calloc(1, sizeof(ParseTreeNode)));
   if (!Node) {
     CountOutOfMemory(Context ? Context->log : nullptr);
@@ -57,7 +57,7 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child) {
   return true;
 }
 
-ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
+ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);
   if (!Node || !ASTAddChild(Context->log, Node, First))

@@ -127,7 +127,7 @@ struct ParseNodeList {
 
 // A node of the kind at the token, pushed on the context's allocation
 // chain; null (an internal error counted) when out of memory.
-ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token);
+ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token);
 
 // Appends Child (null: an empty slot) as Node's last child and makes Node
 // its parent. False, with an internal error counted, for a node added to
@@ -137,10 +137,10 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child);
 
 // A node of the kind with First and Second (when not null) as children,
 // checked as an expression.
-ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
+ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second);
 
-// An initializer-list node (kind 59) with the list's elements as children,
+// An initializer-list node (kNodeInitializerList) with the list's elements as children,
 // in order; not checked.
 ParseTreeNode *CreateListNode(ParseContext *Context, const ParseNodeList *Elements,
                               ScannerToken *Token);

@@ -88,41 +88,43 @@ bool parserPushScope(ParseContext *Context) {
 }
 
 // Sets the result to a new expression node; false when it failed.
-bool parserExpression(ParseContext *Context, ParserValue &Result, uint32_t Kind,
+bool parserExpression(ParseContext *Context, ParserValue &Result, ParseNodeKind Kind,
                       ScannerToken *Token, ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = CreateExpressionNode(Context, Kind, Token, First, Second);
   Result.value = Node;
   return Node != nullptr;
 }
 
-bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, uint32_t Kind) {
+bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                  ParseNodeKind Kind) {
   return parserExpression(Context, Result, Kind, Rhs[1].token, parserNode(Rhs[0]),
                           parserNode(Rhs[2]));
 }
 
 // A binary operator on integers, behind its versioned feature.
 bool parserIntegerBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
-                         uint32_t Kind, GLSLFeature Feature, const char *Name) {
+                         ParseNodeKind Kind, GLSLFeature Feature, const char *Name) {
   return parserCheckFeature(Context, Rhs[1].token, Feature, Name) &&
          parserBinary(Context, Result, Rhs, Kind);
 }
 
 // An operator node without operands yet (unary and assignment operators).
-bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, uint32_t Kind) {
+bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                    ParseNodeKind Kind) {
   Result.value = ASTCreateNode(Context, Kind, Rhs[0].token);
   return Result.value != nullptr;
 }
 
 bool parserFeatureOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
-                           uint32_t Kind, GLSLFeature Feature, const char *Name) {
+                           ParseNodeKind Kind, GLSLFeature Feature, const char *Name) {
   return parserCheckFeature(Context, Rhs[0].token, Feature, Name) &&
          parserOperator(Context, Result, Rhs, Kind);
 }
 
 // A node of the kind at Token with the children in order (null: an empty
 // slot); not checked.
-bool parserStatement(ParseContext *Context, ParserValue &Result, uint32_t Kind, ScannerToken *Token,
-                     std::initializer_list<ParseTreeNode *> Children) {
+bool parserStatement(ParseContext *Context, ParserValue &Result, ParseNodeKind Kind,
+                     ScannerToken *Token, std::initializer_list<ParseTreeNode *> Children) {
   ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);
   if (!Node)
     return false;

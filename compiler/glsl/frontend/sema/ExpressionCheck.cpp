@@ -754,7 +754,7 @@ FullySpecifiedType *exprWrittenVariable(ParseContext *Context, const ParseTreeNo
   return Record && Record->kind == kSymbolVariable ? Record : nullptr;
 }
 
-// "=" (kind 37): the operand rules, and for an initialisation what the
+// "=" (kNodeAssign): the operand rules, and for an initialisation what the
 // initialiser tells about its variable before it is folded.
 void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                 const ExprOperand &R, bool ArraysAcceptable, bool IsInitialisation,

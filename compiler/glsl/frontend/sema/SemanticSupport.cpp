@@ -558,7 +558,8 @@ static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
   return true;
 }
 
-ParseTreeNode *CollectKind60Nodes(ParseContext *Context, uint32_t Count, ParseTreeNode **Children) {
+ParseTreeNode *CollectFoldedGroups(ParseContext *Context, uint32_t Count,
+                                   ParseTreeNode **Children) {
   ParseTreeNode *Group = nullptr;
   for (uint32_t I = 0; I < Count; ++I)
     if (Children[I] && !collectGroups(Context, Children[I], &Group))
@@ -638,7 +639,7 @@ bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symb
 }
 
 bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol) {
-  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
+  ParseTreeNode *Groups = CollectFoldedGroups(Context, Node->childCount, Node->children);
   if (!ReplaceWithSymbol(Context, Node, Symbol, true))
     return false;
   return !Groups || ASTAddChild(Context->log, Node, Groups);

@@ -610,7 +610,7 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
 namespace pxc {
 
 // A declarator's variable: its checks, its array dimensions, the symbol.
-// The identifier node (kind 64 when the variable was refused); null when
+// The identifier node (kNodeError when the variable was refused); null when
 // the parse must end.
 ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
                                      ScannerToken *Name, const ArraySpecifierValue *Array,

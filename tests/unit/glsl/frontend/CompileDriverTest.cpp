@@ -368,7 +368,7 @@ TEST(OrderTopLevelTest, DeclarationsFirstMainLast) {
   ParseContext Context = {};
   ParseTreeNode *Root = ASTCreateNode(&Context, kNodeTranslationUnit, nullptr);
   struct Item {
-    uint32_t Kind;
+    ParseNodeKind Kind;
     uint32_t CallOrder;
     bool IsMain;
   } Items[] = {{kNodeFunctionDefinition, 1, false}, {kNodeDeclaration, 0, false},

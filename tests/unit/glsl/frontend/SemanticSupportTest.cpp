@@ -228,7 +228,7 @@ std::string treeShape(const ParseTreeNode *Node) {
 }
 
 TEST_F(SupportTest, TreeRewriting) {
-  auto Make = [&](uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+  auto Make = [&](ParseNodeKind Kind, std::vector<ParseTreeNode *> Children) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (ParseTreeNode *Child : Children)
       EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
@@ -287,7 +287,7 @@ TEST_F(SupportTest, TreeRewriting) {
 }
 
 TEST_F(SupportTest, FoldedGroupsCollected) {
-  auto Make = [&](uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+  auto Make = [&](ParseNodeKind Kind, std::vector<ParseTreeNode *> Children) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (ParseTreeNode *Child : Children)
       EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
@@ -301,7 +301,7 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
   ParseTreeNode *First = Leaf(1, {Make(kNodeFoldedGroup, {Leaf(7)})});
   ParseTreeNode *Deeper = Make(kNodeAdd, {Leaf(2), Make(kNodeFoldedGroup, {Leaf(8)})});
   ParseTreeNode *Children[] = {First, Leaf(3), Deeper};
-  ParseTreeNode *Group = CollectKind60Nodes(&Context, 3, Children);
+  ParseTreeNode *Group = CollectFoldedGroups(&Context, 3, Children);
   ASSERT_NE(Group, nullptr);
   // Each group moves as one child, in walk order; emptied arrays are freed.
   EXPECT_EQ(treeShape(Group), "60(60(0#7) 60(0#8))");
@@ -309,7 +309,7 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
   EXPECT_EQ(First->children, nullptr);
   EXPECT_EQ(treeShape(Deeper), "15(0#2)");
   ParseTreeNode *None[] = {Leaf(4)};
-  EXPECT_EQ(CollectKind60Nodes(&Context, 1, None), nullptr);
+  EXPECT_EQ(CollectFoldedGroups(&Context, 1, None), nullptr);
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
   Context.nodeChain = nullptr;
 }
