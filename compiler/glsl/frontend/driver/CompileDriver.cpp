@@ -94,24 +94,24 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
     return ExtensionSetHas(State->enabledExtensions, Extension);
   };
   switch (Kind) {
-  case 3:
+  case kStageGeometry:
     if (Available(GLSLFeature::GeometryShaders) || Enabled(EXT_ARB_geometry_shader4) ||
         Enabled(EXT_OES_geometry_shader) || Enabled(EXT_EXT_geometry_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::GeometryShaderUnavailable, static_cast<int>(Version));
     break;
-  case 2:
+  case kStageCompute:
     if (Available(GLSLFeature::ComputeShaders) || Enabled(EXT_ARB_compute_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::ComputeShaderUnavailable, static_cast<int>(Version));
     break;
-  case 4:
-  case 5:
+  case kStageTessControl:
+  case kStageTessEvaluation:
     if (Available(GLSLFeature::TessellationShaders) || Enabled(EXT_ARB_tessellation_shader) ||
         Enabled(EXT_OES_tessellation_shader) || Enabled(EXT_EXT_tessellation_shader))
       return true;
-    InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable, Kind == 4 ? "control" : "evaluation",
-                   static_cast<int>(Version));
+    InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable,
+                   Kind == kStageTessControl ? "control" : "evaluation", static_cast<int>(Version));
     break;
   default:
     return true;
@@ -260,8 +260,8 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   // 1. Entry.
   GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
   GLSLCompilerState *State = Data ? Data->state : nullptr;
-  bool WantsNames =
-      Request && !Request->compileOnly && Request->shaderKind == 5 && Request->outputNamesRequested;
+  bool WantsNames = Request && !Request->compileOnly &&
+                    Request->shaderKind == kStageTessEvaluation && Request->outputNamesRequested;
   if (!State || !Data->initialised) {
     // Even a compile that cannot start leaves the list the caller frees.
     if (WantsNames) {
@@ -392,10 +392,10 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   Context.tokenStream = Stream;
   Context.programTable = Program;
   Context.parseFlags = Request->parseFlags;
-  Context.positionPattern.kind = 3; // not yet decided
-  Context.uniformPacking = Context.bufferPacking = 1;         // shared
-  Context.uniformMatrixOrder = Context.bufferMatrixOrder = 6; // column_major
-  Context.pixelLocalFormat = 42;                              // r32ui
+  Context.positionPattern.kind = kPatternUnassigned;
+  Context.uniformPacking = Context.bufferPacking = kLayoutShared;
+  Context.uniformMatrixOrder = Context.bufferMatrixOrder = kLayoutColumnMajor;
+  Context.pixelLocalFormat = kLayoutR32ui;
   // The stage's layout values are declared anew by every compile.
   Data->layout = GLSLStageLayoutValues();
   Data->layout.geometryMaxVertices = -1;
@@ -422,7 +422,7 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
 
   // The default precisions of the stage, from the compiler data.
   if (Ok) {
-    bool Fragment = Request->shaderKind == 1;
+    bool Fragment = Request->shaderKind == kStageFragment;
     auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
     uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
                                         : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);

@@ -23,7 +23,7 @@ struct LayoutQualifierRow {
 };
 
 const LayoutQualifierRow LayoutQualifierRows[] = {
-#define GLSL_LAYOUT_QUALIFIER(Id, Name, Standalone) {Id, Standalone, Name},
+#define GLSL_LAYOUT_QUALIFIER(Id, Ident, Name, Standalone) {Id, Standalone, Name},
 #include "glsl/frontend/sema/LayoutQualifiers.def"
 };
 

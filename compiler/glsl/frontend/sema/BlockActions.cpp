@@ -22,8 +22,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t kBlockLayoutLocation = 7, kBlockLayoutBinding = 9, kBlockLayoutStream = 35;
-
 bool blockIsInOut(uint32_t S) {
   return S == kStorageVertexOut || S == kStorageFragmentIn ||
          (S >= kStorageGeometryIn && S <= kStorageTessEvalConst);
@@ -39,7 +37,7 @@ bool blockMemberLayouts(ParseContext *Context, const LayoutListElement *Block, b
                         LayoutListElement *Own, LayoutListElement **Out) {
   LayoutListElement *First = nullptr, **Tail = &First;
   for (const LayoutListElement *N = Block; N; N = N->next) {
-    if (SkipBinding && N->id == kBlockLayoutBinding)
+    if (SkipBinding && N->id == kLayoutBinding)
       continue;
     auto *Copy =
         static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
@@ -96,11 +94,11 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
   }
   bool UniformOrBuffer = Storage == kStorageUniform || Storage == kStorageBuffer;
   bool InOut = blockIsInOut(Storage);
-  bool BlockLocation = InOut && hasLayout(Q.layouts, kBlockLayoutLocation);
+  bool BlockLocation = InOut && hasLayout(Q.layouts, kLayoutLocation);
   int32_t Stream = Context->defaultStream;
   bool GeometryOut = Storage == kStorageVertexOut && Context->stage == 3;
   if (GeometryOut)
-    hasLayout(Q.layouts, kBlockLayoutStream, &Stream);
+    hasLayout(Q.layouts, kLayoutStream, &Stream);
   Block.storageQualifier = Storage;
   Block.memoryQualifiers = Q.memory;
   Block.precise = Q.precise;
@@ -144,7 +142,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
     LayoutListElement *Layouts = nullptr;
     if (!blockMemberLayouts(Context, Q.layouts, UniformOrBuffer, G->layouts, &Layouts))
       return false;
-    bool OwnLocation = hasLayout(G->layouts, kBlockLayoutLocation);
+    bool OwnLocation = hasLayout(G->layouts, kLayoutLocation);
     if (InOut && !PerVertex && !BlockLocation) {
       if (FirstHadLocation < 0)
         FirstHadLocation = OwnLocation;
@@ -166,7 +164,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
         (Nested && Nested->kind == kSymbolStructDefinition && (Nested->flags & kStructHasOpaque)))
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberSampler);
     int32_t MemberStream = Stream;
-    if (GeometryOut && hasLayout(G->layouts, kBlockLayoutStream, &MemberStream) &&
+    if (GeometryOut && hasLayout(G->layouts, kLayoutStream, &MemberStream) &&
         MemberStream != Stream)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStream, Name);
     G->layouts = nullptr;
