@@ -111,6 +111,15 @@ void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId
   va_end(Args);
 }
 
+const char *ParseNodeKindName(uint32_t Kind) {
+  static const char *const Names[] = {
+#define GLSL_NODE_KIND(Number, Name) #Name,
+#include "glsl/frontend/parse/ParseNodeKinds.def"
+#undef GLSL_NODE_KIND
+  };
+  return Kind < sizeof(Names) / sizeof(Names[0]) ? Names[Kind] : nullptr;
+}
+
 static void dumpParseTreeNode(const ParseTreeNode *Node, SymbolTable *Table, uint32_t Indent,
                               StrBuf *Out) {
   StrBufPrintf(Out, "%*s", static_cast<int>(Indent * 2), "");
@@ -118,10 +127,14 @@ static void dumpParseTreeNode(const ParseTreeNode *Node, SymbolTable *Table, uin
     StrBufPrintf(Out, "-\n");
     return;
   }
-  if (Node->line == kNodeNoLine)
-    StrBufPrintf(Out, "%u ?:%u", Node->kind, Node->column);
+  if (const char *Kind = ParseNodeKindName(Node->kind))
+    StrBufPrintf(Out, "%s", Kind);
   else
-    StrBufPrintf(Out, "%u %u:%u", Node->kind, Node->line, Node->column);
+    StrBufPrintf(Out, "%u", Node->kind);
+  if (Node->line == kNodeNoLine)
+    StrBufPrintf(Out, " ?:%u", Node->column);
+  else
+    StrBufPrintf(Out, " %u:%u", Node->line, Node->column);
   if (Node->token && Node->token->text && *Node->token->text)
     StrBufPrintf(Out, " '%s'", Node->token->text);
   if (Node->symbolId) {
