@@ -47,7 +47,7 @@ bool runDefaultParserAction(ParserValue &Result, const ParserValue *Rhs) {
     return runDefaultParserAction(Result, Rhs);                                                    \
   }
 #define PXC_ACTION_Filled(Name)
-#define GLSL_PARSER_ACTION(Name, Status) PXC_ACTION_##Status(Name)
+#define GLSL_PARSER_ACTION(Name, Alternative, Status) PXC_ACTION_##Status(Name)
 #include "glsl/frontend/parse/ParserActions.def"
 #undef PXC_ACTION_Pending
 #undef PXC_ACTION_Filled
@@ -174,12 +174,12 @@ bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
 
 // Primary expressions ---------------------------------------------------------
 
-bool ActVariableIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActVariableIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = DeclareIdentifier(Context, Rhs[0].token, false, nullptr);
   return Result.value != nullptr;
 }
 
-bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionIntConstant(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = MakeIntegerConstantNode(Context, Rhs[0].token);
   if (Result.value)
     return true;
@@ -187,11 +187,12 @@ bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserVal
   return false;
 }
 
-bool ActPrimaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionUintConstant(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   if (!parserCheckFeature(Context, Rhs[0].token, GLSLFeature::UnsignedIntegers,
                           "unsigned integers"))
     return false;
-  return ActPrimaryExpression2(Context, Result, Rhs);
+  return ActPrimaryExpressionIntConstant(Context, Result, Rhs);
 }
 
 // The leaf node of a literal, holding the constant symbol that AddSymbol
@@ -225,7 +226,8 @@ static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const 
                                     !std::strcmp(Token->text + Length - SuffixLength, Upper));
 }
 
-bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionDoubleConstant(ParseContext *Context, ParserValue &Result,
+                                        ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   if (!parserFeatureAvailable(Context, GLSLFeature::DoubleTypes) &&
       !parserExtensionEnabled(Context, EXT_ARB_vertex_attrib_64bit)) {
@@ -241,7 +243,8 @@ bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserVal
   return Made != LiteralLeaf::NoNode;
 }
 
-bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionFloatConstant(ParseContext *Context, ParserValue &Result,
+                                       ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   if (parserHasSuffix(Token, "f", "F")) {
     const GLSLCompilerData *Data = Context->compilerData;
@@ -258,7 +261,8 @@ bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserVal
   return Made != LiteralLeaf::NoNode;
 }
 
-bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionBoolConstant(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   bool IsTrue = Token->text && !std::strcmp(Token->text, "true");
   if (!IsTrue && !(Token->text && !std::strcmp(Token->text, "false")))
@@ -270,7 +274,7 @@ bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserVal
   return Made == LiteralLeaf::Made;
 }
 
-bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActParenthesisedExpression(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Node = parserNode(Rhs[1]);
   if (Node && Node->kind == kNodeSequence)
     Node->kind = kNodeParenthesised;
@@ -280,13 +284,13 @@ bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs
 
 // Postfix expressions ---------------------------------------------------------
 
-bool ActPostfixExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActIndexExpression(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   return parserBinary(Context, Result, Rhs, kNodeIndex);
 }
 
-bool ActPostfixExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFieldSelection(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   ParseTreeNode *Field = ASTCreateNode(Context, kNodeLeaf, Rhs[2].token);
@@ -294,27 +298,27 @@ bool ActPostfixExpression4(ParseContext *Context, ParserValue &Result, ParserVal
                                   {parserNode(Rhs[0]), Field});
 }
 
-bool ActPostfixExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPostIncrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   return parserExpression(Context, Result, kNodePostIncrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
-bool ActPostfixExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPostDecrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   return parserExpression(Context, Result, kNodePostDecrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
-bool ActIntegerExpression1(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
-  return ActPrimaryExpression7(nullptr, Result, Rhs - 1);
+bool ActIntegerExpression(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  return ActParenthesisedExpression(nullptr, Result, Rhs - 1);
 }
 
 // Calls -----------------------------------------------------------------------
 
-bool ActFunctionCallOrMethod1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionCallOrMethod(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Call = static_cast<ParserCallRecord *>(Rhs[0].value);
   if (!Call || !Call->call)
     return CountInternalError(Context->log);
@@ -324,15 +328,16 @@ bool ActFunctionCallOrMethod1(ParseContext *Context, ParserValue &Result, Parser
   return true;
 }
 
-bool ActFunctionCallHeaderWithParameters1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActCallFirstArgument(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   return parserAddArgument(Context, static_cast<ParserCallRecord *>(Rhs[0].value), Rhs[1]);
 }
 
-bool ActFunctionCallHeaderWithParameters2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActCallNextArgument(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   return parserAddArgument(Context, static_cast<ParserCallRecord *>(Rhs[0].value), Rhs[2]);
 }
 
-bool ActFunctionIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionIdentifierFromTypeSpecifier(ParseContext *Context, ParserValue &Result,
+                                            ParserValue *Rhs) {
   ParserCallRecord *Call = parserNewCall(Context, Rhs[0].token);
   if (!Call)
     return false;
@@ -395,7 +400,8 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   return nullptr;
 }
 
-bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionIdentifierFromPostfixExpression(ParseContext *Context, ParserValue &Result,
+                                                ParserValue *Rhs) {
   ParseTreeNode *Callee = parserNode(Rhs[0]);
   ParserCallRecord *Call = nullptr;
   if (Callee && (Callee->kind == kNodeLeaf || Callee->kind == kNodeIndex)) {
@@ -442,23 +448,24 @@ bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserVa
 
 // Unary and binary operators --------------------------------------------------
 
-bool ActUnaryExpression1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActUnaryExpressionFromPostfixExpression(ParseContext *Context, ParserValue &,
+                                             ParserValue *Rhs) {
   ParseTreeNode *Node = parserNode(Rhs[0]);
   CheckNameIsValue(Context, Node);
   return parserCompleteSelection(Context, Node);
 }
 
-bool ActUnaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPreIncrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodePreIncrement, Rhs[0].token, parserNode(Rhs[1]),
                           nullptr);
 }
 
-bool ActUnaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPreDecrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodePreDecrement, Rhs[0].token, parserNode(Rhs[1]),
                           nullptr);
 }
 
-bool ActUnaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActUnaryOperation(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Operator = parserNode(Rhs[0]);
   if (!Operator || !ASTAddChild(Context->log, Operator, parserNode(Rhs[1])))
     return false;
@@ -484,50 +491,46 @@ bool ActUnaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue
     return parserIntegerBinary(Context, Result, Rhs, Kind, Feature, Text);                         \
   }
 
-PXC_OPERATOR_ACTION(UnaryOperator1, kNodeUnaryPlus)
-PXC_OPERATOR_ACTION(UnaryOperator2, kNodeNegate)
-PXC_OPERATOR_ACTION(UnaryOperator3, kNodeLogicalNot)
-PXC_FEATURE_OPERATOR_ACTION(UnaryOperator4, kNodeBitwiseNot, GLSLFeature::BitwiseOperators,
+PXC_OPERATOR_ACTION(UnaryPlusOperator, kNodeUnaryPlus)
+PXC_OPERATOR_ACTION(NegateOperator, kNodeNegate)
+PXC_OPERATOR_ACTION(LogicalNotOperator, kNodeLogicalNot)
+PXC_FEATURE_OPERATOR_ACTION(BitwiseNotOperator, kNodeBitwiseNot, GLSLFeature::BitwiseOperators,
                             "bitwise operators")
-PXC_BINARY_ACTION(MultiplicativeExpression2, kNodeMultiply)
-PXC_BINARY_ACTION(MultiplicativeExpression3, kNodeDivide)
-PXC_BINARY_ACTION(AdditiveExpression2, kNodeAdd)
-PXC_BINARY_ACTION(AdditiveExpression3, kNodeSubtract)
-PXC_INTEGER_BINARY_ACTION(ShiftExpression2, kNodeShiftLeft, GLSLFeature::BitwiseOperators,
-                          "<< operators")
-PXC_INTEGER_BINARY_ACTION(ShiftExpression3, kNodeShiftRight, GLSLFeature::BitwiseOperators,
+PXC_BINARY_ACTION(Multiply, kNodeMultiply)
+PXC_BINARY_ACTION(Divide, kNodeDivide)
+PXC_BINARY_ACTION(Add, kNodeAdd)
+PXC_BINARY_ACTION(Subtract, kNodeSubtract)
+PXC_INTEGER_BINARY_ACTION(ShiftLeft, kNodeShiftLeft, GLSLFeature::BitwiseOperators, "<< operators")
+PXC_INTEGER_BINARY_ACTION(ShiftRight, kNodeShiftRight, GLSLFeature::BitwiseOperators,
                           ">> operators")
-PXC_BINARY_ACTION(RelationalExpression2, kNodeLess)
-PXC_BINARY_ACTION(RelationalExpression3, kNodeGreater)
-PXC_BINARY_ACTION(RelationalExpression4, kNodeLessEqual)
-PXC_BINARY_ACTION(RelationalExpression5, kNodeGreaterEqual)
-PXC_BINARY_ACTION(EqualityExpression2, kNodeEqual)
-PXC_BINARY_ACTION(EqualityExpression3, kNodeNotEqual)
-PXC_INTEGER_BINARY_ACTION(AndExpression2, kNodeBitwiseAnd, GLSLFeature::BitwiseOperators,
-                          "& operators")
-PXC_INTEGER_BINARY_ACTION(ExclusiveOrExpression2, kNodeBitwiseXor, GLSLFeature::BitwiseOperators,
-                          "^ operators")
-PXC_INTEGER_BINARY_ACTION(InclusiveOrExpression2, kNodeBitwiseOr, GLSLFeature::BitwiseOperators,
-                          "| operators")
-PXC_BINARY_ACTION(LogicalAndExpression2, kNodeLogicalAnd)
-PXC_BINARY_ACTION(LogicalXorExpression2, kNodeLogicalXor)
-PXC_BINARY_ACTION(LogicalOrExpression2, kNodeLogicalOr)
-PXC_OPERATOR_ACTION(AssignmentOperator1, kNodeAssign)
-PXC_OPERATOR_ACTION(AssignmentOperator2, kNodeMultiplyAssign)
-PXC_OPERATOR_ACTION(AssignmentOperator3, kNodeDivideAssign)
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator4, kNodeModuloAssign, GLSLFeature::ModulusOperator,
+PXC_BINARY_ACTION(Less, kNodeLess)
+PXC_BINARY_ACTION(Greater, kNodeGreater)
+PXC_BINARY_ACTION(LessEqual, kNodeLessEqual)
+PXC_BINARY_ACTION(GreaterEqual, kNodeGreaterEqual)
+PXC_BINARY_ACTION(Equal, kNodeEqual)
+PXC_BINARY_ACTION(NotEqual, kNodeNotEqual)
+PXC_INTEGER_BINARY_ACTION(BitwiseAnd, kNodeBitwiseAnd, GLSLFeature::BitwiseOperators, "& operators")
+PXC_INTEGER_BINARY_ACTION(BitwiseXor, kNodeBitwiseXor, GLSLFeature::BitwiseOperators, "^ operators")
+PXC_INTEGER_BINARY_ACTION(BitwiseOr, kNodeBitwiseOr, GLSLFeature::BitwiseOperators, "| operators")
+PXC_BINARY_ACTION(LogicalAnd, kNodeLogicalAnd)
+PXC_BINARY_ACTION(LogicalXor, kNodeLogicalXor)
+PXC_BINARY_ACTION(LogicalOr, kNodeLogicalOr)
+PXC_OPERATOR_ACTION(AssignOperator, kNodeAssign)
+PXC_OPERATOR_ACTION(MultiplyAssignOperator, kNodeMultiplyAssign)
+PXC_OPERATOR_ACTION(DivideAssignOperator, kNodeDivideAssign)
+PXC_FEATURE_OPERATOR_ACTION(ModuloAssignOperator, kNodeModuloAssign, GLSLFeature::ModulusOperator,
                             "modulus assign operator")
-PXC_OPERATOR_ACTION(AssignmentOperator5, kNodeAddAssign)
-PXC_OPERATOR_ACTION(AssignmentOperator6, kNodeSubtractAssign)
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator7, kNodeShiftLeftAssign,
+PXC_OPERATOR_ACTION(AddAssignOperator, kNodeAddAssign)
+PXC_OPERATOR_ACTION(SubtractAssignOperator, kNodeSubtractAssign)
+PXC_FEATURE_OPERATOR_ACTION(ShiftLeftAssignOperator, kNodeShiftLeftAssign,
                             GLSLFeature::BitwiseOperators, "<<= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator8, kNodeShiftRightAssign,
+PXC_FEATURE_OPERATOR_ACTION(ShiftRightAssignOperator, kNodeShiftRightAssign,
                             GLSLFeature::BitwiseOperators, ">>= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator9, kNodeAndAssign, GLSLFeature::BitwiseOperators,
+PXC_FEATURE_OPERATOR_ACTION(AndAssignOperator, kNodeAndAssign, GLSLFeature::BitwiseOperators,
                             "&= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator10, kNodeXorAssign, GLSLFeature::BitwiseOperators,
+PXC_FEATURE_OPERATOR_ACTION(XorAssignOperator, kNodeXorAssign, GLSLFeature::BitwiseOperators,
                             "^= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, GLSLFeature::BitwiseOperators,
+PXC_FEATURE_OPERATOR_ACTION(OrAssignOperator, kNodeOrAssign, GLSLFeature::BitwiseOperators,
                             "|= operators")
 
 #undef PXC_OPERATOR_ACTION
@@ -535,7 +538,7 @@ PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, GLSLFeature::Bi
 #undef PXC_BINARY_ACTION
 #undef PXC_INTEGER_BINARY_ACTION
 
-bool ActMultiplicativeExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActModulo(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   // GL_EXT_gpu_shader4 brings "%" to every version.
   if (!parserExtensionEnabled(Context, EXT_EXT_gpu_shader4) &&
       !parserCheckFeature(Context, Rhs[1].token, GLSLFeature::ModulusOperator, "modulus operator"))
@@ -543,12 +546,12 @@ bool ActMultiplicativeExpression4(ParseContext *Context, ParserValue &Result, Pa
   return parserBinary(Context, Result, Rhs, kNodeModulo);
 }
 
-bool ActConditionalQuestion1(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActConditionalQuestion(ParseContext *Context, ParserValue &, ParserValue *) {
   ++Context->conditionalDepth;
   return parserPushScope(Context);
 }
 
-bool ActConditionalExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActConditional(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserStatement(Context, Result, kNodeConditional, Rhs[2].token,
                        {parserNode(Rhs[0]), parserNode(Rhs[2]), parserNode(Rhs[4])}))
     return false;
@@ -558,7 +561,7 @@ bool ActConditionalExpression2(ParseContext *Context, ParserValue &Result, Parse
   return PopScopeAndRestorePrecision(Context);
 }
 
-bool ActAssignmentExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActAssignment(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Operator = parserNode(Rhs[1]);
   if (!Operator || !ASTAddChild(Context->log, Operator, parserNode(Rhs[0])) ||
       !ASTAddChild(Context->log, Operator, parserNode(Rhs[2])))
@@ -568,25 +571,26 @@ bool ActAssignmentExpression2(ParseContext *Context, ParserValue &Result, Parser
   return true;
 }
 
-bool ActAssignmentExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActYuvStandardItu601(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = DeclareYuvCscConstant(Context, Rhs[0].token);
   return Result.value != nullptr;
 }
 
-bool ActAssignmentExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ActAssignmentExpression3(Context, Result, Rhs);
+bool ActYuvStandardItu601FullRange(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActYuvStandardItu601(Context, Result, Rhs);
 }
 
-bool ActAssignmentExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ActAssignmentExpression3(Context, Result, Rhs);
+bool ActYuvStandardItu709(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActYuvStandardItu601(Context, Result, Rhs);
 }
 
-bool ActExpression1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActExpressionFromAssignmentExpression(ParseContext *Context, ParserValue &Result,
+                                           ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodeSequence, Rhs[0].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
-bool ActExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActCommaExpression(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Sequence = parserNode(Rhs[0]);
   if (!Sequence || !ASTAddChild(Context->log, Sequence, parserNode(Rhs[2])))
     return false;
@@ -597,7 +601,8 @@ bool ActExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs
 
 // Statements ------------------------------------------------------------------
 
-bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSimpleStatementFromJumpStatement(ParseContext *Context, ParserValue &Result,
+                                         ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   switch (Token ? Token->code : 0) {
   case TK_KW_Break:
@@ -637,58 +642,58 @@ bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue
   return true;
 }
 
-bool ActJumpStatement4(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActReturnValue(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
   return true;
 }
 
 // Each statement starts with no precision referenced.
-bool ActStatement1(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActStatementFromCompoundStatement(ParseContext *Context, ParserValue &, ParserValue *) {
   Context->largestPrecision = 0;
   return true;
 }
 
-bool ActStatement2(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActStatementFromSimpleStatement(ParseContext *Context, ParserValue &, ParserValue *) {
   Context->largestPrecision = 0;
   return true;
 }
 
-bool ActBlockOpen1(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActBlockOpen(ParseContext *Context, ParserValue &, ParserValue *) {
   return parserPushScope(Context);
 }
 
-bool ActCompoundStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
   return PopScopeAndRestorePrecision(Context);
 }
 
-bool ActCompoundStatementNoNewScope1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActEmptyBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[1].token);
   return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {});
 }
 
-bool ActCompoundStatementNoNewScope2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[2].token);
   Result.value = Rhs[1].value;
   return true;
 }
 
-bool ActStatementList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStatementListFromStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {parserNode(Rhs[0])});
 }
 
-bool ActStatementList2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActNextStatement(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   ParseTreeNode *List = parserNode(Rhs[0]);
   return List && ASTAddChild(Context->log, List, parserNode(Rhs[1]));
 }
 
-bool ActSelectionScopeOpen1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActSelectionScopeOpen(ParseContext *Context, ParserValue &Result, ParserValue *) {
   ++Context->conditionalDepth;
   Result = ParserValue{nullptr, nullptr};
   return parserPushScope(Context);
 }
 
-bool ActSelectionRestStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActIfElse(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Branches = static_cast<ParserSelectionRecord *>(
       AllocParserRecord(Context, sizeof(ParserSelectionRecord)));
   if (!Branches || !PopScopeAndRestorePrecision(Context) || !parserPushScope(Context))
@@ -699,7 +704,8 @@ bool ActSelectionRestStatement1(ParseContext *Context, ParserValue &Result, Pars
   return true;
 }
 
-bool ActSelectionRestStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSelectionRestStatementFromStatement(ParseContext *Context, ParserValue &Result,
+                                            ParserValue *Rhs) {
   auto *Branches = static_cast<ParserSelectionRecord *>(
       AllocParserRecord(Context, sizeof(ParserSelectionRecord)));
   if (!Branches)
@@ -709,7 +715,7 @@ bool ActSelectionRestStatement2(ParseContext *Context, ParserValue &Result, Pars
   return true;
 }
 
-bool ActSelectionStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSelectionStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Branches = static_cast<ParserSelectionRecord *>(Rhs[5].value);
   if (!Branches)
     return CountInternalError(Context->log);
@@ -726,20 +732,20 @@ bool ActSelectionStatement1(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActLoopOpen1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActLoopOpen(ParseContext *Context, ParserValue &Result, ParserValue *) {
   ++Context->loopDepth;
   Result = ParserValue{nullptr, nullptr};
   return parserPushScope(Context);
 }
 
-bool ActLoopClose1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActLoopClose(ParseContext *Context, ParserValue &Result, ParserValue *) {
   if (Context->loopDepth)
     --Context->loopDepth;
   Result = ParserValue{nullptr, nullptr};
   return PopScopeAndRestorePrecision(Context);
 }
 
-bool ActIterationStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserStatement(Context, Result, kNodeWhile, Rhs[0].token,
                        {parserNode(Rhs[3]), parserNode(Rhs[5])}))
     return false;
@@ -747,7 +753,7 @@ bool ActIterationStatement1(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActIterationStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActDoWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserStatement(Context, Result, kNodeDoWhile, Rhs[0].token,
                        {parserNode(Rhs[6]), parserNode(Rhs[2])}))
     return false;
@@ -755,13 +761,13 @@ bool ActIterationStatement2(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActIterationStatement3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActForLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserStatement(
       Context, Result, kNodeFor, Rhs[0].token,
       {parserNode(Rhs[3]), parserNode(Rhs[4]), parserNode(Rhs[5]), parserNode(Rhs[7])});
 }
 
-bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSwitchCondition(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
   if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
@@ -776,7 +782,7 @@ bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue
   return parserPushScope(Context);
 }
 
-bool ActSwitchStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSwitchStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCheckFeature(Context, Rhs[0].token, GLSLFeature::SwitchStatements, "switch"))
     return false;
   ParseTreeNode *Body = parserNode(Rhs[3]);
@@ -811,7 +817,7 @@ static bool parserCheckLabel(ParseContext *Context, ScannerToken *Token, DiagId 
   return true;
 }
 
-bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActCaseLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
@@ -819,7 +825,7 @@ bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
   return parserExpression(Context, Result, kNodeCase, Rhs[0].token, parserNode(Rhs[1]), nullptr);
 }
 
-bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActDefaultLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   if (!parserFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
@@ -830,7 +836,7 @@ bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
 
 // Function definitions --------------------------------------------------------
 
-bool ActFunctionDefinitionPrototype1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionDefinitionPrototype(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = nullptr;
   bool Ok = BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value),
                                     &Definition);
@@ -838,7 +844,7 @@ bool ActFunctionDefinitionPrototype1(ParseContext *Context, ParserValue &Result,
   return Ok;
 }
 
-bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionDefinition(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = parserNode(Rhs[0]);
   Result.value = Definition;
   return EndFunctionDefinition(Context, Definition, parserNode(Rhs[1]));
@@ -846,7 +852,8 @@ bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserVa
 
 // Translation unit ------------------------------------------------------------
 
-bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTranslationUnitFromExternalDeclaration(ParseContext *Context, ParserValue &Result,
+                                               ParserValue *Rhs) {
   // The expression checks record the built-ins written from here on, and
   // functions are symbols.
   Context->tracksBuiltInWrites = 1;
@@ -859,16 +866,16 @@ bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue
   return parserAddToRoot(Context, Rhs[0]);
 }
 
-bool ActTranslationUnit2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActNextExternalDeclaration(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   return parserAddToRoot(Context, Rhs[1]);
 }
 
-bool ActExternalDeclaration2(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActExternalDeclarationFromDeclaration(ParseContext *Context, ParserValue &, ParserValue *) {
   Context->versionMarkerSeen = 0;
   return true;
 }
 
-bool ActExternalDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActVersionMarker(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   uint32_t Version = VersionMarkerVersion(*Rhs[0].token);
   const GLSLCompilerData *Data = Context->compilerData;
   if (!IsLanguageVersionSupported(parserApi(Context), Data ? Data->desktopVersionRange : nullptr,
@@ -880,7 +887,7 @@ bool ActExternalDeclaration3(ParseContext *Context, ParserValue &Result, ParserV
   return true;
 }
 
-bool ActExternalDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActExtensionStateMarker(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   const auto *Snapshot = reinterpret_cast<const GLSLExtensionSet *>(Rhs[1].token->lineStart);
   if (!Snapshot)
     return CountInternalError(Context->log);
@@ -891,7 +898,8 @@ bool ActExternalDeclaration4(ParseContext *Context, ParserValue &Result, ParserV
 
 const ParserActionInfo *GetParserActions(unsigned *CountOut) {
   static const ParserActionInfo Actions[] = {
-#define GLSL_PARSER_ACTION(Name, Status) {#Name, ParserActionStatus::Status},
+#define GLSL_PARSER_ACTION(Name, Alternative, Status)                                              \
+  {#Name, #Alternative, ParserActionStatus::Status},
 #include "glsl/frontend/parse/ParserActions.def"
   };
   if (CountOut)

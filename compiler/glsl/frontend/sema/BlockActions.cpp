@@ -274,15 +274,15 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
 
 } // namespace
 
-bool ActDeclaration5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBlockDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declareBlock(Context, Result, Rhs, nullptr, nullptr);
 }
 
-bool ActDeclaration6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNamedBlockDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declareBlock(Context, Result, Rhs, Rhs[5].token, nullptr);
 }
 
-bool ActDeclaration7(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActArrayBlockDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declareBlock(Context, Result, Rhs, Rhs[5].token,
                       static_cast<const ArraySpecifierValue *>(Rhs[6].value));
 }

@@ -450,11 +450,12 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
 
 // Fully specified types ----------------------------------------------------------
 
-bool ActFullySpecifiedType1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActFullySpecifiedTypeFromTypeSpecifier(ParseContext *Context, ParserValue &,
+                                            ParserValue *Rhs) {
   return qualApply(Context, static_cast<DeclaredType *>(Rhs[0].value), nullptr, Rhs[0].token);
 }
 
-bool ActFullySpecifiedType2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifiedType(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Type = static_cast<DeclaredType *>(Rhs[1].value);
   if (!Type || !Rhs[0].value)
     return CountInternalError(Context->log);
@@ -462,19 +463,22 @@ bool ActFullySpecifiedType2(ParseContext *Context, ParserValue &Result, ParserVa
   return qualApply(Context, Type, static_cast<TypeQualifierSet *>(Rhs[0].value), Rhs[0].token);
 }
 
-bool ActTypeOnlySpecifier1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
-  return ActFullySpecifiedType1(Context, Rhs[0], Rhs);
+bool ActTypeOnlySpecifierFromTypeSpecifierNoArray(ParseContext *Context, ParserValue &,
+                                                  ParserValue *Rhs) {
+  return ActFullySpecifiedTypeFromTypeSpecifier(Context, Rhs[0], Rhs);
 }
 
-bool ActTypeOnlySpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ActFullySpecifiedType2(Context, Result, Rhs);
+bool ActQualifiedTypeOnly(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActQualifiedType(Context, Result, Rhs);
 }
 
 // Qualifiers ---------------------------------------------------------------------
 
-bool ActTypeQualifier1(ParseContext *, ParserValue &, ParserValue *) { return true; }
+bool ActTypeQualifierFromSingleTypeQualifier(ParseContext *, ParserValue &, ParserValue *) {
+  return true;
+}
 
-bool ActTypeQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextTypeQualifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *O = static_cast<TypeQualifierSet *>(Rhs[0].value);
   auto *N = static_cast<TypeQualifierSet *>(Rhs[1].value);
   if (!O || !N)
@@ -484,18 +488,18 @@ bool ActTypeQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *
   return true;
 }
 
-#define PXC_SINGLE_QUALIFIER(N)                                                                    \
-  bool ActSingleTypeQualifier##N(ParseContext *, ParserValue &, ParserValue *) { return true; }
-PXC_SINGLE_QUALIFIER(1)
-PXC_SINGLE_QUALIFIER(2)
-PXC_SINGLE_QUALIFIER(3)
-PXC_SINGLE_QUALIFIER(4)
-PXC_SINGLE_QUALIFIER(5)
-PXC_SINGLE_QUALIFIER(6)
-PXC_SINGLE_QUALIFIER(7)
+#define PXC_SINGLE_QUALIFIER(Name)                                                                 \
+  bool Act##Name(ParseContext *, ParserValue &, ParserValue *) { return true; }
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromStorageQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromAuxiliaryQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromLayoutQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromPrecisionQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromInterpolationQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromInvariantQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromPreciseQualifier)
 #undef PXC_SINGLE_QUALIFIER
 
-bool ActLayoutQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<LayoutListValue *>(Rhs[2].value);
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
@@ -509,7 +513,8 @@ bool ActLayoutQualifier1(ParseContext *Context, ParserValue &Result, ParserValue
   return true;
 }
 
-bool ActLayoutQualifierIdList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIdListFromLayoutQualifierId(ParseContext *Context, ParserValue &Result,
+                                                   ParserValue *Rhs) {
   auto *List = static_cast<LayoutListValue *>(AllocParserRecord(Context, sizeof(LayoutListValue)));
   if (!List)
     return false;
@@ -518,7 +523,7 @@ bool ActLayoutQualifierIdList1(ParseContext *Context, ParserValue &Result, Parse
   return true;
 }
 
-bool ActLayoutQualifierIdList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextLayoutQualifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<LayoutListValue *>(Rhs[0].value);
   auto *Element = static_cast<LayoutListElement *>(Rhs[2].value);
   if (!List)
@@ -534,19 +539,19 @@ bool ActLayoutQualifierIdList2(ParseContext *Context, ParserValue &Result, Parse
   return true;
 }
 
-bool ActLayoutQualifierId1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIdIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, false, nullptr, false);
 }
-bool ActLayoutQualifierId2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIntValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
 }
-bool ActLayoutQualifierId3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierUintValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
 }
-bool ActLayoutQualifierId4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierNegativeValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[3].token, true);
 }
-bool ActLayoutQualifierId5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIdShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Element =
       static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
   if (!Element)
@@ -557,21 +562,22 @@ bool ActLayoutQualifierId5(ParseContext *Context, ParserValue &Result, ParserVal
   return true;
 }
 
-bool ActInterpolationQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActInterpolationQualifierSmooth(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualInterpolation(Context, Result, Rhs[0].token, 0, GLSLFeature::SmoothQualifier,
                            "smooth interpolation qualifiers");
 }
-bool ActInterpolationQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActInterpolationQualifierFlat(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, GLSLFeature::FlatQualifier,
                            "flat interpolation qualifiers");
 }
-bool ActInterpolationQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActInterpolationQualifierNoperspective(ParseContext *Context, ParserValue &Result,
+                                            ParserValue *Rhs) {
   return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective,
                            GLSLFeature::NoPerspectiveQualifier,
                            "noperspective interpolation qualifiers");
 }
 
-bool ActInvariantQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActInvariantQualifier(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -580,7 +586,7 @@ bool ActInvariantQualifier1(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActPreciseQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActPreciseQualifier(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -589,7 +595,7 @@ bool ActPreciseQualifier1(ParseContext *Context, ParserValue &Result, ParserValu
   return true;
 }
 
-bool ActAuxiliaryQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActAuxiliaryQualifierPatch(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -601,7 +607,7 @@ bool ActAuxiliaryQualifier1(ParseContext *Context, ParserValue &Result, ParserVa
   Set->storage = Context->stage == 4 ? kStorageTessConstData : kStorageTessEvalConst;
   return true;
 }
-bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActAuxiliaryQualifierSample(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -609,7 +615,7 @@ bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserVa
   Set->auxiliary = kAuxSample;
   return true;
 }
-bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActAuxiliaryQualifierCentroid(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!qualFeatureReported(Context, Rhs[0].token, GLSLFeature::CentroidQualifier, "centroid"))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
@@ -620,72 +626,75 @@ bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActStorageQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierConst(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageConst);
 }
-bool ActStorageQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierAttribute(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualFeatureReported(Context, Rhs[0].token, GLSLFeature::AttributeQualifier, "attribute") &&
          qualStorage(Context, Result, kStorageVertexIn);
 }
-bool ActStorageQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierIn(ParseContext *Context, ParserValue &Result, ParserValue *) {
   static const uint32_t ByStage[6] = {kStorageVertexIn,  kStorageFragmentIn, kStorageComputeIn,
                                       kStorageGeometryIn, kStorageTessCtrlIn, kStorageTessEvalIn};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
   return qualStorage(Context, Result, ByStage[Stage], kParamIn,
                      Stage == 1 ? qualInvariantAll(Context) : 0);
 }
-bool ActStorageQualifier4(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierOut(ParseContext *Context, ParserValue &Result, ParserValue *) {
   static const uint32_t ByStage[6] = {kStorageVertexOut,  kStorageFragmentOut, kStorageFragmentOut,
                                       kStorageVertexOut,  kStorageTessCtrlOut, kStorageVertexOut};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
   return qualStorage(Context, Result, ByStage[Stage], kParamOut,
                      Stage == 0 || Stage == 3 ? qualInvariantAll(Context) : 0);
 }
-bool ActStorageQualifier5(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierInout(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageFragmentInOut, kParamInOut);
 }
-bool ActStorageQualifier6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierVarying(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!qualFeatureReported(Context, Rhs[0].token, GLSLFeature::VaryingQualifier, "varying"))
     return false;
   return qualStorage(Context, Result, Context->stage == 0 ? kStorageVertexOut : kStorageFragmentIn,
                      kParamNone, qualInvariantAll(Context));
 }
-bool ActStorageQualifier7(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierUniform(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageUniform);
 }
-bool ActStorageQualifier8(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierBuffer(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageBuffer);
 }
-bool ActStorageQualifier9(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierPixelLocalEXT(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocal);
 }
-bool ActStorageQualifier10(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierPixelLocalOutEXT(ParseContext *Context, ParserValue &Result,
+                                         ParserValue *Rhs) {
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalOut);
 }
-bool ActStorageQualifier11(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierPixelLocalInEXT(ParseContext *Context, ParserValue &Result,
+                                        ParserValue *Rhs) {
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalIn);
 }
-bool ActStorageQualifier12(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (Context->stage != 2)
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::SharedOutsideCompute);
   return qualStorage(Context, Result, kStorageShared);
 }
-bool ActStorageQualifier13(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierCoherent(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 1);
 }
-bool ActStorageQualifier14(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierVolatile(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 2);
 }
-bool ActStorageQualifier15(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierRestrict(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 4);
 }
-bool ActStorageQualifier16(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierReadonly(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 8);
 }
-bool ActStorageQualifier17(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierWriteonly(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 16);
 }
-bool ActStorageQualifier18(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierSubroutine(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -693,7 +702,7 @@ bool ActStorageQualifier18(ParseContext *Context, ParserValue &Result, ParserVal
   Set->storage = kStorageSubroutineType;
   return true;
 }
-bool ActStorageQualifier19(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSubroutineTypeList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Listed = static_cast<TypeQualifierSet *>(Rhs[2].value);
   if (!Listed)
     return CountInternalError(Context->log);
@@ -704,14 +713,14 @@ bool ActStorageQualifier19(ParseContext *Context, ParserValue &Result, ParserVal
 }
 
 // type_name_list gathers its types in a set of its own.
-bool ActTypeNameList1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActEmptySubroutineTypeList(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualNewSet(Context, Result) != nullptr;
 }
-bool ActTypeNameList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstSubroutineTypeName(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   return Set && ASTAddSubroutineToList(Context, Set, Rhs[0].token);
 }
-bool ActTypeNameList3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextSubroutineTypeName(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Set = static_cast<TypeQualifierSet *>(Rhs[0].value);
   if (!Set)
     return CountInternalError(Context->log);
@@ -719,41 +728,43 @@ bool ActTypeNameList3(ParseContext *Context, ParserValue &Result, ParserValue *R
   return ASTAddSubroutineToList(Context, Set, Rhs[2].token);
 }
 
-bool ActPrecisionQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrecisionQualifierHighp(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualPrecision(Context, Result, Rhs[0].token, kPrecisionHigh);
 }
-bool ActPrecisionQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrecisionQualifierMediump(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualPrecision(Context, Result, Rhs[0].token, kPrecisionMedium);
 }
-bool ActPrecisionQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrecisionQualifierLowp(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualPrecision(Context, Result, Rhs[0].token, kPrecisionLow);
 }
 
 // Type specifiers ----------------------------------------------------------------
 
-bool ActTypeSpecifierNoArray1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTypeSpecifierNoArray(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = qualTypeOf(Context, Rhs[0]);
   return Result.value != nullptr;
 }
 
-bool ActTypeSpecifier1(ParseContext *, ParserValue &, ParserValue *) { return true; }
+bool ActTypeSpecifierFromTypeSpecifierNoArray(ParseContext *, ParserValue &, ParserValue *) {
+  return true;
+}
 
-bool ActTypeSpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActArrayTypeSpecifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   DeclaredType *Type = qualTypeOf(Context, Rhs[0]);
   Result.value = Type;
   return Type && qualArrayType(Context, Type, Rhs[1].token,
                                static_cast<const ArraySpecifierValue *>(Rhs[1].value));
 }
 
-#define GLSL_TYPE_KEYWORD_ACTION(Alternative, Row)                                                 \
-  bool ActTypeSpecifierNonarray##Alternative(ParseContext *Context, ParserValue &Result,          \
-                                             ParserValue *) {                                      \
+#define GLSL_TYPE_KEYWORD_ACTION(Name, Row)                                                        \
+  bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *) {                      \
     return qualTypeKeyword(Context, Result, Row);                                                  \
   }
 #include "glsl/frontend/sema/TypeKeywordActions.def"
 
 // A TYPE_NAME: a struct, or a subroutine type.
-bool ActTypeSpecifierNonarray117(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTypeSpecifierNonarrayTypeName(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   const char *Name = qualText(Rhs[0].token);
   SymbolId Id = 0;
   uint32_t Code = kTypeStruct;
@@ -777,7 +788,8 @@ bool ActTypeSpecifierNonarray117(ParseContext *Context, ParserValue &Result, Par
 }
 
 // An inline struct definition: its id comes with the struct declarations.
-bool ActTypeSpecifierNonarray118(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTypeSpecifierNonarrayFromStructSpecifier(ParseContext *Context, ParserValue &Result,
+                                                 ParserValue *Rhs) {
   if (!qualTypeKeyword(Context, Result, kTypeInlineStruct))
     return false;
   auto *Id = static_cast<SymbolId *>(Rhs[0].value);
@@ -815,18 +827,18 @@ bool qualAppendDimension(ParseContext *Context, ParserValue &Result, ArraySpecif
 
 } // namespace
 
-bool ActArraySpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActUnsizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, nullptr, Rhs[0].token, nullptr);
 }
-bool ActArraySpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, nullptr, Rhs[0].token,
                              static_cast<ParseTreeNode *>(Rhs[1].value));
 }
-bool ActArraySpecifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextUnsizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, static_cast<ArraySpecifierValue *>(Rhs[0].value),
                              Rhs[1].token, nullptr);
 }
-bool ActArraySpecifier4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextSizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, static_cast<ArraySpecifierValue *>(Rhs[0].value),
                              Rhs[1].token, static_cast<ParseTreeNode *>(Rhs[2].value));
 }

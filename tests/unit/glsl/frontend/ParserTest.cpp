@@ -407,8 +407,10 @@ TEST(ParserActionsTest, OneActionPerAlternative) {
   unsigned Count = 0;
   const ParserActionInfo *Actions = GetParserActions(&Count);
   EXPECT_EQ(Count, 377u);
-  EXPECT_STREQ(Actions[0].name, "VariableIdentifier1");
-  EXPECT_STREQ(Actions[Count - 1].name, "FunctionDefinition1");
+  EXPECT_STREQ(Actions[0].name, "VariableIdentifier");
+  EXPECT_STREQ(Actions[0].alternative, "VariableIdentifier1");
+  EXPECT_STREQ(Actions[Count - 1].name, "FunctionDefinition");
+  EXPECT_STREQ(Actions[Count - 1].alternative, "FunctionDefinition1");
 }
 
 } // namespace
