@@ -12,7 +12,7 @@
 namespace pxc {
 
 namespace bifn {
-enum : uint32_t {
+enum Function : uint32_t {
 #define GLSL_BUILTIN_FUNCTION(Ident, Number, Names) Ident = Number,
 #include "glsl/BuiltInNumbers.def"
 #undef GLSL_BUILTIN_FUNCTION

@@ -39,7 +39,7 @@ ROWS = [
     ({"a.geom": "#version 150\nlayout(points) in;\nvoid main() { }\n"}, ["-l", "a.geom"], 3,
      "a.geom\nERROR: At least one geometry shader must declare output layout.\n"
      "1 compilation errors. No code generated.\n\n"),
-    # The tree: the else belongs to the inner if (the inner node 52 has
+    # The tree: the else belongs to the inner if (the inner If node has
     # three children, the outer one an empty else slot). The root stands
     # at the version marker the driver put in front of the unit.
     # A definition's node stands at its name, a declaration's at its first
@@ -48,26 +48,26 @@ ROWS = [
                 "  if (a) if (b) x(); else y();\n}\n"},
      ["--dump-tree", "a.frag"], 0,
      "a.frag\n"
-     "61 0:0\n"
-     "  57 1:5 'x' #x@fn@\n"
-     "    56 1:9 '{'\n"
-     "  57 2:5 'y' #y@fn@\n"
-     "    56 2:9 '{'\n"
-     "  58 3:5 'a'\n"
-     "    0 3:5 'a' #a\n"
-     "    0 3:8 'b' #b\n"
-     "  57 4:5 'main' #main@fn@\n"
-     "    56 5:2 'if'\n"
-     "      52 5:2 'if'\n"
-     "        44 5:6 'a' #a\n"
-     "          0 5:6 'a' #a\n"
-     "        52 5:9 'if'\n"
-     "          44 5:13 'b' #b\n"
-     "            0 5:13 'b' #b\n"
-     "          44 5:16 'x' #@function_call_@@_x_void@0\n"
-     "            5 5:16 'x' #@function_call_@@_x_void@0\n"
-     "          44 5:26 'y' #@function_call_@@_y_void@1\n"
-     "            5 5:26 'y' #@function_call_@@_y_void@1\n"
+     "TranslationUnit 0:0\n"
+     "  FunctionDefinition 1:5 'x' #x@fn@\n"
+     "    StatementList 1:9 '{'\n"
+     "  FunctionDefinition 2:5 'y' #y@fn@\n"
+     "    StatementList 2:9 '{'\n"
+     "  Declaration 3:5 'a'\n"
+     "    Leaf 3:5 'a' #a\n"
+     "    Leaf 3:8 'b' #b\n"
+     "  FunctionDefinition 4:5 'main' #main@fn@\n"
+     "    StatementList 5:2 'if'\n"
+     "      If 5:2 'if'\n"
+     "        Sequence 5:6 'a' #a\n"
+     "          Leaf 5:6 'a' #a\n"
+     "        If 5:9 'if'\n"
+     "          Sequence 5:13 'b' #b\n"
+     "            Leaf 5:13 'b' #b\n"
+     "          Sequence 5:16 'x' #@function_call_@@_x_void@0\n"
+     "            Call 5:16 'x' #@function_call_@@_x_void@0\n"
+     "          Sequence 5:26 'y' #@function_call_@@_y_void@1\n"
+     "            Call 5:26 'y' #@function_call_@@_y_void@1\n"
      "        -\n"),
     # A compute shader needs its stage's version.
     ({"a.comp": "void main() { }\n"}, ["a.comp"], 2,

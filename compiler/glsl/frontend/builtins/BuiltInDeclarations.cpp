@@ -225,7 +225,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
 
 // --- The run ----------------------------------------------------------------
 
-bool BuiltInRun::available(uint32_t Feature, std::initializer_list<uint32_t> Extensions) {
+bool BuiltInRun::available(GLSLFeature Feature, std::initializer_list<uint32_t> Extensions) {
   return BuiltInFeatureAvailable(state, Feature, Extensions);
 }
 
@@ -318,7 +318,7 @@ bool BuiltInOverloads::declare() {
 
 // --- The guard ----------------------------------------------------------------
 
-bool BuiltInFeatureAvailable(GLSLCompilerState *State, uint32_t Feature,
+bool BuiltInFeatureAvailable(GLSLCompilerState *State, GLSLFeature Feature,
                              std::initializer_list<uint32_t> Extensions) {
   const GLSLCompilerData *Data = State->owner;
   uint32_t Api = Data ? Data->languageProfile : 0;

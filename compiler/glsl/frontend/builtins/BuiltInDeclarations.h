@@ -109,7 +109,7 @@ struct BuiltInRun {
   SymbolId lastVariableId = 0; // of the last DeclareBuiltInVariable*
 
   // BuiltInFeatureAvailable with the listed extensions (EXT_ numbers).
-  bool available(uint32_t Feature, std::initializer_list<uint32_t> Extensions = {});
+  bool available(GLSLFeature Feature, std::initializer_list<uint32_t> Extensions = {});
   // The source names Name, or there is no identifier set.
   bool named(const char *Name) const;
   // Limit word W of the built-in limits record.
@@ -158,7 +158,7 @@ private:
 
 // --- The machinery ------------------------------------------------------
 
-bool BuiltInFeatureAvailable(GLSLCompilerState *State, uint32_t Feature,
+bool BuiltInFeatureAvailable(GLSLCompilerState *State, GLSLFeature Feature,
                              std::initializer_list<uint32_t> Extensions);
 
 // Declares a built-in variable or constant (ArraySize 0: not an array; -1:

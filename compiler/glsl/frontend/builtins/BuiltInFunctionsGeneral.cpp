@@ -91,55 +91,81 @@ bool admits(BuiltInRun &Run, Guard G) {
   switch (G) {
   case No: return false;
   case Always: return true;
-  case IntegerFunctions: return Run.available(127);
-  case BitEncoding: return Run.available(113, {EXT_ARB_shader_bit_encoding, EXT_ARB_gpu_shader5});
+  case IntegerFunctions:
+    return Run.available(GLSLFeature::IntegerCommonFunctions);
+  case BitEncoding:
+    return Run.available(GLSLFeature::BitEncodingFunctions,
+                         {EXT_ARB_shader_bit_encoding, EXT_ARB_gpu_shader5});
   case Fma:
-    return Run.available(140, {EXT_ARB_gpu_shader5, EXT_EXT_gpu_shader5, EXT_OES_gpu_shader5});
-  case Frexp: return Run.available(129) || Run.available(139, {EXT_ARB_gpu_shader5});
-  case PackNorm2x16: return Run.available(114);
-  case PackHalf2x16: return Run.available(116);
-  case Gpu5Integer: return Run.available(129) || Run.available(138, {EXT_ARB_gpu_shader5});
-  case Noise: return Run.available(126);
+    return Run.available(GLSLFeature::FmaFunction,
+                         {EXT_ARB_gpu_shader5, EXT_EXT_gpu_shader5, EXT_OES_gpu_shader5});
+  case Frexp:
+    return Run.available(GLSLFeature::Gpu5FunctionsEs) ||
+           Run.available(GLSLFeature::FrexpFunctions, {EXT_ARB_gpu_shader5});
+  case PackNorm2x16:
+    return Run.available(GLSLFeature::PackNorm2x16Functions);
+  case PackHalf2x16:
+    return Run.available(GLSLFeature::PackHalf2x16Functions);
+  case Gpu5Integer:
+    return Run.available(GLSLFeature::Gpu5FunctionsEs) ||
+           Run.available(GLSLFeature::Gpu5IntegerFunctions, {EXT_ARB_gpu_shader5});
+  case Noise:
+    return Run.available(GLSLFeature::NoiseFunctions);
   case Derivatives:
-    return Run.stage == kStageFragment && Run.available(125, {EXT_OES_standard_derivatives});
+    return Run.stage == kStageFragment &&
+           Run.available(GLSLFeature::DerivativeFunctions, {EXT_OES_standard_derivatives});
   case Interpolation:
-    return Run.available(137, {EXT_ARB_gpu_shader5, EXT_OES_shader_multisample_interpolation});
-  case Gamma: return Run.available(234, {EXT_VEM_shader_gamma});
-  case Yuv: return Run.available(234, {EXT_EXT_YUV_target});
-  case GroupVote: return Run.available(234, {EXT_EXT_shader_group_vote});
-  case IntegerMix: return Run.available(142, {EXT_EXT_shader_integer_mix});
+    return Run.available(GLSLFeature::InterpolationFunctions,
+                         {EXT_ARB_gpu_shader5, EXT_OES_shader_multisample_interpolation});
+  case Gamma:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_VEM_shader_gamma});
+  case Yuv:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_YUV_target});
+  case GroupVote:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_group_vote});
+  case IntegerMix:
+    return Run.available(GLSLFeature::IntegerMix, {EXT_EXT_shader_integer_mix});
   case BufferAtomics:
-    return Run.available(135, {EXT_ARB_shader_storage_buffer_object, EXT_ARB_compute_shader});
-  case AtomicCounters: return Run.available(189, {EXT_ARB_shader_atomic_counters});
+    return Run.available(GLSLFeature::ShaderStorageBuffers,
+                         {EXT_ARB_shader_storage_buffer_object, EXT_ARB_compute_shader});
+  case AtomicCounters:
+    return Run.available(GLSLFeature::AtomicCounters, {EXT_ARB_shader_atomic_counters});
   case MemoryBarriers:
-    return Run.available(134,
+    return Run.available(GLSLFeature::ImageLoadStore,
                          {EXT_ARB_shader_image_load_store, EXT_ARB_shader_storage_buffer_object});
-  case ComputeBarriers: return Run.available(190, {EXT_ARB_compute_shader});
+  case ComputeBarriers:
+    return Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader});
   case SubgroupBasicCompute:
     if (Run.stage != kStageCompute)
       return false;
     [[fallthrough]];
   case SubgroupBasic:
-    return Run.available(234, {EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
-                               EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
-                               EXT_KHR_shader_subgroup_shuffle,
-                               EXT_KHR_shader_subgroup_shuffle_relative,
-                               EXT_KHR_shader_subgroup_clustered, EXT_KHR_shader_subgroup_quad});
-  case SubgroupVote: return Run.available(234, {EXT_KHR_shader_subgroup_vote});
-  case SubgroupBallot: return Run.available(234, {EXT_KHR_shader_subgroup_ballot});
-  case SubgroupShuffle: return Run.available(234, {EXT_KHR_shader_subgroup_shuffle});
+    return Run.available(GLSLFeature::ExtensionOnly,
+                         {EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
+                          EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
+                          EXT_KHR_shader_subgroup_shuffle, EXT_KHR_shader_subgroup_shuffle_relative,
+                          EXT_KHR_shader_subgroup_clustered, EXT_KHR_shader_subgroup_quad});
+  case SubgroupVote:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_vote});
+  case SubgroupBallot:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_ballot});
+  case SubgroupShuffle:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_shuffle});
   case SubgroupShuffleRelative:
-    return Run.available(234, {EXT_KHR_shader_subgroup_shuffle_relative});
-  case SubgroupArithmetic: return Run.available(234, {EXT_KHR_shader_subgroup_arithmetic});
-  case SubgroupClustered: return Run.available(234, {EXT_KHR_shader_subgroup_clustered});
-  case SubgroupQuad: return Run.available(234, {EXT_KHR_shader_subgroup_quad});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_shuffle_relative});
+  case SubgroupArithmetic:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_arithmetic});
+  case SubgroupClustered:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_clustered});
+  case SubgroupQuad:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_quad});
   }
   return false;
 }
 
 // Every double overload, vector and matrix needs the double types as well.
 bool doublesAvailable(BuiltInRun &Run) {
-  return Run.available(FeatureDoubleTypes, {EXT_ARB_gpu_shader_fp64});
+  return Run.available(GLSLFeature::DoubleTypes, {EXT_ARB_gpu_shader_fp64});
 }
 
 // The type families in the order each row declares them.
@@ -547,7 +573,7 @@ void declareMatrixFunctions(BuiltInRun &Run) {
     BuiltInOverloads O(Run, bifn::MatrixCompMult, "matrixCompMult", {"x", "y"});
     if (O.wanted()) {
       for (uint32_t S = 0; S < MatrixShapes; ++S) {
-        if (!Run.available(90 + S))
+        if (!Run.available(featureAfter(GLSLFeature::Mat2x2Constructor, S)))
           continue;
         O.add(ty::Mat2x2 + S, {ty::Mat2x2 + S, ty::Mat2x2 + S});
         O.declare();
@@ -565,7 +591,7 @@ void declareMatrixFunctions(BuiltInRun &Run) {
   const Family Families[] = {{ty::Mat2x2, ty::Vec2, ty::Float},
                              {ty::DMat2x2, ty::DVec2, ty::Double}};
   // Float forms under Feature, double forms under the double types.
-  auto declareBoth = [&](BuiltInOverloads &O, uint32_t Feature, auto &&AddForms) {
+  auto declareBoth = [&](BuiltInOverloads &O, GLSLFeature Feature, auto &&AddForms) {
     if (!O.wanted())
       return;
     if (Run.available(Feature)) {
@@ -579,28 +605,28 @@ void declareMatrixFunctions(BuiltInRun &Run) {
   };
   {
     BuiltInOverloads O(Run, bifn::OuterProduct, "outerProduct", {"c", "r"});
-    declareBoth(O, 118, [&](const Family &F) {
+    declareBoth(O, GLSLFeature::OuterProductAndTranspose, [&](const Family &F) {
       for (uint32_t S = 0; S < MatrixShapes; ++S)
         O.add(F.Matrix + S, {F.Vector + matrixRows(S) - 2, F.Vector + matrixColumns(S) - 2});
     });
   }
   {
     BuiltInOverloads O(Run, bifn::Transpose, "transpose", {"m"});
-    declareBoth(O, 118, [&](const Family &F) {
+    declareBoth(O, GLSLFeature::OuterProductAndTranspose, [&](const Family &F) {
       for (uint32_t S = 0; S < MatrixShapes; ++S)
         O.add(F.Matrix + transposedShape(S), {F.Matrix + S});
     });
   }
   {
     BuiltInOverloads O(Run, bifn::Determinant, "determinant", {"m"});
-    declareBoth(O, 120, [&](const Family &F) {
+    declareBoth(O, GLSLFeature::DeterminantFunction, [&](const Family &F) {
       for (uint32_t S : SquareShapes)
         O.add(F.Scalar, {F.Matrix + S});
     });
   }
   {
     BuiltInOverloads O(Run, bifn::Inverse, "inverse", {"m"});
-    declareBoth(O, 119, [&](const Family &F) {
+    declareBoth(O, GLSLFeature::InverseFunction, [&](const Family &F) {
       for (uint32_t S : SquareShapes)
         O.add(F.Matrix + S, {F.Matrix + S});
     });
@@ -618,16 +644,16 @@ void DeclareConstructors(BuiltInRun &Run) {
   };
   if (doublesAvailable(Run))
     declareFour(ty::Double);
-  if (Run.available(86))
+  if (Run.available(GLSLFeature::FloatConstructors))
     declareFour(ty::Float);
-  if (Run.available(87))
+  if (Run.available(GLSLFeature::IntConstructors))
     declareFour(ty::Int);
-  if (Run.available(89))
+  if (Run.available(GLSLFeature::UintConstructors))
     declareFour(ty::Uint);
-  if (Run.available(88))
+  if (Run.available(GLSLFeature::BoolConstructors))
     declareFour(ty::Bool);
   for (uint32_t S = 0; S < MatrixShapes; ++S)
-    if (Run.available(90 + S))
+    if (Run.available(featureAfter(GLSLFeature::Mat2x2Constructor, S)))
       DeclareBuiltInConstructor(Run, ty::Mat2x2 + S);
   if (doublesAvailable(Run))
     for (uint32_t S = 0; S < MatrixShapes; ++S)
@@ -647,7 +673,8 @@ void DeclareStageFunctions(BuiltInRun &Run) {
     declareFixed(Run, true, bifn::EndPrimitive, "EndPrimitive", {}, ty::Void, {});
     BuiltInOverloads Emit(Run, bifn::EmitStreamVertex, "EmitStreamVertex", {"stream"});
     BuiltInOverloads End(Run, bifn::EndStreamPrimitive, "EndStreamPrimitive", {"stream"});
-    if ((Emit.wanted() || End.wanted()) && Run.available(227, {EXT_ARB_gpu_shader5})) {
+    if ((Emit.wanted() || End.wanted()) &&
+        Run.available(GLSLFeature::GeometryStreams, {EXT_ARB_gpu_shader5})) {
       for (BuiltInOverloads *O : {&Emit, &End}) {
         if (!O->wanted())
           continue;
@@ -662,7 +689,7 @@ void DeclareStageFunctions(BuiltInRun &Run) {
     break;
   case kStageCompute: {
     BuiltInOverloads O(Run, bifn::Barrier, "barrier", {});
-    if (O.wanted() && Run.available(190, {EXT_ARB_compute_shader})) {
+    if (O.wanted() && Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader})) {
       O.add(ty::Void, {});
       O.declare();
     }
@@ -670,7 +697,7 @@ void DeclareStageFunctions(BuiltInRun &Run) {
   }
   case kStageVertex: {
     BuiltInOverloads O(Run, bifn::FTransform, "ftransform", {});
-    if (O.wanted() && Run.available(117)) {
+    if (O.wanted() && Run.available(GLSLFeature::FTransformFunction)) {
       O.add(ty::Vec4, {});
       O.declare();
     }
@@ -704,15 +731,15 @@ void DeclareLengthMethods(BuiltInRun &Run) {
   // The object is the method's only parameter; its signature calls it
   // "this" whatever its type.
   BuiltInOverloads ArrayLength(Run, bifn::ArrayLength, "length", {"this"}, kMethodArray);
-  if (!ArrayLength.wanted() || !Run.available(211))
+  if (!ArrayLength.wanted() || !Run.available(GLSLFeature::LengthMethod))
     return;
-  if (Run.available(144)) {
+  if (Run.available(GLSLFeature::ArrayLengthMethod)) {
     ArrayLength.add(ty::Int, {ty::Float});
     ArrayLength.declare();
   }
   BuiltInOverloads VectorLength(Run, bifn::VectorLength, "length", {"this"}, kMethodVector);
   BuiltInOverloads MatrixLength(Run, bifn::MatrixLength, "length", {"this"}, kMethodMatrix);
-  if (!Run.available(145, {EXT_ARB_shading_language_420pack}))
+  if (!Run.available(GLSLFeature::VectorMatrixLengthMethods, {EXT_ARB_shading_language_420pack}))
     return;
   VectorLength.add(ty::Int, {ty::Float});
   VectorLength.declare();

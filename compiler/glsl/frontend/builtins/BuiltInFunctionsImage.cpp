@@ -14,17 +14,6 @@ namespace pxc {
 namespace {
 namespace imagefns {
 
-// Feature numbers of the guards below.
-enum : uint32_t {
-  FeatureTextureRectangleBuffer = 111, // buffer samplers and images
-  FeatureCubeMapArray = 112,
-  FeatureTextureImageSamples = 133,
-  FeatureImageLoadStore = 134,
-  FeatureImageSize = 136,
-  FeatureImageAtomics = 143,
-  FeatureByExtensionOnly = 234,
-};
-
 // --- Images ---------------------------------------------------------------
 
 // What an image kind has or needs.
@@ -645,17 +634,18 @@ void DeclareImageFunctions(BuiltInRun &Run) {
   ImageKindSet All;
   for (bool &Has : All.Has)
     Has = true;
-  if (!ES && Run.available(FeatureImageSize, {EXT_ARB_shader_image_size}))
+  if (!ES && Run.available(GLSLFeature::ImageSize, {EXT_ARB_shader_image_size}))
     declareImageSize(Run, kDesktopImageSizeOrder, std::size(kDesktopImageSizeOrder), All);
 
   // The kind guards first, so that the section's own guard is the feature
   // its symbols record.
-  const bool CubeArray = Run.available(FeatureCubeMapArray, {EXT_ARB_texture_cube_map_array,
-                                                             EXT_EXT_texture_cube_map_array,
-                                                             EXT_OES_texture_cube_map_array});
-  const bool Buffer = Run.available(FeatureTextureRectangleBuffer,
-                                    {EXT_EXT_texture_buffer, EXT_OES_texture_buffer});
-  if (Run.available(FeatureImageLoadStore, {EXT_ARB_shader_image_load_store})) {
+  const bool CubeArray =
+      Run.available(GLSLFeature::CubeArraySamplers,
+                    {EXT_ARB_texture_cube_map_array, EXT_EXT_texture_cube_map_array,
+                     EXT_OES_texture_cube_map_array});
+  const bool Buffer =
+      Run.available(GLSLFeature::BufferSamplers, {EXT_EXT_texture_buffer, EXT_OES_texture_buffer});
+  if (Run.available(GLSLFeature::ImageLoadStore, {EXT_ARB_shader_image_load_store})) {
     ImageKindSet Kinds;
     for (unsigned K = 0; K < kImageKindCount; ++K) {
       const ImageKind &Kind = kImageKinds[K];
@@ -669,14 +659,14 @@ void DeclareImageFunctions(BuiltInRun &Run) {
       declareImageSize(Run, kOrder, std::size(kOrder), Kinds);
     }
     declareImageLoadStore(Run, Kinds);
-    if (Run.available(FeatureByExtensionOnly, {EXT_ARB_sparse_texture2}))
+    if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture2}))
       declareSparseImageLoad(Run, Kinds);
-    if (Run.available(FeatureImageAtomics,
+    if (Run.available(GLSLFeature::ImageAtomics,
                       {EXT_OES_shader_image_atomic, EXT_ARB_shader_image_load_store}))
       declareImageAtomics(Run, Kinds);
   }
 
-  if (!ES && Run.available(FeatureTextureImageSamples, {EXT_ARB_shader_texture_image_samples}))
+  if (!ES && Run.available(GLSLFeature::TextureSamples, {EXT_ARB_shader_texture_image_samples}))
     declareRequest(Run, bifn::ImageSamples, "imageSamples", {"image"}, [](BuiltInOverloads &O) {
       for (unsigned K : {kImage2DMS, kImage2DMSArray})
         for (uint32_t Image : kImageKinds[K].Images)
@@ -685,7 +675,7 @@ void DeclareImageFunctions(BuiltInRun &Run) {
 }
 
 void DeclareSparseFunctions(BuiltInRun &Run) {
-  if (!Run.available(FeatureByExtensionOnly, {EXT_ARB_sparse_texture2}))
+  if (!Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture2}))
     return;
   declareSparseLookups(Run, Run.stage == kStageFragment);
   declareSparseFetches(Run);
@@ -697,9 +687,9 @@ void DeclareSparseFunctions(BuiltInRun &Run) {
 
 void DeclareClampFunctions(BuiltInRun &Run) {
   if (Run.stage != kStageFragment ||
-      !Run.available(FeatureByExtensionOnly, {EXT_ARB_sparse_texture_clamp}))
+      !Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture_clamp}))
     return;
-  if (Run.available(FeatureByExtensionOnly, {EXT_ARB_sparse_texture2}))
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture2}))
     declareClampLookups(Run, true, kSparseGroups, kSparseClampGroupCount);
   declareClampLookups(Run, false, kClampGroups, std::size(kClampGroups));
 }

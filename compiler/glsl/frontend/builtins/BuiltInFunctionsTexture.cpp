@@ -18,19 +18,6 @@ namespace pxc {
 namespace {
 namespace texdecl {
 
-// Feature numbers of the guards.
-constexpr uint32_t kFeatureRectangleLookups = 110;
-constexpr uint32_t kFeatureBufferSamplers = 111;
-constexpr uint32_t kFeatureCubeArraySamplers = 112;
-constexpr uint32_t kFeatureLegacyLookups = 121;
-constexpr uint32_t kFeatureLookups = 123;
-constexpr uint32_t kFeatureGather = 130;
-constexpr uint32_t kFeatureQueryLod = 131;
-constexpr uint32_t kFeatureQueryLevels = 132;
-constexpr uint32_t kFeatureTextureSamples = 133;
-constexpr uint32_t kFeatureGatherOffsets = 231;
-constexpr uint32_t kFeatureExtensionOnly = 234;
-
 enum Guard : uint8_t {
   // The 1.30 family.
   GuardLookups,
@@ -59,46 +46,47 @@ bool guardAdmits(BuiltInRun &Run, uint8_t G) {
   const bool Fragment = Run.stage == kStageFragment;
   switch (G) {
   case GuardLookups:
-    return Run.available(kFeatureLookups);
+    return Run.available(GLSLFeature::TextureLookups);
   case GuardCubeArray:
-    return Run.available(kFeatureCubeArraySamplers,
+    return Run.available(GLSLFeature::CubeArraySamplers,
                          {EXT_ARB_texture_cube_map_array, EXT_EXT_texture_cube_map_array,
                           EXT_OES_texture_cube_map_array});
   case GuardBuffer:
-    return Run.available(kFeatureBufferSamplers, {EXT_EXT_texture_buffer, EXT_OES_texture_buffer});
+    return Run.available(GLSLFeature::BufferSamplers,
+                         {EXT_EXT_texture_buffer, EXT_OES_texture_buffer});
   case GuardShadowLod:
-    return Run.available(kFeatureExtensionOnly, {EXT_EXT_texture_shadow_lod});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_texture_shadow_lod});
   case GuardExternal:
-    return Run.available(kFeatureExtensionOnly, {EXT_OES_EGL_image_external_essl3});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_OES_EGL_image_external_essl3});
   case GuardExternalY2Y:
-    return Run.available(kFeatureExtensionOnly, {EXT_EXT_YUV_target});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_YUV_target});
   case GuardLegacy:
   case GuardLegacyLod:
-    return Run.available(kFeatureLegacyLookups);
+    return Run.available(GLSLFeature::LegacyTextureLookups);
   case GuardLegacy3D:
-    return Run.available(kFeatureLegacyLookups, {EXT_OES_texture_3D});
+    return Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
   case GuardLegacyLod3D:
-    return Fragment ? Run.available(kFeatureLegacyLookups)
-                    : Run.available(kFeatureLegacyLookups, {EXT_OES_texture_3D});
+    return Fragment ? Run.available(GLSLFeature::LegacyTextureLookups)
+                    : Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
   case GuardLegacyShadowLod:
-    return Fragment ? Run.available(kFeatureExtensionOnly, {EXT_ARB_shader_texture_lod})
-                    : Run.available(kFeatureLegacyLookups);
+    return Fragment ? Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod})
+                    : Run.available(GLSLFeature::LegacyTextureLookups);
   case GuardExtLodFragment:
-    return Fragment && Run.available(kFeatureExtensionOnly, {EXT_EXT_shader_texture_lod});
+    return Fragment && Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_texture_lod});
   case GuardExtLod:
-    return Run.available(kFeatureExtensionOnly, {EXT_EXT_shader_texture_lod});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_texture_lod});
   case GuardArbLod:
-    return Run.available(kFeatureExtensionOnly, {EXT_ARB_shader_texture_lod});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod});
   case GuardGpu4:
-    return Run.available(kFeatureExtensionOnly, {EXT_EXT_gpu_shader4});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_gpu_shader4});
   case GuardRect:
-    return Run.available(kFeatureRectangleLookups, {EXT_ARB_texture_rectangle});
+    return Run.available(GLSLFeature::RectangleLookups, {EXT_ARB_texture_rectangle});
   case GuardArray:
-    return Run.available(kFeatureExtensionOnly, {EXT_EXT_texture_array});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_texture_array});
   case GuardShadowSamplers:
-    return Run.available(kFeatureExtensionOnly, {EXT_EXT_shadow_samplers});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shadow_samplers});
   case GuardEsExternal:
-    return Run.available(kFeatureExtensionOnly, {EXT_OES_EGL_image_external});
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_OES_EGL_image_external});
   }
   return false;
 }
@@ -460,11 +448,11 @@ constexpr GatherRequest kGatherRequests[] = {
 bool gatherGuardAdmits(BuiltInRun &Run, uint8_t G) {
   switch (G) {
   case GatherCore:
-    return Run.available(kFeatureGather, {EXT_ARB_texture_gather, EXT_ARB_gpu_shader5});
+    return Run.available(GLSLFeature::TextureGather, {EXT_ARB_texture_gather, EXT_ARB_gpu_shader5});
   case GatherComponent:
-    return Run.available(kFeatureGather, {EXT_ARB_gpu_shader5});
+    return Run.available(GLSLFeature::TextureGather, {EXT_ARB_gpu_shader5});
   case GatherOffsets:
-    return Run.available(kFeatureGatherOffsets,
+    return Run.available(GLSLFeature::GatherOffsets,
                          {EXT_EXT_gpu_shader5, EXT_OES_gpu_shader5, EXT_ARB_gpu_shader5});
   case GatherCubeArrays:
     return guardAdmits(Run, GuardCubeArray);
@@ -537,13 +525,15 @@ void declareQueries(BuiltInRun &Run) {
     // The cube-array guard first, so that the query's own guard gives the
     // admitted feature word.
     bool CubeArrays = guardAdmits(Run, GuardCubeArray);
-    declareQueryLod(Run, "textureQueryLod", Run.available(kFeatureQueryLod), CubeArrays);
+    declareQueryLod(Run, "textureQueryLod", Run.available(GLSLFeature::TextureQueryLod),
+                    CubeArrays);
     CubeArrays = guardAdmits(Run, GuardCubeArray);
     declareQueryLod(Run, "textureQueryLOD",
-                    Run.available(kFeatureExtensionOnly, {EXT_ARB_texture_query_lod}), CubeArrays);
+                    Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_texture_query_lod}),
+                    CubeArrays);
   }
 
-  if (Run.available(kFeatureQueryLevels, {EXT_ARB_texture_query_levels})) {
+  if (Run.available(GLSLFeature::TextureQueryLevels, {EXT_ARB_texture_query_levels})) {
     static const SamplerForm Forms[] = {
         {ty::Sampler1D, 0, ty::Int},
         {ty::ISampler1D, 0, ty::Int},
@@ -577,7 +567,7 @@ void declareQueries(BuiltInRun &Run) {
                  sizeof(Forms) / sizeof(Forms[0]), {});
   }
 
-  if (Run.available(kFeatureTextureSamples, {EXT_ARB_shader_texture_image_samples})) {
+  if (Run.available(GLSLFeature::TextureSamples, {EXT_ARB_shader_texture_image_samples})) {
     static const SamplerForm Forms[] = {
         {ty::Sampler2DMS, 0, ty::Int},       {ty::ISampler2DMS, 0, ty::Int},
         {ty::USampler2DMS, 0, ty::Int},      {ty::Sampler2DMSArray, 0, ty::Int},

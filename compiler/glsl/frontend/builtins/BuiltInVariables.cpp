@@ -31,12 +31,6 @@ enum VariableFilter : uint8_t {
   EXT_EXT_shader_io_blocks, EXT_OES_shader_io_blocks, EXT_EXT_geometry_shader,                     \
       EXT_OES_geometry_shader, EXT_EXT_tessellation_shader, EXT_OES_tessellation_shader
 
-constexpr uint32_t kFeaturePerVertexOutputBlock = 210;
-constexpr uint32_t kFeaturePerVertexInputBlock = 209;
-constexpr uint32_t kFeaturePointSize = 1;
-constexpr uint32_t kFeatureClipDistance = 2;
-constexpr uint32_t kFeatureByExtensionAlone = 234;
-
 // Declaring the rows of one run: the filter, the precisions with their
 // defaults, arrays sized by limit words, and the marks.
 class VariableRows {
@@ -99,7 +93,7 @@ public:
   }
 
   BuiltInRun &Run;
-  bool PerVertexBlock = false; // feature 210 or one of its extensions
+  bool PerVertexBlock = false; // OutputBlocks or one of its extensions
 };
 
 // Sum of the members' sizes, as a parsed struct has them.
@@ -167,7 +161,7 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
   };
 
   uint32_t Position = Rows.positionPrecision();
-  if (!PositionGuarded || Run.available(0)) {
+  if (!PositionGuarded || Run.available(GLSLFeature::PositionVariable)) {
     if (Block)
       AppendPerVertexMember(Run.members, "gl_Position", ty::Vec4, Position);
     if (Collect(Rows.row(kFilterAlways, "gl_Position", PositionId, kStorageVertexOut, ty::Vec4,
@@ -176,7 +170,7 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
       Run.state->positionSymbolId = LastBuiltInVariableId(Run);
   }
   uint32_t PointSize = Rows.pointSizePrecision();
-  if (Run.available(kFeaturePointSize)) {
+  if (Run.available(GLSLFeature::PointSizeVariable)) {
     if (Block)
       AppendPerVertexMember(Run.members, "gl_PointSize", ty::Float, PointSize);
     Collect(Rows.row(kFilterAlways, "gl_PointSize", bivar::PointSize, kStorageVertexOut, ty::Float,
@@ -185,7 +179,7 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
       Rows.row(kFilterAlways, "gl_QZMTransformFeedbackPointSize",
                bivar::QZMTransformFeedbackPointSize, kStorageVertexOut, ty::Float, PointSize);
   }
-  if (Run.available(kFeatureClipDistance)) {
+  if (Run.available(GLSLFeature::ClipDistanceVariable)) {
     uint32_t Varying = Rows.word(kPrecisionWordVarying);
     if (!Block)
       Rows.row(kFilterUsed, "gl_ClipDistance", bivar::ClipDistance, kStorageVertexOut, ty::Float,
@@ -218,9 +212,9 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
   BuiltInRun &Run = Rows.Run;
   ClearMemberList(Run.members);
   AppendPerVertexMember(Run.members, "gl_Position", ty::Vec4, Rows.positionPrecision());
-  if (Run.available(kFeaturePointSize))
+  if (Run.available(GLSLFeature::PointSizeVariable))
     AppendPerVertexMember(Run.members, "gl_PointSize", ty::Float, Rows.pointSizePrecision());
-  bool Complete = !Run.available(kFeatureClipDistance) || appendClipDistance(Run);
+  bool Complete = !Run.available(GLSLFeature::ClipDistanceVariable) || appendClipDistance(Run);
   if (Complete) {
     if (SymbolId BlockId = declareMemberListType(Run, "gl_PerVertex", Storage)) {
       FullySpecifiedType *V = Rows.row(kFilterAlways, Instance, Id, Storage, kTypeStruct,
@@ -236,13 +230,13 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
 
 void declareViewId(VariableRows &Rows, uint32_t Storage) {
   BuiltInRun &Run = Rows.Run;
-  if (Run.available(kFeatureByExtensionAlone, {EXT_OVR_multiview}) ||
-      Run.available(kFeatureByExtensionAlone, {EXT_OVR_multiview2}))
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_OVR_multiview}) ||
+      Run.available(GLSLFeature::ExtensionOnly, {EXT_OVR_multiview2}))
     Rows.row(kFilterUsed, "gl_ViewID_OVR", bivar::ViewID, Storage, ty::Uint, Rows.intPrecision());
 }
 
 void declarePrimitiveShadingRate(VariableRows &Rows) {
-  if (Rows.Run.available(kFeatureByExtensionAlone, {EXT_EXT_fragment_shading_rate}))
+  if (Rows.Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
     Rows.row(kFilterUsed, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate,
              kStorageVertexOut, ty::Int, Rows.intPrecision());
 }
@@ -253,11 +247,11 @@ void declareVertexStage(VariableRows &Rows) {
   uint32_t Attribute = Rows.word(kPrecisionWordAttribute);
   uint32_t Varying = Rows.word(kPrecisionWordVarying);
   declarePerVertexOutputs(Rows, bivar::Position, true);
-  if (Run.available(3))
+  if (Run.available(GLSLFeature::ClipVertexVariable))
     Rows.row(kFilterUsed, "gl_ClipVertex", bivar::ClipVertex, kStorageNone, ty::Vec4, Varying);
-  if (Run.available(26))
+  if (Run.available(GLSLFeature::VertexIDVariable))
     Rows.row(kFilterUsed, "gl_VertexID", bivar::VertexID, kStorageVertexIn, ty::Int, Int);
-  if (Run.available(27)) {
+  if (Run.available(GLSLFeature::InstanceIDVariable)) {
     Rows.row(kFilterUsed, "gl_InstanceID", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
   } else if (Run.isExtensionEnabled(EXT_ARB_draw_instanced)) {
     Rows.row(kFilterUsed, "gl_InstanceID", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
@@ -266,14 +260,14 @@ void declareVertexStage(VariableRows &Rows) {
     Rows.row(kFilterUsed, "gl_InstanceIDNV", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
   }
   Rows.row(kFilterAlways, "gl_Color", bivar::Color, kStorageVertexIn, ty::Vec4, Attribute);
-  if (Run.available(21))
+  if (Run.available(GLSLFeature::SecondaryColorAttribute))
     Rows.row(kFilterUsed, "gl_SecondaryColor", bivar::SecondaryColor, kStorageVertexIn, ty::Vec4,
              Attribute);
-  if (Run.available(22))
+  if (Run.available(GLSLFeature::NormalAttribute))
     Rows.row(kFilterUsed, "gl_Normal", bivar::Normal, kStorageVertexIn, ty::Vec3, Attribute);
-  if (Run.available(23))
+  if (Run.available(GLSLFeature::VertexAttribute))
     Rows.row(kFilterAlways, "gl_Vertex", bivar::Vertex, kStorageVertexIn, ty::Vec4, Attribute);
-  if (Run.available(24)) {
+  if (Run.available(GLSLFeature::MultiTexCoordAttributes)) {
     static const char *const MultiTexCoords[8] = {
         "gl_MultiTexCoord0", "gl_MultiTexCoord1", "gl_MultiTexCoord2", "gl_MultiTexCoord3",
         "gl_MultiTexCoord4", "gl_MultiTexCoord5", "gl_MultiTexCoord6", "gl_MultiTexCoord7"};
@@ -281,23 +275,23 @@ void declareVertexStage(VariableRows &Rows) {
       Rows.row(kFilterUsed, MultiTexCoords[I], bivar::MultiTexCoord0 + I, kStorageVertexIn,
                ty::Vec4, Attribute);
   }
-  if (Run.available(25))
+  if (Run.available(GLSLFeature::FogCoordAttribute))
     Rows.row(kFilterUsed, "gl_FogCoord", bivar::FogCoord, kStorageVertexIn, ty::Float, Attribute);
   declareViewId(Rows, kStorageVertexIn);
   declarePrimitiveShadingRate(Rows);
-  if (Run.available(12)) {
+  if (Run.available(GLSLFeature::FrontBackColorOutputs)) {
     Rows.row(kFilterUsed, "gl_FrontColor", bivar::FrontColor, kStorageVertexOut, ty::Vec4, Varying);
     Rows.row(kFilterUsed, "gl_BackColor", bivar::BackColor, kStorageVertexOut, ty::Vec4, Varying);
   }
-  if (Run.available(13)) {
+  if (Run.available(GLSLFeature::FrontBackSecondaryColorOutputs)) {
     Rows.row(kFilterUsed, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, kStorageVertexOut,
              ty::Vec4, Varying);
     Rows.row(kFilterUsed, "gl_BackSecondaryColor", bivar::BackSecondaryColor, kStorageVertexOut,
              ty::Vec4, Varying);
   }
-  if (Run.available(14))
+  if (Run.available(GLSLFeature::TexCoordOutput))
     Rows.row(kFilterUsed, "gl_TexCoord", bivar::TexCoord, kStorageVertexOut, ty::Vec4, Varying, -1);
-  if (Run.available(15))
+  if (Run.available(GLSLFeature::FogFragCoordOutput))
     Rows.row(kFilterAlways, "gl_FogFragCoord", bivar::FogFragCoord, kStorageVertexOut, ty::Float,
              Varying);
 }
@@ -307,81 +301,86 @@ void declareFragmentStage(VariableRows &Rows) {
   uint32_t Int = Rows.intPrecision();
   uint32_t Varying = Rows.word(kPrecisionWordVarying);
   uint32_t Output = Rows.fragmentOutputPrecision();
-  if (Run.available(kFeatureClipDistance))
+  if (Run.available(GLSLFeature::ClipDistanceVariable))
     Rows.row(kFilterUsed, "gl_ClipDistance", bivar::ClipDistance, kStorageFragmentIn, ty::Float,
              Varying, -1);
-  if (Run.available(4))
+  if (Run.available(GLSLFeature::FragCoordVariable))
     Rows.row(kFilterUsed, "gl_FragCoord", bivar::FragCoord, kStorageFragmentIn, ty::Vec4,
              kPrecisionHigh);
-  if (Run.available(28, {EXT_EXT_geometry_shader, EXT_OES_geometry_shader,
-                         EXT_EXT_tessellation_shader, EXT_OES_tessellation_shader}))
+  if (Run.available(GLSLFeature::FragmentPrimitiveID,
+                    {EXT_EXT_geometry_shader, EXT_OES_geometry_shader, EXT_EXT_tessellation_shader,
+                     EXT_OES_tessellation_shader}))
     VariableRows::flat(Rows.row(kFilterAlways, "gl_PrimitiveID", bivar::PrimitiveID,
                                 kStorageFragmentIn, ty::Int, Int));
-  if (Run.available(5))
+  if (Run.available(GLSLFeature::FrontFacingVariable))
     VariableRows::readOnly(Rows.row(kFilterAlways, "gl_FrontFacing", bivar::FrontFacing,
                                     kStorageNone, ty::Bool, kPrecisionNone));
-  if (Run.available(6))
+  if (Run.available(GLSLFeature::FragColorVariable))
     Rows.row(kFilterUsed, "gl_FragColor", bivar::FragColor, kStorageFragmentOut, ty::Vec4, Output);
-  if (Run.available(7))
+  if (Run.available(GLSLFeature::FragDataVariable))
     Rows.sizedRow(kFilterUsed, "gl_FragData", bivar::FragData, kStorageFragmentOut, ty::Vec4,
                   Output, limit::MaxDrawBuffers);
-  if (Run.available(10))
+  if (Run.available(GLSLFeature::FragDepthVariable))
     Rows.row(kFilterUsed, "gl_FragDepth", bivar::FragDepth, kStorageNone, ty::Float, Output);
-  if (Run.available(9))
+  if (Run.available(GLSLFeature::LastFragDataVariable))
     Rows.sizedRow(kFilterUsed, "gl_LastFragData", bivar::LastFragData, kStorageFragmentIn, ty::Vec4,
                   Output, limit::MaxDrawBuffers);
-  if (Run.available(73, {EXT_ARB_sample_shading, EXT_OES_sample_variables})) {
+  if (Run.available(GLSLFeature::SampleShadingVariables,
+                    {EXT_ARB_sample_shading, EXT_OES_sample_variables})) {
     Rows.row(kFilterAlways, "gl_SampleID", bivar::SampleID, kStorageNone, ty::Int, Int);
     Rows.row(kFilterAlways, "gl_SamplePosition", bivar::SamplePosition, kStorageNone, ty::Vec2,
              Rows.word(kPrecisionWordSamplePosition));
     Rows.row(kFilterAlways, "gl_SampleMask", bivar::SampleMask, kStorageNone, ty::Int, Int, 1);
     Rows.row(kFilterAlways, "gl_NumSamples", bivar::NumSamples, kStorageUniform, ty::Int, Int);
   }
-  if (Run.available(29, {EXT_ARB_gpu_shader5, EXT_OES_sample_variables}))
+  if (Run.available(GLSLFeature::SampleMaskInVariable,
+                    {EXT_ARB_gpu_shader5, EXT_OES_sample_variables}))
     Rows.row(kFilterAlways, "gl_SampleMaskIn", bivar::SampleMaskIn, kStorageNone, ty::Int, Int, 1);
-  if (Run.available(31))
+  if (Run.available(GLSLFeature::HelperInvocationVariable))
     VariableRows::readOnly(Rows.row(kFilterAlways, "gl_HelperInvocation", bivar::HelperInvocation,
                                     kStorageNone, ty::Bool, kPrecisionNone));
-  if (Run.available(184, {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
+  if (Run.available(GLSLFeature::GeometryShaders,
+                    {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
     VariableRows::flat(
         Rows.row(kFilterAlways, "gl_Layer", bivar::None, kStorageFragmentIn, ty::Int, Int));
     Rows.row(kFilterAlways, "gl_QZMLayer", bivar::QZMLayer, kStorageNone, ty::Int, Int);
   }
   declareViewId(Rows, kStorageFragmentIn);
-  if (Run.available(71, {EXT_ARB_viewport_array, EXT_OES_viewport_array}))
+  if (Run.available(GLSLFeature::ViewportIndexVariable,
+                    {EXT_ARB_viewport_array, EXT_OES_viewport_array}))
     VariableRows::flat(
         Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageFragmentIn, ty::Int, Int));
-  if (Run.available(kFeatureByExtensionAlone, {EXT_ARM_shader_framebuffer_fetch_depth_stencil})) {
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARM_shader_framebuffer_fetch_depth_stencil})) {
     VariableRows::readOnly(Rows.row(kFilterUsed, "gl_LastFragStencilARM", bivar::LastFragStencil,
                                     kStorageNone, ty::Int, kPrecisionLow));
     VariableRows::readOnly(Rows.row(kFilterUsed, "gl_LastFragDepthARM", bivar::LastFragDepth,
                                     kStorageNone, ty::Float, kPrecisionHigh));
   }
-  if (Run.available(kFeatureByExtensionAlone, {EXT_VEM_tile_region_protection}))
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_VEM_tile_region_protection}))
     VariableRows::readOnly(Rows.row(kFilterUsed, "gl_PRGIsProtected", bivar::PRGIsProtected,
                                     kStorageFragmentIn, ty::Bool, kPrecisionLow));
-  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_fragment_shading_rate}))
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
     Rows.row(kFilterUsed, "gl_ShadingRateEXT", bivar::ShadingRate, kStorageFragmentIn, ty::Int,
              Int);
-  if (Run.available(16))
+  if (Run.available(GLSLFeature::ColorInput))
     Rows.row(kFilterUsed, "gl_Color", bivar::Color, kStorageFragmentIn, ty::Vec4, Varying);
-  if (Run.available(17))
+  if (Run.available(GLSLFeature::SecondaryColorInput))
     Rows.row(kFilterUsed, "gl_SecondaryColor", bivar::SecondaryColor, kStorageFragmentIn, ty::Vec4,
              Varying);
-  if (Run.available(18))
+  if (Run.available(GLSLFeature::TexCoordInput))
     Rows.row(kFilterUsed, "gl_TexCoord", bivar::TexCoord, kStorageFragmentIn, ty::Vec4, Varying,
              -1);
-  if (Run.available(19))
+  if (Run.available(GLSLFeature::FogFragCoordInput))
     Rows.row(kFilterUsed, "gl_FogFragCoord", bivar::FogFragCoord, kStorageFragmentIn, ty::Float,
              Varying);
-  if (Run.available(11))
+  if (Run.available(GLSLFeature::PointCoordVariable))
     Rows.row(kFilterUsed, "gl_PointCoord", bivar::PointCoord, kStorageFragmentIn, ty::Vec2,
              Rows.word(kPrecisionWordPointCoord));
 }
 
 void declareComputeStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
-  if (!Run.available(190, {EXT_ARB_compute_shader}))
+  if (!Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader}))
     return;
   Rows.row(kFilterUsed, "gl_NumWorkGroups", bivar::NumWorkGroups, kStorageUniform, ty::UVec3,
            kPrecisionHigh);
@@ -412,19 +411,21 @@ void declareGeometryStage(VariableRows &Rows) {
                Int))
     Rows.row(kFilterAlways, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, kStorageGeometryIn,
              ty::Int, Int, -1);
-  if (Run.available(226, {EXT_ARB_gpu_shader5, EXT_EXT_geometry_shader, EXT_OES_geometry_shader}))
+  if (Run.available(GLSLFeature::GeometryInvocations,
+                    {EXT_ARB_gpu_shader5, EXT_EXT_geometry_shader, EXT_OES_geometry_shader}))
     Rows.row(kFilterUsed, "gl_InvocationID", bivar::GeometryInvocationID, kStorageGeometryIn,
              ty::Int, kPrecisionHigh);
   if (!Run.isES())
     Rows.limitConstant("gl_VerticesIn", ty::Int, Int, limit::GeometryInputVertexCount);
-  if (Run.available(71, {EXT_ARB_viewport_array, EXT_OES_viewport_array})) {
+  if (Run.available(GLSLFeature::ViewportIndexVariable,
+                    {EXT_ARB_viewport_array, EXT_OES_viewport_array})) {
     VariableRows::flat(
         Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageVertexOut, ty::Int, Int));
     VariableRows::flat(Rows.row(kFilterAlways, "gl_QZMViewportIndex", bivar::QZMViewportIndex,
                                 kStorageNone, ty::Int, Int));
     Rows.limitConstant("gl_MaxViewports", ty::Int, Int, limit::MaxViewports);
   }
-  if (Run.available(kFeatureByExtensionAlone, {EXT_ARB_geometry_shader4})) {
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_geometry_shader4})) {
     Rows.sizedRow(kFilterUsed, "gl_PositionIn", bivar::PositionIn, kStorageGeometryIn, ty::Vec4,
                   Rows.positionPrecision(), limit::GeometryInputVertexCount);
     Rows.sizedRow(kFilterUsed, "gl_PointSizeIn", bivar::PointSizeIn, kStorageGeometryIn, ty::Float,
@@ -432,7 +433,7 @@ void declareGeometryStage(VariableRows &Rows) {
   }
   declarePrimitiveShadingRate(Rows);
   int32_t Vertices = 0;
-  if (Run.available(kFeaturePerVertexInputBlock, {IO_BLOCK_EXTENSIONS}) &&
+  if (Run.available(GLSLFeature::InputBlocks, {IO_BLOCK_EXTENSIONS}) &&
       Run.arraySizeFromLimit(limit::GeometryInputVertexCount, &Vertices))
     declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, kStorageGeometryIn, Vertices);
 }
@@ -461,10 +462,10 @@ void declareTessControlStage(VariableRows &Rows) {
   if (Run.state->passPrimitiveId)
     Rows.row(kFilterAlways, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, kStorageTessConstData,
              ty::Int, Int);
-  if (Run.available(72))
+  if (Run.available(GLSLFeature::BoundingBoxVariable))
     Rows.row(kFilterAlways, "gl_BoundingBox", bivar::BoundingBox, kStorageNone, ty::Vec4,
              kPrecisionHigh, 2);
-  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_primitive_bounding_box}))
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_primitive_bounding_box}))
     Rows.row(kFilterAlways, "gl_BoundingBoxEXT", bivar::BoundingBox, kStorageNone, ty::Vec4,
              kPrecisionHigh, 2);
   int32_t Vertices = 0;
@@ -503,7 +504,7 @@ void DeclareStageBuiltIns(BuiltInRun &Run) {
   VariableRows Rows(Run);
   Run.state->positionSymbolId = 0;
   ClearMemberList(Run.members);
-  Rows.PerVertexBlock = Run.available(kFeaturePerVertexOutputBlock, {IO_BLOCK_EXTENSIONS});
+  Rows.PerVertexBlock = Run.available(GLSLFeature::OutputBlocks, {IO_BLOCK_EXTENSIONS});
   switch (Run.stage) {
   case kStageVertex:
     declareVertexStage(Rows);
@@ -532,48 +533,61 @@ void DeclareStageBuiltIns(BuiltInRun &Run) {
 void DeclareMaxConstants(BuiltInRun &Run) {
   VariableRows Rows(Run);
   uint32_t Int = Rows.intPrecision();
-  auto Constant = [&](uint32_t Feature, const char *Name, uint32_t Word) {
+  auto Constant = [&](GLSLFeature Feature, const char *Name, uint32_t Word) {
     if (Run.available(Feature))
       Rows.limitConstant(Name, ty::Int, Int, Word);
   };
-  Constant(32, "gl_MaxVertexAttribs", limit::MaxVertexAttribs);
-  Constant(33, "gl_MaxTextureImageUnits", limit::MaxTextureImageUnits);
-  Constant(34, "gl_MaxDrawBuffers", limit::MaxDrawBuffers);
-  Constant(35, "gl_MaxVertexTextureImageUnits", limit::MaxVertexTextureImageUnits);
-  Constant(36, "gl_MaxCombinedTextureImageUnits", limit::MaxCombinedTextureImageUnits);
-  Constant(46, "gl_MaxVertexUniformVectors", limit::MaxVertexUniformVectors);
-  Constant(47, "gl_MaxVaryingVectors", limit::MaxVaryingVectors);
-  Constant(48, "gl_MaxFragmentUniformVectors", limit::MaxFragmentUniformVectors);
-  Constant(37, "gl_MaxTextureUnits", limit::MaxTextureUnits);
-  Constant(38, "gl_MaxVertexUniformComponents", limit::MaxVertexUniformComponents);
-  Constant(39, "gl_MaxFragmentUniformComponents", limit::MaxFragmentUniformComponents);
-  Constant(40, "gl_MaxClipDistances", limit::MaxClipDistances);
-  Constant(41, "gl_MaxVaryingComponents", limit::MaxVaryingComponents);
-  Constant(42, "gl_MaxLights", limit::MaxLights);
-  Constant(43, "gl_MaxVaryingFloats", limit::MaxVaryingComponents);
-  Constant(44, "gl_MaxClipPlanes", limit::MaxClipDistances);
-  Constant(45, "gl_MaxTextureCoords", limit::MaxTextureCoords);
-  Constant(49, "gl_MaxVertexOutputVectors", limit::MaxVertexOutputVectors);
-  Constant(50, "gl_MaxFragmentInputVectors", limit::MaxFragmentInputVectors);
-  if (Run.available(30, {EXT_OES_sample_variables}))
+  Constant(GLSLFeature::MaxVertexAttribsConstant, "gl_MaxVertexAttribs", limit::MaxVertexAttribs);
+  Constant(GLSLFeature::MaxTextureImageUnitsConstant, "gl_MaxTextureImageUnits",
+           limit::MaxTextureImageUnits);
+  Constant(GLSLFeature::MaxDrawBuffersConstant, "gl_MaxDrawBuffers", limit::MaxDrawBuffers);
+  Constant(GLSLFeature::MaxVertexTextureImageUnitsConstant, "gl_MaxVertexTextureImageUnits",
+           limit::MaxVertexTextureImageUnits);
+  Constant(GLSLFeature::MaxCombinedTextureImageUnitsConstant, "gl_MaxCombinedTextureImageUnits",
+           limit::MaxCombinedTextureImageUnits);
+  Constant(GLSLFeature::MaxVertexUniformVectorsConstant, "gl_MaxVertexUniformVectors",
+           limit::MaxVertexUniformVectors);
+  Constant(GLSLFeature::MaxVaryingVectorsConstant, "gl_MaxVaryingVectors",
+           limit::MaxVaryingVectors);
+  Constant(GLSLFeature::MaxFragmentUniformVectorsConstant, "gl_MaxFragmentUniformVectors",
+           limit::MaxFragmentUniformVectors);
+  Constant(GLSLFeature::MaxTextureUnitsConstant, "gl_MaxTextureUnits", limit::MaxTextureUnits);
+  Constant(GLSLFeature::MaxVertexUniformComponentsConstant, "gl_MaxVertexUniformComponents",
+           limit::MaxVertexUniformComponents);
+  Constant(GLSLFeature::MaxFragmentUniformComponentsConstant, "gl_MaxFragmentUniformComponents",
+           limit::MaxFragmentUniformComponents);
+  Constant(GLSLFeature::MaxClipDistancesConstant, "gl_MaxClipDistances", limit::MaxClipDistances);
+  Constant(GLSLFeature::MaxVaryingComponentsConstant, "gl_MaxVaryingComponents",
+           limit::MaxVaryingComponents);
+  Constant(GLSLFeature::MaxLightsConstant, "gl_MaxLights", limit::MaxLights);
+  Constant(GLSLFeature::MaxVaryingFloatsConstant, "gl_MaxVaryingFloats",
+           limit::MaxVaryingComponents);
+  Constant(GLSLFeature::MaxClipPlanesConstant, "gl_MaxClipPlanes", limit::MaxClipDistances);
+  Constant(GLSLFeature::MaxTextureCoordsConstant, "gl_MaxTextureCoords", limit::MaxTextureCoords);
+  Constant(GLSLFeature::MaxVertexOutputVectorsConstant, "gl_MaxVertexOutputVectors",
+           limit::MaxVertexOutputVectors);
+  Constant(GLSLFeature::MaxFragmentInputVectorsConstant, "gl_MaxFragmentInputVectors",
+           limit::MaxFragmentInputVectors);
+  if (Run.available(GLSLFeature::MaxSamplesConstant, {EXT_OES_sample_variables}))
     Rows.limitConstant("gl_MaxSamples", ty::Int, Int, limit::MaxSamples);
-  if (Run.available(51, {EXT_ARB_shading_language_420pack})) {
+  if (Run.available(GLSLFeature::TexelOffsetConstants, {EXT_ARB_shading_language_420pack})) {
     Rows.limitConstant("gl_MinProgramTexelOffset", ty::Int, Int, limit::MinProgramTexelOffset);
     Rows.limitConstant("gl_MaxProgramTexelOffset", ty::Int, Int, limit::MaxProgramTexelOffset);
   }
-  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_shader_pixel_local_storage})) {
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_pixel_local_storage})) {
     Rows.limitConstant("gl_MaxShaderPixelLocalStorageFastSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderPixelLocalStorageFastSize);
     Rows.limitConstant("gl_MaxShaderPixelLocalStorageSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderPixelLocalStorageSize);
   }
-  if (Run.available(kFeatureByExtensionAlone, {EXT_EXT_shader_pixel_local_storage2})) {
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_pixel_local_storage2})) {
     Rows.limitConstant("gl_MaxShaderCombinedLocalStorageFastSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderCombinedLocalStorageFastSize);
     Rows.limitConstant("gl_MaxShaderCombinedLocalStorageSizeEXT", ty::Int, kPrecisionMedium,
                        limit::MaxShaderCombinedLocalStorageSize);
   }
-  if (Run.available(184, {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
+  if (Run.available(GLSLFeature::GeometryShaders,
+                    {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
     static const char *const Names[] = {
         "gl_MaxGeometryInputComponents",       "gl_MaxGeometryOutputComponents",
         "gl_MaxGeometryTextureImageUnits",     "gl_MaxGeometryOutputVertices",
@@ -584,7 +598,7 @@ void DeclareMaxConstants(BuiltInRun &Run) {
     for (uint32_t I = 0; I < Count; ++I)
       Rows.limitConstant(Names[I], ty::Int, Int, limit::MaxGeometryInputComponents + I);
   }
-  if (Run.available(190, {EXT_ARB_compute_shader})) {
+  if (Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader})) {
     Rows.limitConstant("gl_MaxComputeWorkGroupCount", ty::IVec3, Int,
                        limit::MaxComputeWorkGroupCountX, 3);
     Rows.limitConstant("gl_MaxComputeWorkGroupSize", ty::IVec3, Int,
@@ -594,8 +608,9 @@ void DeclareMaxConstants(BuiltInRun &Run) {
     Rows.limitConstant("gl_MaxComputeTextureImageUnits", ty::Int, Int,
                        limit::MaxComputeTextureImageUnits);
   }
-  if (Run.available(185, {EXT_ARB_tessellation_shader, EXT_EXT_tessellation_shader,
-                          EXT_OES_tessellation_shader})) {
+  if (Run.available(GLSLFeature::TessellationShaders,
+                    {EXT_ARB_tessellation_shader, EXT_EXT_tessellation_shader,
+                     EXT_OES_tessellation_shader})) {
     // Words 70 to 81, in this order.
     static const char *const Names[] = {"gl_MaxTessControlInputComponents",
                                         "gl_MaxTessControlOutputComponents",
@@ -615,7 +630,7 @@ void DeclareMaxConstants(BuiltInRun &Run) {
     for (uint32_t I = 0; I < sizeof(Names) / sizeof(Names[0]); ++I)
       Rows.limitConstant(Names[I], ty::Int, Int, limit::MaxTessControlInputComponents + I);
   }
-  if (Run.available(1)) {
+  if (Run.available(GLSLFeature::PointSizeVariable)) {
     static const int32_t Flags[4] = {1, 2, 4, 8};
     static const char *const Names[4] = {
         "gl_ShadingRateFlag2VerticalPixelsEXT", "gl_ShadingRateFlag4VerticalPixelsEXT",
@@ -624,7 +639,7 @@ void DeclareMaxConstants(BuiltInRun &Run) {
       DeclareBuiltInVariableIfUsed(Run, Names[I], 0, kStorageConst, ty::Int, Int, 0, 0, 4,
                                    &Flags[I]);
   }
-  if (Run.available(189, {EXT_ARB_shader_atomic_counters})) {
+  if (Run.available(GLSLFeature::AtomicCounters, {EXT_ARB_shader_atomic_counters})) {
     struct AtomicLimit {
       const char *name;
       uint32_t word;
@@ -642,8 +657,9 @@ void DeclareMaxConstants(BuiltInRun &Run) {
         {"gl_MaxAtomicCounterBufferSize", limit::MaxAtomicCounterBufferSize}};
     for (const AtomicLimit &C : Counters)
       Rows.limitConstant(C.name, ty::Int, kPrecisionMedium, C.word);
-    if (Run.available(185, {EXT_ARB_tessellation_shader, EXT_EXT_tessellation_shader,
-                            EXT_OES_tessellation_shader})) {
+    if (Run.available(GLSLFeature::TessellationShaders,
+                      {EXT_ARB_tessellation_shader, EXT_EXT_tessellation_shader,
+                       EXT_OES_tessellation_shader})) {
       static const AtomicLimit Tess[] = {
           {"gl_MaxTessControlAtomicCounters", limit::MaxTessControlAtomicCounters},
           {"gl_MaxTessEvaluationAtomicCounters", limit::MaxTessEvaluationAtomicCounters},
@@ -654,14 +670,15 @@ void DeclareMaxConstants(BuiltInRun &Run) {
         Rows.limitConstant(C.name, ty::Int, kPrecisionMedium, C.word);
     }
     if (Run.available(
-            184, {EXT_ARB_geometry_shader4, EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
+            GLSLFeature::GeometryShaders,
+            {EXT_ARB_geometry_shader4, EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
       Rows.limitConstant("gl_MaxGeometryAtomicCounters", ty::Int, kPrecisionMedium,
                          limit::MaxGeometryAtomicCounters);
       Rows.limitConstant("gl_MaxGeometryAtomicCounterBuffers", ty::Int, kPrecisionMedium,
                          limit::MaxGeometryAtomicCounterBuffers);
     }
   }
-  if (Run.available(134, {EXT_ARB_shader_image_load_store})) {
+  if (Run.available(GLSLFeature::ImageLoadStore, {EXT_ARB_shader_image_load_store})) {
     struct ImageLimit {
       const char *name;
       uint32_t word;
@@ -690,7 +707,7 @@ namespace {
 struct FixedFunctionUniform {
   const char *name;
   uint32_t id;
-  uint32_t feature;
+  GLSLFeature feature;
   uint32_t type;
   int32_t sizeWord; // -1: not an array
   VariableFilter filter;
@@ -699,54 +716,71 @@ struct FixedFunctionUniform {
 constexpr int32_t kNoArray = -1;
 
 const FixedFunctionUniform FixedFunctionUniforms[] = {
-    {"gl_ModelViewMatrix", bivar::ModelViewMatrix, 52, ty::Mat4, kNoArray, kFilterAlways},
-    {"gl_ProjectionMatrix", bivar::ProjectionMatrix, 53, ty::Mat4, kNoArray, kFilterAlways},
-    {"gl_ModelViewProjectionMatrix", bivar::ModelViewProjectionMatrix, 54, ty::Mat4, kNoArray,
-     kFilterAlways},
-    {"gl_TextureMatrix", bivar::TextureMatrix, 55, ty::Mat4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_NormalMatrix", bivar::NormalMatrix, 56, ty::Mat3, kNoArray, kFilterUsed},
-    {"gl_ModelViewMatrixInverse", bivar::ModelViewMatrixInverse, 57, ty::Mat4, kNoArray,
-     kFilterUsed},
-    {"gl_ProjectionMatrixInverse", bivar::ProjectionMatrixInverse, 58, ty::Mat4, kNoArray,
-     kFilterUsed},
-    {"gl_ModelViewProjectionMatrixInverse", bivar::ModelViewProjectionMatrixInverse, 59, ty::Mat4,
-     kNoArray, kFilterUsed},
-    {"gl_TextureMatrixInverse", bivar::TextureMatrixInverse, 60, ty::Mat4, limit::MaxTextureCoords,
-     kFilterUsed},
-    {"gl_ModelViewMatrixTranspose", bivar::ModelViewMatrixTranspose, 61, ty::Mat4, kNoArray,
-     kFilterUsed},
-    {"gl_ProjectionMatrixTranspose", bivar::ProjectionMatrixTranspose, 62, ty::Mat4, kNoArray,
-     kFilterUsed},
-    {"gl_ModelViewProjectionMatrixTranspose", bivar::ModelViewProjectionMatrixTranspose, 63,
-     ty::Mat4, kNoArray, kFilterUsed},
-    {"gl_TextureMatrixTranspose", bivar::TextureMatrixTranspose, 64, ty::Mat4,
+    {"gl_ModelViewMatrix", bivar::ModelViewMatrix, GLSLFeature::ModelViewMatrixUniform, ty::Mat4,
+     kNoArray, kFilterAlways},
+    {"gl_ProjectionMatrix", bivar::ProjectionMatrix, GLSLFeature::ProjectionMatrixUniform, ty::Mat4,
+     kNoArray, kFilterAlways},
+    {"gl_ModelViewProjectionMatrix", bivar::ModelViewProjectionMatrix,
+     GLSLFeature::ModelViewProjectionMatrixUniform, ty::Mat4, kNoArray, kFilterAlways},
+    {"gl_TextureMatrix", bivar::TextureMatrix, GLSLFeature::TextureMatrixUniform, ty::Mat4,
      limit::MaxTextureCoords, kFilterUsed},
-    {"gl_ModelViewMatrixInverseTranspose", bivar::ModelViewMatrixInverseTranspose, 65, ty::Mat4,
-     kNoArray, kFilterUsed},
-    {"gl_ProjectionMatrixInverseTranspose", bivar::ProjectionMatrixInverseTranspose, 66, ty::Mat4,
-     kNoArray, kFilterUsed},
+    {"gl_NormalMatrix", bivar::NormalMatrix, GLSLFeature::NormalMatrixUniform, ty::Mat3, kNoArray,
+     kFilterUsed},
+    {"gl_ModelViewMatrixInverse", bivar::ModelViewMatrixInverse,
+     GLSLFeature::ModelViewMatrixInverseUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_ProjectionMatrixInverse", bivar::ProjectionMatrixInverse,
+     GLSLFeature::ProjectionMatrixInverseUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_ModelViewProjectionMatrixInverse", bivar::ModelViewProjectionMatrixInverse,
+     GLSLFeature::ModelViewProjectionMatrixInverseUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_TextureMatrixInverse", bivar::TextureMatrixInverse,
+     GLSLFeature::TextureMatrixInverseUniform, ty::Mat4, limit::MaxTextureCoords, kFilterUsed},
+    {"gl_ModelViewMatrixTranspose", bivar::ModelViewMatrixTranspose,
+     GLSLFeature::ModelViewMatrixTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_ProjectionMatrixTranspose", bivar::ProjectionMatrixTranspose,
+     GLSLFeature::ProjectionMatrixTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_ModelViewProjectionMatrixTranspose", bivar::ModelViewProjectionMatrixTranspose,
+     GLSLFeature::ModelViewProjectionMatrixTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_TextureMatrixTranspose", bivar::TextureMatrixTranspose,
+     GLSLFeature::TextureMatrixTransposeUniform, ty::Mat4, limit::MaxTextureCoords, kFilterUsed},
+    {"gl_ModelViewMatrixInverseTranspose", bivar::ModelViewMatrixInverseTranspose,
+     GLSLFeature::ModelViewMatrixInverseTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+    {"gl_ProjectionMatrixInverseTranspose", bivar::ProjectionMatrixInverseTranspose,
+     GLSLFeature::ProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
     {"gl_ModelViewProjectionMatrixInverseTranspose",
-     bivar::ModelViewProjectionMatrixInverseTranspose, 67, ty::Mat4, kNoArray, kFilterUsed},
-    {"gl_TextureMatrixInverseTranspose", bivar::TextureMatrixInverseTranspose, 68, ty::Mat4,
-     limit::MaxTextureCoords, kFilterUsed},
-    {"gl_NormalScale", bivar::NormalScale, 69, ty::Float, kNoArray, kFilterUsed},
-    {"gl_ClipPlane", bivar::ClipPlane, 70, ty::Vec4, limit::MaxClipDistances, kFilterUsed},
-    {"gl_TextureEnvColor", bivar::TextureEnvColor, 81, ty::Vec4, limit::MaxTextureImageUnits,
+     bivar::ModelViewProjectionMatrixInverseTranspose,
+     GLSLFeature::ModelViewProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray,
      kFilterUsed},
-    {"gl_EyePlaneS", bivar::EyePlaneS, 82, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_EyePlaneT", bivar::EyePlaneT, 82, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_EyePlaneR", bivar::EyePlaneR, 82, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_EyePlaneQ", bivar::EyePlaneQ, 82, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_ObjectPlaneS", bivar::ObjectPlaneS, 83, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_ObjectPlaneT", bivar::ObjectPlaneT, 83, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_ObjectPlaneR", bivar::ObjectPlaneR, 83, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
-    {"gl_ObjectPlaneQ", bivar::ObjectPlaneQ, 83, ty::Vec4, limit::MaxTextureCoords, kFilterUsed},
+    {"gl_TextureMatrixInverseTranspose", bivar::TextureMatrixInverseTranspose,
+     GLSLFeature::TextureMatrixInverseTransposeUniform, ty::Mat4, limit::MaxTextureCoords,
+     kFilterUsed},
+    {"gl_NormalScale", bivar::NormalScale, GLSLFeature::NormalScaleUniform, ty::Float, kNoArray,
+     kFilterUsed},
+    {"gl_ClipPlane", bivar::ClipPlane, GLSLFeature::ClipPlaneUniform, ty::Vec4,
+     limit::MaxClipDistances, kFilterUsed},
+    {"gl_TextureEnvColor", bivar::TextureEnvColor, GLSLFeature::TextureEnvColorUniform, ty::Vec4,
+     limit::MaxTextureImageUnits, kFilterUsed},
+    {"gl_EyePlaneS", bivar::EyePlaneS, GLSLFeature::EyePlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_EyePlaneT", bivar::EyePlaneT, GLSLFeature::EyePlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_EyePlaneR", bivar::EyePlaneR, GLSLFeature::EyePlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_EyePlaneQ", bivar::EyePlaneQ, GLSLFeature::EyePlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_ObjectPlaneS", bivar::ObjectPlaneS, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_ObjectPlaneT", bivar::ObjectPlaneT, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_ObjectPlaneR", bivar::ObjectPlaneR, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
+    {"gl_ObjectPlaneQ", bivar::ObjectPlaneQ, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
+     limit::MaxTextureCoords, kFilterUsed},
 };
 
 // The structs of the fixed-function state and their uniforms.
 struct FixedFunctionStruct {
   const char *name;
-  uint32_t feature;
+  GLSLFeature feature;
   BuiltInPrecisionWord precision; // of every member
   struct {
     const char *name;
@@ -761,12 +795,12 @@ struct FixedFunctionStruct {
 
 const FixedFunctionStruct FixedFunctionStructs[] = {
     {"gl_DepthRangeParameters",
-     74,
+     GLSLFeature::DepthRangeUniform,
      kPrecisionWordDepthRange,
      {{"near", ty::Float}, {"far", ty::Float}, {"diff", ty::Float}},
      {{"gl_DepthRange", bivar::DepthRange, kNoArray}}},
     {"gl_PointParameters",
-     75,
+     GLSLFeature::PointUniform,
      kPrecisionWordFixedFunction,
      {{"size", ty::Float},
       {"sizeMin", ty::Float},
@@ -777,7 +811,7 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
       {"distanceQuadraticAttenuation", ty::Float}},
      {{"gl_Point", bivar::Point, kNoArray}}},
     {"gl_MaterialParameters",
-     76,
+     GLSLFeature::MaterialUniforms,
      kPrecisionWordFixedFunction,
      {{"emission", ty::Vec4},
       {"ambient", ty::Vec4},
@@ -787,7 +821,7 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
      {{"gl_FrontMaterial", bivar::FrontMaterial, kNoArray},
       {"gl_BackMaterial", bivar::BackMaterial, kNoArray}}},
     {"gl_LightSourceParameters",
-     77,
+     GLSLFeature::LightSourceUniform,
      kPrecisionWordFixedFunction,
      {{"ambient", ty::Vec4},
       {"diffuse", ty::Vec4},
@@ -803,24 +837,24 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
       {"quadraticAttenuation", ty::Float}},
      {{"gl_LightSource", bivar::LightSource, limit::MaxLights}}},
     {"gl_LightModelParameters",
-     78,
+     GLSLFeature::LightModelUniform,
      kPrecisionWordFixedFunction,
      {{"ambient", ty::Vec4}},
      {{"gl_LightModel", bivar::LightModel, kNoArray}}},
     {"gl_LightModelProducts",
-     79,
+     GLSLFeature::LightModelProductUniforms,
      kPrecisionWordFixedFunction,
      {{"sceneColor", ty::Vec4}},
      {{"gl_FrontLightModelProduct", bivar::FrontLightModelProduct, kNoArray},
       {"gl_BackLightModelProduct", bivar::BackLightModelProduct, kNoArray}}},
     {"gl_LightProducts",
-     80,
+     GLSLFeature::LightProductUniforms,
      kPrecisionWordFixedFunction,
      {{"ambient", ty::Vec4}, {"diffuse", ty::Vec4}, {"specular", ty::Vec4}},
      {{"gl_FrontLightProduct", bivar::FrontLightProduct, limit::MaxLights},
       {"gl_BackLightProduct", bivar::BackLightProduct, limit::MaxLights}}},
     {"gl_FogParameters",
-     84,
+     GLSLFeature::FogUniform,
      kPrecisionWordFixedFunction,
      {{"color", ty::Vec4},
       {"density", ty::Float},
@@ -889,7 +923,7 @@ bool DeclareSubgroupVariables(BuiltInRun &Run) {
                                            kStorageTessCtrlIn, kStorageTessEvalIn};
   VariableRows Rows(Run);
   bool Compute = Run.stage == kStageCompute;
-  if (Run.available(kFeatureByExtensionAlone,
+  if (Run.available(GLSLFeature::ExtensionOnly,
                     {EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
                      EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
                      EXT_KHR_shader_subgroup_shuffle, EXT_KHR_shader_subgroup_shuffle_relative,
@@ -912,7 +946,7 @@ bool DeclareSubgroupVariables(BuiltInRun &Run) {
     Rows.row(kFilterUsed, "gl_SubgroupInvocationID", bivar::SubgroupInvocationID, Input, ty::Uint,
              kPrecisionMedium);
   }
-  if (Run.available(kFeatureByExtensionAlone, {EXT_KHR_shader_subgroup_ballot})) {
+  if (Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_ballot})) {
     if (Run.stage > kStageTessEvaluation)
       return false;
     // The masks of a compute shader are vertex inputs.

@@ -87,31 +87,31 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
                            GLSLInfoLog *Log) {
   uint32_t Api = Data->languageProfile;
   uint32_t Version = State->languageVersion;
-  auto Available = [&](uint32_t Feature) {
+  auto Available = [&](GLSLFeature Feature) {
     return isFeatureAvailable(Api, Version, Data->deprecationVersion, Feature);
   };
   auto Enabled = [&](uint32_t Extension) {
     return ExtensionSetHas(State->enabledExtensions, Extension);
   };
   switch (Kind) {
-  case 3:
-    if (Available(184) || Enabled(EXT_ARB_geometry_shader4) || Enabled(EXT_OES_geometry_shader) ||
-        Enabled(EXT_EXT_geometry_shader))
+  case kStageGeometry:
+    if (Available(GLSLFeature::GeometryShaders) || Enabled(EXT_ARB_geometry_shader4) ||
+        Enabled(EXT_OES_geometry_shader) || Enabled(EXT_EXT_geometry_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::GeometryShaderUnavailable, static_cast<int>(Version));
     break;
-  case 2:
-    if (Available(190) || Enabled(EXT_ARB_compute_shader))
+  case kStageCompute:
+    if (Available(GLSLFeature::ComputeShaders) || Enabled(EXT_ARB_compute_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::ComputeShaderUnavailable, static_cast<int>(Version));
     break;
-  case 4:
-  case 5:
-    if (Available(185) || Enabled(EXT_ARB_tessellation_shader) ||
+  case kStageTessControl:
+  case kStageTessEvaluation:
+    if (Available(GLSLFeature::TessellationShaders) || Enabled(EXT_ARB_tessellation_shader) ||
         Enabled(EXT_OES_tessellation_shader) || Enabled(EXT_EXT_tessellation_shader))
       return true;
-    InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable, Kind == 4 ? "control" : "evaluation",
-                   static_cast<int>(Version));
+    InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable,
+                   Kind == kStageTessControl ? "control" : "evaluation", static_cast<int>(Version));
     break;
   default:
     return true;
@@ -369,7 +369,7 @@ bool createProgramTable(GLSLCompilerData *Data, GLSLCompilerState *State, GLSLIn
     return CountOutOfMemory(Log);
   bool Ok = true;
   if (isFeatureAvailable(Data->languageProfile, State->languageVersion, Data->deprecationVersion,
-                         170)) {
+                         GLSLFeature::GlobalsShadowBuiltIns)) {
     Ok = SymTabPushScope(Program) && SymTabPushScope(Program);
     Program->baseScope = 2;
     if (!Ok)
@@ -391,10 +391,10 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
   Context.tokenStream = Stream;
   Context.programTable = Program;
   Context.parseFlags = Request->parseFlags;
-  Context.positionPattern.kind = 3; // not yet decided
-  Context.uniformPacking = Context.bufferPacking = 1;         // shared
-  Context.uniformMatrixOrder = Context.bufferMatrixOrder = 6; // column_major
-  Context.pixelLocalFormat = 42;                              // r32ui
+  Context.positionPattern.kind = kPatternUnassigned;
+  Context.uniformPacking = Context.bufferPacking = kLayoutShared;
+  Context.uniformMatrixOrder = Context.bufferMatrixOrder = kLayoutColumnMajor;
+  Context.pixelLocalFormat = kLayoutR32ui;
   // The stage's layout values are declared anew by every compile.
   Data->layout = GLSLStageLayoutValues();
   Data->layout.geometryMaxVertices = -1;
@@ -425,7 +425,7 @@ bool allocateAtomicOffsets(ParseContext &Context, const GLSLCompilerData *Data, 
 // Phase 9: the default precisions of the stage, from the compiler data.
 bool setStageDefaultPrecisions(ParseContext &Context, const GLSLCompilerData *Data,
                                uint32_t ShaderKind) {
-  bool Fragment = ShaderKind == 1;
+  bool Fragment = ShaderKind == kStageFragment;
   auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
   uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
                                       : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
@@ -527,7 +527,7 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
   GLSLCompilerState *State = Data ? Data->state : nullptr;
   bool WantsNames =
-      Request && !Request->compileOnly && Request->shaderKind == 5 && Request->outputNamesRequested;
+      Request && !Request->compileOnly && Request->shaderKind == kStageTessEvaluation && Request->outputNamesRequested;
   if (!State || !Data->initialised) {
     // Even a compile that cannot start leaves the list the caller frees.
     if (WantsNames) {

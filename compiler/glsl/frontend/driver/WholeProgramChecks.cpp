@@ -101,7 +101,7 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
   if (Kind == 0 && Full && Context->tracksBuiltInWrites &&
       !(Context->builtInWrites & kWritesPosition) &&
       !isFeatureAvailable(Data->languageProfile, State->languageVersion, Data->deprecationVersion,
-                          159))
+                          GLSLFeature::PositionWriteOptional))
     InfoLogAddDiag(Log, DiagId::PositionNotWritten);
   if (Kind == 2 && Full) {
     uint32_t Size[3];

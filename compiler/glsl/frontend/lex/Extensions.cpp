@@ -17,7 +17,7 @@ struct FeatureRow {
 };
 
 const FeatureRow FeatureRows[NumGLSLFeatures] = {
-#define GLSL_FEATURE(Number, DF, DD, DR, EF, ED, ER)                                               \
+#define GLSL_FEATURE(Number, Name, DF, DD, DR, EF, ED, ER)                                         \
   {packVersionWord(DF, DD, DR), packVersionWord(EF, ED, ER)},
 #include "glsl/frontend/lex/FeatureTable.def"
 };
@@ -83,10 +83,11 @@ const Implication Dependents[] = {
 
 } // namespace
 
-uint32_t getFeatureVersionWord(uint32_t Api, uint32_t Feature) {
-  if (Feature >= NumGLSLFeatures || Api > GLSLApiES)
+uint32_t getFeatureVersionWord(uint32_t Api, GLSLFeature Feature) {
+  uint32_t Row = static_cast<uint32_t>(Feature);
+  if (Row >= NumGLSLFeatures || Api > GLSLApiES)
     return 0;
-  return Api == GLSLApiES ? FeatureRows[Feature].Es : FeatureRows[Feature].Desktop;
+  return Api == GLSLApiES ? FeatureRows[Row].Es : FeatureRows[Row].Desktop;
 }
 
 uint32_t getExtensionVersionWord(uint32_t Api, uint32_t Extension) {
@@ -115,7 +116,7 @@ uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion, 
 }
 
 bool isFeatureAvailable(uint32_t Api, uint32_t Version, uint32_t DeprecationVersion,
-                        uint32_t Feature) {
+                        GLSLFeature Feature) {
   return GLSLCheckFeatureVersion(Version, DeprecationVersion,
                                  getFeatureVersionWord(Api, Feature)) >= 4;
 }

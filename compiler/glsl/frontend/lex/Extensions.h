@@ -38,15 +38,17 @@ enum GLSLExtension : uint32_t {
 #include "glsl/frontend/lex/ExtensionTable.def"
 };
 
-// Feature numbers the scanner and preprocessor consult.
-enum GLSLFeature : uint32_t {
-  FeatureDoubleTypes = 85,
-  FeatureInvariantAllPragma = 181,
-  FeatureTokenPasting = 182,
-  FeatureProfileInVersion = 219,
-  FeatureLineContinuation = 224,
-  FeatureLineNumbersOwnLine = 232,
+// The rows of FeatureTable.def; the value is the row's number.
+enum class GLSLFeature : uint32_t {
+#define GLSL_FEATURE(Number, Name, DF, DD, DR, EF, ED, ER) Name = Number,
+#include "glsl/frontend/lex/FeatureTable.def"
 };
+
+// The feature Offset rows after First, for runs of rows in a fixed order
+// (the matrix constructors by shape).
+constexpr GLSLFeature featureAfter(GLSLFeature First, uint32_t Offset) {
+  return static_cast<GLSLFeature>(static_cast<uint32_t>(First) + Offset);
+}
 
 // The three sets a compile keeps: enabled, used (an enabled extension the
 // program relied on) and "warn" (enabled with the behaviour "warn").
@@ -57,7 +59,7 @@ struct GLSLExtensionSets {
 };
 
 // The packed word of a feature for an API; 0 for an unknown feature or API.
-uint32_t getFeatureVersionWord(uint32_t Api, uint32_t Feature);
+uint32_t getFeatureVersionWord(uint32_t Api, GLSLFeature Feature);
 // The packed word of an extension for an API; 0 when unknown.
 uint32_t getExtensionVersionWord(uint32_t Api, uint32_t Extension);
 // The extension's name ("GL_ARB_texture_rectangle"), or null.
@@ -71,7 +73,7 @@ uint32_t GLSLCheckFeatureVersion(uint32_t Version, uint32_t DeprecationVersion, 
 
 // GLSLCheckFeatureVersion of a feature's word for the API gives 4 or more.
 bool isFeatureAvailable(uint32_t Api, uint32_t Version, uint32_t DeprecationVersion,
-                        uint32_t Feature);
+                        GLSLFeature Feature);
 
 // Writes the version message of a check into Out: -1 error, 1 warning,
 // 0 nothing to say (then only the name and extra prefixes are written).

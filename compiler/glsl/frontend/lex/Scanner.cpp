@@ -165,7 +165,8 @@ void Scanner::setConstantText(uint32_t Code, const char *Text) {
 }
 
 bool Scanner::continuationAvailable() {
-  if (isFeatureAvailable(*Api, *Version, StateDeprecationVersion(State), FeatureLineContinuation))
+  if (isFeatureAvailable(*Api, *Version, StateDeprecationVersion(State),
+                         GLSLFeature::LineContinuation))
     return true;
   return CheckAndMarkExtension(EXT_ARB_shading_language_420pack, State->enabledExtensions,
                                State->usedExtensions);
@@ -578,8 +579,8 @@ bool Scanner::recogniseVersion(uint32_t First, uint32_t Last) {
     return false;
   uint32_t V = static_cast<uint32_t>(N);
   uint32_t Deprecation = StateDeprecationVersion(State);
-  uint32_t R =
-      GLSLCheckFeatureVersion(V, Deprecation, getFeatureVersionWord(*Api, FeatureProfileInVersion));
+  uint32_t R = GLSLCheckFeatureVersion(V, Deprecation,
+                                       getFeatureVersionWord(*Api, GLSLFeature::ProfileInVersion));
   const uint32_t NoRange[2] = {0, 0};
   const uint32_t *Range = State->owner ? State->owner->desktopVersionRange : NoRange;
   if (Profile && R < 4)

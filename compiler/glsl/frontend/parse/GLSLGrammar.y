@@ -8,9 +8,10 @@
 //
 // Every token code from 258 to 546 is declared with its number, in code
 // order, so that a token's terminal number is its code minus 255. The
-// alternatives of each nonterminal keep their order: the actions are named
-// by it (ParserActions.def). The one conflict is the dangling "else",
-// resolved by shifting; the build fails on any other.
+// alternatives of each nonterminal keep their order, which
+// ParserActions.def records beside each action's name (PostIncrement is
+// the alternative PostfixExpression5). The one conflict is the dangling
+// "else", resolved by shifting; the build fails on any other.
 //
 // Bison's C skeleton, compiled as C++: pure, no error recovery, stacks of
 // kParserInitialDepth entries in the parser's frame, doubled on the heap up
@@ -363,1053 +364,1053 @@ static void glslperror(ParseContext *Context, const char *) {
 
 variable_identifier
   : IDENTIFIER
-    { if (!ActVariableIdentifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActVariableIdentifier(P, $$, &$1)) YYABORT; }
   ;
 
 primary_expression
   : variable_identifier
-    { if (!ActPrimaryExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActPrimaryExpressionFromVariableIdentifier(P, $$, &$1)) YYABORT; }
   | INTCONSTANT
-    { if (!ActPrimaryExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActPrimaryExpressionIntConstant(P, $$, &$1)) YYABORT; }
   | UINTCONSTANT
-    { if (!ActPrimaryExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActPrimaryExpressionUintConstant(P, $$, &$1)) YYABORT; }
   | DOUBLECONSTANT
-    { if (!ActPrimaryExpression4(P, $$, &$1)) YYABORT; }
+    { if (!ActPrimaryExpressionDoubleConstant(P, $$, &$1)) YYABORT; }
   | FLOATCONSTANT
-    { if (!ActPrimaryExpression5(P, $$, &$1)) YYABORT; }
+    { if (!ActPrimaryExpressionFloatConstant(P, $$, &$1)) YYABORT; }
   | BOOLCONSTANT
-    { if (!ActPrimaryExpression6(P, $$, &$1)) YYABORT; }
+    { if (!ActPrimaryExpressionBoolConstant(P, $$, &$1)) YYABORT; }
   | "(" expression ")"
-    { if (!ActPrimaryExpression7(P, $$, &$1)) YYABORT; }
+    { if (!ActParenthesisedExpression(P, $$, &$1)) YYABORT; }
   ;
 
 postfix_expression
   : primary_expression
-    { if (!ActPostfixExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActPostfixExpressionFromPrimaryExpression(P, $$, &$1)) YYABORT; }
   | function_call
-    { if (!ActPostfixExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActPostfixExpressionFromFunctionCall(P, $$, &$1)) YYABORT; }
   | postfix_expression "[" integer_expression "]"
-    { if (!ActPostfixExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActIndexExpression(P, $$, &$1)) YYABORT; }
   | postfix_expression "." field_name
-    { if (!ActPostfixExpression4(P, $$, &$1)) YYABORT; }
+    { if (!ActFieldSelection(P, $$, &$1)) YYABORT; }
   | postfix_expression "++"
-    { if (!ActPostfixExpression5(P, $$, &$1)) YYABORT; }
+    { if (!ActPostIncrement(P, $$, &$1)) YYABORT; }
   | postfix_expression "--"
-    { if (!ActPostfixExpression6(P, $$, &$1)) YYABORT; }
+    { if (!ActPostDecrement(P, $$, &$1)) YYABORT; }
   ;
 
 field_name
   : IDENTIFIER
-    { if (!ActFieldName1(P, $$, &$1)) YYABORT; }
+    { if (!ActFieldName(P, $$, &$1)) YYABORT; }
   ;
 
 integer_expression
   : expression
-    { if (!ActIntegerExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActIntegerExpression(P, $$, &$1)) YYABORT; }
   ;
 
 function_call
   : function_call_or_method
-    { if (!ActFunctionCall1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionCall(P, $$, &$1)) YYABORT; }
   ;
 
 function_call_or_method
   : function_call_generic
-    { if (!ActFunctionCallOrMethod1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionCallOrMethod(P, $$, &$1)) YYABORT; }
   ;
 
 function_call_generic
   : function_call_header_with_parameters ")"
-    { if (!ActFunctionCallGeneric1(P, $$, &$1)) YYABORT; }
+    { if (!ActCallWithArguments(P, $$, &$1)) YYABORT; }
   | function_call_header_no_parameters ")"
-    { if (!ActFunctionCallGeneric2(P, $$, &$1)) YYABORT; }
+    { if (!ActCallWithoutArguments(P, $$, &$1)) YYABORT; }
   ;
 
 function_call_header_no_parameters
   : function_call_header "void"
-    { if (!ActFunctionCallHeaderNoParameters1(P, $$, &$1)) YYABORT; }
+    { if (!ActCallVoidArgument(P, $$, &$1)) YYABORT; }
   | function_call_header
-    { if (!ActFunctionCallHeaderNoParameters2(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionCallHeaderNoParametersFromFunctionCallHeader(P, $$, &$1)) YYABORT; }
   ;
 
 function_call_header_with_parameters
   : function_call_header assignment_expression
-    { if (!ActFunctionCallHeaderWithParameters1(P, $$, &$1)) YYABORT; }
+    { if (!ActCallFirstArgument(P, $$, &$1)) YYABORT; }
   | function_call_header_with_parameters "," assignment_expression
-    { if (!ActFunctionCallHeaderWithParameters2(P, $$, &$1)) YYABORT; }
+    { if (!ActCallNextArgument(P, $$, &$1)) YYABORT; }
   ;
 
 function_call_header
   : function_identifier "("
-    { if (!ActFunctionCallHeader1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionCallHeader(P, $$, &$1)) YYABORT; }
   ;
 
 function_identifier
   : type_specifier
-    { if (!ActFunctionIdentifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionIdentifierFromTypeSpecifier(P, $$, &$1)) YYABORT; }
   | postfix_expression
-    { if (!ActFunctionIdentifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionIdentifierFromPostfixExpression(P, $$, &$1)) YYABORT; }
   ;
 
 unary_expression
   : postfix_expression
-    { if (!ActUnaryExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActUnaryExpressionFromPostfixExpression(P, $$, &$1)) YYABORT; }
   | "++" unary_expression
-    { if (!ActUnaryExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActPreIncrement(P, $$, &$1)) YYABORT; }
   | "--" unary_expression
-    { if (!ActUnaryExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActPreDecrement(P, $$, &$1)) YYABORT; }
   | unary_operator unary_expression
-    { if (!ActUnaryExpression4(P, $$, &$1)) YYABORT; }
+    { if (!ActUnaryOperation(P, $$, &$1)) YYABORT; }
   ;
 
 unary_operator
   : "+"
-    { if (!ActUnaryOperator1(P, $$, &$1)) YYABORT; }
+    { if (!ActUnaryPlusOperator(P, $$, &$1)) YYABORT; }
   | "-"
-    { if (!ActUnaryOperator2(P, $$, &$1)) YYABORT; }
+    { if (!ActNegateOperator(P, $$, &$1)) YYABORT; }
   | "!"
-    { if (!ActUnaryOperator3(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalNotOperator(P, $$, &$1)) YYABORT; }
   | "~"
-    { if (!ActUnaryOperator4(P, $$, &$1)) YYABORT; }
+    { if (!ActBitwiseNotOperator(P, $$, &$1)) YYABORT; }
   ;
 
 multiplicative_expression
   : unary_expression
-    { if (!ActMultiplicativeExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActMultiplicativeExpressionFromUnaryExpression(P, $$, &$1)) YYABORT; }
   | multiplicative_expression "*" unary_expression
-    { if (!ActMultiplicativeExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActMultiply(P, $$, &$1)) YYABORT; }
   | multiplicative_expression "/" unary_expression
-    { if (!ActMultiplicativeExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActDivide(P, $$, &$1)) YYABORT; }
   | multiplicative_expression "%" unary_expression
-    { if (!ActMultiplicativeExpression4(P, $$, &$1)) YYABORT; }
+    { if (!ActModulo(P, $$, &$1)) YYABORT; }
   ;
 
 additive_expression
   : multiplicative_expression
-    { if (!ActAdditiveExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActAdditiveExpressionFromMultiplicativeExpression(P, $$, &$1)) YYABORT; }
   | additive_expression "+" multiplicative_expression
-    { if (!ActAdditiveExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActAdd(P, $$, &$1)) YYABORT; }
   | additive_expression "-" multiplicative_expression
-    { if (!ActAdditiveExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActSubtract(P, $$, &$1)) YYABORT; }
   ;
 
 shift_expression
   : additive_expression
-    { if (!ActShiftExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActShiftExpressionFromAdditiveExpression(P, $$, &$1)) YYABORT; }
   | shift_expression "<<" additive_expression
-    { if (!ActShiftExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActShiftLeft(P, $$, &$1)) YYABORT; }
   | shift_expression ">>" additive_expression
-    { if (!ActShiftExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActShiftRight(P, $$, &$1)) YYABORT; }
   ;
 
 relational_expression
   : shift_expression
-    { if (!ActRelationalExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActRelationalExpressionFromShiftExpression(P, $$, &$1)) YYABORT; }
   | relational_expression "<" shift_expression
-    { if (!ActRelationalExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActLess(P, $$, &$1)) YYABORT; }
   | relational_expression ">" shift_expression
-    { if (!ActRelationalExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActGreater(P, $$, &$1)) YYABORT; }
   | relational_expression "<=" shift_expression
-    { if (!ActRelationalExpression4(P, $$, &$1)) YYABORT; }
+    { if (!ActLessEqual(P, $$, &$1)) YYABORT; }
   | relational_expression ">=" shift_expression
-    { if (!ActRelationalExpression5(P, $$, &$1)) YYABORT; }
+    { if (!ActGreaterEqual(P, $$, &$1)) YYABORT; }
   ;
 
 equality_expression
   : relational_expression
-    { if (!ActEqualityExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActEqualityExpressionFromRelationalExpression(P, $$, &$1)) YYABORT; }
   | equality_expression "==" relational_expression
-    { if (!ActEqualityExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActEqual(P, $$, &$1)) YYABORT; }
   | equality_expression "!=" relational_expression
-    { if (!ActEqualityExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActNotEqual(P, $$, &$1)) YYABORT; }
   ;
 
 and_expression
   : equality_expression
-    { if (!ActAndExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActAndExpressionFromEqualityExpression(P, $$, &$1)) YYABORT; }
   | and_expression "&" equality_expression
-    { if (!ActAndExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActBitwiseAnd(P, $$, &$1)) YYABORT; }
   ;
 
 exclusive_or_expression
   : and_expression
-    { if (!ActExclusiveOrExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActExclusiveOrExpressionFromAndExpression(P, $$, &$1)) YYABORT; }
   | exclusive_or_expression "^" and_expression
-    { if (!ActExclusiveOrExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActBitwiseXor(P, $$, &$1)) YYABORT; }
   ;
 
 inclusive_or_expression
   : exclusive_or_expression
-    { if (!ActInclusiveOrExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActInclusiveOrExpressionFromExclusiveOrExpression(P, $$, &$1)) YYABORT; }
   | inclusive_or_expression "|" exclusive_or_expression
-    { if (!ActInclusiveOrExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActBitwiseOr(P, $$, &$1)) YYABORT; }
   ;
 
 logical_and_expression
   : inclusive_or_expression
-    { if (!ActLogicalAndExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalAndExpressionFromInclusiveOrExpression(P, $$, &$1)) YYABORT; }
   | logical_and_expression "&&" inclusive_or_expression
-    { if (!ActLogicalAndExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalAnd(P, $$, &$1)) YYABORT; }
   ;
 
 logical_xor_expression
   : logical_and_expression
-    { if (!ActLogicalXorExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalXorExpressionFromLogicalAndExpression(P, $$, &$1)) YYABORT; }
   | logical_xor_expression "^^" logical_and_expression
-    { if (!ActLogicalXorExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalXor(P, $$, &$1)) YYABORT; }
   ;
 
 logical_or_expression
   : logical_xor_expression
-    { if (!ActLogicalOrExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalOrExpressionFromLogicalXorExpression(P, $$, &$1)) YYABORT; }
   | logical_or_expression "||" logical_xor_expression
-    { if (!ActLogicalOrExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActLogicalOr(P, $$, &$1)) YYABORT; }
   ;
 
 conditional_expression
   : logical_or_expression
-    { if (!ActConditionalExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionalExpressionFromLogicalOrExpression(P, $$, &$1)) YYABORT; }
   | logical_or_expression conditional_question expression ":" assignment_expression
-    { if (!ActConditionalExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActConditional(P, $$, &$1)) YYABORT; }
   ;
 
 conditional_question
   : "?"
-    { if (!ActConditionalQuestion1(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionalQuestion(P, $$, &$1)) YYABORT; }
   ;
 
 assignment_expression
   : conditional_expression
-    { if (!ActAssignmentExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActAssignmentExpressionFromConditionalExpression(P, $$, &$1)) YYABORT; }
   | unary_expression assignment_operator assignment_expression
-    { if (!ActAssignmentExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActAssignment(P, $$, &$1)) YYABORT; }
   | "itu_601"
-    { if (!ActAssignmentExpression3(P, $$, &$1)) YYABORT; }
+    { if (!ActYuvStandardItu601(P, $$, &$1)) YYABORT; }
   | "itu_601_full_range"
-    { if (!ActAssignmentExpression4(P, $$, &$1)) YYABORT; }
+    { if (!ActYuvStandardItu601FullRange(P, $$, &$1)) YYABORT; }
   | "itu_709"
-    { if (!ActAssignmentExpression5(P, $$, &$1)) YYABORT; }
+    { if (!ActYuvStandardItu709(P, $$, &$1)) YYABORT; }
   ;
 
 assignment_operator
   : "="
-    { if (!ActAssignmentOperator1(P, $$, &$1)) YYABORT; }
+    { if (!ActAssignOperator(P, $$, &$1)) YYABORT; }
   | "*="
-    { if (!ActAssignmentOperator2(P, $$, &$1)) YYABORT; }
+    { if (!ActMultiplyAssignOperator(P, $$, &$1)) YYABORT; }
   | "/="
-    { if (!ActAssignmentOperator3(P, $$, &$1)) YYABORT; }
+    { if (!ActDivideAssignOperator(P, $$, &$1)) YYABORT; }
   | "%="
-    { if (!ActAssignmentOperator4(P, $$, &$1)) YYABORT; }
+    { if (!ActModuloAssignOperator(P, $$, &$1)) YYABORT; }
   | "+="
-    { if (!ActAssignmentOperator5(P, $$, &$1)) YYABORT; }
+    { if (!ActAddAssignOperator(P, $$, &$1)) YYABORT; }
   | "-="
-    { if (!ActAssignmentOperator6(P, $$, &$1)) YYABORT; }
+    { if (!ActSubtractAssignOperator(P, $$, &$1)) YYABORT; }
   | "<<="
-    { if (!ActAssignmentOperator7(P, $$, &$1)) YYABORT; }
+    { if (!ActShiftLeftAssignOperator(P, $$, &$1)) YYABORT; }
   | ">>="
-    { if (!ActAssignmentOperator8(P, $$, &$1)) YYABORT; }
+    { if (!ActShiftRightAssignOperator(P, $$, &$1)) YYABORT; }
   | "&="
-    { if (!ActAssignmentOperator9(P, $$, &$1)) YYABORT; }
+    { if (!ActAndAssignOperator(P, $$, &$1)) YYABORT; }
   | "^="
-    { if (!ActAssignmentOperator10(P, $$, &$1)) YYABORT; }
+    { if (!ActXorAssignOperator(P, $$, &$1)) YYABORT; }
   | "|="
-    { if (!ActAssignmentOperator11(P, $$, &$1)) YYABORT; }
+    { if (!ActOrAssignOperator(P, $$, &$1)) YYABORT; }
   ;
 
 expression
   : assignment_expression
-    { if (!ActExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActExpressionFromAssignmentExpression(P, $$, &$1)) YYABORT; }
   | expression "," assignment_expression
-    { if (!ActExpression2(P, $$, &$1)) YYABORT; }
+    { if (!ActCommaExpression(P, $$, &$1)) YYABORT; }
   ;
 
 constant_expression
   : conditional_expression
-    { if (!ActConstantExpression1(P, $$, &$1)) YYABORT; }
+    { if (!ActConstantExpression(P, $$, &$1)) YYABORT; }
   ;
 
 declaration
   : type_qualifier ";"
-    { if (!ActDeclaration1(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifierDeclaration(P, $$, &$1)) YYABORT; }
   | function_prototype ";"
-    { if (!ActDeclaration2(P, $$, &$1)) YYABORT; }
+    { if (!ActPrototypeDeclaration(P, $$, &$1)) YYABORT; }
   | init_declarator_list ";"
-    { if (!ActDeclaration3(P, $$, &$1)) YYABORT; }
+    { if (!ActVariableDeclaration(P, $$, &$1)) YYABORT; }
   | "precision" precision_qualifier type_specifier ";"
-    { if (!ActDeclaration4(P, $$, &$1)) YYABORT; }
+    { if (!ActDefaultPrecisionDeclaration(P, $$, &$1)) YYABORT; }
   | type_qualifier IDENTIFIER "{" struct_declaration_list "}" ";"
-    { if (!ActDeclaration5(P, $$, &$1)) YYABORT; }
+    { if (!ActBlockDeclaration(P, $$, &$1)) YYABORT; }
   | type_qualifier IDENTIFIER "{" struct_declaration_list "}" IDENTIFIER ";"
-    { if (!ActDeclaration6(P, $$, &$1)) YYABORT; }
+    { if (!ActNamedBlockDeclaration(P, $$, &$1)) YYABORT; }
   | type_qualifier IDENTIFIER "{" struct_declaration_list "}" IDENTIFIER array_specifier ";"
-    { if (!ActDeclaration7(P, $$, &$1)) YYABORT; }
+    { if (!ActArrayBlockDeclaration(P, $$, &$1)) YYABORT; }
   | type_qualifier IDENTIFIER ";"
-    { if (!ActDeclaration8(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifyIdentifier(P, $$, &$1)) YYABORT; }
   | type_qualifier IDENTIFIER identifier_list ";"
-    { if (!ActDeclaration9(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifyIdentifiers(P, $$, &$1)) YYABORT; }
   ;
 
 identifier_list
   : "," IDENTIFIER
-    { if (!ActIdentifierList1(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstListedIdentifier(P, $$, &$1)) YYABORT; }
   | identifier_list "," IDENTIFIER
-    { if (!ActIdentifierList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextListedIdentifier(P, $$, &$1)) YYABORT; }
   ;
 
 function_prototype
   : function_declarator ")"
-    { if (!ActFunctionPrototype1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionPrototype(P, $$, &$1)) YYABORT; }
   ;
 
 function_declarator
   : function_header
-    { if (!ActFunctionDeclarator1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionDeclaratorFromFunctionHeader(P, $$, &$1)) YYABORT; }
   | function_header_with_parameters
-    { if (!ActFunctionDeclarator2(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionDeclaratorFromFunctionHeaderWithParameters(P, $$, &$1)) YYABORT; }
   ;
 
 function_header_with_parameters
   : function_header parameter_declaration
-    { if (!ActFunctionHeaderWithParameters1(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstParameter(P, $$, &$1)) YYABORT; }
   | function_header_with_parameters "," parameter_declaration
-    { if (!ActFunctionHeaderWithParameters2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextParameter(P, $$, &$1)) YYABORT; }
   ;
 
 function_header
   : fully_specified_type IDENTIFIER "("
-    { if (!ActFunctionHeader1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionHeader(P, $$, &$1)) YYABORT; }
   ;
 
 parameter_declaration
   : type_qualifier parameter_declarator
-    { if (!ActParameterDeclaration1(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifiedNamedParameter(P, $$, &$1)) YYABORT; }
   | parameter_declarator
-    { if (!ActParameterDeclaration2(P, $$, &$1)) YYABORT; }
+    { if (!ActParameterDeclarationFromParameterDeclarator(P, $$, &$1)) YYABORT; }
   | type_qualifier parameter_type_specifier
-    { if (!ActParameterDeclaration3(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifiedUnnamedParameter(P, $$, &$1)) YYABORT; }
   | parameter_type_specifier
-    { if (!ActParameterDeclaration4(P, $$, &$1)) YYABORT; }
+    { if (!ActParameterDeclarationFromParameterTypeSpecifier(P, $$, &$1)) YYABORT; }
   ;
 
 parameter_type_specifier
   : type_specifier
-    { if (!ActParameterTypeSpecifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActParameterTypeSpecifier(P, $$, &$1)) YYABORT; }
   ;
 
 parameter_declarator
   : type_specifier IDENTIFIER
-    { if (!ActParameterDeclarator1(P, $$, &$1)) YYABORT; }
+    { if (!ActNamedParameter(P, $$, &$1)) YYABORT; }
   | type_specifier IDENTIFIER array_specifier
-    { if (!ActParameterDeclarator2(P, $$, &$1)) YYABORT; }
+    { if (!ActNamedArrayParameter(P, $$, &$1)) YYABORT; }
   ;
 
 init_declarator_list
   : single_declaration
-    { if (!ActInitDeclaratorList1(P, $$, &$1)) YYABORT; }
+    { if (!ActInitDeclaratorListFromSingleDeclaration(P, $$, &$1)) YYABORT; }
   | init_declarator_list "," IDENTIFIER
-    { if (!ActInitDeclaratorList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextDeclarator(P, $$, &$1)) YYABORT; }
   | init_declarator_list "," IDENTIFIER array_specifier
-    { if (!ActInitDeclaratorList3(P, $$, &$1)) YYABORT; }
+    { if (!ActNextArrayDeclarator(P, $$, &$1)) YYABORT; }
   | init_declarator_list "," IDENTIFIER array_specifier "=" initializer
-    { if (!ActInitDeclaratorList4(P, $$, &$1)) YYABORT; }
+    { if (!ActNextInitialisedArrayDeclarator(P, $$, &$1)) YYABORT; }
   | init_declarator_list "," IDENTIFIER "=" initializer
-    { if (!ActInitDeclaratorList5(P, $$, &$1)) YYABORT; }
+    { if (!ActNextInitialisedDeclarator(P, $$, &$1)) YYABORT; }
   ;
 
 single_declaration
   : type_only_specifier
-    { if (!ActSingleDeclaration1(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleDeclarationFromTypeOnlySpecifier(P, $$, &$1)) YYABORT; }
   | fully_specified_type IDENTIFIER
-    { if (!ActSingleDeclaration2(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstDeclarator(P, $$, &$1)) YYABORT; }
   | fully_specified_type IDENTIFIER array_specifier
-    { if (!ActSingleDeclaration3(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstArrayDeclarator(P, $$, &$1)) YYABORT; }
   | fully_specified_type IDENTIFIER array_specifier "=" initializer
-    { if (!ActSingleDeclaration4(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstInitialisedArrayDeclarator(P, $$, &$1)) YYABORT; }
   | fully_specified_type IDENTIFIER "=" initializer
-    { if (!ActSingleDeclaration5(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstInitialisedDeclarator(P, $$, &$1)) YYABORT; }
   ;
 
 array_specifier
   : "[" "]"
-    { if (!ActArraySpecifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActUnsizedDimension(P, $$, &$1)) YYABORT; }
   | "[" constant_expression "]"
-    { if (!ActArraySpecifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActSizedDimension(P, $$, &$1)) YYABORT; }
   | array_specifier "[" "]"
-    { if (!ActArraySpecifier3(P, $$, &$1)) YYABORT; }
+    { if (!ActNextUnsizedDimension(P, $$, &$1)) YYABORT; }
   | array_specifier "[" constant_expression "]"
-    { if (!ActArraySpecifier4(P, $$, &$1)) YYABORT; }
+    { if (!ActNextSizedDimension(P, $$, &$1)) YYABORT; }
   ;
 
 type_only_specifier
   : type_specifier_no_array
-    { if (!ActTypeOnlySpecifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeOnlySpecifierFromTypeSpecifierNoArray(P, $$, &$1)) YYABORT; }
   | type_qualifier type_specifier_no_array
-    { if (!ActTypeOnlySpecifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifiedTypeOnly(P, $$, &$1)) YYABORT; }
   ;
 
 fully_specified_type
   : type_specifier
-    { if (!ActFullySpecifiedType1(P, $$, &$1)) YYABORT; }
+    { if (!ActFullySpecifiedTypeFromTypeSpecifier(P, $$, &$1)) YYABORT; }
   | type_qualifier type_specifier
-    { if (!ActFullySpecifiedType2(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifiedType(P, $$, &$1)) YYABORT; }
   ;
 
 type_qualifier
   : single_type_qualifier
-    { if (!ActTypeQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeQualifierFromSingleTypeQualifier(P, $$, &$1)) YYABORT; }
   | type_qualifier single_type_qualifier
-    { if (!ActTypeQualifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextTypeQualifier(P, $$, &$1)) YYABORT; }
   ;
 
 single_type_qualifier
   : storage_qualifier
-    { if (!ActSingleTypeQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromStorageQualifier(P, $$, &$1)) YYABORT; }
   | auxiliary_qualifier
-    { if (!ActSingleTypeQualifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromAuxiliaryQualifier(P, $$, &$1)) YYABORT; }
   | layout_qualifier
-    { if (!ActSingleTypeQualifier3(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromLayoutQualifier(P, $$, &$1)) YYABORT; }
   | precision_qualifier
-    { if (!ActSingleTypeQualifier4(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromPrecisionQualifier(P, $$, &$1)) YYABORT; }
   | interpolation_qualifier
-    { if (!ActSingleTypeQualifier5(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromInterpolationQualifier(P, $$, &$1)) YYABORT; }
   | invariant_qualifier
-    { if (!ActSingleTypeQualifier6(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromInvariantQualifier(P, $$, &$1)) YYABORT; }
   | precise_qualifier
-    { if (!ActSingleTypeQualifier7(P, $$, &$1)) YYABORT; }
+    { if (!ActSingleTypeQualifierFromPreciseQualifier(P, $$, &$1)) YYABORT; }
   ;
 
 layout_qualifier
   : "layout" "(" layout_qualifier_id_list ")"
-    { if (!ActLayoutQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifier(P, $$, &$1)) YYABORT; }
   ;
 
 layout_qualifier_id_list
   : layout_qualifier_id
-    { if (!ActLayoutQualifierIdList1(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifierIdListFromLayoutQualifierId(P, $$, &$1)) YYABORT; }
   | layout_qualifier_id_list "," layout_qualifier_id
-    { if (!ActLayoutQualifierIdList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextLayoutQualifier(P, $$, &$1)) YYABORT; }
   ;
 
 layout_qualifier_id
   : IDENTIFIER
-    { if (!ActLayoutQualifierId1(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifierIdIdentifier(P, $$, &$1)) YYABORT; }
   | IDENTIFIER "=" INTCONSTANT
-    { if (!ActLayoutQualifierId2(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifierIntValue(P, $$, &$1)) YYABORT; }
   | IDENTIFIER "=" UINTCONSTANT
-    { if (!ActLayoutQualifierId3(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifierUintValue(P, $$, &$1)) YYABORT; }
   | IDENTIFIER "=" "-" INTCONSTANT
-    { if (!ActLayoutQualifierId4(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifierNegativeValue(P, $$, &$1)) YYABORT; }
   | "shared"
-    { if (!ActLayoutQualifierId5(P, $$, &$1)) YYABORT; }
+    { if (!ActLayoutQualifierIdShared(P, $$, &$1)) YYABORT; }
   ;
 
 interpolation_qualifier
   : "smooth"
-    { if (!ActInterpolationQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActInterpolationQualifierSmooth(P, $$, &$1)) YYABORT; }
   | "flat"
-    { if (!ActInterpolationQualifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActInterpolationQualifierFlat(P, $$, &$1)) YYABORT; }
   | "noperspective"
-    { if (!ActInterpolationQualifier3(P, $$, &$1)) YYABORT; }
+    { if (!ActInterpolationQualifierNoperspective(P, $$, &$1)) YYABORT; }
   ;
 
 invariant_qualifier
   : "invariant"
-    { if (!ActInvariantQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActInvariantQualifier(P, $$, &$1)) YYABORT; }
   ;
 
 precise_qualifier
   : "precise"
-    { if (!ActPreciseQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActPreciseQualifier(P, $$, &$1)) YYABORT; }
   ;
 
 auxiliary_qualifier
   : "patch"
-    { if (!ActAuxiliaryQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActAuxiliaryQualifierPatch(P, $$, &$1)) YYABORT; }
   | "sample"
-    { if (!ActAuxiliaryQualifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActAuxiliaryQualifierSample(P, $$, &$1)) YYABORT; }
   | "centroid"
-    { if (!ActAuxiliaryQualifier3(P, $$, &$1)) YYABORT; }
+    { if (!ActAuxiliaryQualifierCentroid(P, $$, &$1)) YYABORT; }
   ;
 
 storage_qualifier
   : "const"
-    { if (!ActStorageQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierConst(P, $$, &$1)) YYABORT; }
   | "attribute"
-    { if (!ActStorageQualifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierAttribute(P, $$, &$1)) YYABORT; }
   | "in"
-    { if (!ActStorageQualifier3(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierIn(P, $$, &$1)) YYABORT; }
   | "out"
-    { if (!ActStorageQualifier4(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierOut(P, $$, &$1)) YYABORT; }
   | "inout"
-    { if (!ActStorageQualifier5(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierInout(P, $$, &$1)) YYABORT; }
   | "varying"
-    { if (!ActStorageQualifier6(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierVarying(P, $$, &$1)) YYABORT; }
   | "uniform"
-    { if (!ActStorageQualifier7(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierUniform(P, $$, &$1)) YYABORT; }
   | "buffer"
-    { if (!ActStorageQualifier8(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierBuffer(P, $$, &$1)) YYABORT; }
   | "__pixel_localEXT"
-    { if (!ActStorageQualifier9(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierPixelLocalEXT(P, $$, &$1)) YYABORT; }
   | "__pixel_local_outEXT"
-    { if (!ActStorageQualifier10(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierPixelLocalOutEXT(P, $$, &$1)) YYABORT; }
   | "__pixel_local_inEXT"
-    { if (!ActStorageQualifier11(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierPixelLocalInEXT(P, $$, &$1)) YYABORT; }
   | "shared"
-    { if (!ActStorageQualifier12(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierShared(P, $$, &$1)) YYABORT; }
   | "coherent"
-    { if (!ActStorageQualifier13(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierCoherent(P, $$, &$1)) YYABORT; }
   | "volatile"
-    { if (!ActStorageQualifier14(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierVolatile(P, $$, &$1)) YYABORT; }
   | "restrict"
-    { if (!ActStorageQualifier15(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierRestrict(P, $$, &$1)) YYABORT; }
   | "readonly"
-    { if (!ActStorageQualifier16(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierReadonly(P, $$, &$1)) YYABORT; }
   | "writeonly"
-    { if (!ActStorageQualifier17(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierWriteonly(P, $$, &$1)) YYABORT; }
   | "subroutine"
-    { if (!ActStorageQualifier18(P, $$, &$1)) YYABORT; }
+    { if (!ActStorageQualifierSubroutine(P, $$, &$1)) YYABORT; }
   | "subroutine" "(" type_name_list ")"
-    { if (!ActStorageQualifier19(P, $$, &$1)) YYABORT; }
+    { if (!ActSubroutineTypeList(P, $$, &$1)) YYABORT; }
   ;
 
 type_name_list
   : %empty
-    { if (!ActTypeNameList1(P, $$, nullptr)) YYABORT; }
+    { if (!ActEmptySubroutineTypeList(P, $$, nullptr)) YYABORT; }
   | TYPE_NAME
-    { if (!ActTypeNameList2(P, $$, &$1)) YYABORT; }
+    { if (!ActFirstSubroutineTypeName(P, $$, &$1)) YYABORT; }
   | type_name_list "," TYPE_NAME
-    { if (!ActTypeNameList3(P, $$, &$1)) YYABORT; }
+    { if (!ActNextSubroutineTypeName(P, $$, &$1)) YYABORT; }
   ;
 
 type_specifier_no_array
   : type_specifier_nonarray
-    { if (!ActTypeSpecifierNoArray1(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSpecifierNoArray(P, $$, &$1)) YYABORT; }
   ;
 
 type_specifier
   : type_specifier_no_array
-    { if (!ActTypeSpecifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSpecifierFromTypeSpecifierNoArray(P, $$, &$1)) YYABORT; }
   | type_specifier_nonarray array_specifier
-    { if (!ActTypeSpecifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActArrayTypeSpecifier(P, $$, &$1)) YYABORT; }
   ;
 
 type_specifier_nonarray
   : "void"
-    { if (!ActTypeSpecifierNonarray1(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeVoid(P, $$, &$1)) YYABORT; }
   | "double"
-    { if (!ActTypeSpecifierNonarray2(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDouble(P, $$, &$1)) YYABORT; }
   | "float"
-    { if (!ActTypeSpecifierNonarray3(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeFloat(P, $$, &$1)) YYABORT; }
   | "int"
-    { if (!ActTypeSpecifierNonarray4(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeInt(P, $$, &$1)) YYABORT; }
   | "bool"
-    { if (!ActTypeSpecifierNonarray5(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeBool(P, $$, &$1)) YYABORT; }
   | "dvec2"
-    { if (!ActTypeSpecifierNonarray6(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDvec2(P, $$, &$1)) YYABORT; }
   | "dvec3"
-    { if (!ActTypeSpecifierNonarray7(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDvec3(P, $$, &$1)) YYABORT; }
   | "dvec4"
-    { if (!ActTypeSpecifierNonarray8(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDvec4(P, $$, &$1)) YYABORT; }
   | "vec2"
-    { if (!ActTypeSpecifierNonarray9(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeVec2(P, $$, &$1)) YYABORT; }
   | "vec3"
-    { if (!ActTypeSpecifierNonarray10(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeVec3(P, $$, &$1)) YYABORT; }
   | "vec4"
-    { if (!ActTypeSpecifierNonarray11(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeVec4(P, $$, &$1)) YYABORT; }
   | "bvec2"
-    { if (!ActTypeSpecifierNonarray12(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeBvec2(P, $$, &$1)) YYABORT; }
   | "bvec3"
-    { if (!ActTypeSpecifierNonarray13(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeBvec3(P, $$, &$1)) YYABORT; }
   | "bvec4"
-    { if (!ActTypeSpecifierNonarray14(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeBvec4(P, $$, &$1)) YYABORT; }
   | "ivec2"
-    { if (!ActTypeSpecifierNonarray15(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIvec2(P, $$, &$1)) YYABORT; }
   | "ivec3"
-    { if (!ActTypeSpecifierNonarray16(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIvec3(P, $$, &$1)) YYABORT; }
   | "ivec4"
-    { if (!ActTypeSpecifierNonarray17(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIvec4(P, $$, &$1)) YYABORT; }
   | "dmat2"
-    { if (!ActTypeSpecifierNonarray18(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat2(P, $$, &$1)) YYABORT; }
   | "dmat3"
-    { if (!ActTypeSpecifierNonarray19(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat3(P, $$, &$1)) YYABORT; }
   | "dmat4"
-    { if (!ActTypeSpecifierNonarray20(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat4(P, $$, &$1)) YYABORT; }
   | "mat2"
-    { if (!ActTypeSpecifierNonarray21(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat2(P, $$, &$1)) YYABORT; }
   | "mat3"
-    { if (!ActTypeSpecifierNonarray22(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat3(P, $$, &$1)) YYABORT; }
   | "mat4"
-    { if (!ActTypeSpecifierNonarray23(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat4(P, $$, &$1)) YYABORT; }
   | "sampler2D"
-    { if (!ActTypeSpecifierNonarray24(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2D(P, $$, &$1)) YYABORT; }
   | "sampler3D"
-    { if (!ActTypeSpecifierNonarray25(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler3D(P, $$, &$1)) YYABORT; }
   | "samplerCube"
-    { if (!ActTypeSpecifierNonarray26(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerCube(P, $$, &$1)) YYABORT; }
   | "sampler2DRect"
-    { if (!ActTypeSpecifierNonarray27(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DRect(P, $$, &$1)) YYABORT; }
   | "isampler2DRect"
-    { if (!ActTypeSpecifierNonarray28(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler2DRect(P, $$, &$1)) YYABORT; }
   | "usampler2DRect"
-    { if (!ActTypeSpecifierNonarray29(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler2DRect(P, $$, &$1)) YYABORT; }
   | "sampler2DRectShadow"
-    { if (!ActTypeSpecifierNonarray30(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DRectShadow(P, $$, &$1)) YYABORT; }
   | "samplerBuffer"
-    { if (!ActTypeSpecifierNonarray31(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerBuffer(P, $$, &$1)) YYABORT; }
   | "isamplerBuffer"
-    { if (!ActTypeSpecifierNonarray32(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsamplerBuffer(P, $$, &$1)) YYABORT; }
   | "usamplerBuffer"
-    { if (!ActTypeSpecifierNonarray33(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsamplerBuffer(P, $$, &$1)) YYABORT; }
   | "sampler2DMS"
-    { if (!ActTypeSpecifierNonarray34(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DMS(P, $$, &$1)) YYABORT; }
   | "isampler2DMS"
-    { if (!ActTypeSpecifierNonarray35(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler2DMS(P, $$, &$1)) YYABORT; }
   | "usampler2DMS"
-    { if (!ActTypeSpecifierNonarray36(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler2DMS(P, $$, &$1)) YYABORT; }
   | "sampler2DMSArray"
-    { if (!ActTypeSpecifierNonarray37(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DMSArray(P, $$, &$1)) YYABORT; }
   | "isampler2DMSArray"
-    { if (!ActTypeSpecifierNonarray38(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler2DMSArray(P, $$, &$1)) YYABORT; }
   | "usampler2DMSArray"
-    { if (!ActTypeSpecifierNonarray39(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler2DMSArray(P, $$, &$1)) YYABORT; }
   | "samplerExternalOES"
-    { if (!ActTypeSpecifierNonarray40(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerExternalOES(P, $$, &$1)) YYABORT; }
   | "__samplerExternal2DY2YEXT"
-    { if (!ActTypeSpecifierNonarray41(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerExternal2DY2YEXT(P, $$, &$1)) YYABORT; }
   | "yuvCscStandardEXT"
-    { if (!ActTypeSpecifierNonarray42(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeYuvCscStandardEXT(P, $$, &$1)) YYABORT; }
   | "sampler1D"
-    { if (!ActTypeSpecifierNonarray43(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler1D(P, $$, &$1)) YYABORT; }
   | "dmat2x3"
-    { if (!ActTypeSpecifierNonarray44(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat2x3(P, $$, &$1)) YYABORT; }
   | "dmat2x4"
-    { if (!ActTypeSpecifierNonarray45(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat2x4(P, $$, &$1)) YYABORT; }
   | "dmat3x2"
-    { if (!ActTypeSpecifierNonarray46(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat3x2(P, $$, &$1)) YYABORT; }
   | "dmat3x4"
-    { if (!ActTypeSpecifierNonarray47(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat3x4(P, $$, &$1)) YYABORT; }
   | "dmat4x2"
-    { if (!ActTypeSpecifierNonarray48(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat4x2(P, $$, &$1)) YYABORT; }
   | "dmat4x3"
-    { if (!ActTypeSpecifierNonarray49(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeDmat4x3(P, $$, &$1)) YYABORT; }
   | "mat2x3"
-    { if (!ActTypeSpecifierNonarray50(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat2x3(P, $$, &$1)) YYABORT; }
   | "mat2x4"
-    { if (!ActTypeSpecifierNonarray51(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat2x4(P, $$, &$1)) YYABORT; }
   | "mat3x2"
-    { if (!ActTypeSpecifierNonarray52(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat3x2(P, $$, &$1)) YYABORT; }
   | "mat3x4"
-    { if (!ActTypeSpecifierNonarray53(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat3x4(P, $$, &$1)) YYABORT; }
   | "mat4x2"
-    { if (!ActTypeSpecifierNonarray54(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat4x2(P, $$, &$1)) YYABORT; }
   | "mat4x3"
-    { if (!ActTypeSpecifierNonarray55(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeMat4x3(P, $$, &$1)) YYABORT; }
   | "sampler1DShadow"
-    { if (!ActTypeSpecifierNonarray56(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler1DShadow(P, $$, &$1)) YYABORT; }
   | "sampler2DShadow"
-    { if (!ActTypeSpecifierNonarray57(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DShadow(P, $$, &$1)) YYABORT; }
   | "uint"
-    { if (!ActTypeSpecifierNonarray58(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUint(P, $$, &$1)) YYABORT; }
   | "uvec2"
-    { if (!ActTypeSpecifierNonarray59(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUvec2(P, $$, &$1)) YYABORT; }
   | "uvec3"
-    { if (!ActTypeSpecifierNonarray60(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUvec3(P, $$, &$1)) YYABORT; }
   | "uvec4"
-    { if (!ActTypeSpecifierNonarray61(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUvec4(P, $$, &$1)) YYABORT; }
   | "isampler1D"
-    { if (!ActTypeSpecifierNonarray62(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler1D(P, $$, &$1)) YYABORT; }
   | "isampler2D"
-    { if (!ActTypeSpecifierNonarray63(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler2D(P, $$, &$1)) YYABORT; }
   | "isampler3D"
-    { if (!ActTypeSpecifierNonarray64(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler3D(P, $$, &$1)) YYABORT; }
   | "isamplerCube"
-    { if (!ActTypeSpecifierNonarray65(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsamplerCube(P, $$, &$1)) YYABORT; }
   | "usampler1D"
-    { if (!ActTypeSpecifierNonarray66(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler1D(P, $$, &$1)) YYABORT; }
   | "usampler2D"
-    { if (!ActTypeSpecifierNonarray67(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler2D(P, $$, &$1)) YYABORT; }
   | "usampler3D"
-    { if (!ActTypeSpecifierNonarray68(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler3D(P, $$, &$1)) YYABORT; }
   | "usamplerCube"
-    { if (!ActTypeSpecifierNonarray69(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsamplerCube(P, $$, &$1)) YYABORT; }
   | "sampler1DArray"
-    { if (!ActTypeSpecifierNonarray70(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler1DArray(P, $$, &$1)) YYABORT; }
   | "sampler2DArray"
-    { if (!ActTypeSpecifierNonarray71(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DArray(P, $$, &$1)) YYABORT; }
   | "isampler1DArray"
-    { if (!ActTypeSpecifierNonarray72(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler1DArray(P, $$, &$1)) YYABORT; }
   | "isampler2DArray"
-    { if (!ActTypeSpecifierNonarray73(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsampler2DArray(P, $$, &$1)) YYABORT; }
   | "usampler1DArray"
-    { if (!ActTypeSpecifierNonarray74(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler1DArray(P, $$, &$1)) YYABORT; }
   | "usampler2DArray"
-    { if (!ActTypeSpecifierNonarray75(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsampler2DArray(P, $$, &$1)) YYABORT; }
   | "sampler1DArrayShadow"
-    { if (!ActTypeSpecifierNonarray76(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler1DArrayShadow(P, $$, &$1)) YYABORT; }
   | "sampler2DArrayShadow"
-    { if (!ActTypeSpecifierNonarray77(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSampler2DArrayShadow(P, $$, &$1)) YYABORT; }
   | "samplerCubeShadow"
-    { if (!ActTypeSpecifierNonarray78(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerCubeShadow(P, $$, &$1)) YYABORT; }
   | "samplerCubeArray"
-    { if (!ActTypeSpecifierNonarray79(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerCubeArray(P, $$, &$1)) YYABORT; }
   | "samplerCubeArrayShadow"
-    { if (!ActTypeSpecifierNonarray80(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSamplerCubeArrayShadow(P, $$, &$1)) YYABORT; }
   | "isamplerCubeArray"
-    { if (!ActTypeSpecifierNonarray81(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIsamplerCubeArray(P, $$, &$1)) YYABORT; }
   | "usamplerCubeArray"
-    { if (!ActTypeSpecifierNonarray82(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUsamplerCubeArray(P, $$, &$1)) YYABORT; }
   | "image2D"
-    { if (!ActTypeSpecifierNonarray83(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage2D(P, $$, &$1)) YYABORT; }
   | "iimage2D"
-    { if (!ActTypeSpecifierNonarray84(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage2D(P, $$, &$1)) YYABORT; }
   | "uimage2D"
-    { if (!ActTypeSpecifierNonarray85(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage2D(P, $$, &$1)) YYABORT; }
   | "image3D"
-    { if (!ActTypeSpecifierNonarray86(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage3D(P, $$, &$1)) YYABORT; }
   | "iimage3D"
-    { if (!ActTypeSpecifierNonarray87(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage3D(P, $$, &$1)) YYABORT; }
   | "uimage3D"
-    { if (!ActTypeSpecifierNonarray88(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage3D(P, $$, &$1)) YYABORT; }
   | "imageCube"
-    { if (!ActTypeSpecifierNonarray89(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImageCube(P, $$, &$1)) YYABORT; }
   | "iimageCube"
-    { if (!ActTypeSpecifierNonarray90(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimageCube(P, $$, &$1)) YYABORT; }
   | "uimageCube"
-    { if (!ActTypeSpecifierNonarray91(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimageCube(P, $$, &$1)) YYABORT; }
   | "image2DArray"
-    { if (!ActTypeSpecifierNonarray92(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage2DArray(P, $$, &$1)) YYABORT; }
   | "iimage2DArray"
-    { if (!ActTypeSpecifierNonarray93(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage2DArray(P, $$, &$1)) YYABORT; }
   | "uimage2DArray"
-    { if (!ActTypeSpecifierNonarray94(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage2DArray(P, $$, &$1)) YYABORT; }
   | "image2DMS"
-    { if (!ActTypeSpecifierNonarray95(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage2DMS(P, $$, &$1)) YYABORT; }
   | "iimage2DMS"
-    { if (!ActTypeSpecifierNonarray96(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage2DMS(P, $$, &$1)) YYABORT; }
   | "uimage2DMS"
-    { if (!ActTypeSpecifierNonarray97(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage2DMS(P, $$, &$1)) YYABORT; }
   | "image2DMSArray"
-    { if (!ActTypeSpecifierNonarray98(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage2DMSArray(P, $$, &$1)) YYABORT; }
   | "iimage2DMSArray"
-    { if (!ActTypeSpecifierNonarray99(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage2DMSArray(P, $$, &$1)) YYABORT; }
   | "uimage2DMSArray"
-    { if (!ActTypeSpecifierNonarray100(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage2DMSArray(P, $$, &$1)) YYABORT; }
   | "image1D"
-    { if (!ActTypeSpecifierNonarray101(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage1D(P, $$, &$1)) YYABORT; }
   | "iimage1D"
-    { if (!ActTypeSpecifierNonarray102(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage1D(P, $$, &$1)) YYABORT; }
   | "uimage1D"
-    { if (!ActTypeSpecifierNonarray103(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage1D(P, $$, &$1)) YYABORT; }
   | "image2DRect"
-    { if (!ActTypeSpecifierNonarray104(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage2DRect(P, $$, &$1)) YYABORT; }
   | "iimage2DRect"
-    { if (!ActTypeSpecifierNonarray105(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage2DRect(P, $$, &$1)) YYABORT; }
   | "uimage2DRect"
-    { if (!ActTypeSpecifierNonarray106(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage2DRect(P, $$, &$1)) YYABORT; }
   | "imageBuffer"
-    { if (!ActTypeSpecifierNonarray107(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImageBuffer(P, $$, &$1)) YYABORT; }
   | "iimageBuffer"
-    { if (!ActTypeSpecifierNonarray108(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimageBuffer(P, $$, &$1)) YYABORT; }
   | "uimageBuffer"
-    { if (!ActTypeSpecifierNonarray109(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimageBuffer(P, $$, &$1)) YYABORT; }
   | "image1DArray"
-    { if (!ActTypeSpecifierNonarray110(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImage1DArray(P, $$, &$1)) YYABORT; }
   | "iimage1DArray"
-    { if (!ActTypeSpecifierNonarray111(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimage1DArray(P, $$, &$1)) YYABORT; }
   | "uimage1DArray"
-    { if (!ActTypeSpecifierNonarray112(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimage1DArray(P, $$, &$1)) YYABORT; }
   | "imageCubeArray"
-    { if (!ActTypeSpecifierNonarray113(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeImageCubeArray(P, $$, &$1)) YYABORT; }
   | "iimageCubeArray"
-    { if (!ActTypeSpecifierNonarray114(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeIimageCubeArray(P, $$, &$1)) YYABORT; }
   | "uimageCubeArray"
-    { if (!ActTypeSpecifierNonarray115(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeUimageCubeArray(P, $$, &$1)) YYABORT; }
   | "atomic_uint"
-    { if (!ActTypeSpecifierNonarray116(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeAtomicUint(P, $$, &$1)) YYABORT; }
   | TYPE_NAME
-    { if (!ActTypeSpecifierNonarray117(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSpecifierNonarrayTypeName(P, $$, &$1)) YYABORT; }
   | struct_specifier
-    { if (!ActTypeSpecifierNonarray118(P, $$, &$1)) YYABORT; }
+    { if (!ActTypeSpecifierNonarrayFromStructSpecifier(P, $$, &$1)) YYABORT; }
   ;
 
 precision_qualifier
   : "highp"
-    { if (!ActPrecisionQualifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActPrecisionQualifierHighp(P, $$, &$1)) YYABORT; }
   | "mediump"
-    { if (!ActPrecisionQualifier2(P, $$, &$1)) YYABORT; }
+    { if (!ActPrecisionQualifierMediump(P, $$, &$1)) YYABORT; }
   | "lowp"
-    { if (!ActPrecisionQualifier3(P, $$, &$1)) YYABORT; }
+    { if (!ActPrecisionQualifierLowp(P, $$, &$1)) YYABORT; }
   ;
 
 struct_specifier
   : "struct" struct_name "{" struct_declaration_list "}"
-    { if (!ActStructSpecifier1(P, $$, &$1)) YYABORT; }
+    { if (!ActStructSpecifier(P, $$, &$1)) YYABORT; }
   ;
 
 struct_name
   : %empty
-    { if (!ActStructName1(P, $$, nullptr)) YYABORT; }
+    { if (!ActAnonymousStruct(P, $$, nullptr)) YYABORT; }
   | IDENTIFIER
-    { if (!ActStructName2(P, $$, &$1)) YYABORT; }
+    { if (!ActNamedStruct(P, $$, &$1)) YYABORT; }
   ;
 
 struct_declaration_list
   : struct_declaration
-    { if (!ActStructDeclarationList1(P, $$, &$1)) YYABORT; }
+    { if (!ActStructDeclarationListFromStructDeclaration(P, $$, &$1)) YYABORT; }
   | struct_declaration_list struct_declaration
-    { if (!ActStructDeclarationList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextStructMember(P, $$, &$1)) YYABORT; }
   ;
 
 struct_declaration
   : type_specifier struct_declarator_list ";"
-    { if (!ActStructDeclaration1(P, $$, &$1)) YYABORT; }
+    { if (!ActStructMemberDeclaration(P, $$, &$1)) YYABORT; }
   | type_qualifier type_specifier struct_declarator_list ";"
-    { if (!ActStructDeclaration2(P, $$, &$1)) YYABORT; }
+    { if (!ActQualifiedStructMemberDeclaration(P, $$, &$1)) YYABORT; }
   ;
 
 struct_declarator_list
   : struct_declarator
-    { if (!ActStructDeclaratorList1(P, $$, &$1)) YYABORT; }
+    { if (!ActStructDeclaratorListFromStructDeclarator(P, $$, &$1)) YYABORT; }
   | struct_declarator_list "," struct_declarator
-    { if (!ActStructDeclaratorList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextStructDeclarator(P, $$, &$1)) YYABORT; }
   ;
 
 struct_declarator
   : IDENTIFIER
-    { if (!ActStructDeclarator1(P, $$, &$1)) YYABORT; }
+    { if (!ActStructDeclaratorIdentifier(P, $$, &$1)) YYABORT; }
   | IDENTIFIER array_specifier
-    { if (!ActStructDeclarator2(P, $$, &$1)) YYABORT; }
+    { if (!ActArrayStructDeclarator(P, $$, &$1)) YYABORT; }
   ;
 
 initializer_list
   : initializer
-    { if (!ActInitializerList1(P, $$, &$1)) YYABORT; }
+    { if (!ActInitializerListFromInitializer(P, $$, &$1)) YYABORT; }
   | initializer_list "," initializer
-    { if (!ActInitializerList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextListInitialiser(P, $$, &$1)) YYABORT; }
   ;
 
 initializer
   : assignment_expression
-    { if (!ActInitializer1(P, $$, &$1)) YYABORT; }
+    { if (!ActInitializerFromAssignmentExpression(P, $$, &$1)) YYABORT; }
   | "{" initializer_list "}"
-    { if (!ActInitializer2(P, $$, &$1)) YYABORT; }
+    { if (!ActBraceInitialiser(P, $$, &$1)) YYABORT; }
   | "{" initializer_list "," "}"
-    { if (!ActInitializer3(P, $$, &$1)) YYABORT; }
+    { if (!ActBraceInitialiserTrailingComma(P, $$, &$1)) YYABORT; }
   ;
 
 declaration_statement
   : declaration
-    { if (!ActDeclarationStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActDeclarationStatement(P, $$, &$1)) YYABORT; }
   ;
 
 statement
   : compound_statement
-    { if (!ActStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActStatementFromCompoundStatement(P, $$, &$1)) YYABORT; }
   | simple_statement
-    { if (!ActStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActStatementFromSimpleStatement(P, $$, &$1)) YYABORT; }
   ;
 
 simple_statement
   : declaration_statement
-    { if (!ActSimpleStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromDeclarationStatement(P, $$, &$1)) YYABORT; }
   | expression_statement
-    { if (!ActSimpleStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromExpressionStatement(P, $$, &$1)) YYABORT; }
   | iteration_statement
-    { if (!ActSimpleStatement3(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromIterationStatement(P, $$, &$1)) YYABORT; }
   | jump_statement
-    { if (!ActSimpleStatement4(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromJumpStatement(P, $$, &$1)) YYABORT; }
   | selection_statement
-    { if (!ActSimpleStatement5(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromSelectionStatement(P, $$, &$1)) YYABORT; }
   | switch_statement
-    { if (!ActSimpleStatement6(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromSwitchStatement(P, $$, &$1)) YYABORT; }
   | case_label
-    { if (!ActSimpleStatement7(P, $$, &$1)) YYABORT; }
+    { if (!ActSimpleStatementFromCaseLabel(P, $$, &$1)) YYABORT; }
   ;
 
 switch_condition
   : "(" expression ")"
-    { if (!ActSwitchCondition1(P, $$, &$1)) YYABORT; }
+    { if (!ActSwitchCondition(P, $$, &$1)) YYABORT; }
   ;
 
 switch_statement
   : "switch" switch_condition "{" switch_body "}"
-    { if (!ActSwitchStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActSwitchStatement(P, $$, &$1)) YYABORT; }
   ;
 
 switch_body
   : empty
-    { if (!ActSwitchBody1(P, $$, &$1)) YYABORT; }
+    { if (!ActSwitchBodyFromEmpty(P, $$, &$1)) YYABORT; }
   | statement_list
-    { if (!ActSwitchBody2(P, $$, &$1)) YYABORT; }
+    { if (!ActSwitchBodyFromStatementList(P, $$, &$1)) YYABORT; }
   ;
 
 case_label
   : "case" constant_expression ":"
-    { if (!ActCaseLabel1(P, $$, &$1)) YYABORT; }
+    { if (!ActCaseLabel(P, $$, &$1)) YYABORT; }
   | "default" ":"
-    { if (!ActCaseLabel2(P, $$, &$1)) YYABORT; }
+    { if (!ActDefaultLabel(P, $$, &$1)) YYABORT; }
   ;
 
 block_open
   : "{"
-    { if (!ActBlockOpen1(P, $$, &$1)) YYABORT; }
+    { if (!ActBlockOpen(P, $$, &$1)) YYABORT; }
   ;
 
 compound_statement
   : "{" "}"
-    { if (!ActCompoundStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActEmptyBlock(P, $$, &$1)) YYABORT; }
   | block_open statement_list "}"
-    { if (!ActCompoundStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActBlock(P, $$, &$1)) YYABORT; }
   ;
 
 statement_no_new_scope
   : compound_statement_no_new_scope
-    { if (!ActStatementNoNewScope1(P, $$, &$1)) YYABORT; }
+    { if (!ActStatementNoNewScopeFromCompoundStatementNoNewScope(P, $$, &$1)) YYABORT; }
   | simple_statement
-    { if (!ActStatementNoNewScope2(P, $$, &$1)) YYABORT; }
+    { if (!ActStatementNoNewScopeFromSimpleStatement(P, $$, &$1)) YYABORT; }
   ;
 
 compound_statement_no_new_scope
   : "{" "}"
-    { if (!ActCompoundStatementNoNewScope1(P, $$, &$1)) YYABORT; }
+    { if (!ActEmptyBodyBlock(P, $$, &$1)) YYABORT; }
   | "{" statement_list "}"
-    { if (!ActCompoundStatementNoNewScope2(P, $$, &$1)) YYABORT; }
+    { if (!ActBodyBlock(P, $$, &$1)) YYABORT; }
   ;
 
 statement_list
   : statement
-    { if (!ActStatementList1(P, $$, &$1)) YYABORT; }
+    { if (!ActStatementListFromStatement(P, $$, &$1)) YYABORT; }
   | statement_list statement
-    { if (!ActStatementList2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextStatement(P, $$, &$1)) YYABORT; }
   ;
 
 expression_statement
   : ";"
-    { if (!ActExpressionStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActEmptyStatement(P, $$, &$1)) YYABORT; }
   | expression ";"
-    { if (!ActExpressionStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActExpressionStatement(P, $$, &$1)) YYABORT; }
   ;
 
 selection_statement
   : "if" "(" selection_scope_open expression ")" selection_rest_statement
-    { if (!ActSelectionStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActSelectionStatement(P, $$, &$1)) YYABORT; }
   ;
 
 selection_scope_open
   : %empty
-    { if (!ActSelectionScopeOpen1(P, $$, nullptr)) YYABORT; }
+    { if (!ActSelectionScopeOpen(P, $$, nullptr)) YYABORT; }
   ;
 
 selection_rest_statement
   : statement "else" statement
-    { if (!ActSelectionRestStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActIfElse(P, $$, &$1)) YYABORT; }
   | statement
-    { if (!ActSelectionRestStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActSelectionRestStatementFromStatement(P, $$, &$1)) YYABORT; }
   ;
 
 condition
   : expression
-    { if (!ActCondition1(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionFromExpression(P, $$, &$1)) YYABORT; }
   | condition_declarator "=" initializer
-    { if (!ActCondition2(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionDeclaration(P, $$, &$1)) YYABORT; }
   ;
 
 condition_declarator
   : fully_specified_type IDENTIFIER
-    { if (!ActConditionDeclarator1(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionDeclarator(P, $$, &$1)) YYABORT; }
   ;
 
 iteration_statement
   : "while" "(" loop_open condition ")" statement_no_new_scope loop_close
-    { if (!ActIterationStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActWhileLoop(P, $$, &$1)) YYABORT; }
   | "do" loop_open statement loop_close "while" "(" expression ")" ";"
-    { if (!ActIterationStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActDoWhileLoop(P, $$, &$1)) YYABORT; }
   | "for" "(" loop_open for_init_statement for_condition for_increment ")" statement_no_new_scope loop_close
-    { if (!ActIterationStatement3(P, $$, &$1)) YYABORT; }
+    { if (!ActForLoop(P, $$, &$1)) YYABORT; }
   ;
 
 loop_open
   : %empty
-    { if (!ActLoopOpen1(P, $$, nullptr)) YYABORT; }
+    { if (!ActLoopOpen(P, $$, nullptr)) YYABORT; }
   ;
 
 loop_close
   : %empty
-    { if (!ActLoopClose1(P, $$, nullptr)) YYABORT; }
+    { if (!ActLoopClose(P, $$, nullptr)) YYABORT; }
   ;
 
 for_init_statement
   : expression_statement
-    { if (!ActForInitStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActForInitStatementFromExpressionStatement(P, $$, &$1)) YYABORT; }
   | declaration_statement
-    { if (!ActForInitStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActForInitStatementFromDeclarationStatement(P, $$, &$1)) YYABORT; }
   ;
 
 for_condition
   : condition_opt ";"
-    { if (!ActForCondition1(P, $$, &$1)) YYABORT; }
+    { if (!ActForCondition(P, $$, &$1)) YYABORT; }
   ;
 
 for_increment
   : empty
-    { if (!ActForIncrement1(P, $$, &$1)) YYABORT; }
+    { if (!ActForIncrementFromEmpty(P, $$, &$1)) YYABORT; }
   | expression
-    { if (!ActForIncrement2(P, $$, &$1)) YYABORT; }
+    { if (!ActForIncrementFromExpression(P, $$, &$1)) YYABORT; }
   ;
 
 empty
   : %empty
-    { if (!ActEmpty1(P, $$, nullptr)) YYABORT; }
+    { if (!ActEmpty(P, $$, nullptr)) YYABORT; }
   ;
 
 condition_opt
   : empty
-    { if (!ActConditionOpt1(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionOptFromEmpty(P, $$, &$1)) YYABORT; }
   | condition
-    { if (!ActConditionOpt2(P, $$, &$1)) YYABORT; }
+    { if (!ActConditionOptFromCondition(P, $$, &$1)) YYABORT; }
   ;
 
 jump_statement
   : "continue" ";"
-    { if (!ActJumpStatement1(P, $$, &$1)) YYABORT; }
+    { if (!ActContinue(P, $$, &$1)) YYABORT; }
   | "break" ";"
-    { if (!ActJumpStatement2(P, $$, &$1)) YYABORT; }
+    { if (!ActBreak(P, $$, &$1)) YYABORT; }
   | "return" ";"
-    { if (!ActJumpStatement3(P, $$, &$1)) YYABORT; }
+    { if (!ActReturnVoid(P, $$, &$1)) YYABORT; }
   | "return" expression ";"
-    { if (!ActJumpStatement4(P, $$, &$1)) YYABORT; }
+    { if (!ActReturnValue(P, $$, &$1)) YYABORT; }
   | "discard" ";"
-    { if (!ActJumpStatement5(P, $$, &$1)) YYABORT; }
+    { if (!ActDiscard(P, $$, &$1)) YYABORT; }
   ;
 
 translation_unit
   : external_declaration
-    { if (!ActTranslationUnit1(P, $$, &$1)) YYABORT; }
+    { if (!ActTranslationUnitFromExternalDeclaration(P, $$, &$1)) YYABORT; }
   | translation_unit external_declaration
-    { if (!ActTranslationUnit2(P, $$, &$1)) YYABORT; }
+    { if (!ActNextExternalDeclaration(P, $$, &$1)) YYABORT; }
   ;
 
 external_declaration
   : function_definition
-    { if (!ActExternalDeclaration1(P, $$, &$1)) YYABORT; }
+    { if (!ActExternalDeclarationFromFunctionDefinition(P, $$, &$1)) YYABORT; }
   | declaration
-    { if (!ActExternalDeclaration2(P, $$, &$1)) YYABORT; }
+    { if (!ActExternalDeclarationFromDeclaration(P, $$, &$1)) YYABORT; }
   | VERSION_MARKER
-    { if (!ActExternalDeclaration3(P, $$, &$1)) YYABORT; }
+    { if (!ActVersionMarker(P, $$, &$1)) YYABORT; }
   | EXTENSION_STATE INTCONSTANT
-    { if (!ActExternalDeclaration4(P, $$, &$1)) YYABORT; }
+    { if (!ActExtensionStateMarker(P, $$, &$1)) YYABORT; }
   | ";"
-    { if (!ActExternalDeclaration5(P, $$, &$1)) YYABORT; }
+    { if (!ActEmptyExternalDeclaration(P, $$, &$1)) YYABORT; }
   ;
 
 function_definition_prototype
   : function_prototype
-    { if (!ActFunctionDefinitionPrototype1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionDefinitionPrototype(P, $$, &$1)) YYABORT; }
   ;
 
 function_definition
   : function_definition_prototype compound_statement_no_new_scope
-    { if (!ActFunctionDefinition1(P, $$, &$1)) YYABORT; }
+    { if (!ActFunctionDefinition(P, $$, &$1)) YYABORT; }
   ;
 
 %%

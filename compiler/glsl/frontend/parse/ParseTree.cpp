@@ -11,7 +11,7 @@
 
 namespace pxc {
 
-ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token) {
+ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token) {
   auto *Node = static_cast<ParseTreeNode *>(std::calloc(1, sizeof(ParseTreeNode)));
   if (!Node) {
     CountOutOfMemory(Context ? Context->log : nullptr);
@@ -56,7 +56,7 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child) {
   return true;
 }
 
-ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
+ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);
   if (!Node || !ASTAddChild(Context->log, Node, First))
@@ -109,6 +109,15 @@ void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId
   va_end(Args);
 }
 
+const char *ParseNodeKindName(uint32_t Kind) {
+  static const char *const Names[] = {
+#define GLSL_NODE_KIND(Number, Name) #Name,
+#include "glsl/frontend/parse/ParseNodeKinds.def"
+#undef GLSL_NODE_KIND
+  };
+  return Kind < sizeof(Names) / sizeof(Names[0]) ? Names[Kind] : nullptr;
+}
+
 static void dumpParseTreeNode(const ParseTreeNode *Node, SymbolTable *Table, uint32_t Indent,
                               StrBuf *Out) {
   StrBufPrintf(Out, "%*s", static_cast<int>(Indent * 2), "");
@@ -116,10 +125,14 @@ static void dumpParseTreeNode(const ParseTreeNode *Node, SymbolTable *Table, uin
     StrBufPrintf(Out, "-\n");
     return;
   }
-  if (Node->line == kNodeNoLine)
-    StrBufPrintf(Out, "%u ?:%u", Node->kind, Node->column);
+  if (const char *Kind = ParseNodeKindName(Node->kind))
+    StrBufPrintf(Out, "%s", Kind);
   else
-    StrBufPrintf(Out, "%u %u:%u", Node->kind, Node->line, Node->column);
+    StrBufPrintf(Out, "%u", Node->kind);
+  if (Node->line == kNodeNoLine)
+    StrBufPrintf(Out, " ?:%u", Node->column);
+  else
+    StrBufPrintf(Out, " %u:%u", Node->line, Node->column);
   if (Node->token && Node->token->text && *Node->token->text)
     StrBufPrintf(Out, " '%s'", Node->token->text);
   if (Node->symbolId) {

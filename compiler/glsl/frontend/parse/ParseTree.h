@@ -21,74 +21,16 @@ struct ParseContext;
 struct StrBuf;
 struct SymbolTable;
 
-// Node kinds.
+// Node kinds (ParseNodeKinds.def).
 enum ParseNodeKind : uint32_t {
-  kNodeLeaf = 0,
-  kNodeFieldSelection = 1,
-  kNodeIndex = 2,
-  kNodePostIncrement = 3,
-  kNodePostDecrement = 4,
-  kNodeCall = 5,
-  kNodePreIncrement = 6,
-  kNodePreDecrement = 7,
-  kNodeNegate = 8,
-  kNodeUnaryPlus = 9,
-  kNodeLogicalNot = 10,
-  kNodeBitwiseNot = 11,
-  kNodeMultiply = 12,
-  kNodeDivide = 13,
-  kNodeModulo = 14,
-  kNodeAdd = 15,
-  kNodeSubtract = 16,
-  kNodeLess = 17,
-  kNodeGreater = 18,
-  kNodeLessEqual = 19,
-  kNodeGreaterEqual = 20,
-  kNodeEqual = 21,
-  kNodeNotEqual = 22,
-  kNodeBitwiseAnd = 23,
-  kNodeBitwiseOr = 24,
-  kNodeBitwiseXor = 25,
-  kNodeShiftLeft = 26,
-  kNodeShiftRight = 27,
-  kNodeAndAssign = 28,
-  kNodeOrAssign = 29,
-  kNodeXorAssign = 30,
-  kNodeShiftLeftAssign = 31,
-  kNodeShiftRightAssign = 32,
-  kNodeLogicalOr = 33,
-  kNodeLogicalXor = 34,
-  kNodeLogicalAnd = 35,
-  kNodeConditional = 36,
-  kNodeAssign = 37,
-  kNodeMultiplyAssign = 38,
-  kNodeDivideAssign = 39,
-  kNodeModuloAssign = 40,
-  kNodeAddAssign = 41,
-  kNodeSubtractAssign = 42,
-  kNodeParenthesised = 43,
-  kNodeSequence = 44,
-  kNodeContinue = 45,
-  kNodeBreak = 46,
-  kNodeDiscard = 47,
-  kNodeReturn = 48,
-  kNodeFor = 49,
-  kNodeWhile = 50,
-  kNodeDoWhile = 51,
-  kNodeIf = 52,
-  kNodeSwitch = 53,
-  kNodeCase = 54,
-  kNodeDefault = 55,
-  kNodeStatementList = 56,
-  kNodeFunctionDefinition = 57,
-  kNodeDeclaration = 58,
-  kNodeInitializerList = 59,
-  kNodeFoldedGroup = 60,
-  kNodeTranslationUnit = 61,
-  kNodeSubroutineCall = 62,
-  kNodeSubroutineUniform = 63,
-  kNodeError = 64,
+#define GLSL_NODE_KIND(Number, Name) kNode##Name = Number,
+#include "glsl/frontend/parse/ParseNodeKinds.def"
+#undef GLSL_NODE_KIND
 };
+
+// The kind's name in ParseNodeKinds.def ("Add" for kNodeAdd), or null for
+// a number that is no kind.
+const char *ParseNodeKindName(uint32_t Kind);
 
 // The line of a node made without a token.
 constexpr uint32_t kNodeNoLine = 0xffffffffu;
@@ -127,7 +69,7 @@ struct ParseNodeList {
 
 // A node of the kind at the token, pushed on the context's allocation
 // chain; null (an internal error counted) when out of memory.
-ParseTreeNode *ASTCreateNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token);
+ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token);
 
 // Appends Child (null: an empty slot) as Node's last child and makes Node
 // its parent. False, with an internal error counted, for a node added to
@@ -137,10 +79,10 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child);
 
 // A node of the kind with First and Second (when not null) as children;
 // not checked (the parser's actions check it as an expression).
-ParseTreeNode *CreateExpressionNode(ParseContext *Context, uint32_t Kind, ScannerToken *Token,
+ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second);
 
-// An initializer-list node (kind 59) with the list's elements as children,
+// An initializer-list node (kNodeInitializerList) with the list's elements as children,
 // in order; not checked.
 ParseTreeNode *CreateListNode(ParseContext *Context, const ParseNodeList *Elements,
                               ScannerToken *Token);
@@ -156,7 +98,8 @@ bool AddSymbolRecordCopy(GLSLInfoLog *Log, SymbolTable *Table, const char *Name,
 void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId Id, ...);
 
 // Appends the tree to Out, one node a line, children indented by two
-// blanks: "<kind> <line>:<column> '<token text>' #<symbol>" ("-" for an
+// blanks: "<kind name> <line>:<column> '<token text>' #<symbol>" (the
+// kind's number when it has no name, "-" for an
 // empty slot, "?" for a missing line, no text or symbol when absent); the
 // symbol by its name in Table when it has one there, else by its id.
 void DumpParseTree(const ParseTreeNode *Root, SymbolTable *Table, StrBuf *Out);

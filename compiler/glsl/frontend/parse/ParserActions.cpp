@@ -49,7 +49,7 @@ bool runDefaultParserAction(ParserValue &Result, const ParserValue *Rhs) {
     return runDefaultParserAction(Result, Rhs);                                                    \
   }
 #define PXC_ACTION_Filled(Name)
-#define GLSL_PARSER_ACTION(Name, Status) PXC_ACTION_##Status(Name)
+#define GLSL_PARSER_ACTION(Name, Alternative, Status) PXC_ACTION_##Status(Name)
 #include "glsl/frontend/parse/ParserActions.def"
 #undef PXC_ACTION_Pending
 #undef PXC_ACTION_Filled
@@ -67,7 +67,7 @@ bool parserPushScope(ParseContext *Context) {
 }
 
 // Sets the result to a new expression node; false when it failed.
-bool parserExpression(ParseContext *Context, ParserValue &Result, uint32_t Kind,
+bool parserExpression(ParseContext *Context, ParserValue &Result, ParseNodeKind Kind,
                       ScannerToken *Token, ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = CreateExpressionNode(Context, Kind, Token, First, Second);
   if (Node)
@@ -76,34 +76,36 @@ bool parserExpression(ParseContext *Context, ParserValue &Result, uint32_t Kind,
   return Node != nullptr;
 }
 
-bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, uint32_t Kind) {
+bool parserBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                  ParseNodeKind Kind) {
   return parserExpression(Context, Result, Kind, Rhs[1].token, parserNode(Rhs[0]),
                           parserNode(Rhs[2]));
 }
 
 // A binary operator on integers, behind its versioned feature.
 bool parserIntegerBinary(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
-                         uint32_t Kind, uint32_t Feature, const char *Name) {
+                         ParseNodeKind Kind, GLSLFeature Feature, const char *Name) {
   return ContextFeatureReported(Context, Rhs[1].token, Feature, Name) &&
          parserBinary(Context, Result, Rhs, Kind);
 }
 
 // An operator node without operands yet (unary and assignment operators).
-bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs, uint32_t Kind) {
+bool parserOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
+                    ParseNodeKind Kind) {
   Result.value = ASTCreateNode(Context, Kind, Rhs[0].token);
   return Result.value != nullptr;
 }
 
 bool parserFeatureOperator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
-                           uint32_t Kind, uint32_t Feature, const char *Name) {
+                           ParseNodeKind Kind, GLSLFeature Feature, const char *Name) {
   return ContextFeatureReported(Context, Rhs[0].token, Feature, Name) &&
          parserOperator(Context, Result, Rhs, Kind);
 }
 
 // A node of the kind at Token with the children in order (null: an empty
 // slot); not checked.
-bool parserStatement(ParseContext *Context, ParserValue &Result, uint32_t Kind, ScannerToken *Token,
-                     std::initializer_list<ParseTreeNode *> Children) {
+bool parserStatement(ParseContext *Context, ParserValue &Result, ParseNodeKind Kind,
+                     ScannerToken *Token, std::initializer_list<ParseTreeNode *> Children) {
   ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);
   if (!Node)
     return false;
@@ -155,12 +157,12 @@ bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
 
 // Primary expressions ---------------------------------------------------------
 
-bool ActVariableIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActVariableIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = DeclareIdentifier(Context, Rhs[0].token, false, nullptr);
   return Result.value != nullptr;
 }
 
-bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionIntConstant(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = MakeIntegerConstantNode(Context, Rhs[0].token);
   if (Result.value)
     return true;
@@ -168,10 +170,10 @@ bool ActPrimaryExpression2(ParseContext *Context, ParserValue &Result, ParserVal
   return false;
 }
 
-bool ActPrimaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!ContextFeatureReported(Context, Rhs[0].token, 205, "unsigned integers"))
+bool ActPrimaryExpressionUintConstant(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::UnsignedIntegers, "unsigned integers"))
     return false;
-  return ActPrimaryExpression2(Context, Result, Rhs);
+  return ActPrimaryExpressionIntConstant(Context, Result, Rhs);
 }
 
 // The leaf node of a literal, holding the constant symbol that AddSymbol
@@ -205,14 +207,15 @@ static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const 
                                     !std::strcmp(Token->text + Length - SuffixLength, Upper));
 }
 
-bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionDoubleConstant(ParseContext *Context, ParserValue &Result,
+                                        ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
-  if (!ContextFeatureAvailable(Context, 85) && !ContextExtension(Context, 15)) {
+  if (!ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) && !ContextExtension(Context, EXT_ARB_vertex_attrib_64bit)) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported, getExtensionName(15));
     return true;
   }
   if (parserHasSuffix(Token, "lf", "LF"))
-    ContextFeatureReported(Context, Token, 193, "suffix for doubles");
+    ContextFeatureReported(Context, Token, GLSLFeature::FloatSuffixes, "suffix for doubles");
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
         return AddDoubleConstantSymbol(State, Table, 0, Id, ParseFloatLiteral(Token->text));
@@ -220,14 +223,15 @@ bool ActPrimaryExpression4(ParseContext *Context, ParserValue &Result, ParserVal
   return Made != LiteralLeaf::NoNode;
 }
 
-bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionFloatConstant(ParseContext *Context, ParserValue &Result,
+                                       ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   if (parserHasSuffix(Token, "f", "F")) {
     const GLSLCompilerData *Data = Context->compilerData;
     if (Data && Data->implicitConversionOverride && ContextApi(Context) == 0)
       ; // the suffix is available from desktop 110 under the override
     else
-      ContextFeatureReported(Context, Token, 193, "suffix for floats");
+      ContextFeatureReported(Context, Token, GLSLFeature::FloatSuffixes, "suffix for floats");
   }
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
@@ -237,7 +241,8 @@ bool ActPrimaryExpression5(ParseContext *Context, ParserValue &Result, ParserVal
   return Made != LiteralLeaf::NoNode;
 }
 
-bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrimaryExpressionBoolConstant(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   bool IsTrue = Token->text && !std::strcmp(Token->text, "true");
   if (!IsTrue && !(Token->text && !std::strcmp(Token->text, "false")))
@@ -249,7 +254,7 @@ bool ActPrimaryExpression6(ParseContext *Context, ParserValue &Result, ParserVal
   return Made == LiteralLeaf::Made;
 }
 
-bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActParenthesisedExpression(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Node = parserNode(Rhs[1]);
   if (Node && Node->kind == kNodeSequence)
     Node->kind = kNodeParenthesised;
@@ -259,13 +264,13 @@ bool ActPrimaryExpression7(ParseContext *, ParserValue &Result, ParserValue *Rhs
 
 // Postfix expressions ---------------------------------------------------------
 
-bool ActPostfixExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActIndexExpression(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   return parserBinary(Context, Result, Rhs, kNodeIndex);
 }
 
-bool ActPostfixExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFieldSelection(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   ParseTreeNode *Field = ASTCreateNode(Context, kNodeLeaf, Rhs[2].token);
@@ -273,27 +278,27 @@ bool ActPostfixExpression4(ParseContext *Context, ParserValue &Result, ParserVal
                                   {parserNode(Rhs[0]), Field});
 }
 
-bool ActPostfixExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPostIncrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   return parserExpression(Context, Result, kNodePostIncrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
-bool ActPostfixExpression6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPostDecrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
   return parserExpression(Context, Result, kNodePostDecrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
-bool ActIntegerExpression1(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
-  return ActPrimaryExpression7(nullptr, Result, Rhs - 1);
+bool ActIntegerExpression(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+  return ActParenthesisedExpression(nullptr, Result, Rhs - 1);
 }
 
 // Calls -----------------------------------------------------------------------
 
-bool ActFunctionCallOrMethod1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionCallOrMethod(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Call = static_cast<ParserCallRecord *>(Rhs[0].value);
   if (!Call || !Call->call)
     return CountInternalError(Context->log);
@@ -303,15 +308,16 @@ bool ActFunctionCallOrMethod1(ParseContext *Context, ParserValue &Result, Parser
   return true;
 }
 
-bool ActFunctionCallHeaderWithParameters1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActCallFirstArgument(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   return parserAddArgument(Context, static_cast<ParserCallRecord *>(Rhs[0].value), Rhs[1]);
 }
 
-bool ActFunctionCallHeaderWithParameters2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActCallNextArgument(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   return parserAddArgument(Context, static_cast<ParserCallRecord *>(Rhs[0].value), Rhs[2]);
 }
 
-bool ActFunctionIdentifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionIdentifierFromTypeSpecifier(ParseContext *Context, ParserValue &Result,
+                                            ParserValue *Rhs) {
   ParserCallRecord *Call = parserNewCall(Context, Rhs[0].token);
   if (!Call)
     return false;
@@ -360,7 +366,7 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   } else {
     uint32_t T = Type.typeSpecifier;
     bool Vector = T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1;
-    bool Allowed = (ContextFeatureAvailable(Context, 145) || ContextExtension(Context, 24)) &&
+    bool Allowed = (ContextFeatureAvailable(Context, GLSLFeature::VectorMatrixLengthMethods) || ContextExtension(Context, EXT_ARB_shading_language_420pack)) &&
                    (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
                     Kind == kNodeCall || Kind == kNodeParenthesised);
     if ((Vector || IsMatrixType(T)) && Allowed) {
@@ -373,7 +379,8 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   return nullptr;
 }
 
-bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionIdentifierFromPostfixExpression(ParseContext *Context, ParserValue &Result,
+                                                ParserValue *Rhs) {
   ParseTreeNode *Callee = parserNode(Rhs[0]);
   ParserCallRecord *Call = nullptr;
   if (Callee && (Callee->kind == kNodeLeaf || Callee->kind == kNodeIndex)) {
@@ -420,23 +427,24 @@ bool ActFunctionIdentifier2(ParseContext *Context, ParserValue &Result, ParserVa
 
 // Unary and binary operators --------------------------------------------------
 
-bool ActUnaryExpression1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActUnaryExpressionFromPostfixExpression(ParseContext *Context, ParserValue &,
+                                             ParserValue *Rhs) {
   ParseTreeNode *Node = parserNode(Rhs[0]);
   CheckNameIsValue(Context, Node);
   return parserCompleteSelection(Context, Node);
 }
 
-bool ActUnaryExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPreIncrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodePreIncrement, Rhs[0].token, parserNode(Rhs[1]),
                           nullptr);
 }
 
-bool ActUnaryExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPreDecrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodePreDecrement, Rhs[0].token, parserNode(Rhs[1]),
                           nullptr);
 }
 
-bool ActUnaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActUnaryOperation(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Operator = parserNode(Rhs[0]);
   if (!Operator || !ASTAddChild(Context->log, Operator, parserNode(Rhs[1])))
     return false;
@@ -462,59 +470,67 @@ bool ActUnaryExpression4(ParseContext *Context, ParserValue &Result, ParserValue
     return parserIntegerBinary(Context, Result, Rhs, Kind, Feature, Text);                         \
   }
 
-PXC_OPERATOR_ACTION(UnaryOperator1, kNodeUnaryPlus)
-PXC_OPERATOR_ACTION(UnaryOperator2, kNodeNegate)
-PXC_OPERATOR_ACTION(UnaryOperator3, kNodeLogicalNot)
-PXC_FEATURE_OPERATOR_ACTION(UnaryOperator4, kNodeBitwiseNot, 194, "bitwise operators")
-PXC_BINARY_ACTION(MultiplicativeExpression2, kNodeMultiply)
-PXC_BINARY_ACTION(MultiplicativeExpression3, kNodeDivide)
-PXC_BINARY_ACTION(AdditiveExpression2, kNodeAdd)
-PXC_BINARY_ACTION(AdditiveExpression3, kNodeSubtract)
-PXC_INTEGER_BINARY_ACTION(ShiftExpression2, kNodeShiftLeft, 194, "<< operators")
-PXC_INTEGER_BINARY_ACTION(ShiftExpression3, kNodeShiftRight, 194, ">> operators")
-PXC_BINARY_ACTION(RelationalExpression2, kNodeLess)
-PXC_BINARY_ACTION(RelationalExpression3, kNodeGreater)
-PXC_BINARY_ACTION(RelationalExpression4, kNodeLessEqual)
-PXC_BINARY_ACTION(RelationalExpression5, kNodeGreaterEqual)
-PXC_BINARY_ACTION(EqualityExpression2, kNodeEqual)
-PXC_BINARY_ACTION(EqualityExpression3, kNodeNotEqual)
-PXC_INTEGER_BINARY_ACTION(AndExpression2, kNodeBitwiseAnd, 194, "& operators")
-PXC_INTEGER_BINARY_ACTION(ExclusiveOrExpression2, kNodeBitwiseXor, 194, "^ operators")
-PXC_INTEGER_BINARY_ACTION(InclusiveOrExpression2, kNodeBitwiseOr, 194, "| operators")
-PXC_BINARY_ACTION(LogicalAndExpression2, kNodeLogicalAnd)
-PXC_BINARY_ACTION(LogicalXorExpression2, kNodeLogicalXor)
-PXC_BINARY_ACTION(LogicalOrExpression2, kNodeLogicalOr)
-PXC_OPERATOR_ACTION(AssignmentOperator1, kNodeAssign)
-PXC_OPERATOR_ACTION(AssignmentOperator2, kNodeMultiplyAssign)
-PXC_OPERATOR_ACTION(AssignmentOperator3, kNodeDivideAssign)
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator4, kNodeModuloAssign, 195, "modulus assign operator")
-PXC_OPERATOR_ACTION(AssignmentOperator5, kNodeAddAssign)
-PXC_OPERATOR_ACTION(AssignmentOperator6, kNodeSubtractAssign)
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator7, kNodeShiftLeftAssign, 194, "<<= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator8, kNodeShiftRightAssign, 194, ">>= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator9, kNodeAndAssign, 194, "&= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator10, kNodeXorAssign, 194, "^= operators")
-PXC_FEATURE_OPERATOR_ACTION(AssignmentOperator11, kNodeOrAssign, 194, "|= operators")
+PXC_OPERATOR_ACTION(UnaryPlusOperator, kNodeUnaryPlus)
+PXC_OPERATOR_ACTION(NegateOperator, kNodeNegate)
+PXC_OPERATOR_ACTION(LogicalNotOperator, kNodeLogicalNot)
+PXC_FEATURE_OPERATOR_ACTION(BitwiseNotOperator, kNodeBitwiseNot, GLSLFeature::BitwiseOperators,
+                            "bitwise operators")
+PXC_BINARY_ACTION(Multiply, kNodeMultiply)
+PXC_BINARY_ACTION(Divide, kNodeDivide)
+PXC_BINARY_ACTION(Add, kNodeAdd)
+PXC_BINARY_ACTION(Subtract, kNodeSubtract)
+PXC_INTEGER_BINARY_ACTION(ShiftLeft, kNodeShiftLeft, GLSLFeature::BitwiseOperators, "<< operators")
+PXC_INTEGER_BINARY_ACTION(ShiftRight, kNodeShiftRight, GLSLFeature::BitwiseOperators,
+                          ">> operators")
+PXC_BINARY_ACTION(Less, kNodeLess)
+PXC_BINARY_ACTION(Greater, kNodeGreater)
+PXC_BINARY_ACTION(LessEqual, kNodeLessEqual)
+PXC_BINARY_ACTION(GreaterEqual, kNodeGreaterEqual)
+PXC_BINARY_ACTION(Equal, kNodeEqual)
+PXC_BINARY_ACTION(NotEqual, kNodeNotEqual)
+PXC_INTEGER_BINARY_ACTION(BitwiseAnd, kNodeBitwiseAnd, GLSLFeature::BitwiseOperators, "& operators")
+PXC_INTEGER_BINARY_ACTION(BitwiseXor, kNodeBitwiseXor, GLSLFeature::BitwiseOperators, "^ operators")
+PXC_INTEGER_BINARY_ACTION(BitwiseOr, kNodeBitwiseOr, GLSLFeature::BitwiseOperators, "| operators")
+PXC_BINARY_ACTION(LogicalAnd, kNodeLogicalAnd)
+PXC_BINARY_ACTION(LogicalXor, kNodeLogicalXor)
+PXC_BINARY_ACTION(LogicalOr, kNodeLogicalOr)
+PXC_OPERATOR_ACTION(AssignOperator, kNodeAssign)
+PXC_OPERATOR_ACTION(MultiplyAssignOperator, kNodeMultiplyAssign)
+PXC_OPERATOR_ACTION(DivideAssignOperator, kNodeDivideAssign)
+PXC_FEATURE_OPERATOR_ACTION(ModuloAssignOperator, kNodeModuloAssign, GLSLFeature::ModulusOperator,
+                            "modulus assign operator")
+PXC_OPERATOR_ACTION(AddAssignOperator, kNodeAddAssign)
+PXC_OPERATOR_ACTION(SubtractAssignOperator, kNodeSubtractAssign)
+PXC_FEATURE_OPERATOR_ACTION(ShiftLeftAssignOperator, kNodeShiftLeftAssign,
+                            GLSLFeature::BitwiseOperators, "<<= operators")
+PXC_FEATURE_OPERATOR_ACTION(ShiftRightAssignOperator, kNodeShiftRightAssign,
+                            GLSLFeature::BitwiseOperators, ">>= operators")
+PXC_FEATURE_OPERATOR_ACTION(AndAssignOperator, kNodeAndAssign, GLSLFeature::BitwiseOperators,
+                            "&= operators")
+PXC_FEATURE_OPERATOR_ACTION(XorAssignOperator, kNodeXorAssign, GLSLFeature::BitwiseOperators,
+                            "^= operators")
+PXC_FEATURE_OPERATOR_ACTION(OrAssignOperator, kNodeOrAssign, GLSLFeature::BitwiseOperators,
+                            "|= operators")
 
 #undef PXC_OPERATOR_ACTION
 #undef PXC_FEATURE_OPERATOR_ACTION
 #undef PXC_BINARY_ACTION
 #undef PXC_INTEGER_BINARY_ACTION
 
-bool ActMultiplicativeExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActModulo(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   // GL_EXT_gpu_shader4 brings "%" to every version.
-  if (!ContextExtension(Context, 96) &&
-      !ContextFeatureReported(Context, Rhs[1].token, 195, "modulus operator"))
+  if (!ContextExtension(Context, EXT_EXT_gpu_shader4) &&
+      !ContextFeatureReported(Context, Rhs[1].token, GLSLFeature::ModulusOperator, "modulus operator"))
     return false;
   return parserBinary(Context, Result, Rhs, kNodeModulo);
 }
 
-bool ActConditionalQuestion1(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActConditionalQuestion(ParseContext *Context, ParserValue &, ParserValue *) {
   ++Context->conditionalDepth;
   return parserPushScope(Context);
 }
 
-bool ActConditionalExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActConditional(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserStatement(Context, Result, kNodeConditional, Rhs[2].token,
                        {parserNode(Rhs[0]), parserNode(Rhs[2]), parserNode(Rhs[4])}))
     return false;
@@ -524,7 +540,7 @@ bool ActConditionalExpression2(ParseContext *Context, ParserValue &Result, Parse
   return PopScopeAndRestorePrecision(Context);
 }
 
-bool ActAssignmentExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActAssignment(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Operator = parserNode(Rhs[1]);
   if (!Operator || !ASTAddChild(Context->log, Operator, parserNode(Rhs[0])) ||
       !ASTAddChild(Context->log, Operator, parserNode(Rhs[2])))
@@ -534,25 +550,26 @@ bool ActAssignmentExpression2(ParseContext *Context, ParserValue &Result, Parser
   return true;
 }
 
-bool ActAssignmentExpression3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActYuvStandardItu601(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = DeclareYuvCscConstant(Context, Rhs[0].token);
   return Result.value != nullptr;
 }
 
-bool ActAssignmentExpression4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ActAssignmentExpression3(Context, Result, Rhs);
+bool ActYuvStandardItu601FullRange(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActYuvStandardItu601(Context, Result, Rhs);
 }
 
-bool ActAssignmentExpression5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ActAssignmentExpression3(Context, Result, Rhs);
+bool ActYuvStandardItu709(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActYuvStandardItu601(Context, Result, Rhs);
 }
 
-bool ActExpression1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActExpressionFromAssignmentExpression(ParseContext *Context, ParserValue &Result,
+                                           ParserValue *Rhs) {
   return parserExpression(Context, Result, kNodeSequence, Rhs[0].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
-bool ActExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActCommaExpression(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Sequence = parserNode(Rhs[0]);
   if (!Sequence || !ASTAddChild(Context->log, Sequence, parserNode(Rhs[2])))
     return false;
@@ -563,12 +580,13 @@ bool ActExpression2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs
 
 // Statements ------------------------------------------------------------------
 
-bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSimpleStatementFromJumpStatement(ParseContext *Context, ParserValue &Result,
+                                         ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
   switch (Token ? Token->code : 0) {
   case TK_KW_Break:
     if (!Context->loopDepth) {
-      if (!ContextFeatureAvailable(Context, 204))
+      if (!ContextFeatureAvailable(Context, GLSLFeature::SwitchStatements))
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoop);
       else if (!Context->switchStack)
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoopOrSwitch);
@@ -603,58 +621,58 @@ bool ActSimpleStatement4(ParseContext *Context, ParserValue &Result, ParserValue
   return true;
 }
 
-bool ActJumpStatement4(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActReturnValue(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
   return true;
 }
 
 // Each statement starts with no precision referenced.
-bool ActStatement1(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActStatementFromCompoundStatement(ParseContext *Context, ParserValue &, ParserValue *) {
   Context->largestPrecision = 0;
   return true;
 }
 
-bool ActStatement2(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActStatementFromSimpleStatement(ParseContext *Context, ParserValue &, ParserValue *) {
   Context->largestPrecision = 0;
   return true;
 }
 
-bool ActBlockOpen1(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActBlockOpen(ParseContext *Context, ParserValue &, ParserValue *) {
   return parserPushScope(Context);
 }
 
-bool ActCompoundStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
   return PopScopeAndRestorePrecision(Context);
 }
 
-bool ActCompoundStatementNoNewScope1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActEmptyBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[1].token);
   return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {});
 }
 
-bool ActCompoundStatementNoNewScope2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[2].token);
   Result.value = Rhs[1].value;
   return true;
 }
 
-bool ActStatementList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStatementListFromStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {parserNode(Rhs[0])});
 }
 
-bool ActStatementList2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActNextStatement(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   ParseTreeNode *List = parserNode(Rhs[0]);
   return List && ASTAddChild(Context->log, List, parserNode(Rhs[1]));
 }
 
-bool ActSelectionScopeOpen1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActSelectionScopeOpen(ParseContext *Context, ParserValue &Result, ParserValue *) {
   ++Context->conditionalDepth;
   Result = ParserValue{nullptr, nullptr};
   return parserPushScope(Context);
 }
 
-bool ActSelectionRestStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActIfElse(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Branches = static_cast<ParserSelectionRecord *>(
       AllocParserRecord(Context, sizeof(ParserSelectionRecord)));
   if (!Branches || !PopScopeAndRestorePrecision(Context) || !parserPushScope(Context))
@@ -665,7 +683,8 @@ bool ActSelectionRestStatement1(ParseContext *Context, ParserValue &Result, Pars
   return true;
 }
 
-bool ActSelectionRestStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSelectionRestStatementFromStatement(ParseContext *Context, ParserValue &Result,
+                                            ParserValue *Rhs) {
   auto *Branches = static_cast<ParserSelectionRecord *>(
       AllocParserRecord(Context, sizeof(ParserSelectionRecord)));
   if (!Branches)
@@ -675,7 +694,7 @@ bool ActSelectionRestStatement2(ParseContext *Context, ParserValue &Result, Pars
   return true;
 }
 
-bool ActSelectionStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSelectionStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Branches = static_cast<ParserSelectionRecord *>(Rhs[5].value);
   if (!Branches)
     return CountInternalError(Context->log);
@@ -692,20 +711,20 @@ bool ActSelectionStatement1(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActLoopOpen1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActLoopOpen(ParseContext *Context, ParserValue &Result, ParserValue *) {
   ++Context->loopDepth;
   Result = ParserValue{nullptr, nullptr};
   return parserPushScope(Context);
 }
 
-bool ActLoopClose1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActLoopClose(ParseContext *Context, ParserValue &Result, ParserValue *) {
   if (Context->loopDepth)
     --Context->loopDepth;
   Result = ParserValue{nullptr, nullptr};
   return PopScopeAndRestorePrecision(Context);
 }
 
-bool ActIterationStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserStatement(Context, Result, kNodeWhile, Rhs[0].token,
                        {parserNode(Rhs[3]), parserNode(Rhs[5])}))
     return false;
@@ -713,7 +732,7 @@ bool ActIterationStatement1(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActIterationStatement2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActDoWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserStatement(Context, Result, kNodeDoWhile, Rhs[0].token,
                        {parserNode(Rhs[6]), parserNode(Rhs[2])}))
     return false;
@@ -721,15 +740,15 @@ bool ActIterationStatement2(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActIterationStatement3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActForLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserStatement(
       Context, Result, kNodeFor, Rhs[0].token,
       {parserNode(Rhs[3]), parserNode(Rhs[4]), parserNode(Rhs[5]), parserNode(Rhs[7])});
 }
 
-bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSwitchCondition(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = Rhs[1].value;
-  if (!ContextFeatureAvailable(Context, 204))
+  if (!ContextFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   auto *Switch =
       static_cast<ParserSwitchRecord *>(AllocParserRecord(Context, sizeof(ParserSwitchRecord)));
@@ -742,8 +761,8 @@ bool ActSwitchCondition1(ParseContext *Context, ParserValue &Result, ParserValue
   return parserPushScope(Context);
 }
 
-bool ActSwitchStatement1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!ContextFeatureReported(Context, Rhs[0].token, 204, "switch"))
+bool ActSwitchStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::SwitchStatements, "switch"))
     return false;
   ParseTreeNode *Body = parserNode(Rhs[3]);
   if (!Body && !(Body = ASTCreateNode(Context, kNodeStatementList, Rhs[2].token)))
@@ -777,17 +796,17 @@ static bool parserCheckLabel(ParseContext *Context, ScannerToken *Token, DiagId 
   return true;
 }
 
-bool ActCaseLabel1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActCaseLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
-  if (!ContextFeatureAvailable(Context, 204))
+  if (!ContextFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::CaseOutsideSwitch, DiagId::CaseNestedInSwitch);
   return parserExpression(Context, Result, kNodeCase, Rhs[0].token, parserNode(Rhs[1]), nullptr);
 }
 
-bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActDefaultLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
-  if (!ContextFeatureAvailable(Context, 204))
+  if (!ContextFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::DefaultOutsideSwitch,
                    DiagId::DefaultNestedInSwitch);
@@ -796,7 +815,7 @@ bool ActCaseLabel2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs)
 
 // Function definitions --------------------------------------------------------
 
-bool ActFunctionDefinitionPrototype1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionDefinitionPrototype(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = nullptr;
   bool Ok = BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value),
                                     &Definition);
@@ -804,7 +823,7 @@ bool ActFunctionDefinitionPrototype1(ParseContext *Context, ParserValue &Result,
   return Ok;
 }
 
-bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionDefinition(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = parserNode(Rhs[0]);
   Result.value = Definition;
   return EndFunctionDefinition(Context, Definition, parserNode(Rhs[1]));
@@ -812,7 +831,8 @@ bool ActFunctionDefinition1(ParseContext *Context, ParserValue &Result, ParserVa
 
 // Translation unit ------------------------------------------------------------
 
-bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTranslationUnitFromExternalDeclaration(ParseContext *Context, ParserValue &Result,
+                                               ParserValue *Rhs) {
   // The expression checks record the built-ins written from here on, and
   // functions are symbols.
   Context->tracksBuiltInWrites = 1;
@@ -825,16 +845,16 @@ bool ActTranslationUnit1(ParseContext *Context, ParserValue &Result, ParserValue
   return parserAddToRoot(Context, Rhs[0]);
 }
 
-bool ActTranslationUnit2(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActNextExternalDeclaration(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
   return parserAddToRoot(Context, Rhs[1]);
 }
 
-bool ActExternalDeclaration2(ParseContext *Context, ParserValue &, ParserValue *) {
+bool ActExternalDeclarationFromDeclaration(ParseContext *Context, ParserValue &, ParserValue *) {
   Context->versionMarkerSeen = 0;
   return true;
 }
 
-bool ActExternalDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActVersionMarker(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   uint32_t Version = VersionMarkerVersion(*Rhs[0].token);
   const GLSLCompilerData *Data = Context->compilerData;
   if (!IsLanguageVersionSupported(ContextApi(Context), Data ? Data->desktopVersionRange : nullptr,
@@ -846,7 +866,7 @@ bool ActExternalDeclaration3(ParseContext *Context, ParserValue &Result, ParserV
   return true;
 }
 
-bool ActExternalDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActExtensionStateMarker(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   const auto *Snapshot = reinterpret_cast<const GLSLExtensionSet *>(Rhs[1].token->lineStart);
   if (!Snapshot)
     return CountInternalError(Context->log);
@@ -857,7 +877,8 @@ bool ActExternalDeclaration4(ParseContext *Context, ParserValue &Result, ParserV
 
 const ParserActionInfo *GetParserActions(unsigned *CountOut) {
   static const ParserActionInfo Actions[] = {
-#define GLSL_PARSER_ACTION(Name, Status) {#Name, ParserActionStatus::Status},
+#define GLSL_PARSER_ACTION(Name, Alternative, Status)                                              \
+  {#Name, #Alternative, ParserActionStatus::Status},
 #include "glsl/frontend/parse/ParserActions.def"
   };
   if (CountOut)

@@ -41,7 +41,7 @@ struct ParserSwitchRecord {
   ParserSwitchRecord *next;
 };
 
-#define GLSL_PARSER_ACTION(Name, Status)                                                           \
+#define GLSL_PARSER_ACTION(Name, Alternative, Status)                                              \
   bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs);
 #include "glsl/frontend/parse/ParserActions.def"
 
@@ -50,6 +50,7 @@ enum class ParserActionStatus : uint8_t { Pending, Filled };
 
 struct ParserActionInfo {
   const char *name;
+  const char *alternative; // "PostfixExpression5": the grammar's fifth postfix_expression
   ParserActionStatus status;
 };
 

@@ -522,7 +522,7 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
       return Syntax(Extra, 11);
   }
   int64_t DirectiveLine = Start->nodeLine;
-  bool OwnLine = featureAvailable(FeatureLineNumbersOwnLine);
+  bool OwnLine = featureAvailable(GLSLFeature::LineNumbersOwnLine);
   int64_t Offset = LineNumber - DirectiveLine - (OwnLine ? 0 : 1);
   // The lines after the directive, up to the end of its source string, are
   // numbered on from it: none of them may pass the largest line number.
@@ -589,7 +589,7 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
       break;
     }
     if (textIs(Name, "STDGL")) {
-      if (!featureAvailable(FeatureInvariantAllPragma))
+      if (!featureAvailable(GLSLFeature::InvariantAllPragma))
         break;
       PPToken *Invariant = NextSignificantPPToken(Name, End);
       if (!Invariant || !textIs(Invariant, "invariant")) {
@@ -646,8 +646,8 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
         !DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table))
       return false;
   }
-  bool ProfileAllowed =
-      isFeatureAvailable(Api, Version, StateDeprecationVersion(State), FeatureProfileInVersion);
+  bool ProfileAllowed = isFeatureAvailable(Api, Version, StateDeprecationVersion(State),
+                                           GLSLFeature::ProfileInVersion);
   PPToken *Profile = NextSignificantPPToken(Number, End);
   if (Profile == End)
     Profile = nullptr;

@@ -572,7 +572,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last
   freeArguments(&Args);
   if (!Copied)
     return false;
-  if (FirstCopy && featureAvailable(FeatureTokenPasting) &&
+  if (FirstCopy && featureAvailable(GLSLFeature::TokenPasting) &&
       !pasteTokens(InvocationEnd, FirstCopy, &Anchor))
     return false;
   return removeInvocation(Name, InvocationEnd, Anchor, M, Last, Resume);

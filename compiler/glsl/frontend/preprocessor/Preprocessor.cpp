@@ -67,7 +67,7 @@ void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, cons
 // Token helpers
 //===----------------------------------------------------------------------===//
 
-bool UnitPreprocessor::featureAvailable(uint32_t Feature) const {
+bool UnitPreprocessor::featureAvailable(GLSLFeature Feature) const {
   return isFeatureAvailable(Api, Unit->version, StateDeprecationVersion(State), Feature);
 }
 

@@ -176,7 +176,7 @@ private:
     return false;
   }
   // Whether the feature is available at the unit's API and version.
-  bool featureAvailable(uint32_t Feature) const;
+  bool featureAvailable(GLSLFeature Feature) const;
 
   // Token helpers (Preprocessor.cpp).
   PPToken *newTokenAfter(PPToken *After, const ScannerToken &Src, const PPToken *Position);

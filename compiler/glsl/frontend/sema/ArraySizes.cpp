@@ -25,8 +25,8 @@ struct LayoutQualifierRow {
 };
 
 const LayoutQualifierRow LayoutQualifierRows[] = {
-#define GLSL_LAYOUT_QUALIFIER(Id, Name, Standalone) {Id, Standalone, Name},
-#include "glsl/frontend/sema/LayoutQualifiers.def"
+#define GLSL_LAYOUT_QUALIFIER(Id, Ident, Name, Standalone) {Id, Standalone, Name},
+#include "glsl/frontend/support/LayoutQualifiers.def"
 };
 
 // A size expression whose own error was reported already: nothing more
@@ -38,7 +38,7 @@ bool arraySizeReported(const ParseTreeNode *Size) {
 bool arraysOfArraysAvailable(ParseContext *Context) {
   const GLSLCompilerData *Data = Context->compilerData;
   return Data && isFeatureAvailable(Data->languageProfile, Context->languageVersion,
-                                    Data->deprecationVersion, 186);
+                                    Data->deprecationVersion, GLSLFeature::ArraysOfArrays);
 }
 
 } // namespace

@@ -23,8 +23,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t kBlockLayoutLocation = 7, kBlockLayoutBinding = 9, kBlockLayoutStream = 35;
-
 bool blockIsInOut(uint32_t S) {
   return S == kStorageVertexOut || S == kStorageFragmentIn ||
          (S >= kStorageGeometryIn && S <= kStorageTessEvalConst);
@@ -40,7 +38,7 @@ bool blockMemberLayouts(ParseContext *Context, const LayoutListElement *Block, b
                         LayoutListElement *Own, LayoutListElement **Out) {
   LayoutListElement *First = nullptr, **Tail = &First;
   for (const LayoutListElement *N = Block; N; N = N->next) {
-    if (SkipBinding && N->id == kBlockLayoutBinding)
+    if (SkipBinding && N->id == kLayoutBinding)
       continue;
     auto *Copy =
         static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
@@ -97,11 +95,11 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
   }
   bool UniformOrBuffer = Storage == kStorageUniform || Storage == kStorageBuffer;
   bool InOut = blockIsInOut(Storage);
-  bool BlockLocation = InOut && hasLayout(Q.layouts, kBlockLayoutLocation);
+  bool BlockLocation = InOut && hasLayout(Q.layouts, kLayoutLocation);
   int32_t Stream = Context->defaultStream;
   bool GeometryOut = Storage == kStorageVertexOut && Context->stage == 3;
   if (GeometryOut)
-    hasLayout(Q.layouts, kBlockLayoutStream, &Stream);
+    hasLayout(Q.layouts, kLayoutStream, &Stream);
   Block.storageQualifier = Storage;
   Block.memoryQualifiers = Q.memory;
   Block.precise = Q.precise;
@@ -145,7 +143,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
     LayoutListElement *Layouts = nullptr;
     if (!blockMemberLayouts(Context, Q.layouts, UniformOrBuffer, G->layouts, &Layouts))
       return false;
-    bool OwnLocation = hasLayout(G->layouts, kBlockLayoutLocation);
+    bool OwnLocation = hasLayout(G->layouts, kLayoutLocation);
     if (InOut && !PerVertex && !BlockLocation) {
       if (FirstHadLocation < 0)
         FirstHadLocation = OwnLocation;
@@ -167,7 +165,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
         (Nested && Nested->kind == kSymbolStructDefinition && (Nested->flags & kStructHasOpaque)))
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberSampler);
     int32_t MemberStream = Stream;
-    if (GeometryOut && hasLayout(G->layouts, kBlockLayoutStream, &MemberStream) &&
+    if (GeometryOut && hasLayout(G->layouts, kLayoutStream, &MemberStream) &&
         MemberStream != Stream)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStream, Name);
     G->layouts = nullptr;
@@ -204,7 +202,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     return false;
   ArraySpecifierValue FirstOnly = {};
   if (InstanceArray && InstanceArray->count > 1 &&
-      (ContextApi(Context) == 1 || !ContextFeatureAvailable(Context, 186))) {
+      (ContextApi(Context) == 1 ||
+       !ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays))) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockArrayOfArrays);
     FirstOnly = {InstanceArray->first, InstanceArray->first, 1};
     InstanceArray = &FirstOnly;
@@ -276,15 +275,15 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
 
 } // namespace
 
-bool ActDeclaration5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBlockDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declareBlock(Context, Result, Rhs, nullptr, nullptr);
 }
 
-bool ActDeclaration6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNamedBlockDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declareBlock(Context, Result, Rhs, Rhs[5].token, nullptr);
 }
 
-bool ActDeclaration7(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActArrayBlockDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declareBlock(Context, Result, Rhs, Rhs[5].token,
                       static_cast<const ArraySpecifierValue *>(Rhs[6].value));
 }

@@ -49,37 +49,37 @@ float bfF(const BuiltInArgument &A, uint32_t K) { return bfFloat(bfAt(A, K)); }
 float bfLibm(uint32_t Number, float X, float Y) {
   double D = X;
   switch (Number) {
-  case 2:
+  case bifn::Sin:
     return float(std::sin(D));
-  case 3:
+  case bifn::Cos:
     return float(std::cos(D));
-  case 4:
+  case bifn::Tan:
     return float(std::tan(D));
-  case 5:
+  case bifn::Asin:
     return float(std::asin(D));
-  case 6:
+  case bifn::Acos:
     return float(std::acos(D));
-  case 8:
+  case bifn::Pow:
     return float(std::pow(D, double(Y)));
-  case 9:
+  case bifn::Exp:
     return float(std::exp(D));
-  case 10:
+  case bifn::Log:
     return float(std::log(D));
-  case 11:
+  case bifn::Exp2:
     return float(std::pow(2.0, D));
-  case 12:
+  case bifn::Log2:
     return float(std::log(D) / 0.6931471805599453);
-  case 71:
+  case bifn::Sinh:
     return float(std::sinh(D));
-  case 72:
+  case bifn::Cosh:
     return float(std::cosh(D));
-  case 73:
+  case bifn::Tanh:
     return float(std::tanh(D));
-  case 74:
+  case bifn::Asinh:
     return float(std::asinh(D));
-  case 75:
+  case bifn::Acosh:
     return float(std::acosh(D));
-  case 76:
+  case bifn::Atanh:
     return float(std::atanh(D));
   default:
     return 0;
@@ -158,7 +158,7 @@ bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Numbe
     return false;
   const QualifiedType &T = Record->type;
   int32_t Length;
-  if (Number == 88) {
+  if (Number == bifn::ArrayLength) {
     if (!T.arrayDimensionCount || !T.arraySizes || T.arraySizes[0] < 1)
       return false;
     Length = T.arraySizes[0];
@@ -183,7 +183,7 @@ bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Numbe
 
 } // namespace
 
-BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32_t Count,
+BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, uint32_t Count,
                             uint32_t ResultType, uint32_t *Out) {
   if (!Count)
     return BuiltInFold::NotFolded;
@@ -192,7 +192,7 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
   uint32_t XN = bfComponents(X.type);
   uint32_t Base = bfBase(X.type);
   // Double-based calls stay run-time code, but for the two word copies.
-  bool CopiesWords = Number == 95 || Number == 96;
+  bool CopiesWords = Number == bifn::PackDouble2x32 || Number == bifn::UnpackDouble2x32;
   for (uint32_t I = 0; I < Count; ++I)
     if (bfBase(Args[I].type) == kTypeDouble && !CopiesWords)
       return BuiltInFold::NotFolded;
@@ -205,44 +205,44 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
   };
   bool Signed = Base == kTypeInt, Unsigned = Base == kTypeUint;
   switch (Number) {
-  case 0:
+  case bifn::Radians:
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * 0.017453292f); });
-  case 1:
+  case bifn::Degrees:
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * 57.295776f); });
-  case 2:
-  case 3:
-  case 4:
-  case 5:
-  case 6:
-  case 8:
-  case 9:
-  case 10:
-  case 11:
-  case 12:
-  case 71:
-  case 72:
-  case 73:
-  case 74:
-  case 75:
-  case 76:
+  case bifn::Sin:
+  case bifn::Cos:
+  case bifn::Tan:
+  case bifn::Asin:
+  case bifn::Acos:
+  case bifn::Pow:
+  case bifn::Exp:
+  case bifn::Log:
+  case bifn::Exp2:
+  case bifn::Log2:
+  case bifn::Sinh:
+  case bifn::Cosh:
+  case bifn::Tanh:
+  case bifn::Asinh:
+  case bifn::Acosh:
+  case bifn::Atanh:
     return Each([&](uint32_t K) {
       return bfWord(bfLibm(Number, bfF(X, K), Count > 1 ? bfF(Args[1], K) : 0.0f));
     });
-  case 7:
+  case bifn::Atan:
     return Each([&](uint32_t K) {
       return bfWord(Count > 1 ? float(std::atan2(double(bfF(X, K)), double(bfF(Args[1], K))))
                               : float(std::atan(double(bfF(X, K)))));
     });
-  case 13:
+  case bifn::Sqrt:
     return Each([&](uint32_t K) { return bfWord(std::sqrt(bfF(X, K))); });
-  case 14:
+  case bifn::InverseSqrt:
     return Each([&](uint32_t K) { return bfWord(1.0f / std::sqrt(bfF(X, K))); });
-  case 15:
+  case bifn::Abs:
     return Each([&](uint32_t K) {
       uint32_t W = bfAt(X, K);
       return Signed ? (int32_t(W) < 0 ? 0u - W : W) : Unsigned ? W : W & 0x7fffffffu;
     });
-  case 16:
+  case bifn::Sign:
     return Each([&](uint32_t K) {
       uint32_t W = bfAt(X, K);
       if (Signed)
@@ -250,63 +250,63 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       float F = bfFloat(W);
       return bfWord(F > 0 ? 1.0f : F < 0 ? -1.0f : 0.0f);
     });
-  case 17:
+  case bifn::Floor:
     return Each([&](uint32_t K) { return bfWord(std::floor(bfF(X, K))); });
-  case 18:
+  case bifn::Ceil:
     return Each([&](uint32_t K) { return bfWord(std::ceil(bfF(X, K))); });
-  case 19:
+  case bifn::Fract:
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) - std::floor(bfF(X, K))); });
-  case 20:
+  case bifn::Mod:
     return Each([&](uint32_t K) {
       float A = bfF(X, K), B = bfF(Args[1], K);
       return bfWord(std::fma(-B, std::floor(A / B), A));
     });
-  case 21:
-  case 22:
-  case 23:
+  case bifn::Min:
+  case bifn::Max:
+  case bifn::Clamp:
     return Each([&](uint32_t K) {
       auto Pick = [&](uint32_t A, uint32_t B, bool Max) {
         bool Less = Signed ? int32_t(A) < int32_t(B) : Unsigned ? A < B : bfFloat(A) < bfFloat(B);
         return Less == Max ? B : A;
       };
       uint32_t A = bfAt(X, K);
-      if (Number == 23)
+      if (Number == bifn::Clamp)
         return Pick(Pick(A, bfAt(Args[1], K), true), bfAt(Args[2], K), false);
-      return Pick(A, bfAt(Args[1], K), Number == 22);
+      return Pick(A, bfAt(Args[1], K), Number == bifn::Max);
     });
-  case 24:
+  case bifn::Mix:
     if (bfBase(Args[2].type) == kTypeBool)
       return Each([&](uint32_t K) { return bfAt(Args[2], K) ? bfAt(Args[1], K) : bfAt(X, K); });
     return Each([&](uint32_t K) {
       float A = bfF(Args[2], K);
       return bfWord(std::fma(bfF(Args[1], K), A, bfF(X, K) * (1.0f - A)));
     });
-  case 25:
+  case bifn::Step:
     return Each([&](uint32_t K) { return bfWord(bfF(Args[1], K) < bfF(X, K) ? 0.0f : 1.0f); });
-  case 26:
+  case bifn::SmoothStep:
     return Each([&](uint32_t K) {
       float E0 = bfF(X, K), E1 = bfF(Args[1], K);
       float T = (bfF(Args[2], K) - E0) / (E1 - E0);
       T = T < 0 ? 0 : T > 1 ? 1 : T;
       return bfWord(T * T * (3.0f - 2.0f * T));
     });
-  case 27:
-  case 28:
-  case 29: {
+  case bifn::Length:
+  case bifn::Distance:
+  case bifn::Dot: {
     float Sum = 0;
     for (uint32_t K = 0; K < XN; ++K) {
       float A = bfF(X, K);
-      float B = Number == 29 ? bfF(Args[1], K) : A;
-      if (Number == 28) {
+      float B = Number == bifn::Dot ? bfF(Args[1], K) : A;
+      if (Number == bifn::Distance) {
         A -= bfF(Args[1], K);
         B = A;
       }
       Sum = std::fma(A, B, Sum);
     }
-    Out[0] = bfWord(Number == 29 ? Sum : std::sqrt(Sum));
+    Out[0] = bfWord(Number == bifn::Dot ? Sum : std::sqrt(Sum));
     return BuiltInFold::Folded;
   }
-  case 30:
+  case bifn::Cross:
     if (XN != 3)
       return BuiltInFold::NotFolded;
     for (uint32_t K = 0; K < 3; ++K) {
@@ -314,78 +314,78 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       Out[K] = bfWord(std::fma(bfF(X, I), bfF(Args[1], J), -(bfF(X, J) * bfF(Args[1], I))));
     }
     return BuiltInFold::Folded;
-  case 31: {
+  case bifn::Normalize: {
     float Sum = 0;
     for (uint32_t K = 0; K < XN; ++K)
       Sum = std::fma(bfF(X, K), bfF(X, K), Sum);
     float Inverse = 1.0f / std::sqrt(Sum);
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * Inverse); });
   }
-  case 39:
-  case 40:
-  case 41:
-  case 42:
-  case 43:
-  case 44:
+  case bifn::LessThan:
+  case bifn::LessThanEqual:
+  case bifn::GreaterThan:
+  case bifn::GreaterThanEqual:
+  case bifn::Equal:
+  case bifn::NotEqual:
     return Each([&](uint32_t K) {
       uint32_t A = bfAt(X, K), B = bfAt(Args[1], K);
       int C;
       if (Base == kTypeFloat) {
         float FA = bfFloat(A), FB = bfFloat(B);
-        if (Number == 43)
+        if (Number == bifn::Equal)
           return FA == FB ? 1u : 0u;
-        if (Number == 44)
+        if (Number == bifn::NotEqual)
           return FA != FB ? 1u : 0u;
-        bool R = Number == 39   ? FA < FB
-                 : Number == 40 ? FA <= FB
-                 : Number == 41 ? FA > FB
-                                : FA >= FB;
+        bool R = Number == bifn::LessThan        ? FA < FB
+                 : Number == bifn::LessThanEqual ? FA <= FB
+                 : Number == bifn::GreaterThan   ? FA > FB
+                                                 : FA >= FB;
         return R ? 1u : 0u;
       }
       C = Signed ? (int32_t(A) < int32_t(B) ? -1 : int32_t(A) > int32_t(B)) : (A < B ? -1 : A > B);
-      bool R = Number == 39   ? C < 0
-               : Number == 40 ? C <= 0
-               : Number == 41 ? C > 0
-               : Number == 42 ? C >= 0
-               : Number == 43 ? C == 0
-                              : C != 0;
+      bool R = Number == bifn::LessThan           ? C < 0
+               : Number == bifn::LessThanEqual    ? C <= 0
+               : Number == bifn::GreaterThan      ? C > 0
+               : Number == bifn::GreaterThanEqual ? C >= 0
+               : Number == bifn::Equal            ? C == 0
+                                                  : C != 0;
       return R ? 1u : 0u;
     });
-  case 45:
-  case 46: {
+  case bifn::Any:
+  case bifn::All: {
     bool Any = false, All = true;
     for (uint32_t K = 0; K < XN; ++K) {
       Any = Any || X.words[K];
       All = All && X.words[K];
     }
-    Out[0] = (Number == 45 ? Any : All) ? 1 : 0;
+    Out[0] = (Number == bifn::Any ? Any : All) ? 1 : 0;
     return BuiltInFold::Folded;
   }
-  case 47:
+  case bifn::Not:
     return Each([&](uint32_t K) { return bfAt(X, K) ? 0u : 1u; });
-  case 58:
-  case 59:
-  case 60:
+  case bifn::DFdx:
+  case bifn::DFdy:
+  case bifn::Fwidth:
     return Each([](uint32_t) { return 0u; });
-  case 65:
+  case bifn::IsNan:
     return Each([&](uint32_t K) { return std::isnan(bfF(X, K)) ? 1u : 0u; });
-  case 66:
+  case bifn::IsInf:
     return Each([&](uint32_t K) { return std::isinf(bfF(X, K)) ? 1u : 0u; });
-  case 67:
+  case bifn::Trunc:
     return Each([&](uint32_t K) { return bfWord(std::trunc(bfF(X, K))); });
-  case 68:
+  case bifn::Round:
     return Each([&](uint32_t K) { return bfWord(std::round(bfF(X, K))); });
-  case 69:
+  case bifn::RoundEven:
     return Each([&](uint32_t K) { return bfWord(bfRoundEven(bfF(X, K))); });
-  case 91:
-  case 92:
-  case 93:
-  case 94:
+  case bifn::FloatBitsToInt:
+  case bifn::FloatBitsToUint:
+  case bifn::IntBitsToFloat:
+  case bifn::UintBitsToFloat:
     return Each([&](uint32_t K) { return bfAt(X, K); });
-  case 97:
-  case 161: {
-    uint32_t Fields = Number == 97 ? 2 : 4, Width = 32 / Fields;
-    float Scale = Number == 97 ? 32767.0f : 127.0f;
+  case bifn::PackSnorm2x16:
+  case bifn::PackSnorm4x8: {
+    uint32_t Fields = Number == bifn::PackSnorm2x16 ? 2 : 4, Width = 32 / Fields;
+    float Scale = Number == bifn::PackSnorm2x16 ? 32767.0f : 127.0f;
     uint32_t Word = 0;
     for (uint32_t K = 0; K < Fields; ++K) {
       float V = bfF(X, K);
@@ -396,10 +396,10 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     Out[0] = Word;
     return BuiltInFold::Folded;
   }
-  case 99:
-  case 163: {
-    uint32_t Fields = Number == 99 ? 2 : 4, Width = 32 / Fields;
-    float Scale = Number == 99 ? 65535.0f : 255.0f;
+  case bifn::PackUnorm2x16:
+  case bifn::PackUnorm4x8: {
+    uint32_t Fields = Number == bifn::PackUnorm2x16 ? 2 : 4, Width = 32 / Fields;
+    float Scale = Number == bifn::PackUnorm2x16 ? 65535.0f : 255.0f;
     uint32_t Word = 0;
     for (uint32_t K = 0; K < Fields; ++K) {
       float V = bfF(X, K);
@@ -409,12 +409,13 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     Out[0] = Word;
     return BuiltInFold::Folded;
   }
-  case 98:
-  case 162:
-  case 100:
-  case 164: {
-    bool Snorm = Number == 98 || Number == 162;
-    uint32_t Fields = (Number == 98 || Number == 100) ? 2 : 4, Width = 32 / Fields;
+  case bifn::UnpackSnorm2x16:
+  case bifn::UnpackSnorm4x8:
+  case bifn::UnpackUnorm2x16:
+  case bifn::UnpackUnorm4x8: {
+    bool Snorm = Number == bifn::UnpackSnorm2x16 || Number == bifn::UnpackSnorm4x8;
+    uint32_t Fields = (Number == bifn::UnpackSnorm2x16 || Number == bifn::UnpackUnorm2x16) ? 2 : 4,
+             Width = 32 / Fields;
     float Scale = Fields == 2 ? (Snorm ? 32767.0f : 65535.0f) : (Snorm ? 127.0f : 255.0f);
     for (uint32_t K = 0; K < Fields; ++K) {
       uint32_t Field = (X.words[0] >> (K * Width)) & bfBitfieldMask(int32_t(Width));
@@ -430,14 +431,14 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     }
     return BuiltInFold::Folded;
   }
-  case 101:
+  case bifn::PackHalf2x16:
     Out[0] = bfHalf(bfF(X, 0)) | (bfHalf(bfF(X, 1)) << 16);
     return BuiltInFold::Folded;
-  case 102:
+  case bifn::UnpackHalf2x16:
     Out[0] = bfWord(bfUnhalf(X.words[0] & 0xffffu));
     Out[1] = bfWord(bfUnhalf(X.words[0] >> 16));
     return BuiltInFold::Folded;
-  case 107:
+  case bifn::GammaComp:
     return Each([&](uint32_t K) {
       float V = bfF(X, K);
       if (K == 3)
@@ -446,7 +447,7 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
         return bfWord(std::fma(1.055f, float(std::pow(double(V), double(1.0f / 2.4f))), -0.055f));
       return bfWord(V * 12.92f);
     });
-  case 108:
+  case bifn::GammaExp:
     return Each([&](uint32_t K) {
       float V = bfF(X, K);
       if (K == 3)
@@ -455,8 +456,8 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
         return bfWord(float(std::pow(double((V + 0.055f) / 1.055f), 2.4)));
       return bfWord(V / 12.92f);
     });
-  case 145:
-  case 146: {
+  case bifn::BitfieldExtract:
+  case bifn::BitfieldInsert: {
     // Offset and bits outside 0..32 give an unspecified value, computed
     // here without any shift out of range.
     uint32_t Bits = Args[Count - 1].words[0], Offset = Args[Count - 2].words[0];
@@ -465,11 +466,11 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     return Each([&](uint32_t K) -> uint32_t {
       uint32_t V = bfAt(X, K);
       if (!Valid || SB == 0)
-        return Number == 145 ? 0u : V;
+        return Number == bifn::BitfieldExtract ? 0u : V;
       if (SB == 32)
-        return Number == 145 ? V : bfAt(Args[1], K);
+        return Number == bifn::BitfieldExtract ? V : bfAt(Args[1], K);
       uint32_t Mask = bfBitfieldMask(SB);
-      if (Number == 146)
+      if (Number == bifn::BitfieldInsert)
         return (V & ~(Mask << SO)) | ((bfAt(Args[1], K) & Mask) << SO);
       uint32_t Field = (V >> SO) & Mask;
       if (Signed && (Field >> (SB - 1)) & 1)
@@ -477,21 +478,21 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       return Field;
     });
   }
-  case 147:
+  case bifn::BitfieldReverse:
     return Each([&](uint32_t K) {
       uint32_t V = bfAt(X, K), R = 0;
       for (uint32_t B = 0; B < 32; ++B)
         R |= ((V >> B) & 1u) << (31 - B);
       return R;
     });
-  case 148:
+  case bifn::BitCount:
     return Each([&](uint32_t K) {
       uint32_t V = bfAt(X, K), C = 0;
       for (; V; V &= V - 1)
         ++C;
       return C;
     });
-  case 149:
+  case bifn::FindLSB:
     return Each([&](uint32_t K) {
       uint32_t V = bfAt(X, K);
       for (uint32_t B = 0; B < 32; ++B)
@@ -499,24 +500,24 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
           return B;
       return 0xffffffffu;
     });
-  case 150:
-  case 151:
+  case bifn::FindMSBSigned:
+  case bifn::FindMSBUnsigned:
     return Each([&](uint32_t K) {
       uint32_t V = bfAt(X, K);
-      if (Number == 150 && int32_t(V) < 0)
+      if (Number == bifn::FindMSBSigned && int32_t(V) < 0)
         V = ~V;
       for (uint32_t B = 32; B-- > 0;)
         if ((V >> B) & 1)
           return B;
       return 0xffffffffu;
     });
-  case 88:
-  case 165:
-  case 166:
+  case bifn::ArrayLength:
+  case bifn::VectorLength:
+  case bifn::MatrixLength:
     // The length methods: the object's shape, settled by the caller.
     return BuiltInFold::NotFolded;
-  case 172:
-  case 173: {
+  case bifn::RgbToYuv:
+  case bifn::YuvToRgb: {
     // The standard (0, 1 or 2) picks the conversion; any other leaves 0.
     if (Count != 2 || XN != 3 || N != 3)
       return BuiltInFold::NotFolded;
@@ -526,7 +527,7 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     if (Standard > 2)
       return BuiltInFold::Folded;
     YuvCoefficients C;
-    GetYuvToRgbCoefficients(&C, (Number == 172 ? 7 : 1) + Standard);
+    GetYuvToRgbCoefficients(&C, (Number == bifn::RgbToYuv ? 7 : 1) + Standard);
     for (uint32_t K = 0; K < 3; ++K) {
       float V = std::fma(C.column0[K], bfF(X, 0), C.offset[K]);
       V = std::fma(C.column1[K], bfF(X, 1), V);
@@ -534,19 +535,19 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     }
     return BuiltInFold::Folded;
   }
-  case 33: {
+  case bifn::FaceForward: {
     float D = 0;
     for (uint32_t K = 0; K < XN; ++K)
       D = std::fma(bfF(Args[2], K), bfF(Args[1], K), D);
     return Each([&](uint32_t K) { return bfWord(D < 0 ? bfF(X, K) : -bfF(X, K)); });
   }
-  case 34:
-  case 35: {
+  case bifn::Reflect:
+  case bifn::Refract: {
     // I and N are the first two arguments.
     float D = 0;
     for (uint32_t K = 0; K < XN; ++K)
       D = std::fma(bfF(Args[1], K), bfF(X, K), D);
-    if (Number == 34)
+    if (Number == bifn::Reflect)
       return Each(
           [&](uint32_t K) { return bfWord(std::fma(-2.0f * D, bfF(Args[1], K), bfF(X, K))); });
     float Eta = bfF(Args[2], 0);
@@ -557,9 +558,9 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     return Each(
         [&](uint32_t K) { return bfWord(std::fma(-Scale, bfF(Args[1], K), Eta * bfF(X, K))); });
   }
-  case 36:
+  case bifn::MatrixCompMult:
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * bfF(Args[1], K)); });
-  case 37: {
+  case bifn::Transpose: {
     uint32_t AC = TypeInfo(X.type).columns, AR = TypeInfo(X.type).rows;
     if (!IsMatrixType(X.type) || N != AC * AR)
       return BuiltInFold::NotFolded;
@@ -568,7 +569,7 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
         Out[J * AC + I] = X.words[I * AR + J];
     return BuiltInFold::Folded;
   }
-  case 38: {
+  case bifn::OuterProduct: {
     uint32_t Rows = XN, Columns = bfComponents(Args[1].type);
     if (N != Rows * Columns)
       return BuiltInFold::NotFolded;
@@ -577,8 +578,8 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
         Out[J * Rows + I] = bfWord(bfF(X, I) * bfF(Args[1], J));
     return BuiltInFold::Folded;
   }
-  case 89:
-  case 90: {
+  case bifn::Inverse:
+  case bifn::Determinant: {
     uint32_t Size = TypeInfo(X.type).columns;
     if (!IsMatrixType(X.type) || TypeInfo(X.type).rows != Size)
       return BuiltInFold::NotFolded;
@@ -586,7 +587,7 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
     for (uint32_t K = 0; K < Size * Size; ++K)
       M[K] = bfFloat(X.words[K]);
     float Det = ASTMatrixDeterminant(M, X.type);
-    if (Number == 90) {
+    if (Number == bifn::Determinant) {
       Out[0] = bfWord(Det);
       return BuiltInFold::Folded;
     }
@@ -608,8 +609,8 @@ BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32
       }
     return BuiltInFold::Folded;
   }
-  case 95:
-  case 96:
+  case bifn::PackDouble2x32:
+  case bifn::UnpackDouble2x32:
     // Two words copied either way; the first is the double's low half.
     Out[0] = X.words[0];
     Out[1] = X.words[1];
@@ -641,7 +642,7 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   if (!ResultQualified)
     return false;
   uint32_t Number = Function->builtinNumber;
-  if (Number == 88 || Number == 165 || Number == 166)
+  if (Number == bifn::ArrayLength || Number == bifn::VectorLength || Number == bifn::MatrixLength)
     return foldLengthMethod(Context, Call, Number);
   uint32_t First = Function->methodKind <= 2 ? 1 : 0; // a method's object is skipped
   BuiltInArgument Args[4];
@@ -660,7 +661,8 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   if (ResultQualified->arrayDimensionCount || !TypeInfo(ResultType).components)
     return false;
   uint32_t Words[16] = {};
-  BuiltInFold Fold = EvaluateBuiltIn(Number, Args, Count, ResultType, Words);
+  BuiltInFold Fold =
+      EvaluateBuiltIn(static_cast<bifn::Function>(Number), Args, Count, ResultType, Words);
   if (Fold == BuiltInFold::Unknown)
     return CountInternalError(Log) && false;
   if (Fold != BuiltInFold::Folded)

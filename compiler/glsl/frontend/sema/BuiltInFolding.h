@@ -1,6 +1,8 @@
 //===- BuiltInFolding.h - Compile-time values of built-in calls -----------===//
 #pragma once
 
+#include "glsl/BuiltInNumbers.h"
+
 #include <cstdint>
 
 namespace pxc {
@@ -23,7 +25,7 @@ enum class BuiltInFold {
 
 // The value of built-in Number over the arguments as ResultType's words
 // (Out has room for ResultType's components).
-BuiltInFold EvaluateBuiltIn(uint32_t Number, const BuiltInArgument *Args, uint32_t Count,
+BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, uint32_t Count,
                             uint32_t ResultType, uint32_t *Out);
 
 // Folds a call of a foldable built-in whose arguments are all constants:

@@ -46,10 +46,12 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
   bool Last = !Coord && !Depth;
   bool Desktop = ContextApi(Context) == 0;
   if (!Last && !ContextExtension(Context, EXT_EXT_shader_io_blocks) &&
-      !ContextExtension(Context, EXT_OES_shader_io_blocks) && !ContextFeatureAvailable(Context, 230)) {
-    bool Supported = Coord ? ContextFeatureAvailable(Context, 213) ||
-                                 ContextExtension(Context, EXT_ARB_fragment_coord_conventions)
-                           : ContextExtension(Context, EXT_EXT_conservative_depth);
+      !ContextExtension(Context, EXT_OES_shader_io_blocks) &&
+      !ContextFeatureAvailable(Context, GLSLFeature::ShaderIoBlocksEs)) {
+    bool Supported = Coord
+                         ? ContextFeatureAvailable(Context, GLSLFeature::FragCoordRedeclaration) ||
+                               ContextExtension(Context, EXT_ARB_fragment_coord_conventions)
+                         : ContextExtension(Context, EXT_EXT_conservative_depth);
     if (!Supported) {
       InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
       return 0;
@@ -116,8 +118,10 @@ SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareForShaderType, Name);
     return 0;
   }
-  if (TexCoord &&
-      !ContextFeatureReported(Context, Token, Context->stage == 0 ? 14 : 18, "redeclare gl_TexCoord"))
+  if (TexCoord && !ContextFeatureReported(Context, Token,
+                                          Context->stage == 0 ? GLSLFeature::TexCoordOutput
+                                                              : GLSLFeature::TexCoordInput,
+                                          "redeclare gl_TexCoord"))
     return 0;
   if (!ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyAtGlobalScope, Name);
@@ -149,9 +153,11 @@ SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token
   int32_t Check = 0;
   if (StrBufInit(&Ignored, 128)) {
     const GLSLCompilerData *Data = Context->compilerData;
-    Check = FormatVersionMessage(Context->languageVersion, Data->deprecationVersion,
-                                 getFeatureVersionWord(ContextApi(Context), FragmentSide ? 16 : 20),
-                                 Feature.c_str(), "", &Ignored);
+    Check = FormatVersionMessage(
+        Context->languageVersion, Data->deprecationVersion,
+        getFeatureVersionWord(ContextApi(Context),
+                              FragmentSide ? GLSLFeature::ColorInput : GLSLFeature::ColorAttribute),
+        Feature.c_str(), "", &Ignored);
     StrBufFree(&Ignored);
   }
   if (Check == -1) {

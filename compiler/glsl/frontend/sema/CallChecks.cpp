@@ -406,7 +406,8 @@ bool CallCheck::checkConstructorArgument(uint32_t I) {
     return false;
   }
   if (IsMatrixType(T) && IsMatrixType(R) && !Result->type.arrayDimensionCount) {
-    ContextFeatureReported(Context, At->token, 147, "constructing matrices from other matrices");
+    ContextFeatureReported(Context, At->token, GLSLFeature::MatrixFromMatrixConstructors,
+                           "constructing matrices from other matrices");
     if (Arguments->childCount != 1) {
       error(DiagId::MatrixFromMatrixAlone);
       return false;

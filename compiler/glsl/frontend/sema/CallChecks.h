@@ -18,7 +18,7 @@ struct FunctionRecord;
 struct ParseContext;
 struct ParseTreeNode;
 
-// Checks the resolved call (kind 5) or subroutine call (kind 62). False
+// Checks the resolved call (kNodeCall) or subroutine call (kNodeSubroutineCall). False
 // when checking stopped at an error; the node may have become a constant.
 bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node);
 

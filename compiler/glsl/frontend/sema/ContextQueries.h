@@ -25,7 +25,7 @@ inline uint32_t ContextDeprecationVersion(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->deprecationVersion : 0;
 }
 
-inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Feature) {
+inline bool ContextFeatureAvailable(const ParseContext *Context, GLSLFeature Feature) {
   return isFeatureAvailable(ContextApi(Context), Context->languageVersion,
                             ContextDeprecationVersion(Context), Feature);
 }
@@ -33,7 +33,7 @@ inline bool ContextFeatureAvailable(const ParseContext *Context, uint32_t Featur
 // A feature through the report (a warning or an error at the token);
 // false when it is refused.
 inline bool ContextFeatureReported(ParseContext *Context, const ScannerToken *Token,
-                                   uint32_t Feature, const char *Name) {
+                                   GLSLFeature Feature, const char *Name) {
   return CheckFeatureVersionAndReport(
       Context->log, Token, Context->languageVersion, ContextDeprecationVersion(Context),
       getFeatureVersionWord(ContextApi(Context), Feature), Name, "");

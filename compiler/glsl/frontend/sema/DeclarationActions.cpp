@@ -191,7 +191,7 @@ bool declQualifierStatement(ParseContext *Context, ParserValue *Rhs,
 // Declarations -------------------------------------------------------------------
 
 // An interface-wide declaration: layout(triangles) in; and the like.
-bool ActDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifierDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   auto *Q = static_cast<TypeQualifierSet *>(Rhs[0].value);
   if (!Q)
@@ -209,18 +209,18 @@ bool ActDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rh
   return true;
 }
 
-bool ActDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrototypeDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   return DeclareFunctionPrototype(Context, static_cast<FunctionHeader *>(Rhs[0].value));
 }
 
-bool ActDeclaration3(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActVariableDeclaration(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
   Result.value = List ? List->declaration : nullptr;
   return true;
 }
 
-bool ActDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActDefaultPrecisionDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   const auto *Q = static_cast<const TypeQualifierSet *>(Rhs[1].value);
   const auto *Type = static_cast<const DeclaredType *>(Rhs[2].value);
@@ -238,17 +238,17 @@ bool ActDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rh
   return SetDefaultPrecision(Context, Forced ? Forced : Q->precision, T);
 }
 
-bool ActDeclaration8(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifyIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   return declQualifierStatement(Context, Rhs, nullptr);
 }
 
-bool ActDeclaration9(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifyIdentifiers(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = nullptr;
   return declQualifierStatement(Context, Rhs, static_cast<IdentifierListValue *>(Rhs[2].value));
 }
 
-bool ActIdentifierList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstListedIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Name =
       static_cast<IdentifierListValue *>(AllocParserRecord(Context, sizeof(IdentifierListValue)));
   if (!Name)
@@ -258,7 +258,7 @@ bool ActIdentifierList1(ParseContext *Context, ParserValue &Result, ParserValue 
   return true;
 }
 
-bool ActIdentifierList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextListedIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Name =
       static_cast<IdentifierListValue *>(AllocParserRecord(Context, sizeof(IdentifierListValue)));
   auto *List = static_cast<IdentifierListValue *>(Rhs[0].value);
@@ -275,7 +275,8 @@ bool ActIdentifierList2(ParseContext *Context, ParserValue &Result, ParserValue 
 
 // Declarators --------------------------------------------------------------------
 
-bool ActInitDeclaratorList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActInitDeclaratorListFromSingleDeclaration(ParseContext *Context, ParserValue &Result,
+                                                ParserValue *Rhs) {
   auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
   Result.value = List;
   if (!List || List->declaration || List->invariant || !List->type)
@@ -284,22 +285,24 @@ bool ActInitDeclaratorList1(ParseContext *Context, ParserValue &Result, ParserVa
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::ExpectArrayName);
   return true;
 }
-bool ActInitDeclaratorList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declMore(Context, Result, Rhs, nullptr, nullptr, nullptr);
 }
-bool ActInitDeclaratorList3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextArrayDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declMore(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[3].value), nullptr,
                   nullptr);
 }
-bool ActInitDeclaratorList4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextInitialisedArrayDeclarator(ParseContext *Context, ParserValue &Result,
+                                       ParserValue *Rhs) {
   return declMore(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[3].value),
                   declNode(Rhs[5]), Rhs[4].token);
 }
-bool ActInitDeclaratorList5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextInitialisedDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declMore(Context, Result, Rhs, nullptr, declNode(Rhs[4]), Rhs[3].token);
 }
 
-bool ActSingleDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSingleDeclarationFromTypeOnlySpecifier(ParseContext *Context, ParserValue &Result,
+                                               ParserValue *Rhs) {
   DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
   if (!List)
     return false;
@@ -316,23 +319,24 @@ bool ActSingleDeclaration1(ParseContext *Context, ParserValue &Result, ParserVal
   List->type->layouts = nullptr;
   return true;
 }
-bool ActSingleDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declSingle(Context, Result, Rhs, nullptr, nullptr, nullptr);
 }
-bool ActSingleDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstArrayDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
                     nullptr, nullptr);
 }
-bool ActSingleDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstInitialisedArrayDeclarator(ParseContext *Context, ParserValue &Result,
+                                        ParserValue *Rhs) {
   return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
                     declNode(Rhs[4]), Rhs[3].token);
 }
-bool ActSingleDeclaration5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstInitialisedDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declSingle(Context, Result, Rhs, nullptr, declNode(Rhs[3]), Rhs[2].token);
 }
 
 // The declaration of a condition ("while (bool b = f())").
-bool ActConditionDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActConditionDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   DeclaratorList *List = declNewList(Context, Result, Rhs[0]);
   if (!List)
     return false;
@@ -340,7 +344,7 @@ bool ActConditionDeclarator1(ParseContext *Context, ParserValue &Result, ParserV
   return true;
 }
 
-bool ActCondition2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActConditionDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<DeclaratorList *>(Rhs[0].value);
   if (!List || !List->type)
     return CountInternalError(Context->log);
@@ -386,12 +390,12 @@ bool declAppendInitializer(ParseContext *Context, InitializerListValue *List,
 
 bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   const GLSLCompilerData *Data = Context->compilerData;
-  if (!ContextFeatureAvailable(Context, 228) &&
+  if (!ContextFeatureAvailable(Context, GLSLFeature::InitialiserLists) &&
       !CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
                              Context->usedExtensions)) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InitializerListNeedsVersion,
                      static_cast<int>(versionWordFirst(getFeatureVersionWord(
-                         Data ? Data->languageProfile : 0, 228))),
+                         Data ? Data->languageProfile : 0, GLSLFeature::InitialiserLists))),
                      "GL_ARB_shading_language_420pack");
     return false;
   }
@@ -404,7 +408,8 @@ bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue
 
 } // namespace
 
-bool ActInitializerList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActInitializerListFromInitializer(ParseContext *Context, ParserValue &Result,
+                                       ParserValue *Rhs) {
   auto *List = static_cast<InitializerListValue *>(
       AllocParserRecord(Context, sizeof(InitializerListValue)));
   if (!List)
@@ -414,7 +419,7 @@ bool ActInitializerList1(ParseContext *Context, ParserValue &Result, ParserValue
   return declAppendInitializer(Context, List, Rhs[0]);
 }
 
-bool ActInitializerList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextListInitialiser(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<InitializerListValue *>(Rhs[0].value);
   if (!List)
     return CountInternalError(Context->log);
@@ -422,11 +427,12 @@ bool ActInitializerList2(ParseContext *Context, ParserValue &Result, ParserValue
   return declAppendInitializer(Context, List, Rhs[2]);
 }
 
-bool ActInitializer2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBraceInitialiser(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declInitializerList(Context, Result, Rhs);
 }
 
-bool ActInitializer3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActBraceInitialiserTrailingComma(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   return declInitializerList(Context, Result, Rhs);
 }
 
@@ -539,7 +545,7 @@ bool declAddParameter(ParseContext *Context, ParserValue &Result, ParserValue &H
 
 } // namespace
 
-bool ActFunctionHeader1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   GLSLInfoLog *Log = Context->log;
   auto *Type = static_cast<DeclaredType *>(Rhs[0].value);
   auto *Header = static_cast<FunctionHeader *>(AllocParserRecord(Context, sizeof(FunctionHeader)));
@@ -580,38 +586,38 @@ bool ActFunctionHeader1(ParseContext *Context, ParserValue &Result, ParserValue 
   return true;
 }
 
-bool ActFunctionHeaderWithParameters1(ParseContext *Context, ParserValue &Result,
-                                      ParserValue *Rhs) {
+bool ActFirstParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declAddParameter(Context, Result, Rhs[0], Rhs[1]);
 }
 
-bool ActFunctionHeaderWithParameters2(ParseContext *Context, ParserValue &Result,
-                                      ParserValue *Rhs) {
+bool ActNextParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declAddParameter(Context, Result, Rhs[0], Rhs[2]);
 }
 
-bool ActParameterDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifiedNamedParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
                        Rhs[0].token, Rhs[1]);
 }
-bool ActParameterDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActParameterDeclarationFromParameterDeclarator(ParseContext *Context, ParserValue &Result,
+                                                    ParserValue *Rhs) {
   return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
 }
-bool ActParameterDeclaration3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifiedUnnamedParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
                        Rhs[0].token, Rhs[1]);
 }
-bool ActParameterDeclaration4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActParameterDeclarationFromParameterTypeSpecifier(ParseContext *Context, ParserValue &Result,
+                                                       ParserValue *Rhs) {
   return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
 }
 
-bool ActParameterTypeSpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActParameterTypeSpecifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declParameterDeclarator(Context, Result, Rhs, nullptr, nullptr);
 }
-bool ActParameterDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNamedParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declParameterDeclarator(Context, Result, Rhs, Rhs[1].token, nullptr);
 }
-bool ActParameterDeclarator2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNamedArrayParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return declParameterDeclarator(Context, Result, Rhs, Rhs[1].token,
                                  static_cast<ArraySpecifierValue *>(Rhs[2].value));
 }

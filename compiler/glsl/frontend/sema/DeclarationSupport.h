@@ -13,7 +13,7 @@
 
 namespace pxc {
 
-// Arrays as values (initialisers and operands, feature 148): from desktop
+// Arrays as values (initialisers and operands, ArrayValues): from desktop
 // 120 and ES 300, or from desktop 110 when the driver relaxes the version
 // of implicit conversions.
 inline bool ContextArrayValuesAvailable(const ParseContext *Context) {
@@ -21,7 +21,7 @@ inline bool ContextArrayValuesAvailable(const ParseContext *Context) {
   if (Data && Data->implicitConversionOverride && ContextApi(Context) == 0 &&
       Context->languageVersion >= 110)
     return true;
-  return ContextFeatureAvailable(Context, 148);
+  return ContextFeatureAvailable(Context, GLSLFeature::ArrayValues);
 }
 
 inline bool ContextAtGlobalScope(const ParseContext *Context) {

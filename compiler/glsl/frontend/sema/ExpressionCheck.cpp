@@ -301,7 +301,7 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
 void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                   const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
   bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
-  if (ContextFeatureAvailable(Context, 149) && !ArraysAcceptable && EitherArray) {
+  if (ContextFeatureAvailable(Context, GLSLFeature::ArrayEquality) && !ArraysAcceptable && EitherArray) {
     Result.error = true;
     if (!exprFromError(Context, L) && !exprFromError(Context, R))
       ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
@@ -353,7 +353,7 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   ExprOperand &A = Ops[1], &B = Ops[2];
   uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
   bool Arrays = !A.type.arrayDimensionCount && !B.type.arrayDimensionCount;
-  if (!Arrays && ContextFeatureAvailable(Context, 152))
+  if (!Arrays && ContextFeatureAvailable(Context, GLSLFeature::ArraysInSelection))
     Arrays = exprSameShape(A.type, B.type);
   bool Same = TA == TB && (TA != kTypeStruct || SameStructType(Context, &A.type, &B.type));
   exprTakeType(Result, A);
@@ -395,7 +395,7 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
   if (Kind == kSymbolComponentSelection) {
     auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Record);
     const char *Name = exprTokenText(Field);
-    bool ScalarOk = exprScalar(T) && (ContextFeatureAvailable(Context, 168) ||
+    bool ScalarOk = exprScalar(T) && (ContextFeatureAvailable(Context, GLSLFeature::ScalarSwizzle) ||
                                       ContextExtension(Context, EXT_ARB_shading_language_420pack));
     if (!exprVector(T) && !ScalarOk) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::SwizzleNeedsVector, Name);
@@ -463,18 +463,18 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
       DiagId Id = DiagId::IndexNotInteger;
       bool Bad = false;
       if ((Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) &&
-          !ContextFeatureAvailable(Context, 160))
+          !ContextFeatureAvailable(Context, GLSLFeature::DynamicFragmentOutputIndex))
         Bad = true, Id = DiagId::FragmentOutputIndexNotConstant;
-      else if (IsSamplerType(T) && !ContextFeatureAvailable(Context, 163) &&
-               !ContextFeatureAvailable(Context, 164) && !Gpu5)
+      else if (IsSamplerType(T) && !ContextFeatureAvailable(Context, GLSLFeature::DynamicSamplerIndex) &&
+               !ContextFeatureAvailable(Context, GLSLFeature::DynamicSamplerIndexEs100) && !Gpu5)
         Bad = true, Id = DiagId::SamplerArrayIndexNotConstant;
-      else if (IsImageType(T) && !ContextFeatureAvailable(Context, 166) &&
+      else if (IsImageType(T) && !ContextFeatureAvailable(Context, GLSLFeature::DynamicImageIndex) &&
                !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::ImageArrayIndexNotConstant;
-      else if (Block && Storage == kStorageUniform && !ContextFeatureAvailable(Context, 161) &&
+      else if (Block && Storage == kStorageUniform && !ContextFeatureAvailable(Context, GLSLFeature::DynamicUniformBlockIndex) &&
                !Gpu5)
         Bad = true, Id = DiagId::UniformBlockArrayIndexNotConstant;
-      else if (Block && Storage == kStorageBuffer && !ContextFeatureAvailable(Context, 162) &&
+      else if (Block && Storage == kStorageBuffer && !ContextFeatureAvailable(Context, GLSLFeature::DynamicBufferBlockIndex) &&
                !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::BufferBlockArrayIndexNotConstant;
       if (Bad) {
@@ -724,10 +724,11 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
   return true;
 }
 
-// Arrays as operands: feature 148 (relaxed by the driver), 149 or 150.
+// Arrays as operands: ArrayValues (relaxed by the driver), ArrayEquality or
+// ArrayAssignment.
 bool exprArraysAsOperands(const ParseContext *Context) {
-  return ContextArrayValuesAvailable(Context) || ContextFeatureAvailable(Context, 149) ||
-         ContextFeatureAvailable(Context, 150);
+  return ContextArrayValuesAvailable(Context) || ContextFeatureAvailable(Context, GLSLFeature::ArrayEquality) ||
+         ContextFeatureAvailable(Context, GLSLFeature::ArrayAssignment);
 }
 
 // The variable a written chain ends in (the first children followed down).
@@ -741,7 +742,7 @@ FullySpecifiedType *exprWrittenVariable(ParseContext *Context, const ParseTreeNo
   return Record && Record->kind == kSymbolVariable ? Record : nullptr;
 }
 
-// "=" (kind 37): the operand rules, and for an initialisation what the
+// "=" (kNodeAssign): the operand rules, and for an initialisation what the
 // initialiser tells about its variable before it is folded.
 void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                 const ExprOperand &R, bool ArraysAcceptable, bool IsInitialisation,
@@ -779,7 +780,7 @@ bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Op
   bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
   if (!Constant && Kind == kNodeAssign && IsInitialisation && Count == 2 &&
       L.lvalue != kLValueAssignable && L.type.storageQualifier == kStorageUniform &&
-      ContextFeatureAvailable(Context, 154))
+      ContextFeatureAvailable(Context, GLSLFeature::UniformInitialisers))
     Constant = exprOperandsConstant(Context, Node, Ops, Count, 1);
   return Constant && ASTFoldConstantExpression(Context, Node, Precision, &Folded);
 }
@@ -794,7 +795,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     Count = Node->childCount;
   exprSubstituteKnownValues(Context, Node, Count);
   ExprOperand Ops[3];
-  bool Feature177 = ContextFeatureAvailable(Context, 177);
+  bool SequenceNotConstant = ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant);
   bool AnyArray = false, AllSized = true, SameShape = true, SameBase = true, SameType = true;
   for (uint32_t I = 0; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];
@@ -803,7 +804,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     if (!exprReadOperand(Context, Child, Ops[I]))
       return false;
     ExprOperand &Op = Ops[I];
-    if (Feature177 && Op.type.storageQualifier == kStorageConst && Child &&
+    if (SequenceNotConstant && Op.type.storageQualifier == kStorageConst && Child &&
         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
         Child->childCount > 1)
       Op.type.storageQualifier = kStorageNone;

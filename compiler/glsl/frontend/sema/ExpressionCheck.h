@@ -42,7 +42,7 @@ void ASTReportOperandTypeError(GLSLInfoLog *Log, const ParseTreeNode *Node, cons
 bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
                                  uint32_t Precision, uint32_t Type);
 
-// Decides what the name of a field selection (kind 1) means, a struct
+// Decides what the name of a field selection (kNodeFieldSelection) means, a struct
 // member or a swizzle, gives the name node that symbol and types the
 // selection; false (the name node an error node) when it means nothing.
 bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection);

@@ -235,8 +235,8 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
     return CountInternalError(Log);
   const ScannerToken *At = Header->name;
   const char *Name = fnNameOf(Header);
-  bool Redeclare = ContextFeatureAvailable(Context, 171);
-  bool Overload = ContextFeatureAvailable(Context, 172);
+  bool Redeclare = ContextFeatureAvailable(Context, GLSLFeature::BuiltInFunctionRedeclarations);
+  bool Overload = ContextFeatureAvailable(Context, GLSLFeature::BuiltInFunctionOverloads);
   QualifiedType &Return = Header->returnType.type;
   bool SubroutineType = Return.storageQualifier == kStorageSubroutineType;
   bool Main = !std::strcmp(Name, fnEntryNameOf(Context));

@@ -18,7 +18,7 @@ struct ParseTreeNode;
 
 // Declares the function of Header, a prototype or (Prototype false) a
 // definition. A definition, and a subroutine type, which has no prototype,
-// gets a function-definition node (kind 57) carrying the function's id in
+// gets a function-definition node (kNodeFunctionDefinition) carrying the function's id in
 // *DefinitionOut, with a new scope holding its parameters; the caller
 // closes that scope. A header the rules refuse is reported at its name and
 // leaves *DefinitionOut null with no scope opened. False only when the

@@ -9,7 +9,7 @@
 namespace pxc {
 
 bool DoublesAvailable(ParseContext *Context) {
-  return ContextFeatureAvailable(Context, 85) || ContextExtension(Context, EXT_ARB_gpu_shader_fp64);
+  return ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) || ContextExtension(Context, EXT_ARB_gpu_shader_fp64);
 }
 
 uint32_t GetImplicitConversionFlags(ParseContext *Context) {
@@ -17,10 +17,10 @@ uint32_t GetImplicitConversionFlags(ParseContext *Context) {
   bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
   // The compiler data may make implicit conversions a desktop 110 feature.
   bool Available =
-      ContextFeatureAvailable(Context, 146) ||
+      ContextFeatureAvailable(Context, GLSLFeature::ImplicitConversions) ||
       (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
   bool IntToUint =
-      ContextFeatureAvailable(Context, 167) || ContextExtension(Context, EXT_ARB_gpu_shader5);
+      ContextFeatureAvailable(Context, GLSLFeature::IntToUintConversion) || ContextExtension(Context, EXT_ARB_gpu_shader5);
   bool Doubles = DoublesAvailable(Context);
   uint32_t Flags = 0;
   if (IntToUint)

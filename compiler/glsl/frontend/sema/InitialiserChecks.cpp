@@ -58,7 +58,7 @@ bool initGlobal(ParseContext *Context, const ParseTreeNode *Node) {
 
 // Local constants may take values known only when the code runs.
 bool initNonConstantAllowed(ParseContext *Context) {
-  return ContextFeatureAvailable(Context, 169) ||
+  return ContextFeatureAvailable(Context, GLSLFeature::RuntimeConstInitialisers) ||
          CheckAndMarkExtension(EXT_ARB_shading_language_420pack, Context->enabledExtensions,
                                Context->usedExtensions);
 }
@@ -98,7 +98,7 @@ bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
   if (!Node || !Node->symbolId)
     return false;
   if ((Node->kind == kNodeParenthesised || Node->kind == kNodeSequence) && Node->childCount > 1 &&
-      ContextFeatureAvailable(Context, 177))
+      ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant))
     return false;
   QualifiedType Type;
   return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == kStorageConst &&
@@ -118,10 +118,11 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
   bool ShapeReported = false;
 
   // Array shapes.
-  if (!Arrays && !Value.missing && ContextFeatureAvailable(Context, 150)) {
+  if (!Arrays && !Value.missing && ContextFeatureAvailable(Context, GLSLFeature::ArrayAssignment)) {
     bool Agree;
     if (IsInitialisation && VT.arrayDimensionCount && initHasUnsizedDimension(VT))
-      Agree = (initSameShape(VT, IT) && ContextFeatureAvailable(Context, 153)) ||
+      Agree = (initSameShape(VT, IT) &&
+               ContextFeatureAvailable(Context, GLSLFeature::ImplicitlySizedArrays)) ||
               initSizedDimensionsAgree(VT, IT);
     else
       Agree = initSameShape(VT, IT);
@@ -143,7 +144,8 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
       ReportLValueError(Log, Assign, Target.lvalue, Storage, "assign");
       Ok = false;
     } else if (Storage != kStorageConst &&
-               !(Storage == kStorageUniform && ContextFeatureAvailable(Context, 154))) {
+               !(Storage == kStorageUniform &&
+                 ContextFeatureAvailable(Context, GLSLFeature::UniformInitialisers))) {
       InfoLogAddErrorAtNode(Log, Assign, DiagId::CannotInitialiseQualifier,
                             StorageQualifierText(Storage));
       Ok = false;
@@ -203,7 +205,8 @@ bool ASTNoteInitialiser(ParseContext *Context, ParseTreeNode *Assign, bool Check
   uint32_t Storage = Variable->type.storageQualifier;
   if (CheckGlobals && initGlobal(Context, Target) &&
       (Storage == kStorageNone || Storage == kStorageConst) &&
-      !initConstantValue(Context, Source) && !ContextFeatureAvailable(Context, 179) &&
+      !initConstantValue(Context, Source) &&
+      !ContextFeatureAvailable(Context, GLSLFeature::NonConstantGlobalInitialisers) &&
       !CheckAndMarkExtension(EXT_EXT_shader_non_constant_global_initializers,
                              Context->enabledExtensions, Context->usedExtensions)) {
     InfoLogAddErrorAtNode(Log, Assign,

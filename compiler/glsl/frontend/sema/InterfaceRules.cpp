@@ -63,7 +63,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       InfoLogAddDiagAt(Log, Token, DiagId::UndefinedStruct);
       return false;
     }
-    if (!Block && !ContextFeatureAvailable(Context, 178)) {
+    if (!Block && !ContextFeatureAvailable(Context, GLSLFeature::StructInterfaceVariables)) {
       bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
                      Storage == kStorageTessConstData || Storage == kStorageTessEvalConst;
       if (Varying && Array) {
@@ -84,9 +84,11 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
   if ((Integer || IntegerStruct) &&
       (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
-    if (!ContextFeatureReported(Context, Token, 155, "integer varyings"))
+    if (!ContextFeatureReported(Context, Token, GLSLFeature::IntegerVaryings, "integer varyings"))
       return false;
-    bool Exempt = Block || (Storage == kStorageVertexOut && !ContextFeatureAvailable(Context, 156)) ||
+    bool Exempt = Block ||
+                  (Storage == kStorageVertexOut &&
+                   !ContextFeatureAvailable(Context, GLSLFeature::FlatIntegerVertexOutputs)) ||
                   Context->stage == 4 || Context->stage == 5;
     if (!Flat && !Exempt)
       InfoLogAddDiagAt(Log, Token,
@@ -94,7 +96,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
                                      : DiagId::IntegerVaryingNotFlat);
   }
   if ((Integer || IntegerStruct) && Storage == kStorageVertexIn &&
-      !ContextFeatureReported(Context, Token, 157, "integer attributes"))
+      !ContextFeatureReported(Context, Token, GLSLFeature::IntegerAttributes, "integer attributes"))
     return false;
   if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
     Type.auxiliaryQualifiers &= ~uint32_t(kAuxCentroid); // centroid means nothing for them
@@ -114,16 +116,17 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, StorageText);
       return false;
     }
-    if (Array && !ContextFeatureReported(Context, Token, 214, "vertex shader input declared as array"))
+    if (Array && !ContextFeatureReported(Context, Token, GLSLFeature::VertexInputArrays,
+                                         "vertex shader input declared as array"))
       return false;
   }
   if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
     auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
     bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
                           Extension(EXT_OES_shader_io_blocks) ||
-                          ContextFeatureAvailable(Context, 230) || ContextFeatureAvailable(Context, 175) ||
-                          (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, 186));
-    bool StructsAllowed = ContextFeatureAvailable(Context, 212);
+                          ContextFeatureAvailable(Context, GLSLFeature::ShaderIoBlocksEs) || ContextFeatureAvailable(Context, GLSLFeature::InterfaceArraysOfArrays) ||
+                          (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays));
+    bool StructsAllowed = ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs);
     bool Allowed = Type.arrayDimensionCount <= 1 || ArraysOfArrays;
     if (Allowed) {
       if (Struct)
@@ -142,7 +145,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       if (Doubles)
         Text += " double scalars, double vectors, double matrices";
       if (StructsAllowed)
-        Text += ContextFeatureAvailable(Context, 175)
+        Text += ContextFeatureAvailable(Context, GLSLFeature::InterfaceArraysOfArrays)
                     ? " structures, arrays of any these, or arrays of arrays of these"
                     : " or arrays or structures of any these";
       InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText, Text.c_str());
@@ -150,9 +153,10 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
     }
   }
   if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
-    bool Nested = ContextFeatureAvailable(Context, 176);
+    bool Nested = ContextFeatureAvailable(Context, GLSLFeature::FragmentOutputArraysOfArrays);
     bool Allowed = Type.arrayDimensionCount <= 1 ||
-                   (Nested || (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, 186)));
+                   (Nested || (ContextApi(Context) == 0 &&
+                               ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays)));
     Allowed = Allowed && (Base == kTypeFloat || Integer) && !Struct;
     if (!Allowed) {
       InfoLogAddDiagAt(Log, Token,

@@ -25,52 +25,22 @@ namespace pxc {
 
 namespace {
 
+// Ends of the id ranges of the image formats and the blend equations.
 enum : uint32_t {
-  kIdStd140 = 3,
-  kIdStd430 = 4,
-  kIdLocation = 7,
-  kIdIndex = 8,
-  kIdBinding = 9,
-  kIdOffset = 10,
-  kIdAlign = 11,
-  kIdQuads = 12,
-  kIdPointMode = 19,
-  kIdVertices = 20,
-  kIdPoints = 21,
-  kIdLines = 22,
-  kIdLinesAdjacency = 23,
-  kIdTriangles = 24,
-  kIdTrianglesAdjacency = 25,
-  kIdInvocations = 26,
-  kIdOriginUpperLeft = 27,
-  kIdPixelCenterInteger = 28,
-  kIdLocalSizeX = 29,
-  kIdLocalSizeZ = 31,
-  kIdLineStrip = 32,
-  kIdTriangleStrip = 33,
-  kIdMaxVertices = 34,
-  kIdStream = 35,
-  kIdFirstFormat = 36,
-  kIdLastFormat = 80,
-  kIdEarlyFragmentTests = 81,
-  kIdImplementationDefined = 82,
-  kIdFirstBlendSupport = 83,
-  kIdLastBlendSupport = 98,
-  kIdNumViews = 99,
-  kIdYuv = 100,
-  kIdDepthAny = 101,
-  kIdDepthUnchanged = 104,
-  kIdSize1x32 = 105,
-  kIdSize2x32 = 106,
+  kIdFirstFormat = kLayoutRgba32f,
+  kIdLastFormat = kLayoutR8Snorm,
+  kIdFirstBlendSupport = kLayoutBlendSupportMultiply,
+  kIdLastBlendSupport = kLayoutBlendSupportAllEquations,
 };
 
 constexpr uint32_t kStageGeometry = 3;
 
 // The image class of a format: 1 float, 2 signed, 3 unsigned.
 uint32_t formatClass(uint32_t Id) {
-  if ((Id >= 39 && Id <= 42) || (Id >= 62 && Id <= 67))
+  if ((Id >= kLayoutRgba32ui && Id <= kLayoutR32ui) ||
+      (Id >= kLayoutRgb10A2ui && Id <= kLayoutR8ui))
     return 3;
-  if ((Id >= 43 && Id <= 46) || (Id >= 68 && Id <= 72))
+  if ((Id >= kLayoutRgba32i && Id <= kLayoutR32i) || (Id >= kLayoutRg32i && Id <= kLayoutR8i))
     return 2;
   return 1;
 }
@@ -85,7 +55,7 @@ uint32_t imageClass(uint32_t Type) {
   return 1;
 }
 
-uint32_t firstVersion(const ParseContext *Context, uint32_t Feature) {
+uint32_t firstVersion(const ParseContext *Context, GLSLFeature Feature) {
   return versionWordFirst(getFeatureVersionWord(ContextApi(Context), Feature));
 }
 
@@ -122,7 +92,7 @@ private:
     return Name && Name->text && !std::strcmp(Name->text, Text);
   }
   bool extension(uint32_t E) { return ContextExtension(Context, E); }
-  bool feature(uint32_t F) { return ContextFeatureAvailable(Context, F); }
+  bool feature(GLSLFeature F) { return ContextFeatureAvailable(Context, F); }
 
   bool packing(LayoutListElement &Node);
   bool matrixOrder(LayoutListElement &Node);
@@ -155,7 +125,7 @@ bool LayoutChecker::packing(LayoutListElement &Node) {
   bool Blocky = Kind == kLayoutKindBlock || interfaceWide();
   if (!Blocky || (Storage != kStorageUniform && Storage != kStorageBuffer))
     return reject(Node, DiagId::LayoutPackingPlace);
-  if (Node.id == kIdStd430 && Storage != kStorageBuffer)
+  if (Node.id == kLayoutStd430 && Storage != kStorageBuffer)
     return reject(Node, DiagId::LayoutStd430Place);
   if (interfaceWide())
     (Storage == kStorageBuffer ? Context->bufferPacking : Context->uniformPacking) = Node.id;
@@ -174,7 +144,7 @@ bool LayoutChecker::matrixOrder(LayoutListElement &Node) {
 
 bool LayoutChecker::location7(LayoutListElement &Node) {
   if (Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember) {
-    if (!feature(230) && !extension(EXT_EXT_shader_io_blocks) &&
+    if (!feature(GLSLFeature::ShaderIoBlocksEs) && !extension(EXT_EXT_shader_io_blocks) &&
         !extension(EXT_OES_shader_io_blocks) && !extension(EXT_EXT_geometry_shader) &&
         !extension(EXT_OES_geometry_shader) && !extension(EXT_EXT_tessellation_shader) &&
         !extension(EXT_OES_tessellation_shader))
@@ -196,46 +166,53 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
   if (Uniform) {
     if (typeIs(kTypeAtomicUint))
       return reject(Node, DiagId::LayoutLocationAtomic);
-    if (!feature(216) && !extension(EXT_ARB_explicit_uniform_location)) {
+    if (!feature(GLSLFeature::ExplicitUniformLocation) &&
+        !extension(EXT_ARB_explicit_uniform_location)) {
       if (Es)
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationUniformVersionEs,
-                         static_cast<int>(firstVersion(Context, 216)));
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationUniformVersionEs,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitUniformLocation)));
       else
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationUniformVersion,
-                         static_cast<int>(firstVersion(Context, 216)),
-                         "GL_ARB_explicit_uniform_location");
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationUniformVersion,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitUniformLocation)),
+            "GL_ARB_explicit_uniform_location");
       return false;
     }
     return true;
   }
   if (Storage == kStorageVertexIn) {
-    if (!feature(215) && !extension(EXT_ARB_explicit_attrib_location) &&
+    if (!feature(GLSLFeature::ExplicitAttribLocation) &&
+        !extension(EXT_ARB_explicit_attrib_location) &&
         !extension(EXT_EXT_separate_shader_objects)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationVertexInputVersion,
-                       static_cast<int>(firstVersion(Context, 215)),
+                       static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitAttribLocation)),
                        Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_explicit_attrib_location");
       return false;
     }
     return true;
   }
   if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
-    if (!feature(215) && !extension(EXT_ARB_explicit_attrib_location)) {
+    if (!feature(GLSLFeature::ExplicitAttribLocation) &&
+        !extension(EXT_ARB_explicit_attrib_location)) {
       if (Es)
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationFragmentOutputVersionEs,
-                         static_cast<int>(firstVersion(Context, 215)));
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationFragmentOutputVersionEs,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitAttribLocation)));
       else
-        InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationFragmentOutputVersion,
-                         static_cast<int>(firstVersion(Context, 215)),
-                         "GL_ARB_explicit_attrib_location");
+        InfoLogAddDiagAt(
+            Log, Node.name, DiagId::LayoutLocationFragmentOutputVersion,
+            static_cast<int>(firstVersion(Context, GLSLFeature::ExplicitAttribLocation)),
+            "GL_ARB_explicit_attrib_location");
       return false;
     }
     location = true;
     return true;
   }
-  if (!feature(192) && !extension(EXT_EXT_separate_shader_objects) &&
+  if (!feature(GLSLFeature::SeparateShaderObjects) && !extension(EXT_EXT_separate_shader_objects) &&
       !extension(EXT_ARB_separate_shader_objects)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationVaryingVersion,
-                     static_cast<int>(firstVersion(Context, 192)),
+                     static_cast<int>(firstVersion(Context, GLSLFeature::SeparateShaderObjects)),
                      Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_separate_shader_objects");
     return false;
   }
@@ -247,7 +224,7 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::atomicVersion(const LayoutListElement &Node) {
-  if (feature(189) || extension(EXT_ARB_shader_atomic_counters))
+  if (feature(GLSLFeature::AtomicCounters) || extension(EXT_ARB_shader_atomic_counters))
     return true;
   InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutAtomicBindingVersion);
   return false;
@@ -257,7 +234,8 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
   if (Kind == kLayoutKindBlock) {
     if (Storage != kStorageUniform && Storage != kStorageBuffer)
       return reject(Node, DiagId::LayoutBindingInvalid);
-    if (!feature(135) && !extension(EXT_ARB_shader_storage_buffer_object)) {
+    if (!feature(GLSLFeature::ShaderStorageBuffers) &&
+        !extension(EXT_ARB_shader_storage_buffer_object)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlockBindingVersion);
       return false;
     }
@@ -268,7 +246,7 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
     if (T == kTypeAtomicUint)
       return atomicVersion(Node);
     if (IsSamplerType(T) || IsImageType(T)) {
-      if (!feature(188) && !extension(EXT_ARB_shader_image_load_store) &&
+      if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
           !extension(EXT_ARB_shading_language_420pack)) {
         InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOpaqueBindingVersion);
         return false;
@@ -383,10 +361,11 @@ bool LayoutChecker::sameAsFirst(const ScannerToken *&First, int32_t Old,
 bool LayoutChecker::invocations26(LayoutListElement &Node) {
   if (!interfaceWide() || Storage != kStorageGeometryIn)
     return reject(Node, DiagId::LayoutGeometryInOnly);
-  if (!extension(EXT_ARB_gpu_shader5) && !feature(226) && !extension(EXT_EXT_geometry_shader) &&
-      !extension(EXT_OES_geometry_shader)) {
+  if (!extension(EXT_ARB_gpu_shader5) && !feature(GLSLFeature::GeometryInvocations) &&
+      !extension(EXT_EXT_geometry_shader) && !extension(EXT_OES_geometry_shader)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutInvocationsVersion,
-                     static_cast<int>(firstVersion(Context, 226)), "GL_ARB_gpu_shader5");
+                     static_cast<int>(firstVersion(Context, GLSLFeature::GeometryInvocations)),
+                     "GL_ARB_gpu_shader5");
     return false;
   }
   if (Node.value < 1) {
@@ -408,7 +387,7 @@ bool LayoutChecker::invocations26(LayoutListElement &Node) {
 bool LayoutChecker::localSize(LayoutListElement &Node) {
   if (!interfaceWide() || Storage != kStorageComputeIn)
     return reject(Node, DiagId::LayoutComputeInOnly);
-  uint32_t Axis = Node.id - kIdLocalSizeX;
+  uint32_t Axis = Node.id - kLayoutLocalSizeX;
   if (State->localSizeDeclared[Axis] && State->localSize[Axis] != uint32_t(Node.value)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeChanged);
     return false;
@@ -459,9 +438,10 @@ bool LayoutChecker::maxVertices34(LayoutListElement &Node) {
 bool LayoutChecker::stream35(LayoutListElement &Node) {
   if (!geometryOut() || Kind > kLayoutKindVariable)
     return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
-  if (!extension(EXT_ARB_gpu_shader5) && !feature(227)) {
+  if (!extension(EXT_ARB_gpu_shader5) && !feature(GLSLFeature::GeometryStreams)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutStreamVersion,
-                     static_cast<int>(firstVersion(Context, 227)), "GL_ARB_gpu_shader5");
+                     static_cast<int>(firstVersion(Context, GLSLFeature::GeometryStreams)),
+                     "GL_ARB_gpu_shader5");
     return false;
   }
   if (Node.value < 0) {
@@ -532,16 +512,16 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     return packing(Node);
   if (Id == 5 || Id == 6)
     return matrixOrder(Node);
-  if (Id >= kIdQuads && Id <= kIdPointMode)
+  if (Id >= kLayoutQuads && Id <= kLayoutPointMode)
     return tessellation(Node);
   if (Id >= kIdFirstFormat && Id <= kIdLastFormat)
     return format(Node);
-  if (Id >= kIdLocalSizeX && Id <= kIdLocalSizeZ)
+  if (Id >= kLayoutLocalSizeX && Id <= kLayoutLocalSizeZ)
     return localSize(Node);
   if (Id >= kIdFirstBlendSupport && Id <= kIdLastBlendSupport) {
-    if (!feature(229) && !extension(EXT_KHR_blend_equation_advanced)) {
+    if (!feature(GLSLFeature::AdvancedBlendLayout) && !extension(EXT_KHR_blend_equation_advanced)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlendSupportVersion, text(Node),
-                       static_cast<int>(firstVersion(Context, 229)),
+                       static_cast<int>(firstVersion(Context, GLSLFeature::AdvancedBlendLayout)),
                        "GL_KHR_blend_equation_advanced");
       return false;
     }
@@ -550,31 +530,31 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     State->blendSupportMask |= 1u << (Id - kIdFirstBlendSupport);
     return true;
   }
-  if (Id >= kIdDepthAny && Id <= kIdDepthUnchanged) {
+  if (Id >= kLayoutDepthAny && Id <= kLayoutDepthUnchanged) {
     // The mode is taken even from a misplaced qualifier.
-    State->conservativeDepthMode = Id - kIdDepthAny;
+    State->conservativeDepthMode = Id - kLayoutDepthAny;
     if (!variable() || Storage != kStorageFragmentOut || !named("gl_FragDepth"))
       return reject(Node, DiagId::LayoutFragDepthOnly);
     return true;
   }
   switch (Id) {
-  case kIdLocation:
+  case kLayoutLocation:
     return location7(Node);
-  case kIdIndex:
+  case kLayoutIndex:
     if (!(variable() && (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut)) &&
         Storage != kStorageSubroutine)
       return reject(Node, DiagId::LayoutIndexPlace);
-    if (!feature(217)) {
+    if (!feature(GLSLFeature::FragmentOutputIndexLayout)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutIndexUnsupported);
       return false;
     }
     index = &Node;
     return true;
-  case kIdBinding:
+  case kLayoutBinding:
     return binding9(Node);
-  case kIdOffset:
+  case kLayoutOffset:
     return offset10(Node);
-  case kIdAlign:
+  case kLayoutAlign:
     if (!extension(EXT_ARB_enhanced_layouts))
       return reject(Node, DiagId::LayoutNotInThisVersion);
     if (Storage != kStorageUniform && Storage != kStorageBuffer)
@@ -582,55 +562,55 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     if (Kind != kLayoutKindBlock && Kind != kLayoutKindBlockMember)
       return reject(Node, DiagId::LayoutAlignPlace);
     return true;
-  case kIdVertices:
+  case kLayoutVertices:
     return vertices20(Node);
-  case kIdPoints:
+  case kLayoutPoints:
     if (interfaceWide() && Storage == kStorageGeometryIn)
       return geometryInput(Node, 1);
     if (interfaceWide() && geometryOut())
       return contradiction(Data->layout.geometryOutputPrimitive, Node);
     return reject(Node, DiagId::LayoutGeometryInOutOnly);
-  case kIdLines:
-  case kIdLinesAdjacency:
-  case kIdTrianglesAdjacency:
+  case kLayoutLines:
+  case kLayoutLinesAdjacency:
+  case kLayoutTrianglesAdjacency:
     if (!interfaceWide() || Storage != kStorageGeometryIn)
       return reject(Node, DiagId::LayoutGeometryInOnly);
-    return geometryInput(Node, Id == kIdLines ? 2 : Id == kIdLinesAdjacency ? 4 : 6);
-  case kIdTriangles:
+    return geometryInput(Node, Id == kLayoutLines ? 2 : Id == kLayoutLinesAdjacency ? 4 : 6);
+  case kLayoutTriangles:
     if (interfaceWide() && Storage == kStorageTessEvalIn)
       return contradiction(Data->layout.tessEvalPrimitiveMode, Node);
     if (interfaceWide() && Storage == kStorageGeometryIn)
       return geometryInput(Node, 3);
     return reject(Node, DiagId::LayoutGeometryOrTessEvalInOnly);
-  case kIdInvocations:
+  case kLayoutInvocations:
     return invocations26(Node);
-  case kIdOriginUpperLeft:
-  case kIdPixelCenterInteger:
+  case kLayoutOriginUpperLeft:
+  case kLayoutPixelCenterInteger:
     if (!variable() || Storage != kStorageFragmentIn || !named("gl_FragCoord"))
       return reject(Node, DiagId::LayoutFragCoordOnly);
     return true;
-  case kIdLineStrip:
-  case kIdTriangleStrip:
+  case kLayoutLineStrip:
+  case kLayoutTriangleStrip:
     if (!interfaceWide() || !geometryOut())
       return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
     return contradiction(Data->layout.geometryOutputPrimitive, Node);
-  case kIdMaxVertices:
+  case kLayoutMaxVertices:
     return maxVertices34(Node);
-  case kIdStream:
+  case kLayoutStream:
     return stream35(Node);
-  case kIdEarlyFragmentTests:
+  case kLayoutEarlyFragmentTests:
     if (!interfaceWide() || Storage != kStorageFragmentIn)
       return reject(Node, DiagId::LayoutFragmentInOnly);
-    if (!feature(188) && !extension(EXT_ARB_shader_image_load_store) &&
+    if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
         !extension(EXT_ARB_shader_atomic_counters)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutEarlyTestsVersion,
-                       static_cast<int>(firstVersion(Context, 188)),
+                       static_cast<int>(firstVersion(Context, GLSLFeature::OpaqueBindings)),
                        "GL_ARB_shader_image_load_store");
       return false;
     }
     State->earlyFragmentTests = 1;
     return true;
-  case kIdImplementationDefined:
+  case kLayoutImplementationDefined:
     if (!extension(EXT_EXT_shader_pixel_local_storage2)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutImplementationDefinedExtension);
       return false;
@@ -640,20 +620,20 @@ bool LayoutChecker::check(LayoutListElement &Node) {
       return false;
     }
     return true;
-  case kIdNumViews:
+  case kLayoutNumViews:
     return numViews99(Node);
-  case kIdYuv:
+  case kLayoutYuv:
     if (Storage != kStorageFragmentOut && Storage != kStorageFragmentInOut) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutYuvPlace);
       return false;
     }
     return true;
-  case kIdSize1x32:
-  case kIdSize2x32: {
+  case kLayoutSize1x32:
+  case kLayoutSize2x32: {
     if (!Type || !IsImageType(Type->typeSpecifier))
       return reject(Node, DiagId::LayoutSizeFormatNotImage);
     static const uint32_t Formats[2][3] = {{38, 46, 42}, {59, 68, 63}}; // r32*, rg32*
-    Node.id = Formats[Id - kIdSize1x32][imageClass(Type->typeSpecifier) - 1];
+    Node.id = Formats[Id - kLayoutSize1x32][imageClass(Type->typeSpecifier) - 1];
     bool Ok = format(Node);
     if (!extension(EXT_ARB_shader_image_load_store)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNotInThisVersion, text(Node));
@@ -710,11 +690,11 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
     }
   }
   if (Storage == kStorageFragmentOut && Type && Kind == kLayoutKindVariable) {
-    uint32_t Format = kIdImplementationDefined;
+    uint32_t Format = kLayoutImplementationDefined;
     for (const LayoutListElement *N = *List; N; N = N->next)
       if (N->id >= kIdFirstFormat && N->id <= kIdLastFormat)
         Format = N->id;
-    if (Format != kIdImplementationDefined) {
+    if (Format != kLayoutImplementationDefined) {
       if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2)) {
         InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
         Ok = false;

@@ -17,19 +17,11 @@ namespace pxc {
 
 namespace {
 
+// Ends of the image format ids, and the last format images may declare.
 enum : uint32_t {
-  kLayoutStd140 = 3,
-  kLayoutStd430 = 4,
-  kLayoutLocation = 7,
-  kLayoutBinding = 9,
-  kLayoutOffset = 10,
-  kLayoutAlign = 11,
-  kLayoutR32f = 38,
-  kLayoutR32ui = 42,
-  kLayoutR32i = 46,
-  kFirstFormat = 36,
-  kLastFormat = 80,
-  kLastSupportedFormat = 56,
+  kFirstFormat = kLayoutRgba32f,
+  kLastFormat = kLayoutR8Snorm,
+  kLastSupportedFormat = kLayoutRgba8Snorm,
 };
 
 LayoutEntry *rangeEntry(QualifiedType &Type, uint32_t Id) {

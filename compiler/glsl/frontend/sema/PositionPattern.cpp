@@ -19,13 +19,6 @@ namespace pxc {
 
 namespace {
 
-enum PatternKind : uint32_t {
-  kPatternNone = 0,
-  kPatternTransform = 1,   // mat4 uniform * vec4(attribute, constants)
-  kPatternConstructed = 2, // vec4(attribute, constants)
-  kPatternUnassigned = 3,
-  kPatternMatrix = 4, // a mat4 uniform
-};
 constexpr uint32_t kTypeMat4 = kTypeLastMatrix;
 
 FullySpecifiedType *patternVariable(ParseContext *Context, const ParseTreeNode *Node) {

@@ -84,7 +84,7 @@ bool qualPixelLocal(ParseContext *Context, ParserValue &Result, ScannerToken *To
 }
 
 bool qualInterpolation(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
-                       uint32_t Bits, uint32_t Feature, const char *Name) {
+                       uint32_t Bits, GLSLFeature Feature, const char *Name) {
   if (!ContextFeatureReported(Context, Token, Feature, Name))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
@@ -101,7 +101,7 @@ bool qualPrecision(ParseContext *Context, ParserValue &Result, ScannerToken *Tok
   if (!StrBufInit(&Message, 256))
     return CountOutOfMemory(Context->log);
   int32_t Check = FormatVersionMessage(Context->languageVersion, ContextDeprecationVersion(Context),
-                                       getFeatureVersionWord(ContextApi(Context), 203), "precision",
+                                       getFeatureVersionWord(ContextApi(Context), GLSLFeature::PrecisionQualifiers), "precision",
                                        "", &Message);
   InfoLogAddVersionMessage(Check, Context->log, Token, "%s", Message.text ? Message.text : "");
   StrBufFree(&Message);
@@ -207,7 +207,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
                ScannerToken *Token) {
   GLSLInfoLog *Log = Context->log;
   const char *Text = qualText(Token);
-  bool OrderRules = !ContextFeatureAvailable(Context, 221);
+  bool OrderRules = !ContextFeatureAvailable(Context, GLSLFeature::AnyQualifierOrder);
   auto Report = [&](DiagId Id) { InfoLogAddDiagAt(Log, Token, Id, Text); };
   // 1. Nothing follows a subroutine qualifier with a type list.
   if (O.subroutineSet && O.storage == kStorageSubroutine) {
@@ -324,11 +324,11 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
     if (!O.layoutSet) {
       O.layoutSet = 1;
       O.layouts = N.layouts;
-    } else if (!ContextFeatureAvailable(Context, 222) &&
+    } else if (!ContextFeatureAvailable(Context, GLSLFeature::MultipleLayoutQualifiers) &&
                !ContextExtension(Context, EXT_ARB_shading_language_420pack)) {
       InfoLogAddDiagAt(
           Log, Token, DiagId::MultipleLayoutQualifiers,
-          static_cast<int>(versionWordFirst(getFeatureVersionWord(ContextApi(Context), 222))),
+          static_cast<int>(versionWordFirst(getFeatureVersionWord(ContextApi(Context), GLSLFeature::MultipleLayoutQualifiers))),
           "GL_ARB_shading_language_420pack");
     } else {
       LayoutListElement **Tail = &O.layouts;
@@ -362,7 +362,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // 2. Structs as vertex inputs and outputs.
   if (T.typeSpecifier == kTypeStruct &&
       (Storage == kStorageVertexIn ||
-       (Storage == kStorageVertexOut && !ContextFeatureAvailable(Context, 212))))
+       (Storage == kStorageVertexOut && !ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))))
     InfoLogAddDiagAt(Log, Token, DiagId::CannotBeStructure, Text);
   // 3. const with a direction.
   if (Storage == kStorageConst && Direction != kParamNone) {
@@ -372,7 +372,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   }
   // 4. in and out at declaration level.
   if (Direction != kParamNone &&
-      !ContextFeatureReported(Context, Token, 202, "shader in & out declarations"))
+      !ContextFeatureReported(Context, Token, GLSLFeature::InOutQualifiers, "shader in & out declarations"))
     return false;
   // 5. Varying modifiers on non-varyings.
   bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
@@ -411,7 +411,7 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
   const GLSLCompilerData *Data = Context->compilerData;
   bool Override = Data && Data->implicitConversionOverride && ContextApi(Context) == 0 &&
                   Context->languageVersion >= 110;
-  if (!Override && !ContextFeatureReported(Context, Token, 151, "array type"))
+  if (!Override && !ContextFeatureReported(Context, Token, GLSLFeature::ArrayTypeSyntax, "array type"))
     return false;
   uint32_t Count = Type->type.arrayDimensionCount;
   int32_t *Sizes = Type->type.arraySizes;
@@ -425,11 +425,12 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
 
 // Fully specified types ----------------------------------------------------------
 
-bool ActFullySpecifiedType1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
+bool ActFullySpecifiedTypeFromTypeSpecifier(ParseContext *Context, ParserValue &,
+                                            ParserValue *Rhs) {
   return qualApply(Context, static_cast<DeclaredType *>(Rhs[0].value), nullptr, Rhs[0].token);
 }
 
-bool ActFullySpecifiedType2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifiedType(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Type = static_cast<DeclaredType *>(Rhs[1].value);
   if (!Type || !Rhs[0].value)
     return CountInternalError(Context->log);
@@ -437,19 +438,22 @@ bool ActFullySpecifiedType2(ParseContext *Context, ParserValue &Result, ParserVa
   return qualApply(Context, Type, static_cast<TypeQualifierSet *>(Rhs[0].value), Rhs[0].token);
 }
 
-bool ActTypeOnlySpecifier1(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
-  return ActFullySpecifiedType1(Context, Rhs[0], Rhs);
+bool ActTypeOnlySpecifierFromTypeSpecifierNoArray(ParseContext *Context, ParserValue &,
+                                                  ParserValue *Rhs) {
+  return ActFullySpecifiedTypeFromTypeSpecifier(Context, Rhs[0], Rhs);
 }
 
-bool ActTypeOnlySpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ActFullySpecifiedType2(Context, Result, Rhs);
+bool ActQualifiedTypeOnly(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ActQualifiedType(Context, Result, Rhs);
 }
 
 // Qualifiers ---------------------------------------------------------------------
 
-bool ActTypeQualifier1(ParseContext *, ParserValue &, ParserValue *) { return true; }
+bool ActTypeQualifierFromSingleTypeQualifier(ParseContext *, ParserValue &, ParserValue *) {
+  return true;
+}
 
-bool ActTypeQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextTypeQualifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *O = static_cast<TypeQualifierSet *>(Rhs[0].value);
   auto *N = static_cast<TypeQualifierSet *>(Rhs[1].value);
   if (!O || !N)
@@ -459,18 +463,18 @@ bool ActTypeQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *
   return true;
 }
 
-#define PXC_SINGLE_QUALIFIER(N)                                                                    \
-  bool ActSingleTypeQualifier##N(ParseContext *, ParserValue &, ParserValue *) { return true; }
-PXC_SINGLE_QUALIFIER(1)
-PXC_SINGLE_QUALIFIER(2)
-PXC_SINGLE_QUALIFIER(3)
-PXC_SINGLE_QUALIFIER(4)
-PXC_SINGLE_QUALIFIER(5)
-PXC_SINGLE_QUALIFIER(6)
-PXC_SINGLE_QUALIFIER(7)
+#define PXC_SINGLE_QUALIFIER(Name)                                                                 \
+  bool Act##Name(ParseContext *, ParserValue &, ParserValue *) { return true; }
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromStorageQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromAuxiliaryQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromLayoutQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromPrecisionQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromInterpolationQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromInvariantQualifier)
+PXC_SINGLE_QUALIFIER(SingleTypeQualifierFromPreciseQualifier)
 #undef PXC_SINGLE_QUALIFIER
 
-bool ActLayoutQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<LayoutListValue *>(Rhs[2].value);
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
@@ -484,7 +488,8 @@ bool ActLayoutQualifier1(ParseContext *Context, ParserValue &Result, ParserValue
   return true;
 }
 
-bool ActLayoutQualifierIdList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIdListFromLayoutQualifierId(ParseContext *Context, ParserValue &Result,
+                                                   ParserValue *Rhs) {
   auto *List = static_cast<LayoutListValue *>(AllocParserRecord(Context, sizeof(LayoutListValue)));
   if (!List)
     return false;
@@ -493,7 +498,7 @@ bool ActLayoutQualifierIdList1(ParseContext *Context, ParserValue &Result, Parse
   return true;
 }
 
-bool ActLayoutQualifierIdList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextLayoutQualifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<LayoutListValue *>(Rhs[0].value);
   auto *Element = static_cast<LayoutListElement *>(Rhs[2].value);
   if (!List)
@@ -509,19 +514,19 @@ bool ActLayoutQualifierIdList2(ParseContext *Context, ParserValue &Result, Parse
   return true;
 }
 
-bool ActLayoutQualifierId1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIdIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, false, nullptr, false);
 }
-bool ActLayoutQualifierId2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIntValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
 }
-bool ActLayoutQualifierId3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierUintValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
 }
-bool ActLayoutQualifierId4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierNegativeValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[3].token, true);
 }
-bool ActLayoutQualifierId5(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActLayoutQualifierIdShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Element =
       static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
   if (!Element)
@@ -532,19 +537,22 @@ bool ActLayoutQualifierId5(ParseContext *Context, ParserValue &Result, ParserVal
   return true;
 }
 
-bool ActInterpolationQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, 0, 197, "smooth interpolation qualifiers");
+bool ActInterpolationQualifierSmooth(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualInterpolation(Context, Result, Rhs[0].token, 0, GLSLFeature::SmoothQualifier,
+                           "smooth interpolation qualifiers");
 }
-bool ActInterpolationQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, 198,
+bool ActInterpolationQualifierFlat(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, GLSLFeature::FlatQualifier,
                            "flat interpolation qualifiers");
 }
-bool ActInterpolationQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective, 199,
+bool ActInterpolationQualifierNoperspective(ParseContext *Context, ParserValue &Result,
+                                            ParserValue *Rhs) {
+  return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective,
+                           GLSLFeature::NoPerspectiveQualifier,
                            "noperspective interpolation qualifiers");
 }
 
-bool ActInvariantQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActInvariantQualifier(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -553,7 +561,7 @@ bool ActInvariantQualifier1(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActPreciseQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActPreciseQualifier(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -562,7 +570,7 @@ bool ActPreciseQualifier1(ParseContext *Context, ParserValue &Result, ParserValu
   return true;
 }
 
-bool ActAuxiliaryQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActAuxiliaryQualifierPatch(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -574,7 +582,7 @@ bool ActAuxiliaryQualifier1(ParseContext *Context, ParserValue &Result, ParserVa
   Set->storage = Context->stage == 4 ? kStorageTessConstData : kStorageTessEvalConst;
   return true;
 }
-bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActAuxiliaryQualifierSample(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -582,8 +590,8 @@ bool ActAuxiliaryQualifier2(ParseContext *Context, ParserValue &Result, ParserVa
   Set->auxiliary = kAuxSample;
   return true;
 }
-bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!ContextFeatureReported(Context, Rhs[0].token, 196, "centroid"))
+bool ActAuxiliaryQualifierCentroid(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::CentroidQualifier, "centroid"))
     return false;
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
@@ -593,72 +601,75 @@ bool ActAuxiliaryQualifier3(ParseContext *Context, ParserValue &Result, ParserVa
   return true;
 }
 
-bool ActStorageQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierConst(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageConst);
 }
-bool ActStorageQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ContextFeatureReported(Context, Rhs[0].token, 200, "attribute") &&
+bool ActStorageQualifierAttribute(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  return ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::AttributeQualifier, "attribute") &&
          qualStorage(Context, Result, kStorageVertexIn);
 }
-bool ActStorageQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierIn(ParseContext *Context, ParserValue &Result, ParserValue *) {
   static const uint32_t ByStage[6] = {kStorageVertexIn,  kStorageFragmentIn, kStorageComputeIn,
                                       kStorageGeometryIn, kStorageTessCtrlIn, kStorageTessEvalIn};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
   return qualStorage(Context, Result, ByStage[Stage], kParamIn,
                      Stage == 1 ? qualInvariantAll(Context) : 0);
 }
-bool ActStorageQualifier4(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierOut(ParseContext *Context, ParserValue &Result, ParserValue *) {
   static const uint32_t ByStage[6] = {kStorageVertexOut,  kStorageFragmentOut, kStorageFragmentOut,
                                       kStorageVertexOut,  kStorageTessCtrlOut, kStorageVertexOut};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
   return qualStorage(Context, Result, ByStage[Stage], kParamOut,
                      Stage == 0 || Stage == 3 ? qualInvariantAll(Context) : 0);
 }
-bool ActStorageQualifier5(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierInout(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageFragmentInOut, kParamInOut);
 }
-bool ActStorageQualifier6(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!ContextFeatureReported(Context, Rhs[0].token, 201, "varying"))
+bool ActStorageQualifierVarying(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::VaryingQualifier, "varying"))
     return false;
   return qualStorage(Context, Result, Context->stage == 0 ? kStorageVertexOut : kStorageFragmentIn,
                      kParamNone, qualInvariantAll(Context));
 }
-bool ActStorageQualifier7(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierUniform(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageUniform);
 }
-bool ActStorageQualifier8(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierBuffer(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualStorage(Context, Result, kStorageBuffer);
 }
-bool ActStorageQualifier9(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierPixelLocalEXT(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocal);
 }
-bool ActStorageQualifier10(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierPixelLocalOutEXT(ParseContext *Context, ParserValue &Result,
+                                         ParserValue *Rhs) {
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalOut);
 }
-bool ActStorageQualifier11(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierPixelLocalInEXT(ParseContext *Context, ParserValue &Result,
+                                        ParserValue *Rhs) {
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalIn);
 }
-bool ActStorageQualifier12(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStorageQualifierShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (Context->stage != 2)
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::SharedOutsideCompute);
   return qualStorage(Context, Result, kStorageShared);
 }
-bool ActStorageQualifier13(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierCoherent(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 1);
 }
-bool ActStorageQualifier14(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierVolatile(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 2);
 }
-bool ActStorageQualifier15(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierRestrict(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 4);
 }
-bool ActStorageQualifier16(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierReadonly(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 8);
 }
-bool ActStorageQualifier17(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierWriteonly(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 16);
 }
-bool ActStorageQualifier18(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActStorageQualifierSubroutine(ParseContext *Context, ParserValue &Result, ParserValue *) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -666,7 +677,7 @@ bool ActStorageQualifier18(ParseContext *Context, ParserValue &Result, ParserVal
   Set->storage = kStorageSubroutineType;
   return true;
 }
-bool ActStorageQualifier19(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSubroutineTypeList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Listed = static_cast<TypeQualifierSet *>(Rhs[2].value);
   if (!Listed)
     return CountInternalError(Context->log);
@@ -677,14 +688,14 @@ bool ActStorageQualifier19(ParseContext *Context, ParserValue &Result, ParserVal
 }
 
 // type_name_list gathers its types in a set of its own.
-bool ActTypeNameList1(ParseContext *Context, ParserValue &Result, ParserValue *) {
+bool ActEmptySubroutineTypeList(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualNewSet(Context, Result) != nullptr;
 }
-bool ActTypeNameList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActFirstSubroutineTypeName(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   return Set && ASTAddSubroutineToList(Context, Set, Rhs[0].token);
 }
-bool ActTypeNameList3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextSubroutineTypeName(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Set = static_cast<TypeQualifierSet *>(Rhs[0].value);
   if (!Set)
     return CountInternalError(Context->log);
@@ -692,41 +703,43 @@ bool ActTypeNameList3(ParseContext *Context, ParserValue &Result, ParserValue *R
   return ASTAddSubroutineToList(Context, Set, Rhs[2].token);
 }
 
-bool ActPrecisionQualifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrecisionQualifierHighp(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualPrecision(Context, Result, Rhs[0].token, kPrecisionHigh);
 }
-bool ActPrecisionQualifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrecisionQualifierMediump(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualPrecision(Context, Result, Rhs[0].token, kPrecisionMedium);
 }
-bool ActPrecisionQualifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActPrecisionQualifierLowp(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualPrecision(Context, Result, Rhs[0].token, kPrecisionLow);
 }
 
 // Type specifiers ----------------------------------------------------------------
 
-bool ActTypeSpecifierNoArray1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTypeSpecifierNoArray(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   Result.value = qualTypeOf(Context, Rhs[0]);
   return Result.value != nullptr;
 }
 
-bool ActTypeSpecifier1(ParseContext *, ParserValue &, ParserValue *) { return true; }
+bool ActTypeSpecifierFromTypeSpecifierNoArray(ParseContext *, ParserValue &, ParserValue *) {
+  return true;
+}
 
-bool ActTypeSpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActArrayTypeSpecifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   DeclaredType *Type = qualTypeOf(Context, Rhs[0]);
   Result.value = Type;
   return Type && qualArrayType(Context, Type, Rhs[1].token,
                                static_cast<const ArraySpecifierValue *>(Rhs[1].value));
 }
 
-#define GLSL_TYPE_KEYWORD_ACTION(Alternative, Row)                                                 \
-  bool ActTypeSpecifierNonarray##Alternative(ParseContext *Context, ParserValue &Result,          \
-                                             ParserValue *) {                                      \
+#define GLSL_TYPE_KEYWORD_ACTION(Name, Row)                                                        \
+  bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *) {                      \
     return qualTypeKeyword(Context, Result, Row);                                                  \
   }
 #include "glsl/frontend/sema/TypeKeywordActions.def"
 
 // A TYPE_NAME: a struct, or a subroutine type.
-bool ActTypeSpecifierNonarray117(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTypeSpecifierNonarrayTypeName(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
   const char *Name = qualText(Rhs[0].token);
   SymbolId Id = 0;
   uint32_t Code = kTypeStruct;
@@ -750,7 +763,8 @@ bool ActTypeSpecifierNonarray117(ParseContext *Context, ParserValue &Result, Par
 }
 
 // An inline struct definition: its id comes with the struct declarations.
-bool ActTypeSpecifierNonarray118(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActTypeSpecifierNonarrayFromStructSpecifier(ParseContext *Context, ParserValue &Result,
+                                                 ParserValue *Rhs) {
   if (!qualTypeKeyword(Context, Result, kTypeInlineStruct))
     return false;
   auto *Id = static_cast<SymbolId *>(Rhs[0].value);
@@ -788,18 +802,18 @@ bool qualAppendDimension(ParseContext *Context, ParserValue &Result, ArraySpecif
 
 } // namespace
 
-bool ActArraySpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActUnsizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, nullptr, Rhs[0].token, nullptr);
 }
-bool ActArraySpecifier2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActSizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, nullptr, Rhs[0].token,
                              static_cast<ParseTreeNode *>(Rhs[1].value));
 }
-bool ActArraySpecifier3(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextUnsizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, static_cast<ArraySpecifierValue *>(Rhs[0].value),
                              Rhs[1].token, nullptr);
 }
-bool ActArraySpecifier4(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextSizedDimension(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return qualAppendDimension(Context, Result, static_cast<ArraySpecifierValue *>(Rhs[0].value),
                              Rhs[1].token, static_cast<ParseTreeNode *>(Rhs[2].value));
 }

@@ -286,7 +286,7 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
     return CountInternalError(Context->log);
   switch (Type->typeSpecifier) {
   case 42: // sampler3D
-    if (ContextFeatureAvailable(Context, 183) || ContextExtension(Context, EXT_OES_texture_3D))
+    if (ContextFeatureAvailable(Context, GLSLFeature::Sampler3D) || ContextExtension(Context, EXT_OES_texture_3D))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
     return false;
@@ -382,7 +382,8 @@ static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
   return true;
 }
 
-ParseTreeNode *CollectKind60Nodes(ParseContext *Context, uint32_t Count, ParseTreeNode **Children) {
+ParseTreeNode *CollectFoldedGroups(ParseContext *Context, uint32_t Count,
+                                   ParseTreeNode **Children) {
   ParseTreeNode *Group = nullptr;
   for (uint32_t I = 0; I < Count; ++I)
     if (Children[I] && !collectGroups(Context, Children[I], &Group))
@@ -462,7 +463,7 @@ bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symb
 }
 
 bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol) {
-  ParseTreeNode *Groups = CollectKind60Nodes(Context, Node->childCount, Node->children);
+  ParseTreeNode *Groups = CollectFoldedGroups(Context, Node->childCount, Node->children);
   if (!ReplaceWithSymbol(Context, Node, Symbol, true))
     return false;
   return !Groups || ASTAddChild(Context->log, Node, Groups);

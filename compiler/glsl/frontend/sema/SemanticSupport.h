@@ -90,20 +90,20 @@ bool ContainsNodeOfKinds(const ParseTreeNode *Node);
 // count or a forbidden child.
 bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind);
 
-// Moves every group (kind 60) hanging directly below a leaf in the
+// Moves every group (kNodeFoldedGroup) hanging directly below a leaf in the
 // children's subtrees into one new group made at that leaf's token, in
 // walk order (a group found below another kind joins as one child); null
 // when there is none.
-ParseTreeNode *CollectKind60Nodes(ParseContext *Context, uint32_t Count, ParseTreeNode **Children);
+ParseTreeNode *CollectFoldedGroups(ParseContext *Context, uint32_t Count, ParseTreeNode **Children);
 
-// Turns Node into a use of Symbol (kind 0, its children removed), or, when
+// Turns Node into a use of Symbol (kNodeLeaf, its children removed), or, when
 // a child holds sequences whose earlier expressions must still run, into a
-// parenthesised expression (kind 43) of those expressions followed by a use
+// parenthesised expression (kNodeParenthesised) of those expressions followed by a use
 // of Symbol. Node's symbol becomes Symbol either way.
 bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol, bool AnyKind);
 
 // Turns a folded Node of any kind into a use of Symbol (ReplaceWithSymbol),
-// its children's groups (CollectKind60Nodes) moved below it.
+// its children's groups (CollectFoldedGroups) moved below it.
 bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol);
 
 // The call-depth walk from a function (main, by the driver): counts visits,

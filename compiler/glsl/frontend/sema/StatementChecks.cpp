@@ -210,7 +210,7 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
         Given.typeSpecifier != kTypeStruct)
       ASTInsertImplicitConversion(Context, Node, 0, Declared.precision, 0);
   } else {
-    bool Converts = ContextFeatureAvailable(Context, 173) ||
+    bool Converts = ContextFeatureAvailable(Context, GLSLFeature::ReturnValueConversions) ||
                     CheckAndMarkExtension(EXT_ARB_shading_language_420pack,
                                           Context->enabledExtensions, Context->usedExtensions);
     uint32_t Precision = Given.precision != Declared.precision ? Declared.precision : 0;

@@ -13,24 +13,24 @@ namespace pxc {
 struct ParseContext;
 struct ParseTreeNode;
 
-// discard (kind 47): fragment shaders only; marks the shader as discarding.
+// discard (kNodeDiscard): fragment shaders only; marks the shader as discarding.
 bool ASTCheckDiscard(ParseContext *Context, ParseTreeNode *Node);
 
 // while, do and if (kinds 50 to 52): the first child is a scalar bool.
 bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node);
 
-// switch (kind 53): an integer scalar selector, a label first and none
+// switch (kNodeSwitch): an integer scalar selector, a label first and none
 // last, no repeated case value and one default at most.
 bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node);
 
-// case (kind 54): a constant int or uint expression.
+// case (kNodeCase): a constant int or uint expression.
 bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node);
 
 // A barrier call in a tessellation control shader: never inside flow
 // control, never after a return of the current function.
 bool ASTCheckBarrierPlacement(ParseContext *Context, ParseTreeNode *Call);
 
-// return (kind 48) against the current function's return type; a value
+// return (kNodeReturn) against the current function's return type; a value
 // converted where the language allows and stored in the function's
 // return-value variable.
 bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node);

@@ -87,28 +87,29 @@ bool structDeclaration(ParseContext *Context, ParserValue &Result, const ParserV
 
 } // namespace
 
-bool ActStructName1(ParseContext *, ParserValue &Result, ParserValue *) {
+bool ActAnonymousStruct(ParseContext *, ParserValue &Result, ParserValue *) {
   Result.token = nullptr;
   Result.value = nullptr;
   return true;
 }
 
-bool ActStructName2(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
+bool ActNamedStruct(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   Result = Rhs[0];
   return true;
 }
 
-bool ActStructDeclarator1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStructDeclaratorIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return structDeclarator(Context, Result, Rhs, nullptr);
 }
 
-bool ActStructDeclarator2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActArrayStructDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return structDeclarator(Context, Result, Rhs,
                           static_cast<const ArraySpecifierValue *>(Rhs[1].value));
 }
 
 // The declarator list is kept as a member group without its type yet.
-bool ActStructDeclaratorList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStructDeclaratorListFromStructDeclarator(ParseContext *Context, ParserValue &Result,
+                                                 ParserValue *Rhs) {
   auto *Group =
       static_cast<StructMemberGroup *>(AllocParserRecord(Context, sizeof(StructMemberGroup)));
   auto *D = static_cast<StructDeclaratorValue *>(Rhs[0].value);
@@ -120,7 +121,7 @@ bool ActStructDeclaratorList1(ParseContext *Context, ParserValue &Result, Parser
   return true;
 }
 
-bool ActStructDeclaratorList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextStructDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Group = static_cast<StructMemberGroup *>(Rhs[0].value);
   auto *D = static_cast<StructDeclaratorValue *>(Rhs[2].value);
   if (!Group || !D)
@@ -131,15 +132,17 @@ bool ActStructDeclaratorList2(ParseContext *Context, ParserValue &Result, Parser
   return true;
 }
 
-bool ActStructDeclaration1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStructMemberDeclaration(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return structDeclaration(Context, Result, nullptr, Rhs[0], Rhs[1]);
 }
 
-bool ActStructDeclaration2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActQualifiedStructMemberDeclaration(ParseContext *Context, ParserValue &Result,
+                                         ParserValue *Rhs) {
   return structDeclaration(Context, Result, &Rhs[0], Rhs[1], Rhs[2]);
 }
 
-bool ActStructDeclarationList1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStructDeclarationListFromStructDeclaration(ParseContext *Context, ParserValue &Result,
+                                                   ParserValue *Rhs) {
   auto *List = static_cast<StructMemberGroupList *>(
       AllocParserRecord(Context, sizeof(StructMemberGroupList)));
   auto *Group = static_cast<StructMemberGroup *>(Rhs[0].value);
@@ -151,7 +154,7 @@ bool ActStructDeclarationList1(ParseContext *Context, ParserValue &Result, Parse
   return true;
 }
 
-bool ActStructDeclarationList2(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActNextStructMember(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *List = static_cast<StructMemberGroupList *>(Rhs[0].value);
   auto *Group = static_cast<StructMemberGroup *>(Rhs[1].value);
   if (!List || !Group)
@@ -162,7 +165,7 @@ bool ActStructDeclarationList2(ParseContext *Context, ParserValue &Result, Parse
   return true;
 }
 
-bool ActStructSpecifier1(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+bool ActStructSpecifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   GLSLInfoLog *Log = Context->log;
   auto *Groups = static_cast<StructMemberGroupList *>(Rhs[3].value);
   if (!Groups)

@@ -198,14 +198,16 @@ bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token
     break;
   case kStorageUniform:
     if (Block && HasInstanceName) {
-      if (!ContextFeatureReported(Context, Token, 208, "uniform interface block"))
+      if (!ContextFeatureReported(Context, Token, GLSLFeature::NamedUniformBlocks,
+                                  "uniform interface block"))
         return false;
-    } else if (!ContextFeatureAvailable(Context, 206) && !ContextFeatureAvailable(Context, 208)) {
+    } else if (!ContextFeatureAvailable(Context, GLSLFeature::UniformBlocks) &&
+               !ContextFeatureAvailable(Context, GLSLFeature::NamedUniformBlocks)) {
       return Refuse(DiagId::UniformBlockUnsupported);
     }
     break;
   case kStorageBuffer:
-    if (!ContextFeatureAvailable(Context, 135) &&
+    if (!ContextFeatureAvailable(Context, GLSLFeature::ShaderStorageBuffers) &&
         !ContextExtension(Context, EXT_ARB_shader_storage_buffer_object))
       return Refuse(DiagId::BufferBlockUnsupported);
     break;
@@ -217,28 +219,29 @@ bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token
     }
     break;
   case kStorageVertexOut:
-    if (!ContextFeatureAvailable(Context, 210) && !ioBlockExtension(Context))
+    if (!ContextFeatureAvailable(Context, GLSLFeature::OutputBlocks) && !ioBlockExtension(Context))
       return Refuse(DiagId::OutBlockUnsupported);
     break;
   case kStorageFragmentIn:
     if (!Block) {
-      if (!ContextFeatureAvailable(Context, 188) &&
+      if (!ContextFeatureAvailable(Context, GLSLFeature::OpaqueBindings) &&
           !ContextExtension(Context, EXT_ARB_shader_image_load_store) &&
           !ContextExtension(Context, EXT_ARB_shader_atomic_counters))
         return Refuse(DiagId::InInterfaceUnsupported);
-    } else if (!ContextFeatureAvailable(Context, 209) && !ioBlockExtension(Context)) {
+    } else if (!ContextFeatureAvailable(Context, GLSLFeature::InputBlocks) &&
+               !ioBlockExtension(Context)) {
       return Refuse(DiagId::InBlockUnsupported);
     }
     break;
   case kStorageFragmentOut:
     if (Block)
       return Refuse(DiagId::OutBlockUnsupported);
-    if (ContextFeatureAvailable(Context, 229) ||
+    if (ContextFeatureAvailable(Context, GLSLFeature::AdvancedBlendLayout) ||
         ContextExtension(Context, EXT_KHR_blend_equation_advanced))
       InfoLogAddDiagAt(Log, Token, DiagId::InterfaceBlockTypeWarning);
     break;
   case kStorageGeometryIn:
-    if (!ContextFeatureAvailable(Context, 209) && !ioBlockExtension(Context))
+    if (!ContextFeatureAvailable(Context, GLSLFeature::InputBlocks) && !ioBlockExtension(Context))
       return Refuse(DiagId::InBlockUnsupported);
     return true;
   case kStorageComputeIn:

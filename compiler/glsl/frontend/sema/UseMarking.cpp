@@ -19,8 +19,6 @@ namespace pxc {
 
 namespace {
 
-uint64_t UseMarkingVisits = 0;
-
 // Built-in ids of the variables these rules name.
 enum : uint32_t {
   kIdPosition = 1,
@@ -168,10 +166,13 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
   // not entered again.
   std::vector<ParseTreeNode *> Pending;
   Pending.push_back(Node);
+  GLSLCompilerState *State = markingState(Context);
+  uint64_t *Visits = State ? State->useMarkingVisits : nullptr;
   while (!Pending.empty()) {
     ParseTreeNode *Parent = Pending.back();
     Pending.pop_back();
-    ++UseMarkingVisits;
+    if (Visits)
+      ++*Visits;
     uint32_t First = Parent->kind == kNodeAssign ? 1 : 0;
     for (uint32_t I = Parent->childCount; I-- > First;) {
       ParseTreeNode *Child = Parent->children[I];
@@ -307,7 +308,7 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
     const GLSLCompilerData *Data = Context->compilerData;
     uint32_t Count = 1;
     if (Data && (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
-                                    Data->deprecationVersion, 8) ||
+                                    Data->deprecationVersion, GLSLFeature::FragDataSizedByDrawBuffers) ||
                  ContextExtension(Context, EXT_EXT_draw_buffers)))
       Count = static_cast<uint32_t>(Data->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS]);
     if (Record->type.arrayDimensionCount && Record->type.arraySizes &&
@@ -372,8 +373,5 @@ int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool W
   }
   return 1;
 }
-
-uint64_t GetUseMarkingVisits() { return UseMarkingVisits; }
-void ResetUseMarkingVisits() { UseMarkingVisits = 0; }
 
 } // namespace pxc

@@ -71,9 +71,4 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
 int CheckPixelLocalStorageWrite(ParseContext *Context, ParseTreeNode *Node, bool Write);
 int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write);
 
-// Nodes MarkVariableUses visited since the context's compile began; tests
-// see through it that each subtree is walked once.
-uint64_t GetUseMarkingVisits();
-void ResetUseMarkingVisits();
-
 } // namespace pxc

@@ -140,7 +140,7 @@ bool listedUniform(QualifiedType &Type) {
 // no implicitly sized arrays) become 1.
 void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
                              QualifiedType &Type) {
-  uint32_t From = ContextFeatureAvailable(Context, 153) ? 1 : 0;
+  uint32_t From = ContextFeatureAvailable(Context, GLSLFeature::ImplicitlySizedArrays) ? 1 : 0;
   for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
     if (Type.arraySizes[D] < 0) {
       InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
@@ -527,7 +527,7 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
     // Double scalars and vectors have no default.
   }
   if (!Type.precision) {
-    if (ContextFeatureAvailable(Context, 158))
+    if (ContextFeatureAvailable(Context, GLSLFeature::PrecisionRequired))
       InfoLogAddDiagAt(Log, Token, DiagId::NoPrecisionDefined, Keyword);
     else
       Type.precision = kPrecisionHigh;
@@ -598,8 +598,8 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
   if (!Context)
     return false;
   auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
-  return (ContextFeatureAvailable(Context, 85) || Extension(EXT_ARB_gpu_shader_fp64)) &&
-         (ContextFeatureAvailable(Context, 141) || Extension(EXT_ARB_vertex_attrib_64bit));
+  return (ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) || Extension(EXT_ARB_gpu_shader_fp64)) &&
+         (ContextFeatureAvailable(Context, GLSLFeature::DoubleVertexInputs) || Extension(EXT_ARB_vertex_attrib_64bit));
 }
 
 } // namespace pxc
@@ -607,7 +607,7 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
 namespace pxc {
 
 // A declarator's variable: its checks, its array dimensions, the symbol.
-// The identifier node (kind 64 when the variable was refused); null when
+// The identifier node (kNodeError when the variable was refused); null when
 // the parse must end.
 ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
                                      ScannerToken *Name, const ArraySpecifierValue *Array,
@@ -631,7 +631,7 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
   }
   ParseTreeNode *Side = nullptr;
   if (Array || Type.arrayDimensionCount) {
-    if (Storage == kStorageConst && !ContextFeatureAvailable(Context, 148)) {
+    if (Storage == kStorageConst && !ContextFeatureAvailable(Context, GLSLFeature::ArrayValues)) {
       const char *Description = TypeInfo(Type.typeSpecifier).description;
       InfoLogAddDiagAt(Log, Name, DiagId::ArraysNotInThisVersion, "const",
                        Description ? Description : "");

@@ -140,7 +140,7 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
     // Inputs of the later stages may be invariant where the language says.
     GLSLCompilerData *Data = Context->compilerData;
     Output = Data && isFeatureAvailable(Data->languageProfile, Context->languageVersion,
-                                        Data->deprecationVersion, 180);
+                                        Data->deprecationVersion, GLSLFeature::InvariantInputs);
     break;
   }
   default:

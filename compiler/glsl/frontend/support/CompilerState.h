@@ -85,6 +85,9 @@ struct GLSLCompilerState {
   // DumpParseTree, to this callback (a debugging aid of the tools).
   void (*parseTreeDump)(void *User, const char *Text);
   void *parseTreeDumpUser;
+  // When set, MarkVariableUses adds the nodes it visits here, so that a
+  // test can see each subtree walked once (null outside tests).
+  uint64_t *useMarkingVisits;
 };
 
 namespace pxc {

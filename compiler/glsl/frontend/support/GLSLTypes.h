@@ -180,8 +180,24 @@ struct QualifiedType {
 };
 static_assert(sizeof(QualifiedType) == 88, "QualifiedType layout");
 
+// Layout qualifier ids (LayoutQualifiers.def): the words layouts record,
+// image and pixel-local formats among them.
+enum LayoutQualifierId : uint32_t {
+#define GLSL_LAYOUT_QUALIFIER(Id, Ident, Name, Standalone) kLayout##Ident = Id,
+#include "glsl/frontend/support/LayoutQualifiers.def"
+};
+
+// What the assignments to gl_Position showed so far (PositionPattern::kind).
+enum PatternKind : uint32_t {
+  kPatternNone = 0,
+  kPatternTransform = 1,   // mat4 uniform * vec4(attribute, constants)
+  kPatternConstructed = 2, // vec4(attribute, constants)
+  kPatternUnassigned = 3,
+  kPatternMatrix = 4, // a mat4 uniform
+};
+
 struct PositionPattern {
-  uint32_t kind; // 3: not yet assigned
+  uint32_t kind; // PatternKind
   SymbolId matrixId;
   SymbolId attributeId;
   uint8_t constantCount;

@@ -51,7 +51,7 @@ using MpfrBinary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 // inversesqrt and exp2/log2 by their own MPFR functions; atan with two
 // arguments is atan2(y, x).
 struct Function {
-  uint32_t Number;
+  bifn::Function Number;
   const char *Name;
   MpfrUnary Unary;
   MpfrBinary Binary;
@@ -60,26 +60,26 @@ struct Function {
 };
 
 const Function Functions[] = {
-    {2, "sin", mpfr_sin, nullptr, -1e4f, 1e4f, false},
-    {3, "cos", mpfr_cos, nullptr, -1e4f, 1e4f, false},
-    {4, "tan", mpfr_tan, nullptr, -1e3f, 1e3f, false},
-    {5, "asin", mpfr_asin, nullptr, -1.0f, 1.0f, false},
-    {6, "acos", mpfr_acos, nullptr, -1.0f, 1.0f, false},
-    {7, "atan", mpfr_atan, nullptr, -1e3f, 1e3f, false},
-    {7, "atan(y, x)", nullptr, mpfr_atan2, -1e3f, 1e3f, false},
-    {8, "pow", nullptr, mpfr_pow, 1e-3f, 1e3f, true},
-    {9, "exp", mpfr_exp, nullptr, -87.0f, 88.0f, false},
-    {10, "log", mpfr_log, nullptr, 1e-30f, 1e30f, true},
-    {11, "exp2", mpfr_exp2, nullptr, -126.0f, 127.0f, false},
-    {12, "log2", mpfr_log2, nullptr, 1e-30f, 1e30f, true},
-    {13, "sqrt", mpfr_sqrt, nullptr, 1e-30f, 1e30f, true},
-    {14, "inversesqrt", mpfr_rec_sqrt, nullptr, 1e-30f, 1e30f, true},
-    {71, "sinh", mpfr_sinh, nullptr, -88.0f, 88.0f, false},
-    {72, "cosh", mpfr_cosh, nullptr, -88.0f, 88.0f, false},
-    {73, "tanh", mpfr_tanh, nullptr, -10.0f, 10.0f, false},
-    {74, "asinh", mpfr_asinh, nullptr, -1e6f, 1e6f, false},
-    {75, "acosh", mpfr_acosh, nullptr, 1.0f, 1e10f, true},
-    {76, "atanh", mpfr_atanh, nullptr, -0.999f, 0.999f, false},
+    {bifn::Sin, "sin", mpfr_sin, nullptr, -1e4f, 1e4f, false},
+    {bifn::Cos, "cos", mpfr_cos, nullptr, -1e4f, 1e4f, false},
+    {bifn::Tan, "tan", mpfr_tan, nullptr, -1e3f, 1e3f, false},
+    {bifn::Asin, "asin", mpfr_asin, nullptr, -1.0f, 1.0f, false},
+    {bifn::Acos, "acos", mpfr_acos, nullptr, -1.0f, 1.0f, false},
+    {bifn::Atan, "atan", mpfr_atan, nullptr, -1e3f, 1e3f, false},
+    {bifn::Atan, "atan(y, x)", nullptr, mpfr_atan2, -1e3f, 1e3f, false},
+    {bifn::Pow, "pow", nullptr, mpfr_pow, 1e-3f, 1e3f, true},
+    {bifn::Exp, "exp", mpfr_exp, nullptr, -87.0f, 88.0f, false},
+    {bifn::Log, "log", mpfr_log, nullptr, 1e-30f, 1e30f, true},
+    {bifn::Exp2, "exp2", mpfr_exp2, nullptr, -126.0f, 127.0f, false},
+    {bifn::Log2, "log2", mpfr_log2, nullptr, 1e-30f, 1e30f, true},
+    {bifn::Sqrt, "sqrt", mpfr_sqrt, nullptr, 1e-30f, 1e30f, true},
+    {bifn::InverseSqrt, "inversesqrt", mpfr_rec_sqrt, nullptr, 1e-30f, 1e30f, true},
+    {bifn::Sinh, "sinh", mpfr_sinh, nullptr, -88.0f, 88.0f, false},
+    {bifn::Cosh, "cosh", mpfr_cosh, nullptr, -88.0f, 88.0f, false},
+    {bifn::Tanh, "tanh", mpfr_tanh, nullptr, -10.0f, 10.0f, false},
+    {bifn::Asinh, "asinh", mpfr_asinh, nullptr, -1e6f, 1e6f, false},
+    {bifn::Acosh, "acosh", mpfr_acosh, nullptr, 1.0f, 1e10f, true},
+    {bifn::Atanh, "atanh", mpfr_atanh, nullptr, -0.999f, 0.999f, false},
 };
 
 // Results known to sit further than one unit from the correctly rounded
@@ -145,8 +145,9 @@ TEST(BuiltInFoldingAccuracyTest, WithinOneUnitOfTheCorrectlyRoundedValue) {
     uint32_t Exact = 0, OneUnit = 0;
     for (int I = 0; I < Samples; ++I) {
       float X = D.in(F.Low, F.High, F.Logarithmic);
-      float Y = F.Number == 8 ? D.in(-8.0f, 8.0f, false)
-                              : F.Binary ? D.in(F.Low, F.High, F.Logarithmic) : 0.0f;
+      float Y = F.Number == bifn::Pow ? D.in(-8.0f, 8.0f, false)
+                : F.Binary            ? D.in(F.Low, F.High, F.Logarithmic)
+                                      : 0.0f;
       float Folded = accFold(F, X, Y), Reference = accReference(F, X, Y);
       uint64_t Ulps = accUlps(Folded, Reference);
       if (Ulps == 0) {

@@ -598,18 +598,20 @@ TEST_F(BuiltInGeneralTest, LengthMethodsOnArraysVectorsAndMatrices) {
 // The admitted word of each guard travels into its overloads.
 TEST_F(BuiltInGeneralTest, OverloadsCarryTheWordOfTheirOwnGuard) {
   ASSERT_TRUE(declare({Vert, 450, Desktop}));
-  uint32_t IntegerWord = getFeatureVersionWord(Desktop, 127);
-  uint32_t DoubleWord = getFeatureVersionWord(Desktop, FeatureDoubleTypes);
-  uint32_t MixWord = getFeatureVersionWord(Desktop, 142);
+  uint32_t IntegerWord = getFeatureVersionWord(Desktop, GLSLFeature::IntegerCommonFunctions);
+  uint32_t DoubleWord = getFeatureVersionWord(Desktop, GLSLFeature::DoubleTypes);
+  uint32_t MixWord = getFeatureVersionWord(Desktop, GLSLFeature::IntegerMix);
   ASSERT_NE(IntegerWord, DoubleWord);
   EXPECT_EQ(row("abs@fn@ivec2")->featureWord, IntegerWord);
   EXPECT_EQ(row("abs@fn@dvec2")->featureWord, DoubleWord);
   EXPECT_EQ(row("trunc@fn@vec3")->featureWord, IntegerWord);
   EXPECT_EQ(row("mix@fn@uvec3uvec3bvec3")->featureWord, MixWord);
   EXPECT_EQ(row("matrixCompMult@fn@mat2x4mat2x4")->featureWord,
-            getFeatureVersionWord(Desktop, 92));
-  EXPECT_EQ(row("inverse@fn@mat2x2")->featureWord, getFeatureVersionWord(Desktop, 119));
-  EXPECT_EQ(row("determinant@fn@mat2x2")->featureWord, getFeatureVersionWord(Desktop, 120));
+            getFeatureVersionWord(Desktop, GLSLFeature::Mat2x4Constructor));
+  EXPECT_EQ(row("inverse@fn@mat2x2")->featureWord,
+            getFeatureVersionWord(Desktop, GLSLFeature::InverseFunction));
+  EXPECT_EQ(row("determinant@fn@mat2x2")->featureWord,
+            getFeatureVersionWord(Desktop, GLSLFeature::DeterminantFunction));
 }
 
 // Every section of this file in every stage, with every extension it

@@ -340,16 +340,18 @@ TEST_F(BuiltInFunctionsImageTest, FeatureWordsOfTheImageGuards) {
   const struct {
     BuiltInConfig config;
     const char *symbol;
-    uint32_t feature;
+    GLSLFeature feature;
   } Cases[] = {
-      {{C, 450, Desktop}, "imageSize@fn@image2D", 136},
-      {{C, 450, Desktop}, "imageLoad@fn@imageCubeArrayivec3", 134},
-      {{C, 450, Desktop}, "imageLoad@fn@imageBufferint", 134},
-      {{C, 450, Desktop}, "imageAtomicAdd@fn@iimage2Divec2int", 143},
-      {{C, 450, Desktop}, "imageSamples@fn@image2DMS", 133},
-      {{C, 320, Es}, "imageSize@fn@imageCubeArray", 134},
-      {{C, 320, Es}, "imageAtomicExchange@fn@imageBufferintfloat", 143},
-      {{C, 450, Desktop, {kSparse}}, "sparseImageLoadARB@fn@image2Divec2vec4", 234},
+      {{C, 450, Desktop}, "imageSize@fn@image2D", GLSLFeature::ImageSize},
+      {{C, 450, Desktop}, "imageLoad@fn@imageCubeArrayivec3", GLSLFeature::ImageLoadStore},
+      {{C, 450, Desktop}, "imageLoad@fn@imageBufferint", GLSLFeature::ImageLoadStore},
+      {{C, 450, Desktop}, "imageAtomicAdd@fn@iimage2Divec2int", GLSLFeature::ImageAtomics},
+      {{C, 450, Desktop}, "imageSamples@fn@image2DMS", GLSLFeature::TextureSamples},
+      {{C, 320, Es}, "imageSize@fn@imageCubeArray", GLSLFeature::ImageLoadStore},
+      {{C, 320, Es}, "imageAtomicExchange@fn@imageBufferintfloat", GLSLFeature::ImageAtomics},
+      {{C, 450, Desktop, {kSparse}},
+       "sparseImageLoadARB@fn@image2Divec2vec4",
+       GLSLFeature::ExtensionOnly},
   };
   for (const auto &Case : Cases) {
     declareClean(Case.config);

@@ -408,16 +408,18 @@ TEST_F(BuiltInTextureTest, FormsCarryTheWordOfTheirOwnGuard) {
       {"textureQueryLOD@fn@samplerCubeArrayvec3", 0},
       {"textureQueryLOD@fn@sampler2Dvec2", 0},
       {"textureLod@fn@samplerCubeShadowvec4float", 0},
-      {"texture@fn@sampler2Dvec2", getFeatureVersionWord(Desktop, 123)},
-      {"textureSize@fn@isamplerCubeArrayint", getFeatureVersionWord(Desktop, 112)},
-      {"texture2D@fn@sampler2Dvec2", getFeatureVersionWord(Desktop, 121)},
+      {"texture@fn@sampler2Dvec2", getFeatureVersionWord(Desktop, GLSLFeature::TextureLookups)},
+      {"textureSize@fn@isamplerCubeArrayint",
+       getFeatureVersionWord(Desktop, GLSLFeature::CubeArraySamplers)},
+      {"texture2D@fn@sampler2Dvec2",
+       getFeatureVersionWord(Desktop, GLSLFeature::LegacyTextureLookups)},
   };
   for (const auto &C : Cases) {
     const BuiltInRow *R = function(C.first);
     ASSERT_NE(R, nullptr) << C.first;
     EXPECT_EQ(R->featureWord, C.second) << C.first;
   }
-  EXPECT_NE(getFeatureVersionWord(Desktop, 112), 0u);
+  EXPECT_NE(getFeatureVersionWord(Desktop, GLSLFeature::CubeArraySamplers), 0u);
 }
 
 TEST_F(BuiltInTextureTest, ExternalLookupsOnlyWithTheirExtensions) {

@@ -32,31 +32,56 @@ protected:
 // The guard ----------------------------------------------------------------
 
 TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
-  // Feature 14: desktop 100, deprecated 130, removed 140. Feature 2:
-  // desktop 130 only. Feature 234: no version at all, only extensions.
+  // TexCoordOutput: desktop 100, deprecated 130, removed 140.
+  // ClipDistanceVariable: desktop 130 only. ExtensionOnly: no version at
+  // all, only extensions.
   struct Case {
-    uint32_t Feature, Api, Version;
+    GLSLFeature Feature;
+    uint32_t Api, Version;
     bool Compatibility;
     uint32_t Deprecation;
     std::vector<uint32_t> Enabled, Guard;
     bool Admitted;
   };
   const Case Cases[] = {
-      {14, Desktop, 120, false, 0, {}, {}, true},
-      {14, Desktop, 130, false, 0, {}, {}, true},  // deprecated: a warning only
-      {14, Desktop, 150, false, 0, {}, {}, false}, // removed
-      {14, Desktop, 150, true, 0, {}, {}, true},   // kept by the compatibility profile
-      {14, Desktop, 150, true, 130, {}, {}, true},
-      {14, Desktop, 150, true, 140, {}, {}, false}, // deprecation version above 130
-      {14, Es, 300, true, 0, {}, {}, false},        // never on ES: not "removed"
-      {2, Desktop, 120, false, 0, {}, {}, false},
-      {2, Desktop, 130, false, 0, {}, {}, true},
-      {234, Desktop, 450, false, 0, {}, {EXT_OVR_multiview}, false},
-      {234, Es, 100, false, 0, {EXT_OVR_multiview}, {EXT_OVR_multiview}, true},
-      {234, Desktop, 110, false, 0, {EXT_OVR_multiview}, {EXT_OVR_multiview}, true},
+      {GLSLFeature::TexCoordOutput, Desktop, 120, false, 0, {}, {}, true},
+      {GLSLFeature::TexCoordOutput, Desktop, 130, false, 0, {}, {}, true},  // deprecated: a warning
+                                                                            // only
+      {GLSLFeature::TexCoordOutput, Desktop, 150, false, 0, {}, {}, false}, // removed
+      {GLSLFeature::TexCoordOutput, Desktop, 150, true, 0, {}, {}, true},   // kept by the
+                                                                            // compatibility profile
+      {GLSLFeature::TexCoordOutput, Desktop, 150, true, 130, {}, {}, true},
+      {GLSLFeature::TexCoordOutput, Desktop, 150, true, 140, {}, {}, false}, // deprecation version
+                                                                             // above 130
+      {GLSLFeature::TexCoordOutput, Es, 300, true, 0, {}, {}, false}, // never on ES: not "removed"
+      {GLSLFeature::ClipDistanceVariable, Desktop, 120, false, 0, {}, {}, false},
+      {GLSLFeature::ClipDistanceVariable, Desktop, 130, false, 0, {}, {}, true},
+      {GLSLFeature::ExtensionOnly, Desktop, 450, false, 0, {}, {EXT_OVR_multiview}, false},
+      {GLSLFeature::ExtensionOnly,
+       Es,
+       100,
+       false,
+       0,
+       {EXT_OVR_multiview},
+       {EXT_OVR_multiview},
+       true},
+      {GLSLFeature::ExtensionOnly,
+       Desktop,
+       110,
+       false,
+       0,
+       {EXT_OVR_multiview},
+       {EXT_OVR_multiview},
+       true},
       // Extensions in order: the first enabled one admits.
-      {2, Es, 320, false, 0, {EXT_OES_standard_derivatives},
-       {EXT_OVR_multiview, EXT_OES_standard_derivatives}, true},
+      {GLSLFeature::ClipDistanceVariable,
+       Es,
+       320,
+       false,
+       0,
+       {EXT_OES_standard_derivatives},
+       {EXT_OVR_multiview, EXT_OES_standard_derivatives},
+       true},
   };
   for (const Case &C : Cases) {
     configure({kStageVertex, C.Version, C.Api, C.Enabled, nullptr, C.Compatibility,
@@ -71,8 +96,8 @@ TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
       Admitted = BuiltInFeatureAvailable(State, C.Feature, {C.Guard[0]});
     else
       Admitted = BuiltInFeatureAvailable(State, C.Feature, None);
-    SCOPED_TRACE(testing::Message() << "feature " << C.Feature << " api " << C.Api << " version "
-                                    << C.Version);
+    SCOPED_TRACE(testing::Message() << "feature " << static_cast<uint32_t>(C.Feature) << " api "
+                                    << C.Api << " version " << C.Version);
     EXPECT_EQ(Admitted, C.Admitted);
     // The admitted feature's word is stored; a refusal leaves the last one.
     EXPECT_EQ(State->admittedFeatureWord,
@@ -86,9 +111,10 @@ TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
 
 TEST_F(BuiltInMachineryTest, GuardSkipsUnknownExtensionNumbersAsInternalErrors) {
   configure({kStageVertex, 100, Es, {EXT_OVR_multiview}});
-  EXPECT_TRUE(BuiltInFeatureAvailable(State, 234, {98, 127, EXT_OVR_multiview}));
+  EXPECT_TRUE(
+      BuiltInFeatureAvailable(State, GLSLFeature::ExtensionOnly, {98, 127, EXT_OVR_multiview}));
   EXPECT_EQ(internalErrors(), 2u);
-  EXPECT_FALSE(BuiltInFeatureAvailable(State, 234, {200}));
+  EXPECT_FALSE(BuiltInFeatureAvailable(State, GLSLFeature::ExtensionOnly, {200}));
   EXPECT_EQ(internalErrors(), 3u);
   EXPECT_EQ(Log.stored, 0u) << messages();
 }
@@ -98,7 +124,7 @@ TEST_F(BuiltInMachineryTest, GuardSkipsUnknownExtensionNumbersAsInternalErrors) 
 TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
   configure({kStageVertex, 450});
   BuiltInRun Run = run(kStageVertex);
-  ASSERT_TRUE(Run.available(2));
+  ASSERT_TRUE(Run.available(GLSLFeature::ClipDistanceVariable));
   int32_t Value = 7;
   FullySpecifiedType *C = DeclareBuiltInVariable(Run, "gl_MaxDrawBuffers", 0, kStorageConst,
                                                  kTypeInt, kPrecisionMedium, 0, 0,
@@ -123,7 +149,8 @@ TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
   EXPECT_EQ(Constant->lvalueStatus, uint32_t(kLValueNotAssignable));
   ASSERT_EQ(Constant->constantSize, sizeof(int32_t));
   EXPECT_EQ(*static_cast<int32_t *>(Constant->constantValue), 7);
-  EXPECT_EQ(Constant->featureWord, getFeatureVersionWord(Desktop, 2));
+  EXPECT_EQ(Constant->featureWord,
+            getFeatureVersionWord(Desktop, GLSLFeature::ClipDistanceVariable));
   EXPECT_EQ(Constant->type.memberPrecision, uint32_t(kPrecisionNotRecorded));
   const auto *Clip = variable("gl_ClipDistance");
   ASSERT_NE(Clip, nullptr);
@@ -224,7 +251,7 @@ TEST_F(BuiltInMachineryTest, LimitBelowUnsizedIsAnErrorNamingTheLimit) {
 TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
   configure({kStageVertex, 450});
   BuiltInRun Run = run(kStageVertex);
-  ASSERT_TRUE(Run.available(0));
+  ASSERT_TRUE(Run.available(GLSLFeature::PositionVariable));
   uint32_t Word = State->admittedFeatureWord;
   ASSERT_TRUE(request(Run, bifn::Radians, "radians", {"degrees"},
                       {{ty::Vec2, ty::Vec2}, {kTypeFloat, kTypeFloat}}));
@@ -345,7 +372,7 @@ TEST_F(BuiltInMachineryTest, FunctionRequestsNeedTheirName) {
 TEST_F(BuiltInMachineryTest, ConstructorsAreFunctionsOfNumber106) {
   configure({kStageVertex, 450});
   BuiltInRun Run = run(kStageVertex);
-  ASSERT_TRUE(Run.available(0));
+  ASSERT_TRUE(Run.available(GLSLFeature::PositionVariable));
   ASSERT_TRUE(DeclareBuiltInConstructor(Run, kTypeVec4));
   collectRows();
   const BuiltInRow *R = row("@constructor@vec4");

@@ -271,25 +271,33 @@ TEST_F(BuiltInVariablesTest, FeatureWordsOfTheGuards) {
   const struct {
     BuiltInConfig config;
     const char *name;
-    uint32_t feature;
+    GLSLFeature feature;
   } Cases[] = {
-      {variablesConfig(kStageVertex, 450, Desktop), "gl_VertexID", 26},
-      {variablesConfig(kStageVertex, 300, Es), "gl_InstanceID", 27},
-      {variablesConfig(kStageVertex, 110, Desktop), "gl_MultiTexCoord3", 24},
-      {variablesConfig(kStageVertex, 110, Desktop), "gl_ModelViewMatrix", 52},
-      {variablesConfig(kStageVertex, 110, Desktop), "gl_LightSource", 77},
-      {variablesConfig(kStageFragment, 300, Es), "gl_FragCoord", 4},
-      {variablesConfig(kStageFragment, 320, Es), "gl_SampleID", 73},
-      {variablesConfig(kStageFragment, 320, Es), "gl_DepthRange", 74},
+      {variablesConfig(kStageVertex, 450, Desktop), "gl_VertexID", GLSLFeature::VertexIDVariable},
+      {variablesConfig(kStageVertex, 300, Es), "gl_InstanceID", GLSLFeature::InstanceIDVariable},
+      {variablesConfig(kStageVertex, 110, Desktop), "gl_MultiTexCoord3",
+       GLSLFeature::MultiTexCoordAttributes},
+      {variablesConfig(kStageVertex, 110, Desktop), "gl_ModelViewMatrix",
+       GLSLFeature::ModelViewMatrixUniform},
+      {variablesConfig(kStageVertex, 110, Desktop), "gl_LightSource",
+       GLSLFeature::LightSourceUniform},
+      {variablesConfig(kStageFragment, 300, Es), "gl_FragCoord", GLSLFeature::FragCoordVariable},
+      {variablesConfig(kStageFragment, 320, Es), "gl_SampleID",
+       GLSLFeature::SampleShadingVariables},
+      {variablesConfig(kStageFragment, 320, Es), "gl_DepthRange", GLSLFeature::DepthRangeUniform},
       {variablesConfig(kStageFragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
-       "gl_LastFragDepthARM", 234},
-      {variablesConfig(kStageCompute, 310, Es), "gl_WorkGroupSize", 190},
-      {variablesConfig(kStageCompute, 310, Es), "gl_MaxComputeWorkGroupCount", 190},
-      {variablesConfig(kStageTessControl, 400, Desktop), "gl_MaxTessGenLevel", 185},
-      {variablesConfig(kStageTessControl, 320, Es), "gl_BoundingBox", 72},
-      {variablesConfig(kStageGeometry, 400, Desktop), "gl_InvocationID", 226},
+       "gl_LastFragDepthARM", GLSLFeature::ExtensionOnly},
+      {variablesConfig(kStageCompute, 310, Es), "gl_WorkGroupSize", GLSLFeature::ComputeShaders},
+      {variablesConfig(kStageCompute, 310, Es), "gl_MaxComputeWorkGroupCount",
+       GLSLFeature::ComputeShaders},
+      {variablesConfig(kStageTessControl, 400, Desktop), "gl_MaxTessGenLevel",
+       GLSLFeature::TessellationShaders},
+      {variablesConfig(kStageTessControl, 320, Es), "gl_BoundingBox",
+       GLSLFeature::BoundingBoxVariable},
+      {variablesConfig(kStageGeometry, 400, Desktop), "gl_InvocationID",
+       GLSLFeature::GeometryInvocations},
       {variablesConfig(kStageFragment, 310, Es, {EXT_KHR_shader_subgroup_basic}), "gl_SubgroupSize",
-       234},
+       GLSLFeature::ExtensionOnly},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(describeVariablesConfig(Case.config) + ": " + Case.name);

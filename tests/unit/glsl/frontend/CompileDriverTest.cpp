@@ -309,7 +309,7 @@ TEST_F(CompileDriverTest, IntermediateRoundTrip) {
   CompileOutcome Second = compile({}, 1, false, true);
   EXPECT_TRUE(Second.Ok) << Second.Messages;
   EXPECT_EQ(withoutPositions(Second.Tree), withoutPositions(First.Tree));
-  EXPECT_NE(First.Tree.find("61 "), std::string::npos);
+  EXPECT_NE(First.Tree.find("TranslationUnit "), std::string::npos);
 
   // A tampered intermediate fails with an internal error.
   uint32_t Number = 0;
@@ -368,7 +368,7 @@ TEST(OrderTopLevelTest, DeclarationsFirstMainLast) {
   ParseContext Context = {};
   ParseTreeNode *Root = ASTCreateNode(&Context, kNodeTranslationUnit, nullptr);
   struct Item {
-    uint32_t Kind;
+    ParseNodeKind Kind;
     uint32_t CallOrder;
     bool IsMain;
   } Items[] = {{kNodeFunctionDefinition, 1, false}, {kNodeDeclaration, 0, false},

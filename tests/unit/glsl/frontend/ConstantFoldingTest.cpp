@@ -32,7 +32,7 @@ constexpr uint32_t kMat2 = 31, kMat3 = 35, kMat4 = 39;
 class ConstantFoldingTest : public HandTreeFixture {
 protected:
   // Folds Kind over the operands; the folded constant's record or null.
-  FullySpecifiedType *fold(uint32_t Kind, std::vector<SymbolId> Operands) {
+  FullySpecifiedType *fold(ParseNodeKind Kind, std::vector<SymbolId> Operands) {
     ParseTreeNode *Node = node(Kind, Operands);
     SymbolId Id = 0;
     if (!ASTFoldConstantExpression(&Context, Node, kPrecisionHigh, &Id))
@@ -46,7 +46,7 @@ protected:
 TEST_F(ConstantFoldingTest, IntegerArithmeticWrapsAndDividesByZero) {
   const int32_t Min = std::numeric_limits<int32_t>::min();
   struct Case {
-    uint32_t Kind;
+    ParseNodeKind Kind;
     int32_t A, B, Expected;
     uint32_t Warnings;
   } Cases[] = {
@@ -93,7 +93,7 @@ TEST_F(ConstantFoldingTest, UnsignedAndScalarWithVector) {
   EXPECT_EQ(words(R)[0], 0x40000000u);
   // A shift has its left operand's type, whatever the count's signedness.
   struct Shift {
-    uint32_t Kind;
+    ParseNodeKind Kind;
     SymbolId Value, Count;
     uint32_t Type, Expected;
   } Shifts[] = {
@@ -151,7 +151,7 @@ TEST_F(ConstantFoldingTest, FloatsAndComparisons) {
   EXPECT_TRUE(std::isinf(floatsOf(R)[0]));
   EXPECT_EQ(warnings(), Before);
   struct Case {
-    uint32_t Kind;
+    ParseNodeKind Kind;
     std::vector<float> A, B;
     bool Expected;
   } Cases[] = {

@@ -81,6 +81,10 @@ public:
     return compile(Source, 1, 0, true, false);
   }
 
+  // The nodes use marking visits in the compiles until the next call go to
+  // Counter (null: counted nowhere).
+  void countUseMarkingVisits(uint64_t *Counter) { Data.state->useMarkingVisits = Counter; }
+
 protected:
   GLSLCompilerData Data;
 };
@@ -354,11 +358,12 @@ TEST_F(ExpressionCheckTest, CompoundAssignments) {
 TEST_F(ExpressionCheckTest, ConversionsInTheTree) {
   Compiled Out = compile("#version 120\nint i; float f;\nvoid main() {\n  f = f * i;\n}\n");
   EXPECT_EQ(Out.Messages, "");
-  EXPECT_NE(Out.Tree.find("        12 4:8 '*' #@result_float@"), std::string::npos) << Out.Tree;
-  EXPECT_NE(Out.Tree.find("            5 4:10 'i' #@function_call_@@_float_float@"),
+  EXPECT_NE(Out.Tree.find("        Multiply 4:8 '*' #@result_float@"), std::string::npos)
+      << Out.Tree;
+  EXPECT_NE(Out.Tree.find("            Call 4:10 'i' #@function_call_@@_float_float@"),
             std::string::npos)
       << Out.Tree;
-  EXPECT_NE(Out.Tree.find("              0 4:10 'i' #i"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("              Leaf 4:10 'i' #i"), std::string::npos) << Out.Tree;
 }
 
 // A tree dump without the counters that end the names of float results
@@ -384,20 +389,20 @@ TEST_F(ExpressionCheckTest, PrecisionConversions) {
   EXPECT_EQ(Out.Messages, "");
   EXPECT_EQ(Out.InternalErrors, 0u);
   const char *const Expected[] = {
-      "          37 7:15 '=' #@result_float@\n"
-      "            0 7:13 'l' #l\n"
-      "            5 7:17 'b' #@function_call_@@_float_float@\n"
-      "              0 7:17 'b' #b\n",
-      "              15 8:13 '+' #@result_float@\n"
-      "                5 8:11 'a' #@function_call_@@_float_float@\n"
-      "                  0 8:11 'a' #a\n"
-      "                0 8:15 'b' #b\n",
-      "              36 8:28 'a' #@result_float@\n"
-      "                0 8:21 'true' #true\n"
-      "                44 8:28 'a' #@function_call_@@_float_float@\n"
-      "                  5 8:28 'a' #@function_call_@@_float_float@\n"
-      "                    0 8:28 'a' #a\n"
-      "                0 8:32 'b' #b\n",
+      "          Assign 7:15 '=' #@result_float@\n"
+      "            Leaf 7:13 'l' #l\n"
+      "            Call 7:17 'b' #@function_call_@@_float_float@\n"
+      "              Leaf 7:17 'b' #b\n",
+      "              Add 8:13 '+' #@result_float@\n"
+      "                Call 8:11 'a' #@function_call_@@_float_float@\n"
+      "                  Leaf 8:11 'a' #a\n"
+      "                Leaf 8:15 'b' #b\n",
+      "              Conditional 8:28 'a' #@result_float@\n"
+      "                Leaf 8:21 'true' #true\n"
+      "                Sequence 8:28 'a' #@function_call_@@_float_float@\n"
+      "                  Call 8:28 'a' #@function_call_@@_float_float@\n"
+      "                    Leaf 8:28 'a' #a\n"
+      "                Leaf 8:32 'b' #b\n",
   };
   std::string Tree = withoutCallCounters(Out.Tree);
   for (const char *Text : Expected)
@@ -413,16 +418,16 @@ TEST_F(ExpressionCheckTest, ConversionsOfSequences) {
   EXPECT_EQ(Out.Messages, "");
   EXPECT_EQ(Out.InternalErrors, 0u);
   const char *const Expected[] = {
-      "              43 5:23 'f' #@function_call_@@_float_float@\n"
-      "                0 5:23 'f' #f\n"
-      "                5 5:26 'i' #@function_call_@@_float_float@\n"
-      "                  0 5:26 'i' #i\n",
-      "                43 6:16 'f' #@function_call_@@_float_float@\n"
-      "                  0 6:16 'f' #f\n"
-      "                  43 6:20 '(' #@function_call_@@_float_float@\n"
-      "                    43 6:21 'i' #@function_call_@@_float_float@\n"
-      "                      5 6:21 'i' #@function_call_@@_float_float@\n"
-      "                        0 6:21 'i' #i\n",
+      "              Parenthesised 5:23 'f' #@function_call_@@_float_float@\n"
+      "                Leaf 5:23 'f' #f\n"
+      "                Call 5:26 'i' #@function_call_@@_float_float@\n"
+      "                  Leaf 5:26 'i' #i\n",
+      "                Parenthesised 6:16 'f' #@function_call_@@_float_float@\n"
+      "                  Leaf 6:16 'f' #f\n"
+      "                  Parenthesised 6:20 '(' #@function_call_@@_float_float@\n"
+      "                    Parenthesised 6:21 'i' #@function_call_@@_float_float@\n"
+      "                      Call 6:21 'i' #@function_call_@@_float_float@\n"
+      "                        Leaf 6:21 'i' #i\n",
   };
   std::string Tree = withoutCallCounters(Out.Tree);
   for (const char *Text : Expected)
@@ -439,13 +444,13 @@ TEST_F(ExpressionCheckTest, SelectionsOfConstantsFold) {
                          "uniform float u; out vec4 o;\n"
                          "void main() { o = vec4(K[1] + u, V.zy + u, V[0] + u); }\n");
   EXPECT_EQ(Out.Messages, "");
-  EXPECT_NE(Out.Tree.find("0 5:24 '[' #@result_float@"), std::string::npos) << Out.Tree;
-  EXPECT_NE(Out.Tree.find("0 5:34 '.' #@result_vec2@"), std::string::npos) << Out.Tree;
-  EXPECT_NE(Out.Tree.find("0 5:44 '[' #@result_float@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 5:24 '[' #@result_float@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 5:34 '.' #@result_vec2@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 5:44 '[' #@result_float@"), std::string::npos) << Out.Tree;
   Out = compile("#version 430\nconst float K[3] = float[3](1.0, 2.5, 4.0);\nuniform float u;\n"
                 "void main() { float x = K[3] + u; }\n");
   EXPECT_EQ(Out.Messages, "ERROR: 0:4: Array index '3' out of bounds. Array size is 3\n");
-  EXPECT_NE(Out.Tree.find("2 4:25 '[' #@result_float@"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Index 4:25 '[' #@result_float@"), std::string::npos) << Out.Tree;
 }
 
 // Outside loops a plain local assigned a literal names the literal where
@@ -461,9 +466,9 @@ TEST_F(ExpressionCheckTest, KnownValues) {
                          "}\n");
   EXPECT_EQ(Out.Messages, "");
   // x's known 1.0 stands in its place, so x * 2.0 folds to 2.0.
-  EXPECT_NE(Out.Tree.find("0 3:14 '*' #40000000\n"), std::string::npos) << Out.Tree;
-  EXPECT_NE(Out.Tree.find("0 4:34 'x' #x\n"), std::string::npos) << Out.Tree;
-  EXPECT_NE(Out.Tree.find("0 6:6 'x' #x\n"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 3:14 '*' #40000000\n"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 4:34 'x' #x\n"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 6:6 'x' #x\n"), std::string::npos) << Out.Tree;
 }
 
 TEST_F(ExpressionCheckTest, LValues) {
@@ -500,9 +505,9 @@ TEST_F(ExpressionCheckTest, FieldNames) {
   // The three letter sets name one swizzle symbol; w is written '{'.
   Compiled Out = compile("void main() {\n vec4 v; vec2 a = v.xw; vec2 b = v.ra;\n}\n");
   EXPECT_EQ(Out.Messages, "");
-  size_t First = Out.Tree.find("0 2:20 'xw' #@x{_@swizzle\n");
+  size_t First = Out.Tree.find("Leaf 2:20 'xw' #@x{_@swizzle\n");
   EXPECT_NE(First, std::string::npos) << Out.Tree;
-  EXPECT_NE(Out.Tree.find("0 2:35 'ra' #@x{_@swizzle\n"), std::string::npos) << Out.Tree;
+  EXPECT_NE(Out.Tree.find("Leaf 2:35 'ra' #@x{_@swizzle\n"), std::string::npos) << Out.Tree;
 }
 
 // The output-write rules of a fragment shader.
@@ -705,9 +710,9 @@ void compileOnSmallStack(SmallStackJob &Job) {
   pthread_t Thread;
   auto Run = [](void *Argument) -> void * {
     auto *J = static_cast<SmallStackJob *>(Argument);
-    ResetUseMarkingVisits();
+    J->Test->countUseMarkingVisits(&J->Visits);
     J->Out = J->Test->compileSource(J->Source);
-    J->Visits = GetUseMarkingVisits();
+    J->Test->countUseMarkingVisits(nullptr);
     return nullptr;
   };
   ASSERT_EQ(pthread_create(&Thread, &Attributes, Run, &Job), 0);
@@ -754,10 +759,12 @@ TEST_F(ExpressionCheckTest, EachSubtreeMarkedOnce) {
   std::string Sum = "a";
   for (int I = 0; I < 400; ++I)
     Sum += " + a";
-  ResetUseMarkingVisits();
+  uint64_t Visits = 0;
+  countUseMarkingVisits(&Visits);
   Compiled Out = compile("float a;\nvoid main() {\n  float r = " + Sum + ";\n}\n");
+  countUseMarkingVisits(nullptr);
   EXPECT_EQ(Out.Messages, "");
-  EXPECT_LT(GetUseMarkingVisits(), 4000u);
+  EXPECT_LT(Visits, 4000u);
 }
 
 // Declares a built-in function by hand: Return Name(Parameters), each

@@ -31,18 +31,23 @@ TEST(FeatureVersionTest, CheckResults) {
 
 TEST(FeatureVersionTest, TableRows) {
   struct {
-    uint32_t Feature, Api, Version, Expected;
+    GLSLFeature Feature;
+    uint32_t Api, Version, Expected;
   } Rows[] = {
-      {3, 0, 130, 4},   {3, 0, 140, 1},   {6, 1, 300, 1},   {6, 0, 420, 1},
-      {85, 0, 330, 2},  {85, 0, 400, 5},  {85, 1, 320, 0},  {182, 0, 130, 5},
-      {219, 0, 140, 2}, {219, 1, 300, 5}, {224, 0, 330, 5}, {224, 1, 100, 2},
-      {232, 0, 120, 5}, {232, 0, 330, 1}, {234, 0, 460, 0}, {0, 1, 100, 5},
+      {GLSLFeature::ClipVertexVariable, 0, 130, 4}, {GLSLFeature::ClipVertexVariable, 0, 140, 1},
+      {GLSLFeature::FragColorVariable, 1, 300, 1},  {GLSLFeature::FragColorVariable, 0, 420, 1},
+      {GLSLFeature::DoubleTypes, 0, 330, 2},        {GLSLFeature::DoubleTypes, 0, 400, 5},
+      {GLSLFeature::DoubleTypes, 1, 320, 0},        {GLSLFeature::TokenPasting, 0, 130, 5},
+      {GLSLFeature::ProfileInVersion, 0, 140, 2},   {GLSLFeature::ProfileInVersion, 1, 300, 5},
+      {GLSLFeature::LineContinuation, 0, 330, 5},   {GLSLFeature::LineContinuation, 1, 100, 2},
+      {GLSLFeature::LineNumbersOwnLine, 0, 120, 5}, {GLSLFeature::LineNumbersOwnLine, 0, 330, 1},
+      {GLSLFeature::ExtensionOnly, 0, 460, 0},      {GLSLFeature::PositionVariable, 1, 100, 5},
   };
   for (const auto &R : Rows)
     EXPECT_EQ(GLSLCheckFeatureVersion(R.Version, 0, getFeatureVersionWord(R.Api, R.Feature)),
               R.Expected)
-        << "feature " << R.Feature;
-  EXPECT_EQ(getFeatureVersionWord(0, 235), 0u);
+        << "feature " << static_cast<uint32_t>(R.Feature);
+  EXPECT_EQ(getFeatureVersionWord(0, static_cast<GLSLFeature>(NumGLSLFeatures)), 0u);
 }
 
 TEST(ExtensionTableTest, RowsAndSupport) {

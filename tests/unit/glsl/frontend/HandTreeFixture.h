@@ -76,7 +76,7 @@ protected:
       W.push_back(f(F));
     return constant(Type ? Type : kTypeFloat + uint32_t(V.size()) - 1, W);
   }
-  ParseTreeNode *node(uint32_t Kind, std::vector<SymbolId> Operands) {
+  ParseTreeNode *node(ParseNodeKind Kind, std::vector<SymbolId> Operands) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (SymbolId Id : Operands) {
       ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);

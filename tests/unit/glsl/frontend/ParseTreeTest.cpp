@@ -31,7 +31,9 @@ protected:
     FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
     InfoLogFree(Log.get());
   }
-  ParseTreeNode *make(uint32_t Kind = kNodeLeaf) { return ASTCreateNode(&Context, Kind, nullptr); }
+  ParseTreeNode *make(ParseNodeKind Kind = kNodeLeaf) {
+    return ASTCreateNode(&Context, Kind, nullptr);
+  }
 
   std::unique_ptr<GLSLInfoLog> Log;
   ParseContext Context = {};

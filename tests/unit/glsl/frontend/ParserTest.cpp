@@ -269,43 +269,43 @@ TEST_F(ParserTest, TreeShapes) {
   } Cases[] = {
       // The else belongs to the inner if.
       {"bool a, b; void x(); void y(); ", "if (a) if (b) x(); else y();",
-       "    56 2:2 'if'\n"
-       "      52 2:2 'if'\n"
-       "        44 2:6 'a' #a\n"
-       "          0 2:6 'a' #a\n"
-       "        52 2:9 'if'\n"
-       "          44 2:13 'b' #b\n"
-       "            0 2:13 'b' #b\n"
-       "          44 2:16 'x' #@function_call_@@_x_void@0\n"
-       "            5 2:16 'x' #@function_call_@@_x_void@0\n"
-       "          44 2:26 'y' #@function_call_@@_y_void@1\n"
-       "            5 2:26 'y' #@function_call_@@_y_void@1\n"
+       "    StatementList 2:2 'if'\n"
+       "      If 2:2 'if'\n"
+       "        Sequence 2:6 'a' #a\n"
+       "          Leaf 2:6 'a' #a\n"
+       "        If 2:9 'if'\n"
+       "          Sequence 2:13 'b' #b\n"
+       "            Leaf 2:13 'b' #b\n"
+       "          Sequence 2:16 'x' #@function_call_@@_x_void@0\n"
+       "            Call 2:16 'x' #@function_call_@@_x_void@0\n"
+       "          Sequence 2:26 'y' #@function_call_@@_y_void@1\n"
+       "            Call 2:26 'y' #@function_call_@@_y_void@1\n"
        "        -\n"},
       // Parentheses and index expressions re-kind their sequence; call
       // arguments are wrapped one by one.
       {"struct S { float b; }; float v[2]; int i, j; S a; float f(int n, float m); ",
        "v[(i, j)] = f(1, a.b);",
-       "    56 2:2 'v'\n"
-       "      44 2:2 'v' #@result_float@4\n"
-       "        37 2:12 '=' #@result_float@4\n"
-       "          2 2:3 '[' #@result_float@0\n"
-       "            0 2:2 'v' #v\n"
-       "            43 2:4 '(' #j\n"
-       "              43 2:5 'i' #j\n"
-       "                0 2:5 'i' #i\n"
-       "                0 2:8 'j' #j\n"
-       "          5 2:14 'f' #@function_call_@@_f_float@2\n"
-       "            44 2:16 '1' #1_high\n"
-       "              0 2:16 '1' #1_high\n"
-       "            44 2:19 'a' #@result_float@1\n"
-       "              1 2:20 '.' #@result_float@1\n"
-       "                0 2:19 'a' #a\n"
-       "                0 2:21 'b' #struct_a@b\n"},
+       "    StatementList 2:2 'v'\n"
+       "      Sequence 2:2 'v' #@result_float@4\n"
+       "        Assign 2:12 '=' #@result_float@4\n"
+       "          Index 2:3 '[' #@result_float@0\n"
+       "            Leaf 2:2 'v' #v\n"
+       "            Parenthesised 2:4 '(' #j\n"
+       "              Parenthesised 2:5 'i' #j\n"
+       "                Leaf 2:5 'i' #i\n"
+       "                Leaf 2:8 'j' #j\n"
+       "          Call 2:14 'f' #@function_call_@@_f_float@2\n"
+       "            Sequence 2:16 '1' #1_high\n"
+       "              Leaf 2:16 '1' #1_high\n"
+       "            Sequence 2:19 'a' #@result_float@1\n"
+       "              FieldSelection 2:20 '.' #@result_float@1\n"
+       "                Leaf 2:19 'a' #a\n"
+       "                Leaf 2:21 'b' #struct_a@b\n"},
   };
   for (const Case &C : Cases) {
     ParseOutcome Out = parse(C.Declarations + std::string(Frag) + "  " + C.Body + "\n}\n");
     ASSERT_EQ(Out.Result, kParseAccepted) << C.Body << Out.Messages;
-    size_t Body = Out.Tree.find("    56 ");
+    size_t Body = Out.Tree.find("    StatementList ");
     ASSERT_NE(Body, std::string::npos) << Out.Tree;
     EXPECT_EQ(Out.Tree.substr(Body), C.Tree) << Out.Tree;
   }
@@ -407,8 +407,10 @@ TEST(ParserActionsTest, OneActionPerAlternative) {
   unsigned Count = 0;
   const ParserActionInfo *Actions = GetParserActions(&Count);
   EXPECT_EQ(Count, 377u);
-  EXPECT_STREQ(Actions[0].name, "VariableIdentifier1");
-  EXPECT_STREQ(Actions[Count - 1].name, "FunctionDefinition1");
+  EXPECT_STREQ(Actions[0].name, "VariableIdentifier");
+  EXPECT_STREQ(Actions[0].alternative, "VariableIdentifier1");
+  EXPECT_STREQ(Actions[Count - 1].name, "FunctionDefinition");
+  EXPECT_STREQ(Actions[Count - 1].alternative, "FunctionDefinition1");
 }
 
 } // namespace

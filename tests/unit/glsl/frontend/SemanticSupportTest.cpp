@@ -214,11 +214,12 @@ TEST_F(SupportTest, DefaultPrecisionsPerScope) {
   EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFirstImage), 3u);
 }
 
-// Writes a tree as "kind(children...)", leaves by kind and symbol.
+// Writes a tree as "Kind(children...)", leaves by kind name and symbol.
 std::string treeShape(const ParseTreeNode *Node) {
   if (!Node)
     return "-";
-  std::string Text = std::to_string(Node->kind);
+  const char *Name = ParseNodeKindName(Node->kind);
+  std::string Text = Name ? Name : std::to_string(Node->kind);
   if (Node->symbolId)
     Text += "#" + std::to_string(Node->symbolId);
   if (!Node->childCount)
@@ -230,7 +231,7 @@ std::string treeShape(const ParseTreeNode *Node) {
 }
 
 TEST_F(SupportTest, TreeRewriting) {
-  auto Make = [&](uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+  auto Make = [&](ParseNodeKind Kind, std::vector<ParseTreeNode *> Children) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (ParseTreeNode *Child : Children)
       EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
@@ -252,22 +253,22 @@ TEST_F(SupportTest, TreeRewriting) {
     const char *Shape;
   } Cases[] = {
       // Nothing to keep: a use of the symbol.
-      {Make(kNodeAdd, {Leaf(1), Leaf(2)}), false, "0#9"},
-      {Make(kNodeAdd, {Make(kNodeMultiply, {Leaf(1), Leaf(2)}), Leaf(3)}), true, "0#9"},
+      {Make(kNodeAdd, {Leaf(1), Leaf(2)}), false, "Leaf#9"},
+      {Make(kNodeAdd, {Make(kNodeMultiply, {Leaf(1), Leaf(2)}), Leaf(3)}), true, "Leaf#9"},
       // A sequence's earlier expressions stay, then the use.
       {Make(kNodeAdd, {Make(kNodeSequence, {Make(kNodeCall, {}), Leaf(1)}), Leaf(2)}), true,
-       "43#9(44(5) 0#9)"},
+       "Parenthesised#9(Sequence(Call) Leaf#9)"},
       // The value at the end of a chain of last children; a chain node left
       // empty goes too.
       {Make(kNodeAdd,
             {Make(kNodeSequence, {Make(kNodeCall, {}), Make(kNodeParenthesised, {Leaf(4)})}),
              Leaf(2)}),
-       true, "43#9(44(5) 0#9)"},
+       true, "Parenthesised#9(Sequence(Call) Leaf#9)"},
       {Make(kNodeAdd, {Make(kNodeSequence, {Make(kNodeCall, {}),
                                             Make(kNodeParenthesised,
                                                  {Make(kNodePreIncrement, {Leaf(5)}), Leaf(4)})}),
                        Leaf(2)}),
-       true, "43#9(44(5 43(6(0#5))) 0#9)"},
+       true, "Parenthesised#9(Sequence(Call Parenthesised(PreIncrement(Leaf#5))) Leaf#9)"},
   };
   for (const Case &C : Cases) {
     ASSERT_TRUE(ReplaceWithSymbol(&Context, C.Node, 9, C.AnyKind)) << C.Shape;
@@ -289,7 +290,7 @@ TEST_F(SupportTest, TreeRewriting) {
 }
 
 TEST_F(SupportTest, FoldedGroupsCollected) {
-  auto Make = [&](uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+  auto Make = [&](ParseNodeKind Kind, std::vector<ParseTreeNode *> Children) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (ParseTreeNode *Child : Children)
       EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
@@ -303,15 +304,15 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
   ParseTreeNode *First = Leaf(1, {Make(kNodeFoldedGroup, {Leaf(7)})});
   ParseTreeNode *Deeper = Make(kNodeAdd, {Leaf(2), Make(kNodeFoldedGroup, {Leaf(8)})});
   ParseTreeNode *Children[] = {First, Leaf(3), Deeper};
-  ParseTreeNode *Group = CollectKind60Nodes(&Context, 3, Children);
+  ParseTreeNode *Group = CollectFoldedGroups(&Context, 3, Children);
   ASSERT_NE(Group, nullptr);
   // Each group moves as one child, in walk order; emptied arrays are freed.
-  EXPECT_EQ(treeShape(Group), "60(60(0#7) 60(0#8))");
-  EXPECT_EQ(treeShape(First), "0#1");
+  EXPECT_EQ(treeShape(Group), "FoldedGroup(FoldedGroup(Leaf#7) FoldedGroup(Leaf#8))");
+  EXPECT_EQ(treeShape(First), "Leaf#1");
   EXPECT_EQ(First->children, nullptr);
-  EXPECT_EQ(treeShape(Deeper), "15(0#2)");
+  EXPECT_EQ(treeShape(Deeper), "Add(Leaf#2)");
   ParseTreeNode *None[] = {Leaf(4)};
-  EXPECT_EQ(CollectKind60Nodes(&Context, 1, None), nullptr);
+  EXPECT_EQ(CollectFoldedGroups(&Context, 1, None), nullptr);
   FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
   Context.nodeChain = nullptr;
 }

@@ -54,7 +54,7 @@ protected:
     Node->symbolId = Id;
     return Node;
   }
-  ParseTreeNode *node(uint32_t Kind, std::vector<ParseTreeNode *> Children) {
+  ParseTreeNode *node(ParseNodeKind Kind, std::vector<ParseTreeNode *> Children) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (ParseTreeNode *Child : Children)
       EXPECT_TRUE(ASTAddChild(Log.get(), Node, Child));
