@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/support/ShaderStages.h"
+
 #include <cstdint>
 
 struct GLSLCompilerData;
@@ -15,16 +17,6 @@ namespace pxc {
 
 struct ScannerToken;
 struct SymbolTable;
-
-// Stages as the built-in sections number them.
-enum BuiltInStage : uint32_t {
-  kStageVertex = 0,
-  kStageFragment = 1,
-  kStageCompute = 2,
-  kStageGeometry = 3,
-  kStageTessControl = 4,
-  kStageTessEvaluation = 5,
-};
 
 // The whole sequence into Table. False only when a subgroup section meets a
 // stage outside 0-5 (the caller treats it as an internal error).

@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
@@ -97,7 +98,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
   bool InOut = blockIsInOut(Storage);
   bool BlockLocation = InOut && hasLayout(Q.layouts, kLayoutLocation);
   int32_t Stream = Context->defaultStream;
-  bool GeometryOut = Storage == kStorageVertexOut && Context->stage == 3;
+  bool GeometryOut = Storage == kStorageVertexOut && Context->stage == kStageGeometry;
   if (GeometryOut)
     hasLayout(Q.layouts, kLayoutStream, &Stream);
   Block.storageQualifier = Storage;

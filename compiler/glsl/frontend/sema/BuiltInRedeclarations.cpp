@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
@@ -57,7 +58,7 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
       return 0;
     }
   }
-  if (Context->stage != 1) {
+  if (Context->stage != kStageFragment) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyInFragment, Name);
     return 0;
   }
@@ -119,7 +120,7 @@ SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
     return 0;
   }
   if (TexCoord && !ContextFeatureReported(Context, Token,
-                                          Context->stage == 0 ? GLSLFeature::TexCoordOutput
+                                          Context->stage == kStageVertex ? GLSLFeature::TexCoordOutput
                                                               : GLSLFeature::TexCoordInput,
                                           "redeclare gl_TexCoord"))
     return 0;

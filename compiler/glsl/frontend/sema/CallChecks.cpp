@@ -9,6 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/support/ShaderStages.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
@@ -683,7 +684,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
   }
 
   // Gradients are undefined in non-uniform control flow.
-  if ((Context->parseFlags & 1) && Context->stage == 1 && Builtin &&
+  if ((Context->parseFlags & 1) && Context->stage == kStageFragment && Builtin &&
       (Result->loopDepth || Result->conditionalDepth) && BuiltInNeedsDerivatives(Number))
     InfoLogAddWarningAtNode(Context->log, Node, DiagId::GradientInControlFlow);
   return true;

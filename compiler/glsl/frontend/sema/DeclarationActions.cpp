@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/CallResolution.h"
@@ -83,7 +84,7 @@ bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken
   uint32_t Written = Type->type.precision;
   uint32_t Storage = Type->type.storageQualifier;
   if (Storage == kStorageFragmentInOut) {
-    if (Context->stage != 1)
+    if (Context->stage != kStageFragment)
       InfoLogAddDiagAt(Log, Name, DiagId::InoutNotSupported);
     else if (!CheckAndMarkExtension(EXT_EXT_shader_framebuffer_fetch, Context->enabledExtensions,
                                     Context->usedExtensions))

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -89,7 +90,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
     bool Exempt = Block ||
                   (Storage == kStorageVertexOut &&
                    !ContextFeatureAvailable(Context, GLSLFeature::FlatIntegerVertexOutputs)) ||
-                  Context->stage == 4 || Context->stage == 5;
+                  Context->stage == kStageTessControl || Context->stage == kStageTessEvaluation;
     if (!Flat && !Exempt)
       InfoLogAddDiagAt(Log, Token,
                        IntegerStruct ? DiagId::IntegerStructVaryingNotFlat
@@ -101,7 +102,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
     Type.auxiliaryQualifiers &= ~uint32_t(kAuxCentroid); // centroid means nothing for them
   if (Storage == kStorageVertexIn) {
-    if (Context->stage != 0) {
+    if (Context->stage != kStageVertex) {
       InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, StorageText);
       return false;
     }

@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/support/ShaderStages.h"
 
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
@@ -87,7 +88,7 @@ struct Arrangement {
 Arrangement arrangementOf(const ParseContext *Context, uint32_t Kind, uint32_t Storage,
                           uint32_t Type, const char *Name) {
   Arrangement A;
-  bool Geometry = Context->stage == 3;
+  bool Geometry = Context->stage == kStageGeometry;
   if (Kind == kLayoutKindVariable) {
     if (Storage == kStorageSubroutine) {
       A.add(kEntryIndex);

@@ -9,6 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/LayoutQualifierChecks.h"
+#include "glsl/frontend/support/ShaderStages.h"
 
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
@@ -33,7 +34,6 @@ enum : uint32_t {
   kIdLastBlendSupport = kLayoutBlendSupportAllEquations,
 };
 
-constexpr uint32_t kStageGeometry = 3;
 
 // The image class of a format: 1 float, 2 signed, 3 unsigned.
 uint32_t formatClass(uint32_t Id) {
@@ -483,7 +483,7 @@ bool LayoutChecker::format(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::numViews99(LayoutListElement &Node) {
-  if (!interfaceWide() || Storage != kStorageVertexIn || Context->stage != 0)
+  if (!interfaceWide() || Storage != kStorageVertexIn || Context->stage != kStageVertex)
     return reject(Node, DiagId::LayoutVertexInOnly);
   if (!extension(EXT_OVR_multiview) && !extension(EXT_OVR_multiview2)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNumViewsExtension);

@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/PositionPattern.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -136,7 +137,7 @@ bool atTopOfMain(GLSLCompilerState *State, ParseContext *Context) {
 
 void RecordPositionPattern(GLSLCompilerState *State, ParseContext *Context,
                            ParseTreeNode *Target, ParseTreeNode *Value) {
-  if (!State || Context->stage != 0 || !Target || !Value || Target->kind == kNodeError ||
+  if (!State || Context->stage != kStageVertex || !Target || !Value || Target->kind == kNodeError ||
       Value->kind == kNodeError)
     return;
   // A write to a part of gl_Position (a component, an element) names it

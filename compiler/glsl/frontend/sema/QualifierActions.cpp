@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/ContextQueries.h"
@@ -69,7 +70,7 @@ bool qualMemory(ParseContext *Context, ParserValue &Result, uint32_t Bit) {
 // The pixel-local-storage qualifiers: one input and one output per compile.
 bool qualPixelLocal(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
                     uint32_t Storage) {
-  if (Context->stage != 1) {
+  if (Context->stage != kStageFragment) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::PixelLocalOutsideFragment);
   } else {
     uint32_t Mask = Storage == kStoragePixelLocal ? 3u : Storage == kStoragePixelLocalOut ? 2u : 1u;
@@ -256,8 +257,8 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
       if (OrderRules && O.precisionSet) {
         Report(DiagId::StorageMisplaced);
       } else if (Patch && O.auxiliarySet) {
-        if (!(N.storage == kStorageTessCtrlOut && Context->stage == 4) &&
-            !(N.storage == kStorageTessEvalIn && Context->stage == 5)) {
+        if (!(N.storage == kStorageTessCtrlOut && Context->stage == kStageTessControl) &&
+            !(N.storage == kStorageTessEvalIn && Context->stage == kStageTessEvaluation)) {
           InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
         } else {
           O.storageSet = 1; // keeps its patch storage
@@ -574,12 +575,12 @@ bool ActAuxiliaryQualifierPatch(ParseContext *Context, ParserValue &Result, Pars
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
-  if (Context->stage != 4 && Context->stage != 5) {
+  if (Context->stage != kStageTessControl && Context->stage != kStageTessEvaluation) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::PatchInvalidHere);
     return true;
   }
   Set->auxiliarySet = 1;
-  Set->storage = Context->stage == 4 ? kStorageTessConstData : kStorageTessEvalConst;
+  Set->storage = Context->stage == kStageTessControl ? kStorageTessConstData : kStorageTessEvalConst;
   return true;
 }
 bool ActAuxiliaryQualifierSample(ParseContext *Context, ParserValue &Result, ParserValue *) {
@@ -628,7 +629,7 @@ bool ActStorageQualifierInout(ParseContext *Context, ParserValue &Result, Parser
 bool ActStorageQualifierVarying(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::VaryingQualifier, "varying"))
     return false;
-  return qualStorage(Context, Result, Context->stage == 0 ? kStorageVertexOut : kStorageFragmentIn,
+  return qualStorage(Context, Result, Context->stage == kStageVertex ? kStorageVertexOut : kStorageFragmentIn,
                      kParamNone, qualInvariantAll(Context));
 }
 bool ActStorageQualifierUniform(ParseContext *Context, ParserValue &Result, ParserValue *) {
@@ -650,7 +651,7 @@ bool ActStorageQualifierPixelLocalInEXT(ParseContext *Context, ParserValue &Resu
   return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalIn);
 }
 bool ActStorageQualifierShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (Context->stage != 2)
+  if (Context->stage != kStageCompute)
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::SharedOutsideCompute);
   return qualStorage(Context, Result, kStorageShared);
 }

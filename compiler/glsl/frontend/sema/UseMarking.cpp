@@ -1,5 +1,6 @@
 //===- UseMarking.cpp - Reads, writes and the output-write rules ----------===//
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/ShaderStages.h"
 
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -117,7 +118,7 @@ bool markRead(ParseContext *Context, ParseTreeNode *Node) {
   WarnUninitialisedUse(Context, Node, Record);
   Record->usageFlags |= kUsageRead;
   GLSLCompilerState *State = markingState(Context);
-  if (Context->stage == 2 && State && Node->symbolId == State->workGroupSizeSymbolId &&
+  if (Context->stage == kStageCompute && State && Node->symbolId == State->workGroupSizeSymbolId &&
       State->workGroupSizeSymbolId && !State->localSizeDeclared[0] &&
       !State->localSizeDeclared[1] && !State->localSizeDeclared[2]) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::WorkGroupSizeBeforeDeclared);

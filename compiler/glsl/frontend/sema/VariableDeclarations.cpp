@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
 #include "glsl/frontend/lex/Extensions.h"
@@ -620,7 +621,7 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
   uint32_t Storage = Type.storageQualifier;
   if (Storage == kStorageComputeIn)
     InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
-  if (Context->stage == 2 && Storage == kStorageFragmentOut)
+  if (Context->stage == kStageCompute && Storage == kStorageFragmentOut)
     InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
   if (Type.typeSpecifier == kTypeStruct && Storage != kStorageUniform) {
     auto *Definition =
