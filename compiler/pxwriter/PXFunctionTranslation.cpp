@@ -12,6 +12,7 @@
 
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXEnqueueCallTranslator.h"
+#include "pxwriter/PXIntrinsicTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -429,7 +430,7 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
     case Intrinsic::dbg_value:
       return;
     default:
-      return translateIntrinsic(CI);
+      return PXIntrinsicTranslator(*this, *this, list()).translate(CI);
     }
   }
   if (isCoefficientUpdateTask(Callee))

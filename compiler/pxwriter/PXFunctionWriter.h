@@ -87,7 +87,6 @@ namespace pxc {
 class CallGraphInfo;
 class ModuleMemoryInfo;
 class PXKernelRecordWriter;
-enum class ZytIntrinsic : unsigned;
 struct PXMemoryState;
 class TypeSizeInfo;
 
@@ -245,7 +244,6 @@ public:
 
   // Translations that later work provides; each fails the compile naming
   // what reached it.
-  void translateIntrinsic(llvm::CallInst &CI);
   void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
@@ -271,10 +269,6 @@ public:
                          const PXOperand *P);
   // Packs X into a half (opcode 200); the caller sets the destination.
   PXInst *emitHalfPack(const PXOperand *X, bool Rounding);
-  // R = S with its four bytes reversed.
-  void emitByteSwap32(const PXOperand *S, const PXOperand *R);
-  // The pack format immediate of Bits-wide elements.
-  const PXOperand *getPackFormatOperand(uint32_t Bits, bool IsSigned);
   // A convert_ built-in, as the call table decoded its name.
   void translateConvertCall(llvm::CallInst &CI, const PXCallClass &Call);
   // ---- end of intrinsics and conversions ----
@@ -516,19 +510,6 @@ private:
   // ---- end of compute and enqueue calls ----
 
   // ---- Intrinsics and conversions ----
-  std::string intrinsicCallText(const llvm::CallInst &CI) const;
-  void reportIntrinsicError(const llvm::CallInst &CI, const llvm::Twine &Why);
-  bool translateGenericIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
-  bool translateTargetIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
-  void translatePopCount(llvm::CallInst &CI);
-  void translateBitCount(llvm::CallInst &CI, bool Leading);
-  void translateByteSwap(llvm::CallInst &CI);
-  void translateFunnelShift(llvm::CallInst &CI, bool Left);
-  void translateOverflowIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
-  void translateHalvesFamily(llvm::CallInst &CI, bool IsSigned, unsigned Family);
-  void translatePackIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
-  void translateWorkItemIdIntrinsic(llvm::CallInst &CI, bool Local);
-  void translateBlockTransfer(llvm::CallInst &CI, ZytIntrinsic ID);
   void convertIntToFloatDirected(const PXOperand *S, const PXOperand *D, bool SourceSigned,
                                  unsigned Rounding);
   void roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up);
