@@ -14,6 +14,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "builtins/core/FixedRegisterOperands.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXKernelState.h"
@@ -147,7 +148,7 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     break;
   }
   case PXCallKind::Convert:
-    translateConvertCall(CI, Call);
+    PXArithmeticTranslator(*this, *this, L).translateConvertCall(CI, Call);
     break;
   case PXCallKind::Printf:
     PXPrintfCallTranslator(*this, *this, L).translate(CI);

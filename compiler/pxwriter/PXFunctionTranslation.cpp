@@ -11,6 +11,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXEnqueueCallTranslator.h"
 #include "pxwriter/PXIntrinsicTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -204,7 +205,7 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::ICmp:
     return translateICmp(cast<ICmpInst>(I));
   case Instruction::FCmp:
-    return translateFCmp(cast<FCmpInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateFCmp(cast<FCmpInst>(I));
   case Instruction::Select:
     return translateSelect(cast<SelectInst>(I));
   case Instruction::ShuffleVector:
@@ -215,8 +216,9 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::InsertValue:
     return translateElementAccess(I);
   case Instruction::FNeg:
-    return emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
-                            getOperand(I.getOperand(0)));
+    return PXArithmeticTranslator(*this, *this, list())
+        .emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
+                          getOperand(I.getOperand(0)));
   case Instruction::Alloca:
     return translateAlloca(cast<AllocaInst>(&I));
   case Instruction::Load:
@@ -241,20 +243,20 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
     return translateBitCast(cast<BitCastInst>(I));
   case Instruction::ZExt:
   case Instruction::SExt:
-    return translateIntExtension(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateIntExtension(cast<CastInst>(I));
   case Instruction::FPToUI:
   case Instruction::FPToSI:
-    return translateFPToInt(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateFPToInt(cast<CastInst>(I));
   case Instruction::UIToFP:
   case Instruction::SIToFP:
-    return translateIntToFP(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateIntToFP(cast<CastInst>(I));
   case Instruction::PtrToInt:
     return translatePtrToInt(cast<PtrToIntInst>(&I));
   case Instruction::AddrSpaceCast:
     return translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
   default:
     if (auto *B = dyn_cast<BinaryOperator>(&I))
-      return translateBinaryOperator(*B);
+      return PXArithmeticTranslator(*this, *this, list()).translateBinaryOperator(*B);
     return reportUnsupported(Twine("the instruction ") + I.getOpcodeName(), I);
   }
 }
@@ -506,7 +508,7 @@ void PXFunctionWriter::translateICmp(ICmpInst &I) {
 
   // The compare leaves an all-ones / zero mask; most users want 1 / 0.
   SmallPtrSet<const Value *, 8> Visited;
-  if (!usesStayIntegral(&I, !isGraphics(), Visited))
+  if (!PXArithmeticTranslator(*this, *this, list()).usesStayIntegral(&I, !isGraphics(), Visited))
     list().appendPlain(PXOp_Select, {D, getRegisterOperand(1, PXDT_UInt32),
                                   getRegisterOperand(0, PXDT_UInt32)})
         ->destination = D;
@@ -611,7 +613,8 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
       bindValueToOperand(&I, getRegisterOperand(0, PXDT_UInt32));
       return;
     }
-    return translateExtract(I, V, TSI.getElementOffsetInDwords(V->getType(), *Element));
+    return PXArithmeticTranslator(*this, *this, list())
+        .translateExtract(I, V, TSI.getElementOffsetInDwords(V->getType(), *Element));
   }
   if (auto *IE = dyn_cast<InsertElementInst>(&I)) {
     auto *Index = dyn_cast<ConstantInt>(IE->getOperand(2));
@@ -623,18 +626,21 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
       list().appendMove(A)->destination = getOperand(&I);
       return;
     }
-    return translateInsert(I, IE->getOperand(0), IE->getOperand(1),
-                           TSI.getElementOffsetInDwords(I.getType(), *Element));
+    return PXArithmeticTranslator(*this, *this, list())
+        .translateInsert(I, IE->getOperand(0), IE->getOperand(1),
+                         TSI.getElementOffsetInDwords(I.getType(), *Element));
   }
   if (auto *EV = dyn_cast<ExtractValueInst>(&I)) {
     Value *V = EV->getAggregateOperand();
-    return translateExtract(I, V, TSI.getIndicesOffsetInDwords(V->getType(), EV->getIndices()));
+    return PXArithmeticTranslator(*this, *this, list())
+        .translateExtract(I, V, TSI.getIndicesOffsetInDwords(V->getType(), EV->getIndices()));
   }
   auto *IV = cast<InsertValueInst>(&I);
   if (!IV->getAggregateOperand() || !IV->getInsertedValueOperand())
     return;
-  translateInsert(I, IV->getAggregateOperand(), IV->getInsertedValueOperand(),
-                  TSI.getIndicesOffsetInDwords(I.getType(), IV->getIndices()));
+  PXArithmeticTranslator(*this, *this, list())
+      .translateInsert(I, IV->getAggregateOperand(), IV->getInsertedValueOperand(),
+                       TSI.getIndicesOffsetInDwords(I.getType(), IV->getIndices()));
 }
 
 //===----------------------------------------------------------------------===//

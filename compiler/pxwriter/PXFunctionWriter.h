@@ -206,15 +206,10 @@ public:
   // Fails the compile naming the construct and the function it is in.
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
 
-  // Arithmetic, logic and compares.
-  void translateBinaryOperator(llvm::BinaryOperator &I);
-  void translateArithmeticOp(llvm::BinaryOperator &I);
-  void emitArithmeticOp(llvm::Instruction &I, const PXOperand *A, const PXOperand *B);
+  // Integer compares, division and 64-bit pairs (the rest of arithmetic is
+  // PXArithmeticTranslator.h).
   void translateICmp(llvm::ICmpInst &I);
-  void translateFCmp(llvm::FCmpInst &I);
-  // A compare result whose users all take the raw all-ones / zero form.
-  bool usesStayIntegral(llvm::Value *V, bool IsOpenCL,
-                        llvm::SmallPtrSetImpl<const llvm::Value *> &Visited);
+  void translateFDiv(llvm::BinaryOperator &I);
   void translateDivision(llvm::Instruction &I, bool IsSigned);
   void translateRemainder(llvm::Instruction &I, bool IsSigned);
   // A 64-bit integer operation, one instruction per pair of components of
@@ -222,14 +217,8 @@ public:
   bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
                        const PXOperand *B);
 
-  // Conversions, element access and phi copies.
-  void translateFPToInt(llvm::CastInst &I);
-  void translateIntToFP(llvm::CastInst &I);
-  void translateIntExtension(llvm::CastInst &I);
-  void translateExtract(llvm::Instruction &I, llvm::Value *Aggregate, uint32_t Offset);
-  void translateInsert(llvm::Instruction &I, llvm::Value *Aggregate, llvm::Value *Inserted,
-                       uint32_t Offset);
-  // The copies of Successor's phis on the edge from Predecessor.
+  // Phi copies: the copies of Successor's phis on the edge from
+  // Predecessor.
   void emitPhiCopies(llvm::BasicBlock *Successor, llvm::BasicBlock *Predecessor);
 
   // Fixed shapes and short sequences; the callers of the appenders set the
@@ -247,31 +236,6 @@ public:
   void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
-  // 64-bit integer conversions: one float component into the two-component
-  // Destination; the two-component Source into a scalar of type T.
-  void convertFloatTo64(const PXOperand *Source, const PXOperand *Destination, bool IsSigned);
-  PXInst *convert64ToScalar(const PXOperand *Source, llvm::Type *T, bool IsSigned);
-  // ---- Intrinsics and conversions ----
-
-  // Saturating D = A + B (IsAdd) or A - B of Bits-wide integer elements.
-  void emitSaturatingAddSub(const PXOperand *D, const PXOperand *A, const PXOperand *B, bool IsAdd,
-                            bool IsSigned, unsigned Bits);
-  // The float component X into the 64-bit pair P. Rounding: 0 toward zero,
-  // 1 to nearest even, 2 down, 3 up (X itself is rounded for 2 and 3).
-  void convertFloatTo64(const PXOperand *X, const PXOperand *P, bool IsSigned, bool Saturate,
-                        unsigned Rounding);
-  // The 64-bit pair P into one component of T's scalar type; returns the
-  // last instruction, whose destination the caller sets.
-  PXInst *convert64ToScalar(const PXOperand *P, llvm::Type *T, bool SourceSigned, bool DestSigned,
-                            bool Saturate, unsigned Rounding, bool ForceFloat);
-  // P = the mantissa M shifted left by SH, negated when Sign is set.
-  void emitSignedShift64(const PXOperand *M, const PXOperand *SH, const PXOperand *Sign,
-                         const PXOperand *P);
-  // Packs X into a half (opcode 200); the caller sets the destination.
-  PXInst *emitHalfPack(const PXOperand *X, bool Rounding);
-  // A convert_ built-in, as the call table decoded its name.
-  void translateConvertCall(llvm::CallInst &CI, const PXCallClass &Call);
-  // ---- end of intrinsics and conversions ----
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
@@ -443,7 +407,6 @@ private:
   void translateSelect(llvm::SelectInst &I);
   void translateShuffle(llvm::ShuffleVectorInst &I);
   void translateElementAccess(llvm::Instruction &I);
-  void translateFDiv(llvm::BinaryOperator &I);
   void translateTrunc(llvm::TruncInst &I);
   void translateFPExt(llvm::FPExtInst &I);
   void translateFPTrunc(llvm::Instruction &I);
@@ -508,14 +471,6 @@ private:
   void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
   void translateSpaceQuery(llvm::CallInst &CI);
   // ---- end of compute and enqueue calls ----
-
-  // ---- Intrinsics and conversions ----
-  void convertIntToFloatDirected(const PXOperand *S, const PXOperand *D, bool SourceSigned,
-                                 unsigned Rounding);
-  void roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up);
-  void convertWithWideSide(llvm::CallInst &CI, const PXOperand *S, const PXOperand *D,
-                           bool SourceSigned, bool DestSigned, bool Saturate, unsigned Rounding);
-  // ---- end of intrinsics and conversions ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,

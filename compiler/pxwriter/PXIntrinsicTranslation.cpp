@@ -13,6 +13,7 @@
 
 #include "kld_polyvex.h"
 #include "llvmcompat/ZytIntrinsics.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -213,9 +214,11 @@ bool PXIntrinsicTranslator::translateGenericIntrinsic(CallInst &CI, Intrinsic::I
   case Intrinsic::usub_sat: {
     const bool Signed = ID == Intrinsic::sadd_sat || ID == Intrinsic::ssub_sat;
     const bool Add = ID == Intrinsic::sadd_sat || ID == Intrinsic::uadd_sat;
-    writer.emitSaturatingAddSub(
-        writer.getValueOperand(&CI, Signed), writer.getValueOperand(CI.getArgOperand(0), Signed),
-        writer.getValueOperand(CI.getArgOperand(1), Signed), Add, Signed, intrinsicScalarBits(&CI));
+    PXArithmeticTranslator(writer, factory, insts)
+        .emitSaturatingAddSub(writer.getValueOperand(&CI, Signed),
+                              writer.getValueOperand(CI.getArgOperand(0), Signed),
+                              writer.getValueOperand(CI.getArgOperand(1), Signed), Add, Signed,
+                              intrinsicScalarBits(&CI));
     return true;
   }
   case Intrinsic::sadd_with_overflow:
