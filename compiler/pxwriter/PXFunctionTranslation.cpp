@@ -12,6 +12,7 @@
 
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXArithmeticTranslator.h"
+#include "pxwriter/PXComputeCallTranslator.h"
 #include "pxwriter/PXEnqueueCallTranslator.h"
 #include "pxwriter/PXIntrinsicTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
@@ -440,7 +441,7 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
   if (Callee->isDeclaration()) {
     PXCallClass Call = callTable.classify(*Callee);
     if (Call.kind != PXCallKind::None && !Call.isOpenCLOnly())
-      return translateComputeCall(CI, Call);
+      return PXComputeCallTranslator(*this, *this, list()).translate(CI, Call);
     switch (getAPIKind()) {
     case API_OpenCL:
       PXEnqueueCallTranslator(*this, *this, list()).translate(CI, Call);

@@ -233,7 +233,6 @@ public:
 
   // Translations that later work provides; each fails the compile naming
   // what reached it.
-  void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
 
@@ -369,9 +368,6 @@ public:
 
   // ---- Compute and enqueue calls ----
 
-  // D = X / Y per component; when Y exceeds 2^126 and X 2^-125 both are
-  // first scaled by 0.25 so the reciprocal of Y does not flush to zero.
-  void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
   // Rejects the call: the kernel gets no record, for Reason.
   void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
@@ -456,21 +452,6 @@ private:
   const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
-
-  // ---- Compute and enqueue calls ----
-  void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
-  void translateNumGroupsQuery(llvm::CallInst &CI);
-  void translateNativeMath(llvm::CallInst &CI, PXNativeMath Form);
-  void translateImageRead(llvm::CallInst &CI, bool Unsigned);
-  void translateImageWrite(llvm::CallInst &CI, bool Unsigned);
-  void translateImageQuery(llvm::CallInst &CI, PXImageQuery Query);
-  const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
-  void translateFakeHalf(llvm::CallInst &CI);
-  void translateSubgroupEqual(llvm::CallInst &CI);
-  void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code);
-  void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
-  void translateSpaceQuery(llvm::CallInst &CI);
-  // ---- end of compute and enqueue calls ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,
