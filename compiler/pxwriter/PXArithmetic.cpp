@@ -7,8 +7,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Transforms/PrecisionInfo.h"
@@ -45,39 +47,40 @@ bool isOneBitInteger(Type *T) { return T->getScalarType()->isIntegerTy(1); }
 
 } // namespace
 
-void PXFunctionWriter::translateBinaryOperator(BinaryOperator &I) {
+void PXArithmeticTranslator::translateBinaryOperator(BinaryOperator &I) {
   switch (I.getOpcode()) {
   case Instruction::FDiv:
-    return translateFDiv(I);
+    return writer.translateFDiv(I);
   case Instruction::UDiv:
   case Instruction::SDiv:
-    return translateDivision(I, I.getOpcode() == Instruction::SDiv);
+    return writer.translateDivision(I, I.getOpcode() == Instruction::SDiv);
   case Instruction::URem:
   case Instruction::SRem:
-    return translateRemainder(I, I.getOpcode() == Instruction::SRem);
+    return writer.translateRemainder(I, I.getOpcode() == Instruction::SRem);
   default:
     return translateArithmeticOp(I);
   }
 }
 
-void PXFunctionWriter::translateArithmeticOp(BinaryOperator &I) {
-  const PXOperand *A = getOperand(I.getOperand(0));
-  const PXOperand *B = getOperand(I.getOperand(1));
+void PXArithmeticTranslator::translateArithmeticOp(BinaryOperator &I) {
+  const PXOperand *A = writer.getOperand(I.getOperand(0));
+  const PXOperand *B = writer.getOperand(I.getOperand(1));
   emitArithmeticOp(I, A, B);
 }
 
-void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, const PXOperand *B) {
+void PXArithmeticTranslator::emitArithmeticOp(Instruction &I, const PXOperand *A,
+                                              const PXOperand *B) {
   unsigned Opcode = I.getOpcode();
   Type *Scalar = I.getType()->getScalarType();
   // Floating-point remainders are replaced by library code before the
   // writer, and doubles are emulated: neither has an instruction here.
   if (Opcode == Instruction::FRem)
-    return reportUnsupported("the floating-point remainder frem", I);
+    return writer.reportUnsupported("the floating-point remainder frem", I);
   if (Scalar->isDoubleTy())
-    return reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
+    return writer.reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
 
-  const PXOperand *D = getOperand(&I);
-  PXInstList &L = list();
+  const PXOperand *D = writer.getOperand(&I);
+  PXInstList &L = insts;
   if (Scalar->getPrimitiveSizeInBits() == 64) {
     switch (Opcode) {
     case Instruction::And:
@@ -90,8 +93,8 @@ void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, cons
       L.appendPlain(PXOp_Xor, {A, B})->destination = D;
       return;
     default:
-      if (!emit64BitPairOp(pairOpcodeOf(Opcode), D, A, B))
-        reportUnsupported(Twine("the 64-bit ") + I.getOpcodeName(), I);
+      if (!writer.emit64BitPairOp(pairOpcodeOf(Opcode), D, A, B))
+        writer.reportUnsupported(Twine("the 64-bit ") + I.getOpcodeName(), I);
       return;
     }
   }
@@ -115,12 +118,12 @@ void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, cons
     Applied = L.appendPlain(PXOp_ShiftRight, {A, B});
     break;
   case Instruction::AShr: {
-    const TypeSizeInfo &TSI = getTypeSizeInfo();
+    const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
     unsigned Dwords = TSI.getNumDwords(I.getType());
     if (Dwords == 0 || TSI.getAllocSize(I.getType()) / Dwords != 4) {
       // Narrow elements are sign-extended to a word first.
-      const PXOperand *Wide = newTempOperand(PXDT_Int32, A->componentCount);
-      emitMoveWithModifiers(A, 0, 0)->destination = Wide;
+      const PXOperand *Wide = factory.newTempOperand(PXDT_Int32, A->componentCount);
+      writer.emitMoveWithModifiers(A, 0, 0)->destination = Wide;
       A = Wide;
     }
     Applied = L.appendPlain(PXOp_ShiftRightArithmetic, {A, B});
@@ -136,8 +139,8 @@ void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, cons
     auto *Ones = dyn_cast<Constant>(I.getOperand(1));
     if (Ones && Ones->isAllOnesValue() && I.getType()->isIntegerTy(1)) {
       // Logical negation of a truth value.
-      Applied = L.appendPlain(PXOp_Select, {A, getRegisterOperand(0, PXDT_UInt32),
-                                            getRegisterOperand(1, PXDT_UInt32)});
+      Applied = L.appendPlain(PXOp_Select, {A, factory.getRegisterOperand(0, PXDT_UInt32),
+                                            factory.getRegisterOperand(1, PXDT_UInt32)});
       break;
     }
     Applied = L.appendPlain(PXOp_Xor, {A, B});
@@ -149,14 +152,14 @@ void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, cons
     if (Width >= 32)
       break;
     // The shift may carry bits past the width; the mask drops them.
-    const PXOperand *Shifted = newTempOperand(PXDT_UInt32, D->componentCount);
+    const PXOperand *Shifted = factory.newTempOperand(PXDT_UInt32, D->componentCount);
     Applied->destination = Shifted;
-    L.appendPlain(PXOp_And, {Shifted, getRegisterOperand((1u << Width) - 1, PXDT_UInt32)})
+    L.appendPlain(PXOp_And, {Shifted, factory.getRegisterOperand((1u << Width) - 1, PXDT_UInt32)})
         ->destination = D;
     return;
   }
   default:
-    return reportUnsupported(Twine("the instruction ") + I.getOpcodeName(), I);
+    return writer.reportUnsupported(Twine("the instruction ") + I.getOpcodeName(), I);
   }
   Applied->destination = D;
   if (isa<FPMathOperator>(I) && !I.getFastMathFlags().allowContract())
@@ -167,26 +170,26 @@ void PXFunctionWriter::emitArithmeticOp(Instruction &I, const PXOperand *A, cons
 // Floating-point compares
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateFCmp(FCmpInst &I) {
+void PXArithmeticTranslator::translateFCmp(FCmpInst &I) {
   if (I.getOperand(0)->getType()->getScalarType()->isDoubleTy())
-    return reportUnsupported("the 64-bit floating-point fcmp", I);
+    return writer.reportUnsupported("the 64-bit floating-point fcmp", I);
   CmpInst::Predicate P = I.getPredicate();
-  PXInstList &L = list();
+  PXInstList &L = insts;
   if (P == CmpInst::FCMP_FALSE || P == CmpInst::FCMP_TRUE) {
-    const PXOperand *R = getOperand(&I);
-    L.appendMove(getRegisterOperand(P == CmpInst::FCMP_TRUE ? 1 : 0, R->dataType))->destination =
-        R;
+    const PXOperand *R = writer.getOperand(&I);
+    L.appendMove(factory.getRegisterOperand(P == CmpInst::FCMP_TRUE ? 1 : 0, R->dataType))
+        ->destination = R;
     return;
   }
 
-  const PXOperand *A = getOperand(I.getOperand(0));
-  const PXOperand *B = getOperand(I.getOperand(1), A->dataType, PXSign_Keep);
-  const PXOperand *D = withDataType(getOperand(&I), getPrecisionInfo(&I).mediumPrecision
-                                                        ? uint32_t(PXDT_Float16)
-                                                        : A->dataType);
+  const PXOperand *A = writer.getOperand(I.getOperand(0));
+  const PXOperand *B = writer.getOperand(I.getOperand(1), A->dataType, PXSign_Keep);
+  const PXOperand *D = factory.withDataType(
+      writer.getOperand(&I),
+      getPrecisionInfo(&I).mediumPrecision ? uint32_t(PXDT_Float16) : A->dataType);
   const bool NoNaNs = I.hasNoNaNs();
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_UInt32);
-  const PXOperand *One = getRegisterOperand(1, PXDT_UInt32);
+  const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_UInt32);
+  const PXOperand *One = factory.getRegisterOperand(1, PXDT_UInt32);
   auto Compare = [&](uint32_t Opcode, const PXOperand *X, const PXOperand *Y,
                      const PXOperand *Into, bool Precise) {
     PXInst *C = L.appendPlain(Opcode, {X, Y});
@@ -197,13 +200,13 @@ void PXFunctionWriter::translateFCmp(FCmpInst &I) {
   // Either operand unordered: D = isnan(A) or isnan(B).
   auto EitherNaN = [&] {
     L.appendPlain(PXOp_IsNaN, {A})->destination = D;
-    const PXOperand *T = newTempOperand(B->dataType, B->componentCount);
+    const PXOperand *T = factory.newTempOperand(B->dataType, B->componentCount);
     L.appendPlain(PXOp_IsNaN, {B})->destination = T;
     L.appendPlain(PXOp_Or, {D, T})->destination = D;
   };
   // Less or greater, each compare false on NaN.
   auto LessOrGreater = [&] {
-    const PXOperand *T = newTempOperand(D->dataType, D->componentCount);
+    const PXOperand *T = factory.newTempOperand(D->dataType, D->componentCount);
     Compare(PXOp_CompareLT, A, B, T, true);
     Compare(PXOp_CompareLT, B, A, D, true);
     L.appendPlain(PXOp_Or, {T, D})->destination = D;
@@ -262,16 +265,16 @@ void PXFunctionWriter::translateFCmp(FCmpInst &I) {
     return Negate();
   }
   default:
-    return reportUnsupported("the fcmp predicate " + Twine(unsigned(P)), I);
+    return writer.reportUnsupported("the fcmp predicate " + Twine(unsigned(P)), I);
   }
 
   SmallPtrSet<const Value *, 8> Visited;
-  if (!usesStayIntegral(&I, getAPIKind() == API_OpenCL, Visited))
+  if (!usesStayIntegral(&I, writer.getAPIKind() == API_OpenCL, Visited))
     L.appendPlain(PXOp_Select, {D, One, Zero})->destination = D;
 }
 
-bool PXFunctionWriter::usesStayIntegral(Value *V, bool IsOpenCL,
-                                        SmallPtrSetImpl<const Value *> &Visited) {
+bool PXArithmeticTranslator::usesStayIntegral(Value *V, bool IsOpenCL,
+                                              SmallPtrSetImpl<const Value *> &Visited) {
   for (User *U : V->users()) {
     if (IsOpenCL)
       if (auto *VT = dyn_cast<VectorType>(U->getType());

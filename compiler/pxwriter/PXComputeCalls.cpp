@@ -8,14 +8,17 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
-#include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXComputeCallTranslator.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "pxwriter/FixedRegisterOperands.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXCallTable.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXPrintfCallTranslator.h"
@@ -64,10 +67,10 @@ bool computeConstantArg(const Value *V, uint64_t &Out) {
 
 } // namespace
 
-void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Call) {
-  PXInstList &L = list();
-  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
-  auto result = [&] { return getOperand(&CI); };
+void PXComputeCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
+  PXInstList &L = insts;
+  auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
+  auto result = [&] { return writer.getOperand(&CI); };
   auto unary = [&](uint32_t Opcode) { L.appendPlain(Opcode, {arg(0)})->destination = result(); };
 
   switch (Call.kind) {
@@ -84,8 +87,8 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     translateNumGroupsQuery(CI);
     break;
   case PXCallKind::WorkDim:
-    L.appendMove(records().getWorkItemValue(WorkDimSlot))->destination =
-        getOperand(&CI, PXDT_None, PXSign_Unsigned);
+    L.appendMove(writer.records().getWorkItemValue(WorkDimSlot))->destination =
+        writer.getOperand(&CI, PXDT_None, PXSign_Unsigned);
     break;
   case PXCallKind::UnaryOp:
     unary(Call.a());
@@ -93,25 +96,25 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
   case PXCallKind::PackToHalf: {
     uint64_t Mode = 0;
     bool One = computeConstantArg(CI.getArgOperand(2), Mode) && Mode == 1;
-    L.appendPlain(PXCallOp_Pack, {arg(0), arg(1), getRegisterOperand(One ? 1 : 0, PXDT_Float32),
-                                  arg(3)})
+    L.appendPlain(PXCallOp_Pack,
+                  {arg(0), arg(1), factory.getRegisterOperand(One ? 1 : 0, PXDT_Float32), arg(3)})
         ->destination = result();
     break;
   }
   case PXCallKind::SpillToConstant: {
-    PXInst *I = emitAddressArithmetic(arg(0), arg(1));
-    PXDestinationSetter(I, *this).set(result());
+    PXInst *I = writer.emitAddressArithmetic(arg(0), arg(1));
+    PXDestinationSetter(I, writer).set(result());
     break;
   }
   case PXCallKind::Abs: {
-    const PXOperand *S = getValueOperand(CI.getArgOperand(0), !Call.unsignedLastParameter);
+    const PXOperand *S = writer.getValueOperand(CI.getArgOperand(0), !Call.unsignedLastParameter);
     const PXOperand *R = result();
     if (CI.getType()->getScalarSizeInBits() == 64) {
       for (uint32_t K = 0; 2 * K + 1 < S->componentCount; ++K) {
-        PXInst *I = L.appendPlain(PXCallOp_Abs64,
-                                  {componentOrSelf(S, 2 * K), componentOrSelf(S, 2 * K + 1)});
-        I->destination = componentOrSelf(R, 2 * K);
-        I->secondDestination = componentOrSelf(R, 2 * K + 1);
+        PXInst *I = L.appendPlain(PXCallOp_Abs64, {factory.componentOrSelf(S, 2 * K),
+                                                   factory.componentOrSelf(S, 2 * K + 1)});
+        I->destination = factory.componentOrSelf(R, 2 * K);
+        I->secondDestination = factory.componentOrSelf(R, 2 * K + 1);
       }
     } else {
       L.appendPlain(PXCallOp_Abs, {S})->destination = R;
@@ -128,13 +131,13 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     translateImageQuery(CI, PXImageQuery(Call.a()));
     break;
   case PXCallKind::UnknownImageQuery:
-    rejectCall(CI, "the image query " + Call.identifier + " has no translation");
+    writer.rejectCall(CI, "the image query " + Call.identifier + " has no translation");
     break;
   case PXCallKind::NativeMath:
     translateNativeMath(CI, PXNativeMath(Call.a()));
     break;
   case PXCallKind::UnknownNativeMath:
-    rejectCall(CI, "the math function " + Call.identifier + " has no translation");
+    writer.rejectCall(CI, "the math function " + Call.identifier + " has no translation");
     break;
   case PXCallKind::MemFence: {
     PXInst *Fence = L.appendOp(PXCallOp_Fence, PXMO_SequentiallyConsistent, PXMS_System);
@@ -147,51 +150,51 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     break;
   }
   case PXCallKind::Convert:
-    translateConvertCall(CI, Call);
+    PXArithmeticTranslator(writer, factory, insts).translateConvertCall(CI, Call);
     break;
   case PXCallKind::Printf:
-    PXPrintfCallTranslator(*this, *this, L).translate(CI);
+    PXPrintfCallTranslator(writer, factory, insts).translate(CI);
     break;
   case PXCallKind::FakeHalf:
     translateFakeHalf(CI);
     break;
   case PXCallKind::TrueHalf:
-    emitFloatToHalf(arg(0), result(), 0);
+    writer.emitFloatToHalf(arg(0), result(), 0);
     break;
   case PXCallKind::InstanceNum:
     L.appendMove(getFixedRegisterOperand(InstanceNumberPosition))->destination = result();
     if (Call.a())
-      records().noteSubgroupUse();
+      writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupUnaryOp:
     unary(Call.a());
-    records().noteSubgroupUse();
+    writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupEqual:
     translateSubgroupEqual(CI);
-    records().noteSubgroupUse();
+    writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupBroadcastClustered: {
     uint64_t Cluster = 0;
     computeConstantArg(CI.getArgOperand(2), Cluster);
     L.appendPlain(PXCallOp_Broadcast,
-                  {arg(0), arg(1), getRegisterOperand(uint32_t(Cluster), PXDT_UInt32)})
+                  {arg(0), arg(1), factory.getRegisterOperand(uint32_t(Cluster), PXDT_UInt32)})
         ->destination = result();
-    records().noteSubgroupUse();
+    writer.records().noteSubgroupUse();
     break;
   }
   case PXCallKind::SubgroupBroadcast:
-    L.appendPlain(PXCallOp_Broadcast, {arg(0), arg(1), getRegisterOperand(0, PXDT_UInt32)})
+    L.appendPlain(PXCallOp_Broadcast, {arg(0), arg(1), factory.getRegisterOperand(0, PXDT_UInt32)})
         ->destination = result();
-    records().noteSubgroupUse();
+    writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupScan:
     translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b());
-    records().noteSubgroupUse();
+    writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupShuffle:
     translateSubgroupShuffle(CI, Call.a());
-    records().noteSubgroupUse();
+    writer.records().noteSubgroupUse();
     break;
   case PXCallKind::DotU8:
     L.appendPlain(PXCallOp_DotU8, {arg(0), arg(1), arg(2)})->destination = result();
@@ -200,8 +203,8 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
     translateSpaceQuery(CI);
     break;
   default:
-    reportInternalError("the call of " + CI.getCalledFunction()->getName() +
-                        " reached the compute-call translation");
+    writer.reportInternalError("the call of " + CI.getCalledFunction()->getName() +
+                               " reached the compute-call translation");
     break;
   }
 }
@@ -210,40 +213,42 @@ void PXFunctionWriter::translateComputeCall(CallInst &CI, const PXCallClass &Cal
 // Work-item queries
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateWorkItemQuery(CallInst &CI, unsigned Base, uint32_t OutOfRange) {
+void PXComputeCallTranslator::translateWorkItemQuery(CallInst &CI, unsigned Base,
+                                                     uint32_t OutOfRange) {
   Value *Dim = CI.getArgOperand(0);
   uint64_t K = 0;
   if (computeConstantArg(Dim, K)) {
     // OpenCL defines the dimensions past the last one.
-    bindValueToOperand(&CI, K <= 2 ? records().getWorkItemValue(Base + unsigned(K))
-                                   : getRegisterOperand(OutOfRange, PXDT_UInt32));
+    writer.bindValueToOperand(&CI, K <= 2 ? writer.records().getWorkItemValue(Base + unsigned(K))
+                                          : factory.getRegisterOperand(OutOfRange, PXDT_UInt32));
     return;
   }
-  const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
-  appendDimensionSwitch(Dim, R, [&](uint32_t D) {
-    return D <= 2 ? records().getWorkItemValue(Base + D)
-                  : getRegisterOperand(OutOfRange, PXDT_UInt32);
+  const PXOperand *R = writer.getOperand(&CI, PXDT_UInt32, PXSign_Keep);
+  writer.appendDimensionSwitch(Dim, R, [&](uint32_t D) {
+    return D <= 2 ? writer.records().getWorkItemValue(Base + D)
+                  : factory.getRegisterOperand(OutOfRange, PXDT_UInt32);
   });
 }
 
-void PXFunctionWriter::translateNumGroupsQuery(CallInst &CI) {
-  const PXOperand *R = getOperand(&CI, PXDT_None, PXSign_Unsigned);
-  PXInstList &L = list();
+void PXComputeCallTranslator::translateNumGroupsQuery(CallInst &CI) {
+  const PXOperand *R = writer.getOperand(&CI, PXDT_None, PXSign_Unsigned);
+  PXInstList &L = insts;
   if (CI.getType()->isIntegerTy(64) && R->componentCount > 1) {
-    L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = componentOrSelf(R, 1);
-    R = componentOrSelf(R, 0);
+    L.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination =
+        factory.componentOrSelf(R, 1);
+    R = factory.componentOrSelf(R, 0);
   }
   Value *Dim = CI.getArgOperand(0);
   uint64_t K = 0;
   if (computeConstantArg(Dim, K)) {
-    L.appendMove(K <= 2 ? records().getWorkItemValue(NumGroupsSlot + unsigned(K))
-                        : getRegisterOperand(1, PXDT_UInt32))
+    L.appendMove(K <= 2 ? writer.records().getWorkItemValue(NumGroupsSlot + unsigned(K))
+                        : factory.getRegisterOperand(1, PXDT_UInt32))
         ->destination = R;
     return;
   }
-  appendDimensionSwitch(Dim, R, [&](uint32_t D) {
-    return D <= 2 ? records().getWorkItemValue(NumGroupsSlot + D)
-                  : getRegisterOperand(1, PXDT_UInt32);
+  writer.appendDimensionSwitch(Dim, R, [&](uint32_t D) {
+    return D <= 2 ? writer.records().getWorkItemValue(NumGroupsSlot + D)
+                  : factory.getRegisterOperand(1, PXDT_UInt32);
   });
 }
 
@@ -251,20 +256,20 @@ void PXFunctionWriter::translateNumGroupsQuery(CallInst &CI) {
 // native_ and half_ math
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::emitScaledDivide(const PXOperand *D, const PXOperand *X,
-                                        const PXOperand *Y) {
-  PXInstList &L = list();
-  auto temp = [&] { return newTempOperand(PXDT_Float32, 1); };
+void PXComputeCallTranslator::emitScaledDivide(const PXOperand *D, const PXOperand *X,
+                                               const PXOperand *Y) {
+  PXInstList &L = insts;
+  auto temp = [&] { return factory.newTempOperand(PXDT_Float32, 1); };
   const PXOperand *SX = temp(), *SY = temp(), *Big = temp(), *Small = temp(), *Both = temp(),
                   *Scale = temp(), *SXS = temp(), *SYS = temp();
-  const PXOperand *TwoTo126 = getRegisterOperand(0x7E800000u, PXDT_Float32);
-  const PXOperand *TwoToMinus125 = getRegisterOperand(0x01000000u, PXDT_Float32);
-  const PXOperand *Quarter = getRegisterOperand(0x3E800000u, PXDT_Float32);
-  const PXOperand *One = getRegisterOperand(0x3F800000u, PXDT_Float32);
+  const PXOperand *TwoTo126 = factory.getRegisterOperand(0x7E800000u, PXDT_Float32);
+  const PXOperand *TwoToMinus125 = factory.getRegisterOperand(0x01000000u, PXDT_Float32);
+  const PXOperand *Quarter = factory.getRegisterOperand(0x3E800000u, PXDT_Float32);
+  const PXOperand *One = factory.getRegisterOperand(0x3F800000u, PXDT_Float32);
   for (uint32_t I = 0; I < D->componentCount; ++I) {
-    const PXOperand *XI = componentOrSelf(X, I);
-    const PXOperand *YI = componentOrSelf(Y, I);
-    const PXOperand *DI = withDataType(componentOrSelf(D, I), PXDT_Float32);
+    const PXOperand *XI = factory.componentOrSelf(X, I);
+    const PXOperand *YI = factory.componentOrSelf(Y, I);
+    const PXOperand *DI = factory.withDataType(factory.componentOrSelf(D, I), PXDT_Float32);
     L.appendPlain(PXCallOp_Abs, {XI})->destination = SX;
     L.appendPlain(PXCallOp_Abs, {YI})->destination = SY;
     L.appendPlain(PXCallOp_CompareLT, {TwoTo126, SY})->destination = Big;
@@ -278,14 +283,14 @@ void PXFunctionWriter::emitScaledDivide(const PXOperand *D, const PXOperand *X,
   }
 }
 
-void PXFunctionWriter::translateNativeMath(CallInst &CI, PXNativeMath Form) {
-  PXInstList &L = list();
-  const PXOperand *R = getOperand(&CI);
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
+void PXComputeCallTranslator::translateNativeMath(CallInst &CI, PXNativeMath Form) {
+  PXInstList &L = insts;
+  const PXOperand *R = writer.getOperand(&CI);
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
   auto scaledLog = [&](uint32_t Base2Log) {
     L.appendPlain(PXCallOp_Log2, {A0})->destination = R;
-    L.appendPlain(PXCallOp_Divide, {R, getRegisterOperand(Base2Log, R->dataType)})->destination =
-        R;
+    L.appendPlain(PXCallOp_Divide, {R, factory.getRegisterOperand(Base2Log, R->dataType)})
+        ->destination = R;
   };
   switch (Form) {
   case PXNativeMath_Log2:
@@ -300,18 +305,18 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, PXNativeMath Form) {
   case PXNativeMath_Sin: {
     PXInst *I = L.appendPlain(PXCallOp_SinCos, {A0});
     I->destination = R;
-    I->secondDestination = newTempOperand(R->dataType, A0->componentCount);
+    I->secondDestination = factory.newTempOperand(R->dataType, A0->componentCount);
     break;
   }
   case PXNativeMath_Cos: {
     PXInst *I = L.appendPlain(PXCallOp_SinCos, {A0});
-    I->destination = newTempOperand(R->dataType, A0->componentCount);
+    I->destination = factory.newTempOperand(R->dataType, A0->componentCount);
     I->secondDestination = R;
     break;
   }
   case PXNativeMath_Tan: {
-    const PXOperand *Sn = newTempOperand(PXDT_Float32, R->componentCount);
-    const PXOperand *Cs = newTempOperand(PXDT_Float32, R->componentCount);
+    const PXOperand *Sn = factory.newTempOperand(PXDT_Float32, R->componentCount);
+    const PXOperand *Cs = factory.newTempOperand(PXDT_Float32, R->componentCount);
     PXInst *I = L.appendPlain(PXCallOp_SinCos, {A0});
     I->destination = Sn;
     I->secondDestination = Cs;
@@ -325,7 +330,7 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, PXNativeMath Form) {
     L.appendPlain(PXCallOp_Reciprocal, {A0})->destination = R;
     break;
   case PXNativeMath_Divide:
-    L.appendPlain(PXCallOp_Divide, {A0, getOperand(CI.getArgOperand(1))})->destination = R;
+    L.appendPlain(PXCallOp_Divide, {A0, writer.getOperand(CI.getArgOperand(1))})->destination = R;
     break;
   case PXNativeMath_HalfSin:
     L.appendPlain(PXCallOp_HalfSin, {A0})->destination = R;
@@ -334,15 +339,15 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, PXNativeMath Form) {
     L.appendPlain(PXCallOp_HalfCos, {A0})->destination = R;
     break;
   case PXNativeMath_HalfTan: {
-    const PXOperand *Sn = newTempOperand(PXDT_Float32, R->componentCount);
-    const PXOperand *Cs = newTempOperand(PXDT_Float32, R->componentCount);
+    const PXOperand *Sn = factory.newTempOperand(PXDT_Float32, R->componentCount);
+    const PXOperand *Cs = factory.newTempOperand(PXDT_Float32, R->componentCount);
     L.appendPlain(PXCallOp_HalfSin, {A0})->destination = Sn;
     L.appendPlain(PXCallOp_HalfCos, {A0})->destination = Cs;
     emitScaledDivide(R, Sn, Cs);
     break;
   }
   case PXNativeMath_HalfDivide:
-    emitScaledDivide(R, A0, getOperand(CI.getArgOperand(1)));
+    emitScaledDivide(R, A0, writer.getOperand(CI.getArgOperand(1)));
     break;
   }
 }
@@ -351,15 +356,15 @@ void PXFunctionWriter::translateNativeMath(CallInst &CI, PXNativeMath Form) {
 // Images
 //===----------------------------------------------------------------------===//
 
-const PXOperand *PXFunctionWriter::imageDimensionOperand(CallInst &CI) {
+const PXOperand *PXComputeCallTranslator::imageDimensionOperand(CallInst &CI) {
   Value *Image = CI.getArgOperand(0);
-  unsigned Dim = getImageDimension(getAPIKind(), Image);
+  unsigned Dim = getImageDimension(writer.getAPIKind(), Image);
   if (Dim < 1 || Dim > 3) {
-    rejectCall(CI, "the image of " + CI.getCalledFunction()->getName() + " has dimension " +
-                       Twine(Dim));
+    writer.rejectCall(CI, "the image of " + CI.getCalledFunction()->getName() + " has dimension " +
+                              Twine(Dim));
     return nullptr;
   }
-  bool Array = Dim < 3 && isImageArray(getAPIKind(), Image);
+  bool Array = Dim < 3 && isImageArray(writer.getAPIKind(), Image);
   return getImageDimensionOperands(Array, false).at(Dim - 1);
 }
 
@@ -377,71 +382,72 @@ const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
   return getOperand(SamplerValue);
 }
 
-void PXFunctionWriter::translateImageRead(CallInst &CI, bool Unsigned) {
+void PXComputeCallTranslator::translateImageRead(CallInst &CI, bool Unsigned) {
   const PXOperand *D = imageDimensionOperand(CI);
   if (!D)
     return;
-  const PXOperand *Result = getValueOperand(&CI, !Unsigned);
-  const PXOperand *I = componentOrSelf(getOperand(CI.getArgOperand(0)), 0);
+  const PXOperand *Result = writer.getValueOperand(&CI, !Unsigned);
+  const PXOperand *I = factory.componentOrSelf(writer.getOperand(CI.getArgOperand(0)), 0);
 
-  const PXOperand *S = getSamplerOperand(CI.getArgOperand(1));
-  const PXOperand *Crd = getOperand(CI.getArgOperand(2));
-  const PXOperand *Z = getRegisterOperand(0, PXDT_Int32);
-  const PXOperand *M = getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32);
-  PXInstList &L = list();
+  const PXOperand *S = writer.getSamplerOperand(CI.getArgOperand(1));
+  const PXOperand *Crd = writer.getOperand(CI.getArgOperand(2));
+  const PXOperand *Z = factory.getRegisterOperand(0, PXDT_Int32);
+  const PXOperand *M = factory.getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32);
+  PXInstList &L = insts;
   if (CI.arg_size() == 5) {
-    L.appendPlain(PXCallOp_ImageSampleGrad, {Crd, S, I, getOperand(CI.getArgOperand(3)),
-                                             getOperand(CI.getArgOperand(4)), Z, D, M})
+    L.appendPlain(PXCallOp_ImageSampleGrad, {Crd, S, I, writer.getOperand(CI.getArgOperand(3)),
+                                             writer.getOperand(CI.getArgOperand(4)), Z, D, M})
         ->destination = Result;
     return;
   }
-  const PXOperand *Lod = CI.arg_size() == 4 ? getOperand(CI.getArgOperand(3)) : Z;
+  const PXOperand *Lod = CI.arg_size() == 4 ? writer.getOperand(CI.getArgOperand(3)) : Z;
   L.appendPlain(PXCallOp_ImageSample, {Crd, S, I, Lod, Z, D, M})->destination = Result;
 }
 
-void PXFunctionWriter::translateImageWrite(CallInst &CI, bool Unsigned) {
+void PXComputeCallTranslator::translateImageWrite(CallInst &CI, bool Unsigned) {
   const PXOperand *D = imageDimensionOperand(CI);
   if (!D)
     return;
-  const PXOperand *Image = getOperand(CI.getArgOperand(0));
-  const PXOperand *I = componentOrSelf(Image, 0);
-  const PXOperand *Crd = getOperand(CI.getArgOperand(1));
+  const PXOperand *Image = writer.getOperand(CI.getArgOperand(0));
+  const PXOperand *I = factory.componentOrSelf(Image, 0);
+  const PXOperand *Crd = writer.getOperand(CI.getArgOperand(1));
   const PXOperand *Lod, *V;
   if (CI.arg_size() >= 4) {
-    Lod = getOperand(CI.getArgOperand(2), PXDT_Int32, PXSign_Keep);
-    V = getValueOperand(CI.getArgOperand(3), !Unsigned);
+    Lod = writer.getOperand(CI.getArgOperand(2), PXDT_Int32, PXSign_Keep);
+    V = writer.getValueOperand(CI.getArgOperand(3), !Unsigned);
   } else {
-    Lod = getRegisterOperand(0, PXDT_Float32);
-    V = getValueOperand(CI.getArgOperand(2), !Unsigned);
+    Lod = factory.getRegisterOperand(0, PXDT_Float32);
+    V = writer.getValueOperand(CI.getArgOperand(2), !Unsigned);
   }
   bool FloatData = V->dataType == PXDT_Float32 || V->dataType == PXDT_Float16;
-  const PXOperand *K = componentOrSelf(Image, FloatData ? 5 : Unsigned ? 7 : 6);
-  const PXOperand *F = newTempOperand(V->dataType, V->componentCount);
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
-  PXInstList &L = list();
-  L.appendPlain(PXCallOp_ImageFormat, {V, K, Zero, getRegisterOperand(1, PXDT_Float32)})
+  const PXOperand *K = factory.componentOrSelf(Image, FloatData ? 5 : Unsigned ? 7 : 6);
+  const PXOperand *F = factory.newTempOperand(V->dataType, V->componentCount);
+  const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_Float32);
+  PXInstList &L = insts;
+  L.appendPlain(PXCallOp_ImageFormat, {V, K, Zero, factory.getRegisterOperand(1, PXDT_Float32)})
       ->destination = F;
   L.appendPlain(PXCallOp_ImageWrite,
-                {Crd, F, getRegisterOperand(0, PXDT_UInt32), I, Lod, Zero, Zero, D});
+                {Crd, F, factory.getRegisterOperand(0, PXDT_UInt32), I, Lod, Zero, Zero, D});
 }
 
-void PXFunctionWriter::translateImageQuery(CallInst &CI, PXImageQuery Query) {
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
-  const PXOperand *R = getOperand(&CI);
-  PXInstList &L = list();
+void PXComputeCallTranslator::translateImageQuery(CallInst &CI, PXImageQuery Query) {
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
+  const PXOperand *R = writer.getOperand(&CI);
+  PXInstList &L = insts;
   auto size = [&](const PXOperand *Into) {
     const PXOperand *D = imageDimensionOperand(CI);
     if (!D)
       return false;
-    L.appendPlain(PXCallOp_ImageSize, {componentOrSelf(A0, 0), getRegisterOperand(0, PXDT_UInt32),
-                                       getRegisterOperand(0, PXDT_UInt32), D})
+    L.appendPlain(PXCallOp_ImageSize,
+                  {factory.componentOrSelf(A0, 0), factory.getRegisterOperand(0, PXDT_UInt32),
+                   factory.getRegisterOperand(0, PXDT_UInt32), D})
         ->destination = Into;
     return true;
   };
   auto sizeComponent = [&](uint32_t C) {
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, 4);
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 4);
     if (size(Q))
-      L.appendMove(getComponentOperand(Q, C))->destination = R;
+      L.appendMove(factory.getComponentOperand(Q, C))->destination = R;
   };
   switch (Query) {
   case PXImageQuery_Width:
@@ -455,19 +461,20 @@ void PXFunctionWriter::translateImageQuery(CallInst &CI, PXImageQuery Query) {
     return;
   case PXImageQuery_ArraySize:
     if (CI.getType()->isIntegerTy(64) && R->componentCount > 1) {
-      L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = componentOrSelf(R, 1);
-      R = componentOrSelf(R, 0);
+      L.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination =
+          factory.componentOrSelf(R, 1);
+      R = factory.componentOrSelf(R, 0);
     }
-    L.appendMove(componentOrSelf(A0, 3))->destination = R;
+    L.appendMove(factory.componentOrSelf(A0, 3))->destination = R;
     return;
   case PXImageQuery_NumSamples:
-    L.appendMove(componentOrSelf(A0, 4))->destination = R;
+    L.appendMove(factory.componentOrSelf(A0, 4))->destination = R;
     return;
   case PXImageQuery_DataType:
-    L.appendMove(componentOrSelf(A0, 1))->destination = R;
+    L.appendMove(factory.componentOrSelf(A0, 1))->destination = R;
     return;
   case PXImageQuery_Order:
-    L.appendMove(componentOrSelf(A0, 2))->destination = R;
+    L.appendMove(factory.componentOrSelf(A0, 2))->destination = R;
     return;
   }
 }
@@ -476,41 +483,43 @@ void PXFunctionWriter::translateImageQuery(CallInst &CI, PXImageQuery Query) {
 // Half precision, sub-groups and the generic pointer's space
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateFakeHalf(CallInst &CI) {
-  const PXOperand *R = getOperand(&CI);
-  PXInstList &L = list();
+void PXComputeCallTranslator::translateFakeHalf(CallInst &CI) {
+  const PXOperand *R = writer.getOperand(&CI);
+  PXInstList &L = insts;
   if (auto *Trunc = dyn_cast<FPTruncInst>(CI.getArgOperand(0))) {
-    L.appendMove(getOperand(Trunc->getOperand(0), R->dataType, PXSign_Keep))->destination = R;
+    L.appendMove(writer.getOperand(Trunc->getOperand(0), R->dataType, PXSign_Keep))->destination =
+        R;
     return;
   }
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
-  const PXOperand *E = newTempOperand(A0->dataType, 1);
-  const PXOperand *H = newTempOperand(R->dataType, 1);
-  L.appendMove(getRegisterOperand(0, R->dataType))->destination = R;
-  L.appendMove(getRegisterOperand(0, E->dataType))->destination = E;
-  L.appendMove(getRegisterOperand(0, H->dataType))->destination = H;
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
+  const PXOperand *E = factory.newTempOperand(A0->dataType, 1);
+  const PXOperand *H = factory.newTempOperand(R->dataType, 1);
+  L.appendMove(factory.getRegisterOperand(0, R->dataType))->destination = R;
+  L.appendMove(factory.getRegisterOperand(0, E->dataType))->destination = E;
+  L.appendMove(factory.getRegisterOperand(0, H->dataType))->destination = H;
   for (uint32_t I = 0; I < R->componentCount; ++I) {
-    L.appendMove(componentOrSelf(A0, I))->destination = E;
-    emitHalfToFloat(E)->destination = H;
-    L.appendMove(H)->destination = componentOrSelf(R, I);
+    L.appendMove(factory.componentOrSelf(A0, I))->destination = E;
+    writer.emitHalfToFloat(E)->destination = H;
+    L.appendMove(H)->destination = factory.componentOrSelf(R, I);
   }
 }
 
-void PXFunctionWriter::translateSubgroupEqual(CallInst &CI) {
-  PXInstList &L = list();
-  const PXOperand *X = getOperand(CI.getArgOperand(0));
-  const PXOperand *F = newTempOperand(X->dataType, X->componentCount);
+void PXComputeCallTranslator::translateSubgroupEqual(CallInst &CI) {
+  PXInstList &L = insts;
+  const PXOperand *X = writer.getOperand(CI.getArgOperand(0));
+  const PXOperand *F = factory.newTempOperand(X->dataType, X->componentCount);
   L.appendPlain(PXCallOp_BroadcastFirst, {X})->destination = F;
-  const PXOperand *Eq = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Eq = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_CompareEQ, {F, X})->destination = Eq;
-  const PXOperand *All = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *All = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_SubgroupAll, {Eq})->destination = All;
-  L.appendPlain(PXCallOp_Select,
-                {All, getRegisterOperand(1, PXDT_UInt32), getRegisterOperand(0, PXDT_UInt32)})
-      ->destination = getOperand(&CI);
+  L.appendPlain(PXCallOp_Select, {All, factory.getRegisterOperand(1, PXDT_UInt32),
+                                  factory.getRegisterOperand(0, PXDT_UInt32)})
+      ->destination = writer.getOperand(&CI);
 }
 
-void PXFunctionWriter::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code) {
+void PXComputeCallTranslator::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold,
+                                                    uint32_t Code) {
   uint64_t Cluster = 0;
   uint32_t Kind = Fold;
   if (Fold == PXSubgroupScan_ClusteredReduce) {
@@ -518,63 +527,65 @@ void PXFunctionWriter::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fo
     computeConstantArg(CI.getArgOperand(1), Cluster);
   }
 
-  BuiltinSignature Signature(&getModule(), CI.getCalledFunction()->getName());
+  BuiltinSignature Signature(&writer.getModule(), CI.getCalledFunction()->getName());
   bool Signed = Signature.isParamSigned(0);
-  const PXOperand *X = getValueOperand(CI.getArgOperand(0), Signed);
-  const PXOperand *Res = getValueOperand(&CI, Signed);
+  const PXOperand *X = writer.getValueOperand(CI.getArgOperand(0), Signed);
+  const PXOperand *Res = writer.getValueOperand(&CI, Signed);
   uint32_t Bits = CI.getType()->getScalarSizeInBits();
-  const PXOperand *KindOp = getRegisterOperand(Kind, PXDT_UInt32);
-  const PXOperand *BitsOp = getRegisterOperand(Bits, PXDT_UInt32);
-  const PXOperand *ClusterOp = getRegisterOperand(uint32_t(Cluster), PXDT_UInt32);
-  PXInstList &L = list();
+  const PXOperand *KindOp = factory.getRegisterOperand(Kind, PXDT_UInt32);
+  const PXOperand *BitsOp = factory.getRegisterOperand(Bits, PXDT_UInt32);
+  const PXOperand *ClusterOp = factory.getRegisterOperand(uint32_t(Cluster), PXDT_UInt32);
+  PXInstList &L = insts;
 
   if (!(CI.getType()->getScalarType()->isIntegerTy(64))) {
     PXInst *I = L.appendPlain(PXCallOp_SubgroupScan32 + Code, {X, KindOp, BitsOp, ClusterOp});
-    I->destination = newTempOperand(X->dataType, X->componentCount);
+    I->destination = factory.newTempOperand(X->dataType, X->componentCount);
     I->secondDestination = Res;
     return;
   }
   uint32_t N = 1;
   if (auto *VT = dyn_cast<FixedVectorType>(CI.getType()))
     N = VT->getNumElements();
-  const PXOperand *Lo = newTempOperand(X->dataType, N);
-  const PXOperand *Hi = newTempOperand(X->dataType, N);
+  const PXOperand *Lo = factory.newTempOperand(X->dataType, N);
+  const PXOperand *Hi = factory.newTempOperand(X->dataType, N);
   for (uint32_t I = 0; I < N; ++I) {
-    L.appendMove(componentOrSelf(X, 2 * I))->destination = componentOrSelf(Lo, I);
-    L.appendMove(componentOrSelf(X, 2 * I + 1))->destination = componentOrSelf(Hi, I);
+    L.appendMove(factory.componentOrSelf(X, 2 * I))->destination = factory.componentOrSelf(Lo, I);
+    L.appendMove(factory.componentOrSelf(X, 2 * I + 1))->destination =
+        factory.componentOrSelf(Hi, I);
   }
-  const PXOperand *RL = newTempOperand(Res->dataType, N);
-  const PXOperand *RH = newTempOperand(Res->dataType, N);
+  const PXOperand *RL = factory.newTempOperand(Res->dataType, N);
+  const PXOperand *RH = factory.newTempOperand(Res->dataType, N);
   PXInst *I = L.appendPlain(PXCallOp_SubgroupScan64 + Code, {Lo, Hi, KindOp, BitsOp, ClusterOp});
   I->destination = RL;
   I->secondDestination = RH;
   for (uint32_t K = 0; K < N; ++K) {
-    L.appendMove(componentOrSelf(RL, K))->destination = componentOrSelf(Res, 2 * K);
-    L.appendMove(componentOrSelf(RH, K))->destination = componentOrSelf(Res, 2 * K + 1);
+    L.appendMove(factory.componentOrSelf(RL, K))->destination = factory.componentOrSelf(Res, 2 * K);
+    L.appendMove(factory.componentOrSelf(RH, K))->destination =
+        factory.componentOrSelf(Res, 2 * K + 1);
   }
 }
 
-void PXFunctionWriter::translateSubgroupShuffle(CallInst &CI, uint32_t Mode) {
+void PXComputeCallTranslator::translateSubgroupShuffle(CallInst &CI, uint32_t Mode) {
   uint64_t Width = 0;
   if (CI.arg_size() > 2)
     computeConstantArg(CI.getArgOperand(2), Width);
   Width = std::min<uint64_t>(Width, 0xFFFFFFF);
-  list()
+  insts
       .appendPlain(PXCallOp_Shuffle,
-                   {getOperand(CI.getArgOperand(0)), getOperand(CI.getArgOperand(1)),
-                    getRegisterOperand(Mode, PXDT_UInt32), getRegisterOperand(uint32_t(Width),
-                                                                              PXDT_UInt32)})
-      ->destination = getOperand(&CI);
+                   {writer.getOperand(CI.getArgOperand(0)), writer.getOperand(CI.getArgOperand(1)),
+                    factory.getRegisterOperand(Mode, PXDT_UInt32),
+                    factory.getRegisterOperand(uint32_t(Width), PXDT_UInt32)})
+      ->destination = writer.getOperand(&CI);
 }
 
-void PXFunctionWriter::translateSpaceQuery(CallInst &CI) {
+void PXComputeCallTranslator::translateSpaceQuery(CallInst &CI) {
   Value *Pointer = CI.getArgOperand(0);
-  const PXOperand *P = getOperand(Pointer);
+  const PXOperand *P = writer.getOperand(Pointer);
   const PXOperand *Space;
   // A generic pointer into operand storage carries its run-time space in
   // component 2.
   if (P->componentCount > 2) {
-    Space = getComponentOperand(P, 2);
+    Space = factory.getComponentOperand(P, 2);
   } else {
     // Otherwise the space the pointer was cast from, when the function
     // shows it; a pointer generic at run time carries no space to read.
@@ -583,10 +594,11 @@ void PXFunctionWriter::translateSpaceQuery(CallInst &CI) {
       Source = Cast->getPointerOperand();
     unsigned AS = Source->getType()->getPointerAddressSpace();
     if (AS == addrspace::Generic)
-      return rejectCall(CI, "the run-time address space of a generic pointer is not known here");
-    Space = getRegisterOperand(AS, PXDT_UInt32);
+      return writer.rejectCall(CI,
+                               "the run-time address space of a generic pointer is not known here");
+    Space = factory.getRegisterOperand(AS, PXDT_UInt32);
   }
-  list().appendMove(Space)->destination = getOperand(&CI);
+  insts.appendMove(Space)->destination = writer.getOperand(&CI);
 }
 
 } // namespace pxc

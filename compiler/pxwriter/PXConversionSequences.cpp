@@ -8,8 +8,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/SamplerImageTypes.h"
 
@@ -27,10 +29,10 @@ constexpr uint32_t CSSaturate = 3;
 
 } // namespace
 
-void PXFunctionWriter::emitSaturatingAddSub(const PXOperand *D, const PXOperand *A,
-                                            const PXOperand *B, bool IsAdd, bool IsSigned,
-                                            unsigned Bits) {
-  PXInstList &L = list();
+void PXArithmeticTranslator::emitSaturatingAddSub(const PXOperand *D, const PXOperand *A,
+                                                  const PXOperand *B, bool IsAdd, bool IsSigned,
+                                                  unsigned Bits) {
+  PXInstList &L = insts;
   if (Bits <= 32) {
     PXInst *I = L.appendPlain(IsAdd ? PXOp_Add : PXOp_Subtract, {A, B});
     I->destination = D;
@@ -41,15 +43,16 @@ void PXFunctionWriter::emitSaturatingAddSub(const PXOperand *D, const PXOperand 
   const uint32_t N = D->componentCount / H;
   if (N > 1) {
     for (uint32_t I = 0; I < N; ++I)
-      emitSaturatingAddSub(viewWithCount(componentOrSelf(D, I * H), H, 0),
-                           viewWithCount(componentOrSelf(A, I * H), H, 0),
-                           viewWithCount(componentOrSelf(B, I * H), H, 0), IsAdd, IsSigned, Bits);
+      emitSaturatingAddSub(factory.viewWithCount(factory.componentOrSelf(D, I * H), H, 0),
+                           factory.viewWithCount(factory.componentOrSelf(A, I * H), H, 0),
+                           factory.viewWithCount(factory.componentOrSelf(B, I * H), H, 0), IsAdd,
+                           IsSigned, Bits);
     return;
   }
-  auto c = [&](const PXOperand *X, uint32_t I) { return componentOrSelf(X, I); };
-  auto u = [&](const PXOperand *X) { return withDataType(X, PXDT_UInt32); };
+  auto c = [&](const PXOperand *X, uint32_t I) { return factory.componentOrSelf(X, I); };
+  auto u = [&](const PXOperand *X) { return factory.withDataType(X, PXDT_UInt32); };
   const uint32_t Count = D->componentCount;
-  const PXOperand *Q = newTempOperand(PXDT_UInt32, Count);
+  const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, Count);
   if (Bits == 64) {
     PXInst *I = L.appendPlain(IsAdd ? PXOp_Add64 : PXOp_Subtract64,
                               {c(A, 0), c(A, 1), c(B, 0), c(B, 1)});
@@ -60,7 +63,7 @@ void PXFunctionWriter::emitSaturatingAddSub(const PXOperand *D, const PXOperand 
   }
 
   if (!IsSigned) {
-    const PXOperand *R = newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *R = factory.newTempOperand(PXDT_UInt32, 1);
     if (IsAdd) {
       if (Bits == 64)
         L.appendPlain(CSLess64, {c(Q, 0), c(Q, 1), u(c(A, 0)), u(c(A, 1))})->destination = R;
@@ -68,22 +71,23 @@ void PXFunctionWriter::emitSaturatingAddSub(const PXOperand *D, const PXOperand 
         L.appendPlain(PXOp_CompareLT, {Q, u(A)})->destination = R;
     } else {
       if (Bits == 64)
-        L.appendPlain(CSLess64, {u(c(A, 0)), u(c(A, 1)), u(c(B, 0)), u(c(B, 1))})->destination =
-            R;
+        L.appendPlain(CSLess64, {u(c(A, 0)), u(c(A, 1)), u(c(B, 0)), u(c(B, 1))})->destination = R;
       else
         L.appendPlain(PXOp_CompareLT, {u(A), u(B)})->destination = R;
     }
-    const PXOperand *Bound = getRegisterOperand(IsAdd ? 0xFFFFFFFFu : 0, PXDT_UInt32);
+    const PXOperand *Bound = factory.getRegisterOperand(IsAdd ? 0xFFFFFFFFu : 0, PXDT_UInt32);
     for (uint32_t I = 0; I < Count; ++I)
       L.appendPlain(PXOp_Select, {R, Bound, c(Q, I)})->destination = c(D, I);
     return;
   }
 
   const PXOperand *a = c(A, Count - 1), *b = c(B, Count - 1), *q = c(Q, Count - 1);
-  const PXOperand *X1 = newTempOperand(PXDT_Int32, 1), *X2 = newTempOperand(PXDT_Int32, 1);
-  const PXOperand *X3 = newTempOperand(PXDT_Int32, 1), *F = newTempOperand(PXDT_Int32, 1);
-  const PXOperand *G = newTempOperand(PXDT_Int32, 1);
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_Int32);
+  const PXOperand *X1 = factory.newTempOperand(PXDT_Int32, 1),
+                  *X2 = factory.newTempOperand(PXDT_Int32, 1);
+  const PXOperand *X3 = factory.newTempOperand(PXDT_Int32, 1),
+                  *F = factory.newTempOperand(PXDT_Int32, 1);
+  const PXOperand *G = factory.newTempOperand(PXDT_Int32, 1);
+  const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_Int32);
   if (IsAdd) {
     L.appendPlain(PXOp_Xor, {a, q})->destination = X1;
     L.appendPlain(PXOp_Xor, {b, q})->destination = X2;
@@ -93,24 +97,25 @@ void PXFunctionWriter::emitSaturatingAddSub(const PXOperand *D, const PXOperand 
   }
   L.appendPlain(PXOp_And, {X1, X2})->destination = X3;
   L.appendPlain(PXOp_CompareLT, {X3, Zero})->destination = F;
-  L.appendPlain(PXOp_CompareLT, {withDataType(IsAdd ? a : b, PXDT_Int32), Zero})->destination = G;
-  const PXOperand *Lim = newTempOperand(PXDT_Int32, Count);
+  L.appendPlain(PXOp_CompareLT, {factory.withDataType(IsAdd ? a : b, PXDT_Int32), Zero})
+      ->destination = G;
+  const PXOperand *Lim = factory.newTempOperand(PXDT_Int32, Count);
   for (uint32_t I = 0; I < Count; ++I) {
     const bool Last = I + 1 == Count;
-    const PXOperand *Min = getRegisterOperand(Last ? 0x80000000u : 0, PXDT_Int32);
-    const PXOperand *Max = getRegisterOperand(Last ? 0x7FFFFFFFu : 0xFFFFFFFFu, PXDT_Int32);
+    const PXOperand *Min = factory.getRegisterOperand(Last ? 0x80000000u : 0, PXDT_Int32);
+    const PXOperand *Max = factory.getRegisterOperand(Last ? 0x7FFFFFFFu : 0xFFFFFFFFu, PXDT_Int32);
     L.appendPlain(PXOp_Select, {G, IsAdd ? Min : Max, IsAdd ? Max : Min})->destination = c(Lim, I);
   }
   for (uint32_t I = 0; I < Count; ++I)
     L.appendPlain(PXOp_Select, {F, c(Lim, I), c(Q, I)})->destination = c(D, I);
 }
 
-void PXFunctionWriter::emitSignedShift64(const PXOperand *M, const PXOperand *SH,
-                                         const PXOperand *Sign, const PXOperand *P) {
-  PXInstList &L = list();
-  const PXOperand *Z = newTempOperand(PXDT_UInt32, 1);
-  L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = Z;
-  const PXOperand *P0 = componentOrSelf(P, 0), *P1 = componentOrSelf(P, 1);
+void PXArithmeticTranslator::emitSignedShift64(const PXOperand *M, const PXOperand *SH,
+                                               const PXOperand *Sign, const PXOperand *P) {
+  PXInstList &L = insts;
+  const PXOperand *Z = factory.newTempOperand(PXDT_UInt32, 1);
+  L.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination = Z;
+  const PXOperand *P0 = factory.componentOrSelf(P, 0), *P1 = factory.componentOrSelf(P, 1);
   PXInst *I = L.appendPlain(PXOp_ShiftLeft64, {M, Z, SH, Z});
   I->destination = P0;
   I->secondDestination = P1;
@@ -124,31 +129,31 @@ void PXFunctionWriter::emitSignedShift64(const PXOperand *M, const PXOperand *SH
   L.appendPlain(PXOp_EndIf, {});
 }
 
-void PXFunctionWriter::convertFloatTo64(const PXOperand *X, const PXOperand *P, bool IsSigned,
-                                        bool Saturate, unsigned Rounding) {
-  PXInstList &L = list();
-  auto imm = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+void PXArithmeticTranslator::convertFloatTo64(const PXOperand *X, const PXOperand *P, bool IsSigned,
+                                              bool Saturate, unsigned Rounding) {
+  PXInstList &L = insts;
+  auto imm = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
   const uint32_t T = IsSigned ? PXDT_Int32 : PXDT_UInt32;
-  const PXOperand *P0 = componentOrSelf(P, 0), *P1 = componentOrSelf(P, 1);
+  const PXOperand *P0 = factory.componentOrSelf(P, 0), *P1 = factory.componentOrSelf(P, 1);
 
   // The value as a saturated 32-bit integer first.
-  const PXOperand *Small = newTempOperand(T, 1);
+  const PXOperand *Small = factory.newTempOperand(T, 1);
   if (Rounding == 3 || Rounding == 2) {
     L.appendPlain(Rounding == 3 ? CSRoundUp : CSRoundDown, {X})->destination = X;
     Rounding = 0;
   }
-  emitMoveWithModifiers(X, Rounding, CSSaturate)->destination = Small;
-  const PXOperand *Min = newTempOperand(T, 1), *Max = newTempOperand(T, 1);
+  writer.emitMoveWithModifiers(X, Rounding, CSSaturate)->destination = Small;
+  const PXOperand *Min = factory.newTempOperand(T, 1), *Max = factory.newTempOperand(T, 1);
   L.appendMove(imm(IsSigned ? 0x80000000u : 0))->destination = Min;
   L.appendMove(imm(IsSigned ? 0x7FFFFFFFu : 0xFFFFFFFFu))->destination = Max;
-  const PXOperand *Z = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Z = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendMove(imm(0))->destination = Z;
 
   // Whether it hit a bound, so that it may not fit 32 bits.
-  const PXOperand *Hit = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Hit = factory.newTempOperand(PXDT_UInt32, 1);
   if (IsSigned) {
-    const PXOperand *Hit1 = newTempOperand(PXDT_UInt32, 1);
-    const PXOperand *Hit2 = newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *Hit1 = factory.newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *Hit2 = factory.newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(PXOp_CompareEQ, {Max, Small})->destination = Hit1;
     L.appendPlain(PXOp_CompareEQ, {Min, Small})->destination = Hit2;
     L.appendPlain(PXOp_Or, {Hit1, Hit2})->destination = Hit;
@@ -159,9 +164,10 @@ void PXFunctionWriter::convertFloatTo64(const PXOperand *X, const PXOperand *P, 
 
   // The float's fields: mantissa with its leading one, the left shift that
   // places it, and the sign.
-  const PXOperand *E = newTempOperand(PXDT_UInt32, 1), *SH = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *M = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *XBits = withDataType(X, PXDT_UInt32);
+  const PXOperand *E = factory.newTempOperand(PXDT_UInt32, 1),
+                  *SH = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *M = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *XBits = factory.withDataType(X, PXDT_UInt32);
   L.appendPlain(PXOp_And, {XBits, imm(0x7FFFFF)})->destination = M;
   L.appendPlain(PXOp_Or, {M, imm(0x800000)})->destination = M;
   L.appendPlain(PXOp_And, {XBits, imm(0x7F800000)})->destination = SH;
@@ -180,7 +186,7 @@ void PXFunctionWriter::convertFloatTo64(const PXOperand *X, const PXOperand *P, 
       L.appendMove(Z)->destination = P0;
       L.appendMove(Z)->destination = P1;
       L.appendPlain(PXOp_Else, {});
-      const PXOperand *V = newTempOperand(PXDT_UInt32, 1);
+      const PXOperand *V = factory.newTempOperand(PXDT_UInt32, 1);
       L.appendPlain(PXOp_CompareGE, {SH, imm(41)})->destination = V;
       L.appendPlain(PXOp_If, {V});
       L.appendMove(imm(0xFFFFFFFFu))->destination = P0;
@@ -193,7 +199,7 @@ void PXFunctionWriter::convertFloatTo64(const PXOperand *X, const PXOperand *P, 
       shiftInto();
     }
   } else if (Saturate) {
-    const PXOperand *V = newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *V = factory.newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(PXOp_CompareGE, {SH, imm(40)})->destination = V;
     L.appendPlain(PXOp_If, {V});
     L.appendPlain(PXOp_If, {E});
@@ -223,25 +229,25 @@ void PXFunctionWriter::convertFloatTo64(const PXOperand *X, const PXOperand *P, 
   L.appendPlain(PXOp_EndIf, {});
 }
 
-void PXFunctionWriter::convertFloatTo64(const PXOperand *Source, const PXOperand *Destination,
-                                        bool IsSigned) {
+void PXArithmeticTranslator::convertFloatTo64(const PXOperand *Source, const PXOperand *Destination,
+                                              bool IsSigned) {
   // fptosi and fptoui truncate; out-of-range values are undefined in IR.
   convertFloatTo64(Source, Destination, IsSigned, false, 0);
 }
 
-PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *Source, Type *T, bool IsSigned) {
+PXInst *PXArithmeticTranslator::convert64ToScalar(const PXOperand *Source, Type *T, bool IsSigned) {
   Type *Scalar = T->getScalarType();
   return convert64ToScalar(Source, T, IsSigned, IsSigned, false,
                            Scalar->isFloatingPointTy() ? 1 : 0, false);
 }
 
-PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool SourceSigned,
-                                            bool DestSigned, bool Saturate, unsigned Rounding,
-                                            bool ForceFloat) {
-  PXInstList &L = list();
-  auto imm = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+PXInst *PXArithmeticTranslator::convert64ToScalar(const PXOperand *P, Type *T, bool SourceSigned,
+                                                  bool DestSigned, bool Saturate, unsigned Rounding,
+                                                  bool ForceFloat) {
+  PXInstList &L = insts;
+  auto imm = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
   Type *Scalar = T->getScalarType();
-  const PXOperand *P0 = componentOrSelf(P, 0), *P1 = componentOrSelf(P, 1);
+  const PXOperand *P0 = factory.componentOrSelf(P, 0), *P1 = factory.componentOrSelf(P, 1);
 
   if (!Scalar->isFloatingPointTy()) {
     const unsigned W = Scalar->getIntegerBitWidth();
@@ -249,31 +255,33 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
     if (!Saturate)
       return L.appendPlain(PXOp_And, {P0, imm(Ones)});
     const uint32_t I = getPXDataType(Scalar, DestSigned);
-    const PXOperand *Low, *High = newTempOperand(I, 2);
+    const PXOperand *Low, *High = factory.newTempOperand(I, 2);
     if (DestSigned) {
-      Low = newTempOperand(PXDT_Int32, 2);
-      L.appendMove(imm(uint32_t(-(int64_t(1) << (W - 1)))))->destination = getComponentOperand(Low, 0);
-      L.appendMove(imm(0xFFFFFFFFu))->destination = getComponentOperand(Low, 1);
+      Low = factory.newTempOperand(PXDT_Int32, 2);
+      L.appendMove(imm(uint32_t(-(int64_t(1) << (W - 1)))))->destination =
+          factory.getComponentOperand(Low, 0);
+      L.appendMove(imm(0xFFFFFFFFu))->destination = factory.getComponentOperand(Low, 1);
       L.appendMove(imm(uint32_t((uint64_t(1) << (W - 1)) - 1)))->destination =
-          getComponentOperand(High, 0);
+          factory.getComponentOperand(High, 0);
     } else {
-      Low = newTempOperand(PXDT_UInt32, 2);
-      L.appendMove(imm(0))->destination = getComponentOperand(Low, 0);
-      L.appendMove(imm(0))->destination = getComponentOperand(Low, 1);
-      L.appendMove(imm(Ones))->destination = getComponentOperand(High, 0);
+      Low = factory.newTempOperand(PXDT_UInt32, 2);
+      L.appendMove(imm(0))->destination = factory.getComponentOperand(Low, 0);
+      L.appendMove(imm(0))->destination = factory.getComponentOperand(Low, 1);
+      L.appendMove(imm(Ones))->destination = factory.getComponentOperand(High, 0);
     }
-    L.appendMove(imm(0))->destination = getComponentOperand(High, 1);
-    const PXOperand *F = newTempOperand(SourceSigned ? PXDT_Int32 : PXDT_UInt32, 1);
+    L.appendMove(imm(0))->destination = factory.getComponentOperand(High, 1);
+    const PXOperand *F = factory.newTempOperand(SourceSigned ? PXDT_Int32 : PXDT_UInt32, 1);
     auto clampTo = [&](uint32_t Compare, const PXOperand *Bound) {
-      L.appendPlain(Compare, {P0, P1, getComponentOperand(Bound, 0), getComponentOperand(Bound, 1)})
+      L.appendPlain(Compare, {P0, P1, factory.getComponentOperand(Bound, 0),
+                              factory.getComponentOperand(Bound, 1)})
           ->destination = F;
       L.appendPlain(PXOp_If, {F});
-      L.appendMove(getComponentOperand(Bound, 0))->destination = P0;
-      L.appendMove(getComponentOperand(Bound, 1))->destination = P1;
+      L.appendMove(factory.getComponentOperand(Bound, 0))->destination = P0;
+      L.appendMove(factory.getComponentOperand(Bound, 1))->destination = P1;
       L.appendPlain(PXOp_EndIf, {});
     };
     // The pair compares take their signedness from their high words.
-    const PXOperand *Pair1 = withDataType(P1, SourceSigned ? PXDT_Int32 : PXDT_UInt32);
+    const PXOperand *Pair1 = factory.withDataType(P1, SourceSigned ? PXDT_Int32 : PXDT_UInt32);
     P1 = Pair1;
     clampTo(CSGreaterEqual64, High);
     if (SourceSigned)
@@ -282,14 +290,16 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
   }
 
   const bool HalfResult = Scalar->isHalfTy() && !ForceFloat;
-  const PXOperand *Y = newTempOperand(PXDT_UInt32, 1), *N = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Y = factory.newTempOperand(PXDT_UInt32, 1),
+                  *N = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXOp_Or, {P0, P1})->destination = Y;
   L.appendPlain(PXOp_If, {Y});
 
-  const PXOperand *Sg = newTempOperand(PXDT_UInt32, 1), *O = newTempOperand(PXDT_UInt32, 2);
-  const PXOperand *O0 = getComponentOperand(O, 0), *O1 = getComponentOperand(O, 1);
+  const PXOperand *Sg = factory.newTempOperand(PXDT_UInt32, 1),
+                  *O = factory.newTempOperand(PXDT_UInt32, 2);
+  const PXOperand *O0 = factory.getComponentOperand(O, 0), *O1 = factory.getComponentOperand(O, 1);
   if (SourceSigned) {
-    PXInst *I = L.appendPlain(CSMagnitude64, {P0, withDataType(P1, PXDT_Int32)});
+    PXInst *I = L.appendPlain(CSMagnitude64, {P0, factory.withDataType(P1, PXDT_Int32)});
     I->destination = O0;
     I->secondDestination = O1;
     if (HalfResult) {
@@ -306,11 +316,14 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
 
   // Normalisation: S receives the 32 bits after the leading one, U's high
   // word the 32 after those.
-  const PXOperand *K = newTempOperand(PXDT_UInt32, 1), *Q = newTempOperand(PXDT_UInt32, 2);
-  const PXOperand *X = newTempOperand(PXDT_UInt32, 1), *W = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *S = newTempOperand(PXDT_UInt32, 1), *U = newTempOperand(PXDT_UInt32, 2);
-  const PXOperand *Q0 = getComponentOperand(Q, 0), *Q1 = getComponentOperand(Q, 1);
-  const PXOperand *U0 = getComponentOperand(U, 0), *U1 = getComponentOperand(U, 1);
+  const PXOperand *K = factory.newTempOperand(PXDT_UInt32, 1),
+                  *Q = factory.newTempOperand(PXDT_UInt32, 2);
+  const PXOperand *X = factory.newTempOperand(PXDT_UInt32, 1),
+                  *W = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *S = factory.newTempOperand(PXDT_UInt32, 1),
+                  *U = factory.newTempOperand(PXDT_UInt32, 2);
+  const PXOperand *Q0 = factory.getComponentOperand(Q, 0), *Q1 = factory.getComponentOperand(Q, 1);
+  const PXOperand *U0 = factory.getComponentOperand(U, 0), *U1 = factory.getComponentOperand(U, 1);
   L.appendPlain(CSHighestBit64, {O0, O1})->destination = K;
   L.appendPlain(PXOp_Subtract, {imm(63), K})->destination = Q0;
   L.appendMove(imm(0))->destination = Q1;
@@ -327,7 +340,7 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
   uint32_t G, F;
   if (HalfResult) {
     L.appendPlain(PXOp_Add, {imm(15), K})->destination = X;
-    const PXOperand *V = newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *V = factory.newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(PXOp_CompareGE, {X, imm(31)})->destination = V;
     L.appendPlain(PXOp_If, {V});
     auto signedChoice = [&](uint32_t Negative, uint32_t Positive) {
@@ -367,7 +380,7 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
   if (Rounding != 0) {
     const uint32_t Dropped = (1u << G) - 1;
     L.appendPlain(PXOp_And, {S, imm(Dropped)})->destination = U0;
-    const PXOperand *Z = newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *Z = factory.newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(PXOp_Or, {U0, U1})->destination = Z;
     L.appendPlain(PXOp_If, {Z});
     const PXOperand *Up = imm(1);
@@ -388,9 +401,12 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
       }
     } else {
       const uint32_t HalfWay = 1u << (G - 1);
-      const PXOperand *R1 = newTempOperand(PXDT_UInt32, 1), *R2 = newTempOperand(PXDT_UInt32, 1);
-      const PXOperand *R3 = newTempOperand(PXDT_UInt32, 1), *HW = newTempOperand(PXDT_UInt32, 1);
-      const PXOperand *ST = newTempOperand(PXDT_UInt32, 1), *OD = newTempOperand(PXDT_UInt32, 1);
+      const PXOperand *R1 = factory.newTempOperand(PXDT_UInt32, 1),
+                      *R2 = factory.newTempOperand(PXDT_UInt32, 1);
+      const PXOperand *R3 = factory.newTempOperand(PXDT_UInt32, 1),
+                      *HW = factory.newTempOperand(PXDT_UInt32, 1);
+      const PXOperand *ST = factory.newTempOperand(PXDT_UInt32, 1),
+                      *OD = factory.newTempOperand(PXDT_UInt32, 1);
       L.appendPlain(PXOp_And, {N, imm(1)})->destination = OD;
       L.appendPlain(PXOp_CompareEQ, {OD, imm(1)})->destination = OD;
       L.appendPlain(PXOp_And, {U0, imm(HalfWay)})->destination = HW;
@@ -415,7 +431,7 @@ PXInst *PXFunctionWriter::convert64ToScalar(const PXOperand *P, Type *T, bool So
   L.appendPlain(PXOp_EndIf, {});
   // N holds the bits of the result; a half's bits are moved as a half, so
   // that the move does not convert them.
-  return L.appendMove(retypeOperand(N, HalfResult ? PXDT_Float16 : PXDT_Float32));
+  return L.appendMove(factory.retypeOperand(N, HalfResult ? PXDT_Float16 : PXDT_Float32));
 }
 
 } // namespace pxc

@@ -8,8 +8,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -70,77 +72,83 @@ Constant *constantElementOf(Instruction &I, Value *Aggregate) {
 
 } // namespace
 
-void PXFunctionWriter::translateFPToInt(CastInst &I) {
+void PXArithmeticTranslator::translateFPToInt(CastInst &I) {
   if (I.getSrcTy()->getScalarType()->isDoubleTy())
-    return reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
+    return writer.reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
   bool Signed = I.getOpcode() == Instruction::FPToSI;
-  const PXOperand *D = withSignedness(getOperand(&I), Signed);
-  const PXOperand *A = withSignedness(getOperand(I.getOperand(0)), Signed);
+  const PXOperand *D = factory.withSignedness(writer.getOperand(&I), Signed);
+  const PXOperand *A = factory.withSignedness(writer.getOperand(I.getOperand(0)), Signed);
   if (!isWide(I.getDestTy())) {
-    emitMoveWithModifiers(A, 0, 0)->destination = D;
+    writer.emitMoveWithModifiers(A, 0, 0)->destination = D;
     return;
   }
-  const PXOperand *T = newTempOperand(Signed ? PXDT_Int32 : PXDT_UInt32, 2);
+  const PXOperand *T = factory.newTempOperand(Signed ? PXDT_Int32 : PXDT_UInt32, 2);
   for (uint32_t C = 0; C < A->componentCount; ++C) {
-    convertFloatTo64(componentOrSelf(A, C), T, Signed);
-    list().appendMove(getComponentOperand(T, 0))->destination = componentOrSelf(D, 2 * C);
-    list().appendMove(getComponentOperand(T, 1))->destination = componentOrSelf(D, 2 * C + 1);
+    convertFloatTo64(factory.componentOrSelf(A, C), T, Signed);
+    insts.appendMove(factory.getComponentOperand(T, 0))->destination =
+        factory.componentOrSelf(D, 2 * C);
+    insts.appendMove(factory.getComponentOperand(T, 1))->destination =
+        factory.componentOrSelf(D, 2 * C + 1);
   }
 }
 
-void PXFunctionWriter::translateIntToFP(CastInst &I) {
+void PXArithmeticTranslator::translateIntToFP(CastInst &I) {
   if (I.getDestTy()->getScalarType()->isDoubleTy())
-    return reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
+    return writer.reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
   bool Signed = I.getOpcode() == Instruction::SIToFP;
-  const PXOperand *D = withSignedness(getOperand(&I), Signed);
-  const PXOperand *A = withSignedness(getOperand(I.getOperand(0)), Signed);
+  const PXOperand *D = factory.withSignedness(writer.getOperand(&I), Signed);
+  const PXOperand *A = factory.withSignedness(writer.getOperand(I.getOperand(0)), Signed);
   if (!isWide(I.getSrcTy())) {
-    emitMoveWithModifiers(A, 1, 0)->destination = D;
+    writer.emitMoveWithModifiers(A, 1, 0)->destination = D;
     return;
   }
-  const PXOperand *T = newTempOperand(Signed ? PXDT_Int32 : PXDT_UInt32, 2);
+  const PXOperand *T = factory.newTempOperand(Signed ? PXDT_Int32 : PXDT_UInt32, 2);
   for (uint32_t C = 0; C < D->componentCount; ++C) {
-    list().appendMove(componentOrSelf(A, 2 * C))->destination = getComponentOperand(T, 0);
-    list().appendMove(componentOrSelf(A, 2 * C + 1))->destination = getComponentOperand(T, 1);
+    insts.appendMove(factory.componentOrSelf(A, 2 * C))->destination =
+        factory.getComponentOperand(T, 0);
+    insts.appendMove(factory.componentOrSelf(A, 2 * C + 1))->destination =
+        factory.getComponentOperand(T, 1);
     convert64ToScalar(T, I.getDestTy()->getScalarType(), Signed)->destination =
-        componentOrSelf(D, C);
+        factory.componentOrSelf(D, C);
   }
 }
 
-void PXFunctionWriter::translateIntExtension(CastInst &I) {
+void PXArithmeticTranslator::translateIntExtension(CastInst &I) {
   bool Zero = I.getOpcode() == Instruction::ZExt;
-  const PXOperand *D = withSignedness(getOperand(&I), !Zero);
-  const PXOperand *A = withSignedness(getOperand(I.getOperand(0)), !Zero);
+  const PXOperand *D = factory.withSignedness(writer.getOperand(&I), !Zero);
+  const PXOperand *A = factory.withSignedness(writer.getOperand(I.getOperand(0)), !Zero);
   Type *DestScalar = I.getDestTy()->getScalarType();
   unsigned DestWidth = DestScalar->getPrimitiveSizeInBits();
   bool WideDest = DestWidth == 64;
-  PXInstList &L = list();
-  const PXOperand *Imm0 = getRegisterOperand(0, PXDT_UInt32);
-  const PXOperand *AllOnes = getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32);
+  PXInstList &L = insts;
+  const PXOperand *Imm0 = factory.getRegisterOperand(0, PXDT_UInt32);
+  const PXOperand *AllOnes = factory.getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32);
 
   if (I.getSrcTy()->getScalarType()->isIntegerTy(1)) {
     if (!Zero) {
-      const PXOperand *M =
-          DestWidth >= 32 ? AllOnes : getRegisterOperand((1u << DestWidth) - 1, PXDT_UInt32);
+      const PXOperand *M = DestWidth >= 32
+                               ? AllOnes
+                               : factory.getRegisterOperand((1u << DestWidth) - 1, PXDT_UInt32);
       if (!WideDest) {
         L.appendPlain(PXOp_Select, {A, M, Imm0})->destination = D;
         return;
       }
       for (uint32_t C = 0; C < A->componentCount; ++C) {
-        const PXOperand *Low = componentOrSelf(D, 2 * C);
-        L.appendPlain(PXOp_Select, {componentOrSelf(A, C), M, Imm0})->destination = Low;
-        L.appendMove(Low)->destination = componentOrSelf(D, 2 * C + 1);
+        const PXOperand *Low = factory.componentOrSelf(D, 2 * C);
+        L.appendPlain(PXOp_Select, {factory.componentOrSelf(A, C), M, Imm0})->destination = Low;
+        L.appendMove(Low)->destination = factory.componentOrSelf(D, 2 * C + 1);
       }
       return;
     }
-    const PXOperand *Bits = withDataType(A, D->dataType);
+    const PXOperand *Bits = factory.withDataType(A, D->dataType);
     if (!WideDest) {
       L.appendMove(Bits)->destination = D;
       return;
     }
     for (uint32_t C = 0; C < A->componentCount; ++C) {
-      L.appendMove(componentOrSelf(Bits, C))->destination = componentOrSelf(D, 2 * C);
-      L.appendMove(Imm0)->destination = componentOrSelf(D, 2 * C + 1);
+      L.appendMove(factory.componentOrSelf(Bits, C))->destination =
+          factory.componentOrSelf(D, 2 * C);
+      L.appendMove(Imm0)->destination = factory.componentOrSelf(D, 2 * C + 1);
     }
     return;
   }
@@ -154,10 +162,10 @@ void PXFunctionWriter::translateIntExtension(CastInst &I) {
   auto HighWordOf = [&](const PXOperand *Low, uint32_t Count) -> const PXOperand * {
     if (Zero)
       return Imm0;
-    const PXOperand *Sign = newTempOperand(PXDT_UInt32, Count);
-    L.appendPlain(PXOp_And, {Low, getRegisterOperand(SignBitMask, PXDT_UInt32)})->destination =
-        Sign;
-    const PXOperand *High = newTempOperand(PXDT_UInt32, Count);
+    const PXOperand *Sign = factory.newTempOperand(PXDT_UInt32, Count);
+    L.appendPlain(PXOp_And, {Low, factory.getRegisterOperand(SignBitMask, PXDT_UInt32)})
+        ->destination = Sign;
+    const PXOperand *High = factory.newTempOperand(PXDT_UInt32, Count);
     L.appendPlain(PXOp_Select, {Sign, AllOnes, Imm0})->destination = High;
     return High;
   };
@@ -165,59 +173,61 @@ void PXFunctionWriter::translateIntExtension(CastInst &I) {
   if (I.getSrcTy()->getScalarType()->getPrimitiveSizeInBits() == 32) {
     const PXOperand *H = HighWordOf(A, A->componentCount);
     for (uint32_t C = 0; C < A->componentCount; ++C) {
-      L.appendMove(componentOrSelf(A, C))->destination = componentOrSelf(D, 2 * C);
-      L.appendMove(componentOrSelf(H, C))->destination = componentOrSelf(D, 2 * C + 1);
+      L.appendMove(factory.componentOrSelf(A, C))->destination = factory.componentOrSelf(D, 2 * C);
+      L.appendMove(factory.componentOrSelf(H, C))->destination =
+          factory.componentOrSelf(D, 2 * C + 1);
     }
     return;
   }
   // Narrower sources: the typed move extends each element to a word first.
   for (uint32_t C = 0; C < A->componentCount; ++C) {
-    const PXOperand *E = newTempOperand(D->dataType, 1);
-    L.appendMove(componentOrSelf(A, C))->destination = E;
+    const PXOperand *E = factory.newTempOperand(D->dataType, 1);
+    L.appendMove(factory.componentOrSelf(A, C))->destination = E;
     const PXOperand *H = HighWordOf(E, 1);
-    L.appendMove(E)->destination = componentOrSelf(D, 2 * C);
-    L.appendMove(H)->destination = componentOrSelf(D, 2 * C + 1);
+    L.appendMove(E)->destination = factory.componentOrSelf(D, 2 * C);
+    L.appendMove(H)->destination = factory.componentOrSelf(D, 2 * C + 1);
   }
 }
 
-void PXFunctionWriter::translateExtract(Instruction &I, Value *Aggregate, uint32_t Offset) {
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+void PXArithmeticTranslator::translateExtract(Instruction &I, Value *Aggregate, uint32_t Offset) {
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   if (TSI.getNumDwords(I.getType()) == 1) {
     if (Constant *Element = constantElementOf(I, Aggregate)) {
-      const PXOperand *R = getOperand(&I);
-      list().appendMove(getOperand(Element, R->dataType, PXSign_Keep))->destination = R;
+      const PXOperand *R = writer.getOperand(&I);
+      insts.appendMove(writer.getOperand(Element, R->dataType, PXSign_Keep))->destination = R;
       return;
     }
     if (!isa<Constant>(Aggregate) && !I.getType()->isPointerTy()) {
-      const PXOperand *E = componentOrSelf(getOperand(Aggregate), Offset);
+      const PXOperand *E = factory.componentOrSelf(writer.getOperand(Aggregate), Offset);
       if (Aggregate->getType()->isStructTy())
-        E = withDataType(E, getPXDataType(I.getType(), false));
-      bindValueToOperand(&I, E);
+        E = factory.withDataType(E, getPXDataType(I.getType(), false));
+      writer.bindValueToOperand(&I, E);
       return;
     }
   }
-  const PXOperand *D = getOperand(&I);
-  const PXOperand *A = getOperand(Aggregate, D->dataType, PXSign_Keep);
+  const PXOperand *D = writer.getOperand(&I);
+  const PXOperand *A = writer.getOperand(Aggregate, D->dataType, PXSign_Keep);
   for (uint32_t C = 0; C < D->componentCount; ++C)
-    list().appendMove(componentOrSelf(A, Offset + C))->destination = componentOrSelf(D, C);
+    insts.appendMove(factory.componentOrSelf(A, Offset + C))->destination =
+        factory.componentOrSelf(D, C);
 }
 
-void PXFunctionWriter::translateInsert(Instruction &I, Value *Aggregate, Value *Inserted,
-                                       uint32_t Offset) {
-  const PXOperand *A = getOperand(Aggregate);
-  const PXOperand *B = getOperand(Inserted);
+void PXArithmeticTranslator::translateInsert(Instruction &I, Value *Aggregate, Value *Inserted,
+                                             uint32_t Offset) {
+  const PXOperand *A = writer.getOperand(Aggregate);
+  const PXOperand *B = writer.getOperand(Inserted);
   const PXOperand *R;
   if (A->registerKind == PXRK_Temp && hasSingleUseChain(Aggregate)) {
     // Nothing else reads the aggregate: update its register in place.
-    R = bindValueToOperand(&I, A);
+    R = writer.bindValueToOperand(&I, A);
   } else {
-    R = getOperand(&I);
-    list().appendMove(A)->destination = R;
+    R = writer.getOperand(&I);
+    insts.appendMove(A)->destination = R;
   }
-  uint32_t Slots = getTypeSizeInfo().getNumDwords(Inserted->getType());
+  uint32_t Slots = writer.getTypeSizeInfo().getNumDwords(Inserted->getType());
   for (uint32_t C = 0; C < Slots; ++C)
-    list().appendMove(componentOrSelf(B, C))->destination =
-        withDataType(componentOrSelf(R, Offset + C), B->dataType);
+    insts.appendMove(factory.componentOrSelf(B, C))->destination =
+        factory.withDataType(factory.componentOrSelf(R, Offset + C), B->dataType);
 }
 
 } // namespace pxc

@@ -10,8 +10,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/SamplerImageTypes.h"
 
@@ -38,20 +40,20 @@ bool ccIsWide(Type *T) {
 
 } // namespace
 
-PXInst *PXFunctionWriter::emitHalfPack(const PXOperand *X, bool Rounding) {
-  return list().appendOp200(X, getRegisterOperand(CCHalfFormat, PXDT_Float32),
-                            getRegisterOperand(0, PXDT_Float32),
-                            getRegisterOperand(Rounding ? CCRoundHalf : 0, PXDT_Float32));
+PXInst *PXArithmeticTranslator::emitHalfPack(const PXOperand *X, bool Rounding) {
+  return insts.appendOp200(X, factory.getRegisterOperand(CCHalfFormat, PXDT_Float32),
+                           factory.getRegisterOperand(0, PXDT_Float32),
+                           factory.getRegisterOperand(Rounding ? CCRoundHalf : 0, PXDT_Float32));
 }
 
-void PXFunctionWriter::translateConvertCall(CallInst &CI, const PXCallClass &Call) {
-  PXInstList &L = list();
+void PXArithmeticTranslator::translateConvertCall(CallInst &CI, const PXCallClass &Call) {
+  PXInstList &L = insts;
   Value *Source = CI.getArgOperand(0);
   const bool DestSigned = !Call.convertToUnsigned;
   const bool Saturate = Call.convertSaturates;
   const bool SourceSigned = !Call.unsignedLastParameter;
-  const PXOperand *S = getValueOperand(Source, SourceSigned);
-  const PXOperand *D = getValueOperand(&CI, DestSigned);
+  const PXOperand *S = writer.getValueOperand(Source, SourceSigned);
+  const PXOperand *D = writer.getValueOperand(&CI, DestSigned);
   Type *DestScalar = CI.getType()->getScalarType();
   unsigned R = Call.convertRounding != PXRound_Default ? unsigned(Call.convertRounding)
                : DestScalar->isIntegerTy()             ? CCTowardZero
@@ -68,7 +70,7 @@ void PXFunctionWriter::translateConvertCall(CallInst &CI, const PXCallClass &Cal
     return;
   }
   if (SFloat && DHalf) {
-    emitFloatToHalf(S, D, R == CCNearestEven ? 0 : 1);
+    writer.emitFloatToHalf(S, D, R == CCNearestEven ? 0 : 1);
     if (R == CCUp || R == CCDown)
       roundHalfAwayFromZero(S, D, R == CCUp);
     return;
@@ -80,33 +82,34 @@ void PXFunctionWriter::translateConvertCall(CallInst &CI, const PXCallClass &Cal
       R = CCTowardZero;
   } else if ((!DFloat && SFloat) || (SHalf && !DHalf)) {
     if (R == CCUp || R == CCDown) {
-      const PXOperand *T = newTempOperand(SType, S->componentCount);
+      const PXOperand *T = factory.newTempOperand(SType, S->componentCount);
       L.appendPlain(R == CCUp ? CCCeil : CCFloor, {S})->destination = T;
       S = T;
       R = CCTowardZero;
     } else if (SHalf) {
       // Through float: the half's bits packed to a clean half, then widened.
-      const PXOperand *T = newTempOperand(PXDT_Float16, S->componentCount);
+      const PXOperand *T = factory.newTempOperand(PXDT_Float16, S->componentCount);
       for (uint32_t I = 0; I < S->componentCount; ++I) {
-        const PXOperand *Element = componentOrSelf(T, I);
-        emitHalfPack(componentOrSelf(S, I), false)->destination = Element;
-        emitHalfToFloat(Element)->destination = retypeOperand(Element, PXDT_Float32);
+        const PXOperand *Element = factory.componentOrSelf(T, I);
+        emitHalfPack(factory.componentOrSelf(S, I), false)->destination = Element;
+        writer.emitHalfToFloat(Element)->destination = factory.retypeOperand(Element, PXDT_Float32);
       }
-      S = retypeOperand(T, PXDT_Float32);
+      S = factory.retypeOperand(T, PXDT_Float32);
       R = CCTowardZero;
     }
-    L.appendMove(getRegisterOperand(0, DType))->destination = D;
+    L.appendMove(factory.getRegisterOperand(0, DType))->destination = D;
   } else if (R == CCDown || R == CCUp) {
     R = CCTowardZero;
   }
-  emitMoveWithModifiers(S, R == CCNearestEven ? 1 : 0,
-                        Saturate && !DFloat && !DHalf ? CCSaturate : 0)
+  writer
+      .emitMoveWithModifiers(S, R == CCNearestEven ? 1 : 0,
+                             Saturate && !DFloat && !DHalf ? CCSaturate : 0)
       ->destination = D;
   if (DHalf) {
-    const PXOperand *H = newTempOperand(PXDT_Float16, 1);
+    const PXOperand *H = factory.newTempOperand(PXDT_Float16, 1);
     for (uint32_t I = 0; I < D->componentCount; ++I) {
-      emitHalfPack(componentOrSelf(D, I), false)->destination = H;
-      L.appendMove(H)->destination = componentOrSelf(D, I);
+      emitHalfPack(factory.componentOrSelf(D, I), false)->destination = H;
+      L.appendMove(H)->destination = factory.componentOrSelf(D, I);
     }
   }
 }
@@ -114,18 +117,19 @@ void PXFunctionWriter::translateConvertCall(CallInst &CI, const PXCallClass &Cal
 // The pack rounds toward zero or to nearest only. For rounding up (down),
 // a half below (above) its float source is the one toward zero of the two
 // halves around it: one more in its magnitude bits is the other.
-void PXFunctionWriter::roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up) {
-  PXInstList &L = list();
+void PXArithmeticTranslator::roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D,
+                                                   bool Up) {
+  PXInstList &L = insts;
   for (uint32_t C = 0; C < D->componentCount; ++C) {
-    const PXOperand *H = componentOrSelf(D, C);
-    const PXOperand *Back = newTempOperand(PXDT_Float32, 1);
-    const PXOperand *Beyond = newTempOperand(PXDT_UInt32, 1);
-    emitHalfToFloat(H)->destination = Back;
-    L.appendPlain(Up ? CCGreaterThan : PXOp_CompareLT, {componentOrSelf(S, C), Back})->destination =
-        Beyond;
+    const PXOperand *H = factory.componentOrSelf(D, C);
+    const PXOperand *Back = factory.newTempOperand(PXDT_Float32, 1);
+    const PXOperand *Beyond = factory.newTempOperand(PXDT_UInt32, 1);
+    writer.emitHalfToFloat(H)->destination = Back;
+    L.appendPlain(Up ? CCGreaterThan : PXOp_CompareLT, {factory.componentOrSelf(S, C), Back})
+        ->destination = Beyond;
     L.appendPlain(PXOp_If, {Beyond});
-    const PXOperand *Bits = withDataType(H, PXDT_UInt32);
-    L.appendPlain(PXOp_Add, {Bits, getRegisterOperand(1, PXDT_UInt32)})->destination = Bits;
+    const PXOperand *Bits = factory.withDataType(H, PXDT_UInt32);
+    L.appendPlain(PXOp_Add, {Bits, factory.getRegisterOperand(1, PXDT_UInt32)})->destination = Bits;
     L.appendPlain(PXOp_EndIf, {});
   }
 }
@@ -134,21 +138,26 @@ void PXFunctionWriter::roundHalfAwayFromZero(const PXOperand *S, const PXOperand
 // Magnitudes up to 2^24 convert exactly; above, the float is assembled from
 // the leading one's position and the bits that fit, and one unit in the
 // last place is added when dropped bits are set and the sign asks for it.
-void PXFunctionWriter::convertIntToFloatDirected(const PXOperand *S, const PXOperand *D,
-                                                 bool SourceSigned, unsigned R) {
-  PXInstList &L = list();
-  auto u = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
-  auto i = [&](uint32_t V) { return getRegisterOperand(V, PXDT_Int32); };
-  auto f = [&](uint32_t V) { return getRegisterOperand(V, PXDT_Float32); };
-  const PXOperand *Sign = newTempOperand(PXDT_UInt32, 1), *Mag = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Hi = newTempOperand(PXDT_UInt16, 1), *FHi = newTempOperand(PXDT_Float32, 1);
-  const PXOperand *E = newTempOperand(PXDT_Float32, 1), *FExp = newTempOperand(PXDT_Float32, 1);
-  const PXOperand *TI = newTempOperand(PXDT_UInt16, 1), *Msb = newTempOperand(PXDT_UInt16, 1);
-  const PXOperand *Bit = newTempOperand(PXDT_UInt32, 1), *Shift = newTempOperand(PXDT_Float32, 1);
-  const PXOperand *Rem = newTempOperand(PXDT_UInt32, 1);
+void PXArithmeticTranslator::convertIntToFloatDirected(const PXOperand *S, const PXOperand *D,
+                                                       bool SourceSigned, unsigned R) {
+  PXInstList &L = insts;
+  auto u = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
+  auto i = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_Int32); };
+  auto f = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_Float32); };
+  const PXOperand *Sign = factory.newTempOperand(PXDT_UInt32, 1),
+                  *Mag = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Hi = factory.newTempOperand(PXDT_UInt16, 1),
+                  *FHi = factory.newTempOperand(PXDT_Float32, 1);
+  const PXOperand *E = factory.newTempOperand(PXDT_Float32, 1),
+                  *FExp = factory.newTempOperand(PXDT_Float32, 1);
+  const PXOperand *TI = factory.newTempOperand(PXDT_UInt16, 1),
+                  *Msb = factory.newTempOperand(PXDT_UInt16, 1);
+  const PXOperand *Bit = factory.newTempOperand(PXDT_UInt32, 1),
+                  *Shift = factory.newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Rem = factory.newTempOperand(PXDT_UInt32, 1);
   for (uint32_t C = 0; C < D->componentCount; ++C) {
-    const PXOperand *X = componentOrSelf(S, C), *W = componentOrSelf(D, C);
-    const PXOperand *Cmp = newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *X = factory.componentOrSelf(S, C), *W = factory.componentOrSelf(D, C);
+    const PXOperand *Cmp = factory.newTempOperand(PXDT_UInt32, 1);
     if (SourceSigned) {
       L.appendPlain(CCAbs, {X})->destination = Mag;
       L.appendPlain(PXOp_And, {X, f(0x80000000u)})->destination = Sign;
@@ -157,26 +166,26 @@ void PXFunctionWriter::convertIntToFloatDirected(const PXOperand *S, const PXOpe
     }
     L.appendPlain(PXOp_CompareLT, {Mag, u(0x1000001)})->destination = Cmp;
     L.appendPlain(PXOp_If, {Cmp});
-    emitMoveWithModifiers(X, 1, 0)->destination = W;
+    writer.emitMoveWithModifiers(X, 1, 0)->destination = W;
     L.appendPlain(PXOp_Else, {});
     L.appendPlain(PXOp_ShiftRight, {Mag, i(16)})->destination = Hi;
-    emitMoveWithModifiers(Hi, 0, 0)->destination = FHi;
+    writer.emitMoveWithModifiers(Hi, 0, 0)->destination = FHi;
     L.appendPlain(CCLog2, {FHi})->destination = E;
     L.appendPlain(CCFloor, {E})->destination = E;
     L.appendPlain(PXOp_Add, {f(0x430F0000), E})->destination = FExp;
-    emitMoveWithModifiers(FExp, 0, 0)->destination = TI;
+    writer.emitMoveWithModifiers(FExp, 0, 0)->destination = TI;
     L.appendPlain(PXOp_ShiftLeft, {TI, i(23)})->destination = W;
     L.appendPlain(PXOp_Add, {E, f(0x41800000)})->destination = E;
-    emitMoveWithModifiers(E, 0, 0)->destination = Msb;
+    writer.emitMoveWithModifiers(E, 0, 0)->destination = Msb;
     L.appendPlain(PXOp_ShiftLeft, {i(1), Msb})->destination = Bit;
     L.appendPlain(CCNot, {Bit})->destination = Bit;
     L.appendPlain(PXOp_And, {Bit, Mag})->destination = Mag;
     L.appendPlain(PXOp_Subtract, {E, f(0x41B80000)})->destination = Shift;
     L.appendPlain(PXOp_Subtract, {f(0x42000000), Shift})->destination = FExp;
-    emitMoveWithModifiers(FExp, 0, 0)->destination = TI;
+    writer.emitMoveWithModifiers(FExp, 0, 0)->destination = TI;
     L.appendPlain(PXOp_ShiftRight, {u(0xFFFFFFFFu), TI})->destination = Rem;
     L.appendPlain(PXOp_And, {Rem, Mag})->destination = Rem;
-    emitMoveWithModifiers(Shift, 0, 0)->destination = TI;
+    writer.emitMoveWithModifiers(Shift, 0, 0)->destination = TI;
     L.appendPlain(PXOp_ShiftRight, {Mag, TI})->destination = Mag;
     L.appendPlain(PXOp_Or, {W, Mag})->destination = W;
     L.appendPlain(PXOp_If, {Rem});
@@ -185,7 +194,7 @@ void PXFunctionWriter::convertIntToFloatDirected(const PXOperand *S, const PXOpe
       if (R == CCUp)
         L.appendPlain(PXOp_Else, {});
     }
-    const PXOperand *WBits = withDataType(W, PXDT_UInt32);
+    const PXOperand *WBits = factory.withDataType(W, PXDT_UInt32);
     L.appendPlain(PXOp_Add, {WBits, u(1)})->destination = WBits;
     for (unsigned Close = SourceSigned ? 3 : 2; Close; --Close)
       L.appendPlain(PXOp_EndIf, {});
@@ -194,14 +203,14 @@ void PXFunctionWriter::convertIntToFloatDirected(const PXOperand *S, const PXOpe
   }
 }
 
-void PXFunctionWriter::convertWithWideSide(CallInst &CI, const PXOperand *S, const PXOperand *D,
-                                           bool SourceSigned, bool DestSigned, bool Saturate,
-                                           unsigned R) {
-  PXInstList &L = list();
-  auto u = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
+void PXArithmeticTranslator::convertWithWideSide(CallInst &CI, const PXOperand *S,
+                                                 const PXOperand *D, bool SourceSigned,
+                                                 bool DestSigned, bool Saturate, unsigned R) {
+  PXInstList &L = insts;
+  auto u = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
   Value *Source = CI.getArgOperand(0);
   const bool WideSource = ccIsWide(Source->getType()), WideDest = ccIsWide(CI.getType());
-  auto c = [&](const PXOperand *X, uint32_t I) { return componentOrSelf(X, I); };
+  auto c = [&](const PXOperand *X, uint32_t I) { return factory.componentOrSelf(X, I); };
 
   if (WideSource && WideDest) {
     const uint32_t Elements = D->componentCount / 2;
@@ -213,20 +222,22 @@ void PXFunctionWriter::convertWithWideSide(CallInst &CI, const PXOperand *S, con
         L.appendMove(S1)->destination = D1;
         continue;
       }
-      const PXOperand *B = newTempOperand(PXDT_UInt32, 2);
-      const PXOperand *X = newTempOperand(S->dataType, 2);
-      L.appendMove(S0)->destination = getComponentOperand(X, 0);
-      L.appendMove(S1)->destination = getComponentOperand(X, 1);
-      L.appendMove(u(SourceSigned ? 0 : 0xFFFFFFFFu))->destination = getComponentOperand(B, 0);
-      L.appendMove(u(SourceSigned ? 0 : 0x7FFFFFFFu))->destination = getComponentOperand(B, 1);
-      const PXOperand *F = newTempOperand(SourceSigned ? PXDT_Int32 : PXDT_UInt32, 1);
+      const PXOperand *B = factory.newTempOperand(PXDT_UInt32, 2);
+      const PXOperand *X = factory.newTempOperand(S->dataType, 2);
+      L.appendMove(S0)->destination = factory.getComponentOperand(X, 0);
+      L.appendMove(S1)->destination = factory.getComponentOperand(X, 1);
+      L.appendMove(u(SourceSigned ? 0 : 0xFFFFFFFFu))->destination =
+          factory.getComponentOperand(B, 0);
+      L.appendMove(u(SourceSigned ? 0 : 0x7FFFFFFFu))->destination =
+          factory.getComponentOperand(B, 1);
+      const PXOperand *F = factory.newTempOperand(SourceSigned ? PXDT_Int32 : PXDT_UInt32, 1);
       L.appendPlain(SourceSigned ? CCLess64 : CCGreaterEqual64,
-                    {getComponentOperand(X, 0), getComponentOperand(X, 1),
-                     getComponentOperand(B, 0), getComponentOperand(B, 1)})
+                    {factory.getComponentOperand(X, 0), factory.getComponentOperand(X, 1),
+                     factory.getComponentOperand(B, 0), factory.getComponentOperand(B, 1)})
           ->destination = F;
       L.appendPlain(PXOp_If, {F});
-      L.appendMove(getComponentOperand(B, 0))->destination = D0;
-      L.appendMove(getComponentOperand(B, 1))->destination = D1;
+      L.appendMove(factory.getComponentOperand(B, 0))->destination = D0;
+      L.appendMove(factory.getComponentOperand(B, 1))->destination = D1;
       L.appendPlain(PXOp_Else, {});
       L.appendMove(S0)->destination = D0;
       L.appendMove(S1)->destination = D1;
@@ -238,36 +249,41 @@ void PXFunctionWriter::convertWithWideSide(CallInst &CI, const PXOperand *S, con
   if (WideDest) {
     const bool FloatSource = Source->getType()->getScalarType()->isFloatingPointTy();
     for (uint32_t K = 0; K < S->componentCount; ++K) {
-      const PXOperand *P = newTempOperand(DestSigned ? PXDT_Int32 : PXDT_UInt32, 2);
-      const PXOperand *P0 = getComponentOperand(P, 0), *P1 = getComponentOperand(P, 1);
+      const PXOperand *P = factory.newTempOperand(DestSigned ? PXDT_Int32 : PXDT_UInt32, 2);
+      const PXOperand *P0 = factory.getComponentOperand(P, 0),
+                      *P1 = factory.getComponentOperand(P, 1);
       const PXOperand *X = c(S, K);
       if (FloatSource) {
         const PXOperand *F = X;
         if (X->dataType == PXDT_Float16) {
           // A half widens to float first.
-          const PXOperand *T = newTempOperand(PXDT_Float32, 1);
+          const PXOperand *T = factory.newTempOperand(PXDT_Float32, 1);
           L.appendMove(X)->destination = T;
           F = T;
         }
         convertFloatTo64(F, P, DestSigned, Saturate, R);
       } else {
-        const PXOperand *Z = newTempOperand(PXDT_Int32, 2);
-        L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = getComponentOperand(Z, 0);
-        L.appendMove(getRegisterOperand(0, PXDT_Int32))->destination = getComponentOperand(Z, 1);
+        const PXOperand *Z = factory.newTempOperand(PXDT_Int32, 2);
+        L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination =
+            factory.getComponentOperand(Z, 0);
+        L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination =
+            factory.getComponentOperand(Z, 1);
         if (DestSigned || (SourceSigned && !Saturate)) {
-          const PXOperand *E = newTempOperand(SourceSigned ? PXDT_Int32 : PXDT_UInt32, 1);
+          const PXOperand *E = factory.newTempOperand(SourceSigned ? PXDT_Int32 : PXDT_UInt32, 1);
           L.appendMove(X)->destination = E;
-          PXInst *I = L.appendPlain(CCAddToPair,
-                                    {getComponentOperand(Z, 0), getComponentOperand(Z, 1), E});
-          I->destination = withDataType(P0, E->dataType);
-          I->secondDestination = withDataType(P1, E->dataType);
+          PXInst *I = L.appendPlain(CCAddToPair, {factory.getComponentOperand(Z, 0),
+                                                  factory.getComponentOperand(Z, 1), E});
+          I->destination = factory.withDataType(P0, E->dataType);
+          I->secondDestination = factory.withDataType(P1, E->dataType);
         } else if (SourceSigned) {
-          const PXOperand *F = newTempOperand(PXDT_Int32, 1), *E = newTempOperand(PXDT_Int32, 1);
+          const PXOperand *F = factory.newTempOperand(PXDT_Int32, 1),
+                          *E = factory.newTempOperand(PXDT_Int32, 1);
           L.appendMove(X)->destination = E;
-          L.appendPlain(PXOp_CompareLT, {E, getRegisterOperand(0, PXDT_Int32)})->destination = F;
+          L.appendPlain(PXOp_CompareLT, {E, factory.getRegisterOperand(0, PXDT_Int32)})
+              ->destination = F;
           L.appendPlain(PXOp_If, {F});
-          L.appendMove(getComponentOperand(Z, 0))->destination = P0;
-          L.appendMove(getComponentOperand(Z, 1))->destination = P1;
+          L.appendMove(factory.getComponentOperand(Z, 0))->destination = P0;
+          L.appendMove(factory.getComponentOperand(Z, 1))->destination = P1;
           L.appendPlain(PXOp_Else, {});
           L.appendMove(X)->destination = P0;
           L.appendMove(u(0))->destination = P1;
@@ -284,9 +300,9 @@ void PXFunctionWriter::convertWithWideSide(CallInst &CI, const PXOperand *S, con
   }
 
   for (uint32_t K = 0; K < D->componentCount; ++K) {
-    const PXOperand *P = newTempOperand(S->dataType, 2);
-    L.appendMove(c(S, 2 * K))->destination = getComponentOperand(P, 0);
-    L.appendMove(c(S, 2 * K + 1))->destination = getComponentOperand(P, 1);
+    const PXOperand *P = factory.newTempOperand(S->dataType, 2);
+    L.appendMove(c(S, 2 * K))->destination = factory.getComponentOperand(P, 0);
+    L.appendMove(c(S, 2 * K + 1))->destination = factory.getComponentOperand(P, 1);
     convert64ToScalar(P, CI.getType(), SourceSigned, DestSigned, Saturate, R, false)->destination =
         c(D, K);
   }

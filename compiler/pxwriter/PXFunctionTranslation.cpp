@@ -11,7 +11,10 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXArithmeticTranslator.h"
+#include "pxwriter/PXComputeCallTranslator.h"
 #include "pxwriter/PXEnqueueCallTranslator.h"
+#include "pxwriter/PXIntrinsicTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -203,7 +206,7 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::ICmp:
     return translateICmp(cast<ICmpInst>(I));
   case Instruction::FCmp:
-    return translateFCmp(cast<FCmpInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateFCmp(cast<FCmpInst>(I));
   case Instruction::Select:
     return translateSelect(cast<SelectInst>(I));
   case Instruction::ShuffleVector:
@@ -214,8 +217,9 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::InsertValue:
     return translateElementAccess(I);
   case Instruction::FNeg:
-    return emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
-                            getOperand(I.getOperand(0)));
+    return PXArithmeticTranslator(*this, *this, list())
+        .emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
+                          getOperand(I.getOperand(0)));
   case Instruction::Alloca:
     return translateAlloca(cast<AllocaInst>(&I));
   case Instruction::Load:
@@ -240,20 +244,20 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
     return translateBitCast(cast<BitCastInst>(I));
   case Instruction::ZExt:
   case Instruction::SExt:
-    return translateIntExtension(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateIntExtension(cast<CastInst>(I));
   case Instruction::FPToUI:
   case Instruction::FPToSI:
-    return translateFPToInt(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateFPToInt(cast<CastInst>(I));
   case Instruction::UIToFP:
   case Instruction::SIToFP:
-    return translateIntToFP(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateIntToFP(cast<CastInst>(I));
   case Instruction::PtrToInt:
     return translatePtrToInt(cast<PtrToIntInst>(&I));
   case Instruction::AddrSpaceCast:
     return translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
   default:
     if (auto *B = dyn_cast<BinaryOperator>(&I))
-      return translateBinaryOperator(*B);
+      return PXArithmeticTranslator(*this, *this, list()).translateBinaryOperator(*B);
     return reportUnsupported(Twine("the instruction ") + I.getOpcodeName(), I);
   }
 }
@@ -429,7 +433,7 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
     case Intrinsic::dbg_value:
       return;
     default:
-      return translateIntrinsic(CI);
+      return PXIntrinsicTranslator(*this, *this, list()).translate(CI);
     }
   }
   if (isCoefficientUpdateTask(Callee))
@@ -437,7 +441,7 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
   if (Callee->isDeclaration()) {
     PXCallClass Call = callTable.classify(*Callee);
     if (Call.kind != PXCallKind::None && !Call.isOpenCLOnly())
-      return translateComputeCall(CI, Call);
+      return PXComputeCallTranslator(*this, *this, list()).translate(CI, Call);
     switch (getAPIKind()) {
     case API_OpenCL:
       PXEnqueueCallTranslator(*this, *this, list()).translate(CI, Call);
@@ -505,7 +509,7 @@ void PXFunctionWriter::translateICmp(ICmpInst &I) {
 
   // The compare leaves an all-ones / zero mask; most users want 1 / 0.
   SmallPtrSet<const Value *, 8> Visited;
-  if (!usesStayIntegral(&I, !isGraphics(), Visited))
+  if (!PXArithmeticTranslator(*this, *this, list()).usesStayIntegral(&I, !isGraphics(), Visited))
     list().appendPlain(PXOp_Select, {D, getRegisterOperand(1, PXDT_UInt32),
                                   getRegisterOperand(0, PXDT_UInt32)})
         ->destination = D;
@@ -610,7 +614,8 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
       bindValueToOperand(&I, getRegisterOperand(0, PXDT_UInt32));
       return;
     }
-    return translateExtract(I, V, TSI.getElementOffsetInDwords(V->getType(), *Element));
+    return PXArithmeticTranslator(*this, *this, list())
+        .translateExtract(I, V, TSI.getElementOffsetInDwords(V->getType(), *Element));
   }
   if (auto *IE = dyn_cast<InsertElementInst>(&I)) {
     auto *Index = dyn_cast<ConstantInt>(IE->getOperand(2));
@@ -622,18 +627,21 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
       list().appendMove(A)->destination = getOperand(&I);
       return;
     }
-    return translateInsert(I, IE->getOperand(0), IE->getOperand(1),
-                           TSI.getElementOffsetInDwords(I.getType(), *Element));
+    return PXArithmeticTranslator(*this, *this, list())
+        .translateInsert(I, IE->getOperand(0), IE->getOperand(1),
+                         TSI.getElementOffsetInDwords(I.getType(), *Element));
   }
   if (auto *EV = dyn_cast<ExtractValueInst>(&I)) {
     Value *V = EV->getAggregateOperand();
-    return translateExtract(I, V, TSI.getIndicesOffsetInDwords(V->getType(), EV->getIndices()));
+    return PXArithmeticTranslator(*this, *this, list())
+        .translateExtract(I, V, TSI.getIndicesOffsetInDwords(V->getType(), EV->getIndices()));
   }
   auto *IV = cast<InsertValueInst>(&I);
   if (!IV->getAggregateOperand() || !IV->getInsertedValueOperand())
     return;
-  translateInsert(I, IV->getAggregateOperand(), IV->getInsertedValueOperand(),
-                  TSI.getIndicesOffsetInDwords(I.getType(), IV->getIndices()));
+  PXArithmeticTranslator(*this, *this, list())
+      .translateInsert(I, IV->getAggregateOperand(), IV->getInsertedValueOperand(),
+                       TSI.getIndicesOffsetInDwords(I.getType(), IV->getIndices()));
 }
 
 //===----------------------------------------------------------------------===//

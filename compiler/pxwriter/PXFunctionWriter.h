@@ -87,7 +87,6 @@ namespace pxc {
 class CallGraphInfo;
 class ModuleMemoryInfo;
 class PXKernelRecordWriter;
-enum class ZytIntrinsic : unsigned;
 struct PXMemoryState;
 class TypeSizeInfo;
 
@@ -207,15 +206,10 @@ public:
   // Fails the compile naming the construct and the function it is in.
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
 
-  // Arithmetic, logic and compares.
-  void translateBinaryOperator(llvm::BinaryOperator &I);
-  void translateArithmeticOp(llvm::BinaryOperator &I);
-  void emitArithmeticOp(llvm::Instruction &I, const PXOperand *A, const PXOperand *B);
+  // Integer compares, division and 64-bit pairs (the rest of arithmetic is
+  // PXArithmeticTranslator.h).
   void translateICmp(llvm::ICmpInst &I);
-  void translateFCmp(llvm::FCmpInst &I);
-  // A compare result whose users all take the raw all-ones / zero form.
-  bool usesStayIntegral(llvm::Value *V, bool IsOpenCL,
-                        llvm::SmallPtrSetImpl<const llvm::Value *> &Visited);
+  void translateFDiv(llvm::BinaryOperator &I);
   void translateDivision(llvm::Instruction &I, bool IsSigned);
   void translateRemainder(llvm::Instruction &I, bool IsSigned);
   // A 64-bit integer operation, one instruction per pair of components of
@@ -223,14 +217,8 @@ public:
   bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
                        const PXOperand *B);
 
-  // Conversions, element access and phi copies.
-  void translateFPToInt(llvm::CastInst &I);
-  void translateIntToFP(llvm::CastInst &I);
-  void translateIntExtension(llvm::CastInst &I);
-  void translateExtract(llvm::Instruction &I, llvm::Value *Aggregate, uint32_t Offset);
-  void translateInsert(llvm::Instruction &I, llvm::Value *Aggregate, llvm::Value *Inserted,
-                       uint32_t Offset);
-  // The copies of Successor's phis on the edge from Predecessor.
+  // Phi copies: the copies of Successor's phis on the edge from
+  // Predecessor.
   void emitPhiCopies(llvm::BasicBlock *Successor, llvm::BasicBlock *Predecessor);
 
   // Fixed shapes and short sequences; the callers of the appenders set the
@@ -245,39 +233,8 @@ public:
 
   // Translations that later work provides; each fails the compile naming
   // what reached it.
-  void translateIntrinsic(llvm::CallInst &CI);
-  void translateComputeCall(llvm::CallInst &CI, const PXCallClass &Call);
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
-  // 64-bit integer conversions: one float component into the two-component
-  // Destination; the two-component Source into a scalar of type T.
-  void convertFloatTo64(const PXOperand *Source, const PXOperand *Destination, bool IsSigned);
-  PXInst *convert64ToScalar(const PXOperand *Source, llvm::Type *T, bool IsSigned);
-  // ---- Intrinsics and conversions ----
-
-  // Saturating D = A + B (IsAdd) or A - B of Bits-wide integer elements.
-  void emitSaturatingAddSub(const PXOperand *D, const PXOperand *A, const PXOperand *B, bool IsAdd,
-                            bool IsSigned, unsigned Bits);
-  // The float component X into the 64-bit pair P. Rounding: 0 toward zero,
-  // 1 to nearest even, 2 down, 3 up (X itself is rounded for 2 and 3).
-  void convertFloatTo64(const PXOperand *X, const PXOperand *P, bool IsSigned, bool Saturate,
-                        unsigned Rounding);
-  // The 64-bit pair P into one component of T's scalar type; returns the
-  // last instruction, whose destination the caller sets.
-  PXInst *convert64ToScalar(const PXOperand *P, llvm::Type *T, bool SourceSigned, bool DestSigned,
-                            bool Saturate, unsigned Rounding, bool ForceFloat);
-  // P = the mantissa M shifted left by SH, negated when Sign is set.
-  void emitSignedShift64(const PXOperand *M, const PXOperand *SH, const PXOperand *Sign,
-                         const PXOperand *P);
-  // Packs X into a half (opcode 200); the caller sets the destination.
-  PXInst *emitHalfPack(const PXOperand *X, bool Rounding);
-  // R = S with its four bytes reversed.
-  void emitByteSwap32(const PXOperand *S, const PXOperand *R);
-  // The pack format immediate of Bits-wide elements.
-  const PXOperand *getPackFormatOperand(uint32_t Bits, bool IsSigned);
-  // A convert_ built-in, as the call table decoded its name.
-  void translateConvertCall(llvm::CallInst &CI, const PXCallClass &Call);
-  // ---- end of intrinsics and conversions ----
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
@@ -411,9 +368,6 @@ public:
 
   // ---- Compute and enqueue calls ----
 
-  // D = X / Y per component; when Y exceeds 2^126 and X 2^-125 both are
-  // first scaled by 0.25 so the reciprocal of Y does not flush to zero.
-  void emitScaledDivide(const PXOperand *D, const PXOperand *X, const PXOperand *Y);
   // Rejects the call: the kernel gets no record, for Reason.
   void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
   // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
@@ -449,7 +403,6 @@ private:
   void translateSelect(llvm::SelectInst &I);
   void translateShuffle(llvm::ShuffleVectorInst &I);
   void translateElementAccess(llvm::Instruction &I);
-  void translateFDiv(llvm::BinaryOperator &I);
   void translateTrunc(llvm::TruncInst &I);
   void translateFPExt(llvm::FPExtInst &I);
   void translateFPTrunc(llvm::Instruction &I);
@@ -499,42 +452,6 @@ private:
   const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
   // ---- end of memory translation ----
-
-  // ---- Compute and enqueue calls ----
-  void translateWorkItemQuery(llvm::CallInst &CI, unsigned Base, uint32_t OutOfRange);
-  void translateNumGroupsQuery(llvm::CallInst &CI);
-  void translateNativeMath(llvm::CallInst &CI, PXNativeMath Form);
-  void translateImageRead(llvm::CallInst &CI, bool Unsigned);
-  void translateImageWrite(llvm::CallInst &CI, bool Unsigned);
-  void translateImageQuery(llvm::CallInst &CI, PXImageQuery Query);
-  const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
-  void translateFakeHalf(llvm::CallInst &CI);
-  void translateSubgroupEqual(llvm::CallInst &CI);
-  void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code);
-  void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
-  void translateSpaceQuery(llvm::CallInst &CI);
-  // ---- end of compute and enqueue calls ----
-
-  // ---- Intrinsics and conversions ----
-  std::string intrinsicCallText(const llvm::CallInst &CI) const;
-  void reportIntrinsicError(const llvm::CallInst &CI, const llvm::Twine &Why);
-  bool translateGenericIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
-  bool translateTargetIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
-  void translatePopCount(llvm::CallInst &CI);
-  void translateBitCount(llvm::CallInst &CI, bool Leading);
-  void translateByteSwap(llvm::CallInst &CI);
-  void translateFunnelShift(llvm::CallInst &CI, bool Left);
-  void translateOverflowIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
-  void translateHalvesFamily(llvm::CallInst &CI, bool IsSigned, unsigned Family);
-  void translatePackIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
-  void translateWorkItemIdIntrinsic(llvm::CallInst &CI, bool Local);
-  void translateBlockTransfer(llvm::CallInst &CI, ZytIntrinsic ID);
-  void convertIntToFloatDirected(const PXOperand *S, const PXOperand *D, bool SourceSigned,
-                                 unsigned Rounding);
-  void roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up);
-  void convertWithWideSide(llvm::CallInst &CI, const PXOperand *S, const PXOperand *D,
-                           bool SourceSigned, bool DestSigned, bool Saturate, unsigned Rounding);
-  // ---- end of intrinsics and conversions ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,

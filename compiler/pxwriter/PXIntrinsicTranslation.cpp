@@ -9,10 +9,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXIntrinsicTranslator.h"
 
 #include "kld_polyvex.h"
 #include "llvmcompat/ZytIntrinsics.h"
+#include "pxwriter/PXArithmeticTranslator.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Transforms/PrecisionInfo.h"
@@ -112,7 +115,7 @@ bool is8BitIntegerCode(uint32_t DataType) {
 
 } // namespace
 
-std::string PXFunctionWriter::intrinsicCallText(const CallInst &CI) const {
+std::string PXIntrinsicTranslator::intrinsicCallText(const CallInst &CI) const {
   const Function *Callee = CI.getCalledFunction();
   const Function *F = CI.getFunction();
   return ("the intrinsic " + (Callee ? Callee->getName() : StringRef("?")) + " (in " +
@@ -120,11 +123,11 @@ std::string PXFunctionWriter::intrinsicCallText(const CallInst &CI) const {
       .str();
 }
 
-void PXFunctionWriter::reportIntrinsicError(const CallInst &CI, const Twine &Why) {
-  reportInternalError(intrinsicCallText(CI) + " " + Why);
+void PXIntrinsicTranslator::reportIntrinsicError(const CallInst &CI, const Twine &Why) {
+  writer.reportInternalError(intrinsicCallText(CI) + " " + Why);
 }
 
-void PXFunctionWriter::translateIntrinsic(CallInst &CI) {
+void PXIntrinsicTranslator::translate(CallInst &CI) {
   Function *Callee = CI.getCalledFunction();
   const Intrinsic::ID LLVMID = Callee ? Callee->getIntrinsicID() : NoLLVM;
   const ZytIntrinsic TargetID = Callee ? getZytIntrinsicID(Callee) : NoTarget;
@@ -143,8 +146,9 @@ void PXFunctionWriter::translateIntrinsic(CallInst &CI) {
 
   const IntrinsicOpcodeEntry *E = findIntrinsicEntry(LLVMID, TargetID);
   if (!E)
-    return reportUnsupported("the intrinsic " + (Callee ? Callee->getName() : StringRef("?")), CI);
-  const bool Graphics = apiKind == API_GLSL || apiKind == API_Vulkan;
+    return writer.reportUnsupported(
+        "the intrinsic " + (Callee ? Callee->getName() : StringRef("?")), CI);
+  const bool Graphics = writer.isGraphics();
   const uint32_t Opcode = Graphics ? E->GraphicsOpcode : E->OpenCLOpcode;
   const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(Opcode, 0);
   const unsigned Sources = Desc ? Desc->sources : 0;
@@ -152,41 +156,41 @@ void PXFunctionWriter::translateIntrinsic(CallInst &CI) {
     return reportIntrinsicError(CI, "has fewer arguments than its instruction takes");
   SmallVector<const PXOperand *, 4> Operands;
   for (unsigned I = 0; I < Sources; ++I)
-    Operands.push_back(getValueOperand(CI.getArgOperand(I), E->SourcesSigned));
-  PXInst *Inst = list().appendInst(Opcode, Operands, 0, PXMO_NotAtomic, PXMS_System);
+    Operands.push_back(writer.getValueOperand(CI.getArgOperand(I), E->SourcesSigned));
+  PXInst *Inst = insts.appendInst(Opcode, Operands, 0, PXMO_NotAtomic, PXMS_System);
   if (Precise)
     Inst->precise = 1;
   if (Desc && Desc->destinations != 0)
-    Inst->destination = getValueOperand(&CI, E->ResultSigned);
+    Inst->destination = writer.getValueOperand(&CI, E->ResultSigned);
 }
 
-bool PXFunctionWriter::translateGenericIntrinsic(CallInst &CI, Intrinsic::ID ID) {
-  PXInstList &L = list();
+bool PXIntrinsicTranslator::translateGenericIntrinsic(CallInst &CI, Intrinsic::ID ID) {
+  PXInstList &L = insts;
   switch (ID) {
   case Intrinsic::assume:
   case Intrinsic::lifetime_start:
   case Intrinsic::lifetime_end:
     return true;
   case Intrinsic::expect:
-    L.appendMove(getOperand(CI.getArgOperand(0)))->destination = getOperand(&CI);
+    L.appendMove(writer.getOperand(CI.getArgOperand(0)))->destination = writer.getOperand(&CI);
     return true;
   case Intrinsic::copysign: {
-    const PXOperand *D = getOperand(&CI);
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, D->componentCount);
-    L.appendPlain(PXOp_And, {getOperand(CI.getArgOperand(0)),
-                             getRegisterOperand(0x7FFFFFFFu, PXDT_UInt32)})
+    const PXOperand *D = writer.getOperand(&CI);
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, D->componentCount);
+    L.appendPlain(PXOp_And, {writer.getOperand(CI.getArgOperand(0)),
+                             factory.getRegisterOperand(0x7FFFFFFFu, PXDT_UInt32)})
         ->destination = Q;
-    L.appendPlain(PXOp_And, {getOperand(CI.getArgOperand(1)),
-                             getRegisterOperand(0x80000000u, PXDT_UInt32)})
+    L.appendPlain(PXOp_And, {writer.getOperand(CI.getArgOperand(1)),
+                             factory.getRegisterOperand(0x80000000u, PXDT_UInt32)})
         ->destination = D;
     L.appendPlain(PXOp_Or, {Q, D})->destination = D;
     return true;
   }
   case Intrinsic::powi: {
-    const PXOperand *D = getOperand(&CI);
-    const PXOperand *A0 = getOperand(CI.getArgOperand(0), PXDT_None, PXSign_Signed);
-    const PXOperand *Q = newTempOperand(A0->dataType, A0->componentCount);
-    emitMoveWithModifiers(getOperand(CI.getArgOperand(1)), 0, 0)->destination = Q;
+    const PXOperand *D = writer.getOperand(&CI);
+    const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0), PXDT_None, PXSign_Signed);
+    const PXOperand *Q = factory.newTempOperand(A0->dataType, A0->componentCount);
+    writer.emitMoveWithModifiers(writer.getOperand(CI.getArgOperand(1)), 0, 0)->destination = Q;
     L.appendPlain(IntrinsicPower, {A0, Q})->destination = D;
     return true;
   }
@@ -210,9 +214,11 @@ bool PXFunctionWriter::translateGenericIntrinsic(CallInst &CI, Intrinsic::ID ID)
   case Intrinsic::usub_sat: {
     const bool Signed = ID == Intrinsic::sadd_sat || ID == Intrinsic::ssub_sat;
     const bool Add = ID == Intrinsic::sadd_sat || ID == Intrinsic::uadd_sat;
-    emitSaturatingAddSub(getValueOperand(&CI, Signed), getValueOperand(CI.getArgOperand(0), Signed),
-                         getValueOperand(CI.getArgOperand(1), Signed), Add, Signed,
-                         intrinsicScalarBits(&CI));
+    PXArithmeticTranslator(writer, factory, insts)
+        .emitSaturatingAddSub(writer.getValueOperand(&CI, Signed),
+                              writer.getValueOperand(CI.getArgOperand(0), Signed),
+                              writer.getValueOperand(CI.getArgOperand(1), Signed), Add, Signed,
+                              intrinsicScalarBits(&CI));
     return true;
   }
   case Intrinsic::sadd_with_overflow:
@@ -228,24 +234,25 @@ bool PXFunctionWriter::translateGenericIntrinsic(CallInst &CI, Intrinsic::ID ID)
   }
 }
 
-void PXFunctionWriter::translatePopCount(CallInst &CI) {
-  PXInstList &L = list();
-  const PXOperand *D = getOperand(&CI);
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
+void PXIntrinsicTranslator::translatePopCount(CallInst &CI) {
+  PXInstList &L = insts;
+  const PXOperand *D = writer.getOperand(&CI);
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
   if (intrinsicScalarBits(&CI) == 64) {
     for (uint32_t K = 0; K + 1 < A0->componentCount; K += 2) {
-      const PXOperand *Q1 = newTempOperand(A0->dataType, 1);
-      const PXOperand *Q2 = newTempOperand(A0->dataType, 1);
-      L.appendPlain(IntrinsicPopCount, {componentOrSelf(A0, K)})->destination = Q1;
-      L.appendPlain(IntrinsicPopCount, {componentOrSelf(A0, K + 1)})->destination = Q2;
-      L.appendPlain(PXOp_Add, {Q1, Q2})->destination = componentOrSelf(D, K);
-      L.appendMove(getRegisterOperand(0, D->dataType))->destination = componentOrSelf(D, K + 1);
+      const PXOperand *Q1 = factory.newTempOperand(A0->dataType, 1);
+      const PXOperand *Q2 = factory.newTempOperand(A0->dataType, 1);
+      L.appendPlain(IntrinsicPopCount, {factory.componentOrSelf(A0, K)})->destination = Q1;
+      L.appendPlain(IntrinsicPopCount, {factory.componentOrSelf(A0, K + 1)})->destination = Q2;
+      L.appendPlain(PXOp_Add, {Q1, Q2})->destination = factory.componentOrSelf(D, K);
+      L.appendMove(factory.getRegisterOperand(0, D->dataType))->destination =
+          factory.componentOrSelf(D, K + 1);
     }
     return;
   }
   if (is8BitIntegerCode(A0->dataType) || is16BitIntegerCode(A0->dataType)) {
     const uint32_t Mask = is8BitIntegerCode(A0->dataType) ? 0xFFu : 0xFFFFu;
-    L.appendPlain(PXOp_And, {A0, getRegisterOperand(Mask, PXDT_Int32)})->destination = D;
+    L.appendPlain(PXOp_And, {A0, factory.getRegisterOperand(Mask, PXDT_Int32)})->destination = D;
   } else if (is32BitIntegerCode(A0->dataType)) {
     L.appendMove(A0)->destination = D;
   } else {
@@ -258,10 +265,10 @@ void PXFunctionWriter::translatePopCount(CallInst &CI) {
 // their zero-extended word: leading zeros then include the 32 - w bits
 // above the value, which are taken off again; trailing zeros are bounded
 // by ones set above the value.
-void PXFunctionWriter::translateBitCount(CallInst &CI, bool Leading) {
-  PXInstList &L = list();
-  const PXOperand *D = getOperand(&CI);
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
+void PXIntrinsicTranslator::translateBitCount(CallInst &CI, bool Leading) {
+  PXInstList &L = insts;
+  const PXOperand *D = writer.getOperand(&CI);
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
   const unsigned Bits = intrinsicScalarBits(CI.getArgOperand(0));
   const uint32_t Count = Leading ? IntrinsicLeadingZeros : IntrinsicTrailingZeros;
   if (!is32BitIntegerCode(A0->dataType) && !is16BitIntegerCode(A0->dataType) &&
@@ -269,16 +276,18 @@ void PXFunctionWriter::translateBitCount(CallInst &CI, bool Leading) {
     return reportIntrinsicError(CI, "counts the bits of a floating-point operand");
   if (Bits == 64) {
     for (uint32_t K = 0; K + 1 < A0->componentCount; K += 2) {
-      const PXOperand *Low = componentOrSelf(D, K), *High = componentOrSelf(D, K + 1);
+      const PXOperand *Low = factory.componentOrSelf(D, K),
+                      *High = factory.componentOrSelf(D, K + 1);
       // Leading zeros look at the high word first, trailing ones at the low.
-      const PXOperand *First = componentOrSelf(A0, Leading ? K + 1 : K);
-      const PXOperand *Second = componentOrSelf(A0, Leading ? K : K + 1);
-      L.appendMove(getRegisterOperand(0, High->dataType))->destination = High;
+      const PXOperand *First = factory.componentOrSelf(A0, Leading ? K + 1 : K);
+      const PXOperand *Second = factory.componentOrSelf(A0, Leading ? K : K + 1);
+      L.appendMove(factory.getRegisterOperand(0, High->dataType))->destination = High;
       L.appendPlain(PXOp_If, {First});
       L.appendPlain(Count, {First})->destination = Low;
       L.appendPlain(PXOp_Else, {});
       L.appendPlain(Count, {Second})->destination = Low;
-      L.appendPlain(PXOp_Add, {Low, getRegisterOperand(32, Low->dataType)})->destination = Low;
+      L.appendPlain(PXOp_Add, {Low, factory.getRegisterOperand(32, Low->dataType)})->destination =
+          Low;
       L.appendPlain(PXOp_EndIf, {});
     }
     return;
@@ -286,35 +295,41 @@ void PXFunctionWriter::translateBitCount(CallInst &CI, bool Leading) {
   if (Bits >= 32 || is32BitIntegerCode(A0->dataType)) {
     if (Bits < 32 && Leading) {
       // A narrow value in a 32-bit code still counts only its own bits.
-      const PXOperand *Q = newTempOperand(PXDT_UInt32, A0->componentCount);
-      L.appendPlain(PXOp_And, {A0, getRegisterOperand((1u << Bits) - 1, PXDT_UInt32)})
+      const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, A0->componentCount);
+      L.appendPlain(PXOp_And, {A0, factory.getRegisterOperand((1u << Bits) - 1, PXDT_UInt32)})
           ->destination = Q;
       L.appendPlain(Count, {Q})->destination = D;
-      L.appendPlain(PXOp_Subtract, {D, getRegisterOperand(32 - Bits, PXDT_UInt32)})
+      L.appendPlain(PXOp_Subtract, {D, factory.getRegisterOperand(32 - Bits, PXDT_UInt32)})
           ->destination = D;
       return;
     }
     L.appendPlain(Count, {A0})->destination = D;
     return;
   }
-  const PXOperand *Q = newTempOperand(PXDT_UInt32, A0->componentCount);
+  const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, A0->componentCount);
   const uint32_t ValueMask = Bits == 8 ? 0xFFu : 0xFFFFu;
   if (Leading) {
-    L.appendPlain(PXOp_And, {A0, getRegisterOperand(ValueMask, PXDT_UInt32)})->destination = Q;
+    L.appendPlain(PXOp_And, {A0, factory.getRegisterOperand(ValueMask, PXDT_UInt32)})->destination =
+        Q;
     L.appendPlain(Count, {Q})->destination = D;
-    L.appendPlain(PXOp_Subtract, {D, getRegisterOperand(32 - Bits, PXDT_UInt32)})->destination = D;
+    L.appendPlain(PXOp_Subtract, {D, factory.getRegisterOperand(32 - Bits, PXDT_UInt32)})
+        ->destination = D;
     return;
   }
-  L.appendPlain(PXOp_Or, {A0, getRegisterOperand(~ValueMask, PXDT_UInt32)})->destination = Q;
+  L.appendPlain(PXOp_Or, {A0, factory.getRegisterOperand(~ValueMask, PXDT_UInt32)})->destination =
+      Q;
   L.appendPlain(Count, {Q})->destination = D;
 }
 
-void PXFunctionWriter::emitByteSwap32(const PXOperand *S, const PXOperand *R) {
-  PXInstList &L = list();
-  auto imm = [&](uint32_t V) { return getRegisterOperand(V, PXDT_UInt32); };
-  const PXOperand *Q1 = newTempOperand(PXDT_UInt32, 1), *Q2 = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Q3 = newTempOperand(PXDT_UInt32, 1), *Q4 = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Q5 = newTempOperand(PXDT_UInt32, 1), *Q6 = newTempOperand(PXDT_UInt32, 1);
+void PXIntrinsicTranslator::emitByteSwap32(const PXOperand *S, const PXOperand *R) {
+  PXInstList &L = insts;
+  auto imm = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
+  const PXOperand *Q1 = factory.newTempOperand(PXDT_UInt32, 1),
+                  *Q2 = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Q3 = factory.newTempOperand(PXDT_UInt32, 1),
+                  *Q4 = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Q5 = factory.newTempOperand(PXDT_UInt32, 1),
+                  *Q6 = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXOp_ShiftRight, {S, imm(24)})->destination = Q1;
   L.appendPlain(PXOp_And, {S, imm(0xFF0000)})->destination = Q2;
   L.appendPlain(PXOp_ShiftRight, {Q2, imm(8)})->destination = Q2;
@@ -326,28 +341,28 @@ void PXFunctionWriter::emitByteSwap32(const PXOperand *S, const PXOperand *R) {
   L.appendPlain(PXOp_Or, {Q5, Q6})->destination = R;
 }
 
-void PXFunctionWriter::translateByteSwap(CallInst &CI) {
-  PXInstList &L = list();
-  const PXOperand *D = getOperand(&CI);
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
-  const PXOperand *Eight = getRegisterOperand(8, PXDT_UInt32);
+void PXIntrinsicTranslator::translateByteSwap(CallInst &CI) {
+  PXInstList &L = insts;
+  const PXOperand *D = writer.getOperand(&CI);
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
+  const PXOperand *Eight = factory.getRegisterOperand(8, PXDT_UInt32);
   switch (intrinsicScalarBits(&CI)) {
   case 16: {
-    const PXOperand *Q = newTempOperand(D->dataType, D->componentCount);
+    const PXOperand *Q = factory.newTempOperand(D->dataType, D->componentCount);
     L.appendPlain(PXOp_ShiftLeft, {A0, Eight})->destination = D;
     L.appendPlain(PXOp_ShiftRight, {A0, Eight})->destination = Q;
     L.appendPlain(PXOp_Or, {D, Q})->destination = D;
-    L.appendPlain(PXOp_And, {D, getRegisterOperand(0xFFFF, PXDT_UInt32)})->destination = D;
+    L.appendPlain(PXOp_And, {D, factory.getRegisterOperand(0xFFFF, PXDT_UInt32)})->destination = D;
     return;
   }
   case 32:
     for (uint32_t K = 0; K < D->componentCount; ++K)
-      emitByteSwap32(componentOrSelf(A0, K), componentOrSelf(D, K));
+      emitByteSwap32(factory.componentOrSelf(A0, K), factory.componentOrSelf(D, K));
     return;
   case 64:
     for (uint32_t K = 0; K + 1 < D->componentCount; K += 2) {
-      emitByteSwap32(componentOrSelf(A0, K), componentOrSelf(D, K + 1));
-      emitByteSwap32(componentOrSelf(A0, K + 1), componentOrSelf(D, K));
+      emitByteSwap32(factory.componentOrSelf(A0, K), factory.componentOrSelf(D, K + 1));
+      emitByteSwap32(factory.componentOrSelf(A0, K + 1), factory.componentOrSelf(D, K));
     }
     return;
   default:
@@ -357,33 +372,35 @@ void PXFunctionWriter::translateByteSwap(CallInst &CI) {
 
 // fshl(a, b, s) = the high word of (a:b) << s; fshr(a, b, s) = the low word
 // of (a:b) >> s, with s taken modulo the width w.
-void PXFunctionWriter::translateFunnelShift(CallInst &CI, bool Left) {
-  PXInstList &L = list();
-  const PXOperand *D = getOperand(&CI);
-  const PXOperand *A0 = getOperand(CI.getArgOperand(0));
-  const PXOperand *A1 = getOperand(CI.getArgOperand(1));
+void PXIntrinsicTranslator::translateFunnelShift(CallInst &CI, bool Left) {
+  PXInstList &L = insts;
+  const PXOperand *D = writer.getOperand(&CI);
+  const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0));
+  const PXOperand *A1 = writer.getOperand(CI.getArgOperand(1));
   const unsigned W = intrinsicScalarBits(&CI);
   Value *Amount = CI.getArgOperand(2);
   const auto *Constant = dyn_cast<ConstantInt>(Amount);
   const PXOperand *H;
   if (Constant) {
-    H = getRegisterOperand(uint32_t(Constant->getValue().getLoBits(64).getZExtValue() & (W - 1)),
-                           W == 64 ? PXDT_UInt32 : D->dataType);
+    H = factory.getRegisterOperand(
+        uint32_t(Constant->getValue().getLoBits(64).getZExtValue() & (W - 1)),
+        W == 64 ? PXDT_UInt32 : D->dataType);
   } else {
-    const PXOperand *S = getOperand(Amount);
-    const PXOperand *Q = newTempOperand(D->dataType, D->componentCount);
-    L.appendPlain(PXOp_And, {S, getRegisterOperand(W - 1, S->dataType)})->destination = Q;
+    const PXOperand *S = writer.getOperand(Amount);
+    const PXOperand *Q = factory.newTempOperand(D->dataType, D->componentCount);
+    L.appendPlain(PXOp_And, {S, factory.getRegisterOperand(W - 1, S->dataType)})->destination = Q;
     H = Q;
   }
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_UInt32);
+  const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_UInt32);
   if (W == 32) {
     for (uint32_t K = 0; K < D->componentCount; ++K) {
-      const PXOperand *Q = newTempOperand(D->dataType, 1);
-      PXInst *I = L.appendPlain(Left ? PXOp_ShiftLeft64 : PXOp_ShiftRight64,
-                                {componentOrSelf(A1, K), componentOrSelf(A0, K),
-                                 componentOrSelf(H, K), withDataType(Zero, H->dataType)});
-      I->destination = Left ? Q : componentOrSelf(D, K);
-      I->secondDestination = Left ? componentOrSelf(D, K) : Q;
+      const PXOperand *Q = factory.newTempOperand(D->dataType, 1);
+      PXInst *I =
+          L.appendPlain(Left ? PXOp_ShiftLeft64 : PXOp_ShiftRight64,
+                        {factory.componentOrSelf(A1, K), factory.componentOrSelf(A0, K),
+                         factory.componentOrSelf(H, K), factory.withDataType(Zero, H->dataType)});
+      I->destination = Left ? Q : factory.componentOrSelf(D, K);
+      I->secondDestination = Left ? factory.componentOrSelf(D, K) : Q;
     }
     return;
   }
@@ -391,27 +408,31 @@ void PXFunctionWriter::translateFunnelShift(CallInst &CI, bool Left) {
     // Two pair shifts: (a << s) | (b >> (64 - s)) for fshl, and
     // (a << (64 - s)) | (b >> s) for fshr; a shift of 0 keeps a or b.
     for (uint32_t K = 0; K + 1 < D->componentCount; K += 2) {
-      const PXOperand *S = componentOrSelf(H, Constant ? 0 : K);
-      const PXOperand *Complement = newTempOperand(PXDT_UInt32, 1);
-      L.appendPlain(PXOp_Subtract, {getRegisterOperand(64, PXDT_UInt32), S})->destination =
+      const PXOperand *S = factory.componentOrSelf(H, Constant ? 0 : K);
+      const PXOperand *Complement = factory.newTempOperand(PXDT_UInt32, 1);
+      L.appendPlain(PXOp_Subtract, {factory.getRegisterOperand(64, PXDT_UInt32), S})->destination =
           Complement;
-      const PXOperand *Hi = newTempOperand(PXDT_UInt32, 2), *Lo = newTempOperand(PXDT_UInt32, 2);
-      PXInst *I = L.appendPlain(PXOp_ShiftLeft64, {componentOrSelf(A0, K), componentOrSelf(A0, K + 1),
-                                                   Left ? S : Complement, Zero});
-      I->destination = getComponentOperand(Hi, 0);
-      I->secondDestination = getComponentOperand(Hi, 1);
-      I = L.appendPlain(PXOp_ShiftRight64, {componentOrSelf(A1, K), componentOrSelf(A1, K + 1),
-                                             Left ? Complement : S, Zero});
-      I->destination = getComponentOperand(Lo, 0);
-      I->secondDestination = getComponentOperand(Lo, 1);
-      const PXOperand *IsZero = newTempOperand(PXDT_UInt32, 1);
-      L.appendPlain(PXOp_CompareEQ, {withDataType(S, PXDT_UInt32), Zero})->destination = IsZero;
+      const PXOperand *Hi = factory.newTempOperand(PXDT_UInt32, 2),
+                      *Lo = factory.newTempOperand(PXDT_UInt32, 2);
+      PXInst *I = L.appendPlain(PXOp_ShiftLeft64,
+                                {factory.componentOrSelf(A0, K), factory.componentOrSelf(A0, K + 1),
+                                 Left ? S : Complement, Zero});
+      I->destination = factory.getComponentOperand(Hi, 0);
+      I->secondDestination = factory.getComponentOperand(Hi, 1);
+      I = L.appendPlain(PXOp_ShiftRight64,
+                        {factory.componentOrSelf(A1, K), factory.componentOrSelf(A1, K + 1),
+                         Left ? Complement : S, Zero});
+      I->destination = factory.getComponentOperand(Lo, 0);
+      I->secondDestination = factory.getComponentOperand(Lo, 1);
+      const PXOperand *IsZero = factory.newTempOperand(PXDT_UInt32, 1);
+      L.appendPlain(PXOp_CompareEQ, {factory.withDataType(S, PXDT_UInt32), Zero})->destination =
+          IsZero;
       for (uint32_t Word = 0; Word < 2; ++Word) {
-        const PXOperand *Out = componentOrSelf(D, K + Word);
-        L.appendPlain(PXOp_Or, {getComponentOperand(Hi, Word), getComponentOperand(Lo, Word)})
+        const PXOperand *Out = factory.componentOrSelf(D, K + Word);
+        L.appendPlain(PXOp_Or, {factory.getComponentOperand(Hi, Word),
+                                factory.getComponentOperand(Lo, Word)})
             ->destination = Out;
-        L.appendPlain(PXOp_Select,
-                      {IsZero, componentOrSelf(Left ? A0 : A1, K + Word), Out})
+        L.appendPlain(PXOp_Select, {IsZero, factory.componentOrSelf(Left ? A0 : A1, K + Word), Out})
             ->destination = Out;
       }
     }
@@ -420,14 +441,15 @@ void PXFunctionWriter::translateFunnelShift(CallInst &CI, bool Left) {
   // Narrower widths: the value sits in the low w bits of each word.
   const PXOperand *Complement;
   if (Constant) {
-    Complement = getRegisterOperand(W - H->registerNumber, H->dataType);
+    Complement = factory.getRegisterOperand(W - H->registerNumber, H->dataType);
   } else {
-    Complement = newTempOperand(H->dataType, H->componentCount);
-    L.appendPlain(PXOp_Subtract, {getRegisterOperand(W, H->dataType), H})->destination = Complement;
+    Complement = factory.newTempOperand(H->dataType, H->componentCount);
+    L.appendPlain(PXOp_Subtract, {factory.getRegisterOperand(W, H->dataType), H})->destination =
+        Complement;
   }
-  const PXOperand *Q1 = newTempOperand(A0->dataType, A0->componentCount);
-  const PXOperand *Q2 = newTempOperand(A1->dataType, A1->componentCount);
-  const PXOperand *Mask = getRegisterOperand((1u << W) - 1, A1->dataType);
+  const PXOperand *Q1 = factory.newTempOperand(A0->dataType, A0->componentCount);
+  const PXOperand *Q2 = factory.newTempOperand(A1->dataType, A1->componentCount);
+  const PXOperand *Mask = factory.getRegisterOperand((1u << W) - 1, A1->dataType);
   L.appendPlain(PXOp_ShiftLeft, {A0, Left ? H : Complement})->destination = Q1;
   L.appendPlain(PXOp_And, {A1, Mask})->destination = Q2;
   L.appendPlain(PXOp_ShiftRight, {Q2, Left ? Complement : H})->destination = Q2;
@@ -436,13 +458,13 @@ void PXFunctionWriter::translateFunnelShift(CallInst &CI, bool Left) {
   L.appendPlain(PXOp_And, {D, Mask})->destination = D;
 }
 
-void PXFunctionWriter::translateOverflowIntrinsic(CallInst &CI, Intrinsic::ID ID) {
-  PXInstList &L = list();
+void PXIntrinsicTranslator::translateOverflowIntrinsic(CallInst &CI, Intrinsic::ID ID) {
+  PXInstList &L = insts;
   const bool Signed = ID == Intrinsic::sadd_with_overflow || ID == Intrinsic::ssub_with_overflow ||
                       ID == Intrinsic::smul_with_overflow;
   const uint32_t T = Signed ? PXDT_Int32 : PXDT_UInt32;
-  const PXOperand *R = getOperand(&CI, T, PXSign_Keep);
-  const PXOperand *R0 = componentOrSelf(R, 0), *R1 = componentOrSelf(R, 1);
+  const PXOperand *R = writer.getOperand(&CI, T, PXSign_Keep);
+  const PXOperand *R0 = factory.componentOrSelf(R, 0), *R1 = factory.componentOrSelf(R, 1);
   if (intrinsicScalarBits(CI.getArgOperand(0)) != 32)
     return reportIntrinsicError(CI, "checks the overflow of a width other than 32 bits");
   auto setBoth = [&](PXInst *I) {
@@ -456,13 +478,13 @@ void PXFunctionWriter::translateOverflowIntrinsic(CallInst &CI, Intrinsic::ID ID
   case Intrinsic::umul_with_overflow: {
     const bool Add = ID == Intrinsic::sadd_with_overflow || ID == Intrinsic::uadd_with_overflow;
     setBoth(L.appendPlain(Add ? IntrinsicAddCarry : IntrinsicMulWide,
-                          {getValueOperand(CI.getArgOperand(0), Signed),
-                           getValueOperand(CI.getArgOperand(1), Signed)}));
+                          {writer.getValueOperand(CI.getArgOperand(0), Signed),
+                           writer.getValueOperand(CI.getArgOperand(1), Signed)}));
     if (Signed) {
       // The exact signed result fits 32 bits when its high word is the
       // sign extension of its low word.
-      const PXOperand *Sign = newTempOperand(PXDT_Int32, 1);
-      L.appendPlain(PXOp_ShiftRightArithmetic, {R0, getRegisterOperand(31, PXDT_UInt32)})
+      const PXOperand *Sign = factory.newTempOperand(PXDT_Int32, 1);
+      L.appendPlain(PXOp_ShiftRightArithmetic, {R0, factory.getRegisterOperand(31, PXDT_UInt32)})
           ->destination = Sign;
       L.appendPlain(PXOp_Xor, {R1, Sign})->destination = R1;
     }
@@ -472,25 +494,27 @@ void PXFunctionWriter::translateOverflowIntrinsic(CallInst &CI, Intrinsic::ID ID
     // a - b overflows when a and b differ in sign and the difference does
     // not keep a's sign. (Adding -b instead would miss b = INT_MIN, whose
     // negation is itself.)
-    const PXOperand *A0 = getOperand(CI.getArgOperand(0), PXDT_None, PXSign_Signed);
-    const PXOperand *A1 = getOperand(CI.getArgOperand(1), PXDT_None, PXSign_Signed);
-    const PXOperand *Q = newTempOperand(PXDT_Int32, 1);
+    const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0), PXDT_None, PXSign_Signed);
+    const PXOperand *A1 = writer.getOperand(CI.getArgOperand(1), PXDT_None, PXSign_Signed);
+    const PXOperand *Q = factory.newTempOperand(PXDT_Int32, 1);
     L.appendPlain(PXOp_Subtract, {A0, A1})->destination = R0;
     L.appendPlain(PXOp_Xor, {A0, A1})->destination = Q;
     L.appendPlain(PXOp_Xor, {A0, R0})->destination = R1;
     L.appendPlain(PXOp_And, {Q, R1})->destination = R1;
-    L.appendPlain(PXOp_ShiftRight, {R1, getRegisterOperand(31, PXDT_UInt32)})->destination = R1;
+    L.appendPlain(PXOp_ShiftRight, {R1, factory.getRegisterOperand(31, PXDT_UInt32)})->destination =
+        R1;
     break;
   }
   default: { // usub.with.overflow
-    const PXOperand *A0 = getOperand(CI.getArgOperand(0), PXDT_None, PXSign_Unsigned);
-    const PXOperand *A1 = getOperand(CI.getArgOperand(1), PXDT_None, PXSign_Unsigned);
+    const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0), PXDT_None, PXSign_Unsigned);
+    const PXOperand *A1 = writer.getOperand(CI.getArgOperand(1), PXDT_None, PXSign_Unsigned);
     L.appendPlain(PXOp_Subtract, {A0, A1})->destination = R0;
     L.appendPlain(PXOp_CompareLT, {A0, A1})->destination = R1;
     break;
   }
   }
-  L.appendPlain(PXOp_Select, {R1, getRegisterOperand(1, T), getRegisterOperand(0, T)})
+  L.appendPlain(PXOp_Select,
+                {R1, factory.getRegisterOperand(1, T), factory.getRegisterOperand(0, T)})
       ->destination = R1;
 }
 

@@ -9,10 +9,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
-#include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXIntrinsicTranslator.h"
 
 #include "llvmcompat/ZytIntrinsics.h"
+#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -110,14 +112,14 @@ enum class HalvesFamily { AddHigh, AddLow, SubHigh, SubLow, MulHigh, MulLow, Mad
 
 } // namespace
 
-const PXOperand *PXFunctionWriter::getPackFormatOperand(uint32_t Bits, bool IsSigned) {
+const PXOperand *PXIntrinsicTranslator::getPackFormatOperand(uint32_t Bits, bool IsSigned) {
   uint32_t Base = Bits == 16 ? 2 : Bits == 32 ? 4 : 0;
-  return getRegisterOperand(Base + (IsSigned ? 1 : 0), PXDT_Float32);
+  return factory.getRegisterOperand(Base + (IsSigned ? 1 : 0), PXDT_Float32);
 }
 
-bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
-  PXInstList &L = list();
-  auto arg = [&](unsigned I) { return getOperand(CI.getArgOperand(I)); };
+bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
+  PXInstList &L = insts;
+  auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
   switch (ID) {
   // One instruction each: the table of the intrinsic translation.
   case ZytIntrinsic::atan:
@@ -165,10 +167,10 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
   case ZytIntrinsic::madsat:
   case ZytIntrinsic::umadsat: {
     const bool S = ID == ZytIntrinsic::madsat;
-    const PXOperand *A0 = getValueOperand(CI.getArgOperand(0), S);
-    PXInst *I = L.appendPlain(TIOp_MultiplyAdd, {A0, getValueOperand(CI.getArgOperand(1), S),
-                                                 getValueOperand(CI.getArgOperand(2), S)});
-    I->destination = getValueOperand(&CI, S);
+    const PXOperand *A0 = writer.getValueOperand(CI.getArgOperand(0), S);
+    PXInst *I = L.appendPlain(TIOp_MultiplyAdd, {A0, writer.getValueOperand(CI.getArgOperand(1), S),
+                                                 writer.getValueOperand(CI.getArgOperand(2), S)});
+    I->destination = writer.getValueOperand(&CI, S);
     I->destinationModifiers = A0->dataType == PXDT_Float32 ? TIClampFloat : TISaturate;
     return true;
   }
@@ -179,22 +181,24 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
   case ZytIntrinsic::umin: {
     const bool S = ID == ZytIntrinsic::max || ID == ZytIntrinsic::min;
     const bool Max = ID == ZytIntrinsic::max || ID == ZytIntrinsic::umax;
-    const PXOperand *D = getValueOperand(&CI, S);
-    const PXOperand *A0 = getOperand(CI.getArgOperand(0), D->dataType, PXSign_Keep);
-    const PXOperand *A1 = getOperand(CI.getArgOperand(1), D->dataType, PXSign_Keep);
+    const PXOperand *D = writer.getValueOperand(&CI, S);
+    const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0), D->dataType, PXSign_Keep);
+    const PXOperand *A1 = writer.getOperand(CI.getArgOperand(1), D->dataType, PXSign_Keep);
     if (tiBits(&CI) != 64) {
       L.appendPlain(Max ? TIOp_Max : TIOp_Min, {A0, A1})->destination = D;
       return true;
     }
-    const PXOperand *K = newTempOperand(D->dataType, 1);
+    const PXOperand *K = factory.newTempOperand(D->dataType, 1);
     for (uint32_t C = 0; C + 1 < D->componentCount; C += 2) {
-      L.appendPlain(TIOp_LessThan64, {componentOrSelf(A0, C), componentOrSelf(A0, C + 1),
-                                      componentOrSelf(A1, C), componentOrSelf(A1, C + 1)})
+      L.appendPlain(TIOp_LessThan64,
+                    {factory.componentOrSelf(A0, C), factory.componentOrSelf(A0, C + 1),
+                     factory.componentOrSelf(A1, C), factory.componentOrSelf(A1, C + 1)})
           ->destination = K;
       for (uint32_t W = 0; W < 2; ++W) {
-        const PXOperand *X = componentOrSelf(A0, C + W), *Y = componentOrSelf(A1, C + W);
+        const PXOperand *X = factory.componentOrSelf(A0, C + W),
+                        *Y = factory.componentOrSelf(A1, C + W);
         L.appendPlain(PXOp_Select, {K, Max ? Y : X, Max ? X : Y})->destination =
-            componentOrSelf(D, C + W);
+            factory.componentOrSelf(D, C + W);
       }
     }
     return true;
@@ -211,7 +215,7 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
       reportIntrinsicError(CI, "takes a bit field of an operand that is not a 32-bit integer");
       return true;
     }
-    const PXOperand *D = getOperand(&CI);
+    const PXOperand *D = writer.getOperand(&CI);
     if (ID == ZytIntrinsic::bfi || ID == ZytIntrinsic::bfi_glcommon) {
       L.appendPlain(ID == ZytIntrinsic::bfi ? 87 : 88, {arg(3), arg(2), arg(1), A0})->destination =
           D;
@@ -225,39 +229,40 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
     return true;
   }
   case ZytIntrinsic::bitrev: {
-    const PXOperand *A0 = arg(0), *D = getOperand(&CI);
+    const PXOperand *A0 = arg(0), *D = writer.getOperand(&CI);
     if (A0->isImmediate())
-      L.appendMove(getRegisterOperand(tiReverseBits(A0->registerNumber), A0->dataType))
+      L.appendMove(factory.getRegisterOperand(tiReverseBits(A0->registerNumber), A0->dataType))
           ->destination = D;
     else
       L.appendPlain(TIOp_BitReverse, {A0})->destination = D;
     return true;
   }
   case ZytIntrinsic::ctlzs:
-    L.appendPlain(TIOp_LeadingSigns, {arg(0)})->destination = getOperand(&CI);
+    L.appendPlain(TIOp_LeadingSigns, {arg(0)})->destination = writer.getOperand(&CI);
     return true;
   case ZytIntrinsic::flsb:
     translateBitCount(CI, false);
     return true;
   case ZytIntrinsic::ftb: {
-    const PXOperand *A0 = arg(0), *D = getOperand(&CI);
+    const PXOperand *A0 = arg(0), *D = writer.getOperand(&CI);
     if (tiBits(&CI) == 64) {
       for (uint32_t C = 0; C + 1 < A0->componentCount; C += 2) {
-        const PXOperand *Low = componentOrSelf(D, C);
-        L.appendPlain(TIOp_HighestBit64, {componentOrSelf(A0, C), componentOrSelf(A0, C + 1)})
+        const PXOperand *Low = factory.componentOrSelf(D, C);
+        L.appendPlain(TIOp_HighestBit64,
+                      {factory.componentOrSelf(A0, C), factory.componentOrSelf(A0, C + 1)})
             ->destination = Low;
         // The index fits the low word; a zero value's all-ones answer fills
         // the high word too, as it does at every other width.
-        L.appendPlain(PXOp_CompareEQ, {withDataType(Low, PXDT_UInt32),
-                                       getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)})
-            ->destination = componentOrSelf(D, C + 1);
+        L.appendPlain(PXOp_CompareEQ, {factory.withDataType(Low, PXDT_UInt32),
+                                       factory.getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)})
+            ->destination = factory.componentOrSelf(D, C + 1);
       }
     } else if (tiIs32(A0->dataType)) {
       L.appendMove(A0)->destination = D;
       L.appendPlain(TIOp_HighestBit, {D})->destination = D;
     } else if (tiIs16(A0->dataType) || tiIs8(A0->dataType)) {
-      L.appendPlain(PXOp_And,
-                    {A0, getRegisterOperand(tiIs16(A0->dataType) ? 0xFFFFu : 0xFFu, PXDT_Int32)})
+      L.appendPlain(PXOp_And, {A0, factory.getRegisterOperand(
+                                       tiIs16(A0->dataType) ? 0xFFFFu : 0xFFu, PXDT_Int32)})
           ->destination = D;
       L.appendPlain(TIOp_HighestBit, {D})->destination = D;
     } else {
@@ -267,8 +272,8 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
   }
   case ZytIntrinsic::rotate: {
     const PXOperand *A0 = arg(0), *A1 = arg(1);
-    const PXOperand *D = getOperand(&CI, A0->dataType, PXSign_Keep);
-    if (emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
+    const PXOperand *D = writer.getOperand(&CI, A0->dataType, PXSign_Keep);
+    if (writer.emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
       return true;
     if (tiIs32(A0->dataType)) {
       L.appendMove(A1)->destination = D;
@@ -279,15 +284,16 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
       // side by side, shifted by the count, and the upper copy's place is
       // the rotated value.
       const uint32_t W = tiIs16(A0->dataType) ? 16 : 8;
-      const PXOperand *Mask = getRegisterOperand((1u << W) - 1, PXDT_UInt32);
-      const PXOperand *Width = getRegisterOperand(W, PXDT_UInt32);
-      const PXOperand *Twice = newTempOperand(PXDT_UInt32, D->componentCount);
-      const PXOperand *Upper = newTempOperand(PXDT_UInt32, D->componentCount);
-      const PXOperand *Count = newTempOperand(PXDT_UInt32, D->componentCount);
+      const PXOperand *Mask = factory.getRegisterOperand((1u << W) - 1, PXDT_UInt32);
+      const PXOperand *Width = factory.getRegisterOperand(W, PXDT_UInt32);
+      const PXOperand *Twice = factory.newTempOperand(PXDT_UInt32, D->componentCount);
+      const PXOperand *Upper = factory.newTempOperand(PXDT_UInt32, D->componentCount);
+      const PXOperand *Count = factory.newTempOperand(PXDT_UInt32, D->componentCount);
       L.appendPlain(PXOp_And, {A0, Mask})->destination = Twice;
       L.appendPlain(PXOp_ShiftLeft, {Twice, Width})->destination = Upper;
       L.appendPlain(PXOp_Or, {Twice, Upper})->destination = Twice;
-      L.appendPlain(PXOp_And, {A1, getRegisterOperand(W - 1, PXDT_UInt32)})->destination = Count;
+      L.appendPlain(PXOp_And, {A1, factory.getRegisterOperand(W - 1, PXDT_UInt32)})->destination =
+          Count;
       L.appendPlain(PXOp_ShiftLeft, {Twice, Count})->destination = Twice;
       L.appendPlain(PXOp_ShiftRight, {Twice, Width})->destination = Twice;
       L.appendPlain(PXOp_And, {Twice, Mask})->destination = D;
@@ -298,14 +304,15 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
   }
 
   case ZytIntrinsic::cross: {
-    const PXOperand *D = getOperand(&CI);
-    L.appendMove(getRegisterOperand(0, D->dataType))->destination = componentOrSelf(D, 3);
-    L.appendPlain(TIOp_Cross, {arg(0), arg(1)})->destination = viewWithCount(D, 3, 0);
+    const PXOperand *D = writer.getOperand(&CI);
+    L.appendMove(factory.getRegisterOperand(0, D->dataType))->destination =
+        factory.componentOrSelf(D, 3);
+    L.appendPlain(TIOp_Cross, {arg(0), arg(1)})->destination = factory.viewWithCount(D, 3, 0);
     return true;
   }
   case ZytIntrinsic::dot:
   case ZytIntrinsic::doth: {
-    const PXOperand *D = getOperand(&CI), *A0 = arg(0), *A1 = arg(1);
+    const PXOperand *D = writer.getOperand(&CI), *A0 = arg(0), *A1 = arg(1);
     auto *V = dyn_cast<FixedVectorType>(CI.getArgOperand(0)->getType());
     const unsigned N = V ? V->getNumElements() : 1;
     switch (N) {
@@ -313,7 +320,8 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
       L.appendPlain(TIOp_Multiply, {A0, A1})->destination = D;
       break;
     case 2:
-      L.appendPlain(TIOp_Dot2, {A0, A1, getRegisterOperand(0, A0->dataType)})->destination = D;
+      L.appendPlain(TIOp_Dot2, {A0, A1, factory.getRegisterOperand(0, A0->dataType)})->destination =
+          D;
       break;
     case 3:
       L.appendPlain(TIOp_Dot3, {A0, A1})->destination = D;
@@ -351,14 +359,14 @@ bool PXFunctionWriter::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
 
 // The integer families with high and low halves. D, A0, A1 (and A2) are
 // fetched with the family's signedness.
-void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned FamilyCode) {
+void PXIntrinsicTranslator::translateHalvesFamily(CallInst &CI, bool S, unsigned FamilyCode) {
   const HalvesFamily Family = static_cast<HalvesFamily>(FamilyCode);
-  PXInstList &L = list();
+  PXInstList &L = insts;
   const bool ThreeOperands = Family == HalvesFamily::MadHigh || Family == HalvesFamily::MadLow;
-  const PXOperand *D = getValueOperand(&CI, S);
-  const PXOperand *A0 = getValueOperand(CI.getArgOperand(0), S);
-  const PXOperand *A1 = getValueOperand(CI.getArgOperand(1), S);
-  const PXOperand *A2 = ThreeOperands ? getValueOperand(CI.getArgOperand(2), S) : nullptr;
+  const PXOperand *D = writer.getValueOperand(&CI, S);
+  const PXOperand *A0 = writer.getValueOperand(CI.getArgOperand(0), S);
+  const PXOperand *A1 = writer.getValueOperand(CI.getArgOperand(1), S);
+  const PXOperand *A2 = ThreeOperands ? writer.getValueOperand(CI.getArgOperand(2), S) : nullptr;
   auto negate = [&](const PXOperand *From, const PXOperand *To) {
     PXInst *I = L.appendMove(From);
     I->firstSourceFlagA = 1;
@@ -372,37 +380,38 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
   // 64-bit elements.
   switch (Family) {
   case HalvesFamily::AddHigh:
-    if (emit64BitPairOp(TIOp_AddHigh64, D, A0, A1))
+    if (writer.emit64BitPairOp(TIOp_AddHigh64, D, A0, A1))
       return;
     break;
   case HalvesFamily::AddLow:
-    if (emit64BitPairOp(PXOp_Add64, D, A0, A1))
+    if (writer.emit64BitPairOp(PXOp_Add64, D, A0, A1))
       return;
     break;
   case HalvesFamily::SubLow:
-    if (emit64BitPairOp(PXOp_Subtract64, D, A0, A1))
+    if (writer.emit64BitPairOp(PXOp_Subtract64, D, A0, A1))
       return;
     break;
   case HalvesFamily::MulHigh:
-    if (emit64BitPairOp(TIOp_MulHigh64, D, A0, A1))
+    if (writer.emit64BitPairOp(TIOp_MulHigh64, D, A0, A1))
       return;
     break;
   case HalvesFamily::MulLow:
-    if (emit64BitPairOp(PXOp_Multiply64, D, A0, A1))
+    if (writer.emit64BitPairOp(PXOp_Multiply64, D, A0, A1))
       return;
     break;
   case HalvesFamily::SubHigh:
     if (tiBits(CI.getArgOperand(0)) == 64) {
-      const PXOperand *T2 = newTempOperand(A1->dataType, 2);
-      const PXOperand *Zero = getRegisterOperand(0, PXDT_UInt32);
+      const PXOperand *T2 = factory.newTempOperand(A1->dataType, 2);
+      const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_UInt32);
       for (uint32_t K = 0; K + 1 < A0->componentCount; K += 2) {
-        both(L.appendPlain(PXOp_Subtract64,
-                           {Zero, Zero, componentOrSelf(A1, K), componentOrSelf(A1, K + 1)}),
-             getComponentOperand(T2, 0), getComponentOperand(T2, 1));
-        both(L.appendPlain(TIOp_AddHigh64, {componentOrSelf(A0, K), componentOrSelf(A0, K + 1),
-                                            getComponentOperand(T2, 0),
-                                            getComponentOperand(T2, 1)}),
-             componentOrSelf(D, K), componentOrSelf(D, K + 1));
+        both(L.appendPlain(PXOp_Subtract64, {Zero, Zero, factory.componentOrSelf(A1, K),
+                                             factory.componentOrSelf(A1, K + 1)}),
+             factory.getComponentOperand(T2, 0), factory.getComponentOperand(T2, 1));
+        both(
+            L.appendPlain(TIOp_AddHigh64,
+                          {factory.componentOrSelf(A0, K), factory.componentOrSelf(A0, K + 1),
+                           factory.getComponentOperand(T2, 0), factory.getComponentOperand(T2, 1)}),
+            factory.componentOrSelf(D, K), factory.componentOrSelf(D, K + 1));
       }
       return;
     }
@@ -410,41 +419,48 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
   case HalvesFamily::MadHigh:
     if (tiBits(CI.getArgOperand(0)) == 64) {
       for (uint32_t K = 0; K + 1 < D->componentCount; K += 2) {
-        const PXOperand *Sources[] = {componentOrSelf(A0, K), componentOrSelf(A0, K + 1),
-                                      componentOrSelf(A1, K), componentOrSelf(A1, K + 1)};
-        const PXOperand *P = newTempOperand(D->dataType, 4);
-        both(L.appendPlain(PXOp_Multiply64, Sources), getComponentOperand(P, 0),
-             getComponentOperand(P, 1));
-        both(L.appendPlain(TIOp_MulHigh64, Sources), getComponentOperand(P, 2),
-             getComponentOperand(P, 3));
-        const PXOperand *X = newTempOperand(D->dataType, 4);
-        L.appendMove(componentOrSelf(A2, K))->destination = getComponentOperand(X, 0);
-        L.appendMove(componentOrSelf(A2, K + 1))->destination = getComponentOperand(X, 1);
-        const PXOperand *G = newTempOperand(PXDT_UInt32, 1);
-        L.appendPlain(PXOp_And,
-                      {getComponentOperand(X, 1), getRegisterOperand(0x80000000u, PXDT_UInt32)})
+        const PXOperand *Sources[] = {
+            factory.componentOrSelf(A0, K), factory.componentOrSelf(A0, K + 1),
+            factory.componentOrSelf(A1, K), factory.componentOrSelf(A1, K + 1)};
+        const PXOperand *P = factory.newTempOperand(D->dataType, 4);
+        both(L.appendPlain(PXOp_Multiply64, Sources), factory.getComponentOperand(P, 0),
+             factory.getComponentOperand(P, 1));
+        both(L.appendPlain(TIOp_MulHigh64, Sources), factory.getComponentOperand(P, 2),
+             factory.getComponentOperand(P, 3));
+        const PXOperand *X = factory.newTempOperand(D->dataType, 4);
+        L.appendMove(factory.componentOrSelf(A2, K))->destination =
+            factory.getComponentOperand(X, 0);
+        L.appendMove(factory.componentOrSelf(A2, K + 1))->destination =
+            factory.getComponentOperand(X, 1);
+        const PXOperand *G = factory.newTempOperand(PXDT_UInt32, 1);
+        L.appendPlain(PXOp_And, {factory.getComponentOperand(X, 1),
+                                 factory.getRegisterOperand(0x80000000u, PXDT_UInt32)})
             ->destination = G;
-        const PXOperand *Extension = getRegisterOperand(S ? 0xFFFFFFFFu : 0, PXDT_UInt32);
+        const PXOperand *Extension = factory.getRegisterOperand(S ? 0xFFFFFFFFu : 0, PXDT_UInt32);
         for (uint32_t W = 2; W < 4; ++W)
-          L.appendPlain(PXOp_Select, {G, Extension, getRegisterOperand(0, PXDT_UInt32)})
-              ->destination = getComponentOperand(X, W);
-        const PXOperand *R = newTempOperand(PXDT_UInt32, 4);
-        const PXOperand *Carry = newTempOperand(PXDT_UInt32, 1);
-        const PXOperand *Y = newTempOperand(PXDT_UInt32, 1);
-        const PXOperand *K1 = newTempOperand(PXDT_UInt32, 1);
-        const PXOperand *K2 = newTempOperand(PXDT_UInt32, 1);
-        L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = Carry;
+          L.appendPlain(PXOp_Select, {G, Extension, factory.getRegisterOperand(0, PXDT_UInt32)})
+              ->destination = factory.getComponentOperand(X, W);
+        const PXOperand *R = factory.newTempOperand(PXDT_UInt32, 4);
+        const PXOperand *Carry = factory.newTempOperand(PXDT_UInt32, 1);
+        const PXOperand *Y = factory.newTempOperand(PXDT_UInt32, 1);
+        const PXOperand *K1 = factory.newTempOperand(PXDT_UInt32, 1);
+        const PXOperand *K2 = factory.newTempOperand(PXDT_UInt32, 1);
+        L.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination = Carry;
         for (uint32_t W = 0; W < 4; ++W) {
           // The words are added unsigned: the carries chain the 128-bit sum.
-          both(L.appendPlain(TIOp_AddWide, {withDataType(getComponentOperand(P, W), PXDT_UInt32),
-                                            withDataType(getComponentOperand(X, W), PXDT_UInt32)}),
-               Y, K1);
+          both(
+              L.appendPlain(TIOp_AddWide,
+                            {factory.withDataType(factory.getComponentOperand(P, W), PXDT_UInt32),
+                             factory.withDataType(factory.getComponentOperand(X, W), PXDT_UInt32)}),
+              Y, K1);
           both(L.appendPlain(TIOp_AddWide, {Y, Carry}), Y, K2);
           L.appendPlain(PXOp_Add, {K1, K2})->destination = Carry;
-          L.appendMove(Y)->destination = getComponentOperand(R, W);
+          L.appendMove(Y)->destination = factory.getComponentOperand(R, W);
         }
-        L.appendMove(getComponentOperand(R, 2))->destination = componentOrSelf(D, K);
-        L.appendMove(getComponentOperand(R, 3))->destination = componentOrSelf(D, K + 1);
+        L.appendMove(factory.getComponentOperand(R, 2))->destination =
+            factory.componentOrSelf(D, K);
+        L.appendMove(factory.getComponentOperand(R, 3))->destination =
+            factory.componentOrSelf(D, K + 1);
       }
       return;
     }
@@ -452,13 +468,15 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
   case HalvesFamily::MadLow:
     if (tiBits(&CI) == 64) {
       for (uint32_t K = 0; K + 1 < D->componentCount; K += 2) {
-        const PXOperand *T2 = newTempOperand(D->dataType, 2);
-        both(L.appendPlain(PXOp_Multiply64, {componentOrSelf(A0, K), componentOrSelf(A0, K + 1),
-                                             componentOrSelf(A1, K), componentOrSelf(A1, K + 1)}),
-             getComponentOperand(T2, 0), getComponentOperand(T2, 1));
-        both(L.appendPlain(PXOp_Add64, {getComponentOperand(T2, 0), getComponentOperand(T2, 1),
-                                        componentOrSelf(A2, K), componentOrSelf(A2, K + 1)}),
-             componentOrSelf(D, K), componentOrSelf(D, K + 1));
+        const PXOperand *T2 = factory.newTempOperand(D->dataType, 2);
+        both(L.appendPlain(PXOp_Multiply64,
+                           {factory.componentOrSelf(A0, K), factory.componentOrSelf(A0, K + 1),
+                            factory.componentOrSelf(A1, K), factory.componentOrSelf(A1, K + 1)}),
+             factory.getComponentOperand(T2, 0), factory.getComponentOperand(T2, 1));
+        both(L.appendPlain(PXOp_Add64,
+                           {factory.getComponentOperand(T2, 0), factory.getComponentOperand(T2, 1),
+                            factory.componentOrSelf(A2, K), factory.componentOrSelf(A2, K + 1)}),
+             factory.componentOrSelf(D, K), factory.componentOrSelf(D, K + 1));
       }
       return;
     }
@@ -475,22 +493,22 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
     switch (Family) {
     case HalvesFamily::AddHigh:
     case HalvesFamily::AddLow: {
-      const PXOperand *Q = newTempOperand(D->dataType, D->componentCount);
+      const PXOperand *Q = factory.newTempOperand(D->dataType, D->componentCount);
       PXInst *I = L.appendPlain(TIOp_AddWide, {A0, A1});
       Family == HalvesFamily::AddHigh ? both(I, Q, D) : both(I, D, Q);
       return;
     }
     case HalvesFamily::SubHigh:
     case HalvesFamily::SubLow: {
-      const PXOperand *Q1 = newTempOperand(D->dataType, D->componentCount);
-      const PXOperand *Q2 = newTempOperand(D->dataType, D->componentCount);
+      const PXOperand *Q1 = factory.newTempOperand(D->dataType, D->componentCount);
+      const PXOperand *Q2 = factory.newTempOperand(D->dataType, D->componentCount);
       negate(A1, Q2);
       PXInst *I = L.appendPlain(TIOp_AddWide, {A0, Q2});
       Family == HalvesFamily::SubHigh ? both(I, Q1, D) : both(I, D, Q1);
       return;
     }
     case HalvesFamily::MulHigh: {
-      const PXOperand *Q = newTempOperand(D->dataType, D->componentCount);
+      const PXOperand *Q = factory.newTempOperand(D->dataType, D->componentCount);
       both(L.appendPlain(TIOp_MulWide, {A0, A1}), Q, D);
       return;
     }
@@ -498,7 +516,7 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
       L.appendPlain(TIOp_Multiply, {A0, A1})->destination = D;
       return;
     case HalvesFamily::MadHigh: {
-      const PXOperand *Q = newTempOperand(D->dataType, D->componentCount);
+      const PXOperand *Q = factory.newTempOperand(D->dataType, D->componentCount);
       both(L.appendPlain(TIOp_MulAddWide, {A0, A1, A2}), Q, D);
       return;
     }
@@ -520,13 +538,14 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
     W = Is16 ? (S ? PXDT_Int16 : PXDT_UInt16) : (S ? PXDT_Int8 : PXDT_UInt8);
   const uint32_t Count = Multiplies ? D->componentCount : 0;
   auto widen = [&](const PXOperand *A) {
-    const PXOperand *X = newTempOperand(W, Count ? Count : A->componentCount);
-    emitMoveWithModifiers(A, 0, 0)->destination = X;
+    const PXOperand *X = factory.newTempOperand(W, Count ? Count : A->componentCount);
+    writer.emitMoveWithModifiers(A, 0, 0)->destination = X;
     return X;
   };
   const PXOperand *X1 = widen(A0), *X2 = widen(A1);
   const PXOperand *X3 = ThreeOperands ? widen(A2) : nullptr;
-  const PXOperand *Shift = getRegisterOperand(Is16 ? 16 : 8, Multiplies ? PXDT_UInt32 : PXDT_Int32);
+  const PXOperand *Shift =
+      factory.getRegisterOperand(Is16 ? 16 : 8, Multiplies ? PXDT_UInt32 : PXDT_Int32);
   switch (Family) {
   case HalvesFamily::AddHigh:
   case HalvesFamily::SubHigh:
@@ -558,8 +577,8 @@ void PXFunctionWriter::translateHalvesFamily(CallInst &CI, bool S, unsigned Fami
   }
 }
 
-void PXFunctionWriter::translatePackIntrinsic(CallInst &CI, ZytIntrinsic ID) {
-  PXInstList &L = list();
+void PXIntrinsicTranslator::translatePackIntrinsic(CallInst &CI, ZytIntrinsic ID) {
+  PXInstList &L = insts;
   const bool Unpack = ID == ZytIntrinsic::unpack || ID == ZytIntrinsic::unpackscale ||
                       ID == ZytIntrinsic::unpackscaleu || ID == ZytIntrinsic::unpacku;
   const bool S = ID == ZytIntrinsic::pack || ID == ZytIntrinsic::packscale ||
@@ -569,20 +588,21 @@ void PXFunctionWriter::translatePackIntrinsic(CallInst &CI, ZytIntrinsic ID) {
   bool IsConstant = false;
   const uint32_t B = uint32_t(tiConstant(CI.getArgOperand(1), IsConstant));
   const PXOperand *F = getPackFormatOperand(B, S);
-  const PXOperand *K = getRegisterOperand(Scaled ? 1 : 0, PXDT_Float32);
-  const PXOperand *Z = getRegisterOperand(0, PXDT_Float32);
+  const PXOperand *K = factory.getRegisterOperand(Scaled ? 1 : 0, PXDT_Float32);
+  const PXOperand *Z = factory.getRegisterOperand(0, PXDT_Float32);
   if (!Unpack) {
-    const PXOperand *Src = getOperand(CI.getArgOperand(0));
-    const PXOperand *D = getValueOperand(&CI, S);
-    const uint32_t N = getTypeSizeInfo().getNumDwords(CI.getArgOperand(0)->getType());
+    const PXOperand *Src = writer.getOperand(CI.getArgOperand(0));
+    const PXOperand *D = writer.getValueOperand(&CI, S);
+    const uint32_t N = writer.getTypeSizeInfo().getNumDwords(CI.getArgOperand(0)->getType());
     const uint32_t WordsPerGroup = B / 8;
-    const PXOperand *Q = newTempOperand(D->dataType, 4);
+    const PXOperand *Q = factory.newTempOperand(D->dataType, 4);
     uint32_t J = 0;
     for (uint32_t G = 0; G < N; G += 4) {
-      const PXOperand *G4 = viewWithCount(componentOrSelf(Src, G), 4, PXSwz_XYZW);
+      const PXOperand *G4 = factory.viewWithCount(factory.componentOrSelf(Src, G), 4, PXSwz_XYZW);
       L.appendOp200(G4, F, K, Z)->destination = Q;
       for (uint32_t I = 0; I < WordsPerGroup && I < D->componentCount; ++I, ++J)
-        L.appendMove(getComponentOperand(Q, I))->destination = componentOrSelf(D, J);
+        L.appendMove(factory.getComponentOperand(Q, I))->destination =
+            factory.componentOrSelf(D, J);
     }
     return;
   }
@@ -591,84 +611,87 @@ void PXFunctionWriter::translatePackIntrinsic(CallInst &CI, ZytIntrinsic ID) {
     reportIntrinsicError(CI, "unpacks elements of a bit count other than 8, 16 and 32");
     return;
   }
-  const PXOperand *D = getOperand(&CI);
-  const PXOperand *A0 = getValueOperand(CI.getArgOperand(0), S);
-  const PXOperand *Q = newTempOperand(A0->dataType, 4);
+  const PXOperand *D = writer.getOperand(&CI);
+  const PXOperand *A0 = writer.getValueOperand(CI.getArgOperand(0), S);
+  const PXOperand *Q = factory.newTempOperand(A0->dataType, 4);
   for (uint32_t J = 0; J < D->componentCount; J += P) {
-    const PXOperand *V = viewWithCount(componentOrSelf(D, J), 4, PXSwz_XYZW);
-    L.appendMove(componentOrSelf(A0, J / P))->destination = Q;
+    const PXOperand *V = factory.viewWithCount(factory.componentOrSelf(D, J), 4, PXSwz_XYZW);
+    L.appendMove(factory.componentOrSelf(A0, J / P))->destination = Q;
     L.appendUnpack(Q, F, K, Z)->destination = V;
   }
 }
 
-void PXFunctionWriter::translateWorkItemIdIntrinsic(CallInst &CI, bool Local) {
-  PXInstList &L = list();
+void PXIntrinsicTranslator::translateWorkItemIdIntrinsic(CallInst &CI, bool Local) {
+  PXInstList &L = insts;
   const unsigned Base = Local ? TILocalIdSlot : TIGroupIdSlot;
   unsigned Size[TIDimensions] = {0, 0, 0};
-  if (Local && currentKernel)
-    getRequiredWorkGroupSize(apiKind, currentKernel, Size[0], Size[1], Size[2]);
+  if (Local && writer.getCurrentKernel())
+    getRequiredWorkGroupSize(writer.getAPIKind(), writer.getCurrentKernel(), Size[0], Size[1],
+                             Size[2]);
   bool IsConstant = false;
   const uint64_t K = tiConstant(CI.getArgOperand(0), IsConstant);
   if (IsConstant) {
     // Dimensions above 2 have id 0, as has a dimension of one work-item.
     if (K >= TIDimensions || (Local && Size[K] == 1))
-      bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
+      writer.bindValueToOperand(&CI, factory.getRegisterOperand(0, PXDT_UInt32));
     else
-      bindValueToOperand(&CI, records().getWorkItemValue(Base + unsigned(K)));
+      writer.bindValueToOperand(&CI, writer.records().getWorkItemValue(Base + unsigned(K)));
     return;
   }
-  const PXOperand *R = getOperand(&CI, PXDT_UInt32, PXSign_Keep);
+  const PXOperand *R = writer.getOperand(&CI, PXDT_UInt32, PXSign_Keep);
   if (Local && Size[0] * Size[1] * Size[2] == 1) {
-    L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = R;
+    L.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination = R;
     return;
   }
-  L.appendOp161(getOperand(CI.getArgOperand(0)));
+  L.appendOp161(writer.getOperand(CI.getArgOperand(0)));
   for (unsigned D = 0; D < TIDimensions; ++D) {
-    L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
-    L.appendMove(records().getWorkItemValue(Base + D))->destination = R;
+    L.appendOp162(factory.getRegisterOperand(D, PXDT_UInt32));
+    L.appendMove(writer.records().getWorkItemValue(Base + D))->destination = R;
     L.appendPlain(PXOp_EndCase, {});
   }
   L.appendPlain(PXOp_DefaultCase, {});
-  L.appendMove(getRegisterOperand(0, PXDT_UInt32))->destination = R;
+  L.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination = R;
   L.appendPlain(PXOp_EndCase, {});
   L.appendPlain(PXOp_EndSwitch, {});
 }
 
-void PXFunctionWriter::translateBlockTransfer(CallInst &CI, ZytIntrinsic ID) {
-  PXInstList &L = list();
+void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZytIntrinsic ID) {
+  PXInstList &L = insts;
   bool IsConstant = false;
   if (ID == ZytIntrinsic::burststore) {
     const uint32_t N = uint32_t(tiConstant(CI.getArgOperand(1), IsConstant));
     const uint32_t O = uint32_t(tiConstant(CI.getArgOperand(2), IsConstant));
-    const PXOperand *P = getOperand(CI.getArgOperand(0));
+    const PXOperand *P = writer.getOperand(CI.getArgOperand(0));
     if (O != 0) {
-      const PXOperand *Q = newTempOperand(PXDT_Int32, 2, CI.getArgOperand(0));
-      PXDestinationSetter(emitAddressArithmetic(P, getRegisterOperand(4 * O, PXDT_Int32)), *this)
+      const PXOperand *Q = factory.newTempOperand(PXDT_Int32, 2, CI.getArgOperand(0));
+      PXDestinationSetter(
+          writer.emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_Int32)), writer)
           .set(Q);
       P = Q;
     }
-    PXInst *I = emitBufferStore(P, getOperand(CI.getArgOperand(3)), N,
-                                tiAddressSpace(CI.getArgOperand(0)), false);
+    PXInst *I = writer.emitBufferStore(P, writer.getOperand(CI.getArgOperand(3)), N,
+                                       tiAddressSpace(CI.getArgOperand(0)), false);
     I->flags |= tiCoherency(CI);
     return;
   }
   if (ID == ZytIntrinsic::burstload) {
     const uint32_t N = uint32_t(tiConstant(CI.getArgOperand(1), IsConstant));
     const uint32_t O = uint32_t(tiConstant(CI.getArgOperand(2), IsConstant));
-    const PXOperand *D = getOperand(&CI), *P = getOperand(CI.getArgOperand(0));
+    const PXOperand *D = writer.getOperand(&CI), *P = writer.getOperand(CI.getArgOperand(0));
     const unsigned AS = tiAddressSpace(CI.getArgOperand(0));
     if (AS == 1 || AS == 2 || AS == 5) {
-      PXInst *I = appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
+      PXInst *I = writer.appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
       I->flags |= tiCoherency(CI);
       I->destination = D;
       return;
     }
     if (AS == 3) {
-      const PXOperand *B = localBufferFor(CI.getArgOperand(0));
-      const PXOperand *Q = newTempOperand(P->dataType, P->componentCount);
-      PXDestinationSetter(emitAddressArithmetic(P, getRegisterOperand(4 * O, PXDT_UInt32)), *this)
+      const PXOperand *B = writer.localBufferFor(CI.getArgOperand(0));
+      const PXOperand *Q = factory.newTempOperand(P->dataType, P->componentCount);
+      PXDestinationSetter(
+          writer.emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_UInt32)), writer)
           .set(Q);
-      L.appendInst(TIOp_LocalTransfer, {B, Q, getRegisterOperand(N, PXDT_UInt32)}, 0,
+      L.appendInst(TIOp_LocalTransfer, {B, Q, factory.getRegisterOperand(N, PXDT_UInt32)}, 0,
                    PXMO_NotAtomic, 2)
           ->destination = D;
       return;
@@ -678,44 +701,46 @@ void PXFunctionWriter::translateBlockTransfer(CallInst &CI, ZytIntrinsic ID) {
 
   // asynccopy(destination, source, element count).
   if (!CI.use_empty())
-    bindValueToOperand(&CI, getRegisterOperand(0, PXDT_UInt32));
+    writer.bindValueToOperand(&CI, factory.getRegisterOperand(0, PXDT_UInt32));
   Value *V0 = CI.getArgOperand(0), *V1 = CI.getArgOperand(1);
-  const PXOperand *P0 = getOperand(V0), *P1 = getOperand(V1), *N = getOperand(CI.getArgOperand(2));
+  const PXOperand *P0 = writer.getOperand(V0), *P1 = writer.getOperand(V1),
+                  *N = writer.getOperand(CI.getArgOperand(2));
   const bool LocalIsSource = tiAddressSpace(V1) == 3;
   Value *GlobalSide = LocalIsSource ? V0 : V1;
   Type *E = GlobalSide->getType()->isPointerTy()
                 ? GlobalSide->getType()->getPointerElementType()
                 : Type::getInt8Ty(CI.getContext());
-  const uint32_t Z = uint32_t(getTypeSizeInfo().getAllocSize(getBaseScalarType(E)));
+  const uint32_t Z = uint32_t(writer.getTypeSizeInfo().getAllocSize(getBaseScalarType(E)));
   auto *EV = dyn_cast<FixedVectorType>(E);
   const uint32_t V = EV ? EV->getNumElements() : 1;
   const uint32_t VPadded = V == 3 ? 4 : V;
   unsigned X = 0, Y = 0, Zs = 0;
-  if (currentKernel)
-    getRequiredWorkGroupSize(apiKind, currentKernel, X, Y, Zs);
+  if (writer.getCurrentKernel())
+    getRequiredWorkGroupSize(writer.getAPIKind(), writer.getCurrentKernel(), X, Y, Zs);
   const bool Guard = uint32_t(X * Y * Zs - 1) >= 128 && !isCoefficientUpdateTask(CI.getFunction());
   if (Guard) {
-    const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
-    L.appendPlain(PXOp_Or, {records().getWorkItemValue(TILocalIdSlot),
-                            records().getWorkItemValue(TILocalIdSlot + 1)})
+    const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1);
+    L.appendPlain(PXOp_Or, {writer.records().getWorkItemValue(TILocalIdSlot),
+                            writer.records().getWorkItemValue(TILocalIdSlot + 1)})
         ->destination = Q;
-    L.appendPlain(PXOp_Or, {Q, records().getWorkItemValue(TILocalIdSlot + 2)})->destination = Q;
+    L.appendPlain(PXOp_Or, {Q, writer.records().getWorkItemValue(TILocalIdSlot + 2)})->destination =
+        Q;
     L.appendPlain(PXOp_If, {Q});
     L.appendPlain(PXOp_Else, {});
   }
   const bool DestinationLocal = tiAddressSpace(V0) == 3;
-  const PXOperand *M = getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
-                                             DestinationLocal ? V0 : V1);
-  const PXOperand *S = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *M = writer.getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
+                                                    DestinationLocal ? V0 : V1);
+  const PXOperand *S = factory.newTempOperand(PXDT_UInt32, 1);
   bool CountIsConstant = false;
   if (tiConstant(CI.getArgOperand(2), CountIsConstant) == 1 && CountIsConstant)
-    L.appendMove(getRegisterOperand(Z * V, PXDT_UInt32))->destination = S;
+    L.appendMove(factory.getRegisterOperand(Z * V, PXDT_UInt32))->destination = S;
   else
-    L.appendOp4(N, getRegisterOperand(Z * VPadded, PXDT_UInt32))->destination = S;
+    L.appendOp4(N, factory.getRegisterOperand(Z * VPadded, PXDT_UInt32))->destination = S;
   const PXOperand *G = DestinationLocal ? P1 : P0;
-  const PXOperand *Lo = componentOrSelf(G, 0);
-  const PXOperand *Hi =
-      pointers32 ? getRegisterOperand(0, PXDT_UInt32) : componentOrSelf(G, 1);
+  const PXOperand *Lo = factory.componentOrSelf(G, 0);
+  const PXOperand *Hi = writer.usesPointers32() ? factory.getRegisterOperand(0, PXDT_UInt32)
+                                                : factory.componentOrSelf(G, 1);
   if (DestinationLocal)
     L.appendPlain(TIOp_AsyncToLocal, {Hi, Lo, S})->destination = M;
   else

@@ -4,6 +4,8 @@
 #include "RecordExecution.h"
 #include "WriterFixture.h"
 
+#include "pxwriter/PXArithmeticTranslator.h"
+
 #include "llvm/IR/Instructions.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +71,8 @@ bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
                         C.Mangled.back() == 'j' || C.Mangled.back() == 'm') ||
                       StringRef(C.Mangled).endswith("Dh");
   const PXOperand *S = F.Writer.getValueOperand(K->getArg(0), Signed);
-  F.Writer.translateConvertCall(*Call,
-                                F.Writer.getCallTable().classify(*Call->getCalledFunction()));
+  PXArithmeticTranslator(F.Writer, F.Writer, L)
+      .translateConvertCall(*Call, F.Writer.getCallTable().classify(*Call->getCalledFunction()));
   const PXOperand *D = F.Writer.getOperand(Call);
   L.appendPlain(140, {});
   PolyvexInst *Records = nullptr;

@@ -5,6 +5,7 @@
 
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/ZytIntrinsics.h"
+#include "pxwriter/PXIntrinsicTranslator.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 
 #include "llvm/IR/Instructions.h"
@@ -46,7 +47,7 @@ WrittenCall writeCall(const std::string &Module, const char *Kind = OpenCLModule
     F.Writer.records().setWorkItemSlot(Slot, F.Writer.newTempOperand(PXDT_UInt32, 1));
   for (Instruction &I : F.fn("f")->getEntryBlock())
     if (auto *CI = dyn_cast<CallInst>(&I)) {
-      F.Writer.translateIntrinsic(*CI);
+      PXIntrinsicTranslator(F.Writer, F.Writer, F.List).translate(*CI);
       break;
     }
   Out.Opcodes = intrinsicOpcodes(F.List);
@@ -237,7 +238,8 @@ TEST(IntrinsicTranslation, TablePathOpcodesAndPreciseFlag) {
                                std::string(C.Call) + "\n  ret void\n}\n";
     WriterFixture F(Module, C.Kind, "f");
     CompileErrorChannel Errors(F.Ctx);
-    F.Writer.translateIntrinsic(*cast<CallInst>(&F.fn("f")->getEntryBlock().front()));
+    PXIntrinsicTranslator(F.Writer, F.Writer, F.List)
+        .translate(*cast<CallInst>(&F.fn("f")->getEntryBlock().front()));
     ASSERT_FALSE(Errors.hasErrors()) << C.Call << ": " << Errors.errors().front();
     ASSERT_EQ(F.List.size(), 1u) << C.Call;
     const PXInst *I = F.List.instructions()[0];
