@@ -41,7 +41,7 @@ const OpenCLEmbeddedData &getOpenCLPrecompiledHeader(bool FP64, OpenCLVersionBan
                                                      OpenCLEmbeddedTarget Target) {
   // Any stands for the narrowest choice: the first band, the 32-bit device.
   const unsigned BandIndex = Band == OpenCLVersionBand::Any ? 0 : unsigned(Band) - 1;
-  const unsigned TargetIndex = Target == OpenCLEmbeddedTarget::Zyt64 ? 1 : 0;
+  const unsigned TargetIndex = Target == OpenCLEmbeddedTarget::ZYT64 ? 1 : 0;
   return Descriptors[2 + (FP64 * NumBands + BandIndex) * NumTargets + TargetIndex];
 }
 

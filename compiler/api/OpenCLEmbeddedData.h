@@ -26,7 +26,7 @@ namespace pxc {
 enum class OpenCLVersionBand : uint8_t { Any = 0, CL12 = 1, CL20 = 2, CL30 = 3 };
 
 // The device a precompiled header is made for.
-enum class OpenCLEmbeddedTarget : uint8_t { Any = 0, Zyt = 1, Zyt64 = 2 };
+enum class OpenCLEmbeddedTarget : uint8_t { Any = 0, ZYT = 1, ZYT64 = 2 };
 
 struct OpenCLEmbeddedData {
   const void *data;            // null until built

@@ -12,7 +12,7 @@
 #include "pxwriter/PXIntrinsicTranslator.h"
 
 #include "kld_polyvex.h"
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
@@ -44,17 +44,17 @@ constexpr uint32_t IntrinsicMulWide = 206;
 // SPIR-V, and whether the result and the sources are fetched signed.
 struct IntrinsicOpcodeEntry {
   Intrinsic::ID LLVMID;
-  ZytIntrinsic TargetID;
+  ZYTIntrinsic TargetID;
   uint32_t OpenCLOpcode, GraphicsOpcode;
   bool ResultSigned, SourcesSigned;
 };
 
-constexpr ZytIntrinsic NoTarget = ZytIntrinsic::not_intrinsic;
+constexpr ZYTIntrinsic NoTarget = ZYTIntrinsic::not_intrinsic;
 constexpr Intrinsic::ID NoLLVM = Intrinsic::not_intrinsic;
 
 const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
-    {NoLLVM, ZytIntrinsic::atan, 280, 280, true, true},
-    {NoLLVM, ZytIntrinsic::lrp, 23, 23, true, true},
+    {NoLLVM, ZYTIntrinsic::atan, 280, 280, true, true},
+    {NoLLVM, ZYTIntrinsic::lrp, 23, 23, true, true},
     {Intrinsic::fabs, NoTarget, 29, 29, false, true},
     {Intrinsic::ceil, NoTarget, 22, 22, true, true},
     {Intrinsic::cos, NoTarget, 37, 33, true, true},
@@ -62,22 +62,22 @@ const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
     {Intrinsic::floor, NoTarget, 18, 18, true, true},
     {Intrinsic::fma, NoTarget, 5, 5, true, true},
     {Intrinsic::fmuladd, NoTarget, 5, 5, true, true},
-    {NoLLVM, ZytIntrinsic::frac, 17, 17, true, true},
+    {NoLLVM, ZYTIntrinsic::frac, 17, 17, true, true},
     {Intrinsic::log2, NoTarget, 279, 14, true, true},
     {Intrinsic::maxnum, NoTarget, 26, 26, true, true},
     {Intrinsic::minnum, NoTarget, 25, 25, true, true},
     {Intrinsic::pow, NoTarget, 24, 24, true, true},
-    {NoLLVM, ZytIntrinsic::recip, 11, 11, true, true},
-    {NoLLVM, ZytIntrinsic::rsqrt, 12, 12, true, true},
+    {NoLLVM, ZYTIntrinsic::recip, 11, 11, true, true},
+    {NoLLVM, ZYTIntrinsic::rsqrt, 12, 12, true, true},
     {Intrinsic::trunc, NoTarget, 19, 19, true, true},
     {Intrinsic::sin, NoTarget, 36, 32, true, true},
     {Intrinsic::sqrt, NoTarget, 68, 68, true, true},
     {Intrinsic::round, NoTarget, 20, 20, true, true},
-    {NoLLVM, ZytIntrinsic::dFdx, 47, 47, false, false},
-    {NoLLVM, ZytIntrinsic::dFdy, 48, 48, false, false},
+    {NoLLVM, ZYTIntrinsic::dFdx, 47, 47, false, false},
+    {NoLLVM, ZYTIntrinsic::dFdy, 48, 48, false, false},
 };
 
-const IntrinsicOpcodeEntry *findIntrinsicEntry(Intrinsic::ID LLVMID, ZytIntrinsic TargetID) {
+const IntrinsicOpcodeEntry *findIntrinsicEntry(Intrinsic::ID LLVMID, ZYTIntrinsic TargetID) {
   for (const IntrinsicOpcodeEntry &E : IntrinsicOpcodeTable)
     if (TargetID != NoTarget ? E.TargetID == TargetID : (E.LLVMID == LLVMID && LLVMID != NoLLVM))
       return &E;
@@ -85,15 +85,15 @@ const IntrinsicOpcodeEntry *findIntrinsicEntry(Intrinsic::ID LLVMID, ZytIntrinsi
 }
 
 // Whether the call must keep its exact floating-point meaning.
-bool isPreciseIntrinsicCall(const CallInst &CI, Intrinsic::ID LLVMID, ZytIntrinsic TargetID) {
+bool isPreciseIntrinsicCall(const CallInst &CI, Intrinsic::ID LLVMID, ZYTIntrinsic TargetID) {
   if (!isa<FPMathOperator>(&CI))
     return false;
   const uint32_t Flags = getPrecisionInfo(&CI).fastMathFlags;
   constexpr uint32_t NoNaNs = 2, ReassociateAndContract = 0x21;
   if (LLVMID == Intrinsic::maxnum || LLVMID == Intrinsic::minnum)
     return (Flags & NoNaNs) == 0;
-  if (LLVMID == Intrinsic::fma || LLVMID == Intrinsic::sqrt || TargetID == ZytIntrinsic::frac ||
-      TargetID == ZytIntrinsic::lrp)
+  if (LLVMID == Intrinsic::fma || LLVMID == Intrinsic::sqrt || TargetID == ZYTIntrinsic::frac ||
+      TargetID == ZYTIntrinsic::lrp)
     return (Flags & ReassociateAndContract) != ReassociateAndContract;
   return false;
 }
@@ -130,10 +130,10 @@ void PXIntrinsicTranslator::reportIntrinsicError(const CallInst &CI, const Twine
 void PXIntrinsicTranslator::translate(CallInst &CI) {
   Function *Callee = CI.getCalledFunction();
   const Intrinsic::ID LLVMID = Callee ? Callee->getIntrinsicID() : NoLLVM;
-  const ZytIntrinsic TargetID = Callee ? getZytIntrinsicID(Callee) : NoTarget;
+  const ZYTIntrinsic TargetID = Callee ? getZYTIntrinsicID(Callee) : NoTarget;
 
-  if (TargetID == ZytIntrinsic::burstload || TargetID == ZytIntrinsic::burststore ||
-      TargetID == ZytIntrinsic::asynccopy)
+  if (TargetID == ZYTIntrinsic::burstload || TargetID == ZYTIntrinsic::burststore ||
+      TargetID == ZYTIntrinsic::asynccopy)
     return translateBlockTransfer(CI, TargetID);
 
   const bool Precise = isPreciseIntrinsicCall(CI, LLVMID, TargetID);

@@ -1,7 +1,7 @@
 //===- PXIntrinsicTranslator.h - LLVM and target intrinsics -----*- C++ -*-===//
 //
 // One family of the translators (PXTranslatorFamily.h): the calls of LLVM
-// intrinsics and of the target's own (ZytIntrinsics.h).
+// intrinsics and of the target's own (ZYTIntrinsics.h).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -19,7 +19,7 @@ class CallInst;
 
 namespace pxc {
 
-enum class ZytIntrinsic : unsigned;
+enum class ZYTIntrinsic : unsigned;
 struct PXOperand;
 
 class PXIntrinsicTranslator : public PXTranslatorFamily {
@@ -33,7 +33,7 @@ private:
   std::string intrinsicCallText(const llvm::CallInst &CI) const;
   void reportIntrinsicError(const llvm::CallInst &CI, const llvm::Twine &Why);
   bool translateGenericIntrinsic(llvm::CallInst &CI, unsigned LLVMIntrinsicID);
-  bool translateTargetIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
+  bool translateTargetIntrinsic(llvm::CallInst &CI, ZYTIntrinsic ID);
   void translatePopCount(llvm::CallInst &CI);
   void translateBitCount(llvm::CallInst &CI, bool Leading);
   void translateByteSwap(llvm::CallInst &CI);
@@ -44,9 +44,9 @@ private:
   void translateHalvesFamily(llvm::CallInst &CI, bool IsSigned, unsigned Family);
   // The pack format immediate of Bits-wide elements.
   const PXOperand *getPackFormatOperand(uint32_t Bits, bool IsSigned);
-  void translatePackIntrinsic(llvm::CallInst &CI, ZytIntrinsic ID);
+  void translatePackIntrinsic(llvm::CallInst &CI, ZYTIntrinsic ID);
   void translateWorkItemIdIntrinsic(llvm::CallInst &CI, bool Local);
-  void translateBlockTransfer(llvm::CallInst &CI, ZytIntrinsic ID);
+  void translateBlockTransfer(llvm::CallInst &CI, ZYTIntrinsic ID);
 };
 
 } // namespace pxc

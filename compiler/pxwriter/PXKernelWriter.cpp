@@ -12,7 +12,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "pxwriter/PXDebugHooks.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -494,11 +494,11 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
         if (!Callee || Call->arg_size() == 0)
           continue;
         // By registry id: asynccopy is overloaded on its pointer types.
-        ZytIntrinsic ID = getZytIntrinsicID(Callee);
+        ZYTIntrinsic ID = getZYTIntrinsicID(Callee);
         unsigned Base;
-        if (ID == ZytIntrinsic::ugetlocalid || ID == ZytIntrinsic::asynccopy)
+        if (ID == ZYTIntrinsic::ugetlocalid || ID == ZYTIntrinsic::asynccopy)
           Base = 0;
-        else if (ID == ZytIntrinsic::ugetgroupid)
+        else if (ID == ZYTIntrinsic::ugetgroupid)
           Base = 3;
         else
           continue;

@@ -11,7 +11,7 @@
 
 #include "pxwriter/PXIntrinsicTranslator.h"
 
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -117,56 +117,56 @@ const PXOperand *PXIntrinsicTranslator::getPackFormatOperand(uint32_t Bits, bool
   return factory.getRegisterOperand(Base + (IsSigned ? 1 : 0), PXDT_Float32);
 }
 
-bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic ID) {
+bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZYTIntrinsic ID) {
   PXInstList &L = insts;
   auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
   switch (ID) {
   // One instruction each: the table of the intrinsic translation.
-  case ZytIntrinsic::atan:
-  case ZytIntrinsic::dFdx:
-  case ZytIntrinsic::dFdy:
-  case ZytIntrinsic::frac:
-  case ZytIntrinsic::lrp:
-  case ZytIntrinsic::recip:
-  case ZytIntrinsic::rsqrt:
+  case ZYTIntrinsic::atan:
+  case ZYTIntrinsic::dFdx:
+  case ZYTIntrinsic::dFdy:
+  case ZYTIntrinsic::frac:
+  case ZYTIntrinsic::lrp:
+  case ZYTIntrinsic::recip:
+  case ZYTIntrinsic::rsqrt:
     return false;
 
-  case ZytIntrinsic::addh:
-  case ZytIntrinsic::uaddh:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::addh, unsigned(HalvesFamily::AddHigh));
+  case ZYTIntrinsic::addh:
+  case ZYTIntrinsic::uaddh:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::addh, unsigned(HalvesFamily::AddHigh));
     return true;
-  case ZytIntrinsic::addl:
-  case ZytIntrinsic::uaddl:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::addl, unsigned(HalvesFamily::AddLow));
+  case ZYTIntrinsic::addl:
+  case ZYTIntrinsic::uaddl:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::addl, unsigned(HalvesFamily::AddLow));
     return true;
-  case ZytIntrinsic::subh:
-  case ZytIntrinsic::usubh:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::subh, unsigned(HalvesFamily::SubHigh));
+  case ZYTIntrinsic::subh:
+  case ZYTIntrinsic::usubh:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::subh, unsigned(HalvesFamily::SubHigh));
     return true;
-  case ZytIntrinsic::subl:
-  case ZytIntrinsic::usubl:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::subl, unsigned(HalvesFamily::SubLow));
+  case ZYTIntrinsic::subl:
+  case ZYTIntrinsic::usubl:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::subl, unsigned(HalvesFamily::SubLow));
     return true;
-  case ZytIntrinsic::mulh:
-  case ZytIntrinsic::umulh:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::mulh, unsigned(HalvesFamily::MulHigh));
+  case ZYTIntrinsic::mulh:
+  case ZYTIntrinsic::umulh:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::mulh, unsigned(HalvesFamily::MulHigh));
     return true;
-  case ZytIntrinsic::mull:
-  case ZytIntrinsic::umull:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::mull, unsigned(HalvesFamily::MulLow));
+  case ZYTIntrinsic::mull:
+  case ZYTIntrinsic::umull:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::mull, unsigned(HalvesFamily::MulLow));
     return true;
-  case ZytIntrinsic::madh:
-  case ZytIntrinsic::umadh:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::madh, unsigned(HalvesFamily::MadHigh));
+  case ZYTIntrinsic::madh:
+  case ZYTIntrinsic::umadh:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::madh, unsigned(HalvesFamily::MadHigh));
     return true;
-  case ZytIntrinsic::madl:
-  case ZytIntrinsic::umadl:
-    translateHalvesFamily(CI, ID == ZytIntrinsic::madl, unsigned(HalvesFamily::MadLow));
+  case ZYTIntrinsic::madl:
+  case ZYTIntrinsic::umadl:
+    translateHalvesFamily(CI, ID == ZYTIntrinsic::madl, unsigned(HalvesFamily::MadLow));
     return true;
 
-  case ZytIntrinsic::madsat:
-  case ZytIntrinsic::umadsat: {
-    const bool S = ID == ZytIntrinsic::madsat;
+  case ZYTIntrinsic::madsat:
+  case ZYTIntrinsic::umadsat: {
+    const bool S = ID == ZYTIntrinsic::madsat;
     const PXOperand *A0 = writer.getValueOperand(CI.getArgOperand(0), S);
     PXInst *I = L.appendPlain(TIOp_MultiplyAdd, {A0, writer.getValueOperand(CI.getArgOperand(1), S),
                                                  writer.getValueOperand(CI.getArgOperand(2), S)});
@@ -175,12 +175,12 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic 
     return true;
   }
 
-  case ZytIntrinsic::max:
-  case ZytIntrinsic::umax:
-  case ZytIntrinsic::min:
-  case ZytIntrinsic::umin: {
-    const bool S = ID == ZytIntrinsic::max || ID == ZytIntrinsic::min;
-    const bool Max = ID == ZytIntrinsic::max || ID == ZytIntrinsic::umax;
+  case ZYTIntrinsic::max:
+  case ZYTIntrinsic::umax:
+  case ZYTIntrinsic::min:
+  case ZYTIntrinsic::umin: {
+    const bool S = ID == ZYTIntrinsic::max || ID == ZYTIntrinsic::min;
+    const bool Max = ID == ZYTIntrinsic::max || ID == ZYTIntrinsic::umax;
     const PXOperand *D = writer.getValueOperand(&CI, S);
     const PXOperand *A0 = writer.getOperand(CI.getArgOperand(0), D->dataType, PXSign_Keep);
     const PXOperand *A1 = writer.getOperand(CI.getArgOperand(1), D->dataType, PXSign_Keep);
@@ -204,31 +204,31 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic 
     return true;
   }
 
-  case ZytIntrinsic::bfi:
-  case ZytIntrinsic::bfi_glcommon:
-  case ZytIntrinsic::ubfe:
-  case ZytIntrinsic::ubfe_glcommon:
-  case ZytIntrinsic::ibfe:
-  case ZytIntrinsic::ibfe_glcommon: {
+  case ZYTIntrinsic::bfi:
+  case ZYTIntrinsic::bfi_glcommon:
+  case ZYTIntrinsic::ubfe:
+  case ZYTIntrinsic::ubfe_glcommon:
+  case ZYTIntrinsic::ibfe:
+  case ZYTIntrinsic::ibfe_glcommon: {
     const PXOperand *A0 = arg(0);
     if (!tiIs32(A0->dataType)) {
       reportIntrinsicError(CI, "takes a bit field of an operand that is not a 32-bit integer");
       return true;
     }
     const PXOperand *D = writer.getOperand(&CI);
-    if (ID == ZytIntrinsic::bfi || ID == ZytIntrinsic::bfi_glcommon) {
-      L.appendPlain(ID == ZytIntrinsic::bfi ? 87 : 88, {arg(3), arg(2), arg(1), A0})->destination =
+    if (ID == ZYTIntrinsic::bfi || ID == ZYTIntrinsic::bfi_glcommon) {
+      L.appendPlain(ID == ZYTIntrinsic::bfi ? 87 : 88, {arg(3), arg(2), arg(1), A0})->destination =
           D;
       return true;
     }
-    const uint32_t Opcode = ID == ZytIntrinsic::ubfe            ? 89
-                            : ID == ZytIntrinsic::ubfe_glcommon ? 91
-                            : ID == ZytIntrinsic::ibfe          ? 90
+    const uint32_t Opcode = ID == ZYTIntrinsic::ubfe            ? 89
+                            : ID == ZYTIntrinsic::ubfe_glcommon ? 91
+                            : ID == ZYTIntrinsic::ibfe          ? 90
                                                                 : 92;
     L.appendPlain(Opcode, {arg(2), arg(1), A0})->destination = D;
     return true;
   }
-  case ZytIntrinsic::bitrev: {
+  case ZYTIntrinsic::bitrev: {
     const PXOperand *A0 = arg(0), *D = writer.getOperand(&CI);
     if (A0->isImmediate())
       L.appendMove(factory.getRegisterOperand(tiReverseBits(A0->registerNumber), A0->dataType))
@@ -237,13 +237,13 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic 
       L.appendPlain(TIOp_BitReverse, {A0})->destination = D;
     return true;
   }
-  case ZytIntrinsic::ctlzs:
+  case ZYTIntrinsic::ctlzs:
     L.appendPlain(TIOp_LeadingSigns, {arg(0)})->destination = writer.getOperand(&CI);
     return true;
-  case ZytIntrinsic::flsb:
+  case ZYTIntrinsic::flsb:
     translateBitCount(CI, false);
     return true;
-  case ZytIntrinsic::ftb: {
+  case ZYTIntrinsic::ftb: {
     const PXOperand *A0 = arg(0), *D = writer.getOperand(&CI);
     if (tiBits(&CI) == 64) {
       for (uint32_t C = 0; C + 1 < A0->componentCount; C += 2) {
@@ -270,7 +270,7 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic 
     }
     return true;
   }
-  case ZytIntrinsic::rotate: {
+  case ZYTIntrinsic::rotate: {
     const PXOperand *A0 = arg(0), *A1 = arg(1);
     const PXOperand *D = writer.getOperand(&CI, A0->dataType, PXSign_Keep);
     if (writer.emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
@@ -303,15 +303,15 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic 
     return true;
   }
 
-  case ZytIntrinsic::cross: {
+  case ZYTIntrinsic::cross: {
     const PXOperand *D = writer.getOperand(&CI);
     L.appendMove(factory.getRegisterOperand(0, D->dataType))->destination =
         factory.componentOrSelf(D, 3);
     L.appendPlain(TIOp_Cross, {arg(0), arg(1)})->destination = factory.viewWithCount(D, 3, 0);
     return true;
   }
-  case ZytIntrinsic::dot:
-  case ZytIntrinsic::doth: {
+  case ZYTIntrinsic::dot:
+  case ZYTIntrinsic::doth: {
     const PXOperand *D = writer.getOperand(&CI), *A0 = arg(0), *A1 = arg(1);
     auto *V = dyn_cast<FixedVectorType>(CI.getArgOperand(0)->getType());
     const unsigned N = V ? V->getNumElements() : 1;
@@ -335,20 +335,20 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZytIntrinsic 
     return true;
   }
 
-  case ZytIntrinsic::pack:
-  case ZytIntrinsic::packscale:
-  case ZytIntrinsic::packscaleu:
-  case ZytIntrinsic::packu:
-  case ZytIntrinsic::unpack:
-  case ZytIntrinsic::unpackscale:
-  case ZytIntrinsic::unpackscaleu:
-  case ZytIntrinsic::unpacku:
+  case ZYTIntrinsic::pack:
+  case ZYTIntrinsic::packscale:
+  case ZYTIntrinsic::packscaleu:
+  case ZYTIntrinsic::packu:
+  case ZYTIntrinsic::unpack:
+  case ZYTIntrinsic::unpackscale:
+  case ZYTIntrinsic::unpackscaleu:
+  case ZYTIntrinsic::unpacku:
     translatePackIntrinsic(CI, ID);
     return true;
 
-  case ZytIntrinsic::ugetgroupid:
-  case ZytIntrinsic::ugetlocalid:
-    translateWorkItemIdIntrinsic(CI, ID == ZytIntrinsic::ugetlocalid);
+  case ZYTIntrinsic::ugetgroupid:
+  case ZYTIntrinsic::ugetlocalid:
+    translateWorkItemIdIntrinsic(CI, ID == ZYTIntrinsic::ugetlocalid);
     return true;
 
   default:
@@ -577,14 +577,14 @@ void PXIntrinsicTranslator::translateHalvesFamily(CallInst &CI, bool S, unsigned
   }
 }
 
-void PXIntrinsicTranslator::translatePackIntrinsic(CallInst &CI, ZytIntrinsic ID) {
+void PXIntrinsicTranslator::translatePackIntrinsic(CallInst &CI, ZYTIntrinsic ID) {
   PXInstList &L = insts;
-  const bool Unpack = ID == ZytIntrinsic::unpack || ID == ZytIntrinsic::unpackscale ||
-                      ID == ZytIntrinsic::unpackscaleu || ID == ZytIntrinsic::unpacku;
-  const bool S = ID == ZytIntrinsic::pack || ID == ZytIntrinsic::packscale ||
-                 ID == ZytIntrinsic::unpack || ID == ZytIntrinsic::unpackscale;
-  const bool Scaled = ID == ZytIntrinsic::packscale || ID == ZytIntrinsic::packscaleu ||
-                      ID == ZytIntrinsic::unpackscale || ID == ZytIntrinsic::unpackscaleu;
+  const bool Unpack = ID == ZYTIntrinsic::unpack || ID == ZYTIntrinsic::unpackscale ||
+                      ID == ZYTIntrinsic::unpackscaleu || ID == ZYTIntrinsic::unpacku;
+  const bool S = ID == ZYTIntrinsic::pack || ID == ZYTIntrinsic::packscale ||
+                 ID == ZYTIntrinsic::unpack || ID == ZYTIntrinsic::unpackscale;
+  const bool Scaled = ID == ZYTIntrinsic::packscale || ID == ZYTIntrinsic::packscaleu ||
+                      ID == ZYTIntrinsic::unpackscale || ID == ZYTIntrinsic::unpackscaleu;
   bool IsConstant = false;
   const uint32_t B = uint32_t(tiConstant(CI.getArgOperand(1), IsConstant));
   const PXOperand *F = getPackFormatOperand(B, S);
@@ -655,10 +655,10 @@ void PXIntrinsicTranslator::translateWorkItemIdIntrinsic(CallInst &CI, bool Loca
   L.appendPlain(PXOp_EndSwitch, {});
 }
 
-void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZytIntrinsic ID) {
+void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID) {
   PXInstList &L = insts;
   bool IsConstant = false;
-  if (ID == ZytIntrinsic::burststore) {
+  if (ID == ZYTIntrinsic::burststore) {
     const uint32_t N = uint32_t(tiConstant(CI.getArgOperand(1), IsConstant));
     const uint32_t O = uint32_t(tiConstant(CI.getArgOperand(2), IsConstant));
     const PXOperand *P = writer.getOperand(CI.getArgOperand(0));
@@ -674,7 +674,7 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZytIntrinsic ID
     I->flags |= tiCoherency(CI);
     return;
   }
-  if (ID == ZytIntrinsic::burstload) {
+  if (ID == ZYTIntrinsic::burstload) {
     const uint32_t N = uint32_t(tiConstant(CI.getArgOperand(1), IsConstant));
     const uint32_t O = uint32_t(tiConstant(CI.getArgOperand(2), IsConstant));
     const PXOperand *D = writer.getOperand(&CI), *P = writer.getOperand(CI.getArgOperand(0));

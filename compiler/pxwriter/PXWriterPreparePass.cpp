@@ -2,7 +2,7 @@
 
 #include "pxwriter/PXWriterPreparePass.h"
 
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 
 #include "llvm/CodeGen/AtomicExpandUtils.h"
 #include "llvm/CodeGen/ExpandReductions.h"
@@ -53,16 +53,16 @@ void expandFunnelShift(IntrinsicInst &II) {
 
 // LLVM's integer min and max become the target's own.
 void retargetMinMax(IntrinsicInst &II) {
-  ZytIntrinsic ID;
+  ZYTIntrinsic ID;
   switch (II.getIntrinsicID()) {
-  case Intrinsic::smax: ID = ZytIntrinsic::max; break;
-  case Intrinsic::smin: ID = ZytIntrinsic::min; break;
-  case Intrinsic::umax: ID = ZytIntrinsic::umax; break;
-  default: ID = ZytIntrinsic::umin; break;
+  case Intrinsic::smax: ID = ZYTIntrinsic::max; break;
+  case Intrinsic::smin: ID = ZYTIntrinsic::min; break;
+  case Intrinsic::umax: ID = ZYTIntrinsic::umax; break;
+  default: ID = ZYTIntrinsic::umin; break;
   }
   Type *T = II.getType();
   FunctionType *FTy = FunctionType::get(T, {T, T}, false);
-  Function *Target = getOrInsertZytIntrinsic(*II.getModule(), ID, FTy, {T});
+  Function *Target = getOrInsertZYTIntrinsic(*II.getModule(), ID, FTy, {T});
   IRBuilder<> B(&II);
   CallInst *Call = B.CreateCall(FTy, Target, {II.getArgOperand(0), II.getArgOperand(1)});
   Call->takeName(&II);

@@ -2,7 +2,7 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/TypedPointers.h"
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -167,15 +167,15 @@ InstructionCost ZYTTTIImpl::callCost(const CallBase &Call) const {
     return 0;
   if (!Callee->isIntrinsic())
     return words(CallTy);
-  switch (lookupZytIntrinsic(Name)) {
-  case ZytIntrinsic::burstload:
+  switch (lookupZYTIntrinsic(Name)) {
+  case ZYTIntrinsic::burstload:
     return 4 * words(CallTy);
-  case ZytIntrinsic::burststore:
+  case ZYTIntrinsic::burststore:
     return CompileOptions->sizeAwareCosts ? InstructionCost(words(CallTy)) : InstructionCost(4);
-  case ZytIntrinsic::ugetgroupid:
-  case ZytIntrinsic::ugetlocalid:
+  case ZYTIntrinsic::ugetgroupid:
+  case ZYTIntrinsic::ugetlocalid:
     return 0;
-  case ZytIntrinsic::asynccopy: {
+  case ZYTIntrinsic::asynccopy: {
     if (Call.arg_size() < 3)
       return words(CallTy);
     Type *DstTy = Call.getArgOperand(0)->getType();
@@ -279,42 +279,42 @@ static bool isUniformQuery(StringRef Identifier) {
          Identifier == "::VEM:GetNumGroups" || Identifier.startswith("VEM::GetSSBOBaseAddress");
 }
 
-static bool isUniformZytIntrinsic(ZytIntrinsic ID) {
+static bool isUniformZYTIntrinsic(ZYTIntrinsic ID) {
   switch (ID) {
-  case ZytIntrinsic::addh:
-  case ZytIntrinsic::addl:
-  case ZytIntrinsic::atan:
-  case ZytIntrinsic::cross:
-  case ZytIntrinsic::dFdx:
-  case ZytIntrinsic::dFdy:
-  case ZytIntrinsic::dot:
-  case ZytIntrinsic::doth:
-  case ZytIntrinsic::frac:
-  case ZytIntrinsic::ftb:
-  case ZytIntrinsic::madh:
-  case ZytIntrinsic::madl:
-  case ZytIntrinsic::madsat:
-  case ZytIntrinsic::max:
-  case ZytIntrinsic::min:
-  case ZytIntrinsic::mulh:
-  case ZytIntrinsic::mull:
-  case ZytIntrinsic::recip:
-  case ZytIntrinsic::rotate:
-  case ZytIntrinsic::rsqrt:
-  case ZytIntrinsic::subh:
-  case ZytIntrinsic::subl:
-  case ZytIntrinsic::uaddh:
-  case ZytIntrinsic::uaddl:
-  case ZytIntrinsic::ugetgroupid:
-  case ZytIntrinsic::umadh:
-  case ZytIntrinsic::umadl:
-  case ZytIntrinsic::umadsat:
-  case ZytIntrinsic::umax:
-  case ZytIntrinsic::umin:
-  case ZytIntrinsic::umulh:
-  case ZytIntrinsic::umull:
-  case ZytIntrinsic::usubh:
-  case ZytIntrinsic::usubl:
+  case ZYTIntrinsic::addh:
+  case ZYTIntrinsic::addl:
+  case ZYTIntrinsic::atan:
+  case ZYTIntrinsic::cross:
+  case ZYTIntrinsic::dFdx:
+  case ZYTIntrinsic::dFdy:
+  case ZYTIntrinsic::dot:
+  case ZYTIntrinsic::doth:
+  case ZYTIntrinsic::frac:
+  case ZYTIntrinsic::ftb:
+  case ZYTIntrinsic::madh:
+  case ZYTIntrinsic::madl:
+  case ZYTIntrinsic::madsat:
+  case ZYTIntrinsic::max:
+  case ZYTIntrinsic::min:
+  case ZYTIntrinsic::mulh:
+  case ZYTIntrinsic::mull:
+  case ZYTIntrinsic::recip:
+  case ZYTIntrinsic::rotate:
+  case ZYTIntrinsic::rsqrt:
+  case ZYTIntrinsic::subh:
+  case ZYTIntrinsic::subl:
+  case ZYTIntrinsic::uaddh:
+  case ZYTIntrinsic::uaddl:
+  case ZYTIntrinsic::ugetgroupid:
+  case ZYTIntrinsic::umadh:
+  case ZYTIntrinsic::umadl:
+  case ZYTIntrinsic::umadsat:
+  case ZYTIntrinsic::umax:
+  case ZYTIntrinsic::umin:
+  case ZYTIntrinsic::umulh:
+  case ZYTIntrinsic::umull:
+  case ZYTIntrinsic::usubh:
+  case ZYTIntrinsic::usubl:
     return true;
   default:
     return false;
@@ -340,7 +340,7 @@ bool ZYTTTIImpl::isSourceOfDivergence(const Value *V) {
   if (!Callee)
     return true;
   if (isa<CallInst>(Call) && Callee->isIntrinsic())
-    return !isUniformZytIntrinsic(lookupZytIntrinsic(Callee->getName()));
+    return !isUniformZYTIntrinsic(lookupZYTIntrinsic(Callee->getName()));
   return !isUniformQuery(demangleBuiltinName(Callee->getName()));
 }
 

@@ -1,6 +1,6 @@
 //===- EvalValues.cpp - Stand-in back end: typed register words -----------===//
 #include "EvalValues.h"
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include <cmath>
 #include <cstring>

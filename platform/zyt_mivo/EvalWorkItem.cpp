@@ -14,7 +14,7 @@
 //===----------------------------------------------------------------------===//
 #include "EvalValues.h"
 #include "PolyvexEvaluator.h"
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include <cmath>
 #include <cstring>

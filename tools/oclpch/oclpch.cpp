@@ -36,7 +36,7 @@ struct Band {
   OCLVersion Version;
 };
 constexpr Band Bands[] = {{"CL12", {1, 20}}, {"CL20", {2, 0}}, {"CL30", {3, 0}}};
-constexpr const char *Targets[] = {"Zyt", "Zyt64"};
+constexpr const char *Targets[] = {"ZYT", "ZYT64"};
 
 std::string symbolName(bool FP64, const Band &B, const char *Target) {
   return (Twine("OCLPrecompiledHeader_") + (FP64 ? "FP64_" : "") + B.Name + "_" + Target).str();
@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
         const std::string Symbol = symbolName(FP64, B, Target);
         SmallString<128> Path(Dir);
         sys::path::append(Path, Symbol + ".pch");
-        if (!generate(FP64, B, std::strcmp(Target, "Zyt") == 0, Path))
+        if (!generate(FP64, B, std::strcmp(Target, "ZYT") == 0, Path))
           return 1;
         uint64_t Size = 0;
         if (sys::fs::file_size(Path, Size) || Size == 0) {

@@ -126,7 +126,7 @@ OCLFrontEndResult compileOpenCLC(const OCLBuildRequest &Request, const OCLOption
     Main.defineMacro("__ALLB");
     const OpenCLEmbeddedData &PCH = getOpenCLPrecompiledHeader(
         Options.FP64, getOpenCLVersionBand(Options.CLVersion.value()),
-        Triple == "zyt" ? OpenCLEmbeddedTarget::Zyt : OpenCLEmbeddedTarget::Zyt64);
+        Triple == "zyt" ? OpenCLEmbeddedTarget::ZYT : OpenCLEmbeddedTarget::ZYT64);
     bool UsePCH = UsePrecompiledHeader && PCH.data;
     if (UsePCH) {
       Main.addStaticFile(OCLPrecompiledHeaderName,

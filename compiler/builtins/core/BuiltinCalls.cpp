@@ -135,19 +135,19 @@ BuiltinValue BuiltinGenerator::callIntrinsic(Intrinsic::ID ID, ArrayRef<BuiltinO
 
 namespace {
 
-struct ZytTypeRule {
-  ZytIntrinsic ID;
+struct ZYTTypeRule {
+  ZYTIntrinsic ID;
   StringLiteral Result;
   StringLiteral Params;
 };
 
-constexpr ZytTypeRule ZytTypeRules[] = {
-#define ZYT_INTRINSIC_TYPES(Enum, Result, Params) {ZytIntrinsic::Enum, Result, Params},
-#include "llvmcompat/ZytIntrinsicTypes.def"
+constexpr ZYTTypeRule ZYTTypeRules[] = {
+#define ZYT_INTRINSIC_TYPES(Enum, Result, Params) {ZYTIntrinsic::Enum, Result, Params},
+#include "llvmcompat/ZYTIntrinsicTypes.def"
 };
 
-const ZytTypeRule *findZytTypeRule(ZytIntrinsic ID) {
-  for (const ZytTypeRule &R : ZytTypeRules)
+const ZYTTypeRule *findZYTTypeRule(ZYTIntrinsic ID) {
+  for (const ZYTTypeRule &R : ZYTTypeRules)
     if (R.ID == ID)
       return &R;
   return nullptr;
@@ -155,12 +155,12 @@ const ZytTypeRule *findZytTypeRule(ZytIntrinsic ID) {
 
 } // namespace
 
-bool hasZytIntrinsicTypeRule(ZytIntrinsic ID) { return findZytTypeRule(ID) != nullptr; }
+bool hasZYTIntrinsicTypeRule(ZYTIntrinsic ID) { return findZYTTypeRule(ID) != nullptr; }
 
-BuiltinValue BuiltinGenerator::callIntrinsic(ZytIntrinsic ID, ArrayRef<BuiltinOperand> Operands,
+BuiltinValue BuiltinGenerator::callIntrinsic(ZYTIntrinsic ID, ArrayRef<BuiltinOperand> Operands,
                                              Type *OverloadType) {
-  const ZytTypeRule *Rule = findZytTypeRule(ID);
-  StringRef Name = getZytIntrinsicName(ID);
+  const ZYTTypeRule *Rule = findZYTTypeRule(ID);
+  StringRef Name = getZYTIntrinsicName(ID);
   auto Fail = [&](const Twine &Why) {
     reportInternalError("intrinsic " + Name + ": " + Why);
     return BuiltinValue(this, true, UndefValue::get(B.getInt32Ty()));
@@ -188,7 +188,7 @@ BuiltinValue BuiltinGenerator::callIntrinsic(ZytIntrinsic ID, ArrayRef<BuiltinOp
       if (Position < 0) {
         T = OverloadType;
         // The dot products are overloaded on their scalar result.
-        if (T && (ID == ZytIntrinsic::dot || ID == ZytIntrinsic::doth) && T->isVectorTy())
+        if (T && (ID == ZYTIntrinsic::dot || ID == ZYTIntrinsic::doth) && T->isVectorTy())
           T = cast<VectorType>(T)->getElementType();
       }
       if (!T) {
@@ -206,7 +206,7 @@ BuiltinValue BuiltinGenerator::callIntrinsic(ZytIntrinsic ID, ArrayRef<BuiltinOp
   if (!RetT || is_contained(ParamTypes, nullptr) || is_contained(Overloads, nullptr))
     return Fail("an operand that decides an overload has no type");
   Function *Decl =
-      getOrInsertZytIntrinsic(module(), ID, FunctionType::get(RetT, ParamTypes, false), Overloads);
+      getOrInsertZYTIntrinsic(module(), ID, FunctionType::get(RetT, ParamTypes, false), Overloads);
   if (F.hasFnAttribute(Attribute::Convergent))
     Decl->addFnAttr(Attribute::Convergent);
   if (Decl->getFunctionType() != FunctionType::get(RetT, ParamTypes, false))

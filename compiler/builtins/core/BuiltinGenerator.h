@@ -31,7 +31,7 @@
 #include "builtins/core/BuiltinSignature.h"
 #include "builtins/core/BuiltinValue.h"
 #include "builtins/core/BodyVariable.h"
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "target/Transforms/PrecisionInserter.h"
 
 #include "llvm/ADT/STLFunctionalExtras.h"
@@ -43,7 +43,7 @@
 namespace pxc {
 
 // Whether callIntrinsic knows the result and parameter types of ID.
-bool hasZytIntrinsicTypeRule(ZytIntrinsic ID);
+bool hasZYTIntrinsicTypeRule(ZYTIntrinsic ID);
 
 class BuiltinGenerator {
 public:
@@ -121,7 +121,7 @@ public:
   BuiltinValue call(llvm::Function *Callee, llvm::ArrayRef<BuiltinOperand> Operands);
   BuiltinValue callIntrinsic(llvm::Intrinsic::ID ID, llvm::ArrayRef<BuiltinOperand> Operands,
                              llvm::Type *OverloadType = nullptr);
-  BuiltinValue callIntrinsic(ZytIntrinsic ID, llvm::ArrayRef<BuiltinOperand> Operands,
+  BuiltinValue callIntrinsic(ZYTIntrinsic ID, llvm::ArrayRef<BuiltinOperand> Operands,
                              llvm::Type *OverloadType = nullptr);
   BuiltinValue callBuiltin(llvm::StringRef Name, llvm::ArrayRef<BuiltinOperand> Operands,
                            llvm::Type *ReturnType,

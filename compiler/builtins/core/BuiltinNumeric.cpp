@@ -87,7 +87,7 @@ BuiltinValue BuiltinGenerator::fma(const BuiltinValue &A, const BuiltinOperand &
 BuiltinValue BuiltinGenerator::recip(const BuiltinOperand &X) {
   pushFastMath();
   setFastMathWord(fastMathWord() | 16);
-  BuiltinValue R = callIntrinsic(ZytIntrinsic::recip, {X});
+  BuiltinValue R = callIntrinsic(ZYTIntrinsic::recip, {X});
   popFastMath();
   return R;
 }

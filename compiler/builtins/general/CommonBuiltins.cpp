@@ -106,7 +106,7 @@ public:
     pushFastMath();
     // No reassociation or contraction: the interpolation stays one operation.
     setFastMathWord(fastMathWord() & ~(1u | 32u));
-    BuiltinValue R = callIntrinsic(ZytIntrinsic::lrp, {Y, X, A.castTo(Y.getType(), true)});
+    BuiltinValue R = callIntrinsic(ZYTIntrinsic::lrp, {Y, X, A.castTo(Y.getType(), true)});
     popFastMath();
     ret(R);
   }

@@ -60,7 +60,7 @@ private:
 class IntrinsicCrossBody : public GeometricBody {
 public:
   explicit IntrinsicCrossBody(const BuiltinContext &C) : GeometricBody(C, 2, false) {}
-  void body() override { ret(callIntrinsic(ZytIntrinsic::cross, {x(), y()})); }
+  void body() override { ret(callIntrinsic(ZYTIntrinsic::cross, {x(), y()})); }
 };
 
 class ExpandedCrossBody : public GeometricBody {
@@ -98,7 +98,7 @@ public:
       const char *Name = XS ? (YS ? "VEM::SDot" : "VEM::SUDot") : (YS ? "VEM::USDot" : "VEM::UDot");
       return ret(callBuiltin(Name, {x(), y()}, R));
     }
-    ZytIntrinsic ID = W == 32 || W == 64 ? ZytIntrinsic::dot : ZytIntrinsic::doth;
+    ZYTIntrinsic ID = W == 32 || W == 64 ? ZYTIntrinsic::dot : ZYTIntrinsic::doth;
     ret(callIntrinsic(ID, {x(), y()}, R));
   }
 };
@@ -136,7 +136,7 @@ public:
     if (!T->isVectorTy() || geometricElementCount(T) == 1)
       return ret(abs(x()));
     const unsigned W = elementType()->getScalarSizeInBits();
-    ZytIntrinsic ID = W == 32 || W == 64 ? ZytIntrinsic::dot : ZytIntrinsic::doth;
+    ZYTIntrinsic ID = W == 32 || W == 64 ? ZYTIntrinsic::dot : ZYTIntrinsic::doth;
     BuiltinValue D = callIntrinsic(ID, {x(), x()}, elementType());
     ret(callIntrinsic(Intrinsic::sqrt, {D}));
   }
@@ -174,8 +174,8 @@ public:
     BuiltinVariable A(*this, "", E, true);
     if (fastMathWord() == ~0u) {
       A = Sum(X * X);
-      A = callIntrinsic(ZytIntrinsic::rsqrt, {A});
-      A = callIntrinsic(ZytIntrinsic::recip, {A});
+      A = callIntrinsic(ZYTIntrinsic::rsqrt, {A});
+      A = callIntrinsic(ZYTIntrinsic::recip, {A});
       return ret(A);
     }
     BuiltinValue M = abs(X[0u].read());
@@ -189,11 +189,11 @@ public:
         select(Large, Lit(1.0 / S.Down), select(Tiny, Lit(1.0 / S.Up), Lit(1.0)));
     BuiltinValue T = X * Scale;
     A = Sum(T * T);
-    BuiltinValue R = callIntrinsic(ZytIntrinsic::rsqrt, {A.read()});
+    BuiltinValue R = callIntrinsic(ZYTIntrinsic::rsqrt, {A.read()});
     // rsqrt(0) is infinite and rsqrt(inf) 0: both sums are their own roots.
     beginIf((A.read() != 0u) && (R != 0u));
     {
-      BuiltinValue Est = callIntrinsic(ZytIntrinsic::recip, {R});
+      BuiltinValue Est = callIntrinsic(ZYTIntrinsic::recip, {R});
       A = A.read() * R + Est;
       A = A.read() * Lit(0.5);
     }
@@ -211,7 +211,7 @@ public:
       return ret(
           select(x() < 0u, getFloat(-1.0f), select(x() == 0u, getFloat(0.0f), getFloat(1.0f))));
     BuiltinValue Len = callBuiltin("length", {x()}, elementType());
-    BuiltinValue Scaled = x() * callIntrinsic(ZytIntrinsic::recip, {Len});
+    BuiltinValue Scaled = x() * callIntrinsic(ZYTIntrinsic::recip, {Len});
     ret(select(Len != 0u, Scaled, x()));
   }
 };

@@ -69,9 +69,9 @@ public:
       BuiltinValue Differ = (x() ^ y()) >> BuiltinOperand(w() - 1);
       return ret(select(Differ == 0u, abs(Diff), Sum));
     }
-    BuiltinValue Hi = callIntrinsic(ZytIntrinsic::umax, {x(), y()});
-    BuiltinValue Lo = callIntrinsic(ZytIntrinsic::umin, {x(), y()});
-    ret(asUnsigned(callIntrinsic(ZytIntrinsic::usubl, {Hi, Lo})));
+    BuiltinValue Hi = callIntrinsic(ZYTIntrinsic::umax, {x(), y()});
+    BuiltinValue Lo = callIntrinsic(ZYTIntrinsic::umin, {x(), y()});
+    ret(asUnsigned(callIntrinsic(ZYTIntrinsic::usubl, {Hi, Lo})));
   }
 };
 
@@ -106,13 +106,13 @@ public:
       BuiltinValue HX = s() ? ashr(*this, x(), 1u) : x() >> 1u;
       BuiltinValue HY = s() ? ashr(*this, y(), 1u) : y() >> 1u;
       BuiltinValue Sum =
-          callIntrinsic(s() ? ZytIntrinsic::addl : ZytIntrinsic::uaddl, {HX, HY}).asInt(s());
+          callIntrinsic(s() ? ZYTIntrinsic::addl : ZYTIntrinsic::uaddl, {HX, HY}).asInt(s());
       BuiltinValue Odd = (Round ? x() | y() : x() & y()) & 1u;
       return ret(Sum + Odd);
     }
     BuiltinVariable Lo(*this, "", x().getType(), s()), Hi(*this, "", x().getType(), s());
-    Lo = callIntrinsic(s() ? ZytIntrinsic::addl : ZytIntrinsic::uaddl, {x(), y()});
-    Hi = callIntrinsic(s() ? ZytIntrinsic::addh : ZytIntrinsic::uaddh, {x(), y()});
+    Lo = callIntrinsic(s() ? ZYTIntrinsic::addl : ZYTIntrinsic::uaddl, {x(), y()});
+    Hi = callIntrinsic(s() ? ZYTIntrinsic::addh : ZYTIntrinsic::uaddh, {x(), y()});
     BuiltinValue L = Lo.read().asInt(s()), H = Hi.read().asInt(s());
     BuiltinValue Half = s() ? (L >> 1u) | (H & 0x80000000u) : (L >> 1u) | ((H & 1u) << 31u);
     ret(Round ? Half + (L & 1u) : Half);
@@ -127,7 +127,7 @@ public:
   explicit ClzBody(const BuiltinContext &C) : IntegerBody(C, 1) {}
   void generate() override {
     // The top-bit index of 0 is all ones, so clz(0) is the width.
-    BuiltinValue Top = callIntrinsic(ZytIntrinsic::ftb, {x()});
+    BuiltinValue Top = callIntrinsic(ZYTIntrinsic::ftb, {x()});
     ret(getUInt32(w() - 1) - Top);
   }
 };
@@ -150,7 +150,7 @@ private:
 class RotateBody : public IntegerBody {
 public:
   explicit RotateBody(const BuiltinContext &C) : IntegerBody(C, 2) {}
-  void generate() override { ret(callIntrinsic(ZytIntrinsic::rotate, {x(), y()}).asInt(s())); }
+  void generate() override { ret(callIntrinsic(ZYTIntrinsic::rotate, {x(), y()}).asInt(s())); }
 };
 
 // mul_hi (Arity 2) and mad_hi (Arity 3).
@@ -159,7 +159,7 @@ public:
   MulHiBody(const BuiltinContext &C, unsigned Arity) : IntegerBody(C, Arity), Add(Arity == 3) {}
   void generate() override {
     BuiltinValue H =
-        callIntrinsic(s() ? ZytIntrinsic::mulh : ZytIntrinsic::umulh, {x(), y()}).asInt(s());
+        callIntrinsic(s() ? ZYTIntrinsic::mulh : ZYTIntrinsic::umulh, {x(), y()}).asInt(s());
     ret(Add ? H + z() : H);
   }
 
@@ -185,17 +185,17 @@ public:
   explicit MadSatBody(const BuiltinContext &C) : IntegerBody(C, 3) {}
   void generate() override {
     if (w() <= 16)
-      return ret(callIntrinsic(s() ? ZytIntrinsic::madsat : ZytIntrinsic::umadsat, {x(), y(), z()})
+      return ret(callIntrinsic(s() ? ZYTIntrinsic::madsat : ZYTIntrinsic::umadsat, {x(), y(), z()})
                      .asInt(s()));
     const bool Wide = w() == 64;
     BuiltinOperand AllOnes = Wide ? BuiltinOperand::fromUInt64(~0ull) : BuiltinOperand(~0u);
     if (!s()) {
-      BuiltinValue Hi = asUnsigned(callIntrinsic(ZytIntrinsic::umadh, {x(), y(), z()}));
-      BuiltinValue Lo = asUnsigned(callIntrinsic(ZytIntrinsic::umadl, {x(), y(), z()}));
+      BuiltinValue Hi = asUnsigned(callIntrinsic(ZYTIntrinsic::umadh, {x(), y(), z()}));
+      BuiltinValue Lo = asUnsigned(callIntrinsic(ZYTIntrinsic::umadl, {x(), y(), z()}));
       return ret(select(Hi != 0u, BuiltinOperand(AllOnes.toValueLike(Lo)), Lo));
     }
-    BuiltinValue Hi = asUnsigned(callIntrinsic(ZytIntrinsic::madh, {x(), y(), z()}));
-    BuiltinValue Lo = asUnsigned(callIntrinsic(ZytIntrinsic::madl, {x(), y(), z()}));
+    BuiltinValue Hi = asUnsigned(callIntrinsic(ZYTIntrinsic::madh, {x(), y(), z()}));
+    BuiltinValue Lo = asUnsigned(callIntrinsic(ZYTIntrinsic::madl, {x(), y(), z()}));
     BuiltinValue M = (Wide ? BuiltinOperand::fromUInt64(1ull << 63) : BuiltinOperand(0x80000000u))
                          .toValueLike(Lo);
     BuiltinValue Max = (Wide ? BuiltinOperand::fromUInt64(~0ull >> 1) : BuiltinOperand(0x7fffffffu))

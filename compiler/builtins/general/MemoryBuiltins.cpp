@@ -56,7 +56,7 @@ public:
   void generate() override {
     BuiltinValue Dst = arg(0, "dst"), Src = arg(1, "src"), Count = arg(2, "numElements");
     BuiltinValue N = Count.castTo(builder().getInt32Ty(), Count.isSigned());
-    callIntrinsic(ZytIntrinsic::asynccopy, {Dst, Src, N});
+    callIntrinsic(ZYTIntrinsic::asynccopy, {Dst, Src, N});
     Value *Event = function().getArg(3);
     ret(BuiltinValue(this, true, eventCast(builder(), Event, function().getReturnType())));
   }

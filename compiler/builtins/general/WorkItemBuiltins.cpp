@@ -58,7 +58,7 @@ private:
 
 class IdRegisterBody : public WorkItemBody {
 public:
-  IdRegisterBody(const BuiltinContext &C, ZytIntrinsic ID) : WorkItemBody(C, 1), ID(ID) {}
+  IdRegisterBody(const BuiltinContext &C, ZYTIntrinsic ID) : WorkItemBody(C, 1), ID(ID) {}
   void generate() override {
     makeInline();
     BuiltinValue D = arg(0, "dimension");
@@ -67,7 +67,7 @@ public:
   }
 
 private:
-  ZytIntrinsic ID;
+  ZYTIntrinsic ID;
 };
 
 struct QueryKind {
@@ -191,10 +191,10 @@ public:
 } // namespace
 
 void writeCL_get_local_id(const BuiltinContext &C) {
-  runGeneralBody<IdRegisterBody>(C, false, ZytIntrinsic::ugetlocalid);
+  runGeneralBody<IdRegisterBody>(C, false, ZYTIntrinsic::ugetlocalid);
 }
 void writeCL_get_group_id(const BuiltinContext &C) {
-  runGeneralBody<IdRegisterBody>(C, false, ZytIntrinsic::ugetgroupid);
+  runGeneralBody<IdRegisterBody>(C, false, ZYTIntrinsic::ugetgroupid);
 }
 void writeCL_get_work_dim(const BuiltinContext &C) {
   runGeneralBody<DirectQueryBody>(C, false, QueryKind{"::VEM:GetWorkDim", OutOfRange::Zero}, false);

@@ -2,7 +2,7 @@
 #include "target/Utils/IRQueries.h"
 
 #include "llvmcompat/TypedPointers.h"
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -86,7 +86,7 @@ static bool writesGlobalMemory(const Instruction &I) {
   if (Ptr)
     return getPointerAddressSpace(Ptr->getType()) == 1;
   if (auto *CB = dyn_cast<CallBase>(&I))
-    return getZytIntrinsicID(CB) == ZytIntrinsic::burststore;
+    return getZYTIntrinsicID(CB) == ZYTIntrinsic::burststore;
   return false;
 }
 

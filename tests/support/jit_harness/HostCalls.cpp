@@ -1,6 +1,6 @@
 // The host implementations of the served operations. Each reads its
 // operands from memory as the call's shape lays them out, takes the answer
-// from ZytHostSemantics.h element by element, and writes the result back.
+// from ZYTHostSemantics.h element by element, and writes the result back.
 // Serving one more operation is one row in the tables at the end.
 #include "HostCalls.h"
 

@@ -4,7 +4,7 @@
 // state of the work-item being run.
 #pragma once
 
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include <condition_variable>
 #include <cstdint>

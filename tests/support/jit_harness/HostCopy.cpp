@@ -129,17 +129,17 @@ void routeCalls(Module &M, HostCopyState &State) {
       Callees.push_back(&F);
   for (Function *F : Callees) {
     StringRef Name = F->getName();
-    bool IsZyt = Name.startswith("llvm.zyt.");
-    if (F->isIntrinsic() && !IsZyt)
+    bool IsZYT = Name.startswith("llvm.zyt.");
+    if (F->isIntrinsic() && !IsZYT)
       continue;
-    StringRef Identifier = IsZyt ? Name.drop_front(strlen("llvm.zyt.")) : getBuiltinIdentifier(Name);
+    StringRef Identifier = IsZYT ? Name.drop_front(strlen("llvm.zyt.")) : getBuiltinIdentifier(Name);
     std::string Base = Identifier.str();
     HostImpl Impl = nullptr;
     void *Context = nullptr;
     if (StubState *Stub = findStub(State, Name, Identifier)) {
       Impl = stubImpl;
       Context = Stub;
-    } else if (IsZyt) {
+    } else if (IsZYT) {
       Impl = intrinsicImpl(Identifier, Base);
       if (!Impl)
         Impl = unservedImpl;
@@ -153,8 +153,8 @@ void routeCalls(Module &M, HostCopyState &State) {
       continue; // left to the process's symbols
     }
     BuiltinSignature Signature(&M, Name);
-    bool Mangled = !IsZyt && Name.startswith("_Z");
-    bool UnsignedForm = IsZyt && Base.size() > 1 && Base[0] == 'u';
+    bool Mangled = !IsZYT && Name.startswith("_Z");
+    bool UnsignedForm = IsZYT && Base.size() > 1 && Base[0] == 'u';
     std::vector<CallInst *> Calls;
     for (User *U : F->users())
       if (auto *CI = dyn_cast<CallInst>(U); CI && CI->getCalledOperand() == F)

@@ -33,7 +33,7 @@ namespace pxc::jit {
 namespace zh = pxc::zythost;
 
 namespace {
-std::unique_ptr<ZYTTargetMachine> makeZyt64Machine(StringRef Features) {
+std::unique_ptr<ZYTTargetMachine> makeZYT64Machine(StringRef Features) {
   registerZYTTargets();
   std::string Error;
   std::unique_ptr<ZYTTargetMachine> TM = createZYTTargetMachineFor("zyt64", Features, {}, Error);
@@ -55,9 +55,9 @@ std::unique_ptr<Module> parseModule(LLVMContext &Ctx, StringRef Text) {
   return M;
 }
 
-void retargetToZyt64(Module &M) {
+void retargetToZYT64(Module &M) {
   M.setTargetTriple("zyt64");
-  if (std::unique_ptr<ZYTTargetMachine> TM = makeZyt64Machine("CL"))
+  if (std::unique_ptr<ZYTTargetMachine> TM = makeZYT64Machine("CL"))
     M.setDataLayout(TM->createDataLayout());
 }
 
@@ -72,7 +72,7 @@ std::unique_ptr<Module> loadModuleFile(LLVMContext &Ctx, StringRef Path) {
     return nullptr;
   }
   if (StringRef(M->getTargetTriple()).startswith("spir"))
-    retargetToZyt64(*M);
+    retargetToZYT64(*M);
   return M;
 }
 
@@ -126,7 +126,7 @@ bool JitModule::Impl::prepare(Module &M) {
   CompileErrorChannel &Channel = *CompileErrorChannel::get(M.getContext());
   size_t ErrorsBefore = Channel.errors().size();
 
-  std::unique_ptr<ZYTTargetMachine> TM = makeZyt64Machine(Options.features);
+  std::unique_ptr<ZYTTargetMachine> TM = makeZYT64Machine(Options.features);
   if (!TM)
     return false;
   if (Options.runBuiltinsWriter || !Options.pipeline.empty()) {

@@ -18,7 +18,7 @@
 //   - every llvm.zyt. call and every reserved pseudo-call ("::VEM:...",
 //     "::VEM::...", "VEM::...", "barrier", "mem_fence") goes to its host
 //     implementation (HostCalls.cpp, one table row each; the answers come
-//     from platform/include/ZytHostSemantics.h), whatever its overload;
+//     from platform/include/ZYTHostSemantics.h), whatever its overload;
 //   - a declaration bound by JitOptions::stub records each call's operands
 //     and returns the test's value;
 //   - any other llvm.zyt. call, pseudo-call or mangled built-in left
@@ -67,7 +67,7 @@ std::unique_ptr<llvm::Module> parseModule(llvm::LLVMContext &Ctx, llvm::StringRe
 // come back retargeted to zyt64.
 std::unique_ptr<llvm::Module> loadModuleFile(llvm::LLVMContext &Ctx, llvm::StringRef Path);
 // Gives M the zyt64 triple and data layout.
-void retargetToZyt64(llvm::Module &M);
+void retargetToZYT64(llvm::Module &M);
 
 // A declared callee bound to a recording stub.
 struct StubBinding {

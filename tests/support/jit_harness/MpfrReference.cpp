@@ -1,6 +1,6 @@
 #include "MpfrReference.h"
 
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include <cmath>
 #include <cstring>

@@ -56,7 +56,7 @@ TEST(OpenCLEmbeddedData, Selection) {
   EXPECT_EQ(&getOpenCLBuiltinDeclarations(true), &getOpenCLEmbeddedData()[1]);
   for (bool FP64 : {false, true})
     for (Band B : {Band::CL12, Band::CL20, Band::CL30})
-      for (Target T : {Target::Zyt, Target::Zyt64}) {
+      for (Target T : {Target::ZYT, Target::ZYT64}) {
         const OpenCLEmbeddedData &D = getOpenCLPrecompiledHeader(FP64, B, T);
         EXPECT_EQ(D.isText, 0);
         EXPECT_EQ(D.hasFP64, FP64);
@@ -81,7 +81,7 @@ TEST(OpenCLEmbeddedData, UnbuiltDataIsAnInternalError) {
   } Cases[] = {
       {OpenCLEmbeddedData{nullptr, 0, 1, 1, Band::Any, Target::Any},
        "Internal error: no embedded OpenCL built-in declarations (with fp64) in this build."},
-      {OpenCLEmbeddedData{nullptr, 0, 0, 0, Band::CL20, Target::Zyt64},
+      {OpenCLEmbeddedData{nullptr, 0, 0, 0, Band::CL20, Target::ZYT64},
        "Internal error: no embedded OpenCL built-in precompiled header (without fp64, OpenCL "
        "2.0, zyt64) in this build."},
   };

@@ -198,12 +198,12 @@ TEST(BuiltinCallsTest, IntrinsicOverloadsComeFromTheOperands) {
             .getValue());
     EXPECT_EQ(Ctlz->getCalledFunction()->getName(), "llvm.ctlz.i64");
     // The dot products: the scalar result type, from a vector overload type.
-    auto *Dot = cast<CallInst>(G.callIntrinsic(ZytIntrinsic::dot, {V, V}, V.getType()).getValue());
+    auto *Dot = cast<CallInst>(G.callIntrinsic(ZYTIntrinsic::dot, {V, V}, V.getType()).getValue());
     EXPECT_EQ(Dot->getCalledFunction()->getName(), "llvm.zyt.dot.f32.v4f32");
     EXPECT_TRUE(Dot->getType()->isFloatTy());
-    auto *Recip = cast<CallInst>(G.callIntrinsic(ZytIntrinsic::recip, {X}).getValue());
+    auto *Recip = cast<CallInst>(G.callIntrinsic(ZYTIntrinsic::recip, {X}).getValue());
     EXPECT_EQ(Recip->getCalledFunction()->getName(), "llvm.zyt.recip.f32");
-    G.callIntrinsic(ZytIntrinsic::ugetlocalid, {0u});
+    G.callIntrinsic(ZYTIntrinsic::ugetlocalid, {0u});
     EXPECT_FALSE(G.failed());
     G.retVoid();
   });
@@ -215,7 +215,7 @@ TEST(BuiltinCallsTest, ConvergentIsPassedOn) {
   Fx.run("conv", [](BuiltinGenerator &G) {
     BuiltinValue X = G.args()[0];
     G.callIntrinsic(Intrinsic::sqrt, {X});
-    G.callIntrinsic(ZytIntrinsic::rsqrt, {X});
+    G.callIntrinsic(ZYTIntrinsic::rsqrt, {X});
     G.callBuiltin("sub_group_broadcast", {X, G.getUInt32(0)}, X.getType());
     G.retVoid();
   });
@@ -228,7 +228,7 @@ TEST(BuiltinCallsTest, ConvergentIsPassedOn) {
 TEST(BuiltinCallsTest, MissingTypesAreInternalErrors) {
   ToolkitFixture Fx(CallModule);
   Fx.run("plain", [](BuiltinGenerator &G) {
-    G.callIntrinsic(ZytIntrinsic::atan, {G.args()[1]});
+    G.callIntrinsic(ZYTIntrinsic::atan, {G.args()[1]});
     G.retVoid();
   });
   EXPECT_NE(Fx.firstError().find("no type rule"), std::string::npos);
@@ -242,21 +242,21 @@ TEST(BuiltinCallsTest, MissingTypesAreInternalErrors) {
 
 // The intrinsics of ours that built-in bodies call; each needs a type rule.
 TEST(BuiltinCallsTest, TypeRulesOfTheIntrinsicsBodiesCall) {
-  const ZytIntrinsic Called[] = {
-      ZytIntrinsic::recip,       ZytIntrinsic::rsqrt,     ZytIntrinsic::mulh,
-      ZytIntrinsic::umulh,       ZytIntrinsic::addl,      ZytIntrinsic::addh,
-      ZytIntrinsic::uaddl,       ZytIntrinsic::uaddh,     ZytIntrinsic::umax,
-      ZytIntrinsic::umin,        ZytIntrinsic::usubl,     ZytIntrinsic::madh,
-      ZytIntrinsic::madl,        ZytIntrinsic::umadh,     ZytIntrinsic::umadl,
-      ZytIntrinsic::madsat,      ZytIntrinsic::umadsat,   ZytIntrinsic::rotate,
-      ZytIntrinsic::ftb,         ZytIntrinsic::cross,     ZytIntrinsic::dot,
-      ZytIntrinsic::doth,        ZytIntrinsic::lrp,       ZytIntrinsic::ugetlocalid,
-      ZytIntrinsic::ugetgroupid, ZytIntrinsic::asynccopy,
+  const ZYTIntrinsic Called[] = {
+      ZYTIntrinsic::recip,       ZYTIntrinsic::rsqrt,     ZYTIntrinsic::mulh,
+      ZYTIntrinsic::umulh,       ZYTIntrinsic::addl,      ZYTIntrinsic::addh,
+      ZYTIntrinsic::uaddl,       ZYTIntrinsic::uaddh,     ZYTIntrinsic::umax,
+      ZYTIntrinsic::umin,        ZYTIntrinsic::usubl,     ZYTIntrinsic::madh,
+      ZYTIntrinsic::madl,        ZYTIntrinsic::umadh,     ZYTIntrinsic::umadl,
+      ZYTIntrinsic::madsat,      ZYTIntrinsic::umadsat,   ZYTIntrinsic::rotate,
+      ZYTIntrinsic::ftb,         ZYTIntrinsic::cross,     ZYTIntrinsic::dot,
+      ZYTIntrinsic::doth,        ZYTIntrinsic::lrp,       ZYTIntrinsic::ugetlocalid,
+      ZYTIntrinsic::ugetgroupid, ZYTIntrinsic::asynccopy,
   };
   std::string Missing;
-  for (ZytIntrinsic ID : Called)
-    if (!hasZytIntrinsicTypeRule(ID))
-      Missing += " " + getZytIntrinsicName(ID).str();
+  for (ZYTIntrinsic ID : Called)
+    if (!hasZYTIntrinsicTypeRule(ID))
+      Missing += " " + getZYTIntrinsicName(ID).str();
   EXPECT_EQ(Missing, "") << "intrinsics without a type rule:" << Missing;
 }
 

@@ -4,7 +4,7 @@
 #include "WriterFixture.h"
 
 #include "llvmcompat/CompileErrors.h"
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "pxwriter/PXIntrinsicTranslator.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 
@@ -145,9 +145,9 @@ const TargetCall AcceptedTargetCalls[] = {
 // not written here.
 TEST(IntrinsicTranslation, EveryTargetNameIsWrittenOrRefused) {
   unsigned Refused = 0, Written = 0;
-  for (unsigned ID = 1; ID <= NumZytIntrinsics; ++ID) {
-    const std::string Full = getZytIntrinsicName(static_cast<ZytIntrinsic>(ID)).str();
-    const std::string Name = StringRef(Full).drop_front(ZytIntrinsicPrefix.size()).str();
+  for (unsigned ID = 1; ID <= NumZYTIntrinsics; ++ID) {
+    const std::string Full = getZYTIntrinsicName(static_cast<ZYTIntrinsic>(ID)).str();
+    const std::string Name = StringRef(Full).drop_front(ZYTIntrinsicPrefix.size()).str();
     if (RefusedTargetNames.count(Name)) {
       ++Refused;
       WrittenCall W = writeCall(oneCall("i32", Full + ".i32", "i32", "i32 %a"));
@@ -173,7 +173,7 @@ TEST(IntrinsicTranslation, EveryTargetNameIsWrittenOrRefused) {
     EXPECT_EQ(W.Opcodes.front(), Call->FirstOpcode) << Name;
   }
   EXPECT_EQ(Refused, 24u);
-  EXPECT_EQ(Written + Refused + 1, NumZytIntrinsics);
+  EXPECT_EQ(Written + Refused + 1, NumZYTIntrinsics);
 }
 
 // Integer families on floating-point operands, bit counts the writer does

@@ -4,7 +4,7 @@
 #include "LoweringFixture.h"
 #include "MpfrReference.h"
 
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LLVMContext.h"

@@ -4,7 +4,7 @@
 #include "MpfrReference.h"
 #include "RunFixture.h"
 
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"

@@ -1,4 +1,4 @@
-//===- ZytTriple.h - The zyt and zyt64 triple architectures ---------------===//
+//===- ZYTTriple.h - The zyt and zyt64 triple architectures ---------------===//
 //
 // Stands in for the triple architectures a patched LLVM would add. Stock LLVM
 // 14 parses "zyt" and "zyt64" as Triple::UnknownArch, so a module and a target
@@ -14,17 +14,17 @@
 
 namespace pxc {
 
-constexpr llvm::StringLiteral ZytArchName("zyt");
-constexpr llvm::StringLiteral Zyt64ArchName("zyt64");
+constexpr llvm::StringLiteral ZYTArchName("zyt");
+constexpr llvm::StringLiteral ZYT64ArchName("zyt64");
 
-inline bool isZyt32(const llvm::Triple &T) { return T.getArchName() == ZytArchName; }
-inline bool isZyt64(const llvm::Triple &T) { return T.getArchName() == Zyt64ArchName; }
-inline bool isZytArch(const llvm::Triple &T) { return isZyt32(T) || isZyt64(T); }
+inline bool isZYT32(const llvm::Triple &T) { return T.getArchName() == ZYTArchName; }
+inline bool isZYT64(const llvm::Triple &T) { return T.getArchName() == ZYT64ArchName; }
+inline bool isZYTArch(const llvm::Triple &T) { return isZYT32(T) || isZYT64(T); }
 
 // Pointer width of a triple for the compiler's purposes: 32 for "zyt" and
 // the 32-bit SPIR architecture, 64 otherwise.
-inline unsigned getZytPointerBits(const llvm::Triple &T) {
-  return (isZyt32(T) || T.getArch() == llvm::Triple::spir) ? 32 : 64;
+inline unsigned getZYTPointerBits(const llvm::Triple &T) {
+  return (isZYT32(T) || T.getArch() == llvm::Triple::spir) ? 32 : 64;
 }
 
 } // namespace pxc

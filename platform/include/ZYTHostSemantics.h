@@ -1,4 +1,4 @@
-//===- ZytHostSemantics.h - Host meaning of the target's operations -*- C++ -*-===//
+//===- ZYTHostSemantics.h - Host meaning of the target's operations -*- C++ -*-===//
 //
 // What the llvm.zyt. intrinsics and the shader core's reserved pseudo-calls
 // ("::VEM:...", "::VEM::...", "barrier", "mem_fence") compute, as plain C++

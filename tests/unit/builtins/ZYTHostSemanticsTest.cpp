@@ -1,6 +1,6 @@
 // The host meaning of the target intrinsics and pseudo-calls, against
 // values worked out by hand (and, for the rounded float operations, MPFR).
-#include "ZytHostSemantics.h"
+#include "ZYTHostSemantics.h"
 
 #include "MpfrReference.h"
 
@@ -22,7 +22,7 @@ template <typename T> uint64_t bits(T V) {
   return B;
 }
 
-TEST(ZytHostSemantics, IntegerRows) {
+TEST(ZYTHostSemantics, IntegerRows) {
   constexpr int32_t IMin = std::numeric_limits<int32_t>::min();
   constexpr int64_t LMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t LMax = std::numeric_limits<int64_t>::max();
@@ -89,7 +89,7 @@ TEST(ZytHostSemantics, IntegerRows) {
     EXPECT_EQ(R.got, R.expected) << R.what;
 }
 
-TEST(ZytHostSemantics, HalfConversions) {
+TEST(ZYTHostSemantics, HalfConversions) {
   struct Row {
     double value;
     HalfRounding mode;
@@ -136,7 +136,7 @@ TEST(ZytHostSemantics, HalfConversions) {
   EXPECT_EQ(packToHalf(1e-6f, 1).Bits, 0x0010);
 }
 
-TEST(ZytHostSemantics, RoundedFloatRows) {
+TEST(ZYTHostSemantics, RoundedFloatRows) {
   EXPECT_EQ(bits(recip(3.0f)), 0x3EAAAAABu);
   EXPECT_EQ(recip(Half{0x4200}).Bits, 0x3555); // 1/3
   EXPECT_EQ(rsqrt(4.0f), 0.5f);
@@ -164,7 +164,7 @@ TEST(ZytHostSemantics, RoundedFloatRows) {
 }
 
 // The rounded operations equal MPFR's once-rounded answers.
-TEST(ZytHostSemantics, RoundedOnceAgainstMpfr) {
+TEST(ZYTHostSemantics, RoundedOnceAgainstMpfr) {
   const float Rows[][3] = {
       {1.0f, 1.0000001f, 0.1f},   {3.4e38f, -3.4e38f, 0.3f}, {1e-30f, 7e-31f, 0.999f},
       {0.1f, 0.2f, 0.7f},         {-5.5f, 1e7f, 1e-7f},      {1.17549435e-38f, 2.0f, 0.5f},
@@ -193,7 +193,7 @@ TEST(ZytHostSemantics, RoundedOnceAgainstMpfr) {
 }
 
 // Many operands from a fixed sequence: every answer is MPFR's, rounded once.
-TEST(ZytHostSemantics, CorrectRoundingOverManyOperands) {
+TEST(ZYTHostSemantics, CorrectRoundingOverManyOperands) {
   uint64_t State = 0x9E3779B97F4A7C15u;
   auto Next = [&] {
     State = State * 6364136223846793005u + 1442695040888963407u;
@@ -240,7 +240,7 @@ TEST(ZytHostSemantics, CorrectRoundingOverManyOperands) {
   }
 }
 
-TEST(ZytHostSemantics, WorkItemGeometry) {
+TEST(ZYTHostSemantics, WorkItemGeometry) {
   WorkItemContext C;
   C.WorkDim = 2;
   C.GlobalSize[0] = 10;
@@ -270,7 +270,7 @@ TEST(ZytHostSemantics, WorkItemGeometry) {
   EXPECT_EQ(Big.subgroupSize(), 128u);
 }
 
-TEST(ZytHostSemantics, SubgroupRows) {
+TEST(ZYTHostSemantics, SubgroupRows) {
   const int32_t V[] = {1, 2, 3, 4};
   EXPECT_EQ(subgroupReduce(SubgroupOp::Add, V, 4), 10);
   EXPECT_EQ(subgroupReduce(SubgroupOp::Xor, V, 4), 4);
@@ -321,7 +321,7 @@ TEST(ZytHostSemantics, SubgroupRows) {
 
 // Conversions to half agree with MPFR across the whole range, subnormals,
 // ties and overflow included, in both rounding modes.
-TEST(ZytHostSemantics, HalfConversionAgreesWithMpfr) {
+TEST(ZYTHostSemantics, HalfConversionAgreesWithMpfr) {
   for (int E = -27; E <= 16; ++E)
     for (int Step = 0; Step < 512; ++Step) {
       // Steps of 2^-9 hit every tie of the 11-bit significand and between.

@@ -1,4 +1,4 @@
-#include "llvmcompat/ZytIntrinsics.h"
+#include "llvmcompat/ZYTIntrinsics.h"
 
 #include "llvm/IR/Attributes.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -24,18 +24,18 @@ struct IntrinsicRow {
 
 constexpr IntrinsicRow Rows[] = {
 #define ZYT_INTRINSIC(Enum, Name, Attrs) {"llvm.zyt." Name, AttrSet::Attrs},
-#include "llvmcompat/ZytIntrinsics.def"
+#include "llvmcompat/ZYTIntrinsics.def"
 };
-static_assert(sizeof(Rows) / sizeof(Rows[0]) == NumZytIntrinsics, "registry out of step");
+static_assert(sizeof(Rows) / sizeof(Rows[0]) == NumZYTIntrinsics, "registry out of step");
 
-const IntrinsicRow &row(ZytIntrinsic ID) { return Rows[static_cast<unsigned>(ID) - 1]; }
+const IntrinsicRow &row(ZYTIntrinsic ID) { return Rows[static_cast<unsigned>(ID) - 1]; }
 
 // Row indices ordered by decreasing name length, so that lookups try
 // "bfi.glcommon" before "bfi".
-const std::array<unsigned, NumZytIntrinsics> &longestFirst() {
-  static const std::array<unsigned, NumZytIntrinsics> Order = [] {
-    std::array<unsigned, NumZytIntrinsics> O;
-    for (unsigned I = 0; I < NumZytIntrinsics; ++I)
+const std::array<unsigned, NumZYTIntrinsics> &longestFirst() {
+  static const std::array<unsigned, NumZYTIntrinsics> Order = [] {
+    std::array<unsigned, NumZYTIntrinsics> O;
+    for (unsigned I = 0; I < NumZYTIntrinsics; ++I)
       O[I] = I;
     std::stable_sort(O.begin(), O.end(), [](unsigned A, unsigned B) {
       return Rows[A].Name.size() > Rows[B].Name.size();
@@ -47,41 +47,41 @@ const std::array<unsigned, NumZytIntrinsics> &longestFirst() {
 
 } // namespace
 
-StringRef getZytIntrinsicName(ZytIntrinsic ID) {
-  if (ID == ZytIntrinsic::not_intrinsic || ID >= ZytIntrinsic::num_intrinsics)
+StringRef getZYTIntrinsicName(ZYTIntrinsic ID) {
+  if (ID == ZYTIntrinsic::not_intrinsic || ID >= ZYTIntrinsic::num_intrinsics)
     return StringRef();
   return row(ID).Name;
 }
 
-ZytIntrinsic lookupZytIntrinsic(StringRef Name) {
-  if (!Name.startswith(ZytIntrinsicPrefix))
-    return ZytIntrinsic::not_intrinsic;
+ZYTIntrinsic lookupZYTIntrinsic(StringRef Name) {
+  if (!Name.startswith(ZYTIntrinsicPrefix))
+    return ZYTIntrinsic::not_intrinsic;
   for (unsigned Index : longestFirst()) {
     StringRef Base = Rows[Index].Name;
     if (Name.startswith(Base) && (Name.size() == Base.size() || Name[Base.size()] == '.'))
-      return static_cast<ZytIntrinsic>(Index + 1);
+      return static_cast<ZYTIntrinsic>(Index + 1);
   }
-  return ZytIntrinsic::not_intrinsic;
+  return ZYTIntrinsic::not_intrinsic;
 }
 
-ZytIntrinsic getZytIntrinsicID(const Function *F) {
+ZYTIntrinsic getZYTIntrinsicID(const Function *F) {
   if (!F)
-    return ZytIntrinsic::not_intrinsic;
-  return lookupZytIntrinsic(F->getName());
+    return ZYTIntrinsic::not_intrinsic;
+  return lookupZYTIntrinsic(F->getName());
 }
 
-ZytIntrinsic getZytIntrinsicID(const Value *V) {
+ZYTIntrinsic getZYTIntrinsicID(const Value *V) {
   if (!V)
-    return ZytIntrinsic::not_intrinsic;
+    return ZYTIntrinsic::not_intrinsic;
   if (const auto *F = dyn_cast<Function>(V))
-    return getZytIntrinsicID(F);
+    return getZYTIntrinsicID(F);
   if (const auto *Call = dyn_cast<CallBase>(V))
-    return getZytIntrinsicID(Call->getCalledFunction());
-  return ZytIntrinsic::not_intrinsic;
+    return getZYTIntrinsicID(Call->getCalledFunction());
+  return ZYTIntrinsic::not_intrinsic;
 }
 
-bool zytIntrinsicAccessesMemory(ZytIntrinsic ID) {
-  if (ID == ZytIntrinsic::not_intrinsic || ID >= ZytIntrinsic::num_intrinsics)
+bool zytIntrinsicAccessesMemory(ZYTIntrinsic ID) {
+  if (ID == ZYTIntrinsic::not_intrinsic || ID >= ZYTIntrinsic::num_intrinsics)
     return false;
   switch (row(ID).Attrs) {
   case AttrSet::ReadsArgMem:
@@ -142,16 +142,16 @@ static std::string mangledTypeString(Type *T) {
   return S;
 }
 
-std::string getZytIntrinsicName(ZytIntrinsic ID, ArrayRef<Type *> OverloadTypes) {
-  std::string Name = getZytIntrinsicName(ID).str();
+std::string getZYTIntrinsicName(ZYTIntrinsic ID, ArrayRef<Type *> OverloadTypes) {
+  std::string Name = getZYTIntrinsicName(ID).str();
   for (Type *T : OverloadTypes)
     Name += "." + mangledTypeString(T);
   return Name;
 }
 
-void applyZytIntrinsicAttributes(Function &F) {
-  ZytIntrinsic ID = getZytIntrinsicID(&F);
-  if (ID == ZytIntrinsic::not_intrinsic)
+void applyZYTIntrinsicAttributes(Function &F) {
+  ZYTIntrinsic ID = getZYTIntrinsicID(&F);
+  if (ID == ZYTIntrinsic::not_intrinsic)
     return;
   F.addFnAttr(Attribute::NoUnwind);
   F.addFnAttr(Attribute::WillReturn);
@@ -188,17 +188,17 @@ void applyZytIntrinsicAttributes(Function &F) {
   }
 }
 
-Function *getOrInsertZytIntrinsic(Module &M, ZytIntrinsic ID, FunctionType *FTy,
+Function *getOrInsertZYTIntrinsic(Module &M, ZYTIntrinsic ID, FunctionType *FTy,
                                   ArrayRef<Type *> OverloadTypes) {
-  if (ID == ZytIntrinsic::not_intrinsic || ID >= ZytIntrinsic::num_intrinsics || !FTy)
+  if (ID == ZYTIntrinsic::not_intrinsic || ID >= ZYTIntrinsic::num_intrinsics || !FTy)
     return nullptr;
-  std::string Name = getZytIntrinsicName(ID, OverloadTypes);
+  std::string Name = getZYTIntrinsicName(ID, OverloadTypes);
   FunctionCallee Callee = M.getOrInsertFunction(Name, FTy);
   auto *F = dyn_cast<Function>(Callee.getCallee());
   if (!F)
     return nullptr;
   if (F->getFunctionType() == FTy)
-    applyZytIntrinsicAttributes(*F);
+    applyZYTIntrinsicAttributes(*F);
   return F;
 }
 
