@@ -31,7 +31,7 @@ constexpr uint32_t CCAbs = 29, CCLog2 = 14, CCFloor = 18, CCCeil = 22, CCNot = 7
 constexpr uint32_t CCAddToPair = 1, CCLess64 = 304, CCGreaterEqual64 = 305;
 constexpr uint32_t CCSaturate = 3, CCGreaterThan = 59;
 
-enum ConvertRounding : unsigned { CCTowardZero = 0, CCNearestEven = 1, CCDown = 2, CCUp = 3 };
+enum ConvertRounding : unsigned { CR_TowardZero = 0, CR_NearestEven = 1, CR_Down = 2, CR_Up = 3 };
 
 bool ccIsWide(Type *T) {
   Type *S = T->getScalarType();
@@ -56,8 +56,8 @@ void PXArithmeticTranslator::translateConvertCall(CallInst &CI, const PXCallClas
   const PXOperand *D = writer.getValueOperand(&CI, DestSigned);
   Type *DestScalar = CI.getType()->getScalarType();
   unsigned R = Call.convertRounding != PXRound_Default ? unsigned(Call.convertRounding)
-               : DestScalar->isIntegerTy()             ? CCTowardZero
-                                                       : CCNearestEven;
+               : DestScalar->isIntegerTy()             ? CR_TowardZero
+                                                       : CR_NearestEven;
 
   if (ccIsWide(Source->getType()) || ccIsWide(CI.getType()))
     return convertWithWideSide(CI, S, D, SourceSigned, DestSigned, Saturate, R);
@@ -70,22 +70,22 @@ void PXArithmeticTranslator::translateConvertCall(CallInst &CI, const PXCallClas
     return;
   }
   if (SFloat && DHalf) {
-    writer.emitFloatToHalf(S, D, R == CCNearestEven ? 0 : 1);
-    if (R == CCUp || R == CCDown)
-      roundHalfAwayFromZero(S, D, R == CCUp);
+    writer.emitFloatToHalf(S, D, R == CR_NearestEven ? 0 : 1);
+    if (R == CR_Up || R == CR_Down)
+      roundHalfAwayFromZero(S, D, R == CR_Up);
     return;
   }
   if (DFloat && (SType == PXDT_Int32 || SType == PXDT_UInt32)) {
-    if ((SourceSigned && R == CCDown) || R == CCUp)
+    if ((SourceSigned && R == CR_Down) || R == CR_Up)
       return convertIntToFloatDirected(S, D, SourceSigned, R);
-    if (R == CCDown || R == CCUp)
-      R = CCTowardZero;
+    if (R == CR_Down || R == CR_Up)
+      R = CR_TowardZero;
   } else if ((!DFloat && SFloat) || (SHalf && !DHalf)) {
-    if (R == CCUp || R == CCDown) {
+    if (R == CR_Up || R == CR_Down) {
       const PXOperand *T = factory.newTempOperand(SType, S->componentCount);
-      L.appendPlain(R == CCUp ? CCCeil : CCFloor, {S})->destination = T;
+      L.appendPlain(R == CR_Up ? CCCeil : CCFloor, {S})->destination = T;
       S = T;
-      R = CCTowardZero;
+      R = CR_TowardZero;
     } else if (SHalf) {
       // Through float: the half's bits packed to a clean half, then widened.
       const PXOperand *T = factory.newTempOperand(PXDT_Float16, S->componentCount);
@@ -95,14 +95,14 @@ void PXArithmeticTranslator::translateConvertCall(CallInst &CI, const PXCallClas
         writer.emitHalfToFloat(Element)->destination = factory.retypeOperand(Element, PXDT_Float32);
       }
       S = factory.retypeOperand(T, PXDT_Float32);
-      R = CCTowardZero;
+      R = CR_TowardZero;
     }
     L.appendMove(factory.getRegisterOperand(0, DType))->destination = D;
-  } else if (R == CCDown || R == CCUp) {
-    R = CCTowardZero;
+  } else if (R == CR_Down || R == CR_Up) {
+    R = CR_TowardZero;
   }
   writer
-      .emitMoveWithModifiers(S, R == CCNearestEven ? 1 : 0,
+      .emitMoveWithModifiers(S, R == CR_NearestEven ? 1 : 0,
                              Saturate && !DFloat && !DHalf ? CCSaturate : 0)
       ->destination = D;
   if (DHalf) {
@@ -191,7 +191,7 @@ void PXArithmeticTranslator::convertIntToFloatDirected(const PXOperand *S, const
     L.appendPlain(PXOp_If, {Rem});
     if (SourceSigned) {
       L.appendPlain(PXOp_If, {Sign});
-      if (R == CCUp)
+      if (R == CR_Up)
         L.appendPlain(PXOp_Else, {});
     }
     const PXOperand *WBits = factory.withDataType(W, PXDT_UInt32);

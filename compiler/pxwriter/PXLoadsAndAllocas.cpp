@@ -380,13 +380,13 @@ void PXFunctionWriter::loadThroughOperandPointer(const PXOperand *D, const PXOpe
     PointerSpaces Spaces = memoryInfo.getPointerSpaces(Pointer);
     list().appendOp161(componentOrSelf(P, 2));
     list().appendOp(PXMemOp_SwitchBegin, PXMO_NotAtomic, PXMS_System);
-    if (Spaces & PointsToLocal) {
+    if (Spaces & PSF_Local) {
       list().appendOp162(immU(*this, 3));
       for (uint32_t I = 0; I < N; ++I)
         moveInto(*this, getLocalMemoryOperand(Q, I, DT, 1, Pointer), componentOrSelf(D, I));
       list().appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
     }
-    if (Spaces & PointsToPrivate) {
+    if (Spaces & PSF_Private) {
       list().appendOp162(immU(*this, 0));
       for (uint32_t I = 0; I < N; ++I)
         moveInto(*this, privateArrayElement(Q, DT, 4 * I), componentOrSelf(D, I));

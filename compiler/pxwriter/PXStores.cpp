@@ -257,21 +257,21 @@ void PXFunctionWriter::storeThroughOperandPointer(StoreInst *S, const PXOperand 
     return;
   case 4: {
     PointerSpaces Spaces = memoryInfo.getPointerSpaces(Pointer);
-    if (!(Spaces & (PointsToLocal | PointsToPrivate))) {
+    if (!(Spaces & (PSF_Local | PSF_Private))) {
       // An empty switch would drop the store.
       reportMemoryError("a store through a generic pointer into no local or private memory", S);
       return;
     }
     list().appendOp161(componentOrSelf(PO, 2));
     list().appendOp(PXMemOp_SwitchBegin, PXMO_NotAtomic, PXMS_System);
-    if (Spaces & PointsToLocal) {
+    if (Spaces & PSF_Local) {
       list().appendOp162(immU(*this, 3));
       for (uint32_t I = 0; I < Count; ++I)
         moveInto(*this, componentOrSelf(VO, I),
                  getLocalMemoryOperand(PO, I, VO->dataType, 1, Pointer));
       list().appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
     }
-    if (Spaces & PointsToPrivate) {
+    if (Spaces & PSF_Private) {
       list().appendOp162(immU(*this, 0));
       for (uint32_t I = 0; I < Count; ++I)
         moveInto(*this, componentOrSelf(VO, I), privateArrayElement(PO, VO->dataType, 4 * I));

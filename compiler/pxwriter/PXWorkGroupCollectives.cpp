@@ -41,7 +41,7 @@ constexpr uint32_t WGXorOpcode = 77;
 constexpr uint32_t WordIndexScale = 4;
 constexpr uint32_t WGHighSignBit = 0x80000000u;
 
-enum WGOperation { WGAdd, WGMin, WGMax };
+enum WGOperation { WO_Add, WO_Min, WO_Max };
 
 // Plain opcode, local atomic and identities of each operation.
 struct WGOperationInfo {
@@ -108,7 +108,7 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
   const auto Operation = PXWorkGroupOperation(Call.b());
   const bool Folds = Fold != PXWGFold_Broadcast && Fold != PXWGFold_Vote;
   const bool Scan = Fold == PXWGFold_InclusiveScan || Fold == PXWGFold_ExclusiveScan;
-  const WGOperation Op = Operation == PXWGOp_Min ? WGMin : Operation == PXWGOp_Max ? WGMax : WGAdd;
+  const WGOperation Op = Operation == PXWGOp_Min ? WO_Min : Operation == PXWGOp_Max ? WO_Max : WO_Add;
   bool Float = CI.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
   uint32_t W = CI.getType()->getScalarSizeInBits();
   if (Folds && Float && !CI.getType()->getScalarType()->isFloatTy())
@@ -243,7 +243,7 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
   bool Wide = W == 64;
   // Signed 64-bit minimum and maximum run on the unsigned order: with the
   // sign bit of the high word flipped, signed order is unsigned order.
-  bool FlipSign = Wide && Signed && Op != WGAdd;
+  bool FlipSign = Wide && Signed && Op != WO_Add;
   if (FlipSign) {
     const PXOperand *UX = factory.newTempOperand(PXDT_UInt32, X->componentCount);
     L.appendMove(factory.withDataType(factory.componentOrSelf(X, 0), PXDT_UInt32))->destination =
@@ -335,7 +335,7 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
     const PXOperand *L0 = writer.getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
     const PXOperand *L1 = writer.getLocalMemoryOperand(I, 1, X->dataType, WordIndexScale, M->value);
     const PXOperand *XLo = factory.componentOrSelf(X, 0), *XHi = factory.componentOrSelf(X, 1);
-    if (Op == WGAdd) {
+    if (Op == WO_Add) {
       const PXOperand *O = temp();
       emit(PXCallOp_LocalAtomicAdd,
            {factory.withDataType(L0, PXDT_UInt32), factory.withDataType(XLo, PXDT_UInt32)}, O);

@@ -52,7 +52,7 @@ void printFunction(const FunctionRecord &F) {
 void printVariable(const char *Name, const FullySpecifiedType &V) {
   if (Name[0] == '@')
     return;
-  int32_t Size = V.arrayKind == kArrayNone ? -1 : V.arraySize;
+  int32_t Size = V.arrayKind == AK_None ? -1 : V.arraySize;
   std::printf("var %s %s %u %d %d\n", Name, TypeKeyword(V.type.typeSpecifier),
               V.type.storageQualifier, Size, V.type.blockFlags ? 1 : 0);
 }
@@ -101,13 +101,13 @@ int main(int argc, char **argv) {
       if (!E.id || E.scopeMarker || !E.record || !E.name || E.level != Table->level)
         continue;
       uint32_t Kind = *static_cast<const uint32_t *>(E.record);
-      if (Kind == kSymbolFunction) {
+      if (Kind == SK_Function) {
         const auto *F = static_cast<const FunctionRecord *>(E.record);
         if (F->functionKind == 4)
           printFunction(*F);
         else if (F->functionKind == 2)
           std::printf("ctor %s\n", TypeKeyword(F->returnType.typeSpecifier));
-      } else if (Kind == kSymbolVariable) {
+      } else if (Kind == SK_Variable) {
         printVariable(E.name, *static_cast<const FullySpecifiedType *>(E.record));
       }
     }

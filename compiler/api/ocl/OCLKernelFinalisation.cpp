@@ -23,17 +23,17 @@ constexpr uint32_t DeviceKeepCompileLog = 0x80u;
 constexpr uint32_t FixedEntryCodes[] = {4, 5, 6, 16, 17, 18, 24};
 
 enum InputMapKind : uint32_t {
-  MapKindArgumentWord = 1,
-  MapKindLiteral = 2,
-  MapKindArgumentBuffer = 3,
-  MapKindIndexedInput = 4,
-  MapKindPairHalf = 6,
-  MapKindLocalMemory = 7,
-  MapKindAtomics = 8,
-  MapKindPrivateMemory = 9,
-  MapKindBuiltinValue = 10,
-  MapKindRangedValue = 11,
-  MapKindWorkGroupConstant = 12,
+  IMK_ArgumentWord = 1,
+  IMK_Literal = 2,
+  IMK_ArgumentBuffer = 3,
+  IMK_IndexedInput = 4,
+  IMK_PairHalf = 6,
+  IMK_LocalMemory = 7,
+  IMK_Atomics = 8,
+  IMK_PrivateMemory = 9,
+  IMK_BuiltinValue = 10,
+  IMK_RangedValue = 11,
+  IMK_WorkGroupConstant = 12,
 };
 
 // One finalisation: the messages the back end prints and the buffer they
@@ -129,7 +129,7 @@ public:
   void fill(const PolyvexHwDescription &D, uint32_t FirstBase, uint32_t FirstSize,
             uint32_t SecondBase, uint32_t SecondSize) {
     for (uint32_t I = 0; I != std::min<uint32_t>(kernel.fixedBindingCount, 7); ++I)
-      map[I] = {MapKindBuiltinValue, FixedEntryCodes[I], 0, 0};
+      map[I] = {IMK_BuiltinValue, FixedEntryCodes[I], 0, 0};
     description = &D;
     fillSection(D.sections[0], FirstBase, FirstSize, true);
     fillSection(D.sections[1], SecondBase, SecondSize, false);
@@ -154,11 +154,11 @@ private:
     switch (List) {
     case KLD_LIST_LITERAL:
     case KLD_LIST_SECOND_LITERAL:
-      return {MapKindLiteral, literalIndex(D), 0, 0};
+      return {IMK_Literal, literalIndex(D), 0, 0};
     case KLD_LIST_ARGUMENT:
-      return argumentEntry(MapKindArgumentWord, Low16, /*Images=*/false);
+      return argumentEntry(IMK_ArgumentWord, Low16, /*Images=*/false);
     case KLD_LIST_BUILTIN:
-      return {MapKindBuiltinValue, Low16, 0, 0};
+      return {IMK_BuiltinValue, Low16, 0, 0};
     case KLD_LIST_ARGUMENT_BUFFER:
       return argumentBufferEntry(Low16);
     case KLD_LIST_RANGED:
@@ -194,8 +194,8 @@ private:
   OCLInputMapEntry argumentBufferEntry(uint32_t R) {
     uint32_t Base = program.workGroupConstants;
     if (Base && (R == Base || R == Base + 1))
-      return {MapKindWorkGroupConstant, R == Base ? 1u : 0u, 0, 0};
-    return argumentEntry(MapKindArgumentBuffer, R, /*Images=*/true);
+      return {IMK_WorkGroupConstant, R == Base ? 1u : 0u, 0, 0};
+    return argumentEntry(IMK_ArgumentBuffer, R, /*Images=*/true);
   }
 
   OCLInputMapEntry rangedEntry(uint32_t R) {
@@ -205,15 +205,15 @@ private:
         continue;
       uint32_t O = R - G.ranges[0];
       if (Range <= 2)
-        return {MapKindRangedValue, O / 2, Range, O % 2};
+        return {IMK_RangedValue, O / 2, Range, O % 2};
       if (Range <= 6)
-        return {MapKindRangedValue, O, Range, 0};
+        return {IMK_RangedValue, O, Range, 0};
       if (Range == 7)
-        return {MapKindLiteral, positionInKernel(O / 20, MapKindBuiltinValue, O % 20 + 1, 0, false), 7,
+        return {IMK_Literal, positionInKernel(O / 20, IMK_BuiltinValue, O % 20 + 1, 0, false), 7,
                 0};
-      return {MapKindLiteral, argumentWordPosition(O), 8, 0};
+      return {IMK_Literal, argumentWordPosition(O), 8, 0};
     }
-    return {MapKindRangedValue, MapIndexNotFound, MapIndexNotFound, 0};
+    return {IMK_RangedValue, MapIndexNotFound, MapIndexNotFound, 0};
   }
 
   // The position of {Kind, Index[, Sub]} in the map of kernel K; -1 when
@@ -240,7 +240,7 @@ private:
       for (uint32_t A = 0; Other.args && A != Other.argCount; ++A) {
         uint32_t Words = Other.args[A].componentCount;
         if (O < Words)
-          return positionInKernel(K, MapKindArgumentWord, A, O, true);
+          return positionInKernel(K, IMK_ArgumentWord, A, O, true);
         O -= Words;
       }
     }
@@ -251,22 +251,22 @@ private:
     uint32_t NoFlag = D.flagWord == 0 ? 1u : 0u;
     switch (D.type) {
     case 1:
-      return {MapKindLiteral, D.value, 0, 0};
+      return {IMK_Literal, D.value, 0, 0};
     case 2: {
       uint32_t Bytes = 0;
       for (uint32_t I = 0; I != std::min(D.value, description->resourceCount); ++I)
         if (description->resources[I].marked)
           Bytes += description->resources[I].size;
-      return {MapKindPrivateMemory, Bytes, 0, NoFlag};
+      return {IMK_PrivateMemory, Bytes, 0, NoFlag};
     }
     case 3:
-      return {MapKindLocalMemory, 0, 0, NoFlag};
+      return {IMK_LocalMemory, 0, 0, NoFlag};
     case 10:
-      return {MapKindAtomics, 0, 0, NoFlag};
+      return {IMK_Atomics, 0, 0, NoFlag};
     case 9:
-      return {MapKindBuiltinValue, 25, 0, 0};
+      return {IMK_BuiltinValue, 25, 0, 0};
     default:
-      return {MapKindBuiltinValue, 26, 0, 0};
+      return {IMK_BuiltinValue, 26, 0, 0};
     }
   }
 

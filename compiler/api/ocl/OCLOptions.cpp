@@ -11,7 +11,7 @@ namespace pxc {
 namespace ocl {
 namespace {
 
-enum DMATableKind { Coherence, Policy, Target };
+enum DMATableKind { DTK_Coherence, DTK_Policy, DTK_Target };
 
 // The values of the -dma-* options, constant data.
 struct DMAValue {
@@ -174,7 +174,8 @@ void OCLOptions::parseTableOption(StringRef Option, bool IsList, uint32_t &Flags
     Messages += "Argument required for " + Option.str() + " .\n";
     Error = true;
   }
-  const DMATableKind Kind = IsList ? Target : (Option == " -dma-coherence=" ? Coherence : Policy);
+  const DMATableKind Kind =
+      IsList ? DTK_Target : (Option == " -dma-coherence=" ? DTK_Coherence : DTK_Policy);
 
   SmallVector<StringRef, 4> Elements;
   if (IsList)

@@ -22,9 +22,9 @@ static_assert(std::size(HandlerInfos) == size_t(BuiltinHandlerId::NumHandlers),
 
 // The groups, by their place in BuiltinHandlerGroups.def.
 enum GroupIndex : unsigned {
-#define BUILTIN_GROUP(GROUP, COUNT) GROUP##Index,
+#define BUILTIN_GROUP(GROUP, COUNT) GI_##GROUP,
 #include "builtins/core/BuiltinHandlerGroups.def"
-  NumGroups
+  GI_Groups
 };
 
 constexpr size_t GroupCounts[] = {
@@ -44,7 +44,7 @@ struct EntryRow {
 };
 
 constexpr EntryRow EntryRows[] = {
-#define BUILTIN_ENTRY(GROUP, NAME, HANDLER) {GROUP##Index, NAME, BuiltinHandlerId::HANDLER},
+#define BUILTIN_ENTRY(GROUP, NAME, HANDLER) {GI_##GROUP, NAME, BuiltinHandlerId::HANDLER},
 #include "builtins/core/BuiltinHandlerGroups.def"
 };
 
@@ -58,7 +58,7 @@ constexpr APIKind GLSLList = API_GLSL;
 constexpr APIKind VulkanList = API_Vulkan;
 
 constexpr ListRow ListRows[] = {
-#define BUILTIN_LIST(API, GROUP) {API##List, GROUP##Index},
+#define BUILTIN_LIST(API, GROUP) {API##List, GI_##GROUP},
 #include "builtins/core/BuiltinHandlerGroups.def"
 };
 
@@ -66,7 +66,7 @@ constexpr ListRow ListRows[] = {
 // has the number of entries it announces.
 constexpr bool rowsAreInGroupOrder() {
   size_t Row = 0;
-  for (unsigned G = 0; G < NumGroups; ++G)
+  for (unsigned G = 0; G < GI_Groups; ++G)
     for (size_t I = 0; I < GroupCounts[G]; ++I, ++Row)
       if (Row >= std::size(EntryRows) || EntryRows[Row].Group != G)
         return false;
@@ -236,10 +236,10 @@ void BuiltinHandlerTables::setList(APIKind Kind, std::vector<const BuiltinHandle
 }
 
 BuiltinHandlerRegistry::BuiltinHandlerRegistry() {
-  Groups.reserve(NumGroups);
+  Groups.reserve(GI_Groups);
   size_t Row = 0;
   std::vector<BuiltinHandlerRow> Rows;
-  for (unsigned G = 0; G < NumGroups; ++G) {
+  for (unsigned G = 0; G < GI_Groups; ++G) {
     Rows.clear();
     for (size_t I = 0; I < GroupCounts[G]; ++I, ++Row) {
       const EntryRow &Entry = EntryRows[Row];

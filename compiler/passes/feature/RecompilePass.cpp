@@ -27,11 +27,11 @@ constexpr unsigned RecompileLocalSpace = 3;
 constexpr unsigned RecompileConstantSpace = 2;
 
 enum RecompileArgKind : uint32_t {
-  ArgValue = 1,
-  ArgBuffer = 2,
-  ArgImage = 3,
-  ArgLocalBuffer = 4,
-  ArgConstantBuffer = 5,
+  RAK_Value = 1,
+  RAK_Buffer = 2,
+  RAK_Image = 3,
+  RAK_LocalBuffer = 4,
+  RAK_ConstantBuffer = 5,
 };
 
 MDNode *threeInts(LLVMContext &Ctx, const uint64_t (&Values)[3]) {
@@ -192,18 +192,18 @@ private:
       if (!R.known || !R.specialise)
         continue;
       switch (R.kind) {
-      case ArgValue:
+      case RAK_Value:
         specialiseValue(A, R, DL);
         break;
-      case ArgBuffer:
+      case RAK_Buffer:
         if (A.getType()->isPointerTy())
           A.addAttr(Attribute::NoAlias);
         break;
-      case ArgImage:
+      case RAK_Image:
         foldImageSizes(A, R);
         break;
-      case ArgLocalBuffer:
-      case ArgConstantBuffer:
+      case RAK_LocalBuffer:
+      case RAK_ConstantBuffer:
         replaceBuffer(A, R, DL);
         break;
       default:
@@ -252,7 +252,7 @@ private:
       return skip(A.getArgNo(), "its recorded size is no whole number of elements");
     uint64_t Count = R.size / ElementSize;
     auto *ArrayT = ArrayType::get(Element, Count);
-    bool IsLocal = R.kind == ArgLocalBuffer;
+    bool IsLocal = R.kind == RAK_LocalBuffer;
     Constant *Init = UndefValue::get(ArrayT);
     if (!IsLocal) {
       if (!R.data)

@@ -49,11 +49,11 @@ StringRef demangledCalleeName(const CallBase &Call) {
 PointerSpaces spacesOfAddressSpace(unsigned AS) {
   switch (AS) {
   case 1:
-    return PointsToGlobal;
+    return PSF_Global;
   case 3:
-    return PointsToLocal;
+    return PSF_Local;
   case 0:
-    return PointsToPrivate;
+    return PSF_Private;
   default:
     return 0;
   }
@@ -615,15 +615,15 @@ void printSpaces(raw_ostream &OS, PointerSpaces S) {
     return;
   }
   const char *Sep = "";
-  if (S & PointsToGlobal) {
+  if (S & PSF_Global) {
     OS << Sep << "global";
     Sep = "|";
   }
-  if (S & PointsToLocal) {
+  if (S & PSF_Local) {
     OS << Sep << "local";
     Sep = "|";
   }
-  if (S & PointsToPrivate)
+  if (S & PSF_Private)
     OS << Sep << "private";
 }
 

@@ -45,9 +45,9 @@ class CallGraphInfo;
 
 // The address spaces a pointer may point into.
 enum PointerSpaceFlags : unsigned {
-  PointsToGlobal = 1u << 0,  // address space 1
-  PointsToLocal = 1u << 1,   // address space 3
-  PointsToPrivate = 1u << 2, // address space 0
+  PSF_Global = 1u << 0,  // address space 1
+  PSF_Local = 1u << 1,   // address space 3
+  PSF_Private = 1u << 2, // address space 0
 };
 using PointerSpaces = unsigned;
 

@@ -43,7 +43,7 @@ uint32_t graphicsBuiltinsFastMathFlags(const TargetOptions &Options,
       FastMathFlags::AllowReassoc | FastMathFlags::NoSignedZeros | FastMathFlags::AllowReciprocal;
   if (Options.NoNaNsFPMath)
     Flags |= FastMathFlags::NoNaNs;
-  if ((Features & PipelineFeature::vulkanModule) && Options.NoInfsFPMath)
+  if ((Features & PipelineFeature::VulkanModule) && Options.NoInfsFPMath)
     Flags |= FastMathFlags::NoInfs;
   return Flags;
 }
@@ -72,13 +72,13 @@ void addEarlyCleanup(ModulePassManager &MPM, PipelineFeatureFlags Features) {
     FPM.addPass(InitPrivateVarsPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
-  if (has(Features, PF::promoteReadOnlyAllocas))
+  if (has(Features, PF::PromoteReadOnlyAllocas))
     MPM.addPass(AllocaPromoteReadOnlyPass());
-  if (has(Features, PF::earlyDeadCodeElimination) || has(Features, PF::vulkanModule)) {
+  if (has(Features, PF::EarlyDeadCodeElimination) || has(Features, PF::VulkanModule)) {
     FunctionPassManager FPM;
-    if (has(Features, PF::earlyDeadCodeElimination))
+    if (has(Features, PF::EarlyDeadCodeElimination))
       FPM.addPass(ADCEPass());
-    if (has(Features, PF::vulkanModule))
+    if (has(Features, PF::VulkanModule))
       FPM.addPass(LegaliseTypesPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
@@ -87,20 +87,20 @@ void addEarlyCleanup(ModulePassManager &MPM, PipelineFeatureFlags Features) {
 // Built-in lowering and inlining.
 void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM,
                         PipelineFeatureFlags Features) {
-  if (!has(Features, PF::inlineCalls) && !has(Features, PF::lowerBuiltins) &&
-      !has(Features, PF::emulateDoubles))
+  if (!has(Features, PF::InlineCalls) && !has(Features, PF::LowerBuiltins) &&
+      !has(Features, PF::EmulateDoubles))
     return;
   MPM.addPass(BuiltinsWriterPass(graphicsBuiltinsFastMathFlags(TM.Options, Features),
                                  /*RelaxedPrecision=*/false, /*NonUniformWorkGroups=*/false,
                                  /*GeneratorOption=*/false));
-  if (has(Features, PF::emulateDoubles))
+  if (has(Features, PF::EmulateDoubles))
     MPM.addPass(DoubleSupportPass());
   CGSCCPassManager CGPM;
   CGPM.addPass(PostOrderFunctionAttrsPass());
-  if (has(Features, PF::promoteArguments))
+  if (has(Features, PF::PromoteArguments))
     CGPM.addPass(ArgumentPromotionPass(/*MaxElements=*/4));
   MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(std::move(CGPM)));
-  if (has(Features, PF::inlineCalls)) {
+  if (has(Features, PF::InlineCalls)) {
     FunctionPassManager FPM;
     FPM.addPass(ArgCopyPropPass());
     addFunctionGroup(MPM, std::move(FPM));
@@ -117,7 +117,7 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM,
 void addPromotion(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   FunctionPassManager FPM;
   FPM.addPass(PromotePass());
-  if (has(Features, PF::specialCasePrecision))
+  if (has(Features, PF::SpecialCasePrecision))
     FPM.addPass(SpecialCasePrecisionPass());
   addFunctionGroup(MPM, std::move(FPM));
   MPM.addPass(ForceNoContractPass());
@@ -125,11 +125,11 @@ void addPromotion(ModulePassManager &MPM, PipelineFeatureFlags Features) {
 
 // The loops of tessellation-control shaders.
 void addTessControlLoops(ModulePassManager &MPM, PipelineFeatureFlags Features) {
-  if (!has(Features, PF::tessControlLoops))
+  if (!has(Features, PF::TessControlLoops))
     return;
   FunctionPassManager FPM;
   FPM.addPass(UnreachableBlockElimPass());
-  if (has(Features, PF::tessControlCleanup)) {
+  if (has(Features, PF::TessControlCleanup)) {
     FPM.addPass(makeSimplifyCFG());
     FPM.addPass(UnifyFunctionExitNodesWrapperPass());
   }
@@ -146,7 +146,7 @@ void addGlobalOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(GlobalOptPass());
-  if (has(Features, PF::interproceduralInline)) {
+  if (has(Features, PF::InterproceduralInline)) {
     MPM.addPass(IPSCCPPass());
     MPM.addPass(makeModuleInliner(InlineThreshold));
   }
@@ -156,7 +156,7 @@ void addGlobalOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features
 // lowering of LLVM's intrinsics.
 void addLegalisation(ModulePassManager &MPM, PipelineFeatureFlags Features,
                      const ZYTCompileOptions &Options) {
-  if (Options.filterEmulation && has(Features, PF::vulkanModule))
+  if (Options.filterEmulation && has(Features, PF::VulkanModule))
     MPM.addPass(FilterEmulationForVulkanPass());
   MPM.addPass(FoldLoadUniformStaticOffsetsInPhiPass());
   MPM.addPass(RemoveSingleEntryGlobalLoadPass());
@@ -172,7 +172,7 @@ void addLegalisation(ModulePassManager &MPM, PipelineFeatureFlags Features,
 
 // Scalar optimisation.
 void addScalarOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features) {
-  if (has(Features, PF::vulkanModule))
+  if (has(Features, PF::VulkanModule))
     MPM.addPass(SimplifyGLSLLibFunctionsPass());
   {
     FunctionPassManager FPM;
@@ -191,7 +191,7 @@ void addScalarOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features
 // Loops, when asked for, then constant propagation.
 void addLoopOptimisation(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   FunctionPassManager FPM;
-  if (has(Features, PF::optimiseLoops)) {
+  if (has(Features, PF::OptimiseLoops)) {
     FPM.addPass(RequireAnalysisPass<OptimizationRemarkEmitterAnalysis, Function>());
     LoopPassManager Rotate;
     Rotate.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true));
@@ -221,7 +221,7 @@ void addMemoryCleanup(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   FPM.addPass(DSEPass());
   FPM.addPass(ADCEPass());
   FPM.addPass(makeSimplifyCFG());
-  if (has(Features, PF::sinkInstructions))
+  if (has(Features, PF::SinkInstructions))
     FPM.addPass(SinkingPass());
   FPM.addPass(UnifyFunctionExitNodesWrapperPass());
   addFunctionGroup(MPM, std::move(FPM));
@@ -231,7 +231,7 @@ void addMemoryCleanup(ModulePassManager &MPM, PipelineFeatureFlags Features) {
 // packing, pointer casts, vectors, dynamic indices and memory bursts.
 void addLowering(ModulePassManager &MPM, PipelineFeatureFlags Features) {
   MPM.addPass(BreakConstExprPass());
-  if (has(Features, PF::packSubDwordTypes))
+  if (has(Features, PF::PackSubDwordTypes))
     MPM.addPass(SubDwordPackPass());
   MPM.addPass(NewLowerPointerCastsPass());
   {
@@ -246,7 +246,7 @@ void addLowering(ModulePassManager &MPM, PipelineFeatureFlags Features) {
     FPM.addPass(GLSLHWErratumWorkAroundPass());
     addFunctionGroup(MPM, std::move(FPM));
   }
-  if (has(Features, PF::vulkanModule) || has(Features, PF::memoryOptimisation)) {
+  if (has(Features, PF::VulkanModule) || has(Features, PF::MemoryOptimisation)) {
     FunctionPassManager FPM;
     FPM.addPass(MemOptPass(true));
     addFunctionGroup(MPM, std::move(FPM));
@@ -276,7 +276,7 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
   // The end: the caller's passes, then the writer last of all.
   if (AddWriter)
     MPM.addPass(FoldStaticOffsetsPass());
-  if (has(Features, PF::packSubDwordTypes))
+  if (has(Features, PF::PackSubDwordTypes))
     MPM.addPass(HalfSupportPass());
   if (Options.forceFragmentMediumPrecision && isFragmentShaderModule(M))
     MPM.addPass(ForceMediumPrecisionPass());

@@ -27,14 +27,14 @@ enum class PassUnit { Module, Function, Loop };
 
 // Pipelines that add a pass.
 enum PassPipelines : unsigned {
-  InGraphics = 1u << 0,
-  InOpenCL = 1u << 1,
+  PP_Graphics = 1u << 0,
+  PP_OpenCL = 1u << 1,
   // The GLSL road's second, short pipeline.
-  InGLSLLate = 1u << 2,
+  PP_GLSLLate = 1u << 2,
   // Added only by the caller's extension of the graphics (GLSL road) or the
   // OpenCL pipeline (kernel recompile).
-  InGraphicsExtension = 1u << 3,
-  InOpenCLExtension = 1u << 4,
+  PP_GraphicsExtension = 1u << 3,
+  PP_OpenCLExtension = 1u << 4,
 };
 
 // How a pass's run reports preserved analyses: its body's own result; none

@@ -24,21 +24,21 @@ class ZYTTargetMachine;
 using PipelineFeatureFlags = uint32_t;
 namespace PipelineFeature {
 enum : PipelineFeatureFlags {
-  inlineCalls = 0x4,
-  optimiseLoops = 0x10,
-  lowerBuiltins = 0x40,
-  emulateDoubles = 0x80,
-  interproceduralInline = 0x100,
-  packSubDwordTypes = 0x200,
-  promoteArguments = 0x400,
-  earlyDeadCodeElimination = 0x800,
-  sinkInstructions = 0x1000,
-  specialCasePrecision = 0x2000,
-  tessControlLoops = 0x4000,
-  vulkanModule = 0x8000,
-  memoryOptimisation = 0x10000,
-  tessControlCleanup = 0x20000,
-  promoteReadOnlyAllocas = 0x40000,
+  InlineCalls = 0x4,
+  OptimiseLoops = 0x10,
+  LowerBuiltins = 0x40,
+  EmulateDoubles = 0x80,
+  InterproceduralInline = 0x100,
+  PackSubDwordTypes = 0x200,
+  PromoteArguments = 0x400,
+  EarlyDeadCodeElimination = 0x800,
+  SinkInstructions = 0x1000,
+  SpecialCasePrecision = 0x2000,
+  TessControlLoops = 0x4000,
+  VulkanModule = 0x8000,
+  MemoryOptimisation = 0x10000,
+  TessControlCleanup = 0x20000,
+  PromoteReadOnlyAllocas = 0x40000,
 };
 } // namespace PipelineFeature
 

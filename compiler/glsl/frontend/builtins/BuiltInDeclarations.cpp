@@ -49,12 +49,12 @@ FullySpecifiedType builtInLocal(const QualifiedType &Type, uint32_t FeatureWord)
   FullySpecifiedType V;
   ASTInitFullySpecifiedType(&V);
   V.type = Type;
-  V.type.storageQualifier = kStorageNone;
-  V.type.precision = kPrecisionNone;
-  V.type.memberPrecision = kPrecisionNotRecorded;
-  V.arrayKind = kArrayNone;
-  V.lvalueStatus = kLValueAssignable;
-  V.usageFlags = kUsageBuiltIn;
+  V.type.storageQualifier = GSQ_None;
+  V.type.precision = GP_None;
+  V.type.memberPrecision = GP_NotRecorded;
+  V.arrayKind = AK_None;
+  V.lvalueStatus = LVS_Assignable;
+  V.usageFlags = UF_BuiltIn;
   V.declaringShader = -1;
   V.featureWord = FeatureWord;
   return V;
@@ -67,12 +67,12 @@ QualifiedType decodeParameter(ParamTypeCode Code, int32_t *Size) {
   P.typeSpecifier = Code & 0xff;
   P.parameterQualifier = (Code >> 8) & 0xff;
   if (!P.parameterQualifier)
-    P.parameterQualifier = kParamIn;
-  P.storageQualifier = kStorageNone;
-  P.memberPrecision = kPrecisionNotRecorded;
+    P.parameterQualifier = GPQ_In;
+  P.storageQualifier = GSQ_None;
+  P.memberPrecision = GP_NotRecorded;
   if (uint32_t Marker = Code >> 16) {
     *Size = Marker == 3 ? 3 : 4;
-    P.parameterQualifier = kParamIn;
+    P.parameterQualifier = GPQ_In;
     P.arrayDimensionCount = 1;
     P.arraySizes = Size;
   }
@@ -82,11 +82,11 @@ QualifiedType decodeParameter(ParamTypeCode Code, int32_t *Size) {
 // The signature prefix of a method kind; null for a plain function.
 const char *methodPrefix(uint32_t MethodKind) {
   switch (MethodKind) {
-  case kMethodArray:
+  case BIMK_Array:
     return "#array";
-  case kMethodVector:
+  case BIMK_Vector:
     return "#vector";
-  case kMethodMatrix:
+  case BIMK_Matrix:
     return "#matrix";
   default:
     return nullptr;
@@ -117,7 +117,7 @@ public:
     std::memcpy(Key + 1, Request.name, NameLength + 1);
     for (uint32_t P = 0; P < Request.parameterCount; ++P) {
       ParamTypeCode Code = Request.parameterTypes[P][Overload];
-      if ((Code & 0xff) == kTypeStruct) // named through the table
+      if ((Code & 0xff) == GTS_Struct) // named through the table
         return nullptr;
       std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
     }
@@ -179,7 +179,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   QualifiedType ReturnType = {};
   ReturnType.typeSpecifier = Request.returnTypes[Overload];
   FullySpecifiedType Value = builtInLocal(ReturnType, Word);
-  Value.usageFlags = kUsageBuiltIn | kUsageAssigned;
+  Value.usageFlags = UF_BuiltIn | UF_Assigned;
   SymbolId ParameterIdsOnStack[8];
   SymbolId *ParameterIds =
       Count <= 8 ? ParameterIdsOnStack
@@ -193,7 +193,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
     if (Parameters[I].arrayDimensionCount) {
       P.arraySize = Parameters[I].arraySizes[0];
-      P.arrayKind = kArraySized;
+      P.arrayKind = AK_Sized;
     }
     Ok = AddCheckedVariableSymbol(State, Table, Request.parameterNames[I], &P,
                                   &ParameterIds[I]);
@@ -201,9 +201,9 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   if (Pushed)
     Ok = SymTabPopScope(Table) && Ok;
   if (Ok) {
-    F.kind = kSymbolFunction;
+    F.kind = SK_Function;
     F.name = const_cast<char *>(Request.name); // copied with the record
-    F.functionKind = Request.methodKind == kMethodNone ? 4 : 6;
+    F.functionKind = Request.methodKind == BIMK_None ? 4 : 6;
     F.unnamedWord = 0x7FFFFFFF;
     F.returnType = Value.type;
     F.parameterCount = Count;
@@ -257,7 +257,7 @@ uint32_t BuiltInRun::precisionWord(BuiltInPrecisionWord W) const {
   return uint32_t(W) < uint32_t(GLSL_BUILTIN_PRECISION_COUNT) ? data->builtInPrecisions[W] : 0;
 }
 
-bool BuiltInRun::isES() const { return data->languageProfile == GLSLApiES; }
+bool BuiltInRun::isES() const { return data->languageProfile == GLA_ES; }
 
 bool BuiltInRun::isExtensionEnabled(uint32_t Extension) const {
   return ExtensionSetHas(state->enabledExtensions, Extension);
@@ -355,7 +355,7 @@ FullySpecifiedType *DeclareBuiltInVariable(BuiltInRun &Run, const char *Name, ui
   QualifiedType Q = {};
   Q.parameterQualifier = 0;
   Q.precision = Precision;
-  Q.memberPrecision = kPrecisionNotRecorded;
+  Q.memberPrecision = GP_NotRecorded;
   Q.storageQualifier = Storage;
   Q.typeSpecifier = Type;
   Q.structId = StructId;
@@ -367,7 +367,7 @@ FullySpecifiedType *DeclareBuiltInVariable(BuiltInRun &Run, const char *Name, ui
   VariableFacts Facts;
   Facts.builtIn = true;
   Facts.builtInId = BuiltInId;
-  Facts.usageFlags = kUsageBuiltIn;
+  Facts.usageFlags = UF_BuiltIn;
   Facts.constantSize = ConstantSize;
   Facts.constantValue = ConstantValue;
   SymbolId Id = DeclareVariable(State, nullptr, Run.table, nullptr, Name, Q, Facts);
@@ -376,7 +376,7 @@ FullySpecifiedType *DeclareBuiltInVariable(BuiltInRun &Run, const char *Name, ui
     return nullptr;
   }
   auto *Record = static_cast<FullySpecifiedType *>(
-      SymTabGetCheckedData(State, Run.table, Id, true, kSymbolVariable));
+      SymTabGetCheckedData(State, Run.table, Id, true, SK_Variable));
   if (!Record)
     return nullptr;
   Record->featureWord = State->admittedFeatureWord;
@@ -427,21 +427,21 @@ bool DeclareBuiltInConstructor(BuiltInRun &Run, uint32_t Type) {
   QualifiedType Q = {};
   Q.typeSpecifier = Type;
   FullySpecifiedType Value = builtInLocal(Q, State->admittedFeatureWord);
-  Value.usageFlags = kUsageBuiltIn | kUsageAssigned;
+  Value.usageFlags = UF_BuiltIn | UF_Assigned;
   SymbolId ValueId = 0;
   if (!ASTAddVariableSymbol(State, Run.table,
                             (std::string("@constructor_returnval@") + Keyword).c_str(), &Value,
                             &ValueId))
     return ReportInternalErrorZero(State);
   FunctionRecord F = {};
-  F.kind = kSymbolFunction;
+  F.kind = SK_Function;
   F.name = const_cast<char *>(Keyword); // copied with the record
   F.functionKind = 2;
   F.unnamedWord = 0x7FFFFFFF;
   F.returnType = Value.type;
   F.returnValueId = ValueId;
   F.builtinNumber = bifn::Constructor;
-  F.methodKind = kMethodNone;
+  F.methodKind = BIMK_None;
   F.featureWord = State->admittedFeatureWord;
   if (!AddFunctionSymbol(State, Run.table, (std::string("@constructor@") + Keyword).c_str(), &F,
                          nullptr))
@@ -459,7 +459,7 @@ bool AppendPerVertexMember(PerVertexMemberList &List, const char *Name, uint32_t
   ASTInitFullySpecifiedType(&Member->type);
   Member->type.type.typeSpecifier = Type;
   Member->type.type.precision = Precision;
-  Member->type.arrayKind = kArrayNone;
+  Member->type.arrayKind = AK_None;
   return true;
 }
 
@@ -483,26 +483,26 @@ void BindBlockMembers(BuiltInRun &Run, SymbolId BlockId, uint32_t Storage,
                       FullySpecifiedType *Instance) {
   GLSLCompilerState *State = Run.state;
   auto *Block = static_cast<StructDefinition *>(
-      SymTabGetCheckedData(State, Run.table, BlockId, true, kSymbolStructDefinition));
+      SymTabGetCheckedData(State, Run.table, BlockId, true, SK_StructDefinition));
   if (!Block)
     return;
   Block->blockQualifiers.storageQualifier = Storage;
   Block->blockQualifiers.structId = BlockId;
   Block->blockQualifiers.blockFlags = 1;
   if (Instance) {
-    Block->flags |= kStructHasInstanceName;
+    Block->flags |= SF_HasInstanceName;
     Instance->type.structId = BlockId;
     Instance->type.blockFlags = 1;
     return;
   }
-  Block->flags &= ~uint32_t(kStructHasInstanceName);
+  Block->flags &= ~uint32_t(SF_HasInstanceName);
   for (uint32_t I = 0; I < Block->memberCount; ++I) {
     StructMember &Member = Block->members[I];
     Member.type.type.storageQualifier = Storage;
     SymbolId VariableId = 0;
     auto *Variable = static_cast<FullySpecifiedType *>(
         SymTabFindByName(Run.table, Member.name ? Member.name : "", &VariableId, false));
-    if (!Variable || Variable->kind != kSymbolVariable) {
+    if (!Variable || Variable->kind != SK_Variable) {
       ReportInternalErrorZero(State);
       continue;
     }

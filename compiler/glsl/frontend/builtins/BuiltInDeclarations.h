@@ -42,16 +42,16 @@ struct SymbolTable;
 // The built-in precision words, in the order they follow each other from
 // the tenth word of the built-in resource block (builtInPrecisions[]).
 enum BuiltInPrecisionWord : uint32_t {
-  kPrecisionWordFixedFunction = 0,
-  kPrecisionWordInt = 1,
-  kPrecisionWordAttribute = 2,
-  kPrecisionWordVarying = 3,
-  kPrecisionWordFragmentOutput = 4,
-  kPrecisionWordPosition = 5,
-  kPrecisionWordPointSize = 6,
-  kPrecisionWordPointCoord = 7,
-  kPrecisionWordDepthRange = 8,
-  kPrecisionWordSamplePosition = 9,
+  BIPW_FixedFunction = 0,
+  BIPW_Int = 1,
+  BIPW_Attribute = 2,
+  BIPW_Varying = 3,
+  BIPW_FragmentOutput = 4,
+  BIPW_Position = 5,
+  BIPW_PointSize = 6,
+  BIPW_PointCoord = 7,
+  BIPW_DepthRange = 8,
+  BIPW_SamplePosition = 9,
 };
 
 // The words of the built-in limits record by name (limit::MaxDrawBuffers).
@@ -75,10 +75,10 @@ constexpr ParamTypeCode paramArray4(uint32_t Type) { return Type | 4u << 16; }
 
 // Method kinds of a built-in function.
 enum BuiltInMethodKind : uint32_t {
-  kMethodArray = 0,
-  kMethodVector = 1,
-  kMethodMatrix = 2,
-  kMethodNone = 3, // a plain function
+  BIMK_Array = 0,
+  BIMK_Vector = 1,
+  BIMK_Matrix = 2,
+  BIMK_None = 3, // a plain function
 };
 
 // The arguments of DeclareBuiltInFunction: overloads of one name with the
@@ -131,11 +131,11 @@ class BuiltInOverloads {
 public:
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
                    std::initializer_list<const char *> ParameterNames,
-                   uint32_t MethodKind = kMethodNone);
+                   uint32_t MethodKind = BIMK_None);
   // The same with the parameter names of a data table.
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
                    const char *const *ParameterNames, uint32_t Count,
-                   uint32_t MethodKind = kMethodNone);
+                   uint32_t MethodKind = BIMK_None);
   // False when the source never names the function: nothing to build
   // (overloads added then are dropped).
   bool wanted() const { return Wanted; }

@@ -56,108 +56,108 @@ enum : uint8_t {
 
 // --- Guards --------------------------------------------------------------
 enum Guard : uint8_t {
-  No,     // the family is not declared
-  Always, // declared without a guard
-  IntegerFunctions,
-  BitEncoding,
-  Fma,
-  Frexp,
-  PackNorm2x16,
-  PackHalf2x16,
-  Gpu5Integer,
-  Noise,
-  Derivatives,
-  Interpolation,
-  Gamma,
-  Yuv,
-  GroupVote,
-  IntegerMix,
-  BufferAtomics,
-  AtomicCounters,
-  MemoryBarriers,
-  ComputeBarriers,
-  SubgroupBasic,
-  SubgroupBasicCompute,
-  SubgroupVote,
-  SubgroupBallot,
-  SubgroupShuffle,
-  SubgroupShuffleRelative,
-  SubgroupArithmetic,
-  SubgroupClustered,
-  SubgroupQuad,
+  G_No,     // the family is not declared
+  G_Always, // declared without a guard
+  G_IntegerFunctions,
+  G_BitEncoding,
+  G_Fma,
+  G_Frexp,
+  G_PackNorm2x16,
+  G_PackHalf2x16,
+  G_Gpu5Integer,
+  G_Noise,
+  G_Derivatives,
+  G_Interpolation,
+  G_Gamma,
+  G_Yuv,
+  G_GroupVote,
+  G_IntegerMix,
+  G_BufferAtomics,
+  G_AtomicCounters,
+  G_MemoryBarriers,
+  G_ComputeBarriers,
+  G_SubgroupBasic,
+  G_SubgroupBasicCompute,
+  G_SubgroupVote,
+  G_SubgroupBallot,
+  G_SubgroupShuffle,
+  G_SubgroupShuffleRelative,
+  G_SubgroupArithmetic,
+  G_SubgroupClustered,
+  G_SubgroupQuad,
 };
 
 bool admits(BuiltInRun &Run, Guard G) {
   switch (G) {
-  case No: return false;
-  case Always: return true;
-  case IntegerFunctions:
+  case G_No: return false;
+  case G_Always: return true;
+  case G_IntegerFunctions:
     return Run.available(GLSLFeature::IntegerCommonFunctions);
-  case BitEncoding:
+  case G_BitEncoding:
     return Run.available(GLSLFeature::BitEncodingFunctions,
                          {EXT_ARB_shader_bit_encoding, EXT_ARB_gpu_shader5});
-  case Fma:
+  case G_Fma:
     return Run.available(GLSLFeature::FmaFunction,
                          {EXT_ARB_gpu_shader5, EXT_EXT_gpu_shader5, EXT_OES_gpu_shader5});
-  case Frexp:
+  case G_Frexp:
     return Run.available(GLSLFeature::Gpu5FunctionsEs) ||
            Run.available(GLSLFeature::FrexpFunctions, {EXT_ARB_gpu_shader5});
-  case PackNorm2x16:
+  case G_PackNorm2x16:
     return Run.available(GLSLFeature::PackNorm2x16Functions);
-  case PackHalf2x16:
+  case G_PackHalf2x16:
     return Run.available(GLSLFeature::PackHalf2x16Functions);
-  case Gpu5Integer:
+  case G_Gpu5Integer:
     return Run.available(GLSLFeature::Gpu5FunctionsEs) ||
            Run.available(GLSLFeature::Gpu5IntegerFunctions, {EXT_ARB_gpu_shader5});
-  case Noise:
+  case G_Noise:
     return Run.available(GLSLFeature::NoiseFunctions);
-  case Derivatives:
-    return Run.stage == kStageFragment &&
+  case G_Derivatives:
+    return Run.stage == BIS_Fragment &&
            Run.available(GLSLFeature::DerivativeFunctions, {EXT_OES_standard_derivatives});
-  case Interpolation:
+  case G_Interpolation:
     return Run.available(GLSLFeature::InterpolationFunctions,
                          {EXT_ARB_gpu_shader5, EXT_OES_shader_multisample_interpolation});
-  case Gamma:
+  case G_Gamma:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_VEM_shader_gamma});
-  case Yuv:
+  case G_Yuv:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_YUV_target});
-  case GroupVote:
+  case G_GroupVote:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_group_vote});
-  case IntegerMix:
+  case G_IntegerMix:
     return Run.available(GLSLFeature::IntegerMix, {EXT_EXT_shader_integer_mix});
-  case BufferAtomics:
+  case G_BufferAtomics:
     return Run.available(GLSLFeature::ShaderStorageBuffers,
                          {EXT_ARB_shader_storage_buffer_object, EXT_ARB_compute_shader});
-  case AtomicCounters:
+  case G_AtomicCounters:
     return Run.available(GLSLFeature::AtomicCounters, {EXT_ARB_shader_atomic_counters});
-  case MemoryBarriers:
+  case G_MemoryBarriers:
     return Run.available(GLSLFeature::ImageLoadStore,
                          {EXT_ARB_shader_image_load_store, EXT_ARB_shader_storage_buffer_object});
-  case ComputeBarriers:
+  case G_ComputeBarriers:
     return Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader});
-  case SubgroupBasicCompute:
-    if (Run.stage != kStageCompute)
+  case G_SubgroupBasicCompute:
+    if (Run.stage != BIS_Compute)
       return false;
     [[fallthrough]];
-  case SubgroupBasic:
+  case G_SubgroupBasic:
     return Run.available(GLSLFeature::ExtensionOnly,
                          {EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
                           EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
                           EXT_KHR_shader_subgroup_shuffle, EXT_KHR_shader_subgroup_shuffle_relative,
                           EXT_KHR_shader_subgroup_clustered, EXT_KHR_shader_subgroup_quad});
-  case SubgroupVote:
+  case G_SubgroupVote:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_vote});
-  case SubgroupBallot:
+  case G_SubgroupBallot:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_ballot});
-  case SubgroupShuffle:
+  case G_SubgroupShuffle:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_shuffle});
-  case SubgroupShuffleRelative:
+  case G_SubgroupShuffleRelative:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_shuffle_relative});
-  case SubgroupArithmetic:
+  case G_SubgroupArithmetic:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_arithmetic});
-  case SubgroupClustered:
+  case G_SubgroupClustered:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_clustered});
-  case SubgroupQuad:
+  case G_SubgroupQuad:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_quad});
   }
   return false;
@@ -238,217 +238,217 @@ void declareFixed(BuiltInRun &Run, bool Admitted, uint32_t Number, const char *N
 }
 
 // Guard columns: float, double, int, uint, bool.
-#define FLOAT_ONLY(G) {G, No, No, No, No}
-#define FLOAT_DOUBLE(G) {G, Always, No, No, No}
-#define DOUBLE_ONLY {No, Always, No, No, No}
-#define INT_UINT(G) {No, No, G, G, No}
+#define FLOAT_ONLY(G) {G, G_No, G_No, G_No, G_No}
+#define FLOAT_DOUBLE(G) {G, G_Always, G_No, G_No, G_No}
+#define DOUBLE_ONLY {G_No, G_Always, G_No, G_No, G_No}
+#define INT_UINT(G) {G_No, G_No, G, G, G_No}
 
 // --- The general families, up to the matrix functions ----------------------
 const FamilyRow CommonRows[] = {
-    {bifn::Radians, "radians", {"degrees"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Degrees, "degrees", {"radians"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Sin, "sin", {"angle"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Cos, "cos", {"angle"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Tan, "tan", {"angle"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Asin, "asin", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Acos, "acos", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Atan, "atan", {"y_over_x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Atan, "atan", {"y", "x"}, Gen, {Gen, Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Sinh, "sinh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(IntegerFunctions)},
-    {bifn::Cosh, "cosh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(IntegerFunctions)},
-    {bifn::Tanh, "tanh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(IntegerFunctions)},
-    {bifn::Asinh, "asinh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(IntegerFunctions)},
-    {bifn::Acosh, "acosh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(IntegerFunctions)},
-    {bifn::Atanh, "atanh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(IntegerFunctions)},
-    {bifn::Pow, "pow", {"x", "y"}, Gen, {Gen, Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Exp, "exp", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Log, "log", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Exp2, "exp2", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Log2, "log2", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Always)},
-    {bifn::Sqrt, "sqrt", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
-    {bifn::InverseSqrt, "inversesqrt", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
+    {bifn::Radians, "radians", {"degrees"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Degrees, "degrees", {"radians"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Sin, "sin", {"angle"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Cos, "cos", {"angle"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Tan, "tan", {"angle"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Asin, "asin", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Acos, "acos", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Atan, "atan", {"y_over_x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Atan, "atan", {"y", "x"}, Gen, {Gen, Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Sinh, "sinh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_IntegerFunctions)},
+    {bifn::Cosh, "cosh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_IntegerFunctions)},
+    {bifn::Tanh, "tanh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_IntegerFunctions)},
+    {bifn::Asinh, "asinh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_IntegerFunctions)},
+    {bifn::Acosh, "acosh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_IntegerFunctions)},
+    {bifn::Atanh, "atanh", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_IntegerFunctions)},
+    {bifn::Pow, "pow", {"x", "y"}, Gen, {Gen, Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Exp, "exp", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Log, "log", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Exp2, "exp2", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Log2, "log2", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Always)},
+    {bifn::Sqrt, "sqrt", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
+    {bifn::InverseSqrt, "inversesqrt", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
     {bifn::Abs, "abs", {"x"}, Gen, {Gen}, {}, AllMembers,
-     {Always, Always, IntegerFunctions, No, No}},
+     {G_Always, G_Always, G_IntegerFunctions, G_No, G_No}},
     {bifn::Sign, "sign", {"x"}, Gen, {Gen}, {}, AllMembers,
-     {Always, Always, IntegerFunctions, No, No}},
-    {bifn::Floor, "floor", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
-    {bifn::Ceil, "ceil", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
-    {bifn::Fract, "fract", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
-    {bifn::Trunc, "trunc", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(IntegerFunctions)},
-    {bifn::Round, "round", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(IntegerFunctions)},
+     {G_Always, G_Always, G_IntegerFunctions, G_No, G_No}},
+    {bifn::Floor, "floor", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
+    {bifn::Ceil, "ceil", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
+    {bifn::Fract, "fract", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
+    {bifn::Trunc, "trunc", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_IntegerFunctions)},
+    {bifn::Round, "round", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_IntegerFunctions)},
     {bifn::RoundEven, "roundEven", {"x"}, Gen, {Gen}, {}, AllMembers,
-     FLOAT_DOUBLE(IntegerFunctions)},
-    {bifn::IsNan, "isnan", {"x"}, GenB, {Gen}, {}, AllMembers, FLOAT_DOUBLE(IntegerFunctions)},
-    {bifn::IsInf, "isinf", {"x"}, GenB, {Gen}, {}, AllMembers, FLOAT_DOUBLE(IntegerFunctions)},
+     FLOAT_DOUBLE(G_IntegerFunctions)},
+    {bifn::IsNan, "isnan", {"x"}, GenB, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_IntegerFunctions)},
+    {bifn::IsInf, "isinf", {"x"}, GenB, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_IntegerFunctions)},
     {bifn::Modf, "modf", {"x", "i"}, Gen, {Gen, paramOut(Gen)}, {}, AllMembers,
-     FLOAT_DOUBLE(IntegerFunctions)},
+     FLOAT_DOUBLE(G_IntegerFunctions)},
     {bifn::Mod, "mod", {"x", "y"}, Gen, {Gen, Gen}, {Gen, Scalar}, AllMembers,
-     FLOAT_DOUBLE(Always)},
+     FLOAT_DOUBLE(G_Always)},
     {bifn::Min, "min", {"x", "y"}, Gen, {Gen, Gen}, {Gen, Scalar}, AllMembers,
-     {Always, Always, IntegerFunctions, IntegerFunctions, No}},
+     {G_Always, G_Always, G_IntegerFunctions, G_IntegerFunctions, G_No}},
     {bifn::Max, "max", {"x", "y"}, Gen, {Gen, Gen}, {Gen, Scalar}, AllMembers,
-     {Always, Always, IntegerFunctions, IntegerFunctions, No}},
+     {G_Always, G_Always, G_IntegerFunctions, G_IntegerFunctions, G_No}},
     {bifn::Clamp, "clamp", {"x", "minVal", "maxVal"}, Gen, {Gen, Gen, Gen},
-     {Gen, Scalar, Scalar}, AllMembers, {Always, Always, IntegerFunctions, IntegerFunctions, No}},
+     {Gen, Scalar, Scalar}, AllMembers, {G_Always, G_Always, G_IntegerFunctions, G_IntegerFunctions, G_No}},
     {bifn::Mix, "mix", {"x", "y", "a"}, Gen, {Gen, Gen, Gen}, {Gen, Gen, Scalar}, AllMembers,
-     FLOAT_DOUBLE(Always)},
+     FLOAT_DOUBLE(G_Always)},
     {bifn::Mix, "mix", {"x", "y", "a"}, Gen, {Gen, Gen, GenB}, {}, AllMembers,
-     {IntegerFunctions, Always, IntegerMix, IntegerMix, IntegerMix}},
+     {G_IntegerFunctions, G_Always, G_IntegerMix, G_IntegerMix, G_IntegerMix}},
     {bifn::Step, "step", {"edge", "x"}, Gen, {Gen, Gen}, {Scalar, Gen}, AllMembers,
-     FLOAT_DOUBLE(Always)},
+     FLOAT_DOUBLE(G_Always)},
     {bifn::SmoothStep, "smoothstep", {"edge0", "edge1", "x"}, Gen, {Gen, Gen, Gen},
-     {Scalar, Scalar, Gen}, AllMembers, FLOAT_DOUBLE(Always)},
+     {Scalar, Scalar, Gen}, AllMembers, FLOAT_DOUBLE(G_Always)},
     {bifn::FloatBitsToInt, "floatBitsToInt", {"value"}, GenI, {Gen}, {}, AllMembers,
-     FLOAT_ONLY(BitEncoding)},
+     FLOAT_ONLY(G_BitEncoding)},
     {bifn::FloatBitsToUint, "floatBitsToUint", {"value"}, GenU, {Gen}, {}, AllMembers,
-     FLOAT_ONLY(BitEncoding)},
+     FLOAT_ONLY(G_BitEncoding)},
     {bifn::IntBitsToFloat, "intBitsToFloat", {"value"}, Gen, {GenI}, {}, AllMembers,
-     FLOAT_ONLY(BitEncoding)},
+     FLOAT_ONLY(G_BitEncoding)},
     {bifn::UintBitsToFloat, "uintBitsToFloat", {"value"}, Gen, {GenU}, {}, AllMembers,
-     FLOAT_ONLY(BitEncoding)},
-    {bifn::Fma, "fma", {"a", "b", "c"}, Gen, {Gen, Gen, Gen}, {}, AllMembers, FLOAT_DOUBLE(Fma)},
+     FLOAT_ONLY(G_BitEncoding)},
+    {bifn::Fma, "fma", {"a", "b", "c"}, Gen, {Gen, Gen, Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Fma)},
     {bifn::Frexp, "frexp", {"x", "exp"}, Gen, {Gen, paramOut(GenI)}, {}, AllMembers,
-     FLOAT_DOUBLE(Frexp)},
-    {bifn::Ldexp, "ldexp", {"x", "exp"}, Gen, {Gen, GenI}, {}, AllMembers, FLOAT_DOUBLE(Frexp)},
+     FLOAT_DOUBLE(G_Frexp)},
+    {bifn::Ldexp, "ldexp", {"x", "exp"}, Gen, {Gen, GenI}, {}, AllMembers, FLOAT_DOUBLE(G_Frexp)},
     {bifn::PackSnorm2x16, "packSnorm2x16", {"v"}, ty::Uint, {Gen}, {}, Vec2Only,
-     FLOAT_ONLY(PackNorm2x16)},
+     FLOAT_ONLY(G_PackNorm2x16)},
     {bifn::PackUnorm2x16, "packUnorm2x16", {"v"}, ty::Uint, {Gen}, {}, Vec2Only,
-     FLOAT_ONLY(PackNorm2x16)},
+     FLOAT_ONLY(G_PackNorm2x16)},
     {bifn::UnpackSnorm2x16, "unpackSnorm2x16", {"p"}, Gen, {ty::Uint}, {}, Vec2Only,
-     FLOAT_ONLY(PackNorm2x16)},
+     FLOAT_ONLY(G_PackNorm2x16)},
     {bifn::UnpackUnorm2x16, "unpackUnorm2x16", {"p"}, Gen, {ty::Uint}, {}, Vec2Only,
-     FLOAT_ONLY(PackNorm2x16)},
+     FLOAT_ONLY(G_PackNorm2x16)},
     {bifn::PackHalf2x16, "packHalf2x16", {"v"}, ty::Uint, {Gen}, {}, Vec2Only,
-     FLOAT_ONLY(PackHalf2x16)},
+     FLOAT_ONLY(G_PackHalf2x16)},
     {bifn::UnpackHalf2x16, "unpackHalf2x16", {"p"}, Gen, {ty::Uint}, {}, Vec2Only,
-     FLOAT_ONLY(PackHalf2x16)},
+     FLOAT_ONLY(G_PackHalf2x16)},
     {bifn::PackSnorm4x8, "packSnorm4x8", {"v"}, ty::Uint, {Gen}, {}, Vec4Only,
-     FLOAT_ONLY(Gpu5Integer)},
+     FLOAT_ONLY(G_Gpu5Integer)},
     {bifn::PackUnorm4x8, "packUnorm4x8", {"v"}, ty::Uint, {Gen}, {}, Vec4Only,
-     FLOAT_ONLY(Gpu5Integer)},
+     FLOAT_ONLY(G_Gpu5Integer)},
     {bifn::UnpackSnorm4x8, "unpackSnorm4x8", {"p"}, Gen, {ty::Uint}, {}, Vec4Only,
-     FLOAT_ONLY(Gpu5Integer)},
+     FLOAT_ONLY(G_Gpu5Integer)},
     {bifn::UnpackUnorm4x8, "unpackUnorm4x8", {"p"}, Gen, {ty::Uint}, {}, Vec4Only,
-     FLOAT_ONLY(Gpu5Integer)},
+     FLOAT_ONLY(G_Gpu5Integer)},
     {bifn::PackDouble2x32, "packDouble2x32", {"v"}, Gen, {ty::UVec2}, {}, Scalars, DOUBLE_ONLY},
     {bifn::UnpackDouble2x32, "unpackDouble2x32", {"v"}, ty::UVec2, {Gen}, {}, Scalars,
      DOUBLE_ONLY},
-    {bifn::Length, "length", {"x"}, Scalar, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
+    {bifn::Length, "length", {"x"}, Scalar, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
     {bifn::Distance, "distance", {"p0", "p1"}, Scalar, {Gen, Gen}, {}, AllMembers,
-     FLOAT_DOUBLE(Always)},
-    {bifn::Dot, "dot", {"x", "y"}, Scalar, {Gen, Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
-    {bifn::Cross, "cross", {"x", "y"}, Gen, {Gen, Gen}, {}, Vec3Only, FLOAT_DOUBLE(Always)},
-    {bifn::Normalize, "normalize", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
+     FLOAT_DOUBLE(G_Always)},
+    {bifn::Dot, "dot", {"x", "y"}, Scalar, {Gen, Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
+    {bifn::Cross, "cross", {"x", "y"}, Gen, {Gen, Gen}, {}, Vec3Only, FLOAT_DOUBLE(G_Always)},
+    {bifn::Normalize, "normalize", {"x"}, Gen, {Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
     {bifn::FaceForward, "faceforward", {"N", "I", "Nref"}, Gen, {Gen, Gen, Gen}, {}, AllMembers,
-     FLOAT_DOUBLE(Always)},
-    {bifn::Reflect, "reflect", {"I", "N"}, Gen, {Gen, Gen}, {}, AllMembers, FLOAT_DOUBLE(Always)},
+     FLOAT_DOUBLE(G_Always)},
+    {bifn::Reflect, "reflect", {"I", "N"}, Gen, {Gen, Gen}, {}, AllMembers, FLOAT_DOUBLE(G_Always)},
     {bifn::Refract, "refract", {"I", "N", "eta"}, Gen, {Gen, Gen, Scalar}, {}, AllMembers,
-     FLOAT_DOUBLE(Always)},
+     FLOAT_DOUBLE(G_Always)},
 };
 
 // --- The general families after the matrix functions ------------------------
 const FamilyRow LaterRows[] = {
     {bifn::LessThan, "lessThan", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
-     {Always, Always, Always, IntegerFunctions, No}},
+     {G_Always, G_Always, G_Always, G_IntegerFunctions, G_No}},
     {bifn::LessThanEqual, "lessThanEqual", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
-     {Always, Always, Always, IntegerFunctions, No}},
+     {G_Always, G_Always, G_Always, G_IntegerFunctions, G_No}},
     {bifn::GreaterThan, "greaterThan", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
-     {Always, Always, Always, IntegerFunctions, No}},
+     {G_Always, G_Always, G_Always, G_IntegerFunctions, G_No}},
     {bifn::GreaterThanEqual, "greaterThanEqual", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
-     {Always, Always, Always, IntegerFunctions, No}},
+     {G_Always, G_Always, G_Always, G_IntegerFunctions, G_No}},
     {bifn::Equal, "equal", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
-     {Always, Always, Always, IntegerFunctions, Always}},
+     {G_Always, G_Always, G_Always, G_IntegerFunctions, G_Always}},
     {bifn::NotEqual, "notEqual", {"x", "y"}, GenB, {Gen, Gen}, {}, Vectors,
-     {Always, Always, Always, IntegerFunctions, Always}},
-    {bifn::Any, "any", {"x"}, ty::Bool, {Gen}, {}, Vectors, {No, No, No, No, Always}},
-    {bifn::All, "all", {"x"}, ty::Bool, {Gen}, {}, Vectors, {No, No, No, No, Always}},
-    {bifn::Not, "not", {"x"}, Gen, {Gen}, {}, Vectors, {No, No, No, No, Always}},
+     {G_Always, G_Always, G_Always, G_IntegerFunctions, G_Always}},
+    {bifn::Any, "any", {"x"}, ty::Bool, {Gen}, {}, Vectors, {G_No, G_No, G_No, G_No, G_Always}},
+    {bifn::All, "all", {"x"}, ty::Bool, {Gen}, {}, Vectors, {G_No, G_No, G_No, G_No, G_Always}},
+    {bifn::Not, "not", {"x"}, Gen, {Gen}, {}, Vectors, {G_No, G_No, G_No, G_No, G_Always}},
     {bifn::BitfieldExtract, "bitfieldExtract", {"value", "offset", "bits"}, Gen,
-     {Gen, ty::Int, ty::Int}, {}, AllMembers, INT_UINT(Gpu5Integer)},
+     {Gen, ty::Int, ty::Int}, {}, AllMembers, INT_UINT(G_Gpu5Integer)},
     {bifn::BitfieldInsert, "bitfieldInsert", {"base", "insert", "offset", "bits"}, Gen,
-     {Gen, Gen, ty::Int, ty::Int}, {}, AllMembers, INT_UINT(Gpu5Integer)},
+     {Gen, Gen, ty::Int, ty::Int}, {}, AllMembers, INT_UINT(G_Gpu5Integer)},
     {bifn::BitfieldReverse, "bitfieldReverse", {"value"}, Gen, {Gen}, {}, AllMembers,
-     INT_UINT(Gpu5Integer)},
-    {bifn::BitCount, "bitCount", {"value"}, GenI, {Gen}, {}, AllMembers, INT_UINT(Gpu5Integer)},
-    {bifn::FindLSB, "findLSB", {"value"}, GenI, {Gen}, {}, AllMembers, INT_UINT(Gpu5Integer)},
+     INT_UINT(G_Gpu5Integer)},
+    {bifn::BitCount, "bitCount", {"value"}, GenI, {Gen}, {}, AllMembers, INT_UINT(G_Gpu5Integer)},
+    {bifn::FindLSB, "findLSB", {"value"}, GenI, {Gen}, {}, AllMembers, INT_UINT(G_Gpu5Integer)},
     // One name, two operations: the signed and the unsigned search.
     {bifn::FindMSBSigned, "findMSB", {"value"}, GenI, {Gen}, {}, AllMembers,
-     {No, No, Gpu5Integer, No, No}},
+     {G_No, G_No, G_Gpu5Integer, G_No, G_No}},
     {bifn::FindMSBUnsigned, "findMSB", {"value"}, GenI, {Gen}, {}, AllMembers,
-     {No, No, No, Gpu5Integer, No}},
+     {G_No, G_No, G_No, G_Gpu5Integer, G_No}},
     {bifn::UaddCarry, "uaddCarry", {"x", "y", "carry"}, Gen, {Gen, Gen, paramOut(Gen)}, {},
-     AllMembers, {No, No, No, Gpu5Integer, No}},
+     AllMembers, {G_No, G_No, G_No, G_Gpu5Integer, G_No}},
     {bifn::UsubBorrow, "usubBorrow", {"x", "y", "borrow"}, Gen, {Gen, Gen, paramOut(Gen)}, {},
-     AllMembers, {No, No, No, Gpu5Integer, No}},
+     AllMembers, {G_No, G_No, G_No, G_Gpu5Integer, G_No}},
     {bifn::UmulExtended, "umulExtended", {"x", "y", "msb", "lsb"}, ty::Void,
-     {Gen, Gen, paramOut(Gen), paramOut(Gen)}, {}, AllMembers, {No, No, No, Gpu5Integer, No}},
+     {Gen, Gen, paramOut(Gen), paramOut(Gen)}, {}, AllMembers, {G_No, G_No, G_No, G_Gpu5Integer, G_No}},
     {bifn::ImulExtended, "imulExtended", {"x", "y", "msb", "lsb"}, ty::Void,
-     {Gen, Gen, paramOut(Gen), paramOut(Gen)}, {}, AllMembers, {No, No, Gpu5Integer, No, No}},
-    {bifn::Noise1, "noise1", {"x"}, ty::Float, {Gen}, {}, AllMembers, FLOAT_ONLY(Noise)},
-    {bifn::Noise2, "noise2", {"x"}, ty::Vec2, {Gen}, {}, AllMembers, FLOAT_ONLY(Noise)},
-    {bifn::Noise3, "noise3", {"x"}, ty::Vec3, {Gen}, {}, AllMembers, FLOAT_ONLY(Noise)},
-    {bifn::Noise4, "noise4", {"x"}, ty::Vec4, {Gen}, {}, AllMembers, FLOAT_ONLY(Noise)},
-    {bifn::DFdx, "dFdx", {"p"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Derivatives)},
-    {bifn::DFdy, "dFdy", {"p"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Derivatives)},
-    {bifn::Fwidth, "fwidth", {"p"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Derivatives)},
-    {bifn::GammaComp, "gammacomp", {"value"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Gamma)},
-    {bifn::GammaExp, "gammaexp", {"value"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(Gamma)},
+     {Gen, Gen, paramOut(Gen), paramOut(Gen)}, {}, AllMembers, {G_No, G_No, G_Gpu5Integer, G_No, G_No}},
+    {bifn::Noise1, "noise1", {"x"}, ty::Float, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Noise)},
+    {bifn::Noise2, "noise2", {"x"}, ty::Vec2, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Noise)},
+    {bifn::Noise3, "noise3", {"x"}, ty::Vec3, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Noise)},
+    {bifn::Noise4, "noise4", {"x"}, ty::Vec4, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Noise)},
+    {bifn::DFdx, "dFdx", {"p"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Derivatives)},
+    {bifn::DFdy, "dFdy", {"p"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Derivatives)},
+    {bifn::Fwidth, "fwidth", {"p"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Derivatives)},
+    {bifn::GammaComp, "gammacomp", {"value"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Gamma)},
+    {bifn::GammaExp, "gammaexp", {"value"}, Gen, {Gen}, {}, AllMembers, FLOAT_ONLY(G_Gamma)},
     {bifn::RgbToYuv, "rgb_2_yuv", {"rgb", "conv_standard"}, Gen, {Gen, ty::YuvCscStandardEXT},
-     {}, Vec3Only, FLOAT_ONLY(Yuv)},
+     {}, Vec3Only, FLOAT_ONLY(G_Yuv)},
     {bifn::YuvToRgb, "yuv_2_rgb", {"yuv", "conv_standard"}, Gen, {Gen, ty::YuvCscStandardEXT},
-     {}, Vec3Only, FLOAT_ONLY(Yuv)},
+     {}, Vec3Only, FLOAT_ONLY(G_Yuv)},
     {bifn::AnyInvocation, "anyInvocationEXT", {"value"}, ty::Bool, {ty::Bool}, {}, Scalars,
-     FLOAT_ONLY(GroupVote)},
+     FLOAT_ONLY(G_GroupVote)},
     {bifn::AllInvocations, "allInvocationsEXT", {"value"}, ty::Bool, {ty::Bool}, {}, Scalars,
-     FLOAT_ONLY(GroupVote)},
+     FLOAT_ONLY(G_GroupVote)},
     {bifn::AllInvocationsEqual, "allInvocationsEqualEXT", {"value"}, ty::Bool, {ty::Bool}, {},
-     Scalars, FLOAT_ONLY(GroupVote)},
+     Scalars, FLOAT_ONLY(G_GroupVote)},
 };
 
 const FamilyRow InterpolationRows[] = {
     {bifn::InterpolateAtCentroid, "interpolateAtCentroid", {"interpolant"}, Gen, {Gen}, {},
-     AllMembers, FLOAT_ONLY(Interpolation)},
+     AllMembers, FLOAT_ONLY(G_Interpolation)},
     {bifn::InterpolateAtSample, "interpolateAtSample", {"interpolant", "sample"}, Gen,
-     {Gen, ty::Int}, {}, AllMembers, FLOAT_ONLY(Interpolation)},
+     {Gen, ty::Int}, {}, AllMembers, FLOAT_ONLY(G_Interpolation)},
     {bifn::InterpolateAtOffset, "interpolateAtOffset", {"interpolant", "offset"}, Gen,
-     {Gen, ty::Vec2}, {}, AllMembers, FLOAT_ONLY(Interpolation)},
+     {Gen, ty::Vec2}, {}, AllMembers, FLOAT_ONLY(G_Interpolation)},
 };
 
 const FamilyRow AtomicAndBarrierRows[] = {
     {bifn::AtomicAdd, "atomicAdd", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {}, Scalars,
-     INT_UINT(BufferAtomics)},
+     INT_UINT(G_BufferAtomics)},
     {bifn::AtomicMin, "atomicMin", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {}, Scalars,
-     INT_UINT(BufferAtomics)},
+     INT_UINT(G_BufferAtomics)},
     {bifn::AtomicMax, "atomicMax", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {}, Scalars,
-     INT_UINT(BufferAtomics)},
+     INT_UINT(G_BufferAtomics)},
     {bifn::AtomicAnd, "atomicAnd", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {}, Scalars,
-     INT_UINT(BufferAtomics)},
+     INT_UINT(G_BufferAtomics)},
     {bifn::AtomicOr, "atomicOr", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {}, Scalars,
-     INT_UINT(BufferAtomics)},
+     INT_UINT(G_BufferAtomics)},
     {bifn::AtomicXor, "atomicXor", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {}, Scalars,
-     INT_UINT(BufferAtomics)},
+     INT_UINT(G_BufferAtomics)},
     {bifn::AtomicExchange, "atomicExchange", {"mem", "data"}, Gen, {paramInOut(Gen), Gen}, {},
-     Scalars, INT_UINT(BufferAtomics)},
+     Scalars, INT_UINT(G_BufferAtomics)},
     {bifn::AtomicCompSwap, "atomicCompSwap", {"mem", "compare", "data"}, Gen,
-     {paramInOut(Gen), Gen, Gen}, {}, Scalars, INT_UINT(BufferAtomics)},
+     {paramInOut(Gen), Gen, Gen}, {}, Scalars, INT_UINT(G_BufferAtomics)},
     {bifn::AtomicCounterIncrement, "atomicCounterIncrement", {"counter"}, ty::Uint,
-     {ty::AtomicUint}, {}, Scalars, FLOAT_ONLY(AtomicCounters)},
+     {ty::AtomicUint}, {}, Scalars, FLOAT_ONLY(G_AtomicCounters)},
     {bifn::AtomicCounterDecrement, "atomicCounterDecrement", {"counter"}, ty::Uint,
-     {ty::AtomicUint}, {}, Scalars, FLOAT_ONLY(AtomicCounters)},
+     {ty::AtomicUint}, {}, Scalars, FLOAT_ONLY(G_AtomicCounters)},
     {bifn::AtomicCounter, "atomicCounter", {"counter"}, ty::Uint, {ty::AtomicUint}, {}, Scalars,
-     FLOAT_ONLY(AtomicCounters)},
+     FLOAT_ONLY(G_AtomicCounters)},
     {bifn::MemoryBarrier, "memoryBarrier", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(MemoryBarriers)},
+     FLOAT_ONLY(G_MemoryBarriers)},
     {bifn::MemoryBarrierAtomicCounter, "memoryBarrierAtomicCounter", {}, ty::Void, {}, {},
-     Scalars, FLOAT_ONLY(ComputeBarriers)},
+     Scalars, FLOAT_ONLY(G_ComputeBarriers)},
     {bifn::MemoryBarrierBuffer, "memoryBarrierBuffer", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(ComputeBarriers)},
+     FLOAT_ONLY(G_ComputeBarriers)},
     {bifn::MemoryBarrierImage, "memoryBarrierImage", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(ComputeBarriers)},
+     FLOAT_ONLY(G_ComputeBarriers)},
     {bifn::MemoryBarrierShared, "memoryBarrierShared", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(ComputeBarriers)},
+     FLOAT_ONLY(G_ComputeBarriers)},
     {bifn::GroupMemoryBarrier, "groupMemoryBarrier", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(ComputeBarriers)},
+     FLOAT_ONLY(G_ComputeBarriers)},
 };
 
 // Subgroup operations on values take five families; the double column is
@@ -457,62 +457,62 @@ const FamilyRow AtomicAndBarrierRows[] = {
 
 const FamilyRow SubgroupBasicRows[] = {
     {bifn::SubgroupBarrier, "subgroupBarrier", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(SubgroupBasic)},
+     FLOAT_ONLY(G_SubgroupBasic)},
     {bifn::SubgroupMemoryBarrier, "subgroupMemoryBarrier", {}, ty::Void, {}, {}, Scalars,
-     FLOAT_ONLY(SubgroupBasic)},
+     FLOAT_ONLY(G_SubgroupBasic)},
     {bifn::SubgroupMemoryBarrierBuffer, "subgroupMemoryBarrierBuffer", {}, ty::Void, {}, {},
-     Scalars, FLOAT_ONLY(SubgroupBasic)},
+     Scalars, FLOAT_ONLY(G_SubgroupBasic)},
     {bifn::SubgroupMemoryBarrierImage, "subgroupMemoryBarrierImage", {}, ty::Void, {}, {},
-     Scalars, FLOAT_ONLY(SubgroupBasic)},
+     Scalars, FLOAT_ONLY(G_SubgroupBasic)},
     {bifn::SubgroupElect, "subgroupElect", {}, ty::Bool, {}, {}, Scalars,
-     FLOAT_ONLY(SubgroupBasic)},
+     FLOAT_ONLY(G_SubgroupBasic)},
     {bifn::SubgroupMemoryBarrierShared, "subgroupMemoryBarrierShared", {}, ty::Void, {}, {},
-     Scalars, FLOAT_ONLY(SubgroupBasicCompute)},
+     Scalars, FLOAT_ONLY(G_SubgroupBasicCompute)},
     {bifn::SubgroupAll, "subgroupAll", {"value"}, ty::Bool, {ty::Bool}, {}, Scalars,
-     FLOAT_ONLY(SubgroupVote)},
+     FLOAT_ONLY(G_SubgroupVote)},
     {bifn::SubgroupAny, "subgroupAny", {"value"}, ty::Bool, {ty::Bool}, {}, Scalars,
-     FLOAT_ONLY(SubgroupVote)},
+     FLOAT_ONLY(G_SubgroupVote)},
     {bifn::SubgroupAllEqual, "subgroupAllEqual", {"value"}, ty::Bool, {Gen}, {}, AllMembers,
-     FIVE_FAMILIES(SubgroupVote)},
+     FIVE_FAMILIES(G_SubgroupVote)},
     {bifn::SubgroupBroadcast, "subgroupBroadcast", {"value", "id"}, Gen, {Gen, ty::Uint}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupBallot)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupBallot)},
     {bifn::SubgroupBroadcastFirst, "subgroupBroadcastFirst", {"value"}, Gen, {Gen}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupBallot)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupBallot)},
     {bifn::SubgroupBallot, "subgroupBallot", {"value"}, ty::UVec4, {ty::Bool}, {}, Scalars,
-     FLOAT_ONLY(SubgroupBallot)},
+     FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupInverseBallot, "subgroupInverseBallot", {"value"}, ty::Bool, {ty::UVec4}, {},
-     Scalars, FLOAT_ONLY(SubgroupBallot)},
+     Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupBallotBitExtract, "subgroupBallotBitExtract", {"value", "index"}, ty::Bool,
-     {ty::UVec4, ty::Uint}, {}, Scalars, FLOAT_ONLY(SubgroupBallot)},
+     {ty::UVec4, ty::Uint}, {}, Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupBallotBitCount, "subgroupBallotBitCount", {"value"}, ty::Uint, {ty::UVec4},
-     {}, Scalars, FLOAT_ONLY(SubgroupBallot)},
+     {}, Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupBallotInclusiveBitCount, "subgroupBallotInclusiveBitCount", {"value"},
-     ty::Uint, {ty::UVec4}, {}, Scalars, FLOAT_ONLY(SubgroupBallot)},
+     ty::Uint, {ty::UVec4}, {}, Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupBallotExclusiveBitCount, "subgroupBallotExclusiveBitCount", {"value"},
-     ty::Uint, {ty::UVec4}, {}, Scalars, FLOAT_ONLY(SubgroupBallot)},
+     ty::Uint, {ty::UVec4}, {}, Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupBallotFindLSB, "subgroupBallotFindLSB", {"value"}, ty::Uint, {ty::UVec4}, {},
-     Scalars, FLOAT_ONLY(SubgroupBallot)},
+     Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupBallotFindMSB, "subgroupBallotFindMSB", {"value"}, ty::Uint, {ty::UVec4}, {},
-     Scalars, FLOAT_ONLY(SubgroupBallot)},
+     Scalars, FLOAT_ONLY(G_SubgroupBallot)},
     {bifn::SubgroupShuffle, "subgroupShuffle", {"value", "id"}, Gen, {Gen, ty::Uint}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupShuffle)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupShuffle)},
     {bifn::SubgroupShuffleXor, "subgroupShuffleXor", {"value", "mask"}, Gen, {Gen, ty::Uint}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupShuffle)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupShuffle)},
     {bifn::SubgroupShuffleUp, "subgroupShuffleUp", {"value", "delta"}, Gen, {Gen, ty::Uint}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupShuffleRelative)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupShuffleRelative)},
     {bifn::SubgroupShuffleDown, "subgroupShuffleDown", {"value", "delta"}, Gen, {Gen, ty::Uint},
-     {}, AllMembers, FIVE_FAMILIES(SubgroupShuffleRelative)},
+     {}, AllMembers, FIVE_FAMILIES(G_SubgroupShuffleRelative)},
 };
 
 const FamilyRow SubgroupQuadRows[] = {
     {bifn::SubgroupQuadBroadcast, "subgroupQuadBroadcast", {"value", "id"}, Gen,
-     {Gen, ty::Uint}, {}, AllMembers, FIVE_FAMILIES(SubgroupQuad)},
+     {Gen, ty::Uint}, {}, AllMembers, FIVE_FAMILIES(G_SubgroupQuad)},
     {bifn::SubgroupQuadSwapHorizontal, "subgroupQuadSwapHorizontal", {"value"}, Gen, {Gen}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupQuad)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupQuad)},
     {bifn::SubgroupQuadSwapVertical, "subgroupQuadSwapVertical", {"value"}, Gen, {Gen}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupQuad)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupQuad)},
     {bifn::SubgroupQuadSwapDiagonal, "subgroupQuadSwapDiagonal", {"value"}, Gen, {Gen}, {},
-     AllMembers, FIVE_FAMILIES(SubgroupQuad)},
+     AllMembers, FIVE_FAMILIES(G_SubgroupQuad)},
 };
 
 #undef FLOAT_ONLY
@@ -546,7 +546,7 @@ constexpr uint32_t SubgroupReductionFirst[4] = {bifn::SubgroupAdd, bifn::Subgrou
 
 void declareSubgroupReduction(BuiltInRun &Run, uint32_t Kind, uint32_t Op) {
   bool Clustered = Kind == 3;
-  Guard G = Clustered ? SubgroupClustered : SubgroupArithmetic;
+  Guard G = Clustered ? G_SubgroupClustered : G_SubgroupArithmetic;
   bool Arithmetic = Op < SubgroupArithmeticCount;
   FamilyRow Row = {SubgroupReductionFirst[Kind] + Op,
                    SubgroupReductionNames[Kind][Op],
@@ -555,7 +555,7 @@ void declareSubgroupReduction(BuiltInRun &Run, uint32_t Kind, uint32_t Op) {
                    {Gen, ty::Uint},
                    {},
                    AllMembers,
-                   {Arithmetic ? G : No, Arithmetic ? G : No, G, G, Arithmetic ? No : G}};
+                   {Arithmetic ? G : G_No, Arithmetic ? G : G_No, G, G, Arithmetic ? G_No : G}};
   declareRow(Run, Row);
 }
 
@@ -668,7 +668,7 @@ void DeclareGeneralFunctions(BuiltInRun &Run) {
 
 void DeclareStageFunctions(BuiltInRun &Run) {
   switch (Run.stage) {
-  case kStageGeometry: {
+  case BIS_Geometry: {
     declareFixed(Run, true, bifn::EmitVertex, "EmitVertex", {}, ty::Void, {});
     declareFixed(Run, true, bifn::EndPrimitive, "EndPrimitive", {}, ty::Void, {});
     BuiltInOverloads Emit(Run, bifn::EmitStreamVertex, "EmitStreamVertex", {"stream"});
@@ -684,10 +684,10 @@ void DeclareStageFunctions(BuiltInRun &Run) {
     }
     break;
   }
-  case kStageTessControl:
+  case BIS_TessControl:
     declareFixed(Run, true, bifn::Barrier, "barrier", {}, ty::Void, {});
     break;
-  case kStageCompute: {
+  case BIS_Compute: {
     BuiltInOverloads O(Run, bifn::Barrier, "barrier", {});
     if (O.wanted() && Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader})) {
       O.add(ty::Void, {});
@@ -695,7 +695,7 @@ void DeclareStageFunctions(BuiltInRun &Run) {
     }
     break;
   }
-  case kStageVertex: {
+  case BIS_Vertex: {
     BuiltInOverloads O(Run, bifn::FTransform, "ftransform", {});
     if (O.wanted() && Run.available(GLSLFeature::FTransformFunction)) {
       O.add(ty::Vec4, {});
@@ -730,15 +730,15 @@ void DeclareSubgroupFunctions(BuiltInRun &Run) {
 void DeclareLengthMethods(BuiltInRun &Run) {
   // The object is the method's only parameter; its signature calls it
   // "this" whatever its type.
-  BuiltInOverloads ArrayLength(Run, bifn::ArrayLength, "length", {"this"}, kMethodArray);
+  BuiltInOverloads ArrayLength(Run, bifn::ArrayLength, "length", {"this"}, BIMK_Array);
   if (!ArrayLength.wanted() || !Run.available(GLSLFeature::LengthMethod))
     return;
   if (Run.available(GLSLFeature::ArrayLengthMethod)) {
     ArrayLength.add(ty::Int, {ty::Float});
     ArrayLength.declare();
   }
-  BuiltInOverloads VectorLength(Run, bifn::VectorLength, "length", {"this"}, kMethodVector);
-  BuiltInOverloads MatrixLength(Run, bifn::MatrixLength, "length", {"this"}, kMethodMatrix);
+  BuiltInOverloads VectorLength(Run, bifn::VectorLength, "length", {"this"}, BIMK_Vector);
+  BuiltInOverloads MatrixLength(Run, bifn::MatrixLength, "length", {"this"}, BIMK_Matrix);
   if (!Run.available(GLSLFeature::VectorMatrixLengthMethods, {EXT_ARB_shading_language_420pack}))
     return;
   VectorLength.add(ty::Int, {ty::Float});

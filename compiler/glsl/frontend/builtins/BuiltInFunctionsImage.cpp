@@ -34,24 +34,24 @@ struct ImageKind {
 };
 
 enum : unsigned {
-  kImage2D,
-  kImage3D,
-  kImageCube,
-  kImage2DArray,
-  kImageCubeArray,
-  kImageBuffer,
-  kImage2DMS,
-  kImage2DMSArray,
-  kImage1D,
-  kImage2DRect,
-  kImage1DArray,
-  kImageKindCount
+  Image2D,
+  Image3D,
+  ImageCube,
+  Image2DArray,
+  ImageCubeArray,
+  ImageBuffer,
+  Image2DMS,
+  Image2DMSArray,
+  Image1D,
+  Image2DRect,
+  Image1DArray,
+  ImageKindCount
 };
 
 #define IMAGES(Suffix)                                                                             \
   { ty::IImage##Suffix, ty::UImage##Suffix, ty::Image##Suffix }
 // In declaration order: the kinds of both APIs first, then desktop's own.
-constexpr ImageKind kImageKinds[kImageKindCount] = {
+constexpr ImageKind kImageKinds[ImageKindCount] = {
     {IMAGES(2D), ty::IVec2, ty::IVec2, kSparseLoad},
     {IMAGES(3D), ty::IVec3, ty::IVec3, kSparseLoad},
     {IMAGES(Cube), ty::IVec3, ty::IVec2, kSparseLoad},
@@ -68,8 +68,8 @@ constexpr ImageKind kImageKinds[kImageKindCount] = {
 
 // The order of the desktop imageSize, which stands apart from the section.
 constexpr unsigned kDesktopImageSizeOrder[] = {
-    kImage1D,      kImage2D,      kImage3D,     kImageCube, kImageCubeArray, kImage2DRect,
-    kImage1DArray, kImage2DArray, kImageBuffer, kImage2DMS, kImage2DMSArray,
+    Image1D,      Image2D,      Image3D,     ImageCube, ImageCubeArray, Image2DRect,
+    Image1DArray, Image2DArray, ImageBuffer, Image2DMS, Image2DMSArray,
 };
 
 // Loaded and stored texels, and the scalars of the atomics, by image type.
@@ -78,7 +78,7 @@ constexpr uint32_t kImageScalar[3] = {ty::Int, ty::Uint, ty::Float};
 
 // The kinds the image section declares in this run.
 struct ImageKindSet {
-  bool Has[kImageKindCount] = {};
+  bool Has[ImageKindCount] = {};
 };
 
 // Declares one request if the source names it; AddOverloads fills it.
@@ -124,7 +124,7 @@ std::initializer_list<const char *> namesIf(bool Longer, std::initializer_list<c
 // are (or are not) multisampled; TypeIndex 0 int, 1 uint, 2 float.
 template <typename Fn>
 void forEachImage(const ImageKindSet &Kinds, bool Multisample, unsigned TypeCount, Fn F) {
-  for (unsigned K = 0; K < kImageKindCount; ++K) {
+  for (unsigned K = 0; K < ImageKindCount; ++K) {
     if (!Kinds.Has[K] || kImageKinds[K].multisample() != Multisample)
       continue;
     for (unsigned T = 0; T < TypeCount; ++T)
@@ -306,15 +306,15 @@ struct FetchGroup {
   uint32_t Samplers[3];
   uint32_t P;
   uint32_t Offset; // ty::Invalid: no sparseTexelFetchOffsetARB
-  enum { kLod, kNoLod, kSample } Operand;
+  enum { Lod, NoLod, Sample } Operand;
 };
 constexpr FetchGroup kSparseFetchGroups[] = {
-    {SAMPLERS3(2D), ty::IVec2, ty::IVec2, FetchGroup::kLod},
-    {SAMPLERS3(3D), ty::IVec3, ty::IVec3, FetchGroup::kLod},
-    {SAMPLERS3(2DRect), ty::IVec2, ty::IVec2, FetchGroup::kNoLod},
-    {SAMPLERS3(2DArray), ty::IVec3, ty::IVec2, FetchGroup::kLod},
-    {SAMPLERS3(2DMS), ty::IVec2, ty::Invalid, FetchGroup::kSample},
-    {SAMPLERS3(2DMSArray), ty::IVec3, ty::Invalid, FetchGroup::kSample},
+    {SAMPLERS3(2D), ty::IVec2, ty::IVec2, FetchGroup::Lod},
+    {SAMPLERS3(3D), ty::IVec3, ty::IVec3, FetchGroup::Lod},
+    {SAMPLERS3(2DRect), ty::IVec2, ty::IVec2, FetchGroup::NoLod},
+    {SAMPLERS3(2DArray), ty::IVec3, ty::IVec2, FetchGroup::Lod},
+    {SAMPLERS3(2DMS), ty::IVec2, ty::Invalid, FetchGroup::Sample},
+    {SAMPLERS3(2DMSArray), ty::IVec3, ty::Invalid, FetchGroup::Sample},
 };
 
 // The clamp lookup groups in declaration order; Bias marks the first
@@ -409,37 +409,36 @@ void declareSparseFetches(BuiltInRun &Run) {
           F(G, G.Samplers[S], kTexel[S]);
   };
   const uint32_t Id = bifn::SparseTexelFetch;
-  declareRequest(Run, Id, "sparseTexelFetchARB", {"sampler", "P", "lod", "texel"},
-                 [&](BuiltInOverloads &O) {
-                   ForEach(FetchGroup::kLod, false,
-                           [&](const FetchGroup &G, uint32_t Sampler, uint32_t Texel) {
-                             O.add(ty::Int, {Sampler, G.P, ty::Int, paramOut(Texel)});
-                           });
-                 });
+  declareRequest(
+      Run, Id, "sparseTexelFetchARB", {"sampler", "P", "lod", "texel"}, [&](BuiltInOverloads &O) {
+        ForEach(FetchGroup::Lod, false, [&](const FetchGroup &G, uint32_t Sampler, uint32_t Texel) {
+          O.add(ty::Int, {Sampler, G.P, ty::Int, paramOut(Texel)});
+        });
+      });
   declareRequest(Run, Id, "sparseTexelFetchARB", {"sampler", "P", "texel"},
                  [&](BuiltInOverloads &O) {
-                   ForEach(FetchGroup::kNoLod, false,
+                   ForEach(FetchGroup::NoLod, false,
                            [&](const FetchGroup &G, uint32_t Sampler, uint32_t Texel) {
                              O.add(ty::Int, {Sampler, G.P, paramOut(Texel)});
                            });
                  });
   declareRequest(Run, Id, "sparseTexelFetchARB", {"sampler", "P", "sample", "texel"},
                  [&](BuiltInOverloads &O) {
-                   ForEach(FetchGroup::kSample, false,
+                   ForEach(FetchGroup::Sample, false,
                            [&](const FetchGroup &G, uint32_t Sampler, uint32_t Texel) {
                              O.add(ty::Int, {Sampler, G.P, ty::Int, paramOut(Texel)});
                            });
                  });
   declareRequest(Run, Id, "sparseTexelFetchOffsetARB", {"sampler", "P", "lod", "offset", "texel"},
                  [&](BuiltInOverloads &O) {
-                   ForEach(FetchGroup::kLod, true,
+                   ForEach(FetchGroup::Lod, true,
                            [&](const FetchGroup &G, uint32_t Sampler, uint32_t Texel) {
                              O.add(ty::Int, {Sampler, G.P, ty::Int, G.Offset, paramOut(Texel)});
                            });
                  });
   declareRequest(Run, Id, "sparseTexelFetchOffsetARB", {"sampler", "P", "offset", "texel"},
                  [&](BuiltInOverloads &O) {
-                   ForEach(FetchGroup::kNoLod, true,
+                   ForEach(FetchGroup::NoLod, true,
                            [&](const FetchGroup &G, uint32_t Sampler, uint32_t Texel) {
                              O.add(ty::Int, {Sampler, G.P, G.Offset, paramOut(Texel)});
                            });
@@ -647,15 +646,15 @@ void DeclareImageFunctions(BuiltInRun &Run) {
       Run.available(GLSLFeature::BufferSamplers, {EXT_EXT_texture_buffer, EXT_OES_texture_buffer});
   if (Run.available(GLSLFeature::ImageLoadStore, {EXT_ARB_shader_image_load_store})) {
     ImageKindSet Kinds;
-    for (unsigned K = 0; K < kImageKindCount; ++K) {
+    for (unsigned K = 0; K < ImageKindCount; ++K) {
       const ImageKind &Kind = kImageKinds[K];
       Kinds.Has[K] = !(ES && (Kind.Flags & kDesktopOnly)) &&
                      (CubeArray || !(Kind.Flags & kNeedsCubeArray)) &&
                      (Buffer || !(Kind.Flags & kNeedsBuffer));
     }
     if (ES) {
-      static const unsigned kOrder[] = {kImage2D,      kImage3D,        kImageCube,
-                                        kImage2DArray, kImageCubeArray, kImageBuffer};
+      static const unsigned kOrder[] = {Image2D,      Image3D,        ImageCube,
+                                        Image2DArray, ImageCubeArray, ImageBuffer};
       declareImageSize(Run, kOrder, std::size(kOrder), Kinds);
     }
     declareImageLoadStore(Run, Kinds);
@@ -668,7 +667,7 @@ void DeclareImageFunctions(BuiltInRun &Run) {
 
   if (!ES && Run.available(GLSLFeature::TextureSamples, {EXT_ARB_shader_texture_image_samples}))
     declareRequest(Run, bifn::ImageSamples, "imageSamples", {"image"}, [](BuiltInOverloads &O) {
-      for (unsigned K : {kImage2DMS, kImage2DMSArray})
+      for (unsigned K : {Image2DMS, Image2DMSArray})
         for (uint32_t Image : kImageKinds[K].Images)
           O.add(ty::Int, {Image});
     });
@@ -677,7 +676,7 @@ void DeclareImageFunctions(BuiltInRun &Run) {
 void DeclareSparseFunctions(BuiltInRun &Run) {
   if (!Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture2}))
     return;
-  declareSparseLookups(Run, Run.stage == kStageFragment);
+  declareSparseLookups(Run, Run.stage == BIS_Fragment);
   declareSparseFetches(Run);
   declareSparseLodOffset(Run);
   declareSparseGathers(Run);
@@ -686,7 +685,7 @@ void DeclareSparseFunctions(BuiltInRun &Run) {
 }
 
 void DeclareClampFunctions(BuiltInRun &Run) {
-  if (Run.stage != kStageFragment ||
+  if (Run.stage != BIS_Fragment ||
       !Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture_clamp}))
     return;
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_sparse_texture2}))

@@ -20,72 +20,72 @@ namespace texdecl {
 
 enum Guard : uint8_t {
   // The 1.30 family.
-  GuardLookups,
-  GuardCubeArray,
-  GuardBuffer,
-  GuardShadowLod,
-  GuardExternal,
-  GuardExternalY2Y,
+  G_Lookups,
+  G_CubeArray,
+  G_Buffer,
+  G_ShadowLod,
+  G_External,
+  G_ExternalY2Y,
   // Legacy and extension lookups.
-  GuardLegacy,
-  GuardLegacy3D,
-  GuardLegacyLod,
-  GuardLegacyLod3D,
-  GuardLegacyShadowLod,
-  GuardExtLodFragment,
-  GuardExtLod,
-  GuardArbLod,
-  GuardGpu4,
-  GuardRect,
-  GuardArray,
-  GuardShadowSamplers,
-  GuardEsExternal,
+  G_Legacy,
+  G_Legacy3D,
+  G_LegacyLod,
+  G_LegacyLod3D,
+  G_LegacyShadowLod,
+  G_ExtLodFragment,
+  G_ExtLod,
+  G_ArbLod,
+  G_Gpu4,
+  G_Rect,
+  G_Array,
+  G_ShadowSamplers,
+  G_EsExternal,
 };
 
 bool guardAdmits(BuiltInRun &Run, uint8_t G) {
-  const bool Fragment = Run.stage == kStageFragment;
+  const bool Fragment = Run.stage == BIS_Fragment;
   switch (G) {
-  case GuardLookups:
+  case G_Lookups:
     return Run.available(GLSLFeature::TextureLookups);
-  case GuardCubeArray:
+  case G_CubeArray:
     return Run.available(GLSLFeature::CubeArraySamplers,
                          {EXT_ARB_texture_cube_map_array, EXT_EXT_texture_cube_map_array,
                           EXT_OES_texture_cube_map_array});
-  case GuardBuffer:
+  case G_Buffer:
     return Run.available(GLSLFeature::BufferSamplers,
                          {EXT_EXT_texture_buffer, EXT_OES_texture_buffer});
-  case GuardShadowLod:
+  case G_ShadowLod:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_texture_shadow_lod});
-  case GuardExternal:
+  case G_External:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_OES_EGL_image_external_essl3});
-  case GuardExternalY2Y:
+  case G_ExternalY2Y:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_YUV_target});
-  case GuardLegacy:
-  case GuardLegacyLod:
+  case G_Legacy:
+  case G_LegacyLod:
     return Run.available(GLSLFeature::LegacyTextureLookups);
-  case GuardLegacy3D:
+  case G_Legacy3D:
     return Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
-  case GuardLegacyLod3D:
+  case G_LegacyLod3D:
     return Fragment ? Run.available(GLSLFeature::LegacyTextureLookups)
                     : Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
-  case GuardLegacyShadowLod:
+  case G_LegacyShadowLod:
     return Fragment ? Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod})
                     : Run.available(GLSLFeature::LegacyTextureLookups);
-  case GuardExtLodFragment:
+  case G_ExtLodFragment:
     return Fragment && Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_texture_lod});
-  case GuardExtLod:
+  case G_ExtLod:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_texture_lod});
-  case GuardArbLod:
+  case G_ArbLod:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod});
-  case GuardGpu4:
+  case G_Gpu4:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_gpu_shader4});
-  case GuardRect:
+  case G_Rect:
     return Run.available(GLSLFeature::RectangleLookups, {EXT_ARB_texture_rectangle});
-  case GuardArray:
+  case G_Array:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_texture_array});
-  case GuardShadowSamplers:
+  case G_ShadowSamplers:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shadow_samplers});
-  case GuardEsExternal:
+  case G_EsExternal:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_OES_EGL_image_external});
   }
   return false;
@@ -156,12 +156,12 @@ void declareForms(BuiltInRun &Run, uint32_t Number, const char *Name, const char
 // --- The 1.30 family, by sampler group ------------------------------------
 
 enum GroupKind : uint8_t {
-  KindPlain,
-  KindRect,
-  KindRectShadow,
-  KindMultisample,
-  KindBuffer,
-  KindCompare
+  GK_Plain,
+  GK_Rect,
+  GK_RectShadow,
+  GK_Multisample,
+  GK_Buffer,
+  GK_Compare
 };
 
 enum : uint16_t {
@@ -207,7 +207,7 @@ struct SamplerGroup {
 constexpr SamplerGroup kSamplerGroups[] = {
 #define TEXTURE_SAMPLER_GROUP(G, K, F, I, U, Texel, Coord, P1, P2, Grad, Offset, Fetch, Size,      \
                               Bias, Fns)                                                           \
-  {Guard##G,  Kind##K,    {ty::F, ty::I, ty::U},                                                   \
+  {G_##G,     GK_##K,     {ty::F, ty::I, ty::U},                                                   \
    ty::Texel, ty::Coord,  {ty::P1, ty::P2},                                                        \
    ty::Grad,  ty::Offset, ty::Fetch,                                                               \
    ty::Size,  Bias != 0,  Fns},
@@ -246,7 +246,7 @@ public:
   // fragment stage the one with a trailing bias.
   void lookupWithBias(uint32_t Number, const char *Name, bool Projective,
                       const Operand *Offset = nullptr) {
-    const bool Bias = G.Bias && Run.stage == kStageFragment;
+    const bool Bias = G.Bias && Run.stage == BIS_Fragment;
     const Operand BiasOperand = {"bias", ty::Float};
     if (Offset) {
       lookup(Number, Name, "P", Projective, {*Offset});
@@ -274,18 +274,18 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
   const Operand DPdx = {"dPdx", G.Grad}, DPdy = {"dPdy", G.Grad};
 
   if (Fns & TexPlain) {
-    if (G.Kind == KindRect)
+    if (G.Kind == GK_Rect)
       D.lookup(bifn::TextureRect, "texture", "coord", false, {});
-    else if (G.Kind == KindCompare)
+    else if (G.Kind == GK_Compare)
       D.lookup(bifn::TextureCompare, "texture", "P", false, {{"compare", ty::Float}});
     else
       D.lookupWithBias(bifn::TextureLookup, "texture", false);
   }
   if (Fns & TexProj)
-    D.lookupWithBias(G.Kind == KindRectShadow ? bifn::TextureRectProj : bifn::TextureProjLookup,
+    D.lookupWithBias(G.Kind == GK_RectShadow ? bifn::TextureRectProj : bifn::TextureProjLookup,
                      "textureProj", true);
   if (Fns & TexLod) {
-    if (G.Kind == KindCompare)
+    if (G.Kind == GK_Compare)
       D.lookup(bifn::TextureLod, "textureLod", "P", false, {{"compare", ty::Float}, Lod});
     else
       D.lookup(bifn::TextureLod, "textureLod", "P", false, {Lod});
@@ -316,13 +316,13 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
   const Operand IntLod = {"lod", ty::Int};
   if (Fns & TexFetch) {
     switch (G.Kind) {
-    case KindRect:
+    case GK_Rect:
       F.lookup(bifn::TexelFetchRect, "texelFetch", "P", false, {});
       break;
-    case KindBuffer:
+    case GK_Buffer:
       F.lookup(bifn::TexelFetchBuffer, "texelFetch", "P", false, {});
       break;
-    case KindMultisample:
+    case GK_Multisample:
       F.lookup(bifn::TexelFetchMultisample, "texelFetch", "P", false, {{"sampleIdx", ty::Int}});
       break;
     default:
@@ -331,14 +331,14 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
     }
   }
   if (Fns & TexFetchOffset) {
-    if (G.Kind == KindRect)
+    if (G.Kind == GK_Rect)
       F.lookup(bifn::TexelFetchRect, "texelFetchOffset", "P", false, {Offset});
     else
       F.lookup(bifn::TexelFetch, "texelFetchOffset", "P", false, {IntLod, Offset});
   }
   if (Fns & TexSize) {
-    if (G.Kind == KindRect || G.Kind == KindRectShadow || G.Kind == KindMultisample ||
-        G.Kind == KindBuffer)
+    if (G.Kind == GK_Rect || G.Kind == GK_RectShadow || G.Kind == GK_Multisample ||
+        G.Kind == GK_Buffer)
       D.lookup(bifn::TextureSize, "textureSize", nullptr, false, {}, G.Size);
     else
       D.lookup(bifn::TextureSize, "textureSize", nullptr, false, {IntLod}, G.Size);
@@ -349,16 +349,16 @@ void declareSamplerGroup(BuiltInRun &Run, const SamplerGroup &G) {
 
 // The samplers a gather takes, as bits of a request's sampler set.
 enum GatherSampler : uint8_t {
-  Gather2D,
-  Gather2DArray,
-  GatherCube,
-  Gather2DRect,
-  GatherCubeArray,
-  GatherShadow2D,
-  GatherShadow2DArray,
-  GatherShadowCube,
-  GatherShadow2DRect,
-  GatherShadowCubeArray,
+  GS_Gather2D,
+  GS_Gather2DArray,
+  GS_GatherCube,
+  GS_Gather2DRect,
+  GS_GatherCubeArray,
+  GS_GatherShadow2D,
+  GS_GatherShadow2DArray,
+  GS_GatherShadowCube,
+  GS_GatherShadow2DRect,
+  GS_GatherShadowCubeArray,
 };
 
 struct GatherSamplerRow {
@@ -380,13 +380,13 @@ constexpr GatherSamplerRow kGatherSamplers[] = {
 };
 
 enum GatherGuard : uint8_t {
-  GatherCore,       // F 130 with the gather extensions
-  GatherComponent,  // F 130, by extension only through the fifth shader model
-  GatherOffsets,    // F 231
-  GatherCubeArrays, // the cube-array samplers
+  GG_Core,       // F 130 with the gather extensions
+  GG_Component,  // F 130, by extension only through the fifth shader model
+  GG_Offsets,    // F 231
+  GG_CubeArrays, // the cube-array samplers
 };
 
-enum GatherOffset : uint8_t { NoOffset, OneOffset, FourOffsets };
+enum GatherOffset : uint8_t { GO_NoOffset, GO_OneOffset, GO_FourOffsets };
 
 struct GatherRequest {
   const char *Name;
@@ -405,57 +405,58 @@ constexpr uint16_t gatherSet(std::initializer_list<GatherSampler> Samplers) {
   return Set;
 }
 
-constexpr uint16_t kGatherAll = gatherSet({Gather2D, Gather2DArray, GatherCube, Gather2DRect});
-constexpr uint16_t kGatherAllShadow =
-    gatherSet({GatherShadow2D, GatherShadow2DArray, GatherShadowCube, GatherShadow2DRect});
-constexpr uint16_t kGatherArrays = gatherSet({Gather2D, Gather2DArray});
-constexpr uint16_t kGatherShadowArrays = gatherSet({GatherShadow2D, GatherShadow2DArray});
-constexpr uint16_t kGatherRect = gatherSet({Gather2DRect});
-constexpr uint16_t kGatherShadowRect = gatherSet({GatherShadow2DRect});
+constexpr uint16_t kGatherAll =
+    gatherSet({GS_Gather2D, GS_Gather2DArray, GS_GatherCube, GS_Gather2DRect});
+constexpr uint16_t kGatherAllShadow = gatherSet(
+    {GS_GatherShadow2D, GS_GatherShadow2DArray, GS_GatherShadowCube, GS_GatherShadow2DRect});
+constexpr uint16_t kGatherArrays = gatherSet({GS_Gather2D, GS_Gather2DArray});
+constexpr uint16_t kGatherShadowArrays = gatherSet({GS_GatherShadow2D, GS_GatherShadow2DArray});
+constexpr uint16_t kGatherRect = gatherSet({GS_Gather2DRect});
+constexpr uint16_t kGatherShadowRect = gatherSet({GS_GatherShadow2DRect});
 constexpr uint16_t kGatherOffsetSet = kGatherArrays | kGatherRect;
 constexpr uint16_t kGatherShadowOffsetSet = kGatherShadowArrays | kGatherShadowRect;
 
 constexpr GatherRequest kGatherRequests[] = {
-    {"textureGather", bifn::TextureGather, GatherCore, kGatherAll, false, NoOffset, false},
-    {"textureGather", bifn::TextureGather, GatherCubeArrays, gatherSet({GatherCubeArray}), false,
-     NoOffset, false},
-    {"textureGather", bifn::TextureGather, GatherComponent, kGatherAll, false, NoOffset, true},
-    {"textureGather", bifn::TextureGather, GatherCubeArrays, gatherSet({GatherCubeArray}), false,
-     NoOffset, true},
-    {"textureGather", bifn::TextureGather, GatherCore, kGatherAllShadow, true, NoOffset, false},
-    {"textureGather", bifn::TextureGather, GatherCubeArrays, gatherSet({GatherShadowCubeArray}),
-     true, NoOffset, false},
-    {"textureGatherOffset", bifn::TextureGatherOffset, GatherCore, kGatherOffsetSet, false,
-     OneOffset, false},
-    {"textureGatherOffset", bifn::TextureGatherOffset, GatherComponent, kGatherOffsetSet, false,
-     OneOffset, true},
-    {"textureGatherOffset", bifn::TextureGatherOffset, GatherCore, kGatherShadowOffsetSet, true,
-     OneOffset, false},
-    {"textureGatherOffsets", bifn::TextureGatherOffsets, GatherOffsets, kGatherArrays, false,
-     FourOffsets, false},
-    {"textureGatherOffsets", bifn::TextureGatherOffsets, GatherCore, kGatherRect, false,
-     FourOffsets, false},
-    {"textureGatherOffsets", bifn::TextureGatherOffsets, GatherOffsets, kGatherArrays, false,
-     FourOffsets, true},
-    {"textureGatherOffsets", bifn::TextureGatherOffsets, GatherComponent, kGatherRect, false,
-     FourOffsets, true},
-    {"textureGatherOffsets", bifn::TextureGatherOffsets, GatherOffsets, kGatherShadowArrays, true,
-     FourOffsets, false},
-    {"textureGatherOffsets", bifn::TextureGatherOffsets, GatherCore, kGatherShadowRect, true,
-     FourOffsets, false},
+    {"textureGather", bifn::TextureGather, GG_Core, kGatherAll, false, GO_NoOffset, false},
+    {"textureGather", bifn::TextureGather, GG_CubeArrays, gatherSet({GS_GatherCubeArray}), false,
+     GO_NoOffset, false},
+    {"textureGather", bifn::TextureGather, GG_Component, kGatherAll, false, GO_NoOffset, true},
+    {"textureGather", bifn::TextureGather, GG_CubeArrays, gatherSet({GS_GatherCubeArray}), false,
+     GO_NoOffset, true},
+    {"textureGather", bifn::TextureGather, GG_Core, kGatherAllShadow, true, GO_NoOffset, false},
+    {"textureGather", bifn::TextureGather, GG_CubeArrays, gatherSet({GS_GatherShadowCubeArray}),
+     true, GO_NoOffset, false},
+    {"textureGatherOffset", bifn::TextureGatherOffset, GG_Core, kGatherOffsetSet, false,
+     GO_OneOffset, false},
+    {"textureGatherOffset", bifn::TextureGatherOffset, GG_Component, kGatherOffsetSet, false,
+     GO_OneOffset, true},
+    {"textureGatherOffset", bifn::TextureGatherOffset, GG_Core, kGatherShadowOffsetSet, true,
+     GO_OneOffset, false},
+    {"textureGatherOffsets", bifn::TextureGatherOffsets, GG_Offsets, kGatherArrays, false,
+     GO_FourOffsets, false},
+    {"textureGatherOffsets", bifn::TextureGatherOffsets, GG_Core, kGatherRect, false,
+     GO_FourOffsets, false},
+    {"textureGatherOffsets", bifn::TextureGatherOffsets, GG_Offsets, kGatherArrays, false,
+     GO_FourOffsets, true},
+    {"textureGatherOffsets", bifn::TextureGatherOffsets, GG_Component, kGatherRect, false,
+     GO_FourOffsets, true},
+    {"textureGatherOffsets", bifn::TextureGatherOffsets, GG_Offsets, kGatherShadowArrays, true,
+     GO_FourOffsets, false},
+    {"textureGatherOffsets", bifn::TextureGatherOffsets, GG_Core, kGatherShadowRect, true,
+     GO_FourOffsets, false},
 };
 
 bool gatherGuardAdmits(BuiltInRun &Run, uint8_t G) {
   switch (G) {
-  case GatherCore:
+  case GG_Core:
     return Run.available(GLSLFeature::TextureGather, {EXT_ARB_texture_gather, EXT_ARB_gpu_shader5});
-  case GatherComponent:
+  case GG_Component:
     return Run.available(GLSLFeature::TextureGather, {EXT_ARB_gpu_shader5});
-  case GatherOffsets:
+  case GG_Offsets:
     return Run.available(GLSLFeature::GatherOffsets,
                          {EXT_EXT_gpu_shader5, EXT_OES_gpu_shader5, EXT_ARB_gpu_shader5});
-  case GatherCubeArrays:
-    return guardAdmits(Run, GuardCubeArray);
+  case GG_CubeArrays:
+    return guardAdmits(Run, G_CubeArray);
   }
   return false;
 }
@@ -481,9 +482,9 @@ void declareGather(BuiltInRun &Run, const GatherRequest &R) {
   unsigned N = 0;
   if (R.RefZ)
     Rest[N++] = RefZ;
-  if (R.Offset == OneOffset)
+  if (R.Offset == GO_OneOffset)
     Rest[N++] = Offset;
-  else if (R.Offset == FourOffsets)
+  else if (R.Offset == GO_FourOffsets)
     Rest[N++] = Offsets;
   if (R.Component)
     Rest[N++] = Comp;
@@ -521,13 +522,13 @@ void declareQueryLod(BuiltInRun &Run, const char *Name, bool Admitted, bool Cube
 }
 
 void declareQueries(BuiltInRun &Run) {
-  if (Run.stage == kStageFragment) {
+  if (Run.stage == BIS_Fragment) {
     // The cube-array guard first, so that the query's own guard gives the
     // admitted feature word.
-    bool CubeArrays = guardAdmits(Run, GuardCubeArray);
+    bool CubeArrays = guardAdmits(Run, G_CubeArray);
     declareQueryLod(Run, "textureQueryLod", Run.available(GLSLFeature::TextureQueryLod),
                     CubeArrays);
-    CubeArrays = guardAdmits(Run, GuardCubeArray);
+    CubeArrays = guardAdmits(Run, G_CubeArray);
     declareQueryLod(Run, "textureQueryLOD",
                     Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_texture_query_lod}),
                     CubeArrays);
@@ -580,7 +581,7 @@ void declareQueries(BuiltInRun &Run) {
 
 // --- Legacy and extension lookups -----------------------------------------
 
-enum LegacyShape : uint8_t { ShapePlain, ShapeBias, ShapeLod, ShapeGrad, ShapeSize };
+enum LegacyShape : uint8_t { LS_Plain, LS_Bias, LS_Lod, LS_Grad, LS_Size };
 
 struct LegacyLookup {
   const char *Name;
@@ -590,7 +591,7 @@ struct LegacyLookup {
 
 constexpr LegacyLookup kLegacyLookups[] = {
 #define LEGACY_TEXTURE_LOOKUP(Name, Number, G, S, Sampler, Result, C1, C2, Grad)                   \
-  {#Name, bifn::Number, Guard##G, Shape##S, ty::Sampler, ty::Result, {ty::C1, ty::C2}, ty::Grad},
+  {#Name, bifn::Number, G_##G, LS_##S, ty::Sampler, ty::Result, {ty::C1, ty::C2}, ty::Grad},
 #include "glsl/frontend/builtins/BuiltInTextureLookups.def"
 #undef LEGACY_TEXTURE_LOOKUP
 };
@@ -598,7 +599,7 @@ constexpr LegacyLookup kLegacyLookups[] = {
 void declareLegacyLookup(BuiltInRun &Run, const LegacyLookup &L) {
   if (!guardAdmits(Run, L.Guard))
     return;
-  if (L.Shape == ShapeSize) {
+  if (L.Shape == LS_Size) {
     const SamplerForm Form = {L.Sampler, 0, L.Result};
     return declareForms(Run, L.Number, L.Name, nullptr, &Form, 1, {{"lod", ty::Int}});
   }
@@ -608,14 +609,14 @@ void declareLegacyLookup(BuiltInRun &Run, const LegacyLookup &L) {
     if (Coord)
       Forms[Count++] = {L.Sampler, Coord, L.Result};
   switch (L.Shape) {
-  case ShapeLod:
+  case LS_Lod:
     return declareForms(Run, L.Number, L.Name, "coord", Forms, Count, {{"lod", ty::Float}});
-  case ShapeGrad:
+  case LS_Grad:
     return declareForms(Run, L.Number, L.Name, "coord", Forms, Count,
                         {{"dPdx", L.Grad}, {"dPdy", L.Grad}});
   default:
     declareForms(Run, L.Number, L.Name, "coord", Forms, Count, {});
-    if (L.Shape == ShapeBias && Run.stage == kStageFragment)
+    if (L.Shape == LS_Bias && Run.stage == BIS_Fragment)
       declareForms(Run, L.Number, L.Name, "coord", Forms, Count, {{"bias", ty::Float}});
     return;
   }

@@ -73,7 +73,7 @@ bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
     // A lost symbol is counted by the lookup, told to the debug channel
     // (never to standard output) and skipped.
     auto *Record = static_cast<FullySpecifiedType *>(
-        SymTabGetCheckedData(State, Table, Id, true, kSymbolVariable));
+        SymTabGetCheckedData(State, Table, Id, true, SK_Variable));
     if (!Record) {
       FrontEndDebugMessage(getDiagText(DiagId::BuiltInResetLost), Id);
       continue;
@@ -85,12 +85,12 @@ bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
     }
     Record->arraySize = -1;
     Record->usageFlags = std::strncmp(Name, "@returnval_", 11)
-                             ? kUsageBuiltIn
-                             : kUsageBuiltIn | kUsageAssigned;
+                             ? UF_BuiltIn
+                             : UF_BuiltIn | UF_Assigned;
     if (Record->builtinId == bivar::TexCoord) {
       if (Record->type.arrayDimensionCount && Record->type.arraySizes)
         Record->type.arraySizes[0] = -1;
-      Record->arrayKind = kArrayUnsized;
+      Record->arrayKind = AK_Unsized;
     }
   }
   State->builtInIds.count = 0;

@@ -22,8 +22,8 @@ namespace pxc {
 namespace {
 
 enum VariableFilter : uint8_t {
-  kFilterUsed,   // declared only when the source names it
-  kFilterAlways, // declared whatever the source names
+  VF_Used,   // declared only when the source names it
+  VF_Always, // declared whatever the source names
 };
 
 // The six extensions that, like the feature, bring in-out blocks.
@@ -40,7 +40,7 @@ public:
   FullySpecifiedType *row(VariableFilter Filter, const char *Name, uint32_t Id, uint32_t Storage,
                           uint32_t Type, uint32_t Precision, int32_t ArraySize = 0,
                           SymbolId StructId = 0) {
-    return Filter == kFilterAlways ? DeclareBuiltInVariable(Run, Name, Id, Storage, Type, Precision,
+    return Filter == VF_Always ? DeclareBuiltInVariable(Run, Name, Id, Storage, Type, Precision,
                                                             StructId, ArraySize)
                                    : DeclareBuiltInVariableIfUsed(Run, Name, Id, Storage, Type,
                                                                   Precision, StructId, ArraySize);
@@ -51,7 +51,7 @@ public:
   FullySpecifiedType *sizedRow(VariableFilter Filter, const char *Name, uint32_t Id,
                                uint32_t Storage, uint32_t Type, uint32_t Precision, uint32_t Word,
                                SymbolId StructId = 0) {
-    if (Filter == kFilterUsed && !Run.named(Name))
+    if (Filter == VF_Used && !Run.named(Name))
       return nullptr;
     int32_t Size = 0;
     if (!Run.arraySizeFromLimit(Word, &Size))
@@ -62,34 +62,34 @@ public:
   // A constant whose Components words are copied from limit word Word on.
   FullySpecifiedType *limitConstant(const char *Name, uint32_t Type, uint32_t Precision,
                                     uint32_t Word, uint32_t Components = 1) {
-    return DeclareBuiltInVariableIfUsed(Run, Name, 0, kStorageConst, Type, Precision, 0, 0,
+    return DeclareBuiltInVariableIfUsed(Run, Name, 0, GSQ_Const, Type, Precision, 0, 0,
                                         Components * 4, Run.limitWord(Word));
   }
 
   uint32_t word(BuiltInPrecisionWord W) const { return Run.precisionWord(W); }
-  uint32_t intPrecision() const { return word(kPrecisionWordInt); }
+  uint32_t intPrecision() const { return word(BIPW_Int); }
   uint32_t wordOr(BuiltInPrecisionWord W, uint32_t Default) const {
     uint32_t P = word(W);
     return P ? P : Default;
   }
   bool es100() const { return Run.isES() && Run.state->languageVersion == 100; }
-  uint32_t positionPrecision() const { return wordOr(kPrecisionWordPosition, kPrecisionHigh); }
+  uint32_t positionPrecision() const { return wordOr(BIPW_Position, GP_High); }
   // gl_PointSize: mediump only on GLSL ES 100 without the per-vertex block.
   uint32_t pointSizePrecision() const {
-    uint32_t Default = es100() && !PerVertexBlock ? kPrecisionMedium : kPrecisionHigh;
-    return wordOr(kPrecisionWordPointSize, Default);
+    uint32_t Default = es100() && !PerVertexBlock ? GP_Medium : GP_High;
+    return wordOr(BIPW_PointSize, Default);
   }
   uint32_t fragmentOutputPrecision() const {
-    return wordOr(kPrecisionWordFragmentOutput, es100() ? kPrecisionMedium : kPrecisionHigh);
+    return wordOr(BIPW_FragmentOutput, es100() ? GP_Medium : GP_High);
   }
 
   static void flat(FullySpecifiedType *V) {
     if (V)
-      V->type.auxiliaryQualifiers |= kAuxFlat;
+      V->type.auxiliaryQualifiers |= AB_Flat;
   }
   static void readOnly(FullySpecifiedType *V) {
     if (V)
-      V->lvalueStatus = kLValueNotAssignable;
+      V->lvalueStatus = LVS_NotAssignable;
   }
 
   BuiltInRun &Run;
@@ -106,7 +106,7 @@ void describeMembers(const PerVertexMemberList &List, StructDefinition &Definiti
       if (T.arraySizes && T.arraySizes[D] > 0)
         Copies *= uint64_t(T.arraySizes[D]);
     if (T.arrayDimensionCount)
-      Definition.flags |= kStructHasArrayMember;
+      Definition.flags |= SF_HasArrayMember;
     Size += TypeInfo(T.typeSpecifier).sizeInBytes * Copies;
     Elements += Copies;
   }
@@ -119,12 +119,12 @@ void describeMembers(const PerVertexMemberList &List, StructDefinition &Definiti
 // members: the table stores a copy). Storage 0 declares a plain struct.
 SymbolId declareMemberListType(BuiltInRun &Run, const char *Name, uint32_t Storage) {
   StructDefinition Definition = {};
-  Definition.kind = kSymbolStructDefinition;
+  Definition.kind = SK_StructDefinition;
   Definition.memberCount = Run.members.count;
   Definition.members = Run.members.members;
   Definition.nestingDepth = 1;
-  Definition.blockQualifiers.typeSpecifier = kTypeStruct;
-  Definition.blockQualifiers.memberPrecision = kPrecisionNotRecorded;
+  Definition.blockQualifiers.typeSpecifier = GTS_Struct;
+  Definition.blockQualifiers.memberPrecision = GP_NotRecorded;
   if (Storage) {
     Definition.blockQualifiers.storageQualifier = Storage;
     Definition.blockQualifiers.blockFlags = 1;
@@ -164,37 +164,37 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
   if (!PositionGuarded || Run.available(GLSLFeature::PositionVariable)) {
     if (Block)
       AppendPerVertexMember(Run.members, "gl_Position", ty::Vec4, Position);
-    if (Collect(Rows.row(kFilterAlways, "gl_Position", PositionId, kStorageVertexOut, ty::Vec4,
+    if (Collect(Rows.row(VF_Always, "gl_Position", PositionId, GSQ_VertexOut, ty::Vec4,
                          Position)) &&
-        Run.stage == kStageVertex)
+        Run.stage == BIS_Vertex)
       Run.state->positionSymbolId = LastBuiltInVariableId(Run);
   }
   uint32_t PointSize = Rows.pointSizePrecision();
   if (Run.available(GLSLFeature::PointSizeVariable)) {
     if (Block)
       AppendPerVertexMember(Run.members, "gl_PointSize", ty::Float, PointSize);
-    Collect(Rows.row(kFilterAlways, "gl_PointSize", bivar::PointSize, kStorageVertexOut, ty::Float,
+    Collect(Rows.row(VF_Always, "gl_PointSize", bivar::PointSize, GSQ_VertexOut, ty::Float,
                      PointSize));
     if (Run.state->transformFeedbackPointSize)
-      Rows.row(kFilterAlways, "gl_QZMTransformFeedbackPointSize",
-               bivar::QZMTransformFeedbackPointSize, kStorageVertexOut, ty::Float, PointSize);
+      Rows.row(VF_Always, "gl_QZMTransformFeedbackPointSize",
+               bivar::QZMTransformFeedbackPointSize, GSQ_VertexOut, ty::Float, PointSize);
   }
   if (Run.available(GLSLFeature::ClipDistanceVariable)) {
-    uint32_t Varying = Rows.word(kPrecisionWordVarying);
+    uint32_t Varying = Rows.word(BIPW_Varying);
     if (!Block)
-      Rows.row(kFilterUsed, "gl_ClipDistance", bivar::ClipDistance, kStorageVertexOut, ty::Float,
+      Rows.row(VF_Used, "gl_ClipDistance", bivar::ClipDistance, GSQ_VertexOut, ty::Float,
                Varying, -1);
     else if (appendClipDistance(Run))
-      Collect(Rows.row(kFilterAlways, "gl_ClipDistance", bivar::ClipDistance, kStorageVertexOut,
+      Collect(Rows.row(VF_Always, "gl_ClipDistance", bivar::ClipDistance, GSQ_VertexOut,
                        ty::Float, Varying, -1));
   }
 
   if (Block) {
     SymbolId BlockId = 0;
     if (DeclaredCount == Run.members.count)
-      BlockId = declareMemberListType(Run, "gl_PerVertex", kStorageVertexOut);
+      BlockId = declareMemberListType(Run, "gl_PerVertex", GSQ_VertexOut);
     if (BlockId) {
-      BindBlockMembers(Run, BlockId, kStorageVertexOut, nullptr);
+      BindBlockMembers(Run, BlockId, GSQ_VertexOut, nullptr);
     } else if (DeclaredCount != Run.members.count) {
       for (uint32_t I = 0; I < DeclaredCount; ++I) {
         if (Declared[I] == Run.state->positionSymbolId)
@@ -217,8 +217,8 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
   bool Complete = !Run.available(GLSLFeature::ClipDistanceVariable) || appendClipDistance(Run);
   if (Complete) {
     if (SymbolId BlockId = declareMemberListType(Run, "gl_PerVertex", Storage)) {
-      FullySpecifiedType *V = Rows.row(kFilterAlways, Instance, Id, Storage, kTypeStruct,
-                                       kPrecisionNone, ArraySize, BlockId);
+      FullySpecifiedType *V = Rows.row(VF_Always, Instance, Id, Storage, GTS_Struct,
+                                       GP_None, ArraySize, BlockId);
       if (V)
         BindBlockMembers(Run, BlockId, Storage, V);
       else
@@ -232,269 +232,269 @@ void declareViewId(VariableRows &Rows, uint32_t Storage) {
   BuiltInRun &Run = Rows.Run;
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_OVR_multiview}) ||
       Run.available(GLSLFeature::ExtensionOnly, {EXT_OVR_multiview2}))
-    Rows.row(kFilterUsed, "gl_ViewID_OVR", bivar::ViewID, Storage, ty::Uint, Rows.intPrecision());
+    Rows.row(VF_Used, "gl_ViewID_OVR", bivar::ViewID, Storage, ty::Uint, Rows.intPrecision());
 }
 
 void declarePrimitiveShadingRate(VariableRows &Rows) {
   if (Rows.Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
-    Rows.row(kFilterUsed, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate,
-             kStorageVertexOut, ty::Int, Rows.intPrecision());
+    Rows.row(VF_Used, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate,
+             GSQ_VertexOut, ty::Int, Rows.intPrecision());
 }
 
 void declareVertexStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
-  uint32_t Attribute = Rows.word(kPrecisionWordAttribute);
-  uint32_t Varying = Rows.word(kPrecisionWordVarying);
+  uint32_t Attribute = Rows.word(BIPW_Attribute);
+  uint32_t Varying = Rows.word(BIPW_Varying);
   declarePerVertexOutputs(Rows, bivar::Position, true);
   if (Run.available(GLSLFeature::ClipVertexVariable))
-    Rows.row(kFilterUsed, "gl_ClipVertex", bivar::ClipVertex, kStorageNone, ty::Vec4, Varying);
+    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4, Varying);
   if (Run.available(GLSLFeature::VertexIDVariable))
-    Rows.row(kFilterUsed, "gl_VertexID", bivar::VertexID, kStorageVertexIn, ty::Int, Int);
+    Rows.row(VF_Used, "gl_VertexID", bivar::VertexID, GSQ_VertexIn, ty::Int, Int);
   if (Run.available(GLSLFeature::InstanceIDVariable)) {
-    Rows.row(kFilterUsed, "gl_InstanceID", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
+    Rows.row(VF_Used, "gl_InstanceID", bivar::InstanceID, GSQ_VertexIn, ty::Int, Int);
   } else if (Run.isExtensionEnabled(EXT_ARB_draw_instanced)) {
-    Rows.row(kFilterUsed, "gl_InstanceID", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
-    Rows.row(kFilterUsed, "gl_InstanceIDARB", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
+    Rows.row(VF_Used, "gl_InstanceID", bivar::InstanceID, GSQ_VertexIn, ty::Int, Int);
+    Rows.row(VF_Used, "gl_InstanceIDARB", bivar::InstanceID, GSQ_VertexIn, ty::Int, Int);
   } else if (Run.isExtensionEnabled(EXT_NV_draw_instanced)) {
-    Rows.row(kFilterUsed, "gl_InstanceIDNV", bivar::InstanceID, kStorageVertexIn, ty::Int, Int);
+    Rows.row(VF_Used, "gl_InstanceIDNV", bivar::InstanceID, GSQ_VertexIn, ty::Int, Int);
   }
-  Rows.row(kFilterAlways, "gl_Color", bivar::Color, kStorageVertexIn, ty::Vec4, Attribute);
+  Rows.row(VF_Always, "gl_Color", bivar::Color, GSQ_VertexIn, ty::Vec4, Attribute);
   if (Run.available(GLSLFeature::SecondaryColorAttribute))
-    Rows.row(kFilterUsed, "gl_SecondaryColor", bivar::SecondaryColor, kStorageVertexIn, ty::Vec4,
+    Rows.row(VF_Used, "gl_SecondaryColor", bivar::SecondaryColor, GSQ_VertexIn, ty::Vec4,
              Attribute);
   if (Run.available(GLSLFeature::NormalAttribute))
-    Rows.row(kFilterUsed, "gl_Normal", bivar::Normal, kStorageVertexIn, ty::Vec3, Attribute);
+    Rows.row(VF_Used, "gl_Normal", bivar::Normal, GSQ_VertexIn, ty::Vec3, Attribute);
   if (Run.available(GLSLFeature::VertexAttribute))
-    Rows.row(kFilterAlways, "gl_Vertex", bivar::Vertex, kStorageVertexIn, ty::Vec4, Attribute);
+    Rows.row(VF_Always, "gl_Vertex", bivar::Vertex, GSQ_VertexIn, ty::Vec4, Attribute);
   if (Run.available(GLSLFeature::MultiTexCoordAttributes)) {
     static const char *const MultiTexCoords[8] = {
         "gl_MultiTexCoord0", "gl_MultiTexCoord1", "gl_MultiTexCoord2", "gl_MultiTexCoord3",
         "gl_MultiTexCoord4", "gl_MultiTexCoord5", "gl_MultiTexCoord6", "gl_MultiTexCoord7"};
     for (uint32_t I = 0; I < 8; ++I)
-      Rows.row(kFilterUsed, MultiTexCoords[I], bivar::MultiTexCoord0 + I, kStorageVertexIn,
+      Rows.row(VF_Used, MultiTexCoords[I], bivar::MultiTexCoord0 + I, GSQ_VertexIn,
                ty::Vec4, Attribute);
   }
   if (Run.available(GLSLFeature::FogCoordAttribute))
-    Rows.row(kFilterUsed, "gl_FogCoord", bivar::FogCoord, kStorageVertexIn, ty::Float, Attribute);
-  declareViewId(Rows, kStorageVertexIn);
+    Rows.row(VF_Used, "gl_FogCoord", bivar::FogCoord, GSQ_VertexIn, ty::Float, Attribute);
+  declareViewId(Rows, GSQ_VertexIn);
   declarePrimitiveShadingRate(Rows);
   if (Run.available(GLSLFeature::FrontBackColorOutputs)) {
-    Rows.row(kFilterUsed, "gl_FrontColor", bivar::FrontColor, kStorageVertexOut, ty::Vec4, Varying);
-    Rows.row(kFilterUsed, "gl_BackColor", bivar::BackColor, kStorageVertexOut, ty::Vec4, Varying);
+    Rows.row(VF_Used, "gl_FrontColor", bivar::FrontColor, GSQ_VertexOut, ty::Vec4, Varying);
+    Rows.row(VF_Used, "gl_BackColor", bivar::BackColor, GSQ_VertexOut, ty::Vec4, Varying);
   }
   if (Run.available(GLSLFeature::FrontBackSecondaryColorOutputs)) {
-    Rows.row(kFilterUsed, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, kStorageVertexOut,
+    Rows.row(VF_Used, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, GSQ_VertexOut,
              ty::Vec4, Varying);
-    Rows.row(kFilterUsed, "gl_BackSecondaryColor", bivar::BackSecondaryColor, kStorageVertexOut,
+    Rows.row(VF_Used, "gl_BackSecondaryColor", bivar::BackSecondaryColor, GSQ_VertexOut,
              ty::Vec4, Varying);
   }
   if (Run.available(GLSLFeature::TexCoordOutput))
-    Rows.row(kFilterUsed, "gl_TexCoord", bivar::TexCoord, kStorageVertexOut, ty::Vec4, Varying, -1);
+    Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_VertexOut, ty::Vec4, Varying, -1);
   if (Run.available(GLSLFeature::FogFragCoordOutput))
-    Rows.row(kFilterAlways, "gl_FogFragCoord", bivar::FogFragCoord, kStorageVertexOut, ty::Float,
+    Rows.row(VF_Always, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_VertexOut, ty::Float,
              Varying);
 }
 
 void declareFragmentStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
-  uint32_t Varying = Rows.word(kPrecisionWordVarying);
+  uint32_t Varying = Rows.word(BIPW_Varying);
   uint32_t Output = Rows.fragmentOutputPrecision();
   if (Run.available(GLSLFeature::ClipDistanceVariable))
-    Rows.row(kFilterUsed, "gl_ClipDistance", bivar::ClipDistance, kStorageFragmentIn, ty::Float,
+    Rows.row(VF_Used, "gl_ClipDistance", bivar::ClipDistance, GSQ_FragmentIn, ty::Float,
              Varying, -1);
   if (Run.available(GLSLFeature::FragCoordVariable))
-    Rows.row(kFilterUsed, "gl_FragCoord", bivar::FragCoord, kStorageFragmentIn, ty::Vec4,
-             kPrecisionHigh);
+    Rows.row(VF_Used, "gl_FragCoord", bivar::FragCoord, GSQ_FragmentIn, ty::Vec4,
+             GP_High);
   if (Run.available(GLSLFeature::FragmentPrimitiveID,
                     {EXT_EXT_geometry_shader, EXT_OES_geometry_shader, EXT_EXT_tessellation_shader,
                      EXT_OES_tessellation_shader}))
-    VariableRows::flat(Rows.row(kFilterAlways, "gl_PrimitiveID", bivar::PrimitiveID,
-                                kStorageFragmentIn, ty::Int, Int));
+    VariableRows::flat(Rows.row(VF_Always, "gl_PrimitiveID", bivar::PrimitiveID,
+                                GSQ_FragmentIn, ty::Int, Int));
   if (Run.available(GLSLFeature::FrontFacingVariable))
-    VariableRows::readOnly(Rows.row(kFilterAlways, "gl_FrontFacing", bivar::FrontFacing,
-                                    kStorageNone, ty::Bool, kPrecisionNone));
+    VariableRows::readOnly(Rows.row(VF_Always, "gl_FrontFacing", bivar::FrontFacing,
+                                    GSQ_None, ty::Bool, GP_None));
   if (Run.available(GLSLFeature::FragColorVariable))
-    Rows.row(kFilterUsed, "gl_FragColor", bivar::FragColor, kStorageFragmentOut, ty::Vec4, Output);
+    Rows.row(VF_Used, "gl_FragColor", bivar::FragColor, GSQ_FragmentOut, ty::Vec4, Output);
   if (Run.available(GLSLFeature::FragDataVariable))
-    Rows.sizedRow(kFilterUsed, "gl_FragData", bivar::FragData, kStorageFragmentOut, ty::Vec4,
+    Rows.sizedRow(VF_Used, "gl_FragData", bivar::FragData, GSQ_FragmentOut, ty::Vec4,
                   Output, limit::MaxDrawBuffers);
   if (Run.available(GLSLFeature::FragDepthVariable))
-    Rows.row(kFilterUsed, "gl_FragDepth", bivar::FragDepth, kStorageNone, ty::Float, Output);
+    Rows.row(VF_Used, "gl_FragDepth", bivar::FragDepth, GSQ_None, ty::Float, Output);
   if (Run.available(GLSLFeature::LastFragDataVariable))
-    Rows.sizedRow(kFilterUsed, "gl_LastFragData", bivar::LastFragData, kStorageFragmentIn, ty::Vec4,
+    Rows.sizedRow(VF_Used, "gl_LastFragData", bivar::LastFragData, GSQ_FragmentIn, ty::Vec4,
                   Output, limit::MaxDrawBuffers);
   if (Run.available(GLSLFeature::SampleShadingVariables,
                     {EXT_ARB_sample_shading, EXT_OES_sample_variables})) {
-    Rows.row(kFilterAlways, "gl_SampleID", bivar::SampleID, kStorageNone, ty::Int, Int);
-    Rows.row(kFilterAlways, "gl_SamplePosition", bivar::SamplePosition, kStorageNone, ty::Vec2,
-             Rows.word(kPrecisionWordSamplePosition));
-    Rows.row(kFilterAlways, "gl_SampleMask", bivar::SampleMask, kStorageNone, ty::Int, Int, 1);
-    Rows.row(kFilterAlways, "gl_NumSamples", bivar::NumSamples, kStorageUniform, ty::Int, Int);
+    Rows.row(VF_Always, "gl_SampleID", bivar::SampleID, GSQ_None, ty::Int, Int);
+    Rows.row(VF_Always, "gl_SamplePosition", bivar::SamplePosition, GSQ_None, ty::Vec2,
+             Rows.word(BIPW_SamplePosition));
+    Rows.row(VF_Always, "gl_SampleMask", bivar::SampleMask, GSQ_None, ty::Int, Int, 1);
+    Rows.row(VF_Always, "gl_NumSamples", bivar::NumSamples, GSQ_Uniform, ty::Int, Int);
   }
   if (Run.available(GLSLFeature::SampleMaskInVariable,
                     {EXT_ARB_gpu_shader5, EXT_OES_sample_variables}))
-    Rows.row(kFilterAlways, "gl_SampleMaskIn", bivar::SampleMaskIn, kStorageNone, ty::Int, Int, 1);
+    Rows.row(VF_Always, "gl_SampleMaskIn", bivar::SampleMaskIn, GSQ_None, ty::Int, Int, 1);
   if (Run.available(GLSLFeature::HelperInvocationVariable))
-    VariableRows::readOnly(Rows.row(kFilterAlways, "gl_HelperInvocation", bivar::HelperInvocation,
-                                    kStorageNone, ty::Bool, kPrecisionNone));
+    VariableRows::readOnly(Rows.row(VF_Always, "gl_HelperInvocation", bivar::HelperInvocation,
+                                    GSQ_None, ty::Bool, GP_None));
   if (Run.available(GLSLFeature::GeometryShaders,
                     {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
     VariableRows::flat(
-        Rows.row(kFilterAlways, "gl_Layer", bivar::None, kStorageFragmentIn, ty::Int, Int));
-    Rows.row(kFilterAlways, "gl_QZMLayer", bivar::QZMLayer, kStorageNone, ty::Int, Int);
+        Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_FragmentIn, ty::Int, Int));
+    Rows.row(VF_Always, "gl_QZMLayer", bivar::QZMLayer, GSQ_None, ty::Int, Int);
   }
-  declareViewId(Rows, kStorageFragmentIn);
+  declareViewId(Rows, GSQ_FragmentIn);
   if (Run.available(GLSLFeature::ViewportIndexVariable,
                     {EXT_ARB_viewport_array, EXT_OES_viewport_array}))
     VariableRows::flat(
-        Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageFragmentIn, ty::Int, Int));
+        Rows.row(VF_Used, "gl_ViewportIndex", bivar::None, GSQ_FragmentIn, ty::Int, Int));
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARM_shader_framebuffer_fetch_depth_stencil})) {
-    VariableRows::readOnly(Rows.row(kFilterUsed, "gl_LastFragStencilARM", bivar::LastFragStencil,
-                                    kStorageNone, ty::Int, kPrecisionLow));
-    VariableRows::readOnly(Rows.row(kFilterUsed, "gl_LastFragDepthARM", bivar::LastFragDepth,
-                                    kStorageNone, ty::Float, kPrecisionHigh));
+    VariableRows::readOnly(Rows.row(VF_Used, "gl_LastFragStencilARM", bivar::LastFragStencil,
+                                    GSQ_None, ty::Int, GP_Low));
+    VariableRows::readOnly(Rows.row(VF_Used, "gl_LastFragDepthARM", bivar::LastFragDepth,
+                                    GSQ_None, ty::Float, GP_High));
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_VEM_tile_region_protection}))
-    VariableRows::readOnly(Rows.row(kFilterUsed, "gl_PRGIsProtected", bivar::PRGIsProtected,
-                                    kStorageFragmentIn, ty::Bool, kPrecisionLow));
+    VariableRows::readOnly(Rows.row(VF_Used, "gl_PRGIsProtected", bivar::PRGIsProtected,
+                                    GSQ_FragmentIn, ty::Bool, GP_Low));
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
-    Rows.row(kFilterUsed, "gl_ShadingRateEXT", bivar::ShadingRate, kStorageFragmentIn, ty::Int,
+    Rows.row(VF_Used, "gl_ShadingRateEXT", bivar::ShadingRate, GSQ_FragmentIn, ty::Int,
              Int);
   if (Run.available(GLSLFeature::ColorInput))
-    Rows.row(kFilterUsed, "gl_Color", bivar::Color, kStorageFragmentIn, ty::Vec4, Varying);
+    Rows.row(VF_Used, "gl_Color", bivar::Color, GSQ_FragmentIn, ty::Vec4, Varying);
   if (Run.available(GLSLFeature::SecondaryColorInput))
-    Rows.row(kFilterUsed, "gl_SecondaryColor", bivar::SecondaryColor, kStorageFragmentIn, ty::Vec4,
+    Rows.row(VF_Used, "gl_SecondaryColor", bivar::SecondaryColor, GSQ_FragmentIn, ty::Vec4,
              Varying);
   if (Run.available(GLSLFeature::TexCoordInput))
-    Rows.row(kFilterUsed, "gl_TexCoord", bivar::TexCoord, kStorageFragmentIn, ty::Vec4, Varying,
+    Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_FragmentIn, ty::Vec4, Varying,
              -1);
   if (Run.available(GLSLFeature::FogFragCoordInput))
-    Rows.row(kFilterUsed, "gl_FogFragCoord", bivar::FogFragCoord, kStorageFragmentIn, ty::Float,
+    Rows.row(VF_Used, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_FragmentIn, ty::Float,
              Varying);
   if (Run.available(GLSLFeature::PointCoordVariable))
-    Rows.row(kFilterUsed, "gl_PointCoord", bivar::PointCoord, kStorageFragmentIn, ty::Vec2,
-             Rows.word(kPrecisionWordPointCoord));
+    Rows.row(VF_Used, "gl_PointCoord", bivar::PointCoord, GSQ_FragmentIn, ty::Vec2,
+             Rows.word(BIPW_PointCoord));
 }
 
 void declareComputeStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   if (!Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader}))
     return;
-  Rows.row(kFilterUsed, "gl_NumWorkGroups", bivar::NumWorkGroups, kStorageUniform, ty::UVec3,
-           kPrecisionHigh);
+  Rows.row(VF_Used, "gl_NumWorkGroups", bivar::NumWorkGroups, GSQ_Uniform, ty::UVec3,
+           GP_High);
   // The default local size; a local-size layout rewrites the value later.
-  if (DeclareBuiltInVariable(Run, "gl_WorkGroupSize", bivar::None, kStorageConst, ty::UVec3,
-                             kPrecisionHigh, 0, 0, 12, Run.limitWord(limit::DefaultLocalSizeX)))
+  if (DeclareBuiltInVariable(Run, "gl_WorkGroupSize", bivar::None, GSQ_Const, ty::UVec3,
+                             GP_High, 0, 0, 12, Run.limitWord(limit::DefaultLocalSizeX)))
     Run.state->workGroupSizeSymbolId = LastBuiltInVariableId(Run);
-  Rows.row(kFilterAlways, "gl_WorkGroupID", bivar::WorkGroupID, kStorageComputeIn, ty::UVec3,
-           kPrecisionHigh);
-  Rows.row(kFilterAlways, "gl_LocalInvocationID", bivar::LocalInvocationID, kStorageComputeIn,
-           ty::UVec3, kPrecisionHigh);
-  Rows.row(kFilterUsed, "gl_GlobalInvocationID", bivar::GlobalInvocationID, kStorageComputeIn,
-           ty::UVec3, kPrecisionHigh);
-  Rows.row(kFilterUsed, "gl_LocalInvocationIndex", bivar::LocalInvocationIndex, kStorageComputeIn,
-           ty::Uint, kPrecisionHigh);
+  Rows.row(VF_Always, "gl_WorkGroupID", bivar::WorkGroupID, GSQ_ComputeIn, ty::UVec3,
+           GP_High);
+  Rows.row(VF_Always, "gl_LocalInvocationID", bivar::LocalInvocationID, GSQ_ComputeIn,
+           ty::UVec3, GP_High);
+  Rows.row(VF_Used, "gl_GlobalInvocationID", bivar::GlobalInvocationID, GSQ_ComputeIn,
+           ty::UVec3, GP_High);
+  Rows.row(VF_Used, "gl_LocalInvocationIndex", bivar::LocalInvocationIndex, GSQ_ComputeIn,
+           ty::Uint, GP_High);
 }
 
 void declareGeometryStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
   declarePerVertexOutputs(Rows, bivar::GeometryPosition, false);
-  VariableRows::flat(Rows.row(kFilterAlways, "gl_PrimitiveID", bivar::None, kStorageVertexOut,
-                              ty::Int, kPrecisionHigh));
+  VariableRows::flat(Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut,
+                              ty::Int, GP_High));
   VariableRows::flat(
-      Rows.row(kFilterAlways, "gl_Layer", bivar::None, kStorageVertexOut, ty::Int, Int));
-  Rows.row(kFilterAlways, "gl_QZMLayer", bivar::QZMLayer, kStorageNone, ty::Int, Int);
-  if (Rows.row(kFilterUsed, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, kStorageGeometryIn, ty::Int,
+      Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));
+  Rows.row(VF_Always, "gl_QZMLayer", bivar::QZMLayer, GSQ_None, ty::Int, Int);
+  if (Rows.row(VF_Used, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, GSQ_GeometryIn, ty::Int,
                Int))
-    Rows.row(kFilterAlways, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, kStorageGeometryIn,
+    Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, GSQ_GeometryIn,
              ty::Int, Int, -1);
   if (Run.available(GLSLFeature::GeometryInvocations,
                     {EXT_ARB_gpu_shader5, EXT_EXT_geometry_shader, EXT_OES_geometry_shader}))
-    Rows.row(kFilterUsed, "gl_InvocationID", bivar::GeometryInvocationID, kStorageGeometryIn,
-             ty::Int, kPrecisionHigh);
+    Rows.row(VF_Used, "gl_InvocationID", bivar::GeometryInvocationID, GSQ_GeometryIn,
+             ty::Int, GP_High);
   if (!Run.isES())
     Rows.limitConstant("gl_VerticesIn", ty::Int, Int, limit::GeometryInputVertexCount);
   if (Run.available(GLSLFeature::ViewportIndexVariable,
                     {EXT_ARB_viewport_array, EXT_OES_viewport_array})) {
     VariableRows::flat(
-        Rows.row(kFilterUsed, "gl_ViewportIndex", bivar::None, kStorageVertexOut, ty::Int, Int));
-    VariableRows::flat(Rows.row(kFilterAlways, "gl_QZMViewportIndex", bivar::QZMViewportIndex,
-                                kStorageNone, ty::Int, Int));
+        Rows.row(VF_Used, "gl_ViewportIndex", bivar::None, GSQ_VertexOut, ty::Int, Int));
+    VariableRows::flat(Rows.row(VF_Always, "gl_QZMViewportIndex", bivar::QZMViewportIndex,
+                                GSQ_None, ty::Int, Int));
     Rows.limitConstant("gl_MaxViewports", ty::Int, Int, limit::MaxViewports);
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_geometry_shader4})) {
-    Rows.sizedRow(kFilterUsed, "gl_PositionIn", bivar::PositionIn, kStorageGeometryIn, ty::Vec4,
+    Rows.sizedRow(VF_Used, "gl_PositionIn", bivar::PositionIn, GSQ_GeometryIn, ty::Vec4,
                   Rows.positionPrecision(), limit::GeometryInputVertexCount);
-    Rows.sizedRow(kFilterUsed, "gl_PointSizeIn", bivar::PointSizeIn, kStorageGeometryIn, ty::Float,
+    Rows.sizedRow(VF_Used, "gl_PointSizeIn", bivar::PointSizeIn, GSQ_GeometryIn, ty::Float,
                   Rows.pointSizePrecision(), limit::GeometryInputVertexCount);
   }
   declarePrimitiveShadingRate(Rows);
   int32_t Vertices = 0;
   if (Run.available(GLSLFeature::InputBlocks, {IO_BLOCK_EXTENSIONS}) &&
       Run.arraySizeFromLimit(limit::GeometryInputVertexCount, &Vertices))
-    declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, kStorageGeometryIn, Vertices);
+    declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, GSQ_GeometryIn, Vertices);
 }
 
 // gl_PrimitiveID of the tessellation stages: always declared when the
 // primitive id is handed on, else only when named.
 FullySpecifiedType *declareTessPrimitiveId(VariableRows &Rows, uint32_t Storage) {
-  VariableFilter Filter = Rows.Run.state->passPrimitiveId ? kFilterAlways : kFilterUsed;
-  return Rows.row(Filter, "gl_PrimitiveID", bivar::PrimitiveID, Storage, ty::Int, kPrecisionHigh);
+  VariableFilter Filter = Rows.Run.state->passPrimitiveId ? VF_Always : VF_Used;
+  return Rows.row(Filter, "gl_PrimitiveID", bivar::PrimitiveID, Storage, ty::Int, GP_High);
 }
 
 void declareTessControlStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
-  Rows.row(kFilterUsed, "gl_PatchVerticesIn", bivar::TessControlPatchVerticesIn, kStorageUniform,
-           ty::Int, kPrecisionHigh);
-  Rows.row(kFilterAlways, "gl_InvocationID", bivar::TessControlInvocationID, kStorageTessCtrlIn,
-           ty::Int, kPrecisionHigh);
-  Rows.row(kFilterAlways, "gl_TessLevelOuter", bivar::TessLevelOuter, kStorageTessConstData,
-           ty::Float, kPrecisionHigh, 4);
-  Rows.row(kFilterAlways, "gl_TessLevelInner", bivar::TessLevelInner, kStorageTessConstData,
-           ty::Float, kPrecisionHigh, 2);
-  if (declareTessPrimitiveId(Rows, kStorageTessCtrlIn))
-    Rows.row(kFilterAlways, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, kStorageTessCtrlIn,
+  Rows.row(VF_Used, "gl_PatchVerticesIn", bivar::TessControlPatchVerticesIn, GSQ_Uniform,
+           ty::Int, GP_High);
+  Rows.row(VF_Always, "gl_InvocationID", bivar::TessControlInvocationID, GSQ_TessCtrlIn,
+           ty::Int, GP_High);
+  Rows.row(VF_Always, "gl_TessLevelOuter", bivar::TessLevelOuter, GSQ_TessConstData,
+           ty::Float, GP_High, 4);
+  Rows.row(VF_Always, "gl_TessLevelInner", bivar::TessLevelInner, GSQ_TessConstData,
+           ty::Float, GP_High, 2);
+  if (declareTessPrimitiveId(Rows, GSQ_TessCtrlIn))
+    Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, GSQ_TessCtrlIn,
              ty::Int, Int, -1);
   if (Run.state->passPrimitiveId)
-    Rows.row(kFilterAlways, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, kStorageTessConstData,
+    Rows.row(VF_Always, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, GSQ_TessConstData,
              ty::Int, Int);
   if (Run.available(GLSLFeature::BoundingBoxVariable))
-    Rows.row(kFilterAlways, "gl_BoundingBox", bivar::BoundingBox, kStorageNone, ty::Vec4,
-             kPrecisionHigh, 2);
+    Rows.row(VF_Always, "gl_BoundingBox", bivar::BoundingBox, GSQ_None, ty::Vec4,
+             GP_High, 2);
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_primitive_bounding_box}))
-    Rows.row(kFilterAlways, "gl_BoundingBoxEXT", bivar::BoundingBox, kStorageNone, ty::Vec4,
-             kPrecisionHigh, 2);
+    Rows.row(VF_Always, "gl_BoundingBoxEXT", bivar::BoundingBox, GSQ_None, ty::Vec4,
+             GP_High, 2);
   int32_t Vertices = 0;
   if (Run.arraySizeFromLimit(limit::MaxPatchVertices, &Vertices)) {
-    declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, kStorageTessCtrlIn, Vertices);
-    declarePerVertexArray(Rows, "gl_out", bivar::PerVertexOut, kStorageTessCtrlOut, Vertices);
+    declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, GSQ_TessCtrlIn, Vertices);
+    declarePerVertexArray(Rows, "gl_out", bivar::PerVertexOut, GSQ_TessCtrlOut, Vertices);
   }
 }
 
 void declareTessEvaluationStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
-  Rows.row(kFilterUsed, "gl_PatchVerticesIn", bivar::TessEvalPatchVerticesIn, kStorageUniform,
-           ty::Int, kPrecisionHigh);
-  Rows.row(kFilterAlways, "gl_TessCoord", bivar::TessCoord, kStorageTessEvalIn, ty::Vec3,
-           kPrecisionHigh);
-  Rows.row(kFilterUsed, "gl_TessLevelOuter", bivar::TessLevelOuter, kStorageTessEvalConst,
-           ty::Float, kPrecisionHigh, 4);
-  Rows.row(kFilterUsed, "gl_TessLevelInner", bivar::TessLevelInner, kStorageTessEvalConst,
-           ty::Float, kPrecisionHigh, 2);
-  if (declareTessPrimitiveId(Rows, kStorageTessEvalIn))
-    Rows.row(kFilterAlways, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, kStorageTessEvalConst,
+  Rows.row(VF_Used, "gl_PatchVerticesIn", bivar::TessEvalPatchVerticesIn, GSQ_Uniform,
+           ty::Int, GP_High);
+  Rows.row(VF_Always, "gl_TessCoord", bivar::TessCoord, GSQ_TessEvalIn, ty::Vec3,
+           GP_High);
+  Rows.row(VF_Used, "gl_TessLevelOuter", bivar::TessLevelOuter, GSQ_TessEvalConst,
+           ty::Float, GP_High, 4);
+  Rows.row(VF_Used, "gl_TessLevelInner", bivar::TessLevelInner, GSQ_TessEvalConst,
+           ty::Float, GP_High, 2);
+  if (declareTessPrimitiveId(Rows, GSQ_TessEvalIn))
+    Rows.row(VF_Always, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, GSQ_TessEvalConst,
              ty::Int, Int);
   if (Run.state->passPrimitiveId)
-    VariableRows::flat(Rows.row(kFilterAlways, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut,
-                                kStorageVertexOut, ty::Int, Int));
+    VariableRows::flat(Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut,
+                                GSQ_VertexOut, ty::Int, Int));
   // The evaluation stage reads at most 32 control points, whatever the
   // patch limit says.
-  declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, kStorageTessEvalIn, 32);
+  declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, GSQ_TessEvalIn, 32);
   declarePerVertexOutputs(Rows, bivar::Position, false);
 }
 
@@ -506,22 +506,22 @@ void DeclareStageBuiltIns(BuiltInRun &Run) {
   ClearMemberList(Run.members);
   Rows.PerVertexBlock = Run.available(GLSLFeature::OutputBlocks, {IO_BLOCK_EXTENSIONS});
   switch (Run.stage) {
-  case kStageVertex:
+  case BIS_Vertex:
     declareVertexStage(Rows);
     break;
-  case kStageFragment:
+  case BIS_Fragment:
     declareFragmentStage(Rows);
     break;
-  case kStageCompute:
+  case BIS_Compute:
     declareComputeStage(Rows);
     break;
-  case kStageGeometry:
+  case BIS_Geometry:
     declareGeometryStage(Rows);
     break;
-  case kStageTessControl:
+  case BIS_TessControl:
     declareTessControlStage(Rows);
     break;
-  case kStageTessEvaluation:
+  case BIS_TessEvaluation:
     declareTessEvaluationStage(Rows);
     break;
   default:
@@ -575,15 +575,15 @@ void DeclareMaxConstants(BuiltInRun &Run) {
     Rows.limitConstant("gl_MaxProgramTexelOffset", ty::Int, Int, limit::MaxProgramTexelOffset);
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_pixel_local_storage})) {
-    Rows.limitConstant("gl_MaxShaderPixelLocalStorageFastSizeEXT", ty::Int, kPrecisionMedium,
+    Rows.limitConstant("gl_MaxShaderPixelLocalStorageFastSizeEXT", ty::Int, GP_Medium,
                        limit::MaxShaderPixelLocalStorageFastSize);
-    Rows.limitConstant("gl_MaxShaderPixelLocalStorageSizeEXT", ty::Int, kPrecisionMedium,
+    Rows.limitConstant("gl_MaxShaderPixelLocalStorageSizeEXT", ty::Int, GP_Medium,
                        limit::MaxShaderPixelLocalStorageSize);
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_pixel_local_storage2})) {
-    Rows.limitConstant("gl_MaxShaderCombinedLocalStorageFastSizeEXT", ty::Int, kPrecisionMedium,
+    Rows.limitConstant("gl_MaxShaderCombinedLocalStorageFastSizeEXT", ty::Int, GP_Medium,
                        limit::MaxShaderCombinedLocalStorageFastSize);
-    Rows.limitConstant("gl_MaxShaderCombinedLocalStorageSizeEXT", ty::Int, kPrecisionMedium,
+    Rows.limitConstant("gl_MaxShaderCombinedLocalStorageSizeEXT", ty::Int, GP_Medium,
                        limit::MaxShaderCombinedLocalStorageSize);
   }
   if (Run.available(GLSLFeature::GeometryShaders,
@@ -636,7 +636,7 @@ void DeclareMaxConstants(BuiltInRun &Run) {
         "gl_ShadingRateFlag2VerticalPixelsEXT", "gl_ShadingRateFlag4VerticalPixelsEXT",
         "gl_ShadingRateFlag2HorizontalPixelsEXT", "gl_ShadingRateFlag4HorizontalPixelsEXT"};
     for (uint32_t I = 0; I < 4; ++I)
-      DeclareBuiltInVariableIfUsed(Run, Names[I], 0, kStorageConst, ty::Int, Int, 0, 0, 4,
+      DeclareBuiltInVariableIfUsed(Run, Names[I], 0, GSQ_Const, ty::Int, Int, 0, 0, 4,
                                    &Flags[I]);
   }
   if (Run.available(GLSLFeature::AtomicCounters, {EXT_ARB_shader_atomic_counters})) {
@@ -656,7 +656,7 @@ void DeclareMaxConstants(BuiltInRun &Run) {
         {"gl_MaxAtomicCounterBindings", limit::MaxAtomicCounterBindings},
         {"gl_MaxAtomicCounterBufferSize", limit::MaxAtomicCounterBufferSize}};
     for (const AtomicLimit &C : Counters)
-      Rows.limitConstant(C.name, ty::Int, kPrecisionMedium, C.word);
+      Rows.limitConstant(C.name, ty::Int, GP_Medium, C.word);
     if (Run.available(GLSLFeature::TessellationShaders,
                       {EXT_ARB_tessellation_shader, EXT_EXT_tessellation_shader,
                        EXT_OES_tessellation_shader})) {
@@ -667,14 +667,14 @@ void DeclareMaxConstants(BuiltInRun &Run) {
           {"gl_MaxTessEvaluationAtomicCounterBuffers",
            limit::MaxTessEvaluationAtomicCounterBuffers}};
       for (const AtomicLimit &C : Tess)
-        Rows.limitConstant(C.name, ty::Int, kPrecisionMedium, C.word);
+        Rows.limitConstant(C.name, ty::Int, GP_Medium, C.word);
     }
     if (Run.available(
             GLSLFeature::GeometryShaders,
             {EXT_ARB_geometry_shader4, EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
-      Rows.limitConstant("gl_MaxGeometryAtomicCounters", ty::Int, kPrecisionMedium,
+      Rows.limitConstant("gl_MaxGeometryAtomicCounters", ty::Int, GP_Medium,
                          limit::MaxGeometryAtomicCounters);
-      Rows.limitConstant("gl_MaxGeometryAtomicCounterBuffers", ty::Int, kPrecisionMedium,
+      Rows.limitConstant("gl_MaxGeometryAtomicCounterBuffers", ty::Int, GP_Medium,
                          limit::MaxGeometryAtomicCounterBuffers);
     }
   }
@@ -717,64 +717,64 @@ constexpr int32_t kNoArray = -1;
 
 const FixedFunctionUniform FixedFunctionUniforms[] = {
     {"gl_ModelViewMatrix", bivar::ModelViewMatrix, GLSLFeature::ModelViewMatrixUniform, ty::Mat4,
-     kNoArray, kFilterAlways},
+     kNoArray, VF_Always},
     {"gl_ProjectionMatrix", bivar::ProjectionMatrix, GLSLFeature::ProjectionMatrixUniform, ty::Mat4,
-     kNoArray, kFilterAlways},
+     kNoArray, VF_Always},
     {"gl_ModelViewProjectionMatrix", bivar::ModelViewProjectionMatrix,
-     GLSLFeature::ModelViewProjectionMatrixUniform, ty::Mat4, kNoArray, kFilterAlways},
+     GLSLFeature::ModelViewProjectionMatrixUniform, ty::Mat4, kNoArray, VF_Always},
     {"gl_TextureMatrix", bivar::TextureMatrix, GLSLFeature::TextureMatrixUniform, ty::Mat4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_NormalMatrix", bivar::NormalMatrix, GLSLFeature::NormalMatrixUniform, ty::Mat3, kNoArray,
-     kFilterUsed},
+     VF_Used},
     {"gl_ModelViewMatrixInverse", bivar::ModelViewMatrixInverse,
-     GLSLFeature::ModelViewMatrixInverseUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ModelViewMatrixInverseUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ProjectionMatrixInverse", bivar::ProjectionMatrixInverse,
-     GLSLFeature::ProjectionMatrixInverseUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ProjectionMatrixInverseUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ModelViewProjectionMatrixInverse", bivar::ModelViewProjectionMatrixInverse,
-     GLSLFeature::ModelViewProjectionMatrixInverseUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ModelViewProjectionMatrixInverseUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_TextureMatrixInverse", bivar::TextureMatrixInverse,
-     GLSLFeature::TextureMatrixInverseUniform, ty::Mat4, limit::MaxTextureCoords, kFilterUsed},
+     GLSLFeature::TextureMatrixInverseUniform, ty::Mat4, limit::MaxTextureCoords, VF_Used},
     {"gl_ModelViewMatrixTranspose", bivar::ModelViewMatrixTranspose,
-     GLSLFeature::ModelViewMatrixTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ModelViewMatrixTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ProjectionMatrixTranspose", bivar::ProjectionMatrixTranspose,
-     GLSLFeature::ProjectionMatrixTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ProjectionMatrixTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ModelViewProjectionMatrixTranspose", bivar::ModelViewProjectionMatrixTranspose,
-     GLSLFeature::ModelViewProjectionMatrixTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ModelViewProjectionMatrixTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_TextureMatrixTranspose", bivar::TextureMatrixTranspose,
-     GLSLFeature::TextureMatrixTransposeUniform, ty::Mat4, limit::MaxTextureCoords, kFilterUsed},
+     GLSLFeature::TextureMatrixTransposeUniform, ty::Mat4, limit::MaxTextureCoords, VF_Used},
     {"gl_ModelViewMatrixInverseTranspose", bivar::ModelViewMatrixInverseTranspose,
-     GLSLFeature::ModelViewMatrixInverseTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ModelViewMatrixInverseTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ProjectionMatrixInverseTranspose", bivar::ProjectionMatrixInverseTranspose,
-     GLSLFeature::ProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray, kFilterUsed},
+     GLSLFeature::ProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ModelViewProjectionMatrixInverseTranspose",
      bivar::ModelViewProjectionMatrixInverseTranspose,
      GLSLFeature::ModelViewProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray,
-     kFilterUsed},
+     VF_Used},
     {"gl_TextureMatrixInverseTranspose", bivar::TextureMatrixInverseTranspose,
      GLSLFeature::TextureMatrixInverseTransposeUniform, ty::Mat4, limit::MaxTextureCoords,
-     kFilterUsed},
+     VF_Used},
     {"gl_NormalScale", bivar::NormalScale, GLSLFeature::NormalScaleUniform, ty::Float, kNoArray,
-     kFilterUsed},
+     VF_Used},
     {"gl_ClipPlane", bivar::ClipPlane, GLSLFeature::ClipPlaneUniform, ty::Vec4,
-     limit::MaxClipDistances, kFilterUsed},
+     limit::MaxClipDistances, VF_Used},
     {"gl_TextureEnvColor", bivar::TextureEnvColor, GLSLFeature::TextureEnvColorUniform, ty::Vec4,
-     limit::MaxTextureImageUnits, kFilterUsed},
+     limit::MaxTextureImageUnits, VF_Used},
     {"gl_EyePlaneS", bivar::EyePlaneS, GLSLFeature::EyePlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_EyePlaneT", bivar::EyePlaneT, GLSLFeature::EyePlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_EyePlaneR", bivar::EyePlaneR, GLSLFeature::EyePlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_EyePlaneQ", bivar::EyePlaneQ, GLSLFeature::EyePlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_ObjectPlaneS", bivar::ObjectPlaneS, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_ObjectPlaneT", bivar::ObjectPlaneT, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_ObjectPlaneR", bivar::ObjectPlaneR, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
     {"gl_ObjectPlaneQ", bivar::ObjectPlaneQ, GLSLFeature::ObjectPlaneUniforms, ty::Vec4,
-     limit::MaxTextureCoords, kFilterUsed},
+     limit::MaxTextureCoords, VF_Used},
 };
 
 // The structs of the fixed-function state and their uniforms.
@@ -796,12 +796,12 @@ struct FixedFunctionStruct {
 const FixedFunctionStruct FixedFunctionStructs[] = {
     {"gl_DepthRangeParameters",
      GLSLFeature::DepthRangeUniform,
-     kPrecisionWordDepthRange,
+     BIPW_DepthRange,
      {{"near", ty::Float}, {"far", ty::Float}, {"diff", ty::Float}},
      {{"gl_DepthRange", bivar::DepthRange, kNoArray}}},
     {"gl_PointParameters",
      GLSLFeature::PointUniform,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"size", ty::Float},
       {"sizeMin", ty::Float},
       {"sizeMax", ty::Float},
@@ -812,7 +812,7 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
      {{"gl_Point", bivar::Point, kNoArray}}},
     {"gl_MaterialParameters",
      GLSLFeature::MaterialUniforms,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"emission", ty::Vec4},
       {"ambient", ty::Vec4},
       {"diffuse", ty::Vec4},
@@ -822,7 +822,7 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
       {"gl_BackMaterial", bivar::BackMaterial, kNoArray}}},
     {"gl_LightSourceParameters",
      GLSLFeature::LightSourceUniform,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"ambient", ty::Vec4},
       {"diffuse", ty::Vec4},
       {"specular", ty::Vec4},
@@ -838,24 +838,24 @@ const FixedFunctionStruct FixedFunctionStructs[] = {
      {{"gl_LightSource", bivar::LightSource, limit::MaxLights}}},
     {"gl_LightModelParameters",
      GLSLFeature::LightModelUniform,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"ambient", ty::Vec4}},
      {{"gl_LightModel", bivar::LightModel, kNoArray}}},
     {"gl_LightModelProducts",
      GLSLFeature::LightModelProductUniforms,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"sceneColor", ty::Vec4}},
      {{"gl_FrontLightModelProduct", bivar::FrontLightModelProduct, kNoArray},
       {"gl_BackLightModelProduct", bivar::BackLightModelProduct, kNoArray}}},
     {"gl_LightProducts",
      GLSLFeature::LightProductUniforms,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"ambient", ty::Vec4}, {"diffuse", ty::Vec4}, {"specular", ty::Vec4}},
      {{"gl_FrontLightProduct", bivar::FrontLightProduct, limit::MaxLights},
       {"gl_BackLightProduct", bivar::BackLightProduct, limit::MaxLights}}},
     {"gl_FogParameters",
      GLSLFeature::FogUniform,
-     kPrecisionWordFixedFunction,
+     BIPW_FixedFunction,
      {{"color", ty::Vec4},
       {"density", ty::Float},
       {"start", ty::Float},
@@ -890,10 +890,10 @@ void declareFixedFunctionStruct(VariableRows &Rows, const FixedFunctionStruct &S
     if (!U.name)
       break;
     if (U.sizeWord == kNoArray)
-      Rows.row(kFilterUsed, U.name, U.id, kStorageUniform, kTypeStruct, kPrecisionNone, 0,
+      Rows.row(VF_Used, U.name, U.id, GSQ_Uniform, GTS_Struct, GP_None, 0,
                StructId);
     else
-      Rows.sizedRow(kFilterUsed, U.name, U.id, kStorageUniform, kTypeStruct, kPrecisionNone,
+      Rows.sizedRow(VF_Used, U.name, U.id, GSQ_Uniform, GTS_Struct, GP_None,
                     uint32_t(U.sizeWord), StructId);
   }
 }
@@ -902,14 +902,14 @@ void declareFixedFunctionStruct(VariableRows &Rows, const FixedFunctionStruct &S
 
 void DeclareFixedFunctionUniforms(BuiltInRun &Run) {
   VariableRows Rows(Run);
-  uint32_t Precision = Rows.word(kPrecisionWordFixedFunction);
+  uint32_t Precision = Rows.word(BIPW_FixedFunction);
   for (const FixedFunctionUniform &U : FixedFunctionUniforms) {
     if (!Run.available(U.feature))
       continue;
     if (U.sizeWord == kNoArray)
-      Rows.row(U.filter, U.name, U.id, kStorageUniform, U.type, Precision);
+      Rows.row(U.filter, U.name, U.id, GSQ_Uniform, U.type, Precision);
     else
-      Rows.sizedRow(U.filter, U.name, U.id, kStorageUniform, U.type, Precision,
+      Rows.sizedRow(U.filter, U.name, U.id, GSQ_Uniform, U.type, Precision,
                     uint32_t(U.sizeWord));
   }
   for (const FixedFunctionStruct &S : FixedFunctionStructs)
@@ -918,50 +918,50 @@ void DeclareFixedFunctionUniforms(BuiltInRun &Run) {
 
 bool DeclareSubgroupVariables(BuiltInRun &Run) {
   // The stage's input storage.
-  static const uint32_t InputStorage[6] = {kStorageVertexIn,   kStorageFragmentIn,
-                                           kStorageComputeIn,  kStorageGeometryIn,
-                                           kStorageTessCtrlIn, kStorageTessEvalIn};
+  static const uint32_t InputStorage[6] = {GSQ_VertexIn,   GSQ_FragmentIn,
+                                           GSQ_ComputeIn,  GSQ_GeometryIn,
+                                           GSQ_TessCtrlIn, GSQ_TessEvalIn};
   VariableRows Rows(Run);
-  bool Compute = Run.stage == kStageCompute;
+  bool Compute = Run.stage == BIS_Compute;
   if (Run.available(GLSLFeature::ExtensionOnly,
                     {EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
                      EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
                      EXT_KHR_shader_subgroup_shuffle, EXT_KHR_shader_subgroup_shuffle_relative,
                      EXT_KHR_shader_subgroup_clustered, EXT_KHR_shader_subgroup_quad})) {
-    if (Run.stage > kStageTessEvaluation)
+    if (Run.stage > BIS_TessEvaluation)
       return false;
     if (Compute) {
       Run.state->computeSubgroupMarks[0] = 1;
       Run.state->computeSubgroupMarks[1] = 1;
-      Rows.row(kFilterUsed, "gl_NumSubgroups", bivar::NumSubgroups, kStorageComputeIn, ty::Uint,
-               kPrecisionHigh);
-      Rows.row(kFilterUsed, "gl_SubgroupID", bivar::SubgroupID, kStorageComputeIn, ty::Uint,
-               kPrecisionHigh);
+      Rows.row(VF_Used, "gl_NumSubgroups", bivar::NumSubgroups, GSQ_ComputeIn, ty::Uint,
+               GP_High);
+      Rows.row(VF_Used, "gl_SubgroupID", bivar::SubgroupID, GSQ_ComputeIn, ty::Uint,
+               GP_High);
     }
-    Rows.row(kFilterAlways, "gl_QZMInstanceNum", bivar::QZMInstanceNum, kStorageNone, ty::Uint,
-             kPrecisionHigh);
+    Rows.row(VF_Always, "gl_QZMInstanceNum", bivar::QZMInstanceNum, GSQ_None, ty::Uint,
+             GP_High);
     uint32_t Input = InputStorage[Run.stage];
     DeclareBuiltInVariableIfUsed(Run, "gl_SubgroupSize", bivar::SubgroupSize, Input, ty::Uint,
-                                 kPrecisionMedium, 0, 0, 4, Run.limitWord(limit::SubgroupSize));
-    Rows.row(kFilterUsed, "gl_SubgroupInvocationID", bivar::SubgroupInvocationID, Input, ty::Uint,
-             kPrecisionMedium);
+                                 GP_Medium, 0, 0, 4, Run.limitWord(limit::SubgroupSize));
+    Rows.row(VF_Used, "gl_SubgroupInvocationID", bivar::SubgroupInvocationID, Input, ty::Uint,
+             GP_Medium);
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_KHR_shader_subgroup_ballot})) {
-    if (Run.stage > kStageTessEvaluation)
+    if (Run.stage > BIS_TessEvaluation)
       return false;
     // The masks of a compute shader are vertex inputs.
-    uint32_t Input = Compute ? uint32_t(kStorageVertexIn) : InputStorage[Run.stage];
+    uint32_t Input = Compute ? uint32_t(GSQ_VertexIn) : InputStorage[Run.stage];
     static const struct {
       const char *name;
       uint32_t id;
       VariableFilter filter;
-    } Masks[] = {{"gl_SubgroupEqMask", bivar::SubgroupEqMask, kFilterUsed},
-                 {"gl_SubgroupGeMask", bivar::SubgroupGeMask, kFilterUsed},
-                 {"gl_SubgroupGtMask", bivar::SubgroupGtMask, kFilterUsed},
-                 {"gl_SubgroupLeMask", bivar::SubgroupLeMask, kFilterAlways},
-                 {"gl_SubgroupLtMask", bivar::SubgroupLtMask, kFilterAlways}};
+    } Masks[] = {{"gl_SubgroupEqMask", bivar::SubgroupEqMask, VF_Used},
+                 {"gl_SubgroupGeMask", bivar::SubgroupGeMask, VF_Used},
+                 {"gl_SubgroupGtMask", bivar::SubgroupGtMask, VF_Used},
+                 {"gl_SubgroupLeMask", bivar::SubgroupLeMask, VF_Always},
+                 {"gl_SubgroupLtMask", bivar::SubgroupLtMask, VF_Always}};
     for (const auto &M : Masks)
-      Rows.row(M.filter, M.name, M.id, Input, ty::UVec4, kPrecisionHigh);
+      Rows.row(M.filter, M.name, M.id, Input, ty::UVec4, GP_High);
   }
   return true;
 }

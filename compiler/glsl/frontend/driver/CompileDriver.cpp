@@ -64,7 +64,7 @@ void OrderTopLevelNodes(ParseTreeNode *Root, TopLevelKeyFn KeyOf, void *User) {
   // Rank 0 the declarations (and nameless blocks' members), 1 the
   // definitions, 2 main.
   auto Rank = [&](const ParseTreeNode *Node) {
-    if (!Node || Node->kind != kNodeFunctionDefinition)
+    if (!Node || Node->kind != PNK_FunctionDefinition)
       return 0;
     return KeyOf && KeyOf(Node, User).isMain ? 2 : 1;
   };
@@ -94,24 +94,24 @@ bool isShaderKindAvailable(GLSLCompilerData *Data, GLSLCompilerState *State, uin
     return ExtensionSetHas(State->enabledExtensions, Extension);
   };
   switch (Kind) {
-  case kStageGeometry:
+  case BIS_Geometry:
     if (Available(GLSLFeature::GeometryShaders) || Enabled(EXT_ARB_geometry_shader4) ||
         Enabled(EXT_OES_geometry_shader) || Enabled(EXT_EXT_geometry_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::GeometryShaderUnavailable, static_cast<int>(Version));
     break;
-  case kStageCompute:
+  case BIS_Compute:
     if (Available(GLSLFeature::ComputeShaders) || Enabled(EXT_ARB_compute_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::ComputeShaderUnavailable, static_cast<int>(Version));
     break;
-  case kStageTessControl:
-  case kStageTessEvaluation:
+  case BIS_TessControl:
+  case BIS_TessEvaluation:
     if (Available(GLSLFeature::TessellationShaders) || Enabled(EXT_ARB_tessellation_shader) ||
         Enabled(EXT_OES_tessellation_shader) || Enabled(EXT_EXT_tessellation_shader))
       return true;
     InfoLogAddDiag(Log, DiagId::TessellationShaderUnavailable,
-                   Kind == kStageTessControl ? "control" : "evaluation", static_cast<int>(Version));
+                   Kind == BIS_TessControl ? "control" : "evaluation", static_cast<int>(Version));
     break;
   default:
     return true;
@@ -351,7 +351,7 @@ bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint3
     State->builtInProfile = Profile;
     State->builtInExtensions = State->enabledExtensions;
     // A compute shader's local size rewrites gl_WorkGroupSize in the table.
-    State->builtInTableChanged = Tokens != nullptr || Stage == kStageCompute;
+    State->builtInTableChanged = Tokens != nullptr || Stage == BIS_Compute;
   } else if (!ASTBIResetBuiltInData(State, State->builtInTable)) {
     Ok = false;
   }
@@ -391,7 +391,7 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
   Context.tokenStream = Stream;
   Context.programTable = Program;
   Context.parseFlags = Request->parseFlags;
-  Context.positionPattern.kind = kPatternUnassigned;
+  Context.positionPattern.kind = PK_Unassigned;
   Context.uniformPacking = Context.bufferPacking = kLayoutShared;
   Context.uniformMatrixOrder = Context.bufferMatrixOrder = kLayoutColumnMajor;
   Context.pixelLocalFormat = kLayoutR32ui;
@@ -425,20 +425,20 @@ bool allocateAtomicOffsets(ParseContext &Context, const GLSLCompilerData *Data, 
 // Phase 9: the default precisions of the stage, from the compiler data.
 bool setStageDefaultPrecisions(ParseContext &Context, const GLSLCompilerData *Data,
                                uint32_t ShaderKind) {
-  bool Fragment = ShaderKind == kStageFragment;
+  bool Fragment = ShaderKind == BIS_Fragment;
   auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
   uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
                                       : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
   bool Ok = SetDefaultPrecision(&Context,
                                 Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
                                                  : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
-                                kTypeFloat) &&
+                                GTS_Float) &&
             SetDefaultPrecision(&Context,
                                 Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
                                                  : GLSL_DEFAULT_PRECISION_VERTEX_INT),
-                                kTypeInt) &&
+                                GTS_Int) &&
             SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER),
-                                kTypeAtomicUint);
+                                GTS_AtomicUint);
   // sampler2D, samplerCube, samplerExternalOES, __samplerExternal2DY2YEXT.
   for (uint32_t Type : {41u, 43u, 83u, 84u})
     Ok = Ok && SetDefaultPrecision(&Context, Sampler, Type);
@@ -454,7 +454,7 @@ bool parseProgram(ParseContext &Context, GLSLCompilerState *State, TokenStream *
   bool Ok = true;
   uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
   int Result = ASTParseTokens(Stream, &Context);
-  if (Result != kParseAccepted) {
+  if (Result != PR_Accepted) {
     // An action may end the parse without a message: the log must still
     // say that the compile failed.
     if (Log && Log->errors + Log->internalErrors == Before)
@@ -527,7 +527,7 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
   GLSLCompilerState *State = Data ? Data->state : nullptr;
   bool WantsNames =
-      Request && !Request->compileOnly && Request->shaderKind == kStageTessEvaluation && Request->outputNamesRequested;
+      Request && !Request->compileOnly && Request->shaderKind == BIS_TessEvaluation && Request->outputNamesRequested;
   if (!State || !Data->initialised) {
     // Even a compile that cannot start leaves the list the caller frees.
     if (WantsNames) {

@@ -26,11 +26,11 @@ struct GLSLTranslationResult {
 
 // Result flag bits the driver sets before the hand-off.
 enum GLSLProgramFlag : uint32_t {
-  kProgramUsesDiscard = 1u << 3,
-  kProgramWritesFragDepth = 1u << 4,
-  kProgramWritesPointSize = 1u << 5,
-  kProgramPerSample = 1u << 6,
-  kProgramSampleShading = 1u << 20,
+  GPF_UsesDiscard = 1u << 3,
+  GPF_WritesFragDepth = 1u << 4,
+  GPF_WritesPointSize = 1u << 5,
+  GPF_PerSample = 1u << 6,
+  GPF_SampleShading = 1u << 20,
 };
 
 // The hand-off. Until the IR generation lands it returns an empty result

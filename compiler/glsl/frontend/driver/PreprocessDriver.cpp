@@ -151,7 +151,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     CountOutOfMemory(Log);
   if (Ok) {
     Ok = DefinePredefinedMacros(State, Table, Api, Unit->version);
-    if (Ok && Api == GLSLApiES)
+    if (Ok && Api == GLA_ES)
       Ok = DefineMacroFromStrings(State, "GL_ES", "1", Table) &&
            DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);
   }

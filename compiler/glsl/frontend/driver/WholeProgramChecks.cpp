@@ -34,13 +34,13 @@ const char *entryNameOf(const ParseContext *Context) {
 FunctionRecord *findEntryFunction(ParseContext *Context, SymbolId *IdOut) {
   auto *Record = static_cast<FunctionRecord *>(
       SymTabFindFunctionByName(Context->programTable, entryNameOf(Context), IdOut, 0, false));
-  return Record && Record->kind == kSymbolFunction ? Record : nullptr;
+  return Record && Record->kind == SK_Function ? Record : nullptr;
 }
 
 // The built-in id of a recorded built-in symbol (0 when it is none).
 uint32_t recordedBuiltInId(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
-  return Record && Record->kind == kSymbolVariable ? Record->builtinId : 0;
+  return Record && Record->kind == SK_Variable ? Record->builtinId : 0;
 }
 
 struct OrderKeyInput {
@@ -52,7 +52,7 @@ TopLevelOrderKey definitionOrderKey(const ParseTreeNode *Definition, void *User)
   auto *Input = static_cast<OrderKeyInput *>(User);
   auto *Function = static_cast<FunctionRecord *>(
       SymTabGetData(Input->Context->programTable, Definition->symbolId));
-  if (!Function || Function->kind != kSymbolFunction) {
+  if (!Function || Function->kind != SK_Function) {
     Input->Broken = true;
     return {0, false};
   }
@@ -69,7 +69,7 @@ void checkFunctionSymbols(const GLSLShaderRequest *Request, ParseContext *Contex
     for (uint32_t I = 0; I < T->entryCount; ++I) {
       const SymbolTableEntry &E = T->entries[I];
       auto *F = static_cast<FunctionRecord *>(E.record);
-      if (E.id && F && F->kind == kSymbolFunction && F->name)
+      if (E.id && F && F->kind == SK_Function && F->name)
         ++NameCounts[F->name];
     }
   for (SymbolTable *T = Context->programTable; T; T = T->parent)
@@ -77,7 +77,7 @@ void checkFunctionSymbols(const GLSLShaderRequest *Request, ParseContext *Contex
       const SymbolTableEntry &E = T->entries[I];
       auto *F = static_cast<FunctionRecord *>(E.record);
       if (!E.id || E.scopeMarker || E.level != T->baseScope || !F ||
-          F->kind != kSymbolFunction || !F->name)
+          F->kind != SK_Function || !F->name)
         continue;
       if (F->prototype && F->visitCount && !Request->compileOnly)
         InfoLogAddDiag(Log, DiagId::FunctionHasNoBody, F->name);
@@ -99,7 +99,7 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
   bool Full = !Request->compileOnly;
 
   if (Kind == 0 && Full && Context->tracksBuiltInWrites &&
-      !(Context->builtInWrites & kWritesPosition) &&
+      !(Context->builtInWrites & BIWB_Position) &&
       !isFeatureAvailable(Data->languageProfile, State->languageVersion, Data->deprecationVersion,
                           GLSLFeature::PositionWriteOptional))
     InfoLogAddDiag(Log, DiagId::PositionNotWritten);
@@ -120,7 +120,7 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
   if (Context->declaresFunctions && !MainRecord && Full)
     InfoLogAddDiag(Log, DiagId::MainMissing);
   if (Data->languageProfile == 1 && Full && State->earlyFragmentTests &&
-      Context->tracksBuiltInWrites && (Context->builtInWrites & kWritesFragDepth))
+      Context->tracksBuiltInWrites && (Context->builtInWrites & BIWB_FragDepth))
     InfoLogAddDiag(Log, DiagId::FragDepthWithEarlyTests);
   if (Kind == 3) {
     if (!Data->layout.geometryInputPrimitive)
@@ -162,23 +162,23 @@ uint32_t WholeProgramResultFlags(const GLSLShaderRequest *Request, ParseContext 
   uint32_t Flags = 0;
   // The parse records discard; the state keeps it for the compile entry.
   if (Context->discardUsed) {
-    Flags |= kProgramUsesDiscard;
+    Flags |= GPF_UsesDiscard;
     if (State)
       State->discardUsed = 1;
   }
-  if (Context->builtInWrites & kWritesFragDepth)
-    Flags |= kProgramWritesFragDepth;
-  if (Context->builtInWrites & kWritesPointSize)
-    Flags |= kProgramWritesPointSize;
+  if (Context->builtInWrites & BIWB_FragDepth)
+    Flags |= GPF_WritesFragDepth;
+  if (Context->builtInWrites & BIWB_PointSize)
+    Flags |= GPF_WritesPointSize;
   bool PerSample = Context->perSampleInput;
   for (uint32_t I = 0; State && !PerSample && I < State->builtInIds.count; ++I) {
     uint32_t Id = recordedBuiltInId(Context, State->builtInIds.ids[I]);
     PerSample = Id == kBuiltInSampleId || Id == kBuiltInSamplePosition;
   }
   if (PerSample)
-    Flags |= kProgramPerSample;
+    Flags |= GPF_PerSample;
   if (Request->sampleShadingRequested)
-    Flags |= kProgramSampleShading;
+    Flags |= GPF_SampleShading;
   return Flags;
 }
 
@@ -218,25 +218,25 @@ bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State,
     for (uint32_t I = 0; I < T->entryCount; ++I) {
       const SymbolTableEntry &E = T->entries[I];
       auto *Record = static_cast<FullySpecifiedType *>(E.record);
-      if (!E.name || !E.id || !Record || Record->kind != kSymbolVariable)
+      if (!E.name || !E.id || !Record || Record->kind != SK_Variable)
         continue;
       QualifiedType Type;
       GetSymbolType(State, Program, E.id, 5, &Type, nullptr, nullptr, nullptr, nullptr);
       uint32_t S = Type.storageQualifier;
-      bool Output = S != kStorageNone &&
-                    (Type.parameterQualifier == kParamIn || Type.parameterQualifier == kParamInOut ||
-                     S == kStorageVertexOut || S == kStorageTessEvalIn ||
-                     S == kStorageTessEvalConst);
+      bool Output = S != GSQ_None &&
+                    (Type.parameterQualifier == GPQ_In || Type.parameterQualifier == GPQ_InOut ||
+                     S == GSQ_VertexOut || S == GSQ_TessEvalIn ||
+                     S == GSQ_TessEvalConst);
       if (!Output)
         continue;
       if (E.name[0] != '@' && !Append(E.name, std::strlen(E.name)))
         return false;
-      if (Type.typeSpecifier == kTypeStruct && (Type.blockFlags & 1)) {
+      if (Type.typeSpecifier == GTS_Struct && (Type.blockFlags & 1)) {
         if (const char *Block = SymTabGetSymbolName(Program, Type.structId))
           if (!Append(Block, std::strcspn(Block, "@")))
             return false;
       }
-      if (Record->builtinId == kBuiltInPerVertexIn && S == kStorageTessEvalIn &&
+      if (Record->builtinId == kBuiltInPerVertexIn && S == GSQ_TessEvalIn &&
           !Append("gl_out", 6))
         return false;
     }

@@ -85,15 +85,15 @@ const Implication Dependents[] = {
 
 uint32_t getFeatureVersionWord(uint32_t Api, GLSLFeature Feature) {
   uint32_t Row = static_cast<uint32_t>(Feature);
-  if (Row >= NumGLSLFeatures || Api > GLSLApiES)
+  if (Row >= NumGLSLFeatures || Api > GLA_ES)
     return 0;
-  return Api == GLSLApiES ? FeatureRows[Row].Es : FeatureRows[Row].Desktop;
+  return Api == GLA_ES ? FeatureRows[Row].Es : FeatureRows[Row].Desktop;
 }
 
 uint32_t getExtensionVersionWord(uint32_t Api, uint32_t Extension) {
-  if (Extension >= NumGLSLExtensions || Api > GLSLApiES)
+  if (Extension >= NumGLSLExtensions || Api > GLA_ES)
     return 0;
-  return Api == GLSLApiES ? ExtensionRows[Extension].Es : ExtensionRows[Extension].Desktop;
+  return Api == GLA_ES ? ExtensionRows[Extension].Es : ExtensionRows[Extension].Desktop;
 }
 
 const char *getExtensionName(uint32_t Extension) {

@@ -19,7 +19,7 @@ struct StrBuf;
 struct GLSLInfoLog;
 
 // Language API words: 0 desktop GLSL, 1 GLSL ES.
-enum GLSLLanguageAPI : uint32_t { GLSLApiDesktop = 0, GLSLApiES = 1 };
+enum GLSLLanguageAPI : uint32_t { GLA_Desktop = 0, GLA_ES = 1 };
 
 // Packed version word: bits 0-9 first version (0 = never), bits 10-19 the
 // deprecating version, bits 20-29 the removing version (0 = never).

@@ -89,7 +89,7 @@ const ReservedWordInfo *lookupReservedWord(const char *Text, size_t Length) {
 
 uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api, uint32_t Version,
                           GLSLExtensionSets &Sets) {
-  if (Api > GLSLApiES)
+  if (Api > GLA_ES)
     return 0;
   if (inRange(Keyword.First[Api], Keyword.Last[Api], Version))
     return Keyword.Code;
@@ -100,7 +100,7 @@ uint32_t getKeywordCodeAt(const KeywordInfo &Keyword, uint32_t Api, uint32_t Ver
 }
 
 bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version) {
-  return Api <= GLSLApiES && inRange(Word.First[Api], Word.Last[Api], Version);
+  return Api <= GLA_ES && inRange(Word.First[Api], Word.Last[Api], Version);
 }
 
 bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, uint32_t Api,
@@ -120,7 +120,7 @@ bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, ui
     const ReservedWordInfo *Reserved = lookupReservedWord(Tok.text, Length);
     if (!Reserved || !isReservedAt(*Reserved, Api, Version))
       continue;
-    if (Api == GLSLApiDesktop && Version > 139 &&
+    if (Api == GLA_Desktop && Version > 139 &&
         (!std::strcmp(Tok.text, "packed") || !std::strcmp(Tok.text, "row_major")) &&
         isAcceptedLayoutWord(Tokens, Count, I))
       continue;

@@ -588,25 +588,25 @@ bool Scanner::recogniseVersion(uint32_t First, uint32_t Last) {
   if (Profile && Profile->code != TK_Identifier)
     return false;
   bool ProfileIsEs = Profile && Profile->text && !std::strcmp(Profile->text, "es");
-  if (*Api == GLSLApiES) {
+  if (*Api == GLA_ES) {
     if (!Profile) {
-      if (R >= 4 || !IsLanguageVersionSupported(GLSLApiES, Range, V))
+      if (R >= 4 || !IsLanguageVersionSupported(GLA_ES, Range, V))
         return false;
-      return switchTo(GLSLApiES, V) || true;
+      return switchTo(GLA_ES, V) || true;
     }
     if (!ProfileIsEs || !isESVersion(V))
       return false;
-    return switchTo(GLSLApiES, V) || true;
+    return switchTo(GLA_ES, V) || true;
   }
   if (!ProfileIsEs) {
-    if (IsLanguageVersionSupported(GLSLApiDesktop, Range, V))
-      return switchTo(GLSLApiDesktop, V) || true;
+    if (IsLanguageVersionSupported(GLA_Desktop, Range, V))
+      return switchTo(GLA_Desktop, V) || true;
     if (V == 100)
-      return switchTo(GLSLApiES, 100) || true;
+      return switchTo(GLA_ES, 100) || true;
     return false;
   }
   if (isESVersion(V) && GLSLCheckFeatureVersion(V, Deprecation, 300) >= 4)
-    return switchTo(GLSLApiES, V) || true;
+    return switchTo(GLA_ES, V) || true;
   return false;
 }
 

@@ -68,7 +68,7 @@ ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, S
 
 ParseTreeNode *CreateListNode(ParseContext *Context, const ParseNodeList *Elements,
                               ScannerToken *Token) {
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeInitializerList, Token);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_InitializerList, Token);
   if (!Node)
     return nullptr;
   for (const ParseNodeList *E = Elements; E; E = E->next)

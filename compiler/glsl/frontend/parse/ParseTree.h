@@ -23,12 +23,12 @@ struct SymbolTable;
 
 // Node kinds (ParseNodeKinds.def).
 enum ParseNodeKind : uint32_t {
-#define GLSL_NODE_KIND(Number, Name) kNode##Name = Number,
+#define GLSL_NODE_KIND(Number, Name) PNK_##Name = Number,
 #include "glsl/frontend/parse/ParseNodeKinds.def"
 #undef GLSL_NODE_KIND
 };
 
-// The kind's name in ParseNodeKinds.def ("Add" for kNodeAdd), or null for
+// The kind's name in ParseNodeKinds.def ("Add" for PNK_Add), or null for
 // a number that is no kind.
 const char *ParseNodeKindName(uint32_t Kind);
 
@@ -82,7 +82,7 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child);
 ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second);
 
-// An initializer-list node (kNodeInitializerList) with the list's elements as children,
+// An initializer-list node (PNK_InitializerList) with the list's elements as children,
 // in order; not checked.
 ParseTreeNode *CreateListNode(ParseContext *Context, const ParseNodeList *Elements,
                               ScannerToken *Token);

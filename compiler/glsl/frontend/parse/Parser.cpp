@@ -10,12 +10,12 @@ int runGLSLParser(ParseContext *Context);
 
 int ASTParseTokens(TokenStream *Stream, ParseContext *Context) {
   if (!Stream || !Context)
-    return kParseAborted;
+    return PR_Aborted;
   Context->tokenStream = Stream;
   Context->syntaxErrorReported = 0;
-  Stream->flags[kLexerAfterType] = 0;
-  Stream->flags[kLexerInParentheses] = 0;
-  Stream->flags[kLexerAfterDot] = 0;
+  Stream->flags[LF_AfterType] = 0;
+  Stream->flags[LF_InParentheses] = 0;
+  Stream->flags[LF_AfterDot] = 0;
   return runGLSLParser(Context);
 }
 

@@ -26,22 +26,22 @@ struct TokenStream;
 
 // The parser's stack depths: the first entries live in the parser's own
 // frame; deeper nesting doubles them on the heap up to the limit, past
-// which the parse ends with the syntax message and kParseStackExhausted.
+// which the parse ends with the syntax message and PR_StackExhausted.
 constexpr unsigned kParserInitialDepth = 200;
 constexpr unsigned kParserMaxDepth = 10000;
 
 // Results of ASTParseTokens.
 enum ParseResult : int {
-  kParseAccepted = 0,
-  kParseAborted = 1,       // a syntax error, or an action that gave up
-  kParseStackExhausted = 2 // nesting deeper than kParserMaxDepth
+  PR_Accepted = 0,
+  PR_Aborted = 1,       // a syntax error, or an action that gave up
+  PR_StackExhausted = 2 // nesting deeper than kParserMaxDepth
 };
 
 // The lexer flags of TokenStream::flags.
 enum LexerFlag : unsigned {
-  kLexerAfterType = 0,     // a type was read in the current declaration context
-  kLexerInParentheses = 1, // a "(" was read and its ")" not yet
-  kLexerAfterDot = 2,      // the previous token was "."
+  LF_AfterType = 0,     // a type was read in the current declaration context
+  LF_InParentheses = 1, // a "(" was read and its ")" not yet
+  LF_AfterDot = 2,      // the previous token was "."
 };
 
 // The semantic value of one parser stack entry: the token the symbol starts
@@ -140,13 +140,13 @@ struct ParseContext {
 
 // Bits of ParseContext::builtInWrites.
 enum BuiltInWriteBit : uint32_t {
-  kWritesPosition = 1u << 0,
-  kWritesFragDepth = 1u << 1,
-  kWritesPointSize = 1u << 2,
+  BIWB_Position = 1u << 0,
+  BIWB_FragDepth = 1u << 1,
+  BIWB_PointSize = 1u << 2,
 };
 
-// Parses the stream from its read index: kParseAccepted, kParseAborted or
-// kParseStackExhausted. The lexer flags are cleared first.
+// Parses the stream from its read index: PR_Accepted, PR_Aborted or
+// PR_StackExhausted. The lexer flags are cleared first.
 int ASTParseTokens(TokenStream *Stream, ParseContext *Context);
 
 // The lexer: the terminal code of the next token (0 at the end of input),

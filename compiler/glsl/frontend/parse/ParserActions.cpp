@@ -121,11 +121,11 @@ bool parserAddArgument(ParseContext *Context, ParserCallRecord *Call, ParserValu
   if (!Call || !Call->call)
     return CountInternalError(Context->log);
   ParseTreeNode *Wrapped =
-      CreateExpressionNode(Context, kNodeSequence, Argument.token, parserNode(Argument), nullptr);
+      CreateExpressionNode(Context, PNK_Sequence, Argument.token, parserNode(Argument), nullptr);
   if (Wrapped)
     ASTCheckExpression(Context, Wrapped);
   ParseTreeNode *Parent = Call->call;
-  if (Parent->kind == kNodeSubroutineCall && Parent->childCount && Parent->children[0])
+  if (Parent->kind == PNK_SubroutineCall && Parent->childCount && Parent->children[0])
     Parent = Parent->children[0];
   return Wrapped && ASTAddChild(Context->log, Parent, Wrapped);
 }
@@ -135,14 +135,14 @@ ParserCallRecord *parserNewCall(ParseContext *Context, ScannerToken *Token) {
       static_cast<ParserCallRecord *>(AllocParserRecord(Context, sizeof(ParserCallRecord)));
   if (!Call)
     return nullptr;
-  Call->call = ASTCreateNode(Context, kNodeCall, Token);
+  Call->call = ASTCreateNode(Context, PNK_Call, Token);
   return Call->call ? Call : nullptr;
 }
 
 // Completes a field selection before it is used as an operand: it is
 // indexed, selected from, incremented or becomes a unary expression.
 bool parserCompleteSelection(ParseContext *Context, ParseTreeNode *Node) {
-  return !Node || Node->kind != kNodeFieldSelection || Node->symbolId ||
+  return !Node || Node->kind != PNK_FieldSelection || Node->symbolId ||
          (Node->childCount == 2 && Node->children[1] && Node->children[1]->symbolId) ||
          ASTCheckFieldSelection(Context, Node);
 }
@@ -190,7 +190,7 @@ static LiteralLeaf parserLiteralLeaf(ParseContext *Context, ParserValue &Result,
     CountInternalError(Context->log);
     return LiteralLeaf::NoSymbol;
   }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_Leaf, Token);
   if (!Node)
     return LiteralLeaf::NoNode;
   Node->symbolId = Id;
@@ -256,8 +256,8 @@ bool ActPrimaryExpressionBoolConstant(ParseContext *Context, ParserValue &Result
 
 bool ActParenthesisedExpression(ParseContext *, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Node = parserNode(Rhs[1]);
-  if (Node && Node->kind == kNodeSequence)
-    Node->kind = kNodeParenthesised;
+  if (Node && Node->kind == PNK_Sequence)
+    Node->kind = PNK_Parenthesised;
   Result.value = Node;
   return true;
 }
@@ -267,28 +267,28 @@ bool ActParenthesisedExpression(ParseContext *, ParserValue &Result, ParserValue
 bool ActIndexExpression(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
-  return parserBinary(Context, Result, Rhs, kNodeIndex);
+  return parserBinary(Context, Result, Rhs, PNK_Index);
 }
 
 bool ActFieldSelection(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
-  ParseTreeNode *Field = ASTCreateNode(Context, kNodeLeaf, Rhs[2].token);
-  return Field && parserStatement(Context, Result, kNodeFieldSelection, Rhs[1].token,
+  ParseTreeNode *Field = ASTCreateNode(Context, PNK_Leaf, Rhs[2].token);
+  return Field && parserStatement(Context, Result, PNK_FieldSelection, Rhs[1].token,
                                   {parserNode(Rhs[0]), Field});
 }
 
 bool ActPostIncrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
-  return parserExpression(Context, Result, kNodePostIncrement, Rhs[1].token, parserNode(Rhs[0]),
+  return parserExpression(Context, Result, PNK_PostIncrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
 bool ActPostDecrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!parserCompleteSelection(Context, parserNode(Rhs[0])))
     return false;
-  return parserExpression(Context, Result, kNodePostDecrement, Rhs[1].token, parserNode(Rhs[0]),
+  return parserExpression(Context, Result, PNK_PostDecrement, Rhs[1].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
@@ -328,7 +328,7 @@ bool ActFunctionIdentifierFromTypeSpecifier(ParseContext *Context, ParserValue &
   if (const auto *Word = static_cast<const uint32_t *>(Rhs[0].value)) {
     if (*Word) {
       uint32_t Code = static_cast<const TypeSpecifierValue *>(Rhs[0].value)->code;
-      Call->constructedType = Code == kTypeInlineStruct ? uint32_t(kTypeStruct) : Code;
+      Call->constructedType = Code == kTypeInlineStruct ? uint32_t(GTS_Struct) : Code;
     } else {
       const QualifiedType &Type = static_cast<const DeclaredType *>(Rhs[0].value)->type;
       Call->constructedType = Type.typeSpecifier;
@@ -346,29 +346,29 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
                                     const char *Name) {
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   QualifiedType Type = {};
-  uint32_t ArrayKind = kArrayNone;
+  uint32_t ArrayKind = AK_None;
   if (Object && Object->symbolId)
     GetSymbolType(State, Context->programTable, Object->symbolId, Context->stage, &Type, nullptr,
                   nullptr, &ArrayKind, nullptr);
   bool IsLength = Name && !std::strcmp(Name, "length");
-  uint32_t Kind = Object ? Object->kind : kNodeError;
+  uint32_t Kind = Object ? Object->kind : PNK_Error;
   DiagId Error = DiagId::IllegalMethodCall;
   if (Type.arrayDimensionCount) {
-    if (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
-        Kind == kNodeCall) {
+    if (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index ||
+        Kind == PNK_Call) {
       if (!IsLength)
         Error = DiagId::UndefinedMethod;
-      else if (ArrayKind != kArraySized && ArrayKind != kArrayRuntimeSized)
+      else if (ArrayKind != AK_Sized && ArrayKind != AK_RuntimeSized)
         Error = DiagId::LengthOfUnsizedArray;
       else
         return "#array";
     }
   } else {
     uint32_t T = Type.typeSpecifier;
-    bool Vector = T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1;
+    bool Vector = T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 1;
     bool Allowed = (ContextFeatureAvailable(Context, GLSLFeature::VectorMatrixLengthMethods) || ContextExtension(Context, EXT_ARB_shading_language_420pack)) &&
-                   (Kind == kNodeLeaf || Kind == kNodeFieldSelection || Kind == kNodeIndex ||
-                    Kind == kNodeCall || Kind == kNodeParenthesised);
+                   (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index ||
+                    Kind == PNK_Call || Kind == PNK_Parenthesised);
     if ((Vector || IsMatrixType(T)) && Allowed) {
       if (IsLength)
         return Vector ? "#vector" : "#matrix";
@@ -383,29 +383,29 @@ bool ActFunctionIdentifierFromPostfixExpression(ParseContext *Context, ParserVal
                                                 ParserValue *Rhs) {
   ParseTreeNode *Callee = parserNode(Rhs[0]);
   ParserCallRecord *Call = nullptr;
-  if (Callee && (Callee->kind == kNodeLeaf || Callee->kind == kNodeIndex)) {
+  if (Callee && (Callee->kind == PNK_Leaf || Callee->kind == PNK_Index)) {
     // A call through a subroutine uniform (or an element of an array of
     // them) is node 62 over node 63, which takes the arguments.
     ParseTreeNode *Named = Callee;
-    while (Named->kind == kNodeIndex && Named->childCount && Named->children[0])
+    while (Named->kind == PNK_Index && Named->childCount && Named->children[0])
       Named = Named->children[0];
     SymbolId Id = 0;
-    auto *Record = Named->kind == kNodeLeaf && Named->token && Named->token->text
+    auto *Record = Named->kind == PNK_Leaf && Named->token && Named->token->text
                        ? static_cast<FullySpecifiedType *>(SymTabFindByName(
                              Context->programTable, Named->token->text, &Id, false))
                        : nullptr;
-    bool Subroutine = Record && Record->kind == kSymbolVariable &&
-                      Record->type.storageQualifier == kStorageSubroutineUniform;
-    Call = parserNewCall(Context, Callee->kind == kNodeLeaf ? Callee->token : Rhs[0].token);
+    bool Subroutine = Record && Record->kind == SK_Variable &&
+                      Record->type.storageQualifier == GSQ_SubroutineUniform;
+    Call = parserNewCall(Context, Callee->kind == PNK_Leaf ? Callee->token : Rhs[0].token);
     if (Call && Subroutine) {
-      Call->call->kind = kNodeSubroutineCall;
+      Call->call->kind = PNK_SubroutineCall;
       Call->call->token = Named->token;
-      ParseTreeNode *Uniform = ASTCreateNode(Context, kNodeSubroutineUniform, Named->token);
+      ParseTreeNode *Uniform = ASTCreateNode(Context, PNK_SubroutineUniform, Named->token);
       if (!Uniform || !ASTAddChild(Context->log, Call->call, Uniform) ||
-          (Callee->kind == kNodeIndex && !ASTAddChild(Context->log, Call->call, Callee)))
+          (Callee->kind == PNK_Index && !ASTAddChild(Context->log, Call->call, Callee)))
         return false;
     }
-  } else if (Callee && Callee->kind == kNodeFieldSelection && Callee->childCount == 2 &&
+  } else if (Callee && Callee->kind == PNK_FieldSelection && Callee->childCount == 2 &&
              Callee->children[1]) {
     ParseTreeNode *Object = Callee->children[0];
     const char *Name = Callee->children[1]->token ? Callee->children[1]->token->text : nullptr;
@@ -435,12 +435,12 @@ bool ActUnaryExpressionFromPostfixExpression(ParseContext *Context, ParserValue 
 }
 
 bool ActPreIncrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return parserExpression(Context, Result, kNodePreIncrement, Rhs[0].token, parserNode(Rhs[1]),
+  return parserExpression(Context, Result, PNK_PreIncrement, Rhs[0].token, parserNode(Rhs[1]),
                           nullptr);
 }
 
 bool ActPreDecrement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return parserExpression(Context, Result, kNodePreDecrement, Rhs[0].token, parserNode(Rhs[1]),
+  return parserExpression(Context, Result, PNK_PreDecrement, Rhs[0].token, parserNode(Rhs[1]),
                           nullptr);
 }
 
@@ -470,46 +470,46 @@ bool ActUnaryOperation(ParseContext *Context, ParserValue &Result, ParserValue *
     return parserIntegerBinary(Context, Result, Rhs, Kind, Feature, Text);                         \
   }
 
-PXC_OPERATOR_ACTION(UnaryPlusOperator, kNodeUnaryPlus)
-PXC_OPERATOR_ACTION(NegateOperator, kNodeNegate)
-PXC_OPERATOR_ACTION(LogicalNotOperator, kNodeLogicalNot)
-PXC_FEATURE_OPERATOR_ACTION(BitwiseNotOperator, kNodeBitwiseNot, GLSLFeature::BitwiseOperators,
+PXC_OPERATOR_ACTION(UnaryPlusOperator, PNK_UnaryPlus)
+PXC_OPERATOR_ACTION(NegateOperator, PNK_Negate)
+PXC_OPERATOR_ACTION(LogicalNotOperator, PNK_LogicalNot)
+PXC_FEATURE_OPERATOR_ACTION(BitwiseNotOperator, PNK_BitwiseNot, GLSLFeature::BitwiseOperators,
                             "bitwise operators")
-PXC_BINARY_ACTION(Multiply, kNodeMultiply)
-PXC_BINARY_ACTION(Divide, kNodeDivide)
-PXC_BINARY_ACTION(Add, kNodeAdd)
-PXC_BINARY_ACTION(Subtract, kNodeSubtract)
-PXC_INTEGER_BINARY_ACTION(ShiftLeft, kNodeShiftLeft, GLSLFeature::BitwiseOperators, "<< operators")
-PXC_INTEGER_BINARY_ACTION(ShiftRight, kNodeShiftRight, GLSLFeature::BitwiseOperators,
+PXC_BINARY_ACTION(Multiply, PNK_Multiply)
+PXC_BINARY_ACTION(Divide, PNK_Divide)
+PXC_BINARY_ACTION(Add, PNK_Add)
+PXC_BINARY_ACTION(Subtract, PNK_Subtract)
+PXC_INTEGER_BINARY_ACTION(ShiftLeft, PNK_ShiftLeft, GLSLFeature::BitwiseOperators, "<< operators")
+PXC_INTEGER_BINARY_ACTION(ShiftRight, PNK_ShiftRight, GLSLFeature::BitwiseOperators,
                           ">> operators")
-PXC_BINARY_ACTION(Less, kNodeLess)
-PXC_BINARY_ACTION(Greater, kNodeGreater)
-PXC_BINARY_ACTION(LessEqual, kNodeLessEqual)
-PXC_BINARY_ACTION(GreaterEqual, kNodeGreaterEqual)
-PXC_BINARY_ACTION(Equal, kNodeEqual)
-PXC_BINARY_ACTION(NotEqual, kNodeNotEqual)
-PXC_INTEGER_BINARY_ACTION(BitwiseAnd, kNodeBitwiseAnd, GLSLFeature::BitwiseOperators, "& operators")
-PXC_INTEGER_BINARY_ACTION(BitwiseXor, kNodeBitwiseXor, GLSLFeature::BitwiseOperators, "^ operators")
-PXC_INTEGER_BINARY_ACTION(BitwiseOr, kNodeBitwiseOr, GLSLFeature::BitwiseOperators, "| operators")
-PXC_BINARY_ACTION(LogicalAnd, kNodeLogicalAnd)
-PXC_BINARY_ACTION(LogicalXor, kNodeLogicalXor)
-PXC_BINARY_ACTION(LogicalOr, kNodeLogicalOr)
-PXC_OPERATOR_ACTION(AssignOperator, kNodeAssign)
-PXC_OPERATOR_ACTION(MultiplyAssignOperator, kNodeMultiplyAssign)
-PXC_OPERATOR_ACTION(DivideAssignOperator, kNodeDivideAssign)
-PXC_FEATURE_OPERATOR_ACTION(ModuloAssignOperator, kNodeModuloAssign, GLSLFeature::ModulusOperator,
+PXC_BINARY_ACTION(Less, PNK_Less)
+PXC_BINARY_ACTION(Greater, PNK_Greater)
+PXC_BINARY_ACTION(LessEqual, PNK_LessEqual)
+PXC_BINARY_ACTION(GreaterEqual, PNK_GreaterEqual)
+PXC_BINARY_ACTION(Equal, PNK_Equal)
+PXC_BINARY_ACTION(NotEqual, PNK_NotEqual)
+PXC_INTEGER_BINARY_ACTION(BitwiseAnd, PNK_BitwiseAnd, GLSLFeature::BitwiseOperators, "& operators")
+PXC_INTEGER_BINARY_ACTION(BitwiseXor, PNK_BitwiseXor, GLSLFeature::BitwiseOperators, "^ operators")
+PXC_INTEGER_BINARY_ACTION(BitwiseOr, PNK_BitwiseOr, GLSLFeature::BitwiseOperators, "| operators")
+PXC_BINARY_ACTION(LogicalAnd, PNK_LogicalAnd)
+PXC_BINARY_ACTION(LogicalXor, PNK_LogicalXor)
+PXC_BINARY_ACTION(LogicalOr, PNK_LogicalOr)
+PXC_OPERATOR_ACTION(AssignOperator, PNK_Assign)
+PXC_OPERATOR_ACTION(MultiplyAssignOperator, PNK_MultiplyAssign)
+PXC_OPERATOR_ACTION(DivideAssignOperator, PNK_DivideAssign)
+PXC_FEATURE_OPERATOR_ACTION(ModuloAssignOperator, PNK_ModuloAssign, GLSLFeature::ModulusOperator,
                             "modulus assign operator")
-PXC_OPERATOR_ACTION(AddAssignOperator, kNodeAddAssign)
-PXC_OPERATOR_ACTION(SubtractAssignOperator, kNodeSubtractAssign)
-PXC_FEATURE_OPERATOR_ACTION(ShiftLeftAssignOperator, kNodeShiftLeftAssign,
+PXC_OPERATOR_ACTION(AddAssignOperator, PNK_AddAssign)
+PXC_OPERATOR_ACTION(SubtractAssignOperator, PNK_SubtractAssign)
+PXC_FEATURE_OPERATOR_ACTION(ShiftLeftAssignOperator, PNK_ShiftLeftAssign,
                             GLSLFeature::BitwiseOperators, "<<= operators")
-PXC_FEATURE_OPERATOR_ACTION(ShiftRightAssignOperator, kNodeShiftRightAssign,
+PXC_FEATURE_OPERATOR_ACTION(ShiftRightAssignOperator, PNK_ShiftRightAssign,
                             GLSLFeature::BitwiseOperators, ">>= operators")
-PXC_FEATURE_OPERATOR_ACTION(AndAssignOperator, kNodeAndAssign, GLSLFeature::BitwiseOperators,
+PXC_FEATURE_OPERATOR_ACTION(AndAssignOperator, PNK_AndAssign, GLSLFeature::BitwiseOperators,
                             "&= operators")
-PXC_FEATURE_OPERATOR_ACTION(XorAssignOperator, kNodeXorAssign, GLSLFeature::BitwiseOperators,
+PXC_FEATURE_OPERATOR_ACTION(XorAssignOperator, PNK_XorAssign, GLSLFeature::BitwiseOperators,
                             "^= operators")
-PXC_FEATURE_OPERATOR_ACTION(OrAssignOperator, kNodeOrAssign, GLSLFeature::BitwiseOperators,
+PXC_FEATURE_OPERATOR_ACTION(OrAssignOperator, PNK_OrAssign, GLSLFeature::BitwiseOperators,
                             "|= operators")
 
 #undef PXC_OPERATOR_ACTION
@@ -522,7 +522,7 @@ bool ActModulo(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!ContextExtension(Context, EXT_EXT_gpu_shader4) &&
       !ContextFeatureReported(Context, Rhs[1].token, GLSLFeature::ModulusOperator, "modulus operator"))
     return false;
-  return parserBinary(Context, Result, Rhs, kNodeModulo);
+  return parserBinary(Context, Result, Rhs, PNK_Modulo);
 }
 
 bool ActConditionalQuestion(ParseContext *Context, ParserValue &, ParserValue *) {
@@ -531,7 +531,7 @@ bool ActConditionalQuestion(ParseContext *Context, ParserValue &, ParserValue *)
 }
 
 bool ActConditional(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserStatement(Context, Result, kNodeConditional, Rhs[2].token,
+  if (!parserStatement(Context, Result, PNK_Conditional, Rhs[2].token,
                        {parserNode(Rhs[0]), parserNode(Rhs[2]), parserNode(Rhs[4])}))
     return false;
   ASTCheckExpression(Context, parserNode(Result));
@@ -565,7 +565,7 @@ bool ActYuvStandardItu709(ParseContext *Context, ParserValue &Result, ParserValu
 
 bool ActExpressionFromAssignmentExpression(ParseContext *Context, ParserValue &Result,
                                            ParserValue *Rhs) {
-  return parserExpression(Context, Result, kNodeSequence, Rhs[0].token, parserNode(Rhs[0]),
+  return parserExpression(Context, Result, PNK_Sequence, Rhs[0].token, parserNode(Rhs[0]),
                           nullptr);
 }
 
@@ -591,23 +591,23 @@ bool ActSimpleStatementFromJumpStatement(ParseContext *Context, ParserValue &Res
       else if (!Context->switchStack)
         InfoLogAddDiagAt(Context->log, Token, DiagId::BreakOutsideLoopOrSwitch);
     }
-    if (!parserStatement(Context, Result, kNodeBreak, Token, {}))
+    if (!parserStatement(Context, Result, PNK_Break, Token, {}))
       return false;
     break;
   case TK_KW_Continue:
     if (!Context->loopDepth)
       InfoLogAddDiagAt(Context->log, Token, DiagId::ContinueOutsideLoop);
-    if (!parserStatement(Context, Result, kNodeContinue, Token, {}))
+    if (!parserStatement(Context, Result, PNK_Continue, Token, {}))
       return false;
     break;
   case TK_KW_Discard:
-    if (!parserStatement(Context, Result, kNodeDiscard, Token, {}))
+    if (!parserStatement(Context, Result, PNK_Discard, Token, {}))
       return false;
     break;
   case TK_KW_Return: {
     // The returns are checked when the function is complete; the value is
     // read here, in source order, like any other expression.
-    ParseTreeNode *Node = ASTCreateNode(Context, kNodeReturn, Token);
+    ParseTreeNode *Node = ASTCreateNode(Context, PNK_Return, Token);
     if (!Node || (Rhs[0].value && !ASTAddChild(Context->log, Node, parserNode(Rhs[0]))))
       return false;
     MarkVariableUses(Context, Node);
@@ -648,7 +648,7 @@ bool ActBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
 
 bool ActEmptyBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   RecordFunctionBodyPositions(Context, Rhs[0].token, Rhs[1].token);
-  return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {});
+  return parserStatement(Context, Result, PNK_StatementList, Rhs[0].token, {});
 }
 
 bool ActBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -658,7 +658,7 @@ bool ActBodyBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) 
 }
 
 bool ActStatementListFromStatement(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return parserStatement(Context, Result, kNodeStatementList, Rhs[0].token, {parserNode(Rhs[0])});
+  return parserStatement(Context, Result, PNK_StatementList, Rhs[0].token, {parserNode(Rhs[0])});
 }
 
 bool ActNextStatement(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
@@ -704,7 +704,7 @@ bool ActSelectionStatement(ParseContext *Context, ParserValue &Result, ParserVal
     --Context->conditionalDepth;
   ParseTreeNode *Condition = parserNode(Rhs[3]);
   MarkVariableRead(Context, Condition);
-  if (!parserStatement(Context, Result, kNodeIf, Rhs[0].token,
+  if (!parserStatement(Context, Result, PNK_If, Rhs[0].token,
                        {Condition, Branches->whenTrue, Branches->whenFalse}))
     return false;
   ASTCheckExpression(Context, parserNode(Result));
@@ -725,7 +725,7 @@ bool ActLoopClose(ParseContext *Context, ParserValue &Result, ParserValue *) {
 }
 
 bool ActWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserStatement(Context, Result, kNodeWhile, Rhs[0].token,
+  if (!parserStatement(Context, Result, PNK_While, Rhs[0].token,
                        {parserNode(Rhs[3]), parserNode(Rhs[5])}))
     return false;
   ASTCheckExpression(Context, parserNode(Result));
@@ -733,7 +733,7 @@ bool ActWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) 
 }
 
 bool ActDoWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!parserStatement(Context, Result, kNodeDoWhile, Rhs[0].token,
+  if (!parserStatement(Context, Result, PNK_DoWhile, Rhs[0].token,
                        {parserNode(Rhs[6]), parserNode(Rhs[2])}))
     return false;
   ASTCheckExpression(Context, parserNode(Result));
@@ -742,7 +742,7 @@ bool ActDoWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs
 
 bool ActForLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return parserStatement(
-      Context, Result, kNodeFor, Rhs[0].token,
+      Context, Result, PNK_For, Rhs[0].token,
       {parserNode(Rhs[3]), parserNode(Rhs[4]), parserNode(Rhs[5]), parserNode(Rhs[7])});
 }
 
@@ -765,11 +765,11 @@ bool ActSwitchStatement(ParseContext *Context, ParserValue &Result, ParserValue 
   if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::SwitchStatements, "switch"))
     return false;
   ParseTreeNode *Body = parserNode(Rhs[3]);
-  if (!Body && !(Body = ASTCreateNode(Context, kNodeStatementList, Rhs[2].token)))
+  if (!Body && !(Body = ASTCreateNode(Context, PNK_StatementList, Rhs[2].token)))
     return false;
   ParseTreeNode *Selector = parserNode(Rhs[1]);
   MarkVariableRead(Context, Selector);
-  if (!parserStatement(Context, Result, kNodeSwitch, Rhs[0].token, {Selector, Body}))
+  if (!parserStatement(Context, Result, PNK_Switch, Rhs[0].token, {Selector, Body}))
     return false;
   if (auto *Switch = static_cast<ParserSwitchRecord *>(Context->switchStack))
     Context->switchStack = Switch->next;
@@ -801,7 +801,7 @@ bool ActCaseLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) 
   if (!ContextFeatureAvailable(Context, GLSLFeature::SwitchStatements))
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::CaseOutsideSwitch, DiagId::CaseNestedInSwitch);
-  return parserExpression(Context, Result, kNodeCase, Rhs[0].token, parserNode(Rhs[1]), nullptr);
+  return parserExpression(Context, Result, PNK_Case, Rhs[0].token, parserNode(Rhs[1]), nullptr);
 }
 
 bool ActDefaultLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -810,7 +810,7 @@ bool ActDefaultLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rh
     return true;
   parserCheckLabel(Context, Rhs[0].token, DiagId::DefaultOutsideSwitch,
                    DiagId::DefaultNestedInSwitch);
-  return parserStatement(Context, Result, kNodeDefault, Rhs[0].token, {});
+  return parserStatement(Context, Result, PNK_Default, Rhs[0].token, {});
 }
 
 // Function definitions --------------------------------------------------------
@@ -837,7 +837,7 @@ bool ActTranslationUnitFromExternalDeclaration(ParseContext *Context, ParserValu
   // functions are symbols.
   Context->tracksBuiltInWrites = 1;
   Context->declaresFunctions = 1;
-  ParseTreeNode *Root = ASTCreateNode(Context, kNodeTranslationUnit, Rhs[0].token);
+  ParseTreeNode *Root = ASTCreateNode(Context, PNK_TranslationUnit, Rhs[0].token);
   if (!Root)
     return false;
   Context->root = Root;

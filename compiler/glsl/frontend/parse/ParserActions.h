@@ -4,7 +4,7 @@
 // its row of ParserActions.def. An action receives the parse context, the
 // result value (already holding the first right-hand value, or empty for an
 // empty alternative) and the right-hand values in order (null for an empty
-// alternative); false ends the parse at once (kParseAborted), after the
+// alternative); false ends the parse at once (PR_Aborted), after the
 // action reported why or counted an internal error.
 //
 //===----------------------------------------------------------------------===//

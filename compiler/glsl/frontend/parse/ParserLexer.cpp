@@ -78,7 +78,7 @@ bool isFollowedByCall(const TokenStream *Stream, uint32_t Index) {
 bool isStructHiddenByVariable(SymbolTable *Table, const char *Name, SymbolId StructId) {
   SymbolId VariableId = 0;
   void *Record = SymTabFindByName(Table, Name, &VariableId, false);
-  if (!Record || !VariableId || *static_cast<uint32_t *>(Record) != kSymbolVariable)
+  if (!Record || !VariableId || *static_cast<uint32_t *>(Record) != SK_Variable)
     return false;
   uint32_t VariableLevel = 0, StructLevel = 0;
   if (!SymTabGetScopeLevel(Table, VariableId, &VariableLevel) ||
@@ -96,7 +96,7 @@ bool isSubroutineTypeName(ParseContext *Context, const char *Name) {
   }
   SymbolId Id = 0;
   void *Record = SymTabFindByName(Context->programTable, Decorated.text(), &Id, false);
-  return Record && *static_cast<uint32_t *>(Record) == kSymbolFunction;
+  return Record && *static_cast<uint32_t *>(Record) == SK_Function;
 }
 
 // Whether the identifier at Index is a type name here.
@@ -106,7 +106,7 @@ bool isIdentifierTypeName(ParseContext *Context, uint32_t Index) {
   if (!Token.text || !Context->programTable)
     return false;
   SymbolId StructId = 0;
-  if (Stream->flags[kLexerAfterType]) {
+  if (Stream->flags[LF_AfterType]) {
     // After a type only a constructor call makes a type name; declarator
     // names stay identifiers.
     return isFollowedByCall(Stream, Index) &&
@@ -131,22 +131,22 @@ bool usesCodesAsTheyStand(const ParseContext *Context) {
 void updateLexerFlags(TokenStream *Stream, uint32_t Code) {
   uint8_t *Flags = Stream->flags;
   if (isLexerTypeKeyword(Code))
-    Flags[kLexerAfterType] = 1;
+    Flags[LF_AfterType] = 1;
   switch (Code) {
   case TK_LeftBrace:
   case TK_Semicolon:
-    Flags[kLexerAfterType] = 0;
+    Flags[LF_AfterType] = 0;
     break;
   case TK_Comma:
-    if (Flags[kLexerInParentheses])
-      Flags[kLexerAfterType] = 0;
+    if (Flags[LF_InParentheses])
+      Flags[LF_AfterType] = 0;
     break;
   case TK_LeftParen:
-    Flags[kLexerAfterType] = 0;
-    Flags[kLexerInParentheses] = 1;
+    Flags[LF_AfterType] = 0;
+    Flags[LF_InParentheses] = 1;
     break;
   case TK_RightParen:
-    Flags[kLexerInParentheses] = 0;
+    Flags[LF_InParentheses] = 0;
     break;
   default:
     break;
@@ -166,11 +166,11 @@ int GLSLParserNextToken(ParseContext *Context, ParserValue *Value) {
   Value->token = &Token;
   if (!usesCodesAsTheyStand(Context)) {
     updateLexerFlags(Stream, Token.code);
-    bool AfterDot = Stream->flags[kLexerAfterDot];
-    Stream->flags[kLexerAfterDot] = Token.code == TK_Dot;
+    bool AfterDot = Stream->flags[LF_AfterDot];
+    Stream->flags[LF_AfterDot] = Token.code == TK_Dot;
     if (Token.code == TK_Identifier && !AfterDot && isIdentifierTypeName(Context, Index)) {
       Token.code = TK_TypeName;
-      Stream->flags[kLexerAfterType] = 1;
+      Stream->flags[LF_AfterType] = 1;
     }
   }
   if (Token.code == TK_EndOfTokens)
@@ -194,7 +194,7 @@ StructDefinition *FindStructDefinition(GLSLCompilerData *Data, SymbolTable *Tabl
   SymbolId Id = 0;
   auto *Definition =
       static_cast<StructDefinition *>(SymTabFindByName(Table, Decorated.text(), &Id, false));
-  if (!Definition || Definition->kind != kSymbolStructDefinition ||
+  if (!Definition || Definition->kind != SK_StructDefinition ||
       Definition->blockQualifiers.blockFlags)
     return nullptr;
   if (IdOut)

@@ -636,11 +636,11 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
   GLSLCompilerData *Data = State->owner;
   const uint32_t NoRange[2] = {0, 0};
   if (!IsLanguageVersionSupported(Api, Data ? Data->desktopVersionRange : NoRange, Version)) {
-    if (!(Version == 100 && Api == GLSLApiDesktop)) {
+    if (!(Version == 100 && Api == GLA_Desktop)) {
       InfoLogAddDiagAt(Log, Number, DiagId::PPVersionUnsupported, Version);
       return false;
     }
-    Api = GLSLApiES; // the driver writes the unit's API to the compiler data
+    Api = GLA_ES; // the driver writes the unit's API to the compiler data
     State->switchedToESByVersion100 = 1;
     if (!DefineMacroFromStrings(State, "GL_ES", "1", Table) ||
         !DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table))
@@ -661,7 +661,7 @@ bool UnitPreprocessor::processVersion(PPToken *Word, PPToken *End, bool SeenBefo
       return false;
     }
   }
-  if (Api == GLSLApiDesktop) {
+  if (Api == GLA_Desktop) {
     if (Profile) {
       if (Profile->code != TK_Identifier) {
         InfoLogAddDiagAt(Log, Profile, DiagId::PPVersionBadParameter);

@@ -32,7 +32,7 @@ const LayoutQualifierRow LayoutQualifierRows[] = {
 // A size expression whose own error was reported already: nothing more
 // is said about it.
 bool arraySizeReported(const ParseTreeNode *Size) {
-  return !Size || Size->kind == kNodeError || !Size->symbolId;
+  return !Size || Size->kind == PNK_Error || !Size->symbolId;
 }
 
 bool arraysOfArraysAvailable(ParseContext *Context) {
@@ -107,8 +107,8 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
       Size = Known ? Value : (SizeRequired ? 1 : -1);
       // A folded size's side statements run before the declaration.
       ParseTreeNode *Expression = D->size;
-      if (SideNode && Expression->kind == kNodeLeaf && Expression->childCount == 1 &&
-          Expression->children[0] && Expression->children[0]->kind == kNodeFoldedGroup) {
+      if (SideNode && Expression->kind == PNK_Leaf && Expression->childCount == 1 &&
+          Expression->children[0] && Expression->children[0]->kind == PNK_FoldedGroup) {
         ParseTreeNode *Group = Expression->children[0];
         if (!RemoveChildAt(Context, Expression, 0, true) || !ASTAddChild(Log, SideNode, Group))
           return 0;
@@ -163,34 +163,34 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
   bool Unsized = Dimension && !Dimension->size && InstanceArray->count == 1;
   DiagId Error;
   switch (Storage) {
-  case kStorageVertexOut:
+  case GSQ_VertexOut:
     if (!Instance || (Stage != 0 && Stage != 3 && Stage != 5))
       return true;
     Error = Stage == 0   ? DiagId::PerVertexOutVertex
             : Stage == 3 ? DiagId::PerVertexOutGeometry
                          : DiagId::PerVertexOutEvaluation;
     break;
-  case kStorageTessCtrlOut:
+  case GSQ_TessCtrlOut:
     if (Named("gl_out") && Unsized)
       return true;
     Error = DiagId::PerVertexOutControl;
     break;
-  case kStorageTessCtrlIn:
-  case kStorageTessEvalIn: {
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn: {
     if (!Named("gl_in")) {
       Error = DiagId::PerVertexInTessellationName;
       break;
     }
     // No array, an unsized one, or one sized by gl_MaxPatchVertices.
     const ParseTreeNode *Size = Dimension ? Dimension->size : nullptr;
-    bool ByLimit = Size && Size->kind == kNodeLeaf && Size->token && Size->token->text &&
+    bool ByLimit = Size && Size->kind == PNK_Leaf && Size->token && Size->token->text &&
                    !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
     if (!Dimension || Unsized || (ByLimit && InstanceArray->count == 1))
       return true;
     Error = DiagId::PerVertexInTessellationSize;
     break;
   }
-  case kStorageGeometryIn:
+  case GSQ_GeometryIn:
     if (Named("gl_in") && Unsized)
       return true;
     Error = DiagId::PerVertexInGeometry;
@@ -209,7 +209,7 @@ namespace pxc {
 bool ASTAddFunctionParameter(ParseContext *Context, FunctionHeader *Header, ScannerToken *Name,
                              const FullySpecifiedType &Type) {
   GLSLInfoLog *Log = Context->log;
-  if (Type.type.typeSpecifier == kTypeVoid) {
+  if (Type.type.typeSpecifier == GTS_Void) {
     if (Name) {
       InfoLogAddDiagAt(Log, Name, DiagId::IllegalVoid, Name->text ? Name->text : "");
       InfoLogAddDiagAt(Log, Header->name, DiagId::VoidArgument);

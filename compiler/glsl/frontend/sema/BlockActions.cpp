@@ -25,8 +25,8 @@ namespace pxc {
 namespace {
 
 bool blockIsInOut(uint32_t S) {
-  return S == kStorageVertexOut || S == kStorageFragmentIn ||
-         (S >= kStorageGeometryIn && S <= kStorageTessEvalConst);
+  return S == GSQ_VertexOut || S == GSQ_FragmentIn ||
+         (S >= GSQ_GeometryIn && S <= GSQ_TessEvalConst);
 }
 
 const char *blockText(const ScannerToken *Token) {
@@ -76,29 +76,29 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
   // 1. The block's own qualifiers.
   if (!Q.storageSet) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockWithoutStorage);
-    Q.storage = kStorageUniform;
+    Q.storage = GSQ_Uniform;
   }
   uint32_t Storage = Q.storage;
-  if (Q.auxiliary & ~uint32_t(kAuxInvariant)) {
+  if (Q.auxiliary & ~uint32_t(AB_Invariant)) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockVaryingModifier);
     Q.auxiliary = 0;
   }
-  if (Q.memory && Storage != kStorageBuffer) {
+  if (Q.memory && Storage != GSQ_Buffer) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockMemoryNotBuffer);
     Q.memory = 0;
   }
   // 2-3. Its layouts; a redeclared gl_PerVertex takes none.
-  CheckLayoutQualifiers(Context, NameToken, kLayoutKindBlock, Storage, &Q.layouts, nullptr,
+  CheckLayoutQualifiers(Context, NameToken, LDK_Block, Storage, &Q.layouts, nullptr,
                         NameToken);
   if (PerVertex && Q.layouts) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::PerVertexLayout);
     Q.layouts = nullptr;
   }
-  bool UniformOrBuffer = Storage == kStorageUniform || Storage == kStorageBuffer;
+  bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
   bool InOut = blockIsInOut(Storage);
   bool BlockLocation = InOut && hasLayout(Q.layouts, kLayoutLocation);
   int32_t Stream = Context->defaultStream;
-  bool GeometryOut = Storage == kStorageVertexOut && Context->stage == kStageGeometry;
+  bool GeometryOut = Storage == GSQ_VertexOut && Context->stage == BIS_Geometry;
   if (GeometryOut)
     hasLayout(Q.layouts, kLayoutStream, &Stream);
   Block.storageQualifier = Storage;
@@ -112,35 +112,35 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
     const ScannerToken *At = G->typeToken;
     if (IsImageType(T.typeSpecifier))
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberImage);
-    if (T.typeSpecifier == kTypeAtomicUint)
+    if (T.typeSpecifier == GTS_AtomicUint)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberAtomic);
     if (MQ && MQ->storageSet && MQ->storage != Storage)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStorage);
     T.storageQualifier = Storage;
     if (Q.precise)
       T.precise = Q.precise;
-    uint32_t Interpolation = T.auxiliaryQualifiers & ~uint32_t(kAuxInvariant);
+    uint32_t Interpolation = T.auxiliaryQualifiers & ~uint32_t(AB_Invariant);
     if (Interpolation && !InOut) {
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberVaryingModifier);
-      T.auxiliaryQualifiers &= kAuxInvariant;
+      T.auxiliaryQualifiers &= AB_Invariant;
     } else if (InOut && (T.auxiliaryQualifiers & ~uint32_t(0x1f))) {
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberInOutQualifier);
     }
     if (UniformOrBuffer) {
-      if (T.typeSpecifier != kTypeBool)
+      if (T.typeSpecifier != GTS_Bool)
         T.memberPrecision = T.precision;
-      bool FloatScalarOrVector = T.typeSpecifier >= kTypeFloat && T.typeSpecifier <= kTypeFloat + 3;
-      if (Storage == kStorageBuffer || !FloatScalarOrVector)
-        T.precision = kPrecisionHigh;
+      bool FloatScalarOrVector = T.typeSpecifier >= GTS_Float && T.typeSpecifier <= GTS_Float + 3;
+      if (Storage == GSQ_Buffer || !FloatScalarOrVector)
+        T.precision = GP_High;
     }
-    if (T.memoryQualifiers && Storage != kStorageBuffer) {
+    if (T.memoryQualifiers && Storage != GSQ_Buffer) {
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberMemoryNotBuffer);
       T.memoryQualifiers = 0;
     }
     T.memoryQualifiers |= Q.memory;
     // The member's own layouts are checked; the block's, already checked,
     // come first in the member's entries.
-    CheckLayoutQualifiers(Context, At, kLayoutKindBlockMember, Storage, &G->layouts, &T, nullptr);
+    CheckLayoutQualifiers(Context, At, LDK_BlockMember, Storage, &G->layouts, &T, nullptr);
     LayoutListElement *Layouts = nullptr;
     if (!blockMemberLayouts(Context, Q.layouts, UniformOrBuffer, G->layouts, &Layouts))
       return false;
@@ -153,17 +153,17 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
                          FirstHadLocation ? "" : "not");
     }
     if (PerVertex) {
-      if (G->layouts && Storage != kStorageVertexOut && Storage != kStorageTessCtrlOut)
+      if (G->layouts && Storage != GSQ_VertexOut && Storage != GSQ_TessCtrlOut)
         InfoLogAddDiagAt(Log, At, DiagId::PerVertexLayout);
     } else {
-      ASTBuildLayoutEntries(Context, At, kLayoutKindBlockMember, Storage, Layouts, &T, nullptr);
+      ASTBuildLayoutEntries(Context, At, LDK_BlockMember, Storage, Layouts, &T, nullptr);
     }
     const StructDefinition *Nested =
-        T.typeSpecifier == kTypeStruct && T.structId
+        T.typeSpecifier == GTS_Struct && T.structId
             ? static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, T.structId))
             : nullptr;
     if (IsSamplerType(T.typeSpecifier) ||
-        (Nested && Nested->kind == kSymbolStructDefinition && (Nested->flags & kStructHasOpaque)))
+        (Nested && Nested->kind == SK_StructDefinition && (Nested->flags & SF_HasOpaque)))
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberSampler);
     int32_t MemberStream = Stream;
     if (GeometryOut && hasLayout(G->layouts, kLayoutStream, &MemberStream) &&
@@ -172,7 +172,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
     G->layouts = nullptr;
     // A struct member takes its struct's definition for the block's
     // storage, interpolation and layout.
-    if (T.typeSpecifier == kTypeStruct && T.structId) {
+    if (T.typeSpecifier == GTS_Struct && T.structId) {
       SymbolId Variant = 0;
       uint32_t FlagWord = 0;
       if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
@@ -196,7 +196,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   ScannerToken *NameToken = Rhs[1].token;
   if (!Q || !Groups)
     return CountInternalError(Log);
-  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(kStorageUniform);
+  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(GSQ_Uniform);
   bool UnsizedInstance = InstanceArray && InstanceArray->first && !InstanceArray->first->size;
   if (!CheckInterfaceBlockSupport(Context, NameToken, Storage, true, Instance != nullptr,
                                   UnsizedInstance))
@@ -211,7 +211,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   }
   const char *Name = blockText(NameToken);
   QualifiedType Block = {};
-  Block.typeSpecifier = kTypeStruct;
+  Block.typeSpecifier = GTS_Struct;
   Block.blockFlags = 1;
   if (!checkBlockQualifiers(Context, NameToken, *Q, Block, *Groups))
     return false;
@@ -222,7 +222,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   if (BuiltInName && !ASTCheckPerVertexRedeclaration(Context, Context->stage, NameToken, Storage,
                                                      Instance, InstanceArray))
     return true;
-  ASTBuildLayoutEntries(Context, NameToken, kLayoutKindBlock, Storage, Q->layouts, &Block, Name);
+  ASTBuildLayoutEntries(Context, NameToken, LDK_Block, Storage, Q->layouts, &Block, Name);
   SymbolId Id = BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken);
   if (BuiltInName)
     return true;
@@ -230,7 +230,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     return false;
   auto *Definition =
       static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
-  if (!Definition || Definition->kind != kSymbolStructDefinition)
+  if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
   if (Instance) {
     DeclaredType Type = {};
@@ -238,14 +238,14 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     Type.type.structId = Id;
     Type.type.blockFlags = 1;
     ParseTreeNode *Leaf = DeclareSingleVariable(Context, &Type, Instance, InstanceArray, false);
-    ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, kNodeDeclaration, Instance) : nullptr;
+    ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
     Result.value = Node;
     return true;
   }
   // Without an instance name every member is a variable of its own.
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeStatementList, NameToken);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_StatementList, NameToken);
   if (!Node)
     return false;
   uint32_t Index = 0;
@@ -259,7 +259,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       Type.type.blockFlags = 0;
       // The member's sizes were evaluated with the block; only an inner
       // dimension left unsized is refused here.
-      bool LastOfBuffer = Type.type.storageQualifier == kStorageBuffer &&
+      bool LastOfBuffer = Type.type.storageQualifier == GSQ_Buffer &&
                           Index + 1 == Definition->memberCount;
       ParseTreeNode *Leaf =
           DeclareSingleVariable(Context, &Type, D->name, nullptr, false, LastOfBuffer);

@@ -154,7 +154,7 @@ bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Numbe
   auto *Record = static_cast<FullySpecifiedType *>(
       Object && Object->symbolId ? SymTabGetData(Context->programTable, Object->symbolId)
                                  : nullptr);
-  if (!Record || Record->kind != kSymbolVariable)
+  if (!Record || Record->kind != SK_Variable)
     return false;
   const QualifiedType &T = Record->type;
   int32_t Length;
@@ -167,12 +167,12 @@ bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Numbe
   }
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   SymbolId Id = 0;
-  if (!AddIntConstantSymbol(State, Context->programTable, Length, kPrecisionHigh, &Id))
+  if (!AddIntConstantSymbol(State, Context->programTable, Length, GP_High, &Id))
     return CountInternalError(Log) && false;
   ParseTreeNode *Kept = nullptr;
   if (ContainsNodeOfKinds(Object)) {
     if (!RemoveChildAt(Context, Call, 0, true) ||
-        !(Kept = ASTCreateNode(Context, kNodeFoldedGroup, Call->token)) ||
+        !(Kept = ASTCreateNode(Context, PNK_FoldedGroup, Call->token)) ||
         !ASTAddChild(Log, Kept, Object))
       return CountInternalError(Log) && false;
   }
@@ -194,16 +194,16 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
   // Double-based calls stay run-time code, but for the two word copies.
   bool CopiesWords = Number == bifn::PackDouble2x32 || Number == bifn::UnpackDouble2x32;
   for (uint32_t I = 0; I < Count; ++I)
-    if (bfBase(Args[I].type) == kTypeDouble && !CopiesWords)
+    if (bfBase(Args[I].type) == GTS_Double && !CopiesWords)
       return BuiltInFold::NotFolded;
-  if (bfBase(ResultType) == kTypeDouble && !CopiesWords)
+  if (bfBase(ResultType) == GTS_Double && !CopiesWords)
     return BuiltInFold::NotFolded;
   auto Each = [&](auto Fn) {
     for (uint32_t K = 0; K < N; ++K)
       Out[K] = Fn(K);
     return BuiltInFold::Folded;
   };
-  bool Signed = Base == kTypeInt, Unsigned = Base == kTypeUint;
+  bool Signed = Base == GTS_Int, Unsigned = Base == GTS_Uint;
   switch (Number) {
   case bifn::Radians:
     return Each([&](uint32_t K) { return bfWord(bfF(X, K) * 0.017453292f); });
@@ -275,7 +275,7 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
       return Pick(A, bfAt(Args[1], K), Number == bifn::Max);
     });
   case bifn::Mix:
-    if (bfBase(Args[2].type) == kTypeBool)
+    if (bfBase(Args[2].type) == GTS_Bool)
       return Each([&](uint32_t K) { return bfAt(Args[2], K) ? bfAt(Args[1], K) : bfAt(X, K); });
     return Each([&](uint32_t K) {
       float A = bfF(Args[2], K);
@@ -330,7 +330,7 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
     return Each([&](uint32_t K) {
       uint32_t A = bfAt(X, K), B = bfAt(Args[1], K);
       int C;
-      if (Base == kTypeFloat) {
+      if (Base == GTS_Float) {
         float FA = bfFloat(A), FB = bfFloat(B);
         if (Number == bifn::Equal)
           return FA == FB ? 1u : 0u;
@@ -634,9 +634,9 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
   const QualifiedType *ResultQualified = nullptr;
   if (ResultRecord) {
     uint32_t Kind = *static_cast<const uint32_t *>(ResultRecord);
-    if (Kind == kSymbolVariable)
+    if (Kind == SK_Variable)
       ResultQualified = &static_cast<const FullySpecifiedType *>(ResultRecord)->type;
-    else if (Kind == kSymbolCallResult)
+    else if (Kind == SK_CallResult)
       ResultQualified = &static_cast<const TypedRecord *>(ResultRecord)->type;
   }
   if (!ResultQualified)
@@ -651,8 +651,8 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
     ParseTreeNode *Child = Call->children[I];
     auto *Arg = static_cast<FullySpecifiedType *>(
         Child && Child->symbolId ? SymTabGetData(Table, Child->symbolId) : nullptr);
-    if (!Arg || Arg->kind != kSymbolVariable || !Arg->constantValue ||
-        Arg->type.storageQualifier != kStorageConst ||
+    if (!Arg || Arg->kind != SK_Variable || !Arg->constantValue ||
+        Arg->type.storageQualifier != GSQ_Const ||
         Arg->constantSize < TypeInfo(Arg->type.typeSpecifier).components * 4u)
       return CountInternalError(Log) && false;
     Args[Count++] = {Arg->type.typeSpecifier, static_cast<const uint32_t *>(Arg->constantValue)};
@@ -669,15 +669,15 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
     return false;
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
-  Record.type.storageQualifier = kStorageConst;
+  Record.type.storageQualifier = GSQ_Const;
   Record.type.typeSpecifier = ResultType;
   Record.type.precision = ResultQualified->precision;
-  Record.arrayKind = kArrayNone;
-  Record.lvalueStatus = kLValueNotAssignable;
-  Record.usageFlags = kUsageCompilerMade;
+  Record.arrayKind = AK_None;
+  Record.lvalueStatus = LVS_NotAssignable;
+  Record.usageFlags = UF_CompilerMade;
   Record.declaringShader = -1;
   Record.constantSize =
-      TypeInfo(ResultType).components * (TypeInfo(ResultType).baseType == kTypeDouble ? 8u : 4u);
+      TypeInfo(ResultType).components * (TypeInfo(ResultType).baseType == GTS_Double ? 8u : 4u);
   Record.constantValue = Words;
   SymbolId Id = AddResultSymbol(Context, &Record);
   if (!Id)

@@ -27,13 +27,13 @@ namespace {
 
 // Read, or written: an assignment marks a variable assigned only.
 bool varUsed(const FullySpecifiedType *BuiltIn) {
-  return BuiltIn->usageFlags & (kUsageAssigned | kUsageRead | kUsageReadMarked | kUsageWritten);
+  return BuiltIn->usageFlags & (UF_Assigned | UF_Read | UF_ReadMarked | UF_Written);
 }
 
 SymbolId varRedeclared(ParseContext *Context, const ScannerToken *Token,
                        FullySpecifiedType *BuiltIn, SymbolId Id) {
   BuiltIn->declaringShader = Token ? int32_t(Token->unitIndex) : -1;
-  BuiltIn->usageFlags |= kUsageBuiltInRedeclared;
+  BuiltIn->usageFlags |= UF_BuiltInRedeclared;
   Context->compilerData->state->builtInTableChanged = 1;
   return Id;
 }
@@ -58,7 +58,7 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
       return 0;
     }
   }
-  if (Context->stage != kStageFragment) {
+  if (Context->stage != BIS_Fragment) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareOnlyInFragment, Name);
     return 0;
   }
@@ -71,8 +71,8 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
     return 0;
   }
-  uint32_t Storage = Last ? uint32_t(kStorageNone)
-                     : Depth ? uint32_t(kStorageFragmentOut)
+  uint32_t Storage = Last ? uint32_t(GSQ_None)
+                     : Depth ? uint32_t(GSQ_FragmentOut)
                              : BuiltIn->type.storageQualifier;
   if (Type.storageQualifier != Storage) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorageQualifierBuiltIn, Name);
@@ -115,12 +115,12 @@ SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
   GLSLInfoLog *Log = Context->log;
   bool TexCoord = !std::strcmp(Name, "gl_TexCoord");
   uint32_t Storage = Type.storageQualifier;
-  if (Storage != kStorageVertexOut && Storage != kStorageFragmentIn) {
+  if (Storage != GSQ_VertexOut && Storage != GSQ_FragmentIn) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareForShaderType, Name);
     return 0;
   }
   if (TexCoord && !ContextFeatureReported(Context, Token,
-                                          Context->stage == kStageVertex ? GLSLFeature::TexCoordOutput
+                                          Context->stage == BIS_Vertex ? GLSLFeature::TexCoordOutput
                                                               : GLSLFeature::TexCoordInput,
                                           "redeclare gl_TexCoord"))
     return 0;
@@ -184,7 +184,7 @@ SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token
   if (uint32_t Forced =
           Context->compilerData->driverWords[GLSL_DRIVER_REDECLARED_PRECISION_COLOURS])
     Type.precision = Forced;
-  uint32_t Storage = FragmentSide ? kStorageFragmentIn : kStorageVertexOut;
+  uint32_t Storage = FragmentSide ? GSQ_FragmentIn : GSQ_VertexOut;
   if (Type.storageQualifier != Storage) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentStorageQualifierBuiltIn, Name);
     return 0;
@@ -261,7 +261,7 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
     return 0;
   }
-  constexpr uint32_t Kept = kAuxInvariant | 4u; // invariant and flat
+  constexpr uint32_t Kept = AB_Invariant | 4u; // invariant and flat
   // A precision the driver forces on the redeclaration replaces the
   // written one.
   QualifiedType Type = WrittenType;
@@ -310,7 +310,7 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
     return 0;
   }
   BuiltIn->declaringShader = Shader;
-  BuiltIn->usageFlags |= kUsageBuiltInRedeclared;
+  BuiltIn->usageFlags |= UF_BuiltInRedeclared;
   if (GLSLCompilerState *State = Context->compilerData->state)
     State->builtInTableChanged = 1;
   return BuiltInId;
@@ -425,12 +425,12 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
     return false;
   }
   auto *BuiltIn = static_cast<StructDefinition *>(
-      SymTabGetCheckedData(State, Table, BlockId, true, kSymbolStructDefinition));
+      SymTabGetCheckedData(State, Table, BlockId, true, SK_StructDefinition));
   if (!BuiltIn)
     return false;
   // 2. Instance names agree.
-  bool Instanced = BuiltIn->flags & kStructHasInstanceName;
-  if (Instanced != bool(Definition->flags & kStructHasInstanceName)) {
+  bool Instanced = BuiltIn->flags & SF_HasInstanceName;
+  if (Instanced != bool(Definition->flags & SF_HasInstanceName)) {
     InfoLogAddDiagAt(Log, Token, DiagId::PerVertexInstanceName, Name,
                      Instanced ? "requires" : "does not allow");
     return false;
@@ -465,12 +465,12 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
   }
   // 6. Not after a use of the instance or of any member variable.
   if (Instanced) {
-    bool Input = Storage == kStorageFragmentIn || Storage == kStorageGeometryIn ||
-                 Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn;
+    bool Input = Storage == GSQ_FragmentIn || Storage == GSQ_GeometryIn ||
+                 Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn;
     SymbolId InstanceId = 0;
     SymTabLookupName(Table, Input ? "gl_in" : "gl_out", &InstanceId, false, true);
     auto *Instance = static_cast<FullySpecifiedType *>(
-        SymTabGetCheckedData(State, Table, InstanceId, true, kSymbolVariable));
+        SymTabGetCheckedData(State, Table, InstanceId, true, SK_Variable));
     if (!Instance)
       return false;
     if (varUsed(Instance)) {
@@ -480,7 +480,7 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
   } else {
     for (uint32_t I = 0; I < BuiltIn->memberCount; ++I) {
       auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetCheckedData(
-          State, Table, BuiltIn->members[I].memberSymbolId, true, kSymbolVariable));
+          State, Table, BuiltIn->members[I].memberSymbolId, true, SK_Variable));
       if (!Variable)
         return false;
       if (varUsed(Variable)) {

@@ -74,14 +74,14 @@ GLSLCompilerState *ccState(ParseContext *Context) {
 }
 
 bool ccOpaque(uint32_t T) {
-  return IsSamplerType(T) || IsImageType(T) || T == kTypeAtomicUint || T == kTypeYuvCscStandard;
+  return IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint || T == GTS_YuvCscStandard;
 }
 
-bool ccNumeric(uint32_t T) { return (T >= kTypeDouble && T < kTypeBool) || IsMatrixType(T); }
+bool ccNumeric(uint32_t T) { return (T >= GTS_Double && T < GTS_Bool) || IsMatrixType(T); }
 
 bool ccIntBased(uint32_t T) {
   uint32_t Base = TypeInfo(T).baseType;
-  return Base == kTypeInt || Base == kTypeUint;
+  return Base == GTS_Int || Base == GTS_Uint;
 }
 
 uint64_t ccElements(const QualifiedType &Type) {
@@ -93,7 +93,7 @@ uint64_t ccElements(const QualifiedType &Type) {
 
 // The value an argument slot holds, below its wrappers.
 ParseTreeNode *ccInner(ParseTreeNode *Node) {
-  while (Node && (Node->kind == kNodeParenthesised || Node->kind == kNodeSequence) &&
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
          Node->childCount == 1 && Node->children[0])
     Node = Node->children[0];
   return Node;
@@ -102,7 +102,7 @@ ParseTreeNode *ccInner(ParseTreeNode *Node) {
 // Wrappers of one child name the value their child names.
 void ccRefreshWrappers(ParseTreeNode *Slot) {
   std::vector<ParseTreeNode *> Chain;
-  for (ParseTreeNode *N = Slot; N && (N->kind == kNodeParenthesised || N->kind == kNodeSequence) &&
+  for (ParseTreeNode *N = Slot; N && (N->kind == PNK_Parenthesised || N->kind == PNK_Sequence) &&
                                 N->childCount == 1 && N->children[0];
        N = N->children[0])
     Chain.push_back(N);
@@ -113,8 +113,8 @@ void ccRefreshWrappers(ParseTreeNode *Slot) {
 // What the check reads of one argument.
 struct CallArgument {
   QualifiedType type;
-  uint32_t lvalue = kLValueNotAssignable;
-  uint32_t arrayKind = kArrayNone;
+  uint32_t lvalue = LVS_NotAssignable;
+  uint32_t arrayKind = AK_None;
   bool constant = false;
 };
 
@@ -128,11 +128,11 @@ bool ccReadArgument(ParseContext *Context, ParseTreeNode *Node, CallArgument &Ou
                 &Out.lvalue, nullptr, &Out.arrayKind, nullptr);
   if (Log && Log->internalErrors != Before)
     return false;
-  if (Out.type.storageQualifier == kStorageConst && Out.type.parameterQualifier == kParamNone) {
+  if (Out.type.storageQualifier == GSQ_Const && Out.type.parameterQualifier == GPQ_None) {
     auto *Record = static_cast<FullySpecifiedType *>(
         SymTabGetData(Context->programTable, Node->symbolId));
-    Out.constant = Record && Record->kind == kSymbolVariable && Record->constantValue &&
-                   !(Record->usageFlags & kUsageInitError);
+    Out.constant = Record && Record->kind == SK_Variable && Record->constantValue &&
+                   !(Record->usageFlags & UF_InitError);
   }
   return true;
 }
@@ -150,7 +150,7 @@ bool ccParameter(ParseContext *Context, const FunctionRecord *Function, uint32_t
     return false;
   auto *Record = static_cast<FullySpecifiedType *>(
       SymTabGetData(Context->programTable, Function->parameterIds[Index]));
-  if (!Record || Record->kind != kSymbolVariable)
+  if (!Record || Record->kind != SK_Variable)
     return false;
   Out = Record->type;
   return true;
@@ -173,13 +173,13 @@ void ccConvert(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, uin
 // The variable a written argument names forgets the constant it held.
 void ccForgetKnownValue(ParseContext *Context, ParseTreeNode *Argument) {
   ParseTreeNode *Leaf = Argument;
-  while (Leaf && Leaf->kind != kNodeLeaf && Leaf->childCount)
+  while (Leaf && Leaf->kind != PNK_Leaf && Leaf->childCount)
     Leaf = Leaf->children[0];
-  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+  if (!Leaf || Leaf->kind != PNK_Leaf || !Leaf->symbolId)
     return;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Leaf->symbolId));
-  if (Record && Record->kind == kSymbolVariable)
+  if (Record && Record->kind == SK_Variable)
     Record->knownValueSymbol = 0;
 }
 
@@ -228,7 +228,7 @@ void CallCheck::settlePrecision() {
   uint32_t P = 0, Q = 0;
   for (const CallArgument &A : Args) {
     uint32_t &Highest = ccOpaque(A.type.typeSpecifier) ? Q : P;
-    if (A.type.precision <= kPrecisionHigh && A.type.precision > Highest)
+    if (A.type.precision <= GP_High && A.type.precision > Highest)
       Highest = A.type.precision;
   }
   uint32_t Kind = Function->functionKind;
@@ -240,20 +240,20 @@ void CallCheck::settlePrecision() {
       Value = Context->largestPrecision;
   }
   ValuePrecision = Value;
-  if (Kind == 1 || Kind == 3 || Kind == 7 || Node->kind == kNodeSubroutineCall)
+  if (Kind == 1 || Kind == 3 || Kind == 7 || Node->kind == PNK_SubroutineCall)
     return; // the declared precision stands
   uint32_t Number = Function->builtinNumber;
   bool Builtin = Kind != 2;
   if (Builtin && (inRanges(Number, HighResultNumbers, std::size(HighResultNumbers)) ||
                   (Number == kFtransformNumber && Args.empty())))
-    Value = kPrecisionHigh; // the arguments still go by ValuePrecision
+    Value = GP_High; // the arguments still go by ValuePrecision
   if (Builtin && BuiltInPrecisionFromOpaque(Number)) {
     if (!Q)
       CountInternalError(log());
     Result->type.precision = Q;
     return;
   }
-  Result->type.precision = ccNumeric(T) ? (Value ? Value : kPrecisionHigh) : kPrecisionNone;
+  Result->type.precision = ccNumeric(T) ? (Value ? Value : GP_High) : GP_None;
 }
 
 bool CallCheck::checkMethodObject() {
@@ -264,11 +264,11 @@ bool CallCheck::checkMethodObject() {
     error(DiagId::LengthOfNonArray);
     return false;
   }
-  if (Object.arrayKind == kArrayUnsized) {
+  if (Object.arrayKind == AK_Unsized) {
     error(DiagId::LengthOfImplicitlySized);
     return false;
   }
-  if (Object.arrayKind == kArrayRuntimeSized)
+  if (Object.arrayKind == AK_RuntimeSized)
     AllConstant = false;
   return true;
 }
@@ -319,15 +319,15 @@ void CallCheck::matchParameter(uint32_t I) {
   QualifiedType Parameter;
   if (StructConstructor && Result->type.arrayDimensionCount) {
     Parameter = Function->returnType;
-    Parameter.parameterQualifier = kParamIn;
+    Parameter.parameterQualifier = GPQ_In;
   } else if (!ccParameter(Context, Function, I, Parameter)) {
     CountInternalError(log());
     ArgumentError = true;
     return;
   }
-  uint32_t Direction = Parameter.parameterQualifier ? Parameter.parameterQualifier : kParamIn;
+  uint32_t Direction = Parameter.parameterQualifier ? Parameter.parameterQualifier : GPQ_In;
   bool Opaque = ccOpaque(A.type.typeSpecifier);
-  bool Reads = Direction != kParamOut, Writes = Direction != kParamIn;
+  bool Reads = Direction != GPQ_Out, Writes = Direction != GPQ_In;
   if (Reads && !Opaque && (A.type.memoryQualifiers & kMemoryWriteonly)) {
     error(DiagId::WriteonlyToInParameter);
     ArgumentError = true;
@@ -337,7 +337,7 @@ void CallCheck::matchParameter(uint32_t I) {
       error(DiagId::ReadonlyToOutParameter);
       ArgumentError = true;
     }
-    if (A.lvalue != kLValueAssignable) {
+    if (A.lvalue != LVS_Assignable) {
       error(DiagId::ConstantToOutParameter);
       ArgumentError = true;
     }
@@ -345,7 +345,7 @@ void CallCheck::matchParameter(uint32_t I) {
   }
   uint32_t From = A.type.typeSpecifier, To = Parameter.typeSpecifier;
   if (From == To) {
-    if (From == kTypeStruct && !SameStructType(Context, &A.type, &Parameter)) {
+    if (From == GTS_Struct && !SameStructType(Context, &A.type, &Parameter)) {
       char ArgumentName[128], ParameterName[128];
       error(DiagId::ParameterStructMismatch, Name, int(I + 1),
             ccStructName(Context, A.type.structId, ArgumentName, sizeof ArgumentName),
@@ -372,8 +372,8 @@ void CallCheck::matchParameter(uint32_t I) {
     }
   } else {
     uint32_t Flags = GetImplicitConversionFlags(Context);
-    bool Converts = Direction == kParamIn    ? IsImplicitlyConvertible(From, To, Flags)
-                    : Direction == kParamOut ? IsImplicitlyConvertible(To, From, Flags)
+    bool Converts = Direction == GPQ_In    ? IsImplicitlyConvertible(From, To, Flags)
+                    : Direction == GPQ_Out ? IsImplicitlyConvertible(To, From, Flags)
                                              : false;
     if (!Converts) {
       error(DiagId::ParameterCannotConvert, Name, int(I + 1), TypeInfo(From).description,
@@ -387,7 +387,7 @@ void CallCheck::matchParameter(uint32_t I) {
       Function->functionKind != 1 && Function->functionKind != 2 && Function->functionKind != 3;
   // Only values passed in are converted: a written argument must stay the
   // variable itself, or the callee's write would be lost.
-  if (ccNumeric(To) && Direction == kParamIn && !AtomicObject) {
+  if (ccNumeric(To) && Direction == GPQ_In && !AtomicObject) {
     uint32_t Target = Parameter.precision ? Parameter.precision : ValuePrecision;
     if (From != To || (Target && A.type.precision != Target))
       ccConvert(Context, Arguments, I, Target, To);
@@ -402,7 +402,7 @@ bool CallCheck::checkConstructorArgument(uint32_t I) {
     error(DiagId::ConstructorFromSampler);
     return false;
   }
-  if (T == kTypeStruct) {
+  if (T == GTS_Struct) {
     error(DiagId::ConstructorFromStruct);
     return false;
   }
@@ -432,7 +432,7 @@ bool CallCheck::finishConstructor() {
       return false;
     }
     R.arraySizes[0] = int32_t(Count);
-    Result->arrayKind = kArraySized;
+    Result->arrayKind = AK_Sized;
     for (uint32_t D = 0; D < R.arrayDimensionCount; ++D)
       if (R.arraySizes[D] < 1) {
         error(DiagId::ArrayConstructorSizeUnknown, int(D));
@@ -452,7 +452,7 @@ bool CallCheck::finishConstructor() {
 } // namespace
 
 bool FoldConversionOfConstant(ParseContext *Context, ParseTreeNode *Conversion) {
-  if (!Context || !Conversion || Conversion->kind != kNodeCall || Conversion->childCount != 1 ||
+  if (!Context || !Conversion || Conversion->kind != PNK_Call || Conversion->childCount != 1 ||
       !Conversion->symbolId)
     return false;
   CallArgument Value;
@@ -462,12 +462,12 @@ bool FoldConversionOfConstant(ParseContext *Context, ParseTreeNode *Conversion) 
     return false;
   auto *Call =
       static_cast<TypedRecord *>(SymTabGetData(Context->programTable, Conversion->symbolId));
-  if (!Call || Call->kind != kSymbolCallResult)
+  if (!Call || Call->kind != SK_CallResult)
     return false;
   FullySpecifiedType Constructed;
   ASTInitFullySpecifiedType(&Constructed);
   Constructed.type = Call->type;
-  return FoldConstructor(Context, Conversion, &Constructed, kConstructBasic,
+  return FoldConstructor(Context, Conversion, &Constructed, CK_Basic,
                          TypeSize(Context, &Call->type, true), false, Call->type.precision);
 }
 
@@ -475,16 +475,16 @@ FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecif
                                         uint32_t *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  if (!Context || !Uniform || Uniform->kind != kSymbolVariable)
+  if (!Context || !Uniform || Uniform->kind != SK_Variable)
     return nullptr;
   SymbolId Id = 0;
-  if (Uniform->type.typeSpecifier == kTypeSubroutine && Uniform->type.structId)
+  if (Uniform->type.typeSpecifier == GTS_Subroutine && Uniform->type.structId)
     Id = Uniform->type.structId;
   else if (Uniform->type.subroutineTypeCount && Uniform->type.subroutineTypes)
     Id = Uniform->type.subroutineTypes[0];
   auto *Type =
       static_cast<FunctionRecord *>(Id ? SymTabGetData(Context->programTable, Id) : nullptr);
-  if (!Type || Type->kind != kSymbolFunction)
+  if (!Type || Type->kind != SK_Function)
     return nullptr;
   if (IdOut)
     *IdOut = Id;
@@ -510,16 +510,16 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     return true;
   SymbolTable *Table = Context->programTable;
   auto *Result = static_cast<TypedRecord *>(SymTabGetData(Table, Node->symbolId));
-  if (!Result || (Result->kind != kSymbolCallResult && Result->kind != kSymbolSubroutineCallResult))
+  if (!Result || (Result->kind != SK_CallResult && Result->kind != SK_SubroutineCallResult))
     return CountInternalError(Context->log);
   auto *Function = static_cast<FunctionRecord *>(SymTabGetData(Table, Result->calledFunctionId));
-  bool Subroutine = Node->kind == kNodeSubroutineCall;
+  bool Subroutine = Node->kind == PNK_SubroutineCall;
   ParseTreeNode *Arguments = Node;
   if (Subroutine) {
     auto *Uniform = static_cast<FullySpecifiedType *>(
         SymTabGetData(Table, Result->subroutineUniformId ? Result->subroutineUniformId
                                                           : Result->calledFunctionId));
-    if (!Uniform || Uniform->kind != kSymbolVariable || !Node->childCount || !Node->children[0])
+    if (!Uniform || Uniform->kind != SK_Variable || !Node->childCount || !Node->children[0])
       return CountInternalError(Context->log);
     if (Uniform->type.arrayDimensionCount && Uniform->type.arraySizes &&
         Uniform->type.arraySizes[0] > 0 && Node->childCount != 2) {
@@ -527,11 +527,11 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
                             Node->token && Node->token->text ? Node->token->text : "");
       return false;
     }
-    if (!Function || Function->kind != kSymbolFunction)
+    if (!Function || Function->kind != SK_Function)
       Function = SubroutineTypeOfUniform(Context, Uniform, nullptr);
     Arguments = Node->children[0];
   }
-  if (!Function || Function->kind != kSymbolFunction)
+  if (!Function || Function->kind != SK_Function)
     return CountInternalError(Context->log);
 
   CallCheck C;
@@ -550,13 +550,13 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
 
   // The data a constructor needs.
   if (C.Constructor) {
-    C.UnsizedArray = Result->arrayKind == kArrayUnsized;
+    C.UnsizedArray = Result->arrayKind == AK_Unsized;
     if (!C.UnsizedArray)
       C.Expected = TypeSize(Context, &Result->type, true);
     if (C.StructConstructor && !Result->type.arrayDimensionCount) {
       auto *Struct = static_cast<StructDefinition *>(
           Result->type.structId ? SymTabGetData(Table, Result->type.structId) : nullptr);
-      if (!Struct || Struct->kind != kSymbolStructDefinition)
+      if (!Struct || Struct->kind != SK_StructDefinition)
         return CountInternalError(Context->log);
       if (Struct->memberCount != Count) {
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::StructConstructorFieldCount,
@@ -585,16 +585,16 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
       continue;
     }
     if (Builtin && I == 0 && Number >= kFirstAtomic && Number <= kLastAtomic &&
-        A.type.storageQualifier != kStorageBuffer && A.type.storageQualifier != kStorageShared) {
+        A.type.storageQualifier != GSQ_Buffer && A.type.storageQualifier != GSQ_Shared) {
       C.error(DiagId::AtomicArgumentStorage);
       C.ArgumentError = true;
     }
     if (Builtin && I == 0 && Number >= kFirstInterpolation && Number <= kLastInterpolation) {
-      if (A.type.storageQualifier != kStorageFragmentIn) {
+      if (A.type.storageQualifier != GSQ_FragmentIn) {
         C.error(DiagId::InterpolantNotInput);
         return false;
       }
-      if (ContextApi(Context) == 1 && ccInner(At)->kind == kNodeFieldSelection) {
+      if (ContextApi(Context) == 1 && ccInner(At)->kind == PNK_FieldSelection) {
         C.error(DiagId::InterpolantSwizzled);
         return false;
       }
@@ -603,7 +603,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
         !C.checkArrayShape(I))
       return false;
 
-    uint32_t Direction = kParamIn;
+    uint32_t Direction = GPQ_In;
     if (Function->functionKind == 2) {
       if (!C.checkConstructorArgument(I))
         return false;
@@ -622,8 +622,8 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     // The data: counted in the constructor's base when one side is double.
     uint32_t ArgBase = TypeInfo(A.type.typeSpecifier).baseType;
     uint64_t Elements = ccElements(A.type) * TypeInfo(A.type.typeSpecifier).components;
-    if (Function->functionKind == 2 && (CtorBase == kTypeDouble) != (ArgBase == kTypeDouble))
-      C.Supplied += Elements * (CtorBase == kTypeDouble ? 8 : 4);
+    if (Function->functionKind == 2 && (CtorBase == GTS_Double) != (ArgBase == GTS_Double))
+      C.Supplied += Elements * (CtorBase == GTS_Double ? 8 : 4);
     else
       C.Supplied += TypeSize(Context, &A.type, true);
     C.Components += Elements;
@@ -646,9 +646,9 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     }
 
     // Reads and writes by the parameter's direction.
-    if (Direction != kParamOut)
+    if (Direction != GPQ_Out)
       MarkVariableUses(Context, Arguments->children[I]);
-    if (Direction != kParamIn) {
+    if (Direction != GPQ_In) {
       ParseTreeNode *Written = ccInner(Arguments->children[I]);
       MarkLValue(Context, Written, Direction);
       MarkWrittenChain(Context, Written, true);
@@ -684,7 +684,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
   }
 
   // Gradients are undefined in non-uniform control flow.
-  if ((Context->parseFlags & 1) && Context->stage == kStageFragment && Builtin &&
+  if ((Context->parseFlags & 1) && Context->stage == BIS_Fragment && Builtin &&
       (Result->loopDepth || Result->conditionalDepth) && BuiltInNeedsDerivatives(Number))
     InfoLogAddWarningAtNode(Context->log, Node, DiagId::GradientInControlFlow);
   return true;

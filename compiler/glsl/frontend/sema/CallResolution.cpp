@@ -45,10 +45,10 @@ const char *callName(const ParseTreeNode *Node) {
 
 bool callIntBased(uint32_t T) {
   uint32_t Base = TypeInfo(T).baseType;
-  return Base == kTypeInt || Base == kTypeUint;
+  return Base == GTS_Int || Base == GTS_Uint;
 }
 
-bool callFloatBased(uint32_t T) { return TypeInfo(T).baseType == kTypeFloat; }
+bool callFloatBased(uint32_t T) { return TypeInfo(T).baseType == GTS_Float; }
 
 // Live function entries of one table whose name, up to its first '@', is
 // Name: entry indices, newest first.
@@ -66,7 +66,7 @@ void collectFunctionEntries(SymbolTable *Table, const char *Name, std::vector<ui
       const SymbolTableEntry &Entry = Table->entries[H.index];
       if (H.prefixHash != Hash || !Entry.refCount || !Entry.id || !Entry.name ||
           std::strcspn(Entry.name, "@") != Length || std::memcmp(Entry.name, Name, Length) ||
-          !Entry.record || *static_cast<const uint32_t *>(Entry.record) != kSymbolFunction)
+          !Entry.record || *static_cast<const uint32_t *>(Entry.record) != SK_Function)
         continue;
       Found.push_back(H.index);
     }
@@ -118,9 +118,9 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
           continue;
         }
         bool SameSize = TypeInfo(From).components == TypeInfo(To).components;
-        if (Parameter.parameterQualifier == kParamIn)
+        if (Parameter.parameterQualifier == GPQ_In)
           Viable = SameSize && IsImplicitlyConvertible(From, To, Flags);
-        else if (Parameter.parameterQualifier == kParamOut)
+        else if (Parameter.parameterQualifier == GPQ_Out)
           Viable = SameSize && IsImplicitlyConvertible(To, From, Flags);
         else
           Viable = false;
@@ -147,7 +147,7 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
 }
 
 bool callFails(ParseTreeNode *Call) {
-  Call->kind = kNodeError;
+  Call->kind = PNK_Error;
   Call->symbolId = 0;
   return true;
 }
@@ -182,7 +182,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       return callFails(Node);
     }
     std::string Constructor = "@constructor@";
-    Constructor += T == kTypeStruct ? Name : TypeKeyword(T);
+    Constructor += T == GTS_Struct ? Name : TypeKeyword(T);
     if (!SymTabLookupName(Table, Constructor.c_str(), &Callee, false, true)) {
       CountInternalError(Log);
       return callFails(Node);
@@ -209,7 +209,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
 
   // c. The argument types.
   ParseTreeNode *Arguments = Node;
-  if (Node->kind == kNodeSubroutineCall && Node->childCount && Node->children[0])
+  if (Node->kind == PNK_SubroutineCall && Node->childCount && Node->children[0])
     Arguments = Node->children[0];
   std::vector<QualifiedType> Types(Arguments->childCount);
   bool Broken = false;
@@ -217,12 +217,12 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     ParseTreeNode *Argument = Arguments->children[I];
     QualifiedType &Type = Types[I];
     Type = QualifiedType();
-    Type.precision = kPrecisionNotRecorded;
+    Type.precision = GP_NotRecorded;
     if (!Argument || !Argument->symbolId) {
       Broken = true;
       continue;
     }
-    uint32_t ArrayKind = kArrayNone;
+    uint32_t ArrayKind = AK_None;
     uint32_t Before = Log ? Log->internalErrors : 0;
     GetSymbolType(State, Table, Argument->symbolId, Context->stage, &Type, nullptr, nullptr,
                   &ArrayKind, nullptr);
@@ -247,7 +247,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     Types[0].arrayDimensionCount = 0;
     Types[0].arraySizes = nullptr;
   }
-  if (!Callee && Node->kind == kNodeSubroutineCall) {
+  if (!Callee && Node->kind == PNK_SubroutineCall) {
     if (!SymTabLookupName(Table, Name, &Callee, false, true)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);
       return callFails(Node);
@@ -270,7 +270,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       static_cast<FunctionRecord *>(SymTabGetCheckedData(State, Table, Callee, false, 0));
   TypedRecord Result = {};
   SymbolId SubroutineId = 0;
-  if (Node->kind == kNodeSubroutineCall) {
+  if (Node->kind == PNK_SubroutineCall) {
     // The uniform's subroutine type must take as many arguments.
     auto *Uniform = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Callee));
     FunctionRecord *Type = SubroutineTypeOfUniform(Context, Uniform, &SubroutineId);
@@ -287,7 +287,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     Result.subroutineUniformId = Callee;
     Function = Type;
   }
-  if (!Function || Function->kind != kSymbolFunction) {
+  if (!Function || Function->kind != SK_Function) {
     CountInternalError(Log);
     return callFails(Node);
   }
@@ -296,14 +296,14 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   if (Context->currentFunction) {
     auto *Caller =
         static_cast<FunctionRecord *>(SymTabGetData(Table, Context->currentFunction));
-    if (Caller && Caller->kind == kSymbolFunction) {
+    if (Caller && Caller->kind == SK_Function) {
       auto *Grown = static_cast<SymbolId *>(
           std::realloc(Caller->callees, (Caller->calleeCount + 1) * sizeof(SymbolId)));
       if (!Grown)
         return CountOutOfMemory(Log);
       Caller->callees = Grown;
       Caller->callees[Caller->calleeCount++] =
-          Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
+          Node->kind == PNK_SubroutineCall ? SubroutineId : Callee;
       if (Caller->functionKind < 2 && (Context->loopDepth || Context->conditionalDepth))
         Function->calledInControlFlow = 1;
       // The caller's flag follows the function it called last.
@@ -317,7 +317,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     return CountOutOfMemory(Log);
 
   // j. The result symbol.
-  Result.kind = Node->kind == kNodeSubroutineCall ? kSymbolSubroutineCallResult : kSymbolCallResult;
+  Result.kind = Node->kind == PNK_SubroutineCall ? SK_SubroutineCallResult : SK_CallResult;
   Result.type = Function->returnType;
   Result.type.layoutEntryCount = 0;
   Result.type.layoutEntries = nullptr;
@@ -327,11 +327,11 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     Result.type.arrayDimensionCount = Call->arrayDimensionCount;
     Result.type.arraySizes = Call->arraySizes;
   }
-  Result.arrayKind = !Result.type.arrayDimensionCount ? kArrayNone
-                     : Result.type.arraySizes && Result.type.arraySizes[0] == -1 ? kArrayUnsized
-                                                                                 : kArraySized;
+  Result.arrayKind = !Result.type.arrayDimensionCount ? AK_None
+                     : Result.type.arraySizes && Result.type.arraySizes[0] == -1 ? AK_Unsized
+                                                                                 : AK_Sized;
   // A subroutine call calls its uniform's subroutine type.
-  Result.calledFunctionId = Node->kind == kNodeSubroutineCall ? SubroutineId : Callee;
+  Result.calledFunctionId = Node->kind == PNK_SubroutineCall ? SubroutineId : Callee;
   if (Call->object && !Call->constructor && Node->childCount && Node->children[0]) {
     Result.objectFirst = 1;
     Result.objectSymbolId = Node->children[0]->symbolId;

@@ -35,7 +35,7 @@ struct FoldOperand {
 };
 
 uint32_t foldBase(uint32_t T) { return TypeInfo(T).baseType; }
-bool foldScalar(uint32_t T) { return T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 0; }
+bool foldScalar(uint32_t T) { return T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 0; }
 
 uint32_t foldComponents(const FullySpecifiedType &R) {
   uint64_t N = TypeInfo(R.type.typeSpecifier).components;
@@ -44,7 +44,7 @@ uint32_t foldComponents(const FullySpecifiedType &R) {
   return N > 0xffffffu ? 0 : uint32_t(N);
 }
 
-uint32_t foldWidth(uint32_t Type) { return foldBase(Type) == kTypeDouble ? 8 : 4; }
+uint32_t foldWidth(uint32_t Type) { return foldBase(Type) == GTS_Double ? 8 : 4; }
 
 // Component I of a value as a 32-bit word, or as a double.
 uint32_t foldWord(const FoldOperand &Op, uint32_t I) {
@@ -74,7 +74,7 @@ bool readFoldOperand(ParseContext *Context, ParseTreeNode *Child, FoldOperand &O
     return false;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Child->symbolId));
-  if (!Record || Record->kind != kSymbolVariable)
+  if (!Record || Record->kind != SK_Variable)
     return false;
   Op.record = Record;
   Op.id = Child->symbolId;
@@ -100,39 +100,39 @@ struct IntFold {
   uint32_t apply(uint32_t Kind, uint32_t A, uint32_t B) {
     int32_t SA = int32_t(A), SB = int32_t(B);
     switch (Kind) {
-    case kNodeMultiply:
+    case PNK_Multiply:
       return A * B;
-    case kNodeAdd:
+    case PNK_Add:
       return A + B;
-    case kNodeSubtract:
+    case PNK_Subtract:
       return A - B;
-    case kNodeBitwiseAnd:
+    case PNK_BitwiseAnd:
       return A & B;
-    case kNodeBitwiseOr:
+    case PNK_BitwiseOr:
       return A | B;
-    case kNodeBitwiseXor:
+    case PNK_BitwiseXor:
       return A ^ B;
-    case kNodeShiftLeft:
+    case PNK_ShiftLeft:
       return A << (B & 31);
-    case kNodeShiftRight:
+    case PNK_ShiftRight:
       if (isUint)
         return A >> (B & 31);
       return SA < 0 ? ~(~A >> (B & 31)) : A >> (B & 31);
-    case kNodeDivide:
-    case kNodeModulo:
+    case PNK_Divide:
+    case PNK_Modulo:
       if (!B) {
         InfoLogAddWarningAtNode(context->log, node,
-                                Kind == kNodeDivide ? DiagId::FoldDivideByZero
-                                : modulusMessage    ? DiagId::FoldModulusByZero
-                                                    : DiagId::FoldModZero);
+                                Kind == PNK_Divide ? DiagId::FoldDivideByZero
+                                : modulusMessage   ? DiagId::FoldModulusByZero
+                                                   : DiagId::FoldModZero);
         return 0;
       }
       if (isUint)
-        return Kind == kNodeDivide ? A / B : A % B;
+        return Kind == PNK_Divide ? A / B : A % B;
       // The smallest int divided by -1 stays itself; its remainder is 0.
       if (SB == -1)
-        return Kind == kNodeDivide ? 0u - A : 0;
-      return uint32_t(Kind == kNodeDivide ? SA / SB : SA % SB);
+        return Kind == PNK_Divide ? 0u - A : 0;
+      return uint32_t(Kind == PNK_Divide ? SA / SB : SA % SB);
     default:
       ok = false;
       return 0;
@@ -142,16 +142,16 @@ struct IntFold {
 
 template <typename T> bool floatApply(uint32_t Kind, T A, T B, T &Out) {
   switch (Kind) {
-  case kNodeMultiply:
+  case PNK_Multiply:
     Out = A * B;
     return true;
-  case kNodeDivide:
+  case PNK_Divide:
     Out = A / B;
     return true;
-  case kNodeAdd:
+  case PNK_Add:
     Out = A + B;
     return true;
-  case kNodeSubtract:
+  case PNK_Subtract:
     Out = A - B;
     return true;
   default:
@@ -161,17 +161,17 @@ template <typename T> bool floatApply(uint32_t Kind, T A, T B, T &Out) {
 
 template <typename T> bool floatUnaryApply(uint32_t Kind, T A, T &Out) {
   switch (Kind) {
-  case kNodePreIncrement:
+  case PNK_PreIncrement:
     Out = A + 1;
     return true;
-  case kNodePreDecrement:
+  case PNK_PreDecrement:
     Out = A - 1;
     return true;
-  case kNodeNegate:
+  case PNK_Negate:
     Out = -A;
     return true;
-  case kNodeUnaryPlus:
-  case kNodeParenthesised:
+  case PNK_UnaryPlus:
+  case PNK_Parenthesised:
     Out = A;
     return true;
   default:
@@ -181,22 +181,22 @@ template <typename T> bool floatUnaryApply(uint32_t Kind, T A, T &Out) {
 
 template <typename T> bool compareApply(uint32_t Kind, T A, T B, bool &Out) {
   switch (Kind) {
-  case kNodeLess:
+  case PNK_Less:
     Out = A < B;
     return true;
-  case kNodeGreater:
+  case PNK_Greater:
     Out = A > B;
     return true;
-  case kNodeLessEqual:
+  case PNK_LessEqual:
     Out = A <= B;
     return true;
-  case kNodeGreaterEqual:
+  case PNK_GreaterEqual:
     Out = A >= B;
     return true;
-  case kNodeEqual:
+  case PNK_Equal:
     Out = A == B;
     return true;
-  case kNodeNotEqual:
+  case PNK_NotEqual:
     Out = A != B;
     return true;
   default:
@@ -204,7 +204,7 @@ template <typename T> bool compareApply(uint32_t Kind, T A, T B, bool &Out) {
   }
 }
 
-bool isComparison(uint32_t Kind) { return Kind >= kNodeLess && Kind <= kNodeNotEqual; }
+bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqual; }
 
 // Folds a whole comparison: "!=" is true when some pair differs, the
 // others when every pair satisfies them.
@@ -215,12 +215,12 @@ bool foldCompare(uint32_t Kind, uint32_t Count, const FoldOperand &L, const Fold
   for (uint32_t I = 0; I < Count; ++I) {
     T A = ReadComponent(L, I), B = ReadComponent(R, I);
     bool Result = false;
-    if (!compareApply<T>(Kind == kNodeNotEqual ? kNodeEqual : Kind, A, B, Result))
+    if (!compareApply<T>(Kind == PNK_NotEqual ? PNK_Equal : Kind, A, B, Result))
       return false;
     All = All && Result;
     Any = Any || !Result;
   }
-  Out = Kind == kNodeNotEqual ? Any : All;
+  Out = Kind == PNK_NotEqual ? Any : All;
   return true;
 }
 
@@ -243,7 +243,7 @@ bool structValuesEqual(ParseContext *Context, SymbolId StructId, const unsigned 
     for (uint32_t D = 0; D < T.arrayDimensionCount && T.arraySizes; ++D)
       Elements *= T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 0;
     const unsigned char *PA = A + Member.byteOffset, *PB = B + Member.byteOffset;
-    if (T.typeSpecifier == kTypeStruct) {
+    if (T.typeSpecifier == GTS_Struct) {
       auto *Inner =
           static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, T.structId));
       if (!Inner)
@@ -258,12 +258,12 @@ bool structValuesEqual(ParseContext *Context, SymbolId StructId, const unsigned 
     uint64_t Count = Elements * TypeInfo(T.typeSpecifier).components;
     for (uint64_t C = 0; C < Count; ++C) {
       bool Same;
-      if (Base == kTypeDouble) {
+      if (Base == GTS_Double) {
         double X, Y;
         std::memcpy(&X, PA + C * 8, 8);
         std::memcpy(&Y, PB + C * 8, 8);
         Same = X == Y;
-      } else if (Base == kTypeFloat) {
+      } else if (Base == GTS_Float) {
         float X, Y;
         std::memcpy(&X, PA + C * 4, 4);
         std::memcpy(&Y, PB + C * 4, 4);
@@ -272,7 +272,7 @@ bool structValuesEqual(ParseContext *Context, SymbolId StructId, const unsigned 
         uint32_t X, Y;
         std::memcpy(&X, PA + C * 4, 4);
         std::memcpy(&Y, PB + C * 4, 4);
-        Same = Base == kTypeBool ? (X != 0) == (Y != 0) : X == Y;
+        Same = Base == GTS_Bool ? (X != 0) == (Y != 0) : X == Y;
       }
       if (!Same)
         return false;
@@ -316,20 +316,20 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
     auto Signed = [](const FoldOperand &Op, uint32_t I) { return int32_t(foldWord(Op, I)); };
     auto Truth = [](const FoldOperand &Op, uint32_t I) { return uint32_t(foldWord(Op, I) != 0); };
     switch (Base) {
-    case kTypeFloat:
+    case GTS_Float:
       return foldCompare<float>(Kind, Count, L, *R, foldFloat, BoolResult);
-    case kTypeDouble:
+    case GTS_Double:
       return foldCompare<double>(Kind, Count, L, *R, foldDouble, BoolResult);
-    case kTypeInt:
+    case GTS_Int:
       return foldCompare<int32_t>(Kind, Count, L, *R, Signed, BoolResult);
-    case kTypeUint:
+    case GTS_Uint:
       return foldCompare<uint32_t>(Kind, Count, L, *R, Word, BoolResult);
-    case kTypeBool:
-      if (Kind != kNodeEqual && Kind != kNodeNotEqual)
+    case GTS_Bool:
+      if (Kind != PNK_Equal && Kind != PNK_NotEqual)
         return false;
       return foldCompare<uint32_t>(Kind, Count, L, *R, Truth, BoolResult);
     default:
-      if (L.type == kTypeStruct && (Kind == kNodeEqual || Kind == kNodeNotEqual) &&
+      if (L.type == GTS_Struct && (Kind == PNK_Equal || Kind == PNK_NotEqual) &&
           L.record->type.structId == R->record->type.structId &&
           !L.record->type.arrayDimensionCount && !R->record->type.arrayDimensionCount) {
         auto *Definition = static_cast<const StructDefinition *>(
@@ -341,13 +341,13 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
             structValuesEqual(Context, L.record->type.structId,
                               static_cast<const unsigned char *>(L.record->constantValue),
                               static_cast<const unsigned char *>(R->record->constantValue), 0);
-        BoolResult = Kind == kNodeEqual ? Equal : !Equal;
+        BoolResult = Kind == PNK_Equal ? Equal : !Equal;
         return true;
       }
       return false;
     }
   }
-  if (Base == kTypeDouble) {
+  if (Base == GTS_Double) {
     std::vector<double> D(Count);
     for (uint32_t I = 0; I < Count; ++I) {
       double A = foldDouble(L, I);
@@ -361,7 +361,7 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
     return true;
   }
   Words.resize(Count);
-  if (Base == kTypeFloat) {
+  if (Base == GTS_Float) {
     for (uint32_t I = 0; I < Count; ++I) {
       float A = foldFloat(L, I), V = 0;
       if (!floatUnaryApply<float>(Kind, A, V) &&
@@ -371,25 +371,25 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
     }
     return true;
   }
-  if (Base == kTypeInt || Base == kTypeUint) {
-    IntFold F{Context, Node, Base == kTypeUint, false};
+  if (Base == GTS_Int || Base == GTS_Uint) {
+    IntFold F{Context, Node, Base == GTS_Uint, false};
     for (uint32_t I = 0; I < Count; ++I) {
       uint32_t A = foldWord(L, I);
       switch (Kind) {
-      case kNodePreIncrement:
+      case PNK_PreIncrement:
         Words[I] = A + 1;
         break;
-      case kNodePreDecrement:
+      case PNK_PreDecrement:
         Words[I] = A - 1;
         break;
-      case kNodeNegate:
+      case PNK_Negate:
         Words[I] = 0u - A;
         break;
-      case kNodeBitwiseNot:
+      case PNK_BitwiseNot:
         Words[I] = ~A;
         break;
-      case kNodeUnaryPlus:
-      case kNodeParenthesised:
+      case PNK_UnaryPlus:
+      case PNK_Parenthesised:
         Words[I] = A;
         break;
       default:
@@ -402,25 +402,25 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
     }
     return true;
   }
-  if (Base == kTypeBool) {
+  if (Base == GTS_Bool) {
     for (uint32_t I = 0; I < Count; ++I) {
       bool A = foldWord(L, I) != 0, B = R && foldWord(*R, I) != 0, V;
       switch (Kind) {
-      case kNodeLogicalNot:
+      case PNK_LogicalNot:
         if (Count != 1)
           return false;
         V = !A;
         break;
-      case kNodeParenthesised:
+      case PNK_Parenthesised:
         V = A;
         break;
-      case kNodeLogicalOr:
+      case PNK_LogicalOr:
         V = A || B;
         break;
-      case kNodeLogicalAnd:
+      case PNK_LogicalAnd:
         V = A && B;
         break;
-      case kNodeLogicalXor:
+      case PNK_LogicalXor:
         if (Count != 1)
           return false;
         V = A != B;
@@ -428,7 +428,7 @@ bool OperatorFolder::foldSameType(const FoldOperand &L, const FoldOperand *R) {
       default:
         return false;
       }
-      if (!R && Kind != kNodeLogicalNot && Kind != kNodeParenthesised)
+      if (!R && Kind != PNK_LogicalNot && Kind != PNK_Parenthesised)
         return false;
       Words[I] = V ? 1 : 0;
     }
@@ -445,21 +445,21 @@ bool OperatorFolder::foldScalarWith(const FoldOperand &L, const FoldOperand &R) 
   const FoldOperand &Other = LeftScalar ? R : L;
   uint32_t Kind = Node->kind;
   uint32_t Base = foldBase(Scalar.type);
-  if (foldBase(Other.type) != Base && !(Kind == kNodeShiftLeft || Kind == kNodeShiftRight))
+  if (foldBase(Other.type) != Base && !(Kind == PNK_ShiftLeft || Kind == PNK_ShiftRight))
     return false;
   uint32_t Count = Other.components;
   ResultType = Other.type;
   // A shift has its left operand's type, also when both are scalars of
   // different signedness.
-  if ((Kind == kNodeShiftLeft || Kind == kNodeShiftRight) && foldScalar(R.type))
+  if ((Kind == PNK_ShiftLeft || Kind == PNK_ShiftRight) && foldScalar(R.type))
     ResultType = L.type;
   Words.resize(Count);
-  if (Base == kTypeInt || Base == kTypeUint) {
+  if (Base == GTS_Int || Base == GTS_Uint) {
     // A right shift is arithmetic unless the left operand is uint-based,
     // whatever the count's base.
-    bool LeftUint = foldBase(L.type) == kTypeUint;
-    IntFold F{Context, Node, Kind == kNodeShiftRight ? LeftUint : Base == kTypeUint,
-              Base == kTypeUint};
+    bool LeftUint = foldBase(L.type) == GTS_Uint;
+    IntFold F{Context, Node, Kind == PNK_ShiftRight ? LeftUint : Base == GTS_Uint,
+              Base == GTS_Uint};
     for (uint32_t I = 0; I < Count; ++I) {
       uint32_t S = foldWord(Scalar, 0), O = foldWord(Other, I);
       Words[I] = LeftScalar ? F.apply(Kind, S, O) : F.apply(Kind, O, S);
@@ -468,7 +468,7 @@ bool OperatorFolder::foldScalarWith(const FoldOperand &L, const FoldOperand &R) 
     }
     return true;
   }
-  if (Base == kTypeFloat) {
+  if (Base == GTS_Float) {
     for (uint32_t I = 0; I < Count; ++I) {
       float S = foldFloat(Scalar, 0), O = foldFloat(Other, I), V = 0;
       if (!floatApply<float>(Kind, LeftScalar ? S : O, LeftScalar ? O : S, V))
@@ -506,12 +506,12 @@ bool OperatorFolder::foldMatrixProduct(const FoldOperand &L, const FoldOperand &
     return false;
   ResultType = LR == 1 ? VectorTypeOf(Base, RC) : RC == 1 ? VectorTypeOf(Base, LR) : 0;
   if (!ResultType)
-    for (uint32_t T = kTypeFirstMatrix; T <= kTypeLastMatrix; ++T)
+    for (uint32_t T = GTS_FirstMatrix; T <= GTS_LastMatrix; ++T)
       if (foldBase(T) == Base && TypeInfo(T).columns == RC && TypeInfo(T).rows == LR)
         ResultType = T;
   if (!ResultType)
     return false;
-  if (Base == kTypeFloat) {
+  if (Base == GTS_Float) {
     Words.resize(size_t(LR) * RC);
     for (uint32_t J = 0; J < RC; ++J)
       for (uint32_t I = 0; I < LR; ++I) {
@@ -522,7 +522,7 @@ bool OperatorFolder::foldMatrixProduct(const FoldOperand &L, const FoldOperand &
       }
     return true;
   }
-  if (Base == kTypeDouble) {
+  if (Base == GTS_Double) {
     std::vector<double> D(size_t(LR) * RC);
     for (uint32_t J = 0; J < RC; ++J)
       for (uint32_t I = 0; I < LR; ++I) {
@@ -545,29 +545,29 @@ bool OperatorFolder::finish(SymbolId *Out) {
   int Made = 0;
   if (IsBoolResult) {
     Made = AddBoolConstantSymbol(State, Table, BoolResult, &Id);
-  } else if (ResultType == kTypeInt) {
+  } else if (ResultType == GTS_Int) {
     Made = AddIntConstantSymbol(State, Table, int32_t(Words[0]), Precision, &Id);
-  } else if (ResultType == kTypeUint) {
+  } else if (ResultType == GTS_Uint) {
     Made = AddUintConstantSymbol(State, Table, Words[0], Precision, &Id);
-  } else if (ResultType == kTypeBool) {
+  } else if (ResultType == GTS_Bool) {
     Made = AddBoolConstantSymbol(State, Table, Words[0] != 0, &Id);
-  } else if (ResultType == kTypeFloat) {
+  } else if (ResultType == GTS_Float) {
     float F;
     std::memcpy(&F, &Words[0], 4);
     Made = AddFloatConstantSymbol(State, Table, Precision, &Id, F);
-  } else if (ResultType == kTypeDouble) {
+  } else if (ResultType == GTS_Double) {
     double D;
     std::memcpy(&D, Words.data(), 8);
     Made = AddDoubleConstantSymbol(State, Table, Precision, &Id, D);
   } else {
     FullySpecifiedType Record;
     ASTInitFullySpecifiedType(&Record);
-    Record.type.storageQualifier = kStorageConst;
+    Record.type.storageQualifier = GSQ_Const;
     Record.type.precision = Precision;
     Record.type.typeSpecifier = ResultType;
-    Record.arrayKind = kArrayNone;
-    Record.lvalueStatus = kLValueNotAssignable;
-    Record.usageFlags = kUsageCompilerMade;
+    Record.arrayKind = AK_None;
+    Record.lvalueStatus = LVS_NotAssignable;
+    Record.usageFlags = UF_CompilerMade;
     Record.declaringShader = -1;
     Record.constantSize = uint32_t(Words.size() * 4);
     Record.constantValue = Words.data();
@@ -588,21 +588,21 @@ bool OperatorFolder::run(SymbolId *Out) {
   FoldOperand Ops[3];
   for (uint32_t I = 0; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];
-    if (!Child || Child->kind == kNodeCall || Child->kind == kNodeSubroutineCall)
+    if (!Child || Child->kind == PNK_Call || Child->kind == PNK_SubroutineCall)
       return false;
     if (!readFoldOperand(Context, Child, Ops[I]))
       return false;
     const QualifiedType &T = Ops[I].record->type;
-    bool Constant = T.storageQualifier == kStorageConst ||
-                    (Kind == kNodeAssign && I == 0 && T.storageQualifier == kStorageUniform);
-    if (!Constant || T.parameterQualifier != kParamNone) {
+    bool Constant = T.storageQualifier == GSQ_Const ||
+                    (Kind == PNK_Assign && I == 0 && T.storageQualifier == GSQ_Uniform);
+    if (!Constant || T.parameterQualifier != GPQ_None) {
       CountInternalError(Context->log);
       return false;
     }
-    if (Kind != kNodeAssign && !holdsValue(Ops[I]))
+    if (Kind != PNK_Assign && !holdsValue(Ops[I]))
       return false;
   }
-  if (Kind == kNodeAssign) {
+  if (Kind == PNK_Assign) {
     if (Count != 2)
       return false;
     FullySpecifiedType *Left = Ops[0].record;
@@ -623,8 +623,8 @@ bool OperatorFolder::run(SymbolId *Out) {
     *Out = Ops[0].id;
     return true;
   }
-  if (Kind == kNodeConditional) {
-    if (Count != 3 || foldBase(Ops[0].type) != kTypeBool)
+  if (Kind == PNK_Conditional) {
+    if (Count != 3 || foldBase(Ops[0].type) != GTS_Bool)
       return false;
     *Out = foldWord(Ops[0], 0) ? Ops[1].id : Ops[2].id;
     return true;
@@ -636,7 +636,7 @@ bool OperatorFolder::run(SymbolId *Out) {
   const FoldOperand &L = Ops[0];
   const FoldOperand *R = Count == 2 ? &Ops[1] : nullptr;
   bool Folded;
-  if (R && Kind == kNodeMultiply &&
+  if (R && Kind == PNK_Multiply &&
       ((IsMatrixType(L.type) && !foldScalar(R->type)) ||
        (IsMatrixType(R->type) && !foldScalar(L.type))))
     Folded = foldMatrixProduct(L, *R);
@@ -669,7 +669,7 @@ bool ASTFoldConstantExpression(ParseContext *Context, ParseTreeNode *Node, uint3
 }
 
 bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out) {
-  if (!Context || !Node || !Out || Node->kind != kNodeIndex || Node->childCount != 2 ||
+  if (!Context || !Node || !Out || Node->kind != PNK_Index || Node->childCount != 2 ||
       !Context->programTable)
     return false;
   FoldOperand Value, Index;
@@ -677,13 +677,13 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
       !readFoldOperand(Context, Node->children[1], Index))
     return false;
   const QualifiedType &VT = Value.record->type;
-  if (VT.storageQualifier != kStorageConst ||
-      Index.record->type.storageQualifier != kStorageConst || !Value.record->constantValue ||
-      !Index.record->constantValue || Index.record->constantSize < 4 ||
-      VT.arrayDimensionCount > 1 || (Index.type != kTypeInt && Index.type != kTypeUint))
+  if (VT.storageQualifier != GSQ_Const || Index.record->type.storageQualifier != GSQ_Const ||
+      !Value.record->constantValue || !Index.record->constantValue ||
+      Index.record->constantSize < 4 || VT.arrayDimensionCount > 1 ||
+      (Index.type != GTS_Int && Index.type != GTS_Uint))
     return false;
   int64_t At =
-      Index.type == kTypeInt ? int64_t(int32_t(foldWord(Index, 0))) : int64_t(foldWord(Index, 0));
+      Index.type == GTS_Int ? int64_t(int32_t(foldWord(Index, 0))) : int64_t(foldWord(Index, 0));
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   QualifiedType Element = VT;
   Element.arrayDimensionCount = 0;
@@ -709,7 +709,7 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   if (At < 0 || At >= Size || !Element.typeSpecifier)
     return false;
   uint64_t ElementBytes =
-      Element.typeSpecifier == kTypeStruct
+      Element.typeSpecifier == GTS_Struct
           ? GetTypeSizeInBytes(State, Context->programTable, &Element, false)
           : uint64_t(TypeInfo(Element.typeSpecifier).components) * foldWidth(Element.typeSpecifier);
   uint64_t Offset = uint64_t(At) * ElementBytes;
@@ -718,10 +718,10 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
   Record.type = Element;
-  Record.type.storageQualifier = kStorageConst;
-  Record.arrayKind = kArrayNone;
-  Record.lvalueStatus = kLValueNotAssignable;
-  Record.usageFlags = kUsageCompilerMade;
+  Record.type.storageQualifier = GSQ_Const;
+  Record.arrayKind = AK_None;
+  Record.lvalueStatus = LVS_NotAssignable;
+  Record.usageFlags = UF_CompilerMade;
   Record.declaringShader = -1;
   Record.constantSize = uint32_t(ElementBytes);
   Record.constantValue = static_cast<char *>(Value.record->constantValue) + Offset;
@@ -735,14 +735,14 @@ bool ASTFoldConstantIndex(ParseContext *Context, ParseTreeNode *Node, SymbolId *
 }
 
 bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *Out) {
-  if (!Context || !Node || !Out || Node->kind != kNodeFieldSelection || Node->childCount != 2 ||
+  if (!Context || !Node || !Out || Node->kind != PNK_FieldSelection || Node->childCount != 2 ||
       !Node->children[1] || !Context->programTable)
     return false;
   FoldOperand Value;
   if (!readFoldOperand(Context, Node->children[0], Value))
     return false;
   const QualifiedType &VT = Value.record->type;
-  if (VT.storageQualifier != kStorageConst || VT.parameterQualifier != kParamNone ||
+  if (VT.storageQualifier != GSQ_Const || VT.parameterQualifier != GPQ_None ||
       !Value.record->constantValue || VT.arrayDimensionCount)
     return false;
   SymbolId FieldId = Node->children[1]->symbolId;
@@ -754,13 +754,13 @@ bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   uint32_t Have = Value.record->constantSize;
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
-  Record.arrayKind = kArrayNone;
-  Record.lvalueStatus = kLValueNotAssignable;
-  Record.usageFlags = kUsageCompilerMade;
+  Record.arrayKind = AK_None;
+  Record.lvalueStatus = LVS_NotAssignable;
+  Record.usageFlags = UF_CompilerMade;
   Record.declaringShader = -1;
   std::vector<char> Bytes;
   uint32_t Kind = *static_cast<const uint32_t *>(Field);
-  if (Kind == kSymbolComponentSelection) {
+  if (Kind == SK_ComponentSelection) {
     auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Field);
     uint32_t Type = VT.typeSpecifier;
     uint32_t Width = foldWidth(Type);
@@ -775,7 +775,7 @@ bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *
         return false; // reported by the selection's checks
       Bytes.insert(Bytes.end(), Data + C * Width, Data + (C + 1) * Width);
     }
-  } else if (Kind == kSymbolMemberSelection && VT.typeSpecifier == kTypeStruct) {
+  } else if (Kind == SK_MemberSelection && VT.typeSpecifier == GTS_Struct) {
     auto *Selection = static_cast<const MemberSelectionRecord *>(Field);
     auto *Definition =
         static_cast<StructDefinition *>(SymTabGetData(Context->programTable, VT.structId));
@@ -793,8 +793,8 @@ bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *
   }
   if (!Record.type.typeSpecifier)
     return false;
-  Record.type.storageQualifier = kStorageConst;
-  Record.type.parameterQualifier = kParamNone;
+  Record.type.storageQualifier = GSQ_Const;
+  Record.type.parameterQualifier = GPQ_None;
   Record.type.layoutEntryCount = 0;
   Record.type.layoutEntries = nullptr;
   Record.type.subroutineTypeCount = 0;
@@ -811,7 +811,7 @@ bool ASTFoldConstantField(ParseContext *Context, ParseTreeNode *Node, SymbolId *
 }
 
 float ASTMatrixDeterminant(const float *M, uint32_t Type) {
-  if (!M || !IsMatrixType(Type) || foldBase(Type) != kTypeFloat ||
+  if (!M || !IsMatrixType(Type) || foldBase(Type) != GTS_Float ||
       TypeInfo(Type).rows != TypeInfo(Type).columns)
     return 0;
   uint32_t N = TypeInfo(Type).columns;

@@ -25,7 +25,7 @@ namespace pxc {
 namespace {
 
 uint32_t ctorBase(uint32_t T) { return TypeInfo(T).baseType; }
-uint32_t ctorWidth(uint32_t Base) { return Base == kTypeDouble ? 8 : 4; }
+uint32_t ctorWidth(uint32_t Base) { return Base == GTS_Double ? 8 : 4; }
 
 uint64_t ctorElements(const QualifiedType &Type) {
   uint64_t N = TypeInfo(Type.typeSpecifier).components;
@@ -43,10 +43,10 @@ struct CtorValue {
 
 CtorValue ctorRead(const unsigned char *Data, uint32_t Base, uint64_t Index) {
   CtorValue V;
-  if (Base == kTypeDouble) {
+  if (Base == GTS_Double) {
     std::memcpy(&V.real, Data + Index * 8, 8);
     V.isReal = true;
-  } else if (Base == kTypeFloat) {
+  } else if (Base == GTS_Float) {
     float F;
     std::memcpy(&F, Data + Index * 4, 4);
     V.real = F;
@@ -74,28 +74,28 @@ uint32_t ctorRealToInt(double D, bool Unsigned) {
 // for a pair without a conversion.
 bool ctorWrite(unsigned char *Out, uint32_t To, uint64_t Index, const CtorValue &V, uint32_t From) {
   unsigned char *At = Out + Index * ctorWidth(To);
-  double Real = V.isReal            ? V.real
-                : From == kTypeInt  ? double(int32_t(V.word))
-                : From == kTypeUint ? double(V.word)
-                                    : (V.word ? 1.0 : 0.0);
+  double Real = V.isReal           ? V.real
+                : From == GTS_Int  ? double(int32_t(V.word))
+                : From == GTS_Uint ? double(V.word)
+                                   : (V.word ? 1.0 : 0.0);
   switch (To) {
-  case kTypeDouble:
+  case GTS_Double:
     std::memcpy(At, &Real, 8);
     return true;
-  case kTypeFloat: {
+  case GTS_Float: {
     float F = float(Real);
     std::memcpy(At, &F, 4);
     return true;
   }
-  case kTypeInt:
-  case kTypeUint: {
-    uint32_t W = V.isReal            ? ctorRealToInt(V.real, To == kTypeUint)
-                 : From == kTypeBool ? (V.word ? 1u : 0u)
-                                     : V.word;
+  case GTS_Int:
+  case GTS_Uint: {
+    uint32_t W = V.isReal           ? ctorRealToInt(V.real, To == GTS_Uint)
+                 : From == GTS_Bool ? (V.word ? 1u : 0u)
+                                    : V.word;
     std::memcpy(At, &W, 4);
     return true;
   }
-  case kTypeBool: {
+  case GTS_Bool: {
     uint32_t W = V.isReal ? (V.real != 0 ? 1u : 0u) : (V.word ? 1u : 0u);
     std::memcpy(At, &W, 4);
     return true;
@@ -110,7 +110,7 @@ FullySpecifiedType *ctorArgument(ParseContext *Context, ParseTreeNode *Child) {
     return nullptr;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Child->symbolId));
-  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+  return Record && Record->kind == SK_Variable ? Record : nullptr;
 }
 
 } // namespace
@@ -128,7 +128,7 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
   uint32_t ToBase = ctorBase(Result);
   bool IsArray = Type.arrayDimensionCount != 0;
   const StructDefinition *Struct = nullptr;
-  if (Kind == kConstructStruct) {
+  if (Kind == CK_Struct) {
     Struct = static_cast<const StructDefinition *>(
         Type.structId ? SymTabGetData(Table, Type.structId) : nullptr);
     if (!Struct)
@@ -140,21 +140,21 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
     return CountInternalError(Log) && false;
   std::vector<unsigned char> Value(Bytes, 0);
 
-  uint64_t Total = Kind == kConstructStruct ? 0 : ctorElements(Type);
-  if (Kind != kConstructStruct && Total * ctorWidth(ToBase) > Bytes)
+  uint64_t Total = Kind == CK_Struct ? 0 : ctorElements(Type);
+  if (Kind != CK_Struct && Total * ctorWidth(ToBase) > Bytes)
     return CountInternalError(Log) && false;
   uint64_t Next = 0;
   for (uint32_t I = 0; I < Call->childCount; ++I) {
     FullySpecifiedType *Arg = ctorArgument(Context, Call->children[I]);
     if (!Arg || !Arg->constantValue)
       return CountInternalError(Log) && false;
-    if (Arg->usageFlags & kUsageInitError)
+    if (Arg->usageFlags & UF_InitError)
       return false;
     const auto *Data = static_cast<const unsigned char *>(Arg->constantValue);
     const QualifiedType &AT = Arg->type;
     uint32_t FromBase = ctorBase(AT.typeSpecifier);
     uint64_t Count = ctorElements(AT);
-    if (Kind == kConstructStruct && !IsArray) {
+    if (Kind == CK_Struct && !IsArray) {
       // Member I takes the argument as it stands.
       if (I >= Struct->memberCount)
         return CountInternalError(Log) && false;
@@ -168,7 +168,7 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
       std::memcpy(Value.data() + Member.byteOffset, Data, Size);
       continue;
     }
-    if (Kind == kConstructStruct) {
+    if (Kind == CK_Struct) {
       // An array of structs: elements copied whole.
       uint64_t Size = GetTypeSizeInBytes(State, Table, &AT, true);
       if (Next + Size > Bytes || Size > Arg->constantSize)
@@ -206,7 +206,7 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
       One.real = 1;
       One.isReal = true;
       for (uint32_t C = 0; C < RC && C < RR; ++C)
-        ctorWrite(Value.data(), ToBase, uint64_t(C) * RR + C, One, kTypeDouble);
+        ctorWrite(Value.data(), ToBase, uint64_t(C) * RR + C, One, GTS_Double);
       for (uint32_t C = 0; C < RC && C < AC; ++C)
         for (uint32_t R = 0; R < RR && R < AR; ++R)
           if (!ctorWrite(Value.data(), ToBase, uint64_t(C) * RR + R,
@@ -222,27 +222,27 @@ bool FoldConstructor(ParseContext *Context, ParseTreeNode *Call,
 
   SymbolId Id = 0;
   int Made = 0;
-  if (!IsArray && Result == kTypeFloat && Kind == kConstructBasic) {
+  if (!IsArray && Result == GTS_Float && Kind == CK_Basic) {
     float F;
     std::memcpy(&F, Value.data(), 4);
     Made = AddFloatConstantSymbol(State, Table, Precision, &Id, F);
-  } else if (!IsArray && Result == kTypeInt && Kind == kConstructBasic) {
+  } else if (!IsArray && Result == GTS_Int && Kind == CK_Basic) {
     int32_t W;
     std::memcpy(&W, Value.data(), 4);
     Made = AddIntConstantSymbol(State, Table, W, Precision, &Id);
   } else {
     FullySpecifiedType Record;
     ASTInitFullySpecifiedType(&Record);
-    Record.type.storageQualifier = kStorageConst;
+    Record.type.storageQualifier = GSQ_Const;
     Record.type.typeSpecifier = Result;
     Record.type.structId = Type.structId;
     Record.type.arrayDimensionCount = Type.arrayDimensionCount;
     Record.type.arraySizes = Type.arraySizes;
-    Record.type.precision = Kind == kConstructBasic ? Precision : 0;
-    Record.lvalueStatus = kLValueNotAssignable;
-    Record.usageFlags = kUsageCompilerMade | kUsageAssigned;
+    Record.type.precision = Kind == CK_Basic ? Precision : 0;
+    Record.lvalueStatus = LVS_NotAssignable;
+    Record.usageFlags = UF_CompilerMade | UF_Assigned;
     Record.declaringShader = -1;
-    Record.arrayKind = IsArray ? kArraySized : kArrayNone;
+    Record.arrayKind = IsArray ? AK_Sized : AK_None;
     Record.arraySize = IsArray && Type.arraySizes ? Type.arraySizes[0] : 0;
     Record.constantSize = uint32_t(Bytes);
     Record.constantValue = Value.data();

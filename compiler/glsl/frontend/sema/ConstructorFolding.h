@@ -12,8 +12,8 @@ struct ParseContext;
 struct ParseTreeNode;
 
 enum ConstructorKind : uint32_t {
-  kConstructBasic = 2,
-  kConstructStruct = 3,
+  CK_Basic = 2,
+  CK_Struct = 3,
 };
 
 // Computes the value of constructor call Call, whose arguments are all

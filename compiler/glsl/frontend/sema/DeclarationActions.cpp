@@ -48,7 +48,7 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
       SymTabGetData(Context->programTable, Identifier->symbolId));
   const char *Text = declText(Identifier->token);
   if (!Initializer) {
-    if (Record && Record->type.storageQualifier == kStorageConst)
+    if (Record && Record->type.storageQualifier == GSQ_Const)
       InfoLogAddDiagAt(Log, Identifier->token, DiagId::ConstNeedsInitializer, Text);
     return Identifier;
   }
@@ -56,14 +56,14 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
     InfoLogAddDiagAt(Log, Identifier->token, DiagId::CannotInitialiseArrays, Text);
   // A brace list becomes a constructor call of the declared type; an
   // array it initialises is sized by it.
-  if (Record && Initializer->kind == kNodeInitializerList &&
+  if (Record && Initializer->kind == PNK_InitializerList &&
       ASTConvertInitializerList(Context, Initializer, &Record->type) &&
       Record->type.arrayDimensionCount && Record->type.arraySizes) {
-    Record->arrayKind = kArraySized;
+    Record->arrayKind = AK_Sized;
     Record->arraySize = Record->type.arraySizes[0];
   }
-  ParseTreeNode *Declaration = ASTCreateNode(Context, kNodeSequence, Identifier->token);
-  ParseTreeNode *Assign = ASTCreateNode(Context, kNodeAssign, Equals);
+  ParseTreeNode *Declaration = ASTCreateNode(Context, PNK_Sequence, Identifier->token);
+  ParseTreeNode *Assign = ASTCreateNode(Context, PNK_Assign, Equals);
   if (!Declaration || !Assign || !ASTAddChild(Log, Assign, Identifier) ||
       !ASTAddChild(Log, Assign, Initializer) || !ASTCheckExpression(Context, Assign, true))
     return nullptr;
@@ -71,7 +71,7 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
   if (!ASTAddChild(Log, Declaration, Assign) || !ASTCheckExpression(Context, Declaration))
     return nullptr;
   if (Record)
-    Record->usageFlags |= kUsageAssigned;
+    Record->usageFlags |= UF_Assigned;
   return Declaration;
 }
 
@@ -83,8 +83,8 @@ bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken
   GLSLInfoLog *Log = Context->log;
   uint32_t Written = Type->type.precision;
   uint32_t Storage = Type->type.storageQualifier;
-  if (Storage == kStorageFragmentInOut) {
-    if (Context->stage != kStageFragment)
+  if (Storage == GSQ_FragmentInOut) {
+    if (Context->stage != BIS_Fragment)
       InfoLogAddDiagAt(Log, Name, DiagId::InoutNotSupported);
     else if (!CheckAndMarkExtension(EXT_EXT_shader_framebuffer_fetch, Context->enabledExtensions,
                                     Context->usedExtensions))
@@ -92,12 +92,12 @@ bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken
   }
   if (std::strncmp(declText(Name), "gl_", 3))
     ApplyDefaultPrecision(Context, Name, Type->type);
-  bool Invariant = Type->type.auxiliaryQualifiers & kAuxInvariant;
+  bool Invariant = Type->type.auxiliaryQualifiers & AB_Invariant;
   if (Invariant && Initializer)
     DeclareInvariant(Context, Name);
   ParseTreeNode *Identifier = DeclareSingleVariable(Context, Type, Name, Array, Initializer);
   ParseTreeNode *Node =
-      Identifier ? (Identifier->kind == kNodeError
+      Identifier ? (Identifier->kind == PNK_Error
                         ? Identifier
                         : declareWithInitializer(Context, Identifier, Initializer, Equals))
                  : nullptr;
@@ -111,7 +111,7 @@ bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken
     return true;
   }
   if (!List->declaration) {
-    List->declaration = ASTCreateNode(Context, kNodeDeclaration, Name);
+    List->declaration = ASTCreateNode(Context, PNK_Declaration, Name);
     if (!List->declaration)
       return false;
   }
@@ -143,10 +143,10 @@ bool declSingle(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   // redeclared without layouts keeps none: its rules read entries as
   // written layouts.
   DeclaredType *Type = List->type;
-  CheckLayoutQualifiers(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+  CheckLayoutQualifiers(Context, Rhs[1].token, LDK_Variable, Type->type.storageQualifier,
                         &Type->layouts, &Type->type, Rhs[1].token);
   if (Type->layouts || std::strncmp(declText(Rhs[1].token), "gl_", 3))
-    ASTBuildLayoutEntries(Context, Rhs[1].token, kLayoutKindVariable, Type->type.storageQualifier,
+    ASTBuildLayoutEntries(Context, Rhs[1].token, LDK_Variable, Type->type.storageQualifier,
                           Type->layouts, &Type->type, declText(Rhs[1].token));
   Type->layouts = nullptr;
   return declareDeclarator(Context, List, Rhs[1].token, Array, Initializer, Equals);
@@ -172,7 +172,7 @@ bool declQualifierStatement(ParseContext *Context, ParserValue *Rhs,
   const auto *Q = static_cast<const TypeQualifierSet *>(Rhs[0].value);
   if (!Q)
     return CountInternalError(Context->log);
-  bool Invariant = Q->invariantSet || (Q->auxiliary & kAuxInvariant);
+  bool Invariant = Q->invariantSet || (Q->auxiliary & AB_Invariant);
   if (!Invariant && !Q->preciseSet) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::QualifierBeforeIdentifier);
     return true;
@@ -197,7 +197,7 @@ bool ActQualifierDeclaration(ParseContext *Context, ParserValue &Result, ParserV
   auto *Q = static_cast<TypeQualifierSet *>(Rhs[0].value);
   if (!Q)
     return CountInternalError(Context->log);
-  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(kStorageNone);
+  uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(GSQ_None);
   if (!CheckInterfaceBlockSupport(Context, Rhs[0].token, Storage, false, false, false))
     return false;
   if (Q->auxiliary || Q->interpolationSet) {
@@ -205,7 +205,7 @@ bool ActQualifierDeclaration(ParseContext *Context, ParserValue &Result, ParserV
                      declText(Rhs[0].token));
     return true;
   }
-  CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindInterface, Storage, &Q->layouts,
+  CheckLayoutQualifiers(Context, Rhs[0].token, LDK_Interface, Storage, &Q->layouts,
                         nullptr, nullptr);
   return true;
 }
@@ -228,14 +228,14 @@ bool ActDefaultPrecisionDeclaration(ParseContext *Context, ParserValue &Result, 
   if (!Q || !Type)
     return CountInternalError(Context->log);
   uint32_t T = Type->type.typeSpecifier;
-  if (T != kTypeFloat && T != kTypeInt && !IsSamplerType(T) &&
-      !(T >= kTypeFirstImage && T <= kTypeAtomicUint)) {
+  if (T != GTS_Float && T != GTS_Int && !IsSamplerType(T) &&
+      !(T >= GTS_FirstImage && T <= GTS_AtomicUint)) {
     InfoLogAddDiagAt(Context->log, Rhs[2].token, DiagId::DefaultPrecisionType,
                      TypeKeyword(T) ? TypeKeyword(T) : "");
     return true;
   }
   // The driver may force the precision of a type class (not atomic_uint).
-  uint32_t Forced = T == kTypeAtomicUint ? 0 : ForcedTypeClassPrecision(Context->compilerData, T);
+  uint32_t Forced = T == GTS_AtomicUint ? 0 : ForcedTypeClassPrecision(Context->compilerData, T);
   return SetDefaultPrecision(Context, Forced ? Forced : Q->precision, T);
 }
 
@@ -309,13 +309,13 @@ bool ActSingleDeclarationFromTypeOnlySpecifier(ParseContext *Context, ParserValu
     return false;
   QualifiedType &Type = List->type->type;
   ApplyDefaultPrecision(Context, Rhs[0].token, Type);
-  if (Type.auxiliaryQualifiers & kAuxInvariant) {
+  if (Type.auxiliaryQualifiers & AB_Invariant) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::InvalidInvariant);
-    Type.auxiliaryQualifiers &= ~uint32_t(kAuxInvariant);
+    Type.auxiliaryQualifiers &= ~uint32_t(AB_Invariant);
   }
-  CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
+  CheckLayoutQualifiers(Context, Rhs[0].token, LDK_TypeOnly, Type.storageQualifier,
                         &List->type->layouts, &Type, nullptr);
-  ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindTypeOnly, Type.storageQualifier,
+  ASTBuildLayoutEntries(Context, Rhs[0].token, LDK_TypeOnly, Type.storageQualifier,
                         List->type->layouts, &Type, nullptr);
   List->type->layouts = nullptr;
   return true;
@@ -354,7 +354,7 @@ bool ActConditionDeclaration(ParseContext *Context, ParserValue &Result, ParserV
     ApplyDefaultPrecision(Context, Name, List->type->type);
   ParseTreeNode *Identifier = DeclareSingleVariable(Context, List->type, Name, nullptr, true);
   ParseTreeNode *Node =
-      Identifier && Identifier->kind != kNodeError
+      Identifier && Identifier->kind != PNK_Error
           ? declareWithInitializer(Context, Identifier, declNode(Rhs[2]), Rhs[1].token)
           : Identifier;
   Result.value = Node;
@@ -453,7 +453,7 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
   ScannerToken *At = Declarator.name ? Declarator.name : Declarator.typeToken;
   if (!CheckSamplerTypeSupport(Context, At, &Type))
     return false;
-  if (Type.typeSpecifier == kTypeStruct && (Type.blockFlags & 1))
+  if (Type.typeSpecifier == GTS_Struct && (Type.blockFlags & 1))
     InfoLogAddDiagAt(Log, At, DiagId::BlockAsParameter);
   ASTInitFullySpecifiedType(&Out);
   if (Type.arrayDimensionCount || Declarator.array) {
@@ -462,10 +462,10 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
     ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, nullptr);
     Type.arrayDimensionCount = Count;
     Type.arraySizes = Sizes;
-    Out.arrayKind = kArraySized;
+    Out.arrayKind = AK_Sized;
     Out.arraySize = Count ? Sizes[0] : -1;
   } else {
-    Out.arrayKind = kArrayNone;
+    Out.arrayKind = AK_None;
     Out.arraySize = -1;
   }
   if (Type.memoryQualifiers && !IsImageType(Type.typeSpecifier)) {
@@ -474,7 +474,7 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
   }
   Out.type = Type;
   Out.lvalueStatus =
-      Type.storageQualifier == kStorageConst ? kLValueNotAssignable : kLValueAssignable;
+      Type.storageQualifier == GSQ_Const ? LVS_NotAssignable : LVS_Assignable;
   return true;
 }
 
@@ -493,17 +493,17 @@ bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifi
   *Own = *Declarator->type;
   Declarator->type = Own;
   QualifiedType &Type = Own->type;
-  Type.parameterQualifier = kParamIn;
-  Type.storageQualifier = kStorageNone;
+  Type.parameterQualifier = GPQ_In;
+  Type.storageQualifier = GSQ_None;
   if (Q) {
-    if (Q->direction != kParamNone)
+    if (Q->direction != GPQ_None)
       Type.parameterQualifier = Q->direction;
-    if (Q->storageSet && Q->storage == kStorageConst)
-      Type.storageQualifier = kStorageConst;
-    else if ((Q->storageSet || Q->subroutineSet) && Q->direction == kParamNone)
+    if (Q->storageSet && Q->storage == GSQ_Const)
+      Type.storageQualifier = GSQ_Const;
+    else if ((Q->storageSet || Q->subroutineSet) && Q->direction == GPQ_None)
       InfoLogAddDiagAt(Log, QualifierToken, DiagId::InvalidParameterStorage);
     if (Q->auxiliarySet || Q->interpolationSet || Q->invariantSet || Q->layoutSet ||
-        (Q->auxiliary & ~uint32_t(kAuxInvariant)))
+        (Q->auxiliary & ~uint32_t(AB_Invariant)))
       InfoLogAddDiagAt(Log, QualifierToken, DiagId::InvalidParameterQualifier);
     Type.memoryQualifiers = Q->memory;
     if (Q->precisionSet)
@@ -557,22 +557,22 @@ bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *
   if (!CheckSamplerTypeSupport(Context, Rhs[0].token, &Return))
     return false;
   uint32_t Storage = Return.storageQualifier;
-  if (Type->layouts && Storage != kStorageSubroutine)
+  if (Type->layouts && Storage != GSQ_Subroutine)
     InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::InvalidLayoutUse);
-  if (Storage == kStorageSubroutine) {
+  if (Storage == GSQ_Subroutine) {
     // A subroutine keeps its index.
-    CheckLayoutQualifiers(Context, Rhs[0].token, kLayoutKindReturnType, Storage, &Type->layouts,
+    CheckLayoutQualifiers(Context, Rhs[0].token, LDK_ReturnType, Storage, &Type->layouts,
                           &Return, Rhs[1].token);
-    ASTBuildLayoutEntries(Context, Rhs[0].token, kLayoutKindReturnType, Storage, Type->layouts,
+    ASTBuildLayoutEntries(Context, Rhs[0].token, LDK_ReturnType, Storage, Type->layouts,
                           &Return, declText(Rhs[1].token));
   }
   Type->layouts = nullptr;
-  if (Return.typeSpecifier == kTypeStruct && (Return.blockFlags & 1))
+  if (Return.typeSpecifier == GTS_Struct && (Return.blockFlags & 1))
     InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::BlockAsReturnType);
-  if (Storage != kStorageSubroutine && Storage != kStorageSubroutineType) {
-    if (Storage != kStorageNone)
+  if (Storage != GSQ_Subroutine && Storage != GSQ_SubroutineType) {
+    if (Storage != GSQ_None)
       InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::ReturnTypeStorage);
-    Return.storageQualifier = kStorageNone;
+    Return.storageQualifier = GSQ_None;
   }
   Header->name = Rhs[1].token;
   FullySpecifiedType &R = Header->returnType;
@@ -580,9 +580,9 @@ bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *
   R.type = Return;
   bool Sized = Return.arrayDimensionCount && Return.arraySizes[0] > 0;
   R.arraySize = Sized ? Return.arraySizes[0] : -1;
-  R.arrayKind = Sized ? kArraySized : kArrayNone;
-  R.lvalueStatus = kLValueAssignable;
-  R.usageFlags = kUsageAssigned | kUsageCompilerMade;
+  R.arrayKind = Sized ? AK_Sized : AK_None;
+  R.lvalueStatus = LVS_Assignable;
+  R.usageFlags = UF_Assigned | UF_CompilerMade;
   Result.value = Header;
   return true;
 }

@@ -31,7 +31,7 @@ inline bool ContextAtGlobalScope(const ParseContext *Context) {
 // Geometry, tessellation control and evaluation inputs and outputs: one
 // element per vertex.
 inline bool IsPerVertexStorage(uint32_t Storage) {
-  return Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn;
+  return Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn;
 }
 
 } // namespace pxc

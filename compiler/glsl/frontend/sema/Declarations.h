@@ -57,11 +57,11 @@ struct TypeQualifierSet {
 
 // Auxiliary bits of TypeQualifierSet and QualifiedType.
 enum AuxiliaryBit : uint32_t {
-  kAuxInvariant = 1,
-  kAuxCentroid = 2,
-  kAuxFlat = 4,
-  kAuxNoPerspective = 8,
-  kAuxSample = 16,
+  AB_Invariant = 1,
+  AB_Centroid = 2,
+  AB_Flat = 4,
+  AB_NoPerspective = 8,
+  AB_Sample = 16,
 };
 
 // A type keyword's row, 121 a struct, 122 a subroutine type, 124 an

@@ -31,22 +31,22 @@ namespace {
 struct ExprOperand {
   ParseTreeNode *node = nullptr;
   QualifiedType type = {};
-  uint32_t lvalue = kLValueAssignable;
-  uint32_t arrayKind = kArrayNone;
+  uint32_t lvalue = LVS_Assignable;
+  uint32_t arrayKind = AK_None;
   bool missing = false;
   char text[256] = "";
 };
 
 uint32_t exprBase(uint32_t T) { return TypeInfo(T).baseType; }
-bool exprIntBased(uint32_t T) { return exprBase(T) == kTypeInt || exprBase(T) == kTypeUint; }
-bool exprFloatBased(uint32_t T) { return exprBase(T) == kTypeFloat || exprBase(T) == kTypeDouble; }
+bool exprIntBased(uint32_t T) { return exprBase(T) == GTS_Int || exprBase(T) == GTS_Uint; }
+bool exprFloatBased(uint32_t T) { return exprBase(T) == GTS_Float || exprBase(T) == GTS_Double; }
 bool exprNumeric(uint32_t T) {
-  return (T >= kTypeDouble && T < kTypeBool) || IsMatrixType(T);
+  return (T >= GTS_Double && T < GTS_Bool) || IsMatrixType(T);
 }
-bool exprScalar(uint32_t T) { return T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 0; }
-bool exprVector(uint32_t T) { return T >= kTypeDouble && T <= 21 && TypeInfo(T).rows == 1; }
+bool exprScalar(uint32_t T) { return T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 0; }
+bool exprVector(uint32_t T) { return T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 1; }
 bool exprOpaque(uint32_t T) {
-  return IsSamplerType(T) || IsImageType(T) || T == kTypeAtomicUint || T == kTypeYuvCscStandard;
+  return IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint || T == GTS_YuvCscStandard;
 }
 uint32_t exprColumns(uint32_t T) { return TypeInfo(T).columns; }
 uint32_t exprRows(uint32_t T) { return TypeInfo(T).rows; }
@@ -72,11 +72,11 @@ bool exprSameShape(const QualifiedType &A, const QualifiedType &B) {
 // node stands for that error: it has no symbol, and its fault was reported.
 bool exprStandsForError(const ParseTreeNode *Child) {
   while (Child && !Child->symbolId &&
-         (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence ||
-          Child->kind == kNodeDeclaration) &&
+         (Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence ||
+          Child->kind == PNK_Declaration) &&
          Child->childCount)
     Child = Child->children[Child->childCount - 1];
-  return !Child || Child->kind == kNodeError;
+  return !Child || Child->kind == PNK_Error;
 }
 
 // Reads the operand's facts from its symbol; false on an internal error.
@@ -85,8 +85,8 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
   Op.node = Child;
   if (exprStandsForError(Child)) {
     Op.missing = true;
-    Op.type.typeSpecifier = kTypeFloat;
-    Op.type.storageQualifier = kStorageNone;
+    Op.type.typeSpecifier = GTS_Float;
+    Op.type.storageQualifier = GSQ_None;
     std::snprintf(Op.text, sizeof Op.text, "float");
     return true;
   }
@@ -109,7 +109,7 @@ bool exprUntyped(const ExprOperand &Op) {
 }
 
 bool exprIsConstant(const ExprOperand &Op) {
-  return Op.type.storageQualifier == kStorageConst && Op.type.parameterQualifier == kParamNone;
+  return Op.type.storageQualifier == GSQ_Const && Op.type.parameterQualifier == GPQ_None;
 }
 
 // The operand is missing, or a result typed by a fallback after an error.
@@ -120,7 +120,7 @@ bool exprFromError(ParseContext *Context, const ExprOperand &Op) {
     return false;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Op.node->symbolId));
-  return Record && Record->kind == kSymbolVariable && (Record->usageFlags & kUsageErrorValue);
+  return Record && Record->kind == SK_Variable && (Record->usageFlags & UF_ErrorValue);
 }
 
 // The operand messages are left out where an operand is in error: its type
@@ -149,32 +149,32 @@ struct ExprKindRule {
 };
 
 bool exprKindRule(uint32_t Kind, ExprKindRule &Rule) {
-  if (Kind == kNodeFieldSelection || Kind == kNodeIndex)
+  if (Kind == PNK_FieldSelection || Kind == PNK_Index)
     Rule = {2, -1, -1};
-  else if (Kind == kNodeWhile || Kind == kNodeDoWhile)
+  else if (Kind == PNK_While || Kind == PNK_DoWhile)
     Rule = {2, -1, -1};
-  else if (Kind == kNodePostIncrement || Kind == kNodePostDecrement ||
-           Kind == kNodePreIncrement || Kind == kNodePreDecrement)
+  else if (Kind == PNK_PostIncrement || Kind == PNK_PostDecrement ||
+           Kind == PNK_PreIncrement || Kind == PNK_PreDecrement)
     Rule = {1, 0, 0};
-  else if (Kind >= kNodeNegate && Kind <= kNodeBitwiseNot)
+  else if (Kind >= PNK_Negate && Kind <= PNK_BitwiseNot)
     Rule = {1, -1, 0};
-  else if ((Kind >= kNodeMultiply && Kind <= kNodeShiftRight) ||
-           (Kind >= kNodeLogicalOr && Kind <= kNodeLogicalAnd))
+  else if ((Kind >= PNK_Multiply && Kind <= PNK_ShiftRight) ||
+           (Kind >= PNK_LogicalOr && Kind <= PNK_LogicalAnd))
     Rule = {2, -1, 0};
-  else if ((Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
-           (Kind >= kNodeMultiplyAssign && Kind <= kNodeSubtractAssign))
+  else if ((Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+           (Kind >= PNK_MultiplyAssign && Kind <= PNK_SubtractAssign))
     Rule = {2, 0, 0};
-  else if (Kind == kNodeConditional)
+  else if (Kind == PNK_Conditional)
     Rule = {3, -1, -1};
-  else if (Kind == kNodeAssign)
+  else if (Kind == PNK_Assign)
     Rule = {2, 0, 1};
-  else if (Kind == kNodeContinue || Kind == kNodeBreak || Kind == kNodeDiscard ||
-           Kind == kNodeDefault)
+  else if (Kind == PNK_Continue || Kind == PNK_Break || Kind == PNK_Discard ||
+           Kind == PNK_Default)
     Rule = {0, -1, -1};
-  else if (Kind == kNodeLeaf || Kind == kNodeCall || Kind == kNodeSubroutineCall ||
-           Kind == kNodeParenthesised ||
-           Kind == kNodeSequence || Kind == kNodeReturn || Kind == kNodeIf ||
-           Kind == kNodeSwitch || Kind == kNodeCase || Kind == kNodeDeclaration)
+  else if (Kind == PNK_Leaf || Kind == PNK_Call || Kind == PNK_SubroutineCall ||
+           Kind == PNK_Parenthesised ||
+           Kind == PNK_Sequence || Kind == PNK_Return || Kind == PNK_If ||
+           Kind == PNK_Switch || Kind == PNK_Case || Kind == PNK_Declaration)
     Rule = {-1, -1, -1};
   else
     return false;
@@ -182,22 +182,22 @@ bool exprKindRule(uint32_t Kind, ExprKindRule &Rule) {
 }
 
 bool exprConvertsOperands(uint32_t Kind) {
-  return (Kind >= kNodeMultiply && Kind <= kNodeNotEqual) ||
-         (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign);
+  return (Kind >= PNK_Multiply && Kind <= PNK_NotEqual) ||
+         (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign);
 }
 
 bool exprWritesFirst(uint32_t Kind) {
-  return Kind == kNodePostIncrement || Kind == kNodePostDecrement ||
-         Kind == kNodePreIncrement || Kind == kNodePreDecrement ||
-         (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
-         (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign);
+  return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement ||
+         Kind == PNK_PreIncrement || Kind == PNK_PreDecrement ||
+         (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+         (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign);
 }
 
 // The result being built.
 struct ExprResult {
   QualifiedType type = {};
-  uint32_t lvalue = kLValueNotAssignable;
-  uint32_t arrayKind = kArrayNone;
+  uint32_t lvalue = LVS_NotAssignable;
+  uint32_t arrayKind = AK_None;
   uint32_t builtinId = 0;
   bool error = false;
 };
@@ -209,9 +209,9 @@ void exprTakeType(ExprResult &Result, const ExprOperand &Op) {
 
 void exprSetScalar(ExprResult &Result, uint32_t Type) {
   Result.type = QualifiedType();
-  Result.type.storageQualifier = kStorageNone;
+  Result.type.storageQualifier = GSQ_None;
   Result.type.typeSpecifier = Type;
-  Result.arrayKind = kArrayNone;
+  Result.arrayKind = AK_None;
 }
 
 // Kinds 12 to 16 and 23 to 25.
@@ -219,7 +219,7 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
                     ExprResult &Result) {
   uint32_t Kind = Node->kind;
   if (L.missing && R.missing) {
-    exprSetScalar(Result, kTypeFloat);
+    exprSetScalar(Result, GTS_Float);
     return;
   }
   if (L.missing || R.missing) {
@@ -233,7 +233,7 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
   uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
   bool Ok = !L.type.arrayDimensionCount && !R.type.arrayDimensionCount && exprNumeric(A) &&
             exprNumeric(B) && exprBase(A) == exprBase(B);
-  bool Bitwise = Kind >= kNodeBitwiseAnd && Kind <= kNodeBitwiseXor;
+  bool Bitwise = Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor;
   if (Ok && A == B) {
   } else if (Ok && exprIntBased(A)) {
     if (exprScalar(A) && (exprScalar(B) || exprVector(B)))
@@ -245,7 +245,7 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
       exprTakeType(Result, R);
     else if (exprScalar(B))
       ;
-    else if (Kind != kNodeMultiply)
+    else if (Kind != PNK_Multiply)
       Ok = false;
     else if (exprVector(A) && IsMatrixType(B) && exprColumns(A) == exprRows(B))
       Result.type.typeSpecifier = VectorTypeOf(exprBase(A), exprColumns(B));
@@ -281,17 +281,17 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
   if (!exprNumeric(A) || !exprNumeric(B) || L.type.arrayDimensionCount ||
       R.type.arrayDimensionCount)
     return false;
-  if (Kind == kNodeShiftLeftAssign || Kind == kNodeShiftRightAssign)
+  if (Kind == PNK_ShiftLeftAssign || Kind == PNK_ShiftRightAssign)
     return exprShiftOperands(L, R);
   if (exprBase(A) != exprBase(B))
     return false;
   if (A == B || (exprIntBased(A) && exprScalar(B)))
     return true;
-  if (Kind == kNodeAndAssign || Kind == kNodeOrAssign || Kind == kNodeXorAssign)
+  if (Kind == PNK_AndAssign || Kind == PNK_OrAssign || Kind == PNK_XorAssign)
     return false;
   if (exprFloatBased(A) && exprScalar(B))
     return true;
-  if (Kind != kNodeMultiplyAssign || !IsMatrixType(B) || exprColumns(B) != exprRows(B))
+  if (Kind != PNK_MultiplyAssign || !IsMatrixType(B) || exprColumns(B) != exprRows(B))
     return false;
   return (exprVector(A) && exprColumns(A) == exprColumns(B)) ||
          (IsMatrixType(A) && exprColumns(A) == exprColumns(B));
@@ -309,17 +309,17 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
                                 R.type.arraySizes);
   } else {
     uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
-    bool Same = A == B && (A != kTypeStruct || SameStructType(Context, &L.type, &R.type));
+    bool Same = A == B && (A != GTS_Struct || SameStructType(Context, &L.type, &R.type));
     if (ArraysAcceptable && Same && !IsSamplerType(A) && !IsImageType(A) &&
-        A != kTypeAtomicUint && B != kTypeAtomicUint) {
-      if (R.type.storageQualifier == kStorageSubroutineUniform)
+        A != GTS_AtomicUint && B != GTS_AtomicUint) {
+      if (R.type.storageQualifier == GSQ_SubroutineUniform)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::SubroutineUniformCompared, R.text);
     } else {
       exprTwoOperandError(Context, Node, L, R);
       Result.error = true;
     }
   }
-  exprSetScalar(Result, kTypeBool);
+  exprSetScalar(Result, GTS_Bool);
 }
 
 // A compared array records its first size as its declared size.
@@ -330,9 +330,9 @@ void exprRecordDeclaredSize(ParseContext *Context, const ExprOperand &Op) {
     return;
   auto *Array =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Op.node->symbolId));
-  if (Array && Array->kind == kSymbolVariable) {
+  if (Array && Array->kind == SK_Variable) {
     Array->arraySize = T.arraySizes[0];
-    Array->arrayKind = kArraySized;
+    Array->arrayKind = AK_Sized;
   }
 }
 
@@ -343,7 +343,7 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   // A condition in error was reported where it stands.
   if (exprUntyped(C)) {
     Result.error = true;
-  } else if (C.type.typeSpecifier != kTypeBool) {
+  } else if (C.type.typeSpecifier != GTS_Bool) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::BoolExpressionExpected);
     Result.error = true;
   } else if (C.type.arrayDimensionCount) {
@@ -355,7 +355,7 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   bool Arrays = !A.type.arrayDimensionCount && !B.type.arrayDimensionCount;
   if (!Arrays && ContextFeatureAvailable(Context, GLSLFeature::ArraysInSelection))
     Arrays = exprSameShape(A.type, B.type);
-  bool Same = TA == TB && (TA != kTypeStruct || SameStructType(Context, &A.type, &B.type));
+  bool Same = TA == TB && (TA != GTS_Struct || SameStructType(Context, &A.type, &B.type));
   exprTakeType(Result, A);
   if (Same && !exprOpaque(TA) && Arrays)
     return;
@@ -392,7 +392,7 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
     return;
   }
   uint32_t T = Value.type.typeSpecifier;
-  if (Kind == kSymbolComponentSelection) {
+  if (Kind == SK_ComponentSelection) {
     auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Record);
     const char *Name = exprTokenText(Field);
     bool ScalarOk = exprScalar(T) && (ContextFeatureAvailable(Context, GLSLFeature::ScalarSwizzle) ||
@@ -412,13 +412,13 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
         Repeated = Repeated || Swizzle->components[J] == Swizzle->components[I];
     }
     Result.type.typeSpecifier = VectorTypeOf(exprBase(T), Swizzle->count);
-    if (Repeated && Result.lvalue == kLValueAssignable)
-      Result.lvalue = kLValueRepeatedSwizzle;
+    if (Repeated && Result.lvalue == LVS_Assignable)
+      Result.lvalue = LVS_RepeatedSwizzle;
     return;
   }
-  if (Kind == kSymbolMemberSelection && T == kTypeStruct) {
+  if (Kind == SK_MemberSelection && T == GTS_Struct) {
     QualifiedType Member = {};
-    uint32_t MemberArrayKind = kArrayNone;
+    uint32_t MemberArrayKind = AK_None;
     GetSymbolType(exprState(Context), Context->programTable, Field->symbolId, Context->stage,
                   &Member, &Result.lvalue, nullptr, &MemberArrayKind, nullptr);
     Result.type = Member;
@@ -429,7 +429,7 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
     if (Definition && Definition->members && Selection->memberIndex < Definition->memberCount) {
       StructMember &M = Definition->members[Selection->memberIndex];
       Result.type.memoryQualifiers = M.type.type.memoryQualifiers;
-      M.type.usageFlags |= kUsageRead;
+      M.type.usageFlags |= UF_Read;
     }
     return;
   }
@@ -448,7 +448,7 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
   // An index in error was reported where it stands.
   if (exprUntyped(Index)) {
     Result.error = true;
-  } else if (Index.type.arrayDimensionCount || (I != kTypeInt && I != kTypeUint)) {
+  } else if (Index.type.arrayDimensionCount || (I != GTS_Int && I != GTS_Uint)) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexNotInteger, IndexText);
     Result.error = true;
   }
@@ -462,7 +462,7 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
     if (!ConstantIndex) {
       DiagId Id = DiagId::IndexNotInteger;
       bool Bad = false;
-      if ((Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) &&
+      if ((Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut) &&
           !ContextFeatureAvailable(Context, GLSLFeature::DynamicFragmentOutputIndex))
         Bad = true, Id = DiagId::FragmentOutputIndexNotConstant;
       else if (IsSamplerType(T) && !ContextFeatureAvailable(Context, GLSLFeature::DynamicSamplerIndex) &&
@@ -471,10 +471,10 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
       else if (IsImageType(T) && !ContextFeatureAvailable(Context, GLSLFeature::DynamicImageIndex) &&
                !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::ImageArrayIndexNotConstant;
-      else if (Block && Storage == kStorageUniform && !ContextFeatureAvailable(Context, GLSLFeature::DynamicUniformBlockIndex) &&
+      else if (Block && Storage == GSQ_Uniform && !ContextFeatureAvailable(Context, GLSLFeature::DynamicUniformBlockIndex) &&
                !Gpu5)
         Bad = true, Id = DiagId::UniformBlockArrayIndexNotConstant;
-      else if (Block && Storage == kStorageBuffer && !ContextFeatureAvailable(Context, GLSLFeature::DynamicBufferBlockIndex) &&
+      else if (Block && Storage == GSQ_Buffer && !ContextFeatureAvailable(Context, GLSLFeature::DynamicBufferBlockIndex) &&
                !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::BufferBlockArrayIndexNotConstant;
       if (Bad) {
@@ -489,7 +489,7 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
                                  : nullptr;
     if (!Result.type.arraySizes)
       Result.type.arrayDimensionCount = 0;
-    Result.arrayKind = Result.type.arrayDimensionCount ? kArraySized : kArrayNone;
+    Result.arrayKind = Result.type.arrayDimensionCount ? AK_Sized : AK_None;
   } else if ((exprNumeric(T) && exprColumns(T) >= 2) || (T >= 19 && T <= 21)) {
     Result.type.typeSpecifier = IsMatrixType(T) ? VectorTypeOf(exprBase(T), exprRows(T))
                                                 : exprBase(T);
@@ -501,8 +501,8 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
     Result.error = true;
     return;
   }
-  if (Value.type.storageQualifier == kStorageConst && !ConstantIndex)
-    Result.type.storageQualifier = kStorageNone;
+  if (Value.type.storageQualifier == GSQ_Const && !ConstantIndex)
+    Result.type.storageQualifier = GSQ_None;
 }
 
 // The constant-index checks of an index node.
@@ -511,13 +511,13 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
   int32_t At = 0;
   bool Known = exprIsConstant(Index) && Index.node && GetConstantIntValue(Context, Index.node, &At);
   FullySpecifiedType *Variable =
-      Value.node && Value.node->symbolId && Value.node->kind == kNodeLeaf
+      Value.node && Value.node->symbolId && Value.node->kind == PNK_Leaf
           ? ResolveSymbolRecord(Context, Value.node->symbolId, nullptr)
           : nullptr;
   if (!Known) {
-    if (Value.type.arrayDimensionCount && Value.arrayKind == kArrayUnsized &&
-        !(Value.type.storageQualifier >= kStorageGeometryIn &&
-          Value.type.storageQualifier <= kStorageTessEvalIn)) {
+    if (Value.type.arrayDimensionCount && Value.arrayKind == AK_Unsized &&
+        !(Value.type.storageQualifier >= GSQ_GeometryIn &&
+          Value.type.storageQualifier <= GSQ_TessEvalIn)) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::UnsizedArrayIndexedByVariable);
     }
     return;
@@ -528,14 +528,14 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
   }
   if (Value.type.arrayDimensionCount) {
     int32_t Size = Value.type.arraySizes ? Value.type.arraySizes[0] : -1;
-    if (Value.arrayKind == kArraySized && Size > 0) {
+    if (Value.arrayKind == AK_Sized && Size > 0) {
       if (At >= Size)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexOutOfBounds, int(At), int(Size));
-    } else if (Variable && Value.arrayKind == kArrayUnsized) {
+    } else if (Variable && Value.arrayKind == AK_Unsized) {
       int32_t Limit = Context->compilerData
                           ? Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS]
                           : 0;
-      if (Variable->builtinId == 65 && (Variable->usageFlags & kUsageBuiltIn) && At >= Limit)
+      if (Variable->builtinId == 65 && (Variable->usageFlags & UF_BuiltIn) && At >= Limit)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::TexCoordIndexOutOfBounds, int(At));
       else if (At + 1 > Variable->arraySize)
         Variable->arraySize = At + 1;
@@ -553,25 +553,25 @@ uint32_t exprResultPrecision(ParseContext *Context, ParseTreeNode *Node, ExprOpe
   uint32_t Kind = Node->kind;
   if (Count == 0)
     return 0;
-  if (Count == 1 || Kind == kNodeIndex)
+  if (Count == 1 || Kind == PNK_Index)
     return Ops[0].type.precision;
-  if (Kind == kNodeFieldSelection)
+  if (Kind == PNK_FieldSelection)
     return 0xffffffffu; // the selection's own
   uint32_t First = Count == 3 ? 1 : 0;
   ExprOperand &A = Ops[First], &B = Ops[First + 1];
   uint32_t P;
-  if (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign) {
+  if (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign) {
     P = A.type.precision;
-    if (P && B.type.precision && B.type.precision != P && A.type.typeSpecifier != kTypeStruct)
+    if (P && B.type.precision && B.type.precision != P && A.type.typeSpecifier != GTS_Struct)
       ASTInsertImplicitConversion(Context, Node, First + 1, P, 0);
     return P;
   }
   P = A.type.precision > B.type.precision ? A.type.precision : B.type.precision;
   if (Count == 3 && !P) {
     uint32_t T = A.type.typeSpecifier;
-    if (T >= kTypeFloat && T <= kTypeVec4)
+    if (T >= GTS_Float && T <= GTS_Vec4)
       P = Context->floatPrecision;
-    else if (T >= kTypeInt && T <= 17)
+    else if (T >= GTS_Int && T <= 17)
       P = Context->intPrecision;
   }
   // Operands without a precision (literals) take it when folded.
@@ -593,16 +593,16 @@ bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Resul
   Record.type.subroutineTypeCount = 0;
   Record.type.subroutineTypes = nullptr;
   if (!Record.type.storageQualifier)
-    Record.type.storageQualifier = kStorageNone;
+    Record.type.storageQualifier = GSQ_None;
   Record.arrayKind = Result.arrayKind;
   Record.arraySize = Record.type.arrayDimensionCount && Record.type.arraySizes
                          ? Record.type.arraySizes[0]
                          : 0;
   Record.lvalueStatus = Result.lvalue;
   Record.builtinId = Result.builtinId;
-  Record.usageFlags = kUsageCompilerMade | (FromError ? uint32_t(kUsageErrorValue) : 0u);
+  Record.usageFlags = UF_CompilerMade | (FromError ? uint32_t(UF_ErrorValue) : 0u);
   Record.declaringShader = -1;
-  if (Record.type.typeSpecifier == kTypeStruct && !Record.type.structId)
+  if (Record.type.typeSpecifier == GTS_Struct && !Record.type.structId)
     return CountInternalError(Context->log);
   SymbolId Id = AddResultSymbol(Context, &Record);
   if (!Id)
@@ -615,7 +615,7 @@ bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Resul
 bool exprCheckSequence(ParseContext *Context, ParseTreeNode *Node) {
   (void)Context;
   ParseTreeNode *Last = Node->childCount ? Node->children[Node->childCount - 1] : nullptr;
-  if (Last && Last->kind != kNodeError)
+  if (Last && Last->kind != PNK_Error)
     Node->symbolId = Last->symbolId;
   return true;
 }
@@ -623,23 +623,23 @@ bool exprCheckSequence(ParseContext *Context, ParseTreeNode *Node) {
 // Operands that keep naming their variable: the written or selected
 // operand 0 of some kinds, and a case label's value.
 bool exprKeepsOperand(uint32_t Kind, uint32_t Index) {
-  if (Kind == kNodeCase)
+  if (Kind == PNK_Case)
     return true;
   if (Index)
     return false;
-  return (Kind >= kNodeFieldSelection && Kind <= kNodePostDecrement) ||
-         Kind == kNodePreIncrement || Kind == kNodePreDecrement ||
-         (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
-         (Kind >= kNodeAssign && Kind <= kNodeParenthesised);
+  return (Kind >= PNK_FieldSelection && Kind <= PNK_PostDecrement) ||
+         Kind == PNK_PreIncrement || Kind == PNK_PreDecrement ||
+         (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+         (Kind >= PNK_Assign && Kind <= PNK_Parenthesised);
 }
 
 // The constant last assigned to the variable a leaf names, or 0.
 SymbolId exprKnownValue(ParseContext *Context, const ParseTreeNode *Leaf) {
-  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+  if (!Leaf || Leaf->kind != PNK_Leaf || !Leaf->symbolId)
     return 0;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Leaf->symbolId));
-  return Record && Record->kind == kSymbolVariable ? Record->knownValueSymbol : 0;
+  return Record && Record->kind == SK_Variable ? Record->knownValueSymbol : 0;
 }
 
 // Outside loops an operand naming a variable of known value names that
@@ -656,7 +656,7 @@ void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint3
       Child->symbolId = Known;
       continue;
     }
-    if ((Child->kind != kNodeParenthesised && Child->kind != kNodeSequence) ||
+    if ((Child->kind != PNK_Parenthesised && Child->kind != PNK_Sequence) ||
         Child->childCount < 2)
       continue;
     bool Every = true;
@@ -675,19 +675,19 @@ void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint3
 void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value) {
   ParseTreeNode *Target = Node->children[0];
   ParseTreeNode *Leaf = Target;
-  while (Leaf && Leaf->kind != kNodeLeaf && Leaf->childCount)
+  while (Leaf && Leaf->kind != PNK_Leaf && Leaf->childCount)
     Leaf = Leaf->children[0];
-  if (!Leaf || Leaf->kind != kNodeLeaf || !Leaf->symbolId)
+  if (!Leaf || Leaf->kind != PNK_Leaf || !Leaf->symbolId)
     return;
   SymbolTable *Table = Context->programTable;
   auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Leaf->symbolId));
-  if (!Variable || Variable->kind != kSymbolVariable)
+  if (!Variable || Variable->kind != SK_Variable)
     return;
   uint32_t Level = 0;
-  bool Known = Node->kind == kNodeAssign && Target == Leaf && Node->childCount == 2 &&
+  bool Known = Node->kind == PNK_Assign && Target == Leaf && Node->childCount == 2 &&
                Node->children[1] && Node->children[1]->symbolId && exprIsConstant(Value) &&
-               Variable->type.storageQualifier == kStorageNone &&
-               Variable->type.parameterQualifier == kParamNone && !Context->loopDepth &&
+               Variable->type.storageQualifier == GSQ_None &&
+               Variable->type.parameterQualifier == GPQ_None && !Context->loopDepth &&
                SymTabGetScopeLevel(Table, Leaf->symbolId, &Level) && Level > Table->baseScope &&
                Level == Table->level;
   // Only a value the compiler holds (a literal or a folded constant) is
@@ -695,7 +695,7 @@ void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperan
   if (Known) {
     auto *Constant = static_cast<FullySpecifiedType *>(
         SymTabGetData(Table, Node->children[1]->symbolId));
-    Known = Constant && Constant->kind == kSymbolVariable && Constant->constantValue;
+    Known = Constant && Constant->kind == SK_Variable && Constant->constantValue;
   }
   Variable->knownValueSymbol = Known ? Node->children[1]->symbolId : 0;
 }
@@ -704,8 +704,8 @@ void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperan
 // operators but the post-increments, the binary ones, ?: and the "=" that
 // gives a const variable its value.
 bool exprFoldsOperator(uint32_t Kind) {
-  return (Kind >= kNodePreIncrement && Kind <= kNodeShiftRight) ||
-         (Kind >= kNodeLogicalOr && Kind <= kNodeAssign);
+  return (Kind >= PNK_PreIncrement && Kind <= PNK_ShiftRight) ||
+         (Kind >= PNK_LogicalOr && Kind <= PNK_Assign);
 }
 
 // Every operand, as the node holds it now (conversions included), is a
@@ -714,8 +714,8 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
                           uint32_t Count, uint32_t First = 0) {
   for (uint32_t I = First; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];
-    if (!exprIsConstant(Ops[I]) || !Child || Child->kind == kNodeCall ||
-        Child->kind == kNodeSubroutineCall || !Child->symbolId)
+    if (!exprIsConstant(Ops[I]) || !Child || Child->kind == PNK_Call ||
+        Child->kind == PNK_SubroutineCall || !Child->symbolId)
       return false;
     ExprOperand Now;
     if (!exprReadOperand(Context, Child, Now) || !exprIsConstant(Now))
@@ -733,16 +733,16 @@ bool exprArraysAsOperands(const ParseContext *Context) {
 
 // The variable a written chain ends in (the first children followed down).
 FullySpecifiedType *exprWrittenVariable(ParseContext *Context, const ParseTreeNode *Target) {
-  while (Target && Target->kind != kNodeLeaf && Target->childCount)
+  while (Target && Target->kind != PNK_Leaf && Target->childCount)
     Target = Target->children[0];
-  if (!Target || Target->kind != kNodeLeaf || !Target->symbolId)
+  if (!Target || Target->kind != PNK_Leaf || !Target->symbolId)
     return nullptr;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Target->symbolId));
-  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+  return Record && Record->kind == SK_Variable ? Record : nullptr;
 }
 
-// "=" (kNodeAssign): the operand rules, and for an initialisation what the
+// "=" (PNK_Assign): the operand rules, and for an initialisation what the
 // initialiser tells about its variable before it is folded.
 void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                 const ExprOperand &R, bool ArraysAcceptable, bool IsInitialisation,
@@ -769,17 +769,17 @@ bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Op
   uint32_t Kind = Node->kind;
   SymbolId Folded = 0;
   const ExprOperand &L = Ops[0];
-  bool CallFree = L.node && L.node->kind != kNodeCall && L.node->kind != kNodeSubroutineCall;
-  if (Kind == kNodeFieldSelection)
+  bool CallFree = L.node && L.node->kind != PNK_Call && L.node->kind != PNK_SubroutineCall;
+  if (Kind == PNK_FieldSelection)
     return CallFree && exprIsConstant(L) && ASTFoldConstantField(Context, Node, &Folded);
-  if (Kind == kNodeIndex)
+  if (Kind == PNK_Index)
     return L.type.arrayDimensionCount <= 1 && exprOperandsConstant(Context, Node, Ops, Count) &&
            ASTFoldConstantIndex(Context, Node, &Folded);
   if (!exprFoldsOperator(Kind))
     return false;
   bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
-  if (!Constant && Kind == kNodeAssign && IsInitialisation && Count == 2 &&
-      L.lvalue != kLValueAssignable && L.type.storageQualifier == kStorageUniform &&
+  if (!Constant && Kind == PNK_Assign && IsInitialisation && Count == 2 &&
+      L.lvalue != LVS_Assignable && L.type.storageQualifier == GSQ_Uniform &&
       ContextFeatureAvailable(Context, GLSLFeature::UniformInitialisers))
     Constant = exprOperandsConstant(Context, Node, Ops, Count, 1);
   return Constant && ASTFoldConstantExpression(Context, Node, Precision, &Folded);
@@ -799,17 +799,17 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   bool AnyArray = false, AllSized = true, SameShape = true, SameBase = true, SameType = true;
   for (uint32_t I = 0; I < Count; ++I) {
     ParseTreeNode *Child = Node->children[I];
-    if (Kind == kNodeFieldSelection && I == 1)
+    if (Kind == PNK_FieldSelection && I == 1)
       break;
     if (!exprReadOperand(Context, Child, Ops[I]))
       return false;
     ExprOperand &Op = Ops[I];
-    if (SequenceNotConstant && Op.type.storageQualifier == kStorageConst && Child &&
-        (Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
+    if (SequenceNotConstant && Op.type.storageQualifier == GSQ_Const && Child &&
+        (Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence) &&
         Child->childCount > 1)
-      Op.type.storageQualifier = kStorageNone;
+      Op.type.storageQualifier = GSQ_None;
     // "=" reports a readonly target with its own rules.
-    if (int(I) == Rule.written && (Op.type.memoryQualifiers & 8) && Kind != kNodeAssign)
+    if (int(I) == Rule.written && (Op.type.memoryQualifiers & 8) && Kind != PNK_Assign)
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::WriteToReadonly);
     if (Rule.firstRead >= 0 && int(I) >= Rule.firstRead && (Op.type.memoryQualifiers & 16))
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::ReadFromWriteonly);
@@ -822,14 +822,14 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
       SameBase = SameBase && exprBase(Ops[I - 1].type.typeSpecifier) ==
                                  exprBase(Op.type.typeSpecifier);
       SameType = SameType && Ops[I - 1].type.typeSpecifier == Op.type.typeSpecifier &&
-                 (Op.type.typeSpecifier != kTypeStruct ||
+                 (Op.type.typeSpecifier != GTS_Struct ||
                   SameStructType(Context, &Ops[I - 1].type, &Op.type));
     }
   }
   // A result made from an operand in error carries the mark on.
   bool OperandFromError = false;
   for (uint32_t I = 0; I < Count && !OperandFromError; ++I)
-    OperandFromError = !(Kind == kNodeFieldSelection && I == 1) && exprFromError(Context, Ops[I]);
+    OperandFromError = !(Kind == PNK_FieldSelection && I == 1) && exprFromError(Context, Ops[I]);
   bool ArrayFeature = exprArraysAsOperands(Context);
   bool ArraysAcceptable = ArrayFeature ? SameShape && AllSized : !AnyArray;
 
@@ -839,18 +839,18 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     ExprOperand &A = Ops[Count - 2], &B = Ops[Count - 1];
     uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
     uint32_t BA = exprBase(TA), BB = exprBase(TB);
-    uint32_t Target = (BA == kTypeDouble || BB == kTypeDouble)  ? kTypeDouble
-                      : (BA == kTypeFloat || BB == kTypeFloat) ? kTypeFloat
-                      : (BA == kTypeUint || BB == kTypeUint)   ? kTypeUint
-                                                               : kTypeInt;
+    uint32_t Target = (BA == GTS_Double || BB == GTS_Double)  ? GTS_Double
+                      : (BA == GTS_Float || BB == GTS_Float) ? GTS_Float
+                      : (BA == GTS_Uint || BB == GTS_Uint)   ? GTS_Uint
+                                                               : GTS_Int;
     bool ConvertA = BB == Target;
-    if (Kind >= kNodeAssign)
+    if (Kind >= PNK_Assign)
       ConvertA = false;
     ExprOperand &Op = ConvertA ? A : B;
     uint32_t From = Op.type.typeSpecifier;
-    uint32_t To = IsMatrixType(From) ? MatrixTypeOf(kTypeDouble, exprColumns(From), exprRows(From))
+    uint32_t To = IsMatrixType(From) ? MatrixTypeOf(GTS_Double, exprColumns(From), exprRows(From))
                                      : VectorTypeOf(Target, exprColumns(From));
-    bool Allowed = To && !(Kind >= kNodeAssign && !ConvertA && exprBase(From) == Target) &&
+    bool Allowed = To && !(Kind >= PNK_Assign && !ConvertA && exprBase(From) == Target) &&
                    (ConvertA ? BA != Target : BB != Target);
     if (Allowed && IsImplicitlyConvertible(From, To, Flags) &&
         ASTInsertImplicitConversion(Context, Node, Count - (ConvertA ? 2 : 1), 0, To)) {
@@ -862,41 +862,41 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
   ExprResult Result;
   ExprOperand &L = Ops[0], &R = Ops[1];
   switch (Kind) {
-  case kNodePostIncrement:
-  case kNodePostDecrement:
-  case kNodePreIncrement:
-  case kNodePreDecrement:
+  case PNK_PostIncrement:
+  case PNK_PostDecrement:
+  case PNK_PreIncrement:
+  case PNK_PreDecrement:
     exprTakeType(Result, L);
     if (L.type.arrayDimensionCount || !exprNumeric(L.type.typeSpecifier)) {
       exprOneOperandError(Context, Node, L);
-      exprSetScalar(Result, kTypeFloat);
+      exprSetScalar(Result, GTS_Float);
       Result.error = true;
     }
-    if (L.lvalue != kLValueAssignable) {
+    if (L.lvalue != LVS_Assignable) {
       ReportLValueError(Context->log, Node, L.lvalue, L.type.storageQualifier,
                         exprTokenText(Node));
       Result.error = true;
     }
     break;
-  case kNodeNegate:
-  case kNodeUnaryPlus:
+  case PNK_Negate:
+  case PNK_UnaryPlus:
     exprTakeType(Result, L);
-    if (Kind == kNodeUnaryPlus)
+    if (Kind == PNK_UnaryPlus)
       Result.lvalue = L.lvalue;
     if (L.type.arrayDimensionCount || !exprNumeric(L.type.typeSpecifier)) {
       exprOneOperandError(Context, Node, L);
-      exprSetScalar(Result, kTypeFloat);
+      exprSetScalar(Result, GTS_Float);
       Result.error = true;
     }
     break;
-  case kNodeLogicalNot:
-    if (L.type.arrayDimensionCount || L.type.typeSpecifier != kTypeBool) {
+  case PNK_LogicalNot:
+    if (L.type.arrayDimensionCount || L.type.typeSpecifier != GTS_Bool) {
       exprOneOperandError(Context, Node, L);
       Result.error = true;
     }
-    exprSetScalar(Result, kTypeBool);
+    exprSetScalar(Result, GTS_Bool);
     break;
-  case kNodeBitwiseNot:
+  case PNK_BitwiseNot:
     exprTakeType(Result, L);
     if (L.type.arrayDimensionCount || !exprIntBased(L.type.typeSpecifier) ||
         IsMatrixType(L.type.typeSpecifier)) {
@@ -904,61 +904,61 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
       Result.error = true;
     }
     break;
-  case kNodeShiftLeft:
-  case kNodeShiftRight:
+  case PNK_ShiftLeft:
+  case PNK_ShiftRight:
     exprTakeType(Result, L);
     if (!exprShiftOperands(L, R)) {
       exprTwoOperandError(Context, Node, L, R);
       Result.error = true;
     }
     break;
-  case kNodeLess:
-  case kNodeGreater:
-  case kNodeLessEqual:
-  case kNodeGreaterEqual: {
+  case PNK_Less:
+  case PNK_Greater:
+  case PNK_LessEqual:
+  case PNK_GreaterEqual: {
     uint32_t A = L.type.typeSpecifier;
     if (L.type.arrayDimensionCount || R.type.arrayDimensionCount || A != R.type.typeSpecifier ||
-        !(A == kTypeFloat || A == kTypeDouble || A == kTypeInt || A == kTypeUint)) {
+        !(A == GTS_Float || A == GTS_Double || A == GTS_Int || A == GTS_Uint)) {
       exprTwoOperandError(Context, Node, L, R);
       Result.error = true;
     }
-    exprSetScalar(Result, kTypeBool);
+    exprSetScalar(Result, GTS_Bool);
     break;
   }
-  case kNodeEqual:
-  case kNodeNotEqual:
+  case PNK_Equal:
+  case PNK_NotEqual:
     exprEquality(Context, Node, L, R, ArraysAcceptable, Result);
     exprRecordDeclaredSize(Context, L);
     exprRecordDeclaredSize(Context, R);
     break;
-  case kNodeLogicalOr:
-  case kNodeLogicalXor:
-  case kNodeLogicalAnd:
+  case PNK_LogicalOr:
+  case PNK_LogicalXor:
+  case PNK_LogicalAnd:
     if (L.type.arrayDimensionCount || R.type.arrayDimensionCount ||
-        L.type.typeSpecifier != kTypeBool || R.type.typeSpecifier != kTypeBool) {
+        L.type.typeSpecifier != GTS_Bool || R.type.typeSpecifier != GTS_Bool) {
       exprTwoOperandError(Context, Node, L, R);
       Result.error = true;
     }
-    exprSetScalar(Result, kTypeBool);
+    exprSetScalar(Result, GTS_Bool);
     break;
-  case kNodeConditional:
+  case PNK_Conditional:
     exprConditional(Context, Node, Ops, Result);
     break;
-  case kNodeFieldSelection:
+  case PNK_FieldSelection:
     exprFieldSelection(Context, Node, L, Result);
     break;
-  case kNodeIndex:
+  case PNK_Index:
     exprIndex(Context, Node, L, R, Result);
     break;
-  case kNodeAssign:
+  case PNK_Assign:
     exprAssign(Context, Node, L, R, ArraysAcceptable, IsInitialisation, Result);
     break;
   default:
-    if (Kind >= kNodeMultiply && Kind <= kNodeBitwiseXor) {
+    if (Kind >= PNK_Multiply && Kind <= PNK_BitwiseXor) {
       exprArithmetic(Context, Node, L, R, Result);
     } else {
       exprTakeType(Result, L);
-      if (L.lvalue != kLValueAssignable) {
+      if (L.lvalue != LVS_Assignable) {
         ReportLValueError(Context->log, Node, L.lvalue, L.type.storageQualifier, "assign");
         Result.error = true;
       } else if (!exprCompoundOperands(Kind, L, R)) {
@@ -986,15 +986,15 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
 
   // A refused initialiser leaves its variable marked, which keeps
   // constructors from folding it.
-  if (Kind == kNodeAssign && IsInitialisation && Result.error)
+  if (Kind == PNK_Assign && IsInitialisation && Result.error)
     if (FullySpecifiedType *Variable = exprWrittenVariable(Context, L.node))
-      Variable->usageFlags |= kUsageInitError;
+      Variable->usageFlags |= UF_InitError;
 
   // A node whose operands are all constants becomes the constant holding
   // its value; it needs no result of its own then. An initialised uniform
   // takes its constant value too.
-  SymbolId Initialised = Kind == kNodeAssign && L.node ? L.node->symbolId : 0;
-  SymbolId Initialiser = Kind == kNodeAssign && R.node ? R.node->symbolId : 0;
+  SymbolId Initialised = Kind == PNK_Assign && L.node ? L.node->symbolId : 0;
+  SymbolId Initialiser = Kind == PNK_Assign && R.node ? R.node->symbolId : 0;
   if (!Result.error && Count &&
       exprFolds(Context, Node, Ops, Count, Result.type.precision, IsInitialisation)) {
     if (IsInitialisation)
@@ -1002,13 +1002,13 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     return true;
   }
 
-  if (Kind == kNodeIndex && !Result.error)
+  if (Kind == PNK_Index && !Result.error)
     exprConstantIndex(Context, Node, L, R);
 
   if (!exprAddResult(Context, Node, Result, Result.error || OperandFromError))
     return false;
   // A refused initialiser sizes nothing (its error was reported).
-  if (Kind == kNodeAssign && IsInitialisation && !Result.error)
+  if (Kind == PNK_Assign && IsInitialisation && !Result.error)
     ASTSizeFromInitialiser(Context, Node, Initialised, Initialiser);
 
   // Reads, then the written chain.
@@ -1043,14 +1043,14 @@ void ASTReportOperandTypeError(GLSLInfoLog *Log, const ParseTreeNode *Node, cons
 
 uint32_t VectorTypeOf(uint32_t Base, uint32_t Count) {
   if (Count < 1 || Count > 4 ||
-      !(Base == kTypeDouble || Base == kTypeFloat || Base == kTypeInt || Base == kTypeUint ||
-        Base == kTypeBool))
+      !(Base == GTS_Double || Base == GTS_Float || Base == GTS_Int || Base == GTS_Uint ||
+        Base == GTS_Bool))
     return 0;
   return Base + Count - 1;
 }
 
 uint32_t MatrixTypeOf(uint32_t Base, uint32_t Columns, uint32_t Rows) {
-  for (uint32_t T = kTypeFirstMatrix; T <= kTypeLastMatrix; ++T)
+  for (uint32_t T = GTS_FirstMatrix; T <= GTS_LastMatrix; ++T)
     if (exprBase(T) == Base && exprColumns(T) == Columns && exprRows(T) == Rows)
       return T;
   return 0;
@@ -1060,7 +1060,7 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node, bool IsIniti
   if (!Context || !Node)
     return Context ? CountInternalError(Context->log) : false;
   // A call arrives with the result its resolution made.
-  if (Node->symbolId && Node->kind != kNodeCall && Node->kind != kNodeSubroutineCall)
+  if (Node->symbolId && Node->kind != PNK_Call && Node->kind != PNK_SubroutineCall)
     return CountInternalError(Context->log);
   ExprKindRule Rule;
   if (!exprKindRule(Node->kind, Rule)) {
@@ -1068,34 +1068,34 @@ bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node, bool IsIniti
     return true;
   }
   switch (Node->kind) {
-  case kNodeParenthesised:
-  case kNodeSequence:
-  case kNodeDeclaration:
+  case PNK_Parenthesised:
+  case PNK_Sequence:
+  case PNK_Declaration:
     return exprCheckSequence(Context, Node);
-  case kNodeLeaf:
-  case kNodeReturn:
-  case kNodeContinue:
-  case kNodeBreak:
-  case kNodeDefault:
+  case PNK_Leaf:
+  case PNK_Return:
+  case PNK_Continue:
+  case PNK_Break:
+  case PNK_Default:
     return true;
-  case kNodeDiscard:
+  case PNK_Discard:
     return ASTCheckDiscard(Context, Node);
-  case kNodeIf:
-  case kNodeWhile:
-  case kNodeDoWhile:
+  case PNK_If:
+  case PNK_While:
+  case PNK_DoWhile:
     MarkVariableUses(Context, Node);
     return ASTCheckCondition(Context, Node);
-  case kNodeSwitch:
+  case PNK_Switch:
     MarkVariableUses(Context, Node);
     return ASTCheckSwitch(Context, Node);
-  case kNodeCase:
+  case PNK_Case:
     MarkVariableUses(Context, Node);
     return ASTCheckCaseLabel(Context, Node);
-  case kNodeCall:
-  case kNodeSubroutineCall:
+  case PNK_Call:
+  case PNK_SubroutineCall:
     return ASTCheckFunctionCall(Context, Node);
   default:
-    return exprCheckOperator(Context, Node, Rule, IsInitialisation && Node->kind == kNodeAssign);
+    return exprCheckOperator(Context, Node, Rule, IsInitialisation && Node->kind == PNK_Assign);
   }
 }
 
@@ -1108,7 +1108,7 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   if (!Child->symbolId)
     return exprStandsForError(Child) ? false : CountInternalError(Context->log);
   QualifiedType Own = {};
-  uint32_t ArrayKind = kArrayNone;
+  uint32_t ArrayKind = AK_None;
   GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage, &Own,
                 nullptr, nullptr, &ArrayKind, nullptr);
   bool PrecisionChange = Precision && Precision != Own.precision;
@@ -1124,28 +1124,28 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   // convert.
   ParseTreeNode *Outer = Parent;
   uint32_t OuterIndex = Index;
-  while ((Child->kind == kNodeParenthesised || Child->kind == kNodeSequence) &&
+  while ((Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence) &&
          Child->childCount && Child->children[Child->childCount - 1]) {
     Parent = Child;
     Index = Child->childCount - 1;
     Child = Child->children[Index];
   }
   SymbolTable *Table = Context->programTable;
-  if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == kNodeConditional &&
+  if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == PNK_Conditional &&
       Child->childCount == 3) {
     auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Child->symbolId));
-    if (Record && Record->kind == kSymbolVariable)
+    if (Record && Record->kind == SK_Variable)
       Record->type.precision = Precision;
     ASTInsertImplicitConversion(Context, Child, 1, Precision, 0);
     ASTInsertImplicitConversion(Context, Child, 2, Precision, 0);
     return true;
   }
-  if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == kNodeCall) {
+  if (PrecisionChange && Type == Own.typeSpecifier && Child->kind == PNK_Call) {
     auto *Call = static_cast<TypedRecord *>(SymTabGetData(Table, Child->symbolId));
-    auto *Callee = Call && Call->kind == kSymbolCallResult
+    auto *Callee = Call && Call->kind == SK_CallResult
                        ? static_cast<FunctionRecord *>(SymTabGetData(Table, Call->calledFunctionId))
                        : nullptr;
-    if (Callee && Callee->kind == kSymbolFunction && Callee->functionKind == 2) {
+    if (Callee && Callee->kind == SK_Function && Callee->functionKind == 2) {
       bool InPlace = !exprIntBased(Type) || Child->childCount == 0;
       if (!InPlace) {
         InPlace = true;
@@ -1165,7 +1165,7 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
     }
   }
   // A call of the type's constructor over the child.
-  ParseTreeNode *Conversion = ASTCreateNode(Context, kNodeCall, Child->token);
+  ParseTreeNode *Conversion = ASTCreateNode(Context, PNK_Call, Child->token);
   if (!Conversion)
     return false;
   Parent->children[Index] = Conversion;
@@ -1178,15 +1178,15 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   std::snprintf(Name, sizeof Name, "@constructor@%s", TypeKeyword(Type));
   SymbolId Constructor = 0;
   if (!SymTabLookupName(Table, Name, &Constructor, false, true)) {
-    Conversion->kind = kNodeError;
+    Conversion->kind = PNK_Error;
     return CountInternalError(Context->log);
   }
   TypedRecord Result = {};
-  Result.kind = kSymbolCallResult;
+  Result.kind = SK_CallResult;
   Result.type = Own;
   Result.type.typeSpecifier = Type;
   Result.type.precision = Precision;
-  Result.type.storageQualifier = kStorageNone;
+  Result.type.storageQualifier = GSQ_None;
   Result.type.layoutEntryCount = 0;
   Result.type.layoutEntries = nullptr;
   Result.type.subroutineTypeCount = 0;

@@ -52,7 +52,7 @@ bool swizzleLetter(char C, uint32_t *Index, uint32_t *Set) {
 
 bool selectionFails(ParseContext *Context, ParseTreeNode *Name, DiagId Id, const char *Text) {
   InfoLogAddErrorAtNode(Context->log, Name, Id, Text);
-  Name->kind = kNodeError;
+  Name->kind = PNK_Error;
   return false;
 }
 
@@ -65,7 +65,7 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
   const char *Text = Name->token && Name->token->text ? Name->token->text : "";
   // A value without a symbol (a function's name) has nothing to select
   // from either.
-  if (!Value || Value->kind == kNodeError || !Value->symbolId)
+  if (!Value || Value->kind == PNK_Error || !Value->symbolId)
     return selectionFails(Context, Name, DiagId::FieldSelectionNeedsValue, Text);
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   SymbolTable *Table = Context->programTable;
@@ -76,9 +76,9 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
   if (Context->log && Context->log->internalErrors != Before)
     return false;
   SymbolId Id = 0;
-  if (Type.typeSpecifier == kTypeStruct) {
+  if (Type.typeSpecifier == GTS_Struct) {
     auto *Definition = static_cast<StructDefinition *>(
-        SymTabGetCheckedData(State, Table, Type.structId, true, kSymbolStructDefinition));
+        SymTabGetCheckedData(State, Table, Type.structId, true, SK_StructDefinition));
     if (!Definition)
       return false;
     uint32_t Index = 0;
@@ -97,7 +97,7 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
     if (!SymbolName)
       return CountOutOfMemory(Context->log);
     std::snprintf(SymbolName, Size, "struct_%s@%s", ValueName, Text);
-    MemberSelectionRecord Record = {kSymbolMemberSelection, Index, Value->symbolId};
+    MemberSelectionRecord Record = {SK_MemberSelection, Index, Value->symbolId};
     bool Made = selectionSymbol(Context, SymbolName, Record, &Id);
     std::free(SymbolName);
     if (!Made)
@@ -106,7 +106,7 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
     size_t Length = std::strlen(Text);
     if (Length > 4)
       return selectionFails(Context, Name, DiagId::IllegalSwizzle, Text);
-    ComponentSelectionRecord Record = {kSymbolComponentSelection, uint32_t(Length), {0, 0, 0, 0}};
+    ComponentSelectionRecord Record = {SK_ComponentSelection, uint32_t(Length), {0, 0, 0, 0}};
     char SymbolName[16] = "@";
     uint32_t FirstSet = 0;
     for (size_t I = 0; I < Length; ++I) {

@@ -51,7 +51,7 @@ const char *fnParameterWord(uint32_t Qualifier) {
 }
 
 bool fnIsVoid(const QualifiedType &Type) {
-  return Type.typeSpecifier == kTypeVoid && !Type.arrayDimensionCount;
+  return Type.typeSpecifier == GTS_Void && !Type.arrayDimensionCount;
 }
 
 // The same type specifier (structs: the same struct) and the same array
@@ -67,7 +67,7 @@ bool fnSameShapedType(ParseContext *Context, const QualifiedType &A, const Quali
 
 FunctionRecord *fnFunctionRecord(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<FunctionRecord *>(SymTabGetData(Context->programTable, Id));
-  return Record && Record->kind == kSymbolFunction ? Record : nullptr;
+  return Record && Record->kind == SK_Function ? Record : nullptr;
 }
 
 std::vector<QualifiedType> fnParameterTypesOf(const FunctionHeader *Header) {
@@ -146,7 +146,7 @@ bool fnAddFunction(ParseContext *Context, const FunctionHeader *Header, const ch
   if (SymTabLookupName(Table, ValueName.c_str(), &Existing, true, false))
     return CountInternalError(Context->log);
   FunctionRecord F = {};
-  F.kind = kSymbolFunction;
+  F.kind = SK_Function;
   F.name = const_cast<char *>(fnNameOf(Header));
   F.functionKind = SubroutineType ? kFnSubroutineTypeFunction : kFnUserFunction;
   F.unnamedWord = kFnFunctionUnnamedWord;
@@ -238,7 +238,7 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
   bool Redeclare = ContextFeatureAvailable(Context, GLSLFeature::BuiltInFunctionRedeclarations);
   bool Overload = ContextFeatureAvailable(Context, GLSLFeature::BuiltInFunctionOverloads);
   QualifiedType &Return = Header->returnType.type;
-  bool SubroutineType = Return.storageQualifier == kStorageSubroutineType;
+  bool SubroutineType = Return.storageQualifier == GSQ_SubroutineType;
   bool Main = !std::strcmp(Name, fnEntryNameOf(Context));
 
   char *Signature = nullptr;
@@ -278,7 +278,7 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
   bool Here = SymTabPrefixLookup(Table, Name, &Plain, true, false, 0);
   void *PlainRecord = Here ? SymTabGetData(Table, Plain) : SymTabFindInParent(Table, Name, &Plain);
   if (PlainRecord) {
-    if (*static_cast<const uint32_t *>(PlainRecord) != kSymbolFunction) {
+    if (*static_cast<const uint32_t *>(PlainRecord) != SK_Function) {
       InfoLogAddDiagAt(Log, At, DiagId::RedeclaringName, Name);
       return true;
     }
@@ -319,14 +319,14 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
   FunctionRecord *Function = fnFunctionRecord(Context, Id);
   if (!Function)
     return CountInternalError(Log);
-  if (Return.storageQualifier == kStorageSubroutine &&
+  if (Return.storageQualifier == GSQ_Subroutine &&
       !fnAddImplementation(Context, Return, Id, Function))
     return false;
   if (!SymTabPushScope(Table))
     return CountOutOfMemory(Log);
   if (!fnDeclareParameters(Context, Header, Mangled.c_str(), SubroutineType, Id))
     return false;
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeFunctionDefinition, Header->name);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_FunctionDefinition, Header->name);
   if (!Node)
     return false;
   Node->symbolId = Id;
@@ -353,8 +353,8 @@ bool BeginFunctionDefinition(ParseContext *Context, FunctionHeader *Header,
   const QualifiedType &Return = Header->returnType.type;
   const char *Name = fnNameOf(Header);
   // A function implementing subroutine types has each one's signature.
-  for (uint32_t I = 0;
-       Return.storageQualifier == kStorageSubroutine && I < Return.subroutineTypeCount; ++I) {
+  for (uint32_t I = 0; Return.storageQualifier == GSQ_Subroutine && I < Return.subroutineTypeCount;
+       ++I) {
     FunctionRecord *Type =
         Return.subroutineTypes ? fnFunctionRecord(Context, Return.subroutineTypes[I]) : nullptr;
     if (!Type)
@@ -403,7 +403,7 @@ bool EndFunctionDefinition(ParseContext *Context, ParseTreeNode *Definition, Par
     Context->valueReturned = 0;
     for (auto *Node = static_cast<ParseTreeNode *>(Context->nodeChain); Node && Node != Definition;
          Node = Node->nextAllocated)
-      if (Node->kind == kNodeReturn) {
+      if (Node->kind == PNK_Return) {
         ASTCheckExpression(Context, Node);
         // An accepted return counts, also one whose value's type could not
         // be read (its own error, if any, was reported).

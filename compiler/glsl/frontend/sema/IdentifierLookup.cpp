@@ -17,14 +17,14 @@ bool namesFunction(SymbolTable *Table, const char *Name) {
   SymbolId Id = 0;
   auto *Record =
       static_cast<const uint32_t *>(SymTabFindFunctionByName(Table, Name, &Id, 0, false));
-  return Record && *Record == kSymbolFunction;
+  return Record && *Record == SK_Function;
 }
 
 } // namespace
 
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
                                  const QualifiedType *Type) {
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_Leaf, Token);
   SymbolTable *Table = Context->programTable;
   if (!Node)
     return nullptr;
@@ -44,23 +44,23 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
     InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
   }
   if (!Id) {
-    Node->kind = kNodeError;
+    Node->kind = PNK_Error;
     return Node;
   }
   Node->symbolId = Id;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Id));
-  if (Record && Record->kind == kSymbolVariable &&
+  if (Record && Record->kind == SK_Variable &&
       Record->type.precision > Context->largestPrecision)
     Context->largestPrecision = Record->type.precision;
   return Node;
 }
 
 void CheckNameIsValue(ParseContext *Context, ParseTreeNode *Node) {
-  if (!Node || Node->kind != kNodeLeaf || Node->symbolId)
+  if (!Node || Node->kind != PNK_Leaf || Node->symbolId)
     return;
   const char *Name = Node->token && Node->token->text ? Node->token->text : "";
   InfoLogAddDiagAt(Context->log, Node->token, DiagId::UndeclaredIdentifier, Name);
-  Node->kind = kNodeError;
+  Node->kind = PNK_Error;
 }
 
 } // namespace pxc

@@ -14,7 +14,7 @@ bool DoublesAvailable(ParseContext *Context) {
 
 uint32_t GetImplicitConversionFlags(ParseContext *Context) {
   const GLSLCompilerData *Data = Context->compilerData;
-  bool Desktop = !Data || Data->languageProfile == GLSLApiDesktop;
+  bool Desktop = !Data || Data->languageProfile == GLA_Desktop;
   // The compiler data may make implicit conversions a desktop 110 feature.
   bool Available =
       ContextFeatureAvailable(Context, GLSLFeature::ImplicitConversions) ||
@@ -24,53 +24,53 @@ uint32_t GetImplicitConversionFlags(ParseContext *Context) {
   bool Doubles = DoublesAvailable(Context);
   uint32_t Flags = 0;
   if (IntToUint)
-    Flags |= kConvertIntToUint;
+    Flags |= ICF_IntToUint;
   if (!Available) {
     if (Doubles)
-      Flags |= kConvertFloatToDouble;
+      Flags |= ICF_FloatToDouble;
   } else {
-    Flags |= kConvertIntToFloat;
+    Flags |= ICF_IntToFloat;
     if (Context->languageVersion >= 130)
-      Flags |= kConvertUintToFloat;
+      Flags |= ICF_UintToFloat;
     if (Doubles) {
-      Flags |= kConvertFloatToDouble | kConvertIntToDouble;
+      Flags |= ICF_FloatToDouble | ICF_IntToDouble;
       if (Context->languageVersion >= 130)
-        Flags |= kConvertUintToDouble;
+        Flags |= ICF_UintToDouble;
     }
   }
   if (ContextExtension(Context, EXT_EXT_shader_implicit_conversions))
-    Flags |= kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint;
+    Flags |= ICF_IntToFloat | ICF_UintToFloat | ICF_IntToUint;
   return Flags;
 }
 
 bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
   if (From == To)
     return true;
-  if (!Flags || From >= kTypeSpecifierCount || To >= kTypeSpecifierCount)
+  if (!Flags || From >= GTS_SpecifierCount || To >= GTS_SpecifierCount)
     return false;
   const GLSLTypeSpecifierInfo &A = TypeInfo(From), &B = TypeInfo(To);
   if (A.components != B.components || A.columns != B.columns)
     return false;
   bool FromMatrix = IsMatrixType(From), ToMatrix = IsMatrixType(To);
   if (FromMatrix || ToMatrix)
-    return FromMatrix && ToMatrix && B.baseType == kTypeDouble &&
-           (A.baseType == kTypeFloat || A.baseType == kTypeDouble) &&
-           (Flags & kConvertFloatToDouble);
+    return FromMatrix && ToMatrix && B.baseType == GTS_Double &&
+           (A.baseType == GTS_Float || A.baseType == GTS_Double) &&
+           (Flags & ICF_FloatToDouble);
   uint32_t Bit = 0;
   switch (A.baseType) {
-  case kTypeInt:
-    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertIntToFloat)
-          : B.baseType == kTypeUint   ? uint32_t(kConvertIntToUint)
-          : B.baseType == kTypeDouble ? uint32_t(kConvertIntToDouble)
+  case GTS_Int:
+    Bit = B.baseType == GTS_Float    ? uint32_t(ICF_IntToFloat)
+          : B.baseType == GTS_Uint   ? uint32_t(ICF_IntToUint)
+          : B.baseType == GTS_Double ? uint32_t(ICF_IntToDouble)
                                       : 0;
     break;
-  case kTypeUint:
-    Bit = B.baseType == kTypeFloat    ? uint32_t(kConvertUintToFloat)
-          : B.baseType == kTypeDouble ? uint32_t(kConvertUintToDouble)
+  case GTS_Uint:
+    Bit = B.baseType == GTS_Float    ? uint32_t(ICF_UintToFloat)
+          : B.baseType == GTS_Double ? uint32_t(ICF_UintToDouble)
                                       : 0;
     break;
-  case kTypeFloat:
-    Bit = B.baseType == kTypeDouble ? uint32_t(kConvertFloatToDouble) : 0;
+  case GTS_Float:
+    Bit = B.baseType == GTS_Double ? uint32_t(ICF_FloatToDouble) : 0;
     break;
   default:
     break;

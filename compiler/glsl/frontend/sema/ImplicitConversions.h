@@ -15,12 +15,12 @@ struct ParseContext;
 // Bits of the implicit conversions allowed at the parse's version and
 // extensions.
 enum ImplicitConversionFlag : uint32_t {
-  kConvertIntToFloat = 1u << 0,
-  kConvertUintToFloat = 1u << 1,
-  kConvertIntToUint = 1u << 2,
-  kConvertFloatToDouble = 1u << 3, // also float and double matrices to double matrices
-  kConvertIntToDouble = 1u << 4,
-  kConvertUintToDouble = 1u << 5,
+  ICF_IntToFloat = 1u << 0,
+  ICF_UintToFloat = 1u << 1,
+  ICF_IntToUint = 1u << 2,
+  ICF_FloatToDouble = 1u << 3, // also float and double matrices to double matrices
+  ICF_IntToDouble = 1u << 4,
+  ICF_UintToDouble = 1u << 5,
 };
 
 // Whether doubles exist here (the version, or GL_ARB_gpu_shader_fp64).

@@ -22,7 +22,7 @@ namespace {
 FullySpecifiedType *initRecord(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<FullySpecifiedType *>(
       Id && Context->programTable ? SymTabGetData(Context->programTable, Id) : nullptr);
-  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+  return Record && Record->kind == SK_Variable ? Record : nullptr;
 }
 
 FullySpecifiedType *initRecord(ParseContext *Context, const ParseTreeNode *Node) {
@@ -97,12 +97,12 @@ bool initSizedDimensionsAgree(const QualifiedType &Variable, const QualifiedType
 bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
   if (!Node || !Node->symbolId)
     return false;
-  if ((Node->kind == kNodeParenthesised || Node->kind == kNodeSequence) && Node->childCount > 1 &&
+  if ((Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) && Node->childCount > 1 &&
       ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant))
     return false;
   QualifiedType Type;
-  return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == kStorageConst &&
-         Type.parameterQualifier == kParamNone;
+  return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == GSQ_Const &&
+         Type.parameterQualifier == GPQ_None;
 }
 
 } // namespace
@@ -138,13 +138,13 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
 
   // What may be written or initialised.
   uint32_t Storage = VT.storageQualifier;
-  bool ConstRules = IsInitialisation && Storage == kStorageConst;
-  if (Target.lvalue != kLValueAssignable) {
+  bool ConstRules = IsInitialisation && Storage == GSQ_Const;
+  if (Target.lvalue != LVS_Assignable) {
     if (!IsInitialisation) {
       ReportLValueError(Log, Assign, Target.lvalue, Storage, "assign");
       Ok = false;
-    } else if (Storage != kStorageConst &&
-               !(Storage == kStorageUniform &&
+    } else if (Storage != GSQ_Const &&
+               !(Storage == GSQ_Uniform &&
                  ContextFeatureAvailable(Context, GLSLFeature::UniformInitialisers))) {
       InfoLogAddErrorAtNode(Log, Assign, DiagId::CannotInitialiseQualifier,
                             StorageQualifierText(Storage));
@@ -152,10 +152,10 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
     } else if (!Value.missing &&
                (!initNonConstantAllowed(Context) || initGlobal(Context, TargetNode))) {
       ParseTreeNode *ValueNode = Assign->childCount > 1 ? Assign->children[1] : nullptr;
-      if (IT.storageQualifier == kStorageConst && IT.parameterQualifier != kParamNone) {
+      if (IT.storageQualifier == GSQ_Const && IT.parameterQualifier != GPQ_None) {
         InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithParameter);
         Ok = false;
-      } else if (IT.storageQualifier != kStorageConst && !initConstantValue(Context, ValueNode)) {
+      } else if (IT.storageQualifier != GSQ_Const && !initConstantValue(Context, ValueNode)) {
         InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text);
         Ok = false;
       }
@@ -168,7 +168,7 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
 
   // The types, after the value's conversion.
   bool Identical = VT.typeSpecifier == IT.typeSpecifier &&
-                   (VT.typeSpecifier != kTypeStruct || SameStructType(Context, &VT, &IT));
+                   (VT.typeSpecifier != GTS_Struct || SameStructType(Context, &VT, &IT));
   if (!Value.missing && (!Identical || (!Arrays && !ShapeReported))) {
     if (ConstRules && !initNonConstantAllowed(Context))
       InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialiserTypes);
@@ -184,7 +184,7 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
 }
 
 bool ASTNoteInitialiser(ParseContext *Context, ParseTreeNode *Assign, bool CheckGlobals) {
-  if (!Context || !Assign || Assign->kind != kNodeAssign || Assign->childCount != 2)
+  if (!Context || !Assign || Assign->kind != PNK_Assign || Assign->childCount != 2)
     return Context ? CountInternalError(Context->log) : false;
   GLSLInfoLog *Log = Context->log;
   ParseTreeNode *Target = Assign->children[0], *Source = Assign->children[1];
@@ -204,14 +204,13 @@ bool ASTNoteInitialiser(ParseContext *Context, ParseTreeNode *Assign, bool Check
   // others.
   uint32_t Storage = Variable->type.storageQualifier;
   if (CheckGlobals && initGlobal(Context, Target) &&
-      (Storage == kStorageNone || Storage == kStorageConst) &&
-      !initConstantValue(Context, Source) &&
+      (Storage == GSQ_None || Storage == GSQ_Const) && !initConstantValue(Context, Source) &&
       !ContextFeatureAvailable(Context, GLSLFeature::NonConstantGlobalInitialisers) &&
       !CheckAndMarkExtension(EXT_EXT_shader_non_constant_global_initializers,
                              Context->enabledExtensions, Context->usedExtensions)) {
     InfoLogAddErrorAtNode(Log, Assign,
-                          Storage == kStorageConst ? DiagId::GlobalConstInitialiserNotConstant
-                                                   : DiagId::GlobalInitialiserNotConstant);
+                          Storage == GSQ_Const ? DiagId::GlobalConstInitialiserNotConstant
+                                               : DiagId::GlobalInitialiserNotConstant);
     Ok = false;
   }
   return Ok;
@@ -228,7 +227,7 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
     return true; // an untyped operand was reported where it failed
   bool Ok = true;
   QualifiedType &VT = Variable->type;
-  if (Variable->arrayKind == kArrayUnsized && VT.arraySizes) {
+  if (Variable->arrayKind == AK_Unsized && VT.arraySizes) {
     if (VT.arrayDimensionCount != IT.arrayDimensionCount) {
       InfoLogAddErrorAtNode(Log, At, DiagId::InitialiserDimensionCount, int(VT.arrayDimensionCount),
                             int(IT.arrayDimensionCount));
@@ -245,7 +244,7 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
         VT.arraySizes[D] = IT.arraySizes[D];
       }
     }
-    Variable->arrayKind = initHasUnsizedDimension(VT) ? kArrayUnsized : kArraySized;
+    Variable->arrayKind = initHasUnsizedDimension(VT) ? AK_Unsized : AK_Sized;
   }
   initRecordDeclaredSize(Variable);
   if (FullySpecifiedType *Value = initRecord(Context, ValueId))
@@ -254,7 +253,7 @@ bool ASTSizeFromInitialiser(ParseContext *Context, const ParseTreeNode *At, Symb
 }
 
 bool ASTRecordInitialiser(ParseContext *Context, ParseTreeNode *Assign) {
-  if (!Context || !Assign || Assign->kind != kNodeAssign || Assign->childCount != 2)
+  if (!Context || !Assign || Assign->kind != PNK_Assign || Assign->childCount != 2)
     return Context ? CountInternalError(Context->log) : false;
   bool Noted = ASTNoteInitialiser(Context, Assign, true);
   ParseTreeNode *Target = Assign->children[0], *Source = Assign->children[1];

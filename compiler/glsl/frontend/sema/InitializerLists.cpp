@@ -27,7 +27,7 @@ namespace pxc {
 namespace {
 
 bool ilFail(ParseTreeNode *List) {
-  List->kind = kNodeError;
+  List->kind = PNK_Error;
   List->symbolId = 0;
   return false;
 }
@@ -35,7 +35,7 @@ bool ilFail(ParseTreeNode *List) {
 // The name a type's constructor and messages use: its keyword, or a
 // struct's plain name.
 std::string ilTypeName(ParseContext *Context, const QualifiedType &Type) {
-  if (Type.typeSpecifier != kTypeStruct)
+  if (Type.typeSpecifier != GTS_Struct)
     return TypeKeyword(Type.typeSpecifier);
   const char *Name =
       Type.structId ? SymTabGetSymbolName(Context->programTable, Type.structId) : nullptr;
@@ -46,7 +46,7 @@ std::string ilTypeName(ParseContext *Context, const QualifiedType &Type) {
 
 // Whether a value (not a list) fits a slot of type Want.
 bool ilValueFits(ParseContext *Context, ParseTreeNode *Element, const QualifiedType &Want) {
-  if (!Element || Element->kind == kNodeError || !Element->symbolId)
+  if (!Element || Element->kind == PNK_Error || !Element->symbolId)
     return false;
   QualifiedType Have = {};
   GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr,
@@ -58,8 +58,8 @@ bool ilValueFits(ParseContext *Context, ParseTreeNode *Element, const QualifiedT
     if (!Have.arraySizes || !Want.arraySizes ||
         (Want.arraySizes[D] > 0 && Have.arraySizes[D] != Want.arraySizes[D]))
       return false;
-  if (Want.typeSpecifier == kTypeStruct)
-    return Have.typeSpecifier == kTypeStruct && SameStructType(Context, &Have, &Want);
+  if (Want.typeSpecifier == GTS_Struct)
+    return Have.typeSpecifier == GTS_Struct && SameStructType(Context, &Have, &Want);
   return IsImplicitlyConvertible(Have.typeSpecifier, Want.typeSpecifier,
                                  GetImplicitConversionFlags(Context));
 }
@@ -82,14 +82,14 @@ bool ilMakeCall(ParseContext *Context, ParseTreeNode *List, const QualifiedType 
     return ilFail(List);
   }
   TypedRecord Result = {};
-  Result.kind = kSymbolCallResult;
+  Result.kind = SK_CallResult;
   Result.type = Type;
   // A call is no constant until it folds: the declared storage (const,
   // uniform, ...) is the variable's, not its initializer's.
-  Result.type.storageQualifier = kStorageNone;
-  Result.arrayKind = !Type.arrayDimensionCount                      ? kArrayNone
-                     : Type.arraySizes && Type.arraySizes[0] > 0 ? kArraySized
-                                                                 : kArrayUnsized;
+  Result.type.storageQualifier = GSQ_None;
+  Result.arrayKind = !Type.arrayDimensionCount                      ? AK_None
+                     : Type.arraySizes && Type.arraySizes[0] > 0 ? AK_Sized
+                                                                 : AK_Unsized;
   Result.calledFunctionId = Constructor;
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
@@ -101,10 +101,10 @@ bool ilMakeCall(ParseContext *Context, ParseTreeNode *List, const QualifiedType 
     CountInternalError(Context->log);
     return ilFail(List);
   }
-  List->kind = kNodeCall;
+  List->kind = PNK_Call;
   List->symbolId = Id;
   ASTCheckExpression(Context, List);
-  return List->kind != kNodeError;
+  return List->kind != PNK_Error;
 }
 
 bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type);
@@ -114,7 +114,7 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type);
 bool ilElement(ParseContext *Context, ParseTreeNode *List, uint32_t I, QualifiedType Want,
                DiagId Message) {
   ParseTreeNode *Element = List->children[I];
-  if (Element && Element->kind == kNodeInitializerList)
+  if (Element && Element->kind == PNK_InitializerList)
     return ilConvert(Context, Element, Want);
   if (ilValueFits(Context, Element, Want))
     return true;
@@ -146,11 +146,11 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type) 
     Column.typeSpecifier = VectorTypeOf(Info.baseType, Info.rows);
     for (uint32_t I = 0; I < Count; ++I) {
       ParseTreeNode *Element = List->children[I];
-      if (Element && Element->kind == kNodeInitializerList &&
+      if (Element && Element->kind == PNK_InitializerList &&
           !ilConvert(Context, Element, Column))
         return ilFail(List);
     }
-  } else if (T >= kTypeDouble && T < kTypeFirstMatrix && Info.components >= 2) {
+  } else if (T >= GTS_Double && T < GTS_FirstMatrix && Info.components >= 2) {
     if (!ilCountFits(Context, List, Info.components))
       return ilFail(List);
     QualifiedType Scalar = Type;
@@ -158,7 +158,7 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type) 
     for (uint32_t I = 0; I < Count; ++I) {
       ParseTreeNode *Element = List->children[I];
       // A component is a value, never a list.
-      if (Element && Element->kind == kNodeInitializerList) {
+      if (Element && Element->kind == PNK_InitializerList) {
         InfoLogAddErrorAtNode(Context->log, List, DiagId::InitializerListElement, int(I),
                               TypeKeyword(Info.baseType));
         return ilFail(List);
@@ -166,10 +166,10 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type) 
       if (!ilElement(Context, List, I, Scalar, DiagId::InitializerListElement))
         return ilFail(List);
     }
-  } else if (T == kTypeStruct) {
+  } else if (T == GTS_Struct) {
     auto *Struct = static_cast<StructDefinition *>(
         Type.structId ? SymTabGetData(Context->programTable, Type.structId) : nullptr);
-    if (!Struct || Struct->kind != kSymbolStructDefinition)
+    if (!Struct || Struct->kind != SK_StructDefinition)
       return CountInternalError(Context->log) && ilFail(List);
     if (!ilCountFits(Context, List, Struct->memberCount))
       return ilFail(List);
@@ -187,7 +187,7 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type) 
 } // namespace
 
 bool ASTConvertInitializerList(ParseContext *Context, ParseTreeNode *List, QualifiedType *Type) {
-  if (!Context || !List || !Type || List->kind != kNodeInitializerList)
+  if (!Context || !List || !Type || List->kind != PNK_InitializerList)
     return Context ? CountInternalError(Context->log) : false;
   return ilConvert(Context, List, *Type);
 }

@@ -20,11 +20,11 @@ namespace {
 
 // Whether a struct definition has members of the flag's kind.
 bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) {
-  if (Type.typeSpecifier != kTypeStruct)
+  if (Type.typeSpecifier != GTS_Struct)
     return false;
   auto *Definition =
       static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-  return Definition && Definition->kind == kSymbolStructDefinition && (Definition->flags & Flag);
+  return Definition && Definition->kind == SK_StructDefinition && (Definition->flags & Flag);
 }
 
 constexpr uint32_t kYuvOutputLocationId = 7, kYuvFormatId = 100;
@@ -53,61 +53,61 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   uint32_t Storage = Type.storageQualifier;
   uint32_t T = Type.typeSpecifier;
   uint32_t Base = TypeInfo(T).baseType;
-  bool Struct = T == kTypeStruct, Block = Struct && (Type.blockFlags & 1);
+  bool Struct = T == GTS_Struct, Block = Struct && (Type.blockFlags & 1);
   bool Array = Type.arrayDimensionCount != 0;
   const char *StorageText = StorageQualifierText(Storage);
   // Structs.
   if (Struct) {
     auto *Definition =
         static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (!Definition || Definition->kind != kSymbolStructDefinition) {
+    if (!Definition || Definition->kind != SK_StructDefinition) {
       InfoLogAddDiagAt(Log, Token, DiagId::UndefinedStruct);
       return false;
     }
     if (!Block && !ContextFeatureAvailable(Context, GLSLFeature::StructInterfaceVariables)) {
-      bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
-                     Storage == kStorageTessConstData || Storage == kStorageTessEvalConst;
+      bool Varying = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
+                     Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst;
       if (Varying && Array) {
         InfoLogAddDiagAt(Log, Token, DiagId::StructArrayVarying);
         return false;
       }
-      if (Varying && (Definition->flags & (kStructHasArrayMember | kStructHasStructMember))) {
+      if (Varying && (Definition->flags & (SF_HasArrayMember | SF_HasStructMember))) {
         InfoLogAddDiagAt(Log, Token, DiagId::StructWithArraysVarying);
         return false;
       }
     }
   }
-  bool Flat = Type.auxiliaryQualifiers & kAuxFlat;
-  bool Double = Base == kTypeDouble;
-  bool Integer = Base == kTypeInt || Base == kTypeUint;
-  bool IntegerStruct = structHas(Context, Type, kStructHasInteger);
-  if (Double && Storage == kStorageFragmentIn && !Flat)
+  bool Flat = Type.auxiliaryQualifiers & AB_Flat;
+  bool Double = Base == GTS_Double;
+  bool Integer = Base == GTS_Int || Base == GTS_Uint;
+  bool IntegerStruct = structHas(Context, Type, SF_HasInteger);
+  if (Double && Storage == GSQ_FragmentIn && !Flat)
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
   if ((Integer || IntegerStruct) &&
-      (Storage == kStorageVertexOut || Storage == kStorageFragmentIn)) {
+      (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn)) {
     if (!ContextFeatureReported(Context, Token, GLSLFeature::IntegerVaryings, "integer varyings"))
       return false;
     bool Exempt = Block ||
-                  (Storage == kStorageVertexOut &&
+                  (Storage == GSQ_VertexOut &&
                    !ContextFeatureAvailable(Context, GLSLFeature::FlatIntegerVertexOutputs)) ||
-                  Context->stage == kStageTessControl || Context->stage == kStageTessEvaluation;
+                  Context->stage == BIS_TessControl || Context->stage == BIS_TessEvaluation;
     if (!Flat && !Exempt)
       InfoLogAddDiagAt(Log, Token,
                        IntegerStruct ? DiagId::IntegerStructVaryingNotFlat
                                      : DiagId::IntegerVaryingNotFlat);
   }
-  if ((Integer || IntegerStruct) && Storage == kStorageVertexIn &&
+  if ((Integer || IntegerStruct) && Storage == GSQ_VertexIn &&
       !ContextFeatureReported(Context, Token, GLSLFeature::IntegerAttributes, "integer attributes"))
     return false;
-  if ((Double || Integer || Storage == kStorageVertexIn) && Flat)
-    Type.auxiliaryQualifiers &= ~uint32_t(kAuxCentroid); // centroid means nothing for them
-  if (Storage == kStorageVertexIn) {
-    if (Context->stage != kStageVertex) {
+  if ((Double || Integer || Storage == GSQ_VertexIn) && Flat)
+    Type.auxiliaryQualifiers &= ~uint32_t(AB_Centroid); // centroid means nothing for them
+  if (Storage == GSQ_VertexIn) {
+    if (Context->stage != BIS_Vertex) {
       InfoLogAddDiagAt(Log, Token, DiagId::VertexShadersOnly, StorageText);
       return false;
     }
     bool Doubles = AllowDoubleVertexInputs(Context);
-    if (!(Base == kTypeFloat || Integer || IntegerStruct || (Double && Doubles))) {
+    if (!(Base == GTS_Float || Integer || IntegerStruct || (Double && Doubles))) {
       const char *Or = Doubles ? " or double" : "";
       InfoLogAddDiagAt(Log, Token, DiagId::VertexInputType, StorageText, Or, Or,
                        Doubles ? " or double matrix" : "");
@@ -121,7 +121,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
                                          "vertex shader input declared as array"))
       return false;
   }
-  if (Storage == kStorageVertexOut || Storage == kStorageFragmentIn) {
+  if (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) {
     auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
     bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
                           Extension(EXT_OES_shader_io_blocks) ||
@@ -133,11 +133,11 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       if (Struct)
         Allowed = StructsAllowed &&
                   (ArraysOfArrays ||
-                   (!Array && !structHas(Context, Type, kStructHasStructMember)));
+                   (!Array && !structHas(Context, Type, SF_HasStructMember)));
       else if (Double)
         Allowed = DoublesAvailable(Context);
       else
-        Allowed = Base == kTypeFloat || Integer;
+        Allowed = Base == GTS_Float || Integer;
     }
     if (!Allowed) {
       bool Doubles = DoublesAvailable(Context);
@@ -153,12 +153,12 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
       return false;
     }
   }
-  if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
+  if (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut) {
     bool Nested = ContextFeatureAvailable(Context, GLSLFeature::FragmentOutputArraysOfArrays);
     bool Allowed = Type.arrayDimensionCount <= 1 ||
                    (Nested || (ContextApi(Context) == 0 &&
                                ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays)));
-    Allowed = Allowed && (Base == kTypeFloat || Integer) && !Struct;
+    Allowed = Allowed && (Base == GTS_Float || Integer) && !Struct;
     if (!Allowed) {
       InfoLogAddDiagAt(Log, Token,
                        Nested ? DiagId::FragmentOutputTypeNested : DiagId::FragmentOutputType,

@@ -23,34 +23,34 @@ namespace pxc {
 namespace {
 
 enum : uint32_t {
-  kEntryShared = 1,
-  kEntryStd140 = 3,
-  kEntryStd430 = 4,
-  kEntryRowMajor = 5,
-  kEntryColumnMajor = 6,
-  kEntryLocation = 7,
-  kEntryIndex = 8,
-  kEntryBinding = 9,
-  kEntryOffset = 10,
-  kEntryAlign = 11,
-  kEntryOriginUpperLeft = 27,
-  kEntryPixelCenterInteger = 28,
-  kEntryStream = 35,
-  kEntryFirstFormat = 36,
-  kEntryLastFormat = 80,
-  kEntryImplementationDefined = 82,
-  kEntryYuv = 100,
+  EntryShared = 1,
+  EntryStd140 = 3,
+  EntryStd430 = 4,
+  EntryRowMajor = 5,
+  EntryColumnMajor = 6,
+  EntryLocation = 7,
+  EntryIndex = 8,
+  EntryBinding = 9,
+  EntryOffset = 10,
+  EntryAlign = 11,
+  EntryOriginUpperLeft = 27,
+  EntryPixelCenterInteger = 28,
+  EntryStream = 35,
+  EntryFirstFormat = 36,
+  EntryLastFormat = 80,
+  EntryImplementationDefined = 82,
+  EntryYuv = 100,
 };
 
-bool isFormat(uint32_t Id) { return Id >= kEntryFirstFormat && Id <= kEntryLastFormat; }
+bool isFormat(uint32_t Id) { return Id >= EntryFirstFormat && Id <= EntryLastFormat; }
 
 bool isInputStorage(uint32_t S) {
-  return S == kStorageVertexIn || S == kStorageFragmentIn || S == kStorageGeometryIn ||
-         S == kStorageTessCtrlIn || S == kStorageTessEvalIn || S == kStorageTessEvalConst;
+  return S == GSQ_VertexIn || S == GSQ_FragmentIn || S == GSQ_GeometryIn ||
+         S == GSQ_TessCtrlIn || S == GSQ_TessEvalIn || S == GSQ_TessEvalConst;
 }
 
 bool isOutputStorage(uint32_t S) {
-  return S == kStorageVertexOut || S == kStorageTessCtrlOut || S == kStorageTessConstData;
+  return S == GSQ_VertexOut || S == GSQ_TessCtrlOut || S == GSQ_TessConstData;
 }
 
 bool isPixelLocalStorage(uint32_t S) { return S >= 4 && S <= 6; }
@@ -88,63 +88,63 @@ struct Arrangement {
 Arrangement arrangementOf(const ParseContext *Context, uint32_t Kind, uint32_t Storage,
                           uint32_t Type, const char *Name) {
   Arrangement A;
-  bool Geometry = Context->stage == kStageGeometry;
-  if (Kind == kLayoutKindVariable) {
-    if (Storage == kStorageSubroutine) {
-      A.add(kEntryIndex);
-    } else if (Storage == kStorageUniform || Storage == kStorageSubroutineUniform) {
+  bool Geometry = Context->stage == BIS_Geometry;
+  if (Kind == LDK_Variable) {
+    if (Storage == GSQ_Subroutine) {
+      A.add(EntryIndex);
+    } else if (Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform) {
       if (IsImageType(Type)) {
         A.add(0);
-        A.add(kEntryBinding);
-        A.add(kEntryLocation);
+        A.add(EntryBinding);
+        A.add(EntryLocation);
       } else if (IsSamplerType(Type)) {
-        A.add(kEntryBinding);
-        A.add(kEntryLocation);
-      } else if (Type == kTypeAtomicUint) {
-        A.add(kEntryBinding);
-        A.add(kEntryOffset);
+        A.add(EntryBinding);
+        A.add(EntryLocation);
+      } else if (Type == GTS_AtomicUint) {
+        A.add(EntryBinding);
+        A.add(EntryOffset);
       } else {
-        A.add(kEntryLocation);
+        A.add(EntryLocation);
       }
     } else if (isOutputStorage(Storage)) {
-      A.add(kEntryLocation);
+      A.add(EntryLocation);
       if (Geometry)
-        A.add(kEntryStream, true, Context->defaultStream);
-    } else if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
-      A.add(kEntryLocation);
-      A.add(kEntryIndex);
-      A.add(kEntryImplementationDefined, true);
+        A.add(EntryStream, true, Context->defaultStream);
+    } else if (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut) {
+      A.add(EntryLocation);
+      A.add(EntryIndex);
+      A.add(EntryImplementationDefined, true);
     } else if (isInputStorage(Storage)) {
       if (Name && !std::strcmp(Name, "gl_FragCoord")) {
-        A.add(kEntryOriginUpperLeft);
-        A.add(kEntryPixelCenterInteger);
+        A.add(EntryOriginUpperLeft);
+        A.add(EntryPixelCenterInteger);
       } else {
-        A.add(kEntryLocation);
+        A.add(EntryLocation);
       }
     }
     return A;
   }
-  if (Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember) {
-    if (Storage == kStorageUniform || Storage == kStorageBuffer) {
-      bool Buffer = Storage == kStorageBuffer;
+  if (Kind == LDK_Block || Kind == LDK_BlockMember) {
+    if (Storage == GSQ_Uniform || Storage == GSQ_Buffer) {
+      bool Buffer = Storage == GSQ_Buffer;
       A.add(Buffer ? Context->bufferPacking : Context->uniformPacking, true);
       A.add(Buffer ? Context->bufferMatrixOrder : Context->uniformMatrixOrder, true);
-      A.add(kEntryAlign);
-      if (Kind == kLayoutKindBlock)
-        A.add(kEntryBinding);
+      A.add(EntryAlign);
+      if (Kind == LDK_Block)
+        A.add(EntryBinding);
     } else if (isPixelLocalStorage(Storage)) {
       A.add(Context->pixelLocalFormat, true);
     } else if (isInputStorage(Storage)) {
-      A.add(kEntryLocation);
+      A.add(EntryLocation);
     } else if (isOutputStorage(Storage)) {
-      A.add(kEntryLocation);
+      A.add(EntryLocation);
       if (Geometry)
-        A.add(kEntryStream, true, Context->defaultStream);
+        A.add(EntryStream, true, Context->defaultStream);
     }
     return A;
   }
-  if (Kind != kLayoutKindTypeOnly && Storage == kStorageSubroutine)
-    A.add(kEntryIndex);
+  if (Kind != LDK_TypeOnly && Storage == GSQ_Subroutine)
+    A.add(EntryIndex);
   return A;
 }
 
@@ -155,7 +155,7 @@ bool pixelLocalStorage2(ParseContext *Context) {
 
 // Every fragment output of a shader has an explicit format, or none has.
 bool checkFragmentOutputMode(ParseContext *Context, const ScannerToken *Token, uint32_t Format) {
-  bool Implementation = Format == kEntryImplementationDefined || Format == kEntryYuv;
+  bool Implementation = Format == EntryImplementationDefined || Format == EntryYuv;
   if (!Context->fragmentOutputSeen) {
     Context->fragmentOutputSeen = 1;
     if (!Implementation) {
@@ -168,7 +168,7 @@ bool checkFragmentOutputMode(ParseContext *Context, const ScannerToken *Token, u
     }
     return true;
   }
-  if (Context->fragmentOutputsExplicit && Format == kEntryImplementationDefined) {
+  if (Context->fragmentOutputsExplicit && Format == EntryImplementationDefined) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::OutputFormatsMustAllBeExplicit);
     return false;
   }
@@ -181,7 +181,7 @@ bool checkFragmentOutputMode(ParseContext *Context, const ScannerToken *Token, u
 
 bool checkPixelLocalFormat(ParseContext *Context, const ScannerToken *Token, uint32_t Format,
                            uint32_t Type) {
-  if (Type != kTypeStruct && !ImageFormatMatchesType(Format, Type)) {
+  if (Type != GTS_Struct && !ImageFormatMatchesType(Format, Type)) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::PixelLocalFormatMismatch);
     return false;
   }
@@ -199,9 +199,9 @@ bool checkPixelLocalFormat(ParseContext *Context, const ScannerToken *Token, uin
 void setDefaultAtomicOffsets(ParseContext *Context, const LayoutListElement *Written) {
   int32_t Binding = 0;
   for (const LayoutListElement *Node = Written; Node; Node = Node->next) {
-    if (Node->id == kEntryBinding)
+    if (Node->id == EntryBinding)
       Binding = Node->value;
-    else if (Node->id == kEntryOffset && Context->atomicOffsets && Binding >= 0 &&
+    else if (Node->id == EntryOffset && Context->atomicOffsets && Binding >= 0 &&
              uint32_t(Binding) < Context->atomicBindingCount)
       Context->atomicOffsets[Binding] = Node->value;
   }
@@ -214,8 +214,8 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
                            QualifiedType *Type, const char *Name) {
   Type->layoutEntryCount = 0;
   Type->layoutEntries = nullptr;
-  if (Kind == kLayoutKindTypeOnly) {
-    if (Storage == kStorageUniform && Type->typeSpecifier == kTypeAtomicUint)
+  if (Kind == LDK_TypeOnly) {
+    if (Storage == GSQ_Uniform && Type->typeSpecifier == GTS_AtomicUint)
       setDefaultAtomicOffsets(Context, Written);
     return true;
   }
@@ -233,31 +233,31 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
   Type->layoutEntries = Entries;
   Type->layoutEntryCount = A.count;
 
-  bool Block = Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember;
-  bool Uniform = Block && Storage == kStorageUniform;
-  bool Buffer = Block && Storage == kStorageBuffer;
+  bool Block = Kind == LDK_Block || Kind == LDK_BlockMember;
+  bool Uniform = Block && Storage == GSQ_Uniform;
+  bool Buffer = Block && Storage == GSQ_Buffer;
   bool Pixel = Block && isPixelLocalStorage(Storage);
-  bool FragmentOut = Kind == kLayoutKindVariable &&
-                     (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut);
-  bool Image = Kind == kLayoutKindVariable && IsImageType(Type->typeSpecifier) &&
-               (Storage == kStorageUniform || Storage == kStorageSubroutineUniform);
+  bool FragmentOut = Kind == LDK_Variable &&
+                     (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut);
+  bool Image = Kind == LDK_Variable && IsImageType(Type->typeSpecifier) &&
+               (Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform);
   for (const LayoutListElement *Node = Written; Node; Node = Node->next) {
     uint32_t Id = Node->id;
     if (Uniform || Buffer) {
-      if (Id >= kEntryShared && Id <= (Buffer ? kEntryStd430 : kEntryStd140)) {
+      if (Id >= EntryShared && Id <= (Buffer ? EntryStd430 : EntryStd140)) {
         Entries[0] = {1, Id, 0};
-      } else if (Id == kEntryRowMajor || Id == kEntryColumnMajor) {
+      } else if (Id == EntryRowMajor || Id == EntryColumnMajor) {
         Entries[1] = {1, Id, 0};
-      } else if (Id == kEntryAlign || Id == kEntryBinding) {
+      } else if (Id == EntryAlign || Id == EntryBinding) {
         takeValue(Entries, A.count, *Node);
       }
     } else if (Pixel) {
       Entries[0] = {1, Id, 0};
     } else if (Image && isFormat(Id)) {
       Entries[0] = {1, Id, 0};
-    } else if (FragmentOut && (isFormat(Id) || Id == kEntryYuv)) {
+    } else if (FragmentOut && (isFormat(Id) || Id == EntryYuv)) {
       Entries[2] = {1, Id, 0};
-    } else if (Id == kEntryOriginUpperLeft || Id == kEntryPixelCenterInteger) {
+    } else if (Id == EntryOriginUpperLeft || Id == EntryPixelCenterInteger) {
       if (LayoutEntry *Entry = entryOf(Entries, A.count, Id))
         Entry->set = 1;
     } else {

@@ -17,12 +17,12 @@ struct ParseContext;
 
 // What a declaration is, for its layout entries.
 enum LayoutDeclarationKind : uint32_t {
-  kLayoutKindBlock = 0,
-  kLayoutKindBlockMember = 1,
-  kLayoutKindInterface = 2, // layout(...) in; and the like
-  kLayoutKindVariable = 3,
-  kLayoutKindTypeOnly = 4, // layout(binding = 0, offset = 4) uniform atomic_uint;
-  kLayoutKindReturnType = 5,
+  LDK_Block = 0,
+  LDK_BlockMember = 1,
+  LDK_Interface = 2, // layout(...) in; and the like
+  LDK_Variable = 3,
+  LDK_TypeOnly = 4, // layout(binding = 0, offset = 4) uniform atomic_uint;
+  LDK_ReturnType = 5,
 };
 
 // Gives Type its entries (on the parse's record chain) for a declaration

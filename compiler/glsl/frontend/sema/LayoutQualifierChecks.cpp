@@ -28,10 +28,10 @@ namespace {
 
 // Ends of the id ranges of the image formats and the blend equations.
 enum : uint32_t {
-  kIdFirstFormat = kLayoutRgba32f,
-  kIdLastFormat = kLayoutR8Snorm,
-  kIdFirstBlendSupport = kLayoutBlendSupportMultiply,
-  kIdLastBlendSupport = kLayoutBlendSupportAllEquations,
+  IdFirstFormat = kLayoutRgba32f,
+  IdLastFormat = kLayoutR8Snorm,
+  IdFirstBlendSupport = kLayoutBlendSupportMultiply,
+  IdLastBlendSupport = kLayoutBlendSupportAllEquations,
 };
 
 
@@ -82,10 +82,10 @@ private:
   static const char *text(const LayoutListElement &Node) {
     return Node.name && Node.name->text ? Node.name->text : "";
   }
-  bool interfaceWide() const { return Kind == kLayoutKindInterface; }
-  bool variable() const { return Kind == kLayoutKindVariable; }
+  bool interfaceWide() const { return Kind == LDK_Interface; }
+  bool variable() const { return Kind == LDK_Variable; }
   bool geometryOut() const {
-    return Storage == kStorageVertexOut && Context->stage == kStageGeometry;
+    return Storage == GSQ_VertexOut && Context->stage == BIS_Geometry;
   }
   bool typeIs(uint32_t T) const { return Type && Type->typeSpecifier == T; }
   bool named(const char *Text) const {
@@ -122,49 +122,49 @@ private:
 };
 
 bool LayoutChecker::packing(LayoutListElement &Node) {
-  bool Blocky = Kind == kLayoutKindBlock || interfaceWide();
-  if (!Blocky || (Storage != kStorageUniform && Storage != kStorageBuffer))
+  bool Blocky = Kind == LDK_Block || interfaceWide();
+  if (!Blocky || (Storage != GSQ_Uniform && Storage != GSQ_Buffer))
     return reject(Node, DiagId::LayoutPackingPlace);
-  if (Node.id == kLayoutStd430 && Storage != kStorageBuffer)
+  if (Node.id == kLayoutStd430 && Storage != GSQ_Buffer)
     return reject(Node, DiagId::LayoutStd430Place);
   if (interfaceWide())
-    (Storage == kStorageBuffer ? Context->bufferPacking : Context->uniformPacking) = Node.id;
+    (Storage == GSQ_Buffer ? Context->bufferPacking : Context->uniformPacking) = Node.id;
   return true;
 }
 
 bool LayoutChecker::matrixOrder(LayoutListElement &Node) {
-  bool Blocky = Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember || interfaceWide();
-  if (!Blocky || (Storage != kStorageUniform && Storage != kStorageBuffer))
+  bool Blocky = Kind == LDK_Block || Kind == LDK_BlockMember || interfaceWide();
+  if (!Blocky || (Storage != GSQ_Uniform && Storage != GSQ_Buffer))
     return reject(Node, DiagId::LayoutMatrixOrderPlace);
   if (interfaceWide())
-    (Storage == kStorageBuffer ? Context->bufferMatrixOrder : Context->uniformMatrixOrder) =
+    (Storage == GSQ_Buffer ? Context->bufferMatrixOrder : Context->uniformMatrixOrder) =
         Node.id;
   return true;
 }
 
 bool LayoutChecker::location7(LayoutListElement &Node) {
-  if (Kind == kLayoutKindBlock || Kind == kLayoutKindBlockMember) {
+  if (Kind == LDK_Block || Kind == LDK_BlockMember) {
     if (!feature(GLSLFeature::ShaderIoBlocksEs) && !extension(EXT_EXT_shader_io_blocks) &&
         !extension(EXT_OES_shader_io_blocks) && !extension(EXT_EXT_geometry_shader) &&
         !extension(EXT_OES_geometry_shader) && !extension(EXT_EXT_tessellation_shader) &&
         !extension(EXT_OES_tessellation_shader))
       return reject(Node, DiagId::LayoutLocationIoBlockVersion);
-    bool InOut = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
-                 (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalConst);
+    bool InOut = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
+                 (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalConst);
     if (!InOut)
       return reject(Node, DiagId::LayoutLocationBlockStorage);
     return true;
   }
   if (!variable())
     return reject(Node, DiagId::LayoutInvalidUse);
-  bool Uniform = Storage == kStorageUniform || Storage == kStorageSubroutineUniform;
-  bool InOut = (Storage >= kStorageVertexIn && Storage <= kStorageFragmentOut) ||
-               (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
+  bool Uniform = Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform;
+  bool InOut = (Storage >= GSQ_VertexIn && Storage <= GSQ_FragmentOut) ||
+               (Storage >= GSQ_GeometryIn && Storage <= GSQ_FragmentInOut);
   if (!Uniform && !InOut)
     return reject(Node, DiagId::LayoutLocationVariable);
   bool Es = ContextApi(Context) == 1;
   if (Uniform) {
-    if (typeIs(kTypeAtomicUint))
+    if (typeIs(GTS_AtomicUint))
       return reject(Node, DiagId::LayoutLocationAtomic);
     if (!feature(GLSLFeature::ExplicitUniformLocation) &&
         !extension(EXT_ARB_explicit_uniform_location)) {
@@ -181,7 +181,7 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
     }
     return true;
   }
-  if (Storage == kStorageVertexIn) {
+  if (Storage == GSQ_VertexIn) {
     if (!feature(GLSLFeature::ExplicitAttribLocation) &&
         !extension(EXT_ARB_explicit_attrib_location) &&
         !extension(EXT_EXT_separate_shader_objects)) {
@@ -192,7 +192,7 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
     }
     return true;
   }
-  if (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut) {
+  if (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut) {
     if (!feature(GLSLFeature::ExplicitAttribLocation) &&
         !extension(EXT_ARB_explicit_attrib_location)) {
       if (Es)
@@ -216,7 +216,7 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
                      Es ? "GL_EXT_separate_shader_objects" : "GL_ARB_separate_shader_objects");
     return false;
   }
-  if (Storage == kStorageFragmentIn && Name && Name->text && !std::strncmp(Name->text, "gl_", 3)) {
+  if (Storage == GSQ_FragmentIn && Name && Name->text && !std::strncmp(Name->text, "gl_", 3)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocationBuiltInInput, Name->text);
     return false;
   }
@@ -231,8 +231,8 @@ bool LayoutChecker::atomicVersion(const LayoutListElement &Node) {
 }
 
 bool LayoutChecker::binding9(LayoutListElement &Node) {
-  if (Kind == kLayoutKindBlock) {
-    if (Storage != kStorageUniform && Storage != kStorageBuffer)
+  if (Kind == LDK_Block) {
+    if (Storage != GSQ_Uniform && Storage != GSQ_Buffer)
       return reject(Node, DiagId::LayoutBindingInvalid);
     if (!feature(GLSLFeature::ShaderStorageBuffers) &&
         !extension(EXT_ARB_shader_storage_buffer_object)) {
@@ -241,9 +241,9 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
     }
     return true;
   }
-  if (variable() && Storage == kStorageUniform && Type) {
+  if (variable() && Storage == GSQ_Uniform && Type) {
     uint32_t T = Type->typeSpecifier;
-    if (T == kTypeAtomicUint)
+    if (T == GTS_AtomicUint)
       return atomicVersion(Node);
     if (IsSamplerType(T) || IsImageType(T)) {
       if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
@@ -255,7 +255,7 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
     }
     return reject(Node, DiagId::LayoutBindingInvalid);
   }
-  if (Kind == kLayoutKindTypeOnly && Storage == kStorageUniform && typeIs(kTypeAtomicUint)) {
+  if (Kind == LDK_TypeOnly && Storage == GSQ_Uniform && typeIs(GTS_AtomicUint)) {
     if (!atomicVersion(Node))
       return false;
     int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
@@ -270,11 +270,11 @@ bool LayoutChecker::binding9(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::offset10(LayoutListElement &Node) {
-  if (!variable() && Kind != kLayoutKindTypeOnly) {
+  if (!variable() && Kind != LDK_TypeOnly) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOffsetPlace);
     return false;
   }
-  if (Storage != kStorageUniform || !typeIs(kTypeAtomicUint)) {
+  if (Storage != GSQ_Uniform || !typeIs(GTS_AtomicUint)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutOffsetNotAtomic);
     return false;
   }
@@ -304,7 +304,7 @@ bool LayoutChecker::contradiction(uint32_t &Word, const LayoutListElement &Node)
 }
 
 bool LayoutChecker::tessellation(LayoutListElement &Node) {
-  if (!interfaceWide() || Storage != kStorageTessEvalIn)
+  if (!interfaceWide() || Storage != GSQ_TessEvalIn)
     return reject(Node, DiagId::LayoutTessEvalOnly);
   GLSLStageLayoutValues &L = Data->layout;
   if (Node.id <= 13)
@@ -318,7 +318,7 @@ bool LayoutChecker::tessellation(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::vertices20(LayoutListElement &Node) {
-  if (!interfaceWide() || Storage != kStorageTessCtrlOut)
+  if (!interfaceWide() || Storage != GSQ_TessCtrlOut)
     return reject(Node, DiagId::LayoutTessControlOutOnly);
   GLSLStageLayoutValues &L = Data->layout;
   if (L.tessControlVerticesDeclared && uint32_t(Node.value) != L.tessControlVertices) {
@@ -330,7 +330,7 @@ bool LayoutChecker::vertices20(LayoutListElement &Node) {
     return false;
   }
   L.tessControlVertices = uint32_t(Node.value);
-  SetPendingArraySizes(Context, kStorageTessCtrlOut, Node.value);
+  SetPendingArraySizes(Context, GSQ_TessCtrlOut, Node.value);
   return true;
 }
 
@@ -339,7 +339,7 @@ bool LayoutChecker::geometryInput(LayoutListElement &Node, uint32_t Count) {
   if (!contradiction(L.geometryInputPrimitive, Node))
     return false;
   L.geometryInputVertexCount = Count;
-  SetPendingArraySizes(Context, kStorageGeometryIn, int32_t(Count));
+  SetPendingArraySizes(Context, GSQ_GeometryIn, int32_t(Count));
   return true;
 }
 
@@ -359,7 +359,7 @@ bool LayoutChecker::sameAsFirst(const ScannerToken *&First, int32_t Old,
 }
 
 bool LayoutChecker::invocations26(LayoutListElement &Node) {
-  if (!interfaceWide() || Storage != kStorageGeometryIn)
+  if (!interfaceWide() || Storage != GSQ_GeometryIn)
     return reject(Node, DiagId::LayoutGeometryInOnly);
   if (!extension(EXT_ARB_gpu_shader5) && !feature(GLSLFeature::GeometryInvocations) &&
       !extension(EXT_EXT_geometry_shader) && !extension(EXT_OES_geometry_shader)) {
@@ -385,7 +385,7 @@ bool LayoutChecker::invocations26(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::localSize(LayoutListElement &Node) {
-  if (!interfaceWide() || Storage != kStorageComputeIn)
+  if (!interfaceWide() || Storage != GSQ_ComputeIn)
     return reject(Node, DiagId::LayoutComputeInOnly);
   uint32_t Axis = Node.id - kLayoutLocalSizeX;
   if (State->localSizeDeclared[Axis] && State->localSize[Axis] != uint32_t(Node.value)) {
@@ -407,7 +407,7 @@ bool LayoutChecker::localSize(LayoutListElement &Node) {
   auto *Size = static_cast<FullySpecifiedType *>(
       State->workGroupSizeSymbolId ? SymTabGetData(Context->programTable, State->workGroupSizeSymbolId)
                                    : nullptr);
-  if (!Size || Size->kind != kSymbolVariable || !Size->constantValue ||
+  if (!Size || Size->kind != SK_Variable || !Size->constantValue ||
       Size->constantSize < 3 * sizeof(uint32_t)) {
     stopped = true;
     CountInternalError(Log);
@@ -436,7 +436,7 @@ bool LayoutChecker::maxVertices34(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::stream35(LayoutListElement &Node) {
-  if (!geometryOut() || Kind > kLayoutKindVariable)
+  if (!geometryOut() || Kind > LDK_Variable)
     return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
   if (!extension(EXT_ARB_gpu_shader5) && !feature(GLSLFeature::GeometryStreams)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutStreamVersion,
@@ -459,12 +459,12 @@ bool LayoutChecker::stream35(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::format(LayoutListElement &Node) {
-  if ((Storage >= kStoragePixelLocal && Storage <= kStoragePixelLocalOut) ||
-      Storage == kStorageFragmentOut ||
-      (Storage == kStorageFragmentInOut && formatClass(Node.id) == 1))
+  if ((Storage >= GSQ_PixelLocal && Storage <= GSQ_PixelLocalOut) ||
+      Storage == GSQ_FragmentOut ||
+      (Storage == GSQ_FragmentInOut && formatClass(Node.id) == 1))
     return true;
   bool Image = Type && IsImageType(Type->typeSpecifier) && variable() &&
-               Storage == kStorageUniform;
+               Storage == GSQ_Uniform;
   uint32_t Class = formatClass(Node.id);
   if (!Image || imageClass(Type->typeSpecifier) != Class) {
     InfoLogAddDiagAt(Log, Node.name,
@@ -483,7 +483,7 @@ bool LayoutChecker::format(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::numViews99(LayoutListElement &Node) {
-  if (!interfaceWide() || Storage != kStorageVertexIn || Context->stage != kStageVertex)
+  if (!interfaceWide() || Storage != GSQ_VertexIn || Context->stage != BIS_Vertex)
     return reject(Node, DiagId::LayoutVertexInOnly);
   if (!extension(EXT_OVR_multiview) && !extension(EXT_OVR_multiview2)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNumViewsExtension);
@@ -514,26 +514,26 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     return matrixOrder(Node);
   if (Id >= kLayoutQuads && Id <= kLayoutPointMode)
     return tessellation(Node);
-  if (Id >= kIdFirstFormat && Id <= kIdLastFormat)
+  if (Id >= IdFirstFormat && Id <= IdLastFormat)
     return format(Node);
   if (Id >= kLayoutLocalSizeX && Id <= kLayoutLocalSizeZ)
     return localSize(Node);
-  if (Id >= kIdFirstBlendSupport && Id <= kIdLastBlendSupport) {
+  if (Id >= IdFirstBlendSupport && Id <= IdLastBlendSupport) {
     if (!feature(GLSLFeature::AdvancedBlendLayout) && !extension(EXT_KHR_blend_equation_advanced)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutBlendSupportVersion, text(Node),
                        static_cast<int>(firstVersion(Context, GLSLFeature::AdvancedBlendLayout)),
                        "GL_KHR_blend_equation_advanced");
       return false;
     }
-    if (!interfaceWide() || Storage != kStorageFragmentOut)
+    if (!interfaceWide() || Storage != GSQ_FragmentOut)
       return reject(Node, DiagId::LayoutFragmentOutOnly);
-    State->blendSupportMask |= 1u << (Id - kIdFirstBlendSupport);
+    State->blendSupportMask |= 1u << (Id - IdFirstBlendSupport);
     return true;
   }
   if (Id >= kLayoutDepthAny && Id <= kLayoutDepthUnchanged) {
     // The mode is taken even from a misplaced qualifier.
     State->conservativeDepthMode = Id - kLayoutDepthAny;
-    if (!variable() || Storage != kStorageFragmentOut || !named("gl_FragDepth"))
+    if (!variable() || Storage != GSQ_FragmentOut || !named("gl_FragDepth"))
       return reject(Node, DiagId::LayoutFragDepthOnly);
     return true;
   }
@@ -541,8 +541,8 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case kLayoutLocation:
     return location7(Node);
   case kLayoutIndex:
-    if (!(variable() && (Storage == kStorageFragmentOut || Storage == kStorageFragmentInOut)) &&
-        Storage != kStorageSubroutine)
+    if (!(variable() && (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut)) &&
+        Storage != GSQ_Subroutine)
       return reject(Node, DiagId::LayoutIndexPlace);
     if (!feature(GLSLFeature::FragmentOutputIndexLayout)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutIndexUnsupported);
@@ -557,15 +557,15 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case kLayoutAlign:
     if (!extension(EXT_ARB_enhanced_layouts))
       return reject(Node, DiagId::LayoutNotInThisVersion);
-    if (Storage != kStorageUniform && Storage != kStorageBuffer)
+    if (Storage != GSQ_Uniform && Storage != GSQ_Buffer)
       return reject(Node, DiagId::LayoutAlignStorage);
-    if (Kind != kLayoutKindBlock && Kind != kLayoutKindBlockMember)
+    if (Kind != LDK_Block && Kind != LDK_BlockMember)
       return reject(Node, DiagId::LayoutAlignPlace);
     return true;
   case kLayoutVertices:
     return vertices20(Node);
   case kLayoutPoints:
-    if (interfaceWide() && Storage == kStorageGeometryIn)
+    if (interfaceWide() && Storage == GSQ_GeometryIn)
       return geometryInput(Node, 1);
     if (interfaceWide() && geometryOut())
       return contradiction(Data->layout.geometryOutputPrimitive, Node);
@@ -573,20 +573,20 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case kLayoutLines:
   case kLayoutLinesAdjacency:
   case kLayoutTrianglesAdjacency:
-    if (!interfaceWide() || Storage != kStorageGeometryIn)
+    if (!interfaceWide() || Storage != GSQ_GeometryIn)
       return reject(Node, DiagId::LayoutGeometryInOnly);
     return geometryInput(Node, Id == kLayoutLines ? 2 : Id == kLayoutLinesAdjacency ? 4 : 6);
   case kLayoutTriangles:
-    if (interfaceWide() && Storage == kStorageTessEvalIn)
+    if (interfaceWide() && Storage == GSQ_TessEvalIn)
       return contradiction(Data->layout.tessEvalPrimitiveMode, Node);
-    if (interfaceWide() && Storage == kStorageGeometryIn)
+    if (interfaceWide() && Storage == GSQ_GeometryIn)
       return geometryInput(Node, 3);
     return reject(Node, DiagId::LayoutGeometryOrTessEvalInOnly);
   case kLayoutInvocations:
     return invocations26(Node);
   case kLayoutOriginUpperLeft:
   case kLayoutPixelCenterInteger:
-    if (!variable() || Storage != kStorageFragmentIn || !named("gl_FragCoord"))
+    if (!variable() || Storage != GSQ_FragmentIn || !named("gl_FragCoord"))
       return reject(Node, DiagId::LayoutFragCoordOnly);
     return true;
   case kLayoutLineStrip:
@@ -599,7 +599,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case kLayoutStream:
     return stream35(Node);
   case kLayoutEarlyFragmentTests:
-    if (!interfaceWide() || Storage != kStorageFragmentIn)
+    if (!interfaceWide() || Storage != GSQ_FragmentIn)
       return reject(Node, DiagId::LayoutFragmentInOnly);
     if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
         !extension(EXT_ARB_shader_atomic_counters)) {
@@ -615,7 +615,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutImplementationDefinedExtension);
       return false;
     }
-    if (Storage != kStorageFragmentOut) {
+    if (Storage != GSQ_FragmentOut) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutImplementationDefinedPlace);
       return false;
     }
@@ -623,7 +623,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case kLayoutNumViews:
     return numViews99(Node);
   case kLayoutYuv:
-    if (Storage != kStorageFragmentOut && Storage != kStorageFragmentInOut) {
+    if (Storage != GSQ_FragmentOut && Storage != GSQ_FragmentInOut) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutYuvPlace);
       return false;
     }
@@ -672,7 +672,7 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   if (Data->layout.tessControlVertices > 0)
     Data->layout.tessControlVerticesDeclared = 1;
   // Pixel local storage and fragment-output formats.
-  bool PixelLocal = Storage >= kStoragePixelLocal && Storage <= kStoragePixelLocalOut;
+  bool PixelLocal = Storage >= GSQ_PixelLocal && Storage <= GSQ_PixelLocalOut;
   bool PixelLocalEnabled = ContextExtension(Context, EXT_EXT_shader_pixel_local_storage) ||
                            ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2);
   const char *Text = Token && Token->text ? Token->text : "";
@@ -680,19 +680,19 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
     if (!PixelLocalEnabled) {
       InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
       Ok = false;
-    } else if (Kind == kLayoutKindVariable) {
+    } else if (Kind == LDK_Variable) {
       InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalOutsideBlock);
       Ok = false;
-    } else if (Kind == kLayoutKindBlockMember && *List && Type->typeSpecifier != kTypeStruct &&
+    } else if (Kind == LDK_BlockMember && *List && Type->typeSpecifier != GTS_Struct &&
                !ImageFormatMatchesType((*List)->id, Type->typeSpecifier)) {
       InfoLogAddDiagAt(Log, Token, DiagId::LayoutInvalidIdForType, Text);
       Ok = false;
     }
   }
-  if (Storage == kStorageFragmentOut && Type && Kind == kLayoutKindVariable) {
+  if (Storage == GSQ_FragmentOut && Type && Kind == LDK_Variable) {
     uint32_t Format = kLayoutImplementationDefined;
     for (const LayoutListElement *N = *List; N; N = N->next)
-      if (N->id >= kIdFirstFormat && N->id <= kIdLastFormat)
+      if (N->id >= IdFirstFormat && N->id <= IdLastFormat)
         Format = N->id;
     if (Format != kLayoutImplementationDefined) {
       if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2)) {
@@ -704,7 +704,7 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
       }
     }
   }
-  if (Checker.index && !Checker.location && Storage != kStorageSubroutine) {
+  if (Checker.index && !Checker.location && Storage != GSQ_Subroutine) {
     InfoLogAddDiagAt(Log, Checker.index->name, DiagId::LayoutIndexWithoutLocation);
     Ok = false;
   }

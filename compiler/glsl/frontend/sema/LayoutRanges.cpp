@@ -19,9 +19,9 @@ namespace {
 
 // Ends of the image format ids, and the last format images may declare.
 enum : uint32_t {
-  kFirstFormat = kLayoutRgba32f,
-  kLastFormat = kLayoutR8Snorm,
-  kLastSupportedFormat = kLayoutRgba8Snorm,
+  FirstFormat = kLayoutRgba32f,
+  LastFormat = kLayoutR8Snorm,
+  LastSupportedFormat = kLayoutRgba8Snorm,
 };
 
 LayoutEntry *rangeEntry(QualifiedType &Type, uint32_t Id) {
@@ -51,10 +51,10 @@ bool rangeLocation(ParseContext *Context, const ScannerToken *Token, QualifiedTy
     return true;
   int64_t Limit = Context->compilerData->driverWords[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS];
   uint64_t Rows = 1;
-  if (Type.typeSpecifier == kTypeStruct) {
+  if (Type.typeSpecifier == GTS_Struct) {
     auto *Definition =
         static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (!Definition || Definition->kind != kSymbolStructDefinition) {
+    if (!Definition || Definition->kind != SK_StructDefinition) {
       if (Limit > 0)
         return true;
       InfoLogAddDiagAt(Context->log, Token, DiagId::UniformLocationRange,
@@ -81,20 +81,20 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
   const GLSLCompilerData *Data = Context->compilerData;
   uint32_t T = Type.typeSpecifier;
   uint32_t Storage = Type.storageQualifier;
-  bool Block = T == kTypeStruct && (Type.blockFlags & 1);
+  bool Block = T == GTS_Struct && (Type.blockFlags & 1);
   // Range errors are reported and the declaration goes on; only an atomic
   // counter without a binding or beyond its buffer is refused.
   if (IsImageType(T)) {
     // The format is the first entry of an image.
     const LayoutEntry *Format =
         Type.layoutEntryCount && Type.layoutEntries[0].set ? &Type.layoutEntries[0] : nullptr;
-    if (Format && Format->layoutId >= kFirstFormat && Format->layoutId <= kLastFormat) {
+    if (Format && Format->layoutId >= FirstFormat && Format->layoutId <= LastFormat) {
       uint32_t F = Format->layoutId;
       if (Data->languageProfile == 1 && !(Type.memoryQualifiers & (8 | 16 | 32)) &&
           F != kLayoutR32f && F != kLayoutR32i && F != kLayoutR32ui) {
         InfoLogAddDiagAt(Log, Token, DiagId::ImageNeedsMemoryQualifier, TypeKeyword(T));
       }
-      if (F > kLastSupportedFormat) {
+      if (F > LastSupportedFormat) {
         InfoLogAddDiagAt(Log, Token, DiagId::UnsupportedImageFormat);
       }
     }
@@ -105,18 +105,18 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
     rangeBinding(Log, Token, Type, Count, Data->builtInLimits[16],
                        DiagId::SamplerBindingRange);
     rangeLocation(Context, Token, Type, Count);
-  } else if (Block && (Storage == kStorageUniform || Storage == kStorageBuffer)) {
-    bool Uniform = Storage == kStorageUniform;
+  } else if (Block && (Storage == GSQ_Uniform || Storage == GSQ_Buffer)) {
+    bool Uniform = Storage == GSQ_Uniform;
     rangeBinding(Log, Token, Type, Count,
                        Data->driverWords[Uniform ? GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS
                                                  : GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS],
                        Uniform ? DiagId::UniformBlockBindingRange
                                : DiagId::StorageBlockBindingRange);
-  } else if (Storage == kStorageUniform && T != kTypeAtomicUint) {
+  } else if (Storage == GSQ_Uniform && T != GTS_AtomicUint) {
     rangeLocation(Context, Token, Type, Count);
   }
   // Alignments of blocks and their members.
-  if ((Storage == kStorageUniform || Storage == kStorageBuffer) && (Block || Type.blockMember)) {
+  if ((Storage == GSQ_Uniform || Storage == GSQ_Buffer) && (Block || Type.blockMember)) {
     if (const LayoutEntry *Align = rangeEntry(Type, kLayoutAlign)) {
       bool Std = rangeEntry(Type, kLayoutStd140) || rangeEntry(Type, kLayoutStd430);
       if (!Std) {
@@ -126,7 +126,7 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
       }
     }
   }
-  if (T != kTypeAtomicUint)
+  if (T != GTS_AtomicUint)
     return true;
   // Atomic counters: a binding, and an offset that fits the buffer.
   if (BuiltInId)

@@ -43,7 +43,7 @@ TypeQualifierSet *qualNewSet(ParseContext *Context, ParserValue &Result) {
 }
 
 bool qualStorage(ParseContext *Context, ParserValue &Result, uint32_t Storage,
-                 uint32_t Direction = kParamNone, uint32_t Auxiliary = 0) {
+                 uint32_t Direction = GPQ_None, uint32_t Auxiliary = 0) {
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
@@ -57,7 +57,7 @@ bool qualStorage(ParseContext *Context, ParserValue &Result, uint32_t Storage,
 
 // The invariant bit of the outputs under the invariant-all pragma.
 uint32_t qualInvariantAll(ParseContext *Context) {
-  return ContextExtension(Context, EXT_InvariantAllPragma) ? uint32_t(kAuxInvariant) : 0;
+  return ContextExtension(Context, EXT_InvariantAllPragma) ? uint32_t(AB_Invariant) : 0;
 }
 
 bool qualMemory(ParseContext *Context, ParserValue &Result, uint32_t Bit) {
@@ -70,10 +70,10 @@ bool qualMemory(ParseContext *Context, ParserValue &Result, uint32_t Bit) {
 // The pixel-local-storage qualifiers: one input and one output per compile.
 bool qualPixelLocal(ParseContext *Context, ParserValue &Result, ScannerToken *Token,
                     uint32_t Storage) {
-  if (Context->stage != kStageFragment) {
+  if (Context->stage != BIS_Fragment) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::PixelLocalOutsideFragment);
   } else {
-    uint32_t Mask = Storage == kStoragePixelLocal ? 3u : Storage == kStoragePixelLocalOut ? 2u : 1u;
+    uint32_t Mask = Storage == GSQ_PixelLocal ? 3u : Storage == GSQ_PixelLocalOut ? 2u : 1u;
     if (Context->pixelLocalStorageSeen & Mask)
       InfoLogAddDiagAt(Context->log, Token,
                        Mask == 3   ? DiagId::PixelLocalInOutTwice
@@ -171,7 +171,7 @@ bool qualLayoutId(ParseContext *Context, ParserValue &Result, ScannerToken *Name
 DeclaredType *qualNewType(ParseContext *Context) {
   auto *Type = static_cast<DeclaredType *>(AllocParserRecord(Context, sizeof(DeclaredType)));
   if (Type)
-    Type->type.memberPrecision = kPrecisionNotRecorded;
+    Type->type.memberPrecision = GP_NotRecorded;
   return Type;
 }
 
@@ -191,7 +191,7 @@ DeclaredType *qualTypeOf(ParseContext *Context, const ParserValue &Specifier) {
   DeclaredType *Type = qualNewType(Context);
   if (!Type || !Value)
     return Value ? Type : (CountInternalError(Context->log), nullptr);
-  Type->type.typeSpecifier = Value->code == kTypeInlineStruct ? kTypeStruct : Value->code;
+  Type->type.typeSpecifier = Value->code == kTypeInlineStruct ? GTS_Struct : Value->code;
   Type->type.structId = Value->id;
   if (Value->code == kTypeInlineStruct)
     Type->type.blockFlags |= kBlockFlagInlineStruct;
@@ -211,7 +211,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
   bool OrderRules = !ContextFeatureAvailable(Context, GLSLFeature::AnyQualifierOrder);
   auto Report = [&](DiagId Id) { InfoLogAddDiagAt(Log, Token, Id, Text); };
   // 1. Nothing follows a subroutine qualifier with a type list.
-  if (O.subroutineSet && O.storage == kStorageSubroutine) {
+  if (O.subroutineSet && O.storage == GSQ_Subroutine) {
     Report(DiagId::TooManyStorageQualifier);
     return;
   }
@@ -250,15 +250,15 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
     O.subroutineSet = 1;
     O.subroutineTypes = N.subroutineTypes;
   }
-  bool Patch = O.storage == kStorageTessConstData || O.storage == kStorageTessEvalConst;
+  bool Patch = O.storage == GSQ_TessConstData || O.storage == GSQ_TessEvalConst;
   if (N.storageSet && !N.subroutineSet) {
     if (!O.storageSet && !O.subroutineSet) {
       // 6. The first storage qualifier.
       if (OrderRules && O.precisionSet) {
         Report(DiagId::StorageMisplaced);
       } else if (Patch && O.auxiliarySet) {
-        if (!(N.storage == kStorageTessCtrlOut && Context->stage == kStageTessControl) &&
-            !(N.storage == kStorageTessEvalIn && Context->stage == kStageTessEvaluation)) {
+        if (!(N.storage == GSQ_TessCtrlOut && Context->stage == BIS_TessControl) &&
+            !(N.storage == GSQ_TessEvalIn && Context->stage == BIS_TessEvaluation)) {
           InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
         } else {
           O.storageSet = 1; // keeps its patch storage
@@ -271,27 +271,27 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
       }
     } else if (!O.storageSet && O.subroutineSet) {
       // 7. subroutine uniform.
-      if (O.storage == kStorageSubroutineType && N.storage == kStorageUniform) {
-        O.storage = kStorageSubroutineUniform;
+      if (O.storage == GSQ_SubroutineType && N.storage == GSQ_Uniform) {
+        O.storage = GSQ_SubroutineUniform;
         O.storageSet = 1;
       } else {
         Report(DiagId::StorageIncompatible);
       }
     } else {
       // 8. Two storage qualifiers: only const and in combine.
-      bool ConstIn = O.storage == kStorageConst && N.direction == kParamIn;
+      bool ConstIn = O.storage == GSQ_Const && N.direction == GPQ_In;
       if (OrderRules && O.precisionSet) {
         Report(DiagId::StorageMisplaced);
-      } else if (ConstIn && O.direction == kParamNone) {
-        O.direction = kParamIn;
-      } else if (O.storage == kStorageConst && O.direction != kParamNone) {
+      } else if (ConstIn && O.direction == GPQ_None) {
+        O.direction = GPQ_In;
+      } else if (O.storage == GSQ_Const && O.direction != GPQ_None) {
         Report(DiagId::TooManyStorageQualifiers);
       } else if (OrderRules) {
         Report(DiagId::ConstBeforeIn);
-      } else if (O.direction == kParamIn && O.storage != kStorageConst &&
-                 N.storage == kStorageConst) {
-        O.storage = kStorageConst;
-        O.direction = kParamIn;
+      } else if (O.direction == GPQ_In && O.storage != GSQ_Const &&
+                 N.storage == GSQ_Const) {
+        O.storage = GSQ_Const;
+        O.direction = GPQ_In;
       } else {
         Report(DiagId::OnlyConstAndIn);
       }
@@ -310,10 +310,10 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
   if (N.auxiliarySet) {
     O.auxiliarySet = 1;
     bool NewPatch =
-        N.storage == kStorageTessConstData || N.storage == kStorageTessEvalConst;
+        N.storage == GSQ_TessConstData || N.storage == GSQ_TessEvalConst;
     if (NewPatch) {
-      if (O.storageSet && !(O.storage == kStorageTessCtrlOut && N.storage == kStorageTessConstData) &&
-          !(O.storage == kStorageTessEvalIn && N.storage == kStorageTessEvalConst))
+      if (O.storageSet && !(O.storage == GSQ_TessCtrlOut && N.storage == GSQ_TessConstData) &&
+          !(O.storage == GSQ_TessEvalIn && N.storage == GSQ_TessEvalConst))
         InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
       else
         O.storage = N.storage;
@@ -348,37 +348,37 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   QualifiedType &T = Type->type;
   Type->qualifierToken = Token;
   if (!Q) {
-    T.storageQualifier = kStorageNone;
+    T.storageQualifier = GSQ_None;
     return true;
   }
-  uint32_t Storage = Q->storageSet || Q->subroutineSet ? Q->storage : uint32_t(kStorageNone);
+  uint32_t Storage = Q->storageSet || Q->subroutineSet ? Q->storage : uint32_t(GSQ_None);
   uint32_t Direction = Q->direction;
   // 1. Image uniforms and their format.
-  if (Storage == kStorageUniform && IsImageType(T.typeSpecifier) && !Q->layoutSet) {
+  if (Storage == GSQ_Uniform && IsImageType(T.typeSpecifier) && !Q->layoutSet) {
     if (ContextApi(Context) == 1)
       InfoLogAddDiagAt(Log, Token, DiagId::ImageUniformNeedsFormat, Text);
     else if (!(Q->memory & 16))
       InfoLogAddDiagAt(Log, Token, DiagId::ImageUniformNeedsFormatOrWriteonly, Text);
   }
   // 2. Structs as vertex inputs and outputs.
-  if (T.typeSpecifier == kTypeStruct &&
-      (Storage == kStorageVertexIn ||
-       (Storage == kStorageVertexOut && !ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))))
+  if (T.typeSpecifier == GTS_Struct &&
+      (Storage == GSQ_VertexIn ||
+       (Storage == GSQ_VertexOut && !ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))))
     InfoLogAddDiagAt(Log, Token, DiagId::CannotBeStructure, Text);
   // 3. const with a direction.
-  if (Storage == kStorageConst && Direction != kParamNone) {
+  if (Storage == GSQ_Const && Direction != GPQ_None) {
     InfoLogAddDiagAt(Log, Token, DiagId::ConstInOnlyForParameters, Text);
-    Storage = kStorageNone;
-    Direction = kParamNone;
+    Storage = GSQ_None;
+    Direction = GPQ_None;
   }
   // 4. in and out at declaration level.
-  if (Direction != kParamNone &&
+  if (Direction != GPQ_None &&
       !ContextFeatureReported(Context, Token, GLSLFeature::InOutQualifiers, "shader in & out declarations"))
     return false;
   // 5. Varying modifiers on non-varyings.
-  bool Varying = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
-                 (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn);
-  if ((Q->auxiliary & ~uint32_t(kAuxInvariant)) && !Varying)
+  bool Varying = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
+                 (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn);
+  if ((Q->auxiliary & ~uint32_t(AB_Invariant)) && !Varying)
     InfoLogAddDiagAt(Log, Token, DiagId::NonVaryingModifier, Text);
   // 6. The qualifiers into the type.
   T.storageQualifier = Storage;
@@ -387,7 +387,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   T.auxiliaryQualifiers = Q->auxiliary;
   T.precise = Q->precise;
   Type->direction = Direction;
-  if (Storage == kStorageSubroutine) {
+  if (Storage == GSQ_Subroutine) {
     uint32_t Count = 0;
     for (const SubroutineListNode *N = Q->subroutineTypes; N; N = N->next)
       ++Count;
@@ -543,12 +543,12 @@ bool ActInterpolationQualifierSmooth(ParseContext *Context, ParserValue &Result,
                            "smooth interpolation qualifiers");
 }
 bool ActInterpolationQualifierFlat(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, kAuxFlat, GLSLFeature::FlatQualifier,
+  return qualInterpolation(Context, Result, Rhs[0].token, AB_Flat, GLSLFeature::FlatQualifier,
                            "flat interpolation qualifiers");
 }
 bool ActInterpolationQualifierNoperspective(ParseContext *Context, ParserValue &Result,
                                             ParserValue *Rhs) {
-  return qualInterpolation(Context, Result, Rhs[0].token, kAuxNoPerspective,
+  return qualInterpolation(Context, Result, Rhs[0].token, AB_NoPerspective,
                            GLSLFeature::NoPerspectiveQualifier,
                            "noperspective interpolation qualifiers");
 }
@@ -558,7 +558,7 @@ bool ActInvariantQualifier(ParseContext *Context, ParserValue &Result, ParserVal
   if (!Set)
     return false;
   Set->invariantSet = 1;
-  Set->auxiliary = kAuxInvariant;
+  Set->auxiliary = AB_Invariant;
   return true;
 }
 
@@ -575,12 +575,12 @@ bool ActAuxiliaryQualifierPatch(ParseContext *Context, ParserValue &Result, Pars
   TypeQualifierSet *Set = qualNewSet(Context, Result);
   if (!Set)
     return false;
-  if (Context->stage != kStageTessControl && Context->stage != kStageTessEvaluation) {
+  if (Context->stage != BIS_TessControl && Context->stage != BIS_TessEvaluation) {
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::PatchInvalidHere);
     return true;
   }
   Set->auxiliarySet = 1;
-  Set->storage = Context->stage == kStageTessControl ? kStorageTessConstData : kStorageTessEvalConst;
+  Set->storage = Context->stage == BIS_TessControl ? GSQ_TessConstData : GSQ_TessEvalConst;
   return true;
 }
 bool ActAuxiliaryQualifierSample(ParseContext *Context, ParserValue &Result, ParserValue *) {
@@ -588,7 +588,7 @@ bool ActAuxiliaryQualifierSample(ParseContext *Context, ParserValue &Result, Par
   if (!Set)
     return false;
   Set->auxiliarySet = 1;
-  Set->auxiliary = kAuxSample;
+  Set->auxiliary = AB_Sample;
   return true;
 }
 bool ActAuxiliaryQualifierCentroid(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -598,62 +598,62 @@ bool ActAuxiliaryQualifierCentroid(ParseContext *Context, ParserValue &Result, P
   if (!Set)
     return false;
   Set->auxiliarySet = 1;
-  Set->auxiliary = kAuxCentroid;
+  Set->auxiliary = AB_Centroid;
   return true;
 }
 
 bool ActStorageQualifierConst(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  return qualStorage(Context, Result, kStorageConst);
+  return qualStorage(Context, Result, GSQ_Const);
 }
 bool ActStorageQualifierAttribute(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   return ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::AttributeQualifier, "attribute") &&
-         qualStorage(Context, Result, kStorageVertexIn);
+         qualStorage(Context, Result, GSQ_VertexIn);
 }
 bool ActStorageQualifierIn(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  static const uint32_t ByStage[6] = {kStorageVertexIn,  kStorageFragmentIn, kStorageComputeIn,
-                                      kStorageGeometryIn, kStorageTessCtrlIn, kStorageTessEvalIn};
+  static const uint32_t ByStage[6] = {GSQ_VertexIn,  GSQ_FragmentIn, GSQ_ComputeIn,
+                                      GSQ_GeometryIn, GSQ_TessCtrlIn, GSQ_TessEvalIn};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
-  return qualStorage(Context, Result, ByStage[Stage], kParamIn,
+  return qualStorage(Context, Result, ByStage[Stage], GPQ_In,
                      Stage == 1 ? qualInvariantAll(Context) : 0);
 }
 bool ActStorageQualifierOut(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  static const uint32_t ByStage[6] = {kStorageVertexOut,  kStorageFragmentOut, kStorageFragmentOut,
-                                      kStorageVertexOut,  kStorageTessCtrlOut, kStorageVertexOut};
+  static const uint32_t ByStage[6] = {GSQ_VertexOut,  GSQ_FragmentOut, GSQ_FragmentOut,
+                                      GSQ_VertexOut,  GSQ_TessCtrlOut, GSQ_VertexOut};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
-  return qualStorage(Context, Result, ByStage[Stage], kParamOut,
+  return qualStorage(Context, Result, ByStage[Stage], GPQ_Out,
                      Stage == 0 || Stage == 3 ? qualInvariantAll(Context) : 0);
 }
 bool ActStorageQualifierInout(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  return qualStorage(Context, Result, kStorageFragmentInOut, kParamInOut);
+  return qualStorage(Context, Result, GSQ_FragmentInOut, GPQ_InOut);
 }
 bool ActStorageQualifierVarying(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::VaryingQualifier, "varying"))
     return false;
-  return qualStorage(Context, Result, Context->stage == kStageVertex ? kStorageVertexOut : kStorageFragmentIn,
-                     kParamNone, qualInvariantAll(Context));
+  return qualStorage(Context, Result, Context->stage == BIS_Vertex ? GSQ_VertexOut : GSQ_FragmentIn,
+                     GPQ_None, qualInvariantAll(Context));
 }
 bool ActStorageQualifierUniform(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  return qualStorage(Context, Result, kStorageUniform);
+  return qualStorage(Context, Result, GSQ_Uniform);
 }
 bool ActStorageQualifierBuffer(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  return qualStorage(Context, Result, kStorageBuffer);
+  return qualStorage(Context, Result, GSQ_Buffer);
 }
 bool ActStorageQualifierPixelLocalEXT(ParseContext *Context, ParserValue &Result,
                                       ParserValue *Rhs) {
-  return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocal);
+  return qualPixelLocal(Context, Result, Rhs[0].token, GSQ_PixelLocal);
 }
 bool ActStorageQualifierPixelLocalOutEXT(ParseContext *Context, ParserValue &Result,
                                          ParserValue *Rhs) {
-  return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalOut);
+  return qualPixelLocal(Context, Result, Rhs[0].token, GSQ_PixelLocalOut);
 }
 bool ActStorageQualifierPixelLocalInEXT(ParseContext *Context, ParserValue &Result,
                                         ParserValue *Rhs) {
-  return qualPixelLocal(Context, Result, Rhs[0].token, kStoragePixelLocalIn);
+  return qualPixelLocal(Context, Result, Rhs[0].token, GSQ_PixelLocalIn);
 }
 bool ActStorageQualifierShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (Context->stage != kStageCompute)
+  if (Context->stage != BIS_Compute)
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::SharedOutsideCompute);
-  return qualStorage(Context, Result, kStorageShared);
+  return qualStorage(Context, Result, GSQ_Shared);
 }
 bool ActStorageQualifierCoherent(ParseContext *Context, ParserValue &Result, ParserValue *) {
   return qualMemory(Context, Result, 1);
@@ -675,7 +675,7 @@ bool ActStorageQualifierSubroutine(ParseContext *Context, ParserValue &Result, P
   if (!Set)
     return false;
   Set->subroutineSet = 1;
-  Set->storage = kStorageSubroutineType;
+  Set->storage = GSQ_SubroutineType;
   return true;
 }
 bool ActSubroutineTypeList(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -683,7 +683,7 @@ bool ActSubroutineTypeList(ParseContext *Context, ParserValue &Result, ParserVal
   if (!Listed)
     return CountInternalError(Context->log);
   Listed->subroutineSet = 1;
-  Listed->storage = kStorageSubroutine;
+  Listed->storage = GSQ_Subroutine;
   Result.value = Listed;
   return true;
 }
@@ -705,13 +705,13 @@ bool ActNextSubroutineTypeName(ParseContext *Context, ParserValue &Result, Parse
 }
 
 bool ActPrecisionQualifierHighp(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualPrecision(Context, Result, Rhs[0].token, kPrecisionHigh);
+  return qualPrecision(Context, Result, Rhs[0].token, GP_High);
 }
 bool ActPrecisionQualifierMediump(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualPrecision(Context, Result, Rhs[0].token, kPrecisionMedium);
+  return qualPrecision(Context, Result, Rhs[0].token, GP_Medium);
 }
 bool ActPrecisionQualifierLowp(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualPrecision(Context, Result, Rhs[0].token, kPrecisionLow);
+  return qualPrecision(Context, Result, Rhs[0].token, GP_Low);
 }
 
 // Type specifiers ----------------------------------------------------------------
@@ -743,7 +743,7 @@ bool ActTypeSpecifierNonarrayTypeName(ParseContext *Context, ParserValue &Result
                                       ParserValue *Rhs) {
   const char *Name = qualText(Rhs[0].token);
   SymbolId Id = 0;
-  uint32_t Code = kTypeStruct;
+  uint32_t Code = GTS_Struct;
   if (StructDefinition *Definition =
           FindStructDefinition(Context->compilerData, Context->programTable, Name, &Id)) {
     (void)Definition;
@@ -753,7 +753,7 @@ bool ActTypeSpecifierNonarrayTypeName(ParseContext *Context, ParserValue &Result
       return CountOutOfMemory(Context->log);
     SymTabFindByName(Context->programTable, Internal, &Id, false);
     std::free(Internal);
-    Code = kTypeSubroutine;
+    Code = GTS_Subroutine;
   }
   if (!Id)
     InfoLogAddDiagAt(Context->log, Rhs[0].token, DiagId::UndeclaredIdentifier, Name);

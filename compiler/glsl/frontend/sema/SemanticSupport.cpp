@@ -70,7 +70,7 @@ ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Toke
     CountInternalError(Context->log);
     return nullptr;
   }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_Leaf, Token);
   if (Node)
     Node->symbolId = Id;
   return Node;
@@ -127,22 +127,22 @@ double ParseFloatLiteral(const char *Text) {
 
 // The cache word of a type's default precision, or null.
 static uint32_t *precisionCacheWord(ParseContext *Context, uint32_t Type, bool Declaring) {
-  if (Type == kTypeFloat)
+  if (Type == GTS_Float)
     return &Context->floatPrecision;
-  if (Type == kTypeInt || Type == kTypeUint)
+  if (Type == GTS_Int || Type == GTS_Uint)
     return &Context->intPrecision;
-  if (Type >= kTypeFirstSampler && Type <= kTypeLastSampler)
-    return &Context->opaquePrecisions[Type - kTypeFirstSampler];
-  if (Declaring && Type == kTypeAtomicUint)
+  if (Type >= GTS_FirstSampler && Type <= GTS_LastSampler)
+    return &Context->opaquePrecisions[Type - GTS_FirstSampler];
+  if (Declaring && Type == GTS_AtomicUint)
     return &Context->atomicPrecision;
-  if (Declaring && Type >= kTypeFirstImage && Type <= kTypeLastImage)
-    return &Context->opaquePrecisions[Type - kTypeFirstSampler];
+  if (Declaring && Type >= GTS_FirstImage && Type <= GTS_LastImage)
+    return &Context->opaquePrecisions[Type - GTS_FirstSampler];
   return nullptr;
 }
 
 // A default precision's symbol record.
 struct PrecisionModifierRecord {
-  uint32_t kind; // kSymbolDefaultPrecision
+  uint32_t kind; // SK_DefaultPrecision
   uint32_t precision;
   uint32_t type;
 };
@@ -157,7 +157,7 @@ bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Typ
   SymbolId Id = 0;
   if (SymTabLookupName(Table, Name, &Id, true, false)) {
     auto *Record = static_cast<PrecisionModifierRecord *>(SymTabGetData(Table, Id));
-    if (!Record || Record->kind != kSymbolDefaultPrecision)
+    if (!Record || Record->kind != SK_DefaultPrecision)
       return CountInternalError(Context->log);
     Record->precision = Precision;
   } else {
@@ -165,7 +165,7 @@ bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Typ
         static_cast<PrecisionModifierRecord *>(std::malloc(sizeof(PrecisionModifierRecord)));
     if (!Record)
       return CountOutOfMemory(Context->log);
-    *Record = {kSymbolDefaultPrecision, Precision, Type};
+    *Record = {SK_DefaultPrecision, Precision, Type};
     if (!SymTabAdd(Table, Name, Record, sizeof(*Record), false, &Id, std::free)) {
       std::free(Record);
       return CountInternalError(Context->log);
@@ -182,7 +182,7 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
     return Cache ? *Cache : CountInternalError(Context->log);
   }
   SymbolTable *Table = Context->programTable;
-  if (!Table || Type >= kTypeSpecifierCount)
+  if (!Table || Type >= GTS_SpecifierCount)
     return CountInternalError(Context->log);
   char Name[64];
   std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
@@ -191,7 +191,7 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
   if (!Found)
     Found = SymTabFindInParent(Table, Name, &Id);
   auto *Record = static_cast<PrecisionModifierRecord *>(Found);
-  return Record && Record->kind == kSymbolDefaultPrecision ? Record->precision : 0;
+  return Record && Record->kind == SK_DefaultPrecision ? Record->precision : 0;
 }
 
 bool PopScopeAndRestorePrecision(ParseContext *Context) {
@@ -199,10 +199,10 @@ bool PopScopeAndRestorePrecision(ParseContext *Context) {
     return true;
   if (!SymTabPopScope(Context->programTable))
     return CountInternalError(Context->log);
-  Context->floatPrecision = GetDefaultPrecision(Context, kTypeFloat);
-  Context->intPrecision = GetDefaultPrecision(Context, kTypeInt);
-  for (uint32_t Type = kTypeFirstSampler; Type <= kTypeLastSampler; ++Type)
-    Context->opaquePrecisions[Type - kTypeFirstSampler] = GetDefaultPrecision(Context, Type);
+  Context->floatPrecision = GetDefaultPrecision(Context, GTS_Float);
+  Context->intPrecision = GetDefaultPrecision(Context, GTS_Int);
+  for (uint32_t Type = GTS_FirstSampler; Type <= GTS_LastSampler; ++Type)
+    Context->opaquePrecisions[Type - GTS_FirstSampler] = GetDefaultPrecision(Context, Type);
   return true;
 }
 
@@ -259,13 +259,13 @@ bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type) {
 }
 
 uint32_t TypeSize(ParseContext *Context, const QualifiedType *Type, bool WithArrays) {
-  if (!Type || !Type->typeSpecifier || Type->typeSpecifier >= kTypeSpecifierCount)
+  if (!Type || !Type->typeSpecifier || Type->typeSpecifier >= GTS_SpecifierCount)
     return CountInternalError(Context->log);
   uint32_t Size = TypeInfo(Type->typeSpecifier).sizeInBytes;
-  if (Type->typeSpecifier == kTypeStruct) {
+  if (Type->typeSpecifier == GTS_Struct) {
     auto *Definition = static_cast<StructDefinition *>(
         Context->programTable ? SymTabGetData(Context->programTable, Type->structId) : nullptr);
-    if (!Definition || Definition->kind != kSymbolStructDefinition)
+    if (!Definition || Definition->kind != SK_StructDefinition)
       return CountInternalError(Context->log);
     Size = Definition->sizeInBytes;
   }
@@ -312,12 +312,12 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
 // The tree -------------------------------------------------------------------
 
 bool ContainsNodeOfKinds(const ParseTreeNode *Node) {
-  if (!Node || Node->kind == kNodeLeaf)
+  if (!Node || Node->kind == PNK_Leaf)
     return false;
   uint32_t Kind = Node->kind;
-  if ((Kind >= kNodePostIncrement && Kind <= kNodePreDecrement) ||
-      (Kind >= kNodeAndAssign && Kind <= kNodeShiftRightAssign) ||
-      (Kind >= kNodeAssign && Kind <= kNodeSubtractAssign))
+  if ((Kind >= PNK_PostIncrement && Kind <= PNK_PreDecrement) ||
+      (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+      (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign))
     return true;
   // The depth limit bounds this recursion.
   for (uint32_t I = 0; I < Node->childCount; ++I)
@@ -327,7 +327,7 @@ bool ContainsNodeOfKinds(const ParseTreeNode *Node) {
 }
 
 static bool isSequenceKind(const ParseTreeNode *Node) {
-  return Node && (Node->kind == kNodeParenthesised || Node->kind == kNodeSequence);
+  return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence);
 }
 
 bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind) {
@@ -359,13 +359,13 @@ bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
 static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeNode **Group) {
   for (uint32_t I = 0; I < Node->childCount;) {
     ParseTreeNode *Child = Node->children[I];
-    if (!Child || Child->kind != kNodeFoldedGroup) {
+    if (!Child || Child->kind != PNK_FoldedGroup) {
       if (Child && !collectGroups(Context, Child, Group))
         return false;
       ++I;
       continue;
     }
-    if (!*Group && !(*Group = ASTCreateNode(Context, kNodeFoldedGroup, Node->token)))
+    if (!*Group && !(*Group = ASTCreateNode(Context, PNK_FoldedGroup, Node->token)))
       return false;
     // Taken out of the child array, the group keeps its own children.
     for (uint32_t J = I; J + 1 < Node->childCount; ++J)
@@ -434,11 +434,11 @@ bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symb
     while (Node->childCount)
       if (!RemoveChildAt(Context, Node, Node->childCount - 1, AnyKind))
         return false;
-    Node->kind = kNodeLeaf;
+    Node->kind = PNK_Leaf;
     Node->symbolId = Symbol;
     return true;
   }
-  Node->kind = kNodeParenthesised;
+  Node->kind = PNK_Parenthesised;
   for (uint32_t I = 0; I < Node->childCount;) {
     ParseTreeNode *Child = Node->children[I];
     if (isSequenceKind(Child)) {
@@ -454,7 +454,7 @@ bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symb
       return false;
     }
   }
-  ParseTreeNode *Use = ASTCreateNode(Context, kNodeLeaf, Node->token);
+  ParseTreeNode *Use = ASTCreateNode(Context, PNK_Leaf, Node->token);
   if (!Use || !ASTAddChild(Context->log, Node, Use))
     return false;
   Use->symbolId = Symbol;
@@ -478,7 +478,7 @@ bool CheckCallDepth(ParseContext *Context, SymbolId Function, uint8_t Flag, uint
     return true;
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   auto *Record = static_cast<FunctionRecord *>(
-      SymTabGetCheckedData(State, Context->programTable, Function, true, kSymbolFunction));
+      SymTabGetCheckedData(State, Context->programTable, Function, true, SK_Function));
   if (!Record)
     return CountInternalError(Context->log);
   // Constructors are leaves.

@@ -29,13 +29,13 @@ FullySpecifiedType *stmtVariable(ParseContext *Context, const ParseTreeNode *Nod
     return nullptr;
   auto *Record =
       static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Node->symbolId));
-  return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+  return Record && Record->kind == SK_Variable ? Record : nullptr;
 }
 
 // The type of a typed expression: a variable, a constant, a call's or a
 // selection's result. False for an untyped node (its error was reported).
 bool stmtType(ParseContext *Context, const ParseTreeNode *Node, QualifiedType &Type) {
-  if (!Node || Node->kind == kNodeError || !Node->symbolId || !Context->programTable)
+  if (!Node || Node->kind == PNK_Error || !Node->symbolId || !Context->programTable)
     return false;
   Type = QualifiedType();
   GetSymbolType(Context->compilerData ? Context->compilerData->state : nullptr,
@@ -46,14 +46,14 @@ bool stmtType(ParseContext *Context, const ParseTreeNode *Node, QualifiedType &T
 
 bool stmtIntegerBased(uint32_t T) {
   uint32_t Base = TypeInfo(T).baseType;
-  return Base == kTypeInt || Base == kTypeUint;
+  return Base == GTS_Int || Base == GTS_Uint;
 }
 
 // A struct with an array member, looked through nested structs.
 bool stmtStructHasArray(ParseContext *Context, const QualifiedType &Type) {
   auto *Definition = static_cast<StructDefinition *>(
       Type.structId ? SymTabGetData(Context->programTable, Type.structId) : nullptr);
-  return Definition && (Definition->flags & kStructHasArrayMember);
+  return Definition && (Definition->flags & SF_HasArrayMember);
 }
 
 } // namespace
@@ -72,7 +72,7 @@ bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
   QualifiedType Value;
   if (!stmtType(Context, Condition, Value))
     return true; // an untyped condition was reported where it failed
-  if (Value.typeSpecifier == kTypeBool && !Value.arrayDimensionCount)
+  if (Value.typeSpecifier == GTS_Bool && !Value.arrayDimensionCount)
     return true;
   InfoLogAddErrorAtNode(Context->log, Condition, DiagId::BoolExpressionExpected);
   return false;
@@ -83,7 +83,7 @@ bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node) {
   QualifiedType Value;
   if (stmtType(Context, Expression, Value) && stmtIntegerBased(Value.typeSpecifier) &&
       TypeInfo(Value.typeSpecifier).rows == 0 && !Value.arrayDimensionCount &&
-      Value.storageQualifier == kStorageConst)
+      Value.storageQualifier == GSQ_Const)
     return true;
   InfoLogAddErrorAtNode(Context->log, Expression ? Expression : Node, DiagId::CaseLabelNotConstant);
   return false;
@@ -104,7 +104,7 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
   if (!Body || !Body->childCount)
     return Ok;
   ParseTreeNode *First = Body->children[0];
-  if (!First || (First->kind != kNodeCase && First->kind != kNodeDefault)) {
+  if (!First || (First->kind != PNK_Case && First->kind != PNK_Default)) {
     InfoLogAddErrorAtNode(Log, Body, DiagId::SwitchStatementBeforeCase);
     Ok = false;
   }
@@ -116,7 +116,7 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
     ParseTreeNode *Label = Body->children[I];
     if (!Label)
       continue;
-    if (Label->kind == kNodeDefault) {
+    if (Label->kind == PNK_Default) {
       if (DefaultSeen) {
         InfoLogAddErrorAtNode(Log, Label, DiagId::SwitchMoreThanOneDefault);
         Ok = false;
@@ -125,7 +125,7 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
       continue;
     }
     int32_t Case = 0;
-    if (Label->kind != kNodeCase || !Label->childCount ||
+    if (Label->kind != PNK_Case || !Label->childCount ||
         !GetConstantIntValue(Context, Label->children[0], &Case))
       continue;
     uint32_t &Earlier = Seen[Case];
@@ -136,7 +136,7 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
     ++Earlier;
   }
   ParseTreeNode *Last = Body->children[Body->childCount - 1];
-  if (Last && (Last->kind == kNodeCase || Last->kind == kNodeDefault)) {
+  if (Last && (Last->kind == PNK_Case || Last->kind == PNK_Default)) {
     InfoLogAddErrorAtNode(Log, Last, DiagId::SwitchLabelLast);
     return false;
   }
@@ -154,7 +154,7 @@ bool ASTCheckBarrierPlacement(ParseContext *Context, ParseTreeNode *Call) {
   auto *Stop = static_cast<ParseTreeNode *>(Context->functionHeaderNode);
   for (auto *N = static_cast<ParseTreeNode *>(Context->nodeChain); N && N != Stop;
        N = N->nextAllocated)
-    if (N->kind == kNodeReturn) {
+    if (N->kind == PNK_Return) {
       InfoLogAddErrorAtNode(Context->log, Call, DiagId::BarrierAfterReturn);
       return false;
     }
@@ -166,10 +166,10 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
   auto *Function = static_cast<FunctionRecord *>(
       Context->currentFunction ? SymTabGetData(Context->programTable, Context->currentFunction)
                                : nullptr);
-  if (!Function || Function->kind != kSymbolFunction)
+  if (!Function || Function->kind != SK_Function)
     return CountInternalError(Log);
   const QualifiedType &Declared = Function->returnType;
-  bool Void = Declared.typeSpecifier == kTypeVoid && !Declared.arrayDimensionCount;
+  bool Void = Declared.typeSpecifier == GTS_Void && !Declared.arrayDimensionCount;
   if (!Node->childCount || !Node->children[0]) {
     if (Void) {
       Context->valueReturned = 1;
@@ -200,14 +200,14 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
           break;
         }
     }
-    if (Ok && Context->languageVersion == 100 && Given.typeSpecifier == kTypeStruct &&
+    if (Ok && Context->languageVersion == 100 && Given.typeSpecifier == GTS_Struct &&
         stmtStructHasArray(Context, Given)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnStructWithArray);
       Ok = false;
     }
     // The value takes the declared precision.
     if (Ok && Declared.precision && Given.precision != Declared.precision &&
-        Given.typeSpecifier != kTypeStruct)
+        Given.typeSpecifier != GTS_Struct)
       ASTInsertImplicitConversion(Context, Node, 0, Declared.precision, 0);
   } else {
     bool Converts = ContextFeatureAvailable(Context, GLSLFeature::ReturnValueConversions) ||

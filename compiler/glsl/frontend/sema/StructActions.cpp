@@ -18,13 +18,13 @@ namespace pxc {
 
 namespace {
 
-bool isOpaqueType(uint32_t T) { return IsSamplerType(T) || (T >= kTypeFirstImage && T < kTypeAtomicUint); }
+bool isOpaqueType(uint32_t T) { return IsSamplerType(T) || (T >= GTS_FirstImage && T < GTS_AtomicUint); }
 
 // A member group's qualifiers that a struct member may not have: storage,
 // interpolation, invariant, layout, precise and memory qualifiers.
 bool hasForbiddenMemberQualifier(const TypeQualifierSet &Q) {
   return Q.storageSet || Q.interpolationSet || Q.invariantSet || Q.layoutSet || Q.preciseSet ||
-         Q.memory || (Q.auxiliary & (kAuxInvariant | kAuxFlat | kAuxNoPerspective));
+         Q.memory || (Q.auxiliary & (AB_Invariant | AB_Flat | AB_NoPerspective));
 }
 
 bool structDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
@@ -49,19 +49,19 @@ bool structDeclaration(ParseContext *Context, ParserValue &Result, const ParserV
   if (!Type || !Names || (Qualifier && !Q))
     return CountInternalError(Log);
   QualifiedType &T = Type->type;
-  T.storageQualifier = isOpaqueType(T.typeSpecifier) ? kStorageUniform : kStorageNone;
+  T.storageQualifier = isOpaqueType(T.typeSpecifier) ? GSQ_Uniform : GSQ_None;
   const ScannerToken *At = Qualifier ? Qualifier->token : TypeValue.token;
-  if (T.typeSpecifier == kTypeStruct && (T.blockFlags & 1))
+  if (T.typeSpecifier == GTS_Struct && (T.blockFlags & 1))
     InfoLogAddDiagAt(Log, At, Q ? DiagId::BlockEmbedded : DiagId::BlockEmbeddedInStruct);
   if (T.blockFlags & kBlockFlagInlineStruct)
     InfoLogAddDiagAt(Log, At, DiagId::EmbeddedStructDefinition);
   if (Q) {
-    uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(kStorageNone);
+    uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(GSQ_None);
     uint32_t Direction = Q->direction;
-    if (Storage == kStorageConst && Direction != kParamNone) {
+    if (Storage == GSQ_Const && Direction != GPQ_None) {
       InfoLogAddDiagAt(Log, At, DiagId::ConstInOnlyForParameters,
                        Qualifier->token && Qualifier->token->text ? Qualifier->token->text : "");
-      Storage = kStorageNone;
+      Storage = GSQ_None;
     }
     T.auxiliaryQualifiers = Q->auxiliary;
     if (Q->storageSet)
@@ -185,13 +185,13 @@ bool ActStructSpecifier(ParseContext *Context, ParserValue &Result, ParserValue 
     QualifiedType &T = G->type->type;
     if (G->qualifiers && hasForbiddenMemberQualifier(*G->qualifiers)) {
       InfoLogAddDiagAt(Log, G->typeToken, DiagId::StructMemberQualifier);
-      T.storageQualifier = isOpaqueType(T.typeSpecifier) ? kStorageUniform : kStorageNone;
+      T.storageQualifier = isOpaqueType(T.typeSpecifier) ? GSQ_Uniform : GSQ_None;
       T.auxiliaryQualifiers = 0;
       T.memoryQualifiers = 0;
       T.precise = 0;
       G->layouts = nullptr;
     }
-    if (T.typeSpecifier == kTypeAtomicUint)
+    if (T.typeSpecifier == GTS_AtomicUint)
       InfoLogAddDiagAt(Log, G->typeToken, DiagId::AtomicUintInStruct);
   }
   SymbolId Id = BuildStructType(Context, false, false, Name, nullptr, Groups, NameToken);

@@ -28,7 +28,7 @@ constexpr unsigned kMaxVariantNesting = 256;
 
 static StructDefinition *structRecord(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
-  return Record && Record->kind == kSymbolStructDefinition ? Record : nullptr;
+  return Record && Record->kind == SK_StructDefinition ? Record : nullptr;
 }
 
 // The base definition a struct id stands for (itself for a base).
@@ -40,7 +40,7 @@ static SymbolId baseStructOf(ParseContext *Context, SymbolId Id) {
 bool SameStructType(ParseContext *Context, const QualifiedType *A, const QualifiedType *B) {
   if (A->typeSpecifier != B->typeSpecifier)
     return false;
-  if (A->typeSpecifier != kTypeStruct || A->structId == B->structId)
+  if (A->typeSpecifier != GTS_Struct || A->structId == B->structId)
     return true;
   return baseStructOf(Context, A->structId) == baseStructOf(Context, B->structId);
 }
@@ -86,7 +86,7 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
 // own element count) times its array dimensions.
 uint64_t memberElementCount(ParseContext *Context, const FullySpecifiedType &Member) {
   uint64_t Count = TypeInfo(Member.type.typeSpecifier).registerRows;
-  if (Member.type.typeSpecifier == kTypeStruct) {
+  if (Member.type.typeSpecifier == GTS_Struct) {
     StructDefinition *Nested = structRecord(Context, Member.type.structId);
     Count = Nested ? Nested->elementCount : 0;
   }
@@ -115,15 +115,15 @@ bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Na
   Variant.baseDefinitionId = BaseId;
   Variant.variantStorage = R.Storage;
   Variant.variantBlockFlag = R.BlockFlag;
-  Variant.variantFlagWord = R.BlockFlag && R.Storage <= kStorageUniform ? 1u << 30 : 1u << 29;
+  Variant.variantFlagWord = R.BlockFlag && R.Storage <= GSQ_Uniform ? 1u << 30 : 1u << 29;
   if (Base->memberCount) {
     Variant.members = static_cast<StructMember *>(std::calloc(Base->memberCount,
                                                               sizeof(StructMember)));
     if (!Variant.members)
       return CountOutOfMemory(Context->log);
   }
-  bool CountsElements = R.Storage == kStorageVertexOut || R.Storage == kStorageFragmentIn ||
-                        (R.Storage >= kStorageGeometryIn && R.Storage <= kStorageTessEvalIn);
+  bool CountsElements = R.Storage == GSQ_VertexOut || R.Storage == GSQ_FragmentIn ||
+                        (R.Storage >= GSQ_GeometryIn && R.Storage <= GSQ_TessEvalIn);
   uint64_t Elements = 0;
   bool Ok = true;
   for (uint32_t I = 0; Ok && I < Base->memberCount; ++I) {
@@ -134,20 +134,20 @@ bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Na
     Type.auxiliaryQualifiers = R.Interpolation & 0x6; // centroid and flat
     Type.layoutEntryCount = R.EntryCount;
     Type.layoutEntries = R.Entries;
-    if (Type.typeSpecifier == kTypeStruct) {
+    if (Type.typeSpecifier == GTS_Struct) {
       uint32_t NestedFlags = 0;
       SymbolId Nested = 0;
       Ok = instantiateStruct(R, Type.structId, &Nested, &NestedFlags, Depth + 1);
       Type.structId = Nested;
       Type.blockFlags = NestedFlags;
     }
-    bool FloatInUniformBlock = R.Storage == kStorageUniform && R.BlockFlag &&
-                               TypeInfo(Type.typeSpecifier).baseType == kTypeFloat &&
+    bool FloatInUniformBlock = R.Storage == GSQ_Uniform && R.BlockFlag &&
+                               TypeInfo(Type.typeSpecifier).baseType == GTS_Float &&
                                !IsMatrixType(Type.typeSpecifier);
-    if ((R.Storage == kStorageUniform || R.Storage == kStorageBuffer) &&
-        TypeInfo(Type.typeSpecifier).baseType != kTypeBool && !FloatInUniformBlock) {
+    if ((R.Storage == GSQ_Uniform || R.Storage == GSQ_Buffer) &&
+        TypeInfo(Type.typeSpecifier).baseType != GTS_Bool && !FloatInUniformBlock) {
       Type.memberPrecision = Type.precision;
-      Type.precision = kPrecisionHigh;
+      Type.precision = GP_High;
     }
     if (CountsElements)
       Elements += memberElementCount(Context, Member.type);
@@ -191,12 +191,12 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
                         true) ||
       !structRecord(Context, BaseId))
     return CountInternalError(Context->log);
-  if (R.BlockFlag && R.Storage < kStorageBuffer && R.Storage != kStorageShared) {
+  if (R.BlockFlag && R.Storage < GSQ_Buffer && R.Storage != GSQ_Shared) {
     *IdOut = BaseId;
     return true;
   }
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  bool Search = R.Storage != kStorageVertexOut || (State && State->shareOutputStructVariants);
+  bool Search = R.Storage != GSQ_VertexOut || (State && State->shareOutputStructVariants);
   uint32_t Variants = structRecord(Context, BaseId)->variantCount;
   for (uint32_t N = 0; Search && N < Variants; ++N) {
     char Number[16];

@@ -33,20 +33,20 @@ constexpr uint64_t kLargestStructSize = UINT32_MAX;
 
 StructDefinition *definitionOf(SymbolTable *Table, SymbolId Id) {
   auto *Definition = static_cast<StructDefinition *>(Id ? SymTabGetData(Table, Id) : nullptr);
-  return Definition && Definition->kind == kSymbolStructDefinition ? Definition : nullptr;
+  return Definition && Definition->kind == SK_StructDefinition ? Definition : nullptr;
 }
 
 bool isIntegerScalarOrVector(uint32_t T) {
-  return (T >= kTypeInt && T <= kTypeInt + 3) || (T >= kTypeUint && T <= kTypeUint + 3);
+  return (T >= GTS_Int && T <= GTS_Int + 3) || (T >= GTS_Uint && T <= GTS_Uint + 3);
 }
 
 // The interpolation-and-precision class of a member that is no struct: the
 // members of one varying struct must share it, or the struct is split.
 uint32_t memberClass(const ParseContext *Context, const QualifiedType &T) {
-  bool Flat = T.auxiliaryQualifiers & kAuxFlat;
+  bool Flat = T.auxiliaryQualifiers & AB_Flat;
   const GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   bool Full = ContextApi(Context) == 0 || (State && State->fullPrecisionInterpolation) ||
-              (T.precision != kPrecisionLow && T.precision != kPrecisionMedium);
+              (T.precision != GP_Low && T.precision != GP_Medium);
   if (Full)
     return Flat ? 65 : 17;
   if (!Flat)
@@ -63,7 +63,7 @@ uint32_t structClass(const ParseContext *Context, SymbolId Id) {
     if (!D || !D->memberCount)
       return 17;
     const QualifiedType &First = D->members[0].type.type;
-    if (First.typeSpecifier != kTypeStruct)
+    if (First.typeSpecifier != GTS_Struct)
       return memberClass(Context, First);
     Id = First.structId;
   }
@@ -80,12 +80,12 @@ bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, cons
                         SymbolId StructId, const StructDefinition &Definition) {
   FullySpecifiedType Value;
   ASTInitFullySpecifiedType(&Value);
-  Value.type.storageQualifier = kStorageNone;
-  Value.type.typeSpecifier = kTypeStruct;
+  Value.type.storageQualifier = GSQ_None;
+  Value.type.typeSpecifier = GTS_Struct;
   Value.type.structId = StructId;
-  Value.arrayKind = kArrayNone;
-  Value.lvalueStatus = kLValueAssignable;
-  Value.usageFlags = kUsageAssigned | kUsageCompilerMade;
+  Value.arrayKind = AK_None;
+  Value.lvalueStatus = LVS_Assignable;
+  Value.usageFlags = UF_Assigned | UF_CompilerMade;
   SymbolId ValueId = 0;
   if (!ASTAddVariableSymbol(State, Table, ("@constructor_returnval@" + std::string(Name)).c_str(),
                             &Value, &ValueId))
@@ -96,10 +96,10 @@ bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, cons
   bool Ok = Ids && Types;
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType Parameter = Definition.members[I].type;
-    Parameter.type.parameterQualifier = kParamIn;
-    Parameter.type.storageQualifier = kStorageNone;
+    Parameter.type.parameterQualifier = GPQ_In;
+    Parameter.type.storageQualifier = GSQ_None;
     Parameter.type.auxiliaryQualifiers = 0;
-    Parameter.lvalueStatus = kLValueAssignable;
+    Parameter.lvalueStatus = LVS_Assignable;
     Parameter.arraySize =
         Parameter.type.arrayDimensionCount ? Parameter.type.arraySizes[0] : -1;
     Parameter.type.layoutEntryCount = 0;
@@ -112,7 +112,7 @@ bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, cons
   }
   if (Ok) {
     FunctionRecord F = {};
-    F.kind = kSymbolFunction;
+    F.kind = SK_Function;
     F.name = const_cast<char *>(Name);
     F.functionKind = 3; // struct constructor
     F.unnamedWord = 0x7FFFFFFF;
@@ -157,8 +157,8 @@ const LayoutEntry *findSetEntry(QualifiedType &T, uint32_t Id) {
 }
 
 bool isInOutBlockStorage(uint32_t S) {
-  return S == kStorageVertexOut || S == kStorageFragmentIn ||
-         (S >= kStorageGeometryIn && S <= kStorageTessEvalConst);
+  return S == GSQ_VertexOut || S == GSQ_FragmentIn ||
+         (S >= GSQ_GeometryIn && S <= GSQ_TessEvalConst);
 }
 
 bool ioBlockExtension(ParseContext *Context) {
@@ -181,22 +181,22 @@ bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token
   };
   bool PerVertex = false; // the storages whose instance arrays may be unsized
   switch (Storage) {
-  case kStoragePixelLocal:
-  case kStoragePixelLocalIn:
-  case kStoragePixelLocalOut:
+  case GSQ_PixelLocal:
+  case GSQ_PixelLocalIn:
+  case GSQ_PixelLocalOut:
     if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage) &&
         !ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2))
       return Refuse(DiagId::PixelLocalStorageUnsupported);
     break;
-  case kStorageTessCtrlIn:
-  case kStorageTessCtrlOut:
-  case kStorageTessEvalIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessEvalIn:
     PerVertex = true;
     break;
-  case kStorageTessConstData:
-  case kStorageTessEvalConst:
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst:
     break;
-  case kStorageUniform:
+  case GSQ_Uniform:
     if (Block && HasInstanceName) {
       if (!ContextFeatureReported(Context, Token, GLSLFeature::NamedUniformBlocks,
                                   "uniform interface block"))
@@ -206,23 +206,23 @@ bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token
       return Refuse(DiagId::UniformBlockUnsupported);
     }
     break;
-  case kStorageBuffer:
+  case GSQ_Buffer:
     if (!ContextFeatureAvailable(Context, GLSLFeature::ShaderStorageBuffers) &&
         !ContextExtension(Context, EXT_ARB_shader_storage_buffer_object))
       return Refuse(DiagId::BufferBlockUnsupported);
     break;
-  case kStorageVertexIn:
+  case GSQ_VertexIn:
     if (!ContextExtension(Context, EXT_OVR_multiview) &&
         !ContextExtension(Context, EXT_OVR_multiview2)) {
       InfoLogAddDiagAt(Log, Token, DiagId::VertexInNeedsMultiview, Block ? "block" : "interface");
       return false;
     }
     break;
-  case kStorageVertexOut:
+  case GSQ_VertexOut:
     if (!ContextFeatureAvailable(Context, GLSLFeature::OutputBlocks) && !ioBlockExtension(Context))
       return Refuse(DiagId::OutBlockUnsupported);
     break;
-  case kStorageFragmentIn:
+  case GSQ_FragmentIn:
     if (!Block) {
       if (!ContextFeatureAvailable(Context, GLSLFeature::OpaqueBindings) &&
           !ContextExtension(Context, EXT_ARB_shader_image_load_store) &&
@@ -233,18 +233,18 @@ bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token
       return Refuse(DiagId::InBlockUnsupported);
     }
     break;
-  case kStorageFragmentOut:
+  case GSQ_FragmentOut:
     if (Block)
       return Refuse(DiagId::OutBlockUnsupported);
     if (ContextFeatureAvailable(Context, GLSLFeature::AdvancedBlendLayout) ||
         ContextExtension(Context, EXT_KHR_blend_equation_advanced))
       InfoLogAddDiagAt(Log, Token, DiagId::InterfaceBlockTypeWarning);
     break;
-  case kStorageGeometryIn:
+  case GSQ_GeometryIn:
     if (!ContextFeatureAvailable(Context, GLSLFeature::InputBlocks) && !ioBlockExtension(Context))
       return Refuse(DiagId::InBlockUnsupported);
     return true;
-  case kStorageComputeIn:
+  case GSQ_ComputeIn:
     if (Block)
       return Refuse(DiagId::InBlockUnsupported);
     break;
@@ -290,7 +290,7 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
     SymbolId BuiltIn = 0;
     if (Table->parent && SymTabLookupName(Table->parent, Name, &BuiltIn, false, true)) {
       auto *Record = static_cast<uint32_t *>(SymTabGetData(Table, BuiltIn));
-      if (Record && *Record != kSymbolFunction) {
+      if (Record && *Record != SK_Function) {
         InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringBuiltInName, Name);
         return false;
       }
@@ -306,7 +306,7 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
       StructDefinition *Old = definitionOf(Table, Existing);
       uint32_t S = Definition->blockQualifiers.storageQualifier;
       bool Shared = Block && Old && (Old->blockQualifiers.blockFlags & 1) &&
-                    (S == kStorageUniform || S == kStorageBuffer) && Token &&
+                    (S == GSQ_Uniform || S == GSQ_Buffer) && Token &&
                     Old->declaringShader != int32_t(Token->unitIndex) &&
                     Old->blockQualifiers.storageQualifier == S && sameMembers(*Old, *Definition);
       if (Shared) {
@@ -355,7 +355,7 @@ bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *
   if (!Decorated || !Block || !(Block->blockQualifiers.blockFlags & 1))
     return CountInternalError(Context->log);
   std::string CopyName = std::string(Decorated, std::strcspn(Decorated, "@")) + "@" +
-                         GetStorageWord(State, kStorageVertexOut) +
+                         GetStorageWord(State, GSQ_VertexOut) +
                          "@struct_def_vertex_out_block";
   SymbolId Existing = 0;
   if (SymTabLookupName(Table, CopyName.c_str(), &Existing, false, false) &&
@@ -367,15 +367,15 @@ bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *
   std::vector<StructMember> Members(Block->members, Block->members + Block->memberCount);
   for (StructMember &Member : Members) {
     QualifiedType &T = Member.type.type;
-    if (T.typeSpecifier != kTypeStruct || !T.structId)
+    if (T.typeSpecifier != GTS_Struct || !T.structId)
       continue;
     // A member the block already moved to its output definition keeps it.
     const StructDefinition *Own = definitionOf(Table, T.structId);
-    if (Own && Own->baseDefinitionId && Own->variantStorage == kStorageVertexOut)
+    if (Own && Own->baseDefinitionId && Own->variantStorage == GSQ_VertexOut)
       continue;
     SymbolId Variant = 0;
     uint32_t FlagWord = 0;
-    if (!InstantiateStructForStorage(Context, true, T.structId, kStorageVertexOut,
+    if (!InstantiateStructForStorage(Context, true, T.structId, GSQ_VertexOut,
                                      T.auxiliaryQualifiers, T.layoutEntryCount, T.layoutEntries,
                                      &Variant, &FlagWord))
       return false;
@@ -399,16 +399,16 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   GLSLInfoLog *Log = Context->log;
   SymbolTable *Table = Context->programTable;
   StructDefinition Definition = {};
-  Definition.kind = kSymbolStructDefinition;
+  Definition.kind = SK_StructDefinition;
   if (Qualifiers)
     Definition.blockQualifiers = *Qualifiers;
-  Definition.blockQualifiers.typeSpecifier = kTypeStruct;
+  Definition.blockQualifiers.typeSpecifier = GTS_Struct;
   Definition.blockQualifiers.arrayDimensionCount = 0;
   Definition.blockQualifiers.arraySizes = nullptr;
   if (Block) {
     Definition.blockQualifiers.blockFlags |= 1;
     if (HasInstanceName)
-      Definition.flags |= kStructHasInstanceName;
+      Definition.flags |= SF_HasInstanceName;
   }
   uint32_t Storage = Definition.blockQualifiers.storageQualifier;
   QualifiedType &BlockType = Definition.blockQualifiers;
@@ -417,7 +417,7 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   if (Block) {
     const GLSLCompilerData *Data = Context->compilerData;
     if (const LayoutEntry *Binding = findSetEntry(BlockType, kBlockBinding)) {
-      bool Buffer = Storage == kStorageBuffer;
+      bool Buffer = Storage == GSQ_Buffer;
       int64_t Limit = Data ? Data->driverWords[Buffer ? GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS
                                                       : GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS]
                            : 0;
@@ -445,53 +445,53 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
     const QualifiedType &GroupType = G->type->type;
     const StructDefinition *Nested =
-        GroupType.typeSpecifier == kTypeStruct ? definitionOf(Table, GroupType.structId) : nullptr;
+        GroupType.typeSpecifier == GTS_Struct ? definitionOf(Table, GroupType.structId) : nullptr;
     for (const StructDeclaratorValue *D = G->first; D; D = D->next) {
       StructMember &Member = Members[Made++];
       Member.name = const_cast<char *>(D->name && D->name->text ? D->name->text : "");
       Member.byteOffset = uint32_t(Size);
       ASTInitFullySpecifiedType(&Member.type);
       Member.type.type = GroupType;
-      Member.type.lvalueStatus = kLValueNotAssignable;
+      Member.type.lvalueStatus = LVS_NotAssignable;
       QualifiedType &T = Member.type.type;
       bool ClipOrCull = !std::strcmp(Member.name, "gl_ClipDistance") ||
                         !std::strcmp(Member.name, "gl_CullDistance");
       bool Last = Made == Count;
       bool Desktop430 = ContextApi(Context) == 0 && Context->languageVersion >= 430;
       bool MayBeUnsized = ClipOrCull || PerVertex ||
-                          (Block && Storage == kStorageUniform && Desktop430) ||
-                          (Block && Storage == kStorageBuffer &&
+                          (Block && Storage == GSQ_Uniform && Desktop430) ||
+                          (Block && Storage == GSQ_Buffer &&
                            (Last || Context->languageVersion >= 430));
       ASTCheckArraySizes(Context, D->name, D->array, !MayBeUnsized, &T.arrayDimensionCount,
                          &T.arraySizes, nullptr);
       T.arraySizes = T.arrayDimensionCount ? T.arraySizes : nullptr;
-      Member.type.arrayKind = T.arrayDimensionCount ? kArraySized : kArrayNone;
+      Member.type.arrayKind = T.arrayDimensionCount ? AK_Sized : AK_None;
       if (T.arrayDimensionCount && T.arraySizes[0] < 0) {
         if (PerVertex)
           T.arraySizes[0] = 0;
         else
-          Member.type.arrayKind = Block && Storage == kStorageBuffer ? kArrayRuntimeSized
-                                                                     : kArrayUnsized;
+          Member.type.arrayKind = Block && Storage == GSQ_Buffer ? AK_RuntimeSized
+                                                                     : AK_Unsized;
       }
       Member.type.arraySize = T.arrayDimensionCount ? T.arraySizes[0] : -1;
       // Flags.
       if (!Block && (IsSamplerType(T.typeSpecifier) || IsImageType(T.typeSpecifier) ||
-                     (Nested && (Nested->flags & kStructHasOpaque))))
-        Definition.flags |= kStructHasOpaque;
-      if (isIntegerScalarOrVector(T.typeSpecifier) || (Nested && (Nested->flags & kStructHasInteger)))
-        Definition.flags |= kStructHasInteger;
-      if (T.arrayDimensionCount || (Nested && (Nested->flags & kStructHasArrayMember)))
-        Definition.flags |= kStructHasArrayMember;
+                     (Nested && (Nested->flags & SF_HasOpaque))))
+        Definition.flags |= SF_HasOpaque;
+      if (isIntegerScalarOrVector(T.typeSpecifier) || (Nested && (Nested->flags & SF_HasInteger)))
+        Definition.flags |= SF_HasInteger;
+      if (T.arrayDimensionCount || (Nested && (Nested->flags & SF_HasArrayMember)))
+        Definition.flags |= SF_HasArrayMember;
       if (Nested) {
         Depth = std::max(Depth, Nested->nestingDepth + 1);
-        Definition.flags |= kStructHasStructMember;
-        if (Nested->flags & kStructMixedInterpolation)
-          Definition.flags |= kStructMixedInterpolation;
+        Definition.flags |= SF_HasStructMember;
+        if (Nested->flags & SF_MixedInterpolation)
+          Definition.flags |= SF_MixedInterpolation;
       }
       uint32_t MemberClass =
           Nested ? structClass(Context, GroupType.structId) : memberClass(Context, T);
       if (HaveClass && MemberClass != Class)
-        Definition.flags |= kStructMixedInterpolation;
+        Definition.flags |= SF_MixedInterpolation;
       HaveClass = true;
       Class = MemberClass;
       // Element count and bytes, with every sized dimension.

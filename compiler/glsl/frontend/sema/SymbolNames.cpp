@@ -18,7 +18,7 @@ namespace {
 // The text of a result name (or its length, with a null Buffer).
 int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
                      char *Buffer, size_t Size) {
-  if (Type->typeSpecifier == kTypeStruct) {
+  if (Type->typeSpecifier == GTS_Struct) {
     const char *Definition = Context->programTable
                                  ? SymTabGetSymbolName(Context->programTable, Type->structId)
                                  : nullptr;
@@ -76,7 +76,7 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
       const QualifiedType &Type = Parameters[P];
       if (StructName && P == 0) {
         Append("%s", "this");
-      } else if (Type.typeSpecifier == kTypeStruct) {
+      } else if (Type.typeSpecifier == GTS_Struct) {
         const char *Definition = Table ? SymTabGetSymbolName(Table, Type.structId) : nullptr;
         Append("struct%s", Definition ? Definition : "");
       } else {

@@ -12,7 +12,7 @@ namespace pxc {
 
 bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                           const FullySpecifiedType *Type, SymbolId *IdOut) {
-  if (Type->kind != kSymbolVariable) {
+  if (Type->kind != SK_Variable) {
     if (IdOut)
       *IdOut = 0;
     return ReportInternalErrorZero(State);
@@ -39,14 +39,14 @@ static bool IsForbiddenCheckedStorage(uint32_t Storage) {
 bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                               const FullySpecifiedType *Type, SymbolId *IdOut) {
   const QualifiedType &Q = Type->type;
-  if (Q.parameterQualifier < kParamIn || Q.parameterQualifier > kParamInOut)
+  if (Q.parameterQualifier < GPQ_In || Q.parameterQualifier > GPQ_InOut)
     ReportInternalErrorZero(State);
   if (IsForbiddenCheckedStorage(Q.storageQualifier))
     ReportInternalErrorZero(State);
   if (Q.auxiliaryQualifiers)
     ReportInternalErrorZero(State);
-  if (Q.storageQualifier == kStorageConst ? Type->lvalueStatus == kLValueAssignable
-                                          : Type->lvalueStatus != kLValueAssignable)
+  if (Q.storageQualifier == GSQ_Const ? Type->lvalueStatus == LVS_Assignable
+                                      : Type->lvalueStatus != LVS_Assignable)
     ReportInternalErrorZero(State);
   if (Type->builtinId)
     ReportInternalErrorZero(State);
@@ -88,9 +88,9 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
   uint32_t ParameterCount = Function->parameterCount;
   Copy->parameterCount = 0;
 
-  if (Function->kind != kSymbolFunction)
+  if (Function->kind != SK_Function)
     ReportInternalErrorZero(State);
-  Copy->kind = kSymbolFunction;
+  Copy->kind = SK_Function;
 
   bool Ok = true;
   if (Function->name) {
@@ -99,7 +99,7 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
   }
   Ok = Ok && CopyArrayDimensions(&Copy->returnType, &Function->returnType) &&
        CopySubroutineTypeList(&Copy->returnType, &Function->returnType);
-  if (Ok && Function->returnType.storageQualifier == kStorageSubroutine)
+  if (Ok && Function->returnType.storageQualifier == GSQ_Subroutine)
     Ok = CopyLayoutEntries(&Copy->returnType, &Function->returnType);
   Ok = Ok && DuplicateArray(&Copy->callees, Function->callees, Function->calleeCount) &&
        DuplicateArray(&Copy->parameterIds, Function->parameterIds, ParameterCount) &&

@@ -22,64 +22,64 @@ namespace {
 
 // Built-in ids of the variables these rules name.
 enum : uint32_t {
-  kIdPosition = 1,
-  kIdPointSize = 2,
-  kIdClipVertex = 3,
-  kIdFragCoord = 4,
-  kIdFragColor = 6,
-  kIdFragData = 7,
-  kIdFragDepth = 8,
-  kIdFrontColor = 61,
-  kIdBackColor = 62,
-  kIdFrontSecondaryColor = 63,
-  kIdBackSecondaryColor = 64,
-  kIdTexCoord = 65,
-  kIdFogFragCoord = 66,
-  kIdPrimitiveId = 106,
-  kIdPrimitiveIdIn = 107,
-  kIdPositionPerVertex = 108,
-  kIdClipDistance = 113,
-  kIdInvocationId = 128,
-  kIdSampleId = 157,
-  kIdSamplePosition = 158,
-  kIdSampleMaskIn = 159,
-  kIdSampleMask = 160,
-  kIdLastFragData = 169,
+  IdPosition = 1,
+  IdPointSize = 2,
+  IdClipVertex = 3,
+  IdFragCoord = 4,
+  IdFragColor = 6,
+  IdFragData = 7,
+  IdFragDepth = 8,
+  IdFrontColor = 61,
+  IdBackColor = 62,
+  IdFrontSecondaryColor = 63,
+  IdBackSecondaryColor = 64,
+  IdTexCoord = 65,
+  IdFogFragCoord = 66,
+  IdPrimitiveId = 106,
+  IdPrimitiveIdIn = 107,
+  IdPositionPerVertex = 108,
+  IdClipDistance = 113,
+  IdInvocationId = 128,
+  IdSampleId = 157,
+  IdSamplePosition = 158,
+  IdSampleMaskIn = 159,
+  IdSampleMask = 160,
+  IdLastFragData = 169,
 };
 
-constexpr uint32_t kFragmentOutputBits = kWritesFragColor | kWritesFragData | kWritesFragmentOutput;
+constexpr uint32_t kFragmentOutputBits = BIWB_FragColor | BIWB_FragData | BIWB_FragmentOutput;
 
 uint32_t writeBitOf(uint32_t BuiltInId) {
   switch (BuiltInId) {
-  case kIdPosition:
-  case kIdPositionPerVertex:
-    return kWritesPosition;
-  case kIdPointSize:
-    return kWritesPointSize;
-  case kIdClipVertex:
-    return kWritesClipVertex;
-  case kIdFrontColor:
-    return kWritesFrontColor;
-  case kIdBackColor:
-    return kWritesBackColor;
-  case kIdFrontSecondaryColor:
-    return kWritesFrontSecondaryColor;
-  case kIdBackSecondaryColor:
-    return kWritesBackSecondaryColor;
-  case kIdTexCoord:
-    return kWritesTexCoord;
-  case kIdFragColor:
-    return kWritesFragColor;
-  case kIdFragData:
-    return kWritesFragData;
-  case kIdFragDepth:
-    return kWritesFragDepth;
-  case kIdFogFragCoord:
-    return kWritesFogFragCoord;
-  case kIdClipDistance:
-    return kWritesClipDistance;
-  case kIdSampleMask:
-    return kWritesSampleMask;
+  case IdPosition:
+  case IdPositionPerVertex:
+    return BIWB_Position;
+  case IdPointSize:
+    return BIWB_PointSize;
+  case IdClipVertex:
+    return BIWB_ClipVertex;
+  case IdFrontColor:
+    return BIWB_FrontColor;
+  case IdBackColor:
+    return BIWB_BackColor;
+  case IdFrontSecondaryColor:
+    return BIWB_FrontSecondaryColor;
+  case IdBackSecondaryColor:
+    return BIWB_BackSecondaryColor;
+  case IdTexCoord:
+    return BIWB_TexCoord;
+  case IdFragColor:
+    return BIWB_FragColor;
+  case IdFragData:
+    return BIWB_FragData;
+  case IdFragDepth:
+    return BIWB_FragDepth;
+  case IdFogFragCoord:
+    return BIWB_FogFragCoord;
+  case IdClipDistance:
+    return BIWB_ClipDistance;
+  case IdSampleMask:
+    return BIWB_SampleMask;
   default:
     return 0;
   }
@@ -95,7 +95,7 @@ FullySpecifiedType *markingVariable(ParseContext *Context, const ParseTreeNode *
   if (!Node || !Node->symbolId)
     return nullptr;
   FullySpecifiedType *Record = ResolveSymbolRecord(Context, Node->symbolId, nullptr);
-  return Record && !(Record->usageFlags & kUsageCompilerMade) ? Record : nullptr;
+  return Record && !(Record->usageFlags & UF_CompilerMade) ? Record : nullptr;
 }
 
 const char *markingName(ParseContext *Context, const ParseTreeNode *Node) {
@@ -106,8 +106,8 @@ const char *markingName(ParseContext *Context, const ParseTreeNode *Node) {
 }
 
 bool childMayBeMissing(uint32_t Kind, uint32_t Index) {
-  return Kind == kNodeFor || Kind == kNodeIf || Kind == kNodeStatementList ||
-         ((Kind == kNodeWhile || Kind == kNodeDoWhile) && Index == 1);
+  return Kind == PNK_For || Kind == PNK_If || Kind == PNK_StatementList ||
+         ((Kind == PNK_While || Kind == PNK_DoWhile) && Index == 1);
 }
 
 // The read rules of one identifier or call: false when one failed.
@@ -116,15 +116,15 @@ bool markRead(ParseContext *Context, ParseTreeNode *Node) {
   if (!Record)
     return true;
   WarnUninitialisedUse(Context, Node, Record);
-  Record->usageFlags |= kUsageRead;
+  Record->usageFlags |= UF_Read;
   GLSLCompilerState *State = markingState(Context);
-  if (Context->stage == kStageCompute && State && Node->symbolId == State->workGroupSizeSymbolId &&
+  if (Context->stage == BIS_Compute && State && Node->symbolId == State->workGroupSizeSymbolId &&
       State->workGroupSizeSymbolId && !State->localSizeDeclared[0] &&
       !State->localSizeDeclared[1] && !State->localSizeDeclared[2]) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::WorkGroupSizeBeforeDeclared);
     return false;
   }
-  if (Node->kind == kNodeLeaf && Record->builtinId == kIdFragCoord &&
+  if (Node->kind == PNK_Leaf && Record->builtinId == IdFragCoord &&
       Context->compilerData && Context->compilerData->languageProfile == 0 &&
       Record->declaringShader >= 0 && Node->token &&
       Record->declaringShader != static_cast<int32_t>(Node->token->unitIndex)) {
@@ -145,14 +145,14 @@ void InfoLogAddErrorAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId I
 
 void ReportLValueError(GLSLInfoLog *Log, const ParseTreeNode *Node, uint32_t Kind,
                        uint32_t Storage, const char *Text) {
-  if (Kind == kLValueNotAssignable) {
-    if (Storage == kStorageConst || Storage == kStorageUniform ||
-        Storage == kStoragePixelLocalIn || Storage == kStorageVertexIn)
+  if (Kind == LVS_NotAssignable) {
+    if (Storage == GSQ_Const || Storage == GSQ_Uniform ||
+        Storage == GSQ_PixelLocalIn || Storage == GSQ_VertexIn)
       InfoLogAddErrorAtNode(Log, Node, DiagId::LValueRequiredStorage, Text,
                             StorageQualifierText(Storage));
     else
       InfoLogAddErrorAtNode(Log, Node, DiagId::LValueRequired, Text);
-  } else if (Kind == kLValueRepeatedSwizzle) {
+  } else if (Kind == LVS_RepeatedSwizzle) {
     InfoLogAddErrorAtNode(Log, Node, DiagId::LValueDuplicateSwizzle, Text);
   } else {
     CountInternalError(Log);
@@ -174,7 +174,7 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
     Pending.pop_back();
     if (Visits)
       ++*Visits;
-    uint32_t First = Parent->kind == kNodeAssign ? 1 : 0;
+    uint32_t First = Parent->kind == PNK_Assign ? 1 : 0;
     for (uint32_t I = Parent->childCount; I-- > First;) {
       ParseTreeNode *Child = Parent->children[I];
       if (!Child) {
@@ -184,7 +184,7 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
       }
       if (Child->mark & kNodeUsesMarked)
         continue;
-      if ((Child->kind == kNodeLeaf || Child->kind == kNodeCall) && !markRead(Context, Child))
+      if ((Child->kind == PNK_Leaf || Child->kind == PNK_Call) && !markRead(Context, Child))
         Ok = false;
       Pending.push_back(Child);
     }
@@ -199,11 +199,11 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
   for (ParseTreeNode *Level = Target; Level;
        Level = Level->childCount ? Level->children[0] : nullptr) {
     if (FullySpecifiedType *Record = markingVariable(Context, Level)) {
-      Record->usageFlags |= kUsageAssigned;
+      Record->usageFlags |= UF_Assigned;
       uint32_t Storage = Record->type.storageQualifier;
       if (Record->type.precise && State &&
-          (Storage == kStorageVertexOut || Storage == kStorageFragmentOut ||
-           Storage == kStorageTessCtrlOut))
+          (Storage == GSQ_VertexOut || Storage == GSQ_FragmentOut ||
+           Storage == GSQ_TessCtrlOut))
         State->preciseOutput = 1;
     }
     if (!(TargetJudged && Level == Target)) {
@@ -214,7 +214,7 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
     }
     // A failed rule makes the write an error: the levels below are not
     // judged again.
-    if (!Ok || (Level->kind != kNodeFieldSelection && Level->kind != kNodeIndex))
+    if (!Ok || (Level->kind != PNK_FieldSelection && Level->kind != PNK_Index))
       break;
   }
   return Ok;
@@ -224,15 +224,15 @@ bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQu
   FullySpecifiedType *Record = markingVariable(Context, Node);
   if (!Record)
     return true;
-  Record->usageFlags |= kUsageWritten;
+  Record->usageFlags |= UF_Written;
   bool Write = false;
   switch (ParameterQualifier) {
-  case kParamOut:
-    Record->usageFlags |= kUsageAssigned;
+  case GPQ_Out:
+    Record->usageFlags |= UF_Assigned;
     Write = true;
     break;
-  case kParamInOut:
-    Record->usageFlags |= kUsageAssigned | kUsageRead;
+  case GPQ_InOut:
+    Record->usageFlags |= UF_Assigned | UF_Read;
     for (uint32_t I = 0; I < Node->childCount; ++I) {
       ParseTreeNode *Child = Node->children[I];
       FullySpecifiedType *ChildRecord = Child && Child->symbolId
@@ -241,21 +241,21 @@ bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQu
       if (!ChildRecord)
         return CountInternalError(Context->log);
       uint32_t Storage = ChildRecord->type.storageQualifier;
-      if (Storage >= kStoragePixelLocal && Storage <= kStoragePixelLocalOut &&
+      if (Storage >= GSQ_PixelLocal && Storage <= GSQ_PixelLocalOut &&
           !CheckPixelLocalStorageWrite(Context, Child, true))
         return false;
     }
     Write = true;
     break;
-  case kParamIn:
+  case GPQ_In:
     WarnUninitialisedUse(Context, Node, Record);
-    Record->usageFlags |= kUsageRead;
+    Record->usageFlags |= UF_Read;
     break;
   default:
     CountInternalError(Context->log);
     break;
   }
-  if (Record->arrayKind == kArraySized && Record->type.arrayDimensionCount &&
+  if (Record->arrayKind == AK_Sized && Record->type.arrayDimensionCount &&
       Record->type.arraySizes)
     Record->arraySize = Record->type.arraySizes[0];
   bool Ok = CheckBuiltInWrite(Context, Node, Write);
@@ -266,7 +266,7 @@ bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQu
 
 int CheckBuiltInWrite(ParseContext *Context, ParseTreeNode *Node, bool Write) {
   FullySpecifiedType *Record = markingVariable(Context, Node);
-  if (!Record || !(Record->usageFlags & kUsageBuiltIn))
+  if (!Record || !(Record->usageFlags & UF_BuiltIn))
     return 1;
   GLSLCompilerState *State = markingState(Context);
   SymbolId Id = 0;
@@ -274,22 +274,22 @@ int CheckBuiltInWrite(ParseContext *Context, ParseTreeNode *Node, bool Write) {
   if (State && !SymbolIdListAppend(&State->builtInIds, Id))
     return CountOutOfMemory(Context->log);
   uint32_t BuiltIn = Record->builtinId;
-  if (!Write && State && (BuiltIn == kIdPrimitiveId || BuiltIn == kIdPrimitiveIdIn))
+  if (!Write && State && (BuiltIn == IdPrimitiveId || BuiltIn == IdPrimitiveIdIn))
     State->primitiveIdRead = 1;
-  if (BuiltIn == kIdLastFragData && !ContextExtension(Context, EXT_EXT_shader_framebuffer_fetch))
+  if (BuiltIn == IdLastFragData && !ContextExtension(Context, EXT_EXT_shader_framebuffer_fetch))
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::NeedsExtensionNamed,
                           markingName(Context, Node),
                           getExtensionName(EXT_EXT_shader_framebuffer_fetch));
   if (!Write)
     return 1;
-  if (BuiltIn == kIdSampleId || BuiltIn == kIdSamplePosition || BuiltIn == kIdSampleMaskIn) {
+  if (BuiltIn == IdSampleId || BuiltIn == IdSamplePosition || BuiltIn == IdSampleMaskIn) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::WriteToInputVariable,
                           markingName(Context, Node));
     return 1;
   }
   uint32_t Bit = writeBitOf(BuiltIn);
-  if ((Bit == kWritesClipVertex && (Context->builtInWrites & kWritesClipDistance)) ||
-      (Bit == kWritesClipDistance && (Context->builtInWrites & kWritesClipVertex)))
+  if ((Bit == BIWB_ClipVertex && (Context->builtInWrites & BIWB_ClipDistance)) ||
+      (Bit == BIWB_ClipDistance && (Context->builtInWrites & BIWB_ClipVertex)))
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::ClipVertexAndClipDistance);
   Context->builtInWrites |= Bit;
   return 1;
@@ -300,12 +300,12 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
   if (!Record || !Write)
     return 1;
   uint32_t Storage = Record->type.storageQualifier;
-  if (Storage == kStorageFragmentOut && !(Record->usageFlags & kUsageBuiltIn))
-    Context->builtInWrites |= kWritesFragmentOutput;
+  if (Storage == GSQ_FragmentOut && !(Record->usageFlags & UF_BuiltIn))
+    Context->builtInWrites |= BIWB_FragmentOutput;
   uint32_t Outputs = Context->builtInWrites & kFragmentOutputBits;
   if (Outputs & (Outputs - 1))
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::MoreThanOneFragmentOutput);
-  if (Record->builtinId == kIdFragData || Record->builtinId == kIdLastFragData) {
+  if (Record->builtinId == IdFragData || Record->builtinId == IdLastFragData) {
     const GLSLCompilerData *Data = Context->compilerData;
     uint32_t Count = 1;
     if (Data && (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
@@ -318,7 +318,7 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
                             markingName(Context, Node),
                             static_cast<unsigned>(Record->type.arraySizes[0]), Count);
   }
-  if (Storage == kStorageBuffer)
+  if (Storage == GSQ_Buffer)
     if (GLSLCompilerState *State = markingState(Context))
       State->bufferWritten = 1;
   return 1;
@@ -331,7 +331,7 @@ int CheckPixelLocalStorageWrite(ParseContext *Context, ParseTreeNode *Node, bool
     return 1;
   bool OutputWritten = Context->builtInWrites & kFragmentOutputBits;
   uint32_t Storage = Record->type.storageQualifier;
-  if (Storage == kStoragePixelLocal || Storage == kStoragePixelLocalOut) {
+  if (Storage == GSQ_PixelLocal || Storage == GSQ_PixelLocalOut) {
     State->plsWritten = 1;
     if (!OutputWritten)
       State->plsWrittenFirst = 1;
@@ -350,15 +350,15 @@ int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool W
     return 1;
   for (ParseTreeNode *Level = Node; Level;
        Level = Level->childCount ? Level->children[0] : nullptr) {
-    if (Level->kind != kNodeLeaf)
+    if (Level->kind != PNK_Leaf)
       continue;
     FullySpecifiedType *Record = markingVariable(Context, Level);
     ParseTreeNode *Parent = Level->parent;
-    if (!Record || Record->type.storageQualifier != kStorageTessCtrlOut || !Parent ||
-        Parent->kind != kNodeIndex || Parent->childCount < 2 || Parent->children[0] != Level)
+    if (!Record || Record->type.storageQualifier != GSQ_TessCtrlOut || !Parent ||
+        Parent->kind != PNK_Index || Parent->childCount < 2 || Parent->children[0] != Level)
       return 1;
     ParseTreeNode *Index = Parent->children[1];
-    while (Index && (Index->kind == kNodeParenthesised || Index->kind == kNodeSequence) &&
+    while (Index && (Index->kind == PNK_Parenthesised || Index->kind == PNK_Sequence) &&
            Index->childCount == 1)
       Index = Index->children[0];
     if (!Index || !Index->symbolId)
@@ -366,8 +366,8 @@ int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool W
     FullySpecifiedType *IndexRecord = ResolveSymbolRecord(Context, Index->symbolId, nullptr);
     if (!IndexRecord)
       return 1;
-    if (Index->kind == kNodeLeaf && IndexRecord->builtinId == kIdInvocationId &&
-        (IndexRecord->usageFlags & kUsageBuiltIn))
+    if (Index->kind == PNK_Leaf && IndexRecord->builtinId == IdInvocationId &&
+        (IndexRecord->usageFlags & UF_BuiltIn))
       return 1;
     InfoLogAddErrorAtNode(Context->log, Level, DiagId::PerVertexOutputIndex);
     return 0;

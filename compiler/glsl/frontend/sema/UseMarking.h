@@ -23,18 +23,18 @@ struct ParseTreeNode;
 // Bits of ParseContext::builtInWrites beyond the three the whole-program
 // checks read (Parser.h).
 enum BuiltInWriteBitMore : uint32_t {
-  kWritesClipVertex = 1u << 8,
-  kWritesFrontColor = 1u << 9,
-  kWritesBackColor = 1u << 10,
-  kWritesFrontSecondaryColor = 1u << 11,
-  kWritesBackSecondaryColor = 1u << 12,
-  kWritesTexCoord = 1u << 13,
-  kWritesFragColor = 1u << 14,
-  kWritesFragData = 1u << 15,
-  kWritesFogFragCoord = 1u << 16,
-  kWritesFragmentOutput = 1u << 17, // an output the shader declared
-  kWritesClipDistance = 1u << 18,
-  kWritesSampleMask = 1u << 19,
+  BIWB_ClipVertex = 1u << 8,
+  BIWB_FrontColor = 1u << 9,
+  BIWB_BackColor = 1u << 10,
+  BIWB_FrontSecondaryColor = 1u << 11,
+  BIWB_BackSecondaryColor = 1u << 12,
+  BIWB_TexCoord = 1u << 13,
+  BIWB_FragColor = 1u << 14,
+  BIWB_FragData = 1u << 15,
+  BIWB_FogFragCoord = 1u << 16,
+  BIWB_FragmentOutput = 1u << 17, // an output the shader declared
+  BIWB_ClipDistance = 1u << 18,
+  BIWB_SampleMask = 1u << 19,
 };
 
 // Set in ParseTreeNode::mark once the variables of the node's subtree were

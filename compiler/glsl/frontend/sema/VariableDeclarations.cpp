@@ -76,7 +76,7 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
                           const QualifiedType &Type, SymbolId Id) {
   GLSLInfoLog *Log = Context->log;
   auto *Existing = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
-  if (!Existing || Existing->kind != kSymbolVariable) {
+  if (!Existing || Existing->kind != SK_Variable) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
     return 0;
   }
@@ -118,17 +118,17 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
 // uniforms that carry a binding, a location or a format.
 bool listedUniform(QualifiedType &Type) {
   uint32_t Storage = Type.storageQualifier, T = Type.typeSpecifier;
-  if (Storage != kStorageUniform && Storage != kStorageBuffer)
+  if (Storage != GSQ_Uniform && Storage != GSQ_Buffer)
     return false;
   auto Set = [&](uint32_t Id) {
     return FindEntryByKey(Id, Type.layoutEntryCount, Type.layoutEntries, true) != nullptr;
   };
-  bool Block = (T == kTypeStruct && (Type.blockFlags & 1)) || Type.blockMember;
+  bool Block = (T == GTS_Struct && (Type.blockFlags & 1)) || Type.blockMember;
   if (Block) // shared, std140, and for buffers std430
-    return Set(1) || Set(3) || (Storage == kStorageBuffer && Set(4));
-  if (Storage != kStorageUniform)
+    return Set(1) || Set(3) || (Storage == GSQ_Buffer && Set(4));
+  if (Storage != GSQ_Uniform)
     return false;
-  if (T == kTypeAtomicUint)
+  if (T == GTS_AtomicUint)
     return true;
   if (IsSamplerType(T))
     return Set(9) || Set(7);
@@ -173,8 +173,8 @@ bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char
   GLSLCompilerState *State = Context->compilerData->state;
   auto *Definition =
       static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-  if (State->keepVertexOutputsWhole || Type.storageQualifier != kStorageVertexOut ||
-      !Definition || !(Definition->flags & kStructMixedInterpolation))
+  if (State->keepVertexOutputsWhole || Type.storageQualifier != GSQ_VertexOut ||
+      !Definition || !(Definition->flags & SF_MixedInterpolation))
     return true;
   QualifiedType Copy = Type; // the record may move when the table grows
   if (Type.blockFlags & 1) {
@@ -196,8 +196,8 @@ uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
   uint32_t Base = TypeInfo(Type).baseType;
   int Word = IsSamplerType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_SAMPLER
              : IsImageType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_IMAGE
-             : Base == kTypeInt || Base == kTypeUint    ? GLSL_DRIVER_FORCED_PRECISION_INT
-             : Base == kTypeFloat || IsMatrixType(Type) ? GLSL_DRIVER_FORCED_PRECISION_FLOAT
+             : Base == GTS_Int || Base == GTS_Uint    ? GLSL_DRIVER_FORCED_PRECISION_INT
+             : Base == GTS_Float || IsMatrixType(Type) ? GLSL_DRIVER_FORCED_PRECISION_FLOAT
                                                         : -1;
   return Word < 0 ? 0 : Data->driverWords[Word];
 }
@@ -211,35 +211,35 @@ uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type
     return ByType;
   int Word = -1;
   switch (Type.storageQualifier) {
-  case kStorageVertexIn:
-  case kStorageFragmentIn:
-  case kStorageGeometryIn:
-  case kStorageTessCtrlIn:
-  case kStorageTessEvalIn:
-  case kStorageTessEvalConst:
-  case kStorageComputeIn:
-  case kStorageSpecTemp:
+  case GSQ_VertexIn:
+  case GSQ_FragmentIn:
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn:
+  case GSQ_TessEvalConst:
+  case GSQ_ComputeIn:
+  case GSQ_SpecTemp:
     Word = GLSL_DRIVER_FORCED_PRECISION_INPUTS;
     break;
-  case kStorageVertexOut:
-  case kStorageFragmentOut:
-  case kStorageTessCtrlOut:
+  case GSQ_VertexOut:
+  case GSQ_FragmentOut:
+  case GSQ_TessCtrlOut:
     Word = GLSL_DRIVER_FORCED_PRECISION_OUTPUTS;
     break;
-  case kStorageFragmentInOut:
+  case GSQ_FragmentInOut:
     Word = GLSL_DRIVER_FORCED_PRECISION_FRAGMENT_INOUT;
     break;
-  case kStorageUniform:
-  case kStorageSubroutineUniform:
+  case GSQ_Uniform:
+  case GSQ_SubroutineUniform:
     Word = GLSL_DRIVER_FORCED_PRECISION_UNIFORMS;
     break;
-  case kStorageBuffer:
+  case GSQ_Buffer:
     Word = GLSL_DRIVER_FORCED_PRECISION_BUFFERS;
     break;
-  case kStorageShared:
+  case GSQ_Shared:
     Word = GLSL_DRIVER_FORCED_PRECISION_SHARED;
     break;
-  case kStorageNone:
+  case GSQ_None:
     Word = GLSL_DRIVER_FORCED_PRECISION_NO_STORAGE;
     break;
   default:
@@ -252,10 +252,10 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
                                  const char *Name, const QualifiedType &Type,
                                  FullySpecifiedType *Existing, SymbolId Id) {
   GLSLInfoLog *Log = Context->log;
-  if (!Existing || Existing->kind != kSymbolVariable)
+  if (!Existing || Existing->kind != SK_Variable)
     return CountInternalError(Log);
   const QualifiedType &Old = Existing->type;
-  if (!Old.arrayDimensionCount || Existing->arrayKind == kArrayNone) {
+  if (!Old.arrayDimensionCount || Existing->arrayKind == AK_None) {
     InfoLogAddDiagAt(Log, Token, DiagId::NonArrayAsArray, Name);
     return 0;
   }
@@ -264,7 +264,7 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
   for (uint32_t D = 1; SameShape && D < Old.arrayDimensionCount; ++D)
     SameShape = Old.arraySizes[D] == Type.arraySizes[D];
   int32_t NewSize = Type.arraySizes[0];
-  if (Existing->arrayKind == kArrayUnsized) {
+  if (Existing->arrayKind == AK_Unsized) {
     if (!SameShape) {
       InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredDifferentType, Name);
       return 0;
@@ -279,11 +279,11 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
     if (NewSize != -1) {
       Existing->type.arraySizes[0] = NewSize;
       Existing->arraySize = NewSize;
-      Existing->arrayKind = kArraySized;
+      Existing->arrayKind = AK_Sized;
     }
     return Id;
   }
-  if (Existing->arrayKind == kArraySized) {
+  if (Existing->arrayKind == AK_Sized) {
     int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
     if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && ContextApi(Context) == 0 &&
         Existing->declaringShader != Shader)
@@ -293,7 +293,7 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
   }
   // The run-time sized last member of a buffer block that another shader
   // of the program declared alike: the shared block's member again.
-  if (Existing->arrayKind == kArrayRuntimeSized) {
+  if (Existing->arrayKind == AK_RuntimeSized) {
     int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
     if (SameShape && NewSize == -1 && ContextApi(Context) == 0 &&
         Existing->declaringShader != Shader)
@@ -336,7 +336,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     return redeclareInScope(Context, Token, Name, Type, Found);
   if (Table->parent && SymTabLookupName(Table->parent, Name, &Found, false, false)) {
     auto *BuiltIn = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Found));
-    if (BuiltIn && BuiltIn->kind == kSymbolVariable && BuiltIn->builtinId)
+    if (BuiltIn && BuiltIn->kind == SK_Variable && BuiltIn->builtinId)
       return RedeclareBuiltIn(Context, Token, Name, Type, BuiltIn, Found);
   }
   if (!Facts.builtIn && !std::strncmp(Name, "gl_", 3)) {
@@ -350,11 +350,11 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     return 0;
   }
   // 5. Inputs and outputs.
-  bool Interface = (Storage >= kStoragePixelLocal && Storage <= kStorageFragmentOut) ||
-                   (Storage >= kStorageGeometryIn && Storage <= kStorageFragmentInOut);
+  bool Interface = (Storage >= GSQ_PixelLocal && Storage <= GSQ_FragmentOut) ||
+                   (Storage >= GSQ_GeometryIn && Storage <= GSQ_FragmentInOut);
   if (Interface && Context && !CheckInterfaceRules(Context, Token, Name, Type))
     return 0;
-  if ((Storage == kStorageUniform || Storage == kStorageSubroutineUniform) && Context &&
+  if ((Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform) && Context &&
       !ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
     return 0;
@@ -369,9 +369,9 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     return 0;
   }
   // 7. Buffers and per-sample inputs.
-  if (Storage == kStorageBuffer && !(Type.blockFlags & 1) && !Type.blockMember)
+  if (Storage == GSQ_Buffer && !(Type.blockFlags & 1) && !Type.blockMember)
     InfoLogAddDiagAt(Log, Token, DiagId::BufferOnlyForBlocks);
-  if (Storage == kStorageFragmentIn && (Type.auxiliaryQualifiers & 16) && Context)
+  if (Storage == GSQ_FragmentIn && (Type.auxiliaryQualifiers & 16) && Context)
     Context->perSampleInput = 1;
   // 8. Layout values against the limits. The entry builder gives every
   // declaration with layout rules its entries; without them there is
@@ -380,7 +380,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
       !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
   // 9. void.
-  if (Type.typeSpecifier == kTypeVoid) {
+  if (Type.typeSpecifier == GTS_Void) {
     InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);
     return 0;
   }
@@ -396,8 +396,8 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   int32_t PatchVertices = Data->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
   int32_t BuiltInSize = 0; // a built-in's one dimension, until the symbol copies it
   if (!Type.arrayDimensionCount) {
-    Record.arrayKind = kArrayNone;
-    if (Storage == kStorageGeometryIn && !Facts.builtIn) {
+    Record.arrayKind = AK_None;
+    if (Storage == GSQ_GeometryIn && !Facts.builtIn) {
       InfoLogAddDiagAt(Log, Token, DiagId::GeometryInputNotArray, Name);
       return 0;
     }
@@ -418,18 +418,18 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     // A built-in's size comes from the limits; the stage's layout values
     // are those of the previous compile until the parse starts.
     if (Facts.builtIn) {
-      Record.arrayKind = AllSized ? kArraySized : kArrayUnsized;
+      Record.arrayKind = AllSized ? AK_Sized : AK_Unsized;
     } else if (AllSized) {
-      Record.arrayKind = kArraySized;
-      if ((Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) &&
+      Record.arrayKind = AK_Sized;
+      if ((Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn) &&
           Outer != PatchVertices) {
         InfoLogAddDiagAt(Log, Token,
-                         Storage == kStorageTessCtrlIn ? DiagId::TessControlInputSize
+                         Storage == GSQ_TessCtrlIn ? DiagId::TessControlInputSize
                                                        : DiagId::TessEvaluationInputSize,
                          Name, static_cast<int>(PatchVertices));
         return 0;
       }
-      if (Storage == kStorageTessCtrlOut) {
+      if (Storage == GSQ_TessCtrlOut) {
         if (Data->layout.tessControlVerticesDeclared &&
             uint32_t(Outer) != Data->layout.tessControlVertices) {
           InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputMismatch, Name);
@@ -441,41 +441,41 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
           return 0;
         }
       }
-    } else if (Type.blockMember && Storage == kStorageBuffer) {
-      Record.arrayKind = kArrayRuntimeSized;
+    } else if (Type.blockMember && Storage == GSQ_Buffer) {
+      Record.arrayKind = AK_RuntimeSized;
     } else {
-      Record.arrayKind = kArrayUnsized;
+      Record.arrayKind = AK_Unsized;
       // Per-vertex arrays take their size from the stage at once.
       int32_t Size = -1;
-      if (Storage == kStorageGeometryIn)
+      if (Storage == GSQ_GeometryIn)
         Size = int32_t(Data->layout.geometryInputVertexCount);
-      else if (Storage == kStorageTessCtrlIn || Storage == kStorageTessEvalIn) {
+      else if (Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn) {
         Size = 32;
         Data->layout.geometryInputVertexCount = 32;
-      } else if (Storage == kStorageTessCtrlOut && Data->layout.tessControlVerticesDeclared)
+      } else if (Storage == GSQ_TessCtrlOut && Data->layout.tessControlVerticesDeclared)
         Size = int32_t(Data->layout.tessControlVertices);
       if (Size > 0) {
         Record.type.arraySizes[0] = Size;
-        Record.arrayKind = kArraySized;
+        Record.arrayKind = AK_Sized;
       }
     }
     Record.arraySize = Record.type.arraySizes[0];
   }
   // 11. Assignable or not.
   switch (Storage) {
-  case kStorageConst:
-  case kStoragePixelLocalIn:
-  case kStorageUniform:
-  case kStorageVertexIn:
-  case kStorageFragmentIn:
-  case kStorageGeometryIn:
-  case kStorageTessCtrlIn:
-  case kStorageTessEvalIn:
-  case kStorageTessEvalConst:
-    Record.lvalueStatus = kLValueNotAssignable;
+  case GSQ_Const:
+  case GSQ_PixelLocalIn:
+  case GSQ_Uniform:
+  case GSQ_VertexIn:
+  case GSQ_FragmentIn:
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn:
+  case GSQ_TessEvalConst:
+    Record.lvalueStatus = LVS_NotAssignable;
     break;
   default:
-    Record.lvalueStatus = kLValueAssignable;
+    Record.lvalueStatus = LVS_Assignable;
   }
   // 12. The symbol.
   SymbolId Id = 0;
@@ -483,11 +483,11 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     return CountInternalError(Log);
   // 13. The interface list: inputs and outputs of the stages between and
   // the uniforms that carry a layout.
-  bool Listed = Storage == kStorageVertexOut || Storage == kStorageFragmentIn ||
-                (Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalConst) ||
+  bool Listed = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
+                (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalConst) ||
                 listedUniform(Type);
   size_t Length = std::strlen(Name);
-  if (Storage == kStorageVertexOut && Length >= 15 &&
+  if (Storage == GSQ_VertexOut && Length >= 15 &&
       !std::strcmp(Name + Length - 15, "@vertex_out_var"))
     Listed = false;
   if (Listed && !SymbolIdListAppend(&Table->interfaceList, Id))
@@ -502,41 +502,41 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
   const char *Keyword = TypeKeyword(T) ? TypeKeyword(T) : "";
   bool Opaque = IsSamplerType(T) || IsImageType(T);
   bool TakesPrecision = TypeInfo(T).takesPrecision || Opaque;
-  if (T == kTypeAtomicUint) {
-    if (Type.precision && Type.precision != kPrecisionHigh)
+  if (T == GTS_AtomicUint) {
+    if (Type.precision && Type.precision != GP_High)
       InfoLogAddDiagAt(Log, Token, DiagId::AtomicCounterPrecision, "atomic_uint");
-    Type.precision = kPrecisionHigh;
+    Type.precision = GP_High;
     return;
   }
   if (!TakesPrecision) {
     if (Type.precision) {
       InfoLogAddDiagAt(Log, Token, DiagId::PrecisionNotValid, Keyword);
-      Type.precision = kPrecisionNone;
+      Type.precision = GP_None;
     }
     return;
   }
   if (!Type.precision) {
     uint32_t Base = TypeInfo(T).baseType;
-    if (Base == kTypeInt || Base == kTypeUint)
-      Type.precision = GetDefaultPrecision(Context, kTypeInt);
-    else if (Base == kTypeFloat || IsMatrixType(T))
-      Type.precision = GetDefaultPrecision(Context, kTypeFloat);
+    if (Base == GTS_Int || Base == GTS_Uint)
+      Type.precision = GetDefaultPrecision(Context, GTS_Int);
+    else if (Base == GTS_Float || IsMatrixType(T))
+      Type.precision = GetDefaultPrecision(Context, GTS_Float);
     else if (IsSamplerType(T) || (Opaque && Context->defaultPrecisionDeclared))
       Type.precision = GetDefaultPrecision(Context, T);
     else if (Opaque) // images before any precision statement: the cached word
-      Type.precision = Context->opaquePrecisions[T - kTypeFirstSampler];
+      Type.precision = Context->opaquePrecisions[T - GTS_FirstSampler];
     // Double scalars and vectors have no default.
   }
   if (!Type.precision) {
     if (ContextFeatureAvailable(Context, GLSLFeature::PrecisionRequired))
       InfoLogAddDiagAt(Log, Token, DiagId::NoPrecisionDefined, Keyword);
     else
-      Type.precision = kPrecisionHigh;
+      Type.precision = GP_High;
   }
   if (uint32_t Forced = ForcedPrecision(Context->compilerData, Type))
     Type.precision = Forced;
-  if (Opaque && Type.storageQualifier != kStorageUniform &&
-      Type.parameterQualifier == kParamNone)
+  if (Opaque && Type.storageQualifier != GSQ_Uniform &&
+      Type.parameterQualifier == GPQ_None)
     InfoLogAddDiagAt(Log, Token, DiagId::SamplersMustBeUniform, Keyword);
 }
 
@@ -553,9 +553,9 @@ bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const
   Record.type.storageQualifier = Storage;
   Record.type.precision = Precision;
   Record.builtinId = BuiltInId;
-  Record.lvalueStatus = kLValueNotAssignable;
+  Record.lvalueStatus = LVS_NotAssignable;
   int32_t Size = ArraySize;
-  Record.arrayKind = ArraySize == 0 ? kArrayNone : ArraySize < 0 ? kArrayUnsized : kArraySized;
+  Record.arrayKind = ArraySize == 0 ? AK_None : ArraySize < 0 ? AK_Unsized : AK_Sized;
   Record.arraySize = ArraySize == 0 ? -1 : ArraySize;
   if (ArraySize != 0) {
     Record.type.arrayDimensionCount = 1;
@@ -578,10 +578,10 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
   }
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
-  Record.type.typeSpecifier = kTypeYuvCscStandard;
-  Record.type.storageQualifier = kStorageConst;
-  Record.arrayKind = kArrayNone;
-  Record.lvalueStatus = kLValueNotAssignable;
+  Record.type.typeSpecifier = GTS_YuvCscStandard;
+  Record.type.storageQualifier = GSQ_Const;
+  Record.arrayKind = AK_None;
+  Record.lvalueStatus = LVS_NotAssignable;
   Record.constantValue = &Value;
   Record.constantSize = sizeof(Value);
   SymbolId Id = 0;
@@ -589,7 +589,7 @@ ParseTreeNode *DeclareYuvCscConstant(ParseContext *Context, ScannerToken *Token)
     CountInternalError(Context->log);
     return nullptr;
   }
-  ParseTreeNode *Node = ASTCreateNode(Context, kNodeLeaf, Token);
+  ParseTreeNode *Node = ASTCreateNode(Context, PNK_Leaf, Token);
   if (Node)
     Node->symbolId = Id;
   return Node;
@@ -608,7 +608,7 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
 namespace pxc {
 
 // A declarator's variable: its checks, its array dimensions, the symbol.
-// The identifier node (kNodeError when the variable was refused); null when
+// The identifier node (PNK_Error when the variable was refused); null when
 // the parse must end.
 ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,
                                      ScannerToken *Name, const ArraySpecifierValue *Array,
@@ -619,25 +619,25 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
   if (!CheckSamplerTypeSupport(Context, Name, &Type))
     return nullptr;
   uint32_t Storage = Type.storageQualifier;
-  if (Storage == kStorageComputeIn)
+  if (Storage == GSQ_ComputeIn)
     InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserInputs, Text);
-  if (Context->stage == kStageCompute && Storage == kStorageFragmentOut)
+  if (Context->stage == BIS_Compute && Storage == GSQ_FragmentOut)
     InfoLogAddDiagAt(Log, Name, DiagId::ComputeUserOutputs, Text);
-  if (Type.typeSpecifier == kTypeStruct && Storage != kStorageUniform) {
+  if (Type.typeSpecifier == GTS_Struct && Storage != GSQ_Uniform) {
     auto *Definition =
         static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (Definition && Definition->kind == kSymbolStructDefinition &&
-        (Definition->flags & kStructHasOpaque))
+    if (Definition && Definition->kind == SK_StructDefinition &&
+        (Definition->flags & SF_HasOpaque))
       InfoLogAddDiagAt(Log, Name, DiagId::StructWithSamplersNotUniform, Text);
   }
   ParseTreeNode *Side = nullptr;
   if (Array || Type.arrayDimensionCount) {
-    if (Storage == kStorageConst && !ContextFeatureAvailable(Context, GLSLFeature::ArrayValues)) {
+    if (Storage == GSQ_Const && !ContextFeatureAvailable(Context, GLSLFeature::ArrayValues)) {
       const char *Description = TypeInfo(Type.typeSpecifier).description;
       InfoLogAddDiagAt(Log, Name, DiagId::ArraysNotInThisVersion, "const",
                        Description ? Description : "");
     }
-    Side = ASTCreateNode(Context, kNodeFoldedGroup, Name);
+    Side = ASTCreateNode(Context, PNK_FoldedGroup, Name);
     if (!Side)
       return nullptr;
     uint32_t Count = Type.arrayDimensionCount;
@@ -652,22 +652,22 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
           Type.arraySizes[D] = 1;
         }
     } else if (!HasInitializer &&
-               !(Storage >= kStorageGeometryIn && Storage <= kStorageTessEvalIn)) {
+               !(Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn)) {
       declSizeInnerDimensions(Context, Name, Type);
     }
   }
   ParseTreeNode *Node = DeclareIdentifier(Context, Name, true, &Type);
-  if (!Node || Node->kind == kNodeError)
+  if (!Node || Node->kind == PNK_Error)
     return Node;
   SymbolId Id = Node->symbolId;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Id));
   // (A struct defined in place has no id until struct definitions are
   // declared.)
-  if (Record && Record->type.typeSpecifier == kTypeStruct && Record->type.structId &&
+  if (Record && Record->type.typeSpecifier == GTS_Struct && Record->type.structId &&
       !Record->type.blockMember && !instantiateForStorage(Context, Name, Text, Record))
     return nullptr;
-  if (Record && Storage == kStorageSubroutineUniform && Record->arrayKind == kArraySized)
-    Record->usageFlags |= kUsageSizedSubroutineArray;
+  if (Record && Storage == GSQ_SubroutineUniform && Record->arrayKind == AK_Sized)
+    Record->usageFlags |= UF_SizedSubroutineArray;
   // The size expressions' side statements run before the declaration.
   if (Side && Side->childCount && !ASTAddChild(Log, Node, Side))
     return nullptr;

@@ -24,20 +24,20 @@ FullySpecifiedType *ResolveSymbolRecord(ParseContext *Context, SymbolId Id, Symb
   auto *Record = static_cast<uint32_t *>(SymTabGetData(Table, Id));
   if (!Record)
     return nullptr;
-  if (*Record == kSymbolVariable) {
+  if (*Record == SK_Variable) {
     if (IdOut)
       *IdOut = Id;
     return reinterpret_cast<FullySpecifiedType *>(Record);
   }
-  if (*Record != kSymbolCallResult && *Record != kSymbolSubroutineCallResult)
+  if (*Record != SK_CallResult && *Record != SK_SubroutineCallResult)
     return nullptr;
   // A call stands for the variable that holds its callee's return value.
   GLSLCompilerState *State = variableSupportState(Context);
   auto *Call = reinterpret_cast<TypedRecord *>(Record);
   auto *Function = static_cast<FunctionRecord *>(
-      SymTabGetCheckedData(State, Table, Call->calledFunctionId, true, kSymbolFunction));
+      SymTabGetCheckedData(State, Table, Call->calledFunctionId, true, SK_Function));
   auto *Value = Function ? static_cast<FullySpecifiedType *>(SymTabGetCheckedData(
-                               State, Table, Function->returnValueId, true, kSymbolVariable))
+                               State, Table, Function->returnValueId, true, SK_Variable))
                          : nullptr;
   if (!Value) {
     CountInternalError(Context->log);
@@ -53,12 +53,12 @@ void WarnUninitialisedUse(ParseContext *Context, const ParseTreeNode *Node,
   if (!(Context->parseFlags & 2) || !Node || !Record)
     return;
   const QualifiedType &Type = Record->type;
-  if (Type.storageQualifier != kStorageNone || Type.parameterQualifier == kParamIn ||
-      Type.parameterQualifier == kParamInOut ||
-      (Record->usageFlags & (kUsageAssigned | kUsageUninitialisedWarned)))
+  if (Type.storageQualifier != GSQ_None || Type.parameterQualifier == GPQ_In ||
+      Type.parameterQualifier == GPQ_InOut ||
+      (Record->usageFlags & (UF_Assigned | UF_UninitialisedWarned)))
     return;
   if (Node->parent &&
-      (Node->parent->kind == kNodeFieldSelection || Node->parent->kind == kNodeIndex))
+      (Node->parent->kind == PNK_FieldSelection || Node->parent->kind == PNK_Index))
     return;
   // Globals live at the table's base scope (two levels down when the
   // built-ins have an outer scope of their own); only locals warn.
@@ -68,7 +68,7 @@ void WarnUninitialisedUse(ParseContext *Context, const ParseTreeNode *Node,
     return;
   const char *Name = SymTabGetSymbolName(Table, Node->symbolId);
   InfoLogAddDiagAt(Context->log, Node->token, DiagId::UsedUninitialised, Name ? Name : "");
-  Record->usageFlags |= kUsageUninitialisedWarned;
+  Record->usageFlags |= UF_UninitialisedWarned;
 }
 
 void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node) {
@@ -76,10 +76,10 @@ void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node) {
     return;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable,
                                                                  Node->symbolId));
-  if (!Record || Record->kind != kSymbolVariable)
+  if (!Record || Record->kind != SK_Variable)
     return;
   WarnUninitialisedUse(Context, Node, Record);
-  Record->usageFlags |= kUsageReadMarked;
+  Record->usageFlags |= UF_ReadMarked;
 }
 
 void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size) {
@@ -89,12 +89,12 @@ void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size)
   const SymbolIdList &List = Table->interfaceList;
   for (uint32_t I = 0; I < List.count; ++I) {
     auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, List.ids[I]));
-    if (Record && Record->kind == kSymbolVariable && Record->type.storageQualifier == Storage &&
+    if (Record && Record->kind == SK_Variable && Record->type.storageQualifier == Storage &&
         Record->type.arrayDimensionCount && Record->type.arraySizes) {
       // As if the size had been known when the array was declared.
       Record->type.arraySizes[0] = Size;
       Record->arraySize = Size;
-      Record->arrayKind = kArraySized;
+      Record->arrayKind = AK_Sized;
     }
   }
 }
@@ -106,7 +106,7 @@ static FullySpecifiedType *statementVariable(ParseContext *Context, const Scanne
   void *Record = nullptr;
   if (SymTabLookupName(Context->programTable, Name, &Id, false, true))
     Record = SymTabGetData(Context->programTable, Id);
-  if (!Record || *static_cast<uint32_t *>(Record) != kSymbolVariable) {
+  if (!Record || *static_cast<uint32_t *>(Record) != SK_Variable) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
     return nullptr;
   }
@@ -127,16 +127,16 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
   const char *Name = Token->text;
   bool Output = true;
   switch (Record->type.storageQualifier) {
-  case kStorageUniform:
-  case kStorageVertexIn:
-  case kStorageComputeIn:
+  case GSQ_Uniform:
+  case GSQ_VertexIn:
+  case GSQ_ComputeIn:
     Output = false;
     break;
-  case kStorageFragmentIn:
-  case kStorageGeometryIn:
-  case kStorageTessCtrlIn:
-  case kStorageTessEvalIn:
-  case kStorageTessEvalConst: {
+  case GSQ_FragmentIn:
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn:
+  case GSQ_TessEvalConst: {
     // Inputs of the later stages may be invariant where the language says.
     GLSLCompilerData *Data = Context->compilerData;
     Output = Data && isFeatureAvailable(Data->languageProfile, Context->languageVersion,
@@ -169,9 +169,9 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
     return false;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable,
                                                                  Node->symbolId));
-  if (!Record || Record->kind != kSymbolVariable || !Record->constantValue ||
+  if (!Record || Record->kind != SK_Variable || !Record->constantValue ||
       Record->constantSize < sizeof(int32_t) ||
-      (Record->type.typeSpecifier != kTypeInt && Record->type.typeSpecifier != kTypeUint))
+      (Record->type.typeSpecifier != GTS_Int && Record->type.typeSpecifier != GTS_Uint))
     return false;
   std::memcpy(Value, Record->constantValue, sizeof(int32_t));
   return true;
@@ -202,12 +202,12 @@ bool AppendClipDistanceMember(PerVertexMemberList *List, int32_t *SizeWord) {
     return false;
   ASTInitFullySpecifiedType(&Member->type);
   QualifiedType &Type = Member->type.type;
-  Type.typeSpecifier = kTypeFloat;
-  Type.precision = kPrecisionHigh;
+  Type.typeSpecifier = GTS_Float;
+  Type.precision = GP_High;
   Type.arrayDimensionCount = 1;
   Type.arraySizes = SizeWord;
   Member->type.arraySize = *SizeWord;
-  Member->type.arrayKind = *SizeWord == -1 ? kArrayUnsized : kArraySized;
+  Member->type.arrayKind = *SizeWord == -1 ? AK_Unsized : AK_Sized;
   return true;
 }
 

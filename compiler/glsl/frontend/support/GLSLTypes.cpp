@@ -13,12 +13,12 @@
 namespace pxc {
 
 const char *StorageQualifierText(uint32_t Storage) {
-  return apszGLSLStorageQualifierFullDescTable[Storage < kStorageQualifierCount ? Storage : 0];
+  return apszGLSLStorageQualifierFullDescTable[Storage < GSQ_QualifierCount ? Storage : 0];
 }
 
 void ASTInitFullySpecifiedType(FullySpecifiedType *Record) {
   memset(Record, 0, sizeof(*Record));
-  Record->type.memberPrecision = kPrecisionNotRecorded;
+  Record->type.memberPrecision = GP_NotRecorded;
   Record->arraySize = -1;
 }
 
@@ -107,13 +107,13 @@ void FreeStructRecord(void *Record) {
 
 static const char *PrecisionSuffix(uint32_t Precision) {
   switch (Precision) {
-  case kPrecisionNone:
+  case GP_None:
     return "";
-  case kPrecisionLow:
+  case GP_Low:
     return "_low";
-  case kPrecisionMedium:
+  case GP_Medium:
     return "_med";
-  case kPrecisionHigh:
+  case GP_High:
     return "_high";
   default:
     return nullptr;
@@ -136,18 +136,18 @@ static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint3
   StrBuf Text;
   StrBufInitFixed(&Text, Name, sizeof(Name));
   StrBufPrintf(&Text, "%s", ValueName);
-  if (Type != kTypeBool)
+  if (Type != GTS_Bool)
     AppendPrecisionSuffix(State, &Text, Precision);
-  if (Precision > kPrecisionHigh)
-    Precision = kPrecisionNone;
+  if (Precision > GP_High)
+    Precision = GP_None;
 
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
-  Record.type.storageQualifier = kStorageConst;
+  Record.type.storageQualifier = GSQ_Const;
   Record.type.precision = Precision;
   Record.type.typeSpecifier = Type;
-  Record.arrayKind = kArrayNone;
-  Record.lvalueStatus = kLValueNotAssignable;
+  Record.arrayKind = AK_None;
+  Record.lvalueStatus = LVS_NotAssignable;
   Record.constantSize = Size;
   Record.constantValue = const_cast<void *>(Value);
   return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut);
@@ -156,15 +156,15 @@ static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint3
 int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,
                           SymbolId *IdOut) {
   uint32_t Word = Value ? 1 : 0;
-  return AddConstantSymbol(State, Table, kTypeBool, kPrecisionNone, &Word, 4,
-                           Value ? "true" : "false", IdOut);
+  return AddConstantSymbol(State, Table, GTS_Bool, GP_None, &Word, 4, Value ? "true" : "false",
+                           IdOut);
 }
 
 int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t Value,
                          uint32_t Precision, SymbolId *IdOut) {
   char ValueName[32];
   snprintf(ValueName, sizeof(ValueName), "%d", Value);
-  return AddConstantSymbol(State, Table, kTypeInt, Precision, &Value, 4, ValueName, IdOut);
+  return AddConstantSymbol(State, Table, GTS_Int, Precision, &Value, 4, ValueName, IdOut);
 }
 
 int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Value,
@@ -172,7 +172,7 @@ int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t
   char ValueName[32];
   // Printed unsigned: large values read as written ("4000000000u").
   snprintf(ValueName, sizeof(ValueName), "%uu", Value);
-  return AddConstantSymbol(State, Table, kTypeUint, Precision, &Value, 4, ValueName, IdOut);
+  return AddConstantSymbol(State, Table, GTS_Uint, Precision, &Value, 4, ValueName, IdOut);
 }
 
 int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
@@ -181,21 +181,21 @@ int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_
   memcpy(&Bits, &Value, sizeof(Bits));
   char ValueName[32];
   snprintf(ValueName, sizeof(ValueName), "%.8X", Bits);
-  return AddConstantSymbol(State, Table, kTypeFloat, Precision, &Value, 4, ValueName, IdOut);
+  return AddConstantSymbol(State, Table, GTS_Float, Precision, &Value, 4, ValueName, IdOut);
 }
 
 int AddDoubleConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
                             SymbolId *IdOut, double Value) {
   char ValueName[400];
   snprintf(ValueName, sizeof(ValueName), "%flf", Value);
-  return AddConstantSymbol(State, Table, kTypeDouble, Precision, &Value, 8, ValueName, IdOut);
+  return AddConstantSymbol(State, Table, GTS_Double, Precision, &Value, 8, ValueName, IdOut);
 }
 
 // Type facts --------------------------------------------------------------------
 
 static void ClearType(QualifiedType *Type) {
   memset(Type, 0, sizeof(*Type));
-  Type->memberPrecision = kPrecisionNotRecorded;
+  Type->memberPrecision = GP_NotRecorded;
 }
 
 static bool IsReadOnlyBaseStorage(uint32_t Storage) {
@@ -216,11 +216,11 @@ static bool IsReadOnlyBaseStorage(uint32_t Storage) {
 
 static const char *ParameterWord(uint32_t Qualifier) {
   switch (Qualifier) {
-  case kParamIn:
+  case GPQ_In:
     return "in";
-  case kParamOut:
+  case GPQ_Out:
     return "out";
-  case kParamInOut:
+  case GPQ_InOut:
     return "inout";
   default:
     return "invalid";
@@ -233,7 +233,7 @@ void AppendTypeText(StrBuf *Text, const QualifiedType *Type) {
   if (Type->parameterQualifier)
     StrBufPrintf(Text, "%s ", ParameterWord(Type->parameterQualifier));
   const char *Description = TypeInfo(Type->typeSpecifier).description;
-  if (Type->storageQualifier == kStorageNone)
+  if (Type->storageQualifier == GSQ_None)
     StrBufPrintf(Text, "%s", Description);
   else
     StrBufPrintf(Text, "%s %s", StorageQualifierText(Type->storageQualifier), Description);
@@ -244,27 +244,27 @@ void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, ui
                    uint32_t *ArrayKindOut, StrBuf *TypeText) {
   QualifiedType Type;
   ClearType(&Type);
-  uint32_t Lvalue = kLValueNotAssignable;
-  uint32_t ArrayKind = kArrayNone;
+  uint32_t Lvalue = LVS_NotAssignable;
+  uint32_t ArrayKind = AK_None;
   bool HasVectorSize = true;
 
   const void *Record = SymTabGetData(Table, Id);
   uint32_t Kind = Record ? *static_cast<const uint32_t *>(Record) : UINT32_MAX;
   if (!Record) {
     ReportInternalErrorZero(State);
-  } else if (Kind == kSymbolVariable) {
+  } else if (Kind == SK_Variable) {
     auto *Variable = static_cast<const FullySpecifiedType *>(Record);
     Type = Variable->type;
     ArrayKind = Variable->arrayKind;
     Lvalue = Variable->lvalueStatus;
-  } else if (Kind == kSymbolCallResult || Kind == kSymbolSubroutineCallResult) {
+  } else if (Kind == SK_CallResult || Kind == SK_SubroutineCallResult) {
     auto *Typed = static_cast<const TypedRecord *>(Record);
     Type = Typed->type;
     ArrayKind = Typed->arrayKind;
-  } else if (Kind == kSymbolComponentSelection) {
-    Type.storageQualifier = kStorageConst;
+  } else if (Kind == SK_ComponentSelection) {
+    Type.storageQualifier = GSQ_Const;
     HasVectorSize = false;
-  } else if (Kind == kSymbolMemberSelection) {
+  } else if (Kind == SK_MemberSelection) {
     auto *Selection = static_cast<const MemberSelectionRecord *>(Record);
     QualifiedType Base;
     uint32_t BaseLvalue = 0, BaseVector = 0, BaseArrayKind = 0;
@@ -272,14 +272,14 @@ void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, ui
                   &BaseArrayKind, nullptr);
     auto *Definition = static_cast<const StructDefinition *>(
         Base.structId ? SymTabGetData(Table, Base.structId) : nullptr);
-    if (!Definition || Definition->kind != kSymbolStructDefinition ||
+    if (!Definition || Definition->kind != SK_StructDefinition ||
         Selection->memberIndex >= Definition->memberCount || !Definition->members) {
       ReportInternalErrorZero(State);
     } else {
       const FullySpecifiedType &Member = Definition->members[Selection->memberIndex].type;
       Type = Base;
       Type.precision = Member.type.precision;
-      if (Type.precision > kPrecisionHigh)
+      if (Type.precision > GP_High)
         ReportInternalErrorZero(State);
       Type.typeSpecifier = Member.type.typeSpecifier;
       Type.structId = Member.type.structId;
@@ -289,17 +289,16 @@ void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, ui
       Type.layoutEntries = Member.type.layoutEntries;
       Type.blockFlags = Member.type.blockFlags;
       ArrayKind = Member.arrayKind;
-      Lvalue =
-          IsReadOnlyBaseStorage(Base.storageQualifier) ? kLValueNotAssignable : kLValueAssignable;
+      Lvalue = IsReadOnlyBaseStorage(Base.storageQualifier) ? LVS_NotAssignable : LVS_Assignable;
     }
   } else {
     ReportInternalErrorZero(State);
-    if (Kind == kSymbolStructDefinition) {
+    if (Kind == SK_StructDefinition) {
       Type.structId = Id;
       HasVectorSize = false;
     }
   }
-  if (Type.typeSpecifier == kTypeStruct && Type.structId == 0)
+  if (Type.typeSpecifier == GTS_Struct && Type.structId == 0)
     ReportInternalErrorZero(State);
 
   if (TypeOut)
@@ -359,13 +358,13 @@ void StripNameDecoration(const char *Name, char *Out, size_t OutSize) {
 uint32_t GetTypeSizeInBytes(GLSLCompilerState *State, SymbolTable *Table, const QualifiedType *Type,
                             bool WithArray) {
   uint32_t Size;
-  if (Type->typeSpecifier == kTypeStruct) {
+  if (Type->typeSpecifier == GTS_Struct) {
     auto *Definition = static_cast<const StructDefinition *>(
         Type->structId ? SymTabGetData(Table, Type->structId) : nullptr);
-    if (!Definition || Definition->kind != kSymbolStructDefinition)
+    if (!Definition || Definition->kind != SK_StructDefinition)
       return ReportInternalErrorZero(State);
     Size = Definition->sizeInBytes;
-  } else if (Type->typeSpecifier == kTypeInvalid || Type->typeSpecifier >= kTypeSpecifierCount) {
+  } else if (Type->typeSpecifier == GTS_Invalid || Type->typeSpecifier >= GTS_SpecifierCount) {
     return ReportInternalErrorZero(State);
   } else {
     Size = TypeInfo(Type->typeSpecifier).sizeInBytes;

@@ -21,27 +21,27 @@ struct StrBuf;
 
 // GLSLTypeSpecifier: the row of asGLSLTypeSpecifierInfoTable.
 enum GLSLTypeSpecifier : uint32_t {
-  kTypeInvalid = 0,
-  kTypeVoid = 1,
-  kTypeDouble = 2,
-  kTypeFloat = 6,
-  kTypeVec4 = 9,
-  kTypeInt = 10,
-  kTypeUint = 14,
-  kTypeBool = 18,
-  kTypeFirstMatrix = 22,
-  kTypeMat2x3 = 32,
-  kTypeLastMatrix = 39,
-  kTypeFirstSampler = 40,
-  kTypeLastSampler = 84,
-  kTypeYuvCscStandard = 85,
-  kTypeFirstImage = 86,
-  kTypeLastImage = 118,
-  kTypeAtomicUint = 119,
-  kTypeThis = 120,
-  kTypeStruct = 121,
-  kTypeSubroutine = 122,
-  kTypeSpecifierCount = 123,
+  GTS_Invalid = 0,
+  GTS_Void = 1,
+  GTS_Double = 2,
+  GTS_Float = 6,
+  GTS_Vec4 = 9,
+  GTS_Int = 10,
+  GTS_Uint = 14,
+  GTS_Bool = 18,
+  GTS_FirstMatrix = 22,
+  GTS_Mat2x3 = 32,
+  GTS_LastMatrix = 39,
+  GTS_FirstSampler = 40,
+  GTS_LastSampler = 84,
+  GTS_YuvCscStandard = 85,
+  GTS_FirstImage = 86,
+  GTS_LastImage = 118,
+  GTS_AtomicUint = 119,
+  GTS_This = 120,
+  GTS_Struct = 121,
+  GTS_Subroutine = 122,
+  GTS_SpecifierCount = 123,
 };
 
 // Every type specifier by name, in the rows of GLSLTypeSpecifiers.def
@@ -57,99 +57,99 @@ constexpr uint32_t Mat2 = Mat2x2, Mat3 = Mat3x3, Mat4 = Mat4x4;
 constexpr uint32_t DMat2 = DMat2x2, DMat3 = DMat3x3, DMat4 = DMat4x4;
 } // namespace ty
 constexpr bool sameTypeRow(uint32_t Name, uint32_t Row) { return Name == Row; }
-static_assert(sameTypeRow(ty::Float, kTypeFloat) && sameTypeRow(ty::Vec4, kTypeVec4) &&
-                  sameTypeRow(ty::Mat2x3, kTypeMat2x3) &&
-                  sameTypeRow(ty::Sampler1D, kTypeFirstSampler) &&
-                  sameTypeRow(ty::SamplerExternal2DY2YEXT, kTypeLastSampler) &&
-                  sameTypeRow(ty::YuvCscStandardEXT, kTypeYuvCscStandard) &&
-                  sameTypeRow(ty::Image2D, kTypeFirstImage) &&
-                  sameTypeRow(ty::UImage2DMS, kTypeLastImage) &&
-                  sameTypeRow(ty::Subroutine + 1, kTypeSpecifierCount),
+static_assert(sameTypeRow(ty::Float, GTS_Float) && sameTypeRow(ty::Vec4, GTS_Vec4) &&
+                  sameTypeRow(ty::Mat2x3, GTS_Mat2x3) &&
+                  sameTypeRow(ty::Sampler1D, GTS_FirstSampler) &&
+                  sameTypeRow(ty::SamplerExternal2DY2YEXT, GTS_LastSampler) &&
+                  sameTypeRow(ty::YuvCscStandardEXT, GTS_YuvCscStandard) &&
+                  sameTypeRow(ty::Image2D, GTS_FirstImage) &&
+                  sameTypeRow(ty::UImage2DMS, GTS_LastImage) &&
+                  sameTypeRow(ty::Subroutine + 1, GTS_SpecifierCount),
               "type names follow the type table");
 
 enum GLSLStorageQualifier : uint32_t {
-  kStorageInvalid = 0,
-  kStorageNone = 1,
-  kStorageConst = 2,
-  kStorageShared = 3,
-  kStoragePixelLocal = 4,
-  kStoragePixelLocalIn = 5,
-  kStoragePixelLocalOut = 6,
-  kStorageUniform = 7,
-  kStorageBuffer = 8,
-  kStorageVertexIn = 9,
-  kStorageVertexOut = 10,
-  kStorageFragmentIn = 11,
-  kStorageFragmentOut = 12,
-  kStorageImmediate = 13,
-  kStorageGeometryIn = 14,
-  kStorageTessCtrlIn = 15,
-  kStorageTessCtrlOut = 16,
-  kStorageTessEvalIn = 17,
-  kStorageTessConstData = 18,
-  kStorageTessEvalConst = 19,
-  kStorageFragmentInOut = 20,
-  kStorageComputeIn = 21,
-  kStorageSubroutine = 22,
-  kStorageSubroutineUniform = 23,
-  kStorageSubroutineType = 24,
-  kStorageSpecTemp = 25,
-  kStorageQualifierCount = 26,
+  GSQ_Invalid = 0,
+  GSQ_None = 1,
+  GSQ_Const = 2,
+  GSQ_Shared = 3,
+  GSQ_PixelLocal = 4,
+  GSQ_PixelLocalIn = 5,
+  GSQ_PixelLocalOut = 6,
+  GSQ_Uniform = 7,
+  GSQ_Buffer = 8,
+  GSQ_VertexIn = 9,
+  GSQ_VertexOut = 10,
+  GSQ_FragmentIn = 11,
+  GSQ_FragmentOut = 12,
+  GSQ_Immediate = 13,
+  GSQ_GeometryIn = 14,
+  GSQ_TessCtrlIn = 15,
+  GSQ_TessCtrlOut = 16,
+  GSQ_TessEvalIn = 17,
+  GSQ_TessConstData = 18,
+  GSQ_TessEvalConst = 19,
+  GSQ_FragmentInOut = 20,
+  GSQ_ComputeIn = 21,
+  GSQ_Subroutine = 22,
+  GSQ_SubroutineUniform = 23,
+  GSQ_SubroutineType = 24,
+  GSQ_SpecTemp = 25,
+  GSQ_QualifierCount = 26,
 };
 
 enum GLSLPrecision : uint32_t {
-  kPrecisionNone = 0,
-  kPrecisionLow = 1,
-  kPrecisionMedium = 2,
-  kPrecisionHigh = 3,
-  kPrecisionNotRecorded = 4, // memberPrecision only
+  GP_None = 0,
+  GP_Low = 1,
+  GP_Medium = 2,
+  GP_High = 3,
+  GP_NotRecorded = 4, // memberPrecision only
 };
 
 enum GLSLParameterQualifier : uint32_t {
-  kParamNone = 0,
-  kParamIn = 1,
-  kParamOut = 2,
-  kParamInOut = 3,
+  GPQ_None = 0,
+  GPQ_In = 1,
+  GPQ_Out = 2,
+  GPQ_InOut = 3,
 };
 
 enum SymbolKind : uint32_t {
-  kSymbolVariable = 0,
-  kSymbolFunction = 1,
-  kSymbolCallResult = 2,
-  kSymbolComponentSelection = 3,
-  kSymbolMemberSelection = 4,
-  kSymbolStructDefinition = 5,
-  kSymbolDefaultPrecision = 6,
-  kSymbolSubroutineCallResult = 7,
+  SK_Variable = 0,
+  SK_Function = 1,
+  SK_CallResult = 2,
+  SK_ComponentSelection = 3,
+  SK_MemberSelection = 4,
+  SK_StructDefinition = 5,
+  SK_DefaultPrecision = 6,
+  SK_SubroutineCallResult = 7,
 };
 
 enum ArrayKind : uint32_t {
-  kArrayNone = 1,
-  kArrayUnsized = 2,
-  kArraySized = 3,
-  kArrayRuntimeSized = 4,
+  AK_None = 1,
+  AK_Unsized = 2,
+  AK_Sized = 3,
+  AK_RuntimeSized = 4,
 };
 
 enum LValueStatus : uint32_t {
-  kLValueNotAssignable = 1,
-  kLValueRepeatedSwizzle = 2,
-  kLValueAssignable = 3,
+  LVS_NotAssignable = 1,
+  LVS_RepeatedSwizzle = 2,
+  LVS_Assignable = 3,
 };
 
 enum UsageFlag : uint32_t {
-  kUsageAssigned = 0x1,
-  kUsageRead = 0x2,
-  kUsageReadMarked = 0x4,
-  kUsageWritten = 0x8,
-  kUsageUninitialisedWarned = 0x10,
-  kUsageSizedSubroutineArray = 0x20,
-  kUsageCompilerMade = 0x40,
-  kUsageInitError = 0x100,
-  kUsageBuiltIn = 0x200,
-  kUsageBuiltInRedeclared = 0x400,
+  UF_Assigned = 0x1,
+  UF_Read = 0x2,
+  UF_ReadMarked = 0x4,
+  UF_Written = 0x8,
+  UF_UninitialisedWarned = 0x10,
+  UF_SizedSubroutineArray = 0x20,
+  UF_CompilerMade = 0x40,
+  UF_InitError = 0x100,
+  UF_BuiltIn = 0x200,
+  UF_BuiltInRedeclared = 0x400,
   // A compiler-made result typed by a fallback after an error in its
   // operands: what uses it reports nothing more about its type.
-  kUsageErrorValue = 0x800,
+  UF_ErrorValue = 0x800,
 };
 
 struct LayoutEntry {
@@ -189,11 +189,11 @@ enum LayoutQualifierId : uint32_t {
 
 // What the assignments to gl_Position showed so far (PositionPattern::kind).
 enum PatternKind : uint32_t {
-  kPatternNone = 0,
-  kPatternTransform = 1,   // mat4 uniform * vec4(attribute, constants)
-  kPatternConstructed = 2, // vec4(attribute, constants)
-  kPatternUnassigned = 3,
-  kPatternMatrix = 4, // a mat4 uniform
+  PK_None = 0,
+  PK_Transform = 1,   // mat4 uniform * vec4(attribute, constants)
+  PK_Constructed = 2, // vec4(attribute, constants)
+  PK_Unassigned = 3,
+  PK_Matrix = 4, // a mat4 uniform
 };
 
 struct PositionPattern {
@@ -236,12 +236,12 @@ struct StructMember {
 static_assert(sizeof(StructMember) == 256, "StructMember layout");
 
 enum StructFlag : uint32_t {
-  kStructHasOpaque = 0x1,
-  kStructHasInteger = 0x2,
-  kStructHasInstanceName = 0x4,
-  kStructHasStructMember = 0x10,
-  kStructHasArrayMember = 0x20,
-  kStructMixedInterpolation = 0x40,
+  SF_HasOpaque = 0x1,
+  SF_HasInteger = 0x2,
+  SF_HasInstanceName = 0x4,
+  SF_HasStructMember = 0x10,
+  SF_HasArrayMember = 0x20,
+  SF_MixedInterpolation = 0x40,
 };
 
 struct StructDefinition {
@@ -326,12 +326,12 @@ struct FunctionRecord {
 
 // Table rows -------------------------------------------------------------------
 inline const GLSLTypeSpecifierInfo &TypeInfo(uint32_t Type) {
-  return asGLSLTypeSpecifierInfoTable[Type < kTypeSpecifierCount ? Type : 0];
+  return asGLSLTypeSpecifierInfoTable[Type < GTS_SpecifierCount ? Type : 0];
 }
 inline const char *TypeKeyword(uint32_t Type) { return TypeInfo(Type).keyword; }
-inline bool IsMatrixType(uint32_t T) { return T >= kTypeFirstMatrix && T <= kTypeLastMatrix; }
-inline bool IsSamplerType(uint32_t T) { return T >= kTypeFirstSampler && T <= kTypeLastSampler; }
-inline bool IsImageType(uint32_t T) { return T >= kTypeFirstImage && T <= kTypeLastImage; }
+inline bool IsMatrixType(uint32_t T) { return T >= GTS_FirstMatrix && T <= GTS_LastMatrix; }
+inline bool IsSamplerType(uint32_t T) { return T >= GTS_FirstSampler && T <= GTS_LastSampler; }
+inline bool IsImageType(uint32_t T) { return T >= GTS_FirstImage && T <= GTS_LastImage; }
 const char *StorageQualifierText(uint32_t Storage);
 
 // Records ---------------------------------------------------------------------

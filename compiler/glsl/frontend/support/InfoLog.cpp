@@ -140,21 +140,19 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
     Text[0] = '\0';
   va_end(Copy);
 
-  const char *KindWord = Kind == kInfoLogError     ? "ERROR"
-                         : Kind == kInfoLogWarning ? "WARNING"
-                                                   : "UNKNOWN";
+  const char *KindWord = Kind == ILK_Error ? "ERROR" : Kind == ILK_Warning ? "WARNING" : "UNKNOWN";
   if (!Log)
     return;
-  if (Kind == kInfoLogError)
+  if (Kind == ILK_Error)
     ++Log->errors;
-  else if (Kind == kInfoLogWarning)
+  else if (Kind == ILK_Warning)
     ++Log->warnings;
 
   // Once more than 100 errors were seen nothing more is stored; warnings
   // stop being stored at their own cap but are still counted.
   if (Log->errors > kInfoLogMaxStoredErrors)
     return;
-  if (Kind != kInfoLogError && Log->storedWarnings >= kInfoLogMaxStoredWarnings)
+  if (Kind != ILK_Error && Log->storedWarnings >= kInfoLogMaxStoredWarnings)
     return;
 
   InfoLogMessage *Slot = NextMessageSlot(Log);
@@ -169,7 +167,7 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
   }
   Slot->kind = Kind;
   ++Log->stored;
-  if (Kind != kInfoLogError)
+  if (Kind != ILK_Error)
     ++Log->storedWarnings;
   if (Token) {
     Slot->lineStart = Token->lineStart;
@@ -189,26 +187,26 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
   va_end(Args)
 
 void InfoLogAddError(GLSLInfoLog *Log, const char *Format, ...) {
-  PXC_FORWARD_MESSAGE(kInfoLogError, nullptr);
+  PXC_FORWARD_MESSAGE(ILK_Error, nullptr);
 }
 void InfoLogAddWarning(GLSLInfoLog *Log, const char *Format, ...) {
-  PXC_FORWARD_MESSAGE(kInfoLogWarning, nullptr);
+  PXC_FORWARD_MESSAGE(ILK_Warning, nullptr);
 }
 void InfoLogAddErrorAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...) {
-  PXC_FORWARD_MESSAGE(kInfoLogError, Token);
+  PXC_FORWARD_MESSAGE(ILK_Error, Token);
 }
 void InfoLogAddWarningAt(GLSLInfoLog *Log, const ScannerToken *Token, const char *Format, ...) {
-  PXC_FORWARD_MESSAGE(kInfoLogWarning, Token);
+  PXC_FORWARD_MESSAGE(ILK_Warning, Token);
 }
 #undef PXC_FORWARD_MESSAGE
 
 static void AddDiagMessage(GLSLInfoLog *Log, const ScannerToken *Token, DiagId Id, va_list Args) {
   switch (getDiagKind(Id)) {
   case DiagKind::Error:
-    InfoLogAddMessage(Log, kInfoLogError, Token, getDiagText(Id), Args);
+    InfoLogAddMessage(Log, ILK_Error, Token, getDiagText(Id), Args);
     return;
   case DiagKind::Warning:
-    InfoLogAddMessage(Log, kInfoLogWarning, Token, getDiagText(Id), Args);
+    InfoLogAddMessage(Log, ILK_Warning, Token, getDiagText(Id), Args);
     return;
   case DiagKind::Internal:
     CountInternalError(Log);
@@ -240,7 +238,7 @@ void InfoLogAddVersionMessage(int Result, GLSLInfoLog *Log, const ScannerToken *
     return;
   va_list Args;
   va_start(Args, Format);
-  InfoLogAddMessage(Log, Result == 1 ? kInfoLogWarning : kInfoLogError, Token, Format, Args);
+  InfoLogAddMessage(Log, Result == 1 ? ILK_Warning : ILK_Error, Token, Format, Args);
   va_end(Args);
 }
 

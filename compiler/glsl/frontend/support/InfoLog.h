@@ -23,8 +23,8 @@ struct StrBuf {
 };
 
 enum InfoLogKind : uint32_t {
-  kInfoLogError = 2,
-  kInfoLogWarning = 4,
+  ILK_Error = 2,
+  ILK_Warning = 4,
 };
 
 struct InfoLogMessage {

@@ -12,12 +12,12 @@
 namespace pxc {
 
 enum BuiltInStage : uint32_t {
-  kStageVertex = 0,
-  kStageFragment = 1,
-  kStageCompute = 2,
-  kStageGeometry = 3,
-  kStageTessControl = 4,
-  kStageTessEvaluation = 5,
+  BIS_Vertex = 0,
+  BIS_Fragment = 1,
+  BIS_Compute = 2,
+  BIS_Geometry = 3,
+  BIS_TessControl = 4,
+  BIS_TessEvaluation = 5,
 };
 
 } // namespace pxc

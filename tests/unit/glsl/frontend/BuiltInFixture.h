@@ -2,7 +2,7 @@
 // extensions, limits, with or without a source's identifiers), declared by
 // DeclareBuiltInSymbols and dumped as rows, with lookups by name.
 //
-//   declare({kStageVertex, 300, Es, {EXT_OES_standard_derivatives}, "sin(x)"});
+//   declare({BIS_Vertex, 300, Es, {EXT_OES_standard_derivatives}, "sin(x)"});
 //   EXPECT_EQ(overloadCount("dFdx"), 4u);
 //   EXPECT_EQ(row("gl_Position")->precision, 3u);
 //
@@ -38,7 +38,7 @@ enum BuiltInApi : uint32_t { Desktop = 0, Es = 1 };
 // One configuration to declare: {stage, version, api, extensions, source,
 // compatibility profile, deprecation version}, trailing ones optional.
 struct BuiltInConfig {
-  BuiltInConfig(uint32_t Stage = kStageVertex, uint32_t Version = 450, uint32_t Api = Desktop,
+  BuiltInConfig(uint32_t Stage = BIS_Vertex, uint32_t Version = 450, uint32_t Api = Desktop,
                 std::vector<uint32_t> Extensions = {}, const char *Source = nullptr,
                 bool Compatibility = false, uint32_t DeprecationVersion = 0)
       : stage(Stage), version(Version), api(Api), extensions(std::move(Extensions)),
@@ -58,7 +58,7 @@ struct BuiltInConfig {
 struct BuiltInRow {
   std::string symbol; // the table's name ("sin@fn@float", "gl_PerVertex@out@struct_def")
   std::string name;   // the name a shader writes ("sin", "gl_PerVertex")
-  uint32_t kind;      // kSymbolVariable, kSymbolFunction, kSymbolStructDefinition
+  uint32_t kind;      // SK_Variable, SK_Function, SK_StructDefinition
   uint32_t number;    // built-in id (variables) or function number (functions)
   std::string type;   // type keyword; a function's return type
   uint32_t precision;
@@ -140,22 +140,22 @@ protected:
       R.id = E.id;
       R.kind = *static_cast<const uint32_t *>(E.record);
       R.arraySize = -1;
-      if (R.kind == kSymbolVariable) {
+      if (R.kind == SK_Variable) {
         auto *V = static_cast<const FullySpecifiedType *>(E.record);
         R.name = E.name;
         R.number = V->builtinId;
         fillType(R, V->type);
-        R.arraySize = V->arrayKind == kArrayNone ? -1 : V->arraySize;
+        R.arraySize = V->arrayKind == AK_None ? -1 : V->arraySize;
         R.arrayKind = V->arrayKind;
         R.featureWord = V->featureWord;
-      } else if (R.kind == kSymbolFunction) {
+      } else if (R.kind == SK_Function) {
         auto *F = static_cast<const FunctionRecord *>(E.record);
         R.name = F->name ? F->name : "";
         R.number = F->builtinNumber;
         fillType(R, F->returnType);
         R.featureWord = F->featureWord;
         R.functionKind = F->functionKind;
-      } else if (R.kind == kSymbolStructDefinition) {
+      } else if (R.kind == SK_StructDefinition) {
         auto *S = static_cast<const StructDefinition *>(E.record);
         R.name = R.symbol.substr(0, R.symbol.find('@'));
         fillType(R, S->blockQualifiers);
@@ -176,7 +176,7 @@ protected:
   // writes) or of any symbol (by its table name); null when absent.
   const BuiltInRow *row(const std::string &Name) const {
     for (const BuiltInRow &R : Rows)
-      if (R.symbol == Name || (R.kind != kSymbolFunction && R.name == Name))
+      if (R.symbol == Name || (R.kind != SK_Function && R.name == Name))
         return &R;
     return nullptr;
   }
@@ -190,7 +190,7 @@ protected:
   std::vector<const BuiltInRow *> overloads(const std::string &Name) const {
     std::vector<const BuiltInRow *> Found;
     for (const BuiltInRow &R : Rows)
-      if (R.kind == kSymbolFunction && R.functionKind != 2 && R.name == Name)
+      if (R.kind == SK_Function && R.functionKind != 2 && R.name == Name)
         Found.push_back(&R);
     return Found;
   }
@@ -200,7 +200,7 @@ protected:
   // The variable's record in the table (null when absent).
   FullySpecifiedType *variable(const std::string &Name) const {
     const BuiltInRow *R = row(Name);
-    return R && R->kind == kSymbolVariable
+    return R && R->kind == SK_Variable
                ? static_cast<FullySpecifiedType *>(SymTabGetData(Table, R->id))
                : nullptr;
   }

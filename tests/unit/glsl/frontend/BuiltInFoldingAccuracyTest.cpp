@@ -115,10 +115,10 @@ struct Draws {
 
 float accFold(const Function &F, float X, float Y) {
   uint32_t Words[2] = {accWord(X), accWord(Y)};
-  BuiltInArgument Args[2] = {{kTypeFloat, &Words[0]}, {kTypeFloat, &Words[1]}};
+  BuiltInArgument Args[2] = {{GTS_Float, &Words[0]}, {GTS_Float, &Words[1]}};
   uint32_t Out = 0xdeadbeefu;
   // atan(y, x): the first argument is y.
-  EXPECT_EQ(EvaluateBuiltIn(F.Number, Args, F.Binary ? 2 : 1, kTypeFloat, &Out),
+  EXPECT_EQ(EvaluateBuiltIn(F.Number, Args, F.Binary ? 2 : 1, GTS_Float, &Out),
             BuiltInFold::Folded)
       << F.Name;
   return accFloat(Out);

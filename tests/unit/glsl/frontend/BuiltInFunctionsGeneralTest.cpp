@@ -16,14 +16,14 @@
 namespace pxc {
 namespace general_builtin_tests {
 
-constexpr uint32_t Vert = kStageVertex, Frag = kStageFragment, Comp = kStageCompute,
-                   Geom = kStageGeometry, Tesc = kStageTessControl, Tese = kStageTessEvaluation;
+constexpr uint32_t Vert = BIS_Vertex, Frag = BIS_Fragment, Comp = BIS_Compute,
+                   Geom = BIS_Geometry, Tesc = BIS_TessControl, Tese = BIS_TessEvaluation;
 
 class BuiltInGeneralTest : public BuiltInFixture {
 protected:
   const FunctionRecord *function(const std::string &Signature) const {
     const BuiltInRow *R = row(Signature);
-    return R && R->kind == kSymbolFunction ? record<FunctionRecord>(R) : nullptr;
+    return R && R->kind == SK_Function ? record<FunctionRecord>(R) : nullptr;
   }
   // "in", "out", "inout" per parameter, joined by spaces.
   static std::string qualifiers(const FunctionRecord &F) {
@@ -46,7 +46,7 @@ protected:
   std::set<std::string> constructors() const {
     std::set<std::string> Out;
     for (const BuiltInRow &R : Rows)
-      if (R.kind == kSymbolFunction && R.functionKind == 2 && R.number == bifn::Constructor)
+      if (R.kind == SK_Function && R.functionKind == 2 && R.number == bifn::Constructor)
         Out.insert(R.name);
     return Out;
   }
@@ -492,7 +492,7 @@ TEST_F(BuiltInGeneralTest, SignaturesResultsAndQualifiers) {
     ASSERT_NE(F, nullptr);
     EXPECT_EQ(qualifiers(*F), C.qualifiers) << C.signature;
     EXPECT_EQ(F->functionKind, 4u);
-    EXPECT_EQ(F->methodKind, uint32_t(kMethodNone));
+    EXPECT_EQ(F->methodKind, uint32_t(BIMK_None));
   }
   // Each listed overload once: the vector-with-scalar forms leave the
   // scalar one to the genType forms.
@@ -575,9 +575,9 @@ TEST_F(BuiltInGeneralTest, LengthMethodsOnArraysVectorsAndMatrices) {
     const char *signature;
     uint32_t number, methodKind;
   } Methods[] = {
-      {ArrayMethod, bifn::ArrayLength, kMethodArray},
-      {VectorMethod, bifn::VectorLength, kMethodVector},
-      {MatrixMethod, bifn::MatrixLength, kMethodMatrix},
+      {ArrayMethod, bifn::ArrayLength, BIMK_Array},
+      {VectorMethod, bifn::VectorLength, BIMK_Vector},
+      {MatrixMethod, bifn::MatrixLength, BIMK_Matrix},
   };
   for (const auto &M : Methods) {
     const FunctionRecord *F = function(M.signature);

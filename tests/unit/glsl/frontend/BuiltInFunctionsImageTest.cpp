@@ -17,7 +17,7 @@ namespace pxc {
 namespace {
 namespace imagetest {
 
-constexpr uint32_t V = kStageVertex, F = kStageFragment, C = kStageCompute;
+constexpr uint32_t V = BIS_Vertex, F = BIS_Fragment, C = BIS_Compute;
 const uint32_t kSparse = EXT_ARB_sparse_texture2, kClamp = EXT_ARB_sparse_texture_clamp;
 
 std::string describe(const BuiltInConfig &Config) {
@@ -36,7 +36,7 @@ protected:
   }
   const FunctionRecord *function(const std::string &Symbol) const {
     const BuiltInRow *R = row(Symbol);
-    return R && R->kind == kSymbolFunction ? record<FunctionRecord>(R) : nullptr;
+    return R && R->kind == SK_Function ? record<FunctionRecord>(R) : nullptr;
   }
 };
 
@@ -263,7 +263,7 @@ TEST_F(BuiltInFunctionsImageTest, SignaturesOfChosenOverloads) {
       {D450, "textureGradOffsetClampARB@fn@sampler1Dshadowvec3floatfloatintfloat", "float",
        bifn::TextureLookup},
   };
-  BuiltInConfig Last(kStageCompute, 0);
+  BuiltInConfig Last(BIS_Compute, 0);
   for (const SignatureCase &Case : Cases) {
     if (Case.config.stage != Last.stage || Case.config.version != Last.version ||
         Case.config.api != Last.api) {
@@ -311,7 +311,7 @@ TEST_F(BuiltInFunctionsImageTest, ResidencyLookupsWriteOneTexel) {
   declareClean({F, 450, Desktop, {kSparse, kClamp}});
   uint32_t Checked = 0;
   for (const BuiltInRow &R : Rows) {
-    if (R.kind != kSymbolFunction || (R.name.rfind("sparse", 0) != 0) ||
+    if (R.kind != SK_Function || (R.name.rfind("sparse", 0) != 0) ||
         R.name == "sparseTexelsResidentARB")
       continue;
     const FunctionRecord *Fn = function(R.symbol);

@@ -13,8 +13,7 @@
 namespace pxc {
 namespace {
 
-constexpr uint32_t Vert = kStageVertex, Frag = kStageFragment, Comp = kStageCompute,
-                   Geom = kStageGeometry;
+constexpr uint32_t Vert = BIS_Vertex, Frag = BIS_Fragment, Comp = BIS_Compute, Geom = BIS_Geometry;
 
 // Every extension a texture guard names.
 const std::vector<uint32_t> kAllTextureExtensions = {EXT_ARB_texture_cube_map_array,
@@ -52,7 +51,7 @@ protected:
   }
   const BuiltInRow *function(const std::string &Signature) const {
     const BuiltInRow *R = row(Signature);
-    return R && R->kind == kSymbolFunction ? R : nullptr;
+    return R && R->kind == SK_Function ? R : nullptr;
   }
 };
 

@@ -18,7 +18,7 @@ protected:
   // A request of one name from rows of {return, parameters...}.
   bool request(BuiltInRun &Run, uint32_t Number, const char *Name,
                std::initializer_list<const char *> Parameters,
-               std::vector<std::vector<uint32_t>> Overloads, uint32_t MethodKind = kMethodNone) {
+               std::vector<std::vector<uint32_t>> Overloads, uint32_t MethodKind = BIMK_None) {
     BuiltInOverloads O(Run, Number, Name, Parameters, MethodKind);
     if (!O.wanted())
       return true;
@@ -84,7 +84,7 @@ TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
        true},
   };
   for (const Case &C : Cases) {
-    configure({kStageVertex, C.Version, C.Api, C.Enabled, nullptr, C.Compatibility,
+    configure({BIS_Vertex, C.Version, C.Api, C.Enabled, nullptr, C.Compatibility,
                C.Deprecation});
     GLSLExtensionSet UsedBefore = State->usedExtensions;
     State->admittedFeatureWord = 0xdead;
@@ -110,7 +110,7 @@ TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
 }
 
 TEST_F(BuiltInMachineryTest, GuardSkipsUnknownExtensionNumbersAsInternalErrors) {
-  configure({kStageVertex, 100, Es, {EXT_OVR_multiview}});
+  configure({BIS_Vertex, 100, Es, {EXT_OVR_multiview}});
   EXPECT_TRUE(
       BuiltInFeatureAvailable(State, GLSLFeature::ExtensionOnly, {98, 127, EXT_OVR_multiview}));
   EXPECT_EQ(internalErrors(), 2u);
@@ -122,44 +122,44 @@ TEST_F(BuiltInMachineryTest, GuardSkipsUnknownExtensionNumbersAsInternalErrors) 
 // Variables ---------------------------------------------------------------
 
 TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
   ASSERT_TRUE(Run.available(GLSLFeature::ClipDistanceVariable));
   int32_t Value = 7;
-  FullySpecifiedType *C = DeclareBuiltInVariable(Run, "gl_MaxDrawBuffers", 0, kStorageConst,
-                                                 kTypeInt, kPrecisionMedium, 0, 0,
+  FullySpecifiedType *C = DeclareBuiltInVariable(Run, "gl_MaxDrawBuffers", 0, GSQ_Const,
+                                                 GTS_Int, GP_Medium, 0, 0,
                                                  sizeof(Value), &Value);
   ASSERT_NE(C, nullptr);
   SymbolId ConstantId = LastBuiltInVariableId(Run);
   Value = 9; // copied at declaration time
   FullySpecifiedType *A = DeclareBuiltInVariable(Run, "gl_ClipDistance", bivar::ClipDistance,
-                                                 kStorageVertexOut, kTypeFloat, kPrecisionHigh, 0,
+                                                 GSQ_VertexOut, GTS_Float, GP_High, 0,
                                                  -1);
   ASSERT_NE(A, nullptr);
   FullySpecifiedType *S = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord,
-                                                 kStorageVertexOut, kTypeVec4, kPrecisionHigh, 0,
+                                                 GSQ_VertexOut, GTS_Vec4, GP_High, 0,
                                                  8);
   ASSERT_NE(S, nullptr);
   collectRows();
   const auto *Constant = variable("gl_MaxDrawBuffers");
   ASSERT_NE(Constant, nullptr);
   EXPECT_EQ(ConstantId, Constant->symbolId);
-  EXPECT_EQ(Constant->usageFlags, uint32_t(kUsageBuiltIn));
+  EXPECT_EQ(Constant->usageFlags, uint32_t(UF_BuiltIn));
   EXPECT_EQ(Constant->declaringShader, -1);
-  EXPECT_EQ(Constant->lvalueStatus, uint32_t(kLValueNotAssignable));
+  EXPECT_EQ(Constant->lvalueStatus, uint32_t(LVS_NotAssignable));
   ASSERT_EQ(Constant->constantSize, sizeof(int32_t));
   EXPECT_EQ(*static_cast<int32_t *>(Constant->constantValue), 7);
   EXPECT_EQ(Constant->featureWord,
             getFeatureVersionWord(Desktop, GLSLFeature::ClipDistanceVariable));
-  EXPECT_EQ(Constant->type.memberPrecision, uint32_t(kPrecisionNotRecorded));
+  EXPECT_EQ(Constant->type.memberPrecision, uint32_t(GP_NotRecorded));
   const auto *Clip = variable("gl_ClipDistance");
   ASSERT_NE(Clip, nullptr);
   EXPECT_EQ(Clip->builtinId, uint32_t(bivar::ClipDistance));
-  EXPECT_EQ(Clip->arrayKind, uint32_t(kArrayUnsized));
-  EXPECT_EQ(Clip->lvalueStatus, uint32_t(kLValueAssignable));
+  EXPECT_EQ(Clip->arrayKind, uint32_t(AK_Unsized));
+  EXPECT_EQ(Clip->lvalueStatus, uint32_t(LVS_Assignable));
   const auto *Tex = variable("gl_TexCoord");
   ASSERT_NE(Tex, nullptr);
-  EXPECT_EQ(Tex->arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(Tex->arrayKind, uint32_t(AK_Sized));
   EXPECT_EQ(Tex->arraySize, 8);
   ASSERT_EQ(Tex->type.arrayDimensionCount, 1u);
   EXPECT_EQ(Tex->type.arraySizes[0], 8);
@@ -170,34 +170,34 @@ TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
 TEST_F(BuiltInMachineryTest, BuiltInInputsNeedNoParseAndNoArray) {
   // Built-ins skip the checks of a written declaration: the "gl_" rule,
   // the per-vertex array rule, the tessellation input sizes.
-  configure({kStageTessEvaluation, 450});
+  configure({BIS_TessEvaluation, 450});
   Data.builtInLimits[limit::MaxPatchVertices] = 16;
-  BuiltInRun Run = run(kStageTessEvaluation);
+  BuiltInRun Run = run(BIS_TessEvaluation);
   EXPECT_NE(DeclareBuiltInVariable(Run, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn,
-                                   kStorageGeometryIn, kTypeInt, kPrecisionHigh, 0, 0),
+                                   GSQ_GeometryIn, GTS_Int, GP_High, 0, 0),
             nullptr);
-  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_in", bivar::PerVertexIn, kStorageTessEvalIn, kTypeStruct,
-                                   kPrecisionNone, 0, 32),
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_in", bivar::PerVertexIn, GSQ_TessEvalIn, GTS_Struct,
+                                   GP_None, 0, 32),
             nullptr);
   EXPECT_EQ(Log.stored, 0u) << messages();
   EXPECT_EQ(internalErrors(), 0u);
 }
 
 TEST_F(BuiltInMachineryTest, FilteredVariablesNeedTheirName) {
-  configure({kStageFragment, 450});
+  configure({BIS_Fragment, 450});
   const char *Names[] = {"gl_FragCoord", "main"};
   NameHashSet *Set = NameHashSetCreate(Names, 2);
   ASSERT_NE(Set, nullptr);
-  BuiltInRun Run = run(kStageFragment, Set);
+  BuiltInRun Run = run(BIS_Fragment, Set);
   EXPECT_NE(DeclareBuiltInVariableIfUsed(Run, "gl_FragCoord", bivar::FragCoord,
-                                         kStorageFragmentIn, kTypeVec4, kPrecisionHigh, 0, 0),
+                                         GSQ_FragmentIn, GTS_Vec4, GP_High, 0, 0),
             nullptr);
   EXPECT_EQ(DeclareBuiltInVariableIfUsed(Run, "gl_FrontFacing", bivar::FrontFacing,
-                                         kStorageFragmentIn, kTypeBool, 0, 0, 0),
+                                         GSQ_FragmentIn, GTS_Bool, 0, 0, 0),
             nullptr);
   EXPECT_EQ(LastBuiltInVariableId(Run), 0u);
-  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_SampleID", bivar::SampleID, kStorageFragmentIn,
-                                   kTypeInt, kPrecisionHigh, 0, 0),
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_SampleID", bivar::SampleID, GSQ_FragmentIn,
+                                   GTS_Int, GP_High, 0, 0),
             nullptr);
   collectRows();
   EXPECT_TRUE(has("gl_FragCoord"));
@@ -208,8 +208,8 @@ TEST_F(BuiltInMachineryTest, FilteredVariablesNeedTheirName) {
 }
 
 TEST_F(BuiltInMachineryTest, LimitBelowUnsizedIsAnErrorNamingTheLimit) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
   struct Case {
     int32_t Limit;
     bool Ok;
@@ -228,9 +228,9 @@ TEST_F(BuiltInMachineryTest, LimitBelowUnsizedIsAnErrorNamingTheLimit) {
   struct ArrayCase {
     uint32_t Limit, Stage, Version;
     const char *Array;
-  } Arrays[] = {{limit::MaxClipDistances, kStageVertex, 450, "gl_ClipDistance"},
-                {limit::MaxDrawBuffers, kStageFragment, 330, "gl_FragData"},
-                {limit::MaxPatchVertices, kStageTessControl, 450, "gl_in"}};
+  } Arrays[] = {{limit::MaxClipDistances, BIS_Vertex, 450, "gl_ClipDistance"},
+                {limit::MaxDrawBuffers, BIS_Fragment, 330, "gl_FragData"},
+                {limit::MaxPatchVertices, BIS_TessControl, 450, "gl_in"}};
   for (const ArrayCase &C : Arrays) {
     InfoLogFree(&Log);
     InfoLogInit(&Log);
@@ -249,19 +249,19 @@ TEST_F(BuiltInMachineryTest, LimitBelowUnsizedIsAnErrorNamingTheLimit) {
 // Functions ---------------------------------------------------------------
 
 TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
   ASSERT_TRUE(Run.available(GLSLFeature::PositionVariable));
   uint32_t Word = State->admittedFeatureWord;
   ASSERT_TRUE(request(Run, bifn::Radians, "radians", {"degrees"},
-                      {{ty::Vec2, ty::Vec2}, {kTypeFloat, kTypeFloat}}));
+                      {{ty::Vec2, ty::Vec2}, {GTS_Float, GTS_Float}}));
   // Qualifiers: 0 is in; array markers: 3 elements, any other 4; arrays in.
   ASSERT_TRUE(request(Run, bifn::Modf, "modf", {"x", "i", "a"},
-                      {{kTypeFloat, kTypeFloat, paramOut(kTypeFloat), paramArray3(kTypeInt)},
+                      {{GTS_Float, GTS_Float, paramOut(GTS_Float), paramArray3(GTS_Int)},
                        {ty::Vec2, paramInOut(ty::Vec2), ty::Vec2,
-                        kTypeFloat | 2u << 8 | 7u << 16}}));
-  ASSERT_TRUE(request(Run, bifn::VectorLength, "length", {"v"}, {{kTypeInt, ty::Vec3}},
-                      kMethodVector));
+                        GTS_Float | 2u << 8 | 7u << 16}}));
+  ASSERT_TRUE(request(Run, bifn::VectorLength, "length", {"v"}, {{GTS_Int, ty::Vec3}},
+                      BIMK_Vector));
   collectRows();
   EXPECT_EQ(overloadCount("radians"), 2u);
   ASSERT_NE(row("radians@fn@float"), nullptr) << dump();
@@ -278,32 +278,32 @@ TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
   EXPECT_EQ(F->functionKind, 4u);
   EXPECT_EQ(F->unnamedWord, 0x7FFFFFFF);
   EXPECT_EQ(F->builtinNumber, uint32_t(bifn::Modf));
-  EXPECT_EQ(F->methodKind, uint32_t(kMethodNone));
+  EXPECT_EQ(F->methodKind, uint32_t(BIMK_None));
   EXPECT_EQ(F->featureWord, Word);
   EXPECT_EQ(F->prototype, 0u);
   ASSERT_EQ(F->parameterCount, 3u);
-  EXPECT_EQ(F->parameterTypes[0].parameterQualifier, uint32_t(kParamIn));
+  EXPECT_EQ(F->parameterTypes[0].parameterQualifier, uint32_t(GPQ_In));
   EXPECT_EQ(F->parameterTypes[1].parameterQualifier, 2u);
-  EXPECT_EQ(F->parameterTypes[2].parameterQualifier, uint32_t(kParamIn));
+  EXPECT_EQ(F->parameterTypes[2].parameterQualifier, uint32_t(GPQ_In));
   ASSERT_EQ(F->parameterTypes[2].arrayDimensionCount, 1u);
   EXPECT_EQ(F->parameterTypes[2].arraySizes[0], 3);
   auto *Second = record<FunctionRecord>(row("modf@fn@vec2vec2float[][4]"));
   ASSERT_NE(Second, nullptr);
   EXPECT_EQ(Second->parameterTypes[0].parameterQualifier, 3u);
-  EXPECT_EQ(Second->parameterTypes[1].parameterQualifier, uint32_t(kParamIn));
-  EXPECT_EQ(Second->parameterTypes[2].parameterQualifier, uint32_t(kParamIn)); // out, but an array
+  EXPECT_EQ(Second->parameterTypes[1].parameterQualifier, uint32_t(GPQ_In));
+  EXPECT_EQ(Second->parameterTypes[2].parameterQualifier, uint32_t(GPQ_In)); // out, but an array
   EXPECT_EQ(Second->parameterTypes[2].arraySizes[0], 4);
   // The return value and the parameters live in the overload's own scope.
   auto *Value = static_cast<FullySpecifiedType *>(SymTabGetData(Table, F->returnValueId));
   ASSERT_NE(Value, nullptr);
   EXPECT_STREQ(SymTabGetSymbolName(Table, F->returnValueId), "@returnval_modf@fn@floatfloatint[][3]");
-  EXPECT_EQ(Value->type.typeSpecifier, uint32_t(kTypeFloat));
-  EXPECT_EQ(Value->type.storageQualifier, uint32_t(kStorageNone));
-  EXPECT_EQ(Value->lvalueStatus, uint32_t(kLValueAssignable));
+  EXPECT_EQ(Value->type.typeSpecifier, uint32_t(GTS_Float));
+  EXPECT_EQ(Value->type.storageQualifier, uint32_t(GSQ_None));
+  EXPECT_EQ(Value->lvalueStatus, uint32_t(LVS_Assignable));
   auto *Array = static_cast<FullySpecifiedType *>(SymTabGetData(Table, F->parameterIds[2]));
   ASSERT_NE(Array, nullptr);
   EXPECT_STREQ(SymTabGetSymbolName(Table, F->parameterIds[2]), "a");
-  EXPECT_EQ(Array->arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(Array->arrayKind, uint32_t(AK_Sized));
   EXPECT_EQ(Array->arraySize, 3);
   SymbolId Found = 0;
   EXPECT_FALSE(SymTabLookupName(Table, "x", &Found, false, false)); // scope popped
@@ -311,16 +311,16 @@ TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
   auto *Method = record<FunctionRecord>(row("#vector_length@method@this"));
   ASSERT_NE(Method, nullptr);
   EXPECT_EQ(Method->functionKind, 6u);
-  EXPECT_EQ(Method->methodKind, uint32_t(kMethodVector));
+  EXPECT_EQ(Method->methodKind, uint32_t(BIMK_Vector));
   EXPECT_EQ(internalErrors(), 0u);
 }
 
 TEST_F(BuiltInMachineryTest, AFailedOverloadEndsItsRequest) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
   // The second overload repeats the first signature and cannot be added.
   EXPECT_FALSE(request(Run, bifn::Sin, "sin", {"angle"},
-                       {{kTypeFloat, kTypeFloat}, {kTypeFloat, kTypeFloat}, {ty::Vec2, ty::Vec2}}));
+                       {{GTS_Float, GTS_Float}, {GTS_Float, GTS_Float}, {ty::Vec2, ty::Vec2}}));
   EXPECT_GE(internalErrors(), 1u);
   collectRows();
   EXPECT_EQ(overloadCount("sin"), 1u) << dump();
@@ -328,15 +328,15 @@ TEST_F(BuiltInMachineryTest, AFailedOverloadEndsItsRequest) {
 }
 
 TEST_F(BuiltInMachineryTest, TableRequestsMatchListRequests) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
   static const char *const Names[] = {"x", "y"};
   static const ParamTypeCode Vec[] = {ty::Vec3, ty::Vec3};
   BuiltInOverloads O(Run, bifn::Distance, "distance", Names, 2);
   ASSERT_TRUE(O.wanted());
-  O.add(kTypeFloat, Vec, 2);
-  O.add(kTypeFloat, {kTypeFloat, kTypeFloat});
-  O.add(kTypeFloat, Vec, 1); // the wrong count: refused, counted
+  O.add(GTS_Float, Vec, 2);
+  O.add(GTS_Float, {GTS_Float, GTS_Float});
+  O.add(GTS_Float, Vec, 1); // the wrong count: refused, counted
   EXPECT_EQ(internalErrors(), 1u);
   EXPECT_TRUE(O.declare());
   collectRows();
@@ -350,17 +350,17 @@ TEST_F(BuiltInMachineryTest, TableRequestsMatchListRequests) {
 
 TEST_F(BuiltInMachineryTest, FunctionRequestsNeedTheirName) {
   // "sin" only as a local variable's name still brings every overload.
-  configure({kStageFragment, 450, Desktop, {}, "void main() { float sin = 1.0; }"});
+  configure({BIS_Fragment, 450, Desktop, {}, "void main() { float sin = 1.0; }"});
   std::vector<const char *> Names;
   for (uint32_t I = 0; I < TokenCount; ++I)
     if (Tokens[I].code == TK_Identifier)
       Names.push_back(Tokens[I].text);
   NameHashSet *Set = NameHashSetCreate(Names.data(), uint32_t(Names.size()));
   ASSERT_NE(Set, nullptr);
-  BuiltInRun Run = run(kStageFragment, Set);
+  BuiltInRun Run = run(BIS_Fragment, Set);
   EXPECT_TRUE(request(Run, bifn::Sin, "sin", {"angle"},
-                      {{kTypeFloat, kTypeFloat}, {ty::Vec2, ty::Vec2}}));
-  EXPECT_TRUE(request(Run, bifn::Cos, "cos", {"angle"}, {{kTypeFloat, kTypeFloat}}));
+                      {{GTS_Float, GTS_Float}, {ty::Vec2, ty::Vec2}}));
+  EXPECT_TRUE(request(Run, bifn::Cos, "cos", {"angle"}, {{GTS_Float, GTS_Float}}));
   BuiltInOverloads Tan(Run, bifn::Tan, "tan", {"angle"});
   EXPECT_FALSE(Tan.wanted());
   collectRows();
@@ -370,10 +370,10 @@ TEST_F(BuiltInMachineryTest, FunctionRequestsNeedTheirName) {
 }
 
 TEST_F(BuiltInMachineryTest, ConstructorsAreFunctionsOfNumber106) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
   ASSERT_TRUE(Run.available(GLSLFeature::PositionVariable));
-  ASSERT_TRUE(DeclareBuiltInConstructor(Run, kTypeVec4));
+  ASSERT_TRUE(DeclareBuiltInConstructor(Run, GTS_Vec4));
   collectRows();
   const BuiltInRow *R = row("@constructor@vec4");
   ASSERT_NE(R, nullptr) << dump();
@@ -381,29 +381,29 @@ TEST_F(BuiltInMachineryTest, ConstructorsAreFunctionsOfNumber106) {
   EXPECT_STREQ(F->name, "vec4");
   EXPECT_EQ(F->functionKind, 2u);
   EXPECT_EQ(F->builtinNumber, uint32_t(bifn::Constructor));
-  EXPECT_EQ(F->methodKind, uint32_t(kMethodNone));
+  EXPECT_EQ(F->methodKind, uint32_t(BIMK_None));
   EXPECT_EQ(F->parameterCount, 0u);
   EXPECT_EQ(F->featureWord, State->admittedFeatureWord);
   auto *Value = variable("@constructor_returnval@vec4");
   ASSERT_NE(Value, nullptr);
   EXPECT_EQ(F->returnValueId, Value->symbolId);
-  EXPECT_EQ(Value->usageFlags, uint32_t(kUsageBuiltIn | kUsageAssigned));
-  EXPECT_EQ(Value->type.typeSpecifier, uint32_t(kTypeVec4));
+  EXPECT_EQ(Value->usageFlags, uint32_t(UF_BuiltIn | UF_Assigned));
+  EXPECT_EQ(Value->type.typeSpecifier, uint32_t(GTS_Vec4));
 }
 
 // Blocks --------------------------------------------------------------------
 
 TEST_F(BuiltInMachineryTest, ClipDistanceMemberIsTheLimitWordItself) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
-  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", kTypeVec4, kPrecisionHigh));
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", GTS_Vec4, GP_High));
   ASSERT_TRUE(AppendClipDistanceMember(Run.members, Run.limitWord(limit::MaxClipDistances)));
   ASSERT_EQ(Run.members.count, 2u);
   const StructMember &Clip = Run.members.members[1];
   EXPECT_EQ(Clip.type.type.arraySizes, &Data.builtInLimits[limit::MaxClipDistances]);
   EXPECT_EQ(Clip.type.arraySize, 8);
-  EXPECT_EQ(Clip.type.arrayKind, uint32_t(kArraySized));
-  EXPECT_EQ(Run.members.members[0].type.arrayKind, uint32_t(kArrayNone));
+  EXPECT_EQ(Clip.type.arrayKind, uint32_t(AK_Sized));
+  EXPECT_EQ(Run.members.members[0].type.arrayKind, uint32_t(AK_None));
   // Clearing frees the names and the array, never the limit word (a
   // sanitizer build would see a free of a field of the compiler data).
   ClearMemberList(Run.members);
@@ -413,46 +413,46 @@ TEST_F(BuiltInMachineryTest, ClipDistanceMemberIsTheLimitWordItself) {
 }
 
 TEST_F(BuiltInMachineryTest, BlockMembersAreBoundToTheirVariables) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
-  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", kTypeVec4, kPrecisionHigh));
-  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_PointSize", kTypeFloat, kPrecisionHigh));
-  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_Position", bivar::Position, kStorageVertexOut,
-                                   kTypeVec4, kPrecisionHigh, 0, 0),
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", GTS_Vec4, GP_High));
+  ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_PointSize", GTS_Float, GP_High));
+  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_Position", bivar::Position, GSQ_VertexOut,
+                                   GTS_Vec4, GP_High, 0, 0),
             nullptr);
   SymbolId Position = LastBuiltInVariableId(Run);
   StructDefinition Definition = {};
-  Definition.kind = kSymbolStructDefinition;
+  Definition.kind = SK_StructDefinition;
   Definition.memberCount = Run.members.count;
   Definition.members = Run.members.members;
-  Definition.blockQualifiers.typeSpecifier = kTypeStruct;
-  Definition.blockQualifiers.storageQualifier = kStorageVertexOut;
+  Definition.blockQualifiers.typeSpecifier = GTS_Struct;
+  Definition.blockQualifiers.storageQualifier = GSQ_VertexOut;
   Definition.blockQualifiers.blockFlags = 1;
   SymbolId Block = 0;
   ASSERT_TRUE(DeclareStructOrBlock(State, Table, nullptr, "gl_PerVertex", &Definition, &Block));
   EXPECT_EQ(Log.stored, 0u) << messages(); // a "gl_" name is the compiler's own here
   // gl_PointSize has no variable: one internal error, the rest bound.
-  BindBlockMembers(Run, Block, kStorageVertexOut, nullptr);
+  BindBlockMembers(Run, Block, GSQ_VertexOut, nullptr);
   EXPECT_EQ(internalErrors(), 1u);
   auto *Made = static_cast<StructDefinition *>(SymTabGetData(Table, Block));
   ASSERT_NE(Made, nullptr);
   EXPECT_EQ(Made->blockQualifiers.structId, Block);
   EXPECT_EQ(Made->blockQualifiers.blockFlags, 1u);
-  EXPECT_EQ(Made->flags & kStructHasInstanceName, 0u);
+  EXPECT_EQ(Made->flags & SF_HasInstanceName, 0u);
   EXPECT_EQ(Made->members[0].memberSymbolId, Position);
   EXPECT_EQ(Made->members[0].type.type.blockMember, Block);
-  EXPECT_EQ(Made->members[1].type.type.storageQualifier, uint32_t(kStorageVertexOut));
+  EXPECT_EQ(Made->members[1].type.type.storageQualifier, uint32_t(GSQ_VertexOut));
   auto *Variable = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Position));
   EXPECT_EQ(Variable->type.blockMember, Block);
 
   // With an instance: the instance takes the block.
   FullySpecifiedType *Instance = DeclareBuiltInVariable(Run, "gl_out", bivar::PerVertexOut,
-                                                        kStorageTessCtrlOut, kTypeStruct, 0,
+                                                        GSQ_TessCtrlOut, GTS_Struct, 0,
                                                         Block, 4);
   ASSERT_NE(Instance, nullptr);
-  BindBlockMembers(Run, Block, kStorageTessCtrlOut, Instance);
-  EXPECT_NE(Made->flags & kStructHasInstanceName, 0u);
-  EXPECT_EQ(Made->blockQualifiers.storageQualifier, uint32_t(kStorageTessCtrlOut));
+  BindBlockMembers(Run, Block, GSQ_TessCtrlOut, Instance);
+  EXPECT_NE(Made->flags & SF_HasInstanceName, 0u);
+  EXPECT_EQ(Made->blockQualifiers.storageQualifier, uint32_t(GSQ_TessCtrlOut));
   EXPECT_EQ(Instance->type.structId, Block);
   EXPECT_EQ(Instance->type.blockFlags, 1u);
   ClearMemberList(Run.members);
@@ -461,14 +461,14 @@ TEST_F(BuiltInMachineryTest, BlockMembersAreBoundToTheirVariables) {
 // The reset of a kept table ------------------------------------------------
 
 TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuietly) {
-  configure({kStageVertex, 120});
-  BuiltInRun Run = run(kStageVertex);
+  configure({BIS_Vertex, 120});
+  BuiltInRun Run = run(BIS_Vertex);
   FullySpecifiedType *Tex = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord,
-                                                   kStorageVertexOut, kTypeVec4, kPrecisionHigh,
+                                                   GSQ_VertexOut, GTS_Vec4, GP_High,
                                                    0, -1);
   ASSERT_NE(Tex, nullptr);
   SymbolId TexId = LastBuiltInVariableId(Run);
-  ASSERT_TRUE(request(Run, bifn::Sin, "sin", {"x"}, {{kTypeFloat, kTypeFloat}}));
+  ASSERT_TRUE(request(Run, bifn::Sin, "sin", {"x"}, {{GTS_Float, GTS_Float}}));
   collectRows();
   auto *Sin = record<FunctionRecord>(row("sin@fn@float"));
   ASSERT_NE(Sin, nullptr);
@@ -476,10 +476,10 @@ TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuie
   // What a compile did to them: sized gl_TexCoord, marked uses.
   Tex->type.arraySizes[0] = 6;
   Tex->arraySize = 6;
-  Tex->arrayKind = kArraySized;
-  Tex->usageFlags |= kUsageRead | kUsageBuiltInRedeclared;
+  Tex->arrayKind = AK_Sized;
+  Tex->usageFlags |= UF_Read | UF_BuiltInRedeclared;
   auto *V = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Value));
-  V->usageFlags |= kUsageRead;
+  V->usageFlags |= UF_Read;
   V->arraySize = 2;
   SymbolId Lost = TexId + 4000;
   for (SymbolId Id : {TexId, Lost, Value})
@@ -492,16 +492,16 @@ TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuie
   EXPECT_EQ(State->builtInIds.count, 0u);
   EXPECT_EQ(Tex->arraySize, -1);
   EXPECT_EQ(Tex->type.arraySizes[0], -1);
-  EXPECT_EQ(Tex->arrayKind, uint32_t(kArrayUnsized));
-  EXPECT_EQ(Tex->usageFlags, uint32_t(kUsageBuiltIn));
-  EXPECT_EQ(V->usageFlags, uint32_t(kUsageBuiltIn | kUsageAssigned));
+  EXPECT_EQ(Tex->arrayKind, uint32_t(AK_Unsized));
+  EXPECT_EQ(Tex->usageFlags, uint32_t(UF_BuiltIn));
+  EXPECT_EQ(V->usageFlags, uint32_t(UF_BuiltIn | UF_Assigned));
   EXPECT_EQ(V->arraySize, -1);
 }
 
 // The sequence --------------------------------------------------------------
 
 TEST_F(BuiltInMachineryTest, SequenceLeavesNoMessagesAndFailsOnlyForAnUnknownStage) {
-  for (uint32_t Stage = kStageVertex; Stage <= kStageTessEvaluation; ++Stage) {
+  for (uint32_t Stage = BIS_Vertex; Stage <= BIS_TessEvaluation; ++Stage) {
     for (uint32_t Api : {Desktop, Es}) {
       EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api})) << Stage;
       EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api, {}, "void main() {}"}))
@@ -516,13 +516,13 @@ TEST_F(BuiltInMachineryTest, SequenceLeavesNoMessagesAndFailsOnlyForAnUnknownSta
 // The tracked ids name symbols of the table just declared, never of an
 // earlier one.
 TEST_F(BuiltInMachineryTest, TrackedIdsBelongToTheNewTable) {
-  ASSERT_TRUE(declare({kStageCompute, 430}));
+  ASSERT_TRUE(declare({BIS_Compute, 430}));
   ASSERT_NE(row("gl_WorkGroupSize"), nullptr);
   EXPECT_EQ(State->workGroupSizeSymbolId, row("gl_WorkGroupSize")->id);
-  ASSERT_TRUE(declare({kStageVertex, 430}));
+  ASSERT_TRUE(declare({BIS_Vertex, 430}));
   EXPECT_EQ(State->workGroupSizeSymbolId, 0u);
   EXPECT_EQ(State->positionSymbolId, row("gl_Position")->id);
-  ASSERT_TRUE(declare({kStageCompute, 420})); // no compute built-ins at 420
+  ASSERT_TRUE(declare({BIS_Compute, 420})); // no compute built-ins at 420
   EXPECT_FALSE(has("gl_WorkGroupSize"));
   EXPECT_EQ(State->workGroupSizeSymbolId, 0u);
   EXPECT_EQ(State->positionSymbolId, 0u);
@@ -533,11 +533,11 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
     uint32_t Stage, Version, Api;
     std::vector<uint32_t> Extensions;
   } Cases[] = {
-      {kStageVertex, 450, Desktop, {}},
-      {kStageFragment, 110, Desktop, {}},
-      {kStageCompute, 310, Es, {}},
-      {kStageGeometry, 320, Es, {EXT_EXT_geometry_shader}},
-      {kStageFragment, 100, Es, {EXT_OES_standard_derivatives}},
+      {BIS_Vertex, 450, Desktop, {}},
+      {BIS_Fragment, 110, Desktop, {}},
+      {BIS_Compute, 310, Es, {}},
+      {BIS_Geometry, 320, Es, {EXT_EXT_geometry_shader}},
+      {BIS_Fragment, 100, Es, {EXT_OES_standard_derivatives}},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(testing::Message() << "stage " << C.Stage << " version " << C.Version);
@@ -557,18 +557,18 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
     ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions, "void main() {}"}));
     EXPECT_LT(Rows.size(), Everything.size());
     for (const BuiltInRow &R : Rows)
-      EXPECT_TRUE(R.kind != kSymbolFunction || R.functionKind == 2 || R.name == "main")
+      EXPECT_TRUE(R.kind != SK_Function || R.functionKind == 2 || R.name == "main")
           << R.symbol;
   }
   EXPECT_EQ(internalErrors(), 0u);
 }
 
 TEST_F(BuiltInMachineryTest, NameOnlyAsALocalVariableStillBringsAllOverloads) {
-  ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, "void main() { float sin = 1.0; }"}));
+  ASSERT_TRUE(declare({BIS_Fragment, 450, Desktop, {}, "void main() { float sin = 1.0; }"}));
   EXPECT_EQ(overloadCount("sin"), 4u) << dump();
   EXPECT_EQ(overloadCount("cos"), 0u);
   EXPECT_FALSE(has("gl_MaxDrawBuffers"));
-  ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, "void main() {}"}));
+  ASSERT_TRUE(declare({BIS_Fragment, 450, Desktop, {}, "void main() {}"}));
   EXPECT_EQ(overloadCount("sin"), 0u);
 }
 
@@ -577,11 +577,11 @@ TEST_F(BuiltInMachineryTest, PerVertexBlockHasTheMembersItsVersionAdmits) {
     uint32_t Stage, Version, Api;
     std::vector<std::string> Members; // empty: plain variables, no block
   } Cases[] = {
-      {kStageVertex, 450, Desktop, {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
-      {kStageVertex, 320, Es, {"gl_Position", "gl_PointSize"}}, // no gl_ClipDistance on ES
-      {kStageTessEvaluation, 320, Es, {"gl_Position", "gl_PointSize"}},
-      {kStageVertex, 140, Desktop, {}},
-      {kStageVertex, 300, Es, {}},
+      {BIS_Vertex, 450, Desktop, {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
+      {BIS_Vertex, 320, Es, {"gl_Position", "gl_PointSize"}}, // no gl_ClipDistance on ES
+      {BIS_TessEvaluation, 320, Es, {"gl_Position", "gl_PointSize"}},
+      {BIS_Vertex, 140, Desktop, {}},
+      {BIS_Vertex, 300, Es, {}},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(testing::Message() << "stage " << C.Stage << " version " << C.Version);
@@ -611,10 +611,10 @@ TEST_F(BuiltInMachineryTest, PerVertexBlockHasTheMembersItsVersionAdmits) {
 // A member whose variable cannot be declared (its name is taken) leaves no
 // block, and the members declared before it are withdrawn.
 TEST_F(BuiltInMachineryTest, PerVertexBlockNeedsEveryMembersVariable) {
-  configure({kStageVertex, 450});
-  BuiltInRun Run = run(kStageVertex);
-  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_PointSize", bivar::PointSize, kStorageUniform,
-                                   kTypeInt, kPrecisionNone, 0, 0),
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_PointSize", bivar::PointSize, GSQ_Uniform,
+                                   GTS_Int, GP_None, 0, 0),
             nullptr);
   SymbolId Taken = LastBuiltInVariableId(Run);
   DeclareStageBuiltIns(Run);
@@ -658,15 +658,15 @@ std::vector<std::string> declareInOwnContext(uint32_t Stage, uint32_t Version) {
 }
 
 TEST_F(BuiltInMachineryTest, ContextsOnSeveralThreadsDeclareTheSame) {
-  std::vector<std::string> Expected[2] = {declareInOwnContext(kStageVertex, 450),
-                                          declareInOwnContext(kStageFragment, 430)};
+  std::vector<std::string> Expected[2] = {declareInOwnContext(BIS_Vertex, 450),
+                                          declareInOwnContext(BIS_Fragment, 430)};
   ASSERT_FALSE(Expected[0].empty());
   std::vector<std::string> Got[6];
   std::vector<std::thread> Threads;
   for (int T = 0; T < 6; ++T)
     Threads.emplace_back([&Got, T] {
-      Got[T] = T % 2 ? declareInOwnContext(kStageFragment, 430)
-                     : declareInOwnContext(kStageVertex, 450);
+      Got[T] = T % 2 ? declareInOwnContext(BIS_Fragment, 430)
+                     : declareInOwnContext(BIS_Vertex, 450);
     });
   for (std::thread &T : Threads)
     T.join();
@@ -679,7 +679,7 @@ TEST_F(BuiltInMachineryTest, ManyDistinctIdentifiersBuildOneSet) {
   for (int I = 0; I < 10000; ++I)
     Source += " float v" + std::to_string(I) + ";\n";
   Source += " sin; }\n";
-  ASSERT_TRUE(declare({kStageFragment, 450, Desktop, {}, Source.c_str()}));
+  ASSERT_TRUE(declare({BIS_Fragment, 450, Desktop, {}, Source.c_str()}));
   EXPECT_EQ(internalErrors(), 0u);
   // Whatever the sections declare, nothing named only by the shader; the
   // one built-in among the many names is still found.

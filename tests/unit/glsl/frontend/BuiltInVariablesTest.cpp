@@ -72,8 +72,8 @@ struct StageVariableCase {
 };
 
 TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
-  const uint32_t V = kStageVertex, F = kStageFragment, C = kStageCompute, G = kStageGeometry,
-                 TC = kStageTessControl, TE = kStageTessEvaluation;
+  const uint32_t V = BIS_Vertex, F = BIS_Fragment, C = BIS_Compute, G = BIS_Geometry,
+                 TC = BIS_TessControl, TE = BIS_TessEvaluation;
   const StageVariableCase Cases[] = {
       // Vertex.
       {variablesConfig(V, 450, Desktop), "gl_Position", bivar::Position, 10, "vec4", 3,
@@ -214,7 +214,7 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
     ASSERT_TRUE(declare(Case.config));
     const BuiltInRow *R = row(Case.name);
     ASSERT_NE(R, nullptr) << dump();
-    EXPECT_EQ(R->kind, uint32_t(kSymbolVariable));
+    EXPECT_EQ(R->kind, uint32_t(SK_Variable));
     EXPECT_EQ(R->number, Case.id);
     EXPECT_EQ(R->storage, Case.storage);
     EXPECT_EQ(R->type, Case.type);
@@ -227,8 +227,8 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
 // Names a configuration must not declare: another stage's variables,
 // versions before or after a feature, a missing extension.
 TEST_F(BuiltInVariablesTest, GuardsKeepVariablesOut) {
-  const uint32_t V = kStageVertex, F = kStageFragment, C = kStageCompute, G = kStageGeometry,
-                 TC = kStageTessControl;
+  const uint32_t V = BIS_Vertex, F = BIS_Fragment, C = BIS_Compute, G = BIS_Geometry,
+                 TC = BIS_TessControl;
   const struct {
     BuiltInConfig config;
     const char *name;
@@ -273,30 +273,29 @@ TEST_F(BuiltInVariablesTest, FeatureWordsOfTheGuards) {
     const char *name;
     GLSLFeature feature;
   } Cases[] = {
-      {variablesConfig(kStageVertex, 450, Desktop), "gl_VertexID", GLSLFeature::VertexIDVariable},
-      {variablesConfig(kStageVertex, 300, Es), "gl_InstanceID", GLSLFeature::InstanceIDVariable},
-      {variablesConfig(kStageVertex, 110, Desktop), "gl_MultiTexCoord3",
+      {variablesConfig(BIS_Vertex, 450, Desktop), "gl_VertexID", GLSLFeature::VertexIDVariable},
+      {variablesConfig(BIS_Vertex, 300, Es), "gl_InstanceID", GLSLFeature::InstanceIDVariable},
+      {variablesConfig(BIS_Vertex, 110, Desktop), "gl_MultiTexCoord3",
        GLSLFeature::MultiTexCoordAttributes},
-      {variablesConfig(kStageVertex, 110, Desktop), "gl_ModelViewMatrix",
+      {variablesConfig(BIS_Vertex, 110, Desktop), "gl_ModelViewMatrix",
        GLSLFeature::ModelViewMatrixUniform},
-      {variablesConfig(kStageVertex, 110, Desktop), "gl_LightSource",
+      {variablesConfig(BIS_Vertex, 110, Desktop), "gl_LightSource",
        GLSLFeature::LightSourceUniform},
-      {variablesConfig(kStageFragment, 300, Es), "gl_FragCoord", GLSLFeature::FragCoordVariable},
-      {variablesConfig(kStageFragment, 320, Es), "gl_SampleID",
-       GLSLFeature::SampleShadingVariables},
-      {variablesConfig(kStageFragment, 320, Es), "gl_DepthRange", GLSLFeature::DepthRangeUniform},
-      {variablesConfig(kStageFragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
+      {variablesConfig(BIS_Fragment, 300, Es), "gl_FragCoord", GLSLFeature::FragCoordVariable},
+      {variablesConfig(BIS_Fragment, 320, Es), "gl_SampleID", GLSLFeature::SampleShadingVariables},
+      {variablesConfig(BIS_Fragment, 320, Es), "gl_DepthRange", GLSLFeature::DepthRangeUniform},
+      {variablesConfig(BIS_Fragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
        "gl_LastFragDepthARM", GLSLFeature::ExtensionOnly},
-      {variablesConfig(kStageCompute, 310, Es), "gl_WorkGroupSize", GLSLFeature::ComputeShaders},
-      {variablesConfig(kStageCompute, 310, Es), "gl_MaxComputeWorkGroupCount",
+      {variablesConfig(BIS_Compute, 310, Es), "gl_WorkGroupSize", GLSLFeature::ComputeShaders},
+      {variablesConfig(BIS_Compute, 310, Es), "gl_MaxComputeWorkGroupCount",
        GLSLFeature::ComputeShaders},
-      {variablesConfig(kStageTessControl, 400, Desktop), "gl_MaxTessGenLevel",
+      {variablesConfig(BIS_TessControl, 400, Desktop), "gl_MaxTessGenLevel",
        GLSLFeature::TessellationShaders},
-      {variablesConfig(kStageTessControl, 320, Es), "gl_BoundingBox",
+      {variablesConfig(BIS_TessControl, 320, Es), "gl_BoundingBox",
        GLSLFeature::BoundingBoxVariable},
-      {variablesConfig(kStageGeometry, 400, Desktop), "gl_InvocationID",
+      {variablesConfig(BIS_Geometry, 400, Desktop), "gl_InvocationID",
        GLSLFeature::GeometryInvocations},
-      {variablesConfig(kStageFragment, 310, Es, {EXT_KHR_shader_subgroup_basic}), "gl_SubgroupSize",
+      {variablesConfig(BIS_Fragment, 310, Es, {EXT_KHR_shader_subgroup_basic}), "gl_SubgroupSize",
        GLSLFeature::ExtensionOnly},
   };
   for (const auto &Case : Cases) {
@@ -309,9 +308,9 @@ TEST_F(BuiltInVariablesTest, FeatureWordsOfTheGuards) {
 }
 
 TEST_F(BuiltInVariablesTest, RemovedFixedFunctionAttributeNeedsCompatibility) {
-  declare(variablesConfig(kStageVertex, 140, Desktop));
+  declare(variablesConfig(BIS_Vertex, 140, Desktop));
   EXPECT_FALSE(has("gl_Vertex"));
-  BuiltInConfig C = variablesConfig(kStageVertex, 150, Desktop);
+  BuiltInConfig C = variablesConfig(BIS_Vertex, 150, Desktop);
   C.compatibility = true;
   declare(C);
   const BuiltInRow *R = row("gl_Vertex");
@@ -339,7 +338,7 @@ TEST_F(BuiltInVariablesTest, InstanceIdFromTheDrawInstancedExtensions) {
       {130, {}, {}, {"gl_InstanceID", "gl_InstanceIDARB", "gl_InstanceIDNV"}},
   };
   for (const auto &Case : Cases) {
-    BuiltInConfig C = variablesConfig(kStageVertex, Case.version, Desktop, Case.extensions);
+    BuiltInConfig C = variablesConfig(BIS_Vertex, Case.version, Desktop, Case.extensions);
     SCOPED_TRACE(describeVariablesConfig(C));
     declare(C);
     for (const char *Name : Case.declared) {
@@ -361,33 +360,27 @@ TEST_F(BuiltInVariablesTest, PrecisionWordsAndDefaults) {
     const char *name;
     uint32_t precision;
   } Cases[] = {
-      {variablesConfig(kStageFragment, 100, Es), kPrecisionWordFragmentOutput, 0, "gl_FragColor",
-       2},
-      {variablesConfig(kStageFragment, 100, Es), kPrecisionWordFragmentOutput, 3, "gl_FragColor",
-       3},
-      {variablesConfig(kStageFragment, 120, Desktop), kPrecisionWordFragmentOutput, 0,
-       "gl_FragColor", 3},
-      {variablesConfig(kStageFragment, 300, Es), kPrecisionWordFragmentOutput, 0, "gl_FragDepth",
-       3},
-      {variablesConfig(kStageFragment, 100, Es), kPrecisionWordFragmentOutput, 1, "gl_FragData", 1},
-      {variablesConfig(kStageVertex, 100, Es), kPrecisionWordPointSize, 0, "gl_PointSize", 2},
-      {variablesConfig(kStageVertex, 100, Es), kPrecisionWordPointSize, 1, "gl_PointSize", 1},
-      {variablesConfig(kStageVertex, 300, Es), kPrecisionWordPointSize, 0, "gl_PointSize", 3},
+      {variablesConfig(BIS_Fragment, 100, Es), BIPW_FragmentOutput, 0, "gl_FragColor", 2},
+      {variablesConfig(BIS_Fragment, 100, Es), BIPW_FragmentOutput, 3, "gl_FragColor", 3},
+      {variablesConfig(BIS_Fragment, 120, Desktop), BIPW_FragmentOutput, 0, "gl_FragColor", 3},
+      {variablesConfig(BIS_Fragment, 300, Es), BIPW_FragmentOutput, 0, "gl_FragDepth", 3},
+      {variablesConfig(BIS_Fragment, 100, Es), BIPW_FragmentOutput, 1, "gl_FragData", 1},
+      {variablesConfig(BIS_Vertex, 100, Es), BIPW_PointSize, 0, "gl_PointSize", 2},
+      {variablesConfig(BIS_Vertex, 100, Es), BIPW_PointSize, 1, "gl_PointSize", 1},
+      {variablesConfig(BIS_Vertex, 300, Es), BIPW_PointSize, 0, "gl_PointSize", 3},
       // The per-vertex block (here from an extension) keeps gl_PointSize highp.
-      {variablesConfig(kStageVertex, 100, Es, {EXT_EXT_shader_io_blocks}), kPrecisionWordPointSize,
-       0, "gl_PointSize", 3},
-      {variablesConfig(kStageVertex, 100, Es), kPrecisionWordPosition, 0, "gl_Position", 3},
-      {variablesConfig(kStageVertex, 100, Es), kPrecisionWordPosition, 2, "gl_Position", 2},
-      {variablesConfig(kStageVertex, 100, Es), kPrecisionWordAttribute, 2, "gl_Color", 2},
-      {variablesConfig(kStageVertex, 110, Desktop), kPrecisionWordVarying, 1, "gl_TexCoord", 1},
-      {variablesConfig(kStageVertex, 450, Desktop), kPrecisionWordInt, 2, "gl_VertexID", 2},
-      {variablesConfig(kStageVertex, 450, Desktop), kPrecisionWordInt, 2, "gl_MaxDrawBuffers", 2},
-      {variablesConfig(kStageVertex, 110, Desktop), kPrecisionWordFixedFunction, 3,
-       "gl_ModelViewMatrix", 3},
-      {variablesConfig(kStageFragment, 100, Es), kPrecisionWordPointCoord, 2, "gl_PointCoord", 2},
-      {variablesConfig(kStageFragment, 320, Es), kPrecisionWordSamplePosition, 3,
-       "gl_SamplePosition", 3},
-      {variablesConfig(kStageGeometry, 320, Es), kPrecisionWordPosition, 2, "gl_Position", 2},
+      {variablesConfig(BIS_Vertex, 100, Es, {EXT_EXT_shader_io_blocks}), BIPW_PointSize, 0,
+       "gl_PointSize", 3},
+      {variablesConfig(BIS_Vertex, 100, Es), BIPW_Position, 0, "gl_Position", 3},
+      {variablesConfig(BIS_Vertex, 100, Es), BIPW_Position, 2, "gl_Position", 2},
+      {variablesConfig(BIS_Vertex, 100, Es), BIPW_Attribute, 2, "gl_Color", 2},
+      {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_Varying, 1, "gl_TexCoord", 1},
+      {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_VertexID", 2},
+      {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_MaxDrawBuffers", 2},
+      {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_FixedFunction, 3, "gl_ModelViewMatrix", 3},
+      {variablesConfig(BIS_Fragment, 100, Es), BIPW_PointCoord, 2, "gl_PointCoord", 2},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_SamplePosition, 3, "gl_SamplePosition", 3},
+      {variablesConfig(BIS_Geometry, 320, Es), BIPW_Position, 2, "gl_Position", 2},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(describeVariablesConfig(Case.config) + ": " + Case.name);
@@ -410,29 +403,29 @@ TEST_F(BuiltInVariablesTest, FlatAndReadOnlyMarks) {
     bool flat;
     bool readOnly;
   } Cases[] = {
-      {variablesConfig(kStageFragment, 450, Desktop), "gl_PrimitiveID", true, true},
-      {variablesConfig(kStageFragment, 450, Desktop), "gl_Layer", true, true},
-      {variablesConfig(kStageFragment, 450, Desktop), "gl_ViewportIndex", true, true},
-      {variablesConfig(kStageFragment, 450, Desktop), "gl_FrontFacing", false, true},
-      {variablesConfig(kStageFragment, 450, Desktop), "gl_FragDepth", false, false},
-      {variablesConfig(kStageFragment, 450, Desktop), "gl_SampleMask", false, false},
-      {variablesConfig(kStageFragment, 310, Es), "gl_HelperInvocation", false, true},
-      {variablesConfig(kStageFragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
+      {variablesConfig(BIS_Fragment, 450, Desktop), "gl_PrimitiveID", true, true},
+      {variablesConfig(BIS_Fragment, 450, Desktop), "gl_Layer", true, true},
+      {variablesConfig(BIS_Fragment, 450, Desktop), "gl_ViewportIndex", true, true},
+      {variablesConfig(BIS_Fragment, 450, Desktop), "gl_FrontFacing", false, true},
+      {variablesConfig(BIS_Fragment, 450, Desktop), "gl_FragDepth", false, false},
+      {variablesConfig(BIS_Fragment, 450, Desktop), "gl_SampleMask", false, false},
+      {variablesConfig(BIS_Fragment, 310, Es), "gl_HelperInvocation", false, true},
+      {variablesConfig(BIS_Fragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
        "gl_LastFragDepthARM", false, true},
-      {variablesConfig(kStageFragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
+      {variablesConfig(BIS_Fragment, 310, Es, {EXT_ARM_shader_framebuffer_fetch_depth_stencil}),
        "gl_LastFragStencilARM", false, true},
-      {variablesConfig(kStageGeometry, 450, Desktop), "gl_PrimitiveID", true, false},
-      {variablesConfig(kStageGeometry, 450, Desktop), "gl_Layer", true, false},
-      {variablesConfig(kStageGeometry, 450, Desktop), "gl_QZMViewportIndex", true, false},
-      {variablesConfig(kStageGeometry, 450, Desktop), "gl_QZMLayer", false, false},
+      {variablesConfig(BIS_Geometry, 450, Desktop), "gl_PrimitiveID", true, false},
+      {variablesConfig(BIS_Geometry, 450, Desktop), "gl_Layer", true, false},
+      {variablesConfig(BIS_Geometry, 450, Desktop), "gl_QZMViewportIndex", true, false},
+      {variablesConfig(BIS_Geometry, 450, Desktop), "gl_QZMLayer", false, false},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(describeVariablesConfig(Case.config) + ": " + Case.name);
     declare(Case.config);
     const FullySpecifiedType *V = variable(Case.name);
     ASSERT_NE(V, nullptr);
-    EXPECT_EQ((V->type.auxiliaryQualifiers & kAuxFlat) != 0, Case.flat);
-    EXPECT_EQ(V->lvalueStatus == kLValueNotAssignable, Case.readOnly);
+    EXPECT_EQ((V->type.auxiliaryQualifiers & AB_Flat) != 0, Case.flat);
+    EXPECT_EQ(V->lvalueStatus == LVS_NotAssignable, Case.readOnly);
   }
 }
 
@@ -448,24 +441,24 @@ TEST_F(BuiltInVariablesTest, SourceFilterFollowsEachRow) {
     const char *name;
     bool withoutName;
   } Cases[] = {
-      {kStageVertex, 450, "gl_Position", true},
-      {kStageVertex, 450, "gl_PointSize", true},
-      {kStageVertex, 450, "gl_ClipDistance", true}, // a member of gl_PerVertex
-      {kStageVertex, 140, "gl_ClipDistance", false},
-      {kStageVertex, 450, "gl_Color", true},
-      {kStageVertex, 450, "gl_VertexID", false},
-      {kStageVertex, 450, "gl_MaxDrawBuffers", false},
-      {kStageFragment, 450, "gl_FragCoord", false},
-      {kStageFragment, 450, "gl_FrontFacing", true},
-      {kStageFragment, 450, "gl_SampleMask", true},
-      {kStageCompute, 430, "gl_NumWorkGroups", false},
-      {kStageCompute, 430, "gl_WorkGroupSize", true},
-      {kStageCompute, 430, "gl_LocalInvocationID", true},
-      {kStageTessEvaluation, 400, "gl_TessLevelOuter", false},
-      {kStageTessEvaluation, 400, "gl_TessCoord", true},
-      {kStageTessEvaluation, 400, "gl_PrimitiveID", false},
-      {kStageTessControl, 400, "gl_TessLevelOuter", true},
-      {kStageTessControl, 400, "gl_out", true},
+      {BIS_Vertex, 450, "gl_Position", true},
+      {BIS_Vertex, 450, "gl_PointSize", true},
+      {BIS_Vertex, 450, "gl_ClipDistance", true}, // a member of gl_PerVertex
+      {BIS_Vertex, 140, "gl_ClipDistance", false},
+      {BIS_Vertex, 450, "gl_Color", true},
+      {BIS_Vertex, 450, "gl_VertexID", false},
+      {BIS_Vertex, 450, "gl_MaxDrawBuffers", false},
+      {BIS_Fragment, 450, "gl_FragCoord", false},
+      {BIS_Fragment, 450, "gl_FrontFacing", true},
+      {BIS_Fragment, 450, "gl_SampleMask", true},
+      {BIS_Compute, 430, "gl_NumWorkGroups", false},
+      {BIS_Compute, 430, "gl_WorkGroupSize", true},
+      {BIS_Compute, 430, "gl_LocalInvocationID", true},
+      {BIS_TessEvaluation, 400, "gl_TessLevelOuter", false},
+      {BIS_TessEvaluation, 400, "gl_TessCoord", true},
+      {BIS_TessEvaluation, 400, "gl_PrimitiveID", false},
+      {BIS_TessControl, 400, "gl_TessLevelOuter", true},
+      {BIS_TessControl, 400, "gl_out", true},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(std::string(Case.name) + " in stage " + std::to_string(Case.stage));
@@ -478,14 +471,14 @@ TEST_F(BuiltInVariablesTest, SourceFilterFollowsEachRow) {
 
 TEST_F(BuiltInVariablesTest, VertexOutputsFormTheOutputBlock) {
   Data.builtInLimits[limit::MaxClipDistances] = 6;
-  declare(variablesConfig(kStageVertex, 450, Desktop, {}, "void main() { }\n"));
+  declare(variablesConfig(BIS_Vertex, 450, Desktop, {}, "void main() { }\n"));
   EXPECT_EQ(memberNames("gl_PerVertex@out@struct_def"),
             (std::vector<std::string>{"gl_Position", "gl_PointSize", "gl_ClipDistance"}));
   const BuiltInRow *Block = row("gl_PerVertex@out@struct_def");
   ASSERT_NE(Block, nullptr);
-  EXPECT_EQ(Block->storage, uint32_t(kStorageVertexOut));
+  EXPECT_EQ(Block->storage, uint32_t(GSQ_VertexOut));
   const auto *S = record<StructDefinition>(Block);
-  EXPECT_EQ(S->flags & kStructHasInstanceName, 0u);
+  EXPECT_EQ(S->flags & SF_HasInstanceName, 0u);
   for (uint32_t I = 0; I < S->memberCount; ++I) {
     const StructMember &M = S->members[I];
     SCOPED_TRACE(M.name);
@@ -508,22 +501,22 @@ TEST_F(BuiltInVariablesTest, OutputBlockOnlyWithTheFeatureOrAnExtension) {
     BuiltInConfig config;
     std::vector<std::string> members; // empty: no block
   } Cases[] = {
-      {variablesConfig(kStageVertex, 140, Desktop), {}},
-      {variablesConfig(kStageVertex, 150, Desktop),
+      {variablesConfig(BIS_Vertex, 140, Desktop), {}},
+      {variablesConfig(BIS_Vertex, 150, Desktop),
        {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
       // No clip distances on GLSL ES: a block of two members.
-      {variablesConfig(kStageVertex, 320, Es), {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageVertex, 310, Es), {}},
-      {variablesConfig(kStageVertex, 310, Es, {EXT_OES_shader_io_blocks}),
+      {variablesConfig(BIS_Vertex, 320, Es), {"gl_Position", "gl_PointSize"}},
+      {variablesConfig(BIS_Vertex, 310, Es), {}},
+      {variablesConfig(BIS_Vertex, 310, Es, {EXT_OES_shader_io_blocks}),
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageVertex, 310, Es, {EXT_EXT_geometry_shader}),
+      {variablesConfig(BIS_Vertex, 310, Es, {EXT_EXT_geometry_shader}),
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageVertex, 310, Es, {EXT_OES_tessellation_shader}),
+      {variablesConfig(BIS_Vertex, 310, Es, {EXT_OES_tessellation_shader}),
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageTessEvaluation, 320, Es), {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageGeometry, 400, Desktop),
+      {variablesConfig(BIS_TessEvaluation, 320, Es), {"gl_Position", "gl_PointSize"}},
+      {variablesConfig(BIS_Geometry, 400, Desktop),
        {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
-      {variablesConfig(kStageFragment, 450, Desktop), {}},
+      {variablesConfig(BIS_Fragment, 450, Desktop), {}},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(describeVariablesConfig(Case.config));
@@ -536,14 +529,14 @@ TEST_F(BuiltInVariablesTest, OutputBlockOnlyWithTheFeatureOrAnExtension) {
 // Without the block feature gl_ClipDistance is an unsized plain variable
 // that the source must name.
 TEST_F(BuiltInVariablesTest, PlainClipDistanceIsUnsizedAndFiltered) {
-  declare(variablesConfig(kStageVertex, 140, Desktop, {},
-                          "void main() { gl_ClipDistance[0] = 1.0; }\n"));
+  declare(
+      variablesConfig(BIS_Vertex, 140, Desktop, {}, "void main() { gl_ClipDistance[0] = 1.0; }\n"));
   EXPECT_FALSE(has("gl_PerVertex"));
   const BuiltInRow *R = row("gl_ClipDistance");
   ASSERT_NE(R, nullptr);
-  EXPECT_EQ(R->arrayKind, uint32_t(kArrayUnsized));
+  EXPECT_EQ(R->arrayKind, uint32_t(AK_Unsized));
   EXPECT_EQ(variable("gl_ClipDistance")->type.blockMember, 0u);
-  declare(variablesConfig(kStageVertex, 140, Desktop, {}, "void main() { }\n"));
+  declare(variablesConfig(BIS_Vertex, 140, Desktop, {}, "void main() { }\n"));
   EXPECT_FALSE(has("gl_ClipDistance"));
   EXPECT_TRUE(has("gl_Position"));
 }
@@ -558,43 +551,43 @@ TEST_F(BuiltInVariablesTest, PerVertexArraysAndTheirSizes) {
     int32_t size;
     std::vector<std::string> members;
   } Cases[] = {
-      {variablesConfig(kStageGeometry, 320, Es),
+      {variablesConfig(BIS_Geometry, 320, Es),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        6,
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageGeometry, 310, Es, {EXT_EXT_shader_io_blocks}),
+      {variablesConfig(BIS_Geometry, 310, Es, {EXT_EXT_shader_io_blocks}),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        6,
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageGeometry, 310, Es, {EXT_OES_geometry_shader}),
+      {variablesConfig(BIS_Geometry, 310, Es, {EXT_OES_geometry_shader}),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        6,
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageGeometry, 310, Es, {EXT_EXT_tessellation_shader}),
+      {variablesConfig(BIS_Geometry, 310, Es, {EXT_EXT_tessellation_shader}),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        6,
        {"gl_Position", "gl_PointSize"}},
-      {variablesConfig(kStageGeometry, 150, Desktop),
+      {variablesConfig(BIS_Geometry, 150, Desktop),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        6,
        {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
-      {variablesConfig(kStageTessControl, 400, Desktop),
+      {variablesConfig(BIS_TessControl, 400, Desktop),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        16,
        {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
-      {variablesConfig(kStageTessControl, 400, Desktop),
+      {variablesConfig(BIS_TessControl, 400, Desktop),
        "gl_out",
        "gl_PerVertex@out@struct_def",
        16,
        {"gl_Position", "gl_PointSize", "gl_ClipDistance"}},
       // The evaluation stage's input is 32 control points, whatever the limit.
-      {variablesConfig(kStageTessEvaluation, 320, Es),
+      {variablesConfig(BIS_TessEvaluation, 320, Es),
        "gl_in",
        "gl_PerVertex@in@struct_def",
        32,
@@ -611,7 +604,7 @@ TEST_F(BuiltInVariablesTest, PerVertexArraysAndTheirSizes) {
     EXPECT_EQ(Instance->type, "struct");
     EXPECT_EQ(variable(Case.instance)->type.structId, Block->id);
     EXPECT_EQ(Block->storage, Instance->storage);
-    EXPECT_NE(record<StructDefinition>(Block)->flags & kStructHasInstanceName, 0u);
+    EXPECT_NE(record<StructDefinition>(Block)->flags & SF_HasInstanceName, 0u);
     EXPECT_EQ(memberNames(Case.block), Case.members);
   }
 }
@@ -620,7 +613,7 @@ TEST_F(BuiltInVariablesTest, WorkGroupSizeHoldsTheDefaultLocalSize) {
   Data.builtInLimits[limit::DefaultLocalSizeX] = 8;
   Data.builtInLimits[limit::DefaultLocalSizeY] = 4;
   Data.builtInLimits[limit::DefaultLocalSizeZ] = 2;
-  declare(variablesConfig(kStageCompute, 310, Es, {}, "void main() { }\n"));
+  declare(variablesConfig(BIS_Compute, 310, Es, {}, "void main() { }\n"));
   EXPECT_EQ(constantWords("gl_WorkGroupSize"), (std::vector<int32_t>{8, 4, 2}));
   ASSERT_TRUE(has("gl_WorkGroupSize"));
   EXPECT_EQ(State->workGroupSizeSymbolId, row("gl_WorkGroupSize")->id);
@@ -630,10 +623,10 @@ TEST_F(BuiltInVariablesTest, WorkGroupSizeHoldsTheDefaultLocalSize) {
 }
 
 TEST_F(BuiltInVariablesTest, TrackedPositionOnlyInTheVertexStage) {
-  declare(variablesConfig(kStageVertex, 100, Es));
+  declare(variablesConfig(BIS_Vertex, 100, Es));
   ASSERT_TRUE(has("gl_Position"));
   EXPECT_EQ(State->positionSymbolId, row("gl_Position")->id);
-  declare(variablesConfig(kStageTessEvaluation, 400, Desktop));
+  declare(variablesConfig(BIS_TessEvaluation, 400, Desktop));
   EXPECT_EQ(State->positionSymbolId, 0u);
 }
 
@@ -644,20 +637,20 @@ TEST_F(BuiltInVariablesTest, DriverOptionsAddTheirVariables) {
     const char *name;
     bool declared;
   } Cases[] = {
-      {kStageVertex, false, false, "gl_QZMTransformFeedbackPointSize", false},
-      {kStageVertex, true, false, "gl_QZMTransformFeedbackPointSize", true},
-      {kStageGeometry, true, false, "gl_QZMTransformFeedbackPointSize", true},
-      {kStageTessEvaluation, true, false, "gl_QZMTransformFeedbackPointSize", true},
-      {kStageFragment, true, false, "gl_QZMTransformFeedbackPointSize", false},
-      {kStageTessControl, false, false, "gl_PrimitiveID", false},
-      {kStageTessControl, false, true, "gl_PrimitiveID", true},
-      {kStageTessControl, false, true, "gl_QZMPrimID_VsTeOut", true},
-      {kStageTessControl, false, true, "gl_QZMPrimID_TcOut", true},
-      {kStageTessControl, false, false, "gl_QZMPrimID_TcOut", false},
-      {kStageTessEvaluation, false, false, "gl_QZMPrimID_VsTeOut", false},
-      {kStageTessEvaluation, false, true, "gl_PrimitiveID", true},
-      {kStageTessEvaluation, false, true, "gl_QZMPrimID_TcOut", true},
-      {kStageTessEvaluation, false, true, "gl_QZMPrimID_VsTeOut", true},
+      {BIS_Vertex, false, false, "gl_QZMTransformFeedbackPointSize", false},
+      {BIS_Vertex, true, false, "gl_QZMTransformFeedbackPointSize", true},
+      {BIS_Geometry, true, false, "gl_QZMTransformFeedbackPointSize", true},
+      {BIS_TessEvaluation, true, false, "gl_QZMTransformFeedbackPointSize", true},
+      {BIS_Fragment, true, false, "gl_QZMTransformFeedbackPointSize", false},
+      {BIS_TessControl, false, false, "gl_PrimitiveID", false},
+      {BIS_TessControl, false, true, "gl_PrimitiveID", true},
+      {BIS_TessControl, false, true, "gl_QZMPrimID_VsTeOut", true},
+      {BIS_TessControl, false, true, "gl_QZMPrimID_TcOut", true},
+      {BIS_TessControl, false, false, "gl_QZMPrimID_TcOut", false},
+      {BIS_TessEvaluation, false, false, "gl_QZMPrimID_VsTeOut", false},
+      {BIS_TessEvaluation, false, true, "gl_PrimitiveID", true},
+      {BIS_TessEvaluation, false, true, "gl_QZMPrimID_TcOut", true},
+      {BIS_TessEvaluation, false, true, "gl_QZMPrimID_VsTeOut", true},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(std::string(Case.name) + " in stage " + std::to_string(Case.stage));
@@ -669,8 +662,8 @@ TEST_F(BuiltInVariablesTest, DriverOptionsAddTheirVariables) {
   // The evaluation stage hands the primitive id on as a flat output.
   const FullySpecifiedType *Out = variable("gl_QZMPrimID_VsTeOut");
   ASSERT_NE(Out, nullptr);
-  EXPECT_EQ(Out->type.storageQualifier, uint32_t(kStorageVertexOut));
-  EXPECT_NE(Out->type.auxiliaryQualifiers & kAuxFlat, 0u);
+  EXPECT_EQ(Out->type.storageQualifier, uint32_t(GSQ_VertexOut));
+  EXPECT_NE(Out->type.auxiliaryQualifiers & AB_Flat, 0u);
   State->transformFeedbackPointSize = 0;
   State->passPrimitiveId = 0;
 }
@@ -686,19 +679,19 @@ TEST_F(BuiltInVariablesTest, LimitWordsThatSizeArrays) {
     const char *limitName; // null: no error expected
     int32_t arraySize;     // when declared
   } Cases[] = {
-      {variablesConfig(kStageFragment, 100, Es), limit::MaxDrawBuffers, -2, "gl_FragData",
+      {variablesConfig(BIS_Fragment, 100, Es), limit::MaxDrawBuffers, -2, "gl_FragData",
        "MaxDrawBuffers", 0},
-      {variablesConfig(kStageFragment, 100, Es), limit::MaxDrawBuffers, -1, "gl_FragData", nullptr,
+      {variablesConfig(BIS_Fragment, 100, Es), limit::MaxDrawBuffers, -1, "gl_FragData", nullptr,
        -1},
-      {variablesConfig(kStageFragment, 100, Es), limit::MaxDrawBuffers, -7, "gl_LastFragData",
+      {variablesConfig(BIS_Fragment, 100, Es), limit::MaxDrawBuffers, -7, "gl_LastFragData",
        "MaxDrawBuffers", 0},
-      {variablesConfig(kStageGeometry, 320, Es), limit::GeometryInputVertexCount, -3, "gl_in",
+      {variablesConfig(BIS_Geometry, 320, Es), limit::GeometryInputVertexCount, -3, "gl_in",
        "GeometryInputVertexCount", 0},
-      {variablesConfig(kStageTessControl, 400, Desktop), limit::MaxPatchVertices, -2, "gl_out",
+      {variablesConfig(BIS_TessControl, 400, Desktop), limit::MaxPatchVertices, -2, "gl_out",
        "MaxPatchVertices", 0},
-      {variablesConfig(kStageVertex, 110, Desktop), limit::MaxTextureCoords, -5, "gl_TextureMatrix",
+      {variablesConfig(BIS_Vertex, 110, Desktop), limit::MaxTextureCoords, -5, "gl_TextureMatrix",
        "MaxTextureCoords", 0},
-      {variablesConfig(kStageVertex, 110, Desktop), limit::MaxLights, -9, "gl_LightSource",
+      {variablesConfig(BIS_Vertex, 110, Desktop), limit::MaxLights, -9, "gl_LightSource",
        "MaxLights", 0},
   };
   for (const auto &Case : Cases) {
@@ -716,7 +709,7 @@ TEST_F(BuiltInVariablesTest, LimitWordsThatSizeArrays) {
     } else {
       ASSERT_TRUE(has(Case.name));
       EXPECT_EQ(messages(), "");
-      EXPECT_EQ(row(Case.name)->arrayKind, uint32_t(kArrayUnsized));
+      EXPECT_EQ(row(Case.name)->arrayKind, uint32_t(AK_Unsized));
     }
   }
 }
@@ -725,7 +718,7 @@ TEST_F(BuiltInVariablesTest, LimitWordsThatSizeArrays) {
 // rest of the output block.
 TEST_F(BuiltInVariablesTest, InvalidClipDistanceLimitKeepsTheBlock) {
   Data.builtInLimits[limit::MaxClipDistances] = -4;
-  declare(variablesConfig(kStageVertex, 450, Desktop));
+  declare(variablesConfig(BIS_Vertex, 450, Desktop));
   EXPECT_NE(messages().find("MaxClipDistances"), std::string::npos);
   EXPECT_FALSE(has("gl_ClipDistance"));
   EXPECT_EQ(memberNames("gl_PerVertex@out@struct_def"),
@@ -733,14 +726,14 @@ TEST_F(BuiltInVariablesTest, InvalidClipDistanceLimitKeepsTheBlock) {
   EXPECT_EQ(State->positionSymbolId, row("gl_Position")->id);
   // -1 leaves the member unsized.
   Data.builtInLimits[limit::MaxClipDistances] = -1;
-  declare(variablesConfig(kStageVertex, 450, Desktop));
+  declare(variablesConfig(BIS_Vertex, 450, Desktop));
   const auto *Block = record<StructDefinition>(row("gl_PerVertex@out@struct_def"));
   ASSERT_NE(Block, nullptr);
   ASSERT_EQ(Block->memberCount, 3u);
-  EXPECT_EQ(Block->members[2].type.arrayKind, uint32_t(kArrayUnsized));
+  EXPECT_EQ(Block->members[2].type.arrayKind, uint32_t(AK_Unsized));
   // The largest limit does not wrap the block's size round to a small one.
   Data.builtInLimits[limit::MaxClipDistances] = INT32_MAX;
-  declare(variablesConfig(kStageVertex, 450, Desktop));
+  declare(variablesConfig(BIS_Vertex, 450, Desktop));
   const auto *Large = record<StructDefinition>(row("gl_PerVertex@out@struct_def"));
   ASSERT_NE(Large, nullptr);
   EXPECT_EQ(Large->sizeInBytes, UINT32_MAX);
@@ -763,33 +756,30 @@ TEST_F(BuiltInVariablesTest, ConstantsCopyTheirLimitWords) {
     std::vector<int32_t> value;
     uint32_t precision;
   } Cases[] = {
-      {variablesConfig(kStageFragment, 100, Es), "gl_MaxDrawBuffers", {7}, 0},
-      {variablesConfig(kStageVertex, 130, Desktop), "gl_MaxClipDistances", {5}, 0},
-      {variablesConfig(kStageVertex, 130, Desktop), "gl_MaxClipPlanes", {5}, 0},
-      {variablesConfig(kStageVertex, 130, Desktop), "gl_MaxVaryingFloats", {44}, 0},
-      {variablesConfig(kStageCompute, 430, Desktop),
-       "gl_MaxComputeWorkGroupSize",
-       {256, 128, 32},
-       0},
-      {variablesConfig(kStageTessControl, 320, Es), "gl_MaxTessGenLevel", {48}, 0},
-      {variablesConfig(kStageVertex, 310, Es, {EXT_OES_tessellation_shader}),
+      {variablesConfig(BIS_Fragment, 100, Es), "gl_MaxDrawBuffers", {7}, 0},
+      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipDistances", {5}, 0},
+      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipPlanes", {5}, 0},
+      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxVaryingFloats", {44}, 0},
+      {variablesConfig(BIS_Compute, 430, Desktop), "gl_MaxComputeWorkGroupSize", {256, 128, 32}, 0},
+      {variablesConfig(BIS_TessControl, 320, Es), "gl_MaxTessGenLevel", {48}, 0},
+      {variablesConfig(BIS_Vertex, 310, Es, {EXT_OES_tessellation_shader}),
        "gl_MaxTessGenLevel",
        {48},
        0},
-      {variablesConfig(kStageGeometry, 150, Desktop), "gl_VerticesIn", {4}, 0},
-      {variablesConfig(kStageFragment, 310, Es), "gl_MaxCombinedShaderOutputResources", {12}, 0},
-      {variablesConfig(kStageFragment, 420, Desktop),
+      {variablesConfig(BIS_Geometry, 150, Desktop), "gl_VerticesIn", {4}, 0},
+      {variablesConfig(BIS_Fragment, 310, Es), "gl_MaxCombinedShaderOutputResources", {12}, 0},
+      {variablesConfig(BIS_Fragment, 420, Desktop),
        "gl_MaxCombinedImageUnitsAndFragmentOutputs",
        {12},
        0},
-      {variablesConfig(kStageFragment, 310, Es), "gl_MaxAtomicCounterBindings", {1}, 2},
-      {variablesConfig(kStageFragment, 300, Es, {EXT_EXT_shader_pixel_local_storage}),
+      {variablesConfig(BIS_Fragment, 310, Es), "gl_MaxAtomicCounterBindings", {1}, 2},
+      {variablesConfig(BIS_Fragment, 300, Es, {EXT_EXT_shader_pixel_local_storage}),
        "gl_MaxShaderPixelLocalStorageSizeEXT",
        {16},
        2},
-      {variablesConfig(kStageFragment, 100, Es), "gl_ShadingRateFlag4VerticalPixelsEXT", {2}, 0},
-      {variablesConfig(kStageFragment, 100, Es), "gl_ShadingRateFlag4HorizontalPixelsEXT", {8}, 0},
-      {variablesConfig(kStageCompute, 310, Es, {EXT_KHR_shader_subgroup_basic}),
+      {variablesConfig(BIS_Fragment, 100, Es), "gl_ShadingRateFlag4VerticalPixelsEXT", {2}, 0},
+      {variablesConfig(BIS_Fragment, 100, Es), "gl_ShadingRateFlag4HorizontalPixelsEXT", {8}, 0},
+      {variablesConfig(BIS_Compute, 310, Es, {EXT_KHR_shader_subgroup_basic}),
        "gl_SubgroupSize",
        {16},
        2},
@@ -809,24 +799,23 @@ TEST_F(BuiltInVariablesTest, ConstantsOfOneApiOrExtension) {
     const char *name;
     bool declared;
   } Cases[] = {
-      {variablesConfig(kStageGeometry, 150, Desktop), "gl_MaxGeometryVaryingComponents", true},
-      {variablesConfig(kStageGeometry, 320, Es), "gl_MaxGeometryVaryingComponents", false},
-      {variablesConfig(kStageGeometry, 320, Es), "gl_MaxGeometryUniformComponents", true},
-      {variablesConfig(kStageFragment, 310, Es), "gl_MaxCombinedImageUnitsAndFragmentOutputs",
-       false},
-      {variablesConfig(kStageFragment, 420, Desktop), "gl_MaxCombinedShaderOutputResources", false},
-      {variablesConfig(kStageFragment, 310, Es), "gl_MaxGeometryAtomicCounters", false},
-      {variablesConfig(kStageFragment, 310, Es, {EXT_OES_geometry_shader}),
+      {variablesConfig(BIS_Geometry, 150, Desktop), "gl_MaxGeometryVaryingComponents", true},
+      {variablesConfig(BIS_Geometry, 320, Es), "gl_MaxGeometryVaryingComponents", false},
+      {variablesConfig(BIS_Geometry, 320, Es), "gl_MaxGeometryUniformComponents", true},
+      {variablesConfig(BIS_Fragment, 310, Es), "gl_MaxCombinedImageUnitsAndFragmentOutputs", false},
+      {variablesConfig(BIS_Fragment, 420, Desktop), "gl_MaxCombinedShaderOutputResources", false},
+      {variablesConfig(BIS_Fragment, 310, Es), "gl_MaxGeometryAtomicCounters", false},
+      {variablesConfig(BIS_Fragment, 310, Es, {EXT_OES_geometry_shader}),
        "gl_MaxGeometryAtomicCounters", true},
-      {variablesConfig(kStageFragment, 400, Desktop), "gl_MaxTessControlAtomicCounters", false},
-      {variablesConfig(kStageFragment, 400, Desktop, {EXT_ARB_shader_atomic_counters}),
+      {variablesConfig(BIS_Fragment, 400, Desktop), "gl_MaxTessControlAtomicCounters", false},
+      {variablesConfig(BIS_Fragment, 400, Desktop, {EXT_ARB_shader_atomic_counters}),
        "gl_MaxTessControlAtomicCounters", true},
-      {variablesConfig(kStageFragment, 300, Es), "gl_MaxSamples", false},
-      {variablesConfig(kStageFragment, 300, Es, {EXT_OES_sample_variables}), "gl_MaxSamples", true},
-      {variablesConfig(kStageFragment, 300, Es), "gl_MaxShaderCombinedLocalStorageSizeEXT", false},
-      {variablesConfig(kStageFragment, 300, Es, {EXT_EXT_shader_pixel_local_storage2}),
+      {variablesConfig(BIS_Fragment, 300, Es), "gl_MaxSamples", false},
+      {variablesConfig(BIS_Fragment, 300, Es, {EXT_OES_sample_variables}), "gl_MaxSamples", true},
+      {variablesConfig(BIS_Fragment, 300, Es), "gl_MaxShaderCombinedLocalStorageSizeEXT", false},
+      {variablesConfig(BIS_Fragment, 300, Es, {EXT_EXT_shader_pixel_local_storage2}),
        "gl_MaxShaderCombinedLocalStorageSizeEXT", true},
-      {variablesConfig(kStageFragment, 410, Desktop, {EXT_ARB_shading_language_420pack}),
+      {variablesConfig(BIS_Fragment, 410, Desktop, {EXT_ARB_shading_language_420pack}),
        "gl_MinProgramTexelOffset", true},
   };
   for (const auto &Case : Cases) {
@@ -839,7 +828,7 @@ TEST_F(BuiltInVariablesTest, ConstantsOfOneApiOrExtension) {
 TEST_F(BuiltInVariablesTest, FixedFunctionUniformsAndTheirStructs) {
   Data.builtInLimits[limit::MaxLights] = 6;
   Data.builtInLimits[limit::MaxTextureCoords] = 4;
-  declare(variablesConfig(kStageVertex, 120, Desktop, {},
+  declare(variablesConfig(BIS_Vertex, 120, Desktop, {},
                           "void main() { gl_Position = gl_LightSource[0].position * "
                           "gl_TextureMatrix[1][0]; }\n"));
   // The matrices are declared whether named or not; other uniforms only
@@ -848,7 +837,7 @@ TEST_F(BuiltInVariablesTest, FixedFunctionUniformsAndTheirStructs) {
   EXPECT_FALSE(has("gl_NormalMatrix"));
   ASSERT_TRUE(has("gl_TextureMatrix"));
   EXPECT_EQ(row("gl_TextureMatrix")->arraySize, 4);
-  EXPECT_EQ(row("gl_TextureMatrix")->storage, uint32_t(kStorageUniform));
+  EXPECT_EQ(row("gl_TextureMatrix")->storage, uint32_t(GSQ_Uniform));
   // Only the struct of a named uniform.
   const BuiltInRow *Light = row("gl_LightSource");
   ASSERT_NE(Light, nullptr);
@@ -877,14 +866,14 @@ TEST_F(BuiltInVariablesTest, FixedFunctionStateByVersion) {
                                "gl_FogParameters",    "gl_Point",
                                "gl_BackLightProduct", "gl_FrontLightModelProduct",
                                "gl_LightModel",       "gl_BackMaterial"};
-  declare(variablesConfig(kStageFragment, 110, Desktop));
+  declare(variablesConfig(BIS_Fragment, 110, Desktop));
   for (const char *Name : Names)
     EXPECT_TRUE(has(Name)) << Name;
-  declare(variablesConfig(kStageFragment, 140, Desktop));
+  declare(variablesConfig(BIS_Fragment, 140, Desktop));
   for (const char *Name : Names)
     EXPECT_FALSE(has(Name)) << Name;
   // gl_DepthRange exists in every version and API.
-  declare(variablesConfig(kStageFragment, 300, Es));
+  declare(variablesConfig(BIS_Fragment, 300, Es));
   const BuiltInRow *DepthRange = row("gl_DepthRange");
   ASSERT_NE(DepthRange, nullptr);
   EXPECT_EQ(DepthRange->number, uint32_t(bivar::DepthRange));
@@ -893,9 +882,9 @@ TEST_F(BuiltInVariablesTest, FixedFunctionStateByVersion) {
 }
 
 TEST_F(BuiltInVariablesTest, DepthRangeMembersTakeTheirPrecisionWord) {
-  Data.builtInPrecisions[kPrecisionWordDepthRange] = 3;
-  Data.builtInPrecisions[kPrecisionWordFixedFunction] = 1;
-  declare(variablesConfig(kStageFragment, 110, Desktop));
+  Data.builtInPrecisions[BIPW_DepthRange] = 3;
+  Data.builtInPrecisions[BIPW_FixedFunction] = 1;
+  declare(variablesConfig(BIS_Fragment, 110, Desktop));
   const auto *Depth = record<StructDefinition>(row("gl_DepthRangeParameters"));
   const auto *Fog = record<StructDefinition>(row("gl_FogParameters"));
   ASSERT_NE(Depth, nullptr);
@@ -912,22 +901,20 @@ TEST_F(BuiltInVariablesTest, SubgroupVariablesOfEachStage) {
     const char *name;
     uint32_t storage; // 0: absent
   } Cases[] = {
-      {kStageCompute, EXT_KHR_shader_subgroup_basic, "gl_NumSubgroups", kStorageComputeIn},
-      {kStageCompute, EXT_KHR_shader_subgroup_vote, "gl_SubgroupID", kStorageComputeIn},
-      {kStageVertex, EXT_KHR_shader_subgroup_basic, "gl_NumSubgroups", 0},
-      {kStageVertex, EXT_KHR_shader_subgroup_quad, "gl_SubgroupSize", kStorageVertexIn},
-      {kStageFragment, EXT_KHR_shader_subgroup_basic, "gl_SubgroupInvocationID",
-       kStorageFragmentIn},
-      {kStageGeometry, EXT_KHR_shader_subgroup_basic, "gl_SubgroupSize", kStorageGeometryIn},
-      {kStageTessControl, EXT_KHR_shader_subgroup_basic, "gl_SubgroupSize", kStorageTessCtrlIn},
-      {kStageTessEvaluation, EXT_KHR_shader_subgroup_basic, "gl_SubgroupSize", kStorageTessEvalIn},
-      {kStageFragment, EXT_KHR_shader_subgroup_basic, "gl_QZMInstanceNum", kStorageNone},
-      {kStageFragment, EXT_KHR_shader_subgroup_basic, "gl_SubgroupEqMask", 0},
-      {kStageFragment, EXT_KHR_shader_subgroup_ballot, "gl_SubgroupEqMask", kStorageFragmentIn},
-      {kStageTessEvaluation, EXT_KHR_shader_subgroup_ballot, "gl_SubgroupLtMask",
-       kStorageTessEvalIn},
+      {BIS_Compute, EXT_KHR_shader_subgroup_basic, "gl_NumSubgroups", GSQ_ComputeIn},
+      {BIS_Compute, EXT_KHR_shader_subgroup_vote, "gl_SubgroupID", GSQ_ComputeIn},
+      {BIS_Vertex, EXT_KHR_shader_subgroup_basic, "gl_NumSubgroups", 0},
+      {BIS_Vertex, EXT_KHR_shader_subgroup_quad, "gl_SubgroupSize", GSQ_VertexIn},
+      {BIS_Fragment, EXT_KHR_shader_subgroup_basic, "gl_SubgroupInvocationID", GSQ_FragmentIn},
+      {BIS_Geometry, EXT_KHR_shader_subgroup_basic, "gl_SubgroupSize", GSQ_GeometryIn},
+      {BIS_TessControl, EXT_KHR_shader_subgroup_basic, "gl_SubgroupSize", GSQ_TessCtrlIn},
+      {BIS_TessEvaluation, EXT_KHR_shader_subgroup_basic, "gl_SubgroupSize", GSQ_TessEvalIn},
+      {BIS_Fragment, EXT_KHR_shader_subgroup_basic, "gl_QZMInstanceNum", GSQ_None},
+      {BIS_Fragment, EXT_KHR_shader_subgroup_basic, "gl_SubgroupEqMask", 0},
+      {BIS_Fragment, EXT_KHR_shader_subgroup_ballot, "gl_SubgroupEqMask", GSQ_FragmentIn},
+      {BIS_TessEvaluation, EXT_KHR_shader_subgroup_ballot, "gl_SubgroupLtMask", GSQ_TessEvalIn},
       // The masks of a compute shader take the vertex input storage.
-      {kStageCompute, EXT_KHR_shader_subgroup_ballot, "gl_SubgroupGeMask", kStorageVertexIn},
+      {BIS_Compute, EXT_KHR_shader_subgroup_ballot, "gl_SubgroupGeMask", GSQ_VertexIn},
   };
   for (const auto &Case : Cases) {
     BuiltInConfig C = variablesConfig(Case.stage, 310, Es, {Case.extension});
@@ -943,32 +930,32 @@ TEST_F(BuiltInVariablesTest, SubgroupVariablesOfEachStage) {
 }
 
 TEST_F(BuiltInVariablesTest, SubgroupsSetTheComputeMarks) {
-  declare(variablesConfig(kStageCompute, 310, Es));
+  declare(variablesConfig(BIS_Compute, 310, Es));
   EXPECT_EQ(State->computeSubgroupMarks[0], 0);
-  declare(variablesConfig(kStageVertex, 310, Es, {EXT_KHR_shader_subgroup_basic}));
+  declare(variablesConfig(BIS_Vertex, 310, Es, {EXT_KHR_shader_subgroup_basic}));
   EXPECT_EQ(State->computeSubgroupMarks[0], 0);
-  declare(variablesConfig(kStageCompute, 310, Es, {EXT_KHR_shader_subgroup_arithmetic},
+  declare(variablesConfig(BIS_Compute, 310, Es, {EXT_KHR_shader_subgroup_arithmetic},
                           "void main() { }\n"));
   EXPECT_EQ(State->computeSubgroupMarks[0], 1);
   EXPECT_EQ(State->computeSubgroupMarks[1], 1);
   // Declared whether named or not: the instance number and two masks.
   EXPECT_TRUE(has("gl_QZMInstanceNum"));
   EXPECT_FALSE(has("gl_SubgroupSize"));
-  declare(variablesConfig(kStageCompute, 310, Es, {EXT_KHR_shader_subgroup_ballot},
-                          "void main() { }\n"));
+  declare(
+      variablesConfig(BIS_Compute, 310, Es, {EXT_KHR_shader_subgroup_ballot}, "void main() { }\n"));
   EXPECT_TRUE(has("gl_SubgroupLeMask"));
   EXPECT_TRUE(has("gl_SubgroupLtMask"));
   EXPECT_FALSE(has("gl_SubgroupEqMask"));
 }
 
 TEST_F(BuiltInVariablesTest, SubgroupsRefuseAnUnknownStage) {
-  configure(variablesConfig(kStageVertex, 310, Es));
+  configure(variablesConfig(BIS_Vertex, 310, Es));
   BuiltInRun Plain = run(6);
   EXPECT_TRUE(DeclareSubgroupVariables(Plain));
-  configure(variablesConfig(kStageVertex, 310, Es, {EXT_KHR_shader_subgroup_basic}));
+  configure(variablesConfig(BIS_Vertex, 310, Es, {EXT_KHR_shader_subgroup_basic}));
   BuiltInRun Basic = run(6);
   EXPECT_FALSE(DeclareSubgroupVariables(Basic));
-  configure(variablesConfig(kStageVertex, 310, Es, {EXT_KHR_shader_subgroup_ballot}));
+  configure(variablesConfig(BIS_Vertex, 310, Es, {EXT_KHR_shader_subgroup_ballot}));
   BuiltInRun Ballot = run(7);
   EXPECT_FALSE(DeclareSubgroupVariables(Ballot));
   ClearMemberList(Ballot.members);

@@ -14,11 +14,11 @@ protected:
   SymbolId uniform(uint32_t Type, uint32_t Precision) {
     FullySpecifiedType R;
     ASTInitFullySpecifiedType(&R);
-    R.type.storageQualifier = kStorageUniform;
+    R.type.storageQualifier = GSQ_Uniform;
     R.type.typeSpecifier = Type;
     R.type.precision = Precision;
-    R.arrayKind = kArrayNone;
-    R.lvalueStatus = kLValueNotAssignable;
+    R.arrayKind = AK_None;
+    R.lvalueStatus = LVS_NotAssignable;
     std::string Name = "u" + std::to_string(++Made);
     SymbolId Id = 0;
     EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name.c_str(), &R, false, &Id));
@@ -27,23 +27,23 @@ protected:
   // The precision of Number(Arguments) returning Return, its parameters
   // typed like its arguments.
   uint32_t resultPrecision(uint32_t Number, uint32_t Return, std::vector<SymbolId> Arguments,
-                           uint32_t Direction = kParamIn, uint32_t ParameterPrecision = 0) {
+                           uint32_t Direction = GPQ_In, uint32_t ParameterPrecision = 0) {
     std::vector<QualifiedType> Parameters;
-    ParseTreeNode *Call = ASTCreateNode(&Context, kNodeCall, nullptr);
+    ParseTreeNode *Call = ASTCreateNode(&Context, PNK_Call, nullptr);
     for (SymbolId Id : Arguments) {
       auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
       QualifiedType P = {};
       P.typeSpecifier = Record->type.typeSpecifier;
       P.parameterQualifier = Direction;
       P.precision = ParameterPrecision;
-      P.storageQualifier = kStorageNone;
+      P.storageQualifier = GSQ_None;
       Parameters.push_back(P);
-      ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);
+      ParseTreeNode *Leaf = ASTCreateNode(&Context, PNK_Leaf, nullptr);
       Leaf->symbolId = Id;
       EXPECT_TRUE(ASTAddChild(Log.get(), Call, Leaf));
     }
     FunctionRecord F = {};
-    F.kind = kSymbolFunction;
+    F.kind = SK_Function;
     F.name = const_cast<char *>("f");
     F.functionKind = 4;
     F.returnType.typeSpecifier = Return;
@@ -55,9 +55,9 @@ protected:
     SymbolId Function = 0;
     EXPECT_TRUE(AddFunctionSymbol(Data.state, Program, Name.c_str(), &F, &Function));
     TypedRecord R = {};
-    R.kind = kSymbolCallResult;
+    R.kind = SK_CallResult;
     R.type.typeSpecifier = Return;
-    R.arrayKind = kArrayNone;
+    R.arrayKind = AK_None;
     R.calledFunctionId = Function;
     Name = "r@" + std::to_string(++Made);
     EXPECT_TRUE(AddTypedSymbol(Data.state, Program, Name.c_str(), &R, &Call->symbolId));
@@ -72,27 +72,27 @@ protected:
 TEST_F(CallPrecisionTest, ResultPrecisions) {
   // An argument without a precision is converted to the default.
   FunctionRecord Constructor = {};
-  Constructor.kind = kSymbolFunction;
+  Constructor.kind = SK_Function;
   Constructor.name = const_cast<char *>("float");
   Constructor.functionKind = 2;
   Constructor.returnType.typeSpecifier = ty::Float;
   Constructor.methodKind = 3;
   ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "@constructor@float", &Constructor, nullptr));
-  Context.floatPrecision = kPrecisionLow;
-  SymbolId Sampler = uniform(ty::Sampler2D, kPrecisionMedium);
-  SymbolId HighCoord = uniform(ty::Vec2, kPrecisionHigh);
-  SymbolId MediumFloat = uniform(ty::Float, kPrecisionMedium);
-  SymbolId PlainFloat = uniform(ty::Float, kPrecisionNone);
+  Context.floatPrecision = GP_Low;
+  SymbolId Sampler = uniform(ty::Sampler2D, GP_Medium);
+  SymbolId HighCoord = uniform(ty::Vec2, GP_High);
+  SymbolId MediumFloat = uniform(ty::Float, GP_Medium);
+  SymbolId PlainFloat = uniform(ty::Float, GP_None);
   // texture(): the sampler's precision, not the coordinates'.
-  EXPECT_EQ(resultPrecision(48, ty::Vec4, {Sampler, HighCoord}), uint32_t(kPrecisionMedium));
+  EXPECT_EQ(resultPrecision(48, ty::Vec4, {Sampler, HighCoord}), uint32_t(GP_Medium));
   // sin(): the argument's, else the default float precision.
-  EXPECT_EQ(resultPrecision(2, ty::Float, {MediumFloat}), uint32_t(kPrecisionMedium));
-  EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(kPrecisionLow));
+  EXPECT_EQ(resultPrecision(2, ty::Float, {MediumFloat}), uint32_t(GP_Medium));
+  EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(GP_Low));
   // The bit casts keep every bit: high whatever the argument.
-  EXPECT_EQ(resultPrecision(91, ty::Int, {MediumFloat}), uint32_t(kPrecisionHigh));
+  EXPECT_EQ(resultPrecision(91, ty::Int, {MediumFloat}), uint32_t(GP_High));
   // Without any default the result is high.
-  Context.floatPrecision = kPrecisionNone;
-  EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(kPrecisionHigh));
+  Context.floatPrecision = GP_None;
+  EXPECT_EQ(resultPrecision(2, ty::Float, {PlainFloat}), uint32_t(GP_High));
   EXPECT_EQ(Log->internalErrors, 0u);
   EXPECT_EQ(messages(), "");
 }
@@ -102,7 +102,7 @@ TEST_F(CallPrecisionTest, ResultPrecisions) {
 // callee's write reaches it.
 TEST_F(CallPrecisionTest, OnlyValuesPassedInAreConverted) {
   FunctionRecord Constructor = {};
-  Constructor.kind = kSymbolFunction;
+  Constructor.kind = SK_Function;
   Constructor.name = const_cast<char *>("float");
   Constructor.functionKind = 2;
   Constructor.returnType.typeSpecifier = ty::Float;
@@ -110,19 +110,19 @@ TEST_F(CallPrecisionTest, OnlyValuesPassedInAreConverted) {
   ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "@constructor@float", &Constructor, nullptr));
   FullySpecifiedType R;
   ASTInitFullySpecifiedType(&R);
-  R.type.storageQualifier = kStorageNone;
+  R.type.storageQualifier = GSQ_None;
   R.type.typeSpecifier = ty::Float;
-  R.type.precision = kPrecisionHigh;
-  R.arrayKind = kArrayNone;
-  R.lvalueStatus = kLValueAssignable;
+  R.type.precision = GP_High;
+  R.arrayKind = AK_None;
+  R.lvalueStatus = LVS_Assignable;
   SymbolId Local = 0;
   ASSERT_TRUE(CreateVariableSymbol(Data.state, Program, "local", &R, false, &Local));
-  resultPrecision(103, ty::Float, {Local}, kParamIn, kPrecisionMedium);
+  resultPrecision(103, ty::Float, {Local}, GPQ_In, GP_Medium);
   ASSERT_EQ(LastCall->childCount, 1u);
-  EXPECT_EQ(LastCall->children[0]->kind, uint32_t(kNodeCall));
-  resultPrecision(103, ty::Float, {Local}, kParamInOut, kPrecisionMedium);
+  EXPECT_EQ(LastCall->children[0]->kind, uint32_t(PNK_Call));
+  resultPrecision(103, ty::Float, {Local}, GPQ_InOut, GP_Medium);
   ASSERT_EQ(LastCall->childCount, 1u);
-  EXPECT_EQ(LastCall->children[0]->kind, uint32_t(kNodeLeaf));
+  EXPECT_EQ(LastCall->children[0]->kind, uint32_t(PNK_Leaf));
   EXPECT_EQ(LastCall->children[0]->symbolId, Local);
   EXPECT_EQ(Log->internalErrors, 0u);
   EXPECT_EQ(messages(), "");

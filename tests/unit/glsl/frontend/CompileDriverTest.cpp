@@ -159,7 +159,7 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
   EXPECT_EQ(Position->builtinId, 1u);
   EXPECT_EQ(Position->usageFlags, 0x200u);
   EXPECT_EQ(Position->declaringShader, -1);
-  EXPECT_EQ(Position->type.storageQualifier, uint32_t(kStorageVertexOut));
+  EXPECT_EQ(Position->type.storageQualifier, uint32_t(GSQ_VertexOut));
   EXPECT_EQ(Data.state->positionSymbolId, Id);
   auto *Sin = static_cast<FunctionRecord *>(SymTabFindByName(Built, "sin@fn@vec3", &Id, false));
   ASSERT_NE(Sin, nullptr);
@@ -204,7 +204,7 @@ TEST_F(CompileDriverTest, RecordedBuiltInsAreReset) {
   ASSERT_NE(Record, nullptr);
   // The previous compile used gl_FragColor, and an id the table lost. The
   // lost one fails the compile quietly: nothing in the log or on stdout.
-  Record->usageFlags |= kUsageWritten;
+  Record->usageFlags |= UF_Written;
   ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Id));
   ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Id + 4000));
   testing::internal::CaptureStdout();
@@ -275,13 +275,13 @@ TEST_F(CompileDriverTest, ResultFlagsFromSource) {
     uint32_t Flags;
     bool Discard; // the state's discard flag afterwards
   } Cases[] = {
-      {"void main() { discard; }\n", 1, false, kProgramUsesDiscard, true},
-      {"void main() { if (gl_FragCoord.x > 1.0) discard; }\n", 1, false, kProgramUsesDiscard,
+      {"void main() { discard; }\n", 1, false, GPF_UsesDiscard, true},
+      {"void main() { if (gl_FragCoord.x > 1.0) discard; }\n", 1, false, GPF_UsesDiscard,
        true},
       {"void main() { }\n", 1, false, 0, false},
-      {"void main() { gl_FragDepth = 0.5; }\n", 1, false, kProgramWritesFragDepth, false},
+      {"void main() { gl_FragDepth = 0.5; }\n", 1, false, GPF_WritesFragDepth, false},
       {"void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0, false,
-       kProgramWritesPointSize, false},
+       GPF_WritesPointSize, false},
       // Check only: no flags, no hand-off.
       {"void main() { discard; }\n", 1, true, 0, false},
   };
@@ -366,14 +366,14 @@ TEST(OrderTopLevelTest, DeclarationsFirstMainLast) {
   // Call-order words by node; main's word is the highest, as when
   // recursion runs through main: the order still ends with main.
   ParseContext Context = {};
-  ParseTreeNode *Root = ASTCreateNode(&Context, kNodeTranslationUnit, nullptr);
+  ParseTreeNode *Root = ASTCreateNode(&Context, PNK_TranslationUnit, nullptr);
   struct Item {
     ParseNodeKind Kind;
     uint32_t CallOrder;
     bool IsMain;
-  } Items[] = {{kNodeFunctionDefinition, 1, false}, {kNodeDeclaration, 0, false},
-               {kNodeFunctionDefinition, 9, true},  {kNodeStatementList, 0, false},
-               {kNodeFunctionDefinition, 3, false}, {kNodeDeclaration, 0, false}};
+  } Items[] = {{PNK_FunctionDefinition, 1, false}, {PNK_Declaration, 0, false},
+               {PNK_FunctionDefinition, 9, true},  {PNK_StatementList, 0, false},
+               {PNK_FunctionDefinition, 3, false}, {PNK_Declaration, 0, false}};
   std::vector<ParseTreeNode *> Nodes;
   for (const Item &I : Items) {
     ParseTreeNode *Node = ASTCreateNode(&Context, I.Kind, nullptr);
@@ -428,7 +428,7 @@ protected:
   SymbolId addFunction(const char *Name, std::vector<SymbolId> Callees, bool Prototype = false,
                        bool Subroutine = false) {
     FunctionRecord F = {};
-    F.kind = kSymbolFunction;
+    F.kind = SK_Function;
     F.name = const_cast<char *>(Name);
     F.prototype = Prototype;
     F.subroutine = Subroutine;
@@ -444,7 +444,7 @@ protected:
                        uint32_t BuiltInId = 0) {
     FullySpecifiedType V;
     ASTInitFullySpecifiedType(&V);
-    V.type.typeSpecifier = kTypeVec4;
+    V.type.typeSpecifier = GTS_Vec4;
     V.type.storageQualifier = Storage;
     V.builtinId = BuiltInId;
     SymbolId Id = 0;
@@ -479,7 +479,7 @@ TEST_F(WholeProgramTest, FactsOfWritesAndFunctions) {
   EXPECT_EQ(run(0), "ERROR: gl_Position must be written by all paths through a vertex shader.\n"
                     "ERROR: main() function is missing.\n");
   EXPECT_EQ(run(0, true), "");
-  Context.builtInWrites = kWritesPosition;
+  Context.builtInWrites = BIWB_Position;
   EXPECT_EQ(run(0), "ERROR: main() function is missing.\n");
   // From 130 the write is not required.
   Context.builtInWrites = 0;
@@ -502,31 +502,31 @@ TEST_F(WholeProgramTest, EarlyFragmentTestsAndRecordedBuiltIns) {
   Data.state->languageVersion = 310;
   Data.state->earlyFragmentTests = 1;
   Context.tracksBuiltInWrites = 1;
-  Context.builtInWrites = kWritesFragDepth;
-  SymbolId Depth = addVariable(Built, "gl_LastFragDepthARM", kStorageFragmentIn, 199);
+  Context.builtInWrites = BIWB_FragDepth;
+  SymbolId Depth = addVariable(Built, "gl_LastFragDepthARM", GSQ_FragmentIn, 199);
   ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Depth));
   EXPECT_EQ(run(1),
             "ERROR: gl_FragDepth cannot be written with early fragment tests enabled.\n"
             "ERROR: gl_LastFragDepthARM may not be referenced in a shader with "
             "early_fragment_tests.\n");
   // Result flags: depth and point size writes, per-sample built-ins.
-  SymbolId Sample = addVariable(Built, "gl_SampleID", kStorageFragmentIn, 157);
-  Context.builtInWrites = kWritesFragDepth | kWritesPointSize;
+  SymbolId Sample = addVariable(Built, "gl_SampleID", GSQ_FragmentIn, 157);
+  Context.builtInWrites = BIWB_FragDepth | BIWB_PointSize;
   EXPECT_EQ(WholeProgramResultFlags(&Request, &Context),
-            uint32_t(kProgramWritesFragDepth | kProgramWritesPointSize));
+            uint32_t(GPF_WritesFragDepth | GPF_WritesPointSize));
   ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Sample));
   Request.sampleShadingRequested = 1;
   EXPECT_EQ(WholeProgramResultFlags(&Request, &Context),
-            uint32_t(kProgramWritesFragDepth | kProgramWritesPointSize | kProgramPerSample |
-                     kProgramSampleShading));
+            uint32_t(GPF_WritesFragDepth | GPF_WritesPointSize | GPF_PerSample |
+                     GPF_SampleShading));
   Data.state->builtInIds.count = 0;
 }
 
 TEST_F(WholeProgramTest, OutputNamesOfAnEvaluationShader) {
-  addVariable(Program, "uv", kStorageVertexOut);
-  addVariable(Program, "colour", kStorageUniform); // not an output
-  addVariable(Program, "@hidden", kStorageVertexOut);
-  addVariable(Built, "gl_in", kStorageTessEvalIn, 115);
+  addVariable(Program, "uv", GSQ_VertexOut);
+  addVariable(Program, "colour", GSQ_Uniform); // not an output
+  addVariable(Program, "@hidden", GSQ_VertexOut);
+  addVariable(Built, "gl_in", GSQ_TessEvalIn, 115);
   ASSERT_TRUE(BuildOutputNameList(&Request, Data.state, Program, &Log));
   std::vector<std::string> Names;
   for (uint32_t I = 0; I < Request.outputNameCount; ++I) {
@@ -538,7 +538,7 @@ TEST_F(WholeProgramTest, OutputNamesOfAnEvaluationShader) {
   // At most 64 entries.
   FreeOutputNameList(&Request);
   for (int I = 0; I < 70; ++I)
-    addVariable(Program, ("o" + std::to_string(I)).c_str(), kStorageVertexOut);
+    addVariable(Program, ("o" + std::to_string(I)).c_str(), GSQ_VertexOut);
   ASSERT_TRUE(BuildOutputNameList(&Request, Data.state, Program, &Log));
   EXPECT_EQ(Request.outputNameCount, uint32_t(GLSL_MAX_OUTPUT_NAMES));
 }

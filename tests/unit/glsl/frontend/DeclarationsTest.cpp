@@ -360,24 +360,24 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
     const ArraySpecifierValue *Array;
     const char *Message; // empty: accepted
   } Cases[] = {
-      {0, kStorageVertexOut, nullptr, nullptr, ""},
+      {0, GSQ_VertexOut, nullptr, nullptr, ""},
       // The check holds no state: once per shader is the block's own rule.
-      {0, kStorageVertexOut, nullptr, nullptr, ""},
-      {0, kStorageVertexOut, "v", nullptr,
+      {0, GSQ_VertexOut, nullptr, nullptr, ""},
+      {0, GSQ_VertexOut, "v", nullptr,
        "ERROR: redeclare out gl_PerVertex in vertex shader must be uninstanced.\n"},
-      {3, kStorageVertexOut, "v", nullptr,
+      {3, GSQ_VertexOut, "v", nullptr,
        "ERROR: redeclare out gl_PerVertex in geometry shader must be uninstanced.\n"},
-      {4, kStorageTessCtrlOut, "gl_out", &UnsizedArray, ""},
-      {4, kStorageTessCtrlOut, "gl_out", nullptr,
+      {4, GSQ_TessCtrlOut, "gl_out", &UnsizedArray, ""},
+      {4, GSQ_TessCtrlOut, "gl_out", nullptr,
        "ERROR: redeclare out gl_PerVertex in tessellation control shader must have instance "
        "name gl_out[].\n"},
-      {4, kStorageTessCtrlIn, "gl_in", &LimitArray, ""},
-      {5, kStorageTessEvalIn, "gl_in", &UnsizedArray, ""},
-      {4, kStorageTessCtrlIn, "in", nullptr,
+      {4, GSQ_TessCtrlIn, "gl_in", &LimitArray, ""},
+      {5, GSQ_TessEvalIn, "gl_in", &UnsizedArray, ""},
+      {4, GSQ_TessCtrlIn, "in", nullptr,
        "ERROR: redeclare in gl_PerVertex in tessellation shader must have instance name "
        "gl_in.\n"},
-      {3, kStorageGeometryIn, "gl_in", &UnsizedArray, ""},
-      {3, kStorageGeometryIn, "gl_in", &LimitArray,
+      {3, GSQ_GeometryIn, "gl_in", &UnsizedArray, ""},
+      {3, GSQ_GeometryIn, "gl_in", &LimitArray,
        "ERROR: redeclare in gl_PerVertex in geometry shader must have instance name gl_in[].\n"},
   };
   for (const Case &C : Cases) {
@@ -404,8 +404,8 @@ TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {
   Context.log = &Log;
   Context.compilerData = &Data;
   Context.languageVersion = 400;
-  Context.floatPrecision = kPrecisionMedium;
-  Context.intPrecision = kPrecisionLow;
+  Context.floatPrecision = GP_Medium;
+  Context.intPrecision = GP_Low;
   enum : uint32_t { Dmat2 = 22, Dvec2 = 3 };
   struct Case {
     uint32_t Type, Storage;
@@ -414,23 +414,23 @@ TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {
   } Cases[] = {
       // Double matrices take the float default; double scalars and
       // vectors none, and become highp on desktop.
-      {Dmat2, kStorageNone, {}, kPrecisionMedium},
-      {kTypeDouble, kStorageNone, {}, kPrecisionHigh},
-      {Dvec2, kStorageNone, {}, kPrecisionHigh},
-      {kTypeInt, kStorageNone, {}, kPrecisionLow},
-      {kTypeBool, kStorageNone, {}, kPrecisionNone},
+      {Dmat2, GSQ_None, {}, GP_Medium},
+      {GTS_Double, GSQ_None, {}, GP_High},
+      {Dvec2, GSQ_None, {}, GP_High},
+      {GTS_Int, GSQ_None, {}, GP_Low},
+      {GTS_Bool, GSQ_None, {}, GP_None},
       // The driver: every declaration, else the type class, else storage.
-      {kTypeFloat, kStorageUniform, {{GLSL_DRIVER_FORCED_PRECISION_UNIFORMS, 1}}, 1},
-      {kTypeFloat,
-       kStorageUniform,
+      {GTS_Float, GSQ_Uniform, {{GLSL_DRIVER_FORCED_PRECISION_UNIFORMS, 1}}, 1},
+      {GTS_Float,
+       GSQ_Uniform,
        {{GLSL_DRIVER_FORCED_PRECISION_UNIFORMS, 1}, {GLSL_DRIVER_FORCED_PRECISION_FLOAT, 3}},
        3},
-      {kTypeFloat,
-       kStorageUniform,
+      {GTS_Float,
+       GSQ_Uniform,
        {{GLSL_DRIVER_FORCED_PRECISION_FLOAT, 3}, {GLSL_DRIVER_FORCED_PRECISION, 1}},
        1},
-      {kTypeInt, kStorageVertexOut, {{GLSL_DRIVER_FORCED_PRECISION_OUTPUTS, 2}}, 2},
-      {kTypeAtomicUint, kStorageUniform, {{GLSL_DRIVER_FORCED_PRECISION, 1}}, kPrecisionHigh},
+      {GTS_Int, GSQ_VertexOut, {{GLSL_DRIVER_FORCED_PRECISION_OUTPUTS, 2}}, 2},
+      {GTS_AtomicUint, GSQ_Uniform, {{GLSL_DRIVER_FORCED_PRECISION, 1}}, GP_High},
   };
   for (const Case &C : Cases) {
     for (uint32_t &Word : Data.driverWords)
@@ -525,32 +525,32 @@ TEST_F(LayoutRangeTest, BindingsAndLocationsIn64Bits) {
        1,
        "ERROR: Valid image binding range is [0, 7] but required binding is from 8 to 8 which "
        "is out of range.\n"},
-      {kTypeFloat,
+      {GTS_Float,
        {{1, 7, 1020}},
        8,
        "ERROR: Maximum supported location is 1023 but required location is from 1020 to 1027 "
        "which is out of range.\n"},
-      {kTypeFloat, {{1, 7, 1016}}, 8, ""},
+      {GTS_Float, {{1, 7, 1016}}, 8, ""},
   };
   for (const Case &C : Cases)
-    EXPECT_EQ(run(C.Type, kStorageUniform, C.Entries, C.Count), C.Message) << C.Type;
+    EXPECT_EQ(run(C.Type, GSQ_Uniform, C.Entries, C.Count), C.Message) << C.Type;
 }
 
 TEST_F(LayoutRangeTest, BlocksAndAlignment) {
-  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {0, 11, 0}, {1, 9, 23}}, 2,
+  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {0, 11, 0}, {1, 9, 23}}, 2,
                 nullptr, 1),
             "ERROR: Valid uniform block binding range is [0, 23] but required binding is from 23 "
             "to 24 which is out of range.\n");
-  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 12}}, 1, nullptr, 1),
+  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 12}}, 1, nullptr, 1),
             "ERROR: 'align = 12' : specified alignment must be greater than 0 and a power of "
             "2.\n");
-  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 0}}, 1, nullptr, 1),
+  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 0}}, 1, nullptr, 1),
             "ERROR: 'align = 0' : specified alignment must be greater than 0 and a power of "
             "2.\n");
-  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
+  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
             "ERROR: 'v' : align layout qualifier can only be used with blocks declared with "
             "std140 or std430 layouts.\n");
-  EXPECT_EQ(run(kTypeStruct, kStorageUniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
+  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
             "");
 }
 
@@ -558,23 +558,23 @@ TEST_F(LayoutRangeTest, AtomicCounterOffsets) {
   bool Accepted = false;
   // Without offsets two counters of binding 0 take 0 and 4; an array of 3
   // advances the binding's next offset by 12.
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, 1, &Accepted), "");
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{1, 9, 0}, {0, 10, 0}}, 1, &Accepted), "");
   EXPECT_EQ(LastEntries[1].value, 0);
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, 1), "");
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{1, 9, 0}, {0, 10, 0}}, 1), "");
   EXPECT_EQ(LastEntries[1].value, 4);
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, 3), "");
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{1, 9, 0}, {0, 10, 0}}, 3), "");
   EXPECT_EQ(Offsets[0], 20);
   // The whole array must fit the buffer of 32 bytes.
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 1}, {1, 10, 28}}, 2, &Accepted),
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{1, 9, 1}, {1, 10, 28}}, 2, &Accepted),
             "ERROR: Layout offset 28 exceeds Maximum Atomic Counter offset 32.\n");
   EXPECT_FALSE(Accepted);
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 1}, {1, 10, 6}}, 1),
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{1, 9, 1}, {1, 10, 6}}, 1),
             "ERROR: Invalid offset layout qualifier of 6 for atomic counter. It needs to be "
             "positive integer, aligned by 4.\n");
   // A binding out of range falls back to binding 0; none is refused.
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{1, 9, 5}, {1, 10, 28}}, 1),
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{1, 9, 5}, {1, 10, 28}}, 1),
             "ERROR: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n");
-  EXPECT_EQ(run(kTypeAtomicUint, kStorageUniform, {{0, 9, 0}, {0, 10, 0}}, 1, &Accepted),
+  EXPECT_EQ(run(GTS_AtomicUint, GSQ_Uniform, {{0, 9, 0}, {0, 10, 0}}, 1, &Accepted),
             "ERROR: Layout Binding must be defined for atomic_uint.\n");
   EXPECT_FALSE(Accepted);
   EXPECT_EQ(Log.internalErrors, 0u);
@@ -592,14 +592,14 @@ TEST_F(LayoutRangeTest, InterfaceListOfDeclarations) {
     std::vector<LayoutEntry> Entries;
     bool Listed;
   } Cases[] = {
-      {"s", 41, kStorageUniform, {{1, 9, 1}, {0, 7, 0}}, true},
-      {"t", 41, kStorageUniform, {{0, 9, 0}, {0, 7, 0}}, false},
-      {"u", kTypeFloat, kStorageUniform, {{1, 7, 3}}, true},
-      {"w", kTypeFloat, kStorageUniform, {}, false},
-      {"c", kTypeAtomicUint, kStorageUniform, {{1, 9, 0}, {0, 10, 0}}, true},
-      {"o", kTypeFloat, kStorageVertexOut, {}, true},
-      {"o@vertex_out_var", kTypeFloat, kStorageVertexOut, {}, false},
-      {"l", kTypeFloat, kStorageNone, {}, false},
+      {"s", 41, GSQ_Uniform, {{1, 9, 1}, {0, 7, 0}}, true},
+      {"t", 41, GSQ_Uniform, {{0, 9, 0}, {0, 7, 0}}, false},
+      {"u", GTS_Float, GSQ_Uniform, {{1, 7, 3}}, true},
+      {"w", GTS_Float, GSQ_Uniform, {}, false},
+      {"c", GTS_AtomicUint, GSQ_Uniform, {{1, 9, 0}, {0, 10, 0}}, true},
+      {"o", GTS_Float, GSQ_VertexOut, {}, true},
+      {"o@vertex_out_var", GTS_Float, GSQ_VertexOut, {}, false},
+      {"l", GTS_Float, GSQ_None, {}, false},
   };
   for (Case &C : Cases) {
     QualifiedType T = {};
@@ -641,8 +641,8 @@ TEST_F(LayoutRangeTest, LayoutsOfAGlobalDeclaredAgain) {
     InfoLogFree(&Log);
     InfoLogInit(&Log);
     QualifiedType T = {};
-    T.typeSpecifier = kTypeFloat;
-    T.storageQualifier = kStorageUniform;
+    T.typeSpecifier = GTS_Float;
+    T.storageQualifier = GSQ_Uniform;
     T.layoutEntryCount = uint32_t(Cases[I].Entries.size());
     T.layoutEntries = Cases[I].Entries.data();
     SymbolId Id = DeclareVariable(&Context, &Shaders[I], "u", T, 0);
@@ -669,30 +669,30 @@ TEST_F(LayoutRangeTest, StructVariablesTakeTheirStorageVariant) {
   for (int I = 0; I < 2; ++I) {
     ASTInitFullySpecifiedType(&Members[I].type);
     Members[I].name = const_cast<char *>(Names[I]);
-    Members[I].type.type.typeSpecifier = I ? kTypeInt : kTypeFloat;
+    Members[I].type.type.typeSpecifier = I ? GTS_Int : GTS_Float;
   }
   StructDefinition S = {};
-  S.kind = kSymbolStructDefinition;
+  S.kind = SK_StructDefinition;
   S.memberCount = 2;
   S.members = Members;
-  S.flags = kStructMixedInterpolation | kStructHasInteger;
+  S.flags = SF_MixedInterpolation | SF_HasInteger;
   SymbolId Base = 0;
   ASSERT_TRUE(AddStructSymbol(Data.state, Program, "S@@struct_def", &S, &Base));
   auto Declare = [&](const char *Name, uint32_t Storage) {
     DeclaredType Type = {};
-    Type.type.typeSpecifier = kTypeStruct;
+    Type.type.typeSpecifier = GTS_Struct;
     Type.type.structId = Base;
     Type.type.storageQualifier = Storage;
-    Type.type.auxiliaryQualifiers = kAuxFlat;
+    Type.type.auxiliaryQualifiers = AB_Flat;
     ScannerToken Token = {};
     Token.text = const_cast<char *>(Name);
     ParseTreeNode *Node = DeclareSingleVariable(&Context, &Type, &Token, nullptr, false);
-    EXPECT_TRUE(Node && Node->kind == kNodeLeaf) << Name;
+    EXPECT_TRUE(Node && Node->kind == PNK_Leaf) << Name;
     return Node ? static_cast<FullySpecifiedType *>(SymTabGetData(Program, Node->symbolId))
                 : nullptr;
   };
   Context.stage = 0;
-  FullySpecifiedType *Out = Declare("v", kStorageVertexOut);
+  FullySpecifiedType *Out = Declare("v", GSQ_VertexOut);
   ASSERT_NE(Out, nullptr);
   EXPECT_STREQ(SymTabGetSymbolName(Program, Out->type.structId), "S@0@struct_def");
   EXPECT_EQ(Out->type.blockFlags, 1u << 29);
@@ -700,15 +700,15 @@ TEST_F(LayoutRangeTest, StructVariablesTakeTheirStorageVariant) {
   EXPECT_TRUE(SymTabLookupName(Program, "v@vertex_out_var", &Split, false, false));
   // A driver that keeps such outputs whole gets one variable.
   Data.state->keepVertexOutputsWhole = 1;
-  Declare("w", kStorageVertexOut);
+  Declare("w", GSQ_VertexOut);
   EXPECT_FALSE(SymTabLookupName(Program, "w@vertex_out_var", &Split, false, false));
   Data.state->keepVertexOutputsWhole = 0;
   // Outputs share a variant only where the driver allows it.
-  FullySpecifiedType *Again = Declare("x", kStorageVertexOut);
+  FullySpecifiedType *Again = Declare("x", GSQ_VertexOut);
   ASSERT_NE(Again, nullptr);
   EXPECT_NE(Again->type.structId, Out->type.structId);
   Data.state->shareOutputStructVariants = 1;
-  FullySpecifiedType *Shared = Declare("y", kStorageVertexOut);
+  FullySpecifiedType *Shared = Declare("y", GSQ_VertexOut);
   ASSERT_NE(Shared, nullptr);
   EXPECT_EQ(Shared->type.structId, Out->type.structId);
   EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
@@ -728,19 +728,19 @@ TEST_F(LayoutRangeTest, InternalVariablesAndColourStandards) {
     const char *Name;
     int32_t Size;
     uint32_t Kind;
-  } Cases[] = {{"@a", 0, kArrayNone}, {"@b", -1, kArrayUnsized}, {"@c", 4, kArraySized}};
+  } Cases[] = {{"@a", 0, AK_None}, {"@b", -1, AK_Unsized}, {"@c", 4, AK_Sized}};
   for (const Case &C : Cases) {
     SymbolId Id = 0, Again = 0;
-    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, kTypeInt,
-                                        kStorageConst, kPrecisionHigh, &Id));
+    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, GTS_Int,
+                                        GSQ_Const, GP_High, &Id));
     // The reuse flag: the same name gives the same symbol.
-    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, kTypeInt,
-                                        kStorageConst, kPrecisionHigh, &Again));
+    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, GTS_Int,
+                                        GSQ_Const, GP_High, &Again));
     EXPECT_EQ(Again, Id) << C.Name;
     auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
     ASSERT_NE(Record, nullptr);
     EXPECT_EQ(Record->arrayKind, C.Kind) << C.Name;
-    EXPECT_EQ(Record->lvalueStatus, uint32_t(kLValueNotAssignable));
+    EXPECT_EQ(Record->lvalueStatus, uint32_t(LVS_NotAssignable));
     EXPECT_EQ(Record->builtinId, 7u);
   }
   ScannerToken Standard = {};

@@ -778,8 +778,8 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
     QualifiedType T = {};
     T.typeSpecifier = P.first;
     T.parameterQualifier = P.second;
-    T.storageQualifier = kStorageNone;
-    T.memberPrecision = kPrecisionNotRecorded;
+    T.storageQualifier = GSQ_None;
+    T.memberPrecision = GP_NotRecorded;
     Types.push_back(T);
   }
   char *Signature =
@@ -787,14 +787,14 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
   ASSERT_NE(Signature, nullptr);
   FullySpecifiedType Value;
   ASTInitFullySpecifiedType(&Value);
-  Value.type.storageQualifier = kStorageNone;
+  Value.type.storageQualifier = GSQ_None;
   Value.type.typeSpecifier = Return;
-  Value.arrayKind = kArrayNone;
-  Value.usageFlags = kUsageBuiltIn | kUsageAssigned;
+  Value.arrayKind = AK_None;
+  Value.usageFlags = UF_BuiltIn | UF_Assigned;
   FunctionRecord F = {};
   ASSERT_TRUE(ASTAddVariableSymbol(State, Table, (std::string("@returnval_") + Signature).c_str(),
                                    &Value, &F.returnValueId));
-  F.kind = kSymbolFunction;
+  F.kind = SK_Function;
   F.name = const_cast<char *>(Name);
   F.functionKind = 4;
   F.builtinNumber = 103; // folds nothing: the calls stay calls
@@ -833,14 +833,14 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
   };
   FromIntermediate("fa(1)", false); // declares the table to keep
   GLSLCompilerState *State = Data.state;
-  addBuiltInFunction(State, "fa", kTypeFloat, {{kTypeFloat, kParamIn}});
-  addBuiltInFunction(State, "fa", kTypeUint, {{kTypeUint, kParamIn}});
-  addBuiltInFunction(State, "fb", kTypeFloat, {{kTypeFloat, kParamIn}});
-  addBuiltInFunction(State, "fb", kTypeDouble, {{kTypeDouble, kParamIn}});
-  addBuiltInFunction(State, "fc", kTypeInt, {{kTypeInt, kParamIn}, {kTypeFloat, kParamIn}});
-  addBuiltInFunction(State, "fc", kTypeFloat, {{kTypeFloat, kParamIn}, {kTypeInt, kParamIn}});
-  addBuiltInFunction(State, "fd", kTypeBool, {{kTypeInt, kParamOut}});
-  addBuiltInFunction(State, "fe", kTypeBool, {{kTypeFloat, kParamOut}});
+  addBuiltInFunction(State, "fa", GTS_Float, {{GTS_Float, GPQ_In}});
+  addBuiltInFunction(State, "fa", GTS_Uint, {{GTS_Uint, GPQ_In}});
+  addBuiltInFunction(State, "fb", GTS_Float, {{GTS_Float, GPQ_In}});
+  addBuiltInFunction(State, "fb", GTS_Double, {{GTS_Double, GPQ_In}});
+  addBuiltInFunction(State, "fc", GTS_Int, {{GTS_Int, GPQ_In}, {GTS_Float, GPQ_In}});
+  addBuiltInFunction(State, "fc", GTS_Float, {{GTS_Float, GPQ_In}, {GTS_Int, GPQ_In}});
+  addBuiltInFunction(State, "fd", GTS_Bool, {{GTS_Int, GPQ_Out}});
+  addBuiltInFunction(State, "fe", GTS_Bool, {{GTS_Float, GPQ_Out}});
   struct Case {
     const char *Call;
     const char *Result; // the chosen candidate's call result, or null: none fits
@@ -872,7 +872,7 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
 TEST_F(ExpressionCheckTest, LengthMethods) {
   ASSERT_TRUE(compile("void main() { }\n").Ok); // makes the built-in table
   for (const char *Method : {"#array", "#vector", "#matrix"})
-    addBuiltInFunction(Data.state, "length", kTypeInt, {{kTypeFloat, kParamIn}}, Method);
+    addBuiltInFunction(Data.state, "length", GTS_Int, {{GTS_Float, GPQ_In}}, Method);
   struct Case {
     const char *Version;
     const char *Call;

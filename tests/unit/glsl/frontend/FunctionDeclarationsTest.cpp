@@ -314,7 +314,7 @@ public:
     Context.stage = Stage;
     Context.programTable = Program;
     Context.positionPattern.kind = 3; // not yet decided
-    EXPECT_EQ(ASTParseTokens(Stream, &Context), kParseAccepted);
+    EXPECT_EQ(ASTParseTokens(Stream, &Context), PR_Accepted);
     RunWholeProgramChecks(&Request, &Context, Log);
     std::string Messages;
     for (const std::string &M : logMessages())
@@ -327,14 +327,14 @@ public:
     auto *Record = static_cast<FunctionRecord *>(SymTabFindByName(Program, Signature, &Id, false));
     if (IdOut)
       *IdOut = Id;
-    return Record && Record->kind == kSymbolFunction ? Record : nullptr;
+    return Record && Record->kind == SK_Function ? Record : nullptr;
   }
   // The symbols of the top-level definitions, in tree order.
   std::vector<std::string> definitions() {
     std::vector<std::string> Names;
     auto *Root = static_cast<ParseTreeNode *>(Context.root);
     for (uint32_t I = 0; Root && I < Root->childCount; ++I)
-      if (Root->children[I]->kind == kNodeFunctionDefinition)
+      if (Root->children[I]->kind == PNK_FunctionDefinition)
         Names.push_back(SymTabGetSymbolName(Program, Root->children[I]->symbolId));
     return Names;
   }
@@ -366,7 +366,7 @@ TEST_F(FunctionRecordsTest, RecordOfADefinition) {
   EXPECT_EQ(F->greatestDepth, 1u);
   EXPECT_STREQ(SymTabGetSymbolName(Program, F->returnValueId), "@returnval_f@fn@floatint");
   ASSERT_EQ(F->parameterCount, 2u);
-  EXPECT_EQ(F->parameterTypes[1].typeSpecifier, uint32_t(kTypeInt));
+  EXPECT_EQ(F->parameterTypes[1].typeSpecifier, uint32_t(GTS_Int));
   EXPECT_STREQ(SymTabGetSymbolName(Program, F->parameterIds[0]), "a");
   EXPECT_STREQ(SymTabGetSymbolName(Program, F->parameterIds[1]), "b");
   // The body's braces, not the loop's.
@@ -415,7 +415,7 @@ TEST_F(FunctionRecordsTest, DefinitionsOrderedByCallDepthMainLast) {
   EXPECT_EQ(definitions(), (std::vector<std::string>{"c@fn@", "b@fn@", "a@fn@", "main@fn@"}));
   auto *Root = static_cast<ParseTreeNode *>(Context.root);
   ASSERT_NE(Root, nullptr);
-  EXPECT_EQ(Root->children[0]->kind, uint32_t(kNodeDeclaration));
+  EXPECT_EQ(Root->children[0]->kind, uint32_t(PNK_Declaration));
 }
 
 // Every call of a built-in is listed in the parse context, in call order;
@@ -438,7 +438,7 @@ TEST_F(FunctionRecordsTest, CalledBuiltInsAndTheCallerFlag) {
   for (uint32_t I = 0; I < Context.calledBuiltIns.count; ++I) {
     auto *Record = static_cast<FunctionRecord *>(
         SymTabGetData(Program, Context.calledBuiltIns.ids[I]));
-    ASSERT_TRUE(Record && Record->kind == kSymbolFunction);
+    ASSERT_TRUE(Record && Record->kind == SK_Function);
     Called.push_back(Record->name ? Record->name : "");
   }
   EXPECT_EQ(Called, (std::vector<std::string>{"sin", "texture", "texture", "abs", "dFdx",

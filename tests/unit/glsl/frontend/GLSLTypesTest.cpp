@@ -105,10 +105,10 @@ struct StateFixture : ::testing::Test {
 
 TEST_F(StateFixture, ConstantSymbolsAreNamedByValueAndShared) {
   SymbolId Med = 0, Low = 0, None = 0, Again = 0;
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionMedium, &Med, 1.0f));
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionLow, &Low, 1.0f));
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionNone, &None, 1.0f));
-  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, kPrecisionMedium, &Again, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_Medium, &Med, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_Low, &Low, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_None, &None, 1.0f));
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_Medium, &Again, 1.0f));
   EXPECT_EQ(name(Med), "3F800000_med");
   EXPECT_EQ(name(Low), "3F800000_low");
   EXPECT_EQ(name(None), "3F800000");
@@ -125,21 +125,21 @@ TEST_F(StateFixture, ConstantSymbolsAreNamedByValueAndShared) {
       AddBoolConstantSymbol(&state, table, true, &Id);
       break;
     case 1:
-      AddIntConstantSymbol(&state, table, -7, kPrecisionHigh, &Id);
+      AddIntConstantSymbol(&state, table, -7, GP_High, &Id);
       break;
     case 2:
-      AddUintConstantSymbol(&state, table, 4000000000u, kPrecisionNone, &Id);
+      AddUintConstantSymbol(&state, table, 4000000000u, GP_None, &Id);
       break;
     case 3:
-      AddDoubleConstantSymbol(&state, table, kPrecisionLow, &Id, 1.5);
+      AddDoubleConstantSymbol(&state, table, GP_Low, &Id, 1.5);
       break;
     }
     EXPECT_EQ(name(Id), Row.expected);
   }
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(table, Med));
-  EXPECT_EQ(Record->type.storageQualifier, kStorageConst);
-  EXPECT_EQ(Record->arrayKind, kArrayNone);
-  EXPECT_EQ(Record->lvalueStatus, kLValueNotAssignable);
+  EXPECT_EQ(Record->type.storageQualifier, GSQ_Const);
+  EXPECT_EQ(Record->arrayKind, AK_None);
+  EXPECT_EQ(Record->lvalueStatus, LVS_NotAssignable);
   EXPECT_EQ(Record->symbolId, Med);
   EXPECT_EQ(Record->positionPattern.kind, 3u);
   float Value;
@@ -155,9 +155,9 @@ TEST_F(StateFixture, ConstantSymbolsAreNamedByValueAndShared) {
 TEST_F(StateFixture, TypeTextOfParameterArray) {
   int32_t Sizes[] = {2};
   QualifiedType Type{};
-  Type.parameterQualifier = kParamInOut;
-  Type.storageQualifier = kStorageNone;
-  Type.typeSpecifier = kTypeMat2x3;
+  Type.parameterQualifier = GPQ_InOut;
+  Type.storageQualifier = GSQ_None;
+  Type.typeSpecifier = GTS_Mat2x3;
   Type.arrayDimensionCount = 1;
   Type.arraySizes = Sizes;
   StrBuf Text;
@@ -167,8 +167,8 @@ TEST_F(StateFixture, TypeTextOfParameterArray) {
   StrBufFree(&Text);
 
   QualifiedType Uniform{};
-  Uniform.storageQualifier = kStorageUniform;
-  Uniform.typeSpecifier = kTypeVec4;
+  Uniform.storageQualifier = GSQ_Uniform;
+  Uniform.typeSpecifier = GTS_Vec4;
   Uniform.arrayDimensionCount = 2;
   Uniform.arraySizes = Sizes;
   StrBufInit(&Text, 8);
@@ -184,11 +184,11 @@ SymbolId MakeMemberSelection(GLSLCompilerState *State, SymbolTable *Table, uint3
   StructMember Member{};
   Member.name = const_cast<char *>("f");
   ASTInitFullySpecifiedType(&Member.type);
-  Member.type.type.typeSpecifier = kTypeFloat;
-  Member.type.type.precision = kPrecisionHigh;
-  Member.type.arrayKind = kArrayNone;
+  Member.type.type.typeSpecifier = GTS_Float;
+  Member.type.type.precision = GP_High;
+  Member.type.arrayKind = AK_None;
   StructDefinition Definition{};
-  Definition.kind = kSymbolStructDefinition;
+  Definition.kind = SK_StructDefinition;
   Definition.memberCount = 1;
   Definition.members = &Member;
   Definition.sizeInBytes = 4;
@@ -199,15 +199,15 @@ SymbolId MakeMemberSelection(GLSLCompilerState *State, SymbolTable *Table, uint3
   FullySpecifiedType Variable;
   ASTInitFullySpecifiedType(&Variable);
   Variable.type.storageQualifier = Storage;
-  Variable.type.typeSpecifier = kTypeStruct;
+  Variable.type.typeSpecifier = GTS_Struct;
   Variable.type.structId = StructId;
-  Variable.arrayKind = kArrayNone;
-  Variable.lvalueStatus = kLValueAssignable;
+  Variable.arrayKind = AK_None;
+  Variable.lvalueStatus = LVS_Assignable;
   SymbolId VariableId = 0;
   if (!ASTAddVariableSymbol(State, Table, VariableName, &Variable, &VariableId))
     return 0;
   auto *Selection = static_cast<MemberSelectionRecord *>(calloc(1, sizeof(TypedRecord)));
-  *Selection = MemberSelectionRecord{kSymbolMemberSelection, 0, VariableId};
+  *Selection = MemberSelectionRecord{SK_MemberSelection, 0, VariableId};
   SymbolId SelectionId = 0;
   if (!SymTabAdd(Table, nullptr, Selection, sizeof(TypedRecord), false, &SelectionId, free)) {
     free(Selection);
@@ -220,10 +220,10 @@ TEST_F(StateFixture, MemberSelectionAssignabilityFollowsBaseStorage) {
   struct Row {
     uint32_t storage;
     uint32_t lvalue;
-  } Rows[] = {{kStorageUniform, kLValueNotAssignable},
-              {kStorageNone, kLValueAssignable},
-              {kStorageConst, kLValueNotAssignable},
-              {kStorageTessEvalConst, kLValueAssignable}};
+  } Rows[] = {{GSQ_Uniform, LVS_NotAssignable},
+              {GSQ_None, LVS_Assignable},
+              {GSQ_Const, LVS_NotAssignable},
+              {GSQ_TessEvalConst, LVS_Assignable}};
   int N = 0;
   for (const Row &Row : Rows) {
     std::string VariableName = "v" + std::to_string(N++);
@@ -235,18 +235,18 @@ TEST_F(StateFixture, MemberSelectionAssignabilityFollowsBaseStorage) {
     StrBufInit(&Text, 0);
     GetSymbolType(&state, table, Selection, 0, &Type, &Lvalue, &VectorSize, &ArrayKind, &Text);
     EXPECT_EQ(Lvalue, Row.lvalue) << Row.storage;
-    EXPECT_EQ(Type.typeSpecifier, kTypeFloat);
+    EXPECT_EQ(Type.typeSpecifier, GTS_Float);
     EXPECT_EQ(Type.storageQualifier, Row.storage);
-    EXPECT_EQ(Type.precision, kPrecisionHigh);
+    EXPECT_EQ(Type.precision, GP_High);
     EXPECT_EQ(VectorSize, 1u);
-    EXPECT_EQ(ArrayKind, kArrayNone);
+    EXPECT_EQ(ArrayKind, AK_None);
     StrBufFree(&Text);
   }
   EXPECT_EQ(log.internalErrors, 0u);
 }
 
 TEST_F(StateFixture, StructNameAndMissingSymbolsAreInternalErrors) {
-  SymbolId Selection = MakeMemberSelection(&state, table, kStorageNone, "s");
+  SymbolId Selection = MakeMemberSelection(&state, table, GSQ_None, "s");
   ASSERT_NE(Selection, 0u);
   SymbolId StructId = 0;
   ASSERT_NE(SymTabFindByName(table, "sS@@struct_def", &StructId, false), nullptr);
@@ -255,10 +255,10 @@ TEST_F(StateFixture, StructNameAndMissingSymbolsAreInternalErrors) {
   GetSymbolType(&state, table, StructId, 0, &Type, &Lvalue, &VectorSize, &ArrayKind, nullptr);
   EXPECT_EQ(log.internalErrors, 1u);
   EXPECT_EQ(Type.structId, StructId);
-  EXPECT_EQ(Type.memberPrecision, kPrecisionNotRecorded);
+  EXPECT_EQ(Type.memberPrecision, GP_NotRecorded);
   EXPECT_EQ(VectorSize, 0u);
-  EXPECT_EQ(ArrayKind, kArrayNone);
-  EXPECT_EQ(Lvalue, kLValueNotAssignable);
+  EXPECT_EQ(ArrayKind, AK_None);
+  EXPECT_EQ(Lvalue, LVS_NotAssignable);
   GetSymbolType(&state, table, StructId + 100, 0, &Type, &Lvalue, nullptr, nullptr, nullptr);
   EXPECT_EQ(log.internalErrors, 2u);
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(table, StructId));
@@ -325,8 +325,8 @@ TEST(TypeCopyTest, FindEntryByKeySkipsUnsetWhenAsked) {
 TEST_F(StateFixture, FunctionRecordCopyOwnsItsArrays) {
   int32_t Dims[] = {4};
   QualifiedType Parameters[2] = {};
-  Parameters[0].typeSpecifier = kTypeFloat;
-  Parameters[1].typeSpecifier = kTypeVec4;
+  Parameters[0].typeSpecifier = GTS_Float;
+  Parameters[1].typeSpecifier = GTS_Vec4;
   Parameters[1].arrayDimensionCount = 1;
   Parameters[1].arraySizes = Dims;
   SymbolId ParameterIds[2] = {11, 12};
@@ -336,7 +336,7 @@ TEST_F(StateFixture, FunctionRecordCopyOwnsItsArrays) {
   Function.parameterCount = 2;
   Function.parameterTypes = Parameters;
   Function.parameterIds = ParameterIds;
-  Function.returnType.typeSpecifier = kTypeFloat;
+  Function.returnType.typeSpecifier = GTS_Float;
   SymbolId Id = 0;
   ASSERT_TRUE(AddFunctionSymbol(&state, table, "f@fn@floatvec4[][4]", &Function, &Id));
   EXPECT_EQ(log.internalErrors, 1u);
@@ -355,24 +355,24 @@ TEST_F(StateFixture, FunctionRecordCopyOwnsItsArrays) {
 TEST_F(StateFixture, CheckedVariableCountsEachBrokenInvariant) {
   FullySpecifiedType Good;
   ASTInitFullySpecifiedType(&Good);
-  Good.type.parameterQualifier = kParamIn;
-  Good.type.storageQualifier = kStorageNone;
-  Good.type.typeSpecifier = kTypeFloat;
-  Good.lvalueStatus = kLValueAssignable;
+  Good.type.parameterQualifier = GPQ_In;
+  Good.type.storageQualifier = GSQ_None;
+  Good.type.typeSpecifier = GTS_Float;
+  Good.lvalueStatus = LVS_Assignable;
   SymbolId Id = 0;
   ASSERT_TRUE(AddCheckedVariableSymbol(&state, table, "p", &Good, &Id));
   EXPECT_EQ(log.internalErrors, 0u);
 
   FullySpecifiedType Bad = Good;
   Bad.type.parameterQualifier = 0;
-  Bad.type.storageQualifier = kStorageUniform; // also makes lvalue 3 legal: storage != 2
+  Bad.type.storageQualifier = GSQ_Uniform; // also makes lvalue 3 legal: storage != 2
   Bad.type.auxiliaryQualifiers = 4;
   Bad.builtinId = 1;
   ASSERT_TRUE(AddCheckedVariableSymbol(&state, table, "q", &Bad, &Id));
   EXPECT_EQ(log.internalErrors, 4u);
 
   Bad = Good;
-  Bad.kind = kSymbolFunction;
+  Bad.kind = SK_Function;
   EXPECT_FALSE(AddCheckedVariableSymbol(&state, table, "r", &Bad, &Id));
   EXPECT_EQ(log.internalErrors, 5u);
   EXPECT_EQ(Id, 0u);

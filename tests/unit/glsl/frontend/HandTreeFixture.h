@@ -48,9 +48,9 @@ protected:
   SymbolId constant(uint32_t Type, std::vector<uint32_t> Words) {
     FullySpecifiedType Record;
     ASTInitFullySpecifiedType(&Record);
-    Record.type.storageQualifier = kStorageConst;
+    Record.type.storageQualifier = GSQ_Const;
     Record.type.typeSpecifier = Type;
-    Record.arrayKind = kArrayNone;
+    Record.arrayKind = AK_None;
     Record.constantSize = uint32_t(Words.size() * 4);
     Record.constantValue = Words.empty() ? nullptr : Words.data();
     std::string Name = "c" + std::to_string(++Made);
@@ -64,22 +64,22 @@ protected:
     return W;
   }
   SymbolId ints(std::vector<int32_t> V) {
-    static const uint32_t Types[] = {0, kTypeInt, kTypeInt + 1, kTypeInt + 2, kTypeInt + 3};
+    static const uint32_t Types[] = {0, GTS_Int, GTS_Int + 1, GTS_Int + 2, GTS_Int + 3};
     return constant(Types[V.size()], std::vector<uint32_t>(V.begin(), V.end()));
   }
   SymbolId uints(std::vector<uint32_t> V) {
-    return constant(kTypeUint + uint32_t(V.size()) - 1, V);
+    return constant(GTS_Uint + uint32_t(V.size()) - 1, V);
   }
   SymbolId floats(std::vector<float> V, uint32_t Type = 0) {
     std::vector<uint32_t> W;
     for (float F : V)
       W.push_back(f(F));
-    return constant(Type ? Type : kTypeFloat + uint32_t(V.size()) - 1, W);
+    return constant(Type ? Type : GTS_Float + uint32_t(V.size()) - 1, W);
   }
   ParseTreeNode *node(ParseNodeKind Kind, std::vector<SymbolId> Operands) {
     ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
     for (SymbolId Id : Operands) {
-      ParseTreeNode *Leaf = ASTCreateNode(&Context, kNodeLeaf, nullptr);
+      ParseTreeNode *Leaf = ASTCreateNode(&Context, PNK_Leaf, nullptr);
       Leaf->symbolId = Id;
       EXPECT_TRUE(ASTAddChild(Log.get(), Node, Leaf));
     }

@@ -15,7 +15,7 @@ protected:
   }
   // A variable of Type and storage, optionally an array with Sizes.
   SymbolId variable(uint32_t Storage, std::vector<int32_t> Sizes = {}) {
-    SymbolId Id = constant(kTypeFloat, {});
+    SymbolId Id = constant(GTS_Float, {});
     FullySpecifiedType &R = record(Id);
     R.type.storageQualifier = Storage;
     if (!Sizes.empty()) {
@@ -26,7 +26,7 @@ protected:
       bool Unsized = false;
       for (int32_t S : Sizes)
         Unsized = Unsized || S < 0;
-      R.arrayKind = Unsized ? kArrayUnsized : kArraySized;
+      R.arrayKind = Unsized ? AK_Unsized : AK_Sized;
     }
     return Id;
   }
@@ -35,21 +35,21 @@ protected:
 TEST_F(InitialiserChecksTest, GlobalsAndRedefinition) {
   Data.languageProfile = 1; // ES 300: global initialisers must be constant
   Context.languageVersion = 300;
-  SymbolId Plain = variable(kStorageNone), Const = variable(kStorageConst);
-  SymbolId Uniform = variable(kStorageUniform);
-  SymbolId Runtime = variable(kStorageNone), Literal = floats({1.0f});
-  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Plain, Literal})));
-  EXPECT_FALSE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Const, Runtime})));
-  EXPECT_FALSE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Runtime, Plain})));
-  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Uniform, Runtime})));
+  SymbolId Plain = variable(GSQ_None), Const = variable(GSQ_Const);
+  SymbolId Uniform = variable(GSQ_Uniform);
+  SymbolId Runtime = variable(GSQ_None), Literal = floats({1.0f});
+  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Plain, Literal})));
+  EXPECT_FALSE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Const, Runtime})));
+  EXPECT_FALSE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Runtime, Plain})));
+  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Uniform, Runtime})));
   EXPECT_EQ(record(Plain).initializerSymbol, Literal);
   // The same initialiser again is no redefinition; another one is.
-  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Plain, Literal})));
-  EXPECT_FALSE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Plain, floats({2.0f})})));
+  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Plain, Literal})));
+  EXPECT_FALSE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Plain, floats({2.0f})})));
   // Desktop GLSL takes any global initialiser.
   Data.languageProfile = 0;
   Context.languageVersion = 410;
-  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(kNodeAssign, {variable(kStorageNone), Runtime})));
+  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(PNK_Assign, {variable(GSQ_None), Runtime})));
   EXPECT_EQ(messages(),
             "ERROR: 'assign' : globals declared with the const qualifier must be initialized "
             "with a constant expression\n"
@@ -59,19 +59,18 @@ TEST_F(InitialiserChecksTest, GlobalsAndRedefinition) {
 }
 
 TEST_F(InitialiserChecksTest, UnsizedArraysTakeTheInitialiserSizes) {
-  SymbolId Variable = variable(kStorageNone, {-1, 2});
-  SymbolId Value = variable(kStorageConst, {4, 2});
+  SymbolId Variable = variable(GSQ_None, {-1, 2});
+  SymbolId Value = variable(GSQ_Const, {4, 2});
   ASSERT_TRUE(SymTabPushScope(Program));
-  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(kNodeAssign, {Variable, Value})));
+  EXPECT_TRUE(ASTRecordInitialiser(&Context, node(PNK_Assign, {Variable, Value})));
   EXPECT_EQ(record(Variable).type.arraySizes[0], 4);
-  EXPECT_EQ(record(Variable).arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(record(Variable).arrayKind, uint32_t(AK_Sized));
   EXPECT_EQ(record(Variable).arraySize, 4);
   EXPECT_EQ(record(Value).arraySize, 4);
   EXPECT_FALSE(ASTRecordInitialiser(
-      &Context,
-      node(kNodeAssign, {variable(kStorageNone, {-1}), variable(kStorageConst, {3, 2})})));
+      &Context, node(PNK_Assign, {variable(GSQ_None, {-1}), variable(GSQ_Const, {3, 2})})));
   EXPECT_FALSE(ASTRecordInitialiser(
-      &Context, node(kNodeAssign, {variable(kStorageNone, {-1}), variable(kStorageConst, {-1})})));
+      &Context, node(PNK_Assign, {variable(GSQ_None, {-1}), variable(GSQ_Const, {-1})})));
   EXPECT_EQ(messages(), "ERROR: declaration has array dimension of 1 but initialiser has "
                         "dimension of 2\n"
                         "ERROR: Initialiser has unsized array size at dimension 0\n");
@@ -82,12 +81,12 @@ TEST_F(InitialiserChecksTest, UnsizedArraysTakeTheInitialiserSizes) {
 // a constructor's result reported its own error, a variable's is reported
 // here.
 TEST_F(InitialiserChecksTest, UnsizedInitialisersLeaveTheArrayUnsized) {
-  SymbolId Variable = variable(kStorageNone, {-1, 2});
-  SymbolId Value = variable(kStorageConst, {-1, 2});
+  SymbolId Variable = variable(GSQ_None, {-1, 2});
+  SymbolId Value = variable(GSQ_Const, {-1, 2});
   ASSERT_TRUE(SymTabPushScope(Program));
-  ParseTreeNode *Assign = node(kNodeAssign, {Variable, Value});
+  ParseTreeNode *Assign = node(PNK_Assign, {Variable, Value});
   EXPECT_FALSE(ASTSizeFromInitialiser(&Context, Assign, Variable, Value));
-  EXPECT_EQ(record(Variable).arrayKind, uint32_t(kArrayUnsized));
+  EXPECT_EQ(record(Variable).arrayKind, uint32_t(AK_Unsized));
   EXPECT_EQ(messages(), "ERROR: Initialiser has unsized array size at dimension 0\n");
 }
 

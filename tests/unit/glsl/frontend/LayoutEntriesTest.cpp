@@ -79,30 +79,30 @@ std::vector<std::vector<int64_t>> shape(const std::vector<LayoutEntry> &Entries)
 }
 
 TEST_F(LayoutEntriesTest, ArrangementByKindStorageAndType) {
-  const uint32_t Variable = kLayoutKindVariable, Block = kLayoutKindBlock,
-                 Member = kLayoutKindBlockMember;
+  const uint32_t Variable = LDK_Variable, Block = LDK_Block,
+                 Member = LDK_BlockMember;
   struct Case {
     uint32_t Kind, Storage, Type;
     const char *Name;
     std::vector<std::pair<uint32_t, int32_t>> Written;
     std::vector<std::vector<int64_t>> Expected;
   } Cases[] = {
-      {Variable, kStorageUniform, Sampler2D, "s", {{9, 2}}, {{1, 9, 2}, {0, 7, 0}}},
-      {Variable, kStorageUniform, Image2D, "i", {{48, 0}, {9, 1}}, {{1, 48, 0}, {1, 9, 1}, {0, 7, 0}}},
-      {Variable, kStorageUniform, kTypeAtomicUint, "c", {{9, 1}}, {{1, 9, 1}, {0, 10, 0}}},
-      {Variable, kStorageUniform, kTypeFloat, "f", {{7, 3}, {7, 5}}, {{1, 7, 5}}},
+      {Variable, GSQ_Uniform, Sampler2D, "s", {{9, 2}}, {{1, 9, 2}, {0, 7, 0}}},
+      {Variable, GSQ_Uniform, Image2D, "i", {{48, 0}, {9, 1}}, {{1, 48, 0}, {1, 9, 1}, {0, 7, 0}}},
+      {Variable, GSQ_Uniform, GTS_AtomicUint, "c", {{9, 1}}, {{1, 9, 1}, {0, 10, 0}}},
+      {Variable, GSQ_Uniform, GTS_Float, "f", {{7, 3}, {7, 5}}, {{1, 7, 5}}},
       // A uniform block takes the defaults; a uniform block does not take
       // std430, a buffer block does.
-      {Block, kStorageUniform, kTypeStruct, "B", {}, {{1, 1, 0}, {1, 6, 0}, {0, 11, 0}, {0, 9, 0}}},
-      {Block, kStorageUniform, kTypeStruct, "B", {{4, 0}, {5, 0}, {9, 3}},
+      {Block, GSQ_Uniform, GTS_Struct, "B", {}, {{1, 1, 0}, {1, 6, 0}, {0, 11, 0}, {0, 9, 0}}},
+      {Block, GSQ_Uniform, GTS_Struct, "B", {{4, 0}, {5, 0}, {9, 3}},
        {{1, 1, 0}, {1, 5, 0}, {0, 11, 0}, {1, 9, 3}}},
-      {Block, kStorageBuffer, kTypeStruct, "B", {{4, 0}}, {{1, 4, 0}, {1, 6, 0}, {0, 11, 0}, {0, 9, 0}}},
+      {Block, GSQ_Buffer, GTS_Struct, "B", {{4, 0}}, {{1, 4, 0}, {1, 6, 0}, {0, 11, 0}, {0, 9, 0}}},
       // A member has no binding; a written one is not kept.
-      {Member, kStorageUniform, kTypeFloat, "m", {{9, 3}, {11, 16}}, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}},
-      {Variable, kStorageFragmentIn, Vec4, "gl_FragCoord", {{27, 0}}, {{1, 27, 0}, {0, 28, 0}}},
-      {Variable, kStorageFragmentIn, Vec4, "v", {{7, 2}}, {{1, 7, 2}}},
-      {Variable, kStorageConst, kTypeFloat, "k", {{7, 2}}, {}},
-      {Variable, kStorageSubroutine, kTypeFloat, "f", {{8, 1}}, {{1, 8, 1}}},
+      {Member, GSQ_Uniform, GTS_Float, "m", {{9, 3}, {11, 16}}, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}},
+      {Variable, GSQ_FragmentIn, Vec4, "gl_FragCoord", {{27, 0}}, {{1, 27, 0}, {0, 28, 0}}},
+      {Variable, GSQ_FragmentIn, Vec4, "v", {{7, 2}}, {{1, 7, 2}}},
+      {Variable, GSQ_Const, GTS_Float, "k", {{7, 2}}, {}},
+      {Variable, GSQ_Subroutine, GTS_Float, "f", {{8, 1}}, {{1, 8, 1}}},
   };
   for (const Case &C : Cases) {
     EXPECT_EQ(build(C.Kind, C.Storage, C.Type, C.Name, C.Written), "") << C.Name;
@@ -113,26 +113,26 @@ TEST_F(LayoutEntriesTest, ArrangementByKindStorageAndType) {
 TEST_F(LayoutEntriesTest, GeometryOutputsTakeTheDefaultStream) {
   Context.stage = 3;
   Context.defaultStream = 2;
-  EXPECT_EQ(build(kLayoutKindVariable, kStorageVertexOut, Vec4, "v", {}), "");
+  EXPECT_EQ(build(LDK_Variable, GSQ_VertexOut, Vec4, "v", {}), "");
   EXPECT_EQ(shape(Entries), (std::vector<std::vector<int64_t>>{{0, 7, 0}, {1, 35, 2}}));
-  EXPECT_EQ(build(kLayoutKindVariable, kStorageVertexOut, Vec4, "w", {{35, 1}}), "");
+  EXPECT_EQ(build(LDK_Variable, GSQ_VertexOut, Vec4, "w", {{35, 1}}), "");
   EXPECT_EQ(Entries[1].value, 1);
 }
 
 TEST_F(LayoutEntriesTest, TypeOnlyAtomicCounterMovesTheDefaultOffset) {
-  EXPECT_EQ(build(kLayoutKindTypeOnly, kStorageUniform, kTypeAtomicUint, nullptr, {{9, 1}, {10, 8}}),
+  EXPECT_EQ(build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 1}, {10, 8}}),
             "");
   EXPECT_TRUE(Entries.empty());
   EXPECT_EQ(Offsets[1], 8);
   // Bindings outside the table, negative ones too, write nothing.
-  build(kLayoutKindTypeOnly, kStorageUniform, kTypeAtomicUint, nullptr, {{9, -1}, {10, 12}});
-  build(kLayoutKindTypeOnly, kStorageUniform, kTypeAtomicUint, nullptr, {{9, 2}, {10, 12}});
+  build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, -1}, {10, 12}});
+  build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 2}, {10, 12}});
   EXPECT_EQ(Offsets[0], 0);
   EXPECT_EQ(Offsets[1], 8);
   // Without a table at all (no atomic counters) nothing is written.
   Context.atomicOffsets = nullptr;
   Context.atomicBindingCount = 0;
-  EXPECT_EQ(build(kLayoutKindTypeOnly, kStorageUniform, kTypeAtomicUint, nullptr, {{9, 0}, {10, 4}}),
+  EXPECT_EQ(build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 0}, {10, 4}}),
             "");
 }
 
@@ -157,8 +157,8 @@ TEST_F(LayoutEntriesTest, FragmentOutputsKeepOneFormatMode) {
       return F == ImplementationDefined ? std::vector<std::pair<uint32_t, int32_t>>{}
                                         : std::vector<std::pair<uint32_t, int32_t>>{{F, 0}};
     };
-    EXPECT_EQ(build(kLayoutKindVariable, kStorageFragmentOut, Vec4, "a", Written(C.First)), "");
-    EXPECT_EQ(build(kLayoutKindVariable, kStorageFragmentOut, Vec4, "b", Written(C.Second)),
+    EXPECT_EQ(build(LDK_Variable, GSQ_FragmentOut, Vec4, "a", Written(C.First)), "");
+    EXPECT_EQ(build(LDK_Variable, GSQ_FragmentOut, Vec4, "b", Written(C.Second)),
               C.Message)
         << C.First << " then " << C.Second;
     EXPECT_EQ(Entries.size(), 3u);
@@ -167,20 +167,20 @@ TEST_F(LayoutEntriesTest, FragmentOutputsKeepOneFormatMode) {
 
 TEST_F(LayoutEntriesTest, PixelLocalStorageFormats) {
   const uint32_t PixelLocal = 4, Rgba8 = 48, Rgba8ui = 41;
-  EXPECT_EQ(build(kLayoutKindBlockMember, PixelLocal, Vec4, "m", {{Rgba8, 0}}), "");
+  EXPECT_EQ(build(LDK_BlockMember, PixelLocal, Vec4, "m", {{Rgba8, 0}}), "");
   EXPECT_EQ(shape(Entries), (std::vector<std::vector<int64_t>>{{1, Rgba8, 0}}));
-  EXPECT_EQ(build(kLayoutKindBlockMember, PixelLocal, UVec4, "m", {}),
+  EXPECT_EQ(build(LDK_BlockMember, PixelLocal, UVec4, "m", {}),
             "ERROR: Pixel Local Storage type/layout-qualifier mismatch.\n"); // r32ui is a uint
-  EXPECT_EQ(build(kLayoutKindBlockMember, PixelLocal, UVec4, "m", {{Rgba8ui, 0}}), "");
+  EXPECT_EQ(build(LDK_BlockMember, PixelLocal, UVec4, "m", {{Rgba8ui, 0}}), "");
   EXPECT_TRUE(Context.pixelLocalStorageDeclared);
 
   // With the second extension, implementation-defined outputs leave no room.
   ExtensionSetAdd(Context.enabledExtensions, EXT_EXT_shader_pixel_local_storage2);
-  EXPECT_EQ(build(kLayoutKindVariable, kStorageFragmentOut, Vec4, "o", {}),
+  EXPECT_EQ(build(LDK_Variable, GSQ_FragmentOut, Vec4, "o", {}),
             "ERROR: cannot set fragment output qualifier to implementation_defined as pixel local "
             "storage variables are present\n");
   Context.pixelLocalStorageDeclared = 0;
-  EXPECT_EQ(build(kLayoutKindBlockMember, PixelLocal, Vec4, "m", {{Rgba8, 0}}),
+  EXPECT_EQ(build(LDK_BlockMember, PixelLocal, Vec4, "m", {{Rgba8, 0}}),
             "ERROR: Fragment output has implementation_defined storage, leaving no space for pixel "
             "local storage\n");
 }

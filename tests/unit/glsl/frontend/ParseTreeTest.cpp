@@ -31,7 +31,7 @@ protected:
     FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
     InfoLogFree(Log.get());
   }
-  ParseTreeNode *make(ParseNodeKind Kind = kNodeLeaf) {
+  ParseTreeNode *make(ParseNodeKind Kind = PNK_Leaf) {
     return ASTCreateNode(&Context, Kind, nullptr);
   }
 
@@ -41,9 +41,9 @@ protected:
 };
 
 TEST_F(ParseTreeTest, PositionFromToken) {
-  ParseTreeNode *WithToken = ASTCreateNode(&Context, kNodeAdd, &Token);
+  ParseTreeNode *WithToken = ASTCreateNode(&Context, PNK_Add, &Token);
   ASSERT_NE(WithToken, nullptr);
-  EXPECT_EQ(WithToken->kind, kNodeAdd);
+  EXPECT_EQ(WithToken->kind, PNK_Add);
   EXPECT_EQ(WithToken->line, 7u); // the line as scanned, not as #line moved it
   EXPECT_EQ(WithToken->column, 3u);
   EXPECT_EQ(WithToken->symbolId, 0u);
@@ -56,7 +56,7 @@ TEST_F(ParseTreeTest, PositionFromToken) {
 }
 
 TEST_F(ParseTreeTest, Children) {
-  ParseTreeNode *Node = make(kNodeFor);
+  ParseTreeNode *Node = make(PNK_For);
   ParseTreeNode *Child = make();
   // An empty slot.
   ASSERT_TRUE(ASTAddChild(Log.get(), Node, nullptr));
@@ -71,7 +71,7 @@ TEST_F(ParseTreeTest, Children) {
   EXPECT_EQ(Log->internalErrors, 1u);
   EXPECT_EQ(Log->errors, 0u);
   // Long lists: the count is exact whatever the capacity.
-  ParseTreeNode *List = make(kNodeStatementList);
+  ParseTreeNode *List = make(PNK_StatementList);
   for (unsigned I = 0; I < 100000; ++I)
     ASSERT_TRUE(ASTAddChild(Log.get(), List, Child));
   EXPECT_EQ(List->childCount, 100000u);
@@ -81,13 +81,13 @@ TEST_F(ParseTreeTest, Children) {
 
 TEST_F(ParseTreeTest, ExpressionAndListNodes) {
   ParseTreeNode *A = make(), *B = make();
-  ParseTreeNode *Sum = CreateExpressionNode(&Context, kNodeAdd, &Token, A, B);
+  ParseTreeNode *Sum = CreateExpressionNode(&Context, PNK_Add, &Token, A, B);
   ASSERT_NE(Sum, nullptr);
   ASSERT_EQ(Sum->childCount, 2u);
   EXPECT_EQ(Sum->children[0], A);
   EXPECT_EQ(Sum->children[1], B);
   EXPECT_EQ(Sum->depth, 2u);
-  ParseTreeNode *Negated = CreateExpressionNode(&Context, kNodeNegate, &Token, Sum, nullptr);
+  ParseTreeNode *Negated = CreateExpressionNode(&Context, PNK_Negate, &Token, Sum, nullptr);
   ASSERT_NE(Negated, nullptr);
   EXPECT_EQ(Negated->childCount, 1u);
   EXPECT_EQ(Negated->depth, 3u);
@@ -96,14 +96,14 @@ TEST_F(ParseTreeTest, ExpressionAndListNodes) {
   ParseNodeList Third = {C, nullptr}, Second = {B, &Third}, First = {A, &Second};
   ParseTreeNode *List = CreateListNode(&Context, &First, &Token);
   ASSERT_NE(List, nullptr);
-  EXPECT_EQ(List->kind, kNodeInitializerList);
+  EXPECT_EQ(List->kind, PNK_InitializerList);
   ASSERT_EQ(List->childCount, 3u);
   EXPECT_EQ(List->children[0], A);
   EXPECT_EQ(List->children[2], C);
 }
 
 TEST_F(ParseTreeTest, ChainHoldsEveryNode) {
-  ParseTreeNode *Kept = make(kNodeStatementList);
+  ParseTreeNode *Kept = make(PNK_StatementList);
   ParseTreeNode *Dropped = make();
   ASSERT_TRUE(ASTAddChild(Log.get(), Kept, make()));
   unsigned Count = 0;
@@ -119,12 +119,12 @@ TEST_F(ParseTreeTest, ChainHoldsEveryNode) {
 TEST_F(ParseTreeTest, DepthLimit) {
   ParseTreeNode *Top = make();
   for (uint32_t Depth = 1; Depth < kParseTreeMaxDepth; ++Depth) {
-    ParseTreeNode *Parent = make(kNodeNegate);
+    ParseTreeNode *Parent = make(PNK_Negate);
     ASSERT_TRUE(ASTAddChild(Log.get(), Parent, Top));
     Top = Parent;
   }
   EXPECT_EQ(Top->depth, kParseTreeMaxDepth);
-  ParseTreeNode *TooDeep = ASTCreateNode(&Context, kNodeNegate, &Token);
+  ParseTreeNode *TooDeep = ASTCreateNode(&Context, PNK_Negate, &Token);
   EXPECT_FALSE(ASTAddChild(Log.get(), TooDeep, Top));
   EXPECT_EQ(TooDeep->childCount, 0u);
   ASSERT_EQ(Log->errors, 1u);
@@ -135,7 +135,7 @@ TEST_F(ParseTreeTest, DepthLimit) {
 }
 
 TEST_F(ParseTreeTest, WarningAtNode) {
-  ParseTreeNode *Node = ASTCreateNode(&Context, kNodeLeaf, &Token);
+  ParseTreeNode *Node = ASTCreateNode(&Context, PNK_Leaf, &Token);
   InfoLogAddWarningAtNode(Log.get(), Node, DiagId::InvalidCharacterWarning, 0, 9, 3, "$");
   ASSERT_EQ(Log->warnings, 1u);
   EXPECT_STREQ(InfoLogGetMessage(Log.get(), 0)->text.text,
@@ -146,10 +146,10 @@ TEST_F(ParseTreeTest, SymbolRecordCopies) {
   SymbolTableList *Tables = SymTabListCreate();
   SymbolTable *Table = SymTabCreate(Tables, "Program", 8, nullptr);
   ASSERT_NE(Table, nullptr);
-  uint32_t Record[4] = {kSymbolVariable, 11, 12, 13};
+  uint32_t Record[4] = {SK_Variable, 11, 12, 13};
   SymbolId Id = 0;
   ASSERT_TRUE(
-      AddSymbolRecordCopy(Log.get(), Table, "a@sel", Record, sizeof(Record), kSymbolVariable, &Id));
+      AddSymbolRecordCopy(Log.get(), Table, "a@sel", Record, sizeof(Record), SK_Variable, &Id));
   EXPECT_NE(Id, 0u);
   auto *Copy = static_cast<uint32_t *>(SymTabGetData(Table, Id));
   ASSERT_NE(Copy, nullptr);
@@ -158,12 +158,12 @@ TEST_F(ParseTreeTest, SymbolRecordCopies) {
   EXPECT_EQ(Log->internalErrors, 0u);
   // A kind that does not match is forced, and counted.
   ASSERT_TRUE(AddSymbolRecordCopy(Log.get(), Table, "b@sel", Record, sizeof(Record),
-                                  kSymbolMemberSelection, &Id));
-  EXPECT_EQ(*static_cast<uint32_t *>(SymTabGetData(Table, Id)), kSymbolMemberSelection);
+                                  SK_MemberSelection, &Id));
+  EXPECT_EQ(*static_cast<uint32_t *>(SymTabGetData(Table, Id)), SK_MemberSelection);
   EXPECT_EQ(Log->internalErrors, 1u);
   // A refused add: id 0, counted.
   EXPECT_FALSE(
-      AddSymbolRecordCopy(Log.get(), Table, "a@sel", Record, sizeof(Record), kSymbolVariable, &Id));
+      AddSymbolRecordCopy(Log.get(), Table, "a@sel", Record, sizeof(Record), SK_Variable, &Id));
   EXPECT_EQ(Id, 0u);
   EXPECT_EQ(Log->internalErrors, 2u);
   SymTabListRemove(Tables, Table);

@@ -50,7 +50,7 @@ public:
   // Adds a plain structure (or, with Block, an interface block) named Name.
   void addStruct(const char *Name, bool Block = false) {
     auto *Definition = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
-    Definition->kind = kSymbolStructDefinition;
+    Definition->kind = SK_StructDefinition;
     Definition->blockQualifiers.blockFlags = Block ? 1 : 0;
     std::string Decorated = std::string(Name) + "@@struct_def";
     SymbolId Id = 0;
@@ -145,7 +145,7 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "struct T { float f[2], g; } t;\nconst int k[2] = int[2](1, 2);\nfloat f(in float x[2]);\n"
        "subroutine void Sub(float);\nsubroutine uniform float u;\n"
        "float e[] = { 1.0, 2.0, };\n",
-       kParseAccepted,
+       PR_Accepted,
        // The parse goes on past declaration errors: a negative layout
        // value, an initialised input, and gl_Position without the
        // built-ins of a stage.
@@ -162,33 +162,33 @@ TEST_F(ParserTest, AcceptsAndRejects) {
            "  vec4 v = vec4(1).xyzw; v.x = v[0] > 0.0 ? 1.0 : -v.y;\n  f(void);\n"
            "  i = i << 1 | i >> 2 & 3 ^ 4; bool c = !(true ^^ false) && (i != 1 || i == 2);\n"
            "  float q[2][3]; float w = q[1][2]++;\n  return;\n}\n",
-       kParseAccepted, ""},
+       PR_Accepted, ""},
       // A trailing ")": one message, at the token.
-      {std::string(Frag) + "}\n)\n", kParseAborted, "ERROR: 0:3: Unexpected syntax error\n"},
+      {std::string(Frag) + "}\n)\n", PR_Aborted, "ERROR: 0:3: Unexpected syntax error\n"},
       // A missing "}".
-      {std::string(Frag) + "  float x;\n", kParseAborted,
+      {std::string(Frag) + "  float x;\n", PR_Aborted,
        "ERROR: Unexpected end of source found\n"},
       // An extension line inside a body.
-      {std::string(Frag) + "#extension GL_ARB_texture_rectangle : enable\n}\n", kParseAborted,
+      {std::string(Frag) + "#extension GL_ARB_texture_rectangle : enable\n}\n", PR_Aborted,
        "ERROR: 0:2: Syntax error: Unexpected extension directive\n"},
       // "void" and more arguments.
-      {"void f(float a, float b); " + std::string(Frag) + "  f(void, x);\n}\n", kParseAborted,
+      {"void f(float a, float b); " + std::string(Frag) + "  f(void, x);\n}\n", PR_Aborted,
        "ERROR: 0:2: Unexpected syntax error\n"},
       // Two names in a row: the first is looked up before the second is read.
-      {std::string(Frag) + "  foo bar;\n}\n", kParseAborted,
+      {std::string(Frag) + "  foo bar;\n}\n", PR_Aborted,
        "ERROR: 0:2: 'foo' : undeclared identifier\nERROR: 0:2: 'bar' : syntax error\n"},
       // A colour standard is an assignment's right-hand side only.
       {"#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision mediump float;\n"
        "void main() { yuvCscStandardEXT c = itu_601; c = itu_709; }\n",
-       kParseAccepted, ""},
+       PR_Accepted, ""},
       {"#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision mediump float;\n"
        "void main() { yuvCscStandardEXT c = itu_601 + itu_709; }\n",
-       kParseAborted, "ERROR: 0:4: Unexpected syntax error\n"},
+       PR_Aborted, "ERROR: 0:4: Unexpected syntax error\n"},
       // Jumps and labels out of place are errors; the parse goes on.
       {"#version 430\nint i; bool b; void main() {\n  break;\n"
        "  switch (i) { case 1: continue; break; }\n"
        "  switch (i) { case 1: if (b) { case 2: default: } }\n  case 3:\n}\n",
-       kParseAccepted,
+       PR_Accepted,
        "ERROR: 0:3: 'break' : statement only allowed in loops or switch statements\n"
        "ERROR: 0:4: 'continue' : statement only allowed in loops\n"
        "ERROR: 0:5: 'case' : cannot be nested inside other control flow nested within their "
@@ -196,11 +196,11 @@ TEST_F(ParserTest, AcceptsAndRejects) {
        "ERROR: 0:5: 'default' : cannot be nested inside other control flow nested within "
        "their corresponding switch\n"
        "ERROR: 0:6: 'case' : statement only allowed in switch statements\n"},
-      {"#version 110\nvoid main() { break; }\n", kParseAccepted,
+      {"#version 110\nvoid main() { break; }\n", PR_Accepted,
        "ERROR: 0:2: 'break' : statement only allowed in loops\n"},
       // Integer literals: 4294967295 is an int (-1); one more is refused.
-      {std::string(Frag) + "  int x = 4294967295 + 0x7fffffff + 037;\n}\n", kParseAccepted, ""},
-      {std::string(Frag) + "  int x; x = 4294967296;\n}\n", kParseAborted,
+      {std::string(Frag) + "  int x = 4294967295 + 0x7fffffff + 037;\n}\n", PR_Accepted, ""},
+      {std::string(Frag) + "  int x; x = 4294967296;\n}\n", PR_Aborted,
        "ERROR: 0:2: Invalid constant"},
   };
   for (const Case &C : Cases) {
@@ -223,13 +223,13 @@ TEST_F(ParserTest, NestingLimits) {
     std::string Messages;
   } Cases[] = {
       // Deeper than the parser's first stacks: they grow on the heap.
-      {kParseTreeMaxDepth - 100, kParseAccepted, ""},
+      {kParseTreeMaxDepth - 100, PR_Accepted, ""},
       // Within the parser's stacks but deeper than the tree may grow.
-      {kParseTreeMaxDepth + 100, kParseAborted,
+      {kParseTreeMaxDepth + 100, PR_Aborted,
        "ERROR: 0:2: program is nested too deeply (more than " + std::to_string(kParseTreeMaxDepth) +
            " levels)\n"},
       // Past the parser's stacks: the syntax message, result 2.
-      {kParserMaxDepth + 1, kParseStackExhausted, "ERROR: 0:2: Unexpected syntax error\n"},
+      {kParserMaxDepth + 1, PR_StackExhausted, "ERROR: 0:2: Unexpected syntax error\n"},
   };
   for (const Case &C : Cases) {
     // On a thread with a 256 KiB stack, the size the tree walks are made to
@@ -304,7 +304,7 @@ TEST_F(ParserTest, TreeShapes) {
   };
   for (const Case &C : Cases) {
     ParseOutcome Out = parse(C.Declarations + std::string(Frag) + "  " + C.Body + "\n}\n");
-    ASSERT_EQ(Out.Result, kParseAccepted) << C.Body << Out.Messages;
+    ASSERT_EQ(Out.Result, PR_Accepted) << C.Body << Out.Messages;
     size_t Body = Out.Tree.find("    StatementList ");
     ASSERT_NE(Body, std::string::npos) << Out.Tree;
     EXPECT_EQ(Out.Tree.substr(Body), C.Tree) << Out.Tree;
@@ -348,10 +348,10 @@ TEST_F(ParserTest, LexerTypeNames) {
     case HiddenInScope:
       addStruct("S");
       ASSERT_TRUE(SymTabPushScope(Program));
-      addSymbol("S", kSymbolVariable);
+      addSymbol("S", SK_Variable);
       break;
     case Subroutine:
-      addSymbol("@sub_type@S", kSymbolFunction);
+      addSymbol("@sub_type@S", SK_Function);
       break;
     default:
       break;

@@ -25,7 +25,7 @@ protected:
     SymbolId Id = 0;
     auto *Block = static_cast<const StructDefinition *>(
         Table ? SymTabFindByName(Table, Name.c_str(), &Id, false) : nullptr);
-    return Block && Block->kind == kSymbolStructDefinition ? Block : nullptr;
+    return Block && Block->kind == SK_StructDefinition ? Block : nullptr;
   }
   static std::vector<std::string> names(const StructDefinition *Block) {
     std::vector<std::string> Out;
@@ -37,7 +37,7 @@ protected:
     SymbolId Id = 0;
     auto *Record = static_cast<const FullySpecifiedType *>(
         SymTabFindByName(Data.state->builtInTable, Name, &Id, false));
-    return Record && Record->kind == kSymbolVariable ? Record : nullptr;
+    return Record && Record->kind == SK_Variable ? Record : nullptr;
   }
 };
 
@@ -192,10 +192,10 @@ TEST_F(PerVertexRedeclarationTest, WhatTheBlockKeeps) {
   EXPECT_EQ(Out->elementCount, 2u);
   // A written precision goes to the member and to its variable; the
   // built-in's own stays where none is written.
-  EXPECT_EQ(Out->members[0].type.type.precision, uint32_t(kPrecisionLow));
-  EXPECT_EQ(Out->members[1].type.type.precision, uint32_t(kPrecisionHigh));
+  EXPECT_EQ(Out->members[0].type.type.precision, uint32_t(GP_Low));
+  EXPECT_EQ(Out->members[1].type.type.precision, uint32_t(GP_High));
   ASSERT_NE(builtInVariable("gl_PointSize"), nullptr);
-  EXPECT_EQ(builtInVariable("gl_PointSize")->type.precision, uint32_t(kPrecisionLow));
+  EXPECT_EQ(builtInVariable("gl_PointSize")->type.precision, uint32_t(GP_Low));
   EXPECT_EQ(builtInVariable("gl_ClipDistance"), nullptr);
   EXPECT_NE(Data.state->positionSymbolId, 0u);
 
@@ -219,8 +219,8 @@ TEST_F(PerVertexRedeclarationTest, WhatTheBlockKeeps) {
 }
 
 TEST_F(PerVertexRedeclarationTest, PrecisionsTheDriverForces) {
-  Data.driverWords[GLSL_DRIVER_REDECLARED_PRECISION_POSITION] = kPrecisionMedium;
-  Data.driverWords[GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE] = kPrecisionLow;
+  Data.driverWords[GLSL_DRIVER_REDECLARED_PRECISION_POSITION] = GP_Medium;
+  Data.driverWords[GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE] = GP_Low;
   ASSERT_EQ(compile("#version 430\nout gl_PerVertex { highp vec4 gl_Position; "
                     "highp float gl_PointSize; float gl_ClipDistance[]; };\n",
                     Vertex),
@@ -228,8 +228,8 @@ TEST_F(PerVertexRedeclarationTest, PrecisionsTheDriverForces) {
   const StructDefinition *Out = block("out");
   ASSERT_NE(Out, nullptr);
   ASSERT_EQ(Out->memberCount, 3u);
-  EXPECT_EQ(Out->members[0].type.type.precision, uint32_t(kPrecisionMedium));
-  EXPECT_EQ(Out->members[1].type.type.precision, uint32_t(kPrecisionLow));
+  EXPECT_EQ(Out->members[0].type.type.precision, uint32_t(GP_Medium));
+  EXPECT_EQ(Out->members[1].type.type.precision, uint32_t(GP_Low));
   // The built-in size of gl_ClipDistance stays.
   ASSERT_EQ(Out->members[2].type.type.arrayDimensionCount, 1u);
   EXPECT_EQ(Out->members[2].type.type.arraySizes[0], 8);
@@ -274,21 +274,21 @@ TEST_F(PerVertexRedeclarationTest, InstanceNamesAgree) {
   auto Definition = [&](uint32_t Storage, bool Instance, StructMember &Member) {
     Member = {};
     Member.name = PositionName;
-    Member.type.type.typeSpecifier = kTypeFloat + 3;
+    Member.type.type.typeSpecifier = GTS_Float + 3;
     Member.type.type.storageQualifier = Storage;
     StructDefinition D = {};
-    D.kind = kSymbolStructDefinition;
+    D.kind = SK_StructDefinition;
     D.memberCount = 1;
     D.members = &Member;
-    D.flags = Instance ? uint32_t(kStructHasInstanceName) : 0u;
-    D.blockQualifiers.typeSpecifier = kTypeStruct;
+    D.flags = Instance ? uint32_t(SF_HasInstanceName) : 0u;
+    D.blockQualifiers.typeSpecifier = GTS_Struct;
     D.blockQualifiers.storageQualifier = Storage;
     D.blockQualifiers.blockFlags = 1;
     return D;
   };
   StructMember Members[4];
-  StructDefinition In = Definition(kStorageTessEvalIn, true, Members[0]);
-  StructDefinition Out = Definition(kStorageVertexOut, false, Members[1]);
+  StructDefinition In = Definition(GSQ_TessEvalIn, true, Members[0]);
+  StructDefinition Out = Definition(GSQ_VertexOut, false, Members[1]);
   SymbolId Id = 0;
   ASSERT_TRUE(DeclareStructOrBlock(State, BuiltIns, nullptr, "gl_PerVertex", &In, &Id));
   ASSERT_TRUE(DeclareStructOrBlock(State, BuiltIns, nullptr, "gl_PerVertex", &Out, &Id));
@@ -299,9 +299,9 @@ TEST_F(PerVertexRedeclarationTest, InstanceNamesAgree) {
     StructDefinition New;
     const char *Message;
   } Cases[] = {
-      {Definition(kStorageTessEvalIn, false, Members[2]),
+      {Definition(GSQ_TessEvalIn, false, Members[2]),
        "ERROR: 0:4: 'gl_PerVertex' : redeclaring requires instance name\n"},
-      {Definition(kStorageVertexOut, true, Members[3]),
+      {Definition(GSQ_VertexOut, true, Members[3]),
        "ERROR: 0:4: 'gl_PerVertex' : redeclaring does not allow instance name\n"},
   };
   for (Case &C : Cases) {

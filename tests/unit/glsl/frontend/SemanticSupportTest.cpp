@@ -94,7 +94,7 @@ protected:
   // A function record calling the given functions.
   SymbolId addFunction(const char *Name, std::vector<SymbolId> Callees, uint32_t Kind = 0) {
     auto *Record = static_cast<FunctionRecord *>(std::calloc(1, sizeof(FunctionRecord)));
-    Record->kind = kSymbolFunction;
+    Record->kind = SK_Function;
     Record->functionKind = Kind;
     Record->calleeCount = uint32_t(Callees.size());
     Record->callees = static_cast<SymbolId *>(std::calloc(Callees.size() + 1, sizeof(SymbolId)));
@@ -127,21 +127,21 @@ TEST_F(SupportTest, ConversionFlagsByVersionAndExtension) {
     int Extension; // enabled, or -1
     uint32_t Flags;
   } Cases[] = {
-      {GLSLApiDesktop, 110, -1, 0},
+      {GLA_Desktop, 110, -1, 0},
       // int to float from 120; uint (from 130) to float.
-      {GLSLApiDesktop, 120, -1, kConvertIntToFloat},
-      {GLSLApiDesktop, 130, -1, kConvertIntToFloat | kConvertUintToFloat},
+      {GLA_Desktop, 120, -1, ICF_IntToFloat},
+      {GLA_Desktop, 130, -1, ICF_IntToFloat | ICF_UintToFloat},
       // int to uint with GL_ARB_gpu_shader5, or from 400 with doubles.
-      {GLSLApiDesktop, 150, EXT_ARB_gpu_shader5,
-       kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint},
-      {GLSLApiDesktop, 400, -1, 0x3f},
-      {GLSLApiDesktop, 330, EXT_ARB_gpu_shader_fp64,
-       kConvertIntToFloat | kConvertUintToFloat | kConvertFloatToDouble | kConvertIntToDouble |
-           kConvertUintToDouble},
+      {GLA_Desktop, 150, EXT_ARB_gpu_shader5,
+       ICF_IntToFloat | ICF_UintToFloat | ICF_IntToUint},
+      {GLA_Desktop, 400, -1, 0x3f},
+      {GLA_Desktop, 330, EXT_ARB_gpu_shader_fp64,
+       ICF_IntToFloat | ICF_UintToFloat | ICF_FloatToDouble | ICF_IntToDouble |
+           ICF_UintToDouble},
       // GLSL ES has none but through its extension.
-      {GLSLApiES, 310, -1, 0},
-      {GLSLApiES, 310, EXT_EXT_shader_implicit_conversions,
-       kConvertIntToFloat | kConvertUintToFloat | kConvertIntToUint},
+      {GLA_ES, 310, -1, 0},
+      {GLA_ES, 310, EXT_EXT_shader_implicit_conversions,
+       ICF_IntToFloat | ICF_UintToFloat | ICF_IntToUint},
   };
   for (const Case &C : Cases) {
     Data.languageProfile = C.Api;
@@ -152,11 +152,11 @@ TEST_F(SupportTest, ConversionFlagsByVersionAndExtension) {
     EXPECT_EQ(GetImplicitConversionFlags(&Context), C.Flags) << C.Api << " " << C.Version;
   }
   // The compiler data can make them a desktop 110 feature.
-  Data.languageProfile = GLSLApiDesktop;
+  Data.languageProfile = GLA_Desktop;
   Data.implicitConversionOverride = 1;
   Context.languageVersion = 110;
   ExtensionSetClear(Context.enabledExtensions);
-  EXPECT_EQ(GetImplicitConversionFlags(&Context), uint32_t(kConvertIntToFloat));
+  EXPECT_EQ(GetImplicitConversionFlags(&Context), uint32_t(ICF_IntToFloat));
 }
 
 TEST(ImplicitConversionTest, Pairs) {
@@ -165,27 +165,27 @@ TEST(ImplicitConversionTest, Pairs) {
     uint32_t From, To, Flags;
     bool Converts;
   } Cases[] = {
-      {kTypeInt, kTypeInt, 0, true},
-      {kTypeInt, kTypeFloat, 0, false},
-      {kTypeInt, kTypeFloat, kConvertIntToFloat, true},
-      {kTypeInt + 3, kTypeVec4, kConvertIntToFloat, true}, // ivec4 to vec4
-      {kTypeInt + 2, kTypeVec4, All, false},               // ivec3 to vec4
-      {kTypeUint, kTypeFloat, kConvertIntToFloat, false},
-      {kTypeUint, kTypeFloat, kConvertUintToFloat, true},
-      {kTypeInt, kTypeUint, kConvertIntToUint, true},
-      {kTypeUint, kTypeInt, All, false},
-      {kTypeFloat, kTypeInt, All, false},
-      {kTypeFloat, kTypeDouble, kConvertFloatToDouble, true},
-      {kTypeInt, kTypeDouble, kConvertFloatToDouble, false},
-      {kTypeInt, kTypeDouble, kConvertIntToDouble, true},
-      {kTypeUint + 1, kTypeDouble + 1, kConvertUintToDouble, true}, // uvec2 to dvec2
-      {kTypeBool, kTypeFloat, All, false},
-      {kTypeInt, kTypeBool, All, false},
+      {GTS_Int, GTS_Int, 0, true},
+      {GTS_Int, GTS_Float, 0, false},
+      {GTS_Int, GTS_Float, ICF_IntToFloat, true},
+      {GTS_Int + 3, GTS_Vec4, ICF_IntToFloat, true}, // ivec4 to vec4
+      {GTS_Int + 2, GTS_Vec4, All, false},               // ivec3 to vec4
+      {GTS_Uint, GTS_Float, ICF_IntToFloat, false},
+      {GTS_Uint, GTS_Float, ICF_UintToFloat, true},
+      {GTS_Int, GTS_Uint, ICF_IntToUint, true},
+      {GTS_Uint, GTS_Int, All, false},
+      {GTS_Float, GTS_Int, All, false},
+      {GTS_Float, GTS_Double, ICF_FloatToDouble, true},
+      {GTS_Int, GTS_Double, ICF_FloatToDouble, false},
+      {GTS_Int, GTS_Double, ICF_IntToDouble, true},
+      {GTS_Uint + 1, GTS_Double + 1, ICF_UintToDouble, true}, // uvec2 to dvec2
+      {GTS_Bool, GTS_Float, All, false},
+      {GTS_Int, GTS_Bool, All, false},
       // mat2 to dmat2, but not to dmat2x3; a matrix never from a vector.
-      {kTypeFirstMatrix + 9, kTypeFirstMatrix, kConvertFloatToDouble, true},
-      {kTypeFirstMatrix + 9, kTypeFirstMatrix + 1, All, false},
-      {kTypeFirstMatrix, kTypeFirstMatrix + 9, All, false}, // dmat2 to mat2
-      {kTypeVec4, kTypeFirstMatrix, All, false},
+      {GTS_FirstMatrix + 9, GTS_FirstMatrix, ICF_FloatToDouble, true},
+      {GTS_FirstMatrix + 9, GTS_FirstMatrix + 1, All, false},
+      {GTS_FirstMatrix, GTS_FirstMatrix + 9, All, false}, // dmat2 to mat2
+      {GTS_Vec4, GTS_FirstMatrix, All, false},
   };
   for (const Case &C : Cases)
     EXPECT_EQ(IsImplicitlyConvertible(C.From, C.To, C.Flags), C.Converts)
@@ -195,23 +195,23 @@ TEST(ImplicitConversionTest, Pairs) {
 TEST_F(SupportTest, DefaultPrecisionsPerScope) {
   // Before any declaration the cache answers; uint shares int's.
   Context.intPrecision = 2;
-  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeUint), 2u);
-  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeVec4), 0u); // no default precision
+  EXPECT_EQ(GetDefaultPrecision(&Context, GTS_Uint), 2u);
+  EXPECT_EQ(GetDefaultPrecision(&Context, GTS_Vec4), 0u); // no default precision
   EXPECT_EQ(Log->internalErrors, 1u);
-  ASSERT_TRUE(SetDefaultPrecision(&Context, 2, kTypeFloat));
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 2, GTS_Float));
   ASSERT_TRUE(SymTabPushScope(Program));
-  ASSERT_TRUE(SetDefaultPrecision(&Context, 3, kTypeFloat));
-  ASSERT_TRUE(SetDefaultPrecision(&Context, 1, kTypeFloat)); // replaced in the same scope
-  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFloat), 1u);
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 3, GTS_Float));
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 1, GTS_Float)); // replaced in the same scope
+  EXPECT_EQ(GetDefaultPrecision(&Context, GTS_Float), 1u);
   EXPECT_EQ(Context.floatPrecision, 1u);
   // Closing the block brings back the outer default.
   ASSERT_TRUE(PopScopeAndRestorePrecision(&Context));
-  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFloat), 2u);
+  EXPECT_EQ(GetDefaultPrecision(&Context, GTS_Float), 2u);
   EXPECT_EQ(Context.floatPrecision, 2u);
   // Types without a default precision are refused.
-  EXPECT_FALSE(SetDefaultPrecision(&Context, 1, kTypeBool));
-  EXPECT_TRUE(SetDefaultPrecision(&Context, 3, kTypeFirstImage));
-  EXPECT_EQ(GetDefaultPrecision(&Context, kTypeFirstImage), 3u);
+  EXPECT_FALSE(SetDefaultPrecision(&Context, 1, GTS_Bool));
+  EXPECT_TRUE(SetDefaultPrecision(&Context, 3, GTS_FirstImage));
+  EXPECT_EQ(GetDefaultPrecision(&Context, GTS_FirstImage), 3u);
 }
 
 // Writes a tree as "Kind(children...)", leaves by kind name and symbol.
@@ -238,14 +238,14 @@ TEST_F(SupportTest, TreeRewriting) {
     return Node;
   };
   auto Leaf = [&](SymbolId Id) {
-    ParseTreeNode *Node = Make(kNodeLeaf, {});
+    ParseTreeNode *Node = Make(PNK_Leaf, {});
     Node->symbolId = Id;
     return Node;
   };
   // Side effects: calls and assignments, not leaves.
-  EXPECT_FALSE(ContainsNodeOfKinds(Make(kNodeAdd, {Leaf(1), Leaf(2)})));
-  EXPECT_TRUE(ContainsNodeOfKinds(Make(kNodeAdd, {Leaf(1), Make(kNodePreIncrement, {Leaf(2)})})));
-  EXPECT_TRUE(ContainsNodeOfKinds(Make(kNodeNegate, {Make(kNodeAddAssign, {Leaf(1), Leaf(2)})})));
+  EXPECT_FALSE(ContainsNodeOfKinds(Make(PNK_Add, {Leaf(1), Leaf(2)})));
+  EXPECT_TRUE(ContainsNodeOfKinds(Make(PNK_Add, {Leaf(1), Make(PNK_PreIncrement, {Leaf(2)})})));
+  EXPECT_TRUE(ContainsNodeOfKinds(Make(PNK_Negate, {Make(PNK_AddAssign, {Leaf(1), Leaf(2)})})));
 
   struct Case {
     ParseTreeNode *Node;
@@ -253,20 +253,20 @@ TEST_F(SupportTest, TreeRewriting) {
     const char *Shape;
   } Cases[] = {
       // Nothing to keep: a use of the symbol.
-      {Make(kNodeAdd, {Leaf(1), Leaf(2)}), false, "Leaf#9"},
-      {Make(kNodeAdd, {Make(kNodeMultiply, {Leaf(1), Leaf(2)}), Leaf(3)}), true, "Leaf#9"},
+      {Make(PNK_Add, {Leaf(1), Leaf(2)}), false, "Leaf#9"},
+      {Make(PNK_Add, {Make(PNK_Multiply, {Leaf(1), Leaf(2)}), Leaf(3)}), true, "Leaf#9"},
       // A sequence's earlier expressions stay, then the use.
-      {Make(kNodeAdd, {Make(kNodeSequence, {Make(kNodeCall, {}), Leaf(1)}), Leaf(2)}), true,
+      {Make(PNK_Add, {Make(PNK_Sequence, {Make(PNK_Call, {}), Leaf(1)}), Leaf(2)}), true,
        "Parenthesised#9(Sequence(Call) Leaf#9)"},
       // The value at the end of a chain of last children; a chain node left
       // empty goes too.
-      {Make(kNodeAdd,
-            {Make(kNodeSequence, {Make(kNodeCall, {}), Make(kNodeParenthesised, {Leaf(4)})}),
+      {Make(PNK_Add,
+            {Make(PNK_Sequence, {Make(PNK_Call, {}), Make(PNK_Parenthesised, {Leaf(4)})}),
              Leaf(2)}),
        true, "Parenthesised#9(Sequence(Call) Leaf#9)"},
-      {Make(kNodeAdd, {Make(kNodeSequence, {Make(kNodeCall, {}),
-                                            Make(kNodeParenthesised,
-                                                 {Make(kNodePreIncrement, {Leaf(5)}), Leaf(4)})}),
+      {Make(PNK_Add, {Make(PNK_Sequence, {Make(PNK_Call, {}),
+                                            Make(PNK_Parenthesised,
+                                                 {Make(PNK_PreIncrement, {Leaf(5)}), Leaf(4)})}),
                        Leaf(2)}),
        true, "Parenthesised#9(Sequence(Call Parenthesised(PreIncrement(Leaf#5))) Leaf#9)"},
   };
@@ -277,7 +277,7 @@ TEST_F(SupportTest, TreeRewriting) {
   EXPECT_EQ(Log->internalErrors, 0u);
 
   // Only sequences lose their children unless any kind may.
-  ParseTreeNode *Parent = Make(kNodeStatementList, {Make(kNodeAdd, {Leaf(1), Leaf(2)}), Leaf(3)});
+  ParseTreeNode *Parent = Make(PNK_StatementList, {Make(PNK_Add, {Leaf(1), Leaf(2)}), Leaf(3)});
   EXPECT_FALSE(RemoveChildAt(&Context, Parent, 0, false));
   EXPECT_FALSE(RemoveChildAt(&Context, Parent, 5, true));
   EXPECT_EQ(Log->internalErrors, 2u);
@@ -297,12 +297,12 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
     return Node;
   };
   auto Leaf = [&](SymbolId Id, std::vector<ParseTreeNode *> Children = {}) {
-    ParseTreeNode *Node = Make(kNodeLeaf, Children);
+    ParseTreeNode *Node = Make(PNK_Leaf, Children);
     Node->symbolId = Id;
     return Node;
   };
-  ParseTreeNode *First = Leaf(1, {Make(kNodeFoldedGroup, {Leaf(7)})});
-  ParseTreeNode *Deeper = Make(kNodeAdd, {Leaf(2), Make(kNodeFoldedGroup, {Leaf(8)})});
+  ParseTreeNode *First = Leaf(1, {Make(PNK_FoldedGroup, {Leaf(7)})});
+  ParseTreeNode *Deeper = Make(PNK_Add, {Leaf(2), Make(PNK_FoldedGroup, {Leaf(8)})});
   ParseTreeNode *Children[] = {First, Leaf(3), Deeper};
   ParseTreeNode *Group = CollectFoldedGroups(&Context, 3, Children);
   ASSERT_NE(Group, nullptr);
@@ -319,7 +319,7 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
 
 TEST_F(SupportTest, ResultAndSignatureNames) {
   QualifiedType Vec = {};
-  Vec.typeSpecifier = kTypeVec4;
+  Vec.typeSpecifier = GTS_Vec4;
   char Name[64];
   EXPECT_EQ(MakeResultNameLength(&Context, &Vec), std::strlen("@result_vec4@0"));
   ASSERT_TRUE(MakeResultName(&Context, &Vec, Name, sizeof(Name)));
@@ -328,12 +328,12 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   EXPECT_STREQ(Name, "@result_vec4@1");
   // A struct is named by its definition.
   auto *Definition = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
-  Definition->kind = kSymbolStructDefinition;
+  Definition->kind = SK_StructDefinition;
   SymbolId StructId = 0;
   ASSERT_TRUE(SymTabAdd(Program, "Light@@struct_def", Definition, sizeof(StructDefinition), false,
                         &StructId, std::free));
   QualifiedType Light = {};
-  Light.typeSpecifier = kTypeStruct;
+  Light.typeSpecifier = GTS_Struct;
   Light.structId = StructId;
   ASSERT_TRUE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
   EXPECT_STREQ(Name, "@result_Light@@struct_def_struct@2");
@@ -343,7 +343,7 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   Light.structId = StructId;
 
   QualifiedType Float = {};
-  Float.typeSpecifier = kTypeFloat;
+  Float.typeSpecifier = GTS_Float;
   QualifiedType FloatArray = Float;
   int32_t Sizes[2] = {3, 2};
   FloatArray.arrayDimensionCount = 2;
@@ -374,18 +374,18 @@ TEST_F(SupportTest, SamplerTypeSupport) {
     int Extension;
     const char *Message; // null: supported
   } Cases[] = {
-      {GLSLApiES, 100, 42, -1, "ERROR: 0:3: sampler3D is not supported.\n"},
-      {GLSLApiES, 100, 42, EXT_OES_texture_3D, nullptr},
-      {GLSLApiES, 300, 42, -1, nullptr},
-      {GLSLApiDesktop, 110, 42, -1, nullptr},
-      {GLSLApiES, 300, 83, -1,
+      {GLA_ES, 100, 42, -1, "ERROR: 0:3: sampler3D is not supported.\n"},
+      {GLA_ES, 100, 42, EXT_OES_texture_3D, nullptr},
+      {GLA_ES, 300, 42, -1, nullptr},
+      {GLA_Desktop, 110, 42, -1, nullptr},
+      {GLA_ES, 300, 83, -1,
        "ERROR: 0:3: samplerExternalOES requires the extension GL_OES_EGL_image_external or "
        "GL_OES_EGL_image_external_essl3.\n"},
-      {GLSLApiES, 300, 83, EXT_OES_EGL_image_external_essl3, nullptr},
-      {GLSLApiES, 300, 84, -1,
+      {GLA_ES, 300, 83, EXT_OES_EGL_image_external_essl3, nullptr},
+      {GLA_ES, 300, 84, -1,
        "ERROR: 0:3: __samplerExternal2DY2YEXT requires the extension GL_EXT_YUV_target.\n"},
-      {GLSLApiES, 300, 84, EXT_EXT_YUV_target, nullptr},
-      {GLSLApiES, 100, 41, -1, nullptr},
+      {GLA_ES, 300, 84, EXT_EXT_YUV_target, nullptr},
+      {GLA_ES, 100, 41, -1, nullptr},
   };
   ScannerToken Token = {};
   Token.line = Token.nodeLine = 3;
@@ -413,7 +413,7 @@ TEST_F(SupportTest, SamplerTypeSupport) {
 
 TEST_F(SupportTest, TypeSizes) {
   QualifiedType Type = {};
-  Type.typeSpecifier = kTypeVec4;
+  Type.typeSpecifier = GTS_Vec4;
   EXPECT_EQ(TypeSize(&Context, &Type, true), 16u);
   int32_t Sizes[2] = {3, 2};
   Type.arrayDimensionCount = 2;
@@ -426,7 +426,7 @@ TEST_F(SupportTest, TypeSizes) {
   Sizes[1] = 0x7fffffff;
   EXPECT_EQ(TypeSize(&Context, &Type, true), UINT32_MAX);
   // A struct without its definition, and no type at all.
-  Type.typeSpecifier = kTypeStruct;
+  Type.typeSpecifier = GTS_Struct;
   Type.structId = 12345;
   EXPECT_EQ(TypeSize(&Context, &Type, true), 0u);
   Type.typeSpecifier = 0;

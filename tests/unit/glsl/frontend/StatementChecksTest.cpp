@@ -11,11 +11,11 @@ namespace {
 
 class StatementChecksTest : public HandTreeFixture {
 protected:
-  ParseTreeNode *label(int32_t Value) { return node(kNodeCase, {ints({Value})}); }
-  ParseTreeNode *statement() { return node(kNodeAdd, {ints({1}), ints({2})}); }
+  ParseTreeNode *label(int32_t Value) { return node(PNK_Case, {ints({Value})}); }
+  ParseTreeNode *statement() { return node(PNK_Add, {ints({1}), ints({2})}); }
   ParseTreeNode *switchOf(SymbolId Selector, std::vector<ParseTreeNode *> Body) {
-    ParseTreeNode *Switch = node(kNodeSwitch, {Selector});
-    ParseTreeNode *List = ASTCreateNode(&Context, kNodeStatementList, nullptr);
+    ParseTreeNode *Switch = node(PNK_Switch, {Selector});
+    ParseTreeNode *List = ASTCreateNode(&Context, PNK_StatementList, nullptr);
     for (ParseTreeNode *N : Body)
       EXPECT_TRUE(ASTAddChild(Log.get(), List, N));
     EXPECT_TRUE(ASTAddChild(Log.get(), Switch, List));
@@ -24,7 +24,7 @@ protected:
   // A function of the given return type as the current function.
   void enterFunction(uint32_t ReturnType, uint32_t Dimensions = 0) {
     auto *Record = static_cast<FunctionRecord *>(std::calloc(1, sizeof(FunctionRecord)));
-    Record->kind = kSymbolFunction;
+    Record->kind = SK_Function;
     Record->returnType.typeSpecifier = ReturnType;
     Record->returnType.arrayDimensionCount = Dimensions;
     static int32_t Sizes[] = {3};
@@ -40,16 +40,16 @@ protected:
 };
 
 TEST_F(StatementChecksTest, DiscardAndConditions) {
-  ParseTreeNode *Discard = node(kNodeDiscard, {});
+  ParseTreeNode *Discard = node(PNK_Discard, {});
   Context.stage = 0;
   EXPECT_FALSE(ASTCheckDiscard(&Context, Discard));
   EXPECT_EQ(Context.discardUsed, 0u);
   Context.stage = 1;
   EXPECT_TRUE(ASTCheckDiscard(&Context, Discard));
   EXPECT_EQ(Context.discardUsed, 1u);
-  EXPECT_TRUE(ASTCheckCondition(&Context, node(kNodeIf, {constant(kTypeBool, {1})})));
-  EXPECT_FALSE(ASTCheckCondition(&Context, node(kNodeWhile, {ints({1})})));
-  EXPECT_FALSE(ASTCheckCondition(&Context, node(kNodeDoWhile, {constant(kTypeBool + 1, {1, 0})})));
+  EXPECT_TRUE(ASTCheckCondition(&Context, node(PNK_If, {constant(GTS_Bool, {1})})));
+  EXPECT_FALSE(ASTCheckCondition(&Context, node(PNK_While, {ints({1})})));
+  EXPECT_FALSE(ASTCheckCondition(&Context, node(PNK_DoWhile, {constant(GTS_Bool + 1, {1, 0})})));
   EXPECT_EQ(messages(), "ERROR: 'discard' : only supported in fragment programs\n"
                         "ERROR: '' : boolean expression expected.\n"
                         "ERROR: '' : boolean expression expected.\n");
@@ -63,7 +63,7 @@ TEST_F(StatementChecksTest, SwitchRules) {
     bool Accepted;
     const char *Messages;
   } Cases[] = {
-      {"plain", {label(1), statement(), node(kNodeDefault, {}), statement()}, ints({0}), true, ""},
+      {"plain", {label(1), statement(), node(PNK_Default, {}), statement()}, ints({0}), true, ""},
       {"empty", {}, ints({0}), true, ""},
       {"float selector",
        {label(1), statement()},
@@ -85,7 +85,7 @@ TEST_F(StatementChecksTest, SwitchRules) {
        "ERROR: 'switch statement' : duplicated case labels 2\n"
        "ERROR: 'switch statement' : duplicated case labels 2\n"},
       {"two defaults",
-       {node(kNodeDefault, {}), statement(), node(kNodeDefault, {}), statement()},
+       {node(PNK_Default, {}), statement(), node(PNK_Default, {}), statement()},
        ints({0}),
        false,
        "ERROR: 'switch statement' : more than one default\n"},
@@ -105,11 +105,11 @@ TEST_F(StatementChecksTest, SwitchRules) {
     EXPECT_EQ(Got, C.Messages) << C.Name;
   }
   EXPECT_TRUE(ASTCheckCaseLabel(&Context, label(3)));
-  SymbolId Variable = constant(kTypeInt, {});
+  SymbolId Variable = constant(GTS_Int, {});
   static_cast<FullySpecifiedType *>(SymTabGetData(Program, Variable))->type.storageQualifier =
-      kStorageNone;
-  EXPECT_FALSE(ASTCheckCaseLabel(&Context, node(kNodeCase, {Variable})));
-  EXPECT_FALSE(ASTCheckCaseLabel(&Context, node(kNodeCase, {floats({1.0f})})));
+      GSQ_None;
+  EXPECT_FALSE(ASTCheckCaseLabel(&Context, node(PNK_Case, {Variable})));
+  EXPECT_FALSE(ASTCheckCaseLabel(&Context, node(PNK_Case, {floats({1.0f})})));
   EXPECT_EQ(Log->internalErrors, 0u);
 }
 
@@ -126,14 +126,14 @@ TEST_F(StatementChecksTest, ManyCaseLabelsAreCheckedOnce) {
 }
 
 TEST_F(StatementChecksTest, BarrierPlacement) {
-  ParseTreeNode *Call = node(kNodeCall, {});
+  ParseTreeNode *Call = node(PNK_Call, {});
   Context.stage = 4;
   Context.functionHeaderNode = Context.nodeChain;
   EXPECT_TRUE(ASTCheckBarrierPlacement(&Context, Call));
   Context.conditionalDepth = 1;
   EXPECT_FALSE(ASTCheckBarrierPlacement(&Context, Call));
   Context.conditionalDepth = 0;
-  node(kNodeReturn, {});
+  node(PNK_Return, {});
   EXPECT_FALSE(ASTCheckBarrierPlacement(&Context, Call));
   // Other stages place barriers anywhere.
   Context.stage = 2;
@@ -145,26 +145,26 @@ TEST_F(StatementChecksTest, BarrierPlacement) {
 
 TEST_F(StatementChecksTest, ReturnAgainstTheFunction) {
   Context.languageVersion = 410;
-  enterFunction(kTypeVoid);
-  EXPECT_TRUE(ASTCheckReturn(&Context, node(kNodeReturn, {})));
-  EXPECT_FALSE(ASTCheckReturn(&Context, node(kNodeReturn, {ints({1})})));
-  enterFunction(kTypeFloat);
+  enterFunction(GTS_Void);
+  EXPECT_TRUE(ASTCheckReturn(&Context, node(PNK_Return, {})));
+  EXPECT_FALSE(ASTCheckReturn(&Context, node(PNK_Return, {ints({1})})));
+  enterFunction(GTS_Float);
   Context.valueReturned = 0;
-  EXPECT_FALSE(ASTCheckReturn(&Context, node(kNodeReturn, {})));
-  EXPECT_FALSE(ASTCheckReturn(&Context, node(kNodeReturn, {ints({1})})));
+  EXPECT_FALSE(ASTCheckReturn(&Context, node(PNK_Return, {})));
+  EXPECT_FALSE(ASTCheckReturn(&Context, node(PNK_Return, {ints({1})})));
   EXPECT_EQ(Context.valueReturned, 0u);
-  ParseTreeNode *Return = node(kNodeReturn, {floats({1.0f})});
+  ParseTreeNode *Return = node(PNK_Return, {floats({1.0f})});
   EXPECT_TRUE(ASTCheckReturn(&Context, Return));
   EXPECT_EQ(Return->symbolId, ReturnValue);
   EXPECT_EQ(Context.valueReturned, 1u);
-  enterFunction(kTypeFloat, 1);
-  EXPECT_FALSE(ASTCheckReturn(&Context, node(kNodeReturn, {floats({1.0f})})));
+  enterFunction(GTS_Float, 1);
+  EXPECT_FALSE(ASTCheckReturn(&Context, node(PNK_Return, {floats({1.0f})})));
   EXPECT_EQ(messages(), "ERROR: 'return' : void function cannot return a value\n"
                         "ERROR: 'return' : non-void function must return a value\n"
                         "ERROR: 'return' : type does not match function's return type\n"
                         "ERROR: 'return' : function return has wrong array dimensions\n");
   Context.currentFunction = 0;
-  EXPECT_FALSE(ASTCheckReturn(&Context, node(kNodeReturn, {})));
+  EXPECT_FALSE(ASTCheckReturn(&Context, node(PNK_Return, {})));
   EXPECT_EQ(Log->internalErrors, 1u);
 }
 

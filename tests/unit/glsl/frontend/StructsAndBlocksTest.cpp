@@ -157,7 +157,7 @@ protected:
         SymTabFindByName(Result->programTable, Name, &Id, false));
     if (IdOut)
       *IdOut = Id;
-    return D && D->kind == kSymbolStructDefinition ? D : nullptr;
+    return D && D->kind == SK_StructDefinition ? D : nullptr;
   }
   std::string nameOf(SymbolId Id) {
     const char *Name = SymTabGetSymbolName(Result->programTable, Id);
@@ -185,9 +185,9 @@ TEST_F(ProgramRecordsTest, StructMembersOfBlocksTakeTheirStorage) {
     const char *Struct;
     uint32_t Storage;
   } Rows[] = {
-      {"Lit@out@struct_def", "Light@0@struct_def", kStorageVertexOut},
-      {"Lights@buffer@struct_def", "Light@1@struct_def", kStorageBuffer},
-      {"Scene@uniform@struct_def", "Light@@struct_def", kStorageNone},
+      {"Lit@out@struct_def", "Light@0@struct_def", GSQ_VertexOut},
+      {"Lights@buffer@struct_def", "Light@1@struct_def", GSQ_Buffer},
+      {"Scene@uniform@struct_def", "Light@@struct_def", GSQ_None},
   };
   for (const Row &R : Rows) {
     StructDefinition *Block = definition(R.Block);
@@ -200,8 +200,8 @@ TEST_F(ProgramRecordsTest, StructMembersOfBlocksTakeTheirStorage) {
   }
   // Buffer members keep their precision aside and become highp.
   const StructMember &Colour = definition("Light@1@struct_def")->members[0];
-  EXPECT_EQ(Colour.type.type.precision, uint32_t(kPrecisionHigh));
-  EXPECT_EQ(Colour.type.type.memberPrecision, uint32_t(kPrecisionMedium));
+  EXPECT_EQ(Colour.type.type.precision, uint32_t(GP_High));
+  EXPECT_EQ(Colour.type.type.memberPrecision, uint32_t(GP_Medium));
 }
 
 // The copy of a split output block, made once, with its struct members'
@@ -218,8 +218,8 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockCopy) {
   ASSERT_NE(Lit, nullptr);
   ASSERT_NE(definition("Plain@out@struct_def", &PlainId), nullptr);
   // One member interpolated, one flat: two classes.
-  EXPECT_TRUE(Lit->flags & kStructMixedInterpolation);
-  EXPECT_FALSE(definition("Plain@out@struct_def")->flags & kStructMixedInterpolation);
+  EXPECT_TRUE(Lit->flags & SF_MixedInterpolation);
+  EXPECT_FALSE(definition("Plain@out@struct_def")->flags & SF_MixedInterpolation);
 
   GLSLInfoLog Messages;
   InfoLogInit(&Messages);
@@ -293,15 +293,15 @@ TEST_F(ProgramRecordsTest, StructSizesOffsetsAndFlags) {
     uint32_t Flags, Size, Elements;
     std::vector<uint32_t> Offsets;
   } Rows[] = {
-      {"A@@struct_def", kStructHasInteger, 12, 2, {0, 4}},
+      {"A@@struct_def", SF_HasInteger, 12, 2, {0, 4}},
       {"B@@struct_def",
-       kStructHasInteger | kStructHasStructMember | kStructHasArrayMember,
+       SF_HasInteger | SF_HasStructMember | SF_HasArrayMember,
        24 + 64 + 24,
        4 + 1 + 6,
        {0, 24, 88}},
       {"U@uniform@struct_def",
-       kStructHasInteger | kStructHasStructMember | kStructHasArrayMember |
-           kStructHasInstanceName,
+       SF_HasInteger | SF_HasStructMember | SF_HasArrayMember |
+           SF_HasInstanceName,
        112,
        11,
        {0}},
@@ -309,15 +309,15 @@ TEST_F(ProgramRecordsTest, StructSizesOffsetsAndFlags) {
   for (const Row &R : Rows) {
     const StructDefinition *D = definition(R.Name);
     ASSERT_NE(D, nullptr) << R.Name;
-    EXPECT_EQ(D->flags & ~uint32_t(kStructMixedInterpolation), R.Flags) << R.Name;
+    EXPECT_EQ(D->flags & ~uint32_t(SF_MixedInterpolation), R.Flags) << R.Name;
     EXPECT_EQ(D->sizeInBytes, R.Size) << R.Name;
     EXPECT_EQ(D->elementCount, R.Elements) << R.Name;
     ASSERT_EQ(D->memberCount, R.Offsets.size()) << R.Name;
     for (uint32_t I = 0; I < D->memberCount; ++I)
       EXPECT_EQ(D->members[I].byteOffset, R.Offsets[I]) << R.Name << " member " << I;
   }
-  EXPECT_TRUE(definition("C@@struct_def")->flags & kStructHasOpaque);
-  EXPECT_TRUE(definition("D@@struct_def")->flags & kStructHasOpaque);
+  EXPECT_TRUE(definition("C@@struct_def")->flags & SF_HasOpaque);
+  EXPECT_TRUE(definition("D@@struct_def")->flags & SF_HasOpaque);
 }
 
 // Nameless structs are numbered in the order they stand, from 0 in every
@@ -355,9 +355,9 @@ TEST_F(ProgramRecordsTest, StructConstructorRecords) {
   auto *F = static_cast<FunctionRecord *>(
       SymTabFindByName(Result->programTable, "@constructor@Light", &Id, false));
   ASSERT_NE(F, nullptr);
-  ASSERT_EQ(F->kind, uint32_t(kSymbolFunction));
+  ASSERT_EQ(F->kind, uint32_t(SK_Function));
   EXPECT_EQ(F->functionKind, 3u);
-  EXPECT_EQ(F->returnType.typeSpecifier, uint32_t(kTypeStruct));
+  EXPECT_EQ(F->returnType.typeSpecifier, uint32_t(GTS_Struct));
   EXPECT_EQ(F->returnType.structId, LightId);
   EXPECT_EQ(nameOf(F->returnValueId), "@constructor_returnval@Light");
   ASSERT_EQ(F->parameterCount, 2u);
@@ -365,7 +365,7 @@ TEST_F(ProgramRecordsTest, StructConstructorRecords) {
   const int32_t Sizes[] = {-1, 2};
   for (uint32_t I = 0; I < 2; ++I) {
     EXPECT_EQ(nameOf(F->parameterIds[I]), Names[I]);
-    EXPECT_EQ(F->parameterTypes[I].parameterQualifier, uint32_t(kParamIn));
+    EXPECT_EQ(F->parameterTypes[I].parameterQualifier, uint32_t(GPQ_In));
     auto *P = static_cast<FullySpecifiedType *>(
         SymTabGetData(Result->programTable, F->parameterIds[I]));
     ASSERT_NE(P, nullptr);
@@ -382,14 +382,14 @@ TEST_F(ProgramRecordsTest, FullPrecisionOptionJoinsInterpolationClasses) {
                        "void main() { gl_Position = vec4(0.0); }\n";
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
   ASSERT_NE(definition("Mixed@out@struct_def"), nullptr);
-  EXPECT_TRUE(definition("Mixed@out@struct_def")->flags & kStructMixedInterpolation);
+  EXPECT_TRUE(definition("Mixed@out@struct_def")->flags & SF_MixedInterpolation);
   FreeGLSLTranslationResult(Result);
   Result = nullptr;
   Data.state->fullPrecisionInterpolation = 1;
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
   Data.state->fullPrecisionInterpolation = 0;
   ASSERT_NE(definition("Mixed@out@struct_def"), nullptr);
-  EXPECT_FALSE(definition("Mixed@out@struct_def")->flags & kStructMixedInterpolation);
+  EXPECT_FALSE(definition("Mixed@out@struct_def")->flags & SF_MixedInterpolation);
 }
 
 // Builds a block from member groups by hand and reads its members.
@@ -436,7 +436,7 @@ protected:
       Tokens[I].text = Names.back().c_str();
       Entries[I] = {uint8_t(Locations[I] >= 0), 7, Locations[I]};
       Types[I] = {};
-      Types[I].type.typeSpecifier = kTypeFloat + 3; // vec4
+      Types[I].type.typeSpecifier = GTS_Float + 3; // vec4
       Types[I].type.storageQualifier = Storage;
       Types[I].type.layoutEntryCount = 1;
       Types[I].type.layoutEntries = &Entries[I];
@@ -486,15 +486,15 @@ TEST_F(BlockRecordTest, MemberLocationsRunOnFromTheBlockOrMember) {
   Names.reserve(16);
   BlockNames.reserve(4);
   // The block's location 2: members at 2 and 3.
-  StructDefinition *D = build(kStorageVertexOut, 2, {-1, -1});
+  StructDefinition *D = build(GSQ_VertexOut, 2, {-1, -1});
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(locations(D), (std::vector<int64_t>{2, 3}));
   // A member's own location restarts the count.
-  D = build(kStorageFragmentIn, -1, {5, -1});
+  D = build(GSQ_FragmentIn, -1, {5, -1});
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(locations(D), (std::vector<int64_t>{5, 6}));
   // Neither: the locations stay unset, not -1 marked as set.
-  D = build(kStorageTessCtrlIn, -1, {-1, -1});
+  D = build(GSQ_TessCtrlIn, -1, {-1, -1});
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(locations(D), (std::vector<int64_t>{-100, -100}));
   EXPECT_EQ(Log.errors + Log.internalErrors, 0u);

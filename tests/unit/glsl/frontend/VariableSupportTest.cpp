@@ -50,7 +50,7 @@ protected:
     return *static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
   }
   ParseTreeNode *leaf(SymbolId Id, ScannerToken *Token = nullptr) {
-    ParseTreeNode *Node = ASTCreateNode(&Context, kNodeLeaf, Token);
+    ParseTreeNode *Node = ASTCreateNode(&Context, PNK_Leaf, Token);
     Node->symbolId = Id;
     return Node;
   }
@@ -70,14 +70,14 @@ protected:
 };
 
 TEST_F(VariableSupportTest, UninitialisedUseWarnsOnceForLocals) {
-  SymbolId Global = addVariable("g", kTypeFloat, kStorageNone);
+  SymbolId Global = addVariable("g", GTS_Float, GSQ_None);
   ASSERT_TRUE(SymTabPushScope(Program));
-  SymbolId Local = addVariable("l", kTypeFloat, kStorageNone);
-  SymbolId Assigned = addVariable("a", kTypeFloat, kStorageNone);
-  variable(Assigned).usageFlags |= kUsageAssigned;
-  SymbolId Param = addVariable("p", kTypeFloat, kStorageNone);
-  variable(Param).type.parameterQualifier = kParamIn;
-  SymbolId Uniform = addVariable("u", kTypeFloat, kStorageUniform);
+  SymbolId Local = addVariable("l", GTS_Float, GSQ_None);
+  SymbolId Assigned = addVariable("a", GTS_Float, GSQ_None);
+  variable(Assigned).usageFlags |= UF_Assigned;
+  SymbolId Param = addVariable("p", GTS_Float, GSQ_None);
+  variable(Param).type.parameterQualifier = GPQ_In;
+  SymbolId Uniform = addVariable("u", GTS_Float, GSQ_Uniform);
   ScannerToken Token = {};
   Token.text = const_cast<char *>("l");
   Token.line = 3;
@@ -85,14 +85,14 @@ TEST_F(VariableSupportTest, UninitialisedUseWarnsOnceForLocals) {
   // Without the parse flag nothing warns; the read is marked all the same.
   MarkVariableRead(&Context, leaf(Local, &Token));
   EXPECT_EQ(Log->warnings, 0u);
-  EXPECT_TRUE(variable(Local).usageFlags & kUsageReadMarked);
+  EXPECT_TRUE(variable(Local).usageFlags & UF_ReadMarked);
 
   Context.parseFlags = 2;
   for (SymbolId Id : {Global, Assigned, Param, Uniform})
     MarkVariableRead(&Context, leaf(Id, &Token));
   // Below a field selection or an indexing the whole is not read.
-  node(kNodeIndex, {leaf(Local, &Token), leaf(Assigned)});
-  MarkVariableRead(&Context, node(kNodeIndex, {leaf(Local, &Token), leaf(Assigned)})->children[0]);
+  node(PNK_Index, {leaf(Local, &Token), leaf(Assigned)});
+  MarkVariableRead(&Context, node(PNK_Index, {leaf(Local, &Token), leaf(Assigned)})->children[0]);
   EXPECT_EQ(Log->warnings, 0u);
   MarkVariableRead(&Context, leaf(Local, &Token));
   MarkVariableRead(&Context, leaf(Local, &Token));
@@ -101,25 +101,25 @@ TEST_F(VariableSupportTest, UninitialisedUseWarnsOnceForLocals) {
 }
 
 TEST_F(VariableSupportTest, PendingArraySizesReachInterfaceArrays) {
-  SymbolId Sized = addVariable("a", kTypeVec4, kStorageGeometryIn, {-1});
-  SymbolId Plain = addVariable("b", kTypeVec4, kStorageGeometryIn);
-  SymbolId Other = addVariable("c", kTypeVec4, kStorageVertexOut, {-1});
+  SymbolId Sized = addVariable("a", GTS_Vec4, GSQ_GeometryIn, {-1});
+  SymbolId Plain = addVariable("b", GTS_Vec4, GSQ_GeometryIn);
+  SymbolId Other = addVariable("c", GTS_Vec4, GSQ_VertexOut, {-1});
   for (SymbolId Id : {Sized, Plain, Other})
     ASSERT_TRUE(SymbolIdListAppend(&Program->interfaceList, Id));
-  SetPendingArraySizes(&Context, kStorageGeometryIn, 3);
+  SetPendingArraySizes(&Context, GSQ_GeometryIn, 3);
   EXPECT_EQ(variable(Sized).type.arraySizes[0], 3);
   // The array is now sized, as if declared after the layout.
   EXPECT_EQ(variable(Sized).arraySize, 3);
-  EXPECT_EQ(variable(Sized).arrayKind, kArraySized);
+  EXPECT_EQ(variable(Sized).arrayKind, AK_Sized);
   EXPECT_EQ(variable(Plain).type.arrayDimensionCount, 0u);
   EXPECT_EQ(variable(Other).type.arraySizes[0], -1);
 }
 
 TEST_F(VariableSupportTest, InvariantAndPreciseStatements) {
-  addVariable("pos", kTypeVec4, kStorageVertexOut);
-  addVariable("u", kTypeVec4, kStorageUniform);
-  addVariable("attr", kTypeVec4, kStorageVertexIn);
-  addVariable("fin", kTypeVec4, kStorageFragmentIn);
+  addVariable("pos", GTS_Vec4, GSQ_VertexOut);
+  addVariable("u", GTS_Vec4, GSQ_Uniform);
+  addVariable("attr", GTS_Vec4, GSQ_VertexIn);
+  addVariable("fin", GTS_Vec4, GSQ_FragmentIn);
   struct Case {
     const char *Name;
     uint32_t Api, Version;
@@ -175,10 +175,10 @@ TEST_F(VariableSupportTest, ConstantIntValues) {
     SymbolId Id;
     bool Found;
   } Cases[] = {
-      {addVariable("i", kTypeInt, kStorageConst, {}, &Seven), true},
-      {addVariable("u", kTypeUint, kStorageConst, {}, &Seven), true},
-      {addVariable("f", kTypeFloat, kStorageConst, {}, &Bits), false},
-      {addVariable("v", kTypeInt, kStorageNone), false},
+      {addVariable("i", GTS_Int, GSQ_Const, {}, &Seven), true},
+      {addVariable("u", GTS_Uint, GSQ_Const, {}, &Seven), true},
+      {addVariable("f", GTS_Float, GSQ_Const, {}, &Bits), false},
+      {addVariable("v", GTS_Int, GSQ_None), false},
   };
   for (const Case &C : Cases) {
     int32_t Value = 0;
@@ -197,10 +197,10 @@ TEST_F(VariableSupportTest, ClipDistanceMemberSharesItsSizeWord) {
   ASSERT_TRUE(AppendClipDistanceMember(&List, &Known));
   ASSERT_EQ(List.count, 2u);
   EXPECT_STREQ(List.members[0].name, "gl_ClipDistance");
-  EXPECT_EQ(List.members[0].type.arrayKind, uint32_t(kArrayUnsized));
-  EXPECT_EQ(List.members[1].type.arrayKind, uint32_t(kArraySized));
+  EXPECT_EQ(List.members[0].type.arrayKind, uint32_t(AK_Unsized));
+  EXPECT_EQ(List.members[1].type.arrayKind, uint32_t(AK_Sized));
   EXPECT_EQ(List.members[1].type.arraySize, 8);
-  EXPECT_EQ(List.members[0].type.type.precision, uint32_t(kPrecisionHigh));
+  EXPECT_EQ(List.members[0].type.type.precision, uint32_t(GP_High));
   // The dimension is the caller's word: a size fixed later shows through.
   EXPECT_EQ(List.members[0].type.type.arraySizes, &Size);
   for (uint32_t I = 0; I < List.count; ++I)
@@ -216,13 +216,13 @@ protected:
   // member, each an array when given sizes.
   SymbolId addStruct(const char *Name, SymbolId Nested = 0, int32_t *FloatSize = nullptr) {
     StructMember Members[3] = {};
-    uint32_t Types[3] = {kTypeFloat, kTypeVec4 - 1, kTypeStruct};
+    uint32_t Types[3] = {GTS_Float, GTS_Vec4 - 1, GTS_Struct};
     const char *Names[3] = {"f", "v", "s"};
     for (int I = 0; I < 3; ++I) {
       ASTInitFullySpecifiedType(&Members[I].type);
       Members[I].name = const_cast<char *>(Names[I]);
       Members[I].type.type.typeSpecifier = Types[I];
-      Members[I].type.type.precision = kPrecisionMedium;
+      Members[I].type.type.precision = GP_Medium;
       Members[I].type.type.structId = I == 2 ? Nested : 0;
     }
     if (FloatSize) {
@@ -230,7 +230,7 @@ protected:
       Members[0].type.type.arraySizes = FloatSize;
     }
     StructDefinition Definition = {};
-    Definition.kind = kSymbolStructDefinition;
+    Definition.kind = SK_StructDefinition;
     Definition.memberCount = Nested ? 3 : 2;
     Definition.members = Members;
     SymbolId Id = 0;
@@ -249,19 +249,19 @@ TEST_F(StructVariantTest, OneVariantPerStorageAndLayout) {
   SymbolId S = addStruct("S", Inner, &Three);
   SymbolId In = 0, Out = 0, Again = 0, Block = 0;
   uint32_t Flags = 0;
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, kStorageFragmentIn, 0x7, 0, nullptr,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_FragmentIn, 0x7, 0, nullptr,
                                           &In, &Flags));
   EXPECT_EQ(Flags, 1u << 29);
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, kStorageVertexOut, 0, 0, nullptr,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_VertexOut, 0, 0, nullptr,
                                           &Out, &Flags));
   EXPECT_STREQ(SymTabGetSymbolName(Program, In), "S@0@struct_def");
   EXPECT_STREQ(SymTabGetSymbolName(Program, Out), "S@1@struct_def");
   // The same storage again finds the first variant.
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, kStorageFragmentIn, 0x7, 0, nullptr,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_FragmentIn, 0x7, 0, nullptr,
                                           &Again, &Flags));
   EXPECT_EQ(Again, In);
   // A uniform block is the base definition itself.
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, true, S, kStorageUniform, 0, 0, nullptr,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, true, S, GSQ_Uniform, 0, 0, nullptr,
                                           &Block, &Flags));
   EXPECT_EQ(Block, S);
   EXPECT_EQ(Flags, 0u);
@@ -269,7 +269,7 @@ TEST_F(StructVariantTest, OneVariantPerStorageAndLayout) {
   const StructDefinition &Variant = definition(In);
   EXPECT_EQ(Variant.baseDefinitionId, S);
   ASSERT_EQ(Variant.memberCount, 3u);
-  EXPECT_EQ(Variant.members[0].type.type.storageQualifier, uint32_t(kStorageFragmentIn));
+  EXPECT_EQ(Variant.members[0].type.type.storageQualifier, uint32_t(GSQ_FragmentIn));
   EXPECT_EQ(Variant.members[0].type.type.auxiliaryQualifiers, 0x6u); // centroid and flat
   // 3 floats, a vec3 and a nested variant of 2 rows.
   EXPECT_EQ(Variant.elementCount, 3u + 1u + 2u);
@@ -280,7 +280,7 @@ TEST_F(StructVariantTest, OneVariantPerStorageAndLayout) {
 
   // Variants and base compare as one struct type.
   QualifiedType A = {}, B = {};
-  A.typeSpecifier = B.typeSpecifier = kTypeStruct;
+  A.typeSpecifier = B.typeSpecifier = GTS_Struct;
   A.structId = In;
   B.structId = S;
   EXPECT_TRUE(SameType(&Context, &A, &B));
@@ -295,23 +295,23 @@ TEST_F(StructVariantTest, LayoutEntriesAndPrecisionsOfBuffers) {
   LayoutEntry Other[1] = {{1, 4, 0}};
   SymbolId First = 0, Same = 0, Different = 0;
   uint32_t Flags = 0;
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, kStorageBuffer, 0, 1, Std430,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Std430,
                                           &First, &Flags));
   // The location does not take part in the comparison.
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, kStorageBuffer, 0, 1, Std430,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Std430,
                                           &Same, &Flags));
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, kStorageBuffer, 0, 1, Other,
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Other,
                                           &Different, &Flags));
   EXPECT_EQ(Same, First);
   EXPECT_NE(Different, First);
   // Buffer members keep their precision aside and become highp.
   const StructMember &Member = definition(First).members[0];
-  EXPECT_EQ(Member.type.type.precision, uint32_t(kPrecisionHigh));
-  EXPECT_EQ(Member.type.type.memberPrecision, uint32_t(kPrecisionMedium));
+  EXPECT_EQ(Member.type.type.precision, uint32_t(GP_High));
+  EXPECT_EQ(Member.type.type.memberPrecision, uint32_t(GP_Medium));
   EXPECT_EQ(definition(First).elementCount, 0u);
   // A struct without a base definition is a broken table.
   SymbolId Missing = 0;
-  EXPECT_FALSE(InstantiateStructForStorage(&Context, false, 12345, kStorageBuffer, 0, 0, nullptr,
+  EXPECT_FALSE(InstantiateStructForStorage(&Context, false, 12345, GSQ_Buffer, 0, 0, nullptr,
                                            &Missing, &Flags));
   EXPECT_EQ(Missing, 0u);
   EXPECT_EQ(Log->internalErrors, 1u);
@@ -323,34 +323,34 @@ class PositionPatternTest : public VariableSupportTest {
 protected:
   void SetUp() override {
     VariableSupportTest::SetUp();
-    Position = addVariable("gl_Position", kTypeVec4, kStorageVertexOut);
+    Position = addVariable("gl_Position", GTS_Vec4, GSQ_VertexOut);
     Data.state->positionSymbolId = Position;
-    Matrix = addVariable("mvp", kTypeLastMatrix, kStorageUniform);
-    Attribute = addVariable("pos", kTypeVec4 - 1, kStorageVertexIn);
+    Matrix = addVariable("mvp", GTS_LastMatrix, GSQ_Uniform);
+    Attribute = addVariable("pos", GTS_Vec4 - 1, GSQ_VertexIn);
     float One = 1.0f;
-    One_ = addVariable("@one", kTypeFloat, kStorageConst, {}, &One);
+    One_ = addVariable("@one", GTS_Float, GSQ_Const, {}, &One);
     // main, its body one scope in.
     FunctionRecord Main = {};
-    Main.kind = kSymbolFunction;
+    Main.kind = SK_Function;
     Main.name = const_cast<char *>("main");
     ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "main@fn@", &Main, &Context.currentFunction));
     FunctionRecord Vec4 = {};
-    Vec4.kind = kSymbolFunction;
+    Vec4.kind = SK_Function;
     Vec4.name = const_cast<char *>("vec4");
     Vec4.functionKind = 2;
-    Vec4.returnType.typeSpecifier = kTypeVec4;
+    Vec4.returnType.typeSpecifier = GTS_Vec4;
     SymbolId Constructor = 0;
     ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "@constructor@vec4", &Vec4, &Constructor));
     TypedRecord Call = {};
-    Call.kind = kSymbolCallResult;
+    Call.kind = SK_CallResult;
     Call.calledFunctionId = Constructor;
     ASSERT_TRUE(AddTypedSymbol(Data.state, Program, "@call", &Call, &CallResult));
     ASSERT_TRUE(SymTabPushScope(Program));
   }
   // vec4(pos, 1.0)
   ParseTreeNode *construct() {
-    ParseTreeNode *Call = node(kNodeCall, {node(kNodeSequence, {leaf(Attribute)}),
-                                           node(kNodeSequence, {leaf(One_)})});
+    ParseTreeNode *Call = node(PNK_Call, {node(PNK_Sequence, {leaf(Attribute)}),
+                                           node(PNK_Sequence, {leaf(One_)})});
     Call->symbolId = CallResult;
     return Call;
   }
@@ -359,7 +359,7 @@ protected:
 
 TEST_F(PositionPatternTest, TransformAtTheTopOfMain) {
   RecordPositionPattern(Data.state, &Context, leaf(Position),
-                        node(kNodeMultiply, {leaf(Matrix), construct()}));
+                        node(PNK_Multiply, {leaf(Matrix), construct()}));
   EXPECT_TRUE(Context.positionPatternDecided);
   EXPECT_EQ(Context.positionPattern.kind, 1u);
   EXPECT_EQ(Context.positionPattern.matrixId, Matrix);
@@ -374,19 +374,19 @@ TEST_F(PositionPatternTest, TransformAtTheTopOfMain) {
 TEST_F(PositionPatternTest, ThroughVariablesAndNotInsideBranches) {
   // vec4 v = vec4(pos, 1.0); mat4 m = mvp; gl_Position = m * ... is not
   // recognised through m (m is no uniform) but v carries its pattern.
-  SymbolId V = addVariable("v", kTypeVec4, kStorageNone);
+  SymbolId V = addVariable("v", GTS_Vec4, GSQ_None);
   RecordPositionPattern(Data.state, &Context, leaf(V), construct());
   EXPECT_EQ(variable(V).positionPattern.kind, 2u);
   EXPECT_EQ(variable(V).positionPattern.constantCount, 1);
 
   ASSERT_TRUE(SymTabPushScope(Program)); // inside an if
   RecordPositionPattern(Data.state, &Context, leaf(Position),
-                        node(kNodeMultiply, {leaf(Matrix), construct()}));
+                        node(PNK_Multiply, {leaf(Matrix), construct()}));
   EXPECT_TRUE(Context.positionPatternDecided);
   EXPECT_EQ(Context.positionPattern.kind, 0u);
   // Other stages record nothing.
   Context.stage = 1;
-  SymbolId W = addVariable("w", kTypeVec4, kStorageNone);
+  SymbolId W = addVariable("w", GTS_Vec4, GSQ_None);
   RecordPositionPattern(Data.state, &Context, leaf(W), construct());
   EXPECT_EQ(variable(W).positionPattern.kind, 3u);
 }

@@ -217,16 +217,16 @@ exit:
   ret void
 }
 )" + std::string(OpenCLMetadata));
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("sel", "s")), PointsToGlobal | PointsToLocal);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("sel", "cast")), PointsToGlobal | PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("sel", "s")), PSF_Global | PSF_Local);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("sel", "cast")), PSF_Global | PSF_Local);
   // A recursive function passing its own parameter ends.
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("rec", "p")), PointsToGlobal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("rec", "p")), PSF_Global);
   // A parameter cycle: each parameter sees what reaches the cycle from
   // outside, whichever is asked first.
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("pong", "q")), PointsToLocal | PointsToPrivate);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("ping", "p")), PointsToLocal | PointsToPrivate);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("loop", "next")), PointsToLocal);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("loop", "phi")), PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("pong", "q")), PSF_Local | PSF_Private);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("ping", "p")), PSF_Local | PSF_Private);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("loop", "next")), PSF_Local);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("loop", "phi")), PSF_Local);
   EXPECT_EQ(F.MMI.getPointerSpaces(F.value("k", "g")), 0u) << "kernel parameters stay empty";
 }
 
@@ -248,9 +248,9 @@ loop:
           std::to_string(I - 1) + ", i32 addrspace(4)* %d" + std::to_string(I - 2) + "\n";
   IR += "  br i1 %c, label %loop, label %exit\nexit:\n  ret void\n}\n";
   MemoryFixture F(IR + OpenCLMetadata);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "d64")), PointsToLocal);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "d7")), PointsToLocal);
-  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "h")), PointsToLocal);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "d64")), PSF_Local);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "d7")), PSF_Local);
+  EXPECT_EQ(F.MMI.getPointerSpaces(F.value("dag", "h")), PSF_Local);
 }
 
 TEST(ModuleMemoryInfo, PointerRoots) {

@@ -178,24 +178,24 @@ TEST(GraphicsPipelineOrder, GatedBits) {
     std::vector<const char *> Present, Absent;
   };
   const Row Rows[] = {
-      {"vulkanModule alone", {PF::vulkanModule},
+      {"vulkanModule alone", {PF::VulkanModule},
        {"SimplifyGLSLLibFunctionsPass", "MemOptPass"},
        {"BuiltinsWriterPass", "FilterEmulationForVulkanPass"}},
-      {"promoteArguments without the built-in block", {PF::promoteArguments},
+      {"promoteArguments without the built-in block", {PF::PromoteArguments},
        {}, {"ArgumentPromotionPass", "BuiltinsWriterPass", "PostOrderFunctionAttrsPass"}},
-      {"tessControlCleanup without tessControlLoops", {PF::tessControlCleanup},
+      {"tessControlCleanup without tessControlLoops", {PF::TessControlCleanup},
        {}, {"UnreachableBlockElimPass", "TessControlLoopPass"}},
-      {"tessControlLoops without cleanup", {PF::tessControlLoops},
+      {"tessControlLoops without cleanup", {PF::TessControlLoops},
        {"UnreachableBlockElimPass", "TessControlLoopPass"}, {}},
       {"filterEmulation without vulkanModule", {0, false, false, true},
        {}, {"FilterEmulationForVulkanPass"}},
-      {"filterEmulation with vulkanModule", {PF::vulkanModule, false, false, true},
+      {"filterEmulation with vulkanModule", {PF::VulkanModule, false, false, true},
        {"FilterEmulationForVulkanPass"}, {}},
-      {"lowerBuiltins only", {PF::lowerBuiltins},
+      {"lowerBuiltins only", {PF::LowerBuiltins},
        {"BuiltinsWriterPass", "PostOrderFunctionAttrsPass", "RemoveDeadFunctionsPass"},
        {"ArgCopyPropPass", "DoubleSupportPass", "IPSCCPPass"}},
-      {"memoryOptimisation", {PF::memoryOptimisation}, {"MemOptPass"}, {}},
-      {"interproceduralInline", {PF::interproceduralInline},
+      {"memoryOptimisation", {PF::MemoryOptimisation}, {"MemOptPass"}, {}},
+      {"interproceduralInline", {PF::InterproceduralInline},
        {"IPSCCPPass", "ModuleInlinerWrapperPass"}, {"BuiltinsWriterPass"}},
       {"forceFragmentMediumPrecision on a vertex shader",
        {0, false, false, false, true,
@@ -218,17 +218,17 @@ TEST(GraphicsPipelineOrder, GatedBits) {
   }
   // earlyDeadCodeElimination without vulkanModule: ADCE first, no early
   // legalisation; and the other way round.
-  Names Early = runGraphics({PF::earlyDeadCodeElimination});
+  Names Early = runGraphics({PF::EarlyDeadCodeElimination});
   EXPECT_EQ(Early[1], "ADCEPass");
   EXPECT_EQ(Early[2], "PromotePass");
-  Names Vulkan = runGraphics({PF::vulkanModule});
+  Names Vulkan = runGraphics({PF::VulkanModule});
   EXPECT_EQ(Vulkan[1], "LegaliseTypesPass");
   EXPECT_EQ(Vulkan[2], "PromotePass");
 }
 
 TEST(GraphicsPipelineOrder, WriterIsLastAfterTheExtension) {
   GraphicsRun R;
-  R.Features = PF::packSubDwordTypes;
+  R.Features = PF::PackSubDwordTypes;
   R.AddWriter = true;
   R.Extend = true;
   Names N = runGraphics(R);
@@ -252,10 +252,10 @@ TEST(GraphicsPipelineOrder, FastMathWordOfBuiltinsWriter) {
   EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, 0), 0x19u);
   O.NoNaNsFPMath = true;
   O.NoInfsFPMath = true;
-  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::vulkanModule), 0x1Fu);
-  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::lowerBuiltins), 0x1Bu);
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::VulkanModule), 0x1Fu);
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::LowerBuiltins), 0x1Bu);
   O.NoNaNsFPMath = false;
-  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::vulkanModule), 0x1Du);
+  EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, PF::VulkanModule), 0x1Du);
 
   TargetOptions C;
   EXPECT_EQ(openCLBuiltinsFastMathFlags(C), 0u);
@@ -324,7 +324,7 @@ TEST(PipelineOrder, BuiltinsWriterSettings) {
       LLVMContext Ctx;
       std::unique_ptr<Module> M = test::parseIR(Ctx, GraphicsModule);
       Settings = builtinsWriterSettings(
-          buildGraphicsPipeline(*TM, *M, PF::lowerBuiltins, nullptr, /*AddWriter=*/false));
+          buildGraphicsPipeline(*TM, *M, PF::LowerBuiltins, nullptr, /*AddWriter=*/false));
     }
     EXPECT_EQ(Settings, R.Expected) << R.What;
   }
@@ -483,8 +483,8 @@ TEST(PipelineOrder, TableAgreesWithThePipelines) {
   OpenCL.insert("LoopReorderInsertElementsPass");
   for (const OwnPassInfo &Row : getOwnPassTable()) {
     std::string Class = Row.ClassName.str();
-    EXPECT_EQ(Graphics.count(Class) != 0, (Row.Pipelines & InGraphics) != 0) << Row.Name;
-    EXPECT_EQ(OpenCL.count(Class) != 0, (Row.Pipelines & InOpenCL) != 0) << Row.Name;
+    EXPECT_EQ(Graphics.count(Class) != 0, (Row.Pipelines & PP_Graphics) != 0) << Row.Name;
+    EXPECT_EQ(OpenCL.count(Class) != 0, (Row.Pipelines & PP_OpenCL) != 0) << Row.Name;
   }
 }
 
