@@ -7,10 +7,10 @@
 #
 # Without DIRs the tree's source folders are taken, less tests/style/fixtures
 # (files wrong on purpose). With --check, the files named in
-# scripts/format-pending.txt (or $FORMAT_PENDING) are skipped: they predate
-# the check and wait for the one reformat commit; a listed file that already
-# matches the style fails the check until its line is removed, so the list
-# only shrinks.
+# $FORMAT_PENDING (default scripts/format-pending.txt, absent since the tree
+# was reformatted) are skipped; a listed file that already matches the
+# style fails the check until its line is removed, so such a list only
+# shrinks.
 # `// clang-format off` / `on` regions are left as written (clang-format
 # itself honours them).
 set -euo pipefail

@@ -72,11 +72,11 @@ enum {
 
 /* Layout values that the compiler records per stage (reset by each compile). */
 typedef struct GLSLStageLayoutValues {
-  int32_t viewCount;                  /* num_views, -1 undeclared */
-  uint32_t geometryInputPrimitive;    /* 0 = not declared */
-  uint32_t geometryOutputPrimitive;   /* 0 = not declared */
+  int32_t viewCount;                /* num_views, -1 undeclared */
+  uint32_t geometryInputPrimitive;  /* 0 = not declared */
+  uint32_t geometryOutputPrimitive; /* 0 = not declared */
   uint32_t geometryInputVertexCount;
-  int32_t geometryMaxVertices;        /* all ones = not declared */
+  int32_t geometryMaxVertices; /* all ones = not declared */
   uint32_t geometryInvocations;
   uint32_t tessControlInputVertexCount;
   uint32_t tessControlOutputVertexCount;
@@ -142,7 +142,7 @@ enum {
  * garbage state freed. After GLSLShutDownCompiler, or a GLSLInitCompiler
  * that failed, the record may be initialised again as it is. */
 typedef struct GLSLCompilerData {
-  uint8_t initialised;                 /* set by a successful GLSLInitCompiler */
+  uint8_t initialised; /* set by a successful GLSLInitCompiler */
   uint8_t reservedHeader[3];
   /* Built-in resource block: the default precisions, two words, then the
    * built-in precision words from its tenth word on. */
@@ -152,22 +152,22 @@ typedef struct GLSLCompilerData {
   int32_t builtInLimits[GLSL_LIMIT_WORD_COUNT];
   GLSLStageLayoutValues layout;
   uint32_t driverWords[GLSL_DRIVER_WORD_COUNT]; /* driver-side settings of the compile entry */
-  struct GLSLCompilerState *state;     /* set by GLSLInitCompiler, cleared at shut-down */
+  struct GLSLCompilerState *state;              /* set by GLSLInitCompiler, cleared at shut-down */
   uint32_t deprecationVersion;
-  uint32_t languageProfile;            /* 0 desktop GLSL, 1 GLSL ES */
-  uint8_t compatibility;               /* "#version ... compatibility" seen */
+  uint32_t languageProfile; /* 0 desktop GLSL, 1 GLSL ES */
+  uint8_t compatibility;    /* "#version ... compatibility" seen */
   uint8_t reservedFlags[3];
-  uint32_t desktopVersionRange[2];     /* lowest, highest; 0 = no bound */
+  uint32_t desktopVersionRange[2]; /* lowest, highest; 0 = no bound */
   uint32_t reservedWord;
-  uint64_t disabledExtensions[2];      /* extensions the driver does not offer */
-  uint8_t implicitConversionOverride;  /* implicit conversions from version 110 */
+  uint64_t disabledExtensions[2];     /* extensions the driver does not offer */
+  uint8_t implicitConversionOverride; /* implicit conversions from version 110 */
   uint8_t reservedBytes[7];
   GLSLMessageCallback backEndMessageCallback;
   GLSLDumpCallback dumpCallback;
   void *dumpUserData;
   GLSLMessageCallback alternateMessageCallback;
   void *alternateUserData;
-  uint32_t optionFlags;                /* bit 0: second back-end allocation pair */
+  uint32_t optionFlags; /* bit 0: second back-end allocation pair */
   uint32_t reservedTail;
 } GLSLCompilerData;
 
@@ -180,15 +180,21 @@ GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, layout) == 480, "GLSLCompilerData 
 GLSL_STATIC_ASSERT(sizeof(GLSLStageLayoutValues) == 80, "GLSLStageLayoutValues layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, driverWords) == 560, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, state) == 816, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, deprecationVersion) == 824, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, deprecationVersion) == 824,
+                   "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, languageProfile) == 828, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, compatibility) == 832, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, desktopVersionRange) == 836, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, disabledExtensions) == 848, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, implicitConversionOverride) == 864, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, backEndMessageCallback) == 872, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, desktopVersionRange) == 836,
+                   "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, disabledExtensions) == 848,
+                   "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, implicitConversionOverride) == 864,
+                   "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, backEndMessageCallback) == 872,
+                   "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, dumpCallback) == 880, "GLSLCompilerData layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, alternateMessageCallback) == 896, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, alternateMessageCallback) == 896,
+                   "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, optionFlags) == 912, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(sizeof(GLSLCompilerData) == 920, "GLSLCompilerData layout");
 
@@ -204,14 +210,14 @@ struct GLSLIntermediateTextBlock;
 
 /* The cacheable form of a compiled GLSL module. */
 typedef struct GLSLIntermediate {
-  void *buffer;                        /* opaque; not copied */
+  void *buffer; /* opaque; not copied */
   uint32_t languageVersion;
   uint32_t reserved0;
   uint64_t enabledExtensions[2];
   uint64_t warnExtensions[2];
   uint32_t snapshotCount;
   uint32_t reserved1;
-  uint64_t (*snapshots)[2];            /* enabled set at each #extension */
+  uint64_t (*snapshots)[2]; /* enabled set at each #extension */
   uint32_t tokenCount;
   uint32_t reserved2;
   GLSLIntermediateToken *tokens;
@@ -236,44 +242,48 @@ GLSL_STATIC_ASSERT(sizeof(GLSLOutputName) == 16, "GLSLOutputName layout");
  * named fields; the reserved bytes hold options that the compile entry
  * copies into the compiler state. */
 typedef struct GLSLShaderRequest {
-  GLSLCompilerData *compilerData;         /* 0 */
-  uint32_t unitCount;                     /* 8: source units of the one stage */
-  uint32_t parseFlags;                    /* 12: copied into the parse context */
-  const uint32_t *stringCounts;           /* 16: strings of each unit */
-  const char *const *const *strings;      /* 24: source strings of each unit */
-  uint8_t wholeProgramChecks;             /* 32: run the checks that need the whole program */
-  uint8_t requestByte;                    /* 33: copied into the state */
-  uint8_t sampleShadingRequested;         /* 34: result flag bit 20 */
+  GLSLCompilerData *compilerData;    /* 0 */
+  uint32_t unitCount;                /* 8: source units of the one stage */
+  uint32_t parseFlags;               /* 12: copied into the parse context */
+  const uint32_t *stringCounts;      /* 16: strings of each unit */
+  const char *const *const *strings; /* 24: source strings of each unit */
+  uint8_t wholeProgramChecks;        /* 32: run the checks that need the whole program */
+  uint8_t requestByte;               /* 33: copied into the state */
+  uint8_t sampleShadingRequested;    /* 34: result flag bit 20 */
   uint8_t reserved35[13];
-  uint32_t shaderKind;                    /* 48: 0 vertex, 1 fragment, 2 compute, 3 geometry,
-                                             4 tessellation control, 5 evaluation */
+  uint32_t shaderKind; /* 48: 0 vertex, 1 fragment, 2 compute, 3 geometry,
+                          4 tessellation control, 5 evaluation */
   uint8_t reserved52[2];
-  uint8_t compileOnly;                    /* 54: check only, stop after the front end */
+  uint8_t compileOnly; /* 54: check only, stop after the front end */
   uint8_t reserved55[25];
-  uint32_t outputNameCount;               /* 80 */
+  uint32_t outputNameCount; /* 80 */
   uint32_t reserved84;
-  GLSLOutputName *outputNames;            /* 88 */
+  GLSLOutputName *outputNames; /* 88 */
   uint8_t reserved96[22];
-  uint8_t outputNamesRequested;           /* 118: build the output-name list */
+  uint8_t outputNamesRequested; /* 118: build the output-name list */
   uint8_t reserved119[181];
-  uint32_t debugInformation;              /* 300: generate source-level debug information */
+  uint32_t debugInformation; /* 300: generate source-level debug information */
   uint8_t reserved304[8];
-  uint8_t intermediateSupplied;           /* 312: compile from an intermediate */
+  uint8_t intermediateSupplied; /* 312: compile from an intermediate */
   uint8_t reserved313[7];
-  GLSLIntermediate *intermediate;         /* 320: read only when 312 is set */
+  GLSLIntermediate *intermediate; /* 320: read only when 312 is set */
   uint8_t reserved328[80];
 } GLSLShaderRequest;
 
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, unitCount) == 8, "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, stringCounts) == 16, "GLSLShaderRequest layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, wholeProgramChecks) == 32, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, wholeProgramChecks) == 32,
+                   "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, shaderKind) == 48, "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, compileOnly) == 54, "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNameCount) == 80, "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNames) == 88, "GLSLShaderRequest layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNamesRequested) == 118, "GLSLShaderRequest layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, debugInformation) == 300, "GLSLShaderRequest layout");
-GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, intermediateSupplied) == 312, "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, outputNamesRequested) == 118,
+                   "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, debugInformation) == 300,
+                   "GLSLShaderRequest layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, intermediateSupplied) == 312,
+                   "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLShaderRequest, intermediate) == 320, "GLSLShaderRequest layout");
 GLSL_STATIC_ASSERT(sizeof(GLSLShaderRequest) == 408, "GLSLShaderRequest layout");
 
@@ -296,8 +306,10 @@ GLSL_STATIC_ASSERT(sizeof(GLSLTypeSpecifierInfo) == 32, "GLSLTypeSpecifierInfo l
 #define GLSL_TYPE_SPECIFIER_COUNT 123
 #define GLSL_STORAGE_QUALIFIER_COUNT 26
 
-GLSL_EXPORT extern const GLSLTypeSpecifierInfo asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COUNT];
-GLSL_EXPORT extern const char *const apszGLSLStorageQualifierFullDescTable[GLSL_STORAGE_QUALIFIER_COUNT];
+GLSL_EXPORT extern const GLSLTypeSpecifierInfo
+    asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COUNT];
+GLSL_EXPORT extern const char
+    *const apszGLSLStorageQualifierFullDescTable[GLSL_STORAGE_QUALIFIER_COUNT];
 
 /* 1 on success, 0 on failure (also when the back-end context cannot be made).
  * The record must be zero-filled before its first call (see GLSLCompilerData);

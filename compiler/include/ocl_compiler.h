@@ -107,10 +107,10 @@ OCL_COMPILER_EXPORT int OCLFinaliseKernel(ComputeProgram *program, uint32_t inde
 
 // What the runtime knows of one kernel argument at a launch (32 bytes).
 typedef struct OCLRecompileArg {
-  const void *data;     // +0 the argument's bytes (kinds 1 and 5)
-  uint32_t size;        // +8 bytes
-  uint8_t known;        // +12
-  uint8_t specialise;   // +13
+  const void *data;   // +0 the argument's bytes (kinds 1 and 5)
+  uint32_t size;      // +8 bytes
+  uint8_t known;      // +12
+  uint8_t specialise; // +13
   uint8_t reserved14[2];
   uint32_t imageWidth;  // +16
   uint32_t imageHeight; // +20
@@ -136,8 +136,7 @@ typedef struct OCLRecompileInfo {
 // Rebuilds the kernels of the executable in request->program from its
 // stored bitcode, with `info->kernelName` the only kernel, specialised for
 // the launch; finalises kernel 0 when it has no code yet. Returns 0 or 2.
-OCL_COMPILER_EXPORT int OCLRecompileKernel(OCLBuildRequest *request,
-                                           const OCLRecompileInfo *info);
+OCL_COMPILER_EXPORT int OCLRecompileKernel(OCLBuildRequest *request, const OCLRecompileInfo *info);
 
 // One specialisation constant a SPIR-V module declares (8 bytes).
 typedef struct OCLSpecConstInfo {

@@ -126,17 +126,39 @@ static std::string mangledTypeString(Type *T) {
     S = "i" + std::to_string(T->getIntegerBitWidth());
   } else {
     switch (T->getTypeID()) {
-    case Type::HalfTyID: S = "f16"; break;
-    case Type::BFloatTyID: S = "bf16"; break;
-    case Type::FloatTyID: S = "f32"; break;
-    case Type::DoubleTyID: S = "f64"; break;
-    case Type::X86_FP80TyID: S = "f80"; break;
-    case Type::FP128TyID: S = "f128"; break;
-    case Type::PPC_FP128TyID: S = "ppcf128"; break;
-    case Type::VoidTyID: S = "isVoid"; break;
-    case Type::MetadataTyID: S = "Metadata"; break;
-    case Type::TokenTyID: S = "token"; break;
-    default: S = "x"; break;
+    case Type::HalfTyID:
+      S = "f16";
+      break;
+    case Type::BFloatTyID:
+      S = "bf16";
+      break;
+    case Type::FloatTyID:
+      S = "f32";
+      break;
+    case Type::DoubleTyID:
+      S = "f64";
+      break;
+    case Type::X86_FP80TyID:
+      S = "f80";
+      break;
+    case Type::FP128TyID:
+      S = "f128";
+      break;
+    case Type::PPC_FP128TyID:
+      S = "ppcf128";
+      break;
+    case Type::VoidTyID:
+      S = "isVoid";
+      break;
+    case Type::MetadataTyID:
+      S = "Metadata";
+      break;
+    case Type::TokenTyID:
+      S = "token";
+      break;
+    default:
+      S = "x";
+      break;
     }
   }
   return S;

@@ -190,8 +190,8 @@ void PXArithmeticTranslator::translateFCmp(FCmpInst &I) {
   const bool NoNaNs = I.hasNoNaNs();
   const PXOperand *Zero = factory.getRegisterOperand(0, PXDT_UInt32);
   const PXOperand *One = factory.getRegisterOperand(1, PXDT_UInt32);
-  auto Compare = [&](uint32_t Opcode, const PXOperand *X, const PXOperand *Y,
-                     const PXOperand *Into, bool Precise) {
+  auto Compare = [&](uint32_t Opcode, const PXOperand *X, const PXOperand *Y, const PXOperand *Into,
+                     bool Precise) {
     PXInst *C = L.appendPlain(Opcode, {X, Y});
     C->destination = Into;
     C->precise = Precise;

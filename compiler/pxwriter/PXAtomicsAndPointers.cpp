@@ -116,15 +116,15 @@ void PXFunctionWriter::translateCmpXchg(AtomicCmpXchgInst *I) {
     const PXOperand *Zero = immU(*this, 0);
     uint32_t Opcode = Wide64 ? PXMemOp_CompareExchange64 : PXMemOp_CompareExchange;
     if (AS == addrspace::Descriptor) {
-      Exchange = list().appendInst(Opcode,
-                                   {addressHigh(P, false), addressLow(P), X, Y,
-                                    viewWithCount(componentOrSelf(P, 2), 2, 0),
-                                    componentOrSelf(P, 4)},
-                                   0, Order, Scope);
+      Exchange =
+          list().appendInst(Opcode,
+                            {addressHigh(P, false), addressLow(P), X, Y,
+                             viewWithCount(componentOrSelf(P, 2), 2, 0), componentOrSelf(P, 4)},
+                            0, Order, Scope);
       Exchange->flags |= PXIF_MaskedStore;
     } else {
-      Exchange = list().appendInst(Opcode, {addressHigh(P, HighIsZero), addressLow(P), X, Y, Zero, Zero},
-                                   0, Order, Scope);
+      Exchange = list().appendInst(
+          Opcode, {addressHigh(P, HighIsZero), addressLow(P), X, Y, Zero, Zero}, 0, Order, Scope);
     }
     if (isWideScopeAtomic(I))
       Exchange->flags |= 0x1;
@@ -222,7 +222,8 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
   }
   if (Words) {
     // A placed variable's address is an immediate standing for one word.
-    B = B->isImmediate() ? getRegisterOperand(B->registerNumber, B->dataType) : componentOrSelf(B, 0);
+    B = B->isImmediate() ? getRegisterOperand(B->registerNumber, B->dataType)
+                         : componentOrSelf(B, 0);
     Target = componentOrSelf(Target, 0);
   }
 
@@ -250,7 +251,8 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
         continue;
       if (ST) {
         uint64_t Offset = DL.getStructLayout(ST)->getElementOffset(Constant->getZExtValue());
-        Step(emitAddressArithmetic(B, getRegisterOperand(static_cast<uint32_t>(Offset), PXDT_Int32)));
+        Step(emitAddressArithmetic(B,
+                                   getRegisterOperand(static_cast<uint32_t>(Offset), PXDT_Int32)));
         continue;
       }
       Type *Element = It.getIndexedType();
@@ -284,9 +286,9 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
       if (Size >= 4 && Size <= 7)
         Step(list().appendPlain(PXMemOp_Add, {B, Idx}));
       else
-        Step(list().appendPlain(PXMemOp_MultiplyAdd,
-                                {getRegisterOperand(static_cast<uint32_t>(Size / 4), PXDT_Int32),
-                                 Idx, B}));
+        Step(list().appendPlain(
+            PXMemOp_MultiplyAdd,
+            {getRegisterOperand(static_cast<uint32_t>(Size / 4), PXDT_Int32), Idx, B}));
     } else if (Added != 0) {
       Step(list().appendPlain(PXMemOp_Add, {B, getRegisterOperand(Added, PXDT_Int32)}));
     } else if (B->registerKind != Target->registerKind ||
@@ -313,8 +315,8 @@ void PXFunctionWriter::translateAddrSpaceCast(AddrSpaceCastInst *I) {
   const PXOperand *R = getOperand(I);
 
   if (From == addrspace::Descriptor && To == 1) {
-    moveInto(*this, viewWithCount(componentOrSelf(S, 0), std::min<uint32_t>(R->componentCount, 2), 0),
-             R);
+    moveInto(*this,
+             viewWithCount(componentOrSelf(S, 0), std::min<uint32_t>(R->componentCount, 2), 0), R);
     return;
   }
   if ((From == 1 && To == 11) || (S->pointerClass == PXPC_MemoryAddress && To == 2)) {
@@ -337,9 +339,9 @@ void PXFunctionWriter::translateAddrSpaceCast(AddrSpaceCastInst *I) {
         Cast->secondDestination = getComponentOperand(R, 1);
       return;
     }
-    PXInst *Cast = list().appendPlain(
-        PXMemOp_FromGeneric,
-        {immU(*this, genericSpaceTag(To)), componentOrSelf(S, 1), componentOrSelf(S, 0)});
+    PXInst *Cast =
+        list().appendPlain(PXMemOp_FromGeneric, {immU(*this, genericSpaceTag(To)),
+                                                 componentOrSelf(S, 1), componentOrSelf(S, 0)});
     Cast->destination = componentOrSelf(R, 0);
     if (R->componentCount > 1 && R->pointerClass != PXPC_OperandStorage)
       Cast->secondDestination = getComponentOperand(R, 1);

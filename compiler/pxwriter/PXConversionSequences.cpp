@@ -54,8 +54,8 @@ void PXArithmeticTranslator::emitSaturatingAddSub(const PXOperand *D, const PXOp
   const uint32_t Count = D->componentCount;
   const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, Count);
   if (Bits == 64) {
-    PXInst *I = L.appendPlain(IsAdd ? PXOp_Add64 : PXOp_Subtract64,
-                              {c(A, 0), c(A, 1), c(B, 0), c(B, 1)});
+    PXInst *I =
+        L.appendPlain(IsAdd ? PXOp_Add64 : PXOp_Subtract64, {c(A, 0), c(A, 1), c(B, 0), c(B, 1)});
     I->destination = c(Q, 0);
     I->secondDestination = c(Q, 1);
   } else {

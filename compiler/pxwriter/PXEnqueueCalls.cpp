@@ -75,9 +75,7 @@ uint32_t stridedCopyMemoryKind(unsigned AS) {
   }
 }
 
-unsigned pointeeSpace(Type *T) {
-  return T->getScalarType()->getPointerAddressSpace();
-}
+unsigned pointeeSpace(Type *T) { return T->getScalarType()->getPointerAddressSpace(); }
 
 } // namespace
 
@@ -272,9 +270,8 @@ void PXEnqueueCallTranslator::argSharedOffset(CallInst &CI) {
   // that of argument Arg of kernel Index, not of the kernel being written,
   // whose walk could run past the array's end.
   const APIInfo *Info = S.apiInfo;
-  Function *Target = Info && Index < Info->enqueuedKernels.size()
-                         ? Info->enqueuedKernels[Index]
-                         : nullptr;
+  Function *Target =
+      Info && Index < Info->enqueuedKernels.size() ? Info->enqueuedKernels[Index] : nullptr;
   if (!Target || Arg >= Target->arg_size())
     return writer.rejectCall(CI,
                              "::VEM:GetArgSharedOffset names no argument of an enqueued kernel");

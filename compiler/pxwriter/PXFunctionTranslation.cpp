@@ -59,17 +59,38 @@ struct ICmpForm {
 
 bool getICmpForm(CmpInst::Predicate P, ICmpForm &Form) {
   switch (P) {
-  case CmpInst::ICMP_EQ: Form = {55, 302, true, false}; return true;
-  case CmpInst::ICMP_NE: Form = {58, 303, true, false}; return true;
-  case CmpInst::ICMP_UGT: Form = {57, 304, false, true}; return true;
-  case CmpInst::ICMP_UGE: Form = {56, 305, false, false}; return true;
-  case CmpInst::ICMP_ULT: Form = {57, 304, false, false}; return true;
-  case CmpInst::ICMP_ULE: Form = {56, 305, false, true}; return true;
-  case CmpInst::ICMP_SGT: Form = {57, 304, true, true}; return true;
-  case CmpInst::ICMP_SGE: Form = {56, 305, true, false}; return true;
-  case CmpInst::ICMP_SLT: Form = {57, 304, true, false}; return true;
-  case CmpInst::ICMP_SLE: Form = {56, 305, true, true}; return true;
-  default: return false;
+  case CmpInst::ICMP_EQ:
+    Form = {55, 302, true, false};
+    return true;
+  case CmpInst::ICMP_NE:
+    Form = {58, 303, true, false};
+    return true;
+  case CmpInst::ICMP_UGT:
+    Form = {57, 304, false, true};
+    return true;
+  case CmpInst::ICMP_UGE:
+    Form = {56, 305, false, false};
+    return true;
+  case CmpInst::ICMP_ULT:
+    Form = {57, 304, false, false};
+    return true;
+  case CmpInst::ICMP_ULE:
+    Form = {56, 305, false, true};
+    return true;
+  case CmpInst::ICMP_SGT:
+    Form = {57, 304, true, true};
+    return true;
+  case CmpInst::ICMP_SGE:
+    Form = {56, 305, true, false};
+    return true;
+  case CmpInst::ICMP_SLT:
+    Form = {57, 304, true, false};
+    return true;
+  case CmpInst::ICMP_SLE:
+    Form = {56, 305, true, true};
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -103,9 +124,7 @@ bool isIdentityOfOneOperand(ArrayRef<int> Mask, int Elements) {
 // Lists of the kernel's functions
 //===----------------------------------------------------------------------===//
 
-PXInstList *PXFunctionWriter::findInstList(const Function *F) const {
-  return instLists.lookup(F);
-}
+PXInstList *PXFunctionWriter::findInstList(const Function *F) const { return instLists.lookup(F); }
 
 PXInstList &PXFunctionWriter::getInstList(Function *F) {
   if (PXInstList *Known = instLists.lookup(F))
@@ -333,7 +352,9 @@ void PXFunctionWriter::translateSwitch(SwitchInst &I) {
   BasicBlock *Current = I.getParent();
   const PXOperand *Selector = getOperand(I.getCondition());
   const bool Wide = I.getCondition()->getType()->getIntegerBitWidth() > 32;
-  auto lowWord = [](const APInt &V) { return static_cast<uint32_t>(V.getLoBits(32).getZExtValue()); };
+  auto lowWord = [](const APInt &V) {
+    return static_cast<uint32_t>(V.getLoBits(32).getZExtValue());
+  };
   auto highWord = [](const APInt &V) {
     return static_cast<uint32_t>(V.lshr(32).getLoBits(32).getZExtValue());
   };
@@ -364,9 +385,8 @@ void PXFunctionWriter::translateSwitch(SwitchInst &I) {
           continue;
         const PXOperand *Same = newTempOperand(PXDT_UInt32, 1);
         list()
-            .appendPlain(PXOp_CompareEQ,
-                         {withDataType(High, PXDT_UInt32),
-                          getRegisterOperand(highWord(Value), PXDT_UInt32)})
+            .appendPlain(PXOp_CompareEQ, {withDataType(High, PXDT_UInt32),
+                                          getRegisterOperand(highWord(Value), PXDT_UInt32)})
             ->destination = Same;
         list().appendPlain(PXOp_If, {Same});
         emitPhiCopies(Case.getCaseSuccessor(), Current);
@@ -467,8 +487,7 @@ void PXFunctionWriter::translateDefinedCall(CallInst &CI, Function &Callee) {
   // Arguments and the result travel through the callee's own operands.
   unsigned Count = std::min<unsigned>(CI.arg_size(), Callee.arg_size());
   for (unsigned I = 0; I < Count; ++I)
-    Caller.appendMove(getOperand(CI.getArgOperand(I)))->destination =
-        getOperand(Callee.getArg(I));
+    Caller.appendMove(getOperand(CI.getArgOperand(I)))->destination = getOperand(Callee.getArg(I));
   if (L.frameOperand && Caller.frameOperand)
     Caller.appendMove(Caller.frameOperand)->destination = L.frameOperand;
 
@@ -502,16 +521,18 @@ void PXFunctionWriter::translateICmp(ICmpInst &I) {
     list().appendPlain(Form.opcode32, {XO, YO})->destination = D;
   } else {
     for (uint32_t K = 0; K < D->componentCount; ++K)
-      list().appendPlain(Form.opcode64, {componentOrSelf(XO, 2 * K), componentOrSelf(XO, 2 * K + 1),
-                                         componentOrSelf(YO, 2 * K), componentOrSelf(YO, 2 * K + 1)})
+      list()
+          .appendPlain(Form.opcode64, {componentOrSelf(XO, 2 * K), componentOrSelf(XO, 2 * K + 1),
+                                       componentOrSelf(YO, 2 * K), componentOrSelf(YO, 2 * K + 1)})
           ->destination = componentOrSelf(D, K);
   }
 
   // The compare leaves an all-ones / zero mask; most users want 1 / 0.
   SmallPtrSet<const Value *, 8> Visited;
   if (!PXArithmeticTranslator(*this, *this, list()).usesStayIntegral(&I, !isGraphics(), Visited))
-    list().appendPlain(PXOp_Select, {D, getRegisterOperand(1, PXDT_UInt32),
-                                  getRegisterOperand(0, PXDT_UInt32)})
+    list()
+        .appendPlain(PXOp_Select,
+                     {D, getRegisterOperand(1, PXDT_UInt32), getRegisterOperand(0, PXDT_UInt32)})
         ->destination = D;
 }
 
@@ -529,7 +550,8 @@ void PXFunctionWriter::translateSelect(SelectInst &I) {
     const PXOperand *Cond = componentOrSelf(K, K->componentCount == 1 ? 0 : K2);
     for (uint32_t Half = 0; Half < 2; ++Half) {
       uint32_t C = 2 * K2 + Half;
-      list().appendPlain(PXOp_Select, {Cond, componentOrSelf(A, C), componentOrSelf(B, C)})
+      list()
+          .appendPlain(PXOp_Select, {Cond, componentOrSelf(A, C), componentOrSelf(B, C)})
           ->destination = componentOrSelf(D, C);
     }
   }
@@ -785,7 +807,7 @@ void PXFunctionWriter::translateBitCast(BitCastInst &I) {
     for (uint32_t C = 0; C < D->componentCount; ++C) {
       const PXOperand *Di = componentOrSelf(D, C);
       L.appendPlain(PXOp_ShiftRight, {componentOrSelf(S, C / PerWord),
-                                   getRegisterOperand((C % PerWord) * Bits, PXDT_UInt32)})
+                                      getRegisterOperand((C % PerWord) * Bits, PXDT_UInt32)})
           ->destination = Di;
       L.appendPlain(PXOp_And, {Di, Mask})->destination = Di;
     }
@@ -807,7 +829,8 @@ void PXFunctionWriter::translateBitCast(BitCastInst &I) {
         L.appendPlain(PXOp_ShiftLeft, {Sj, getRegisterOperand(0, PXDT_UInt32)})->destination = Di;
         continue;
       }
-      L.appendPlain(PXOp_ShiftLeft, {Sj, getRegisterOperand(uint32_t(8 * SrcBytes * J), PXDT_UInt32)})
+      L.appendPlain(PXOp_ShiftLeft,
+                    {Sj, getRegisterOperand(uint32_t(8 * SrcBytes * J), PXDT_UInt32)})
           ->destination = Q;
       L.appendPlain(PXOp_Or, {Di, Q})->destination = Di;
     }

@@ -25,8 +25,8 @@
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
-#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/Allocator.h"
 
@@ -214,8 +214,7 @@ public:
   void translateRemainder(llvm::Instruction &I, bool IsSigned);
   // A 64-bit integer operation, one instruction per pair of components of
   // D; false (nothing appended) when D's value is not 64 bits wide.
-  bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
-                       const PXOperand *B);
+  bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A, const PXOperand *B);
 
   // Phi copies: the copies of Successor's phis on the edge from
   // Predecessor.
@@ -257,8 +256,8 @@ public:
   static bool typeHasSubDwordScalar(llvm::Type *T);
   // A global block load (opcode 217) of Count words Offset words after P.
   PXInst *appendGlobalLoad(const PXOperand *P, uint32_t Offset, uint32_t Count,
-                           unsigned AddressSpace, const PXOperand *ExtraA,
-                           const PXOperand *ExtraB, uint32_t Last);
+                           unsigned AddressSpace, const PXOperand *ExtraA, const PXOperand *ExtraB,
+                           uint32_t Last);
   // ORs the cache configuration I carries into Inst (OpenCL only).
   void applyCacheConfig(PXInst *Inst, const llvm::Instruction *I);
   void translateAtomicLoad(llvm::LoadInst *L);
@@ -268,12 +267,11 @@ public:
                                          uint32_t Stride, llvm::Value *Pointer = nullptr);
   // The Count components Offset words (times Stride) after base B, indexed
   // by I when I is a register.
-  const PXOperand *getBufferElementOperand(const PXOperand *B, const PXOperand *I,
-                                           uint32_t Offset, uint32_t DataType, uint32_t Stride,
-                                           uint32_t Count);
+  const PXOperand *getBufferElementOperand(const PXOperand *B, const PXOperand *I, uint32_t Offset,
+                                           uint32_t DataType, uint32_t Stride, uint32_t Count);
   // A local-memory access (opcode 327) of Count words at P + Offset.
-  PXInst *emitOp327(const PXOperand *Buffer, const PXOperand *P, uint32_t Offset,
-                    uint32_t Count, unsigned Order, unsigned Scope);
+  PXInst *emitOp327(const PXOperand *Buffer, const PXOperand *P, uint32_t Offset, uint32_t Count,
+                    unsigned Order, unsigned Scope);
 
   //===--------------------------------------------------------------------===//
   // Memory: access emitters
@@ -430,14 +428,14 @@ private:
   const PXOperand *addressLow(const PXOperand *P);
   const PXOperand *addressHigh(const PXOperand *P, bool HighIsZero);
   const PXOperand *intoTemporary(const PXOperand *Op);
-  void storeThroughOperandPointer(llvm::StoreInst *S, const PXOperand *PO,
-                                  const PXOperand *VO, unsigned AS);
-  void storeToMemory(llvm::StoreInst *S, const PXOperand *PO, llvm::Value *V,
-                     const PXOperand *VO, unsigned AS);
+  void storeThroughOperandPointer(llvm::StoreInst *S, const PXOperand *PO, const PXOperand *VO,
+                                  unsigned AS);
+  void storeToMemory(llvm::StoreInst *S, const PXOperand *PO, llvm::Value *V, const PXOperand *VO,
+                     unsigned AS);
   void storePrivateWord(const PXOperand *Address, const PXOperand *Data, uint32_t Bytes,
                         uint32_t ByteOffset, uint64_t Alignment);
-  void unpackScalar(const PXOperand *X, const PXOperand *Y, uint32_t O, uint32_t E,
-                    uint32_t Size, uint32_t Count);
+  void unpackScalar(const PXOperand *X, const PXOperand *Y, uint32_t O, uint32_t E, uint32_t Size,
+                    uint32_t Count);
   void unpackSequence(const PXOperand *X, const PXOperand *Y, llvm::Type *T, uint32_t &O,
                       uint32_t &E);
   void unpackStruct(const PXOperand *X, const PXOperand *Y, llvm::Type *T, uint32_t &O,

@@ -129,10 +129,10 @@ void PXFunctionWriter::placeLocalVariables() {
         // refused (once), and the rest is placed only so that its accesses
         // find a buffer.
         if (!TooManyBuffers)
-          reportCompileError(getContext(), Twine("Kernel \"") +
-                                               (currentFunction ? currentFunction->getName()
-                                                                : StringRef()) +
-                                               "\" uses more than 255 local buffers.");
+          reportCompileError(getContext(),
+                             Twine("Kernel \"") +
+                                 (currentFunction ? currentFunction->getName() : StringRef()) +
+                                 "\" uses more than 255 local buffers.");
         TooManyBuffers = true;
         State.kernelWritable = false;
         Buffer = MaxLocalBuffer;
@@ -284,9 +284,9 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   mapValue(&G, makeOperand(Address));
   alignClassCounter(PXRC_Constant);
   Type *T = G.getValueType();
-  const PXOperand *Base =
-      newClassOperand(PXRC_Constant, getPXDataType(T->isArrayTy() ? T->getArrayElementType() : T, true),
-                      getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
+  const PXOperand *Base = newClassOperand(
+      PXRC_Constant, getPXDataType(T->isArrayTy() ? T->getArrayElementType() : T, true),
+      getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
   addConstantSlot(Base);
   State.globalOperandMap[&G] = Base;
 }
@@ -340,7 +340,8 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
   Address.pointerClass = PXPC_MemoryAddress;
   Address.swizzle = PXSwz_XYYY;
   const PXOperand *Made = makeOperand(Address);
-  PXInst *Add = emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
+  PXInst *Add =
+      emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
   PXDestinationSetter(Add, *this).set(Made);
   mapValue(&G, Made);
 }

@@ -38,19 +38,19 @@ struct ZYTCompileOptions;
 // Slots of the 54 work-item values.
 enum PXWorkItemSlot : unsigned {
   PXWI_WorkDim = 0,
-  PXWI_GlobalSize = 1,        // x, y, z
-  PXWI_LocalSize = 4,         // enqueued local size x, y, z
-  PXWI_LastLocalSize = 7,     // local size of the last group of a dimension
-  PXWI_NumGroups = 10,        // x, y, z
-  PXWI_GroupIdBase = 13,      // x, y, z
-  PXWI_GlobalOffset = 16,     // x, y, z
-  PXWI_SlotCount = 19,        // 128-invocation slots of the group
-  PXWI_LargeGroup = 20,       // the group is larger than 128 invocations
-  PXWI_PrintfBuffer = 21,     // three words
-  PXWI_LocalId = 45,          // x, y, z registers
-  PXWI_GroupId = 48,          // x, y, z
+  PXWI_GlobalSize = 1,    // x, y, z
+  PXWI_LocalSize = 4,     // enqueued local size x, y, z
+  PXWI_LastLocalSize = 7, // local size of the last group of a dimension
+  PXWI_NumGroups = 10,    // x, y, z
+  PXWI_GroupIdBase = 13,  // x, y, z
+  PXWI_GlobalOffset = 16, // x, y, z
+  PXWI_SlotCount = 19,    // 128-invocation slots of the group
+  PXWI_LargeGroup = 20,   // the group is larger than 128 invocations
+  PXWI_PrintfBuffer = 21, // three words
+  PXWI_LocalId = 45,      // x, y, z registers
+  PXWI_GroupId = 48,      // x, y, z
   PXWI_Count = 54,
-  PXWI_InputCount = 45,       // slots 0-44 are input registers of class 18
+  PXWI_InputCount = 45, // slots 0-44 are input registers of class 18
 };
 
 // A kernel left without a record, and why.

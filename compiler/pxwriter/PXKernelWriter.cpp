@@ -149,7 +149,8 @@ std::string hintTypeName(Type *T, bool Signed) {
     return "double";
   if (!T->isIntegerTy())
     return "";
-  const char *Names[4][2] = {{"uchar", "char"}, {"ushort", "short"}, {"uint", "int"}, {"ulong", "long"}};
+  const char *Names[4][2] = {
+      {"uchar", "char"}, {"ushort", "short"}, {"uint", "int"}, {"ulong", "long"}};
   switch (T->getIntegerBitWidth()) {
   case 8:
     return Names[0][Signed];
@@ -558,9 +559,10 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
     S.workItemValues[PXWI_GroupIdBase + D] = writer.getRegisterOperand(0, PXDT_UInt32);
   // 9.7 Sizes the program fixes for all its kernels.
   if (writer.getAPIKind() == API_OpenCL && S.reqdX != 0 && S.inputs.apiInfo) {
-    const std::pair<const char *, unsigned> Fixed[] = {{"reqd_global_work_group_size", PXWI_GlobalSize},
-                                                       {"reqd_global_work_group_offset", PXWI_GlobalOffset},
-                                                       {"reqd_global_num_groups", PXWI_NumGroups}};
+    const std::pair<const char *, unsigned> Fixed[] = {
+        {"reqd_global_work_group_size", PXWI_GlobalSize},
+        {"reqd_global_work_group_offset", PXWI_GlobalOffset},
+        {"reqd_global_num_groups", PXWI_NumGroups}};
     for (Function *E : S.inputs.apiInfo->entryPoints)
       for (const auto &Entry : Fixed) {
         uint32_t Values[3];
@@ -746,9 +748,11 @@ void PXKernelRecordWriter::describeArguments(Function &F) {
         SmallVector<StringRef, 4> Words;
         Text.split(Words, ' ', -1, false);
         for (StringRef W : Words)
-          Info.typeQualifiers |= W == "const" ? 1 : W == "restrict" ? 2 : W == "volatile" ? 4
-                                 : W == "pipe"                     ? 8
-                                                                   : 0;
+          Info.typeQualifiers |= W == "const"      ? 1
+                                 : W == "restrict" ? 2
+                                 : W == "volatile" ? 4
+                                 : W == "pipe"     ? 8
+                                                   : 0;
       }
       argMetadataString(F, "kernel_arg_type", I, Text);
       Info.typeName = node_new(writer.getContext(), Text.data(), Text.size());
@@ -834,8 +838,7 @@ void PXKernelRecordWriter::translateCoefficientTask(Function &F, Function &Task)
         L.appendPlain(PXOp_Add, {Id, Base})->destination = Id;
     }
   // The task computes the seven values F reads from the scratch buffer.
-  const PXOperand *Scratch =
-      S.scratchBuffer ? State.localBuffers.lookup(S.scratchBuffer) : nullptr;
+  const PXOperand *Scratch = S.scratchBuffer ? State.localBuffers.lookup(S.scratchBuffer) : nullptr;
   uint32_t Saved = S.scratchDwords;
   S.scratchDwords = 0;
   const PXOperand *V = writer.newTempOperand(PXDT_UInt32, 3);
@@ -941,9 +944,9 @@ bool PXKernelRecordWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
     std::memcpy(K.workGroupSizeHint, SizeHint, sizeof(SizeHint));
 
   const std::pair<const char *, uint8_t> Uses[] = {
-      {"uses_local_id", 1},     {"uses_global_id", 2},      {"uses_work_id", 4},
-      {"uses_local_size", 8},   {"uses_global_size", 0x10}, {"uses_global_offset", 0x20},
-      {"uses_work_dim", 0x40},  {"uses_linear_id", 0x80}};
+      {"uses_local_id", 1},    {"uses_global_id", 2},      {"uses_work_id", 4},
+      {"uses_local_size", 8},  {"uses_global_size", 0x10}, {"uses_global_offset", 0x20},
+      {"uses_work_dim", 0x40}, {"uses_linear_id", 0x80}};
   for (const auto &Use : Uses)
     if (F.getMetadata(Use.first))
       K.usedIds |= Use.second;

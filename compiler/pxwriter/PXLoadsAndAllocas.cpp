@@ -281,8 +281,8 @@ void PXFunctionWriter::loadWords(const PXOperand *D, const PXOperand *P, uint32_
   }
   case 4: {
     const PXOperand *Lo = componentOrSelf(P, 0);
-    const PXOperand *Hi = P->componentCount >= 2 && !P->isImmediate() ? getComponentOperand(P, 1)
-                                                                       : immU(*this, 0);
+    const PXOperand *Hi =
+        P->componentCount >= 2 && !P->isImmediate() ? getComponentOperand(P, 1) : immU(*this, 0);
     PXInst *I = list().appendInst(PXMemOp_GenericLoad, {Hi, Lo, immU(*this, Count)}, 0,
                                   getAtomicOrderingCode(L), getSyncScopeCode(L));
     if (Volatile)
@@ -314,8 +314,7 @@ uint32_t PXFunctionWriter::loadUnderAligned(const PXOperand *D, const PXOperand 
     const PXOperand *Word = componentOrSelf(D, At / 4);
     bool FirstOfWord = At % 4 == 0;
     bool LastOfWord = (At + Align) % 4 == 0 || At + Align >= Bytes;
-    const PXOperand *Piece =
-        FirstOfWord ? withDataType(Word, Narrow) : newTempOperand(Narrow, 1);
+    const PXOperand *Piece = FirstOfWord ? withDataType(Word, Narrow) : newTempOperand(Narrow, 1);
     loadWords(Piece, Address, At / Align, 1, L);
     if (!LastOfWord)
       emitInto(*this, PXMemOp_And, {Piece, immU(*this, lowBytesMask(Align))}, Piece);
@@ -362,8 +361,21 @@ void PXFunctionWriter::loadThroughOperandPointer(const PXOperand *D, const PXOpe
       moveInto(*this, privateArrayElement(P, DT, 4 * I), componentOrSelf(D, I));
     return;
   }
-  case 2: case 10: case 12: case 13: case 14: case 15: case 17: case 18: case 19:
-  case 20: case 21: case 22: case 23: case 25: case 38: {
+  case 2:
+  case 10:
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 17:
+  case 18:
+  case 19:
+  case 20:
+  case 21:
+  case 22:
+  case 23:
+  case 25:
+  case 38: {
     Value *Base = memoryInfo.getBaseObject(Pointer);
     const PXOperand *B = Base ? getMemoryState().globalOperandMap.lookup(Base) : nullptr;
     if (!B) {
@@ -405,8 +417,8 @@ void PXFunctionWriter::loadThroughOperandPointer(const PXOperand *D, const PXOpe
 // Unpacking narrow elements
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::unpackScalar(const PXOperand *X, const PXOperand *Y, uint32_t O,
-                                    uint32_t E, uint32_t Size, uint32_t Count) {
+void PXFunctionWriter::unpackScalar(const PXOperand *X, const PXOperand *Y, uint32_t O, uint32_t E,
+                                    uint32_t Size, uint32_t Count) {
   if (Size >= 4) {
     for (uint32_t I = 0; I < Count; ++I)
       moveInto(*this, componentOrSelf(X, (O + 4 * I) / 4), componentOrSelf(Y, E + I));
@@ -419,13 +431,12 @@ void PXFunctionWriter::unpackScalar(const PXOperand *X, const PXOperand *Y, uint
     emitInto(*this, PXMemOp_And, {Into, immU(*this, lowBytesMask(Size))}, Into);
 }
 
-void PXFunctionWriter::unpackSequence(const PXOperand *X, const PXOperand *Y, Type *T,
-                                      uint32_t &O, uint32_t &E) {
+void PXFunctionWriter::unpackSequence(const PXOperand *X, const PXOperand *Y, Type *T, uint32_t &O,
+                                      uint32_t &E) {
   const TypeSizeInfo &TSI = getTypeSizeInfo();
-  Type *Element = T->isArrayTy() ? T->getArrayElementType()
-                                 : cast<VectorType>(T)->getElementType();
-  uint64_t Length = T->isArrayTy() ? T->getArrayNumElements()
-                                   : cast<FixedVectorType>(T)->getNumElements();
+  Type *Element = T->isArrayTy() ? T->getArrayElementType() : cast<VectorType>(T)->getElementType();
+  uint64_t Length =
+      T->isArrayTy() ? T->getArrayNumElements() : cast<FixedVectorType>(T)->getNumElements();
   if (!Element->isIntegerTy() && !Element->isFloatingPointTy()) {
     for (uint64_t I = 0; I < Length; ++I) {
       uint32_t Start = O;
@@ -456,8 +467,8 @@ void PXFunctionWriter::unpackSequence(const PXOperand *X, const PXOperand *Y, Ty
   }
 }
 
-void PXFunctionWriter::unpackStruct(const PXOperand *X, const PXOperand *Y, Type *T,
-                                    uint32_t &O, uint32_t &E) {
+void PXFunctionWriter::unpackStruct(const PXOperand *X, const PXOperand *Y, Type *T, uint32_t &O,
+                                    uint32_t &E) {
   const TypeSizeInfo &TSI = getTypeSizeInfo();
   auto *ST = cast<StructType>(T);
   for (Type *Member : ST->elements()) {
@@ -508,8 +519,8 @@ void PXFunctionWriter::translateLoad(LoadInst *L) {
 
   if (apiKind == API_Vulkan && AS == 35)
     return translateVulkanSpaceAccess(L);
-  if (apiKind == API_GLSL && L->getType()->isPointerTy() && P->pointerClass == PXPC_OperandStorage &&
-      getPointerAddressSpace(L->getType()) != 1) {
+  if (apiKind == API_GLSL && L->getType()->isPointerTy() &&
+      P->pointerClass == PXPC_OperandStorage && getPointerAddressSpace(L->getType()) != 1) {
     bindValueToOperand(L, P);
     return;
   }

@@ -251,12 +251,12 @@ PXInst *PXFunctionWriter::emitMemoryLoad(const PXOperand *Address, unsigned Kind
   getMemoryState().usesGlobalAtomics = true;
   const PXOperand *Zero = immU(*this, 0);
   bool Extra = ExtraA || ExtraB;
-  PXInst *I = list().appendInst(
-      PXMemOp_GlobalLoad,
-      {addressHigh(Address, pointers32), addressLow(Address), Zero,
-       immU(*this, globalLoadMemoryKind(Kind)), immU(*this, 1), Extra ? ExtraA : Zero,
-       Extra ? ExtraB : Zero, Extra ? immU(*this, Counter) : Zero},
-      0, Order, Scope);
+  PXInst *I = list().appendInst(PXMemOp_GlobalLoad,
+                                {addressHigh(Address, pointers32), addressLow(Address), Zero,
+                                 immU(*this, globalLoadMemoryKind(Kind)), immU(*this, 1),
+                                 Extra ? ExtraA : Zero, Extra ? ExtraB : Zero,
+                                 Extra ? immU(*this, Counter) : Zero},
+                                0, Order, Scope);
   if (Extra)
     I->flags |= PXIF_MaskedStore;
   if (Wide)
@@ -265,9 +265,9 @@ PXInst *PXFunctionWriter::emitMemoryLoad(const PXOperand *Address, unsigned Kind
 }
 
 PXInst *PXFunctionWriter::emitMemoryStore(const PXOperand *Address, const PXOperand *Data,
-                                          uint32_t Count, unsigned Order, unsigned Scope,
-                                          bool Wide, const PXOperand *ExtraA,
-                                          const PXOperand *ExtraB, uint32_t Counter) {
+                                          uint32_t Count, unsigned Order, unsigned Scope, bool Wide,
+                                          const PXOperand *ExtraA, const PXOperand *ExtraB,
+                                          uint32_t Counter) {
   if (Data->isImmediate() && Count > 4) {
     const PXOperand *T = newTempOperand(Data->dataType, Count);
     moveInto(*this, Data, T);
@@ -407,8 +407,8 @@ const PXOperand *PXFunctionWriter::getBufferElementOperand(const PXOperand *B, c
   return makeOperand(Element);
 }
 
-const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address,
-                                                       uint32_t DataType, uint32_t ByteOffset) {
+const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address, uint32_t DataType,
+                                                       uint32_t ByteOffset) {
   Value *Pointer = Address->value;
   uint8_t Bank = 0;
   if (Pointer) {

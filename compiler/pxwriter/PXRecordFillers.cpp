@@ -35,8 +35,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <tuple>
 
 using namespace llvm;
@@ -89,8 +89,10 @@ void PXKernelRecordWriter::fillPrivateBlocks(ComputeKernel &K) {
     } else if (auto *G = dyn_cast<GlobalVariable>(Entry.first)) {
       Element = G->getValueType();
     }
-    uint64_t Words = Element && Element->isSized() ? Count * ((TSI.getAllocSize(Element) + 3) / 4) : 0;
-    Table[Entry.second] = {Entry.second, static_cast<uint32_t>(std::min<uint64_t>(Words, UINT32_MAX))};
+    uint64_t Words =
+        Element && Element->isSized() ? Count * ((TSI.getAllocSize(Element) + 3) / 4) : 0;
+    Table[Entry.second] = {Entry.second,
+                           static_cast<uint32_t>(std::min<uint64_t>(Words, UINT32_MAX))};
   }
 }
 
@@ -137,7 +139,8 @@ void PXKernelRecordWriter::fillLocalBlocks(ComputeKernel &K) {
   for (size_t I = 0; I < Buffers.size(); ++I) {
     LocalBlock &B = Table[I + 1];
     auto *Var = dyn_cast_or_null<GlobalVariable>(Buffers[I].second);
-    uint64_t Bytes = Var && Var->getValueType()->isSized() ? TSI.getStoreSize(Var->getValueType()) : 0;
+    uint64_t Bytes =
+        Var && Var->getValueType()->isSized() ? TSI.getStoreSize(Var->getValueType()) : 0;
     uint64_t Dwords = (Bytes + GBytes - 1) / GBytes * GBytes / 4;
     B.index = Buffers[I].first;
     B.dwords = static_cast<uint32_t>(std::min<uint64_t>(Dwords, UINT32_MAX));
@@ -461,8 +464,8 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
     R.regNumber = Op->registerNumber;
     R.regKind = Op->registerKind;
     R.bank = R.bank2 = Op->bank;
-    R.startSlot = Op->firstLane() + (Op->isAddressedPerComponent() ? Op->registerNumber
-                                                                   : 4 * Op->registerNumber);
+    R.startSlot = Op->firstLane() +
+                  (Op->isAddressedPerComponent() ? Op->registerNumber : 4 * Op->registerNumber);
     if (Space == 1 || Space == 11) {
       R.bank = R.bank2 = R.startSlot / 2;
       R.regKind = 25;
@@ -507,7 +510,8 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
         Ranges.push_back(Base);
         Ranges.push_back(Base + Size);
       } else {
-        Objects.push_back({Base, Kind == 2 ? 0 : static_cast<uint32_t>((uint64_t(Size) + 3) / 4), Kind});
+        Objects.push_back(
+            {Base, Kind == 2 ? 0 : static_cast<uint32_t>((uint64_t(Size) + 3) / 4), Kind});
       }
     }
     if (!Objects.empty()) {

@@ -125,8 +125,8 @@ void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_
     const PXOperand *T = newTempOperand(A->dataType, Pair ? A->componentCount : 1);
     if (Pair && A->componentCount > 2)
       moveInto(*this, A, T);
-    PXInst *Add = emitAddressArithmetic(Pair ? viewWithCount(A, 2, 0) : A, immU(*this, E),
-                                        immU(*this, F));
+    PXInst *Add =
+        emitAddressArithmetic(Pair ? viewWithCount(A, 2, 0) : A, immU(*this, E), immU(*this, F));
     PXDestinationSetter(Add, *this).set(Pair ? viewWithCount(T, 2, 0) : T);
     P = T;
   }
@@ -311,7 +311,8 @@ void PXFunctionWriter::storeThroughOperandPointer(StoreInst *S, const PXOperand 
       return;
     }
     for (uint32_t I = 0; I < Count; ++I)
-      moveInto(*this, componentOrSelf(VO, I), getBufferElementOperand(B, PO, I, VO->dataType, 1, 1));
+      moveInto(*this, componentOrSelf(VO, I),
+               getBufferElementOperand(B, PO, I, VO->dataType, 1, 1));
     return;
   }
   }
@@ -370,8 +371,9 @@ void PXFunctionWriter::translateStore(StoreInst *S) {
     return translateSpace37Access(S);
 
   if (AS == 11) {
-    emitMemoryStore(getOperand(Pointer), getOperand(V), getTypeSizeInfo().getNumDwords(V->getType()),
-                    getAtomicOrderingCode(S), getSyncScopeCode(S), true);
+    emitMemoryStore(getOperand(Pointer), getOperand(V),
+                    getTypeSizeInfo().getNumDwords(V->getType()), getAtomicOrderingCode(S),
+                    getSyncScopeCode(S), true);
     return;
   }
   if (S->isAtomic()) {
@@ -401,8 +403,7 @@ void PXFunctionWriter::translateStore(StoreInst *S) {
   const PXOperand *PO = getOperand(Pointer);
   if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V))
     if (Shuffle->isIdentityWithPadding())
-      V = isa<UndefValue>(Shuffle->getOperand(1)) ? Shuffle->getOperand(0)
-                                                   : Shuffle->getOperand(1);
+      V = isa<UndefValue>(Shuffle->getOperand(1)) ? Shuffle->getOperand(0) : Shuffle->getOperand(1);
   const PXOperand *VO = getOperand(V);
   if (PO->pointerClass == PXPC_OperandStorage)
     return storeThroughOperandPointer(S, PO, VO, AS);

@@ -707,9 +707,8 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
                   *N = writer.getOperand(CI.getArgOperand(2));
   const bool LocalIsSource = tiAddressSpace(V1) == 3;
   Value *GlobalSide = LocalIsSource ? V0 : V1;
-  Type *E = GlobalSide->getType()->isPointerTy()
-                ? GlobalSide->getType()->getPointerElementType()
-                : Type::getInt8Ty(CI.getContext());
+  Type *E = GlobalSide->getType()->isPointerTy() ? GlobalSide->getType()->getPointerElementType()
+                                                 : Type::getInt8Ty(CI.getContext());
   const uint32_t Z = uint32_t(writer.getTypeSizeInfo().getAllocSize(getBaseScalarType(E)));
   auto *EV = dyn_cast<FixedVectorType>(E);
   const uint32_t V = EV ? EV->getNumElements() : 1;

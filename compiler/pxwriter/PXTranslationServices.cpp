@@ -64,8 +64,9 @@ bool PXFunctionWriter::emit64BitPairOp(uint32_t Opcode, const PXOperand *D, cons
   if (!D->value || D->value->getType()->getScalarSizeInBits() != 64)
     return false;
   for (uint32_t K = 0; 2 * K < D->componentCount; ++K) {
-    PXInst *I = list().appendPlain(Opcode, {componentOrSelf(A, 2 * K), componentOrSelf(A, 2 * K + 1),
-                                            componentOrSelf(B, 2 * K), componentOrSelf(B, 2 * K + 1)});
+    PXInst *I =
+        list().appendPlain(Opcode, {componentOrSelf(A, 2 * K), componentOrSelf(A, 2 * K + 1),
+                                    componentOrSelf(B, 2 * K), componentOrSelf(B, 2 * K + 1)});
     I->destination = componentOrSelf(D, 2 * K);
     I->secondDestination = componentOrSelf(D, 2 * K + 1);
   }
@@ -159,7 +160,7 @@ PXInst *PXFunctionWriter::appendProgPack(const PXOperand *A, const PXOperand *B)
 PXInst *PXFunctionWriter::appendSampleLOD(const PXOperand *P, const PXOperand *Q,
                                           const PXOperand *R, const PXOperand *S) {
   return list().appendPlain(PXOp_SampleLOD, {R, Q, P, getRegisterOperand(0, PXDT_UInt32), S,
-                                          getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
+                                             getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
 }
 
 PXInst *PXInstList::appendUnpack(const PXOperand *A, const PXOperand *B, const PXOperand *C,
@@ -180,9 +181,9 @@ void PXFunctionWriter::emitFloatToHalf(const PXOperand *Source, const PXOperand 
     const PXOperand *H = newTempOperand(Destination->dataType, 1);
     L.appendMove(componentOrSelf(Source, I))->destination = P;
     L.appendPlain(PXOp_HalfClear, {})->destination = H;
-    L.appendPlain(PXOp_Op200, {P, getRegisterOperand(HalfFormatCode, PXDT_Float32),
-                                  getRegisterOperand(0, PXDT_Float32),
-                                  getRegisterOperand(Rounding, PXDT_Float32)})
+    L.appendPlain(PXOp_Op200,
+                  {P, getRegisterOperand(HalfFormatCode, PXDT_Float32),
+                   getRegisterOperand(0, PXDT_Float32), getRegisterOperand(Rounding, PXDT_Float32)})
         ->destination = H;
     L.appendMove(H)->destination = componentOrSelf(Destination, I);
   }

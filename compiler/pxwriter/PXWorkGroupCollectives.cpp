@@ -53,10 +53,10 @@ struct WGOperationInfo {
 
 constexpr WGOperationInfo WGOperations[] = {
     {PXCallOp_Add, PXCallOp_LocalAtomicAdd, 0, 0, 0, 0, 0, 0},
-    {PXCallOp_Min, PXCallOp_LocalAtomicMin, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFFFFFFFFFFull,
-     ~0ull, 0x7FC00000u, 0x7F800000u},
-    {PXCallOp_Max, PXCallOp_LocalAtomicMax, 0x80000000u, 0, 0x8000000000000000ull, 0,
-     0x7FC00000u, 0xFF800000u},
+    {PXCallOp_Min, PXCallOp_LocalAtomicMin, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFFFFFFFFFFull, ~0ull,
+     0x7FC00000u, 0x7F800000u},
+    {PXCallOp_Max, PXCallOp_LocalAtomicMax, 0x80000000u, 0, 0x8000000000000000ull, 0, 0x7FC00000u,
+     0xFF800000u},
 };
 
 } // namespace
@@ -108,7 +108,9 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
   const auto Operation = PXWorkGroupOperation(Call.b());
   const bool Folds = Fold != PXWGFold_Broadcast && Fold != PXWGFold_Vote;
   const bool Scan = Fold == PXWGFold_InclusiveScan || Fold == PXWGFold_ExclusiveScan;
-  const WGOperation Op = Operation == PXWGOp_Min ? WO_Min : Operation == PXWGOp_Max ? WO_Max : WO_Add;
+  const WGOperation Op = Operation == PXWGOp_Min   ? WO_Min
+                         : Operation == PXWGOp_Max ? WO_Max
+                                                   : WO_Add;
   bool Float = CI.getArgOperand(0)->getType()->getScalarType()->isFloatingPointTy();
   uint32_t W = CI.getType()->getScalarSizeInBits();
   if (Folds && Float && !CI.getType()->getScalarType()->isFloatTy())

@@ -36,10 +36,15 @@ constexpr uint32_t MultiplyOpcode = 4;
 // Class of the device-enqueue arrays (kind 2, bank 3).
 constexpr uint32_t EnqueueArrayClass = 20;
 
-const char *const EnqueueArrayNames[9] = {
-    "PregeneratedCtrlStream", "DSUDataSegment",  "OriginalSharedRegs",
-    "DSUDataSize",            "SharedSize",      "CtrlStreamSize",
-    "DSUSharedOffset",        "EnqueuedKernelConsts", "EnqueuedKernelArguments"};
+const char *const EnqueueArrayNames[9] = {"PregeneratedCtrlStream",
+                                          "DSUDataSegment",
+                                          "OriginalSharedRegs",
+                                          "DSUDataSize",
+                                          "SharedSize",
+                                          "CtrlStreamSize",
+                                          "DSUSharedOffset",
+                                          "EnqueuedKernelConsts",
+                                          "EnqueuedKernelArguments"};
 
 bool hasHwWorkGroupIds(const PXKernelState &S) {
   return S.inputs.options && S.inputs.options->coefficientUpdate;
@@ -182,7 +187,7 @@ const PXOperand *PXKernelRecordWriter::getEnqueueSupportValue(const PXOperand *K
           ArgumentDwords += isImageValue(writer.getAPIKind(), &A)
                                 ? 6
                                 : writer.getTypeSizeInfo().getNumDwords(A.getType());
-    const uint64_t Sizes[9] = {2 * Kernels, 2 * Kernels, 2 * Kernels, 2 * Kernels, Kernels,
+    const uint64_t Sizes[9] = {2 * Kernels, 2 * Kernels, 2 * Kernels,  2 * Kernels,   Kernels,
                                Kernels,     Kernels,     20 * Kernels, ArgumentDwords};
     for (unsigned I = 0; I < 9; ++I) {
       uint32_t Count = static_cast<uint32_t>(std::min<uint64_t>(Sizes[I], UINT32_MAX / 2));

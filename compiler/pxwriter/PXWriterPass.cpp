@@ -101,9 +101,8 @@ void PXWriterPass::groupGlobalsByDecoration(Module &M, unsigned A, unsigned B,
   }
 }
 
-std::vector<GlobalVariable *> PXWriterPass::selectProgramGlobals(Module &M,
-                                                                 const ZYTTargetMachine &TM,
-                                                                 const TypeSizeInfo &TSI) {
+std::vector<GlobalVariable *>
+PXWriterPass::selectProgramGlobals(Module &M, const ZYTTargetMachine &TM, const TypeSizeInfo &TSI) {
   std::vector<GlobalVariable *> Selected;
   if (TM.programGlobalNameCount != 0 && TM.programGlobalNames) {
     SmallPtrSet<GlobalVariable *, 16> Seen;

@@ -60,9 +60,8 @@ public:
   // and a repeated one, is skipped); without names, every used global of
   // address space 1, the most strictly aligned first (the larger of the
   // explicit and the type's alignment), module order among equals.
-  static std::vector<llvm::GlobalVariable *> selectProgramGlobals(llvm::Module &M,
-                                                                  const ZYTTargetMachine &TM,
-                                                                  const TypeSizeInfo &TSI);
+  static std::vector<llvm::GlobalVariable *>
+  selectProgramGlobals(llvm::Module &M, const ZYTTargetMachine &TM, const TypeSizeInfo &TSI);
 
   // Lays the selected globals out in Data and fills P's global table, data
   // block and relocations. False, with the compile failed and P's global

@@ -55,10 +55,18 @@ void expandFunnelShift(IntrinsicInst &II) {
 void retargetMinMax(IntrinsicInst &II) {
   ZYTIntrinsic ID;
   switch (II.getIntrinsicID()) {
-  case Intrinsic::smax: ID = ZYTIntrinsic::max; break;
-  case Intrinsic::smin: ID = ZYTIntrinsic::min; break;
-  case Intrinsic::umax: ID = ZYTIntrinsic::umax; break;
-  default: ID = ZYTIntrinsic::umin; break;
+  case Intrinsic::smax:
+    ID = ZYTIntrinsic::max;
+    break;
+  case Intrinsic::smin:
+    ID = ZYTIntrinsic::min;
+    break;
+  case Intrinsic::umax:
+    ID = ZYTIntrinsic::umax;
+    break;
+  default:
+    ID = ZYTIntrinsic::umin;
+    break;
   }
   Type *T = II.getType();
   FunctionType *FTy = FunctionType::get(T, {T, T}, false);
@@ -85,8 +93,7 @@ void createIntegerCmpXchg(IRBuilder<> &B, Value *Addr, Value *Loaded, Value *New
     Loaded = B.CreateBitCast(Loaded, IntTy);
   }
   Value *Pair = B.CreateAtomicCmpXchg(Addr, Loaded, NewVal, Alignment, Order,
-                                      AtomicCmpXchgInst::getStrongestFailureOrdering(Order),
-                                      Scope);
+                                      AtomicCmpXchgInst::getStrongestFailureOrdering(Order), Scope);
   Success = B.CreateExtractValue(Pair, 1, "success");
   NewLoaded = B.CreateExtractValue(Pair, 0, "newloaded");
   if (NeedsCast)

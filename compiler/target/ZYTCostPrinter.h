@@ -23,8 +23,7 @@ private:
 
 // Prints the arguments and instructions of a function that the target calls
 // sources of divergence.
-class ZYTDivergenceSourcePrinterPass
-    : public llvm::PassInfoMixin<ZYTDivergenceSourcePrinterPass> {
+class ZYTDivergenceSourcePrinterPass : public llvm::PassInfoMixin<ZYTDivergenceSourcePrinterPass> {
 public:
   explicit ZYTDivergenceSourcePrinterPass(llvm::raw_ostream &OS) : OS(OS) {}
   llvm::PreservedAnalyses run(llvm::Function &F, llvm::FunctionAnalysisManager &FAM);

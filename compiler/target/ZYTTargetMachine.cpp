@@ -88,8 +88,8 @@ std::unique_ptr<ZYTTargetMachine> createZYTTargetMachineFor(StringRef TripleName
     Error = "no zyt target for triple '" + TripleName.str() + "'";
     return nullptr;
   }
-  std::unique_ptr<TargetMachine> TM(T->createTargetMachine(TT.str(), "", Features, Options, None,
-                                                           None, CodeGenOpt::Default));
+  std::unique_ptr<TargetMachine> TM(
+      T->createTargetMachine(TT.str(), "", Features, Options, None, None, CodeGenOpt::Default));
   if (!TM) {
     Error = "the target '" + std::string(T->getName()) + "' made no target machine";
     return nullptr;

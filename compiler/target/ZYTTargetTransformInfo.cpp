@@ -162,8 +162,8 @@ InstructionCost ZYTTTIImpl::callCost(const CallBase &Call) const {
   if (!Callee || Callee != Call.getCalledOperand())
     return words(CallTy);
   StringRef Name = Callee->getName();
-  if (startsWithAny(Name, {"::VEM:GetGlobalOffset", "::VEM:GetLocalSize",
-                           "::VEM:GetEnqueuedLocalSize"}))
+  if (startsWithAny(Name,
+                    {"::VEM:GetGlobalOffset", "::VEM:GetLocalSize", "::VEM:GetEnqueuedLocalSize"}))
     return 0;
   if (!Callee->isIntrinsic())
     return words(CallTy);
@@ -266,8 +266,7 @@ InstructionCost ZYTTTIImpl::getUserCost(const User *U, ArrayRef<const Value *> O
 }
 
 unsigned ZYTTTIImpl::getEstimatedNumberOfCaseClusters(const SwitchInst &SI, unsigned &JTSize,
-                                                      ProfileSummaryInfo *,
-                                                      BlockFrequencyInfo *) {
+                                                      ProfileSummaryInfo *, BlockFrequencyInfo *) {
   JTSize = 0;
   return SI.getNumCases();
 }
@@ -379,8 +378,8 @@ bool ZYTTTIImpl::isLegalAddressingMode(Type *, GlobalValue *, int64_t BaseOffset
   }
 }
 
-InstructionCost ZYTTTIImpl::getArithmeticInstrCost(unsigned Opcode, Type *Ty,
-                                                   TTI::TargetCostKind, TTI::OperandValueKind,
+InstructionCost ZYTTTIImpl::getArithmeticInstrCost(unsigned Opcode, Type *Ty, TTI::TargetCostKind,
+                                                   TTI::OperandValueKind,
                                                    TTI::OperandValueKind Opd2Info,
                                                    TTI::OperandValueProperties,
                                                    TTI::OperandValueProperties,
@@ -408,8 +407,8 @@ InstructionCost ZYTTTIImpl::getCmpSelInstrCost(unsigned Opcode, Type *ValTy, Typ
   return compareCost(Opcode, ValTy, Pred, NoNaNs);
 }
 
-InstructionCost ZYTTTIImpl::getShuffleCost(TTI::ShuffleKind Kind, VectorType *, ArrayRef<int>,
-                                           int, VectorType *) {
+InstructionCost ZYTTTIImpl::getShuffleCost(TTI::ShuffleKind Kind, VectorType *, ArrayRef<int>, int,
+                                           VectorType *) {
   // Broadcasts would need the lowering's answer; the neutral base cost.
   return Kind == TTI::SK_Broadcast ? 1 : 0;
 }

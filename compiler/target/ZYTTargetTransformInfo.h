@@ -50,8 +50,7 @@ public:
   bool shouldBuildLookupTables() { return false; }
 
   void getUnrollingPreferences(llvm::Loop *L, llvm::ScalarEvolution &SE,
-                               TTI::UnrollingPreferences &UP,
-                               llvm::OptimizationRemarkEmitter *ORE);
+                               TTI::UnrollingPreferences &UP, llvm::OptimizationRemarkEmitter *ORE);
 
   bool isLegalAddressingMode(llvm::Type *Ty, llvm::GlobalValue *BaseGV, int64_t BaseOffset,
                              bool HasBaseReg, int64_t Scale, unsigned AddrSpace,
@@ -127,14 +126,13 @@ public:
   }
   llvm::InstructionCost getVectorInstrCost(unsigned, llvm::Type *, unsigned) { return 1; }
   llvm::InstructionCost getMemoryOpCost(unsigned, llvm::Type *, llvm::MaybeAlign, unsigned,
-                                        TTI::TargetCostKind,
-                                        const llvm::Instruction * = nullptr) {
+                                        TTI::TargetCostKind, const llvm::Instruction * = nullptr) {
     return 1;
   }
   llvm::InstructionCost getInterleavedMemoryOpCost(unsigned, llvm::Type *, unsigned,
-                                                   llvm::ArrayRef<unsigned>, llvm::Align,
-                                                   unsigned, TTI::TargetCostKind,
-                                                   bool = false, bool = false) {
+                                                   llvm::ArrayRef<unsigned>, llvm::Align, unsigned,
+                                                   TTI::TargetCostKind, bool = false,
+                                                   bool = false) {
     return 1;
   }
   llvm::InstructionCost getArithmeticReductionCost(unsigned, llvm::VectorType *,
@@ -162,8 +160,8 @@ private:
   unsigned int64Factor(llvm::Type *T) const;
   llvm::InstructionCost arithmeticCost(unsigned Opcode, llvm::Type *Ty,
                                        TTI::OperandValueKind DivisorKind) const;
-  llvm::InstructionCost compareCost(unsigned Opcode, llvm::Type *Ty,
-                                    llvm::CmpInst::Predicate Pred, bool NoNaNs) const;
+  llvm::InstructionCost compareCost(unsigned Opcode, llvm::Type *Ty, llvm::CmpInst::Predicate Pred,
+                                    bool NoNaNs) const;
   llvm::InstructionCost castCost(unsigned Opcode, llvm::Type *Dst, llvm::Type *Src) const;
   llvm::InstructionCost callCost(const llvm::CallBase &Call) const;
 

@@ -1,11 +1,13 @@
 #include "register_table.h"
 
 // Macros, so that each message names the function that found the fault.
-#define LOG_PARAM_SIZE(info, buffer)                                                                           \
-  CMD_LAYER_LOG_ERROR("out of param_size:%u cmd_type:%d\n", (buffer)->param_size, static_cast<int>((info).cmd_type))
-#define LOG_CMD_BUFFER_SIZE(info, buffer)                                                                      \
-  CMD_LAYER_LOG_ERROR("out of cmd_buffer_size:%u cmd_type:%d cmd_current_location:%u\n", (buffer)->cmd_buffer_size, \
-                      static_cast<int>((info).cmd_type), (buffer)->cmd_current_location)
+#define LOG_PARAM_SIZE(info, buffer)                                                               \
+  CMD_LAYER_LOG_ERROR("out of param_size:%u cmd_type:%d\n", (buffer)->param_size,                  \
+                      static_cast<int>((info).cmd_type))
+#define LOG_CMD_BUFFER_SIZE(info, buffer)                                                          \
+  CMD_LAYER_LOG_ERROR("out of cmd_buffer_size:%u cmd_type:%d cmd_current_location:%u\n",           \
+                      (buffer)->cmd_buffer_size, static_cast<int>((info).cmd_type),                \
+                      (buffer)->cmd_current_location)
 #define LOG_INVALID() CMD_LAYER_LOG_ERROR("paramters is invalid\n")
 
 namespace cmd_layer {
@@ -53,8 +55,8 @@ const RegisterProgram *FindProgram(const CommandEntry *table, size_t count, uint
   return nullptr;
 }
 
-bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk, const cmd_layer_info_msg &info,
-                     cmd_layer_buffer_msg *buffer) {
+bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk,
+                     const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer) {
   const RegisterProgram *program = FindProgram(table, count, info.cmd_type);
   if (program == nullptr) {
     CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
@@ -63,8 +65,8 @@ bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk, 
   return walk(info, buffer, *program);
 }
 
-bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
-                     const RegisterProgram &program) {
+bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info,
+                     const cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
   bool valid = buffer != nullptr && (buffer->params != nullptr || program.RowCount() <= 1) &&
                buffer->cmd_buffer != nullptr && info.instance_index <= kMaxInstanceIndex &&
                (core.accepts_codec == nullptr || core.accepts_codec(info.codec_type));
@@ -80,7 +82,8 @@ bool WalksRows(const CoreTraits &core, const RegisterProgram &program) {
 
 // A program must fit the command buffer exactly: `words` more words are
 // accepted when they end at or before its last word.
-bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer, uint32_t words) {
+bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
+                  uint32_t words) {
   if (uint64_t{buffer->cmd_current_location} + words > buffer->cmd_buffer_size) {
     LOG_CMD_BUFFER_SIZE(info, buffer);
     return false;
@@ -88,7 +91,8 @@ bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *bu
   return true;
 }
 
-bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+               const RegisterProgram &program) {
   return ForEachRow(program, [&](uint32_t reg, const RegisterRange &range, uint32_t k) {
     if (!IsWritten(range.kind))
       return true;
@@ -117,25 +121,29 @@ bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, con
       return false;
     }
     // The value word is the third word of the record just written.
-    buffer->patch_buffer[buffer->patch_current_location] = {buffer->cmd_current_location - 2, kPatchValue};
+    buffer->patch_buffer[buffer->patch_current_location] = {buffer->cmd_current_location - 2,
+                                                            kPatchValue};
     ++buffer->patch_current_location;
     return true;
   });
 }
 
-bool ReadRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool ReadRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+              const RegisterProgram &program) {
   return ForEachRow(program, [&](uint32_t reg, const RegisterRange &range, uint32_t) {
     if (!IsReadBack(range.kind))
       return true;
     if (!ReserveWords(info, buffer, kRegisterRecordWords))
       return false;
-    buffer->cmd_current_location += generate_read_register_cmd(buffer->cmd_buffer + buffer->cmd_current_location, reg);
+    buffer->cmd_current_location +=
+        generate_read_register_cmd(buffer->cmd_buffer + buffer->cmd_current_location, reg);
     return true;
   });
 }
 
-bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send, const cmd_layer_info_msg &info,
-                     cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send,
+                     const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+                     const RegisterProgram &program) {
   if (!ValidateRequest(core, info, buffer, program))
     return false;
   bool walk = WalksRows(core, program);
@@ -145,14 +153,14 @@ bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send, 
   if (words > 0) {
     if (!ReserveWords(info, buffer, words))
       return false;
-    buffer->cmd_current_location += send(buffer->cmd_buffer + buffer->cmd_current_location, info.codec_type,
-                                         info.instance_index, program.command);
+    buffer->cmd_current_location += send(buffer->cmd_buffer + buffer->cmd_current_location,
+                                         info.codec_type, info.instance_index, program.command);
   }
   return !walk || ReadRows(info, buffer, program);
 }
 
-bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
-                 const RegisterProgram &program) {
+bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info,
+                 cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
   if (!ValidateRequest(core, info, buffer, program))
     return false;
   // A one-row program reads nothing back, on every core.
@@ -162,19 +170,20 @@ bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info, cmd_lay
     return range.kind == kRowWriteRead || range.kind == buffer->read_kind;
   };
   // Check every row before storing any, so a failure leaves params intact.
-  bool fits = ForEachRowReversed(program, [&](uint32_t reg, const RegisterRange &range, uint32_t k) {
-    if (!selected(range))
-      return true;
-    if (reg / 4 >= buffer->cmd_buffer_size) {
-      LOG_CMD_BUFFER_SIZE(info, buffer);
-      return false;
-    }
-    if (k >= buffer->param_size) {
-      LOG_PARAM_SIZE(info, buffer);
-      return false;
-    }
-    return true;
-  });
+  bool fits =
+      ForEachRowReversed(program, [&](uint32_t reg, const RegisterRange &range, uint32_t k) {
+        if (!selected(range))
+          return true;
+        if (reg / 4 >= buffer->cmd_buffer_size) {
+          LOG_CMD_BUFFER_SIZE(info, buffer);
+          return false;
+        }
+        if (k >= buffer->param_size) {
+          LOG_PARAM_SIZE(info, buffer);
+          return false;
+        }
+        return true;
+      });
   if (!fits)
     return false;
   ForEachRowReversed(program, [&](uint32_t reg, const RegisterRange &range, uint32_t k) {

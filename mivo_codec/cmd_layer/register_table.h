@@ -35,7 +35,9 @@ constexpr RegisterRange R(uint32_t first, uint32_t last) { return {first, last, 
 constexpr RegisterRange R(uint32_t reg) { return R(reg, reg); }
 constexpr RegisterRange WR(uint32_t reg) { return {reg, reg, kRowWriteRead, false}; }
 
-constexpr uint32_t RangeRows(const RegisterRange &range) { return (range.last_reg - range.first_reg) / 4 + 1; }
+constexpr uint32_t RangeRows(const RegisterRange &range) {
+  return (range.last_reg - range.first_reg) / 4 + 1;
+}
 
 // One command kind: its rows and the command its send sequence issues.
 struct RegisterProgram {
@@ -51,7 +53,8 @@ struct RegisterProgram {
   }
 };
 
-template <size_t N> constexpr RegisterProgram Program(const RegisterRange (&ranges)[N], uint32_t command) {
+template <size_t N>
+constexpr RegisterProgram Program(const RegisterRange (&ranges)[N], uint32_t command) {
   return {ranges, static_cast<uint32_t>(N), command};
 }
 // A program made of the send sequence alone.
@@ -70,66 +73,74 @@ struct CommandEntry {
 const RegisterProgram *FindProgram(const CommandEntry *table, size_t count, uint32_t cmd_type);
 
 // A core's walk over one program: generate_<core>_cmd or analysis_<core>_cmd.
-using ProgramWalk = bool (*)(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+using ProgramWalk = bool (*)(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                             const RegisterProgram &program);
 
 // The body of generate_render_<core>_cmd and analysis_render_<core>_cmd:
 // runs the walk on the program of info.cmd_type in the core's table, or logs
 // "unsupported cmd_type :%d" and returns false when the table has none.
-bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk, const cmd_layer_info_msg &info,
-                     cmd_layer_buffer_msg *buffer);
+bool RunTableCommand(const CommandEntry *table, size_t count, ProgramWalk walk,
+                     const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer);
 template <size_t N>
-bool RunTableCommand(const CommandEntry (&table)[N], ProgramWalk walk, const cmd_layer_info_msg &info,
-                     cmd_layer_buffer_msg *buffer) {
+bool RunTableCommand(const CommandEntry (&table)[N], ProgramWalk walk,
+                     const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer) {
   return RunTableCommand(table, N, walk, info, buffer);
 }
 
 // What the shared walk needs to know of a core.
 struct CoreTraits {
   bool (*accepts_codec)(uint32_t codec_type); // null: any codec
-  bool walks_single_row; // one-row programs still emit their record
+  bool walks_single_row;                      // one-row programs still emit their record
 };
 
 // Checks the request; logs "paramters is invalid\n" and returns false.
-bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
-                     const RegisterProgram &program);
+bool ValidateRequest(const CoreTraits &core, const cmd_layer_info_msg &info,
+                     const cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
 // Whether the write and read passes run for this program.
 bool WalksRows(const CoreTraits &core, const RegisterProgram &program);
 // Appends a write record for every written row, with patch entries.
-bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+bool WriteRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+               const RegisterProgram &program);
 // Appends a read record for every read-back row.
-bool ReadRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+bool ReadRows(const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+              const RegisterProgram &program);
 // Checks that `words` more fit in the command buffer; logs otherwise.
-bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer, uint32_t words);
+bool ReserveWords(const cmd_layer_info_msg &info, const cmd_layer_buffer_msg *buffer,
+                  uint32_t words);
 // Validates, then copies the read-back rows from the result mirror.
-bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
-                 const RegisterProgram &program);
+bool AnalyseRows(const CoreTraits &core, const cmd_layer_info_msg &info,
+                 cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
 
 // The common generation: validate, write pass, send sequence, read pass.
 using SendSizeFn = uint32_t (*)(uint32_t command);
-using SendFn = uint32_t (*)(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command);
-bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send, const cmd_layer_info_msg &info,
-                     cmd_layer_buffer_msg *buffer, const RegisterProgram &program);
+using SendFn = uint32_t (*)(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                            uint32_t command);
+bool GenerateProgram(const CoreTraits &core, SendSizeFn send_size, SendFn send,
+                     const cmd_layer_info_msg &info, cmd_layer_buffer_msg *buffer,
+                     const RegisterProgram &program);
 
 } // namespace cmd_layer
 
 #define CMD_LAYER_LOG_ERROR(...) CMD_LOG(kLogError, __VA_ARGS__)
 
-#define CMD_LAYER_LOG_UNSUPPORTED(cmd_type) CMD_LAYER_LOG_ERROR("unsupported cmd_type :%d", static_cast<int>(cmd_type))
+#define CMD_LAYER_LOG_UNSUPPORTED(cmd_type)                                                        \
+  CMD_LAYER_LOG_ERROR("unsupported cmd_type :%d", static_cast<int>(cmd_type))
 
 // The dispatch targets of generate_render_cmd and analysis_render_cmd for a
 // core: generate_render_<core>_cmd and analysis_render_<core>_cmd.
-#define CMD_LAYER_DECLARE_RENDER_ENTRIES(core)                                                                   \
-  bool generate_render_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);                      \
+#define CMD_LAYER_DECLARE_RENDER_ENTRIES(core)                                                     \
+  bool generate_render_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);        \
   bool analysis_render_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer)
 
 // Every entry of a table-driven core: the two dispatch targets, the walks
 // generate_<core>_cmd and analysis_<core>_cmd, and the send sequence
 // generate_send_<core>_cmd with its length get_send_<core>_cmd_size.
-#define CMD_LAYER_DECLARE_CORE_ENTRIES(core)                                                                     \
-  CMD_LAYER_DECLARE_RENDER_ENTRIES(core);                                                                        \
-  bool generate_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,                              \
-                             const cmd_layer::RegisterProgram &program);                                         \
-  bool analysis_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,                              \
-                             const cmd_layer::RegisterProgram &program);                                         \
-  uint32_t generate_send_##core##_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command); \
+#define CMD_LAYER_DECLARE_CORE_ENTRIES(core)                                                       \
+  CMD_LAYER_DECLARE_RENDER_ENTRIES(core);                                                          \
+  bool generate_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,                \
+                             const cmd_layer::RegisterProgram &program);                           \
+  bool analysis_##core##_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,                \
+                             const cmd_layer::RegisterProgram &program);                           \
+  uint32_t generate_send_##core##_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index,  \
+                                      uint32_t command);                                           \
   uint32_t get_send_##core##_cmd_size(uint32_t command)

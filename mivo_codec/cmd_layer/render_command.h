@@ -180,29 +180,33 @@ struct cmd_layer_patch_entry {
 
 // The caller's buffers, updated in place.
 struct cmd_layer_buffer_msg {
-  uint32_t *params;       // register union as words, in table order
-  uint32_t param_size;    // words in params
-  uint32_t *cmd_buffer;   // program being built, or the result mirror
-  uint32_t cmd_buffer_size;      // words in cmd_buffer
-  uint32_t cmd_current_location; // next free word; the program length after
+  uint32_t *params;                    // register union as words, in table order
+  uint32_t param_size;                 // words in params
+  uint32_t *cmd_buffer;                // program being built, or the result mirror
+  uint32_t cmd_buffer_size;            // words in cmd_buffer
+  uint32_t cmd_current_location;       // next free word; the program length after
   cmd_layer_patch_entry *patch_buffer; // may be null: nothing is patched
   uint32_t patch_buffer_size;          // bytes in patch_buffer
   uint32_t patch_current_location;     // patch entries written
-  uint32_t read_kind; // analysis: rows of kind 2 or of this kind are read
+  uint32_t read_kind;                  // analysis: rows of kind 2 or of this kind are read
 };
 
 extern "C" {
 // Builds the program of info.cmd_type for the core of info.product_code into
 // buffer->cmd_buffer from cmd_current_location on. False (logged) on failure.
-MIVO_CMD_LAYER_EXPORT bool generate_render_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);
+MIVO_CMD_LAYER_EXPORT bool generate_render_cmd(cmd_layer_info_msg info,
+                                               cmd_layer_buffer_msg *buffer);
 
 // Copies the read-back registers of a program run by the driver from the
 // result mirror (buffer->cmd_buffer) into buffer->params.
-MIVO_CMD_LAYER_EXPORT bool analysis_render_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer);
+MIVO_CMD_LAYER_EXPORT bool analysis_render_cmd(cmd_layer_info_msg info,
+                                               cmd_layer_buffer_msg *buffer);
 
 // Each writes one record at `at` and returns the words written (4).
-MIVO_CMD_LAYER_EXPORT uint32_t generate_write_register_cmd(uint32_t *at, uint32_t reg, uint32_t value);
+MIVO_CMD_LAYER_EXPORT uint32_t generate_write_register_cmd(uint32_t *at, uint32_t reg,
+                                                           uint32_t value);
 MIVO_CMD_LAYER_EXPORT uint32_t generate_read_register_cmd(uint32_t *at, uint32_t reg);
-MIVO_CMD_LAYER_EXPORT uint32_t generate_wait_register_cmd(uint32_t *at, uint32_t reg, uint32_t value,
-                                                          uint16_t wait_low, uint16_t wait_high);
+MIVO_CMD_LAYER_EXPORT uint32_t generate_wait_register_cmd(uint32_t *at, uint32_t reg,
+                                                          uint32_t value, uint16_t wait_low,
+                                                          uint16_t wait_high);
 }

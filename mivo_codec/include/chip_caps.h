@@ -9,9 +9,9 @@
 
 typedef uint32_t CapsIndexType;
 enum : CapsIndexType {
-  kCapsPitchAlign = 20,   // alignment of a plane pitch, in pixels
-  kCapsWidthAlign = 21,   // alignment of a picture width
-  kCapsHeightAlign = 22,  // alignment of a picture height
+  kCapsPitchAlign = 20,  // alignment of a plane pitch, in pixels
+  kCapsWidthAlign = 21,  // alignment of a picture width
+  kCapsHeightAlign = 22, // alignment of a picture height
 };
 
 class MIVO_CODEC_EXPORT IChipCaps {

@@ -10,13 +10,13 @@
 typedef uint32_t CodecPixFmt;
 enum : CodecPixFmt {
   kCodecPixFmtNone = 0,
-  kCodecPixFmtI420 = 1,         // 8-bit 4:2:0, three planes, Cb first
-  kCodecPixFmtNV12 = 2,         // 8-bit 4:2:0, luma + interleaved CbCr
-  kCodecPixFmtNV21 = 3,         // 8-bit 4:2:0, luma + interleaved CrCb
-  kCodecPixFmtYV12 = 4,         // 8-bit 4:2:0, three planes, Cr first
-  kCodecPixFmtI420P16 = 5,      // 16-bit samples, three planes (two variants)
+  kCodecPixFmtI420 = 1,    // 8-bit 4:2:0, three planes, Cb first
+  kCodecPixFmtNV12 = 2,    // 8-bit 4:2:0, luma + interleaved CbCr
+  kCodecPixFmtNV21 = 3,    // 8-bit 4:2:0, luma + interleaved CrCb
+  kCodecPixFmtYV12 = 4,    // 8-bit 4:2:0, three planes, Cr first
+  kCodecPixFmtI420P16 = 5, // 16-bit samples, three planes (two variants)
   kCodecPixFmtI420P16Alt = 6,
-  kCodecPixFmtP016 = 9,         // 16-bit samples, luma + interleaved chroma (two variants)
+  kCodecPixFmtP016 = 9, // 16-bit samples, luma + interleaved chroma (two variants)
   kCodecPixFmtP016Alt = 10,
 };
 
@@ -30,7 +30,8 @@ public:
   virtual uint32_t FrameSize(uint32_t width, uint32_t height, uint32_t stride_align,
                              uint32_t height_align) const = 0;
   virtual uint32_t PlaneStride(uint32_t plane, uint32_t width, uint32_t align) const = 0;
-  virtual uint32_t PlaneSize(uint32_t plane, uint32_t stride, uint32_t height, uint32_t align) const = 0;
+  virtual uint32_t PlaneSize(uint32_t plane, uint32_t stride, uint32_t height,
+                             uint32_t align) const = 0;
   virtual uint32_t PlaneWidth(uint32_t plane, uint32_t width) const = 0;
   virtual uint32_t PlaneHeight(uint32_t plane, uint32_t height, uint32_t align) const = 0;
 

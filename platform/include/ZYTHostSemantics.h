@@ -94,12 +94,8 @@ template <typename T> T madsat(T X, T Y, T Z) {
 }
 
 // Unsigned comparisons whatever T's signedness.
-template <typename T> T umax(T X, T Y) {
-  return UnsignedOf<T>(X) < UnsignedOf<T>(Y) ? Y : X;
-}
-template <typename T> T umin(T X, T Y) {
-  return UnsignedOf<T>(Y) < UnsignedOf<T>(X) ? Y : X;
-}
+template <typename T> T umax(T X, T Y) { return UnsignedOf<T>(X) < UnsignedOf<T>(Y) ? Y : X; }
+template <typename T> T umin(T X, T Y) { return UnsignedOf<T>(Y) < UnsignedOf<T>(X) ? Y : X; }
 
 template <typename T> T rotate(T X, T Count) {
   constexpr unsigned W = bitWidth<T>();
@@ -166,7 +162,8 @@ inline float halfToFloat(Half H) { return static_cast<float>(halfToDouble(H)); }
 // Rounds X + Below to half once, where Below is a remainder much smaller than
 // X's last bit (the low part of a double-double, else 0): it only decides
 // ties of round to nearest.
-inline Half doubleToHalf(double X, HalfRounding Mode = HalfRounding::NearestEven, double Below = 0.0) {
+inline Half doubleToHalf(double X, HalfRounding Mode = HalfRounding::NearestEven,
+                         double Below = 0.0) {
   uint16_t Sign = std::signbit(X) ? 0x8000 : 0;
   if (std::isnan(X)) {
     uint64_t B;
@@ -183,7 +180,7 @@ inline Half doubleToHalf(double X, HalfRounding Mode = HalfRounding::NearestEven
     return Half{Sign};
   int E;
   std::frexp(A, &E); // A = f * 2^E, f in [0.5, 1)
-  E -= 1;             // A in [2^E, 2^(E+1))
+  E -= 1;            // A in [2^E, 2^(E+1))
   if (E < -14)
     E = -14;
   if (E > 15)
@@ -403,12 +400,15 @@ struct WorkItemContext {
 
   bool valid(uint32_t D) const { return D < WorkDim && D < 3; }
   uint32_t globalSize(uint32_t D) const { return valid(D) ? uint32_t(GlobalSize[D]) : 1; }
-  uint32_t enqueuedLocalSize(uint32_t D) const { return valid(D) ? uint32_t(EnqueuedLocalSize[D]) : 1; }
+  uint32_t enqueuedLocalSize(uint32_t D) const {
+    return valid(D) ? uint32_t(EnqueuedLocalSize[D]) : 1;
+  }
   uint32_t globalOffset(uint32_t D) const { return valid(D) ? uint32_t(GlobalOffset[D]) : 0; }
   uint32_t groupId(uint32_t D) const { return valid(D) ? uint32_t(GroupId[D]) : 0; }
   uint32_t localId(uint32_t D) const { return valid(D) ? uint32_t(LocalId[D]) : 0; }
   uint32_t numGroups(uint32_t D) const {
-    return valid(D) ? uint32_t((GlobalSize[D] + EnqueuedLocalSize[D] - 1) / EnqueuedLocalSize[D]) : 1;
+    return valid(D) ? uint32_t((GlobalSize[D] + EnqueuedLocalSize[D] - 1) / EnqueuedLocalSize[D])
+                    : 1;
   }
   // The last group of a dimension holds what is left of the global size.
   uint32_t actualLocalSize(uint32_t D) const {
@@ -419,9 +419,12 @@ struct WorkItemContext {
     return uint32_t(Left < EnqueuedLocalSize[D] ? Left : EnqueuedLocalSize[D]);
   }
   uint32_t localLinearId() const {
-    return uint32_t((LocalId[2] * actualLocalSize(1) + LocalId[1]) * actualLocalSize(0) + LocalId[0]);
+    return uint32_t((LocalId[2] * actualLocalSize(1) + LocalId[1]) * actualLocalSize(0) +
+                    LocalId[0]);
   }
-  uint32_t actualGroupItems() const { return actualLocalSize(0) * actualLocalSize(1) * actualLocalSize(2); }
+  uint32_t actualGroupItems() const {
+    return actualLocalSize(0) * actualLocalSize(1) * actualLocalSize(2);
+  }
   uint32_t enqueuedGroupItems() const {
     return enqueuedLocalSize(0) * enqueuedLocalSize(1) * enqueuedLocalSize(2);
   }
@@ -542,14 +545,17 @@ template <typename T> T subgroupExclusiveScan(SubgroupOp Op, const T *Values, un
 }
 // Reduction over the cluster of ClusterSize lanes (a power of two) holding Lane.
 template <typename T>
-T subgroupClusteredReduce(SubgroupOp Op, const T *Values, unsigned N, unsigned Lane, unsigned ClusterSize) {
+T subgroupClusteredReduce(SubgroupOp Op, const T *Values, unsigned N, unsigned Lane,
+                          unsigned ClusterSize) {
   unsigned First = ClusterSize ? Lane - Lane % ClusterSize : 0;
   unsigned Count = ClusterSize && First + ClusterSize <= N ? ClusterSize : N - First;
   return subgroupReduce(Op, Values + First, Count);
 }
 
 // The lane a shuffle reads; N when it reads outside the sub-group.
-inline unsigned shuffleSource(unsigned Lane, uint32_t Index, unsigned N) { return Index < N ? Index : N; }
+inline unsigned shuffleSource(unsigned Lane, uint32_t Index, unsigned N) {
+  return Index < N ? Index : N;
+}
 inline unsigned shuffleXorSource(unsigned Lane, uint32_t Mask, unsigned N) {
   uint32_t S = Lane ^ Mask;
   return S < N ? S : N;
@@ -562,7 +568,8 @@ inline unsigned shuffleDownSource(unsigned Lane, uint32_t Delta, unsigned N) {
   return S < N ? unsigned(S) : N;
 }
 // "::VEM::subgroupBroadcastClustered": Index within Lane's cluster.
-inline unsigned clusteredBroadcastSource(unsigned Lane, uint32_t Index, uint32_t ClusterSize, unsigned N) {
+inline unsigned clusteredBroadcastSource(unsigned Lane, uint32_t Index, uint32_t ClusterSize,
+                                         unsigned N) {
   if (ClusterSize == 0)
     return N;
   uint64_t S = uint64_t(Lane - Lane % ClusterSize) + Index;

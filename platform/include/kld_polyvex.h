@@ -527,13 +527,13 @@ KLD_CHECK_OFFSET(PolyvexMemoryTransfer, load, 12);
 
 // The OpenCL compile request (zero-filled by the caller, then set).
 typedef struct PolyvexOpenCLCompileRequest {
-  uint32_t form;             // +0 KLD_COMPILE_FORM_OPENCL
-  uint32_t flags1;           // +4
-  uint32_t flags2;           // +8
-  uint32_t flags3;           // +12
-  uint32_t fixedInputCount;  // +16 leading fixed entries of the input map
-  uint32_t sharedRegisters;  // +20
-  uint32_t tempRegisters;    // +24 the budget of temporary registers
+  uint32_t form;                 // +0 KLD_COMPILE_FORM_OPENCL
+  uint32_t flags1;               // +4
+  uint32_t flags2;               // +8
+  uint32_t flags3;               // +12
+  uint32_t fixedInputCount;      // +16 leading fixed entries of the input map
+  uint32_t sharedRegisters;      // +20
+  uint32_t tempRegisters;        // +24 the budget of temporary registers
   uint32_t reqdWorkGroupSize[3]; // +28 0 when not given
   int32_t barrierCounterSlot;    // +40 -1 when none
   uint32_t localDwords;          // +44
@@ -541,11 +541,11 @@ typedef struct PolyvexOpenCLCompileRequest {
   uint8_t usesSubgroups;         // +52
   uint8_t hwWorkGroupIds;        // +53
   uint8_t reserved54[2];
-  uint64_t optimisationMask;     // +56 all ones unless optimisation is off
-  uint32_t eight;                // +64 the value 8
+  uint64_t optimisationMask; // +56 all ones unless optimisation is off
+  uint32_t eight;            // +64 the value 8
   uint32_t reserved68;
-  const void *debugInfo;                       // +72 null unless handed over
-  const PolyvexMemoryTransfer *memoryTransfer; // +80 null when not asked for
+  const void *debugInfo;                                        // +72 null unless handed over
+  const PolyvexMemoryTransfer *memoryTransfer;                  // +80 null when not asked for
   InputRangeGroup inputRangeGroups[COMPUTE_KERNEL_INPUT_BANKS]; // +88 the kernel's block
 } PolyvexOpenCLCompileRequest;
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" void KLDSRVDebugPrintf(unsigned level, const char *file, unsigned line, const char *format,
-                                  ...) {
+extern "C" void KLDSRVDebugPrintf(unsigned level, const char *file, unsigned line,
+                                  const char *format, ...) {
   if (!getenv("KLD_SRV_DEBUG") || !format)
     return;
   fprintf(stderr, "[srv %u] %s:%u: ", level, file ? file : "", line);

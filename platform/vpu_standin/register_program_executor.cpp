@@ -16,8 +16,8 @@ std::string Hex(uint32_t value) {
 } // namespace
 
 bool RegisterRecord::operator==(const RegisterRecord &other) const {
-  return kind == other.kind && reg == other.reg && value == other.value && wait_low == other.wait_low &&
-         wait_high == other.wait_high;
+  return kind == other.kind && reg == other.reg && value == other.value &&
+         wait_low == other.wait_low && wait_high == other.wait_high;
 }
 
 std::string FormatRecord(const RegisterRecord &record) {
@@ -27,8 +27,8 @@ std::string FormatRecord(const RegisterRecord &record) {
   case RecordKind::kRead:
     return "R " + Hex(record.reg);
   case RecordKind::kWait:
-    return "WAIT " + Hex(record.reg) + " == " + Hex(record.value) + " (" + std::to_string(record.wait_low) + ", " +
-           std::to_string(record.wait_high) + ")";
+    return "WAIT " + Hex(record.reg) + " == " + Hex(record.value) + " (" +
+           std::to_string(record.wait_low) + ", " + std::to_string(record.wait_high) + ")";
   }
   return "?";
 }
@@ -77,11 +77,12 @@ bool DecodeProgram(const uint32_t *words, size_t word_count, std::vector<Registe
   return true;
 }
 
-bool ApplyPatches(uint32_t *program, size_t word_count, const cmd_layer_patch_entry *entries, size_t entry_count,
-                  std::string *error) {
+bool ApplyPatches(uint32_t *program, size_t word_count, const cmd_layer_patch_entry *entries,
+                  size_t entry_count, std::string *error) {
   for (size_t i = 0; i < entry_count; ++i) {
     uint32_t location = entries[i].value_location;
-    bool value_word = location >= 2 && location < word_count && location % kRegisterRecordWords == 2 &&
+    bool value_word = location >= 2 && location < word_count &&
+                      location % kRegisterRecordWords == 2 &&
                       program[location - 2] == kRegisterWriteTag;
     if (!value_word) {
       *error = "patch entry " + std::to_string(i) + " points at word " + std::to_string(location) +
@@ -128,8 +129,8 @@ bool RegisterProgramExecutor::Run(const uint32_t *program, size_t word_count, ui
       break;
     case RecordKind::kRead:
       if (record.reg % 4 != 0 || result == nullptr || record.reg / 4 >= result_words) {
-        *error = "read of " + Hex(record.reg) + " outside the result buffer of " + std::to_string(result_words) +
-                 " words";
+        *error = "read of " + Hex(record.reg) + " outside the result buffer of " +
+                 std::to_string(result_words) + " words";
         return false;
       }
       result[record.reg / 4] = registers_.Read(record.reg);

@@ -28,9 +28,12 @@ struct RegisterRecord {
   uint16_t wait_low;  // waits only
   uint16_t wait_high; // waits only
 
-  static RegisterRecord Write(uint32_t reg, uint32_t value) { return {RecordKind::kWrite, reg, value, 0, 0}; }
+  static RegisterRecord Write(uint32_t reg, uint32_t value) {
+    return {RecordKind::kWrite, reg, value, 0, 0};
+  }
   static RegisterRecord Read(uint32_t reg) { return {RecordKind::kRead, reg, 0, 0, 0}; }
-  static RegisterRecord Wait(uint32_t reg, uint32_t value, uint16_t low = kWaitLow, uint16_t high = kWaitHigh) {
+  static RegisterRecord Wait(uint32_t reg, uint32_t value, uint16_t low = kWaitLow,
+                             uint16_t high = kWaitHigh) {
     return {RecordKind::kWait, reg, value, low, high};
   }
   bool operator==(const RegisterRecord &other) const;
@@ -49,8 +52,8 @@ bool DecodeProgram(const uint32_t *words, size_t word_count, std::vector<Registe
 // Stores each entry's value at its location, as the driver does before it
 // runs an asynchronous program; false when a location is outside the
 // program or not the value word of a write record.
-bool ApplyPatches(uint32_t *program, size_t word_count, const cmd_layer_patch_entry *entries, size_t entry_count,
-                  std::string *error);
+bool ApplyPatches(uint32_t *program, size_t word_count, const cmd_layer_patch_entry *entries,
+                  size_t entry_count, std::string *error);
 
 class RegisterFile {
 public:
@@ -83,7 +86,8 @@ public:
   // program reads nothing) mirrors the registers that were read. False with
   // *error on a malformed program, a read outside the result buffer, or a
   // wait that can never be satisfied.
-  bool Run(const uint32_t *program, size_t word_count, uint32_t *result, size_t result_words, std::string *error);
+  bool Run(const uint32_t *program, size_t word_count, uint32_t *result, size_t result_words,
+           std::string *error);
 
   // The records of the last run, in execution order.
   const std::vector<RegisterRecord> &executed() const { return executed_; }

@@ -864,8 +864,8 @@ void EvalWorkItem::step() {
     const uint32_t Value = readLane(I.src[1], 0);
     uint32_t New = Old + Value;
     if (Kind != EvalKind::LocalAtomicAdd) {
-      const bool Less = isSignedType(I.src[1].dataType) ? int32_t(Value) < int32_t(Old)
-                                                         : Value < Old;
+      const bool Less =
+          isSignedType(I.src[1].dataType) ? int32_t(Value) < int32_t(Old) : Value < Old;
       const bool TakeValue = Kind == EvalKind::LocalAtomicMin ? Less : !Less && Value != Old;
       New = TakeValue ? Value : Old;
     }
@@ -876,11 +876,10 @@ void EvalWorkItem::step() {
   }
   case EvalKind::Reserve:
   case EvalKind::Unreserve: {
-    const uint64_t Address =
-        (uint64_t(readLane(I.src[0], 0)) << 32) | readLane(I.src[1], 0);
+    const uint64_t Address = (uint64_t(readLane(I.src[0], 0)) << 32) | readLane(I.src[1], 0);
     const uint32_t Size = readLane(I.src[2], 0);
-    const uint32_t Offset = Kind == EvalKind::Reserve ? Memory.reserve(Address, Size)
-                                                      : Memory.unreserve(Address, Size);
+    const uint32_t Offset =
+        Kind == EvalKind::Reserve ? Memory.reserve(Address, Size) : Memory.unreserve(Address, Size);
     writeChannel(I.dest, firstLane(writeMask(I.dest)), Offset);
     return;
   }

@@ -26,14 +26,29 @@ TEST(BitWriterTest, ExpGolombAndFixedFields) {
       {"u 0 bits", [](BitstreamOperate &s) { s.BitstreamPutUi(1, 0); }, ""},
       {"u 32", [](BitstreamOperate &s) { s.BitstreamPutUi(0x80000001u, 32); },
        "10000000000000000000000000000001"},
-      {"align ones at 13", [](BitstreamOperate &s) { s.BitstreamPutUi(0, 13); s.BitstreamByteAligning(1); },
+      {"align ones at 13",
+       [](BitstreamOperate &s) {
+         s.BitstreamPutUi(0, 13);
+         s.BitstreamByteAligning(1);
+       },
        "0000000000000 111"},
-      {"align aligned", [](BitstreamOperate &s) { s.BitstreamPutUi(0, 8); s.BitstreamByteAligning(1); },
+      {"align aligned",
+       [](BitstreamOperate &s) {
+         s.BitstreamPutUi(0, 8);
+         s.BitstreamByteAligning(1);
+       },
        "00000000"},
-      {"trailing at 16", [](BitstreamOperate &s) { s.BitstreamPutUi(0, 16); s.RbspTrailingBits(); },
+      {"trailing at 16",
+       [](BitstreamOperate &s) {
+         s.BitstreamPutUi(0, 16);
+         s.RbspTrailingBits();
+       },
        "0000000000000000 10000000"},
       {"start code and nal header",
-       [](BitstreamOperate &s) { s.NalStartCodePrefix(); s.NalHeader(3, 7); },
+       [](BitstreamOperate &s) {
+         s.NalStartCodePrefix();
+         s.NalHeader(3, 7);
+       },
        "00000000 00000000 00000000 00000001 0 11 00111"},
   };
   for (const Case &c : cases) {
@@ -53,7 +68,7 @@ TEST(BitWriterTest, PutReturnsOldPositionAndStartKeepsTheStream) {
   EXPECT_EQ(stream.BitstreamPutUi(1, 3), 0);
   EXPECT_EQ(stream.BitstreamPutUi(1, 5), 3);
   uint8_t *buffer = stream.buffer;
-  stream.BitstreamStart();  // a nested writer appends
+  stream.BitstreamStart(); // a nested writer appends
   EXPECT_EQ(stream.buffer, buffer);
   EXPECT_EQ(stream.bit_position, 8);
 }
@@ -85,14 +100,14 @@ TEST(BitWriterTest, FailedGrowthStopsTheStream) {
   stream.BitstreamStart();
   // A position whose next byte could not be addressed by a signed bit count.
   stream.bit_position = INT32_MAX - 7;
-  stream.capacity = uint32_t(INT32_MAX / 8) + 1;  // claims more than is allocated
+  stream.capacity = uint32_t(INT32_MAX / 8) + 1; // claims more than is allocated
   stream.BitstreamPutUi(1, 16);
   EXPECT_TRUE(stream.BitstreamFailed());
   EXPECT_EQ(stream.bit_position, INT32_MAX - 7);
   stream.capacity = 4096;
   stream.bit_position = 0;
   EXPECT_EQ(stream.BitstreamPutUi(1, 1), 0);
-  EXPECT_EQ(stream.bit_position, 0);  // nothing is written once failed
+  EXPECT_EQ(stream.bit_position, 0); // nothing is written once failed
 }
 
 // The buffer never grows past what a signed 32-bit bit count can fill: the
@@ -100,15 +115,15 @@ TEST(BitWriterTest, FailedGrowthStopsTheStream) {
 TEST(BitWriterTest, GrowthStopsBeforeTheBitCountOverflows) {
   constexpr uint32_t kLargest = (uint32_t(INT32_MAX) / 8) & ~(BitstreamOperate::kGrowStep - 1);
   Owned<BitstreamOperate> stream;
-  stream.buffer = static_cast<uint8_t *>(calloc(kLargest, 1));  // pages stay untouched but two
+  stream.buffer = static_cast<uint8_t *>(calloc(kLargest, 1)); // pages stay untouched but two
   ASSERT_NE(stream.buffer, nullptr);
   stream.capacity = kLargest;
   stream.bit_position = int32_t(kLargest * 8 - 8);
-  stream.BitstreamPutUi(0xff, 8);  // fills the last byte
+  stream.BitstreamPutUi(0xff, 8); // fills the last byte
   EXPECT_FALSE(stream.BitstreamFailed());
   EXPECT_EQ(stream.bit_position, int32_t(kLargest * 8));
   EXPECT_EQ(stream.buffer[kLargest - 1], 0xff);
-  stream.BitstreamPutUi(1, 1);  // would need a buffer whose last bit overflows the count
+  stream.BitstreamPutUi(1, 1); // would need a buffer whose last bit overflows the count
   EXPECT_TRUE(stream.BitstreamFailed());
   EXPECT_EQ(stream.bit_position, int32_t(kLargest * 8));
   EXPECT_EQ(stream.capacity, kLargest);
@@ -136,7 +151,7 @@ TEST(BitReaderTest, EmulationPreventionIsRemoved) {
     while (!reader.BitstreamEof())
       read.push_back(uint8_t(reader.BitstreamReadU8()));
     if (!read.empty() && read.size() > c.rbsp.size())
-      read.pop_back();  // a trailing skip leaves a read past the end
+      read.pop_back(); // a trailing skip leaves a read past the end
     EXPECT_EQ(read, c.rbsp);
   }
 }
@@ -156,10 +171,10 @@ TEST(BitReaderTest, ForbiddenSequencesAreFlagged) {
       {{0x00, 0x00, 0x03, 0x00}, 3, false},
       {{0x00, 0x00, 0x03, 0x01}, 3, false},
       {{0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x02}, 5, false},
-      {{0x00, 0x00, 0x03, 0x00, 0x00, 0x02}, 5, true},  // zeros after an escape count again
-      {{0x00, 0x03, 0x00, 0x00, 0x02}, 5, true},        // a lone zero before 03 escapes nothing
+      {{0x00, 0x00, 0x03, 0x00, 0x00, 0x02}, 5, true}, // zeros after an escape count again
+      {{0x00, 0x03, 0x00, 0x00, 0x02}, 5, true},       // a lone zero before 03 escapes nothing
       {{0x00, 0x00, 0x04, 0x00, 0x00, 0x05}, 6, false},
-      {{0x12, 0x00, 0x00, 0x01}, 2, false},  // the rest is not read
+      {{0x12, 0x00, 0x00, 0x01}, 2, false}, // the rest is not read
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.nal));
@@ -201,15 +216,15 @@ TEST(BitReaderTest, OverLongExpGolombCodesAreFlagged) {
     uint32_t value;
     bool too_long;
   } cases[] = {
-      {"31 zeros, largest value", "0000000000000000000000000000000 11111111111111111111111111111111",
-       0xfffffffeu, false},
-      {"32 zeros, 2^32 wraps to 0", "00000000000000000000000000000000 1 00000000000000000000000000000001",
-       0, true},
+      {"31 zeros, largest value",
+       "0000000000000000000000000000000 11111111111111111111111111111111", 0xfffffffeu, false},
+      {"32 zeros, 2^32 wraps to 0",
+       "00000000000000000000000000000000 1 00000000000000000000000000000001", 0, true},
       {"33 zeros", "00000000000000000000000000000000 0 00000000000000000000000000000010", 1, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bits = Bits(c.bits) + "1";  // a 1 bit after: ue 0
+    std::string bits = Bits(c.bits) + "1"; // a 1 bit after: ue 0
     std::vector<uint8_t> bytes((bits.size() + 7) / 8);
     for (size_t i = 0; i < bits.size(); ++i)
       bytes[i / 8] |= uint8_t((bits[i] - '0') << (7 - i % 8));
@@ -223,7 +238,7 @@ TEST(BitReaderTest, OverLongExpGolombCodesAreFlagged) {
 }
 
 TEST(BitReaderTest, SmallCases) {
-  std::vector<uint8_t> ue6 = {0x38};  // 00111 000
+  std::vector<uint8_t> ue6 = {0x38}; // 00111 000
   EXPECT_EQ(ReaderOver(ue6).BitstreamReadUe(), 6u);
 
   std::vector<uint8_t> four = {0x00, 0x00, 0x00, 0x01, 0x42};
@@ -249,7 +264,7 @@ TEST(BitReaderTest, SmallCases) {
   EXPECT_TRUE(reader.BitstreamByteAligned());
   EXPECT_TRUE(reader.BitstreamEof());
   EXPECT_FALSE(reader.BitstreamOverrun());
-  EXPECT_EQ(reader.BitstreamReadU(4), 0u);  // zeros past the end, and noted
+  EXPECT_EQ(reader.BitstreamReadU(4), 0u); // zeros past the end, and noted
   EXPECT_TRUE(reader.BitstreamOverrun());
 
   // An exp-Golomb code cut by the end of the data.
@@ -259,4 +274,4 @@ TEST(BitReaderTest, SmallCases) {
   EXPECT_TRUE(reader.BitstreamOverrun());
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ bool HaveTools() {
 
 // One syntax element as the trace prints it: "<pos> <name> <bits> = <value>".
 struct TraceEntry {
-  std::string name;  // with its "[i]" index, if any
+  std::string name; // with its "[i]" index, if any
   std::string bits;
   long long value;
 };
@@ -58,13 +58,15 @@ fs::path Encode(const WorkDir &dir, const std::string &encoder, const std::strin
                 const std::string &options) {
   fs::path yuv = dir.path() / ("in_" + size + ".yuv");
   fs::path out = dir.path() / (encoder == "x264" ? "s.264" : "s.265");
-  std::string make_yuv = "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=" + size +
-                         ":rate=25 -frames:v 3 -pix_fmt yuv420p -f rawvideo -y " + yuv.string();
+  std::string make_yuv =
+      "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=" + size +
+      ":rate=25 -frames:v 3 -pix_fmt yuv420p -f rawvideo -y " + yuv.string();
   std::string encode = encoder == "x264"
-                           ? "x264 --quiet --input-res " + size + " --frames 3 " + options + " -o " +
-                                 out.string() + " " + yuv.string() + " >/dev/null 2>&1"
-                           : "x265 --log-level error --input " + yuv.string() + " --input-res " + size +
-                                 " --frames 3 " + options + " -o " + out.string() + " >/dev/null 2>&1";
+                           ? "x264 --quiet --input-res " + size + " --frames 3 " + options +
+                                 " -o " + out.string() + " " + yuv.string() + " >/dev/null 2>&1"
+                           : "x265 --log-level error --input " + yuv.string() + " --input-res " +
+                                 size + " --frames 3 " + options + " -o " + out.string() +
+                                 " >/dev/null 2>&1";
   if (!Run(make_yuv) || !Run(encode))
     return {};
   return out;
@@ -88,7 +90,7 @@ std::vector<TraceEntry> TraceFirstSps(const WorkDir &dir, const fs::path &stream
     std::string text = line.substr(line.find("] ", tag) + 2);
     if (text.empty() || !isdigit(static_cast<unsigned char>(text[0]))) {
       if (in_sps && !entries.empty())
-        break;  // the next unit begins
+        break; // the next unit begins
       in_sps = text == "Sequence Parameter Set";
       continue;
     }
@@ -106,7 +108,8 @@ std::vector<TraceEntry> TraceFirstSps(const WorkDir &dir, const fs::path &stream
 // Walks the trace in syntax order, checking each element's name.
 class TraceCursor {
 public:
-  TraceCursor(const std::vector<TraceEntry> &entries, const std::string &first) : entries_(entries) {
+  TraceCursor(const std::vector<TraceEntry> &entries, const std::string &first)
+      : entries_(entries) {
     while (pos_ < entries_.size() && entries_[pos_].name != first)
       ++pos_;
     start_ = pos_;
@@ -187,7 +190,8 @@ H264RawHRD ReadH264Hrd(TraceCursor &c) {
   hrd.bit_rate_scale = uint8_t(c.Next("bit_rate_scale"));
   hrd.cpb_size_scale = uint8_t(c.Next("cpb_size_scale"));
   ReadCpbValues(c, hrd, hrd.cpb_cnt_minus1, false);
-  hrd.initial_cpb_removal_delay_length_minus1 = uint8_t(c.Next("initial_cpb_removal_delay_length_minus1"));
+  hrd.initial_cpb_removal_delay_length_minus1 =
+      uint8_t(c.Next("initial_cpb_removal_delay_length_minus1"));
   hrd.cpb_removal_delay_length_minus1 = uint8_t(c.Next("cpb_removal_delay_length_minus1"));
   hrd.dpb_output_delay_length_minus1 = uint8_t(c.Next("dpb_output_delay_length_minus1"));
   hrd.time_offset_length = uint8_t(c.Next("time_offset_length"));
@@ -211,7 +215,8 @@ H264RawVUI ReadH264Vui(TraceCursor &c) {
     v.low_delay_hrd_flag = uint8_t(c.Next("low_delay_hrd_flag"));
   v.pic_struct_present_flag = uint8_t(c.Next("pic_struct_present_flag"));
   if ((v.bitstream_restriction_flag = uint8_t(c.Next("bitstream_restriction_flag")))) {
-    v.motion_vectors_over_pic_boundaries_flag = uint8_t(c.Next("motion_vectors_over_pic_boundaries_flag"));
+    v.motion_vectors_over_pic_boundaries_flag =
+        uint8_t(c.Next("motion_vectors_over_pic_boundaries_flag"));
     v.max_bytes_per_pic_denom = uint8_t(c.Next("max_bytes_per_pic_denom"));
     v.max_bits_per_mb_denom = uint8_t(c.Next("max_bits_per_mb_denom"));
     v.log2_max_mv_length_horizontal = uint8_t(c.Next("log2_max_mv_length_horizontal"));
@@ -231,14 +236,16 @@ void ReadH265Hrd(TraceCursor &c, H265RawHRDParameters &h, int max_sub_layers_min
       h.tick_divisor_minus2 = uint8_t(c.Next("tick_divisor_minus2"));
       h.du_cpb_removal_delay_increment_length_minus1 =
           uint8_t(c.Next("du_cpb_removal_delay_increment_length_minus1"));
-      h.sub_pic_cpb_params_in_pic_timing_sei_flag = uint8_t(c.Next("sub_pic_cpb_params_in_pic_timing_sei_flag"));
+      h.sub_pic_cpb_params_in_pic_timing_sei_flag =
+          uint8_t(c.Next("sub_pic_cpb_params_in_pic_timing_sei_flag"));
       h.dpb_output_delay_du_length_minus1 = uint8_t(c.Next("dpb_output_delay_du_length_minus1"));
     }
     h.bit_rate_scale = uint8_t(c.Next("bit_rate_scale"));
     h.cpb_size_scale = uint8_t(c.Next("cpb_size_scale"));
     if (h.sub_pic_hrd_params_present_flag)
       h.cpb_size_du_scale = uint8_t(c.Next("cpb_size_du_scale"));
-    h.initial_cpb_removal_delay_length_minus1 = uint8_t(c.Next("initial_cpb_removal_delay_length_minus1"));
+    h.initial_cpb_removal_delay_length_minus1 =
+        uint8_t(c.Next("initial_cpb_removal_delay_length_minus1"));
     h.au_cpb_removal_delay_length_minus1 = uint8_t(c.Next("au_cpb_removal_delay_length_minus1"));
     h.dpb_output_delay_length_minus1 = uint8_t(c.Next("dpb_output_delay_length_minus1"));
   }
@@ -254,9 +261,11 @@ void ReadH265Hrd(TraceCursor &c, H265RawHRDParameters &h, int max_sub_layers_min
     if (!h.low_delay_hrd_flag[i])
       h.cpb_cnt_minus1[i] = uint8_t(c.Next("cpb_cnt_minus1"));
     if (h.nal_hrd_parameters_present_flag)
-      ReadCpbValues(c, h.nal_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i], h.sub_pic_hrd_params_present_flag);
+      ReadCpbValues(c, h.nal_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i],
+                    h.sub_pic_hrd_params_present_flag);
     if (h.vcl_hrd_parameters_present_flag)
-      ReadCpbValues(c, h.vcl_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i], h.sub_pic_hrd_params_present_flag);
+      ReadCpbValues(c, h.vcl_sub_layer_hrd_parameters[i], h.cpb_cnt_minus1[i],
+                    h.sub_pic_hrd_params_present_flag);
   }
 }
 
@@ -274,14 +283,16 @@ void ReadH265Vui(TraceCursor &c, H265RawVUI &v, int max_sub_layers_minus1) {
   if ((v.vui_timing_info_present_flag = uint8_t(c.Next("vui_timing_info_present_flag")))) {
     v.vui_num_units_in_tick = c.Next("vui_num_units_in_tick");
     v.vui_time_scale = c.Next("vui_time_scale");
-    if ((v.vui_poc_proportional_to_timing_flag = uint8_t(c.Next("vui_poc_proportional_to_timing_flag"))))
+    if ((v.vui_poc_proportional_to_timing_flag =
+             uint8_t(c.Next("vui_poc_proportional_to_timing_flag"))))
       v.vui_num_ticks_poc_diff_one_minus1 = c.Next("vui_num_ticks_poc_diff_one_minus1");
     if ((v.vui_hrd_parameters_present_flag = uint8_t(c.Next("vui_hrd_parameters_present_flag"))))
       ReadH265Hrd(c, v.hrd_parameters, max_sub_layers_minus1);
   }
   if ((v.bitstream_restriction_flag = uint8_t(c.Next("bitstream_restriction_flag")))) {
     v.tiles_fixed_structure_flag = uint8_t(c.Next("tiles_fixed_structure_flag"));
-    v.motion_vectors_over_pic_boundaries_flag = uint8_t(c.Next("motion_vectors_over_pic_boundaries_flag"));
+    v.motion_vectors_over_pic_boundaries_flag =
+        uint8_t(c.Next("motion_vectors_over_pic_boundaries_flag"));
     v.restricted_ref_pic_lists_flag = uint8_t(c.Next("restricted_ref_pic_lists_flag"));
     v.min_spatial_segmentation_idc = uint16_t(c.Next("min_spatial_segmentation_idc"));
     v.max_bytes_per_pic_denom = uint8_t(c.Next("max_bytes_per_pic_denom"));
@@ -295,7 +306,9 @@ void ReadH265Vui(TraceCursor &c, H265RawVUI &v, int max_sub_layers_minus1) {
 std::vector<uint8_t> FirstH265Sps(const fs::path &stream) {
   std::ifstream in(stream, std::ios::binary);
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto start_code_at = [&](size_t i) { return i + 3 <= data.size() && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1; };
+  auto start_code_at = [&](size_t i) {
+    return i + 3 <= data.size() && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1;
+  };
   for (size_t i = 0; i + 4 < data.size(); ++i) {
     if (!start_code_at(i) || ((data[i + 3] >> 1) & 0x3f) != 33)
       continue;
@@ -303,7 +316,7 @@ std::vector<uint8_t> FirstH265Sps(const fs::path &stream) {
     while (end < data.size() && !start_code_at(end))
       ++end;
     while (end < data.size() && end > i + 3 && data[end - 1] == 0)
-      --end;  // zero bytes before the next start code belong to it
+      --end; // zero bytes before the next start code belong to it
     return std::vector<uint8_t>(data.begin() + long(i), data.begin() + long(end));
   }
   return {};
@@ -330,7 +343,7 @@ protected:
   std::map<std::string, long long> TraceValues() const {
     std::map<std::string, long long> values;
     for (const TraceEntry &entry : trace_)
-      values.emplace(entry.name, entry.value);  // the first of repeated names
+      values.emplace(entry.name, entry.value); // the first of repeated names
     return values;
   }
   WorkDir dir_;
@@ -343,17 +356,22 @@ const OracleCase kH264Cases[] = {
      "--fps 25 --nal-hrd vbr --vbv-maxrate 800 --vbv-bufsize 1200 --sar 4:3 --colorprim bt709 "
      "--transfer bt709 --colormatrix bt709 --range pc --chromaloc 1"},
     {"cbr_extended_sar", "x264", "320x240",
-     "--fps 25 --nal-hrd cbr --bitrate 600 --vbv-maxrate 600 --vbv-bufsize 900 --sar 7:5 --overscan show "
-     "--videoformat pal --colorprim bt470bg --transfer smpte170m --colormatrix smpte170m --chromaloc 3"},
+     "--fps 25 --nal-hrd cbr --bitrate 600 --vbv-maxrate 600 --vbv-bufsize 900 --sar 7:5 "
+     "--overscan show "
+     "--videoformat pal --colorprim bt470bg --transfer smpte170m --colormatrix smpte170m "
+     "--chromaloc 3"},
     {"defaults", "x264", "320x240", "--fps 30000/1001"},
 };
 
 const OracleCase kH265Cases[] = {
     {"hrd_temporal_layers", "x265", "320x240",
-     "--fps 25 --hrd --vbv-bufsize 1000 --vbv-maxrate 800 --vui-timing-info --temporal-layers --sar 4:3 "
-     "--range full --colorprim bt709 --transfer bt709 --colormatrix bt709 --chromaloc 2 --overscan show"},
+     "--fps 25 --hrd --vbv-bufsize 1000 --vbv-maxrate 800 --vui-timing-info --temporal-layers "
+     "--sar 4:3 "
+     "--range full --colorprim bt709 --transfer bt709 --colormatrix bt709 --chromaloc 2 --overscan "
+     "show"},
     {"cbr_window_cropped", "x265", "316x236",
-     "--fps 30000/1001 --hrd --vbv-bufsize 900 --vbv-maxrate 600 --bitrate 600 --strict-cbr --vui-timing-info "
+     "--fps 30000/1001 --hrd --vbv-bufsize 900 --vbv-maxrate 600 --bitrate 600 --strict-cbr "
+     "--vui-timing-info "
      "--sar 7:5 --display-window 8,0,8,2 --videoformat pal --overscan crop"},
     {"defaults", "x265", "320x240", "--fps 25"},
 };
@@ -388,7 +406,8 @@ TEST_P(H265OracleTest, SpsParserReadsWhatTheEncoderWrote) {
   ASSERT_FALSE(nal.empty());
   H265RawSPS sps;
   memset(&sps, 0, sizeof(sps));
-  ASSERT_TRUE(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size())));
+  ASSERT_TRUE(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()),
+                                    uint32_t(nal.size())));
 
   const H265RawProfileTierLevel &ptl = sps.profile_tier_level;
   std::vector<std::pair<std::string, long long>> parsed = {
@@ -420,7 +439,8 @@ TEST_P(H265OracleTest, SpsParserReadsWhatTheEncoderWrote) {
       {"log2_min_luma_coding_block_size_minus3", sps.log2_min_luma_coding_block_size_minus3},
       {"log2_diff_max_min_luma_coding_block_size", sps.log2_diff_max_min_luma_coding_block_size},
       {"log2_min_luma_transform_block_size_minus2", sps.log2_min_luma_transform_block_size_minus2},
-      {"log2_diff_max_min_luma_transform_block_size", sps.log2_diff_max_min_luma_transform_block_size},
+      {"log2_diff_max_min_luma_transform_block_size",
+       sps.log2_diff_max_min_luma_transform_block_size},
       {"max_transform_hierarchy_depth_inter", sps.max_transform_hierarchy_depth_inter},
       {"max_transform_hierarchy_depth_intra", sps.max_transform_hierarchy_depth_intra},
       {"scaling_list_enabled_flag", sps.scaling_list_enabled_flag},
@@ -430,8 +450,10 @@ TEST_P(H265OracleTest, SpsParserReadsWhatTheEncoderWrote) {
                         ptl.general_profile_compatibility_flag[j]);
   for (int i = 0; i < sps.sps_max_sub_layers_minus1; ++i) {
     std::string index = "[" + std::to_string(i) + "]";
-    parsed.emplace_back("sub_layer_profile_present_flag" + index, ptl.sub_layer_profile_present_flag[i]);
-    parsed.emplace_back("sub_layer_level_present_flag" + index, ptl.sub_layer_level_present_flag[i]);
+    parsed.emplace_back("sub_layer_profile_present_flag" + index,
+                        ptl.sub_layer_profile_present_flag[i]);
+    parsed.emplace_back("sub_layer_level_present_flag" + index,
+                        ptl.sub_layer_level_present_flag[i]);
   }
   if (sps.conformance_window_flag) {
     parsed.emplace_back("conf_win_left_offset", sps.conf_win_left_offset);
@@ -442,9 +464,11 @@ TEST_P(H265OracleTest, SpsParserReadsWhatTheEncoderWrote) {
   int first = sps.sps_sub_layer_ordering_info_present_flag ? 0 : sps.sps_max_sub_layers_minus1;
   for (int i = first; i <= sps.sps_max_sub_layers_minus1; ++i) {
     std::string index = "[" + std::to_string(i) + "]";
-    parsed.emplace_back("sps_max_dec_pic_buffering_minus1" + index, sps.sps_max_dec_pic_buffering_minus1[i]);
+    parsed.emplace_back("sps_max_dec_pic_buffering_minus1" + index,
+                        sps.sps_max_dec_pic_buffering_minus1[i]);
     parsed.emplace_back("sps_max_num_reorder_pics" + index, sps.sps_max_num_reorder_pics[i]);
-    parsed.emplace_back("sps_max_latency_increase_plus1" + index, sps.sps_max_latency_increase_plus1[i]);
+    parsed.emplace_back("sps_max_latency_increase_plus1" + index,
+                        sps.sps_max_latency_increase_plus1[i]);
   }
   for (const auto &[name, value] : parsed) {
     auto found = trace.find(name);
@@ -453,7 +477,8 @@ TEST_P(H265OracleTest, SpsParserReadsWhatTheEncoderWrote) {
   }
   // Cut anywhere before its last parsed byte, the unit is refused.
   std::vector<uint8_t> cut(nal.begin(), nal.begin() + 12);
-  EXPECT_FALSE(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(cut.data()), uint32_t(cut.size())));
+  EXPECT_FALSE(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(cut.data()),
+                                     uint32_t(cut.size())));
 }
 
 std::string CaseName(const testing::TestParamInfo<OracleCase> &info) { return info.param.name; }
@@ -461,4 +486,4 @@ std::string CaseName(const testing::TestParamInfo<OracleCase> &info) { return in
 INSTANTIATE_TEST_SUITE_P(X264, H264OracleTest, testing::ValuesIn(kH264Cases), CaseName);
 INSTANTIATE_TEST_SUITE_P(X265, H265OracleTest, testing::ValuesIn(kH265Cases), CaseName);
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@ TEST(LoggerHostGlogTest, HostOwnedGlogIsLeftAlone) {
   FLAGS_colorlogtostderr = false;
   google::InitGoogleLogging("host");
   // Would abort inside glog if the library initialised it a second time.
-  CLog(LoggerManager::GetLogger("LOGIC_LAYER"), kLogError, "t.cpp", "f", 1, "%s", "through host glog");
+  CLog(LoggerManager::GetLogger("LOGIC_LAYER"), kLogError, "t.cpp", "f", 1, "%s",
+       "through host glog");
   EXPECT_FALSE(MivoLogOwnsGlog());
   EXPECT_FALSE(FLAGS_alsologtostderr);
   EXPECT_FALSE(FLAGS_colorlogtostderr);

@@ -16,8 +16,8 @@ namespace {
 // Collects what glog hands to sinks.
 class CaptureSink : public google::LogSink {
 public:
-  void send(google::LogSeverity severity, const char *full_filename, const char *base_filename, int line,
-            const std::tm *time, const char *message, size_t message_len) override {
+  void send(google::LogSeverity severity, const char *full_filename, const char *base_filename,
+            int line, const std::tm *time, const char *message, size_t message_len) override {
     std::lock_guard<std::mutex> lock(mutex);
     severities.push_back(severity);
     messages.emplace_back(message, message_len);
@@ -32,7 +32,7 @@ public:
 class LoggerTest : public testing::Test {
 protected:
   void SetUp() override {
-    LoggerManager::GetLogger("LOGIC_LAYER");  // glog is up from here on
+    LoggerManager::GetLogger("LOGIC_LAYER"); // glog is up from here on
     google::AddLogSink(&sink_);
   }
   void TearDown() override { google::RemoveLogSink(&sink_); }
@@ -45,8 +45,8 @@ void LogAt(Logger *logger, LogLevel level, const char *text) {
 
 TEST_F(LoggerTest, ThresholdFromTheEnvironment) {
   struct Case {
-    const char *value;  // null: unset
-    int passing;        // levels 0..passing-1 are written
+    const char *value; // null: unset
+    int passing;       // levels 0..passing-1 are written
   } cases[] = {{nullptr, 3}, {"4", 5}, {"-1", 0}, {"abc", 1}, {"0", 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -67,7 +67,8 @@ TEST_F(LoggerTest, ThresholdFromTheEnvironment) {
 
 TEST_F(LoggerTest, MessageCarriesLayerLocationAndColour) {
   Logger *logger = LoggerManager::GetLogger("CMD_LAYER");
-  CLog(logger, kLogWarning, "render_command.cpp", "generate_render_cmd", 42, "bad %s %d\n", "size", 3);
+  CLog(logger, kLogWarning, "render_command.cpp", "generate_render_cmd", 42, "bad %s %d\n", "size",
+       3);
   ASSERT_EQ(sink_.messages.size(), 1u);
   EXPECT_EQ(sink_.severities[0], google::GLOG_WARNING);
   EXPECT_EQ(sink_.files[0], "CMD_LAYER: render_command.cpp:generate_render_cmd ");
@@ -104,7 +105,7 @@ TEST_F(LoggerTest, RegistryHandsOutOneLoggerPerLayer) {
 TEST_F(LoggerTest, FilteredMessagesAreNotEvaluated) {
   int evaluated = 0;
   auto count = [&evaluated] { return ++evaluated; };
-  LOGIC_LOG(kLogDebug, "%d", count());  // below the default threshold
+  LOGIC_LOG(kLogDebug, "%d", count()); // below the default threshold
   EXPECT_EQ(evaluated, 0);
   LOGIC_LOG(kLogError, "%d", count());
   EXPECT_EQ(evaluated, 1);
@@ -137,4 +138,4 @@ TEST(SyslogSinkTest, ForwardsWarningsAndWorse) {
   EXPECT_EQ(fatal_sink.written[0].first, LOG_CRIT);
 }
 
-}  // namespace
+} // namespace

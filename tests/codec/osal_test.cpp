@@ -14,7 +14,7 @@ TEST(OsalTest, NegativeSizesAreRefused) {
   EXPECT_EQ(mivo_osal_malloc(-1), nullptr);
   void *block = mivo_osal_malloc(16);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(mivo_osal_realloc(block, -16), nullptr);  // the block stays valid
+  EXPECT_EQ(mivo_osal_realloc(block, -16), nullptr); // the block stays valid
   mivo_osal_free(block);
 }
 

@@ -51,8 +51,8 @@ TEST(PixFmtLayoutTest, FrameSizes) {
       {&nv12, 1920, 1080, 32, 24, 0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " align " << c.stride_align << "/"
-                                    << c.height_align << " planes " << c.layout->PlaneNum());
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " align " << c.stride_align
+                                    << "/" << c.height_align << " planes " << c.layout->PlaneNum());
     EXPECT_EQ(c.layout->FrameSize(c.width, c.height, c.stride_align, c.height_align), c.size);
   }
 }
@@ -63,10 +63,10 @@ TEST(PixFmtLayoutTest, PerPlaneGeometry) {
     uint32_t plane, width, align;
     uint32_t plane_width, stride;
   } cases[] = {
-      {&planar8, 1, 33, 16, 17, 16},  {&nv12, 1, 33, 16, 34, 48},     {&planar16, 1, 33, 16, 34, 32},
-      {&semi16, 1, 33, 16, 68, 80},   {&planar8, 0, 33, 16, 33, 48},  {&planar16, 0, 33, 16, 66, 80},
-      {&planar8, 2, 33, 16, 17, 16},  {&nv12, 2, 33, 16, 0, 0},       {&planar8, 3, 33, 16, 0, 0},
-      {&semi16, 2, 33, 16, 0, 0},     {&nv12, 0, 33, 3, 33, 0},
+      {&planar8, 1, 33, 16, 17, 16}, {&nv12, 1, 33, 16, 34, 48},    {&planar16, 1, 33, 16, 34, 32},
+      {&semi16, 1, 33, 16, 68, 80},  {&planar8, 0, 33, 16, 33, 48}, {&planar16, 0, 33, 16, 66, 80},
+      {&planar8, 2, 33, 16, 17, 16}, {&nv12, 2, 33, 16, 0, 0},      {&planar8, 3, 33, 16, 0, 0},
+      {&semi16, 2, 33, 16, 0, 0},    {&nv12, 0, 33, 3, 33, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "plane " << c.plane << " align " << c.align);
@@ -79,18 +79,20 @@ TEST(PixFmtLayoutTest, PlaneRowsAndSizes) {
   struct Case {
     const IPixFmtLayout *layout;
     uint32_t plane, stride, height, align;
-    uint32_t rows;  // the plane's size is stride * rows
+    uint32_t rows; // the plane's size is stride * rows
   } cases[] = {
-      {&nv12, 0, 1920, 1080, 0, 0},      {&nv12, 0, 1920, 1080, 24, 0},   {&nv12, 0, 1920, 1080, 16, 1088},
-      {&nv12, 1, 1920, 1080, 16, 544},   {&planar8, 2, 960, 1081, 1, 541}, {&planar8, 0, 1920, 1080, 16, 1088},
-      {&planar8, 2, 960, 1080, 16, 544}, {&nv12, 2, 960, 1080, 16, 0},     {&nv12, 1, 1920, 1080, 5, 0},
-      {&planar16, 3, 960, 1080, 16, 0},
+      {&nv12, 0, 1920, 1080, 0, 0},      {&nv12, 0, 1920, 1080, 24, 0},
+      {&nv12, 0, 1920, 1080, 16, 1088},  {&nv12, 1, 1920, 1080, 16, 544},
+      {&planar8, 2, 960, 1081, 1, 541},  {&planar8, 0, 1920, 1080, 16, 1088},
+      {&planar8, 2, 960, 1080, 16, 544}, {&nv12, 2, 960, 1080, 16, 0},
+      {&nv12, 1, 1920, 1080, 5, 0},      {&planar16, 3, 960, 1080, 16, 0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "plane " << c.plane << " height " << c.height << " align " << c.align);
+    SCOPED_TRACE(testing::Message()
+                 << "plane " << c.plane << " height " << c.height << " align " << c.align);
     EXPECT_EQ(c.layout->PlaneHeight(c.plane, c.height, c.align), c.rows);
     EXPECT_EQ(c.layout->PlaneSize(c.plane, c.stride, c.height, c.align), c.stride * c.rows);
   }
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
 // libFuzzer target: scan, preprocess and classify one or two source units.
+#include "glsl/frontend/lex/Keywords.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/lex/Keywords.h"
 #include "glsl_compiler.h"
 
 #include <cstdarg>

@@ -8,10 +8,10 @@
 //   ctor <type>
 //
 // Types are the type table's keywords. Exit status 2 for bad arguments.
-#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
-#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"

@@ -31,16 +31,16 @@
 
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/support/CompileRequest.h"
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"
 #include "glsl/frontend/lex/Scanner.h"
-#include "glsl/frontend/support/StringArena.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <algorithm>
@@ -389,8 +389,8 @@ static int compileMode(int Argc, char **Argv) {
       Disabled[Number / 64] |= uint64_t(1) << (Number % 64);
     } else if (A == "--desktop-range") {
       char *End1 = nullptr, *End2 = nullptr;
-      if (I + 2 >= Argc || !(Range[0] = uint32_t(std::strtoul(Argv[I + 1], &End1, 10))) ||
-          *End1 || !(Range[1] = uint32_t(std::strtoul(Argv[I + 2], &End2, 10))) || *End2 ||
+      if (I + 2 >= Argc || !(Range[0] = uint32_t(std::strtoul(Argv[I + 1], &End1, 10))) || *End1 ||
+          !(Range[1] = uint32_t(std::strtoul(Argv[I + 2], &End2, 10))) || *End2 ||
           Range[0] > Range[1]) {
         std::fprintf(stderr, "glslpp: --desktop-range needs two versions, lowest first\n");
         return 1;

@@ -10,8 +10,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "compute_program.h"
 #include "PolyvexListing.h"
+#include "compute_program.h"
 
 namespace pxc::listing {
 

@@ -241,7 +241,6 @@ static void printPendingBuiltins(raw_ostream &OS, ArrayRef<PendingBuiltin> Pendi
   }
 }
 
-
 // Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
 // passes, the program's passes and printers by their names in the pass
 // table and the whole pipelines, with the program's analyses registered

@@ -72,8 +72,8 @@ bool prepareInstance(OCLClangInstance &Instance, const OCLBuildRequest &Request,
   Instance.compiler().getFrontendOpts().Inputs.clear();
   const OpenCLEmbeddedData &Declarations = getOpenCLBuiltinDeclarations(Options.FP64);
   // The library's own text, NUL-terminated after its size: not copied.
-  Instance.addStaticFile(HeaderName, StringRef(static_cast<const char *>(Declarations.data),
-                                               Declarations.size));
+  Instance.addStaticFile(
+      HeaderName, StringRef(static_cast<const char *>(Declarations.data), Declarations.size));
   return true;
 }
 

@@ -122,8 +122,7 @@ PolyvexOpenCLCompileRequest buildRequest(const ComputeProgram &P, const ComputeK
 // Builds the input map of one compiled kernel.
 class InputMapBuilder {
 public:
-  InputMapBuilder(const ComputeProgram &P, uint32_t Index, OCLInputMapEntry *Map,
-                  std::string &Log)
+  InputMapBuilder(const ComputeProgram &P, uint32_t Index, OCLInputMapEntry *Map, std::string &Log)
       : program(P), index(Index), kernel(P.kernels[Index]), map(Map), log(Log) {}
 
   void fill(const PolyvexHwDescription &D, uint32_t FirstBase, uint32_t FirstSize,
@@ -172,7 +171,8 @@ private:
     if (D.type != 0)
       return D.value;
     uint32_t Slot = D.value & 0xFFFFu;
-    return kernel.constData && Slot < kernel.constDwordCount ? kernel.constData[Slot] : MapIndexNotFound;
+    return kernel.constData && Slot < kernel.constDwordCount ? kernel.constData[Slot]
+                                                             : MapIndexNotFound;
   }
 
   // The used argument whose words hold register slot R: for kind 1 the
@@ -349,8 +349,9 @@ int finaliseKernel(ComputeProgram *Program, uint32_t Index) {
   if (!Program || !Program->kernels || Index >= Program->kernelCount)
     return OCL_STATUS_KERNEL_GENERATION_FAILED;
   FinaliseState State;
-  KLDPolyvexContext *Context = KLDPolyvexCreateContext(0, allocateBackEndBlock, releaseBackEndBlock, &State,
-                                                       appendBackEndMessage, nullptr, nullptr, nullptr);
+  KLDPolyvexContext *Context =
+      KLDPolyvexCreateContext(0, allocateBackEndBlock, releaseBackEndBlock, &State,
+                              appendBackEndMessage, nullptr, nullptr, nullptr);
   if (!Context)
     return OCL_STATUS_KERNEL_GENERATION_FAILED;
 

@@ -27,10 +27,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "builtins/core/BodyVariable.h"
 #include "builtins/core/BuiltinContext.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "builtins/core/BuiltinValue.h"
-#include "builtins/core/BodyVariable.h"
 #include "llvmcompat/ZYTIntrinsics.h"
 #include "target/Transforms/PrecisionInserter.h"
 

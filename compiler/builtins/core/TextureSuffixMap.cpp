@@ -27,7 +27,7 @@ constexpr TextureSuffixEntry makeEntry(uint8_t Array, uint8_t Multisample, uint8
 }
 
 constexpr SuffixRow Rows[] = {
-#define TEXTURE_SUFFIX(Key, IntegerForms, Array, Multisample, Shadow, Buffer, CubeArrayImage,     \
+#define TEXTURE_SUFFIX(Key, IntegerForms, Array, Multisample, Shadow, Buffer, CubeArrayImage,      \
                        Dimension, Coordinates)                                                     \
   {Key, IntegerForms != 0,                                                                         \
    makeEntry(Array, Multisample, Shadow, Buffer, CubeArrayImage, Dimension, Coordinates)},

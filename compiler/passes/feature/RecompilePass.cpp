@@ -181,8 +181,8 @@ private:
 
   void skip(unsigned Index, const Twine &Why) {
     if (CompileErrorChannel *Channel = CompileErrorChannel::get(ctx))
-      Channel->reportWarning("Recompile: argument " + Twine(Index) + " is not specialised: " +
-                             Why + ".");
+      Channel->reportWarning("Recompile: argument " + Twine(Index) + " is not specialised: " + Why +
+                             ".");
   }
 
   void specialiseArguments(Function &Kernel) {
@@ -235,7 +235,8 @@ private:
           }
     for (CallInst *Call : Calls) {
       bool Width = demangleBuiltinName(Call->getCalledFunction()->getName()) == "get_image_width";
-      Call->replaceAllUsesWith(ConstantInt::get(Call->getType(), Width ? R.imageWidth : R.imageHeight));
+      Call->replaceAllUsesWith(
+          ConstantInt::get(Call->getType(), Width ? R.imageWidth : R.imageHeight));
       Call->eraseFromParent();
     }
   }
@@ -259,9 +260,9 @@ private:
         return skip(A.getArgNo(), "its bytes are missing");
       SmallVector<Constant *, 16> Elements;
       for (uint64_t I = 0; I != Count; ++I) {
-        Constant *E = constantFromBytes(
-            Element, static_cast<const uint8_t *>(R.data) + I * ElementSize,
-            DL.getTypeStoreSize(Element));
+        Constant *E =
+            constantFromBytes(Element, static_cast<const uint8_t *>(R.data) + I * ElementSize,
+                              DL.getTypeStoreSize(Element));
         if (!E)
           return skip(A.getArgNo(), "its element type is not made of numbers");
         Elements.push_back(E);

@@ -16,7 +16,8 @@ constexpr DependencyRow CapabilityDependencyRows[] = {
 #define SPV_CAPABILITY_DEPENDENCY(Capability, Dependency) {Capability, Dependency},
 #include "spirv/transforms/SpvCapabilityDependencies.def"
 };
-static_assert(std::size(CapabilityDependencyRows) == 18, "SPIR-V capability dependency rows out of step");
+static_assert(std::size(CapabilityDependencyRows) == 18,
+              "SPIR-V capability dependency rows out of step");
 
 SpvCapabilityDependencyMap buildCapabilityDependencyMap() {
   SpvCapabilityDependencyMap Map;

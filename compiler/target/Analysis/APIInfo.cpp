@@ -40,9 +40,8 @@ static void collectOpenCLFacts(APIInfo &Info, Module &M) {
     if (F.getCallingConv() == CallingConv::SPIR_KERNEL)
       Kernels.push_back(&F);
   // Byte order, a prefix first; stable so unnamed kernels keep module order.
-  llvm::stable_sort(Kernels, [](const Function *A, const Function *B) {
-    return A->getName() < B->getName();
-  });
+  llvm::stable_sort(
+      Kernels, [](const Function *A, const Function *B) { return A->getName() < B->getName(); });
   Info.entryPoints.insert(Kernels.begin(), Kernels.end());
 
   for (Function *F : Info.entryPoints) {
@@ -116,16 +115,18 @@ unsigned APIInfo::getWorkGroupInvocations(const Function *F) const {
   for (unsigned Factor : It->second) {
     Product *= Factor;
     if (Product > UINT32_MAX) {
-      reportCompileError(F->getContext(), "Work-group size too large: " + F->getName() + " asks for " +
-                                              Twine(It->second[0]) + "x" + Twine(It->second[1]) +
-                                              "x" + Twine(It->second[2]) + " work-items.");
+      reportCompileError(F->getContext(), "Work-group size too large: " + F->getName() +
+                                              " asks for " + Twine(It->second[0]) + "x" +
+                                              Twine(It->second[1]) + "x" + Twine(It->second[2]) +
+                                              " work-items.");
       return 0;
     }
   }
   return static_cast<unsigned>(Product);
 }
 
-Function *APIInfo::findEntryPointCalling(const Instruction *I, const CallGraphInfo &CallGraph) const {
+Function *APIInfo::findEntryPointCalling(const Instruction *I,
+                                         const CallGraphInfo &CallGraph) const {
   const BasicBlock *BB = I ? I->getParent() : nullptr;
   const Function *G = BB ? BB->getParent() : nullptr;
   if (!G)

@@ -25,10 +25,14 @@ APIKind getAPIKind(const Module &M) {
 
 StringRef apiKindToName(APIKind Kind) {
   switch (Kind) {
-  case API_OpenCL: return "OpenCL";
-  case API_GLSL: return "GLSL";
-  case API_Vulkan: return "Vulkan";
-  case API_None: break;
+  case API_OpenCL:
+    return "OpenCL";
+  case API_GLSL:
+    return "GLSL";
+  case API_Vulkan:
+    return "Vulkan";
+  case API_None:
+    break;
   }
   return "none";
 }

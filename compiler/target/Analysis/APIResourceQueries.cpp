@@ -106,9 +106,12 @@ unsigned getImageDimension(APIKind Kind, const Value *V) {
     if (Name.empty())
       return 0;
     switch (charAtOrNul(Name, ImageDimensionPos)) {
-    case '2': return 2;
-    case '3': return 3;
-    default: return 1;
+    case '2':
+      return 2;
+    case '3':
+      return 3;
+    default:
+      return 1;
     }
   }
   if (isGLSLForm(Kind)) {

@@ -34,8 +34,7 @@ const CallGraphNode *CallGraphInfo::getNode(const Function *F) const {
 
 // Breadth-first walk from F's node; Visit sees each reached function once
 // and stops the walk by returning true.
-template <typename VisitFn>
-static void walkCallees(const CallGraphNode *Start, VisitFn Visit) {
+template <typename VisitFn> static void walkCallees(const CallGraphNode *Start, VisitFn Visit) {
   if (!Start)
     return;
   SmallPtrSet<const CallGraphNode *, 8> Visited;
@@ -155,9 +154,7 @@ bool CallGraphInfoWrapperPass::runOnModule(Module &M) {
   return false;
 }
 
-void CallGraphInfoWrapperPass::getAnalysisUsage(AnalysisUsage &AU) const {
-  AU.setPreservesAll();
-}
+void CallGraphInfoWrapperPass::getAnalysisUsage(AnalysisUsage &AU) const { AU.setPreservesAll(); }
 
 AnalysisKey CallGraphInfoAnalysis::Key;
 

@@ -62,8 +62,7 @@ bool callGraphReaches(const CallGraphInfo &Info, const llvm::Function *G, const 
 // Whether V is used by an instruction of F or of a function F reaches,
 // looking through constant and global users (a global's initialiser that
 // refers to V counts as a use by that global).
-bool isUsedWithinCallTree(const CallGraphInfo &Info, const llvm::Value *V,
-                          const llvm::Function *F);
+bool isUsedWithinCallTree(const CallGraphInfo &Info, const llvm::Value *V, const llvm::Function *F);
 
 // Prints, for each function, the functions it reaches, and for each global
 // variable the defined functions whose call tree uses it.

@@ -13,8 +13,7 @@
 
 namespace pxc {
 
-class GPUDivergenceAnalysisWrapper
-    : public llvm::AnalysisInfoMixin<GPUDivergenceAnalysisWrapper> {
+class GPUDivergenceAnalysisWrapper : public llvm::AnalysisInfoMixin<GPUDivergenceAnalysisWrapper> {
   friend llvm::AnalysisInfoMixin<GPUDivergenceAnalysisWrapper>;
   static llvm::AnalysisKey Key;
 

@@ -443,10 +443,9 @@ bool ModuleMemoryInfo::usedBeyondPrintf(Value *V, SmallPtrSetImpl<Value *> &Visi
     }
     if (auto *Cast = dyn_cast<CastInst>(I)) {
       Type *From = Cast->getSrcTy(), *To = Cast->getDestTy();
-      bool SameSizedPointees =
-          From->isPointerTy() && To->isPointerTy() &&
-          getBaseScalarType(From)->getPrimitiveSizeInBits() ==
-              getBaseScalarType(To)->getPrimitiveSizeInBits();
+      bool SameSizedPointees = From->isPointerTy() && To->isPointerTy() &&
+                               getBaseScalarType(From)->getPrimitiveSizeInBits() ==
+                                   getBaseScalarType(To)->getPrimitiveSizeInBits();
       if (!SameSizedPointees || usedBeyondPrintf(I, Visited))
         return true;
       continue;

@@ -110,8 +110,7 @@ ModRefInfo PXAAResult::getModRefInfo(const CallBase *Call, const MemoryLocation 
                                      AAQueryInfo &) {
   // A callee we cannot see (indirect, or a cast of something that is no
   // function) may touch anything.
-  const auto *Callee =
-      dyn_cast<Function>(Call->getCalledOperand()->stripPointerCastsAndAliases());
+  const auto *Callee = dyn_cast<Function>(Call->getCalledOperand()->stripPointerCastsAndAliases());
   if (!Callee)
     return ModRefInfo::ModRef;
   if (Callee->getMetadata(LLVMContext::MD_unpredictable))

@@ -78,10 +78,10 @@ public:
 
 // Memory classes of the built-ins in the mod/ref table.
 enum class BuiltinMemoryClass : unsigned {
-  NoMemory = 0,       // touches no memory the caller can see
-  PointerParams = 1,  // only memory in the address spaces of its pointer parameters
+  NoMemory = 0,        // touches no memory the caller can see
+  PointerParams = 1,   // only memory in the address spaces of its pointer parameters
   ObjectArguments = 2, // only the objects passed to it
-  AnyMemory = 3,      // anything
+  AnyMemory = 3,       // anything
 };
 
 // The class of a built-in name (already demangled and cut before "_."), or

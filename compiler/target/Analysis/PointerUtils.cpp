@@ -89,8 +89,8 @@ bool hoistBefore(Instruction *I, Instruction *P, DominatorTree *DT, bool *Change
       continue;
     if (OpI == P)
       return false;
-    bool Available = DT ? DT->dominates(OpI, P)
-                        : OpI->getParent() == P->getParent() && OpI->comesBefore(P);
+    bool Available =
+        DT ? DT->dominates(OpI, P) : OpI->getParent() == P->getParent() && OpI->comesBefore(P);
     if (Available)
       continue;
     if (isa<PHINode>(OpI))

@@ -99,8 +99,8 @@ SamplerImageKind getSamplerImageKind(Type *T) {
     auto *Elem = dyn_cast<StructType>(AT->getElementType());
     if (!Elem)
       return SIK_None;
-    bool KeepsName = isNamedStruct(Elem) && (Elem->getName().startswith("sampler") ||
-                                             Elem->getName().startswith("image"));
+    bool KeepsName = isNamedStruct(Elem) &&
+                     (Elem->getName().startswith("sampler") || Elem->getName().startswith("image"));
     if (KeepsName)
       S = Elem;
     else if (Elem->getNumElements() == 0)

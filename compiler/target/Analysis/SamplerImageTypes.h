@@ -25,10 +25,10 @@ struct TextureSuffixEntry;
 // What getSamplerImageKind says of a type.
 enum SamplerImageKind : unsigned {
   SIK_None = 0,
-  SIK_Sampler = 1,          // opaque "sampler" or opaque "sampledImage"
-  SIK_Image = 2,            // opaque "image"
-  SIK_SamplerStruct = 3,    // "sampler" with a body
-  SIK_ImageStruct = 4,      // "image" with a body
+  SIK_Sampler = 1,       // opaque "sampler" or opaque "sampledImage"
+  SIK_Image = 2,         // opaque "image"
+  SIK_SamplerStruct = 3, // "sampler" with a body
+  SIK_ImageStruct = 4,   // "image" with a body
   SIK_SampledImageStruct = 5,
   SIK_SamplerImagePair = 6,
   SIK_SamplerLocal = 7,

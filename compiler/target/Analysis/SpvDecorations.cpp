@@ -53,10 +53,15 @@ bool getResourceBindingInfo(const ResourceBindingTable &Table, const GlobalVaria
     return false;
   const ResourceBindingTable::Map *Map = nullptr;
   switch (getPointerAddressSpace(G->getType())) {
-  case 10: Map = &Table.space10; break;
+  case 10:
+    Map = &Table.space10;
+    break;
   case 1:
-  case 11: Map = &Table.space1And11; break;
-  default: return false;
+  case 11:
+    Map = &Table.space1And11;
+    break;
+  default:
+    return false;
   }
   unsigned Key = getFirstDecorationValue(getSpvDecorationNode(G));
   if (Key == 0)

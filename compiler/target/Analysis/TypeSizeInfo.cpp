@@ -28,7 +28,8 @@ namespace pxc {
 namespace {
 
 constexpr const char SizeOverflowMessage[] = "Type size in 32-bit slots overflows.";
-constexpr const char RecursiveTypeMessage[] = "Type contains itself; it has no size in 32-bit slots.";
+constexpr const char RecursiveTypeMessage[] =
+    "Type contains itself; it has no size in 32-bit slots.";
 
 // Saturating arithmetic that remembers whether it saturated.
 uint64_t mulChecked(uint64_t A, uint64_t B, bool &Overflow) {
@@ -433,8 +434,7 @@ void ConstantByteWriter::write(const Constant *Root, uint64_t RootOffset) {
     if (auto *CE = dyn_cast<ConstantExpr>(K)) {
       // A folded expression (a bitcast of a number) has bytes; an address
       // does not: it keeps the cleared bytes of its own size.
-      Constant *Folded =
-          ConstantFoldConstant(const_cast<ConstantExpr *>(CE), TSI.getDataLayout());
+      Constant *Folded = ConstantFoldConstant(const_cast<ConstantExpr *>(CE), TSI.getDataLayout());
       if (Folded && Folded != CE && !isa<ConstantExpr>(Folded) && Folded->getType() == T)
         write(Folded, Offset);
       return;
@@ -477,7 +477,8 @@ void ConstantByteWriter::write(const Constant *Root, uint64_t RootOffset) {
 
 } // namespace
 
-uint8_t *writeConstantBytes(const Constant *K, uint8_t *Dst, uint8_t *End, const TypeSizeInfo &TSI) {
+uint8_t *writeConstantBytes(const Constant *K, uint8_t *Dst, uint8_t *End,
+                            const TypeSizeInfo &TSI) {
   if (!K || !Dst || Dst >= End)
     return Dst;
   uint64_t Room = static_cast<uint64_t>(End - Dst);

@@ -64,8 +64,7 @@ static Instruction *buildInstruction(Constant *C, Instruction *InsertBefore,
   return Last;
 }
 
-Value *expandConstantExpr(Constant *Root, Instruction *InsertBefore,
-                          ConstantInstructionMap &Memo) {
+Value *expandConstantExpr(Constant *Root, Instruction *InsertBefore, ConstantInstructionMap &Memo) {
   if (!needsConstantExpansion(Root))
     return Root;
   // Depth-first with an explicit stack (expressions can nest deeply):

@@ -115,8 +115,8 @@ PreservedAnalyses SamplerIndexPropagationPass::run(Module &M, ModuleAnalysisMana
   }
   LLVMContext &Ctx = M.getContext();
   for (unsigned I = 0, E = SampleCalls.size(); I != E; ++I)
-    SampleCalls[I]->setMetadata(
-        SamplerOffsetMDName, MDNode::get(Ctx, MDString::get(Ctx, std::to_string(Offsets[I]))));
+    SampleCalls[I]->setMetadata(SamplerOffsetMDName,
+                                MDNode::get(Ctx, MDString::get(Ctx, std::to_string(Offsets[I]))));
   return PreservedAnalyses::all();
 }
 

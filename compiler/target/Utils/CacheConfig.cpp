@@ -37,8 +37,9 @@ bool attachCacheConfig(IRBuilder<> &Builder, CallInst *Call, LLVMContext &Ctx, b
       return false;
     Access = Builder.CreateStore(Stored, Ptr);
   }
-  Access->setMetadata(CacheConfigMetadata, MDNode::get(Ctx, ConstantAsMetadata::get(ConstantInt::get(
-                                                                Type::getInt32Ty(Ctx), Hint.flags))));
+  Access->setMetadata(CacheConfigMetadata,
+                      MDNode::get(Ctx, ConstantAsMetadata::get(
+                                           ConstantInt::get(Type::getInt32Ty(Ctx), Hint.flags))));
   if (IsLoad) {
     Access->takeName(Call);
     Call->replaceAllUsesWith(Access);

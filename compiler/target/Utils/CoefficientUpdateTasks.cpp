@@ -43,11 +43,9 @@ static Instruction *getTaskInsertionPoint(Function *Task) {
   BasicBlock &Entry = Task->getEntryBlock();
   if (Instruction *Term = Entry.getTerminator())
     return Term;
-  return ReturnInst::Create(Task->getContext(),
-                            Task->getReturnType()->isVoidTy()
-                                ? nullptr
-                                : UndefValue::get(Task->getReturnType()),
-                            &Entry);
+  return ReturnInst::Create(
+      Task->getContext(),
+      Task->getReturnType()->isVoidTy() ? nullptr : UndefValue::get(Task->getReturnType()), &Entry);
 }
 
 Instruction *createCoefficientUpdateTask(ValueToValueMapTy &Map, Function *F) {

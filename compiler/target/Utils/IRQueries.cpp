@@ -115,11 +115,20 @@ CacheHint decodeCacheHintOperands(const CallBase &Call, unsigned FlagOperand,
   unsigned Flags = 0;
   if (Level->getValue().ule(4)) {
     switch (Level->getZExtValue()) {
-    case 1: Flags = 0x4000; break;
-    case 2: Flags = 0x8000; break;
-    case 3: Flags = 0x10000; break;
-    case 4: Flags = 0x20000; break;
-    default: break;
+    case 1:
+      Flags = 0x4000;
+      break;
+    case 2:
+      Flags = 0x8000;
+      break;
+    case 3:
+      Flags = 0x10000;
+      break;
+    case 4:
+      Flags = 0x20000;
+      break;
+    default:
+      break;
     }
   }
   if (!Flag->isZero())

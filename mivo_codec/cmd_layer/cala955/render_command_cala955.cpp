@@ -46,32 +46,35 @@ bool Waits(uint32_t command) {
 // One-row programs still emit their record on this core.
 constexpr CoreTraits kCala955 = {/*accepts_codec=*/AcceptsCodec, /*walks_single_row=*/true};
 
-constexpr RegisterRange kSeqInit[] = {WP(0x180), W(0x184, 0x188), W(0x194),        W(0x19C, 0x1A0),
-                                      WP(0x1AC), W(0x1B0),        WP(0x104),       WP(0x120, 0x124),
-                                      W(0x10C),  W(0x114),        W(0x110),        W(0x150)};
+constexpr RegisterRange kSeqInit[] = {WP(0x180), W(0x184, 0x188), W(0x194),  W(0x19C, 0x1A0),
+                                      WP(0x1AC), W(0x1B0),        WP(0x104), WP(0x120, 0x124),
+                                      W(0x10C),  W(0x114),        W(0x110),  W(0x150)};
 constexpr RegisterRange kSeqEnd[] = {R(0x1C0), WP(0x104)};
-constexpr RegisterRange kSetFrameBuf[] = {W(0x180, 0x184), WP(0x188), W(0x18C),  WP(0x190, 0x1A4),
-                                          W(0x1A8, 0x1AC), WP(0x1B0), W(0x1B8, 0x1BC), R(0x1C0),
-                                          WP(0x104),       W(0x110)};
+constexpr RegisterRange kSetFrameBuf[] = {
+    W(0x180, 0x184), WP(0x188),       W(0x18C), WP(0x190, 0x1A4), W(0x1A8, 0x1AC),
+    WP(0x1B0),       W(0x1B8, 0x1BC), R(0x1C0), WP(0x104),        W(0x110)};
 constexpr RegisterRange kDecParamSet[] = {W(0x180, 0x184), WP(0x104)};
 constexpr RegisterRange kBufFlush[] = {R(0x1C0), WP(0x104)};
 constexpr RegisterRange kGetInfo[] = {WR(0x1C0), R(0x1C4), WP(0x104)};
-constexpr RegisterRange kPicRun[] = {W(0x180, 0x184), WP(0x188, 0x190), W(0x194, 0x198), WP(0x1AC),
-                                     W(0x1B0, 0x1B8), WP(0x1E8, 0x1F0), WP(0x104),       WP(0x120, 0x124),
-                                     W(0x10C),        W(0x114),         W(0x110),        W(0x140)};
+constexpr RegisterRange kPicRun[] = {W(0x180, 0x184), WP(0x188, 0x190), W(0x194, 0x198),
+                                     WP(0x1AC),       W(0x1B0, 0x1B8),  WP(0x1E8, 0x1F0),
+                                     WP(0x104),       WP(0x120, 0x124), W(0x10C),
+                                     W(0x114),        W(0x110),         W(0x140)};
 // The picture and sequence result layouts read some registers twice.
-constexpr RegisterRange kGetDecPic[] = {R(0x180, 0x184), R(0x19C),        R(0x19C, 0x1A0), R(0x1A0, 0x1A4),
-                                        R(0x1A4, 0x1B0), R(0x1B0, 0x1D0), R(0x1D0),        R(0x1D0),
-                                        R(0x1D8, 0x1E0), R(0x1E0, 0x1E4), R(0x1E4, 0x1E8), R(0x1E8),
-                                        R(0x1E8, 0x1EC), R(0x1EC, 0x1F0), R(0x1F0, 0x1F8), R(0x150)};
+constexpr RegisterRange kGetDecPic[] = {
+    R(0x180, 0x184), R(0x19C),        R(0x19C, 0x1A0), R(0x1A0, 0x1A4),
+    R(0x1A4, 0x1B0), R(0x1B0, 0x1D0), R(0x1D0),        R(0x1D0),
+    R(0x1D8, 0x1E0), R(0x1E0, 0x1E4), R(0x1E4, 0x1E8), R(0x1E8),
+    R(0x1E8, 0x1EC), R(0x1EC, 0x1F0), R(0x1F0, 0x1F8), R(0x150)};
 constexpr RegisterRange kGetDecSeq[] = {R(0x180, 0x184), R(0x18C),        R(0x1A8),
                                         R(0x1B4, 0x1B8), R(0x1C0, 0x1D4), R(0x1D4, 0x1EC)};
 constexpr RegisterRange kReadState[] = {R(0x018)};
 constexpr RegisterRange kWriteFlags[] = {W(0x150)};
 
-static_assert(WordCount(kSeqInit) == 15 && WordCount(kSeqEnd) == 2 && WordCount(kSetFrameBuf) == 18 &&
-              WordCount(kDecParamSet) == 3 && WordCount(kBufFlush) == 2 && WordCount(kGetInfo) == 3 &&
-              WordCount(kPicRun) == 21 && WordCount(kGetDecPic) == 38 && WordCount(kGetDecSeq) == 19 &&
+static_assert(WordCount(kSeqInit) == 15 && WordCount(kSeqEnd) == 2 &&
+              WordCount(kSetFrameBuf) == 18 && WordCount(kDecParamSet) == 3 &&
+              WordCount(kBufFlush) == 2 && WordCount(kGetInfo) == 3 && WordCount(kPicRun) == 21 &&
+              WordCount(kGetDecPic) == 38 && WordCount(kGetDecSeq) == 19 &&
               WordCount(kReadState) == 1 && WordCount(kWriteFlags) == 1);
 
 constexpr CommandEntry kCala955Commands[] = {
@@ -113,7 +116,8 @@ uint32_t get_send_cala955_cmd_size(uint32_t command) {
   return 0;
 }
 
-uint32_t generate_send_cala955_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command) {
+uint32_t generate_send_cala955_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                                   uint32_t command) {
   // Never write more than the size the caller reserved.
   if (get_send_cala955_cmd_size(command) == 0)
     return 0;
@@ -126,11 +130,14 @@ uint32_t generate_send_cala955_cmd(uint32_t *at, uint32_t codec_type, uint32_t i
   return static_cast<uint32_t>(p - at);
 }
 
-bool generate_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
-  return GenerateProgram(kCala955, get_send_cala955_cmd_size, generate_send_cala955_cmd, info, buffer, program);
+bool generate_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
+  return GenerateProgram(kCala955, get_send_cala955_cmd_size, generate_send_cala955_cmd, info,
+                         buffer, program);
 }
 
-bool analysis_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool analysis_cala955_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
   return AnalyseRows(kCala955, info, buffer, program);
 }
 

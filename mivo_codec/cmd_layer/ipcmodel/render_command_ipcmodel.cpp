@@ -35,11 +35,14 @@ struct IpcModelEntry {
 };
 
 constexpr IpcModelEntry kIpcModelCommands[] = {
-    {CMD_TYPE_IPCMODEL_CREATE_INSTANCE, Program(kCreateInstance, VPU_CMD_CREATE_INSTANCE), kOptionNone},
+    {CMD_TYPE_IPCMODEL_CREATE_INSTANCE, Program(kCreateInstance, VPU_CMD_CREATE_INSTANCE),
+     kOptionNone},
     {CMD_TYPE_IPCMODEL_SET_PARAM, Program(kSetParam, VPU_CMD_SET_PARAM), kOptionNone},
-    {CMD_TYPE_IPCMODEL_QUERY_SET_PARAM_RESULT, Program(kQuerySetParamResult, VPU_CMD_QUERY), kOptionQuery},
+    {CMD_TYPE_IPCMODEL_QUERY_SET_PARAM_RESULT, Program(kQuerySetParamResult, VPU_CMD_QUERY),
+     kOptionQuery},
     {CMD_TYPE_IPCMODEL_ENC_PIC, Program(kEncPic, VPU_CMD_PIC), kOptionNone},
-    {CMD_TYPE_IPCMODEL_QUERY_ENC_PIC_RESULT, Program(kQueryEncPicResult, VPU_CMD_QUERY), kOptionQuery},
+    {CMD_TYPE_IPCMODEL_QUERY_ENC_PIC_RESULT, Program(kQueryEncPicResult, VPU_CMD_QUERY),
+     kOptionQuery},
 };
 
 } // namespace
@@ -70,7 +73,8 @@ bool generate_render_ipcmodel_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg 
     if (entry.cmd_type != info.cmd_type)
       continue;
     uint32_t instance_word = (info.instance_index & 0x3F) | ((entry.option & 0x1F) << 6);
-    return generate_ipcmodel_program(info, buffer, entry.program, {entry.program.command, instance_word});
+    return generate_ipcmodel_program(info, buffer, entry.program,
+                                     {entry.program.command, instance_word});
   }
   CMD_LAYER_LOG_UNSUPPORTED(info.cmd_type);
   return false;

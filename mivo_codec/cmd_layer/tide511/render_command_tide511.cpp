@@ -30,15 +30,19 @@ constexpr CommandEntry kTide511Commands[] = {
 
 uint32_t get_send_tide511_cmd_size(uint32_t command) { return Tide5SendSize(command); }
 
-uint32_t generate_send_tide511_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command) {
+uint32_t generate_send_tide511_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                                   uint32_t command) {
   return Tide5Send(at, codec_type, instance_index, command);
 }
 
-bool generate_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
-  return GenerateProgram(kTide511, get_send_tide511_cmd_size, generate_send_tide511_cmd, info, buffer, program);
+bool generate_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
+  return GenerateProgram(kTide511, get_send_tide511_cmd_size, generate_send_tide511_cmd, info,
+                         buffer, program);
 }
 
-bool analysis_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool analysis_tide511_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
   return AnalyseRows(kTide511, info, buffer, program);
 }
 

@@ -51,7 +51,8 @@ uint32_t Tide5Send(uint32_t *at, uint32_t codec_type, uint32_t instance_index, u
   if (command == VPU_CMD_INIT_VPU || command == VPU_CMD_WAKEUP_VPU) {
     p += generate_write_register_cmd(p, kWakeReg, 1);
   } else {
-    p += generate_write_register_cmd(p, kInstanceInfoReg, (codec_type << 16) | (instance_index & 0xFFFF));
+    p += generate_write_register_cmd(p, kInstanceInfoReg,
+                                     (codec_type << 16) | (instance_index & 0xFFFF));
     p += generate_write_register_cmd(p, kHostIntReg, 1);
   }
   p += generate_wait_register_cmd(p, kBusyReg, 0, kWaitLow, kWaitHigh);
@@ -89,15 +90,19 @@ constexpr CommandEntry kTide517Commands[] = {
 
 uint32_t get_send_tide517_cmd_size(uint32_t command) { return Tide5SendSize(command); }
 
-uint32_t generate_send_tide517_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command) {
+uint32_t generate_send_tide517_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                                   uint32_t command) {
   return Tide5Send(at, codec_type, instance_index, command);
 }
 
-bool generate_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
-  return GenerateProgram(kTide517, get_send_tide517_cmd_size, generate_send_tide517_cmd, info, buffer, program);
+bool generate_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
+  return GenerateProgram(kTide517, get_send_tide517_cmd_size, generate_send_tide517_cmd, info,
+                         buffer, program);
 }
 
-bool analysis_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool analysis_tide517_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
   return AnalyseRows(kTide517, info, buffer, program);
 }
 

@@ -13,7 +13,9 @@ constexpr uint32_t kHostIntReg = 0x038;
 constexpr uint32_t kCommandReg = 0x200;
 constexpr uint32_t kInstanceInfoReg = 0x210;
 
-bool IsPowerCommand(uint32_t command) { return command == VPU_CMD_INIT_VPU || command == VPU_CMD_WAKEUP_VPU; }
+bool IsPowerCommand(uint32_t command) {
+  return command == VPU_CMD_INIT_VPU || command == VPU_CMD_WAKEUP_VPU;
+}
 } // namespace
 
 bool Tide6AlwaysWaits(uint32_t command) {
@@ -48,7 +50,8 @@ bool Tide6KnownCommand(uint32_t command) {
          command == VPU_CMD_SET_PARAM;
 }
 
-uint32_t Tide6SendWrites(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command) {
+uint32_t Tide6SendWrites(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                         uint32_t command) {
   if (!Tide6KnownCommand(command))
     return 0;
   uint32_t *p = at;
@@ -65,7 +68,9 @@ uint32_t Tide6SendWrites(uint32_t *at, uint32_t codec_type, uint32_t instance_in
   return static_cast<uint32_t>(p - at);
 }
 
-uint32_t Tide6WaitForBusy(uint32_t *at) { return generate_wait_register_cmd(at, kBusyReg, 0, kWaitLow, kWaitHigh); }
+uint32_t Tide6WaitForBusy(uint32_t *at) {
+  return generate_wait_register_cmd(at, kBusyReg, 0, kWaitLow, kWaitHigh);
+}
 
 } // namespace cmd_layer
 
@@ -101,18 +106,22 @@ uint32_t get_send_tide627_cmd_size(uint32_t command) {
   return Tide6SendWriteWords(command) + (Tide6AlwaysWaits(command) ? kRegisterRecordWords : 0);
 }
 
-uint32_t generate_send_tide627_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command) {
+uint32_t generate_send_tide627_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                                   uint32_t command) {
   uint32_t words = Tide6SendWrites(at, codec_type, instance_index, command);
   if (words == 0)
     return 0;
   return words + generate_common_tide627_cmd(at + words, command);
 }
 
-bool generate_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
-  return GenerateProgram(kTide627, get_send_tide627_cmd_size, generate_send_tide627_cmd, info, buffer, program);
+bool generate_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
+  return GenerateProgram(kTide627, get_send_tide627_cmd_size, generate_send_tide627_cmd, info,
+                         buffer, program);
 }
 
-bool analysis_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool analysis_tide627_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
   return AnalyseRows(kTide627, info, buffer, program);
 }
 

@@ -12,7 +12,8 @@ namespace cmd_layer {
 // The TIDE6 cores accept HEVC (1), AVC (3) and AV1 (27).
 bool Tide6AcceptsCodec(uint32_t codec_type);
 // Send sequence up to (not including) the closing wait; returns its words.
-uint32_t Tide6SendWrites(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command);
+uint32_t Tide6SendWrites(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                         uint32_t command);
 // Whether the command is one every TIDE6 core issues at all.
 bool Tide6KnownCommand(uint32_t command);
 // Words of Tide6SendWrites for the command.

@@ -34,18 +34,22 @@ uint32_t get_send_tide677_cmd_size(uint32_t command) {
   return Tide6SendWriteWords(command) + kRegisterRecordWords;
 }
 
-uint32_t generate_send_tide677_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index, uint32_t command) {
+uint32_t generate_send_tide677_cmd(uint32_t *at, uint32_t codec_type, uint32_t instance_index,
+                                   uint32_t command) {
   uint32_t words = Tide6SendWrites(at, codec_type, instance_index, command);
   if (words == 0)
     return 0;
   return words + generate_common_tide677_cmd(at + words, command);
 }
 
-bool generate_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
-  return GenerateProgram(kTide677, get_send_tide677_cmd_size, generate_send_tide677_cmd, info, buffer, program);
+bool generate_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
+  return GenerateProgram(kTide677, get_send_tide677_cmd_size, generate_send_tide677_cmd, info,
+                         buffer, program);
 }
 
-bool analysis_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer, const RegisterProgram &program) {
+bool analysis_tide677_cmd(cmd_layer_info_msg info, cmd_layer_buffer_msg *buffer,
+                          const RegisterProgram &program) {
   return AnalyseRows(kTide677, info, buffer, program);
 }
 

@@ -15,11 +15,14 @@ uint32_t AlignedHeight(uint32_t height, uint32_t align) {
 
 uint32_t ChromaRows(uint32_t aligned_height) { return (aligned_height + 1) >> 1; }
 
-template <typename Chroma> bool IsChromaPlane(uint32_t plane) { return plane >= 1 && plane <= Chroma::kPlanes; }
+template <typename Chroma> bool IsChromaPlane(uint32_t plane) {
+  return plane >= 1 && plane <= Chroma::kPlanes;
+}
 
-}  // namespace
+} // namespace
 
-template <typename Chroma> uint32_t Yuv420Layout<Chroma>::PlaneWidth(uint32_t plane, uint32_t w) const {
+template <typename Chroma>
+uint32_t Yuv420Layout<Chroma>::PlaneWidth(uint32_t plane, uint32_t w) const {
   if (plane == 0)
     return Chroma::kBytesPerSample * w;
   return IsChromaPlane<Chroma>(plane) ? Chroma::Width(w) : 0;
@@ -44,7 +47,8 @@ uint32_t Yuv420Layout<Chroma>::PlaneHeight(uint32_t plane, uint32_t h, uint32_t 
 
 // Other plane numbers have no rows, and so no bytes.
 template <typename Chroma>
-uint32_t Yuv420Layout<Chroma>::PlaneSize(uint32_t plane, uint32_t stride, uint32_t h, uint32_t a) const {
+uint32_t Yuv420Layout<Chroma>::PlaneSize(uint32_t plane, uint32_t stride, uint32_t h,
+                                         uint32_t a) const {
   return stride * PlaneHeight(plane, h, a);
 }
 
@@ -78,7 +82,7 @@ const std::unordered_map<uint32_t, const IPixFmtLayout &> &Layouts() {
   return layouts;
 }
 
-}  // namespace
+} // namespace
 
 const IPixFmtLayout &IPixFmtLayout::Layout(CodecPixFmt format) {
   const auto &layouts = Layouts();

@@ -71,9 +71,7 @@ __attribute__((constructor)) static void LoadModelLibraryAtStart() {
   IPCModelLibraryLoad(kModelLibrary);
 }
 
-__attribute__((destructor)) static void UnloadModelLibraryAtExit() {
-  IPCModelLibraryUnload();
-}
+__attribute__((destructor)) static void UnloadModelLibraryAtExit() { IPCModelLibraryUnload(); }
 
 VPUResourceManagerIPCModel::VPUResourceManagerIPCModel() {
   if (gIPCmodelLibCtx.loaded == 1) {

@@ -13,19 +13,24 @@ namespace {
 
 constexpr const char *kInvalid = "paramters is invalid\n";
 
-std::string Unsupported(uint32_t cmd_type) { return "unsupported cmd_type :" + std::to_string(cmd_type); }
+std::string Unsupported(uint32_t cmd_type) {
+  return "unsupported cmd_type :" + std::to_string(cmd_type);
+}
 
 std::string CmdBufferMessage(uint32_t size, uint32_t cmd_type, uint32_t location) {
-  return "out of cmd_buffer_size:" + std::to_string(size) + " cmd_type:" + std::to_string(cmd_type) +
+  return "out of cmd_buffer_size:" + std::to_string(size) +
+         " cmd_type:" + std::to_string(cmd_type) +
          " cmd_current_location:" + std::to_string(location) + "\n";
 }
 
 std::string ParamSizeMessage(uint32_t size, uint32_t cmd_type) {
-  return "out of param_size:" + std::to_string(size) + " cmd_type:" + std::to_string(cmd_type) + "\n";
+  return "out of param_size:" + std::to_string(size) + " cmd_type:" + std::to_string(cmd_type) +
+         "\n";
 }
 
 // Generation and analysis both refuse, each logging `message`.
-void ExpectBothRefuse(cmd_layer_info_msg info, ProgramBuffers &buffers, const std::string &message) {
+void ExpectBothRefuse(cmd_layer_info_msg info, ProgramBuffers &buffers,
+                      const std::string &message) {
   bool generated = true;
   std::string log = CaptureLog([&] { generated = generate_render_cmd(info, &buffers.msg); });
   EXPECT_FALSE(generated);
@@ -48,11 +53,11 @@ TEST(CommandFailuresTest, CommandKindsWithoutProgramAreUnsupported) {
   struct Case {
     uint32_t product, codec, cmd_type;
   } cases[] = {
-      {PRODUCT_CODE_TIDE517, 0, 13}, {PRODUCT_CODE_TIDE517, 0, 45}, {PRODUCT_CODE_TIDE511, 0, 4},
-      {PRODUCT_CODE_TIDE511, 0, 10}, {PRODUCT_CODE_TIDE511, 0, 15}, {PRODUCT_CODE_TIDE627, 1, 60},
-      {PRODUCT_CODE_TIDE677, 1, 65}, {PRODUCT_CODE_TIDE677, 1, 66}, {PRODUCT_CODE_TIDE677, 1, 68},
-      {PRODUCT_CODE_TIDE677, 1, 70}, {PRODUCT_CODE_TIDE677, 1, 71}, {PRODUCT_CODE_TIDE677, 1, 73},
-      {PRODUCT_CODE_TIDE677, 1, 27}, {PRODUCT_CODE_TIDE677, 1, 28}, {PRODUCT_CODE_CALA955, 2, 33},
+      {PRODUCT_CODE_TIDE517, 0, 13},  {PRODUCT_CODE_TIDE517, 0, 45}, {PRODUCT_CODE_TIDE511, 0, 4},
+      {PRODUCT_CODE_TIDE511, 0, 10},  {PRODUCT_CODE_TIDE511, 0, 15}, {PRODUCT_CODE_TIDE627, 1, 60},
+      {PRODUCT_CODE_TIDE677, 1, 65},  {PRODUCT_CODE_TIDE677, 1, 66}, {PRODUCT_CODE_TIDE677, 1, 68},
+      {PRODUCT_CODE_TIDE677, 1, 70},  {PRODUCT_CODE_TIDE677, 1, 71}, {PRODUCT_CODE_TIDE677, 1, 73},
+      {PRODUCT_CODE_TIDE677, 1, 27},  {PRODUCT_CODE_TIDE677, 1, 28}, {PRODUCT_CODE_CALA955, 2, 33},
       {PRODUCT_CODE_IPCMODEL, 0, 34},
   };
   for (const Case &c : cases) {
@@ -90,10 +95,14 @@ TEST(CommandFailuresTest, InvalidRequestsAreRefusedBeforeAnythingIsWritten) {
       {"CALA955 codec 3", {CMD_TYPE_CALA955_PIC_RUN, 3, 0, PRODUCT_CODE_CALA955}, 0},
       {"CALA955 instance 32", {CMD_TYPE_CALA955_PIC_RUN, 2, 32, PRODUCT_CODE_CALA955}, 0},
       {"simulation instance 32", {CMD_TYPE_IPCMODEL_ENC_PIC, 0, 32, PRODUCT_CODE_IPCMODEL}, 0},
-      {"simulation instance 70", {CMD_TYPE_IPCMODEL_QUERY_ENC_PIC_RESULT, 0, 70, PRODUCT_CODE_IPCMODEL}, 0},
+      {"simulation instance 70",
+       {CMD_TYPE_IPCMODEL_QUERY_ENC_PIC_RESULT, 0, 70, PRODUCT_CODE_IPCMODEL},
+       0},
       {"null message", {CMD_TYPE_TIDE627_DESTROY_INSTANCE, 1, 0, PRODUCT_CODE_TIDE627}, 1},
       {"null cmd_buffer", {CMD_TYPE_TIDE677_DESTROY_INSTANCE, 1, 0, PRODUCT_CODE_TIDE677}, 2},
-      {"null cmd_buffer, no rows", {CMD_TYPE_TIDE511_FLUSH_INSTANCE, 0, 0, PRODUCT_CODE_TIDE511}, 2},
+      {"null cmd_buffer, no rows",
+       {CMD_TYPE_TIDE511_FLUSH_INSTANCE, 0, 0, PRODUCT_CODE_TIDE511},
+       2},
       {"null params", {CMD_TYPE_TIDE517_DESTROY_INSTANCE, 0, 0, PRODUCT_CODE_TIDE517}, 3},
       {"null params, CALA955", {CMD_TYPE_CALA955_SEQ_END, 2, 0, PRODUCT_CODE_CALA955}, 3},
       {"null params, simulation", {CMD_TYPE_IPCMODEL_SET_PARAM, 0, 0, PRODUCT_CODE_IPCMODEL}, 3},
@@ -125,15 +134,20 @@ TEST(CommandFailuresTest, InvalidRequestsAreRefusedBeforeAnythingIsWritten) {
 
 TEST(CommandFailuresTest, BoundaryRequestsAreAccepted) {
   ProgramBuffers buffers(std::vector<uint32_t>(2, 0));
-  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_TIDE517_DESTROY_INSTANCE, 0, 31, PRODUCT_CODE_TIDE517}, &buffers.msg));
+  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_TIDE517_DESTROY_INSTANCE, 0, 31, PRODUCT_CODE_TIDE517},
+                                  &buffers.msg));
   // No union is needed for a program without rows.
   ProgramBuffers no_params({});
-  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_TIDE517_SLEEP_VPU, 2, 0, PRODUCT_CODE_TIDE517}, &no_params.msg));
-  EXPECT_TRUE(analysis_render_cmd({CMD_TYPE_TIDE517_SLEEP_VPU, 2, 0, PRODUCT_CODE_TIDE517}, &no_params.msg));
-  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_CALA955_READ_STATE, 57, 0, PRODUCT_CODE_CALA955}, &no_params.msg));
+  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_TIDE517_SLEEP_VPU, 2, 0, PRODUCT_CODE_TIDE517},
+                                  &no_params.msg));
+  EXPECT_TRUE(analysis_render_cmd({CMD_TYPE_TIDE517_SLEEP_VPU, 2, 0, PRODUCT_CODE_TIDE517},
+                                  &no_params.msg));
+  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_CALA955_READ_STATE, 57, 0, PRODUCT_CODE_CALA955},
+                                  &no_params.msg));
   // The simulation model takes any codec code.
   ProgramBuffers model(std::vector<uint32_t>(2, 0), 256);
-  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_IPCMODEL_CREATE_INSTANCE, 12345, 0, PRODUCT_CODE_IPCMODEL}, &model.msg));
+  EXPECT_TRUE(generate_render_cmd(
+      {CMD_TYPE_IPCMODEL_CREATE_INSTANCE, 12345, 0, PRODUCT_CODE_IPCMODEL}, &model.msg));
 }
 
 // A program fits a buffer of exactly its length and is refused, with the
@@ -155,8 +169,9 @@ TEST(CommandFailuresTest, CommandBufferOneWordShortIsRefused) {
     bool generated = true;
     std::string log = CaptureLog([&] { generated = generate_render_cmd(info, &short_by_one.msg); });
     EXPECT_FALSE(generated);
-    EXPECT_THAT(log, HasSubstr("out of cmd_buffer_size:" + std::to_string(length - 1) +
-                               " cmd_type:" + std::to_string(info.cmd_type) + " cmd_current_location:"));
+    EXPECT_THAT(log,
+                HasSubstr("out of cmd_buffer_size:" + std::to_string(length - 1) +
+                          " cmd_type:" + std::to_string(info.cmd_type) + " cmd_current_location:"));
     EXPECT_LE(short_by_one.msg.cmd_current_location, length - 1);
   };
   for (const CoreCase &core : HardwareCores()) {
@@ -173,7 +188,8 @@ TEST(CommandFailuresTest, CommandBufferOneWordShortIsRefused) {
 
 TEST(CommandFailuresTest, LongestDecoderProgramFillsItsBufferExactly) {
   ProgramBuffers buffers(DistinctParams(59), 256);
-  EXPECT_TRUE(generate_render_cmd({CMD_TYPE_TIDE511_SET_FB, 0, 0, PRODUCT_CODE_TIDE511}, &buffers.msg));
+  EXPECT_TRUE(
+      generate_render_cmd({CMD_TYPE_TIDE511_SET_FB, 0, 0, PRODUCT_CODE_TIDE511}, &buffers.msg));
   EXPECT_EQ(buffers.msg.cmd_current_location, 256u);
 }
 
@@ -183,8 +199,10 @@ TEST(CommandFailuresTest, SendSequenceThatDoesNotFitIsRefused) {
   ProgramBuffers buffers({0, 0}, 40);
   buffers.msg.cmd_current_location = 21;
   bool generated = true;
-  std::string log = CaptureLog(
-      [&] { generated = generate_render_cmd({CMD_TYPE_TIDE517_DESTROY_INSTANCE, 0, 0, PRODUCT_CODE_TIDE517}, &buffers.msg); });
+  std::string log = CaptureLog([&] {
+    generated = generate_render_cmd({CMD_TYPE_TIDE517_DESTROY_INSTANCE, 0, 0, PRODUCT_CODE_TIDE517},
+                                    &buffers.msg);
+  });
   EXPECT_FALSE(generated);
   EXPECT_THAT(log, HasSubstr(CmdBufferMessage(40, 16, 21)));
   EXPECT_EQ(buffers.cmd[21], 0xDEADBEEFu);
@@ -217,7 +235,8 @@ TEST(CommandFailuresTest, SingleRowWriteNeedsItsWord) {
   buffers.msg.param_size = 1;
   bool generated = true;
   std::string log = CaptureLog([&] {
-    generated = generate_render_cmd({CMD_TYPE_CALA955_WRITE_FLAGS, 2, 0, PRODUCT_CODE_CALA955}, &buffers.msg);
+    generated = generate_render_cmd({CMD_TYPE_CALA955_WRITE_FLAGS, 2, 0, PRODUCT_CODE_CALA955},
+                                    &buffers.msg);
   });
   EXPECT_FALSE(generated);
   EXPECT_THAT(log, HasSubstr(kInvalid));

@@ -18,9 +18,9 @@ TEST(CommandTablesTest, EveryCommandBuildsItsTableProgram) {
 
       ProgramBuffers buffers(DistinctParams(command.words), 1024, 256);
       ASSERT_TRUE(generate_render_cmd(Info(core, command.cmd_type), &buffers.msg));
-      std::vector<RegisterRecord> expected =
-          ExpectedProgram(rows, buffers.params, core.send(command.command, core.codec_type, core.instance_index),
-                          core.walks_single_row);
+      std::vector<RegisterRecord> expected = ExpectedProgram(
+          rows, buffers.params, core.send(command.command, core.codec_type, core.instance_index),
+          core.walks_single_row);
       std::vector<RegisterRecord> actual = buffers.Records();
       EXPECT_EQ(FormatRecords(actual), FormatRecords(expected));
       EXPECT_EQ(buffers.msg.cmd_current_location, expected.size() * 4);
@@ -79,9 +79,10 @@ TEST(CommandTablesTest, SimulationModelProgramsCarryCommandAndInstanceWord) {
     ASSERT_EQ(rows.size(), command.words);
     ProgramBuffers buffers(DistinctParams(command.words), 256);
     uint32_t instance = 3;
-    ASSERT_TRUE(generate_render_cmd({command.cmd_type, 0, instance, PRODUCT_CODE_IPCMODEL}, &buffers.msg));
-    std::vector<RegisterRecord> expected =
-        ExpectedProgram(rows, buffers.params, IpcModelSend(command.command, instance | command.option << 6), false);
+    ASSERT_TRUE(
+        generate_render_cmd({command.cmd_type, 0, instance, PRODUCT_CODE_IPCMODEL}, &buffers.msg));
+    std::vector<RegisterRecord> expected = ExpectedProgram(
+        rows, buffers.params, IpcModelSend(command.command, instance | command.option << 6), false);
     EXPECT_EQ(FormatRecords(buffers.Records()), FormatRecords(expected));
   }
 }
@@ -114,18 +115,19 @@ TEST(CommandTablesTest, ReadBackRoundTripsThroughTheRegisterFile) {
             registers.Write(row.reg, core_value(row.reg));
       };
       publish(executor.registers());
-      uint32_t command_reg = core.product_code == PRODUCT_CODE_CALA955 ? 0x164
-                             : (core.product_code == PRODUCT_CODE_TIDE517 || core.product_code == PRODUCT_CODE_TIDE511)
-                                 ? 0x100
-                                 : 0x200;
+      uint32_t command_reg =
+          core.product_code == PRODUCT_CODE_CALA955 ? 0x164
+          : (core.product_code == PRODUCT_CODE_TIDE517 || core.product_code == PRODUCT_CODE_TIDE511)
+              ? 0x100
+              : 0x200;
       executor.SetWriteHook([&](uint32_t reg, uint32_t, RegisterFile &registers) {
         if (reg == command_reg)
           publish(registers);
       });
       std::vector<uint32_t> mirror(512, 0);
       std::string error;
-      ASSERT_TRUE(executor.Run(buffers.cmd.data(), buffers.msg.cmd_current_location, mirror.data(), mirror.size(),
-                               &error))
+      ASSERT_TRUE(executor.Run(buffers.cmd.data(), buffers.msg.cmd_current_location, mirror.data(),
+                               mirror.size(), &error))
           << error;
 
       buffers.msg.cmd_buffer = mirror.data();
@@ -135,7 +137,8 @@ TEST(CommandTablesTest, ReadBackRoundTripsThroughTheRegisterFile) {
       std::vector<uint32_t> original = DistinctParams(command.words);
       for (size_t k = 0; k < rows.size(); ++k) {
         uint32_t expected = rows[k].kind == RowKind::kWrite ? original[k] : core_value(rows[k].reg);
-        EXPECT_EQ(buffers.params[k], expected) << "word " << k << " register 0x" << std::hex << rows[k].reg;
+        EXPECT_EQ(buffers.params[k], expected)
+            << "word " << k << " register 0x" << std::hex << rows[k].reg;
       }
     }
   }

@@ -29,13 +29,14 @@ std::vector<ExpectedRow> ParseProgramNotation(const std::string &text) {
   size_t begin = 0;
   while (begin <= text.size()) {
     size_t end = text.find(separator, begin);
-    std::string item = Trim(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    std::string item =
+        Trim(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
     begin = end == std::string::npos ? text.size() + 1 : end + separator.size();
 
     unsigned first_word = 0, last_word = 0, first_reg = 0, last_reg = 0;
     char kind[4] = {}, patch[4] = {};
-    int fields = std::sscanf(item.c_str(), "[%u-%u] %x-%x %3s %3s", &first_word, &last_word, &first_reg, &last_reg,
-                             kind, patch);
+    int fields = std::sscanf(item.c_str(), "[%u-%u] %x-%x %3s %3s", &first_word, &last_word,
+                             &first_reg, &last_reg, kind, patch);
     if (fields < 5) {
       patch[0] = 0;
       fields = std::sscanf(item.c_str(), "[%u] %x %3s %3s", &first_word, &first_reg, kind, patch);
@@ -63,8 +64,10 @@ std::vector<ExpectedRow> ParseProgramNotation(const std::string &text) {
   return rows;
 }
 
-std::vector<RegisterRecord> ExpectedProgram(const std::vector<ExpectedRow> &rows, const std::vector<uint32_t> &params,
-                                            const std::vector<RegisterRecord> &send, bool walks_single_row) {
+std::vector<RegisterRecord> ExpectedProgram(const std::vector<ExpectedRow> &rows,
+                                            const std::vector<uint32_t> &params,
+                                            const std::vector<RegisterRecord> &send,
+                                            bool walks_single_row) {
   bool walk = rows.size() > 1 || (rows.size() == 1 && walks_single_row);
   std::vector<RegisterRecord> records;
   for (size_t k = 0; walk && k < rows.size(); ++k)
@@ -78,7 +81,8 @@ std::vector<RegisterRecord> ExpectedProgram(const std::vector<ExpectedRow> &rows
 }
 
 std::vector<RegisterRecord> Tide5Send(uint32_t command, uint32_t codec, uint32_t instance) {
-  std::vector<RegisterRecord> send = {RegisterRecord::Write(0x070, 1), RegisterRecord::Write(0x100, command)};
+  std::vector<RegisterRecord> send = {RegisterRecord::Write(0x070, 1),
+                                      RegisterRecord::Write(0x100, command)};
   if (command == VPU_CMD_INIT_VPU || command == VPU_CMD_WAKEUP_VPU) {
     send.push_back(RegisterRecord::Write(0x06C, 1));
   } else {
@@ -89,10 +93,12 @@ std::vector<RegisterRecord> Tide5Send(uint32_t command, uint32_t codec, uint32_t
   return send;
 }
 
-static std::vector<RegisterRecord> Tide6Send(uint32_t command, uint32_t codec, uint32_t instance, bool waits) {
+static std::vector<RegisterRecord> Tide6Send(uint32_t command, uint32_t codec, uint32_t instance,
+                                             bool waits) {
   if (command == VPU_CMD_NONE)
     return {};
-  std::vector<RegisterRecord> send = {RegisterRecord::Write(0x070, 1), RegisterRecord::Write(0x200, command)};
+  std::vector<RegisterRecord> send = {RegisterRecord::Write(0x070, 1),
+                                      RegisterRecord::Write(0x200, command)};
   if (command == VPU_CMD_INIT_VPU || command == VPU_CMD_WAKEUP_VPU) {
     send.push_back(RegisterRecord::Write(0x06C, 1));
   } else {
@@ -106,7 +112,8 @@ static std::vector<RegisterRecord> Tide6Send(uint32_t command, uint32_t codec, u
 }
 
 std::vector<RegisterRecord> Tide627Send(uint32_t command, uint32_t codec, uint32_t instance) {
-  bool waits = command != VPU_CMD_INIT_SEQ && command != VPU_CMD_PIC && command != VPU_CMD_SET_PARAM;
+  bool waits =
+      command != VPU_CMD_INIT_SEQ && command != VPU_CMD_PIC && command != VPU_CMD_SET_PARAM;
   return Tide6Send(command, codec, instance, waits);
 }
 
@@ -120,9 +127,10 @@ std::vector<RegisterRecord> Cala955Send(uint32_t command, uint32_t codec, uint32
   struct Mode {
     uint32_t codec, standard, aux;
   };
-  static const Mode kModes[] = {{2, 0, 0},  {49, 1, ~0u}, {50, 2, ~0u}, {51, 3, 0}, {52, 4, ~0u},
+  static const Mode kModes[] = {{2, 0, 0},    {49, 1, ~0u}, {50, 2, ~0u}, {51, 3, 0}, {52, 4, ~0u},
                                 {53, 5, ~0u}, {54, 3, 0},   {55, 3, 1},   {56, 7, 0}, {57, 7, 2}};
-  std::vector<RegisterRecord> send = {RegisterRecord::Write(0x160, 1), RegisterRecord::Write(0x168, instance)};
+  std::vector<RegisterRecord> send = {RegisterRecord::Write(0x160, 1),
+                                      RegisterRecord::Write(0x168, instance)};
   for (const Mode &mode : kModes) {
     if (mode.codec == codec) {
       send.push_back(RegisterRecord::Write(0x16C, mode.standard));
@@ -136,9 +144,12 @@ std::vector<RegisterRecord> Cala955Send(uint32_t command, uint32_t codec, uint32
 }
 
 std::vector<RegisterRecord> IpcModelSend(uint32_t command, uint32_t instance_word) {
-  return {RegisterRecord::Write(0x200, command), RegisterRecord::Write(0x204, instance_word),
-          RegisterRecord::Write(0x070, 1),       RegisterRecord::Write(0x038, 1),
-          RegisterRecord::Wait(0x070, 0),        RegisterRecord::Read(0x208),
+  return {RegisterRecord::Write(0x200, command),
+          RegisterRecord::Write(0x204, instance_word),
+          RegisterRecord::Write(0x070, 1),
+          RegisterRecord::Write(0x038, 1),
+          RegisterRecord::Wait(0x070, 0),
+          RegisterRecord::Read(0x208),
           RegisterRecord::Read(0x20C)};
 }
 
@@ -150,8 +161,10 @@ std::string CaptureLog(const std::function<void()> &fn) {
   return testing::internal::GetCapturedStderr();
 }
 
-ProgramBuffers::ProgramBuffers(std::vector<uint32_t> param_words, uint32_t cmd_words, uint32_t patch_entries)
-    : params(std::move(param_words)), cmd(cmd_words, 0xDEADBEEF), patches(patch_entries, {0xDEADBEEF, 0xDEADBEEF}) {
+ProgramBuffers::ProgramBuffers(std::vector<uint32_t> param_words, uint32_t cmd_words,
+                               uint32_t patch_entries)
+    : params(std::move(param_words)), cmd(cmd_words, 0xDEADBEEF),
+      patches(patch_entries, {0xDEADBEEF, 0xDEADBEEF}) {
   msg = {};
   msg.params = params.empty() ? nullptr : params.data();
   msg.param_size = static_cast<uint32_t>(params.size());

@@ -28,8 +28,10 @@ std::vector<ExpectedRow> ParseProgramNotation(const std::string &text);
 // The records of a whole program: the writes of the written rows from
 // params, the send sequence, the reads of the read-back rows. The rows take
 // part when there are at least two of them, or one with walks_single_row.
-std::vector<RegisterRecord> ExpectedProgram(const std::vector<ExpectedRow> &rows, const std::vector<uint32_t> &params,
-                                            const std::vector<RegisterRecord> &send, bool walks_single_row);
+std::vector<RegisterRecord> ExpectedProgram(const std::vector<ExpectedRow> &rows,
+                                            const std::vector<uint32_t> &params,
+                                            const std::vector<RegisterRecord> &send,
+                                            bool walks_single_row);
 
 // Expected send sequences of the cores.
 std::vector<RegisterRecord> Tide5Send(uint32_t command, uint32_t codec, uint32_t instance);
@@ -43,7 +45,8 @@ std::string CaptureLog(const std::function<void()> &fn);
 
 // A command buffer, patch buffer and buffer message ready for generation.
 struct ProgramBuffers {
-  explicit ProgramBuffers(std::vector<uint32_t> param_words, uint32_t cmd_words = 1024, uint32_t patch_entries = 0);
+  explicit ProgramBuffers(std::vector<uint32_t> param_words, uint32_t cmd_words = 1024,
+                          uint32_t patch_entries = 0);
   std::vector<uint32_t> params;
   std::vector<uint32_t> cmd;
   std::vector<cmd_layer_patch_entry> patches;

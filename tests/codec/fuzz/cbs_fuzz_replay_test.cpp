@@ -45,7 +45,8 @@ TEST(CbsFuzzReplayTest, SeedsAreWhatTheySayTheyAre) {
     std::vector<uint8_t> nal = seed.nal;
     H265RawSPS sps;
     memset(&sps, 0, sizeof(sps));
-    EXPECT_EQ(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size())),
+    EXPECT_EQ(ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()),
+                                    uint32_t(nal.size())),
               seed.valid);
     CbsFuzzOne(nal.data(), nal.size());
   }
@@ -55,7 +56,7 @@ TEST(CbsFuzzReplayTest, MutatedInputsAreHandledSafely) {
   setenv("VPU_LOG_LEVEL", "-1", 1);
   std::mt19937 random(12345);
   std::vector<CbsFuzzSeed> seeds = CbsFuzzSeeds();
-  for (int run = 0; run < 20000; ++run) {  // the x265 unit
+  for (int run = 0; run < 20000; ++run) { // the x265 unit
     std::vector<uint8_t> input = Mutate(seeds[0].nal, random);
     CbsFuzzOne(input.data(), input.size());
   }
@@ -76,4 +77,4 @@ TEST(CbsFuzzReplayTest, MutatedInputsAreHandledSafely) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ int main(int argc, char **argv) {
   for (const CbsFuzzSeed &seed : CbsFuzzSeeds()) {
     std::string path = std::string(argv[1]) + "/seed_" + seed.name;
     FILE *file = fopen(path.c_str(), "wb");
-    if (!file || fwrite(seed.nal.data(), 1, seed.nal.size(), file) != seed.nal.size() || fclose(file) != 0) {
+    if (!file || fwrite(seed.nal.data(), 1, seed.nal.size(), file) != seed.nal.size() ||
+        fclose(file) != 0) {
       perror(path.c_str());
       return 1;
     }

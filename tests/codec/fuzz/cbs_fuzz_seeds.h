@@ -8,9 +8,9 @@
 #include <vector>
 
 struct CbsFuzzSeed {
-  std::string name;  // also the corpus file name
+  std::string name; // also the corpus file name
   std::vector<uint8_t> nal;
-  bool valid;  // whether the parser accepts the unit as it is
+  bool valid; // whether the parser accepts the unit as it is
 };
 
 std::vector<CbsFuzzSeed> CbsFuzzSeeds();

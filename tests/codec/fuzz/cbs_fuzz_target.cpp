@@ -16,22 +16,26 @@ bool WithinRanges(const H265RawSPS &s) {
   if (s.forbidden_zero_bit != 0 || s.nal_unit_type != 33 || s.nuh_temporal_id_plus1 < 1 ||
       s.nuh_temporal_id_plus1 > 7)
     return false;
-  if (s.sps_video_parameter_set_id > 15 || s.sps_max_sub_layers_minus1 > 6 || s.sps_temporal_id_nesting_flag > 1 ||
+  if (s.sps_video_parameter_set_id > 15 || s.sps_max_sub_layers_minus1 > 6 ||
+      s.sps_temporal_id_nesting_flag > 1 ||
       (s.sps_max_sub_layers_minus1 == 0 && s.sps_temporal_id_nesting_flag != 1))
     return false;
   if (s.sps_seq_parameter_set_id > 15 || s.chroma_format_idc > 3 ||
       (s.chroma_format_idc == 3 && s.separate_colour_plane_flag > 1))
     return false;
 
-  if (s.log2_min_luma_coding_block_size_minus3 > 3 || s.log2_diff_max_min_luma_coding_block_size > 3 ||
-      s.log2_min_luma_transform_block_size_minus2 > 3 || s.log2_diff_max_min_luma_transform_block_size > 3)
+  if (s.log2_min_luma_coding_block_size_minus3 > 3 ||
+      s.log2_diff_max_min_luma_coding_block_size > 3 ||
+      s.log2_min_luma_transform_block_size_minus2 > 3 ||
+      s.log2_diff_max_min_luma_transform_block_size > 3)
     return false;
   int min_cb = s.log2_min_luma_coding_block_size_minus3 + 3;
   int ctb = min_cb + s.log2_diff_max_min_luma_coding_block_size;
   int min_tb = s.log2_min_luma_transform_block_size_minus2 + 2;
   int max_tb = min_tb + s.log2_diff_max_min_luma_transform_block_size;
   if (ctb < 4 || ctb > 6 || min_tb >= min_cb || max_tb > 5 || max_tb > ctb ||
-      s.max_transform_hierarchy_depth_inter > ctb - min_tb || s.max_transform_hierarchy_depth_intra > ctb - min_tb)
+      s.max_transform_hierarchy_depth_inter > ctb - min_tb ||
+      s.max_transform_hierarchy_depth_intra > ctb - min_tb)
     return false;
 
   int width = s.pic_width_in_luma_samples, height = s.pic_height_in_luma_samples;
@@ -46,8 +50,9 @@ bool WithinRanges(const H265RawSPS &s) {
         sub_height * (s.conf_win_top_offset + s.conf_win_bottom_offset) >= height)
       return false;
   }
-  if (s.bit_depth_luma_minus8 > 8 || s.bit_depth_chroma_minus8 > 8 || s.log2_max_pic_order_cnt_lsb_minus4 > 12 ||
-      s.sps_sub_layer_ordering_info_present_flag > 1 || s.scaling_list_enabled_flag > 1)
+  if (s.bit_depth_luma_minus8 > 8 || s.bit_depth_chroma_minus8 > 8 ||
+      s.log2_max_pic_order_cnt_lsb_minus4 > 12 || s.sps_sub_layer_ordering_info_present_flag > 1 ||
+      s.scaling_list_enabled_flag > 1)
     return false;
 
   int top = s.sps_max_sub_layers_minus1;
@@ -57,8 +62,9 @@ bool WithinRanges(const H265RawSPS &s) {
         s.sps_max_num_reorder_pics[i] > s.sps_max_dec_pic_buffering_minus1[i] ||
         s.sps_max_latency_increase_plus1[i] == 0xffffffffu)
       return false;
-    if (i > first && (s.sps_max_dec_pic_buffering_minus1[i] < s.sps_max_dec_pic_buffering_minus1[i - 1] ||
-                      s.sps_max_num_reorder_pics[i] < s.sps_max_num_reorder_pics[i - 1]))
+    if (i > first &&
+        (s.sps_max_dec_pic_buffering_minus1[i] < s.sps_max_dec_pic_buffering_minus1[i - 1] ||
+         s.sps_max_num_reorder_pics[i] < s.sps_max_num_reorder_pics[i - 1]))
       return false;
   }
   return true;
@@ -123,7 +129,8 @@ SpsFields FieldsFrom(ByteSource &in) {
   f.conformance_window = in.Bit();
   uint64_t sub_width = f.chroma_format_idc == 1 || f.chroma_format_idc == 2 ? 2 : 1;
   uint64_t sub_height = f.chroma_format_idc == 1 ? 2 : 1;
-  uint64_t columns = f.width ? (f.width - 1) / sub_width : 0, rows = f.height ? (f.height - 1) / sub_height : 0;
+  uint64_t columns = f.width ? (f.width - 1) / sub_width : 0,
+           rows = f.height ? (f.height - 1) / sub_height : 0;
   f.conf_win_offsets[0] = in.Value(0, columns);
   f.conf_win_offsets[1] = in.Value(0, columns - std::min(f.conf_win_offsets[0], columns));
   f.conf_win_offsets[2] = in.Value(0, rows);
@@ -137,9 +144,12 @@ SpsFields FieldsFrom(ByteSource &in) {
     uint64_t buffering = i > 0 ? std::min<uint64_t>(f.max_dec_pic_buffering_minus1[i - 1], 15) : 0;
     uint64_t reorder = i > 0 ? std::min<uint64_t>(f.max_num_reorder_pics[i - 1], 15) : 0;
     f.max_dec_pic_buffering_minus1[i] = in.Value(buffering, 15);
-    f.max_num_reorder_pics[i] = in.Value(reorder, std::min<uint64_t>(f.max_dec_pic_buffering_minus1[i], 15));
+    f.max_num_reorder_pics[i] =
+        in.Value(reorder, std::min<uint64_t>(f.max_dec_pic_buffering_minus1[i], 15));
     uint32_t latency = in.Byte();
-    f.max_latency_increase_plus1[i] = latency == 0xff ? 0xffffffffu : latency == 0xfe ? 0xfffffffeu : latency * 1000;
+    f.max_latency_increase_plus1[i] = latency == 0xff   ? 0xffffffffu
+                                      : latency == 0xfe ? 0xfffffffeu
+                                                        : latency * 1000;
   }
   return f;
 }
@@ -147,9 +157,16 @@ SpsFields FieldsFrom(ByteSource &in) {
 // The record the parser should fill from a unit written from f, or false
 // when some value cannot be stored without narrowing.
 bool RecordOf(const SpsFields &f, H265RawSPS &s) {
-  const uint64_t narrow[] = {f.sps_id, f.chroma_format_idc, f.bit_depth_luma_minus8, f.bit_depth_chroma_minus8,
-                             f.log2_max_poc_lsb_minus4, f.log2_min_cb_minus3, f.log2_diff_max_min_cb,
-                             f.log2_min_tb_minus2, f.log2_diff_max_min_tb, f.max_transform_hierarchy_depth_inter,
+  const uint64_t narrow[] = {f.sps_id,
+                             f.chroma_format_idc,
+                             f.bit_depth_luma_minus8,
+                             f.bit_depth_chroma_minus8,
+                             f.log2_max_poc_lsb_minus4,
+                             f.log2_min_cb_minus3,
+                             f.log2_diff_max_min_cb,
+                             f.log2_min_tb_minus2,
+                             f.log2_diff_max_min_tb,
+                             f.max_transform_hierarchy_depth_inter,
                              f.max_transform_hierarchy_depth_intra};
   for (uint64_t value : narrow)
     if (value > 0xff)
@@ -180,7 +197,8 @@ bool RecordOf(const SpsFields &f, H265RawSPS &s) {
   s.bit_depth_chroma_minus8 = uint8_t(f.bit_depth_chroma_minus8);
   s.log2_max_pic_order_cnt_lsb_minus4 = uint8_t(f.log2_max_poc_lsb_minus4);
   s.sps_sub_layer_ordering_info_present_flag = f.ordering_info;
-  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1 && i < 7; ++i) {
+  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1;
+       i <= f.max_sub_layers_minus1 && i < 7; ++i) {
     if (f.max_dec_pic_buffering_minus1[i] > 0xff || f.max_num_reorder_pics[i] > 0xff ||
         f.max_latency_increase_plus1[i] > 0xfffffffeu)
       return false;
@@ -210,7 +228,8 @@ void WriteAndParse(const uint8_t *data, size_t size) {
   std::vector<uint8_t> nal = WriteSps(fields);
   H265RawSPS sps;
   memset(&sps, 0, sizeof(sps));
-  bool parsed = ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
+  bool parsed =
+      ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
   if (parsed != valid || (parsed && FirstDifference(fields, sps)))
     __builtin_trap();
 }
@@ -220,27 +239,43 @@ void WriteAndParse(const uint8_t *data, size_t size) {
 void DriveReader(const uint8_t *data, size_t size) {
   if (size < 2)
     return;
-  std::vector<uint8_t> bytes(data + 2, data + size);  // exact-size copy for the sanitizers
+  std::vector<uint8_t> bytes(data + 2, data + size); // exact-size copy for the sanitizers
   BitstreamReadValue reader(bytes.data(), uint32_t(bytes.size()));
   uint32_t script = uint32_t(data[0]) << 8 | data[1];
   reader.FindNalStartPrefix();
   for (int step = 0; step < 64; ++step) {
     switch ((script >> (step % 14)) & 7) {
-    case 0: reader.BitstreamReadUe(); break;
-    case 1: reader.BitstreamReadSe(); break;
-    case 2: reader.BitstreamReadU(uint32_t(step % 33)); break;
-    case 3: reader.BitstreamReadU8(); break;
-    case 4: reader.BitstreamPeekU1(); break;
-    case 5: reader.BitstreamSkipU(uint32_t(step % 9)); break;
-    case 6: reader.BitstreamReadU1(); break;
-    default: reader.FindNalStartPrefix(); break;
+    case 0:
+      reader.BitstreamReadUe();
+      break;
+    case 1:
+      reader.BitstreamReadSe();
+      break;
+    case 2:
+      reader.BitstreamReadU(uint32_t(step % 33));
+      break;
+    case 3:
+      reader.BitstreamReadU8();
+      break;
+    case 4:
+      reader.BitstreamPeekU1();
+      break;
+    case 5:
+      reader.BitstreamSkipU(uint32_t(step % 9));
+      break;
+    case 6:
+      reader.BitstreamReadU1();
+      break;
+    default:
+      reader.FindNalStartPrefix();
+      break;
     }
     if (reader.cur > reader.end || reader.cur < reader.start)
       __builtin_trap();
   }
 }
 
-}  // namespace
+} // namespace
 
 void CbsFuzzOne(const uint8_t *data, size_t size) {
   if (size > (1u << 20))
@@ -250,7 +285,8 @@ void CbsFuzzOne(const uint8_t *data, size_t size) {
   H265RawSPS sps, before;
   memset(&sps, 0xa5, sizeof(sps));
   memcpy(&before, &sps, sizeof(sps));
-  bool parsed = ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
+  bool parsed =
+      ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
   if (parsed && !WithinRanges(sps))
     __builtin_trap();
   if (!parsed && memcmp(&sps, &before, sizeof(sps)) != 0)

@@ -4,7 +4,7 @@
 #include "cbs_fuzz_target.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  setenv("VPU_LOG_LEVEL", "-1", 1);  // refused inputs would log at every run
+  setenv("VPU_LOG_LEVEL", "-1", 1); // refused inputs would log at every run
   return 0;
 }
 

@@ -17,18 +17,18 @@ struct SpsFields {
   uint32_t vps_id = 0;
   uint32_t max_sub_layers_minus1 = 0;
   uint32_t temporal_id_nesting = 1;
-  uint32_t profile_idc = 1;      // its compatibility flag is set too
-  uint64_t constraint_bits = 0;  // the 43 bits after the source flags
+  uint32_t profile_idc = 1;     // its compatibility flag is set too
+  uint64_t constraint_bits = 0; // the 43 bits after the source flags
   uint32_t inbld = 1;
   uint32_t level_idc = 153;
   // Elements coded ue(v) take values up to 2^33 - 2: from 2^32 - 1 on they
   // are written with 32 leading zeros, longer than any the standard allows.
   uint64_t sps_id = 0;
   uint64_t chroma_format_idc = 1;
-  uint32_t separate_colour_plane = 0;  // written when chroma_format_idc is 3
+  uint32_t separate_colour_plane = 0; // written when chroma_format_idc is 3
   uint64_t width = 320, height = 240;
   bool conformance_window = false;
-  uint64_t conf_win_offsets[4] = {1, 2, 3, 4};  // left, right, top, bottom
+  uint64_t conf_win_offsets[4] = {1, 2, 3, 4}; // left, right, top, bottom
   uint64_t bit_depth_luma_minus8 = 2, bit_depth_chroma_minus8 = 2;
   uint64_t log2_max_poc_lsb_minus4 = 4;
   bool ordering_info = true;
@@ -41,7 +41,7 @@ struct SpsFields {
   uint64_t log2_min_cb_minus3 = 0, log2_diff_max_min_cb = 3;
   uint64_t log2_min_tb_minus2 = 0, log2_diff_max_min_tb = 3;
   uint64_t max_transform_hierarchy_depth_inter = 1, max_transform_hierarchy_depth_intra = 2;
-  bool trailing_bits = true;  // else the unit ends with the byte of scaling_list_enabled_flag
+  bool trailing_bits = true; // else the unit ends with the byte of scaling_list_enabled_flag
 };
 
 // ue(v) of value; see SpsFields for the values above 2^32 - 2.
@@ -50,7 +50,7 @@ inline void PutUeCode(BitstreamOperate &rbsp, uint64_t value) {
     rbsp.BitstreamPutUe(uint32_t(value));
     return;
   }
-  uint64_t code = value + 1;  // 33 bits
+  uint64_t code = value + 1; // 33 bits
   rbsp.BitstreamPutUi(0, 32);
   rbsp.BitstreamPutUi(uint32_t(code >> 32), 1);
   rbsp.BitstreamPutUi(uint32_t(code), 32);
@@ -62,27 +62,27 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
   rbsp.BitstreamStart();
   rbsp.BitstreamPutUi(f.forbidden_zero_bit, 1);
   rbsp.BitstreamPutUi(f.nal_unit_type, 6);
-  rbsp.BitstreamPutUi(0, 6);  // nuh_layer_id
+  rbsp.BitstreamPutUi(0, 6); // nuh_layer_id
   rbsp.BitstreamPutUi(f.temporal_id_plus1, 3);
   rbsp.BitstreamPutUi(f.vps_id, 4);
   rbsp.BitstreamPutUi(f.max_sub_layers_minus1, 3);
   rbsp.BitstreamPutUi(f.temporal_id_nesting, 1);
-  rbsp.BitstreamPutUi(0, 2);  // general_profile_space
-  rbsp.BitstreamPutUi(1, 1);  // general_tier_flag
+  rbsp.BitstreamPutUi(0, 2); // general_profile_space
+  rbsp.BitstreamPutUi(1, 1); // general_tier_flag
   rbsp.BitstreamPutUi(f.profile_idc, 5);
   rbsp.BitstreamPutUi(1u << (31 - f.profile_idc), 32);
-  rbsp.BitstreamPutUi(0x9, 4);  // progressive, frame only
+  rbsp.BitstreamPutUi(0x9, 4); // progressive, frame only
   rbsp.BitstreamPutUi(uint32_t(f.constraint_bits >> 32), 11);
   rbsp.BitstreamPutUi(uint32_t(f.constraint_bits), 32);
   rbsp.BitstreamPutUi(f.inbld, 1);
-  rbsp.BitstreamPutUi(f.level_idc, 8);  // byte-aligned, after 00 00 00 00 0x
+  rbsp.BitstreamPutUi(f.level_idc, 8); // byte-aligned, after 00 00 00 00 0x
   for (uint32_t i = 0; i < f.max_sub_layers_minus1; ++i)
-    rbsp.BitstreamPutUi(i == 0 ? 1 : 0, 2);  // level present for sub-layer 0 only
+    rbsp.BitstreamPutUi(i == 0 ? 1 : 0, 2); // level present for sub-layer 0 only
   if (f.max_sub_layers_minus1 > 0)
     for (uint32_t i = f.max_sub_layers_minus1; i < 8; ++i)
       rbsp.BitstreamPutUi(0, 2);
   if (f.max_sub_layers_minus1 > 0)
-    rbsp.BitstreamPutUi(90, 8);  // sub_layer_level_idc[0]
+    rbsp.BitstreamPutUi(90, 8); // sub_layer_level_idc[0]
   PutUeCode(rbsp, f.sps_id);
   PutUeCode(rbsp, f.chroma_format_idc);
   if (f.chroma_format_idc == 3)
@@ -97,16 +97,17 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
   PutUeCode(rbsp, f.bit_depth_chroma_minus8);
   PutUeCode(rbsp, f.log2_max_poc_lsb_minus4);
   rbsp.BitstreamPutUi(f.ordering_info, 1);
-  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1 && i < 8; ++i) {
+  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1;
+       i <= f.max_sub_layers_minus1 && i < 8; ++i) {
     PutUeCode(rbsp, f.max_dec_pic_buffering_minus1[i]);
     PutUeCode(rbsp, f.max_num_reorder_pics[i]);
     PutUeCode(rbsp, f.max_latency_increase_plus1[i]);
   }
-  for (uint64_t v : {f.log2_min_cb_minus3, f.log2_diff_max_min_cb, f.log2_min_tb_minus2,
-                     f.log2_diff_max_min_tb, f.max_transform_hierarchy_depth_inter,
-                     f.max_transform_hierarchy_depth_intra})
+  for (uint64_t v :
+       {f.log2_min_cb_minus3, f.log2_diff_max_min_cb, f.log2_min_tb_minus2, f.log2_diff_max_min_tb,
+        f.max_transform_hierarchy_depth_inter, f.max_transform_hierarchy_depth_intra})
     PutUeCode(rbsp, v);
-  rbsp.BitstreamPutUi(1, 1);  // scaling_list_enabled_flag
+  rbsp.BitstreamPutUi(1, 1); // scaling_list_enabled_flag
   if (f.trailing_bits)
     rbsp.RbspTrailingBits();
   else
@@ -131,9 +132,9 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
 // 00 00 03 00 00 03 02.
 inline SpsFields ZeroRunBeforeLevel() {
   SpsFields f;
-  f.profile_idc = 4;  // format range extensions: 4:2:0 10-bit constraint flags
+  f.profile_idc = 4; // format range extensions: 4:2:0 10-bit constraint flags
   f.constraint_bits = uint64_t(0x1b1) << 34;
-  f.inbld = 0;  // the reserved bits after the flags and this one make four zero bytes
+  f.inbld = 0; // the reserved bits after the flags and this one make four zero bytes
   f.level_idc = 2;
   return f;
 }
@@ -147,7 +148,7 @@ inline std::vector<uint8_t> DropEscapeBefore(std::vector<uint8_t> nal, uint8_t n
       return nal;
     }
   }
-  return {};  // no such escape: the caller's unit does not fit the case
+  return {}; // no such escape: the caller's unit does not fit the case
 }
 
 // The first element the unit carries that the parsed record does not hold
@@ -162,10 +163,12 @@ inline const char *FirstDifference(const SpsFields &f, const H265RawSPS &sps) {
   const Element elements[] = {
       {"sps_video_parameter_set_id", f.vps_id, sps.sps_video_parameter_set_id, true},
       {"sps_max_sub_layers_minus1", f.max_sub_layers_minus1, sps.sps_max_sub_layers_minus1, true},
-      {"sps_temporal_id_nesting_flag", f.temporal_id_nesting, sps.sps_temporal_id_nesting_flag, true},
+      {"sps_temporal_id_nesting_flag", f.temporal_id_nesting, sps.sps_temporal_id_nesting_flag,
+       true},
       {"sps_seq_parameter_set_id", f.sps_id, sps.sps_seq_parameter_set_id, true},
       {"chroma_format_idc", f.chroma_format_idc, sps.chroma_format_idc, true},
-      {"separate_colour_plane_flag", f.separate_colour_plane, sps.separate_colour_plane_flag, f.chroma_format_idc == 3},
+      {"separate_colour_plane_flag", f.separate_colour_plane, sps.separate_colour_plane_flag,
+       f.chroma_format_idc == 3},
       {"pic_width_in_luma_samples", f.width, sps.pic_width_in_luma_samples, true},
       {"pic_height_in_luma_samples", f.height, sps.pic_height_in_luma_samples, true},
       {"conformance_window_flag", window, sps.conformance_window_flag, true},
@@ -175,19 +178,28 @@ inline const char *FirstDifference(const SpsFields &f, const H265RawSPS &sps) {
       {"conf_win_bottom_offset", f.conf_win_offsets[3], sps.conf_win_bottom_offset, window},
       {"bit_depth_luma_minus8", f.bit_depth_luma_minus8, sps.bit_depth_luma_minus8, true},
       {"bit_depth_chroma_minus8", f.bit_depth_chroma_minus8, sps.bit_depth_chroma_minus8, true},
-      {"log2_max_pic_order_cnt_lsb_minus4", f.log2_max_poc_lsb_minus4, sps.log2_max_pic_order_cnt_lsb_minus4, true},
-      {"sps_sub_layer_ordering_info_present_flag", f.ordering_info, sps.sps_sub_layer_ordering_info_present_flag, true},
-      {"log2_min_luma_coding_block_size_minus3", f.log2_min_cb_minus3, sps.log2_min_luma_coding_block_size_minus3, true},
-      {"log2_diff_max_min_luma_coding_block_size", f.log2_diff_max_min_cb, sps.log2_diff_max_min_luma_coding_block_size, true},
-      {"log2_min_luma_transform_block_size_minus2", f.log2_min_tb_minus2, sps.log2_min_luma_transform_block_size_minus2, true},
-      {"log2_diff_max_min_luma_transform_block_size", f.log2_diff_max_min_tb, sps.log2_diff_max_min_luma_transform_block_size, true},
-      {"max_transform_hierarchy_depth_inter", f.max_transform_hierarchy_depth_inter, sps.max_transform_hierarchy_depth_inter, true},
-      {"max_transform_hierarchy_depth_intra", f.max_transform_hierarchy_depth_intra, sps.max_transform_hierarchy_depth_intra, true},
+      {"log2_max_pic_order_cnt_lsb_minus4", f.log2_max_poc_lsb_minus4,
+       sps.log2_max_pic_order_cnt_lsb_minus4, true},
+      {"sps_sub_layer_ordering_info_present_flag", f.ordering_info,
+       sps.sps_sub_layer_ordering_info_present_flag, true},
+      {"log2_min_luma_coding_block_size_minus3", f.log2_min_cb_minus3,
+       sps.log2_min_luma_coding_block_size_minus3, true},
+      {"log2_diff_max_min_luma_coding_block_size", f.log2_diff_max_min_cb,
+       sps.log2_diff_max_min_luma_coding_block_size, true},
+      {"log2_min_luma_transform_block_size_minus2", f.log2_min_tb_minus2,
+       sps.log2_min_luma_transform_block_size_minus2, true},
+      {"log2_diff_max_min_luma_transform_block_size", f.log2_diff_max_min_tb,
+       sps.log2_diff_max_min_luma_transform_block_size, true},
+      {"max_transform_hierarchy_depth_inter", f.max_transform_hierarchy_depth_inter,
+       sps.max_transform_hierarchy_depth_inter, true},
+      {"max_transform_hierarchy_depth_intra", f.max_transform_hierarchy_depth_intra,
+       sps.max_transform_hierarchy_depth_intra, true},
   };
   for (const Element &e : elements)
     if (e.carried && e.written != e.parsed)
       return e.name;
-  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1; i <= f.max_sub_layers_minus1 && i < 7; ++i) {
+  for (uint32_t i = f.ordering_info ? 0 : f.max_sub_layers_minus1;
+       i <= f.max_sub_layers_minus1 && i < 7; ++i) {
     if (f.max_dec_pic_buffering_minus1[i] != sps.sps_max_dec_pic_buffering_minus1[i])
       return "sps_max_dec_pic_buffering_minus1";
     if (f.max_num_reorder_pics[i] != sps.sps_max_num_reorder_pics[i])

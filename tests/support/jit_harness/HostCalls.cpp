@@ -74,34 +74,37 @@ template <typename F> bool withFloat(unsigned Bits, F &&Fn) {
 template <bool Signed, unsigned N, typename F>
 void eachInt(const CallShape &S, void *R, void *const *O, F Op) {
   const ValueShape &Res = S.result;
-  bool Done = Res.scalar.kind == ScalarShape::Int && withInt(Res.scalar.bits, Signed, [&](auto Tag) {
-                using T = decltype(Tag);
-                for (unsigned I = 0; I < Res.count; ++I) {
-                  if constexpr (N == 1)
-                    writeAt<T>(R, I, Op(readAt<T>(O[0], I)));
-                  else if constexpr (N == 2)
-                    writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I)));
-                  else
-                    writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I), readAt<T>(O[2], I)));
-                }
-                return true;
-              });
+  bool Done =
+      Res.scalar.kind == ScalarShape::Int && withInt(Res.scalar.bits, Signed, [&](auto Tag) {
+        using T = decltype(Tag);
+        for (unsigned I = 0; I < Res.count; ++I) {
+          if constexpr (N == 1)
+            writeAt<T>(R, I, Op(readAt<T>(O[0], I)));
+          else if constexpr (N == 2)
+            writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I)));
+          else
+            writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I), readAt<T>(O[2], I)));
+        }
+        return true;
+      });
   if (!Done)
     fail(S, R, "no host form for this type");
 }
 
-template <unsigned N, typename F> void eachFloat(const CallShape &S, void *R, void *const *O, F Op) {
+template <unsigned N, typename F>
+void eachFloat(const CallShape &S, void *R, void *const *O, F Op) {
   const ValueShape &Res = S.result;
-  bool Done = Res.scalar.kind == ScalarShape::Float && withFloat(Res.scalar.bits, [&](auto Tag) {
-                using T = decltype(Tag);
-                for (unsigned I = 0; I < Res.count; ++I) {
-                  if constexpr (N == 1)
-                    writeAt<T>(R, I, Op(readAt<T>(O[0], I)));
-                  else
-                    writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I), readAt<T>(O[2], I)));
-                }
-                return true;
-              });
+  bool Done =
+      Res.scalar.kind == ScalarShape::Float && withFloat(Res.scalar.bits, [&](auto Tag) {
+        using T = decltype(Tag);
+        for (unsigned I = 0; I < Res.count; ++I) {
+          if constexpr (N == 1)
+            writeAt<T>(R, I, Op(readAt<T>(O[0], I)));
+          else
+            writeAt<T>(R, I, Op(readAt<T>(O[0], I), readAt<T>(O[1], I), readAt<T>(O[2], I)));
+        }
+        return true;
+      });
   if (!Done)
     fail(S, R, "no host form for this type");
 }
@@ -110,7 +113,7 @@ template <unsigned N, typename F> void eachFloat(const CallShape &S, void *R, vo
 
 #define PXC_JIT_INT_ROW(Name, Signed, N, Expr)                                                     \
   void Name##Impl(const CallShape &S, void *R, void *const *O) {                                   \
-    eachInt<Signed, N>(S, R, O, [](auto... V) { return Expr; });                                    \
+    eachInt<Signed, N>(S, R, O, [](auto... V) { return Expr; });                                   \
   }
 
 PXC_JIT_INT_ROW(addh, true, 2, zh::addh(V...))
@@ -268,16 +271,23 @@ template <typename F> void readLane(const CallShape &S, void *R, void *const *O,
 }
 
 void shuffleImpl(const CallShape &S, void *R, void *const *O) {
-  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleSource(L, I, N); });
+  readLane(S, R, O,
+           [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleSource(L, I, N); });
 }
 void shuffleXorImpl(const CallShape &S, void *R, void *const *O) {
-  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleXorSource(L, I, N); });
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) {
+    return zh::shuffleXorSource(L, I, N);
+  });
 }
 void shuffleUpImpl(const CallShape &S, void *R, void *const *O) {
-  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleUpSource(L, I, N); });
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) {
+    return zh::shuffleUpSource(L, I, N);
+  });
 }
 void shuffleDownImpl(const CallShape &S, void *R, void *const *O) {
-  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) { return zh::shuffleDownSource(L, I, N); });
+  readLane(S, R, O, [](unsigned L, uint32_t I, uint32_t, unsigned N) {
+    return zh::shuffleDownSource(L, I, N);
+  });
 }
 void broadcastImpl(const CallShape &S, void *R, void *const *O) {
   readLane(S, R, O, [](unsigned, uint32_t I, uint32_t, unsigned N) { return I < N ? I : N; });
@@ -315,7 +325,8 @@ template <Vote V> void voteImpl(const CallShape &S, void *R, void *const *O) {
     else if (V == Vote::All)
       Answer = std::all_of(Slots.begin(), Slots.end(), nonZero);
     else
-      Answer = std::all_of(Slots.begin(), Slots.end(), [&](const auto &B) { return B == Slots[0]; });
+      Answer =
+          std::all_of(Slots.begin(), Slots.end(), [&](const auto &B) { return B == Slots[0]; });
     writeUInt(S.result, R, Answer ? 1 : 0);
   });
 }
@@ -323,7 +334,8 @@ template <Vote V> void voteImpl(const CallShape &S, void *R, void *const *O) {
 enum class Collective { Reduce, Inclusive, Exclusive, Clustered };
 
 // Reductions and scans, element by element, in the operand's type.
-template <Collective K, zh::SubgroupOp Op> void collectiveImpl(const CallShape &S, void *R, void *const *O) {
+template <Collective K, zh::SubgroupOp Op>
+void collectiveImpl(const CallShape &S, void *R, void *const *O) {
   uint32_t Cluster = K == Collective::Clustered && S.operands.size() > 1
                          ? uint32_t(readUInt(S.operands[1], O[1]))
                          : 0;
@@ -349,7 +361,7 @@ template <Collective K, zh::SubgroupOp Op> void collectiveImpl(const CallShape &
       }
       return true;
     };
-    bool Done = E.kind == ScalarShape::Int   ? withInt(E.bits == 1 ? 8 : E.bits, E.isSigned, Run)
+    bool Done = E.kind == ScalarShape::Int     ? withInt(E.bits == 1 ? 8 : E.bits, E.isSigned, Run)
                 : E.kind == ScalarShape::Float ? withFloat(E.bits, Run)
                                                : false;
     if (!Done)
@@ -363,20 +375,38 @@ template <Collective K, zh::SubgroupOp Op> void collectiveImpl(const CallShape &
       {Prefix "Min", collectiveImpl<Collective::Kind, zh::SubgroupOp::Min>},                       \
       {Prefix "Max", collectiveImpl<Collective::Kind, zh::SubgroupOp::Max>},                       \
       {Prefix "And", collectiveImpl<Collective::Kind, zh::SubgroupOp::And>},                       \
-      {Prefix "Or", collectiveImpl<Collective::Kind, zh::SubgroupOp::Or>},                         \
-      {Prefix "Xor", collectiveImpl<Collective::Kind, zh::SubgroupOp::Xor>}
+      {Prefix "Or", collectiveImpl<Collective::Kind, zh::SubgroupOp::Or>}, {                       \
+    Prefix "Xor", collectiveImpl<Collective::Kind, zh::SubgroupOp::Xor>                            \
+  }
 
 // The served llvm.zyt. intrinsics, by the name after "llvm.zyt.".
 const HostRow IntrinsicRows[] = {
-    {"addh", addhImpl},       {"addl", addlImpl},       {"uaddh", uaddhImpl},
-    {"uaddl", uaddlImpl},     {"usubl", usublImpl},     {"mulh", mulhImpl},
-    {"umulh", umulhImpl},     {"madh", madhImpl},       {"madl", madlImpl},
-    {"umadh", umadhImpl},     {"umadl", umadlImpl},     {"madsat", madsatImpl},
-    {"umadsat", umadsatImpl}, {"umax", umaxImpl},       {"umin", uminImpl},
-    {"rotate", rotateImpl},   {"ftb", ftbImpl},         {"recip", recipImpl},
-    {"rsqrt", rsqrtImpl},     {"lrp", lrpImpl},         {"dot", dotImpl},
-    {"doth", dotImpl},        {"cross", crossImpl},     {"asynccopy", asynccopyImpl},
-    {"ugetlocalid", localIdImpl}, {"ugetgroupid", groupIdImpl},
+    {"addh", addhImpl},
+    {"addl", addlImpl},
+    {"uaddh", uaddhImpl},
+    {"uaddl", uaddlImpl},
+    {"usubl", usublImpl},
+    {"mulh", mulhImpl},
+    {"umulh", umulhImpl},
+    {"madh", madhImpl},
+    {"madl", madlImpl},
+    {"umadh", umadhImpl},
+    {"umadl", umadlImpl},
+    {"madsat", madsatImpl},
+    {"umadsat", umadsatImpl},
+    {"umax", umaxImpl},
+    {"umin", uminImpl},
+    {"rotate", rotateImpl},
+    {"ftb", ftbImpl},
+    {"recip", recipImpl},
+    {"rsqrt", rsqrtImpl},
+    {"lrp", lrpImpl},
+    {"dot", dotImpl},
+    {"doth", dotImpl},
+    {"cross", crossImpl},
+    {"asynccopy", asynccopyImpl},
+    {"ugetlocalid", localIdImpl},
+    {"ugetgroupid", groupIdImpl},
 };
 
 // The served pseudo-calls, by demangled identifier.
@@ -422,11 +452,14 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 } // namespace
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
-HostImpl findPseudoCallImpl(const std::string &Identifier) { return findRow(PseudoCallRows, Identifier); }
+HostImpl findPseudoCallImpl(const std::string &Identifier) {
+  return findRow(PseudoCallRows, Identifier);
+}
 
 bool isReservedPseudoCall(const std::string &Identifier) {
   auto StartsWith = [&](const char *P) { return Identifier.rfind(P, 0) == 0; };
-  return StartsWith("::VEM:") || StartsWith("VEM::") || Identifier == "barrier" || Identifier == "mem_fence";
+  return StartsWith("::VEM:") || StartsWith("VEM::") || Identifier == "barrier" ||
+         Identifier == "mem_fence";
 }
 
 void unservedImpl(const CallShape &Shape, void *Result, void *const *Operands) {
@@ -453,7 +486,8 @@ void Rendezvous::arriveAndWait() {
 
 GroupRun::GroupRun(unsigned Items, unsigned MaxSubgroupSize) : barrier(Items) {
   for (unsigned First = 0; First < Items; First += MaxSubgroupSize)
-    subgroups.push_back(std::make_unique<SubgroupExchange>(std::min(MaxSubgroupSize, Items - First)));
+    subgroups.push_back(
+        std::make_unique<SubgroupExchange>(std::min(MaxSubgroupSize, Items - First)));
 }
 
 WorkItemState *&currentWorkItem() {

@@ -29,7 +29,9 @@ Value *toMemory(IRBuilder<> &B, Value *V) {
   Type *MT = memoryType(V->getType());
   return MT == V->getType() ? V : B.CreateZExt(V, MT);
 }
-Value *fromMemory(IRBuilder<> &B, Value *V, Type *T) { return V->getType() == T ? V : B.CreateTrunc(V, T); }
+Value *fromMemory(IRBuilder<> &B, Value *V, Type *T) {
+  return V->getType() == T ? V : B.CreateTrunc(V, T);
+}
 
 ValueShape shapeOf(Type *T, const DataLayout &DL, bool Signed) {
   ValueShape S;
@@ -65,7 +67,8 @@ void routeToHost(CallInst *Call, HostImpl Impl, CallShape &Shape) {
 
   IRBuilder<> Entry(&*F->getEntryBlock().getFirstInsertionPt());
   Type *ResultTy = Call->getType();
-  AllocaInst *ResultSlot = ResultTy->isVoidTy() ? nullptr : Entry.CreateAlloca(memoryType(ResultTy));
+  AllocaInst *ResultSlot =
+      ResultTy->isVoidTy() ? nullptr : Entry.CreateAlloca(memoryType(ResultTy));
   AllocaInst *Pointers = Entry.CreateAlloca(ArrayType::get(I8Ptr, N ? N : 1));
   std::vector<AllocaInst *> Slots;
   for (Value *Op : Call->args())
@@ -74,15 +77,19 @@ void routeToHost(CallInst *Call, HostImpl Impl, CallShape &Shape) {
   IRBuilder<> B(Call);
   for (unsigned I = 0; I < N; ++I) {
     B.CreateAlignedStore(toMemory(B, Call->getArgOperand(I)), Slots[I], Align(1));
-    B.CreateAlignedStore(B.CreateBitCast(Slots[I], I8Ptr), B.CreateConstGEP2_32(Pointers->getAllocatedType(), Pointers, 0, I),
+    B.CreateAlignedStore(B.CreateBitCast(Slots[I], I8Ptr),
+                         B.CreateConstGEP2_32(Pointers->getAllocatedType(), Pointers, 0, I),
                          Align(8));
   }
   Type *I64 = Type::getInt64Ty(Ctx);
-  FunctionType *ImplTy = FunctionType::get(Type::getVoidTy(Ctx), {I8Ptr, I8Ptr, PointerType::getUnqual(I8Ptr)}, false);
+  FunctionType *ImplTy =
+      FunctionType::get(Type::getVoidTy(Ctx), {I8Ptr, I8Ptr, PointerType::getUnqual(I8Ptr)}, false);
   Value *Callee = ConstantExpr::getIntToPtr(ConstantInt::get(I64, reinterpret_cast<uint64_t>(Impl)),
                                             PointerType::getUnqual(ImplTy));
-  Value *ShapeArg = ConstantExpr::getIntToPtr(ConstantInt::get(I64, reinterpret_cast<uint64_t>(&Shape)), I8Ptr);
-  Value *ResultArg = ResultSlot ? B.CreateBitCast(ResultSlot, I8Ptr) : Constant::getNullValue(I8Ptr);
+  Value *ShapeArg =
+      ConstantExpr::getIntToPtr(ConstantInt::get(I64, reinterpret_cast<uint64_t>(&Shape)), I8Ptr);
+  Value *ResultArg =
+      ResultSlot ? B.CreateBitCast(ResultSlot, I8Ptr) : Constant::getNullValue(I8Ptr);
   Value *Array = B.CreateConstGEP2_32(Pointers->getAllocatedType(), Pointers, 0, 0);
   B.CreateCall(ImplTy, Callee, {ShapeArg, ResultArg, Array});
   if (ResultSlot) {
@@ -132,7 +139,8 @@ void routeCalls(Module &M, HostCopyState &State) {
     bool IsZYT = Name.startswith("llvm.zyt.");
     if (F->isIntrinsic() && !IsZYT)
       continue;
-    StringRef Identifier = IsZYT ? Name.drop_front(strlen("llvm.zyt.")) : getBuiltinIdentifier(Name);
+    StringRef Identifier =
+        IsZYT ? Name.drop_front(strlen("llvm.zyt.")) : getBuiltinIdentifier(Name);
     std::string Base = Identifier.str();
     HostImpl Impl = nullptr;
     void *Context = nullptr;
@@ -180,7 +188,8 @@ void addWrapper(Function &F, unsigned Index, HostCopyState &State) {
   const DataLayout &DL = M.getDataLayout();
   LLVMContext &Ctx = M.getContext();
   Type *I8Ptr = Type::getInt8PtrTy(Ctx);
-  FunctionType *WTy = FunctionType::get(Type::getVoidTy(Ctx), {PointerType::getUnqual(I8Ptr), I8Ptr}, false);
+  FunctionType *WTy =
+      FunctionType::get(Type::getVoidTy(Ctx), {PointerType::getUnqual(I8Ptr), I8Ptr}, false);
   WrapperInfo Info;
   Info.symbol = "__jit_call." + std::to_string(Index);
   Function *W = Function::Create(WTy, GlobalValue::ExternalLinkage, Info.symbol, M);
@@ -188,7 +197,8 @@ void addWrapper(Function &F, unsigned Index, HostCopyState &State) {
   std::vector<Value *> Args;
   for (Argument &A : F.args()) {
     Type *MT = memoryType(A.getType());
-    Value *Slot = B.CreateAlignedLoad(I8Ptr, B.CreateConstGEP1_32(I8Ptr, W->getArg(0), A.getArgNo()), Align(8));
+    Value *Slot = B.CreateAlignedLoad(
+        I8Ptr, B.CreateConstGEP1_32(I8Ptr, W->getArg(0), A.getArgNo()), Align(8));
     Value *V = B.CreateAlignedLoad(MT, B.CreateBitCast(Slot, PointerType::getUnqual(MT)), Align(1));
     Args.push_back(fromMemory(B, V, A.getType()));
     Info.argSizes.push_back(MT->isSized() ? DL.getTypeStoreSize(MT).getFixedSize() : 0);
@@ -199,7 +209,8 @@ void addWrapper(Function &F, unsigned Index, HostCopyState &State) {
   Type *RT = F.getReturnType();
   if (!RT->isVoidTy()) {
     Type *MT = memoryType(RT);
-    B.CreateAlignedStore(toMemory(B, Call), B.CreateBitCast(W->getArg(1), PointerType::getUnqual(MT)), Align(1));
+    B.CreateAlignedStore(toMemory(B, Call),
+                         B.CreateBitCast(W->getArg(1), PointerType::getUnqual(MT)), Align(1));
     Info.resultSize = DL.getTypeStoreSize(MT).getFixedSize();
   }
   B.CreateRetVoid();
@@ -208,8 +219,8 @@ void addWrapper(Function &F, unsigned Index, HostCopyState &State) {
 
 } // namespace
 
-bool makeHostCopy(Module &M, const DataLayout &HostLayout, StringRef HostTriple, HostCopyState &State,
-                  std::string &Error) {
+bool makeHostCopy(Module &M, const DataLayout &HostLayout, StringRef HostTriple,
+                  HostCopyState &State, std::string &Error) {
   M.setTargetTriple(HostTriple);
   M.setDataLayout(HostLayout);
   for (Function &F : M) {
@@ -248,7 +259,8 @@ void stubImpl(const CallShape &Shape, void *Result, void *const *Operands) {
   }
   if (Shape.result.size) {
     std::memset(Result, 0, Shape.result.size);
-    std::memcpy(Result, Stub.result.data(), std::min<size_t>(Stub.result.size(), Shape.result.size));
+    std::memcpy(Result, Stub.result.data(),
+                std::min<size_t>(Stub.result.size(), Shape.result.size));
   }
 }
 

@@ -168,8 +168,8 @@ bool JitModule::Impl::compile(Module &Source) {
     WriteBitcodeToFile(Source, OS);
   }
   auto Ctx = std::make_unique<LLVMContext>();
-  Expected<std::unique_ptr<Module>> Copy =
-      parseBitcodeFile(MemoryBufferRef(StringRef(Bitcode.data(), Bitcode.size()), "host-copy"), *Ctx);
+  Expected<std::unique_ptr<Module>> Copy = parseBitcodeFile(
+      MemoryBufferRef(StringRef(Bitcode.data(), Bitcode.size()), "host-copy"), *Ctx);
   if (!Copy) {
     ADD_FAILURE() << "copying the module: " << describe(Copy.takeError());
     return false;
@@ -182,7 +182,8 @@ bool JitModule::Impl::compile(Module &Source) {
   if (HostTriple.getArch() == Triple::x86_64)
     JTMB.setCPU("x86-64");
   JTMB.setCodeGenOptLevel(CodeGenOpt::Default);
-  Expected<std::unique_ptr<orc::LLJIT>> Built = orc::LLJITBuilder().setJITTargetMachineBuilder(JTMB).create();
+  Expected<std::unique_ptr<orc::LLJIT>> Built =
+      orc::LLJITBuilder().setJITTargetMachineBuilder(JTMB).create();
   if (!Built) {
     ADD_FAILURE() << "starting the JIT: " << describe(Built.takeError());
     return false;
@@ -205,8 +206,8 @@ bool JitModule::Impl::compile(Module &Source) {
   orc::JITDylib &Lib = J->getMainJITDylib();
   orc::SymbolMap Symbols;
   auto Define = [&](const char *Name, auto *Fn) {
-    Symbols[J->mangleAndIntern(Name)] =
-        JITEvaluatedSymbol(pointerToJITTargetAddress(Fn), JITSymbolFlags::Exported | JITSymbolFlags::Callable);
+    Symbols[J->mangleAndIntern(Name)] = JITEvaluatedSymbol(
+        pointerToJITTargetAddress(Fn), JITSymbolFlags::Exported | JITSymbolFlags::Callable);
   };
   Define("__gnu_f2h_ieee", floatToHalfBits);
   Define("__truncsfhf2", floatToHalfBits);
@@ -252,17 +253,20 @@ const WrapperInfo *JitModule::Impl::wrapper(StringRef Fn, Wrapper &Address) {
   auto It = State.wrappers.find(Fn);
   auto At = Addresses.find(Fn);
   if (!Ok || It == State.wrappers.end() || At == Addresses.end()) {
-    ADD_FAILURE() << "no function " << Fn.str() << " to call" << (Ok ? "" : " (the module did not compile)");
+    ADD_FAILURE() << "no function " << Fn.str() << " to call"
+                  << (Ok ? "" : " (the module did not compile)");
     return nullptr;
   }
   Address = reinterpret_cast<Wrapper>(At->second);
   return &It->second;
 }
 
-bool JitModule::Impl::checkSizes(StringRef Fn, const WrapperInfo &W, size_t ResultSize, ArrayRef<size_t> ArgSizes) {
+bool JitModule::Impl::checkSizes(StringRef Fn, const WrapperInfo &W, size_t ResultSize,
+                                 ArrayRef<size_t> ArgSizes) {
   bool Good = true;
   if (ArgSizes.size() != W.argSizes.size()) {
-    ADD_FAILURE() << Fn.str() << " takes " << W.argSizes.size() << " arguments, given " << ArgSizes.size();
+    ADD_FAILURE() << Fn.str() << " takes " << W.argSizes.size() << " arguments, given "
+                  << ArgSizes.size();
     return false;
   }
   for (size_t I = 0; I < ArgSizes.size(); ++I)
@@ -322,8 +326,8 @@ zh::WorkItemContext rangeContext(const NDRange &R) {
 }
 } // namespace
 
-void JitModule::runKernelRaw(StringRef Kernel, const NDRange &Range, RunMode Mode, ArrayRef<const void *> Args,
-                             ArrayRef<size_t> ArgSizes) {
+void JitModule::runKernelRaw(StringRef Kernel, const NDRange &Range, RunMode Mode,
+                             ArrayRef<const void *> Args, ArrayRef<size_t> ArgSizes) {
   Impl::Wrapper Address;
   const WrapperInfo *W = P->wrapper(Kernel, Address);
   if (!W || !P->checkSizes(Kernel, *W, 0, ArgSizes))

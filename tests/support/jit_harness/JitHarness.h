@@ -141,14 +141,15 @@ public:
   // Calls Fn with Args[i] pointing at argument i; Result (null for void)
   // receives the return value. Fails the test and returns false when Fn is
   // unknown or the sizes given do not match its parameters.
-  bool callRaw(llvm::StringRef Fn, void *Result, size_t ResultSize, llvm::ArrayRef<const void *> Args,
-               llvm::ArrayRef<size_t> ArgSizes);
+  bool callRaw(llvm::StringRef Fn, void *Result, size_t ResultSize,
+               llvm::ArrayRef<const void *> Args, llvm::ArrayRef<size_t> ArgSizes);
 
   template <typename R, typename... A> R call(llvm::StringRef Fn, const A &...Args) {
     const void *Pointers[] = {static_cast<const void *>(&Args)..., nullptr};
     const size_t Sizes[] = {sizeof(A)..., 0};
     if constexpr (std::is_void_v<R>) {
-      callRaw(Fn, nullptr, 0, llvm::makeArrayRef(Pointers, sizeof...(A)), llvm::makeArrayRef(Sizes, sizeof...(A)));
+      callRaw(Fn, nullptr, 0, llvm::makeArrayRef(Pointers, sizeof...(A)),
+              llvm::makeArrayRef(Sizes, sizeof...(A)));
     } else {
       R Result{};
       callRaw(Fn, &Result, sizeof(R), llvm::makeArrayRef(Pointers, sizeof...(A)),

@@ -26,9 +26,7 @@ const char *const Kernel = "kernel void k(global int *p) { p[get_global_id(0)] =
 // A caller's program record, released like the runtime does.
 struct Program {
   ComputeProgram Record = {};
-  ~Program() {
-    pxc::ocl::releaseOpenCLProgram(Record);
-  }
+  ~Program() { pxc::ocl::releaseOpenCLProgram(Record); }
   std::string log() const { return Record.log ? Record.log : ""; }
   std::string tag() const { return std::string(Record.kindTag, 4); }
   std::unique_ptr<llvm::Module> module(llvm::LLVMContext &Context) const {

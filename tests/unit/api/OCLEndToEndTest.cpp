@@ -5,8 +5,8 @@
 #include "ocl_compiler.h"
 
 #include "api/ocl/OCLProgramRelease.h"
-#include "testing/kld_standin_eval.h"
 #include "polyvex_listing/PolyvexListing.h"
+#include "testing/kld_standin_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ constexpr uint64_t BufferStride = 0x10000;
 // whose value may differ per work-item.
 struct Arg {
   bool IsBuffer;
-  Words Initial;                            // buffers
-  std::function<int32_t(uint32_t)> Scalar;  // scalars, by work-item
+  Words Initial;                           // buffers
+  std::function<int32_t(uint32_t)> Scalar; // scalars, by work-item
 };
 
 Arg buffer(Words W) { return {true, std::move(W), nullptr}; }
@@ -112,7 +112,7 @@ struct Case {
   const char *Source;
   uint32_t WorkItems; // one work-group of this many
   std::vector<Arg> Args;
-  unsigned ResultArg;  // the buffer compared
+  unsigned ResultArg; // the buffer compared
   Words Expected;
 };
 
@@ -183,7 +183,9 @@ std::vector<Case> cases() {
        "    sum += in[(i + j) % len] * (j + 1);\n"
        "  out[i] = sum;\n"
        "}\n",
-       4, {buffer(Words(4, 0)), buffer(Input), same(3), Index, same(4)}, 0,
+       4,
+       {buffer(Words(4, 0)), buffer(Input), same(3), Index, same(4)},
+       0,
        weighted(Input, 3)},
       {"private_array",
        "kernel void k(global int *out, global const int *in, int i) {\n"
@@ -192,7 +194,10 @@ std::vector<Case> cases() {
        "    a[j] = in[j];\n"
        "  out[i] = a[i] + a[3 - i];\n"
        "}\n",
-       4, {buffer(Words(4, 0)), buffer(Input), Index}, 0, reversedPairSums(Input)},
+       4,
+       {buffer(Words(4, 0)), buffer(Input), Index},
+       0,
+       reversedPairSums(Input)},
       {"local_barrier",
        "kernel void k(global int *out, global const int *in, int i) {\n"
        "  local int tmp[4];\n"
@@ -200,7 +205,9 @@ std::vector<Case> cases() {
        "  barrier(CLK_LOCAL_MEM_FENCE);\n"
        "  out[i] = tmp[3 - i] + tmp[i];\n"
        "}\n",
-       4, {buffer(Words(4, 0)), buffer(Input), Index}, 0,
+       4,
+       {buffer(Words(4, 0)), buffer(Input), Index},
+       0,
        {2 * (5 + 1), 2 * (-2 + 7), 2 * (7 - 2), 2 * (1 + 5)}},
       {"in_place",
        "kernel void k(global int *data, int i, int scale) {\n"
@@ -209,7 +216,10 @@ std::vector<Case> cases() {
        "    v = -v;\n"
        "  data[i] = v * scale;\n"
        "}\n",
-       4, {buffer(Input), Index, same(3)}, 0, {15, 6, 21, 3}},
+       4,
+       {buffer(Input), Index, same(3)},
+       0,
+       {15, 6, 21, 3}},
       {"global_id_builtins",
        "kernel void k(global int *out, global const int4 *in) {\n"
        "  size_t g = get_global_id(0);\n"
@@ -217,7 +227,10 @@ std::vector<Case> cases() {
        "  int4 w = clamp(v, -3, 6);\n"
        "  out[g] = max(w.x, w.y) + min(w.z, w.w) + abs(v.x - v.w) + (int)popcount((uint)v.y);\n"
        "}\n",
-       4, {buffer(Words(4, 0)), buffer(Vectors)}, 0, builtinResults()},
+       4,
+       {buffer(Words(4, 0)), buffer(Vectors)},
+       0,
+       builtinResults()},
   };
 }
 
@@ -238,14 +251,15 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
 // reads the constant bank through an indexed operand.
 Case constantTableCase() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
-  return
-      {"program_global",
-       "constant int table[4] = {3, -1, 4, 10};\n"
-       "kernel void k(global int *out, global const int *in, int i) {\n"
-       "  out[i] = table[i] * in[i] + table[3 - i];\n"
-       "}\n",
-       4, {buffer(Words(4, 0)), buffer(Input), Index}, 0,
-       {3 * 5 + 10, -1 * -2 + 4, 4 * 7 - 1, 10 * 1 + 3}};
+  return {"program_global",
+          "constant int table[4] = {3, -1, 4, 10};\n"
+          "kernel void k(global int *out, global const int *in, int i) {\n"
+          "  out[i] = table[i] * in[i] + table[3 - i];\n"
+          "}\n",
+          4,
+          {buffer(Words(4, 0)), buffer(Input), Index},
+          0,
+          {3 * 5 + 10, -1 * -2 + 4, 4 * 7 - 1, 10 * 1 + 3}};
 }
 
 TEST(OCLEndToEnd, ProgramScopeConstantTable) {

@@ -53,9 +53,8 @@ TEST(OCLKernelFinalisation, TemporaryRegisterBudget) {
     uint64_t W;
     uint32_t T, Budget;
   } Rows[] = {
-      {0, 0, 128},   {0, 200, 128}, {0, 100, 100}, {0, 255, 128}, {256, 0, 254},
-      {256, 300, 254}, {256, 60, 60}, {1024, 0, 128}, {6144, 0, 20}, {6145, 0, 0},
-      {100, 0, 254}, {3000, 0, 42},
+      {0, 0, 128},   {0, 200, 128},  {0, 100, 100}, {0, 255, 128}, {256, 0, 254}, {256, 300, 254},
+      {256, 60, 60}, {1024, 0, 128}, {6144, 0, 20}, {6145, 0, 0},  {100, 0, 254}, {3000, 0, 42},
   };
   for (const auto &R : Rows)
     EXPECT_EQ(temporaryRegisterBudget(R.W, R.T), R.Budget) << R.W << " " << R.T;
@@ -66,11 +65,8 @@ TEST(OCLKernelFinalisation, MemoryTransferRecord) {
     uint32_t Flags;
     PolyvexMemoryTransfer Expected;
   } Rows[] = {
-      {0x1, {1, 0, 0, 1, 1, 1, 0}},
-      {0x2, {0, 1, 0, 1, 1, 1, 0}},
-      {0x8, {0, 0, 0, 1, 0, 0, 0}},
-      {0x14, {0, 0, 0, 0, 1, 1, 0}},
-      {0x61, {1, 0, 3, 1, 1, 1, 0}},
+      {0x1, {1, 0, 0, 1, 1, 1, 0}},  {0x2, {0, 1, 0, 1, 1, 1, 0}},  {0x8, {0, 0, 0, 1, 0, 0, 0}},
+      {0x14, {0, 0, 0, 0, 1, 1, 0}}, {0x61, {1, 0, 3, 1, 1, 1, 0}},
   };
   for (const auto &R : Rows) {
     PolyvexMemoryTransfer T = memoryTransferFor(R.Flags);
@@ -144,8 +140,8 @@ TEST(OCLKernelFinalisation, WorkGroupRule) {
       {"__attribute__((reqd_work_group_size(1024, 1, 1)))", "", 128, true},
   };
   for (const auto &R : Rows) {
-    std::string Source = std::string(R.Attribute) +
-                         " kernel void k(global int *p, int i) { p[i] = i; }";
+    std::string Source =
+        std::string(R.Attribute) + " kernel void k(global int *p, int i) { p[i] = i; }";
     BuiltProgram P(Source.c_str(), R.Options);
     ASSERT_EQ(P.Status, 0) << P.log();
     ASSERT_EQ(OCLFinaliseKernel(&P.Record, 0), 0) << R.Attribute;
@@ -179,8 +175,14 @@ kernel void img(read_only image2d_t im, sampler_t s, global float4 *o) {
     bool AllFound;
   } Rows[] = {
       // Local memory, the private array's 32 bytes, the barrier counter.
-      {"stage", {{1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 0, 0}, {1, 2, 0, 0}, {7, 0, 0, 1},
-                 {9, 32, 0, 1}, {10, 25, 0, 0}},
+      {"stage",
+       {{1, 0, 0, 0},
+        {1, 0, 1, 0},
+        {1, 1, 0, 0},
+        {1, 2, 0, 0},
+        {7, 0, 0, 1},
+        {9, 32, 0, 1},
+        {10, 25, 0, 0}},
        true},
       {"atom", {{1, 0, 0, 0}, {1, 0, 1, 0}, {7, 0, 0, 1}, {8, 0, 0, 0}}, true},
       // The image through kind 3; the sampler through its own argument,

@@ -4,8 +4,8 @@
 #include "api/ocl/OCLKernelGeneration.h"
 #include "api/ocl/OCLOptions.h"
 #include "api/ocl/OCLProgramRelease.h"
-#include "testing/kld_standin_eval.h"
 #include "polyvex_listing/PolyvexListing.h"
+#include "testing/kld_standin_eval.h"
 
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/IR/LLVMContext.h"
@@ -185,7 +185,8 @@ kernel void weigh(global int *out, global const int *in, int n, int i) {
     Listing = pxc::listing::listKernel(K, pxc::listing::RecordFlavour::OpenCL);
     std::vector<int32_t> In = {5, -2, 7, 1};
     std::vector<int32_t> Out(4, 0);
-    Launch L{K, *static_cast<const PolyvexHwDescription *>(K.hwProgram.description),
+    Launch L{K,
+             *static_cast<const PolyvexHwDescription *>(K.hwProgram.description),
              {pointerWords(0x10000), pointerWords(0x20000), {4}, {2}}};
     KLDStandInWorkItem *W = KLDStandInCreateWorkItem(K.insts);
     ASSERT_EQ(KLDStandInMapGlobal(W, 0x10000, Out.data(), Out.size() * 4), 0);

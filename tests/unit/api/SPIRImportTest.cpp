@@ -67,26 +67,52 @@ TEST(SPIRImport, Steps) {
     std::vector<const char *> Present;
     std::vector<const char *> Absent;
   } Rows[] = {
-      {"64-bit SPIR on a 32-bit device", SPIR64, OCL_FLAGS1_32BIT_DEVICE, false,
-       "Unsupported SPIR version.\n", {}, {}},
+      {"64-bit SPIR on a 32-bit device",
+       SPIR64,
+       OCL_FLAGS1_32BIT_DEVICE,
+       false,
+       "Unsupported SPIR version.\n",
+       {},
+       {}},
       {"32-bit SPIR on a 64-bit device",
        "target triple = \"spir-unknown-unknown\"\n!opencl.spir.version = !{!0}\n"
        "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n",
-       0, false, "Unsupported SPIR version.\n", {}, {}},
+       0,
+       false,
+       "Unsupported SPIR version.\n",
+       {},
+       {}},
       {"32-bit SPIR on a 32-bit device",
        "target triple = \"spir-unknown-unknown\"\n!opencl.spir.version = !{!0}\n"
        "!opencl.ocl.version = !{!0}\n!0 = !{i32 1, i32 2}\n",
-       OCL_FLAGS1_32BIT_DEVICE, true, "", {}, {}},
+       OCL_FLAGS1_32BIT_DEVICE,
+       true,
+       "",
+       {},
+       {}},
       {"no SPIR version",
        "target triple = \"spir64-unknown-unknown\"\n!opencl.ocl.version = !{!0}\n"
        "!0 = !{i32 1, i32 2}\n",
-       0, false, "Unsupported SPIR version.\n", {}, {}},
+       0,
+       false,
+       "Unsupported SPIR version.\n",
+       {},
+       {}},
       {"our own triple needs no SPIR version",
        "target triple = \"zyt64-unknown-unknown\"\n!opencl.ocl.version = !{!0}\n"
        "!0 = !{i32 1, i32 2}\n",
-       0, true, "", {}, {}},
+       0,
+       true,
+       "",
+       {},
+       {}},
       {"our own triple still needs the OpenCL version",
-       "target triple = \"zyt64\"\n", 0, false, "Unsupported OpenCL version.\n", {}, {}},
+       "target triple = \"zyt64\"\n",
+       0,
+       false,
+       "Unsupported OpenCL version.\n",
+       {},
+       {}},
       {"kernel description",
        SPIR64 + "define spir_func void @k(i32 addrspace(1)* %p) { ret void }\n"
                 "define spir_func void @helper() { ret void }\n"
@@ -96,7 +122,9 @@ TEST(SPIRImport, Steps) {
                 "!3 = !{!\"kernel_arg_name\", !\"p\"}\n"
                 "!4 = !{!\"reqd_work_group_size\", i32 8, i32 4, i32 1}\n"
                 "!5 = !{!\"kernel_arg_base_type\", !\"int*\"}\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"define spir_kernel void @k(i32 addrspace(1)* %p) #0 !kernel_arg_addr_space !",
         "!kernel_arg_name !", "!reqd_work_group_size !", "= !{i32 8, i32 4, i32 1}",
         "define void @helper() #0"},
@@ -106,17 +134,21 @@ TEST(SPIRImport, Steps) {
                 "define void @ok(i64 %x) { ret void }\n"
                 "define void @b() { %v = alloca { i32, [2 x <2 x i128>] } ret void }\n"
                 "define void @c(fp128* %p) { ret void }\n",
-       0, false,
+       0,
+       false,
        "Function 'a' uses unsupported types.\nFunction 'b' uses unsupported types.\n"
        "Function 'c' uses unsupported types.\n",
-       {}, {}},
+       {},
+       {}},
       {"floating-point remainders name their own types",
        SPIR64 + "define float @f(float %a, float %b) { %r = frem float %a, %b ret float %r }\n"
                 "define double @d(double %a, double %b) { %r = frem double %a, %b ret double %r }\n"
                 "define <2 x float> @v(<2 x float> %a, <2 x float> %b) {\n"
                 "  %r = frem <2 x float> %a, %b ret <2 x float> %r }\n"
                 "define half @h(half %a, half %b) { %r = frem half %a, %b ret half %r }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"%r = call float @_Z4fremf(float %a, float %b)",
         "%r = call double @_Z4fremd(double %a, double %b)",
         "%r = call <2 x float> @_Z4fremDv2_f(<2 x float> %a, <2 x float> %b)",
@@ -134,7 +166,9 @@ TEST(SPIRImport, Steps) {
                 "  %n = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* %f, double %w, "
                 "double %s)\n"
                 "  ret void }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"%n = call i32 (i8 addrspace(2)*, ...) @printf(i8 addrspace(2)* %f, float %x, double %s)"},
        {"double %w)"}},
       {"sampler initialiser used only by a built-in",
@@ -149,7 +183,9 @@ TEST(SPIRImport, Steps) {
                 "%opencl.image2d_ro_t addrspace(1)* %i, %opencl.sampler_t addrspace(2)* %s, <2 x "
                 "i32> %c)\n"
                 "  ret <4 x float> %v }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"%v = call <4 x float> @_Z11read_imagefPU8CLglobal19opencl.image2d_ro_tiDv2_i("
         "%opencl.image2d_ro_t addrspace(1)* %i, i32 18, <2 x i32> %c)"},
        {"call %opencl.sampler_t"}},
@@ -164,7 +200,9 @@ TEST(SPIRImport, Steps) {
                 "%slot\n"
                 "  %v = call float @_Z6sampleP11ocl_sampler(%opencl.sampler_t addrspace(2)* %s)\n"
                 "  ret float %v }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"%s = call %opencl.sampler_t addrspace(2)* @__translate_sampler_initializer(i32 18)",
         "store %opencl.sampler_t addrspace(2)* %s", "%v = call float @_Z6samplei(i32 18)"},
        {}},
@@ -178,7 +216,9 @@ TEST(SPIRImport, Steps) {
                 "18)\n"
                 "  %v = call float @_Z6sampleP11ocl_sampler(%opencl.sampler_t addrspace(2)* %s)\n"
                 "  ret float %v }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"%s = call %opencl.sampler_t addrspace(2)* @__translate_sampler_initializer(i32 18)",
         "%v = call float @_Z6sampleP11ocl_sampler(%opencl.sampler_t addrspace(2)* %s)"},
        {}},
@@ -191,7 +231,9 @@ TEST(SPIRImport, Steps) {
                 "  call void @use(i32* bitcast ([4 x i8]* @str to i32*))\n"
                 "  call void @use8(i8* getelementptr ([4 x i8], [4 x i8]* @plain, i32 0, i32 0))\n"
                 "  ret void }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"@str = private addrspace(2) constant [4 x i8] c\"abc\\00\"",
         "call void @use(i32* addrspacecast (i32 addrspace(2)* bitcast ([4 x i8] addrspace(2)* @str "
         "to i32 addrspace(2)*) to i32*))",
@@ -201,7 +243,9 @@ TEST(SPIRImport, Steps) {
        SPIR64 + "declare spir_func void @_Z7barrierj(i32)\n"
                 "define spir_func void @f() { call spir_func void @_Z7barrierj(i32 1) ret void }\n"
                 "define spir_kernel void @k() { call spir_func void @f() ret void }\n",
-       0, true, "",
+       0,
+       true,
+       "",
        {"call void @_Z7barrierj(i32 1)", "define void @f() #", "call void @f()",
         "define spir_kernel void @k() #", "= { noduplicate nounwind }", "= { nounwind }"},
        {"spir_func"}},
@@ -274,7 +318,8 @@ TEST(SPIRImport, AtomicNumbering) {
       "i32 %order, i32 %scope) {\n"
       "  %l = call i32 @_Z20atomic_load_explicitPU3AS4VU7_Atomici12memory_order12memory_scope("
       "i32 addrspace(4)* %a, i32 2, i32 1)\n"
-      "  %c = call i1 @_Z39atomic_compare_exchange_strong_explicitPU3AS4VU7_AtomiciPU3AS4ii12memory_"
+      "  %c = call i1 "
+      "@_Z39atomic_compare_exchange_strong_explicitPU3AS4VU7_AtomiciPU3AS4ii12memory_"
       "orderS4_12memory_scope(i32 addrspace(4)* %a, i32 addrspace(4)* %e, i32 3, i32 4, i32 5, "
       "i32 4)\n"
       "  call void @_Z21atomic_store_explicitPU3AS4VU7_Atomicii12memory_order("
@@ -302,7 +347,8 @@ TEST(SPIRImport, AtomicNumbering) {
            // an order without a scope: the value operand stays 3
            "(i32 addrspace(4)* %a, i32 3, i32 4)",
            // run-time order and scope read the tables
-           "%ours = extractelement <6 x i32> <i32 0, i32 1, i32 1, i32 2, i32 3, i32 4>, i32 %order",
+           "%ours = extractelement <6 x i32> <i32 0, i32 1, i32 1, i32 2, i32 3, i32 4>, i32 "
+           "%order",
            "%ours1 = extractelement <6 x i32> <i32 0, i32 2, i32 3, i32 4, i32 1, i32 5>, i32 "
            "%scope",
            "(i32 2, i32 %ours, i32 %ours1)",

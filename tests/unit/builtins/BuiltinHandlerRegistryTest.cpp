@@ -407,8 +407,8 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Names.insert(Infos[I].Name).second) << Infos[I].Name;
     StringRef Owner(Infos[I].Owner);
     static const std::set<std::string> Families = {
-        "integer", "dot-product", "geometric", "common",        "work-item", "barrier", "sub-group",
-        "atomic",  "vector-memory", "async-copy", "texture", "math"};
+        "integer",   "dot-product", "geometric",     "common",     "work-item", "barrier",
+        "sub-group", "atomic",      "vector-memory", "async-copy", "texture",   "math"};
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
@@ -539,8 +539,9 @@ TEST(BuiltinHandlerRegistry, PrintsListsGroupsAndEntries) {
   StringRef Out(OS.str());
   EXPECT_TRUE(Out.startswith("list OpenCL (API kind 1): 9 groups, 283 entries\n"));
   EXPECT_TRUE(Out.contains("list Vulkan (API kind 3): 10 groups, 145 entries\n"));
-  EXPECT_TRUE(Out.contains("group OpenCLMemoryBuiltins: 12 entries\n"
-                           "  0 \"/^vstore_burst*\" -> CL_vstore_burst, bound, owner vector-memory\n"));
+  EXPECT_TRUE(
+      Out.contains("group OpenCLMemoryBuiltins: 12 entries\n"
+                   "  0 \"/^vstore_burst*\" -> CL_vstore_burst, bound, owner vector-memory\n"));
   EXPECT_TRUE(Out.contains("  3 \"VEM::AddSat\" -> CL_add_sat, bound, owner integer\n"));
   EXPECT_EQ(Out.count("\n  "), 458u + 9 + 10 + 10);
 }

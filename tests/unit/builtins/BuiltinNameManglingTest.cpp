@@ -141,9 +141,9 @@ TEST_F(BuiltinMangling, NameAppendsEveryParamInFull) {
   bool All = false;
   EXPECT_EQ(mangleBuiltinName("f", {{I32, true}, {Float, true}}, &All), "_Z1fif");
   EXPECT_TRUE(All);
-  EXPECT_EQ(mangleBuiltinName("f", {{I32, true}, {Type::getIntNTy(Ctx, 128), true}, {Float, true}},
-                              &All),
-            "_Z1fif");
+  EXPECT_EQ(
+      mangleBuiltinName("f", {{I32, true}, {Type::getIntNTy(Ctx, 128), true}, {Float, true}}, &All),
+      "_Z1fif");
   EXPECT_FALSE(All);
 }
 
@@ -237,8 +237,7 @@ TEST(BuiltinDemangling, ResultIsAlwaysAViewIntoTheName) {
         if (Result.empty())
           continue;
         EXPECT_GE(Result.data(), Name.data()) << Full.substr(0, Len);
-        EXPECT_LE(Result.data() + Result.size(), Name.data() + Name.size())
-            << Full.substr(0, Len);
+        EXPECT_LE(Result.data() + Result.size(), Name.data() + Name.size()) << Full.substr(0, Len);
       }
     }
   }

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -219,7 +219,8 @@ TEST_F(HarnessCalls, FloatIntrinsicsAndHalfPacking) {
 TEST_F(HarnessCalls, WrapperPassesAnyTypeThroughMemory) {
   // Half arithmetic goes through the JIT's own conversions.
   EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x3C00), uint16_t(0x4000)), 0x4200);
-  EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x0001), uint16_t(0x0001)), 0x0002); // subnormals
+  EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x0001), uint16_t(0x0001)),
+            0x0002); // subnormals
   EXPECT_EQ(Jit->call<uint16_t>("halfsum", uint16_t(0x7BFF), uint16_t(0x5000)), 0x7C00);
 
   struct Pair {
@@ -303,7 +304,9 @@ declare float @no_such_host_function(float)
 
 // Work-item built-ins of the test's own, written as the shader core's
 // queries, so that the kernels below do not wait for the library's bodies.
-Value *dimensionArg(IRBuilder<> &B, Function &F) { return B.CreateZExtOrTrunc(F.getArg(0), B.getInt32Ty()); }
+Value *dimensionArg(IRBuilder<> &B, Function &F) {
+  return B.CreateZExtOrTrunc(F.getArg(0), B.getInt32Ty());
+}
 
 Value *pseudoQuery(IRBuilder<> &B, Function &F, StringRef Name, Value *Dim) {
   Module &M = *F.getParent();
@@ -323,12 +326,14 @@ void returnSize(IRBuilder<> &B, Function &F, Value *V) {
 
 void defineLocalId(const BuiltinContext &C) {
   IRBuilder<> B(BasicBlock::Create(C.function.getContext(), "entry", &C.function));
-  returnSize(B, C.function, zytQuery(B, C.function, "llvm.zyt.ugetlocalid", dimensionArg(B, C.function)));
+  returnSize(B, C.function,
+             zytQuery(B, C.function, "llvm.zyt.ugetlocalid", dimensionArg(B, C.function)));
 }
 void defineLocalSize(const BuiltinContext &C) {
   IRBuilder<> B(BasicBlock::Create(C.function.getContext(), "entry", &C.function));
-  returnSize(B, C.function,
-             pseudoQuery(B, C.function, "_Z24::VEM:GetActualLocalSizej", dimensionArg(B, C.function)));
+  returnSize(
+      B, C.function,
+      pseudoQuery(B, C.function, "_Z24::VEM:GetActualLocalSizej", dimensionArg(B, C.function)));
 }
 void defineGlobalId(const BuiltinContext &C) {
   Function &F = C.function;
@@ -343,8 +348,8 @@ void defineGlobalId(const BuiltinContext &C) {
 void defineBroadcast(const BuiltinContext &C) {
   Function &F = C.function;
   IRBuilder<> B(BasicBlock::Create(F.getContext(), "entry", &F));
-  FunctionCallee Q = F.getParent()->getOrInsertFunction("_Z24::VEM::subgroupBroadcastij", B.getInt32Ty(),
-                                                         B.getInt32Ty(), B.getInt32Ty());
+  FunctionCallee Q = F.getParent()->getOrInsertFunction(
+      "_Z24::VEM::subgroupBroadcastij", B.getInt32Ty(), B.getInt32Ty(), B.getInt32Ty());
   B.CreateRet(B.CreateCall(Q, {F.getArg(0), F.getArg(1)}));
 }
 
@@ -460,7 +465,8 @@ TEST(HarnessPipeline, KernelRunsAfterTheGivenPasses) {
 TEST_F(HarnessKernels, SubgroupCallsNeedTheWorkGroupRun) {
   std::vector<int32_t> Out(2, -1);
   int32_t *P = Out.data();
-  auto Failures = failuresOf([&] { Jit->runKernel("broadcast", NDRange::linear(2, 2), RunMode::Serial, P); });
+  auto Failures =
+      failuresOf([&] { Jit->runKernel("broadcast", NDRange::linear(2, 2), RunMode::Serial, P); });
   EXPECT_TRUE(mentions(Failures, "::VEM::subgroupBroadcast")) << ::testing::PrintToString(Failures);
 }
 
@@ -479,8 +485,8 @@ struct SubgroupRow {
   const char *kernel;
   const char *identifier;
   const char *params;
-  const char *value;  // IR computing %v from %l
-  const char *extra;  // operands after v
+  const char *value; // IR computing %v from %l
+  const char *extra; // operands after v
   std::function<int32_t(unsigned Lane, unsigned Lanes)> expected;
 };
 
@@ -492,12 +498,13 @@ const std::vector<SubgroupRow> &subgroupRows() {
        [](unsigned L, unsigned N) { return (L ^ 1) < N ? int32_t((L ^ 1) * 10) : 0; }},
       {"shuffle_up", "::VEM::subgroupShuffleUp", "ijj", "%v = mul i32 %l, 10", ", i32 2, i32 128",
        [](unsigned L, unsigned) { return L >= 2 ? int32_t((L - 2) * 10) : 0; }},
-      {"shuffle_down", "::VEM::subgroupShuffleDown", "ijj", "%v = mul i32 %l, 10", ", i32 1, i32 128",
+      {"shuffle_down", "::VEM::subgroupShuffleDown", "ijj", "%v = mul i32 %l, 10",
+       ", i32 1, i32 128",
        [](unsigned L, unsigned N) { return L + 1 < N ? int32_t((L + 1) * 10) : 0; }},
       {"broadcast_first", "::VEM::subgroupBroadcastFirst", "i", "%v = add i32 %l, 7", "",
        [](unsigned, unsigned) { return 7; }},
-      {"quad_broadcast", "::VEM::subgroupBroadcastClustered", "iji", "%v = mul i32 %l, 10", ", i32 1, i32 4",
-       [](unsigned L, unsigned) { return int32_t(((L & ~3u) + 1) * 10); }},
+      {"quad_broadcast", "::VEM::subgroupBroadcastClustered", "iji", "%v = mul i32 %l, 10",
+       ", i32 1, i32 4", [](unsigned L, unsigned) { return int32_t(((L & ~3u) + 1) * 10); }},
       {"reduce_add", "::VEM::subgroupReduceAdd", "i", "%v = add i32 %l, 0", "",
        [](unsigned, unsigned N) { return sumBelow(N); }},
       {"exclusive_add", "::VEM::subgroupExclusiveAdd", "i", "%v = add i32 %l, 0", "",
@@ -509,20 +516,23 @@ const std::vector<SubgroupRow> &subgroupRows() {
            M = std::min(M, I ^ 5);
          return int32_t(M);
        }},
-      {"clustered_max", "::VEM::subgroupClusteredReduceMax", "ij", "%w = mul i32 %l, 7\n  %x = urem i32 %w, 5\n  %v = sub i32 %x, 2",
-       ", i32 4",
+      {"clustered_max", "::VEM::subgroupClusteredReduceMax", "ij",
+       "%w = mul i32 %l, 7\n  %x = urem i32 %w, 5\n  %v = sub i32 %x, 2", ", i32 4",
        [](unsigned L, unsigned N) {
          int32_t M = INT32_MIN;
          for (unsigned I = L & ~3u; I < std::min((L & ~3u) + 4, N); ++I)
            M = std::max(M, int32_t(I * 7 % 5) - 2);
          return M;
        }},
-      {"any_three", "::VEM::subgroupAny", "i", "%c = icmp eq i32 %l, 3\n  %v = zext i1 %c to i32", "",
-       [](unsigned, unsigned N) { return N > 3 ? 1 : 0; }},
-      {"all_not_three", "::VEM::subgroupAll", "i", "%c = icmp ne i32 %l, 3\n  %v = zext i1 %c to i32", "",
+      {"any_three", "::VEM::subgroupAny", "i", "%c = icmp eq i32 %l, 3\n  %v = zext i1 %c to i32",
+       "", [](unsigned, unsigned N) { return N > 3 ? 1 : 0; }},
+      {"all_not_three", "::VEM::subgroupAll", "i",
+       "%c = icmp ne i32 %l, 3\n  %v = zext i1 %c to i32", "",
        [](unsigned, unsigned N) { return N > 3 ? 0 : 1; }},
-      {"equal_five", "::VEM::subgroupEqual", "i", "%v = add i32 0, 5", "", [](unsigned, unsigned) { return 1; }},
-      {"equal_lane", "::VEM::subgroupEqual", "i", "%v = add i32 %l, 0", "", [](unsigned, unsigned) { return 0; }},
+      {"equal_five", "::VEM::subgroupEqual", "i", "%v = add i32 0, 5", "",
+       [](unsigned, unsigned) { return 1; }},
+      {"equal_lane", "::VEM::subgroupEqual", "i", "%v = add i32 %l, 0", "",
+       [](unsigned, unsigned) { return 0; }},
   };
   return Rows;
 }
@@ -535,8 +545,8 @@ std::string subgroupModule() {
     std::string Params = std::string("i32") + (std::strlen(R.params) > 1 ? ", i32" : "") +
                          (std::strlen(R.params) > 2 ? ", i32" : "");
     IR += std::string("define void @") + R.kernel + "(i32* %out) {\n" +
-          "  %l = call i32 @llvm.zyt.ugetlocalid(i32 0)\n  " + R.value + "\n  %r = call i32 @\"" + Callee +
-          "\"(i32 %v" + R.extra + ")\n  %p = getelementptr i32, i32* %out, i32 %l\n" +
+          "  %l = call i32 @llvm.zyt.ugetlocalid(i32 0)\n  " + R.value + "\n  %r = call i32 @\"" +
+          Callee + "\"(i32 %v" + R.extra + ")\n  %p = getelementptr i32, i32* %out, i32 %l\n" +
           "  store i32 %r, i32* %p\n  ret void\n}\n";
     if (Declared.insert(Callee).second)
       IR += "declare i32 @\"" + Callee + "\"(" + Params + ")\n";
@@ -624,10 +634,10 @@ namespace pxc::test::host_row_tests {
 // Every served intrinsic through the JIT, wired to its own row: one
 // function per case calls it with constant operands.
 struct IntrinsicCase {
-  const char *name;      // after "llvm.zyt.", with the overload suffix
-  const char *type;      // result and operand type
-  const char *operands;  // typed constant operands
-  uint64_t expected;     // the result's bits
+  const char *name;     // after "llvm.zyt.", with the overload suffix
+  const char *type;     // result and operand type
+  const char *operands; // typed constant operands
+  uint64_t expected;    // the result's bits
 };
 
 const IntrinsicCase IntrinsicCases[] = {
@@ -654,10 +664,11 @@ const IntrinsicCase IntrinsicCases[] = {
     {"recip.f32", "float", "float 4.0", 0x3E800000},
     {"rsqrt.f64", "double", "double 4.0", 0x3FE0000000000000},
     {"lrp.f32", "float", "float 2.0, float 4.0, float 0.25", 0x40600000},
-    {"dot.f64.v2f64", "double", "<2 x double> <double 1.0, double 2.0>, <2 x double> <double 3.0, double 4.0>",
+    {"dot.f64.v2f64", "double",
+     "<2 x double> <double 1.0, double 2.0>, <2 x double> <double 3.0, double 4.0>",
      0x4026000000000000},
-    {"doth.f16.v2f16", "half", "<2 x half> <half 0xH3C00, half 0xH4000>, <2 x half> <half 0xH3C00, half 0xH4000>",
-     0x4500},
+    {"doth.f16.v2f16", "half",
+     "<2 x half> <half 0xH3C00, half 0xH4000>, <2 x half> <half 0xH3C00, half 0xH4000>", 0x4500},
 };
 
 // The types of a typed operand list: "i32 1, <2 x half> <half 1, ...>".
@@ -688,10 +699,11 @@ std::string intrinsicModule() {
   for (const IntrinsicCase &C : IntrinsicCases) {
     std::string Fn = "row" + std::to_string(I++);
     std::string Callee = std::string("@\"llvm.zyt.") + C.name + "\"";
-    IR += "define " + std::string(C.type) + " @" + Fn + "() {\n  %r = call " + C.type + " " + Callee + "(" +
-          C.operands + ")\n  ret " + C.type + " %r\n}\n";
+    IR += "define " + std::string(C.type) + " @" + Fn + "() {\n  %r = call " + C.type + " " +
+          Callee + "(" + C.operands + ")\n  ret " + C.type + " %r\n}\n";
     if (Declared.insert(C.name).second)
-      IR += "declare " + std::string(C.type) + " " + Callee + "(" + operandTypes(C.operands) + ")\n";
+      IR +=
+          "declare " + std::string(C.type) + " " + Callee + "(" + operandTypes(C.operands) + ")\n";
   }
   return IR;
 }

@@ -64,7 +64,9 @@ declare i128 @pack16x8(<16 x i8>)
 void classBody(BuiltinGenerator &G) {
   auto &B = G.builder();
   BuiltinValue X = G.args()[0];
-  auto Bit = [&](Value *V, unsigned Shift) { return B.CreateShl(B.CreateZExtOrTrunc(V, B.getInt32Ty()), Shift); };
+  auto Bit = [&](Value *V, unsigned Shift) {
+    return B.CreateShl(B.CreateZExtOrTrunc(V, B.getInt32Ty()), Shift);
+  };
   Value *R = Bit(G.isNan(X).getValue(), 0);
   R = B.CreateOr(R, Bit(G.isInf(X).getValue(), 1));
   R = B.CreateOr(R, Bit(G.isFinite(X).getValue(), 2));
@@ -109,8 +111,9 @@ protected:
       G.retVoid();
     });
     Fx->run("poly", [](BuiltinGenerator &G) {
-      G.ret(G.evalPolynomial(G.args()[0], 0x3F800000u,
-                             {BuiltinOperand::fromDouble(0.5), BuiltinOperand::fromDouble(1.0 / 6)}));
+      G.ret(
+          G.evalPolynomial(G.args()[0], 0x3F800000u,
+                           {BuiltinOperand::fromDouble(0.5), BuiltinOperand::fromDouble(1.0 / 6)}));
     });
     Fx->run("dop", [](BuiltinGenerator &G) {
       G.ret(G.diffOfProducts(G.args()[0], G.args()[1], G.args()[2], G.args()[3]));
@@ -129,21 +132,26 @@ protected:
     Fx->run("wexp_h0", WithExponent(0));
     Fx->run("promote", [](BuiltinGenerator &G) { G.ret(G.promoteHalf(G.args()[0])); });
     Fx->run("promote2", [](BuiltinGenerator &G) { G.ret(G.promoteHalf(G.args()[0])); });
-    Fx->run("div_signed", [](BuiltinGenerator &G) { G.ret(G.divideAsFloat(G.args()[0], G.args()[1])); });
+    Fx->run("div_signed",
+            [](BuiltinGenerator &G) { G.ret(G.divideAsFloat(G.args()[0], G.args()[1])); });
     Fx->run("div_unsigned", [](BuiltinGenerator &G) {
       BuiltinValue A(&G, false, G.args()[0].getValue()), B(&G, false, G.args()[1].getValue());
       G.ret(G.divideAsFloat(A, B));
     });
-    Fx->run("atomic_add", [](BuiltinGenerator &G) { G.ret(G.atomicAdd(G.args()[0], G.args()[1])); });
+    Fx->run("atomic_add",
+            [](BuiltinGenerator &G) { G.ret(G.atomicAdd(G.args()[0], G.args()[1])); });
     Fx->run("atomic_umax", [](BuiltinGenerator &G) {
       G.ret(G.atomicRMW(AtomicRMWInst::UMax, G.args()[0], G.args()[1]));
     });
     Fx->run("mask128", [](BuiltinGenerator &G) {
-      G.ret(BuiltinValue(&G, false, BuiltinGenerator::lowBitsMask128(G.builder(), G.args()[0].getValue())));
+      G.ret(BuiltinValue(&G, false,
+                         BuiltinGenerator::lowBitsMask128(G.builder(), G.args()[0].getValue())));
     });
     for (const char *Name : {"pack4x32", "pack8x32", "pack2x64", "pack16x8"})
       Fx->run(Name, [](BuiltinGenerator &G) {
-        G.ret(BuiltinValue(&G, false, BuiltinGenerator::packElementsToInt128(G.builder(), G.args()[0].getValue())));
+        G.ret(BuiltinValue(
+            &G, false,
+            BuiltinGenerator::packElementsToInt128(G.builder(), G.args()[0].getValue())));
       });
     JitOptions Options;
     Options.runBuiltinsWriter = false;
@@ -190,8 +198,10 @@ TEST_F(NumericHostRun, DoubleFloatAdditionAgainstMpfr) {
     MpReal Error = MpReal(Hi) + MpReal(Lo) - Exact;
     double Scale = std::fabs(R[0]) + std::fabs(R[2]);
     // A double-float sum: about twice float's precision, hi normalised.
-    EXPECT_LE(std::fabs(Error.round(FloatFormat::Double)), Scale * std::ldexp(1.0, -44)) << R[0] << " " << R[2];
-    EXPECT_EQ(double(Hi), (MpReal(Hi) + MpReal(Lo)).round(FloatFormat::Float)) << R[0] << " " << R[2];
+    EXPECT_LE(std::fabs(Error.round(FloatFormat::Double)), Scale * std::ldexp(1.0, -44))
+        << R[0] << " " << R[2];
+    EXPECT_EQ(double(Hi), (MpReal(Hi) + MpReal(Lo)).round(FloatFormat::Float))
+        << R[0] << " " << R[2];
   }
 }
 
@@ -205,7 +215,8 @@ TEST_F(NumericHostRun, FusedFormsAgainstMpfr) {
     EXPECT_EQ(double(Jit->call<float>("poly", X)), Acc.round(FloatFormat::Float)) << X;
   }
   // a·d rounded once, b·c fused.
-  const float Dop[][4] = {{1, 2, 3, 4}, {1.1f, 2.3f, 0.7f, 1.9f}, {1e10f, 1e10f, 1e10f, 1e10f}, {3, 1e-9f, 7, 1e-3f}};
+  const float Dop[][4] = {
+      {1, 2, 3, 4}, {1.1f, 2.3f, 0.7f, 1.9f}, {1e10f, 1e10f, 1e10f, 1e10f}, {3, 1e-9f, 7, 1e-3f}};
   for (const auto &R : Dop) {
     MpReal Ad(MpReal(MpReal(R[0]) * MpReal(R[3])).round(FloatFormat::Float));
     double Want = (Ad - MpReal(R[1]) * MpReal(R[2])).round(FloatFormat::Float);
@@ -215,12 +226,15 @@ TEST_F(NumericHostRun, FusedFormsAgainstMpfr) {
 }
 
 // Matrices column by column, each column padded to the vector's size.
-template <unsigned N> using Matrix = std::array<float, N * (N == 3 ? 4 : N)>;
-template <unsigned N> float &at(Matrix<N> &M, unsigned Col, unsigned Row) { return M[Col * (N == 3 ? 4 : N) + Row]; }
+template <unsigned N> using Matrix = std::array<float, N *(N == 3 ? 4 : N)>;
+template <unsigned N> float &at(Matrix<N> &M, unsigned Col, unsigned Row) {
+  return M[Col * (N == 3 ? 4 : N) + Row];
+}
 
 template <unsigned N> MpReal exactDeterminant(Matrix<N> &M) {
   if constexpr (N == 2) {
-    return MpReal(at<2>(M, 0, 0)) * MpReal(at<2>(M, 1, 1)) - MpReal(at<2>(M, 1, 0)) * MpReal(at<2>(M, 0, 1));
+    return MpReal(at<2>(M, 0, 0)) * MpReal(at<2>(M, 1, 1)) -
+           MpReal(at<2>(M, 1, 0)) * MpReal(at<2>(M, 0, 1));
   } else {
     // Leibniz over the permutations: exact at MpReal's precision.
     unsigned P[N];
@@ -257,9 +271,12 @@ TEST_F(NumericHostRun, DeterminantsAgainstMpfr) {
       at<3>(Int3, C, R) = I3[C][R];
       at<3>(Frac3, C, R) = F3[C][R];
     }
-  EXPECT_EQ(double(Jit->call<float>("det3", Int3)), exactDeterminant<3>(Int3).round(FloatFormat::Double));
+  EXPECT_EQ(double(Jit->call<float>("det3", Int3)),
+            exactDeterminant<3>(Int3).round(FloatFormat::Double));
   double D3 = Jit->call<float>("det3", Frac3);
-  EXPECT_LE(ulpDistance(D3, exactDeterminant<3>(Frac3).round(FloatFormat::Float), FloatFormat::Float), 4u) << D3;
+  EXPECT_LE(
+      ulpDistance(D3, exactDeterminant<3>(Frac3).round(FloatFormat::Float), FloatFormat::Float), 4u)
+      << D3;
 
   Matrix<4> Int4{}, Frac4{};
   for (unsigned C = 0; C < 4; ++C)
@@ -267,9 +284,12 @@ TEST_F(NumericHostRun, DeterminantsAgainstMpfr) {
       at<4>(Int4, C, R) = C == R ? 2.0f + C : float(int(C * 3 + R) % 5 - 2);
       at<4>(Frac4, C, R) = C == R ? 3.5f + 0.25f * C : 0.1f * float(int(C + 2 * R) % 7) - 0.3f;
     }
-  EXPECT_EQ(double(Jit->call<float>("det4", Int4)), exactDeterminant<4>(Int4).round(FloatFormat::Double));
+  EXPECT_EQ(double(Jit->call<float>("det4", Int4)),
+            exactDeterminant<4>(Int4).round(FloatFormat::Double));
   double D4 = Jit->call<float>("det4", Frac4);
-  EXPECT_LE(ulpDistance(D4, exactDeterminant<4>(Frac4).round(FloatFormat::Float), FloatFormat::Float), 8u) << D4;
+  EXPECT_LE(
+      ulpDistance(D4, exactDeterminant<4>(Frac4).round(FloatFormat::Float), FloatFormat::Float), 8u)
+      << D4;
 }
 
 // A value of each class in the three formats, by bits.
@@ -282,13 +302,23 @@ struct FormatCase {
 
 TEST_F(NumericHostRun, ClassTestsUnderEveryFastMathWord) {
   const FormatCase Formats[] = {
-      {'f', 23, 0xFF, 0x7FFFFF,
-       {0x00000000, 0x80000000, 0x00000001, 0x00800000, 0x3F800000, 0x7F7FFFFF, 0x7F800000, 0xFF800000,
-        0x7FC00000, 0x7F800001, 0xFFC00000}},
-      {'d', 52, 0x7FF, 0xFFFFFFFFFFFFF,
+      {'f',
+       23,
+       0xFF,
+       0x7FFFFF,
+       {0x00000000, 0x80000000, 0x00000001, 0x00800000, 0x3F800000, 0x7F7FFFFF, 0x7F800000,
+        0xFF800000, 0x7FC00000, 0x7F800001, 0xFFC00000}},
+      {'d',
+       52,
+       0x7FF,
+       0xFFFFFFFFFFFFF,
        {0, 0x8000000000000000, 1, 0x0010000000000000, 0x3FF0000000000000, 0x7FEFFFFFFFFFFFFF,
         0x7FF0000000000000, 0xFFF0000000000000, 0x7FF8000000000000, 0x7FF0000000000001}},
-      {'h', 10, 0x1F, 0x3FF, {0x0000, 0x8000, 0x0001, 0x0400, 0x3C00, 0x7BFF, 0x7C00, 0xFC00, 0x7E00, 0x7C01}},
+      {'h',
+       10,
+       0x1F,
+       0x3FF,
+       {0x0000, 0x8000, 0x0001, 0x0400, 0x3C00, 0x7BFF, 0x7C00, 0xFC00, 0x7E00, 0x7C01}},
   };
   for (const FormatCase &F : Formats)
     for (uint32_t Word : {0u, 2u, 4u, 6u}) {
@@ -300,8 +330,8 @@ TEST_F(NumericHostRun, ClassTestsUnderEveryFastMathWord) {
         // Under no-NaNs (no-infinities) a NaN (an infinity) is no valid input.
         if ((Nan && (Word & 2)) || (Inf && (Word & 4)))
           continue;
-        uint32_t Want = (Word & 2 ? 0 : Nan) | (Word & 4 ? 0 : Inf) << 1 | ((Word & 6) == 6 || !Special) << 2 |
-                        (Exponent == 0) << 3 | Exponent << 8;
+        uint32_t Want = (Word & 2 ? 0 : Nan) | (Word & 4 ? 0 : Inf) << 1 |
+                        ((Word & 6) == 6 || !Special) << 2 | (Exponent == 0) << 3 | Exponent << 8;
         uint32_t Got = F.format == 'f'   ? Jit->call<uint32_t>(Name, uint32_t(Bits))
                        : F.format == 'd' ? Jit->call<uint32_t>(Name, Bits)
                                          : Jit->call<uint32_t>(Name, uint16_t(Bits));
@@ -353,7 +383,8 @@ TEST_F(NumericHostRun, Wide128BitHelpers) {
   U128 Want4 = (U128(4) << 96) | (U128(3) << 64) | (U128(2) << 32) | 1;
   EXPECT_TRUE(Jit->call<U128>("pack4x32", std::array<uint32_t, 4>{1, 2, 3, 4}) == Want4);
   // Elements past 128 bits are left out.
-  EXPECT_TRUE(Jit->call<U128>("pack8x32", std::array<uint32_t, 8>{1, 2, 3, 4, 9, 9, 9, 9}) == Want4);
+  EXPECT_TRUE(Jit->call<U128>("pack8x32", std::array<uint32_t, 8>{1, 2, 3, 4, 9, 9, 9, 9}) ==
+              Want4);
   EXPECT_TRUE(Jit->call<U128>("pack2x64", std::array<uint64_t, 2>{~uint64_t(0), 5}) ==
               ((U128(5) << 64) | ~uint64_t(0)));
   std::array<uint8_t, 16> Bytes;

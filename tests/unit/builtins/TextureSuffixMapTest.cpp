@@ -12,18 +12,18 @@ namespace {
 
 // Every suffix the compiler knows.
 const char *const AllKeys[] = {
-    "_s1d",    "_s2d",     "_s3d",     "_sc",       "_s1dS",      "_s2dS",      "_scS",
-    "_s2dRS",  "_s1dAS",   "_s2dAS",   "_scAS",     "_s1dA",      "_s2dA",      "_is1dA",
-    "_is2dA",  "_us1dA",   "_us2dA",   "_s2dMSA",   "_is2dMSA",   "_us2dMSA",   "_s2dMSA0es",
-    "_is2dMSA0es", "_us2dMSA0es", "_scA", "_iscA",  "_uscA",      "_is1d",      "_is2d",
-    "_is3d",   "_isc",     "_us1d",    "_us2d",     "_us3d",      "_usc",       "_s2dR",
-    "_is2dR",  "_us2dR",   "_sb",      "_isb",      "_usb",       "_sb2d",      "_isb2d",
-    "_usb2d",  "_s2dMS",   "_is2dMS",  "_us2dMS",   "_sE",        "_sE2dYDE",   "_I2d",
-    "_iI2d",   "_uI2d",    "_I3d",     "_iI3d",     "_uI3d",      "_I1d",       "_iI1d",
-    "_uI1d",   "_I2dR",    "_iI2dR",   "_uI2dR",    "_Ib",        "_iIb",       "_uIb",
-    "_Ib2d",   "_iIb2d",   "_uIb2d",   "_Ic",       "_iIc",       "_uIc",       "_I1dA",
-    "_iI1dA",  "_uI1dA",   "_IcA",     "_iIcA",     "_uIcA",      "_I2dA",      "_iI2dA",
-    "_uI2dA",  "_I2dMSA",  "_iI2dMSA", "_uI2dMSA",  "_I2dMS",     "_iI2dMS",    "_uI2dMS",
+    "_s1d",        "_s2d",        "_s3d",     "_sc",      "_s1dS",    "_s2dS",    "_scS",
+    "_s2dRS",      "_s1dAS",      "_s2dAS",   "_scAS",    "_s1dA",    "_s2dA",    "_is1dA",
+    "_is2dA",      "_us1dA",      "_us2dA",   "_s2dMSA",  "_is2dMSA", "_us2dMSA", "_s2dMSA0es",
+    "_is2dMSA0es", "_us2dMSA0es", "_scA",     "_iscA",    "_uscA",    "_is1d",    "_is2d",
+    "_is3d",       "_isc",        "_us1d",    "_us2d",    "_us3d",    "_usc",     "_s2dR",
+    "_is2dR",      "_us2dR",      "_sb",      "_isb",     "_usb",     "_sb2d",    "_isb2d",
+    "_usb2d",      "_s2dMS",      "_is2dMS",  "_us2dMS",  "_sE",      "_sE2dYDE", "_I2d",
+    "_iI2d",       "_uI2d",       "_I3d",     "_iI3d",    "_uI3d",    "_I1d",     "_iI1d",
+    "_uI1d",       "_I2dR",       "_iI2dR",   "_uI2dR",   "_Ib",      "_iIb",     "_uIb",
+    "_Ib2d",       "_iIb2d",      "_uIb2d",   "_Ic",      "_iIc",     "_uIc",     "_I1dA",
+    "_iI1dA",      "_uI1dA",      "_IcA",     "_iIcA",    "_uIcA",    "_I2dA",    "_iI2dA",
+    "_uI2dA",      "_I2dMSA",     "_iI2dMSA", "_uI2dMSA", "_I2dMS",   "_iI2dMS",  "_uI2dMS",
 };
 
 // The entry a suffix should have, read off its letters: a second, independent

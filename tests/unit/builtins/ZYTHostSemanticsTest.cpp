@@ -122,7 +122,8 @@ TEST(ZYTHostSemantics, HalfConversions) {
   for (const Row &R : Rows)
     EXPECT_EQ(doubleToHalf(R.value, R.mode).Bits, R.expected) << R.value;
   // A tie is decided by the remainder below it.
-  EXPECT_EQ(doubleToHalf(1.0 + std::ldexp(1.0, -11), HalfRounding::NearestEven, 1e-30).Bits, 0x3C01);
+  EXPECT_EQ(doubleToHalf(1.0 + std::ldexp(1.0, -11), HalfRounding::NearestEven, 1e-30).Bits,
+            0x3C01);
   EXPECT_EQ(doubleToHalf(std::nan("")).Bits & 0x7E00, 0x7E00);
 
   EXPECT_EQ(halfToDouble(Half{0x0001}), std::ldexp(1.0, -24));
@@ -166,8 +167,8 @@ TEST(ZYTHostSemantics, RoundedFloatRows) {
 // The rounded operations equal MPFR's once-rounded answers.
 TEST(ZYTHostSemantics, RoundedOnceAgainstMpfr) {
   const float Rows[][3] = {
-      {1.0f, 1.0000001f, 0.1f},   {3.4e38f, -3.4e38f, 0.3f}, {1e-30f, 7e-31f, 0.999f},
-      {0.1f, 0.2f, 0.7f},         {-5.5f, 1e7f, 1e-7f},      {1.17549435e-38f, 2.0f, 0.5f},
+      {1.0f, 1.0000001f, 0.1f}, {3.4e38f, -3.4e38f, 0.3f}, {1e-30f, 7e-31f, 0.999f},
+      {0.1f, 0.2f, 0.7f},       {-5.5f, 1e7f, 1e-7f},      {1.17549435e-38f, 2.0f, 0.5f},
   };
   for (const auto &R : Rows) {
     MpReal a(R[0]), b(R[1]), t(R[2]);
@@ -223,7 +224,8 @@ TEST(ZYTHostSemantics, CorrectRoundingOverManyOperands) {
 
     double A = Real(20), B = Real(3), T = Real(2);
     MpReal a(A), b(B), t(T);
-    ASSERT_EQ(lrp(A, B, T), (a * t + b * (MpReal(1.0) - t)).round(FloatFormat::Double)) << A << " " << B << " " << T;
+    ASSERT_EQ(lrp(A, B, T), (a * t + b * (MpReal(1.0) - t)).round(FloatFormat::Double))
+        << A << " " << B << " " << T;
     const double X[4] = {A, B, T, A * B}, Y[4] = {B, T, -A, -1.0};
     MpReal Dot;
     for (unsigned K = 0; K < 4; ++K)
@@ -236,7 +238,9 @@ TEST(ZYTHostSemantics, CorrectRoundingOverManyOperands) {
     ASSERT_EQ(double(dot(Xf, Yf, 3)), DotF.round(FloatFormat::Float));
     float C[3];
     cross(Xf, Yf, C, 3);
-    ASSERT_EQ(double(C[2]), (MpReal(Xf[0]) * MpReal(Yf[1]) - MpReal(Xf[1]) * MpReal(Yf[0])).round(FloatFormat::Float));
+    ASSERT_EQ(
+        double(C[2]),
+        (MpReal(Xf[0]) * MpReal(Yf[1]) - MpReal(Xf[1]) * MpReal(Yf[0])).round(FloatFormat::Float));
   }
 }
 
@@ -373,7 +377,8 @@ TEST(MpfrReference, RoundingAndUlpDistance) {
   EXPECT_EQ(ulpDistance(std::ldexp(1.0, -24), -std::ldexp(1.0, -24), FloatFormat::Half), 2u);
   EXPECT_EQ(ulpDistance(65504.0, Inf, FloatFormat::Half), 1u);
   EXPECT_EQ(ulpDistance(std::nan(""), std::nan(""), FloatFormat::Float), 0u);
-  EXPECT_EQ(ulpDistance(std::nan(""), 1.0, FloatFormat::Float), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(ulpDistance(std::nan(""), 1.0, FloatFormat::Float),
+            std::numeric_limits<uint64_t>::max());
 }
 
 } // namespace

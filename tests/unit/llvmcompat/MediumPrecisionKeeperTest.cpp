@@ -46,33 +46,42 @@ struct KeeperCase {
 };
 
 const KeeperCase Cases[] = {
-    {"a combined replacement takes the mark", "instcombine",
-     "  %a = fsub float -0.0, %x, !mediumPrecision !0\n  ret float %a\n", {}, {"fneg"}},
-    {"a merge of two marked instructions keeps it", "gvn",
+    {"a combined replacement takes the mark",
+     "instcombine",
+     "  %a = fsub float -0.0, %x, !mediumPrecision !0\n  ret float %a\n",
+     {},
+     {"fneg"}},
+    {"a merge of two marked instructions keeps it",
+     "gvn",
      "  %a = fdiv float %x, %y, !mediumPrecision !0\n"
      "  %b = fdiv float %x, %y, !mediumPrecision !0\n"
      "  %c = fadd float %a, %b\n  ret float %c\n",
-     {}, {"fdiv"}},
-    {"a merge with an unmarked instruction drops it", "gvn",
+     {},
+     {"fdiv"}},
+    {"a merge with an unmarked instruction drops it",
+     "gvn",
      "  %a = fdiv float %x, %y, !mediumPrecision !0\n"
      "  %b = fdiv float %x, %y\n"
      "  %c = fadd float %a, %b\n  ret float %c\n",
-     {}, {}},
-    {"cloning keeps it on its own", "function(loop-unroll<O3>)",
+     {},
+     {}},
+    {"cloning keeps it on its own",
+     "function(loop-unroll<O3>)",
      "entry:\n  br label %loop\nloop:\n"
      "  %i = phi i32 [ 0, %entry ], [ %n, %loop ]\n"
      "  %s = phi float [ %x, %entry ], [ %m, %loop ]\n"
      "  %m = fmul float %s, %y, !mediumPrecision !0\n"
      "  %n = add i32 %i, 1\n  %c = icmp ult i32 %n, 2\n"
      "  br i1 %c, label %loop, label %exit\nexit:\n  ret float %m\n",
-     {"fmul", "fmul"}, {"fmul", "fmul"}},
+     {"fmul", "fmul"},
+     {"fmul", "fmul"}},
 };
 
 TEST(MediumPrecisionKeeper, FollowsReplacementsAndMerges) {
   for (const KeeperCase &C : Cases) {
     SCOPED_TRACE(C.What);
-    std::string Text = std::string("define float @f(float %x, float %y) {\n") + C.Body +
-                       "}\n!0 = !{}\n";
+    std::string Text =
+        std::string("define float @f(float %x, float %y) {\n") + C.Body + "}\n!0 = !{}\n";
     for (bool WithKeeper : {false, true}) {
       LLVMContext Ctx;
       auto M = parseIR(Ctx, Text, DataLayout64);
@@ -84,8 +93,9 @@ TEST(MediumPrecisionKeeper, FollowsReplacementsAndMerges) {
 }
 
 TEST(MediumPrecisionKeeper, LeftOutPassesAndUnmarkedModulesAreNotTouched) {
-  const char *Text = "define float @f(float %x) {\n"
-                     "  %a = fsub float -0.0, %x, !mediumPrecision !0\n  ret float %a\n}\n!0 = !{}\n";
+  const char *Text =
+      "define float @f(float %x) {\n"
+      "  %a = fsub float -0.0, %x, !mediumPrecision !0\n  ret float %a\n}\n!0 = !{}\n";
   LLVMContext Ctx;
   auto M = parseIR(Ctx, Text, DataLayout64);
   PassInstrumentationCallbacks PIC;
@@ -96,8 +106,9 @@ TEST(MediumPrecisionKeeper, LeftOutPassesAndUnmarkedModulesAreNotTouched) {
   EXPECT_EQ(Keeper.marksAdded(), 0u);
 
   LLVMContext Ctx2;
-  auto Plain = parseIR(Ctx2, "define float @f(float %x) {\n  %a = fadd float %x, %x\n"
-                             "  ret float %a\n}\n",
+  auto Plain = parseIR(Ctx2,
+                       "define float @f(float %x) {\n  %a = fadd float %x, %x\n"
+                       "  ret float %a\n}\n",
                        DataLayout64);
   EXPECT_EQ(runPipeline(*Plain, "instcombine,gvn", true), 0u);
 }

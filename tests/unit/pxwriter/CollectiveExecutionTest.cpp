@@ -87,8 +87,7 @@ define spir_kernel void @k(i32 addrspace(1)* %out) $SIZE {
 !1 = !{i32 2, i32 0}
 )";
 
-std::string substituteCollective(std::string Text, const std::string &From,
-                                 const std::string &To) {
+std::string substituteCollective(std::string Text, const std::string &From, const std::string &To) {
   for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
     Text.replace(At, From.size(), To);
   return Text;
@@ -152,9 +151,9 @@ TEST(CollectiveExecution, SequencesOfWorkGroupFunctionsMatchTheirDefinitions) {
       AllBelow &= V < 60;
     }
     const uint32_t Any = C.Size > 5 ? 1 : 0;
-    const std::vector<uint32_t> Expected = {uint32_t(Sum),  UMax, uint32_t(SMin),
-                                            uint32_t(collectiveValue(3)), Any, AllBelow ? 1u : 0u,
-                                            Any * C.Size};
+    const std::vector<uint32_t> Expected = {
+        uint32_t(Sum),      UMax,        uint32_t(SMin), uint32_t(collectiveValue(3)), Any,
+        AllBelow ? 1u : 0u, Any * C.Size};
     for (uint32_t I = 0; I < C.Size; ++I)
       ASSERT_EQ(std::vector<uint32_t>(Out.begin() + I * CollectiveResults,
                                       Out.begin() + (I + 1) * CollectiveResults),

@@ -29,11 +29,11 @@ namespace {
 using ConvertReference = std::function<uint64_t(uint64_t)>;
 
 struct ConvertCase {
-  std::string Mangled;           // the callee, e.g. _Z15convert_int_rtpf
+  std::string Mangled;              // the callee, e.g. _Z15convert_int_rtpf
   std::string SourceType, DestType; // element types in IR
-  std::vector<uint64_t> Inputs;  // element bit patterns
+  std::vector<uint64_t> Inputs;     // element bit patterns
   ConvertReference Expected;
-  unsigned Lanes = 1;            // vector elements; run k gives element e input k + e
+  unsigned Lanes = 1; // vector elements; run k gives element e input k + e
 };
 
 constexpr uint64_t ConvertStepLimit = 100000;
@@ -57,10 +57,14 @@ bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
   };
   const std::string ST = typeOf(C.SourceType), DT = typeOf(C.DestType);
   const std::string IR = "target triple = \"zyt64\"\n"
-                         "declare " + DT + " @" + C.Mangled + "(" + ST + ")\n"
-                         "define spir_kernel void @k(" + ST + " %x) {\n"
-                         "  %r = call " + DT + " @" + C.Mangled + "(" + ST +
-                         " %x)\n  ret void\n}\n";
+                         "declare " +
+                         DT + " @" + C.Mangled + "(" + ST +
+                         ")\n"
+                         "define spir_kernel void @k(" +
+                         ST +
+                         " %x) {\n"
+                         "  %r = call " +
+                         DT + " @" + C.Mangled + "(" + ST + " %x)\n  ret void\n}\n";
   WriterFixture F(IR, OpenCLModule, "k");
   Function *K = F.fn("k");
   F.Writer.setCurrentKernel(K);
@@ -163,8 +167,7 @@ ConvertReference floatToInt(unsigned Bits, bool Signed, bool Saturate, Rounding 
       return 0x7FFFFFFFFFFFFFFFull;
     if (Bits == 64 && !Signed && V >= 1.8446744073709552e19)
       return ~0ull;
-    return (Signed ? static_cast<uint64_t>(static_cast<int64_t>(V))
-                   : static_cast<uint64_t>(V)) &
+    return (Signed ? static_cast<uint64_t>(static_cast<int64_t>(V)) : static_cast<uint64_t>(V)) &
            Mask;
   };
 }
@@ -207,7 +210,8 @@ ConvertReference intToInt(unsigned FromBits, bool FromSigned, unsigned ToBits, b
       V = static_cast<__int128>(In);
     if (Saturate) {
       const __int128 Min = ToSigned ? -(__int128(1) << (ToBits - 1)) : 0;
-      const __int128 Max = ToSigned ? (__int128(1) << (ToBits - 1)) - 1 : (__int128(1) << ToBits) - 1;
+      const __int128 Max =
+          ToSigned ? (__int128(1) << (ToBits - 1)) - 1 : (__int128(1) << ToBits) - 1;
       V = V < Min ? Min : V > Max ? Max : V;
     }
     const uint64_t ToMask = ToBits == 64 ? ~0ull : (1ull << ToBits) - 1;
@@ -251,10 +255,9 @@ uint64_t halfOf(long double V, Rounding R) {
 long double valueOfHalf(uint64_t Bits) {
   const int Exponent = int(Bits >> 10) & 0x1F;
   const long double Fraction = Bits & 0x3FF;
-  long double V = Exponent == 0 ? std::ldexp(Fraction, -24)
-                  : Exponent == 31
-                      ? std::numeric_limits<long double>::infinity()
-                      : std::ldexp(1024 + Fraction, Exponent - 25);
+  long double V = Exponent == 0    ? std::ldexp(Fraction, -24)
+                  : Exponent == 31 ? std::numeric_limits<long double>::infinity()
+                                   : std::ldexp(1024 + Fraction, Exponent - 25);
   return (Bits & 0x8000) ? -V : V;
 }
 
@@ -274,60 +277,68 @@ const float NaN = std::numeric_limits<float>::quiet_NaN();
 
 std::vector<ConvertCase> convertCases() {
   std::vector<ConvertCase> Cases;
-  const std::vector<uint64_t> InRange = floats({0.0f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49f, -0.5f,
-                                                1.0e9f, -2147483648.0f, 16777217.0f});
+  const std::vector<uint64_t> InRange =
+      floats({0.0f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49f, -0.5f, 1.0e9f, -2147483648.0f, 16777217.0f});
   const char *Suffixes[] = {"_rtz", "_rte", "_rtn", "_rtp"};
   for (int R = RTZ; R <= RTP; ++R) {
     const std::string Id = std::string("convert_int") + Suffixes[R];
-    Cases.push_back({mangled(Id, "f"), "float", "i32", InRange,
-                     floatToInt(32, true, false, Rounding(R))});
+    Cases.push_back(
+        {mangled(Id, "f"), "float", "i32", InRange, floatToInt(32, true, false, Rounding(R))});
   }
-  Cases.push_back({mangled("convert_int", "f"), "float", "i32", InRange, floatToInt(32, true, false, RTZ)});
+  Cases.push_back(
+      {mangled("convert_int", "f"), "float", "i32", InRange, floatToInt(32, true, false, RTZ)});
   const std::vector<uint64_t> Wild =
       floats({NaN, Inf, -Inf, 300.0f, -3.0f, 127.5f, 255.5f, -128.7f, 65535.5f, 4.0e9f, -0.0f});
   Cases.push_back(
       {mangled("convert_uchar_sat", "f"), "float", "i8", Wild, floatToInt(8, false, true, RTZ)});
   Cases.push_back(
       {mangled("convert_char_sat_rte", "f"), "float", "i8", Wild, floatToInt(8, true, true, RTE)});
-  Cases.push_back(
-      {mangled("convert_ushort_sat_rtp", "f"), "float", "i16", Wild, floatToInt(16, false, true, RTP)});
-  Cases.push_back(
-      {mangled("convert_uint_sat_rtn", "f"), "float", "i32", Wild, floatToInt(32, false, true, RTN)});
+  Cases.push_back({mangled("convert_ushort_sat_rtp", "f"), "float", "i16", Wild,
+                   floatToInt(16, false, true, RTP)});
+  Cases.push_back({mangled("convert_uint_sat_rtn", "f"), "float", "i32", Wild,
+                   floatToInt(32, false, true, RTN)});
 
-  const std::vector<uint64_t> Ints = {0,          1,          0xFFFFFFFF, 16777217,  0xFEFFFFFF,
-                                      16777219,   0x7FFFFFFF, 0x80000000, 0x7FFFFFC1, 33554435,
-                                      0xFDFFFFFD, 16777216};
+  const std::vector<uint64_t> Ints = {0,          1,        0xFFFFFFFF, 16777217,
+                                      0xFEFFFFFF, 16777219, 0x7FFFFFFF, 0x80000000,
+                                      0x7FFFFFC1, 33554435, 0xFDFFFFFD, 16777216};
   for (int R = RTZ; R <= RTP; ++R) {
     for (bool Signed : {true, false}) {
       const std::string Id = std::string("convert_float") + Suffixes[R];
-      Cases.push_back({mangled(Id, Signed ? "i" : "j"), "i32", "float",
-                       Ints, intToFloat(32, Signed, Rounding(R))});
+      Cases.push_back({mangled(Id, Signed ? "i" : "j"), "i32", "float", Ints,
+                       intToFloat(32, Signed, Rounding(R))});
     }
   }
   Cases.push_back({mangled("convert_float", "i"), "i32", "float", Ints, intToFloat(32, true, RTE)});
 
-  Cases.push_back({mangled("convert_uchar_sat", "i"), "i32", "i8", Ints, intToInt(32, true, 8, false, true)});
-  Cases.push_back({mangled("convert_char_sat", "j"), "i32", "i8", Ints, intToInt(32, false, 8, true, true)});
-  Cases.push_back({mangled("convert_short_sat", "i"), "i32", "i16", Ints, intToInt(32, true, 16, true, true)});
-  Cases.push_back({mangled("convert_uint_sat", "i"), "i32", "i32", Ints, intToInt(32, true, 32, false, true)});
-  Cases.push_back({mangled("convert_int_sat", "j"), "i32", "i32", Ints, intToInt(32, false, 32, true, true)});
-  Cases.push_back({mangled("convert_char", "i"), "i32", "i8", Ints, intToInt(32, true, 8, true, false)});
+  Cases.push_back(
+      {mangled("convert_uchar_sat", "i"), "i32", "i8", Ints, intToInt(32, true, 8, false, true)});
+  Cases.push_back(
+      {mangled("convert_char_sat", "j"), "i32", "i8", Ints, intToInt(32, false, 8, true, true)});
+  Cases.push_back(
+      {mangled("convert_short_sat", "i"), "i32", "i16", Ints, intToInt(32, true, 16, true, true)});
+  Cases.push_back(
+      {mangled("convert_uint_sat", "i"), "i32", "i32", Ints, intToInt(32, true, 32, false, true)});
+  Cases.push_back(
+      {mangled("convert_int_sat", "j"), "i32", "i32", Ints, intToInt(32, false, 32, true, true)});
+  Cases.push_back(
+      {mangled("convert_char", "i"), "i32", "i8", Ints, intToInt(32, true, 8, true, false)});
 
   // 64-bit destinations from float.
-  const std::vector<uint64_t> Big = floats({0.0f, 1.5f, -1.5f, 1099511627776.0f, -1099511627776.0f,
-                                            1.0e19f, -1.0e19f, 9.3e18f, -9.3e18f, NaN, Inf, -Inf,
-                                            4294967296.0f, 3.0e9f, -0.5f, 2.5e12f});
+  const std::vector<uint64_t> Big =
+      floats({0.0f, 1.5f, -1.5f, 1099511627776.0f, -1099511627776.0f, 1.0e19f, -1.0e19f, 9.3e18f,
+              -9.3e18f, NaN, Inf, -Inf, 4294967296.0f, 3.0e9f, -0.5f, 2.5e12f});
   for (int R = RTZ; R <= RTP; ++R) {
     for (bool Signed : {true, false}) {
-      const std::string Id = std::string(Signed ? "convert_long_sat" : "convert_ulong_sat") +
-                             Suffixes[R];
-      Cases.push_back({mangled(Id, "f"), "float", "i64", Big,
-                       floatToInt(64, Signed, true, Rounding(R))});
+      const std::string Id =
+          std::string(Signed ? "convert_long_sat" : "convert_ulong_sat") + Suffixes[R];
+      Cases.push_back(
+          {mangled(Id, "f"), "float", "i64", Big, floatToInt(64, Signed, true, Rounding(R))});
     }
   }
-  Cases.push_back({mangled("convert_long", "f"), "float", "i64",
-                   floats({0.0f, 1.5f, -1.5f, 1099511627776.0f, -9.2e18f, 9.2e18f, 3.0e9f, 2.5e12f}),
-                   floatToInt(64, true, false, RTZ)});
+  Cases.push_back(
+      {mangled("convert_long", "f"), "float", "i64",
+       floats({0.0f, 1.5f, -1.5f, 1099511627776.0f, -9.2e18f, 9.2e18f, 3.0e9f, 2.5e12f}),
+       floatToInt(64, true, false, RTZ)});
 
   // 64-bit sources to float, every rounding.
   const std::vector<uint64_t> Longs = {0,
@@ -346,63 +357,68 @@ std::vector<ConvertCase> convertCases() {
   for (int R = RTZ; R <= RTP; ++R) {
     for (bool Signed : {true, false}) {
       const std::string Id = std::string("convert_float") + Suffixes[R];
-      Cases.push_back({mangled(Id, Signed ? "l" : "m"), "i64", "float",
-                       Longs, intToFloat(64, Signed, Rounding(R))});
+      Cases.push_back({mangled(Id, Signed ? "l" : "m"), "i64", "float", Longs,
+                       intToFloat(64, Signed, Rounding(R))});
     }
   }
   // 64-bit sources to narrower integers and between 64-bit types.
-  Cases.push_back({mangled("convert_int_sat", "l"), "i64", "i32", Longs, intToInt(64, true, 32, true, true)});
+  Cases.push_back(
+      {mangled("convert_int_sat", "l"), "i64", "i32", Longs, intToInt(64, true, 32, true, true)});
   Cases.push_back(
       {mangled("convert_uchar_sat", "l"), "i64", "i8", Longs, intToInt(64, true, 8, false, true)});
+  Cases.push_back({mangled("convert_uint_sat", "m"), "i64", "i32", Longs,
+                   intToInt(64, false, 32, false, true)});
   Cases.push_back(
-      {mangled("convert_uint_sat", "m"), "i64", "i32", Longs, intToInt(64, false, 32, false, true)});
-  Cases.push_back({mangled("convert_int", "l"), "i64", "i32", Longs, intToInt(64, true, 32, true, false)});
-  Cases.push_back(
-      {mangled("convert_ulong_sat", "l"), "i64", "i64", Longs, intToInt(64, true, 64, false, true)});
+      {mangled("convert_int", "l"), "i64", "i32", Longs, intToInt(64, true, 32, true, false)});
+  Cases.push_back({mangled("convert_ulong_sat", "l"), "i64", "i64", Longs,
+                   intToInt(64, true, 64, false, true)});
   Cases.push_back(
       {mangled("convert_long_sat", "m"), "i64", "i64", Longs, intToInt(64, false, 64, true, true)});
-  Cases.push_back({mangled("convert_long", "m"), "i64", "i64", Longs, intToInt(64, false, 64, true, false)});
+  Cases.push_back(
+      {mangled("convert_long", "m"), "i64", "i64", Longs, intToInt(64, false, 64, true, false)});
   // 32-bit sources to 64-bit integers.
   Cases.push_back(
       {mangled("convert_ulong_sat", "i"), "i32", "i64", Ints, intToInt(32, true, 64, false, true)});
-  Cases.push_back({mangled("convert_long", "j"), "i32", "i64", Ints, intToInt(32, false, 64, true, false)});
-  Cases.push_back({mangled("convert_long", "i"), "i32", "i64", Ints, intToInt(32, true, 64, true, false)});
-  Cases.push_back({mangled("convert_ulong", "i"), "i32", "i64", Ints, intToInt(32, true, 64, false, false)});
+  Cases.push_back(
+      {mangled("convert_long", "j"), "i32", "i64", Ints, intToInt(32, false, 64, true, false)});
+  Cases.push_back(
+      {mangled("convert_long", "i"), "i32", "i64", Ints, intToInt(32, true, 64, true, false)});
+  Cases.push_back(
+      {mangled("convert_ulong", "i"), "i32", "i64", Ints, intToInt(32, true, 64, false, false)});
 
   // Halves: from float and from 64-bit integers in every rounding, and to
   // integers and float through a clean half.
-  const std::vector<uint64_t> ToHalf = floats({0.0f, 1.0f, -1.0f, 2049.0f, 2051.0f, 65504.0f,
-                                               65519.0f, 65520.0f, 1.0e6f, -1.0e6f, 6.0e-8f,
-                                               3.0e-5f, -1.0e-6f, 1.0009765f, 0.33333334f,
-                                               -0.33333334f, 65505.0f, -65505.0f, Inf, -Inf});
+  const std::vector<uint64_t> ToHalf =
+      floats({0.0f,        1.0f,         -1.0f,    2049.0f,   2051.0f, 65504.0f, 65519.0f,
+              65520.0f,    1.0e6f,       -1.0e6f,  6.0e-8f,   3.0e-5f, -1.0e-6f, 1.0009765f,
+              0.33333334f, -0.33333334f, 65505.0f, -65505.0f, Inf,     -Inf});
   for (int R = RTZ; R <= RTP; ++R) {
     const std::string Id = std::string("convert_half") + Suffixes[R];
-    Cases.push_back({mangled(Id, "f"), "float", "half", ToHalf, [R](uint64_t In) {
-                       return halfOf(floatOfBits(In), Rounding(R));
-                     }});
+    Cases.push_back({mangled(Id, "f"), "float", "half", ToHalf,
+                     [R](uint64_t In) { return halfOf(floatOfBits(In), Rounding(R)); }});
   }
-  const std::vector<uint64_t> LongsToHalf = {0,      1,     ~0ull, 2049,  2051,         65504,
-                                             65519,  65520, 70000, 0ull - 70000, 1ull << 40,
-                                             0x8000000000000000ull, 4095, 0ull - 4097};
+  const std::vector<uint64_t> LongsToHalf = {
+      0,     1,          ~0ull, 2049,         2051,       65504,
+      65519, 65520,      70000, 0ull - 70000, 1ull << 40, 0x8000000000000000ull,
+      4095,  0ull - 4097};
   for (int R = RTZ; R <= RTP; ++R) {
     const std::string Id = std::string("convert_half") + Suffixes[R];
     Cases.push_back({mangled(Id, "l"), "i64", "half", LongsToHalf, [R](uint64_t In) {
                        return halfOf(static_cast<long double>(int64_t(In)), Rounding(R));
                      }});
   }
-  Cases.push_back({mangled("convert_half_rte", "m"), "i64", "half", LongsToHalf, [](uint64_t In) {
-                     return halfOf(static_cast<long double>(In), RTE);
-                   }});
+  Cases.push_back({mangled("convert_half_rte", "m"), "i64", "half", LongsToHalf,
+                   [](uint64_t In) { return halfOf(static_cast<long double>(In), RTE); }});
   const std::vector<uint64_t> Halves = {0x0000, 0x3C00, 0xBC00, 0x3E00, 0xC100, 0x7BFF,
                                         0xFBFF, 0x0001, 0x8200, 0x7C00, 0xFC00, 0x5A00};
   auto halfToInt = [](unsigned Bits, bool Signed, bool Saturate, Rounding R) {
     return [=](uint64_t In) {
-      return floatToInt(Bits, Signed, Saturate, R)(
-          bitsOfFloat(static_cast<float>(valueOfHalf(In))));
+      return floatToInt(Bits, Signed, Saturate,
+                        R)(bitsOfFloat(static_cast<float>(valueOfHalf(In))));
     };
   };
-  Cases.push_back({mangled("convert_int_sat", "Dh"), "half", "i32", Halves,
-                   halfToInt(32, true, true, RTZ)});
+  Cases.push_back(
+      {mangled("convert_int_sat", "Dh"), "half", "i32", Halves, halfToInt(32, true, true, RTZ)});
   Cases.push_back({mangled("convert_int_sat_rtp", "Dh"), "half", "i32", Halves,
                    halfToInt(32, true, true, RTP)});
   Cases.push_back({mangled("convert_uchar_sat_rtn", "Dh"), "half", "i8", Halves,
@@ -414,8 +430,8 @@ std::vector<ConvertCase> convertCases() {
   // Vectors: each element converted on its own.
   Cases.push_back({mangled("convert_int4_sat_rte", "Dv4_f"), "float", "i32", Wild,
                    floatToInt(32, true, true, RTE), 4});
-  Cases.push_back({mangled("convert_float4_rtn", "Dv4_i"), "i32", "float", Ints,
-                   intToFloat(32, true, RTN), 4});
+  Cases.push_back(
+      {mangled("convert_float4_rtn", "Dv4_i"), "i32", "float", Ints, intToFloat(32, true, RTN), 4});
   Cases.push_back({mangled("convert_uchar3_sat", "Dv3_i"), "i32", "i8", Ints,
                    intToInt(32, true, 8, false, true), 3});
   Cases.push_back({mangled("convert_long2_sat_rtp", "Dv2_f"), "float", "i64", Big,

@@ -66,8 +66,8 @@ define spir_kernel void @parent(i32 addrspace(1)* %out) {
           std::to_string(Q.first) + ", i32 " + std::to_string(Q.second) + ")\n";
     IR += "  store volatile i32 %q" + I + ", i32 addrspace(1)* %out\n";
   }
-  IR += "  %c = call i32 @\"::VEM:GetWGConstSharedOffset\"(i32 0, i32 " +
-        std::to_string(Constant) + ")\n";
+  IR += "  %c = call i32 @\"::VEM:GetWGConstSharedOffset\"(i32 0, i32 " + std::to_string(Constant) +
+        ")\n";
   IR += "  store volatile i32 %c, i32 addrspace(1)* %out\n  ret void\n}\n";
   IR += "!opencl.enqueued_kernels = !{!1}\n"
         "!1 = !{void (i32 addrspace(1)*, i32, %opencl.image2d_ro_t addrspace(1)*, i32, i32, "
@@ -104,8 +104,8 @@ TEST(EnqueueCalls, ArgumentsAndConstantsFoundInTheChildsInputMap) {
   // answer -1 without a search; a pointer's component 1 matches selector
   // 0 and its component 0 a non-zero selector; data arguments match their
   // component; a component the table lacks answers -1.
-  const std::vector<std::pair<int, int>> Queries = {
-      {1, 0}, {2, 0}, {0, 1}, {0, 0}, {3, 0}, {5, 1}, {5, 0}};
+  const std::vector<std::pair<int, int>> Queries = {{1, 0}, {2, 0}, {0, 1}, {0, 0},
+                                                    {3, 0}, {5, 1}, {5, 0}};
   const std::vector<int32_t> Expected = {-1, -1, 3, 2, 1, 5, -1, 4};
   WriterPassRun R(parentModule(Queries, 4) + OpenCLFacts);
   ASSERT_TRUE(R.M);

@@ -67,8 +67,8 @@ RecordRun runRecordsOnly(const std::string &Kernel, const std::vector<uint64_t> 
   KLDStandInSetRegister(W.get(), 2, 2, (Slot + 1) / 4, (Slot + 1) % 4,
                         static_cast<uint32_t>(Address >> 32));
   if (KLDStandInRun(W.get(), WriterExecution::StepLimit, 0) != KLD_STANDIN_FINISHED) {
-    Result.Problem = std::string("the records stopped: ") + KLDStandInRunMessage(W.get()) + "\n" +
-                     R.listing();
+    Result.Problem =
+        std::string("the records stopped: ") + KLDStandInRunMessage(W.get()) + "\n" + R.listing();
     return Result;
   }
   Result.Out.resize(OutG->size / 8);
@@ -169,22 +169,20 @@ std::vector<IntrinsicCase> intrinsicCases() {
     };
     auto call = [&](const char *Name, const char *Args) {
       return std::string("  %r = call $T @llvm." + std::string(Name) + "." + T + "(" + Args +
-                  ")\n  %f = add $T %a, 0");
+                         ")\n  %f = add $T %a, 0");
     };
     Cases.push_back({"ctpop", Bits, std::string(decl("ctpop", 1)), call("ctpop", "$T %a"),
                      [Bits](uint64_t A, uint64_t, uint64_t, uint64_t &R, uint64_t &F) {
                        R = static_cast<uint64_t>(__builtin_popcountll(A & maskOf(Bits)));
                        F = A;
                      }});
-    Cases.push_back({"ctlz", Bits,
-                     std::string("declare $T @llvm.ctlz." + T + "($T, i1)"),
+    Cases.push_back({"ctlz", Bits, std::string("declare $T @llvm.ctlz." + T + "($T, i1)"),
                      call("ctlz", "$T %a, i1 false"),
                      [Bits](uint64_t A, uint64_t, uint64_t, uint64_t &R, uint64_t &F) {
                        R = leadingZeros(A & maskOf(Bits), Bits);
                        F = A;
                      }});
-    Cases.push_back({"cttz", Bits,
-                     std::string("declare $T @llvm.cttz." + T + "($T, i1)"),
+    Cases.push_back({"cttz", Bits, std::string("declare $T @llvm.cttz." + T + "($T, i1)"),
                      call("cttz", "$T %a, i1 false"),
                      [Bits](uint64_t A, uint64_t, uint64_t, uint64_t &R, uint64_t &F) {
                        R = trailingZeros(A & maskOf(Bits), Bits);
@@ -215,19 +213,19 @@ std::vector<IntrinsicCase> intrinsicCases() {
                        }});
     for (const char *Name : {"sadd.sat", "uadd.sat", "ssub.sat", "usub.sat"}) {
       const bool Signed = Name[0] == 's', Add = Name[1] == 'a';
-      Cases.push_back({Name, Bits, std::string(decl(Name, 2)), call(Name, "$T %a, $T %b"),
-                       [Bits, Signed, Add](uint64_t A, uint64_t B, uint64_t, uint64_t &R,
-                                           uint64_t &F) {
-                         const uint64_t M = maskOf(Bits);
-                         if (Signed) {
-                           Int128 X = signedOf(A, Bits), Y = signedOf(B, Bits);
-                           R = clampSigned(Add ? X + Y : X - Y, Bits) & M;
-                         } else {
-                           Int128 X = Int128(A & M), Y = Int128(B & M);
-                           R = clampUnsigned(Add ? X + Y : X - Y, Bits) & M;
-                         }
-                         F = A;
-                       }});
+      Cases.push_back(
+          {Name, Bits, std::string(decl(Name, 2)), call(Name, "$T %a, $T %b"),
+           [Bits, Signed, Add](uint64_t A, uint64_t B, uint64_t, uint64_t &R, uint64_t &F) {
+             const uint64_t M = maskOf(Bits);
+             if (Signed) {
+               Int128 X = signedOf(A, Bits), Y = signedOf(B, Bits);
+               R = clampSigned(Add ? X + Y : X - Y, Bits) & M;
+             } else {
+               Int128 X = Int128(A & M), Y = Int128(B & M);
+               R = clampUnsigned(Add ? X + Y : X - Y, Bits) & M;
+             }
+             F = A;
+           }});
     }
   }
   // The overflow forms are written for 32 bits.
@@ -238,8 +236,8 @@ std::vector<IntrinsicCase> intrinsicCases() {
     Cases.push_back(
         {std::string(Full), 32, std::string("declare { i32, i1 } @llvm." + Full + ".i32(i32, i32)"),
          std::string("  %s = call { i32, i1 } @llvm." + Full +
-              ".i32(i32 %a, i32 %b)\n  %r = extractvalue { i32, i1 } %s, 0\n"
-              "  %o = extractvalue { i32, i1 } %s, 1\n  %f = zext i1 %o to i32"),
+                     ".i32(i32 %a, i32 %b)\n  %r = extractvalue { i32, i1 } %s, 0\n"
+                     "  %o = extractvalue { i32, i1 } %s, 1\n  %f = zext i1 %o to i32"),
          [Signed, Op](uint64_t A, uint64_t B, uint64_t, uint64_t &R, uint64_t &F) {
            Int128 X = Signed ? Int128(int32_t(A)) : Int128(uint32_t(A));
            Int128 Y = Signed ? Int128(int32_t(B)) : Int128(uint32_t(B));
@@ -325,8 +323,7 @@ TEST(IntrinsicExecution, HighAndLowFamiliesMatchWideArithmetic) {
           return F.Signed ? Int128(signedOf(V, Bits)) : Int128(V & M);
         };
         const Int128 Exact = F.Exact(value(In[0]), value(In[1]), value(In[2]));
-        const uint64_t Expected =
-            static_cast<uint64_t>(F.High ? (Exact >> Bits) : Exact) & M;
+        const uint64_t Expected = static_cast<uint64_t>(F.High ? (Exact >> Bits) : Exact) & M;
         EXPECT_EQ(Run.Out[0] & M, Expected) << What;
       }
     }
@@ -350,8 +347,8 @@ TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
   };
   auto extreme = [](bool Max, bool Signed) {
     return [=](uint64_t A, uint64_t B, uint64_t, unsigned Bits) {
-      const bool Less = Signed ? signedOf(A, Bits) < signedOf(B, Bits)
-                               : (A & maskOf(Bits)) < (B & maskOf(Bits));
+      const bool Less =
+          Signed ? signedOf(A, Bits) < signedOf(B, Bits) : (A & maskOf(Bits)) < (B & maskOf(Bits));
       return (Less == Max ? B : A) & maskOf(Bits);
     };
   };
@@ -361,37 +358,51 @@ TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
       {"min", 2, {32, 64}, extreme(false, true)},
       {"umax", 2, {32, 64}, extreme(true, false)},
       {"umin", 2, {32, 64}, extreme(false, false)},
-      {"ftb", 1, {8, 16, 32, 64},
+      {"ftb",
+       1,
+       {8, 16, 32, 64},
        [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
          A &= maskOf(Bits);
          return A ? uint64_t(63 - __builtin_clzll(A)) : maskOf(Bits);
        }},
-      {"bitrev", 1, {32},
+      {"bitrev",
+       1,
+       {32},
        [](uint64_t A, uint64_t, uint64_t, unsigned) {
          uint64_t R = 0;
          for (unsigned Bit = 0; Bit < 32; ++Bit)
            R |= ((A >> Bit) & 1) << (31 - Bit);
          return R;
        }},
-      {"flsb", 1, {8, 16, 32},
+      {"flsb",
+       1,
+       {8, 16, 32},
        [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
          return trailingZeros(A & maskOf(Bits), Bits);
        }},
-      {"madsat", 3, {32},
+      {"madsat",
+       3,
+       {32},
        [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
          const Int128 V = Int128(int32_t(A)) * int32_t(B) + int32_t(C);
          return clampSigned(V, 32) & 0xFFFFFFFF;
        }},
-      {"umadsat", 3, {32},
+      {"umadsat",
+       3,
+       {32},
        [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
          const Int128 V = Int128(uint32_t(A)) * uint32_t(B) + uint32_t(C);
          return clampUnsigned(V, 32);
        }},
-      {"ubfe", 3, {32},
+      {"ubfe",
+       3,
+       {32},
        [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
          return (uint32_t(A) >> B) & uint32_t(maskOf(unsigned(C)));
        }},
-      {"ibfe", 3, {32},
+      {"ibfe",
+       3,
+       {32},
        [](uint64_t A, uint64_t B, uint64_t C, unsigned) {
          const uint64_t Field = (uint32_t(A) >> B) & maskOf(unsigned(C));
          return uint64_t(signedOf(Field, unsigned(C))) & 0xFFFFFFFF;
@@ -405,8 +416,9 @@ TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
       const std::string T = "i" + std::to_string(Bits);
       const bool Field = std::string(Op.Name).find("bfe") != std::string::npos;
       const std::string Params = Op.Arity == 1 ? "$T" : Op.Arity == 2 ? "$T, $T" : "$T, $T, $T";
-      const std::string Args =
-          Op.Arity == 1 ? "$T %a" : Op.Arity == 2 ? "$T %a, $T %b" : "$T %a, $T %b, $T %c";
+      const std::string Args = Op.Arity == 1   ? "$T %a"
+                               : Op.Arity == 2 ? "$T %a, $T %b"
+                                               : "$T %a, $T %b, $T %c";
       const std::string Kernel = intrinsicKernel(
           T, "declare $T @llvm.zyt." + std::string(Op.Name) + "." + T + "(" + Params + ")",
           "  %r = call $T @llvm.zyt." + std::string(Op.Name) + "." + T + "(" + Args +
@@ -478,8 +490,8 @@ TEST(IntrinsicExecution, WideIntegerFloatCastsMatchTheInterpreter) {
     for (const auto &In : Inputs) {
       if (Unsigned && In.first < 0)
         continue; // undefined in IR
-      ExecutionOutcome Out =
-          WriterExecution::run(Kernel, {{"in", bytesOf<uint64_t>({floatBits(In.first), In.second})}});
+      ExecutionOutcome Out = WriterExecution::run(
+          Kernel, {{"in", bytesOf<uint64_t>({floatBits(In.first), In.second})}});
       ASSERT_TRUE(Out.Ran) << Cast << ": " << Out.Problem;
       EXPECT_TRUE(Out.Difference.empty())
           << Cast << " f=" << In.first << " i=" << In.second << ": " << Out.Difference;

@@ -66,13 +66,30 @@ std::string oneCall(const std::string &Ret, const std::string &Name, const std::
          Call + "  ret void\n}\n";
 }
 
-const std::set<std::string> RefusedTargetNames = {
-    "cast",         "dadd",          "dcmp",      "ddiv",      "dmul",
-    "dneg",         "drecip",        "dsat16",    "dsat32",    "dsub",
-    "packd",        "sat16",         "sat32",     "unpackd",   "usat16",
-    "usat32",       "ugetactuallocalsize",        "ugetenqueuedlocalsize",
-    "ugetglobaloffset",              "ugetglobalsize",         "ugetgroupsize",
-    "ugetinstancenum",               "ugetnumgroups",          "ugetworkdim"};
+const std::set<std::string> RefusedTargetNames = {"cast",
+                                                  "dadd",
+                                                  "dcmp",
+                                                  "ddiv",
+                                                  "dmul",
+                                                  "dneg",
+                                                  "drecip",
+                                                  "dsat16",
+                                                  "dsat32",
+                                                  "dsub",
+                                                  "packd",
+                                                  "sat16",
+                                                  "sat32",
+                                                  "unpackd",
+                                                  "usat16",
+                                                  "usat32",
+                                                  "ugetactuallocalsize",
+                                                  "ugetenqueuedlocalsize",
+                                                  "ugetglobaloffset",
+                                                  "ugetglobalsize",
+                                                  "ugetgroupsize",
+                                                  "ugetinstancenum",
+                                                  "ugetnumgroups",
+                                                  "ugetworkdim"};
 
 // A call of each accepted name: return type, parameters, arguments.
 struct TargetCall {
@@ -220,8 +237,8 @@ TEST(IntrinsicTranslation, TablePathOpcodesAndPreciseFlag) {
       {"%r = call float @llvm.log2.f32(float %x)", OpenCLModule, 279, 0},
       {"%r = call float @llvm.log2.f32(float %x)", VulkanModule, 14, 0},
       {"%r = call float @llvm.fma.f32(float %x, float %y, float %z)", OpenCLModule, 5, 1},
-      {"%r = call reassoc contract float @llvm.fma.f32(float %x, float %y, float %z)",
-       OpenCLModule, 5, 0},
+      {"%r = call reassoc contract float @llvm.fma.f32(float %x, float %y, float %z)", OpenCLModule,
+       5, 0},
       {"%r = call contract float @llvm.fma.f32(float %x, float %y, float %z)", OpenCLModule, 5, 1},
       {"%r = call float @llvm.maxnum.f32(float %x, float %y)", OpenCLModule, 26, 1},
       {"%r = call nnan float @llvm.maxnum.f32(float %x, float %y)", OpenCLModule, 26, 0},
@@ -259,8 +276,8 @@ TEST(IntrinsicTranslation, WorkItemIdsOutsideThreeDimensionsAreZero) {
       EXPECT_TRUE(W.Opcodes.empty()) << Name << " " << K;
     }
     WrittenCall W = writeCall(oneCall("i32", Name, "i32", "i32 %a"));
-    const std::vector<uint32_t> Switch = {161, 162, 190, 142, 162, 190, 142, 162,
-                                          190, 142, 163, 190, 142, 164};
+    const std::vector<uint32_t> Switch = {161, 162, 190, 142, 162, 190, 142,
+                                          162, 190, 142, 163, 190, 142, 164};
     EXPECT_EQ(W.Opcodes, Switch) << Name;
   }
 }

@@ -212,17 +212,29 @@ TEST(KernelRecordWriter, WorkItemSlotsByOptionsAndRequiredSize) {
     std::vector<uint32_t> Unpacking;
   };
   const Case Cases[] = {
-      {"no ids", false, false, "", {-1, -1, -1, -1, -1, -1}, -1,
-       {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {}},
+      {"no ids",
+       false,
+       false,
+       "",
+       {-1, -1, -1, -1, -1, -1},
+       -1,
+       {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+       {}},
       {"hardware group ids", false, true, "", {-1, -1, -1, 0, 1, 2}, 1, {0, 1, 2}, {}},
       {"all values", true, false, "", {0, 1, 1, 0, 1, 2}, 1, {0, 1, 2}, {76, 71}},
-      {"all values, z of 1", true, false, "!reqd_work_group_size !{i32 8, i32 8, i32 1}",
-       {0, 1, 1, 0, 1, 2}, 1, {0, 1, 2}, {190}},
+      {"all values, z of 1",
+       true,
+       false,
+       "!reqd_work_group_size !{i32 8, i32 8, i32 1}",
+       {0, 1, 1, 0, 1, 2},
+       1,
+       {0, 1, 2},
+       {190}},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.What);
-    KernelRun R(withFacts(std::string("define spir_kernel void @k() ") + C.Size +
-                          " {\n  ret void\n}\n"));
+    KernelRun R(
+        withFacts(std::string("define spir_kernel void @k() ") + C.Size + " {\n  ret void\n}\n"));
     ASSERT_TRUE(R.M);
     R.options().kernelSetupFlag = C.AllValues;
     R.options().coefficientUpdate = C.HwGroupIds;
@@ -271,10 +283,8 @@ define spir_kernel void @k(i32 addrspace(3)* %small, <4 x i32> addrspace(3)* %bi
   };
   // @b at 0, @a at 16: 28 bytes, then the 16-aligned argument at 32.
   const Case Cases[] = {
-      {1, 8, 3, false},
-      {0, 8, 3, false}, // 0 is taken as 1
-      {4, 8, 4, false},
-      {16, 16, 16, false},
+      {1, 8, 3, false},          {0, 8, 3, false}, // 0 is taken as 1
+      {4, 8, 4, false},          {16, 16, 16, false},
       {0x80000000u, 0, 0, true}, // a negative option read as a word
   };
   for (const Case &C : Cases) {
@@ -364,8 +374,7 @@ TEST(KernelRecordWriter, UnwrittenKernelsKeepTheirReasons) {
   EXPECT_STREQ(R.record(1 - Empty).name, "after");
   ASSERT_EQ(R.Pass.getUnwrittenKernels().size(), 1u);
   EXPECT_EQ(R.Pass.getUnwrittenKernels()[0].kernel, "blocks");
-  EXPECT_NE(R.Pass.getUnwrittenKernels()[0].reason.find("255 read-only private"),
-            std::string::npos)
+  EXPECT_NE(R.Pass.getUnwrittenKernels()[0].reason.find("255 read-only private"), std::string::npos)
       << R.Pass.getUnwrittenKernels()[0].reason;
 }
 

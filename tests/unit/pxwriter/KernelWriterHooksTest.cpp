@@ -59,8 +59,7 @@ struct HookedWrite : test::WriterFixture {
 
   HookedWrite(const std::string &IR, const char *Kind, uint32_t Capacity)
       : WriterFixture(IR, Kind), Graphics(Kind != test::OpenCLModule) {
-    Program.kernels =
-        static_cast<ComputeKernel *>(recordCalloc(Capacity, sizeof(ComputeKernel)));
+    Program.kernels = static_cast<ComputeKernel *>(recordCalloc(Capacity, sizeof(ComputeKernel)));
     Program.kernelCapacity = Capacity;
     PXKernelWriterInputs Inputs;
     Inputs.options = &Options;
@@ -188,9 +187,8 @@ define spir_kernel void @k(i32 addrspace(1)* %out) {
       failRecordAllocationAfter(0);
       if (!W.Errors.hasErrors()) {
         Succeeded = true;
-        EXPECT_EQ(W.Hooks.Calls,
-                  (std::vector<std::string>{Start, std::string("finish ") + C.Kernel +
-                                                       " with code"}));
+        EXPECT_EQ(W.Hooks.Calls, (std::vector<std::string>{Start, std::string("finish ") +
+                                                                      C.Kernel + " with code"}));
         // Outputs belong to graphics records only.
         if (W.Graphics) {
           ASSERT_NE(W.Program.kernels[0].outputMask, nullptr);
@@ -252,7 +250,8 @@ TEST(KernelWriterHooks, DebugHooksFollowTheWrite) {
     std::vector<std::string> Calls;
   };
   const Case Cases[] = {
-      {"kernel and callees", R"(
+      {"kernel and callees",
+       R"(
 target triple = "zyt64"
 define internal void @leaf() {
   ret void
@@ -269,7 +268,8 @@ define spir_kernel void @k() {
        test::OpenCLModule,
        {"k"},
        {"start k 1", "start helper 1", "start leaf 1", "finish k with code"}},
-      {"two kernels", R"(
+      {"two kernels",
+       R"(
 target triple = "zyt64"
 define spir_kernel void @a() {
   ret void
@@ -281,7 +281,8 @@ define spir_kernel void @b() {
        test::OpenCLModule,
        {"b", "a"},
        {"start b 1", "finish b with code", "start a 1", "finish a with code"}},
-      {"coefficient-update task", R"(
+      {"coefficient-update task",
+       R"(
 target triple = "zyt64"
 define spir_kernel void @k(i32 addrspace(1)* %out) {
   store i32 1, i32 addrspace(1)* %out
@@ -296,7 +297,8 @@ define internal void @__VEM_CoefficientUpdateTask_k(i32 addrspace(1)* %out) {
        test::OpenCLModule,
        {"k"},
        {"start k 1", "start __VEM_CoefficientUpdateTask_k 8", "finish k with code"}},
-      {"unwritten kernel", R"(
+      {"unwritten kernel",
+       R"(
 target triple = "zyt64"
 declare void @nobody()
 define spir_kernel void @k() {
@@ -307,7 +309,10 @@ define spir_kernel void @k() {
        test::OpenCLModule,
        {"k"},
        {"start k 1"}},
-      {"graphics kernel", GraphicsKernel, test::GLSLModule, {"glsl_main"},
+      {"graphics kernel",
+       GraphicsKernel,
+       test::GLSLModule,
+       {"glsl_main"},
        {"start glsl_main 1", "finish glsl_main with code"}},
   };
   for (const Case &C : Cases) {

@@ -194,8 +194,8 @@ TEST(MemoryServices, BufferElementOperands) {
   Proto.swizzle = 1672;
   Proto.bank = 18;
   const PXOperand *B = W.makeOperand(Proto);
-  const PXOperand *E = W.getBufferElementOperand(B, W.getRegisterOperand(2, PXDT_Int32), 3,
-                                                 PXDT_None, 1, 2);
+  const PXOperand *E =
+      W.getBufferElementOperand(B, W.getRegisterOperand(2, PXDT_Int32), 3, PXDT_None, 1, 2);
   // Components 5 and 6: register 11, lanes y z.
   EXPECT_EQ(E->registerNumber, 11u);
   EXPECT_EQ(E->swizzle, 1105u);
@@ -230,8 +230,9 @@ TEST(MemoryServices, AddressArithmetic) {
     PXFunctionWriter &W = F.Writer;
     const PXOperand *Base = W.newTempOperand(PXDT_Int32, R.pointers32 ? 1 : 2);
     const PXOperand *Offset = W.getRegisterOperand(16, PXDT_Int32);
-    PXInst *I = W.emitAddressArithmetic(
-        Base, Offset, R.scaled ? W.getRegisterOperand(4, PXDT_Int32) : W.getRegisterOperand(1, PXDT_Int32));
+    PXInst *I = W.emitAddressArithmetic(Base, Offset,
+                                        R.scaled ? W.getRegisterOperand(4, PXDT_Int32)
+                                                 : W.getRegisterOperand(1, PXDT_Int32));
     EXPECT_EQ(I->opcode, R.opcode) << R.name;
     EXPECT_EQ(I->sourceCount(), R.sources) << R.name;
   }
@@ -257,8 +258,8 @@ TEST(MemoryServices, WideImmediatesAreStoredFromATemporary) {
   WriterFixture F{"", test::OpenCLModule};
   PXFunctionWriter &W = F.Writer;
   const PXOperand *Address = W.newTempOperand(PXDT_Int32, 2);
-  PXInst *Store = W.emitMemoryStore(Address, W.getRegisterOperand(0, PXDT_Int32), 8,
-                                    PXMO_Release, PXMS_WorkGroup, true);
+  PXInst *Store = W.emitMemoryStore(Address, W.getRegisterOperand(0, PXDT_Int32), 8, PXMO_Release,
+                                    PXMS_WorkGroup, true);
   ASSERT_EQ(F.List.size(), 2u);
   const PXInst *Move = F.List.instructions()[0];
   EXPECT_EQ(Move->opcode, 190u);

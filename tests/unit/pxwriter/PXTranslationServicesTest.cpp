@@ -31,8 +31,8 @@ std::vector<uint32_t> opcodesOf(const PXInstList &L) {
 
 TEST(PXTranslationServices, MaskToSwizzlePacksTheSelectedComponents) {
   const std::pair<unsigned, uint16_t> Rows[] = {
-      {1, 0},     {2, 585},   {3, 584},   {4, 1170},  {6, 1169},
-      {7, 1160},  {8, 1755},  {12, 1754}, {14, 1745}, {15, 1672},
+      {1, 0},    {2, 585},  {3, 584},   {4, 1170},  {6, 1169},
+      {7, 1160}, {8, 1755}, {12, 1754}, {14, 1745}, {15, 1672},
   };
   for (const auto &[Mask, Swizzle] : Rows)
     EXPECT_EQ(PXFunctionWriter::maskToSwizzle(Mask), Swizzle) << "mask " << Mask;
@@ -82,9 +82,9 @@ TEST(PXTranslationServices, BarrierFollowsTheRequiredWorkGroupSize) {
   F.Writer.setCurrentList(&Unknown);
   F.Writer.setCurrentKernel(F.fn("unknown"));
   F.Writer.emitBarrier(Flags);
-  EXPECT_EQ(opcodesOf(Unknown), (std::vector<uint32_t>{160, 230, 137, 231, 138, 71, 160, 232, 138}));
-  EXPECT_NE(F.Errors.firstError().find("work-item value 20"), StringRef::npos)
-      << F.Errors.text();
+  EXPECT_EQ(opcodesOf(Unknown),
+            (std::vector<uint32_t>{160, 230, 137, 231, 138, 71, 160, 232, 138}));
+  EXPECT_NE(F.Errors.firstError().find("work-item value 20"), StringRef::npos) << F.Errors.text();
   ASSERT_NE(Unknown.instructions()[1]->sources[0], nullptr);
   EXPECT_EQ(Unknown.instructions()[1]->sources[0]->registerKind, uint32_t(PXRK_LocalMemory));
 }
@@ -122,8 +122,7 @@ TEST(PXTranslationServices, FloatToHalfConvertsEachComponent) {
   const PXOperand *S = F.Writer.newTempOperand(PXDT_Float32, 2);
   const PXOperand *D = F.Writer.newTempOperand(PXDT_Float16, 2);
   F.Writer.emitFloatToHalf(S, D, 2);
-  EXPECT_EQ(opcodesOf(F.List),
-            (std::vector<uint32_t>{190, 353, 200, 190, 190, 353, 200, 190}));
+  EXPECT_EQ(opcodesOf(F.List), (std::vector<uint32_t>{190, 353, 200, 190, 190, 353, 200, 190}));
   const PXInst *Convert = F.List.instructions()[2];
   EXPECT_EQ(Convert->sources[3]->registerNumber, 2u);
   EXPECT_EQ(F.List.instructions()[7]->destination, F.Writer.getComponentOperand(D, 1));

@@ -2,9 +2,9 @@
 
 #include "target/ZYTDataLayouts.h"
 
+#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ScalarEvolution.h"
-#include "llvm/Analysis/AssumptionCache.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstIterator.h"
@@ -91,14 +91,14 @@ struct UserCostRow {
 };
 
 const UserCostRow UserCostRows[] = {
-    {"load.global.v4", 4, 16}, {"load.private", 0, 0},   {"load.local", 0, 4},
-    {"add.i64", 1, 2},         {"add.v4i64", 1, 8},      {"fneg", 1, 1},
-    {"splat0", 1, 0},          {"swizzle", 1, 4},        {"phi.free", 0, 0},
-    {"trunc.64.32", 0, 0},     {"trunc.v", 1, 0},        {"sext.64", 2, 2},
-    {"zext.64", 1, 2},         {"fcmp.uno", 4, 4},       {"fcmp.uno.nnan", 1, 1},
-    {"fcmp.ord", 1, 1},        {"icmp.64", 2, 2},        {"gep.const", 1, 1},
-    {"gep.var", 1, 2},         {"burstload", 4, 16},     {"group", 0, 0},
-    {"local", 0, 0},           {"mulh", 1, 1},           {"offset", 0, 0},
+    {"load.global.v4", 4, 16}, {"load.private", 0, 0}, {"load.local", 0, 4},
+    {"add.i64", 1, 2},         {"add.v4i64", 1, 8},    {"fneg", 1, 1},
+    {"splat0", 1, 0},          {"swizzle", 1, 4},      {"phi.free", 0, 0},
+    {"trunc.64.32", 0, 0},     {"trunc.v", 1, 0},      {"sext.64", 2, 2},
+    {"zext.64", 1, 2},         {"fcmp.uno", 4, 4},     {"fcmp.uno.nnan", 1, 1},
+    {"fcmp.ord", 1, 1},        {"icmp.64", 2, 2},      {"gep.const", 1, 1},
+    {"gep.var", 1, 2},         {"burstload", 4, 16},   {"group", 0, 0},
+    {"local", 0, 0},           {"mulh", 1, 1},         {"offset", 0, 0},
     {"call.vec", 1, 2},        {"sel", 1, 2},
 };
 
@@ -178,7 +178,8 @@ TEST_F(ZYTCostModel, ArithmeticCastCompareAndShuffleHooks) {
       U = Unsafe->getTargetTransformInfo(*F);
 
   EXPECT_EQ(P.getArithmeticInstrCost(Instruction::UDiv, I32, Kind, TTI::OK_AnyValue,
-                                     TTI::OK_UniformConstantValue), 1);
+                                     TTI::OK_UniformConstantValue),
+            1);
   EXPECT_EQ(P.getArithmeticInstrCost(Instruction::UDiv, I32, Kind), 4);
   EXPECT_EQ(P.getArithmeticInstrCost(Instruction::UDiv, I16, Kind), 1);
   EXPECT_EQ(P.getArithmeticInstrCost(Instruction::FDiv, Float, Kind), 4);
@@ -191,17 +192,26 @@ TEST_F(ZYTCostModel, ArithmeticCastCompareAndShuffleHooks) {
   EXPECT_EQ(S.getArithmeticInstrCost(Instruction::SDiv, V4I64, Kind), 32);
 
   EXPECT_EQ(P.getCastInstrCost(Instruction::Trunc, I32, I64, TTI::CastContextHint::None, Kind), 0);
-  EXPECT_EQ(P.getCastInstrCost(Instruction::BitCast, V4F, V4I64, TTI::CastContextHint::None, Kind), 0);
+  EXPECT_EQ(P.getCastInstrCost(Instruction::BitCast, V4F, V4I64, TTI::CastContextHint::None, Kind),
+            0);
   EXPECT_EQ(P.getCastInstrCost(Instruction::SExt, I64, I32, TTI::CastContextHint::None, Kind), 2);
   EXPECT_EQ(S.getCastInstrCost(Instruction::SExt, V4I64, FixedVectorType::get(I32, 4),
-                               TTI::CastContextHint::None, Kind), 8);
-  EXPECT_EQ(S.getCastInstrCost(Instruction::FPExt, Double, Float, TTI::CastContextHint::None, Kind), 2);
+                               TTI::CastContextHint::None, Kind),
+            8);
+  EXPECT_EQ(S.getCastInstrCost(Instruction::FPExt, Double, Float, TTI::CastContextHint::None, Kind),
+            2);
   Type *Ptr64 = PointerType::get(Float, 1);
-  EXPECT_EQ(P.getCastInstrCost(Instruction::PtrToInt, I64, Ptr64, TTI::CastContextHint::None, Kind), 0);
-  EXPECT_EQ(S.getCastInstrCost(Instruction::PtrToInt, I32, Ptr64, TTI::CastContextHint::None, Kind), 1);
+  EXPECT_EQ(P.getCastInstrCost(Instruction::PtrToInt, I64, Ptr64, TTI::CastContextHint::None, Kind),
+            0);
+  EXPECT_EQ(S.getCastInstrCost(Instruction::PtrToInt, I32, Ptr64, TTI::CastContextHint::None, Kind),
+            1);
 
-  EXPECT_EQ(P.getCmpSelInstrCost(Instruction::Select, I64, nullptr, CmpInst::BAD_ICMP_PREDICATE, Kind), 2);
-  EXPECT_EQ(S.getCmpSelInstrCost(Instruction::Select, V4F, nullptr, CmpInst::BAD_ICMP_PREDICATE, Kind), 4);
+  EXPECT_EQ(
+      P.getCmpSelInstrCost(Instruction::Select, I64, nullptr, CmpInst::BAD_ICMP_PREDICATE, Kind),
+      2);
+  EXPECT_EQ(
+      S.getCmpSelInstrCost(Instruction::Select, V4F, nullptr, CmpInst::BAD_ICMP_PREDICATE, Kind),
+      4);
   EXPECT_EQ(P.getCmpSelInstrCost(Instruction::FCmp, Float, nullptr, CmpInst::FCMP_UNE, Kind), 4);
   EXPECT_EQ(P.getCmpSelInstrCost(Instruction::ICmp, I64, nullptr, CmpInst::ICMP_EQ, Kind), 2);
 
@@ -220,10 +230,17 @@ TEST_F(ZYTCostModel, AddressingModesAndOtherAnswers) {
     int64_t Scale;
     bool Legal;
   } Rows[] = {
-      {4294967295LL, false, 0, false}, {4294967294LL, false, 0, true}, {-4294967295LL, false, 0, true},
-      {-4294967296LL, false, 0, false}, {0, true, 1, true},            {8, true, 1, false},
-      {8, false, 1, true},             {0, false, 2, true},            {0, true, 2, false},
-      {4, false, 2, false},            {0, false, 4, false},
+      {4294967295LL, false, 0, false},
+      {4294967294LL, false, 0, true},
+      {-4294967295LL, false, 0, true},
+      {-4294967296LL, false, 0, false},
+      {0, true, 1, true},
+      {8, true, 1, false},
+      {8, false, 1, true},
+      {0, false, 2, true},
+      {0, true, 2, false},
+      {4, false, 2, false},
+      {0, false, 4, false},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(std::to_string(R.Offset) + " " + std::to_string(R.Scale));
@@ -247,7 +264,7 @@ define void @cpu() "target-cpu"="a" { ret void }
 define void @cpu2() "target-cpu"="a" { ret void }
 define void @feat() "target-cpu"="a" "target-features"="+x" { ret void }
 )",
-                 DataLayout64);
+                    DataLayout64);
   auto TM = makeMachine();
   Function *Plain = M2->getFunction("plain");
   TTI T = TM->getTargetTransformInfo(*Plain);
@@ -313,8 +330,11 @@ TEST(ZYTUnrolling, PartialThresholdFollowsBranchCount) {
     const char *Fn;
     bool SizeAware;
     unsigned Partial;
-  } Rows[] = {{"one", false, 350}, {"one", true, 350}, {"three", false, 350},
-              {"three", true, 150}, {"four", true, 80}};
+  } Rows[] = {{"one", false, 350},
+              {"one", true, 350},
+              {"three", false, 350},
+              {"three", true, 150},
+              {"four", true, 80}};
   for (const Row &R : Rows) {
     SCOPED_TRACE(std::string(R.Fn) + (R.SizeAware ? " sized" : ""));
     Function &F = *M->getFunction(R.Fn);

@@ -62,10 +62,10 @@ TEST(ZYTDivergence, SourcesFollowTheRules) {
     const char *Name;
     bool Divergent;
   } Rows[] = {
-      {"local", true},     {"group", false},     {"umax", false},       {"burst", true},
-      {"fabs", true},      {"dim", false},       {"groups", false},     {"ssbo", false},
-      {"lid", true},       {"ld.global", false}, {"ld.private", true},  {"ld.generic", true},
-      {"ld.local", false}, {"ptr", false},       {"rmw", true},         {"cx", true},
+      {"local", true},     {"group", false},     {"umax", false},      {"burst", true},
+      {"fabs", true},      {"dim", false},       {"groups", false},    {"ssbo", false},
+      {"lid", true},       {"ld.global", false}, {"ld.private", true}, {"ld.generic", true},
+      {"ld.local", false}, {"ptr", false},       {"rmw", true},        {"cx", true},
       {"sum", false},
   };
   for (const Row &R : Rows) {

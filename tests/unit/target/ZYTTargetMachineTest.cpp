@@ -61,8 +61,9 @@ TEST(ZYTTargetMachine, RelocationAndCodeModelAreForced) {
   Triple TT("zyt64");
   const Target *T = TargetRegistry::lookupTarget("zyt64", TT, Error);
   ASSERT_TRUE(T) << Error;
-  std::unique_ptr<TargetMachine> TM(T->createTargetMachine(
-      "zyt64", "", "CL", TargetOptions(), Reloc::PIC_, CodeModel::Large, CodeGenOpt::Default, true));
+  std::unique_ptr<TargetMachine> TM(T->createTargetMachine("zyt64", "", "CL", TargetOptions(),
+                                                           Reloc::PIC_, CodeModel::Large,
+                                                           CodeGenOpt::Default, true));
   ASSERT_TRUE(TM);
   EXPECT_EQ(TM->getRelocationModel(), Reloc::Static);
   EXPECT_EQ(TM->getCodeModel(), CodeModel::Small);
@@ -114,10 +115,10 @@ TEST(ZYTTargetMachine, FreshMachineHasDefaultOptions) {
   EXPECT_EQ(O.partialUnrollThreshold, 350u);
   EXPECT_EQ(O.inlineThreshold, 45u);
   EXPECT_EQ(O.localMemoryAlignmentDwords, 1u);
-  for (bool Flag : {O.disableOptimisations, O.coefficientOptimisation, O.localMemoryTailFlag,
-                    O.kernelSetupFlag, O.coefficientUpdate, O.emitDebugInfo, O.pointers32,
-                    O.forceFragmentMediumPrecision, O.filterEmulation, O.emulateDoublePrecision,
-                    O.sizeAwareCosts})
+  for (bool Flag :
+       {O.disableOptimisations, O.coefficientOptimisation, O.localMemoryTailFlag, O.kernelSetupFlag,
+        O.coefficientUpdate, O.emitDebugInfo, O.pointers32, O.forceFragmentMediumPrecision,
+        O.filterEmulation, O.emulateDoublePrecision, O.sizeAwareCosts})
     EXPECT_FALSE(Flag);
   EXPECT_EQ(TM->outputProgram, nullptr);
   EXPECT_EQ(TM->programGlobalNames, nullptr);
@@ -126,10 +127,11 @@ TEST(ZYTTargetMachine, FreshMachineHasDefaultOptions) {
 
 TEST(ZYTTargetMachine, OneSubtargetForEveryFunctionAndNoLibraryFunctions) {
   LLVMContext Ctx;
-  auto M = parseIR(Ctx, "target triple = \"zyt64\"\n"
-                        "define void @a() { ret void }\n"
-                        "define void @b() \"target-cpu\"=\"other\" { ret void }\n",
-                        DataLayout64);
+  auto M = parseIR(Ctx,
+                   "target triple = \"zyt64\"\n"
+                   "define void @a() { ret void }\n"
+                   "define void @b() \"target-cpu\"=\"other\" { ret void }\n",
+                   DataLayout64);
   std::unique_ptr<ZYTTargetMachine> TM = makeMachine();
   ASSERT_TRUE(M && TM);
   EXPECT_EQ(TM->getSubtargetImpl(*M->getFunction("a")), TM->getSubtargetImpl(*M->getFunction("b")));

@@ -129,8 +129,7 @@ public:
         return Found->second;
     }
     char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
-                                                Request.name, Request.parameterCount,
-                                                Parameters);
+                                                Request.name, Request.parameterCount, Parameters);
     if (!Signature)
       return nullptr;
     size_t SignatureLength = std::strlen(Signature);
@@ -181,13 +180,12 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   FullySpecifiedType Value = builtInLocal(ReturnType, Word);
   Value.usageFlags = UF_BuiltIn | UF_Assigned;
   SymbolId ParameterIdsOnStack[8];
-  SymbolId *ParameterIds =
-      Count <= 8 ? ParameterIdsOnStack
-                 : static_cast<SymbolId *>(std::calloc(Count, sizeof(SymbolId)));
+  SymbolId *ParameterIds = Count <= 8
+                               ? ParameterIdsOnStack
+                               : static_cast<SymbolId *>(std::calloc(Count, sizeof(SymbolId)));
   FunctionRecord F = {};
   bool Pushed = ParameterIds && SymTabPushScope(Table);
-  bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value,
-                                           &F.returnValueId);
+  bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
@@ -195,8 +193,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
       P.arraySize = Parameters[I].arraySizes[0];
       P.arrayKind = AK_Sized;
     }
-    Ok = AddCheckedVariableSymbol(State, Table, Request.parameterNames[I], &P,
-                                  &ParameterIds[I]);
+    Ok = AddCheckedVariableSymbol(State, Table, Request.parameterNames[I], &P, &ParameterIds[I]);
   }
   if (Pushed)
     Ok = SymTabPopScope(Table) && Ok;
@@ -244,8 +241,8 @@ const int32_t *BuiltInRun::limitWord(uint32_t Word) const {
 bool BuiltInRun::arraySizeFromLimit(uint32_t Word, int32_t *Size) {
   int32_t Value = limit(Word);
   if (Word >= GLSL_LIMIT_WORD_COUNT || Value < -1) {
-    InfoLogAddDiag(StateInfoLog(state), DiagId::BuiltInArrayLimitBelowUnsized,
-                   limitWordName(Word), int(Value));
+    InfoLogAddDiag(StateInfoLog(state), DiagId::BuiltInArrayLimitBelowUnsized, limitWordName(Word),
+                   int(Value));
     *Size = 0;
     return false;
   }
@@ -269,8 +266,8 @@ BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
 
 // Most requests of a compile name functions the source never calls: those
 // keep nothing.
-BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
-                                   const char *const *P, uint32_t Count, uint32_t M)
+BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F, const char *const *P,
+                                   uint32_t Count, uint32_t M)
     : Run(R), Number(N), MethodKind(M), Name(F), Wanted(R.named(F)) {
   if (!P && Count)
     ReportInternalErrorZero(R.state);
@@ -306,9 +303,8 @@ bool BuiltInOverloads::declare() {
       for (uint32_t O = 0; O < Overloads; ++O)
         Columns[size_t(P) * Overloads + O] = Codes[size_t(O) * Count + P];
     }
-    BuiltInFunctionRequest Request = {Number,   MethodKind,          Name,
-                                      ParameterNames.data(), Overloads, Count,
-                                      Returns.data(), ColumnStarts.data()};
+    BuiltInFunctionRequest Request = {Number,    MethodKind, Name,           ParameterNames.data(),
+                                      Overloads, Count,      Returns.data(), ColumnStarts.data()};
     Ok = DeclareBuiltInFunction(Run.state, Run.table, Run.identifiers, Request);
   }
   Returns.clear();
@@ -388,14 +384,13 @@ FullySpecifiedType *DeclareBuiltInVariableIfUsed(BuiltInRun &Run, const char *Na
                                                  uint32_t BuiltInId, uint32_t Storage,
                                                  uint32_t Type, uint32_t Precision,
                                                  SymbolId StructId, int32_t ArraySize,
-                                                 uint32_t ConstantSize,
-                                                 const void *ConstantValue) {
+                                                 uint32_t ConstantSize, const void *ConstantValue) {
   if (!Run.named(Name)) {
     Run.lastVariableId = 0;
     return nullptr;
   }
-  return DeclareBuiltInVariable(Run, Name, BuiltInId, Storage, Type, Precision, StructId,
-                                ArraySize, ConstantSize, ConstantValue);
+  return DeclareBuiltInVariable(Run, Name, BuiltInId, Storage, Type, Precision, StructId, ArraySize,
+                                ConstantSize, ConstantValue);
 }
 
 SymbolId LastBuiltInVariableId(const BuiltInRun &Run) { return Run.lastVariableId; }

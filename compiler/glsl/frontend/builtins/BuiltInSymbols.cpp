@@ -7,12 +7,12 @@
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
 
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/NameHashSet.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 
 #include <cstring>
 #include <vector>
@@ -38,9 +38,8 @@ NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tok
 
 } // namespace
 
-bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
-                           const ScannerToken *Tokens, uint32_t Stage,
-                           const GLSLCompilerData *Data) {
+bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Tokens,
+                           uint32_t Stage, const GLSLCompilerData *Data) {
   NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
   BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
   // Ids of an earlier table: the sections set them again if this one has them.
@@ -84,9 +83,8 @@ bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
       break;
     }
     Record->arraySize = -1;
-    Record->usageFlags = std::strncmp(Name, "@returnval_", 11)
-                             ? UF_BuiltIn
-                             : UF_BuiltIn | UF_Assigned;
+    Record->usageFlags =
+        std::strncmp(Name, "@returnval_", 11) ? UF_BuiltIn : UF_BuiltIn | UF_Assigned;
     if (Record->builtinId == bivar::TexCoord) {
       if (Record->type.arrayDimensionCount && Record->type.arraySizes)
         Record->type.arraySizes[0] = -1;

@@ -20,9 +20,8 @@ struct SymbolTable;
 
 // The whole sequence into Table. False only when a subgroup section meets a
 // stage outside 0-5 (the caller treats it as an internal error).
-bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table,
-                           const ScannerToken *Tokens, uint32_t Stage,
-                           const GLSLCompilerData *Data);
+bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Tokens,
+                           uint32_t Stage, const GLSLCompilerData *Data);
 
 // Resets the built-ins a kept table recorded for the next compile.
 // False when a record has no name (an internal error counted).

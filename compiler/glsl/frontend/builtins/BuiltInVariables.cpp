@@ -9,9 +9,9 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
@@ -41,9 +41,9 @@ public:
                           uint32_t Type, uint32_t Precision, int32_t ArraySize = 0,
                           SymbolId StructId = 0) {
     return Filter == VF_Always ? DeclareBuiltInVariable(Run, Name, Id, Storage, Type, Precision,
-                                                            StructId, ArraySize)
-                                   : DeclareBuiltInVariableIfUsed(Run, Name, Id, Storage, Type,
-                                                                  Precision, StructId, ArraySize);
+                                                        StructId, ArraySize)
+                               : DeclareBuiltInVariableIfUsed(Run, Name, Id, Storage, Type,
+                                                              Precision, StructId, ArraySize);
   }
 
   // An array sized by limit word Word; nothing when the word is invalid
@@ -164,8 +164,8 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
   if (!PositionGuarded || Run.available(GLSLFeature::PositionVariable)) {
     if (Block)
       AppendPerVertexMember(Run.members, "gl_Position", ty::Vec4, Position);
-    if (Collect(Rows.row(VF_Always, "gl_Position", PositionId, GSQ_VertexOut, ty::Vec4,
-                         Position)) &&
+    if (Collect(
+            Rows.row(VF_Always, "gl_Position", PositionId, GSQ_VertexOut, ty::Vec4, Position)) &&
         Run.stage == BIS_Vertex)
       Run.state->positionSymbolId = LastBuiltInVariableId(Run);
   }
@@ -173,20 +173,20 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
   if (Run.available(GLSLFeature::PointSizeVariable)) {
     if (Block)
       AppendPerVertexMember(Run.members, "gl_PointSize", ty::Float, PointSize);
-    Collect(Rows.row(VF_Always, "gl_PointSize", bivar::PointSize, GSQ_VertexOut, ty::Float,
-                     PointSize));
+    Collect(
+        Rows.row(VF_Always, "gl_PointSize", bivar::PointSize, GSQ_VertexOut, ty::Float, PointSize));
     if (Run.state->transformFeedbackPointSize)
-      Rows.row(VF_Always, "gl_QZMTransformFeedbackPointSize",
-               bivar::QZMTransformFeedbackPointSize, GSQ_VertexOut, ty::Float, PointSize);
+      Rows.row(VF_Always, "gl_QZMTransformFeedbackPointSize", bivar::QZMTransformFeedbackPointSize,
+               GSQ_VertexOut, ty::Float, PointSize);
   }
   if (Run.available(GLSLFeature::ClipDistanceVariable)) {
     uint32_t Varying = Rows.word(BIPW_Varying);
     if (!Block)
-      Rows.row(VF_Used, "gl_ClipDistance", bivar::ClipDistance, GSQ_VertexOut, ty::Float,
-               Varying, -1);
+      Rows.row(VF_Used, "gl_ClipDistance", bivar::ClipDistance, GSQ_VertexOut, ty::Float, Varying,
+               -1);
     else if (appendClipDistance(Run))
-      Collect(Rows.row(VF_Always, "gl_ClipDistance", bivar::ClipDistance, GSQ_VertexOut,
-                       ty::Float, Varying, -1));
+      Collect(Rows.row(VF_Always, "gl_ClipDistance", bivar::ClipDistance, GSQ_VertexOut, ty::Float,
+                       Varying, -1));
   }
 
   if (Block) {
@@ -217,8 +217,8 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
   bool Complete = !Run.available(GLSLFeature::ClipDistanceVariable) || appendClipDistance(Run);
   if (Complete) {
     if (SymbolId BlockId = declareMemberListType(Run, "gl_PerVertex", Storage)) {
-      FullySpecifiedType *V = Rows.row(VF_Always, Instance, Id, Storage, GTS_Struct,
-                                       GP_None, ArraySize, BlockId);
+      FullySpecifiedType *V =
+          Rows.row(VF_Always, Instance, Id, Storage, GTS_Struct, GP_None, ArraySize, BlockId);
       if (V)
         BindBlockMembers(Run, BlockId, Storage, V);
       else
@@ -237,8 +237,8 @@ void declareViewId(VariableRows &Rows, uint32_t Storage) {
 
 void declarePrimitiveShadingRate(VariableRows &Rows) {
   if (Rows.Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
-    Rows.row(VF_Used, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate,
-             GSQ_VertexOut, ty::Int, Rows.intPrecision());
+    Rows.row(VF_Used, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate, GSQ_VertexOut,
+             ty::Int, Rows.intPrecision());
 }
 
 void declareVertexStage(VariableRows &Rows) {
@@ -272,8 +272,8 @@ void declareVertexStage(VariableRows &Rows) {
         "gl_MultiTexCoord0", "gl_MultiTexCoord1", "gl_MultiTexCoord2", "gl_MultiTexCoord3",
         "gl_MultiTexCoord4", "gl_MultiTexCoord5", "gl_MultiTexCoord6", "gl_MultiTexCoord7"};
     for (uint32_t I = 0; I < 8; ++I)
-      Rows.row(VF_Used, MultiTexCoords[I], bivar::MultiTexCoord0 + I, GSQ_VertexIn,
-               ty::Vec4, Attribute);
+      Rows.row(VF_Used, MultiTexCoords[I], bivar::MultiTexCoord0 + I, GSQ_VertexIn, ty::Vec4,
+               Attribute);
   }
   if (Run.available(GLSLFeature::FogCoordAttribute))
     Rows.row(VF_Used, "gl_FogCoord", bivar::FogCoord, GSQ_VertexIn, ty::Float, Attribute);
@@ -284,16 +284,15 @@ void declareVertexStage(VariableRows &Rows) {
     Rows.row(VF_Used, "gl_BackColor", bivar::BackColor, GSQ_VertexOut, ty::Vec4, Varying);
   }
   if (Run.available(GLSLFeature::FrontBackSecondaryColorOutputs)) {
-    Rows.row(VF_Used, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, GSQ_VertexOut,
-             ty::Vec4, Varying);
-    Rows.row(VF_Used, "gl_BackSecondaryColor", bivar::BackSecondaryColor, GSQ_VertexOut,
-             ty::Vec4, Varying);
+    Rows.row(VF_Used, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, GSQ_VertexOut, ty::Vec4,
+             Varying);
+    Rows.row(VF_Used, "gl_BackSecondaryColor", bivar::BackSecondaryColor, GSQ_VertexOut, ty::Vec4,
+             Varying);
   }
   if (Run.available(GLSLFeature::TexCoordOutput))
     Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_VertexOut, ty::Vec4, Varying, -1);
   if (Run.available(GLSLFeature::FogFragCoordOutput))
-    Rows.row(VF_Always, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_VertexOut, ty::Float,
-             Varying);
+    Rows.row(VF_Always, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_VertexOut, ty::Float, Varying);
 }
 
 void declareFragmentStage(VariableRows &Rows) {
@@ -302,29 +301,28 @@ void declareFragmentStage(VariableRows &Rows) {
   uint32_t Varying = Rows.word(BIPW_Varying);
   uint32_t Output = Rows.fragmentOutputPrecision();
   if (Run.available(GLSLFeature::ClipDistanceVariable))
-    Rows.row(VF_Used, "gl_ClipDistance", bivar::ClipDistance, GSQ_FragmentIn, ty::Float,
-             Varying, -1);
+    Rows.row(VF_Used, "gl_ClipDistance", bivar::ClipDistance, GSQ_FragmentIn, ty::Float, Varying,
+             -1);
   if (Run.available(GLSLFeature::FragCoordVariable))
-    Rows.row(VF_Used, "gl_FragCoord", bivar::FragCoord, GSQ_FragmentIn, ty::Vec4,
-             GP_High);
+    Rows.row(VF_Used, "gl_FragCoord", bivar::FragCoord, GSQ_FragmentIn, ty::Vec4, GP_High);
   if (Run.available(GLSLFeature::FragmentPrimitiveID,
                     {EXT_EXT_geometry_shader, EXT_OES_geometry_shader, EXT_EXT_tessellation_shader,
                      EXT_OES_tessellation_shader}))
-    VariableRows::flat(Rows.row(VF_Always, "gl_PrimitiveID", bivar::PrimitiveID,
-                                GSQ_FragmentIn, ty::Int, Int));
+    VariableRows::flat(
+        Rows.row(VF_Always, "gl_PrimitiveID", bivar::PrimitiveID, GSQ_FragmentIn, ty::Int, Int));
   if (Run.available(GLSLFeature::FrontFacingVariable))
-    VariableRows::readOnly(Rows.row(VF_Always, "gl_FrontFacing", bivar::FrontFacing,
-                                    GSQ_None, ty::Bool, GP_None));
+    VariableRows::readOnly(
+        Rows.row(VF_Always, "gl_FrontFacing", bivar::FrontFacing, GSQ_None, ty::Bool, GP_None));
   if (Run.available(GLSLFeature::FragColorVariable))
     Rows.row(VF_Used, "gl_FragColor", bivar::FragColor, GSQ_FragmentOut, ty::Vec4, Output);
   if (Run.available(GLSLFeature::FragDataVariable))
-    Rows.sizedRow(VF_Used, "gl_FragData", bivar::FragData, GSQ_FragmentOut, ty::Vec4,
-                  Output, limit::MaxDrawBuffers);
+    Rows.sizedRow(VF_Used, "gl_FragData", bivar::FragData, GSQ_FragmentOut, ty::Vec4, Output,
+                  limit::MaxDrawBuffers);
   if (Run.available(GLSLFeature::FragDepthVariable))
     Rows.row(VF_Used, "gl_FragDepth", bivar::FragDepth, GSQ_None, ty::Float, Output);
   if (Run.available(GLSLFeature::LastFragDataVariable))
-    Rows.sizedRow(VF_Used, "gl_LastFragData", bivar::LastFragData, GSQ_FragmentIn, ty::Vec4,
-                  Output, limit::MaxDrawBuffers);
+    Rows.sizedRow(VF_Used, "gl_LastFragData", bivar::LastFragData, GSQ_FragmentIn, ty::Vec4, Output,
+                  limit::MaxDrawBuffers);
   if (Run.available(GLSLFeature::SampleShadingVariables,
                     {EXT_ARB_sample_shading, EXT_OES_sample_variables})) {
     Rows.row(VF_Always, "gl_SampleID", bivar::SampleID, GSQ_None, ty::Int, Int);
@@ -341,8 +339,7 @@ void declareFragmentStage(VariableRows &Rows) {
                                     GSQ_None, ty::Bool, GP_None));
   if (Run.available(GLSLFeature::GeometryShaders,
                     {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
-    VariableRows::flat(
-        Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_FragmentIn, ty::Int, Int));
+    VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_FragmentIn, ty::Int, Int));
     Rows.row(VF_Always, "gl_QZMLayer", bivar::QZMLayer, GSQ_None, ty::Int, Int);
   }
   declareViewId(Rows, GSQ_FragmentIn);
@@ -353,26 +350,23 @@ void declareFragmentStage(VariableRows &Rows) {
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARM_shader_framebuffer_fetch_depth_stencil})) {
     VariableRows::readOnly(Rows.row(VF_Used, "gl_LastFragStencilARM", bivar::LastFragStencil,
                                     GSQ_None, ty::Int, GP_Low));
-    VariableRows::readOnly(Rows.row(VF_Used, "gl_LastFragDepthARM", bivar::LastFragDepth,
-                                    GSQ_None, ty::Float, GP_High));
+    VariableRows::readOnly(Rows.row(VF_Used, "gl_LastFragDepthARM", bivar::LastFragDepth, GSQ_None,
+                                    ty::Float, GP_High));
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_VEM_tile_region_protection}))
     VariableRows::readOnly(Rows.row(VF_Used, "gl_PRGIsProtected", bivar::PRGIsProtected,
                                     GSQ_FragmentIn, ty::Bool, GP_Low));
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
-    Rows.row(VF_Used, "gl_ShadingRateEXT", bivar::ShadingRate, GSQ_FragmentIn, ty::Int,
-             Int);
+    Rows.row(VF_Used, "gl_ShadingRateEXT", bivar::ShadingRate, GSQ_FragmentIn, ty::Int, Int);
   if (Run.available(GLSLFeature::ColorInput))
     Rows.row(VF_Used, "gl_Color", bivar::Color, GSQ_FragmentIn, ty::Vec4, Varying);
   if (Run.available(GLSLFeature::SecondaryColorInput))
     Rows.row(VF_Used, "gl_SecondaryColor", bivar::SecondaryColor, GSQ_FragmentIn, ty::Vec4,
              Varying);
   if (Run.available(GLSLFeature::TexCoordInput))
-    Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_FragmentIn, ty::Vec4, Varying,
-             -1);
+    Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_FragmentIn, ty::Vec4, Varying, -1);
   if (Run.available(GLSLFeature::FogFragCoordInput))
-    Rows.row(VF_Used, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_FragmentIn, ty::Float,
-             Varying);
+    Rows.row(VF_Used, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_FragmentIn, ty::Float, Varying);
   if (Run.available(GLSLFeature::PointCoordVariable))
     Rows.row(VF_Used, "gl_PointCoord", bivar::PointCoord, GSQ_FragmentIn, ty::Vec2,
              Rows.word(BIPW_PointCoord));
@@ -382,47 +376,43 @@ void declareComputeStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   if (!Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader}))
     return;
-  Rows.row(VF_Used, "gl_NumWorkGroups", bivar::NumWorkGroups, GSQ_Uniform, ty::UVec3,
-           GP_High);
+  Rows.row(VF_Used, "gl_NumWorkGroups", bivar::NumWorkGroups, GSQ_Uniform, ty::UVec3, GP_High);
   // The default local size; a local-size layout rewrites the value later.
-  if (DeclareBuiltInVariable(Run, "gl_WorkGroupSize", bivar::None, GSQ_Const, ty::UVec3,
-                             GP_High, 0, 0, 12, Run.limitWord(limit::DefaultLocalSizeX)))
+  if (DeclareBuiltInVariable(Run, "gl_WorkGroupSize", bivar::None, GSQ_Const, ty::UVec3, GP_High, 0,
+                             0, 12, Run.limitWord(limit::DefaultLocalSizeX)))
     Run.state->workGroupSizeSymbolId = LastBuiltInVariableId(Run);
-  Rows.row(VF_Always, "gl_WorkGroupID", bivar::WorkGroupID, GSQ_ComputeIn, ty::UVec3,
+  Rows.row(VF_Always, "gl_WorkGroupID", bivar::WorkGroupID, GSQ_ComputeIn, ty::UVec3, GP_High);
+  Rows.row(VF_Always, "gl_LocalInvocationID", bivar::LocalInvocationID, GSQ_ComputeIn, ty::UVec3,
            GP_High);
-  Rows.row(VF_Always, "gl_LocalInvocationID", bivar::LocalInvocationID, GSQ_ComputeIn,
-           ty::UVec3, GP_High);
-  Rows.row(VF_Used, "gl_GlobalInvocationID", bivar::GlobalInvocationID, GSQ_ComputeIn,
-           ty::UVec3, GP_High);
-  Rows.row(VF_Used, "gl_LocalInvocationIndex", bivar::LocalInvocationIndex, GSQ_ComputeIn,
-           ty::Uint, GP_High);
+  Rows.row(VF_Used, "gl_GlobalInvocationID", bivar::GlobalInvocationID, GSQ_ComputeIn, ty::UVec3,
+           GP_High);
+  Rows.row(VF_Used, "gl_LocalInvocationIndex", bivar::LocalInvocationIndex, GSQ_ComputeIn, ty::Uint,
+           GP_High);
 }
 
 void declareGeometryStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
   declarePerVertexOutputs(Rows, bivar::GeometryPosition, false);
-  VariableRows::flat(Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut,
-                              ty::Int, GP_High));
   VariableRows::flat(
-      Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));
+      Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut, ty::Int, GP_High));
+  VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));
   Rows.row(VF_Always, "gl_QZMLayer", bivar::QZMLayer, GSQ_None, ty::Int, Int);
-  if (Rows.row(VF_Used, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, GSQ_GeometryIn, ty::Int,
-               Int))
-    Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, GSQ_GeometryIn,
-             ty::Int, Int, -1);
+  if (Rows.row(VF_Used, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, GSQ_GeometryIn, ty::Int, Int))
+    Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, GSQ_GeometryIn, ty::Int,
+             Int, -1);
   if (Run.available(GLSLFeature::GeometryInvocations,
                     {EXT_ARB_gpu_shader5, EXT_EXT_geometry_shader, EXT_OES_geometry_shader}))
-    Rows.row(VF_Used, "gl_InvocationID", bivar::GeometryInvocationID, GSQ_GeometryIn,
-             ty::Int, GP_High);
+    Rows.row(VF_Used, "gl_InvocationID", bivar::GeometryInvocationID, GSQ_GeometryIn, ty::Int,
+             GP_High);
   if (!Run.isES())
     Rows.limitConstant("gl_VerticesIn", ty::Int, Int, limit::GeometryInputVertexCount);
   if (Run.available(GLSLFeature::ViewportIndexVariable,
                     {EXT_ARB_viewport_array, EXT_OES_viewport_array})) {
     VariableRows::flat(
         Rows.row(VF_Used, "gl_ViewportIndex", bivar::None, GSQ_VertexOut, ty::Int, Int));
-    VariableRows::flat(Rows.row(VF_Always, "gl_QZMViewportIndex", bivar::QZMViewportIndex,
-                                GSQ_None, ty::Int, Int));
+    VariableRows::flat(Rows.row(VF_Always, "gl_QZMViewportIndex", bivar::QZMViewportIndex, GSQ_None,
+                                ty::Int, Int));
     Rows.limitConstant("gl_MaxViewports", ty::Int, Int, limit::MaxViewports);
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_geometry_shader4})) {
@@ -448,26 +438,24 @@ FullySpecifiedType *declareTessPrimitiveId(VariableRows &Rows, uint32_t Storage)
 void declareTessControlStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
-  Rows.row(VF_Used, "gl_PatchVerticesIn", bivar::TessControlPatchVerticesIn, GSQ_Uniform,
-           ty::Int, GP_High);
-  Rows.row(VF_Always, "gl_InvocationID", bivar::TessControlInvocationID, GSQ_TessCtrlIn,
-           ty::Int, GP_High);
-  Rows.row(VF_Always, "gl_TessLevelOuter", bivar::TessLevelOuter, GSQ_TessConstData,
-           ty::Float, GP_High, 4);
-  Rows.row(VF_Always, "gl_TessLevelInner", bivar::TessLevelInner, GSQ_TessConstData,
-           ty::Float, GP_High, 2);
+  Rows.row(VF_Used, "gl_PatchVerticesIn", bivar::TessControlPatchVerticesIn, GSQ_Uniform, ty::Int,
+           GP_High);
+  Rows.row(VF_Always, "gl_InvocationID", bivar::TessControlInvocationID, GSQ_TessCtrlIn, ty::Int,
+           GP_High);
+  Rows.row(VF_Always, "gl_TessLevelOuter", bivar::TessLevelOuter, GSQ_TessConstData, ty::Float,
+           GP_High, 4);
+  Rows.row(VF_Always, "gl_TessLevelInner", bivar::TessLevelInner, GSQ_TessConstData, ty::Float,
+           GP_High, 2);
   if (declareTessPrimitiveId(Rows, GSQ_TessCtrlIn))
-    Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, GSQ_TessCtrlIn,
-             ty::Int, Int, -1);
+    Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, GSQ_TessCtrlIn, ty::Int,
+             Int, -1);
   if (Run.state->passPrimitiveId)
-    Rows.row(VF_Always, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, GSQ_TessConstData,
-             ty::Int, Int);
+    Rows.row(VF_Always, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, GSQ_TessConstData, ty::Int,
+             Int);
   if (Run.available(GLSLFeature::BoundingBoxVariable))
-    Rows.row(VF_Always, "gl_BoundingBox", bivar::BoundingBox, GSQ_None, ty::Vec4,
-             GP_High, 2);
+    Rows.row(VF_Always, "gl_BoundingBox", bivar::BoundingBox, GSQ_None, ty::Vec4, GP_High, 2);
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_primitive_bounding_box}))
-    Rows.row(VF_Always, "gl_BoundingBoxEXT", bivar::BoundingBox, GSQ_None, ty::Vec4,
-             GP_High, 2);
+    Rows.row(VF_Always, "gl_BoundingBoxEXT", bivar::BoundingBox, GSQ_None, ty::Vec4, GP_High, 2);
   int32_t Vertices = 0;
   if (Run.arraySizeFromLimit(limit::MaxPatchVertices, &Vertices)) {
     declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, GSQ_TessCtrlIn, Vertices);
@@ -478,17 +466,16 @@ void declareTessControlStage(VariableRows &Rows) {
 void declareTessEvaluationStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
-  Rows.row(VF_Used, "gl_PatchVerticesIn", bivar::TessEvalPatchVerticesIn, GSQ_Uniform,
-           ty::Int, GP_High);
-  Rows.row(VF_Always, "gl_TessCoord", bivar::TessCoord, GSQ_TessEvalIn, ty::Vec3,
+  Rows.row(VF_Used, "gl_PatchVerticesIn", bivar::TessEvalPatchVerticesIn, GSQ_Uniform, ty::Int,
            GP_High);
-  Rows.row(VF_Used, "gl_TessLevelOuter", bivar::TessLevelOuter, GSQ_TessEvalConst,
-           ty::Float, GP_High, 4);
-  Rows.row(VF_Used, "gl_TessLevelInner", bivar::TessLevelInner, GSQ_TessEvalConst,
-           ty::Float, GP_High, 2);
+  Rows.row(VF_Always, "gl_TessCoord", bivar::TessCoord, GSQ_TessEvalIn, ty::Vec3, GP_High);
+  Rows.row(VF_Used, "gl_TessLevelOuter", bivar::TessLevelOuter, GSQ_TessEvalConst, ty::Float,
+           GP_High, 4);
+  Rows.row(VF_Used, "gl_TessLevelInner", bivar::TessLevelInner, GSQ_TessEvalConst, ty::Float,
+           GP_High, 2);
   if (declareTessPrimitiveId(Rows, GSQ_TessEvalIn))
-    Rows.row(VF_Always, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, GSQ_TessEvalConst,
-             ty::Int, Int);
+    Rows.row(VF_Always, "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, GSQ_TessEvalConst, ty::Int,
+             Int);
   if (Run.state->passPrimitiveId)
     VariableRows::flat(Rows.row(VF_Always, "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut,
                                 GSQ_VertexOut, ty::Int, Int));
@@ -636,8 +623,7 @@ void DeclareMaxConstants(BuiltInRun &Run) {
         "gl_ShadingRateFlag2VerticalPixelsEXT", "gl_ShadingRateFlag4VerticalPixelsEXT",
         "gl_ShadingRateFlag2HorizontalPixelsEXT", "gl_ShadingRateFlag4HorizontalPixelsEXT"};
     for (uint32_t I = 0; I < 4; ++I)
-      DeclareBuiltInVariableIfUsed(Run, Names[I], 0, GSQ_Const, ty::Int, Int, 0, 0, 4,
-                                   &Flags[I]);
+      DeclareBuiltInVariableIfUsed(Run, Names[I], 0, GSQ_Const, ty::Int, Int, 0, 0, 4, &Flags[I]);
   }
   if (Run.available(GLSLFeature::AtomicCounters, {EXT_ARB_shader_atomic_counters})) {
     struct AtomicLimit {
@@ -748,11 +734,9 @@ const FixedFunctionUniform FixedFunctionUniforms[] = {
      GLSLFeature::ProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_ModelViewProjectionMatrixInverseTranspose",
      bivar::ModelViewProjectionMatrixInverseTranspose,
-     GLSLFeature::ModelViewProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray,
-     VF_Used},
+     GLSLFeature::ModelViewProjectionMatrixInverseTransposeUniform, ty::Mat4, kNoArray, VF_Used},
     {"gl_TextureMatrixInverseTranspose", bivar::TextureMatrixInverseTranspose,
-     GLSLFeature::TextureMatrixInverseTransposeUniform, ty::Mat4, limit::MaxTextureCoords,
-     VF_Used},
+     GLSLFeature::TextureMatrixInverseTransposeUniform, ty::Mat4, limit::MaxTextureCoords, VF_Used},
     {"gl_NormalScale", bivar::NormalScale, GLSLFeature::NormalScaleUniform, ty::Float, kNoArray,
      VF_Used},
     {"gl_ClipPlane", bivar::ClipPlane, GLSLFeature::ClipPlaneUniform, ty::Vec4,
@@ -890,11 +874,10 @@ void declareFixedFunctionStruct(VariableRows &Rows, const FixedFunctionStruct &S
     if (!U.name)
       break;
     if (U.sizeWord == kNoArray)
-      Rows.row(VF_Used, U.name, U.id, GSQ_Uniform, GTS_Struct, GP_None, 0,
-               StructId);
+      Rows.row(VF_Used, U.name, U.id, GSQ_Uniform, GTS_Struct, GP_None, 0, StructId);
     else
-      Rows.sizedRow(VF_Used, U.name, U.id, GSQ_Uniform, GTS_Struct, GP_None,
-                    uint32_t(U.sizeWord), StructId);
+      Rows.sizedRow(VF_Used, U.name, U.id, GSQ_Uniform, GTS_Struct, GP_None, uint32_t(U.sizeWord),
+                    StructId);
   }
 }
 
@@ -909,8 +892,7 @@ void DeclareFixedFunctionUniforms(BuiltInRun &Run) {
     if (U.sizeWord == kNoArray)
       Rows.row(U.filter, U.name, U.id, GSQ_Uniform, U.type, Precision);
     else
-      Rows.sizedRow(U.filter, U.name, U.id, GSQ_Uniform, U.type, Precision,
-                    uint32_t(U.sizeWord));
+      Rows.sizedRow(U.filter, U.name, U.id, GSQ_Uniform, U.type, Precision, uint32_t(U.sizeWord));
   }
   for (const FixedFunctionStruct &S : FixedFunctionStructs)
     declareFixedFunctionStruct(Rows, S);
@@ -918,9 +900,8 @@ void DeclareFixedFunctionUniforms(BuiltInRun &Run) {
 
 bool DeclareSubgroupVariables(BuiltInRun &Run) {
   // The stage's input storage.
-  static const uint32_t InputStorage[6] = {GSQ_VertexIn,   GSQ_FragmentIn,
-                                           GSQ_ComputeIn,  GSQ_GeometryIn,
-                                           GSQ_TessCtrlIn, GSQ_TessEvalIn};
+  static const uint32_t InputStorage[6] = {GSQ_VertexIn,   GSQ_FragmentIn, GSQ_ComputeIn,
+                                           GSQ_GeometryIn, GSQ_TessCtrlIn, GSQ_TessEvalIn};
   VariableRows Rows(Run);
   bool Compute = Run.stage == BIS_Compute;
   if (Run.available(GLSLFeature::ExtensionOnly,
@@ -933,13 +914,10 @@ bool DeclareSubgroupVariables(BuiltInRun &Run) {
     if (Compute) {
       Run.state->computeSubgroupMarks[0] = 1;
       Run.state->computeSubgroupMarks[1] = 1;
-      Rows.row(VF_Used, "gl_NumSubgroups", bivar::NumSubgroups, GSQ_ComputeIn, ty::Uint,
-               GP_High);
-      Rows.row(VF_Used, "gl_SubgroupID", bivar::SubgroupID, GSQ_ComputeIn, ty::Uint,
-               GP_High);
+      Rows.row(VF_Used, "gl_NumSubgroups", bivar::NumSubgroups, GSQ_ComputeIn, ty::Uint, GP_High);
+      Rows.row(VF_Used, "gl_SubgroupID", bivar::SubgroupID, GSQ_ComputeIn, ty::Uint, GP_High);
     }
-    Rows.row(VF_Always, "gl_QZMInstanceNum", bivar::QZMInstanceNum, GSQ_None, ty::Uint,
-             GP_High);
+    Rows.row(VF_Always, "gl_QZMInstanceNum", bivar::QZMInstanceNum, GSQ_None, ty::Uint, GP_High);
     uint32_t Input = InputStorage[Run.stage];
     DeclareBuiltInVariableIfUsed(Run, "gl_SubgroupSize", bivar::SubgroupSize, Input, ty::Uint,
                                  GP_Medium, 0, 0, 4, Run.limitWord(limit::SubgroupSize));

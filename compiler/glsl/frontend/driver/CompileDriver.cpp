@@ -10,19 +10,19 @@
 #include "glsl/frontend/driver/CompileDriver.h"
 
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Keywords.h"
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/SemanticSupport.h"
-#include "glsl/frontend/support/StringArena.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -429,16 +429,16 @@ bool setStageDefaultPrecisions(ParseContext &Context, const GLSLCompilerData *Da
   auto Default = [&](int Index) { return static_cast<uint32_t>(Data->defaultPrecisions[Index]); };
   uint32_t Sampler = Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER
                                       : GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER);
-  bool Ok = SetDefaultPrecision(&Context,
-                                Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
-                                                 : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
-                                GTS_Float) &&
-            SetDefaultPrecision(&Context,
-                                Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
-                                                 : GLSL_DEFAULT_PRECISION_VERTEX_INT),
-                                GTS_Int) &&
-            SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER),
-                                GTS_AtomicUint);
+  bool Ok =
+      SetDefaultPrecision(&Context,
+                          Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT
+                                           : GLSL_DEFAULT_PRECISION_VERTEX_FLOAT),
+                          GTS_Float) &&
+      SetDefaultPrecision(&Context,
+                          Default(Fragment ? GLSL_DEFAULT_PRECISION_FRAGMENT_INT
+                                           : GLSL_DEFAULT_PRECISION_VERTEX_INT),
+                          GTS_Int) &&
+      SetDefaultPrecision(&Context, Default(GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER), GTS_AtomicUint);
   // sampler2D, samplerCube, samplerExternalOES, __samplerExternal2DY2YEXT.
   for (uint32_t Type : {41u, 43u, 83u, 84u})
     Ok = Ok && SetDefaultPrecision(&Context, Sampler, Type);
@@ -526,8 +526,8 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
   // 1. Entry.
   GLSLCompilerData *Data = Request ? Request->compilerData : nullptr;
   GLSLCompilerState *State = Data ? Data->state : nullptr;
-  bool WantsNames =
-      Request && !Request->compileOnly && Request->shaderKind == BIS_TessEvaluation && Request->outputNamesRequested;
+  bool WantsNames = Request && !Request->compileOnly && Request->shaderKind == BIS_TessEvaluation &&
+                    Request->outputNamesRequested;
   if (!State || !Data->initialised) {
     // Even a compile that cannot start leaves the list the caller frees.
     if (WantsNames) {

@@ -63,8 +63,8 @@ uint32_t WholeProgramResultFlags(const GLSLShaderRequest *Request, ParseContext 
 // names of the program's outputs, block names and "gl_out" for gl_in, in
 // table order, at most GLSL_MAX_OUTPUT_NAMES. False when out of memory
 // (the entries made so far stay listed).
-bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State,
-                         SymbolTable *Program, GLSLInfoLog *Log);
+bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State, SymbolTable *Program,
+                         GLSLInfoLog *Log);
 // Frees the list and its names and clears the request's two fields.
 void FreeOutputNameList(GLSLShaderRequest *Request);
 

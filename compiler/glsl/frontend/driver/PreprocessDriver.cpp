@@ -1,14 +1,14 @@
 //===- PreprocessDriver.cpp - Scan, preprocess and join the source units --===//
 #include "glsl/frontend/support/CompileRequest.h"
 
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/Scanner.h"
-#include "glsl/frontend/support/StringArena.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 //===- WholeProgramChecks.cpp - Checks that need the whole program --------===//
 #include "glsl/frontend/driver/CompileDriver.h"
 
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdlib>
@@ -76,8 +76,8 @@ void checkFunctionSymbols(const GLSLShaderRequest *Request, ParseContext *Contex
     for (uint32_t I = T->entryCount; I-- > 0;) {
       const SymbolTableEntry &E = T->entries[I];
       auto *F = static_cast<FunctionRecord *>(E.record);
-      if (!E.id || E.scopeMarker || E.level != T->baseScope || !F ||
-          F->kind != SK_Function || !F->name)
+      if (!E.id || E.scopeMarker || E.level != T->baseScope || !F || F->kind != SK_Function ||
+          !F->name)
         continue;
       if (F->prototype && F->visitCount && !Request->compileOnly)
         InfoLogAddDiag(Log, DiagId::FunctionHasNoBody, F->name);
@@ -193,8 +193,8 @@ void FreeOutputNameList(GLSLShaderRequest *Request) {
   Request->outputNameCount = 0;
 }
 
-bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State,
-                         SymbolTable *Program, GLSLInfoLog *Log) {
+bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State, SymbolTable *Program,
+                         GLSLInfoLog *Log) {
   auto *List =
       static_cast<GLSLOutputName *>(std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
   Request->outputNames = List;
@@ -225,8 +225,7 @@ bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State,
       uint32_t S = Type.storageQualifier;
       bool Output = S != GSQ_None &&
                     (Type.parameterQualifier == GPQ_In || Type.parameterQualifier == GPQ_InOut ||
-                     S == GSQ_VertexOut || S == GSQ_TessEvalIn ||
-                     S == GSQ_TessEvalConst);
+                     S == GSQ_VertexOut || S == GSQ_TessEvalIn || S == GSQ_TessEvalConst);
       if (!Output)
         continue;
       if (E.name[0] != '@' && !Append(E.name, std::strlen(E.name)))
@@ -236,8 +235,7 @@ bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State,
           if (!Append(Block, std::strcspn(Block, "@")))
             return false;
       }
-      if (Record->builtinId == kBuiltInPerVertexIn && S == GSQ_TessEvalIn &&
-          !Append("gl_out", 6))
+      if (Record->builtinId == kBuiltInPerVertexIn && S == GSQ_TessEvalIn && !Append("gl_out", 6))
         return false;
     }
   return true;

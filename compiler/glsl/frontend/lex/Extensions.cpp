@@ -1,9 +1,9 @@
 //===- Extensions.cpp - Language features, extensions and version checks --===//
 #include "glsl/frontend/lex/Extensions.h"
 
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 
 #include <cstring>
 

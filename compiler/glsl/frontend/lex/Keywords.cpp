@@ -1,8 +1,8 @@
 //===- Keywords.cpp - Keyword and reserved-word classification ------------===//
 #include "glsl/frontend/lex/Keywords.h"
 
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 //===- Scanner.cpp - GLSL source scanner ----------------------------------===//
 #include "glsl/frontend/lex/Scanner.h"
 
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 //===- ParseTree.cpp - Parse tree nodes -----------------------------------===//
 #include "glsl/frontend/parse/ParseTree.h"
 
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdarg>

@@ -170,8 +170,10 @@ bool ActPrimaryExpressionIntConstant(ParseContext *Context, ParserValue &Result,
   return false;
 }
 
-bool ActPrimaryExpressionUintConstant(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::UnsignedIntegers, "unsigned integers"))
+bool ActPrimaryExpressionUintConstant(ParseContext *Context, ParserValue &Result,
+                                      ParserValue *Rhs) {
+  if (!ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::UnsignedIntegers,
+                              "unsigned integers"))
     return false;
   return ActPrimaryExpressionIntConstant(Context, Result, Rhs);
 }
@@ -210,7 +212,8 @@ static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const 
 bool ActPrimaryExpressionDoubleConstant(ParseContext *Context, ParserValue &Result,
                                         ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
-  if (!ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) && !ContextExtension(Context, EXT_ARB_vertex_attrib_64bit)) {
+  if (!ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) &&
+      !ContextExtension(Context, EXT_ARB_vertex_attrib_64bit)) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported, getExtensionName(15));
     return true;
   }
@@ -354,8 +357,7 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   uint32_t Kind = Object ? Object->kind : PNK_Error;
   DiagId Error = DiagId::IllegalMethodCall;
   if (Type.arrayDimensionCount) {
-    if (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index ||
-        Kind == PNK_Call) {
+    if (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index || Kind == PNK_Call) {
       if (!IsLength)
         Error = DiagId::UndefinedMethod;
       else if (ArrayKind != AK_Sized && ArrayKind != AK_RuntimeSized)
@@ -366,7 +368,8 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   } else {
     uint32_t T = Type.typeSpecifier;
     bool Vector = T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 1;
-    bool Allowed = (ContextFeatureAvailable(Context, GLSLFeature::VectorMatrixLengthMethods) || ContextExtension(Context, EXT_ARB_shading_language_420pack)) &&
+    bool Allowed = (ContextFeatureAvailable(Context, GLSLFeature::VectorMatrixLengthMethods) ||
+                    ContextExtension(Context, EXT_ARB_shading_language_420pack)) &&
                    (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index ||
                     Kind == PNK_Call || Kind == PNK_Parenthesised);
     if ((Vector || IsMatrixType(T)) && Allowed) {
@@ -480,8 +483,7 @@ PXC_BINARY_ACTION(Divide, PNK_Divide)
 PXC_BINARY_ACTION(Add, PNK_Add)
 PXC_BINARY_ACTION(Subtract, PNK_Subtract)
 PXC_INTEGER_BINARY_ACTION(ShiftLeft, PNK_ShiftLeft, GLSLFeature::BitwiseOperators, "<< operators")
-PXC_INTEGER_BINARY_ACTION(ShiftRight, PNK_ShiftRight, GLSLFeature::BitwiseOperators,
-                          ">> operators")
+PXC_INTEGER_BINARY_ACTION(ShiftRight, PNK_ShiftRight, GLSLFeature::BitwiseOperators, ">> operators")
 PXC_BINARY_ACTION(Less, PNK_Less)
 PXC_BINARY_ACTION(Greater, PNK_Greater)
 PXC_BINARY_ACTION(LessEqual, PNK_LessEqual)
@@ -520,7 +522,8 @@ PXC_FEATURE_OPERATOR_ACTION(OrAssignOperator, PNK_OrAssign, GLSLFeature::Bitwise
 bool ActModulo(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   // GL_EXT_gpu_shader4 brings "%" to every version.
   if (!ContextExtension(Context, EXT_EXT_gpu_shader4) &&
-      !ContextFeatureReported(Context, Rhs[1].token, GLSLFeature::ModulusOperator, "modulus operator"))
+      !ContextFeatureReported(Context, Rhs[1].token, GLSLFeature::ModulusOperator,
+                              "modulus operator"))
     return false;
   return parserBinary(Context, Result, Rhs, PNK_Modulo);
 }
@@ -565,8 +568,7 @@ bool ActYuvStandardItu709(ParseContext *Context, ParserValue &Result, ParserValu
 
 bool ActExpressionFromAssignmentExpression(ParseContext *Context, ParserValue &Result,
                                            ParserValue *Rhs) {
-  return parserExpression(Context, Result, PNK_Sequence, Rhs[0].token, parserNode(Rhs[0]),
-                          nullptr);
+  return parserExpression(Context, Result, PNK_Sequence, Rhs[0].token, parserNode(Rhs[0]), nullptr);
 }
 
 bool ActCommaExpression(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -817,8 +819,8 @@ bool ActDefaultLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rh
 
 bool ActFunctionDefinitionPrototype(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = nullptr;
-  bool Ok = BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value),
-                                    &Definition);
+  bool Ok =
+      BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value), &Definition);
   Result.value = Definition;
   return Ok;
 }

@@ -5,13 +5,13 @@
 // names a type: a plain structure or a subroutine type.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 
 #include <cstdio>
 #include <cstdlib>

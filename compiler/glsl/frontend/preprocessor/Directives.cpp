@@ -1,9 +1,9 @@
 //===- Directives.cpp - Preprocessing directives --------------------------===//
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/StringArena.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/preprocessor/PPExpression.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cerrno>
 #include <cstdio>

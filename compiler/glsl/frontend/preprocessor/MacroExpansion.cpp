@@ -1,8 +1,8 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 
 #include <cstdio>
 #include <cstdlib>

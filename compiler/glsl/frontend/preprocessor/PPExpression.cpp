@@ -1,10 +1,10 @@
 //===- PPExpression.cpp - #if expressions ---------------------------------===//
 #include "glsl/frontend/preprocessor/PPExpression.h"
 
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdlib>
 #include <cstring>

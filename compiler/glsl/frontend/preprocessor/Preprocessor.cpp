@@ -7,8 +7,8 @@
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/StringArena.h"
 
 #include <cstdio>
 #include <cstdlib>

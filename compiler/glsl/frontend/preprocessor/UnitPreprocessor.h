@@ -8,11 +8,11 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,7 +7,6 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
@@ -17,6 +16,7 @@
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 
 #include <cstring>
 
@@ -29,9 +29,7 @@ bool blockIsInOut(uint32_t S) {
          (S >= GSQ_GeometryIn && S <= GSQ_TessEvalConst);
 }
 
-const char *blockText(const ScannerToken *Token) {
-  return Token && Token->text ? Token->text : "";
-}
+const char *blockText(const ScannerToken *Token) { return Token && Token->text ? Token->text : ""; }
 
 // A copy of the block's layouts for a member, followed by the member's own,
 // into *Out. False only when out of memory.
@@ -67,9 +65,8 @@ bool hasLayout(const LayoutListElement *List, uint32_t Id, int32_t *Value = null
 
 // The block's and every member's qualifiers; the members are updated in
 // place. False only when out of memory or on a broken table.
-bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
-                          TypeQualifierSet &Q, QualifiedType &Block,
-                          StructMemberGroupList &Groups) {
+bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, TypeQualifierSet &Q,
+                          QualifiedType &Block, StructMemberGroupList &Groups) {
   GLSLInfoLog *Log = Context->log;
   const char *Name = blockText(NameToken);
   bool PerVertex = !std::strcmp(Name, "gl_PerVertex");
@@ -88,8 +85,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
     Q.memory = 0;
   }
   // 2-3. Its layouts; a redeclared gl_PerVertex takes none.
-  CheckLayoutQualifiers(Context, NameToken, LDK_Block, Storage, &Q.layouts, nullptr,
-                        NameToken);
+  CheckLayoutQualifiers(Context, NameToken, LDK_Block, Storage, &Q.layouts, nullptr, NameToken);
   if (PerVertex && Q.layouts) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::PerVertexLayout);
     Q.layouts = nullptr;
@@ -149,8 +145,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
       if (FirstHadLocation < 0)
         FirstHadLocation = OwnLocation;
       else if (bool(FirstHadLocation) != OwnLocation)
-        InfoLogAddDiagAt(Log, At, DiagId::BlockMemberLocation, Name,
-                         FirstHadLocation ? "" : "not");
+        InfoLogAddDiagAt(Log, At, DiagId::BlockMemberLocation, Name, FirstHadLocation ? "" : "not");
     }
     if (PerVertex) {
       if (G->layouts && Storage != GSQ_VertexOut && Storage != GSQ_TessCtrlOut)
@@ -158,10 +153,10 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken,
     } else {
       ASTBuildLayoutEntries(Context, At, LDK_BlockMember, Storage, Layouts, &T, nullptr);
     }
-    const StructDefinition *Nested =
-        T.typeSpecifier == GTS_Struct && T.structId
-            ? static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, T.structId))
-            : nullptr;
+    const StructDefinition *Nested = T.typeSpecifier == GTS_Struct && T.structId
+                                         ? static_cast<const StructDefinition *>(
+                                               SymTabGetData(Context->programTable, T.structId))
+                                         : nullptr;
     if (IsSamplerType(T.typeSpecifier) ||
         (Nested && Nested->kind == SK_StructDefinition && (Nested->flags & SF_HasOpaque)))
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberSampler);
@@ -223,13 +218,13 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                                                      Instance, InstanceArray))
     return true;
   ASTBuildLayoutEntries(Context, NameToken, LDK_Block, Storage, Q->layouts, &Block, Name);
-  SymbolId Id = BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken);
+  SymbolId Id =
+      BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken);
   if (BuiltInName)
     return true;
   if (!Id)
     return false;
-  auto *Definition =
-      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
   if (Instance) {
@@ -259,8 +254,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       Type.type.blockFlags = 0;
       // The member's sizes were evaluated with the block; only an inner
       // dimension left unsized is refused here.
-      bool LastOfBuffer = Type.type.storageQualifier == GSQ_Buffer &&
-                          Index + 1 == Definition->memberCount;
+      bool LastOfBuffer =
+          Type.type.storageQualifier == GSQ_Buffer && Index + 1 == Definition->memberCount;
       ParseTreeNode *Leaf =
           DeclareSingleVariable(Context, &Type, D->name, nullptr, false, LastOfBuffer);
       if (!Leaf || !ASTAddChild(Log, Node, Leaf))

@@ -6,14 +6,14 @@
 // gl_PerVertex may be declared again with a subset of their members.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
-#include "glsl/frontend/sema/VariableDeclarations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,8 +40,8 @@ SymbolId varRedeclared(ParseContext *Context, const ScannerToken *Token,
 
 // gl_FragCoord, gl_FragDepth and gl_LastFragData.
 SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                                  const char *Name, QualifiedType Type,
-                                  FullySpecifiedType *BuiltIn, SymbolId Id) {
+                                  const char *Name, QualifiedType Type, FullySpecifiedType *BuiltIn,
+                                  SymbolId Id) {
   GLSLInfoLog *Log = Context->log;
   bool Coord = !std::strcmp(Name, "gl_FragCoord"), Depth = !std::strcmp(Name, "gl_FragDepth");
   bool Last = !Coord && !Depth;
@@ -71,7 +71,7 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentShaders, Name);
     return 0;
   }
-  uint32_t Storage = Last ? uint32_t(GSQ_None)
+  uint32_t Storage = Last    ? uint32_t(GSQ_None)
                      : Depth ? uint32_t(GSQ_FragmentOut)
                              : BuiltIn->type.storageQualifier;
   if (Type.storageQualifier != Storage) {
@@ -81,8 +81,9 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
   bool SameType = Type.typeSpecifier == BuiltIn->type.typeSpecifier &&
                   Type.arrayDimensionCount == BuiltIn->type.arrayDimensionCount;
   if (Last && SameType)
-    SameType = Type.arrayDimensionCount == 1 && Type.arraySizes[0] ==
-                   Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS];
+    SameType =
+        Type.arrayDimensionCount == 1 &&
+        Type.arraySizes[0] == Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS];
   if (!SameType) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentTypeBuiltIn, Name);
     return 0;
@@ -109,9 +110,9 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
 }
 
 // gl_TexCoord and gl_ClipDistance: arrays sized again.
-SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                               const char *Name, const QualifiedType &Type,
-                               FullySpecifiedType *BuiltIn, SymbolId Id) {
+SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                               const QualifiedType &Type, FullySpecifiedType *BuiltIn,
+                               SymbolId Id) {
   GLSLInfoLog *Log = Context->log;
   bool TexCoord = !std::strcmp(Name, "gl_TexCoord");
   uint32_t Storage = Type.storageQualifier;
@@ -121,7 +122,7 @@ SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
   }
   if (TexCoord && !ContextFeatureReported(Context, Token,
                                           Context->stage == BIS_Vertex ? GLSLFeature::TexCoordOutput
-                                                              : GLSLFeature::TexCoordInput,
+                                                                       : GLSLFeature::TexCoordInput,
                                           "redeclare gl_TexCoord"))
     return 0;
   if (!ContextAtGlobalScope(Context)) {
@@ -132,8 +133,9 @@ SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
     InfoLogAddDiagAt(Log, Token, DiagId::RedefinitionNotArray, Name);
     return 0;
   }
-  int32_t Limit = Context->compilerData->builtInLimits[TexCoord ? GLSL_LIMIT_MAX_TEXTURE_COORDS
-                                                                     : GLSL_LIMIT_MAX_CLIP_DISTANCES];
+  int32_t Limit =
+      Context->compilerData
+          ->builtInLimits[TexCoord ? GLSL_LIMIT_MAX_TEXTURE_COORDS : GLSL_LIMIT_MAX_CLIP_DISTANCES];
   if (Type.arraySizes[0] > Limit) {
     InfoLogAddDiagAt(Log, Token, TexCoord ? DiagId::TexCoordIndexTooLarge : DiagId::IndexTooLarge,
                      Name);
@@ -144,9 +146,8 @@ SymbolId redeclareArrayBuiltIn(ParseContext *Context, const ScannerToken *Token,
 }
 
 // The colour built-ins of the compatibility profile.
-SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                                const char *Name, QualifiedType Type,
-                                FullySpecifiedType *BuiltIn, SymbolId Id) {
+SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                                QualifiedType Type, FullySpecifiedType *BuiltIn, SymbolId Id) {
   GLSLInfoLog *Log = Context->log;
   bool FragmentSide = !std::strcmp(Name, "gl_Color") || !std::strcmp(Name, "gl_SecondaryColor");
   std::string Feature = std::string("redeclare ") + Name;
@@ -167,8 +168,7 @@ SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token
   }
   if (Context->stage != (FragmentSide ? 1u : 0u)) {
     InfoLogAddDiagAt(Log, Token,
-                     FragmentSide ? DiagId::RedeclareOnlyInFragment
-                                  : DiagId::RedeclareOnlyInVertex,
+                     FragmentSide ? DiagId::RedeclareOnlyInFragment : DiagId::RedeclareOnlyInVertex,
                      Name);
     return 0;
   }
@@ -218,13 +218,13 @@ SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token
 }
 
 // Every built-in but gl_Position and gl_PointSize.
-SymbolId redeclareOtherBuiltIn(ParseContext *Context, const ScannerToken *Token,
-                               const char *Name, const QualifiedType &Type,
-                               FullySpecifiedType *BuiltIn, SymbolId Id) {
+SymbolId redeclareOtherBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                               const QualifiedType &Type, FullySpecifiedType *BuiltIn,
+                               SymbolId Id) {
   static const char *const Fragment[] = {"gl_FragCoord", "gl_FragDepth", "gl_LastFragData"};
-  static const char *const Colours[] = {"gl_Color",       "gl_SecondaryColor",
-                                        "gl_FrontColor",  "gl_BackColor",
-                                        "gl_FrontSecondaryColor", "gl_BackSecondaryColor"};
+  static const char *const Colours[] = {
+      "gl_Color",     "gl_SecondaryColor",      "gl_FrontColor",
+      "gl_BackColor", "gl_FrontSecondaryColor", "gl_BackSecondaryColor"};
   for (const char *F : Fragment)
     if (!std::strcmp(Name, F))
       return redeclareFragmentBuiltIn(Context, Token, Name, Type, BuiltIn, Id);
@@ -265,9 +265,10 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
   // A precision the driver forces on the redeclaration replaces the
   // written one.
   QualifiedType Type = WrittenType;
-  if (uint32_t Forced = Context->compilerData->driverWords[
-          !std::strcmp(Name, "gl_Position") ? GLSL_DRIVER_REDECLARED_PRECISION_POSITION
-                                            : GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE])
+  if (uint32_t Forced =
+          Context->compilerData->driverWords[!std::strcmp(Name, "gl_Position")
+                                                 ? GLSL_DRIVER_REDECLARED_PRECISION_POSITION
+                                                 : GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE])
     Type.precision = Forced;
   if (BuiltIn->declaringShader != -1) {
     if ((Type.precision && Type.precision != BuiltIn->type.precision) ||
@@ -417,8 +418,8 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
   uint32_t Storage = Definition->blockQualifiers.storageQualifier;
   // 1. The built-in block of the storage; a stage without one has nothing
   // to declare again.
-  std::string BuiltInName = std::string(Name) + "@" + GetStorageWord(State, Storage) +
-                            "@struct_def";
+  std::string BuiltInName =
+      std::string(Name) + "@" + GetStorageWord(State, Storage) + "@struct_def";
   SymbolId BlockId = 0;
   if (!SymTabLookupName(Table, BuiltInName.c_str(), &BlockId, false, true)) {
     InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
@@ -496,11 +497,11 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
   for (uint32_t I = 0; Subset && I < Definition->memberCount; ++I) {
     uint32_t J = 0;
     while (J < BuiltIn->memberCount &&
-           (Taken[J] || std::strcmp(memberName(BuiltIn->members[J]),
-                                    memberName(Definition->members[I]))))
+           (Taken[J] ||
+            std::strcmp(memberName(BuiltIn->members[J]), memberName(Definition->members[I]))))
       ++J;
-    Subset = J < BuiltIn->memberCount && fitsBuiltInMember(Definition->members[I],
-                                                           BuiltIn->members[J]);
+    Subset =
+        J < BuiltIn->memberCount && fitsBuiltInMember(Definition->members[I], BuiltIn->members[J]);
     if (Subset) {
       Taken[J] = true;
       Matched.push_back(J);

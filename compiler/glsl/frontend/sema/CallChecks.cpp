@@ -46,14 +46,17 @@ bool inRanges(uint32_t Number, const NumberRange *Ranges, size_t Count) {
 }
 
 constexpr NumberRange FoldableNumbers[] = {
-    {0, 31},    {33, 47},   {58, 60},   {65, 69},   {71, 76},   {88, 102},
-    {107, 108}, {145, 151}, {161, 166}, {172, 173},
+    {0, 31},   {33, 47},   {58, 60},   {65, 69},   {71, 76},
+    {88, 102}, {107, 108}, {145, 151}, {161, 166}, {172, 173},
 };
 constexpr NumberRange DerivativeNumbers[] = {
     {48, 49}, {56, 60}, {77, 77}, {79, 79}, {81, 83}, {109, 109}, {113, 113}, {156, 158},
 };
 constexpr NumberRange OpaquePrecisionNumbers[] = {
-    {48, 57}, {77, 77}, {79, 87}, {109, 115},
+    {48, 57},
+    {77, 77},
+    {79, 87},
+    {109, 115},
 };
 // Bit casts, packing, gamma, image atomics, bit scans, carries and wide
 // multiplies: their results are exact only in high precision.
@@ -129,8 +132,8 @@ bool ccReadArgument(ParseContext *Context, ParseTreeNode *Node, CallArgument &Ou
   if (Log && Log->internalErrors != Before)
     return false;
   if (Out.type.storageQualifier == GSQ_Const && Out.type.parameterQualifier == GPQ_None) {
-    auto *Record = static_cast<FullySpecifiedType *>(
-        SymTabGetData(Context->programTable, Node->symbolId));
+    auto *Record =
+        static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Node->symbolId));
     Out.constant = Record && Record->kind == SK_Variable && Record->constantValue &&
                    !(Record->usageFlags & UF_InitError);
   }
@@ -374,7 +377,7 @@ void CallCheck::matchParameter(uint32_t I) {
     uint32_t Flags = GetImplicitConversionFlags(Context);
     bool Converts = Direction == GPQ_In    ? IsImplicitlyConvertible(From, To, Flags)
                     : Direction == GPQ_Out ? IsImplicitlyConvertible(To, From, Flags)
-                                             : false;
+                                           : false;
     if (!Converts) {
       error(DiagId::ParameterCannotConvert, Name, int(I + 1), TypeInfo(From).description,
             TypeInfo(To).description);
@@ -382,9 +385,9 @@ void CallCheck::matchParameter(uint32_t I) {
       return;
     }
   }
-  bool AtomicObject =
-      I == 0 && Function->builtinNumber >= kFirstAtomic && Function->builtinNumber <= kLastAtomic &&
-      Function->functionKind != 1 && Function->functionKind != 2 && Function->functionKind != 3;
+  bool AtomicObject = I == 0 && Function->builtinNumber >= kFirstAtomic &&
+                      Function->builtinNumber <= kLastAtomic && Function->functionKind != 1 &&
+                      Function->functionKind != 2 && Function->functionKind != 3;
   // Only values passed in are converted: a written argument must stay the
   // variable itself, or the callee's write would be lost.
   if (ccNumeric(To) && Direction == GPQ_In && !AtomicObject) {
@@ -518,7 +521,7 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
   if (Subroutine) {
     auto *Uniform = static_cast<FullySpecifiedType *>(
         SymTabGetData(Table, Result->subroutineUniformId ? Result->subroutineUniformId
-                                                          : Result->calledFunctionId));
+                                                         : Result->calledFunctionId));
     if (!Uniform || Uniform->kind != SK_Variable || !Node->childCount || !Node->children[0])
       return CountInternalError(Context->log);
     if (Uniform->type.arrayDimensionCount && Uniform->type.arraySizes &&
@@ -542,10 +545,10 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
   C.Function = Function;
   C.Constructor = Function->functionKind == 2 || Function->functionKind == 3;
   C.StructConstructor = Function->functionKind == 3;
-  C.Name = C.Constructor ? "constructor"
-           : Function->name ? Function->name
+  C.Name = C.Constructor                      ? "constructor"
+           : Function->name                   ? Function->name
            : Node->token && Node->token->text ? Node->token->text
-                                               : "";
+                                              : "";
   uint32_t Count = Arguments->childCount;
 
   // The data a constructor needs.
@@ -670,8 +673,8 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
       FullySpecifiedType Constructed;
       ASTInitFullySpecifiedType(&Constructed);
       Constructed.type = Result->type;
-      bool SingleScalar = Function->functionKind == 2 && Count == 1 && C.Components == 1 &&
-                          C.Supplied < C.Expected;
+      bool SingleScalar =
+          Function->functionKind == 2 && Count == 1 && C.Components == 1 && C.Supplied < C.Expected;
       FoldConstructor(Context, Node, &Constructed, Function->functionKind,
                       uint32_t(C.Supplied > C.Expected ? C.Supplied : C.Expected), SingleScalar,
                       Result->type.precision);

@@ -279,8 +279,8 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       return callFails(Node);
     }
     if (Type->parameterCount != Types.size()) {
-      InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineArgumentCount, Name,
-                            int(Types.size()), int(Type->parameterCount));
+      InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineArgumentCount, Name, int(Types.size()),
+                            int(Type->parameterCount));
       Node->symbolId = 0;
       return false;
     }
@@ -294,8 +294,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
 
   // i. Callee lists.
   if (Context->currentFunction) {
-    auto *Caller =
-        static_cast<FunctionRecord *>(SymTabGetData(Table, Context->currentFunction));
+    auto *Caller = static_cast<FunctionRecord *>(SymTabGetData(Table, Context->currentFunction));
     if (Caller && Caller->kind == SK_Function) {
       auto *Grown = static_cast<SymbolId *>(
           std::realloc(Caller->callees, (Caller->calleeCount + 1) * sizeof(SymbolId)));
@@ -327,7 +326,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     Result.type.arrayDimensionCount = Call->arrayDimensionCount;
     Result.type.arraySizes = Call->arraySizes;
   }
-  Result.arrayKind = !Result.type.arrayDimensionCount ? AK_None
+  Result.arrayKind = !Result.type.arrayDimensionCount                            ? AK_None
                      : Result.type.arraySizes && Result.type.arraySizes[0] == -1 ? AK_Unsized
                                                                                  : AK_Sized;
   // A subroutine call calls its uniform's subroutine type.
@@ -339,9 +338,8 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
   char ResultName[512];
-  std::snprintf(ResultName, sizeof ResultName, "@function_call_%s_%s_%s@%u",
-                Method ? Method : "@@", Name, TypeKeyword(Result.type.typeSpecifier),
-                Context->resultCounter++);
+  std::snprintf(ResultName, sizeof ResultName, "@function_call_%s_%s_%s@%u", Method ? Method : "@@",
+                Name, TypeKeyword(Result.type.typeSpecifier), Context->resultCounter++);
   SymbolId Id = 0;
   if (!AddTypedSymbol(State, Table, ResultName, &Result, &Id)) {
     CountInternalError(Log);

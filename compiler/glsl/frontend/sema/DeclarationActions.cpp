@@ -6,7 +6,6 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/CallResolution.h"
@@ -23,6 +22,7 @@
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
@@ -31,9 +31,7 @@ namespace pxc {
 
 namespace {
 
-const char *declText(const ScannerToken *Token) {
-  return Token && Token->text ? Token->text : "";
-}
+const char *declText(const ScannerToken *Token) { return Token && Token->text ? Token->text : ""; }
 
 ParseTreeNode *declNode(const ParserValue &Value) {
   return static_cast<ParseTreeNode *>(Value.value);
@@ -44,8 +42,8 @@ ParseTreeNode *declNode(const ParserValue &Value) {
 ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Identifier,
                                       ParseTreeNode *Initializer, ScannerToken *Equals) {
   GLSLInfoLog *Log = Context->log;
-  auto *Record = static_cast<FullySpecifiedType *>(
-      SymTabGetData(Context->programTable, Identifier->symbolId));
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Identifier->symbolId));
   const char *Text = declText(Identifier->token);
   if (!Initializer) {
     if (Record && Record->type.storageQualifier == GSQ_Const)
@@ -205,8 +203,8 @@ bool ActQualifierDeclaration(ParseContext *Context, ParserValue &Result, ParserV
                      declText(Rhs[0].token));
     return true;
   }
-  CheckLayoutQualifiers(Context, Rhs[0].token, LDK_Interface, Storage, &Q->layouts,
-                        nullptr, nullptr);
+  CheckLayoutQualifiers(Context, Rhs[0].token, LDK_Interface, Storage, &Q->layouts, nullptr,
+                        nullptr);
   return true;
 }
 
@@ -324,8 +322,8 @@ bool ActFirstDeclarator(ParseContext *Context, ParserValue &Result, ParserValue 
   return declSingle(Context, Result, Rhs, nullptr, nullptr, nullptr);
 }
 bool ActFirstArrayDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value),
-                    nullptr, nullptr);
+  return declSingle(Context, Result, Rhs, static_cast<ArraySpecifierValue *>(Rhs[2].value), nullptr,
+                    nullptr);
 }
 bool ActFirstInitialisedArrayDeclarator(ParseContext *Context, ParserValue &Result,
                                         ParserValue *Rhs) {
@@ -411,8 +409,8 @@ bool declInitializerList(ParseContext *Context, ParserValue &Result, ParserValue
 
 bool ActInitializerListFromInitializer(ParseContext *Context, ParserValue &Result,
                                        ParserValue *Rhs) {
-  auto *List = static_cast<InitializerListValue *>(
-      AllocParserRecord(Context, sizeof(InitializerListValue)));
+  auto *List =
+      static_cast<InitializerListValue *>(AllocParserRecord(Context, sizeof(InitializerListValue)));
   if (!List)
     return false;
   List->token = Rhs[0].token;
@@ -473,8 +471,7 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
     Type.memoryQualifiers = 0;
   }
   Out.type = Type;
-  Out.lvalueStatus =
-      Type.storageQualifier == GSQ_Const ? LVS_NotAssignable : LVS_Assignable;
+  Out.lvalueStatus = Type.storageQualifier == GSQ_Const ? LVS_NotAssignable : LVS_Assignable;
   return true;
 }
 
@@ -509,8 +506,7 @@ bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifi
     if (Q->precisionSet)
       Type.precision = Q->precision;
   }
-  ApplyDefaultPrecision(Context, Declarator->name ? Declarator->name : Declarator->typeToken,
-                        Type);
+  ApplyDefaultPrecision(Context, Declarator->name ? Declarator->name : Declarator->typeToken, Type);
   auto *Parameter =
       static_cast<ParameterRecord *>(AllocParserRecord(Context, sizeof(ParameterRecord)));
   if (!Parameter || !declareFunctionParameter(Context, *Declarator, Parameter->type))
@@ -561,10 +557,10 @@ bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *
     InfoLogAddDiagAt(Log, Rhs[0].token, DiagId::InvalidLayoutUse);
   if (Storage == GSQ_Subroutine) {
     // A subroutine keeps its index.
-    CheckLayoutQualifiers(Context, Rhs[0].token, LDK_ReturnType, Storage, &Type->layouts,
-                          &Return, Rhs[1].token);
-    ASTBuildLayoutEntries(Context, Rhs[0].token, LDK_ReturnType, Storage, Type->layouts,
-                          &Return, declText(Rhs[1].token));
+    CheckLayoutQualifiers(Context, Rhs[0].token, LDK_ReturnType, Storage, &Type->layouts, &Return,
+                          Rhs[1].token);
+    ASTBuildLayoutEntries(Context, Rhs[0].token, LDK_ReturnType, Storage, Type->layouts, &Return,
+                          declText(Rhs[1].token));
   }
   Type->layouts = nullptr;
   if (Return.typeSpecifier == GTS_Struct && (Return.blockFlags & 1))
@@ -596,16 +592,16 @@ bool ActNextParameter(ParseContext *Context, ParserValue &Result, ParserValue *R
 }
 
 bool ActQualifiedNamedParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
-                       Rhs[0].token, Rhs[1]);
+  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value), Rhs[0].token,
+                       Rhs[1]);
 }
 bool ActParameterDeclarationFromParameterDeclarator(ParseContext *Context, ParserValue &Result,
                                                     ParserValue *Rhs) {
   return declParameter(Context, Result, nullptr, nullptr, Rhs[0]);
 }
 bool ActQualifiedUnnamedParameter(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value),
-                       Rhs[0].token, Rhs[1]);
+  return declParameter(Context, Result, static_cast<TypeQualifierSet *>(Rhs[0].value), Rhs[0].token,
+                       Rhs[1]);
 }
 bool ActParameterDeclarationFromParameterTypeSpecifier(ParseContext *Context, ParserValue &Result,
                                                        ParserValue *Rhs) {

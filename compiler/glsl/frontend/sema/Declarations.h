@@ -152,8 +152,8 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
 // Appends a parameter to the header; a void parameter is refused unless
 // it is the only one and has no name (f(void) has no parameters). False
 // only when out of memory.
-bool ASTAddFunctionParameter(ParseContext *Context, FunctionHeader *Header,
-                             ScannerToken *Name, const FullySpecifiedType &Type);
+bool ASTAddFunctionParameter(ParseContext *Context, FunctionHeader *Header, ScannerToken *Name,
+                             const FullySpecifiedType &Type);
 
 // Appends "subroutine(Name)"'s type to the qualifier's list; false with a
 // message when Name names no subroutine type.

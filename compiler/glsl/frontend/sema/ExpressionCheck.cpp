@@ -40,9 +40,7 @@ struct ExprOperand {
 uint32_t exprBase(uint32_t T) { return TypeInfo(T).baseType; }
 bool exprIntBased(uint32_t T) { return exprBase(T) == GTS_Int || exprBase(T) == GTS_Uint; }
 bool exprFloatBased(uint32_t T) { return exprBase(T) == GTS_Float || exprBase(T) == GTS_Double; }
-bool exprNumeric(uint32_t T) {
-  return (T >= GTS_Double && T < GTS_Bool) || IsMatrixType(T);
-}
+bool exprNumeric(uint32_t T) { return (T >= GTS_Double && T < GTS_Bool) || IsMatrixType(T); }
 bool exprScalar(uint32_t T) { return T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 0; }
 bool exprVector(uint32_t T) { return T >= GTS_Double && T <= 21 && TypeInfo(T).rows == 1; }
 bool exprOpaque(uint32_t T) {
@@ -104,9 +102,7 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
 
 // An operand in error, or a sequence ending in one: what made it so was
 // reported where it stands.
-bool exprUntyped(const ExprOperand &Op) {
-  return Op.missing || !Op.node || !Op.node->symbolId;
-}
+bool exprUntyped(const ExprOperand &Op) { return Op.missing || !Op.node || !Op.node->symbolId; }
 
 bool exprIsConstant(const ExprOperand &Op) {
   return Op.type.storageQualifier == GSQ_Const && Op.type.parameterQualifier == GPQ_None;
@@ -153,8 +149,8 @@ bool exprKindRule(uint32_t Kind, ExprKindRule &Rule) {
     Rule = {2, -1, -1};
   else if (Kind == PNK_While || Kind == PNK_DoWhile)
     Rule = {2, -1, -1};
-  else if (Kind == PNK_PostIncrement || Kind == PNK_PostDecrement ||
-           Kind == PNK_PreIncrement || Kind == PNK_PreDecrement)
+  else if (Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
+           Kind == PNK_PreDecrement)
     Rule = {1, 0, 0};
   else if (Kind >= PNK_Negate && Kind <= PNK_BitwiseNot)
     Rule = {1, -1, 0};
@@ -168,13 +164,11 @@ bool exprKindRule(uint32_t Kind, ExprKindRule &Rule) {
     Rule = {3, -1, -1};
   else if (Kind == PNK_Assign)
     Rule = {2, 0, 1};
-  else if (Kind == PNK_Continue || Kind == PNK_Break || Kind == PNK_Discard ||
-           Kind == PNK_Default)
+  else if (Kind == PNK_Continue || Kind == PNK_Break || Kind == PNK_Discard || Kind == PNK_Default)
     Rule = {0, -1, -1};
   else if (Kind == PNK_Leaf || Kind == PNK_Call || Kind == PNK_SubroutineCall ||
-           Kind == PNK_Parenthesised ||
-           Kind == PNK_Sequence || Kind == PNK_Return || Kind == PNK_If ||
-           Kind == PNK_Switch || Kind == PNK_Case || Kind == PNK_Declaration)
+           Kind == PNK_Parenthesised || Kind == PNK_Sequence || Kind == PNK_Return ||
+           Kind == PNK_If || Kind == PNK_Switch || Kind == PNK_Case || Kind == PNK_Declaration)
     Rule = {-1, -1, -1};
   else
     return false;
@@ -187,9 +181,8 @@ bool exprConvertsOperands(uint32_t Kind) {
 }
 
 bool exprWritesFirst(uint32_t Kind) {
-  return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement ||
-         Kind == PNK_PreIncrement || Kind == PNK_PreDecrement ||
-         (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+  return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
+         Kind == PNK_PreDecrement || (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
          (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign);
 }
 
@@ -301,17 +294,17 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
 void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                   const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
   bool EitherArray = L.type.arrayDimensionCount || R.type.arrayDimensionCount;
-  if (ContextFeatureAvailable(Context, GLSLFeature::ArrayEquality) && !ArraysAcceptable && EitherArray) {
+  if (ContextFeatureAvailable(Context, GLSLFeature::ArrayEquality) && !ArraysAcceptable &&
+      EitherArray) {
     Result.error = true;
     if (!exprFromError(Context, L) && !exprFromError(Context, R))
       ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
-                                L.type.arraySizes, R.type.arrayDimensionCount,
-                                R.type.arraySizes);
+                                L.type.arraySizes, R.type.arrayDimensionCount, R.type.arraySizes);
   } else {
     uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
     bool Same = A == B && (A != GTS_Struct || SameStructType(Context, &L.type, &R.type));
-    if (ArraysAcceptable && Same && !IsSamplerType(A) && !IsImageType(A) &&
-        A != GTS_AtomicUint && B != GTS_AtomicUint) {
+    if (ArraysAcceptable && Same && !IsSamplerType(A) && !IsImageType(A) && A != GTS_AtomicUint &&
+        B != GTS_AtomicUint) {
       if (R.type.storageQualifier == GSQ_SubroutineUniform)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::SubroutineUniformCompared, R.text);
     } else {
@@ -395,8 +388,9 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
   if (Kind == SK_ComponentSelection) {
     auto *Swizzle = static_cast<const ComponentSelectionRecord *>(Record);
     const char *Name = exprTokenText(Field);
-    bool ScalarOk = exprScalar(T) && (ContextFeatureAvailable(Context, GLSLFeature::ScalarSwizzle) ||
-                                      ContextExtension(Context, EXT_ARB_shading_language_420pack));
+    bool ScalarOk =
+        exprScalar(T) && (ContextFeatureAvailable(Context, GLSLFeature::ScalarSwizzle) ||
+                          ContextExtension(Context, EXT_ARB_shading_language_420pack));
     if (!exprVector(T) && !ScalarOk) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::SwizzleNeedsVector, Name);
       Result.error = true;
@@ -423,8 +417,8 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
                   &Member, &Result.lvalue, nullptr, &MemberArrayKind, nullptr);
     Result.type = Member;
     Result.arrayKind = MemberArrayKind;
-    auto *Definition = static_cast<StructDefinition *>(
-        SymTabGetData(Context->programTable, Value.type.structId));
+    auto *Definition =
+        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Value.type.structId));
     auto *Selection = static_cast<const MemberSelectionRecord *>(Record);
     if (Definition && Definition->members && Selection->memberIndex < Definition->memberCount) {
       StructMember &M = Definition->members[Selection->memberIndex];
@@ -465,16 +459,19 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
       if ((Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut) &&
           !ContextFeatureAvailable(Context, GLSLFeature::DynamicFragmentOutputIndex))
         Bad = true, Id = DiagId::FragmentOutputIndexNotConstant;
-      else if (IsSamplerType(T) && !ContextFeatureAvailable(Context, GLSLFeature::DynamicSamplerIndex) &&
+      else if (IsSamplerType(T) &&
+               !ContextFeatureAvailable(Context, GLSLFeature::DynamicSamplerIndex) &&
                !ContextFeatureAvailable(Context, GLSLFeature::DynamicSamplerIndexEs100) && !Gpu5)
         Bad = true, Id = DiagId::SamplerArrayIndexNotConstant;
-      else if (IsImageType(T) && !ContextFeatureAvailable(Context, GLSLFeature::DynamicImageIndex) &&
+      else if (IsImageType(T) &&
+               !ContextFeatureAvailable(Context, GLSLFeature::DynamicImageIndex) &&
                !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::ImageArrayIndexNotConstant;
-      else if (Block && Storage == GSQ_Uniform && !ContextFeatureAvailable(Context, GLSLFeature::DynamicUniformBlockIndex) &&
-               !Gpu5)
+      else if (Block && Storage == GSQ_Uniform &&
+               !ContextFeatureAvailable(Context, GLSLFeature::DynamicUniformBlockIndex) && !Gpu5)
         Bad = true, Id = DiagId::UniformBlockArrayIndexNotConstant;
-      else if (Block && Storage == GSQ_Buffer && !ContextFeatureAvailable(Context, GLSLFeature::DynamicBufferBlockIndex) &&
+      else if (Block && Storage == GSQ_Buffer &&
+               !ContextFeatureAvailable(Context, GLSLFeature::DynamicBufferBlockIndex) &&
                !ContextExtension(Context, EXT_ARB_gpu_shader5))
         Bad = true, Id = DiagId::BufferBlockArrayIndexNotConstant;
       if (Bad) {
@@ -491,8 +488,8 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
       Result.type.arrayDimensionCount = 0;
     Result.arrayKind = Result.type.arrayDimensionCount ? AK_Sized : AK_None;
   } else if ((exprNumeric(T) && exprColumns(T) >= 2) || (T >= 19 && T <= 21)) {
-    Result.type.typeSpecifier = IsMatrixType(T) ? VectorTypeOf(exprBase(T), exprRows(T))
-                                                : exprBase(T);
+    Result.type.typeSpecifier =
+        IsMatrixType(T) ? VectorTypeOf(exprBase(T), exprRows(T)) : exprBase(T);
   } else {
     // A value in error was reported where it stands.
     if (!exprFromError(Context, Value))
@@ -510,10 +507,9 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
                        const ExprOperand &Index) {
   int32_t At = 0;
   bool Known = exprIsConstant(Index) && Index.node && GetConstantIntValue(Context, Index.node, &At);
-  FullySpecifiedType *Variable =
-      Value.node && Value.node->symbolId && Value.node->kind == PNK_Leaf
-          ? ResolveSymbolRecord(Context, Value.node->symbolId, nullptr)
-          : nullptr;
+  FullySpecifiedType *Variable = Value.node && Value.node->symbolId && Value.node->kind == PNK_Leaf
+                                     ? ResolveSymbolRecord(Context, Value.node->symbolId, nullptr)
+                                     : nullptr;
   if (!Known) {
     if (Value.type.arrayDimensionCount && Value.arrayKind == AK_Unsized &&
         !(Value.type.storageQualifier >= GSQ_GeometryIn &&
@@ -583,8 +579,7 @@ uint32_t exprResultPrecision(ParseContext *Context, ParseTreeNode *Node, ExprOpe
 }
 
 // Adds the result symbol and stores its id in the node.
-bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Result,
-                   bool FromError) {
+bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Result, bool FromError) {
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
   Record.type = Result.type;
@@ -595,9 +590,8 @@ bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Resul
   if (!Record.type.storageQualifier)
     Record.type.storageQualifier = GSQ_None;
   Record.arrayKind = Result.arrayKind;
-  Record.arraySize = Record.type.arrayDimensionCount && Record.type.arraySizes
-                         ? Record.type.arraySizes[0]
-                         : 0;
+  Record.arraySize =
+      Record.type.arrayDimensionCount && Record.type.arraySizes ? Record.type.arraySizes[0] : 0;
   Record.lvalueStatus = Result.lvalue;
   Record.builtinId = Result.builtinId;
   Record.usageFlags = UF_CompilerMade | (FromError ? uint32_t(UF_ErrorValue) : 0u);
@@ -627,9 +621,8 @@ bool exprKeepsOperand(uint32_t Kind, uint32_t Index) {
     return true;
   if (Index)
     return false;
-  return (Kind >= PNK_FieldSelection && Kind <= PNK_PostDecrement) ||
-         Kind == PNK_PreIncrement || Kind == PNK_PreDecrement ||
-         (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+  return (Kind >= PNK_FieldSelection && Kind <= PNK_PostDecrement) || Kind == PNK_PreIncrement ||
+         Kind == PNK_PreDecrement || (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
          (Kind >= PNK_Assign && Kind <= PNK_Parenthesised);
 }
 
@@ -656,8 +649,7 @@ void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint3
       Child->symbolId = Known;
       continue;
     }
-    if ((Child->kind != PNK_Parenthesised && Child->kind != PNK_Sequence) ||
-        Child->childCount < 2)
+    if ((Child->kind != PNK_Parenthesised && Child->kind != PNK_Sequence) || Child->childCount < 2)
       continue;
     bool Every = true;
     for (uint32_t E = 0; E < Child->childCount && Every; ++E)
@@ -693,8 +685,8 @@ void exprTrackWrite(ParseContext *Context, ParseTreeNode *Node, const ExprOperan
   // Only a value the compiler holds (a literal or a folded constant) is
   // worth knowing.
   if (Known) {
-    auto *Constant = static_cast<FullySpecifiedType *>(
-        SymTabGetData(Table, Node->children[1]->symbolId));
+    auto *Constant =
+        static_cast<FullySpecifiedType *>(SymTabGetData(Table, Node->children[1]->symbolId));
     Known = Constant && Constant->kind == SK_Variable && Constant->constantValue;
   }
   Variable->knownValueSymbol = Known ? Node->children[1]->symbolId : 0;
@@ -727,7 +719,8 @@ bool exprOperandsConstant(ParseContext *Context, ParseTreeNode *Node, const Expr
 // Arrays as operands: ArrayValues (relaxed by the driver), ArrayEquality or
 // ArrayAssignment.
 bool exprArraysAsOperands(const ParseContext *Context) {
-  return ContextArrayValuesAvailable(Context) || ContextFeatureAvailable(Context, GLSLFeature::ArrayEquality) ||
+  return ContextArrayValuesAvailable(Context) ||
+         ContextFeatureAvailable(Context, GLSLFeature::ArrayEquality) ||
          ContextFeatureAvailable(Context, GLSLFeature::ArrayAssignment);
 }
 
@@ -764,8 +757,8 @@ void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L
 // Folds the node when its operands are constants: operators, indexes of
 // constant values and selections of constants, and the "=" that gives a
 // const variable (or an initialised uniform) its value.
-bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops,
-               uint32_t Count, uint32_t Precision, bool IsInitialisation) {
+bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Ops, uint32_t Count,
+               uint32_t Precision, bool IsInitialisation) {
   uint32_t Kind = Node->kind;
   SymbolId Folded = 0;
   const ExprOperand &L = Ops[0];
@@ -805,8 +798,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
       return false;
     ExprOperand &Op = Ops[I];
     if (SequenceNotConstant && Op.type.storageQualifier == GSQ_Const && Child &&
-        (Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence) &&
-        Child->childCount > 1)
+        (Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence) && Child->childCount > 1)
       Op.type.storageQualifier = GSQ_None;
     // "=" reports a readonly target with its own rules.
     if (int(I) == Rule.written && (Op.type.memoryQualifiers & 8) && Kind != PNK_Assign)
@@ -819,8 +811,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     }
     if (I) {
       SameShape = SameShape && exprSameShape(Ops[I - 1].type, Op.type);
-      SameBase = SameBase && exprBase(Ops[I - 1].type.typeSpecifier) ==
-                                 exprBase(Op.type.typeSpecifier);
+      SameBase =
+          SameBase && exprBase(Ops[I - 1].type.typeSpecifier) == exprBase(Op.type.typeSpecifier);
       SameType = SameType && Ops[I - 1].type.typeSpecifier == Op.type.typeSpecifier &&
                  (Op.type.typeSpecifier != GTS_Struct ||
                   SameStructType(Context, &Ops[I - 1].type, &Op.type));
@@ -839,10 +831,10 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
     ExprOperand &A = Ops[Count - 2], &B = Ops[Count - 1];
     uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
     uint32_t BA = exprBase(TA), BB = exprBase(TB);
-    uint32_t Target = (BA == GTS_Double || BB == GTS_Double)  ? GTS_Double
+    uint32_t Target = (BA == GTS_Double || BB == GTS_Double) ? GTS_Double
                       : (BA == GTS_Float || BB == GTS_Float) ? GTS_Float
                       : (BA == GTS_Uint || BB == GTS_Uint)   ? GTS_Uint
-                                                               : GTS_Int;
+                                                             : GTS_Int;
     bool ConvertA = BB == Target;
     if (Kind >= PNK_Assign)
       ConvertA = false;
@@ -873,8 +865,7 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
       Result.error = true;
     }
     if (L.lvalue != LVS_Assignable) {
-      ReportLValueError(Context->log, Node, L.lvalue, L.type.storageQualifier,
-                        exprTokenText(Node));
+      ReportLValueError(Context->log, Node, L.lvalue, L.type.storageQualifier, exprTokenText(Node));
       Result.error = true;
     }
     break;
@@ -1124,8 +1115,8 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   // convert.
   ParseTreeNode *Outer = Parent;
   uint32_t OuterIndex = Index;
-  while ((Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence) &&
-         Child->childCount && Child->children[Child->childCount - 1]) {
+  while ((Child->kind == PNK_Parenthesised || Child->kind == PNK_Sequence) && Child->childCount &&
+         Child->children[Child->childCount - 1]) {
     Parent = Child;
     Index = Child->childCount - 1;
     Child = Child->children[Index];

@@ -24,8 +24,7 @@ struct QualifiedType;
 // Types the node and stores its result symbol; false when checking stopped
 // (an internal error). Errors in the program are reported and give true.
 // IsInitialisation is set only for the "=" of a declaration's initialiser.
-bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node,
-                        bool IsInitialisation = false);
+bool ASTCheckExpression(ParseContext *Context, ParseTreeNode *Node, bool IsInitialisation = false);
 
 // The operand error of a two-operand operator: with two array shapes the
 // difference between them, otherwise the operand types.

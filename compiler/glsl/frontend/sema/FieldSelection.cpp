@@ -1,14 +1,14 @@
 //===- FieldSelection.cpp - Struct members and swizzles -------------------===//
 #include "glsl/frontend/sema/ExpressionCheck.h"
 
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/UseMarking.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +82,9 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
     if (!Definition)
       return false;
     uint32_t Index = 0;
-    while (Index < Definition->memberCount &&
-           !(Definition->members[Index].name && !std::strcmp(Definition->members[Index].name, Text)))
+    while (
+        Index < Definition->memberCount &&
+        !(Definition->members[Index].name && !std::strcmp(Definition->members[Index].name, Text)))
       ++Index;
     if (Index == Definition->memberCount) {
       InfoLogAddErrorAtNode(Context->log, Name, DiagId::NoSuchField, Text);

@@ -1,11 +1,11 @@
 //===- IdentifierLookup.cpp - The variable a name stands for --------------===//
 #include "glsl/frontend/sema/IdentifierLookup.h"
 
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 namespace pxc {
 
@@ -49,8 +49,7 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
   }
   Node->symbolId = Id;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Id));
-  if (Record && Record->kind == SK_Variable &&
-      Record->type.precision > Context->largestPrecision)
+  if (Record && Record->kind == SK_Variable && Record->type.precision > Context->largestPrecision)
     Context->largestPrecision = Record->type.precision;
   return Node;
 }

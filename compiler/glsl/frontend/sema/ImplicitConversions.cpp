@@ -9,7 +9,8 @@
 namespace pxc {
 
 bool DoublesAvailable(ParseContext *Context) {
-  return ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) || ContextExtension(Context, EXT_ARB_gpu_shader_fp64);
+  return ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) ||
+         ContextExtension(Context, EXT_ARB_gpu_shader_fp64);
 }
 
 uint32_t GetImplicitConversionFlags(ParseContext *Context) {
@@ -19,8 +20,8 @@ uint32_t GetImplicitConversionFlags(ParseContext *Context) {
   bool Available =
       ContextFeatureAvailable(Context, GLSLFeature::ImplicitConversions) ||
       (Data && Data->implicitConversionOverride && Desktop && Context->languageVersion >= 110);
-  bool IntToUint =
-      ContextFeatureAvailable(Context, GLSLFeature::IntToUintConversion) || ContextExtension(Context, EXT_ARB_gpu_shader5);
+  bool IntToUint = ContextFeatureAvailable(Context, GLSLFeature::IntToUintConversion) ||
+                   ContextExtension(Context, EXT_ARB_gpu_shader5);
   bool Doubles = DoublesAvailable(Context);
   uint32_t Flags = 0;
   if (IntToUint)
@@ -54,20 +55,19 @@ bool IsImplicitlyConvertible(uint32_t From, uint32_t To, uint32_t Flags) {
   bool FromMatrix = IsMatrixType(From), ToMatrix = IsMatrixType(To);
   if (FromMatrix || ToMatrix)
     return FromMatrix && ToMatrix && B.baseType == GTS_Double &&
-           (A.baseType == GTS_Float || A.baseType == GTS_Double) &&
-           (Flags & ICF_FloatToDouble);
+           (A.baseType == GTS_Float || A.baseType == GTS_Double) && (Flags & ICF_FloatToDouble);
   uint32_t Bit = 0;
   switch (A.baseType) {
   case GTS_Int:
     Bit = B.baseType == GTS_Float    ? uint32_t(ICF_IntToFloat)
           : B.baseType == GTS_Uint   ? uint32_t(ICF_IntToUint)
           : B.baseType == GTS_Double ? uint32_t(ICF_IntToDouble)
-                                      : 0;
+                                     : 0;
     break;
   case GTS_Uint:
     Bit = B.baseType == GTS_Float    ? uint32_t(ICF_UintToFloat)
           : B.baseType == GTS_Double ? uint32_t(ICF_UintToDouble)
-                                      : 0;
+                                     : 0;
     break;
   case GTS_Float:
     Bit = B.baseType == GTS_Double ? uint32_t(ICF_FloatToDouble) : 0;

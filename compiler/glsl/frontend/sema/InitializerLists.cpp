@@ -87,14 +87,14 @@ bool ilMakeCall(ParseContext *Context, ParseTreeNode *List, const QualifiedType 
   // A call is no constant until it folds: the declared storage (const,
   // uniform, ...) is the variable's, not its initializer's.
   Result.type.storageQualifier = GSQ_None;
-  Result.arrayKind = !Type.arrayDimensionCount                      ? AK_None
+  Result.arrayKind = !Type.arrayDimensionCount                   ? AK_None
                      : Type.arraySizes && Type.arraySizes[0] > 0 ? AK_Sized
                                                                  : AK_Unsized;
   Result.calledFunctionId = Constructor;
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
-  std::string CallName = "@function_call__" + Name + "_" + Name + "@" +
-                         std::to_string(Context->resultCounter++);
+  std::string CallName =
+      "@function_call__" + Name + "_" + Name + "@" + std::to_string(Context->resultCounter++);
   SymbolId Id = 0;
   if (!AddTypedSymbol(Context->compilerData ? Context->compilerData->state : nullptr, Table,
                       CallName.c_str(), &Result, &Id)) {
@@ -146,8 +146,7 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type) 
     Column.typeSpecifier = VectorTypeOf(Info.baseType, Info.rows);
     for (uint32_t I = 0; I < Count; ++I) {
       ParseTreeNode *Element = List->children[I];
-      if (Element && Element->kind == PNK_InitializerList &&
-          !ilConvert(Context, Element, Column))
+      if (Element && Element->kind == PNK_InitializerList && !ilConvert(Context, Element, Column))
         return ilFail(List);
     }
   } else if (T >= GTS_Double && T < GTS_FirstMatrix && Info.components >= 2) {
@@ -174,8 +173,7 @@ bool ilConvert(ParseContext *Context, ParseTreeNode *List, QualifiedType &Type) 
     if (!ilCountFits(Context, List, Struct->memberCount))
       return ilFail(List);
     for (uint32_t I = 0; I < Count; ++I)
-      if (!ilElement(Context, List, I, Struct->members[I].type.type,
-                     DiagId::InitializerListMember))
+      if (!ilElement(Context, List, I, Struct->members[I].type.type, DiagId::InitializerListMember))
         return ilFail(List);
   } else {
     InfoLogAddErrorAtNode(Context->log, List, DiagId::InitializerListType, Info.keyword);

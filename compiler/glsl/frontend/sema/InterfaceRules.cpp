@@ -5,11 +5,11 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <string>
@@ -48,7 +48,7 @@ void noteYuvOutput(ParseContext *Context, QualifiedType &Type) {
 
 // The interface rules of inputs and outputs (storages 4-6, 9-12, 14-20).
 bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                    QualifiedType &Type) {
+                         QualifiedType &Type) {
   GLSLInfoLog *Log = Context->log;
   uint32_t Storage = Type.storageQualifier;
   uint32_t T = Type.typeSpecifier;
@@ -83,8 +83,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   bool IntegerStruct = structHas(Context, Type, SF_HasInteger);
   if (Double && Storage == GSQ_FragmentIn && !Flat)
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
-  if ((Integer || IntegerStruct) &&
-      (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn)) {
+  if ((Integer || IntegerStruct) && (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn)) {
     if (!ContextFeatureReported(Context, Token, GLSLFeature::IntegerVaryings, "integer varyings"))
       return false;
     bool Exempt = Block ||
@@ -123,17 +122,17 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   }
   if (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) {
     auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
-    bool ArraysOfArrays = Extension(EXT_EXT_shader_io_blocks) ||
-                          Extension(EXT_OES_shader_io_blocks) ||
-                          ContextFeatureAvailable(Context, GLSLFeature::ShaderIoBlocksEs) || ContextFeatureAvailable(Context, GLSLFeature::InterfaceArraysOfArrays) ||
-                          (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays));
+    bool ArraysOfArrays =
+        Extension(EXT_EXT_shader_io_blocks) || Extension(EXT_OES_shader_io_blocks) ||
+        ContextFeatureAvailable(Context, GLSLFeature::ShaderIoBlocksEs) ||
+        ContextFeatureAvailable(Context, GLSLFeature::InterfaceArraysOfArrays) ||
+        (ContextApi(Context) == 0 && ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays));
     bool StructsAllowed = ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs);
     bool Allowed = Type.arrayDimensionCount <= 1 || ArraysOfArrays;
     if (Allowed) {
       if (Struct)
         Allowed = StructsAllowed &&
-                  (ArraysOfArrays ||
-                   (!Array && !structHas(Context, Type, SF_HasStructMember)));
+                  (ArraysOfArrays || (!Array && !structHas(Context, Type, SF_HasStructMember)));
       else if (Double)
         Allowed = DoublesAvailable(Context);
       else

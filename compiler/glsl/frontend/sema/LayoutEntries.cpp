@@ -10,11 +10,11 @@
 #include "glsl/frontend/sema/LayoutEntries.h"
 #include "glsl/frontend/support/ShaderStages.h"
 
-#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstring>
 
@@ -45,8 +45,8 @@ enum : uint32_t {
 bool isFormat(uint32_t Id) { return Id >= EntryFirstFormat && Id <= EntryLastFormat; }
 
 bool isInputStorage(uint32_t S) {
-  return S == GSQ_VertexIn || S == GSQ_FragmentIn || S == GSQ_GeometryIn ||
-         S == GSQ_TessCtrlIn || S == GSQ_TessEvalIn || S == GSQ_TessEvalConst;
+  return S == GSQ_VertexIn || S == GSQ_FragmentIn || S == GSQ_GeometryIn || S == GSQ_TessCtrlIn ||
+         S == GSQ_TessEvalIn || S == GSQ_TessEvalConst;
 }
 
 bool isOutputStorage(uint32_t S) {
@@ -210,8 +210,8 @@ void setDefaultAtomicOffsets(ParseContext *Context, const LayoutListElement *Wri
 } // namespace
 
 bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uint32_t Kind,
-                           uint32_t Storage, const LayoutListElement *Written,
-                           QualifiedType *Type, const char *Name) {
+                           uint32_t Storage, const LayoutListElement *Written, QualifiedType *Type,
+                           const char *Name) {
   Type->layoutEntryCount = 0;
   Type->layoutEntries = nullptr;
   if (Kind == LDK_TypeOnly) {
@@ -222,7 +222,8 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
   Arrangement A = arrangementOf(Context, Kind, Storage, Type->typeSpecifier, Name);
   if (!A.count)
     return true;
-  auto *Entries = static_cast<LayoutEntry *>(AllocParserRecord(Context, A.count * sizeof(LayoutEntry)));
+  auto *Entries =
+      static_cast<LayoutEntry *>(AllocParserRecord(Context, A.count * sizeof(LayoutEntry)));
   if (!Entries)
     return CountInternalError(Context->log);
   for (uint32_t I = 0; I < A.count; ++I) {
@@ -237,8 +238,8 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
   bool Uniform = Block && Storage == GSQ_Uniform;
   bool Buffer = Block && Storage == GSQ_Buffer;
   bool Pixel = Block && isPixelLocalStorage(Storage);
-  bool FragmentOut = Kind == LDK_Variable &&
-                     (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut);
+  bool FragmentOut =
+      Kind == LDK_Variable && (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut);
   bool Image = Kind == LDK_Variable && IsImageType(Type->typeSpecifier) &&
                (Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform);
   for (const LayoutListElement *Node = Written; Node; Node = Node->next) {

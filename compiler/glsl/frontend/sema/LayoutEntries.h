@@ -32,7 +32,7 @@ enum LayoutDeclarationKind : uint32_t {
 // formats. False after a reported error (the entries built so far stay)
 // or when out of memory.
 bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uint32_t Kind,
-                           uint32_t Storage, const LayoutListElement *Written,
-                           QualifiedType *Type, const char *Name);
+                           uint32_t Storage, const LayoutListElement *Written, QualifiedType *Type,
+                           const char *Name);
 
 } // namespace pxc

@@ -34,7 +34,6 @@ enum : uint32_t {
   IdLastBlendSupport = kLayoutBlendSupportAllEquations,
 };
 
-
 // The image class of a format: 1 float, 2 signed, 3 unsigned.
 uint32_t formatClass(uint32_t Id) {
   if ((Id >= kLayoutRgba32ui && Id <= kLayoutR32ui) ||
@@ -64,8 +63,7 @@ public:
   LayoutChecker(ParseContext *Context, uint32_t Kind, uint32_t Storage, const QualifiedType *Type,
                 const ScannerToken *Name)
       : Context(Context), Log(Context->log), Data(Context->compilerData),
-        State(Data ? Data->state : nullptr), Kind(Kind), Storage(Storage), Type(Type),
-        Name(Name) {}
+        State(Data ? Data->state : nullptr), Kind(Kind), Storage(Storage), Type(Type), Name(Name) {}
 
   // False rejects the node (after its message).
   bool check(LayoutListElement &Node);
@@ -84,9 +82,7 @@ private:
   }
   bool interfaceWide() const { return Kind == LDK_Interface; }
   bool variable() const { return Kind == LDK_Variable; }
-  bool geometryOut() const {
-    return Storage == GSQ_VertexOut && Context->stage == BIS_Geometry;
-  }
+  bool geometryOut() const { return Storage == GSQ_VertexOut && Context->stage == BIS_Geometry; }
   bool typeIs(uint32_t T) const { return Type && Type->typeSpecifier == T; }
   bool named(const char *Text) const {
     return Name && Name->text && !std::strcmp(Name->text, Text);
@@ -137,8 +133,7 @@ bool LayoutChecker::matrixOrder(LayoutListElement &Node) {
   if (!Blocky || (Storage != GSQ_Uniform && Storage != GSQ_Buffer))
     return reject(Node, DiagId::LayoutMatrixOrderPlace);
   if (interfaceWide())
-    (Storage == GSQ_Buffer ? Context->bufferMatrixOrder : Context->uniformMatrixOrder) =
-        Node.id;
+    (Storage == GSQ_Buffer ? Context->bufferMatrixOrder : Context->uniformMatrixOrder) = Node.id;
   return true;
 }
 
@@ -405,8 +400,9 @@ bool LayoutChecker::localSize(LayoutListElement &Node) {
   State->localSizeDeclared[Axis] = 1;
   // gl_WorkGroupSize is the constant of the declared size.
   auto *Size = static_cast<FullySpecifiedType *>(
-      State->workGroupSizeSymbolId ? SymTabGetData(Context->programTable, State->workGroupSizeSymbolId)
-                                   : nullptr);
+      State->workGroupSizeSymbolId
+          ? SymTabGetData(Context->programTable, State->workGroupSizeSymbolId)
+          : nullptr);
   if (!Size || Size->kind != SK_Variable || !Size->constantValue ||
       Size->constantSize < 3 * sizeof(uint32_t)) {
     stopped = true;
@@ -459,12 +455,10 @@ bool LayoutChecker::stream35(LayoutListElement &Node) {
 }
 
 bool LayoutChecker::format(LayoutListElement &Node) {
-  if ((Storage >= GSQ_PixelLocal && Storage <= GSQ_PixelLocalOut) ||
-      Storage == GSQ_FragmentOut ||
+  if ((Storage >= GSQ_PixelLocal && Storage <= GSQ_PixelLocalOut) || Storage == GSQ_FragmentOut ||
       (Storage == GSQ_FragmentInOut && formatClass(Node.id) == 1))
     return true;
-  bool Image = Type && IsImageType(Type->typeSpecifier) && variable() &&
-               Storage == GSQ_Uniform;
+  bool Image = Type && IsImageType(Type->typeSpecifier) && variable() && Storage == GSQ_Uniform;
   uint32_t Class = formatClass(Node.id);
   if (!Image || imageClass(Type->typeSpecifier) != Class) {
     InfoLogAddDiagAt(Log, Node.name,

@@ -6,12 +6,12 @@
 // 2^32 elements, must not wrap into the valid range.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
-#include "glsl/frontend/sema/VariableDeclarations.h"
 
 namespace pxc {
 
@@ -29,8 +29,8 @@ LayoutEntry *rangeEntry(QualifiedType &Type, uint32_t Id) {
 }
 
 // A binding b of Count elements must lie in [0, Limit).
-bool rangeBinding(GLSLInfoLog *Log, const ScannerToken *Token, QualifiedType &Type,
-                  uint64_t Count, int64_t Limit, DiagId Message) {
+bool rangeBinding(GLSLInfoLog *Log, const ScannerToken *Token, QualifiedType &Type, uint64_t Count,
+                  int64_t Limit, DiagId Message) {
   const LayoutEntry *Binding = rangeEntry(Type, kLayoutBinding);
   if (!Binding)
     return true;
@@ -98,20 +98,17 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
         InfoLogAddDiagAt(Log, Token, DiagId::UnsupportedImageFormat);
       }
     }
-    rangeBinding(Log, Token, Type, Count, Data->builtInLimits[45],
-                       DiagId::ImageBindingRange);
+    rangeBinding(Log, Token, Type, Count, Data->builtInLimits[45], DiagId::ImageBindingRange);
     rangeLocation(Context, Token, Type, Count);
   } else if (IsSamplerType(T)) {
-    rangeBinding(Log, Token, Type, Count, Data->builtInLimits[16],
-                       DiagId::SamplerBindingRange);
+    rangeBinding(Log, Token, Type, Count, Data->builtInLimits[16], DiagId::SamplerBindingRange);
     rangeLocation(Context, Token, Type, Count);
   } else if (Block && (Storage == GSQ_Uniform || Storage == GSQ_Buffer)) {
     bool Uniform = Storage == GSQ_Uniform;
     rangeBinding(Log, Token, Type, Count,
-                       Data->driverWords[Uniform ? GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS
-                                                 : GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS],
-                       Uniform ? DiagId::UniformBlockBindingRange
-                               : DiagId::StorageBlockBindingRange);
+                 Data->driverWords[Uniform ? GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS
+                                           : GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS],
+                 Uniform ? DiagId::UniformBlockBindingRange : DiagId::StorageBlockBindingRange);
   } else if (Storage == GSQ_Uniform && T != GTS_AtomicUint) {
     rangeLocation(Context, Token, Type, Count);
   }
@@ -145,8 +142,8 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
     if (!Context->atomicBindingCount || !Context->atomicOffsets)
       return false; // no binding at all to fall back to
   }
-  LayoutEntry *Offset = FindEntryByKey(kLayoutOffset, Type.layoutEntryCount, Type.layoutEntries,
-                                       false);
+  LayoutEntry *Offset =
+      FindEntryByKey(kLayoutOffset, Type.layoutEntryCount, Type.layoutEntries, false);
   int32_t &Next = Context->atomicOffsets[Binding->value];
   int64_t At = Offset && Offset->set ? Offset->value : Next;
   if (Offset && !Offset->set) {

@@ -7,11 +7,11 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/PositionPattern.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
@@ -50,8 +50,7 @@ PositionPattern classifyConstructor(ParseContext *Context, const ParseTreeNode *
       Callee->returnType.typeSpecifier != GTS_Vec4)
     return None;
   auto Unwrap = [](const ParseTreeNode *Node) {
-    return Node && Node->kind == PNK_Sequence && Node->childCount == 1 ? Node->children[0]
-                                                                        : Node;
+    return Node && Node->kind == PNK_Sequence && Node->childCount == 1 ? Node->children[0] : Node;
   };
   const ParseTreeNode *First = Unwrap(Call->children[0]);
   FullySpecifiedType *Source = patternVariable(Context, First);
@@ -60,8 +59,7 @@ PositionPattern classifyConstructor(ParseContext *Context, const ParseTreeNode *
   PositionPattern P = {PK_Constructed, 0, 0, 0, {0, 0, 0, 0}};
   uint32_t Type = Source->type.typeSpecifier;
   if (Source->positionPattern.kind == PK_Unassigned &&
-      Source->type.storageQualifier == GSQ_VertexIn && Type >= GTS_Float &&
-      Type <= GTS_Vec4) {
+      Source->type.storageQualifier == GSQ_VertexIn && Type >= GTS_Float && Type <= GTS_Vec4) {
     P.attributeId = First->symbolId;
   } else if (Source->positionPattern.kind == PK_Constructed) {
     P = Source->positionPattern;
@@ -125,8 +123,8 @@ PositionPattern classifyValue(ParseContext *Context, const ParseTreeNode *Value)
 // Whether the parse is at the top scope of the entry function's body,
 // outside every loop.
 bool atTopOfMain(GLSLCompilerState *State, ParseContext *Context) {
-  auto *Function = static_cast<FunctionRecord *>(
-      SymTabGetData(Context->programTable, Context->currentFunction));
+  auto *Function =
+      static_cast<FunctionRecord *>(SymTabGetData(Context->programTable, Context->currentFunction));
   const char *Entry = State->entryName ? State->entryName : "main";
   return Function && Function->kind == SK_Function && Function->name &&
          !std::strcmp(Function->name, Entry) && !Context->loopDepth &&
@@ -135,8 +133,8 @@ bool atTopOfMain(GLSLCompilerState *State, ParseContext *Context) {
 
 } // namespace
 
-void RecordPositionPattern(GLSLCompilerState *State, ParseContext *Context,
-                           ParseTreeNode *Target, ParseTreeNode *Value) {
+void RecordPositionPattern(GLSLCompilerState *State, ParseContext *Context, ParseTreeNode *Target,
+                           ParseTreeNode *Value) {
   if (!State || Context->stage != BIS_Vertex || !Target || !Value || Target->kind == PNK_Error ||
       Value->kind == PNK_Error)
     return;

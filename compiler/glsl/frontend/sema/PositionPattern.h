@@ -20,7 +20,7 @@ struct ParseTreeNode;
 // Called for each assignment (Target = Value) of a vertex shader: records
 // in the target's record, and for gl_Position in the context, whether the
 // value is a mat4 uniform times a vec4 made of an attribute and constants.
-void RecordPositionPattern(GLSLCompilerState *State, ParseContext *Context,
-                           ParseTreeNode *Target, ParseTreeNode *Value);
+void RecordPositionPattern(GLSLCompilerState *State, ParseContext *Context, ParseTreeNode *Target,
+                           ParseTreeNode *Value);
 
 } // namespace pxc

@@ -6,7 +6,6 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/ContextQueries.h"
@@ -15,6 +14,7 @@
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
@@ -32,9 +32,7 @@ struct LayoutListValue {
   LayoutListElement *last;
 };
 
-const char *qualText(const ScannerToken *Token) {
-  return Token && Token->text ? Token->text : "";
-}
+const char *qualText(const ScannerToken *Token) { return Token && Token->text ? Token->text : ""; }
 
 TypeQualifierSet *qualNewSet(ParseContext *Context, ParserValue &Result) {
   auto *Set = static_cast<TypeQualifierSet *>(AllocParserRecord(Context, sizeof(TypeQualifierSet)));
@@ -101,9 +99,10 @@ bool qualPrecision(ParseContext *Context, ParserValue &Result, ScannerToken *Tok
   StrBuf Message;
   if (!StrBufInit(&Message, 256))
     return CountOutOfMemory(Context->log);
-  int32_t Check = FormatVersionMessage(Context->languageVersion, ContextDeprecationVersion(Context),
-                                       getFeatureVersionWord(ContextApi(Context), GLSLFeature::PrecisionQualifiers), "precision",
-                                       "", &Message);
+  int32_t Check = FormatVersionMessage(
+      Context->languageVersion, ContextDeprecationVersion(Context),
+      getFeatureVersionWord(ContextApi(Context), GLSLFeature::PrecisionQualifiers), "precision", "",
+      &Message);
   InfoLogAddVersionMessage(Check, Context->log, Token, "%s", Message.text ? Message.text : "");
   StrBufFree(&Message);
   if (Check == -1 && !ContextExtension(Context, EXT_VEM_precision)) {
@@ -288,8 +287,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
         Report(DiagId::TooManyStorageQualifiers);
       } else if (OrderRules) {
         Report(DiagId::ConstBeforeIn);
-      } else if (O.direction == GPQ_In && O.storage != GSQ_Const &&
-                 N.storage == GSQ_Const) {
+      } else if (O.direction == GPQ_In && O.storage != GSQ_Const && N.storage == GSQ_Const) {
         O.storage = GSQ_Const;
         O.direction = GPQ_In;
       } else {
@@ -309,8 +307,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
   O.auxiliary |= N.auxiliary;
   if (N.auxiliarySet) {
     O.auxiliarySet = 1;
-    bool NewPatch =
-        N.storage == GSQ_TessConstData || N.storage == GSQ_TessEvalConst;
+    bool NewPatch = N.storage == GSQ_TessConstData || N.storage == GSQ_TessEvalConst;
     if (NewPatch) {
       if (O.storageSet && !(O.storage == GSQ_TessCtrlOut && N.storage == GSQ_TessConstData) &&
           !(O.storage == GSQ_TessEvalIn && N.storage == GSQ_TessEvalConst))
@@ -327,10 +324,10 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
       O.layouts = N.layouts;
     } else if (!ContextFeatureAvailable(Context, GLSLFeature::MultipleLayoutQualifiers) &&
                !ContextExtension(Context, EXT_ARB_shading_language_420pack)) {
-      InfoLogAddDiagAt(
-          Log, Token, DiagId::MultipleLayoutQualifiers,
-          static_cast<int>(versionWordFirst(getFeatureVersionWord(ContextApi(Context), GLSLFeature::MultipleLayoutQualifiers))),
-          "GL_ARB_shading_language_420pack");
+      InfoLogAddDiagAt(Log, Token, DiagId::MultipleLayoutQualifiers,
+                       static_cast<int>(versionWordFirst(getFeatureVersionWord(
+                           ContextApi(Context), GLSLFeature::MultipleLayoutQualifiers))),
+                       "GL_ARB_shading_language_420pack");
     } else {
       LayoutListElement **Tail = &O.layouts;
       while (*Tail)
@@ -363,7 +360,8 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // 2. Structs as vertex inputs and outputs.
   if (T.typeSpecifier == GTS_Struct &&
       (Storage == GSQ_VertexIn ||
-       (Storage == GSQ_VertexOut && !ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))))
+       (Storage == GSQ_VertexOut &&
+        !ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))))
     InfoLogAddDiagAt(Log, Token, DiagId::CannotBeStructure, Text);
   // 3. const with a direction.
   if (Storage == GSQ_Const && Direction != GPQ_None) {
@@ -372,8 +370,8 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
     Direction = GPQ_None;
   }
   // 4. in and out at declaration level.
-  if (Direction != GPQ_None &&
-      !ContextFeatureReported(Context, Token, GLSLFeature::InOutQualifiers, "shader in & out declarations"))
+  if (Direction != GPQ_None && !ContextFeatureReported(Context, Token, GLSLFeature::InOutQualifiers,
+                                                       "shader in & out declarations"))
     return false;
   // 5. Varying modifiers on non-varyings.
   bool Varying = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
@@ -412,7 +410,8 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
   const GLSLCompilerData *Data = Context->compilerData;
   bool Override = Data && Data->implicitConversionOverride && ContextApi(Context) == 0 &&
                   Context->languageVersion >= 110;
-  if (!Override && !ContextFeatureReported(Context, Token, GLSLFeature::ArrayTypeSyntax, "array type"))
+  if (!Override &&
+      !ContextFeatureReported(Context, Token, GLSLFeature::ArrayTypeSyntax, "array type"))
     return false;
   uint32_t Count = Type->type.arrayDimensionCount;
   int32_t *Sizes = Type->type.arraySizes;
@@ -606,19 +605,20 @@ bool ActStorageQualifierConst(ParseContext *Context, ParserValue &Result, Parser
   return qualStorage(Context, Result, GSQ_Const);
 }
 bool ActStorageQualifierAttribute(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::AttributeQualifier, "attribute") &&
+  return ContextFeatureReported(Context, Rhs[0].token, GLSLFeature::AttributeQualifier,
+                                "attribute") &&
          qualStorage(Context, Result, GSQ_VertexIn);
 }
 bool ActStorageQualifierIn(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  static const uint32_t ByStage[6] = {GSQ_VertexIn,  GSQ_FragmentIn, GSQ_ComputeIn,
+  static const uint32_t ByStage[6] = {GSQ_VertexIn,   GSQ_FragmentIn, GSQ_ComputeIn,
                                       GSQ_GeometryIn, GSQ_TessCtrlIn, GSQ_TessEvalIn};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
   return qualStorage(Context, Result, ByStage[Stage], GPQ_In,
                      Stage == 1 ? qualInvariantAll(Context) : 0);
 }
 bool ActStorageQualifierOut(ParseContext *Context, ParserValue &Result, ParserValue *) {
-  static const uint32_t ByStage[6] = {GSQ_VertexOut,  GSQ_FragmentOut, GSQ_FragmentOut,
-                                      GSQ_VertexOut,  GSQ_TessCtrlOut, GSQ_VertexOut};
+  static const uint32_t ByStage[6] = {GSQ_VertexOut, GSQ_FragmentOut, GSQ_FragmentOut,
+                                      GSQ_VertexOut, GSQ_TessCtrlOut, GSQ_VertexOut};
   uint32_t Stage = Context->stage < 6 ? Context->stage : 0;
   return qualStorage(Context, Result, ByStage[Stage], GPQ_Out,
                      Stage == 0 || Stage == 3 ? qualInvariantAll(Context) : 0);

@@ -286,7 +286,8 @@ bool CheckSamplerTypeSupport(ParseContext *Context, const ScannerToken *Token,
     return CountInternalError(Context->log);
   switch (Type->typeSpecifier) {
   case 42: // sampler3D
-    if (ContextFeatureAvailable(Context, GLSLFeature::Sampler3D) || ContextExtension(Context, EXT_OES_texture_3D))
+    if (ContextFeatureAvailable(Context, GLSLFeature::Sampler3D) ||
+        ContextExtension(Context, EXT_OES_texture_3D))
       return true;
     InfoLogAddDiagAt(Context->log, Token, DiagId::Sampler3DUnsupported);
     return false;

@@ -4,12 +4,12 @@
 // reduced; the struct is built when its closing brace is.
 //
 //===----------------------------------------------------------------------===//
-#include "glsl/frontend/sema/DeclarationSupport.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +18,9 @@ namespace pxc {
 
 namespace {
 
-bool isOpaqueType(uint32_t T) { return IsSamplerType(T) || (T >= GTS_FirstImage && T < GTS_AtomicUint); }
+bool isOpaqueType(uint32_t T) {
+  return IsSamplerType(T) || (T >= GTS_FirstImage && T < GTS_AtomicUint);
+}
 
 // A member group's qualifiers that a struct member may not have: storage,
 // interpolation, invariant, layout, precise and memory qualifiers.

@@ -97,8 +97,8 @@ uint64_t memberElementCount(ParseContext *Context, const FullySpecifiedType &Mem
 }
 
 // A new variant of Base (id BaseId, plain name Name) for the request.
-bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Name,
-                 SymbolId *IdOut, uint32_t *FlagWordOut, unsigned Depth) {
+bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Name, SymbolId *IdOut,
+                 uint32_t *FlagWordOut, unsigned Depth) {
   ParseContext *Context = R.Context;
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   StructDefinition *Base = structRecord(Context, BaseId);
@@ -117,8 +117,8 @@ bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Na
   Variant.variantBlockFlag = R.BlockFlag;
   Variant.variantFlagWord = R.BlockFlag && R.Storage <= GSQ_Uniform ? 1u << 30 : 1u << 29;
   if (Base->memberCount) {
-    Variant.members = static_cast<StructMember *>(std::calloc(Base->memberCount,
-                                                              sizeof(StructMember)));
+    Variant.members =
+        static_cast<StructMember *>(std::calloc(Base->memberCount, sizeof(StructMember)));
     if (!Variant.members)
       return CountOutOfMemory(Context->log);
   }
@@ -202,8 +202,8 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
     char Number[16];
     std::snprintf(Number, sizeof(Number), "%u", N);
     SymbolId Id = 0;
-    if (!SymTabLookupName(Context->programTable, (Name + "@" + Number + "@struct_def").c_str(),
-                          &Id, false, true))
+    if (!SymTabLookupName(Context->programTable, (Name + "@" + Number + "@struct_def").c_str(), &Id,
+                          false, true))
       continue;
     StructDefinition *Variant = structRecord(Context, Id);
     if (Variant && Variant->variantStorage == R.Storage &&

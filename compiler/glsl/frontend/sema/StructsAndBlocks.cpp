@@ -77,7 +77,7 @@ std::string decoratedName(const char *Name, const char *Storage) {
 // The constructor of a struct: "@constructor@S" returning S, with one
 // parameter per member.
 bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                        SymbolId StructId, const StructDefinition &Definition) {
+                              SymbolId StructId, const StructDefinition &Definition) {
   FullySpecifiedType Value;
   ASTInitFullySpecifiedType(&Value);
   Value.type.storageQualifier = GSQ_None;
@@ -100,8 +100,7 @@ bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, cons
     Parameter.type.storageQualifier = GSQ_None;
     Parameter.type.auxiliaryQualifiers = 0;
     Parameter.lvalueStatus = LVS_Assignable;
-    Parameter.arraySize =
-        Parameter.type.arrayDimensionCount ? Parameter.type.arraySizes[0] : -1;
+    Parameter.arraySize = Parameter.type.arrayDimensionCount ? Parameter.type.arraySizes[0] : -1;
     Parameter.type.layoutEntryCount = 0;
     Parameter.type.layoutEntries = nullptr;
     char ParameterName[32];
@@ -121,8 +120,8 @@ bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, cons
     F.parameterCount = Count;
     F.parameterIds = Ids;
     F.parameterTypes = Types;
-    Ok = AddFunctionSymbol(State, Table, ("@constructor@" + std::string(Name)).c_str(), &F,
-                           nullptr);
+    Ok =
+        AddFunctionSymbol(State, Table, ("@constructor@" + std::string(Name)).c_str(), &F, nullptr);
   }
   std::free(Ids);
   std::free(Types);
@@ -355,8 +354,7 @@ bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *
   if (!Decorated || !Block || !(Block->blockQualifiers.blockFlags & 1))
     return CountInternalError(Context->log);
   std::string CopyName = std::string(Decorated, std::strcspn(Decorated, "@")) + "@" +
-                         GetStorageWord(State, GSQ_VertexOut) +
-                         "@struct_def_vertex_out_block";
+                         GetStorageWord(State, GSQ_VertexOut) + "@struct_def_vertex_out_block";
   SymbolId Existing = 0;
   if (SymTabLookupName(Table, CopyName.c_str(), &Existing, false, false) &&
       definitionOf(Table, Existing)) {
@@ -393,9 +391,9 @@ bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *
   return AddStructSymbol(State, Table, CopyName.c_str(), &Copy, IdOut);
 }
 
-SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName,
-                         const char *Name, const QualifiedType *Qualifiers,
-                         const StructMemberGroupList *Groups, ScannerToken *NameToken) {
+SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName, const char *Name,
+                         const QualifiedType *Qualifiers, const StructMemberGroupList *Groups,
+                         ScannerToken *NameToken) {
   GLSLInfoLog *Log = Context->log;
   SymbolTable *Table = Context->programTable;
   StructDefinition Definition = {};
@@ -418,9 +416,10 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
     const GLSLCompilerData *Data = Context->compilerData;
     if (const LayoutEntry *Binding = findSetEntry(BlockType, kBlockBinding)) {
       bool Buffer = Storage == GSQ_Buffer;
-      int64_t Limit = Data ? Data->driverWords[Buffer ? GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS
-                                                      : GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS]
-                           : 0;
+      int64_t Limit =
+          Data ? Data->driverWords[Buffer ? GLSL_DRIVER_MAX_SHADER_STORAGE_BUFFER_BINDINGS
+                                          : GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS]
+               : 0;
       if (Binding->value < 0 || Binding->value >= Limit)
         InfoLogAddDiagAt(Log, NameToken,
                          Buffer ? DiagId::StorageBlockBindingOutOfRange
@@ -428,7 +427,8 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
                          static_cast<int>(Binding->value), static_cast<int>(Limit - 1));
     }
     AssignsLocations = isInOutBlockStorage(Storage);
-    if (const LayoutEntry *At = AssignsLocations ? findSetEntry(BlockType, kBlockLocation) : nullptr)
+    if (const LayoutEntry *At =
+            AssignsLocations ? findSetEntry(BlockType, kBlockLocation) : nullptr)
       Location = At->value;
   }
   bool PerVertex = Block && !std::strcmp(Name, "gl_PerVertex");
@@ -458,10 +458,9 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
                         !std::strcmp(Member.name, "gl_CullDistance");
       bool Last = Made == Count;
       bool Desktop430 = ContextApi(Context) == 0 && Context->languageVersion >= 430;
-      bool MayBeUnsized = ClipOrCull || PerVertex ||
-                          (Block && Storage == GSQ_Uniform && Desktop430) ||
-                          (Block && Storage == GSQ_Buffer &&
-                           (Last || Context->languageVersion >= 430));
+      bool MayBeUnsized =
+          ClipOrCull || PerVertex || (Block && Storage == GSQ_Uniform && Desktop430) ||
+          (Block && Storage == GSQ_Buffer && (Last || Context->languageVersion >= 430));
       ASTCheckArraySizes(Context, D->name, D->array, !MayBeUnsized, &T.arrayDimensionCount,
                          &T.arraySizes, nullptr);
       T.arraySizes = T.arrayDimensionCount ? T.arraySizes : nullptr;
@@ -470,8 +469,7 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
         if (PerVertex)
           T.arraySizes[0] = 0;
         else
-          Member.type.arrayKind = Block && Storage == GSQ_Buffer ? AK_RuntimeSized
-                                                                     : AK_Unsized;
+          Member.type.arrayKind = Block && Storage == GSQ_Buffer ? AK_RuntimeSized : AK_Unsized;
       }
       Member.type.arraySize = T.arrayDimensionCount ? T.arraySizes[0] : -1;
       // Flags.
@@ -526,8 +524,8 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
         }
         if (Location >= 0) {
           uint64_t Rows = Nested ? Nested->elementCount : TypeInfo(T.typeSpecifier).registerRows;
-          Location = int64_t(std::min<uint64_t>(uint64_t(Location) + std::max<uint64_t>(Rows, 1) * Copies,
-                                                INT32_MAX));
+          Location = int64_t(std::min<uint64_t>(
+              uint64_t(Location) + std::max<uint64_t>(Rows, 1) * Copies, INT32_MAX));
         }
       }
       Size += One * Copies;

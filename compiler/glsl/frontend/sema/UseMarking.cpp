@@ -124,9 +124,8 @@ bool markRead(ParseContext *Context, ParseTreeNode *Node) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::WorkGroupSizeBeforeDeclared);
     return false;
   }
-  if (Node->kind == PNK_Leaf && Record->builtinId == IdFragCoord &&
-      Context->compilerData && Context->compilerData->languageProfile == 0 &&
-      Record->declaringShader >= 0 && Node->token &&
+  if (Node->kind == PNK_Leaf && Record->builtinId == IdFragCoord && Context->compilerData &&
+      Context->compilerData->languageProfile == 0 && Record->declaringShader >= 0 && Node->token &&
       Record->declaringShader != static_cast<int32_t>(Node->token->unitIndex)) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::FragCoordNotRedeclaredHere);
     return false;
@@ -143,11 +142,11 @@ void InfoLogAddErrorAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId I
   va_end(Args);
 }
 
-void ReportLValueError(GLSLInfoLog *Log, const ParseTreeNode *Node, uint32_t Kind,
-                       uint32_t Storage, const char *Text) {
+void ReportLValueError(GLSLInfoLog *Log, const ParseTreeNode *Node, uint32_t Kind, uint32_t Storage,
+                       const char *Text) {
   if (Kind == LVS_NotAssignable) {
-    if (Storage == GSQ_Const || Storage == GSQ_Uniform ||
-        Storage == GSQ_PixelLocalIn || Storage == GSQ_VertexIn)
+    if (Storage == GSQ_Const || Storage == GSQ_Uniform || Storage == GSQ_PixelLocalIn ||
+        Storage == GSQ_VertexIn)
       InfoLogAddErrorAtNode(Log, Node, DiagId::LValueRequiredStorage, Text,
                             StorageQualifierText(Storage));
     else
@@ -202,8 +201,7 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
       Record->usageFlags |= UF_Assigned;
       uint32_t Storage = Record->type.storageQualifier;
       if (Record->type.precise && State &&
-          (Storage == GSQ_VertexOut || Storage == GSQ_FragmentOut ||
-           Storage == GSQ_TessCtrlOut))
+          (Storage == GSQ_VertexOut || Storage == GSQ_FragmentOut || Storage == GSQ_TessCtrlOut))
         State->preciseOutput = 1;
     }
     if (!(TargetJudged && Level == Target)) {
@@ -255,8 +253,7 @@ bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQu
     CountInternalError(Context->log);
     break;
   }
-  if (Record->arrayKind == AK_Sized && Record->type.arrayDimensionCount &&
-      Record->type.arraySizes)
+  if (Record->arrayKind == AK_Sized && Record->type.arrayDimensionCount && Record->type.arraySizes)
     Record->arraySize = Record->type.arraySizes[0];
   bool Ok = CheckBuiltInWrite(Context, Node, Write);
   Ok = CheckFragmentOutputWrite(Context, Node, Write) && Ok;
@@ -308,9 +305,10 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
   if (Record->builtinId == IdFragData || Record->builtinId == IdLastFragData) {
     const GLSLCompilerData *Data = Context->compilerData;
     uint32_t Count = 1;
-    if (Data && (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
-                                    Data->deprecationVersion, GLSLFeature::FragDataSizedByDrawBuffers) ||
-                 ContextExtension(Context, EXT_EXT_draw_buffers)))
+    if (Data &&
+        (isFeatureAvailable(Data->languageProfile, Context->languageVersion,
+                            Data->deprecationVersion, GLSLFeature::FragDataSizedByDrawBuffers) ||
+         ContextExtension(Context, EXT_EXT_draw_buffers)))
       Count = static_cast<uint32_t>(Data->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS]);
     if (Record->type.arrayDimensionCount && Record->type.arraySizes &&
         Record->type.arraySizes[0] > 0 && static_cast<uint32_t>(Record->type.arraySizes[0]) > Count)

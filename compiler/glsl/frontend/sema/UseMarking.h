@@ -46,8 +46,8 @@ void InfoLogAddErrorAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId I
 
 // The l-value message of status Kind (LValueStatus 1 or 2) for a write by
 // the operator Text to a value of the storage.
-void ReportLValueError(GLSLInfoLog *Log, const ParseTreeNode *Node, uint32_t Kind,
-                       uint32_t Storage, const char *Text);
+void ReportLValueError(GLSLInfoLog *Log, const ParseTreeNode *Node, uint32_t Kind, uint32_t Storage,
+                       const char *Text);
 
 // Marks every variable read in the node's subtree, skipping the target of
 // a plain assignment and subtrees marked before; false when a rule failed

@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/VariableDeclarations.h"
-#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/ShaderStages.h"
 
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -173,8 +173,8 @@ bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char
   GLSLCompilerState *State = Context->compilerData->state;
   auto *Definition =
       static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-  if (State->keepVertexOutputsWhole || Type.storageQualifier != GSQ_VertexOut ||
-      !Definition || !(Definition->flags & SF_MixedInterpolation))
+  if (State->keepVertexOutputsWhole || Type.storageQualifier != GSQ_VertexOut || !Definition ||
+      !(Definition->flags & SF_MixedInterpolation))
     return true;
   QualifiedType Copy = Type; // the record may move when the table grows
   if (Type.blockFlags & 1) {
@@ -194,11 +194,11 @@ uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
   if (!Data)
     return 0;
   uint32_t Base = TypeInfo(Type).baseType;
-  int Word = IsSamplerType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_SAMPLER
-             : IsImageType(Type)                        ? GLSL_DRIVER_FORCED_PRECISION_IMAGE
-             : Base == GTS_Int || Base == GTS_Uint    ? GLSL_DRIVER_FORCED_PRECISION_INT
+  int Word = IsSamplerType(Type)                       ? GLSL_DRIVER_FORCED_PRECISION_SAMPLER
+             : IsImageType(Type)                       ? GLSL_DRIVER_FORCED_PRECISION_IMAGE
+             : Base == GTS_Int || Base == GTS_Uint     ? GLSL_DRIVER_FORCED_PRECISION_INT
              : Base == GTS_Float || IsMatrixType(Type) ? GLSL_DRIVER_FORCED_PRECISION_FLOAT
-                                                        : -1;
+                                                       : -1;
   return Word < 0 ? 0 : Data->driverWords[Word];
 }
 
@@ -248,9 +248,9 @@ uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type
   return Word < 0 ? 0 : Data->driverWords[Word];
 }
 
-SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
-                                 const char *Name, const QualifiedType &Type,
-                                 FullySpecifiedType *Existing, SymbolId Id) {
+SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                                 const QualifiedType &Type, FullySpecifiedType *Existing,
+                                 SymbolId Id) {
   GLSLInfoLog *Log = Context->log;
   if (!Existing || Existing->kind != SK_Variable)
     return CountInternalError(Log);
@@ -313,8 +313,8 @@ SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const
 }
 
 SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,
-                         const ScannerToken *Token, const char *Name,
-                         const QualifiedType &Written, const VariableFacts &Facts) {
+                         const ScannerToken *Token, const char *Name, const QualifiedType &Written,
+                         const VariableFacts &Facts) {
   GLSLInfoLog *Log = Context ? Context->log : StateInfoLog(State);
   GLSLCompilerData *Data = Context ? Context->compilerData : State ? State->owner : nullptr;
   if (!State || !Table || !Data || (!Context && !Facts.builtIn))
@@ -376,8 +376,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // 8. Layout values against the limits. The entry builder gives every
   // declaration with layout rules its entries; without them there is
   // nothing to check.
-  if (Type.layoutEntries && Context &&
-      !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
+  if (Type.layoutEntries && Context && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
   // 9. void.
   if (Type.typeSpecifier == GTS_Void) {
@@ -421,11 +420,10 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
       Record.arrayKind = AllSized ? AK_Sized : AK_Unsized;
     } else if (AllSized) {
       Record.arrayKind = AK_Sized;
-      if ((Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn) &&
-          Outer != PatchVertices) {
+      if ((Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn) && Outer != PatchVertices) {
         InfoLogAddDiagAt(Log, Token,
                          Storage == GSQ_TessCtrlIn ? DiagId::TessControlInputSize
-                                                       : DiagId::TessEvaluationInputSize,
+                                                   : DiagId::TessEvaluationInputSize,
                          Name, static_cast<int>(PatchVertices));
         return 0;
       }
@@ -484,8 +482,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // 13. The interface list: inputs and outputs of the stages between and
   // the uniforms that carry a layout.
   bool Listed = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
-                (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalConst) ||
-                listedUniform(Type);
+                (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalConst) || listedUniform(Type);
   size_t Length = std::strlen(Name);
   if (Storage == GSQ_VertexOut && Length >= 15 &&
       !std::strcmp(Name + Length - 15, "@vertex_out_var"))
@@ -495,8 +492,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   return Id;
 }
 
-void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
-                           QualifiedType &Type) {
+void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type) {
   GLSLInfoLog *Log = Context->log;
   uint32_t T = Type.typeSpecifier;
   const char *Keyword = TypeKeyword(T) ? TypeKeyword(T) : "";
@@ -535,8 +531,7 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
   }
   if (uint32_t Forced = ForcedPrecision(Context->compilerData, Type))
     Type.precision = Forced;
-  if (Opaque && Type.storageQualifier != GSQ_Uniform &&
-      Type.parameterQualifier == GPQ_None)
+  if (Opaque && Type.storageQualifier != GSQ_Uniform && Type.parameterQualifier == GPQ_None)
     InfoLogAddDiagAt(Log, Token, DiagId::SamplersMustBeUniform, Keyword);
 }
 
@@ -545,8 +540,8 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token,
 namespace pxc {
 
 bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type,
-                             uint32_t Storage, uint32_t Precision, SymbolId *IdOut) {
+                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type, uint32_t Storage,
+                             uint32_t Precision, SymbolId *IdOut) {
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
   Record.type.typeSpecifier = Type;
@@ -599,8 +594,10 @@ bool AllowDoubleVertexInputs(ParseContext *Context) {
   if (!Context)
     return false;
   auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
-  return (ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) || Extension(EXT_ARB_gpu_shader_fp64)) &&
-         (ContextFeatureAvailable(Context, GLSLFeature::DoubleVertexInputs) || Extension(EXT_ARB_vertex_attrib_64bit));
+  return (ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) ||
+          Extension(EXT_ARB_gpu_shader_fp64)) &&
+         (ContextFeatureAvailable(Context, GLSLFeature::DoubleVertexInputs) ||
+          Extension(EXT_ARB_vertex_attrib_64bit));
 }
 
 } // namespace pxc
@@ -626,8 +623,7 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
   if (Type.typeSpecifier == GTS_Struct && Storage != GSQ_Uniform) {
     auto *Definition =
         static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (Definition && Definition->kind == SK_StructDefinition &&
-        (Definition->flags & SF_HasOpaque))
+    if (Definition && Definition->kind == SK_StructDefinition && (Definition->flags & SF_HasOpaque))
       InfoLogAddDiagAt(Log, Name, DiagId::StructWithSamplersNotUniform, Text);
   }
   ParseTreeNode *Side = nullptr;
@@ -651,8 +647,7 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
           InfoLogAddDiagAt(Log, Name, DiagId::ArraySizeMustBeDeclared);
           Type.arraySizes[D] = 1;
         }
-    } else if (!HasInitializer &&
-               !(Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn)) {
+    } else if (!HasInitializer && !(Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn)) {
       declSizeInnerDimensions(Context, Name, Type);
     }
   }

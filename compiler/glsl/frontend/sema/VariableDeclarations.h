@@ -18,7 +18,7 @@ struct VariableFacts {
   bool builtIn = false;
   uint32_t builtInId = 0;
   uint32_t usageFlags = 0;
-  uint32_t constantSize = 0;         // bytes copied from constantValue
+  uint32_t constantSize = 0; // bytes copied from constantValue
   const void *constantValue = nullptr;
 };
 // DeclareVariable into Table; Context may be null for a built-in (then the
@@ -30,9 +30,9 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
 // An array declared again: the existing one may take a size no smaller
 // than its highest index used, or be repeated on desktop from another
 // shader. The id, or 0 when refused.
-SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token,
-                                 const char *Name, const QualifiedType &Type,
-                                 FullySpecifiedType *Existing, SymbolId Id);
+SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                                 const QualifiedType &Type, FullySpecifiedType *Existing,
+                                 SymbolId Id);
 
 // The precision of a declared type: the written one, else the default in
 // force, else highp where the language has no defaults to miss.
@@ -80,8 +80,8 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
 // name gives the same symbol. False (an internal error counted) when it
 // cannot be added.
 bool DeclareInternalVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type,
-                             uint32_t Storage, uint32_t Precision, SymbolId *IdOut);
+                             int32_t ArraySize, uint32_t BuiltInId, uint32_t Type, uint32_t Storage,
+                             uint32_t Precision, SymbolId *IdOut);
 
 // The constant of a colour-standard word ("itu_601", "itu_601_full_range",
 // "itu_709"), as a leaf; null with an internal error for another word.

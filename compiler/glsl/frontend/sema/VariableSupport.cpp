@@ -57,8 +57,7 @@ void WarnUninitialisedUse(ParseContext *Context, const ParseTreeNode *Node,
       Type.parameterQualifier == GPQ_InOut ||
       (Record->usageFlags & (UF_Assigned | UF_UninitialisedWarned)))
     return;
-  if (Node->parent &&
-      (Node->parent->kind == PNK_FieldSelection || Node->parent->kind == PNK_Index))
+  if (Node->parent && (Node->parent->kind == PNK_FieldSelection || Node->parent->kind == PNK_Index))
     return;
   // Globals live at the table's base scope (two levels down when the
   // built-ins have an outer scope of their own); only locals warn.
@@ -74,8 +73,8 @@ void WarnUninitialisedUse(ParseContext *Context, const ParseTreeNode *Node,
 void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node) {
   if (!Node || !Node->symbolId)
     return;
-  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable,
-                                                                 Node->symbolId));
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Node->symbolId));
   if (!Record || Record->kind != SK_Variable)
     return;
   WarnUninitialisedUse(Context, Node, Record);
@@ -167,8 +166,8 @@ bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token) {
 bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32_t *Value) {
   if (!Node || !Node->symbolId)
     return false;
-  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable,
-                                                                 Node->symbolId));
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Node->symbolId));
   if (!Record || Record->kind != SK_Variable || !Record->constantValue ||
       Record->constantSize < sizeof(int32_t) ||
       (Record->type.typeSpecifier != GTS_Int && Record->type.typeSpecifier != GTS_Uint))

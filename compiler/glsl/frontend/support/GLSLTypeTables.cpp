@@ -9,7 +9,7 @@
 extern "C" {
 
 const GLSLTypeSpecifierInfo asGLSLTypeSpecifierInfoTable[GLSL_TYPE_SPECIFIER_COUNT] = {
-#define GLSL_TYPE(id, components, columns, size, rows, base, description, keyword, registerRows,       \
+#define GLSL_TYPE(id, components, columns, size, rows, base, description, keyword, registerRows,   \
                   registerColumns, takesPrecision)                                                 \
   {components,   columns,         size,           rows,           base, description, keyword,      \
    registerRows, registerColumns, takesPrecision, {0, 0, 0, 0, 0}},

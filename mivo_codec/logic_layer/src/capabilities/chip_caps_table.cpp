@@ -7,7 +7,8 @@
 int32_t LookUpChipCaps(const ChipCapsEntry *column, uint32_t count, const char *source,
                        CapsIndexType index, void *value) {
   if (!value) {
-    CLog(LogicLayerLogger(), kLogError, source, "GetChipCapabilites", __LINE__, "input params is nullptr\n");
+    CLog(LogicLayerLogger(), kLogError, source, "GetChipCapabilites", __LINE__,
+         "input params is nullptr\n");
     return kCodecStatusInvalidParam;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -16,7 +17,7 @@ int32_t LookUpChipCaps(const ChipCapsEntry *column, uint32_t count, const char *
       return kCodecStatusSuccess;
     }
   }
-  CLog(LogicLayerLogger(), kLogError, source, "GetChipCapabilites", __LINE__, "unsupported type:%d\n",
-       static_cast<int>(index));
+  CLog(LogicLayerLogger(), kLogError, source, "GetChipCapabilites", __LINE__,
+       "unsupported type:%d\n", static_cast<int>(index));
   return kCodecStatusInvalidParam;
 }

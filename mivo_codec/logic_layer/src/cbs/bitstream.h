@@ -8,9 +8,9 @@
 // Writes syntax elements most significant bit first into a heap buffer that
 // grows in 4096-byte steps. The writer inserts no emulation prevention.
 struct MIVO_EXPORT BitstreamOperate {
-  uint8_t *buffer = nullptr;  // released with free() by the owner
-  int32_t bit_position = 0;   // bits written so far
-  uint32_t capacity = 0;      // bytes in buffer
+  uint8_t *buffer = nullptr; // released with free() by the owner
+  int32_t bit_position = 0;  // bits written so far
+  uint32_t capacity = 0;     // bytes in buffer
   // Set when the buffer could not be allocated or grown; the writer then
   // leaves the stream as it was and ignores further writes.
   bool failed = false;
@@ -42,12 +42,12 @@ private:
 // overrun, so parsers can refuse truncated data; it records an over-long
 // exp-Golomb code and a forbidden three-byte sequence the same way.
 struct MIVO_EXPORT BitstreamReadValue {
-  const uint8_t *cur = nullptr;    // byte holding the next bit
-  const uint8_t *start = nullptr;  // first byte of the data
-  const uint8_t *end = nullptr;    // one past the last byte
-  uint32_t bits_left = 8;          // unread bits of *cur; 8 at a byte boundary
-  uint32_t zero_count = 0;         // zero bytes met right before cur
-  bool overrun = false;            // a bit was read past the end
+  const uint8_t *cur = nullptr;   // byte holding the next bit
+  const uint8_t *start = nullptr; // first byte of the data
+  const uint8_t *end = nullptr;   // one past the last byte
+  uint32_t bits_left = 8;         // unread bits of *cur; 8 at a byte boundary
+  uint32_t zero_count = 0;        // zero bytes met right before cur
+  bool overrun = false;           // a bit was read past the end
   // A ue(v) code had more than 31 leading zeros: its value needs more than
   // 32 bits, while the standards' ue(v) elements stop at 2^32 - 2.
   bool ue_too_long = false;

@@ -2,7 +2,8 @@
 
 namespace cbs {
 
-bool CheckFieldRanges(const char *unit, const char *function, int line, std::initializer_list<FieldRange> fields) {
+bool CheckFieldRanges(const char *unit, const char *function, int line,
+                      std::initializer_list<FieldRange> fields) {
   for (const FieldRange &field : fields) {
     if (field.value < field.min || field.value > field.max) {
       CLog(LogicLayerLogger(), kLogError, unit, function, line, field.format, field.value);
@@ -12,4 +13,4 @@ bool CheckFieldRanges(const char *unit, const char *function, int line, std::ini
   return true;
 }
 
-}  // namespace cbs
+} // namespace cbs

@@ -22,14 +22,15 @@ struct FieldRange {
 
 // Checks the fields in order; the first one out of range is logged at
 // kLogError under unit, function and line, and ends the check with false.
-bool CheckFieldRanges(const char *unit, const char *function, int line, std::initializer_list<FieldRange> fields);
+bool CheckFieldRanges(const char *unit, const char *function, int line,
+                      std::initializer_list<FieldRange> fields);
 
 // Messages of the per-CPB checks. Each is logged with the value, the CPB
 // index and cpb_cnt_minus1; a format may use only the first arguments.
 struct CpbValueFormats {
   const char *bit_rate;
   const char *cpb_size;
-  const char *cpb_size_du;  // H.265 sub-picture values only
+  const char *cpb_size_du; // H.265 sub-picture values only
   const char *bit_rate_du;
 };
 
@@ -41,13 +42,14 @@ struct HasDuValues<Hrd, std::void_t<decltype(Hrd::bit_rate_du_value_minus1)>> : 
 // No CPB value may be UINT32_MAX: the writer codes value + 1. The callers
 // have bounded cpb_cnt_minus1 to the 32 entries of the arrays.
 template <typename Hrd>
-bool CheckCpbValues(const char *unit, const char *function, int line, const Hrd &hrd, uint32_t cpb_cnt_minus1,
-                    bool du_values, const CpbValueFormats &formats) {
+bool CheckCpbValues(const char *unit, const char *function, int line, const Hrd &hrd,
+                    uint32_t cpb_cnt_minus1, bool du_values, const CpbValueFormats &formats) {
   for (uint32_t i = 0; i <= cpb_cnt_minus1; ++i) {
     struct {
       uint32_t value;
       const char *format;
-    } checked[4] = {{hrd.bit_rate_value_minus1[i], formats.bit_rate}, {hrd.cpb_size_value_minus1[i], formats.cpb_size}};
+    } checked[4] = {{hrd.bit_rate_value_minus1[i], formats.bit_rate},
+                    {hrd.cpb_size_value_minus1[i], formats.cpb_size}};
     int count = 2;
     if constexpr (HasDuValues<Hrd>::value) {
       if (du_values) {
@@ -58,8 +60,8 @@ bool CheckCpbValues(const char *unit, const char *function, int line, const Hrd 
     }
     for (int k = 0; k < count; ++k) {
       if (checked[k].value == UINT32_MAX) {
-        CLog(LogicLayerLogger(), kLogError, unit, function, line, checked[k].format, checked[k].value, int(i),
-             int(cpb_cnt_minus1));
+        CLog(LogicLayerLogger(), kLogError, unit, function, line, checked[k].format,
+             checked[k].value, int(i), int(cpb_cnt_minus1));
         return false;
       }
     }
@@ -71,7 +73,8 @@ bool CheckCpbValues(const char *unit, const char *function, int line, const Hrd 
 // sub_layer_hrd_parameters(): ue bit rate, ue CPB size, with du_values the
 // two decoding-unit values, then u(1) cbr_flag.
 template <typename Hrd>
-void PutCpbValues(BitstreamOperate &stream, const Hrd &hrd, uint32_t cpb_cnt_minus1, bool du_values) {
+void PutCpbValues(BitstreamOperate &stream, const Hrd &hrd, uint32_t cpb_cnt_minus1,
+                  bool du_values) {
   for (uint32_t i = 0; i <= cpb_cnt_minus1; ++i) {
     stream.BitstreamPutUe(hrd.bit_rate_value_minus1[i]);
     stream.BitstreamPutUe(hrd.cpb_size_value_minus1[i]);
@@ -88,11 +91,12 @@ void PutCpbValues(BitstreamOperate &stream, const Hrd &hrd, uint32_t cpb_cnt_min
 // vui_parameters() from aspect_ratio_info_present_flag to the chroma sample
 // locations, the same syntax in both standards; the records name the matrix
 // field differently, so its value comes apart.
-template <typename Vui> void PutVuiHead(BitstreamOperate &stream, const Vui &vui, uint8_t matrix_coefficients) {
+template <typename Vui>
+void PutVuiHead(BitstreamOperate &stream, const Vui &vui, uint8_t matrix_coefficients) {
   stream.BitstreamPutUi(vui.aspect_ratio_info_present_flag, 1);
   if (vui.aspect_ratio_info_present_flag) {
     stream.BitstreamPutUi(vui.aspect_ratio_idc, 8);
-    if (vui.aspect_ratio_idc == 255) {  // Extended_SAR
+    if (vui.aspect_ratio_idc == 255) { // Extended_SAR
       stream.BitstreamPutUi(vui.sar_width, 16);
       stream.BitstreamPutUi(vui.sar_height, 16);
     }
@@ -118,7 +122,7 @@ template <typename Vui> void PutVuiHead(BitstreamOperate &stream, const Vui &vui
   }
 }
 
-}  // namespace cbs
+} // namespace cbs
 
 // Range checks logged with the calling unit's name and the caller's line.
 #define CBS_CHECK_RANGES(unit, ...) ::cbs::CheckFieldRanges(unit, __func__, __LINE__, {__VA_ARGS__})

@@ -4,13 +4,15 @@
 
 namespace {
 constexpr const char *kUnit = "cbs_h264";
-}  // namespace
+} // namespace
 
 bool H264HrdBitstream::CheckHrdParamValid(H264RawHRD &hrd) {
-  return CBS_CHECK_RANGES(kUnit, {hrd.cpb_cnt_minus1, 0, 31, "cpb_cnt_minus1:%u out of range [0,31] \n"}) &&
+  return CBS_CHECK_RANGES(
+             kUnit, {hrd.cpb_cnt_minus1, 0, 31, "cpb_cnt_minus1:%u out of range [0,31] \n"}) &&
          CBS_CHECK_CPB_VALUES(kUnit, hrd, hrd.cpb_cnt_minus1, false,
                               {"bit_rate_value_minus1:%u out of range [0, UINT32_MAX - 1] %d\n",
-                               "cpb_size_value_minus1:%u out of range [0, UINT32_MAX - 1] %d\n", nullptr, nullptr});
+                               "cpb_size_value_minus1:%u out of range [0, UINT32_MAX - 1] %d\n",
+                               nullptr, nullptr});
 }
 
 bool H264HrdBitstream::BuildPackedHrdBitStream(H264RawHRD &hrd) {
@@ -37,18 +39,24 @@ bool H264VuiBitstream::CheckVuiParamValid(H264RawVUI &vui) {
                          "chroma_sample_loc_type_top_field:%u out of range [0,5] \n"}))
     return false;
   if (vui.timing_info_present_flag &&
-      !CBS_CHECK_RANGES(kUnit,
-                        {vui.num_units_in_tick, 1, UINT32_MAX, "num_units_in_tick:%u out of range [1,UINT32_MAX] \n"},
-                        {vui.time_scale, 1, UINT32_MAX, "time_scale:%u out of range [1,UINT32_MAX] \n"}))
+      !CBS_CHECK_RANGES(
+          kUnit,
+          {vui.num_units_in_tick, 1, UINT32_MAX,
+           "num_units_in_tick:%u out of range [1,UINT32_MAX] \n"},
+          {vui.time_scale, 1, UINT32_MAX, "time_scale:%u out of range [1,UINT32_MAX] \n"}))
     return false;
   if (vui.bitstream_restriction_flag &&
       !CBS_CHECK_RANGES(
-          kUnit, {vui.max_bytes_per_pic_denom, 0, 16, "max_bytes_per_pic_denom:%u out of range [0,16] \n"},
+          kUnit,
+          {vui.max_bytes_per_pic_denom, 0, 16, "max_bytes_per_pic_denom:%u out of range [0,16] \n"},
           {vui.max_bits_per_mb_denom, 0, 16, "max_bits_per_mb_denom:%u out of range [0,16] \n"},
-          {vui.log2_max_mv_length_horizontal, 0, 16, "log2_max_mv_length_horizontal:%u out of range [0,16] \n"},
-          {vui.log2_max_mv_length_vertical, 0, 16, "log2_max_mv_length_vertical:%u out of range [0,16] \n"},
+          {vui.log2_max_mv_length_horizontal, 0, 16,
+           "log2_max_mv_length_horizontal:%u out of range [0,16] \n"},
+          {vui.log2_max_mv_length_vertical, 0, 16,
+           "log2_max_mv_length_vertical:%u out of range [0,16] \n"},
           {vui.max_num_reorder_frames, 0, 16, "max_num_reorder_frames:%u out of range [0,16] \n"},
-          {vui.max_dec_frame_buffering, 0, 16, "max_dec_frame_buffering:%u out of range [0,16] \n"}))
+          {vui.max_dec_frame_buffering, 0, 16,
+           "max_dec_frame_buffering:%u out of range [0,16] \n"}))
     return false;
   if (vui.nal_hrd_parameters_present_flag && !CheckHrdParamValid(vui.nal_hrd_parameters))
     return false;

@@ -7,16 +7,18 @@
 
 #include "cbs/cbs_common.h"
 
-#define CBS_LOG(...) CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, __VA_ARGS__)
+#define CBS_LOG(...)                                                                               \
+  CLog(LogicLayerLogger(), kLogError, "cbs_h265", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 
 constexpr const char *kUnit = "cbs_h265";
 constexpr int kMaxSubLayers = 7;
 
-}  // namespace
+} // namespace
 
-bool H265SubHrdBitstream::CheckSubHrdParamValid(H265RawSubLayerHRDParameters &sub_hrd, uint8_t cpb_cnt,
+bool H265SubHrdBitstream::CheckSubHrdParamValid(H265RawSubLayerHRDParameters &sub_hrd,
+                                                uint8_t cpb_cnt,
                                                 uint8_t sub_pic_hrd_params_present_flag) {
   if (cpb_cnt > 31)
     return true;
@@ -48,7 +50,8 @@ bool H265HrdBitstream::CheckHrdParamValid(H265RawHRDParameters &hrd) {
         !CBS_CHECK_RANGES(kUnit, {hrd.elemental_duration_in_tc_minus1[i], 0, 2047,
                                   "elemental_duration_in_tc_minus1:%u out of range [0,2047]\n"}))
       return false;
-    if (!CBS_CHECK_RANGES(kUnit, {hrd.cpb_cnt_minus1[i], 0, 31, "cpb_cnt_minus1:%u out of range [0,31]\n"}))
+    if (!CBS_CHECK_RANGES(
+            kUnit, {hrd.cpb_cnt_minus1[i], 0, 31, "cpb_cnt_minus1:%u out of range [0,31]\n"}))
       return false;
     if (hrd.nal_hrd_parameters_present_flag &&
         !CheckSubHrdParamValid(hrd.nal_sub_layer_hrd_parameters[i], hrd.cpb_cnt_minus1[i],
@@ -116,21 +119,27 @@ bool H265VuiBitstream::CheckVuiParamValid(H265RawVUI &vui) {
                          "chroma_sample_loc_type_bottom_field:%u out of range [0,5]\n"}))
     return false;
   if (vui.default_display_window_flag &&
-      !CBS_CHECK_RANGES(
-          kUnit, {vui.def_disp_win_left_offset, 0, 16384, "def_disp_win_left_offset:%u out of range [0,16384]\n"},
-          {vui.def_disp_win_right_offset, 0, 16384, "def_disp_win_right_offset:%u out of range [0,16384]\n"},
-          {vui.def_disp_win_top_offset, 0, 16384, "def_disp_win_top_offset:%u out of range [0,16384]\n"},
-          {vui.def_disp_win_bottom_offset, 0, 16384, "def_disp_win_bottom_offset:%u out of range [0,16384]\n"}))
+      !CBS_CHECK_RANGES(kUnit,
+                        {vui.def_disp_win_left_offset, 0, 16384,
+                         "def_disp_win_left_offset:%u out of range [0,16384]\n"},
+                        {vui.def_disp_win_right_offset, 0, 16384,
+                         "def_disp_win_right_offset:%u out of range [0,16384]\n"},
+                        {vui.def_disp_win_top_offset, 0, 16384,
+                         "def_disp_win_top_offset:%u out of range [0,16384]\n"},
+                        {vui.def_disp_win_bottom_offset, 0, 16384,
+                         "def_disp_win_bottom_offset:%u out of range [0,16384]\n"}))
     return false;
   if (vui.vui_timing_info_present_flag) {
     if (!CBS_CHECK_RANGES(
             kUnit,
-            {vui.vui_num_units_in_tick, 1, UINT32_MAX, "vui_num_units_in_tick:%u out of range [1,UINT32_MAX]\n"},
+            {vui.vui_num_units_in_tick, 1, UINT32_MAX,
+             "vui_num_units_in_tick:%u out of range [1,UINT32_MAX]\n"},
             {vui.vui_time_scale, 1, UINT32_MAX, "vui_time_scale:%u out of range [1,UINT32_MAX]\n"}))
       return false;
     if (vui.vui_poc_proportional_to_timing_flag &&
-        !CBS_CHECK_RANGES(kUnit, {vui.vui_num_ticks_poc_diff_one_minus1, 0, UINT32_MAX - 1,
-                                  "vui_num_ticks_poc_diff_one_minus1:%u out of range [0,UINT32_MAX-1]\n"}))
+        !CBS_CHECK_RANGES(kUnit,
+                          {vui.vui_num_ticks_poc_diff_one_minus1, 0, UINT32_MAX - 1,
+                           "vui_num_ticks_poc_diff_one_minus1:%u out of range [0,UINT32_MAX-1]\n"}))
       return false;
     if (vui.vui_hrd_parameters_present_flag && !CheckHrdParamValid(vui.hrd_parameters))
       return false;
@@ -138,11 +147,15 @@ bool H265VuiBitstream::CheckVuiParamValid(H265RawVUI &vui) {
   if (vui.bitstream_restriction_flag &&
       !CBS_CHECK_RANGES(
           kUnit,
-          {vui.min_spatial_segmentation_idc, 0, 4095, "min_spatial_segmentation_idc:%u out of range [0,4095]\n"},
+          {vui.min_spatial_segmentation_idc, 0, 4095,
+           "min_spatial_segmentation_idc:%u out of range [0,4095]\n"},
           {vui.max_bytes_per_pic_denom, 0, 16, "max_bytes_per_pic_denom:%u out of range [0,16]\n"},
-          {vui.max_bits_per_min_cu_denom, 0, 16, "max_bits_per_min_cu_denom:%u out of range [0,16]\n"},
-          {vui.log2_max_mv_length_horizontal, 0, 16, "log2_max_mv_length_horizontal:%u out of range [0,16]\n"},
-          {vui.log2_max_mv_length_vertical, 0, 16, "log2_max_mv_length_vertical:%u out of range [0,16]\n"}))
+          {vui.max_bits_per_min_cu_denom, 0, 16,
+           "max_bits_per_min_cu_denom:%u out of range [0,16]\n"},
+          {vui.log2_max_mv_length_horizontal, 0, 16,
+           "log2_max_mv_length_horizontal:%u out of range [0,16]\n"},
+          {vui.log2_max_mv_length_vertical, 0, 16,
+           "log2_max_mv_length_vertical:%u out of range [0,16]\n"}))
     return false;
   return true;
 }
@@ -192,7 +205,7 @@ namespace {
 // The profile part of profile_tier_level(), general or per sub-layer.
 struct ProfileFields {
   uint8_t &profile_space, &tier_flag, &profile_idc;
-  uint8_t *compatibility_flag;  // 32 entries
+  uint8_t *compatibility_flag; // 32 entries
   uint8_t &progressive_source, &interlaced_source, &non_packed_constraint, &frame_only_constraint;
   uint8_t &max_12bit, &max_10bit, &max_8bit, &max_422chroma, &max_420chroma, &max_monochrome;
   uint8_t &intra, &one_picture_only, &lower_bit_rate, &max_14bit, &inbld;
@@ -243,22 +256,22 @@ void ParseProfile(const ProfileFields &f, BitstreamReadValue &reader) {
     reader.BitstreamReadU1();
 }
 
-}  // namespace
+} // namespace
 
 void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, BitstreamReadValue &reader,
                                int profile_present_flag, int max_num_sub_layers_minus1) {
   if (profile_present_flag) {
-    ParseProfile({ptl.general_profile_space, ptl.general_tier_flag, ptl.general_profile_idc,
-                  ptl.general_profile_compatibility_flag, ptl.general_progressive_source_flag,
-                  ptl.general_interlaced_source_flag, ptl.general_non_packed_constraint_flag,
-                  ptl.general_frame_only_constraint_flag, ptl.general_max_12bit_constraint_flag,
-                  ptl.general_max_10bit_constraint_flag, ptl.general_max_8bit_constraint_flag,
-                  ptl.general_max_422chroma_constraint_flag, ptl.general_max_420chroma_constraint_flag,
-                  ptl.general_max_monochrome_constraint_flag, ptl.general_intra_constraint_flag,
-                  ptl.general_one_picture_only_constraint_flag,
-                  ptl.general_lower_bit_rate_constraint_flag, ptl.general_max_14bit_constraint_flag,
-                  ptl.general_inbld_flag},
-                 reader);
+    ParseProfile(
+        {ptl.general_profile_space, ptl.general_tier_flag, ptl.general_profile_idc,
+         ptl.general_profile_compatibility_flag, ptl.general_progressive_source_flag,
+         ptl.general_interlaced_source_flag, ptl.general_non_packed_constraint_flag,
+         ptl.general_frame_only_constraint_flag, ptl.general_max_12bit_constraint_flag,
+         ptl.general_max_10bit_constraint_flag, ptl.general_max_8bit_constraint_flag,
+         ptl.general_max_422chroma_constraint_flag, ptl.general_max_420chroma_constraint_flag,
+         ptl.general_max_monochrome_constraint_flag, ptl.general_intra_constraint_flag,
+         ptl.general_one_picture_only_constraint_flag, ptl.general_lower_bit_rate_constraint_flag,
+         ptl.general_max_14bit_constraint_flag, ptl.general_inbld_flag},
+        reader);
   }
   ptl.general_level_idc = uint8_t(reader.BitstreamReadU8());
   // The sub-layer arrays hold sub-layers 0 to 6.
@@ -269,21 +282,22 @@ void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, BitstreamReadValue 
     ptl.sub_layer_level_present_flag[i] = uint8_t(reader.BitstreamReadU1());
   }
   for (int i = max_num_sub_layers_minus1; i < 8; ++i)
-    reader.BitstreamReadU(2);  // reserved_zero_2bits
+    reader.BitstreamReadU(2); // reserved_zero_2bits
   for (int i = 0; i < max_num_sub_layers_minus1; ++i) {
     if (ptl.sub_layer_profile_present_flag[i]) {
-      ParseProfile({ptl.sub_layer_profile_space[i], ptl.sub_layer_tier_flag[i], ptl.sub_layer_profile_idc[i],
-                    ptl.sub_layer_profile_compatibility_flag[i], ptl.sub_layer_progressive_source_flag[i],
-                    ptl.sub_layer_interlaced_source_flag[i], ptl.sub_layer_non_packed_constraint_flag[i],
-                    ptl.sub_layer_frame_only_constraint_flag[i], ptl.sub_layer_max_12bit_constraint_flag[i],
-                    ptl.sub_layer_max_10bit_constraint_flag[i], ptl.sub_layer_max_8bit_constraint_flag[i],
-                    ptl.sub_layer_max_422chroma_constraint_flag[i],
-                    ptl.sub_layer_max_420chroma_constraint_flag[i],
-                    ptl.sub_layer_max_monochrome_constraint_flag[i], ptl.sub_layer_intra_constraint_flag[i],
-                    ptl.sub_layer_one_picture_only_constraint_flag[i],
-                    ptl.sub_layer_lower_bit_rate_constraint_flag[i],
-                    ptl.sub_layer_max_14bit_constraint_flag[i], ptl.sub_layer_inbld_flag[i]},
-                   reader);
+      ParseProfile(
+          {ptl.sub_layer_profile_space[i], ptl.sub_layer_tier_flag[i], ptl.sub_layer_profile_idc[i],
+           ptl.sub_layer_profile_compatibility_flag[i], ptl.sub_layer_progressive_source_flag[i],
+           ptl.sub_layer_interlaced_source_flag[i], ptl.sub_layer_non_packed_constraint_flag[i],
+           ptl.sub_layer_frame_only_constraint_flag[i], ptl.sub_layer_max_12bit_constraint_flag[i],
+           ptl.sub_layer_max_10bit_constraint_flag[i], ptl.sub_layer_max_8bit_constraint_flag[i],
+           ptl.sub_layer_max_422chroma_constraint_flag[i],
+           ptl.sub_layer_max_420chroma_constraint_flag[i],
+           ptl.sub_layer_max_monochrome_constraint_flag[i], ptl.sub_layer_intra_constraint_flag[i],
+           ptl.sub_layer_one_picture_only_constraint_flag[i],
+           ptl.sub_layer_lower_bit_rate_constraint_flag[i],
+           ptl.sub_layer_max_14bit_constraint_flag[i], ptl.sub_layer_inbld_flag[i]},
+          reader);
     }
     if (ptl.sub_layer_level_present_flag[i])
       ptl.sub_layer_level_idc[i] = uint8_t(reader.BitstreamReadU8());
@@ -319,7 +333,8 @@ public:
     return true;
   }
 
-  static bool InRange(uint32_t value, uint32_t min, uint32_t max, const char *name, int index = -1) {
+  static bool InRange(uint32_t value, uint32_t min, uint32_t max, const char *name,
+                      int index = -1) {
     if (value >= min && value <= max)
       return true;
     char element[64];
@@ -330,7 +345,8 @@ public:
 
   // Checks the data read so far, up to and including the named element.
   bool Intact(const char *name, int index = -1) const {
-    if (!m_reader.BitstreamOverrun() && !m_reader.BitstreamUeTooLong() && !m_reader.BitstreamForbiddenSequence())
+    if (!m_reader.BitstreamOverrun() && !m_reader.BitstreamUeTooLong() &&
+        !m_reader.BitstreamForbiddenSequence())
       return true;
     char element[64];
     Name(element, sizeof(element), name, index);
@@ -362,7 +378,7 @@ constexpr uint32_t kMaxSpsId = 15;
 constexpr uint32_t kMaxChromaFormatIdc = 3;
 constexpr uint32_t kMaxBitDepthMinus8 = 8;
 constexpr uint32_t kMaxLog2PocLsbMinus4 = 12;
-constexpr uint32_t kMaxDpbSize = 16;  // the largest MaxDpbSize of any level
+constexpr uint32_t kMaxDpbSize = 16; // the largest MaxDpbSize of any level
 constexpr uint32_t kMaxLatencyIncreasePlus1 = 0xfffffffeu;
 // Every profile keeps the coding tree block between 16x16 and 64x64, coding
 // blocks from 8x8, and transform blocks from 4x4 to 32x32.
@@ -370,7 +386,7 @@ constexpr uint32_t kMinCtbLog2 = 4, kMaxCtbLog2 = 6;
 constexpr uint32_t kMinCbLog2 = 3;
 constexpr uint32_t kMinTbLog2 = 2, kMaxTbLog2 = 5;
 
-}  // namespace
+} // namespace
 
 bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
   if (!data || size == 0) {
@@ -386,8 +402,9 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
   // record changes only when the whole unit is accepted.
   H265RawSPS sps = out;
   SpsReader in(reader);
-  if (!in.U(sps.forbidden_zero_bit, 1, "forbidden_zero_bit") || !in.U(sps.nal_unit_type, 6, "nal_unit_type") ||
-      !in.U(sps.nuh_layer_id, 6, "nuh_layer_id") || !in.U(sps.nuh_temporal_id_plus1, 3, "nuh_temporal_id_plus1"))
+  if (!in.U(sps.forbidden_zero_bit, 1, "forbidden_zero_bit") ||
+      !in.U(sps.nal_unit_type, 6, "nal_unit_type") || !in.U(sps.nuh_layer_id, 6, "nuh_layer_id") ||
+      !in.U(sps.nuh_temporal_id_plus1, 3, "nuh_temporal_id_plus1"))
     return false;
   if (sps.nal_unit_type != 33) {
     CBS_LOG("nal_unit_type is not equal to HEVC_NAL_SPS\n");
@@ -401,7 +418,8 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
       !in.U(sps.sps_max_sub_layers_minus1, 3, "sps_max_sub_layers_minus1") ||
       !in.U(sps.sps_temporal_id_nesting_flag, 1, "sps_temporal_id_nesting_flag"))
     return false;
-  if (!SpsReader::InRange(sps.sps_max_sub_layers_minus1, 0, kMaxSubLayers - 1, "sps_max_sub_layers_minus1"))
+  if (!SpsReader::InRange(sps.sps_max_sub_layers_minus1, 0, kMaxSubLayers - 1,
+                          "sps_max_sub_layers_minus1"))
     return false;
   // A single sub-layer is trivially nested.
   if (sps.sps_max_sub_layers_minus1 == 0 &&
@@ -415,7 +433,8 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
   if (!in.Ue(sps.sps_seq_parameter_set_id, 0, kMaxSpsId, "sps_seq_parameter_set_id") ||
       !in.Ue(sps.chroma_format_idc, 0, kMaxChromaFormatIdc, "chroma_format_idc"))
     return false;
-  if (sps.chroma_format_idc == 3 && !in.U(sps.separate_colour_plane_flag, 1, "separate_colour_plane_flag"))
+  if (sps.chroma_format_idc == 3 &&
+      !in.U(sps.separate_colour_plane_flag, 1, "separate_colour_plane_flag"))
     return false;
   // Chroma subsampling, in luma samples per chroma sample; the conformance
   // window is counted in those units.
@@ -432,15 +451,19 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
     uint32_t max_columns = (sps.pic_width_in_luma_samples - 1u) / sub_width;
     uint32_t max_rows = (sps.pic_height_in_luma_samples - 1u) / sub_height;
     if (!in.Ue(sps.conf_win_left_offset, 0, max_columns, "conf_win_left_offset") ||
-        !in.Ue(sps.conf_win_right_offset, 0, max_columns - sps.conf_win_left_offset, "conf_win_right_offset") ||
+        !in.Ue(sps.conf_win_right_offset, 0, max_columns - sps.conf_win_left_offset,
+               "conf_win_right_offset") ||
         !in.Ue(sps.conf_win_top_offset, 0, max_rows, "conf_win_top_offset") ||
-        !in.Ue(sps.conf_win_bottom_offset, 0, max_rows - sps.conf_win_top_offset, "conf_win_bottom_offset"))
+        !in.Ue(sps.conf_win_bottom_offset, 0, max_rows - sps.conf_win_top_offset,
+               "conf_win_bottom_offset"))
       return false;
   }
   if (!in.Ue(sps.bit_depth_luma_minus8, 0, kMaxBitDepthMinus8, "bit_depth_luma_minus8") ||
       !in.Ue(sps.bit_depth_chroma_minus8, 0, kMaxBitDepthMinus8, "bit_depth_chroma_minus8") ||
-      !in.Ue(sps.log2_max_pic_order_cnt_lsb_minus4, 0, kMaxLog2PocLsbMinus4, "log2_max_pic_order_cnt_lsb_minus4") ||
-      !in.U(sps.sps_sub_layer_ordering_info_present_flag, 1, "sps_sub_layer_ordering_info_present_flag"))
+      !in.Ue(sps.log2_max_pic_order_cnt_lsb_minus4, 0, kMaxLog2PocLsbMinus4,
+             "log2_max_pic_order_cnt_lsb_minus4") ||
+      !in.U(sps.sps_sub_layer_ordering_info_present_flag, 1,
+            "sps_sub_layer_ordering_info_present_flag"))
     return false;
   // Each sub-layer may need no fewer pictures, nor reorder fewer, than the
   // one below it.
@@ -450,18 +473,19 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
     uint32_t min_reorder = i > first ? sps.sps_max_num_reorder_pics[i - 1] : 0;
     if (!in.Ue(sps.sps_max_dec_pic_buffering_minus1[i], min_buffering, kMaxDpbSize - 1,
                "sps_max_dec_pic_buffering_minus1", i) ||
-        !in.Ue(sps.sps_max_num_reorder_pics[i], min_reorder, sps.sps_max_dec_pic_buffering_minus1[i],
-               "sps_max_num_reorder_pics", i) ||
-        !in.Ue(sps.sps_max_latency_increase_plus1[i], 0, kMaxLatencyIncreasePlus1, "sps_max_latency_increase_plus1",
-               i))
+        !in.Ue(sps.sps_max_num_reorder_pics[i], min_reorder,
+               sps.sps_max_dec_pic_buffering_minus1[i], "sps_max_num_reorder_pics", i) ||
+        !in.Ue(sps.sps_max_latency_increase_plus1[i], 0, kMaxLatencyIncreasePlus1,
+               "sps_max_latency_increase_plus1", i))
       return false;
   }
   if (!in.Ue(sps.log2_min_luma_coding_block_size_minus3, 0, kMaxCtbLog2 - kMinCbLog2,
              "log2_min_luma_coding_block_size_minus3"))
     return false;
   uint32_t min_cb_log2 = kMinCbLog2 + sps.log2_min_luma_coding_block_size_minus3;
-  if (!in.Ue(sps.log2_diff_max_min_luma_coding_block_size, min_cb_log2 < kMinCtbLog2 ? kMinCtbLog2 - min_cb_log2 : 0,
-             kMaxCtbLog2 - min_cb_log2, "log2_diff_max_min_luma_coding_block_size"))
+  if (!in.Ue(sps.log2_diff_max_min_luma_coding_block_size,
+             min_cb_log2 < kMinCtbLog2 ? kMinCtbLog2 - min_cb_log2 : 0, kMaxCtbLog2 - min_cb_log2,
+             "log2_diff_max_min_luma_coding_block_size"))
     return false;
   uint32_t ctb_log2 = min_cb_log2 + sps.log2_diff_max_min_luma_coding_block_size;
   // Transform blocks are smaller than the smallest coding block and no
@@ -470,7 +494,8 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
              "log2_min_luma_transform_block_size_minus2"))
     return false;
   uint32_t min_tb_log2 = kMinTbLog2 + sps.log2_min_luma_transform_block_size_minus2;
-  if (!in.Ue(sps.log2_diff_max_min_luma_transform_block_size, 0, std::min(ctb_log2, kMaxTbLog2) - min_tb_log2,
+  if (!in.Ue(sps.log2_diff_max_min_luma_transform_block_size, 0,
+             std::min(ctb_log2, kMaxTbLog2) - min_tb_log2,
              "log2_diff_max_min_luma_transform_block_size") ||
       !in.Ue(sps.max_transform_hierarchy_depth_inter, 0, ctb_log2 - min_tb_log2,
              "max_transform_hierarchy_depth_inter") ||
@@ -480,8 +505,9 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
     return false;
   uint32_t min_cb_size = 1u << min_cb_log2;
   if (sps.pic_width_in_luma_samples % min_cb_size || sps.pic_height_in_luma_samples % min_cb_size) {
-    CBS_LOG("picture %ux%u is not a whole number of %ux%u coding blocks\n", sps.pic_width_in_luma_samples,
-            sps.pic_height_in_luma_samples, min_cb_size, min_cb_size);
+    CBS_LOG("picture %ux%u is not a whole number of %ux%u coding blocks\n",
+            sps.pic_width_in_luma_samples, sps.pic_height_in_luma_samples, min_cb_size,
+            min_cb_size);
     return false;
   }
   out = sps;

@@ -28,7 +28,7 @@ struct H265RawHRDParameters {
   uint8_t initial_cpb_removal_delay_length_minus1;
   uint8_t au_cpb_removal_delay_length_minus1;
   uint8_t dpb_output_delay_length_minus1;
-  uint8_t max_num_sub_layers_minus1;  // hrd_parameters()'s maxNumSubLayersMinus1
+  uint8_t max_num_sub_layers_minus1; // hrd_parameters()'s maxNumSubLayersMinus1
   uint8_t fixed_pic_rate_general_flag[7];
   uint8_t fixed_pic_rate_within_cvs_flag[7];
   uint16_t elemental_duration_in_tc_minus1[7];

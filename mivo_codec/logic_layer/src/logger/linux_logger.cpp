@@ -19,7 +19,7 @@ struct GlogOwnership {
   bool owned = false;
   bool saved_alsologtostderr = false;
   bool saved_colorlogtostderr = false;
-  std::string *program_name = nullptr;  // must outlive glog's initialisation
+  std::string *program_name = nullptr; // must outlive glog's initialisation
 };
 
 GlogOwnership &Ownership() {
@@ -57,7 +57,7 @@ void EnsureGlogReady(const std::string &name) {
   atexit(ShutdownOwnedGlog);
 }
 
-}  // namespace
+} // namespace
 
 bool MivoLogOwnsGlog() {
   GlogOwnership &state = Ownership();

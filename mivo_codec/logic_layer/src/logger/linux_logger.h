@@ -18,7 +18,9 @@ public:
   void SetLogLevel(int32_t level) { m_log_level = level; }
   int32_t log_level() const { return m_log_level; }
 
-  bool IsEnabled(LogLevel level) const override { return m_log_level >= static_cast<int32_t>(level); }
+  bool IsEnabled(LogLevel level) const override {
+    return m_log_level >= static_cast<int32_t>(level);
+  }
   void Log(const std::string &file, const std::string &function, int line, LogLevel level,
            const std::string &format, va_list args) override;
 

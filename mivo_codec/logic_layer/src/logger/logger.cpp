@@ -18,7 +18,7 @@ LoggerRegistry &Registry() {
   return *registry;
 }
 
-}  // namespace
+} // namespace
 
 Logger *LoggerManager::GetLogger(const std::string &name) {
   LoggerRegistry &registry = Registry();

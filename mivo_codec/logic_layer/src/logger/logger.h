@@ -45,8 +45,8 @@ public:
   static Logger *GetLogger(const std::string &name);
 };
 
-MIVO_EXPORT void CLog(Logger *logger, LogLevel level, const char *file, const char *function, int line,
-                      const char *format, ...) __attribute__((format(printf, 6, 7)));
+MIVO_EXPORT void CLog(Logger *logger, LogLevel level, const char *file, const char *function,
+                      int line, const char *format, ...) __attribute__((format(printf, 6, 7)));
 
 // The layer loggers, looked up once per process rather than at each message.
 inline Logger *LogicLayerLogger() {

@@ -12,13 +12,13 @@
 
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/lex/Scanner.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +41,8 @@ struct BuiltInConfig {
   BuiltInConfig(uint32_t Stage = BIS_Vertex, uint32_t Version = 450, uint32_t Api = Desktop,
                 std::vector<uint32_t> Extensions = {}, const char *Source = nullptr,
                 bool Compatibility = false, uint32_t DeprecationVersion = 0)
-      : stage(Stage), version(Version), api(Api), extensions(std::move(Extensions)),
-        source(Source), compatibility(Compatibility), deprecationVersion(DeprecationVersion) {}
+      : stage(Stage), version(Version), api(Api), extensions(std::move(Extensions)), source(Source),
+        compatibility(Compatibility), deprecationVersion(DeprecationVersion) {}
   uint32_t stage;
   uint32_t version;
   uint32_t api;
@@ -109,8 +109,8 @@ protected:
     freeTokens();
     if (C.source) { // the scanner starts the extension state afresh
       uint32_t Api = C.api, Version = C.version;
-      EXPECT_TRUE(ScanShaderSource(State, &C.source, 1, &Tokens, &TokenCount, &Arena, &Api,
-                                   &Version));
+      EXPECT_TRUE(
+          ScanShaderSource(State, &C.source, 1, &Tokens, &TokenCount, &Arena, &Api, &Version));
     }
     State->languageVersion = C.version;
     InitExtensionState(C.api, C.version, &State->enabledExtensions, &State->usedExtensions);
@@ -194,9 +194,7 @@ protected:
         Found.push_back(&R);
     return Found;
   }
-  uint32_t overloadCount(const std::string &Name) const {
-    return uint32_t(overloads(Name).size());
-  }
+  uint32_t overloadCount(const std::string &Name) const { return uint32_t(overloads(Name).size()); }
   // The variable's record in the table (null when absent).
   FullySpecifiedType *variable(const std::string &Name) const {
     const BuiltInRow *R = row(Name);
@@ -211,10 +209,9 @@ protected:
   std::string dump() const {
     std::string Out;
     for (const BuiltInRow &R : Rows)
-      Out += R.symbol + " kind=" + std::to_string(R.kind) + " n=" + std::to_string(R.number) +
-             " " + R.type + " p=" + std::to_string(R.precision) +
-             " s=" + std::to_string(R.storage) + " a=" + std::to_string(R.arraySize) +
-             " f=" + std::to_string(R.featureWord) + "\n";
+      Out += R.symbol + " kind=" + std::to_string(R.kind) + " n=" + std::to_string(R.number) + " " +
+             R.type + " p=" + std::to_string(R.precision) + " s=" + std::to_string(R.storage) +
+             " a=" + std::to_string(R.arraySize) + " f=" + std::to_string(R.featureWord) + "\n";
     return Out;
   }
   std::string messages() const {

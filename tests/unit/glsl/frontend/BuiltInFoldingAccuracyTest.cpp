@@ -55,7 +55,7 @@ struct Function {
   const char *Name;
   MpfrUnary Unary;
   MpfrBinary Binary;
-  float Low, High; // X drawn from [Low, High]; Y of pow from [-8, 8], of atan from X's range
+  float Low, High;  // X drawn from [Low, High]; Y of pow from [-8, 8], of atan from X's range
   bool Logarithmic; // X drawn on a log scale (Low > 0)
 };
 
@@ -107,8 +107,8 @@ struct Draws {
   float in(float Low, float High, bool Logarithmic) {
     double U = next();
     if (Logarithmic)
-      return float(std::exp(std::log(double(Low)) + U * (std::log(double(High)) -
-                                                         std::log(double(Low)))));
+      return float(
+          std::exp(std::log(double(Low)) + U * (std::log(double(High)) - std::log(double(Low)))));
     return float(double(Low) + U * (double(High) - double(Low)));
   }
 };
@@ -118,8 +118,7 @@ float accFold(const Function &F, float X, float Y) {
   BuiltInArgument Args[2] = {{GTS_Float, &Words[0]}, {GTS_Float, &Words[1]}};
   uint32_t Out = 0xdeadbeefu;
   // atan(y, x): the first argument is y.
-  EXPECT_EQ(EvaluateBuiltIn(F.Number, Args, F.Binary ? 2 : 1, GTS_Float, &Out),
-            BuiltInFold::Folded)
+  EXPECT_EQ(EvaluateBuiltIn(F.Number, Args, F.Binary ? 2 : 1, GTS_Float, &Out), BuiltInFold::Folded)
       << F.Name;
   return accFloat(Out);
 }
@@ -171,14 +170,34 @@ TEST(BuiltInFoldingAccuracyTest, SpecialArguments) {
     const char *Name;
     float X, Y;
   } Cases[] = {
-      {"sin", 0.0f, 0},     {"sin", -0.0f, 0},   {"cos", 0.0f, 0},   {"exp", -200.0f, 0},
-      {"exp", 200.0f, 0},   {"exp2", -149.0f, 0}, {"exp2", 128.0f, 0}, {"log", 1.0f, 0},
-      {"log", 0.0f, 0},     {"log2", 1024.0f, 0}, {"log2", 1e-45f, 0}, {"sqrt", 0.0f, 0},
-      {"sqrt", Inf, 0},     {"inversesqrt", 4.0f, 0}, {"inversesqrt", Inf, 0},
-      {"pow", 2.0f, 10.0f}, {"pow", 0.0f, 0.0f}, {"pow", 10.0f, -40.0f},
-      {"atan(y, x)", 0.0f, -1.0f}, {"atan(y, x)", -0.0f, -1.0f}, {"atan", Inf, 0},
-      {"asin", 1.0f, 0},    {"acos", -1.0f, 0},  {"tanh", 20.0f, 0}, {"atanh", 0.0f, 0},
-      {"acosh", 1.0f, 0},   {"sinh", 1e-20f, 0}, {"cosh", 100.0f, 0},
+      {"sin", 0.0f, 0},
+      {"sin", -0.0f, 0},
+      {"cos", 0.0f, 0},
+      {"exp", -200.0f, 0},
+      {"exp", 200.0f, 0},
+      {"exp2", -149.0f, 0},
+      {"exp2", 128.0f, 0},
+      {"log", 1.0f, 0},
+      {"log", 0.0f, 0},
+      {"log2", 1024.0f, 0},
+      {"log2", 1e-45f, 0},
+      {"sqrt", 0.0f, 0},
+      {"sqrt", Inf, 0},
+      {"inversesqrt", 4.0f, 0},
+      {"inversesqrt", Inf, 0},
+      {"pow", 2.0f, 10.0f},
+      {"pow", 0.0f, 0.0f},
+      {"pow", 10.0f, -40.0f},
+      {"atan(y, x)", 0.0f, -1.0f},
+      {"atan(y, x)", -0.0f, -1.0f},
+      {"atan", Inf, 0},
+      {"asin", 1.0f, 0},
+      {"acos", -1.0f, 0},
+      {"tanh", 20.0f, 0},
+      {"atanh", 0.0f, 0},
+      {"acosh", 1.0f, 0},
+      {"sinh", 1e-20f, 0},
+      {"cosh", 100.0f, 0},
   };
   for (const Case &C : Cases) {
     const Function *F = nullptr;

@@ -3,8 +3,8 @@
 // defined for any argument (checked under the sanitizers).
 #include "glsl/frontend/sema/BuiltInFolding.h"
 
-#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/sema/YuvCoefficients.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +95,8 @@ TEST(BuiltInFoldingTest, FloatFunctions) {
   EXPECT_TRUE(std::isnan(bf(evaluate(bifn::Trunc, {fl({NAN})}, GTS_Float)[0])));
   EXPECT_EQ(evaluate(bifn::Sign, {fl({NAN})}, GTS_Float)[0], bw(0.0f));
   // Scalar arguments broadcast over the vector ones.
-  EXPECT_EQ(
-      evaluate(bifn::Clamp, {fl({-1.0f, 0.5f, 2.0f}), fl({0.0f}), fl({1.0f})}, GTS_Float + 2),
-      (std::vector<uint32_t>{bw(0.0f), bw(0.5f), bw(1.0f)}));
+  EXPECT_EQ(evaluate(bifn::Clamp, {fl({-1.0f, 0.5f, 2.0f}), fl({0.0f}), fl({1.0f})}, GTS_Float + 2),
+            (std::vector<uint32_t>{bw(0.0f), bw(0.5f), bw(1.0f)}));
   EXPECT_EQ(evaluate(bifn::Step, {fl({0.5f}), fl({0.2f, 0.7f})}, GTS_Float + 1),
             (std::vector<uint32_t>{bw(0.0f), bw(1.0f)}));
   EXPECT_EQ(evaluate(bifn::Dot, {fl({1, 2, 3}), fl({4, 5, 6})}, GTS_Float)[0], bw(32.0f));
@@ -151,8 +150,8 @@ TEST(BuiltInFoldingTest, ColourSpaceConversions) {
   for (uint32_t Word : evaluate(bifn::YuvToRgb, {Back, {GTS_YuvCscStandard, {1}}}, GTS_Float + 2))
     EXPECT_NEAR(bf(Word), 1.0f, 1e-5f);
   // Narrow-range black: luma 64/1023.
-  std::vector<uint32_t> Black = evaluate(
-      bifn::RgbToYuv, {fl({0.0f, 0.0f, 0.0f}), {GTS_YuvCscStandard, {2}}}, GTS_Float + 2);
+  std::vector<uint32_t> Black =
+      evaluate(bifn::RgbToYuv, {fl({0.0f, 0.0f, 0.0f}), {GTS_YuvCscStandard, {2}}}, GTS_Float + 2);
   EXPECT_EQ(bf(Black[0]), 0.0625610948f);
   // An unknown standard leaves zero.
   EXPECT_EQ(evaluate(bifn::YuvToRgb, {White, {GTS_YuvCscStandard, {5}}}, GTS_Float + 2),
@@ -188,8 +187,7 @@ TEST(BuiltInFoldingTest, YuvTablesInvertEachOther) {
   YuvCoefficients First, Other;
   GetYuvToRgbCoefficients(&First, 1);
   for (uint32_t Code : {0u, 4u, 6u, 10u, 0xffffffffu})
-    EXPECT_EQ(std::memcmp(GetYuvToRgbCoefficients(&Other, Code), &First, sizeof(First)), 0)
-        << Code;
+    EXPECT_EQ(std::memcmp(GetYuvToRgbCoefficients(&Other, Code), &First, sizeof(First)), 0) << Code;
 }
 
 // sRGB encoding and decoding: the linear piece below each threshold, the
@@ -198,8 +196,7 @@ TEST(BuiltInFoldingTest, GammaCurves) {
   std::vector<uint32_t> Encoded =
       evaluate(bifn::GammaComp, {fl({0.002f, 0.5f, 1.0f, 0.3f})}, GTS_Float + 3);
   EXPECT_EQ(bf(Encoded[0]), 0.002f * 12.92f);
-  EXPECT_EQ(bf(Encoded[1]),
-            std::fma(1.055f, float(std::pow(0.5, double(1.0f / 2.4f))), -0.055f));
+  EXPECT_EQ(bf(Encoded[1]), std::fma(1.055f, float(std::pow(0.5, double(1.0f / 2.4f))), -0.055f));
   EXPECT_NEAR(bf(Encoded[2]), 1.0f, 1e-6f);
   EXPECT_EQ(bf(Encoded[3]), 0.3f);
   std::vector<uint32_t> Decoded =
@@ -310,10 +307,7 @@ TEST(BuiltInFoldingTest, BitOperationsStayDefined) {
       {bifn::BitfieldExtract, {in({0x0000f000}), in({12}), in({4})}, GTS_Int, 0xffffffffu},
       {bifn::BitfieldExtract, {in({0x1234}), in({0}), in({0})}, GTS_Int, 0},
       {bifn::BitfieldExtract, {un({0x1234u}), in({0}), in({32})}, GTS_Uint, 0x1234u},
-      {bifn::BitfieldInsert,
-       {un({0xffffffffu}), un({0}), in({4}), in({8})},
-       GTS_Uint,
-       0xfffff00fu},
+      {bifn::BitfieldInsert, {un({0xffffffffu}), un({0}), in({4}), in({8})}, GTS_Uint, 0xfffff00fu},
       {bifn::BitfieldInsert, {un({1u}), un({7u}), in({0}), in({32})}, GTS_Uint, 7u},
       {bifn::BitfieldReverse, {un({1u})}, GTS_Uint, 0x80000000u},
       {bifn::BitCount, {in({-1})}, GTS_Int, 32},

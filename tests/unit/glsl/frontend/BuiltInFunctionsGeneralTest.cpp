@@ -16,8 +16,8 @@
 namespace pxc {
 namespace general_builtin_tests {
 
-constexpr uint32_t Vert = BIS_Vertex, Frag = BIS_Fragment, Comp = BIS_Compute,
-                   Geom = BIS_Geometry, Tesc = BIS_TessControl, Tese = BIS_TessEvaluation;
+constexpr uint32_t Vert = BIS_Vertex, Frag = BIS_Fragment, Comp = BIS_Compute, Geom = BIS_Geometry,
+                   Tesc = BIS_TessControl, Tese = BIS_TessEvaluation;
 
 class BuiltInGeneralTest : public BuiltInFixture {
 protected:
@@ -216,7 +216,10 @@ TEST_F(BuiltInGeneralCountTest, DerivativesInTheFragmentStageOnly) {
       {"dFdy", Geom, 450, Desktop, {}, 0},
   });
   // A source naming dFdx brings it, one naming only fwidth does not.
-  ASSERT_TRUE(declare({Frag, 100, Es, {EXT_OES_standard_derivatives},
+  ASSERT_TRUE(declare({Frag,
+                       100,
+                       Es,
+                       {EXT_OES_standard_derivatives},
                        "void main() { gl_FragColor = vec4(dFdx(1.0)); }"}));
   EXPECT_EQ(overloadCount("dFdx"), 4u);
   EXPECT_EQ(overloadCount("fwidth"), 0u);
@@ -396,8 +399,8 @@ TEST_F(BuiltInGeneralTest, EveryOverloadCarriesItsNamesNumber) {
       EXPECT_EQ(R->number, C.number) << R->symbol;
     }
   }
-  ASSERT_TRUE(declare({Frag, 310, Es, {EXT_KHR_shader_subgroup_arithmetic,
-                                       EXT_KHR_shader_subgroup_clustered}}));
+  ASSERT_TRUE(declare(
+      {Frag, 310, Es, {EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_clustered}}));
   ASSERT_NE(row("dFdy@fn@vec2"), nullptr);
   EXPECT_EQ(row("dFdy@fn@vec2")->number, uint32_t(bifn::DFdy));
   // The scans of one operation follow the kinds' first numbers.
@@ -618,14 +621,22 @@ TEST_F(BuiltInGeneralTest, OverloadsCarryTheWordOfTheirOwnGuard) {
 // tests: no overload declared twice (a repeated signature cannot be added
 // and counts as an internal error).
 TEST_F(BuiltInGeneralTest, NoOverloadTwiceInAnyStage) {
-  const std::vector<uint32_t> All = {
-      EXT_ARB_gpu_shader_fp64, EXT_ARB_gpu_shader5, EXT_EXT_shader_integer_mix,
-      EXT_OES_standard_derivatives, EXT_VEM_shader_gamma, EXT_EXT_YUV_target,
-      EXT_EXT_shader_group_vote, EXT_KHR_shader_subgroup_basic, EXT_KHR_shader_subgroup_vote,
-      EXT_KHR_shader_subgroup_arithmetic, EXT_KHR_shader_subgroup_ballot,
-      EXT_KHR_shader_subgroup_shuffle, EXT_KHR_shader_subgroup_shuffle_relative,
-      EXT_KHR_shader_subgroup_clustered, EXT_KHR_shader_subgroup_quad,
-      EXT_ARB_shading_language_420pack};
+  const std::vector<uint32_t> All = {EXT_ARB_gpu_shader_fp64,
+                                     EXT_ARB_gpu_shader5,
+                                     EXT_EXT_shader_integer_mix,
+                                     EXT_OES_standard_derivatives,
+                                     EXT_VEM_shader_gamma,
+                                     EXT_EXT_YUV_target,
+                                     EXT_EXT_shader_group_vote,
+                                     EXT_KHR_shader_subgroup_basic,
+                                     EXT_KHR_shader_subgroup_vote,
+                                     EXT_KHR_shader_subgroup_arithmetic,
+                                     EXT_KHR_shader_subgroup_ballot,
+                                     EXT_KHR_shader_subgroup_shuffle,
+                                     EXT_KHR_shader_subgroup_shuffle_relative,
+                                     EXT_KHR_shader_subgroup_clustered,
+                                     EXT_KHR_shader_subgroup_quad,
+                                     EXT_ARB_shading_language_420pack};
   for (uint32_t Stage = Vert; Stage <= Tese; ++Stage) {
     for (uint32_t Api : {Desktop, Es}) {
       configure({Stage, Api == Es ? 320u : 450u, Api, All});
@@ -644,7 +655,6 @@ TEST_F(BuiltInGeneralTest, NoOverloadTwiceInAnyStage) {
   }
   EXPECT_EQ(Log.stored, 0u) << messages();
 }
-
 
 // Whole compiles: calls resolve against the declared signatures.
 class GeneralBuiltInCallsTest : public SourceCompileTest {};
@@ -666,18 +676,21 @@ TEST_F(GeneralBuiltInCallsTest, CallsResolveToTheDeclaredOverloads) {
        "  o = vec4(dFdx(v.x), float(n), float(i.x), float(s.x));\n"
        "}\n",
        ""},
-      {Vertex, Es300 + "void main() { gl_Position = vec4(mix(ivec2(1), ivec2(2), bvec2(true))); }\n",
+      {Vertex,
+       Es300 + "void main() { gl_Position = vec4(mix(ivec2(1), ivec2(2), bvec2(true))); }\n",
        "ERROR: 0:3: 'mix' : no matching overloaded function found\n"},
       {Vertex, Es300 + "void main() { gl_Position = vec4(dFdx(1.0)); }\n",
        "ERROR: 0:3: 'dFdx' : undeclared identifier\nERROR: 0:3: invalid function call\n"},
       {Compute,
        "#version 310 es\nlayout(local_size_x = 1) in;\n"
        "layout(std430, binding = 0) buffer B { uint u; int i; };\n"
-       "void main() { atomicAdd(u, 1u); atomicCompSwap(i, 0, 1); memoryBarrierShared(); barrier(); }\n",
+       "void main() { atomicAdd(u, 1u); atomicCompSwap(i, 0, 1); memoryBarrierShared(); barrier(); "
+       "}\n",
        ""},
       {Geometry,
        "#version 400\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
-       "void main() { EmitStreamVertex(0); EndStreamPrimitive(0); EmitVertex(); EndPrimitive(); }\n",
+       "void main() { EmitStreamVertex(0); EndStreamPrimitive(0); EmitVertex(); EndPrimitive(); "
+       "}\n",
        ""},
       {Vertex, "#version 120\nvoid main() { gl_Position = ftransform(); }\n", ""},
       {Fragment,

@@ -177,8 +177,7 @@ TEST_F(BuiltInFunctionsImageTest, SignaturesOfChosenOverloads) {
       {D450, "imageStore@fn@uimage2DMSArrayivec3intuvec4", "void", bifn::ImageStore},
       {D450, "imageStore@fn@uimage2DMSArrayivec3uvec4", nullptr, 0},
       {D450, "imageAtomicAdd@fn@iimage2DMSivec2intint", "int", bifn::ImageAtomicAdd},
-      {D450, "imageAtomicCompSwap@fn@uimageBufferintuintuint", "uint",
-       bifn::ImageAtomicCompSwap},
+      {D450, "imageAtomicCompSwap@fn@uimageBufferintuintuint", "uint", bifn::ImageAtomicCompSwap},
       {D450, "imageAtomicCompSwap@fn@iimage2DMSArrayivec3intintint", "int",
        bifn::ImageAtomicCompSwap},
       // Float images have only the exchange.
@@ -194,8 +193,7 @@ TEST_F(BuiltInFunctionsImageTest, SignaturesOfChosenOverloads) {
       {D450, "sparseImageLoadARB@fn@image1DArrayivec2vec4", nullptr, 0},
       // Gradients by dimension.
       {D450, "sparseTextureGradARB@fn@sampler3Dvec3vec3vec3vec4", "int", bifn::SparseTexture},
-      {D450, "sparseTextureGradARB@fn@usamplerCubevec3vec3vec3uvec4", "int",
-       bifn::SparseTexture},
+      {D450, "sparseTextureGradARB@fn@usamplerCubevec3vec3vec3uvec4", "int", bifn::SparseTexture},
       {D450, "sparseTextureGradARB@fn@samplerCubeArrayvec4vec3vec3vec4", "int",
        bifn::SparseTexture},
       {D450, "sparseTextureGradARB@fn@samplerCubeShadowvec4vec3vec3float", "int",
@@ -232,19 +230,17 @@ TEST_F(BuiltInFunctionsImageTest, SignaturesOfChosenOverloads) {
       {D450, "sparseTextureLodOffsetARB@fn@sampler2Dshadowvec3floativec2float", "int",
        bifn::SparseTexture},
       // Gathers: four texels, shadow gathers too.
-      {D450, "sparseTextureGatherARB@fn@isamplerCubeArrayvec4ivec4int", "int",
-       bifn::SparseTexture},
+      {D450, "sparseTextureGatherARB@fn@isamplerCubeArrayvec4ivec4int", "int", bifn::SparseTexture},
       {D450, "sparseTextureGatherARB@fn@samplerCubeArrayShadowvec4floatvec4", "int",
        bifn::SparseTexture},
       {D450, "sparseTextureGatherOffsetsARB@fn@usampler2DRectvec2ivec2[][4]uvec4int", "int",
        bifn::SparseTexture},
-      {D450, "sparseTextureGatherOffsetsARB@fn@sampler2DArrayShadowvec3floativec2[][4]vec4",
-       "int", bifn::SparseTexture},
+      {D450, "sparseTextureGatherOffsetsARB@fn@sampler2DArrayShadowvec3floativec2[][4]vec4", "int",
+       bifn::SparseTexture},
       {D450, "sparseTextureGatherOffsetARB@fn@samplerCubevec3ivec2vec4", nullptr, 0},
       {D450, "sparseTexelsResidentARB@fn@int", "bool", bifn::SparseTexelsResident},
       // Clamped lookups.
-      {D450, "textureGradClampARB@fn@sampler1Dfloatfloatfloatfloat", "vec4",
-       bifn::TextureLookup},
+      {D450, "textureGradClampARB@fn@sampler1Dfloatfloatfloatfloat", "vec4", bifn::TextureLookup},
       {D450, "textureOffsetClampARB@fn@isampler1DArrayvec2intfloatfloat", "ivec4",
        bifn::TextureLookup},
       {D450, "textureOffsetClampARB@fn@samplerCubeShadowvec4ivec2float", nullptr, 0},
@@ -365,7 +361,10 @@ TEST_F(BuiltInFunctionsImageTest, FeatureWordsOfTheImageGuards) {
 // With a source, only the names it holds are declared, with all their
 // overloads.
 TEST_F(BuiltInFunctionsImageTest, SourceNamesChooseTheRequests) {
-  declareClean({F, 450, Desktop, {kSparse, kClamp},
+  declareClean({F,
+                450,
+                Desktop,
+                {kSparse, kClamp},
                 "void main() { imageStore; sparseTextureGatherARB; textureClampARB; }"});
   EXPECT_EQ(overloadCount("imageStore"), 33u);
   EXPECT_EQ(overloadCount("sparseTextureGatherARB"), 35u);

@@ -2,9 +2,9 @@
 #include "BuiltInFixture.h"
 
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/NameHashSet.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/support/NameHashSet.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,7 @@ TEST_F(BuiltInMachineryTest, FeatureGuardByVersionExtensionAndProfile) {
        true},
   };
   for (const Case &C : Cases) {
-    configure({BIS_Vertex, C.Version, C.Api, C.Enabled, nullptr, C.Compatibility,
-               C.Deprecation});
+    configure({BIS_Vertex, C.Version, C.Api, C.Enabled, nullptr, C.Compatibility, C.Deprecation});
     GLSLExtensionSet UsedBefore = State->usedExtensions;
     State->admittedFeatureWord = 0xdead;
     std::initializer_list<uint32_t> None = {};
@@ -126,19 +125,16 @@ TEST_F(BuiltInMachineryTest, VariablesCarryTheBuiltInMarksAndTheAdmittedWord) {
   BuiltInRun Run = run(BIS_Vertex);
   ASSERT_TRUE(Run.available(GLSLFeature::ClipDistanceVariable));
   int32_t Value = 7;
-  FullySpecifiedType *C = DeclareBuiltInVariable(Run, "gl_MaxDrawBuffers", 0, GSQ_Const,
-                                                 GTS_Int, GP_Medium, 0, 0,
-                                                 sizeof(Value), &Value);
+  FullySpecifiedType *C = DeclareBuiltInVariable(Run, "gl_MaxDrawBuffers", 0, GSQ_Const, GTS_Int,
+                                                 GP_Medium, 0, 0, sizeof(Value), &Value);
   ASSERT_NE(C, nullptr);
   SymbolId ConstantId = LastBuiltInVariableId(Run);
   Value = 9; // copied at declaration time
   FullySpecifiedType *A = DeclareBuiltInVariable(Run, "gl_ClipDistance", bivar::ClipDistance,
-                                                 GSQ_VertexOut, GTS_Float, GP_High, 0,
-                                                 -1);
+                                                 GSQ_VertexOut, GTS_Float, GP_High, 0, -1);
   ASSERT_NE(A, nullptr);
-  FullySpecifiedType *S = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord,
-                                                 GSQ_VertexOut, GTS_Vec4, GP_High, 0,
-                                                 8);
+  FullySpecifiedType *S = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord, GSQ_VertexOut,
+                                                 GTS_Vec4, GP_High, 0, 8);
   ASSERT_NE(S, nullptr);
   collectRows();
   const auto *Constant = variable("gl_MaxDrawBuffers");
@@ -173,8 +169,8 @@ TEST_F(BuiltInMachineryTest, BuiltInInputsNeedNoParseAndNoArray) {
   configure({BIS_TessEvaluation, 450});
   Data.builtInLimits[limit::MaxPatchVertices] = 16;
   BuiltInRun Run = run(BIS_TessEvaluation);
-  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn,
-                                   GSQ_GeometryIn, GTS_Int, GP_High, 0, 0),
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, GSQ_GeometryIn,
+                                   GTS_Int, GP_High, 0, 0),
             nullptr);
   EXPECT_NE(DeclareBuiltInVariable(Run, "gl_in", bivar::PerVertexIn, GSQ_TessEvalIn, GTS_Struct,
                                    GP_None, 0, 32),
@@ -189,15 +185,15 @@ TEST_F(BuiltInMachineryTest, FilteredVariablesNeedTheirName) {
   NameHashSet *Set = NameHashSetCreate(Names, 2);
   ASSERT_NE(Set, nullptr);
   BuiltInRun Run = run(BIS_Fragment, Set);
-  EXPECT_NE(DeclareBuiltInVariableIfUsed(Run, "gl_FragCoord", bivar::FragCoord,
-                                         GSQ_FragmentIn, GTS_Vec4, GP_High, 0, 0),
+  EXPECT_NE(DeclareBuiltInVariableIfUsed(Run, "gl_FragCoord", bivar::FragCoord, GSQ_FragmentIn,
+                                         GTS_Vec4, GP_High, 0, 0),
             nullptr);
-  EXPECT_EQ(DeclareBuiltInVariableIfUsed(Run, "gl_FrontFacing", bivar::FrontFacing,
-                                         GSQ_FragmentIn, GTS_Bool, 0, 0, 0),
+  EXPECT_EQ(DeclareBuiltInVariableIfUsed(Run, "gl_FrontFacing", bivar::FrontFacing, GSQ_FragmentIn,
+                                         GTS_Bool, 0, 0, 0),
             nullptr);
   EXPECT_EQ(LastBuiltInVariableId(Run), 0u);
-  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_SampleID", bivar::SampleID, GSQ_FragmentIn,
-                                   GTS_Int, GP_High, 0, 0),
+  EXPECT_NE(DeclareBuiltInVariable(Run, "gl_SampleID", bivar::SampleID, GSQ_FragmentIn, GTS_Int,
+                                   GP_High, 0, 0),
             nullptr);
   collectRows();
   EXPECT_TRUE(has("gl_FragCoord"));
@@ -256,12 +252,12 @@ TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
   ASSERT_TRUE(request(Run, bifn::Radians, "radians", {"degrees"},
                       {{ty::Vec2, ty::Vec2}, {GTS_Float, GTS_Float}}));
   // Qualifiers: 0 is in; array markers: 3 elements, any other 4; arrays in.
-  ASSERT_TRUE(request(Run, bifn::Modf, "modf", {"x", "i", "a"},
-                      {{GTS_Float, GTS_Float, paramOut(GTS_Float), paramArray3(GTS_Int)},
-                       {ty::Vec2, paramInOut(ty::Vec2), ty::Vec2,
-                        GTS_Float | 2u << 8 | 7u << 16}}));
-  ASSERT_TRUE(request(Run, bifn::VectorLength, "length", {"v"}, {{GTS_Int, ty::Vec3}},
-                      BIMK_Vector));
+  ASSERT_TRUE(
+      request(Run, bifn::Modf, "modf", {"x", "i", "a"},
+              {{GTS_Float, GTS_Float, paramOut(GTS_Float), paramArray3(GTS_Int)},
+               {ty::Vec2, paramInOut(ty::Vec2), ty::Vec2, GTS_Float | 2u << 8 | 7u << 16}}));
+  ASSERT_TRUE(
+      request(Run, bifn::VectorLength, "length", {"v"}, {{GTS_Int, ty::Vec3}}, BIMK_Vector));
   collectRows();
   EXPECT_EQ(overloadCount("radians"), 2u);
   ASSERT_NE(row("radians@fn@float"), nullptr) << dump();
@@ -296,7 +292,8 @@ TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
   // The return value and the parameters live in the overload's own scope.
   auto *Value = static_cast<FullySpecifiedType *>(SymTabGetData(Table, F->returnValueId));
   ASSERT_NE(Value, nullptr);
-  EXPECT_STREQ(SymTabGetSymbolName(Table, F->returnValueId), "@returnval_modf@fn@floatfloatint[][3]");
+  EXPECT_STREQ(SymTabGetSymbolName(Table, F->returnValueId),
+               "@returnval_modf@fn@floatfloatint[][3]");
   EXPECT_EQ(Value->type.typeSpecifier, uint32_t(GTS_Float));
   EXPECT_EQ(Value->type.storageQualifier, uint32_t(GSQ_None));
   EXPECT_EQ(Value->lvalueStatus, uint32_t(LVS_Assignable));
@@ -358,8 +355,8 @@ TEST_F(BuiltInMachineryTest, FunctionRequestsNeedTheirName) {
   NameHashSet *Set = NameHashSetCreate(Names.data(), uint32_t(Names.size()));
   ASSERT_NE(Set, nullptr);
   BuiltInRun Run = run(BIS_Fragment, Set);
-  EXPECT_TRUE(request(Run, bifn::Sin, "sin", {"angle"},
-                      {{GTS_Float, GTS_Float}, {ty::Vec2, ty::Vec2}}));
+  EXPECT_TRUE(
+      request(Run, bifn::Sin, "sin", {"angle"}, {{GTS_Float, GTS_Float}, {ty::Vec2, ty::Vec2}}));
   EXPECT_TRUE(request(Run, bifn::Cos, "cos", {"angle"}, {{GTS_Float, GTS_Float}}));
   BuiltInOverloads Tan(Run, bifn::Tan, "tan", {"angle"});
   EXPECT_FALSE(Tan.wanted());
@@ -417,8 +414,8 @@ TEST_F(BuiltInMachineryTest, BlockMembersAreBoundToTheirVariables) {
   BuiltInRun Run = run(BIS_Vertex);
   ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_Position", GTS_Vec4, GP_High));
   ASSERT_TRUE(AppendPerVertexMember(Run.members, "gl_PointSize", GTS_Float, GP_High));
-  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_Position", bivar::Position, GSQ_VertexOut,
-                                   GTS_Vec4, GP_High, 0, 0),
+  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_Position", bivar::Position, GSQ_VertexOut, GTS_Vec4,
+                                   GP_High, 0, 0),
             nullptr);
   SymbolId Position = LastBuiltInVariableId(Run);
   StructDefinition Definition = {};
@@ -447,8 +444,7 @@ TEST_F(BuiltInMachineryTest, BlockMembersAreBoundToTheirVariables) {
 
   // With an instance: the instance takes the block.
   FullySpecifiedType *Instance = DeclareBuiltInVariable(Run, "gl_out", bivar::PerVertexOut,
-                                                        GSQ_TessCtrlOut, GTS_Struct, 0,
-                                                        Block, 4);
+                                                        GSQ_TessCtrlOut, GTS_Struct, 0, Block, 4);
   ASSERT_NE(Instance, nullptr);
   BindBlockMembers(Run, Block, GSQ_TessCtrlOut, Instance);
   EXPECT_NE(Made->flags & SF_HasInstanceName, 0u);
@@ -464,8 +460,7 @@ TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuie
   configure({BIS_Vertex, 120});
   BuiltInRun Run = run(BIS_Vertex);
   FullySpecifiedType *Tex = DeclareBuiltInVariable(Run, "gl_TexCoord", bivar::TexCoord,
-                                                   GSQ_VertexOut, GTS_Vec4, GP_High,
-                                                   0, -1);
+                                                   GSQ_VertexOut, GTS_Vec4, GP_High, 0, -1);
   ASSERT_NE(Tex, nullptr);
   SymbolId TexId = LastBuiltInVariableId(Run);
   ASSERT_TRUE(request(Run, bifn::Sin, "sin", {"x"}, {{GTS_Float, GTS_Float}}));
@@ -504,8 +499,7 @@ TEST_F(BuiltInMachineryTest, SequenceLeavesNoMessagesAndFailsOnlyForAnUnknownSta
   for (uint32_t Stage = BIS_Vertex; Stage <= BIS_TessEvaluation; ++Stage) {
     for (uint32_t Api : {Desktop, Es}) {
       EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api})) << Stage;
-      EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api, {}, "void main() {}"}))
-          << Stage;
+      EXPECT_TRUE(declare({Stage, Api == Es ? 320u : 450u, Api, {}, "void main() {}"})) << Stage;
     }
   }
   EXPECT_EQ(Log.stored, 0u) << messages();
@@ -557,8 +551,7 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
     ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions, "void main() {}"}));
     EXPECT_LT(Rows.size(), Everything.size());
     for (const BuiltInRow &R : Rows)
-      EXPECT_TRUE(R.kind != SK_Function || R.functionKind == 2 || R.name == "main")
-          << R.symbol;
+      EXPECT_TRUE(R.kind != SK_Function || R.functionKind == 2 || R.name == "main") << R.symbol;
   }
   EXPECT_EQ(internalErrors(), 0u);
 }
@@ -613,8 +606,8 @@ TEST_F(BuiltInMachineryTest, PerVertexBlockHasTheMembersItsVersionAdmits) {
 TEST_F(BuiltInMachineryTest, PerVertexBlockNeedsEveryMembersVariable) {
   configure({BIS_Vertex, 450});
   BuiltInRun Run = run(BIS_Vertex);
-  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_PointSize", bivar::PointSize, GSQ_Uniform,
-                                   GTS_Int, GP_None, 0, 0),
+  ASSERT_NE(DeclareBuiltInVariable(Run, "gl_PointSize", bivar::PointSize, GSQ_Uniform, GTS_Int,
+                                   GP_None, 0, 0),
             nullptr);
   SymbolId Taken = LastBuiltInVariableId(Run);
   DeclareStageBuiltIns(Run);
@@ -665,8 +658,8 @@ TEST_F(BuiltInMachineryTest, ContextsOnSeveralThreadsDeclareTheSame) {
   std::vector<std::thread> Threads;
   for (int T = 0; T < 6; ++T)
     Threads.emplace_back([&Got, T] {
-      Got[T] = T % 2 ? declareInOwnContext(BIS_Fragment, 430)
-                     : declareInOwnContext(BIS_Vertex, 450);
+      Got[T] =
+          T % 2 ? declareInOwnContext(BIS_Fragment, 430) : declareInOwnContext(BIS_Vertex, 450);
     });
   for (std::thread &T : Threads)
     T.join();

@@ -28,19 +28,23 @@ TEST_F(CallChecksTest, ConstructorData) {
       {Fragment, Head + "vec2 v = vec2(); }\n",
        "ERROR: 0:3: 'constructor' : not enough data provided for construction\n"},
       // Opaque types have no constructors.
-      {Fragment, "#version 330\nuniform sampler2D s;\nout vec4 o;\n"
-                 "void main() { o = texture(sampler2D(s), vec2(0.0)); }\n",
+      {Fragment,
+       "#version 330\nuniform sampler2D s;\nout vec4 o;\n"
+       "void main() { o = texture(sampler2D(s), vec2(0.0)); }\n",
        "ERROR: 0:4: sampler cannot be used as constructor\n"},
-      {Fragment, "#version 430\nlayout(rgba8) uniform image2D s;\nout vec4 o;\n"
-                 "void main() { o = imageLoad(image2D(s), ivec2(0)); }\n",
+      {Fragment,
+       "#version 430\nlayout(rgba8) uniform image2D s;\nout vec4 o;\n"
+       "void main() { o = imageLoad(image2D(s), ivec2(0)); }\n",
        "ERROR: 0:4: image cannot be used as constructor\n"},
       // Data is counted in the constructor's base when doubles meet floats.
-      {Fragment, "#version 400\nvoid main() { dvec3 d = dvec3(vec2(1.0), 1.0); "
-                 "vec3 v = vec3(dvec2(1.0), 1.0); }\n",
+      {Fragment,
+       "#version 400\nvoid main() { dvec3 d = dvec3(vec2(1.0), 1.0); "
+       "vec3 v = vec3(dvec2(1.0), 1.0); }\n",
        ""},
-      {Fragment, "#version 400\nvoid main() { const dvec2 d = dvec2(true); "
-                 "const dvec3 e = dvec3(1.0, 2, dvec2(3.0).x); const dmat2 m = dmat2(1.0); "
-                 "int t[(d.y == 1.0LF && e.z == 3.0LF && m[1][1] == 1.0LF) ? 1 : -1]; }\n",
+      {Fragment,
+       "#version 400\nvoid main() { const dvec2 d = dvec2(true); "
+       "const dvec3 e = dvec3(1.0, 2, dvec2(3.0).x); const dmat2 m = dmat2(1.0); "
+       "int t[(d.y == 1.0LF && e.z == 3.0LF && m[1][1] == 1.0LF) ? 1 : -1]; }\n",
        ""},
   });
 }
@@ -49,8 +53,9 @@ TEST_F(CallChecksTest, ArrayConstructors) {
   const std::string Head = std::string(Es310) + "void main() { ";
   check({
       {Fragment, Head + "float a[3] = float[](1.0, 2.0, 3.0); }\n", ""},
-      {Fragment, Head + "float a[2][3] = float[][](float[3](1.0, 2.0, 3.0), "
-                        "float[3](4.0, 5.0, 6.0)); }\n",
+      {Fragment,
+       Head + "float a[2][3] = float[][](float[3](1.0, 2.0, 3.0), "
+              "float[3](4.0, 5.0, 6.0)); }\n",
        ""},
       {Fragment, Head + "float[](); }\n",
        "ERROR: 0:3: 'constructor' : no arguments supplied for array\n"},
@@ -58,12 +63,14 @@ TEST_F(CallChecksTest, ArrayConstructors) {
        "ERROR: 0:3: 'constructor' : parameter cannot be an array\n"},
       {Fragment, Head + "float a[2][2] = float[2][2](1.0, 2.0); }\n",
        "ERROR: 0:3: 'constructor' : parameter must be an array of dimension 0\n"},
-      {Fragment, Head + "float a[2][2] = float[2][2](float[3](1.0, 2.0, 3.0), "
-                        "float[3](1.0, 2.0, 3.0)); }\n",
+      {Fragment,
+       Head + "float a[2][2] = float[2][2](float[3](1.0, 2.0, 3.0), "
+              "float[3](1.0, 2.0, 3.0)); }\n",
        "ERROR: 0:3: 'constructor' : parameter mismatch in array size in dimension 1, expected 2, "
        "but is 3\n"},
-      {Fragment, Head + "float a[2][2] = float[2][2](float[2](1.0, 2.0), "
-                        "float[3](1.0, 2.0, 3.0)); }\n",
+      {Fragment,
+       Head + "float a[2][2] = float[2][2](float[2](1.0, 2.0), "
+              "float[3](1.0, 2.0, 3.0)); }\n",
        "ERROR: 0:3: 'constructor' : parameters have different array size in dimension 0\n"},
   });
 }
@@ -72,14 +79,15 @@ TEST_F(CallChecksTest, StructConstructorArguments) {
   const std::string Struct = "struct S { float f; int i; };\n";
   check({
       {Fragment, "#version 120\n" + Struct + "void main() { S s = S(1, 2); }\n", ""},
-      {Fragment, "#version 300 es\nprecision mediump float;\n" + Struct +
-                     "void main() { S s = S(1, 2); }\n",
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\n" + Struct + "void main() { S s = S(1, 2); }\n",
        "ERROR: 0:4: 'constructor' : Cannot convert parameter 1 from 'int' to 'float'\n"},
       {Fragment, "#version 120\n" + Struct + "void main() { S s = S(1.0); }\n",
        "ERROR: 0:3: 'constructor' : Number of constructor parameters does not match the number "
        "of structure fields (2 vs 1)\n"},
-      {Fragment, "#version 120\n" + Struct + "struct T { float f; int i; };\n" +
-                     "void main() { T t = T(1.0, 1); S s = S(t.f, t.i); }\n",
+      {Fragment,
+       "#version 120\n" + Struct + "struct T { float f; int i; };\n" +
+           "void main() { T t = T(1.0, 1); S s = S(t.f, t.i); }\n",
        ""},
   });
 }
@@ -111,15 +119,15 @@ TEST_F(CallChecksTest, InitializerLists) {
        ""},
       {Fragment, Head + "mat2 m = {vec2(1.0)}; }\n",
        "ERROR: 0:2: 'initializer list' : expected 2 elements but given 1\n"},
-      {Fragment, Desktop420 + "struct S { float f; int i; };\nvoid main() { S s = {1, 2}; }\n",
-       ""},
+      {Fragment, Desktop420 + "struct S { float f; int i; };\nvoid main() { S s = {1, 2}; }\n", ""},
       {Fragment, Desktop420 + "struct S { float f; int i; };\nvoid main() { S s = {1.0, true}; }\n",
        "ERROR: 0:3: 'initializer list' : member 1 must be convertible to type 'int'\n"},
       {Fragment, Head + "float f = {1.0}; }\n",
        "ERROR: 0:2: 'initializer list' : cannot be used for type 'float'.\n"},
       // A list of constants is a constant; one naming a uniform is not.
-      {Fragment, "#version 420\nuniform vec2 g = {1.0, 2.0};\nuniform float h[2] = {1.0, 2.0};\n"
-                 "void main() { }\n",
+      {Fragment,
+       "#version 420\nuniform vec2 g = {1.0, 2.0};\nuniform float h[2] = {1.0, 2.0};\n"
+       "void main() { }\n",
        ""},
       {Fragment, "#version 420\nuniform float u;\nconst vec2 v = {u, 1.0};\nvoid main() { }\n",
        "ERROR: 0:3: 'assign' : cannot initialize constant with non-const '2-component vector of "
@@ -128,10 +136,9 @@ TEST_F(CallChecksTest, InitializerLists) {
 }
 
 TEST_F(CallChecksTest, ParameterDirections) {
-  const std::string Head = std::string(Es310) +
-                           "void g(out float x) { x = 1.0; }\n"
-                           "void h(inout float x) { x += 1.0; }\n"
-                           "float k(float x) { return x; }\n";
+  const std::string Head = std::string(Es310) + "void g(out float x) { x = 1.0; }\n"
+                                                "void h(inout float x) { x += 1.0; }\n"
+                                                "float k(float x) { return x; }\n";
   check({
       {Fragment, Head + "void main() { float y; g(y); h(y); }\n", ""},
       {Fragment, Head + "void main() { g(1.0); }\n",
@@ -142,11 +149,13 @@ TEST_F(CallChecksTest, ParameterDirections) {
        "parameters.\n"},
       {Fragment, Head + "void main() { int i = 1; float y = k(i); }\n",
        "ERROR: 0:6: 'k' : no matching overloaded function found\n"},
-      {Fragment, "#version 400\nfloat k(float x) { return x; }\n"
-                 "void main() { int i = 1; float y = k(i); }\n",
+      {Fragment,
+       "#version 400\nfloat k(float x) { return x; }\n"
+       "void main() { int i = 1; float y = k(i); }\n",
        ""},
-      {Fragment, "#version 400\nvoid g(out int x) { x = 1; }\n"
-                 "void main() { float f; g(f); }\n",
+      {Fragment,
+       "#version 400\nvoid g(out int x) { x = 1; }\n"
+       "void main() { float f; g(f); }\n",
        ""},
   });
 }
@@ -175,25 +184,30 @@ TEST_F(CallChecksTest, GradientWarning) {
 
 TEST_F(CallChecksTest, BuiltInFirstArguments) {
   check({
-      {Compute, std::string(Es310) + "shared int sh; int g;\n"
-                                     "void main() { atomicAdd(sh, 1); atomicAdd(g, 1); }\n",
+      {Compute,
+       std::string(Es310) + "shared int sh; int g;\n"
+                            "void main() { atomicAdd(sh, 1); atomicAdd(g, 1); }\n",
        "ERROR: 0:4: 'Error' : Atomic memory function can only be used for shader storage block "
        "member or shared variable.\n"},
-      {Fragment, "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
-                 "void main() { o = interpolateAtCentroid(v); }\n",
+      {Fragment,
+       "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
+       "void main() { o = interpolateAtCentroid(v); }\n",
        ""},
-      {Fragment, "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
-                 "void main() { o = interpolateAtCentroid(w); }\n",
+      {Fragment,
+       "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
+       "void main() { o = interpolateAtCentroid(w); }\n",
        "ERROR: 0:5: 'Error' : Interpolation functions can only be used with input varying "
        "variables.\n"},
-      {Fragment, "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
-                 "void main() { o.x = interpolateAtCentroid(v.x); }\n",
+      {Fragment,
+       "#version 320 es\nprecision mediump float;\nin vec4 v; vec4 w;\nout vec4 o;\n"
+       "void main() { o.x = interpolateAtCentroid(v.x); }\n",
        "ERROR: 0:5: 'Error' : Component selection operators may not be used when specifying "
        "<interpolant>.\n"},
-      {Fragment, std::string(Es310) + "layout(rgba32f) uniform writeonly highp image2D i;\n"
-                                      "layout(rgba32f) uniform readonly highp image2D r;\n"
-                                      "out vec4 o;\nvoid main() { o = imageLoad(i, ivec2(0)); "
-                                      "imageStore(r, ivec2(0), vec4(0.0)); }\n",
+      {Fragment,
+       std::string(Es310) + "layout(rgba32f) uniform writeonly highp image2D i;\n"
+                            "layout(rgba32f) uniform readonly highp image2D r;\n"
+                            "out vec4 o;\nvoid main() { o = imageLoad(i, ivec2(0)); "
+                            "imageStore(r, ivec2(0), vec4(0.0)); }\n",
        "ERROR: 0:6: 'imageLoad' : function does not accept <writeonly> qualified images\n"
        "ERROR: 0:6: 'imageStore' : function does not accept <readonly> qualified images\n"},
   });
@@ -206,54 +220,59 @@ TEST_F(CallChecksTest, LengthFolds) {
       {Fragment, Head + "int t[a.length() == 3 ? 1 : -1]; }\n", ""},
       {Fragment, Head + "int t[a.length() == 2 ? 1 : -1]; }\n",
        "ERROR: 0:4: 't' : array size must be a positive integer\n"},
-      {Fragment, "#version 420\nvec3 v; mat2x4 m;\nvoid main() { "
-                 "int t[v.length() == 3 && m.length() == 2 ? 1 : -1]; }\n",
+      {Fragment,
+       "#version 420\nvec3 v; mat2x4 m;\nvoid main() { "
+       "int t[v.length() == 3 && m.length() == 2 ? 1 : -1]; }\n",
        ""},
   });
 }
 
 // Calls of constants fold: the folded values size arrays.
 TEST_F(CallChecksTest, CallsOfConstantsFold) {
-  auto Assert = [](const std::string &Condition) {
-    return "int t[(" + Condition + ") ? 1 : -1];";
-  };
+  auto Assert = [](const std::string &Condition) { return "int t[(" + Condition + ") ? 1 : -1];"; };
   const std::string Head = std::string(Es310) + "void main() { ";
   check({
       {Fragment, Head + "const vec4 v = vec4(1.0); " + Assert("v.w == 1.0 && v.x == 1.0") + " }\n",
        ""},
-      {Fragment, Head + "const mat2 m = mat2(2.0); " +
-                     Assert("m[1][1] == 2.0 && m[0][1] == 0.0") + " }\n",
+      {Fragment,
+       Head + "const mat2 m = mat2(2.0); " + Assert("m[1][1] == 2.0 && m[0][1] == 0.0") + " }\n",
        ""},
-      {Fragment, Head + "const mat2 m = mat2(mat3(2.0)); " +
-                     Assert("m[1][1] == 2.0 && m[1][0] == 0.0") + " }\n",
+      {Fragment,
+       Head + "const mat2 m = mat2(mat3(2.0)); " + Assert("m[1][1] == 2.0 && m[1][0] == 0.0") +
+           " }\n",
        ""},
-      {Fragment, Head + "const ivec2 i = ivec2(vec2(1.9, -1.9)); " +
-                     Assert("i.x == 1 && i.y == -1") + " }\n",
+      {Fragment,
+       Head + "const ivec2 i = ivec2(vec2(1.9, -1.9)); " + Assert("i.x == 1 && i.y == -1") + " }\n",
        ""},
-      {Fragment, Head + "const vec2 v = vec2(true, 0); " + Assert("v.x == 1.0 && v.y == 0.0") +
-                     " }\n",
-       ""},
+      {Fragment,
+       Head + "const vec2 v = vec2(true, 0); " + Assert("v.x == 1.0 && v.y == 0.0") + " }\n", ""},
       {Fragment, Head + "const bool b = bool(5); " + Assert("b == true") + " }\n", ""},
       {Fragment, Head + "const float m = max(1.0, 2.0); " + Assert("m == 2.0") + " }\n", ""},
-      {Fragment, Head + "const float d = dot(vec2(1.0, 2.0), vec2(3.0, 4.0)); " +
-                     Assert("d == 11.0") + " }\n",
+      {Fragment,
+       Head + "const float d = dot(vec2(1.0, 2.0), vec2(3.0, 4.0)); " + Assert("d == 11.0") +
+           " }\n",
        ""},
       {Fragment, Head + "const float a[2] = float[](1.0, 2.0); " + Assert("a[1] == 2.0") + " }\n",
        ""},
-      {Fragment, "#version 420\nconst vec2 v = {1.0, 2.0};\nvoid main() { " +
-                     Assert("v.y == 2.0") + " }\n",
+      {Fragment,
+       "#version 420\nconst vec2 v = {1.0, 2.0};\nvoid main() { " + Assert("v.y == 2.0") + " }\n",
        ""},
       // A constant converted by an operator or a constructor stays one.
-      {Fragment, "#version 120\nconst float x = 1 + 2.0;\nconst vec2 v = vec2(1, 2) * 2;\n"
-                 "void main() { " + Assert("x == 3.0 && v.y == 4.0") + " }\n",
+      {Fragment,
+       "#version 120\nconst float x = 1 + 2.0;\nconst vec2 v = vec2(1, 2) * 2;\n"
+       "void main() { " +
+           Assert("x == 3.0 && v.y == 4.0") + " }\n",
        ""},
-      {Fragment, "#version 120\nstruct S { float f; int i; };\nconst S s = S(1, 2);\n"
-                 "void main() { " + Assert("s.i == 2 && s.f == 1.0") + " }\n",
+      {Fragment,
+       "#version 120\nstruct S { float f; int i; };\nconst S s = S(1, 2);\n"
+       "void main() { " +
+           Assert("s.i == 2 && s.f == 1.0") + " }\n",
        ""},
       // The double packings copy words, the first the low half.
-      {Fragment, "#version 430\nconst double d = packDouble2x32(uvec2(0u, 0x3ff00000u));\n"
-                 "const uvec2 w = unpackDouble2x32(2.5LF);\nvoid main() { " +
-                     Assert("d == 1.0LF && w.x == 0u && w.y == 0x40040000u") + " }\n",
+      {Fragment,
+       "#version 430\nconst double d = packDouble2x32(uvec2(0u, 0x3ff00000u));\n"
+       "const uvec2 w = unpackDouble2x32(2.5LF);\nvoid main() { " +
+           Assert("d == 1.0LF && w.x == 0u && w.y == 0x40040000u") + " }\n",
        ""},
   });
 }

@@ -1,15 +1,15 @@
 // The compile driver: requests from source to success or to their exact
 // messages, and the whole-program helpers on hand-made facts.
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/support/CompilerState.h"
+#include "ShaderUnits.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
-#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/lex/TokenCodes.h"
-#include "ShaderUnits.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -153,8 +153,8 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
   SymbolTable *Built = Data.state->builtInTable;
   ASSERT_NE(Built, nullptr);
   SymbolId Id = 0;
-  auto *Position = static_cast<FullySpecifiedType *>(SymTabFindByName(Built, "gl_Position", &Id,
-                                                                      false));
+  auto *Position =
+      static_cast<FullySpecifiedType *>(SymTabFindByName(Built, "gl_Position", &Id, false));
   ASSERT_NE(Position, nullptr);
   EXPECT_EQ(Position->builtinId, 1u);
   EXPECT_EQ(Position->usageFlags, 0x200u);
@@ -167,8 +167,8 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
   EXPECT_EQ(Sin->builtinNumber, 2u);
   EXPECT_EQ(Sin->returnType.typeSpecifier, 8u);
   EXPECT_STREQ(SymTabGetSymbolName(Built, Sin->returnValueId), "@returnval_sin@fn@vec3");
-  auto *Vec4 = static_cast<FunctionRecord *>(SymTabFindByName(Built, "@constructor@vec4", &Id,
-                                                              false));
+  auto *Vec4 =
+      static_cast<FunctionRecord *>(SymTabFindByName(Built, "@constructor@vec4", &Id, false));
   ASSERT_NE(Vec4, nullptr);
   EXPECT_EQ(Vec4->functionKind, 2u);
   EXPECT_EQ(Vec4->builtinNumber, 106u);
@@ -199,8 +199,8 @@ TEST_F(CompileDriverTest, RecordedBuiltInsAreReset) {
   ASSERT_TRUE(compile({}, 1, false, true).Ok);
   SymbolTable *Kept = Data.state->builtInTable;
   SymbolId Id = 0;
-  auto *Record = static_cast<FullySpecifiedType *>(SymTabFindByName(Kept, "gl_FragColor", &Id,
-                                                                    false));
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabFindByName(Kept, "gl_FragColor", &Id, false));
   ASSERT_NE(Record, nullptr);
   // The previous compile used gl_FragColor, and an id the table lost. The
   // lost one fails the compile quietly: nothing in the log or on stdout.
@@ -225,8 +225,7 @@ TEST_F(CompileDriverTest, KeptBuiltInsServeOnlyTheirVersion) {
   GLSLIntermediate *Old = Data.state->intermediate;
   Data.state->intermediate = nullptr;
   CompileOutcome New = compile(
-      {"#version 330\nout vec4 o;\nvoid main() { o = vec4(float(gl_PrimitiveID)); }\n"}, 1,
-      false);
+      {"#version 330\nout vec4 o;\nvoid main() { o = vec4(float(gl_PrimitiveID)); }\n"}, 1, false);
   ASSERT_TRUE(New.Ok) << New.Messages;
   std::swap(Data.state->intermediate, Old);
   ASSERT_TRUE(compile({}, 1, false, true).Ok);
@@ -276,8 +275,7 @@ TEST_F(CompileDriverTest, ResultFlagsFromSource) {
     bool Discard; // the state's discard flag afterwards
   } Cases[] = {
       {"void main() { discard; }\n", 1, false, GPF_UsesDiscard, true},
-      {"void main() { if (gl_FragCoord.x > 1.0) discard; }\n", 1, false, GPF_UsesDiscard,
-       true},
+      {"void main() { if (gl_FragCoord.x > 1.0) discard; }\n", 1, false, GPF_UsesDiscard, true},
       {"void main() { }\n", 1, false, 0, false},
       {"void main() { gl_FragDepth = 0.5; }\n", 1, false, GPF_WritesFragDepth, false},
       {"void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0, false,
@@ -505,10 +503,9 @@ TEST_F(WholeProgramTest, EarlyFragmentTestsAndRecordedBuiltIns) {
   Context.builtInWrites = BIWB_FragDepth;
   SymbolId Depth = addVariable(Built, "gl_LastFragDepthARM", GSQ_FragmentIn, 199);
   ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Depth));
-  EXPECT_EQ(run(1),
-            "ERROR: gl_FragDepth cannot be written with early fragment tests enabled.\n"
-            "ERROR: gl_LastFragDepthARM may not be referenced in a shader with "
-            "early_fragment_tests.\n");
+  EXPECT_EQ(run(1), "ERROR: gl_FragDepth cannot be written with early fragment tests enabled.\n"
+                    "ERROR: gl_LastFragDepthARM may not be referenced in a shader with "
+                    "early_fragment_tests.\n");
   // Result flags: depth and point size writes, per-sample built-ins.
   SymbolId Sample = addVariable(Built, "gl_SampleID", GSQ_FragmentIn, 157);
   Context.builtInWrites = BIWB_FragDepth | BIWB_PointSize;
@@ -516,9 +513,9 @@ TEST_F(WholeProgramTest, EarlyFragmentTestsAndRecordedBuiltIns) {
             uint32_t(GPF_WritesFragDepth | GPF_WritesPointSize));
   ASSERT_TRUE(SymbolIdListAppend(&Data.state->builtInIds, Sample));
   Request.sampleShadingRequested = 1;
-  EXPECT_EQ(WholeProgramResultFlags(&Request, &Context),
-            uint32_t(GPF_WritesFragDepth | GPF_WritesPointSize | GPF_PerSample |
-                     GPF_SampleShading));
+  EXPECT_EQ(
+      WholeProgramResultFlags(&Request, &Context),
+      uint32_t(GPF_WritesFragDepth | GPF_WritesPointSize | GPF_PerSample | GPF_SampleShading));
   Data.state->builtInIds.count = 0;
 }
 

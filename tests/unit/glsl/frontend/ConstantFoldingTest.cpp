@@ -6,11 +6,11 @@
 #include "HandTreeFixture.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 

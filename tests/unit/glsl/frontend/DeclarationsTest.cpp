@@ -1,16 +1,16 @@
 // Declarations from source: qualifiers, type specifiers, variables and
 // their redeclarations, array sizes, with the exact messages.
-#include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/sema/Declarations.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/sema/SymbolTableAdds.h"
-#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "ShaderUnits.h"
 #include "SourceCompile.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,6 @@ protected:
   std::string compile(const std::vector<std::string> &Units, uint32_t Kind) {
     return compileOnlyLog(Data, Units, Kind);
   }
-
 
   struct Row {
     uint32_t Kind; // 0 vertex, 1 fragment, 4 tessellation control
@@ -83,12 +82,14 @@ TEST_F(DeclarationsTest, QualifierOrderAndCount) {
 
 TEST_F(DeclarationsTest, LayoutQualifiers) {
   check({
-      {1, std::string("#version 410\nlayout(location = 0) layout(index = 0) out vec4 c;\n") + DeclMain,
+      {1,
+       std::string("#version 410\nlayout(location = 0) layout(index = 0) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'multiple layout qualifiers' : requires GLSL version 420 or "
        "extension GL_ARB_shading_language_420pack.\n"},
-      {1, std::string("#version 410\n#extension GL_ARB_shading_language_420pack : enable\n"
-                      "layout(location = 0) layout(index = 0) out vec4 c;\n") +
-              DeclMain,
+      {1,
+       std::string("#version 410\n#extension GL_ARB_shading_language_420pack : enable\n"
+                   "layout(location = 0) layout(index = 0) out vec4 c;\n") +
+           DeclMain,
        ""},
       {1, std::string("#version 410\nlayout(location = -1) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'location' : layout qualifier must be > 0\n"
@@ -129,11 +130,17 @@ TEST_F(DeclarationsTest, StorageByStage) {
       {1, std::string("#version 410\nflat float f;\n") + DeclMain,
        "ERROR: 0:2: 'flat' : non varyings cannot have varying modifier qualifiers\n"},
       // One pixel-local-storage input and one output per shader.
-      {1, std::string(PixelLocal) + "__pixel_local_inEXT A { highp uint a; } a;\n"
-                                    "__pixel_local_inEXT B { highp uint b; } b;\n" + DeclMain,
+      {1,
+       std::string(PixelLocal) +
+           "__pixel_local_inEXT A { highp uint a; } a;\n"
+           "__pixel_local_inEXT B { highp uint b; } b;\n" +
+           DeclMain,
        "ERROR: 0:5: multiple input pixel local storage interface blocks found\n"},
-      {1, std::string(PixelLocal) + "__pixel_localEXT A { highp uint a; } a;\n"
-                                    "__pixel_local_outEXT B { highp uint b; } b;\n" + DeclMain,
+      {1,
+       std::string(PixelLocal) +
+           "__pixel_localEXT A { highp uint a; } a;\n"
+           "__pixel_local_outEXT B { highp uint b; } b;\n" +
+           DeclMain,
        "ERROR: 0:5: multiple output pixel local storage interface blocks found\n"},
       {0, std::string(PixelLocal) + "__pixel_local_inEXT A { highp uint a; } a;\n" + DeclMain,
        "ERROR: 0:4: pixel local storage variable invalid in non-fragment shader\n"},
@@ -166,8 +173,8 @@ TEST_F(DeclarationsTest, Variables) {
        "ERROR: 0:2: 'c' : variables with qualifier 'const' must be initialized\n"},
       {1, std::string("#version 330\nuniform float u;\nuniform float u;\n") + DeclMain,
        "ERROR: 0:3: 'u' : can only be redeclared in different shaders\n"},
-      {1, std::string("#version 300 es\nuniform highp float u;\nuniform highp float u;\n") +
-              DeclMain,
+      {1,
+       std::string("#version 300 es\nuniform highp float u;\nuniform highp float u;\n") + DeclMain,
        "ERROR: 0:3: 'u' : redefinition\n"},
       {1, std::string("#version 330\nvoid v;\n") + DeclMain,
        "ERROR: 0:2: 'v' : illegal use of type 'void'\n"},
@@ -240,28 +247,30 @@ TEST_F(DeclarationsTest, BuiltInRedeclarations) {
   check({
       {0, std::string("#version 300 es\nout highp vec4 gl_Position;\n") + DeclMain,
        "ERROR: 0:2: 'gl_Position' : redeclaring gl_Position is not supported\n"},
-      {0, std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
-                      "invariant out highp vec4 gl_Position;\n") +
-              DeclMain,
+      {0,
+       std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
+                   "invariant out highp vec4 gl_Position;\n") +
+           DeclMain,
        ""},
-      {0, std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
-                      "out highp vec3 gl_Position;\n") +
-              DeclMain,
+      {0,
+       std::string("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
+                   "out highp vec3 gl_Position;\n") +
+           DeclMain,
        "ERROR: 0:3: 'gl_Position' : cannot be redeclared with different type\n"},
       {1, std::string("#version 330\nvec4 gl_FragColor;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragColor' : cannot redeclare this built-in\n"},
       {0, std::string("#version 330\ninvariant gl_Position;\n") + DeclMain, ""},
       // Fragment built-ins: their version or extension, their storage.
-      {1, std::string("#version 150\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n") +
-              DeclMain,
+      {1, std::string("#version 150\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n") + DeclMain,
        ""},
       {1, std::string("#version 130\nin vec4 gl_FragCoord;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragCoord' : redeclaring gl_FragCoord is not supported\n"},
       {1, std::string("#version 150\nout vec4 gl_FragCoord;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragCoord' : cannot be redeclared with different storage qualifier\n"},
-      {1, std::string("#version 400\n#extension GL_EXT_conservative_depth : enable\n"
-                      "out float gl_FragDepth;\n") +
-              DeclMain,
+      {1,
+       std::string("#version 400\n#extension GL_EXT_conservative_depth : enable\n"
+                   "out float gl_FragDepth;\n") +
+           DeclMain,
        ""},
       {1, std::string("#version 400\nout float gl_FragDepth;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n"},
@@ -286,7 +295,8 @@ TEST_F(DeclarationsTest, ArraySizes) {
   check({
       {1, std::string("#version 300 es\nprecision mediump float;\nfloat a[2][3];\n") + DeclMain,
        "ERROR: 0:3: Multi dimensional arrays are not supported\n"},
-      {1, std::string("#version 310 es\nprecision mediump float;\nfloat a[2][3];\n") + DeclMain, ""},
+      {1, std::string("#version 310 es\nprecision mediump float;\nfloat a[2][3];\n") + DeclMain,
+       ""},
       {1, std::string("#version 330\nfloat a[0];\n") + DeclMain,
        "ERROR: 0:2: 'a' : array size must be a positive integer\n"},
       {1, std::string("#version 330\nfloat a[];\n") + DeclMain, ""},
@@ -332,8 +342,8 @@ TEST_F(DeclarationsTest, FunctionHeaders) {
        "ERROR: 0:2: memory qualifier can only be used for image type parameter\n"},
       {1, std::string("#version 330\nuniform float f();\n") + DeclMain,
        "ERROR: 0:2: return types cannot have storage qualifiers\n"},
-      {1, std::string("#version 330\nfloat f(in float a, out float b, inout float c);\n") +
-              DeclMain,
+      {1,
+       std::string("#version 330\nfloat f(in float a, out float b, inout float c);\n") + DeclMain,
        ""},
   });
 }
@@ -455,10 +465,10 @@ protected:
     InfoLogInit(&Log);
     Context.log = &Log;
     Context.compilerData = &Data;
-    Data.builtInLimits[16] = 16;                                   // MaxTextureUnits
-    Data.builtInLimits[45] = 8;                                    // MaxImageUnits
+    Data.builtInLimits[16] = 16; // MaxTextureUnits
+    Data.builtInLimits[45] = 8;  // MaxImageUnits
     Data.builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS] = 2;
-    Data.builtInLimits[42] = 32;                                   // MaxAtomicCounterBufferSize
+    Data.builtInLimits[42] = 32; // MaxAtomicCounterBufferSize
     Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS] = 1024;
     Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
     Context.atomicOffsets = Offsets;
@@ -469,8 +479,8 @@ protected:
     DeclarationsTest::TearDown();
   }
   // The log of one check of a type with the entries, Count elements.
-  std::string run(uint32_t Type, uint32_t Storage, std::vector<LayoutEntry> Entries,
-                  uint64_t Count, bool *Accepted = nullptr, uint32_t BlockFlags = 0) {
+  std::string run(uint32_t Type, uint32_t Storage, std::vector<LayoutEntry> Entries, uint64_t Count,
+                  bool *Accepted = nullptr, uint32_t BlockFlags = 0) {
     InfoLogFree(&Log);
     InfoLogInit(&Log);
     QualifiedType T = {};
@@ -537,10 +547,10 @@ TEST_F(LayoutRangeTest, BindingsAndLocationsIn64Bits) {
 }
 
 TEST_F(LayoutRangeTest, BlocksAndAlignment) {
-  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {0, 11, 0}, {1, 9, 23}}, 2,
-                nullptr, 1),
-            "ERROR: Valid uniform block binding range is [0, 23] but required binding is from 23 "
-            "to 24 which is out of range.\n");
+  EXPECT_EQ(
+      run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {0, 11, 0}, {1, 9, 23}}, 2, nullptr, 1),
+      "ERROR: Valid uniform block binding range is [0, 23] but required binding is from 23 "
+      "to 24 which is out of range.\n");
   EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 12}}, 1, nullptr, 1),
             "ERROR: 'align = 12' : specified alignment must be greater than 0 and a power of "
             "2.\n");
@@ -550,8 +560,7 @@ TEST_F(LayoutRangeTest, BlocksAndAlignment) {
   EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
             "ERROR: 'v' : align layout qualifier can only be used with blocks declared with "
             "std140 or std430 layouts.\n");
-  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1),
-            "");
+  EXPECT_EQ(run(GTS_Struct, GSQ_Uniform, {{1, 3, 0}, {1, 6, 0}, {1, 11, 16}}, 1, nullptr, 1), "");
 }
 
 TEST_F(LayoutRangeTest, AtomicCounterOffsets) {
@@ -731,11 +740,11 @@ TEST_F(LayoutRangeTest, InternalVariablesAndColourStandards) {
   } Cases[] = {{"@a", 0, AK_None}, {"@b", -1, AK_Unsized}, {"@c", 4, AK_Sized}};
   for (const Case &C : Cases) {
     SymbolId Id = 0, Again = 0;
-    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, GTS_Int,
-                                        GSQ_Const, GP_High, &Id));
+    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, GTS_Int, GSQ_Const,
+                                        GP_High, &Id));
     // The reuse flag: the same name gives the same symbol.
-    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, GTS_Int,
-                                        GSQ_Const, GP_High, &Again));
+    ASSERT_TRUE(DeclareInternalVariable(Data.state, Program, C.Name, C.Size, 7, GTS_Int, GSQ_Const,
+                                        GP_High, &Again));
     EXPECT_EQ(Again, Id) << C.Name;
     auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
     ASSERT_NE(Record, nullptr);

@@ -77,9 +77,7 @@ protected:
 
 public:
   // Without a tree dump: the dumps of huge trees are not what is tested.
-  Compiled compileSource(const std::string &Source) {
-    return compile(Source, 1, 0, true, false);
-  }
+  Compiled compileSource(const std::string &Source) { return compile(Source, 1, 0, true, false); }
 
   // The nodes use marking visits in the compiles until the next call go to
   // Counter (null: counted nowhere).
@@ -106,17 +104,18 @@ std::string twoOperandError(int Line, const std::string &Op, const std::string &
 TEST_F(ExpressionCheckTest, OperatorTyping) {
   struct Case {
     uint32_t Api;
-    const char *Header;      // version line and declarations
-    const char *Expression;  // an expression statement
-    const char *ResultType;  // the operator's "@result_<type>", or null
+    const char *Header;     // version line and declarations
+    const char *Expression; // an expression statement
+    const char *ResultType; // the operator's "@result_<type>", or null
     std::string Messages;
   } Cases[] = {
       // int and float: converted where the version allows it.
       {0, "#version 120\nint i; float f;\n", "i + f", "float", ""},
-      {1, "#version 300 es\nprecision mediump float; precision mediump int; int i; float f;\n", "f + i", nullptr,
-       twoOperandError(4, "+", "float", "int")},
-      {1, "#version 310 es\n#extension GL_EXT_shader_implicit_conversions : require\n"
-          "precision mediump float; precision mediump int; int i; float f;\n",
+      {1, "#version 300 es\nprecision mediump float; precision mediump int; int i; float f;\n",
+       "f + i", nullptr, twoOperandError(4, "+", "float", "int")},
+      {1,
+       "#version 310 es\n#extension GL_EXT_shader_implicit_conversions : require\n"
+       "precision mediump float; precision mediump int; int i; float f;\n",
        "f + i", "float", ""},
       {0, "#version 120\nivec3 a; int i; float f;\n", "a * i", "ivec3", ""},
       {0, "#version 120\nivec3 a; int i; float f;\n", "a * f", "vec3", ""},
@@ -181,19 +180,22 @@ TEST_F(ExpressionCheckTest, OperatorTyping) {
       {0, "#version 120\nvec3 v;\n", "v[3]", nullptr,
        "ERROR: 0:4: '[' : field selection out of range '3'\n"},
       // Samplers indexed by a variable.
-      {1, "#version 300 es\nprecision mediump float; precision mediump int; precision lowp sampler2D; uniform sampler2D s[2]; int i;\n",
+      {1,
+       "#version 300 es\nprecision mediump float; precision mediump int; precision lowp sampler2D; "
+       "uniform sampler2D s[2]; int i;\n",
        "texture(s[i], vec2(0.0)).x", nullptr,
        "ERROR: 0:4: '[i]' : arrays of samplers may only be indexed by a constant integer "
        "expression\n"},
-      {1, "#version 320 es\nprecision mediump float; precision mediump int; precision lowp sampler2D; uniform sampler2D s[2]; int i;\n",
+      {1,
+       "#version 320 es\nprecision mediump float; precision mediump int; precision lowp sampler2D; "
+       "uniform sampler2D s[2]; int i;\n",
        "texture(s[i], vec2(0.0)).x", "float", ""},
       // The conditional converts its int operand.
       {0, "#version 120\nbool c; int i; float f;\n", "c ? i : f", "float", ""},
   };
   for (const Case &C : Cases) {
     // An expression statement: the expression's own type is what is seen.
-    std::string Source =
-        std::string(C.Header) + "void main() {\n  " + C.Expression + ";\n}\n";
+    std::string Source = std::string(C.Header) + "void main() {\n  " + C.Expression + ";\n}\n";
     Compiled Out = compile(Source, 1, C.Api);
     SCOPED_TRACE(Source);
     EXPECT_EQ(Out.Messages, C.Messages);
@@ -584,8 +586,7 @@ TEST_F(ExpressionCheckTest, WriteRules) {
        "ERROR: 0:5: Vertex shader may not write to both gl_ClipDistance and gl_ClipVertex\n"},
       {1, 0, "#version 400\nvoid f(out int x) { x = 1; }\nvoid main() {\n  f(gl_SampleID);\n}\n",
        "ERROR: 0:4: Shader may not write to input variable gl_SampleID\n"},
-      {1, 0,
-       "#version 400\nvoid f(inout int x) { x = 1; }\nvoid main() {\n  f(gl_SampleID);\n}\n",
+      {1, 0, "#version 400\nvoid f(inout int x) { x = 1; }\nvoid main() {\n  f(gl_SampleID);\n}\n",
        "ERROR: 0:4: Shader may not write to input variable gl_SampleID\n"},
       {1, 0,
        "#version 130\nout vec4 o;\nvoid f(out vec4 x) { x = vec4(1.0); }\nvoid main() {\n"
@@ -620,20 +621,22 @@ TEST_F(ExpressionCheckTest, FactsOfWritesAndReads) {
     uint8_t Buffer, PrimitiveId, Precise, PlsWritten, PlsFirst;
     const char *Messages;
   } Cases[] = {
-      {0, "#version 430\nlayout(std430) buffer B { float x; };\nout vec4 o;\n"
-          "void main() { o = vec4(x); }\n",
+      {0,
+       "#version 430\nlayout(std430) buffer B { float x; };\nout vec4 o;\n"
+       "void main() { o = vec4(x); }\n",
        0, 0, 0, 0, 0, ""},
-      {0, "#version 430\nlayout(std430) buffer B { float x[]; };\nout vec4 o;\n"
-          "void main() { x[1] = 1.0; o = vec4(1.0); }\n",
+      {0,
+       "#version 430\nlayout(std430) buffer B { float x[]; };\nout vec4 o;\n"
+       "void main() { x[1] = 1.0; o = vec4(1.0); }\n",
        1, 0, 0, 0, 0, ""},
       {0, "#version 400\nprecise out vec4 o;\nvoid main() { o = vec4(float(gl_PrimitiveID)); }\n",
        0, 1, 1, 0, 0, ""},
       // A precise output written through an out parameter.
-      {0, "#version 400\nprecise out vec4 o;\nvoid f(out vec4 v) { v = vec4(1.0); }\n"
-          "void main() { f(o); }\n",
+      {0,
+       "#version 400\nprecise out vec4 o;\nvoid f(out vec4 v) { v = vec4(1.0); }\n"
+       "void main() { f(o); }\n",
        0, 0, 1, 0, 0, ""},
-      {1, Pls + "void main() {\n  o = vec4(1.0);\n  pls.c = vec4(1.0);\n}\n", 0, 0, 0, 1, 0,
-       ""},
+      {1, Pls + "void main() {\n  o = vec4(1.0);\n  pls.c = vec4(1.0);\n}\n", 0, 0, 0, 1, 0, ""},
       {1, Pls + "void main() {\n  pls.c = vec4(1.0);\n  o = vec4(1.0);\n}\n", 0, 0, 0, 1, 1,
        "ERROR: 0:8: Fragment shader may not write to gl_FragColor, gl_FragData or custom "
        "fragment output variables as well as pixel local storage variables.\n"},
@@ -659,8 +662,8 @@ TEST_F(ExpressionCheckTest, PositionWritten) {
                               "shader.\n");
   EXPECT_TRUE(compile("void main() { }\n", 0, 0, true).Ok);
   EXPECT_TRUE(compile("#version 130\nvoid main() { }\n", 0, 0, false).Ok);
-  Compiled Written = compile("void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0,
-                             0, false);
+  Compiled Written =
+      compile("void main() { gl_Position = vec4(0.0); gl_PointSize = 1.0; }\n", 0, 0, false);
   EXPECT_TRUE(Written.Ok) << Written.Messages;
 }
 
@@ -735,20 +738,19 @@ TEST_F(ExpressionCheckTest, LongFlatInput) {
   Arguments += ");\n  o = vec4(a[9999]);\n}\n";
   std::string Overloads = "#version 330\nout vec4 o;\n";
   for (int I = 1; I <= 10000; ++I)
-    Overloads += "float f(float a[" + std::to_string(I) + "]) { return a[" +
-                 std::to_string(I - 1) + "]; }\n";
+    Overloads += "float f(float a[" + std::to_string(I) + "]) { return a[" + std::to_string(I - 1) +
+                 "]; }\n";
   Overloads += "void main() {\n  float a[5000];\n  a[4999] = 1.0;\n  o = vec4(f(a));\n"
                "  float b[5001];\n  o = vec4(f(b, 1.0));\n}\n";
-  SmallStackJob Jobs[] = {{this, Statements, {}, 0}, {this, Arguments, {}, 0},
-                          {this, Overloads, {}, 0}};
+  SmallStackJob Jobs[] = {
+      {this, Statements, {}, 0}, {this, Arguments, {}, 0}, {this, Overloads, {}, 0}};
   for (SmallStackJob &Job : Jobs)
     compileOnSmallStack(Job);
   EXPECT_EQ(Jobs[0].Out.Messages, "");
   // Each statement is a handful of nodes, each marked once.
   EXPECT_LT(Jobs[0].Visits, 8u * 100000u);
   EXPECT_EQ(Jobs[1].Out.Messages, "");
-  EXPECT_EQ(Jobs[2].Out.Messages,
-            "ERROR: 0:10008: 'f' : no matching overloaded function found\n");
+  EXPECT_EQ(Jobs[2].Out.Messages, "ERROR: 0:10008: 'f' : no matching overloaded function found\n");
   for (const SmallStackJob &Job : Jobs)
     EXPECT_EQ(Job.Out.InternalErrors, 0u);
 }
@@ -845,12 +847,9 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
     const char *Call;
     const char *Result; // the chosen candidate's call result, or null: none fits
   } Cases[] = {
-      {"fa(1)", "@function_call_@@_fa_uint@"},
-      {"fb(1)", "@function_call_@@_fb_float@"},
-      {"fc(1, 1)", "@function_call_@@_fc_float@"},
-      {"fc(1, 1.0)", "@function_call_@@_fc_int@"},
-      {"fd(f)", "@function_call_@@_fd_bool@"},
-      {"fe(i)", nullptr},
+      {"fa(1)", "@function_call_@@_fa_uint@"},     {"fb(1)", "@function_call_@@_fb_float@"},
+      {"fc(1, 1)", "@function_call_@@_fc_float@"}, {"fc(1, 1.0)", "@function_call_@@_fc_int@"},
+      {"fd(f)", "@function_call_@@_fd_bool@"},     {"fe(i)", nullptr},
   };
   for (const Case &C : Cases) {
     Compiled Out = FromIntermediate(C.Call, true);
@@ -888,9 +887,9 @@ TEST_F(ExpressionCheckTest, LengthMethods) {
       {"420", "m.length()", "'length' #2_high", ""},
   };
   for (const Case &C : Cases) {
-    std::string Source = std::string("#version ") + C.Version +
-                         "\nfloat a[3]; float u[];\nvec3 v; mat2 m;\nvoid main() { int n = " +
-                         C.Call + "; }\n";
+    std::string Source =
+        std::string("#version ") + C.Version +
+        "\nfloat a[3]; float u[];\nvec3 v; mat2 m;\nvoid main() { int n = " + C.Call + "; }\n";
     Compiled Out = compile(Source);
     SCOPED_TRACE(Source);
     EXPECT_EQ(Out.Messages, C.Messages);

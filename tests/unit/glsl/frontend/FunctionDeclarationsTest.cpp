@@ -10,9 +10,9 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/driver/CompileDriver.h"
-#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <string>
@@ -436,13 +436,13 @@ TEST_F(FunctionRecordsTest, CalledBuiltInsAndTheCallerFlag) {
             "");
   std::vector<std::string> Called;
   for (uint32_t I = 0; I < Context.calledBuiltIns.count; ++I) {
-    auto *Record = static_cast<FunctionRecord *>(
-        SymTabGetData(Program, Context.calledBuiltIns.ids[I]));
+    auto *Record =
+        static_cast<FunctionRecord *>(SymTabGetData(Program, Context.calledBuiltIns.ids[I]));
     ASSERT_TRUE(Record && Record->kind == SK_Function);
     Called.push_back(Record->name ? Record->name : "");
   }
-  EXPECT_EQ(Called, (std::vector<std::string>{"sin", "texture", "texture", "abs", "dFdx",
-                                              "texture", "textureLod"}));
+  EXPECT_EQ(Called, (std::vector<std::string>{"sin", "texture", "texture", "abs", "dFdx", "texture",
+                                              "textureLod"}));
   struct Row {
     const char *Signature;
     uint8_t Flag;

@@ -1,7 +1,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <gtest/gtest.h>

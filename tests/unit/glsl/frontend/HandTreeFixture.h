@@ -3,11 +3,11 @@
 // nodes over them, and the log's messages.
 #pragma once
 
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
@@ -67,9 +67,7 @@ protected:
     static const uint32_t Types[] = {0, GTS_Int, GTS_Int + 1, GTS_Int + 2, GTS_Int + 3};
     return constant(Types[V.size()], std::vector<uint32_t>(V.begin(), V.end()));
   }
-  SymbolId uints(std::vector<uint32_t> V) {
-    return constant(GTS_Uint + uint32_t(V.size()) - 1, V);
-  }
+  SymbolId uints(std::vector<uint32_t> V) { return constant(GTS_Uint + uint32_t(V.size()) - 1, V); }
   SymbolId floats(std::vector<float> V, uint32_t Type = 0) {
     std::vector<uint32_t> W;
     for (float F : V)

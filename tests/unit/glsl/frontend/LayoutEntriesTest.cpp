@@ -1,12 +1,12 @@
 // The layout entries a declaration gets: their arrangement by declaration
 // kind, storage and type, defaults, later qualifiers overriding earlier
 // ones, and the fragment-output and pixel-local-storage rules.
-#include "glsl/frontend/support/CompileRequest.h"
-#include "glsl/frontend/sema/Declarations.h"
-#include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
+#include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,8 @@ protected:
     QualifiedType T = {};
     T.typeSpecifier = Type;
     T.storageQualifier = Storage;
-    ASTBuildLayoutEntries(&Context, nullptr, Kind, Storage, Nodes.empty() ? nullptr : &Nodes[0],
-                          &T, Name);
+    ASTBuildLayoutEntries(&Context, nullptr, Kind, Storage, Nodes.empty() ? nullptr : &Nodes[0], &T,
+                          Name);
     Entries.assign(T.layoutEntries, T.layoutEntries + T.layoutEntryCount);
     std::string Text;
     for (uint32_t I = 0; I < Log.stored; ++I)
@@ -79,8 +79,7 @@ std::vector<std::vector<int64_t>> shape(const std::vector<LayoutEntry> &Entries)
 }
 
 TEST_F(LayoutEntriesTest, ArrangementByKindStorageAndType) {
-  const uint32_t Variable = LDK_Variable, Block = LDK_Block,
-                 Member = LDK_BlockMember;
+  const uint32_t Variable = LDK_Variable, Block = LDK_Block, Member = LDK_BlockMember;
   struct Case {
     uint32_t Kind, Storage, Type;
     const char *Name;
@@ -94,11 +93,20 @@ TEST_F(LayoutEntriesTest, ArrangementByKindStorageAndType) {
       // A uniform block takes the defaults; a uniform block does not take
       // std430, a buffer block does.
       {Block, GSQ_Uniform, GTS_Struct, "B", {}, {{1, 1, 0}, {1, 6, 0}, {0, 11, 0}, {0, 9, 0}}},
-      {Block, GSQ_Uniform, GTS_Struct, "B", {{4, 0}, {5, 0}, {9, 3}},
+      {Block,
+       GSQ_Uniform,
+       GTS_Struct,
+       "B",
+       {{4, 0}, {5, 0}, {9, 3}},
        {{1, 1, 0}, {1, 5, 0}, {0, 11, 0}, {1, 9, 3}}},
       {Block, GSQ_Buffer, GTS_Struct, "B", {{4, 0}}, {{1, 4, 0}, {1, 6, 0}, {0, 11, 0}, {0, 9, 0}}},
       // A member has no binding; a written one is not kept.
-      {Member, GSQ_Uniform, GTS_Float, "m", {{9, 3}, {11, 16}}, {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}},
+      {Member,
+       GSQ_Uniform,
+       GTS_Float,
+       "m",
+       {{9, 3}, {11, 16}},
+       {{1, 1, 0}, {1, 6, 0}, {1, 11, 16}}},
       {Variable, GSQ_FragmentIn, Vec4, "gl_FragCoord", {{27, 0}}, {{1, 27, 0}, {0, 28, 0}}},
       {Variable, GSQ_FragmentIn, Vec4, "v", {{7, 2}}, {{1, 7, 2}}},
       {Variable, GSQ_Const, GTS_Float, "k", {{7, 2}}, {}},
@@ -120,8 +128,7 @@ TEST_F(LayoutEntriesTest, GeometryOutputsTakeTheDefaultStream) {
 }
 
 TEST_F(LayoutEntriesTest, TypeOnlyAtomicCounterMovesTheDefaultOffset) {
-  EXPECT_EQ(build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 1}, {10, 8}}),
-            "");
+  EXPECT_EQ(build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 1}, {10, 8}}), "");
   EXPECT_TRUE(Entries.empty());
   EXPECT_EQ(Offsets[1], 8);
   // Bindings outside the table, negative ones too, write nothing.
@@ -132,8 +139,7 @@ TEST_F(LayoutEntriesTest, TypeOnlyAtomicCounterMovesTheDefaultOffset) {
   // Without a table at all (no atomic counters) nothing is written.
   Context.atomicOffsets = nullptr;
   Context.atomicBindingCount = 0;
-  EXPECT_EQ(build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 0}, {10, 4}}),
-            "");
+  EXPECT_EQ(build(LDK_TypeOnly, GSQ_Uniform, GTS_AtomicUint, nullptr, {{9, 0}, {10, 4}}), "");
 }
 
 TEST_F(LayoutEntriesTest, FragmentOutputsKeepOneFormatMode) {
@@ -158,8 +164,7 @@ TEST_F(LayoutEntriesTest, FragmentOutputsKeepOneFormatMode) {
                                         : std::vector<std::pair<uint32_t, int32_t>>{{F, 0}};
     };
     EXPECT_EQ(build(LDK_Variable, GSQ_FragmentOut, Vec4, "a", Written(C.First)), "");
-    EXPECT_EQ(build(LDK_Variable, GSQ_FragmentOut, Vec4, "b", Written(C.Second)),
-              C.Message)
+    EXPECT_EQ(build(LDK_Variable, GSQ_FragmentOut, Vec4, "b", Written(C.Second)), C.Message)
         << C.First << " then " << C.Second;
     EXPECT_EQ(Entries.size(), 3u);
   }

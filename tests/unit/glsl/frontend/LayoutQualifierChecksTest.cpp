@@ -10,7 +10,6 @@ namespace {
 
 class LayoutQualifierChecksTest : public SourceCompileTest {};
 
-
 TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
   check({
       // Packings: std430 only for buffers.
@@ -173,8 +172,9 @@ TEST_F(LayoutQualifierChecksTest, InterfaceWideValues) {
                             "layout(triangles, invocations = 3) in;\n",
        "ERROR: 0:4: 'invocations': redeclaration contradicts original value of '2' declared on "
        "line 3.\n"},
-      {Geometry, std::string(Es320) + "layout(points, max_vertices = 4) out;\n"
-                                      "layout(line_strip) out;\n",
+      {Geometry,
+       std::string(Es320) + "layout(points, max_vertices = 4) out;\n"
+                            "layout(line_strip) out;\n",
        "ERROR: 0:4: line_strip: contradicts earlier layout() declaration.\n"},
       // The back end's output buffer is sized by max_vertices.
       {Geometry, std::string(Es320) + "layout(points, max_vertices = 257) out;\n",

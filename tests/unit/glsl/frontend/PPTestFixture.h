@@ -2,11 +2,11 @@
 // and the log.
 #pragma once
 
+#include "glsl/frontend/lex/Keywords.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/lex/Keywords.h"
-#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Parse tree nodes: positions, children, the allocation chain, the depth
 // limit and symbol record copies.
 #include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserPlaceholders.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "PPTestFixture.h"
 
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
-#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <functional>
@@ -166,8 +166,7 @@ TEST_F(ParserTest, AcceptsAndRejects) {
       // A trailing ")": one message, at the token.
       {std::string(Frag) + "}\n)\n", PR_Aborted, "ERROR: 0:3: Unexpected syntax error\n"},
       // A missing "}".
-      {std::string(Frag) + "  float x;\n", PR_Aborted,
-       "ERROR: Unexpected end of source found\n"},
+      {std::string(Frag) + "  float x;\n", PR_Aborted, "ERROR: Unexpected end of source found\n"},
       // An extension line inside a body.
       {std::string(Frag) + "#extension GL_ARB_texture_rectangle : enable\n}\n", PR_Aborted,
        "ERROR: 0:2: Syntax error: Unexpected extension directive\n"},

@@ -1,10 +1,10 @@
 // The built-in blocks gl_PerVertex declared again by a shader: which
 // declarations are taken, what the block keeps afterwards, and the rules
 // across the shaders of one program.
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/sema/StructsAndBlocks.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "SourceCompile.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <string>
 #include <vector>
@@ -58,8 +58,9 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
   const std::string EvaluationHead = "#version 430\nlayout(triangles) in;\n";
   check({
       // A subset in any order; arrays up to the built-in size.
-      {Vertex, V + "out gl_PerVertex { vec4 gl_Position; };\n"
-                   "void main() { gl_Position = vec4(1.0); }\n",
+      {Vertex,
+       V + "out gl_PerVertex { vec4 gl_Position; };\n"
+           "void main() { gl_Position = vec4(1.0); }\n",
        ""},
       {Vertex, V + "out gl_PerVertex { float gl_PointSize; vec4 gl_Position; };\n", ""},
       {Vertex, V + "out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[]; };\n", ""},
@@ -73,19 +74,23 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
        at(2, "'gl_PerVertex' : duplicate field name in interface block: gl_Position\n") +
            at(2, Subset)},
       // Members left out are gone.
-      {Vertex, V + "out gl_PerVertex { vec4 gl_Position; };\n"
-                   "void main() { gl_PointSize = 1.0; }\n",
+      {Vertex,
+       V + "out gl_PerVertex { vec4 gl_Position; };\n"
+           "void main() { gl_PointSize = 1.0; }\n",
        at(3, "'gl_PointSize' : undeclared identifier\n")},
       // Before any use: a write or a read of a member.
-      {Vertex, V + "void f() { gl_Position = vec4(0.0); }\n"
-                   "out gl_PerVertex { vec4 gl_Position; };\n",
+      {Vertex,
+       V + "void f() { gl_Position = vec4(0.0); }\n"
+           "out gl_PerVertex { vec4 gl_Position; };\n",
        at(3, BeforeUse)},
-      {Vertex, V + "float f() { float p = gl_PointSize; return p; }\n"
-                   "out gl_PerVertex { vec4 gl_Position; };\n",
+      {Vertex,
+       V + "float f() { float p = gl_PointSize; return p; }\n"
+           "out gl_PerVertex { vec4 gl_Position; };\n",
        at(3, BeforeUse)},
       // Once per shader and storage.
-      {Vertex, V + "out gl_PerVertex { vec4 gl_Position; };\n"
-                   "out gl_PerVertex { vec4 gl_Position; };\n",
+      {Vertex,
+       V + "out gl_PerVertex { vec4 gl_Position; };\n"
+           "out gl_PerVertex { vec4 gl_Position; };\n",
        at(3, Twice)},
       {Vertex, V + "out gl_PerVertex { vec4 gl_Position; } v;\n",
        at(2, "redeclare out gl_PerVertex in vertex shader must be uninstanced.\n")},
@@ -95,37 +100,40 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
       {Fragment, V + "in gl_PerVertex { vec4 gl_Position; };\n",
        at(2, "'gl_' : reserved built-in name\n")},
       // Geometry: the input array and the output block.
-      {Geometry, GeometryHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
-                            "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n"
-                            "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n",
+      {Geometry,
+       GeometryHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
+                      "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n"
+                      "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n",
        ""},
-      {Geometry, GeometryHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
-                            "void main() { gl_Position = vec4(gl_in[0].gl_PointSize); }\n",
+      {Geometry,
+       GeometryHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
+                      "void main() { gl_Position = vec4(gl_in[0].gl_PointSize); }\n",
        at(5, "'gl_PointSize' : no such field in structure\n")},
-      {Geometry, GeometryHead + "vec4 f() { return gl_in[0].gl_Position; }\n"
-                            "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
+      {Geometry,
+       GeometryHead + "vec4 f() { return gl_in[0].gl_Position; }\n"
+                      "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
        at(5, BeforeUse)},
       {Geometry, GeometryHead + "in gl_PerVertex { vec4 gl_Position; float gl_Foo; } gl_in[];\n",
        at(4, Subset)},
       // Tessellation: gl_in and gl_out.
       {TessControl,
        ControlHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[gl_MaxPatchVertices];\n"
-                 "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n"
-                 "void main() { gl_out[gl_InvocationID].gl_Position = "
-                 "gl_in[gl_InvocationID].gl_Position; }\n",
+                     "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n"
+                     "void main() { gl_out[gl_InvocationID].gl_Position = "
+                     "gl_in[gl_InvocationID].gl_Position; }\n",
        ""},
       {TessControl,
        ControlHead + "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n"
-                 "void main() { gl_out[gl_InvocationID].gl_PointSize = 1.0; }\n",
+                     "void main() { gl_out[gl_InvocationID].gl_PointSize = 1.0; }\n",
        at(4, "'gl_PointSize' : no such field in structure\n")},
       {TessEvaluation,
        EvaluationHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
-                    "out gl_PerVertex { vec4 gl_Position; };\n"
-                    "void main() { gl_Position = gl_in[0].gl_Position; }\n",
+                        "out gl_PerVertex { vec4 gl_Position; };\n"
+                        "void main() { gl_Position = gl_in[0].gl_Position; }\n",
        ""},
       {TessEvaluation,
        EvaluationHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
-                    "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
+                        "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
        at(4, Twice)},
   });
 }
@@ -140,19 +148,19 @@ TEST_F(PerVertexRedeclarationTest, ReadsThroughReturn) {
       {Vertex, V + "float f() { return gl_PointSize; }\n" + Block, at(3, BeforeUse)},
       {Vertex, V + "vec4 f() { return gl_Position; }\n" + Block, at(3, BeforeUse)},
       {Vertex, V + "float f() { return gl_Position.x; }\n" + Block, at(3, BeforeUse)},
-      {Vertex, V + "uniform bool b;\nfloat f() { if (b) return gl_PointSize; return 0.0; }\n" +
-                   Block,
+      {Vertex,
+       V + "uniform bool b;\nfloat f() { if (b) return gl_PointSize; return 0.0; }\n" + Block,
        at(4, BeforeUse)},
-      {Vertex, V + "float f() { for (;;) { return gl_PointSize; } }\n" + Block,
-       at(3, BeforeUse)},
-      {Vertex, V + "vec4 f(); vec4 g() { return f(); }\nvec4 f() { return gl_Position; }\n" +
-                   Block,
+      {Vertex, V + "float f() { for (;;) { return gl_PointSize; } }\n" + Block, at(3, BeforeUse)},
+      {Vertex, V + "vec4 f(); vec4 g() { return f(); }\nvec4 f() { return gl_Position; }\n" + Block,
        at(4, BeforeUse)},
       // Read through an implicit conversion.
       {Vertex, V + "double f() { return gl_PointSize; }\n" + Block, at(3, BeforeUse)},
       // A function returning something else leaves the block free.
-      {Vertex, V + "float f() { return 1.0; }\n" + Block + "void main() { gl_Position = "
-                   "vec4(f()); }\n",
+      {Vertex,
+       V + "float f() { return 1.0; }\n" + Block +
+           "void main() { gl_Position = "
+           "vec4(f()); }\n",
        ""},
   });
 }
@@ -168,8 +176,10 @@ TEST_F(PerVertexRedeclarationTest, MembersAsVariables) {
       {Vertex, "#version 320 es\n" + Separate + "out gl_PerVertex { highp vec4 gl_Position; };\n",
        ""},
       {Vertex, "#version 300 es\n" + Separate + "out highp vec4 gl_Position;\n", ""},
-      {Vertex, "#version 300 es\n" + Separate + "void f() { gl_Position = vec4(0.0); }\n"
-                                                 "out highp vec4 gl_Position;\n",
+      {Vertex,
+       "#version 300 es\n" + Separate +
+           "void f() { gl_Position = vec4(0.0); }\n"
+           "out highp vec4 gl_Position;\n",
        at(4, "'gl_Position' : can only be redeclared before being used\n")},
   });
 }
@@ -177,10 +187,11 @@ TEST_F(PerVertexRedeclarationTest, MembersAsVariables) {
 // The block keeps the members named, in the order written, laid out
 // anew; the variables of the others leave the built-in table.
 TEST_F(PerVertexRedeclarationTest, WhatTheBlockKeeps) {
-  ASSERT_EQ(compile("#version 430\nout gl_PerVertex { lowp float gl_PointSize; vec4 gl_Position; };\n"
-                    "void main() { gl_Position = vec4(gl_PointSize); }\n",
-                    Vertex),
-            "");
+  ASSERT_EQ(
+      compile("#version 430\nout gl_PerVertex { lowp float gl_PointSize; vec4 gl_Position; };\n"
+              "void main() { gl_Position = vec4(gl_PointSize); }\n",
+              Vertex),
+      "");
   const StructDefinition *Out = block("out");
   ASSERT_NE(Out, nullptr);
   EXPECT_EQ(names(Out), (std::vector<std::string>{"gl_PointSize", "gl_Position"}));

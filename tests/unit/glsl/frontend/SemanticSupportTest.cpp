@@ -3,14 +3,14 @@
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 
-#include "glsl/frontend/support/CompilerState.h"
+#include "HandTreeFixture.h"
 #include "glsl/frontend/lex/Extensions.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "HandTreeFixture.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,6 @@ protected:
     for (size_t I = 0; I < Callees.size(); ++I)
       R.callees[I] = Callees[I];
   }
-
 };
 
 TEST_F(SupportTest, ConversionFlagsByVersionAndExtension) {
@@ -132,12 +131,10 @@ TEST_F(SupportTest, ConversionFlagsByVersionAndExtension) {
       {GLA_Desktop, 120, -1, ICF_IntToFloat},
       {GLA_Desktop, 130, -1, ICF_IntToFloat | ICF_UintToFloat},
       // int to uint with GL_ARB_gpu_shader5, or from 400 with doubles.
-      {GLA_Desktop, 150, EXT_ARB_gpu_shader5,
-       ICF_IntToFloat | ICF_UintToFloat | ICF_IntToUint},
+      {GLA_Desktop, 150, EXT_ARB_gpu_shader5, ICF_IntToFloat | ICF_UintToFloat | ICF_IntToUint},
       {GLA_Desktop, 400, -1, 0x3f},
       {GLA_Desktop, 330, EXT_ARB_gpu_shader_fp64,
-       ICF_IntToFloat | ICF_UintToFloat | ICF_FloatToDouble | ICF_IntToDouble |
-           ICF_UintToDouble},
+       ICF_IntToFloat | ICF_UintToFloat | ICF_FloatToDouble | ICF_IntToDouble | ICF_UintToDouble},
       // GLSL ES has none but through its extension.
       {GLA_ES, 310, -1, 0},
       {GLA_ES, 310, EXT_EXT_shader_implicit_conversions,
@@ -169,7 +166,7 @@ TEST(ImplicitConversionTest, Pairs) {
       {GTS_Int, GTS_Float, 0, false},
       {GTS_Int, GTS_Float, ICF_IntToFloat, true},
       {GTS_Int + 3, GTS_Vec4, ICF_IntToFloat, true}, // ivec4 to vec4
-      {GTS_Int + 2, GTS_Vec4, All, false},               // ivec3 to vec4
+      {GTS_Int + 2, GTS_Vec4, All, false},           // ivec3 to vec4
       {GTS_Uint, GTS_Float, ICF_IntToFloat, false},
       {GTS_Uint, GTS_Float, ICF_UintToFloat, true},
       {GTS_Int, GTS_Uint, ICF_IntToUint, true},
@@ -260,14 +257,13 @@ TEST_F(SupportTest, TreeRewriting) {
        "Parenthesised#9(Sequence(Call) Leaf#9)"},
       // The value at the end of a chain of last children; a chain node left
       // empty goes too.
-      {Make(PNK_Add,
-            {Make(PNK_Sequence, {Make(PNK_Call, {}), Make(PNK_Parenthesised, {Leaf(4)})}),
-             Leaf(2)}),
+      {Make(PNK_Add, {Make(PNK_Sequence, {Make(PNK_Call, {}), Make(PNK_Parenthesised, {Leaf(4)})}),
+                      Leaf(2)}),
        true, "Parenthesised#9(Sequence(Call) Leaf#9)"},
-      {Make(PNK_Add, {Make(PNK_Sequence, {Make(PNK_Call, {}),
-                                            Make(PNK_Parenthesised,
-                                                 {Make(PNK_PreIncrement, {Leaf(5)}), Leaf(4)})}),
-                       Leaf(2)}),
+      {Make(PNK_Add, {Make(PNK_Sequence,
+                           {Make(PNK_Call, {}),
+                            Make(PNK_Parenthesised, {Make(PNK_PreIncrement, {Leaf(5)}), Leaf(4)})}),
+                      Leaf(2)}),
        true, "Parenthesised#9(Sequence(Call Parenthesised(PreIncrement(Leaf#5))) Leaf#9)"},
   };
   for (const Case &C : Cases) {

@@ -2,10 +2,10 @@
 // text (compile only) and returning the log.
 #pragma once
 
+#include "ShaderUnits.h"
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
-#include "ShaderUnits.h"
 #include "glsl_compiler.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,14 @@ namespace pxc {
 inline const char *const Es310 = "#version 310 es\nprecision mediump float;\n";
 inline const char *const Es320 = "#version 320 es\nprecision mediump float;\n";
 
-enum Stage : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessControl = 4,
-                        TessEvaluation = 5 };
+enum Stage : uint32_t {
+  Vertex = 0,
+  Fragment = 1,
+  Compute = 2,
+  Geometry = 3,
+  TessControl = 4,
+  TessEvaluation = 5
+};
 
 // The log of a compile-only compile of the units as the stage, with the
 // request's parse flags ("internal errors" added when the compile counted
@@ -58,7 +64,7 @@ protected:
     L[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 8;
     L[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 8;
     L[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 8;
-    L[16] = 16; // MaxCombinedTextureImageUnits
+    L[16] = 16;  // MaxCombinedTextureImageUnits
     L[23] = 256; // MaxGeometryOutputVertices
     L[45] = 8;   // MaxImageUnits
     L[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] = 8;

@@ -406,9 +406,8 @@ TEST_F(StatementsFromSourceTest, LargeConstantArraysAndSwitches) {
     const char *Name;
     std::string Source, Messages;
   } Rows[] = {
-      {"constructor", "#version 430\nconst float a[] = float[](" + All + ");\n" + Check +
-                     "void main() { }\n",
-       ""},
+      {"constructor",
+       "#version 430\nconst float a[] = float[](" + All + ");\n" + Check + "void main() { }\n", ""},
       {"initializer list",
        "#version 430\nconst float a[" + std::to_string(Count) + "] = {" + All + "};\n" + Check +
            "void main() { }\n",

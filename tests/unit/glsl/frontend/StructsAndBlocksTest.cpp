@@ -1,10 +1,10 @@
 // Structs and interface blocks: declared from source with their messages,
 // and the member records a block gets (locations, array kinds).
-#include "glsl/frontend/support/CompileRequest.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
-#include "glsl/frontend/support/SymbolTable.h"
 #include "SourceCompile.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdlib>
 #include <pthread.h>
@@ -15,7 +15,6 @@ namespace pxc {
 namespace {
 
 class StructsAndBlocksTest : public SourceCompileTest {};
-
 
 TEST_F(StructsAndBlocksTest, FromSource) {
   check({
@@ -55,8 +54,7 @@ TEST_F(StructsAndBlocksTest, FromSource) {
        "ERROR: 0:3: '[]' : array size must be declared\n"},
       {Fragment, "#version 430\nbuffer B { vec4 a[]; vec4 b; };\n", ""},
       {Fragment, "#version 430\nuniform B { vec4 a[]; };\n", ""},
-      {Vertex,
-       "#version 320 es\nout V { layout(location = 2) vec4 a; vec4 b; } v;\n",
+      {Vertex, "#version 320 es\nout V { layout(location = 2) vec4 a; vec4 b; } v;\n",
        "ERROR: 0:2: 'V': location layout qualifier for this member must  be specified as block "
        "does not have location.\n"},
       {Vertex, "#version 320 es\nout V { vec4 a; layout(location = 3) vec4 b; } v;\n",
@@ -101,8 +99,7 @@ TEST_F(StructsAndBlocksTest, PerVertexRedeclaredOncePerStorage) {
   check({
       {Vertex, "#version 430\n" + Out, ""},
       {Vertex, "#version 430\n" + Out + Out, Twice},
-      {Geometry,
-       "#version 430\nin gl_PerVertex { vec4 gl_Position; } gl_in[];\n" + Out, ""},
+      {Geometry, "#version 430\nin gl_PerVertex { vec4 gl_Position; } gl_in[];\n" + Out, ""},
       {Geometry,
        "#version 430\nin gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
        "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
@@ -123,9 +120,9 @@ TEST_F(StructsAndBlocksTest, UniformBlocksSharedBetweenShaders) {
   // Buffer blocks too, with their run-time sized last member, each member
   // a variable of its own.
   const std::string Buffer = "#version 430\nbuffer Data { vec4 count; vec4 v[]; };\n";
-  EXPECT_EQ(compileUnits({Buffer, Buffer + "out vec4 o;\nvoid main() { o = v[0] + count; }\n"},
-                         Fragment),
-            "");
+  EXPECT_EQ(
+      compileUnits({Buffer, Buffer + "out vec4 o;\nvoid main() { o = v[0] + count; }\n"}, Fragment),
+      "");
   const std::string Named = "#version 430\nbuffer Data { vec4 v[]; } data;\n";
   EXPECT_EQ(compileUnits({Named, Named}, Fragment), "");
 }
@@ -153,8 +150,8 @@ protected:
   }
   StructDefinition *definition(const char *Name, SymbolId *IdOut = nullptr) {
     SymbolId Id = 0;
-    auto *D = static_cast<StructDefinition *>(
-        SymTabFindByName(Result->programTable, Name, &Id, false));
+    auto *D =
+        static_cast<StructDefinition *>(SymTabFindByName(Result->programTable, Name, &Id, false));
     if (IdOut)
       *IdOut = Id;
     return D && D->kind == SK_StructDefinition ? D : nullptr;
@@ -263,14 +260,12 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockInstance) {
       SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false));
   ASSERT_NE(Second, nullptr);
   EXPECT_EQ(nameOf(Second->type.structId), "Lit@out@struct_def_vertex_out_block");
-  EXPECT_EQ(SymTabFindByName(Result->programTable, "plain@vertex_out_var", &Split, false),
-            nullptr);
+  EXPECT_EQ(SymTabFindByName(Result->programTable, "plain@vertex_out_var", &Split, false), nullptr);
   FreeGLSLTranslationResult(Result);
   Result = nullptr;
   Data.state->keepVertexOutputsWhole = 1;
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
-  EXPECT_EQ(SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false),
-            nullptr);
+  EXPECT_EQ(SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false), nullptr);
   Data.state->keepVertexOutputsWhole = 0;
 }
 
@@ -300,8 +295,7 @@ TEST_F(ProgramRecordsTest, StructSizesOffsetsAndFlags) {
        4 + 1 + 6,
        {0, 24, 88}},
       {"U@uniform@struct_def",
-       SF_HasInteger | SF_HasStructMember | SF_HasArrayMember |
-           SF_HasInstanceName,
+       SF_HasInteger | SF_HasStructMember | SF_HasArrayMember | SF_HasInstanceName,
        112,
        11,
        {0}},
@@ -366,8 +360,8 @@ TEST_F(ProgramRecordsTest, StructConstructorRecords) {
   for (uint32_t I = 0; I < 2; ++I) {
     EXPECT_EQ(nameOf(F->parameterIds[I]), Names[I]);
     EXPECT_EQ(F->parameterTypes[I].parameterQualifier, uint32_t(GPQ_In));
-    auto *P = static_cast<FullySpecifiedType *>(
-        SymTabGetData(Result->programTable, F->parameterIds[I]));
+    auto *P =
+        static_cast<FullySpecifiedType *>(SymTabGetData(Result->programTable, F->parameterIds[I]));
     ASSERT_NE(P, nullptr);
     EXPECT_EQ(P->arraySize, Sizes[I]) << Names[I];
   }
@@ -422,8 +416,7 @@ protected:
   }
   // One group per member: a vec4 with a location entry, set to Location
   // when it is 0 or more.
-  StructDefinition *build(uint32_t Storage, int32_t BlockLocation,
-                          std::vector<int32_t> Locations) {
+  StructDefinition *build(uint32_t Storage, int32_t BlockLocation, std::vector<int32_t> Locations) {
     Tokens.resize(Locations.size());
     Groups.resize(Locations.size());
     Declarators.resize(Locations.size());
@@ -441,8 +434,8 @@ protected:
       Types[I].type.layoutEntryCount = 1;
       Types[I].type.layoutEntries = &Entries[I];
       Declarators[I] = {&Tokens[I], nullptr, nullptr};
-      Groups[I] = {&Types[I], &Tokens[I], nullptr, nullptr, &Declarators[I], &Declarators[I],
-                   nullptr};
+      Groups[I] = {&Types[I],       &Tokens[I],      nullptr, nullptr,
+                   &Declarators[I], &Declarators[I], nullptr};
       if (List.last)
         List.last->next = &Groups[I];
       else

@@ -257,7 +257,6 @@ TEST_F(TableFixture, ManyScopesAndSymbolsGrow) {
   EXPECT_EQ(find("v0_0"), 0u);
 }
 
-
 // Each scope hashes its names: every name is found among many, names whose
 // hashes are equal stay apart, and the hash entries of removed symbols are
 // dropped instead of piling up under a name that is defined and removed

@@ -66,7 +66,6 @@ protected:
       Text += InfoLogGetMessage(Log.get(), I)->text.text;
     return Text;
   }
-
 };
 
 TEST_F(VariableSupportTest, UninitialisedUseWarnsOnceForLocals) {
@@ -249,11 +248,11 @@ TEST_F(StructVariantTest, OneVariantPerStorageAndLayout) {
   SymbolId S = addStruct("S", Inner, &Three);
   SymbolId In = 0, Out = 0, Again = 0, Block = 0;
   uint32_t Flags = 0;
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_FragmentIn, 0x7, 0, nullptr,
-                                          &In, &Flags));
+  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_FragmentIn, 0x7, 0, nullptr, &In,
+                                          &Flags));
   EXPECT_EQ(Flags, 1u << 29);
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_VertexOut, 0, 0, nullptr,
-                                          &Out, &Flags));
+  ASSERT_TRUE(
+      InstantiateStructForStorage(&Context, false, S, GSQ_VertexOut, 0, 0, nullptr, &Out, &Flags));
   EXPECT_STREQ(SymTabGetSymbolName(Program, In), "S@0@struct_def");
   EXPECT_STREQ(SymTabGetSymbolName(Program, Out), "S@1@struct_def");
   // The same storage again finds the first variant.
@@ -261,8 +260,8 @@ TEST_F(StructVariantTest, OneVariantPerStorageAndLayout) {
                                           &Again, &Flags));
   EXPECT_EQ(Again, In);
   // A uniform block is the base definition itself.
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, true, S, GSQ_Uniform, 0, 0, nullptr,
-                                          &Block, &Flags));
+  ASSERT_TRUE(
+      InstantiateStructForStorage(&Context, true, S, GSQ_Uniform, 0, 0, nullptr, &Block, &Flags));
   EXPECT_EQ(Block, S);
   EXPECT_EQ(Flags, 0u);
 
@@ -295,13 +294,13 @@ TEST_F(StructVariantTest, LayoutEntriesAndPrecisionsOfBuffers) {
   LayoutEntry Other[1] = {{1, 4, 0}};
   SymbolId First = 0, Same = 0, Different = 0;
   uint32_t Flags = 0;
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Std430,
-                                          &First, &Flags));
+  ASSERT_TRUE(
+      InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Std430, &First, &Flags));
   // The location does not take part in the comparison.
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Std430,
-                                          &Same, &Flags));
-  ASSERT_TRUE(InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Other,
-                                          &Different, &Flags));
+  ASSERT_TRUE(
+      InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Std430, &Same, &Flags));
+  ASSERT_TRUE(
+      InstantiateStructForStorage(&Context, false, S, GSQ_Buffer, 0, 1, Other, &Different, &Flags));
   EXPECT_EQ(Same, First);
   EXPECT_NE(Different, First);
   // Buffer members keep their precision aside and become highp.
@@ -333,7 +332,8 @@ protected:
     FunctionRecord Main = {};
     Main.kind = SK_Function;
     Main.name = const_cast<char *>("main");
-    ASSERT_TRUE(AddFunctionSymbol(Data.state, Program, "main@fn@", &Main, &Context.currentFunction));
+    ASSERT_TRUE(
+        AddFunctionSymbol(Data.state, Program, "main@fn@", &Main, &Context.currentFunction));
     FunctionRecord Vec4 = {};
     Vec4.kind = SK_Function;
     Vec4.name = const_cast<char *>("vec4");
@@ -349,8 +349,8 @@ protected:
   }
   // vec4(pos, 1.0)
   ParseTreeNode *construct() {
-    ParseTreeNode *Call = node(PNK_Call, {node(PNK_Sequence, {leaf(Attribute)}),
-                                           node(PNK_Sequence, {leaf(One_)})});
+    ParseTreeNode *Call =
+        node(PNK_Call, {node(PNK_Sequence, {leaf(Attribute)}), node(PNK_Sequence, {leaf(One_)})});
     Call->symbolId = CallResult;
     return Call;
   }

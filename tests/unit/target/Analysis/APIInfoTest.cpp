@@ -50,13 +50,20 @@ TEST(ShaderStage, Names) {
     const char *name;
     ShaderStage stage;
   } Rows[] = {
-      {"Vertex", Stage_Vertex},   {"Fragment", Stage_Fragment},
-      {"GLCompute", Stage_GLCompute}, {"Geometry", Stage_Geometry},
+      {"Vertex", Stage_Vertex},
+      {"Fragment", Stage_Fragment},
+      {"GLCompute", Stage_GLCompute},
+      {"Geometry", Stage_Geometry},
       {"TessellationControl", Stage_TessellationControl},
       {"TessellationEvaluation", Stage_TessellationEvaluation},
-      {"RayGenerationNV", Stage_RayGeneration}, {"IntersectionKHR", Stage_Intersection},
-      {"AnyHit", Stage_AnyHit}, {"ClosestHitNV", Stage_ClosestHit}, {"MissNV", Stage_Miss},
-      {"CallableKHR", Stage_Callable}, {"VertexNV", Stage_None}, {"", Stage_None},
+      {"RayGenerationNV", Stage_RayGeneration},
+      {"IntersectionKHR", Stage_Intersection},
+      {"AnyHit", Stage_AnyHit},
+      {"ClosestHitNV", Stage_ClosestHit},
+      {"MissNV", Stage_Miss},
+      {"CallableKHR", Stage_Callable},
+      {"VertexNV", Stage_None},
+      {"", Stage_None},
   };
   for (const auto &R : Rows)
     EXPECT_EQ(shaderStageFromName(R.name), R.stage) << R.name;
@@ -141,8 +148,8 @@ TEST(APIInfo, OpenCLModule) {
     const char *fn;
     unsigned x, y, z, invocations;
   } Sizes[] = {
-      {"b", 8, 4, 2, 64},  {"ab", 1, 1, 1, 1}, // truncated to 32 bits
-      {"a", 0, 0, 0, 0},   {"bad1", 0, 0, 0, 0}, {"bad2", 0, 0, 0, 0}, {"helper", 0, 0, 0, 0},
+      {"b", 8, 4, 2, 64}, {"ab", 1, 1, 1, 1}, // truncated to 32 bits
+      {"a", 0, 0, 0, 0},  {"bad1", 0, 0, 0, 0}, {"bad2", 0, 0, 0, 0}, {"helper", 0, 0, 0, 0},
   };
   for (const auto &S : Sizes) {
     unsigned X = 9, Y = 9, Z = 9;
@@ -186,7 +193,8 @@ define void @other() { ret void }
 !glsl.shader_type = !{!0}
 !0 = !{!"GLCompute"}
 !GLSL.API.work_group_size = !{!1}
-!1 = )") + R.sizes + "\n");
+!1 = )") + R.sizes +
+                "\n");
     APIInfo Info(*T.M);
     EXPECT_EQ(Info.kind, API_GLSL);
     EXPECT_EQ(Info.stage, Stage_GLCompute);
@@ -294,12 +302,15 @@ TEST(APIResourceQueries, OpenCLImages) {
     unsigned dimension;
     bool array, buffer, opaqueCL;
   } Rows[] = {
-      {"img", true, 2, true, false, true},   {"buf", true, 1, false, true, true},
+      {"img", true, 2, true, false, true},
+      {"buf", true, 1, false, true, true},
       {"img3", true, 3, false, false, true},
       {"short", true, 1, false, false, true}, // "opencl.image": no dimension digit
       {"short2", true, 2, false, false, true},
-      {"q", false, 0, false, false, true},    {"bare", false, 0, false, false, false},
-      {"full", false, 0, false, false, false}, {"smp", false, 0, false, false, false},
+      {"q", false, 0, false, false, true},
+      {"bare", false, 0, false, false, false},
+      {"full", false, 0, false, false, false},
+      {"smp", false, 0, false, false, false},
   };
   for (const auto &R : Rows) {
     Value *V = T.value("k", R.value);
@@ -329,9 +340,8 @@ define void @f(%image_I2dA* %ia, %image_I2d* %i, %sampler_s2dA* %sa, %sampler_s2
     unsigned dimension;
     bool array;
   } Rows[] = {
-      {"ia", false, true, 3, true}, {"i", false, true, 2, false},
-      {"sa", true, false, 0, true}, {"s", true, false, 0, false},
-      {"n", false, false, 0, false},
+      {"ia", false, true, 3, true}, {"i", false, true, 2, false},  {"sa", true, false, 0, true},
+      {"s", true, false, 0, false}, {"n", false, false, 0, false},
   };
   for (APIKind Kind : {API_GLSL, API_Vulkan})
     for (const auto &R : Rows) {
@@ -424,10 +434,10 @@ TEST(SpvDecorations, ResourceBindingInfo) {
     bool found;
     unsigned start, position, count;
   } Rows[] = {
-      {"_I4res1", true, 0, 0, 1}, {"_I4res0", true, 1, 2, 2}, {"_I4res3", true, 1, 1, 2},
-      {"_I4res4", true, 3, 3, 1}, {"_I4res2", true, 0, 0, 1},
-      {"_I4res5", false, 0, 0, 0}, // address space 3
-      {"plain", false, 0, 0, 0},   // no decoration node
+      {"_I4res1", true, 0, 0, 1}, {"_I4res0", true, 1, 2, 2},
+      {"_I4res3", true, 1, 1, 2}, {"_I4res4", true, 3, 3, 1},
+      {"_I4res2", true, 0, 0, 1}, {"_I4res5", false, 0, 0, 0}, // address space 3
+      {"plain", false, 0, 0, 0},                               // no decoration node
   };
   for (const auto &R : Rows) {
     unsigned Start = 9, Position = 9, Count = 9;

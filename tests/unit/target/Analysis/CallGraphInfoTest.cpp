@@ -73,7 +73,7 @@ TEST(CallGraphInfo, ReachableFunctionsBreadthFirst) {
       {"f", {"g", "h", "k", "ext"}}, // the call through a pointer adds nothing
       {"g", {"h", "k", "ext"}},
       {"h", {}},
-      {"self", {}},                  // a function is never its own callee here
+      {"self", {}}, // a function is never its own callee here
       {"mutual_a", {"mutual_b"}},
       {"ext", {}},
   };
@@ -87,8 +87,8 @@ TEST(CallGraphInfo, ReachableFunctionsBreadthFirst) {
   EXPECT_FALSE(pxc::callGraphReaches(Info, T.fn("f"), T.fn("k")));
 
   // A function made after the build reaches nothing and is reached by none.
-  Function *Late = Function::Create(T.fn("h")->getFunctionType(), GlobalValue::ExternalLinkage,
-                                    "late", *T.M);
+  Function *Late =
+      Function::Create(T.fn("h")->getFunctionType(), GlobalValue::ExternalLinkage, "late", *T.M);
   EXPECT_TRUE(Info.getReachableFunctions(Late).empty());
   EXPECT_FALSE(Info.isReachable(T.fn("f"), Late));
 }
@@ -136,12 +136,12 @@ TEST(CallGraphInfo, AnalysisPrinterAndLegacyWrapper) {
   pxc::CallGraphInfoPrinterPass(OS).run(*T.M, T.MAM);
   OS.flush();
   EXPECT_NE(Out.find("@f reaches: @g @h @k @ext\n"), std::string::npos) << Out;
-  EXPECT_NE(Out.find("@used_by_g used within the call tree of: @f @g\n"), std::string::npos)
-      << Out;
+  EXPECT_NE(Out.find("@used_by_g used within the call tree of: @f @g\n"), std::string::npos) << Out;
   EXPECT_EQ(CallGraphInfoAnalysis::name(), "CallGraphInfoAnalysis");
 
   initializeCallGraphInfoWrapperPassPass(*PassRegistry::getPassRegistry());
-  const PassInfo *PI = PassRegistry::getPassRegistry()->getPassInfo(StringRef("CallGraphInfoWrapper"));
+  const PassInfo *PI =
+      PassRegistry::getPassRegistry()->getPassInfo(StringRef("CallGraphInfoWrapper"));
   ASSERT_NE(PI, nullptr);
   EXPECT_EQ(PI->getPassName(), "Wrapper pass for Call Graph Info");
   std::unique_ptr<Pass> P(PI->createPass());

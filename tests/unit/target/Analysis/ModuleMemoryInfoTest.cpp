@@ -168,7 +168,7 @@ define spir_kernel void @huge() !reqd_work_group_size !3 {
   struct Row {
     const char *Kernel;
     bool Large;
-  } Rows[] = {{"big", true},  {"small", false}, {"unknown", true},
+  } Rows[] = {{"big", true},   {"small", false}, {"unknown", true},
               {"none", false}, {"spv", true},    {"huge", true}};
   for (const Row &R : Rows)
     EXPECT_EQ(F.MMI.checkLargeWorkGroupCallTree(F.fn(R.Kernel), F.CallGraph), R.Large) << R.Kernel;

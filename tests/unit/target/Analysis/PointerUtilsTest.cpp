@@ -131,8 +131,8 @@ entry:
   struct Row {
     const char *Arg;
     bool OnlyLoaded;
-  } Rows[] = {{"cmpnull", true},  {"cmpother", false}, {"called", false},
-              {"stored", false},  {"loaded", false},   {"stored.into", false}};
+  } Rows[] = {{"cmpnull", true}, {"cmpother", false}, {"called", false},
+              {"stored", false}, {"loaded", false},   {"stored.into", false}};
   for (const Row &R : Rows) {
     SmallPtrSet<PHINode *, 8> Visited;
     EXPECT_EQ(isOnlyLoadedThrough(F.value("f", R.Arg), Visited), R.OnlyLoaded) << R.Arg;
@@ -243,7 +243,8 @@ TEST(PointerUtils, RetypeSharedOperandsOnce) {
   IR += "  ret void\n}\n";
   IRFixture F(IR);
   size_t Before = F.fn("f")->getEntryBlock().size();
-  auto *R = dyn_cast_or_null<BinaryOperator>(retypeExpression(F.value("f", "d64"), Type::getInt32Ty(F.Ctx)));
+  auto *R = dyn_cast_or_null<BinaryOperator>(
+      retypeExpression(F.value("f", "d64"), Type::getInt32Ty(F.Ctx)));
   ASSERT_NE(R, nullptr);
   EXPECT_EQ(R->getOperand(0), R->getOperand(1));
   EXPECT_EQ(F.fn("f")->getEntryBlock().size(), Before + 64);

@@ -107,10 +107,8 @@ TEST(SamplerImageTypes, ElementType) {
     bool Force, Relaxed;
     const char *Expected;
   } Rows[] = {
-      {"%sampler_s2dS*", false, false, "float"},
-      {"%sampler_s2dS*", true, false, "<4 x float>"},
-      {"%sampler_us2d*", false, true, "<4 x i16>"},
-      {"%sampler_is2d*", false, false, "<4 x i32>"},
+      {"%sampler_s2dS*", false, false, "float"},    {"%sampler_s2dS*", true, false, "<4 x float>"},
+      {"%sampler_us2d*", false, true, "<4 x i16>"}, {"%sampler_is2d*", false, false, "<4 x i32>"},
       {"%image_I3d*", false, true, "<4 x float>"},
   };
   for (const Row &R : Rows) {
@@ -169,15 +167,24 @@ TEST(SamplerImageTypes, DataTypeCodes) {
     bool Signed;
     unsigned Code;
   } Rows[] = {
-      {"i8", false, PXDT_UInt8},        {"i8", true, PXDT_Int8},
-      {"i16", true, PXDT_Int16},        {"i16", false, PXDT_UInt16},
-      {"i1", true, PXDT_Int32},         {"i24", false, PXDT_UInt32},
-      {"i33", true, PXDT_UInt32},       {"i64", true, PXDT_Int32},
-      {"i128", false, PXDT_UInt32},     {"half", false, PXDT_Float16},
-      {"<4 x half>", false, PXDT_Float16}, {"float", true, PXDT_Float32},
-      {"double", true, PXDT_UInt32},    {"void", false, PXDT_None},
-      {"{ i8 }", false, PXDT_Float32},  {"i8 addrspace(3)*", false, PXDT_Int32},
-      {"half (i32)*", false, PXDT_Float16}, {"[3 x <2 x i8>]", true, PXDT_Int8},
+      {"i8", false, PXDT_UInt8},
+      {"i8", true, PXDT_Int8},
+      {"i16", true, PXDT_Int16},
+      {"i16", false, PXDT_UInt16},
+      {"i1", true, PXDT_Int32},
+      {"i24", false, PXDT_UInt32},
+      {"i33", true, PXDT_UInt32},
+      {"i64", true, PXDT_Int32},
+      {"i128", false, PXDT_UInt32},
+      {"half", false, PXDT_Float16},
+      {"<4 x half>", false, PXDT_Float16},
+      {"float", true, PXDT_Float32},
+      {"double", true, PXDT_UInt32},
+      {"void", false, PXDT_None},
+      {"{ i8 }", false, PXDT_Float32},
+      {"i8 addrspace(3)*", false, PXDT_Int32},
+      {"half (i32)*", false, PXDT_Float16},
+      {"[3 x <2 x i8>]", true, PXDT_Int8},
   };
   for (const Row &R : Rows) {
     IRFixture F("");
@@ -188,8 +195,8 @@ TEST(SamplerImageTypes, DataTypeCodes) {
 
 TEST(SamplerImageTypes, TypesWithoutCodeFailTheCompile) {
   // Stock SROA and InstCombine make i48 and i96; other float formats too.
-  for (const char *Type : {"i48", "i96", "<2 x i48>", "bfloat", "x86_fp80", "fp128", "i256",
-                           "<vscale x 4 x i32>"}) {
+  for (const char *Type :
+       {"i48", "i96", "<2 x i48>", "bfloat", "x86_fp80", "fp128", "i256", "<vscale x 4 x i32>"}) {
     IRFixture F("");
     EXPECT_EQ(getPXDataType(F.type(Type), true), PXDT_None) << Type;
     ASSERT_TRUE(F.Errors.hasErrors()) << Type;
@@ -198,7 +205,7 @@ TEST(SamplerImageTypes, TypesWithoutCodeFailTheCompile) {
 }
 
 TEST(SamplerImageTypes, DataTypeSizes) {
-  const unsigned Expected[][2] = {{0, 4}, {1, 2}, {4, 4}, {5, 4}, {6, 2},
+  const unsigned Expected[][2] = {{0, 4}, {1, 2}, {4, 4}, {5, 4},  {6, 2},
                                   {7, 2}, {8, 0}, {9, 1}, {10, 1}, {2, 0}};
   for (const auto &Row : Expected)
     EXPECT_EQ(getPXDataTypeSize(Row[0]), Row[1]) << Row[0];

@@ -111,10 +111,10 @@ TEST(TypeSizeInfo, PointerSizesPerAddressSpace) {
     Layout L;
     unsigned AS, Dwords;
   } Rows[] = {
-      {Layout::Graphics, 0, 2}, {Layout::Graphics, 3, 2},  {Layout::Graphics, 4, 2},
+      {Layout::Graphics, 0, 2},  {Layout::Graphics, 3, 2},  {Layout::Graphics, 4, 2},
       {Layout::Graphics, 33, 5}, {Layout::Graphics, 34, 2}, {Layout::Graphics, 37, 2},
-      {Layout::CL32, 0, 1},     {Layout::CL32, 3, 1},      {Layout::CL32, 4, 2},
-      {Layout::CL32, 5, 2},     {Layout::CL32, 33, 1},     {Layout::CL64, 1, 2},
+      {Layout::CL32, 0, 1},      {Layout::CL32, 3, 1},      {Layout::CL32, 4, 2},
+      {Layout::CL32, 5, 2},      {Layout::CL32, 33, 1},     {Layout::CL64, 1, 2},
   };
   for (const Row &R : Rows) {
     IRFixture F("", layoutString(R.L));
@@ -168,13 +168,8 @@ TEST(TypeSizeInfo, ByteMeasures) {
     const char *Type;
     uint64_t Store, Alloc, Align;
   } Rows[] = {
-      {"i24", 3, 4, 4},
-      {"<3 x float>", 12, 16, 16},
-      {"{ i16, float }", 8, 8, 4},
-      {"i1", 1, 1, 1},
-      {"i8*", 8, 8, 8},
-      {"void", 0, 0, 1},
-      {"%opaque", 0, 0, 1},
+      {"i24", 3, 4, 4}, {"<3 x float>", 12, 16, 16}, {"{ i16, float }", 8, 8, 4}, {"i1", 1, 1, 1},
+      {"i8*", 8, 8, 8}, {"void", 0, 0, 1},           {"%opaque", 0, 0, 1},
   };
   for (const Row &R : Rows) {
     Type *T = F.type(R.Type);
@@ -244,8 +239,8 @@ TEST(TypeSizeInfo, ConstantBytesStayInsideTheBuffer) {
   for (size_t Size : {0, 1, 7, 9, 13, 23})
     bytesOf(F, "k", Size);
   std::vector<uint8_t> Cut = bytesOf(F, "k", 13);
-  EXPECT_EQ(Cut, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0,
-                                       2}));
+  EXPECT_EQ(Cut,
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 2}));
 }
 
 TEST(TypeSizeInfo, GlobalAsConstantIsAnAddress) {
@@ -272,8 +267,8 @@ TEST(TypeSizeInfo, DeepNestingNeedsNoDeepStack) {
   // S0 = { i32, i8 } (8 bytes); Sk = { Sk-1, i16 }, 8 + 4k bytes, whose i16
   // holds k.
   StructType *Inner = StructType::create({Type::getInt32Ty(Ctx), Type::getInt8Ty(Ctx)}, "S0");
-  Constant *Value = ConstantStruct::get(
-      Inner, {ConstantInt::get(Type::getInt32Ty(Ctx), 7), ConstantInt::get(Type::getInt8Ty(Ctx), 9)});
+  Constant *Value = ConstantStruct::get(Inner, {ConstantInt::get(Type::getInt32Ty(Ctx), 7),
+                                                ConstantInt::get(Type::getInt8Ty(Ctx), 9)});
   for (unsigned K = 1; K <= Depth; ++K) {
     Inner = StructType::create({Inner, I16}, "S" + std::to_string(K));
     Value = ConstantStruct::get(Inner, {Value, ConstantInt::get(I16, K)});

@@ -190,8 +190,7 @@ TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
     PipelineFeatureFlags Features;
     const char *Expected, *ReachingWriter;
   };
-  const Row Rows[] = {
-      {0u, "", ""}, {0x7FFD4u, "smax", "zyt.max"}, {0x2C154u, "smax", "zyt.max"}};
+  const Row Rows[] = {{0u, "", ""}, {0x7FFD4u, "smax", "zyt.max"}, {0x2C154u, "smax", "zyt.max"}};
   for (const auto &[Features, WithoutWriter, ReachingWriter] : Rows) {
     for (bool Writer : {false, true}) {
       SCOPED_TRACE(Features);

@@ -57,16 +57,16 @@ TEST(GlobalInfoUpdatePass, MarksRecordsWhoseBuiltinIsPresent) {
   PassFixture T(WrittenModule);
   FakeRecords R;
   R.records = {
-      {"v00000001", {0, 11}},        // present built-in
-      {"v00000002", {1u << 4, 11}},  // excluded by bit 4
-      {"v00000003", {1u << 5, 11}},  // excluded by bit 5
-      {"v00000004", {0, 12}},        // built-in not in the module
-      {"v00000005", {0, 13}},        // symbol without an intrinsic (80)
-      {"v00000006", {0, 14}},        // symbol the map does not know
-      {"v00000007", {0, 0}},         // no symbol at all
-      {"v00000008", {0, 15}},        // intrinsic without a name
-      {"b00000009", {0x100, 8}},     // fragment depth, first with id 8
-      {"v0000000a", {0, 8}},         // a later record with id 8
+      {"v00000001", {0, 11}},       // present built-in
+      {"v00000002", {1u << 4, 11}}, // excluded by bit 4
+      {"v00000003", {1u << 5, 11}}, // excluded by bit 5
+      {"v00000004", {0, 12}},       // built-in not in the module
+      {"v00000005", {0, 13}},       // symbol without an intrinsic (80)
+      {"v00000006", {0, 14}},       // symbol the map does not know
+      {"v00000007", {0, 0}},        // no symbol at all
+      {"v00000008", {0, 15}},       // intrinsic without a name
+      {"b00000009", {0x100, 8}},    // fragment depth, first with id 8
+      {"v0000000a", {0, 8}},        // a later record with id 8
   };
   R.intrinsics = {{11, 3}, {12, 4}, {13, 80}, {15, 5}};
   R.names = {{3, "VEM::LoadFragCoord"}, {4, "VEM::LoadPointCoord"}, {42, "VEM::SaveFragDepth"}};
@@ -76,8 +76,8 @@ TEST(GlobalInfoUpdatePass, MarksRecordsWhoseBuiltinIsPresent) {
   EXPECT_EQ(R.flags("v00000001"), 1u);
   EXPECT_EQ(R.flags("v00000002"), 1u << 4);
   EXPECT_EQ(R.flags("v00000003"), 1u << 5);
-  for (const char *Key : {"v00000004", "v00000005", "v00000006", "v00000007", "v00000008",
-                          "v0000000a"})
+  for (const char *Key :
+       {"v00000004", "v00000005", "v00000006", "v00000007", "v00000008", "v0000000a"})
     EXPECT_EQ(R.flags(Key), 0u) << Key;
   EXPECT_EQ(R.flags("b00000009"), 0x101u);
 }

@@ -33,9 +33,9 @@ define void @f(float %x, i32 %i, i1 %c) {
     uint32_t flags;
     bool medium;
   } Cases[] = {
-      {"fadd", 2, true},  {"add", 0, true},  {"fast", 127, false}, {"cmp", 4 | 8, false},
-      {"neg", 16, false}, {"sel", 1, false}, {"call", 64 | 32, false}, {"icall", 0, true},
-      {"other", 0, false},
+      {"fadd", 2, true},        {"add", 0, true},   {"fast", 127, false},
+      {"cmp", 4 | 8, false},    {"neg", 16, false}, {"sel", 1, false},
+      {"call", 64 | 32, false}, {"icall", 0, true}, {"other", 0, false},
   };
   for (const Case &C : Cases) {
     pxc::PrecisionInfo P = getPrecisionInfo(T.value("f", C.name));

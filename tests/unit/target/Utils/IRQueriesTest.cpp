@@ -39,14 +39,13 @@ struct IndexRow {
 TEST(EvaluateIndex, SplitsBaseAndConstant) {
   IRFixture T(IndexIR);
   const IndexRow Rows[] = {
-      {"plus8", "x", 12},   // sext(x + 4) + 8
-      {"zzs", "", 0},       // extensions without addition
-      {"or3", "y", 3},      // or taken as add
-      {"mul", "", 0},       // anything else
-      {"addv", "", 0},      // non-constant addend
-      {"wide", "w", 1},     // constant cut to its low 32 bits
-      {"neg", "x", -5},
-      {"loop", "loop", 1},  // self-feeding addition in dead code terminates
+      {"plus8", "x", 12},                      // sext(x + 4) + 8
+      {"zzs", "", 0},                          // extensions without addition
+      {"or3", "y", 3},                         // or taken as add
+      {"mul", "", 0},                          // anything else
+      {"addv", "", 0},                         // non-constant addend
+      {"wide", "w", 1},                        // constant cut to its low 32 bits
+      {"neg", "x", -5},   {"loop", "loop", 1}, // self-feeding addition in dead code terminates
   };
   for (const IndexRow &Row : Rows) {
     pxc::IndexParts P = pxc::evaluateIndex(T.value("f", Row.value));
@@ -141,8 +140,8 @@ define void @f(i32* %p, i32 %v) {
     const char *call;
     bool ok;
     unsigned flags;
-  } Rows[] = {{"l1", true, 0x4000},  {"l2f", true, 0x8002}, {"l3", true, 0x10000},
-              {"l4f", true, 0x20002}, {"l5f", true, 0x2},   {"lneg", true, 0},
+  } Rows[] = {{"l1", true, 0x4000},   {"l2f", true, 0x8002}, {"l3", true, 0x10000},
+              {"l4f", true, 0x20002}, {"l5f", true, 0x2},    {"lneg", true, 0},
               {"var", false, 0}};
   for (const Row &R : Rows) {
     auto Hint = pxc::decodeCacheHintOperands(*cast<CallBase>(T.value("f", R.call)), 1, 2);

@@ -20,8 +20,14 @@ TEST(DecodeLengthPrefixedName, Forms) {
   const struct {
     const char *in, *out;
   } Rows[] = {
-      {"_I4nameRest", "name"}, {"_I3abcdef", "abc"}, {"_I10ab", "ab"}, {"_Ifoo", ""},
-      {"_I42", "_I42"},        {"x_I3abc", "x_I3abc"}, {"_I", "_I"},   {"plain", "plain"},
+      {"_I4nameRest", "name"},
+      {"_I3abcdef", "abc"},
+      {"_I10ab", "ab"},
+      {"_Ifoo", ""},
+      {"_I42", "_I42"},
+      {"x_I3abc", "x_I3abc"},
+      {"_I", "_I"},
+      {"plain", "plain"},
       {"_I99999999999999999999999x", "x"}, // a length past any string
   };
   for (const auto &R : Rows)
@@ -32,7 +38,8 @@ TEST(ParseDecimal, Bounds) {
   unsigned V = 77;
   EXPECT_TRUE(pxc::parseDecimalU32("4294967295", V));
   EXPECT_EQ(V, 4294967295u);
-  for (const char *Bad : {"4294967296", "", "-1", "+1", "12a", " 1", "0x10", "99999999999999999999999"}) {
+  for (const char *Bad :
+       {"4294967296", "", "-1", "+1", "12a", " 1", "0x10", "99999999999999999999999"}) {
     V = 77;
     EXPECT_FALSE(pxc::parseDecimalU32(Bad, V)) << Bad;
     EXPECT_EQ(V, 77u);
