@@ -5,7 +5,7 @@
 #
 #   scripts/format.sh [--check] [DIR...]
 #
-# Without DIRs the tree's source folders are taken, less tests/style/fixtures
+# Without DIRs the tree's source folders are taken, less the fixtures
 # (files wrong on purpose). With --check, the files named in
 # $FORMAT_PENDING (default scripts/format-pending.txt, absent since the tree
 # was reformatted) are skipped; a listed file that already matches the
@@ -36,7 +36,7 @@ dirs=("$@")
 exclude='^$'
 if [ ${#dirs[@]} -eq 0 ]; then
   dirs=(compiler tools tests platform mivo_codec)
-  exclude='^tests/style/fixtures/'
+  exclude='^tests/(style/fixtures|layers/fixture)'
 fi
 
 list_sources() {
