@@ -392,9 +392,9 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
   Context.programTable = Program;
   Context.parseFlags = Request->parseFlags;
   Context.positionPattern.kind = PK_Unassigned;
-  Context.uniformPacking = Context.bufferPacking = kLayoutShared;
-  Context.uniformMatrixOrder = Context.bufferMatrixOrder = kLayoutColumnMajor;
-  Context.pixelLocalFormat = kLayoutR32ui;
+  Context.uniformPacking = Context.bufferPacking = LQ_Shared;
+  Context.uniformMatrixOrder = Context.bufferMatrixOrder = LQ_ColumnMajor;
+  Context.pixelLocalFormat = LQ_R32ui;
   // The stage's layout values are declared anew by every compile.
   Data->layout = GLSLStageLayoutValues();
   Data->layout.geometryMaxVertices = -1;

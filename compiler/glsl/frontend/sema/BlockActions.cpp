@@ -37,7 +37,7 @@ bool blockMemberLayouts(ParseContext *Context, const LayoutListElement *Block, b
                         LayoutListElement *Own, LayoutListElement **Out) {
   LayoutListElement *First = nullptr, **Tail = &First;
   for (const LayoutListElement *N = Block; N; N = N->next) {
-    if (SkipBinding && N->id == kLayoutBinding)
+    if (SkipBinding && N->id == LQ_Binding)
       continue;
     auto *Copy =
         static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
@@ -92,11 +92,11 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
   }
   bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
   bool InOut = blockIsInOut(Storage);
-  bool BlockLocation = InOut && hasLayout(Q.layouts, kLayoutLocation);
+  bool BlockLocation = InOut && hasLayout(Q.layouts, LQ_Location);
   int32_t Stream = Context->defaultStream;
   bool GeometryOut = Storage == GSQ_VertexOut && Context->stage == BIS_Geometry;
   if (GeometryOut)
-    hasLayout(Q.layouts, kLayoutStream, &Stream);
+    hasLayout(Q.layouts, LQ_Stream, &Stream);
   Block.storageQualifier = Storage;
   Block.memoryQualifiers = Q.memory;
   Block.precise = Q.precise;
@@ -140,7 +140,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     LayoutListElement *Layouts = nullptr;
     if (!blockMemberLayouts(Context, Q.layouts, UniformOrBuffer, G->layouts, &Layouts))
       return false;
-    bool OwnLocation = hasLayout(G->layouts, kLayoutLocation);
+    bool OwnLocation = hasLayout(G->layouts, LQ_Location);
     if (InOut && !PerVertex && !BlockLocation) {
       if (FirstHadLocation < 0)
         FirstHadLocation = OwnLocation;
@@ -161,8 +161,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
         (Nested && Nested->kind == SK_StructDefinition && (Nested->flags & SF_HasOpaque)))
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberSampler);
     int32_t MemberStream = Stream;
-    if (GeometryOut && hasLayout(G->layouts, kLayoutStream, &MemberStream) &&
-        MemberStream != Stream)
+    if (GeometryOut && hasLayout(G->layouts, LQ_Stream, &MemberStream) && MemberStream != Stream)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStream, Name);
     G->layouts = nullptr;
     // A struct member takes its struct's definition for the block's

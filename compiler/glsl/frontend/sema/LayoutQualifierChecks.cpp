@@ -28,18 +28,17 @@ namespace {
 
 // Ends of the id ranges of the image formats and the blend equations.
 enum : uint32_t {
-  IdFirstFormat = kLayoutRgba32f,
-  IdLastFormat = kLayoutR8Snorm,
-  IdFirstBlendSupport = kLayoutBlendSupportMultiply,
-  IdLastBlendSupport = kLayoutBlendSupportAllEquations,
+  IdFirstFormat = LQ_Rgba32f,
+  IdLastFormat = LQ_R8Snorm,
+  IdFirstBlendSupport = LQ_BlendSupportMultiply,
+  IdLastBlendSupport = LQ_BlendSupportAllEquations,
 };
 
 // The image class of a format: 1 float, 2 signed, 3 unsigned.
 uint32_t formatClass(uint32_t Id) {
-  if ((Id >= kLayoutRgba32ui && Id <= kLayoutR32ui) ||
-      (Id >= kLayoutRgb10A2ui && Id <= kLayoutR8ui))
+  if ((Id >= LQ_Rgba32ui && Id <= LQ_R32ui) || (Id >= LQ_Rgb10A2ui && Id <= LQ_R8ui))
     return 3;
-  if ((Id >= kLayoutRgba32i && Id <= kLayoutR32i) || (Id >= kLayoutRg32i && Id <= kLayoutR8i))
+  if ((Id >= LQ_Rgba32i && Id <= LQ_R32i) || (Id >= LQ_Rg32i && Id <= LQ_R8i))
     return 2;
   return 1;
 }
@@ -121,7 +120,7 @@ bool LayoutChecker::packing(LayoutListElement &Node) {
   bool Blocky = Kind == LDK_Block || interfaceWide();
   if (!Blocky || (Storage != GSQ_Uniform && Storage != GSQ_Buffer))
     return reject(Node, DiagId::LayoutPackingPlace);
-  if (Node.id == kLayoutStd430 && Storage != GSQ_Buffer)
+  if (Node.id == LQ_Std430 && Storage != GSQ_Buffer)
     return reject(Node, DiagId::LayoutStd430Place);
   if (interfaceWide())
     (Storage == GSQ_Buffer ? Context->bufferPacking : Context->uniformPacking) = Node.id;
@@ -382,7 +381,7 @@ bool LayoutChecker::invocations26(LayoutListElement &Node) {
 bool LayoutChecker::localSize(LayoutListElement &Node) {
   if (!interfaceWide() || Storage != GSQ_ComputeIn)
     return reject(Node, DiagId::LayoutComputeInOnly);
-  uint32_t Axis = Node.id - kLayoutLocalSizeX;
+  uint32_t Axis = Node.id - LQ_LocalSizeX;
   if (State->localSizeDeclared[Axis] && State->localSize[Axis] != uint32_t(Node.value)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeChanged);
     return false;
@@ -506,11 +505,11 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     return packing(Node);
   if (Id == 5 || Id == 6)
     return matrixOrder(Node);
-  if (Id >= kLayoutQuads && Id <= kLayoutPointMode)
+  if (Id >= LQ_Quads && Id <= LQ_PointMode)
     return tessellation(Node);
   if (Id >= IdFirstFormat && Id <= IdLastFormat)
     return format(Node);
-  if (Id >= kLayoutLocalSizeX && Id <= kLayoutLocalSizeZ)
+  if (Id >= LQ_LocalSizeX && Id <= LQ_LocalSizeZ)
     return localSize(Node);
   if (Id >= IdFirstBlendSupport && Id <= IdLastBlendSupport) {
     if (!feature(GLSLFeature::AdvancedBlendLayout) && !extension(EXT_KHR_blend_equation_advanced)) {
@@ -524,17 +523,17 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     State->blendSupportMask |= 1u << (Id - IdFirstBlendSupport);
     return true;
   }
-  if (Id >= kLayoutDepthAny && Id <= kLayoutDepthUnchanged) {
+  if (Id >= LQ_DepthAny && Id <= LQ_DepthUnchanged) {
     // The mode is taken even from a misplaced qualifier.
-    State->conservativeDepthMode = Id - kLayoutDepthAny;
+    State->conservativeDepthMode = Id - LQ_DepthAny;
     if (!variable() || Storage != GSQ_FragmentOut || !named("gl_FragDepth"))
       return reject(Node, DiagId::LayoutFragDepthOnly);
     return true;
   }
   switch (Id) {
-  case kLayoutLocation:
+  case LQ_Location:
     return location7(Node);
-  case kLayoutIndex:
+  case LQ_Index:
     if (!(variable() && (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut)) &&
         Storage != GSQ_Subroutine)
       return reject(Node, DiagId::LayoutIndexPlace);
@@ -544,11 +543,11 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     }
     index = &Node;
     return true;
-  case kLayoutBinding:
+  case LQ_Binding:
     return binding9(Node);
-  case kLayoutOffset:
+  case LQ_Offset:
     return offset10(Node);
-  case kLayoutAlign:
+  case LQ_Align:
     if (!extension(EXT_ARB_enhanced_layouts))
       return reject(Node, DiagId::LayoutNotInThisVersion);
     if (Storage != GSQ_Uniform && Storage != GSQ_Buffer)
@@ -556,43 +555,43 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     if (Kind != LDK_Block && Kind != LDK_BlockMember)
       return reject(Node, DiagId::LayoutAlignPlace);
     return true;
-  case kLayoutVertices:
+  case LQ_Vertices:
     return vertices20(Node);
-  case kLayoutPoints:
+  case LQ_Points:
     if (interfaceWide() && Storage == GSQ_GeometryIn)
       return geometryInput(Node, 1);
     if (interfaceWide() && geometryOut())
       return contradiction(Data->layout.geometryOutputPrimitive, Node);
     return reject(Node, DiagId::LayoutGeometryInOutOnly);
-  case kLayoutLines:
-  case kLayoutLinesAdjacency:
-  case kLayoutTrianglesAdjacency:
+  case LQ_Lines:
+  case LQ_LinesAdjacency:
+  case LQ_TrianglesAdjacency:
     if (!interfaceWide() || Storage != GSQ_GeometryIn)
       return reject(Node, DiagId::LayoutGeometryInOnly);
-    return geometryInput(Node, Id == kLayoutLines ? 2 : Id == kLayoutLinesAdjacency ? 4 : 6);
-  case kLayoutTriangles:
+    return geometryInput(Node, Id == LQ_Lines ? 2 : Id == LQ_LinesAdjacency ? 4 : 6);
+  case LQ_Triangles:
     if (interfaceWide() && Storage == GSQ_TessEvalIn)
       return contradiction(Data->layout.tessEvalPrimitiveMode, Node);
     if (interfaceWide() && Storage == GSQ_GeometryIn)
       return geometryInput(Node, 3);
     return reject(Node, DiagId::LayoutGeometryOrTessEvalInOnly);
-  case kLayoutInvocations:
+  case LQ_Invocations:
     return invocations26(Node);
-  case kLayoutOriginUpperLeft:
-  case kLayoutPixelCenterInteger:
+  case LQ_OriginUpperLeft:
+  case LQ_PixelCenterInteger:
     if (!variable() || Storage != GSQ_FragmentIn || !named("gl_FragCoord"))
       return reject(Node, DiagId::LayoutFragCoordOnly);
     return true;
-  case kLayoutLineStrip:
-  case kLayoutTriangleStrip:
+  case LQ_LineStrip:
+  case LQ_TriangleStrip:
     if (!interfaceWide() || !geometryOut())
       return reject(Node, DiagId::LayoutGeometryOutOnlyQuoted);
     return contradiction(Data->layout.geometryOutputPrimitive, Node);
-  case kLayoutMaxVertices:
+  case LQ_MaxVertices:
     return maxVertices34(Node);
-  case kLayoutStream:
+  case LQ_Stream:
     return stream35(Node);
-  case kLayoutEarlyFragmentTests:
+  case LQ_EarlyFragmentTests:
     if (!interfaceWide() || Storage != GSQ_FragmentIn)
       return reject(Node, DiagId::LayoutFragmentInOnly);
     if (!feature(GLSLFeature::OpaqueBindings) && !extension(EXT_ARB_shader_image_load_store) &&
@@ -604,7 +603,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     }
     State->earlyFragmentTests = 1;
     return true;
-  case kLayoutImplementationDefined:
+  case LQ_ImplementationDefined:
     if (!extension(EXT_EXT_shader_pixel_local_storage2)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutImplementationDefinedExtension);
       return false;
@@ -614,20 +613,20 @@ bool LayoutChecker::check(LayoutListElement &Node) {
       return false;
     }
     return true;
-  case kLayoutNumViews:
+  case LQ_NumViews:
     return numViews99(Node);
-  case kLayoutYuv:
+  case LQ_Yuv:
     if (Storage != GSQ_FragmentOut && Storage != GSQ_FragmentInOut) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutYuvPlace);
       return false;
     }
     return true;
-  case kLayoutSize1x32:
-  case kLayoutSize2x32: {
+  case LQ_Size1x32:
+  case LQ_Size2x32: {
     if (!Type || !IsImageType(Type->typeSpecifier))
       return reject(Node, DiagId::LayoutSizeFormatNotImage);
     static const uint32_t Formats[2][3] = {{38, 46, 42}, {59, 68, 63}}; // r32*, rg32*
-    Node.id = Formats[Id - kLayoutSize1x32][imageClass(Type->typeSpecifier) - 1];
+    Node.id = Formats[Id - LQ_Size1x32][imageClass(Type->typeSpecifier) - 1];
     bool Ok = format(Node);
     if (!extension(EXT_ARB_shader_image_load_store)) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutNotInThisVersion, text(Node));
@@ -684,11 +683,11 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
     }
   }
   if (Storage == GSQ_FragmentOut && Type && Kind == LDK_Variable) {
-    uint32_t Format = kLayoutImplementationDefined;
+    uint32_t Format = LQ_ImplementationDefined;
     for (const LayoutListElement *N = *List; N; N = N->next)
       if (N->id >= IdFirstFormat && N->id <= IdLastFormat)
         Format = N->id;
-    if (Format != kLayoutImplementationDefined) {
+    if (Format != LQ_ImplementationDefined) {
       if (!ContextExtension(Context, EXT_EXT_shader_pixel_local_storage2)) {
         InfoLogAddDiagAt(Log, Token, DiagId::PixelLocalStorageNotEnabled);
         Ok = false;

@@ -19,9 +19,9 @@ namespace {
 
 // Ends of the image format ids, and the last format images may declare.
 enum : uint32_t {
-  FirstFormat = kLayoutRgba32f,
-  LastFormat = kLayoutR8Snorm,
-  LastSupportedFormat = kLayoutRgba8Snorm,
+  FirstFormat = LQ_Rgba32f,
+  LastFormat = LQ_R8Snorm,
+  LastSupportedFormat = LQ_Rgba8Snorm,
 };
 
 LayoutEntry *rangeEntry(QualifiedType &Type, uint32_t Id) {
@@ -31,7 +31,7 @@ LayoutEntry *rangeEntry(QualifiedType &Type, uint32_t Id) {
 // A binding b of Count elements must lie in [0, Limit).
 bool rangeBinding(GLSLInfoLog *Log, const ScannerToken *Token, QualifiedType &Type, uint64_t Count,
                   int64_t Limit, DiagId Message) {
-  const LayoutEntry *Binding = rangeEntry(Type, kLayoutBinding);
+  const LayoutEntry *Binding = rangeEntry(Type, LQ_Binding);
   if (!Binding)
     return true;
   int64_t First = Binding->value;
@@ -46,7 +46,7 @@ bool rangeBinding(GLSLInfoLog *Log, const ScannerToken *Token, QualifiedType &Ty
 // The uniform location rule: Count locations of Rows each from l.
 bool rangeLocation(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type,
                    uint64_t Count) {
-  const LayoutEntry *Location = rangeEntry(Type, kLayoutLocation);
+  const LayoutEntry *Location = rangeEntry(Type, LQ_Location);
   if (!Location)
     return true;
   int64_t Limit = Context->compilerData->driverWords[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS];
@@ -90,8 +90,8 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
         Type.layoutEntryCount && Type.layoutEntries[0].set ? &Type.layoutEntries[0] : nullptr;
     if (Format && Format->layoutId >= FirstFormat && Format->layoutId <= LastFormat) {
       uint32_t F = Format->layoutId;
-      if (Data->languageProfile == 1 && !(Type.memoryQualifiers & (8 | 16 | 32)) &&
-          F != kLayoutR32f && F != kLayoutR32i && F != kLayoutR32ui) {
+      if (Data->languageProfile == 1 && !(Type.memoryQualifiers & (8 | 16 | 32)) && F != LQ_R32f &&
+          F != LQ_R32i && F != LQ_R32ui) {
         InfoLogAddDiagAt(Log, Token, DiagId::ImageNeedsMemoryQualifier, TypeKeyword(T));
       }
       if (F > LastSupportedFormat) {
@@ -114,8 +114,8 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
   }
   // Alignments of blocks and their members.
   if ((Storage == GSQ_Uniform || Storage == GSQ_Buffer) && (Block || Type.blockMember)) {
-    if (const LayoutEntry *Align = rangeEntry(Type, kLayoutAlign)) {
-      bool Std = rangeEntry(Type, kLayoutStd140) || rangeEntry(Type, kLayoutStd430);
+    if (const LayoutEntry *Align = rangeEntry(Type, LQ_Align)) {
+      bool Std = rangeEntry(Type, LQ_Std140) || rangeEntry(Type, LQ_Std430);
       if (!Std) {
         InfoLogAddDiagAt(Log, Token, DiagId::AlignNeedsStd140, Name);
       } else if (Align->value <= 0 || (Align->value & (Align->value - 1))) {
@@ -128,7 +128,7 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
   // Atomic counters: a binding, and an offset that fits the buffer.
   if (BuiltInId)
     return CountInternalError(Log);
-  LayoutEntry *Binding = rangeEntry(Type, kLayoutBinding);
+  LayoutEntry *Binding = rangeEntry(Type, LQ_Binding);
   if (!Binding) {
     InfoLogAddDiagAt(Log, Token, DiagId::AtomicBindingMissing);
     return false;
@@ -142,8 +142,7 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
     if (!Context->atomicBindingCount || !Context->atomicOffsets)
       return false; // no binding at all to fall back to
   }
-  LayoutEntry *Offset =
-      FindEntryByKey(kLayoutOffset, Type.layoutEntryCount, Type.layoutEntries, false);
+  LayoutEntry *Offset = FindEntryByKey(LQ_Offset, Type.layoutEntryCount, Type.layoutEntries, false);
   int32_t &Next = Context->atomicOffsets[Binding->value];
   int64_t At = Offset && Offset->set ? Offset->value : Next;
   if (Offset && !Offset->set) {

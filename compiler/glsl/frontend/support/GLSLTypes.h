@@ -183,7 +183,7 @@ static_assert(sizeof(QualifiedType) == 88, "QualifiedType layout");
 // Layout qualifier ids (LayoutQualifiers.def): the words layouts record,
 // image and pixel-local formats among them.
 enum LayoutQualifierId : uint32_t {
-#define GLSL_LAYOUT_QUALIFIER(Id, Ident, Name, Standalone) kLayout##Ident = Id,
+#define GLSL_LAYOUT_QUALIFIER(Id, Ident, Name, Standalone) LQ_##Ident = Id,
 #include "glsl/frontend/support/LayoutQualifiers.def"
 };
 
