@@ -36,15 +36,12 @@ constexpr uint32_t MultiplyOpcode = 4;
 // Class of the device-enqueue arrays (kind 2, bank 3).
 constexpr uint32_t EnqueueArrayClass = 20;
 
-const char *const EnqueueArrayNames[9] = {"PregeneratedCtrlStream",
-                                          "DSUDataSegment",
-                                          "OriginalSharedRegs",
-                                          "DSUDataSize",
-                                          "SharedSize",
-                                          "CtrlStreamSize",
-                                          "DSUSharedOffset",
-                                          "EnqueuedKernelConsts",
-                                          "EnqueuedKernelArguments"};
+// clang-format off
+const char *const EnqueueArrayNames[9] = {
+    "PregeneratedCtrlStream", "DSUDataSegment",       "OriginalSharedRegs",
+    "DSUDataSize",            "SharedSize",           "CtrlStreamSize",
+    "DSUSharedOffset",        "EnqueuedKernelConsts", "EnqueuedKernelArguments"};
+// clang-format on
 
 bool hasHwWorkGroupIds(const PXKernelState &S) {
   return S.inputs.options && S.inputs.options->coefficientUpdate;
