@@ -46,16 +46,18 @@ fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# run NAME OUT-PREFIX COMMAND...: one fresh process; appends its wall time in
-# ms to OUT.ms and its peak RSS in KiB to OUT.kb; a failing run is noted.
+# run OUT-PREFIX COMMAND...: one fresh process; appends its wall time in ms
+# to OUT.ms and its peak RSS in KiB to OUT.kb. A failing run ends the
+# script: its time would be a figure for work that was not done.
 run() {
   local out=$1
   shift
   local start end
   start=$(date +%s%N)
   if ! "$TIME" -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/stderr"; then
-    echo fail >>"$out.failed"
-    cp "$WORK/stderr" "$out.log"
+    echo "bench-ocl: failed: $*" >&2
+    head -c 2000 "$WORK/stderr" >&2
+    exit 1
   fi
   end=$(date +%s%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >>"$out.ms"
@@ -73,9 +75,9 @@ printf '%-22s %-14s %9s %9s %7s   %9s %9s %7s\n' file options "pxc ms" "clang ms
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   # Warm the page cache and the libraries once.
-  "$PXC" -c "$file" >/dev/null 2>&1 || true
-  "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins -finclude-default-header -emit-llvm \
-    -o /dev/null "$file" >/dev/null 2>&1 || true
+  run "$WORK/warm" "$PXC" -c "$file"
+  run "$WORK/warm" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
+    -finclude-default-header -emit-llvm -o /dev/null "$file"
   for mode in "${MODES[@]}"; do
     key=$WORK/$name${mode:+.$mode}
     for _ in $(seq "$RUNS"); do
@@ -89,15 +91,12 @@ for file in "${FILES[@]}"; do
     cms=$(median <"$key.clang.ms")
     pkb=$(median <"$key.pxc.kb")
     ckb=$(median <"$key.clang.kb")
-    note=
-    [ -f "$key.pxc.failed" ] && note+=" pxc FAILED ($(head -c 200 "$key.pxc.log" | tr '\n' ' '))"
-    [ -f "$key.clang.failed" ] && note+=" clang FAILED ($(head -c 200 "$key.clang.log" | tr '\n' ' '))"
     ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
     mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
     echo "${mode:-default} $ratio $mratio" >>"$WORK/ratios"
-    printf '%-22s %-14s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx%s\n' "$name" "${mode:-default}" \
+    printf '%-22s %-14s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx\n' "$name" "${mode:-default}" \
       "$pms" "$cms" "$ratio" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
-      "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" "$mratio" "$note"
+      "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" "$mratio"
   done
 done
 
