@@ -1,6 +1,7 @@
 //===- BuiltinHandlerRegistry.cpp - Which handler defines which built-in --===//
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/general/GeneralBuiltins.h"
+#include "builtins/image/ImageBuiltins.h"
 
 #include "llvm/Support/raw_ostream.h"
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -173,6 +174,55 @@ Words builtinResults() {
   return Out;
 }
 
+int32_t bitsOf(float F) {
+  int32_t W;
+  std::memcpy(&W, &F, 4);
+  return W;
+}
+
+// Four float4 values (as words) with NaNs, infinities and signed zeros, and
+// per value what the relational kernel computes from them.
+const Words Floats = {bitsOf(1.0f),     bitsOf(1.0f),  bitsOf(1.0f),      bitsOf(1.0f),
+                      bitsOf(NAN),      bitsOf(-0.0f), bitsOf(2.0f),      bitsOf(-3.0f),
+                      bitsOf(INFINITY), bitsOf(0.0f),  bitsOf(-INFINITY), bitsOf(1.5f),
+                      bitsOf(-1.0f),    bitsOf(1.0f),  bitsOf(1e-40f),    bitsOf(4.0f)};
+Words relationalResults() {
+  Words Out;
+  for (size_t I = 0; I != Floats.size(); I += 4) {
+    float V[4];
+    std::memcpy(V, &Floats[I], sizeof V);
+    bool AnyNan = false, AllOne = true;
+    float Sum = 0;
+    for (float X : V) {
+      AnyNan |= std::isnan(X);
+      AllOne &= X == 1.0f;
+      Sum += std::isnan(X) ? -1.0f : std::isinf(X) ? 0.0f : X;
+    }
+    Out.push_back(AnyNan * 1000 + AllOne * 100 + std::isinf(V[0]) * 10 + std::signbit(V[1]) +
+                  int32_t(Sum) * 10000);
+  }
+  return Out;
+}
+
+// Two uint4 values, and what the shuffle kernel computes from them with its
+// mask (high bits set in some lanes; known when compiling, since a lane
+// picked at run time needs a dynamic vector index the writer does not take).
+const Words Lanes = {10, 11, 12, 13, 20, 21, 22, 23};
+const uint32_t ShuffleMask[4] = {7, 0xfffffff4u, 9, 1};
+Words shuffleResults() {
+  Words Out;
+  for (size_t G = 0; G != 2; ++G) {
+    const int32_t *X = &Lanes[4 * G];
+    for (size_t K = 0; K != 4; ++K) {
+      const uint32_t One = ShuffleMask[K] & 3, Two = ShuffleMask[K] & 7;
+      const uint32_t Pick2 = uint32_t(Two < 4 ? X[Two] : X[Two - 4] * 10);
+      const uint32_t Selected = (uint32_t(X[K]) & 0xf0f0u) | (Pick2 & ~0xf0f0u);
+      Out.push_back(int32_t(uint32_t(X[One]) + Pick2 * 1000 + (Selected << 16)));
+    }
+  }
+  return Out;
+}
+
 std::vector<Case> cases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
   return {
@@ -231,6 +281,30 @@ std::vector<Case> cases() {
        {buffer(Words(4, 0)), buffer(Vectors)},
        0,
        builtinResults()},
+      {"relational_builtins",
+       "kernel void k(global int *out, global const float4 *in) {\n"
+       "  size_t g = get_global_id(0);\n"
+       "  float4 v = in[g];\n"
+       "  int4 nan = isnan(v);\n"
+       "  float4 s = select(select(v, (float4)(0.0f), isinf(v)), (float4)(-1.0f), nan);\n"
+       "  out[g] = any(nan) * 1000 + all(isequal(v, (float4)(1.0f))) * 100 + isinf(v.x) * 10 +\n"
+       "           signbit(v.y) + (int)(s.x + s.y + s.z + s.w) * 10000;\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer(Floats)},
+       0,
+       relationalResults()},
+      {"shuffle_builtins",
+       "kernel void k(global uint4 *out, global const uint4 *in) {\n"
+       "  size_t g = get_global_id(0);\n"
+       "  uint4 x = in[g], m = (uint4)(7, 0xfffffff4u, 9, 1);\n"
+       "  uint4 two = shuffle2(x, x * 10, m);\n"
+       "  out[g] = shuffle(x, m) + two * 1000 + (bitselect(two, x, (uint4)(0xf0f0)) << 16);\n"
+       "}\n",
+       2,
+       {buffer(Words(8, 0)), buffer(Lanes)},
+       0,
+       shuffleResults()},
   };
 }
 

@@ -3,6 +3,7 @@
 #include "builtins/core/BuiltinHandlerRegistry.h"
 
 #include "llvm/ADT/StringMap.h"
+#include "llvm/ADT/Twine.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -412,9 +413,9 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // The general bodies are bound; the texture, image, relational, pipe,
+  // The general and relational bodies are bound; the texture, image, pipe,
   // matrix and math entries still wait for theirs.
-  EXPECT_EQ(Pending, 242u);
+  EXPECT_EQ(Pending, 208u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

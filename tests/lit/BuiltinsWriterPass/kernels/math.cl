@@ -1,6 +1,6 @@
 // Math, relational and common built-ins; the half_ and plain forms that
-// share a handler with another entry name that handler. The math and
-// relational ones are pending and stay declared; the common ones get their
+// share a handler with another entry name that handler. The math ones are
+// pending and stay declared; the relational and common ones get their
 // bodies.
 // RUN: %pending_builtins -S | FileCheck %s --implicit-check-not=pending
 // CHECK: pending _Z4sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt math
@@ -9,11 +9,10 @@
 // CHECK-NEXT: pending _Z3madfff: OpenCLMathBuiltins[58] "mad" CL_fma math
 // CHECK-NEXT: pending _Z4log2f: OpenCLMathBuiltins[54] "log2" CL_half_log2 math
 // CHECK-NEXT: pending _Z6sincosfPU3AS4f: OpenCLMathBuiltins[75] "sincos" CL_sincos math
-// CHECK-NEXT: pending _Z5isnanf: OpenCLRelationalBuiltins[12] "isnan" CL_isnan texture
-// CHECK-NEXT: pending _Z6selectffi: OpenCLRelationalBuiltins[15] "select" CL_select texture
 // CHECK-NEXT: pending _Z4fmaxff: OpenCLMathBuiltins[42] "fmax" CL_fmax math
 // CHECK-DAG: declare spir_func float @_Z4sqrtf(
-// CHECK-DAG: declare spir_func i32 @_Z5isnanf(
+// CHECK-DAG: define private spir_func i32 @_Z5isnanf(
+// CHECK-DAG: define private spir_func float @_Z6selectffi(
 // CHECK-DAG: define private spir_func float @_Z3mixfff(
 // CHECK-DAG: define private spir_func float @_Z10smoothstepfff(
 kernel void math(global float *p) {

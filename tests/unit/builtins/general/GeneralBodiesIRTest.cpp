@@ -20,11 +20,10 @@ using namespace pxc::test;
 
 namespace {
 
-TEST(GeneralBodiesIR, OnlyTheTextureRelationalPipeMatrixAndMathGroupsWait) {
-  const std::set<std::string> Waiting = {
-      "GraphicsTextureBuiltins", "GraphicsImageBuiltins",    "OpenCLRelationalBuiltins",
-      "GLSLRelationalBuiltins",  "VulkanRelationalBuiltins", "OpenCLPipeBuiltins",
-      "GraphicsMatrixBuiltins",  "OpenCLMathBuiltins",       "GraphicsMathBuiltins"};
+TEST(GeneralBodiesIR, OnlyTheTexturePipeMatrixAndMathGroupsWait) {
+  const std::set<std::string> Waiting = {"GraphicsTextureBuiltins", "GraphicsImageBuiltins",
+                                         "OpenCLPipeBuiltins",      "GraphicsMatrixBuiltins",
+                                         "OpenCLMathBuiltins",      "GraphicsMathBuiltins"};
   size_t Pending = 0;
   for (const auto &G : getBuiltinHandlerRegistry().groups())
     for (const BuiltinHandlerEntry &E : G->entries()) {
@@ -32,7 +31,7 @@ TEST(GeneralBodiesIR, OnlyTheTextureRelationalPipeMatrixAndMathGroupsWait) {
       EXPECT_EQ(E.isPending(), Waits) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 242u);
+  EXPECT_EQ(Pending, 208u);
 }
 
 struct CollectiveRow {
