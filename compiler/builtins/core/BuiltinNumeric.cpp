@@ -316,7 +316,7 @@ BuiltinValue BuiltinGenerator::determinant3x3(ArrayRef<BuiltinValue> M) {
 }
 
 BuiltinValue BuiltinGenerator::determinant(BuiltinVariable &M) {
-  MatrixShape S = matrixShape(M.getSlot()->getType());
+  MatrixShape S = matrixShape(M.getType());
   auto Elem = [&](unsigned C, unsigned R) { return M.element2(C, R).read(); };
   if (S.Columns == 2)
     return diffOfProducts(Elem(0, 0), Elem(0, 1), Elem(1, 0), Elem(1, 1));

@@ -1,39 +1,40 @@
 ; GLSL and Vulkan modules: "l:" marks a relaxed call, found by the plain
 ; entries and by the "^(l:)?" patterns; "isnan" has no GLSL entry, and "not",
 ; the vector relations and the sub-group operations have no Vulkan one: those
-; stay declared unlisted. The texture and matrix handlers are pending; the
-; relations, smoothstep and the sub-group reduction get their bodies.
+; stay declared unlisted. The texture handlers are pending; the matrix and
+; relational ones, smoothstep and the sub-group reduction get their bodies.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S %s | FileCheck %s --check-prefix=GLSL --implicit-check-not=pending
 ; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S | FileCheck %s --check-prefix=VULKAN --implicit-check-not=pending
 target triple = "zyt64"
+%m2 = type { [2 x <2 x float>] }
 
-; GLSL: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose texture
-; GLSL-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
+; GLSL: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
 ; GLSL-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch texture
 ; GLSL-NOT: pending
 ; GLSL: define void @glsl_main(
 ; GLSL-DAG: declare i1 @_Z5isnanf(float)
+; GLSL-DAG: define private %m2 @"_Z11l:transpose2m2"(
 ; GLSL-DAG: define private <2 x i1> @_Z3notDv2_b(
 ; GLSL-DAG: define private i1 @_Z5isinff(
 ; GLSL-DAG: define private <2 x i1> @_Z11greaterThanDv2_fS_(
 ; GLSL-DAG: define private float @_Z10smoothstepfff(
 ; GLSL-DAG: define private float @"_Z24VEM::subgroup_reduce_addf"(
 
-; VULKAN: pending _Z11l:transposef: GraphicsMatrixBuiltins[9] "transpose" GL_transpose texture
-; VULKAN-NEXT: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
+; VULKAN: pending _Z12l:textureLodf: GraphicsTextureBuiltins[36] "textureLod" GL_sparseTextureLod texture
 ; VULKAN-NEXT: pending _Z12l:texelFetchf: GraphicsTextureBuiltins[24] "/^(l:)?texelFetch" GL_sparseTexelFetch texture
 ; VULKAN-NOT: pending
 ; VULKAN: define void @glsl_main(
 ; VULKAN-DAG: declare <2 x i1> @_Z3notDv2_b(<2 x i1>)
 ; VULKAN-DAG: declare <2 x i1> @_Z11greaterThanDv2_fS_(<2 x float>, <2 x float>)
+; VULKAN-DAG: define private %m2 @"_Z11l:transpose2m2"(
 ; VULKAN-DAG: define private i1 @_Z5isinff(
 ; VULKAN-DAG: define private i1 @_Z5isnanf(
 ; VULKAN-DAG: declare float @"_Z24VEM::subgroup_reduce_addf"(float)
 ; VULKAN-DAG: define private float @_Z10smoothstepfff(
 
-define void @glsl_main(float %x, <2 x float> %v) {
-  %a = call float @"_Z11l:transposef"(float %x)
-  %b = call float @"_Z12l:textureLodf"(float %a)
+define void @glsl_main(float %x, <2 x float> %v, %m2 %m) {
+  %t = call %m2 @"_Z11l:transpose2m2"(%m2 %m)
+  %b = call float @"_Z12l:textureLodf"(float %x)
   %c = call float @"_Z12l:texelFetchf"(float %b)
   %g2 = call <2 x i1> @_Z11greaterThanDv2_fS_(<2 x float> %v, <2 x float> %v)
   %n2 = call <2 x i1> @_Z3notDv2_b(<2 x i1> %g2)
@@ -45,7 +46,7 @@ define void @glsl_main(float %x, <2 x float> %v) {
   ret void
 }
 
-declare float @"_Z11l:transposef"(float)
+declare %m2 @"_Z11l:transpose2m2"(%m2)
 declare float @"_Z12l:textureLodf"(float)
 declare float @"_Z12l:texelFetchf"(float)
 declare <2 x i1> @_Z3notDv2_b(<2 x i1>)

@@ -413,9 +413,9 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // The general and relational bodies are bound; the texture, image, pipe,
-  // matrix and math entries still wait for theirs.
-  EXPECT_EQ(Pending, 208u);
+  // The general, relational and matrix bodies are bound; the texture,
+  // image, pipe and math entries still wait for theirs.
+  EXPECT_EQ(Pending, 194u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

@@ -20,10 +20,10 @@ using namespace pxc::test;
 
 namespace {
 
-TEST(GeneralBodiesIR, OnlyTheTexturePipeMatrixAndMathGroupsWait) {
+TEST(GeneralBodiesIR, OnlyTheTexturePipeAndMathGroupsWait) {
   const std::set<std::string> Waiting = {"GraphicsTextureBuiltins", "GraphicsImageBuiltins",
-                                         "OpenCLPipeBuiltins",      "GraphicsMatrixBuiltins",
-                                         "OpenCLMathBuiltins",      "GraphicsMathBuiltins"};
+                                         "OpenCLPipeBuiltins", "OpenCLMathBuiltins",
+                                         "GraphicsMathBuiltins"};
   size_t Pending = 0;
   for (const auto &G : getBuiltinHandlerRegistry().groups())
     for (const BuiltinHandlerEntry &E : G->entries()) {
@@ -31,7 +31,7 @@ TEST(GeneralBodiesIR, OnlyTheTexturePipeMatrixAndMathGroupsWait) {
       EXPECT_EQ(E.isPending(), Waits) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 208u);
+  EXPECT_EQ(Pending, 194u);
 }
 
 struct CollectiveRow {
