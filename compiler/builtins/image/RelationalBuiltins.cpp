@@ -138,13 +138,19 @@ public:
   }
 };
 
-// 1 when the top bit of any lane of x is set.
-class AnyBuiltin : public GeneralBody {
+// A test of the top bits of an integer's lanes.
+class TopBitsBody : public GeneralBody {
 public:
   using GeneralBody::GeneralBody;
   bool accepts() override {
     return numArgs() == 1 && argIsInteger(0) && function().getReturnType()->isIntegerTy();
   }
+};
+
+// 1 when the top bit of any lane of x is set.
+class AnyBuiltin : public TopBitsBody {
+public:
+  using TopBitsBody::TopBitsBody;
   void generate() override {
     makeInline();
     BuiltinValue I = arg(0, "x").asInt(true);
@@ -163,12 +169,9 @@ public:
 };
 
 // 1 when the top bit of every lane of x is set.
-class AllBuiltin : public GeneralBody {
+class AllBuiltin : public TopBitsBody {
 public:
-  using GeneralBody::GeneralBody;
-  bool accepts() override {
-    return numArgs() == 1 && argIsInteger(0) && function().getReturnType()->isIntegerTy();
-  }
+  using TopBitsBody::TopBitsBody;
   void generate() override {
     makeInline();
     BuiltinValue X = arg(0, "x");

@@ -233,6 +233,9 @@ const LookupRow LookupRows[] = {
     {API_GLSL, "sparseTextureOffset", "GraphicsTextureBuiltins[20]"},
     {API_GLSL, "l:sparseTexture", "GraphicsTextureBuiltins[21]"},
     {API_GLSL, "textureGatherOffsets", "GraphicsTextureBuiltins[28]"},
+    {API_GLSL, "textureGatherOffset", "GraphicsTextureBuiltins[29]"},
+    {API_GLSL, "sparseTextureGradOffsetClamp", "GraphicsTextureBuiltins[16]"},
+    {API_GLSL, "l:imageLoadCoherentVolatile", "GraphicsImageBuiltins[0]"},
     {API_GLSL, "texture", "GraphicsTextureBuiltins[48]"},
     {API_GLSL, "xtexelFetch", "-"},
     {API_GLSL, "l:transpose", "GraphicsMatrixBuiltins[9]"},
@@ -413,9 +416,8 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // The general, relational and matrix bodies are bound; the texture,
-  // image, pipe and math entries still wait for theirs.
-  EXPECT_EQ(Pending, 194u);
+  // Only the pipe and math entries still wait for their bodies.
+  EXPECT_EQ(Pending, 141u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

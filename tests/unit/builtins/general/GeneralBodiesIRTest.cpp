@@ -20,9 +20,8 @@ using namespace pxc::test;
 
 namespace {
 
-TEST(GeneralBodiesIR, OnlyTheTexturePipeAndMathGroupsWait) {
-  const std::set<std::string> Waiting = {"GraphicsTextureBuiltins", "GraphicsImageBuiltins",
-                                         "OpenCLPipeBuiltins", "OpenCLMathBuiltins",
+TEST(GeneralBodiesIR, OnlyThePipeAndMathGroupsWait) {
+  const std::set<std::string> Waiting = {"OpenCLPipeBuiltins", "OpenCLMathBuiltins",
                                          "GraphicsMathBuiltins"};
   size_t Pending = 0;
   for (const auto &G : getBuiltinHandlerRegistry().groups())
@@ -31,7 +30,7 @@ TEST(GeneralBodiesIR, OnlyTheTexturePipeAndMathGroupsWait) {
       EXPECT_EQ(E.isPending(), Waits) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 194u);
+  EXPECT_EQ(Pending, 141u);
 }
 
 struct CollectiveRow {
