@@ -9,6 +9,10 @@
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -print-pending-builtins -S %s 2>&1 | FileCheck %s --check-prefix=FRAG --implicit-check-not=pending
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=SHAPE
 ; RUN: sed -e 's/"Fragment"/"Vertex"/' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VERT
+; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VULKAN
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
+; RUN: diff %t.first %t.second
 ; RUN: sed -e 's/^;BAD //' %s | not %pxopt -passes=builtins-writer -S 2>&1 | FileCheck %s --check-prefix=BAD
 target triple = "zyt64"
 ; FRAG: call {{.*}}<4 x float> @"_Z48VEM::Sample.Offset._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(%sampler_s2d* %0, <2 x float> %1, i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, float 0.000000e+00, i32 0, float -0.000000e+00){{( #[0-9]+)?}}
@@ -62,6 +66,9 @@ target triple = "zyt64"
 ; SHAPE-DAG: define private <4 x float> @_Z13textureGatherP12sampler_s2dSDv2_ff(
 ; SHAPE-DAG: define private i1 @_Z20sparseTexelsResidenti(i32 %code) {
 ; SHAPE-DAG: and i32 %code, 1
+
+; A Vulkan module without an entry point's stage samples at level 0.
+; VULKAN: call {{.*}} @"_Z{{[0-9]+}}VEM::Sample.Offset.LOD._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(
 
 ; BAD: Internal compiler error: '_Z7textureP10sampler_sXDv2_f': the sampler operand is no sampler or image type
 ; BAD: Internal error: the built-in _Z7textureP10sampler_sXDv2_f is still without a body
