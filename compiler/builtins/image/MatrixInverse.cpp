@@ -28,35 +28,37 @@ public:
            Shape.ElementType->isFloatingPointTy() && returnsWhatItShould();
   }
 
+  // Copies the argument into "arg", lets the body fill "res", returns it.
+  void generate() override {
+    BuiltinValue A = arg(0, "");
+    BuiltinVariable Arg(*this, "arg", A.getType(), true);
+    Arg = A;
+    BuiltinVariable Res(*this, "res", function().getReturnType(), true);
+    body(Arg, Res);
+    ret(Res);
+  }
+
 protected:
   virtual bool returnsWhatItShould() = 0;
+  virtual void body(BuiltinVariable &Arg, BuiltinVariable &Res) = 0;
   MatrixShape Shape;
 };
 
 class DeterminantBuiltin : public SquareMatrixBody {
 public:
   using SquareMatrixBody::SquareMatrixBody;
-  void generate() override {
-    BuiltinValue A = arg(0, "");
-    BuiltinVariable Arg(*this, "arg", A.getType(), true);
-    Arg = A;
-    BuiltinVariable Res(*this, "res", function().getReturnType(), true);
-    Res = determinant(Arg);
-    ret(Res);
-  }
 
 private:
+  void body(BuiltinVariable &Arg, BuiltinVariable &Res) override { Res = determinant(Arg); }
   bool returnsWhatItShould() override { return function().getReturnType() == Shape.ElementType; }
 };
 
 class InverseBuiltin : public SquareMatrixBody {
 public:
   using SquareMatrixBody::SquareMatrixBody;
-  void generate() override {
-    BuiltinValue A = arg(0, "");
-    BuiltinVariable Arg(*this, "arg", A.getType(), true);
-    Arg = A;
-    BuiltinVariable Res(*this, "res", function().getReturnType(), true);
+
+private:
+  void body(BuiltinVariable &Arg, BuiltinVariable &Res) override {
     const unsigned Q = Shape.Rows;
     Type *T = Shape.ElementType;
 
@@ -80,7 +82,6 @@ public:
       Res.element2(0, 1) = M(0, 1).negate() * InvDet.read();
       Res.element2(1, 0) = M(1, 0).negate() * InvDet.read();
       Res.element2(1, 1) = M(0, 0) * InvDet.read();
-      ret(Res);
       return;
     }
     for (unsigned I = 0; I < Q; ++I)
@@ -96,10 +97,8 @@ public:
             Q == 3 ? diffOfProducts(Minor[0], Minor[1], Minor[2], Minor[3]) : determinant3x3(Minor);
         Res.element2(I, J) = Scale * Cofactor;
       }
-    ret(Res);
   }
 
-private:
   bool returnsWhatItShould() override { return function().getReturnType() == argType(0); }
 };
 
