@@ -291,6 +291,9 @@ void resetStateForCompile(GLSLCompilerState *State, const GLSLShaderRequest *Req
   State->plsWrittenFirst = State->plsWritten = State->bufferWritten = 0;
   State->primitiveIdRead = State->preciseOutput = 0;
   State->computeSubgroupMarks[0] = State->computeSubgroupMarks[1] = 0;
+  std::memset(State->stageFacts, 0, sizeof(State->stageFacts));
+  State->nextOutputLocation = State->computeLoopKinds = 0;
+  State->positionFactFlag = State->writesGlobalMemory = State->packOutput = 0;
 }
 
 // Phase 2: whether source information is kept, and whether the tokens come
