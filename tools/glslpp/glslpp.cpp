@@ -211,10 +211,10 @@ static bool runCompile(GLSLCompilerData &Data, bool Es, const std::vector<Shader
   for (const ShaderFile *F : Files)
     if (Print)
       std::printf("%s\n", F->Path.c_str());
-  GLSLTranslationResult *Result = nullptr;
+  GLSLModuleResult *Result = nullptr;
   uint32_t Flags = 0;
   bool Ok = GLSLCompileSource(&Request, &Result, &Flags, Log, 0);
-  FreeGLSLTranslationResult(Result);
+  FreeGLSLModuleResult(Result);
   for (uint32_t I = 0; Print && I < Log->stored; ++I)
     if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
       std::printf("%s", M->text.text ? M->text.text : "");
