@@ -15,6 +15,7 @@
 #pragma once
 
 #include "glsl/codegen/NamedCompilerObject.h"
+#include "glsl/codegen/PrecisionState.h"
 #include "target/Transforms/PrecisionInserter.h"
 
 #include "llvm/ADT/ArrayRef.h"
@@ -59,7 +60,6 @@ struct GLSLProgramInfo;
 struct GLSLTranslationResult;
 struct ParseContext;
 struct ParseTreeNode;
-struct PrecisionState;
 struct QualifiedType;
 struct ShaderModuleFlags;
 struct SymbolTable;
@@ -211,6 +211,9 @@ public:
   void translateStatement(ParseTreeNode *Node);
   void translateDeclarationList(ParseTreeNode *Node);
   void translateFunctionDefinition(ParseTreeNode *Node);
+  // An unnamed block of the current function, appended or placed before
+  // InsertBefore.
+  llvm::BasicBlock *createBlock(llvm::BasicBlock *InsertBefore = nullptr);
 
   // Completes the module once the tree is translated: metadata, global
   // order, the stage's finishing step, main's prologue marks removed.
@@ -231,7 +234,6 @@ public:
                                       const llvm::Twine &Name, llvm::Value *Init);
   llvm::Value *emitRecordedInstruction(llvm::Value *Ptr, llvm::ArrayRef<llvm::Value *> Indices,
                                        const llvm::Twine &Name);
-  void buildSamplerImagePairContainer();
   // The end of main after its body: stage built-ins, prologue anchors and
   // the sub-group function bodies; main gets noinline in any case.
   void finishMainFunction();
