@@ -192,6 +192,8 @@ void AST_Translator::translateFunctionDefinition(ParseTreeNode *Node) {
       BasicBlock::Create(*context, "", currentFunction);
     builder.SetInsertPoint(&currentFunction->front());
   } else {
+    uint32_t CallMode = driverWord(state, GLSL_DRIVER_CALL_MODE);
+    List.mode = CallMode <= IM_Never ? static_cast<InlineMode>(CallMode) : IM_None;
     if (shaderType == 4 || shaderType == 5)
       List.mode = IM_Always;
     if (!createUserFunction(*this, *F, List)) {
