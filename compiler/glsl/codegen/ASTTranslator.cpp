@@ -4,6 +4,7 @@
 #include "glsl/codegen/ControlFlowScope.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/ProgramInfoSetup.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"

@@ -14,9 +14,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/codegen/GLSLIRBuilder.h"
 #include "glsl/codegen/NamedCompilerObject.h"
 #include "glsl/codegen/PrecisionState.h"
-#include "target/Transforms/PrecisionInserter.h"
+#include "glsl/codegen/SamplerImagePairs.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallSet.h"
@@ -64,10 +65,6 @@ struct QualifiedType;
 struct ShaderModuleFlags;
 struct SymbolTable;
 
-// The builder of every instruction the code generator makes: LLVM's
-// constant folder and the inserter that marks precision.
-using GLSLIRBuilder = llvm::IRBuilder<llvm::ConstantFolder, PrecisionInserter>;
-
 // A local variable that lives as a register pseudo-pointer: the block in
 // which its current value is valid, and that value.
 struct PendingRegister {
@@ -80,13 +77,6 @@ struct PendingRegister {
 struct BuiltinValueEntry {
   llvm::Value *value;
   FullySpecifiedType *record;
-};
-
-// A global whose type holds samplers or images: its slot in the
-// sampler/image-pair container and the container's type.
-struct HiddenArgumentSlot {
-  uint32_t slot;
-  llvm::Type *containerType;
 };
 
 // A compiler variable declared during translation, in declaration order:
@@ -164,7 +154,7 @@ public:
   uint32_t shaderType;
   std::map<llvm::Function *, llvm::SmallSet<uint32_t, 8>> functionGlobalUses;
   std::map<llvm::Value *, std::vector<std::pair<llvm::Value *, llvm::Value *>>> samplerPairValues;
-  std::map<uint32_t, HiddenArgumentSlot> hiddenArgumentSlots;
+  HiddenArgumentSlots hiddenArgumentSlots;
   TranslatedSymbolInfo *symbolInfo;
   llvm::SmallVector<DeclaredBuiltin, 4> declaredBuiltins;
   std::map<uint32_t, BuiltinValueEntry> builtinValues;
@@ -222,6 +212,8 @@ public:
   // Completes the module once the tree is translated: metadata, global
   // order, the stage's finishing step, main's prologue marks removed.
   void finishModule();
+  // Gives the recorded sampler-image pair composites their sampler indices.
+  void addSamplerIndices();
   // Runs the symbol pre-scan over Root until it finds nothing new.
   void prescanSymbols(ParseTreeNode *Root);
 

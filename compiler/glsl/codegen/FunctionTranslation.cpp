@@ -12,6 +12,7 @@
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/FunctionTidying.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"

@@ -9,6 +9,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Module.h"

@@ -2,6 +2,7 @@
 
 #include "glsl/codegen/ProgramInfoSetup.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"

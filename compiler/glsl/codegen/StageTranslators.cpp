@@ -9,6 +9,7 @@
 
 #include "glsl/codegen/StageTranslators.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/support/GLSLTypes.h"
 

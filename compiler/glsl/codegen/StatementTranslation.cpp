@@ -11,6 +11,7 @@
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/ControlFlowScope.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "builtins/core/BuiltinGenerator.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -66,7 +67,7 @@ const QualifiedType *recordType(const void *Record) {
 } // namespace
 
 BasicBlock *AST_Translator::createBlock(BasicBlock *InsertBefore) {
-  return BasicBlock::Create(*context, "", InsertBefore ? nullptr : currentFunction, InsertBefore);
+  return BasicBlock::Create(*context, "", currentFunction, InsertBefore);
 }
 
 // The insertion point moves to the end of Block.
@@ -363,6 +364,11 @@ void AST_Translator::translateProgramRoot(ParseTreeNode *Root) {
   for (uint32_t I = 0; I < Root->childCount; ++I)
     if (ParseTreeNode *Child = Root->children[I]; Child && Child->kind == PNK_Declaration)
       translateDeclarationList(Child);
+  // The companion arguments of opaque struct members point into one
+  // container of every such global.
+  if (!hiddenArgumentSlots.empty() &&
+      (!symbolInfo || !buildSamplerImagePairContainer(*module, *symbolInfo, hiddenArgumentSlots)))
+    failWithInternalError();
   // main must resolve to a function; a program without one is refused by
   // the front end, so this is an internal fault.
   auto *MainNode = static_cast<ParseTreeNode *>(parseContext->entryDefinition);
