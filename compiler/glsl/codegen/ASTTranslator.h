@@ -215,6 +215,10 @@ public:
   // InsertBefore.
   llvm::BasicBlock *createBlock(llvm::BasicBlock *InsertBefore = nullptr);
 
+  // The program root: every declaration, then the sampler/image-pair
+  // container, then the function definitions in source order.
+  void translateProgramRoot(ParseTreeNode *Root);
+
   // Completes the module once the tree is translated: metadata, global
   // order, the stage's finishing step, main's prologue marks removed.
   void finishModule();
@@ -234,6 +238,12 @@ public:
                                       const llvm::Twine &Name, llvm::Value *Init);
   llvm::Value *emitRecordedInstruction(llvm::Value *Ptr, llvm::ArrayRef<llvm::Value *> Indices,
                                        const llvm::Twine &Name);
+  // The pointer to the "samplerImagePair_container" type of a record's
+  // opaque members, and the local sampler/image pair type of a sampler and
+  // an image type specifier.
+  llvm::Type *declareContainerSymbol(const FullySpecifiedType &Record);
+  llvm::Type *getLocalSamplerImagePairType(uint32_t SamplerType, uint32_t ImageType,
+                                           bool ExtraSuffix);
   // The end of main after its body: stage built-ins, prologue anchors and
   // the sub-group function bodies; main gets noinline in any case.
   void finishMainFunction();
