@@ -42,7 +42,7 @@ struct GLSLModuleResult {
 };
 
 struct GLSLTranslationResult {
-  explicit GLSLTranslationResult(GLSLCompilerState *State) : state(State) {}
+  explicit GLSLTranslationResult(GLSLCompilerState *State);
   // Releases programInfo, the symbol records and the written program.
   virtual ~GLSLTranslationResult();
   GLSLTranslationResult(const GLSLTranslationResult &) = delete;

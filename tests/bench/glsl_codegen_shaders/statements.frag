@@ -1,0 +1,11 @@
+#version 450
+void main() {
+  for (;;) {
+    break;
+  }
+  {
+    {
+    }
+  }
+  return;
+}
