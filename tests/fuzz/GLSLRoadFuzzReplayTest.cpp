@@ -22,18 +22,18 @@ std::string seed(uint8_t Flags, const char *Text) { return std::string(1, char(F
 
 const std::vector<std::string> &roadSeeds() {
   static const std::vector<std::string> Seeds = {
-      seed(0x00, "#version 450\nvoid main() {}\n"),
-      seed(0x01, "#version 450\nvoid main() { for (;;) { break; } { { } } return; }\n"),
-      seed(0x01, "#version 450\nvoid main() { discard; return; }\n"),
-      seed(0x02, "#version 450\nlayout(local_size_x = 2, local_size_y = 3, local_size_z = 4) "
+      seed(0x00, "#version 430\nvoid main() {}\n"),
+      seed(0x01, "#version 430\nvoid main() { for (;;) { break; } { { } } return; }\n"),
+      seed(0x01, "#version 430\nvoid main() { discard; return; }\n"),
+      seed(0x02, "#version 430\nlayout(local_size_x = 2, local_size_y = 3, local_size_z = 4) "
                  "in;\nvoid main() {}\n"),
-      seed(0x03, "#version 450\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+      seed(0x03, "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
                  "void main() {}\n"),
-      seed(0x04, "#version 450\nlayout(vertices = 3) out;\nvoid main() {}\n"),
-      seed(0x05, "#version 450\nlayout(triangles) in;\nvoid main() {}\n"),
+      seed(0x04, "#version 430\nlayout(vertices = 3) out;\nvoid main() {}\n"),
+      seed(0x05, "#version 430\nlayout(triangles) in;\nvoid main() {}\n"),
       seed(0x09, "#version 310 es\nprecision mediump float;\nvoid main() { if (true) {} }\n"),
-      seed(0x00, "#version 450\nvoid unused() {}\nvoid main() { while (false) {} }\n"),
-      seed(0x01, "#version 450\nuniform float u;\nout vec4 c;\nvoid main() { c = vec4(u); }\n"),
+      seed(0x00, "#version 430\nvoid unused() {}\nvoid main() { while (false) {} }\n"),
+      seed(0x01, "#version 430\nuniform float u;\nout vec4 c;\nvoid main() { c = vec4(u); }\n"),
   };
   return Seeds;
 }

@@ -1,3 +1,3 @@
-#version 450
+#version 430
 layout(vertices = 3) out;
 void main() {}

@@ -1,3 +1,3 @@
-#version 450
+#version 430
 layout(triangles) in;
 void main() {}

@@ -1,2 +1,2 @@
-#version 450
+#version 430
 void main() {}

@@ -3,5 +3,5 @@
 // RUN: diff %t.1 %t.2
 // RUN: %pxc %s --print-ir=writer > %t.3 && %pxc %s --print-ir=writer > %t.4
 // RUN: diff %t.3 %t.4
-#version 450
+#version 430
 void main() { for (;;) { break; } { { } } return; }

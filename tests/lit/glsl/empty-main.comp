@@ -4,7 +4,7 @@
 // RUN: sed -e 's/, local_size_z = 4//' %s > %t.comp
 // RUN: %pxc %t.comp --print-ir=translation | FileCheck %s --check-prefix=PARTIAL
 // RUN: %pxc %s --print-ir=writer | FileCheck %s --check-prefix=LATER
-#version 450
+#version 430
 layout(local_size_x = 2, local_size_y = 3, local_size_z = 4) in;
 void main() {}
 

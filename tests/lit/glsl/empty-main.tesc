@@ -4,7 +4,7 @@
 // RUN: %pxc %s --print-ir=first-pipeline | FileCheck %s --check-prefix=LATER
 // RUN: %pxc %s --print-ir=context | FileCheck %s --check-prefix=LATER
 // RUN: %pxc %s --print-ir=writer | FileCheck %s --check-prefix=LATER
-#version 450
+#version 430
 layout(vertices = 3) out;
 void main() {}
 

@@ -10,7 +10,7 @@
 // RUN:   | grep '^Running pass' | FileCheck %s
 // RUN: %pxc %s --print-passes --fact-flags=0x400 2>&1 >/dev/null \
 // RUN:   | grep '^Running pass' | FileCheck %s
-#version 450
+#version 430
 void main() {}
 
 // CHECK-NOT: PXWriterPass

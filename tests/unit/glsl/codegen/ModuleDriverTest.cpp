@@ -19,16 +19,16 @@ struct StageShader {
   const char *Source;
 };
 const StageShader StageShaders[] = {
-    {0, "Vertex", "#version 450\nvoid main() {}\n"},
-    {1, "Fragment", "#version 450\nvoid main() {}\n"},
+    {0, "Vertex", "#version 430\nvoid main() {}\n"},
+    {1, "Fragment", "#version 430\nvoid main() {}\n"},
     {2, "Compute",
-     "#version 450\nlayout(local_size_x = 2, local_size_y = 3, local_size_z = 4) in;\n"
+     "#version 430\nlayout(local_size_x = 2, local_size_y = 3, local_size_z = 4) in;\n"
      "void main() {}\n"},
     {3, "Geometry",
-     "#version 450\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+     "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
      "void main() {}\n"},
-    {4, "TessellationControl", "#version 450\nlayout(vertices = 3) out;\nvoid main() {}\n"},
-    {5, "TessellationEvaluation", "#version 450\nlayout(triangles) in;\nvoid main() {}\n"},
+    {4, "TessellationControl", "#version 430\nlayout(vertices = 3) out;\nvoid main() {}\n"},
+    {5, "TessellationEvaluation", "#version 430\nlayout(triangles) in;\nvoid main() {}\n"},
 };
 
 bool contains(const std::vector<std::string> &Names, const char *Name) {
@@ -89,7 +89,7 @@ TEST_F(GLSLModuleDriverTest, TwoCompilesGiveTheSameText) {
 // without them the compile still walks the calls and orders the top level
 // before the hand-off.
 TEST_F(GLSLModuleDriverTest, SameModuleWithoutWholeProgramChecks) {
-  const char *Source = "#version 450\nvoid unused() {}\nvoid main() { return; }\n";
+  const char *Source = "#version 430\nvoid unused() {}\nvoid main() { return; }\n";
   RoadOutcome Checked = compile(Source, 0);
   WholeProgramChecks = 0;
   RoadOutcome Unchecked = compile(Source, 0);
