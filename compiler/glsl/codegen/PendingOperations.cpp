@@ -11,6 +11,9 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Module.h"
 
@@ -27,7 +30,16 @@ static std::nullptr_t notYetTranslated(AST_Translator &T) {
 
 Value *AST_Translator::translateNode(ParseTreeNode *, uint32_t) { return notYetTranslated(*this); }
 
-Value *AST_Translator::translateGlobalSymbol(uint32_t, bool) { return notYetTranslated(*this); }
+Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool) {
+  // The return value of a void function (every program has main's) has no
+  // storage to make.
+  const auto *Record =
+      static_cast<const FullySpecifiedType *>(SymTabGetData(symbolTable, SymbolId));
+  if (Record && Record->kind == SK_Variable && Record->type.typeSpecifier == GTS_Void &&
+      !Record->type.arrayDimensionCount)
+    return nullptr;
+  return notYetTranslated(*this);
+}
 
 Value *AST_Translator::translateRValue(ParseTreeNode *, bool) { return notYetTranslated(*this); }
 
