@@ -113,20 +113,6 @@ void setUpPrecision(AST_Translator &Translator, const GLSLCompilerState *State,
   Translator.noInfs = NoInfs;
 }
 
-// Vertex and tessellation-evaluation shaders are always pre-scanned;
-// others when the tokens (but the last three) hold invariant or precise.
-bool wantsPrescan(const ParseContext *Context) {
-  if (Context->stage == 0 || Context->stage == 5)
-    return true;
-  const TokenStream *Stream = Context->tokenStream;
-  if (!Stream || Stream->tokenCount <= 3)
-    return false;
-  for (uint32_t I = 0; I + 3 < Stream->tokenCount; ++I)
-    if (Stream->tokens[I].code == TK_KW_Invariant || Stream->tokens[I].code == TK_KW_Precise)
-      return true;
-  return false;
-}
-
 // The declaration pass over the program's variables, in table order.
 void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
   for (uint32_t I = 0; I < Table->entryCount && !Translator.hasError; ++I) {
@@ -163,7 +149,7 @@ void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
 bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolTable *Table,
                       ShaderModuleFlags &Flags) {
   auto *Root = static_cast<ParseTreeNode *>(Context->root);
-  if (Root && wantsPrescan(Context))
+  if (Root && wantsSymbolPrescan(Context))
     Translator.prescanSymbols(Root);
   Translator.beginTranslation(Root);
   declareGlobals(Translator, Table);
@@ -274,6 +260,18 @@ GLSLModuleResult *fail(GLSLModuleResult *Result, GLSLTranslationResult *Translat
 }
 
 } // namespace
+
+bool wantsSymbolPrescan(const ParseContext *Context) {
+  if (Context->stage == 0 || Context->stage == 5)
+    return true;
+  const TokenStream *Stream = Context->tokenStream;
+  if (!Stream || Stream->tokenCount <= 3)
+    return false;
+  for (uint32_t I = 0; I + 3 < Stream->tokenCount; ++I)
+    if (Stream->tokens[I].code == TK_KW_Invariant || Stream->tokens[I].code == TK_KW_Precise)
+      return true;
+  return false;
+}
 
 GLSLDriverHooks *setGLSLDriverHooks(GLSLDriverHooks *Hooks) {
   return InstalledHooks.exchange(Hooks);

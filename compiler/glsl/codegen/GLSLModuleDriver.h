@@ -22,6 +22,11 @@ struct SymbolTable;
 GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseContext *Context,
                                              SymbolTable *Table);
 
+// Whether the symbol pre-scan runs: always for vertex and tessellation
+// evaluation shaders, for the others when a token but the last three is
+// "invariant" or "precise".
+bool wantsSymbolPrescan(const ParseContext *Context);
+
 // Makes compileGLSLProgramToModule the front end's code generator (once per
 // process; later calls do nothing). The library's start-up calls it; tools
 // and tests that link the archives call it before compiling.

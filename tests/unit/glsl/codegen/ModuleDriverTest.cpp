@@ -2,6 +2,9 @@
 #include "GLSLRoadFixture.h"
 
 #include "glsl/codegen/GLSLProgramInfo.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "target/Pipeline/PipelineSetup.h"
 
@@ -260,6 +263,84 @@ TEST_F(GLSLModuleDriverTest, CompilerErrorMarkStopsBeforeTheLastPipeline) {
   EXPECT_EQ(Out.InternalErrors, 2u);
   EXPECT_EQ(secondPipeline(Out), std::vector<std::string>{"glslCompilerInitContextPass"});
   EXPECT_EQ(Out.Text.count(GLSLObservePoint::BeforeWriter), 0u);
+}
+
+// The pre-scan: always for vertex and tessellation-evaluation shaders;
+// for the others only when "invariant" or "precise" comes before the last
+// three tokens.
+TEST(GLSLSymbolPrescan, ByStageAndTokens) {
+  struct Row {
+    uint32_t Stage;
+    std::vector<uint32_t> Codes;
+    bool Wanted;
+  } Rows[] = {
+      {0, {}, true},
+      {5, {}, true},
+      {1, {}, false},
+      {1, {TK_KW_Invariant, TK_Semicolon, TK_Semicolon, TK_Semicolon}, true},
+      {2, {TK_Semicolon, TK_KW_Precise, TK_Semicolon, TK_Semicolon, TK_Semicolon}, true},
+      // Among the last three only.
+      {1, {TK_Semicolon, TK_KW_Invariant, TK_KW_Precise, TK_Semicolon}, false},
+      {3, {TK_KW_Precise, TK_Semicolon, TK_Semicolon}, false},
+  };
+  for (const Row &R : Rows) {
+    std::vector<ScannerToken> Tokens(R.Codes.size());
+    for (size_t I = 0; I < R.Codes.size(); ++I)
+      Tokens[I].code = R.Codes[I];
+    TokenStream Stream = {};
+    Stream.tokens = Tokens.data();
+    Stream.tokenCount = uint32_t(Tokens.size());
+    ParseContext Context = {};
+    Context.stage = R.Stage;
+    Context.tokenStream = &Stream;
+    EXPECT_EQ(wantsSymbolPrescan(&Context), R.Wanted)
+        << "stage " << R.Stage << ", " << R.Codes.size() << " tokens";
+  }
+}
+
+// A program without a root (the front end never sends one): main gets its
+// return, and both pipelines run on a module that verifies.
+TEST_F(GLSLModuleDriverTest, ProgramWithoutRootStillReturns) {
+  GLSLCompilerState *State = Data.state;
+  SymbolTable *Table = SymTabCreate(State->tables, "Program", 250, nullptr);
+  ASSERT_NE(Table, nullptr);
+  ParseContext Context = {};
+  Context.stage = 0;
+  Context.compilerData = &Data;
+  Context.programTable = Table;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  State->infoLog = &Log;
+  std::map<GLSLObservePoint, bool> Verified;
+  std::vector<std::string> Passes;
+  llvm::PassInstrumentationCallbacks Callbacks;
+  Callbacks.registerBeforeNonSkippedPassCallback([&](llvm::StringRef Name, llvm::Any IR) {
+    if (llvm::any_isa<const llvm::Module *>(IR))
+      Passes.push_back(Name.str());
+  });
+  GLSLDriverHooks Hooks;
+  Hooks.instrumentation = &Callbacks;
+  Hooks.observe = [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &,
+                      ZYTTargetMachine &) {
+    Verified[Point] = !llvm::verifyModule(M, &llvm::errs());
+  };
+  GLSLDriverHooks *Previous = setGLSLDriverHooks(&Hooks);
+  GLSLModuleResult *Made = compileGLSLProgramToModule(State, &Context, Table);
+  setGLSLDriverHooks(Previous);
+  EXPECT_NE(Made, nullptr);
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(Verified.size(), 4u);
+  for (const auto &[Point, Ok] : Verified)
+    EXPECT_TRUE(Ok) << int(Point);
+  EXPECT_TRUE(contains(Passes, "PreSerializationModuleUpdatePass"));
+  EXPECT_TRUE(contains(Passes, "PXWriterPass"));
+  SymTabListRemove(State->tables, Table);
+  if (Made)
+    releaseGLSLModuleResult(Made);
+  else
+    SymTabDestroy(Table);
+  InfoLogFree(&Log);
+  State->infoLog = nullptr;
 }
 
 } // namespace
