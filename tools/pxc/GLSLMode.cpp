@@ -119,13 +119,23 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
   return !Options.Input.empty();
 }
 
-// Whether the first "#version" line names an ES version.
+// Whether the first "#version" directive names an ES version ("#version
+// 310 es").
 bool declaresEsVersion(StringRef Text) {
-  size_t At = Text.find("#version");
-  if (At == StringRef::npos)
-    return false;
-  StringRef Line = Text.substr(At).split('\n').first;
-  return Line.contains(" es");
+  while (!Text.empty()) {
+    auto [Line, Rest] = Text.split('\n');
+    Text = Rest;
+    Line = Line.trim();
+    if (!Line.consume_front("#"))
+      continue;
+    Line = Line.ltrim();
+    if (!Line.consume_front("version"))
+      continue;
+    SmallVector<StringRef, 3> Words;
+    Line.split(Words, ' ', -1, /*KeepEmpty=*/false);
+    return Words.size() > 1 && Words[1].trim() == "es";
+  }
+  return false;
 }
 
 // The driver's settings a GLSL ES driver gives (as glslpp does).

@@ -161,7 +161,7 @@ void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
 // Steps of the walk: the pre-scan, the global symbols, the root and the
 // finished module. False when the code generator failed.
 bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolTable *Table,
-                      ShaderModuleFlags &Flags, GLSLInfoLog *Log) {
+                      ShaderModuleFlags &Flags) {
   auto *Root = static_cast<ParseTreeNode *>(Context->root);
   if (Root && wantsPrescan(Context))
     Translator.prescanSymbols(Root);
@@ -169,10 +169,9 @@ bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolT
   declareGlobals(Translator, Table);
   if (Root && !Translator.hasError)
     Translator.translateStatement(Root);
-  if (Translator.hasError) {
-    CountInternalError(Log);
+  // The caller counts the failure once.
+  if (Translator.hasError)
     return false;
-  }
   // Without a program root main has no body: it still returns.
   if (Function *Main = Flags.mainFunction)
     for (BasicBlock &Block : *Main)
@@ -342,7 +341,7 @@ GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseCont
 
   // 8-13. The module from the program tree.
   setUpPrecision(*Translator, State, Context);
-  if (!translateProgram(*Translator, Context, Table, Flags, Log))
+  if (!translateProgram(*Translator, Context, Table, Flags))
     return fail(Result, Translation, Log);
   observe(Hooks, GLSLObservePoint::AfterTranslation, Own);
 

@@ -10,7 +10,7 @@ void main() {}
 
 // CHECK: define void @glsl_main()
 // CHECK-DAG: !glsl.shader_type = !{![[TYPE:[0-9]+]]}
-// CHECK-DAG: ![[TYPE]] = !{!"Compute"}
+// CHECK-DAG: ![[TYPE]] = !{!"GLCompute"}
 // CHECK-DAG: !GLSL.API.work_group_size = !{![[SIZE:[0-9]+]]}
 // CHECK-DAG: ![[SIZE]] = !{!"2", !"3", !"4"}
 // PARTIAL-NOT: GLSL.API.work_group_size

@@ -21,7 +21,7 @@ struct StageShader {
 const StageShader StageShaders[] = {
     {0, "Vertex", "#version 430\nvoid main() {}\n"},
     {1, "Fragment", "#version 430\nvoid main() {}\n"},
-    {2, "Compute",
+    {2, "GLCompute",
      "#version 430\nlayout(local_size_x = 2, local_size_y = 3, local_size_z = 4) in;\n"
      "void main() {}\n"},
     {3, "Geometry",
@@ -234,6 +234,18 @@ TEST_F(GLSLModuleDriverTest, MachineFactoryFailure) {
   EXPECT_EQ(Result, nullptr);
   EXPECT_EQ(Out.InternalErrors, 2u);
   EXPECT_TRUE(Out.Text.empty());
+}
+
+// A code generator that fails (here on an operation still to be written)
+// leaves no module to run the pipelines on.
+TEST_F(GLSLModuleDriverTest, CodeGeneratorFailure) {
+  RoadOutcome Out = compile("#version 430\nuniform float u;\nvoid main() {}\n", 0);
+  EXPECT_FALSE(Out.Ok);
+  EXPECT_EQ(Result, nullptr);
+  // The failing operation's, the driver's and the hand-off's.
+  EXPECT_EQ(Out.InternalErrors, 3u);
+  EXPECT_TRUE(Out.Text.empty());
+  EXPECT_TRUE(Out.ModulePasses.empty());
 }
 
 TEST_F(GLSLModuleDriverTest, CompilerErrorMarkStopsBeforeTheLastPipeline) {
