@@ -13,6 +13,8 @@
 
 #include "glsl/frontend/support/GLSLTypes.h"
 
+#include <new>
+
 using namespace llvm;
 
 namespace pxc {
@@ -156,19 +158,19 @@ AST_Translator *createStageTranslator(uint32_t ShaderType, GLSLCompilerState *St
                                       Module &M, ShaderModuleFlags *Flags) {
   switch (ShaderType) {
   case 0:
-    return new VertexASTTranslator(State, Context, Table, Translation, ModuleResult, FeatureByte, M,
-                                   Flags);
+    return new (std::nothrow) VertexASTTranslator(State, Context, Table, Translation, ModuleResult,
+                                                  FeatureByte, M, Flags);
   case 1:
-    return new FragmentASTTranslator(State, Context, Table, Translation, ModuleResult, FeatureByte,
-                                     M, Flags);
+    return new (std::nothrow) FragmentASTTranslator(State, Context, Table, Translation,
+                                                    ModuleResult, FeatureByte, M, Flags);
   case 2:
-    return new ComputeASTTranslator(State, Context, Table, Translation, ModuleResult, FeatureByte,
-                                    M, Flags);
+    return new (std::nothrow) ComputeASTTranslator(State, Context, Table, Translation, ModuleResult,
+                                                   FeatureByte, M, Flags);
   case 3:
   case 4:
   case 5:
-    return new GeometryTessASTTranslator(State, Context, Table, Translation, ModuleResult,
-                                         FeatureByte, M, Flags);
+    return new (std::nothrow) GeometryTessASTTranslator(State, Context, Table, Translation,
+                                                        ModuleResult, FeatureByte, M, Flags);
   default:
     return nullptr;
   }

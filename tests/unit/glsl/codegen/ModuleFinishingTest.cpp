@@ -1,30 +1,20 @@
 // What the code generator writes around the translation: the program
 // information's first contents, the module metadata and the symbol
 // pre-scan.
-#include "glsl/codegen/GLSLModuleRecords.h"
+#include "TranslatorFixture.h"
+
 #include "glsl/codegen/ModuleMetadata.h"
 #include "glsl/codegen/ProgramInfoSetup.h"
 #include "glsl/codegen/SymbolPrescan.h"
-#include "glsl/codegen/TranslatedSymbolInfo.h"
 
-#include "glsl/frontend/parse/ParseTree.h"
-#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/Declarations.h"
-#include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/InfoLog.h"
-#include "glsl/frontend/support/SymbolTable.h"
-#include "glsl_compiler.h"
 
 #include "llvm/IR/Constants.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
-#include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,27 +43,17 @@ TEST(ProgramInfoSetup, ComponentMasksOfTypeSpecifiers) {
     EXPECT_EQ(componentMaskOfType(R.type), R.mask) << TypeKeyword(R.type);
 }
 
-class ProgramInfo : public ::testing::Test {
+class ProgramInfo : public TranslatorFixture {
 protected:
   void SetUp() override {
-    Data = GLSLCompilerData();
-    ASSERT_EQ(GLSLInitCompiler(&Data), 1u);
-    InfoLogInit(&Log);
-    Data.state->infoLog = &Log;
-    Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
-    ASSERT_NE(Program, nullptr);
+    TranslatorFixture::SetUp();
     Result.shaderType = 3;
     Result.symbolTable = Program;
-    Result.barrierCount = 0;
     Result.stageWords.viewCount = 2;
   }
   void TearDown() override {
     releaseGLSLProgramInfo(&Info);
-    SymTabListRemove(Data.state->tables, Program);
-    SymTabDestroy(Program);
-    InfoLogFree(&Log);
-    Data.state->infoLog = nullptr;
-    GLSLShutDownCompiler(&Data);
+    TranslatorFixture::TearDown();
   }
   SymbolId declare(const char *Name) {
     FullySpecifiedType Record;
@@ -84,10 +64,6 @@ protected:
     return Id;
   }
 
-  GLSLCompilerData Data;
-  GLSLInfoLog Log;
-  SymbolTable *Program = nullptr;
-  GLSLModuleResult Result = {};
   GLSLProgramInfo Info = {};
 };
 
@@ -197,12 +173,8 @@ TEST(ModuleMetadata, WorkGroupSizeOffsetsAndModRef) {
 }
 
 // Trees made by hand over a program table, for the pre-scan.
-class Prescan : public ProgramInfo {
+class Prescan : public TranslatorFixture {
 protected:
-  void TearDown() override {
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
-    ProgramInfo::TearDown();
-  }
   SymbolId variable(const char *Name, bool Precise = false, uint32_t Auxiliary = 0) {
     FullySpecifiedType Record;
     ASTInitFullySpecifiedType(&Record);
@@ -213,15 +185,6 @@ protected:
     EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name, &Record, false, &Id));
     Names[Id] = Name;
     return Id;
-  }
-  ParseTreeNode *node(ParseNodeKind Kind, std::vector<ParseTreeNode *> Children, SymbolId Id = 0) {
-    Context.compilerData = &Data;
-    Context.log = &Log;
-    ParseTreeNode *Node = ASTCreateNode(&Context, Kind, nullptr);
-    Node->symbolId = Id;
-    for (ParseTreeNode *Child : Children)
-      EXPECT_TRUE(ASTAddChild(&Log, Node, Child));
-    return Node;
   }
   ParseTreeNode *leaf(SymbolId Id) { return node(PNK_Leaf, {}, Id); }
   ParseTreeNode *assign(SymbolId Target, ParseTreeNode *Value) {
@@ -237,18 +200,7 @@ protected:
       Out.insert(Names.count(Id) ? Names[Id] : "fn");
     return Out;
   }
-  // A function of Name with one statement list as its body; its id.
-  SymbolId function(const char *Name) {
-    FunctionRecord Record = {};
-    Record.kind = SK_Function;
-    SymbolId Id = 0;
-    EXPECT_TRUE(SymTabEnsureCapacity(Program));
-    EXPECT_TRUE(
-        AddSymbolRecordCopy(&Log, Program, Name, &Record, sizeof(Record), SK_Function, &Id));
-    return Id;
-  }
 
-  ParseContext Context = {};
   std::map<uint32_t, std::string> Names;
 };
 

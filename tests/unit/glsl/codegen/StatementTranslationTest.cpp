@@ -4,7 +4,9 @@
 
 #include "glsl/codegen/ControlFlowScope.h"
 #include "glsl/codegen/ModuleMetadata.h"
+#include "glsl/codegen/SymbolKeys.h"
 
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 
@@ -215,6 +217,93 @@ TEST_F(StatementTranslation, ModuleFactsOfTheState) {
   Data.state->localSizeDeclared[2] = 0;
   translate(2, {mainDefinition({})});
   EXPECT_EQ(M->getNamedMetadata("GLSL.API.work_group_size"), nullptr);
+}
+
+TEST_F(StatementTranslation, FinishingOrdersGlobalsAndDropsMainsPrologueMarks) {
+  AST_Translator &T = translatorFor(0);
+  Type *I32 = T.builder.getInt32Ty();
+  auto Global = [&](const char *Name, unsigned Space) {
+    return new GlobalVariable(*M, I32, false, GlobalValue::ExternalLinkage, nullptr, Name, nullptr,
+                              GlobalValue::NotThreadLocal, Space);
+  };
+  Global("first2", 2);
+  Global("only0", 0);
+  Global("second2", 2);
+  Global("space1", 1);
+
+  GLSLIRBuilder &B = T.builder;
+  auto Mark = [&](Instruction *I, const char *Precedence) {
+    I->setMetadata("prologue", MDNode::get(Ctx, {}));
+    if (Precedence)
+      I->setMetadata("precedence", MDNode::get(Ctx, {MDString::get(Ctx, Precedence)}));
+    return I;
+  };
+  AllocaInst *A = B.CreateAlloca(I32, nullptr, "a");
+  B.CreateAlloca(I32, nullptr, "b");
+  Instruction *Load = Mark(B.CreateLoad(I32, A, "early"), "1");
+  Instruction *Store = Mark(B.CreateStore(Load, A), nullptr);
+  Value *Sum = B.CreateAdd(Load, B.getInt32(1), "sum");
+  Instruction *Late = Mark(B.CreateStore(Sum, A), "2");
+  T.finishModule();
+
+  std::vector<std::string> Order;
+  for (const GlobalVariable &G : M->globals())
+    Order.push_back(G.getName().str());
+  EXPECT_EQ(Order, (std::vector<std::string>{"only0", "space1", "first2", "second2"}));
+  for (Instruction *I : {Load, Store}) {
+    EXPECT_EQ(I->getMetadata("prologue"), nullptr);
+    EXPECT_EQ(I->getMetadata("precedence"), nullptr);
+  }
+  EXPECT_NE(Late->getMetadata("prologue"), nullptr);
+  EXPECT_NE(Late->getMetadata("precedence"), nullptr);
+  printedModule();
+}
+
+TEST_F(StatementTranslation, InvariantOutputsInlineWhatComputesThem) {
+  // An invariant output in space 13 and a plain one, each stored from a
+  // call: the invariant one's callee becomes alwaysinline unless it is
+  // noinline.
+  FullySpecifiedType Invariant, Plain;
+  ASTInitFullySpecifiedType(&Invariant);
+  ASTInitFullySpecifiedType(&Plain);
+  Invariant.type.auxiliaryQualifiers = 1;
+  AST_Translator &T = translatorFor(0);
+  GLSLIRBuilder &B = T.builder;
+  Type *F32 = B.getFloatTy();
+  FunctionType *Fn = FunctionType::get(F32, {F32}, false);
+  auto Callee = [&](const char *Name) {
+    return Function::Create(Fn, GlobalValue::PrivateLinkage, Name, *M);
+  };
+  Function *Computes = Callee("computes"), *Kept = Callee("kept"), *Other = Callee("other");
+  Kept->addFnAttr(Attribute::NoInline);
+  auto Output = [&](uint32_t Id, FullySpecifiedType &Record) {
+    std::string Key = makeSymbolKey(Id, false, false);
+    T.symbolInfo->addVariableRecord(Key)->symbol = &Record;
+    return new GlobalVariable(*M, F32, false, GlobalValue::ExternalLinkage, nullptr, prefixI9(Key),
+                              nullptr, GlobalValue::NotThreadLocal, 13);
+  };
+  GlobalVariable *Position = Output(7, Invariant);
+  GlobalVariable *Colour = Output(8, Plain);
+  Value *Inner = B.CreateCall(Kept, {ConstantFP::get(F32, 1.0)});
+  B.CreateStore(B.CreateCall(Computes, {Inner}), Position);
+  B.CreateStore(B.CreateCall(Other, {ConstantFP::get(F32, 2.0)}), Colour);
+  T.finishModule();
+  EXPECT_TRUE(Computes->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_FALSE(Kept->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_FALSE(Other->hasFnAttribute(Attribute::AlwaysInline));
+}
+
+TEST_F(StatementTranslation, TextureOffsetsWhenTheModuleAsksForSamplerIndices) {
+  Data.driverWords[GLSL_DRIVER_TEXTURE_OFFSET_MIN] = uint32_t(-8);
+  Data.driverWords[GLSL_DRIVER_TEXTURE_OFFSET_MAX] = 7;
+  AST_Translator &T = translatorFor(1);
+  Flags.factFlags |= SMF_SamplerIndexPropagation;
+  T.translateStatement(node(PNK_TranslationUnit, {mainDefinition({})}));
+  T.finishModule();
+  const MDNode *Offsets = M->getNamedMetadata("glsl.TextureOffsets")->getOperand(0);
+  ASSERT_EQ(Offsets->getNumOperands(), 2u);
+  EXPECT_EQ(mdconst::extract<ConstantInt>(Offsets->getOperand(0))->getSExtValue(), -8);
+  EXPECT_EQ(mdconst::extract<ConstantInt>(Offsets->getOperand(1))->getSExtValue(), 7);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/StageTranslators.h"
+
+#include "builtins/core/BuiltinVariableTables.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
@@ -57,6 +59,9 @@ public:
     Context.stage = Stage;
     M = std::make_unique<llvm::Module>("glsl", Ctx);
     Translation = std::make_unique<GLSLTranslationResult>(Data.state);
+    Translation->symbolInfo = std::make_unique<TranslatedSymbolInfo>(
+        Data.state, Program, &Translation->programInfo, Stage,
+        getStageBuiltinIntrinsics(static_cast<GLSLShaderType>(Stage)));
     Flags = ShaderModuleFlags();
     Result = GLSLModuleResult();
     Translator.reset(createStageTranslator(Stage, Data.state, &Context, Program, Translation.get(),
