@@ -42,7 +42,7 @@ fi
 PXC=$BUILD_DIR/tools/pxc/pxc
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f", lo > 0 ? hi / lo : 0 }'; }
+spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f", (lo > 0 ? hi / lo : 0) }'; }
 
 # run OUT-PREFIX COMMAND...: one fresh process; appends its wall time in ms
 # to OUT.ms and its peak RSS in KiB to OUT.kb. A failing run ends the
@@ -69,7 +69,7 @@ if [ "${#FILES[@]}" -eq 0 ]; then
 fi
 
 echo "GLSL road: pxc --print-ir=writer against $VALIDATOR -V (median of $RUNS fresh processes"
-echo "each, interleaved; spread = slowest / fastest run; $BUILD_DIR, release)"
+echo "each, interleaved; spread = slowest / fastest run; $BUILD_DIR)"
 printf '%-20s %9s %7s %9s %7s %7s   %9s %9s %7s\n' shader "pxc ms" spread "glslang" spread \
   ratio "pxc MiB" "glslang" ratio
 : >"$WORK/ratios"
