@@ -5,6 +5,7 @@
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "target/Pipeline/PipelineSetup.h"
 
@@ -64,6 +65,15 @@ TEST_F(GLSLModuleDriverTest, EmptyMainOfEveryStageFillsTheResult) {
     EXPECT_EQ(Info.moduleResult, Result);
     EXPECT_EQ(Info.shaderType, S.Stage);
     EXPECT_NE(Result->translation->symbolInfo, nullptr);
+    EXPECT_EQ(Info.componentMasks[GTS_Void], 0u);
+    EXPECT_EQ(Info.componentMasks[GTS_Struct], 1u);
+    // The program declares neither gl_Layer nor gl_ViewportIndex.
+    EXPECT_EQ(Info.layerSymbolId, 0u);
+    EXPECT_EQ(Info.viewportIndexSymbolId, 0u);
+    uint32_t Bindings = uint32_t(Data.builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS]);
+    ASSERT_EQ(Info.atomicCounterBindingCount, Bindings);
+    for (uint32_t B = 0; B < Bindings; ++B)
+      EXPECT_EQ(Info.atomicCounterBindings[B], ~0u);
     // The module after translation names the stage and has its main.
     const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
     EXPECT_NE(Text.find(std::string("!{!\"") + S.Name + "\"}"), std::string::npos) << Text;
