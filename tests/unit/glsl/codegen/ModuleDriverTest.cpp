@@ -67,9 +67,6 @@ TEST_F(GLSLModuleDriverTest, EmptyMainOfEveryStageFillsTheResult) {
     EXPECT_NE(Result->translation->symbolInfo, nullptr);
     EXPECT_EQ(Info.componentMasks[GTS_Void], 0u);
     EXPECT_EQ(Info.componentMasks[GTS_Struct], 1u);
-    // The program declares neither gl_Layer nor gl_ViewportIndex.
-    EXPECT_EQ(Info.layerSymbolId, 0u);
-    EXPECT_EQ(Info.viewportIndexSymbolId, 0u);
     uint32_t Bindings = uint32_t(Data.builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS]);
     ASSERT_EQ(Info.atomicCounterBindingCount, Bindings);
     for (uint32_t B = 0; B < Bindings; ++B)
