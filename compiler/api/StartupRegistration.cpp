@@ -5,6 +5,7 @@
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinVariableTables.h"
 #include "builtins/core/TextureSuffixMap.h"
+#include "glsl/codegen/GLSLModuleDriver.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "spirv/model/ExtInstSetNames.h"
 #include "spirv/model/SpvOpcodeHandlerTable.h"
@@ -40,6 +41,7 @@ void StartupRegistration() {
     (void)getBuiltinVariableAttributes();
     (void)getStageBuiltinInputMaps();
     (void)getBuiltinVariableIds();
+    registerGLSLCodeGenerator();
   });
 }
 

@@ -17,7 +17,8 @@ namespace pxc {
 //   set names, the SPIR-V transformation steps, capability dependencies and
 //   reader handlers, the built-ins of the extended instructions, the SPIR-V
 //   translator handlers, the embedded OpenCL data, and the built-in variable
-//   names, declarations, stage inputs and numbers.
+//   names, declarations, stage inputs and numbers; then it registers the GLSL
+//   IR generation with the front end.
 // Unloading the library destroys them in the reverse order.
 void StartupRegistration();
 

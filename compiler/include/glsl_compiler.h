@@ -126,6 +126,26 @@ enum {
   GLSL_DRIVER_SETTING_COUNT = 22
 };
 
+/* Settings of the driver that the IR generation reads, in the driver words
+ * after the front end's (one byte settings take a word each). */
+enum {
+  GLSL_DRIVER_CALL_MODE = 22,           /* 2: user functions are never inlined */
+  GLSL_DRIVER_CALL_COUNT = 23,          /* sizes the inliner's call budget */
+  GLSL_DRIVER_MAX_PARAMETER_SLOTS = 24, /* 32-bit slots of a function's parameters */
+  GLSL_DRIVER_TEXTURE_OFFSET_MIN = 25,
+  GLSL_DRIVER_TEXTURE_OFFSET_MAX = 26,
+  GLSL_DRIVER_SUBGROUP_INVOCATION_MODE = 27,
+  GLSL_DRIVER_MAX_CLIP_PLANES = 28,
+  GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT = 29,
+  GLSL_DRIVER_GEOMETRY_OUTPUT_VERTEX_LIMIT = 30,
+  GLSL_DRIVER_OUTPUT_PRIMITIVE = 31, /* layout id of the drawn primitive kind */
+  GLSL_DRIVER_OUTPUT_PATCH_SIZE = 32,
+  GLSL_DRIVER_TESS_POINT_MODE = 33,              /* a byte */
+  GLSL_DRIVER_OMIT_DEFAULT_TESS_POINT_SIZE = 34, /* a byte */
+  GLSL_DRIVER_TESS_CONTROL_OUTPUT_VERTICES = 35,
+  GLSL_DRIVER_CODEGEN_SETTING_END = 36
+};
+
 /* The most source bytes one compile accepts: the lengths of the strings of
  * all its units added up. A larger request fails before anything is scanned,
  * with a message in the log. Real shaders are a few hundred kilobytes at
@@ -172,6 +192,15 @@ typedef struct GLSLCompilerData {
 } GLSLCompilerData;
 
 #define GLSL_OPTION_SECOND_ALLOCATOR 0x1u
+/* Bits of optionFlags that the IR generation reads. */
+#define GLSL_OPTION_ALLOW_OUTPUT_PACKING 0x8u
+#define GLSL_OPTION_RELAXED_OUTPUT 0x10u   /* fragment outputs at medium precision */
+#define GLSL_OPTION_PRECISE_LENGTH 0x20u   /* length() at high precision */
+#define GLSL_OPTION_PLAIN_NORMALIZE 0x40u  /* normalize() kept plain but for vec3 */
+#define GLSL_OPTION_PRIVATE_ALLOCAS 0x800u /* every local in an alloca */
+#define GLSL_OPTION_NO_NANS 0x1000u
+#define GLSL_OPTION_NO_INFS 0x2000u
+#define GLSL_OPTION_FRAGMENT_SIZE_FROM_CALL 0x4000u
 
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, defaultPrecisions) == 4, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, builtInPrecisions) == 40, "GLSLCompilerData layout");
@@ -197,6 +226,8 @@ GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, alternateMessageCallback) == 896,
                    "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(offsetof(GLSLCompilerData, optionFlags) == 912, "GLSLCompilerData layout");
 GLSL_STATIC_ASSERT(sizeof(GLSLCompilerData) == 920, "GLSLCompilerData layout");
+GLSL_STATIC_ASSERT(GLSL_DRIVER_CODEGEN_SETTING_END <= GLSL_DRIVER_WORD_COUNT,
+                   "driver settings fit the driver words");
 
 /* One token of a serialised intermediate. */
 typedef struct GLSLIntermediateToken {

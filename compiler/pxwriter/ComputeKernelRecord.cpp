@@ -2,7 +2,8 @@
 //
 // GLSLFreeComputeKernel releases one graphics ComputeKernel: every block the
 // record still holds (a caller that moved a table out left its field null),
-// the back end's compiled program, and the record itself.
+// the back end's compiled program, and the record itself. The GLSL road's
+// program record holds its kernels in one array, released in place.
 //
 // Only pointers are freed. The record's OpenCL words that share offsets with
 // graphics pointers are never touched: in particular the word at +3600 is
@@ -17,9 +18,9 @@
 
 #include <cstdlib>
 
-extern "C" void GLSLFreeComputeKernel(void *Context, ComputeKernel *Kernel) {
-  if (!Kernel)
-    return;
+namespace pxc {
+
+void releaseGraphicsKernelBlocks(void *Context, ComputeKernel *Kernel) {
   free(Kernel->insts);
   free(Kernel->constMask);
   free(Kernel->privateBlocks);
@@ -44,5 +45,21 @@ extern "C" void GLSLFreeComputeKernel(void *Context, ComputeKernel *Kernel) {
   free(Kernel->rayRanges);
   free(Kernel->bindings);
   free(Kernel->compileLog);
+}
+
+void releaseGraphicsProgramRecords(void *Context, ComputeProgram &Program) {
+  for (uint32_t I = 0; Program.kernels && I < Program.kernelCount; ++I)
+    releaseGraphicsKernelBlocks(Context, &Program.kernels[I]);
+  free(Program.kernels);
+  Program.kernels = nullptr;
+  Program.kernelCount = Program.kernelCapacity = 0;
+}
+
+} // namespace pxc
+
+extern "C" void GLSLFreeComputeKernel(void *Context, ComputeKernel *Kernel) {
+  if (!Kernel)
+    return;
+  pxc::releaseGraphicsKernelBlocks(Context, Kernel);
   free(Kernel);
 }

@@ -18,4 +18,13 @@ void releaseKernelDebugRecords(void *HeadCell);
 // The groups' range lists are one allocation, the first non-null pointer.
 void releaseInputRanges(ComputeKernel &Kernel);
 
+// Every block a graphics kernel record holds, and the back end's compiled
+// program through KLDCleanupPolyvexHw with Context (which may be null); the
+// record itself stays (GLSLFreeComputeKernel frees it too).
+void releaseGraphicsKernelBlocks(void *Context, ComputeKernel *Kernel);
+
+// The kernel records of a graphics program, each as above, and the record
+// array; clears the kernel fields.
+void releaseGraphicsProgramRecords(void *Context, ComputeProgram &Program);
+
 } // namespace pxc

@@ -25,12 +25,12 @@ namespace {
 bool compileRequest(GLSLShaderRequest &Request) {
   GLSLInfoLog Log;
   InfoLogInit(&Log);
-  GLSLTranslationResult *Result = nullptr;
+  GLSLModuleResult *Result = nullptr;
   uint32_t Flags = 0;
   bool Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
   if (!Ok && !Log.errors && !Log.internalErrors)
     __builtin_trap();
-  FreeGLSLTranslationResult(Result);
+  FreeGLSLModuleResult(Result);
   FreeOutputNameList(&Request);
   InfoLogFree(&Log);
   Request.compilerData->state->infoLog = nullptr;

@@ -51,9 +51,10 @@ LAYERS = [
     ("writer", ["compiler/pxwriter/"], ["builtins"]),
     # The SPIR-V road, beside the built-ins and the writer.
     ("spirv", ["compiler/spirv/"], ["transforms"]),
-    # The GLSL IR generation: built-ins and target over the checked program tree.
-    ("glsl-codegen", ["compiler/glsl/codegen/"], ["builtins", "glsl-frontend"]),
     ("pipelines", ["compiler/target/Pipeline/"], ["writer", "spirv"]),
+    # The GLSL IR generation: the checked program tree becomes a module that
+    # runs through the pipelines.
+    ("glsl-codegen", ["compiler/glsl/codegen/"], ["pipelines", "glsl-frontend", "glsl-common"]),
     ("api", ["compiler/api/"], ["pipelines", "glsl-frontend", "glsl-codegen"]),
     # The precompiled header holds LLVM's headers only.
     ("pch", ["compiler/pch/"], []),

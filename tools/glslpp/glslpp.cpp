@@ -29,6 +29,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/builtins/BuiltInSymbols.h"
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/lex/Extensions.h"
@@ -211,10 +212,10 @@ static bool runCompile(GLSLCompilerData &Data, bool Es, const std::vector<Shader
   for (const ShaderFile *F : Files)
     if (Print)
       std::printf("%s\n", F->Path.c_str());
-  GLSLTranslationResult *Result = nullptr;
+  GLSLModuleResult *Result = nullptr;
   uint32_t Flags = 0;
   bool Ok = GLSLCompileSource(&Request, &Result, &Flags, Log, 0);
-  FreeGLSLTranslationResult(Result);
+  FreeGLSLModuleResult(Result);
   for (uint32_t I = 0; Print && I < Log->stored; ++I)
     if (const InfoLogMessage *M = InfoLogGetMessage(Log, I))
       std::printf("%s", M->text.text ? M->text.text : "");
@@ -258,19 +259,6 @@ static int listClaims(const GLSLCompilerData &Data) {
       if (!(Data.disabledExtensions[E / 64] >> (E % 64) & 1))
         std::printf("extension %s\n", Name);
   return 0;
-}
-
-// The default precisions a GLSL ES driver gives each stage: the vertex
-// stage highp float and int, the fragment stage mediump int and no float
-// (a fragment shader must state one), lowp samplers in both.
-static void setDriverPrecisions(GLSLCompilerData &Data) {
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_FLOAT] = 3;
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_INT] = 3;
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_VERTEX_SAMPLER] = 1;
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_FLOAT] = 0;
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_INT] = 2;
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_FRAGMENT_SAMPLER] = 1;
-  Data.defaultPrecisions[GLSL_DEFAULT_PRECISION_ATOMIC_COUNTER] = 3;
 }
 
 // --time-builtins: the cost of declaring each stage's built-ins at the
@@ -458,7 +446,7 @@ static int compileMode(int Argc, char **Argv) {
   std::memcpy(Data.driverWords, Config.Settings, sizeof(Config.Settings));
   std::memcpy(Data.disabledExtensions, Disabled, sizeof(Disabled));
   std::memcpy(Data.desktopVersionRange, Range, sizeof(Range));
-  setDriverPrecisions(Data);
+  SetDriverDefaultPrecisions(Data);
   if (DumpTree) {
     Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
     Data.state->parseTreeDumpUser = nullptr;

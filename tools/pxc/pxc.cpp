@@ -4,6 +4,7 @@
 // pxc [--spec id=value]... file.spv -x spirv [options...]
 // pxc file.ll -x spir [options...]
 // pxc --print-builtin-declarations [--fp64]
+// pxc shader.<vert|tesc|tese|geom|frag|comp> [options]   (GLSLMode.cpp)
 //
 // Reads file.cl ("-" for standard input), or SPIR-V words or SPIR bitcode
 // (named by "-x spirv" or "-x spir" among the options; --spec gives a
@@ -20,6 +21,7 @@
 // carries, so that stock clang can compile a program the way we do.
 //
 //===----------------------------------------------------------------------===//
+#include "GLSLMode.h"
 #include "ocl_compiler.h"
 
 #include "api/ocl/OCLBuiltinDeclarations.h"
@@ -50,7 +52,8 @@ void usage() {
   errs() << "usage: pxc [--fp64] [--zyt] [-c] [-o out.bc] file.cl [OpenCL build options...]\n"
             "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
             "       pxc file.ll -x spir [options...]\n"
-            "       pxc --print-builtin-declarations [--fp64]\n";
+            "       pxc --print-builtin-declarations [--fp64]\n"
+            "       pxc shader.<vert|tesc|tese|geom|frag|comp> [GLSL options]\n";
 }
 
 // clang names the program "BuildGroup_0"; the user knows it by its file.
@@ -145,6 +148,10 @@ int finaliseAndPrint(ComputeProgram &Program) {
 } // namespace
 
 int main(int argc, char **argv) {
+  // A shader file selects the GLSL mode, whose options are its own.
+  for (int I = 1; I < argc; ++I)
+    if (pxc::tool::glslStageOfPath(argv[I]) >= 0)
+      return pxc::tool::runGLSLMode(argc, argv);
   StringRef Input, Output;
   std::string Options;
   bool FP64 = false, Is32Bit = false, PrintDeclarations = false, CompileOnly = false;

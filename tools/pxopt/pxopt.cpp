@@ -26,6 +26,7 @@
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinsWriterPass.h"
 #include "compute_program.h"
+#include "glsl/codegen/GLSLModuleDriver.h"
 #include "llvmcompat/CompileErrors.h"
 #include "polyvex_listing/PolyvexListing.h"
 #include "polyvex_listing/WrittenProgram.h"
@@ -291,6 +292,8 @@ int main(int argc, char **argv) {
   InitLLVM X(argc, argv);
   cl::HideUnrelatedOptions(PxoptCategory);
   cl::ParseCommandLineOptions(argc, argv, "pxopt: run the compiler's passes on LLVM IR\n");
+  // As the library's start-up does: the process holds the GLSL generator.
+  registerGLSLCodeGenerator();
   if (DumpBuiltinRegistry) {
     getBuiltinHandlerRegistry().print(outs());
     return 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace llvm {
 class TargetOptions;
@@ -17,7 +18,9 @@ class TargetOptions;
 
 namespace pxc {
 
+class BuiltinPresenceRecords;
 class ZYTTargetMachine;
+struct PXUnwrittenKernel;
 
 // The word a road hands to buildGraphicsPipeline; each bit asks for passes.
 // Bits not listed are ignored.
@@ -63,6 +66,39 @@ llvm::ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const llvm::
 llvm::ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
                                             const OpenCLPipelineExtension &ExtendPipeline,
                                             bool CallerBuiltinFlag, bool AddWriter = true);
+
+// The pass-request word of the GLSL road: what the context set-up asks
+// the last pipeline to run before the writer.
+using GLSLPassRequests = uint32_t;
+namespace GLSLPassRequest {
+enum : GLSLPassRequests {
+  AlwaysInline = 0x1,
+  RemoveDeadFunctions = 0x2,
+  ScalarReplacement = 0x4,
+  SimplifyInstructions = 0x8,
+  UnifyExits = 0x10,
+  BreakConstantExpressions = 0x20,
+  DeadCode = 0x40,
+};
+} // namespace GLSLPassRequest
+
+// The GLSL road's last pipeline, after its context set-up
+// (buildGLSLContextSetupPipeline): the clean-up the requests ask for,
+// sampler-index propagation when asked, then always the static offsets, the
+// writer (into TM.outputProgram) and the global information.
+struct GLSLFinishingOptions {
+  GLSLPassRequests requests = 0;
+  bool propagateSamplerIndices = false;
+  // What GlobalInfoUpdatePass marks (null: nothing).
+  BuiltinPresenceRecords *builtinRecords = nullptr;
+  // Receives the writer's kernels left without a record (null: dropped).
+  std::vector<PXUnwrittenKernel> *unwrittenKernels = nullptr;
+  // Sees the module just before the writer reads it (tests; may be empty).
+  std::function<void(llvm::Module &)> beforeWriter;
+};
+llvm::ModulePassManager buildGLSLContextSetupPipeline();
+llvm::ModulePassManager buildGLSLFinishingPipeline(ZYTTargetMachine &TM,
+                                                   const GLSLFinishingOptions &Options);
 
 // LLVM fast-math bits handed to BuiltinsWriterPass by each pipeline.
 uint32_t graphicsBuiltinsFastMathFlags(const llvm::TargetOptions &Options,

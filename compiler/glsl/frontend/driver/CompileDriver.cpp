@@ -25,28 +25,51 @@
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace pxc {
 
-GLSLTranslationResult *compileGLSLProgramToModule(GLSLCompilerState *, ParseContext *,
-                                                  SymbolTable *ProgramTable) {
-  auto *Result =
-      static_cast<GLSLTranslationResult *>(std::calloc(1, sizeof(GLSLTranslationResult)));
-  if (Result)
-    Result->programTable = ProgramTable;
-  return Result;
+namespace {
+
+// The registered IR generation; written once, read by every compile.
+std::atomic<const GLSLCodeGenerator *> RegisteredGenerator{nullptr};
+
+// The result of a compile without the IR generation: the program table.
+struct FrontEndOnlyResult {
+  SymbolTable *programTable; // owned; destroyed with the result
+};
+
+} // namespace
+
+void SetGLSLCodeGenerator(const GLSLCodeGenerator *Generator) {
+  const GLSLCodeGenerator *None = nullptr;
+  if (Generator && Generator->compile && Generator->release)
+    RegisteredGenerator.compare_exchange_strong(None, Generator);
 }
 
-void FreeGLSLTranslationResult(GLSLTranslationResult *Result) {
+const GLSLCodeGenerator *GetGLSLCodeGenerator() { return RegisteredGenerator.load(); }
+
+void FreeGLSLModuleResult(GLSLModuleResult *Result) {
   if (!Result)
     return;
+  if (const GLSLCodeGenerator *Generator = GetGLSLCodeGenerator()) {
+    Generator->release(Result);
+    return;
+  }
+  auto *Own = reinterpret_cast<FrontEndOnlyResult *>(Result);
   // The driver took the table out of its state's list when it handed it over.
-  if (Result->programTable)
-    SymTabDestroy(Result->programTable);
-  std::free(Result);
+  if (Own->programTable)
+    SymTabDestroy(Own->programTable);
+  std::free(Own);
+}
+
+SymbolTable *FrontEndResultProgramTable(const GLSLModuleResult *Result) {
+  if (!Result || GetGLSLCodeGenerator())
+    return nullptr;
+  return reinterpret_cast<const FrontEndOnlyResult *>(Result)->programTable;
 }
 
 bool WorkGroupSizeExceeds(const uint32_t Size[3], int32_t MaxInvocations, uint64_t *ProductOut) {
@@ -268,6 +291,9 @@ void resetStateForCompile(GLSLCompilerState *State, const GLSLShaderRequest *Req
   State->plsWrittenFirst = State->plsWritten = State->bufferWritten = 0;
   State->primitiveIdRead = State->preciseOutput = 0;
   State->computeSubgroupMarks[0] = State->computeSubgroupMarks[1] = 0;
+  std::memset(State->stageFacts, 0, sizeof(State->stageFacts));
+  State->nextOutputLocation = State->computeLoopKinds = 0;
+  State->positionFactFlag = State->writesGlobalMemory = State->packOutput = 0;
 }
 
 // Phase 2: whether source information is kept, and whether the tokens come
@@ -482,26 +508,49 @@ bool parseProgram(ParseContext &Context, GLSLCompilerState *State, TokenStream *
   return Ok;
 }
 
+// Phase 12 without the IR generation: a result that owns the program
+// table, or null (out of memory counted).
+GLSLModuleResult *makeFrontEndOnlyResult(SymbolTable *Program, GLSLInfoLog *Log) {
+  auto *Own = static_cast<FrontEndOnlyResult *>(std::calloc(1, sizeof(FrontEndOnlyResult)));
+  if (!Own) {
+    CountOutOfMemory(Log);
+    return nullptr;
+  }
+  Own->programTable = Program;
+  return reinterpret_cast<GLSLModuleResult *>(Own);
+}
+
 // Phase 12: the hand-off to the IR generation, which takes the program
 // table (Program is then null), and the intermediate of a compile from
 // sources. FlagsOut receives the program's result flags.
 bool generateCode(GLSLShaderRequest *Request, ParseContext &Context, GLSLCompilerState *State,
                   SymbolTable *&Program, const TokenStream *Stream, bool FromIntermediate,
-                  GLSLTranslationResult **ResultOut, uint32_t *FlagsOut, GLSLInfoLog *Log) {
+                  GLSLModuleResult **ResultOut, uint32_t *FlagsOut, GLSLInfoLog *Log) {
   *FlagsOut = WholeProgramResultFlags(Request, &Context);
-  GLSLTranslationResult *Result = compileGLSLProgramToModule(State, &Context, Program);
-  if (!Result)
-    return CountOutOfMemory(Log);
+  GLSLModuleResult *Result = nullptr;
+  if (const GLSLCodeGenerator *Generator = GetGLSLCodeGenerator()) {
+    // The IR generation walks what phase 11 prepares: the reach counts
+    // and the order of the top-level nodes.
+    if (!Request->wholeProgramChecks && !PrepareProgramForCodeGeneration(&Context, Log))
+      return false;
+    Result = Generator->compile(State, &Context, Program);
+    // The generator counted its own failure; the compile counts that it
+    // has no module.
+    if (!Result)
+      return CountInternalError(Log);
+  } else if (!(Result = makeFrontEndOnlyResult(Program, Log))) {
+    return false;
+  }
   SymTabListRemove(State->tables, Program);
   Program = nullptr; // the result owns it
   if (!FromIntermediate && !buildIntermediate(State, Stream, Log)) {
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
     return false;
   }
   if (ResultOut)
     *ResultOut = Result;
   else
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
   return true;
 }
 
@@ -519,7 +568,7 @@ void releaseCompile(ParseContext &Context, TokenStream *Stream, GLSLCompilerStat
 
 } // namespace
 
-bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
   if (ResultOut)
     *ResultOut = nullptr;

@@ -18,11 +18,25 @@ struct ParseContext;
 struct ParseTreeNode;
 struct SymbolTable;
 
-// What the hand-off to the IR generation gives back.
-struct GLSLTranslationResult {
-  void *module;              // the IR module (none until the IR generation exists)
-  SymbolTable *programTable; // owned; destroyed with the result
+// What the hand-off to the IR generation gives back. The IR generation
+// defines the record; the front end only hands it on and frees it.
+struct GLSLModuleResult;
+
+// The IR generation, registered once by its own layer, which the front end
+// never links. Compile takes the program table when it returns a result
+// (the result owns it) and leaves it with the caller when it returns null;
+// Release frees a result and everything it owns.
+struct GLSLCodeGenerator {
+  GLSLModuleResult *(*compile)(GLSLCompilerState *State, ParseContext *Context,
+                               SymbolTable *ProgramTable);
+  void (*release)(GLSLModuleResult *Result);
 };
+
+// Registers the IR generation; the first registration holds. Without one,
+// a compile's result holds only the program table (FrontEndResultProgramTable).
+void SetGLSLCodeGenerator(const GLSLCodeGenerator *Generator);
+// The registered generator, or null.
+const GLSLCodeGenerator *GetGLSLCodeGenerator();
 
 // Result flag bits the driver sets before the hand-off.
 enum GLSLProgramFlag : uint32_t {
@@ -33,19 +47,18 @@ enum GLSLProgramFlag : uint32_t {
   GPF_SampleShading = 1u << 20,
 };
 
-// The hand-off. Until the IR generation lands it returns an empty result
-// that owns the program table.
-GLSLTranslationResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseContext *Context,
-                                                  SymbolTable *ProgramTable);
+// Frees a result through the generator that made it (null is ignored).
+void FreeGLSLModuleResult(GLSLModuleResult *Result);
 
-// Frees a result and the program table it owns (null is ignored).
-void FreeGLSLTranslationResult(GLSLTranslationResult *Result);
+// The program table of a result made without a registered generator; null
+// for a result of the IR generation, whose records the front end cannot read.
+SymbolTable *FrontEndResultProgramTable(const GLSLModuleResult *Result);
 
 // Compiles the request. True when the log counts no error and no internal
 // error at the end; ResultOut (when given) receives the hand-off's result,
 // null for a failed or check-only compile. ProgramFlags (when given)
 // gains the result flag bits; the driver never clears one.
-bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **ResultOut,
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation);
 
 // The whole-program checks of a parsed program, on the facts the parse
@@ -55,6 +68,12 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLTranslationResult **Resul
 // False when a check failed (every check still runs).
 bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Context,
                            GLSLInfoLog *Log);
+
+// The two steps of those checks that the IR generation relies on, for a
+// compile that skipped them: the call-depth walk from main (the reach
+// counts) and the order of the top-level nodes (main last). False when
+// either failed (the log says why).
+bool PrepareProgramForCodeGeneration(ParseContext *Context, GLSLInfoLog *Log);
 
 // The result flag bits of a parsed program (GLSLProgramFlag).
 uint32_t WholeProgramResultFlags(const GLSLShaderRequest *Request, ParseContext *Context);

@@ -60,6 +60,25 @@ TopLevelOrderKey definitionOrderKey(const ParseTreeNode *Definition, void *User)
           Function->name && !std::strcmp(Function->name, entryNameOf(Input->Context))};
 }
 
+// The call-depth walk from main (Main 0: none) and the order of the
+// top-level nodes: declarations first, then definitions deepest callee
+// first, main last.
+void walkCallsAndOrder(ParseContext *Context, SymbolId Main, GLSLInfoLog *Log) {
+  if (Main) {
+    uint32_t Depth = 0;
+    CheckCallDepth(Context, Main, 0, &Depth);
+  }
+  auto *Root = static_cast<ParseTreeNode *>(Context->root);
+  if (Context->declaresFunctions) {
+    OrderKeyInput Input = {Context, false};
+    OrderTopLevelNodes(Root, definitionOrderKey, &Input);
+    if (Input.Broken)
+      CountInternalError(Log);
+  } else {
+    OrderTopLevelNodes(Root, nullptr, nullptr);
+  }
+}
+
 // Functions without a body that main reaches, and subroutines that share
 // their name, at the base scope of the program table and its parent.
 void checkFunctionSymbols(const GLSLShaderRequest *Request, ParseContext *Context,
@@ -129,20 +148,7 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
         Data->layout.geometryMaxVertices == static_cast<int32_t>(0xffffffffu))
       InfoLogAddDiag(Log, DiagId::GeometryOutputLayoutMissing);
   }
-  if (MainRecord) {
-    uint32_t Depth = 0;
-    CheckCallDepth(Context, Main, 0, &Depth);
-  }
-  // Declarations first, then definitions deepest callee first, main last.
-  auto *Root = static_cast<ParseTreeNode *>(Context->root);
-  if (Context->declaresFunctions) {
-    OrderKeyInput Input = {Context, false};
-    OrderTopLevelNodes(Root, definitionOrderKey, &Input);
-    if (Input.Broken)
-      CountInternalError(Log);
-  } else {
-    OrderTopLevelNodes(Root, nullptr, nullptr);
-  }
+  walkCallsAndOrder(Context, MainRecord ? Main : 0, Log);
   if (Context->declaresFunctions)
     checkFunctionSymbols(Request, Context, Log);
   if (State->earlyFragmentTests)
@@ -154,6 +160,17 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
         break;
       }
     }
+  return !Log || Log->errors + Log->internalErrors == Before;
+}
+
+bool PrepareProgramForCodeGeneration(ParseContext *Context, GLSLInfoLog *Log) {
+  if (!Context->programTable)
+    return CountInternalError(Log);
+  uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
+  SymbolId Main = 0;
+  if (Context->declaresFunctions && !findEntryFunction(Context, &Main))
+    Main = 0;
+  walkCallsAndOrder(Context, Main, Log);
   return !Log || Log->errors + Log->internalErrors == Before;
 }
 

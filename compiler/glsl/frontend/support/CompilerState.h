@@ -13,10 +13,60 @@
 #include <cstdint>
 
 struct KLDPolyvexContext;
+struct VupRedirectInfo;
 
 namespace pxc {
 struct GLSLInfoLog;
-}
+
+// Records of the request tables that the compile entry copies into the
+// state for the IR generation's context set-up (names are the state's own
+// copies).
+struct ImageFormatOverride {
+  char *name;
+  uint32_t formatId;
+};
+struct ConstantTextureData {
+  char *name;
+  uint32_t texel[4];
+  uint8_t channelMask;
+  uint32_t comparison;
+  uint8_t clamp;
+};
+struct AutoPLSMapping {
+  char *name;
+  uint32_t word;
+  uint32_t format;
+};
+struct FragmentInputSubstitution {
+  char *name;
+  uint32_t kind;
+  char *sourceName;
+  uint32_t swizzle;
+  uint32_t count;
+  void *data;
+};
+struct BlendStateInfo {
+  void *integratedBlend;
+  uint32_t outputCount;
+  const void *targetFormats;
+  uint8_t placeConstant;
+  uint32_t constantLimit;
+};
+struct OutputLocation {
+  char *name;
+  uint32_t location;
+};
+// One pixel-local-storage slot of a fragment shader.
+struct PixelLocalSlot {
+  uint32_t kind;
+  uint64_t maskA;
+  uint64_t maskB;
+  uint32_t registerNumber;
+};
+constexpr unsigned kPixelLocalSlotCount = 16;
+// The stage-fact bytes the module driver copies out of its fact word.
+constexpr unsigned kStageFactCount = 6;
+} // namespace pxc
 
 struct GLSLCompilerState {
   pxc::SymbolTableList *tables;   // every table of this context
@@ -88,6 +138,62 @@ struct GLSLCompilerState {
   // When set, MarkVariableUses adds the nodes it visits here, so that a
   // test can see each subtree walked once (null outside tests).
   uint64_t *useMarkingVisits;
+
+  // The IR generation's part. Requests of the compile entry: a supplied
+  // intermediate is not read (and 2D sampler and image pairs of function
+  // parameters take their 3D-slice forms); a byte of the compile entry
+  // the program information reports back; sampler indices may be
+  // propagated; the target's limit word (the unroll threshold over 10).
+  uint8_t bypassIntermediate;
+  uint8_t bypassIntermediateCompanion;
+  uint8_t samplerIndexPropagation;
+  uint32_t targetLimitWord;
+  // Facts of the built module, written by the module driver.
+  uint8_t stageFacts[pxc::kStageFactCount];
+  // The tessellation-evaluation input map and the control point size.
+  uint32_t tessEvalInputMapCount;
+  uint16_t *tessEvalInputMap;
+  uint32_t tessInputControlPointSize;
+  // Pixel local storage of a fragment shader.
+  uint32_t plsInputWordCount;
+  uint32_t plsOutputWordCount;
+  pxc::PixelLocalSlot plsInputSlots[pxc::kPixelLocalSlotCount];
+  pxc::PixelLocalSlot plsOutputSlots[pxc::kPixelLocalSlotCount];
+  // Tables and options of the compile request.
+  uint32_t filterEmulationSamplerCount;
+  char **filterEmulationSamplers;
+  uint8_t filterEmulationAll;
+  uint32_t imageFormatOverrideCount;
+  pxc::ImageFormatOverride *imageFormatOverrides;
+  uint8_t classifyTextureCoordinates;
+  uint32_t constantTexDataCount;
+  pxc::ConstantTextureData *constantTexData;
+  uint32_t autoPLSMappingCount;
+  pxc::AutoPLSMapping *autoPLSMappings;
+  uint32_t screenSpaceSamplerCount;
+  char **screenSpaceSamplers;
+  uint8_t sampleShadingEnable;
+  uint32_t sampleShadingValue;
+  uint32_t fragmentInputSubstitutionCount;
+  pxc::FragmentInputSubstitution *fragmentInputSubstitutions;
+  uint32_t fragCoordAdjust;
+  pxc::BlendStateInfo *blendState;
+  VupRedirectInfo *vupRedirect;
+  uint8_t stageOutputsToMemory;
+  uint8_t keepOutputOrder;
+  uint32_t outputLocationCount;
+  pxc::OutputLocation *outputLocations;
+  uint8_t forwardPrimitiveId;
+  uint8_t foldVertexOutputs;
+  uint8_t capturePointSize;
+  uint8_t selectPointSizeByEnable;
+  uint32_t stageOptionFlags;
+  // Written by the IR generation; zeroed by every compile.
+  uint32_t nextOutputLocation;
+  uint32_t computeLoopKinds;
+  uint8_t positionFactFlag;
+  uint8_t writesGlobalMemory;
+  uint8_t packOutput;
 };
 
 namespace pxc {

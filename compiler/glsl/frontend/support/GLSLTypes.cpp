@@ -32,7 +32,7 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
   *Copy = *Record;
   Copy->constantValue = nullptr;
   Copy->positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
-  memset(Copy->reservedWords, 0, sizeof(Copy->reservedWords));
+  memset(&Copy->codegen, 0, sizeof(Copy->codegen));
   if (!CopyQualifiedTypeArrays(&Copy->type, &Record->type)) {
     free(Copy);
     return ReportOutOfMemoryZero(State);

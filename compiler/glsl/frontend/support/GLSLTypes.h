@@ -204,6 +204,17 @@ struct PositionPattern {
   uint32_t constants[4];
 };
 
+// What the IR generation keeps with a variable's record (the front end
+// clears it when it makes a record and reads none of it).
+struct CodeGeneratorWords {
+  uint32_t kind;  // the kind merged by the code generator; 1 when two differ
+  uint32_t value; // a word that goes with data
+  void *data;     // not owned
+  uint32_t outputKind;
+  uint32_t reservedWords[3];
+};
+static_assert(sizeof(CodeGeneratorWords) == 32, "CodeGeneratorWords layout");
+
 struct FullySpecifiedType {
   uint32_t kind; // SymbolKind, 0 for every record that becomes a symbol
   QualifiedType type;
@@ -223,7 +234,7 @@ struct FullySpecifiedType {
   PositionPattern positionPattern;
   uint32_t subroutineFactCount;
   SymbolId *subroutineFacts; // not owned
-  uint32_t reservedWords[8]; // cleared; read outside the front end
+  CodeGeneratorWords codegen;
 };
 static_assert(sizeof(FullySpecifiedType) == 232, "FullySpecifiedType layout");
 

@@ -70,7 +70,7 @@ protected:
     Request.intermediateSupplied = FromIntermediate;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
-    GLSLTranslationResult *Result = nullptr;
+    GLSLModuleResult *Result = nullptr;
     uint32_t Flags = 0;
     CompileOutcome Out;
     Data.state->parseTreeDump = [](void *User, const char *Text) {
@@ -84,7 +84,7 @@ protected:
     Out.Version = Data.state->languageVersion;
     Out.HasResult = Result != nullptr;
     Out.Flags = Flags;
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
     InfoLogFree(&Log);
     Data.state->infoLog = nullptr;
     return Out;

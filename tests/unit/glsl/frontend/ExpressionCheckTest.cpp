@@ -54,7 +54,7 @@ protected:
     Request.intermediateSupplied = FromIntermediate;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
-    GLSLTranslationResult *Result = nullptr;
+    GLSLModuleResult *Result = nullptr;
     Compiled Out;
     if (DumpTree) {
       Data.state->parseTreeDump = [](void *User, const char *Text) {
@@ -69,7 +69,7 @@ protected:
     for (uint32_t I = 0; I < Log.stored; ++I)
       Out.Messages += InfoLogGetMessage(&Log, I)->text.text;
     Out.InternalErrors = Log.internalErrors;
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
     InfoLogFree(&Log);
     Data.state->infoLog = nullptr;
     return Out;

@@ -39,9 +39,9 @@ public:
     Request.wholeProgramChecks = 1;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
-    GLSLTranslationResult *Result = nullptr;
+    GLSLModuleResult *Result = nullptr;
     GLSLCompileSource(&Request, &Result, nullptr, &Log, 0);
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
     std::string Text;
     for (uint32_t I = 0; I < Log.stored; ++I)
       Text += InfoLogGetMessage(&Log, I)->text.text;

@@ -209,7 +209,7 @@ TEST_F(StatementsFromSourceTest, AssignmentsRecordThePositionTransform) {
     Request.shaderKind = Vertex;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
-    GLSLTranslationResult *Result = nullptr;
+    GLSLModuleResult *Result = nullptr;
     EXPECT_TRUE(GLSLCompileSource(&Request, &Result, nullptr, &Log, 0)) << Source;
     ASSERT_NE(Result, nullptr);
     auto kindOf = [](SymbolTable *Table, const char *Name) {
@@ -219,9 +219,9 @@ TEST_F(StatementsFromSourceTest, AssignmentsRecordThePositionTransform) {
       auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Id));
       return Record ? uint32_t(Record->positionPattern.kind) : 98u;
     };
-    EXPECT_EQ(kindOf(Result->programTable, "gl_Position"), R.PositionKind) << R.Body;
-    EXPECT_EQ(kindOf(Result->programTable, "v"), R.VKind) << R.Body;
-    FreeGLSLTranslationResult(Result);
+    EXPECT_EQ(kindOf(FrontEndResultProgramTable(Result), "gl_Position"), R.PositionKind) << R.Body;
+    EXPECT_EQ(kindOf(FrontEndResultProgramTable(Result), "v"), R.VKind) << R.Body;
+    FreeGLSLModuleResult(Result);
     InfoLogFree(&Log);
     Data.state->infoLog = nullptr;
   }

@@ -131,7 +131,7 @@ TEST_F(StructsAndBlocksTest, UniformBlocksSharedBetweenShaders) {
 class ProgramRecordsTest : public SourceCompileTest {
 protected:
   void TearDown() override {
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
     SourceCompileTest::TearDown();
   }
   SymbolTable *compileKeeping(const std::string &Source, uint32_t Kind) {
@@ -146,23 +146,23 @@ protected:
     EXPECT_EQ(Log.stored, 0u) << (Log.stored ? InfoLogGetMessage(&Log, 0)->text.text : "");
     InfoLogFree(&Log);
     Data.state->infoLog = nullptr;
-    return Result ? Result->programTable : nullptr;
+    return Result ? FrontEndResultProgramTable(Result) : nullptr;
   }
   StructDefinition *definition(const char *Name, SymbolId *IdOut = nullptr) {
     SymbolId Id = 0;
-    auto *D =
-        static_cast<StructDefinition *>(SymTabFindByName(Result->programTable, Name, &Id, false));
+    auto *D = static_cast<StructDefinition *>(
+        SymTabFindByName(FrontEndResultProgramTable(Result), Name, &Id, false));
     if (IdOut)
       *IdOut = Id;
     return D && D->kind == SK_StructDefinition ? D : nullptr;
   }
   std::string nameOf(SymbolId Id) {
-    const char *Name = SymTabGetSymbolName(Result->programTable, Id);
+    const char *Name = SymTabGetSymbolName(FrontEndResultProgramTable(Result), Id);
     return Name ? Name : "";
   }
 
   GLSLInfoLog Log;
-  GLSLTranslationResult *Result = nullptr;
+  GLSLModuleResult *Result = nullptr;
 };
 
 // A struct member of a block is the struct's definition for the block's
@@ -223,7 +223,7 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockCopy) {
   ParseContext Context = {};
   Context.compilerData = &Data;
   Context.log = &Messages;
-  Context.programTable = Result->programTable;
+  Context.programTable = FrontEndResultProgramTable(Result);
   SymbolId Copy = 0, Again = 0;
   ASSERT_TRUE(DeclareSplitOutputBlock(&Context, LitId, &Copy));
   EXPECT_EQ(nameOf(Copy), "Lit@out@struct_def_vertex_out_block");
@@ -257,15 +257,19 @@ TEST_F(ProgramRecordsTest, SplitOutputBlockInstance) {
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
   SymbolId Split = 0;
   auto *Second = static_cast<FullySpecifiedType *>(
-      SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false));
+      SymTabFindByName(FrontEndResultProgramTable(Result), "lit@vertex_out_var", &Split, false));
   ASSERT_NE(Second, nullptr);
   EXPECT_EQ(nameOf(Second->type.structId), "Lit@out@struct_def_vertex_out_block");
-  EXPECT_EQ(SymTabFindByName(Result->programTable, "plain@vertex_out_var", &Split, false), nullptr);
-  FreeGLSLTranslationResult(Result);
+  EXPECT_EQ(
+      SymTabFindByName(FrontEndResultProgramTable(Result), "plain@vertex_out_var", &Split, false),
+      nullptr);
+  FreeGLSLModuleResult(Result);
   Result = nullptr;
   Data.state->keepVertexOutputsWhole = 1;
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
-  EXPECT_EQ(SymTabFindByName(Result->programTable, "lit@vertex_out_var", &Split, false), nullptr);
+  EXPECT_EQ(
+      SymTabFindByName(FrontEndResultProgramTable(Result), "lit@vertex_out_var", &Split, false),
+      nullptr);
   Data.state->keepVertexOutputsWhole = 0;
 }
 
@@ -327,7 +331,7 @@ TEST_F(ProgramRecordsTest, NamelessStructsNumberedPerCompile) {
     EXPECT_STREQ(First->members[0].name, "x");
     EXPECT_STREQ(Second->members[0].name, "y");
     EXPECT_EQ(definition("UnnamedStruct2@@struct_def"), nullptr);
-    FreeGLSLTranslationResult(Result);
+    FreeGLSLModuleResult(Result);
     Result = nullptr;
   }
 }
@@ -347,7 +351,7 @@ TEST_F(ProgramRecordsTest, StructConstructorRecords) {
   SymbolId LightId = 0, Id = 0;
   ASSERT_NE(definition("Light@@struct_def", &LightId), nullptr);
   auto *F = static_cast<FunctionRecord *>(
-      SymTabFindByName(Result->programTable, "@constructor@Light", &Id, false));
+      SymTabFindByName(FrontEndResultProgramTable(Result), "@constructor@Light", &Id, false));
   ASSERT_NE(F, nullptr);
   ASSERT_EQ(F->kind, uint32_t(SK_Function));
   EXPECT_EQ(F->functionKind, 3u);
@@ -360,12 +364,13 @@ TEST_F(ProgramRecordsTest, StructConstructorRecords) {
   for (uint32_t I = 0; I < 2; ++I) {
     EXPECT_EQ(nameOf(F->parameterIds[I]), Names[I]);
     EXPECT_EQ(F->parameterTypes[I].parameterQualifier, uint32_t(GPQ_In));
-    auto *P =
-        static_cast<FullySpecifiedType *>(SymTabGetData(Result->programTable, F->parameterIds[I]));
+    auto *P = static_cast<FullySpecifiedType *>(
+        SymTabGetData(FrontEndResultProgramTable(Result), F->parameterIds[I]));
     ASSERT_NE(P, nullptr);
     EXPECT_EQ(P->arraySize, Sizes[I]) << Names[I];
   }
-  EXPECT_EQ(SymTabFindByName(Result->programTable, "@constructor@Block", &Id, false), nullptr);
+  EXPECT_EQ(SymTabFindByName(FrontEndResultProgramTable(Result), "@constructor@Block", &Id, false),
+            nullptr);
 }
 
 // On GLSL ES lowp and mediump members interpolate in another class than
@@ -377,7 +382,7 @@ TEST_F(ProgramRecordsTest, FullPrecisionOptionJoinsInterpolationClasses) {
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);
   ASSERT_NE(definition("Mixed@out@struct_def"), nullptr);
   EXPECT_TRUE(definition("Mixed@out@struct_def")->flags & SF_MixedInterpolation);
-  FreeGLSLTranslationResult(Result);
+  FreeGLSLModuleResult(Result);
   Result = nullptr;
   Data.state->fullPrecisionInterpolation = 1;
   ASSERT_NE(compileKeeping(Source, Vertex), nullptr);

@@ -1,0 +1,260 @@
+//===- ASTTranslator.h - The GLSL code generator --------------------------===//
+//
+// The code generator turns the front end's checked parse tree into LLVM IR
+// in the module "glsl". The module driver makes one per compile, always as
+// one of the stage classes (StageTranslators.h), and deletes it before it
+// returns.
+//
+// IRTranslatorBase holds the IR generation state (values of symbols,
+// precision, the builder); AST_Translator adds the tree walk (statements,
+// function definitions, module finishing). The stage classes implement the
+// thirteen stage operations, slots 4 to 16 of the virtual table, in this
+// order.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/codegen/GLSLIRBuilder.h"
+#include "glsl/codegen/NamedCompilerObject.h"
+#include "glsl/codegen/PrecisionState.h"
+#include "glsl/codegen/SamplerImagePairs.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallSet.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/ConstantFolder.h"
+#include "llvm/IR/IRBuilder.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct GLSLCompilerState;
+
+namespace llvm {
+class AllocaInst;
+class BasicBlock;
+class Function;
+class GlobalVariable;
+class LLVMContext;
+class LoadInst;
+class MDNode;
+class Module;
+class ReturnInst;
+class Type;
+class Value;
+class raw_ostream;
+} // namespace llvm
+
+namespace pxc {
+
+class ControlFlowScope;
+class TranslatedSymbolInfo;
+class TypeSizeInfo;
+struct FullySpecifiedType;
+struct FunctionRecord;
+struct GLSLModuleResult;
+struct GLSLProgramInfo;
+struct GLSLTranslationResult;
+struct ParseContext;
+struct ParseTreeNode;
+struct QualifiedType;
+struct ShaderModuleFlags;
+struct SymbolTable;
+
+// A local variable that lives as a register pseudo-pointer: the block in
+// which its current value is valid, and that value.
+struct PendingRegister {
+  llvm::BasicBlock *block;
+  llvm::Value *value;
+};
+
+// A translated built-in variable: its value or storage and its front-end
+// record.
+struct BuiltinValueEntry {
+  llvm::Value *value;
+  FullySpecifiedType *record;
+};
+
+// A compiler variable declared during translation, in declaration order:
+// kind 0 a built-in declared by id (with the array size asked for), kind 3
+// an internal variable (built-in id 0).
+struct DeclaredBuiltin {
+  uint32_t builtinId;
+  uint32_t kind;
+  int32_t arraySize;
+  uint32_t symbolId;
+};
+
+// One member or index selection of the access chain being translated.
+struct AccessStep {
+  uint8_t opaque;    // the selected member or element is a sampler or image
+  llvm::Value *step; // the member index (i32 constant) or the index value
+  uint32_t symbolId; // the selected aggregate
+  uint8_t kind;      // 0 member selection, 1 index
+};
+
+class IRTranslatorBase : public NamedCompilerObject {
+public:
+  ~IRTranslatorBase() override;
+
+  // Slot 2: appends a step to the access chain; the chain's new length.
+  virtual uint64_t recordListEntry(uint32_t Kind, uint32_t SymbolId, llvm::Value *Step,
+                                   uint8_t Opaque) = 0;
+  // Slot 3: the value of a node (mode as the node translation defines it);
+  // null at once while hasError is set.
+  virtual llvm::Value *translateNode(ParseTreeNode *Node, uint32_t Mode) = 0;
+  // Slot 4: a program symbol's storage was just created.
+  virtual void noteGlobalVariable(uint32_t StorageQualifier, uint32_t SymbolId,
+                                  llvm::Value *Storage) = 0;
+  // Slot 5: the storage of a per-vertex (arrayed) stage variable.
+  virtual llvm::Value *translateArrayedVariable(uint32_t SymbolId, FullySpecifiedType *Record,
+                                                bool DeclareOnly) = 0;
+  // Slot 6: the storage of a pixel-local-storage variable, or null for the
+  // ordinary path of its qualifier.
+  virtual llvm::Value *translatePixelLocalVariable(uint32_t SymbolId, FullySpecifiedType *Record,
+                                                   bool DeclareOnly) = 0;
+
+  // Sets the precision state of the builder back to its neutral value: both
+  // fast-math words all ones, both medium-precision bytes 0.
+  void resetPrecisionState();
+
+  // The precision state of `From` (when recorded) copied to `To`; returns To.
+  llvm::Value *copyPrecisionState(llvm::Value *From, llvm::Value *To);
+  // A load through Ptr marked with mediumPrecision and Ptr's recorded range.
+  llvm::LoadInst *loadWithPrecisionState(llvm::Type *ValueType, llvm::Value *Ptr, bool Volatile,
+                                         const llvm::Twine &Name = "");
+
+  // Whole-aggregate loads and stores through address space 11 become one
+  // access per element (the buffer the space names is read and written in
+  // elements, never as a whole).
+  void splitAggregateAccesses(llvm::Function &F);
+
+  std::map<uint32_t, llvm::Value *> symbolValues;
+  std::map<uint32_t, llvm::Value *> globalScopeValues;
+  ShaderModuleFlags *moduleFlags;
+  llvm::LLVMContext *context;
+  GLSLIRBuilder builder;
+  uint8_t mediumPrecision = 0;
+  std::map<llvm::Value *, PrecisionState> pointerPrecision;
+  uint8_t noNaNs = 0;
+  uint8_t noInfs = 0;
+  llvm::SmallSet<uint32_t, 8> scannedSymbols;
+  std::map<uint32_t, llvm::AllocaInst *> registerAllocas;
+  std::map<uint32_t, PendingRegister> pendingRegisters;
+  llvm::Module *module;
+  std::unique_ptr<TypeSizeInfo> typeSizeInfo;
+  llvm::Function *currentFunction = nullptr;
+  uint8_t inMainFunction = 0;
+  uint32_t opaqueUniformSlots = 0;
+  uint8_t opaqueUniformsScalar = 1;
+  uint32_t shaderType;
+  std::map<llvm::Function *, llvm::SmallSet<uint32_t, 8>> functionGlobalUses;
+  std::map<llvm::Value *, std::vector<std::pair<llvm::Value *, llvm::Value *>>> samplerPairValues;
+  HiddenArgumentSlots hiddenArgumentSlots;
+  TranslatedSymbolInfo *symbolInfo;
+  llvm::SmallVector<DeclaredBuiltin, 4> declaredBuiltins;
+  std::map<uint32_t, BuiltinValueEntry> builtinValues;
+  std::map<uint32_t, std::map<uint32_t, llvm::GlobalVariable *>> atomicCounterBuffers;
+
+protected:
+  // Binds the module and its context and creates "glsl_main" with its
+  // entry block, where the builder is left. FeatureByte is the target
+  // machine's feature byte (null reads 0).
+  IRTranslatorBase(GLSLCompilerState *State, SymbolTable *Table, llvm::Module &M,
+                   ShaderModuleFlags *Flags, uint32_t ShaderType, TranslatedSymbolInfo *Symbols,
+                   const uint8_t *FeatureByte);
+};
+
+class AST_Translator : public IRTranslatorBase { // NOLINT(readability-identifier-naming)
+public:
+  ~AST_Translator() override;
+
+  uint64_t recordListEntry(uint32_t Kind, uint32_t SymbolId, llvm::Value *Step,
+                           uint8_t Opaque) override;
+  llvm::Value *translateNode(ParseTreeNode *Node, uint32_t Mode) override;
+
+  // Slots 7 to 16, the stage operations (StageTranslators.h).
+  virtual void beginTranslation(ParseTreeNode *Root) = 0;
+  virtual void finishTranslation() = 0;
+  virtual void emitStageBuiltins() = 0;
+  virtual void beginMainBody() = 0;
+  virtual void finishFunctionBody() = 0;
+  virtual void printStageMaps(llvm::raw_ostream &Out) = 0;
+  virtual void noteArrayedOutput(uint32_t SymbolId, FullySpecifiedType *Record) = 0;
+  // Null when the id is no stage built-in (the caller's generic path).
+  virtual llvm::Value *translateStageBuiltinCall(uint32_t BuiltinFunctionId,
+                                                 llvm::ArrayRef<llvm::Value *> Args) = 0;
+  // Replaces the store of Value to Destination (a pointer into address
+  // space 18 or 20, named by AddressSpace).
+  virtual llvm::Value *storeStageVariable(unsigned AddressSpace, llvm::Value *Destination,
+                                          llvm::Value *Value) = 0;
+  virtual llvm::Value *translateArrayedAccess(FullySpecifiedType *Variable, bool WantValue,
+                                              bool VertexIndexed, llvm::Value *Base,
+                                              llvm::Value *Index) = 0;
+
+  // The tree walk: statements and the program root, one declaration
+  // statement, one function definition.
+  void translateStatement(ParseTreeNode *Node);
+  void translateDeclarationList(ParseTreeNode *Node);
+  void translateFunctionDefinition(ParseTreeNode *Node);
+  // An unnamed block of the current function, appended or placed before
+  // InsertBefore.
+  llvm::BasicBlock *createBlock(llvm::BasicBlock *InsertBefore = nullptr);
+
+  // The program root: every declaration, then the sampler/image-pair
+  // container, then the function definitions in source order.
+  void translateProgramRoot(ParseTreeNode *Root);
+
+  // Completes the module once the tree is translated: metadata, global
+  // order, the stage's finishing step, main's prologue marks removed.
+  void finishModule();
+  // Gives the recorded sampler-image pair composites their sampler indices.
+  void addSamplerIndices();
+  // Runs the symbol pre-scan over Root until it finds nothing new.
+  void prescanSymbols(ParseTreeNode *Root);
+
+  // Operations of the expression and storage translation. Until their
+  // bodies exist they fail the translation (an internal error, hasError).
+  llvm::Value *translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly);
+  llvm::Value *translateRValue(ParseTreeNode *Node, bool WantAddress);
+  llvm::Type *translateTypeRecord(const FullySpecifiedType &Record, int32_t OuterArraySize,
+                                  uint8_t *HasOpaque);
+  llvm::Value *convertValue(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
+                            uint32_t SourceStructId);
+  llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
+  llvm::AllocaInst *createEntryAlloca(llvm::Type *T, bool InCurrentFunction,
+                                      const llvm::Twine &Name, llvm::Value *Init);
+  llvm::Value *emitRecordedInstruction(llvm::Value *Ptr, llvm::ArrayRef<llvm::Value *> Indices,
+                                       const llvm::Twine &Name);
+  // The pointer to the "samplerImagePair_container" type of a record's
+  // opaque members, and the local sampler/image pair type of a sampler and
+  // an image type specifier.
+  llvm::Type *declareContainerSymbol(const FullySpecifiedType &Record);
+  llvm::Type *getLocalSamplerImagePairType(uint32_t SamplerType, uint32_t ImageType,
+                                           bool ExtraSuffix);
+  // The end of main after its body: stage built-ins, prologue anchors and
+  // the sub-group function bodies; main gets noinline in any case.
+  void finishMainFunction();
+
+  std::map<llvm::Value *, uint32_t> samplerUseFlags;
+  std::list<AccessStep> accessChain;
+  llvm::SmallVector<ControlFlowScope *, 32> scopeStack;
+  GLSLModuleResult *moduleResult;
+  ParseContext *parseContext;
+  // Null when the program information could not be set up: such a
+  // translator fails the compile.
+  GLSLProgramInfo *programInfo;
+  FunctionRecord *currentFunctionSymbol = nullptr;
+  llvm::SmallVector<llvm::ReturnInst *, 2> mainReturns;
+
+protected:
+  AST_Translator(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,
+                 GLSLTranslationResult *Translation, GLSLModuleResult *ModuleResult,
+                 const uint8_t *FeatureByte, llvm::Module &M, ShaderModuleFlags *Flags);
+};
+
+} // namespace pxc

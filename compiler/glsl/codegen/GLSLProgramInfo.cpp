@@ -1,0 +1,19 @@
+//===- GLSLProgramInfo.cpp - Release of the program information -----------===//
+#include "glsl/codegen/GLSLProgramInfo.h"
+
+#include <cstdlib>
+
+namespace pxc {
+
+void releaseGLSLProgramInfo(GLSLProgramInfo *Info) {
+  if (!Info)
+    return;
+  std::free(Info->entries);
+  Info->entries = nullptr;
+  Info->entryCount = Info->entryCapacity = 0;
+  std::free(Info->atomicCounterBindings);
+  Info->atomicCounterBindings = nullptr;
+  Info->atomicCounterBindingCount = 0;
+}
+
+} // namespace pxc

@@ -1,0 +1,224 @@
+//===- ModuleFinishing.cpp - The module once the tree is translated -------===//
+//
+// The last steps before the first pipeline: the module-level metadata that
+// later passes and the writer read, the stage's finishing step and the
+// removal of main's prologue marks (they only order main's entry block
+// during translation).
+//
+//===----------------------------------------------------------------------===//
+
+#include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/GlobalOrder.h"
+#include "glsl/codegen/IntrinsicCalls.h"
+#include "glsl/codegen/ModuleMetadata.h"
+#include "glsl/codegen/SymbolPrescan.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "target/Analysis/SamplerImageTypes.h"
+#include "target/Utils/NameUtils.h"
+#include "target/Utils/RecursiveValueEraser.h"
+
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// A main whose entry block was never closed (a program without a tree)
+// still returns, so that the pipelines see a well-formed module.
+void closeMainFunction(AST_Translator &T) {
+  Function *Main = T.moduleFlags->mainFunction;
+  if (Main->empty())
+    BasicBlock::Create(*T.context, "", Main);
+  BasicBlock &Last = Main->back();
+  if (Last.getTerminator())
+    return;
+  IRBuilderBase::InsertPointGuard Guard(T.builder);
+  T.builder.SetInsertPoint(&Last);
+  T.mainReturns.push_back(T.builder.CreateRetVoid());
+}
+
+// Main's prologue marks order its entry block during translation only.
+void dropPrologueMarks(Function &Main) {
+  LLVMContext &Ctx = Main.getContext();
+  unsigned Prologue = Ctx.getMDKindID("prologue");
+  unsigned Precedence = Ctx.getMDKindID("precedence");
+  for (Instruction &I : Main.front()) {
+    if (isa<AllocaInst>(I))
+      continue;
+    if (!I.getMetadata(Prologue))
+      break;
+    I.setMetadata(Prologue, nullptr);
+    I.setMetadata(Precedence, nullptr);
+  }
+}
+
+// The record of a compiler or program global, by the key its name holds;
+// null for a global without one.
+TranslatedSymbol *recordOfGlobal(const TranslatedSymbolInfo *Info, const GlobalVariable &G) {
+  if (!Info)
+    return nullptr;
+  StringRef Key = decodeLengthPrefixedName(G.getName());
+  return Info->findByName(Key.data(), Key.size());
+}
+
+// Stage outputs and the other spaces whose invariant values must not be
+// recomputed differently in each caller.
+bool isInlinedOutputSpace(unsigned AddressSpace) {
+  return AddressSpace == 13 || AddressSpace == 14 || AddressSpace == 15 || AddressSpace == 22;
+}
+
+// Marks every function called on the way from G to the values it reaches
+// alwaysinline (unless noinline), so that an invariant output is computed
+// the same way wherever it is written.
+void inlineValueClosure(GlobalVariable &G) {
+  SmallPtrSet<Value *, 32> Seen;
+  SmallVector<Value *, 32> Work{&G};
+  while (!Work.empty()) {
+    Value *V = Work.pop_back_val();
+    if (!Seen.insert(V).second)
+      continue;
+    if (auto *Call = dyn_cast<CallInst>(V))
+      if (Function *Callee = Call->getCalledFunction())
+        if (!Callee->hasFnAttribute(Attribute::NoInline))
+          Callee->addFnAttr(Attribute::AlwaysInline);
+    if (isa<GlobalVariable>(V) || isa<AllocaInst>(V)) {
+      for (User *U : V->users())
+        Work.push_back(U);
+    } else if (auto *Load = dyn_cast<LoadInst>(V)) {
+      Value *Ptr = Load->getPointerOperand();
+      if (Ptr->getType()->getScalarType()->getPointerAddressSpace() == 0)
+        Work.push_back(Ptr);
+    } else if (auto *Store = dyn_cast<StoreInst>(V)) {
+      Work.push_back(Store->getValueOperand());
+    } else if (auto *I = dyn_cast<Instruction>(V)) {
+      for (Value *Operand : I->operands())
+        Work.push_back(Operand);
+    }
+  }
+}
+
+// Globals of address space 0 keep their places; the others are grouped by
+// ascending address space, each group in its fixed order, after them.
+void orderGlobals(Module &M, const TranslatedSymbolInfo *Info) {
+  std::map<unsigned, std::vector<GlobalOrderElement>> Groups;
+  uint32_t Position = 0;
+  for (GlobalVariable &G : M.globals()) {
+    unsigned Space = G.getType()->getAddressSpace();
+    if (Space != 0)
+      Groups[Space].push_back(GlobalOrderElement{Position++, &G});
+  }
+  for (auto &Group : Groups) {
+    std::vector<GlobalOrderElement> &Elements = Group.second;
+    if (Info && Elements.size() > 1) {
+      std::vector<std::pair<GlobalOrderKey, GlobalOrderElement>> Keyed;
+      for (const GlobalOrderElement &E : Elements)
+        Keyed.push_back({makeGlobalOrderKey(*Info, E), E});
+      std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto &A, const auto &B) {
+        return precedesGlobal(A.first, B.first);
+      });
+      for (size_t I = 0; I < Keyed.size(); ++I)
+        Elements[I] = Keyed[I].second;
+    }
+    for (const GlobalOrderElement &E : Elements) {
+      E.variable->removeFromParent();
+      M.getGlobalList().push_back(E.variable);
+    }
+  }
+}
+
+} // namespace
+
+// Each sampler-image pair composite built from a global gets the sampler's
+// index from "VEM::GetSamplerIndex" in place of its own.
+void AST_Translator::addSamplerIndices() {
+  IRBuilderBase::InsertPointGuard Guard(builder);
+  RecursiveValueEraser Eraser(16, nullptr);
+  for (GlobalVariable &G : module->globals()) {
+    if (G.use_empty() || getSamplerImageKind(G.getValueType()) != SIK_SamplerImagePair)
+      continue;
+    auto Pairs = samplerPairValues.find(&G);
+    if (Pairs == samplerPairValues.end() || Pairs->second.empty())
+      continue;
+    TranslatedSymbol *Record = recordOfGlobal(symbolInfo, G);
+    if (!Record)
+      continue;
+    for (const auto &Pair : Pairs->second) {
+      auto *V = dyn_cast<Instruction>(Pair.second);
+      if (!V || !(isa<InsertValueInst>(V) || isa<GetElementPtrInst>(V)))
+        continue;
+      builder.SetInsertPoint(V);
+      auto *Insert = dyn_cast<InsertValueInst>(V);
+      if (Insert) {
+        auto Flags = samplerUseFlags.find(V);
+        if (Flags != samplerUseFlags.end())
+          Record->driverFlags |= Flags->second;
+      }
+      Value *Args[] = {&G,
+                       Insert ? Insert->getInsertedValueOperand()
+                              : static_cast<Value *>(builder.getInt32(0)),
+                       builder.getInt32(Record->symbolId)};
+      CallInst *Index = emitIntrinsicCall(builder, *module, 26, builder.getInt32Ty(), Args, 3,
+                                          G.getName().str(), false);
+      Value *Replacement =
+          !Index   ? nullptr
+          : Insert ? builder.CreateInsertValue(Insert->getAggregateOperand(), Index, 2)
+                   : emitRecordedInstruction(cast<GetElementPtrInst>(V)->getPointerOperand(),
+                                             {builder.getInt32(0), Index, builder.getInt32(0)}, "");
+      if (!Replacement) {
+        if (!hasError)
+          failWithInternalError();
+        return;
+      }
+      V->replaceAllUsesWith(Replacement);
+      Eraser.insert(V);
+    }
+  }
+}
+
+void AST_Translator::prescanSymbols(ParseTreeNode *Root) {
+  scanSymbolsUntilStable(scannedSymbols, symbolTable, Root);
+}
+
+void AST_Translator::finishModule() {
+  currentFunction = moduleFlags->mainFunction;
+  closeMainFunction(*this);
+  for (GlobalVariable &G : module->globals()) {
+    if (G.use_empty() || !isInlinedOutputSpace(G.getType()->getAddressSpace()))
+      continue;
+    TranslatedSymbol *Record = recordOfGlobal(symbolInfo, G);
+    if (Record && Record->symbol && (Record->symbol->type.auxiliaryQualifiers & AB_Invariant))
+      inlineValueClosure(G);
+  }
+  const GLSLCompilerData *Data = state ? state->owner : nullptr;
+  if (moduleFlags->factFlags & SMF_SamplerIndexPropagation) {
+    if (Data)
+      writeTextureOffsetsMetadata(*module, Data->driverWords[GLSL_DRIVER_TEXTURE_OFFSET_MIN],
+                                  Data->driverWords[GLSL_DRIVER_TEXTURE_OFFSET_MAX]);
+    addSamplerIndices();
+  }
+  if (state && state->localSizeDeclared[0] && state->localSizeDeclared[1] &&
+      state->localSizeDeclared[2])
+    writeWorkGroupSizeMetadata(*module, state->localSize);
+  orderGlobals(*module, symbolInfo);
+  finishTranslation();
+  writeShaderTypeMetadata(*module, moduleResult->shaderType);
+  writeModRefMetadata(*module);
+  if (Data)
+    writeLanguageMetadata(*module, Data->languageProfile);
+  dropPrologueMarks(*moduleFlags->mainFunction);
+}
+
+} // namespace pxc

@@ -1,0 +1,109 @@
+//===- StageTranslators.h - The code generators of the shader stages ------===//
+//
+// The module driver creates one of these by the shader type: 0 vertex,
+// 1 fragment, 2 compute, 3 to 5 geometry and tessellation. Each implements
+// the stage operations of AST_Translator; every stage-dependent step of the
+// translation is a call of one of them.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/codegen/ASTTranslator.h"
+
+#include <map>
+
+namespace pxc {
+
+#define PXC_STAGE_OPERATIONS                                                                       \
+  void noteGlobalVariable(uint32_t StorageQualifier, uint32_t SymbolId, llvm::Value *Storage)      \
+      override;                                                                                    \
+  llvm::Value *translateArrayedVariable(uint32_t SymbolId, FullySpecifiedType *Record,             \
+                                        bool DeclareOnly) override;                                \
+  llvm::Value *translatePixelLocalVariable(uint32_t SymbolId, FullySpecifiedType *Record,          \
+                                           bool DeclareOnly) override;                             \
+  void beginTranslation(ParseTreeNode *Root) override;                                             \
+  void finishTranslation() override;                                                               \
+  void emitStageBuiltins() override;                                                               \
+  void beginMainBody() override;                                                                   \
+  void finishFunctionBody() override;                                                              \
+  void printStageMaps(llvm::raw_ostream &Out) override;                                            \
+  void noteArrayedOutput(uint32_t SymbolId, FullySpecifiedType *Record) override;                  \
+  llvm::Value *translateStageBuiltinCall(uint32_t BuiltinFunctionId,                               \
+                                         llvm::ArrayRef<llvm::Value *> Args) override;             \
+  llvm::Value *storeStageVariable(unsigned AddressSpace, llvm::Value *Destination,                 \
+                                  llvm::Value *Value) override;                                    \
+  llvm::Value *translateArrayedAccess(FullySpecifiedType *Variable, bool WantValue,                \
+                                      bool VertexIndexed, llvm::Value *Base, llvm::Value *Index)   \
+      override;
+
+// The constructor arguments of every stage class, in the driver's order.
+#define PXC_STAGE_CONSTRUCTOR(Class)                                                               \
+  Class(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,                       \
+        GLSLTranslationResult *Translation, GLSLModuleResult *ModuleResult,                        \
+        const uint8_t *FeatureByte, llvm::Module &M, ShaderModuleFlags *Flags)
+
+class VertexASTTranslator final : public AST_Translator {
+public:
+  PXC_STAGE_CONSTRUCTOR(VertexASTTranslator);
+  ~VertexASTTranslator() override;
+  PXC_STAGE_OPERATIONS
+};
+
+class FragmentASTTranslator final : public AST_Translator {
+public:
+  PXC_STAGE_CONSTRUCTOR(FragmentASTTranslator);
+  ~FragmentASTTranslator() override;
+  PXC_STAGE_OPERATIONS
+
+  // Storage of the pixel-local-storage variables the shader can read and
+  // write (null for the symbol ids of their block members).
+  std::map<uint32_t, llvm::Value *> pixelLocalInputs;
+  std::map<uint32_t, llvm::Value *> pixelLocalOutputs;
+};
+
+class ComputeASTTranslator final : public AST_Translator {
+public:
+  PXC_STAGE_CONSTRUCTOR(ComputeASTTranslator);
+  ~ComputeASTTranslator() override;
+  PXC_STAGE_OPERATIONS
+};
+
+// A per-vertex output of a tessellation control shader: its member index in
+// the TessBase structure and its first 32-bit word in one control point.
+struct ArrayedOutputSlot {
+  uint32_t elementIndex;
+  uint32_t wordOffset;
+};
+
+class GeometryTessASTTranslator final : public AST_Translator {
+public:
+  PXC_STAGE_CONSTRUCTOR(GeometryTessASTTranslator);
+  ~GeometryTessASTTranslator() override;
+  PXC_STAGE_OPERATIONS
+
+  // Built-in id of the stage's input-map variable (0 for none).
+  uint32_t inputMapBuiltin = 0;
+  // 1-based slots of arrayed inputs read with a non-constant index.
+  std::map<uint32_t, uint32_t> indirectInputMap;
+  // The last tessellation-control output element addressed for writing.
+  llvm::Value *pendingOutputVertex = nullptr;
+  llvm::Value *pendingOutputOffset = nullptr;
+  std::map<uint32_t, ArrayedOutputSlot> arrayedOutputs;
+  llvm::GlobalVariable *tessBaseVariable = nullptr;
+  uint32_t outputControlPointWords = 0;
+  // Per vertex-index instruction, its control-point base call.
+  std::map<llvm::Value *, llvm::Value *> inputControlPointBases;
+  std::map<llvm::Value *, llvm::Value *> outputControlPointBases;
+};
+
+#undef PXC_STAGE_CONSTRUCTOR
+#undef PXC_STAGE_OPERATIONS
+
+// The code generator of a shader type (0 to 5), or null for another type.
+AST_Translator *createStageTranslator(uint32_t ShaderType, GLSLCompilerState *State,
+                                      ParseContext *Context, SymbolTable *Table,
+                                      GLSLTranslationResult *Translation,
+                                      GLSLModuleResult *ModuleResult, const uint8_t *FeatureByte,
+                                      llvm::Module &M, ShaderModuleFlags *Flags);
+
+} // namespace pxc

@@ -1,0 +1,3 @@
+#version 430
+layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+void main() {}

@@ -1,0 +1,4 @@
+#version 430
+layout(points) in;
+layout(points, max_vertices = 1) out;
+void main() {}

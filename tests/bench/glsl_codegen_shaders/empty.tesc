@@ -1,0 +1,3 @@
+#version 430
+layout(vertices = 3) out;
+void main() {}

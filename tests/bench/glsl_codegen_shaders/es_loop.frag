@@ -1,0 +1,9 @@
+#version 310 es
+precision mediump float;
+void main() {
+  for (;;) {
+    {
+      break;
+    }
+  }
+}

@@ -1,0 +1,11 @@
+#version 430
+void main() {
+  for (;;) {
+    break;
+  }
+  {
+    {
+    }
+  }
+  return;
+}

@@ -1,0 +1,242 @@
+//===- GLSLMode.cpp - pxc's GLSL shader mode ------------------------------===//
+//
+// pxc shader.<vert|tesc|tese|geom|frag|comp> [options]
+//   Compiles the shader, its stage taken from the extension, through
+//   GLSLCompileSource with the IR generation registered, and prints the
+//   module (after the verifier) at one point of the module driver:
+//     --print-ir=translation|first-pipeline|context|writer
+//   --print-passes prints the passes each pass manager runs on standard
+//   error. The info log goes to standard error. Exit status: 0 when the
+//   compile succeeded, 2 when it failed, 3 when the module failed the
+//   verifier at a point, 1 for a usage error or an unreadable file.
+//
+// Until the compile entry copies them from a real request, the options
+// fill the request fields of the compiler state and data:
+//   --es (GLSL ES; also chosen by a "#version ... es" line)
+//   --options=<word>        the compiler data's option word
+//   --target-limit=<n>      the target limit word (default 50)
+//   --sampler-index-propagation
+//   --no-whole-program-checks
+//   --fact-flags=<word>     ORed into the module's facts after translation
+//                           (for tests of the passes the facts select)
+//
+//===----------------------------------------------------------------------===//
+#include "GLSLMode.h"
+
+#include "glsl/codegen/GLSLDriverHooks.h"
+#include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl_compiler.h"
+
+#include "llvm/ADT/StringSwitch.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+using namespace llvm;
+
+namespace pxc {
+namespace tool {
+
+namespace {
+
+struct GLSLModeOptions {
+  std::string Input;
+  std::optional<GLSLObservePoint> PrintAt;
+  bool PrintPasses = false;
+  bool Es = false;
+  bool WholeProgramChecks = true;
+  bool SamplerIndexPropagation = false;
+  uint32_t OptionWord = 0;
+  uint32_t TargetLimit = 50;
+  uint32_t FactFlags = 0;
+};
+
+void usage() {
+  errs() << "usage: pxc shader.<vert|tesc|tese|geom|frag|comp> "
+            "[--print-ir=translation|first-pipeline|context|writer] "
+            "[--print-passes] [--es]\n"
+            "           [--options=<word>] [--target-limit=<n>] "
+            "[--sampler-index-propagation]\n"
+            "           [--no-whole-program-checks] [--fact-flags=<word>]\n";
+}
+
+bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
+  if (!Arg.consume_front(Prefix))
+    return false;
+  if (Arg.getAsInteger(0, Out)) {
+    errs() << "pxc: " << Prefix << " takes a number, not '" << Arg << "'\n";
+    Out = 0;
+    return false;
+  }
+  return true;
+}
+
+// False (after a message) for an option pxc does not know.
+bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
+  for (int I = 1; I < Argc; ++I) {
+    StringRef Arg = Argv[I];
+    StringRef Point = Arg;
+    if (Point.consume_front("--print-ir=")) {
+      Options.PrintAt = StringSwitch<std::optional<GLSLObservePoint>>(Point)
+                            .Case("translation", GLSLObservePoint::AfterTranslation)
+                            .Case("first-pipeline", GLSLObservePoint::AfterFirstPipeline)
+                            .Case("context", GLSLObservePoint::AfterContextSetup)
+                            .Case("writer", GLSLObservePoint::BeforeWriter)
+                            .Default(std::nullopt);
+      if (!Options.PrintAt) {
+        errs() << "pxc: unknown --print-ir point '" << Point << "'\n";
+        return false;
+      }
+    } else if (Arg == "--print-passes") {
+      Options.PrintPasses = true;
+    } else if (Arg == "--es") {
+      Options.Es = true;
+    } else if (Arg == "--sampler-index-propagation") {
+      Options.SamplerIndexPropagation = true;
+    } else if (Arg == "--no-whole-program-checks") {
+      Options.WholeProgramChecks = false;
+    } else if (parseWord(Arg, "--options=", Options.OptionWord) ||
+               parseWord(Arg, "--target-limit=", Options.TargetLimit) ||
+               parseWord(Arg, "--fact-flags=", Options.FactFlags)) {
+    } else if (Options.Input.empty() && glslStageOfPath(Arg) >= 0) {
+      Options.Input = Arg.str();
+    } else {
+      errs() << "pxc: unknown GLSL option '" << Arg << "'\n";
+      return false;
+    }
+  }
+  return !Options.Input.empty();
+}
+
+// Whether the first "#version" directive names an ES version ("#version
+// 310 es").
+bool declaresEsVersion(StringRef Text) {
+  while (!Text.empty()) {
+    auto [Line, Rest] = Text.split('\n');
+    Text = Rest;
+    Line = Line.trim();
+    if (!Line.consume_front("#"))
+      continue;
+    Line = Line.ltrim();
+    if (!Line.consume_front("version"))
+      continue;
+    SmallVector<StringRef, 3> Words;
+    Line.split(Words, ' ', -1, /*KeepEmpty=*/false);
+    return Words.size() > 1 && Words[1].trim() == "es";
+  }
+  return false;
+}
+
+// The driver's settings a GLSL ES driver gives (as glslpp does).
+void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
+  SetDefaultBuiltInLimits(Data.builtInLimits);
+  Data.languageProfile = Options.Es ? 1 : 0;
+  SetDriverDefaultPrecisions(Data);
+  Data.optionFlags = Options.OptionWord;
+  GLSLCompilerState *State = Data.state;
+  State->targetLimitWord = Options.TargetLimit;
+  State->samplerIndexPropagation = Options.SamplerIndexPropagation;
+}
+
+} // namespace
+
+int glslStageOfPath(StringRef Path) {
+  return StringSwitch<int>(sys::path::extension(Path))
+      .Case(".vert", 0)
+      .Case(".frag", 1)
+      .Case(".comp", 2)
+      .Case(".geom", 3)
+      .Case(".tesc", 4)
+      .Case(".tese", 5)
+      .Default(-1);
+}
+
+int runGLSLMode(int Argc, char **Argv) {
+  GLSLModeOptions Options;
+  if (!parseOptions(Argc, Argv, Options)) {
+    usage();
+    return 1;
+  }
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Source = MemoryBuffer::getFile(Options.Input);
+  if (!Source) {
+    errs() << "pxc: cannot read " << Options.Input << ": " << Source.getError().message() << "\n";
+    return 1;
+  }
+  std::string Text = (*Source)->getBuffer().str();
+  Options.Es = Options.Es || declaresEsVersion(Text);
+
+  registerGLSLCodeGenerator();
+  GLSLCompilerData Data = {};
+  Data.languageProfile = Options.Es ? 1 : 0;
+  if (!GLSLInitCompiler(&Data)) {
+    errs() << "pxc: cannot create a compiler context\n";
+    return 1;
+  }
+  setDriverDefaults(Data, Options);
+
+  bool VerifierFailed = false;
+  GLSLDriverHooks Hooks;
+  Hooks.logPasses = Options.PrintPasses;
+  Hooks.observe = [&](GLSLObservePoint Point, Module &M, ShaderModuleFlags &Flags,
+                      ZYTTargetMachine &) {
+    if (Point == GLSLObservePoint::AfterTranslation)
+      Flags.factFlags |= Options.FactFlags;
+    if (Options.PrintAt != Point)
+      return;
+    if (verifyModule(M, &errs())) {
+      errs() << "pxc: the module does not verify\n";
+      VerifierFailed = true;
+    }
+    M.print(outs(), nullptr);
+  };
+  GLSLDriverHooks *Previous = setGLSLDriverHooks(&Hooks);
+
+  const char *Texts[] = {Text.c_str()};
+  const char *const *Units[] = {Texts};
+  uint32_t Counts[] = {1};
+  GLSLShaderRequest Request = {};
+  Request.compilerData = &Data;
+  Request.unitCount = 1;
+  Request.stringCounts = Counts;
+  Request.strings = Units;
+  Request.shaderKind = uint32_t(glslStageOfPath(Options.Input));
+  Request.wholeProgramChecks = Options.WholeProgramChecks;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  GLSLModuleResult *Result = nullptr;
+  uint32_t Flags = 0;
+  bool Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
+  FreeGLSLModuleResult(Result);
+  setGLSLDriverHooks(Previous);
+
+  for (uint32_t I = 0; I < Log.stored; ++I)
+    if (const InfoLogMessage *Message = InfoLogGetMessage(&Log, I))
+      errs() << (Message->text.text ? Message->text.text : "");
+  StrBuf Summary;
+  if (StrBufInit(&Summary, 256)) {
+    if (InfoLogAppendSummary(&Log, &Summary) && Summary.text)
+      errs() << Summary.text;
+    StrBufFree(&Summary);
+  }
+  InfoLogFree(&Log);
+  Data.state->infoLog = nullptr;
+  GLSLShutDownCompiler(&Data);
+  outs().flush();
+  if (VerifierFailed)
+    return 3;
+  return Ok ? 0 : 2;
+}
+
+} // namespace tool
+} // namespace pxc
