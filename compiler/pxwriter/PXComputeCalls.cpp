@@ -21,6 +21,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXPrintfCallTranslator.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -102,7 +103,7 @@ void PXComputeCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
     break;
   }
   case PXCallKind::SpillToConstant: {
-    PXInst *I = writer.emitAddressArithmetic(arg(0), arg(1));
+    PXInst *I = memory().emitAddressArithmetic(arg(0), arg(1));
     PXDestinationSetter(I, writer).set(result());
     break;
   }

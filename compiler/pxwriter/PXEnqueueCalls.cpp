@@ -22,6 +22,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXWorkGroupCallTranslator.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIResourceQueries.h"
@@ -153,7 +154,7 @@ void PXEnqueueCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
   }
   case PXCallKind::LocalRead: {
     Value *Pointer = CI.getArgOperand(0);
-    const PXOperand *Mp = writer.localBufferFor(Pointer);
+    const PXOperand *Mp = memory().localBufferFor(Pointer);
     bool Bytes = Call.a() != 0;
     L.appendPlain(PXCallOp_LocalBlock,
                   {Mp, factory.componentOrSelf(writer.getOperand(Pointer), 0), immU(Bytes ? 4 : 1)})
@@ -293,8 +294,8 @@ void PXEnqueueCallTranslator::argSharedOffset(CallInst &CI) {
   if (!Ar8)
     return writer.rejectCall(CI, "the enqueued kernels' argument array is missing");
   writer.bindValueToOperand(
-      &CI, writer.getBufferElementOperand(Ar8, factory.getRegisterOperand(0, PXDT_UInt32),
-                                          uint32_t(Offset), PXDT_Int32, 1, 1));
+      &CI, memory().getBufferElementOperand(Ar8, factory.getRegisterOperand(0, PXDT_UInt32),
+                                            uint32_t(Offset), PXDT_Int32, 1, 1));
 }
 
 void PXEnqueueCallTranslator::wgConstSharedOffset(CallInst &CI) {
@@ -322,7 +323,7 @@ void PXEnqueueCallTranslator::wgConstSharedOffset(CallInst &CI) {
       writer.records().getInputOperand(writer.records().getEnqueuePlaceholder(7));
   if (!Ar7)
     return writer.rejectCall(CI, "the enqueued kernels' constant array is missing");
-  writer.bindValueToOperand(&CI, writer.getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
+  writer.bindValueToOperand(&CI, memory().getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
 }
 
 //===----------------------------------------------------------------------===//
@@ -378,7 +379,7 @@ void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
   const PXOperand *K = factory.getRegisterOperand(Z * V, PXDT_UInt32);
   const PXOperand *B = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_Multiply, {K, St})->destination = B;
-  const PXOperand *LocalOp = writer.getLocalMemoryOperand(P, 0, Y, 1, Local);
+  const PXOperand *LocalOp = memory().getLocalMemoryOperand(P, 0, Y, 1, Local);
   const PXOperand *G = writer.getOperand(Global);
   const PXOperand *Lo = factory.componentOrSelf(G, 0);
   const PXOperand *Hi = writer.usesPointers32() ? factory.getRegisterOperand(0, PXDT_UInt32)
@@ -404,7 +405,7 @@ bool PXEnqueueCallTranslator::targetFunction(CallInst &CI, const PXCallClass &Ca
     L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, factory.getRegisterOperand(2, PXDT_UInt32)})
         ->destination = Q;
     // Local elements are addressed in bytes: the word index times 4.
-    return writer.getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
+    return memory().getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
   };
   auto isVector = [](Type *T, Type *Element, unsigned N) {
     auto *VT = dyn_cast<FixedVectorType>(T);

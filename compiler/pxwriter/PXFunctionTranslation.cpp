@@ -15,6 +15,7 @@
 #include "pxwriter/PXComputeCallTranslator.h"
 #include "pxwriter/PXEnqueueCallTranslator.h"
 #include "pxwriter/PXIntrinsicTranslator.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -240,17 +241,17 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
         .emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
                           getOperand(I.getOperand(0)));
   case Instruction::Alloca:
-    return translateAlloca(cast<AllocaInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translateAlloca(cast<AllocaInst>(&I));
   case Instruction::Load:
-    return translateLoad(cast<LoadInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translateLoad(cast<LoadInst>(&I));
   case Instruction::Store:
-    return translateStore(cast<StoreInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translateStore(cast<StoreInst>(&I));
   case Instruction::GetElementPtr:
-    return translateGEP(cast<GetElementPtrInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translateGEP(cast<GetElementPtrInst>(&I));
   case Instruction::AtomicCmpXchg:
-    return translateCmpXchg(cast<AtomicCmpXchgInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translateCmpXchg(cast<AtomicCmpXchgInst>(&I));
   case Instruction::AtomicRMW:
-    return translateAtomicRMW(cast<AtomicRMWInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translateAtomicRMW(cast<AtomicRMWInst>(&I));
   case Instruction::Trunc:
     return translateTrunc(cast<TruncInst>(I));
   case Instruction::FPExt:
@@ -271,9 +272,10 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::SIToFP:
     return PXArithmeticTranslator(*this, *this, list()).translateIntToFP(cast<CastInst>(I));
   case Instruction::PtrToInt:
-    return translatePtrToInt(cast<PtrToIntInst>(&I));
+    return PXMemoryTranslator(*this, *this, list()).translatePtrToInt(cast<PtrToIntInst>(&I));
   case Instruction::AddrSpaceCast:
-    return translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
+    return PXMemoryTranslator(*this, *this, list())
+        .translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
   default:
     if (auto *B = dyn_cast<BinaryOperator>(&I))
       return PXArithmeticTranslator(*this, *this, list()).translateBinaryOperator(*B);

@@ -7,6 +7,8 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 
 #include "llvm/ADT/Twine.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -27,6 +29,14 @@ const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {
 
 void PXFunctionWriter::reportInternalError(const Twine &What) const {
   reportCompileError(getContext(), "Internal error: " + What + ".");
+}
+
+void PXFunctionWriter::reportMemoryError(const Twine &Construct, const Instruction *I) const {
+  const Function *F = I ? I->getFunction() : currentFunction;
+  if (F)
+    reportInternalError(Construct + " in function \"" + F->getName() + "\"");
+  else
+    reportInternalError(Construct);
 }
 
 PXKernelRecordWriter &PXFunctionWriter::records() {

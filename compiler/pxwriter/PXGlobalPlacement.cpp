@@ -16,6 +16,7 @@
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXWriterPass.h"
 #include "pxwriter/ProgramDataWriter.h"
@@ -88,7 +89,7 @@ const PXOperand *PXFunctionWriter::memoryImageOf(GlobalVariable &G, uint32_t &Wo
     uint32_t Word = 0;
     for (uint32_t B = 0; B < 4 && 4 * W + B < Bytes; ++B)
       Word |= uint32_t(Image.data()[4 * W + B]) << (8 * B);
-    moveInto(*this, immU(*this, Word), componentOrSelf(Data, W));
+    moveInto(list(), immU(*this, Word), componentOrSelf(Data, W));
   }
   return Data;
 }
@@ -153,9 +154,9 @@ void PXFunctionWriter::placeLocalVariables() {
 
     const PXOperand *A = newTempOperand(PXDT_Int32, PointerCount);
     auto SetAddress = [&] {
-      moveInto(*this, immU(*this, Offset), componentOrSelf(A, 0));
+      moveInto(list(), immU(*this, Offset), componentOrSelf(A, 0));
       if (PointerCount == 2)
-        moveInto(*this, immU(*this, 0), getComponentOperand(A, 1));
+        moveInto(list(), immU(*this, 0), getComponentOperand(A, 1));
     };
     SetAddress();
     if (Task) {
@@ -227,16 +228,18 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   // The register image of the initialiser (a slot per element) is its
   // memory image only for whole-word elements without padding; others are
   // written as memory lays them out.
-  if (typeHasSubDwordScalar(T) || uint64_t(Words) * 4 != TSI.getAllocSize(T)) {
+  PXMemoryTranslator Memory(*this, *this, list());
+  if (PXMemoryTranslator::typeHasSubDwordScalar(T) || uint64_t(Words) * 4 != TSI.getAllocSize(T)) {
     uint32_t ImageWords = 0;
     if (const PXOperand *Image = memoryImageOf(G, ImageWords)) {
-      moveInto(*this, Image,
-               viewWithCount(privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
+      moveInto(list(), Image,
+               viewWithCount(Memory.privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
       return;
     }
   }
   const PXOperand *Data = getOperand(G.getInitializer());
-  moveInto(*this, Data, viewWithCount(privateArrayElement(Made, Data->dataType, 0), Words, 0));
+  moveInto(list(), Data,
+           viewWithCount(Memory.privateArrayElement(Made, Data->dataType, 0), Words, 0));
 }
 
 void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
@@ -341,7 +344,8 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
   Address.swizzle = PXSwz_XYYY;
   const PXOperand *Made = makeOperand(Address);
   PXInst *Add =
-      emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
+      PXMemoryTranslator(*this, *this, list())
+          .emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
   PXDestinationSetter(Add, *this).set(Made);
   mapValue(&G, Made);
 }

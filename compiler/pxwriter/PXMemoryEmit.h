@@ -6,8 +6,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXOperandFactory.h"
 #include "target/Analysis/SamplerImageTypes.h"
 
 #include "llvm/ADT/ArrayRef.h"
@@ -47,22 +47,21 @@ inline uint32_t lowBytesMask(uint32_t Bytes) {
 }
 
 // op Opcode [Sources] -> Destination, without flags.
-inline PXInst *emitInto(PXFunctionWriter &W, uint32_t Opcode,
-                        llvm::ArrayRef<const PXOperand *> Sources, const PXOperand *Destination) {
-  PXInst *I = W.list().appendPlain(Opcode, Sources);
-  I->destination = Destination;
-  return I;
-}
-
-inline PXInst *moveInto(PXFunctionWriter &W, const PXOperand *Source,
+inline PXInst *emitInto(PXInstList &L, uint32_t Opcode, llvm::ArrayRef<const PXOperand *> Sources,
                         const PXOperand *Destination) {
-  PXInst *I = W.list().appendMove(Source);
+  PXInst *I = L.appendPlain(Opcode, Sources);
   I->destination = Destination;
   return I;
 }
 
-inline const PXOperand *immU(PXFunctionWriter &W, uint32_t Value) {
-  return W.getRegisterOperand(Value, PXDT_UInt32);
+inline PXInst *moveInto(PXInstList &L, const PXOperand *Source, const PXOperand *Destination) {
+  PXInst *I = L.appendMove(Source);
+  I->destination = Destination;
+  return I;
+}
+
+inline const PXOperand *immU(PXOperandFactory &F, uint32_t Value) {
+  return F.getRegisterOperand(Value, PXDT_UInt32);
 }
 
 } // namespace pxc

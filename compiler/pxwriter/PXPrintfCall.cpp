@@ -13,6 +13,7 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
 
@@ -146,7 +147,7 @@ void PXPrintfCallTranslator::translate(CallInst &CI) {
       word(T + K, factory.withDataType(factory.componentOrSelf(Op, K), PXDT_UInt32));
     T += Slots;
   }
-  writer.emitBufferStore(Addr, W, Words, 1, false);
+  memory().emitBufferStore(Addr, W, Words, 1, false);
 
   L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination = R;
   L.appendPlain(PXCallOp_Else, {});

@@ -15,6 +15,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
@@ -444,7 +445,7 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
     const PXOperand *Op = nullptr;
     if (Space == 3) {
       if (const PXOperand *Address = writer.lookupValue(&G))
-        Op = writer.getLocalMemoryOperand(Address, 0, PXDT_None, 1, &G);
+        Op = PXMemoryTranslator::getLocalMemoryOperand(writer, Address, 0, PXDT_None, 1, &G);
     } else {
       Op = getInputOperand(&G);
       if (!Op)

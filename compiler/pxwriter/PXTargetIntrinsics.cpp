@@ -15,6 +15,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -665,12 +666,12 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     if (O != 0) {
       const PXOperand *Q = factory.newTempOperand(PXDT_Int32, 2, CI.getArgOperand(0));
       PXDestinationSetter(
-          writer.emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_Int32)), writer)
+          memory().emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_Int32)), writer)
           .set(Q);
       P = Q;
     }
-    PXInst *I = writer.emitBufferStore(P, writer.getOperand(CI.getArgOperand(3)), N,
-                                       tiAddressSpace(CI.getArgOperand(0)), false);
+    PXInst *I = memory().emitBufferStore(P, writer.getOperand(CI.getArgOperand(3)), N,
+                                         tiAddressSpace(CI.getArgOperand(0)), false);
     I->flags |= tiCoherency(CI);
     return;
   }
@@ -680,16 +681,16 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     const PXOperand *D = writer.getOperand(&CI), *P = writer.getOperand(CI.getArgOperand(0));
     const unsigned AS = tiAddressSpace(CI.getArgOperand(0));
     if (AS == 1 || AS == 2 || AS == 5) {
-      PXInst *I = writer.appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
+      PXInst *I = memory().appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
       I->flags |= tiCoherency(CI);
       I->destination = D;
       return;
     }
     if (AS == 3) {
-      const PXOperand *B = writer.localBufferFor(CI.getArgOperand(0));
+      const PXOperand *B = memory().localBufferFor(CI.getArgOperand(0));
       const PXOperand *Q = factory.newTempOperand(P->dataType, P->componentCount);
       PXDestinationSetter(
-          writer.emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_UInt32)), writer)
+          memory().emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_UInt32)), writer)
           .set(Q);
       L.appendInst(TIOp_LocalTransfer, {B, Q, factory.getRegisterOperand(N, PXDT_UInt32)}, 0,
                    PXMO_NotAtomic, 2)
@@ -728,8 +729,8 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     L.appendPlain(PXOp_Else, {});
   }
   const bool DestinationLocal = tiAddressSpace(V0) == 3;
-  const PXOperand *M = writer.getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
-                                                    DestinationLocal ? V0 : V1);
+  const PXOperand *M = memory().getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
+                                                      DestinationLocal ? V0 : V1);
   const PXOperand *S = factory.newTempOperand(PXDT_UInt32, 1);
   bool CountIsConstant = false;
   if (tiConstant(CI.getArgOperand(2), CountIsConstant) == 1 && CountIsConstant)

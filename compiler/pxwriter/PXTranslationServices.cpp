@@ -10,6 +10,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
@@ -118,8 +119,8 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
     }
     State.localBuffers[Counter] = newLocalBufferOperand(Number, 1, Counter);
   }
-  const PXOperand *Op =
-      getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
+  const PXOperand *Op = PXMemoryTranslator::getLocalMemoryOperand(
+      *this, getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
   return Op ? Op : getRegisterOperand(0, PXDT_UInt32);
 }
 

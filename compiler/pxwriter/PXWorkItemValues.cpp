@@ -10,6 +10,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIInfo.h"
@@ -197,7 +198,8 @@ const PXOperand *PXKernelRecordWriter::getEnqueueSupportValue(const PXOperand *K
   }
   uint32_t Width = Which <= 2 ? 2 : 1;
   const PXOperand *Element =
-      writer.getBufferElementOperand(S.enqueueArrays[Which], KernelIndex, 0, PXDT_Int32, Width, 1);
+      PXMemoryTranslator(writer, writer, writer.list())
+          .getBufferElementOperand(S.enqueueArrays[Which], KernelIndex, 0, PXDT_Int32, Width, 1);
   return writer.viewWithCount(Element, Width, 0);
 }
 
