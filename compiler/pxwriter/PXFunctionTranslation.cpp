@@ -39,8 +39,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t FloatOneBits = 0x3F800000;
-constexpr uint32_t FloatQuarterBits = 0x3E800000;
 constexpr uint32_t FloatSignBits = 0x80000000;
 
 // Register kinds of a graphics kernel's return value.
@@ -49,51 +47,6 @@ constexpr uint32_t ReturnKindVertexOutput = 12;
 constexpr uint32_t ReturnKindOther = 4;
 
 bool startsWithPhi(const BasicBlock *BB) { return isa<PHINode>(BB->begin()); }
-
-// One row of the integer compare table.
-struct ICmpForm {
-  uint32_t opcode32;
-  uint32_t opcode64;
-  bool isSigned;
-  bool swapped;
-};
-
-bool getICmpForm(CmpInst::Predicate P, ICmpForm &Form) {
-  switch (P) {
-  case CmpInst::ICMP_EQ:
-    Form = {55, 302, true, false};
-    return true;
-  case CmpInst::ICMP_NE:
-    Form = {58, 303, true, false};
-    return true;
-  case CmpInst::ICMP_UGT:
-    Form = {57, 304, false, true};
-    return true;
-  case CmpInst::ICMP_UGE:
-    Form = {56, 305, false, false};
-    return true;
-  case CmpInst::ICMP_ULT:
-    Form = {57, 304, false, false};
-    return true;
-  case CmpInst::ICMP_ULE:
-    Form = {56, 305, false, true};
-    return true;
-  case CmpInst::ICMP_SGT:
-    Form = {57, 304, true, true};
-    return true;
-  case CmpInst::ICMP_SGE:
-    Form = {56, 305, true, false};
-    return true;
-  case CmpInst::ICMP_SLT:
-    Form = {57, 304, true, false};
-    return true;
-  case CmpInst::ICMP_SLE:
-    Form = {56, 305, true, true};
-    return true;
-  default:
-    return false;
-  }
-}
 
 // The contiguous run of one operand a mask takes, when it is one: its first
 // element is stored in Start (counted within that operand).
@@ -224,7 +177,7 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::PHI:
     return;
   case Instruction::ICmp:
-    return translateICmp(cast<ICmpInst>(I));
+    return PXArithmeticTranslator(*this, *this, list()).translateICmp(cast<ICmpInst>(I));
   case Instruction::FCmp:
     return PXArithmeticTranslator(*this, *this, list()).translateFCmp(cast<FCmpInst>(I));
   case Instruction::Select:
@@ -508,36 +461,6 @@ void PXFunctionWriter::translateDefinedCall(CallInst &CI, Function &Callee) {
 // Compares and selects
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateICmp(ICmpInst &I) {
-  ICmpForm Form;
-  if (!getICmpForm(I.getPredicate(), Form))
-    return reportUnsupported("the icmp predicate " + Twine(unsigned(I.getPredicate())), I);
-  Value *X = I.getOperand(Form.swapped ? 1 : 0);
-  Value *Y = I.getOperand(Form.swapped ? 0 : 1);
-  const PXOperand *XO = getValueOperand(X, Form.isSigned);
-  const PXOperand *YO = getOperand(Y, XO->dataType, PXSign_Keep);
-  const PXOperand *D = withDataType(getOperand(&I), XO->dataType);
-  uint64_t Width = getTypeSizeInfo().getAllocSize(X->getType()->getScalarType()) * 8;
-
-  if (Width != 64) {
-    list().appendPlain(Form.opcode32, {XO, YO})->destination = D;
-  } else {
-    for (uint32_t K = 0; K < D->componentCount; ++K)
-      list()
-          .appendPlain(Form.opcode64, {componentOrSelf(XO, 2 * K), componentOrSelf(XO, 2 * K + 1),
-                                       componentOrSelf(YO, 2 * K), componentOrSelf(YO, 2 * K + 1)})
-          ->destination = componentOrSelf(D, K);
-  }
-
-  // The compare leaves an all-ones / zero mask; most users want 1 / 0.
-  SmallPtrSet<const Value *, 8> Visited;
-  if (!PXArithmeticTranslator(*this, *this, list()).usesStayIntegral(&I, !isGraphics(), Visited))
-    list()
-        .appendPlain(PXOp_Select,
-                     {D, getRegisterOperand(1, PXDT_UInt32), getRegisterOperand(0, PXDT_UInt32)})
-        ->destination = D;
-}
-
 void PXFunctionWriter::translateSelect(SelectInst &I) {
   const PXOperand *D = getOperand(&I);
   const PXOperand *K = getOperand(I.getCondition());
@@ -666,45 +589,6 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
   PXArithmeticTranslator(*this, *this, list())
       .translateInsert(I, IV->getAggregateOperand(), IV->getInsertedValueOperand(),
                        TSI.getIndicesOffsetInDwords(I.getType(), IV->getIndices()));
-}
-
-//===----------------------------------------------------------------------===//
-// Division by reciprocal
-//===----------------------------------------------------------------------===//
-
-void PXFunctionWriter::translateFDiv(BinaryOperator &I) {
-  if (I.getType()->getScalarType()->isDoubleTy())
-    return reportUnsupported("the 64-bit floating-point fdiv", I);
-  const PXOperand *D = getOperand(&I);
-  const PXOperand *A = getOperand(I.getOperand(0));
-  const PXOperand *B = getOperand(I.getOperand(1));
-  PXInstList &L = list();
-  L.appendPlain(PXOp_Reciprocal, {B})->destination = D;
-
-  if (D->dataType != PXDT_Float16 || I.hasAllowReciprocal()) {
-    if (A->isImmediate() && A->registerNumber == FloatOneBits)
-      return;
-    L.appendOp4(A, D)->destination = D;
-    return;
-  }
-  // Half without reciprocal freedom: when the reciprocal fails the range
-  // test, both operands are scaled by 0.25 before dividing.
-  const PXOperand *Q = newTempOperand(B->dataType, 1);
-  const PXOperand *Quarter = getRegisterOperand(FloatQuarterBits, PXDT_Float32);
-  for (uint32_t C = 0; C < D->componentCount; ++C) {
-    const PXOperand *Di = componentOrSelf(D, C);
-    const PXOperand *Ai = componentOrSelf(A, C);
-    const PXOperand *Bi = componentOrSelf(B, C);
-    L.appendOp29(Di)->destination = Q;
-    L.appendPlain(PXOp_If, {Q});
-    L.appendOp4(Ai, Di)->destination = Di;
-    L.appendPlain(PXOp_Else, {});
-    L.appendOp4(Ai, Quarter)->destination = Q;
-    L.appendOp4(Bi, Quarter)->destination = Di;
-    L.appendPlain(PXOp_Reciprocal, {Di})->destination = Di;
-    L.appendOp4(Di, Q)->destination = Di;
-    L.appendPlain(PXOp_EndIf, {});
-  }
 }
 
 //===----------------------------------------------------------------------===//

@@ -55,12 +55,10 @@ class Value;
 // The instructions the translators take.
 namespace llvm {
 class BasicBlock;
-class BinaryOperator;
 class BitCastInst;
 class BranchInst;
 class CallInst;
 class FPExtInst;
-class ICmpInst;
 class Instruction;
 class IntToPtrInst;
 class ReturnInst;
@@ -193,16 +191,6 @@ public:
   const PXOperand *getValueOperand(llvm::Value *V, bool IsSigned);
   // Fails the compile naming the construct and the function it is in.
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
-
-  // Integer compares, division and 64-bit pairs (the rest of arithmetic is
-  // PXArithmeticTranslator.h).
-  void translateICmp(llvm::ICmpInst &I);
-  void translateFDiv(llvm::BinaryOperator &I);
-  void translateDivision(llvm::Instruction &I, bool IsSigned);
-  void translateRemainder(llvm::Instruction &I, bool IsSigned);
-  // A 64-bit integer operation, one instruction per pair of components of
-  // D; false (nothing appended) when D's value is not 64 bits wide.
-  bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A, const PXOperand *B);
 
   // Phi copies: the copies of Successor's phis on the edge from
   // Predecessor.

@@ -12,6 +12,7 @@
 #include "pxwriter/PXIntrinsicTranslator.h"
 
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -274,7 +275,7 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZYTIntrinsic 
   case ZYTIntrinsic::rotate: {
     const PXOperand *A0 = arg(0), *A1 = arg(1);
     const PXOperand *D = writer.getOperand(&CI, A0->dataType, PXSign_Keep);
-    if (writer.emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
+    if (PXArithmeticTranslator(writer, factory, insts).emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
       return true;
     if (tiIs32(A0->dataType)) {
       L.appendMove(A1)->destination = D;
@@ -379,25 +380,26 @@ void PXIntrinsicTranslator::translateHalvesFamily(CallInst &CI, bool S, unsigned
   };
 
   // 64-bit elements.
+  PXArithmeticTranslator Arithmetic(writer, factory, insts);
   switch (Family) {
   case HalvesFamily::AddHigh:
-    if (writer.emit64BitPairOp(TIOp_AddHigh64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(TIOp_AddHigh64, D, A0, A1))
       return;
     break;
   case HalvesFamily::AddLow:
-    if (writer.emit64BitPairOp(PXOp_Add64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(PXOp_Add64, D, A0, A1))
       return;
     break;
   case HalvesFamily::SubLow:
-    if (writer.emit64BitPairOp(PXOp_Subtract64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(PXOp_Subtract64, D, A0, A1))
       return;
     break;
   case HalvesFamily::MulHigh:
-    if (writer.emit64BitPairOp(TIOp_MulHigh64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(TIOp_MulHigh64, D, A0, A1))
       return;
     break;
   case HalvesFamily::MulLow:
-    if (writer.emit64BitPairOp(PXOp_Multiply64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(PXOp_Multiply64, D, A0, A1))
       return;
     break;
   case HalvesFamily::SubHigh:

@@ -1,8 +1,7 @@
 //===- PXTranslationServices.cpp - Short sequences the translators share --===//
 //
-// Swizzles of component masks, 64-bit pair operations, division and
-// remainder, the work-group barrier, half-precision conversion and a few
-// fixed-shape appends.
+// Swizzles of component masks, the work-group barrier, half-precision
+// conversion and a few fixed-shape appends.
 //
 //===----------------------------------------------------------------------===//
 
@@ -58,41 +57,6 @@ uint16_t PXFunctionWriter::maskToSwizzle(unsigned Mask) {
   for (; Lane < 4; ++Lane)
     Swizzle |= Last << (3 * Lane);
   return Swizzle;
-}
-
-bool PXFunctionWriter::emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
-                                       const PXOperand *B) {
-  if (!D->value || D->value->getType()->getScalarSizeInBits() != 64)
-    return false;
-  for (uint32_t K = 0; 2 * K < D->componentCount; ++K) {
-    PXInst *I =
-        list().appendPlain(Opcode, {componentOrSelf(A, 2 * K), componentOrSelf(A, 2 * K + 1),
-                                    componentOrSelf(B, 2 * K), componentOrSelf(B, 2 * K + 1)});
-    I->destination = componentOrSelf(D, 2 * K);
-    I->secondDestination = componentOrSelf(D, 2 * K + 1);
-  }
-  return true;
-}
-
-void PXFunctionWriter::translateDivision(Instruction &I, bool IsSigned) {
-  const PXOperand *D = getValueOperand(&I, IsSigned);
-  const PXOperand *A = getValueOperand(I.getOperand(0), IsSigned);
-  const PXOperand *B = getValueOperand(I.getOperand(1), IsSigned);
-  if (emit64BitPairOp(PXOp_Divide64, D, A, B))
-    return;
-  list().appendPlain(PXOp_Divide, {A, B})->destination = D;
-}
-
-void PXFunctionWriter::translateRemainder(Instruction &I, bool IsSigned) {
-  const PXOperand *D = getValueOperand(&I, IsSigned);
-  const PXOperand *A = getValueOperand(I.getOperand(0), IsSigned);
-  const PXOperand *B = getValueOperand(I.getOperand(1), IsSigned);
-  if (emit64BitPairOp(PXOp_Remainder64, D, A, B))
-    return;
-  // The quotient goes to a scratch register, the remainder to D.
-  PXInst *DivRem = list().appendPlain(PXOp_DivRem, {A, B});
-  DivRem->destination = newTempOperand(D->dataType, D->componentCount);
-  DivRem->secondDestination = D;
 }
 
 const PXOperand *PXFunctionWriter::barrierCounterOperand() {
