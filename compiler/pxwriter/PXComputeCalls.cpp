@@ -11,7 +11,6 @@
 #include "pxwriter/PXComputeCallTranslator.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "builtins/core/BuiltinSignature.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXCallOpcodes.h"
@@ -190,7 +189,7 @@ void PXComputeCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
     writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupScan:
-    translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b());
+    translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b(), Call.signedFirstParameter);
     writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupShuffle:
@@ -520,7 +519,7 @@ void PXComputeCallTranslator::translateSubgroupEqual(CallInst &CI) {
 }
 
 void PXComputeCallTranslator::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold,
-                                                    uint32_t Code) {
+                                                    uint32_t Code, bool Signed) {
   uint64_t Cluster = 0;
   uint32_t Kind = Fold;
   if (Fold == PXSubgroupScan_ClusteredReduce) {
@@ -528,8 +527,6 @@ void PXComputeCallTranslator::translateSubgroupScan(CallInst &CI, PXSubgroupScan
     computeConstantArg(CI.getArgOperand(1), Cluster);
   }
 
-  BuiltinSignature Signature(&writer.getModule(), CI.getCalledFunction()->getName());
-  bool Signed = Signature.isParamSigned(0);
   const PXOperand *X = writer.getValueOperand(CI.getArgOperand(0), Signed);
   const PXOperand *Res = writer.getValueOperand(&CI, Signed);
   uint32_t Bits = CI.getType()->getScalarSizeInBits();
