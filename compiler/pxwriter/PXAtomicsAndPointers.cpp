@@ -79,7 +79,7 @@ bool getAtomicRMWOpcodes(AtomicRMWInst::BinOp Op, AtomicRMWOpcodes &Codes) {
 // Address-space tags of generic pointers.
 uint32_t genericSpaceTag(unsigned AS) {
   static const uint32_t Tags[] = {3, 1, 2, 3, 3};
-  return AS >= 1 && AS <= 5 ? Tags[AS - 1] : 0;
+  return AS >= addrspace::Global && AS <= addrspace::Wide ? Tags[AS - addrspace::Global] : 0;
 }
 
 } // namespace
@@ -105,7 +105,7 @@ void PXMemoryTranslator::translateCmpXchg(AtomicCmpXchgInst *I) {
   bool Wide64 = TSI.getDataLayout().getTypeSizeInBits(T) == 64;
 
   PXInst *Exchange;
-  if (AS == 3) {
+  if (AS == addrspace::Local) {
     const PXOperand *Index = factory.newTempOperand(PXDT_UInt32, 1);
     emitInto(insts, PXMemOp_ShiftRight, {factory.componentOrSelf(P, 0), immU(factory, 2)}, Index);
     const PXOperand *Element = getLocalMemoryOperand(Index, 0, DataType, 1, Pointer);
@@ -113,7 +113,7 @@ void PXMemoryTranslator::translateCmpXchg(AtomicCmpXchgInst *I) {
   } else {
     writer.getMemoryState().usesGlobalAtomics = true;
     bool HighIsZero = writer.usesPointers32() && AS != addrspace::Descriptor &&
-                      !(writer.getAPIKind() == API_OpenCL && AS == 5);
+                      !(writer.getAPIKind() == API_OpenCL && AS == addrspace::Wide);
     const PXOperand *Zero = immU(factory, 0);
     uint32_t Opcode = Wide64 ? PXMemOp_CompareExchange64 : PXMemOp_CompareExchange;
     if (AS == addrspace::Descriptor) {
@@ -164,7 +164,7 @@ void PXMemoryTranslator::translateAtomicRMW(AtomicRMWInst *I) {
   unsigned Scope = getSyncScopeCode(I);
   unsigned AS = getPointerAddressSpace(Pointer->getType());
 
-  if (AS == 3) {
+  if (AS == addrspace::Local) {
     const PXOperand *Index = factory.newTempOperand(PXDT_UInt32, 1);
     emitInto(insts, PXMemOp_ShiftRight, {factory.componentOrSelf(P, 0), immU(factory, 2)}, Index);
     const PXOperand *Element = getLocalMemoryOperand(Index, 0, DataType, 1, Pointer);
@@ -187,7 +187,8 @@ void PXMemoryTranslator::translateAtomicRMW(AtomicRMWInst *I) {
                           0, Order, Scope);
     Op->flags |= PXIF_MaskedStore;
   } else {
-    bool HighIsZero = writer.usesPointers32() && !(writer.getAPIKind() == API_OpenCL && AS == 5);
+    bool HighIsZero =
+        writer.usesPointers32() && !(writer.getAPIKind() == API_OpenCL && AS == addrspace::Wide);
     const PXOperand *Zero = immU(factory, 0);
     Op = insts.appendInst(Opcode, {addressHigh(P, HighIsZero), addressLow(P), V, Zero, Zero}, 0,
                           Order, Scope);
@@ -271,7 +272,7 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
     bool Variable = false;
     if (ST) {
       unsigned Member = static_cast<unsigned>(Constant->getZExtValue());
-      if (AS == 0) {
+      if (AS == addrspace::Private) {
         Added = static_cast<uint32_t>(DL.getStructLayout(ST)->getElementOffset(Member) / 4);
       } else {
         for (unsigned M = 0; M < Member; ++M)
@@ -385,7 +386,7 @@ void PXMemoryTranslator::translatePtrToInt(PtrToIntInst *I) {
     moveInto(insts, factory.componentOrSelf(Q, 0), D);
     return;
   }
-  if (getPointerAddressSpace(Pointer->getType()) == 0) {
+  if (getPointerAddressSpace(Pointer->getType()) == addrspace::Private) {
     moveInto(insts, immU(factory, 0), factory.componentOrSelf(D, 0));
     moveInto(insts, immU(factory, 0), factory.componentOrSelf(D, 1));
     return;

@@ -29,6 +29,7 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/ADT/StringRef.h"
@@ -63,13 +64,13 @@ uint64_t enqueueConstantArg(const Value *V) {
 // Memory kind of a strided copy's global side, by address space.
 uint32_t stridedCopyMemoryKind(unsigned AS) {
   switch (AS) {
-  case 1:
-  case 4:
-  case 5:
+  case addrspace::Global:
+  case addrspace::Generic:
+  case addrspace::Wide:
     return 3;
-  case 2:
+  case addrspace::Constant:
     return 1;
-  case 3:
+  case addrspace::Local:
     return 2;
   default:
     return 0;
@@ -336,7 +337,7 @@ void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
     writer.bindValueToOperand(&CI, factory.getRegisterOperand(0, PXDT_UInt32));
 
   Value *Dst = CI.getArgOperand(0), *Src = CI.getArgOperand(1);
-  bool ToLocal = pointeeSpace(Src->getType()) != 3;
+  bool ToLocal = pointeeSpace(Src->getType()) != addrspace::Local;
   Value *Local = ToLocal ? Dst : Src;
   Value *Global = ToLocal ? Src : Dst;
   PXInstList &L = insts;
@@ -433,7 +434,7 @@ bool PXEnqueueCallTranslator::targetFunction(CallInst &CI, const PXCallClass &Ca
         !isVector(CI.getArgOperand(3)->getType(), I32, 2))
       return false;
     auto *PT = dyn_cast<PointerType>(CI.getArgOperand(4)->getType());
-    if (!PT || PT->getAddressSpace() != 3 || !PT->isOpaqueOrPointeeTypeMatches(I32))
+    if (!PT || PT->getAddressSpace() != addrspace::Local || !PT->isOpaqueOrPointeeTypeMatches(I32))
       return false;
     const PXOperand *LocalOp = wordIndex(4);
     uint32_t Transposed = Call.a();

@@ -23,6 +23,7 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/IR/Constants.h"
@@ -647,7 +648,7 @@ void PXFunctionWriter::translateIntToPtr(IntToPtrInst &I) {
   const PXOperand *D = withSignedness(getOperand(&I), true);
   const PXOperand *S = withSignedness(getOperand(I.getOperand(0)), true);
   unsigned AS = I.getType()->getPointerAddressSpace();
-  if ((AS == 1 || AS == 2) && !pointers32) {
+  if ((AS == addrspace::Global || AS == addrspace::Constant) && !pointers32) {
     list().appendMove(componentOrSelf(S, 0))->destination = componentOrSelf(D, 0);
     // A one-word integer leaves the high address word zero.
     const PXOperand *High =
@@ -661,8 +662,8 @@ void PXFunctionWriter::translateIntToPtr(IntToPtrInst &I) {
 void PXFunctionWriter::translateBitCast(BitCastInst &I) {
   Type *RT = I.getType();
   if (isSamplerValue(getAPIKind(), &I) &&
-      !(RT->isPointerTy() &&
-        (RT->getPointerAddressSpace() == 31 || RT->getPointerAddressSpace() == 32)))
+      !(RT->isPointerTy() && (RT->getPointerAddressSpace() == addrspace::OperandStorage ||
+                              RT->getPointerAddressSpace() == addrspace::OperandStorageAlt)))
     return;
   Value *X = I.getOperand(0);
   const PXOperand *S = getOperand(X);

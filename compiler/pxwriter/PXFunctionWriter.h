@@ -129,7 +129,7 @@ public:
   // (PolyvexEmission.h); false when the array cannot be allocated.
   bool emitPolyvexInsts(PolyvexInst *&Records, uint32_t *EntryReturnIndex);
 
-  // The writer body's test whether a private pointer (address space 0)
+  // The writer body's test whether a private pointer (addrspace::Private)
   // addresses memory held in an indexable register array. Without one, no
   // private pointer does.
   void setPrivateRegisterTest(std::function<bool(llvm::Value *)> Test) {

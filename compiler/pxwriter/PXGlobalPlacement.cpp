@@ -22,6 +22,7 @@
 #include "pxwriter/ProgramDataWriter.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -300,7 +301,8 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
   if (apiKind == API_GLSL) {
     if (!State.resources) {
       State.ownResources = std::make_unique<ResourceBindingTable>();
-      PXWriterPass::groupGlobalsByDecoration(module, 1, 11, State.ownResources->space1And11);
+      PXWriterPass::groupGlobalsByDecoration(module, addrspace::Global, addrspace::Buffer,
+                                             State.ownResources->space1And11);
       State.resources = State.ownResources.get();
     }
     unsigned Start = 0, Slot = 0, Count = 0;
@@ -370,16 +372,16 @@ void PXFunctionWriter::placeModuleGlobals(Function *F) {
     if (!memoryInfo.isUsedInCallTree(&G, F, *State.callGraph))
       continue;
     switch (G.getAddressSpace()) {
-    case 3:
+    case addrspace::Local:
       break;
-    case 0:
+    case addrspace::Private:
       placePrivateGlobal(G);
       break;
-    case 2:
+    case addrspace::Constant:
       placeConstantGlobal(G, F);
       break;
-    case 1:
-    case 11:
+    case addrspace::Global:
+    case addrspace::Buffer:
       placeMemoryGlobal(G);
       break;
     default:

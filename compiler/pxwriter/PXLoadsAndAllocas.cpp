@@ -17,6 +17,7 @@
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Constants.h"
@@ -106,18 +107,19 @@ void PXMemoryTranslator::loadWords(const PXOperand *D, const PXOperand *P, uint3
   Value *Pointer = L->getPointerOperand();
   unsigned AS = getPointerAddressSpace(Pointer->getType());
   switch (AS) {
-  case 33: {
+  case addrspace::Descriptor: {
     const PXOperand *P0 = factory.viewWithCount(factory.componentOrSelf(P, 0), 2, 0);
     const PXOperand *P2 = factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0);
     uint32_t Counter = ++writer.getMemoryState().loadCounter;
-    PXInst *I = appendGlobalLoad(P0, Offset, Count, 1, P2, factory.componentOrSelf(P, 4), Counter);
+    PXInst *I = appendGlobalLoad(P0, Offset, Count, addrspace::Global, P2,
+                                 factory.componentOrSelf(P, 4), Counter);
     I->flags |= PXIF_MaskedStore;
     if (Volatile)
       I->flags |= PXIF_Volatile;
     I->destination = D;
     return;
   }
-  case 0: {
+  case addrspace::Private: {
     uint32_t Size = getPXDataTypeSize(D->dataType);
     uint32_t Bytes = Count * Size;
     uint32_t At = Offset * Size;
@@ -161,7 +163,7 @@ void PXMemoryTranslator::loadWords(const PXOperand *D, const PXOperand *P, uint3
     emitInto(insts, PXMemOp_And, {Q, Mask}, D);
     return;
   }
-  case 3: {
+  case addrspace::Local: {
     const PXOperand *Buffer = localBufferFor(Pointer);
     uint32_t Size = getPXDataTypeSize(D->dataType);
     if (Align >= 4 || Size <= Align) {
@@ -175,7 +177,7 @@ void PXMemoryTranslator::loadWords(const PXOperand *D, const PXOperand *P, uint3
     emitOp327(Buffer, P, Offset, Pieces, PXMO_NotAtomic, PXMS_SingleThread)->destination = V;
     return;
   }
-  case 4: {
+  case addrspace::Generic: {
     const PXOperand *Lo = factory.componentOrSelf(P, 0);
     const PXOperand *Hi = P->componentCount >= 2 && !P->isImmediate()
                               ? factory.getComponentOperand(P, 1)
@@ -237,11 +239,11 @@ void PXMemoryTranslator::loadThroughOperandPointer(const PXOperand *D, const PXO
   Value *Pointer = L->getPointerOperand();
   unsigned AS = getPointerAddressSpace(Pointer->getType());
   switch (AS) {
-  case 3:
+  case addrspace::Local:
     for (uint32_t I = 0; I < N; ++I)
       moveInto(insts, getLocalMemoryOperand(P, I, DT, 1, Pointer), factory.componentOrSelf(D, I));
     return;
-  case 0: {
+  case addrspace::Private: {
     Type *Loaded = L->getType();
     uint32_t Size = getAccessSize(Loaded, L->getAlign().value());
     if (hasSubDwordElements(Loaded)) {
@@ -259,21 +261,21 @@ void PXMemoryTranslator::loadThroughOperandPointer(const PXOperand *D, const PXO
       moveInto(insts, privateArrayElement(P, DT, 4 * I), factory.componentOrSelf(D, I));
     return;
   }
-  case 2:
-  case 10:
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 17:
-  case 18:
-  case 19:
-  case 20:
-  case 21:
-  case 22:
-  case 23:
-  case 25:
-  case 38: {
+  case addrspace::Constant:
+  case addrspace::Resource:
+  case addrspace::VertexInput:
+  case addrspace::VertexOutput:
+  case addrspace::FragmentInput:
+  case addrspace::FragmentOutput:
+  case addrspace::TessControlInput:
+  case addrspace::TessControlOutput:
+  case addrspace::TessEvalInput:
+  case addrspace::PatchOutput:
+  case addrspace::PatchInput:
+  case addrspace::FragmentInOut:
+  case addrspace::ComputeInput:
+  case addrspace::SubroutineUniform:
+  case addrspace::SharedBuiltIn: {
     Value *Base = writer.getMemoryInfo().getBaseObject(Pointer);
     const PXOperand *B = Base ? writer.getMemoryState().globalOperandMap.lookup(Base) : nullptr;
     if (!B) {
@@ -284,7 +286,7 @@ void PXMemoryTranslator::loadThroughOperandPointer(const PXOperand *D, const PXO
       moveInto(insts, getBufferElementOperand(B, P, I, DT, 1, 1), factory.componentOrSelf(D, I));
     return;
   }
-  case 4: {
+  case addrspace::Generic: {
     const PXOperand *Q = factory.newTempOperand(PXDT_UInt32, 1, Pointer);
     insts.appendOp4(factory.componentOrSelf(P, 0), factory.componentOrSelf(P, 1))->destination = Q;
     PointerSpaces Spaces = writer.getMemoryInfo().getPointerSpaces(Pointer);
@@ -417,34 +419,37 @@ void PXMemoryTranslator::translateLoad(LoadInst *L) {
                           State.shaderStage == Stage_TessellationControl ||
                           State.shaderStage == Stage_TessellationEvaluation;
 
-  if (writer.getAPIKind() == API_Vulkan && AS == 35)
+  if (writer.getAPIKind() == API_Vulkan && AS == addrspace::OutputControlPoints)
     return translateVulkanSpaceAccess(L);
   if (writer.getAPIKind() == API_GLSL && L->getType()->isPointerTy() &&
-      P->pointerClass == PXPC_OperandStorage && getPointerAddressSpace(L->getType()) != 1) {
+      P->pointerClass == PXPC_OperandStorage &&
+      getPointerAddressSpace(L->getType()) != addrspace::Global) {
     writer.bindValueToOperand(L, P);
     return;
   }
-  if (AS == 19)
+  if (AS == addrspace::TessEvalInput)
     return translateControlPointAccess(L);
   if (StageWithPatches) {
-    if (writer.getAPIKind() == API_Vulkan && AS >= 34 && AS <= 36)
+    if (writer.getAPIKind() == API_Vulkan && AS >= addrspace::InputControlPoints &&
+        AS <= addrspace::StageInputs)
       return translateVulkanSpaceAccess(L);
-    if (AS == 5)
+    if (AS == addrspace::Wide)
       return translateControlPointAccess(L);
   }
-  if (AS == 37)
+  if (AS == addrspace::WordAddressed)
     return translateSpace37Access(L);
-  if (L->isAtomic() || AS == 11)
+  if (L->isAtomic() || AS == addrspace::Buffer)
     return translateAtomicLoad(L);
 
   const PXOperand *D = writer.getOperand(L);
-  if (AS != 14)
+  if (AS != addrspace::FragmentInput)
     D = factory.widenHalfView(D, L);
   if (P->pointerClass == PXPC_OperandStorage) {
     // A constant pointer that names no placed variable (one loaded from
     // memory) is an address in memory after all.
-    Value *Base = AS == 2 ? writer.getMemoryInfo().getBaseObject(Pointer) : nullptr;
-    if (AS != 2 || (Base && State.globalOperandMap.lookup(Base)))
+    Value *Base =
+        AS == addrspace::Constant ? writer.getMemoryInfo().getBaseObject(Pointer) : nullptr;
+    if (AS != addrspace::Constant || (Base && State.globalOperandMap.lookup(Base)))
       return loadThroughOperandPointer(D, P, L);
   }
 
@@ -466,7 +471,7 @@ void PXMemoryTranslator::translateLoad(LoadInst *L) {
     return;
   }
   uint32_t Count = (Size + Unit - 1) / Unit;
-  if (Align < 4 && Align < Unit && AS != 1 && AS != 3)
+  if (Align < 4 && Align < Unit && AS != addrspace::Global && AS != addrspace::Local)
     loadUnderAligned(X, P, L);
   else
     loadWords(X, P, 0, Count, L);

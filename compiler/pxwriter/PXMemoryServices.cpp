@@ -16,6 +16,7 @@
 #include "pxwriter/PXSwizzles.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CacheConfig.h"
 
 #include "llvm/ADT/Twine.h"
@@ -66,7 +67,7 @@ bool getInstructionSyncScope(const Instruction *I, SyncScope::ID &Scope) {
 // local, generic, wide address).
 uint32_t globalLoadMemoryKind(unsigned Kind) {
   static const uint32_t Kinds[] = {3, 1, 2, 3, 3};
-  return Kind >= 1 && Kind <= 5 ? Kinds[Kind - 1] : 0;
+  return Kind >= addrspace::Global && Kind <= addrspace::Wide ? Kinds[Kind - addrspace::Global] : 0;
 }
 
 } // namespace
@@ -221,9 +222,9 @@ PXInst *PXMemoryTranslator::emitAddressArithmetic(const PXOperand *Base, const P
 PXInst *PXMemoryTranslator::appendGlobalLoad(const PXOperand *P, uint32_t Offset, uint32_t Count,
                                              unsigned AddressSpace, const PXOperand *ExtraA,
                                              const PXOperand *ExtraB, uint32_t Last) {
-  // Address space 5 of OpenCL holds 64-bit addresses whatever the pointers.
-  bool HighIsZero =
-      writer.usesPointers32() && !(writer.getAPIKind() == API_OpenCL && AddressSpace == 5);
+  // OpenCL's wide space holds 64-bit addresses whatever the pointers.
+  bool HighIsZero = writer.usesPointers32() &&
+                    !(writer.getAPIKind() == API_OpenCL && AddressSpace == addrspace::Wide);
   const PXOperand *Zero = immU(factory, 0);
   return insts.appendPlain(PXMemOp_GlobalLoad,
                            {addressHigh(P, HighIsZero), addressLow(P), immU(factory, Offset),
@@ -245,7 +246,7 @@ PXInst *PXMemoryTranslator::emitMemoryLoad(const PXOperand *Address, unsigned Ki
                                            unsigned Scope, bool Wide, const PXOperand *LocalBase,
                                            const PXOperand *ExtraA, const PXOperand *ExtraB,
                                            uint32_t Counter) {
-  if (Kind == 3)
+  if (Kind == addrspace::Local)
     return insts.appendInst(PXMemOp_LocalAccess,
                             {LocalBase, factory.componentOrSelf(Address, 0), immU(factory, 1)}, 0,
                             Order, Scope);
@@ -293,8 +294,8 @@ PXInst *PXMemoryTranslator::emitBufferStore(const PXOperand *Address, const PXOp
                                             uint32_t Count, unsigned AddressSpace, bool Volatile,
                                             const PXOperand *ExtraA, const PXOperand *ExtraB,
                                             uint32_t Counter) {
-  bool HighIsZero =
-      writer.usesPointers32() && !(writer.getAPIKind() == API_OpenCL && AddressSpace == 5);
+  bool HighIsZero = writer.usesPointers32() &&
+                    !(writer.getAPIKind() == API_OpenCL && AddressSpace == addrspace::Wide);
   // The back end reads a fixed register of more than four words only from
   // a temporary.
   if (Data->registerKind == PXRK_Immediate && Count > 4) {
@@ -489,10 +490,10 @@ void PXMemoryTranslator::translateAtomicLoad(LoadInst *L) {
   unsigned AS = getPointerAddressSpace(Pointer->getType());
   PXInst *I = nullptr;
   switch (AS) {
-  case 3:
-    I = emitMemoryLoad(A, 3, Order, Scope, Wide, localBufferFor(Pointer));
+  case addrspace::Local:
+    I = emitMemoryLoad(A, addrspace::Local, Order, Scope, Wide, localBufferFor(Pointer));
     break;
-  case 4:
+  case addrspace::Generic:
     I = insts.appendInst(
         PXMemOp_GenericLoad,
         {factory.componentOrSelf(A, 1), factory.componentOrSelf(A, 0), immU(factory, 1)}, 0, Order,
@@ -501,14 +502,15 @@ void PXMemoryTranslator::translateAtomicLoad(LoadInst *L) {
       I->flags |= PXIF_Volatile;
     writer.getMemoryState().usesGlobalAtomics = true;
     break;
-  case 1:
-  case 11:
-    I = emitMemoryLoad(A, AS, Order, Scope, Wide || AS == 11);
+  case addrspace::Global:
+  case addrspace::Buffer:
+    I = emitMemoryLoad(A, AS, Order, Scope, Wide || AS == addrspace::Buffer);
     break;
-  case 33: {
+  case addrspace::Descriptor: {
     uint32_t Counter = ++writer.getMemoryState().loadCounter;
-    I = emitMemoryLoad(factory.viewWithCount(factory.componentOrSelf(A, 0), 2, 0), 1, Order, Scope,
-                       Wide, nullptr, factory.viewWithCount(factory.componentOrSelf(A, 2), 2, 0),
+    I = emitMemoryLoad(factory.viewWithCount(factory.componentOrSelf(A, 0), 2, 0),
+                       addrspace::Global, Order, Scope, Wide, nullptr,
+                       factory.viewWithCount(factory.componentOrSelf(A, 2), 2, 0),
                        factory.componentOrSelf(A, 4), Counter);
     break;
   }

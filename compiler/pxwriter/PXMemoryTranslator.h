@@ -95,7 +95,8 @@ public:
   // Base + Offset (times Scale); the caller sets the destinations.
   PXInst *emitAddressArithmetic(const PXOperand *Base, const PXOperand *Offset,
                                 const PXOperand *Scale = nullptr);
-  // A load of memory Kind (3 local, else an address space).
+  // A load from address space Kind; a local one (addrspace::Local) reads
+  // the buffer LocalBase.
   PXInst *emitMemoryLoad(const PXOperand *Address, unsigned Kind, unsigned Order, unsigned Scope,
                          bool Wide, const PXOperand *LocalBase = nullptr,
                          const PXOperand *ExtraA = nullptr, const PXOperand *ExtraB = nullptr,

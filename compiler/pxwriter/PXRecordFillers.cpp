@@ -23,6 +23,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/ZYTCompileOptions.h"
 
 #include "llvm/ADT/Twine.h"
@@ -435,7 +436,8 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
   }
   for (GlobalVariable &G : writer.getModule().globals()) {
     unsigned Space = G.getAddressSpace();
-    if (Space == 0 || Space == 2 || !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
+    if (Space == addrspace::Private || Space == addrspace::Constant ||
+        !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
       continue;
     if (State.resources) {
       unsigned Start = 0, Position = 0, Count = 0;
@@ -443,7 +445,7 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
         continue;
     }
     const PXOperand *Op = nullptr;
-    if (Space == 3) {
+    if (Space == addrspace::Local) {
       if (const PXOperand *Address = writer.lookupValue(&G))
         Op = PXMemoryTranslator::getLocalMemoryOperand(writer, Address, 0, PXDT_None, 1, &G);
     } else {
@@ -467,7 +469,7 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
     R.bank = R.bank2 = Op->bank;
     R.startSlot = Op->firstLane() +
                   (Op->isAddressedPerComponent() ? Op->registerNumber : 4 * Op->registerNumber);
-    if (Space == 1 || Space == 11) {
+    if (Space == addrspace::Global || Space == addrspace::Buffer) {
       R.bank = R.bank2 = R.startSlot / 2;
       R.regKind = 25;
       R.regNumber = R.startSlot = 0;

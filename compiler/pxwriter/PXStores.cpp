@@ -18,6 +18,7 @@
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/ValueTracking.h"
@@ -122,7 +123,7 @@ void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint3
   unsigned Scope = getSyncScopeCode(S);
 
   const PXOperand *P = A;
-  if (E != 0 && AS != 0) {
+  if (E != 0 && AS != addrspace::Private) {
     bool Pair = !A->isImmediate() && A->componentCount >= 2;
     const PXOperand *T = factory.newTempOperand(A->dataType, Pair ? A->componentCount : 1);
     if (Pair && A->componentCount > 2)
@@ -134,7 +135,7 @@ void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint3
   }
 
   switch (AS) {
-  case 4: {
+  case addrspace::Generic: {
     PXInst *I = insts.appendInst(
         PXMemOp_GenericStore,
         {factory.componentOrSelf(P, 1), factory.componentOrSelf(P, 0), immU(factory, N), V}, 0,
@@ -144,7 +145,7 @@ void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint3
     writer.getMemoryState().usesGlobalAtomics = true;
     return;
   }
-  case 3: {
+  case addrspace::Local: {
     if (V->registerKind == PXRK_LocalMemory) {
       const PXOperand *T = factory.newTempOperand(V->dataType, V->componentCount);
       moveInto(insts, V, T);
@@ -160,14 +161,14 @@ void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint3
     I->destination = localBufferFor(S->getPointerOperand());
     return;
   }
-  case 33: {
+  case addrspace::Descriptor: {
     uint32_t Counter = ++writer.getMemoryState().descriptorStoreCounter;
     emitBufferStore(factory.viewWithCount(factory.componentOrSelf(P, 0), 2, 0), V, N, AS, Volatile,
                     factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0),
                     factory.componentOrSelf(P, 4), Counter);
     return;
   }
-  case 0:
+  case addrspace::Private:
     break;
   default: {
     PXInst *I = emitBufferStore(P, V, N, AS, Volatile);
@@ -256,12 +257,12 @@ void PXMemoryTranslator::storeThroughOperandPointer(StoreInst *S, const PXOperan
   Type *T = S->getValueOperand()->getType();
   uint32_t Count = storedSlotCount(T, writer.getTypeSizeInfo());
   switch (AS) {
-  case 3:
+  case addrspace::Local:
     for (uint32_t I = 0; I < Count; ++I)
       moveInto(insts, factory.componentOrSelf(VO, I),
                getLocalMemoryOperand(PO, I, VO->dataType, 1, Pointer));
     return;
-  case 4: {
+  case addrspace::Generic: {
     PointerSpaces Spaces = writer.getMemoryInfo().getPointerSpaces(Pointer);
     if (!(Spaces & (PSF_Local | PSF_Private))) {
       // An empty switch would drop the store.
@@ -288,7 +289,7 @@ void PXMemoryTranslator::storeThroughOperandPointer(StoreInst *S, const PXOperan
     insts.appendOp(PXMemOp_SwitchEnd, PXMO_NotAtomic, PXMS_System);
     return;
   }
-  case 0: {
+  case addrspace::Private: {
     uint32_t Bytes = static_cast<uint32_t>(storeSizeOf(T));
     if (hasSubDwordElements(T)) {
       const PXOperand *Packed = factory.newTempOperand(PXDT_Int32, (Bytes + 3) / 4);
@@ -347,7 +348,7 @@ void PXMemoryTranslator::storeToMemory(StoreInst *S, const PXOperand *PO, Value 
   }
   uint32_t N = (Bytes + E - 1) / E;
   uint64_t Align = S->getAlign().value();
-  if (Align >= E || Align > 3 || AS == 1 || AS == 3) {
+  if (Align >= E || Align > 3 || AS == addrspace::Global || AS == addrspace::Local) {
     emitStore(VO, PO, N, S, 0);
     return;
   }
@@ -371,14 +372,15 @@ void PXMemoryTranslator::translateStore(StoreInst *S) {
   Value *Pointer = S->getPointerOperand();
   Value *V = S->getValueOperand();
 
-  if (writer.getAPIKind() == API_Vulkan && AS == 35)
+  if (writer.getAPIKind() == API_Vulkan && AS == addrspace::OutputControlPoints)
     return translateVulkanSpaceAccess(S);
-  if (writer.isGraphics() && AS == 5 && State.shaderStage == Stage_TessellationControl)
+  if (writer.isGraphics() && AS == addrspace::Wide &&
+      State.shaderStage == Stage_TessellationControl)
     return translateControlPointAccess(S);
-  if (AS == 37)
+  if (AS == addrspace::WordAddressed)
     return translateSpace37Access(S);
 
-  if (AS == 11) {
+  if (AS == addrspace::Buffer) {
     emitMemoryStore(writer.getOperand(Pointer), writer.getOperand(V),
                     writer.getTypeSizeInfo().getNumDwords(V->getType()), getAtomicOrderingCode(S),
                     getSyncScopeCode(S), true);
@@ -390,12 +392,12 @@ void PXMemoryTranslator::translateStore(StoreInst *S) {
     const PXOperand *PO = writer.getOperand(Pointer);
     const PXOperand *VO = writer.getOperand(V);
     switch (AS) {
-    case 1:
+    case addrspace::Global:
       emitMemoryStore(PO, VO, writer.getTypeSizeInfo().getNumDwords(V->getType()),
                       getAtomicOrderingCode(S), getSyncScopeCode(S), isWideScopeAtomic(S));
       return;
-    case 3:
-    case 4:
+    case addrspace::Local:
+    case addrspace::Generic:
       if (PO->pointerClass != PXPC_OperandStorage) {
         emitStore(VO, PO, writer.getTypeSizeInfo().getNumDwords(V->getType()), S, 0);
         return;
@@ -451,9 +453,9 @@ void PXMemoryTranslator::translateVulkanSpaceAccess(Instruction *I) {
   auto *L = cast<LoadInst>(I);
   const PXOperand *PO = writer.getOperand(L->getPointerOperand());
   unsigned AS = getPointerAddressSpace(L->getPointerOperand()->getType());
-  uint32_t Opcode = AS == 34   ? PXSpaceOp_InputControlPointLoad
-                    : AS == 35 ? PXSpaceOp_OutputControlPointLoad
-                               : PXSpaceOp_StageInput;
+  uint32_t Opcode = AS == addrspace::InputControlPoints    ? PXSpaceOp_InputControlPointLoad
+                    : AS == addrspace::OutputControlPoints ? PXSpaceOp_OutputControlPointLoad
+                                                           : PXSpaceOp_StageInput;
   emitInto(insts, Opcode, {addressLow(PO), addressHigh(PO, false)}, writer.getOperand(L));
 }
 

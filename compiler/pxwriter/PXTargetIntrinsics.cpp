@@ -22,6 +22,7 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/IR/Constants.h"
@@ -101,7 +102,7 @@ unsigned tiAddressSpace(const Value *P) {
   Type *T = P->getType();
   if (auto *V = dyn_cast<VectorType>(T))
     T = V->getElementType();
-  return T->isPointerTy() ? T->getPointerAddressSpace() : 0;
+  return T->isPointerTy() ? T->getPointerAddressSpace() : addrspace::Private;
 }
 
 uint64_t tiConstant(const Value *V, bool &IsConstant) {
@@ -682,13 +683,13 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     const uint32_t O = uint32_t(tiConstant(CI.getArgOperand(2), IsConstant));
     const PXOperand *D = writer.getOperand(&CI), *P = writer.getOperand(CI.getArgOperand(0));
     const unsigned AS = tiAddressSpace(CI.getArgOperand(0));
-    if (AS == 1 || AS == 2 || AS == 5) {
+    if (AS == addrspace::Global || AS == addrspace::Constant || AS == addrspace::Wide) {
       PXInst *I = memory().appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
       I->flags |= tiCoherency(CI);
       I->destination = D;
       return;
     }
-    if (AS == 3) {
+    if (AS == addrspace::Local) {
       const PXOperand *B = memory().localBufferFor(CI.getArgOperand(0));
       const PXOperand *Q = factory.newTempOperand(P->dataType, P->componentCount);
       PXDestinationSetter(
@@ -708,7 +709,7 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
   Value *V0 = CI.getArgOperand(0), *V1 = CI.getArgOperand(1);
   const PXOperand *P0 = writer.getOperand(V0), *P1 = writer.getOperand(V1),
                   *N = writer.getOperand(CI.getArgOperand(2));
-  const bool LocalIsSource = tiAddressSpace(V1) == 3;
+  const bool LocalIsSource = tiAddressSpace(V1) == addrspace::Local;
   Value *GlobalSide = LocalIsSource ? V0 : V1;
   Type *E = GlobalSide->getType()->isPointerTy() ? GlobalSide->getType()->getPointerElementType()
                                                  : Type::getInt8Ty(CI.getContext());
@@ -730,7 +731,7 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     L.appendPlain(PXOp_If, {Q});
     L.appendPlain(PXOp_Else, {});
   }
-  const bool DestinationLocal = tiAddressSpace(V0) == 3;
+  const bool DestinationLocal = tiAddressSpace(V0) == addrspace::Local;
   const PXOperand *M = memory().getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
                                                       DestinationLocal ? V0 : V1);
   const PXOperand *S = factory.newTempOperand(PXDT_UInt32, 1);

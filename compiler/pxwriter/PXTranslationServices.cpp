@@ -14,6 +14,7 @@
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -67,7 +68,7 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
     Type *I32 = Type::getInt32Ty(getContext());
     Counter = new GlobalVariable(module, I32, /*isConstant=*/false, GlobalValue::InternalLinkage,
                                  UndefValue::get(I32), BarrierCounterName, nullptr,
-                                 GlobalValue::NotThreadLocal, /*AddressSpace=*/3);
+                                 GlobalValue::NotThreadLocal, addrspace::Local);
   }
   PXMemoryState &State = getMemoryState();
   if (!State.localBuffers.lookup(Counter)) {
