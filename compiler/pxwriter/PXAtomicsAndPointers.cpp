@@ -76,12 +76,6 @@ bool getAtomicRMWOpcodes(AtomicRMWInst::BinOp Op, AtomicRMWOpcodes &Codes) {
   }
 }
 
-// Address-space tags of generic pointers.
-uint32_t genericSpaceTag(unsigned AS) {
-  static const uint32_t Tags[] = {3, 1, 2, 3, 3};
-  return AS >= addrspace::Global && AS <= addrspace::Wide ? Tags[AS - addrspace::Global] : 0;
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -339,13 +333,13 @@ void PXMemoryTranslator::translateAddrSpaceCast(AddrSpaceCastInst *I) {
                                  {addressHigh(S, writer.usesPointers32()), addressLow(S)});
       else
         Cast = insts.appendPlain(PXMemOp_ToGeneric,
-                                 {immU(factory, genericSpaceTag(From)), immU(factory, 0), S});
+                                 {immU(factory, memoryKindOf(From)), immU(factory, 0), S});
       Cast->destination = factory.componentOrSelf(R, 0);
       if (R->componentCount > 1)
         Cast->secondDestination = factory.getComponentOperand(R, 1);
       return;
     }
-    PXInst *Cast = insts.appendPlain(PXMemOp_FromGeneric, {immU(factory, genericSpaceTag(To)),
+    PXInst *Cast = insts.appendPlain(PXMemOp_FromGeneric, {immU(factory, memoryKindOf(To)),
                                                            factory.componentOrSelf(S, 1),
                                                            factory.componentOrSelf(S, 0)});
     Cast->destination = factory.componentOrSelf(R, 0);

@@ -21,6 +21,7 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXWorkGroupCallTranslator.h"
@@ -59,22 +60,6 @@ uint64_t enqueueConstantArg(const Value *V) {
   if (const auto *C = dyn_cast<ConstantInt>(V))
     return C->getValue().getLoBits(64).getZExtValue();
   return 0;
-}
-
-// Memory kind of a strided copy's global side, by address space.
-uint32_t stridedCopyMemoryKind(unsigned AS) {
-  switch (AS) {
-  case addrspace::Global:
-  case addrspace::Generic:
-  case addrspace::Wide:
-    return 3;
-  case addrspace::Constant:
-    return 1;
-  case addrspace::Local:
-    return 2;
-  default:
-    return 0;
-  }
 }
 
 unsigned pointeeSpace(Type *T) { return T->getScalarType()->getPointerAddressSpace(); }
@@ -388,7 +373,7 @@ void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
   if (!ToLocal) {
     L.appendPlain(PXCallOp_StridedFromLocal, {Hi, Lo, K, N, B, LocalOp});
   } else {
-    uint32_t Kind = stridedCopyMemoryKind(pointeeSpace(Src->getType()));
+    uint32_t Kind = memoryKindOf(pointeeSpace(Src->getType()));
     L.appendPlain(PXCallOp_StridedToLocal,
                   {Hi, Lo, K, N, B, factory.getRegisterOperand(Kind, PXDT_UInt32)})
         ->destination = LocalOp;

@@ -9,6 +9,7 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXOperandFactory.h"
 #include "target/Analysis/SamplerImageTypes.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/ArrayRef.h"
 
@@ -40,6 +41,24 @@ enum PXMemoryOpcode : uint32_t {
   PXMemOp_CaseEnd = 142,
   PXMemOp_SwitchEnd = 164,
 };
+
+// The memory kind the global, generic and local-memory instructions take
+// for an address space (and a generic pointer carries as its tag): 1
+// constant, 2 local, 3 any other memory; 0 for a space of no such kind.
+inline uint32_t memoryKindOf(unsigned AS) {
+  switch (AS) {
+  case addrspace::Global:
+  case addrspace::Generic:
+  case addrspace::Wide:
+    return 3;
+  case addrspace::Constant:
+    return 1;
+  case addrspace::Local:
+    return 2;
+  default:
+    return 0;
+  }
+}
 
 // Mask of the low Bytes bytes of a word (Bytes 1..4).
 inline uint32_t lowBytesMask(uint32_t Bytes) {

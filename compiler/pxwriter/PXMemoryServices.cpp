@@ -63,13 +63,6 @@ bool getInstructionSyncScope(const Instruction *I, SyncScope::ID &Scope) {
   return true;
 }
 
-// Memory kind of opcode 217 for memory kinds 1..5 (global, constant,
-// local, generic, wide address).
-uint32_t globalLoadMemoryKind(unsigned Kind) {
-  static const uint32_t Kinds[] = {3, 1, 2, 3, 3};
-  return Kind >= addrspace::Global && Kind <= addrspace::Wide ? Kinds[Kind - addrspace::Global] : 0;
-}
-
 } // namespace
 
 PXMemoryTranslator PXTranslatorFamily::memory() const {
@@ -228,7 +221,7 @@ PXInst *PXMemoryTranslator::appendGlobalLoad(const PXOperand *P, uint32_t Offset
   const PXOperand *Zero = immU(factory, 0);
   return insts.appendPlain(PXMemOp_GlobalLoad,
                            {addressHigh(P, HighIsZero), addressLow(P), immU(factory, Offset),
-                            immU(factory, globalLoadMemoryKind(AddressSpace)), immU(factory, Count),
+                            immU(factory, memoryKindOf(AddressSpace)), immU(factory, Count),
                             ExtraA ? ExtraA : Zero, ExtraB ? ExtraB : Zero, immU(factory, Last)});
 }
 
@@ -253,12 +246,12 @@ PXInst *PXMemoryTranslator::emitMemoryLoad(const PXOperand *Address, unsigned Ki
   writer.getMemoryState().usesGlobalAtomics = true;
   const PXOperand *Zero = immU(factory, 0);
   bool Extra = ExtraA || ExtraB;
-  PXInst *I = insts.appendInst(PXMemOp_GlobalLoad,
-                               {addressHigh(Address, writer.usesPointers32()), addressLow(Address),
-                                Zero, immU(factory, globalLoadMemoryKind(Kind)), immU(factory, 1),
-                                Extra ? ExtraA : Zero, Extra ? ExtraB : Zero,
-                                Extra ? immU(factory, Counter) : Zero},
-                               0, Order, Scope);
+  PXInst *I =
+      insts.appendInst(PXMemOp_GlobalLoad,
+                       {addressHigh(Address, writer.usesPointers32()), addressLow(Address), Zero,
+                        immU(factory, memoryKindOf(Kind)), immU(factory, 1), Extra ? ExtraA : Zero,
+                        Extra ? ExtraB : Zero, Extra ? immU(factory, Counter) : Zero},
+                       0, Order, Scope);
   if (Extra)
     I->flags |= PXIF_MaskedStore;
   if (Wide)
