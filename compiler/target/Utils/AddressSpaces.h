@@ -61,11 +61,11 @@ enum : unsigned {
   SharedBuiltIn = 38,
 };
 
-// Graphics spaces whose pointers take the size of what they point to.
-inline bool countsAsPointee(unsigned AS) {
+// The inputs and outputs of vertices, fragments and tessellation control
+// points, which both predicates below take (patches, the compute stage,
+// fragment in-outs and immediates aside).
+inline bool isStageValueSpace(unsigned AS) {
   switch (AS) {
-  case ShaderConstant:
-  case Resource:
   case VertexInput:
   case VertexOutput:
   case FragmentInput:
@@ -79,25 +79,16 @@ inline bool countsAsPointee(unsigned AS) {
   }
 }
 
+// Graphics spaces whose pointers take the size of what they point to.
+inline bool countsAsPointee(unsigned AS) {
+  return AS == ShaderConstant || AS == Resource || isStageValueSpace(AS);
+}
+
 // Graphics spaces held in registers: a pointer is one register, or a
 // memory address when it is an argument of the function written.
 inline bool isRegisterResidentSpace(unsigned AS) {
-  switch (AS) {
-  case Resource:
-  case VertexInput:
-  case VertexOutput:
-  case FragmentInput:
-  case FragmentOutput:
-  case TessControlInput:
-  case TessControlOutput:
-  case TessEvalInput:
-  case PatchOutput:
-  case PatchInput:
-  case ComputeInput:
-    return true;
-  default:
-    return false;
-  }
+  return AS == Resource || isStageValueSpace(AS) || AS == PatchOutput || AS == PatchInput ||
+         AS == ComputeInput;
 }
 
 } // namespace addrspace
