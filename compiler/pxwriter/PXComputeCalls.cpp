@@ -375,7 +375,7 @@ const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
   // of the sampler bank, bound through the record's sampler table.
   auto *Arg = dyn_cast<Argument>(SamplerValue);
   if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
-    const PXOperand *S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
+    const PXOperand *S = operands.newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
     records().bindSampler(SamplerValue, S);
     return S;
   }

@@ -15,9 +15,10 @@ using namespace llvm;
 
 namespace pxc {
 
-PXFunctionWriter::PXFunctionWriter(Module &M, ModuleMemoryInfo &MemoryInfo, bool Pointers32)
-    : PXOperandFactory(M.getContext()), module(M), memoryInfo(MemoryInfo),
-      apiKind(MemoryInfo.getAPIKind()), pointers32(Pointers32) {}
+PXFunctionWriter::PXFunctionWriter(Module &M, ModuleMemoryInfo &MemoryInfo,
+                                   PXOperandFactory &Operands, bool Pointers32)
+    : module(M), memoryInfo(MemoryInfo), operands(Operands), apiKind(MemoryInfo.getAPIKind()),
+      pointers32(Pointers32) {}
 
 PXFunctionWriter::~PXFunctionWriter() = default;
 

@@ -1,8 +1,8 @@
 //===- PXFunctionWriter.h - Writer state of one module write ----*- C++ -*-===//
 //
 // The function writer translates the functions of a kernel into instruction
-// lists (PXInstList). It builds on the operand factory (PXOperandFactory.h),
-// which makes and owns every operand; here are the rules by which an LLVM
+// lists (PXInstList). It holds the operand factory (PXOperandFactory.h),
+// which makes and owns every operand, by reference; here are the rules by which an LLVM
 // value gets its operand, the dispatch over instruction kinds with their
 // translations (the calls by the kind the call table, PXCallTable.def, gives
 // each callee), and memory placement. The kernel-record writer
@@ -89,11 +89,12 @@ struct PXPointerInfo {
   uint32_t componentCount = 0;
 };
 
-class PXFunctionWriter : public PXOperandFactory {
+class PXFunctionWriter {
 public:
   // Pointers32: pointers are one component (the high half of an address is
   // the immediate 0) instead of two.
-  PXFunctionWriter(llvm::Module &M, ModuleMemoryInfo &MemoryInfo, bool Pointers32);
+  PXFunctionWriter(llvm::Module &M, ModuleMemoryInfo &MemoryInfo, PXOperandFactory &Operands,
+                   bool Pointers32);
   ~PXFunctionWriter();
   PXFunctionWriter(const PXFunctionWriter &) = delete;
   PXFunctionWriter &operator=(const PXFunctionWriter &) = delete;
@@ -103,6 +104,8 @@ public:
   //===--------------------------------------------------------------------===//
 
   llvm::Module &getModule() const { return module; }
+  // The factory that makes every operand of this module write.
+  PXOperandFactory &getOperandFactory() const { return operands; }
   llvm::LLVMContext &getContext() const;
   APIKind getAPIKind() const { return apiKind; }
   bool isGraphics() const { return apiKind == API_GLSL || apiKind == API_Vulkan; }
@@ -269,6 +272,7 @@ private:
   uint32_t valueDataType(llvm::Value *V, unsigned Sign);
   llvm::Module &module;
   ModuleMemoryInfo &memoryInfo;
+  PXOperandFactory &operands;
   APIKind apiKind;
   bool pointers32;
   llvm::Function *currentFunction = nullptr;

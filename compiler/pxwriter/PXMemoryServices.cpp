@@ -362,8 +362,8 @@ const PXOperand *PXMemoryTranslator::getLocalMemoryOperand(PXFunctionWriter &Wri
                                                            uint32_t DataType, uint32_t Stride,
                                                            Value *Pointer) {
   return localMemoryElement(
-      Writer, Writer, [&Writer]() -> PXInstList & { return Writer.list(); }, P, Offset, DataType,
-      Stride, Pointer);
+      Writer, Writer.getOperandFactory(), [&Writer]() -> PXInstList & { return Writer.list(); }, P,
+      Offset, DataType, Stride, Pointer);
 }
 
 const PXOperand *PXMemoryTranslator::localMemoryElement(

@@ -117,13 +117,13 @@ void PXKernelRecordWriter::fillLocalBlocks(ComputeKernel &K) {
     G = 1;
   uint64_t GBytes = uint64_t(G) * 4;
   uint64_t Static = (uint64_t(State.staticLocalBytes) + GBytes - 1) / GBytes * GBytes;
-  if (Static > UINT32_MAX || uint64_t(writer.getClassCounter(3)) + G - 1 > UINT32_MAX) {
+  if (Static > UINT32_MAX || uint64_t(factory.getClassCounter(3)) + G - 1 > UINT32_MAX) {
     reportCompileError(Ctx, "The local-memory alignment of " + Twine(G) +
                                 " words does not fit the kernel's local memory.");
     return;
   }
-  writer.setClassCounter(
-      3, static_cast<uint32_t>((uint64_t(writer.getClassCounter(3)) + G - 1) / G * G));
+  factory.setClassCounter(
+      3, static_cast<uint32_t>((uint64_t(factory.getClassCounter(3)) + G - 1) / G * G));
   State.staticLocalBytes = static_cast<uint32_t>(Static);
 
   size_t Count = Buffers.size() + 1;
@@ -215,7 +215,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
 
   // Constant registers: every constant of the list, flattened at its slot.
-  uint64_t B = (uint64_t(writer.getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
+  uint64_t B = (uint64_t(factory.getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
   if (B > 0 && B <= UINT32_MAX) {
     uint32_t *Mask = xcalloc(Ctx, (B + 31) / 32);
     uint32_t *Data = Mask ? xcalloc(Ctx, B) : nullptr;
@@ -226,7 +226,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
     K.constDwordCount = static_cast<uint32_t>(B);
     K.constMask = Mask;
     K.constData = Data;
-    for (auto It = writer.getConstantSlots().rbegin(); It != writer.getConstantSlots().rend();
+    for (auto It = factory.getConstantSlots().rbegin(); It != factory.getConstantSlots().rend();
          ++It) {
       const PXOperand &Op = **It;
       uint64_t First = slotOf(Op);
@@ -238,7 +238,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
       for (uint64_t Slot = First; Slot < End; ++Slot)
         Mask[Slot / 32] |= 1u << (Slot % 32);
     }
-    writer.clearConstantSlots();
+    factory.clearConstantSlots();
   }
 
   // Input ranges, per bank, by register.
@@ -251,7 +251,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
   };
   for (auto &Entry : S.inputMap)
     AddInput(Entry.second);
-  for (auto &Entry : writer.getValueMap())
+  for (auto &Entry : factory.getValueMap())
     if (isa<GlobalVariable>(Entry.first))
       AddInput(Entry.second);
   AddInput(State.globalBase);
@@ -365,7 +365,7 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
     Op.registerNumber = Register;
     Op.swizzle = PXSwz_XYZW;
     Op.bank = Bank;
-    return writer.makeOperand(Op);
+    return factory.makeOperand(Op);
   };
   // The value of a built-in input reads as a fixed operand; its input
   // operand is what the record reports.
@@ -377,7 +377,7 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
     Fixed.value = G;
     Fixed.registerKind = PXRK_Immediate;
     Fixed.dataType = PXDT_UInt32;
-    writer.mapValue(G, writer.makeOperand(Fixed));
+    factory.mapValue(G, factory.makeOperand(Fixed));
   };
   auto Dwords = [&](GlobalVariable *G) { return TSI.getNumDwords(G->getValueType()); };
 
@@ -387,14 +387,14 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
   if (GlobalVariable *G = writer.getModule().getGlobalVariable("_I17VEM::ShaderRecord", true))
     Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 28));
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 195)) {
-    const PXOperand *Op = writer.newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
-    writer.addConstantSlot(Op);
+    const PXOperand *Op = factory.newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
+    factory.addConstantSlot(Op);
     Enter(G, Op);
   }
   if (writer.getModule().getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
     unsigned Code = Stage == Stage_Geometry ? 108 : 1;
     Enter(Info->findGlobalByDecoration(F, Code), Input(PXRK_PerDword12, PXDT_Float32, 4, 0, 0));
-    writer.setClassCounter(7, writer.getClassCounter(7) + 4);
+    factory.setClassCounter(7, factory.getClassCounter(7) + 4);
   }
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 164))
     if (const PXOperand *Op = writer.packOutputs(*G))
@@ -446,12 +446,12 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
     }
     const PXOperand *Op = nullptr;
     if (Space == addrspace::Local) {
-      if (const PXOperand *Address = writer.lookupValue(&G))
+      if (const PXOperand *Address = factory.lookupValue(&G))
         Op = PXMemoryTranslator::getLocalMemoryOperand(writer, Address, 0, PXDT_None, 1, &G);
     } else {
       Op = getInputOperand(&G);
       if (!Op)
-        Op = writer.lookupValue(&G);
+        Op = factory.lookupValue(&G);
     }
     if (!Op)
       continue;

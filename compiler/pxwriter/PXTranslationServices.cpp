@@ -80,13 +80,13 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
       std::string Where =
           currentKernel ? (" (in " + currentKernel->getName() + ")").str() : std::string();
       reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
-      return getRegisterOperand(0, PXDT_UInt32);
+      return operands.getRegisterOperand(0, PXDT_UInt32);
     }
-    State.localBuffers[Counter] = newLocalBufferOperand(Number, 1, Counter);
+    State.localBuffers[Counter] = operands.newLocalBufferOperand(Number, 1, Counter);
   }
   const PXOperand *Op = PXMemoryTranslator::getLocalMemoryOperand(
-      *this, getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
-  return Op ? Op : getRegisterOperand(0, PXDT_UInt32);
+      *this, operands.getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
+  return Op ? Op : operands.getRegisterOperand(0, PXDT_UInt32);
 }
 
 PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
@@ -110,8 +110,9 @@ PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
     L.appendPlain(PXOp_EndIf, {});
   }
 
-  const PXOperand *Flags = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXOp_And, {FenceFlags, getRegisterOperand(2, PXDT_UInt32)})->destination = Flags;
+  const PXOperand *Flags = operands.newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXOp_And, {FenceFlags, operands.getRegisterOperand(2, PXDT_UInt32)})->destination =
+      Flags;
   L.appendPlain(PXOp_If, {Flags});
   PXInst *Fence = L.appendInst(PXOp_MemoryFence, {}, 0, PXMO_Release, PXMS_WorkGroup);
   Fence->flags |= BarrierFenceFlagBit;
@@ -119,14 +120,15 @@ PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
 }
 
 PXInst *PXFunctionWriter::appendProgPack(const PXOperand *A, const PXOperand *B) {
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
+  const PXOperand *Zero = operands.getRegisterOperand(0, PXDT_Float32);
   return list().appendPlain(PXOp_ProgPack, {A, B, Zero, Zero});
 }
 
 PXInst *PXFunctionWriter::appendSampleLOD(const PXOperand *P, const PXOperand *Q,
                                           const PXOperand *R, const PXOperand *S) {
-  return list().appendPlain(PXOp_SampleLOD, {R, Q, P, getRegisterOperand(0, PXDT_UInt32), S,
-                                             getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
+  return list().appendPlain(PXOp_SampleLOD,
+                            {R, Q, P, operands.getRegisterOperand(0, PXDT_UInt32), S,
+                             operands.getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
 }
 
 PXInst *PXInstList::appendUnpack(const PXOperand *A, const PXOperand *B, const PXOperand *C,
@@ -135,23 +137,24 @@ PXInst *PXInstList::appendUnpack(const PXOperand *A, const PXOperand *B, const P
 }
 
 PXInst *PXFunctionWriter::emitHalfToFloat(const PXOperand *Source) {
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
-  return list().appendUnpack(Source, getRegisterOperand(HalfFormatCode, PXDT_Float32), Zero, Zero);
+  const PXOperand *Zero = operands.getRegisterOperand(0, PXDT_Float32);
+  return list().appendUnpack(Source, operands.getRegisterOperand(HalfFormatCode, PXDT_Float32),
+                             Zero, Zero);
 }
 
 void PXFunctionWriter::emitFloatToHalf(const PXOperand *Source, const PXOperand *Destination,
                                        uint32_t Rounding) {
   PXInstList &L = list();
   for (uint32_t I = 0; I < Destination->componentCount; ++I) {
-    const PXOperand *P = newTempOperand(Source->dataType, 1);
-    const PXOperand *H = newTempOperand(Destination->dataType, 1);
-    L.appendMove(componentOrSelf(Source, I))->destination = P;
+    const PXOperand *P = operands.newTempOperand(Source->dataType, 1);
+    const PXOperand *H = operands.newTempOperand(Destination->dataType, 1);
+    L.appendMove(operands.componentOrSelf(Source, I))->destination = P;
     L.appendPlain(PXOp_HalfClear, {})->destination = H;
-    L.appendPlain(PXOp_Op200,
-                  {P, getRegisterOperand(HalfFormatCode, PXDT_Float32),
-                   getRegisterOperand(0, PXDT_Float32), getRegisterOperand(Rounding, PXDT_Float32)})
+    L.appendPlain(PXOp_Op200, {P, operands.getRegisterOperand(HalfFormatCode, PXDT_Float32),
+                               operands.getRegisterOperand(0, PXDT_Float32),
+                               operands.getRegisterOperand(Rounding, PXDT_Float32)})
         ->destination = H;
-    L.appendMove(H)->destination = componentOrSelf(Destination, I);
+    L.appendMove(H)->destination = operands.componentOrSelf(Destination, I);
   }
 }
 
