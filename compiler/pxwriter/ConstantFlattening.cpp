@@ -8,6 +8,7 @@
 #include "pxwriter/ConstantFlattening.h"
 
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/APFloat.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -27,7 +28,9 @@ namespace {
 constexpr uint64_t NoLimit = std::numeric_limits<uint64_t>::max();
 
 // Null pointers of the private and local address spaces are all ones.
-bool nullIsAllOnes(unsigned AddrSpace) { return AddrSpace == 0 || AddrSpace == 3; }
+bool nullIsAllOnes(unsigned AddrSpace) {
+  return AddrSpace == addrspace::Private || AddrSpace == addrspace::Local;
+}
 
 // Whether a zero value of T holds a pointer whose null is all ones.
 bool zeroHoldsAllOnesNull(Type *T) {

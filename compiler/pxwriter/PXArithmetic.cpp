@@ -1,9 +1,10 @@
-//===- PXArithmetic.cpp - Arithmetic, logic and floating-point compares ---===//
+//===- PXArithmetic.cpp - Arithmetic, logic and compares ------------------===//
 //
 // Two-operand arithmetic and logic, with 64-bit integers as component
-// pairs and results narrower than a word kept within their width, and the
-// floating-point compares with their NaN rules. Compare results stay raw
-// (all ones / zero) only where every user takes that form.
+// pairs and results narrower than a word kept within their width, the
+// integer compares, and the floating-point compares with their NaN rules.
+// Compare results stay raw (all ones / zero) only where every user takes
+// that form.
 //
 //===----------------------------------------------------------------------===//
 
@@ -45,18 +46,63 @@ uint32_t pairOpcodeOf(unsigned Opcode) {
 
 bool isOneBitInteger(Type *T) { return T->getScalarType()->isIntegerTy(1); }
 
+// One row of the integer compare table.
+struct ICmpForm {
+  uint32_t opcode32;
+  uint32_t opcode64;
+  bool isSigned;
+  bool swapped;
+};
+
+bool getICmpForm(CmpInst::Predicate P, ICmpForm &Form) {
+  switch (P) {
+  case CmpInst::ICMP_EQ:
+    Form = {55, 302, true, false};
+    return true;
+  case CmpInst::ICMP_NE:
+    Form = {58, 303, true, false};
+    return true;
+  case CmpInst::ICMP_UGT:
+    Form = {57, 304, false, true};
+    return true;
+  case CmpInst::ICMP_UGE:
+    Form = {56, 305, false, false};
+    return true;
+  case CmpInst::ICMP_ULT:
+    Form = {57, 304, false, false};
+    return true;
+  case CmpInst::ICMP_ULE:
+    Form = {56, 305, false, true};
+    return true;
+  case CmpInst::ICMP_SGT:
+    Form = {57, 304, true, true};
+    return true;
+  case CmpInst::ICMP_SGE:
+    Form = {56, 305, true, false};
+    return true;
+  case CmpInst::ICMP_SLT:
+    Form = {57, 304, true, false};
+    return true;
+  case CmpInst::ICMP_SLE:
+    Form = {56, 305, true, true};
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 void PXArithmeticTranslator::translateBinaryOperator(BinaryOperator &I) {
   switch (I.getOpcode()) {
   case Instruction::FDiv:
-    return writer.translateFDiv(I);
+    return translateFDiv(I);
   case Instruction::UDiv:
   case Instruction::SDiv:
-    return writer.translateDivision(I, I.getOpcode() == Instruction::SDiv);
+    return translateDivision(I, I.getOpcode() == Instruction::SDiv);
   case Instruction::URem:
   case Instruction::SRem:
-    return writer.translateRemainder(I, I.getOpcode() == Instruction::SRem);
+    return translateRemainder(I, I.getOpcode() == Instruction::SRem);
   default:
     return translateArithmeticOp(I);
   }
@@ -93,7 +139,7 @@ void PXArithmeticTranslator::emitArithmeticOp(Instruction &I, const PXOperand *A
       L.appendPlain(PXOp_Xor, {A, B})->destination = D;
       return;
     default:
-      if (!writer.emit64BitPairOp(pairOpcodeOf(Opcode), D, A, B))
+      if (!emit64BitPairOp(pairOpcodeOf(Opcode), D, A, B))
         writer.reportUnsupported(Twine("the 64-bit ") + I.getOpcodeName(), I);
       return;
     }
@@ -164,6 +210,55 @@ void PXArithmeticTranslator::emitArithmeticOp(Instruction &I, const PXOperand *A
   Applied->destination = D;
   if (isa<FPMathOperator>(I) && !I.getFastMathFlags().allowContract())
     Applied->precise = 1;
+}
+
+bool PXArithmeticTranslator::emit64BitPairOp(uint32_t Opcode, const PXOperand *D,
+                                             const PXOperand *A, const PXOperand *B) {
+  if (!D->value || D->value->getType()->getScalarSizeInBits() != 64)
+    return false;
+  for (uint32_t K = 0; 2 * K < D->componentCount; ++K) {
+    PXInst *I = insts.appendPlain(
+        Opcode, {factory.componentOrSelf(A, 2 * K), factory.componentOrSelf(A, 2 * K + 1),
+                 factory.componentOrSelf(B, 2 * K), factory.componentOrSelf(B, 2 * K + 1)});
+    I->destination = factory.componentOrSelf(D, 2 * K);
+    I->secondDestination = factory.componentOrSelf(D, 2 * K + 1);
+  }
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
+// Integer compares
+//===----------------------------------------------------------------------===//
+
+void PXArithmeticTranslator::translateICmp(ICmpInst &I) {
+  ICmpForm Form;
+  if (!getICmpForm(I.getPredicate(), Form))
+    return writer.reportUnsupported("the icmp predicate " + Twine(unsigned(I.getPredicate())), I);
+  Value *X = I.getOperand(Form.swapped ? 1 : 0);
+  Value *Y = I.getOperand(Form.swapped ? 0 : 1);
+  const PXOperand *XO = writer.getValueOperand(X, Form.isSigned);
+  const PXOperand *YO = writer.getOperand(Y, XO->dataType, PXSign_Keep);
+  const PXOperand *D = factory.withDataType(writer.getOperand(&I), XO->dataType);
+  uint64_t Width = writer.getTypeSizeInfo().getAllocSize(X->getType()->getScalarType()) * 8;
+
+  if (Width != 64) {
+    insts.appendPlain(Form.opcode32, {XO, YO})->destination = D;
+  } else {
+    for (uint32_t K = 0; K < D->componentCount; ++K)
+      insts
+          .appendPlain(Form.opcode64,
+                       {factory.componentOrSelf(XO, 2 * K), factory.componentOrSelf(XO, 2 * K + 1),
+                        factory.componentOrSelf(YO, 2 * K), factory.componentOrSelf(YO, 2 * K + 1)})
+          ->destination = factory.componentOrSelf(D, K);
+  }
+
+  // The compare leaves an all-ones / zero mask; most users want 1 / 0.
+  SmallPtrSet<const Value *, 8> Visited;
+  if (!usesStayIntegral(&I, !writer.isGraphics(), Visited))
+    insts
+        .appendPlain(PXOp_Select, {D, factory.getRegisterOperand(1, PXDT_UInt32),
+                                   factory.getRegisterOperand(0, PXDT_UInt32)})
+        ->destination = D;
 }
 
 //===----------------------------------------------------------------------===//

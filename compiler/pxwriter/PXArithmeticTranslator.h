@@ -1,7 +1,7 @@
 //===- PXArithmeticTranslator.h - Arithmetic and conversions ----*- C++ -*-===//
 //
-// One family of the translators (PXTranslatorFamily.h): arithmetic, logic
-// and float compares, the conversions between integer and float types,
+// One family of the translators (PXTranslatorFamily.h): arithmetic, logic,
+// division and compares, the conversions between integer and float types,
 // element access, and the convert_ built-ins; with the sequences the other
 // families borrow (saturating add and subtract, 64-bit conversions).
 //
@@ -19,6 +19,7 @@ class BinaryOperator;
 class CallInst;
 class CastInst;
 class FCmpInst;
+class ICmpInst;
 class Instruction;
 class Type;
 class Value;
@@ -37,6 +38,10 @@ public:
   // Arithmetic, logic and compares.
   void translateBinaryOperator(llvm::BinaryOperator &I);
   void emitArithmeticOp(llvm::Instruction &I, const PXOperand *A, const PXOperand *B);
+  // A 64-bit integer operation, one instruction per pair of components of
+  // D; false (nothing appended) when D's value is not 64 bits wide.
+  bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A, const PXOperand *B);
+  void translateICmp(llvm::ICmpInst &I);
   void translateFCmp(llvm::FCmpInst &I);
   // A compare result whose users all take the raw all-ones / zero form.
   bool usesStayIntegral(llvm::Value *V, bool IsOpenCL,
@@ -70,6 +75,9 @@ public:
 
 private:
   void translateArithmeticOp(llvm::BinaryOperator &I);
+  void translateDivision(llvm::Instruction &I, bool IsSigned);
+  void translateRemainder(llvm::Instruction &I, bool IsSigned);
+  void translateFDiv(llvm::BinaryOperator &I);
   // P = the mantissa M shifted left by SH, negated when Sign is set.
   void emitSignedShift64(const PXOperand *M, const PXOperand *SH, const PXOperand *Sign,
                          const PXOperand *P);

@@ -7,9 +7,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXMemoryTranslator.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -75,55 +76,49 @@ bool getAtomicRMWOpcodes(AtomicRMWInst::BinOp Op, AtomicRMWOpcodes &Codes) {
   }
 }
 
-// Address-space tags of generic pointers.
-uint32_t genericSpaceTag(unsigned AS) {
-  static const uint32_t Tags[] = {3, 1, 2, 3, 3};
-  return AS >= 1 && AS <= 5 ? Tags[AS - 1] : 0;
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
 // Atomics
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateCmpXchg(AtomicCmpXchgInst *I) {
+void PXMemoryTranslator::translateCmpXchg(AtomicCmpXchgInst *I) {
   Value *Pointer = I->getPointerOperand();
   Type *T = I->getCompareOperand()->getType();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   uint32_t DataType = getPXDataType(T, true);
   uint32_t Words = TSI.getNumDwords(T);
-  const PXOperand *R = getOperand(I, DataType, PXSign_Keep);
-  const PXOperand *F = viewWithCount(R, Words, 0);
-  const PXOperand *P = getOperand(Pointer);
-  const PXOperand *X = getOperand(I->getCompareOperand(), DataType);
-  const PXOperand *Y = getOperand(I->getNewValOperand(), DataType);
+  const PXOperand *R = writer.getOperand(I, DataType, PXSign_Keep);
+  const PXOperand *F = factory.viewWithCount(R, Words, 0);
+  const PXOperand *P = writer.getOperand(Pointer);
+  const PXOperand *X = writer.getOperand(I->getCompareOperand(), DataType);
+  const PXOperand *Y = writer.getOperand(I->getNewValOperand(), DataType);
   unsigned Order = getAtomicOrderingCode(I);
   unsigned Scope = getSyncScopeCode(I);
   unsigned AS = getPointerAddressSpace(Pointer->getType());
   bool Wide64 = TSI.getDataLayout().getTypeSizeInBits(T) == 64;
 
   PXInst *Exchange;
-  if (AS == 3) {
-    const PXOperand *Index = newTempOperand(PXDT_UInt32, 1);
-    emitInto(*this, PXMemOp_ShiftRight, {componentOrSelf(P, 0), immU(*this, 2)}, Index);
+  if (AS == addrspace::Local) {
+    const PXOperand *Index = factory.newTempOperand(PXDT_UInt32, 1);
+    emitInto(insts, PXMemOp_ShiftRight, {factory.componentOrSelf(P, 0), immU(factory, 2)}, Index);
     const PXOperand *Element = getLocalMemoryOperand(Index, 0, DataType, 1, Pointer);
-    Exchange = list().appendInst(PXMemOp_LocalCompareExchange, {Element, X, Y}, 0, Order, Scope);
+    Exchange = insts.appendInst(PXMemOp_LocalCompareExchange, {Element, X, Y}, 0, Order, Scope);
   } else {
-    getMemoryState().usesGlobalAtomics = true;
-    bool HighIsZero =
-        pointers32 && AS != addrspace::Descriptor && !(apiKind == API_OpenCL && AS == 5);
-    const PXOperand *Zero = immU(*this, 0);
+    writer.getMemoryState().usesGlobalAtomics = true;
+    bool HighIsZero = writer.usesPointers32() && AS != addrspace::Descriptor &&
+                      !(writer.getAPIKind() == API_OpenCL && AS == addrspace::Wide);
+    const PXOperand *Zero = immU(factory, 0);
     uint32_t Opcode = Wide64 ? PXMemOp_CompareExchange64 : PXMemOp_CompareExchange;
     if (AS == addrspace::Descriptor) {
-      Exchange =
-          list().appendInst(Opcode,
-                            {addressHigh(P, false), addressLow(P), X, Y,
-                             viewWithCount(componentOrSelf(P, 2), 2, 0), componentOrSelf(P, 4)},
-                            0, Order, Scope);
+      Exchange = insts.appendInst(Opcode,
+                                  {addressHigh(P, false), addressLow(P), X, Y,
+                                   factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0),
+                                   factory.componentOrSelf(P, 4)},
+                                  0, Order, Scope);
       Exchange->flags |= PXIF_MaskedStore;
     } else {
-      Exchange = list().appendInst(
+      Exchange = insts.appendInst(
           Opcode, {addressHigh(P, HighIsZero), addressLow(P), X, Y, Zero, Zero}, 0, Order, Scope);
     }
     if (isWideScopeAtomic(I))
@@ -135,60 +130,62 @@ void PXFunctionWriter::translateCmpXchg(AtomicCmpXchgInst *I) {
   // expected one.
   if (I->use_empty() || R->componentCount <= Words)
     return;
-  const PXOperand *Flag = withDataType(getComponentOperand(R, Words), PXDT_Int32);
+  const PXOperand *Flag = factory.withDataType(factory.getComponentOperand(R, Words), PXDT_Int32);
   if (Wide64)
-    emitInto(*this, 302,
-             {componentOrSelf(F, 0), componentOrSelf(F, 1), componentOrSelf(X, 0),
-              componentOrSelf(X, 1)},
+    emitInto(insts, 302,
+             {factory.componentOrSelf(F, 0), factory.componentOrSelf(F, 1),
+              factory.componentOrSelf(X, 0), factory.componentOrSelf(X, 1)},
              Flag);
   else
-    emitInto(*this, 55, {F, X}, Flag);
-  emitInto(*this, 63, {Flag, immU(*this, 1), immU(*this, 0)}, Flag);
+    emitInto(insts, 55, {F, X}, Flag);
+  emitInto(insts, 63, {Flag, immU(factory, 1), immU(factory, 0)}, Flag);
 }
 
-void PXFunctionWriter::translateAtomicRMW(AtomicRMWInst *I) {
+void PXMemoryTranslator::translateAtomicRMW(AtomicRMWInst *I) {
   AtomicRMWOpcodes Codes;
   if (!getAtomicRMWOpcodes(I->getOperation(), Codes)) {
-    reportMemoryError(Twine("an atomicrmw ") + AtomicRMWInst::getOperationName(I->getOperation()),
-                      I);
+    writer.reportMemoryError(
+        Twine("an atomicrmw ") + AtomicRMWInst::getOperationName(I->getOperation()), I);
     return;
   }
   Value *Pointer = I->getPointerOperand();
   Type *T = I->getType();
   uint32_t DataType = getPXDataType(T, !Codes.isUnsigned);
-  const PXOperand *R = getOperand(I, DataType);
-  const PXOperand *V = getOperand(I->getValOperand(), DataType);
-  const PXOperand *P = getOperand(Pointer);
+  const PXOperand *R = writer.getOperand(I, DataType);
+  const PXOperand *V = writer.getOperand(I->getValOperand(), DataType);
+  const PXOperand *P = writer.getOperand(Pointer);
   unsigned Order = getAtomicOrderingCode(I);
   unsigned Scope = getSyncScopeCode(I);
   unsigned AS = getPointerAddressSpace(Pointer->getType());
 
-  if (AS == 3) {
-    const PXOperand *Index = newTempOperand(PXDT_UInt32, 1);
-    emitInto(*this, PXMemOp_ShiftRight, {componentOrSelf(P, 0), immU(*this, 2)}, Index);
+  if (AS == addrspace::Local) {
+    const PXOperand *Index = factory.newTempOperand(PXDT_UInt32, 1);
+    emitInto(insts, PXMemOp_ShiftRight, {factory.componentOrSelf(P, 0), immU(factory, 2)}, Index);
     const PXOperand *Element = getLocalMemoryOperand(Index, 0, DataType, 1, Pointer);
     bool Unused = I->use_empty();
-    PXInst *Op = list().appendInst(Unused ? Codes.localUnused : Codes.localUsed, {Element, V}, 0,
-                                   Order, Scope);
+    PXInst *Op = insts.appendInst(Unused ? Codes.localUnused : Codes.localUsed, {Element, V}, 0,
+                                  Order, Scope);
     if (!(Unused && Codes.localUnused != Codes.localUsed))
       Op->destination = R;
     return;
   }
-  getMemoryState().usesGlobalAtomics = true;
-  bool Wide64 = getTypeSizeInfo().getDataLayout().getTypeSizeInBits(T) == 64;
+  writer.getMemoryState().usesGlobalAtomics = true;
+  bool Wide64 = writer.getTypeSizeInfo().getDataLayout().getTypeSizeInBits(T) == 64;
   uint32_t Opcode = Wide64 ? Codes.global64 : Codes.global32;
   PXInst *Op;
   if (AS == addrspace::Descriptor) {
-    Op = list().appendInst(Opcode,
-                           {addressHigh(P, false), addressLow(P), V,
-                            viewWithCount(componentOrSelf(P, 2), 2, 0), componentOrSelf(P, 4)},
-                           0, Order, Scope);
+    Op = insts.appendInst(Opcode,
+                          {addressHigh(P, false), addressLow(P), V,
+                           factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0),
+                           factory.componentOrSelf(P, 4)},
+                          0, Order, Scope);
     Op->flags |= PXIF_MaskedStore;
   } else {
-    bool HighIsZero = pointers32 && !(apiKind == API_OpenCL && AS == 5);
-    const PXOperand *Zero = immU(*this, 0);
-    Op = list().appendInst(Opcode, {addressHigh(P, HighIsZero), addressLow(P), V, Zero, Zero}, 0,
-                           Order, Scope);
+    bool HighIsZero =
+        writer.usesPointers32() && !(writer.getAPIKind() == API_OpenCL && AS == addrspace::Wide);
+    const PXOperand *Zero = immU(factory, 0);
+    Op = insts.appendInst(Opcode, {addressHigh(P, HighIsZero), addressLow(P), V, Zero, Zero}, 0,
+                          Order, Scope);
   }
   if (isWideScopeAtomic(I))
     Op->flags |= 0x1;
@@ -199,32 +196,32 @@ void PXFunctionWriter::translateAtomicRMW(AtomicRMWInst *I) {
 // Address arithmetic
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
+void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
   Value *BaseValue = I->getPointerOperand();
-  const PXOperand *B = getOperand(BaseValue);
+  const PXOperand *B = writer.getOperand(BaseValue);
   if (I->hasAllZeroIndices() && B->pointerClass != PXPC_OperandStorage) {
-    bindValueToOperand(I, B);
+    writer.bindValueToOperand(I, B);
     return;
   }
-  const PXOperand *D = getOperand(I);
-  const DataLayout &DL = getTypeSizeInfo().getDataLayout();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  const PXOperand *D = writer.getOperand(I);
+  const DataLayout &DL = writer.getTypeSizeInfo().getDataLayout();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   unsigned AS = getPointerAddressSpace(BaseValue->getType());
   bool Words = B->pointerClass == PXPC_OperandStorage;
 
   const PXOperand *Target = D;
   if (AS == addrspace::Descriptor) {
-    moveInto(*this, viewWithCount(componentOrSelf(B, 2), 2, 0),
-             viewWithCount(componentOrSelf(D, 2), 2, 0));
-    moveInto(*this, componentOrSelf(B, 4), componentOrSelf(D, 4));
-    B = viewWithCount(componentOrSelf(B, 0), 2, 0);
-    Target = viewWithCount(componentOrSelf(D, 0), 2, 0);
+    moveInto(insts, factory.viewWithCount(factory.componentOrSelf(B, 2), 2, 0),
+             factory.viewWithCount(factory.componentOrSelf(D, 2), 2, 0));
+    moveInto(insts, factory.componentOrSelf(B, 4), factory.componentOrSelf(D, 4));
+    B = factory.viewWithCount(factory.componentOrSelf(B, 0), 2, 0);
+    Target = factory.viewWithCount(factory.componentOrSelf(D, 0), 2, 0);
   }
   if (Words) {
     // A placed variable's address is an immediate standing for one word.
-    B = B->isImmediate() ? getRegisterOperand(B->registerNumber, B->dataType)
-                         : componentOrSelf(B, 0);
-    Target = componentOrSelf(Target, 0);
+    B = B->isImmediate() ? factory.getRegisterOperand(B->registerNumber, B->dataType)
+                         : factory.componentOrSelf(B, 0);
+    Target = factory.componentOrSelf(Target, 0);
   }
 
   auto IndexOperand = [&](Value *Index) {
@@ -232,10 +229,10 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
       if ((isa<ZExtInst>(Ext) || isa<SExtInst>(Ext)) &&
           Ext->getOperand(0)->getType()->getScalarSizeInBits() == 32)
         Index = Ext->getOperand(0);
-    return componentOrSelf(getOperand(Index), 0);
+    return factory.componentOrSelf(writer.getOperand(Index), 0);
   };
   auto Step = [&](PXInst *Added) {
-    PXDestinationSetter(Added, *this).set(Target);
+    PXDestinationSetter(Added, writer).set(Target);
     B = Target;
   };
 
@@ -251,16 +248,17 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
         continue;
       if (ST) {
         uint64_t Offset = DL.getStructLayout(ST)->getElementOffset(Constant->getZExtValue());
-        Step(emitAddressArithmetic(B,
-                                   getRegisterOperand(static_cast<uint32_t>(Offset), PXDT_Int32)));
+        Step(emitAddressArithmetic(
+            B, factory.getRegisterOperand(static_cast<uint32_t>(Offset), PXDT_Int32)));
         continue;
       }
       Type *Element = It.getIndexedType();
       uint64_t Size = TSI.getAllocSize(Element);
-      if (isGraphics() && Aggregate && Aggregate->isVectorTy())
+      if (writer.isGraphics() && Aggregate && Aggregate->isVectorTy())
         Size = (DL.getTypeSizeInBits(Element) + 7) / 8;
-      Step(emitAddressArithmetic(B, IndexOperand(Index),
-                                 getRegisterOperand(static_cast<uint32_t>(Size), PXDT_Int32)));
+      Step(emitAddressArithmetic(
+          B, IndexOperand(Index),
+          factory.getRegisterOperand(static_cast<uint32_t>(Size), PXDT_Int32)));
       continue;
     }
     // Word indices into a private register array.
@@ -268,7 +266,7 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
     bool Variable = false;
     if (ST) {
       unsigned Member = static_cast<unsigned>(Constant->getZExtValue());
-      if (AS == 0) {
+      if (AS == addrspace::Private) {
         Added = static_cast<uint32_t>(DL.getStructLayout(ST)->getElementOffset(Member) / 4);
       } else {
         for (unsigned M = 0; M < Member; ++M)
@@ -284,22 +282,22 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
       uint64_t Size = TSI.getAllocSize(It.getIndexedType());
       const PXOperand *Idx = IndexOperand(Index);
       if (Size >= 4 && Size <= 7)
-        Step(list().appendPlain(PXMemOp_Add, {B, Idx}));
+        Step(insts.appendPlain(PXMemOp_Add, {B, Idx}));
       else
-        Step(list().appendPlain(
+        Step(insts.appendPlain(
             PXMemOp_MultiplyAdd,
-            {getRegisterOperand(static_cast<uint32_t>(Size / 4), PXDT_Int32), Idx, B}));
+            {factory.getRegisterOperand(static_cast<uint32_t>(Size / 4), PXDT_Int32), Idx, B}));
     } else if (Added != 0) {
-      Step(list().appendPlain(PXMemOp_Add, {B, getRegisterOperand(Added, PXDT_Int32)}));
+      Step(insts.appendPlain(PXMemOp_Add, {B, factory.getRegisterOperand(Added, PXDT_Int32)}));
     } else if (B->registerKind != Target->registerKind ||
                B->registerNumber != Target->registerNumber || B->swizzle != Target->swizzle) {
-      moveInto(*this, B, Target);
+      moveInto(insts, B, Target);
       B = Target;
     }
   }
   if (!Words && B != Target) {
     // Every step added nothing: the result is the base.
-    moveInto(*this, B, Target);
+    moveInto(insts, B, Target);
   }
 }
 
@@ -307,85 +305,89 @@ void PXFunctionWriter::translateGEP(GetElementPtrInst *I) {
 // Pointer casts
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateAddrSpaceCast(AddrSpaceCastInst *I) {
+void PXMemoryTranslator::translateAddrSpaceCast(AddrSpaceCastInst *I) {
   Value *Source = I->getPointerOperand();
   unsigned From = getPointerAddressSpace(Source->getType());
   unsigned To = getPointerAddressSpace(I->getType());
-  const PXOperand *S = getOperand(Source);
-  const PXOperand *R = getOperand(I);
+  const PXOperand *S = writer.getOperand(Source);
+  const PXOperand *R = writer.getOperand(I);
 
   if (From == addrspace::Descriptor && To == 1) {
-    moveInto(*this,
-             viewWithCount(componentOrSelf(S, 0), std::min<uint32_t>(R->componentCount, 2), 0), R);
+    moveInto(insts,
+             factory.viewWithCount(factory.componentOrSelf(S, 0),
+                                   std::min<uint32_t>(R->componentCount, 2), 0),
+             R);
     return;
   }
   if ((From == 1 && To == 11) || (S->pointerClass == PXPC_MemoryAddress && To == 2)) {
-    moveInto(*this, componentOrSelf(S, 0), componentOrSelf(R, 0));
-    if (!pointers32 && R->componentCount > 1)
-      moveInto(*this, componentOrSelf(S, 1), componentOrSelf(R, 1));
+    moveInto(insts, factory.componentOrSelf(S, 0), factory.componentOrSelf(R, 0));
+    if (!writer.usesPointers32() && R->componentCount > 1)
+      moveInto(insts, factory.componentOrSelf(S, 1), factory.componentOrSelf(R, 1));
     return;
   }
   if (From == 4 || To == 4) {
     if (R->pointerClass == PXPC_Generic) {
       PXInst *Cast;
       if (From == 1)
-        Cast = list().appendPlain(PXMemOp_GlobalToGeneric,
-                                  {addressHigh(S, pointers32), addressLow(S)});
+        Cast = insts.appendPlain(PXMemOp_GlobalToGeneric,
+                                 {addressHigh(S, writer.usesPointers32()), addressLow(S)});
       else
-        Cast = list().appendPlain(PXMemOp_ToGeneric,
-                                  {immU(*this, genericSpaceTag(From)), immU(*this, 0), S});
-      Cast->destination = componentOrSelf(R, 0);
+        Cast = insts.appendPlain(PXMemOp_ToGeneric,
+                                 {immU(factory, memoryKindOf(From)), immU(factory, 0), S});
+      Cast->destination = factory.componentOrSelf(R, 0);
       if (R->componentCount > 1)
-        Cast->secondDestination = getComponentOperand(R, 1);
+        Cast->secondDestination = factory.getComponentOperand(R, 1);
       return;
     }
-    PXInst *Cast =
-        list().appendPlain(PXMemOp_FromGeneric, {immU(*this, genericSpaceTag(To)),
-                                                 componentOrSelf(S, 1), componentOrSelf(S, 0)});
-    Cast->destination = componentOrSelf(R, 0);
+    PXInst *Cast = insts.appendPlain(PXMemOp_FromGeneric, {immU(factory, memoryKindOf(To)),
+                                                           factory.componentOrSelf(S, 1),
+                                                           factory.componentOrSelf(S, 0)});
+    Cast->destination = factory.componentOrSelf(R, 0);
     if (R->componentCount > 1 && R->pointerClass != PXPC_OperandStorage)
-      Cast->secondDestination = getComponentOperand(R, 1);
+      Cast->secondDestination = factory.getComponentOperand(R, 1);
     return;
   }
   // Any other pair keeps the address as it is when both spaces hold it the
   // same way.
   if (S->pointerClass == R->pointerClass && S->componentCount == R->componentCount) {
-    moveInto(*this, S, R);
+    moveInto(insts, S, R);
     return;
   }
-  reportMemoryError("an addrspacecast from address space " + Twine(From) + " to " + Twine(To), I);
+  writer.reportMemoryError(
+      "an addrspacecast from address space " + Twine(From) + " to " + Twine(To), I);
 }
 
-void PXFunctionWriter::translatePtrToInt(PtrToIntInst *I) {
+void PXMemoryTranslator::translatePtrToInt(PtrToIntInst *I) {
   Value *Pointer = I->getPointerOperand();
-  const PXOperand *Q = getOperand(Pointer);
-  const PXOperand *D = getOperand(I);
+  const PXOperand *Q = writer.getOperand(Pointer);
+  const PXOperand *D = writer.getOperand(I);
   bool Result64 = I->getType()->getScalarSizeInBits() >= 64;
   if (Q->pointerClass == PXPC_OperandStorage) {
-    moveInto(*this, apiKind == API_OpenCL ? getRegisterOperand(0, PXDT_Int32) : Q, D);
+    moveInto(insts,
+             writer.getAPIKind() == API_OpenCL ? factory.getRegisterOperand(0, PXDT_Int32) : Q, D);
     return;
   }
-  if (pointers32) {
+  if (writer.usesPointers32()) {
     if (!Result64) {
-      moveInto(*this, componentOrSelf(Q, 0), D);
+      moveInto(insts, factory.componentOrSelf(Q, 0), D);
       return;
     }
-    moveInto(*this, componentOrSelf(Q, 0), componentOrSelf(D, 0));
-    moveInto(*this, immU(*this, 0), componentOrSelf(D, 1));
+    moveInto(insts, factory.componentOrSelf(Q, 0), factory.componentOrSelf(D, 0));
+    moveInto(insts, immU(factory, 0), factory.componentOrSelf(D, 1));
     return;
   }
   if (!Result64) {
-    moveInto(*this, componentOrSelf(Q, 0), D);
+    moveInto(insts, factory.componentOrSelf(Q, 0), D);
     return;
   }
-  if (getPointerAddressSpace(Pointer->getType()) == 0) {
-    moveInto(*this, immU(*this, 0), componentOrSelf(D, 0));
-    moveInto(*this, immU(*this, 0), componentOrSelf(D, 1));
+  if (getPointerAddressSpace(Pointer->getType()) == addrspace::Private) {
+    moveInto(insts, immU(factory, 0), factory.componentOrSelf(D, 0));
+    moveInto(insts, immU(factory, 0), factory.componentOrSelf(D, 1));
     return;
   }
   for (uint32_t C = 0; C < 2; ++C)
-    moveInto(*this, withDataType(componentOrSelf(Q, C), PXDT_UInt32),
-             withDataType(componentOrSelf(D, C), PXDT_UInt32));
+    moveInto(insts, factory.withDataType(factory.componentOrSelf(Q, C), PXDT_UInt32),
+             factory.withDataType(factory.componentOrSelf(D, C), PXDT_UInt32));
 }
 
 } // namespace pxc

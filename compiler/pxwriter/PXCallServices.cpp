@@ -26,9 +26,9 @@ void PXFunctionWriter::rejectCall(CallInst &CI, const Twine &Reason) {
 void PXFunctionWriter::appendDimensionSwitch(Value *Dim, const PXOperand *R,
                                              function_ref<const PXOperand *(uint32_t)> Case) {
   PXInstList &L = list();
-  L.appendOp161(componentOrSelf(getOperand(Dim), 0));
+  L.appendOp161(operands.componentOrSelf(getOperand(Dim), 0));
   for (uint32_t D = 0; D < 3; ++D) {
-    L.appendOp162(getRegisterOperand(D, PXDT_UInt32));
+    L.appendOp162(operands.getRegisterOperand(D, PXDT_UInt32));
     L.appendMove(Case(D))->destination = R;
     L.appendOp(PXCallOp_EndCase, PXMO_NotAtomic, PXMS_System);
   }

@@ -3,6 +3,7 @@
 #include "pxwriter/PXCallTable.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
+#include "builtins/core/BuiltinSignature.h"
 
 #include "llvm/IR/Function.h"
 
@@ -66,6 +67,9 @@ PXCallClass PXCallTable::classifyName(StringRef MangledName) {
     }
   if (Class.kind == PXCallKind::Convert)
     decodeConvert(Name, Class);
+  // Only named structs need the module, and their signedness does not.
+  if (Class.kind == PXCallKind::SubgroupScan)
+    Class.signedFirstParameter = BuiltinSignature(nullptr, MangledName).isParamSigned(0);
   return Class;
 }
 

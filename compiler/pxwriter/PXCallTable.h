@@ -112,6 +112,10 @@ struct PXCallClass {
   // The last parameter code is that of an unsigned integer (h but not Dh,
   // t, j, m).
   bool unsignedLastParameter = false;
+  // Sub-group scans: the signedness of the first parameter (the value
+  // scanned), as the mangled name gives it; signed for anything but an
+  // unsigned integer.
+  bool signedFirstParameter = true;
   // convert_: the result's signedness, saturation and rounding.
   bool convertToUnsigned = false;
   bool convertSaturates = false;

@@ -41,7 +41,9 @@ private:
   const PXOperand *imageDimensionOperand(llvm::CallInst &CI);
   void translateFakeHalf(llvm::CallInst &CI);
   void translateSubgroupEqual(llvm::CallInst &CI);
-  void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code);
+  // Signed: the value scanned is a signed integer (or no integer).
+  void translateSubgroupScan(llvm::CallInst &CI, PXSubgroupScanKind Fold, uint32_t Code,
+                             bool Signed);
   void translateSubgroupShuffle(llvm::CallInst &CI, uint32_t Mode);
   void translateSpaceQuery(llvm::CallInst &CI);
 };

@@ -11,7 +11,6 @@
 #include "pxwriter/PXComputeCallTranslator.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "builtins/core/BuiltinSignature.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXCallOpcodes.h"
@@ -21,6 +20,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXPrintfCallTranslator.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -102,7 +102,7 @@ void PXComputeCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
     break;
   }
   case PXCallKind::SpillToConstant: {
-    PXInst *I = writer.emitAddressArithmetic(arg(0), arg(1));
+    PXInst *I = memory().emitAddressArithmetic(arg(0), arg(1));
     PXDestinationSetter(I, writer).set(result());
     break;
   }
@@ -189,7 +189,7 @@ void PXComputeCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
     writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupScan:
-    translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b());
+    translateSubgroupScan(CI, PXSubgroupScanKind(Call.a()), Call.b(), Call.signedFirstParameter);
     writer.records().noteSubgroupUse();
     break;
   case PXCallKind::SubgroupShuffle:
@@ -375,7 +375,7 @@ const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
   // of the sampler bank, bound through the record's sampler table.
   auto *Arg = dyn_cast<Argument>(SamplerValue);
   if ((Arg && Arg->getParent() == getCurrentFunction()) || isa<Constant>(SamplerValue)) {
-    const PXOperand *S = newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
+    const PXOperand *S = operands.newClassOperand(SamplerClass, PXDT_Float32, 1, SamplerValue);
     records().bindSampler(SamplerValue, S);
     return S;
   }
@@ -519,7 +519,7 @@ void PXComputeCallTranslator::translateSubgroupEqual(CallInst &CI) {
 }
 
 void PXComputeCallTranslator::translateSubgroupScan(CallInst &CI, PXSubgroupScanKind Fold,
-                                                    uint32_t Code) {
+                                                    uint32_t Code, bool Signed) {
   uint64_t Cluster = 0;
   uint32_t Kind = Fold;
   if (Fold == PXSubgroupScan_ClusteredReduce) {
@@ -527,8 +527,6 @@ void PXComputeCallTranslator::translateSubgroupScan(CallInst &CI, PXSubgroupScan
     computeConstantArg(CI.getArgOperand(1), Cluster);
   }
 
-  BuiltinSignature Signature(&writer.getModule(), CI.getCalledFunction()->getName());
-  bool Signed = Signature.isParamSigned(0);
   const PXOperand *X = writer.getValueOperand(CI.getArgOperand(0), Signed);
   const PXOperand *Res = writer.getValueOperand(&CI, Signed);
   uint32_t Bits = CI.getType()->getScalarSizeInBits();

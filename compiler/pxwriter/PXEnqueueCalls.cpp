@@ -21,13 +21,16 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXWorkGroupCallTranslator.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/ADT/StringRef.h"
@@ -57,22 +60,6 @@ uint64_t enqueueConstantArg(const Value *V) {
   if (const auto *C = dyn_cast<ConstantInt>(V))
     return C->getValue().getLoBits(64).getZExtValue();
   return 0;
-}
-
-// Memory kind of a strided copy's global side, by address space.
-uint32_t stridedCopyMemoryKind(unsigned AS) {
-  switch (AS) {
-  case 1:
-  case 4:
-  case 5:
-    return 3;
-  case 2:
-    return 1;
-  case 3:
-    return 2;
-  default:
-    return 0;
-  }
 }
 
 unsigned pointeeSpace(Type *T) { return T->getScalarType()->getPointerAddressSpace(); }
@@ -153,7 +140,7 @@ void PXEnqueueCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
   }
   case PXCallKind::LocalRead: {
     Value *Pointer = CI.getArgOperand(0);
-    const PXOperand *Mp = writer.localBufferFor(Pointer);
+    const PXOperand *Mp = memory().localBufferFor(Pointer);
     bool Bytes = Call.a() != 0;
     L.appendPlain(PXCallOp_LocalBlock,
                   {Mp, factory.componentOrSelf(writer.getOperand(Pointer), 0), immU(Bytes ? 4 : 1)})
@@ -293,8 +280,8 @@ void PXEnqueueCallTranslator::argSharedOffset(CallInst &CI) {
   if (!Ar8)
     return writer.rejectCall(CI, "the enqueued kernels' argument array is missing");
   writer.bindValueToOperand(
-      &CI, writer.getBufferElementOperand(Ar8, factory.getRegisterOperand(0, PXDT_UInt32),
-                                          uint32_t(Offset), PXDT_Int32, 1, 1));
+      &CI, memory().getBufferElementOperand(Ar8, factory.getRegisterOperand(0, PXDT_UInt32),
+                                            uint32_t(Offset), PXDT_Int32, 1, 1));
 }
 
 void PXEnqueueCallTranslator::wgConstSharedOffset(CallInst &CI) {
@@ -322,7 +309,7 @@ void PXEnqueueCallTranslator::wgConstSharedOffset(CallInst &CI) {
       writer.records().getInputOperand(writer.records().getEnqueuePlaceholder(7));
   if (!Ar7)
     return writer.rejectCall(CI, "the enqueued kernels' constant array is missing");
-  writer.bindValueToOperand(&CI, writer.getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
+  writer.bindValueToOperand(&CI, memory().getBufferElementOperand(Ar7, Q, 0, PXDT_Int32, 1, 1));
 }
 
 //===----------------------------------------------------------------------===//
@@ -335,7 +322,7 @@ void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
     writer.bindValueToOperand(&CI, factory.getRegisterOperand(0, PXDT_UInt32));
 
   Value *Dst = CI.getArgOperand(0), *Src = CI.getArgOperand(1);
-  bool ToLocal = pointeeSpace(Src->getType()) != 3;
+  bool ToLocal = pointeeSpace(Src->getType()) != addrspace::Local;
   Value *Local = ToLocal ? Dst : Src;
   Value *Global = ToLocal ? Src : Dst;
   PXInstList &L = insts;
@@ -378,7 +365,7 @@ void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
   const PXOperand *K = factory.getRegisterOperand(Z * V, PXDT_UInt32);
   const PXOperand *B = factory.newTempOperand(PXDT_UInt32, 1);
   L.appendPlain(PXCallOp_Multiply, {K, St})->destination = B;
-  const PXOperand *LocalOp = writer.getLocalMemoryOperand(P, 0, Y, 1, Local);
+  const PXOperand *LocalOp = memory().getLocalMemoryOperand(P, 0, Y, 1, Local);
   const PXOperand *G = writer.getOperand(Global);
   const PXOperand *Lo = factory.componentOrSelf(G, 0);
   const PXOperand *Hi = writer.usesPointers32() ? factory.getRegisterOperand(0, PXDT_UInt32)
@@ -386,7 +373,7 @@ void PXEnqueueCallTranslator::stridedCopy(CallInst &CI) {
   if (!ToLocal) {
     L.appendPlain(PXCallOp_StridedFromLocal, {Hi, Lo, K, N, B, LocalOp});
   } else {
-    uint32_t Kind = stridedCopyMemoryKind(pointeeSpace(Src->getType()));
+    uint32_t Kind = memoryKindOf(pointeeSpace(Src->getType()));
     L.appendPlain(PXCallOp_StridedToLocal,
                   {Hi, Lo, K, N, B, factory.getRegisterOperand(Kind, PXDT_UInt32)})
         ->destination = LocalOp;
@@ -404,7 +391,7 @@ bool PXEnqueueCallTranslator::targetFunction(CallInst &CI, const PXCallClass &Ca
     L.appendPlain(PXCallOp_ShiftRight, {ByteAddress, factory.getRegisterOperand(2, PXDT_UInt32)})
         ->destination = Q;
     // Local elements are addressed in bytes: the word index times 4.
-    return writer.getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
+    return memory().getLocalMemoryOperand(Q, 0, PXDT_None, 4, CI.getArgOperand(PointerArg));
   };
   auto isVector = [](Type *T, Type *Element, unsigned N) {
     auto *VT = dyn_cast<FixedVectorType>(T);
@@ -432,7 +419,7 @@ bool PXEnqueueCallTranslator::targetFunction(CallInst &CI, const PXCallClass &Ca
         !isVector(CI.getArgOperand(3)->getType(), I32, 2))
       return false;
     auto *PT = dyn_cast<PointerType>(CI.getArgOperand(4)->getType());
-    if (!PT || PT->getAddressSpace() != 3 || !PT->isOpaqueOrPointeeTypeMatches(I32))
+    if (!PT || PT->getAddressSpace() != addrspace::Local || !PT->isOpaqueOrPointeeTypeMatches(I32))
       return false;
     const PXOperand *LocalOp = wordIndex(4);
     uint32_t Transposed = Call.a();

@@ -15,6 +15,7 @@
 #include "pxwriter/PXComputeCallTranslator.h"
 #include "pxwriter/PXEnqueueCallTranslator.h"
 #include "pxwriter/PXIntrinsicTranslator.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -22,6 +23,7 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/IR/Constants.h"
@@ -38,8 +40,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t FloatOneBits = 0x3F800000;
-constexpr uint32_t FloatQuarterBits = 0x3E800000;
 constexpr uint32_t FloatSignBits = 0x80000000;
 
 // Register kinds of a graphics kernel's return value.
@@ -48,51 +48,6 @@ constexpr uint32_t ReturnKindVertexOutput = 12;
 constexpr uint32_t ReturnKindOther = 4;
 
 bool startsWithPhi(const BasicBlock *BB) { return isa<PHINode>(BB->begin()); }
-
-// One row of the integer compare table.
-struct ICmpForm {
-  uint32_t opcode32;
-  uint32_t opcode64;
-  bool isSigned;
-  bool swapped;
-};
-
-bool getICmpForm(CmpInst::Predicate P, ICmpForm &Form) {
-  switch (P) {
-  case CmpInst::ICMP_EQ:
-    Form = {55, 302, true, false};
-    return true;
-  case CmpInst::ICMP_NE:
-    Form = {58, 303, true, false};
-    return true;
-  case CmpInst::ICMP_UGT:
-    Form = {57, 304, false, true};
-    return true;
-  case CmpInst::ICMP_UGE:
-    Form = {56, 305, false, false};
-    return true;
-  case CmpInst::ICMP_ULT:
-    Form = {57, 304, false, false};
-    return true;
-  case CmpInst::ICMP_ULE:
-    Form = {56, 305, false, true};
-    return true;
-  case CmpInst::ICMP_SGT:
-    Form = {57, 304, true, true};
-    return true;
-  case CmpInst::ICMP_SGE:
-    Form = {56, 305, true, false};
-    return true;
-  case CmpInst::ICMP_SLT:
-    Form = {57, 304, true, false};
-    return true;
-  case CmpInst::ICMP_SLE:
-    Form = {56, 305, true, true};
-    return true;
-  default:
-    return false;
-  }
-}
 
 // The contiguous run of one operand a mask takes, when it is one: its first
 // element is stored in Start (counted within that operand).
@@ -134,7 +89,7 @@ PXInstList &PXFunctionWriter::getInstList(Function *F) {
 
   if (currentKernel && memoryInfo.getPrivateMemorySize(currentKernel) != 0 &&
       !isCoefficientUpdateTask(F))
-    L.frameOperand = newTempOperand(PXDT_Int32, 1);
+    L.frameOperand = operands.newTempOperand(PXDT_Int32, 1);
 
   Type *RT = F->getReturnType();
   if (!RT->isVoidTy()) {
@@ -154,9 +109,9 @@ PXInstList &PXFunctionWriter::getInstList(Function *F) {
       Proto.componentCount = Dwords;
       Proto.registerNumber = 0;
       Proto.swizzle = PXSwz_XYZW;
-      L.returnOperand = makeOperand(Proto);
+      L.returnOperand = operands.makeOperand(Proto);
     } else {
-      L.returnOperand = newTempOperand(getPXDataType(RT, true), Dwords);
+      L.returnOperand = operands.newTempOperand(getPXDataType(RT, true), Dwords);
     }
   }
   L.appendPlain(PXOp_FunctionStart, {getOperand(F)});
@@ -223,9 +178,9 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::PHI:
     return;
   case Instruction::ICmp:
-    return translateICmp(cast<ICmpInst>(I));
+    return PXArithmeticTranslator(*this, operands, list()).translateICmp(cast<ICmpInst>(I));
   case Instruction::FCmp:
-    return PXArithmeticTranslator(*this, *this, list()).translateFCmp(cast<FCmpInst>(I));
+    return PXArithmeticTranslator(*this, operands, list()).translateFCmp(cast<FCmpInst>(I));
   case Instruction::Select:
     return translateSelect(cast<SelectInst>(I));
   case Instruction::ShuffleVector:
@@ -236,21 +191,22 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
   case Instruction::InsertValue:
     return translateElementAccess(I);
   case Instruction::FNeg:
-    return PXArithmeticTranslator(*this, *this, list())
-        .emitArithmeticOp(I, getRegisterOperand(FloatSignBits, PXDT_Float32),
+    return PXArithmeticTranslator(*this, operands, list())
+        .emitArithmeticOp(I, operands.getRegisterOperand(FloatSignBits, PXDT_Float32),
                           getOperand(I.getOperand(0)));
   case Instruction::Alloca:
-    return translateAlloca(cast<AllocaInst>(&I));
+    return PXMemoryTranslator(*this, operands, list()).translateAlloca(cast<AllocaInst>(&I));
   case Instruction::Load:
-    return translateLoad(cast<LoadInst>(&I));
+    return PXMemoryTranslator(*this, operands, list()).translateLoad(cast<LoadInst>(&I));
   case Instruction::Store:
-    return translateStore(cast<StoreInst>(&I));
+    return PXMemoryTranslator(*this, operands, list()).translateStore(cast<StoreInst>(&I));
   case Instruction::GetElementPtr:
-    return translateGEP(cast<GetElementPtrInst>(&I));
+    return PXMemoryTranslator(*this, operands, list()).translateGEP(cast<GetElementPtrInst>(&I));
   case Instruction::AtomicCmpXchg:
-    return translateCmpXchg(cast<AtomicCmpXchgInst>(&I));
+    return PXMemoryTranslator(*this, operands, list())
+        .translateCmpXchg(cast<AtomicCmpXchgInst>(&I));
   case Instruction::AtomicRMW:
-    return translateAtomicRMW(cast<AtomicRMWInst>(&I));
+    return PXMemoryTranslator(*this, operands, list()).translateAtomicRMW(cast<AtomicRMWInst>(&I));
   case Instruction::Trunc:
     return translateTrunc(cast<TruncInst>(I));
   case Instruction::FPExt:
@@ -263,20 +219,21 @@ void PXFunctionWriter::translateInstruction(Instruction &I) {
     return translateBitCast(cast<BitCastInst>(I));
   case Instruction::ZExt:
   case Instruction::SExt:
-    return PXArithmeticTranslator(*this, *this, list()).translateIntExtension(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, operands, list()).translateIntExtension(cast<CastInst>(I));
   case Instruction::FPToUI:
   case Instruction::FPToSI:
-    return PXArithmeticTranslator(*this, *this, list()).translateFPToInt(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, operands, list()).translateFPToInt(cast<CastInst>(I));
   case Instruction::UIToFP:
   case Instruction::SIToFP:
-    return PXArithmeticTranslator(*this, *this, list()).translateIntToFP(cast<CastInst>(I));
+    return PXArithmeticTranslator(*this, operands, list()).translateIntToFP(cast<CastInst>(I));
   case Instruction::PtrToInt:
-    return translatePtrToInt(cast<PtrToIntInst>(&I));
+    return PXMemoryTranslator(*this, operands, list()).translatePtrToInt(cast<PtrToIntInst>(&I));
   case Instruction::AddrSpaceCast:
-    return translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
+    return PXMemoryTranslator(*this, operands, list())
+        .translateAddrSpaceCast(cast<AddrSpaceCastInst>(&I));
   default:
     if (auto *B = dyn_cast<BinaryOperator>(&I))
-      return PXArithmeticTranslator(*this, *this, list()).translateBinaryOperator(*B);
+      return PXArithmeticTranslator(*this, operands, list()).translateBinaryOperator(*B);
     return reportUnsupported(Twine("the instruction ") + I.getOpcodeName(), I);
   }
 }
@@ -291,7 +248,7 @@ void PXFunctionWriter::translateReturn(ReturnInst &I) {
   if (V && !V->getType()->isVoidTy() && !I.getFunction()->getReturnType()->isVoidTy() &&
       L.returnOperand) {
     const PXOperand *R = L.returnOperand;
-    L.appendMove(withDataType(getOperand(V), R->dataType))->destination = R;
+    L.appendMove(operands.withDataType(getOperand(V), R->dataType))->destination = R;
   }
   L.appendPlain(PXOp_Return, {});
 }
@@ -305,7 +262,7 @@ const PXOperand *PXFunctionWriter::branchCondition(BranchInst &I, BasicBlock *&T
 
   Value *First = Cmp->getOperand(0);
   const PXOperand *L = getOperand(First);
-  const PXOperand *K = withDataType(getOperand(Cmp), L->dataType);
+  const PXOperand *K = operands.withDataType(getOperand(Cmp), L->dataType);
   const PXOperand *Z = getOperand(Cmp->getOperand(1));
   uint64_t Width = getTypeSizeInfo().getAllocSize(First->getType()->getScalarType()) * 8;
   CmpInst::Predicate P = Cmp->getPredicate();
@@ -317,8 +274,8 @@ const PXOperand *PXFunctionWriter::branchCondition(BranchInst &I, BasicBlock *&T
     return L;
   }
   if (!First->getType()->isFPOrFPVectorTy() && Width < 32) {
-    const PXOperand *N = newTempOperand(PXDT_UInt32, L->componentCount);
-    emitMoveWithModifiers(withSignedness(K, false), 0, 0)->destination = N;
+    const PXOperand *N = operands.newTempOperand(PXDT_UInt32, L->componentCount);
+    emitMoveWithModifiers(operands.withSignedness(K, false), 0, 0)->destination = N;
     return N;
   }
   return K;
@@ -358,10 +315,11 @@ void PXFunctionWriter::translateSwitch(SwitchInst &I) {
   auto highWord = [](const APInt &V) {
     return static_cast<uint32_t>(V.lshr(32).getLoBits(32).getZExtValue());
   };
-  list().appendOp161(componentOrSelf(Selector, 0));
+  list().appendOp161(operands.componentOrSelf(Selector, 0));
   if (!Wide) {
     for (auto &Case : I.cases()) {
-      list().appendOp162(getRegisterOperand(lowWord(Case.getCaseValue()->getValue()), PXDT_UInt32));
+      list().appendOp162(
+          operands.getRegisterOperand(lowWord(Case.getCaseValue()->getValue()), PXDT_UInt32));
       emitPhiCopies(Case.getCaseSuccessor(), Current);
       list().appendBranchTarget(getOperand(Case.getCaseSuccessor()));
       list().appendPlain(PXOp_EndCase, {});
@@ -370,7 +328,7 @@ void PXFunctionWriter::translateSwitch(SwitchInst &I) {
     // A 64-bit selector switches on its low word; the arm of a low word
     // tests the high word of each case that has it, and goes to the default
     // destination when none matches.
-    const PXOperand *High = componentOrSelf(Selector, 1);
+    const PXOperand *High = operands.componentOrSelf(Selector, 1);
     SmallVector<uint32_t, 8> Lows;
     for (auto &Case : I.cases()) {
       uint32_t Low = lowWord(Case.getCaseValue()->getValue());
@@ -378,15 +336,16 @@ void PXFunctionWriter::translateSwitch(SwitchInst &I) {
         Lows.push_back(Low);
     }
     for (uint32_t Low : Lows) {
-      list().appendOp162(getRegisterOperand(Low, PXDT_UInt32));
+      list().appendOp162(operands.getRegisterOperand(Low, PXDT_UInt32));
       for (auto &Case : I.cases()) {
         const APInt &Value = Case.getCaseValue()->getValue();
         if (lowWord(Value) != Low)
           continue;
-        const PXOperand *Same = newTempOperand(PXDT_UInt32, 1);
+        const PXOperand *Same = operands.newTempOperand(PXDT_UInt32, 1);
         list()
-            .appendPlain(PXOp_CompareEQ, {withDataType(High, PXDT_UInt32),
-                                          getRegisterOperand(highWord(Value), PXDT_UInt32)})
+            .appendPlain(PXOp_CompareEQ,
+                         {operands.withDataType(High, PXDT_UInt32),
+                          operands.getRegisterOperand(highWord(Value), PXDT_UInt32)})
             ->destination = Same;
         list().appendPlain(PXOp_If, {Same});
         emitPhiCopies(Case.getCaseSuccessor(), Current);
@@ -418,14 +377,14 @@ void PXFunctionWriter::emitPhiCopies(BasicBlock *Successor, BasicBlock *Predeces
     if (Index < 0)
       continue;
     const PXOperand *A = getOperand(Phi.getIncomingValue(unsigned(Index)));
-    const PXOperand *D = withDataType(getOperand(&Phi), A->dataType);
+    const PXOperand *D = operands.withDataType(getOperand(&Phi), A->dataType);
     bool Same = D->registerKind == A->registerKind && D->registerNumber == A->registerNumber &&
                 D->componentCount == A->componentCount && D->pointerClass == A->pointerClass &&
                 D->bank == A->bank && D->swizzle == A->swizzle && D->dataType == A->dataType &&
                 D->indexOperand == A->indexOperand;
     if (Same)
       continue;
-    const PXOperand *T = newTempOperand(D->dataType, A->componentCount);
+    const PXOperand *T = operands.newTempOperand(D->dataType, A->componentCount);
     list().appendMove(A)->destination = T;
     Pending.push_back({D, T});
   }
@@ -453,7 +412,7 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
     case Intrinsic::dbg_value:
       return;
     default:
-      return PXIntrinsicTranslator(*this, *this, list()).translate(CI);
+      return PXIntrinsicTranslator(*this, operands, list()).translate(CI);
     }
   }
   if (isCoefficientUpdateTask(Callee))
@@ -461,10 +420,10 @@ void PXFunctionWriter::translateCall(CallInst &CI) {
   if (Callee->isDeclaration()) {
     PXCallClass Call = callTable.classify(*Callee);
     if (Call.kind != PXCallKind::None && !Call.isOpenCLOnly())
-      return PXComputeCallTranslator(*this, *this, list()).translate(CI, Call);
+      return PXComputeCallTranslator(*this, operands, list()).translate(CI, Call);
     switch (getAPIKind()) {
     case API_OpenCL:
-      PXEnqueueCallTranslator(*this, *this, list()).translate(CI, Call);
+      PXEnqueueCallTranslator(*this, operands, list()).translate(CI, Call);
       return;
     case API_GLSL:
     case API_Vulkan:
@@ -498,43 +457,13 @@ void PXFunctionWriter::translateDefinedCall(CallInst &CI, Function &Callee) {
 
   if (!CI.getType()->isVoidTy() && !CI.use_empty() && L.returnOperand) {
     const PXOperand *D = getOperand(&CI);
-    Caller.appendMove(withDataType(L.returnOperand, D->dataType))->destination = D;
+    Caller.appendMove(operands.withDataType(L.returnOperand, D->dataType))->destination = D;
   }
 }
 
 //===----------------------------------------------------------------------===//
 // Compares and selects
 //===----------------------------------------------------------------------===//
-
-void PXFunctionWriter::translateICmp(ICmpInst &I) {
-  ICmpForm Form;
-  if (!getICmpForm(I.getPredicate(), Form))
-    return reportUnsupported("the icmp predicate " + Twine(unsigned(I.getPredicate())), I);
-  Value *X = I.getOperand(Form.swapped ? 1 : 0);
-  Value *Y = I.getOperand(Form.swapped ? 0 : 1);
-  const PXOperand *XO = getValueOperand(X, Form.isSigned);
-  const PXOperand *YO = getOperand(Y, XO->dataType, PXSign_Keep);
-  const PXOperand *D = withDataType(getOperand(&I), XO->dataType);
-  uint64_t Width = getTypeSizeInfo().getAllocSize(X->getType()->getScalarType()) * 8;
-
-  if (Width != 64) {
-    list().appendPlain(Form.opcode32, {XO, YO})->destination = D;
-  } else {
-    for (uint32_t K = 0; K < D->componentCount; ++K)
-      list()
-          .appendPlain(Form.opcode64, {componentOrSelf(XO, 2 * K), componentOrSelf(XO, 2 * K + 1),
-                                       componentOrSelf(YO, 2 * K), componentOrSelf(YO, 2 * K + 1)})
-          ->destination = componentOrSelf(D, K);
-  }
-
-  // The compare leaves an all-ones / zero mask; most users want 1 / 0.
-  SmallPtrSet<const Value *, 8> Visited;
-  if (!PXArithmeticTranslator(*this, *this, list()).usesStayIntegral(&I, !isGraphics(), Visited))
-    list()
-        .appendPlain(PXOp_Select,
-                     {D, getRegisterOperand(1, PXDT_UInt32), getRegisterOperand(0, PXDT_UInt32)})
-        ->destination = D;
-}
 
 void PXFunctionWriter::translateSelect(SelectInst &I) {
   const PXOperand *D = getOperand(&I);
@@ -547,12 +476,13 @@ void PXFunctionWriter::translateSelect(SelectInst &I) {
     return;
   }
   for (uint32_t K2 = 0; 2 * K2 < D->componentCount; ++K2) {
-    const PXOperand *Cond = componentOrSelf(K, K->componentCount == 1 ? 0 : K2);
+    const PXOperand *Cond = operands.componentOrSelf(K, K->componentCount == 1 ? 0 : K2);
     for (uint32_t Half = 0; Half < 2; ++Half) {
       uint32_t C = 2 * K2 + Half;
       list()
-          .appendPlain(PXOp_Select, {Cond, componentOrSelf(A, C), componentOrSelf(B, C)})
-          ->destination = componentOrSelf(D, C);
+          .appendPlain(PXOp_Select,
+                       {Cond, operands.componentOrSelf(A, C), operands.componentOrSelf(B, C)})
+          ->destination = operands.componentOrSelf(D, C);
     }
   }
 }
@@ -577,7 +507,7 @@ void PXFunctionWriter::translateShuffle(ShuffleVectorInst &I) {
   if (int(Mask.size()) == Elements && isIdentityOfOneOperand(Mask, Elements)) {
     const PXOperand *S = getOperand(Source);
     if (S->registerKind == PXRK_Temp)
-      bindValueToOperand(&I, withDataType(S, ResultType));
+      bindValueToOperand(&I, operands.withDataType(S, ResultType));
     else
       list().appendMove(S)->destination = getOperand(&I);
     return;
@@ -590,8 +520,8 @@ void PXFunctionWriter::translateShuffle(ShuffleVectorInst &I) {
     const PXOperand *S = getOperand(Source);
     uint32_t From = Pair * uint32_t(Start);
     if (S->registerKind == PXRK_Temp && S->componentCount >= Dwords + From) {
-      const PXOperand *View = viewWithCount(componentOrSelf(S, From), Dwords, 0);
-      bindValueToOperand(&I, withDataType(View, ResultType));
+      const PXOperand *View = operands.viewWithCount(operands.componentOrSelf(S, From), Dwords, 0);
+      bindValueToOperand(&I, operands.withDataType(View, ResultType));
       return;
     }
   }
@@ -602,14 +532,14 @@ void PXFunctionWriter::translateShuffle(ShuffleVectorInst &I) {
   uint32_t Span = Pair * uint32_t(Elements);
   for (size_t E = 0; E < Mask.size(); ++E) {
     for (uint32_t J = 0; J < Pair; ++J) {
-      const PXOperand *Target = componentOrSelf(D, Pair * uint32_t(E) + J);
+      const PXOperand *Target = operands.componentOrSelf(D, Pair * uint32_t(E) + J);
       const PXOperand *From;
       if (Mask[E] < 0) {
-        From = getRegisterOperand(0, D->dataType);
+        From = operands.getRegisterOperand(0, D->dataType);
       } else {
         uint32_t X = Pair * uint32_t(Mask[E]) + J;
-        From = X < Span ? componentOrSelf(A, std::min(X, A->componentCount - 1))
-                        : componentOrSelf(B, std::min(X - Span, B->componentCount - 1));
+        From = X < Span ? operands.componentOrSelf(A, std::min(X, A->componentCount - 1))
+                        : operands.componentOrSelf(B, std::min(X - Span, B->componentCount - 1));
       }
       list().appendMove(From)->destination = Target;
     }
@@ -633,10 +563,10 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
     Value *V = EE->getVectorOperand();
     std::optional<unsigned> Element = ElementIndex(Index, V->getType());
     if (!Element) {
-      bindValueToOperand(&I, getRegisterOperand(0, PXDT_UInt32));
+      bindValueToOperand(&I, operands.getRegisterOperand(0, PXDT_UInt32));
       return;
     }
-    return PXArithmeticTranslator(*this, *this, list())
+    return PXArithmeticTranslator(*this, operands, list())
         .translateExtract(I, V, TSI.getElementOffsetInDwords(V->getType(), *Element));
   }
   if (auto *IE = dyn_cast<InsertElementInst>(&I)) {
@@ -649,60 +579,21 @@ void PXFunctionWriter::translateElementAccess(Instruction &I) {
       list().appendMove(A)->destination = getOperand(&I);
       return;
     }
-    return PXArithmeticTranslator(*this, *this, list())
+    return PXArithmeticTranslator(*this, operands, list())
         .translateInsert(I, IE->getOperand(0), IE->getOperand(1),
                          TSI.getElementOffsetInDwords(I.getType(), *Element));
   }
   if (auto *EV = dyn_cast<ExtractValueInst>(&I)) {
     Value *V = EV->getAggregateOperand();
-    return PXArithmeticTranslator(*this, *this, list())
+    return PXArithmeticTranslator(*this, operands, list())
         .translateExtract(I, V, TSI.getIndicesOffsetInDwords(V->getType(), EV->getIndices()));
   }
   auto *IV = cast<InsertValueInst>(&I);
   if (!IV->getAggregateOperand() || !IV->getInsertedValueOperand())
     return;
-  PXArithmeticTranslator(*this, *this, list())
+  PXArithmeticTranslator(*this, operands, list())
       .translateInsert(I, IV->getAggregateOperand(), IV->getInsertedValueOperand(),
                        TSI.getIndicesOffsetInDwords(I.getType(), IV->getIndices()));
-}
-
-//===----------------------------------------------------------------------===//
-// Division by reciprocal
-//===----------------------------------------------------------------------===//
-
-void PXFunctionWriter::translateFDiv(BinaryOperator &I) {
-  if (I.getType()->getScalarType()->isDoubleTy())
-    return reportUnsupported("the 64-bit floating-point fdiv", I);
-  const PXOperand *D = getOperand(&I);
-  const PXOperand *A = getOperand(I.getOperand(0));
-  const PXOperand *B = getOperand(I.getOperand(1));
-  PXInstList &L = list();
-  L.appendPlain(PXOp_Reciprocal, {B})->destination = D;
-
-  if (D->dataType != PXDT_Float16 || I.hasAllowReciprocal()) {
-    if (A->isImmediate() && A->registerNumber == FloatOneBits)
-      return;
-    L.appendOp4(A, D)->destination = D;
-    return;
-  }
-  // Half without reciprocal freedom: when the reciprocal fails the range
-  // test, both operands are scaled by 0.25 before dividing.
-  const PXOperand *Q = newTempOperand(B->dataType, 1);
-  const PXOperand *Quarter = getRegisterOperand(FloatQuarterBits, PXDT_Float32);
-  for (uint32_t C = 0; C < D->componentCount; ++C) {
-    const PXOperand *Di = componentOrSelf(D, C);
-    const PXOperand *Ai = componentOrSelf(A, C);
-    const PXOperand *Bi = componentOrSelf(B, C);
-    L.appendOp29(Di)->destination = Q;
-    L.appendPlain(PXOp_If, {Q});
-    L.appendOp4(Ai, Di)->destination = Di;
-    L.appendPlain(PXOp_Else, {});
-    L.appendOp4(Ai, Quarter)->destination = Q;
-    L.appendOp4(Bi, Quarter)->destination = Di;
-    L.appendPlain(PXOp_Reciprocal, {Di})->destination = Di;
-    L.appendOp4(Di, Q)->destination = Di;
-    L.appendPlain(PXOp_EndIf, {});
-  }
 }
 
 //===----------------------------------------------------------------------===//
@@ -711,7 +602,7 @@ void PXFunctionWriter::translateFDiv(BinaryOperator &I) {
 
 void PXFunctionWriter::translateTrunc(TruncInst &I) {
   Value *X = I.getOperand(0);
-  const PXOperand *S = withSignedness(getOperand(X), false);
+  const PXOperand *S = operands.withSignedness(getOperand(X), false);
   unsigned Bytes = getPXDataTypeSize(getPXDataType(I.getType(), false));
   if (Bytes == 0 || Bytes > 4)
     return reportUnsupported("a trunc to " + Twine(Bytes) + " bytes", I);
@@ -723,17 +614,17 @@ void PXFunctionWriter::translateTrunc(TruncInst &I) {
       bindValueToOperand(&I, S);
       return;
     }
-  const PXOperand *D = withSignedness(getOperand(&I), false);
+  const PXOperand *D = operands.withSignedness(getOperand(&I), false);
 
-  const PXOperand *Mask = getRegisterOperand(0xFFFFFFFFu >> (32 - 8 * Bytes), PXDT_UInt32);
+  const PXOperand *Mask = operands.getRegisterOperand(0xFFFFFFFFu >> (32 - 8 * Bytes), PXDT_UInt32);
   if (X->getType()->getScalarSizeInBits() <= 32) {
     list().appendPlain(PXOp_And, {S, Mask})->destination = D;
     return;
   }
   // 64-bit sources keep their low words.
   for (uint32_t C = 0; C < D->componentCount; ++C)
-    list().appendPlain(PXOp_And, {componentOrSelf(S, 2 * C), Mask})->destination =
-        componentOrSelf(D, C);
+    list().appendPlain(PXOp_And, {operands.componentOrSelf(S, 2 * C), Mask})->destination =
+        operands.componentOrSelf(D, C);
 }
 
 void PXFunctionWriter::translateFPExt(FPExtInst &I) {
@@ -741,10 +632,10 @@ void PXFunctionWriter::translateFPExt(FPExtInst &I) {
     return reportUnsupported("the 64-bit floating-point fpext", I);
   const PXOperand *D = getOperand(&I);
   const PXOperand *S = getOperand(I.getOperand(0));
-  const PXOperand *Q = newTempOperand(S->dataType, 1);
+  const PXOperand *Q = operands.newTempOperand(S->dataType, 1);
   for (uint32_t C = 0; C < D->componentCount; ++C) {
-    list().appendMove(componentOrSelf(S, C))->destination = Q;
-    emitHalfToFloat(Q)->destination = componentOrSelf(D, C);
+    list().appendMove(operands.componentOrSelf(S, C))->destination = Q;
+    emitHalfToFloat(Q)->destination = operands.componentOrSelf(D, C);
   }
 }
 
@@ -758,15 +649,15 @@ void PXFunctionWriter::translateFPTrunc(Instruction &I) {
 }
 
 void PXFunctionWriter::translateIntToPtr(IntToPtrInst &I) {
-  const PXOperand *D = withSignedness(getOperand(&I), true);
-  const PXOperand *S = withSignedness(getOperand(I.getOperand(0)), true);
+  const PXOperand *D = operands.withSignedness(getOperand(&I), true);
+  const PXOperand *S = operands.withSignedness(getOperand(I.getOperand(0)), true);
   unsigned AS = I.getType()->getPointerAddressSpace();
-  if ((AS == 1 || AS == 2) && !pointers32) {
-    list().appendMove(componentOrSelf(S, 0))->destination = componentOrSelf(D, 0);
+  if ((AS == addrspace::Global || AS == addrspace::Constant) && !pointers32) {
+    list().appendMove(operands.componentOrSelf(S, 0))->destination = operands.componentOrSelf(D, 0);
     // A one-word integer leaves the high address word zero.
-    const PXOperand *High =
-        S->componentCount >= 2 ? getComponentOperand(S, 1) : getRegisterOperand(0, PXDT_Int32);
-    list().appendMove(High)->destination = componentOrSelf(D, 1);
+    const PXOperand *High = S->componentCount >= 2 ? operands.getComponentOperand(S, 1)
+                                                   : operands.getRegisterOperand(0, PXDT_Int32);
+    list().appendMove(High)->destination = operands.componentOrSelf(D, 1);
     return;
   }
   list().appendMove(S)->destination = D;
@@ -775,8 +666,8 @@ void PXFunctionWriter::translateIntToPtr(IntToPtrInst &I) {
 void PXFunctionWriter::translateBitCast(BitCastInst &I) {
   Type *RT = I.getType();
   if (isSamplerValue(getAPIKind(), &I) &&
-      !(RT->isPointerTy() &&
-        (RT->getPointerAddressSpace() == 31 || RT->getPointerAddressSpace() == 32)))
+      !(RT->isPointerTy() && (RT->getPointerAddressSpace() == addrspace::OperandStorage ||
+                              RT->getPointerAddressSpace() == addrspace::OperandStorageAlt)))
     return;
   Value *X = I.getOperand(0);
   const PXOperand *S = getOperand(X);
@@ -788,7 +679,7 @@ void PXFunctionWriter::translateBitCast(BitCastInst &I) {
   const TypeSizeInfo &TSI = getTypeSizeInfo();
   uint64_t SrcBytes = TSI.getAllocSize(getBaseScalarType(X->getType()));
   uint64_t DstBytes = TSI.getAllocSize(getBaseScalarType(RT));
-  const PXOperand *D = withDataType(getOperand(&I), S->dataType);
+  const PXOperand *D = operands.withDataType(getOperand(&I), S->dataType);
   PXInstList &L = list();
   if (D->componentCount == S->componentCount) {
     L.appendMove(S)->destination = D;
@@ -803,11 +694,12 @@ void PXFunctionWriter::translateBitCast(BitCastInst &I) {
     // Each source word holds several result elements.
     uint32_t PerWord = uint32_t(std::min<uint64_t>(SrcBytes, 4) / DstBytes);
     uint32_t Bits = uint32_t(8 * DstBytes);
-    const PXOperand *Mask = getRegisterOperand(0xFFFFFFFFu >> (32 - Bits), PXDT_UInt32);
+    const PXOperand *Mask = operands.getRegisterOperand(0xFFFFFFFFu >> (32 - Bits), PXDT_UInt32);
     for (uint32_t C = 0; C < D->componentCount; ++C) {
-      const PXOperand *Di = componentOrSelf(D, C);
-      L.appendPlain(PXOp_ShiftRight, {componentOrSelf(S, C / PerWord),
-                                      getRegisterOperand((C % PerWord) * Bits, PXDT_UInt32)})
+      const PXOperand *Di = operands.componentOrSelf(D, C);
+      L.appendPlain(PXOp_ShiftRight,
+                    {operands.componentOrSelf(S, C / PerWord),
+                     operands.getRegisterOperand((C % PerWord) * Bits, PXDT_UInt32)})
           ->destination = Di;
       L.appendPlain(PXOp_And, {Di, Mask})->destination = Di;
     }
@@ -820,17 +712,18 @@ void PXFunctionWriter::translateBitCast(BitCastInst &I) {
   uint32_t Components = D->componentCount;
   if (auto *VT = dyn_cast<FixedVectorType>(RT); VT && VT->getNumElements() == 3)
     Components = std::min(Components, 3 * Pair);
-  const PXOperand *Q = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Q = operands.newTempOperand(PXDT_UInt32, 1);
   for (uint32_t C = 0; C < Components; ++C) {
-    const PXOperand *Di = componentOrSelf(D, C);
+    const PXOperand *Di = operands.componentOrSelf(D, C);
     for (uint32_t J = 0; J < PerComponent; ++J) {
-      const PXOperand *Sj = componentOrSelf(S, PerComponent * C + J);
+      const PXOperand *Sj = operands.componentOrSelf(S, PerComponent * C + J);
       if (J == 0) {
-        L.appendPlain(PXOp_ShiftLeft, {Sj, getRegisterOperand(0, PXDT_UInt32)})->destination = Di;
+        L.appendPlain(PXOp_ShiftLeft, {Sj, operands.getRegisterOperand(0, PXDT_UInt32)})
+            ->destination = Di;
         continue;
       }
       L.appendPlain(PXOp_ShiftLeft,
-                    {Sj, getRegisterOperand(uint32_t(8 * SrcBytes * J), PXDT_UInt32)})
+                    {Sj, operands.getRegisterOperand(uint32_t(8 * SrcBytes * J), PXDT_UInt32)})
           ->destination = Q;
       L.appendPlain(PXOp_Or, {Di, Q})->destination = Di;
     }

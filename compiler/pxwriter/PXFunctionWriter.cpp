@@ -7,15 +7,18 @@
 #include "target/Analysis/ModuleMemoryInfo.h"
 
 #include "llvm/ADT/Twine.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
 
 namespace pxc {
 
-PXFunctionWriter::PXFunctionWriter(Module &M, ModuleMemoryInfo &MemoryInfo, bool Pointers32)
-    : PXOperandFactory(M.getContext()), module(M), memoryInfo(MemoryInfo),
-      apiKind(MemoryInfo.getAPIKind()), pointers32(Pointers32) {}
+PXFunctionWriter::PXFunctionWriter(Module &M, ModuleMemoryInfo &MemoryInfo,
+                                   PXOperandFactory &Operands, bool Pointers32)
+    : module(M), memoryInfo(MemoryInfo), operands(Operands), apiKind(MemoryInfo.getAPIKind()),
+      pointers32(Pointers32) {}
 
 PXFunctionWriter::~PXFunctionWriter() = default;
 
@@ -27,6 +30,14 @@ const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {
 
 void PXFunctionWriter::reportInternalError(const Twine &What) const {
   reportCompileError(getContext(), "Internal error: " + What + ".");
+}
+
+void PXFunctionWriter::reportMemoryError(const Twine &Construct, const Instruction *I) const {
+  const Function *F = I ? I->getFunction() : currentFunction;
+  if (F)
+    reportInternalError(Construct + " in function \"" + F->getName() + "\"");
+  else
+    reportInternalError(Construct);
 }
 
 PXKernelRecordWriter &PXFunctionWriter::records() {

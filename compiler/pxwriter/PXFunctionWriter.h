@@ -1,8 +1,8 @@
 //===- PXFunctionWriter.h - Writer state of one module write ----*- C++ -*-===//
 //
 // The function writer translates the functions of a kernel into instruction
-// lists (PXInstList). It builds on the operand factory (PXOperandFactory.h),
-// which makes and owns every operand; here are the rules by which an LLVM
+// lists (PXInstList). It holds the operand factory (PXOperandFactory.h),
+// which makes and owns every operand, by reference; here are the rules by which an LLVM
 // value gets its operand, the dispatch over instruction kinds with their
 // translations (the calls by the kind the call table, PXCallTable.def, gives
 // each callee), and memory placement. The kernel-record writer
@@ -41,37 +41,24 @@
 struct PolyvexInst;
 
 namespace llvm {
-class AddrSpaceCastInst;
-class AllocaInst;
-class AtomicCmpXchgInst;
-class AtomicRMWInst;
 class Constant;
 class Function;
-class GetElementPtrInst;
 class GlobalVariable;
 class Instruction;
 class LLVMContext;
-class LoadInst;
 class Module;
-class PtrToIntInst;
-class StoreInst;
 class StringRef;
 class Twine;
-class Type;
 class Value;
 } // namespace llvm
 
 // The instructions the translators take.
 namespace llvm {
 class BasicBlock;
-class BinaryOperator;
 class BitCastInst;
 class BranchInst;
 class CallInst;
-class CastInst;
-class FCmpInst;
 class FPExtInst;
-class ICmpInst;
 class Instruction;
 class IntToPtrInst;
 class ReturnInst;
@@ -79,7 +66,6 @@ class SelectInst;
 class ShuffleVectorInst;
 class SwitchInst;
 class TruncInst;
-class Type;
 } // namespace llvm
 
 namespace pxc {
@@ -103,11 +89,12 @@ struct PXPointerInfo {
   uint32_t componentCount = 0;
 };
 
-class PXFunctionWriter : public PXOperandFactory {
+class PXFunctionWriter {
 public:
   // Pointers32: pointers are one component (the high half of an address is
   // the immediate 0) instead of two.
-  PXFunctionWriter(llvm::Module &M, ModuleMemoryInfo &MemoryInfo, bool Pointers32);
+  PXFunctionWriter(llvm::Module &M, ModuleMemoryInfo &MemoryInfo, PXOperandFactory &Operands,
+                   bool Pointers32);
   ~PXFunctionWriter();
   PXFunctionWriter(const PXFunctionWriter &) = delete;
   PXFunctionWriter &operator=(const PXFunctionWriter &) = delete;
@@ -117,6 +104,8 @@ public:
   //===--------------------------------------------------------------------===//
 
   llvm::Module &getModule() const { return module; }
+  // The factory that makes every operand of this module write.
+  PXOperandFactory &getOperandFactory() const { return operands; }
   llvm::LLVMContext &getContext() const;
   APIKind getAPIKind() const { return apiKind; }
   bool isGraphics() const { return apiKind == API_GLSL || apiKind == API_Vulkan; }
@@ -143,7 +132,7 @@ public:
   // (PolyvexEmission.h); false when the array cannot be allocated.
   bool emitPolyvexInsts(PolyvexInst *&Records, uint32_t *EntryReturnIndex);
 
-  // The writer body's test whether a private pointer (address space 0)
+  // The writer body's test whether a private pointer (addrspace::Private)
   // addresses memory held in an indexable register array. Without one, no
   // private pointer does.
   void setPrivateRegisterTest(std::function<bool(llvm::Value *)> Test) {
@@ -206,16 +195,6 @@ public:
   // Fails the compile naming the construct and the function it is in.
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
 
-  // Integer compares, division and 64-bit pairs (the rest of arithmetic is
-  // PXArithmeticTranslator.h).
-  void translateICmp(llvm::ICmpInst &I);
-  void translateFDiv(llvm::BinaryOperator &I);
-  void translateDivision(llvm::Instruction &I, bool IsSigned);
-  void translateRemainder(llvm::Instruction &I, bool IsSigned);
-  // A 64-bit integer operation, one instruction per pair of components of
-  // D; false (nothing appended) when D's value is not 64 bits wide.
-  bool emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A, const PXOperand *B);
-
   // Phi copies: the copies of Successor's phis on the edge from
   // Predecessor.
   void emitPhiCopies(llvm::BasicBlock *Successor, llvm::BasicBlock *Predecessor);
@@ -237,100 +216,11 @@ public:
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
+  // The same, naming Construct and the function of I (or, without I, the
+  // function being written).
+  void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
 
-  // ---- Memory translation (owned by the memory translators) ----
-
-  //===--------------------------------------------------------------------===//
-  // Memory: orders, scopes and shared services
-  //===--------------------------------------------------------------------===//
-
-  // Memory-order code of a load, store, atomicrmw or cmpxchg (PXMemoryOrder;
-  // PXMO_NotAtomic for anything else).
-  unsigned getAtomicOrderingCode(const llvm::Instruction *I) const;
-  // Sync-scope code of an atomic instruction (PXMemoryScope).
-  unsigned getSyncScopeCode(const llvm::Instruction *I) const;
-  // SPIR-V modules: an atomic of system or device scope.
-  bool isWideScopeAtomic(const llvm::Instruction *I) const;
-  // A scalar reached through arrays, vectors and members is not a whole
-  // number of 32-bit words wide.
-  static bool typeHasSubDwordScalar(llvm::Type *T);
-  // A global block load (opcode 217) of Count words Offset words after P.
-  PXInst *appendGlobalLoad(const PXOperand *P, uint32_t Offset, uint32_t Count,
-                           unsigned AddressSpace, const PXOperand *ExtraA, const PXOperand *ExtraB,
-                           uint32_t Last);
-  // ORs the cache configuration I carries into Inst (OpenCL only).
-  void applyCacheConfig(PXInst *Inst, const llvm::Instruction *I);
-  void translateAtomicLoad(llvm::LoadInst *L);
-  // The kind-20 element Offset words (times Stride) after the local address
-  // P; Pointer names the buffer when P stands for no value.
-  const PXOperand *getLocalMemoryOperand(const PXOperand *P, uint32_t Offset, uint32_t DataType,
-                                         uint32_t Stride, llvm::Value *Pointer = nullptr);
-  // The Count components Offset words (times Stride) after base B, indexed
-  // by I when I is a register.
-  const PXOperand *getBufferElementOperand(const PXOperand *B, const PXOperand *I, uint32_t Offset,
-                                           uint32_t DataType, uint32_t Stride, uint32_t Count);
-  // A local-memory access (opcode 327) of Count words at P + Offset.
-  PXInst *emitOp327(const PXOperand *Buffer, const PXOperand *P, uint32_t Offset, uint32_t Count,
-                    unsigned Order, unsigned Scope);
-
-  //===--------------------------------------------------------------------===//
-  // Memory: access emitters
-  //===--------------------------------------------------------------------===//
-
-  // Base + Offset (times Scale); the caller sets the destinations.
-  PXInst *emitAddressArithmetic(const PXOperand *Base, const PXOperand *Offset,
-                                const PXOperand *Scale = nullptr);
-  // A load of memory Kind (3 local, else an address space).
-  PXInst *emitMemoryLoad(const PXOperand *Address, unsigned Kind, unsigned Order, unsigned Scope,
-                         bool Wide, const PXOperand *LocalBase = nullptr,
-                         const PXOperand *ExtraA = nullptr, const PXOperand *ExtraB = nullptr,
-                         uint32_t Counter = 0);
-  PXInst *emitMemoryStore(const PXOperand *Address, const PXOperand *Data, uint32_t Count,
-                          unsigned Order, unsigned Scope, bool Wide,
-                          const PXOperand *ExtraA = nullptr, const PXOperand *ExtraB = nullptr,
-                          uint32_t Counter = 0);
-  PXInst *emitBufferStore(const PXOperand *Address, const PXOperand *Data, uint32_t Count,
-                          unsigned AddressSpace, bool Volatile, const PXOperand *ExtraA = nullptr,
-                          const PXOperand *ExtraB = nullptr, uint32_t Counter = 0);
-  // The private-array element ByteOffset bytes after Address.
-  const PXOperand *privateArrayElement(const PXOperand *Address, uint32_t DataType,
-                                       uint32_t ByteOffset);
-  void emitStore(const PXOperand *Data, const PXOperand *Address, uint32_t Count,
-                 llvm::StoreInst *S, uint32_t ElementOffset);
-  // Packs X's 8- or 16-bit elements into the words of Y; the word count.
-  uint32_t packSubDwordElements(const PXOperand *X, const PXOperand *Y, llvm::Type *VecType);
-  // Loads a value of alignment 1 or 2 piece by piece; the bytes covered.
-  uint32_t loadUnderAligned(const PXOperand *D, const PXOperand *Address, llvm::LoadInst *L);
-  // Allocation size, three elements' worth for a three-element vector of
-  // whole words.
-  uint64_t storeSizeOf(llvm::Type *T) const;
-  // Allocation size in bytes, rounded to the alignment's granule.
-  uint32_t getAccessSize(llvm::Type *T, uint64_t Alignment) const;
-  static bool hasSubDwordElements(llvm::Type *T);
-
-  //===--------------------------------------------------------------------===//
-  // Memory: instruction translators
-  //===--------------------------------------------------------------------===//
-
-  void translateLoad(llvm::LoadInst *L);
-  void translateStore(llvm::StoreInst *S);
-  void translateAlloca(llvm::AllocaInst *A);
-  void translateAtomicRMW(llvm::AtomicRMWInst *I);
-  void translateCmpXchg(llvm::AtomicCmpXchgInst *I);
-  void translateGEP(llvm::GetElementPtrInst *I);
-  void translateAddrSpaceCast(llvm::AddrSpaceCastInst *I);
-  void translatePtrToInt(llvm::PtrToIntInst *I);
-  void translateSpace37Access(llvm::Instruction *I);
-  void translateControlPointAccess(llvm::Instruction *I);
-  void translateVulkanSpaceAccess(llvm::Instruction *I);
-  // Loads Count elements of D's type, Offset elements after P.
-  void loadWords(const PXOperand *D, const PXOperand *P, uint32_t Offset, uint32_t Count,
-                 llvm::LoadInst *L);
-  void loadThroughOperandPointer(const PXOperand *D, const PXOperand *P, llvm::LoadInst *L);
-  // Copies the packed words X into Y, one element per component.
-  void unpackAggregate(const PXOperand *X, const PXOperand *Y, llvm::Type *T);
-  // Every access derived from P lands on a 32-bit word boundary.
-  bool isDwordAddressable(llvm::Value *P);
+  // ---- Memory placement (the memory translator is PXMemoryTranslator.h) ----
 
   //===--------------------------------------------------------------------===//
   // Memory: placement before a kernel is translated
@@ -341,6 +231,8 @@ public:
   void placeLocalVariables();
   // Gives every module global that F's call tree uses its address operand.
   void placeModuleGlobals(llvm::Function *F);
+  // Every access derived from P lands on a 32-bit word boundary.
+  bool isDwordAddressable(llvm::Value *P);
 
   // The memory state (PXMemoryState.h): the kernel writer resets its kernel
   // part before each kernel, fills the local-variable list and the global
@@ -353,7 +245,7 @@ public:
   void setProgramGlobalOffsets(const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets);
   bool isKernelWritable();
   uint32_t getPrivateDwords();
-  // ---- end of memory translation ----
+  // ---- end of memory placement ----
 
   // What the kernel-record writer asks of the translation while it prepares
   // a kernel: the barrier counter of large work-groups (in a local buffer
@@ -372,8 +264,6 @@ public:
   // Case(3) for any other; Case runs inside its case, so it may emit code.
   void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,
                              llvm::function_ref<const PXOperand *(uint32_t)> Case);
-  // The local-buffer operand of the memory Pointer addresses.
-  const PXOperand *localBufferFor(llvm::Value *Pointer);
   // ---- end of compute and enqueue calls ----
 
 private:
@@ -382,6 +272,7 @@ private:
   uint32_t valueDataType(llvm::Value *V, unsigned Sign);
   llvm::Module &module;
   ModuleMemoryInfo &memoryInfo;
+  PXOperandFactory &operands;
   APIKind apiKind;
   bool pointers32;
   llvm::Function *currentFunction = nullptr;
@@ -420,26 +311,11 @@ private:
   llvm::DenseMap<const llvm::Function *, PXInstList *> instLists;
   llvm::DenseSet<const llvm::Function *> calledSet;
 
-  // ---- Memory translation (owned by the memory translators) ----
+  // ---- Memory placement ----
   struct MemoryStateDeleter {
     void operator()(PXMemoryState *S) const;
   };
   std::unique_ptr<PXMemoryState, MemoryStateDeleter> memoryState;
-  const PXOperand *addressLow(const PXOperand *P);
-  const PXOperand *addressHigh(const PXOperand *P, bool HighIsZero);
-  const PXOperand *intoTemporary(const PXOperand *Op);
-  void storeThroughOperandPointer(llvm::StoreInst *S, const PXOperand *PO, const PXOperand *VO,
-                                  unsigned AS);
-  void storeToMemory(llvm::StoreInst *S, const PXOperand *PO, llvm::Value *V, const PXOperand *VO,
-                     unsigned AS);
-  void storePrivateWord(const PXOperand *Address, const PXOperand *Data, uint32_t Bytes,
-                        uint32_t ByteOffset, uint64_t Alignment);
-  void unpackScalar(const PXOperand *X, const PXOperand *Y, uint32_t O, uint32_t E, uint32_t Size,
-                    uint32_t Count);
-  void unpackSequence(const PXOperand *X, const PXOperand *Y, llvm::Type *T, uint32_t &O,
-                      uint32_t &E);
-  void unpackStruct(const PXOperand *X, const PXOperand *Y, llvm::Type *T, uint32_t &O,
-                    uint32_t &E);
   void placePrivateGlobal(llvm::GlobalVariable &G);
   void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
   void placeMemoryGlobal(llvm::GlobalVariable &G);
@@ -448,8 +324,7 @@ private:
   // A temporary holding G's initialiser as memory lays it out, in Words
   // words; null when it holds addresses or nothing.
   const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
-  void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
-  // ---- end of memory translation ----
+  // ---- end of memory placement ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,

@@ -16,11 +16,13 @@
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXWriterPass.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -83,12 +85,12 @@ const PXOperand *PXFunctionWriter::memoryImageOf(GlobalVariable &G, uint32_t &Wo
   Words = static_cast<uint32_t>((Bytes + 3) / 4);
   if (Words == 0)
     return nullptr;
-  const PXOperand *Data = newTempOperand(PXDT_UInt32, Words);
+  const PXOperand *Data = operands.newTempOperand(PXDT_UInt32, Words);
   for (uint32_t W = 0; W < Words; ++W) {
     uint32_t Word = 0;
     for (uint32_t B = 0; B < 4 && 4 * W + B < Bytes; ++B)
       Word |= uint32_t(Image.data()[4 * W + B]) << (8 * B);
-    moveInto(*this, immU(*this, Word), componentOrSelf(Data, W));
+    moveInto(list(), immU(operands, Word), operands.componentOrSelf(Data, W));
   }
   return Data;
 }
@@ -100,7 +102,7 @@ void PXFunctionWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
   if (!Data)
     return;
   list()
-      .appendPlain(PXMemOp_LocalAccess, {Data, immU(*this, 4 * Offset), immU(*this, Words)})
+      .appendPlain(PXMemOp_LocalAccess, {Data, immU(operands, 4 * Offset), immU(operands, Words)})
       ->destination = Buffer;
 }
 
@@ -113,7 +115,7 @@ void PXFunctionWriter::placeLocalVariables() {
     if (Entry.second)
       Next = std::max<uint32_t>(Next, uint32_t(Entry.second->bank) + 1);
 
-  State.localBuffers[nullptr] = newLocalBufferOperand(0, 1);
+  State.localBuffers[nullptr] = operands.newLocalBufferOperand(0, 1);
 
   Function *Task = currentFunction ? getCoefficientUpdateTask(currentFunction) : nullptr;
   const TypeSizeInfo &TSI = getTypeSizeInfo();
@@ -148,14 +150,14 @@ void PXFunctionWriter::placeLocalVariables() {
       Offset = static_cast<uint32_t>(Start);
       State.staticLocalBytes = static_cast<uint32_t>(Start + Size);
     }
-    const PXOperand *BufferOperand = newLocalBufferOperand(Buffer, 1);
+    const PXOperand *BufferOperand = operands.newLocalBufferOperand(Buffer, 1);
     State.localBuffers[G] = BufferOperand;
 
-    const PXOperand *A = newTempOperand(PXDT_Int32, PointerCount);
+    const PXOperand *A = operands.newTempOperand(PXDT_Int32, PointerCount);
     auto SetAddress = [&] {
-      moveInto(*this, immU(*this, Offset), componentOrSelf(A, 0));
+      moveInto(list(), immU(operands, Offset), operands.componentOrSelf(A, 0));
       if (PointerCount == 2)
-        moveInto(*this, immU(*this, 0), getComponentOperand(A, 1));
+        moveInto(list(), immU(operands, 0), operands.getComponentOperand(A, 1));
     };
     SetAddress();
     if (Task) {
@@ -174,7 +176,7 @@ void PXFunctionWriter::placeLocalVariables() {
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = PXSwz_X;
     Address.bank = static_cast<uint8_t>(Buffer);
-    mapValue(G, makeOperand(Address));
+    operands.mapValue(G, operands.makeOperand(Address));
 
     // Every word of the initialiser is stored, laid out as memory holds it.
     if (!G->isDeclaration() && G->hasInitializer()) {
@@ -219,24 +221,27 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   Address.pointerClass = CountsWords ? PXPC_OperandStorage : PXPC_MemoryAddress;
   Address.swizzle = PXSwz_X;
   Address.bank = static_cast<uint8_t>(Bank);
-  const PXOperand *Made = makeOperand(Address);
-  mapValue(&G, Made);
+  const PXOperand *Made = operands.makeOperand(Address);
+  operands.mapValue(&G, Made);
 
   if (!G.hasInitializer() || isa<UndefValue>(G.getInitializer()))
     return;
   // The register image of the initialiser (a slot per element) is its
   // memory image only for whole-word elements without padding; others are
   // written as memory lays them out.
-  if (typeHasSubDwordScalar(T) || uint64_t(Words) * 4 != TSI.getAllocSize(T)) {
+  PXMemoryTranslator Memory(*this, operands, list());
+  if (PXMemoryTranslator::typeHasSubDwordScalar(T) || uint64_t(Words) * 4 != TSI.getAllocSize(T)) {
     uint32_t ImageWords = 0;
     if (const PXOperand *Image = memoryImageOf(G, ImageWords)) {
-      moveInto(*this, Image,
-               viewWithCount(privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
+      moveInto(
+          list(), Image,
+          operands.viewWithCount(Memory.privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
       return;
     }
   }
   const PXOperand *Data = getOperand(G.getInitializer());
-  moveInto(*this, Data, viewWithCount(privateArrayElement(Made, Data->dataType, 0), Words, 0));
+  moveInto(list(), Data,
+           operands.viewWithCount(Memory.privateArrayElement(Made, Data->dataType, 0), Words, 0));
 }
 
 void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
@@ -255,20 +260,20 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   }
 
   if (memoryInfo.isUsedBeyondPrintf(&G) || !G.isConstant()) {
-    alignClassCounter(ConstantSlotClass);
+    operands.alignClassCounter(ConstantSlotClass);
     PXOperand Address;
     Address.value = &G;
     Address.registerKind = getRegisterKind(ConstantSlotClass);
     Address.dataType = PXDT_Int32;
     Address.componentCount = PointerCount;
-    Address.registerNumber = getClassCounter(ConstantSlotClass) / 4;
+    Address.registerNumber = operands.getClassCounter(ConstantSlotClass) / 4;
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = PXSwz_XYYY;
     Address.bank = getRegisterBank(ConstantSlotClass);
-    const PXOperand *Made = makeOperand(Address);
-    advanceClassCounter(ConstantSlotClass,
-                        uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
-    mapValue(&G, Made);
+    const PXOperand *Made = operands.makeOperand(Address);
+    operands.advanceClassCounter(
+        ConstantSlotClass, uint64_t(operands.getClassCounter(ConstantSlotClass)) + PointerCount);
+    operands.mapValue(&G, Made);
     if (G.hasInitializer())
       State.largeConstants[&G] = Made;
     return;
@@ -281,13 +286,13 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   Address.registerNumber = 0;
   Address.pointerClass = PXPC_OperandStorage;
   Address.swizzle = PXSwz_XYZW;
-  mapValue(&G, makeOperand(Address));
-  alignClassCounter(PXRC_Constant);
+  operands.mapValue(&G, operands.makeOperand(Address));
+  operands.alignClassCounter(PXRC_Constant);
   Type *T = G.getValueType();
-  const PXOperand *Base = newClassOperand(
+  const PXOperand *Base = operands.newClassOperand(
       PXRC_Constant, getPXDataType(T->isArrayTy() ? T->getArrayElementType() : T, true),
       getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
-  addConstantSlot(Base);
+  operands.addConstantSlot(Base);
   State.globalOperandMap[&G] = Base;
 }
 
@@ -297,7 +302,8 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
   if (apiKind == API_GLSL) {
     if (!State.resources) {
       State.ownResources = std::make_unique<ResourceBindingTable>();
-      PXWriterPass::groupGlobalsByDecoration(module, 1, 11, State.ownResources->space1And11);
+      PXWriterPass::groupGlobalsByDecoration(module, addrspace::Global, addrspace::Buffer,
+                                             State.ownResources->space1And11);
       State.resources = State.ownResources.get();
     }
     unsigned Start = 0, Slot = 0, Count = 0;
@@ -311,8 +317,8 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = Slot % 2 ? 1690 : PXSwz_XY;
     Address.bank = 25;
-    const PXOperand *Made = makeOperand(Address);
-    mapValue(&G, Made);
+    const PXOperand *Made = operands.makeOperand(Address);
+    operands.mapValue(&G, Made);
     State.globalOperandMap[&G] = Made;
     return;
   }
@@ -322,28 +328,29 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
     return;
   }
   if (!State.globalBase) {
-    alignClassCounter(ConstantSlotClass);
+    operands.alignClassCounter(ConstantSlotClass);
     PXOperand Base;
     Base.registerKind = getRegisterKind(ConstantSlotClass);
     Base.dataType = PXDT_Int32;
     Base.componentCount = PointerCount;
-    Base.registerNumber = getClassCounter(ConstantSlotClass) / 4;
+    Base.registerNumber = operands.getClassCounter(ConstantSlotClass) / 4;
     Base.pointerClass = PXPC_MemoryAddress;
     Base.swizzle = PXSwz_XYYY;
     Base.bank = getRegisterBank(ConstantSlotClass);
-    State.globalBase = makeOperand(Base);
-    advanceClassCounter(ConstantSlotClass,
-                        uint64_t(getClassCounter(ConstantSlotClass)) + PointerCount);
+    State.globalBase = operands.makeOperand(Base);
+    operands.advanceClassCounter(
+        ConstantSlotClass, uint64_t(operands.getClassCounter(ConstantSlotClass)) + PointerCount);
   }
-  PXOperand Address = *newTempOperand(PXDT_Int32, PointerCount);
+  PXOperand Address = *operands.newTempOperand(PXDT_Int32, PointerCount);
   Address.value = &G;
   Address.pointerClass = PXPC_MemoryAddress;
   Address.swizzle = PXSwz_XYYY;
-  const PXOperand *Made = makeOperand(Address);
-  PXInst *Add =
-      emitAddressArithmetic(State.globalBase, getRegisterOperand(Offset->second, PXDT_Int32));
+  const PXOperand *Made = operands.makeOperand(Address);
+  PXInst *Add = PXMemoryTranslator(*this, operands, list())
+                    .emitAddressArithmetic(State.globalBase,
+                                           operands.getRegisterOperand(Offset->second, PXDT_Int32));
   PXDestinationSetter(Add, *this).set(Made);
-  mapValue(&G, Made);
+  operands.mapValue(&G, Made);
 }
 
 const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
@@ -366,16 +373,16 @@ void PXFunctionWriter::placeModuleGlobals(Function *F) {
     if (!memoryInfo.isUsedInCallTree(&G, F, *State.callGraph))
       continue;
     switch (G.getAddressSpace()) {
-    case 3:
+    case addrspace::Local:
       break;
-    case 0:
+    case addrspace::Private:
       placePrivateGlobal(G);
       break;
-    case 2:
+    case addrspace::Constant:
       placeConstantGlobal(G, F);
       break;
-    case 1:
-    case 11:
+    case addrspace::Global:
+    case addrspace::Buffer:
       placeMemoryGlobal(G);
       break;
     default:

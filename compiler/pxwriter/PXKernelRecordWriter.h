@@ -35,6 +35,7 @@ namespace pxc {
 
 class PXFunctionWriter;
 class PXInstList;
+class PXOperandFactory;
 struct PXOperand;
 
 class PXKernelRecordWriter {
@@ -139,6 +140,7 @@ private:
   const PXOperand *scratchValue(uint32_t Dword);
 
   PXFunctionWriter &writer;
+  PXOperandFactory &factory;
   std::unique_ptr<PXKernelState> state;
 };
 

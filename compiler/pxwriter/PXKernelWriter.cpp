@@ -185,7 +185,8 @@ void releaseArgumentDescriptors(PXKernelState &S) {
 
 PXKernelRecordWriter::PXKernelRecordWriter(PXFunctionWriter &Writer,
                                            const PXKernelWriterInputs &Inputs)
-    : writer(Writer), state(std::make_unique<PXKernelState>()) {
+    : writer(Writer), factory(Writer.getOperandFactory()),
+      state(std::make_unique<PXKernelState>()) {
   state->inputs = Inputs;
   state->inputs.globalOffsets = nullptr; // copied into the memory state below
   if (Inputs.callGraph)
@@ -228,16 +229,16 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   bool WasWritable = writer.getMemoryState().kernelWritable;
   writer.resetKernelTranslation();
   writer.resetKernelMemoryState();
-  writer.forgetValuesAndCounters();
+  factory.forgetValuesAndCounters();
   if (NamedMDNode *Reserved = M.getNamedMetadata("StaticConst.reserved"))
     if (Reserved->getNumOperands() > 0)
       if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
-        writer.setClassCounter(PXRC_Constant, parseDecimalU32OrZero(Text->getString()));
+        factory.setClassCounter(PXRC_Constant, parseDecimalU32OrZero(Text->getString()));
   if (writer.getAPIKind() == API_GLSL && getModuleShaderStage(M) == Stage_TessellationControl)
-    writer.setClassCounter(13, 8);
+    factory.setClassCounter(13, 8);
   S.workItemValues.fill(nullptr);
   if (!WasWritable)
-    writer.clearConstantSlots();
+    factory.clearConstantSlots();
   S.kernel = nullptr;
   S.reqdX = S.reqdY = S.reqdZ = 0;
   S.scratchBuffer = nullptr;
@@ -278,9 +279,9 @@ GlobalVariable *PXKernelRecordWriter::makeInternalBuffer(const char *Name, uint3
     markKernelUnwritable("it needs more than 255 local buffers");
     Number = MaxKernelBuffer;
   }
-  PXOperand Proto = *writer.newLocalBufferOperand(Number, Dwords == 1 ? 1 : Dwords);
+  PXOperand Proto = *factory.newLocalBufferOperand(Number, Dwords == 1 ? 1 : Dwords);
   Proto.value = G;
-  State.localBuffers[G] = writer.makeOperand(Proto);
+  State.localBuffers[G] = factory.makeOperand(Proto);
   return G;
 }
 
@@ -424,7 +425,7 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
       if (Wide)
         Dwords *= 2;
       GlobalVariable *Buffer = makeInternalBuffer(WGFunctionBufferName, Dwords);
-      const PXOperand *Temp = writer.newTempOperand(PXDT_Int32, 1, Buffer);
+      const PXOperand *Temp = factory.newTempOperand(PXDT_Int32, 1, Buffer);
       S.wgFunctionTemp = Temp;
       S.usesLocalMemory = true;
     }
@@ -440,7 +441,7 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
   }
 
   // 7.
-  writer.alignClassCounter(LocalMemoryClass);
+  factory.alignClassCounter(LocalMemoryClass);
 
   // 8. The kernel's list.
   writer.setCurrentList(&writer.getInstList(&F));
@@ -450,7 +451,7 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
       if (Reserved->getNumOperands() > 0)
         if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
           if (unsigned N = parseDecimalU32OrZero(Text->getString()))
-            writer.newTempOperand(PXDT_UInt32, N);
+            factory.newTempOperand(PXDT_UInt32, N);
     setupGraphicsInputs();
     return;
   }
@@ -474,8 +475,9 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
   // 9.1 The ids the kernel needs: bits 0-2 local ids, 3-5 group ids.
   unsigned Needed = 0;
   if (AllValues) {
-    S.workItemValues[PXWI_LocalId + 2] = writer.newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
-    writer.alignClassCounter(FirstRegisterClass);
+    S.workItemValues[PXWI_LocalId + 2] =
+        factory.newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
+    factory.alignClassCounter(FirstRegisterClass);
     Needed = 0b111011;
   } else {
     Needed = HwGroupIds ? 0b111000 : 0;
@@ -514,8 +516,8 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
     // 9.2 Local id z comes out of y's register.
     if (Needed & 0b100) {
       S.workItemValues[PXWI_LocalId + 2] =
-          writer.newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
-      writer.alignClassCounter(FirstRegisterClass);
+          factory.newClassOperand(FirstRegisterClass, PXDT_UInt32, 1);
+      factory.alignClassCounter(FirstRegisterClass);
       Needed = (Needed & ~0b100u) | 0b010u;
     }
   }
@@ -533,30 +535,30 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
   unsigned NextGroupComponent = 0;
   for (unsigned D = 0; D < 3; ++D) {
     if (Needed & (1u << D))
-      S.workItemValues[PXWI_LocalId + D] = writer.newClassOperand(LocalIdClass, PXDT_UInt32, 1);
+      S.workItemValues[PXWI_LocalId + D] = factory.newClassOperand(LocalIdClass, PXDT_UInt32, 1);
     if ((Needed & (1u << (3 + D))) && GroupIdBuffer) {
       PXOperand Component = *GroupIdBuffer;
       Component.componentCount = 1;
       Component.swizzle = static_cast<uint16_t>(NextGroupComponent * 585);
       ++NextGroupComponent;
-      S.workItemValues[PXWI_GroupId + D] = writer.makeOperand(Component);
+      S.workItemValues[PXWI_GroupId + D] = factory.makeOperand(Component);
     }
   }
   // 9.5
   if (writer.getAPIKind() != API_Vulkan)
     for (unsigned Slot = 0; Slot < PXWI_InputCount; ++Slot) {
-      const PXOperand *Input = writer.newClassOperand(WorkItemInputClass, PXDT_UInt32, 1);
+      const PXOperand *Input = factory.newClassOperand(WorkItemInputClass, PXDT_UInt32, 1);
       S.workItemValues[Slot] = Input;
       S.inputMap.push_back({nullptr, Input});
     }
   // 9.6
   if (S.reqdX != 0) {
-    S.workItemValues[PXWI_LocalSize] = writer.getRegisterOperand(S.reqdX, PXDT_UInt32);
-    S.workItemValues[PXWI_LocalSize + 1] = writer.getRegisterOperand(S.reqdY, PXDT_UInt32);
-    S.workItemValues[PXWI_LocalSize + 2] = writer.getRegisterOperand(S.reqdZ, PXDT_UInt32);
+    S.workItemValues[PXWI_LocalSize] = factory.getRegisterOperand(S.reqdX, PXDT_UInt32);
+    S.workItemValues[PXWI_LocalSize + 1] = factory.getRegisterOperand(S.reqdY, PXDT_UInt32);
+    S.workItemValues[PXWI_LocalSize + 2] = factory.getRegisterOperand(S.reqdZ, PXDT_UInt32);
   }
   for (unsigned D = 0; D < 3; ++D)
-    S.workItemValues[PXWI_GroupIdBase + D] = writer.getRegisterOperand(0, PXDT_UInt32);
+    S.workItemValues[PXWI_GroupIdBase + D] = factory.getRegisterOperand(0, PXDT_UInt32);
   // 9.7 Sizes the program fixes for all its kernels.
   if (writer.getAPIKind() == API_OpenCL && S.reqdX != 0 && S.inputs.apiInfo) {
     const std::pair<const char *, unsigned> Fixed[] = {
@@ -568,7 +570,7 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
         uint32_t Values[3];
         if (readThreeConstants(*E, Entry.first, Values))
           for (unsigned D = 0; D < 3; ++D)
-            S.workItemValues[Entry.second + D] = writer.getRegisterOperand(Values[D], PXDT_UInt32);
+            S.workItemValues[Entry.second + D] = factory.getRegisterOperand(Values[D], PXDT_UInt32);
       }
   }
   // 9.8
@@ -576,7 +578,7 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
     setupGraphicsInputs();
     uint64_t Size = uint64_t(S.reqdX) * S.reqdY * S.reqdZ;
     S.workItemValues[PXWI_SlotCount] =
-        writer.getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
+        factory.getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
   }
 }
 
@@ -599,10 +601,11 @@ void PXKernelRecordWriter::translateKernelFunctions(Function &F) {
   // 10.3 The private stack starts after the kernel's private globals; the
   // frame counts 32-bit words.
   if (KernelList.frameOperand)
-    KernelList.appendMove(writer.getRegisterOperand(State.privateDwords, PXDT_Int32))->destination =
-        KernelList.frameOperand;
+    KernelList.appendMove(factory.getRegisterOperand(State.privateDwords, PXDT_Int32))
+        ->destination = KernelList.frameOperand;
   if (S.wgFunctionTemp)
-    KernelList.appendMove(writer.getRegisterOperand(0, PXDT_Int32))->destination = S.wgFunctionTemp;
+    KernelList.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination =
+        S.wgFunctionTemp;
 
   // 10.4-10.5
   if (writer.getAPIKind() == API_OpenCL) {
@@ -627,11 +630,11 @@ void PXKernelRecordWriter::translateKernelFunctions(Function &F) {
   if (UnpackIds && IdY) {
     if (S.reqdZ == 1) {
       if (IdZ)
-        KernelList.appendMove(writer.getRegisterOperand(0, PXDT_UInt32))->destination = IdZ;
+        KernelList.appendMove(factory.getRegisterOperand(0, PXDT_UInt32))->destination = IdZ;
     } else if (IdZ) {
-      KernelList.appendPlain(PXOp_ShiftRight, {IdY, writer.getRegisterOperand(16, PXDT_UInt32)})
+      KernelList.appendPlain(PXOp_ShiftRight, {IdY, factory.getRegisterOperand(16, PXDT_UInt32)})
           ->destination = IdZ;
-      KernelList.appendPlain(PXOp_And, {IdY, writer.getRegisterOperand(0xFFFF, PXDT_UInt32)})
+      KernelList.appendPlain(PXOp_And, {IdY, factory.getRegisterOperand(0xFFFF, PXDT_UInt32)})
           ->destination = IdY;
     }
   }
@@ -796,7 +799,7 @@ void PXKernelRecordWriter::placeLocalArguments() {
     Argument *A = Entry.first;
     const PXOperand *Size = Entry.second;
     S.usesLocalMemory = true;
-    const PXOperand *T = writer.newTempOperand(Size->dataType, Size->componentCount);
+    const PXOperand *T = factory.newTempOperand(Size->dataType, Size->componentCount);
     // The argument now stands for its address in the shared local buffer;
     // the runtime passes the buffer's size in bytes in its register.
     PXOperand Address = *Size;
@@ -805,21 +808,21 @@ void PXKernelRecordWriter::placeLocalArguments() {
     Address.value = A;
     Address.pointerClass = PXPC_MemoryAddress;
     Address.bank = 0;
-    const PXOperand *Bound = writer.makeOperand(Address);
-    writer.mapValue(A, Bound);
-    State.localBuffers[A] = writer.newLocalBufferOperand(0, 1);
+    const PXOperand *Bound = factory.makeOperand(Address);
+    factory.mapValue(A, Bound);
+    State.localBuffers[A] = factory.newLocalBufferOperand(0, 1);
     if (!P) {
-      P = writer.newTempOperand(PXDT_Int32, 1);
+      P = factory.newTempOperand(PXDT_Int32, 1);
       uint64_t Align = PointeeAlignment(A);
       uint64_t Start = (uint64_t(State.staticLocalBytes) + Align - 1) / Align * Align;
       State.staticLocalBytes = static_cast<uint32_t>(std::min<uint64_t>(Start, UINT32_MAX));
-      L.appendMove(writer.getRegisterOperand(State.staticLocalBytes, PXDT_Int32))->destination = P;
+      L.appendMove(factory.getRegisterOperand(State.staticLocalBytes, PXDT_Int32))->destination = P;
     }
-    L.appendMove(P)->destination = writer.componentOrSelf(Bound, 0);
+    L.appendMove(P)->destination = factory.componentOrSelf(Bound, 0);
     if (T->componentCount == 2)
-      L.appendMove(writer.getRegisterOperand(0, PXDT_Int32))->destination =
-          writer.getComponentOperand(Bound, 1);
-    L.appendPlain(PXOp_Add, {P, writer.componentOrSelf(Size, 0)})->destination = P;
+      L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination =
+          factory.getComponentOperand(Bound, 1);
+    L.appendPlain(PXOp_Add, {P, factory.componentOrSelf(Size, 0)})->destination = P;
   }
 }
 
@@ -841,22 +844,22 @@ void PXKernelRecordWriter::translateCoefficientTask(Function &F, Function &Task)
   const PXOperand *Scratch = S.scratchBuffer ? State.localBuffers.lookup(S.scratchBuffer) : nullptr;
   uint32_t Saved = S.scratchDwords;
   S.scratchDwords = 0;
-  const PXOperand *V = writer.newTempOperand(PXDT_UInt32, 3);
+  const PXOperand *V = factory.newTempOperand(PXDT_UInt32, 3);
   auto Store = [&](uint32_t Count) {
     if (Scratch)
-      L.appendPlain(LocalStoreOp, {writer.viewWithCount(V, Count, 0),
-                                   writer.getRegisterOperand(4 * S.scratchDwords, PXDT_UInt32),
-                                   writer.getRegisterOperand(Count, PXDT_UInt32)})
+      L.appendPlain(LocalStoreOp, {factory.viewWithCount(V, Count, 0),
+                                   factory.getRegisterOperand(4 * S.scratchDwords, PXDT_UInt32),
+                                   factory.getRegisterOperand(Count, PXDT_UInt32)})
           ->destination = Scratch;
     S.scratchDwords += Count;
   };
   for (unsigned D = 0; D < 3; ++D)
-    L.appendMove(isLastWorkGroup(D))->destination = writer.getComponentOperand(V, D);
+    L.appendMove(isLastWorkGroup(D))->destination = factory.getComponentOperand(V, D);
   Store(3);
   for (unsigned D = 0; D < 3; ++D)
-    L.appendMove(getLocalSize(D))->destination = writer.getComponentOperand(V, D);
+    L.appendMove(getLocalSize(D))->destination = factory.getComponentOperand(V, D);
   Store(3);
-  L.appendMove(getSlotCount())->destination = writer.getComponentOperand(V, 0);
+  L.appendMove(getSlotCount())->destination = factory.getComponentOperand(V, 0);
   Store(1);
   S.scratchDwords = Saved ? Saved : S.scratchDwords;
 
@@ -874,16 +877,16 @@ void PXKernelRecordWriter::translateCoefficientTask(Function &F, Function &Task)
       writer.bindValueToOperand(B, Used.second);
       continue;
     }
-    const PXOperand *T = writer.newTempOperand(Used.second->dataType, Used.second->componentCount);
-    const PXOperand *Offset = writer.getRegisterOperand(State.staticLocalBytes, PXDT_Int32);
-    L.appendMove(Offset)->destination = writer.componentOrSelf(T, 0);
+    const PXOperand *T = factory.newTempOperand(Used.second->dataType, Used.second->componentCount);
+    const PXOperand *Offset = factory.getRegisterOperand(State.staticLocalBytes, PXDT_Int32);
+    L.appendMove(Offset)->destination = factory.componentOrSelf(T, 0);
     for (uint32_t I = 0; I < LocalIndex && I < S.localArgs.size(); ++I)
-      L.appendPlain(PXOp_Add, {writer.componentOrSelf(T, 0),
-                               writer.componentOrSelf(S.localArgs[I].second, 0)})
-          ->destination = writer.componentOrSelf(T, 0);
+      L.appendPlain(PXOp_Add, {factory.componentOrSelf(T, 0),
+                               factory.componentOrSelf(S.localArgs[I].second, 0)})
+          ->destination = factory.componentOrSelf(T, 0);
     ++LocalIndex;
     writer.bindValueToOperand(B, T);
-    State.localBuffers[B] = writer.newLocalBufferOperand(0, 1);
+    State.localBuffers[B] = factory.newLocalBufferOperand(0, 1);
   }
   markFunctionStart(L, Task);
   writer.translateFunction(Task);

@@ -6,9 +6,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
-#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXOperandFactory.h"
 #include "target/Analysis/SamplerImageTypes.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/ArrayRef.h"
 
@@ -41,28 +42,45 @@ enum PXMemoryOpcode : uint32_t {
   PXMemOp_SwitchEnd = 164,
 };
 
+// The memory kind the global, generic and local-memory instructions take
+// for an address space (and a generic pointer carries as its tag): 1
+// constant, 2 local, 3 any other memory; 0 for a space of no such kind.
+inline uint32_t memoryKindOf(unsigned AS) {
+  switch (AS) {
+  case addrspace::Global:
+  case addrspace::Generic:
+  case addrspace::Wide:
+    return 3;
+  case addrspace::Constant:
+    return 1;
+  case addrspace::Local:
+    return 2;
+  default:
+    return 0;
+  }
+}
+
 // Mask of the low Bytes bytes of a word (Bytes 1..4).
 inline uint32_t lowBytesMask(uint32_t Bytes) {
   return Bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * Bytes)) - 1;
 }
 
 // op Opcode [Sources] -> Destination, without flags.
-inline PXInst *emitInto(PXFunctionWriter &W, uint32_t Opcode,
-                        llvm::ArrayRef<const PXOperand *> Sources, const PXOperand *Destination) {
-  PXInst *I = W.list().appendPlain(Opcode, Sources);
-  I->destination = Destination;
-  return I;
-}
-
-inline PXInst *moveInto(PXFunctionWriter &W, const PXOperand *Source,
+inline PXInst *emitInto(PXInstList &L, uint32_t Opcode, llvm::ArrayRef<const PXOperand *> Sources,
                         const PXOperand *Destination) {
-  PXInst *I = W.list().appendMove(Source);
+  PXInst *I = L.appendPlain(Opcode, Sources);
   I->destination = Destination;
   return I;
 }
 
-inline const PXOperand *immU(PXFunctionWriter &W, uint32_t Value) {
-  return W.getRegisterOperand(Value, PXDT_UInt32);
+inline PXInst *moveInto(PXInstList &L, const PXOperand *Source, const PXOperand *Destination) {
+  PXInst *I = L.appendMove(Source);
+  I->destination = Destination;
+  return I;
+}
+
+inline const PXOperand *immU(PXOperandFactory &F, uint32_t Value) {
+  return F.getRegisterOperand(Value, PXDT_UInt32);
 }
 
 } // namespace pxc

@@ -7,14 +7,16 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXMemoryTranslator.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXSwizzles.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CacheConfig.h"
 
 #include "llvm/ADT/Twine.h"
@@ -61,20 +63,17 @@ bool getInstructionSyncScope(const Instruction *I, SyncScope::ID &Scope) {
   return true;
 }
 
-// Memory kind of opcode 217 for memory kinds 1..5 (global, constant,
-// local, generic, wide address).
-uint32_t globalLoadMemoryKind(unsigned Kind) {
-  static const uint32_t Kinds[] = {3, 1, 2, 3, 3};
-  return Kind >= 1 && Kind <= 5 ? Kinds[Kind - 1] : 0;
-}
-
 } // namespace
+
+PXMemoryTranslator PXTranslatorFamily::memory() const {
+  return PXMemoryTranslator(writer, factory, insts);
+}
 
 //===----------------------------------------------------------------------===//
 // Orders and scopes
 //===----------------------------------------------------------------------===//
 
-unsigned PXFunctionWriter::getAtomicOrderingCode(const Instruction *I) const {
+unsigned PXMemoryTranslator::getAtomicOrderingCode(const Instruction *I) const {
   AtomicOrdering Order;
   if (!I || !getInstructionOrdering(I, Order))
     return PXMO_NotAtomic;
@@ -94,11 +93,11 @@ unsigned PXFunctionWriter::getAtomicOrderingCode(const Instruction *I) const {
   default:
     break;
   }
-  reportMemoryError("an unordered atomic access", I);
+  writer.reportMemoryError("an unordered atomic access", I);
   return PXMO_Monotonic;
 }
 
-unsigned PXFunctionWriter::getSyncScopeCode(const Instruction *I) const {
+unsigned PXMemoryTranslator::getSyncScopeCode(const Instruction *I) const {
   SyncScope::ID Scope;
   if (!I || !getInstructionSyncScope(I, Scope))
     return PXMS_System;
@@ -107,7 +106,7 @@ unsigned PXFunctionWriter::getSyncScopeCode(const Instruction *I) const {
   if (Scope == SyncScope::System)
     return PXMS_System;
   SmallVector<StringRef, 8> Names;
-  getContext().getSyncScopeNames(Names);
+  writer.getContext().getSyncScopeNames(Names);
   StringRef Name = Scope < Names.size() ? Names[Scope] : StringRef();
   if (Name == "work_group")
     return PXMS_WorkGroup;
@@ -116,14 +115,14 @@ unsigned PXFunctionWriter::getSyncScopeCode(const Instruction *I) const {
   return PXMS_AllDevices;
 }
 
-bool PXFunctionWriter::isWideScopeAtomic(const Instruction *I) const {
-  if (apiKind != API_Vulkan || !I || !I->isAtomic())
+bool PXMemoryTranslator::isWideScopeAtomic(const Instruction *I) const {
+  if (writer.getAPIKind() != API_Vulkan || !I || !I->isAtomic())
     return false;
   unsigned Scope = getSyncScopeCode(I);
   return Scope == PXMS_System || Scope == PXMS_AllSVMDevices || Scope == PXMS_AllDevices;
 }
 
-bool PXFunctionWriter::typeHasSubDwordScalar(Type *T) {
+bool PXMemoryTranslator::typeHasSubDwordScalar(Type *T) {
   if (auto *AT = dyn_cast<ArrayType>(T))
     return typeHasSubDwordScalar(AT->getElementType());
   if (auto *VT = dyn_cast<VectorType>(T))
@@ -136,37 +135,29 @@ bool PXFunctionWriter::typeHasSubDwordScalar(Type *T) {
   return Bits % 32 != 0;
 }
 
-bool PXFunctionWriter::hasSubDwordElements(Type *T) {
+bool PXMemoryTranslator::hasSubDwordElements(Type *T) {
   // The same walk: pointers are whole words, aggregates ask their parts.
   return typeHasSubDwordScalar(T);
-}
-
-void PXFunctionWriter::reportMemoryError(const Twine &Construct, const Instruction *I) const {
-  const Function *F = I ? I->getFunction() : currentFunction;
-  if (F)
-    reportInternalError(Construct + " in function \"" + F->getName() + "\"");
-  else
-    reportInternalError(Construct);
 }
 
 //===----------------------------------------------------------------------===//
 // Sizes
 //===----------------------------------------------------------------------===//
 
-uint64_t PXFunctionWriter::storeSizeOf(Type *T) const {
-  uint64_t Size = getTypeSizeInfo().getAllocSize(T);
+uint64_t PXMemoryTranslator::storeSizeOf(Type *T) const {
+  uint64_t Size = writer.getTypeSizeInfo().getAllocSize(T);
   if (auto *VT = dyn_cast<FixedVectorType>(T)) {
-    uint64_t Element = getTypeSizeInfo().getAllocSize(VT->getElementType());
+    uint64_t Element = writer.getTypeSizeInfo().getAllocSize(VT->getElementType());
     if (VT->getNumElements() == 3 && Element % 4 == 0)
       Size = 3 * Element;
   }
   return Size;
 }
 
-uint32_t PXFunctionWriter::getAccessSize(Type *T, uint64_t Alignment) const {
-  uint64_t Size = getTypeSizeInfo().getAllocSize(T);
+uint32_t PXMemoryTranslator::getAccessSize(Type *T, uint64_t Alignment) const {
+  uint64_t Size = writer.getTypeSizeInfo().getAllocSize(T);
   if (auto *VT = dyn_cast<FixedVectorType>(T)) {
-    uint64_t Element = getTypeSizeInfo().getAllocSize(VT->getElementType());
+    uint64_t Element = writer.getTypeSizeInfo().getAllocSize(VT->getElementType());
     if (VT->getNumElements() == 3 && Size == 4 * Element)
       Size = 3 * Element;
   }
@@ -180,58 +171,62 @@ uint32_t PXFunctionWriter::getAccessSize(Type *T, uint64_t Alignment) const {
 // Address words
 //===----------------------------------------------------------------------===//
 
-const PXOperand *PXFunctionWriter::addressLow(const PXOperand *P) { return componentOrSelf(P, 0); }
-
-const PXOperand *PXFunctionWriter::addressHigh(const PXOperand *P, bool HighIsZero) {
-  if (HighIsZero)
-    return immU(*this, 0);
-  return componentOrSelf(P, 1);
+const PXOperand *PXMemoryTranslator::addressLow(const PXOperand *P) {
+  return factory.componentOrSelf(P, 0);
 }
 
-const PXOperand *PXFunctionWriter::intoTemporary(const PXOperand *Op) {
+const PXOperand *PXMemoryTranslator::addressHigh(const PXOperand *P, bool HighIsZero) {
+  if (HighIsZero)
+    return immU(factory, 0);
+  return factory.componentOrSelf(P, 1);
+}
+
+const PXOperand *PXMemoryTranslator::intoTemporary(const PXOperand *Op) {
   if (Op->registerKind == PXRK_Temp)
     return Op;
-  const PXOperand *T = newTempOperand(Op->dataType, 1);
+  const PXOperand *T = factory.newTempOperand(Op->dataType, 1);
   // An immediate address stands for its one word.
-  const PXOperand *Source = Op->isImmediate() ? getRegisterOperand(Op->registerNumber, Op->dataType)
-                                              : componentOrSelf(Op, 0);
-  moveInto(*this, Source, T);
+  const PXOperand *Source = Op->isImmediate()
+                                ? factory.getRegisterOperand(Op->registerNumber, Op->dataType)
+                                : factory.componentOrSelf(Op, 0);
+  moveInto(insts, Source, T);
   return T;
 }
 
-PXInst *PXFunctionWriter::emitAddressArithmetic(const PXOperand *Base, const PXOperand *Offset,
-                                                const PXOperand *Scale) {
+PXInst *PXMemoryTranslator::emitAddressArithmetic(const PXOperand *Base, const PXOperand *Offset,
+                                                  const PXOperand *Scale) {
   bool Scaled = Scale && !(Scale->isImmediate() && Scale->registerNumber == 1);
   if (Base->isImmediate() || Base->componentCount < 2) {
     if (Scaled)
-      return list().appendPlain(PXMemOp_MultiplyAdd, {Offset, Scale, Base});
-    return list().appendPlain(PXMemOp_Add, {Base, Offset});
+      return insts.appendPlain(PXMemOp_MultiplyAdd, {Offset, Scale, Base});
+    return insts.appendPlain(PXMemOp_Add, {Base, Offset});
   }
-  const PXOperand *Lo = getComponentOperand(Base, 0);
-  const PXOperand *Hi = getComponentOperand(Base, 1);
+  const PXOperand *Lo = factory.getComponentOperand(Base, 0);
+  const PXOperand *Hi = factory.getComponentOperand(Base, 1);
   if (Scaled)
-    return list().appendPlain(PXMemOp_MultiplyAdd64, {Offset, Scale, Lo, Hi});
-  return list().appendPlain(PXMemOp_Add64, {Lo, Hi, Offset});
+    return insts.appendPlain(PXMemOp_MultiplyAdd64, {Offset, Scale, Lo, Hi});
+  return insts.appendPlain(PXMemOp_Add64, {Lo, Hi, Offset});
 }
 
 //===----------------------------------------------------------------------===//
 // Memory instructions
 //===----------------------------------------------------------------------===//
 
-PXInst *PXFunctionWriter::appendGlobalLoad(const PXOperand *P, uint32_t Offset, uint32_t Count,
-                                           unsigned AddressSpace, const PXOperand *ExtraA,
-                                           const PXOperand *ExtraB, uint32_t Last) {
-  // Address space 5 of OpenCL holds 64-bit addresses whatever the pointers.
-  bool HighIsZero = pointers32 && !(apiKind == API_OpenCL && AddressSpace == 5);
-  const PXOperand *Zero = immU(*this, 0);
-  return list().appendPlain(PXMemOp_GlobalLoad,
-                            {addressHigh(P, HighIsZero), addressLow(P), immU(*this, Offset),
-                             immU(*this, globalLoadMemoryKind(AddressSpace)), immU(*this, Count),
-                             ExtraA ? ExtraA : Zero, ExtraB ? ExtraB : Zero, immU(*this, Last)});
+PXInst *PXMemoryTranslator::appendGlobalLoad(const PXOperand *P, uint32_t Offset, uint32_t Count,
+                                             unsigned AddressSpace, const PXOperand *ExtraA,
+                                             const PXOperand *ExtraB, uint32_t Last) {
+  // OpenCL's wide space holds 64-bit addresses whatever the pointers.
+  bool HighIsZero = writer.usesPointers32() &&
+                    !(writer.getAPIKind() == API_OpenCL && AddressSpace == addrspace::Wide);
+  const PXOperand *Zero = immU(factory, 0);
+  return insts.appendPlain(PXMemOp_GlobalLoad,
+                           {addressHigh(P, HighIsZero), addressLow(P), immU(factory, Offset),
+                            immU(factory, memoryKindOf(AddressSpace)), immU(factory, Count),
+                            ExtraA ? ExtraA : Zero, ExtraB ? ExtraB : Zero, immU(factory, Last)});
 }
 
-void PXFunctionWriter::applyCacheConfig(PXInst *Inst, const Instruction *I) {
-  if (apiKind != API_OpenCL || !Inst || !I)
+void PXMemoryTranslator::applyCacheConfig(PXInst *Inst, const Instruction *I) {
+  if (writer.getAPIKind() != API_OpenCL || !Inst || !I)
     return;
   MDNode *Node = I->getMetadata(CacheConfigMetadata);
   if (!Node || Node->getNumOperands() == 0)
@@ -240,23 +235,23 @@ void PXFunctionWriter::applyCacheConfig(PXInst *Inst, const Instruction *I) {
     Inst->memorySemantics |= static_cast<uint32_t>(Word->getZExtValue());
 }
 
-PXInst *PXFunctionWriter::emitMemoryLoad(const PXOperand *Address, unsigned Kind, unsigned Order,
-                                         unsigned Scope, bool Wide, const PXOperand *LocalBase,
-                                         const PXOperand *ExtraA, const PXOperand *ExtraB,
-                                         uint32_t Counter) {
-  if (Kind == 3)
-    return list().appendInst(PXMemOp_LocalAccess,
-                             {LocalBase, componentOrSelf(Address, 0), immU(*this, 1)}, 0, Order,
-                             Scope);
-  getMemoryState().usesGlobalAtomics = true;
-  const PXOperand *Zero = immU(*this, 0);
+PXInst *PXMemoryTranslator::emitMemoryLoad(const PXOperand *Address, unsigned Kind, unsigned Order,
+                                           unsigned Scope, bool Wide, const PXOperand *LocalBase,
+                                           const PXOperand *ExtraA, const PXOperand *ExtraB,
+                                           uint32_t Counter) {
+  if (Kind == addrspace::Local)
+    return insts.appendInst(PXMemOp_LocalAccess,
+                            {LocalBase, factory.componentOrSelf(Address, 0), immU(factory, 1)}, 0,
+                            Order, Scope);
+  writer.getMemoryState().usesGlobalAtomics = true;
+  const PXOperand *Zero = immU(factory, 0);
   bool Extra = ExtraA || ExtraB;
-  PXInst *I = list().appendInst(PXMemOp_GlobalLoad,
-                                {addressHigh(Address, pointers32), addressLow(Address), Zero,
-                                 immU(*this, globalLoadMemoryKind(Kind)), immU(*this, 1),
-                                 Extra ? ExtraA : Zero, Extra ? ExtraB : Zero,
-                                 Extra ? immU(*this, Counter) : Zero},
-                                0, Order, Scope);
+  PXInst *I =
+      insts.appendInst(PXMemOp_GlobalLoad,
+                       {addressHigh(Address, writer.usesPointers32()), addressLow(Address), Zero,
+                        immU(factory, memoryKindOf(Kind)), immU(factory, 1), Extra ? ExtraA : Zero,
+                        Extra ? ExtraB : Zero, Extra ? immU(factory, Counter) : Zero},
+                       0, Order, Scope);
   if (Extra)
     I->flags |= PXIF_MaskedStore;
   if (Wide)
@@ -264,23 +259,23 @@ PXInst *PXFunctionWriter::emitMemoryLoad(const PXOperand *Address, unsigned Kind
   return I;
 }
 
-PXInst *PXFunctionWriter::emitMemoryStore(const PXOperand *Address, const PXOperand *Data,
-                                          uint32_t Count, unsigned Order, unsigned Scope, bool Wide,
-                                          const PXOperand *ExtraA, const PXOperand *ExtraB,
-                                          uint32_t Counter) {
+PXInst *PXMemoryTranslator::emitMemoryStore(const PXOperand *Address, const PXOperand *Data,
+                                            uint32_t Count, unsigned Order, unsigned Scope,
+                                            bool Wide, const PXOperand *ExtraA,
+                                            const PXOperand *ExtraB, uint32_t Counter) {
   if (Data->isImmediate() && Count > 4) {
-    const PXOperand *T = newTempOperand(Data->dataType, Count);
-    moveInto(*this, Data, T);
+    const PXOperand *T = factory.newTempOperand(Data->dataType, Count);
+    moveInto(insts, Data, T);
     Data = T;
   }
-  getMemoryState().usesGlobalAtomics = true;
-  const PXOperand *Zero = immU(*this, 0);
+  writer.getMemoryState().usesGlobalAtomics = true;
+  const PXOperand *Zero = immU(factory, 0);
   bool Extra = ExtraA || ExtraB;
-  PXInst *I = list().appendInst(PXMemOp_GlobalStore,
-                                {addressHigh(Address, pointers32), addressLow(Address),
-                                 immU(*this, Count), immU(*this, 3), Data, Extra ? ExtraA : Zero,
-                                 Extra ? ExtraB : Zero, Extra ? immU(*this, Counter) : Zero},
-                                0, Order, Scope);
+  PXInst *I = insts.appendInst(PXMemOp_GlobalStore,
+                               {addressHigh(Address, writer.usesPointers32()), addressLow(Address),
+                                immU(factory, Count), immU(factory, 3), Data, Extra ? ExtraA : Zero,
+                                Extra ? ExtraB : Zero, Extra ? immU(factory, Counter) : Zero},
+                               0, Order, Scope);
   if (Extra)
     I->flags |= PXIF_MaskedStore;
   if (Wide)
@@ -288,24 +283,25 @@ PXInst *PXFunctionWriter::emitMemoryStore(const PXOperand *Address, const PXOper
   return I;
 }
 
-PXInst *PXFunctionWriter::emitBufferStore(const PXOperand *Address, const PXOperand *Data,
-                                          uint32_t Count, unsigned AddressSpace, bool Volatile,
-                                          const PXOperand *ExtraA, const PXOperand *ExtraB,
-                                          uint32_t Counter) {
-  bool HighIsZero = pointers32 && !(apiKind == API_OpenCL && AddressSpace == 5);
+PXInst *PXMemoryTranslator::emitBufferStore(const PXOperand *Address, const PXOperand *Data,
+                                            uint32_t Count, unsigned AddressSpace, bool Volatile,
+                                            const PXOperand *ExtraA, const PXOperand *ExtraB,
+                                            uint32_t Counter) {
+  bool HighIsZero = writer.usesPointers32() &&
+                    !(writer.getAPIKind() == API_OpenCL && AddressSpace == addrspace::Wide);
   // The back end reads a fixed register of more than four words only from
   // a temporary.
   if (Data->registerKind == PXRK_Immediate && Count > 4) {
-    const PXOperand *T = newTempOperand(Data->dataType, Count);
-    moveInto(*this, Data, T);
+    const PXOperand *T = factory.newTempOperand(Data->dataType, Count);
+    moveInto(insts, Data, T);
     Data = T;
   }
-  const PXOperand *Zero = immU(*this, 0);
+  const PXOperand *Zero = immU(factory, 0);
   bool Extra = ExtraA || ExtraB;
-  PXInst *I = list().appendPlain(PXMemOp_GlobalStore,
-                                 {addressHigh(Address, HighIsZero), addressLow(Address),
-                                  immU(*this, Count), immU(*this, 3), Data, Extra ? ExtraA : Zero,
-                                  Extra ? ExtraB : Zero, Extra ? immU(*this, Counter) : Zero});
+  PXInst *I = insts.appendPlain(
+      PXMemOp_GlobalStore, {addressHigh(Address, HighIsZero), addressLow(Address),
+                            immU(factory, Count), immU(factory, 3), Data, Extra ? ExtraA : Zero,
+                            Extra ? ExtraB : Zero, Extra ? immU(factory, Counter) : Zero});
   if (Extra)
     I->flags |= PXIF_MaskedStore;
   if (Volatile)
@@ -313,45 +309,69 @@ PXInst *PXFunctionWriter::emitBufferStore(const PXOperand *Address, const PXOper
   return I;
 }
 
-PXInst *PXFunctionWriter::emitOp327(const PXOperand *Buffer, const PXOperand *P, uint32_t Offset,
-                                    uint32_t Count, unsigned Order, unsigned Scope) {
+PXInst *PXMemoryTranslator::emitOp327(const PXOperand *Buffer, const PXOperand *P, uint32_t Offset,
+                                      uint32_t Count, unsigned Order, unsigned Scope) {
   if (Offset != 0) {
-    const PXOperand *T = newTempOperand(P->dataType, 1);
-    emitInto(*this, PXMemOp_Add, {componentOrSelf(P, 0), immU(*this, Offset)}, T);
+    const PXOperand *T = factory.newTempOperand(P->dataType, 1);
+    emitInto(insts, PXMemOp_Add, {factory.componentOrSelf(P, 0), immU(factory, Offset)}, T);
     P = T;
   }
   // Local addresses are one word.
-  return list().appendInst(PXMemOp_LocalAccess, {Buffer, componentOrSelf(P, 0), immU(*this, Count)},
-                           0, Order, Scope);
+  return insts.appendInst(PXMemOp_LocalAccess,
+                          {Buffer, factory.componentOrSelf(P, 0), immU(factory, Count)}, 0, Order,
+                          Scope);
 }
 
 //===----------------------------------------------------------------------===//
 // Element operands
 //===----------------------------------------------------------------------===//
 
-const PXOperand *PXFunctionWriter::localBufferFor(Value *Pointer) {
-  Value *Root = Pointer ? memoryInfo.getPointerRoot(Pointer) : nullptr;
+const PXOperand *PXMemoryTranslator::localBufferFor(Value *Pointer) {
+  return localBufferOf(writer, factory, Pointer);
+}
+
+const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
+                                                   PXOperandFactory &Factory, Value *Pointer) {
+  Value *Root = Pointer ? Writer.getMemoryInfo().getPointerRoot(Pointer) : nullptr;
   // A local variable whose address escapes (into a generic pointer, say)
   // has no root, but an access straight through it still names it.
   if (!Root && Pointer)
-    Root = memoryInfo.getBaseObject(Pointer);
-  const PXOperand *Buffer = Root ? getMemoryState().localBuffers.lookup(Root) : nullptr;
+    Root = Writer.getMemoryInfo().getBaseObject(Pointer);
+  const PXOperand *Buffer = Root ? Writer.getMemoryState().localBuffers.lookup(Root) : nullptr;
   if (!Buffer) {
     // A guessed buffer would read or write someone else's memory.
-    const Function *Kernel = currentFunction;
-    reportInternalError(Twine("a local-memory access whose buffer is unknown in function \"") +
-                        (Kernel ? Kernel->getName() : StringRef()) + "\"");
-    return newLocalBufferOperand(0, 1);
+    const Function *Kernel = Writer.getCurrentFunction();
+    Writer.reportInternalError(
+        Twine("a local-memory access whose buffer is unknown in function \"") +
+        (Kernel ? Kernel->getName() : StringRef()) + "\"");
+    return Factory.newLocalBufferOperand(0, 1);
   }
   return Buffer;
 }
 
-const PXOperand *PXFunctionWriter::getLocalMemoryOperand(const PXOperand *P, uint32_t Offset,
-                                                         uint32_t DataType, uint32_t Stride,
-                                                         Value *Pointer) {
+const PXOperand *PXMemoryTranslator::getLocalMemoryOperand(const PXOperand *P, uint32_t Offset,
+                                                           uint32_t DataType, uint32_t Stride,
+                                                           Value *Pointer) {
+  return localMemoryElement(
+      writer, factory, [this]() -> PXInstList & { return insts; }, P, Offset, DataType, Stride,
+      Pointer);
+}
+
+const PXOperand *PXMemoryTranslator::getLocalMemoryOperand(PXFunctionWriter &Writer,
+                                                           const PXOperand *P, uint32_t Offset,
+                                                           uint32_t DataType, uint32_t Stride,
+                                                           Value *Pointer) {
+  return localMemoryElement(
+      Writer, Writer.getOperandFactory(), [&Writer]() -> PXInstList & { return Writer.list(); }, P,
+      Offset, DataType, Stride, Pointer);
+}
+
+const PXOperand *PXMemoryTranslator::localMemoryElement(
+    PXFunctionWriter &Writer, PXOperandFactory &Factory, function_ref<PXInstList &()> ListForCopy,
+    const PXOperand *P, uint32_t Offset, uint32_t DataType, uint32_t Stride, Value *Pointer) {
   if (!Pointer)
     Pointer = P->value;
-  const PXOperand *Buffer = localBufferFor(Pointer);
+  const PXOperand *Buffer = localBufferOf(Writer, Factory, Pointer);
   if (DataType == PXDT_None) {
     Type *Pointee = Pointer && Pointer->getType()->isPointerTy()
                         ? getPointerElementType(Pointer->getType())
@@ -364,10 +384,10 @@ const PXOperand *PXFunctionWriter::getLocalMemoryOperand(const PXOperand *P, uin
   if (P->isImmediate() && uint64_t(Stride) * P->registerNumber % 4 == 0) {
     Offset += static_cast<uint32_t>(uint64_t(Stride) * P->registerNumber / 4);
   } else if (P->registerKind == PXRK_Temp || P->isImmediate()) {
-    Index = componentOrSelf(P, 0);
+    Index = Factory.componentOrSelf(P, 0);
   } else {
-    Index = newTempOperand(P->dataType, 1);
-    moveInto(*this, componentOrSelf(P, 0), Index);
+    Index = Factory.newTempOperand(P->dataType, 1);
+    moveInto(ListForCopy(), Factory.componentOrSelf(P, 0), Index);
   }
   PXOperand Element;
   Element.registerKind = PXRK_LocalMemory;
@@ -378,22 +398,22 @@ const PXOperand *PXFunctionWriter::getLocalMemoryOperand(const PXOperand *P, uin
   Element.bank = Buffer->bank;
   Element.indexOperand = Index;
   Element.indexScale = Stride;
-  return makeOperand(Element);
+  return Factory.makeOperand(Element);
 }
 
-const PXOperand *PXFunctionWriter::getBufferElementOperand(const PXOperand *B, const PXOperand *I,
-                                                           uint32_t Offset, uint32_t DataType,
-                                                           uint32_t Stride, uint32_t Count) {
+const PXOperand *PXMemoryTranslator::getBufferElementOperand(const PXOperand *B, const PXOperand *I,
+                                                             uint32_t Offset, uint32_t DataType,
+                                                             uint32_t Stride, uint32_t Count) {
   if (DataType == PXDT_None)
     DataType = B->dataType;
   const PXOperand *Index = nullptr;
   if (I && I->isImmediate()) {
     Offset += Stride * I->registerNumber;
   } else if (I && I->registerKind != PXRK_Temp) {
-    Index = newTempOperand(I->dataType, 1);
-    moveInto(*this, componentOrSelf(I, 0), Index);
+    Index = factory.newTempOperand(I->dataType, 1);
+    moveInto(insts, factory.componentOrSelf(I, 0), Index);
   } else if (I) {
-    Index = componentOrSelf(I, 0);
+    Index = factory.componentOrSelf(I, 0);
   }
   uint32_t First = B->firstLane() + Offset;
   PXOperand Element = *B;
@@ -404,17 +424,17 @@ const PXOperand *PXFunctionWriter::getBufferElementOperand(const PXOperand *B, c
   Element.swizzle = sliceSwizzle(First % 4, std::min<uint32_t>(Count, 4));
   Element.indexOperand = Index;
   Element.indexScale = Stride;
-  return makeOperand(Element);
+  return factory.makeOperand(Element);
 }
 
-const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address, uint32_t DataType,
-                                                       uint32_t ByteOffset) {
+const PXOperand *PXMemoryTranslator::privateArrayElement(const PXOperand *Address,
+                                                         uint32_t DataType, uint32_t ByteOffset) {
   Value *Pointer = Address->value;
   uint8_t Bank = 0;
   if (Pointer) {
-    if (Value *Base = memoryInfo.getBaseObject(Pointer)) {
-      auto It = getMemoryState().privateBlocks.find(Base);
-      if (It != getMemoryState().privateBlocks.end())
+    if (Value *Base = writer.getMemoryInfo().getBaseObject(Pointer)) {
+      auto It = writer.getMemoryState().privateBlocks.find(Base);
+      if (It != writer.getMemoryState().privateBlocks.end())
         Bank = static_cast<uint8_t>(It->second);
     }
   }
@@ -423,17 +443,18 @@ const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address,
   const PXOperand *Index;
   if (CountsWords) {
     Index = intoTemporary(Address);
-    Index = componentOrSelf(Index, 0);
+    Index = factory.componentOrSelf(Index, 0);
   } else {
-    const PXOperand *T = newTempOperand(PXDT_UInt32, 1);
-    const PXOperand *Low = Address->isImmediate()
-                               ? getRegisterOperand(Address->registerNumber, Address->dataType)
-                               : componentOrSelf(Address, 0);
+    const PXOperand *T = factory.newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *Low =
+        Address->isImmediate()
+            ? factory.getRegisterOperand(Address->registerNumber, Address->dataType)
+            : factory.componentOrSelf(Address, 0);
     if (ByteOffset % 4) {
-      emitInto(*this, PXMemOp_Add, {Low, immU(*this, ByteOffset % 4)}, T);
+      emitInto(insts, PXMemOp_Add, {Low, immU(factory, ByteOffset % 4)}, T);
       Low = T;
     }
-    emitInto(*this, PXMemOp_ShiftRight, {Low, immU(*this, 2)}, T);
+    emitInto(insts, PXMemOp_ShiftRight, {Low, immU(factory, 2)}, T);
     Index = T;
   }
   PXOperand Element;
@@ -445,46 +466,49 @@ const PXOperand *PXFunctionWriter::privateArrayElement(const PXOperand *Address,
   Element.bank = Bank;
   Element.indexOperand = Index;
   Element.indexScale = 1;
-  return makeOperand(Element);
+  return factory.makeOperand(Element);
 }
 
 //===----------------------------------------------------------------------===//
 // Atomic loads
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateAtomicLoad(LoadInst *L) {
-  const PXOperand *D = widenHalfView(getOperand(L), L);
+void PXMemoryTranslator::translateAtomicLoad(LoadInst *L) {
+  const PXOperand *D = factory.widenHalfView(writer.getOperand(L), L);
   Value *Pointer = L->getPointerOperand();
-  const PXOperand *A = getOperand(Pointer);
+  const PXOperand *A = writer.getOperand(Pointer);
   unsigned Order = getAtomicOrderingCode(L);
   unsigned Scope = getSyncScopeCode(L);
   bool Wide = isWideScopeAtomic(L);
   unsigned AS = getPointerAddressSpace(Pointer->getType());
   PXInst *I = nullptr;
   switch (AS) {
-  case 3:
-    I = emitMemoryLoad(A, 3, Order, Scope, Wide, localBufferFor(Pointer));
+  case addrspace::Local:
+    I = emitMemoryLoad(A, addrspace::Local, Order, Scope, Wide, localBufferFor(Pointer));
     break;
-  case 4:
-    I = list().appendInst(PXMemOp_GenericLoad,
-                          {componentOrSelf(A, 1), componentOrSelf(A, 0), immU(*this, 1)}, 0, Order,
-                          Scope);
+  case addrspace::Generic:
+    I = insts.appendInst(
+        PXMemOp_GenericLoad,
+        {factory.componentOrSelf(A, 1), factory.componentOrSelf(A, 0), immU(factory, 1)}, 0, Order,
+        Scope);
     if (L->isVolatile())
       I->flags |= PXIF_Volatile;
-    getMemoryState().usesGlobalAtomics = true;
+    writer.getMemoryState().usesGlobalAtomics = true;
     break;
-  case 1:
-  case 11:
-    I = emitMemoryLoad(A, AS, Order, Scope, Wide || AS == 11);
+  case addrspace::Global:
+  case addrspace::Buffer:
+    I = emitMemoryLoad(A, AS, Order, Scope, Wide || AS == addrspace::Buffer);
     break;
-  case 33: {
-    uint32_t Counter = ++getMemoryState().loadCounter;
-    I = emitMemoryLoad(viewWithCount(componentOrSelf(A, 0), 2, 0), 1, Order, Scope, Wide, nullptr,
-                       viewWithCount(componentOrSelf(A, 2), 2, 0), componentOrSelf(A, 4), Counter);
+  case addrspace::Descriptor: {
+    uint32_t Counter = ++writer.getMemoryState().loadCounter;
+    I = emitMemoryLoad(factory.viewWithCount(factory.componentOrSelf(A, 0), 2, 0),
+                       addrspace::Global, Order, Scope, Wide, nullptr,
+                       factory.viewWithCount(factory.componentOrSelf(A, 2), 2, 0),
+                       factory.componentOrSelf(A, 4), Counter);
     break;
   }
   default:
-    reportMemoryError("an atomic load from address space " + Twine(AS), L);
+    writer.reportMemoryError("an atomic load from address space " + Twine(AS), L);
     return;
   }
   I->destination = D;

@@ -51,7 +51,7 @@ struct PXMemoryState {
   bool kernelWritable = true;
   // Set by every access of memory other than local memory.
   bool usesGlobalAtomics = false;
-  // Loads and stores through address space 33 so far.
+  // Loads and stores through descriptors (addrspace::Descriptor) so far.
   uint32_t loadCounter = 0;
   uint32_t descriptorStoreCounter = 0;
   // Bytes of the shared static local buffer handed out so far.

@@ -13,8 +13,10 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -146,7 +148,7 @@ void PXPrintfCallTranslator::translate(CallInst &CI) {
       word(T + K, factory.withDataType(factory.componentOrSelf(Op, K), PXDT_UInt32));
     T += Slots;
   }
-  writer.emitBufferStore(Addr, W, Words, 1, false);
+  memory().emitBufferStore(Addr, W, Words, addrspace::Global, false);
 
   L.appendMove(factory.getRegisterOperand(0, PXDT_Int32))->destination = R;
   L.appendPlain(PXCallOp_Else, {});

@@ -15,6 +15,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
@@ -22,6 +23,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/ZYTCompileOptions.h"
 
 #include "llvm/ADT/Twine.h"
@@ -115,13 +117,13 @@ void PXKernelRecordWriter::fillLocalBlocks(ComputeKernel &K) {
     G = 1;
   uint64_t GBytes = uint64_t(G) * 4;
   uint64_t Static = (uint64_t(State.staticLocalBytes) + GBytes - 1) / GBytes * GBytes;
-  if (Static > UINT32_MAX || uint64_t(writer.getClassCounter(3)) + G - 1 > UINT32_MAX) {
+  if (Static > UINT32_MAX || uint64_t(factory.getClassCounter(3)) + G - 1 > UINT32_MAX) {
     reportCompileError(Ctx, "The local-memory alignment of " + Twine(G) +
                                 " words does not fit the kernel's local memory.");
     return;
   }
-  writer.setClassCounter(
-      3, static_cast<uint32_t>((uint64_t(writer.getClassCounter(3)) + G - 1) / G * G));
+  factory.setClassCounter(
+      3, static_cast<uint32_t>((uint64_t(factory.getClassCounter(3)) + G - 1) / G * G));
   State.staticLocalBytes = static_cast<uint32_t>(Static);
 
   size_t Count = Buffers.size() + 1;
@@ -213,7 +215,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
 
   // Constant registers: every constant of the list, flattened at its slot.
-  uint64_t B = (uint64_t(writer.getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
+  uint64_t B = (uint64_t(factory.getClassCounter(PXRC_Constant)) + 3) / 4 * 4;
   if (B > 0 && B <= UINT32_MAX) {
     uint32_t *Mask = xcalloc(Ctx, (B + 31) / 32);
     uint32_t *Data = Mask ? xcalloc(Ctx, B) : nullptr;
@@ -224,7 +226,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
     K.constDwordCount = static_cast<uint32_t>(B);
     K.constMask = Mask;
     K.constData = Data;
-    for (auto It = writer.getConstantSlots().rbegin(); It != writer.getConstantSlots().rend();
+    for (auto It = factory.getConstantSlots().rbegin(); It != factory.getConstantSlots().rend();
          ++It) {
       const PXOperand &Op = **It;
       uint64_t First = slotOf(Op);
@@ -236,7 +238,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
       for (uint64_t Slot = First; Slot < End; ++Slot)
         Mask[Slot / 32] |= 1u << (Slot % 32);
     }
-    writer.clearConstantSlots();
+    factory.clearConstantSlots();
   }
 
   // Input ranges, per bank, by register.
@@ -249,7 +251,7 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
   };
   for (auto &Entry : S.inputMap)
     AddInput(Entry.second);
-  for (auto &Entry : writer.getValueMap())
+  for (auto &Entry : factory.getValueMap())
     if (isa<GlobalVariable>(Entry.first))
       AddInput(Entry.second);
   AddInput(State.globalBase);
@@ -363,7 +365,7 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
     Op.registerNumber = Register;
     Op.swizzle = PXSwz_XYZW;
     Op.bank = Bank;
-    return writer.makeOperand(Op);
+    return factory.makeOperand(Op);
   };
   // The value of a built-in input reads as a fixed operand; its input
   // operand is what the record reports.
@@ -375,7 +377,7 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
     Fixed.value = G;
     Fixed.registerKind = PXRK_Immediate;
     Fixed.dataType = PXDT_UInt32;
-    writer.mapValue(G, writer.makeOperand(Fixed));
+    factory.mapValue(G, factory.makeOperand(Fixed));
   };
   auto Dwords = [&](GlobalVariable *G) { return TSI.getNumDwords(G->getValueType()); };
 
@@ -385,14 +387,14 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
   if (GlobalVariable *G = writer.getModule().getGlobalVariable("_I17VEM::ShaderRecord", true))
     Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 28));
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 195)) {
-    const PXOperand *Op = writer.newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
-    writer.addConstantSlot(Op);
+    const PXOperand *Op = factory.newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
+    factory.addConstantSlot(Op);
     Enter(G, Op);
   }
   if (writer.getModule().getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
     unsigned Code = Stage == Stage_Geometry ? 108 : 1;
     Enter(Info->findGlobalByDecoration(F, Code), Input(PXRK_PerDword12, PXDT_Float32, 4, 0, 0));
-    writer.setClassCounter(7, writer.getClassCounter(7) + 4);
+    factory.setClassCounter(7, factory.getClassCounter(7) + 4);
   }
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 164))
     if (const PXOperand *Op = writer.packOutputs(*G))
@@ -434,7 +436,8 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
   }
   for (GlobalVariable &G : writer.getModule().globals()) {
     unsigned Space = G.getAddressSpace();
-    if (Space == 0 || Space == 2 || !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
+    if (Space == addrspace::Private || Space == addrspace::Constant ||
+        !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
       continue;
     if (State.resources) {
       unsigned Start = 0, Position = 0, Count = 0;
@@ -442,13 +445,13 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
         continue;
     }
     const PXOperand *Op = nullptr;
-    if (Space == 3) {
-      if (const PXOperand *Address = writer.lookupValue(&G))
-        Op = writer.getLocalMemoryOperand(Address, 0, PXDT_None, 1, &G);
+    if (Space == addrspace::Local) {
+      if (const PXOperand *Address = factory.lookupValue(&G))
+        Op = PXMemoryTranslator::getLocalMemoryOperand(writer, Address, 0, PXDT_None, 1, &G);
     } else {
       Op = getInputOperand(&G);
       if (!Op)
-        Op = writer.lookupValue(&G);
+        Op = factory.lookupValue(&G);
     }
     if (!Op)
       continue;
@@ -466,7 +469,7 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
     R.bank = R.bank2 = Op->bank;
     R.startSlot = Op->firstLane() +
                   (Op->isAddressedPerComponent() ? Op->registerNumber : 4 * Op->registerNumber);
-    if (Space == 1 || Space == 11) {
+    if (Space == addrspace::Global || Space == addrspace::Buffer) {
       R.bank = R.bank2 = R.startSlot / 2;
       R.regKind = 25;
       R.regNumber = R.startSlot = 0;

@@ -9,14 +9,16 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXMemoryTranslator.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/Analysis/ValueTracking.h"
@@ -64,53 +66,54 @@ uint32_t storedSlotCount(Type *T, const TypeSizeInfo &TSI) {
 // The store emitter of all address spaces
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::storePrivateWord(const PXOperand *Address, const PXOperand *Data,
-                                        uint32_t Bytes, uint32_t ByteOffset, uint64_t Alignment) {
+void PXMemoryTranslator::storePrivateWord(const PXOperand *Address, const PXOperand *Data,
+                                          uint32_t Bytes, uint32_t ByteOffset, uint64_t Alignment) {
   const PXOperand *Word = privateArrayElement(Address, PXDT_UInt32, ByteOffset);
   if (Bytes >= 4 && Alignment >= 4 && ByteOffset % 4 == 0) {
-    moveInto(*this, withDataType(Data, PXDT_UInt32), Word);
+    moveInto(insts, factory.withDataType(Data, PXDT_UInt32), Word);
     return;
   }
   uint32_t Mask = lowBytesMask(Bytes);
-  const PXOperand *Masked = newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Masked = factory.newTempOperand(PXDT_UInt32, 1);
   if (Mask == 0xFFFFFFFFu)
-    moveInto(*this, withDataType(Data, PXDT_UInt32), Masked);
+    moveInto(insts, factory.withDataType(Data, PXDT_UInt32), Masked);
   else
-    emitInto(*this, PXMemOp_And, {withDataType(Data, PXDT_UInt32), immU(*this, Mask)}, Masked);
+    emitInto(insts, PXMemOp_And, {factory.withDataType(Data, PXDT_UInt32), immU(factory, Mask)},
+             Masked);
   if (Alignment >= 4 && ByteOffset % 4 == 0) {
-    emitInto(*this, PXMemOp_And, {Word, immU(*this, ~Mask)}, Word);
-    emitInto(*this, PXMemOp_Or, {Word, Masked}, Word);
+    emitInto(insts, PXMemOp_And, {Word, immU(factory, ~Mask)}, Word);
+    emitInto(insts, PXMemOp_Or, {Word, Masked}, Word);
     return;
   }
   // The byte position inside the word is known only at run time.
-  const PXOperand *Position = newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Low = componentOrSelf(Address, 0);
+  const PXOperand *Position = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Low = factory.componentOrSelf(Address, 0);
   if (ByteOffset != 0) {
-    emitInto(*this, PXMemOp_Add, {Low, immU(*this, ByteOffset)}, Position);
+    emitInto(insts, PXMemOp_Add, {Low, immU(factory, ByteOffset)}, Position);
     Low = Position;
   }
-  emitInto(*this, PXMemOp_And, {Low, immU(*this, 3)}, Position);
-  const PXOperand *Shift = newTempOperand(PXDT_UInt32, 1);
-  emitInto(*this, PXMemOp_ShiftLeft, {Position, immU(*this, 3)}, Shift);
-  const PXOperand *Keep = newTempOperand(PXDT_UInt32, 1);
-  emitInto(*this, PXMemOp_ShiftLeft, {immU(*this, Mask), Shift}, Keep);
-  emitInto(*this, PXMemOp_Not, {Keep}, Keep);
-  const PXOperand *Kept = newTempOperand(PXDT_UInt32, 1);
-  emitInto(*this, PXMemOp_And, {Word, Keep}, Kept);
-  emitInto(*this, PXMemOp_ShiftLeft, {Masked, Shift}, Masked);
-  emitInto(*this, PXMemOp_Or, {Kept, Masked}, Word);
+  emitInto(insts, PXMemOp_And, {Low, immU(factory, 3)}, Position);
+  const PXOperand *Shift = factory.newTempOperand(PXDT_UInt32, 1);
+  emitInto(insts, PXMemOp_ShiftLeft, {Position, immU(factory, 3)}, Shift);
+  const PXOperand *Keep = factory.newTempOperand(PXDT_UInt32, 1);
+  emitInto(insts, PXMemOp_ShiftLeft, {immU(factory, Mask), Shift}, Keep);
+  emitInto(insts, PXMemOp_Not, {Keep}, Keep);
+  const PXOperand *Kept = factory.newTempOperand(PXDT_UInt32, 1);
+  emitInto(insts, PXMemOp_And, {Word, Keep}, Kept);
+  emitInto(insts, PXMemOp_ShiftLeft, {Masked, Shift}, Masked);
+  emitInto(insts, PXMemOp_Or, {Kept, Masked}, Word);
 }
 
-void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_t N, StoreInst *S,
-                                 uint32_t E) {
+void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint32_t N, StoreInst *S,
+                                   uint32_t E) {
   uint32_t F = getPXDataTypeSize(V->dataType);
   if (F == 0) {
-    reportMemoryError("a store of a value without a data type", S);
+    writer.reportMemoryError("a store of a value without a data type", S);
     return;
   }
   if (N >= 2 && F < 4) {
     for (uint32_t I = 0; I < N; ++I)
-      emitStore(componentOrSelf(V, I), A, 1, S, E + I);
+      emitStore(factory.componentOrSelf(V, I), A, 1, S, E + I);
     return;
   }
   unsigned AS = storeAddressSpace(S);
@@ -120,50 +123,52 @@ void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_
   unsigned Scope = getSyncScopeCode(S);
 
   const PXOperand *P = A;
-  if (E != 0 && AS != 0) {
+  if (E != 0 && AS != addrspace::Private) {
     bool Pair = !A->isImmediate() && A->componentCount >= 2;
-    const PXOperand *T = newTempOperand(A->dataType, Pair ? A->componentCount : 1);
+    const PXOperand *T = factory.newTempOperand(A->dataType, Pair ? A->componentCount : 1);
     if (Pair && A->componentCount > 2)
-      moveInto(*this, A, T);
-    PXInst *Add =
-        emitAddressArithmetic(Pair ? viewWithCount(A, 2, 0) : A, immU(*this, E), immU(*this, F));
-    PXDestinationSetter(Add, *this).set(Pair ? viewWithCount(T, 2, 0) : T);
+      moveInto(insts, A, T);
+    PXInst *Add = emitAddressArithmetic(Pair ? factory.viewWithCount(A, 2, 0) : A, immU(factory, E),
+                                        immU(factory, F));
+    PXDestinationSetter(Add, writer).set(Pair ? factory.viewWithCount(T, 2, 0) : T);
     P = T;
   }
 
   switch (AS) {
-  case 4: {
-    PXInst *I = list().appendInst(PXMemOp_GenericStore,
-                                  {componentOrSelf(P, 1), componentOrSelf(P, 0), immU(*this, N), V},
-                                  0, Order, Scope);
+  case addrspace::Generic: {
+    PXInst *I = insts.appendInst(
+        PXMemOp_GenericStore,
+        {factory.componentOrSelf(P, 1), factory.componentOrSelf(P, 0), immU(factory, N), V}, 0,
+        Order, Scope);
     if (Volatile)
       I->flags |= PXIF_Volatile;
-    getMemoryState().usesGlobalAtomics = true;
+    writer.getMemoryState().usesGlobalAtomics = true;
     return;
   }
-  case 3: {
+  case addrspace::Local: {
     if (V->registerKind == PXRK_LocalMemory) {
-      const PXOperand *T = newTempOperand(V->dataType, V->componentCount);
-      moveInto(*this, V, T);
+      const PXOperand *T = factory.newTempOperand(V->dataType, V->componentCount);
+      moveInto(insts, V, T);
       V = T;
     }
     if (Align < 4 && Align < F) {
-      V = viewWithCount(V, (N * F + 3) / 4, 0);
+      V = factory.viewWithCount(V, (N * F + 3) / 4, 0);
       N = static_cast<uint32_t>(N * F / Align);
-      V = withDataType(V, Align == 1 ? PXDT_UInt8 : PXDT_UInt16);
+      V = factory.withDataType(V, Align == 1 ? PXDT_UInt8 : PXDT_UInt16);
     }
-    PXInst *I = list().appendInst(PXMemOp_LocalAccess, {V, componentOrSelf(P, 0), immU(*this, N)},
-                                  0, Order, Scope);
+    PXInst *I = insts.appendInst(
+        PXMemOp_LocalAccess, {V, factory.componentOrSelf(P, 0), immU(factory, N)}, 0, Order, Scope);
     I->destination = localBufferFor(S->getPointerOperand());
     return;
   }
-  case 33: {
-    uint32_t Counter = ++getMemoryState().descriptorStoreCounter;
-    emitBufferStore(viewWithCount(componentOrSelf(P, 0), 2, 0), V, N, AS, Volatile,
-                    viewWithCount(componentOrSelf(P, 2), 2, 0), componentOrSelf(P, 4), Counter);
+  case addrspace::Descriptor: {
+    uint32_t Counter = ++writer.getMemoryState().descriptorStoreCounter;
+    emitBufferStore(factory.viewWithCount(factory.componentOrSelf(P, 0), 2, 0), V, N, AS, Volatile,
+                    factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0),
+                    factory.componentOrSelf(P, 4), Counter);
     return;
   }
-  case 0:
+  case addrspace::Private:
     break;
   default: {
     PXInst *I = emitBufferStore(P, V, N, AS, Volatile);
@@ -177,11 +182,12 @@ void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_
   uint32_t Bytes = N * F;
   if (Bytes > 4) {
     for (uint32_t I = 0; I < N; ++I)
-      moveInto(*this, componentOrSelf(V, I), privateArrayElement(A, V->dataType, M + 4 * I));
+      moveInto(insts, factory.componentOrSelf(V, I),
+               privateArrayElement(A, V->dataType, M + 4 * I));
     return;
   }
   if (Bytes == 4 && Align >= 4 && M % 4 == 0) {
-    moveInto(*this, V, privateArrayElement(A, V->dataType, M));
+    moveInto(insts, V, privateArrayElement(A, V->dataType, M));
     return;
   }
   // Bytes that may cross into the next word are written piece by piece, each
@@ -192,49 +198,50 @@ void PXFunctionWriter::emitStore(const PXOperand *V, const PXOperand *A, uint32_
     storePrivateWord(A, V, Bytes, M, Align);
     return;
   }
-  const PXOperand *Whole = withDataType(componentOrSelf(V, 0), PXDT_UInt32);
+  const PXOperand *Whole = factory.withDataType(factory.componentOrSelf(V, 0), PXDT_UInt32);
   for (uint32_t At = 0; At < Bytes; At += Piece) {
     const PXOperand *Part = Whole;
     if (At != 0) {
-      Part = newTempOperand(PXDT_UInt32, 1);
-      emitInto(*this, PXMemOp_ShiftRight, {Whole, immU(*this, 8 * At)}, Part);
+      Part = factory.newTempOperand(PXDT_UInt32, 1);
+      emitInto(insts, PXMemOp_ShiftRight, {Whole, immU(factory, 8 * At)}, Part);
     }
     storePrivateWord(A, Part, Piece, M + At, Align);
   }
 }
 
-uint32_t PXFunctionWriter::packSubDwordElements(const PXOperand *X, const PXOperand *Y,
-                                                Type *VecType) {
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+uint32_t PXMemoryTranslator::packSubDwordElements(const PXOperand *X, const PXOperand *Y,
+                                                  Type *VecType) {
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   Type *Element = VecType->getScalarType();
   uint32_t Size = static_cast<uint32_t>(TSI.getAllocSize(Element));
   uint32_t Length = 1;
   if (auto *VT = dyn_cast<FixedVectorType>(VecType))
     Length = VT->getNumElements();
   if (Size == 0 || Size > 4) {
-    reportInternalError("sub-word packing of elements of " + Twine(Size) + " bytes");
+    writer.reportInternalError("sub-word packing of elements of " + Twine(Size) + " bytes");
     return 0;
   }
   uint32_t Total = Size * Length;
   uint32_t Words = (Total + 3) / 4;
   uint32_t PerWord = Words == 1 ? Length : 4 / Size;
-  const PXOperand *Mask = immU(*this, lowBytesMask(Size));
+  const PXOperand *Mask = immU(factory, lowBytesMask(Size));
   uint32_t Next = 0;
   for (uint32_t W = 0; W < Words; ++W) {
-    const PXOperand *Word = componentOrSelf(Y, W);
+    const PXOperand *Word = factory.componentOrSelf(Y, W);
     for (uint32_t K = 0; K < PerWord && Next < Length; ++K, ++Next) {
-      const PXOperand *Source = componentOrSelf(X, Next);
+      const PXOperand *Source = factory.componentOrSelf(X, Next);
       if (K == 0) {
         if (Size == 4)
-          moveInto(*this, Source, Word);
+          moveInto(insts, Source, Word);
         else
-          emitInto(*this, PXMemOp_And, {Source, Mask}, Word);
+          emitInto(insts, PXMemOp_And, {Source, Mask}, Word);
         continue;
       }
-      const PXOperand *T = newTempOperand(Y->dataType, 1);
-      emitInto(*this, PXMemOp_And, {Source, Mask}, T);
-      emitInto(*this, PXMemOp_ShiftLeft, {T, getRegisterOperand(8 * Size * K, PXDT_Int32)}, T);
-      emitInto(*this, PXMemOp_Or, {Word, T}, Word);
+      const PXOperand *T = factory.newTempOperand(Y->dataType, 1);
+      emitInto(insts, PXMemOp_And, {Source, Mask}, T);
+      emitInto(insts, PXMemOp_ShiftLeft, {T, factory.getRegisterOperand(8 * Size * K, PXDT_Int32)},
+               T);
+      emitInto(insts, PXMemOp_Or, {Word, T}, Word);
     }
   }
   return Words;
@@ -244,82 +251,84 @@ uint32_t PXFunctionWriter::packSubDwordElements(const PXOperand *X, const PXOper
 // The store translator
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::storeThroughOperandPointer(StoreInst *S, const PXOperand *PO,
-                                                  const PXOperand *VO, unsigned AS) {
+void PXMemoryTranslator::storeThroughOperandPointer(StoreInst *S, const PXOperand *PO,
+                                                    const PXOperand *VO, unsigned AS) {
   Value *Pointer = S->getPointerOperand();
   Type *T = S->getValueOperand()->getType();
-  uint32_t Count = storedSlotCount(T, getTypeSizeInfo());
+  uint32_t Count = storedSlotCount(T, writer.getTypeSizeInfo());
   switch (AS) {
-  case 3:
+  case addrspace::Local:
     for (uint32_t I = 0; I < Count; ++I)
-      moveInto(*this, componentOrSelf(VO, I),
+      moveInto(insts, factory.componentOrSelf(VO, I),
                getLocalMemoryOperand(PO, I, VO->dataType, 1, Pointer));
     return;
-  case 4: {
-    PointerSpaces Spaces = memoryInfo.getPointerSpaces(Pointer);
+  case addrspace::Generic: {
+    PointerSpaces Spaces = writer.getMemoryInfo().getPointerSpaces(Pointer);
     if (!(Spaces & (PSF_Local | PSF_Private))) {
       // An empty switch would drop the store.
-      reportMemoryError("a store through a generic pointer into no local or private memory", S);
+      writer.reportMemoryError("a store through a generic pointer into no local or private memory",
+                               S);
       return;
     }
-    list().appendOp161(componentOrSelf(PO, 2));
-    list().appendOp(PXMemOp_SwitchBegin, PXMO_NotAtomic, PXMS_System);
+    insts.appendOp161(factory.componentOrSelf(PO, 2));
+    insts.appendOp(PXMemOp_SwitchBegin, PXMO_NotAtomic, PXMS_System);
     if (Spaces & PSF_Local) {
-      list().appendOp162(immU(*this, 3));
+      insts.appendOp162(immU(factory, 3));
       for (uint32_t I = 0; I < Count; ++I)
-        moveInto(*this, componentOrSelf(VO, I),
+        moveInto(insts, factory.componentOrSelf(VO, I),
                  getLocalMemoryOperand(PO, I, VO->dataType, 1, Pointer));
-      list().appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
+      insts.appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
     }
     if (Spaces & PSF_Private) {
-      list().appendOp162(immU(*this, 0));
+      insts.appendOp162(immU(factory, 0));
       for (uint32_t I = 0; I < Count; ++I)
-        moveInto(*this, componentOrSelf(VO, I), privateArrayElement(PO, VO->dataType, 4 * I));
-      list().appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
+        moveInto(insts, factory.componentOrSelf(VO, I),
+                 privateArrayElement(PO, VO->dataType, 4 * I));
+      insts.appendOp(PXMemOp_CaseEnd, PXMO_NotAtomic, PXMS_System);
     }
-    list().appendOp(PXMemOp_SwitchEnd, PXMO_NotAtomic, PXMS_System);
+    insts.appendOp(PXMemOp_SwitchEnd, PXMO_NotAtomic, PXMS_System);
     return;
   }
-  case 0: {
+  case addrspace::Private: {
     uint32_t Bytes = static_cast<uint32_t>(storeSizeOf(T));
     if (hasSubDwordElements(T)) {
-      const PXOperand *Packed = newTempOperand(PXDT_Int32, (Bytes + 3) / 4);
+      const PXOperand *Packed = factory.newTempOperand(PXDT_Int32, (Bytes + 3) / 4);
       packSubDwordElements(VO, Packed, T);
       VO = Packed;
     }
     for (uint32_t W = 0; 4 * W < Bytes; ++W) {
       const PXOperand *Element = privateArrayElement(PO, PXDT_UInt32, 4 * W);
-      const PXOperand *Data = withDataType(componentOrSelf(VO, W), PXDT_UInt32);
+      const PXOperand *Data = factory.withDataType(factory.componentOrSelf(VO, W), PXDT_UInt32);
       uint32_t Left = Bytes - 4 * W;
       if (Left >= 4) {
-        moveInto(*this, Data, Element);
+        moveInto(insts, Data, Element);
         continue;
       }
       uint32_t Mask = lowBytesMask(Left);
-      emitInto(*this, PXMemOp_And, {Element, immU(*this, ~Mask)}, Element);
-      const PXOperand *Masked = newTempOperand(PXDT_UInt32, 1);
-      emitInto(*this, PXMemOp_And, {Data, immU(*this, Mask)}, Masked);
-      emitInto(*this, PXMemOp_Or, {Element, Masked}, Element);
+      emitInto(insts, PXMemOp_And, {Element, immU(factory, ~Mask)}, Element);
+      const PXOperand *Masked = factory.newTempOperand(PXDT_UInt32, 1);
+      emitInto(insts, PXMemOp_And, {Data, immU(factory, Mask)}, Masked);
+      emitInto(insts, PXMemOp_Or, {Element, Masked}, Element);
     }
     return;
   }
   default: {
-    Value *Base = memoryInfo.getBaseObject(Pointer);
-    const PXOperand *B = Base ? getMemoryState().globalOperandMap.lookup(Base) : nullptr;
+    Value *Base = writer.getMemoryInfo().getBaseObject(Pointer);
+    const PXOperand *B = Base ? writer.getMemoryState().globalOperandMap.lookup(Base) : nullptr;
     if (!B) {
-      reportMemoryError("a store through a pointer of no known base", S);
+      writer.reportMemoryError("a store through a pointer of no known base", S);
       return;
     }
     for (uint32_t I = 0; I < Count; ++I)
-      moveInto(*this, componentOrSelf(VO, I),
+      moveInto(insts, factory.componentOrSelf(VO, I),
                getBufferElementOperand(B, PO, I, VO->dataType, 1, 1));
     return;
   }
   }
 }
 
-void PXFunctionWriter::storeToMemory(StoreInst *S, const PXOperand *PO, Value *V,
-                                     const PXOperand *VO, unsigned AS) {
+void PXMemoryTranslator::storeToMemory(StoreInst *S, const PXOperand *PO, Value *V,
+                                       const PXOperand *VO, unsigned AS) {
   Type *T = V->getType();
   uint32_t Bytes = static_cast<uint32_t>(storeSizeOf(T));
   if (hasSubDwordElements(T) && (Bytes % 4 == 0 || Bytes < 3)) {
@@ -328,127 +337,129 @@ void PXFunctionWriter::storeToMemory(StoreInst *S, const PXOperand *PO, Value *V
     if (Own == getPXDataTypeSize(Packed))
       Packed = VO->dataType;
     uint32_t Size = getPXDataTypeSize(Packed);
-    const PXOperand *T2 = newTempOperand(Packed, (Bytes + Size - 1) / Size);
+    const PXOperand *T2 = factory.newTempOperand(Packed, (Bytes + Size - 1) / Size);
     packSubDwordElements(VO, T2, T);
     VO = T2;
   }
   uint32_t E = getPXDataTypeSize(VO->dataType);
   if (E == 0) {
-    reportMemoryError("a store of a value without a data type", S);
+    writer.reportMemoryError("a store of a value without a data type", S);
     return;
   }
   uint32_t N = (Bytes + E - 1) / E;
   uint64_t Align = S->getAlign().value();
-  if (Align >= E || Align > 3 || AS == 1 || AS == 3) {
+  if (Align >= E || Align > 3 || AS == addrspace::Global || AS == addrspace::Local) {
     emitStore(VO, PO, N, S, 0);
     return;
   }
   uint32_t Narrow = Align == 1 ? PXDT_UInt8 : PXDT_UInt16;
   for (uint32_t B = 0; B < E * N; B += static_cast<uint32_t>(Align)) {
-    const PXOperand *Word = withDataType(componentOrSelf(VO, B / 4), PXDT_UInt32);
+    const PXOperand *Word = factory.withDataType(factory.componentOrSelf(VO, B / 4), PXDT_UInt32);
     if (B % 4) {
-      const PXOperand *Shifted = newTempOperand(PXDT_UInt32, 1);
-      emitInto(*this, PXMemOp_ShiftRight, {Word, immU(*this, 8 * (B % 4))}, Shifted);
+      const PXOperand *Shifted = factory.newTempOperand(PXDT_UInt32, 1);
+      emitInto(insts, PXMemOp_ShiftRight, {Word, immU(factory, 8 * (B % 4))}, Shifted);
       Word = Shifted;
     }
-    emitStore(withDataType(Word, Narrow), PO, 1, S, static_cast<uint32_t>(B / Align));
+    emitStore(factory.withDataType(Word, Narrow), PO, 1, S, static_cast<uint32_t>(B / Align));
   }
 }
 
-void PXFunctionWriter::translateStore(StoreInst *S) {
-  PXMemoryState &State = getMemoryState();
+void PXMemoryTranslator::translateStore(StoreInst *S) {
+  PXMemoryState &State = writer.getMemoryState();
   if (State.shaderStage < 0)
-    State.shaderStage = static_cast<int>(APIInfo(module).getStage());
+    State.shaderStage = static_cast<int>(APIInfo(writer.getModule()).getStage());
   unsigned AS = storeAddressSpace(S);
   Value *Pointer = S->getPointerOperand();
   Value *V = S->getValueOperand();
 
-  if (apiKind == API_Vulkan && AS == 35)
+  if (writer.getAPIKind() == API_Vulkan && AS == addrspace::OutputControlPoints)
     return translateVulkanSpaceAccess(S);
-  if (isGraphics() && AS == 5 && State.shaderStage == Stage_TessellationControl)
+  if (writer.isGraphics() && AS == addrspace::Wide &&
+      State.shaderStage == Stage_TessellationControl)
     return translateControlPointAccess(S);
-  if (AS == 37)
+  if (AS == addrspace::WordAddressed)
     return translateSpace37Access(S);
 
-  if (AS == 11) {
-    emitMemoryStore(getOperand(Pointer), getOperand(V),
-                    getTypeSizeInfo().getNumDwords(V->getType()), getAtomicOrderingCode(S),
+  if (AS == addrspace::Buffer) {
+    emitMemoryStore(writer.getOperand(Pointer), writer.getOperand(V),
+                    writer.getTypeSizeInfo().getNumDwords(V->getType()), getAtomicOrderingCode(S),
                     getSyncScopeCode(S), true);
     return;
   }
   if (S->isAtomic()) {
     // OpenCL 2.0 atomic stores: the memory path of their space, with their
     // order and scope.
-    const PXOperand *PO = getOperand(Pointer);
-    const PXOperand *VO = getOperand(V);
+    const PXOperand *PO = writer.getOperand(Pointer);
+    const PXOperand *VO = writer.getOperand(V);
     switch (AS) {
-    case 1:
-      emitMemoryStore(PO, VO, getTypeSizeInfo().getNumDwords(V->getType()),
+    case addrspace::Global:
+      emitMemoryStore(PO, VO, writer.getTypeSizeInfo().getNumDwords(V->getType()),
                       getAtomicOrderingCode(S), getSyncScopeCode(S), isWideScopeAtomic(S));
       return;
-    case 3:
-    case 4:
+    case addrspace::Local:
+    case addrspace::Generic:
       if (PO->pointerClass != PXPC_OperandStorage) {
-        emitStore(VO, PO, getTypeSizeInfo().getNumDwords(V->getType()), S, 0);
+        emitStore(VO, PO, writer.getTypeSizeInfo().getNumDwords(V->getType()), S, 0);
         return;
       }
       break;
     default:
       break;
     }
-    reportMemoryError("an atomic store to address space " + Twine(AS), S);
+    writer.reportMemoryError("an atomic store to address space " + Twine(AS), S);
     return;
   }
 
-  const PXOperand *PO = getOperand(Pointer);
+  const PXOperand *PO = writer.getOperand(Pointer);
   if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V))
     if (Shuffle->isIdentityWithPadding())
       V = isa<UndefValue>(Shuffle->getOperand(1)) ? Shuffle->getOperand(0) : Shuffle->getOperand(1);
-  const PXOperand *VO = getOperand(V);
+  const PXOperand *VO = writer.getOperand(V);
   if (PO->pointerClass == PXPC_OperandStorage)
     return storeThroughOperandPointer(S, PO, VO, AS);
-  storeToMemory(S, PO, V, widenHalfView(VO, V), AS);
+  storeToMemory(S, PO, V, factory.widenHalfView(VO, V), AS);
 }
 
 //===----------------------------------------------------------------------===//
 // Special address spaces
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::translateSpace37Access(Instruction *I) {
+void PXMemoryTranslator::translateSpace37Access(Instruction *I) {
   if (auto *S = dyn_cast<StoreInst>(I)) {
-    const PXOperand *PO = getOperand(S->getPointerOperand());
-    const PXOperand *VO = getOperand(S->getValueOperand());
-    list().appendPlain(PXSpaceOp_Space37Store,
-                       {addressLow(PO), addressHigh(PO, false), componentOrSelf(VO, 0)});
+    const PXOperand *PO = writer.getOperand(S->getPointerOperand());
+    const PXOperand *VO = writer.getOperand(S->getValueOperand());
+    insts.appendPlain(PXSpaceOp_Space37Store,
+                      {addressLow(PO), addressHigh(PO, false), factory.componentOrSelf(VO, 0)});
     for (uint32_t C = 1; C < VO->componentCount; ++C) {
-      const PXOperand *T = newTempOperand(PO->dataType, PO->componentCount);
-      PXDestinationSetter(emitAddressArithmetic(PO, immU(*this, 4 * C)), *this).set(T);
-      list().appendPlain(PXSpaceOp_Space37Store,
-                         {addressLow(T), addressHigh(T, false), componentOrSelf(VO, C)});
+      const PXOperand *T = factory.newTempOperand(PO->dataType, PO->componentCount);
+      PXDestinationSetter(emitAddressArithmetic(PO, immU(factory, 4 * C)), writer).set(T);
+      insts.appendPlain(PXSpaceOp_Space37Store,
+                        {addressLow(T), addressHigh(T, false), factory.componentOrSelf(VO, C)});
     }
     return;
   }
   auto *L = cast<LoadInst>(I);
-  const PXOperand *PO = getOperand(L->getPointerOperand());
-  emitInto(*this, PXSpaceOp_Space37Load, {addressLow(PO), addressHigh(PO, false)}, getOperand(L));
+  const PXOperand *PO = writer.getOperand(L->getPointerOperand());
+  emitInto(insts, PXSpaceOp_Space37Load, {addressLow(PO), addressHigh(PO, false)},
+           writer.getOperand(L));
 }
 
-void PXFunctionWriter::translateVulkanSpaceAccess(Instruction *I) {
+void PXMemoryTranslator::translateVulkanSpaceAccess(Instruction *I) {
   if (isa<StoreInst>(I)) {
     // The output control points are a fixed register of the kernel writer.
-    reportMemoryError("a store to the output control points", I);
+    writer.reportMemoryError("a store to the output control points", I);
     return;
   }
   auto *L = cast<LoadInst>(I);
-  const PXOperand *PO = getOperand(L->getPointerOperand());
+  const PXOperand *PO = writer.getOperand(L->getPointerOperand());
   unsigned AS = getPointerAddressSpace(L->getPointerOperand()->getType());
-  uint32_t Opcode = AS == 34   ? PXSpaceOp_InputControlPointLoad
-                    : AS == 35 ? PXSpaceOp_OutputControlPointLoad
-                               : PXSpaceOp_StageInput;
-  emitInto(*this, Opcode, {addressLow(PO), addressHigh(PO, false)}, getOperand(L));
+  uint32_t Opcode = AS == addrspace::InputControlPoints    ? PXSpaceOp_InputControlPointLoad
+                    : AS == addrspace::OutputControlPoints ? PXSpaceOp_OutputControlPointLoad
+                                                           : PXSpaceOp_StageInput;
+  emitInto(insts, Opcode, {addressLow(PO), addressHigh(PO, false)}, writer.getOperand(L));
 }
 
-void PXFunctionWriter::translateControlPointAccess(Instruction *I) {
+void PXMemoryTranslator::translateControlPointAccess(Instruction *I) {
   Value *Pointer = isa<StoreInst>(I) ? cast<StoreInst>(I)->getPointerOperand()
                                      : cast<LoadInst>(I)->getPointerOperand();
   SmallVector<const Value *, 4> Objects;
@@ -457,43 +468,44 @@ void PXFunctionWriter::translateControlPointAccess(Instruction *I) {
   auto *Call = dyn_cast_or_null<CallInst>(First);
   Function *Callee = Call ? Call->getCalledFunction() : nullptr;
   StringRef Name = Callee ? Callee->getName() : StringRef();
-  const PXOperand *PO = getOperand(Pointer);
+  const PXOperand *PO = writer.getOperand(Pointer);
   auto *L = dyn_cast<LoadInst>(I);
 
   if (L && Name == "VEM::GETICPBASE") {
-    const PXOperand *D = getOperand(L);
+    const PXOperand *D = writer.getOperand(L);
     if (D->componentCount < 5) {
-      emitInto(*this, PXSpaceOp_InputControlPointLoad, {addressLow(PO), addressHigh(PO, false)}, D);
+      emitInto(insts, PXSpaceOp_InputControlPointLoad, {addressLow(PO), addressHigh(PO, false)}, D);
       return;
     }
     uint32_t N = D->componentCount;
     uint32_t Piece = N % 4 == 0 ? 4 : N % 2 ? 1 : 2;
     const PXOperand *Address = PO;
     for (uint32_t C = 0; C < N; C += Piece) {
-      emitInto(*this, PXSpaceOp_InputControlPointLoad,
+      emitInto(insts, PXSpaceOp_InputControlPointLoad,
                {addressLow(Address), addressHigh(Address, false)},
-               viewWithCount(componentOrSelf(D, C), Piece, 0));
+               factory.viewWithCount(factory.componentOrSelf(D, C), Piece, 0));
       if ((C + Piece) % 4 == 0 && C + Piece < N) {
-        const PXOperand *T = newTempOperand(PO->dataType, PO->componentCount);
-        PXDestinationSetter(emitAddressArithmetic(Address, immU(*this, 16)), *this).set(T);
+        const PXOperand *T = factory.newTempOperand(PO->dataType, PO->componentCount);
+        PXDestinationSetter(emitAddressArithmetic(Address, immU(factory, 16)), writer).set(T);
         Address = T;
       }
     }
     return;
   }
   if (L && Name == "VEM::GETOCPBASE") {
-    emitInto(*this, PXSpaceOp_OutputControlPointLoad, {addressLow(PO), addressHigh(PO, false)},
-             getOperand(L));
+    emitInto(insts, PXSpaceOp_OutputControlPointLoad, {addressLow(PO), addressHigh(PO, false)},
+             writer.getOperand(L));
     return;
   }
   if (L && !isa_and_nonnull<GlobalVariable>(First)) {
-    emitInto(*this, PXSpaceOp_StageInput, {addressLow(PO), addressHigh(PO, false)}, getOperand(L));
+    emitInto(insts, PXSpaceOp_StageInput, {addressLow(PO), addressHigh(PO, false)},
+             writer.getOperand(L));
     return;
   }
   // Control-point arrays and output control points are fixed registers of
   // the kernel writer.
-  reportMemoryError(L ? "a load of a control-point array" : "a store to the output control points",
-                    I);
+  writer.reportMemoryError(
+      L ? "a load of a control-point array" : "a store to the output control points", I);
 }
 
 } // namespace pxc

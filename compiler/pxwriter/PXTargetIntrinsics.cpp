@@ -12,14 +12,17 @@
 #include "pxwriter/PXIntrinsicTranslator.h"
 
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "pxwriter/PXArithmeticTranslator.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
 #include "llvm/IR/Constants.h"
@@ -99,7 +102,7 @@ unsigned tiAddressSpace(const Value *P) {
   Type *T = P->getType();
   if (auto *V = dyn_cast<VectorType>(T))
     T = V->getElementType();
-  return T->isPointerTy() ? T->getPointerAddressSpace() : 0;
+  return T->isPointerTy() ? T->getPointerAddressSpace() : addrspace::Private;
 }
 
 uint64_t tiConstant(const Value *V, bool &IsConstant) {
@@ -273,7 +276,7 @@ bool PXIntrinsicTranslator::translateTargetIntrinsic(CallInst &CI, ZYTIntrinsic 
   case ZYTIntrinsic::rotate: {
     const PXOperand *A0 = arg(0), *A1 = arg(1);
     const PXOperand *D = writer.getOperand(&CI, A0->dataType, PXSign_Keep);
-    if (writer.emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
+    if (PXArithmeticTranslator(writer, factory, insts).emit64BitPairOp(TIOp_Rotate64, D, A0, A1))
       return true;
     if (tiIs32(A0->dataType)) {
       L.appendMove(A1)->destination = D;
@@ -378,25 +381,26 @@ void PXIntrinsicTranslator::translateHalvesFamily(CallInst &CI, bool S, unsigned
   };
 
   // 64-bit elements.
+  PXArithmeticTranslator Arithmetic(writer, factory, insts);
   switch (Family) {
   case HalvesFamily::AddHigh:
-    if (writer.emit64BitPairOp(TIOp_AddHigh64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(TIOp_AddHigh64, D, A0, A1))
       return;
     break;
   case HalvesFamily::AddLow:
-    if (writer.emit64BitPairOp(PXOp_Add64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(PXOp_Add64, D, A0, A1))
       return;
     break;
   case HalvesFamily::SubLow:
-    if (writer.emit64BitPairOp(PXOp_Subtract64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(PXOp_Subtract64, D, A0, A1))
       return;
     break;
   case HalvesFamily::MulHigh:
-    if (writer.emit64BitPairOp(TIOp_MulHigh64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(TIOp_MulHigh64, D, A0, A1))
       return;
     break;
   case HalvesFamily::MulLow:
-    if (writer.emit64BitPairOp(PXOp_Multiply64, D, A0, A1))
+    if (Arithmetic.emit64BitPairOp(PXOp_Multiply64, D, A0, A1))
       return;
     break;
   case HalvesFamily::SubHigh:
@@ -665,12 +669,12 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     if (O != 0) {
       const PXOperand *Q = factory.newTempOperand(PXDT_Int32, 2, CI.getArgOperand(0));
       PXDestinationSetter(
-          writer.emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_Int32)), writer)
+          memory().emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_Int32)), writer)
           .set(Q);
       P = Q;
     }
-    PXInst *I = writer.emitBufferStore(P, writer.getOperand(CI.getArgOperand(3)), N,
-                                       tiAddressSpace(CI.getArgOperand(0)), false);
+    PXInst *I = memory().emitBufferStore(P, writer.getOperand(CI.getArgOperand(3)), N,
+                                         tiAddressSpace(CI.getArgOperand(0)), false);
     I->flags |= tiCoherency(CI);
     return;
   }
@@ -679,17 +683,17 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     const uint32_t O = uint32_t(tiConstant(CI.getArgOperand(2), IsConstant));
     const PXOperand *D = writer.getOperand(&CI), *P = writer.getOperand(CI.getArgOperand(0));
     const unsigned AS = tiAddressSpace(CI.getArgOperand(0));
-    if (AS == 1 || AS == 2 || AS == 5) {
-      PXInst *I = writer.appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
+    if (AS == addrspace::Global || AS == addrspace::Constant || AS == addrspace::Wide) {
+      PXInst *I = memory().appendGlobalLoad(P, O, N, AS, nullptr, nullptr, 0);
       I->flags |= tiCoherency(CI);
       I->destination = D;
       return;
     }
-    if (AS == 3) {
-      const PXOperand *B = writer.localBufferFor(CI.getArgOperand(0));
+    if (AS == addrspace::Local) {
+      const PXOperand *B = memory().localBufferFor(CI.getArgOperand(0));
       const PXOperand *Q = factory.newTempOperand(P->dataType, P->componentCount);
       PXDestinationSetter(
-          writer.emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_UInt32)), writer)
+          memory().emitAddressArithmetic(P, factory.getRegisterOperand(4 * O, PXDT_UInt32)), writer)
           .set(Q);
       L.appendInst(TIOp_LocalTransfer, {B, Q, factory.getRegisterOperand(N, PXDT_UInt32)}, 0,
                    PXMO_NotAtomic, 2)
@@ -705,7 +709,7 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
   Value *V0 = CI.getArgOperand(0), *V1 = CI.getArgOperand(1);
   const PXOperand *P0 = writer.getOperand(V0), *P1 = writer.getOperand(V1),
                   *N = writer.getOperand(CI.getArgOperand(2));
-  const bool LocalIsSource = tiAddressSpace(V1) == 3;
+  const bool LocalIsSource = tiAddressSpace(V1) == addrspace::Local;
   Value *GlobalSide = LocalIsSource ? V0 : V1;
   Type *E = GlobalSide->getType()->isPointerTy() ? GlobalSide->getType()->getPointerElementType()
                                                  : Type::getInt8Ty(CI.getContext());
@@ -727,9 +731,9 @@ void PXIntrinsicTranslator::translateBlockTransfer(CallInst &CI, ZYTIntrinsic ID
     L.appendPlain(PXOp_If, {Q});
     L.appendPlain(PXOp_Else, {});
   }
-  const bool DestinationLocal = tiAddressSpace(V0) == 3;
-  const PXOperand *M = writer.getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
-                                                    DestinationLocal ? V0 : V1);
+  const bool DestinationLocal = tiAddressSpace(V0) == addrspace::Local;
+  const PXOperand *M = memory().getLocalMemoryOperand(DestinationLocal ? P0 : P1, 0, PXDT_None, 1,
+                                                      DestinationLocal ? V0 : V1);
   const PXOperand *S = factory.newTempOperand(PXDT_UInt32, 1);
   bool CountIsConstant = false;
   if (tiConstant(CI.getArgOperand(2), CountIsConstant) == 1 && CountIsConstant)

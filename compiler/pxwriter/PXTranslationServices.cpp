@@ -1,8 +1,7 @@
 //===- PXTranslationServices.cpp - Short sequences the translators share --===//
 //
-// Swizzles of component masks, 64-bit pair operations, division and
-// remainder, the work-group barrier, half-precision conversion and a few
-// fixed-shape appends.
+// Swizzles of component masks, the work-group barrier, half-precision
+// conversion and a few fixed-shape appends.
 //
 //===----------------------------------------------------------------------===//
 
@@ -10,10 +9,12 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/TypeSizeInfo.h"
+#include "target/Utils/AddressSpaces.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -59,41 +60,6 @@ uint16_t PXFunctionWriter::maskToSwizzle(unsigned Mask) {
   return Swizzle;
 }
 
-bool PXFunctionWriter::emit64BitPairOp(uint32_t Opcode, const PXOperand *D, const PXOperand *A,
-                                       const PXOperand *B) {
-  if (!D->value || D->value->getType()->getScalarSizeInBits() != 64)
-    return false;
-  for (uint32_t K = 0; 2 * K < D->componentCount; ++K) {
-    PXInst *I =
-        list().appendPlain(Opcode, {componentOrSelf(A, 2 * K), componentOrSelf(A, 2 * K + 1),
-                                    componentOrSelf(B, 2 * K), componentOrSelf(B, 2 * K + 1)});
-    I->destination = componentOrSelf(D, 2 * K);
-    I->secondDestination = componentOrSelf(D, 2 * K + 1);
-  }
-  return true;
-}
-
-void PXFunctionWriter::translateDivision(Instruction &I, bool IsSigned) {
-  const PXOperand *D = getValueOperand(&I, IsSigned);
-  const PXOperand *A = getValueOperand(I.getOperand(0), IsSigned);
-  const PXOperand *B = getValueOperand(I.getOperand(1), IsSigned);
-  if (emit64BitPairOp(PXOp_Divide64, D, A, B))
-    return;
-  list().appendPlain(PXOp_Divide, {A, B})->destination = D;
-}
-
-void PXFunctionWriter::translateRemainder(Instruction &I, bool IsSigned) {
-  const PXOperand *D = getValueOperand(&I, IsSigned);
-  const PXOperand *A = getValueOperand(I.getOperand(0), IsSigned);
-  const PXOperand *B = getValueOperand(I.getOperand(1), IsSigned);
-  if (emit64BitPairOp(PXOp_Remainder64, D, A, B))
-    return;
-  // The quotient goes to a scratch register, the remainder to D.
-  PXInst *DivRem = list().appendPlain(PXOp_DivRem, {A, B});
-  DivRem->destination = newTempOperand(D->dataType, D->componentCount);
-  DivRem->secondDestination = D;
-}
-
 const PXOperand *PXFunctionWriter::barrierCounterOperand() {
   // The counter is a local buffer of its own, made the first time a kernel
   // needs it, so the kernel record can report its slot.
@@ -102,7 +68,7 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
     Type *I32 = Type::getInt32Ty(getContext());
     Counter = new GlobalVariable(module, I32, /*isConstant=*/false, GlobalValue::InternalLinkage,
                                  UndefValue::get(I32), BarrierCounterName, nullptr,
-                                 GlobalValue::NotThreadLocal, /*AddressSpace=*/3);
+                                 GlobalValue::NotThreadLocal, addrspace::Local);
   }
   PXMemoryState &State = getMemoryState();
   if (!State.localBuffers.lookup(Counter)) {
@@ -114,13 +80,13 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
       std::string Where =
           currentKernel ? (" (in " + currentKernel->getName() + ")").str() : std::string();
       reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
-      return getRegisterOperand(0, PXDT_UInt32);
+      return operands.getRegisterOperand(0, PXDT_UInt32);
     }
-    State.localBuffers[Counter] = newLocalBufferOperand(Number, 1, Counter);
+    State.localBuffers[Counter] = operands.newLocalBufferOperand(Number, 1, Counter);
   }
-  const PXOperand *Op =
-      getLocalMemoryOperand(getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
-  return Op ? Op : getRegisterOperand(0, PXDT_UInt32);
+  const PXOperand *Op = PXMemoryTranslator::getLocalMemoryOperand(
+      *this, operands.getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
+  return Op ? Op : operands.getRegisterOperand(0, PXDT_UInt32);
 }
 
 PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
@@ -144,8 +110,9 @@ PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
     L.appendPlain(PXOp_EndIf, {});
   }
 
-  const PXOperand *Flags = newTempOperand(PXDT_UInt32, 1);
-  L.appendPlain(PXOp_And, {FenceFlags, getRegisterOperand(2, PXDT_UInt32)})->destination = Flags;
+  const PXOperand *Flags = operands.newTempOperand(PXDT_UInt32, 1);
+  L.appendPlain(PXOp_And, {FenceFlags, operands.getRegisterOperand(2, PXDT_UInt32)})->destination =
+      Flags;
   L.appendPlain(PXOp_If, {Flags});
   PXInst *Fence = L.appendInst(PXOp_MemoryFence, {}, 0, PXMO_Release, PXMS_WorkGroup);
   Fence->flags |= BarrierFenceFlagBit;
@@ -153,14 +120,15 @@ PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
 }
 
 PXInst *PXFunctionWriter::appendProgPack(const PXOperand *A, const PXOperand *B) {
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
+  const PXOperand *Zero = operands.getRegisterOperand(0, PXDT_Float32);
   return list().appendPlain(PXOp_ProgPack, {A, B, Zero, Zero});
 }
 
 PXInst *PXFunctionWriter::appendSampleLOD(const PXOperand *P, const PXOperand *Q,
                                           const PXOperand *R, const PXOperand *S) {
-  return list().appendPlain(PXOp_SampleLOD, {R, Q, P, getRegisterOperand(0, PXDT_UInt32), S,
-                                             getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
+  return list().appendPlain(PXOp_SampleLOD,
+                            {R, Q, P, operands.getRegisterOperand(0, PXDT_UInt32), S,
+                             operands.getRegisterOperand(0xFFFFFFFFu, PXDT_UInt32)});
 }
 
 PXInst *PXInstList::appendUnpack(const PXOperand *A, const PXOperand *B, const PXOperand *C,
@@ -169,23 +137,24 @@ PXInst *PXInstList::appendUnpack(const PXOperand *A, const PXOperand *B, const P
 }
 
 PXInst *PXFunctionWriter::emitHalfToFloat(const PXOperand *Source) {
-  const PXOperand *Zero = getRegisterOperand(0, PXDT_Float32);
-  return list().appendUnpack(Source, getRegisterOperand(HalfFormatCode, PXDT_Float32), Zero, Zero);
+  const PXOperand *Zero = operands.getRegisterOperand(0, PXDT_Float32);
+  return list().appendUnpack(Source, operands.getRegisterOperand(HalfFormatCode, PXDT_Float32),
+                             Zero, Zero);
 }
 
 void PXFunctionWriter::emitFloatToHalf(const PXOperand *Source, const PXOperand *Destination,
                                        uint32_t Rounding) {
   PXInstList &L = list();
   for (uint32_t I = 0; I < Destination->componentCount; ++I) {
-    const PXOperand *P = newTempOperand(Source->dataType, 1);
-    const PXOperand *H = newTempOperand(Destination->dataType, 1);
-    L.appendMove(componentOrSelf(Source, I))->destination = P;
+    const PXOperand *P = operands.newTempOperand(Source->dataType, 1);
+    const PXOperand *H = operands.newTempOperand(Destination->dataType, 1);
+    L.appendMove(operands.componentOrSelf(Source, I))->destination = P;
     L.appendPlain(PXOp_HalfClear, {})->destination = H;
-    L.appendPlain(PXOp_Op200,
-                  {P, getRegisterOperand(HalfFormatCode, PXDT_Float32),
-                   getRegisterOperand(0, PXDT_Float32), getRegisterOperand(Rounding, PXDT_Float32)})
+    L.appendPlain(PXOp_Op200, {P, operands.getRegisterOperand(HalfFormatCode, PXDT_Float32),
+                               operands.getRegisterOperand(0, PXDT_Float32),
+                               operands.getRegisterOperand(Rounding, PXDT_Float32)})
         ->destination = H;
-    L.appendMove(H)->destination = componentOrSelf(Destination, I);
+    L.appendMove(H)->destination = operands.componentOrSelf(Destination, I);
   }
 }
 

@@ -70,10 +70,10 @@ bool isPointerToSpace(const Value *V, std::initializer_list<unsigned> Spaces) {
 const PXOperand *PXFunctionWriter::requestedView(const PXOperand *Op, uint32_t DataType,
                                                  unsigned Sign) {
   if (DataType != PXDT_None)
-    return withDataType(Op, DataType);
+    return operands.withDataType(Op, DataType);
   if (Sign == PXSign_Keep)
     return Op;
-  return withSignedness(Op, Sign == PXSign_Signed);
+  return operands.withSignedness(Op, Sign == PXSign_Signed);
 }
 
 // The type a value calls for by itself.
@@ -94,9 +94,9 @@ uint32_t PXFunctionWriter::valueDataType(Value *V, unsigned Sign) {
 const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsigned Sign) {
   if (!V) {
     reportInternalError("an operand was asked for a missing value");
-    return getRegisterOperand(0, DataType == PXDT_None ? PXDT_UInt32 : DataType);
+    return operands.getRegisterOperand(0, DataType == PXDT_None ? PXDT_UInt32 : DataType);
   }
-  if (const PXOperand *Known = lookupValue(V))
+  if (const PXOperand *Known = operands.lookupValue(V))
     return requestedView(Known, DataType, Sign);
 
   PXOperand Op;
@@ -119,7 +119,7 @@ const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsig
       Op.registerNumber = PXCoefficientTaskLabel;
       Op.componentCount = 0;
     } else {
-      Op.registerNumber = getClassCounter(PXRC_Label);
+      Op.registerNumber = operands.getClassCounter(PXRC_Label);
     }
   } else if (auto *C = dyn_cast<Constant>(V)) {
     return getConstantOperand(C, DataType, Sign);
@@ -149,19 +149,19 @@ const PXOperand *PXFunctionWriter::getOperand(Value *V, uint32_t DataType, unsig
 
   if (!NumberChosen) {
     // Registers of these classes start on a whole register.
-    alignClassCounter(Class);
-    Op.registerNumber = getClassCounter(Class) / 4;
+    operands.alignClassCounter(Class);
+    Op.registerNumber = operands.getClassCounter(Class) / 4;
   }
   Op.swizzle = swizzleForCount(Op.componentCount);
   Op.registerKind = getRegisterKind(Class);
   Op.bank = getRegisterBank(Class);
-  const PXOperand *Made = makeOperand(Op);
-  mapValue(V, Made);
+  const PXOperand *Made = operands.makeOperand(Op);
+  operands.mapValue(V, Made);
 
-  uint64_t Next = uint64_t(getClassCounter(Class)) + Op.componentCount;
+  uint64_t Next = uint64_t(operands.getClassCounter(Class)) + Op.componentCount;
   if (Class != PXRC_Label)
     Next = (Next + 3) & ~uint64_t(3);
-  advanceClassCounter(Class, Next);
+  operands.advanceClassCounter(Class, Next);
   return requestedView(Made, DataType, Sign);
 }
 
@@ -184,7 +184,7 @@ const PXOperand *PXFunctionWriter::getConstantOperand(Constant *C, uint32_t Data
       return makeDoubleConstant(bit_cast<uint64_t>(Value));
     uint64_t Bits;
     if (getDoubleSplatPattern(C, Bits) && (Bits >> 32) == (Bits & 0xFFFFFFFFu))
-      return getRegisterOperand(static_cast<uint32_t>(Bits), DataType);
+      return operands.getRegisterOperand(static_cast<uint32_t>(Bits), DataType);
     Op.componentCount = getTypeSizeInfo().getNumDwords(T);
   } else if (T->isPointerTy()) {
     PXPointerInfo Info = getPointerInfo(C, false, getTypeSizeInfo().getNumDwords(T));
@@ -193,22 +193,23 @@ const PXOperand *PXFunctionWriter::getConstantOperand(Constant *C, uint32_t Data
   } else {
     uint32_t Word;
     if (getConstantWordValue(C, Word))
-      return getRegisterOperand(Word, DataType);
+      return operands.getRegisterOperand(Word, DataType);
     Op.componentCount = getTypeSizeInfo().getNumDwords(T);
   }
 
   // Everything else lives in the constant bank, whose registers the writer
   // body fills with the constants' data.
-  alignClassCounter(PXRC_Constant);
-  uint32_t Start = getClassCounter(PXRC_Constant);
+  operands.alignClassCounter(PXRC_Constant);
+  uint32_t Start = operands.getClassCounter(PXRC_Constant);
   Op.registerNumber = Start / 4;
   Op.swizzle = swizzleForCount(Op.componentCount);
   Op.registerKind = getRegisterKind(PXRC_Constant);
   Op.bank = getRegisterBank(PXRC_Constant);
-  const PXOperand *Made = makeOperand(Op);
-  addConstantSlot(Made);
-  mapValue(C, Made);
-  advanceClassCounter(PXRC_Constant, (uint64_t(Start) + Op.componentCount + 3) & ~uint64_t(3));
+  const PXOperand *Made = operands.makeOperand(Op);
+  operands.addConstantSlot(Made);
+  operands.mapValue(C, Made);
+  operands.advanceClassCounter(PXRC_Constant,
+                               (uint64_t(Start) + Op.componentCount + 3) & ~uint64_t(3));
   return Made;
 }
 
@@ -261,24 +262,24 @@ PXPointerInfo PXFunctionWriter::getPointerInfo(Value *P, bool IsArgument, uint32
 }
 
 const PXOperand *PXFunctionWriter::bindValueToOperand(Value *V, const PXOperand *Op) {
-  if (const PXOperand *Known = lookupValue(V)) {
+  if (const PXOperand *Known = operands.lookupValue(V)) {
     PXInst *Move = list().appendMove(Op);
-    Move->destination = withDataType(Known, Op->dataType);
+    Move->destination = operands.withDataType(Known, Op->dataType);
     return Known;
   }
   PXOperand Copy = *Op;
   Copy.value = V;
-  const PXOperand *Bound = makeOperand(Copy);
-  mapValue(V, Bound);
+  const PXOperand *Bound = operands.makeOperand(Copy);
+  operands.mapValue(V, Bound);
   return Bound;
 }
 
 const PXOperand *PXFunctionWriter::makeDoubleConstant(uint64_t Bits) {
-  const PXOperand *Pair = newTempOperand(PXDT_UInt32, 2);
+  const PXOperand *Pair = operands.newTempOperand(PXDT_UInt32, 2);
   const uint32_t Halves[] = {static_cast<uint32_t>(Bits), static_cast<uint32_t>(Bits >> 32)};
   for (uint32_t I = 0; I < 2; ++I) {
-    PXInst *Move = list().appendMove(getRegisterOperand(Halves[I], PXDT_UInt32));
-    Move->destination = getComponentOperand(Pair, I);
+    PXInst *Move = list().appendMove(operands.getRegisterOperand(Halves[I], PXDT_UInt32));
+    Move->destination = operands.getComponentOperand(Pair, I);
   }
   return Pair;
 }

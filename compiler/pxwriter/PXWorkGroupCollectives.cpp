@@ -20,6 +20,7 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "target/Analysis/APIKind.h"
 
 #include "llvm/ADT/Twine.h"
@@ -325,7 +326,7 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
       store(immU(Identity32), B, 1);
       barrier();
       const PXOperand *Slot =
-          writer.getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
+          memory().getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
       const PXOperand *O = factory.newTempOperand(X->dataType, X->componentCount);
       emit(Info.atomic, {Slot, X}, O);
       barrier();
@@ -334,8 +335,10 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
     }
     storeIdentity(B);
     barrier();
-    const PXOperand *L0 = writer.getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
-    const PXOperand *L1 = writer.getLocalMemoryOperand(I, 1, X->dataType, WordIndexScale, M->value);
+    const PXOperand *L0 =
+        memory().getLocalMemoryOperand(I, 0, X->dataType, WordIndexScale, M->value);
+    const PXOperand *L1 =
+        memory().getLocalMemoryOperand(I, 1, X->dataType, WordIndexScale, M->value);
     const PXOperand *XLo = factory.componentOrSelf(X, 0), *XHi = factory.componentOrSelf(X, 1);
     if (Op == WO_Add) {
       const PXOperand *O = temp();
@@ -388,7 +391,7 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
     const PXOperand *Ai = temp();
     emit(PXCallOp_Add, {S, I}, Ai);
     const PXOperand *Slot =
-        writer.getLocalMemoryOperand(Ai, 0, X->dataType, WordIndexScale, M->value);
+        memory().getLocalMemoryOperand(Ai, 0, X->dataType, WordIndexScale, M->value);
     emit(Info.atomic, {Slot, X}, D);
     if (Inclusive)
       emit(Info.plain, {D, X}, D);

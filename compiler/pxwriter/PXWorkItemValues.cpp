@@ -10,6 +10,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIInfo.h"
@@ -67,7 +68,7 @@ const PXOperand *PXKernelRecordWriter::getWorkItemValue(unsigned Slot) {
                              (writer.getCurrentFunction()
                                   ? " (in " + writer.getCurrentFunction()->getName() + ")"
                                   : Twine()));
-  return writer.getRegisterOperand(0, PXDT_UInt32);
+  return factory.getRegisterOperand(0, PXDT_UInt32);
 }
 
 const PXOperand *PXKernelRecordWriter::scratchValue(uint32_t Dword) {
@@ -76,10 +77,10 @@ const PXOperand *PXKernelRecordWriter::scratchValue(uint32_t Dword) {
       S.scratchBuffer ? writer.getMemoryState().localBuffers.lookup(S.scratchBuffer) : nullptr;
   if (!Buffer)
     return nullptr;
-  const PXOperand *T = writer.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *T = factory.newTempOperand(PXDT_UInt32, 1);
   writer.list()
-      .appendPlain(LocalAccessOpcode, {Buffer, writer.getRegisterOperand(4 * Dword, PXDT_UInt32),
-                                       writer.getRegisterOperand(1, PXDT_UInt32)})
+      .appendPlain(LocalAccessOpcode, {Buffer, factory.getRegisterOperand(4 * Dword, PXDT_UInt32),
+                                       factory.getRegisterOperand(1, PXDT_UInt32)})
       ->destination = T;
   return T;
 }
@@ -87,18 +88,18 @@ const PXOperand *PXKernelRecordWriter::scratchValue(uint32_t Dword) {
 const PXOperand *PXKernelRecordWriter::isLastWorkGroup(uint32_t D) {
   PXKernelState &S = kernelState();
   if (D > 2)
-    return writer.getRegisterOperand(0, PXDT_UInt32);
+    return factory.getRegisterOperand(0, PXDT_UInt32);
   if (S.scratchBuffer && D < S.scratchDwords)
     if (const PXOperand *V = scratchValue(D))
       return V;
   if (!hasHwWorkGroupIds(S))
-    return writer.getRegisterOperand(0, PXDT_UInt32);
+    return factory.getRegisterOperand(0, PXDT_UInt32);
   PXInstList &L = writer.list();
-  const PXOperand *R = writer.newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *One = writer.getRegisterOperand(1, PXDT_UInt32);
+  const PXOperand *R = factory.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *One = factory.getRegisterOperand(1, PXDT_UInt32);
   L.appendPlain(PXOp_Subtract, {getWorkItemValue(PXWI_NumGroups + D), One})->destination = R;
   L.appendPlain(PXOp_CompareEQ, {R, getWorkItemValue(PXWI_GroupId + D)})->destination = R;
-  L.appendPlain(PXOp_Select, {R, One, writer.getRegisterOperand(0, PXDT_UInt32)})->destination = R;
+  L.appendPlain(PXOp_Select, {R, One, factory.getRegisterOperand(0, PXDT_UInt32)})->destination = R;
   return R;
 }
 
@@ -106,14 +107,14 @@ const PXOperand *PXKernelRecordWriter::getLocalSize(uint32_t D) {
   PXKernelState &S = kernelState();
   // OpenCL gives dimensions past the last a size of 1.
   if (D > 2)
-    return writer.getRegisterOperand(1, PXDT_UInt32);
+    return factory.getRegisterOperand(1, PXDT_UInt32);
   if (S.scratchBuffer && D + 3 < S.scratchDwords)
     if (const PXOperand *V = scratchValue(D + 3))
       return V;
   if (!hasHwWorkGroupIds(S))
     return getWorkItemValue(PXWI_LocalSize + D);
   const PXOperand *Last = isLastWorkGroup(D);
-  const PXOperand *R = writer.newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *R = factory.newTempOperand(PXDT_UInt32, 1);
   writer.list()
       .appendPlain(PXOp_Select, {Last, getWorkItemValue(PXWI_LastLocalSize + D),
                                  getWorkItemValue(PXWI_LocalSize + D)})
@@ -128,16 +129,16 @@ const PXOperand *PXKernelRecordWriter::getSlotCount() {
       return V;
   if (hasHwWorkGroupIds(S)) {
     PXInstList &L = writer.list();
-    const PXOperand *R = writer.newTempOperand(PXDT_UInt32, 1);
+    const PXOperand *R = factory.newTempOperand(PXDT_UInt32, 1);
     L.appendPlain(MultiplyOpcode, {getLocalSize(0), getLocalSize(1)})->destination = R;
     L.appendPlain(MultiplyOpcode, {R, getLocalSize(2)})->destination = R;
-    L.appendPlain(PXOp_Add, {R, writer.getRegisterOperand(127, PXDT_UInt32)})->destination = R;
-    L.appendPlain(PXOp_Divide, {R, writer.getRegisterOperand(128, PXDT_UInt32)})->destination = R;
+    L.appendPlain(PXOp_Add, {R, factory.getRegisterOperand(127, PXDT_UInt32)})->destination = R;
+    L.appendPlain(PXOp_Divide, {R, factory.getRegisterOperand(128, PXDT_UInt32)})->destination = R;
     return R;
   }
   uint64_t Size = uint64_t(S.reqdX) * S.reqdY * S.reqdZ;
   if (Size != 0)
-    return writer.getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
+    return factory.getRegisterOperand(static_cast<uint32_t>((Size + 127) / 128), PXDT_UInt32);
   return getWorkItemValue(PXWI_SlotCount);
 }
 
@@ -188,17 +189,18 @@ const PXOperand *PXKernelRecordWriter::getEnqueueSupportValue(const PXOperand *K
                                Kernels,     Kernels,     20 * Kernels, ArgumentDwords};
     for (unsigned I = 0; I < 9; ++I) {
       uint32_t Count = static_cast<uint32_t>(std::min<uint64_t>(Sizes[I], UINT32_MAX / 2));
-      const PXOperand *Array = writer.newClassOperand(EnqueueArrayClass, PXDT_Int32,
-                                                      Count ? Count : 1, getEnqueuePlaceholder(I));
-      writer.alignClassCounter(EnqueueArrayClass);
+      const PXOperand *Array = factory.newClassOperand(EnqueueArrayClass, PXDT_Int32,
+                                                       Count ? Count : 1, getEnqueuePlaceholder(I));
+      factory.alignClassCounter(EnqueueArrayClass);
       S.enqueueArrays[I] = Array;
       S.inputMap.push_back({getEnqueuePlaceholder(I), Array});
     }
   }
   uint32_t Width = Which <= 2 ? 2 : 1;
   const PXOperand *Element =
-      writer.getBufferElementOperand(S.enqueueArrays[Which], KernelIndex, 0, PXDT_Int32, Width, 1);
-  return writer.viewWithCount(Element, Width, 0);
+      PXMemoryTranslator(writer, factory, writer.list())
+          .getBufferElementOperand(S.enqueueArrays[Which], KernelIndex, 0, PXDT_Int32, Width, 1);
+  return factory.viewWithCount(Element, Width, 0);
 }
 
 //===----------------------------------------------------------------------===//

@@ -9,6 +9,7 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXOperandFactory.h"
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Analysis/APIInfo.h"
@@ -198,7 +199,8 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   const ZYTCompileOptions &Options = machine->getCompileOptions();
   ModuleMemoryInfo MemoryInfo(M, Info);
   const TypeSizeInfo &TSI = MemoryInfo.getTypeSizeInfo();
-  PXFunctionWriter Writer(M, MemoryInfo, Options.pointers32);
+  PXOperandFactory Operands(Ctx);
+  PXFunctionWriter Writer(M, MemoryInfo, Operands, Options.pointers32);
 
   // 2. Graphics resources, grouped by binding for the kernel writer.
   ResourceBindingTable Resources;

@@ -58,8 +58,9 @@ public:
   // The program-scope globals to lay out, in layout order: those that the
   // machine's programGlobalNames name, in list order (a name of no global,
   // and a repeated one, is skipped); without names, every used global of
-  // address space 1, the most strictly aligned first (the larger of the
-  // explicit and the type's alignment), module order among equals.
+  // the global space (addrspace::Global), the most strictly aligned first
+  // (the larger of the explicit and the type's alignment), module order
+  // among equals.
   static std::vector<llvm::GlobalVariable *>
   selectProgramGlobals(llvm::Module &M, const ZYTTargetMachine &TM, const TypeSizeInfo &TSI);
 

@@ -75,7 +75,7 @@ bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
                         C.Mangled.back() == 'j' || C.Mangled.back() == 'm') ||
                       StringRef(C.Mangled).endswith("Dh");
   const PXOperand *S = F.Writer.getValueOperand(K->getArg(0), Signed);
-  PXArithmeticTranslator(F.Writer, F.Writer, L)
+  PXArithmeticTranslator(F.Writer, F.Operands, L)
       .translateConvertCall(*Call, F.Writer.getCallTable().classify(*Call->getCalledFunction()));
   const PXOperand *D = F.Writer.getOperand(Call);
   L.appendPlain(140, {});
@@ -87,7 +87,7 @@ bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
   }
   WorkItem W = makeWorkItem(Records);
   auto at = [&](const PXOperand *Op, uint32_t Component, uint32_t &Number, uint32_t &Channel) {
-    const PXOperand *One = F.Writer.componentOrSelf(Op, Component);
+    const PXOperand *One = F.Operands.componentOrSelf(Op, Component);
     Number = One->registerNumber;
     Channel = One->firstLane();
   };

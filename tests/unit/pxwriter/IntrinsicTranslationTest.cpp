@@ -44,10 +44,10 @@ WrittenCall writeCall(const std::string &Module, const char *Kind = OpenCLModule
   CompileErrorChannel Errors(F.Ctx);
   // The local and group ids the kernel writer would provide.
   for (unsigned Slot = 45; Slot <= 50; ++Slot)
-    F.Writer.records().setWorkItemSlot(Slot, F.Writer.newTempOperand(PXDT_UInt32, 1));
+    F.Writer.records().setWorkItemSlot(Slot, F.Operands.newTempOperand(PXDT_UInt32, 1));
   for (Instruction &I : F.fn("f")->getEntryBlock())
     if (auto *CI = dyn_cast<CallInst>(&I)) {
-      PXIntrinsicTranslator(F.Writer, F.Writer, F.List).translate(*CI);
+      PXIntrinsicTranslator(F.Writer, F.Operands, F.List).translate(*CI);
       break;
     }
   Out.Opcodes = intrinsicOpcodes(F.List);
@@ -255,7 +255,7 @@ TEST(IntrinsicTranslation, TablePathOpcodesAndPreciseFlag) {
                                std::string(C.Call) + "\n  ret void\n}\n";
     WriterFixture F(Module, C.Kind, "f");
     CompileErrorChannel Errors(F.Ctx);
-    PXIntrinsicTranslator(F.Writer, F.Writer, F.List)
+    PXIntrinsicTranslator(F.Writer, F.Operands, F.List)
         .translate(*cast<CallInst>(&F.fn("f")->getEntryBlock().front()));
     ASSERT_FALSE(Errors.hasErrors()) << C.Call << ": " << Errors.errors().front();
     ASSERT_EQ(F.List.size(), 1u) << C.Call;

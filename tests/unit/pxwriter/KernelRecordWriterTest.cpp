@@ -395,15 +395,15 @@ define spir_kernel void @parent() { ret void }
   PXKernelWriterInputs Inputs;
   Inputs.apiInfo = &Info;
   PXKernelRecordWriter Records(F.Writer, Inputs);
-  const PXOperand *Index = F.Writer.getRegisterOperand(2, PXDT_UInt32);
+  const PXOperand *Index = F.Operands.getRegisterOperand(2, PXDT_UInt32);
   const PXOperand *Stream = Records.getEnqueueSupportValue(Index, 0);
   const PXOperand *Shared = Records.getEnqueueSupportValue(Index, 4);
-  uint32_t Counter = F.Writer.getClassCounter(20);
+  uint32_t Counter = F.Operands.getClassCounter(20);
   // 6, 6, 6, 6, 3, 3, 3, 60 and 4 + 0 + 2 argument words, each rounded to 4.
   EXPECT_EQ(Counter, 8u + 8 + 8 + 8 + 4 + 4 + 4 + 60 + 8);
   // A second call lays nothing out.
   Records.getEnqueueSupportValue(Index, 5);
-  EXPECT_EQ(F.Writer.getClassCounter(20), Counter);
+  EXPECT_EQ(F.Operands.getClassCounter(20), Counter);
   // Entry 2 of the control streams: words 4 and 5 of array 0, no index.
   ASSERT_NE(Stream, nullptr);
   EXPECT_EQ(Stream->componentCount, 2u);
@@ -429,7 +429,7 @@ TEST(KernelRecordWriter, WorkItemRoutinesWithoutScratch) {
   PXKernelWriterInputs Inputs;
   Inputs.options = &Options;
   PXKernelRecordWriter Records(F.Writer, Inputs);
-  const PXOperand *Size = F.Writer.newClassOperand(18, PXDT_UInt32, 1);
+  const PXOperand *Size = F.Operands.newClassOperand(18, PXDT_UInt32, 1);
   Records.setWorkItemSlot(PXWI_LocalSize + 1, Size);
   Records.setWorkItemSlot(PXWI_SlotCount, Size);
   EXPECT_TRUE(Records.isLastWorkGroup(0)->isImmediate());
@@ -443,7 +443,7 @@ TEST(KernelRecordWriter, WorkItemRoutinesWithoutScratch) {
   Options.coefficientUpdate = true;
   for (unsigned Slot = 0; Slot < PXWI_Count; ++Slot)
     if (!Records.getWorkItemSlot(Slot))
-      Records.setWorkItemSlot(Slot, F.Writer.newClassOperand(18, PXDT_UInt32, 1));
+      Records.setWorkItemSlot(Slot, F.Operands.newClassOperand(18, PXDT_UInt32, 1));
   const PXOperand *Local = Records.getLocalSize(0);
   std::vector<uint32_t> Opcodes;
   for (const PXInst *I : F.List.instructions())

@@ -122,7 +122,7 @@ TEST(KernelWriterHooks, GraphicsOutputTable) {
         Proto.swizzle = O.Swizzle;
         Proto.componentCount = O.Components;
         Proto.bank = static_cast<uint8_t>(O.Bank);
-        W.Records->addOutputOperand(W.Writer.makeOperand(Proto));
+        W.Records->addOutputOperand(W.Writer.getOperandFactory().makeOperand(Proto));
       }
     };
     W.write({W.fn("glsl_main")});
@@ -180,7 +180,7 @@ define spir_kernel void @k(i32 addrspace(1)* %out) {
         PXOperand Proto;
         Proto.registerNumber = 1;
         Proto.componentCount = 4;
-        W.Records->addOutputOperand(W.Writer.makeOperand(Proto));
+        W.Records->addOutputOperand(W.Writer.getOperandFactory().makeOperand(Proto));
       };
       failRecordAllocationAfter(N);
       W.write({W.fn(C.Kernel)});
@@ -228,7 +228,7 @@ define void @second() {
     PXOperand Proto;
     Proto.registerKind = PXRK_Temp;
     Proto.componentCount = 4;
-    W.Records->addOutputOperand(W.Writer.makeOperand(Proto));
+    W.Records->addOutputOperand(W.Writer.getOperandFactory().makeOperand(Proto));
   };
   W.write({W.fn("glsl_main"), W.fn("second")});
   ASSERT_EQ(W.Program.kernelCount, 2u);

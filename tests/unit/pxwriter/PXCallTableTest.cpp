@@ -83,6 +83,28 @@ TEST(PXCallTableTest, ReadsSignednessFromTheLastParameterCode) {
   }
 }
 
+TEST(PXCallTableTest, ReadsSubgroupScanSignednessFromTheFirstParameter) {
+  // The clustered forms end in the unsigned cluster size: the value's own
+  // code decides.
+  struct {
+    const char *mangled;
+    bool signedFirst;
+  } Rows[] = {
+      {"_Z24::VEM::subgroupReduceAddi", true},
+      {"_Z24::VEM::subgroupReduceAddj", false},
+      {"_Z24::VEM::subgroupReduceAddf", true},
+      {"_Z27::VEM::subgroupInclusiveMaxDv4_m", false},
+      {"_Z32::VEM::subgroupClusteredReduceOrij", true},
+      {"_Z32::VEM::subgroupClusteredReduceOrjj", false},
+  };
+  for (const auto &R : Rows) {
+    SCOPED_TRACE(R.mangled);
+    PXCallClass Class = PXCallTable::classifyName(R.mangled);
+    EXPECT_EQ(Class.kind, PXCallKind::SubgroupScan);
+    EXPECT_EQ(Class.signedFirstParameter, R.signedFirst);
+  }
+}
+
 TEST(PXCallTableTest, DecodesConversionSuffixes) {
   struct {
     const char *mangled;

@@ -3,6 +3,7 @@
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXMemoryState.h"
+#include "pxwriter/PXMemoryTranslator.h"
 
 #include "WriterFixture.h"
 
@@ -33,6 +34,9 @@ define spir_kernel void @k(i32 addrspace(1)* %p, i32 %v) {
 }
 )";
 
+// The memory family appending to the fixture's list.
+PXMemoryTranslator memoryOf(WriterFixture &F) { return {F.Writer, F.Operands, F.List}; }
+
 Instruction *instruction(WriterFixture &F, unsigned Index) {
   auto It = F.fn("k")->getEntryBlock().begin();
   std::advance(It, Index);
@@ -58,10 +62,10 @@ TEST(MemoryServices, OrderAndScopeCodes) {
   };
   for (const Row &R : Rows) {
     Instruction *I = instruction(F, R.index);
-    EXPECT_EQ(F.Writer.getAtomicOrderingCode(I), R.order) << R.index;
-    EXPECT_EQ(F.Writer.getSyncScopeCode(I), R.scope) << R.index;
+    EXPECT_EQ(memoryOf(F).getAtomicOrderingCode(I), R.order) << R.index;
+    EXPECT_EQ(memoryOf(F).getSyncScopeCode(I), R.scope) << R.index;
     // Only SPIR-V modules ask for the wide form.
-    EXPECT_FALSE(F.Writer.isWideScopeAtomic(I)) << R.index;
+    EXPECT_FALSE(memoryOf(F).isWideScopeAtomic(I)) << R.index;
   }
 }
 
@@ -74,7 +78,7 @@ TEST(MemoryServices, WideScopeAtomicsOfSpirV) {
       {4, true},  {5, true},
   };
   for (auto [Index, Wide] : Rows)
-    EXPECT_EQ(F.Writer.isWideScopeAtomic(instruction(F, Index)), Wide) << Index;
+    EXPECT_EQ(memoryOf(F).isWideScopeAtomic(instruction(F, Index)), Wide) << Index;
 }
 
 TEST(MemoryServices, SizesOfAccesses) {
@@ -103,11 +107,11 @@ TEST(MemoryServices, SizesOfAccesses) {
   };
   for (size_t I = 0; I < std::size(Rows); ++I) {
     const Row &R = Rows[I];
-    EXPECT_EQ(F.Writer.getAccessSize(R.type, R.alignment), R.access) << "row " << I;
-    EXPECT_EQ(PXFunctionWriter::hasSubDwordElements(R.type), R.subDword) << "row " << I;
+    EXPECT_EQ(memoryOf(F).getAccessSize(R.type, R.alignment), R.access) << "row " << I;
+    EXPECT_EQ(PXMemoryTranslator::hasSubDwordElements(R.type), R.subDword) << "row " << I;
   }
-  EXPECT_EQ(F.Writer.storeSizeOf(FixedVectorType::get(F32, 3)), 12u);
-  EXPECT_EQ(F.Writer.storeSizeOf(FixedVectorType::get(I8, 3)), 4u);
+  EXPECT_EQ(memoryOf(F).storeSizeOf(FixedVectorType::get(F32, 3)), 12u);
+  EXPECT_EQ(memoryOf(F).storeSizeOf(FixedVectorType::get(I8, 3)), 4u);
 }
 
 //===----------------------------------------------------------------------===//
@@ -139,8 +143,8 @@ struct LocalOperands : ::testing::Test {
 
 TEST_F(LocalOperands, ImmediateAddressesFoldIntoTheElement) {
   // Byte 24 with stride 1: register 1, component 2, no index.
-  const PXOperand *E =
-      W.getLocalMemoryOperand(W.getRegisterOperand(24, PXDT_Int32), 0, PXDT_Int32, 1, Element);
+  const PXOperand *E = memoryOf(F).getLocalMemoryOperand(
+      W.getOperandFactory().getRegisterOperand(24, PXDT_Int32), 0, PXDT_Int32, 1, Element);
   EXPECT_EQ(E->registerKind, 20u);
   EXPECT_EQ(E->registerNumber, 1u);
   EXPECT_EQ(E->swizzle, 1170u);
@@ -148,8 +152,8 @@ TEST_F(LocalOperands, ImmediateAddressesFoldIntoTheElement) {
   EXPECT_EQ(E->indexScale, 1u);
 
   // An immediate the stride does not take to whole words is an index.
-  const PXOperand *Odd = W.getRegisterOperand(3, PXDT_Int32);
-  const PXOperand *Indexed = W.getLocalMemoryOperand(Odd, 5, PXDT_Float32, 1, Element);
+  const PXOperand *Odd = W.getOperandFactory().getRegisterOperand(3, PXDT_Int32);
+  const PXOperand *Indexed = memoryOf(F).getLocalMemoryOperand(Odd, 5, PXDT_Float32, 1, Element);
   EXPECT_EQ(Indexed->indexOperand, Odd);
   EXPECT_EQ(Indexed->registerNumber, 1u);
   EXPECT_EQ(Indexed->swizzle, 585u);
@@ -158,8 +162,8 @@ TEST_F(LocalOperands, ImmediateAddressesFoldIntoTheElement) {
 
 TEST_F(LocalOperands, RegisterAddressesIndexTheElement) {
   size_t Before = F.List.size();
-  const PXOperand *Temp = W.newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *E = W.getLocalMemoryOperand(Temp, 2, PXDT_None, 4, Element);
+  const PXOperand *Temp = W.getOperandFactory().newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *E = memoryOf(F).getLocalMemoryOperand(Temp, 2, PXDT_None, 4, Element);
   EXPECT_EQ(E->indexOperand, Temp);
   EXPECT_EQ(E->indexScale, 4u);
   EXPECT_EQ(E->dataType, PXDT_Int32) << "the pointee's type";
@@ -167,7 +171,7 @@ TEST_F(LocalOperands, RegisterAddressesIndexTheElement) {
 
   // Anything else is first copied into a temporary.
   const PXOperand *Argument = W.getOperand(F.value("k", "i"));
-  const PXOperand *Copied = W.getLocalMemoryOperand(Argument, 0, PXDT_Int32, 1, Element);
+  const PXOperand *Copied = memoryOf(F).getLocalMemoryOperand(Argument, 0, PXDT_Int32, 1, Element);
   ASSERT_EQ(F.List.size(), Before + 1);
   EXPECT_EQ(F.List.instructions().back()->opcode, 190u);
   EXPECT_EQ(F.List.instructions().back()->destination, Copied->indexOperand);
@@ -176,8 +180,9 @@ TEST_F(LocalOperands, RegisterAddressesIndexTheElement) {
 
 TEST_F(LocalOperands, UnknownBuffersAreRefusedNotGuessed) {
   EXPECT_FALSE(Errors.hasErrors());
-  const PXOperand *E = W.getLocalMemoryOperand(W.getRegisterOperand(0, PXDT_Int32), 0, PXDT_Int32,
-                                               1, F.value("k", "out"));
+  const PXOperand *E =
+      memoryOf(F).getLocalMemoryOperand(W.getOperandFactory().getRegisterOperand(0, PXDT_Int32), 0,
+                                        PXDT_Int32, 1, F.value("k", "out"));
   ASSERT_EQ(Errors.errors().size(), 1u);
   EXPECT_NE(Errors.firstError().find("buffer is unknown"), StringRef::npos);
   EXPECT_NE(E, nullptr) << "never a null operand";
@@ -193,9 +198,9 @@ TEST(MemoryServices, BufferElementOperands) {
   Proto.registerNumber = 10;
   Proto.swizzle = 1672;
   Proto.bank = 18;
-  const PXOperand *B = W.makeOperand(Proto);
-  const PXOperand *E =
-      W.getBufferElementOperand(B, W.getRegisterOperand(2, PXDT_Int32), 3, PXDT_None, 1, 2);
+  const PXOperand *B = W.getOperandFactory().makeOperand(Proto);
+  const PXOperand *E = memoryOf(F).getBufferElementOperand(
+      B, W.getOperandFactory().getRegisterOperand(2, PXDT_Int32), 3, PXDT_None, 1, 2);
   // Components 5 and 6: register 11, lanes y z.
   EXPECT_EQ(E->registerNumber, 11u);
   EXPECT_EQ(E->swizzle, 1105u);
@@ -205,8 +210,10 @@ TEST(MemoryServices, BufferElementOperands) {
   EXPECT_EQ(E->indexOperand, nullptr);
 
   Proto.registerKind = 23; // counts registers per component
-  const PXOperand *PerComponent = W.makeOperand(Proto);
-  EXPECT_EQ(W.getBufferElementOperand(PerComponent, nullptr, 5, PXDT_Int32, 1, 1)->registerNumber,
+  const PXOperand *PerComponent = W.getOperandFactory().makeOperand(Proto);
+  EXPECT_EQ(memoryOf(F)
+                .getBufferElementOperand(PerComponent, nullptr, 5, PXDT_Int32, 1, 1)
+                ->registerNumber,
             14u);
 }
 
@@ -228,11 +235,12 @@ TEST(MemoryServices, AddressArithmetic) {
   for (const EmitterRow &R : Rows) {
     WriterFixture F{"", test::OpenCLModule};
     PXFunctionWriter &W = F.Writer;
-    const PXOperand *Base = W.newTempOperand(PXDT_Int32, R.pointers32 ? 1 : 2);
-    const PXOperand *Offset = W.getRegisterOperand(16, PXDT_Int32);
-    PXInst *I = W.emitAddressArithmetic(Base, Offset,
-                                        R.scaled ? W.getRegisterOperand(4, PXDT_Int32)
-                                                 : W.getRegisterOperand(1, PXDT_Int32));
+    const PXOperand *Base = W.getOperandFactory().newTempOperand(PXDT_Int32, R.pointers32 ? 1 : 2);
+    const PXOperand *Offset = W.getOperandFactory().getRegisterOperand(16, PXDT_Int32);
+    PXInst *I = memoryOf(F).emitAddressArithmetic(
+        Base, Offset,
+        R.scaled ? W.getOperandFactory().getRegisterOperand(4, PXDT_Int32)
+                 : W.getOperandFactory().getRegisterOperand(1, PXDT_Int32));
     EXPECT_EQ(I->opcode, R.opcode) << R.name;
     EXPECT_EQ(I->sourceCount(), R.sources) << R.name;
   }
@@ -241,25 +249,29 @@ TEST(MemoryServices, AddressArithmetic) {
 TEST(MemoryServices, HighAddressWordUnder32BitPointers) {
   WriterFixture F{"", test::OpenCLModule, "", DataLayout64, /*Pointers32=*/true};
   PXFunctionWriter &W = F.Writer;
-  const PXOperand *Address = W.newTempOperand(PXDT_Int32, 1);
-  const PXOperand *Data = W.newTempOperand(PXDT_Int32, 1);
-  const PXOperand *Zero = W.getRegisterOperand(0, PXDT_UInt32);
-  EXPECT_EQ(W.emitMemoryLoad(Address, 1, PXMO_Monotonic, PXMS_System, false)->sources[0], Zero);
-  EXPECT_EQ(W.emitMemoryStore(Address, Data, 1, PXMO_Monotonic, PXMS_System, false)->sources[0],
+  const PXOperand *Address = W.getOperandFactory().newTempOperand(PXDT_Int32, 1);
+  const PXOperand *Data = W.getOperandFactory().newTempOperand(PXDT_Int32, 1);
+  const PXOperand *Zero = W.getOperandFactory().getRegisterOperand(0, PXDT_UInt32);
+  EXPECT_EQ(memoryOf(F).emitMemoryLoad(Address, 1, PXMO_Monotonic, PXMS_System, false)->sources[0],
             Zero);
-  EXPECT_EQ(W.emitBufferStore(Address, Data, 1, 1, false)->sources[0], Zero);
+  EXPECT_EQ(
+      memoryOf(F).emitMemoryStore(Address, Data, 1, PXMO_Monotonic, PXMS_System, false)->sources[0],
+      Zero);
+  EXPECT_EQ(memoryOf(F).emitBufferStore(Address, Data, 1, 1, false)->sources[0], Zero);
   // OpenCL's address space 5 holds 64-bit addresses whatever the pointers.
-  const PXOperand *Wide = W.newTempOperand(PXDT_Int32, 2);
-  EXPECT_EQ(W.emitBufferStore(Wide, Data, 1, 5, false)->sources[0], W.getComponentOperand(Wide, 1));
+  const PXOperand *Wide = W.getOperandFactory().newTempOperand(PXDT_Int32, 2);
+  EXPECT_EQ(memoryOf(F).emitBufferStore(Wide, Data, 1, 5, false)->sources[0],
+            W.getOperandFactory().getComponentOperand(Wide, 1));
   EXPECT_TRUE(W.getMemoryState().usesGlobalAtomics);
 }
 
 TEST(MemoryServices, WideImmediatesAreStoredFromATemporary) {
   WriterFixture F{"", test::OpenCLModule};
   PXFunctionWriter &W = F.Writer;
-  const PXOperand *Address = W.newTempOperand(PXDT_Int32, 2);
-  PXInst *Store = W.emitMemoryStore(Address, W.getRegisterOperand(0, PXDT_Int32), 8, PXMO_Release,
-                                    PXMS_WorkGroup, true);
+  const PXOperand *Address = W.getOperandFactory().newTempOperand(PXDT_Int32, 2);
+  PXInst *Store =
+      memoryOf(F).emitMemoryStore(Address, W.getOperandFactory().getRegisterOperand(0, PXDT_Int32),
+                                  8, PXMO_Release, PXMS_WorkGroup, true);
   ASSERT_EQ(F.List.size(), 2u);
   const PXInst *Move = F.List.instructions()[0];
   EXPECT_EQ(Move->opcode, 190u);
@@ -306,12 +318,12 @@ TEST(MemoryServices, PrivateStoresNeverCrossAWord) {
 
   // A 2-byte store of alignment 1 may start at byte 3: a byte at a time.
   size_t Start = F.List.size();
-  W.emitStore(W.getOperand(Half->getValueOperand()), Address, 1, Half, 0);
+  memoryOf(F).emitStore(W.getOperand(Half->getValueOperand()), Address, 1, Half, 0);
   EXPECT_EQ(privateWrites(F, Start), 2u);
 
   // An under-aligned word: four bytes, each merged into its own word.
   Start = F.List.size();
-  W.emitStore(W.getOperand(Word->getValueOperand()), Address, 1, Word, 0);
+  memoryOf(F).emitStore(W.getOperand(Word->getValueOperand()), Address, 1, Word, 0);
   EXPECT_EQ(privateWrites(F, Start), 4u);
   EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
 }
@@ -347,12 +359,13 @@ TEST(MemoryServices, PrintfStringsAreNumberedOnce) {
 
   // Used only by printf: the constant bank; not constant: a slot of bank 2
   // whose data the record writer places.
-  const PXOperand *A = W.getValueMap().lookup(F.M->getGlobalVariable("a", true));
+  const PXOperand *A =
+      W.getOperandFactory().getValueMap().lookup(F.M->getGlobalVariable("a", true));
   ASSERT_NE(A, nullptr);
   EXPECT_EQ(A->pointerClass, PXPC_OperandStorage);
   EXPECT_NE(W.getMemoryState().globalOperandMap.lookup(F.M->getGlobalVariable("a", true)), nullptr);
   GlobalVariable *Kept = F.M->getGlobalVariable("kept", true);
-  const PXOperand *K = W.getValueMap().lookup(Kept);
+  const PXOperand *K = W.getOperandFactory().getValueMap().lookup(Kept);
   ASSERT_NE(K, nullptr);
   EXPECT_EQ(K->bank, 2u);
   EXPECT_EQ(K->swizzle, 584u);
@@ -399,7 +412,7 @@ const PXOperand *bindOperandStorage(PXFunctionWriter &W, Value *P) {
   Proto.componentCount = 3;
   Proto.registerNumber = 40;
   Proto.pointerClass = PXPC_OperandStorage;
-  return W.bindValueToOperand(P, W.makeOperand(Proto));
+  return W.bindValueToOperand(P, W.getOperandFactory().makeOperand(Proto));
 }
 
 std::vector<uint32_t> listedOpcodes(const PXInstList &L, size_t From) {
@@ -432,7 +445,7 @@ TEST(MemoryServices, GenericLoadsSwitchOnTheSpaceTag) {
     W.placeLocalVariables();
     bindOperandStorage(W, F.value("k", "q"));
     size_t Start = F.List.size();
-    W.translateLoad(cast<LoadInst>(F.value("k", "x")));
+    memoryOf(F).translateLoad(cast<LoadInst>(F.value("k", "x")));
     if (R.opcodes.empty()) {
       EXPECT_TRUE(Errors.hasErrors());
       continue;
@@ -450,7 +463,7 @@ TEST(MemoryServices, GenericStoresIntoNoSwitchableSpaceFail) {
   bindOperandStorage(W, F.value("k", "gg"));
   size_t Start = F.List.size();
   auto *Store = cast<StoreInst>(F.value("k", "gg")->user_back());
-  W.translateStore(Store);
+  memoryOf(F).translateStore(Store);
   // Global memory only: a switch without cases would drop the store.
   ASSERT_EQ(Errors.errors().size(), 1u);
   EXPECT_NE(Errors.firstError().find("generic pointer"), StringRef::npos);

@@ -24,17 +24,17 @@ struct OperandCreation : ::testing::Test {
 };
 
 TEST_F(OperandCreation, TemporariesStartOnFreshRegisters) {
-  const PXOperand *A = W.newTempOperand(PXDT_Float32, 1);
-  const PXOperand *B = W.newTempOperand(PXDT_Int32, 3);
-  const PXOperand *C = W.newTempOperand(PXDT_UInt32, 5);
+  const PXOperand *A = W.getOperandFactory().newTempOperand(PXDT_Float32, 1);
+  const PXOperand *B = W.getOperandFactory().newTempOperand(PXDT_Int32, 3);
+  const PXOperand *C = W.getOperandFactory().newTempOperand(PXDT_UInt32, 5);
   EXPECT_EQ(A->registerNumber, 0u);
   EXPECT_EQ(B->registerNumber, 1u);
   EXPECT_EQ(C->registerNumber, 2u);
-  EXPECT_EQ(W.getClassCounter(0), 16u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(0), 16u);
   EXPECT_EQ(A->swizzle, 0);
   EXPECT_EQ(B->swizzle, 1160);
   EXPECT_EQ(C->swizzle, 1672);
-  EXPECT_EQ(W.newTempOperand(PXDT_Float32, 2)->swizzle, 520);
+  EXPECT_EQ(W.getOperandFactory().newTempOperand(PXDT_Float32, 2)->swizzle, 520);
   for (const PXOperand *T : {A, B, C}) {
     EXPECT_EQ(T->registerKind, 0u);
     EXPECT_EQ(T->pointerClass, 0u);
@@ -42,7 +42,7 @@ TEST_F(OperandCreation, TemporariesStartOnFreshRegisters) {
     EXPECT_EQ(T->indexOperand, nullptr);
     EXPECT_EQ(T->indexScale, 1u);
   }
-  EXPECT_EQ(W.getOperands().size(), 4u);
+  EXPECT_EQ(W.getOperandFactory().getOperands().size(), 4u);
 }
 
 TEST_F(OperandCreation, ClassOperandsAlignToTheirCount) {
@@ -59,17 +59,17 @@ TEST_F(OperandCreation, ClassOperandsAlignToTheirCount) {
       {15, 3, 1, 0, 1755, 4},
   };
   for (const Row &R : Rows) {
-    W.setClassCounter(R.Class, R.CounterBefore);
-    const PXOperand *Op = W.newClassOperand(R.Class, PXDT_UInt32, R.Count);
+    W.getOperandFactory().setClassCounter(R.Class, R.CounterBefore);
+    const PXOperand *Op = W.getOperandFactory().newClassOperand(R.Class, PXDT_UInt32, R.Count);
     EXPECT_EQ(Op->registerNumber, R.Number) << "class " << R.Class << " count " << R.Count;
     EXPECT_EQ(Op->swizzle, R.Swizzle) << "class " << R.Class << " count " << R.Count;
-    EXPECT_EQ(W.getClassCounter(R.Class), R.CounterAfter);
+    EXPECT_EQ(W.getOperandFactory().getClassCounter(R.Class), R.CounterAfter);
     EXPECT_EQ(Op->registerKind, getRegisterKind(R.Class));
     EXPECT_EQ(Op->bank, getRegisterBank(R.Class));
   }
-  W.setClassCounter(19, 5);
-  W.alignClassCounter(19);
-  EXPECT_EQ(W.getClassCounter(19), 8u);
+  W.getOperandFactory().setClassCounter(19, 5);
+  W.getOperandFactory().alignClassCounter(19);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(19), 8u);
   EXPECT_FALSE(F.Errors.hasErrors()) << F.firstError();
 }
 
@@ -78,90 +78,93 @@ TEST_F(OperandCreation, ClassOperandsAlignToTheirCount) {
 TEST_F(OperandCreation, AnyClassHasItsOwnCounter) {
   const uint32_t Classes[] = {41, 17 + 255, 33 + 4000, 0xFFFFFFFF};
   for (uint32_t Class : Classes) {
-    const PXOperand *A = W.newClassOperand(Class, PXDT_Float32, 4);
-    const PXOperand *B = W.newClassOperand(Class, PXDT_Float32, 1);
+    const PXOperand *A = W.getOperandFactory().newClassOperand(Class, PXDT_Float32, 4);
+    const PXOperand *B = W.getOperandFactory().newClassOperand(Class, PXDT_Float32, 1);
     EXPECT_EQ(A->registerNumber, 0u) << "class " << Class;
     EXPECT_EQ(B->registerNumber, 1u) << "class " << Class;
     EXPECT_EQ(A->registerKind, 23u) << "class " << Class;
     EXPECT_EQ(A->bank, 0) << "class " << Class;
-    EXPECT_EQ(W.getClassCounter(Class), 5u) << "class " << Class;
+    EXPECT_EQ(W.getOperandFactory().getClassCounter(Class), 5u) << "class " << Class;
   }
-  EXPECT_EQ(W.getClassCounter(40), 0u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(40), 0u);
   EXPECT_FALSE(F.Errors.hasErrors()) << F.firstError();
 }
 
 TEST_F(OperandCreation, ImmediatesAreUniquePerPatternAndType) {
-  const PXOperand *A = W.getRegisterOperand(0x3F800000, PXDT_Float32);
-  EXPECT_EQ(W.getRegisterOperand(0x3F800000, PXDT_Float32), A);
-  const PXOperand *B = W.getRegisterOperand(0x3F800000, PXDT_Int32);
+  const PXOperand *A = W.getOperandFactory().getRegisterOperand(0x3F800000, PXDT_Float32);
+  EXPECT_EQ(W.getOperandFactory().getRegisterOperand(0x3F800000, PXDT_Float32), A);
+  const PXOperand *B = W.getOperandFactory().getRegisterOperand(0x3F800000, PXDT_Int32);
   EXPECT_NE(A, B);
   EXPECT_EQ(B->registerNumber, 0x3F800000u);
   EXPECT_EQ(A->registerKind, 15u);
   EXPECT_EQ(A->componentCount, 1u);
   EXPECT_EQ(A->swizzle, 0);
   EXPECT_EQ(A->value, nullptr);
-  EXPECT_TRUE(W.getOperands().empty()) << "immediates are not in the operand list";
+  EXPECT_TRUE(W.getOperandFactory().getOperands().empty())
+      << "immediates are not in the operand list";
 }
 
 TEST_F(OperandCreation, ComponentViews) {
-  W.setClassCounter(0, 40);
-  const PXOperand *T = W.newTempOperand(PXDT_Float32, 8); // register 10
-  const PXOperand *C5 = W.getComponentOperand(T, 5);
+  W.getOperandFactory().setClassCounter(0, 40);
+  const PXOperand *T = W.getOperandFactory().newTempOperand(PXDT_Float32, 8); // register 10
+  const PXOperand *C5 = W.getOperandFactory().getComponentOperand(T, 5);
   EXPECT_EQ(C5->registerNumber, 11u);
   EXPECT_EQ(C5->swizzle, 585);
   EXPECT_EQ(C5->componentCount, 1u);
   EXPECT_EQ(C5->dataType, PXDT_Float32);
-  EXPECT_EQ(W.getComponentOperand(T, 5), C5) << "one view per (operand, component)";
-  EXPECT_EQ(W.componentOrSelf(T, 5), C5);
+  EXPECT_EQ(W.getOperandFactory().getComponentOperand(T, 5), C5)
+      << "one view per (operand, component)";
+  EXPECT_EQ(W.getOperandFactory().componentOrSelf(T, 5), C5);
 
   // A two-component register starting at lane 3 continues in the next one.
-  W.setClassCounter(17, 3);
-  const PXOperand *Arg = W.newClassOperand(17, PXDT_UInt32, 1); // reg 0, lane 3
+  W.getOperandFactory().setClassCounter(17, 3);
+  const PXOperand *Arg = W.getOperandFactory().newClassOperand(17, PXDT_UInt32, 1); // reg 0, lane 3
   EXPECT_EQ(Arg->swizzle, 1755);
   PXOperand Pair = *Arg;
   Pair.componentCount = 2;
-  const PXOperand *P = W.makeOperand(Pair);
-  EXPECT_EQ(W.getComponentOperand(P, 1)->registerNumber, 1u);
-  EXPECT_EQ(W.getComponentOperand(P, 1)->swizzle, 0);
+  const PXOperand *P = W.getOperandFactory().makeOperand(Pair);
+  EXPECT_EQ(W.getOperandFactory().getComponentOperand(P, 1)->registerNumber, 1u);
+  EXPECT_EQ(W.getOperandFactory().getComponentOperand(P, 1)->swizzle, 0);
 
   // Kinds 12 and 23 count registers per component.
-  const PXOperand *Out = W.newClassOperand(50, PXDT_Float32, 4);
-  const PXOperand *Out2 = W.getComponentOperand(Out, 2);
+  const PXOperand *Out = W.getOperandFactory().newClassOperand(50, PXDT_Float32, 4);
+  const PXOperand *Out2 = W.getOperandFactory().getComponentOperand(Out, 2);
   EXPECT_EQ(Out2->registerNumber, Out->registerNumber + 2);
   EXPECT_EQ(Out2->swizzle, 0);
 
-  const PXOperand *One = W.newTempOperand(PXDT_Float32, 1);
-  const PXOperand *Imm = W.getRegisterOperand(7, PXDT_UInt32);
-  EXPECT_EQ(W.componentOrSelf(One, 0), One);
-  EXPECT_EQ(W.componentOrSelf(Imm, 1), Imm);
-  EXPECT_EQ(W.getComponentOperand(Imm, 1), Imm) << "an immediate is its pattern in every lane";
+  const PXOperand *One = W.getOperandFactory().newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Imm = W.getOperandFactory().getRegisterOperand(7, PXDT_UInt32);
+  EXPECT_EQ(W.getOperandFactory().componentOrSelf(One, 0), One);
+  EXPECT_EQ(W.getOperandFactory().componentOrSelf(Imm, 1), Imm);
+  EXPECT_EQ(W.getOperandFactory().getComponentOperand(Imm, 1), Imm)
+      << "an immediate is its pattern in every lane";
 }
 
 TEST_F(OperandCreation, ViewsWithFewerComponents) {
-  const PXOperand *T = W.newTempOperand(PXDT_Float32, 4);
+  const PXOperand *T = W.getOperandFactory().newTempOperand(PXDT_Float32, 4);
   struct Row {
     const PXOperand *Op;
     uint32_t Count;
     uint16_t Swizzle, Expected;
   };
-  const PXOperand *Y = W.getComponentOperand(T, 1);
-  const PXOperand *W3 = W.getComponentOperand(T, 3);
+  const PXOperand *Y = W.getOperandFactory().getComponentOperand(T, 1);
+  const PXOperand *W3 = W.getOperandFactory().getComponentOperand(T, 3);
   const Row Rows[] = {
       {T, 3, 0, 136}, {T, 2, 0, 520},  {T, 1, 0, 0},    {T, 4, 0, 1672},  {Y, 4, 0, 209},
       {Y, 3, 0, 721}, {Y, 2, 0, 1105}, {W3, 2, 0, 195}, {T, 2, 584, 584},
   };
   for (const Row &R : Rows) {
-    const PXOperand *V = W.viewWithCount(R.Op, R.Count, R.Swizzle);
+    const PXOperand *V = W.getOperandFactory().viewWithCount(R.Op, R.Count, R.Swizzle);
     EXPECT_EQ(V->swizzle, R.Expected) << "count " << R.Count;
     EXPECT_EQ(V->componentCount, R.Count);
     EXPECT_EQ(V->registerNumber, R.Op->registerNumber);
   }
 
-  const PXOperand *Eight = W.newTempOperand(PXDT_UInt32, 8);
-  auto Singles = W.splitOperand(Eight, 1);
+  const PXOperand *Eight = W.getOperandFactory().newTempOperand(PXDT_UInt32, 8);
+  auto Singles = W.getOperandFactory().splitOperand(Eight, 1);
   ASSERT_EQ(Singles.size(), 8u);
-  EXPECT_EQ(Singles[6], W.getComponentOperand(Eight, 6));
-  auto Pairs = W.splitOperand(Eight, 2);
+  EXPECT_EQ(Singles[6], W.getOperandFactory().getComponentOperand(Eight, 6));
+  auto Pairs = W.getOperandFactory().splitOperand(Eight, 2);
   ASSERT_EQ(Pairs.size(), 4u);
   EXPECT_EQ(Pairs[1]->registerNumber, Eight->registerNumber);
   EXPECT_EQ(Pairs[1]->swizzle, 1690) << "z w z w";
@@ -170,11 +173,11 @@ TEST_F(OperandCreation, ViewsWithFewerComponents) {
 }
 
 TEST_F(OperandCreation, RetypedViews) {
-  const PXOperand *U = W.newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *S = W.withSignedness(U, true);
+  const PXOperand *U = W.getOperandFactory().newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *S = W.getOperandFactory().withSignedness(U, true);
   EXPECT_EQ(S->dataType, PXDT_Int32);
   EXPECT_EQ(S->registerNumber, U->registerNumber);
-  EXPECT_EQ(W.withSignedness(U, false), U);
+  EXPECT_EQ(W.getOperandFactory().withSignedness(U, false), U);
   struct Row {
     uint32_t From;
     bool Signed;
@@ -186,30 +189,33 @@ TEST_F(OperandCreation, RetypedViews) {
                       {PXDT_Float16, false, PXDT_Float16},
                       {PXDT_UInt8Narrow, true, PXDT_UInt8Narrow}};
   for (const Row &R : Rows)
-    EXPECT_EQ(W.withSignedness(W.newTempOperand(R.From, 1), R.Signed)->dataType, R.To);
+    EXPECT_EQ(W.getOperandFactory()
+                  .withSignedness(W.getOperandFactory().newTempOperand(R.From, 1), R.Signed)
+                  ->dataType,
+              R.To);
 
-  EXPECT_EQ(W.withDataType(U, PXDT_UInt32), U);
-  EXPECT_EQ(W.withDataType(U, PXDT_Float32)->dataType, PXDT_Float32);
+  EXPECT_EQ(W.getOperandFactory().withDataType(U, PXDT_UInt32), U);
+  EXPECT_EQ(W.getOperandFactory().withDataType(U, PXDT_Float32)->dataType, PXDT_Float32);
 
   auto *FloatArg = new GlobalVariable(*F.M, Type::getFloatTy(F.Ctx), false,
                                       GlobalValue::ExternalLinkage, nullptr, "f");
   auto *HalfArg = new GlobalVariable(*F.M, Type::getHalfTy(F.Ctx), false,
                                      GlobalValue::ExternalLinkage, nullptr, "h");
-  const PXOperand *Half = W.newTempOperand(PXDT_Float16, 1);
+  const PXOperand *Half = W.getOperandFactory().newTempOperand(PXDT_Float16, 1);
   // The value of a global is a pointer; a load's value has the scalar type.
   Value *FloatLoad = new LoadInst(Type::getFloatTy(F.Ctx), FloatArg, "lf", false,
                                   &*F.fn("k")->getEntryBlock().begin());
   Value *HalfLoad = new LoadInst(Type::getHalfTy(F.Ctx), HalfArg, "lh", false,
                                  &*F.fn("k")->getEntryBlock().begin());
-  EXPECT_EQ(W.widenHalfView(Half, FloatLoad)->dataType, PXDT_Float32);
-  EXPECT_EQ(W.widenHalfView(Half, HalfLoad), Half);
-  EXPECT_EQ(W.widenHalfView(U, FloatLoad), U);
+  EXPECT_EQ(W.getOperandFactory().widenHalfView(Half, FloatLoad)->dataType, PXDT_Float32);
+  EXPECT_EQ(W.getOperandFactory().widenHalfView(Half, HalfLoad), Half);
+  EXPECT_EQ(W.getOperandFactory().widenHalfView(U, FloatLoad), U);
   EXPECT_FALSE(verifyModule(*F.M, &errs()));
 }
 
 TEST_F(OperandCreation, BindingAValueToAnOperand) {
   Value *Ret = &*F.fn("k")->getEntryBlock().begin();
-  const PXOperand *T = W.newTempOperand(PXDT_Float32, 2);
+  const PXOperand *T = W.getOperandFactory().newTempOperand(PXDT_Float32, 2);
   const PXOperand *Bound = W.bindValueToOperand(Ret, T);
   EXPECT_NE(Bound, T) << "a copy standing for the value";
   EXPECT_EQ(Bound->value, Ret);
@@ -219,7 +225,7 @@ TEST_F(OperandCreation, BindingAValueToAnOperand) {
   EXPECT_TRUE(F.List.empty());
 
   // Bound again: the new operand is moved into the first, retyped to it.
-  const PXOperand *Other = W.newTempOperand(PXDT_Int32, 2);
+  const PXOperand *Other = W.getOperandFactory().newTempOperand(PXDT_Int32, 2);
   EXPECT_EQ(W.bindValueToOperand(Ret, Other), Bound);
   ASSERT_EQ(F.List.size(), 1u);
   PXInst *Move = F.List.instructions()[0];
@@ -238,8 +244,8 @@ TEST_F(OperandCreation, DoubleConstantAndMovesWithModifiers) {
   for (unsigned I = 0; I < 2; ++I) {
     PXInst *Move = F.List.instructions()[I];
     EXPECT_EQ(Move->opcode, 190u);
-    EXPECT_EQ(Move->sources[0], W.getRegisterOperand(Halves[I], PXDT_UInt32));
-    EXPECT_EQ(Move->destination, W.getComponentOperand(D, I));
+    EXPECT_EQ(Move->sources[0], W.getOperandFactory().getRegisterOperand(Halves[I], PXDT_UInt32));
+    EXPECT_EQ(Move->destination, W.getOperandFactory().getComponentOperand(D, I));
   }
   PXInst *Saturating = W.emitMoveWithModifiers(D, 0, 3);
   EXPECT_EQ(Saturating->opcode, 190u);
@@ -259,19 +265,20 @@ TEST_F(OperandCreation, DestinationsOfTwoResultOpcodes) {
   // Opcode 1 (a 64-bit address sum) writes two destinations, 0 one.
   ASSERT_EQ(KLDPolyvexGetInputInstDesc(1, 0)->destinations, 2u);
   ASSERT_EQ(KLDPolyvexGetInputInstDesc(0, 0)->destinations, 1u);
-  const PXOperand *Pair = W.newTempOperand(PXDT_UInt32, 2);
-  const PXOperand *Single = W.newTempOperand(PXDT_UInt32, 1);
-  const PXOperand *Imm = W.getRegisterOperand(4, PXDT_UInt32);
+  const PXOperand *Pair = W.getOperandFactory().newTempOperand(PXDT_UInt32, 2);
+  const PXOperand *Single = W.getOperandFactory().newTempOperand(PXDT_UInt32, 1);
+  const PXOperand *Imm = W.getOperandFactory().getRegisterOperand(4, PXDT_UInt32);
   struct Row {
     uint32_t Opcode;
     const PXOperand *Result;
     const PXOperand *First, *Second;
   };
   const Row Rows[] = {
-      {1, Pair, W.getComponentOperand(Pair, 0), W.getComponentOperand(Pair, 1)},
+      {1, Pair, W.getOperandFactory().getComponentOperand(Pair, 0),
+       W.getOperandFactory().getComponentOperand(Pair, 1)},
       {1, Single, Single, nullptr},
       {1, Imm, Imm, nullptr},
-      {0, Pair, W.getComponentOperand(Pair, 0), nullptr},
+      {0, Pair, W.getOperandFactory().getComponentOperand(Pair, 0), nullptr},
   };
   for (const Row &R : Rows) {
     PXInst *I = F.List.appendPlain(R.Opcode, {Single, Single});

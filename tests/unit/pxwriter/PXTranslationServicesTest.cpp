@@ -53,7 +53,7 @@ define spir_kernel void @unknown() { ret void }
 // for local memory.
 TEST(PXTranslationServices, BarrierFollowsTheRequiredWorkGroupSize) {
   WriterFixture F(BarrierModule, OpenCLModule);
-  const PXOperand *Flags = F.Writer.getRegisterOperand(2, PXDT_UInt32);
+  const PXOperand *Flags = F.Operands.getRegisterOperand(2, PXDT_UInt32);
 
   F.Writer.setCurrentKernel(F.fn("small"));
   PXInst *End = F.Writer.emitBarrier(Flags);
@@ -92,10 +92,10 @@ TEST(PXTranslationServices, BarrierFollowsTheRequiredWorkGroupSize) {
 TEST(PXTranslationServices, FixedShapeAppendersOrderTheirSources) {
   WriterFixture F("target triple = \"zyt64\"\n", OpenCLModule);
   PXFunctionWriter &W = F.Writer;
-  const PXOperand *P = W.newTempOperand(PXDT_Float32, 1);
-  const PXOperand *Q = W.newTempOperand(PXDT_Float32, 1);
-  const PXOperand *R = W.newTempOperand(PXDT_Float32, 1);
-  const PXOperand *S = W.newTempOperand(PXDT_Float32, 1);
+  const PXOperand *P = W.getOperandFactory().newTempOperand(PXDT_Float32, 1);
+  const PXOperand *Q = W.getOperandFactory().newTempOperand(PXDT_Float32, 1);
+  const PXOperand *R = W.getOperandFactory().newTempOperand(PXDT_Float32, 1);
+  const PXOperand *S = W.getOperandFactory().newTempOperand(PXDT_Float32, 1);
 
   PXInst *Lod = W.appendSampleLOD(P, Q, R, S);
   EXPECT_EQ(Lod->opcode, 102u);
@@ -119,13 +119,13 @@ TEST(PXTranslationServices, FixedShapeAppendersOrderTheirSources) {
 // Per component: move in, clear, convert with the rounding, move out.
 TEST(PXTranslationServices, FloatToHalfConvertsEachComponent) {
   WriterFixture F("target triple = \"zyt64\"\n", OpenCLModule);
-  const PXOperand *S = F.Writer.newTempOperand(PXDT_Float32, 2);
-  const PXOperand *D = F.Writer.newTempOperand(PXDT_Float16, 2);
+  const PXOperand *S = F.Operands.newTempOperand(PXDT_Float32, 2);
+  const PXOperand *D = F.Operands.newTempOperand(PXDT_Float16, 2);
   F.Writer.emitFloatToHalf(S, D, 2);
   EXPECT_EQ(opcodesOf(F.List), (std::vector<uint32_t>{190, 353, 200, 190, 190, 353, 200, 190}));
   const PXInst *Convert = F.List.instructions()[2];
   EXPECT_EQ(Convert->sources[3]->registerNumber, 2u);
-  EXPECT_EQ(F.List.instructions()[7]->destination, F.Writer.getComponentOperand(D, 1));
+  EXPECT_EQ(F.List.instructions()[7]->destination, F.Operands.getComponentOperand(D, 1));
 }
 
 const char *const SeamModule = R"(

@@ -57,7 +57,8 @@ TEST_F(ValueOperands, WordConstantsAreImmediates) {
   EXPECT_EQ(W.getOperand(Seven, 8, PXSign_Unsigned)->dataType, PXDT_UInt32);
   EXPECT_EQ(W.getOperand(Seven, 8, PXSign_Signed)->dataType, PXDT_Int32);
   EXPECT_EQ(W.getOperand(Seven, 8, PXSign_Keep)->dataType, PXDT_Int32);
-  EXPECT_TRUE(W.getValueMap().empty()) << "immediates are not recorded for their values";
+  EXPECT_TRUE(W.getOperandFactory().getValueMap().empty())
+      << "immediates are not recorded for their values";
 }
 
 TEST_F(ValueOperands, AStoredOperandIsViewedAsAskedFor) {
@@ -70,7 +71,7 @@ TEST_F(ValueOperands, AStoredOperandIsViewedAsAskedFor) {
   EXPECT_EQ(W.getOperand(X, 8, PXSign_Keep), Stored);
   EXPECT_EQ(W.getOperand(X, PXDT_UInt32, PXSign_Signed), Stored);
   EXPECT_EQ(W.getOperand(X, PXDT_Float32)->dataType, PXDT_Float32);
-  EXPECT_EQ(W.getValueMap().size(), 1u);
+  EXPECT_EQ(W.getOperandFactory().getValueMap().size(), 1u);
 }
 
 TEST_F(ValueOperands, LabelsOfBlocksAndFunctions) {
@@ -92,7 +93,7 @@ TEST_F(ValueOperands, LabelsOfBlocksAndFunctions) {
     EXPECT_EQ(R.Op->registerKind, 9u);
     EXPECT_EQ(R.Op->dataType, PXDT_Float32);
   }
-  EXPECT_EQ(W.getClassCounter(2), 3u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(2), 3u);
 }
 
 TEST_F(ValueOperands, KernelArgumentsAndValues) {
@@ -118,8 +119,8 @@ TEST_F(ValueOperands, KernelArgumentsAndValues) {
     EXPECT_EQ(Op->dataType, R.Type) << R.Name;
     EXPECT_EQ(Op->pointerClass, R.PointerClass) << R.Name;
   }
-  EXPECT_EQ(W.getClassCounter(17), 16u);
-  EXPECT_EQ(W.getClassCounter(19), 8u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(17), 16u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(19), 8u);
 
   // Another function's argument is a temporary.
   const PXOperand *H = W.getOperand(F.value("helper", "h"));
@@ -131,10 +132,10 @@ TEST_F(ValueOperands, KernelArgumentsAndValues) {
 TEST_F(ValueOperands, ArgumentsStartOnAWholeRegister) {
   // The writer body left class 17 inside a register: the next argument must
   // not share it.
-  W.setClassCounter(17, 5);
+  W.getOperandFactory().setClassCounter(17, 5);
   const PXOperand *N = W.getOperand(arg("n"));
   EXPECT_EQ(N->registerNumber, 2u);
-  EXPECT_EQ(W.getClassCounter(17), 12u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(17), 12u);
 }
 
 TEST_F(ValueOperands, ConstantsOfSeveralWordsGoToTheConstantBank) {
@@ -143,7 +144,7 @@ TEST_F(ValueOperands, ConstantsOfSeveralWordsGoToTheConstantBank) {
                                      ConstantInt::get(I32, 3), ConstantInt::get(I32, 4)});
   Constant *B = ConstantDataVector::get(F.Ctx, ArrayRef<uint32_t>({5, 6}));
   Constant *C = ConstantVector::getSplat(ElementCount::getFixed(4), ConstantInt::get(I32, 9));
-  W.setClassCounter(15, 3);
+  W.getOperandFactory().setClassCounter(15, 3);
   const PXOperand *OpA = W.getOperand(A);
   const PXOperand *OpB = W.getOperand(B);
   EXPECT_EQ(W.getOperand(A), OpA);
@@ -156,10 +157,10 @@ TEST_F(ValueOperands, ConstantsOfSeveralWordsGoToTheConstantBank) {
   EXPECT_EQ(OpA->swizzle, 1672);
   EXPECT_EQ(OpB->registerNumber, 2u);
   EXPECT_EQ(OpB->swizzle, 520);
-  EXPECT_EQ(W.getClassCounter(15), 12u);
-  ASSERT_EQ(W.getConstantSlots().size(), 2u);
-  EXPECT_EQ(W.getConstantSlots()[0], OpA);
-  EXPECT_EQ(W.getConstantSlots()[1], OpB);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(15), 12u);
+  ASSERT_EQ(W.getOperandFactory().getConstantSlots().size(), 2u);
+  EXPECT_EQ(W.getOperandFactory().getConstantSlots()[0], OpA);
+  EXPECT_EQ(W.getOperandFactory().getConstantSlots()[1], OpB);
   EXPECT_EQ(W.getOperand(C)->registerKind, 15u) << "a splat is one word";
 
   // A pointer constant takes its place in the bank with its class.

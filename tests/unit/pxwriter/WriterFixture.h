@@ -3,6 +3,7 @@
 
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXOperandFactory.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/ZYTDataLayouts.h"
@@ -23,6 +24,7 @@ constexpr const char VulkanModule[] = "!SPV.API.talq = !{}\n";
 struct WriterFixture : IRFixture {
   APIInfo Info;
   ModuleMemoryInfo MMI;
+  PXOperandFactory Operands;
   PXFunctionWriter Writer;
   PXInstList List;
 
@@ -30,8 +32,8 @@ struct WriterFixture : IRFixture {
   // function being written.
   WriterFixture(const std::string &IR, const char *Kind, llvm::StringRef Function = "",
                 llvm::StringRef Layout = DataLayout64, bool Pointers32 = false)
-      : IRFixture(IR + Kind, Layout), Info(*M), MMI(*M, Info), Writer(*M, MMI, Pointers32),
-        List(Ctx) {
+      : IRFixture(IR + Kind, Layout), Info(*M), MMI(*M, Info), Operands(Ctx),
+        Writer(*M, MMI, Operands, Pointers32), List(Ctx) {
     EXPECT_FALSE(M && llvm::verifyModule(*M, &llvm::errs())) << "the fixture is no valid module";
     Writer.setCurrentList(&List);
     if (!Function.empty())
