@@ -229,6 +229,12 @@ int runGLSLMode(int Argc, char **Argv) {
       errs() << Summary.text;
     StrBufFree(&Summary);
   }
+  // Internal errors carry no message of their own: say that the compile
+  // failed and why, rather than exiting without a word.
+  if (!Ok && Log.errors == 0)
+    errs() << "pxc: the compile failed with " << Log.internalErrors << " internal error"
+           << (Log.internalErrors == 1 ? "" : "s")
+           << " (a construct not translated yet, or out of memory)\n";
   InfoLogFree(&Log);
   Data.state->infoLog = nullptr;
   GLSLShutDownCompiler(&Data);
