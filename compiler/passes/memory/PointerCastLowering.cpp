@@ -7,6 +7,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/MetadataUtils.h"
 #include "target/Utils/NameUtils.h"
 
@@ -57,29 +58,14 @@ bool needsPointerLowering(Value *V, ModuleMemoryInfo &Memory) {
   auto *PT = dyn_cast<PointerType>(V->getType());
   if (!PT)
     return false;
-  switch (PT->getAddressSpace()) {
-  case 2: {
+  unsigned AS = PT->getAddressSpace();
+  if (AS == addrspace::Constant) {
     Value *Base = Memory.getBaseObject(V);
     return Base && !Memory.isUsedBeyondPrintf(Base);
   }
-  case 4:
+  if (AS == addrspace::Generic)
     return (Memory.getPointerSpaces(V) & 7) == PSF_Private;
-  case 10:
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 17:
-  case 18:
-  case 19:
-  case 20:
-  case 21:
-  case 22:
-  case 23:
-    return true;
-  default:
-    return false;
-  }
+  return addrspace::isAccessedByRegisters(AS);
 }
 
 bool useNeedsLowering(Use &Start, Type *Expected, ModuleMemoryInfo &Memory,
