@@ -321,4 +321,32 @@ TEST(NewLowerPointerCastsPass, GLSLRegisterArraysComputeTheSame) {
                  "[2 x <{ i16 }>]");
 }
 
+// OpenCL helpers punning private storage through generic pointers: the
+// kernel computes the same before the pipeline and after it (the lowering
+// included, up to the writer).
+TEST(NewLowerPointerCastsPass, OpenCLHelpersThroughThePipeline) {
+  std::vector<int32_t> Results[2];
+  for (int After = 0; After != 2; ++After) {
+    LLVMContext Ctx;
+    auto M = jit::loadModuleFile(Ctx, MIVO_OPENCL_FIXTURE_DIR "/punned_helpers.bc");
+    ASSERT_TRUE(M);
+    jit::JitOptions Options;
+    if (After)
+      Options.pipeline = "opencl-pipeline<no-writer>";
+    jit::JitModule J(*M, std::move(Options));
+    ASSERT_TRUE(J.ok());
+    if (After) {
+      EXPECT_NE(J.preparedText().find("ReconstructionRegister"), std::string::npos)
+          << J.preparedText();
+    }
+    std::vector<int32_t> In = {0x11223344, -0x55667788, 0x7f00ff80, 0x01020304};
+    std::vector<int32_t> &Out = Results[After];
+    Out.assign(32, -1);
+    int32_t *OutPtr = Out.data();
+    const int32_t *InPtr = In.data();
+    J.runKernel("pun", jit::NDRange::linear(8, 4), jit::RunMode::Serial, OutPtr, InPtr);
+  }
+  EXPECT_EQ(Results[1], Results[0]);
+}
+
 } // namespace
