@@ -87,8 +87,51 @@ Value *ModuleMemoryInfo::getBaseObject(Value *P) {
     }
   }
   baseObjectMap[P] = B;
+  noteAnswer(B, P);
   return B;
 }
+
+void ModuleMemoryInfo::noteAnswer(const Value *Answer, const Value *Key) {
+  if (Answer && Answer != Key)
+    answerKeys[Answer].push_back(Key);
+}
+
+void ModuleMemoryInfo::forgetValue(const Value *V) {
+  if (!V)
+    return;
+  baseObjectMap.erase(V);
+  pointerRootMap.erase(V);
+  pointerSpacesMap.erase(V);
+  readOnlyMap.erase(V);
+  printfUseMap.erase(V);
+  auto First = callTreeUseMap.lower_bound({V, nullptr});
+  auto Last = First;
+  while (Last != callTreeUseMap.end() && Last->first.first == V)
+    ++Last;
+  callTreeUseMap.erase(First, Last);
+  if (auto *F = dyn_cast<Function>(V)) {
+    privateSizeMap.erase(F);
+    for (auto It = callTreeUseMap.begin(); It != callTreeUseMap.end();)
+      It = It->first.second == F ? callTreeUseMap.erase(It) : std::next(It);
+  }
+
+  // Entries that name V as their answer. A key listed here may itself have
+  // been forgotten (or refiled) since; only an entry still answering V goes.
+  auto Answered = answerKeys.find(V);
+  if (Answered == answerKeys.end())
+    return;
+  for (const Value *Key : Answered->second) {
+    auto Base = baseObjectMap.find(Key);
+    if (Base != baseObjectMap.end() && Base->second == V)
+      baseObjectMap.erase(Base);
+    auto Root = pointerRootMap.find(Key);
+    if (Root != pointerRootMap.end() && Root->second == V)
+      pointerRootMap.erase(Root);
+  }
+  answerKeys.erase(Answered);
+}
+
+void forgetErasedPointer(ModuleMemoryInfo &Owner, Value *V) { Owner.forgetValue(V); }
 
 bool ModuleMemoryInfo::isNonEscapingPointer(Value *P) {
   Value *B = getBaseObject(P);
@@ -238,8 +281,10 @@ Value *ModuleMemoryInfo::getPointerRoot(Value *P) {
     R = getBaseObject(Site->getArgOperand(Param->getArgNo()));
   }
 
-  for (Value *V : Chain)
+  for (Value *V : Chain) {
     pointerRootMap[V] = Answer;
+    noteAnswer(Answer, V);
+  }
   return Answer;
 }
 

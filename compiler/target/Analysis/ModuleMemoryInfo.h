@@ -91,6 +91,11 @@ public:
   // reaches a work-group collective or barrier.
   bool checkLargeWorkGroupCallTree(llvm::Function *K, const CallGraphInfo &CallGraph);
 
+  // Drops every memoised fact about V, whether V was asked about or given
+  // as an answer, so that a value deleted after the query is never handed
+  // out again and a new value at its address starts afresh.
+  void forgetValue(const llvm::Value *V);
+
   APIKind getAPIKind() const { return apiKind; }
   const TypeSizeInfo &getTypeSizeInfo() const { return typeSizes; }
   bool isEntryPoint(const llvm::Function *F) const { return entrySet.count(F) != 0; }
@@ -108,6 +113,7 @@ private:
   bool usedBeyondPrintf(llvm::Value *V, llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
   uint64_t privateMemorySize(llvm::Function *F);
   bool useOnlyReads(llvm::Use &U, llvm::SmallVectorImpl<llvm::Value *> &Derived);
+  void noteAnswer(const llvm::Value *Answer, const llvm::Value *Key);
 
   // Memo tables, ordered by the value asked about (looked up, never
   // iterated).
@@ -118,6 +124,9 @@ private:
   std::map<const llvm::Value *, PointerSpaces> pointerSpacesMap;
   std::map<const llvm::Value *, bool> readOnlyMap;
   std::map<const llvm::Function *, unsigned> privateSizeMap;
+  // For each object given as an answer by the base-object or pointer-root
+  // tables, the values asked about (some entries may be stale).
+  std::map<const llvm::Value *, llvm::SmallVector<const llvm::Value *, 2>> answerKeys;
 
   APIKind apiKind = API_None;
   llvm::DenseSet<const llvm::Function *> entrySet;
@@ -130,6 +139,10 @@ private:
   // query.
   llvm::SmallPtrSet<const llvm::Function *, 16> sizeInProgress;
 };
+
+// The on-erase callback of the erasers of a pass that holds Owner while it
+// deletes values: forgets V (any type) in every memo table of Owner.
+void forgetErasedPointer(ModuleMemoryInfo &Owner, llvm::Value *V);
 
 // Prints, per defined function, its private memory size and the memory
 // facts of its pointers, and per global its printf and call-tree facts.

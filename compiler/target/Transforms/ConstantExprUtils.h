@@ -43,6 +43,10 @@ void breakConstantExprOperands(llvm::Instruction &I, ConstantUseWorklist &Workli
 // in creation order, so operands always come before their users, and are
 // memoised. Structures and vectors become insertvalue / insertelement
 // chains that start from undef.
+// Precondition: every call with one Memo passes the same InsertBefore, in
+// one function, and that point dominates every use the result will take
+// (BreakConstExprPass passes the entry block's first insertion point). A
+// memoised instruction is handed out where it stands, never moved.
 llvm::Value *expandConstantExpr(llvm::Constant *C, llvm::Instruction *InsertBefore,
                                 ConstantInstructionMap &Memo);
 

@@ -91,5 +91,28 @@ inline bool isRegisterResidentSpace(unsigned AS) {
          AS == ComputeInput;
 }
 
+// Graphics spaces whose objects are always read and written in units of
+// their own registers (the pointer-cast lowering rewrites every access that
+// reinterprets them).
+inline bool isAccessedByRegisters(unsigned AS) {
+  switch (AS) {
+  case Resource:
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 17:
+  case 18:
+  case 19:
+  case 20:
+  case 21:
+  case 22:
+  case 23:
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace addrspace
 } // namespace pxc

@@ -72,6 +72,18 @@ define i32 @nested() {
   ret i32 %l
 }
 
+; A cast of an element-pointer expression: two instructions, the inner
+; element pointer (found through the work list) first.
+; CHECK-LABEL: define i8 @cast_of_gep(
+; CHECK-NEXT:    [[G:%.*]] = getelementptr inbounds [4 x i32], [4 x i32]* @g, i32 0, i32 1
+; CHECK-NEXT:    [[B:%.*]] = bitcast i32* [[G]] to i8*
+; CHECK-NEXT:    [[L:%.*]] = load i8, i8* [[B]]
+; CHECK-NEXT:    ret i8 [[L]]
+define i8 @cast_of_gep() {
+  %l = load i8, i8* bitcast (i32* getelementptr ([4 x i32], [4 x i32]* @g, i32 0, i32 1) to i8*)
+  ret i8 %l
+}
+
 ; A constant structure with an expression element: an insertvalue chain
 ; over every element, starting from undef.
 ; CHECK-LABEL: define { i32, i32*, float } @struct_return(

@@ -27,11 +27,11 @@ struct FinalisedProgram {
   ComputeProgram Record = {};
   int BuildStatus = -1;
   int FinaliseStatus = -1;
-  explicit FinalisedProgram(const char *Source) {
+  explicit FinalisedProgram(const char *Source, const char *Options = "") {
     OCLBuildRequest R = {};
     R.source = Source;
     R.sourceSize = uint32_t(std::strlen(Source));
-    R.options = "";
+    R.options = Options;
     R.deviceFlags = 0x80;
     R.program = &Record;
     BuildStatus = OCLBuildProgram(&R);
@@ -115,6 +115,7 @@ struct Case {
   std::vector<Arg> Args;
   unsigned ResultArg; // the buffer compared
   Words Expected;
+  const char *Options = "";
 };
 
 // Runs kernel 0 as one work-group; returns the buffer ResultArg holds after.
@@ -347,14 +348,144 @@ TEST(OCLEndToEnd, ProgramScopeConstantTable) {
   EXPECT_EQ(Message, "");
 }
 
+// Helpers that reinterpret the private storage their pointer reaches. With
+// OpenCL 2.0 and kept out of line, the pointer is generic and its accesses
+// become accesses of whole registers of the storage; otherwise the road
+// keeps the private accesses as they are.
+const char PunningHelpers[] =
+    "INLINE int read_byte(const int *p, int k) { return ((const char *)p)[k]; }\n"
+    "INLINE long read_long(const short *p, int k) {\n"
+    "  return *(const long *)(p + 4 * k);\n"
+    "}\n"
+    "INLINE void store_short(int *p, int k, short v) {\n"
+    "  ((short *)p)[k] = v;\n"
+    "}\n"
+    "INLINE float sum4(const char *p) {\n"
+    "  float4 v = *(const float4 *)(p + 16);\n"
+    "  return v.x + 10 * v.y + 100 * v.z + 1000 * v.w;\n"
+    "}\n";
+
+const Words PunInput = {0x11223344, -0x55667788, 0x7f00ff80, 0x01020304};
+
+std::vector<Case> punningCases() {
+  auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
+  auto ByteOf = [](uint32_t K) {
+    return int32_t(int8_t(uint32_t(PunInput[K / 4]) >> (8 * (K % 4))));
+  };
+  Words Bytes, Stored, Longs, Sums;
+  for (uint32_t I = 0; I != 4; ++I) {
+    Bytes.push_back(ByteOf(I * 3 + 1));
+    Stored.push_back(int32_t((uint32_t(PunInput[I]) & 0xffffu) | ((I + 100) << 16)));
+    uint16_t S[8];
+    for (uint32_t J = 0; J != 8; ++J)
+      S[J] = uint16_t(PunInput[J % 4] + int32_t(J));
+    uint64_t V = 0;
+    for (uint32_t J = 0; J != 4; ++J)
+      V |= uint64_t(S[4 * (I & 1) + J]) << (16 * J);
+    Longs.push_back(int32_t(uint32_t(V ^ (V >> 32))));
+    float F[8];
+    for (uint32_t J = 0; J != 8; ++J)
+      F[J] = float(I * 8 + J);
+    Sums.push_back(int32_t(F[4] + 10 * F[5] + 100 * F[6] + 1000 * F[7]));
+  }
+  static const std::string Sources[] = {
+      std::string(PunningHelpers) +
+          "kernel void k(global int *out, global const int *in, int i) {\n"
+          "  int a[4];\n"
+          "  for (int j = 0; j < 4; ++j)\n"
+          "    a[j] = in[j];\n"
+          "  out[i] = read_byte(a, i * 3 + 1);\n"
+          "}\n",
+      std::string(PunningHelpers) +
+          "kernel void k(global int *out, global const int *in, int i) {\n"
+          "  int a[4];\n"
+          "  for (int j = 0; j < 4; ++j)\n"
+          "    a[j] = in[j];\n"
+          "  store_short(a, i * 2 + 1, (short)(i + 100));\n"
+          "  out[i] = a[i];\n"
+          "}\n",
+      std::string(PunningHelpers) +
+          "kernel void k(global int *out, global const int *in, int i) {\n"
+          "  short s[8];\n"
+          "  for (int j = 0; j < 8; ++j)\n"
+          "    s[j] = (short)(in[j % 4] + j);\n"
+          "  long v = read_long(s, i & 1);\n"
+          "  out[i] = (int)(v ^ (v >> 32));\n"
+          "}\n",
+      std::string(PunningHelpers) + "kernel void k(global int *out, int i) {\n"
+                                    "  float f[8];\n"
+                                    "  for (int j = 0; j < 8; ++j)\n"
+                                    "    f[j] = (float)(i * 8 + j);\n"
+                                    "  out[i] = (int)sum4((const char *)f);\n"
+                                    "}\n",
+  };
+  const char *Private = "-DINLINE=";
+  return {
+      {"byte_of_private_ints",
+       Sources[0].c_str(),
+       4,
+       {buffer(Words(4, 0)), buffer(PunInput), Index},
+       0,
+       Bytes,
+       Private},
+      {"short_into_private_ints",
+       Sources[1].c_str(),
+       4,
+       {buffer(Words(4, 0)), buffer(PunInput), Index},
+       0,
+       Stored,
+       Private},
+      {"long_of_private_shorts",
+       Sources[2].c_str(),
+       4,
+       {buffer(Words(4, 0)), buffer(PunInput), Index},
+       0,
+       Longs,
+       Private},
+      {"float4_through_bytes",
+       Sources[3].c_str(),
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       Sums,
+       Private},
+  };
+}
+
+TEST(OCLEndToEnd, KernelsPunningPrivateStorage) {
+  for (const Case &C : punningCases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source, C.Options);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
+    std::string Message;
+    EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+    EXPECT_EQ(Message, "");
+  }
+}
+
+// Out of line, the helpers' generic accesses are lowered; the programs build
+// and finalise. (The stand-in evaluator gives generic accesses of private
+// memory no meaning yet, so these are not run.)
+TEST(OCLEndToEnd, OutOfLinePunningHelpersBuild) {
+  for (const Case &C : punningCases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source, "-cl-std=CL2.0 -DINLINE=__attribute__((noinline))");
+    EXPECT_EQ(P.BuildStatus, 0) << P.log();
+    EXPECT_EQ(P.FinaliseStatus, 0) << P.log();
+  }
+}
+
 TEST(OCLEndToEnd, ListingsOfTwoBuildsAreIdentical) {
   std::vector<Case> All = cases();
   All.push_back(constantTableCase());
+  for (Case &C : punningCases())
+    All.push_back(C);
   for (const Case &C : All) {
     SCOPED_TRACE(C.Name);
     std::string Listings[2];
     for (std::string &L : Listings) {
-      FinalisedProgram P(C.Source);
+      FinalisedProgram P(C.Source, C.Options);
       ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
       L = pxc::listing::listKernel(P.Record.kernels[0], pxc::listing::RecordFlavour::OpenCL);
     }

@@ -2,11 +2,14 @@
 
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
+#include "target/Utils/RecursiveValueEraser.h"
+#include "target/Utils/ValueReplacer.h"
 #include "target/ZYTDataLayouts.h"
 
 #include "Support/IR.h"
 
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Verifier.h"
 
 using namespace llvm;
@@ -521,6 +524,108 @@ define void @other() {
   EXPECT_TRUE(F.MMI.isUsedInCallTree(F.global("block"), F.fn("glsl_main"), F.CallGraph));
   EXPECT_FALSE(F.MMI.isUsedInCallTree(F.global("block"), F.fn("other"), F.CallGraph));
   EXPECT_TRUE(F.MMI.isEntryPoint(F.fn("glsl_main")));
+}
+
+// Every fact the object memoises about P (call trees and private sizes
+// asked of F), as plain words: erased values are compared by address only.
+struct MemoryFacts {
+  uintptr_t base, root;
+  PointerSpaces spaces;
+  bool nonEscaping, readOnly, beyondPrintf, inCallTree;
+  unsigned privateSize;
+};
+
+MemoryFacts factsOf(ModuleMemoryInfo &MMI, const CallGraphInfo &CallGraph, Value *P, Function *Fn) {
+  return {reinterpret_cast<uintptr_t>(MMI.getBaseObject(P)),
+          reinterpret_cast<uintptr_t>(MMI.getPointerRoot(P)),
+          MMI.getPointerSpaces(P),
+          MMI.isNonEscapingPointer(P),
+          MMI.isReadOnlyPointer(P),
+          MMI.isUsedBeyondPrintf(P),
+          MMI.isUsedInCallTree(P, Fn, CallGraph),
+          MMI.getPrivateMemorySize(Fn)};
+}
+
+// A pass that holds the object while it erases values gives it the erasers'
+// callback: no later answer may name an erased value, neither for a value
+// that survives (its answer was the erased object) nor for a new value that
+// stands where an erased one stood (and may sit at its address).
+TEST(ModuleMemoryInfo, ForgetsErasedValuesAsKeysAndAnswers) {
+  MemoryFixture F(R"(
+@g = addrspace(1) global [4 x i32] zeroinitializer
+define void @helper() {
+  %slots = alloca [8 x i32]
+  %e = ptrtoint [8 x i32]* %slots to i64
+  ret void
+}
+define spir_kernel void @k(i32 %i) {
+  %a = alloca [4 x i32]
+  %p = getelementptr [4 x i32], [4 x i32]* %a, i32 0, i32 %i
+  %v = load i32, i32* %p
+  call void @helper()
+  ret void
+}
+)" + std::string(OpenCLMetadata));
+  auto Forget = [&](Value *V) { forgetErasedPointer(F.MMI, V); };
+  Function *K = F.fn("k");
+  Value *A = F.value("k", "a");
+  auto *P = cast<Instruction>(F.value("k", "p"));
+  MemoryFacts Before = factsOf(F.MMI, F.CallGraph, P, F.fn("helper"));
+  ASSERT_EQ(Before.base, reinterpret_cast<uintptr_t>(A));
+  ASSERT_EQ(Before.root, reinterpret_cast<uintptr_t>(A));
+  ASSERT_TRUE(Before.readOnly);
+  ASSERT_EQ(Before.privateSize, 8u);
+  const uintptr_t ErasedAlloca = reinterpret_cast<uintptr_t>(A);
+
+  // The object as an answer: %a is replaced by a cast of another slot and
+  // %p, which survives, must be asked again.
+  IRBuilder<> B(P);
+  auto *Wide = B.CreateAlloca(ArrayType::get(B.getInt32Ty(), 32), nullptr, "wide");
+  Value *Cast = B.CreateBitCast(Wide, A->getType(), "cast");
+  {
+    ValueReplacer Replacer(/*EraseAll=*/true, Forget);
+    Replacer.add(A, Cast);
+    Replacer.apply();
+  }
+  EXPECT_EQ(F.MMI.getBaseObject(P), Wide);
+  EXPECT_EQ(F.MMI.getPointerRoot(P), Wide);
+
+  // The values as keys: %p, its load, the call and @helper go; a new element
+  // pointer on the global and a new @helper stand in their place.
+  auto *OldCall = cast<CallInst>(P->getNextNode()->getNextNode());
+  {
+    RecursiveValueEraser Eraser(0, Forget);
+    Eraser.insert(F.value("k", "v"));
+    Eraser.insert(P);
+    Eraser.insert(OldCall);
+    Eraser.insert(F.fn("helper"));
+  }
+  Function *Helper = Function::Create(FunctionType::get(B.getVoidTy(), false),
+                                      GlobalValue::ExternalLinkage, "helper", *F.M);
+  ReturnInst::Create(F.Ctx, BasicBlock::Create(F.Ctx, "", Helper));
+  GlobalVariable *G = F.M->getNamedGlobal("g");
+  B.SetInsertPoint(K->getEntryBlock().getTerminator());
+  Value *Q = B.CreateGEP(G->getValueType(), G, {B.getInt32(0), F.value("k", "i")}, "q");
+  B.CreateStore(B.getInt32(2), Q);
+  B.CreateCall(Helper);
+
+  MemoryFacts After = factsOf(F.MMI, F.CallGraph, Q, Helper);
+  for (uintptr_t Answer : {After.base, After.root}) {
+    EXPECT_EQ(Answer, reinterpret_cast<uintptr_t>(G));
+    EXPECT_NE(Answer, ErasedAlloca);
+  }
+  // Every answer is the one a fresh object gives.
+  ModuleMemoryInfo Fresh(*F.M, F.Info);
+  MemoryFacts Expected = factsOf(Fresh, F.CallGraph, Q, Helper);
+  EXPECT_EQ(After.spaces, Expected.spaces);
+  EXPECT_EQ(After.nonEscaping, Expected.nonEscaping);
+  EXPECT_EQ(After.readOnly, Expected.readOnly);
+  EXPECT_FALSE(After.readOnly);
+  EXPECT_EQ(After.beyondPrintf, Expected.beyondPrintf);
+  EXPECT_EQ(After.inCallTree, Expected.inCallTree);
+  EXPECT_EQ(After.privateSize, Expected.privateSize);
+  EXPECT_EQ(After.privateSize, 0u);
+  EXPECT_FALSE(verifyModule(*F.M, &errs()));
 }
 
 } // namespace

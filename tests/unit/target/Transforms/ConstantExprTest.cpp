@@ -8,6 +8,10 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/ValueHandle.h"
+
+#include <string>
+#include <vector>
 
 using namespace llvm;
 using namespace pxc;
@@ -138,6 +142,40 @@ define void @f() {
   EXPECT_EQ(F->getNumUses(), 2u);
   EXPECT_TRUE(pxc::destroyDeadConstant(cast<ConstantExpr>(Cast)));
   EXPECT_EQ(F->getNumUses(), 1u);
+}
+
+// Records the order in which watched constants are destroyed.
+class DestructionLog final : public CallbackVH {
+public:
+  DestructionLog(Value *V, std::string Tag, std::vector<std::string> &Log)
+      : CallbackVH(V), Tag(std::move(Tag)), Log(Log) {}
+  void deleted() override {
+    Log.push_back(Tag);
+    setValPtr(nullptr);
+  }
+
+private:
+  std::string Tag;
+  std::vector<std::string> &Log;
+};
+
+// A dead chain over a global (a cast of an element pointer of a cast) goes from the outermost
+// expression inwards, and destroying it from its inner end reports success.
+TEST(DestroyDeadConstant, ChainOutermostFirst) {
+  PassFixture T("@g = global i32 0\n");
+  GlobalVariable *G = T.M->getNamedGlobal("g");
+  Type *I64 = Type::getInt64Ty(T.Ctx);
+  Constant *Inner = ConstantExpr::getBitCast(G, Type::getInt8PtrTy(T.Ctx));
+  Constant *Middle =
+      ConstantExpr::getGetElementPtr(Type::getInt8Ty(T.Ctx), Inner, ConstantInt::get(I64, 1));
+  Constant *Outer = ConstantExpr::getPtrToInt(Middle, I64);
+  std::vector<std::string> Log;
+  DestructionLog WatchInner(Inner, "inner", Log), WatchMiddle(Middle, "middle", Log),
+      WatchOuter(Outer, "outer", Log);
+
+  EXPECT_TRUE(pxc::destroyDeadConstant(cast<ConstantExpr>(Inner)));
+  EXPECT_EQ(Log, (std::vector<std::string>{"outer", "middle", "inner"}));
+  EXPECT_TRUE(G->use_empty());
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Our memory passes on large modules against a stock LLVM pass of similar
+# reach. Builds a release tree, then for each row below and each size N
+# (1k, 10k, 100k accesses) generates one module, and runs
+#  - pxopt -passes=<pass> on it (zyt64), and
+#  - opt-14 -passes=sroa on the same module retargeted to spir64,
+# each run a fresh process, the two interleaved, the median of RUNS, with
+# the peak RSS of both (/usr/bin/time -f %M). It prints per row and N the
+# times, the memory and both ratios (ours / opt's). Goal, per row: the time
+# ratio at the largest N is at most 1.5 times the ratio at the smallest (the
+# pass walks its module in linear time).
+# Not a test: timings depend on the machine, and nothing here fails on them.
+#
+#   scripts/bench-passes.sh     BUILD_DIR (build-bench-passes), RUNS (5) and
+#                               SIZES ("1000 10000 100000") may be set in
+#                               the environment
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-bench-passes}
+RUNS=${RUNS:-5}
+SIZES=${SIZES:-1000 10000 100000}
+GOAL=1.5
+OPT=${OPT:-opt-14}
+
+# Rows: the pass's name in pxopt and the generator of its modules (a
+# function of this script taking N).
+ROWS=(
+  "new-lower-pointer-casts punned_accesses"
+)
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if ! ninja -C "$BUILD_DIR" pxopt >"$WORK/build.log" 2>&1; then
+  cat "$WORK/build.log" >&2
+  exit 1
+fi
+PXOPT=$BUILD_DIR/tools/pxopt/pxopt
+TIME=/usr/bin/time
+if [ ! -x "$TIME" ]; then
+  echo "bench-passes: $TIME is missing (apt-get install time)" >&2
+  exit 1
+fi
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# run OUT-PREFIX COMMAND...: one fresh process; appends its wall time in ms
+# to OUT.ms and its peak RSS in KiB to OUT.kb. A failing run ends the
+# script: its time would be a figure for work that was not done.
+run() {
+  local out=$1
+  shift
+  local start end
+  start=$(date +%s%N)
+  if ! "$TIME" -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/stderr"; then
+    echo "bench-passes: failed: $*" >&2
+    head -c 2000 "$WORK/stderr" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >>"$out.ms"
+  tail -1 "$WORK/rss" >>"$out.kb"
+}
+
+# punned_accesses N: N accesses that reinterpret resource objects, spread
+# over functions of 1000 accesses: a byte read at a run-time offset of a
+# word array, a long read from a 16-bit array and a 16-bit store into the
+# word array, in turn.
+punned_accesses() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    print "@words = addrspace(14) global [1024 x i32] zeroinitializer"
+    print "@halves = addrspace(14) global [1024 x i16] zeroinitializer"
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define i64 @f%d(i32 %%i) {\n", f
+      print "  %w = bitcast [1024 x i32] addrspace(14)* @words to i8 addrspace(14)*"
+      print "  %s = bitcast [1024 x i32] addrspace(14)* @words to i16 addrspace(14)*"
+      print "  %h = bitcast [1024 x i16] addrspace(14)* @halves to i64 addrspace(14)*"
+      print "  %acc0 = add i64 0, 0"
+      for (k = 0; k < per && f * per + k < n; k++) {
+        printf "  %%o%d = add i32 %%i, %d\n", k, k % 997
+        if (k % 3 == 0) {
+          printf "  %%p%d = getelementptr i8, i8 addrspace(14)* %%w, i32 %%o%d\n", k, k
+          printf "  %%v%d = load i8, i8 addrspace(14)* %%p%d\n", k, k
+          printf "  %%x%d = zext i8 %%v%d to i64\n", k, k
+        } else if (k % 3 == 1) {
+          printf "  %%p%d = getelementptr i64, i64 addrspace(14)* %%h, i32 %%o%d\n", k, k
+          printf "  %%x%d = load i64, i64 addrspace(14)* %%p%d\n", k, k
+        } else {
+          printf "  %%p%d = getelementptr i16, i16 addrspace(14)* %%s, i32 %%o%d\n", k, k
+          printf "  %%t%d = trunc i32 %%o%d to i16\n", k, k
+          printf "  store i16 %%t%d, i16 addrspace(14)* %%p%d\n", k, k
+          printf "  %%x%d = add i64 0, %d\n", k, k
+        }
+        printf "  %%acc%d = add i64 %%acc%d, %%x%d\n", k + 1, k, k
+      }
+      printf "  ret i64 %%acc%d\n}\n", k
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=sroa on the same module"
+echo "(spir64), median of $RUNS fresh processes each, interleaved; $BUILD_DIR, release;"
+echo "goal: time ratio at the largest size <= $GOAL x the ratio at the smallest"
+printf '%-26s %8s %10s %10s %7s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
+  "pxopt MiB" "opt MiB" ratio
+for row in "${ROWS[@]}"; do
+  read -r pass generator <<<"$row"
+  first="" last=""
+  for n in $SIZES; do
+    key=$WORK/$pass.$n
+    "$generator" "$n" >"$key.ll"
+    sed -e 's/^target triple = .*/target triple = "spir64"/' "$key.ll" >"$key.spir.ll"
+    # Warm the page cache and the libraries once.
+    run "$WORK/warm" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
+    run "$WORK/warm" "$OPT" -passes=sroa -o /dev/null "$key.spir.ll"
+    for _ in $(seq "$RUNS"); do
+      run "$key.pxopt" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
+      run "$key.opt" "$OPT" -passes=sroa -o /dev/null "$key.spir.ll"
+    done
+    pms=$(median <"$key.pxopt.ms")
+    oms=$(median <"$key.opt.ms")
+    pkb=$(median <"$key.pxopt.kb")
+    okb=$(median <"$key.opt.kb")
+    ratio=$(awk -v a="$pms" -v b="$oms" 'BEGIN { printf "%.2f", a / b }')
+    mratio=$(awk -v a="$pkb" -v b="$okb" 'BEGIN { printf "%.2f", a / b }')
+    first=${first:-$ratio}
+    last=$ratio
+    printf '%-26s %8d %10.2f %10.2f %6sx   %9.1f %9.1f %6sx\n' "$pass" "$n" "$pms" "$oms" \
+      "$ratio" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
+      "$(awk -v k="$okb" 'BEGIN { print k / 1024 }')" "$mratio"
+  done
+  awk -v f="$first" -v l="$last" -v goal="$GOAL" -v p="$pass" 'BEGIN {
+    g = l / f
+    printf "  %s: time ratio grows %.2fx from the smallest to the largest size (%s, goal %.2fx)\n",
+      p, g, (g <= goal) ? "within" : "over", goal }'
+done
