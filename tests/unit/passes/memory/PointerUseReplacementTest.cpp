@@ -208,8 +208,9 @@ done:
   unsigned LeftPhis = 0;
   for (Instruction &I : instructions(*U.fn("f"))) {
     LeftPhis += isa<PHINode>(I);
-    if (I.getType()->isPointerTy())
+    if (I.getType()->isPointerTy()) {
       EXPECT_EQ(I.getType()->getPointerAddressSpace(), 1u) << I.getName().str();
+    }
   }
   EXPECT_EQ(LeftPhis, 1u) << "the old loop is gone";
 }

@@ -221,8 +221,9 @@ TEST(FlattenAndBuild, ThreeElementVectors) {
     SmallVector<Value *, 8> Elements;
     flattenToElements(V, Elements, KeepThree, T.Ret);
     ASSERT_EQ(Elements.size(), KeepThree ? 3u : 4u);
-    if (!KeepThree)
+    if (!KeepThree) {
       EXPECT_TRUE(isa<UndefValue>(Elements[3]));
+    }
     // Followed by one more value: rebuilding consumes exactly the vector.
     Elements.push_back(ConstantFP::get(T.type("float"), 9.0));
     Value *Rebuilt = buildFromElements(V3, Elements, KeepThree, T.Ret);
