@@ -11,8 +11,8 @@
 
 #include "llvmcompat/TypedPointers.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
-#include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/AddressSpaces.h"
 
@@ -105,7 +105,7 @@ void PXMemoryTranslator::translateCmpXchg(AtomicCmpXchgInst *I) {
     const PXOperand *Element = getLocalMemoryOperand(Index, 0, DataType, 1, Pointer);
     Exchange = insts.appendInst(PXMemOp_LocalCompareExchange, {Element, X, Y}, 0, Order, Scope);
   } else {
-    writer.getMemoryState().usesGlobalAtomics = true;
+    writer.kernelMemory().noteGlobalMemoryUse();
     bool HighIsZero = writer.usesPointers32() && AS != addrspace::Descriptor &&
                       !(writer.getAPIKind() == API_OpenCL && AS == addrspace::Wide);
     const PXOperand *Zero = immU(factory, 0);
@@ -169,7 +169,7 @@ void PXMemoryTranslator::translateAtomicRMW(AtomicRMWInst *I) {
       Op->destination = R;
     return;
   }
-  writer.getMemoryState().usesGlobalAtomics = true;
+  writer.kernelMemory().noteGlobalMemoryUse();
   bool Wide64 = writer.getTypeSizeInfo().getDataLayout().getTypeSizeInBits(T) == 64;
   uint32_t Opcode = Wide64 ? Codes.global64 : Codes.global32;
   PXInst *Op;

@@ -19,7 +19,6 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXPrintfCallTranslator.h"
 #include "target/Analysis/APIResourceQueries.h"

@@ -19,10 +19,10 @@
 #include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryEmit.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXWorkGroupCallTranslator.h"
 #include "target/Analysis/APIInfo.h"
@@ -191,7 +191,7 @@ bool PXEnqueueCallTranslator::finaliseEnqueuedKernel(CallInst &CI, uint32_t Inde
   if (Record.hwProgram.code)
     return true;
   // A kernel already refused does not compile its children again.
-  if (!writer.isKernelWritable())
+  if (!writer.kernelMemory().isKernelWritable())
     return false;
   auto Finalise = writer.records().getInputs().finaliseKernel;
   int Status = Finalise ? Finalise(Program, Index) : 2;

@@ -47,6 +47,8 @@ PXKernelRecordWriter &PXFunctionWriter::records() {
   return *ownRecordWriter;
 }
 
+PXKernelMemory &PXFunctionWriter::kernelMemory() { return records(); }
+
 PXInstList &PXFunctionWriter::list() {
   if (currentList)
     return *currentList;

@@ -5,9 +5,9 @@
 // which makes and owns every operand, by reference; here are the rules by which an LLVM
 // value gets its operand, the dispatch over instruction kinds with their
 // translations (the calls by the kind the call table, PXCallTable.def, gives
-// each callee), and memory placement. The kernel-record writer
-// (PXKernelRecordWriter.h) drives it kernel by kernel and owns what it keeps
-// per kernel.
+// each callee). The kernel-record writer (PXKernelRecordWriter.h) drives it
+// kernel by kernel, owns what it keeps per kernel and places the kernel's
+// memory; the translators ask about that memory through PXKernelMemory.h.
 //
 // Known elsewhere under other names: bindValueOperand is
 // bindValueToOperand, appendMove(source, variant, flags) is
@@ -32,7 +32,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -70,10 +69,9 @@ class TruncInst;
 
 namespace pxc {
 
-class CallGraphInfo;
 class ModuleMemoryInfo;
+class PXKernelMemory;
 class PXKernelRecordWriter;
-struct PXMemoryState;
 class TypeSizeInfo;
 
 // How getOperand treats the signedness of an integer operand.
@@ -220,32 +218,9 @@ public:
   // function being written).
   void reportMemoryError(const llvm::Twine &Construct, const llvm::Instruction *I) const;
 
-  // ---- Memory placement (the memory translator is PXMemoryTranslator.h) ----
-
-  //===--------------------------------------------------------------------===//
-  // Memory: placement before a kernel is translated
-  //===--------------------------------------------------------------------===//
-
-  // Lays the kernel's local variables (setLocalVariables) out in local
-  // memory and empties their list.
-  void placeLocalVariables();
-  // Gives every module global that F's call tree uses its address operand.
-  void placeModuleGlobals(llvm::Function *F);
-  // Every access derived from P lands on a 32-bit word boundary.
-  bool isDwordAddressable(llvm::Value *P);
-
-  // The memory state (PXMemoryState.h): the kernel writer resets its kernel
-  // part before each kernel, fills the local-variable list and the global
-  // offsets, and reads the results afterwards.
-  void resetKernelMemoryState();
-  PXMemoryState &getMemoryState();
-  // Module facts the writer pass hands over: the call graph, and the byte
-  // offsets of OpenCL's program-scope globals in the program's data block.
-  void setModuleCallGraph(const CallGraphInfo *Graph);
-  void setProgramGlobalOffsets(const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets);
-  bool isKernelWritable();
-  uint32_t getPrivateDwords();
-  // ---- end of memory placement ----
+  // The memory of the kernel being written, which the record writer places
+  // and keeps (PXKernelMemory.h).
+  PXKernelMemory &kernelMemory();
 
   // What the kernel-record writer asks of the translation while it prepares
   // a kernel: the barrier counter of large work-groups (in a local buffer
@@ -310,21 +285,6 @@ private:
   std::vector<llvm::Function *> calledFunctions;
   llvm::DenseMap<const llvm::Function *, PXInstList *> instLists;
   llvm::DenseSet<const llvm::Function *> calledSet;
-
-  // ---- Memory placement ----
-  struct MemoryStateDeleter {
-    void operator()(PXMemoryState *S) const;
-  };
-  std::unique_ptr<PXMemoryState, MemoryStateDeleter> memoryState;
-  void placePrivateGlobal(llvm::GlobalVariable &G);
-  void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
-  void placeMemoryGlobal(llvm::GlobalVariable &G);
-  // Stores the memory image of G's initialiser at byte Offset of Buffer.
-  void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
-  // A temporary holding G's initialiser as memory lays it out, in Words
-  // words; null when it holds addresses or nothing.
-  const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
-  // ---- end of memory placement ----
 };
 
 // Sets the destinations of an instruction from one operand: component 0,

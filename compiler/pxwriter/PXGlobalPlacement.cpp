@@ -10,10 +10,11 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr uint32_t ConstantSlotClass = 19;
 // Local buffer numbers are one byte; 0 is the shared static buffer.
 constexpr uint32_t MaxLocalBuffer = 255;
-constexpr uint32_t MaxPrivateBlockNumber = 255;
 
 // Whether a call of "printf" (mangled or not) is reached from G through its
 // users.
@@ -72,41 +72,41 @@ bool reachesPrintfCall(GlobalVariable &G) {
 // Local variables
 //===----------------------------------------------------------------------===//
 
-const PXOperand *PXFunctionWriter::memoryImageOf(GlobalVariable &G, uint32_t &Words) {
-  ProgramDataWriter Image(getContext(), getTypeSizeInfo(), pointers32);
+const PXOperand *PXKernelRecordWriter::memoryImageOf(GlobalVariable &G, uint32_t &Words) {
+  ProgramDataWriter Image(writer.getContext(), writer.getTypeSizeInfo(), writer.usesPointers32());
   Words = 0;
   if (!Image.writeConstant(G.getInitializer()))
     return nullptr;
   if (!Image.getRelocations().empty()) {
-    reportInternalError("the initialiser of \"" + G.getName() + "\" holds addresses");
+    writer.reportInternalError("the initialiser of \"" + G.getName() + "\" holds addresses");
     return nullptr;
   }
   uint64_t Bytes = Image.size();
   Words = static_cast<uint32_t>((Bytes + 3) / 4);
   if (Words == 0)
     return nullptr;
-  const PXOperand *Data = operands.newTempOperand(PXDT_UInt32, Words);
+  const PXOperand *Data = factory.newTempOperand(PXDT_UInt32, Words);
   for (uint32_t W = 0; W < Words; ++W) {
     uint32_t Word = 0;
     for (uint32_t B = 0; B < 4 && 4 * W + B < Bytes; ++B)
       Word |= uint32_t(Image.data()[4 * W + B]) << (8 * B);
-    moveInto(list(), immU(operands, Word), operands.componentOrSelf(Data, W));
+    moveInto(writer.list(), immU(factory, Word), factory.componentOrSelf(Data, W));
   }
   return Data;
 }
 
-void PXFunctionWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
-                                             const PXOperand *Buffer) {
+void PXKernelRecordWriter::storeLocalInitialiser(GlobalVariable &G, uint32_t Offset,
+                                                 const PXOperand *Buffer) {
   uint32_t Words = 0;
   const PXOperand *Data = memoryImageOf(G, Words);
   if (!Data)
     return;
-  list()
-      .appendPlain(PXMemOp_LocalAccess, {Data, immU(operands, 4 * Offset), immU(operands, Words)})
+  writer.list()
+      .appendPlain(PXMemOp_LocalAccess, {Data, immU(factory, 4 * Offset), immU(factory, Words)})
       ->destination = Buffer;
 }
 
-void PXFunctionWriter::placeLocalVariables() {
+void PXKernelRecordWriter::placeLocalVariables() {
   PXMemoryState &State = getMemoryState();
   State.staticLocalBytes = 0;
   State.hasLocalArgs = false;
@@ -115,26 +115,26 @@ void PXFunctionWriter::placeLocalVariables() {
     if (Entry.second)
       Next = std::max<uint32_t>(Next, uint32_t(Entry.second->bank) + 1);
 
-  State.localBuffers[nullptr] = operands.newLocalBufferOperand(0, 1);
+  State.localBuffers[nullptr] = factory.newLocalBufferOperand(0, 1);
 
-  Function *Task = currentFunction ? getCoefficientUpdateTask(currentFunction) : nullptr;
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
-  uint32_t PointerCount = pointers32 ? 1 : 2;
+  Function *F = writer.getCurrentFunction();
+  Function *Task = F ? getCoefficientUpdateTask(F) : nullptr;
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
+  uint32_t PointerCount = writer.usesPointers32() ? 1 : 2;
   bool TooManyBuffers = false;
   for (GlobalVariable *G : State.localVariables) {
     uint32_t Buffer = 0;
     uint32_t Offset = 0;
-    if (memoryInfo.isReadOnlyPointer(G)) {
+    if (writer.getMemoryInfo().isReadOnlyPointer(G)) {
       Buffer = Next++;
       if (Buffer > MaxLocalBuffer) {
         // Number 256 would wrap to the shared static buffer: the kernel is
         // refused (once), and the rest is placed only so that its accesses
         // find a buffer.
         if (!TooManyBuffers)
-          reportCompileError(getContext(),
-                             Twine("Kernel \"") +
-                                 (currentFunction ? currentFunction->getName() : StringRef()) +
-                                 "\" uses more than 255 local buffers.");
+          reportCompileError(writer.getContext(), Twine("Kernel \"") +
+                                                      (F ? F->getName() : StringRef()) +
+                                                      "\" uses more than 255 local buffers.");
         TooManyBuffers = true;
         State.kernelWritable = false;
         Buffer = MaxLocalBuffer;
@@ -144,27 +144,27 @@ void PXFunctionWriter::placeLocalVariables() {
       uint64_t Align = std::max<uint64_t>(TSI.getABIAlignment(G->getValueType()), 1);
       uint64_t Start = (uint64_t(State.staticLocalBytes) + Align - 1) / Align * Align;
       if (Start + Size > UINT32_MAX) {
-        reportMemoryError("local memory past 4 GiB", nullptr);
+        writer.reportMemoryError("local memory past 4 GiB", nullptr);
         break;
       }
       Offset = static_cast<uint32_t>(Start);
       State.staticLocalBytes = static_cast<uint32_t>(Start + Size);
     }
-    const PXOperand *BufferOperand = operands.newLocalBufferOperand(Buffer, 1);
+    const PXOperand *BufferOperand = factory.newLocalBufferOperand(Buffer, 1);
     State.localBuffers[G] = BufferOperand;
 
-    const PXOperand *A = operands.newTempOperand(PXDT_Int32, PointerCount);
+    const PXOperand *A = factory.newTempOperand(PXDT_Int32, PointerCount);
     auto SetAddress = [&] {
-      moveInto(list(), immU(operands, Offset), operands.componentOrSelf(A, 0));
+      moveInto(writer.list(), immU(factory, Offset), factory.componentOrSelf(A, 0));
       if (PointerCount == 2)
-        moveInto(list(), immU(operands, 0), operands.getComponentOperand(A, 1));
+        moveInto(writer.list(), immU(factory, 0), factory.getComponentOperand(A, 1));
     };
     SetAddress();
     if (Task) {
-      PXInstList *Current = currentList;
-      setCurrentList(&getInstList(Task));
+      PXInstList *Current = writer.getCurrentList();
+      writer.setCurrentList(&writer.getInstList(Task));
       SetAddress();
-      setCurrentList(Current);
+      writer.setCurrentList(Current);
     }
 
     PXOperand Address;
@@ -176,7 +176,7 @@ void PXFunctionWriter::placeLocalVariables() {
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = PXSwz_X;
     Address.bank = static_cast<uint8_t>(Buffer);
-    operands.mapValue(G, operands.makeOperand(Address));
+    factory.mapValue(G, factory.makeOperand(Address));
 
     // Every word of the initialiser is stored, laid out as memory holds it.
     if (!G->isDeclaration() && G->hasInitializer()) {
@@ -188,13 +188,27 @@ void PXFunctionWriter::placeLocalVariables() {
   State.localVariables.clear();
 }
 
+bool PXKernelRecordWriter::placeBarrierCounter(GlobalVariable &Counter) {
+  PXMemoryState &State = getMemoryState();
+  if (State.localBuffers.lookup(&Counter))
+    return true;
+  uint32_t Number = 1;
+  for (auto &Entry : State.localBuffers)
+    if (Entry.second)
+      Number = std::max<uint32_t>(Number, uint32_t(Entry.second->bank) + 1);
+  if (Number > MaxLocalBuffer)
+    return false;
+  State.localBuffers[&Counter] = factory.newLocalBufferOperand(Number, 1, &Counter);
+  return true;
+}
+
 //===----------------------------------------------------------------------===//
 // Module globals
 //===----------------------------------------------------------------------===//
 
-void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
+void PXKernelRecordWriter::placePrivateGlobal(GlobalVariable &G) {
   PXMemoryState &State = getMemoryState();
-  const TypeSizeInfo &TSI = getTypeSizeInfo();
+  const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   Type *T = G.getValueType();
   uint32_t Words = TSI.getNumDwords(T);
   // Accesses by byte address reach as far as the memory layout does.
@@ -202,11 +216,8 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   uint32_t Reserved = static_cast<uint32_t>(std::max<uint64_t>(Words, MemoryWords));
   uint32_t Offset = 0;
   uint32_t Bank = 0;
-  if (memoryInfo.isReadOnlyPointer(&G)) {
-    Bank = static_cast<uint32_t>(State.privateBlocks.size()) + 1;
-    if (Bank > MaxPrivateBlockNumber)
-      State.kernelWritable = false;
-    State.privateBlocks.insert({&G, Bank});
+  if (writer.getMemoryInfo().isReadOnlyPointer(&G)) {
+    Bank = addPrivateBlock(&G);
   } else {
     Offset = State.privateDwords;
     State.privateDwords += Reserved;
@@ -216,38 +227,38 @@ void PXFunctionWriter::placePrivateGlobal(GlobalVariable &G) {
   Address.value = &G;
   Address.registerKind = PXRK_Immediate;
   Address.dataType = PXDT_Int32;
-  Address.componentCount = pointers32 ? 1 : 2;
+  Address.componentCount = writer.usesPointers32() ? 1 : 2;
   Address.registerNumber = CountsWords ? Offset : Offset * 4;
   Address.pointerClass = CountsWords ? PXPC_OperandStorage : PXPC_MemoryAddress;
   Address.swizzle = PXSwz_X;
   Address.bank = static_cast<uint8_t>(Bank);
-  const PXOperand *Made = operands.makeOperand(Address);
-  operands.mapValue(&G, Made);
+  const PXOperand *Made = factory.makeOperand(Address);
+  factory.mapValue(&G, Made);
 
   if (!G.hasInitializer() || isa<UndefValue>(G.getInitializer()))
     return;
   // The register image of the initialiser (a slot per element) is its
   // memory image only for whole-word elements without padding; others are
   // written as memory lays them out.
-  PXMemoryTranslator Memory(*this, operands, list());
+  PXMemoryTranslator Memory(writer, factory, writer.list());
   if (PXMemoryTranslator::typeHasSubDwordScalar(T) || uint64_t(Words) * 4 != TSI.getAllocSize(T)) {
     uint32_t ImageWords = 0;
     if (const PXOperand *Image = memoryImageOf(G, ImageWords)) {
       moveInto(
-          list(), Image,
-          operands.viewWithCount(Memory.privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
+          writer.list(), Image,
+          factory.viewWithCount(Memory.privateArrayElement(Made, PXDT_UInt32, 0), ImageWords, 0));
       return;
     }
   }
-  const PXOperand *Data = getOperand(G.getInitializer());
-  moveInto(list(), Data,
-           operands.viewWithCount(Memory.privateArrayElement(Made, Data->dataType, 0), Words, 0));
+  const PXOperand *Data = writer.getOperand(G.getInitializer());
+  moveInto(writer.list(), Data,
+           factory.viewWithCount(Memory.privateArrayElement(Made, Data->dataType, 0), Words, 0));
 }
 
-void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
+void PXKernelRecordWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   (void)F;
   PXMemoryState &State = getMemoryState();
-  uint32_t PointerCount = pointers32 ? 1 : 2;
+  uint32_t PointerCount = writer.usesPointers32() ? 1 : 2;
   if (G.hasInitializer()) {
     auto *Text = dyn_cast<ConstantDataSequential>(G.getInitializer());
     if (Text && Text->isCString() && reachesPrintfCall(G)) {
@@ -259,21 +270,21 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
     }
   }
 
-  if (memoryInfo.isUsedBeyondPrintf(&G) || !G.isConstant()) {
-    operands.alignClassCounter(ConstantSlotClass);
+  if (writer.getMemoryInfo().isUsedBeyondPrintf(&G) || !G.isConstant()) {
+    factory.alignClassCounter(ConstantSlotClass);
     PXOperand Address;
     Address.value = &G;
     Address.registerKind = getRegisterKind(ConstantSlotClass);
     Address.dataType = PXDT_Int32;
     Address.componentCount = PointerCount;
-    Address.registerNumber = operands.getClassCounter(ConstantSlotClass) / 4;
+    Address.registerNumber = factory.getClassCounter(ConstantSlotClass) / 4;
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = PXSwz_XYYY;
     Address.bank = getRegisterBank(ConstantSlotClass);
-    const PXOperand *Made = operands.makeOperand(Address);
-    operands.advanceClassCounter(
-        ConstantSlotClass, uint64_t(operands.getClassCounter(ConstantSlotClass)) + PointerCount);
-    operands.mapValue(&G, Made);
+    const PXOperand *Made = factory.makeOperand(Address);
+    factory.advanceClassCounter(
+        ConstantSlotClass, uint64_t(factory.getClassCounter(ConstantSlotClass)) + PointerCount);
+    factory.mapValue(&G, Made);
     if (G.hasInitializer())
       State.largeConstants[&G] = Made;
     return;
@@ -286,24 +297,24 @@ void PXFunctionWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   Address.registerNumber = 0;
   Address.pointerClass = PXPC_OperandStorage;
   Address.swizzle = PXSwz_XYZW;
-  operands.mapValue(&G, operands.makeOperand(Address));
-  operands.alignClassCounter(PXRC_Constant);
+  factory.mapValue(&G, factory.makeOperand(Address));
+  factory.alignClassCounter(PXRC_Constant);
   Type *T = G.getValueType();
-  const PXOperand *Base = operands.newClassOperand(
+  const PXOperand *Base = factory.newClassOperand(
       PXRC_Constant, getPXDataType(T->isArrayTy() ? T->getArrayElementType() : T, true),
-      getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
-  operands.addConstantSlot(Base);
+      writer.getTypeSizeInfo().getNumDwords(T), G.hasInitializer() ? G.getInitializer() : nullptr);
+  factory.addConstantSlot(Base);
   State.globalOperandMap[&G] = Base;
 }
 
-void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
+void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
   PXMemoryState &State = getMemoryState();
-  uint32_t PointerCount = pointers32 ? 1 : 2;
-  if (apiKind == API_GLSL) {
+  uint32_t PointerCount = writer.usesPointers32() ? 1 : 2;
+  if (writer.getAPIKind() == API_GLSL) {
     if (!State.resources) {
       State.ownResources = std::make_unique<ResourceBindingTable>();
-      PXWriterPass::groupGlobalsByDecoration(module, addrspace::Global, addrspace::Buffer,
-                                             State.ownResources->space1And11);
+      PXWriterPass::groupGlobalsByDecoration(writer.getModule(), addrspace::Global,
+                                             addrspace::Buffer, State.ownResources->space1And11);
       State.resources = State.ownResources.get();
     }
     unsigned Start = 0, Slot = 0, Count = 0;
@@ -317,60 +328,52 @@ void PXFunctionWriter::placeMemoryGlobal(GlobalVariable &G) {
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = Slot % 2 ? 1690 : PXSwz_XY;
     Address.bank = 25;
-    const PXOperand *Made = operands.makeOperand(Address);
-    operands.mapValue(&G, Made);
+    const PXOperand *Made = factory.makeOperand(Address);
+    factory.mapValue(&G, Made);
     State.globalOperandMap[&G] = Made;
     return;
   }
   auto Offset = State.globalOffsets.find(&G);
   if (Offset == State.globalOffsets.end()) {
-    reportInternalError("the program-scope global \"" + G.getName() + "\" has no place");
+    writer.reportInternalError("the program-scope global \"" + G.getName() + "\" has no place");
     return;
   }
   if (!State.globalBase) {
-    operands.alignClassCounter(ConstantSlotClass);
+    factory.alignClassCounter(ConstantSlotClass);
     PXOperand Base;
     Base.registerKind = getRegisterKind(ConstantSlotClass);
     Base.dataType = PXDT_Int32;
     Base.componentCount = PointerCount;
-    Base.registerNumber = operands.getClassCounter(ConstantSlotClass) / 4;
+    Base.registerNumber = factory.getClassCounter(ConstantSlotClass) / 4;
     Base.pointerClass = PXPC_MemoryAddress;
     Base.swizzle = PXSwz_XYYY;
     Base.bank = getRegisterBank(ConstantSlotClass);
-    State.globalBase = operands.makeOperand(Base);
-    operands.advanceClassCounter(
-        ConstantSlotClass, uint64_t(operands.getClassCounter(ConstantSlotClass)) + PointerCount);
+    State.globalBase = factory.makeOperand(Base);
+    factory.advanceClassCounter(
+        ConstantSlotClass, uint64_t(factory.getClassCounter(ConstantSlotClass)) + PointerCount);
   }
-  PXOperand Address = *operands.newTempOperand(PXDT_Int32, PointerCount);
+  PXOperand Address = *factory.newTempOperand(PXDT_Int32, PointerCount);
   Address.value = &G;
   Address.pointerClass = PXPC_MemoryAddress;
   Address.swizzle = PXSwz_XYYY;
-  const PXOperand *Made = operands.makeOperand(Address);
-  PXInst *Add = PXMemoryTranslator(*this, operands, list())
+  const PXOperand *Made = factory.makeOperand(Address);
+  PXInst *Add = PXMemoryTranslator(writer, factory, writer.list())
                     .emitAddressArithmetic(State.globalBase,
-                                           operands.getRegisterOperand(Offset->second, PXDT_Int32));
-  PXDestinationSetter(Add, *this).set(Made);
-  operands.mapValue(&G, Made);
+                                           factory.getRegisterOperand(Offset->second, PXDT_Int32));
+  PXDestinationSetter(Add, writer).set(Made);
+  factory.mapValue(&G, Made);
 }
 
-const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
-  // The registers of graphics interface variables come with the graphics
-  // call translation.
-  reportInternalError("the interface variable \"" + G.getName() + "\" of function \"" +
-                      (currentFunction ? currentFunction->getName() : StringRef()) +
-                      "\" has no register yet");
-  return nullptr;
-}
-
-void PXFunctionWriter::placeModuleGlobals(Function *F) {
+void PXKernelRecordWriter::placeModuleGlobals(Function *F) {
   PXMemoryState &State = getMemoryState();
-  setPrivateRegisterTest([this](Value *P) { return isDwordAddressable(P); });
+  writer.setPrivateRegisterTest(
+      [&Writer = writer](Value *P) { return Writer.kernelMemory().isDwordAddressable(P); });
   if (!State.callGraph) {
-    State.ownCallGraph = std::make_unique<CallGraphInfo>(module);
+    State.ownCallGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     State.callGraph = State.ownCallGraph.get();
   }
-  for (GlobalVariable &G : module.globals()) {
-    if (!memoryInfo.isUsedInCallTree(&G, F, *State.callGraph))
+  for (GlobalVariable &G : writer.getModule().globals()) {
+    if (!writer.getMemoryInfo().isUsedInCallTree(&G, F, *State.callGraph))
       continue;
     switch (G.getAddressSpace()) {
     case addrspace::Local:
@@ -387,7 +390,7 @@ void PXFunctionWriter::placeModuleGlobals(Function *F) {
       break;
     default:
       if (!State.globalOperandMap.lookup(&G))
-        if (const PXOperand *Registers = packOutputs(G))
+        if (const PXOperand *Registers = writer.packOutputs(G))
           State.globalOperandMap[&G] = Registers;
       break;
     }

@@ -5,19 +5,24 @@
 // buffers, work-item values, argument descriptors, __local argument
 // buffers), has the function writer translate the kernel with everything it
 // calls, and fills the next record of the output program. It owns what it
-// keeps per kernel (PXKernelState.h): the translators read the work-item
-// values through it and tell it what the kernel uses.
+// keeps per kernel (PXKernelState.h) and the kernel's memory, which it
+// places before translation (PXMemoryState.h): the translators read the
+// work-item values through it, ask about memory through PXKernelMemory.h
+// and tell it what the kernel uses.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXKernelState.h"
 #include "target/Analysis/APIKind.h"
 
 #include "llvm/ADT/ArrayRef.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 struct ComputeKernel;
 struct ComputeProgram;
@@ -33,12 +38,14 @@ class Value;
 
 namespace pxc {
 
+class CallGraphInfo;
 class PXFunctionWriter;
 class PXInstList;
 class PXOperandFactory;
+struct PXMemoryState;
 struct PXOperand;
 
-class PXKernelRecordWriter {
+class PXKernelRecordWriter final : public PXKernelMemory {
 public:
   // Writes the kernels that Writer translates, with the facts of Inputs.
   PXKernelRecordWriter(PXFunctionWriter &Writer, const PXKernelWriterInputs &Inputs);
@@ -106,6 +113,42 @@ public:
   const PXKernelState &getKernelState() const { return *state; }
 
   //===--------------------------------------------------------------------===//
+  // Memory: placement before a kernel is translated (PXGlobalPlacement.cpp)
+  //===--------------------------------------------------------------------===//
+
+  // Forgets the memory of the last kernel.
+  void resetKernelMemoryState();
+  // Lays the kernel's local variables (the memory state's list) out in
+  // local memory and empties their list.
+  void placeLocalVariables();
+  // Gives every module global that F's call tree uses its address operand.
+  void placeModuleGlobals(llvm::Function *F);
+  // Module facts the writer pass hands over: the call graph, and the byte
+  // offsets of OpenCL's program-scope globals in the program's data block.
+  void setModuleCallGraph(const CallGraphInfo *Graph);
+  void setProgramGlobalOffsets(const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets);
+  // The kernel's private memory outside the frame, in 32-bit words.
+  uint32_t getPrivateDwords();
+  // Where the kernel's memory lives (PXMemoryState.h), for the record
+  // fillers and for tests of placement.
+  PXMemoryState &getMemoryState();
+
+  // What the translators ask of the kernel's memory (PXKernelMemory.h).
+  const PXOperand *findLocalBuffer(const llvm::Value *Base) override;
+  const PXOperand *findGlobalOperand(const llvm::Value *G) override;
+  uint32_t findPrivateBlock(const llvm::Value *V) override;
+  uint32_t addPrivateBlock(const llvm::Value *V) override;
+  bool reservePrivateWords(uint32_t Words, uint32_t &Start) override;
+  void noteGlobalMemoryUse() override;
+  uint32_t nextDescriptorLoad() override;
+  uint32_t nextDescriptorStore() override;
+  int getShaderStage() override;
+  bool isDwordAddressable(llvm::Value *P) override;
+  const std::map<std::string, uint32_t> &getPrintfStrings() override;
+  bool isKernelWritable() override;
+  bool placeBarrierCounter(llvm::GlobalVariable &Counter) override;
+
+  //===--------------------------------------------------------------------===//
   // Record fillers: each copies its part of the kernel's state into K
   //===--------------------------------------------------------------------===//
 
@@ -139,9 +182,20 @@ private:
   llvm::GlobalVariable *makeInternalBuffer(const char *Name, uint32_t Dwords);
   const PXOperand *scratchValue(uint32_t Dword);
 
+  // Placement of module globals and their initialisers.
+  void placePrivateGlobal(llvm::GlobalVariable &G);
+  void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
+  void placeMemoryGlobal(llvm::GlobalVariable &G);
+  // Stores the memory image of G's initialiser at byte Offset of Buffer.
+  void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
+  // A temporary holding G's initialiser as memory lays it out, in Words
+  // words; null when it holds addresses or nothing.
+  const PXOperand *memoryImageOf(llvm::GlobalVariable &G, uint32_t &Words);
+
   PXFunctionWriter &writer;
   PXOperandFactory &factory;
   std::unique_ptr<PXKernelState> state;
+  std::unique_ptr<PXMemoryState> memoryState;
 };
 
 } // namespace pxc

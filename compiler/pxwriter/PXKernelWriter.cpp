@@ -190,9 +190,9 @@ PXKernelRecordWriter::PXKernelRecordWriter(PXFunctionWriter &Writer,
   state->inputs = Inputs;
   state->inputs.globalOffsets = nullptr; // copied into the memory state below
   if (Inputs.callGraph)
-    writer.setModuleCallGraph(Inputs.callGraph);
+    setModuleCallGraph(Inputs.callGraph);
   if (Inputs.globalOffsets)
-    writer.setProgramGlobalOffsets(*Inputs.globalOffsets);
+    setProgramGlobalOffsets(*Inputs.globalOffsets);
   writer.setRecordWriter(this);
 }
 
@@ -204,7 +204,7 @@ ArrayRef<PXUnwrittenKernel> PXKernelRecordWriter::getUnwrittenKernels() const {
 
 void PXKernelRecordWriter::markKernelUnwritable(const Twine &Reason) {
   PXKernelState &S = kernelState();
-  writer.getMemoryState().kernelWritable = false;
+  getMemoryState().kernelWritable = false;
   if (S.unwritableReason.empty())
     S.unwritableReason = Reason.str();
 }
@@ -226,9 +226,9 @@ void PXKernelRecordWriter::finishKernel(ComputeKernel &K) {
 
 void PXKernelRecordWriter::resetKernelState(Module &M) {
   PXKernelState &S = kernelState();
-  bool WasWritable = writer.getMemoryState().kernelWritable;
+  bool WasWritable = getMemoryState().kernelWritable;
   writer.resetKernelTranslation();
-  writer.resetKernelMemoryState();
+  resetKernelMemoryState();
   factory.forgetValuesAndCounters();
   if (NamedMDNode *Reserved = M.getNamedMetadata("StaticConst.reserved"))
     if (Reserved->getNumOperands() > 0)
@@ -270,7 +270,7 @@ GlobalVariable *PXKernelRecordWriter::makeInternalBuffer(const char *Name, uint3
                                                  GlobalValue::NotThreadLocal, addrspace::Local);
   GlobalVariable *G = Buffer.get();
   S.internalBuffers.push_back(std::move(Buffer));
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   uint32_t Number = 1;
   for (auto &Entry : State.localBuffers)
     if (Entry.second)
@@ -317,13 +317,13 @@ void PXKernelRecordWriter::cleanUpKernel() {
   writer.setCurrentKernel(nullptr);
   PXKernelState &S = kernelState();
   S.usedArgs.clear();
-  writer.getMemoryState().privateBlocks.clear();
-  writer.getMemoryState().printfStrings.clear();
+  getMemoryState().privateBlocks.clear();
+  getMemoryState().printfStrings.clear();
 }
 
 bool PXKernelRecordWriter::writeKernel(Function &F) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   ComputeProgram *Program = S.inputs.program;
   LLVMContext &Ctx = writer.getContext();
 
@@ -372,7 +372,7 @@ bool PXKernelRecordWriter::writeKernel(Function &F) {
 
 void PXKernelRecordWriter::prepareKernel(Function &F) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   S.kernel = &F;
   writer.setCurrentKernel(&F);
@@ -465,7 +465,7 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
   const ZYTCompileOptions *Options = S.inputs.options;
   bool AllValues = Options && Options->kernelSetupFlag;
   bool HwGroupIds = Options && Options->coefficientUpdate;
-  const CallGraphInfo *Graph = writer.getMemoryState().callGraph;
+  const CallGraphInfo *Graph = getMemoryState().callGraph;
   std::unique_ptr<CallGraphInfo> OwnGraph;
   if (!Graph) {
     OwnGraph = std::make_unique<CallGraphInfo>(writer.getModule());
@@ -529,7 +529,7 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
   const PXOperand *GroupIdBuffer = nullptr;
   if (GroupIds) {
     S.groupIdBuffer = makeInternalBuffer(GroupIdBufferName, GroupIds);
-    GroupIdBuffer = writer.getMemoryState().localBuffers.lookup(S.groupIdBuffer);
+    GroupIdBuffer = getMemoryState().localBuffers.lookup(S.groupIdBuffer);
   }
   // 9.4
   unsigned NextGroupComponent = 0;
@@ -588,16 +588,16 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
 
 void PXKernelRecordWriter::translateKernelFunctions(Function &F) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   PXInstList &KernelList = writer.getInstList(&F);
   writer.setCurrentList(&KernelList);
   writer.setCurrentFunction(&F);
 
   // 10.1-10.2
-  writer.placeModuleGlobals(&F);
+  placeModuleGlobals(&F);
   writer.setCurrentFunction(&F);
   writer.setCurrentList(&KernelList);
-  writer.placeLocalVariables();
+  placeLocalVariables();
   // 10.3 The private stack starts after the kernel's private globals; the
   // frame counts 32-bit words.
   if (KernelList.frameOperand)
@@ -666,7 +666,7 @@ void PXKernelRecordWriter::translateKernelFunctions(Function &F) {
 
 void PXKernelRecordWriter::describeArguments(Function &F) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   if (F.arg_empty())
     return;
@@ -781,7 +781,7 @@ void PXKernelRecordWriter::describeArguments(Function &F) {
 
 void PXKernelRecordWriter::placeLocalArguments() {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   auto PointeeAlignment = [&](Argument *A) -> uint64_t {
     auto *P = cast<PointerType>(A->getType());
@@ -828,7 +828,7 @@ void PXKernelRecordWriter::placeLocalArguments() {
 
 void PXKernelRecordWriter::translateCoefficientTask(Function &F, Function &Task) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   writer.setCurrentFunction(&Task);
   PXInstList &L = writer.getInstList(&Task);
   writer.setCurrentList(&L);
@@ -898,7 +898,7 @@ void PXKernelRecordWriter::translateCoefficientTask(Function &F, Function &Task)
 
 bool PXKernelRecordWriter::fillOpenCLRecord(ComputeKernel &K, Function &F) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   LLVMContext &Ctx = writer.getContext();
   if (!writer.emitPolyvexInsts(K.insts, nullptr))
     return false;

@@ -12,8 +12,8 @@
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/TypedPointers.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
-#include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -38,7 +38,6 @@ namespace pxc {
 namespace {
 
 // Read-only allocas take private blocks 1..255; the block byte holds no more.
-constexpr uint32_t MaxPrivateBlock = 255;
 
 // The narrow type that holds packed pieces of Size bytes.
 uint32_t packedWordType(uint32_t Size) {
@@ -56,33 +55,29 @@ void PXMemoryTranslator::translateAlloca(AllocaInst *A) {
     reportCompileError(writer.getContext(), msg::DynamicAllocation);
     return;
   }
-  PXMemoryState &State = writer.getMemoryState();
+  PXKernelMemory &Memory = writer.kernelMemory();
   const PXOperand *Op = writer.getOperand(A);
   if (writer.getMemoryInfo().isReadOnlyPointer(A)) {
     // A block of its own: initialised once, then only read.
-    uint32_t Block = static_cast<uint32_t>(State.privateBlocks.size()) + 1;
-    if (Block > MaxPrivateBlock)
-      State.kernelWritable = false;
-    State.privateBlocks.insert({A, Block});
-    writer.isDwordAddressable(A);
+    Memory.addPrivateBlock(A);
+    Memory.isDwordAddressable(A);
     moveInto(insts, factory.getRegisterOperand(0, PXDT_Int32), Op);
     return;
   }
   uint64_t Bytes = writer.getTypeSizeInfo().getAllocSize(A->getAllocatedType()) *
                    cast<ConstantInt>(A->getArraySize())->getZExtValue();
   uint32_t Words = static_cast<uint32_t>((Bytes + 3) / 4);
-  bool CountsWords = writer.isDwordAddressable(A);
+  bool CountsWords = Memory.isDwordAddressable(A);
   const PXOperand *Frame = insts.frameOperand;
   if (!Frame) {
     // Without a private stack (no private memory escapes anywhere in the
     // kernel, and there is no recursion) each array keeps words of its own.
-    uint64_t Start = State.privateDwords;
-    if (Start + Words > UINT32_MAX / 4) {
+    uint32_t Start = 0;
+    if (!Memory.reservePrivateWords(Words, Start)) {
       writer.reportMemoryError("private memory past 4 GiB", A);
       return;
     }
-    State.privateDwords = static_cast<uint32_t>(Start + Words);
-    uint32_t Address = static_cast<uint32_t>(CountsWords ? Start : Start * 4);
+    uint32_t Address = CountsWords ? Start : Start * 4;
     moveInto(insts, factory.getRegisterOperand(Address, PXDT_Int32), Op);
     return;
   }
@@ -110,7 +105,7 @@ void PXMemoryTranslator::loadWords(const PXOperand *D, const PXOperand *P, uint3
   case addrspace::Descriptor: {
     const PXOperand *P0 = factory.viewWithCount(factory.componentOrSelf(P, 0), 2, 0);
     const PXOperand *P2 = factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0);
-    uint32_t Counter = ++writer.getMemoryState().loadCounter;
+    uint32_t Counter = writer.kernelMemory().nextDescriptorLoad();
     PXInst *I = appendGlobalLoad(P0, Offset, Count, addrspace::Global, P2,
                                  factory.componentOrSelf(P, 4), Counter);
     I->flags |= PXIF_MaskedStore;
@@ -277,7 +272,7 @@ void PXMemoryTranslator::loadThroughOperandPointer(const PXOperand *D, const PXO
   case addrspace::SubroutineUniform:
   case addrspace::SharedBuiltIn: {
     Value *Base = writer.getMemoryInfo().getBaseObject(Pointer);
-    const PXOperand *B = Base ? writer.getMemoryState().globalOperandMap.lookup(Base) : nullptr;
+    const PXOperand *B = Base ? writer.kernelMemory().findGlobalOperand(Base) : nullptr;
     if (!B) {
       writer.reportMemoryError("a load through a pointer of no known base", L);
       return;
@@ -409,15 +404,12 @@ void PXMemoryTranslator::unpackAggregate(const PXOperand *X, const PXOperand *Y,
 //===----------------------------------------------------------------------===//
 
 void PXMemoryTranslator::translateLoad(LoadInst *L) {
-  PXMemoryState &State = writer.getMemoryState();
-  if (State.shaderStage < 0)
-    State.shaderStage = static_cast<int>(APIInfo(writer.getModule()).getStage());
+  int Stage = writer.kernelMemory().getShaderStage();
   Value *Pointer = L->getPointerOperand();
   const PXOperand *P = writer.getOperand(Pointer);
   unsigned AS = getPointerAddressSpace(Pointer->getType());
-  bool StageWithPatches = State.shaderStage == Stage_Geometry ||
-                          State.shaderStage == Stage_TessellationControl ||
-                          State.shaderStage == Stage_TessellationEvaluation;
+  bool StageWithPatches = Stage == Stage_Geometry || Stage == Stage_TessellationControl ||
+                          Stage == Stage_TessellationEvaluation;
 
   if (writer.getAPIKind() == API_Vulkan && AS == addrspace::OutputControlPoints)
     return translateVulkanSpaceAccess(L);
@@ -449,7 +441,7 @@ void PXMemoryTranslator::translateLoad(LoadInst *L) {
     // memory) is an address in memory after all.
     Value *Base =
         AS == addrspace::Constant ? writer.getMemoryInfo().getBaseObject(Pointer) : nullptr;
-    if (AS != addrspace::Constant || (Base && State.globalOperandMap.lookup(Base)))
+    if (AS != addrspace::Constant || (Base && writer.kernelMemory().findGlobalOperand(Base)))
       return loadThroughOperandPointer(D, P, L);
   }
 

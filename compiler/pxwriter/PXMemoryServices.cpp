@@ -11,8 +11,8 @@
 
 #include "llvmcompat/TypedPointers.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXSwizzles.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -243,7 +243,7 @@ PXInst *PXMemoryTranslator::emitMemoryLoad(const PXOperand *Address, unsigned Ki
     return insts.appendInst(PXMemOp_LocalAccess,
                             {LocalBase, factory.componentOrSelf(Address, 0), immU(factory, 1)}, 0,
                             Order, Scope);
-  writer.getMemoryState().usesGlobalAtomics = true;
+  writer.kernelMemory().noteGlobalMemoryUse();
   const PXOperand *Zero = immU(factory, 0);
   bool Extra = ExtraA || ExtraB;
   PXInst *I =
@@ -268,7 +268,7 @@ PXInst *PXMemoryTranslator::emitMemoryStore(const PXOperand *Address, const PXOp
     moveInto(insts, Data, T);
     Data = T;
   }
-  writer.getMemoryState().usesGlobalAtomics = true;
+  writer.kernelMemory().noteGlobalMemoryUse();
   const PXOperand *Zero = immU(factory, 0);
   bool Extra = ExtraA || ExtraB;
   PXInst *I = insts.appendInst(PXMemOp_GlobalStore,
@@ -337,7 +337,7 @@ const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
   // has no root, but an access straight through it still names it.
   if (!Root && Pointer)
     Root = Writer.getMemoryInfo().getBaseObject(Pointer);
-  const PXOperand *Buffer = Root ? Writer.getMemoryState().localBuffers.lookup(Root) : nullptr;
+  const PXOperand *Buffer = Root ? Writer.kernelMemory().findLocalBuffer(Root) : nullptr;
   if (!Buffer) {
     // A guessed buffer would read or write someone else's memory.
     const Function *Kernel = Writer.getCurrentFunction();
@@ -433,9 +433,8 @@ const PXOperand *PXMemoryTranslator::privateArrayElement(const PXOperand *Addres
   uint8_t Bank = 0;
   if (Pointer) {
     if (Value *Base = writer.getMemoryInfo().getBaseObject(Pointer)) {
-      auto It = writer.getMemoryState().privateBlocks.find(Base);
-      if (It != writer.getMemoryState().privateBlocks.end())
-        Bank = static_cast<uint8_t>(It->second);
+      if (uint32_t Block = writer.kernelMemory().findPrivateBlock(Base))
+        Bank = static_cast<uint8_t>(Block);
     }
   }
   // Register-array pointers count words; all other private pointers bytes.
@@ -493,14 +492,14 @@ void PXMemoryTranslator::translateAtomicLoad(LoadInst *L) {
         Scope);
     if (L->isVolatile())
       I->flags |= PXIF_Volatile;
-    writer.getMemoryState().usesGlobalAtomics = true;
+    writer.kernelMemory().noteGlobalMemoryUse();
     break;
   case addrspace::Global:
   case addrspace::Buffer:
     I = emitMemoryLoad(A, AS, Order, Scope, Wide || AS == addrspace::Buffer);
     break;
   case addrspace::Descriptor: {
-    uint32_t Counter = ++writer.getMemoryState().loadCounter;
+    uint32_t Counter = writer.kernelMemory().nextDescriptorLoad();
     I = emitMemoryLoad(factory.viewWithCount(factory.componentOrSelf(A, 0), 2, 0),
                        addrspace::Global, Order, Scope, Wide, nullptr,
                        factory.viewWithCount(factory.componentOrSelf(A, 2), 2, 0),

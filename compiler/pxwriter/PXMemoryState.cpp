@@ -1,8 +1,10 @@
-//===- PXMemoryState.cpp - Memory state of the function writer ------------===//
+//===- PXMemoryState.cpp - The memory state of the record writer ----------===//
 
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 
+#include "target/Analysis/APIInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -21,6 +23,9 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
+
+// A private block number is one byte.
+constexpr uint32_t MaxPrivateBlockNumber = 255;
 
 // Whether the steps of a getelementptr all move by whole words.
 bool stepsByWholeWords(GEPOperator &GEP, const DataLayout &DL) {
@@ -42,40 +47,95 @@ bool stepsByWholeWords(GEPOperator &GEP, const DataLayout &DL) {
 
 } // namespace
 
-void PXFunctionWriter::MemoryStateDeleter::operator()(PXMemoryState *S) const { delete S; }
-
-PXMemoryState &PXFunctionWriter::getMemoryState() {
+PXMemoryState &PXKernelRecordWriter::getMemoryState() {
   if (!memoryState)
-    memoryState.reset(new PXMemoryState);
+    memoryState = std::make_unique<PXMemoryState>();
   return *memoryState;
 }
 
-void PXFunctionWriter::resetKernelMemoryState() {
+void PXKernelRecordWriter::resetKernelMemoryState() {
   getMemoryState().resetKernel();
   // Private pointers that address whole words are register arrays.
-  setPrivateRegisterTest([this](llvm::Value *P) { return isDwordAddressable(P); });
+  writer.setPrivateRegisterTest(
+      [&Writer = writer](llvm::Value *P) { return Writer.kernelMemory().isDwordAddressable(P); });
 }
 
-bool PXFunctionWriter::isKernelWritable() { return getMemoryState().kernelWritable; }
+uint32_t PXKernelRecordWriter::getPrivateDwords() { return getMemoryState().privateDwords; }
 
-uint32_t PXFunctionWriter::getPrivateDwords() { return getMemoryState().privateDwords; }
-
-void PXFunctionWriter::setModuleCallGraph(const CallGraphInfo *Graph) {
+void PXKernelRecordWriter::setModuleCallGraph(const CallGraphInfo *Graph) {
   getMemoryState().callGraph = Graph;
 }
 
-void PXFunctionWriter::setProgramGlobalOffsets(
+void PXKernelRecordWriter::setProgramGlobalOffsets(
     const std::map<const llvm::GlobalVariable *, uint32_t> &Offsets) {
   getMemoryState().globalOffsets = Offsets;
 }
 
 //===----------------------------------------------------------------------===//
+// What the translators ask
+//===----------------------------------------------------------------------===//
+
+const PXOperand *PXKernelRecordWriter::findLocalBuffer(const Value *Base) {
+  return getMemoryState().localBuffers.lookup(Base);
+}
+
+const PXOperand *PXKernelRecordWriter::findGlobalOperand(const Value *G) {
+  return getMemoryState().globalOperandMap.lookup(G);
+}
+
+uint32_t PXKernelRecordWriter::findPrivateBlock(const Value *V) {
+  PXMemoryState &State = getMemoryState();
+  auto It = State.privateBlocks.find(V);
+  return It != State.privateBlocks.end() ? It->second : 0;
+}
+
+uint32_t PXKernelRecordWriter::addPrivateBlock(const Value *V) {
+  PXMemoryState &State = getMemoryState();
+  uint32_t Block = static_cast<uint32_t>(State.privateBlocks.size()) + 1;
+  if (Block > MaxPrivateBlockNumber)
+    State.kernelWritable = false;
+  State.privateBlocks.insert({V, Block});
+  return Block;
+}
+
+bool PXKernelRecordWriter::reservePrivateWords(uint32_t Words, uint32_t &Start) {
+  PXMemoryState &State = getMemoryState();
+  uint64_t First = State.privateDwords;
+  if (First + Words > UINT32_MAX / 4)
+    return false;
+  State.privateDwords = static_cast<uint32_t>(First + Words);
+  Start = static_cast<uint32_t>(First);
+  return true;
+}
+
+void PXKernelRecordWriter::noteGlobalMemoryUse() { getMemoryState().usesGlobalAtomics = true; }
+
+uint32_t PXKernelRecordWriter::nextDescriptorLoad() { return ++getMemoryState().loadCounter; }
+
+uint32_t PXKernelRecordWriter::nextDescriptorStore() {
+  return ++getMemoryState().descriptorStoreCounter;
+}
+
+int PXKernelRecordWriter::getShaderStage() {
+  PXMemoryState &State = getMemoryState();
+  if (State.shaderStage < 0)
+    State.shaderStage = static_cast<int>(APIInfo(writer.getModule()).getStage());
+  return State.shaderStage;
+}
+
+const std::map<std::string, uint32_t> &PXKernelRecordWriter::getPrintfStrings() {
+  return getMemoryState().printfStrings;
+}
+
+bool PXKernelRecordWriter::isKernelWritable() { return getMemoryState().kernelWritable; }
+
+//===----------------------------------------------------------------------===//
 // Word addressing
 //===----------------------------------------------------------------------===//
 
-bool PXFunctionWriter::isDwordAddressable(Value *P) {
+bool PXKernelRecordWriter::isDwordAddressable(Value *P) {
   std::map<const Value *, uint8_t> &Memo = getMemoryState().dwordAddressable;
-  const DataLayout &DL = getTypeSizeInfo().getDataLayout();
+  const DataLayout &DL = writer.getTypeSizeInfo().getDataLayout();
   std::vector<Value *> Work{P};
   std::vector<Value *> Visited;
   SmallPtrSet<Value *, 16> Seen{P};

@@ -1,11 +1,11 @@
-//===- PXMemoryState.h - Memory state of the function writer ----*- C++ -*-===//
+//===- PXMemoryState.h - Where a kernel's memory lives ----------*- C++ -*-===//
 //
-// What the memory translators keep between instructions: where the private
-// blocks, local buffers and module globals of the kernel being written
-// live, the constants that still need data, the printf strings, and a few
-// counters. Kernel state is cleared by resetKernel before each kernel; the
-// dword-addressability memo and the printf strings live as long as the
-// writer.
+// What the kernel-record writer keeps of memory between instructions:
+// where the private blocks, local buffers and module globals of the kernel
+// being written live, the constants that still need data, the printf
+// strings, and a few counters. Kernel state is cleared by resetKernel
+// before each kernel; the dword-addressability memo and the printf strings
+// live as long as the record writer.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

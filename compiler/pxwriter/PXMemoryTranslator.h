@@ -4,7 +4,7 @@
 // allocas, atomicrmw and cmpxchg, getelementptr and the pointer casts, with
 // the memory-order and scope codes of an access and the access emitters
 // and element operands the other families borrow. Where each kernel's
-// memory lives (PXMemoryState.h) it reads through the function writer.
+// memory lives it asks the kernel-record writer (PXKernelMemory.h).
 //
 //===----------------------------------------------------------------------===//
 #pragma once

@@ -11,8 +11,8 @@
 #include "pxwriter/PXCallOpcodes.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXKernelRecordWriter.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -53,7 +53,7 @@ bool printfStringArgument(const Value *V, std::string &Text) {
 } // namespace
 
 void PXPrintfCallTranslator::translate(CallInst &CI) {
-  const std::map<std::string, uint32_t> &Strings = writer.getMemoryState().printfStrings;
+  const std::map<std::string, uint32_t> &Strings = writer.kernelMemory().getPrintfStrings();
   auto stringId = [&](const Value *V, uint32_t &Id) {
     std::string Text;
     if (!printfStringArgument(V, Text))
@@ -155,7 +155,7 @@ void PXPrintfCallTranslator::translate(CallInst &CI) {
   L.appendPlain(PXCallOp_Unreserve, {B21, B22, Size, Zero, Zero})->destination = Off;
   L.appendMove(factory.getRegisterOperand(0xFFFFFFFFu, PXDT_Int32))->destination = R;
   L.appendPlain(PXCallOp_EndIf, {});
-  writer.getMemoryState().usesGlobalAtomics = true;
+  writer.kernelMemory().noteGlobalMemoryUse();
 }
 
 } // namespace pxc

@@ -67,7 +67,7 @@ template <typename T> T *allocateTable(LLVMContext &Ctx, size_t Count) {
 } // namespace
 
 void PXKernelRecordWriter::fillPrivateBlocks(ComputeKernel &K) {
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   size_t Blocks = State.privateBlocks.size();
   auto *Table = allocateTable<PrivateBlock>(writer.getContext(), Blocks + 2);
@@ -100,7 +100,7 @@ void PXKernelRecordWriter::fillPrivateBlocks(ComputeKernel &K) {
 
 void PXKernelRecordWriter::fillLocalBlocks(ComputeKernel &K) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   LLVMContext &Ctx = writer.getContext();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
 
@@ -166,7 +166,7 @@ void PXKernelRecordWriter::fillLocalBlocks(ComputeKernel &K) {
 
 void PXKernelRecordWriter::fillWorkItemSlots(ComputeKernel &K) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   auto BufferOffset = [&](const PXOperand &Op) -> int64_t {
     if (Op.registerKind != PXRK_LocalMemory || !K.localBlocks)
       return 0;
@@ -210,7 +210,7 @@ void PXKernelRecordWriter::fillWorkItemSlots(ComputeKernel &K) {
 
 void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
   PXKernelState &S = kernelState();
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   LLVMContext &Ctx = writer.getContext();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
 
@@ -426,7 +426,7 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
 
   // Resource entries: the module's bound globals the kernel reaches, in
   // module order.
-  PXMemoryState &State = writer.getMemoryState();
+  PXMemoryState &State = getMemoryState();
   std::vector<ResourceInfo> Resources;
   const CallGraphInfo *Graph = State.callGraph;
   std::unique_ptr<CallGraphInfo> OwnGraph;

@@ -13,8 +13,8 @@
 
 #include "llvmcompat/TypedPointers.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
-#include "pxwriter/PXMemoryState.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -142,7 +142,7 @@ void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint3
         Order, Scope);
     if (Volatile)
       I->flags |= PXIF_Volatile;
-    writer.getMemoryState().usesGlobalAtomics = true;
+    writer.kernelMemory().noteGlobalMemoryUse();
     return;
   }
   case addrspace::Local: {
@@ -162,7 +162,7 @@ void PXMemoryTranslator::emitStore(const PXOperand *V, const PXOperand *A, uint3
     return;
   }
   case addrspace::Descriptor: {
-    uint32_t Counter = ++writer.getMemoryState().descriptorStoreCounter;
+    uint32_t Counter = writer.kernelMemory().nextDescriptorStore();
     emitBufferStore(factory.viewWithCount(factory.componentOrSelf(P, 0), 2, 0), V, N, AS, Volatile,
                     factory.viewWithCount(factory.componentOrSelf(P, 2), 2, 0),
                     factory.componentOrSelf(P, 4), Counter);
@@ -314,7 +314,7 @@ void PXMemoryTranslator::storeThroughOperandPointer(StoreInst *S, const PXOperan
   }
   default: {
     Value *Base = writer.getMemoryInfo().getBaseObject(Pointer);
-    const PXOperand *B = Base ? writer.getMemoryState().globalOperandMap.lookup(Base) : nullptr;
+    const PXOperand *B = Base ? writer.kernelMemory().findGlobalOperand(Base) : nullptr;
     if (!B) {
       writer.reportMemoryError("a store through a pointer of no known base", S);
       return;
@@ -365,17 +365,14 @@ void PXMemoryTranslator::storeToMemory(StoreInst *S, const PXOperand *PO, Value 
 }
 
 void PXMemoryTranslator::translateStore(StoreInst *S) {
-  PXMemoryState &State = writer.getMemoryState();
-  if (State.shaderStage < 0)
-    State.shaderStage = static_cast<int>(APIInfo(writer.getModule()).getStage());
+  int Stage = writer.kernelMemory().getShaderStage();
   unsigned AS = storeAddressSpace(S);
   Value *Pointer = S->getPointerOperand();
   Value *V = S->getValueOperand();
 
   if (writer.getAPIKind() == API_Vulkan && AS == addrspace::OutputControlPoints)
     return translateVulkanSpaceAccess(S);
-  if (writer.isGraphics() && AS == addrspace::Wide &&
-      State.shaderStage == Stage_TessellationControl)
+  if (writer.isGraphics() && AS == addrspace::Wide && Stage == Stage_TessellationControl)
     return translateControlPointAccess(S);
   if (AS == addrspace::WordAddressed)
     return translateSpace37Access(S);

@@ -6,9 +6,9 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -39,8 +39,6 @@ constexpr uint32_t BarrierFenceFlagBit = 0x200000;
 constexpr uint32_t HalfFormatCode = 9;
 
 constexpr const char BarrierCounterName[] = "::VEM::LOCAL::BARRIER_COUNTER";
-// Local buffer numbers are one byte; 0 is the shared static buffer.
-constexpr uint32_t MaxBufferNumber = 255;
 
 } // namespace
 
@@ -70,23 +68,24 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
                                  UndefValue::get(I32), BarrierCounterName, nullptr,
                                  GlobalValue::NotThreadLocal, addrspace::Local);
   }
-  PXMemoryState &State = getMemoryState();
-  if (!State.localBuffers.lookup(Counter)) {
-    uint32_t Number = 1;
-    for (auto &Entry : State.localBuffers)
-      if (Entry.second)
-        Number = std::max<uint32_t>(Number, uint32_t(Entry.second->bank) + 1);
-    if (Number > MaxBufferNumber) {
-      std::string Where =
-          currentKernel ? (" (in " + currentKernel->getName() + ")").str() : std::string();
-      reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
-      return operands.getRegisterOperand(0, PXDT_UInt32);
-    }
-    State.localBuffers[Counter] = operands.newLocalBufferOperand(Number, 1, Counter);
+  if (!kernelMemory().placeBarrierCounter(*Counter)) {
+    std::string Where =
+        currentKernel ? (" (in " + currentKernel->getName() + ")").str() : std::string();
+    reportInternalError("the work-group barrier counter finds no free local buffer" + Where);
+    return operands.getRegisterOperand(0, PXDT_UInt32);
   }
   const PXOperand *Op = PXMemoryTranslator::getLocalMemoryOperand(
       *this, operands.getRegisterOperand(0, PXDT_UInt32), 0, PXDT_UInt32, 1, Counter);
   return Op ? Op : operands.getRegisterOperand(0, PXDT_UInt32);
+}
+
+const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
+  // The registers of graphics interface variables come with the graphics
+  // call translation.
+  reportInternalError("the interface variable \"" + G.getName() + "\" of function \"" +
+                      (currentFunction ? currentFunction->getName() : StringRef()) +
+                      "\" has no register yet");
+  return nullptr;
 }
 
 PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {

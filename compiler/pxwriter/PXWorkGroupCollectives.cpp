@@ -18,8 +18,8 @@
 #include "pxwriter/PXCallTable.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
+#include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXKernelRecordWriter.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "target/Analysis/APIKind.h"
 
@@ -118,9 +118,7 @@ void PXWorkGroupCallTranslator::translate(CallInst &CI, const PXCallClass &Call)
     return reject("of this floating-point type has no translation");
 
   const PXOperand *T = writer.records().getWorkGroupFunctionTemp();
-  const PXOperand *M =
-      T ? static_cast<const PXOperand *>(writer.getMemoryState().localBuffers.lookup(T->value))
-        : nullptr;
+  const PXOperand *M = T ? writer.kernelMemory().findLocalBuffer(T->value) : nullptr;
   if (!M)
     return reject("has no work-group-function buffer");
   uint32_t H = M->componentCount / 2;

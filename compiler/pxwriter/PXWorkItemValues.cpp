@@ -9,7 +9,6 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXKernelState.h"
-#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
@@ -73,8 +72,7 @@ const PXOperand *PXKernelRecordWriter::getWorkItemValue(unsigned Slot) {
 
 const PXOperand *PXKernelRecordWriter::scratchValue(uint32_t Dword) {
   PXKernelState &S = kernelState();
-  const PXOperand *Buffer =
-      S.scratchBuffer ? writer.getMemoryState().localBuffers.lookup(S.scratchBuffer) : nullptr;
+  const PXOperand *Buffer = S.scratchBuffer ? findLocalBuffer(S.scratchBuffer) : nullptr;
   if (!Buffer)
     return nullptr;
   const PXOperand *T = factory.newTempOperand(PXDT_UInt32, 1);

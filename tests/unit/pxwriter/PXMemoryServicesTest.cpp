@@ -2,6 +2,7 @@
 
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
 
@@ -135,9 +136,9 @@ struct LocalOperands : ::testing::Test {
   Value *Element = F.value("k", "e");
 
   void SetUp() override {
-    W.resetKernelMemoryState();
-    W.getMemoryState().localVariables = {F.M->getGlobalVariable("buf", true)};
-    W.placeLocalVariables();
+    W.records().resetKernelMemoryState();
+    W.records().getMemoryState().localVariables = {F.M->getGlobalVariable("buf", true)};
+    W.records().placeLocalVariables();
   }
 };
 
@@ -262,7 +263,7 @@ TEST(MemoryServices, HighAddressWordUnder32BitPointers) {
   const PXOperand *Wide = W.getOperandFactory().newTempOperand(PXDT_Int32, 2);
   EXPECT_EQ(memoryOf(F).emitBufferStore(Wide, Data, 1, 5, false)->sources[0],
             W.getOperandFactory().getComponentOperand(Wide, 1));
-  EXPECT_TRUE(W.getMemoryState().usesGlobalAtomics);
+  EXPECT_TRUE(W.records().getMemoryState().usesGlobalAtomics);
 }
 
 TEST(MemoryServices, WideImmediatesAreStoredFromATemporary) {
@@ -310,7 +311,7 @@ TEST(MemoryServices, PrivateStoresNeverCrossAWord) {
   WriterFixture F{Private, test::OpenCLModule, "k"};
   CompileErrorChannel Errors{F.Ctx};
   PXFunctionWriter &W = F.Writer;
-  W.resetKernelMemoryState();
+  W.records().resetKernelMemoryState();
   auto *Half = cast<StoreInst>(F.value("k", "hp")->user_back());
   auto *Word = cast<StoreInst>(F.value("k", "wp")->user_back());
   const PXOperand *Address = W.getOperand(F.value("k", "p"));
@@ -351,11 +352,11 @@ TEST(MemoryServices, PrintfStringsAreNumberedOnce) {
   WriterFixture F{Printf, test::OpenCLModule, "k"};
   CompileErrorChannel Errors{F.Ctx};
   PXFunctionWriter &W = F.Writer;
-  W.resetKernelMemoryState();
-  W.placeModuleGlobals(F.fn("k"));
+  W.records().resetKernelMemoryState();
+  W.records().placeModuleGlobals(F.fn("k"));
   EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
   const std::map<std::string, uint32_t> Expected = {{"a\n", 1}, {"b\n", 2}, {"k\n", 3}};
-  EXPECT_EQ(W.getMemoryState().printfStrings, Expected);
+  EXPECT_EQ(W.records().getMemoryState().printfStrings, Expected);
 
   // Used only by printf: the constant bank; not constant: a slot of bank 2
   // whose data the record writer places.
@@ -363,13 +364,14 @@ TEST(MemoryServices, PrintfStringsAreNumberedOnce) {
       W.getOperandFactory().getValueMap().lookup(F.M->getGlobalVariable("a", true));
   ASSERT_NE(A, nullptr);
   EXPECT_EQ(A->pointerClass, PXPC_OperandStorage);
-  EXPECT_NE(W.getMemoryState().globalOperandMap.lookup(F.M->getGlobalVariable("a", true)), nullptr);
+  EXPECT_NE(W.records().getMemoryState().globalOperandMap.lookup(F.M->getGlobalVariable("a", true)),
+            nullptr);
   GlobalVariable *Kept = F.M->getGlobalVariable("kept", true);
   const PXOperand *K = W.getOperandFactory().getValueMap().lookup(Kept);
   ASSERT_NE(K, nullptr);
   EXPECT_EQ(K->bank, 2u);
   EXPECT_EQ(K->swizzle, 584u);
-  EXPECT_EQ(W.getMemoryState().largeConstants.lookup(Kept), K);
+  EXPECT_EQ(W.records().getMemoryState().largeConstants.lookup(Kept), K);
 }
 
 //===----------------------------------------------------------------------===//
@@ -440,9 +442,9 @@ TEST(MemoryServices, GenericLoadsSwitchOnTheSpaceTag) {
     WriterFixture F{genericModule(R.local, R.priv), test::OpenCLModule, "k"};
     CompileErrorChannel Errors{F.Ctx};
     PXFunctionWriter &W = F.Writer;
-    W.resetKernelMemoryState();
-    W.getMemoryState().localVariables = {F.M->getGlobalVariable("lv", true)};
-    W.placeLocalVariables();
+    W.records().resetKernelMemoryState();
+    W.records().getMemoryState().localVariables = {F.M->getGlobalVariable("lv", true)};
+    W.records().placeLocalVariables();
     bindOperandStorage(W, F.value("k", "q"));
     size_t Start = F.List.size();
     memoryOf(F).translateLoad(cast<LoadInst>(F.value("k", "x")));
@@ -459,7 +461,7 @@ TEST(MemoryServices, GenericStoresIntoNoSwitchableSpaceFail) {
   WriterFixture F{genericModule(true, true), test::OpenCLModule, "k"};
   CompileErrorChannel Errors{F.Ctx};
   PXFunctionWriter &W = F.Writer;
-  W.resetKernelMemoryState();
+  W.records().resetKernelMemoryState();
   bindOperandStorage(W, F.value("k", "gg"));
   size_t Start = F.List.size();
   auto *Store = cast<StoreInst>(F.value("k", "gg")->user_back());
@@ -488,8 +490,8 @@ define void @glsl_main() {
 )",
                   test::GLSLModule, "glsl_main"};
   CompileErrorChannel Errors{F.Ctx};
-  F.Writer.resetKernelMemoryState();
-  F.Writer.placeModuleGlobals(F.fn("glsl_main"));
+  F.Writer.records().resetKernelMemoryState();
+  F.Writer.records().placeModuleGlobals(F.fn("glsl_main"));
   ASSERT_EQ(Errors.errors().size(), 1u);
   StringRef Message = Errors.firstError();
   EXPECT_TRUE(Message.startswith("Internal error: ")) << Message.str();
