@@ -22,14 +22,12 @@ VALIDATOR=${VALIDATOR:-glslangValidator}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+BENCH_NAME=bench-glsl-codegen
+# shellcheck source=scripts/bench-lib.sh
+source scripts/bench-lib.sh
 
 if ! command -v "$VALIDATOR" >/dev/null; then
   echo "bench-glsl-codegen: $VALIDATOR is missing (apt-get install glslang-tools)" >&2
-  exit 1
-fi
-TIME=/usr/bin/time
-if [ ! -x "$TIME" ]; then
-  echo "bench-glsl-codegen: $TIME is missing (apt-get install time)" >&2
   exit 1
 fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
@@ -40,27 +38,6 @@ if ! ninja -C "$BUILD_DIR" -j3 pxc >"$WORK/build.log" 2>&1; then
   exit 1
 fi
 PXC=$BUILD_DIR/tools/pxc/pxc
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f", (lo > 0 ? hi / lo : 0) }'; }
-
-# run OUT-PREFIX COMMAND...: one fresh process; appends its wall time in ms
-# to OUT.ms and its peak RSS in KiB to OUT.kb. A failing run ends the
-# script: its time would be a figure for work that was not done.
-run() {
-  local out=$1
-  shift
-  local start end
-  start=$(date +%s%N)
-  if ! "$TIME" -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/stderr"; then
-    echo "bench-glsl-codegen: failed: $*" >&2
-    head -c 2000 "$WORK/stderr" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >>"$out.ms"
-  tail -1 "$WORK/rss" >>"$out.kb"
-}
 
 mapfile -t FILES < <(ls "$SHADERS"/*.{vert,tesc,tese,geom,frag,comp} 2>/dev/null)
 if [ "${#FILES[@]}" -eq 0 ]; then

@@ -29,6 +29,9 @@ CLANG=${CLANG:-clang-14}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+BENCH_NAME=bench-ocl
+# shellcheck source=scripts/bench-lib.sh
+source scripts/bench-lib.sh
 
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -38,31 +41,6 @@ if ! ninja -C "$BUILD_DIR" pxc pxwriter_mivo startup_table_times >"$WORK/build.l
   exit 1
 fi
 PXC=$BUILD_DIR/tools/pxc/pxc
-TIME=/usr/bin/time
-if [ ! -x "$TIME" ]; then
-  echo "bench-ocl: $TIME is missing (apt-get install time)" >&2
-  exit 1
-fi
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# run OUT-PREFIX COMMAND...: one fresh process; appends its wall time in ms
-# to OUT.ms and its peak RSS in KiB to OUT.kb. A failing run ends the
-# script: its time would be a figure for work that was not done.
-run() {
-  local out=$1
-  shift
-  local start end
-  start=$(date +%s%N)
-  if ! "$TIME" -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/stderr"; then
-    echo "bench-ocl: failed: $*" >&2
-    head -c 2000 "$WORK/stderr" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >>"$out.ms"
-  tail -1 "$WORK/rss" >>"$out.kb"
-}
 
 mapfile -t FILES < <(ls "$KERNELS"/*.cl)
 MODES=("" "-cl-std=CL1.1" "-cl-std=CL2.0")
