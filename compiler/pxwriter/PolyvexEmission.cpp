@@ -7,6 +7,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXOperand.h"
+#include "pxwriter/PXOperandBlock.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/RecordAllocation.h"
 
@@ -23,15 +24,11 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t ReturnOpcode = 140;
-constexpr uint32_t IndexedAddressing = 6;
 constexpr uint8_t FirstSourceFlagABit = 0x08;
 constexpr uint8_t FirstSourceFlagBBit = 0x20;
 // Return indices of a list without a return and with several.
 constexpr int64_t NoReturn = -1;
 constexpr int64_t SeveralReturns = -2;
-
-// Register kinds whose operands keep their own swizzle in every record.
-bool keepsOwnSwizzle(uint32_t Kind) { return Kind == 4 || Kind == 9 || Kind == 31; }
 
 class RecordWriter {
 public:
@@ -40,28 +37,11 @@ public:
   // Fills the operand block of record K (the K-th register) of an
   // instruction from Op.
   void fillOperand(PolyvexOperand &Block, const PXOperand &Op, uint32_t K) {
-    // A part past the operand's last component reads the last one again.
-    uint32_t Offset = std::min(K, Op.componentCount ? Op.componentCount - 1 : 0);
-    Block.regNumber = Op.registerNumber + Offset;
-    Block.regKind = Op.registerKind;
-    Block.dataType = Op.dataType;
-    Block.bank = Op.bank;
-    Block.indexScale = Op.indexScale;
-    Block.swizzle = Op.swizzle;
-    if (Op.componentCount > 0 && !keepsOwnSwizzle(Op.registerKind)) {
-      int64_t Remaining = int64_t(Op.componentCount) - 4 * int64_t(Offset);
-      if (Remaining > 0)
-        Block.swizzle =
-            sliceSwizzle(Op.firstLane(), static_cast<unsigned>(std::min<int64_t>(Remaining, 4)));
-      else
-        reportCompileError(ctx, "Internal error: an operand of " + Twine(Op.componentCount) +
-                                    " components has no register " + Twine(Offset) +
-                                    " for a record of an instruction.");
-    }
-    if (Op.indexOperand) {
-      Block.indexKind = IndexedAddressing;
-      Block.indexRegister = Op.indexOperand->registerNumber;
-    }
+    if (!fillPolyvexOperand(Op, Block, K))
+      reportCompileError(ctx, "Internal error: an operand of " + Twine(Op.componentCount) +
+                                  " components has no register " +
+                                  Twine(std::min(K, Op.componentCount - 1)) +
+                                  " for a record of an instruction.");
   }
 
   void fillDestination(PolyvexOperand &Block, const PXOperand &Op, uint32_t K, const PXInst &I) {
