@@ -5,6 +5,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/PXDebugInfoBuilder.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 
 using namespace llvm;
@@ -236,7 +238,12 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
     return PreservedAnalyses::all();
 
   // 6. Debug information is converted before any kernel is written; the
-  // converter lands with the debug entries.
+  // builder lives for the rest of the run.
+  std::unique_ptr<PXDebugInfoBuilder> Debug;
+  if (Options.emitDebugInfo) {
+    Debug = std::make_unique<PXDebugInfoBuilder>(M, MemoryInfo, Info, CallGraph);
+    Debug->buildModuleEntries();
+  }
 
   // 7. Enqueued kernels first, then the entry points.
   std::map<const GlobalVariable *, uint32_t> GlobalOffsets;
@@ -251,7 +258,10 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   Inputs.program = Program;
   Inputs.finaliseKernel = machine->finaliseKernel;
   Inputs.globalOffsets = &GlobalOffsets;
+  Inputs.debugHooks = Debug.get();
   PXKernelRecordWriter KernelRecords(Writer, Inputs);
+  if (Debug)
+    Debug->setWriterMaps(&Operands, &KernelRecords);
   size_t ErrorsBefore = compileErrorCount(Ctx);
   KernelRecords.writeKernels(M, Info.enqueuedKernels.getArrayRef());
   if (compileErrorCount(Ctx) == ErrorsBefore)

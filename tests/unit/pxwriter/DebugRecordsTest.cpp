@@ -1,0 +1,298 @@
+// The debug records handed to the back end: the record of each entry kind,
+// a kernel's list in number order, the scope numbers of its instructions,
+// and whole kernels written with debug information.
+#include "DebugFixture.h"
+#include "WriterPassRun.h"
+
+#include "kld_polyvex.h"
+#include "pxwriter/KernelRecordRelease.h"
+
+#include "llvm/IR/DebugInfoMetadata.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+
+namespace pxc::test {
+namespace {
+
+// "tag 0x24: 0x3=int 0x3b=0 0xb=4 ..." with references as "->n" and
+// locations as "@form".
+std::string describe(const PolyvexDebugDie *Die) {
+  if (!Die)
+    return "none";
+  char Text[64];
+  std::snprintf(Text, sizeof(Text), "tag 0x%x:", Die->tag);
+  std::string Out = Text;
+  for (const PolyvexDebugAttribute *A = Die->attributes; A; A = A->next) {
+    std::snprintf(Text, sizeof(Text), " 0x%x", A->code);
+    Out += Text;
+    if (A->form == 0)
+      Out += std::string("=") + A->value.string;
+    else if (A->form == 1)
+      Out += "=" + std::to_string(A->value.word);
+    else if (A->form == 2)
+      Out += "->" + std::to_string(A->value.word);
+    else
+      Out += "@" + std::to_string(A->form);
+  }
+  return Out;
+}
+
+const PolyvexDebugAttribute *findAttribute(const PolyvexDebugDie *Die, uint32_t Code) {
+  for (const PolyvexDebugAttribute *A = Die ? Die->attributes : nullptr; A; A = A->next)
+    if (A->code == Code)
+      return A;
+  return nullptr;
+}
+
+TEST(DebugRecords, RecordsOfTypes) {
+  DebugFixture F(R"(
+!10 = !DICompositeType(tag: DW_TAG_array_type, baseType: !3, size: 32, elements: !11)
+!11 = !{!12}
+!12 = !DISubrange(count: 4)
+!13 = !DICompositeType(tag: DW_TAG_array_type, baseType: !2, size: 128, elements: !11)
+!14 = !DIDerivedType(tag: DW_TAG_pointer_type, baseType: !2, size: 64)
+)");
+  PXDebugInfoBuilder &B = F.Builder;
+  B.buildModuleEntries();
+  auto Built = [&](PXDebugEntry *E) {
+    B.buildDie(E);
+    return describe(E->die);
+  };
+  auto *Pointer = cast<PXDebugDerivedType>(F.type(14));
+  auto *Global = cast<PXDebugDerivedType>(B.cloneEntry(Pointer));
+  Global->addressSpace = 1;
+  auto *Local = cast<PXDebugDerivedType>(B.cloneEntry(Pointer));
+  Local->addressSpace = 3;
+  Local->memoryBank = 2;
+  Local->elementRegisterCount = 4;
+  std::string Int = std::to_string(B.getEntryNumber(F.type(2)));
+  std::string Char = std::to_string(B.getEntryNumber(F.type(3)));
+  struct Row {
+    PXDebugEntry *entry;
+    std::string text;
+  } Rows[] = {
+      {F.type(2), "tag 0x24: 0x3=int 0x3b=0 0xb=4 0x3e=5"},
+      {B.getVoidType(), "tag 0x3b: 0x3b=0 0xb=4 0x38=4"},
+      // char[4]: one register per element, so a stride.
+      {F.type(10), "tag 0x1: 0x3b=0 0xb=16 0x49->" + Char + " 0x2e=32"},
+      {F.type(13), "tag 0x1: 0x3b=0 0xb=16 0x49->" + Int},
+      {Pointer, "tag 0xf: 0x3b=0 0xb=8 0x49->" + Int},
+      {Global, "tag 0xf: 0x3b=0 0xb=8 0x49->" + Int + " 0x33=1"},
+      {Local, "tag 0xf: 0x3b=0 0xb=8 0x49->" + Int + " 0x2663@3 0x2664=4 0x33=3"},
+  };
+  for (const Row &R : Rows)
+    EXPECT_EQ(Built(R.entry), R.text);
+
+  // The subrange of an array is its child.
+  PXDebugEntry *Range = F.type(10)->children.at(0);
+  EXPECT_EQ(describe(Range->die), "tag 0x21: 0x22=0 0x2f=3");
+  EXPECT_EQ(Range->die->parentNumber, B.getEntryNumber(F.type(10)));
+
+  // The local pointer's location is memory of its bank.
+  const PolyvexDebugAttribute *Where = findAttribute(Local->die, 0x2663);
+  const auto &Block = *reinterpret_cast<const PolyvexOperand *>(Where->value.bytes);
+  EXPECT_EQ(Block.regKind, 20u);
+  EXPECT_EQ(Block.bank, 2u);
+  EXPECT_EQ(Block.swizzle, 0x0fu);
+  EXPECT_EQ(Block.regNumber, 0u);
+  uint32_t Words[2];
+  std::memcpy(Words, Where->value.bytes + sizeof(PolyvexOperand), sizeof(Words));
+  EXPECT_EQ(Words[0], 1u);
+  EXPECT_EQ(Words[1], 1u);
+  EXPECT_EQ(Where->locationFlag, 0u);
+  EXPECT_EQ(Where->reserved20, 0u) << "zero-filled";
+}
+
+struct KernelFixture : DebugFixture {
+  ComputeKernel K = ComputeKernel();
+  char LinkName[2] = "k";
+  KernelFixture() : DebugFixture(ScopeKernel) {
+    Builder.buildModuleEntries();
+    K.linkName = LinkName;
+  }
+  ~KernelFixture() {
+    releaseKernelDebugRecords(K.debugInfo);
+    std::free(K.insts);
+  }
+  // Instructions with the given scopes (null for none) and opcodes.
+  void setInstructions(const std::vector<std::pair<const MDNode *, uint32_t>> &Insts,
+                       const MDNode *InlinedAt = nullptr, size_t InlinedIndex = ~size_t(0)) {
+    K.insts = static_cast<PolyvexInst *>(std::calloc(Insts.size(), sizeof(PolyvexInst)));
+    for (size_t I = 0; I < Insts.size(); ++I) {
+      K.insts[I].scope = Insts[I].first;
+      K.insts[I].opcode = Insts[I].second;
+      K.insts[I].inlinedAt = I == InlinedIndex ? InlinedAt : nullptr;
+      K.insts[I].next = I + 1 < Insts.size() ? &K.insts[I + 1] : nullptr;
+      K.insts[I].prev = I ? &K.insts[I - 1] : nullptr;
+    }
+  }
+  std::vector<const PolyvexDebugDie *> records() const {
+    std::vector<const PolyvexDebugDie *> List;
+    if (K.debugInfo)
+      for (auto *D = *static_cast<PolyvexDebugDie *const *>(K.debugInfo); D; D = D->next)
+        List.push_back(D);
+    return List;
+  }
+  uint32_t number(unsigned Node) { return Builder.getEntryNumber(Builder.lookupNode(node(Node))); }
+};
+
+TEST(DebugRecords, AKernelsRecordsInNumberOrder) {
+  KernelFixture F;
+  F.setInstructions({{nullptr, 0}});
+  F.Builder.finishKernel(F.K);
+  std::vector<const PolyvexDebugDie *> List = F.records();
+  ASSERT_FALSE(List.empty());
+  EXPECT_EQ(describe(List[0]), "tag 0x11: 0x3=k.cl 0x1b=/src 0x25=clang 14 0x13=21");
+  EXPECT_EQ(List[0]->parentNumber, 0u);
+  for (size_t I = 1; I < List.size(); ++I)
+    EXPECT_LT(List[I - 1]->number, List[I]->number);
+
+  std::map<uint32_t, const PolyvexDebugDie *> ByNumber;
+  for (const PolyvexDebugDie *D : List)
+    ByNumber[D->number] = D;
+  const PolyvexDebugDie *Kernel = ByNumber[F.number(10)];
+  ASSERT_NE(Kernel, nullptr);
+  std::string Void = std::to_string(F.Builder.getEntryNumber(F.Builder.getVoidType()));
+  EXPECT_EQ(describe(Kernel), "tag 0x2e: 0x3=k 0x6e=k_link 0x1b=/src 0x3a=k.cl 0x3b=3 0x27=1 "
+                              "0x3f=1 0x49->" +
+                                  Void + " 0x52=4294967295");
+  EXPECT_EQ(Kernel->parentNumber, F.number(11));
+  EXPECT_EQ(describe(ByNumber[F.number(11)]), "tag 0x39: 0x3=(anonymous namespace) 0x3b=0");
+  EXPECT_EQ(describe(ByNumber[F.number(17)]), "tag 0xb: 0x1b=/src 0x3a=k.cl 0x3b=4");
+  // g's code inlined in the block: its abstract record and the copy's.
+  auto *G = cast<PXDebugSubprogram>(F.Builder.lookupNode(F.node(30)));
+  const PolyvexDebugDie *Copy = ByNumber[F.Builder.getEntryNumber(G->inlinedInstances.at(0))];
+  EXPECT_EQ(describe(Copy),
+            "tag 0x1d: 0x31->" + std::to_string(F.number(30)) + " 0x58=k.cl 0x59=5 0x49->" + Void);
+  EXPECT_EQ(Copy->parentNumber, F.number(17));
+  EXPECT_NE(ByNumber[F.number(30)], nullptr);
+  // Variables: a parameter and a local, with no operands outside a write.
+  EXPECT_EQ(describe(ByNumber[F.number(13)]),
+            "tag 0x5: 0x3=a 0x1b=/src 0x3a=k.cl 0x3b=3 0x49->" + std::to_string(F.number(2)));
+  EXPECT_EQ(ByNumber[F.number(14)]->parentNumber, F.number(17));
+}
+
+TEST(DebugRecords, InstructionsTakeTheNumberOfTheirScope) {
+  KernelFixture F;
+  const MDNode *Block = F.node(17), *Kernel = F.node(10), *Unknown = F.node(900);
+  const MDNode *Inlined = F.node(30);
+  F.setInstructions({{nullptr, 0},
+                     {nullptr, 0},
+                     {Block, 0},
+                     {nullptr, 0},
+                     {nullptr, 140},
+                     {nullptr, 0},
+                     {Kernel, 0},
+                     {Unknown, 0},
+                     {Inlined, 0},
+                     {nullptr, 0}},
+                    F.node(22), 8);
+  F.Builder.finishKernel(F.K);
+  auto *G = cast<PXDebugSubprogram>(F.Builder.lookupNode(Inlined));
+  uint32_t B = F.number(17), S = F.number(10),
+           C = F.Builder.getEntryNumber(G->inlinedInstances.at(0));
+  // Backwards to the last end or numbered instruction; nothing after the
+  // last known scope.
+  const uint32_t Expected[] = {B, B, B, 0, 0, S, S, C, C, 0};
+  for (size_t I = 0; I < std::size(Expected); ++I)
+    EXPECT_EQ(F.K.insts[I].scopeNumber, Expected[I]) << I;
+}
+
+TEST(DebugRecords, NothingForARecordOfNoDescribedFunction) {
+  KernelFixture F;
+  F.LinkName[0] = 'g';
+  F.setInstructions({{F.node(17), 0}});
+  F.Builder.finishKernel(F.K);
+  EXPECT_EQ(F.K.debugInfo, nullptr);
+  EXPECT_EQ(F.K.insts[0].scopeNumber, 0u);
+}
+
+//===----------------------------------------------------------------------===//
+// Kernels written with debug information
+//===----------------------------------------------------------------------===//
+
+// An OpenCL kernel from clang -g, trimmed: a variable in a register, a
+// pointer argument in global memory.
+constexpr char WrittenKernel[] = R"(
+define spir_kernel void @scale(i32 addrspace(1)* %data, i32 %factor) !dbg !10 {
+entry:
+  call void @llvm.dbg.value(metadata i32 addrspace(1)* %data, metadata !13, metadata !DIExpression()), !dbg !20
+  call void @llvm.dbg.value(metadata i32 %factor, metadata !14, metadata !DIExpression()), !dbg !20
+  %v = load i32, i32 addrspace(1)* %data, align 4, !dbg !21
+  %m = mul i32 %v, %factor, !dbg !21
+  call void @llvm.dbg.value(metadata i32 %m, metadata !15, metadata !DIExpression()), !dbg !21
+  store i32 %m, i32 addrspace(1)* %data, align 4, !dbg !22
+  ret void, !dbg !22
+}
+declare void @llvm.dbg.value(metadata, metadata, metadata)
+
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!900, !901}
+!opencl.ocl.version = !{!800}
+!800 = !{i32 2, i32 0}
+!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, producer: "clang 14", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
+!1 = !DIFile(filename: "k.cl", directory: "/src")
+!2 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
+!3 = !DIDerivedType(tag: DW_TAG_pointer_type, baseType: !2, size: 64)
+!10 = distinct !DISubprogram(name: "scale", scope: !1, file: !1, line: 1, type: !11, scopeLine: 1, flags: DIFlagPrototyped, spFlags: DISPFlagDefinition, unit: !0)
+!11 = !DISubroutineType(types: !12)
+!12 = !{null, !3, !2}
+!13 = !DILocalVariable(name: "data", arg: 1, scope: !10, file: !1, line: 1, type: !3)
+!14 = !DILocalVariable(name: "factor", arg: 2, scope: !10, file: !1, line: 1, type: !2)
+!15 = !DILocalVariable(name: "m", scope: !10, file: !1, line: 2, type: !2)
+!20 = !DILocation(line: 1, column: 1, scope: !10)
+!21 = !DILocation(line: 2, column: 3, scope: !10)
+!22 = !DILocation(line: 3, column: 3, scope: !10)
+!900 = !{i32 7, !"Dwarf Version", i32 4}
+!901 = !{i32 2, !"Debug Info Version", i32 3}
+)";
+
+TEST(DebugRecords, AWrittenKernelCarriesItsRecordsAndScopes) {
+  std::string Listings[2];
+  for (std::string &Listing : Listings) {
+    WriterPassRun Run(WrittenKernel);
+    Run.TM->getCompileOptions().emitDebugInfo = true;
+    Run.run();
+    ASSERT_FALSE(Run.Errors.hasErrors()) << Run.firstError();
+    ASSERT_EQ(Run.Program.kernelCount, 1u);
+    const ComputeKernel &K = Run.Program.kernels[0];
+    ASSERT_NE(K.debugInfo, nullptr);
+    // Every instruction of a source line sits in a scope.
+    for (const PolyvexInst *I = K.insts; I; I = I->next)
+      if (I->line) {
+        EXPECT_NE(I->scopeNumber, 0u) << "opcode " << I->opcode << " line " << I->line;
+      }
+    Listing = Run.listing();
+  }
+  EXPECT_EQ(Listings[0], Listings[1]) << "the same records each run";
+  const std::string &Debug = Listings[0];
+  EXPECT_NE(Debug.find("tag 0x11 0x3=\"k.cl\""), std::string::npos) << Debug;
+  EXPECT_NE(Debug.find("tag 0x2e 0x3=\"scale\""), std::string::npos) << Debug;
+  // The parameters and the local each name the registers that hold them.
+  EXPECT_NE(Debug.find("tag 0x5 0x3=\"factor\" 0x1b=\"/src\" 0x3a=\"k.cl\" 0x3b=1 0x2=location3"),
+            std::string::npos)
+      << Debug;
+  EXPECT_NE(Debug.find("tag 0x34 0x3=\"m\" 0x1b=\"/src\" 0x3a=\"k.cl\" 0x3b=2 0x2=location3"),
+            std::string::npos)
+      << Debug;
+}
+
+TEST(DebugRecords, NoDebugInformationUnlessAsked) {
+  WriterPassRun Run(WrittenKernel);
+  Run.run();
+  ASSERT_EQ(Run.Program.kernelCount, 1u);
+  EXPECT_EQ(Run.Program.kernels[0].debugInfo, nullptr);
+  EXPECT_NE(Run.listing().find("  debug none"), std::string::npos);
+}
+
+} // namespace
+} // namespace pxc::test
