@@ -1,6 +1,6 @@
 //===- pxc.cpp - Compile an OpenCL C file through the compiler's entries --===//
 //
-// pxc [--fp64] [--zyt] [-c] [-o out.bc] file.cl [OpenCL build options...]
+// pxc [--fp64] [--zyt] [--debug-info] [-c] [-o out.bc] file.cl [OpenCL build options...]
 // pxc [--spec id=value]... file.spv -x spirv [options...]
 // pxc file.ll -x spir [options...]
 // pxc --print-builtin-declarations [--fp64]
@@ -14,6 +14,8 @@
 // with -o, it only compiles (OCLCompileProgram), parses the stored bitcode
 // back, verifies it and writes it to out.bc when asked. The build log goes
 // to standard error, with the file's name where clang names the program.
+// --debug-info sets the request's debug bit, as the runtime does for a
+// program built with debug information (the option word "-g" is dropped).
 // The exit status is the driver's (or finalisation's) status, or 1 when pxc
 // itself fails.
 //
@@ -49,7 +51,8 @@ namespace {
 constexpr char MainSourceName[] = "BuildGroup_0:";
 
 void usage() {
-  errs() << "usage: pxc [--fp64] [--zyt] [-c] [-o out.bc] file.cl [OpenCL build options...]\n"
+  errs() << "usage: pxc [--fp64] [--zyt] [--debug-info] [-c] [-o out.bc] file.cl [OpenCL build "
+            "options...]\n"
             "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
             "       pxc file.ll -x spir [options...]\n"
             "       pxc --print-builtin-declarations [--fp64]\n"
@@ -154,7 +157,8 @@ int main(int argc, char **argv) {
       return pxc::tool::runGLSLMode(argc, argv);
   StringRef Input, Output;
   std::string Options;
-  bool FP64 = false, Is32Bit = false, PrintDeclarations = false, CompileOnly = false;
+  bool FP64 = false, Is32Bit = false, PrintDeclarations = false, CompileOnly = false,
+       DebugInfo = false;
   std::vector<OCLSpecConstant> SpecConstants;
   for (int I = 1; I < argc; ++I) {
     const StringRef Arg = argv[I];
@@ -164,6 +168,8 @@ int main(int argc, char **argv) {
       PrintDeclarations = true;
     } else if (Arg == "--zyt") {
       Is32Bit = true;
+    } else if (Arg == "--debug-info") {
+      DebugInfo = true;
     } else if (Arg == "--spec" && I + 1 < argc) {
       auto [Id, Value] = StringRef(argv[++I]).split('=');
       OCLSpecConstant Constant = {};
@@ -210,6 +216,7 @@ int main(int argc, char **argv) {
   Request.source = Text.data();
   Request.sourceSize = uint32_t(Text.size());
   Request.options = Options.c_str();
+  Request.flags0 = DebugInfo ? OCL_FLAGS0_DEBUG : 0;
   Request.flags1 = Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
   Request.flags2 = FP64 ? OCL_FLAGS2_FP64 : 0;
   Request.program = &Program;
