@@ -120,4 +120,41 @@ if [ -s "$WORK/road" ]; then
 fi
 
 echo
+echo "The whole road with debug information: pxc --debug-info against the same clang run with -g"
+printf '%-22s %9s %9s %7s   %9s %9s %7s   %9s\n' file "pxc ms" "clang ms" ratio "pxc MiB" \
+  "clang MiB" ratio "vs no -g"
+: >"$WORK/debug"
+for file in "${FILES[@]}"; do
+  name=$(basename "$file")
+  key=$WORK/$name.debug
+  [ -s "$WORK/$name.road.pxc.ms" ] || continue
+  if ! "$PXC" --debug-info "$file" >/dev/null 2>"$key.first"; then
+    echo "$name: not built with debug information: $(head -1 "$key.first")"
+    continue
+  fi
+  for _ in $(seq "$RUNS"); do
+    run "$key.pxc" "$PXC" --debug-info "$file"
+    run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
+      -finclude-default-header -debug-info-kind=limited -emit-llvm -o /dev/null "$file"
+  done
+  pms=$(median <"$key.pxc.ms")
+  cms=$(median <"$key.clang.ms")
+  pkb=$(median <"$key.pxc.kb")
+  ckb=$(median <"$key.clang.kb")
+  plain=$(median <"$WORK/$name.road.pxc.ms")
+  ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
+  mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
+  dratio=$(awk -v a="$pms" -v b="$plain" 'BEGIN { printf "%.2f", a / b }')
+  echo "$ratio $mratio $dratio" >>"$WORK/debug"
+  printf '%-22s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx   %8sx\n' "$name" "$pms" "$cms" "$ratio" \
+    "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" \
+    "$mratio" "$dratio"
+done
+if [ -s "$WORK/debug" ]; then
+  echo "  median time ratio $(cut -d' ' -f1 "$WORK/debug" | median)x (goal $GOAL)," \
+    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/debug" | median)x (goal 1.5)," \
+    "median time against the road without debug information $(cut -d' ' -f3 "$WORK/debug" | median)x"
+fi
+
+echo
 BUILD_DIR=$BUILD_DIR RUNS=${STARTUP_RUNS:-20} bash scripts/bench-startup.sh
