@@ -2,6 +2,7 @@
 #include "WrittenProgram.h"
 
 #include "kld_polyvex.h"
+#include "pxwriter/KernelRecordRelease.h"
 
 #include <cstdlib>
 
@@ -21,6 +22,7 @@ void releaseSharedTables(ComputeKernel &K) {
   std::free(K.localBlocks);
   std::free(K.rayObjects);
   std::free(K.rayRanges);
+  pxc::releaseKernelDebugRecords(K.debugInfo);
   // The groups' ranges are one block, the first non-null pointer.
   for (const InputRangeGroup &Group : K.inputRangeGroups)
     if (Group.ranges) {
