@@ -1,9 +1,9 @@
 //===- PXDebugRecords.cpp - A kernel's debug records for the back end -----===//
 //
 // For each written kernel the entries it needs become DWARF-like records,
-// handed over in entry-number order through a malloc'd head cell, and
-// every instruction learns the record of its innermost scope. Records,
-// attributes and string copies come zero-filled from calloc, so that
+// handed over in entry-number order through a heap head cell, and every
+// instruction learns the record of its innermost scope. Records, attributes
+// and string copies are zero-filled record blocks (recordCalloc), so that
 // releaseKernelDebugRecords frees them and the back end reads no
 // uninitialised bytes.
 //
@@ -15,6 +15,7 @@
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXOperand.h"
 #include "pxwriter/PXOperandBlock.h"
+#include "pxwriter/RecordAllocation.h"
 
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Function.h"
@@ -82,7 +83,7 @@ enum Form : uint32_t { FormString = 0, FormConstant = 1, FormReference = 2, Form
 } // namespace
 
 char *copyToCString(const std::string &Text) {
-  auto *Copy = static_cast<char *>(std::calloc(Text.size() + 1, 1));
+  auto *Copy = static_cast<char *>(recordCalloc(Text.size() + 1, 1));
   if (Copy)
     std::memcpy(Copy, Text.data(), Text.size());
   return Copy;
@@ -95,7 +96,7 @@ void PXDebugInfoBuilder::reportOutOfMemory() {
 }
 
 PolyvexDebugDie *PXDebugInfoBuilder::newDie(const PXDebugEntry *E, uint32_t Tag) {
-  auto *Die = static_cast<PolyvexDebugDie *>(std::calloc(1, sizeof(PolyvexDebugDie)));
+  auto *Die = static_cast<PolyvexDebugDie *>(recordCalloc(1, sizeof(PolyvexDebugDie)));
   if (!Die) {
     reportOutOfMemory();
     return nullptr;
@@ -111,7 +112,7 @@ PolyvexDebugAttribute *PXDebugInfoBuilder::addAttribute(PolyvexDebugDie *Die, ui
                                                         uint32_t Form) {
   if (!Die)
     return nullptr;
-  auto *A = static_cast<PolyvexDebugAttribute *>(std::calloc(1, sizeof(PolyvexDebugAttribute)));
+  auto *A = static_cast<PolyvexDebugAttribute *>(recordCalloc(1, sizeof(PolyvexDebugAttribute)));
   if (!A) {
     reportOutOfMemory();
     return nullptr;
@@ -457,7 +458,7 @@ void PXDebugInfoBuilder::finishKernel(const Function &F, ComputeKernel &K) {
   pendingDies = std::move(Unlinked);
   freePendingDies();
 
-  void *Cell = outOfMemory ? nullptr : std::malloc(sizeof(PolyvexDebugDie *));
+  void *Cell = outOfMemory ? nullptr : recordCalloc(1, sizeof(PolyvexDebugDie *));
   if (!Cell) {
     reportOutOfMemory();
     pendingDies.assign(Linked.begin(), Linked.end());

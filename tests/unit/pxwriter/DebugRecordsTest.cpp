@@ -6,6 +6,7 @@
 
 #include "kld_polyvex.h"
 #include "pxwriter/KernelRecordRelease.h"
+#include "pxwriter/RecordAllocation.h"
 
 #include "llvm/IR/DebugInfoMetadata.h"
 
@@ -205,6 +206,32 @@ TEST(DebugRecords, InstructionsTakeTheNumberOfTheirScope) {
   const uint32_t Expected[] = {B, B, B, 0, 0, S, S, C, C, 0};
   for (size_t I = 0; I < std::size(Expected); ++I)
     EXPECT_EQ(F.K.insts[I].scopeNumber, Expected[I]) << I;
+}
+
+TEST(DebugRecords, AnExhaustedHeapIsReportedAndLeavesNoRecords) {
+  size_t Allocations = 0;
+  {
+    KernelFixture F;
+    F.setInstructions({{F.node(17), 0}});
+    F.Builder.finishKernel(F.K);
+    for (const PolyvexDebugDie *D : F.records()) {
+      ++Allocations;
+      for (const PolyvexDebugAttribute *A = D->attributes; A; A = A->next)
+        Allocations += A->form == 0 ? 2 : 1;
+    }
+  }
+  ASSERT_GT(Allocations, 10u);
+  // Every allocation in turn, the head cell last.
+  for (unsigned N : {1u, 2u, 3u, 7u, unsigned(Allocations / 2), unsigned(Allocations + 1)}) {
+    SCOPED_TRACE(N);
+    KernelFixture F;
+    F.setInstructions({{F.node(17), 0}});
+    failRecordAllocationAfter(N);
+    F.Builder.finishKernel(F.K);
+    failRecordAllocationAfter(0);
+    EXPECT_EQ(F.firstError(), "Out of memory!");
+    EXPECT_EQ(F.K.debugInfo, nullptr);
+  }
 }
 
 TEST(DebugRecords, NothingForARecordOfNoDescribedFunction) {
