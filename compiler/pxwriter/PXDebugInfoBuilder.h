@@ -133,6 +133,11 @@ private:
 
   PXDebugBaseType *getCompositeType(const llvm::DICompositeType *T);
   PXDebugDerivedType *getDerivedCompositeType(const llvm::DICompositeType *T);
+  PXDebugDerivedType *newDerivedType(const llvm::DIType *T, const llvm::DIType *Base);
+  // The 32-bit base type the builder makes up under Key, made at the first
+  // need.
+  PXDebugBaseType *getMadeUpType(const std::string &Key, const std::string &Name,
+                                 uint32_t Encoding);
   void setTypeSource(PXDebugBaseType &E, const llvm::DIType *T);
   PXDebugEntry *makePipeType(const std::string &StructName, PXDebugEntry *E);
   PXDebugEntry *makePipeMember(const std::string &Name, uint32_t Bits, uint32_t End);

@@ -174,16 +174,7 @@ PXDebugEntry *PXDebugInfoBuilder::getMemoryLayoutType(PXDebugEntry *T) {
 
 PXDebugEntry *PXDebugInfoBuilder::makePipeMember(const std::string &Name, uint32_t Bits,
                                                  uint32_t End) {
-  PXDebugEntry *&Unsigned = nameMap["unsigned"];
-  if (!Unsigned) {
-    auto *U = make<PXDebugBaseType>(PXDK_Type, PXTS_Base);
-    U->name = "unsigned int";
-    U->dwarfTag = dwarf_tag::BaseType;
-    U->encoding = dwarf_encoding::Unsigned;
-    U->size = U->declaredSize = U->memorySize = U->registerSize = 32;
-    attachToCurrentUnit(U);
-    Unsigned = U;
-  }
+  PXDebugBaseType *Unsigned = getMadeUpType("unsigned", "unsigned int", dwarf_encoding::Unsigned);
   auto *M = make<PXDebugDerivedType>(PXDK_Type, PXTS_Derived);
   M->derivedFrom = Unsigned;
   M->name = Name;

@@ -71,19 +71,7 @@ PXDebugBaseType *PXDebugInfoBuilder::getType(const DIType *T) {
     setBasicSizes(*Result, Basic);
     nodeMap[T] = Result;
   } else if (auto *Derived = dyn_cast<DIDerivedType>(T)) {
-    auto *D = make<PXDebugDerivedType>(PXDK_Type, PXTS_Derived);
-    Result = D;
-    D->name = Derived->getName().str();
-    D->dwarfTag = Derived->getTag();
-    setDerivedSizes(*D, Derived);
-    // Entered first: a member may point back at its structure.
-    nodeMap[T] = D;
-    D->derivedFrom = getType(Derived->getBaseType());
-    if (!Derived->isForwardDecl()) {
-      D->line = Derived->getLine();
-      D->fileName = Derived->getFilename().str();
-      D->directory = Derived->getDirectory().str();
-    }
+    Result = newDerivedType(Derived, Derived->getBaseType());
   } else if (auto *Subroutine = dyn_cast<DISubroutineType>(T)) {
     auto *S = make<PXDebugSubroutineType>(PXDK_Type, PXTS_Subroutine);
     Result = S;
@@ -258,12 +246,17 @@ PXDebugBaseType *PXDebugInfoBuilder::getCompositeType(const DICompositeType *T) 
 }
 
 PXDebugDerivedType *PXDebugInfoBuilder::getDerivedCompositeType(const DICompositeType *T) {
+  return newDerivedType(T, T->getBaseType());
+}
+
+PXDebugDerivedType *PXDebugInfoBuilder::newDerivedType(const DIType *T, const DIType *Base) {
   auto *D = make<PXDebugDerivedType>(PXDK_Type, PXTS_Derived);
   D->name = T->getName().str();
   D->dwarfTag = T->getTag();
   setDerivedSizes(*D, T);
+  // Entered first: a member may point back at its structure.
   nodeMap[T] = D;
-  D->derivedFrom = getType(T->getBaseType());
+  D->derivedFrom = getType(Base);
   if (!T->isForwardDecl()) {
     D->line = T->getLine();
     D->fileName = T->getFilename().str();
@@ -284,30 +277,27 @@ PXDebugBaseType *PXDebugInfoBuilder::getVoidType() {
   return V;
 }
 
+PXDebugBaseType *PXDebugInfoBuilder::getMadeUpType(const std::string &Key, const std::string &Name,
+                                                   uint32_t Encoding) {
+  PXDebugEntry *&Known = nameMap[Key];
+  if (!Known) {
+    auto *T = make<PXDebugBaseType>(PXDK_Type, PXTS_Base);
+    T->name = Name;
+    T->dwarfTag = dwarf_tag::BaseType;
+    T->encoding = Encoding;
+    T->size = T->declaredSize = T->memorySize = T->registerSize = 32;
+    attachToCurrentUnit(T);
+    Known = T;
+  }
+  return cast<PXDebugBaseType>(Known);
+}
+
 PXDebugBaseType *PXDebugInfoBuilder::getIntType() {
-  if (PXDebugEntry *Known = nameMap["int"])
-    return cast<PXDebugBaseType>(Known);
-  auto *I = make<PXDebugBaseType>(PXDK_Type, PXTS_Base);
-  I->name = "int";
-  I->dwarfTag = dwarf_tag::BaseType;
-  I->encoding = dwarf_encoding::Signed;
-  I->size = I->declaredSize = I->memorySize = I->registerSize = 32;
-  attachToCurrentUnit(I);
-  nameMap["int"] = I;
-  return I;
+  return getMadeUpType("int", "int", dwarf_encoding::Signed);
 }
 
 PXDebugBaseType *PXDebugInfoBuilder::getOpaqueType(const std::string &Name) {
-  if (PXDebugEntry *Known = nameMap[Name])
-    return cast<PXDebugBaseType>(Known);
-  auto *O = make<PXDebugBaseType>(PXDK_Type, PXTS_Base);
-  O->name = Name;
-  O->dwarfTag = dwarf_tag::BaseType;
-  O->encoding = dwarf_encoding::Unsigned;
-  O->size = O->declaredSize = O->memorySize = O->registerSize = 32;
-  attachToCurrentUnit(O);
-  nameMap[Name] = O;
-  return O;
+  return getMadeUpType(Name, Name, dwarf_encoding::Unsigned);
 }
 
 PXDebugEntry *PXDebugInfoBuilder::mapOpenCLType(PXDebugEntry *T) {
