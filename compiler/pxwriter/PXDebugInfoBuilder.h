@@ -179,8 +179,11 @@ private:
   std::map<std::string, PXDebugEntry *> nameMap;
   std::vector<PXDebugCompileUnit *> compileUnits;
   std::vector<PXDebugKernelInfo *> kernelInfos;
-  // Function -> the subprogram it carries.
+  // Function -> the subprogram it carries; and the functions carrying each
+  // subprogram, in module order, indexed at the first need.
   llvm::MapVector<const llvm::Function *, const llvm::DISubprogram *> functionMap;
+  llvm::DenseMap<const llvm::DISubprogram *, std::vector<const llvm::Function *>> functionsOf;
+  bool functionsIndexed = false;
   // Inlining location -> copied entry -> its copy for that location.
   std::map<const llvm::DILocation *, std::map<const PXDebugEntry *, PXDebugEntry *>> inlinedCopies;
   // Inlining location -> variable name and parent number -> the copy.

@@ -99,9 +99,14 @@ PXDebugSubprogram *PXDebugInfoBuilder::getSubprogram(const DISubprogram *P) {
     }
   }
   R->isNotStatic = !P->isLocalToUnit();
-  for (const Function &F : module)
-    if (F.getSubprogram() == P)
-      functionMap[&F] = P;
+  if (!functionsIndexed) {
+    for (const Function &F : module)
+      if (const DISubprogram *Carried = F.getSubprogram())
+        functionsOf[Carried].push_back(&F);
+    functionsIndexed = true;
+  }
+  for (const Function *F : functionsOf.lookup(P))
+    functionMap[F] = P;
   return R;
 }
 
