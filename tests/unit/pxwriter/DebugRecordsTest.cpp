@@ -313,6 +313,67 @@ TEST(DebugRecords, AWrittenKernelCarriesItsRecordsAndScopes) {
       << Debug;
 }
 
+// A private array indexed at run time: the writer keeps it in indexed
+// private registers.
+constexpr char PrivateArrayKernel[] = R"(
+define spir_kernel void @priv(i32 addrspace(1)* %out, i32 %i, i32 %j) !dbg !10 {
+entry:
+  %arr = alloca [8 x i32], align 4
+  call void @llvm.dbg.declare(metadata [8 x i32]* %arr, metadata !13, metadata !DIExpression()), !dbg !20
+  %p0 = getelementptr inbounds [8 x i32], [8 x i32]* %arr, i32 0, i32 %i, !dbg !20
+  store i32 %i, i32* %p0, align 4, !dbg !20
+  %p1 = getelementptr inbounds [8 x i32], [8 x i32]* %arr, i32 0, i32 %j, !dbg !20
+  %v = load i32, i32* %p1, align 4, !dbg !20
+  store i32 %v, i32 addrspace(1)* %out, align 4, !dbg !20
+  ret void, !dbg !20
+}
+declare void @llvm.dbg.declare(metadata, metadata, metadata)
+
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!900, !901}
+!opencl.ocl.version = !{!800}
+!800 = !{i32 2, i32 0}
+!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, producer: "clang 14", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
+!1 = !DIFile(filename: "k.cl", directory: "/src")
+!2 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
+!10 = distinct !DISubprogram(name: "priv", scope: !1, file: !1, line: 1, type: !11, spFlags: DISPFlagDefinition, unit: !0)
+!11 = !DISubroutineType(types: !12)
+!12 = !{null}
+!13 = !DILocalVariable(name: "arr", scope: !10, file: !1, line: 2, type: !14)
+!14 = !DICompositeType(tag: DW_TAG_array_type, baseType: !2, size: 256, elements: !15)
+!15 = !{!16}
+!16 = !DISubrange(count: 8)
+!20 = !DILocation(line: 2, column: 3, scope: !10)
+!900 = !{i32 7, !"Dwarf Version", i32 4}
+!901 = !{i32 2, !"Debug Info Version", i32 3}
+)";
+
+TEST(DebugRecords, APrivateArrayLivesInRegistersAndPrivateMemory) {
+  WriterPassRun Run(PrivateArrayKernel);
+  Run.TM->getCompileOptions().emitDebugInfo = true;
+  Run.run();
+  ASSERT_FALSE(Run.Errors.hasErrors()) << Run.firstError();
+  ASSERT_EQ(Run.Program.kernelCount, 1u);
+  const ComputeKernel &K = Run.Program.kernels[0];
+  ASSERT_NE(K.debugInfo, nullptr);
+  const PolyvexDebugAttribute *Where = nullptr;
+  for (auto *D = *static_cast<PolyvexDebugDie *const *>(K.debugInfo); D; D = D->next)
+    if (const PolyvexDebugAttribute *Name = findAttribute(D, 0x03);
+        Name && std::string(Name->value.string) == "arr")
+      Where = findAttribute(D, 0x02);
+  ASSERT_NE(Where, nullptr) << Run.listing();
+  ASSERT_EQ(Where->form, 5u);
+  PolyvexOperand Registers, Memory;
+  std::memcpy(&Registers, Where->value.bytes, sizeof(Registers));
+  std::memcpy(&Memory, Where->value.bytes + sizeof(PolyvexOperand), sizeof(Memory));
+  uint32_t Count;
+  std::memcpy(&Count, Where->value.bytes + 2 * sizeof(PolyvexOperand), sizeof(Count));
+  EXPECT_EQ(Memory.regKind, 14u) << "private memory";
+  EXPECT_EQ(Memory.swizzle, 0x0fu);
+  EXPECT_EQ(Memory.regNumber, 0u);
+  EXPECT_EQ(Count, 8u) << "eight registers of the array";
+}
+
 TEST(DebugRecords, NoDebugInformationUnlessAsked) {
   WriterPassRun Run(WrittenKernel);
   Run.run();
