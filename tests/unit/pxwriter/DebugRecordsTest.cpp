@@ -247,6 +247,19 @@ TEST(DebugRecords, NothingForARecordOfNoDescribedFunction) {
 // Kernels written with debug information
 //===----------------------------------------------------------------------===//
 
+// The compile unit of the written kernels: file !1, int !2.
+constexpr char WrittenUnit[] = R"(
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!900, !901}
+!opencl.ocl.version = !{!800}
+!800 = !{i32 2, i32 0}
+!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, producer: "clang 14", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
+!1 = !DIFile(filename: "k.cl", directory: "/src")
+!2 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
+!900 = !{i32 7, !"Dwarf Version", i32 4}
+!901 = !{i32 2, !"Debug Info Version", i32 3}
+)";
+
 // An OpenCL kernel from clang -g, trimmed: a variable in a register, a
 // pointer argument in global memory.
 constexpr char WrittenKernel[] = R"(
@@ -262,13 +275,6 @@ entry:
 }
 declare void @llvm.dbg.value(metadata, metadata, metadata)
 
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!900, !901}
-!opencl.ocl.version = !{!800}
-!800 = !{i32 2, i32 0}
-!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, producer: "clang 14", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
-!1 = !DIFile(filename: "k.cl", directory: "/src")
-!2 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
 !3 = !DIDerivedType(tag: DW_TAG_pointer_type, baseType: !2, size: 64)
 !10 = distinct !DISubprogram(name: "scale", scope: !1, file: !1, line: 1, type: !11, scopeLine: 1, flags: DIFlagPrototyped, spFlags: DISPFlagDefinition, unit: !0)
 !11 = !DISubroutineType(types: !12)
@@ -279,14 +285,12 @@ declare void @llvm.dbg.value(metadata, metadata, metadata)
 !20 = !DILocation(line: 1, column: 1, scope: !10)
 !21 = !DILocation(line: 2, column: 3, scope: !10)
 !22 = !DILocation(line: 3, column: 3, scope: !10)
-!900 = !{i32 7, !"Dwarf Version", i32 4}
-!901 = !{i32 2, !"Debug Info Version", i32 3}
 )";
 
 TEST(DebugRecords, AWrittenKernelCarriesItsRecordsAndScopes) {
   std::string Listings[2];
   for (std::string &Listing : Listings) {
-    WriterPassRun Run(WrittenKernel);
+    WriterPassRun Run(std::string(WrittenKernel) + WrittenUnit);
     Run.TM->getCompileOptions().emitDebugInfo = true;
     Run.run();
     ASSERT_FALSE(Run.Errors.hasErrors()) << Run.firstError();
@@ -329,13 +333,6 @@ entry:
 }
 declare void @llvm.dbg.declare(metadata, metadata, metadata)
 
-!llvm.dbg.cu = !{!0}
-!llvm.module.flags = !{!900, !901}
-!opencl.ocl.version = !{!800}
-!800 = !{i32 2, i32 0}
-!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, producer: "clang 14", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
-!1 = !DIFile(filename: "k.cl", directory: "/src")
-!2 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
 !10 = distinct !DISubprogram(name: "priv", scope: !1, file: !1, line: 1, type: !11, spFlags: DISPFlagDefinition, unit: !0)
 !11 = !DISubroutineType(types: !12)
 !12 = !{null}
@@ -344,12 +341,10 @@ declare void @llvm.dbg.declare(metadata, metadata, metadata)
 !15 = !{!16}
 !16 = !DISubrange(count: 8)
 !20 = !DILocation(line: 2, column: 3, scope: !10)
-!900 = !{i32 7, !"Dwarf Version", i32 4}
-!901 = !{i32 2, !"Debug Info Version", i32 3}
 )";
 
 TEST(DebugRecords, APrivateArrayLivesInRegistersAndPrivateMemory) {
-  WriterPassRun Run(PrivateArrayKernel);
+  WriterPassRun Run(std::string(PrivateArrayKernel) + WrittenUnit);
   Run.TM->getCompileOptions().emitDebugInfo = true;
   Run.run();
   ASSERT_FALSE(Run.Errors.hasErrors()) << Run.firstError();
@@ -375,7 +370,7 @@ TEST(DebugRecords, APrivateArrayLivesInRegistersAndPrivateMemory) {
 }
 
 TEST(DebugRecords, NoDebugInformationUnlessAsked) {
-  WriterPassRun Run(WrittenKernel);
+  WriterPassRun Run(std::string(WrittenKernel) + WrittenUnit);
   Run.run();
   ASSERT_EQ(Run.Program.kernelCount, 1u);
   EXPECT_EQ(Run.Program.kernels[0].debugInfo, nullptr);
