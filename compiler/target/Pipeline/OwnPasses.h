@@ -9,6 +9,8 @@
 #include "builtins/math/DoubleSupportPass.h"
 #include "passes/feature/EnforceOCLAlignmentPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"
+#include "passes/feature/ForceMediumPrecisionPass.h"
+#include "passes/feature/ForceNoContractPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
