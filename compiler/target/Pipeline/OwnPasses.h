@@ -11,6 +11,7 @@
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 #include "passes/feature/ForceMediumPrecisionPass.h"
 #include "passes/feature/ForceNoContractPass.h"
+#include "passes/feature/HalfSupportPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
