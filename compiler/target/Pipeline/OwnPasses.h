@@ -14,6 +14,7 @@
 #include "passes/feature/HalfSupportPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RecompilePass.h"
+#include "passes/feature/RepeatedIfRewritePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/SpecialCasePrecisionPass.h"
 #include "passes/feature/TessControlLoopPass.h"
