@@ -1,4 +1,5 @@
-; A fragment shader through the graphics pipeline with every feature bit.
+; A fragment shader through the graphics pipeline with every feature bit;
+; the tessellation-control loops (0x4000) want a patch size, here 1.
 ; RUN: %pxopt -features=VK -passes=graphics-pipeline -graphics-features=0x7FFD4 -S %s | FileCheck %s
 ; RUN: %pxopt -features=VK -passes=graphics-pipeline -pipeline-debug-logging -S %s 2>&1 | FileCheck %s --check-prefix=LOG
 target triple = "zyt64"
@@ -20,4 +21,6 @@ define void @glsl_main() {
   ret void
 }
 !glsl.shader_type = !{!0}
+!SPV.API.output_patch_size = !{!1}
 !0 = !{!"Fragment"}
+!1 = !{!"1"}

@@ -89,8 +89,9 @@ TEST(OwnPassRuns, InlineAnalysisAsksForNothing) {
 }
 
 TEST(OwnPassRuns, TessControlLoopVisitsEntryPointsInOrder) {
-  // Entry points in the order of their list; the declared one has no
-  // post-dominator tree, the function that is no entry point is skipped.
+  // Entry points in the order of their list, each with its dominator tree;
+  // the declared one has none, the function that is no entry point is
+  // skipped. Every defined entry point is rewritten into its loop.
   PassRun R(R"(
 target triple = "zyt64"
 define void @second() {
@@ -105,17 +106,22 @@ define void @first() {
 }
 declare void @declared()
 !SPV.API.talq = !{}
+!SPV.API.output_patch_size = !{!3}
 !SPV.EntryPoints = !{!0, !1, !2}
 !0 = !{void ()* @first}
 !1 = !{void ()* @declared}
 !2 = !{void ()* @second}
+!3 = !{!"3"}
 )");
   ASSERT_TRUE(R.M);
-  EXPECT_TRUE(TessControlLoopPass().run(*R.M, R.MAM).areAllPreserved());
+  EXPECT_FALSE(TessControlLoopPass().run(*R.M, R.MAM).areAllPreserved());
   EXPECT_EQ(R.Computed,
-            (std::vector<std::string>{"APIInfoAnalysis@module", "PostDominatorTreeAnalysis@first",
-                                      "PostDominatorTreeAnalysis@second"}));
-  EXPECT_TRUE(R.unchanged());
+            (std::vector<std::string>{"APIInfoAnalysis@module", "DominatorTreeAnalysis@first",
+                                      "DominatorTreeAnalysis@second"}));
+  for (const char *Name : {"first", "second"})
+    EXPECT_EQ(R.M->getFunction(Name)->getEntryBlock().getSingleSuccessor()->getName(),
+              "BarrierPartitionHeader");
+  EXPECT_EQ(R.M->getFunction("helper")->size(), 1u);
 }
 
 TEST(OwnPassRuns, TessControlLoopWithoutEntryPointsDoesNothing) {
