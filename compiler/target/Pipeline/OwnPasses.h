@@ -14,6 +14,7 @@
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
+#include "passes/memory/OptimiseGenericPointerCastsPass.h"
 #include "pxwriter/PXWriterPass.h"
 #include "pxwriter/PXWriterPreparePass.h"
 #include "target/Analysis/APIInfo.h"
