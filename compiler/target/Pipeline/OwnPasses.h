@@ -16,6 +16,7 @@
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
+#include "passes/memory/ReplaceLoadsPass.h"
 #include "pxwriter/PXWriterPass.h"
 #include "pxwriter/PXWriterPreparePass.h"
 #include "target/Analysis/APIInfo.h"
