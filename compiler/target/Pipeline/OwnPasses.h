@@ -13,6 +13,7 @@
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
+#include "passes/memory/DisambiguatePtrBasePass.h"
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
