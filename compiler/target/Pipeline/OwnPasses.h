@@ -14,6 +14,7 @@
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
 #include "passes/memory/DisambiguatePtrBasePass.h"
+#include "passes/memory/FoldStaticOffsetsPass.h"
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"

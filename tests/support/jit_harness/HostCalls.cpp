@@ -239,6 +239,19 @@ void packToHalfImpl(const CallShape &S, void *R, void *const *O) {
   writeAt<zh::Half>(R, 0, zh::packToHalf(X, Flag));
 }
 
+// An access at a global plus a byte offset: (global, offset) for a load,
+// (value, global, offset) for a store.
+const uint8_t *offsetAddress(const CallShape &S, void *const *O, unsigned Global) {
+  const uint8_t *Base = readAt<const uint8_t *>(O[Global], 0);
+  return Base + readUInt(S.operands[Global + 1], O[Global + 1]);
+}
+void loadWithOffsetImpl(const CallShape &S, void *R, void *const *O) {
+  std::memcpy(R, offsetAddress(S, O, 0), S.result.size);
+}
+void storeWithOffsetImpl(const CallShape &S, void *R, void *const *O) {
+  std::memcpy(const_cast<uint8_t *>(offsetAddress(S, O, 1)), O[0], S.operands[0].size);
+}
+
 // ---- Sub-groups ----------------------------------------------------------------
 
 // Every lane of the caller's sub-group hands in operand 0; Compute then sees
@@ -424,6 +437,8 @@ const HostRow PseudoCallRows[] = {
     {"::VEM:abs", vemAbsImpl},
     {"::VEM:packToHalf", packToHalfImpl},
     {"VEM::DotU8", dotU8Impl},
+    {"VEM::LoadWithOffset", loadWithOffsetImpl},
+    {"VEM::StoreWithOffset", storeWithOffsetImpl},
     {"::VEM::subgroupShuffle", shuffleImpl},
     {"::VEM::subgroupShuffleXor", shuffleXorImpl},
     {"::VEM::subgroupShuffleUp", shuffleUpImpl},
