@@ -16,6 +16,7 @@
 #include "passes/memory/DisambiguatePtrBasePass.h"
 #include "passes/memory/FoldStaticOffsetsPass.h"
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
+#include "passes/memory/KLDGlobalMergePass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
 #include "passes/memory/ReplaceLoadsPass.h"
