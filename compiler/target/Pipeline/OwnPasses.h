@@ -21,6 +21,7 @@
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
 #include "passes/memory/ReadOnlyPromotionPasses.h"
 #include "passes/memory/ReplaceLoadsPass.h"
+#include "passes/memory/RewriteUnpleasantStructPaddingPass.h"
 #include "pxwriter/PXWriterPass.h"
 #include "pxwriter/PXWriterPreparePass.h"
 #include "target/Analysis/APIInfo.h"
