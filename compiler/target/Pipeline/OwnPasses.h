@@ -19,6 +19,7 @@
 #include "passes/memory/KLDGlobalMergePass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
+#include "passes/memory/PromoteReadOnlyArgsPass.h"
 #include "passes/memory/ReadOnlyPromotionPasses.h"
 #include "passes/memory/ReplaceLoadsPass.h"
 #include "passes/memory/RewriteUnpleasantStructPaddingPass.h"
