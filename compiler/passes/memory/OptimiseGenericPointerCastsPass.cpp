@@ -61,6 +61,26 @@ void replaceGuardedCastsBack(AddrSpaceCastInst *K, Value *P) {
   }
 }
 
+// A cast of K into another concrete space than P's cannot name P's memory:
+// the conversions (to_global, to_local, to_private) answer null there, and
+// a plain cast would be undefined. The writer has no cast between two
+// concrete spaces, so such a cast becomes null.
+void nullCastsToOtherSpaces(AddrSpaceCastInst *K, Value *P, ModuleMemoryInfo &Memory) {
+  unsigned Own = P->getType()->getPointerAddressSpace();
+  SmallVector<AddrSpaceCastInst *, 4> Casts;
+  for (User *U : K->users())
+    if (auto *Cast = dyn_cast<AddrSpaceCastInst>(U); Cast && Cast->getType()->isPointerTy()) {
+      unsigned To = Cast->getType()->getPointerAddressSpace();
+      if (To != Own && To != addrspace::Generic)
+        Casts.push_back(Cast);
+    }
+  for (AddrSpaceCastInst *Cast : Casts) {
+    Cast->replaceAllUsesWith(ConstantPointerNull::get(cast<PointerType>(Cast->getType())));
+    forgetErasedPointer(Memory, Cast);
+    Cast->eraseFromParent();
+  }
+}
+
 // Folds the equality comparisons of V with null inside F: a global is
 // never null.
 void foldNullComparisons(Value *V, Function &F) {
@@ -117,6 +137,8 @@ void optimiseGenericCast(AddrSpaceCastInst *K, ModuleMemoryInfo &Memory) {
   Function &F = *K->getFunction();
   Value *P = K->getPointerOperand();
   replaceGuardedCastsBack(K, P);
+  if (P->getType()->isPointerTy())
+    nullCastsToOtherSpaces(K, P, Memory);
 
   WeakVH Cast(K);
   if (isSingleMemoryClass(K, Memory))

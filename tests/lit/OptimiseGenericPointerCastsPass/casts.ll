@@ -67,13 +67,13 @@ define i1 @global_cast_kept(i1 %c) {
 
 ; In the successor that the branch on the select's condition enters only
 ; when the select picked the cast, a cast back to the pointer's own type is
-; the pointer; a cast to another space is left alone.
+; the pointer; a cast into another concrete space names no memory of the
+; pointer and is null.
 ; CHECK-LABEL: define i32 @guarded(
 ; CHECK:       then:
 ; CHECK:         %back = addrspacecast i32 addrspace(4)* %g to i32 addrspace(3)*
-; CHECK:         %other = addrspacecast i32 addrspace(4)* %g to i32 addrspace(1)*
-; CHECK:         %a = load i32, i32 addrspace(3)* %p
-; CHECK:         %b = load i32, i32 addrspace(1)* %other
+; CHECK-NEXT:    %a = load i32, i32 addrspace(3)* %p
+; CHECK-NEXT:    %b = load i32, i32 addrspace(1)* null
 define i32 @guarded(i32 addrspace(3)* %p, i32 addrspace(1)* %gp, i1 %c) {
 entry:
   %g = addrspacecast i32 addrspace(3)* %p to i32 addrspace(4)*
