@@ -1,6 +1,6 @@
 #include "passes/memory/DisambiguatePtrBasePass.h"
 
-#include "target/Analysis/APIInfo.h"
+#include "passes/memory/MemoryPassReporting.h"
 #include "target/Analysis/PointerUtils.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -339,11 +339,7 @@ PreservedAnalyses DisambiguatePtrBasePass::run(Module &M, ModuleAnalysisManager 
       Changed |= Rewritten;
     }
   }
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA = PreservedAnalyses::none();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedAPIInfoOnly(Changed);
 }
 
 } // namespace pxc

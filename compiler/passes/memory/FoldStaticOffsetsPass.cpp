@@ -1,6 +1,6 @@
 #include "passes/memory/FoldStaticOffsetsPass.h"
 
-#include "target/Analysis/APIInfo.h"
+#include "passes/memory/MemoryPassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -126,14 +126,6 @@ bool OffsetFolder::finish() {
   return !LoadOrder.empty() || !StoreOrder.empty();
 }
 
-PreservedAnalyses reportFolding(bool MadeDeclarations) {
-  if (!MadeDeclarations)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
-}
 
 bool foldsLoadsIn(unsigned AS) {
   return !(AS == 0 || AS == 1 || AS == 3 || AS == 11 || AS == 19 || AS == 21);
@@ -181,7 +173,7 @@ PreservedAnalyses FoldStaticOffsetsPass::run(Module &M, ModuleAnalysisManager &)
       Folder.foldStore(Store, Replacer);
     Replacer.apply();
   }
-  return reportFolding(Folder.finish());
+  return preservedCFGAndAPIInfo(Folder.finish());
 }
 
 PreservedAnalyses FoldLoadUniformStaticOffsetsInPhiPass::run(Module &M, ModuleAnalysisManager &) {
@@ -203,7 +195,7 @@ PreservedAnalyses FoldLoadUniformStaticOffsetsInPhiPass::run(Module &M, ModuleAn
       Folder.foldLoad(Load, Replacer);
     Replacer.apply();
   }
-  return reportFolding(Folder.finish());
+  return preservedCFGAndAPIInfo(Folder.finish());
 }
 
 } // namespace pxc

@@ -1,6 +1,7 @@
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "passes/memory/MemoryPassReporting.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
 #include "passes/memory/RegisterAccess.h"
 #include "passes/memory/StripCasts.h"
@@ -272,12 +273,7 @@ PreservedAnalyses GenericAddressSpaceSupportPass::run(Module &M, ModuleAnalysisM
     for (Function *F : Candidates)
       Changed |= Resolver.resolveCalls(*F);
   }
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfo(Changed);
 }
 
 } // namespace pxc

@@ -1,5 +1,6 @@
 #include "passes/memory/ReadOnlyPromotionPasses.h"
 
+#include "passes/memory/MemoryPassReporting.h"
 #include "passes/memory/PointerUseReplacement.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -24,14 +25,6 @@ namespace pxc {
 
 namespace {
 
-PreservedAnalyses reportPromotion(bool Changed) {
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
-}
 
 // The single store of a constant into the whole of A when every other use
 // of A only reads; null otherwise.
@@ -101,7 +94,7 @@ PreservedAnalyses AllocaPromoteReadOnlyPass::run(Module &M, ModuleAnalysisManage
   }
   for (auto [A, Table] : Pairs)
     collectAndEraseValues(A, Table, Forget);
-  return reportPromotion(true);
+  return preservedCFGAndAPIInfo(true);
 }
 
 PreservedAnalyses GlobalPromoteReadOnlyPass::run(Module &M, ModuleAnalysisManager &AM) {
@@ -144,7 +137,7 @@ PreservedAnalyses GlobalPromoteReadOnlyPass::run(Module &M, ModuleAnalysisManage
       Old->eraseFromParent();
     }
   }
-  return reportPromotion(true);
+  return preservedCFGAndAPIInfo(true);
 }
 
 } // namespace pxc

@@ -1,6 +1,7 @@
 #include "passes/memory/ReplaceLoadsPass.h"
 
 #include "passes/memory/FunctionMemoryInfo.h"
+#include "passes/memory/MemoryPassReporting.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -89,11 +90,7 @@ PreservedAnalyses ReplaceLoadsPass::run(Function &F, FunctionAnalysisManager &AM
     moveOntoEdges(L, H, *Facts.memory());
     Changed = true;
   }
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA = PreservedAnalyses::none();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedAPIInfoOnly(Changed);
 }
 
 } // namespace pxc
