@@ -468,7 +468,15 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
 HostImpl findPseudoCallImpl(const std::string &Identifier) {
-  return findRow(PseudoCallRows, Identifier);
+  if (HostImpl Impl = findRow(PseudoCallRows, Identifier))
+    return Impl;
+  // A declaration the module made unique ("VEM::LoadWithOffset.1") is the
+  // same operation.
+  size_t Dot = Identifier.find_last_of('.');
+  if (Dot == std::string::npos || Dot + 1 == Identifier.size() ||
+      Identifier.find_first_not_of("0123456789", Dot + 1) != std::string::npos)
+    return nullptr;
+  return findRow(PseudoCallRows, Identifier.substr(0, Dot));
 }
 
 bool isReservedPseudoCall(const std::string &Identifier) {
