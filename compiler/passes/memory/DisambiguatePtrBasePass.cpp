@@ -293,8 +293,8 @@ bool PtrBaseDisambiguator::rewriteMergedPointer(Instruction *D) {
   DenseMap<Value *, Value *> Built;
   Value *Selector = buildLeafSelector(Top, Built);
   Instruction *OldBranch = Block->getTerminator();
-  auto *Switch = SwitchInst::Create(Selector, Branches.begin()->second.first,
-                                    Branches.size() - 1, OldBranch);
+  auto *Switch =
+      SwitchInst::Create(Selector, Branches.begin()->second.first, Branches.size() - 1, OldBranch);
   for (auto It = std::next(Branches.begin()); It != Branches.end(); ++It)
     Switch->addCase(ConstantInt::get(Type::getInt32Ty(Ctx), It->first), It->second.first);
   OldBranch->eraseFromParent();

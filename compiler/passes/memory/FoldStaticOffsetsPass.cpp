@@ -126,7 +126,6 @@ bool OffsetFolder::finish() {
   return !LoadOrder.empty() || !StoreOrder.empty();
 }
 
-
 bool foldsLoadsIn(unsigned AS) {
   return !(AS == 0 || AS == 1 || AS == 3 || AS == 11 || AS == 19 || AS == 21);
 }

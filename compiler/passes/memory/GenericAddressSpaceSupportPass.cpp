@@ -160,8 +160,7 @@ bool GenericCallResolver::resolveCalls(Function &F) {
 
   bool Changed = false;
   std::map<SpaceSignature, Function *> Variants;
-  ValueReplacer Replacer(/*EraseAll=*/true,
-                         [this](Value *V) { forgetErasedPointer(Memory, V); });
+  ValueReplacer Replacer(/*EraseAll=*/true, [this](Value *V) { forgetErasedPointer(Memory, V); });
   for (CallInst *Call : Calls) {
     SpaceSignature Signature;
     bool Resolvable = true;

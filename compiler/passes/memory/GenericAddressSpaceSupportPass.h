@@ -14,8 +14,7 @@
 
 namespace pxc {
 
-class GenericAddressSpaceSupportPass
-    : public llvm::PassInfoMixin<GenericAddressSpaceSupportPass> {
+class GenericAddressSpaceSupportPass : public llvm::PassInfoMixin<GenericAddressSpaceSupportPass> {
 public:
   static llvm::StringRef name() { return "GenericAddressSpaceSupportPass"; }
   // Preserves the CFG analyses and APIInfoAnalysis after a change, every

@@ -104,8 +104,7 @@ PreservedAnalyses KLDGlobalMergePass::run(Module &M, ModuleAnalysisManager &) {
   for (size_t Begin = 0; Begin < Candidates.size();) {
     Type *Scalar = getBaseScalarType(Candidates[Begin]->getValueType());
     size_t End = Begin + 1;
-    while (End < Candidates.size() &&
-           getBaseScalarType(Candidates[End]->getValueType()) == Scalar)
+    while (End < Candidates.size() && getBaseScalarType(Candidates[End]->getValueType()) == Scalar)
       ++End;
     if (End - Begin > 1) {
       mergeGroup(M, makeArrayRef(Candidates).slice(Begin, End - Begin));

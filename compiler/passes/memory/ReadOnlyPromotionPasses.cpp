@@ -25,7 +25,6 @@ namespace pxc {
 
 namespace {
 
-
 // The single store of a constant into the whole of A when every other use
 // of A only reads; null otherwise.
 StoreInst *findConstantFill(AllocaInst &A) {

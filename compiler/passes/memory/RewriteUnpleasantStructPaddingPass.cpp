@@ -34,9 +34,7 @@ public:
   void checkGlobal(GlobalVariable &G);
 
 private:
-  bool isRewritable(Type *T) {
-    return isAggregate(T) && Rewriter.classify(T) == PC_Rewritable;
-  }
+  bool isRewritable(Type *T) { return isAggregate(T) && Rewriter.classify(T) == PC_Rewritable; }
   void recordPointer(Value *P, Type *T);
   void refuseWholeValue(Type *T);
 
@@ -175,8 +173,7 @@ AttributeList retypeParamAttributes(AttributeList Attrs, FunctionType *NewTy, LL
 class PaddingRewrite {
 public:
   PaddingRewrite(Module &M, StructPaddingRewriter &Rewriter, ModuleMemoryInfo &Memory)
-      : M(M), Rewriter(Rewriter),
-        Forget([&Memory](Value *V) { forgetErasedPointer(Memory, V); }) {}
+      : M(M), Rewriter(Rewriter), Forget([&Memory](Value *V) { forgetErasedPointer(Memory, V); }) {}
 
   void rewriteObjects();
   void rewriteGlobals();
@@ -251,8 +248,8 @@ void PaddingRewrite::rewriteObjects() {
       Type *NewTy = Rewriter.getRewrittenType(Old->getAllocatedType());
       if (NewTy == Old->getAllocatedType())
         continue;
-      auto *New = new AllocaInst(NewTy, Old->getType()->getAddressSpace(), nullptr,
-                                 Old->getAlign(), "", Old);
+      auto *New = new AllocaInst(NewTy, Old->getType()->getAddressSpace(), nullptr, Old->getAlign(),
+                                 "", Old);
       moveUses(Old, New);
     }
     for (WeakVH &Handle : Info.bitcasts) {

@@ -11,8 +11,8 @@ Value *stripCastsToType(Value *V, Type *T, Instruction *InsertPt) {
   if (V->getType() == T)
     return V;
   if (auto *CE = dyn_cast<ConstantExpr>(V);
-      CE && (CE->getOpcode() == Instruction::BitCast ||
-             CE->getOpcode() == Instruction::AddrSpaceCast) &&
+      CE &&
+      (CE->getOpcode() == Instruction::BitCast || CE->getOpcode() == Instruction::AddrSpaceCast) &&
       CE->getOperand(0)->getType() == T)
     return CE->getOperand(0);
   if (auto *Cast = dyn_cast<CastInst>(V); Cast && Cast->getOperand(0)->getType() == T)

@@ -52,8 +52,8 @@ PaddingClass StructPaddingRewriter::classify(Type *T) {
     if (Mixed) {
       PaddedStructInfo Info;
       if (Type *Element = elementOf(T)) {
-        Info.rewritable = (Element->isStructTy() || Element->isArrayTy()) &&
-                          classify(Element) == PC_Rewritable;
+        Info.rewritable =
+            (Element->isStructTy() || Element->isArrayTy()) && classify(Element) == PC_Rewritable;
       } else {
         auto *S = cast<StructType>(T);
         unsigned Unit = getUniformUnitSize(S->getElementType(0));

@@ -45,7 +45,7 @@ struct PaddedStructInfo {
 
 enum PaddingClass : unsigned {
   PC_Uniform = 0,
-  PC_Mixed = 1,      // cannot be rewritten
+  PC_Mixed = 1, // cannot be rewritten
   PC_Rewritable = 2,
 };
 

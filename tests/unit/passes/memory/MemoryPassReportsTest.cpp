@@ -104,12 +104,11 @@ define float @f() {
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, MemoryPassReports,
-    testing::Values(
-        ReportCase{"optimise-generic-pointer-casts", GenericHelper + OpenCL,
-                   onFunction<OptimiseGenericPointerCastsPass>("k"), true, true, true},
-        ReportCase{"generic-address-space-support", GenericHelper + OpenCL,
-                   onModule<GenericAddressSpaceSupportPass>(), false, true, true},
-        ReportCase{"replace-loads", R"(
+    testing::Values(ReportCase{"optimise-generic-pointer-casts", GenericHelper + OpenCL,
+                               onFunction<OptimiseGenericPointerCastsPass>("k"), true, true, true},
+                    ReportCase{"generic-address-space-support", GenericHelper + OpenCL,
+                               onModule<GenericAddressSpaceSupportPass>(), false, true, true},
+                    ReportCase{"replace-loads", R"(
 target triple = "zyt64"
 define i32 @f(i1 %c, i32 addrspace(10)* %x, i32 addrspace(10)* %y) {
 entry:
@@ -124,10 +123,10 @@ join:
   ret i32 %v
 }
 )" + std::string(GLSL),
-                   onFunction<ReplaceLoadsPass>("f"), false, false, true},
-        ReportCase{"disambiguate-ptr-base", MergedLoad + GLSL,
-                   onModule<DisambiguatePtrBasePass>(), false, false, true},
-        ReportCase{"fold-static-offsets", R"(
+                               onFunction<ReplaceLoadsPass>("f"), false, false, true},
+                    ReportCase{"disambiguate-ptr-base", MergedLoad + GLSL,
+                               onModule<DisambiguatePtrBasePass>(), false, false, true},
+                    ReportCase{"fold-static-offsets", R"(
 target triple = "zyt64"
 @t = addrspace(2) global [4 x i32] zeroinitializer
 define i32 @f() {
@@ -136,8 +135,8 @@ define i32 @f() {
   ret i32 %v
 }
 )" + std::string(GLSL),
-                   onModule<FoldStaticOffsetsPass>(), false, true, true},
-        ReportCase{"kld-global-merge", R"(
+                               onModule<FoldStaticOffsetsPass>(), false, true, true},
+                    ReportCase{"kld-global-merge", R"(
 target triple = "zyt64"
 @a = addrspace(2) constant [2 x float] zeroinitializer
 @b = addrspace(2) constant float 1.0
@@ -148,8 +147,8 @@ define float @f() {
   ret float %s
 }
 )" + std::string(OpenCL),
-                   onModule<KLDGlobalMergePass>(), false, true, false},
-        ReportCase{"alloca-promote-read-only", R"(
+                               onModule<KLDGlobalMergePass>(), false, true, false},
+                    ReportCase{"alloca-promote-read-only", R"(
 target triple = "zyt64"
 define i32 @f(i32 %i) {
   %t = alloca [2 x i32]
@@ -159,8 +158,8 @@ define i32 @f(i32 %i) {
   ret i32 %v
 }
 )" + std::string(GLSL),
-                   onModule<AllocaPromoteReadOnlyPass>(), false, true, true},
-        ReportCase{"global-promote-read-only", R"(
+                               onModule<AllocaPromoteReadOnlyPass>(), false, true, true},
+                    ReportCase{"global-promote-read-only", R"(
 target triple = "zyt64"
 @t = addrspace(1) global i32 3
 define i32 @f() {
@@ -168,10 +167,10 @@ define i32 @f() {
   ret i32 %v
 }
 )" + std::string(OpenCL),
-                   onModule<GlobalPromoteReadOnlyPass>(), false, true, true},
-        ReportCase{"rewrite-unpleasant-struct-padding", Padded + OpenCL,
-                   onModule<RewriteUnpleasantStructPaddingPass>(), false, true, true},
-        ReportCase{"rewrite-unpleasant-struct-padding (kernel recreated)", R"(
+                               onModule<GlobalPromoteReadOnlyPass>(), false, true, true},
+                    ReportCase{"rewrite-unpleasant-struct-padding", Padded + OpenCL,
+                               onModule<RewriteUnpleasantStructPaddingPass>(), false, true, true},
+                    ReportCase{"rewrite-unpleasant-struct-padding (kernel recreated)", R"(
 target triple = "zyt64"
 %S = type { float, [4 x i8], float }
 define spir_kernel void @k(%S addrspace(1)* %s) {
@@ -180,8 +179,8 @@ define spir_kernel void @k(%S addrspace(1)* %s) {
   ret void
 }
 )" + std::string(OpenCL),
-                   onModule<RewriteUnpleasantStructPaddingPass>(), false, true, false},
-        ReportCase{"promote-read-only-args", R"(
+                               onModule<RewriteUnpleasantStructPaddingPass>(), false, true, false},
+                    ReportCase{"promote-read-only-args", R"(
 target triple = "zyt64"
 define spir_kernel void @k(float addrspace(1)* noalias %in, float addrspace(1)* noalias %out) {
   %v = load float, float addrspace(1)* %in
@@ -189,7 +188,7 @@ define spir_kernel void @k(float addrspace(1)* noalias %in, float addrspace(1)* 
   ret void
 }
 )" + std::string(OpenCL),
-                   onFunction<PromoteReadOnlyArgsPass>("k"), false, true, true}),
+                               onFunction<PromoteReadOnlyArgsPass>("k"), false, true, true}),
     [](const testing::TestParamInfo<ReportCase> &Info) {
       std::string Name;
       for (char C : std::string(Info.param.pass))
