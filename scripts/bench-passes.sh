@@ -3,7 +3,8 @@
 # reach. Builds a release tree, then for each row below and each size N
 # (1k, 10k, 100k accesses) generates one module, and runs
 #  - pxopt -passes=<pass> on it (zyt64), and
-#  - opt-14 -passes=sroa on the same module retargeted to spir64,
+#  - opt-14 with the row's stock pass on the same module retargeted to
+#    spir64,
 # each run a fresh process, the two interleaved, the median of RUNS, with
 # the peak RSS of both (/usr/bin/time -f %M). It prints per row and N the
 # times, the memory and both ratios (ours / opt's). Goal, per row: the time
@@ -22,10 +23,12 @@ SIZES=${SIZES:-1000 10000 100000}
 GOAL=1.5
 OPT=${OPT:-opt-14}
 
-# Rows: the pass's name in pxopt and the generator of its modules (a
-# function of this script taking N).
+# Rows: the pass's name in pxopt, the generator of its modules (a function
+# of this script taking N) and the stock pass it is set against.
 ROWS=(
-  "new-lower-pointer-casts punned_accesses"
+  "new-lower-pointer-casts punned_accesses sroa"
+  "generic-address-space-support generic_helpers inline"
+  "kld-global-merge constant_tables globalopt"
 )
 
 WORK=$(mktemp -d)
@@ -83,13 +86,70 @@ punned_accesses() {
   }'
 }
 
-echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=sroa on the same module"
+# generic_helpers N: N helpers taking a generic pointer, each called once
+# with a global and once with a local pointer (2N variants).
+generic_helpers() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    print "@g = addrspace(1) global [1024 x i32] zeroinitializer"
+    print "@l = internal addrspace(3) global [1024 x i32] zeroinitializer"
+    for (h = 0; h < n; h++) {
+      printf "define internal i32 @h%d(i32 addrspace(4)* %%p) {\n", h
+      printf "  %%q = getelementptr i32, i32 addrspace(4)* %%p, i32 %d\n", h % 1024
+      print "  %v = load i32, i32 addrspace(4)* %q"
+      print "  ret i32 %v\n}"
+    }
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define spir_kernel void @k%d(i32 addrspace(1)* %%out) {\n", f
+      print "  %g = addrspacecast [1024 x i32] addrspace(1)* @g to i32 addrspace(4)*"
+      print "  %l = addrspacecast [1024 x i32] addrspace(3)* @l to i32 addrspace(4)*"
+      print "  %acc0 = add i32 0, 0"
+      for (k = 0; k < per && f * per + k < n; k++) {
+        h = f * per + k
+        printf "  %%a%d = call i32 @h%d(i32 addrspace(4)* %%g)\n", k, h
+        printf "  %%b%d = call i32 @h%d(i32 addrspace(4)* %%l)\n", k, h
+        printf "  %%s%d = add i32 %%a%d, %%b%d\n", k, k, k
+        printf "  %%acc%d = add i32 %%acc%d, %%s%d\n", k + 1, k, k
+      }
+      printf "  store i32 %%acc%d, i32 addrspace(1)* %%out\n  ret void\n}\n", k
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+# constant_tables N: N constant float tables in constant memory and one
+# kernel per 1000 of them reading an element of each.
+constant_tables() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    for (t = 0; t < n; t++)
+      printf "@t%d = addrspace(2) constant [4 x float] [float %d.0, float 1.0, float 2.0, float 3.0], align 4\n", t, t
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define spir_kernel void @k%d(float addrspace(1)* %%out, i32 %%i) {\n", f
+      print "  %acc0 = fadd float 0.0, 0.0"
+      for (k = 0; k < per && f * per + k < n; k++) {
+        t = f * per + k
+        printf "  %%p%d = getelementptr [4 x float], [4 x float] addrspace(2)* @t%d, i32 0, i32 %%i\n", k, t
+        printf "  %%v%d = load float, float addrspace(2)* %%p%d\n", k, k
+        printf "  %%acc%d = fadd float %%acc%d, %%v%d\n", k + 1, k, k
+      }
+      printf "  store float %%acc%d, float addrspace(1)* %%out\n  ret void\n}\n", k
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=<stock pass> on the same module"
 echo "(spir64), median of $RUNS fresh processes each, interleaved; $BUILD_DIR, release;"
 echo "goal: time ratio at the largest size <= $GOAL x the ratio at the smallest"
 printf '%-26s %8s %10s %10s %7s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
   "pxopt MiB" "opt MiB" ratio
 for row in "${ROWS[@]}"; do
-  read -r pass generator <<<"$row"
+  read -r pass generator stock <<<"$row"
   first="" last=""
   for n in $SIZES; do
     key=$WORK/$pass.$n
@@ -97,10 +157,10 @@ for row in "${ROWS[@]}"; do
     sed -e 's/^target triple = .*/target triple = "spir64"/' "$key.ll" >"$key.spir.ll"
     # Warm the page cache and the libraries once.
     run "$WORK/warm" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
-    run "$WORK/warm" "$OPT" -passes=sroa -o /dev/null "$key.spir.ll"
+    run "$WORK/warm" "$OPT" -passes="$stock" -o /dev/null "$key.spir.ll"
     for _ in $(seq "$RUNS"); do
       run "$key.pxopt" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
-      run "$key.opt" "$OPT" -passes=sroa -o /dev/null "$key.spir.ll"
+      run "$key.opt" "$OPT" -passes="$stock" -o /dev/null "$key.spir.ll"
     done
     pms=$(median <"$key.pxopt.ms")
     oms=$(median <"$key.opt.ms")

@@ -15,10 +15,15 @@ __attribute__((noinline)) int read_byte(const int *p, int k) { return ((const ch
 // CHECK-NOT:     store i16
 __attribute__((noinline)) void store_short(int *p, int k, short v) { ((short *)p)[k] = v; }
 
+// The pointer is one of two private arrays, chosen at run time: the helpers
+// keep their generic parameter (no variant names one object).
 kernel void k(global int *out, global const int *in, int i) {
-  int a[4];
-  for (int j = 0; j < 4; ++j)
+  int a[4], b[4];
+  for (int j = 0; j < 4; ++j) {
     a[j] = in[j];
-  store_short(a, i * 2 + 1, (short)i);
-  out[i] = read_byte(a, i * 3 + 1);
+    b[j] = in[j + 4];
+  }
+  int *p = (i & 1) ? a : b;
+  store_short(p, i * 2 + 1, (short)i);
+  out[i] = read_byte(p, i * 3 + 1);
 }

@@ -5,14 +5,18 @@
 ; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
-; CHECK-LABEL: record 0 kernel "spaces"
+; The built-in bodies declare the query under its mangled name (records go
+; by kernel name).
+; CHECK-LABEL: record 0 kernel "mangled"
+; CHECK: op 190 dest {{0:[0-9]+}}.x(t4) src 15:0x3.xxxx(t5)
+; CHECK-LABEL: record 1 kernel "spaces"
 ; CHECK: op 222
 ; CHECK-NEXT: op 190 dest [[A:0:[0-9]+]].x(t4) src 15:0x1.xxxx(t5)
 ; CHECK-NEXT: op 218 {{.*}} [[A]].xxxx(t4)
 ; CHECK-NEXT: op 221
 ; CHECK-NEXT: op 190 dest [[B:0:[0-9]+]].x(t4) src 15:0x3.xxxx(t5)
 ; CHECK-NEXT: op 218 {{.*}} [[B]].xxxx(t4)
-; CHECK-LABEL: record 1 empty
+; CHECK-LABEL: record 2 empty
 declare i32 @"::VEM:GetPointerAddressSpace"(i8 addrspace(4)*) readnone
 define spir_kernel void @spaces(i32 addrspace(1)* %out, i8 addrspace(1)* %g, i8 addrspace(3)* %l) {
   %gg = addrspacecast i8 addrspace(1)* %g to i8 addrspace(4)*
@@ -30,3 +34,10 @@ define spir_kernel void @unknown(i32 addrspace(1)* %out, i8 addrspace(4)* %p) {
 }
 !opencl.ocl.version = !{!0}
 !0 = !{i32 2, i32 0}
+declare i32 @"_Z28::VEM:GetPointerAddressSpacePU9CLgenerich"(i8 addrspace(4)*) readnone
+define spir_kernel void @mangled(i32 addrspace(1)* %out, i8 addrspace(3)* %l) {
+  %lg = addrspacecast i8 addrspace(3)* %l to i8 addrspace(4)*
+  %a = call i32 @"_Z28::VEM:GetPointerAddressSpacePU9CLgenerich"(i8 addrspace(4)* %lg)
+  store volatile i32 %a, i32 addrspace(1)* %out
+  ret void
+}

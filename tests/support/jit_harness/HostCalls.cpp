@@ -239,6 +239,19 @@ void packToHalfImpl(const CallShape &S, void *R, void *const *O) {
   writeAt<zh::Half>(R, 0, zh::packToHalf(X, Flag));
 }
 
+// An access at a global plus a byte offset: (global, offset) for a load,
+// (value, global, offset) for a store.
+const uint8_t *offsetAddress(const CallShape &S, void *const *O, unsigned Global) {
+  const uint8_t *Base = readAt<const uint8_t *>(O[Global], 0);
+  return Base + readUInt(S.operands[Global + 1], O[Global + 1]);
+}
+void loadWithOffsetImpl(const CallShape &S, void *R, void *const *O) {
+  std::memcpy(R, offsetAddress(S, O, 0), S.result.size);
+}
+void storeWithOffsetImpl(const CallShape &S, void *R, void *const *O) {
+  std::memcpy(const_cast<uint8_t *>(offsetAddress(S, O, 1)), O[0], S.operands[0].size);
+}
+
 // ---- Sub-groups ----------------------------------------------------------------
 
 // Every lane of the caller's sub-group hands in operand 0; Compute then sees
@@ -424,6 +437,8 @@ const HostRow PseudoCallRows[] = {
     {"::VEM:abs", vemAbsImpl},
     {"::VEM:packToHalf", packToHalfImpl},
     {"VEM::DotU8", dotU8Impl},
+    {"VEM::LoadWithOffset", loadWithOffsetImpl},
+    {"VEM::StoreWithOffset", storeWithOffsetImpl},
     {"::VEM::subgroupShuffle", shuffleImpl},
     {"::VEM::subgroupShuffleXor", shuffleXorImpl},
     {"::VEM::subgroupShuffleUp", shuffleUpImpl},
@@ -453,7 +468,15 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
 HostImpl findPseudoCallImpl(const std::string &Identifier) {
-  return findRow(PseudoCallRows, Identifier);
+  if (HostImpl Impl = findRow(PseudoCallRows, Identifier))
+    return Impl;
+  // A declaration the module made unique ("VEM::LoadWithOffset.1") is the
+  // same operation.
+  size_t Dot = Identifier.find_last_of('.');
+  if (Dot == std::string::npos || Dot + 1 == Identifier.size() ||
+      Identifier.find_first_not_of("0123456789", Dot + 1) != std::string::npos)
+    return nullptr;
+  return findRow(PseudoCallRows, Identifier.substr(0, Dot));
 }
 
 bool isReservedPseudoCall(const std::string &Identifier) {

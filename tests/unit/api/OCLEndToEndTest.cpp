@@ -476,6 +476,44 @@ TEST(OCLEndToEnd, OutOfLinePunningHelpersBuild) {
   }
 }
 
+// OpenCL 2.0 helpers taking generic pointers, called with global and
+// private data: each call goes to a variant of its helper for the space it
+// passes, and the conversions to_global, to_local and to_private answer by
+// that space. (The writer cannot yet name the local buffer a helper's
+// parameter reaches, so local data stays out of this run.)
+const char GenericHelpers[] =
+    "__attribute__((noinline)) int sum2(const int *p) { return p[0] + p[1]; }\n"
+    "__attribute__((noinline)) void bump(int *p, int v) { p[0] += v; }\n"
+    "__attribute__((noinline)) int where(int *p) {\n"
+    "  if (to_global(p)) return 1;\n"
+    "  if (to_local(p)) return 2;\n"
+    "  if (to_private(p)) return 3;\n"
+    "  return 0;\n"
+    "}\n"
+    "kernel void k(global int *out, global int *in) {\n"
+    "  int i = (int)get_local_id(0);\n"
+    "  int priv[2] = {i, 2 * i};\n"
+    "  bump(priv, 5);\n"
+    "  bump(in + 2 * i, 7);\n"
+    "  out[i] = sum2(in + 2 * i) + 1000 * sum2(priv) + 1000000 * (where(in) + 4 * where(priv));\n"
+    "}\n";
+
+TEST(OCLEndToEnd, GenericHelpersOverGlobalAndPrivateData) {
+  Words In = {1, 2, 3, 4, 5, 6, 7, 8}, Expected;
+  for (int32_t I = 0; I != 4; ++I) {
+    int32_t Global = In[2 * I] + 7 + In[2 * I + 1], Private = 3 * I + 5;
+    Expected.push_back(Global + 1000 * Private + 1000000 * (1 + 4 * 3));
+  }
+  Case C{"generic_helpers", GenericHelpers, 4, {buffer(Words(4, 0)), buffer(In)}, 0,
+         Expected,          "-cl-std=CL2.0"};
+  FinalisedProgram P(C.Source, C.Options);
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
+  std::string Message;
+  EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+  EXPECT_EQ(Message, "");
+}
+
 TEST(OCLEndToEnd, ListingsOfTwoBuildsAreIdentical) {
   std::vector<Case> All = cases();
   All.push_back(constantTableCase());
