@@ -81,12 +81,14 @@ ProgramResource *FindProgramResourceById(ProgramResource *Head, SymbolId Id);
 // member entry per member of the struct definition) and linked at the head
 // for a built-in, else at the tail. Null on a failed allocation, copy or
 // struct lookup, which counts one internal error.
+// NOLINTNEXTLINE(readability-identifier-naming): the front end's naming
 ProgramResource *FindOrAddProgramResource(GLSLCompilerState *State, SymbolTable *Table,
                                           GLSLProgramInfo *Info, SymbolId Id,
                                           const FullySpecifiedType &Record);
 
 // Frees the resource's lists, its member entries with their lists, and the
 // resource itself. Null is ignored.
-void ReleaseProgramResource(ProgramResource *Resource);
+void ReleaseProgramResource( // NOLINT(readability-identifier-naming)
+    ProgramResource *Resource);
 
 } // namespace pxc
