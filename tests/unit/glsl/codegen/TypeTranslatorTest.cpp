@@ -115,6 +115,17 @@ struct BlockMember {
   uint32_t wordOffset; // glslang's byte offset / 4
 };
 
+// Every member of struct StructId inside T has an element at its offset.
+void expectOffsets(const TypeTranslator &Translator, Type *T, SymbolId StructId,
+                   std::initializer_list<BlockMember> Members) {
+  for (BlockMember M : Members) {
+    SCOPED_TRACE(M.name);
+    uint32_t Offset = ~0u;
+    ASSERT_NE(Translator.getMemberElementIndex(T, StructId, M.member, &Offset), NoStructElement);
+    EXPECT_EQ(Offset, M.wordOffset);
+  }
+}
+
 // layout(std140) uniform B { float a; vec2 b; float c; mat2 m; }:
 // glslang reflects a 0, b 8, c 16, m 32, size 64.
 TEST_F(TypeTranslation, Std140BlockMatchesTheReflection) {
@@ -152,13 +163,8 @@ TEST_F(TypeTranslation, Std430BlockMatchesTheReflection) {
                                 &Declared);
   FullySpecifiedType Block = record(GTS_Struct, GSQ_Buffer, {}, blockLayouts(LQ_Std430), S);
   Type *T = translate(Block);
-  for (BlockMember M : {BlockMember{"f", 0, 0}, BlockMember{"v", 1, 4}, BlockMember{"g", 2, 7},
-                        BlockMember{"m3", 3, 8}, BlockMember{"h", 4, 20}}) {
-    SCOPED_TRACE(M.name);
-    uint32_t Offset = ~0u;
-    ASSERT_NE(translator->getMemberElementIndex(T, S, M.member, &Offset), NoStructElement);
-    EXPECT_EQ(Offset, M.wordOffset);
-  }
+  expectOffsets(*translator, T, S,
+                {{"f", 0, 0}, {"v", 1, 4}, {"g", 2, 7}, {"m3", 3, 8}, {"h", 4, 20}});
   // The data ends at 88 bytes; the block is padded to its alignment.
   EXPECT_EQ(sizes->getNumDwords(T), 24u);
   EXPECT_EQ(translator->std430Alignments[cast<StructType>(T)], 4u);
@@ -176,13 +182,7 @@ TEST_F(TypeTranslation, Std140RowMajorAndDoubleMembersMatchTheReflection) {
                                  Member(ty::DVec3), Member(ty::Double)},
                                 &Declared);
   Type *T = translate(record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140), U));
-  for (BlockMember M : {BlockMember{"f", 0, 0}, BlockMember{"r", 1, 12}, BlockMember{"d", 2, 24},
-                        BlockMember{"e", 3, 30}}) {
-    SCOPED_TRACE(M.name);
-    uint32_t Offset = ~0u;
-    ASSERT_NE(translator->getMemberElementIndex(T, U, M.member, &Offset), NoStructElement);
-    EXPECT_EQ(Offset, M.wordOffset);
-  }
+  expectOffsets(*translator, T, U, {{"f", 0, 0}, {"r", 1, 12}, {"d", 2, 24}, {"e", 3, 30}});
   EXPECT_EQ(sizes->getNumDwords(T) * 4, 128u);
 }
 
@@ -194,13 +194,7 @@ TEST_F(TypeTranslation, PlainStructsAreReorderedAndKeepTheirFirstLayout) {
   Type *T = translate(record(GTS_Struct, GSQ_Shared, {}, {}, P));
   EXPECT_EQ(text(T), "<{ %m2x2, <2 x float>, float, float }>");
   EXPECT_TRUE(translator->structLayouts[P].sorted);
-  for (BlockMember M : {BlockMember{"a", 0, 6}, BlockMember{"b", 1, 4}, BlockMember{"c", 2, 7},
-                        BlockMember{"m", 3, 0}}) {
-    SCOPED_TRACE(M.name);
-    uint32_t Offset = ~0u;
-    ASSERT_NE(translator->getMemberElementIndex(T, P, M.member, &Offset), NoStructElement);
-    EXPECT_EQ(Offset, M.wordOffset);
-  }
+  expectOffsets(*translator, T, P, {{"a", 0, 6}, {"b", 1, 4}, {"c", 2, 7}, {"m", 3, 0}});
   Type *Again = translate(record(GTS_Struct, GSQ_Uniform, {2}, blockLayouts(LQ_Std140), P));
   ASSERT_TRUE(Again && Again->isArrayTy());
   EXPECT_EQ(Again->getArrayElementType()->getStructElementType(0), T);
