@@ -5,6 +5,7 @@
 #include "builtins/core/BuiltinGenerator.h"
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/TypedPointers.h"
+#include "target/Utils/MetadataUtils.h"
 
 #include "llvm/ADT/SetVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -51,7 +52,6 @@ void moveKernelDescription(Module &M) {
   NamedMDNode *Kernels = M.getNamedMetadata("opencl.kernels");
   if (!Kernels)
     return;
-  LLVMContext &Context = M.getContext();
   for (const MDNode *Node : Kernels->operands()) {
     if (!Node || Node->getNumOperands() == 0)
       continue;
@@ -67,10 +67,7 @@ void moveKernelDescription(Module &M) {
       const auto *Name = dyn_cast_or_null<MDString>(Attribute->getOperand(0).get());
       if (!Name || !is_contained(SPIRKernelAttributes, Name->getString()))
         continue;
-      SmallVector<Metadata *, 8> Rest;
-      for (unsigned I = 1, E = Attribute->getNumOperands(); I != E; ++I)
-        Rest.push_back(Attribute->getOperand(I).get());
-      Kernel->setMetadata(Name->getString(), MDNode::get(Context, Rest));
+      Kernel->setMetadata(Name->getString(), dropFirstMDOperand(Attribute));
     }
   }
   M.eraseNamedMetadata(Kernels);

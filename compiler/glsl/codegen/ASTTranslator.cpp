@@ -28,7 +28,9 @@ IRTranslatorBase::IRTranslatorBase(GLSLCompilerState *State, SymbolTable *Table,
     : NamedCompilerObject("AST_Translator", State, Table), moduleFlags(Flags),
       context(&M.getContext()),
       builder(M.getContext(), ConstantFolder(), PrecisionInserter(0, false)), module(&M),
-      typeSizeInfo(std::make_unique<TypeSizeInfo>(M)), shaderType(ShaderType), symbolInfo(Symbols) {
+      typeSizeInfo(std::make_unique<TypeSizeInfo>(M)),
+      typeTranslator(State, M, Table, typeSizeInfo.get()), shaderType(ShaderType),
+      symbolInfo(Symbols) {
   uint8_t Feature = FeatureByte ? *FeatureByte : 0;
   noNaNs = (Feature >> 3) & 1;
   noInfs = (Feature >> 2) & 1;
@@ -96,6 +98,15 @@ AST_Translator::AST_Translator(GLSLCompilerState *State, ParseContext *Context, 
 }
 
 AST_Translator::~AST_Translator() = default;
+
+Type *AST_Translator::translateTypeRecord(const FullySpecifiedType &Record, int32_t OuterArraySize,
+                                          uint8_t *HasOpaque) {
+  Type *T = pxc::translateTypeRecord(typeTranslator, Record, OuterArraySize, HasOpaque);
+  // The type translator counted the internal error.
+  if (!T)
+    hasError = 1;
+  return T;
+}
 
 uint64_t AST_Translator::recordListEntry(uint32_t Kind, uint32_t SymbolId, Value *Step,
                                          uint8_t Opaque) {

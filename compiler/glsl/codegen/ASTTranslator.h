@@ -18,6 +18,7 @@
 #include "glsl/codegen/NamedCompilerObject.h"
 #include "glsl/codegen/PrecisionState.h"
 #include "glsl/codegen/SamplerImagePairs.h"
+#include "glsl/codegen/TypeTranslator.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallSet.h"
@@ -29,6 +30,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,7 +65,9 @@ struct ParseContext;
 struct ParseTreeNode;
 struct QualifiedType;
 struct ShaderModuleFlags;
+struct StructDefinition;
 struct SymbolTable;
+struct TranslatedSymbol;
 
 // A local variable that lives as a register pseudo-pointer: the block in
 // which its current value is valid, and that value.
@@ -147,6 +151,7 @@ public:
   std::map<uint32_t, PendingRegister> pendingRegisters;
   llvm::Module *module;
   std::unique_ptr<TypeSizeInfo> typeSizeInfo;
+  TypeTranslator typeTranslator;
   llvm::Function *currentFunction = nullptr;
   uint8_t inMainFunction = 0;
   uint32_t opaqueUniformSlots = 0;
@@ -217,12 +222,38 @@ public:
   // Runs the symbol pre-scan over Root until it finds nothing new.
   void prescanSymbols(ParseTreeNode *Root);
 
-  // Operations of the expression and storage translation. Until their
-  // bodies exist they fail the translation (an internal error, hasError).
-  llvm::Value *translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly);
-  llvm::Value *translateRValue(ParseTreeNode *Node, bool WantAddress);
+  // The LLVM type of a record (TypeTranslator.h); a failure sets hasError.
   llvm::Type *translateTypeRecord(const FullySpecifiedType &Record, int32_t OuterArraySize,
                                   uint8_t *HasOpaque);
+
+  // The storage of a program symbol, made once by its storage qualifier
+  // (GlobalSymbols.cpp): a global, a block member's element pointer, a
+  // stage operation's storage or a constant; null when no storage is to be
+  // made now (or on failure, with hasError set).
+  llvm::Value *translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly);
+  // The struct definition that directly holds the block member
+  // MemberSymbolId; Index receives its position there.
+  StructDefinition *findBlockMember(StructDefinition *Definition, uint32_t MemberSymbolId,
+                                    uint32_t &Index, int32_t &Passed, uint32_t &Matched);
+  // The companion container symbol ('s' key) of a variable whose struct
+  // type holds samplers or images; its container type, or null.
+  llvm::Type *declareContainerSymbol(uint32_t SymbolId, const FullySpecifiedType &Record);
+  // The precision state of a variable, and the builder set to one.
+  PrecisionState symbolPrecisionState(const FullySpecifiedType &Record);
+  void applyPrecisionState(const PrecisionState &State);
+
+  // Operations of the expression and storage translation. Until their
+  // bodies exist they fail the translation (an internal error, hasError).
+  llvm::Value *translateRValue(ParseTreeNode *Node, bool WantAddress);
+  // The storage (or constant value) of the symbol a node of kind 0 names.
+  llvm::Value *translateSymbolReference(ParseTreeNode *Node);
+  // The storage of a variable made inside a function or for a built-in,
+  // private to the program when Private is set.
+  llvm::Value *declareVariable(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t BuiltinId,
+                               bool Private);
+  // Loads a built-in's value through its stage intrinsic into Storage.
+  llvm::Value *readBuiltinThroughIntrinsic(uint32_t BuiltinId, llvm::Value *Storage,
+                                           FullySpecifiedType *Record);
   llvm::Value *convertValue(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
                             uint32_t SourceStructId);
   llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
@@ -230,12 +261,6 @@ public:
                                       const llvm::Twine &Name, llvm::Value *Init);
   llvm::Value *emitRecordedInstruction(llvm::Value *Ptr, llvm::ArrayRef<llvm::Value *> Indices,
                                        const llvm::Twine &Name);
-  // The pointer to the "samplerImagePair_container" type of a record's
-  // opaque members, and the local sampler/image pair type of a sampler and
-  // an image type specifier.
-  llvm::Type *declareContainerSymbol(const FullySpecifiedType &Record);
-  llvm::Type *getLocalSamplerImagePairType(uint32_t SamplerType, uint32_t ImageType,
-                                           bool ExtraSuffix);
   // The end of main after its body: stage built-ins, prologue anchors and
   // the sub-group function bodies; main gets noinline in any case.
   void finishMainFunction();
@@ -250,6 +275,18 @@ public:
   GLSLProgramInfo *programInfo;
   FunctionRecord *currentFunctionSymbol = nullptr;
   llvm::SmallVector<llvm::ReturnInst *, 2> mainReturns;
+
+private:
+  // Steps of translateGlobalSymbol.
+  TranslatedSymbol *describeVariable(llvm::Type *T, uint32_t SymbolId, const std::string &Key,
+                                     FullySpecifiedType *Record, uint32_t Parent);
+  llvm::Value *declareOrdinaryGlobal(uint32_t SymbolId, FullySpecifiedType *Record,
+                                     uint32_t Storage, bool NoStorage, const PrecisionState &S,
+                                     bool &Done);
+  llvm::Value *translateBlockMember(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t Space,
+                                    bool NoStorage);
+  void noteAtomicCounter(FullySpecifiedType *Record, llvm::Value *Storage,
+                         TranslatedSymbol *Described);
 
 protected:
   AST_Translator(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,

@@ -57,8 +57,8 @@ struct ParameterList {
 
 // The IR type of GLSL parameter Index (record R); null when a type could
 // not be made (the translation has failed).
-static Type *translateParameterType(AST_Translator &T, uint32_t Index, const FullySpecifiedType &R,
-                                    ParameterList &List) {
+static Type *translateParameterType(AST_Translator &T, uint32_t Index, uint32_t SymbolId,
+                                    const FullySpecifiedType &R, ParameterList &List) {
   uint32_t Specifier = R.type.typeSpecifier;
   if (Specifier == GTS_AtomicUint) {
     List.mode = IM_Always;
@@ -75,7 +75,7 @@ static Type *translateParameterType(AST_Translator &T, uint32_t Index, const Ful
   } else if (HasOpaque) {
     if (T.typeSizeInfo->getNumDwords(Ty) == 0)
       Ty = Type::getInt32Ty(*T.context);
-    Type *Container = T.declareContainerSymbol(R);
+    Type *Container = T.declareContainerSymbol(SymbolId, R);
     if (!Container)
       return nullptr;
     Type *Companion = Container->getPointerTo(0);
@@ -92,7 +92,7 @@ static Type *translateParameterType(AST_Translator &T, uint32_t Index, const Ful
       ExtraSuffix = Bypass;
     else if (Specifier == 86 || Specifier == 87 || Specifier == 88)
       ExtraSuffix = Bypass || T.shaderType != 2;
-    Ty = T.getLocalSamplerImagePairType(Sampler, Image, ExtraSuffix);
+    Ty = T.typeTranslator.getLocalSamplerImagePairType(Sampler, Image, ExtraSuffix);
     if (!Ty)
       return nullptr;
   }
@@ -117,7 +117,7 @@ static bool createUserFunction(AST_Translator &T, FunctionRecord &F, ParameterLi
       T.hasError = 1;
       return false;
     }
-    Type *Ty = translateParameterType(T, I, *R, List);
+    Type *Ty = translateParameterType(T, I, F.parameterIds[I], *R, List);
     if (!Ty)
       return false;
     List.totalSlots += T.typeSizeInfo->getNumDwords(Ty);

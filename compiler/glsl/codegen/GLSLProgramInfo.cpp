@@ -1,5 +1,6 @@
 //===- GLSLProgramInfo.cpp - Release of the program information -----------===//
 #include "glsl/codegen/GLSLProgramInfo.h"
+#include "glsl/codegen/ProgramResources.h"
 
 #include <cstdlib>
 
@@ -14,6 +15,10 @@ void releaseGLSLProgramInfo(GLSLProgramInfo *Info) {
   std::free(Info->atomicCounterBindings);
   Info->atomicCounterBindings = nullptr;
   Info->atomicCounterBindingCount = 0;
+  while (ProgramResource *Resource = Info->programResources) {
+    Info->programResources = Resource->next;
+    ReleaseProgramResource(Resource);
+  }
 }
 
 } // namespace pxc

@@ -17,6 +17,7 @@
 namespace pxc {
 
 struct GLSLModuleResult;
+struct ProgramResource;
 struct SymbolTable;
 
 struct GLSLProgramInfo {
@@ -42,6 +43,8 @@ struct GLSLProgramInfo {
   // all ones while the binding is free (malloc'd).
   uint32_t *atomicCounterBindings;
   uint32_t atomicCounterBindingCount;
+  // The program resources (owned; ProgramResources.h).
+  ProgramResource *programResources;
 };
 
 // Frees what the record allocated and clears those fields; safe to call

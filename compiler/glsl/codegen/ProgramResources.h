@@ -1,10 +1,14 @@
-//===- ProgramResources.h - Program resource entries of a translation -----===//
+//===- ProgramResources.h - Program resources of a translation ------------===//
 //
-// The program-information record lists one resource entry per interface
-// variable the program declares; the compile entry points build the
-// compiled program's interface tables from them. An entry of a block or
-// struct has one member entry per member, in declaration order, each with
-// its own copies of the type's lists.
+// The program information lists one program resource per struct, block or
+// varying whose members need bookkeeping; the compile entry points build
+// the compiled program's interface tables from them. A resource has one
+// member entry per member of its struct type, in declaration order, each
+// with its own copies of the type's lists and the slot words the resource
+// entries of the code generator fill (ResourceEntries.h).
+//
+// Resources of built-in variables lead the list, the others follow in the
+// order they were made.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -17,7 +21,8 @@ struct GLSLCompilerState;
 
 namespace pxc {
 
-struct ProgramResourceEntry;
+struct GLSLProgramInfo;
+struct ProgramResource;
 
 struct ProgramResourceMember {
   FullySpecifiedType type; // owns its three lists
@@ -33,21 +38,24 @@ struct ProgramResourceMember {
   uint32_t unwrittenWord;
   int32_t arraySize; // -1 for an unsized pointer
   uint32_t componentMask;
-  ProgramResourceEntry *structEntry; // the entry of the member's own struct
+  ProgramResource *structEntry; // the resource of the member's own struct
 };
 
-struct ProgramResourceEntry {
-  ProgramResourceEntry *next;
+struct ProgramResource {
+  ProgramResource *next;
   SymbolId symbolId;
   uint32_t storageQualifier;
-  FullySpecifiedType type;
-  uint32_t flags; // bit 0: listed first
-  // Set by the entry's creator; CopyResourceEntries fills the members.
+  FullySpecifiedType type; // owns its three lists
+  uint32_t flags;          // bit 0: a built-in's resource, listed first
   uint32_t memberCount;
   ProgramResourceMember *members;
   uint32_t slotCount;
   uint32_t memberSlotTotal;
   uint32_t slotTailWord;
+};
+
+enum ProgramResourceFlag : uint32_t {
+  PRF_BuiltIn = 0x1,
 };
 
 // Deep-copies the lists of one type's words into another; on failure
@@ -59,13 +67,28 @@ using TypeListCopier = bool (*)(QualifiedType *Destination, const QualifiedType 
 // resource's flags. When a copy fails, or the resource has fewer member
 // entries than the definition has members, one internal error is counted,
 // the lists copied so far are freed and the result is false.
-bool CopyResourceEntries(GLSLCompilerState *State, ProgramResourceEntry *Resource,
+bool CopyResourceEntries(GLSLCompilerState *State, ProgramResource *Resource,
                          const StructDefinition *Definition);
 // The same with the list copier given (tests inject failures through it).
-bool CopyResourceEntries(GLSLCompilerState *State, ProgramResourceEntry *Resource,
+bool CopyResourceEntries(GLSLCompilerState *State, ProgramResource *Resource,
                          const StructDefinition *Definition, TypeListCopier CopyLists);
 
-// The first entry of the list from Head whose symbol id is Id, or null.
-ProgramResourceEntry *FindProgramResourceById(ProgramResourceEntry *Head, SymbolId Id);
+// The first resource of the list from Head whose symbol id is Id, or null.
+ProgramResource *FindProgramResourceById(ProgramResource *Head, SymbolId Id);
+
+// The resource of symbol Id with the struct type of Record: found in Info's
+// list, or made (a copy of Record's type words with their own lists, one
+// member entry per member of the struct definition) and linked at the head
+// for a built-in, else at the tail. Null on a failed allocation, copy or
+// struct lookup, which counts one internal error.
+// NOLINTNEXTLINE(readability-identifier-naming): the front end's naming
+ProgramResource *FindOrAddProgramResource(GLSLCompilerState *State, SymbolTable *Table,
+                                          GLSLProgramInfo *Info, SymbolId Id,
+                                          const FullySpecifiedType &Record);
+
+// Frees the resource's lists, its member entries with their lists, and the
+// resource itself. Null is ignored.
+void ReleaseProgramResource( // NOLINT(readability-identifier-naming)
+    ProgramResource *Resource);
 
 } // namespace pxc

@@ -17,7 +17,7 @@
 namespace pxc {
 
 struct FullySpecifiedType;
-struct ProgramResourceEntry;
+struct ProgramResourceMember;
 
 enum TranslatedSymbolFlag : uint32_t {
   TSF_Used = 0x1,               // the program uses the variable
@@ -46,7 +46,7 @@ struct TranslatedSymbol {
   uint16_t strideSlots = 0;
   uint16_t columnSlots = 0;
   uint16_t arrayCount = 0; // 0 when not an array
-  ProgramResourceEntry *resourceEntry = nullptr;
+  ProgramResourceMember *resourceEntry = nullptr;
   uint32_t registerOffset = 0;
   uint16_t builtinSlot = NoBuiltinSlot; // valid slots are 1 to 60
   uint32_t driverWord0 = 0;

@@ -72,6 +72,14 @@ TranslatedSymbol *TranslatedSymbolInfo::addVariableRecord(const std::string &Key
   return Record.get();
 }
 
+TranslatedSymbol *TranslatedSymbolInfo::addRecord(const std::string &Key) {
+  std::unique_ptr<TranslatedSymbol> &Record =
+      (namesVariableRecord(Key) ? variableRecords : otherRecords)[Key];
+  if (!Record)
+    Record = std::make_unique<TranslatedSymbol>();
+  return Record.get();
+}
+
 TranslatedSymbol *TranslatedSymbolInfo::addInternalSymbol(StringRef Name, Module &M) {
   std::unique_ptr<TranslatedSymbol> &Record = otherRecords[Name.str()];
   if (!Record)

@@ -73,6 +73,9 @@ public:
 
   // The variable record under Key, made with its initial values when absent.
   TranslatedSymbol *addVariableRecord(const std::string &Key);
+  // The record under Key in the map its first letter selects (as find
+  // does), made with its initial values when absent.
+  TranslatedSymbol *addRecord(const std::string &Key);
   // Registers a compiler-made global by its full name: its record (kept
   // when one exists) is marked internal, and the module's named metadata
   // of that name gets one more ("0", "0", null) operand.

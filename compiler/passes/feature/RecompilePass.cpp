@@ -3,8 +3,8 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/CompileErrors.h"
+#include "target/Utils/ConstantBytes.h"
 
-#include "llvm/ADT/APInt.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
@@ -15,8 +15,6 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
-
-#include <cstring>
 
 using namespace llvm;
 
@@ -50,39 +48,13 @@ void switchToCConvention(Function &F) {
         Call->setCallingConv(CallingConv::C);
 }
 
-// A scalar integer or floating-point constant from its little-endian bytes.
-Constant *scalarFromBytes(Type *T, const uint8_t *Bytes) {
-  unsigned Bits = T->getPrimitiveSizeInBits().getFixedSize();
-  if (Bits == 0 || Bits > 64)
-    return nullptr;
-  uint64_t Word = 0;
-  std::memcpy(&Word, Bytes, (Bits + 7) / 8);
-  APInt Pattern(Bits, Word);
-  if (T->isIntegerTy())
-    return ConstantInt::get(T->getContext(), Pattern);
-  return ConstantFP::get(T->getContext(), APFloat(T->getFltSemantics(), Pattern));
-}
-
-// A constant of type T (a number or a vector of numbers) from Size
-// little-endian bytes; null for any other type or a size that does not
-// fit.
+// A number or a fixed vector of numbers from the Size bytes recorded at
+// Bytes; null for any other type or bytes that do not cover it.
 Constant *constantFromBytes(Type *T, const uint8_t *Bytes, uint64_t Size) {
-  Type *Scalar = T->getScalarType();
-  if (!(Scalar->isIntegerTy() || Scalar->isFloatingPointTy()) || Scalar->isX86_FP80Ty())
+  if (!T->isIntegerTy() && !T->isFloatingPointTy() && !isa<FixedVectorType>(T))
     return nullptr;
-  uint64_t ScalarBytes = (Scalar->getPrimitiveSizeInBits().getFixedSize() + 7) / 8;
-  auto *VT = dyn_cast<FixedVectorType>(T);
-  uint64_t Count = VT ? VT->getNumElements() : 1;
-  if (ScalarBytes == 0 || Size < ScalarBytes * Count)
-    return nullptr;
-  SmallVector<Constant *, 16> Elements;
-  for (uint64_t I = 0; I != Count; ++I) {
-    Constant *E = scalarFromBytes(Scalar, Bytes + I * ScalarBytes);
-    if (!E)
-      return nullptr;
-    Elements.push_back(E);
-  }
-  return VT ? ConstantVector::get(Elements) : Elements.front();
+  ByteCursor Cursor = {Bytes, 0, Size};
+  return buildValueForType(T, Cursor);
 }
 
 class Specialiser {

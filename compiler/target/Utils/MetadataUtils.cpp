@@ -38,6 +38,13 @@ void copyInstructionMetadata(const Instruction *From, Instruction *To,
     CopyTo(Dest);
 }
 
+MDTuple *dropFirstMDOperand(const MDNode *Node) {
+  SmallVector<Metadata *, 8> Rest;
+  for (unsigned I = 1, E = Node->getNumOperands(); I < E; ++I)
+    Rest.push_back(Node->getOperand(I).get());
+  return MDTuple::get(Node->getContext(), Rest);
+}
+
 const Metadata *getOperandOrNull(const MDNode *Node, unsigned I) {
   if (!Node || I >= Node->getNumOperands())
     return nullptr;

@@ -15,6 +15,7 @@ class Function;
 class Instruction;
 class MDNode;
 class MDString;
+class MDTuple;
 class Metadata;
 } // namespace llvm
 
@@ -30,6 +31,10 @@ void copyInstructionMetadata(const llvm::Instruction *From, llvm::Instruction *T
 // The first operand of Tuple, from operand 1 on, that is a tuple whose
 // operand 0 is the string Name; null otherwise (also for a null Tuple).
 llvm::MDNode *findMetadataEntry(const llvm::MDNode *Tuple, llvm::StringRef Name);
+
+// The uniqued tuple, in Node's context, of Node's operands 1 to n - 1;
+// the empty tuple for a node of fewer than two operands. Node is unchanged.
+llvm::MDTuple *dropFirstMDOperand(const llvm::MDNode *Node);
 
 // Operand I of Node when Node exists and has it, else null.
 const llvm::Metadata *getOperandOrNull(const llvm::MDNode *Node, unsigned I);

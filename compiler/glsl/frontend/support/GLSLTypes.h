@@ -211,7 +211,8 @@ struct CodeGeneratorWords {
   uint32_t value; // a word that goes with data
   void *data;     // not owned
   uint32_t outputKind;
-  uint32_t reservedWords[3];
+  uint32_t qualifierFlags; // bit 0: gl_Position of a vertex shader
+  uint32_t reservedWords[2];
 };
 static_assert(sizeof(CodeGeneratorWords) == 32, "CodeGeneratorWords layout");
 

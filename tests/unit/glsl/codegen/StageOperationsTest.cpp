@@ -37,6 +37,11 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
   };
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
+  FullySpecifiedType Block;
+  ASTInitFullySpecifiedType(&Block);
+  Block.type.typeSpecifier = GTS_Struct;
+  Block.type.storageQualifier = GSQ_Uniform;
+  Block.type.blockFlags = 1;
   const Row Rows[] = {
       {"translateNode", EveryStage, 0,
        [](AST_Translator &T, Module &) { EXPECT_EQ(T.translateNode(nullptr, 0), nullptr); }},
@@ -44,6 +49,7 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [](AST_Translator &T, Module &) { EXPECT_EQ(T.translateGlobalSymbol(1, true), nullptr); }},
       {"translateRValue", EveryStage, 0,
        [](AST_Translator &T, Module &) { EXPECT_EQ(T.translateRValue(nullptr, false), nullptr); }},
+      // A record of no type (specifier 0) has no LLVM type.
       {"translateTypeRecord", EveryStage, 0,
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.translateTypeRecord(Record, 0, nullptr), nullptr);
@@ -65,16 +71,15 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
          EXPECT_EQ(T.emitRecordedInstruction(T.moduleFlags->mainFunction, {}, ""), nullptr);
        }},
       {"declareContainerSymbol", EveryStage, 0,
-       [&](AST_Translator &T, Module &) { EXPECT_EQ(T.declareContainerSymbol(Record), nullptr); }},
-      {"getLocalSamplerImagePairType", EveryStage, 0,
-       [](AST_Translator &T, Module &) {
-         EXPECT_EQ(T.getLocalSamplerImagePairType(41, 0, false), nullptr);
+       [&](AST_Translator &T, Module &) {
+         EXPECT_EQ(T.declareContainerSymbol(1, Record), nullptr);
        }},
       // The end of main: anchors of globals, sub-group function bodies.
-      {"finishMainFunction with a global", EveryStage, 0,
-       [](AST_Translator &T, Module &M) {
-         new GlobalVariable(M, T.builder.getInt32Ty(), false, GlobalValue::ExternalLinkage, nullptr,
-                            "g");
+      {"finishMainFunction with a desktop uniform block", EveryStage, 0,
+       [&](AST_Translator &T, Module &M) {
+         new GlobalVariable(M, T.builder.getInt32Ty(), true, GlobalValue::ExternalLinkage, nullptr,
+                            "_I9v00000001", nullptr, GlobalValue::NotThreadLocal, 10);
+         T.symbolInfo->addVariableRecord("v00000001")->symbol = &Block;
          T.finishMainFunction();
        }},
       {"finishMainFunction with VEM::GetSubgroupSize", EveryStage, 0,

@@ -243,7 +243,7 @@ struct ResourceFixture : FrontEndFixture {
   std::vector<std::vector<LayoutEntry>> layouts;
   StructDefinition definition{};
   std::vector<ProgramResourceMember> entries;
-  ProgramResourceEntry resource{};
+  ProgramResource resource{};
 
   void makeBlock(uint32_t Count) {
     members.resize(Count);
@@ -340,7 +340,7 @@ TEST_F(ResourceFixture, RefusesAResourceWithTooFewMemberEntries) {
 }
 
 TEST(ProgramResources, FindProgramResourceById) {
-  ProgramResourceEntry Third{}, Second{}, First{};
+  ProgramResource Third{}, Second{}, First{};
   First.symbolId = 7;
   First.next = &Second;
   Second.symbolId = 9;

@@ -1,0 +1,483 @@
+//===- TypeTranslator.cpp - LLVM types of GLSL types ----------------------===//
+#include "glsl/codegen/TypeTranslator.h"
+
+#include "glsl/codegen/LayoutTypes.h"
+#include "glsl/codegen/TypeClassRanks.h"
+#include "glsl/codegen/TypeNameSuffixes.h"
+
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "llvmcompat/TypedPointers.h"
+#include "target/Analysis/SamplerImageTypes.h"
+#include "target/Analysis/TypeSizeInfo.h"
+
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Module.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+bool isDoubleBase(uint32_t TypeSpecifier) { return TypeInfo(TypeSpecifier).baseType == GTS_Double; }
+
+// The LLVM scalar of a base type; null for the types that are no scalar.
+Type *scalarOfBase(LLVMContext &C, uint32_t Base) {
+  switch (Base) {
+  case GTS_Double:
+    return Type::getDoubleTy(C);
+  case GTS_Float:
+    return Type::getFloatTy(C);
+  case GTS_Int:
+  case GTS_Uint:
+  case GTS_Bool:
+  case GTS_YuvCscStandard:
+  case GTS_Subroutine:
+    return Type::getInt32Ty(C);
+  default:
+    return nullptr;
+  }
+}
+
+bool isVectorType(uint32_t TypeSpecifier) {
+  return TypeSpecifier <= ty::BVec4 && TypeInfo(TypeSpecifier).rows == 1;
+}
+
+// The mat or dmat type specifier of a shape; 0 for another shape.
+uint32_t matrixTypeSpecifier(uint32_t Columns, uint32_t Rows, bool Double) {
+  if (Columns < 2 || Columns > 4 || Rows < 2 || Rows > 4)
+    return 0;
+  return (Double ? ty::DMat2x2 : ty::Mat2x2) + (Columns - 2) * 3 + (Rows - 2);
+}
+
+const LayoutEntry *layoutEntry(const QualifiedType &T, uint32_t Index) {
+  return Index < T.layoutEntryCount && T.layoutEntries ? &T.layoutEntries[Index] : nullptr;
+}
+
+bool isUnsizedArray(const QualifiedType &T) {
+  return T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] < 0;
+}
+
+} // namespace
+
+// The geometry and tessellation interfaces, qualifiers 14 to 19.
+static bool isPatchStageInterface(uint32_t Storage) {
+  return Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalConst;
+}
+
+bool isMemoryBackedQualifier(uint32_t Storage) {
+  return Storage != GSQ_VertexOut && Storage != GSQ_FragmentIn && !isPatchStageInterface(Storage);
+}
+
+// A fragment-input block instance is laid out like a std140 block.
+static bool isFragmentInputBlock(const QualifiedType &T) {
+  return T.storageQualifier == GSQ_FragmentIn && T.typeSpecifier == GTS_Struct &&
+         (T.blockFlags & 1);
+}
+
+bool structHoldsOpaqueMembers(SymbolTable *Table, const FullySpecifiedType &Record) {
+  if (Record.type.typeSpecifier != GTS_Struct || !Table)
+    return false;
+  const auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Table, Record.type.structId));
+  return Definition && Definition->kind == SK_StructDefinition &&
+         (Definition->flags & SF_HasOpaque);
+}
+
+uint32_t getBlockLayout(const FullySpecifiedType &Record) {
+  const QualifiedType &T = Record.type;
+  switch (T.storageQualifier) {
+  case GSQ_Uniform:
+  case GSQ_Buffer:
+    return T.layoutEntryCount && T.layoutEntries ? T.layoutEntries[0].layoutId : BL_Packed;
+  case GSQ_FragmentIn:
+    return isFragmentInputBlock(T) ? BL_Std140 : BL_Packed;
+  case GSQ_FragmentOut:
+    return BL_Std140;
+  default:
+    return isPatchStageInterface(T.storageQualifier) ? BL_Std430 : BL_Packed;
+  }
+}
+
+Type *translateTypeRecord(TypeTranslator &Translator, const FullySpecifiedType &Record,
+                          int32_t OuterArraySize, uint8_t *HasOpaque) {
+  const QualifiedType &T = Record.type;
+  uint32_t Storage = T.storageQualifier;
+  bool BlockFlag = isFragmentInputBlock(T) || Storage == GSQ_TessCtrlIn ||
+                   Storage == GSQ_TessCtrlOut || Storage == GSQ_TessEvalIn;
+  uint8_t Opaque = 0;
+  Type *Result = Translator.translateType(Record, T.structId, Storage, getBlockLayout(Record),
+                                          OuterArraySize, BlockFlag, &Opaque);
+  if (HasOpaque)
+    *HasOpaque = Opaque;
+  return Result;
+}
+
+TypeTranslator::TypeTranslator(GLSLCompilerState *State, Module &M, SymbolTable *Table,
+                               const TypeSizeInfo *Sizes)
+    : state(State), module(&M), context(&M.getContext()), symbolTable(Table), typeSizeInfo(Sizes) {}
+
+std::nullptr_t TypeTranslator::fail() {
+  CountInternalError(StateInfoLog(state));
+  return nullptr;
+}
+
+StructType *TypeTranslator::namedStruct(const char *Name) const {
+  return StructType::getTypeByName(*context, Name);
+}
+
+StructType *TypeTranslator::getPadType() {
+  if (StructType *T = namedStruct("pd"))
+    return T;
+  return StructType::create(*context, {Type::getInt32Ty(*context)}, "pd", /*isPacked=*/true);
+}
+
+StructType *TypeTranslator::getDoublePadType() {
+  if (StructType *T = namedStruct("dpd"))
+    return T;
+  return StructType::create(*context, {Type::getDoubleTy(*context)}, "dpd", /*isPacked=*/true);
+}
+
+Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t StructId,
+                                    uint32_t Storage, uint32_t Layout, int32_t OuterArraySize,
+                                    bool BlockFlag, uint8_t *HasOpaque) {
+  uint32_t TS = Record.type.typeSpecifier;
+  const GLSLTypeSpecifierInfo &Info = TypeInfo(TS);
+  if (Type *Scalar = scalarOfBase(*context, Info.baseType)) {
+    if (TS == Info.baseType)
+      return translateArrayType(Record, Storage, Layout, OuterArraySize, Scalar);
+    if (isVectorType(TS))
+      return translateArrayType(Record, Storage, Layout, OuterArraySize,
+                                FixedVectorType::get(Scalar, Info.components));
+  }
+  if (TS == GTS_AtomicUint) {
+    Type *I32 = Type::getInt32Ty(*context);
+    return StructType::get(*context, {I32, I32}, /*isPacked=*/true);
+  }
+  if (TS == GTS_Struct)
+    return translateStructType(Record, StructId, Storage, Layout, OuterArraySize, BlockFlag,
+                               HasOpaque);
+  if (TS == GTS_Void)
+    return Type::getVoidTy(*context);
+  if (isSamplerOrImageType(TS))
+    return translateOpaqueType(Record, OuterArraySize);
+  if (IsMatrixType(TS))
+    return translateMatrixType(Record, Storage, Layout, OuterArraySize);
+  return fail();
+}
+
+Type *TypeTranslator::translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
+                                          uint32_t Layout, int32_t OuterArraySize) {
+  const QualifiedType &T = Record.type;
+  bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
+  bool Std140 = Layout == BL_Std140 || (!UniformOrBuffer && Storage == GSQ_VertexIn);
+  bool Packed = !isMemoryBackedQualifier(Storage);
+  uint32_t TS = T.typeSpecifier;
+  const LayoutEntry *Order = layoutEntry(T, 1);
+  if (UniformOrBuffer && T.layoutEntryCount > 1 && Order && Order->layoutId == LQ_RowMajor) {
+    // A row-major matrix is stored as its transpose.
+    const GLSLTypeSpecifierInfo &Info = TypeInfo(TS);
+    TS = matrixTypeSpecifier(Info.rows, Info.columns, isDoubleBase(TS));
+  }
+  return translateArrayType(Record, Storage, Layout, OuterArraySize,
+                            getMatrixType(TS, Std140, Packed));
+}
+
+StructType *TypeTranslator::getMatrixType(uint32_t MatrixTypeSpecifier, bool Std140, bool Packed) {
+  const GLSLTypeSpecifierInfo &Info = TypeInfo(MatrixTypeSpecifier);
+  uint32_t Columns = Info.columns, Rows = Info.rows;
+  bool Double = isDoubleBase(MatrixTypeSpecifier);
+  std::string Name = (Double ? "dm" : "m") + std::to_string(Columns) + "x" + std::to_string(Rows);
+  if (Rows == 2 && Std140)
+    Name += "std140";
+  else if (Rows == 3 && Packed)
+    Name += "packed";
+  if (StructType *Existing = namedStruct(Name.c_str()))
+    return Existing;
+  Type *Element = Double ? Type::getDoubleTy(*context) : Type::getFloatTy(*context);
+  SmallVector<Type *, 3> Column = {FixedVectorType::get(Element, Rows)};
+  if (!Double && Rows == 2 && Std140) {
+    Column.push_back(getPadType());
+    Column.push_back(getPadType());
+  } else if (Rows == 3 && !Packed) {
+    Column.push_back(Double ? getDoublePadType() : getPadType());
+  }
+  Type *ColumnType = StructType::get(*context, Column);
+  return StructType::create(*context, {ArrayType::get(ColumnType, Columns)}, Name);
+}
+
+StructType *TypeTranslator::getPlainMatrixType(Type *Matrix) {
+  auto *M = dyn_cast_or_null<StructType>(Matrix);
+  auto *Columns =
+      M && M->getNumElements() == 1 ? dyn_cast<ArrayType>(M->getElementType(0)) : nullptr;
+  auto *Column = Columns ? dyn_cast<StructType>(Columns->getElementType()) : nullptr;
+  auto *Vector = Column && Column->getNumElements()
+                     ? dyn_cast<FixedVectorType>(Column->getElementType(0))
+                     : nullptr;
+  if (!Vector)
+    return nullptr;
+  uint32_t TS = matrixTypeSpecifier(uint32_t(Columns->getNumElements()), Vector->getNumElements(),
+                                    Vector->getElementType()->isDoubleTy());
+  return TS ? getMatrixType(TS, false, false) : nullptr;
+}
+
+Type *TypeTranslator::translateArrayType(const FullySpecifiedType &Record, uint32_t Storage,
+                                         uint32_t Layout, int32_t OuterArraySize, Type *Element) {
+  const QualifiedType &T = Record.type;
+  if (!T.arrayDimensionCount || !Element)
+    return Element;
+  if (!T.arraySizes)
+    return fail();
+  // Counted in 64 bits: a product that does not fit 32 bits fails the
+  // compile instead of wrapping to a small array.
+  uint64_t Count = 1;
+  for (uint32_t I = 0; I < T.arrayDimensionCount; ++I) {
+    int32_t Size = T.arraySizes[I];
+    if (I == 0 && OuterArraySize != 0 && OuterArraySize != -1 && Storage != GSQ_TessCtrlOut)
+      Size = OuterArraySize;
+    if (I == 0 && Size == -1)
+      continue;
+    Count *= uint32_t(Size);
+    if (Count > UINT32_MAX)
+      return fail();
+  }
+
+  SmallVector<Type *, 4> Wrapped = {Element};
+  if (isMemoryBackedQualifier(Storage)) {
+    bool Double = isDoubleBase(T.typeSpecifier);
+    uint32_t Size = typeSizeInfo->getNumDwords(Element);
+    if (Double)
+      Size /= 2;
+    uint32_t Modulus = 4;
+    if (Layout == BL_Std430)
+      if (auto *ST = dyn_cast<StructType>(Element)) {
+        auto It = std430Alignments.find(ST);
+        if (It != std430Alignments.end() && It->second)
+          Modulus = It->second;
+      }
+    uint32_t Rest = Size % Modulus;
+    Type *Pad = Double ? static_cast<Type *>(getDoublePadType()) : getPadType();
+    bool Struct = T.typeSpecifier == GTS_Struct;
+    if (Rest == 2 && Layout == BL_Std140 && !Double) {
+      Wrapped.append(2, Pad);
+    } else if (Rest == 3) {
+      Wrapped.push_back(Pad);
+    } else if (Rest == 1 && (Layout == BL_Std140 || (Size == 1 && Storage == GSQ_VertexIn) ||
+                             (Struct && Layout == BL_Std430 && Size > 1))) {
+      Wrapped.append(Double ? 1 : 3, Pad);
+    } else if (Rest == 1 && Size > 1) {
+      Wrapped.push_back(Pad);
+    }
+  }
+  return ArrayType::get(StructType::get(*context, Wrapped), Count);
+}
+
+const FullySpecifiedType *TypeTranslator::memberRecord(const StructDefinition &Definition,
+                                                       uint32_t Index) {
+  const StructMember &Member = Definition.members[Index];
+  // A member of a block without an instance name is a variable of its own.
+  if (!Member.type.type.blockMember || !Member.memberSymbolId)
+    return &Member.type;
+  auto *Variable = static_cast<const FullySpecifiedType *>(
+      SymTabGetCheckedData(state, symbolTable, Member.memberSymbolId, true, SK_Variable));
+  return Variable;
+}
+
+Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint32_t StructId,
+                                          uint32_t Storage, uint32_t Layout, int32_t OuterArraySize,
+                                          bool BlockFlag, uint8_t *HasOpaque) {
+  auto Known = structLayouts.find(StructId);
+  if (Known != structLayouts.end() && !Known->second.memberOrder.empty()) {
+    if (HasOpaque)
+      *HasOpaque = Known->second.hasOpaqueMembers;
+    return translateArrayType(Record, Storage, Layout, OuterArraySize, Known->second.llvmType);
+  }
+  auto *Definition = static_cast<const StructDefinition *>(
+      SymTabGetCheckedData(state, symbolTable, StructId, true, SK_StructDefinition));
+  if (!Definition || (Definition->memberCount && !Definition->members))
+    return Definition ? fail() : nullptr; // the lookup counted its own error
+
+  StructLayoutRecord &Layouted = structLayouts[StructId];
+  Layouted.structRecord = Definition;
+  Layouted.memberOrder.clear();
+  SmallVector<uint64_t, 4> Trailing;
+  for (uint32_t I = 0; I < Definition->memberCount; ++I) {
+    const QualifiedType &M = Definition->members[I].type.type;
+    uint64_t Entry = uint64_t(M.typeSpecifier) << 32 | I;
+    if (isUnsizedArray(M) || isSamplerOrImageType(M.typeSpecifier))
+      Trailing.push_back(Entry);
+    else
+      Layouted.memberOrder.push_back(Entry);
+  }
+  FullySpecifiedType Declared = {};
+  Declared.type = Definition->blockQualifiers;
+  uint32_t DeclaredStorage = Definition->blockQualifiers.storageQualifier;
+  uint32_t DeclaredLayout = getBlockLayout(Declared);
+  bool Interface = DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
+                   (DeclaredStorage >= GSQ_GeometryIn && DeclaredStorage <= GSQ_TessEvalIn);
+  if (!Interface && DeclaredLayout != BL_Std140 && DeclaredLayout != BL_Std430) {
+    std::stable_sort(Layouted.memberOrder.begin(), Layouted.memberOrder.end(), compareMemberOrder);
+    Layouted.sorted = 1;
+  }
+  Layouted.memberOrder.append(Trailing.begin(), Trailing.end());
+
+  bool Padded = isMemoryBackedQualifier(Storage) || Storage == GSQ_FragmentIn;
+  SmallVector<Type *, 16> Elements;
+  uint32_t Offset = 0, StructAlignment = 0;
+  bool AfterStd140Struct = false;
+  // Copied: translating a nested struct may add records to structLayouts.
+  SmallVector<uint64_t, 10> Order = Layouted.memberOrder;
+  for (uint64_t Entry : Order) {
+    uint32_t Index = uint32_t(Entry);
+    const FullySpecifiedType *Member = memberRecord(*Definition, Index);
+    if (!Member)
+      return nullptr; // the lookup counted its own error
+    const QualifiedType &MT = Member->type;
+    if (isSamplerOrImageType(MT.typeSpecifier)) {
+      structLayouts[StructId].hasOpaqueMembers = 1;
+      if (HasOpaque)
+        *HasOpaque = 1;
+      continue;
+    }
+    uint8_t NestedOpaque = 0;
+    Type *MemberType =
+        translateType(*Member, MT.structId, Storage, Layout, 0, false, &NestedOpaque);
+    if (!MemberType)
+      return nullptr;
+    if (NestedOpaque) {
+      structLayouts[StructId].hasOpaqueMembers = 1;
+      if (HasOpaque)
+        *HasOpaque = 1;
+    }
+    bool Double = isDoubleBase(MT.typeSpecifier);
+    bool Struct = MT.typeSpecifier == GTS_Struct;
+    uint32_t Words = typeSizeInfo->getNumDwords(MemberType);
+    uint32_t Size = Double ? Words / 2 : Words;
+    Type *Unwrapped = MemberType;
+    uint32_t Alignment;
+    if (Layout == BL_Std430) {
+      if (auto *AT = dyn_cast<ArrayType>(MemberType)) {
+        Type *Element = AT->getElementType();
+        Size = typeSizeInfo->getNumDwords(Element);
+        if (Double)
+          Size /= 2;
+        auto *Wrapper = dyn_cast<StructType>(Element);
+        Unwrapped = Wrapper && Wrapper->getNumElements() ? Wrapper->getElementType(0) : Element;
+      }
+      uint32_t VectorWords = 0;
+      uint32_t ColumnWords = isMatrixStructType(Unwrapped)
+                                 ? getMatrixColumnWords(Unwrapped, VectorWords, *typeSizeInfo)
+                                 : 0;
+      Alignment = ColumnWords ? (Double ? ColumnWords / 2 : ColumnWords) : Size % 4;
+    } else {
+      Alignment = Size % 4;
+    }
+    if (Alignment == 0 || Alignment == 3)
+      Alignment = 4;
+    if (Layout == BL_Std140 && Struct)
+      Alignment = 4;
+    if (Double && IsMatrixType(MT.typeSpecifier) && TypeInfo(MT.typeSpecifier).rows == 2)
+      Alignment = 2; // a dvec2 column is four words
+    if (Layout == BL_Std430 && Struct)
+      if (auto *ST = dyn_cast<StructType>(Unwrapped)) {
+        auto It = std430Alignments.find(ST);
+        if (It != std430Alignments.end())
+          Alignment = It->second;
+      }
+    if (AfterStd140Struct)
+      Alignment = 4;
+    if (Double)
+      Alignment *= 2;
+    if (Storage == GSQ_Uniform || Storage == GSQ_Buffer) {
+      const LayoutEntry *Align = layoutEntry(MT, 2);
+      if (MT.layoutEntryCount > 2 && Align && Align->set && Align->value > 0)
+        Alignment = std::max<uint32_t>(Alignment, uint32_t(Align->value) / 4);
+    }
+    StructAlignment = std::max(StructAlignment, Alignment);
+    // Fragment inputs place every member on a whole register.
+    uint32_t Placement = Storage == GSQ_FragmentIn ? 4 : Alignment;
+    if (Padded && Placement && Offset % Placement) {
+      uint32_t Gap = Placement - Offset % Placement;
+      Elements.append(Gap, getPadType());
+      Offset += Gap;
+    }
+    Elements.push_back(MemberType);
+    Offset += Words;
+    AfterStd140Struct = Struct && Layout == BL_Std140;
+  }
+
+  const QualifiedType &T = Record.type;
+  bool SizedSingle = T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] >= 0 && Offset == 1;
+  if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment && !SizedSingle)
+    while (Offset % StructAlignment) {
+      Elements.push_back(getPadType());
+      ++Offset;
+    }
+  StructType *Result = StructType::get(*context, Elements, /*isPacked=*/true);
+  StructLayoutRecord &Done = structLayouts[StructId];
+  Done.llvmType = Result;
+  if (Layout == BL_Std430)
+    std430Alignments[Result] = StructAlignment;
+  return translateArrayType(Record, Storage, Layout, OuterArraySize, Result);
+}
+
+const StructLayoutRecord *TypeTranslator::findLayoutRecord(StructType *T, uint32_t StructId) const {
+  auto It = structLayouts.find(StructId);
+  if (It == structLayouts.end())
+    return nullptr;
+  if (It->second.llvmType == T)
+    return &It->second;
+  const StructDefinition *Definition = It->second.structRecord;
+  if (Definition && Definition->baseDefinitionId) {
+    auto Base = structLayouts.find(Definition->baseDefinitionId);
+    return Base != structLayouts.end() ? &Base->second : nullptr;
+  }
+  for (const auto &Entry : structLayouts)
+    if (Entry.second.llvmType == T)
+      return &Entry.second;
+  return nullptr;
+}
+
+uint32_t TypeTranslator::getMemberElementIndex(Type *T, uint32_t StructId, uint32_t MemberIndex,
+                                               uint32_t *WordOffset) const {
+  while (T && (T->isPointerTy() || T->isArrayTy()))
+    T = T->isPointerTy() ? getPointerElementType(T) : T->getArrayElementType();
+  auto *ST = dyn_cast_or_null<StructType>(T);
+  const StructLayoutRecord *Layouted = ST ? findLayoutRecord(ST, StructId) : nullptr;
+  if (!Layouted || !Layouted->llvmType)
+    return NoStructElement;
+  uint32_t Preceding = 0;
+  for (uint64_t Entry : Layouted->memberOrder) {
+    if (uint32_t(Entry) == MemberIndex)
+      return findStructElement(Layouted->llvmType, Preceding, WordOffset);
+    if (!isSamplerOrImageType(uint32_t(Entry >> 32)))
+      ++Preceding;
+  }
+  return NoStructElement;
+}
+
+uint32_t TypeTranslator::findStructElement(StructType *T, uint32_t N, uint32_t *WordOffset) const {
+  uint32_t Offset = 0, Seen = 0;
+  for (unsigned I = 0, E = T ? T->getNumElements() : 0; I < E; ++I) {
+    Type *Element = T->getElementType(I);
+    if (isPaddingType(Element)) {
+      ++Offset;
+      continue;
+    }
+    if (Seen++ == N) {
+      if (WordOffset)
+        *WordOffset = Offset;
+      return I;
+    }
+    Offset += typeSizeInfo->getNumDwords(Element);
+  }
+  return NoStructElement;
+}
+
+} // namespace pxc

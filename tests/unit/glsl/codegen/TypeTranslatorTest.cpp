@@ -1,0 +1,300 @@
+// Types of GLSL records: scalars, matrices, arrays, structs and blocks in
+// every layout, and the member-to-element mapping. Block offsets are checked
+// against the reflection glslangValidator -l -q prints for the same blocks.
+#include "TypeFixture.h"
+
+#include "glsl/codegen/LayoutTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace llvm;
+using namespace pxc;
+using namespace pxc::test;
+
+namespace {
+
+using TypeTranslation = TypeFixture;
+
+TEST_F(TypeTranslation, ScalarsVectorsAndMatrices) {
+  struct Row {
+    uint32_t type;
+    uint32_t storage;
+    std::vector<LayoutEntry> layouts;
+    const char *expected; // printed type
+    unsigned words;
+  } Rows[] = {
+      {ty::Float, GSQ_None, {}, "float", 1},
+      {ty::BVec3, GSQ_None, {}, "<3 x i32>", 3},
+      {ty::Bool, GSQ_Uniform, {}, "i32", 1},
+      {ty::DVec2, GSQ_None, {}, "<2 x double>", 4},
+      {ty::UVec4, GSQ_Buffer, {}, "<4 x i32>", 4},
+      {ty::YuvCscStandardEXT, GSQ_None, {}, "i32", 1},
+      {ty::AtomicUint, GSQ_Uniform, {}, "<{ i32, i32 }>", 2},
+      {ty::Mat2x2, GSQ_Uniform, blockLayouts(LQ_Std140), "%m2x2std140", 8},
+      {ty::Mat2x2, GSQ_Uniform, blockLayouts(LQ_Std430), "%m2x2", 4},
+      {ty::Mat2x2, GSQ_VertexIn, {}, "%m2x2std140", 8},
+      {ty::Mat3x3, GSQ_Uniform, blockLayouts(LQ_Std140), "%m3x3", 12},
+      {ty::Mat3x3, GSQ_VertexOut, {}, "%m3x3packed", 9},
+      {ty::Mat2x3, GSQ_Uniform, blockLayouts(LQ_Std140, LQ_RowMajor), "%m3x2std140", 12},
+      {ty::Mat2x3, GSQ_Buffer, blockLayouts(LQ_Std430, LQ_RowMajor), "%m3x2", 6},
+      {ty::Mat4x4, GSQ_None, {}, "%m4x4", 16},
+      {ty::DMat2x2, GSQ_Uniform, blockLayouts(LQ_Std140), "%dm2x2std140", 8},
+      {ty::DMat2x3, GSQ_VertexOut, {}, "%dm2x3packed", 12},
+      {ty::DMat3x3, GSQ_Buffer, blockLayouts(LQ_Std430), "%dm3x3", 24},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.expected);
+    Type *T = translate(record(R.type, R.storage, {}, R.layouts));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(text(T), R.expected);
+    EXPECT_EQ(sizes->getNumDwords(T), R.words);
+  }
+  EXPECT_EQ(body(StructType::getTypeByName(ctx, "m2x2std140")),
+            "%m2x2std140 = type { [2 x { <2 x float>, %pd, %pd }] }");
+  EXPECT_EQ(body(StructType::getTypeByName(ctx, "dm2x3packed")),
+            "%dm2x3packed = type { [2 x { <3 x double> }] }");
+  EXPECT_EQ(body(StructType::getTypeByName(ctx, "dm3x3")),
+            "%dm3x3 = type { [3 x { <3 x double>, %dpd }] }");
+  EXPECT_EQ(body(translator->getPadType()), "%pd = type <{ i32 }>");
+  EXPECT_EQ(body(translator->getDoublePadType()), "%dpd = type <{ double }>");
+  EXPECT_EQ(translator->getPlainMatrixType(StructType::getTypeByName(ctx, "m3x2std140")),
+            StructType::getTypeByName(ctx, "m3x2"));
+  EXPECT_EQ(translator->getPlainMatrixType(translator->getPadType()), nullptr);
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
+TEST_F(TypeTranslation, ArraysAreOneFlatArrayOfPaddedElements) {
+  struct Row {
+    uint32_t type;
+    uint32_t storage;
+    std::vector<int32_t> dimensions;
+    std::vector<LayoutEntry> layouts;
+    int32_t outer;
+    const char *expected;
+  } Rows[] = {
+      {ty::Float, GSQ_Uniform, {4}, blockLayouts(LQ_Std140), 0, "[4 x { float, %pd, %pd, %pd }]"},
+      {ty::Float, GSQ_Buffer, {3}, blockLayouts(LQ_Std430), 0, "[3 x { float }]"},
+      {ty::Float, GSQ_Uniform, {3}, blockLayouts(LQ_Std140), 0, "[3 x { float, %pd, %pd, %pd }]"},
+      {ty::Vec2, GSQ_Uniform, {2}, blockLayouts(LQ_Std140), 0, "[2 x { <2 x float>, %pd, %pd }]"},
+      {ty::Vec3, GSQ_Buffer, {2}, blockLayouts(LQ_Std430), 0, "[2 x { <3 x float>, %pd }]"},
+      {ty::Vec2, GSQ_Buffer, {2}, blockLayouts(LQ_Std430), 0, "[2 x { <2 x float> }]"},
+      {ty::Double, GSQ_Uniform, {2}, blockLayouts(LQ_Std140), 0, "[2 x { double, %dpd }]"},
+      {ty::Float, GSQ_VertexIn, {2}, {}, 0, "[2 x { float, %pd, %pd, %pd }]"},
+      {ty::Float, GSQ_None, {2, 3}, {}, 0, "[6 x { float }]"},
+      {ty::Float, GSQ_None, {-1, 3}, {}, 0, "[3 x { float }]"},
+      {ty::Float, GSQ_None, {-1}, {}, 0, "[1 x { float }]"},
+      {ty::Float, GSQ_None, {-1}, {}, 5, "[5 x { float }]"},
+      // A tessellation control output keeps its declared size.
+      {ty::Vec4, GSQ_TessCtrlOut, {3}, {}, 5, "[3 x { <4 x float> }]"},
+      {ty::Vec3, GSQ_VertexOut, {2}, {}, 0, "[2 x { <3 x float> }]"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.expected);
+    EXPECT_EQ(text(translate(record(R.type, R.storage, R.dimensions, R.layouts), R.outer)),
+              R.expected);
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
+// 65536 x 65536 elements wrapped to 0 in 32 bits.
+TEST_F(TypeTranslation, ArrayCountsThatDoNotFitFailTheCompile) {
+  for (std::vector<int32_t> Dimensions :
+       {std::vector<int32_t>{65536, 65536}, std::vector<int32_t>{3, -1}}) {
+    uint32_t Before = internalErrors();
+    EXPECT_EQ(translate(record(ty::Float, GSQ_None, Dimensions)), nullptr);
+    EXPECT_EQ(internalErrors(), Before + 1);
+  }
+  uint32_t Before = internalErrors();
+  EXPECT_EQ(translate(record(ty::Sampler2D, GSQ_Uniform, {65536, 65537})), nullptr);
+  EXPECT_EQ(internalErrors(), Before + 1);
+}
+
+struct BlockMember {
+  const char *name;
+  uint32_t member;     // GLSL member index
+  uint32_t wordOffset; // glslang's byte offset / 4
+};
+
+// Every member of struct StructId inside T has an element at its offset.
+void expectOffsets(const TypeTranslator &Translator, Type *T, SymbolId StructId,
+                   std::initializer_list<BlockMember> Members) {
+  for (BlockMember M : Members) {
+    SCOPED_TRACE(M.name);
+    uint32_t Offset = ~0u;
+    ASSERT_NE(Translator.getMemberElementIndex(T, StructId, M.member, &Offset), NoStructElement);
+    EXPECT_EQ(Offset, M.wordOffset);
+  }
+}
+
+// layout(std140) uniform B { float a; vec2 b; float c; mat2 m; }:
+// glslang reflects a 0, b 8, c 16, m 32, size 64.
+TEST_F(TypeTranslation, Std140BlockMatchesTheReflection) {
+  auto Member = [&](uint32_t T) { return record(T, GSQ_Uniform, {}, blockLayouts(LQ_Std140)); };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140));
+  SymbolId B = structDefinition(
+      "B", {Member(ty::Float), Member(ty::Vec2), Member(ty::Float), Member(ty::Mat2)}, &Declared);
+  FullySpecifiedType Block = record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140), B);
+  Block.type.blockFlags = 1;
+  Type *T = translate(Block);
+  EXPECT_EQ(text(T), "<{ float, %pd, <2 x float>, float, %pd, %pd, %pd, %m2x2std140 }>");
+  EXPECT_EQ(sizes->getNumDwords(T) * 4, 64u);
+  for (BlockMember M : {BlockMember{"a", 0, 0}, BlockMember{"b", 1, 2}, BlockMember{"c", 2, 4},
+                        BlockMember{"m", 3, 8}}) {
+    SCOPED_TRACE(M.name);
+    uint32_t Offset = ~0u;
+    uint32_t Element = translator->getMemberElementIndex(T->getPointerTo(10), B, M.member, &Offset);
+    ASSERT_NE(Element, NoStructElement);
+    EXPECT_EQ(Offset, M.wordOffset);
+    EXPECT_EQ(translator->findStructElement(cast<StructType>(T), M.member), Element);
+  }
+  EXPECT_FALSE(translator->structLayouts[B].sorted);
+}
+
+// layout(std430) buffer S { float f[3]; vec3 v; float g; mat3 m3; vec2 h; }:
+// f 0, v 16, g 28, m3 32, h 80, data size 88.
+TEST_F(TypeTranslation, Std430BlockMatchesTheReflection) {
+  auto Member = [&](uint32_t T, std::vector<int32_t> D = {}) {
+    return record(T, GSQ_Buffer, D, blockLayouts(LQ_Std430));
+  };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_Buffer, {}, blockLayouts(LQ_Std430));
+  SymbolId S = structDefinition("S",
+                                {Member(ty::Float, {3}), Member(ty::Vec3), Member(ty::Float),
+                                 Member(ty::Mat3), Member(ty::Vec2)},
+                                &Declared);
+  FullySpecifiedType Block = record(GTS_Struct, GSQ_Buffer, {}, blockLayouts(LQ_Std430), S);
+  Type *T = translate(Block);
+  expectOffsets(*translator, T, S,
+                {{"f", 0, 0}, {"v", 1, 4}, {"g", 2, 7}, {"m3", 3, 8}, {"h", 4, 20}});
+  // The data ends at 88 bytes; the block is padded to its alignment.
+  EXPECT_EQ(sizes->getNumDwords(T), 24u);
+  EXPECT_EQ(translator->std430Alignments[cast<StructType>(T)], 4u);
+}
+
+// layout(std140) uniform U { float f[3]; layout(row_major) mat2x3 r;
+// dvec3 d; double e; }: f 0, r 48, d 96, e 120, size 128.
+TEST_F(TypeTranslation, Std140RowMajorAndDoubleMembersMatchTheReflection) {
+  auto Member = [&](uint32_t T, std::vector<int32_t> D = {}, uint32_t Order = LQ_ColumnMajor) {
+    return record(T, GSQ_Uniform, D, blockLayouts(LQ_Std140, Order));
+  };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140));
+  SymbolId U = structDefinition("U",
+                                {Member(ty::Float, {3}), Member(ty::Mat2x3, {}, LQ_RowMajor),
+                                 Member(ty::DVec3), Member(ty::Double)},
+                                &Declared);
+  Type *T = translate(record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140), U));
+  expectOffsets(*translator, T, U, {{"f", 0, 0}, {"r", 1, 12}, {"d", 2, 24}, {"e", 3, 30}});
+  EXPECT_EQ(sizes->getNumDwords(T) * 4, 128u);
+}
+
+// The members of the std140 block in a plain struct are reordered by type
+// class and packed without gaps; the first layout stays for later uses.
+TEST_F(TypeTranslation, PlainStructsAreReorderedAndKeepTheirFirstLayout) {
+  SymbolId P = structDefinition(
+      "P", {record(ty::Float), record(ty::Vec2), record(ty::Float), record(ty::Mat2)});
+  Type *T = translate(record(GTS_Struct, GSQ_Shared, {}, {}, P));
+  EXPECT_EQ(text(T), "<{ %m2x2, <2 x float>, float, float }>");
+  EXPECT_TRUE(translator->structLayouts[P].sorted);
+  expectOffsets(*translator, T, P, {{"a", 0, 6}, {"b", 1, 4}, {"c", 2, 7}, {"m", 3, 0}});
+  Type *Again = translate(record(GTS_Struct, GSQ_Uniform, {2}, blockLayouts(LQ_Std140), P));
+  ASSERT_TRUE(Again && Again->isArrayTy());
+  EXPECT_EQ(Again->getArrayElementType()->getStructElementType(0), T);
+}
+
+TEST_F(TypeTranslation, Std430StructsRecordTheirAlignment) {
+  auto Member = [&](uint32_t T) { return record(T, GSQ_Buffer, {}, blockLayouts(LQ_Std430)); };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_Buffer, {}, blockLayouts(LQ_Std430));
+  SymbolId Inner = structDefinition("Inner", {Member(ty::Vec2), Member(ty::Float)}, &Declared);
+  FullySpecifiedType InnerArray =
+      record(GTS_Struct, GSQ_Buffer, {2}, blockLayouts(LQ_Std430), Inner);
+  SymbolId Outer = structDefinition("Outer", {Member(ty::Float), InnerArray}, &Declared);
+  Type *T = translate(record(GTS_Struct, GSQ_Buffer, {}, blockLayouts(LQ_Std430), Outer));
+  auto *InnerType = translator->structLayouts[Inner].llvmType;
+  EXPECT_EQ(text(InnerType), "<{ <2 x float>, float, %pd }>");
+  EXPECT_EQ(translator->std430Alignments[InnerType], 2u);
+  // The array of Inner starts at its alignment, word 2.
+  uint32_t Offset = ~0u;
+  ASSERT_NE(translator->getMemberElementIndex(T, Outer, 1, &Offset), NoStructElement);
+  EXPECT_EQ(Offset, 2u);
+}
+
+TEST_F(TypeTranslation, ExplicitAlignAndFragmentInputBlocks) {
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140));
+  SymbolId A = structDefinition(
+      "A",
+      {record(ty::Float, GSQ_Uniform, {}, blockLayouts(LQ_Std140)),
+       record(ty::Float, GSQ_Uniform, {}, blockLayouts(LQ_Std140, LQ_ColumnMajor, 32))},
+      &Declared);
+  Type *T = translate(record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140), A));
+  uint32_t Offset = ~0u;
+  translator->getMemberElementIndex(T, A, 1, &Offset);
+  EXPECT_EQ(Offset, 8u); // align = 32 bytes
+  EXPECT_EQ(sizes->getNumDwords(T), 16u);
+
+  FullySpecifiedType InDeclared = record(GTS_Struct, GSQ_FragmentIn);
+  SymbolId F = structDefinition(
+      "F", {record(ty::Float, GSQ_FragmentIn), record(ty::Vec2, GSQ_FragmentIn)}, &InDeclared);
+  FullySpecifiedType Block = record(GTS_Struct, GSQ_FragmentIn, {}, {}, F);
+  Block.type.blockFlags = 1;
+  EXPECT_EQ(getBlockLayout(Block), uint32_t(BL_Std140));
+  // Every member of a fragment-input block starts a register.
+  EXPECT_EQ(text(translate(Block)), "<{ float, %pd, %pd, %pd, <2 x float> }>");
+}
+
+TEST_F(TypeTranslation, BlockLayoutsAndMemoryBackedQualifiers) {
+  struct Row {
+    uint32_t storage;
+    std::vector<LayoutEntry> layouts;
+    uint32_t layout;
+    bool memoryBacked;
+  } Rows[] = {
+      {GSQ_Uniform, blockLayouts(LQ_Std140), BL_Std140, true},
+      {GSQ_Buffer, blockLayouts(LQ_Std430), BL_Std430, true},
+      {GSQ_Uniform, {}, BL_Packed, true},
+      {GSQ_FragmentIn, {}, BL_Packed, false},
+      {GSQ_FragmentOut, {}, BL_Std140, true},
+      {GSQ_GeometryIn, {}, BL_Std430, false},
+      {GSQ_TessEvalConst, {}, BL_Std430, false},
+      {GSQ_VertexOut, {}, BL_Packed, false},
+      {GSQ_Shared, {}, BL_Packed, true},
+      {GSQ_VertexIn, {}, BL_Packed, true},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.storage);
+    EXPECT_EQ(getBlockLayout(record(ty::Float, R.storage, {}, R.layouts)), R.layout);
+    EXPECT_EQ(isMemoryBackedQualifier(R.storage), R.memoryBacked);
+  }
+}
+
+TEST_F(TypeTranslation, OpenLookupsGiveNone) {
+  SymbolId P = structDefinition("P", {record(ty::Float), record(ty::Sampler2D)});
+  Type *T = translate(record(GTS_Struct, GSQ_Uniform, {}, {}, P));
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(translator->getMemberElementIndex(T, P, 7), NoStructElement);   // no such member
+  EXPECT_EQ(translator->getMemberElementIndex(T, 999, 0), NoStructElement); // no record
+  EXPECT_EQ(translator->getMemberElementIndex(Type::getFloatTy(ctx), P, 0), NoStructElement);
+  EXPECT_EQ(translator->findStructElement(cast<StructType>(T), 1), NoStructElement);
+  EXPECT_EQ(internalErrors(), 0u);
+  // A struct the table does not hold fails with one internal error.
+  EXPECT_EQ(translate(record(GTS_Struct, GSQ_Uniform, {}, {}, 12345)), nullptr);
+  EXPECT_EQ(internalErrors(), 1u);
+}
+
+TEST_F(TypeTranslation, FindStructElementSkipsPadding) {
+  StructType *Pad = translator->getPadType();
+  Type *F = Type::getFloatTy(ctx);
+  Type *V2 = FixedVectorType::get(F, 2);
+  // A literal struct of padding members is no padding.
+  Type *LiteralPad = StructType::get(ctx, ArrayRef<Type *>(Pad));
+  auto *T = StructType::get(ctx, {F, Pad, V2, LiteralPad, F}, true);
+  struct Row {
+    uint32_t n, element, offset;
+  } Rows[] = {{0, 0, 0}, {1, 2, 2}, {2, 3, 4}, {3, 4, 5}};
+  for (Row R : Rows) {
+    uint32_t Offset = ~0u;
+    EXPECT_EQ(translator->findStructElement(T, R.n, &Offset), R.element);
+    EXPECT_EQ(Offset, R.offset);
+  }
+  EXPECT_EQ(translator->findStructElement(T, 4), NoStructElement);
+}
+
+} // namespace
