@@ -311,14 +311,8 @@ void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
   PXMemoryState &State = getMemoryState();
   uint32_t PointerCount = writer.usesPointers32() ? 1 : 2;
   if (writer.getAPIKind() == API_GLSL) {
-    if (!State.resources) {
-      State.ownResources = std::make_unique<ResourceBindingTable>();
-      PXWriterPass::groupGlobalsByDecoration(writer.getModule(), addrspace::Global,
-                                             addrspace::Buffer, State.ownResources->space1And11);
-      State.resources = State.ownResources.get();
-    }
     unsigned Start = 0, Slot = 0, Count = 0;
-    getResourceBindingInfo(*State.resources, &G, Start, Slot, Count);
+    getResourceBindingInfo(getBindingTable(), &G, Start, Slot, Count);
     PXOperand Address;
     Address.value = &G;
     Address.registerKind = PXRK_Banked;
@@ -362,6 +356,30 @@ void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
                                            factory.getRegisterOperand(Offset->second, PXDT_Int32));
   PXDestinationSetter(Add, writer).set(Made);
   factory.mapValue(&G, Made);
+}
+
+const ResourceBindingTable &PXKernelRecordWriter::getBindingTable() {
+  PXMemoryState &State = getMemoryState();
+  if (!State.resources) {
+    State.ownResources = std::make_unique<ResourceBindingTable>();
+    Module &M = writer.getModule();
+    PXWriterPass::groupGlobalsByDecoration(M, addrspace::Resource, addrspace::Resource,
+                                           State.ownResources->space10);
+    if (writer.getAPIKind() == API_GLSL)
+      PXWriterPass::groupGlobalsByDecoration(M, addrspace::Global, addrspace::Buffer,
+                                             State.ownResources->space1And11);
+    State.resources = State.ownResources.get();
+  }
+  return *State.resources;
+}
+
+const APIInfo &PXKernelRecordWriter::getAPIInfo() {
+  if (const APIInfo *Info = kernelState().inputs.apiInfo)
+    return *Info;
+  PXMemoryState &State = getMemoryState();
+  if (!State.ownAPIInfo)
+    State.ownAPIInfo = std::make_unique<APIInfo>(writer.getModule());
+  return *State.ownAPIInfo;
 }
 
 void PXKernelRecordWriter::placeModuleGlobals(Function *F) {

@@ -38,12 +38,14 @@ class Value;
 
 namespace pxc {
 
+class APIInfo;
 class CallGraphInfo;
 class PXFunctionWriter;
 class PXInstList;
 class PXOperandFactory;
 struct PXMemoryState;
 struct PXOperand;
+struct ResourceBindingTable;
 
 class PXKernelRecordWriter final : public PXKernelMemory {
 public:
@@ -109,6 +111,17 @@ public:
   // Enters an output register of the graphics kernel being written; the
   // record's output mask covers those of bank 0.
   void addOutputOperand(const PXOperand *Op);
+  // Enters the register of an input the driver binds (a resource or a
+  // located variable) under V, once.
+  void addInputOperand(const llvm::Value *V, const PXOperand *Op);
+  // Enters an input register the kernel reads through an index register.
+  void addIndexedInput(const PXOperand *Op) { state->indexedInputs.push_back(Op); }
+  // The module's graphics resources grouped by binding, built at the first
+  // need.
+  const ResourceBindingTable &getBindingTable();
+  // The module's API facts: those the writer pass handed over, or built at
+  // the first need.
+  const APIInfo &getAPIInfo();
   // The per-kernel state, for tests that look at what a kernel left.
   const PXKernelState &getKernelState() const { return *state; }
 
