@@ -207,8 +207,9 @@ public:
   PXInst *emitHalfToFloat(const PXOperand *Source);
   void emitFloatToHalf(const PXOperand *Source, const PXOperand *Destination, uint32_t Rounding);
 
-  // Translations that later work provides; each fails the compile naming
-  // what reached it.
+  // Graphics pseudo-calls: sampling, images, fragment values, buffers and
+  // ray tracing (false when the name is none of theirs), then the stage
+  // inputs and outputs, which fail the compile for a name they do not know.
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
 
