@@ -164,8 +164,9 @@ define spir_kernel void @huge() !reqd_work_group_size !3 {
   call void @_Z7barrierj(i32 1)
   ret void
 }
+declare void @"VEM::SPVBarrier.subgroup"(i32, i32)
 define spir_kernel void @subgroup() {
-  call void @"VEM::SPVBarrier"(i32 3, i32 2)
+  call void @"VEM::SPVBarrier.subgroup"(i32 3, i32 2)
   ret void
 }
 declare void @"VEM::SPVBarrier.wide"(i64, i32)
