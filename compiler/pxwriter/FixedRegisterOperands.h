@@ -59,6 +59,10 @@ enum FixedRegisterPosition : unsigned {
   FRP_PatchConstantIndex = 40,
   FRP_ControlPointIndex = 41,
   FRP_ControlPointBank = 43,
+  // The writer's choices for the control point read from, and for the
+  // output control points written.
+  FRP_ControlPointSource = 45,
+  FRP_OutputControlPoints = 46,
   FRP_PatchConstants = 47,
   FRP_OuterTessellationLevels = 48,
   FRP_InnerTessellationLevels = 49,
