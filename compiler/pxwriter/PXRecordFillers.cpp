@@ -450,7 +450,10 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
       if (const PXOperand *Address = factory.lookupValue(&G))
         Op = PXMemoryTranslator::getLocalMemoryOperand(writer, Address, 0, PXDT_None, 1, &G);
     } else {
+      // An interface variable reports its registers, not its pointer.
       Op = getInputOperand(&G);
+      if (!Op)
+        Op = State.globalOperandMap.lookup(&G);
       if (!Op)
         Op = factory.lookupValue(&G);
     }
