@@ -199,6 +199,8 @@ private:
   void placePrivateGlobal(llvm::GlobalVariable &G);
   void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
   void placeMemoryGlobal(llvm::GlobalVariable &G);
+  // A new address slot of the constant bank (class 19) standing for V.
+  const PXOperand *newAddressSlot(llvm::Value *V);
   // Stores the memory image of G's initialiser at byte Offset of Buffer.
   void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
   // A temporary holding G's initialiser as memory lays it out, in Words
