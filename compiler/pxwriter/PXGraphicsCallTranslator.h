@@ -54,6 +54,9 @@ private:
   void translateProgPack(llvm::CallInst &CI);
   // The struct type of a sampler or image value, or null.
   static llvm::StructType *resourceStruct(llvm::Value *V);
+  // The texture and sampler components of a combined sampler; the type of
+  // its texture member, or null.
+  llvm::Type *samplerOperands(llvm::Value *Sampler, const PXOperand *&Tex, const PXOperand *&Smp);
   // Component Offset of V's operand of DataType.
   const PXOperand *componentAt(llvm::Value *V, uint32_t DataType, uint32_t Offset);
   // The word offset of the member Selector picks (0 the image or texture,

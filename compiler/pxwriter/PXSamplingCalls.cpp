@@ -160,6 +160,17 @@ StructType *PXGraphicsCallTranslator::resourceStruct(Value *V) {
   return dyn_cast_or_null<StructType>(getSamplerImageStructType(V->getType()));
 }
 
+Type *PXGraphicsCallTranslator::samplerOperands(Value *Sampler, const PXOperand *&Tex,
+                                                const PXOperand *&Smp) {
+  StructType *Pair = resourceStruct(Sampler);
+  Type *TextureType = nullptr;
+  uint32_t TextureOffset = memberOffset(Pair, 0, &TextureType);
+  TextureOffset += memberOffset(dyn_cast_or_null<StructType>(TextureType), 0);
+  Tex = componentAt(Sampler, PXDT_UInt32, TextureOffset);
+  Smp = componentAt(Sampler, PXDT_UInt32, memberOffset(Pair, 1));
+  return TextureType;
+}
+
 const PXOperand *PXGraphicsCallTranslator::componentAt(Value *V, uint32_t DataType,
                                                        uint32_t Offset) {
   return factory.componentOrSelf(writer.getOperand(V, DataType), Offset);
@@ -192,12 +203,8 @@ const PXOperand *PXGraphicsCallTranslator::dimensionOperand(CallInst &CI, Type *
 void PXGraphicsCallTranslator::translateSample(CallInst &CI, StringRef Identifier,
                                                StringRef FullName) {
   Value *Sampler = CI.getArgOperand(0);
-  StructType *Pair = resourceStruct(Sampler);
-  Type *TextureType = nullptr;
-  uint32_t TextureOffset = memberOffset(Pair, 0, &TextureType);
-  TextureOffset += memberOffset(dyn_cast_or_null<StructType>(TextureType), 0);
-  const PXOperand *Tex = componentAt(Sampler, PXDT_UInt32, TextureOffset);
-  const PXOperand *Smp = componentAt(Sampler, PXDT_UInt32, memberOffset(Pair, 1));
+  const PXOperand *Tex = nullptr, *Smp = nullptr;
+  Type *TextureType = samplerOperands(Sampler, Tex, Smp);
   const PXOperand *Crd = writer.getOperand(CI.getArgOperand(Coordinates));
   auto imm = [&](uint32_t V) { return factory.getRegisterOperand(V, PXDT_UInt32); };
   auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
@@ -362,12 +369,8 @@ void PXGraphicsCallTranslator::translateTextureSize(CallInst &CI) {
 
 void PXGraphicsCallTranslator::translateLevelQuery(CallInst &CI) {
   Value *Sampler = CI.getArgOperand(0);
-  StructType *Pair = resourceStruct(Sampler);
-  Type *TextureType = nullptr;
-  uint32_t TextureOffset = memberOffset(Pair, 0, &TextureType);
-  TextureOffset += memberOffset(dyn_cast_or_null<StructType>(TextureType), 0);
-  const PXOperand *Tex = componentAt(Sampler, PXDT_UInt32, TextureOffset);
-  const PXOperand *Smp = componentAt(Sampler, PXDT_UInt32, memberOffset(Pair, 1));
+  const PXOperand *Tex = nullptr, *Smp = nullptr;
+  samplerOperands(Sampler, Tex, Smp);
   writer
       .appendSampleLOD(Tex, Smp, writer.getOperand(CI.getArgOperand(1)),
                        dimensionOperand(CI, Sampler->getType(), false))
