@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+struct ComputeKernel;
+struct ComputeProgram;
 struct PolyvexInst;
 
 namespace llvm {
@@ -212,6 +214,13 @@ public:
   // inputs and outputs, which fail the compile for a name they do not know.
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
+
+  // For API kinds 1 to 3, the record at P.kernelCount, counted; null, with
+  // an internal error on Ctx's channel, when the array holds no further
+  // record. For any other kind null, and nothing changes. The member form
+  // takes the module's kind and context.
+  static ComputeKernel *nextKernelRecord(ComputeProgram &P, APIKind Kind, llvm::LLVMContext &Ctx);
+  ComputeKernel *nextKernelRecord(ComputeProgram &P);
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;

@@ -68,13 +68,9 @@ public:
   void markKernelUnwritable(const llvm::Twine &Reason);
   // The facts of this module write.
   const PXKernelWriterInputs &getInputs() const { return state->inputs; }
-  // The record at the program's kernel count, counted; null, with an
-  // internal error, when the array holds no further record.
+  // The next record of the output program (PXFunctionWriter::
+  // nextKernelRecord); null without an output program.
   ComputeKernel *nextKernelRecord();
-  // For API kinds 1 to 3, the record at P.kernelCount, counted; null, with
-  // an internal error on Ctx's channel, when the array holds no further
-  // record. For any other kind null, and nothing changes.
-  static ComputeKernel *nextKernelRecord(ComputeProgram &P, APIKind Kind, llvm::LLVMContext &Ctx);
 
   //===--------------------------------------------------------------------===//
   // What the translators read and report
