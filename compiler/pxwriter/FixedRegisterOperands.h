@@ -37,4 +37,50 @@ using ImageDimensionOperandMap = std::map<uint32_t, const PXOperand *>;
 // The map at position 32 + 2 x Array + Multisample.
 const ImageDimensionOperandMap &getImageDimensionOperands(bool Array, bool Multisample);
 
+// Positions of the registers the graphics call translations name.
+enum FixedRegisterPosition : unsigned {
+  FRP_InstanceNumber = 1,
+  FRP_FrontFacing = 2,
+  FRP_SampleDepthSource = 3,
+  FRP_FragmentCoordinate = 4,
+  FRP_PrimitiveId = 5,
+  FRP_VertexInvocationId = 6,
+  FRP_SampleFragmentCoordinate = 7,
+  FRP_CoverageInput = 9,
+  FRP_LinkedOutSampleMask = 10,
+  FRP_FragmentDepth = 11,
+  FRP_LinkedOutFragmentDepth = 12,
+  FRP_IntegratedLastFragmentData = 13,
+  FRP_BufferDimension = 23,
+  FRP_SampleId = 36,
+  FRP_SamplePositionTable = 37,
+  FRP_PointSpriteCoordinate = 38,
+  FRP_TessellationCoordinate = 39,
+  FRP_PatchConstantIndex = 40,
+  FRP_ControlPointIndex = 41,
+  FRP_ControlPointBank = 43,
+  // The writer's choices for the control point read from, and for the
+  // output control points written.
+  FRP_ControlPointSource = 45,
+  FRP_OutputControlPoints = 46,
+  FRP_PatchConstants = 47,
+  FRP_OuterTessellationLevels = 48,
+  FRP_InnerTessellationLevels = 49,
+  FRP_VertexViewIndex = 50,
+  FRP_FragmentViewIndex = 51,
+  FRP_Layer = 52,
+  FRP_LastFragmentData = 53,
+  FRP_TexelPredicate = 54,
+  FRP_MiscellaneousTimer = 55,
+  FRP_ProtectedFlag = 56,
+  FRP_Discard = 57,
+  FRP_SampleCoverageInput = 60,
+  FRP_FirstGatherComponent = 61,
+  FRP_LastFragmentStencil = 65,
+  FRP_LastFragmentDepth = 66,
+  FRP_ShadingRate = 67,
+  FRP_RayMemoryBase = 68,
+  FRP_FragmentSize = 96,
+};
+
 } // namespace pxc

@@ -18,8 +18,8 @@
 
 namespace pxc {
 
-ComputeKernel *PXKernelRecordWriter::nextKernelRecord(ComputeProgram &P, APIKind Kind,
-                                                      llvm::LLVMContext &Ctx) {
+ComputeKernel *PXFunctionWriter::nextKernelRecord(ComputeProgram &P, APIKind Kind,
+                                                  llvm::LLVMContext &Ctx) {
   if (Kind != API_OpenCL && Kind != API_GLSL && Kind != API_Vulkan)
     return nullptr;
   if (!P.kernels || P.kernelCount >= P.kernelCapacity) {
@@ -31,9 +31,13 @@ ComputeKernel *PXKernelRecordWriter::nextKernelRecord(ComputeProgram &P, APIKind
   return &P.kernels[P.kernelCount++];
 }
 
+ComputeKernel *PXFunctionWriter::nextKernelRecord(ComputeProgram &P) {
+  return nextKernelRecord(P, apiKind, getContext());
+}
+
 ComputeKernel *PXKernelRecordWriter::nextKernelRecord() {
   ComputeProgram *Program = state->inputs.program;
-  return Program ? nextKernelRecord(*Program, writer.getAPIKind(), writer.getContext()) : nullptr;
+  return Program ? writer.nextKernelRecord(*Program) : nullptr;
 }
 
 } // namespace pxc

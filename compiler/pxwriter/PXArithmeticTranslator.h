@@ -56,6 +56,8 @@ public:
                        uint32_t Offset);
   // A convert_ built-in, as the call table decoded its name.
   void translateConvertCall(llvm::CallInst &CI, const PXCallClass &Call);
+  // Packs X into a half (opcode 200); the caller sets the destination.
+  PXInst *emitHalfPack(const PXOperand *X, bool Rounding);
 
   // Saturating D = A + B (IsAdd) or A - B of Bits-wide integer elements.
   void emitSaturatingAddSub(const PXOperand *D, const PXOperand *A, const PXOperand *B, bool IsAdd,
@@ -81,8 +83,6 @@ private:
   // P = the mantissa M shifted left by SH, negated when Sign is set.
   void emitSignedShift64(const PXOperand *M, const PXOperand *SH, const PXOperand *Sign,
                          const PXOperand *P);
-  // Packs X into a half (opcode 200); the caller sets the destination.
-  PXInst *emitHalfPack(const PXOperand *X, bool Rounding);
   void convertIntToFloatDirected(const PXOperand *S, const PXOperand *D, bool SourceSigned,
                                  unsigned Rounding);
   void roundHalfAwayFromZero(const PXOperand *S, const PXOperand *D, bool Up);

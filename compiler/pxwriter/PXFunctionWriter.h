@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+struct ComputeKernel;
+struct ComputeProgram;
 struct PolyvexInst;
 
 namespace llvm {
@@ -207,10 +209,18 @@ public:
   PXInst *emitHalfToFloat(const PXOperand *Source);
   void emitFloatToHalf(const PXOperand *Source, const PXOperand *Destination, uint32_t Rounding);
 
-  // Translations that later work provides; each fails the compile naming
-  // what reached it.
+  // Graphics pseudo-calls: sampling, images, fragment values, buffers and
+  // ray tracing (false when the name is none of theirs), then the stage
+  // inputs and outputs, which fail the compile for a name they do not know.
   bool translateGraphicsCall(llvm::CallInst &CI);
   void translateGraphicsIOCall(llvm::CallInst &CI);
+
+  // For API kinds 1 to 3, the record at P.kernelCount, counted; null, with
+  // an internal error on Ctx's channel, when the array holds no further
+  // record. For any other kind null, and nothing changes. The member form
+  // takes the module's kind and context.
+  static ComputeKernel *nextKernelRecord(ComputeProgram &P, APIKind Kind, llvm::LLVMContext &Ctx);
+  ComputeKernel *nextKernelRecord(ComputeProgram &P);
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;

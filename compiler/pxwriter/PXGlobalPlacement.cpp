@@ -255,6 +255,24 @@ void PXKernelRecordWriter::placePrivateGlobal(GlobalVariable &G) {
            factory.viewWithCount(Memory.privateArrayElement(Made, Data->dataType, 0), Words, 0));
 }
 
+const PXOperand *PXKernelRecordWriter::newAddressSlot(Value *V) {
+  uint32_t PointerCount = writer.usesPointers32() ? 1 : 2;
+  factory.alignClassCounter(ConstantSlotClass);
+  PXOperand Address;
+  Address.value = V;
+  Address.registerKind = getRegisterKind(ConstantSlotClass);
+  Address.dataType = PXDT_Int32;
+  Address.componentCount = PointerCount;
+  Address.registerNumber = factory.getClassCounter(ConstantSlotClass) / 4;
+  Address.pointerClass = PXPC_MemoryAddress;
+  Address.swizzle = PXSwz_XYYY;
+  Address.bank = getRegisterBank(ConstantSlotClass);
+  const PXOperand *Made = factory.makeOperand(Address);
+  factory.advanceClassCounter(ConstantSlotClass,
+                              uint64_t(factory.getClassCounter(ConstantSlotClass)) + PointerCount);
+  return Made;
+}
+
 void PXKernelRecordWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   (void)F;
   PXMemoryState &State = getMemoryState();
@@ -271,19 +289,7 @@ void PXKernelRecordWriter::placeConstantGlobal(GlobalVariable &G, Function *F) {
   }
 
   if (writer.getMemoryInfo().isUsedBeyondPrintf(&G) || !G.isConstant()) {
-    factory.alignClassCounter(ConstantSlotClass);
-    PXOperand Address;
-    Address.value = &G;
-    Address.registerKind = getRegisterKind(ConstantSlotClass);
-    Address.dataType = PXDT_Int32;
-    Address.componentCount = PointerCount;
-    Address.registerNumber = factory.getClassCounter(ConstantSlotClass) / 4;
-    Address.pointerClass = PXPC_MemoryAddress;
-    Address.swizzle = PXSwz_XYYY;
-    Address.bank = getRegisterBank(ConstantSlotClass);
-    const PXOperand *Made = factory.makeOperand(Address);
-    factory.advanceClassCounter(
-        ConstantSlotClass, uint64_t(factory.getClassCounter(ConstantSlotClass)) + PointerCount);
+    const PXOperand *Made = newAddressSlot(&G);
     factory.mapValue(&G, Made);
     if (G.hasInitializer())
       State.largeConstants[&G] = Made;
@@ -311,14 +317,8 @@ void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
   PXMemoryState &State = getMemoryState();
   uint32_t PointerCount = writer.usesPointers32() ? 1 : 2;
   if (writer.getAPIKind() == API_GLSL) {
-    if (!State.resources) {
-      State.ownResources = std::make_unique<ResourceBindingTable>();
-      PXWriterPass::groupGlobalsByDecoration(writer.getModule(), addrspace::Global,
-                                             addrspace::Buffer, State.ownResources->space1And11);
-      State.resources = State.ownResources.get();
-    }
     unsigned Start = 0, Slot = 0, Count = 0;
-    getResourceBindingInfo(*State.resources, &G, Start, Slot, Count);
+    getResourceBindingInfo(getBindingTable(), &G, Start, Slot, Count);
     PXOperand Address;
     Address.value = &G;
     Address.registerKind = PXRK_Banked;
@@ -338,20 +338,8 @@ void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
     writer.reportInternalError("the program-scope global \"" + G.getName() + "\" has no place");
     return;
   }
-  if (!State.globalBase) {
-    factory.alignClassCounter(ConstantSlotClass);
-    PXOperand Base;
-    Base.registerKind = getRegisterKind(ConstantSlotClass);
-    Base.dataType = PXDT_Int32;
-    Base.componentCount = PointerCount;
-    Base.registerNumber = factory.getClassCounter(ConstantSlotClass) / 4;
-    Base.pointerClass = PXPC_MemoryAddress;
-    Base.swizzle = PXSwz_XYYY;
-    Base.bank = getRegisterBank(ConstantSlotClass);
-    State.globalBase = factory.makeOperand(Base);
-    factory.advanceClassCounter(
-        ConstantSlotClass, uint64_t(factory.getClassCounter(ConstantSlotClass)) + PointerCount);
-  }
+  if (!State.globalBase)
+    State.globalBase = newAddressSlot(nullptr);
   PXOperand Address = *factory.newTempOperand(PXDT_Int32, PointerCount);
   Address.value = &G;
   Address.pointerClass = PXPC_MemoryAddress;
@@ -362,6 +350,30 @@ void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
                                            factory.getRegisterOperand(Offset->second, PXDT_Int32));
   PXDestinationSetter(Add, writer).set(Made);
   factory.mapValue(&G, Made);
+}
+
+const ResourceBindingTable &PXKernelRecordWriter::getBindingTable() {
+  PXMemoryState &State = getMemoryState();
+  if (!State.resources) {
+    State.ownResources = std::make_unique<ResourceBindingTable>();
+    Module &M = writer.getModule();
+    PXWriterPass::groupGlobalsByDecoration(M, addrspace::Resource, addrspace::Resource,
+                                           State.ownResources->space10);
+    if (writer.getAPIKind() == API_GLSL)
+      PXWriterPass::groupGlobalsByDecoration(M, addrspace::Global, addrspace::Buffer,
+                                             State.ownResources->space1And11);
+    State.resources = State.ownResources.get();
+  }
+  return *State.resources;
+}
+
+const APIInfo &PXKernelRecordWriter::getAPIInfo() {
+  if (const APIInfo *Info = kernelState().inputs.apiInfo)
+    return *Info;
+  PXMemoryState &State = getMemoryState();
+  if (!State.ownAPIInfo)
+    State.ownAPIInfo = std::make_unique<APIInfo>(writer.getModule());
+  return *State.ownAPIInfo;
 }
 
 void PXKernelRecordWriter::placeModuleGlobals(Function *F) {

@@ -38,12 +38,14 @@ class Value;
 
 namespace pxc {
 
+class APIInfo;
 class CallGraphInfo;
 class PXFunctionWriter;
 class PXInstList;
 class PXOperandFactory;
 struct PXMemoryState;
 struct PXOperand;
+struct ResourceBindingTable;
 
 class PXKernelRecordWriter final : public PXKernelMemory {
 public:
@@ -66,13 +68,9 @@ public:
   void markKernelUnwritable(const llvm::Twine &Reason);
   // The facts of this module write.
   const PXKernelWriterInputs &getInputs() const { return state->inputs; }
-  // The record at the program's kernel count, counted; null, with an
-  // internal error, when the array holds no further record.
+  // The next record of the output program (PXFunctionWriter::
+  // nextKernelRecord); null without an output program.
   ComputeKernel *nextKernelRecord();
-  // For API kinds 1 to 3, the record at P.kernelCount, counted; null, with
-  // an internal error on Ctx's channel, when the array holds no further
-  // record. For any other kind null, and nothing changes.
-  static ComputeKernel *nextKernelRecord(ComputeProgram &P, APIKind Kind, llvm::LLVMContext &Ctx);
 
   //===--------------------------------------------------------------------===//
   // What the translators read and report
@@ -109,6 +107,17 @@ public:
   // Enters an output register of the graphics kernel being written; the
   // record's output mask covers those of bank 0.
   void addOutputOperand(const PXOperand *Op);
+  // Enters the register of an input the driver binds (a resource or a
+  // located variable) under V, once.
+  void addInputOperand(const llvm::Value *V, const PXOperand *Op);
+  // Enters an input register the kernel reads through an index register.
+  void addIndexedInput(const PXOperand *Op) { state->indexedInputs.push_back(Op); }
+  // The module's graphics resources grouped by binding, built at the first
+  // need.
+  const ResourceBindingTable &getBindingTable();
+  // The module's API facts: those the writer pass handed over, or built at
+  // the first need.
+  const APIInfo &getAPIInfo();
   // The per-kernel state, for tests that look at what a kernel left.
   const PXKernelState &getKernelState() const { return *state; }
 
@@ -186,6 +195,8 @@ private:
   void placePrivateGlobal(llvm::GlobalVariable &G);
   void placeConstantGlobal(llvm::GlobalVariable &G, llvm::Function *F);
   void placeMemoryGlobal(llvm::GlobalVariable &G);
+  // A new address slot of the constant bank (class 19) standing for V.
+  const PXOperand *newAddressSlot(llvm::Value *V);
   // Stores the memory image of G's initialiser at byte Offset of Buffer.
   void storeLocalInitialiser(llvm::GlobalVariable &G, uint32_t Offset, const PXOperand *Buffer);
   // A temporary holding G's initialiser as memory lays it out, in Words

@@ -117,6 +117,9 @@ struct PXKernelState {
   std::vector<std::pair<llvm::Value *, const PXOperand *>> auxBindings;
   // Output registers the kernel writes, in the order they were entered.
   std::vector<const PXOperand *> outputs;
+  // Input registers the kernel reads through an index register, in the
+  // order they were made; laid out with the other inputs.
+  std::vector<const PXOperand *> indexedInputs;
   bool enqueueArraysMade = false;
   std::array<const PXOperand *, 9> enqueueArrays{};
 };

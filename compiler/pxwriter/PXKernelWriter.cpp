@@ -254,6 +254,7 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   S.samplerBindings.clear();
   S.auxBindings.clear();
   S.outputs.clear();
+  S.indexedInputs.clear();
   S.enqueueArraysMade = false;
   S.enqueueArrays.fill(nullptr);
   // The internal buffers go last: operands above may still name them.

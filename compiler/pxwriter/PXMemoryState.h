@@ -11,6 +11,7 @@
 #pragma once
 
 #include "pxwriter/PXOperandMap.h"
+#include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/SpvDecorations.h"
 
@@ -78,6 +79,7 @@ struct PXMemoryState {
   const ResourceBindingTable *resources = nullptr;
   std::unique_ptr<CallGraphInfo> ownCallGraph;
   std::unique_ptr<ResourceBindingTable> ownResources;
+  std::unique_ptr<APIInfo> ownAPIInfo;
 
   // Forgets everything that belongs to one kernel.
   void resetKernel() {

@@ -131,6 +131,14 @@ public:
   void translateSpace37Access(llvm::Instruction *I);
   void translateControlPointAccess(llvm::Instruction *I);
   void translateVulkanSpaceAccess(llvm::Instruction *I);
+  // Control-point arrays and output control points: a control-point array
+  // is read through the control-point index, one register per group of
+  // four components; output control points are written through their
+  // address (opcode 290) into the output-control-point register viewed
+  // with Count components.
+  void loadControlPointArray(llvm::LoadInst *L, const PXOperand *Address);
+  void storeOutputControlPoints(llvm::StoreInst *S, const PXOperand *Address);
+  void storeOutputControlPoint(const PXOperand *Address, const PXOperand *Value, uint32_t Count);
   // Loads Count elements of D's type, Offset elements after P.
   void loadWords(const PXOperand *D, const PXOperand *P, uint32_t Offset, uint32_t Count,
                  llvm::LoadInst *L);

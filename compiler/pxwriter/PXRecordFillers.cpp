@@ -251,6 +251,8 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
   };
   for (auto &Entry : S.inputMap)
     AddInput(Entry.second);
+  for (const PXOperand *Op : S.indexedInputs)
+    AddInput(Op);
   for (auto &Entry : factory.getValueMap())
     if (isa<GlobalVariable>(Entry.first))
       AddInput(Entry.second);
@@ -348,12 +350,7 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
   if (!F)
     return;
   writer.setCurrentList(&writer.getInstList(F));
-  const APIInfo *Info = S.inputs.apiInfo;
-  std::unique_ptr<APIInfo> OwnInfo;
-  if (!Info) {
-    OwnInfo = std::make_unique<APIInfo>(writer.getModule());
-    Info = OwnInfo.get();
-  }
+  const APIInfo *Info = &getAPIInfo();
   const TypeSizeInfo &TSI = writer.getTypeSizeInfo();
   ShaderStage Stage = getModuleShaderStage(writer.getModule());
   auto Input = [&](uint32_t Kind, uint32_t DataType, uint32_t Count, uint32_t Register,
@@ -396,9 +393,13 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
     Enter(Info->findGlobalByDecoration(F, Code), Input(PXRK_PerDword12, PXDT_Float32, 4, 0, 0));
     factory.setClassCounter(7, factory.getClassCounter(7) + 4);
   }
+  // The buffer lengths' global is placed here, before the other globals,
+  // and kept with them so that it is placed once.
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 164))
-    if (const PXOperand *Op = writer.packOutputs(*G))
-      S.inputMap.push_back({G, Op});
+    if (const PXOperand *Op = writer.packOutputs(*G)) {
+      addInputOperand(G, Op);
+      getMemoryState().globalOperandMap[G] = Op;
+    }
   if (Stage == Stage_TessellationControl) {
     Enter(Info->findGlobalByDecoration(F, 129), Input(21, PXDT_Float32, 4, 0, 0));
     Enter(Info->findGlobalByDecoration(F, 130), Input(21, PXDT_Float32, 2, 1, 0));
@@ -449,7 +450,10 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
       if (const PXOperand *Address = factory.lookupValue(&G))
         Op = PXMemoryTranslator::getLocalMemoryOperand(writer, Address, 0, PXDT_None, 1, &G);
     } else {
+      // An interface variable reports its registers, not its pointer.
       Op = getInputOperand(&G);
+      if (!Op)
+        Op = State.globalOperandMap.lookup(&G);
       if (!Op)
         Op = factory.lookupValue(&G);
     }
@@ -541,6 +545,12 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
 void PXKernelRecordWriter::addOutputOperand(const PXOperand *Op) {
   if (Op)
     kernelState().outputs.push_back(Op);
+}
+
+void PXKernelRecordWriter::addInputOperand(const Value *V, const PXOperand *Op) {
+  if (!Op || getInputOperand(V))
+    return;
+  kernelState().inputMap.push_back({V, Op});
 }
 
 void PXKernelRecordWriter::fillOutputTable(ComputeKernel &K) {

@@ -12,6 +12,7 @@
 #include "pxwriter/PXMemoryTranslator.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
@@ -27,6 +28,8 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 
+#include <algorithm>
+
 using namespace llvm;
 
 namespace pxc {
@@ -36,6 +39,7 @@ namespace {
 // Opcodes of the special address spaces.
 enum PXSpecialSpaceOpcode : uint32_t {
   PXSpaceOp_StageInput = 210,
+  PXSpaceOp_ControlPointLoad = 284,
   PXSpaceOp_InputControlPointLoad = 288,
   PXSpaceOp_OutputControlPointLoad = 289,
   PXSpaceOp_OutputControlPointStore = 290,
@@ -441,10 +445,20 @@ void PXMemoryTranslator::translateSpace37Access(Instruction *I) {
            writer.getOperand(L));
 }
 
+void PXMemoryTranslator::storeOutputControlPoint(const PXOperand *Address, const PXOperand *Value,
+                                                 uint32_t Count) {
+  insts
+      .appendPlain(PXSpaceOp_OutputControlPointStore,
+                   {addressLow(Address), addressHigh(Address, false), Value})
+      ->destination =
+      factory.viewWithCount(getFixedRegisterOperand(FRP_OutputControlPoints), Count, 0);
+}
+
 void PXMemoryTranslator::translateVulkanSpaceAccess(Instruction *I) {
-  if (isa<StoreInst>(I)) {
-    // The output control points are a fixed register of the kernel writer.
-    writer.reportMemoryError("a store to the output control points", I);
+  if (auto *S = dyn_cast<StoreInst>(I)) {
+    Value *V = S->getValueOperand();
+    storeOutputControlPoint(writer.getOperand(S->getPointerOperand()), writer.getOperand(V),
+                            writer.getTypeSizeInfo().getNumDwords(V->getType()));
     return;
   }
   auto *L = cast<LoadInst>(I);
@@ -489,20 +503,62 @@ void PXMemoryTranslator::translateControlPointAccess(Instruction *I) {
     }
     return;
   }
-  if (L && Name == "VEM::GETOCPBASE") {
-    emitInto(insts, PXSpaceOp_OutputControlPointLoad, {addressLow(PO), addressHigh(PO, false)},
-             writer.getOperand(L));
+  if (Name == "VEM::GETOCPBASE") {
+    if (L) {
+      emitInto(insts, PXSpaceOp_OutputControlPointLoad, {addressLow(PO), addressHigh(PO, false)},
+               writer.getOperand(L));
+      return;
+    }
+    storeOutputControlPoints(cast<StoreInst>(I), PO);
     return;
   }
-  if (L && !isa_and_nonnull<GlobalVariable>(First)) {
+  if (L && isa_and_nonnull<GlobalVariable>(First)) {
+    loadControlPointArray(L, PO);
+    return;
+  }
+  if (L) {
     emitInto(insts, PXSpaceOp_StageInput, {addressLow(PO), addressHigh(PO, false)},
              writer.getOperand(L));
     return;
   }
-  // Control-point arrays and output control points are fixed registers of
-  // the kernel writer.
-  writer.reportMemoryError(
-      L ? "a load of a control-point array" : "a store to the output control points", I);
+  writer.reportMemoryError("a store to the control points of no output", I);
+}
+
+void PXMemoryTranslator::loadControlPointArray(LoadInst *L, const PXOperand *Address) {
+  // The address selects the control point; the array is read a register at
+  // a time.
+  insts.appendMove(Address)->destination = getFixedRegisterOperand(FRP_ControlPointIndex);
+  const PXOperand *D = writer.getOperand(L);
+  const PXOperand *Source = getFixedRegisterOperand(FRP_ControlPointSource);
+  const PXOperand *Array = getFixedRegisterOperand(FRP_ControlPointBank);
+  for (uint32_t Offset = 0; Offset < D->componentCount; Offset += 4) {
+    uint32_t Count = std::min<uint32_t>(D->componentCount - Offset, 4);
+    const PXOperand *Group = factory.withDataType(
+        factory.viewWithCount(factory.componentOrSelf(Array, Offset), 4, 0), D->dataType);
+    insts.appendPlain(PXSpaceOp_ControlPointLoad, {Source, Group})->destination =
+        factory.viewWithCount(factory.componentOrSelf(D, Offset), Count, 0);
+  }
+}
+
+void PXMemoryTranslator::storeOutputControlPoints(StoreInst *S, const PXOperand *Address) {
+  const PXOperand *V = writer.getOperand(S->getValueOperand());
+  uint32_t N = V->componentCount;
+  if (N < 5) {
+    storeOutputControlPoint(Address, V, N);
+    return;
+  }
+  // Larger values go in pieces of four (a multiple of four), one (an odd
+  // count) or two components, the address following each piece.
+  uint32_t Piece = N % 4 == 0 ? 4 : N % 2 ? 1 : 2;
+  for (uint32_t C = 0; C < N; C += Piece) {
+    const PXOperand *Part = factory.viewWithCount(factory.componentOrSelf(V, C), Piece, 0);
+    storeOutputControlPoint(Address, Part, 4);
+    if (C + Piece >= N)
+      break;
+    const PXOperand *Next = factory.newTempOperand(Address->dataType, Address->componentCount);
+    PXDestinationSetter(emitAddressArithmetic(Address, immU(factory, 4 * Piece)), writer).set(Next);
+    Address = Next;
+  }
 }
 
 } // namespace pxc

@@ -33,6 +33,7 @@ enum PXTranslationOpcode : uint32_t {
   PXOp_SampleLOD = 102,
   PXOp_Else = 137,
   PXOp_EndIf = 138,
+  PXOp_IfCompare = 141,
   PXOp_Call = 139,
   PXOp_Return = 140,
   PXOp_EndCase = 142,

@@ -79,15 +79,6 @@ const PXOperand *PXFunctionWriter::barrierCounterOperand() {
   return Op ? Op : operands.getRegisterOperand(0, PXDT_UInt32);
 }
 
-const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
-  // The registers of graphics interface variables come with the graphics
-  // call translation.
-  reportInternalError("the interface variable \"" + G.getName() + "\" of function \"" +
-                      (currentFunction ? currentFunction->getName() : StringRef()) +
-                      "\" has no register yet");
-  return nullptr;
-}
-
 PXInst *PXFunctionWriter::emitBarrier(const PXOperand *FenceFlags) {
   unsigned X = 0, Y = 0, Z = 0;
   uint64_t Size = 0;

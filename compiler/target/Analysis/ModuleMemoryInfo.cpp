@@ -628,15 +628,19 @@ bool ModuleMemoryInfo::checkLargeWorkGroupCallTree(Function *K, const CallGraphI
         return true;
     if (!Name.startswith("VEM::SPVBarrier"))
       continue;
-    // Execution scopes CrossDevice, Device, Workgroup and QueueFamily.
+    // Execution scopes CrossDevice, Device, Workgroup and QueueFamily; a
+    // scope that does not fit 32 bits reads as all ones, which the writer
+    // also takes for an execution barrier.
     for (User *U : G->users()) {
       if (!isCallOf(U, G) || cast<CallBase>(U)->arg_size() == 0)
         continue;
       auto *Scope = dyn_cast<ConstantInt>(cast<CallBase>(U)->getArgOperand(0));
-      if (!Scope || Scope->getValue().getActiveBits() > 64)
+      if (!Scope)
         continue;
-      uint64_t S = Scope->getZExtValue();
-      if (S == 0 || S == 1 || S == 2 || S == 5)
+      auto S = static_cast<int64_t>(Scope->getValue().sextOrTrunc(64).getZExtValue());
+      bool FitsWord = S >= INT32_MIN && S <= int64_t(UINT32_MAX);
+      uint32_t Word = FitsWord ? static_cast<uint32_t>(S) : 0xFFFFFFFFu;
+      if (Word <= 2 || Word == 5 || Word == 0xFFFFFFFFu)
         return true;
     }
   }

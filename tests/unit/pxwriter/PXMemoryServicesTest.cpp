@@ -474,29 +474,4 @@ TEST(MemoryServices, GenericStoresIntoNoSwitchableSpaceFail) {
     EXPECT_NE(Opcode, 161u);
 }
 
-//===----------------------------------------------------------------------===//
-// Seams
-//===----------------------------------------------------------------------===//
-
-// Registers of graphics interface variables come with the graphics call
-// translation; until then placing one fails naming it and the function.
-TEST(MemoryServices, InterfaceVariablesAreASeam) {
-  WriterFixture F{R"(
-@colour = addrspace(15) global <4 x float> zeroinitializer
-define void @glsl_main() {
-  store <4 x float> zeroinitializer, <4 x float> addrspace(15)* @colour
-  ret void
-}
-)",
-                  test::GLSLModule, "glsl_main"};
-  CompileErrorChannel Errors{F.Ctx};
-  F.Writer.records().resetKernelMemoryState();
-  F.Writer.records().placeModuleGlobals(F.fn("glsl_main"));
-  ASSERT_EQ(Errors.errors().size(), 1u);
-  StringRef Message = Errors.firstError();
-  EXPECT_TRUE(Message.startswith("Internal error: ")) << Message.str();
-  EXPECT_NE(Message.find("interface variable \"colour\""), StringRef::npos) << Message.str();
-  EXPECT_NE(Message.find("glsl_main"), StringRef::npos) << Message.str();
-}
-
 } // namespace

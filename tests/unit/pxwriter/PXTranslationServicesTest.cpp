@@ -141,7 +141,6 @@ define spir_kernel void @caller(i32 %x) {
 // reached it. This list may only shrink.
 TEST(PXTranslationServices, SeamsFailNamingWhatReachedThem) {
   WriterFixture F(SeamModule, OpenCLModule, "caller");
-  auto *Call = cast<CallInst>(&F.fn("caller")->getEntryBlock().front());
   PXFunctionWriter &W = F.Writer;
   struct Seam {
     const char *Name;
@@ -149,9 +148,6 @@ TEST(PXTranslationServices, SeamsFailNamingWhatReachedThem) {
     const char *Named;
   };
   const Seam Seams[] = {
-      {"translateGraphicsCall", [&] { W.translateGraphicsCall(*Call); }, "graphics call"},
-      {"translateGraphicsIOCall", [&] { W.translateGraphicsIOCall(*Call); },
-       "graphics input/output call"},
       {"getWorkItemValue", [&] { W.records().getWorkItemValue(20); }, "work-item value 20"},
   };
   for (const Seam &S : Seams) {

@@ -10,6 +10,7 @@
 #include "pxwriter/PXWriterPass.h"
 
 #include "WriterPassRun.h"
+#include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Analysis/APIInfo.h"
@@ -265,7 +266,7 @@ TEST(KernelRecordHandout, BoundedByTheArray) {
     P.kernels = R.HasArray ? Records : nullptr;
     P.kernelCount = R.Count;
     P.kernelCapacity = R.Capacity;
-    ComputeKernel *K = PXKernelRecordWriter::nextKernelRecord(P, R.Kind, Ctx);
+    ComputeKernel *K = PXFunctionWriter::nextKernelRecord(P, R.Kind, Ctx);
     EXPECT_EQ(K, R.Expected < 0 ? nullptr : &Records[R.Expected]);
     EXPECT_EQ(P.kernelCount, R.Count + (R.Expected < 0 ? 0 : 1));
     EXPECT_EQ(RowErrors.hasErrors(), R.Fails);

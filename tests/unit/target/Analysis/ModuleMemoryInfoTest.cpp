@@ -164,6 +164,16 @@ define spir_kernel void @huge() !reqd_work_group_size !3 {
   call void @_Z7barrierj(i32 1)
   ret void
 }
+declare void @"VEM::SPVBarrier.subgroup"(i32, i32)
+define spir_kernel void @subgroup() {
+  call void @"VEM::SPVBarrier.subgroup"(i32 3, i32 2)
+  ret void
+}
+declare void @"VEM::SPVBarrier.wide"(i64, i32)
+define spir_kernel void @widescope() {
+  call void @"VEM::SPVBarrier.wide"(i64 4294967296, i32 2)
+  ret void
+}
 !1 = !{i32 16, i32 16, i32 1}
 !2 = !{i32 8, i32 8, i32 2}
 !3 = !{i32 65536, i32 65536, i32 1}
@@ -171,8 +181,16 @@ define spir_kernel void @huge() !reqd_work_group_size !3 {
   struct Row {
     const char *Kernel;
     bool Large;
-  } Rows[] = {{"big", true},   {"small", false}, {"unknown", true},
-              {"none", false}, {"spv", true},    {"huge", true}};
+  } Rows[] = {{"big", true},
+              {"small", false},
+              {"unknown", true},
+              {"none", false},
+              {"spv", true},
+              {"huge", true},
+              // A sub-group barrier waits for no work-group; a scope past
+              // 32 bits reads as all ones, an execution barrier.
+              {"subgroup", false},
+              {"widescope", true}};
   for (const Row &R : Rows)
     EXPECT_EQ(F.MMI.checkLargeWorkGroupCallTree(F.fn(R.Kernel), F.CallGraph), R.Large) << R.Kernel;
 }

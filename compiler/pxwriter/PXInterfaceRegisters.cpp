@@ -1,0 +1,357 @@
+//===- PXInterfaceRegisters.cpp - Registers of graphics interface variables ===//
+//
+// A shader's inputs, outputs and resources are module variables in address
+// spaces of their own. Each gets a register class, number and channels here,
+// chosen by its address space, its decorations and the module's packing and
+// redirection markers. The variable's pointer becomes the immediate 0 of
+// pointer class 2, so accesses through it are accesses of the returned
+// registers. Resources and located variables the driver binds are entered
+// as inputs of the kernel; fragment outputs as its outputs.
+//
+//===----------------------------------------------------------------------===//
+
+#include "pxwriter/PXFunctionWriter.h"
+
+#include "builtins/core/TextureSuffixMap.h"
+#include "pxwriter/FixedRegisterOperands.h"
+#include "pxwriter/PXGraphicsDataType.h"
+#include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXRegisterClasses.h"
+#include "pxwriter/PXSwizzles.h"
+#include "target/Analysis/SamplerImageTypes.h"
+#include "target/Analysis/SpvDecorations.h"
+#include "target/Analysis/TypeSizeInfo.h"
+#include "target/Transforms/PrecisionInfo.h"
+#include "target/Utils/AddressSpaces.h"
+
+#include "llvm/ADT/Twine.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// Decorations the placement reads.
+enum : unsigned {
+  DecorationBindingIndex = 9,
+  DecorationBindingPair = 10,
+  DecorationBindingSet = 12,
+  DecorationSeparateSampler = 57,
+  DecorationLocation = 63,
+  DecorationLocationBound = 64,
+};
+
+// Register classes of interface variables.
+enum : uint32_t {
+  RedirectedClass = 0,
+  VertexInputClass = 1,
+  PerControlPointClass = 6,
+  VertexOutputClass = 7,
+  FragmentInputClass = 8,
+  FragmentOutputClass = 9,
+  PatchClass = 13,
+  SharedBuiltInClass = 14,
+  PairedSamplerClass = 16,
+  UnboundResourceClass = 17,
+  BoundResourceClass = 19,
+  SetClassBase = 33,
+};
+
+uint16_t swizzleByCount(uint32_t Count) {
+  switch (Count) {
+  case 1:
+    return PXSwz_X;
+  case 2:
+    return PXSwz_XY;
+  case 3:
+    return PXSwz_XYZ;
+  default:
+    return PXSwz_XYZW;
+  }
+}
+
+// The swizzle of Count (at most 4) channels from Channel on.
+uint16_t channelsFrom(uint32_t Channel, uint32_t Count) {
+  unsigned Mask = ((1u << std::min<uint32_t>(Count, 4)) - 1) << Channel;
+  return PXFunctionWriter::maskToSwizzle(Mask & 0xF);
+}
+
+uint64_t arrayLengthOf(Type *T) {
+  uint64_t Length = 1;
+  while (auto *A = dyn_cast<ArrayType>(T)) {
+    Length *= A->getNumElements();
+    T = A->getElementType();
+  }
+  return Length;
+}
+
+// One variable's placement; the register operand is built from these.
+struct Placement {
+  uint32_t registerClass = 0;
+  uint32_t count = 0;
+  uint32_t number = 0;
+  uint16_t swizzle = PXSwz_XYZW;
+  const PXOperand *index = nullptr;
+  bool listed = false;
+};
+
+class InterfacePlacer {
+public:
+  InterfacePlacer(PXFunctionWriter &Writer, GlobalVariable &G)
+      : writer(Writer), factory(Writer.getOperandFactory()), global(G), module(Writer.getModule()) {
+  }
+
+  const PXOperand *place();
+
+private:
+  bool decoration(unsigned Number, unsigned *Value = nullptr) const {
+    return getSpvDecoration(&global, Number, Value);
+  }
+  bool marked(StringRef Name) const { return module.getNamedMetadata(Name) != nullptr; }
+  // Components per register of a class: kinds 12 and 23 count single
+  // components.
+  static uint32_t registerWidth(uint32_t Class) {
+    uint32_t Kind = getRegisterKind(Class);
+    return Kind == PXRK_PerDword12 || Kind == PXRK_PerDword23 ? 1 : 4;
+  }
+  void placeGenerally(Placement &P, bool Pack, bool Pad);
+  void placeFromOutputCounter(Placement &P);
+  void placeResource(Placement &P);
+  void placeComputeInput(Placement &P);
+  uint32_t dataType() const;
+
+  PXFunctionWriter &writer;
+  PXOperandFactory &factory;
+  GlobalVariable &global;
+  Module &module;
+};
+
+void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
+  uint32_t K = registerWidth(P.registerClass);
+  uint32_t Counter = factory.getClassCounter(P.registerClass);
+  uint32_t Channel = Counter % K;
+  if (Pack && P.count < 4 && Channel + P.count <= K) {
+    P.number = Counter / K;
+    P.swizzle = channelsFrom(Channel, P.count);
+    factory.advanceClassCounter(P.registerClass, uint64_t(Counter) + P.count);
+    return;
+  }
+  uint64_t Start = (uint64_t(Counter) + K - 1) / K * K;
+  P.number = static_cast<uint32_t>(Start / K);
+  P.swizzle = swizzleByCount(P.count);
+  uint64_t Advance = Pad ? (uint64_t(P.count) + 3) / 4 * 4 : P.count;
+  factory.advanceClassCounter(P.registerClass, Start + Advance);
+}
+
+// Redirected inputs and outputs share the fragment outputs' counter.
+void InterfacePlacer::placeFromOutputCounter(Placement &P) {
+  uint64_t Start = (uint64_t(factory.getClassCounter(FragmentOutputClass)) + 3) / 4 * 4;
+  P.registerClass = RedirectedClass;
+  P.number = static_cast<uint32_t>(Start / 4);
+  P.swizzle = swizzleByCount(P.count);
+  factory.advanceClassCounter(FragmentOutputClass, Start + P.count);
+}
+
+void InterfacePlacer::placeComputeInput(Placement &P) {
+  const ResourceBindingTable &Table = writer.records().getBindingTable();
+  unsigned Start = 0, Position = 0, Count = 0;
+  if (getResourceBindingInfo(Table, &global, Start, Position, Count)) {
+    P.registerClass = BoundResourceClass + Position;
+  } else if (decoration(DecorationBindingIndex) && decoration(DecorationBindingPair)) {
+    P.registerClass = SharedBuiltInClass;
+    P.count = 2;
+  } else {
+    P.registerClass = UnboundResourceClass;
+  }
+  P.listed = true;
+  placeGenerally(P, /*Pack=*/true, /*Pad=*/false);
+}
+
+void InterfacePlacer::placeResource(Placement &P) {
+  Type *T = global.getValueType();
+  unsigned Kind = getSamplerImageKind(T);
+  if (Kind == SIK_SamplerImagePair &&
+      !(decoration(DecorationBindingIndex) && decoration(DecorationSeparateSampler))) {
+    uint32_t Counter = factory.getClassCounter(PairedSamplerClass);
+    P.registerClass = PairedSamplerClass;
+    P.number = Counter / 4;
+    P.swizzle = channelsFrom(Counter % 4, 2);
+    factory.advanceClassCounter(PairedSamplerClass, uint64_t(Counter) + P.count);
+    return;
+  }
+  if (Kind == SIK_SamplerStruct || Kind == SIK_ImageStruct || Kind == SIK_SampledImageStruct) {
+    uint64_t Count = 1;
+    // A combined image and sampler takes a channel for each; a buffer
+    // texture has no sampler.
+    if (Kind == SIK_SampledImageStruct) {
+      const TextureSuffixEntry *Entry = lookupTextureSuffix(T);
+      Count = Entry && !Entry->isBuffer ? 2 : 1;
+    }
+    Count *= arrayLengthOf(T);
+    unsigned Set = 0, Binding = 0;
+    decoration(DecorationBindingSet, &Set);
+    decoration(DecorationBindingIndex, &Binding);
+    P.registerClass = SetClassBase + Set;
+    uint32_t E = registerWidth(P.registerClass);
+    P.count = static_cast<uint32_t>(std::min<uint64_t>(Count, UINT32_MAX));
+    P.number = Binding / E;
+    P.swizzle = channelsFrom(Binding % E, P.count);
+    P.listed = true;
+    return;
+  }
+  unsigned Location = 0;
+  if (!decoration(DecorationLocation, &Location))
+    return placeComputeInput(P);
+  if (decoration(DecorationLocationBound)) {
+    unsigned Set = 0;
+    decoration(DecorationBindingSet, &Set);
+    P.registerClass = SetClassBase + Set;
+    uint32_t E = registerWidth(P.registerClass);
+    P.number = Location / E;
+    P.swizzle = channelsFrom(Location % E, P.count);
+    return;
+  }
+  P.registerClass = UnboundResourceClass + Location % 256;
+  P.number = 0;
+  if (P.count != 0 && factory.getClassCounter(P.registerClass) < P.count)
+    factory.setClassCounter(P.registerClass, P.count);
+}
+
+uint32_t InterfacePlacer::dataType() const {
+  Type *T = global.getValueType();
+  ImageDescriptor Image;
+  if (getImageDescriptor(T, Image)) {
+    const TextureSuffixEntry *Entry = lookupTextureSuffix(T);
+    return Entry && Entry->componentType == TextureComponentType::SignedInt ? PXDT_Int32
+                                                                            : PXDT_Float32;
+  }
+  return getGraphicsDataType(T, global.getAddressSpace(), PrecisionInfo(), false,
+                             writer.getTypeSizeInfo());
+}
+
+const PXOperand *InterfacePlacer::place() {
+  unsigned Space = global.getAddressSpace();
+  Placement P;
+  P.count = writer.getTypeSizeInfo().getNumDwords(global.getValueType());
+  unsigned Location = 0;
+  // Located variables take the registers their location names, so they
+  // must have a slot to place.
+  bool Located = false;
+  switch (Space) {
+  case addrspace::TessControlOutput:
+    P.registerClass = PerControlPointClass;
+    P.index = getFixedRegisterOperand(FRP_ControlPointIndex);
+    placeGenerally(P, false, true);
+    break;
+  case addrspace::VertexOutput:
+    P.registerClass = VertexOutputClass;
+    if (decoration(DecorationLocation, &Location)) {
+      Located = true;
+      P.number = Location;
+      P.swizzle = P.count == 3 ? uint16_t(PXSwz_XYZX) : swizzleByCount(P.count);
+    } else {
+      placeGenerally(P, false, !marked("GLSL.PackedVertexOutput"));
+    }
+    break;
+  case addrspace::VertexInput:
+    if (marked("GLSL.VUP.RedirectInput")) {
+      placeFromOutputCounter(P);
+    } else {
+      P.registerClass = VertexInputClass;
+      placeGenerally(P, false, false);
+    }
+    break;
+  case addrspace::FragmentOutput:
+  case addrspace::FragmentInOut:
+    if (marked("GLSL.Blend.RedirectOuput")) {
+      placeFromOutputCounter(P);
+      break;
+    }
+    P.registerClass = FragmentOutputClass;
+    if (marked("GLSL.PackOutput")) {
+      placeGenerally(P, true, false);
+    } else if (decoration(DecorationLocation, &Location)) {
+      Located = true;
+      P.number = Location / 4;
+      P.swizzle = rotatedSwizzle(Location % 4, P.count);
+    } else {
+      placeGenerally(P, false, false);
+    }
+    break;
+  case addrspace::FragmentInput:
+    P.registerClass = FragmentInputClass;
+    placeGenerally(P, false, false);
+    break;
+  case addrspace::TessControlInput:
+  case addrspace::TessEvalInput:
+    P.registerClass = PerControlPointClass;
+    placeGenerally(P, false, true);
+    break;
+  case addrspace::SharedBuiltIn:
+    P.registerClass = SharedBuiltInClass;
+    placeGenerally(P, true, false);
+    break;
+  case addrspace::Resource:
+  case addrspace::SubroutineUniform:
+    placeResource(P);
+    break;
+  case addrspace::ComputeInput:
+    placeComputeInput(P);
+    break;
+  case addrspace::PatchOutput:
+  case addrspace::PatchInput:
+    P.registerClass = PatchClass;
+    placeGenerally(P, false, true);
+    break;
+  default:
+    writer.reportInternalError("the interface variable \"" + global.getName() +
+                               "\" is in address space " + Twine(Space) +
+                               ", which has no registers");
+    return nullptr;
+  }
+  if (Located && P.count == 0) {
+    writer.reportInternalError("the located interface variable \"" + global.getName() +
+                               "\" has no 32-bit slot");
+    return nullptr;
+  }
+
+  PXOperand Register;
+  Register.value = &global;
+  Register.registerKind = getRegisterKind(P.registerClass);
+  Register.dataType = dataType();
+  Register.componentCount = P.count;
+  Register.registerNumber = P.number;
+  Register.pointerClass = PXPC_OperandStorage;
+  Register.swizzle = P.swizzle;
+  Register.bank = getRegisterBank(P.registerClass);
+  Register.indexOperand = P.index;
+  const PXOperand *Made = factory.makeOperand(Register);
+
+  PXOperand Pointer;
+  Pointer.value = &global;
+  Pointer.registerKind = PXRK_Immediate;
+  Pointer.dataType = PXDT_UInt32;
+  Pointer.registerNumber = 0;
+  Pointer.pointerClass = PXPC_OperandStorage;
+  Pointer.swizzle = PXSwz_X;
+  factory.mapValue(&global, factory.makeOperand(Pointer));
+
+  if (P.listed)
+    writer.records().addInputOperand(&global, Made);
+  if (P.registerClass == FragmentOutputClass)
+    writer.records().addOutputOperand(Made);
+  return Made;
+}
+
+} // namespace
+
+const PXOperand *PXFunctionWriter::packOutputs(GlobalVariable &G) {
+  return InterfacePlacer(*this, G).place();
+}
+
+} // namespace pxc

@@ -1,0 +1,264 @@
+//===- InterfaceRegistersTest.cpp - Registers of shader interface variables ===//
+//
+// Where each input, output and resource variable of a shader lives: its
+// register kind, number, channels and bank by address space, decorations
+// and the module's packing markers; what the kernel's input and output
+// lists get; and the records of whole shaders written through the pass.
+
+#include "WriterFixture.h"
+#include "WriterPassRun.h"
+
+#include "compute_program.h"
+#include "pxwriter/FixedRegisterOperands.h"
+#include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXKernelState.h"
+#include "pxwriter/PXMemoryState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using namespace pxc;
+
+namespace {
+
+// A decoration node for a variable named "_I<n><Name>": its pairs are
+// (decoration, value).
+std::string decorations(const std::string &Name,
+                        const std::vector<std::pair<unsigned, unsigned>> &Pairs, unsigned Id) {
+  std::string Ids = std::to_string(Id);
+  std::string Text = "!" + Name + " = !{!" + Ids + "}\n!" + Ids + " = !{!\"0\", !\"0\", !{";
+  for (size_t I = 0; I < Pairs.size(); ++I)
+    Text += (I ? ", " : "") + std::string("!{!\"") + std::to_string(Pairs[I].first) + "\", !\"" +
+            std::to_string(Pairs[I].second) + "\"}";
+  return Text + "}}\n";
+}
+
+struct Expected {
+  const char *Global;
+  uint32_t Kind, Number, Swizzle, Count, Bank;
+  bool Indexed = false;
+};
+
+struct PlacementCase {
+  const char *Name;
+  std::string IR;
+  std::vector<Expected> Registers;
+  // Globals entered as kernel inputs and outputs, in order.
+  std::vector<const char *> Inputs = {};
+  std::vector<const char *> Outputs = {};
+};
+
+// Every global is placed in module order, so that class counters carry from
+// one to the next as they do in a kernel.
+TEST(InterfaceRegisters, PlacementByAddressSpaceDecorationsAndMarkers) {
+  const std::string SamplerType = "%sampler_s2d = type { i32 }\n";
+  const PlacementCase Cases[] = {
+      {"located fragment output",
+       "@_I4out0 = addrspace(15) global <2 x float> zeroinitializer\n" +
+           decorations("out0", {{63, 6}}, 10),
+       {{"_I4out0", 6, 1, 1690, 2, 0}},
+       {},
+       {"_I4out0"}},
+      {"packed fragment outputs share a register",
+       "@a = addrspace(15) global float 0.0\n@b = addrspace(15) global float 0.0\n"
+       "!GLSL.PackOutput = !{}\n",
+       {{"a", 6, 0, 0, 1, 0}, {"b", 6, 0, 585, 1, 0}},
+       {},
+       {"a", "b"}},
+      {"fragment outputs without markers take a register each",
+       "@a = addrspace(15) global float 0.0\n@b = addrspace(22) global <4 x float> "
+       "zeroinitializer\n",
+       {{"a", 6, 0, 0, 1, 0}, {"b", 6, 1, 1672, 4, 0}},
+       {},
+       {"a", "b"}},
+      {"redirected blend outputs follow the output counter",
+       "@a = addrspace(15) global <3 x float> zeroinitializer\n@b = addrspace(15) global float "
+       "0.0\n!GLSL.Blend.RedirectOuput = !{}\n",
+       {{"a", 0, 0, 1160, 3, 0}, {"b", 0, 1, 0, 1, 0}}},
+      {"located vertex outputs",
+       "@_I1v = addrspace(13) global <3 x float> zeroinitializer\n@_I1w = addrspace(13) global "
+       "<4 x float> zeroinitializer\n" +
+           decorations("v", {{63, 2}}, 10) + decorations("w", {{63, 5}}, 11),
+       {{"_I1v", 12, 2, 136, 3, 0}, {"_I1w", 12, 5, 1672, 4, 0}}},
+      {"vertex outputs are padded without the packed-output marker",
+       "@a = addrspace(13) global float 0.0\n@b = addrspace(13) global float 0.0\n",
+       {{"a", 12, 0, 0, 1, 0}, {"b", 12, 4, 0, 1, 0}}},
+      {"packed vertex outputs are not padded",
+       "@a = addrspace(13) global float 0.0\n@b = addrspace(13) global float 0.0\n"
+       "!GLSL.PackedVertexOutput = !{}\n",
+       {{"a", 12, 0, 0, 1, 0}, {"b", 12, 1, 0, 1, 0}}},
+      {"vertex inputs",
+       "@a = addrspace(12) global <4 x float> zeroinitializer\n@b = addrspace(12) global i32 0\n",
+       {{"a", 11, 0, 1672, 4, 0}, {"b", 11, 1, 0, 1, 0}}},
+      {"redirected vertex inputs",
+       "@a = addrspace(12) global <2 x float> zeroinitializer\n@b = addrspace(15) global float "
+       "0.0\n!GLSL.VUP.RedirectInput = !{}\n",
+       {{"a", 0, 0, 520, 2, 0}, {"b", 6, 1, 0, 1, 0}},
+       {},
+       {"b"}},
+      {"control-point outputs are indexed by the control point",
+       "@a = addrspace(18) global <4 x float> zeroinitializer\n@b = addrspace(18) global float "
+       "0.0\n",
+       {{"a", 23, 0, 1672, 4, 0, true}, {"b", 23, 4, 0, 1, 0, true}}},
+      {"fragment inputs, control-point inputs and patches",
+       "@f = addrspace(14) global <2 x float> zeroinitializer\n@t = addrspace(17) global float "
+       "0.0\n@e = addrspace(19) global float 0.0\n@p = addrspace(20) global float 0.0\n@q = "
+       "addrspace(21) global float 0.0\n",
+       {{"f", 1, 0, 520, 2, 0},
+        {"t", 23, 0, 0, 1, 0},
+        {"e", 23, 4, 0, 1, 0},
+        {"p", 21, 0, 0, 1, 0},
+        {"q", 21, 1, 0, 1, 0}}},
+      {"shared built-ins pack",
+       "@a = addrspace(38) global i32 0\n@b = addrspace(38) global <2 x i32> zeroinitializer\n",
+       {{"a", 2, 0, 0, 1, 21}, {"b", 2, 0, 1169, 2, 21}}},
+      {"a sampler bound by set and binding",
+       SamplerType + "@_I1s = addrspace(10) global %sampler_s2d zeroinitializer\n" +
+           decorations("s", {{12, 1}, {9, 5}}, 10),
+       {{"_I1s", 2, 1, 585, 1, 32}},
+       {"_I1s"}},
+      {"a located resource without a bound takes a class of its own",
+       "@_I1u = addrspace(10) global <4 x float> zeroinitializer\n" +
+           decorations("u", {{63, 3}}, 10),
+       {{"_I1u", 2, 0, 1672, 4, 3}}},
+      {"a located resource with a bound sits at its location in its set",
+       "@_I1u = addrspace(25) global <2 x float> zeroinitializer\n" +
+           decorations("u", {{63, 6}, {64, 1}, {12, 2}}, 10),
+       {{"_I1u", 2, 1, 1754, 2, 33}}},
+      {"compute inputs are listed",
+       "@a = addrspace(23) global i32 0\n@b = addrspace(23) global i32 0\n",
+       {{"a", 2, 0, 0, 1, 0}, {"b", 2, 0, 585, 1, 0}},
+       {"a", "b"}},
+  };
+  for (const PlacementCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    test::WriterFixture F(C.IR + "define void @glsl_main() {\n  ret void\n}\n", test::VulkanModule,
+                          "glsl_main", GraphicsDataLayout);
+    ASSERT_TRUE(F.M);
+    PXKernelRecordWriter &Records = F.Writer.records();
+    Records.resetKernelMemoryState();
+    for (GlobalVariable &G : F.M->globals()) {
+      const PXOperand *Op = F.Writer.packOutputs(G);
+      ASSERT_NE(Op, nullptr) << G.getName().str();
+      // The variable's pointer is the immediate 0 of an operand pointer.
+      const PXOperand *Pointer = F.Operands.lookupValue(&G);
+      ASSERT_NE(Pointer, nullptr);
+      EXPECT_TRUE(Pointer->isImmediate());
+      EXPECT_EQ(Pointer->registerNumber, 0u);
+      EXPECT_EQ(Pointer->dataType, uint32_t(PXDT_UInt32));
+      EXPECT_EQ(Pointer->componentCount, 1u);
+      EXPECT_EQ(Pointer->pointerClass, uint32_t(PXPC_OperandStorage));
+      EXPECT_EQ(Op->pointerClass, uint32_t(PXPC_OperandStorage));
+    }
+    EXPECT_EQ(F.firstError(), "");
+    for (const Expected &E : C.Registers) {
+      SCOPED_TRACE(E.Global);
+      const PXOperand *Op = nullptr;
+      for (const PXOperand *Made : F.Operands.getOperands())
+        if (Made->value == F.global(E.Global) && !Made->isImmediate())
+          Op = Made;
+      ASSERT_NE(Op, nullptr);
+      EXPECT_EQ(Op->registerKind, E.Kind);
+      EXPECT_EQ(Op->registerNumber, E.Number);
+      EXPECT_EQ(Op->swizzle, E.Swizzle);
+      EXPECT_EQ(Op->componentCount, E.Count);
+      EXPECT_EQ(Op->bank, E.Bank);
+      EXPECT_EQ(Op->indexOperand, E.Indexed ? getFixedRegisterOperand(41) : nullptr);
+    }
+    const PXKernelState &S = Records.getKernelState();
+    std::vector<const Value *> Inputs, Outputs;
+    for (const char *Name : C.Inputs)
+      Inputs.push_back(F.global(Name));
+    for (const char *Name : C.Outputs)
+      Outputs.push_back(F.global(Name));
+    std::vector<const Value *> EnteredInputs, EnteredOutputs;
+    for (auto &Entry : S.inputMap)
+      EnteredInputs.push_back(Entry.first);
+    for (const PXOperand *Op : S.outputs)
+      EnteredOutputs.push_back(Op->value);
+    EXPECT_EQ(EnteredInputs, Inputs);
+    EXPECT_EQ(EnteredOutputs, Outputs);
+  }
+}
+
+// Variables the placement has no registers for fail the compile naming them.
+TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
+  struct Row {
+    const char *Name;
+    std::string IR;
+    const char *Message;
+  };
+  const Row Rows[] = {
+      {"an address space without registers", "@_I5stray = addrspace(7) global i32 0\n",
+       "\"_I5stray\" is in address space 7"},
+      {"a located output of no slot",
+       "@_I5empty = addrspace(15) global {} zeroinitializer\n" +
+           decorations("empty", {{63, 1}}, 10),
+       "\"_I5empty\" has no 32-bit slot"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    test::WriterFixture F(R.IR + "define void @glsl_main() {\n  ret void\n}\n", test::VulkanModule,
+                          "glsl_main", GraphicsDataLayout);
+    ASSERT_TRUE(F.M);
+    F.Writer.records().resetKernelMemoryState();
+    EXPECT_EQ(F.Writer.packOutputs(*F.M->globals().begin()), nullptr);
+    EXPECT_NE(F.firstError().find("Internal error: "), std::string::npos) << F.firstError();
+    EXPECT_NE(F.firstError().find(R.Message), std::string::npos) << F.firstError();
+  }
+}
+
+// Whole fragment shaders through the pass: their outputs reach the record's
+// output table, their stores the output registers.
+TEST(InterfaceRegisters, FragmentShaderRecordsCarryTheirOutputs) {
+  struct Shader {
+    const char *Name;
+    std::string IR;
+    uint32_t Slots;
+    uint32_t Mask;
+  };
+  const Shader Shaders[] = {
+      {"two outputs",
+       "@colour = addrspace(15) global <4 x float> zeroinitializer\n"
+       "@extra = addrspace(15) global float 0.0\n"
+       "define void @glsl_main() {\n"
+       "  store <4 x float> <float 1.0, float 0.0, float 0.0, float 1.0>, <4 x float> "
+       "addrspace(15)* @colour\n"
+       "  store float 2.0, float addrspace(15)* @extra\n"
+       "  ret void\n}\n"
+       "!glsl.shader_type = !{!0}\n!0 = !{!\"Fragment\"}\n",
+       5, 0x1F},
+      {"a located output",
+       "@_I3out = addrspace(15) global <2 x float> zeroinitializer\n"
+       "define void @main() {\n"
+       "  store <2 x float> <float 1.0, float 2.0>, <2 x float> addrspace(15)* @_I3out\n"
+       "  ret void\n}\n"
+       "!SPV.API.talq = !{}\n!SPV.EntryPoints = !{!0}\n!0 = !{void ()* @main, !1}\n"
+       "!1 = !{!\"ExeModel\", !\"Fragment\"}\n" +
+           decorations("out", {{63, 6}}, 10),
+       8, 0xC0},
+  };
+  for (const Shader &S : Shaders) {
+    SCOPED_TRACE(S.Name);
+    test::WriterPassRun Run(S.IR, "zyt64", "VK");
+    ASSERT_TRUE(Run.M);
+    Run.run();
+    EXPECT_EQ(Run.firstError(), "");
+    ASSERT_EQ(Run.Program.kernelCount, 1u);
+    const ComputeKernel &K = Run.Program.kernels[0];
+    EXPECT_EQ(K.outputSlotCount, S.Slots);
+    ASSERT_EQ(K.outputMaskWords, 1u);
+    ASSERT_NE(K.outputMask, nullptr);
+    EXPECT_EQ(K.outputMask[0], S.Mask);
+    std::string Listing = Run.listing();
+    char Line[64];
+    std::snprintf(Line, sizeof(Line), "outputs %u slots, 1 mask words\n    mask 0x%08x\n", S.Slots,
+                  S.Mask);
+    EXPECT_NE(Listing.find(Line), std::string::npos) << Listing;
+  }
+}
+
+} // namespace
