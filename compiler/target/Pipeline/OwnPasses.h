@@ -12,6 +12,7 @@
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RecompilePass.h"
+#include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
