@@ -11,6 +11,7 @@
 #include "passes/feature/EnforceOCLAlignmentPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
+#include "passes/feature/OptimisePhisPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
