@@ -9,6 +9,7 @@
 #include "builtins/math/DoubleSupportPass.h"
 #include "passes/feature/CoeffOptPass.h"
 #include "passes/feature/EnforceOCLAlignmentPass.h"
+#include "passes/feature/ExpandWorkGroupSizeQueriesPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/OptimisePhisPass.h"
