@@ -197,8 +197,7 @@ void moveCopyToTask(CallBase *Copy, Instruction *TaskPoint, ValueToValueMapTy &M
 
 // Deletes the kernel's mapped instructions before the split point that
 // moving the copies left without uses.
-void eraseDeadCopiedInstructions(BasicBlock &Entry, CallBase *SplitPoint,
-                                 ValueToValueMapTy &Map) {
+void eraseDeadCopiedInstructions(BasicBlock &Entry, CallBase *SplitPoint, ValueToValueMapTy &Map) {
   bool Erased = true;
   while (Erased) {
     Erased = false;

@@ -38,8 +38,8 @@ public:
 
   // The gate: compute stage only, small work-groups (1 to 128 invocations)
   // only when forced.
-  static bool runOnFunction(llvm::Function &F, const CallGraphInfo &CallGraph,
-                            const APIInfo &Info, bool Force);
+  static bool runOnFunction(llvm::Function &F, const CallGraphInfo &CallGraph, const APIInfo &Info,
+                            bool Force);
   // The body; true when F changed or Force is set.
   static bool hoistCopies(llvm::Function &F, const CallGraphInfo &CallGraph, bool Force);
 

@@ -118,7 +118,8 @@ bool PhiRewriter::mergeInsertions(PHINode *P, Instruction *FirstNonPhi) {
     return false;
   auto *I0 = dyn_cast<InsertElementInst>(P->getIncomingValue(0));
   auto *I1 = dyn_cast<InsertElementInst>(P->getIncomingValue(1));
-  if (!I0 || !I1 || I0->getOperand(0) != I1->getOperand(0) || I0->getOperand(2) != I1->getOperand(2))
+  if (!I0 || !I1 || I0->getOperand(0) != I1->getOperand(0) ||
+      I0->getOperand(2) != I1->getOperand(2))
     return false;
   BasicBlock *D = commonDominator(DT, I0->getParent(), I1->getParent());
   auto *Branch = D ? dyn_cast<BranchInst>(D->getTerminator()) : nullptr;
@@ -137,7 +138,8 @@ bool PhiRewriter::mergeInsertions(PHINode *P, Instruction *FirstNonPhi) {
   IRBuilder<> B(FirstNonPhi);
   Value *OnTrue = Arm0 == 0 ? S0 : S1, *OnFalse = Arm0 == 0 ? S1 : S0;
   Value *Select = B.CreateSelect(Branch->getCondition(), OnTrue, OnFalse, "PhiOptSelect");
-  Value *Insert = B.CreateInsertElement(I0->getOperand(0), Select, I0->getOperand(2), "PhiOptInsert");
+  Value *Insert =
+      B.CreateInsertElement(I0->getOperand(0), Select, I0->getOperand(2), "PhiOptInsert");
   Replacements.add(P, Insert);
   return true;
 }
@@ -174,8 +176,8 @@ void PhiRewriter::rewriteMinMax(Instruction *I) {
     return;
   }
   Type *T = Y->getType();
-  Function *Callee = getOrInsertZYTIntrinsic(*F.getParent(), ID,
-                                             FunctionType::get(T, {T, T}, false), {T});
+  Function *Callee =
+      getOrInsertZYTIntrinsic(*F.getParent(), ID, FunctionType::get(T, {T, T}, false), {T});
   Replacements.add(Select, CallInst::Create(Callee, {Y, X}, Name, Select));
 }
 

@@ -31,9 +31,8 @@ constexpr unsigned MaxAsyncCopyGroupSize = 128;
 unsigned oneDimensionalGroupWidth(Function &F) {
   Module &M = *F.getParent();
   APIKind Kind = getAPIKind(M);
-  bool Compute = Kind == API_OpenCL ||
-                 ((Kind == API_GLSL || Kind == API_Vulkan) &&
-                  getModuleShaderStage(M) == Stage_GLCompute);
+  bool Compute = Kind == API_OpenCL || ((Kind == API_GLSL || Kind == API_Vulkan) &&
+                                        getModuleShaderStage(M) == Stage_GLCompute);
   unsigned X = 0, Y = 0, Z = 0;
   if (!Compute || !isEntryFunction(Kind, &F) || !getRequiredWorkGroupSize(Kind, &F, X, Y, Z))
     return 0;
@@ -124,10 +123,10 @@ bool rewriteToAsyncCopies(Function &F, PostDominatorTree &PDT, DivergenceInfo &D
     GetElementPtrInst *Dst = buildWorkItemZeroGep(Divergence, Copy.Local, Copy.LocalPosition);
     GetElementPtrInst *Src = buildWorkItemZeroGep(Divergence, Copy.Global, Copy.GlobalPosition);
     FunctionType *FTy = FunctionType::get(I32, {Dst->getType(), Src->getType(), I32}, false);
-    Function *AsyncCopy = getOrInsertZYTIntrinsic(M, ZYTIntrinsic::asynccopy, FTy,
-                                                  {Dst->getType(), Src->getType()});
-    CallInst *Call = CallInst::Create(AsyncCopy, {Dst, Src, ConstantInt::get(I32, Width)}, "",
-                                      Copy.Store);
+    Function *AsyncCopy =
+        getOrInsertZYTIntrinsic(M, ZYTIntrinsic::asynccopy, FTy, {Dst->getType(), Src->getType()});
+    CallInst *Call =
+        CallInst::Create(AsyncCopy, {Dst, Src, ConstantInt::get(I32, Width)}, "", Copy.Store);
     copyInstructionMetadata(Copy.Store, Call);
     Call->setDebugLoc(Copy.Store->getDebugLoc());
     Eraser.insert(Copy.Store);

@@ -103,9 +103,9 @@ Constant *foldTargetIntrinsic(ZYTIntrinsic ID, Type *ResultTy, Constant *Operand
 
 GetElementPtrInst *createOffsetGep(Value *Base, int32_t Offset, Instruction *InsertBefore) {
   Type *I32 = Type::getInt32Ty(Base->getContext());
-  auto *GEP = GetElementPtrInst::Create(Base->getType()->getScalarType()->getPointerElementType(),
-                                        Base, {ConstantInt::get(I32, Offset)}, "Offset",
-                                        InsertBefore);
+  auto *GEP =
+      GetElementPtrInst::Create(Base->getType()->getScalarType()->getPointerElementType(), Base,
+                                {ConstantInt::get(I32, Offset)}, "Offset", InsertBefore);
   copyInstructionMetadata(InsertBefore, GEP);
   return GEP;
 }

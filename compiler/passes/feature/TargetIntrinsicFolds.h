@@ -35,8 +35,7 @@ llvm::Constant *foldReciprocalSquareRoot(llvm::Type *T, const llvm::APFloat &V);
 // The call of one of the four on Operand, folded element by element for
 // vectors; null when ID is another intrinsic or an element is no constant
 // of the expected kind.
-llvm::Constant *foldTargetIntrinsic(ZYTIntrinsic ID, llvm::Type *ResultTy,
-                                    llvm::Constant *Operand);
+llvm::Constant *foldTargetIntrinsic(ZYTIntrinsic ID, llvm::Type *ResultTy, llvm::Constant *Operand);
 
 // An element pointer "Offset" of Base by the i32 constant Offset, inserted
 // before InsertBefore and given its metadata.

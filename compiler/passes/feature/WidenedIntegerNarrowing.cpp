@@ -111,8 +111,9 @@ void Narrower::narrowDivision(BinaryOperator *K) {
   copyInstructionMetadata(K, Narrow);
   Narrow->setDebugLoc(K->getDebugLoc());
   Narrowed[K] = NarrowOperand{Narrow, !Signed};
-  CastInst *Back = Signed ? CastInst::Create(Instruction::SExt, Narrow, K->getType(), "castRevert", K)
-                          : CastInst::Create(Instruction::ZExt, Narrow, K->getType(), "castRevert", K);
+  CastInst *Back = Signed
+                       ? CastInst::Create(Instruction::SExt, Narrow, K->getType(), "castRevert", K)
+                       : CastInst::Create(Instruction::ZExt, Narrow, K->getType(), "castRevert", K);
   Back->setDebugLoc(K->getDebugLoc());
   Replacements.add(K, Back);
 }

@@ -115,8 +115,8 @@ bool boundLocalIdQueries(Module &M, const APIInfo &Info, const CallGraphInfo &Ca
   return true;
 }
 
-bool expandEnqueuedLocalSizeQueries(Module &M, const APIInfo &Info,
-                                    const CallGraphInfo &CallGraph, StringRef Name) {
+bool expandEnqueuedLocalSizeQueries(Module &M, const APIInfo &Info, const CallGraphInfo &CallGraph,
+                                    StringRef Name) {
   Function *Query = M.getFunction(Name);
   if (!Query || Query->use_empty())
     return false;

@@ -15,8 +15,8 @@ namespace pxc {
 
 bool isLocalIdXQuery(const Value *V) {
   auto *Call = dyn_cast<CallBase>(V);
-  if (!Call || !Call->getCalledFunction() ||
-      getZYTIntrinsicID(Call) != ZYTIntrinsic::ugetlocalid || Call->arg_size() < 1)
+  if (!Call || !Call->getCalledFunction() || getZYTIntrinsicID(Call) != ZYTIntrinsic::ugetlocalid ||
+      Call->arg_size() < 1)
     return false;
   auto *Dimension = dyn_cast<ConstantInt>(Call->getArgOperand(0));
   return Dimension && Dimension->isZero();

@@ -25,7 +25,8 @@ namespace {
 std::string chainModule(unsigned Pairs) {
   std::string N = std::to_string(Pairs), N2 = std::to_string(2 * Pairs);
   std::string IR = R"(target triple = "zyt64"
-@B = internal addrspace(3) global [)" + N2 + R"( x float] undef
+@B = internal addrspace(3) global [)" +
+                   N2 + R"( x float] undef
 declare float @llvm.fma.f32(float, float, float)
 define spir_func float @_Z3fmafff(float %a, float %b, float %c) {
   %r = call float @llvm.fma.f32(float %a, float %b, float %c)
@@ -33,39 +34,49 @@ define spir_func float @_Z3fmafff(float %a, float %b, float %c) {
 }
 define spir_func void @chains(float* %a, float* %b, float* %out) {
 entry:
-  %priv = alloca [)" + N + R"( x float]
+  %priv = alloca [)" +
+                   N + R"( x float]
   br label %fill
 fill:
   %i = phi i32 [ 0, %entry ], [ %i1, %fill ]
   %ai = getelementptr float, float* %a, i32 %i
   %av = load float, float* %ai
-  %pi = getelementptr [)" + N + " x float], [" + N + R"( x float]* %priv, i32 0, i32 %i
+  %pi = getelementptr [)" +
+                   N + " x float], [" + N + R"( x float]* %priv, i32 0, i32 %i
   store float %av, float* %pi
   %i1 = add i32 %i, 1
-  %more = icmp ult i32 %i1, )" + N + R"(
+  %more = icmp ult i32 %i1, )" +
+                   N + R"(
   br i1 %more, label %fill, label %fillb
 fillb:
   %j = phi i32 [ 0, %fill ], [ %j1, %fillb ]
   %bj = getelementptr float, float* %b, i32 %j
   %bv = load float, float* %bj
-  %lj = getelementptr [)" + N2 + " x float], [" + N2 + " x float] addrspace(3)* @B, i32 0, i32 %j\n" +
+  %lj = getelementptr [)" +
+                   N2 + " x float], [" + N2 + " x float] addrspace(3)* @B, i32 0, i32 %j\n" +
                    R"(  store float %bv, float addrspace(3)* %lj
   %j1 = add i32 %j, 1
-  %moreb = icmp ult i32 %j1, )" + N2 + R"(
+  %moreb = icmp ult i32 %j1, )" +
+                   N2 + R"(
   br i1 %moreb, label %fillb, label %body
 body:
 )";
   std::string C = "0.5", F = "-0.25";
   for (unsigned K = 0; K < Pairs; ++K) {
     std::string k = std::to_string(K);
-    IR += "  %ap" + k + " = getelementptr [" + N + " x float], [" + N + " x float]* %priv, i32 0, i32 " + k + "\n";
+    IR += "  %ap" + k + " = getelementptr [" + N + " x float], [" + N +
+          " x float]* %priv, i32 0, i32 " + k + "\n";
     IR += "  %a" + k + " = load float, float* %ap" + k + "\n";
-    IR += "  %cp" + k + " = getelementptr [" + N2 + " x float], [" + N2 + " x float] addrspace(3)* @B, i32 0, i32 " + std::to_string(2 * K) + "\n";
+    IR += "  %cp" + k + " = getelementptr [" + N2 + " x float], [" + N2 +
+          " x float] addrspace(3)* @B, i32 0, i32 " + std::to_string(2 * K) + "\n";
     IR += "  %cb" + k + " = load float, float addrspace(3)* %cp" + k + "\n";
-    IR += "  %fp" + k + " = getelementptr [" + N2 + " x float], [" + N2 + " x float] addrspace(3)* @B, i32 0, i32 " + std::to_string(2 * K + 1) + "\n";
+    IR += "  %fp" + k + " = getelementptr [" + N2 + " x float], [" + N2 +
+          " x float] addrspace(3)* @B, i32 0, i32 " + std::to_string(2 * K + 1) + "\n";
     IR += "  %fb" + k + " = load float, float addrspace(3)* %fp" + k + "\n";
-    IR += "  %c" + k + " = call spir_func float @_Z3fmafff(float %a" + k + ", float %cb" + k + ", float " + C + ")\n";
-    IR += "  %f" + k + " = call spir_func float @_Z3fmafff(float %a" + k + ", float %fb" + k + ", float " + F + ")\n";
+    IR += "  %c" + k + " = call spir_func float @_Z3fmafff(float %a" + k + ", float %cb" + k +
+          ", float " + C + ")\n";
+    IR += "  %f" + k + " = call spir_func float @_Z3fmafff(float %a" + k + ", float %fb" + k +
+          ", float " + F + ")\n";
     C = "%c" + k;
     F = "%f" + k;
   }

@@ -32,9 +32,8 @@ struct Extension {
   bool Guarded;
 };
 const Extension Extensions[] = {
-    {"zz", "zext", "zext", false}, {"ss", "sext", "sext", false},
-    {"zs", "zext", "sext", false}, {"sz", "sext", "zext", false},
-    {"guarded", "sext", "sext", true},
+    {"zz", "zext", "zext", false}, {"ss", "sext", "sext", false},     {"zs", "zext", "sext", false},
+    {"sz", "sext", "zext", false}, {"guarded", "sext", "sext", true},
 };
 
 std::string functionName(const char *Op, const Extension &E, unsigned Bits) {
@@ -72,7 +71,19 @@ bool narrowingAllowed(const char *Op, const Extension &E) {
 std::vector<int32_t> operands(unsigned Bits) {
   int32_t Min = -(1 << (Bits - 1)), Max = (1 << (Bits - 1)) - 1;
   // 0xFF / 0xFFFF and 128 / 32768 wrap to -1 and the minimum.
-  return {0, 1, 2, 3, 7, -1, -2, -7, Min, Min + 1, Max, Max - 1, int32_t((1u << Bits) - 1),
+  return {0,
+          1,
+          2,
+          3,
+          7,
+          -1,
+          -2,
+          -7,
+          Min,
+          Min + 1,
+          Max,
+          Max - 1,
+          int32_t((1u << Bits) - 1),
           int32_t(1u << (Bits - 1))};
 }
 

@@ -157,24 +157,22 @@ void compareRuns(const char *IR, std::function<void(test::PassFixture &)> Transf
 }
 
 TEST(PhiRewritesHostRun, KeepResults) {
-  compareRuns(
-      PhiModule,
-      [](test::PassFixture &T) {
-        for (Function &F : *T.M)
-          if (!F.isDeclaration())
-            OptimisePhisPass().run(F, T.FAM);
-      },
-      {"diamond", "nested_casts", "insertions", "min_max"});
+  compareRuns(PhiModule,
+              [](test::PassFixture &T) {
+                for (Function &F : *T.M)
+                  if (!F.isDeclaration())
+                    OptimisePhisPass().run(F, T.FAM);
+              },
+              {"diamond", "nested_casts", "insertions", "min_max"});
 }
 
 TEST(PhiRewritesHostRun, DivisionStaysBehindItsGuard) {
   // A division hoisted above its guard would divide by zero (and trap).
-  compareRuns(
-      PhiModule,
-      [](test::PassFixture &T) {
-        OptimisePhisPass().run(*T.M->getFunction("division_on_one_arm"), T.FAM);
-      },
-      {"division_on_one_arm"});
+  compareRuns(PhiModule,
+              [](test::PassFixture &T) {
+                OptimisePhisPass().run(*T.M->getFunction("division_on_one_arm"), T.FAM);
+              },
+              {"division_on_one_arm"});
 }
 
 TEST(InlineAnalysisHostRun, InlinedAndCalledGiveTheSame) {

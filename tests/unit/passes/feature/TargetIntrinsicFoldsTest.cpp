@@ -107,10 +107,10 @@ TEST_F(TargetIntrinsicFolds, IntegerFoldsAgreeWithTheRunTime) {
     ZYTIntrinsic ID;
     const char *Prefix;
   };
-  const Row Rows[] = {{ZYTIntrinsic::ctlzs, "ctlzs"}, {ZYTIntrinsic::flsb, "flsb"},
-                      {ZYTIntrinsic::ftb, "ftb"}};
-  const int64_t Inputs[] = {0, 1, -1, 2, 8, 3, -8, 0x40, 0x55, 127, -128, 0x7FFF, 0x4000,
-                            INT32_MAX, INT32_MIN, 0x10000};
+  const Row Rows[] = {
+      {ZYTIntrinsic::ctlzs, "ctlzs"}, {ZYTIntrinsic::flsb, "flsb"}, {ZYTIntrinsic::ftb, "ftb"}};
+  const int64_t Inputs[] = {0,    1,   -1,   2,      8,      3,         -8,        0x40,
+                            0x55, 127, -128, 0x7FFF, 0x4000, INT32_MAX, INT32_MIN, 0x10000};
   for (const Row &R : Rows)
     for (int64_t V : Inputs) {
       std::string Base = R.Prefix;
@@ -147,8 +147,8 @@ TEST_F(TargetIntrinsicFolds, WideIntegersAndVectors) {
   EXPECT_EQ(Top->getValue(), APInt(128, 100));
   auto *Low = cast<ConstantInt>(foldTargetIntrinsic(ZYTIntrinsic::flsb, I128, Big));
   EXPECT_EQ(Low->getValue(), APInt(128, 100));
-  auto *Zero = cast<ConstantInt>(foldTargetIntrinsic(ZYTIntrinsic::ftb, I128,
-                                                     ConstantInt::get(I128, 0)));
+  auto *Zero =
+      cast<ConstantInt>(foldTargetIntrinsic(ZYTIntrinsic::ftb, I128, ConstantInt::get(I128, 0)));
   EXPECT_TRUE(Zero->getValue().isAllOnes());
 
   // Element by element.
@@ -167,8 +167,8 @@ TEST_F(TargetIntrinsicFolds, WideIntegersAndVectors) {
 
 float foldFloat(LLVMContext &Ctx, float X) {
   Type *F = Type::getFloatTy(Ctx);
-  auto *C = dyn_cast_or_null<ConstantFP>(foldTargetIntrinsic(ZYTIntrinsic::rsqrt, F,
-                                                             ConstantFP::get(F, X)));
+  auto *C = dyn_cast_or_null<ConstantFP>(
+      foldTargetIntrinsic(ZYTIntrinsic::rsqrt, F, ConstantFP::get(F, X)));
   EXPECT_TRUE(C);
   return C ? C->getValueAPF().convertToFloat() : 0.0f;
 }

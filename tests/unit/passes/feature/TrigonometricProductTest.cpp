@@ -122,10 +122,9 @@ define <4 x float> @sin_cos4(<4 x float> %a) {
 )";
 
 const std::pair<const char *, bool> Shapes[] = {
-    {"sin_cos", true},     {"cos_sin", true},     {"cos_b_sin", true},
-    {"a_sin_cos_b", true}, {"sin_a_cos", true},   {"not_fast", false},
-    {"second_use", false}, {"argument", false},   {"different", false},
-    {"sin_cos4", true},
+    {"sin_cos", true},    {"cos_sin", true},   {"cos_b_sin", true},   {"a_sin_cos_b", true},
+    {"sin_a_cos", true},  {"not_fast", false}, {"second_use", false}, {"argument", false},
+    {"different", false}, {"sin_cos4", true},
 };
 
 Instruction *findProduct(Function &F) {
