@@ -11,7 +11,9 @@ namespace pxc {
 // True when GEP's address differs across the work-items of a group only
 // through the local x id in one index (uniform base, uniform indices before
 // it, zero indices after it that step over nothing): Position receives that
-// index's number, 1 for the first index. Outputs untouched on false.
+// index's number, 1 for the first index. Outputs untouched on false. The
+// index is the id plus uniform terms through no-signed-wrap adds, `or`s of
+// disjoint bits and the extensions that keep such sums exact.
 bool matchLocalIdXGep(const llvm::DivergenceInfo &Divergence, llvm::GetElementPtrInst *GEP,
                       llvm::GetElementPtrInst *&Matched, unsigned &Position);
 // The address the group's work-item 0 computes with GEP: a copy inserted

@@ -1,8 +1,8 @@
 // The index operations over the local x id, and the element addresses built
 // on them: which values and addresses are recognised, and what the copy for
 // the group's first work-item looks like.
-#include "passes/feature/LocalIdAddresses.h"
 #include "passes/feature/WorkItemIndex.h"
+#include "passes/feature/LocalIdAddresses.h"
 
 #include "Support/Passes.h"
 #include "target/Analysis/GPUDivergenceAnalysisWrapper.h"
@@ -49,9 +49,21 @@ define spir_kernel void @k(i32 %u, i32 addrspace(1)* %p, [4 x i32] addrspace(3)*
   %moved = getelementptr i32, i32 addrspace(1)* %p, i32 %y
   %g_divergent_base = getelementptr i32, i32 addrspace(1)* %moved, i32 %x
   %g_zero = getelementptr i32, i32 addrspace(1)* %p, i32 0
+  %xr = call i32 @llvm.zyt.ugetlocalid(i32 0), !range !2
+  %shifted = shl nsw i32 %u, 6
+  %joined = or i32 %shifted, %xr
+  %wide = sext i32 %joined to i64
+  %g_wide = getelementptr i32, i32 addrspace(1)* %p, i64 %wide
+  %sx = sext i32 %x to i64
+  %g_sext_id = getelementptr i32, i32 addrspace(1)* %p, i64 %sx
+  %overlap = or i32 %u, %x
+  %g_overlap = getelementptr i32, i32 addrspace(1)* %p, i32 %overlap
+  %za = zext i32 %a to i64
+  %g_zext_add = getelementptr i32, i32 addrspace(1)* %p, i64 %za
   ret void
 }
 !0 = !{!"address"}
+!2 = !{i32 0, i32 64}
 !opencl.ocl.version = !{!1}
 !1 = !{i32 2, i32 0}
 )";
@@ -73,7 +85,7 @@ TEST(WorkItemIndex, LocalIdXQueries) {
   IndexFixture T;
   ASSERT_TRUE(T.M);
   const std::pair<const char *, bool> Cases[] = {
-      {"x", true}, {"x64", true}, {"y", false}, {"z", false},
+      {"x", true},      {"x64", true},       {"y", false}, {"z", false},
       {"group", false}, {"indirect", false}, {"a", false},
   };
   for (const auto &[Name, Expected] : Cases)
@@ -134,10 +146,23 @@ TEST(LocalIdAddresses, WhichAddressesMatch) {
   DivergenceInfo &D = T.divergence();
   const std::pair<const char *, unsigned> Cases[] = {
       // 0: no match.
-      {"g_id", 1},           {"g_sum", 1},          {"g_plain", 0},
-      {"g_scaled", 0},       {"g_column", 2},       {"g_row_one", 1},
-      {"g_row_four", 0},     {"g_divergent_row", 0}, {"g_divergent_base", 0},
+      {"g_id", 1},
+      {"g_sum", 1},
+      {"g_plain", 0},
+      {"g_scaled", 0},
+      {"g_column", 2},
+      {"g_row_one", 1},
+      {"g_row_four", 0},
+      {"g_divergent_row", 0},
+      {"g_divergent_base", 0},
       {"g_zero", 0},
+      // What front ends write: disjoint `or`s and widened indices; an `or`
+      // whose bits may overlap, or a zero extension of an add that may
+      // wrap, is no sum.
+      {"g_wide", 1},
+      {"g_sext_id", 1},
+      {"g_overlap", 0},
+      {"g_zext_add", 0},
   };
   for (const auto &[Name, Position] : Cases) {
     auto *GEP = cast<GetElementPtrInst>(T.named(Name));
@@ -165,6 +190,18 @@ TEST(LocalIdAddresses, WorkItemZeroAddress) {
   ASSERT_TRUE(Index);
   EXPECT_NE(Index, GEP->getOperand(1));
   EXPECT_FALSE(T.divergence().isDivergent(*Index->getOperand(0)));
+
+  // sext(u << 6 | id) for work-item 0 is sext(u << 6 | 0).
+  auto *Wide = cast<GetElementPtrInst>(T.named("g_wide"));
+  GetElementPtrInst *WideZero = buildWorkItemZeroGep(T.divergence(), Wide, 1);
+  auto *Ext = dyn_cast<SExtInst>(WideZero->getOperand(1));
+  ASSERT_TRUE(Ext);
+  EXPECT_NE(Ext, Wide->getOperand(1));
+  auto *Or = dyn_cast<BinaryOperator>(Ext->getOperand(0));
+  ASSERT_TRUE(Or);
+  EXPECT_EQ(Or->getOperand(0), T.named("shifted"));
+  EXPECT_TRUE(isa<ConstantInt>(Or->getOperand(1)) &&
+              cast<ConstantInt>(Or->getOperand(1))->isZero());
   EXPECT_TRUE(T.verifies());
 }
 
