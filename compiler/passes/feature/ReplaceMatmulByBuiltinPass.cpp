@@ -269,8 +269,8 @@ void replacePair(const InterleavedDotCollector &Pair, Instruction *After,
   Type *FloatTy = Type::getFloatTy(Ctx);
   auto *SharedTy = FixedVectorType::get(FloatTy, N);
   auto *PairTy = FixedVectorType::get(FloatTy, 2);
-  FunctionType *FTy = FunctionType::get(
-      PairTy, {SharedTy, FloatTy->getPointerTo(addrspace::Local), PairTy}, false);
+  FunctionType *FTy =
+      FunctionType::get(PairTy, {SharedTy, FloatTy->getPointerTo(addrspace::Local), PairTy}, false);
   FunctionCallee Dot = M.getOrInsertFunction((InterleavedDotPrefix + Twine(N)).str(), FTy);
 
   // Stack slots whose contents are never read: only the inserted lanes
@@ -345,6 +345,14 @@ bool getOperandDistance(const DotOperandInfo &Base, const DotOperandInfo &X, int
     return Lanes == Words;
   if (!Gb || !Gx)
     return false;
+  // An element address stepping from the other by a constant: p, p + c.
+  if (stripCasts(Gx->getPointerOperand()) == Gb && Gx->getNumIndices() == 1)
+    if (auto *C = dyn_cast<ConstantInt>(Gx->getOperand(1))) {
+      TypeSize Step = DL.getTypeAllocSize(Gx->getSourceElementType());
+      if (Step.isScalable() || Step.getFixedSize() % 4 != 0)
+        return false;
+      return C->getSExtValue() * int64_t(Step.getFixedSize() / 4) + Lanes == Words;
+    }
   int64_t Steps = 0;
   if (!lastIndexDistance(Gb, Gx, Steps))
     return false;
