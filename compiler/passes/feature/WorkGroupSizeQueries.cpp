@@ -88,71 +88,73 @@ void setRangeMetadata(Instruction *I, uint64_t Low, uint64_t High) {
                  MDB.createRange(APInt(T->getBitWidth(), Low), APInt(T->getBitWidth(), High)));
 }
 
-bool boundLocalIdQueries(Module &M, const APIInfo &Info, const CallGraphInfo &CallGraph,
-                         StringRef Name) {
+// Hands every direct call of the query named Name, with the sizes of the
+// kernels that reach it, to Rewrite, then applies what it queued.
+template <typename RewriteFn>
+static bool rewriteQueryCalls(Module &M, const APIInfo &Info, const CallGraphInfo &CallGraph,
+                              StringRef Name, RewriteFn Rewrite) {
   Function *Query = M.getFunction(Name);
   if (!Query || Query->use_empty())
     return false;
   ValueReplacer Replacements(/*EraseAll=*/true);
-  for (CallInst *Call : directCalls(*Query)) {
-    ReachingSize Size = findReachingSize(*Call, Info, CallGraph);
-    if (Size.Unknown) {
-      setRangeIfValid(Call, 0, DefaultLocalIdBound);
-      continue;
-    }
-    auto *Dimension = dyn_cast<ConstantInt>(Call->getArgOperand(0));
-    if (!Dimension) {
-      setRangeIfValid(Call, 0, Size.widestOfAll());
-      continue;
-    }
-    uint64_t D = Dimension->getZExtValue();
-    if (D >= DimensionCount || (Size.Fixed && Size.Widest[D] == 1))
-      Replacements.add(Call, Constant::getNullValue(Call->getType()));
-    else
-      setRangeIfValid(Call, 0, Size.Widest[D]);
-  }
+  for (CallInst *Call : directCalls(*Query))
+    Rewrite(Call, findReachingSize(*Call, Info, CallGraph), Replacements);
   Replacements.apply();
   return true;
 }
 
+bool boundLocalIdQueries(Module &M, const APIInfo &Info, const CallGraphInfo &CallGraph,
+                         StringRef Name) {
+  return rewriteQueryCalls(
+      M, Info, CallGraph, Name,
+      [](CallInst *Call, const ReachingSize &Size, ValueReplacer &Replacements) {
+        if (Size.Unknown)
+          return setRangeIfValid(Call, 0, DefaultLocalIdBound);
+        auto *Dimension = dyn_cast<ConstantInt>(Call->getArgOperand(0));
+        if (!Dimension)
+          return setRangeIfValid(Call, 0, Size.widestOfAll());
+        uint64_t D = Dimension->getZExtValue();
+        if (D >= DimensionCount || (Size.Fixed && Size.Widest[D] == 1))
+          Replacements.add(Call, Constant::getNullValue(Call->getType()));
+        else
+          setRangeIfValid(Call, 0, Size.Widest[D]);
+      });
+}
+
+// (X, Y, Z, 1) indexed by the dimension clamped to 3: no lane out of range,
+// and 1 for the dimensions past the third.
+static Value *readSizeTable(CallInst *Call, const WorkGroupSize &Sizes) {
+  IRBuilder<> B(Call);
+  Type *T = Call->getType();
+  Constant *Table =
+      ConstantVector::get({ConstantInt::get(T, Sizes[0]), ConstantInt::get(T, Sizes[1]),
+                           ConstantInt::get(T, Sizes[2]), ConstantInt::get(T, 1)});
+  Value *D = Call->getArgOperand(0);
+  Value *Last = ConstantInt::get(D->getType(), DimensionCount);
+  Value *Lane = B.CreateSelect(B.CreateICmpULT(D, Last), D, Last);
+  return B.CreateExtractElement(Table, Lane, "GetLocalSize");
+}
+
 bool expandEnqueuedLocalSizeQueries(Module &M, const APIInfo &Info, const CallGraphInfo &CallGraph,
                                     StringRef Name) {
-  Function *Query = M.getFunction(Name);
-  if (!Query || Query->use_empty())
-    return false;
-  ValueReplacer Replacements(/*EraseAll=*/true);
-  for (CallInst *Call : directCalls(*Query)) {
-    ReachingSize Size = findReachingSize(*Call, Info, CallGraph);
-    Type *T = Call->getType();
-    auto *Dimension = dyn_cast<ConstantInt>(Call->getArgOperand(0));
-    if (!Size.Unknown && Dimension && Dimension->getZExtValue() >= DimensionCount) {
-      Replacements.add(Call, ConstantInt::get(T, 1));
-      continue;
-    }
-    if (Size.Unknown || !Size.Fixed || !T->isIntegerTy()) {
-      uint64_t Widest = Size.Unknown ? DefaultLocalIdBound
-                        : Dimension  ? Size.Widest[Dimension->getZExtValue()]
-                                     : Size.widestOfAll();
-      setRangeIfValid(Call, 1, Widest + 1);
-      continue;
-    }
-    if (Dimension) {
-      Replacements.add(Call, ConstantInt::get(T, Size.Widest[Dimension->getZExtValue()]));
-      continue;
-    }
-    // (X, Y, Z, 1) indexed by the dimension clamped to 3: no lane out of
-    // range, and 1 for the dimensions past the third.
-    IRBuilder<> B(Call);
-    Constant *Sizes = ConstantVector::get(
-        {ConstantInt::get(T, Size.Widest[0]), ConstantInt::get(T, Size.Widest[1]),
-         ConstantInt::get(T, Size.Widest[2]), ConstantInt::get(T, 1)});
-    Value *D = Call->getArgOperand(0);
-    Value *Last = ConstantInt::get(D->getType(), DimensionCount);
-    Value *Lane = B.CreateSelect(B.CreateICmpULT(D, Last), D, Last);
-    Replacements.add(Call, B.CreateExtractElement(Sizes, Lane, "GetLocalSize"));
-  }
-  Replacements.apply();
-  return true;
+  return rewriteQueryCalls(
+      M, Info, CallGraph, Name,
+      [](CallInst *Call, const ReachingSize &Size, ValueReplacer &Replacements) {
+        Type *T = Call->getType();
+        auto *Dimension = dyn_cast<ConstantInt>(Call->getArgOperand(0));
+        if (!Size.Unknown && Dimension && Dimension->getZExtValue() >= DimensionCount)
+          return Replacements.add(Call, ConstantInt::get(T, 1));
+        if (Size.Unknown || !Size.Fixed || !T->isIntegerTy()) {
+          uint64_t Widest = Size.Unknown ? DefaultLocalIdBound
+                            : Dimension  ? Size.Widest[Dimension->getZExtValue()]
+                                         : Size.widestOfAll();
+          return setRangeIfValid(Call, 1, Widest + 1);
+        }
+        if (Dimension)
+          return Replacements.add(Call,
+                                  ConstantInt::get(T, Size.Widest[Dimension->getZExtValue()]));
+        Replacements.add(Call, readSizeTable(Call, Size.Widest));
+      });
 }
 
 } // namespace pxc
