@@ -299,8 +299,11 @@ bool CoeffOptPass::hoistCopies(Function &F, const CallGraphInfo &CallGraph, bool
   Collection Found;
   if (SplitPoint)
     Found = collectCopies(F, SplitPoint);
-  if (!SplitPoint || Found.Copies.empty())
+  if (!SplitPoint || Found.Copies.empty()) {
+    if (Force)
+      clearUnusedTaskArguments(F);
     return Force;
+  }
 
   bool EraseBarrier = isBarrierCall(*SplitPoint) && Found.Blocking.empty();
   Instruction *TaskPoint = prepareTask(F, Map);

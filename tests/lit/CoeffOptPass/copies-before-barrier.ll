@@ -48,8 +48,13 @@ entry:
 }
 
 ; A barrier fencing global memory as well orders more than the copies.
+; A forced run still gives the kernel its task, which needs no argument.
 ; CHECK-LABEL: define spir_kernel void @global_fence(
 ; CHECK-NEXT:  entry:
+; FORCED-LABEL: define spir_kernel void @global_fence(
+; FORCED-NEXT:  entry:
+; FORCED-NEXT:    call void @__VEM_CoefficientUpdateTask_global_fence(float addrspace(2)* null)
+; FORCED-NEXT:    %wl = getelementptr
 ; CHECK-NEXT:    %wl = getelementptr
 ; CHECK-NEXT:    %c1 = call i32 @llvm.zyt.asynccopy
 ; CHECK-NEXT:    call void @_Z7barrierj(i32 2)
