@@ -11,6 +11,7 @@
 // Choices the shader core leaves open, fixed here:
 //  - ftb(0) is all ones, so width - 1 - ftb(x) counts the leading zeros of
 //    every x, 0 included; other operands are read as unsigned bits;
+//  - flsb(0) is the bit width; ctlzs(0) and ctlzs(-1) are all ones;
 //  - addh, mulh, madh and their unsigned forms give the high word of the
 //    exact double-width result (sign-extended for the signed forms); addl,
 //    usubl, madl and umadl its low word;
@@ -115,6 +116,45 @@ template <typename T> T ftb(T X) {
   while (U >>= 1)
     ++I;
   return static_cast<T>(I);
+}
+
+// Index of the lowest set bit; the bit width for 0 (what the shader core's
+// bit count gives).
+template <typename T> T flsb(T X) {
+  UnsignedOf<T> U = UnsignedOf<T>(X);
+  if (U == 0)
+    return static_cast<T>(bitWidth<T>());
+  unsigned I = 0;
+  while (!(U & 1u)) {
+    U >>= 1;
+    ++I;
+  }
+  return static_cast<T>(I);
+}
+
+// Leading zeros of X, or of ~X when X is negative, within the width; all
+// ones when that leaves nothing (0 and -1).
+template <typename T> T ctlzs(T X) {
+  constexpr unsigned W = bitWidth<T>();
+  UnsignedOf<T> U = UnsignedOf<T>(X);
+  if (U >> (W - 1))
+    U = static_cast<UnsignedOf<T>>(~U);
+  if (U == 0)
+    return static_cast<T>(~UnsignedOf<T>(0));
+  unsigned N = 0;
+  for (UnsignedOf<T> Bit = UnsignedOf<T>(UnsignedOf<T>(1) << (W - 1)); !(U & Bit); Bit >>= 1)
+    ++N;
+  return static_cast<T>(N);
+}
+
+// Signed comparisons whatever T's signedness.
+template <typename T> T smax(T X, T Y) {
+  using S = std::make_signed_t<T>;
+  return S(X) < S(Y) ? Y : X;
+}
+template <typename T> T smin(T X, T Y) {
+  using S = std::make_signed_t<T>;
+  return S(Y) < S(X) ? Y : X;
 }
 
 // "::VEM:abs": wraps at the most negative value; an unsigned value is its

@@ -1,11 +1,17 @@
-//===- InlineAnalysisPass.h - Decides which calls get inlined -------------===//
+//===- InlineAnalysisPass.h - Inlining where constants fold ---------------===//
+//
+// A call is inlined when some two-operand arithmetic instruction of its
+// callee takes, among its operands, only parameters that are constant at
+// that call: inlined, the instruction folds.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 #include "llvm/IR/PassManager.h"
 
 namespace pxc {
 
-// Analyses the module's calls for inlining; true when it changed the module.
+// Inlines the module's calls whose constants fold; true when one was.
 bool analyseInlining(llvm::Module &M);
 
 class InlineAnalysisPass : public llvm::PassInfoMixin<InlineAnalysisPass> {

@@ -1,6 +1,9 @@
 //===- RewriteToAsyncCopyPass.h - Copies into asynchronous copies ---------===//
 //
-// Works on one function with its post-dominator tree and its divergence.
+// In a one-dimensional work-group of at most 128 work-items, the copy in
+// which every work-item moves one element from global to local memory, at
+// addresses indexed by its local x id, becomes one asynchronous block copy
+// of as many elements as the group has work-items.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -14,14 +17,15 @@ class PostDominatorTree;
 
 namespace pxc {
 
-// Rewrites the copies of F into asynchronous copies.
-void rewriteToAsyncCopies(llvm::Function &F, llvm::PostDominatorTree &PDT,
+// Rewrites the copies of F into asynchronous copies; true when one was.
+bool rewriteToAsyncCopies(llvm::Function &F, llvm::PostDominatorTree &PDT,
                           llvm::DivergenceInfo &Divergence);
 
 class RewriteToAsyncCopyPass : public llvm::PassInfoMixin<RewriteToAsyncCopyPass> {
 public:
   static llvm::StringRef name() { return "RewriteToAsyncCopyPass"; }
-  // Every analysis is reported preserved.
+  // Only the CFG analyses stay valid after a rewrite: instructions the
+  // divergence result knows are gone.
   llvm::PreservedAnalyses run(llvm::Function &F, llvm::FunctionAnalysisManager &AM);
 };
 

@@ -133,6 +133,10 @@ PXC_JIT_INT_ROW(umax, false, 2, zh::umax(V...))
 PXC_JIT_INT_ROW(umin, false, 2, zh::umin(V...))
 PXC_JIT_INT_ROW(rotate, false, 2, zh::rotate(V...))
 PXC_JIT_INT_ROW(ftb, false, 1, zh::ftb(V...))
+PXC_JIT_INT_ROW(flsb, false, 1, zh::flsb(V...))
+PXC_JIT_INT_ROW(ctlzs, true, 1, zh::ctlzs(V...))
+PXC_JIT_INT_ROW(max, true, 2, zh::smax(V...))
+PXC_JIT_INT_ROW(min, true, 2, zh::smin(V...))
 PXC_JIT_INT_ROW(vemAbs, true, 1, zh::vemAbs(V...))
 #undef PXC_JIT_INT_ROW
 
@@ -411,6 +415,10 @@ const HostRow IntrinsicRows[] = {
     {"umin", uminImpl},
     {"rotate", rotateImpl},
     {"ftb", ftbImpl},
+    {"flsb", flsbImpl},
+    {"ctlzs", ctlzsImpl},
+    {"max", maxImpl},
+    {"min", minImpl},
     {"recip", recipImpl},
     {"rsqrt", rsqrtImpl},
     {"lrp", lrpImpl},
@@ -457,6 +465,24 @@ const HostRow PseudoCallRows[] = {
 };
 #undef PXC_JIT_COLLECTIVE_ROWS
 
+// "__builtin_VEM_interleavedDotF<N>"(a: N floats, B: float*, x: 2 floats)
+// gives (x0 + sum a[k]·B[2k], x1 + sum a[k]·B[2k + 1]), each rounded once.
+void interleavedDotImpl(const CallShape &S, void *R, void *const *O) {
+  unsigned N = S.operands[0].count;
+  const auto *B = static_cast<const float *>(readAt<void *>(O[1], 0));
+  for (unsigned Lane = 0; Lane < 2; ++Lane) {
+    std::vector<float> X(N + 1), Y(N + 1);
+    for (unsigned K = 0; K < N; ++K) {
+      X[K] = readAt<float>(O[0], K);
+      Y[K] = B[2 * K + Lane];
+    }
+    X[N] = readAt<float>(O[2], Lane);
+    Y[N] = 1.0f;
+    writeAt<float>(R, Lane, zh::dot(X.data(), Y.data(), N + 1));
+  }
+}
+constexpr const char InterleavedDotPrefix[] = "__builtin_VEM_interleavedDotF";
+
 template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string &Name) {
   for (const HostRow &Row : Rows)
     if (Name == Row.name)
@@ -468,6 +494,8 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
 HostImpl findPseudoCallImpl(const std::string &Identifier) {
+  if (Identifier.rfind(InterleavedDotPrefix, 0) == 0)
+    return interleavedDotImpl;
   if (HostImpl Impl = findRow(PseudoCallRows, Identifier))
     return Impl;
   // A declaration the module made unique ("VEM::LoadWithOffset.1") is the
@@ -481,8 +509,8 @@ HostImpl findPseudoCallImpl(const std::string &Identifier) {
 
 bool isReservedPseudoCall(const std::string &Identifier) {
   auto StartsWith = [&](const char *P) { return Identifier.rfind(P, 0) == 0; };
-  return StartsWith("::VEM:") || StartsWith("VEM::") || Identifier == "barrier" ||
-         Identifier == "mem_fence";
+  return StartsWith("::VEM:") || StartsWith("VEM::") || StartsWith(InterleavedDotPrefix) ||
+         Identifier == "barrier" || Identifier == "mem_fence";
 }
 
 void unservedImpl(const CallShape &Shape, void *Result, void *const *Operands) {

@@ -16,7 +16,8 @@
 // without FMA, so results do not depend on the machine. In the copy:
 //   - triple, data layout and calling conventions are the host's;
 //   - every llvm.zyt. call and every reserved pseudo-call ("::VEM:...",
-//     "::VEM::...", "VEM::...", "barrier", "mem_fence") goes to its host
+//     "::VEM::...", "VEM::...", "barrier", "mem_fence") and every interleaved
+//     dot product ("__builtin_VEM_interleavedDotF<N>") goes to its host
 //     implementation (HostCalls.cpp, one table row each; the answers come
 //     from platform/include/ZYTHostSemantics.h), whatever its overload;
 //   - a declaration bound by JitOptions::stub records each call's operands

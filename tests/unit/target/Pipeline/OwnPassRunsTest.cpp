@@ -4,6 +4,7 @@
 
 #include "passes/feature/SampleCalls.h"
 #include "target/Analysis/APIInfo.h"
+#include "target/Analysis/GPUDivergenceAnalysisWrapper.h"
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/Utils/PassReporting.h"
@@ -221,6 +222,33 @@ TEST(OwnPassRuns, RewriteToAsyncCopyAsksForPostDominatorsThenDivergence) {
   R.Computed.clear();
   EXPECT_TRUE(RewriteToAsyncCopyPass().run(*R.M->getFunction("helper"), R.FAM).areAllPreserved());
   EXPECT_TRUE(R.Computed.empty());
+}
+
+TEST(OwnPassRuns, RewriteToAsyncCopyKeepsOnlyTheCFGAfterARewrite) {
+  // The divergence result holds the erased load and store: only the CFG
+  // analyses stay valid.
+  PassRun R(R"(
+target triple = "zyt64"
+@tile = internal addrspace(3) global [64 x float] undef
+declare i32 @llvm.zyt.ugetlocalid(i32)
+define spir_kernel void @copy(float addrspace(1)* %in) !reqd_work_group_size !1 {
+  %lid = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %src = getelementptr float, float addrspace(1)* %in, i32 %lid
+  %v = load float, float addrspace(1)* %src
+  %dst = getelementptr [64 x float], [64 x float] addrspace(3)* @tile, i32 0, i32 %lid
+  store float %v, float addrspace(3)* %dst
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+!1 = !{i32 64, i32 1, i32 1}
+)");
+  ASSERT_TRUE(R.M);
+  PreservedAnalyses PA = RewriteToAsyncCopyPass().run(*R.M->getFunction("copy"), R.FAM);
+  EXPECT_FALSE(R.unchanged());
+  EXPECT_TRUE(PA.allAnalysesInSetPreserved<CFGAnalyses>());
+  EXPECT_FALSE(PA.getChecker<GPUDivergenceAnalysisWrapper>().preserved());
+  EXPECT_FALSE(PA.getChecker<APIInfoAnalysis>().preserved());
 }
 
 } // namespace

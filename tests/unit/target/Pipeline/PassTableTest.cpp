@@ -121,7 +121,8 @@ TEST(PassTable, ConstructorParametersAreKept) {
   EXPECT_FALSE(R.nonUniformWorkGroups());
   EXPECT_FALSE(R.generatorOption());
   EXPECT_TRUE(MemOptPass(true).param<MemOptPass::Enabled>());
-  EXPECT_TRUE(CoeffOptPass(true).param<CoeffOptPass::CoefficientUpdate>());
+  EXPECT_TRUE(CoeffOptPass(true).forced());
+  EXPECT_FALSE(CoeffOptPass(false).forced());
   PXWriterPass Writer(*TM);
   EXPECT_EQ(&Writer.getTargetMachine(), TM.get());
 }
