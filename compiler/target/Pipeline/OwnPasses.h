@@ -15,6 +15,7 @@
 #include "passes/feature/TessControlLoopPass.h"
 #include "passes/memory/MemOptPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
+#include "passes/memory/VectorPackUnpackPass.h"
 #include "pxwriter/PXWriterPass.h"
 #include "pxwriter/PXWriterPreparePass.h"
 #include "target/Analysis/APIInfo.h"
