@@ -10,6 +10,7 @@
 #include "passes/feature/EnforceOCLAlignmentPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
+#include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/TessControlLoopPass.h"
