@@ -13,6 +13,7 @@
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
+#include "passes/feature/SubDwordPackPass.h"
 #include "passes/feature/TessControlLoopPass.h"
 #include "passes/memory/MemOptPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
