@@ -239,7 +239,8 @@ inline uint32_t packField(float X, unsigned Width, bool Signed) {
   double Hi = Signed ? std::ldexp(1.0, int(Width) - 1) - 1 : std::ldexp(1.0, int(Width)) - 1;
   double V = double(X);
   if (V <= Lo)
-    return static_cast<uint32_t>(static_cast<int64_t>(Lo)) & (Width >= 32 ? ~0u : (1u << Width) - 1);
+    return static_cast<uint32_t>(static_cast<int64_t>(Lo)) &
+           (Width >= 32 ? ~0u : (1u << Width) - 1);
   if (V >= Hi)
     return static_cast<uint32_t>(static_cast<int64_t>(Hi));
   double Floor = std::floor(V);

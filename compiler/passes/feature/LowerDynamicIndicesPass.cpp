@@ -67,8 +67,9 @@ private:
 Type *getAddressableElement(Type *Element) {
   if (!Element->isIntegerTy() || Element->getIntegerBitWidth() % 8 == 0)
     return Element;
-  return IntegerType::get(Element->getContext(),
-                          std::max<unsigned>(8, static_cast<unsigned>(PowerOf2Ceil(Element->getIntegerBitWidth()))));
+  return IntegerType::get(
+      Element->getContext(),
+      std::max<unsigned>(8, static_cast<unsigned>(PowerOf2Ceil(Element->getIntegerBitWidth()))));
 }
 
 bool isConstantLane(Value *Lane) { return isa<ConstantInt>(Lane); }
@@ -96,8 +97,8 @@ Constant *toInt32ConstantVector(Constant *C) {
     if (E && E->getType() == I32)
       Lanes.push_back(E);
     else if (auto *CI = dyn_cast_or_null<ConstantInt>(E))
-      Lanes.push_back(ConstantInt::get(I32, static_cast<uint32_t>(CI->getValue().getLoBits(64)
-                                                                     .getZExtValue())));
+      Lanes.push_back(ConstantInt::get(
+          I32, static_cast<uint32_t>(CI->getValue().getLoBits(64).getZExtValue())));
     else
       Lanes.push_back(UndefValue::get(I32));
   }
@@ -114,9 +115,9 @@ AllocaInst *DynamicIndexLowering::getSlot(FixedVectorType *T) {
 GlobalVariable *DynamicIndexLowering::getConstantHolder(ConstantDataVector *V) {
   GlobalVariable *&Holder = holders[V];
   if (!Holder)
-    Holder = new GlobalVariable(*F.getParent(), V->getType(), true, GlobalValue::InternalLinkage,
-                                V, "DynExtractElemConstant", nullptr,
-                                GlobalValue::NotThreadLocal, 2, false);
+    Holder = new GlobalVariable(*F.getParent(), V->getType(), true, GlobalValue::InternalLinkage, V,
+                                "DynExtractElemConstant", nullptr, GlobalValue::NotThreadLocal, 2,
+                                false);
   return Holder;
 }
 

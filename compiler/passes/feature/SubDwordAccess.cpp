@@ -169,9 +169,8 @@ Value *loadSubDwordValue(const SubDwordPackContext &Ctx, Type *T, Value *WordBas
   const DataLayout &DL = Ctx.dataLayout;
   unsigned AS = WordBase->getType()->getPointerAddressSpace();
   if (DL.getABITypeAlign(T) >= 4) {
-    Value *Address =
-        createGepOrSame(WordBase, wordIndices(Ctx, wordIndexOf(Offset, InsertBefore)), "",
-                        InsertBefore);
+    Value *Address = createGepOrSame(WordBase, wordIndices(Ctx, wordIndexOf(Offset, InsertBefore)),
+                                     "", InsertBefore);
     Value *Ptr = castPointerTo(stripBitCast(Address), T->getPointerTo(AS), InsertBefore);
     return new LoadInst(T, Ptr, "", InsertBefore);
   }
@@ -206,9 +205,9 @@ Value *loadSubDwordValue(const SubDwordPackContext &Ctx, Type *T, Value *WordBas
       Value *At = createFoldedAdd(Offset, offsetConstant(Offset, I * Stride), InsertBefore);
       Value *Element =
           loadSubDwordValue(Ctx, VT->getElementType(), WordBase, At, InsertBefore, Replacer);
-      Result = InsertElementInst::Create(
-          Result, Element, ConstantInt::get(Type::getInt32Ty(T->getContext()), I), "",
-          InsertBefore);
+      Result = InsertElementInst::Create(Result, Element,
+                                         ConstantInt::get(Type::getInt32Ty(T->getContext()), I), "",
+                                         InsertBefore);
     }
     return Result;
   }
@@ -216,9 +215,8 @@ Value *loadSubDwordValue(const SubDwordPackContext &Ctx, Type *T, Value *WordBas
   // A scalar narrower than a word: its word, shifted and truncated.
   LLVMContext &C = T->getContext();
   Type *I32 = Type::getInt32Ty(C);
-  Value *Address =
-      createGepOrSame(WordBase, wordIndices(Ctx, wordIndexOf(Offset, InsertBefore)), "",
-                      InsertBefore);
+  Value *Address = createGepOrSame(WordBase, wordIndices(Ctx, wordIndexOf(Offset, InsertBefore)),
+                                   "", InsertBefore);
   Value *WordPtr = castPointerTo(Address, I32->getPointerTo(AS), InsertBefore);
   Value *Word = new LoadInst(I32, WordPtr, "", InsertBefore);
   auto *OffsetTy = cast<IntegerType>(Offset->getType());
@@ -273,8 +271,8 @@ void rewriteSubDwordUsers(const SubDwordPackContext &Ctx, Value *V, Value *WordB
                       ? Index
                       : CastInst::CreateIntegerCast(Index, OffsetTy, true, "", GEP);
     uint64_t Size = DL.getTypeAllocSize(It.getIndexedType()).getFixedSize();
-    Offset = createFoldedAdd(Offset, createFoldedMul(Wide, ConstantInt::get(OffsetTy, Size), GEP),
-                             GEP);
+    Offset =
+        createFoldedAdd(Offset, createFoldedMul(Wide, ConstantInt::get(OffsetTy, Size), GEP), GEP);
   }
   SmallVector<User *, 8> Users(GEP->users());
   for (User *U : Users) {

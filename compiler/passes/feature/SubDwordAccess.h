@@ -52,9 +52,9 @@ llvm::Value *createGepOrSame(llvm::Value *Base, llvm::ArrayRef<llvm::Value *> In
 
 // The value of type T at byte Offset of the words at WordBase, loaded
 // before InsertBefore.
-llvm::Value *loadSubDwordValue(const SubDwordPackContext &Ctx, llvm::Type *T,
-                               llvm::Value *WordBase, llvm::Value *Offset,
-                               llvm::Instruction *InsertBefore, ValueReplacer &Replacer);
+llvm::Value *loadSubDwordValue(const SubDwordPackContext &Ctx, llvm::Type *T, llvm::Value *WordBase,
+                               llvm::Value *Offset, llvm::Instruction *InsertBefore,
+                               ValueReplacer &Replacer);
 // Rewrites V (a load, or an element pointer whose users are rewritten in
 // turn) as reads of the words at WordBase from byte Offset on; queues the
 // replaced loads in Replacer.

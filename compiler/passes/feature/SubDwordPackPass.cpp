@@ -41,8 +41,8 @@ Constant *repackAsWords(Constant *Init, unsigned NumWords, const DataLayout &DL)
   uint64_t Size = DL.getTypeStoreSize(Init->getType()).getFixedSize();
   std::vector<uint32_t> Words(NumWords, 0);
   for (uint64_t Byte = 0; Byte < Size && Byte / 4 < NumWords; ++Byte) {
-    auto *C = dyn_cast_or_null<ConstantInt>(
-        ConstantFoldLoadFromConst(Init, I8, APInt(64, Byte), DL));
+    auto *C =
+        dyn_cast_or_null<ConstantInt>(ConstantFoldLoadFromConst(Init, I8, APInt(64, Byte), DL));
     if (C)
       Words[Byte / 4] |= uint32_t(C->getZExtValue() & 0xFF) << (8 * (Byte % 4));
   }

@@ -95,10 +95,9 @@ Value *createBurstPointer(Value *Base, int32_t Offset, unsigned Words, unsigned 
   Type *I32 = Type::getInt32Ty(Ctx);
   Value *Ptr = createPointerCastBefore(Base, I32->getPointerTo(AS), "castBurstBase", P);
   if (Offset != 0)
-    Ptr = GetElementPtrInst::Create(I32, Ptr, ConstantInt::get(I32, Offset, true), "offsetBurst",
-                                    P);
-  return createPointerCastBefore(Ptr, ArrayType::get(I32, Words)->getPointerTo(AS), "castBurst",
-                                 P);
+    Ptr =
+        GetElementPtrInst::Create(I32, Ptr, ConstantInt::get(I32, Offset, true), "offsetBurst", P);
+  return createPointerCastBefore(Ptr, ArrayType::get(I32, Words)->getPointerTo(AS), "castBurst", P);
 }
 
 bool acceptsConstantLoad(Value *BaseObject) {
@@ -128,7 +127,8 @@ void emitLoadBurst(MemOptState &State, Value *Base, int32_t Offset,
 
   LoadInst *L0 = First->load;
   unsigned Words = Slots.size();
-  Value *Ptr = createBurstPointer(Base, Offset, Words, pointerAddressSpace(L0->getPointerOperand()), P);
+  Value *Ptr =
+      createBurstPointer(Base, Offset, Words, pointerAddressSpace(L0->getPointerOperand()), P);
   Type *ArrayTy = ArrayType::get(Type::getInt32Ty(P->getContext()), Words);
   auto *Burst = new LoadInst(ArrayTy, Ptr, "burstLoad", false, L0->getAlign(), P);
   copyInstructionMetadata(L0, Burst);
@@ -196,8 +196,8 @@ void mergeLoadGroup(MemOptState &State, MemOptPass::AccessGroup &Group) {
       if (!isSameBurstBase(State, Base, Bases.get(It->first.first)))
         break;
       int64_t Gap = int64_t(It->first.second) - (int64_t(Offset) + int64_t(Slots.size()));
-      if (Gap < 0 || (Gap > 0 && (Skipped + Gap > MaxSkippedWords ||
-                                  Slots.size() + Skipped + Gap >= Max)))
+      if (Gap < 0 ||
+          (Gap > 0 && (Skipped + Gap > MaxSkippedWords || Slots.size() + Skipped + Gap >= Max)))
         break;
       Slots.append(static_cast<size_t>(Gap), nullptr);
       Skipped += static_cast<unsigned>(Gap);

@@ -204,7 +204,8 @@ bool isPackableConversion(Value *V, unsigned Count, bool &Signed) {
   if (Call->arg_size() < 1)
     return false;
   Type *ArgTy = Call->getArgOperand(0)->getType();
-  if (!getBaseScalarType(ArgTy)->isFloatTy() || getBaseScalarType(Call->getType())->isFloatingPointTy())
+  if (!getBaseScalarType(ArgTy)->isFloatTy() ||
+      getBaseScalarType(Call->getType())->isFloatingPointTy())
     return false;
   auto *ArgVT = dyn_cast<FixedVectorType>(ArgTy);
   if (!ArgVT || ArgVT->getNumElements() != Count)
@@ -245,8 +246,8 @@ bool unpackConversions(BasicBlock &BB, IRBuilder<> &B) {
     if (!Cast || !Cast->getSrcTy()->getScalarType()->isIntegerTy(32))
       continue;
     auto *Narrow = dyn_cast<FixedVectorType>(Cast->getType());
-    if (!Narrow || !(Narrow->getElementType()->isIntegerTy(8) ||
-                     Narrow->getElementType()->isIntegerTy(16)))
+    if (!Narrow ||
+        !(Narrow->getElementType()->isIntegerTy(8) || Narrow->getElementType()->isIntegerTy(16)))
       continue;
     if (!Cast->hasOneUse())
       continue;
@@ -276,8 +277,8 @@ void unpackVectorLoad(LoadInst *Load, IRBuilder<> &B) {
   WordLayout L = getWordLayout(Load->getType());
   unsigned AS = Load->getPointerAddressSpace();
   Type *I32 = B.getInt32Ty();
-  Value *P = castWordPointer(Load->getPointerOperand()->stripPointerCasts(),
-                               I32->getPointerTo(AS), "UnPckPtr", Load);
+  Value *P = castWordPointer(Load->getPointerOperand()->stripPointerCasts(), I32->getPointerTo(AS),
+                             "UnPckPtr", Load);
 
   // Conversions to float that all read the data with one signedness take
   // the unpacked floats directly.
@@ -309,10 +310,9 @@ void unpackVectorLoad(LoadInst *Load, IRBuilder<> &B) {
     LoadInst *Raw = B.CreateAlignedLoad(I32, WordPtr, Align(4), Load->isVolatile(), "RawLoad");
     copyInstructionMetadata(Load, Raw);
     if (FastPath) {
-      Value *Fields =
-          withMetadata(B.CreateCall(getUnpack(M, Signed, L.perWord), {Raw, B.getInt32(L.bits)},
-                                    "VectorUnpck"),
-                       Load);
+      Value *Fields = withMetadata(
+          B.CreateCall(getUnpack(M, Signed, L.perWord), {Raw, B.getInt32(L.bits)}, "VectorUnpck"),
+          Load);
       for (unsigned K = 0; K < L.perWord && First + K < L.count; ++K)
         F = B.CreateInsertElement(F, B.CreateExtractElement(Fields, B.getInt32(K)),
                                   B.getInt32(First + K));
@@ -322,10 +322,9 @@ void unpackVectorLoad(LoadInst *Load, IRBuilder<> &B) {
         R = B.CreateInsertElement(R, B.CreateTruncOrBitCast(Raw, L.element), B.getInt32(First));
         continue;
       }
-      Value *Ints = withMetadata(
-          B.CreateCall(getPack(M, Signed, Repacked, Unpacked), {Fields, B.getInt32(32)},
-                       "VectorPck"),
-          Load);
+      Value *Ints = withMetadata(B.CreateCall(getPack(M, Signed, Repacked, Unpacked),
+                                              {Fields, B.getInt32(32)}, "VectorPck"),
+                                 Load);
       for (unsigned K = 0; K < L.perWord && First + K < L.count; ++K) {
         Value *E = B.CreateExtractElement(Ints, B.getInt32(K));
         R = B.CreateInsertElement(R, B.CreateTruncOrBitCast(E, L.element), B.getInt32(First + K));
@@ -359,8 +358,8 @@ void packVectorStore(StoreInst *Store, IRBuilder<> &B) {
   Value *Pointer = Store->getPointerOperand();
   Value *P = castWordPointer(Pointer, I32->getPointerTo(AS), "UnPckPtr", Store);
   bool Partial = L.count == 3 && L.bits < 32;
-  Value *Q = Partial ? castWordPointer(Pointer, Narrow->getPointerTo(AS), "UnPckPtr", Store)
-                     : nullptr;
+  Value *Q =
+      Partial ? castWordPointer(Pointer, Narrow->getPointerTo(AS), "UnPckPtr", Store) : nullptr;
   auto NewStore = [&](Value *V, Value *Ptr, Align A) {
     StoreInst *S = B.CreateAlignedStore(V, Ptr, A, Store->isVolatile());
     copyInstructionMetadata(Store, S);
@@ -382,14 +381,16 @@ void packVectorStore(StoreInst *Store, IRBuilder<> &B) {
       return;
     }
     for (unsigned D = 0; D < L.words; ++D) {
-      Value *Word = withMetadata(B.CreateExtractElement(Packed, B.getInt32(D), "PackExtract"), Store);
+      Value *Word =
+          withMetadata(B.CreateExtractElement(Packed, B.getInt32(D), "PackExtract"), Store);
       NewStore(Word, D == 0 ? P : getDwordPointer(P, D, Store), Align(4));
     }
     return;
   }
 
   Value *Words = nullptr;
-  if (auto *Cast = dyn_cast<BitCastInst>(Data); Cast && Cast->getSrcTy()->getScalarType()->isIntegerTy(32))
+  if (auto *Cast = dyn_cast<BitCastInst>(Data);
+      Cast && Cast->getSrcTy()->getScalarType()->isIntegerTy(32))
     Words = Cast->getOperand(0);
   unsigned First = 0;
   for (unsigned D = 0; D < L.words; First += L.perWord, ++D) {

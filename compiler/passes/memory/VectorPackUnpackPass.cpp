@@ -80,8 +80,8 @@ Value *explodeAt(Type *Aggregate, Value *Pointer, bool Volatile, Align Alignment
   return Result;
 }
 
-void expandAt(Value *Aggregate, Value *Pointer, bool Volatile, Align Alignment,
-              StoreInst *Replaced, IRBuilder<> &B) {
+void expandAt(Value *Aggregate, Value *Pointer, bool Volatile, Align Alignment, StoreInst *Replaced,
+              IRBuilder<> &B) {
   const DataLayout &DL = Replaced->getModule()->getDataLayout();
   Type *T = Aggregate->getType();
   for (unsigned I = 0, N = memberCount(T); I < N; ++I) {
@@ -217,8 +217,7 @@ Value *expandNarrowing(BitCastInst &Cast, IRBuilder<> &B, unsigned SourceBits,
   return V;
 }
 
-Value *expandWidening(BitCastInst &Cast, IRBuilder<> &B, unsigned SourceBits,
-                      unsigned ResultBits) {
+Value *expandWidening(BitCastInst &Cast, IRBuilder<> &B, unsigned SourceBits, unsigned ResultBits) {
   Value *S = Cast.getOperand(0);
   Type *ResultTy = Cast.getType();
   auto *ResultVT = dyn_cast<FixedVectorType>(ResultTy);
@@ -253,8 +252,7 @@ bool expandBitcasts(BasicBlock &BB, IRBuilder<> &B) {
     if (!Cast || Cast->getType()->isPtrOrPtrVectorTy())
       continue;
     Type *From = Cast->getSrcTy(), *To = Cast->getType();
-    if (From == To ||
-        (From->getScalarSizeInBits() != 64 && To->getScalarSizeInBits() != 64))
+    if (From == To || (From->getScalarSizeInBits() != 64 && To->getScalarSizeInBits() != 64))
       Casts.push_back(Cast);
   }
   bool Changed = false;

@@ -14,8 +14,8 @@ namespace pxc {
 
 MemOptState::MemOptState(const TypeSizeInfo &TSI, DominatorTree &DT) : TSI(TSI), DT(DT) {}
 
-MemOptState::MemOptState(const TypeSizeInfo &TSI, DominatorTree &DT, AAResults &AA,
-                         MemorySSA &MSSA, ModuleMemoryInfo &Memory)
+MemOptState::MemOptState(const TypeSizeInfo &TSI, DominatorTree &DT, AAResults &AA, MemorySSA &MSSA,
+                         ModuleMemoryInfo &Memory)
     : storeEraser(0, [this](Value *V) { forgetErased(V); }),
       loadEraser(0, [this](Value *V) { forgetErased(V); }),
       replacer(false, [this](Value *V) { forgetErased(V); }), TSI(TSI), DT(DT), AA(&AA),

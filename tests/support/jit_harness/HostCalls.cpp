@@ -315,8 +315,9 @@ void convertImpl(const CallShape &S, void *R, void *const *O) {
     int64_t SI = 0;
     uint64_t UI = 0;
     if (XFloat) {
-      D = XB == 16 ? zh::halfToDouble(readAt<zh::Half>(O[0], I))
-                   : XB == 32 ? double(readAt<float>(O[0], I)) : readAt<double>(O[0], I);
+      D = XB == 16   ? zh::halfToDouble(readAt<zh::Half>(O[0], I))
+          : XB == 32 ? double(readAt<float>(O[0], I))
+                     : readAt<double>(O[0], I);
     } else {
       UI = 0;
       std::memcpy(&UI, static_cast<const char *>(O[0]) + size_t(I) * (XB / 8), XB / 8);
@@ -334,15 +335,18 @@ void convertImpl(const CallShape &S, void *R, void *const *O) {
       continue;
     }
     long double Lo = N.isUnsigned ? 0.0L : -std::ldexp(1.0L, int(RB) - 1);
-    long double Hi = N.isUnsigned ? std::ldexp(1.0L, int(RB)) - 1 : std::ldexp(1.0L, int(RB) - 1) - 1;
+    long double Hi =
+        N.isUnsigned ? std::ldexp(1.0L, int(RB)) - 1 : std::ldexp(1.0L, int(RB) - 1) - 1;
     long double V = XFloat ? (std::isnan(D) ? 0.0L : (long double)roundBy(D, N.rounding))
-                           : X.scalar.isSigned ? (long double)SI : (long double)UI;
+                    : X.scalar.isSigned ? (long double)SI
+                                        : (long double)UI;
     uint64_t Bits;
     if (!XFloat && !N.saturate)
       Bits = X.scalar.isSigned ? uint64_t(SI) : UI; // integer to integer wraps
     else
-      Bits = V <= Lo ? uint64_t(int64_t(Lo)) : V >= Hi ? (N.isUnsigned ? uint64_t(Hi) : uint64_t(int64_t(Hi)))
-                     : uint64_t(int64_t(V));
+      Bits = V <= Lo   ? uint64_t(int64_t(Lo))
+             : V >= Hi ? (N.isUnsigned ? uint64_t(Hi) : uint64_t(int64_t(Hi)))
+                       : uint64_t(int64_t(V));
     std::memcpy(static_cast<char *>(R) + size_t(I) * (RB / 8), &Bits, RB / 8);
   }
 }
