@@ -20,7 +20,7 @@ namespace {
 
 // Every fixture: void @name(float addrspace(1)* %out, i32 %i, i32 %j);
 // out[0..3] receive the lane results, out[4..7] values beside them.
-const char *const Fixtures = R"(
+const char *const LaneFixtures = R"(
 target triple = "zyt64"
 
 define void @reads(float addrspace(1)* %out, i32 %i, i32 %j) {
@@ -87,7 +87,7 @@ declare <4 x float> @_Z7shuffleDv4_fDv4_j(<4 x float>, <4 x i32>)
 declare <4 x float> @_Z8shuffle2Dv4_fS_Dv4_j(<4 x float>, <4 x float>, <4 x i32>)
 )";
 
-using Out = std::array<float, 8>;
+using LaneResults = std::array<float, 8>;
 
 class DynamicIndexEquivalence : public testing::Test {
 protected:
@@ -96,15 +96,15 @@ protected:
     Plain.runBuiltinsWriter = false;
     jit::JitOptions Lowered = Plain;
     Lowered.pipeline = "lower-dynamic-indices";
-    Before.compileText(Fixtures, Plain);
-    After.compileText(Fixtures, Lowered);
+    Before.compileText(LaneFixtures, Plain);
+    After.compileText(LaneFixtures, Lowered);
   }
   static void TearDownTestSuite() {
     Before.reset();
     After.reset();
   }
-  static Out run(jit::SuiteModule &S, const char *Fn, int32_t I, int32_t J) {
-    Out O;
+  static LaneResults run(jit::SuiteModule &S, const char *Fn, int32_t I, int32_t J) {
+    LaneResults O;
     O.fill(-1.0f);
     S.jit().call<void>(Fn, O.data(), I, J);
     return O;
@@ -124,7 +124,7 @@ TEST_F(DynamicIndexEquivalence, LanesInRange) {
   for (const char *Fn : {"reads", "writes"})
     for (int32_t I = 0; I < 3; ++I)
       for (int32_t J = 0; J < 3; ++J) {
-        Out Expected = run(Before, Fn, I, J), Got = run(After, Fn, I, J);
+        LaneResults Expected = run(Before, Fn, I, J), Got = run(After, Fn, I, J);
         for (unsigned K = 0; K < 8; ++K)
           EXPECT_TRUE(sameBits(Got[K], Expected[K]))
               << Fn << " i = " << I << " j = " << J << " out[" << K << "]";
@@ -136,9 +136,9 @@ TEST_F(DynamicIndexEquivalence, LanesInRange) {
 TEST_F(DynamicIndexEquivalence, LanesOutOfRange) {
   ASSERT_TRUE(After.ok());
   for (int32_t I : {4, 7, 100, -1}) {
-    Out R = run(After, "reads", I, 1);
+    LaneResults R = run(After, "reads", I, 1);
     EXPECT_EQ(R[4], 3.5f) << "i = " << I;
-    Out W = run(After, "writes", I, 1);
+    LaneResults W = run(After, "writes", I, 1);
     EXPECT_EQ(W[4], 2.5f) << "i = " << I;
     EXPECT_EQ(W[5], 2.5f) << "i = " << I;
     for (unsigned K = 0; K < 4; ++K)
@@ -149,7 +149,7 @@ TEST_F(DynamicIndexEquivalence, LanesOutOfRange) {
 TEST_F(DynamicIndexEquivalence, ShufflesWrapTheirLanes) {
   ASSERT_TRUE(Before.ok());
   ASSERT_TRUE(After.ok());
-  Out Expected = run(Before, "shuffles", 0, 0), Got = run(After, "shuffles", 0, 0);
+  LaneResults Expected = run(Before, "shuffles", 0, 0), Got = run(After, "shuffles", 0, 0);
   for (unsigned K = 0; K < 8; ++K)
     EXPECT_TRUE(sameBits(Got[K], Expected[K])) << "out[" << K << "]";
   // shuffle2 lanes 7, 8, 13, -6 wrap to y[3], x[0], y[1], x[2].

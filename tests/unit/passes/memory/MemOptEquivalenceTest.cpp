@@ -19,7 +19,7 @@ namespace {
 
 // Every fixture: i32 @name(i32 addrspace(1)* %p, i32 addrspace(1)* %q,
 // i32 addrspace(3)* %l, i32 %x).
-const char *const Fixtures = R"(
+const char *const BurstFixtures = R"(
 target triple = "zyt64"
 
 define i32 @words_0_to_3(i32 addrspace(1)* %p, i32 addrspace(1)* %q, i32 addrspace(3)* %l, i32 %x) {
@@ -42,8 +42,8 @@ define i32 @holes(i32 addrspace(1)* %p, i32 addrspace(1)* %q, i32 addrspace(3)* 
   %a = load i32, i32 addrspace(1)* %p, align 4
   %p2 = getelementptr i32, i32 addrspace(1)* %p, i32 2
   %b = load i32, i32 addrspace(1)* %p2, align 4
-  %p9 = getelementptr i32, i32 addrspace(1)* %p, i32 9
-  %c = load i32, i32 addrspace(1)* %p9, align 4
+  %p11 = getelementptr i32, i32 addrspace(1)* %p, i32 11
+  %c = load i32, i32 addrspace(1)* %p11, align 4
   %s = sub i32 %a, %b
   %t = mul i32 %s, %c
   ret i32 %t
@@ -198,19 +198,22 @@ define i32 @two_buffers(i32 addrspace(1)* %p, i32 addrspace(1)* %q, i32 addrspac
 }
 
 declare void @_Z12write_imagefi(i32)
+
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
 )";
 
 constexpr unsigned BufferWords = 48;
 constexpr unsigned LocalWords = 32;
 
-struct Memory {
+struct BurstMemory {
   std::array<int32_t, BufferWords> global{};
   std::array<int32_t, LocalWords> local{};
-  bool operator==(const Memory &O) const { return global == O.global && local == O.local; }
+  bool operator==(const BurstMemory &O) const { return global == O.global && local == O.local; }
 };
 
-Memory filled(int32_t Seed) {
-  Memory M;
+BurstMemory burstInputs(int32_t Seed) {
+  BurstMemory M;
   for (unsigned I = 0; I < BufferWords; ++I)
     M.global[I] = static_cast<int32_t>((I + 1) * 2654435761u) ^ Seed;
   // A few words read as floats hold small whole numbers.
@@ -229,8 +232,8 @@ protected:
     Plain.stub("_Z12write_imagefi");
     jit::JitOptions Merged = Plain;
     Merged.pipeline = "mem-opt";
-    Before.compileText(Fixtures, Plain);
-    After.compileText(Fixtures, Merged);
+    Before.compileText(BurstFixtures, Plain);
+    After.compileText(BurstFixtures, Merged);
   }
   static void TearDownTestSuite() {
     Before.reset();
@@ -240,8 +243,8 @@ protected:
   // Runs Fn on both builds with %q at word QOffset of the same buffer as %p
   // (0: one buffer) and compares.
   void expectSame(const char *Fn, int32_t X, unsigned QOffset) {
-    Memory MemBefore = filled(X), MemAfter = filled(X);
-    auto Run = [&](jit::SuiteModule &S, Memory &Mem) {
+    BurstMemory MemBefore = burstInputs(X), MemAfter = burstInputs(X);
+    auto Run = [&](jit::SuiteModule &S, BurstMemory &Mem) {
       int32_t *P = Mem.global.data();
       int32_t *Q = P + QOffset;
       int32_t *L = Mem.local.data();
@@ -262,8 +265,9 @@ jit::SuiteModule MemOptEquivalence::After;
 TEST_F(MemOptEquivalence, SameResultsAndMemory) {
   ASSERT_TRUE(Before.ok());
   ASSERT_TRUE(After.ok());
-  const char *const Functions[] = {"words_0_to_3", "holes",  "twenty",     "repeated",
-                                   "stores",       "stores_around_reads", "two_buffers"};
+  const char *const Functions[] = {"words_0_to_3", "holes",  "twenty",
+                                   "repeated",     "stores", "stores_around_reads",
+                                   "two_buffers"};
   const int32_t Inputs[] = {0, 1, 5, -3, 12, 20};
   const unsigned QOffsets[] = {0, 1, 24};
   for (const char *Fn : Functions)
@@ -276,9 +280,9 @@ TEST_F(MemOptEquivalence, SameResultsAndMemory) {
 TEST_F(MemOptEquivalence, FixturesAreMerged) {
   ASSERT_TRUE(After.ok());
   const std::string &Text = After.jit().preparedText();
-  for (const char *Shape : {"load [4 x i32]", "load [3 x i32]", "load [16 x i32]",
-                            "load [4 x i32], [4 x i32] addrspace(3)*", "store [3 x i32]",
-                            "MemOptPassCast"})
+  for (const char *Shape :
+       {"load [4 x i32]", "load [3 x i32]", "load [16 x i32]",
+        "load [4 x i32], [4 x i32] addrspace(3)*", "store [3 x i32]", "MemOptPassCast"})
     EXPECT_NE(Text.find(Shape), std::string::npos) << Shape << "\n" << Text;
 }
 

@@ -16,7 +16,7 @@ using namespace pxc;
 
 namespace {
 
-const char *const Module = R"(
+const char *const ModuleText = R"(
 target triple = "zyt64"
 define i32 @merged(i32 addrspace(1)* %p) {
   %q = getelementptr i32, i32 addrspace(1)* %p, i64 1
@@ -33,10 +33,10 @@ define i32 @single(i32 addrspace(1)* %p) {
 !0 = !{i32 2, i32 0}
 )";
 
-struct Run {
+struct MergeRun {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   LLVMContext Ctx;
-  std::unique_ptr<llvm::Module> M = test::parseIR(Ctx, Module);
+  std::unique_ptr<llvm::Module> M = test::parseIR(Ctx, ModuleText);
   PipelineSetup Setup{*TM};
 
   PreservedAnalyses run(const char *Fn, bool Enabled) {
@@ -45,7 +45,7 @@ struct Run {
 };
 
 TEST(MemOptPass, KeepsControlFlowDominatorsAndLoopsWhenMerged) {
-  Run R;
+  MergeRun R;
   ASSERT_TRUE(R.M);
   PreservedAnalyses PA = R.run("merged", true);
   EXPECT_FALSE(PA.areAllPreserved());
@@ -58,7 +58,7 @@ TEST(MemOptPass, KeepsControlFlowDominatorsAndLoopsWhenMerged) {
 }
 
 TEST(MemOptPass, KeepsEverythingWhenNothingMergedOrDisabled) {
-  Run R;
+  MergeRun R;
   ASSERT_TRUE(R.M);
   std::string Before = test::printModule(*R.M);
   EXPECT_TRUE(R.run("single", true).areAllPreserved());

@@ -21,7 +21,7 @@ using namespace pxc;
 namespace {
 
 // Every fixture: void @name(i8 addrspace(1)* %buf, float addrspace(1)* %out, i32 %x).
-const char *const Fixtures = R"(
+const char *const PackFixtures = R"(
 target triple = "zyt64"
 %pair = type { i32, float }
 
@@ -163,16 +163,16 @@ declare <8 x i16> @_Z22convert_short8_sat_rteDv8_f(<8 x float>)
 !0 = !{i32 2, i32 0}
 )";
 
-struct Memory {
+struct PackMemory {
   alignas(32) std::array<uint8_t, 128> buf{};
   alignas(16) std::array<float, 8> out{};
-  bool operator==(const Memory &O) const {
+  bool operator==(const PackMemory &O) const {
     return buf == O.buf && std::memcmp(out.data(), O.out.data(), sizeof(out)) == 0;
   }
 };
 
-Memory filled(int32_t Seed) {
-  Memory M;
+PackMemory packInputs(int32_t Seed) {
+  PackMemory M;
   for (unsigned I = 0; I < M.buf.size(); ++I)
     M.buf[I] = static_cast<uint8_t>((I * 37u + 11u) ^ static_cast<uint32_t>(Seed));
   // Halves and doubles that are plain numbers.
@@ -195,8 +195,8 @@ protected:
     Plain.runBuiltinsWriter = false;
     jit::JitOptions Packed = Plain;
     Packed.pipeline = "vector-pack-unpack";
-    Before.compileText(Fixtures, Plain);
-    After.compileText(Fixtures, Packed);
+    Before.compileText(PackFixtures, Plain);
+    After.compileText(PackFixtures, Packed);
   }
   static void TearDownTestSuite() {
     Before.reset();
@@ -212,12 +212,11 @@ jit::SuiteModule VectorPackEquivalence::After;
 TEST_F(VectorPackEquivalence, SameMemory) {
   ASSERT_TRUE(Before.ok());
   ASSERT_TRUE(After.ok());
-  const char *const Functions[] = {"uchar4_converted",        "mixed_and_raw",  "threes",
-                                   "converted_stores",        "unpacked_words",
-                                   "aggregates_and_bitcasts"};
+  const char *const Functions[] = {"uchar4_converted", "mixed_and_raw",  "threes",
+                                   "converted_stores", "unpacked_words", "aggregates_and_bitcasts"};
   for (const char *Fn : Functions)
     for (int32_t X : {0, 1, 0x7F, -1, 0x12345678, -200}) {
-      Memory MemBefore = filled(X), MemAfter = filled(X);
+      PackMemory MemBefore = packInputs(X), MemAfter = packInputs(X);
       Before.jit().call<void>(Fn, MemBefore.buf.data(), MemBefore.out.data(), X);
       After.jit().call<void>(Fn, MemAfter.buf.data(), MemAfter.out.data(), X);
       EXPECT_TRUE(MemAfter == MemBefore) << Fn << " x = " << X;
@@ -229,10 +228,10 @@ TEST_F(VectorPackEquivalence, FixturesAreRewritten) {
   ASSERT_TRUE(After.ok());
   const std::string &Text = After.jit().preparedText();
   for (const char *Shape :
-       {"@llvm.zyt.unpacku.v4f32.i32", "@llvm.zyt.unpack.v2f32.i32", "@llvm.zyt.packu.i32.v4f32",
-        "@llvm.zyt.pack.v4i32.v8f32", "%RawUnpack", "%VecUnpackI16ToHalf", "%ExpandStPtr",
-        "%ExplodeArrayLdPtr", "%ExpandArrayStPtr", "store i8", "store i16",
-        "load <2 x double>", "load <4 x i64>"})
+       {"@llvm.zyt.unpacku.v4f32.i32", "@llvm.zyt.unpack.v4f32.i32", "@llvm.zyt.unpacku.v2f32.i32",
+        "@llvm.zyt.packu.i32.v4f32", "@llvm.zyt.pack.v4i32.v8f32", "%RawUnpack",
+        "%VecUnpackI16ToHalf", "%ExpandStPtr", "%ExplodeArrayLdPtr", "%ExpandArrayStPtr",
+        "store i8", "store i16", "load <2 x double>", "load <4 x i64>"})
     EXPECT_NE(Text.find(Shape), std::string::npos) << Shape << "\n" << Text;
 }
 
