@@ -3,7 +3,8 @@
 # reach. Builds a release tree, then for each row below and each size N
 # (1k, 10k, 100k accesses) generates one module, and runs
 #  - pxopt -passes=<pass> on it (zyt64), and
-#  - opt-14 -passes=sroa on the same module retargeted to spir64,
+#  - opt-14 -passes=<the row's stock pass> on the same module retargeted to
+#    spir64,
 # each run a fresh process, the two interleaved, the median of RUNS, with
 # the peak RSS of both (/usr/bin/time -f %M). It prints per row and N the
 # times, the memory and both ratios (ours / opt's). Goal, per row: the time
@@ -22,10 +23,12 @@ SIZES=${SIZES:-1000 10000 100000}
 GOAL=1.5
 OPT=${OPT:-opt-14}
 
-# Rows: the pass's name in pxopt and the generator of its modules (a
-# function of this script taking N).
+# Rows: the pass's name in pxopt, the generator of its modules (a function
+# of this script taking N) and the stock pass it is measured against.
 ROWS=(
-  "new-lower-pointer-casts punned_accesses"
+  "new-lower-pointer-casts punned_accesses sroa"
+  "mem-opt word_runs load-store-vectorizer"
+  "vector-pack-unpack byte_vectors instcombine"
 )
 
 WORK=$(mktemp -d)
@@ -83,13 +86,64 @@ punned_accesses() {
   }'
 }
 
-echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=sroa on the same module"
+# word_runs N: N word accesses in functions of 1000: runs of eight loads
+# from consecutive words of one buffer at a run-time offset, their sum
+# stored to eight consecutive words of another.
+word_runs() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define void @f%d(i32 addrspace(1)* noalias %%p, i32 addrspace(1)* noalias %%q, i32 %%i) {\n", f
+      print "  %acc0 = add i32 0, 0"
+      for (k = 0; k < per && f * per + k < n; k++) {
+        if (k % 16 < 8) {
+          printf "  %%o%d = add i32 %%i, %d\n", k, k
+          printf "  %%p%d = getelementptr i32, i32 addrspace(1)* %%p, i32 %%o%d\n", k, k
+          printf "  %%v%d = load i32, i32 addrspace(1)* %%p%d, align 4\n", k, k
+          printf "  %%acc%d = add i32 %%acc%d, %%v%d\n", k + 1, k, k
+        } else {
+          printf "  %%q%d = getelementptr i32, i32 addrspace(1)* %%q, i32 %d\n", k, k
+          printf "  store i32 %%acc%d, i32 addrspace(1)* %%q%d, align 4\n", k, k
+          printf "  %%acc%d = add i32 %%acc%d, 1\n", k + 1, k
+        }
+      }
+      print "  ret void\n}"
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+# byte_vectors N: N accesses of four-byte vectors in functions of 1000: a
+# uchar4 read, doubled and written back.
+byte_vectors() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define void @f%d(<4 x i8> addrspace(1)* %%p, i32 %%i) {\n", f
+      for (k = 0; k + 1 < per && f * per + k + 1 < n; k += 2) {
+        printf "  %%o%d = add i32 %%i, %d\n", k, k
+        printf "  %%p%d = getelementptr <4 x i8>, <4 x i8> addrspace(1)* %%p, i32 %%o%d\n", k, k
+        printf "  %%v%d = load <4 x i8>, <4 x i8> addrspace(1)* %%p%d, align 4\n", k, k
+        printf "  %%d%d = add <4 x i8> %%v%d, %%v%d\n", k, k, k
+        printf "  store <4 x i8> %%d%d, <4 x i8> addrspace(1)* %%p%d, align 4\n", k, k
+      }
+      print "  ret void\n}"
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=<stock pass> on the same module"
 echo "(spir64), median of $RUNS fresh processes each, interleaved; $BUILD_DIR, release;"
 echo "goal: time ratio at the largest size <= $GOAL x the ratio at the smallest"
 printf '%-26s %8s %10s %10s %7s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
   "pxopt MiB" "opt MiB" ratio
 for row in "${ROWS[@]}"; do
-  read -r pass generator <<<"$row"
+  read -r pass generator stock <<<"$row"
   first="" last=""
   for n in $SIZES; do
     key=$WORK/$pass.$n
@@ -97,10 +151,10 @@ for row in "${ROWS[@]}"; do
     sed -e 's/^target triple = .*/target triple = "spir64"/' "$key.ll" >"$key.spir.ll"
     # Warm the page cache and the libraries once.
     run "$WORK/warm" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
-    run "$WORK/warm" "$OPT" -passes=sroa -o /dev/null "$key.spir.ll"
+    run "$WORK/warm" "$OPT" -passes="$stock" -o /dev/null "$key.spir.ll"
     for _ in $(seq "$RUNS"); do
       run "$key.pxopt" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
-      run "$key.opt" "$OPT" -passes=sroa -o /dev/null "$key.spir.ll"
+      run "$key.opt" "$OPT" -passes="$stock" -o /dev/null "$key.spir.ll"
     done
     pms=$(median <"$key.pxopt.ms")
     oms=$(median <"$key.opt.ms")
