@@ -8,12 +8,14 @@
 #include "target/Utils/MetadataUtils.h"
 
 #include "llvm/ADT/Optional.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Instructions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -216,7 +218,42 @@ struct StoreSlot {
   SmallVector<StoreInst *, 1> overwritten;
 };
 
-void emitStoreBurst(MemOptState &State, Value *Base, int32_t Offset,
+// Where a store group's stores write: their own positions, or the last
+// store of the run that took them.
+struct GroupWrites {
+  // The base number of each store's key, -1 for a store without one.
+  SmallVector<int, 16> baseOf;
+  SmallVector<unsigned, 16> writesAt;
+};
+
+// A run's stores move down to its last store. Every other store of the
+// group that writes in between must write other memory: the same base at
+// another offset does; anything else is asked of the alias analysis.
+bool keepsStoreOrder(MemOptState &State, MemOptPass::AccessGroup &Group,
+                     ArrayRef<const StoreSlot *> Run, int RunBase, const GroupWrites &Writes,
+                     unsigned Lowest, unsigned Highest) {
+  SmallPtrSet<Instruction *, 16> InRun;
+  for (const StoreSlot *Slot : Run) {
+    InRun.insert(Slot->store);
+    InRun.insert(Slot->overwritten.begin(), Slot->overwritten.end());
+  }
+  AAResults &AA = *State.getAliasResults();
+  for (unsigned Pos = 0; Pos < Group.size(); ++Pos) {
+    auto *Other = cast<StoreInst>(Group[Pos].inst);
+    if (InRun.count(Other) || Writes.baseOf[Pos] == RunBase)
+      continue;
+    unsigned At = Writes.writesAt[Pos];
+    if (!((Pos > Lowest && Pos < Highest) || (At > Lowest && At < Highest)))
+      continue;
+    MemoryLocation Loc = MemoryLocation::get(Other);
+    for (const StoreSlot *Slot : Run)
+      if (AA.alias(Loc, MemoryLocation::get(Slot->store)) != AliasResult::NoAlias)
+        return false;
+  }
+  return true;
+}
+
+bool emitStoreBurst(MemOptState &State, Value *Base, int32_t Offset,
                     ArrayRef<const StoreSlot *> Run) {
   Instruction *P = Run.front()->store;
   unsigned Highest = Run.front()->position;
@@ -227,7 +264,7 @@ void emitStoreBurst(MemOptState &State, Value *Base, int32_t Offset,
     }
   // Without the base pointer at the last store there is no burst.
   if (!ensureDominates(Base, P, State.getDominatorTree()))
-    return;
+    return false;
 
   LLVMContext &Ctx = P->getContext();
   Type *I32 = Type::getInt32Ty(Ctx);
@@ -249,18 +286,24 @@ void emitStoreBurst(MemOptState &State, Value *Base, int32_t Offset,
       State.storeEraser.insert(Old);
   }
   State.changed = true;
+  return true;
 }
 
 void mergeStoreGroup(MemOptState &State, MemOptPass::AccessGroup &Group) {
   GroupBases Bases(State);
   std::map<KeyOrder, StoreSlot> Keys;
+  GroupWrites Writes;
+  Writes.baseOf.assign(Group.size(), -1);
+  for (unsigned Position = 0; Position < Group.size(); ++Position)
+    Writes.writesAt.push_back(Position);
   for (unsigned Position = Group.size(); Position-- > 0;) {
     auto *S = cast<StoreInst>(Group[Position].inst);
     Optional<BurstKey> Key = getBurstKey(State, S->getPointerOperand());
     if (!Key)
       continue;
-    auto Inserted =
-        Keys.try_emplace({Bases.unify(Key->base), Key->offset}, StoreSlot{S, Position, {}});
+    unsigned BaseNumber = Bases.unify(Key->base);
+    Writes.baseOf[Position] = int(BaseNumber);
+    auto Inserted = Keys.try_emplace({BaseNumber, Key->offset}, StoreSlot{S, Position, {}});
     if (!Inserted.second)
       Inserted.first->second.overwritten.push_back(S);
   }
@@ -278,8 +321,18 @@ void mergeStoreGroup(MemOptState &State, MemOptPass::AccessGroup &Group) {
         break;
       Run.push_back(&It->second);
     }
-    if (Run.size() >= 2)
-      emitStoreBurst(State, Base, Offset, Run);
+    if (Run.size() < 2)
+      continue;
+    unsigned Lowest = Run.front()->position, Highest = Run.front()->position;
+    for (const StoreSlot *Slot : Run) {
+      Lowest = std::min(Lowest, Slot->position);
+      Highest = std::max(Highest, Slot->position);
+    }
+    if (!keepsStoreOrder(State, Group, Run, int(First->first.first), Writes, Lowest, Highest) ||
+        !emitStoreBurst(State, Base, Offset, Run))
+      continue;
+    for (const StoreSlot *Slot : Run)
+      Writes.writesAt[Slot->position] = Highest;
   }
 }
 

@@ -119,6 +119,30 @@ define void @maybe_same_buffer(i32 addrspace(1)* %p, i32 addrspace(1)* %q, i32 %
   ret void
 }
 
+; Words of one buffer through different run-time indices: p[j] may be
+; p[i], so the run p[i], p[i + 1] cannot move past it; a store to other
+; memory in between does not matter.
+; CHECK-LABEL: define void @indices_between(
+; CHECK-NOT:     BurstPack
+; CHECK:       other:
+; CHECK:         store [2 x i32]
+; CHECK-NEXT:    ret void
+define void @indices_between(i32 addrspace(1)* %p, i32 addrspace(1)* noalias %r, i32 %i, i32 %j) {
+  %pi = getelementptr i32, i32 addrspace(1)* %p, i32 %i
+  store i32 1, i32 addrspace(1)* %pi, align 4
+  %pj = getelementptr i32, i32 addrspace(1)* %p, i32 %j
+  store i32 2, i32 addrspace(1)* %pj, align 4
+  %i1 = add i32 %i, 1
+  %pi1 = getelementptr i32, i32 addrspace(1)* %p, i32 %i1
+  store i32 3, i32 addrspace(1)* %pi1, align 4
+  br label %other
+other:
+  store i32 1, i32 addrspace(1)* %pi, align 4
+  store i32 2, i32 addrspace(1)* %r, align 4
+  store i32 3, i32 addrspace(1)* %pi1, align 4
+  ret void
+}
+
 ; Atomic, volatile and local stores never join a run.
 ; CHECK-LABEL: define void @never_merged(
 ; CHECK-NOT:     BurstPack

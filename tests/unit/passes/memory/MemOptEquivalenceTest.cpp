@@ -197,6 +197,20 @@ define i32 @two_buffers(i32 addrspace(1)* %p, i32 addrspace(1)* %q, i32 addrspac
   ret i32 0
 }
 
+define i32 @indices(i32 addrspace(1)* %p, i32 addrspace(1)* %q, i32 addrspace(3)* %l, i32 %x) {
+  %i = and i32 %x, 7
+  %s = lshr i32 %x, 3
+  %j = and i32 %s, 7
+  %pi = getelementptr i32, i32 addrspace(1)* %p, i32 %i
+  store i32 1, i32 addrspace(1)* %pi, align 4
+  %pj = getelementptr i32, i32 addrspace(1)* %p, i32 %j
+  store i32 2, i32 addrspace(1)* %pj, align 4
+  %i1 = add i32 %i, 1
+  %pi1 = getelementptr i32, i32 addrspace(1)* %p, i32 %i1
+  store i32 3, i32 addrspace(1)* %pi1, align 4
+  ret i32 0
+}
+
 declare void @_Z12write_imagefi(i32)
 
 !opencl.ocl.version = !{!0}
@@ -267,8 +281,8 @@ TEST_F(MemOptEquivalence, SameResultsAndMemory) {
   ASSERT_TRUE(After.ok());
   const char *const Functions[] = {"words_0_to_3", "holes",  "twenty",
                                    "repeated",     "stores", "stores_around_reads",
-                                   "two_buffers"};
-  const int32_t Inputs[] = {0, 1, 5, -3, 12, 20};
+                                   "two_buffers",  "indices"};
+  const int32_t Inputs[] = {0, 1, 5, -3, 9, 12, 17, 20};
   const unsigned QOffsets[] = {0, 1, 24};
   for (const char *Fn : Functions)
     for (int32_t X : Inputs)
