@@ -29,6 +29,8 @@ ROWS=(
   "new-lower-pointer-casts punned_accesses sroa"
   "generic-address-space-support generic_helpers inline"
   "kld-global-merge constant_tables globalopt"
+  "mem-opt word_runs load-store-vectorizer"
+  "vector-pack-unpack byte_vectors instcombine"
 )
 
 WORK=$(mktemp -d)
@@ -137,6 +139,57 @@ constant_tables() {
         printf "  %%acc%d = fadd float %%acc%d, %%v%d\n", k + 1, k, k
       }
       printf "  store float %%acc%d, float addrspace(1)* %%out\n  ret void\n}\n", k
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+# word_runs N: N word accesses in functions of 1000: runs of eight loads
+# from consecutive words of one buffer at a run-time offset, their sum
+# stored to eight consecutive words of another.
+word_runs() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define void @f%d(i32 addrspace(1)* noalias %%p, i32 addrspace(1)* noalias %%q, i32 %%i) {\n", f
+      print "  %acc0 = add i32 0, 0"
+      for (k = 0; k < per && f * per + k < n; k++) {
+        if (k % 16 < 8) {
+          printf "  %%o%d = add i32 %%i, %d\n", k, k
+          printf "  %%p%d = getelementptr i32, i32 addrspace(1)* %%p, i32 %%o%d\n", k, k
+          printf "  %%v%d = load i32, i32 addrspace(1)* %%p%d, align 4\n", k, k
+          printf "  %%acc%d = add i32 %%acc%d, %%v%d\n", k + 1, k, k
+        } else {
+          printf "  %%q%d = getelementptr i32, i32 addrspace(1)* %%q, i32 %d\n", k, k
+          printf "  store i32 %%acc%d, i32 addrspace(1)* %%q%d, align 4\n", k, k
+          printf "  %%acc%d = add i32 %%acc%d, 1\n", k + 1, k
+        }
+      }
+      print "  ret void\n}"
+    }
+    print "!opencl.ocl.version = !{!0}"
+    print "!0 = !{i32 2, i32 0}"
+  }'
+}
+
+# byte_vectors N: N accesses of four-byte vectors in functions of 1000: a
+# uchar4 read, doubled and written back.
+byte_vectors() {
+  awk -v n="$1" 'BEGIN {
+    print "target triple = \"zyt64\""
+    per = 1000
+    for (f = 0; f * per < n; f++) {
+      printf "define void @f%d(<4 x i8> addrspace(1)* %%p, i32 %%i) {\n", f
+      for (k = 0; k + 1 < per && f * per + k + 1 < n; k += 2) {
+        printf "  %%o%d = add i32 %%i, %d\n", k, k
+        printf "  %%p%d = getelementptr <4 x i8>, <4 x i8> addrspace(1)* %%p, i32 %%o%d\n", k, k
+        printf "  %%v%d = load <4 x i8>, <4 x i8> addrspace(1)* %%p%d, align 4\n", k, k
+        printf "  %%d%d = add <4 x i8> %%v%d, %%v%d\n", k, k, k
+        printf "  store <4 x i8> %%d%d, <4 x i8> addrspace(1)* %%p%d, align 4\n", k, k
+      }
+      print "  ret void\n}"
     }
     print "!opencl.ocl.version = !{!0}"
     print "!0 = !{i32 2, i32 0}"

@@ -27,6 +27,11 @@
 //    used, so every host gives the same bits;
 //  - "::VEM:packToHalf"(x, 9, 0, flag) rounds x to half to nearest even
 //    when flag is 0 and toward zero otherwise;
+//  - pack and packu round each float to the nearest integer (ties to even)
+//    and saturate it to the signed or unsigned range of the field width
+//    (8, 16 or 32 bits; NaN gives 0); unpack and unpacku read each field
+//    sign- or zero-extended and convert it to float (to nearest even);
+//    field k of a word starts at bit k * width;
 //  - asynccopy copies count elements of the pointee type and returns 0;
 //  - a sub-group shuffle from a lane outside the sub-group reads 0;
 //  - "barrier" and "mem_fence" compute nothing: an evaluator orders memory
@@ -251,6 +256,40 @@ inline Half floatToHalf(float X, HalfRounding Mode = HalfRounding::NearestEven) 
 // "::VEM:packToHalf"(X, 9, 0, Flag).
 inline Half packToHalf(float X, uint32_t Flag) {
   return floatToHalf(X, Flag == 0 ? HalfRounding::NearestEven : HalfRounding::TowardZero);
+}
+
+// ---- Word packing (llvm.zyt.pack, packu, unpack, unpacku) -------------------
+
+// Field K (of Width bits, 8, 16 or 32) of Word as a float.
+inline float unpackField(uint32_t Word, unsigned Width, unsigned K, bool Signed) {
+  if (Width >= 32)
+    return Signed ? static_cast<float>(static_cast<int32_t>(Word)) : static_cast<float>(Word);
+  uint32_t Bits = (Word >> (K * Width)) & ((uint32_t(1) << Width) - 1);
+  if (Signed && (Bits >> (Width - 1)) != 0)
+    return static_cast<float>(static_cast<int64_t>(Bits) - (int64_t(1) << Width));
+  return static_cast<float>(Bits);
+}
+
+// X rounded to an integer, ties to even, saturated to the field's range;
+// the field's bits.
+inline uint32_t packField(float X, unsigned Width, bool Signed) {
+  if (std::isnan(X))
+    return 0;
+  double Lo = Signed ? -std::ldexp(1.0, int(Width) - 1) : 0.0;
+  double Hi = Signed ? std::ldexp(1.0, int(Width) - 1) - 1 : std::ldexp(1.0, int(Width)) - 1;
+  double V = double(X);
+  if (V <= Lo)
+    return static_cast<uint32_t>(static_cast<int64_t>(Lo)) &
+           (Width >= 32 ? ~0u : (1u << Width) - 1);
+  if (V >= Hi)
+    return static_cast<uint32_t>(static_cast<int64_t>(Hi));
+  double Floor = std::floor(V);
+  double Diff = V - Floor;
+  double R = Floor;
+  if (Diff > 0.5 || (Diff == 0.5 && std::fmod(Floor, 2.0) != 0.0))
+    R = Floor + 1;
+  uint32_t Bits = static_cast<uint32_t>(static_cast<int64_t>(R));
+  return Width >= 32 ? Bits : Bits & ((uint32_t(1) << Width) - 1);
 }
 
 // ---- Wide evaluation ----------------------------------------------------------

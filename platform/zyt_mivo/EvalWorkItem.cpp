@@ -240,7 +240,28 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     return;
   case EvalKind::Unpack:
   case EvalKind::Pack: {
-    // Only the one-lane half forms have a stated meaning.
+    // Word forms: format 0/1, 2/3, 4/5 for unsigned/signed fields of 8, 16
+    // and 32 bits, unscaled. Pack puts the source lanes' fields into the
+    // destination's words in order; unpack reads the fields of lane 0.
+    bool WordForm = B.regKind == KindImmediate && B.regNumber <= 5 && C.regKind == KindImmediate &&
+                    C.regNumber == 0 && I.src[3].regKind == KindImmediate &&
+                    I.src[3].regNumber == 0;
+    if (WordForm) {
+      const unsigned Width = 8u << (B.regNumber / 2);
+      const bool Signed = B.regNumber % 2 == 1;
+      const unsigned PerWord = 32 / Width;
+      forEachLane(I, [&](unsigned L) -> uint32_t {
+        if (Kind == EvalKind::Unpack)
+          return L < PerWord ? floatWord(zythost::unpackField(readLane(A, 0), Width, L, Signed), 0)
+                             : 0u;
+        uint32_t Word = 0;
+        for (unsigned K = 0; K < PerWord && L * PerWord + K < 4; ++K)
+          Word |= zythost::packField(floatOf(A, L * PerWord + K), Width, Signed) << (K * Width);
+        return Word;
+      });
+      return;
+    }
+    // Otherwise only the one-lane half forms have a stated meaning.
     bool HalfForm = B.regKind == KindImmediate && B.regNumber == 9 && C.regKind == KindImmediate &&
                     C.regNumber == 0 && I.src[3].regKind == KindImmediate &&
                     (Kind == EvalKind::Pack || I.src[3].regNumber == 0) &&

@@ -256,6 +256,136 @@ void storeWithOffsetImpl(const CallShape &S, void *R, void *const *O) {
   std::memcpy(const_cast<uint8_t *>(offsetAddress(S, O, 1)), O[0], S.operands[0].size);
 }
 
+// unpack and unpacku: (word, width) -> one float per field.
+template <bool Signed> void unpackImpl(const CallShape &S, void *R, void *const *O) {
+  uint32_t Word = uint32_t(readUInt(S.operands[0], O[0]));
+  uint32_t Width = uint32_t(readUInt(S.operands[1], O[1]));
+  if (S.result.scalar.kind != ScalarShape::Float || S.result.scalar.bits != 32 ||
+      (Width != 8 && Width != 16 && Width != 32))
+    return fail(S, R, "no host form for this type or width");
+  for (unsigned K = 0; K < S.result.count; ++K)
+    writeAt<float>(R, K, zh::unpackField(Word, Width, K, Signed));
+}
+
+// pack and packu: (floats, width) -> the fields packed into words, the
+// fields after the last float 0.
+template <bool Signed> void packImpl(const CallShape &S, void *R, void *const *O) {
+  const ValueShape &X = S.operands[0];
+  uint32_t Width = uint32_t(readUInt(S.operands[1], O[1]));
+  if (X.scalar.kind != ScalarShape::Float || X.scalar.bits != 32 ||
+      S.result.scalar.kind != ScalarShape::Int || S.result.scalar.bits != 32 ||
+      (Width != 8 && Width != 16 && Width != 32))
+    return fail(S, R, "no host form for this type or width");
+  std::memset(R, 0, S.result.size);
+  unsigned PerWord = 32 / Width;
+  for (unsigned I = 0; I < X.count && I / PerWord < S.result.count; ++I) {
+    uint32_t Word = readAt<uint32_t>(R, I / PerWord);
+    Word |= zh::packField(readAt<float>(O[0], I), Width, Signed) << ((I % PerWord) * Width);
+    writeAt<uint32_t>(R, I / PerWord, Word);
+  }
+}
+
+// ---- OpenCL conversions and shuffles ---------------------------------------------
+
+struct ConvertName {
+  bool toFloat = false, isUnsigned = false, saturate = false;
+  char rounding = 0; // 'e', 'z', 'p', 'n'; 0: the default of the target type
+};
+
+ConvertName parseConvertName(const std::string &Id) {
+  ConvertName N;
+  std::string Type = Id.substr(std::strlen("convert_"));
+  Type = Type.substr(0, Type.find_first_of("0123456789_"));
+  N.toFloat = Type == "float" || Type == "double" || Type == "half";
+  N.isUnsigned = !Type.empty() && Type[0] == 'u';
+  N.saturate = Id.find("_sat") != std::string::npos;
+  size_t Rt = Id.find("_rt");
+  if (Rt != std::string::npos && Rt + 3 < Id.size())
+    N.rounding = Id[Rt + 3];
+  return N;
+}
+
+double roundBy(double V, char Mode) {
+  switch (Mode) {
+  case 'e': {
+    double F = std::floor(V), D = V - F;
+    return D > 0.5 || (D == 0.5 && std::fmod(F, 2.0) != 0.0) ? F + 1 : F;
+  }
+  case 'p':
+    return std::ceil(V);
+  case 'n':
+    return std::floor(V);
+  default:
+    return std::trunc(V);
+  }
+}
+
+// convert_<type><n>[_sat][_rt?]: element by element, as OpenCL defines;
+// out-of-range values without _sat saturate too (OpenCL leaves them open).
+void convertImpl(const CallShape &S, void *R, void *const *O) {
+  const ValueShape &X = S.operands[0];
+  ConvertName N = parseConvertName(S.identifier);
+  unsigned RB = S.result.scalar.bits, XB = X.scalar.bits;
+  for (unsigned I = 0; I < S.result.count; ++I) {
+    bool XFloat = X.scalar.kind == ScalarShape::Float;
+    double D = 0;
+    int64_t SI = 0;
+    uint64_t UI = 0;
+    if (XFloat) {
+      D = XB == 16   ? zh::halfToDouble(readAt<zh::Half>(O[0], I))
+          : XB == 32 ? double(readAt<float>(O[0], I))
+                     : readAt<double>(O[0], I);
+    } else {
+      UI = 0;
+      std::memcpy(&UI, static_cast<const char *>(O[0]) + size_t(I) * (XB / 8), XB / 8);
+      SI = XB < 64 && X.scalar.isSigned && (UI >> (XB - 1)) ? int64_t(UI | (~0ull << XB))
+                                                            : int64_t(UI);
+      D = X.scalar.isSigned ? double(SI) : double(UI);
+    }
+    if (N.toFloat) {
+      if (RB == 32)
+        writeAt<float>(R, I, XFloat ? float(D) : X.scalar.isSigned ? float(SI) : float(UI));
+      else if (RB == 64)
+        writeAt<double>(R, I, D);
+      else
+        writeAt<zh::Half>(R, I, zh::doubleToHalf(D));
+      continue;
+    }
+    long double Lo = N.isUnsigned ? 0.0L : -std::ldexp(1.0L, int(RB) - 1);
+    long double Hi =
+        N.isUnsigned ? std::ldexp(1.0L, int(RB)) - 1 : std::ldexp(1.0L, int(RB) - 1) - 1;
+    long double V = XFloat ? (std::isnan(D) ? 0.0L : (long double)roundBy(D, N.rounding))
+                    : X.scalar.isSigned ? (long double)SI
+                                        : (long double)UI;
+    uint64_t Bits;
+    if (!XFloat && !N.saturate)
+      Bits = X.scalar.isSigned ? uint64_t(SI) : UI; // integer to integer wraps
+    else
+      Bits = V <= Lo   ? uint64_t(int64_t(Lo))
+             : V >= Hi ? (N.isUnsigned ? uint64_t(Hi) : uint64_t(int64_t(Hi)))
+                       : uint64_t(int64_t(V));
+    std::memcpy(static_cast<char *>(R) + size_t(I) * (RB / 8), &Bits, RB / 8);
+  }
+}
+
+// shuffle(x, mask) and shuffle2(x, y, mask): lane i takes input lane
+// mask[i] modulo the input lane count (x's lanes first).
+void shuffleLanesImpl(const CallShape &S, void *R, void *const *O) {
+  bool Two = S.operands.size() == 3;
+  const ValueShape &X = S.operands[0], &M = S.operands[Two ? 2 : 1];
+  unsigned Inputs = X.count * (Two ? 2 : 1);
+  size_t Elem = S.result.scalar.bits / 8;
+  for (unsigned I = 0; I < S.result.count; ++I) {
+    uint64_t Pick = 0;
+    std::memcpy(&Pick, static_cast<const char *>(O[Two ? 2 : 1]) + size_t(I) * (M.scalar.bits / 8),
+                M.scalar.bits / 8);
+    Pick %= Inputs;
+    const void *From = Pick < X.count ? O[0] : O[1];
+    std::memcpy(static_cast<char *>(R) + I * Elem,
+                static_cast<const char *>(From) + (Pick % X.count) * Elem, Elem);
+  }
+}
+
 // ---- Sub-groups ----------------------------------------------------------------
 
 // Every lane of the caller's sub-group hands in operand 0; Compute then sees
@@ -426,6 +556,10 @@ const HostRow IntrinsicRows[] = {
     {"doth", dotImpl},
     {"cross", crossImpl},
     {"asynccopy", asynccopyImpl},
+    {"pack", packImpl<true>},
+    {"packu", packImpl<false>},
+    {"unpack", unpackImpl<true>},
+    {"unpacku", unpackImpl<false>},
     {"ugetlocalid", localIdImpl},
     {"ugetgroupid", groupIdImpl},
 };
@@ -493,6 +627,14 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 } // namespace
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
+HostImpl findBuiltinImpl(const std::string &Identifier) {
+  if (Identifier.rfind("convert_", 0) == 0)
+    return convertImpl;
+  if (Identifier == "shuffle" || Identifier == "shuffle2")
+    return shuffleLanesImpl;
+  return nullptr;
+}
+
 HostImpl findPseudoCallImpl(const std::string &Identifier) {
   if (Identifier.rfind(InterleavedDotPrefix, 0) == 0)
     return interleavedDotImpl;

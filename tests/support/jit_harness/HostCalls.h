@@ -63,6 +63,9 @@ struct HostRow {
 // served.
 HostImpl findIntrinsicImpl(const std::string &Name);
 HostImpl findPseudoCallImpl(const std::string &Identifier);
+// The OpenCL built-ins served on the host when left declared (convert_*,
+// shuffle, shuffle2), by demangled identifier; null otherwise.
+HostImpl findBuiltinImpl(const std::string &Identifier);
 // Whether a demangled identifier is one of the reserved pseudo-call names.
 bool isReservedPseudoCall(const std::string &Identifier);
 

@@ -156,7 +156,9 @@ void routeCalls(Module &M, HostCopyState &State) {
       if (!Impl)
         Impl = unservedImpl;
     } else if (Name.startswith("_Z")) {
-      Impl = unservedImpl;
+      Impl = findBuiltinImpl(Identifier.str());
+      if (!Impl)
+        Impl = unservedImpl;
     } else {
       continue; // left to the process's symbols
     }

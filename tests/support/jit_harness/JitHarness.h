@@ -22,6 +22,8 @@
 //     from platform/include/ZYTHostSemantics.h), whatever its overload;
 //   - a declaration bound by JitOptions::stub records each call's operands
 //     and returns the test's value;
+//   - the OpenCL convert_* built-ins and shuffle and shuffle2 left declared
+//     run as OpenCL defines them (HostCalls.cpp);
 //   - any other llvm.zyt. call, pseudo-call or mangled built-in left
 //     declared fails the test naming it when it is called; other symbols
 //     come from the process (libm), and a missing one fails the test.

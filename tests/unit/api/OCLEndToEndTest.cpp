@@ -224,6 +224,44 @@ Words shuffleResults() {
   return Out;
 }
 
+// A float4 read and written at a lane chosen at run time: out[i] is the
+// lane 3 - i of in[0] times 10 plus the lane i just written (9).
+Words dynamicLaneResults() {
+  Words Out;
+  for (size_t I = 0; I != 4; ++I)
+    Out.push_back(Input[3 - I] * 10 + 9);
+  return Out;
+}
+
+// Bytes and shorts read as vectors: four bytes per work-item (the words of
+// Vectors, little-endian) weighted 1, 3, 5, 7, plus the first short of the
+// work-item's short2.
+Words byteVectorResults() {
+  Words Out;
+  for (size_t G = 0; G != 4; ++G) {
+    uint32_t W = uint32_t(Vectors[G]);
+    int Sum = 0;
+    for (unsigned K = 0; K != 4; ++K)
+      Sum += int((W >> (8 * K)) & 0xFF) * int(2 * K + 1);
+    uint32_t S = uint32_t(Vectors[4 + G]);
+    Out.push_back(Sum + int16_t(S & 0xFFFF));
+  }
+  return Out;
+}
+
+// Eight words summed with weights, stored into four consecutive words.
+Words wordRunResults() {
+  Words Out(16, 0);
+  for (int I = 0; I != 4; ++I) {
+    int Sum = 0;
+    for (int J = 0; J != 8; ++J)
+      Sum += Vectors[J] * (J + I);
+    for (int J = 0; J != 4; ++J)
+      Out[4 * I + J] = Sum + J;
+  }
+  return Out;
+}
+
 std::vector<Case> cases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
   return {
@@ -306,6 +344,41 @@ std::vector<Case> cases() {
        {buffer(Words(8, 0)), buffer(Lanes)},
        0,
        shuffleResults()},
+      {"dynamic_lanes",
+       "kernel void k(global int *out, global const int4 *in, int i) {\n"
+       "  int4 v = in[0];\n"
+       "  int r = v[3 - i] * 10;\n"
+       "  v[i] = 9;\n"
+       "  out[i] = r + v[i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer(Input), Index},
+       0,
+       dynamicLaneResults()},
+      {"byte_vectors",
+       "kernel void k(global int *out, global const uchar4 *in, global const short2 *s) {\n"
+       "  size_t g = get_global_id(0);\n"
+       "  uchar4 b = in[g];\n"
+       "  short2 h = s[4 + g];\n"
+       "  out[g] = b.x + b.y * 3 + b.z * 5 + b.w * 7 + h.x;\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer(Vectors), buffer(Vectors)},
+       0,
+       byteVectorResults()},
+      {"word_runs",
+       "kernel void k(global int *out, global const int *in, int i) {\n"
+       "  int s = in[0] * i + in[1] * (1 + i) + in[2] * (2 + i) + in[3] * (3 + i) +\n"
+       "          in[4] * (4 + i) + in[5] * (5 + i) + in[6] * (6 + i) + in[7] * (7 + i);\n"
+       "  out[4 * i] = s;\n"
+       "  out[4 * i + 1] = s + 1;\n"
+       "  out[4 * i + 2] = s + 2;\n"
+       "  out[4 * i + 3] = s + 3;\n"
+       "}\n",
+       4,
+       {buffer(Words(16, 0)), buffer(Vectors), Index},
+       0,
+       wordRunResults()},
   };
 }
 

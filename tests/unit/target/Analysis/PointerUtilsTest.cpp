@@ -338,10 +338,16 @@ define void @f(%s* %p, [8 x i8]* %bytes, [16 x float]* %arr, i32 %x, i64 %y) {
   EXPECT_EQ(S.base, F.value("f", "arr"));
   EXPECT_EQ(S.offset, 18);
 
-  // A plain index before a constant one: the base keeps the indices up to it.
+  // A plain index before a constant one: the base keeps the indices up to
+  // it, cast to the type of the pointer split.
   S = splitConstantGEPOffset(State, F.value("f", "mid"));
-  Base = dyn_cast_or_null<GetElementPtrInst>(S.base);
+  auto *Cast = dyn_cast_or_null<BitCastInst>(S.base);
+  ASSERT_NE(Cast, nullptr);
+  EXPECT_EQ(Cast->getName(), "BitCastBurstGep");
+  EXPECT_EQ(Cast->getType(), F.value("f", "mid")->getType());
+  Base = dyn_cast<GetElementPtrInst>(Cast->getOperand(0));
   ASSERT_NE(Base, nullptr);
+  EXPECT_EQ(Base->getName(), "ExtractedOffsets");
   EXPECT_EQ(Base->getNumIndices(), 1u);
   EXPECT_EQ(S.offset, 3);
   EXPECT_FALSE(verifyModule(*F.M, &errs()));

@@ -120,7 +120,8 @@ TEST(PassTable, ConstructorParametersAreKept) {
   EXPECT_TRUE(R.relaxedPrecision());
   EXPECT_FALSE(R.nonUniformWorkGroups());
   EXPECT_FALSE(R.generatorOption());
-  EXPECT_TRUE(MemOptPass(true).param<MemOptPass::Enabled>());
+  EXPECT_TRUE(MemOptPass(true).isEnabled());
+  EXPECT_FALSE(MemOptPass(false).isEnabled());
   EXPECT_TRUE(CoeffOptPass(true).forced());
   EXPECT_FALSE(CoeffOptPass(false).forced());
   PXWriterPass Writer(*TM);
