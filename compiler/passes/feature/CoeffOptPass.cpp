@@ -28,7 +28,7 @@ namespace {
 
 constexpr StringLiteral BarrierIdentifier("barrier");
 
-unsigned pointerAddressSpace(const Value *V) {
+unsigned addressSpaceOrNone(const Value *V) {
   return V->getType()->isPointerTy() ? V->getType()->getPointerAddressSpace() : ~0u;
 }
 
@@ -102,9 +102,9 @@ bool operandsAreKernelStartInvariant(const CallBase &Copy) {
 
 bool isQualifyingCopy(const CallBase &Call) {
   return isAsyncCopy(&Call) && Call.arg_size() >= 3 &&
-         pointerAddressSpace(Call.getArgOperand(0)) == addrspace::Local &&
-         pointerAddressSpace(Call.getArgOperand(1)) != addrspace::Local &&
-         !readsChangeableMemory(pointerAddressSpace(Call.getArgOperand(1)), &Call) &&
+         addressSpaceOrNone(Call.getArgOperand(0)) == addrspace::Local &&
+         addressSpaceOrNone(Call.getArgOperand(1)) != addrspace::Local &&
+         !readsChangeableMemory(addressSpaceOrNone(Call.getArgOperand(1)), &Call) &&
          operandsAreKernelStartInvariant(Call);
 }
 
@@ -234,7 +234,7 @@ void clearUnusedTaskArguments(Function &F) {
     if (No >= Call->arg_size())
       break;
     Value *Arg = Call->getArgOperand(No);
-    bool SharedLocal = pointerAddressSpace(&Param) == addrspace::Local && Arg->hasNUsesOrMore(2);
+    bool SharedLocal = addressSpaceOrNone(&Param) == addrspace::Local && Arg->hasNUsesOrMore(2);
     if (SharedLocal || !Param.use_empty())
       continue;
     Call->setArgOperand(No, Constant::getNullValue(Param.getType()));
@@ -266,7 +266,7 @@ bool isKernelStartInvariant(Value *V) {
       if (readsChangeableMemory(Load->getPointerAddressSpace(), Load))
         return false;
     } else if (getZYTIntrinsicID(I) == ZYTIntrinsic::burstload) {
-      if (readsChangeableMemory(pointerAddressSpace(cast<CallBase>(I)->getArgOperand(0)), I))
+      if (readsChangeableMemory(addressSpaceOrNone(cast<CallBase>(I)->getArgOperand(0)), I))
         return false;
     } else if (isa<AllocaInst>(I) || isa<PHINode>(I)) {
       // A stack slot of the kernel is not the task's; a phi lies past the
