@@ -161,9 +161,23 @@ TEST(RecordExecution, IntrinsicOpcodesFollowTheHostMeaning) {
   EXPECT_EQ(runOne(198, {immediate(0x3E00), immediate(9, 0), immediate(0, 0), immediate(0, 0)}, 0),
             floatBits(1.5f));
   EXPECT_EQ(runOne(353, {}, 5), 0u);
-  // Any other pack or unpack form is no stated meaning.
+  // Word fields: unpack reads lane 0's bytes (signed in odd formats), pack
+  // saturates each source lane (an immediate fills all four) into its byte.
+  EXPECT_EQ(
+      runOne(198, {immediate(0x040302FFu), immediate(0, 0), immediate(0, 0), immediate(0, 0)}, 0),
+      floatBits(255.0f));
+  EXPECT_EQ(
+      runOne(198, {immediate(0x040302FFu), immediate(1, 0), immediate(0, 0), immediate(0, 0)}, 0),
+      floatBits(-1.0f));
+  EXPECT_EQ(
+      runOne(200,
+             {immediate(floatBits(300.0f), 0), immediate(0, 0), immediate(0, 0), immediate(0, 0)},
+             5),
+      0xFFFFFFFFu);
+  // Any form other than the word fields (0-5) and the half (9) has no
+  // stated meaning.
   RecordBuilder B;
-  B.add(198, tempDest(0, 0, 0), {immediate(0), immediate(4, 0), immediate(0, 0), immediate(0, 0)});
+  B.add(198, tempDest(0, 0, 0), {immediate(0), immediate(7, 0), immediate(0, 0), immediate(0, 0)});
   B.op(140);
   WorkItem W = makeWorkItem(B.link());
   EXPECT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FAULT);
