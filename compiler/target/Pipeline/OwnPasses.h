@@ -13,6 +13,7 @@
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
+#include "passes/feature/SimplifyOCLLibFunctionsPass.h"
 #include "passes/feature/TessControlLoopPass.h"
 #include "passes/memory/NewLowerPointerCastsPass.h"
 #include "pxwriter/PXWriterPass.h"
