@@ -11,6 +11,7 @@
 #include "passes/feature/EnforceOCLAlignmentPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
+#include "passes/feature/LowerImageStackSlotsPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/SimplifyOCLLibFunctionsPass.h"
