@@ -4,7 +4,7 @@
 #include "passes/feature/SamplerSourceTracing.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "target/Analysis/APIInfo.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -119,12 +119,7 @@ bool lowerImageStackSlots(Module &M) {
 }
 
 PreservedAnalyses LowerImageStackSlotsPass::run(Module &M, ModuleAnalysisManager &) {
-  if (!lowerImageStackSlots(M))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(lowerImageStackSlots(M));
 }
 
 } // namespace pxc

@@ -4,8 +4,8 @@
 #include "passes/feature/BurstVectorAccess.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "target/Analysis/APIInfo.h"
 #include "target/Utils/AddressSpaces.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -63,12 +63,7 @@ bool simplifyOCLLibFunctions(Module &M) {
 }
 
 PreservedAnalyses SimplifyOCLLibFunctionsPass::run(Module &M, ModuleAnalysisManager &) {
-  if (!simplifyOCLLibFunctions(M))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(simplifyOCLLibFunctions(M));
 }
 
 } // namespace pxc
