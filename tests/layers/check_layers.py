@@ -19,7 +19,9 @@ LAYERS = [
     ("public", ["compiler/include/", "platform/include/"], []),
     ("llvmcompat", ["compiler/llvmcompat/"], ["public"]),
     ("builtin-names", [
+        "compiler/builtins/core/BuiltinDeclaration.",
         "compiler/builtins/core/BuiltinNameMangling.",
+        "compiler/builtins/core/BuiltinSignature.",
         "compiler/builtins/core/BuiltinVariable",
         "compiler/builtins/core/StageBuiltinInputs.def",
         "compiler/builtins/core/TextureSuffixMap.",

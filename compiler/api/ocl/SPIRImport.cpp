@@ -190,9 +190,8 @@ void rewriteSamplerInitialisers(Module &M) {
                        Existing->getFunctionType()->param_begin(),
                        [](const Value *A, const Type *T) { return A->getType() == T; })))
         continue;
-      Function *Redirected =
-          BuiltinGenerator::getOrInsertBuiltin(M, demangleBuiltinName(Callee->getName()), Params,
-                                               Callee->getReturnType(), Callee->getAttributes());
+      Function *Redirected = getOrInsertBuiltin(M, demangleBuiltinName(Callee->getName()), Params,
+                                                Callee->getReturnType(), Callee->getAttributes());
       Redirected->setCallingConv(Callee->getCallingConv());
       CallInst *New =
           CallInst::Create(Redirected->getFunctionType(), Redirected, Arguments, "", Call);

@@ -29,6 +29,7 @@
 
 #include "builtins/core/BodyVariable.h"
 #include "builtins/core/BuiltinContext.h"
+#include "builtins/core/BuiltinDeclaration.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "builtins/core/BuiltinValue.h"
 #include "llvmcompat/ZYTIntrinsics.h"
@@ -126,9 +127,6 @@ public:
   BuiltinValue callBuiltin(llvm::StringRef Name, llvm::ArrayRef<BuiltinOperand> Operands,
                            llvm::Type *ReturnType,
                            llvm::AttributeList Attrs = llvm::AttributeList());
-  static llvm::Function *getOrInsertBuiltin(llvm::Module &M, llvm::StringRef Name,
-                                            llvm::ArrayRef<BuiltinParam> Params,
-                                            llvm::Type *ReturnType, llvm::AttributeList Attrs);
 
   // Constants.
   BuiltinValue getInt32(int32_t I);

@@ -291,8 +291,7 @@ static void translateReturn(AST_Translator &T, ParseTreeNode *Node) {
 }
 
 static void translateDiscard(AST_Translator &T) {
-  Function *Discard =
-      BuiltinGenerator::getOrInsertBuiltin(*T.module, "VEM::Discard", {}, nullptr, AttributeList());
+  Function *Discard = getOrInsertBuiltin(*T.module, "VEM::Discard", {}, nullptr, AttributeList());
   if (!Discard->getFunctionType()->getReturnType()->isVoidTy() ||
       Discard->getFunctionType()->getNumParams() != 0) {
     T.failWithInternalError();

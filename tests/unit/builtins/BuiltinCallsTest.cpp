@@ -162,14 +162,12 @@ TEST(BuiltinCallsTest, GetOrInsertBuiltinReplacesTheAttributes) {
   Function *F = Fx.fn("_Z1ff");
   F->addFnAttr(Attribute::Convergent);
   Type *Float = Type::getFloatTy(Fx.Ctx);
-  Function *Got =
-      BuiltinGenerator::getOrInsertBuiltin(*Fx.M, "f", {{Float, true}}, Float, AttributeList());
+  Function *Got = getOrInsertBuiltin(*Fx.M, "f", {{Float, true}}, Float, AttributeList());
   EXPECT_EQ(Got, F);
   EXPECT_FALSE(F->hasFnAttribute(Attribute::Convergent));
   EXPECT_TRUE(F->hasFnAttribute(Attribute::NoUnwind));
   // Another type under the same name: the existing function, unchanged type.
-  Function *Other = BuiltinGenerator::getOrInsertBuiltin(*Fx.M, "f", {{Float, true}},
-                                                         Type::getDoubleTy(Fx.Ctx), {});
+  Function *Other = getOrInsertBuiltin(*Fx.M, "f", {{Float, true}}, Type::getDoubleTy(Fx.Ctx), {});
   EXPECT_EQ(Other, F);
   Fx.verify();
 }

@@ -416,8 +416,8 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // Only the pipe and math entries still wait for their bodies.
-  EXPECT_EQ(Pending, 141u);
+  // Only the math entries still wait for their bodies.
+  EXPECT_EQ(Pending, 124u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

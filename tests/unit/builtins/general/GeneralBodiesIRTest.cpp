@@ -20,9 +20,8 @@ using namespace pxc::test;
 
 namespace {
 
-TEST(GeneralBodiesIR, OnlyThePipeAndMathGroupsWait) {
-  const std::set<std::string> Waiting = {"OpenCLPipeBuiltins", "OpenCLMathBuiltins",
-                                         "GraphicsMathBuiltins"};
+TEST(GeneralBodiesIR, OnlyTheMathGroupsWait) {
+  const std::set<std::string> Waiting = {"OpenCLMathBuiltins", "GraphicsMathBuiltins"};
   size_t Pending = 0;
   for (const auto &G : getBuiltinHandlerRegistry().groups())
     for (const BuiltinHandlerEntry &E : G->entries()) {
@@ -30,7 +29,7 @@ TEST(GeneralBodiesIR, OnlyThePipeAndMathGroupsWait) {
       EXPECT_EQ(E.isPending(), Waits) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 141u);
+  EXPECT_EQ(Pending, 124u);
 }
 
 struct CollectiveRow {

@@ -196,13 +196,15 @@ TEST(OwnPassRuns, FilterEmulationWithoutSamplingCallsDoesNothing) {
   EXPECT_TRUE(R.unchanged());
 }
 
+// Alignments invalidate no cached analysis: all are kept, though the
+// kernel's parameter gains its alignment.
 TEST(OwnPassRuns, EnforceOCLAlignmentKeepsAll) {
   PassRun R(KernelModule);
   ASSERT_TRUE(R.M);
   Function &F = *R.M->getFunction("b_kernel");
   EXPECT_TRUE(EnforceOCLAlignmentPass().run(F, R.FAM).areAllPreserved());
   EXPECT_TRUE(R.Computed.empty());
-  EXPECT_TRUE(R.unchanged());
+  EXPECT_EQ(F.getParamAlign(0).valueOrOne().value(), 128u);
 }
 
 TEST(OwnPassRuns, RewriteToAsyncCopyAsksForPostDominatorsThenDivergence) {
