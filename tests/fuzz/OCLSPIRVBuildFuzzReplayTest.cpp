@@ -19,12 +19,13 @@ using pxc::spvbuildfuzz::buildOneInput;
 
 namespace {
 
-// The seeds and their build status today: the kernels of all but the loop
-// call built-ins whose bodies the road does not write yet (status 2).
+// The seeds and their build status today: enqueue, pipes and the local
+// reduction call built-ins whose bodies the road does not write yet
+// (status 2).
 const struct {
   const char *Name;
   int Status;
-} Seeds[] = {{"atomics.spv", 2},      {"enqueue_blocks.spv", 2}, {"generic_ptr.spv", 2},
+} Seeds[] = {{"atomics.spv", 0},      {"enqueue_blocks.spv", 2}, {"generic_ptr.spv", 0},
              {"local_reduce.spv", 2}, {"loop_weigh.spv", 0},     {"pipes.spv", 2}};
 
 std::vector<uint8_t> readSeed(const std::string &Name) {
