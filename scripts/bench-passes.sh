@@ -7,9 +7,12 @@
 #    spir64,
 # each run a fresh process, the two interleaved, the median of RUNS, with
 # the peak RSS of both (/usr/bin/time -f %M). It prints per row and N the
-# times, the memory and both ratios (ours / opt's). Goal, per row: the time
-# ratio at the largest N is at most 1.5 times the ratio at the smallest (the
-# pass walks its module in linear time).
+# times, the memory, both ratios (ours / opt's) and the spread of the runs.
+# Goal, per row: the time ratio at the largest N is at most 1.5 times the
+# ratio at the smallest (the pass walks its module in linear time). A stock
+# pass that changes little makes that ratio grow with our pass's own linear
+# work, so each row also prints pxopt's cost per added access at the small
+# and the large sizes, whose growth answers the same question alone.
 # Not a test: timings depend on the machine, and nothing here fails on them.
 #
 #   scripts/bench-passes.sh     BUILD_DIR (build-bench-passes), RUNS (5) and
@@ -198,12 +201,13 @@ byte_vectors() {
 
 echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=<stock pass> on the same module"
 echo "(spir64), median of $RUNS fresh processes each, interleaved; $BUILD_DIR, release;"
-echo "goal: time ratio at the largest size <= $GOAL x the ratio at the smallest"
-printf '%-26s %8s %10s %10s %7s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
-  "pxopt MiB" "opt MiB" ratio
+echo "goal: time ratio at the largest size <= $GOAL x the ratio at the smallest, and"
+echo "pxopt's cost per added access at the largest sizes <= $GOAL x the cost at the smallest"
+printf '%-26s %8s %10s %10s %7s %7s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
+  spread "pxopt MiB" "opt MiB" ratio
 for row in "${ROWS[@]}"; do
   read -r pass generator stock <<<"$row"
-  first="" last=""
+  first="" last="" sizes=() times=()
   for n in $SIZES; do
     key=$WORK/$pass.$n
     "$generator" "$n" >"$key.ll"
@@ -221,14 +225,33 @@ for row in "${ROWS[@]}"; do
     okb=$(median <"$key.opt.kb")
     ratio=$(awk -v a="$pms" -v b="$oms" 'BEGIN { printf "%.2f", a / b }')
     mratio=$(awk -v a="$pkb" -v b="$okb" 'BEGIN { printf "%.2f", a / b }')
+    # The wider of the two sides' spreads (slowest run / fastest run).
+    spr=$(printf '%s\n%s\n' "$(spread <"$key.pxopt.ms")" "$(spread <"$key.opt.ms")" | sort -g | tail -1)
     first=${first:-$ratio}
     last=$ratio
-    printf '%-26s %8d %10.2f %10.2f %6sx   %9.1f %9.1f %6sx\n' "$pass" "$n" "$pms" "$oms" \
-      "$ratio" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
+    sizes+=("$n")
+    times+=("$pms")
+    printf '%-26s %8d %10.2f %10.2f %6sx %6sx   %9.1f %9.1f %6sx\n' "$pass" "$n" "$pms" "$oms" \
+      "$ratio" "$spr" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
       "$(awk -v k="$okb" 'BEGIN { print k / 1024 }')" "$mratio"
   done
   awk -v f="$first" -v l="$last" -v goal="$GOAL" -v p="$pass" 'BEGIN {
     g = l / f
     printf "  %s: time ratio grows %.2fx from the smallest to the largest size (%s, goal %.2fx)\n",
       p, g, (g <= goal) ? "within" : "over", goal }'
+  # The same question without the stock pass: pxopt's own cost per access
+  # between the two smallest sizes and between the two largest. Start-up
+  # and parsing cancel out of each difference, so a growth near 1 means the
+  # pass walks its module in linear time even when the stock pass, which may
+  # change nothing, makes the ratio above grow with the pass's own work.
+  if [ "${#sizes[@]}" -ge 3 ]; then
+    k=$((${#sizes[@]} - 1))
+    awk -v n0="${sizes[0]}" -v n1="${sizes[1]}" -v nk1="${sizes[$((k - 1))]}" -v nk="${sizes[$k]}" \
+      -v t0="${times[0]}" -v t1="${times[1]}" -v tk1="${times[$((k - 1))]}" -v tk="${times[$k]}" \
+      -v goal="$GOAL" -v p="$pass" 'BEGIN {
+        a = (t1 - t0) / (n1 - n0) * 1000; b = (tk - tk1) / (nk - nk1) * 1000
+        g = (a > 0) ? b / a : 0
+        printf "  %s: %.2f us per access from %d to %d, %.2f us from %d to %d: growth %.2fx (%s, goal %.2fx)\n",
+          p, a, n0, n1, b, nk1, nk, g, (a > 0 && g <= goal) ? "within" : "over", goal }'
+  fi
 done
