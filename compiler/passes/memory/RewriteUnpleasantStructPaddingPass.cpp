@@ -201,9 +201,12 @@ private:
 void PaddingRewrite::moveUses(Value *Old, Value *New) {
   Type *OldPointee = getPointerElementType(Old->getType());
   Type *NewPointee = getPointerElementType(New->getType());
-  SmallVector<User *, 8> Users(Old->users());
-  for (User *U : Users) {
-    auto *GEP = dyn_cast<GEPOperator>(U);
+  // Rebuilding one user may erase others (and Old itself, once the eraser
+  // finds it dead), so every handle is checked before use.
+  SmallVector<WeakVH, 8> Users(Old->users().begin(), Old->users().end());
+  WeakVH OldHandle(Old);
+  for (WeakVH &Handle : Users) {
+    auto *GEP = dyn_cast_or_null<GEPOperator>(static_cast<Value *>(Handle));
     if (!GEP || GEP->getPointerOperand() != Old || GEP->getSourceElementType() != OldPointee)
       continue;
     SmallVector<Value *, 4> Indices(GEP->indices());
@@ -232,8 +235,11 @@ void PaddingRewrite::moveUses(Value *Old, Value *New) {
       Inst->eraseFromParent();
     }
   }
+  if (!OldHandle)
+    return;
   collectAndEraseValues(Old, New, Forget);
-  if (auto *Inst = dyn_cast<Instruction>(Old); Inst && Inst->use_empty()) {
+  if (auto *Inst = dyn_cast_or_null<Instruction>(static_cast<Value *>(OldHandle));
+      Inst && Inst->use_empty()) {
     Forget(Inst);
     Inst->eraseFromParent();
   }
