@@ -94,7 +94,14 @@ printf '%-22s %9s %9s %7s   %9s %9s %7s\n' file "pxc ms" "clang ms" ratio "pxc M
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   key=$WORK/$name.road
-  if ! "$PXC" "$file" >/dev/null 2>"$key.first"; then
+  status=0
+  "$PXC" "$file" >/dev/null 2>"$key.first" || status=$?
+  # A refused build is a figure for later; a crash is a fault now.
+  if [ "$status" -ge 128 ]; then
+    echo "$BENCH_NAME: pxc died (status $status) on $file" >&2
+    exit 1
+  fi
+  if [ "$status" -ne 0 ]; then
     echo "$name: not built yet: $(head -1 "$key.first")"
     continue
   fi
@@ -128,7 +135,13 @@ for file in "${FILES[@]}"; do
   name=$(basename "$file")
   key=$WORK/$name.debug
   [ -s "$WORK/$name.road.pxc.ms" ] || continue
-  if ! "$PXC" --debug-info "$file" >/dev/null 2>"$key.first"; then
+  status=0
+  "$PXC" --debug-info "$file" >/dev/null 2>"$key.first" || status=$?
+  if [ "$status" -ge 128 ]; then
+    echo "$BENCH_NAME: pxc --debug-info died (status $status) on $file" >&2
+    exit 1
+  fi
+  if [ "$status" -ne 0 ]; then
     echo "$name: not built with debug information: $(head -1 "$key.first")"
     continue
   fi
