@@ -206,8 +206,9 @@ TEST(WidenedIntegerNarrowing, SizeQueriesAreZeroExtendedAndTruncationsRebuilt) {
       ++ZExts;
       EXPECT_EQ(Z->getPrevNode(), Z->getOperand(0));
     }
-    if (auto *S = dyn_cast<SExtInst>(&I))
+    if (auto *S = dyn_cast<SExtInst>(&I)) {
       EXPECT_EQ(cast<CallInst>(S->getOperand(0))->getCalledFunction()->getName(), "other");
+    }
     SExts += isa<SExtInst>(I);
   }
   EXPECT_EQ(ZExts, 2u);
