@@ -10,6 +10,7 @@
 #include "target/Utils/FunctionCloning.h"
 #include "target/Utils/IRQueries.h"
 
+#include "target/Utils/PassReporting.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
@@ -338,12 +339,7 @@ PreservedAnalyses CoeffOptPass::run(Module &M, ModuleAnalysisManager &AM) {
   bool Changed = false;
   for (Function *F : Kernels)
     Changed |= runOnFunction(*F, CallGraph, Info, Force);
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(Changed);
 }
 
 } // namespace pxc

@@ -4,6 +4,7 @@
 #include "passes/feature/WorkGroupSizeQueries.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
+#include "target/Utils/PassReporting.h"
 
 using namespace llvm;
 
@@ -17,12 +18,7 @@ PreservedAnalyses ExpandWorkGroupSizeQueriesPass::run(Module &M, ModuleAnalysisM
     Found |= expandEnqueuedLocalSizeQueries(M, Info, CallGraph, Name);
   for (StringRef Name : {"llvm.zyt.ugetlocalid", "_Z12get_local_idj"})
     Found |= boundLocalIdQueries(M, Info, CallGraph, Name);
-  if (!Found)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(Found);
 }
 
 } // namespace pxc

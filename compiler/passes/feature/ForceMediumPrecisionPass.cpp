@@ -7,6 +7,7 @@
 #include "target/Transforms/PrecisionInserter.h"
 #include "target/Utils/AddressSpaces.h"
 
+#include "target/Utils/PassReporting.h"
 #include "llvm/ADT/SetVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
@@ -77,13 +78,7 @@ bool forceMediumPrecision(Module &M) {
 }
 
 PreservedAnalyses ForceMediumPrecisionPass::run(Module &M, ModuleAnalysisManager &) {
-  if (!forceMediumPrecision(M))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  PA.preserve<CallGraphInfoAnalysis>();
-  return PA;
+  return preservedCFGAPIInfoAndCallGraphUnlessChanged(forceMediumPrecision(M));
 }
 
 } // namespace pxc

@@ -5,6 +5,7 @@
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/SpvDecorations.h"
 
+#include "target/Utils/PassReporting.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
@@ -53,12 +54,7 @@ bool forceNoContract(Module &M) {
 PreservedAnalyses ForceNoContractPass::run(Module &M, ModuleAnalysisManager &AM) {
   // Asked for so that later passes find it ready.
   AM.getResult<APIInfoAnalysis>(M);
-  if (!forceNoContract(M))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(forceNoContract(M));
 }
 
 } // namespace pxc

@@ -8,6 +8,7 @@
 #include "target/Transforms/PrecisionInfo.h"
 #include "target/Transforms/PrecisionInserter.h"
 
+#include "target/Utils/PassReporting.h"
 #include "llvm/ADT/PostOrderIterator.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
@@ -274,13 +275,7 @@ PreservedAnalyses HalfSupportPass::run(Module &M, ModuleAnalysisManager &AM) {
   for (Function &F : M)
     if (!F.isDeclaration())
       Changed |= legaliseHalfValues(F, Info, Tracker);
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  PA.preserve<CallGraphInfoAnalysis>();
-  return PA;
+  return preservedCFGAPIInfoAndCallGraphUnlessChanged(Changed);
 }
 
 } // namespace pxc

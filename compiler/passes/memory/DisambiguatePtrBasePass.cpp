@@ -1,7 +1,7 @@
 #include "passes/memory/DisambiguatePtrBasePass.h"
 
-#include "passes/memory/MemoryPassReporting.h"
 #include "target/Analysis/PointerUtils.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallPtrSet.h"
@@ -339,7 +339,7 @@ PreservedAnalyses DisambiguatePtrBasePass::run(Module &M, ModuleAnalysisManager 
       Changed |= Rewritten;
     }
   }
-  return preservedAPIInfoOnly(Changed);
+  return preservedAPIInfoUnlessChanged(Changed);
 }
 
 } // namespace pxc

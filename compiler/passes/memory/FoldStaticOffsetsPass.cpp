@@ -1,6 +1,6 @@
 #include "passes/memory/FoldStaticOffsetsPass.h"
 
-#include "passes/memory/MemoryPassReporting.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -172,7 +172,7 @@ PreservedAnalyses FoldStaticOffsetsPass::run(Module &M, ModuleAnalysisManager &)
       Folder.foldStore(Store, Replacer);
     Replacer.apply();
   }
-  return preservedCFGAndAPIInfo(Folder.finish());
+  return preservedCFGAndAPIInfoUnlessChanged(Folder.finish());
 }
 
 PreservedAnalyses FoldLoadUniformStaticOffsetsInPhiPass::run(Module &M, ModuleAnalysisManager &) {
@@ -194,7 +194,7 @@ PreservedAnalyses FoldLoadUniformStaticOffsetsInPhiPass::run(Module &M, ModuleAn
       Folder.foldLoad(Load, Replacer);
     Replacer.apply();
   }
-  return preservedCFGAndAPIInfo(Folder.finish());
+  return preservedCFGAndAPIInfoUnlessChanged(Folder.finish());
 }
 
 } // namespace pxc

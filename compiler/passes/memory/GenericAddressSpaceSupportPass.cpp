@@ -1,13 +1,13 @@
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
 
 #include "llvmcompat/TypedPointers.h"
-#include "passes/memory/MemoryPassReporting.h"
 #include "passes/memory/OptimiseGenericPointerCastsPass.h"
 #include "passes/memory/RegisterAccess.h"
 #include "passes/memory/StripCasts.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Utils/AddressSpaces.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -272,7 +272,7 @@ PreservedAnalyses GenericAddressSpaceSupportPass::run(Module &M, ModuleAnalysisM
     for (Function *F : Candidates)
       Changed |= Resolver.resolveCalls(*F);
   }
-  return preservedCFGAndAPIInfo(Changed);
+  return preservedCFGAndAPIInfoUnlessChanged(Changed);
 }
 
 } // namespace pxc

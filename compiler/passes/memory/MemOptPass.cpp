@@ -1,6 +1,7 @@
 #include "passes/memory/MemOptPass.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
+#include "passes/memory/FunctionMemoryInfo.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/MemOptState.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -159,10 +160,12 @@ void MemOptPass::splitLoadGroups(BlockAccesses &Block, GroupList &Local, GroupLi
 PreservedAnalyses MemOptPass::run(Function &F, FunctionAnalysisManager &AM) {
   Module &M = *F.getParent();
   // Both pipelines see only modules of a client API.
-  if (!enabled || F.isDeclaration() || getAPIKind(M) == API_None)
+  if (!enabled || F.isDeclaration())
     return PreservedAnalyses::all();
-  APIInfo Info(M);
-  ModuleMemoryInfo Memory(M, Info);
+  FunctionMemoryInfo Facts(F, AM);
+  if (!Facts.memory())
+    return PreservedAnalyses::all();
+  ModuleMemoryInfo &Memory = *Facts.memory();
   TypeSizeInfo Sizes(M);
   auto &AA = AM.getResult<AAManager>(F);
   auto &DT = AM.getResult<DominatorTreeAnalysis>(F);

@@ -1,11 +1,11 @@
 #include "passes/memory/ReadOnlyPromotionPasses.h"
 
-#include "passes/memory/MemoryPassReporting.h"
 #include "passes/memory/PointerUseReplacement.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/PointerUtils.h"
 #include "target/Utils/AddressSpaces.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/RecursiveValueEraser.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -93,7 +93,7 @@ PreservedAnalyses AllocaPromoteReadOnlyPass::run(Module &M, ModuleAnalysisManage
   }
   for (auto [A, Table] : Pairs)
     collectAndEraseValues(A, Table, Forget);
-  return preservedCFGAndAPIInfo(true);
+  return preservedCFGAndAPIInfoUnlessChanged(true);
 }
 
 PreservedAnalyses GlobalPromoteReadOnlyPass::run(Module &M, ModuleAnalysisManager &AM) {
@@ -136,7 +136,7 @@ PreservedAnalyses GlobalPromoteReadOnlyPass::run(Module &M, ModuleAnalysisManage
       Old->eraseFromParent();
     }
   }
-  return preservedCFGAndAPIInfo(true);
+  return preservedCFGAndAPIInfoUnlessChanged(true);
 }
 
 } // namespace pxc

@@ -1,7 +1,7 @@
 #include "passes/memory/ReplaceLoadsPass.h"
 
 #include "passes/memory/FunctionMemoryInfo.h"
-#include "passes/memory/MemoryPassReporting.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
@@ -90,7 +90,7 @@ PreservedAnalyses ReplaceLoadsPass::run(Function &F, FunctionAnalysisManager &AM
     moveOntoEdges(L, H, *Facts.memory());
     Changed = true;
   }
-  return preservedAPIInfoOnly(Changed);
+  return preservedAPIInfoUnlessChanged(Changed);
 }
 
 } // namespace pxc

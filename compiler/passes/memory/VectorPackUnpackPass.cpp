@@ -1,11 +1,13 @@
 #include "passes/memory/VectorPackUnpackPass.h"
 
 #include "passes/memory/DwordPacking.h"
+#include "passes/memory/FunctionMemoryInfo.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Utils/MetadataUtils.h"
 #include "target/Utils/RecursiveValueEraser.h"
 
+#include "target/Utils/PassReporting.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
@@ -308,18 +310,13 @@ bool VectorPackUnpackPass::rewriteFunction(Function &F, ModuleMemoryInfo &Memory
   return Changed;
 }
 
-PreservedAnalyses VectorPackUnpackPass::run(Function &F, FunctionAnalysisManager &) {
-  Module &M = *F.getParent();
-  if (F.isDeclaration() || getAPIKind(M) == API_None)
+PreservedAnalyses VectorPackUnpackPass::run(Function &F, FunctionAnalysisManager &AM) {
+  if (F.isDeclaration())
     return PreservedAnalyses::all();
-  APIInfo Info(M);
-  ModuleMemoryInfo Memory(M, Info);
-  if (!rewriteFunction(F, Memory))
+  FunctionMemoryInfo Facts(F, AM);
+  if (!Facts.memory())
     return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(rewriteFunction(F, *Facts.memory()));
 }
 
 } // namespace pxc

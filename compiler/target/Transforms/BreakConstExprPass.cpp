@@ -5,6 +5,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Transforms/ConstantExprUtils.h"
 
+#include "target/Utils/PassReporting.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IntrinsicInst.h"
@@ -87,13 +88,7 @@ PreservedAnalyses BreakConstExprPass::run(Module &M, ModuleAnalysisManager &) {
       Changed |= breakConstantExpressions(F);
   for (GlobalVariable &G : M.globals())
     Changed |= destroyDeadConstantsOver(G);
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  PA.preserve<CallGraphInfoAnalysis>();
-  return PA;
+  return preservedCFGAPIInfoAndCallGraphUnlessChanged(Changed);
 }
 
 } // namespace pxc

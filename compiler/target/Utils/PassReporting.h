@@ -2,6 +2,7 @@
 #pragma once
 
 #include "target/Analysis/APIInfo.h"
+#include "target/Analysis/CallGraphInfo.h"
 
 #include "llvm/IR/PassManager.h"
 
@@ -21,6 +22,24 @@ inline llvm::PreservedAnalyses preservedCFGAndAPIInfoUnlessChanged(bool Changed)
     return llvm::PreservedAnalyses::all();
   llvm::PreservedAnalyses PA;
   PA.preserveSet<llvm::CFGAnalyses>();
+  PA.preserve<APIInfoAnalysis>();
+  return PA;
+}
+
+// As above, for passes that also leave every call site in place: the call
+// graph facts stay too.
+inline llvm::PreservedAnalyses preservedCFGAPIInfoAndCallGraphUnlessChanged(bool Changed) {
+  llvm::PreservedAnalyses PA = preservedCFGAndAPIInfoUnlessChanged(Changed);
+  PA.preserve<CallGraphInfoAnalysis>();
+  return PA;
+}
+
+// For passes that change the control flow but keep the entry points: only
+// APIInfoAnalysis after a change; everything otherwise.
+inline llvm::PreservedAnalyses preservedAPIInfoUnlessChanged(bool Changed) {
+  if (!Changed)
+    return llvm::PreservedAnalyses::all();
+  llvm::PreservedAnalyses PA = llvm::PreservedAnalyses::none();
   PA.preserve<APIInfoAnalysis>();
   return PA;
 }
