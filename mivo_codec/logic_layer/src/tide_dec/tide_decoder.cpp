@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chip_device.h"
+#include "debug_dump.h"
 #include "device_interaction.h"
 #include "logger/logger.h"
 #include "resource_vpu.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr uint32_t kVpuBackedFlag = 1u << 5;
 constexpr uint32_t kDomainVisible = 1;
 constexpr uint32_t kDomainDevice = 2;
-// Dump paths are formatted into a buffer of this size.
-constexpr size_t kDumpPathSize = 255;
 
 // Runs a decoder call so that nothing it throws leaves the library.
 template <typename Call> int32_t Guarded(const char *what, Call call) {
@@ -537,20 +536,10 @@ void TideDecoder::PlaneAddresses(uint32_t base, uint32_t width, uint32_t addr[3]
 void TideDecoder::WriteDump(const void *data, size_t size, const char *format, ...) {
   if (!m_debug_dump_enable)
     return;
-  char path[kDumpPathSize];
   va_list args;
   va_start(args, format);
-  const int length = std::vsnprintf(path, sizeof(path), format, args);
+  WriteDebugDumpV(data, size, format, args);
   va_end(args);
-  // A cut path could name another file.
-  if (length < 0 || static_cast<size_t>(length) >= sizeof(path))
-    return;
-  FILE *file = std::fopen(path, "wb");
-  if (!file)
-    return;
-  if (size > 0 && data)
-    std::fwrite(data, 1, size, file);
-  std::fclose(file);
 }
 
 uint32_t TideDecoder::DebugDumpFile(uint32_t *data, uint32_t size, uint32_t kind) {
