@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "codec_pix_fmt.h"
 #include "codec_status.h"
+#include "encode_params.h"
 #include "vpu_resource.h"
 
 #define MIVO_CODEC_EXPORT __attribute__((visibility("default")))
@@ -80,10 +82,30 @@ public:
 };
 inline IDecoder::~IDecoder() = default;
 
-// Only what the device needs: deleted through its virtual destructor, which
-// ends whatever the encoder still holds on its node.
+// One call of IEncoder::Encode, only read by the encoder.
+struct MIVO_CODEC_EXPORT EncodeInfoEx {
+  _VPUResource *input_resource; // the source picture; null: a call without one
+  uintptr_t input_reserved;
+  _VPUResource *output_resource; // receives the coded bitstream; required
+  uintptr_t output_reserved;
+  uint32_t src_format; // CodecPixFmt; the format the encoder was created with
+  int32_t frame_poc;   // picture order count of the source picture
+  bool end_of_stream;  // the last call of the stream: flush
+};
+static_assert(sizeof(EncodeInfoEx) == 48, "EncodeInfoEx layout");
+
+// An encoder: CreateEncoder once, parameters at any time, Encode once per
+// picture, DestroyEncoder, then ChipDevice::DestroyCodecDevice, which
+// deletes it through the virtual destructor. Every call returns a
+// CodecStatus; none throws.
 class MIVO_CODEC_EXPORT IEncoder {
 public:
   virtual ~IEncoder() = 0;
+  virtual int32_t CreateEncoder(CodecPixFmt format) = 0;
+  virtual int32_t Encode(EncodeInfoEx const &info) = 0;
+  virtual int32_t DestroyEncoder() = 0;
+  // param points to the record the index names (encode_params.h).
+  virtual int32_t GetEncodeParam(EncodeParamIndexType index, void *param) = 0;
+  virtual int32_t SetEncodeParam(EncodeParamIndexType index, void *param) = 0;
 };
 inline IEncoder::~IEncoder() = default;

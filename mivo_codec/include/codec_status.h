@@ -1,5 +1,5 @@
-// Status codes of the codec operations: the decoders' calls and the chip
-// capability tables. The numbers are what the media driver sees; they never
+// Status codes of the codec operations: the decoders' and encoders' calls
+// and the chip capability tables. The numbers are what the media driver sees; they never
 // change, and only the codes this library returns are listed.
 #pragma once
 
@@ -10,7 +10,7 @@ enum : CodecStatus {
   kCodecStatusSuccess = 0,
   kCodecStatusFailed = 1,        // a step on the way failed: a copy, a wait, a command
   kCodecStatusInvalidParam = 3,  // a refused parameter
-  kCodecStatusInvalidState = 13, // a decoder created twice, or used before creation
+  kCodecStatusInvalidState = 13, // a codec created twice, or used before creation
   kCodecStatusSetupFailed = 17,  // no memory, no instance, or the sequence unreadable
   kCodecStatusCoreRefused = 24,  // the core answered the sequence set-up with failure
 };
