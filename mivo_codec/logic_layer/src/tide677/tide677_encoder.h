@@ -1,0 +1,51 @@
+// Tide677Encoder: the encoder of the TIDE677 core (product 0x6770), the twin
+// of Tide627Encoder with a larger register set, its own picture-word numbers
+// and a few different limits.
+#pragma once
+
+#include <cstdint>
+
+#include "tide627/tide6_registers.h"
+#include "tide6_enc/tide6_encoder.h"
+
+struct Tide677Traits {
+  using SetParam = TIDE677_ENC_SET_PARAM_STRUCT_U;
+  using EncPic = TIDE677_ENC_PIC_STRUCT_U;
+  using SeqResult = TIDE677_QUERY_ENC_GET_RESULT_STRUCT_U;
+
+  static constexpr uint32_t kProductCode = 0x6770;
+  static constexpr int kFenceTimeoutMs = 1000;
+
+  static constexpr unsigned kPicMapWord = 6;
+  static constexpr unsigned kPicMapAddressWord = 7;
+  static constexpr unsigned kPicNalWord = 15;
+  static constexpr unsigned kPicControlWord = 16;
+  static constexpr unsigned kPicFlagsWord = 17;
+  static constexpr unsigned kPicPrefixSeiWord = 18;
+  static constexpr unsigned kPicSuffixSeiWord = 20;
+  static constexpr unsigned kPicCscWord = 25;
+
+  static constexpr uint32_t kMinHvsQpScaleDiv2 = 1;
+  static constexpr bool kRcInitialQpMayBeUnset = false;
+  static constexpr bool kAnyChromaFormat = true;
+  static constexpr bool kTimingRejectsNegativeOnly = true;
+  // Slices of slice mode 1 hold at most the picture's coding blocks.
+  static constexpr bool kSliceArgWithinPicture = true;
+  static constexpr bool kIntraNxN1Allowed = false;
+  static constexpr bool kPreProcessingCrop = true;
+  static constexpr uint32_t kAv1DefaultWord25 = 1;
+  static constexpr uint32_t kAv1DefaultTiles = 0x11; // one tile column, one row
+  static constexpr uint32_t kCscDefaults[4] = {0x09420032, 0x3B6C00E0, 0x0F4403DC, 0x01800080};
+  static constexpr bool kSourceControlDefaults = false;
+
+  // Three 10-bit coefficients per word.
+  static void PackCsc(const uint16_t coef[12], uint32_t words[4]);
+  static void UnpackCsc(const uint32_t words[4], uint16_t coef[12]);
+};
+
+class Tide677Encoder final : public Tide6Encoder<Tide677Traits> {
+public:
+  using Tide6Encoder<Tide677Traits>::Tide6Encoder;
+};
+
+using Tide677EncodeParams = Tide6EncodeParams<Tide677Traits>;
