@@ -16,6 +16,8 @@
 #include "resource_drm.h"
 #include "resource_ipcmodel.h"
 #include "resource_vpu.h"
+#include "tide627/tide627_encoder.h"
+#include "tide677/tide677_encoder.h"
 #include "tide_dec/tide511_decoder.h"
 #include "tide_dec/tide517_decoder.h"
 #include "vpu_node_manager.h"
@@ -60,14 +62,30 @@ IDecoder *BuildDecoder(uint32_t product_code, const std::shared_ptr<VpuDeviceInt
   }
 }
 
-// The encoder the node's core runs; null while its class is not built in.
+// The encoder the node's core runs; null when no encoder class serves it.
 IEncoder *BuildEncoder(uint32_t product_code, CodecType codec_type,
                        const std::shared_ptr<VpuDeviceInteraction> &node, ChipDevice *device) {
-  (void)product_code;
-  (void)codec_type;
-  (void)node;
-  (void)device;
-  return nullptr;
+  switch (product_code) {
+  case PRODUCT_CODE_TIDE627:
+    return new Tide627Encoder(codec_type, node, device);
+  case PRODUCT_CODE_TIDE677:
+    return new Tide677Encoder(codec_type, node, device);
+  default:
+    return nullptr;
+  }
+}
+
+// Builds a codec into a list node made beforehand, so that no codec exists
+// that its list cannot hold; at_front puts it first. The codec, or null.
+template <typename Codec, typename Build>
+Codec *BuildIntoList(std::list<Codec *> &list, bool at_front, Build build) {
+  std::list<Codec *> slot(1, nullptr);
+  Codec *codec = build();
+  if (!codec)
+    return nullptr;
+  slot.front() = codec;
+  list.splice(at_front ? list.begin() : list.end(), slot);
+  return codec;
 }
 
 } // namespace
@@ -164,16 +182,19 @@ int32_t ChipDevice::CreateCodecDevice(_CREATE_DEVICE_ARGS args) {
     return -1;
   }
   void *made = nullptr;
-  if (role == 1) {
-    if (IDecoder *decoder = BuildDecoder(product_code, node)) {
-      m_decoder_list.push_back(decoder);
-      made = decoder;
+  try {
+    if (role == 1) {
+      made =
+          BuildIntoList(m_decoder_list, false, [&]() { return BuildDecoder(product_code, node); });
+    } else if (role == 0 && IsTide6CodecType(args.codec_type)) {
+      made = BuildIntoList(m_encoder_list, true, [&]() {
+        return BuildEncoder(product_code, args.codec_type, node, this);
+      });
     }
-  } else if (role == 0 && IsTide6CodecType(args.codec_type)) {
-    if (IEncoder *encoder = BuildEncoder(product_code, args.codec_type, node, this)) {
-      m_encoder_list.push_front(encoder);
-      made = encoder;
-    }
+  } catch (const std::exception &e) {
+    // Nothing was built or everything built is gone again.
+    LOGIC_LOG(kLogError, "codec creation failed: %s\n", e.what());
+    return -1;
   }
   if (!made) {
     LOGIC_LOG(kLogError, "ProductID:%d unsupprot CodecType:%d\n", product_code, args.codec_type);
