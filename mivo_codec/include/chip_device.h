@@ -100,6 +100,8 @@ public:
 private:
   friend class ChipDeviceTestPeer;
 
+  // CreateCodecDevice but for turning what is thrown into -1.
+  int32_t CreateCodecDeviceUnguarded(_CREATE_DEVICE_ARGS &args);
   // The manager that flags name, or null.
   IVPUResourceManager *ManagerOf(uint32_t flags) const;
 

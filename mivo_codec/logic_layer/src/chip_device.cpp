@@ -144,6 +144,16 @@ ChipDevice::~ChipDevice() {
 }
 
 int32_t ChipDevice::CreateCodecDevice(_CREATE_DEVICE_ARGS args) {
+  try {
+    return CreateCodecDeviceUnguarded(args);
+  } catch (const std::exception &e) {
+    // Nothing built is left behind: a codec is made into its list node.
+    LOGIC_LOG(kLogError, "codec creation failed: %s\n", e.what());
+    return -1;
+  }
+}
+
+int32_t ChipDevice::CreateCodecDeviceUnguarded(_CREATE_DEVICE_ARGS &args) {
   if (!args.codec) {
     LOGIC_LOG(kLogError, "codec is nullptr\n");
     return -1;
@@ -182,19 +192,11 @@ int32_t ChipDevice::CreateCodecDevice(_CREATE_DEVICE_ARGS args) {
     return -1;
   }
   void *made = nullptr;
-  try {
-    if (role == 1) {
-      made =
-          BuildIntoList(m_decoder_list, false, [&]() { return BuildDecoder(product_code, node); });
-    } else if (role == 0 && IsTide6CodecType(args.codec_type)) {
-      made = BuildIntoList(m_encoder_list, true, [&]() {
-        return BuildEncoder(product_code, args.codec_type, node, this);
-      });
-    }
-  } catch (const std::exception &e) {
-    // Nothing was built or everything built is gone again.
-    LOGIC_LOG(kLogError, "codec creation failed: %s\n", e.what());
-    return -1;
+  if (role == 1) {
+    made = BuildIntoList(m_decoder_list, false, [&]() { return BuildDecoder(product_code, node); });
+  } else if (role == 0 && IsTide6CodecType(args.codec_type)) {
+    made = BuildIntoList(m_encoder_list, true,
+                         [&]() { return BuildEncoder(product_code, args.codec_type, node, this); });
   }
   if (!made) {
     LOGIC_LOG(kLogError, "ProductID:%d unsupprot CodecType:%d\n", product_code, args.codec_type);

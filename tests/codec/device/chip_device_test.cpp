@@ -218,7 +218,7 @@ TEST_F(ChipDeviceTest, FactoryRefusals) {
       {0, kCodecTypeHevc, 0, true, "ProductID:20848 is no encoder"},
       {1, kCodecTypeHevc, 1, true, "ProductID:25200 is no decoder"},
       {0, 1, 1, true, "ProductID:25200 unsupprot CodecType:1"},
-      {0, kCodecTypeAv1, 1, true, "ProductID:25200 unsupprot CodecType:16"},
+      {0, 2, 1, true, "ProductID:25200 unsupprot CodecType:2"},
       {1, kCodecTypeAvc, 2, true, "ProductID:4660 unsupprot CodecType:0"},
   };
   size_t opened = opened_before;
