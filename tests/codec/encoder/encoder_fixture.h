@@ -60,13 +60,13 @@ protected:
 
   // Node 0 is a TIDE627, node 1 a TIDE677, each on a card with device-only
   // memory; the device has no DRM memory.
-  vpu_standin::StandIn &StartCores() {
+  vpu_standin::StandIn &StartCores(uint64_t visible_limit = 0x7fffffff) {
     std::vector<vpu_standin::NodeConfig> nodes;
     for (const Core *core : kCores) {
       vpu_standin::NodeConfig node = device_test::Node(core->node, core->product_code);
       node.bus = static_cast<uint32_t>(core->node) + 1;
       node.chip_flags = 1;
-      node.visible_limit = 0x7fffffff;
+      node.visible_limit = visible_limit;
       nodes.push_back(node);
     }
     vpu_standin::StandIn &driver = Start(nodes);

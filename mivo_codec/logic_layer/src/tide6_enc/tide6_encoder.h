@@ -164,6 +164,8 @@ public:
                             uint32_t dst_offset, uint32_t size);
 
 protected:
+  friend class Tide6EncoderTestPeer;
+
   // The family of index (0-15): its store, or its read-back.
   uint32_t FamilyCall(EncodeParamIndexType index, void *param, bool store);
   bool IsAvc() const { return m_codec_type == kCodecTypeAvc; }
