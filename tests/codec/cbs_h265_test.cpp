@@ -428,6 +428,17 @@ const SpsCase kAcceptedSps[] = {
          f.max_transform_hierarchy_depth_intra = 4;
        });
      }},
+    // The reference-set counts at their limits; the parser reads them
+    // without keeping them.
+    {"64 short-term sets and 32 long-term pictures",
+     [] {
+       return With([](SpsFields &f) {
+         f.reference_sets = true;
+         f.num_short_term_ref_pic_sets = 64;
+         f.long_term_ref_pics = true;
+         f.num_long_term_ref_pics_sps = 32;
+       });
+     }},
 };
 
 TEST(H265SpsTest, AcceptedUnits) {
@@ -623,6 +634,20 @@ struct OutOfRange {
        f.max_transform_hierarchy_depth_intra = 3;
      },
      "max_transform_hierarchy_depth_intra:3 out of range [0,2]"},
+    // Were not read at all.
+    {"65 short-term sets",
+     [](SpsFields &f) {
+       f.reference_sets = true;
+       f.num_short_term_ref_pic_sets = 65;
+     },
+     "num_short_term_ref_pic_sets:65 out of range [0,64]"},
+    {"33 long-term pictures",
+     [](SpsFields &f) {
+       f.reference_sets = true;
+       f.long_term_ref_pics = true;
+       f.num_long_term_ref_pics_sps = 33;
+     },
+     "num_long_term_ref_pics_sps:33 out of range [0,32]"},
 };
 
 TEST(H265SpsTest, RefusedUnits) {

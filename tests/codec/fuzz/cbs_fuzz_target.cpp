@@ -151,6 +151,10 @@ SpsFields FieldsFrom(ByteSource &in) {
                                       : latency == 0xfe ? 0xfffffffeu
                                                         : latency * 1000;
   }
+  f.reference_sets = in.Bit();
+  f.num_short_term_ref_pic_sets = in.Value(0, 64);
+  f.long_term_ref_pics = in.Bit();
+  f.num_long_term_ref_pics_sps = in.Value(0, 32);
   return f;
 }
 
@@ -224,7 +228,8 @@ void WriteAndParse(const uint8_t *data, size_t size) {
   SpsFields fields = FieldsFrom(in);
   H265RawSPS expected;
   memset(&expected, 0, sizeof(expected));
-  bool valid = RecordOf(fields, expected) && WithinRanges(expected);
+  bool valid =
+      RecordOf(fields, expected) && WithinRanges(expected) && ReferenceCountsWithin(fields);
   std::vector<uint8_t> nal = WriteSps(fields);
   H265RawSPS sps;
   memset(&sps, 0, sizeof(sps));

@@ -42,7 +42,20 @@ struct SpsFields {
   uint64_t log2_min_tb_minus2 = 0, log2_diff_max_min_tb = 3;
   uint64_t max_transform_hierarchy_depth_inter = 1, max_transform_hierarchy_depth_intra = 2;
   bool trailing_bits = true; // else the unit ends with the byte of scaling_list_enabled_flag
+  // The elements after scaling_list_enabled_flag, up to
+  // num_long_term_ref_pics_sps: no scaling list data, AMP, SAO or PCM, and
+  // short-term sets of no pictures.
+  bool reference_sets = false;
+  uint64_t num_short_term_ref_pic_sets = 0;
+  bool long_term_ref_pics = false;
+  uint64_t num_long_term_ref_pics_sps = 0;
 };
+
+// Whether the reference-set counts of f lie within the standard's limits.
+inline bool ReferenceCountsWithin(const SpsFields &f) {
+  return !f.reference_sets || (f.num_short_term_ref_pic_sets <= 64 &&
+                               (!f.long_term_ref_pics || f.num_long_term_ref_pics_sps <= 32));
+}
 
 // ue(v) of value; see SpsFields for the values above 2^32 - 2.
 inline void PutUeCode(BitstreamOperate &rbsp, uint64_t value) {
@@ -108,6 +121,19 @@ inline std::vector<uint8_t> WriteSps(const SpsFields &f) {
         f.max_transform_hierarchy_depth_inter, f.max_transform_hierarchy_depth_intra})
     PutUeCode(rbsp, v);
   rbsp.BitstreamPutUi(1, 1); // scaling_list_enabled_flag
+  if (f.reference_sets) {
+    rbsp.BitstreamPutUi(0, 4); // no scaling list data, AMP, SAO, PCM
+    PutUeCode(rbsp, f.num_short_term_ref_pic_sets);
+    for (uint64_t i = 0; i < f.num_short_term_ref_pic_sets && i < 1000; ++i) {
+      if (i > 0)
+        rbsp.BitstreamPutUi(0, 1); // inter_ref_pic_set_prediction_flag
+      rbsp.BitstreamPutUe(0);      // num_negative_pics
+      rbsp.BitstreamPutUe(0);      // num_positive_pics
+    }
+    rbsp.BitstreamPutUi(f.long_term_ref_pics, 1);
+    if (f.long_term_ref_pics)
+      PutUeCode(rbsp, f.num_long_term_ref_pics_sps);
+  }
   if (f.trailing_bits)
     rbsp.RbspTrailingBits();
   else

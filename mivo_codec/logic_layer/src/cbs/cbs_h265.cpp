@@ -386,6 +386,153 @@ constexpr uint32_t kMinCtbLog2 = 4, kMaxCtbLog2 = 6;
 constexpr uint32_t kMinCbLog2 = 3;
 constexpr uint32_t kMinTbLog2 = 2, kMaxTbLog2 = 5;
 
+// Limits of the reference picture sets an SPS may carry.
+constexpr uint32_t kMaxShortTermRefPicSets = 64;
+constexpr uint32_t kMaxLongTermRefPicsSps = 32;
+constexpr uint32_t kMaxAbsDeltaRpsMinus1 = (1u << 15) - 1;
+
+// The delta POCs of one short-term reference picture set, negative ones
+// first (7.4.8).
+struct ShortTermSet {
+  uint32_t negatives = 0;
+  uint32_t positives = 0;
+  int32_t delta_poc[kMaxDpbSize] = {};
+};
+
+// Reads the SPS elements after scaling_list_enabled_flag up to
+// num_long_term_ref_pics_sps without keeping them, and refuses a count the
+// standard does not allow. A unit that ends on the way is accepted, as its
+// remaining elements read as zeros.
+class SpsTailReader {
+public:
+  SpsTailReader(BitstreamReadValue &reader, const H265RawSPS &sps)
+      : m_reader(reader),
+        m_max_pictures(sps.sps_max_dec_pic_buffering_minus1[sps.sps_max_sub_layers_minus1]) {}
+
+  bool Read(const H265RawSPS &sps) {
+    if (sps.scaling_list_enabled_flag && U(1))
+      SkipScalingListData();
+    // amp_enabled_flag, sample_adaptive_offset_enabled_flag
+    U(2);
+    if (U(1)) { // pcm_enabled_flag
+      U(8);     // PCM sample bit depths
+      Ue();     // log2_min_pcm_luma_coding_block_size_minus3
+      Ue();     // log2_diff_max_min_pcm_luma_coding_block_size
+      U(1);     // pcm_loop_filter_disabled_flag
+    }
+    uint32_t sets = Ue();
+    if (Ended())
+      return true;
+    if (!Intact("num_short_term_ref_pic_sets") ||
+        !SpsReader::InRange(sets, 0, kMaxShortTermRefPicSets, "num_short_term_ref_pic_sets"))
+      return false;
+    for (uint32_t i = 0; i < sets; ++i) {
+      if (!ReadShortTermSet(i))
+        return false;
+      if (Ended())
+        return true;
+    }
+    if (!U(1)) // long_term_ref_pics_present_flag
+      return true;
+    uint32_t long_term = Ue();
+    return Ended() ||
+           (Intact("num_long_term_ref_pics_sps") &&
+            SpsReader::InRange(long_term, 0, kMaxLongTermRefPicsSps, "num_long_term_ref_pics_sps"));
+  }
+
+private:
+  uint32_t U(uint32_t bits) { return m_reader.BitstreamReadU(bits); }
+  uint32_t Ue() { return m_reader.BitstreamReadUe(); }
+  bool Ended() const { return m_reader.BitstreamOverrun(); }
+  // Whether the data read so far holds no over-long code or forbidden
+  // sequence (logged when it does).
+  bool Intact(const char *name) const { return SpsReader(m_reader).Intact(name); }
+
+  void SkipScalingListData() {
+    for (int size_id = 0; size_id < 4 && !Ended(); ++size_id)
+      for (int matrix_id = 0; matrix_id < 6; matrix_id += size_id == 3 ? 3 : 1) {
+        if (!U(1)) { // scaling_list_pred_mode_flag
+          Ue();      // scaling_list_pred_matrix_id_delta
+          continue;
+        }
+        int coefficients = std::min(64, 1 << (4 + (size_id << 1)));
+        if (size_id > 1)
+          Ue(); // scaling_list_dc_coef_minus8, se(v)
+        for (int k = 0; k < coefficients && !Ended(); ++k)
+          Ue(); // scaling_list_delta_coef, se(v)
+      }
+  }
+
+  // st_ref_pic_set(index) of the SPS (7.3.7).
+  bool ReadShortTermSet(uint32_t index) {
+    ShortTermSet &set = m_sets[index];
+    if (index != 0 && U(1)) { // inter_ref_pic_set_prediction_flag
+      const ShortTermSet &ref = m_sets[index - 1];
+      const bool negative = U(1) != 0; // delta_rps_sign
+      uint32_t abs_delta_minus1 = Ue();
+      if (Ended())
+        return true;
+      if (!SpsReader::InRange(abs_delta_minus1, 0, kMaxAbsDeltaRpsMinus1, "abs_delta_rps_minus1",
+                              int(index)))
+        return false;
+      const int32_t delta_rps = (negative ? -1 : 1) * int32_t(abs_delta_minus1 + 1);
+      // Each picture of the reference set, and the reference picture itself
+      // (j == its count), may be carried over with the delta added.
+      const uint32_t count = ref.negatives + ref.positives;
+      bool use[kMaxDpbSize + 1] = {};
+      for (uint32_t j = 0; j <= count; ++j)
+        use[j] = U(1) || U(1); // used_by_curr_pic_flag, else use_delta_flag
+      int32_t negatives[kMaxDpbSize + 1], positives[kMaxDpbSize + 1];
+      uint32_t n = 0, p = 0;
+      for (uint32_t j = 0; j <= count; ++j) {
+        const int32_t d = (j < count ? ref.delta_poc[j] : 0) + delta_rps;
+        if (!use[j] || d == 0)
+          continue;
+        if (d < 0)
+          negatives[n++] = d;
+        else
+          positives[p++] = d;
+      }
+      if (!SpsReader::InRange(n + p, 0, m_max_pictures, "NumDeltaPocs", int(index)))
+        return false;
+      set.negatives = n;
+      set.positives = p;
+      for (uint32_t k = 0; k < n; ++k)
+        set.delta_poc[k] = negatives[k];
+      for (uint32_t k = 0; k < p; ++k)
+        set.delta_poc[n + k] = positives[k];
+      return true;
+    }
+    uint32_t negatives = Ue();
+    uint32_t positives = Ue();
+    if (Ended())
+      return true;
+    if (!SpsReader::InRange(negatives, 0, m_max_pictures, "num_negative_pics", int(index)) ||
+        !SpsReader::InRange(positives, 0, m_max_pictures - negatives, "num_positive_pics",
+                            int(index)))
+      return false;
+    set.negatives = negatives;
+    set.positives = positives;
+    int32_t poc = 0;
+    for (uint32_t k = 0; k < negatives; ++k) {
+      poc -= int32_t(std::min<uint32_t>(Ue(), 1u << 16)) + 1; // delta_poc_s0_minus1
+      U(1);                                                   // used_by_curr_pic_s0_flag
+      set.delta_poc[k] = poc;
+    }
+    poc = 0;
+    for (uint32_t k = 0; k < positives; ++k) {
+      poc += int32_t(std::min<uint32_t>(Ue(), 1u << 16)) + 1; // delta_poc_s1_minus1
+      U(1);                                                   // used_by_curr_pic_s1_flag
+      set.delta_poc[negatives + k] = poc;
+    }
+    return true;
+  }
+
+  BitstreamReadValue &m_reader;
+  uint32_t m_max_pictures;
+  ShortTermSet m_sets[kMaxShortTermRefPicSets];
+};
+
 } // namespace
 
 bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
@@ -510,6 +657,8 @@ bool ParseH265SpsBitstream(H265RawSPS &out, signed char *data, uint32_t size) {
             min_cb_size);
     return false;
   }
+  if (!SpsTailReader(reader, sps).Read(sps))
+    return false;
   out = sps;
   return true;
 }

@@ -114,7 +114,11 @@ public:
 MIVO_EXPORT void ParseH265ProfileTierLevel(H265RawProfileTierLevel &ptl, BitstreamReadValue &reader,
                                            int profile_present_flag, int max_num_sub_layers_minus1);
 
-// Parses an SPS NAL unit (with its start code) up to scaling_list_enabled_flag.
+// Parses an SPS NAL unit (with its start code) up to scaling_list_enabled_flag,
+// then reads on to num_long_term_ref_pics_sps without storing, refusing more
+// than 64 short-term reference picture sets (or a set beyond the picture
+// buffer) and more than 32 long-term pictures; a unit that ends after
+// scaling_list_enabled_flag is accepted as its last elements read as zeros.
 // False for a missing start code, another NAL type, an element outside its
 // range in H.265 7.4.3.2 (a picture size is also a whole number of minimum
 // coding blocks, the conformance window lies inside the picture, and the
