@@ -234,6 +234,11 @@ uint32_t Tide6Encoder<Traits>::StorePackedHeader(Param &param, uint32_t enable, 
                                       : (is_vui ? "h264_vui" : "h264_hrd_param");
   const char *const build = is_vui ? "BuildPackedVuiBitstream" : "BuildPackedHrdBitStream";
   const unsigned enable_bit = is_vui ? 1 : 2;
+  if (enable > 1) {
+    LOGIC_LOG(kLogError, is_vui ? "enable_rbsp_vui out of range[0,1]\n"
+                                : "enable_rbsp_hrd out of range[0,1]\n");
+    return kCodecStatusInvalidParam;
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
   uint32_t &headers = SetWord(kHeadersWord);
   if (!enable) {
@@ -274,10 +279,6 @@ uint32_t Tide6Encoder<Traits>::StorePackedHeader(Param &param, uint32_t enable, 
 }
 
 template <typename Traits> uint32_t Tide6Encoder<Traits>::SetVuiParam(VuiParamEx &p) {
-  if (p.enable_rbsp_vui > 1) {
-    LOGIC_LOG(kLogError, "enable_rbsp_vui out of range[0,1]\n");
-    return kCodecStatusInvalidParam;
-  }
   return StorePackedHeader(p, p.enable_rbsp_vui, true);
 }
 
@@ -289,10 +290,6 @@ template <typename Traits> uint32_t Tide6Encoder<Traits>::GetVuiParam(VuiParamEx
 }
 
 template <typename Traits> uint32_t Tide6Encoder<Traits>::SetHrdParam(HrdParamEx &p) {
-  if (p.enable_rbsp_hrd > 1) {
-    LOGIC_LOG(kLogError, "enable_rbsp_hrd out of range[0,1]\n");
-    return kCodecStatusInvalidParam;
-  }
   return StorePackedHeader(p, p.enable_rbsp_hrd, false);
 }
 
