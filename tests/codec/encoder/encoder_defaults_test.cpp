@@ -20,14 +20,9 @@ TEST_F(EncoderDefaultsTest, SequenceImagePerCodec) {
   const std::map<unsigned, uint32_t> common = {
       {3, 0xF},    {6, 0x10009},   {13, 0x10000},   {14, 0xCC0},   {17, 0x108FC186}, {18, 0xA002},
       {20, 0x3E8}, {21, 0xCC0CC0}, {28, 0x5000410}, {32, 0xAA2AC}, {35, 1}};
-  struct Row {
-    const Core *core;
-    CodecType codec;
-    std::map<unsigned, uint32_t> words;
-  };
-  const Row rows[] = {
-      {&kTide627,
-       kCodecTypeAvc,
+  // The words of each codec; TIDE677 sets two more for AV1.
+  const std::map<CodecType, std::map<unsigned, uint32_t>> per_codec = {
+      {kCodecTypeAvc,
        {{4, 0xA0000},
         {5, 0x60000004},
         {7, 0x1000001E},
@@ -35,39 +30,28 @@ TEST_F(EncoderDefaultsTest, SequenceImagePerCodec) {
         {11, 8},
         {12, 8},
         {25, 1}}},
-      {&kTide627,
-       kCodecTypeHevc,
+      {kCodecTypeHevc,
        {{4, 0xB8A0000}, {5, 4}, {7, 0x2F1}, {8, 0x2F1}, {11, 0x200008}, {12, 8}, {25, 1}}},
-      {&kTide627, kCodecTypeAv1, {{4, 0x38A0000}, {7, 0x2F0}, {8, 0x2F0}, {11, 0x200008}}},
-      {&kTide677,
-       kCodecTypeAvc,
-       {{4, 0xA0000},
-        {5, 0x60000004},
-        {7, 0x1000001E},
-        {8, 0x1000001E},
-        {11, 8},
-        {12, 8},
-        {25, 1}}},
-      {&kTide677,
-       kCodecTypeHevc,
-       {{4, 0xB8A0000}, {5, 4}, {7, 0x2F1}, {8, 0x2F1}, {11, 0x200008}, {12, 8}, {25, 1}}},
-      {&kTide677,
-       kCodecTypeAv1,
-       {{4, 0x38A0000}, {7, 0x2F0}, {8, 0x2F0}, {11, 0x200008}, {25, 1}, {44, 0x11}}},
+      {kCodecTypeAv1, {{4, 0x38A0000}, {7, 0x2F0}, {8, 0x2F0}, {11, 0x200008}}},
   };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(std::string(row.core->name) + " " + CodecName(row.codec));
-    IEncoder *encoder = NewEncoder(*row.core, row.codec);
-    ASSERT_NE(encoder, nullptr);
-    const uint32_t *set = SetRegs(encoder);
-    std::map<unsigned, uint32_t> expected = common;
-    for (const auto &word : row.words)
-      expected[word.first] = word.second;
-    for (unsigned k = 0; k < row.core->set_words; ++k) {
-      const auto it = expected.find(k);
-      EXPECT_EQ(set[k], it == expected.end() ? 0u : it->second) << "word " << k;
+  const std::map<unsigned, uint32_t> tide677_av1 = {{25, 1}, {44, 0x11}};
+  for (const Core *core : kCores)
+    for (CodecType codec : kCodecs) {
+      SCOPED_TRACE(std::string(core->name) + " " + CodecName(codec));
+      IEncoder *encoder = NewEncoder(*core, codec);
+      ASSERT_NE(encoder, nullptr);
+      std::map<unsigned, uint32_t> expected = common;
+      for (const auto &word : per_codec.at(codec))
+        expected[word.first] = word.second;
+      if (core == &kTide677 && codec == kCodecTypeAv1)
+        for (const auto &word : tide677_av1)
+          expected[word.first] = word.second;
+      const uint32_t *set = SetRegs(encoder);
+      for (unsigned k = 0; k < core->set_words; ++k) {
+        const auto it = expected.find(k);
+        EXPECT_EQ(set[k], it == expected.end() ? 0u : it->second) << "word " << k;
+      }
     }
-  }
 }
 
 TEST_F(EncoderDefaultsTest, PictureImagePerCore) {
