@@ -52,6 +52,52 @@ TEST(CbsFuzzReplayTest, SeedsAreWhatTheySayTheyAre) {
   }
 }
 
+// A parser blind to the reference-set counts after
+// scaling_list_enabled_flag: it accepts a unit when some prefix of it is
+// accepted, and prefixes that end inside those elements always are.
+bool ParserBlindToReferenceCounts(H265RawSPS &sps, signed char *data, uint32_t size) {
+  for (uint32_t length = size; length > 0; --length)
+    if (ParseH265SpsBitstream(sps, data, length))
+      return true;
+  return false;
+}
+
+// Input bytes that the target turns into a unit of the given counts: all
+// other elements take their smallest values, and byte 0xf1 makes a value
+// one past its range.
+std::vector<uint8_t> ReferenceCountInput(uint8_t short_term_sets, uint8_t long_term_pictures) {
+  std::vector<uint8_t> input(64, 0);
+  const size_t reference_sets = 55; // the byte after the sub-layer ordering values
+  input[reference_sets] = 1;
+  input[reference_sets + 1] = short_term_sets;
+  input[reference_sets + 2] = 1;
+  input[reference_sets + 3] = long_term_pictures;
+  return input;
+}
+
+TEST(CbsFuzzReplayTest, TargetCatchesAParserBlindToReferenceCounts) {
+  setenv("VPU_LOG_LEVEL", "-1", 1);
+  struct Row {
+    const char *name;
+    std::vector<uint8_t> input;
+    bool caught;
+  };
+  const Row rows[] = {
+      {"64 short-term sets, 32 long-term pictures", ReferenceCountInput(64, 32), false},
+      {"65 short-term sets", ReferenceCountInput(0xf1, 0), true},
+      {"33 long-term pictures", ReferenceCountInput(0, 0xf1), true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    CbsFuzzOne(row.input.data(), row.input.size());
+    if (row.caught)
+      EXPECT_DEATH(CbsFuzzOneWith(ParserBlindToReferenceCounts, row.input.data(), row.input.size()),
+                   "");
+    else
+      CbsFuzzOneWith(ParserBlindToReferenceCounts, row.input.data(), row.input.size());
+  }
+}
+
 TEST(CbsFuzzReplayTest, MutatedInputsAreHandledSafely) {
   setenv("VPU_LOG_LEVEL", "-1", 1);
   std::mt19937 random(12345);

@@ -223,7 +223,7 @@ bool RecordOf(const SpsFields &f, H265RawSPS &s) {
 // Writes a unit from element values in the input and checks the parser's
 // answer both ways: it accepts exactly the units within the ranges, and
 // reads back what was written.
-void WriteAndParse(const uint8_t *data, size_t size) {
+void WriteAndParse(SpsParser parse, const uint8_t *data, size_t size) {
   ByteSource in(data, size);
   SpsFields fields = FieldsFrom(in);
   H265RawSPS expected;
@@ -233,8 +233,7 @@ void WriteAndParse(const uint8_t *data, size_t size) {
   std::vector<uint8_t> nal = WriteSps(fields);
   H265RawSPS sps;
   memset(&sps, 0, sizeof(sps));
-  bool parsed =
-      ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
+  bool parsed = parse(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
   if (parsed != valid || (parsed && FirstDifference(fields, sps)))
     __builtin_trap();
 }
@@ -283,6 +282,10 @@ void DriveReader(const uint8_t *data, size_t size) {
 } // namespace
 
 void CbsFuzzOne(const uint8_t *data, size_t size) {
+  CbsFuzzOneWith(ParseH265SpsBitstream, data, size);
+}
+
+void CbsFuzzOneWith(SpsParser parse, const uint8_t *data, size_t size) {
   if (size > (1u << 20))
     return;
   std::vector<uint8_t> nal(data, data + size);
@@ -290,12 +293,11 @@ void CbsFuzzOne(const uint8_t *data, size_t size) {
   H265RawSPS sps, before;
   memset(&sps, 0xa5, sizeof(sps));
   memcpy(&before, &sps, sizeof(sps));
-  bool parsed =
-      ParseH265SpsBitstream(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
+  bool parsed = parse(sps, reinterpret_cast<signed char *>(nal.data()), uint32_t(nal.size()));
   if (parsed && !WithinRanges(sps))
     __builtin_trap();
   if (!parsed && memcmp(&sps, &before, sizeof(sps)) != 0)
     __builtin_trap();
-  WriteAndParse(data, size);
+  WriteAndParse(parse, data, size);
   DriveReader(data, size);
 }

@@ -9,3 +9,10 @@
 // changes the record of a unit it refuses, or answers a written unit other
 // than its values call for.
 void CbsFuzzOne(const uint8_t *data, size_t size);
+
+struct H265RawSPS;
+// A parser with the signature of ParseH265SpsBitstream.
+using SpsParser = bool (*)(H265RawSPS &sps, signed char *data, uint32_t size);
+// CbsFuzzOne over another parser, so that a test can show the target
+// catching a broken one.
+void CbsFuzzOneWith(SpsParser parse, const uint8_t *data, size_t size);
