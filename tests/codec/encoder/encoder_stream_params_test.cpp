@@ -380,7 +380,8 @@ TEST_F(StreamParamsTest, CustomEncoding) {
        3,
        {"enable_qp_map enable_mode_map  enable_custom_lambda out of range[0,1]"}},
   };
-  RunRows<CustomEncodingParamEx>(ENCODE_PARAM_CUSTOM_ENCODING, BaseCustom, rows);
+  // The lambdas do not read back.
+  RunRows<CustomEncodingParamEx>(ENCODE_PARAM_CUSTOM_ENCODING, BaseCustom, rows, false);
 }
 
 EncodePictureParamEx BasePicture(CodecType) {

@@ -32,9 +32,12 @@ protected:
     StartCores();
   }
 
+  // round_trip: storing a read-back record that passes the check leaves
+  // the registers as they are (not so for families whose read-back leaves
+  // out stored data).
   template <typename Record>
   void RunRows(EncodeParamIndexType index, const std::function<Record(CodecType)> &base,
-               const std::vector<FamilyRow<Record>> &rows) {
+               const std::vector<FamilyRow<Record>> &rows, bool round_trip = true) {
     for (const FamilyRow<Record> &row : rows) {
       const std::vector<const Core *> cores =
           row.cores.empty() ? std::vector<const Core *>(std::begin(kCores), std::end(kCores))
@@ -44,14 +47,14 @@ protected:
                              : row.codecs;
       for (const Core *core : cores)
         for (CodecType codec : codecs)
-          RunRow(index, base, row, *core, codec);
+          RunRow(index, base, row, *core, codec, round_trip);
     }
   }
 
 private:
   template <typename Record>
   void RunRow(EncodeParamIndexType index, const std::function<Record(CodecType)> &base,
-              const FamilyRow<Record> &row, const Core &core, CodecType codec) {
+              const FamilyRow<Record> &row, const Core &core, CodecType codec, bool round_trip) {
     SCOPED_TRACE(std::string(row.name) + " on " + core.name + " " + CodecName(codec));
     IEncoder *encoder = NewEncoder(core, codec);
     ASSERT_NE(encoder, nullptr);
@@ -74,6 +77,14 @@ private:
         row.words(core, SetRegs(encoder), PicRegs(encoder));
       if (row.read_back)
         row.read_back(record, Read<Record>(encoder, index));
+      if (round_trip) {
+        Record read = Read<Record>(encoder, index);
+        const Images stored = Snapshot(encoder, core);
+        if (Store(encoder, index, read) == 0) {
+          EXPECT_TRUE(Snapshot(encoder, core) == stored)
+              << "storing the read-back changed registers";
+        }
+      }
     }
     DeleteEncoder(encoder);
   }
