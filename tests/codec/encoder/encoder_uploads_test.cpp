@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "cbs/cbs_h264.h"
@@ -126,6 +127,63 @@ TEST_F(UploadsTest, PoolsGrowInCallOrder) {
     });
     EXPECT_NE(log.find("buffer failed memtype:1 attribute:31"), std::string::npos) << log;
     EXPECT_EQ(Peer::PoolSize(core, kPoolVui), 2u);
+  });
+}
+
+// Small copies go by CPU, larger ones by the node's DMA engine; ranges
+// outside a buffer are refused.
+TEST_F(UploadsTest, CopiesChooseCpuOrDma) {
+  IEncoder *encoder = NewEncoder(kTide627, kCodecTypeAvc);
+  ASSERT_NE(encoder, nullptr);
+  AsCore(encoder, [&](auto &core) {
+    auto first = core.CreateNewBufferResource(70000, kCodecMemAlloc, kPoolVui, -1);
+    auto second = core.CreateNewBufferResource(70000, kCodecMemAlloc, kPoolVui, -1);
+    ASSERT_TRUE(first && second);
+    std::vector<uint8_t> bytes(70000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+    struct Row {
+      const char *name;
+      std::function<bool()> copy;
+      size_t transfers;
+    };
+    std::vector<uint8_t> back(70000);
+    const Row rows[] = {
+        {"64 KiB in", [&] { return core.CopyResourceFromVirt(first, 0, bytes.data(), 65536); }, 0},
+        {"one byte more in",
+         [&] { return core.CopyResourceFromVirt(first, 1, bytes.data(), 65537); }, 1},
+        {"2 KiB out", [&] { return core.CopyResourceFromDma(first, back.data(), 2048); }, 0},
+        {"one byte more out", [&] { return core.CopyResourceFromDma(first, back.data(), 2049); },
+         1},
+        {"2 KiB across", [&] { return core.CopyResourceFromGddr(first, 8, second, 16, 2048); }, 0},
+        {"one byte more across",
+         [&] { return core.CopyResourceFromGddr(first, 8, second, 16, 2049); }, 1},
+    };
+    for (const Row &row : rows) {
+      SCOPED_TRACE(row.name);
+      const size_t before = driver().RequestCount(kVdevNrDmaTransfer);
+      EXPECT_TRUE(row.copy());
+      EXPECT_EQ(driver().RequestCount(kVdevNrDmaTransfer) - before, row.transfers);
+    }
+    // What went in by DMA at offset 1 comes out again, by either path.
+    EXPECT_EQ(std::memcmp(back.data() + 1, bytes.data(), 2048), 0);
+    std::vector<uint8_t> across(2049);
+    EXPECT_TRUE(core.CopyResourceFromDma(second, across.data(), 2049));
+    EXPECT_EQ(std::memcmp(across.data() + 16, bytes.data() + 7, 2033), 0);
+
+    const std::string log = CaptureLog([&] {
+      EXPECT_FALSE(core.CopyResourceFromVirt(first, 70000, bytes.data(), 0));
+      EXPECT_FALSE(core.CopyResourceFromVirt(first, 0, nullptr, 1));
+      EXPECT_FALSE(core.CopyResourceFromVirt(first, 2, bytes.data(), 69999));
+      EXPECT_FALSE(core.CopyResourceFromDma(first, back.data(), 70001));
+      EXPECT_FALSE(core.CopyResourceFromGddr(first, 1, second, 0, 70000));
+      EXPECT_FALSE(core.CopyResourceFromGddr(first, 0, second, 0xFFFFFFFF, 2));
+    });
+    EXPECT_NE(log.find("dest_buffer size :70000 resource_size:0"), std::string::npos) << log;
+    EXPECT_NE(log.find("src_buffer size :70000 src_size:70001"), std::string::npos) << log;
+    EXPECT_NE(log.find("src_buffer size :70000 src_offset:1 dest_buffer size:70000"),
+              std::string::npos)
+        << log;
   });
 }
 
