@@ -191,6 +191,12 @@ int32_t ChipDevice::CreateCodecDeviceUnguarded(_CREATE_DEVICE_ARGS &args) {
               args.is_decoder ? "decoder" : "encoder", args.codec_type);
     return -1;
   }
+  // Made first: nothing may fail once a codec exists.
+  std::shared_ptr<IChipCaps> supplied_caps;
+  if (args.device_interaction) {
+    LOGIC_LOG(kLogWarning, "User supplied VpuDeviceInteraction, make sure this is test only.\n");
+    supplied_caps = std::make_shared<ChipRb4Caps>();
+  }
   void *made = nullptr;
   if (role == 1) {
     made = BuildIntoList(m_decoder_list, false, [&]() { return BuildDecoder(product_code, node); });
@@ -204,10 +210,8 @@ int32_t ChipDevice::CreateCodecDeviceUnguarded(_CREATE_DEVICE_ARGS &args) {
   }
   *args.codec = made;
   node.reset();
-  if (args.device_interaction) {
-    LOGIC_LOG(kLogWarning, "User supplied VpuDeviceInteraction, make sure this is test only.\n");
-    m_chip_caps = std::make_shared<ChipRb4Caps>();
-  }
+  if (supplied_caps)
+    m_chip_caps = std::move(supplied_caps);
   return 0;
 }
 
