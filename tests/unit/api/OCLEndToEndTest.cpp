@@ -631,13 +631,12 @@ Words intOpsResults() {
     const uint32_t Rotated = (UX << 3) | (UX >> 29);
     const uint32_t LeadingZeros = UY ? uint32_t(__builtin_clz(UY)) : 32u;
     const uint32_t Difference = X > Y ? UX - UY : UY - UX;
-    Out.push_back(
-        int32_t(((Max - Min) ^ Selected) + Rotated + (LeadingZeros << 1) + Difference));
+    Out.push_back(int32_t(((Max - Min) ^ Selected) + Rotated + (LeadingZeros << 1) + Difference));
   }
   return Out;
 }
 
-const Words ShuffleBytes = {0x03020100, 0x07060504, 0x0b0a0908, 0x0f0e0d0c,
+const Words ShuffleBytes = {0x03020100,          0x07060504, 0x0b0a0908, 0x0f0e0d0c,
                             int32_t(0xfffe8037), 0x12345678, 0x00c801ff, int32_t(0x9abcdef0)};
 
 Words byteShuffleResults() {
@@ -653,10 +652,10 @@ Words byteShuffleResults() {
   return Out;
 }
 
-const Words PackInput = {bitsOf(0.5f),   bitsOf(1.5f),  bitsOf(-2.0f), bitsOf(0.25f),
-                         bitsOf(1e-5f),  bitsOf(0.999f), bitsOf(1.0f), bitsOf(0.0f),
-                         bitsOf(0.75f),  bitsOf(-0.0f), bitsOf(1e-40f), bitsOf(0.333f),
-                         bitsOf(INFINITY), bitsOf(-INFINITY), bitsOf(0.6f), bitsOf(0.1f)};
+const Words PackInput = {bitsOf(0.5f),     bitsOf(1.5f),      bitsOf(-2.0f),  bitsOf(0.25f),
+                         bitsOf(1e-5f),    bitsOf(0.999f),    bitsOf(1.0f),   bitsOf(0.0f),
+                         bitsOf(0.75f),    bitsOf(-0.0f),     bitsOf(1e-40f), bitsOf(0.333f),
+                         bitsOf(INFINITY), bitsOf(-INFINITY), bitsOf(0.6f),   bitsOf(0.1f)};
 
 Words packResults() {
   Words Out;
@@ -673,10 +672,10 @@ Words packResults() {
   return Out;
 }
 
-const Words FlagInput = {bitsOf(1.0f), bitsOf(2.0f),  bitsOf(NAN),  bitsOf(4.0f),
-                         bitsOf(1.0f), bitsOf(2.0f),  bitsOf(3.0f), bitsOf(INFINITY),
-                         bitsOf(1.0f), bitsOf(-0.0f), bitsOf(3.0f), bitsOf(4.0f),
-                         bitsOf(1e-40f), bitsOf(-NAN), bitsOf(-1.0f), bitsOf(0.0f)};
+const Words FlagInput = {bitsOf(1.0f),   bitsOf(2.0f),  bitsOf(NAN),   bitsOf(4.0f),
+                         bitsOf(1.0f),   bitsOf(2.0f),  bitsOf(3.0f),  bitsOf(INFINITY),
+                         bitsOf(1.0f),   bitsOf(-0.0f), bitsOf(3.0f),  bitsOf(4.0f),
+                         bitsOf(1e-40f), bitsOf(-NAN),  bitsOf(-1.0f), bitsOf(0.0f)};
 
 Words flagResults() {
   Words Out;
