@@ -3,8 +3,8 @@
 // private body, and every sampling function those bodies declare has the
 // shape the writer relies on (the texture passes recognise it, nine
 // operands, readonly and nounwind, convergent exactly when it takes an
-// implicit level, modifiers in their fixed order, the clamp slot -0.0 unless
-// the form clamps).
+// implicit level, modifiers in their fixed order, an integer component in a
+// colour gather's slot 6, the clamp slot -0.0 unless the form clamps).
 #include "builtins/ToolkitFixture.h"
 #include "builtins/general/LoweringFixture.h"
 
@@ -84,6 +84,7 @@ const std::vector<Form> &forms() {
       {"textureGatherOffset", "<4 x float>", {S2d, V2, I2, "i32"}},
       {"textureGatherOffsets", "<4 x float>", {S2d, V2, "[4 x <2 x i32>]"}},
       {"textureGatherLod", "<4 x float>", {S2d, V2, "i32", "float"}},
+      {"textureGatherLod", "<4 x float>", {S2d, V2, "float"}},
       {"texelFetch", "<4 x float>", {S2d, I2, "i32"}},
       {"texelFetchOffset", "<4 x float>", {S2d, I2, I2, "i32"}},
       {"texelFetch", "<4 x float>", {"%sampler_s2dMS*", I2, "i32", "i32"}},
@@ -197,6 +198,10 @@ TEST(TextureCallsIR, EveryFormCallsAWellShapedSamplingFunction) {
               Identifier.drop_front(strlen("VEM::Sample.")).drop_back(Caller->getName().size());
           EXPECT_TRUE(inOrder(Modifiers)) << Modifiers.str();
           EXPECT_TRUE(Modifiers.contains("Offset."));
+          // A colour gather's slot 6 holds its integer component.
+          if (Modifiers.contains("Gather.") && !Modifiers.contains("PCF.")) {
+            EXPECT_TRUE(Call->getArgOperand(6)->getType()->isIntegerTy(32));
+          }
           SmallVector<StringRef, 8> Words;
           Modifiers.split(Words, '.', -1, false);
           for (StringRef Word : Words)
