@@ -692,7 +692,33 @@ Words flagResults() {
   return Out;
 }
 
-TEST(OCLEndToEnd, VectorMathBenchKernelsWithRelationalBuiltins) {
+// Shuffles whose masks are only known at run time (high bits set in some
+// lanes), and select on a condition read from memory.
+const char RunTimeMaskKernel[] =
+    "kernel void k(global uint4 *out, global const uint4 *in, global const uint4 *masks) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  uint4 x = in[g], m = masks[g];\n"
+    "  uint4 two = shuffle2(x, x + 100, m);\n"
+    "  out[g] = shuffle(x, m) + two * 1000 + select((uint4)(7), x, as_int4(m));\n"
+    "}\n";
+const Words RunTimeMasks = {7, int32_t(0xfffffff4u), 9, 1, int32_t(0x80000002u), 3, 6, 0};
+
+Words runTimeMaskResults() {
+  Words Out;
+  for (size_t G = 0; G != 2; ++G) {
+    const int32_t *X = &Lanes[4 * G];
+    for (size_t K = 0; K != 4; ++K) {
+      const uint32_t M = uint32_t(RunTimeMasks[4 * G + K]);
+      const uint32_t One = M & 3, Two = M & 7;
+      const uint32_t Pick2 = Two < 4 ? uint32_t(X[Two]) : uint32_t(X[Two - 4]) + 100;
+      const uint32_t Selected = (M & 0x80000000u) ? uint32_t(X[K]) : 7u;
+      Out.push_back(int32_t(uint32_t(X[One]) + Pick2 * 1000 + Selected));
+    }
+  }
+  return Out;
+}
+
+TEST(OCLEndToEnd, SelectShuffleAndClassificationKernels) {
   const Case Cases[] = {
       {"int_ops",
        IntOpsKernel,
@@ -706,6 +732,12 @@ TEST(OCLEndToEnd, VectorMathBenchKernelsWithRelationalBuiltins) {
        {buffer(ShuffleBytes), buffer(Words(8, 0))},
        1,
        byteShuffleResults()},
+      {"run_time_masks",
+       RunTimeMaskKernel,
+       2,
+       {buffer(Words(8, 0)), buffer(Lanes), buffer(RunTimeMasks)},
+       0,
+       runTimeMaskResults()},
       {"convert_and_pack_out",
        ConvertAndPackKernel,
        4,
