@@ -207,8 +207,8 @@ Words relationalResults() {
 }
 
 // Two uint4 values, and what the shuffle kernel computes from them with its
-// mask (high bits set in some lanes; known when compiling, since a lane
-// picked at run time needs a dynamic vector index the writer does not take).
+// mask (high bits set in some lanes; known when compiling here, read from
+// memory by the run-time mask kernel further down).
 const Words Lanes = {10, 11, 12, 13, 20, 21, 22, 23};
 const uint32_t ShuffleMask[4] = {7, 0xfffffff4u, 9, 1};
 Words shuffleResults() {
