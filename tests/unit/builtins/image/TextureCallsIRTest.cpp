@@ -198,6 +198,11 @@ TEST(TextureCallsIR, EveryFormCallsAWellShapedSamplingFunction) {
               Identifier.drop_front(strlen("VEM::Sample.")).drop_back(Caller->getName().size());
           EXPECT_TRUE(inOrder(Modifiers)) << Modifiers.str();
           EXPECT_TRUE(Modifiers.contains("Offset."));
+          // The identifier's own modifiers are forwarded.
+          const StringRef CallerIdentifier = getBuiltinIdentifier(Caller->getName());
+          for (StringRef Forwarded : {"TileDep", "MaybeRelaxed"})
+            EXPECT_EQ(Modifiers.contains((Forwarded + ".").str()),
+                      CallerIdentifier.contains(Forwarded));
           // A colour gather's slot 6 holds its integer component.
           if (Modifiers.contains("Gather.") && !Modifiers.contains("PCF.")) {
             EXPECT_TRUE(Call->getArgOperand(6)->getType()->isIntegerTy(32));
