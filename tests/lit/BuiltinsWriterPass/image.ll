@@ -9,6 +9,9 @@
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -print-pending-builtins -S %s 2>&1 | FileCheck %s --implicit-check-not=pending
 ; RUN: sed -e 's/^;BAD //' %s | not %pxopt -passes=builtins-writer -S 2>&1 | FileCheck %s --check-prefix=BAD
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=ATTR
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
+; RUN: diff %t.first %t.second
 target triple = "zyt64"
 ; CHECK-LABEL: define private <4 x float> @_Z9imageLoadP9image_I2dDv2_i(%image_I2d* %image, <2 x i32> %coords)
 ; CHECK: %0 = call contract <4 x float> @"_Z29VEM::Sample.LOD.ImageLoad_I2dP9image_I2dDv2_ijfjjfjj"(%image_I2d* %image, <2 x i32> %coords, i32 0, float 0.000000e+00, i32 0, i32 0, float 0.000000e+00, i32 0, i32 0)
