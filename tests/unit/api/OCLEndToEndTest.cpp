@@ -718,6 +718,32 @@ Words runTimeMaskResults() {
   return Out;
 }
 
+// With finite math promised, the classifications answer without looking:
+// isnan and isinf are false, isfinite true, whatever the data holds.
+const char ClassifyKernel[] =
+    "kernel void k(global int *out, global const float4 *in) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  float4 v = in[g];\n"
+    "  out[g] = isnan(v.x) + 2 * isinf(v.y) + 4 * isfinite(v.z) + 8 * any(isnan(v)) +\n"
+    "           16 * isnormal(v.w);\n"
+    "}\n";
+const Words ClassifyInput = {bitsOf(NAN),  bitsOf(INFINITY),  bitsOf(-INFINITY), bitsOf(1.0f),
+                             bitsOf(1.0f), bitsOf(-INFINITY), bitsOf(NAN),       bitsOf(1e-40f)};
+
+Words classifyResults(bool Finite) {
+  Words Out;
+  for (size_t I = 0; I != ClassifyInput.size(); I += 4) {
+    float V[4];
+    std::memcpy(V, &ClassifyInput[I], sizeof V);
+    const bool AnyNan =
+        std::isnan(V[0]) || std::isnan(V[1]) || std::isnan(V[2]) || std::isnan(V[3]);
+    Out.push_back(Finite ? 4 + 16 * std::isnormal(V[3])
+                         : std::isnan(V[0]) + 2 * std::isinf(V[1]) + 4 * std::isfinite(V[2]) +
+                               8 * AnyNan + 16 * std::isnormal(V[3]));
+  }
+  return Out;
+}
+
 TEST(OCLEndToEnd, SelectShuffleAndClassificationKernels) {
   const Case Cases[] = {
       {"int_ops",
@@ -738,6 +764,19 @@ TEST(OCLEndToEnd, SelectShuffleAndClassificationKernels) {
        {buffer(Words(8, 0)), buffer(Lanes), buffer(RunTimeMasks)},
        0,
        runTimeMaskResults()},
+      {"classify",
+       ClassifyKernel,
+       2,
+       {buffer(Words(2, 0)), buffer(ClassifyInput)},
+       0,
+       classifyResults(false)},
+      {"classify_finite_math",
+       ClassifyKernel,
+       2,
+       {buffer(Words(2, 0)), buffer(ClassifyInput)},
+       0,
+       classifyResults(true),
+       "-cl-finite-math-only"},
       {"convert_and_pack_out",
        ConvertAndPackKernel,
        4,
@@ -753,7 +792,7 @@ TEST(OCLEndToEnd, SelectShuffleAndClassificationKernels) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
-    FinalisedProgram P(C.Source);
+    FinalisedProgram P(C.Source, C.Options);
     ASSERT_EQ(P.BuildStatus, 0) << P.log();
     ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
     std::string Message;
