@@ -10,6 +10,7 @@
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=SHAPE
 ; RUN: sed -e 's/"Fragment"/"Vertex"/' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VERT
 ; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VULKAN
+; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' -e 's/^;VKFRAG //' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VULKANFRAG
 ; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
 ; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
 ; RUN: diff %t.first %t.second
@@ -73,6 +74,10 @@ target triple = "zyt64"
 
 ; A Vulkan module without an entry point's stage samples at level 0.
 ; VULKAN: call {{.*}} @"_Z{{[0-9]+}}VEM::Sample.Offset.LOD._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(
+; A Vulkan fragment shader (its stage from the entry point's execution
+; model) samples at the implicit level, and projects in hardware.
+; VULKANFRAG: call {{.*}} @"_Z48VEM::Sample.Offset._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(
+; VULKANFRAG: call {{.*}} @"_Z58VEM::Sample.Offset.Proj._Z11textureProjP11sampler_s2dDv3_fP11sampler_s2dDv3_fjjDv2_fDv2_ffjf"(
 
 ; BAD: Internal compiler error: '_Z7textureP10sampler_sXDv2_f': the sampler operand is no sampler or image type
 ; BAD: Internal error: the built-in _Z7textureP10sampler_sXDv2_f is still without a body
@@ -140,3 +145,9 @@ declare <4 x float> @_Z16textureGatherLodP11sampler_s2dDv2_fif(%sampler_s2d*, <2
 
 !glsl.shader_type = !{!0}
 !0 = !{!"Fragment"}
+;VKFRAG define void @vk_entry() {
+;VKFRAG   ret void
+;VKFRAG }
+;VKFRAG !SPV.EntryPoints = !{!8}
+;VKFRAG !8 = !{void ()* @vk_entry, !9}
+;VKFRAG !9 = !{!"ExeModel", !"Fragment"}
