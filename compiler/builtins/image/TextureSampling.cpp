@@ -43,9 +43,16 @@ public:
     SamplerDescriptor D;
     getSamplerDescriptorIfSampler(S.getType(), D);
     const bool ShadowCubeArray = D.shadow && D.array && getTextureDimensionKind(S.getType()) == 3;
-    const bool Extra = ShadowCubeArray || isGather;
     const StringRef I = signature().getIdentifier();
     const bool Sparse = I.contains("sparse"), Clamp = I.contains("Clamp");
+    // A colour gather's component is an integer: a float in its place is the
+    // level or bias of a form called without one, which must not reach the
+    // component slot.
+    bool Extra = ShadowCubeArray || isGather;
+    if (isGather && !D.shadow) {
+      const unsigned ComponentAt = 2 + hasOffset + Clamp;
+      Extra = ComponentAt < N - Sparse && argIsInteger(ComponentAt);
+    }
     std::string Modifiers;
     if (I.contains("TileDep"))
       Modifiers += "TileDep.";

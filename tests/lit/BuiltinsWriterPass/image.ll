@@ -3,9 +3,15 @@
 ; passes its sample in the sample slot), stores and atomics the back end's
 ; own; the memory qualifiers of the identifier become modifiers. Fine and
 ; coarse derivatives take the y derivative first; interpolateAtSample clamps
-; its sample to [0, 7]; the quad operations are convergent.
+; its sample to [0, 7]; the quad operations are convergent. An image of a
+; type the suffix table does not know, or a call short of the arguments its
+; form reads, fails the compile.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -print-pending-builtins -S %s 2>&1 | FileCheck %s --implicit-check-not=pending
+; RUN: sed -e 's/^;BAD //' %s | not %pxopt -passes=builtins-writer -S 2>&1 | FileCheck %s --check-prefix=BAD
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=ATTR
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
+; RUN: diff %t.first %t.second
 target triple = "zyt64"
 ; CHECK-LABEL: define private <4 x float> @_Z9imageLoadP9image_I2dDv2_i(%image_I2d* %image, <2 x i32> %coords)
 ; CHECK: %0 = call contract <4 x float> @"_Z29VEM::Sample.LOD.ImageLoad_I2dP9image_I2dDv2_ijfjjfjj"(%image_I2d* %image, <2 x i32> %coords, i32 0, float 0.000000e+00, i32 0, i32 0, float 0.000000e+00, i32 0, i32 0)
@@ -60,10 +66,17 @@ target triple = "zyt64"
 ; ATTR-DAG: attributes #[[INTERP]] = { convergent nounwind readnone }
 ; ATTR-DAG: attributes #[[STORE]] = { nounwind }
 
+; BAD: Internal compiler error: '_Z9imageLoadP8image_IXDv2_i': the image operand is no image type
+; BAD-DAG: Internal error: the built-in _Z9imageLoadP8image_IXDv2_i is still without a body
+; BAD-DAG: Internal error: the built-in _Z10imageStoreP12image_uI2dMSDv2_ii is still without a body
+; BAD-DAG: Internal error: the built-in _Z9imageLoadP12image_uI2dMSDv2_i is still without a body
+; BAD-DAG: Internal error: the built-in _Z14imageAtomicAddP12image_uI2dMSDv2_ii is still without a body
+
 %image_I2d = type opaque
 %image_uI2dMS = type opaque
+%image_IX = type opaque
 
-define void @glsl_main(%image_I2d* %img, %image_uI2dMS* %ms, <2 x i32> %p, i32 %s, <4 x float> %d, <4 x i32> %ud, i32 %u, <4 x float>* %texel, <4 x float> %v, float %x, <2 x float> %off) {
+define void @glsl_main(%image_I2d* %img, %image_uI2dMS* %ms, <2 x i32> %p, i32 %s, <4 x float> %d, <4 x i32> %ud, i32 %u, <4 x float>* %texel, <4 x float> %v, float %x, <2 x float> %off, %image_IX* %bad) {
   %a = call <4 x float> @_Z9imageLoadP9image_I2dDv2_i(%image_I2d* %img, <2 x i32> %p)
   %b = call <4 x float> @_Z25imageLoadCoherentVolatileP9image_I2dDv2_i(%image_I2d* %img, <2 x i32> %p)
   %c = call i32 @_Z15sparseImageLoadP9image_I2dDv2_iPDv4_f(%image_I2d* %img, <2 x i32> %p, <4 x float>* %texel)
@@ -83,6 +96,10 @@ define void @glsl_main(%image_I2d* %img, %image_uI2dMS* %ms, <2 x i32> %p, i32 %
   %o = call <4 x float> @_Z11faceforwardDv4_fS_S_(<4 x float> %v, <4 x float> %v, <4 x float> %v)
   %q = call <4 x float> @_Z7reflectDv4_fS_(<4 x float> %v, <4 x float> %v)
   %r = call <4 x float> @_Z7refractDv4_fS_f(<4 x float> %v, <4 x float> %v, float %x)
+;BAD  %bad1 = call <4 x float> @_Z9imageLoadP8image_IXDv2_i(%image_IX* %bad, <2 x i32> %p)
+;BAD  call void @_Z10imageStoreP12image_uI2dMSDv2_ii(%image_uI2dMS* %ms, <2 x i32> %p, i32 %s)
+;BAD  %bad2 = call <4 x i32> @_Z9imageLoadP12image_uI2dMSDv2_i(%image_uI2dMS* %ms, <2 x i32> %p)
+;BAD  %bad3 = call i32 @_Z14imageAtomicAddP12image_uI2dMSDv2_ii(%image_uI2dMS* %ms, <2 x i32> %p, i32 %s)
   ret void
 }
 
@@ -105,6 +122,10 @@ declare <4 x float> @_Z21interpolateAtCentroidDv4_f(<4 x float>)
 declare <4 x float> @_Z11faceforwardDv4_fS_S_(<4 x float>, <4 x float>, <4 x float>)
 declare <4 x float> @_Z7reflectDv4_fS_(<4 x float>, <4 x float>)
 declare <4 x float> @_Z7refractDv4_fS_f(<4 x float>, <4 x float>, float)
+;BAD declare <4 x float> @_Z9imageLoadP8image_IXDv2_i(%image_IX*, <2 x i32>)
+;BAD declare void @_Z10imageStoreP12image_uI2dMSDv2_ii(%image_uI2dMS*, <2 x i32>, i32)
+;BAD declare <4 x i32> @_Z9imageLoadP12image_uI2dMSDv2_i(%image_uI2dMS*, <2 x i32>)
+;BAD declare i32 @_Z14imageAtomicAddP12image_uI2dMSDv2_ii(%image_uI2dMS*, <2 x i32>, i32)
 
 !glsl.shader_type = !{!0}
 !0 = !{!"Fragment"}

@@ -4,6 +4,9 @@
 ; relaxed precision; products are one multiply and a chain of fmas.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -print-pending-builtins -S %s 2>&1 | FileCheck %s --implicit-check-not=pending
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=BODY
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
+; RUN: diff %t.first %t.second
 target triple = "zyt64"
 
 ; CHECK-DAG: define private %m2 @_Z12layoutStd140P3m2p(%m2p* %matArg) #[[INLINE:[0-9]+]]

@@ -6,6 +6,9 @@
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=PLAIN
 ; RUN: %pxopt -passes='builtins-writer<fast-math=6>' -S %s | FileCheck %s --check-prefix=FAST
 ; RUN: sed -e 's/^;BAD //' %s | not %pxopt -passes=builtins-writer -S 2>&1 | FileCheck %s --check-prefix=BAD
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
+; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
+; RUN: diff %t.first %t.second
 target triple = "zyt64"
 
 ; PLAIN-LABEL: define private i32 @_Z13islessgreaterff(float %x, float %y)

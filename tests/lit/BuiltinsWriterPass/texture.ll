@@ -10,6 +10,7 @@
 ; RUN: %pxopt -passes='builtins-writer<fast-math=0>' -S %s | FileCheck %s --check-prefix=SHAPE
 ; RUN: sed -e 's/"Fragment"/"Vertex"/' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VERT
 ; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VULKAN
+; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' -e 's/^;VKFRAG //' %s | %pxopt -passes='builtins-writer<fast-math=0>' -S | FileCheck %s --check-prefix=VULKANFRAG
 ; RUN: %pxopt -passes=builtins-writer -S %s -o %t.first
 ; RUN: %pxopt -passes=builtins-writer -S %s -o %t.second
 ; RUN: diff %t.first %t.second
@@ -41,6 +42,10 @@ target triple = "zyt64"
 ; FRAG: call {{.*}}<2 x i32> @"_Z15VEM::SampleDim.P11sampler_s2di"(%sampler_s2d* %arg0, i32 0){{( #[0-9]+)?}}
 ; FRAG: call {{.*}}<4 x float> @"_Z63VEM::Sample.LDLOD.Offset._Z15textureQueryLodP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(%sampler_s2d* %0, <2 x float> %1, i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, float 0.000000e+00, i32 0, float -0.000000e+00){{( #[0-9]+)?}}
 
+; A gather level is not a component: with one, the component takes slot 6;
+; without, slot 6 holds the unsigned 0; the level reaches neither.
+; FRAG: call {{.*}}<4 x float> @"_Z66VEM::Sample.Gather.Offset._Z16textureGatherLodP11sampler_s2dDv2_ffP11sampler_s2dDv2_fjfDv2_fDv2_fjjf"(%sampler_s2d* %0, <2 x float> %1, i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, i32 0, i32 0, float -0.000000e+00){{( #[0-9]+)?}}
+; FRAG: call {{.*}}<4 x float> @"_Z67VEM::Sample.Gather.Offset._Z16textureGatherLodP11sampler_s2dDv2_fifP11sampler_s2dDv2_fjfDv2_fDv2_fijf"(%sampler_s2d* %0, <2 x float> %1, i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, i32 %2, i32 0, float -0.000000e+00){{( #[0-9]+)?}}
 ; VERT: call {{.*}} @"_Z{{[0-9]+}}VEM::Sample.Offset.LOD._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(%sampler_s2d* %0, <2 x float> %1, i32 0, float 0.000000e+00,
 ; VERT-LABEL: define private <4 x float> @_Z11textureProjP11sampler_s2dDv3_f(
 ; VERT: %OrgCoords = alloca <3 x float>
@@ -69,6 +74,10 @@ target triple = "zyt64"
 
 ; A Vulkan module without an entry point's stage samples at level 0.
 ; VULKAN: call {{.*}} @"_Z{{[0-9]+}}VEM::Sample.Offset.LOD._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(
+; A Vulkan fragment shader (its stage from the entry point's execution
+; model) samples at the implicit level, and projects in hardware.
+; VULKANFRAG: call {{.*}} @"_Z48VEM::Sample.Offset._Z7textureP11sampler_s2dDv2_fP11sampler_s2dDv2_fjfDv2_fDv2_ffjf"(
+; VULKANFRAG: call {{.*}} @"_Z58VEM::Sample.Offset.Proj._Z11textureProjP11sampler_s2dDv3_fP11sampler_s2dDv3_fjjDv2_fDv2_ffjf"(
 
 ; BAD: Internal compiler error: '_Z7textureP10sampler_sXDv2_f': the sampler operand is no sampler or image type
 ; BAD: Internal error: the built-in _Z7textureP10sampler_sXDv2_f is still without a body
@@ -102,6 +111,8 @@ define void @glsl_main(%sampler_s2d* %s, %sampler_s2dS* %ss, %sampler_scAS* %sca
   %t18 = call <2 x i32> @_Z11textureSizeP11sampler_s2d(%sampler_s2d* %s)
   %t19 = call <2 x float> @_Z15textureQueryLodP11sampler_s2dDv2_f(%sampler_s2d* %s, <2 x float> %p2)
   %t20 = call i1 @_Z20sparseTexelsResidenti(i32 %c)
+  %t23 = call <4 x float> @_Z16textureGatherLodP11sampler_s2dDv2_ff(%sampler_s2d* %s, <2 x float> %p2, float %f)
+  %t24 = call <4 x float> @_Z16textureGatherLodP11sampler_s2dDv2_fif(%sampler_s2d* %s, <2 x float> %p2, i32 %c, float %f)
 ;BAD  %t21 = call <4 x float> @_Z7textureP10sampler_sXDv2_f(%sampler_sX* %bad, <2 x float> %p2)
 ;BAD  %t22 = call <4 x float> @_Z10textureLodP11sampler_s2dDv2_f(%sampler_s2d* %s, <2 x float> %p2)
   ret void
@@ -127,8 +138,16 @@ declare i32 @_Z26sparseTextureGatherOffsetsP11sampler_s2dDv2_fA4_Dv2_iPDv4_f(%sa
 declare <2 x i32> @_Z11textureSizeP11sampler_s2d(%sampler_s2d*)
 declare <2 x float> @_Z15textureQueryLodP11sampler_s2dDv2_f(%sampler_s2d*, <2 x float>)
 declare i1 @_Z20sparseTexelsResidenti(i32)
+declare <4 x float> @_Z16textureGatherLodP11sampler_s2dDv2_ff(%sampler_s2d*, <2 x float>, float)
+declare <4 x float> @_Z16textureGatherLodP11sampler_s2dDv2_fif(%sampler_s2d*, <2 x float>, i32, float)
 ;BAD declare <4 x float> @_Z7textureP10sampler_sXDv2_f(%sampler_sX*, <2 x float>)
 ;BAD declare <4 x float> @_Z10textureLodP11sampler_s2dDv2_f(%sampler_s2d*, <2 x float>)
 
 !glsl.shader_type = !{!0}
 !0 = !{!"Fragment"}
+;VKFRAG define void @vk_entry() {
+;VKFRAG   ret void
+;VKFRAG }
+;VKFRAG !SPV.EntryPoints = !{!8}
+;VKFRAG !8 = !{void ()* @vk_entry, !9}
+;VKFRAG !9 = !{!"ExeModel", !"Fragment"}

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -206,8 +207,8 @@ Words relationalResults() {
 }
 
 // Two uint4 values, and what the shuffle kernel computes from them with its
-// mask (high bits set in some lanes; known when compiling, since a lane
-// picked at run time needs a dynamic vector index the writer does not take).
+// mask (high bits set in some lanes; known when compiling here, read from
+// memory by the run-time mask kernel further down).
 const Words Lanes = {10, 11, 12, 13, 20, 21, 22, 23};
 const uint32_t ShuffleMask[4] = {7, 0xfffffff4u, 9, 1};
 Words shuffleResults() {
@@ -585,6 +586,219 @@ TEST(OCLEndToEnd, GenericHelpersOverGlobalAndPrivateData) {
   std::string Message;
   EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
   EXPECT_EQ(Message, "");
+}
+
+// Three kernels of the vector_math benchmark (tests/bench/ocl_kernels),
+// which need select, shuffle, isnan, any and all, run against the same
+// arithmetic done here; convert_and_pack is run twice, once per buffer it
+// writes.
+const char IntOpsKernel[] =
+    "kernel void int_ops(global const int8 *a, global const int8 *b, global int8 *out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  int8 x = a[i], y = b[i];\n"
+    "  int8 m = max(x, y) - min(x, y);\n"
+    "  int8 sel = select(x, y, x < y);\n"
+    "  out[i] = (m ^ sel) + rotate(x, (int8)(3)) + (clz(y) << 1) + convert_int8(abs_diff(x, "
+    "y));\n"
+    "}\n";
+const char ByteShuffleKernel[] =
+    "kernel void byte_shuffle(global const uchar16 *in, global uchar16 *out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  uchar16 mask = (uchar16)(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);\n"
+    "  out[i] = shuffle(in[i], mask) + add_sat(in[i], (uchar16)(200));\n"
+    "}\n";
+const char ConvertAndPackKernel[] =
+    "kernel void convert_and_pack(global const float4 *in, global ushort4 *out, global int "
+    "*flags) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  float4 v = clamp(in[i], 0.0f, 1.0f);\n"
+    "  out[i] = convert_ushort4_sat(v * 65535.0f);\n"
+    "  flags[i] = any(isnan(in[i])) ? 1 : all(in[i] > 0.0f) ? 2 : 0;\n"
+    "}\n";
+
+const Words IntOpsA = {5,  -2, INT32_MIN, INT32_MAX, 0, -1, 123456, -98765,
+                       17, 3,  -40,       1 << 30,   7, 0,  -7,     100};
+const Words IntOpsB = {9,  -2, INT32_MAX, INT32_MIN, -1, 0, 0x00ff00ff, 4,
+                       16, 0,  -41,       1,         7,  8, 12,         -100};
+
+Words intOpsResults() {
+  Words Out;
+  for (size_t K = 0; K != IntOpsA.size(); ++K) {
+    const int32_t X = IntOpsA[K], Y = IntOpsB[K];
+    const uint32_t UX = uint32_t(X), UY = uint32_t(Y);
+    const uint32_t Max = uint32_t(std::max(X, Y)), Min = uint32_t(std::min(X, Y));
+    const uint32_t Selected = X < Y ? UY : UX;
+    const uint32_t Rotated = (UX << 3) | (UX >> 29);
+    const uint32_t LeadingZeros = UY ? uint32_t(__builtin_clz(UY)) : 32u;
+    const uint32_t Difference = X > Y ? UX - UY : UY - UX;
+    Out.push_back(int32_t(((Max - Min) ^ Selected) + Rotated + (LeadingZeros << 1) + Difference));
+  }
+  return Out;
+}
+
+const Words ShuffleBytes = {0x03020100,          0x07060504, 0x0b0a0908, 0x0f0e0d0c,
+                            int32_t(0xfffe8037), 0x12345678, 0x00c801ff, int32_t(0x9abcdef0)};
+
+Words byteShuffleResults() {
+  Words Out(ShuffleBytes.size(), 0);
+  auto ByteAt = [](size_t Group, unsigned K) {
+    return (uint32_t(ShuffleBytes[4 * Group + K / 4]) >> (8 * (K % 4))) & 0xffu;
+  };
+  for (size_t G = 0; G != ShuffleBytes.size() / 4; ++G)
+    for (unsigned K = 0; K != 16; ++K) {
+      const uint32_t Byte = (ByteAt(G, 15 - K) + std::min(ByteAt(G, K) + 200u, 255u)) & 0xffu;
+      Out[4 * G + K / 4] = int32_t(uint32_t(Out[4 * G + K / 4]) | (Byte << (8 * (K % 4))));
+    }
+  return Out;
+}
+
+const Words PackInput = {bitsOf(0.5f),     bitsOf(1.5f),      bitsOf(-2.0f),  bitsOf(0.25f),
+                         bitsOf(1e-5f),    bitsOf(0.999f),    bitsOf(1.0f),   bitsOf(0.0f),
+                         bitsOf(0.75f),    bitsOf(-0.0f),     bitsOf(1e-40f), bitsOf(0.333f),
+                         bitsOf(INFINITY), bitsOf(-INFINITY), bitsOf(0.6f),   bitsOf(0.1f)};
+
+Words packResults() {
+  Words Out;
+  for (size_t I = 0; I != PackInput.size(); I += 2) {
+    uint32_t Word = 0;
+    for (unsigned K = 0; K != 2; ++K) {
+      float F;
+      std::memcpy(&F, &PackInput[I + K], 4);
+      const float Scaled = std::min(std::max(F, 0.0f), 1.0f) * 65535.0f;
+      Word |= uint32_t(uint16_t(Scaled)) << (16 * K);
+    }
+    Out.push_back(int32_t(Word));
+  }
+  return Out;
+}
+
+const Words FlagInput = {bitsOf(1.0f),   bitsOf(2.0f),  bitsOf(NAN),   bitsOf(4.0f),
+                         bitsOf(1.0f),   bitsOf(2.0f),  bitsOf(3.0f),  bitsOf(INFINITY),
+                         bitsOf(1.0f),   bitsOf(-0.0f), bitsOf(3.0f),  bitsOf(4.0f),
+                         bitsOf(1e-40f), bitsOf(-NAN),  bitsOf(-1.0f), bitsOf(0.0f)};
+
+Words flagResults() {
+  Words Out;
+  for (size_t I = 0; I != FlagInput.size(); I += 4) {
+    bool AnyNan = false, AllPositive = true;
+    for (unsigned K = 0; K != 4; ++K) {
+      float F;
+      std::memcpy(&F, &FlagInput[I + K], 4);
+      AnyNan |= std::isnan(F);
+      AllPositive &= F > 0.0f;
+    }
+    Out.push_back(AnyNan ? 1 : AllPositive ? 2 : 0);
+  }
+  return Out;
+}
+
+// Shuffles whose masks are only known at run time (high bits set in some
+// lanes), and select on a condition read from memory.
+const char RunTimeMaskKernel[] =
+    "kernel void k(global uint4 *out, global const uint4 *in, global const uint4 *masks) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  uint4 x = in[g], m = masks[g];\n"
+    "  uint4 two = shuffle2(x, x + 100, m);\n"
+    "  out[g] = shuffle(x, m) + two * 1000 + select((uint4)(7), x, as_int4(m));\n"
+    "}\n";
+const Words RunTimeMasks = {7, int32_t(0xfffffff4u), 9, 1, int32_t(0x80000002u), 3, 6, 0};
+
+Words runTimeMaskResults() {
+  Words Out;
+  for (size_t G = 0; G != 2; ++G) {
+    const int32_t *X = &Lanes[4 * G];
+    for (size_t K = 0; K != 4; ++K) {
+      const uint32_t M = uint32_t(RunTimeMasks[4 * G + K]);
+      const uint32_t One = M & 3, Two = M & 7;
+      const uint32_t Pick2 = Two < 4 ? uint32_t(X[Two]) : uint32_t(X[Two - 4]) + 100;
+      const uint32_t Selected = (M & 0x80000000u) ? uint32_t(X[K]) : 7u;
+      Out.push_back(int32_t(uint32_t(X[One]) + Pick2 * 1000 + Selected));
+    }
+  }
+  return Out;
+}
+
+// With finite math promised, the classifications answer without looking:
+// isnan and isinf are false, isfinite true, whatever the data holds.
+const char ClassifyKernel[] =
+    "kernel void k(global int *out, global const float4 *in) {\n"
+    "  size_t g = get_global_id(0);\n"
+    "  float4 v = in[g];\n"
+    "  out[g] = isnan(v.x) + 2 * isinf(v.y) + 4 * isfinite(v.z) + 8 * any(isnan(v)) +\n"
+    "           16 * isnormal(v.w);\n"
+    "}\n";
+const Words ClassifyInput = {bitsOf(NAN),  bitsOf(INFINITY),  bitsOf(-INFINITY), bitsOf(1.0f),
+                             bitsOf(1.0f), bitsOf(-INFINITY), bitsOf(NAN),       bitsOf(1e-40f)};
+
+Words classifyResults(bool Finite) {
+  Words Out;
+  for (size_t I = 0; I != ClassifyInput.size(); I += 4) {
+    float V[4];
+    std::memcpy(V, &ClassifyInput[I], sizeof V);
+    const bool AnyNan =
+        std::isnan(V[0]) || std::isnan(V[1]) || std::isnan(V[2]) || std::isnan(V[3]);
+    Out.push_back(Finite ? 4 + 16 * std::isnormal(V[3])
+                         : std::isnan(V[0]) + 2 * std::isinf(V[1]) + 4 * std::isfinite(V[2]) +
+                               8 * AnyNan + 16 * std::isnormal(V[3]));
+  }
+  return Out;
+}
+
+TEST(OCLEndToEnd, SelectShuffleAndClassificationKernels) {
+  const Case Cases[] = {
+      {"int_ops",
+       IntOpsKernel,
+       2,
+       {buffer(IntOpsA), buffer(IntOpsB), buffer(Words(16, 0))},
+       2,
+       intOpsResults()},
+      {"byte_shuffle",
+       ByteShuffleKernel,
+       2,
+       {buffer(ShuffleBytes), buffer(Words(8, 0))},
+       1,
+       byteShuffleResults()},
+      {"run_time_masks",
+       RunTimeMaskKernel,
+       2,
+       {buffer(Words(8, 0)), buffer(Lanes), buffer(RunTimeMasks)},
+       0,
+       runTimeMaskResults()},
+      {"classify",
+       ClassifyKernel,
+       2,
+       {buffer(Words(2, 0)), buffer(ClassifyInput)},
+       0,
+       classifyResults(false)},
+      {"classify_finite_math",
+       ClassifyKernel,
+       2,
+       {buffer(Words(2, 0)), buffer(ClassifyInput)},
+       0,
+       classifyResults(true),
+       "-cl-finite-math-only"},
+      {"convert_and_pack_out",
+       ConvertAndPackKernel,
+       4,
+       {buffer(PackInput), buffer(Words(8, 0)), buffer(Words(4, 0))},
+       1,
+       packResults()},
+      {"convert_and_pack_flags",
+       ConvertAndPackKernel,
+       4,
+       {buffer(FlagInput), buffer(Words(8, 0)), buffer(Words(4, 0))},
+       2,
+       flagResults()},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source, C.Options);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
+    std::string Message;
+    EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+    EXPECT_EQ(Message, "");
+  }
 }
 
 TEST(OCLEndToEnd, ListingsOfTwoBuildsAreIdentical) {

@@ -100,6 +100,13 @@ TEST_F(ReflectionBodies, RefractAtItsEdges) {
   }
   EXPECT_EQ(J->call<float>("refract1", 0.5f, 1.0f, 2.0f), 0.0f); // k = 1 - 4 * 0.75 < 0
   EXPECT_FLOAT_EQ(J->call<float>("refract1", -1.0f, 1.0f, 0.5f), -1.0f);
+  // A NaN dot product makes k NaN: the ordered test k < 0 fails, so the
+  // result is computed (NaN), not the zero of total internal reflection.
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const F4 Got = J->call<F4>("refract", F4{NaN, -0.8f, 0, 0}, N, 0.75f);
+  for (int C = 0; C < 4; ++C)
+    EXPECT_TRUE(std::isnan(Got[C])) << "component " << C;
+  EXPECT_TRUE(std::isnan(J->call<float>("refract1", NaN, 1.0f, 0.5f)));
 }
 
 TEST_F(ReflectionBodies, FaceforwardTurnsNUnlessFacing) {

@@ -57,6 +57,10 @@ enum Builtin : unsigned {
   ShuffleWide,
   Shuffle16,
   IsInfD,
+  IsNormalD,
+  IsFiniteD,
+  IsNanD,
+  SignBitD,
 };
 
 const std::vector<Callee> &callees() {
@@ -94,6 +98,10 @@ const std::vector<Callee> &callees() {
       {mangled("shuffle", "Dv2_fDv8_j"), "<8 x float>", {"<2 x float>", "<8 x i32>"}},
       {mangled("shuffle", "Dv16_hS_"), "<16 x i8>", {"<16 x i8>", "<16 x i8>"}},
       {mangled("isinf", "d"), "i32", {"double"}},
+      {mangled("isnormal", "d"), "i32", {"double"}},
+      {mangled("isfinite", "d"), "i32", {"double"}},
+      {mangled("isnan", "d"), "i32", {"double"}},
+      {mangled("signbit", "d"), "i32", {"double"}},
   };
   return C;
 }
@@ -166,6 +174,40 @@ TEST_F(RelationalBodies, ClassificationsAndTheirFastMathFolds) {
   const double DMax = std::numeric_limits<double>::max();
   EXPECT_EQ(jit().call<int32_t>(nameOf(IsInfD), DMax), 0);
   EXPECT_EQ(jit().call<int32_t>(nameOf(IsInfD), -double(Inf)), 1);
+}
+
+// The masks follow the format: double's exponent field, its sign bit.
+TEST_F(RelationalBodies, DoubleClassifications) {
+  using Limits = std::numeric_limits<double>;
+  const double Values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -2.5,
+                           Limits::min(),
+                           -Limits::min(),
+                           Limits::denorm_min(),
+                           -Limits::denorm_min(),
+                           Limits::max(),
+                           -Limits::max(),
+                           Limits::infinity(),
+                           -Limits::infinity(),
+                           Limits::quiet_NaN(),
+                           -Limits::quiet_NaN()};
+  struct Row {
+    Builtin B;
+    bool (*Want)(double);
+  };
+  const Row Rows[] = {
+      {IsNormalD, [](double X) { return std::isnormal(X); }},
+      {IsFiniteD, [](double X) { return std::isfinite(X); }},
+      {IsInfD, [](double X) { return std::isinf(X); }},
+      {IsNanD, [](double X) { return std::isnan(X); }},
+      {SignBitD, [](double X) { return std::signbit(X); }},
+  };
+  for (const Row &R : Rows)
+    for (double X : Values)
+      EXPECT_EQ(jit().call<int32_t>(nameOf(R.B), X), R.Want(X) ? 1 : 0)
+          << nameOf(R.B) << "(" << X << ")";
 }
 
 TEST_F(RelationalBodies, VectorLanesAreMinusOneOrZero) {

@@ -59,6 +59,44 @@ define i32 @gather4(%sampler_s2d* %s, <2 x float> %p, [4 x <2 x i32>] %o, <4 x f
 }
 )";
 
+// The gathers of textureGatherOffsets, defined here so that each answer
+// tells its offset (o) apart: component 3 is o.x * 16 + o.y less the
+// component and sample operands (both 0 here), the others -1, and the
+// residency code has bit (o.x & 31) clear. The body must take component 3
+// of each answer in offset order and AND the four codes.
+const char *const GatherByOffset = R"(
+declare <4 x float> @_Z20textureGatherOffsetsP11sampler_s2dDv2_fA4_Dv2_i(%sampler_s2d*, <2 x float>, [4 x <2 x i32>])
+define <4 x float> @gather4_plain(%sampler_s2d* %s, <2 x float> %p, [4 x <2 x i32>] %o) {
+  %r = call <4 x float> @_Z20textureGatherOffsetsP11sampler_s2dDv2_fA4_Dv2_i(%sampler_s2d* %s, <2 x float> %p, [4 x <2 x i32>] %o)
+  ret <4 x float> %r
+}
+define private <4 x float> @texel_of(<2 x i32> %o, i32 %c, i32 %m) {
+  %x = extractelement <2 x i32> %o, i32 0
+  %y = extractelement <2 x i32> %o, i32 1
+  %x16 = mul i32 %x, 16
+  %xy = add i32 %x16, %y
+  %cm = add i32 %c, %m
+  %key = sub i32 %xy, %cm
+  %f = sitofp i32 %key to float
+  %t = insertelement <4 x float> <float -1.0, float -1.0, float -1.0, float undef>, float %f, i32 3
+  ret <4 x float> %t
+}
+define { <4 x float>, i32 } @"_Z89VEM::Sample.Gather.Offset._Z26sparseTextureGatherOffsetsP11sampler_s2dDv2_fA4_Dv2_iPDv4_fP11sampler_s2dDv2_fDv2_ifDv2_fDv2_fjjf"(%sampler_s2d* %s, <2 x float> %p, <2 x i32> %o, float %l, <2 x float> %dx, <2 x float> %dy, i32 %c, i32 %m, float %clamp) {
+  %t = call <4 x float> @texel_of(<2 x i32> %o, i32 %c, i32 %m)
+  %x = extractelement <2 x i32> %o, i32 0
+  %b = and i32 %x, 31
+  %bit = shl i32 1, %b
+  %code = xor i32 %bit, -1
+  %r0 = insertvalue { <4 x float>, i32 } undef, <4 x float> %t, 0
+  %r1 = insertvalue { <4 x float>, i32 } %r0, i32 %code, 1
+  ret { <4 x float>, i32 } %r1
+}
+define <4 x float> @"_Z77VEM::Sample.Gather.Offset._Z20textureGatherOffsetsP11sampler_s2dDv2_fA4_Dv2_iP11sampler_s2dDv2_fDv2_ifDv2_fDv2_fjjf"(%sampler_s2d* %s, <2 x float> %p, <2 x i32> %o, float %l, <2 x float> %dx, <2 x float> %dy, i32 %c, i32 %m, float %clamp) {
+  %t = call <4 x float> @texel_of(<2 x i32> %o, i32 %c, i32 %m)
+  ret <4 x float> %t
+}
+)";
+
 const SparseAnswer Answer{{1.5f, 2.5f, 3.5f, 4.5f}, 0x2b};
 
 struct Stage {
@@ -68,6 +106,7 @@ struct Stage {
 
 std::unique_ptr<JitModule> compile(LLVMContext &Ctx, std::unique_ptr<Module> &M, bool Fragment) {
   std::string IR = Head;
+  IR += GatherByOffset;
   IR += std::string("!glsl.shader_type = !{!0}\n!0 = !{!\"") + (Fragment ? "Fragment" : "Vertex") +
         "\"}\n";
   M = parseModule(Ctx, IR);
@@ -81,9 +120,6 @@ std::unique_ptr<JitModule> compile(LLVMContext &Ctx, std::unique_ptr<Module> &M,
   Options.stub("VEM::Sample.PCF.Offset." + Lod + "_Z11textureProjP12sampler_s2dSDv4_f", 0.25f);
   Options.stub("VEM::InterPolateAtSample", F4{});
   Options.stub("VEM::Sample.Offset." + Lod + "_Z13sparseTextureP11sampler_s2dDv2_fPDv4_f", Answer);
-  Options.stub("VEM::Sample.Gather.Offset._Z26sparseTextureGatherOffsetsP11sampler_s2dDv2_fA4_"
-               "Dv2_iPDv4_f",
-               Answer);
   return std::make_unique<JitModule>(*M, std::move(Options));
 }
 
@@ -147,23 +183,16 @@ TEST(TextureCalls, SparseFormsStoreTheTexelAndReturnTheCode) {
   EXPECT_EQ(J->call<int32_t>("sparse", SamplerHandle, F2{0.5f, 0.25f}, TexelPointer), Answer.Code);
   EXPECT_EQ(Texel, Answer.Texel);
 
-  // Four gathers, one per offset; each gives its component 3, and the codes
-  // are ANDed from all ones.
+  // Four gathers, one per offset, each giving its component 3 in offset
+  // order; the codes are ANDed from all ones.
   using Offsets = std::array<I2, 4>;
+  const Offsets Four{I2{1, 2}, I2{-3, 4}, I2{5, -6}, I2{7, 8}};
+  const F4 Picked{1 * 16 + 2, -3 * 16 + 4, 5 * 16 - 6, 7 * 16 + 8};
+  const int32_t Anded = ~((1 << 1) | (1 << 29) | (1 << 5) | (1 << 7));
   Texel = F4{};
-  EXPECT_EQ(J->call<int32_t>("gather4", SamplerHandle, F2{0.5f, 0.25f},
-                             Offsets{I2{1, 2}, I2{-3, 4}, I2{5, -6}, I2{7, 8}}, TexelPointer),
-            Answer.Code);
-  EXPECT_EQ(Texel, (F4{4.5f, 4.5f, 4.5f, 4.5f}));
-  auto Calls = J->stubCalls(
-      "VEM::Sample.Gather.Offset._Z26sparseTextureGatherOffsetsP11sampler_s2dDv2_fA4_Dv2_iPDv4_f");
-  ASSERT_EQ(Calls.size(), 4u);
-  const Offsets Want{I2{1, 2}, I2{-3, 4}, I2{5, -6}, I2{7, 8}};
-  for (unsigned I = 0; I < 4; ++I) {
-    EXPECT_EQ(Calls[I].operand<I2>(2), Want[I]) << I;
-    EXPECT_EQ(Calls[I].operands.size(), 9u);
-    EXPECT_EQ(Calls[I].operand<uint32_t>(6), 0u) << "no component: slot 6 holds 0";
-  }
+  EXPECT_EQ(J->call<int32_t>("gather4", SamplerHandle, F2{0.5f, 0.25f}, Four, TexelPointer), Anded);
+  EXPECT_EQ(Texel, Picked);
+  EXPECT_EQ(J->call<F4>("gather4_plain", SamplerHandle, F2{0.5f, 0.25f}, Four), Picked);
 }
 
 } // namespace
