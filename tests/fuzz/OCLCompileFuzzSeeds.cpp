@@ -140,9 +140,15 @@ std::vector<FuzzSeed> makeFuzzSeeds(const std::string &KernelDir) {
     std::ifstream In(KernelDir + "/" + File, std::ios::binary);
     std::stringstream Text;
     Text << In.rdbuf();
+    // A program split over headers finds them as its application's build
+    // would, through -I.
+    const std::string Include = "-I" + KernelDir;
     for (unsigned I = 0; I < 3; ++I)
-      Seeds.push_back({File + (I ? std::string(" ") + KernelOptions[I] : std::string()),
-                       makeInput(uint8_t(I == 1 ? 1 : 0), KernelOptions[I], Text.str()), 0});
+      Seeds.push_back(
+          {File + (I ? std::string(" ") + KernelOptions[I] : std::string()),
+           makeInput(uint8_t(I == 1 ? 1 : 0),
+                     (I ? std::string(KernelOptions[I]) + " " : "") + Include, Text.str()),
+           0});
   }
   return Seeds;
 }

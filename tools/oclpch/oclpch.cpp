@@ -48,7 +48,7 @@ bool generate(bool FP64, const Band &B, bool Is32Bit, StringRef Output) {
   Options.parse(Request);
   Options.CLVersion = B.Version;
   Options.FP64 = FP64;
-  OCLClangInstance Instance;
+  OCLClangInstance Instance(/*ReadsDisk=*/false);
   const StringRef Triple = getOCLTriple(Is32Bit);
   const StringRef HeaderName = getOCLBuiltinHeaderName(FP64);
   bool OK = Instance.createInvocation(Options, Triple);

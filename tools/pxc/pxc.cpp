@@ -30,12 +30,15 @@
 #include "api/ocl/OCLProgramRelease.h"
 #include "polyvex_listing/PolyvexListing.h"
 
+#include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstdio>
@@ -56,6 +59,9 @@ void usage() {
             "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
             "       pxc file.ll -x spir [options...]\n"
             "       pxc --print-builtin-declarations [--fp64]\n"
+            "Build options are clang's: -D name[=value], -I folder (headers for\n"
+            "#include <x.h> and \"x.h\"), -cl-std=CL<n>, -cl-* and -W options.\n"
+            "Quoted includes look beside the source file first.\n"
             "       pxc shader.<vert|tesc|tese|geom|frag|comp> [GLSL options]\n";
 }
 
@@ -210,6 +216,16 @@ int main(int argc, char **argv) {
   }
   // The buffer ends in a NUL, which the size does not count.
   const StringRef Text = (*Source)->getBuffer();
+
+  // The library sees the text only; tell it the source's folder, where
+  // clang looks first for a quoted include. The option text is split at
+  // blanks, so a folder with one cannot be named.
+  if (Input != "-") {
+    SmallString<256> Folder(sys::path::parent_path(Input));
+    if (!Folder.empty() && !sys::fs::make_absolute(Folder) &&
+        Folder.find_first_of(" \t\n\v\f\r") == StringRef::npos)
+      Options = ("-iquote" + Folder + (Options.empty() ? "" : " ") + Options).str();
+  }
 
   ComputeProgram Program = {};
   OCLBuildRequest Request = {};

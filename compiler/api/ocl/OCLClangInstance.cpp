@@ -41,8 +41,21 @@ void splitWords(StringRef Text, SmallVectorImpl<StringRef> &Words) {
 
 } // namespace
 
-OCLClangInstance::OCLClangInstance() : FS(new vfs::InMemoryFileSystem), DiagStream(DiagText) {
+OCLClangInstance::OCLClangInstance(bool ReadsDisk)
+    : FS(new vfs::InMemoryFileSystem), DiagStream(DiagText) {
+  // Our files are named relative to "/" in memory; a name not there is
+  // looked up on disk relative to the process's folder, as clang would.
   FS->setCurrentWorkingDirectory("/");
+  Files = FS;
+  if (ReadsDisk) {
+    IntrusiveRefCntPtr<vfs::OverlayFileSystem> Layers(
+        new vfs::OverlayFileSystem(vfs::createPhysicalFileSystem()));
+    Layers->pushOverlay(FS);
+    // pushOverlay gives the new layer the process's folder; our names and
+    // the precompiled headers' references are under "/".
+    FS->setCurrentWorkingDirectory("/");
+    Files = Layers;
+  }
   IntrusiveRefCntPtr<DiagnosticOptions> DiagOpts(new DiagnosticOptions);
   DiagOpts->ShowCarets = false;
   DiagOpts->ShowColors = false;
@@ -50,7 +63,7 @@ OCLClangInstance::OCLClangInstance() : FS(new vfs::InMemoryFileSystem), DiagStre
   auto *Printer = new TextDiagnosticPrinter(DiagStream, DiagOpts.get());
   CI.setDiagnostics(new DiagnosticsEngine(new DiagnosticIDs, DiagOpts, Printer,
                                           /*ShouldOwnClient=*/true));
-  CI.createFileManager(FS);
+  CI.createFileManager(Files);
 }
 
 OCLClangInstance::~OCLClangInstance() = default;
@@ -67,7 +80,7 @@ bool OCLClangInstance::createInvocation(const OCLOptions &Options, StringRef Tri
   bool Refused = false;
   StringRef Previous;
   for (StringRef Word : Words) {
-    const bool TakesValue = Previous == "-D" || Previous == "-I";
+    const bool TakesValue = Previous == "-D" || Previous == "-I" || Previous == "-iquote";
     Previous = Word;
     if (TakesValue || (Word.startswith("-") && !isRefusedOption(Word)))
       continue;

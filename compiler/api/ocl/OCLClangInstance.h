@@ -1,10 +1,13 @@
 //===- OCLClangInstance.h - One clang compiler instance, in memory -*- C++ -*-===//
 //
-// A clang compiler instance configured entirely in memory: its file manager
-// sees an in-memory file system only (the program, the caller's headers,
-// the built-in declarations and the precompiled header are files there, and
-// nothing is read from disk), and its diagnostics are printed into a string
-// without caret lines or colours.
+// A clang compiler instance whose files live in memory: the program, the
+// caller's embedded headers, the built-in declarations and the precompiled
+// header are files of an in-memory file system. A compile may also read
+// headers from disk, as clang does (beside the program, then the -iquote
+// and -I folders), through a layer under the in-memory one, so our own
+// files always win. Diagnostics are printed into a string without caret
+// lines or colours; a header that is not found gets a note listing the
+// folders searched.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -24,14 +27,17 @@ class OCLOptions;
 
 class OCLClangInstance {
 public:
-  OCLClangInstance();
+  // ReadsDisk: whether headers may come from the file system too. The
+  // precompiled-header generator keeps to memory, so its output does not
+  // depend on the folder it runs in.
+  explicit OCLClangInstance(bool ReadsDisk = true);
   ~OCLClangInstance();
   OCLClangInstance(const OCLClangInstance &) = delete;
   OCLClangInstance &operator=(const OCLClangInstance &) = delete;
 
   // Builds the invocation for OpenCL C on Triple from the option text that
   // OCLOptions left. A word that is not an option is accepted only after
-  // "-D" or "-I"; every other one is reported as clang's "unsupported
+  // "-D", "-I" or "-iquote"; every other one is reported as clang's "unsupported
   // option", as are the words that would make clang load plug-ins, set
   // process-wide LLVM options or write files. False on any error.
   bool createInvocation(const OCLOptions &Options, llvm::StringRef Triple);
@@ -58,12 +64,15 @@ public:
   void defineMacro(llvm::StringRef Name);
 
   clang::CompilerInstance &compiler() { return CI; }
+  // Where clang prints; our own notes go there too, in order.
+  llvm::raw_ostream &diagnosticStream() { return DiagStream; }
   // What clang printed so far.
   const std::string &diagnostics();
 
 private:
   clang::CompilerInstance CI;
   llvm::IntrusiveRefCntPtr<llvm::vfs::InMemoryFileSystem> FS;
+  llvm::IntrusiveRefCntPtr<llvm::vfs::FileSystem> Files;
   std::string DiagText;
   llvm::raw_string_ostream DiagStream;
 };

@@ -3,6 +3,7 @@
 
 #include "api/OpenCLEmbeddedData.h"
 #include "api/ocl/FPContractPragmaWatcher.h"
+#include "api/ocl/MissingHeaderNote.h"
 #include "api/ocl/OCLASTConsumer.h"
 #include "api/ocl/OCLClangInstance.h"
 #include "api/ocl/OCLOptions.h"
@@ -45,8 +46,11 @@ bool runAction(OCLClangInstance &Instance, FrontendAction &Action, bool *FPContr
   const FrontendInputFile Input = CI.getFrontendOpts().Inputs.front();
   if (!Action.BeginSourceFile(CI, Input))
     return false;
+  Preprocessor &PP = CI.getPreprocessor();
+  PP.addPPCallbacks(std::make_unique<MissingHeaderNote>(
+      CI.getSourceManager(), PP.getHeaderSearchInfo(), Instance.diagnosticStream()));
   if (FPContractOff)
-    CI.getPreprocessor().addPPCallbacks(
+    PP.addPPCallbacks(
         std::make_unique<FPContractPragmaWatcher>(CI.getSourceManager(), *FPContractOff));
   const bool Executed = !errorToBool(Action.Execute());
   Action.EndSourceFile();

@@ -100,6 +100,10 @@ void ZYTTargetInfo::getTargetDefines(const LangOptions &Opts, MacroBuilder &Buil
 
 #define ZYT_LIMIT_MACRO(Name, Value) Builder.defineMacro(Name, Value);
 #include "api/ocl/ZYTTargetMacros.def"
+  if (FP64) {
+#define ZYT_FP64_MACRO(Name, Value) Builder.defineMacro(Name, Value);
+#include "api/ocl/ZYTTargetMacros.def"
+  }
 
   unsigned Code = 0x10D0;
 #define ZYT_CHANNEL_TYPE(Name) Builder.defineMacro(Name, "0x" + llvm::utohexstr(Code++));

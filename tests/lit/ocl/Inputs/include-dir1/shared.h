@@ -1,0 +1,2 @@
+#define SHARED_VALUE 11
+#include "nested.h"
