@@ -1,0 +1,475 @@
+#include "spirv/model/SpvTypes.h"
+
+#include "spirv/model/SpvConstants.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+// --- Root type ------------------------------------------------------------------
+
+bool SpvType::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  if (getKind() != Other.getKind())
+    return false;
+  return IgnoreLayout ? getDecorations().matchesIgnoringLayout(Other.getDecorations())
+                      : getDecorations().matches(Other.getDecorations());
+}
+
+bool SpvType::isEqual(const SpvObject &Other) const {
+  const auto *OtherType = spvDynCast<SpvType>(&Other);
+  return OtherType && isEquivalent(*OtherType, false);
+}
+
+bool SpvType::equals(const SpvType &Other) const {
+  if (this == &Other)
+    return true;
+  if (getKind() == SpvObjectKind::TypeArray || getKind() == SpvObjectKind::TypeStruct)
+    return isEqual(Other);
+  return false;
+}
+
+size_t SpvType::hashStructure() const { return hash_value(static_cast<uint32_t>(getKind())); }
+
+// --- Forward pointer and int --------------------------------------------------------
+
+SpvTypeForwardPointer::SpvTypeForwardPointer(uint32_t StorageClass)
+    : SpvType(SpvObjectKind::TypeForwardPointer), StorageClass(StorageClass) {
+  attachUses();
+}
+
+SpvTypeForwardPointer::SpvTypeForwardPointer(const SpvTypeForwardPointer &Source)
+    : SpvType(Source), StorageClass(Source.StorageClass) {
+  attachUses();
+}
+
+SpvTypeForwardPointer::~SpvTypeForwardPointer() { unregisterFromModule(); }
+
+SpvTypeInt::SpvTypeInt(uint32_t Width, bool Signed)
+    : SpvType(SpvObjectKind::TypeInt), Width(Width), Signed(Signed) {
+  attachUses();
+}
+
+SpvTypeInt::SpvTypeInt(const SpvTypeInt &Source)
+    : SpvType(Source), Width(Source.Width), Signed(Source.Signed) {
+  attachUses();
+}
+
+SpvTypeInt::~SpvTypeInt() { unregisterFromModule(); }
+
+bool SpvTypeInt::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  if (!SpvType::isEquivalent(Other, IgnoreLayout))
+    return false;
+  const auto &O = static_cast<const SpvTypeInt &>(Other);
+  return Width == O.Width && Signed == O.Signed;
+}
+
+size_t SpvTypeInt::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), Width, Signed);
+}
+
+// --- Vector -------------------------------------------------------------------------
+
+SpvTypeVector::SpvTypeVector(uint32_t Count, SpvObject *Component)
+    : SpvType(SpvObjectKind::TypeVector), Count(Count), Component(Component) {
+  attachUses();
+}
+
+SpvTypeVector::SpvTypeVector(const SpvTypeVector &Source)
+    : SpvType(Source), Count(Source.Count), Component(Source.Component) {
+  attachUses();
+}
+
+SpvTypeVector::~SpvTypeVector() {
+  detachUse(ComponentUse, Component);
+  unregisterFromModule();
+}
+
+void SpvTypeVector::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::VectorComponent)
+    setSubType(0, New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypeVector::attachUses() {
+  if (Component)
+    Component->linkUse(ComponentUse);
+  SpvType::attachUses();
+}
+
+bool SpvTypeVector::isEqual(const SpvObject &Other) const {
+  return SpvType::isEqual(Other) &&
+         Component == static_cast<const SpvTypeVector &>(Other).Component;
+}
+
+bool SpvTypeVector::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  return SpvType::isEquivalent(Other, IgnoreLayout) &&
+         Count == static_cast<const SpvTypeVector &>(Other).Count;
+}
+
+size_t SpvTypeVector::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), Count, Component);
+}
+
+// --- Matrix -------------------------------------------------------------------------
+
+SpvTypeMatrix::SpvTypeMatrix(uint32_t Count, SpvObject *Column)
+    : SpvType(SpvObjectKind::TypeMatrix), Count(Count), Column(Column) {
+  attachUses();
+}
+
+SpvTypeMatrix::SpvTypeMatrix(const SpvTypeMatrix &Source)
+    : SpvType(Source), Count(Source.Count), Column(Source.Column) {
+  attachUses();
+}
+
+SpvTypeMatrix::~SpvTypeMatrix() {
+  detachUse(ColumnUse, Column);
+  unregisterFromModule();
+}
+
+void SpvTypeMatrix::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::MatrixColumn)
+    repoint(ColumnUse, Column, New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypeMatrix::attachUses() {
+  if (Column)
+    Column->linkUse(ColumnUse);
+  SpvType::attachUses();
+}
+
+bool SpvTypeMatrix::isEqual(const SpvObject &Other) const {
+  return SpvType::isEqual(Other) && Column == static_cast<const SpvTypeMatrix &>(Other).Column;
+}
+
+bool SpvTypeMatrix::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  return SpvType::isEquivalent(Other, IgnoreLayout) &&
+         Count == static_cast<const SpvTypeMatrix &>(Other).Count;
+}
+
+size_t SpvTypeMatrix::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), Count, Column);
+}
+
+// --- Array --------------------------------------------------------------------------
+
+SpvTypeArray::SpvTypeArray(SpvObject *Length, SpvObject *Element)
+    : SpvType(SpvObjectKind::TypeArray), Length(Length), Element(Element) {
+  attachUses();
+}
+
+SpvTypeArray::SpvTypeArray(const SpvTypeArray &Source)
+    : SpvType(Source), Length(Source.Length), Element(Source.Element) {
+  attachUses();
+}
+
+SpvTypeArray::~SpvTypeArray() {
+  detachUse(ElementUse, Element);
+  detachUse(LengthUse, Length);
+  unregisterFromModule();
+}
+
+void SpvTypeArray::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() != SpvUseRole::ArrayPart)
+    SpvType::replaceUse(U, New);
+  else if (U.getIndex() == 1)
+    setSubType(0, New);
+  else
+    setLength(New);
+}
+
+void SpvTypeArray::attachUses() {
+  if (Element)
+    Element->linkUse(ElementUse);
+  if (Length)
+    Length->linkUse(LengthUse);
+  SpvType::attachUses();
+}
+
+bool SpvTypeArray::isEqual(const SpvObject &Other) const {
+  if (!SpvType::isEqual(Other))
+    return false;
+  const auto &O = static_cast<const SpvTypeArray &>(Other);
+  return Length == O.Length && Element == O.Element;
+}
+
+size_t SpvTypeArray::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), Length, Element);
+}
+
+uint32_t SpvTypeArray::getElementCount() const {
+  const auto *Constant = spvDynCast<SpvConstantInt>(Length);
+  return Constant ? static_cast<uint32_t>(Constant->getBits()) : 0;
+}
+
+// --- Struct -------------------------------------------------------------------------
+
+SpvTypeStruct::SpvTypeStruct(ArrayRef<SpvObject *> Members)
+    : SpvType(SpvObjectKind::TypeStruct), Members(Members.begin(), Members.end()),
+      MemberDecorations(Members.size()) {
+  for (size_t I = 0; I < Members.size(); ++I)
+    MemberUses.push_back(std::make_unique<SpvStructMemberUse>(SpvUseRole::StructMember, this, 0,
+                                                              static_cast<int32_t>(I)));
+  attachUses();
+}
+
+SpvTypeStruct::SpvTypeStruct(const SpvTypeStruct &Source)
+    : SpvType(Source), Members(Source.Members), MemberNames(Source.MemberNames),
+      MemberDecorations(Source.MemberDecorations) {
+  for (size_t I = 0; I < Members.size(); ++I)
+    MemberUses.push_back(std::make_unique<SpvStructMemberUse>(SpvUseRole::StructMember, this, 0,
+                                                              static_cast<int32_t>(I)));
+  attachUses();
+}
+
+SpvTypeStruct::~SpvTypeStruct() {
+  for (size_t I = 0; I < Members.size(); ++I)
+    detachUse(*MemberUses[I], Members[I]);
+  unregisterFromModule();
+}
+
+void SpvTypeStruct::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::StructMember)
+    setSubType(static_cast<uint32_t>(U.getIndex()), New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypeStruct::attachUses() {
+  for (size_t I = 0; I < Members.size(); ++I)
+    if (Members[I])
+      Members[I]->linkUse(*MemberUses[I]);
+  SpvType::attachUses();
+}
+
+SpvType *SpvTypeStruct::getSubType(uint32_t Index) const {
+  return Index < Members.size() ? spvDynCast<SpvType>(Members[Index]) : nullptr;
+}
+
+void SpvTypeStruct::setSubType(uint32_t Index, SpvObject *NewType) {
+  if (Index < Members.size())
+    repoint(*MemberUses[Index], Members[Index], NewType);
+}
+
+bool SpvTypeStruct::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  if (!SpvType::isEquivalent(Other, IgnoreLayout))
+    return false;
+  const auto &O = static_cast<const SpvTypeStruct &>(Other);
+  if (Members.size() != O.Members.size())
+    return false;
+  // Member decorations count in full whatever the flag: two structs that
+  // differ only in member offsets never stand for each other.
+  for (size_t I = 0; I < Members.size(); ++I)
+    if (!MemberDecorations[I].matches(O.MemberDecorations[I]))
+      return false;
+  return true;
+}
+
+bool SpvTypeStruct::isEqual(const SpvObject &Other) const {
+  return SpvType::isEqual(Other) && Members == static_cast<const SpvTypeStruct &>(Other).Members;
+}
+
+size_t SpvTypeStruct::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), hash_combine_range(Members.begin(), Members.end()));
+}
+
+// --- Image and sampled image ---------------------------------------------------------
+
+SpvTypeImage::SpvTypeImage(SpvObject *SampledType, const Properties &Props)
+    : SpvType(SpvObjectKind::TypeImage), SampledType(SampledType), Props(Props) {
+  attachUses();
+}
+
+SpvTypeImage::SpvTypeImage(const SpvTypeImage &Source)
+    : SpvType(Source), SampledType(Source.SampledType), Props(Source.Props) {
+  attachUses();
+}
+
+SpvTypeImage::~SpvTypeImage() {
+  detachUse(SampledUse, SampledType);
+  unregisterFromModule();
+}
+
+void SpvTypeImage::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::ImageSampledType)
+    repoint(SampledUse, SampledType, New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypeImage::attachUses() {
+  if (SampledType)
+    SampledType->linkUse(SampledUse);
+  SpvType::attachUses();
+}
+
+bool SpvTypeImage::isEqual(const SpvObject &Other) const {
+  return SpvType::isEqual(Other) &&
+         SampledType == static_cast<const SpvTypeImage &>(Other).SampledType;
+}
+
+bool SpvTypeImage::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  return SpvType::isEquivalent(Other, IgnoreLayout) &&
+         Props == static_cast<const SpvTypeImage &>(Other).Props;
+}
+
+size_t SpvTypeImage::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), SampledType, Props.Dim, Props.Depth, Props.Arrayed,
+                      Props.Multisampled, Props.Sampled, Props.Format, Props.Access);
+}
+
+SpvTypeSampledImage::SpvTypeSampledImage(SpvObject *Image)
+    : SpvType(SpvObjectKind::TypeSampledImage), Image(Image) {
+  attachUses();
+}
+
+SpvTypeSampledImage::SpvTypeSampledImage(const SpvTypeSampledImage &Source)
+    : SpvType(Source), Image(Source.Image) {
+  attachUses();
+}
+
+SpvTypeSampledImage::~SpvTypeSampledImage() {
+  detachUse(ImageUse, Image);
+  unregisterFromModule();
+}
+
+void SpvTypeSampledImage::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::SampledImageImage)
+    repoint(ImageUse, Image, New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypeSampledImage::attachUses() {
+  if (Image)
+    Image->linkUse(ImageUse);
+  SpvType::attachUses();
+}
+
+bool SpvTypeSampledImage::isEqual(const SpvObject &Other) const {
+  return SpvType::isEqual(Other) && Image == static_cast<const SpvTypeSampledImage &>(Other).Image;
+}
+
+size_t SpvTypeSampledImage::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), Image);
+}
+
+// --- Pointer ------------------------------------------------------------------------
+
+SpvTypePointer::SpvTypePointer(uint32_t StorageClass, SpvObject *Pointee)
+    : SpvType(SpvObjectKind::TypePointer), StorageClass(StorageClass), Pointee(Pointee) {
+  attachUses();
+}
+
+SpvTypePointer::SpvTypePointer(const SpvTypePointer &Source)
+    : SpvType(Source), StorageClass(Source.StorageClass), Pointee(Source.Pointee) {
+  attachUses();
+}
+
+SpvTypePointer::~SpvTypePointer() {
+  detachUse(PointeeUse, Pointee);
+  unregisterFromModule();
+}
+
+void SpvTypePointer::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::PointerPointee)
+    repoint(PointeeUse, Pointee, New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypePointer::attachUses() {
+  if (Pointee)
+    Pointee->linkUse(PointeeUse);
+  SpvType::attachUses();
+}
+
+bool SpvTypePointer::isEqual(const SpvObject &Other) const {
+  return SpvType::isEqual(Other) && Pointee == static_cast<const SpvTypePointer &>(Other).Pointee;
+}
+
+bool SpvTypePointer::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  return SpvType::isEquivalent(Other, IgnoreLayout) &&
+         StorageClass == static_cast<const SpvTypePointer &>(Other).StorageClass;
+}
+
+size_t SpvTypePointer::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), StorageClass, Pointee);
+}
+
+// --- Function type ------------------------------------------------------------------
+
+SpvTypeFunction::SpvTypeFunction(SpvObject *Return, ArrayRef<SpvObject *> Parameters)
+    : SpvType(SpvObjectKind::TypeFunction), Return(Return),
+      Parameters(Parameters.begin(), Parameters.end()) {
+  for (size_t I = 0; I < Parameters.size(); ++I)
+    ParameterUses.push_back(std::make_unique<SpvFunctionTypeUse>(SpvUseRole::FunctionTypePart, this,
+                                                                 0, static_cast<int32_t>(I)));
+  attachUses();
+}
+
+SpvTypeFunction::SpvTypeFunction(const SpvTypeFunction &Source)
+    : SpvType(Source), Return(Source.Return), Parameters(Source.Parameters) {
+  for (size_t I = 0; I < Parameters.size(); ++I)
+    ParameterUses.push_back(std::make_unique<SpvFunctionTypeUse>(SpvUseRole::FunctionTypePart, this,
+                                                                 0, static_cast<int32_t>(I)));
+  attachUses();
+}
+
+SpvTypeFunction::~SpvTypeFunction() {
+  detachUse(ReturnUse, Return);
+  for (size_t I = 0; I < Parameters.size(); ++I)
+    detachUse(*ParameterUses[I], Parameters[I]);
+  unregisterFromModule();
+}
+
+void SpvTypeFunction::replaceUse(SpvUse &U, SpvObject *New) {
+  if (U.getRole() == SpvUseRole::FunctionTypePart)
+    setSubType(static_cast<uint32_t>(U.getIndex() + 1), New);
+  else
+    SpvType::replaceUse(U, New);
+}
+
+void SpvTypeFunction::attachUses() {
+  if (Return)
+    Return->linkUse(ReturnUse);
+  for (size_t I = 0; I < Parameters.size(); ++I)
+    if (Parameters[I])
+      Parameters[I]->linkUse(*ParameterUses[I]);
+  SpvType::attachUses();
+}
+
+SpvType *SpvTypeFunction::getSubType(uint32_t Index) const {
+  if (Index == 0)
+    return spvDynCast<SpvType>(Return);
+  return Index <= Parameters.size() ? spvDynCast<SpvType>(Parameters[Index - 1]) : nullptr;
+}
+
+void SpvTypeFunction::setSubType(uint32_t Index, SpvObject *NewType) {
+  if (Index == 0)
+    repoint(ReturnUse, Return, NewType);
+  else if (Index <= Parameters.size())
+    repoint(*ParameterUses[Index - 1], Parameters[Index - 1], NewType);
+}
+
+bool SpvTypeFunction::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
+  return SpvType::isEquivalent(Other, IgnoreLayout) &&
+         Parameters.size() == static_cast<const SpvTypeFunction &>(Other).Parameters.size();
+}
+
+bool SpvTypeFunction::isEqual(const SpvObject &Other) const {
+  if (!SpvType::isEqual(Other))
+    return false;
+  const auto &O = static_cast<const SpvTypeFunction &>(Other);
+  return Return == O.Return && Parameters == O.Parameters;
+}
+
+size_t SpvTypeFunction::hashStructure() const {
+  return hash_combine(SpvType::hashStructure(), Return,
+                      hash_combine_range(Parameters.begin(), Parameters.end()));
+}
+
+} // namespace pxc
