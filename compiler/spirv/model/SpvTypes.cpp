@@ -67,40 +67,19 @@ size_t SpvTypeInt::hashStructure() const {
   return hash_combine(SpvType::hashStructure(), Width, Signed);
 }
 
-// --- Vector -------------------------------------------------------------------------
+// --- Vector and matrix ---------------------------------------------------------------
 
 SpvTypeVector::SpvTypeVector(uint32_t Count, SpvObject *Component)
-    : SpvType(SpvObjectKind::TypeVector), Count(Count), Component(Component) {
+    : SpvOneSubType(SpvObjectKind::TypeVector, Component), Count(Count) {
   attachUses();
 }
 
 SpvTypeVector::SpvTypeVector(const SpvTypeVector &Source)
-    : SpvType(Source), Count(Source.Count), Component(Source.Component) {
+    : SpvOneSubType(Source), Count(Source.Count) {
   attachUses();
 }
 
-SpvTypeVector::~SpvTypeVector() {
-  detachUse(ComponentUse, Component);
-  unregisterFromModule();
-}
-
-void SpvTypeVector::replaceUse(SpvUse &U, SpvObject *New) {
-  if (U.getRole() == SpvUseRole::VectorComponent)
-    setSubType(0, New);
-  else
-    SpvType::replaceUse(U, New);
-}
-
-void SpvTypeVector::attachUses() {
-  if (Component)
-    Component->linkUse(ComponentUse);
-  SpvType::attachUses();
-}
-
-bool SpvTypeVector::isEqual(const SpvObject &Other) const {
-  return SpvType::isEqual(Other) &&
-         Component == static_cast<const SpvTypeVector &>(Other).Component;
-}
+SpvTypeVector::~SpvTypeVector() { unregisterFromModule(); }
 
 bool SpvTypeVector::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
   return SpvType::isEquivalent(Other, IgnoreLayout) &&
@@ -108,42 +87,20 @@ bool SpvTypeVector::isEquivalent(const SpvType &Other, bool IgnoreLayout) const 
 }
 
 size_t SpvTypeVector::hashStructure() const {
-  return hash_combine(SpvType::hashStructure(), Count, Component);
+  return hash_combine(SpvOneSubType::hashStructure(), Count);
 }
 
-// --- Matrix -------------------------------------------------------------------------
-
 SpvTypeMatrix::SpvTypeMatrix(uint32_t Count, SpvObject *Column)
-    : SpvType(SpvObjectKind::TypeMatrix), Count(Count), Column(Column) {
+    : SpvOneSubType(SpvObjectKind::TypeMatrix, Column), Count(Count) {
   attachUses();
 }
 
 SpvTypeMatrix::SpvTypeMatrix(const SpvTypeMatrix &Source)
-    : SpvType(Source), Count(Source.Count), Column(Source.Column) {
+    : SpvOneSubType(Source), Count(Source.Count) {
   attachUses();
 }
 
-SpvTypeMatrix::~SpvTypeMatrix() {
-  detachUse(ColumnUse, Column);
-  unregisterFromModule();
-}
-
-void SpvTypeMatrix::replaceUse(SpvUse &U, SpvObject *New) {
-  if (U.getRole() == SpvUseRole::MatrixColumn)
-    repoint(ColumnUse, Column, New);
-  else
-    SpvType::replaceUse(U, New);
-}
-
-void SpvTypeMatrix::attachUses() {
-  if (Column)
-    Column->linkUse(ColumnUse);
-  SpvType::attachUses();
-}
-
-bool SpvTypeMatrix::isEqual(const SpvObject &Other) const {
-  return SpvType::isEqual(Other) && Column == static_cast<const SpvTypeMatrix &>(Other).Column;
-}
+SpvTypeMatrix::~SpvTypeMatrix() { unregisterFromModule(); }
 
 bool SpvTypeMatrix::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
   return SpvType::isEquivalent(Other, IgnoreLayout) &&
@@ -151,7 +108,7 @@ bool SpvTypeMatrix::isEquivalent(const SpvType &Other, bool IgnoreLayout) const 
 }
 
 size_t SpvTypeMatrix::hashStructure() const {
-  return hash_combine(SpvType::hashStructure(), Count, Column);
+  return hash_combine(SpvOneSubType::hashStructure(), Count);
 }
 
 // --- Array --------------------------------------------------------------------------
@@ -276,40 +233,19 @@ size_t SpvTypeStruct::hashStructure() const {
   return hash_combine(SpvType::hashStructure(), hash_combine_range(Members.begin(), Members.end()));
 }
 
-// --- Image and sampled image ---------------------------------------------------------
+// --- Image, sampled image and pointer ----------------------------------------------------
 
 SpvTypeImage::SpvTypeImage(SpvObject *SampledType, const Properties &Props)
-    : SpvType(SpvObjectKind::TypeImage), SampledType(SampledType), Props(Props) {
+    : SpvOneSubType(SpvObjectKind::TypeImage, SampledType), Props(Props) {
   attachUses();
 }
 
 SpvTypeImage::SpvTypeImage(const SpvTypeImage &Source)
-    : SpvType(Source), SampledType(Source.SampledType), Props(Source.Props) {
+    : SpvOneSubType(Source), Props(Source.Props) {
   attachUses();
 }
 
-SpvTypeImage::~SpvTypeImage() {
-  detachUse(SampledUse, SampledType);
-  unregisterFromModule();
-}
-
-void SpvTypeImage::replaceUse(SpvUse &U, SpvObject *New) {
-  if (U.getRole() == SpvUseRole::ImageSampledType)
-    repoint(SampledUse, SampledType, New);
-  else
-    SpvType::replaceUse(U, New);
-}
-
-void SpvTypeImage::attachUses() {
-  if (SampledType)
-    SampledType->linkUse(SampledUse);
-  SpvType::attachUses();
-}
-
-bool SpvTypeImage::isEqual(const SpvObject &Other) const {
-  return SpvType::isEqual(Other) &&
-         SampledType == static_cast<const SpvTypeImage &>(Other).SampledType;
-}
+SpvTypeImage::~SpvTypeImage() { unregisterFromModule(); }
 
 bool SpvTypeImage::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
   return SpvType::isEquivalent(Other, IgnoreLayout) &&
@@ -317,79 +253,33 @@ bool SpvTypeImage::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
 }
 
 size_t SpvTypeImage::hashStructure() const {
-  return hash_combine(SpvType::hashStructure(), SampledType, Props.Dim, Props.Depth, Props.Arrayed,
+  return hash_combine(SpvOneSubType::hashStructure(), Props.Dim, Props.Depth, Props.Arrayed,
                       Props.Multisampled, Props.Sampled, Props.Format, Props.Access);
 }
 
 SpvTypeSampledImage::SpvTypeSampledImage(SpvObject *Image)
-    : SpvType(SpvObjectKind::TypeSampledImage), Image(Image) {
+    : SpvOneSubType(SpvObjectKind::TypeSampledImage, Image) {
   attachUses();
 }
 
 SpvTypeSampledImage::SpvTypeSampledImage(const SpvTypeSampledImage &Source)
-    : SpvType(Source), Image(Source.Image) {
+    : SpvOneSubType(Source) {
   attachUses();
 }
 
-SpvTypeSampledImage::~SpvTypeSampledImage() {
-  detachUse(ImageUse, Image);
-  unregisterFromModule();
-}
-
-void SpvTypeSampledImage::replaceUse(SpvUse &U, SpvObject *New) {
-  if (U.getRole() == SpvUseRole::SampledImageImage)
-    repoint(ImageUse, Image, New);
-  else
-    SpvType::replaceUse(U, New);
-}
-
-void SpvTypeSampledImage::attachUses() {
-  if (Image)
-    Image->linkUse(ImageUse);
-  SpvType::attachUses();
-}
-
-bool SpvTypeSampledImage::isEqual(const SpvObject &Other) const {
-  return SpvType::isEqual(Other) && Image == static_cast<const SpvTypeSampledImage &>(Other).Image;
-}
-
-size_t SpvTypeSampledImage::hashStructure() const {
-  return hash_combine(SpvType::hashStructure(), Image);
-}
-
-// --- Pointer ------------------------------------------------------------------------
+SpvTypeSampledImage::~SpvTypeSampledImage() { unregisterFromModule(); }
 
 SpvTypePointer::SpvTypePointer(uint32_t StorageClass, SpvObject *Pointee)
-    : SpvType(SpvObjectKind::TypePointer), StorageClass(StorageClass), Pointee(Pointee) {
+    : SpvOneSubType(SpvObjectKind::TypePointer, Pointee), StorageClass(StorageClass) {
   attachUses();
 }
 
 SpvTypePointer::SpvTypePointer(const SpvTypePointer &Source)
-    : SpvType(Source), StorageClass(Source.StorageClass), Pointee(Source.Pointee) {
+    : SpvOneSubType(Source), StorageClass(Source.StorageClass) {
   attachUses();
 }
 
-SpvTypePointer::~SpvTypePointer() {
-  detachUse(PointeeUse, Pointee);
-  unregisterFromModule();
-}
-
-void SpvTypePointer::replaceUse(SpvUse &U, SpvObject *New) {
-  if (U.getRole() == SpvUseRole::PointerPointee)
-    repoint(PointeeUse, Pointee, New);
-  else
-    SpvType::replaceUse(U, New);
-}
-
-void SpvTypePointer::attachUses() {
-  if (Pointee)
-    Pointee->linkUse(PointeeUse);
-  SpvType::attachUses();
-}
-
-bool SpvTypePointer::isEqual(const SpvObject &Other) const {
-  return SpvType::isEqual(Other) && Pointee == static_cast<const SpvTypePointer &>(Other).Pointee;
-}
+SpvTypePointer::~SpvTypePointer() { unregisterFromModule(); }
 
 bool SpvTypePointer::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
   return SpvType::isEquivalent(Other, IgnoreLayout) &&
@@ -397,7 +287,7 @@ bool SpvTypePointer::isEquivalent(const SpvType &Other, bool IgnoreLayout) const
 }
 
 size_t SpvTypePointer::hashStructure() const {
-  return hash_combine(SpvType::hashStructure(), StorageClass, Pointee);
+  return hash_combine(SpvOneSubType::hashStructure(), StorageClass);
 }
 
 // --- Function type ------------------------------------------------------------------

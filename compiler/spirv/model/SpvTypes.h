@@ -158,65 +158,80 @@ private:
   bool Signed;
 };
 
-// Vector and matrix: a count and one element type.
-class SpvTypeVector final : public SpvType {
+// A type with one sub-type, held with its embedded record: vector, matrix,
+// image, sampled image and pointer. The index of the sub-type slots plays
+// no part.
+template <SpvUseRole Role> class SpvOneSubType : public SpvType {
+public:
+  void replaceUse(SpvUse &U, SpvObject *New) override {
+    if (U.getRole() == Role)
+      setSubType(0, New);
+    else
+      SpvType::replaceUse(U, New);
+  }
+  void attachUses() override {
+    if (Sub)
+      Sub->linkUse(SubUse);
+    SpvType::attachUses();
+  }
+  // isEquivalent, and the very same sub-type.
+  bool isEqual(const SpvObject &Other) const override {
+    return SpvType::isEqual(Other) && Sub == static_cast<const SpvOneSubType &>(Other).Sub;
+  }
+  size_t hashStructure() const override {
+    return llvm::hash_combine(SpvType::hashStructure(), Sub);
+  }
+  uint32_t getSubTypeCount() const override { return 1; }
+  SpvType *getSubType(uint32_t) const override { return spvDynCast<SpvType>(Sub); }
+  void setSubType(uint32_t, SpvObject *NewType) override { repoint(SubUse, Sub, NewType); }
+  SpvObject *getSubTypeReference() const { return Sub; }
+  const SpvUse &getSubTypeUse() const { return SubUse; }
+
+protected:
+  SpvOneSubType(SpvObjectKind Kind, SpvObject *Sub) : SpvType(Kind), Sub(Sub) {}
+  SpvOneSubType(const SpvOneSubType &Source) : SpvType(Source), Sub(Source.Sub) {}
+  ~SpvOneSubType() override { detachUse(SubUse, Sub); }
+
+private:
+  SpvObject *Sub;
+  SpvUse SubUse{Role, this};
+};
+
+// Vector and matrix: a count of one element type.
+class SpvTypeVector final : public SpvOneSubType<SpvUseRole::VectorComponent> {
 public:
   static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::TypeVector; }
   SpvTypeVector(uint32_t Count, SpvObject *Component);
   SpvTypeVector(const SpvTypeVector &Source);
   ~SpvTypeVector() override;
   SpvObject *clone() const override { return new SpvTypeVector(*this); }
-  void replaceUse(SpvUse &U, SpvObject *New) override;
-  void attachUses() override;
-  bool isEqual(const SpvObject &Other) const override;
   bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
   size_t hashStructure() const override;
-  uint32_t getSubTypeCount() const override { return 1; }
-  SpvType *getSubType(uint32_t) const override { return spvDynCast<SpvType>(Component); }
-  void setSubType(uint32_t, SpvObject *NewType) override {
-    repoint(ComponentUse, Component, NewType);
-  }
   bool isComposite() const override { return true; }
   uint32_t getElementCount() const override { return Count; }
-  SpvType *getElementType(uint32_t) const override { return spvDynCast<SpvType>(Component); }
+  SpvType *getElementType(uint32_t Index) const override { return getSubType(Index); }
   void setElementType(uint32_t Index, SpvObject *NewType) override { setSubType(Index, NewType); }
-  SpvObject *getComponentReference() const { return Component; }
-  const SpvUse &getComponentUse() const { return ComponentUse; }
 
 private:
   uint32_t Count;
-  SpvObject *Component;
-  SpvUse ComponentUse{SpvUseRole::VectorComponent, this};
 };
 
-class SpvTypeMatrix final : public SpvType {
+class SpvTypeMatrix final : public SpvOneSubType<SpvUseRole::MatrixColumn> {
 public:
   static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::TypeMatrix; }
   SpvTypeMatrix(uint32_t Count, SpvObject *Column);
   SpvTypeMatrix(const SpvTypeMatrix &Source);
   ~SpvTypeMatrix() override;
   SpvObject *clone() const override { return new SpvTypeMatrix(*this); }
-  void replaceUse(SpvUse &U, SpvObject *New) override;
-  void attachUses() override;
-  bool isEqual(const SpvObject &Other) const override;
   bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
   size_t hashStructure() const override;
-  uint32_t getSubTypeCount() const override { return 1; }
-  SpvType *getSubType(uint32_t) const override { return spvDynCast<SpvType>(Column); }
-  void setSubType(uint32_t, SpvObject *NewType) override { repoint(ColumnUse, Column, NewType); }
   bool isComposite() const override { return true; }
   uint32_t getElementCount() const override { return Count; }
-  SpvType *getElementType(uint32_t) const override { return spvDynCast<SpvType>(Column); }
-  void setElementType(uint32_t, SpvObject *NewType) override {
-    repoint(ColumnUse, Column, NewType);
-  }
-  SpvObject *getColumnReference() const { return Column; }
-  const SpvUse &getColumnUse() const { return ColumnUse; }
+  SpvType *getElementType(uint32_t Index) const override { return getSubType(Index); }
+  void setElementType(uint32_t Index, SpvObject *NewType) override { setSubType(Index, NewType); }
 
 private:
   uint32_t Count;
-  SpvObject *Column;
-  SpvUse ColumnUse{SpvUseRole::MatrixColumn, this};
 };
 
 class SpvTypeArray final : public SpvType {
@@ -291,7 +306,7 @@ private:
   std::vector<SpvDecorationMap> MemberDecorations;
 };
 
-class SpvTypeImage final : public SpvType {
+class SpvTypeImage final : public SpvOneSubType<SpvUseRole::ImageSampledType> {
 public:
   static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::TypeImage; }
   struct Properties {
@@ -312,27 +327,15 @@ public:
   SpvTypeImage(const SpvTypeImage &Source);
   ~SpvTypeImage() override;
   SpvObject *clone() const override { return new SpvTypeImage(*this); }
-  void replaceUse(SpvUse &U, SpvObject *New) override;
-  void attachUses() override;
-  bool isEqual(const SpvObject &Other) const override;
   bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
   size_t hashStructure() const override;
-  uint32_t getSubTypeCount() const override { return 1; }
-  SpvType *getSubType(uint32_t) const override { return spvDynCast<SpvType>(SampledType); }
-  void setSubType(uint32_t, SpvObject *NewType) override {
-    repoint(SampledUse, SampledType, NewType);
-  }
   const Properties &getProperties() const { return Props; }
-  SpvObject *getSampledTypeReference() const { return SampledType; }
-  const SpvUse &getSampledTypeUse() const { return SampledUse; }
 
 private:
-  SpvObject *SampledType;
-  SpvUse SampledUse{SpvUseRole::ImageSampledType, this};
   Properties Props;
 };
 
-class SpvTypeSampledImage final : public SpvType {
+class SpvTypeSampledImage final : public SpvOneSubType<SpvUseRole::SampledImageImage> {
 public:
   static bool classof(const SpvObject *O) {
     return O->getKind() == SpvObjectKind::TypeSampledImage;
@@ -341,46 +344,23 @@ public:
   SpvTypeSampledImage(const SpvTypeSampledImage &Source);
   ~SpvTypeSampledImage() override;
   SpvObject *clone() const override { return new SpvTypeSampledImage(*this); }
-  void replaceUse(SpvUse &U, SpvObject *New) override;
-  void attachUses() override;
-  bool isEqual(const SpvObject &Other) const override;
-  size_t hashStructure() const override;
-  uint32_t getSubTypeCount() const override { return 1; }
-  SpvType *getSubType(uint32_t) const override { return spvDynCast<SpvType>(Image); }
-  void setSubType(uint32_t, SpvObject *NewType) override { repoint(ImageUse, Image, NewType); }
-  SpvObject *getImageReference() const { return Image; }
-  const SpvUse &getImageUse() const { return ImageUse; }
-
-private:
-  SpvObject *Image;
-  SpvUse ImageUse{SpvUseRole::SampledImageImage, this};
 };
 
-class SpvTypePointer final : public SpvType {
+class SpvTypePointer final : public SpvOneSubType<SpvUseRole::PointerPointee> {
 public:
   static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::TypePointer; }
   SpvTypePointer(uint32_t StorageClass, SpvObject *Pointee);
   SpvTypePointer(const SpvTypePointer &Source);
   ~SpvTypePointer() override;
   SpvObject *clone() const override { return new SpvTypePointer(*this); }
-  void replaceUse(SpvUse &U, SpvObject *New) override;
-  void attachUses() override;
-  bool isEqual(const SpvObject &Other) const override;
   bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
   size_t hashStructure() const override;
-  uint32_t getSubTypeCount() const override { return 1; }
-  SpvType *getSubType(uint32_t) const override { return spvDynCast<SpvType>(Pointee); }
-  void setSubType(uint32_t, SpvObject *NewType) override { repoint(PointeeUse, Pointee, NewType); }
   uint32_t getStorageClass() const { return StorageClass; }
-  SpvObject *getPointeeReference() const { return Pointee; }
-  const SpvUse &getPointeeUse() const { return PointeeUse; }
   // The module's null constant of this type.
   SpvConstant *getConstantNull();
 
 private:
   uint32_t StorageClass;
-  SpvObject *Pointee;
-  SpvUse PointeeUse{SpvUseRole::PointerPointee, this};
 };
 
 class SpvTypeFunction final : public SpvType {

@@ -59,22 +59,22 @@ inline void forEachReference(const SpvObject &Owner,
   for (const SpvDecorationEntry &Entry : Owner.getDecorations())
     forEachOperandReference(Entry.second, false, F);
   if (const auto *V = spvDynCast<SpvTypeVector>(&Owner))
-    F({&V->getComponentUse(), V->getComponentReference(), true});
+    F({&V->getSubTypeUse(), V->getSubTypeReference(), true});
   else if (const auto *M = spvDynCast<SpvTypeMatrix>(&Owner))
-    F({&M->getColumnUse(), M->getColumnReference(), true});
+    F({&M->getSubTypeUse(), M->getSubTypeReference(), true});
+  else if (const auto *Image = spvDynCast<SpvTypeImage>(&Owner))
+    F({&Image->getSubTypeUse(), Image->getSubTypeReference(), true});
+  else if (const auto *SI = spvDynCast<SpvTypeSampledImage>(&Owner))
+    F({&SI->getSubTypeUse(), SI->getSubTypeReference(), true});
+  else if (const auto *P = spvDynCast<SpvTypePointer>(&Owner))
+    F({&P->getSubTypeUse(), P->getSubTypeReference(), true});
   else if (const auto *A = spvDynCast<SpvTypeArray>(&Owner)) {
     F({&A->getLengthUse(), A->getLength(), true});
     F({&A->getElementUse(), A->getElementReference(), true});
   } else if (const auto *S = spvDynCast<SpvTypeStruct>(&Owner)) {
     for (uint32_t I = 0; I < S->getMemberCount(); ++I)
       F({&S->getMemberUse(I), S->getMemberReferences()[I], true});
-  } else if (const auto *Image = spvDynCast<SpvTypeImage>(&Owner))
-    F({&Image->getSampledTypeUse(), Image->getSampledTypeReference(), true});
-  else if (const auto *SI = spvDynCast<SpvTypeSampledImage>(&Owner))
-    F({&SI->getImageUse(), SI->getImageReference(), true});
-  else if (const auto *P = spvDynCast<SpvTypePointer>(&Owner))
-    F({&P->getPointeeUse(), P->getPointeeReference(), true});
-  else if (const auto *FT = spvDynCast<SpvTypeFunction>(&Owner)) {
+  } else if (const auto *FT = spvDynCast<SpvTypeFunction>(&Owner)) {
     F({&FT->getReturnUse(), FT->getReturnReference(), true});
     for (uint32_t I = 0; I < FT->getParameterCount(); ++I)
       F({&FT->getParameterUse(I), FT->getParameterReferences()[I], true});
