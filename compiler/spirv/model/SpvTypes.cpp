@@ -67,50 +67,6 @@ size_t SpvTypeInt::hashStructure() const {
   return hash_combine(SpvType::hashStructure(), Width, Signed);
 }
 
-// --- Vector and matrix ---------------------------------------------------------------
-
-SpvTypeVector::SpvTypeVector(uint32_t Count, SpvObject *Component)
-    : SpvOneSubType(SpvObjectKind::TypeVector, Component), Count(Count) {
-  attachUses();
-}
-
-SpvTypeVector::SpvTypeVector(const SpvTypeVector &Source)
-    : SpvOneSubType(Source), Count(Source.Count) {
-  attachUses();
-}
-
-SpvTypeVector::~SpvTypeVector() { unregisterFromModule(); }
-
-bool SpvTypeVector::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
-  return SpvType::isEquivalent(Other, IgnoreLayout) &&
-         Count == static_cast<const SpvTypeVector &>(Other).Count;
-}
-
-size_t SpvTypeVector::hashStructure() const {
-  return hash_combine(SpvOneSubType::hashStructure(), Count);
-}
-
-SpvTypeMatrix::SpvTypeMatrix(uint32_t Count, SpvObject *Column)
-    : SpvOneSubType(SpvObjectKind::TypeMatrix, Column), Count(Count) {
-  attachUses();
-}
-
-SpvTypeMatrix::SpvTypeMatrix(const SpvTypeMatrix &Source)
-    : SpvOneSubType(Source), Count(Source.Count) {
-  attachUses();
-}
-
-SpvTypeMatrix::~SpvTypeMatrix() { unregisterFromModule(); }
-
-bool SpvTypeMatrix::isEquivalent(const SpvType &Other, bool IgnoreLayout) const {
-  return SpvType::isEquivalent(Other, IgnoreLayout) &&
-         Count == static_cast<const SpvTypeMatrix &>(Other).Count;
-}
-
-size_t SpvTypeMatrix::hashStructure() const {
-  return hash_combine(SpvOneSubType::hashStructure(), Count);
-}
-
 // --- Array --------------------------------------------------------------------------
 
 SpvTypeArray::SpvTypeArray(SpvObject *Length, SpvObject *Element)

@@ -198,41 +198,39 @@ private:
 };
 
 // Vector and matrix: a count of one element type.
-class SpvTypeVector final : public SpvOneSubType<SpvUseRole::VectorComponent> {
+template <SpvObjectKind K, SpvUseRole Role>
+class SpvCountedType final : public SpvOneSubType<Role> {
 public:
-  static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::TypeVector; }
-  SpvTypeVector(uint32_t Count, SpvObject *Component);
-  SpvTypeVector(const SpvTypeVector &Source);
-  ~SpvTypeVector() override;
-  SpvObject *clone() const override { return new SpvTypeVector(*this); }
-  bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
-  size_t hashStructure() const override;
+  static bool classof(const SpvObject *O) { return O->getKind() == K; }
+  SpvCountedType(uint32_t Count, SpvObject *Element)
+      : SpvOneSubType<Role>(K, Element), Count(Count) {
+    this->attachUses();
+  }
+  SpvCountedType(const SpvCountedType &Source) : SpvOneSubType<Role>(Source), Count(Source.Count) {
+    this->attachUses();
+  }
+  ~SpvCountedType() override { this->unregisterFromModule(); }
+  SpvObject *clone() const override { return new SpvCountedType(*this); }
+  bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override {
+    return SpvType::isEquivalent(Other, IgnoreLayout) &&
+           Count == static_cast<const SpvCountedType &>(Other).Count;
+  }
+  size_t hashStructure() const override {
+    return llvm::hash_combine(SpvOneSubType<Role>::hashStructure(), Count);
+  }
   bool isComposite() const override { return true; }
   uint32_t getElementCount() const override { return Count; }
-  SpvType *getElementType(uint32_t Index) const override { return getSubType(Index); }
-  void setElementType(uint32_t Index, SpvObject *NewType) override { setSubType(Index, NewType); }
+  SpvType *getElementType(uint32_t Index) const override { return this->getSubType(Index); }
+  void setElementType(uint32_t Index, SpvObject *NewType) override {
+    this->setSubType(Index, NewType);
+  }
 
 private:
   uint32_t Count;
 };
 
-class SpvTypeMatrix final : public SpvOneSubType<SpvUseRole::MatrixColumn> {
-public:
-  static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::TypeMatrix; }
-  SpvTypeMatrix(uint32_t Count, SpvObject *Column);
-  SpvTypeMatrix(const SpvTypeMatrix &Source);
-  ~SpvTypeMatrix() override;
-  SpvObject *clone() const override { return new SpvTypeMatrix(*this); }
-  bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
-  size_t hashStructure() const override;
-  bool isComposite() const override { return true; }
-  uint32_t getElementCount() const override { return Count; }
-  SpvType *getElementType(uint32_t Index) const override { return getSubType(Index); }
-  void setElementType(uint32_t Index, SpvObject *NewType) override { setSubType(Index, NewType); }
-
-private:
-  uint32_t Count;
-};
+using SpvTypeVector = SpvCountedType<SpvObjectKind::TypeVector, SpvUseRole::VectorComponent>;
+using SpvTypeMatrix = SpvCountedType<SpvObjectKind::TypeMatrix, SpvUseRole::MatrixColumn>;
 
 class SpvTypeArray final : public SpvType {
 public:
