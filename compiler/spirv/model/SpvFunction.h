@@ -1,0 +1,150 @@
+//===- SpvFunction.h - Functions, entry points, parameters, blocks -*- C++ -*-===//
+//
+// A function lists its parameters, local variables and blocks but owns none
+// of them: they are module objects the module destroys. The first block is
+// the entry block, and blocks are listed so that dominators come first, so
+// the block list keeps its order when a block leaves it.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "spirv/model/SpvObject.h"
+
+#include <memory>
+#include <vector>
+
+namespace pxc {
+
+class SpvBlock;
+class SpvFunctionParameter;
+class SpvInstruction;
+class SpvVariable;
+
+class SpvFunction : public SpvObject {
+public:
+  static bool classof(const SpvObject *O) {
+    return O->getKind() == SpvObjectKind::Function || O->getKind() == SpvObjectKind::EntryPoint;
+  }
+  SpvFunction(SpvObject *FunctionType, uint32_t Control);
+  ~SpvFunction() override;
+  SpvObject *clone() const override { return new SpvFunction(*this); }
+  SpvObject *getType() const override { return FunctionType; }
+  void replaceUse(SpvUse &U, SpvObject *New) override;
+  void attachUses() override;
+
+  void setFunctionType(SpvObject *NewType) { repoint(TypeUse, FunctionType, NewType); }
+  const SpvUse &getTypeUse() const { return TypeUse; }
+  uint32_t getControl() const { return Control; }
+  // A body-less function the compiler declares as a call target.
+  bool declaredByCompiler() const { return DeclaredByCompiler; }
+  void setDeclaredByCompiler(bool Value) { DeclaredByCompiler = Value; }
+
+  const std::vector<SpvFunctionParameter *> &getParameters() const { return Parameters; }
+  const std::vector<SpvVariable *> &getLocalVariables() const { return LocalVariables; }
+  const std::vector<SpvBlock *> &getBlocks() const { return Blocks; }
+
+protected:
+  SpvFunction(SpvObjectKind Kind, SpvObject *FunctionType, uint32_t Control);
+  SpvFunction(const SpvFunction &Source);
+
+private:
+  friend class SpvBlock;
+  friend class SpvFunctionParameter;
+  friend class SpvVariable;
+
+  SpvObject *FunctionType;
+  SpvUse TypeUse{SpvUseRole::FunctionType, this};
+  uint32_t Control;
+  bool DeclaredByCompiler = false;
+  std::vector<SpvFunctionParameter *> Parameters;
+  std::vector<SpvVariable *> LocalVariables;
+  std::vector<SpvBlock *> Blocks;
+};
+
+class SpvEntryPoint final : public SpvFunction {
+public:
+  static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::EntryPoint; }
+  SpvEntryPoint(uint32_t ExecutionModel, SpvObject *FunctionType, uint32_t Control);
+  ~SpvEntryPoint() override;
+  SpvObject *clone() const override { return new SpvEntryPoint(*this); }
+  void replaceUse(SpvUse &U, SpvObject *New) override;
+  void attachUses() override;
+
+  uint32_t getExecutionModel() const { return ExecutionModel; }
+  const SpvDecorationMap &getExecutionModes() const { return ExecutionModes; }
+  const SpvOperandList *findExecutionMode(int32_t Mode) const {
+    return ExecutionModes.findOperands(Mode);
+  }
+  // Replaces mode Mode; object operands of kinds 21-36 get records.
+  void setExecutionMode(int32_t Mode, llvm::ArrayRef<SpvOperand> Operands);
+  // Appends Operands to mode Mode, creating it when absent.
+  void addExecutionModeOperands(int32_t Mode, llvm::ArrayRef<SpvOperand> Operands);
+
+  llvm::ArrayRef<SpvObject *> getInterface() const { return Interface; }
+  const SpvUse &getInterfaceUse(uint32_t Index) const { return *InterfaceUses[Index]; }
+  // Appends an interface object with its record.
+  void addInterface(SpvObject *Object);
+
+private:
+  SpvEntryPoint(const SpvEntryPoint &Source);
+  void releaseExecutionModeRecords(SpvOperandList &Operands);
+
+  uint32_t ExecutionModel;
+  SpvDecorationMap ExecutionModes;
+  std::vector<SpvObject *> Interface;
+  std::vector<std::unique_ptr<SpvListUse>> InterfaceUses;
+};
+
+class SpvFunctionParameter final : public SpvObject {
+public:
+  static bool classof(const SpvObject *O) {
+    return O->getKind() == SpvObjectKind::FunctionParameter;
+  }
+  // With a function, joins the end of its parameter list.
+  SpvFunctionParameter(SpvObject *Type, SpvFunction *Function);
+  ~SpvFunctionParameter() override;
+  SpvObject *clone() const override { return new SpvFunctionParameter(*this); }
+  SpvObject *getType() const override { return Type; }
+  void replaceUse(SpvUse &U, SpvObject *New) override;
+  void attachUses() override;
+  void setType(SpvObject *NewType) { repoint(TypeUse, Type, NewType); }
+  const SpvUse &getTypeUse() const { return TypeUse; }
+  SpvFunction *getFunction() const { return Function; }
+  // Position in the function's parameter list.
+  uint32_t getPosition() const { return Position; }
+
+private:
+  friend class SpvFunction;
+  SpvFunctionParameter(const SpvFunctionParameter &Source);
+
+  SpvFunction *Function;
+  uint32_t Position;
+  SpvObject *Type;
+  SpvUse TypeUse{SpvUseRole::ParameterType, this};
+};
+
+class SpvBlock final : public SpvObject {
+public:
+  static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::Block; }
+  // With a function, joins the end of its block list.
+  explicit SpvBlock(SpvFunction *Function);
+  // Destroys the instructions still in the block.
+  ~SpvBlock() override;
+  // An empty block of no function.
+  SpvObject *clone() const override { return new SpvBlock(*this); }
+
+  SpvFunction *getFunction() const { return Function; }
+  SpvInstruction *getFirstInstruction() const { return First; }
+  SpvInstruction *getLastInstruction() const { return Last; }
+  // Appends an instruction that is in no block.
+  void append(SpvInstruction *Inst);
+
+private:
+  SpvBlock(const SpvBlock &Source) : SpvObject(Source), Function(nullptr) { attachUses(); }
+
+  SpvFunction *Function;
+  SpvInstruction *First = nullptr;
+  SpvInstruction *Last = nullptr;
+};
+
+} // namespace pxc

@@ -1,0 +1,201 @@
+#include "spirv/model/SpvModule.h"
+
+#include "spirv/model/SpvConstants.h"
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvModuleObjects.h"
+#include "spirv/model/SpvTypes.h"
+#include "spirv/model/SpvVariable.h"
+
+#include <algorithm>
+
+using namespace llvm;
+
+namespace pxc {
+// Finds Object in List and moves the last element into its place.
+template <typename T> void SpvModule::swapRemove(std::vector<T *> &List, const SpvObject *Object) {
+  auto It = std::find(List.begin(), List.end(), Object);
+  if (It == List.end())
+    return;
+  *It = List.back();
+  List.pop_back();
+}
+
+uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
+  auto *Inst = spvDynCast<SpvInstruction>(Object);
+  if (Inst && !Inst->getType()) {
+    Object->Module = this;
+    Object->Id = Id;
+    OpcodeIndex[Inst->getOpcode()].push_back(Inst);
+    return Id;
+  }
+  if (Id == 0)
+    Id = NextId++;
+  ObjectSet.insert(Object);
+  Object->Module = this;
+  Object->Id = Id;
+  if (Inst) {
+    OpcodeIndex[Inst->getOpcode()].push_back(Inst);
+    return Id;
+  }
+  SpvObjectKind Kind = Object->getKind();
+  if (isTypeKind(Kind)) {
+    Types.push_back(Object);
+    TypeIndex.insert(Object);
+  } else if (isConstantKind(Kind)) {
+    Constants.push_back(Object);
+    ConstantIndex.insert(Object);
+  } else {
+    switch (Kind) {
+    case SpvObjectKind::String:
+      Strings.push_back(Object);
+      break;
+    case SpvObjectKind::Variable: {
+      auto *Variable = static_cast<SpvVariable *>(Object);
+      if (Variable->getStorageClass() != SpvStorageClassFunction) {
+        GlobalVariables.push_back(Variable);
+        ComponentMaskBuilt = false;
+      }
+      break;
+    }
+    case SpvObjectKind::EntryPoint:
+      EntryPoints.push_back(static_cast<SpvEntryPoint *>(Object));
+      Functions.push_back(static_cast<SpvFunction *>(Object));
+      break;
+    case SpvObjectKind::Function:
+      Functions.push_back(static_cast<SpvFunction *>(Object));
+      break;
+    case SpvObjectKind::ExtInstImport:
+      ExtInstImports.push_back(static_cast<SpvExtInstImport *>(Object));
+      break;
+    case SpvObjectKind::DecorationGroup:
+      DecorationGroups.push_back(static_cast<SpvDecorationGroup *>(Object));
+      break;
+    default: // forward references, parameters and blocks enter no list
+      break;
+    }
+  }
+  return Id;
+}
+
+SpvType *SpvModule::findOrAddType(const SpvType &Template) {
+  if (SpvObject *Found = TypeIndex.find(Template, Types))
+    return static_cast<SpvType *>(Found);
+  SpvObject *Clone = Template.clone();
+  addEntity(Clone, 0);
+  Clone->assignDefaultName();
+  return static_cast<SpvType *>(Clone);
+}
+
+SpvConstant *SpvModule::findOrAddConstant(const SpvConstant &Template) {
+  if (SpvObject *Found = ConstantIndex.find(Template, Constants))
+    return static_cast<SpvConstant *>(Found);
+  SpvObject *Clone = Template.clone();
+  addEntity(Clone, 0);
+  Clone->assignDefaultName();
+  return static_cast<SpvConstant *>(Clone);
+}
+
+void SpvModule::noteUniquingKeyChanged(SpvObject *Object) {
+  if (isTypeKind(Object->getKind()))
+    TypeIndex.markStale(Object);
+  else if (isConstantKind(Object->getKind()))
+    ConstantIndex.markStale(Object);
+}
+
+void SpvModule::copyHeaderFrom(const SpvModule &Source) {
+  Context = Source.Context;
+  Version = Source.Version;
+  Generator = Source.Generator;
+  SourceLanguage = Source.SourceLanguage;
+  SourceVersion = Source.SourceVersion;
+  SourceTexts = Source.SourceTexts;
+  Capabilities = Source.Capabilities;
+  SourceExtensions = Source.SourceExtensions;
+  Extensions = Source.Extensions;
+  AddressingModel = Source.AddressingModel;
+  MemoryModel = Source.MemoryModel;
+  InputAttachmentMask = Source.InputAttachmentMask;
+}
+
+ArrayRef<SpvInstruction *> SpvModule::instructionsWithOpcode(uint32_t Opcode) const {
+  auto It = OpcodeIndex.find(Opcode);
+  if (It == OpcodeIndex.end())
+    return {};
+  return It->second;
+}
+
+void SpvModule::unregisterObject(SpvObject *Object) {
+  if (Object->Module != this)
+    return;
+  ObjectSet.erase(Object);
+  SpvObjectKind Kind = Object->getKind();
+  if (isTypeKind(Kind))
+    TypeIndex.erase(Object);
+  else if (isConstantKind(Kind))
+    ConstantIndex.erase(Object);
+  if (!Object->isDying()) {
+    if (Kind == SpvObjectKind::Instruction) {
+      swapRemove(OpcodeIndex[static_cast<SpvInstruction *>(Object)->getOpcode()], Object);
+    } else if (isTypeKind(Kind)) {
+      swapRemove(Types, Object);
+    } else if (isConstantKind(Kind)) {
+      swapRemove(Constants, Object);
+    } else if (Kind == SpvObjectKind::Variable) {
+      swapRemove(GlobalVariables, Object);
+      swapRemove(HitAttributeVariables, Object);
+      ExtraInterfaceObjects.erase(Object);
+    } else if (Kind == SpvObjectKind::Function || Kind == SpvObjectKind::EntryPoint) {
+      swapRemove(Functions, Object);
+      if (Kind == SpvObjectKind::EntryPoint)
+        swapRemove(EntryPoints, Object);
+    } else if (Kind == SpvObjectKind::DecorationGroup) {
+      swapRemove(DecorationGroups, Object);
+    } else if (Kind == SpvObjectKind::String) {
+      swapRemove(Strings, Object);
+      if (SourceFile == Object)
+        SourceFile = nullptr;
+    } else if (Kind == SpvObjectKind::ExtInstImport) {
+      swapRemove(ExtInstImports, Object);
+    }
+    AlwaysKept.erase(std::remove(AlwaysKept.begin(), AlwaysKept.end(), Object), AlwaysKept.end());
+    for (auto It = BuiltInIndex.begin(); It != BuiltInIndex.end();)
+      It = It->second == Object ? BuiltInIndex.erase(It) : std::next(It);
+  }
+  Object->Module = nullptr;
+}
+
+SpvModule::~SpvModule() {
+  // Every flag first: from here on no destructor touches another object,
+  // since any of them may already be gone.
+  std::vector<SpvBlock *> Blocks;
+  std::vector<SpvInstruction *> Unplaced;
+  for (SpvObject *Object : ObjectSet) {
+    Object->setDying();
+    if (auto *Block = spvDynCast<SpvBlock>(Object)) {
+      Blocks.push_back(Block);
+      for (SpvInstruction *Inst = Block->getFirstInstruction(); Inst; Inst = Inst->getNext())
+        Inst->setDying();
+    }
+  }
+  for (auto &Entry : OpcodeIndex)
+    for (SpvInstruction *Inst : Entry.second) {
+      Inst->setDying();
+      // Instructions in a block go with their block; the others without a
+      // result type are in no other container.
+      if (!Inst->getBlock() && !Inst->getType())
+        Unplaced.push_back(Inst);
+    }
+  // Blocks destroy their instructions, which leave the object set.
+  for (SpvBlock *Block : Blocks)
+    delete Block;
+  for (SpvInstruction *Inst : Unplaced)
+    delete Inst;
+  while (!ObjectSet.empty()) {
+    SpvObject *Object = *ObjectSet.begin();
+    ObjectSet.erase(Object);
+    delete Object;
+  }
+}
+
+} // namespace pxc

@@ -1,0 +1,150 @@
+//===- SpvOperand.h - Operands and decoration maps -------------*- C++ -*-===//
+//
+// An operand of an instruction slot, a decoration, an execution mode or a
+// specialisation-constant operation: an object reference, a 32-bit literal,
+// a wide literal or a string. Wide literals and strings are owned and copied
+// deeply. The use record of an object operand belongs to the operand's
+// owner, not to the operand: a copy starts without one, and destroying an
+// operand never frees it.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pxc {
+
+class SpvObject;
+class SpvUse;
+
+enum class SpvOperandKind : uint32_t { Object = 0, Literal = 1, WideLiteral = 2, String = 3 };
+
+// The payload of a wide literal.
+struct SpvWideLiteral {
+  uint32_t Low;
+  uint32_t High;
+  uint32_t BitWidth;
+};
+
+class SpvOperand {
+public:
+  SpvOperand() : SpvOperand(static_cast<SpvObject *>(nullptr)) {}
+  explicit SpvOperand(SpvObject *Object) : Kind(SpvOperandKind::Object) { Payload.Object = Object; }
+  static SpvOperand literal(uint32_t Value);
+  static SpvOperand wide(uint64_t Bits, uint32_t BitWidth);
+  static SpvOperand string(llvm::StringRef Text);
+
+  SpvOperand(const SpvOperand &Other);
+  SpvOperand(SpvOperand &&Other) noexcept;
+  SpvOperand &operator=(const SpvOperand &Other);
+  SpvOperand &operator=(SpvOperand &&Other) noexcept;
+  ~SpvOperand() { releasePayload(); }
+
+  SpvOperandKind getKind() const { return Kind; }
+  bool isObject() const { return Kind == SpvOperandKind::Object; }
+  // Null unless the operand is an object reference.
+  SpvObject *getObject() const { return isObject() ? Payload.Object : nullptr; }
+  // The 32-bit value of a literal; 0 for the other kinds.
+  uint32_t getLiteral() const { return Kind == SpvOperandKind::Literal ? Payload.Value : 0; }
+  const uint32_t *getLiteralAddress() const {
+    return Kind == SpvOperandKind::Literal ? &Payload.Value : nullptr;
+  }
+  const SpvWideLiteral *getWide() const {
+    return Kind == SpvOperandKind::WideLiteral ? Payload.Wide : nullptr;
+  }
+  llvm::StringRef getString() const {
+    return Kind == SpvOperandKind::String ? llvm::StringRef(*Payload.Text) : llvm::StringRef();
+  }
+
+  SpvUse *getRecord() const { return Record; }
+  void setRecord(SpvUse *NewRecord) { Record = NewRecord; }
+
+  // Number of 32-bit words the operand takes in the binary.
+  uint32_t wordCount() const;
+
+  bool operator==(const SpvOperand &Other) const;
+  bool operator!=(const SpvOperand &Other) const { return !(*this == Other); }
+
+private:
+  void releasePayload();
+  void copyPayloadFrom(const SpvOperand &Other);
+
+  SpvOperandKind Kind;
+  union {
+    SpvObject *Object;
+    uint32_t Value;
+    SpvWideLiteral *Wide;
+    std::string *Text;
+  } Payload;
+  SpvUse *Record = nullptr;
+};
+
+static_assert(sizeof(void *) != 8 || sizeof(SpvOperand) == 24, "an operand is 24 bytes");
+
+using SpvOperandList = std::vector<SpvOperand>;
+
+// Decoration (or execution-mode) number -> its operands, ascending.
+class SpvDecorationMap : public std::map<int32_t, SpvOperandList> {
+public:
+  // Replaces entry N with a copy of Operands; the copies carry no records.
+  void set(int32_t N, llvm::ArrayRef<SpvOperand> Operands);
+  // Erases entry N; returns how many entries were erased.
+  size_t eraseKey(int32_t N) { return erase(N); }
+  // N's operand list, or null when N is absent.
+  const SpvOperandList *findOperands(int32_t N) const;
+  SpvOperandList *findOperands(int32_t N);
+  // Entries other than ArrayStride, MatrixStride and Offset.
+  size_t countNonLayout() const;
+  // Walks this map and Other in key order while this one lasts; the sizes
+  // are the caller's to compare first.
+  bool equals(const SpvDecorationMap &Other) const;
+  // Same entry count and equal entries.
+  bool matches(const SpvDecorationMap &Other) const {
+    return size() == Other.size() && equals(Other);
+  }
+  // As matches, with the layout decorations left out of both maps.
+  bool matchesIgnoringLayout(const SpvDecorationMap &Other) const;
+};
+
+using SpvDecorationEntry = SpvDecorationMap::value_type;
+bool equalDecorationEntries(const SpvDecorationEntry &A, const SpvDecorationEntry &B);
+
+// Decoration numbers the model and its users look up by value.
+namespace SpvDecoration {
+enum : int32_t {
+  RelaxedPrecision = 0,
+  SpecId = 1,
+  Block = 2,
+  ArrayStride = 6,
+  MatrixStride = 7,
+  BuiltIn = 11,
+  Stream = 29,
+  Location = 30,
+  Component = 31,
+  Index = 32,
+  Binding = 33,
+  DescriptorSet = 34,
+  Offset = 35,
+  XfbBuffer = 36,
+  XfbStride = 37,
+  FPRoundingMode = 39,
+  FPFastMathMode = 40,
+  InputAttachmentIndex = 43,
+  CounterBuffer = 5634,
+  // The compiler's own: the transform-feedback offset of an interface value.
+  PrivateXfbOffset = 10000,
+};
+} // namespace SpvDecoration
+
+inline bool isLayoutDecoration(int32_t N) {
+  return N == SpvDecoration::ArrayStride || N == SpvDecoration::MatrixStride ||
+         N == SpvDecoration::Offset;
+}
+
+} // namespace pxc

@@ -1,0 +1,216 @@
+// The model against outside oracles: the SPIR-V grammar that Debian ships
+// with spirv-headers, and the words spirv-as (spirv-tools) emits.
+
+#include "spirv/model/SpvObject.h"
+#include "spirv/model/SpvOpcodeHandlerTable.h"
+#include "spirv/model/SpvValueBits.h"
+
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/JSON.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace pxc;
+using namespace llvm;
+
+namespace {
+
+struct Grammar {
+  std::map<std::string, uint32_t> Opcodes;
+  std::map<std::string, uint32_t> Decorations;
+};
+
+// The grammar, or nothing after failing the test.
+bool loadGrammar(Grammar &G) {
+  auto Buffer = MemoryBuffer::getFile(SPIRV_GRAMMAR_JSON);
+  if (!Buffer) {
+    ADD_FAILURE() << "cannot read " << SPIRV_GRAMMAR_JSON;
+    return false;
+  }
+  Expected<json::Value> Root = json::parse((*Buffer)->getBuffer());
+  if (!Root) {
+    ADD_FAILURE() << toString(Root.takeError());
+    return false;
+  }
+  const json::Object *Top = Root->getAsObject();
+  for (const json::Value &Inst : *Top->getArray("instructions")) {
+    const json::Object *O = Inst.getAsObject();
+    G.Opcodes[O->getString("opname")->str()] = static_cast<uint32_t>(*O->getInteger("opcode"));
+  }
+  for (const json::Value &Kind : *Top->getArray("operand_kinds")) {
+    const json::Object *O = Kind.getAsObject();
+    if (O->getString("kind") != StringRef("Decoration"))
+      continue;
+    for (const json::Value &E : *O->getArray("enumerants")) {
+      const json::Object *Enumerant = E.getAsObject();
+      G.Decorations[Enumerant->getString("enumerant")->str()] =
+          static_cast<uint32_t>(*Enumerant->getInteger("value"));
+    }
+  }
+  return true;
+}
+
+TEST(SpvModelOraclesTest, DecorationNumbersMatchTheGrammar) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  const std::pair<const char *, int32_t> Numbers[] = {
+      {"RelaxedPrecision", SpvDecoration::RelaxedPrecision},
+      {"SpecId", SpvDecoration::SpecId},
+      {"Block", SpvDecoration::Block},
+      {"ArrayStride", SpvDecoration::ArrayStride},
+      {"MatrixStride", SpvDecoration::MatrixStride},
+      {"BuiltIn", SpvDecoration::BuiltIn},
+      {"Stream", SpvDecoration::Stream},
+      {"Location", SpvDecoration::Location},
+      {"Component", SpvDecoration::Component},
+      {"Index", SpvDecoration::Index},
+      {"Binding", SpvDecoration::Binding},
+      {"DescriptorSet", SpvDecoration::DescriptorSet},
+      {"Offset", SpvDecoration::Offset},
+      {"XfbBuffer", SpvDecoration::XfbBuffer},
+      {"XfbStride", SpvDecoration::XfbStride},
+      {"FPRoundingMode", SpvDecoration::FPRoundingMode},
+      {"FPFastMathMode", SpvDecoration::FPFastMathMode},
+      {"InputAttachmentIndex", SpvDecoration::InputAttachmentIndex},
+      {"CounterBuffer", SpvDecoration::CounterBuffer},
+  };
+  for (const auto &[Name, Number] : Numbers) {
+    ASSERT_TRUE(G.Decorations.count(Name)) << Name;
+    EXPECT_EQ(G.Decorations[Name], static_cast<uint32_t>(Number)) << Name;
+  }
+  // The compiler's own number is outside the grammar's.
+  for (const auto &Entry : G.Decorations)
+    EXPECT_NE(Entry.second, static_cast<uint32_t>(SpvDecoration::PrivateXfbOffset)) << Entry.first;
+}
+
+// Each kind, the instructions that create it and its default name prefix.
+TEST(SpvModelOraclesTest, KindCreatingOpcodesMatchTheGrammarAndTheReader) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  const struct {
+    SpvObjectKind Kind;
+    std::vector<const char *> Creators;
+    const char *Prefix;
+  } Kinds[] = {
+      {SpvObjectKind::String, {"OpString"}, "String"},
+      {SpvObjectKind::TypeVoid, {"OpTypeVoid"}, "Type"},
+      {SpvObjectKind::TypeBool, {"OpTypeBool"}, "Type"},
+      {SpvObjectKind::TypeInt, {"OpTypeInt"}, "Type"},
+      {SpvObjectKind::TypeFloat, {"OpTypeFloat"}, "Type"},
+      {SpvObjectKind::TypeVector, {"OpTypeVector"}, "Type"},
+      {SpvObjectKind::TypeMatrix, {"OpTypeMatrix"}, "Type"},
+      {SpvObjectKind::TypeArray, {"OpTypeArray", "OpTypeRuntimeArray"}, "Type"},
+      {SpvObjectKind::TypeStruct, {"OpTypeStruct", "OpTypeOpaque"}, "Type"},
+      {SpvObjectKind::TypeSampler, {"OpTypeSampler"}, "Type"},
+      {SpvObjectKind::TypeImage, {"OpTypeImage"}, "Type"},
+      {SpvObjectKind::TypeSampledImage, {"OpTypeSampledImage"}, "Type"},
+      {SpvObjectKind::TypePointer, {"OpTypePointer"}, "Type"},
+      {SpvObjectKind::TypeForwardPointer, {"OpTypeForwardPointer"}, "Type"},
+      {SpvObjectKind::TypeFunction, {"OpTypeFunction"}, "Type"},
+      {SpvObjectKind::TypeEvent, {"OpTypeEvent", "OpTypeDeviceEvent"}, "Type"},
+      {SpvObjectKind::TypeReserveId, {"OpTypeReserveId"}, "Type"},
+      {SpvObjectKind::TypeQueue, {"OpTypeQueue"}, "Type"},
+      {SpvObjectKind::TypePipe, {"OpTypePipe"}, "Type"},
+      {SpvObjectKind::TypeAccelerationStructure, {"OpTypeAccelerationStructureKHR"}, "Type"},
+      {SpvObjectKind::TypeRayQuery, {"OpTypeRayQueryKHR"}, "Type"},
+      {SpvObjectKind::ForwardRef, {}, "R"},
+      {SpvObjectKind::ConstantBool,
+       {"OpConstantTrue", "OpConstantFalse", "OpSpecConstantTrue", "OpSpecConstantFalse"},
+       "Const"},
+      {SpvObjectKind::ConstantInt, {"OpConstant", "OpSpecConstant"}, "Const"},
+      {SpvObjectKind::ConstantFloat, {"OpConstant", "OpSpecConstant"}, "Const"},
+      {SpvObjectKind::ConstantComposite,
+       {"OpConstantComposite", "OpSpecConstantComposite"},
+       "Const"},
+      {SpvObjectKind::ConstantSampler, {"OpConstantSampler"}, "Const"},
+      {SpvObjectKind::ConstantNull, {"OpConstantNull"}, "Const"},
+      {SpvObjectKind::Undef, {"OpUndef"}, "Const"},
+      {SpvObjectKind::SpecConstantOp, {"OpSpecConstantOp"}, "Const"},
+      {SpvObjectKind::Variable, {"OpVariable"}, "Var"},
+      {SpvObjectKind::Function, {"OpFunction"}, "Func"},
+      {SpvObjectKind::EntryPoint, {"OpEntryPoint"}, "EntryPoint"},
+      {SpvObjectKind::FunctionParameter, {"OpFunctionParameter"}, "Arg"},
+      {SpvObjectKind::Block, {"OpLabel"}, "L"},
+      {SpvObjectKind::Instruction, {}, "R"},
+      {SpvObjectKind::ExtInstImport, {"OpExtInstImport"}, "ExtInstSet"},
+      {SpvObjectKind::DecorationGroup, {"OpDecorationGroup"}, "Unknown"},
+  };
+  uint32_t Expected = 0;
+  for (const auto &Row : Kinds) {
+    EXPECT_EQ(static_cast<uint32_t>(Row.Kind), Expected++) << "kinds are numbered in table order";
+    EXPECT_STREQ(getSpvDefaultNamePrefix(Row.Kind), Row.Prefix);
+    for (const char *Name : Row.Creators) {
+      SCOPED_TRACE(Name);
+      ASSERT_TRUE(G.Opcodes.count(Name));
+      const SpvOpcodeHandlerRow *Handler = findSpvOpcodeHandler(G.Opcodes[Name]);
+      ASSERT_NE(Handler, nullptr) << "the reader creates the kind through a handler";
+      EXPECT_STREQ(Handler->instruction, Name);
+    }
+  }
+  EXPECT_EQ(Expected, 38u);
+}
+
+// The words spirv-as emits for OpString and OpName of strings of 0 to 9
+// characters.
+TEST(SpvModelOraclesTest, StringWordsMatchSpirvAs) {
+  ErrorOr<std::string> Assembler = sys::findProgramByName("spirv-as");
+  if (!Assembler)
+    GTEST_SKIP() << "spirv-as is not installed";
+  std::vector<std::string> Strings;
+  std::string Text = "OpCapability Shader\nOpMemoryModel Logical GLSL450\n";
+  for (int Length = 0; Length <= 9; ++Length) {
+    std::string S;
+    for (int I = 0; I < Length; ++I)
+      S += static_cast<char>('a' + (I * 7 + Length) % 26);
+    Strings.push_back(S);
+    Text += "OpName %s" + std::to_string(Length) + " \"" + S + "\"\n";
+  }
+  for (int Length = 0; Length <= 9; ++Length)
+    Text += "%s" + std::to_string(Length) + " = OpString \"" + Strings[Length] + "\"\n";
+
+  SmallString<64> Source, Binary;
+  ASSERT_FALSE(sys::fs::createTemporaryFile("strings", "spvasm", Source));
+  ASSERT_FALSE(sys::fs::createTemporaryFile("strings", "spv", Binary));
+  {
+    std::error_code EC;
+    raw_fd_ostream OS(Source, EC);
+    ASSERT_FALSE(EC);
+    OS << Text;
+  }
+  StringRef Args[] = {*Assembler, Source, "-o", Binary};
+  ASSERT_EQ(sys::ExecuteAndWait(*Assembler, Args), 0);
+  auto Buffer = MemoryBuffer::getFile(Binary);
+  sys::fs::remove(Source);
+  sys::fs::remove(Binary);
+  ASSERT_TRUE(Buffer);
+  StringRef Bytes = (*Buffer)->getBuffer();
+  std::vector<uint32_t> Words(Bytes.size() / 4);
+  std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
+
+  int Names = 0, StringsSeen = 0;
+  for (size_t At = 5; At < Words.size();) {
+    uint32_t Count = Words[At] >> 16, Opcode = Words[At] & 0xFFFF;
+    ASSERT_GT(Count, 0u);
+    int &Seen = Opcode == 5 ? Names : StringsSeen;
+    if (Opcode == 5 || Opcode == 7) {
+      const std::string &S = Strings[Seen++];
+      SCOPED_TRACE("\"" + S + "\"");
+      ASSERT_EQ(Count - 2, SpvOperand::string(S).wordCount());
+      for (uint32_t I = 0; I + 2 < Count; ++I)
+        EXPECT_EQ(encodeStringWord(S, I), Words[At + 2 + I]) << "word " << I;
+      EXPECT_EQ(encodeStringWord(S, Count - 2), 0u) << "past the end";
+    }
+    At += Count;
+  }
+  EXPECT_EQ(Names, 10);
+  EXPECT_EQ(StringsSeen, 10);
+}
+
+} // namespace
