@@ -20,6 +20,7 @@
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/LowerImageStackSlotsPass.h"
 #include "passes/feature/OptimisePhisPass.h"
+#include "passes/feature/PipeSupportPass.h"
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RepeatedIfRewritePass.h"
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
