@@ -19,6 +19,7 @@
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/LowerImageStackSlotsPass.h"
+#include "passes/feature/MarkupUsedIdsPass.h"
 #include "passes/feature/OptimisePhisPass.h"
 #include "passes/feature/PipeSupportPass.h"
 #include "passes/feature/RecompilePass.h"
