@@ -25,6 +25,7 @@
 #include "passes/feature/RecompilePass.h"
 #include "passes/feature/RemovePointerCastsPass.h"
 #include "passes/feature/RepeatedIfRewritePass.h"
+#include "passes/feature/ReplaceByValArgsPass.h"
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/SimplifyOCLLibFunctionsPass.h"
