@@ -32,6 +32,7 @@
 #include "passes/feature/SpecialCasePrecisionPass.h"
 #include "passes/feature/SubDwordPackPass.h"
 #include "passes/feature/TessControlLoopPass.h"
+#include "passes/feature/UniqueFunctionCallsPass.h"
 #include "passes/memory/DisambiguatePtrBasePass.h"
 #include "passes/memory/FoldStaticOffsetsPass.h"
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
