@@ -17,6 +17,7 @@
 #include "passes/feature/ForceNoContractPass.h"
 #include "passes/feature/HalfSupportPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
+#include "passes/feature/LoopReorderInsertElementsPass.h"
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/LowerImageStackSlotsPass.h"
 #include "passes/feature/MarkupUsedIdsPass.h"
