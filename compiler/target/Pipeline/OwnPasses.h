@@ -16,6 +16,7 @@
 #include "passes/feature/ForceMediumPrecisionPass.h"
 #include "passes/feature/ForceNoContractPass.h"
 #include "passes/feature/HalfSupportPass.h"
+#include "passes/feature/ImageSupportPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/LoopReorderInsertElementsPass.h"
 #include "passes/feature/LowerDynamicIndicesPass.h"
