@@ -18,6 +18,7 @@
 #include "passes/feature/HalfSupportPass.h"
 #include "passes/feature/ImageSupportPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
+#include "passes/feature/InlineFunctionsPass.h"
 #include "passes/feature/LoopReorderInsertElementsPass.h"
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/LowerImageStackSlotsPass.h"
