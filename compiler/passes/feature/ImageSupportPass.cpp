@@ -4,6 +4,7 @@
 #include "builtins/core/BuiltinDeclaration.h"
 #include "builtins/core/BuiltinSignature.h"
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/StringExtras.h"
@@ -222,11 +223,7 @@ Value *castScalarToType(Value *V, Type *T, Instruction *InsertPt) {
 bool supportImageReads(Module &M) { return ImageReadRewriter(M).run(); }
 
 PreservedAnalyses ImageSupportPass::run(Module &M, ModuleAnalysisManager &) {
-  if (!supportImageReads(M))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  return PA;
+  return preservedCFGAndAPIInfoUnlessChanged(supportImageReads(M));
 }
 
 } // namespace pxc

@@ -38,7 +38,7 @@ class ImageSupportPass : public llvm::PassInfoMixin<ImageSupportPass> {
 public:
   static llvm::StringRef name() { return "ImageSupportPass"; }
   // Everything preserved without array or sampler-less reads, else the CFG
-  // analyses.
+  // analyses and APIInfoAnalysis.
   llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
 };
 
