@@ -120,8 +120,8 @@ void ImageReadRewriter::clampLayer(CallInst &Read, unsigned Layer) {
   Value *LayerValue = ExtractElementInst::Create(Coordinate, LayerIndex, "", &Read);
 
   Type *ClampTy = Integer ? static_cast<Type *>(I32) : Type::getFloatTy(M.getContext());
-  Value *Lowest = Integer ? static_cast<Value *>(ConstantInt::get(I32, 0))
-                          : ConstantFP::get(ClampTy, 0.0);
+  Value *Lowest =
+      Integer ? static_cast<Value *>(ConstantInt::get(I32, 0)) : ConstantFP::get(ClampTy, 0.0);
   Value *Args[] = {castScalarToType(LayerValue, ClampTy, &Read),
                    castScalarToType(Last, ClampTy, &Read)};
   auto *Min = CallInst::Create(minMax(Integer, false), Args, "clampMin", &Read);
@@ -146,9 +146,9 @@ void ImageReadRewriter::addPlainSampler(CallInst &Read, Function &D, BuiltinSign
                                         D.getAttributes());
   // A function of that name with other types cannot take these arguments.
   FunctionType *FTy = Target->getFunctionType();
-  if (FTy->getNumParams() != Args.size() ||
-      any_of(seq<size_t>(0, Args.size()),
-             [&](size_t I) { return FTy->getParamType(I) != Args[I]->getType(); }))
+  if (FTy->getNumParams() != Args.size() || any_of(seq<size_t>(0, Args.size()), [&](size_t I) {
+        return FTy->getParamType(I) != Args[I]->getType();
+      }))
     return;
   auto *New = CallInst::Create(Target, Args, "", &Read);
   New->setCallingConv(Read.getCallingConv());

@@ -44,7 +44,8 @@ bool hasPointerParamOutsideSpace0(const Function &F) {
 bool containsRayQuery(Type *T, SmallPtrSetImpl<Type *> &Seen) {
   if (!Seen.insert(T).second)
     return false;
-  if (auto *ST = dyn_cast<StructType>(T); ST && ST->hasName() && ST->getName() == "VEM::RayQueryType")
+  if (auto *ST = dyn_cast<StructType>(T);
+      ST && ST->hasName() && ST->getName() == "VEM::RayQueryType")
     return true;
   if (auto *PT = dyn_cast<PointerType>(T))
     return containsRayQuery(PT->getPointerElementType(), Seen);

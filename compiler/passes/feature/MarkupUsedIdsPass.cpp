@@ -45,7 +45,8 @@ QueryFunctions classifyFunctions(Module &M) {
   QueryFunctions Found;
   for (Function &F : M) {
     StringRef Name = F.getName();
-    auto Kind = find_if(QueryKinds, [&](const QueryKind &K) { return Name.startswith(K.NamePrefix); });
+    auto Kind =
+        find_if(QueryKinds, [&](const QueryKind &K) { return Name.startswith(K.NamePrefix); });
     if (Kind != QueryKinds.end())
       Found.ByKind[Kind - QueryKinds.begin()] = &F;
     else if (F.isDeclaration() && Name.contains("sub_group"))
@@ -77,8 +78,8 @@ bool markupUsedIds(Module &M, const APIInfo &API, const CallGraphInfo &CallGraph
 }
 
 PreservedAnalyses MarkupUsedIdsPass::run(Module &M, ModuleAnalysisManager &AM) {
-  bool Changed = markupUsedIds(M, AM.getResult<APIInfoAnalysis>(M),
-                               AM.getResult<CallGraphInfoAnalysis>(M));
+  bool Changed =
+      markupUsedIds(M, AM.getResult<APIInfoAnalysis>(M), AM.getResult<CallGraphInfoAnalysis>(M));
   return preservedCFGAPIInfoAndCallGraphUnlessChanged(Changed);
 }
 

@@ -58,8 +58,8 @@ struct ReservationState {
   void create(Module &M) {
     Type *I32 = Type::getInt32Ty(M.getContext());
     ArrayType *Pair = ArrayType::get(I32, 2);
-    Exchange = new GlobalVariable(M, Pair, false, GlobalValue::InternalLinkage, UndefValue::get(Pair),
-                                  "::VEM::LOCAL::WG_RESERVE", nullptr,
+    Exchange = new GlobalVariable(M, Pair, false, GlobalValue::InternalLinkage,
+                                  UndefValue::get(Pair), "::VEM::LOCAL::WG_RESERVE", nullptr,
                                   GlobalValue::NotThreadLocal, addrspace::Local);
     Index = new GlobalVariable(M, I32, false, GlobalValue::InternalLinkage,
                                ConstantInt::get(I32, 0), "::VEM::WG_RESERVE_INDEX", nullptr,
@@ -104,8 +104,8 @@ Function *findOrDeclareTarget(Function &D, StringRef Identifier, ArrayRef<Type *
   auto *FT = FunctionType::get(Ret, Params, false);
   Function *T = Function::Create(FT, D.getLinkage(), D.getName(), &M);
   T->setCallingConv(D.getCallingConv());
-  T->setAttributes(AttributeList::get(M.getContext(), D.getAttributes().getFnAttrs(),
-                                      AttributeSet(), {}));
+  T->setAttributes(
+      AttributeList::get(M.getContext(), D.getAttributes().getFnAttrs(), AttributeSet(), {}));
   return T;
 }
 

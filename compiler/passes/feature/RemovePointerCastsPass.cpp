@@ -51,7 +51,8 @@ SlotAccesses collectAccesses(AllocaInst &A) {
 
 // L reads <n x T>, n > 3: read the three elements and widen them, the lanes
 // past the third undefined.
-bool rewriteLoad(LoadInst &L, AllocaInst &A, FixedVectorType *SlotTy, RecursiveValueEraser &Eraser) {
+bool rewriteLoad(LoadInst &L, AllocaInst &A, FixedVectorType *SlotTy,
+                 RecursiveValueEraser &Eraser) {
   auto *Wide = dyn_cast<FixedVectorType>(L.getType());
   if (!L.isSimple() || !isWiderVector(L.getType(), SlotTy))
     return false;
@@ -87,7 +88,8 @@ bool rewriteStore(StoreInst &S, AllocaInst &A, FixedVectorType *SlotTy,
     return false;
   Value *Narrow = widenedFrom(V);
   if (!Narrow)
-    Narrow = new ShuffleVectorInst(V, UndefValue::get(V->getType()), ArrayRef<int>{0, 1, 2}, "", &S);
+    Narrow =
+        new ShuffleVectorInst(V, UndefValue::get(V->getType()), ArrayRef<int>{0, 1, 2}, "", &S);
   auto *New = new StoreInst(Narrow, &A, false, A.getAlign(), &S);
   copyInstructionMetadata(&S, New);
   Eraser.insert(&S);

@@ -25,9 +25,9 @@ bool replaceByValArgs(Function &F) {
     if (!PT || PT->getAddressSpace() != addrspace::Private || !A.hasByValAttr())
       continue;
     Type *T = A.getParamByValType();
-    auto *Copy = new AllocaInst(T, addrspace::Private,
-                                ConstantInt::get(Type::getInt32Ty(F.getContext()), 1),
-                                "ByValArgAlloca", Start);
+    auto *Copy =
+        new AllocaInst(T, addrspace::Private, ConstantInt::get(Type::getInt32Ty(F.getContext()), 1),
+                       "ByValArgAlloca", Start);
     A.replaceAllUsesWith(Copy);
     auto *Value = new LoadInst(T, &A, "ArgLoad", Start);
     new StoreInst(Value, Copy, Start);

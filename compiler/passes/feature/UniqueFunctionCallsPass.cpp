@@ -71,7 +71,8 @@ bool uniqueFunctionCalls(Module &M, const APIInfo &API) {
 }
 
 PreservedAnalyses UniqueFunctionCallsPass::run(Module &M, ModuleAnalysisManager &AM) {
-  return preservedCFGAndAPIInfoUnlessChanged(uniqueFunctionCalls(M, AM.getResult<APIInfoAnalysis>(M)));
+  return preservedCFGAndAPIInfoUnlessChanged(
+      uniqueFunctionCalls(M, AM.getResult<APIInfoAnalysis>(M)));
 }
 
 } // namespace pxc

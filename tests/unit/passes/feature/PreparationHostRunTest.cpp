@@ -132,7 +132,8 @@ TEST(PreparationOnHost, ComputesTheSame) {
       {"function(remove-pointer-casts)", "load <3 x float>, <3 x float>* %v"},
       {"function(replace-byval-args)", "%ByValArgAlloca = alloca %struct.Pair"},
       {"unique-function-calls", "call spir_func i32 @helpersecond("},
-      {"function(loop(loop-reorder-insert-elements))", "insertelement <4 x i32> undef, i32 %inv, i32 1"},
+      {"function(loop(loop-reorder-insert-elements))",
+       "insertelement <4 x i32> undef, i32 %inv, i32 1"},
   };
   PreparedRun Before(PreparationModule, "");
   ASSERT_TRUE(Before.ok());
