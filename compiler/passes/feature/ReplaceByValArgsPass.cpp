@@ -28,7 +28,10 @@ bool replaceByValArgs(Function &F) {
     auto *Copy =
         new AllocaInst(T, addrspace::Private, ConstantInt::get(Type::getInt32Ty(F.getContext()), 1),
                        "ByValArgAlloca", Start);
-    A.replaceAllUsesWith(Copy);
+    // The code moves to the copy. The debug description stays on the
+    // argument, which holds the value the copy starts from: a copy that
+    // optimisation splits up would leave the variable without a location.
+    A.replaceUsesWithIf(Copy, [](Use &) { return true; });
     auto *Value = new LoadInst(T, &A, "ArgLoad", Start);
     new StoreInst(Value, Copy, Start);
     Changed = true;
