@@ -9,7 +9,9 @@
 # 10k/1k and 100k/1k: near 1 when the writer's cost grows linearly (goal: at
 # most 1.5; a higher one points at a quadratic map, list or walk). A last
 # line times a module of many kernels sharing one large helper, which every
-# kernel's record translates again.
+# kernel's record translates again; the one after it runs that module
+# through the whole OpenCL pipeline (which copies the helper per kernel),
+# with time and peak memory against the writer alone.
 #
 # usage: scripts/bench-writer.sh [pxopt]
 #   pxopt  the tool to run (default build/tools/pxopt/pxopt)
@@ -29,7 +31,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 python3 - "$PXOPT" "$RUNS" "$WORK" $SIZES <<'EOF'
-import resource, subprocess, sys
+import os, subprocess, sys
 
 pxopt, runs, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 sizes = [int(s) for s in sys.argv[4:]]
@@ -107,18 +109,26 @@ def generate(target):
     return "\n".join(lines), count
 
 
+def measure(path, passes):
+    """The least CPU time (user + system) and the least peak RSS in KB of
+    runs runs of pxopt."""
+    times, peaks = [], []
+    for _ in range(runs):
+        p = subprocess.Popen([pxopt, "-no-verify-each", "-passes=" + passes, path],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        err = p.stderr.read()
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        times.append(usage.ru_utime + usage.ru_stime)
+        peaks.append(usage.ru_maxrss)
+        if p.returncode != 0:
+            sys.exit("bench-writer: pxopt -passes=%s failed on %s:\n%s" % (passes, path, err))
+    return min(times), min(peaks)
+
+
 def best(path, passes):
     """The least CPU time (user + system) of runs runs of pxopt."""
-    times = []
-    for _ in range(runs):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        r = subprocess.run([pxopt, "-no-verify-each", "-passes=" + passes, path],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        times.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-        if r.returncode != 0:
-            sys.exit("bench-writer: pxopt -passes=%s failed on %s:\n%s" % (passes, path, r.stderr))
-    return min(times)
+    return measure(path, passes)[0]
 
 
 rows = []
@@ -173,4 +183,12 @@ writer = max(full - base, 0.0)
 print("shared helper: %d kernels x %d-instruction helper: writer %.3f s, %.3f us per "
       "kernel-helper instruction (re-translated per kernel)"
       % (KERNELS, HELPER, writer, writer * 1e6 / (KERNELS * HELPER)))
+# The whole OpenCL pipeline copies the helper once per kernel before the
+# writer sees it; compare it with the writer alone on the same module.
+writer_time, writer_peak = measure(path, "function(px-writer-prepare),px-writer")
+pipeline_time, pipeline_peak = measure(path, "opencl-pipeline")
+print("shared helper through opencl-pipeline: %.3f s, peak %.0f MB; writer alone: %.3f s, "
+      "peak %.0f MB (%.2fx time, %.2fx memory)"
+      % (pipeline_time, pipeline_peak / 1024, writer_time, writer_peak / 1024,
+         pipeline_time / max(writer_time, 1e-9), pipeline_peak / max(writer_peak, 1)))
 EOF

@@ -4,6 +4,8 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "target/Analysis/PointerUtils.h"
 
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/Analysis/ValueTracking.h"
@@ -11,6 +13,7 @@
 #include "llvm/IR/CallingConv.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -63,11 +66,82 @@ bool hasPointerParamIn(const Function &F, unsigned AS) {
   return false;
 }
 
-bool isUsedInside(const Value *Ptr, const Function &F) {
-  for (const User *U : Ptr->users())
-    if (const auto *I = dyn_cast<Instruction>(U))
-      if (I->getFunction() == &F)
+// Adds the functions whose instructions use V, directly or through
+// constant expressions. False when V hides in a global's initial value,
+// where any code may load it from.
+bool collectUsingFunctions(const Value *V, SmallPtrSetImpl<const Function *> &Functions) {
+  SmallVector<const Value *, 8> Worklist{V};
+  SmallPtrSet<const Value *, 8> Seen{V};
+  while (!Worklist.empty()) {
+    for (const User *U : Worklist.pop_back_val()->users()) {
+      if (const auto *I = dyn_cast<Instruction>(U))
+        Functions.insert(I->getFunction());
+      else if (isa<GlobalValue>(U))
+        return false;
+      else if (isa<Constant>(U) && Seen.insert(U).second)
+        Worklist.push_back(U);
+    }
+  }
+  return true;
+}
+
+// The functions that may name Loc's memory in their code: those using
+// its pointer or the objects it comes from. When an object is no global or
+// stack slot (an argument, a loaded pointer), the memory may be any global
+// of the location's space, so the users of all of those count. False when
+// the memory may be reached through a global's initial value.
+bool collectFunctionsNaming(const MemoryLocation &Loc, unsigned AS, const Module &M,
+                            SmallPtrSetImpl<const Function *> &Functions) {
+  if (!collectUsingFunctions(Loc.Ptr, Functions))
+    return false;
+  SmallVector<const Value *, 4> Objects;
+  getUnderlyingObjects(Loc.Ptr, Objects);
+  bool AnyGlobalOfSpace = false;
+  for (const Value *Object : Objects) {
+    if (isa<GlobalVariable>(Object) || isa<AllocaInst>(Object)) {
+      if (!collectUsingFunctions(Object, Functions))
+        return false;
+    } else {
+      AnyGlobalOfSpace = true;
+    }
+  }
+  if (AnyGlobalOfSpace)
+    for (const GlobalVariable &G : M.globals())
+      if (G.getAddressSpace() == AS && !collectUsingFunctions(&G, Functions))
+        return false;
+  return true;
+}
+
+// Whether Callee, or any function it reaches through calls, names Loc's
+// memory or calls something that may touch it (DeclarationTouches answers
+// for declarations).
+bool callTreeMayTouch(const Function &Callee, const MemoryLocation &Loc, unsigned AS,
+                      function_ref<bool(const CallBase &)> DeclarationTouches) {
+  SmallPtrSet<const Function *, 8> Naming;
+  if (!collectFunctionsNaming(Loc, AS, *Callee.getParent(), Naming))
+    return true;
+  SmallVector<const Function *, 8> Worklist{&Callee};
+  SmallPtrSet<const Function *, 8> Reached{&Callee};
+  while (!Worklist.empty()) {
+    const Function *F = Worklist.pop_back_val();
+    if (Naming.count(F))
+      return true;
+    for (const Instruction &I : instructions(*F)) {
+      const auto *Call = dyn_cast<CallBase>(&I);
+      if (!Call || Call->doesNotAccessMemory())
+        continue;
+      const auto *Inner =
+          dyn_cast<Function>(Call->getCalledOperand()->stripPointerCastsAndAliases());
+      if (!Inner)
         return true;
+      if (Inner->isDeclaration()) {
+        if (DeclarationTouches(*Call))
+          return true;
+      } else if (Reached.insert(Inner).second) {
+        Worklist.push_back(Inner);
+      }
+    }
+  }
   return false;
 }
 
@@ -107,7 +181,7 @@ bool PXAAResult::pointsToConstantMemory(const MemoryLocation &Loc, AAQueryInfo &
 }
 
 ModRefInfo PXAAResult::getModRefInfo(const CallBase *Call, const MemoryLocation &Loc,
-                                     AAQueryInfo &) {
+                                     AAQueryInfo &AAQI) {
   // A callee we cannot see (indirect, or a cast of something that is no
   // function) may touch anything.
   const auto *Callee = dyn_cast<Function>(Call->getCalledOperand()->stripPointerCastsAndAliases());
@@ -138,9 +212,15 @@ ModRefInfo PXAAResult::getModRefInfo(const CallBase *Call, const MemoryLocation 
     if (!M->getNamedMetadata("ModRef.NoAddressSpaceCast") ||
         !M->getNamedMetadata("ModRef.NoFunctionRetruningPtr"))
       return ModRefInfo::ModRef;
-    if (hasPointerParamIn(*Callee, AS) || isUsedInside(Loc.Ptr, *Callee))
+    if (hasPointerParamIn(*Callee, AS))
       return ModRefInfo::ModRef;
-    return ModRefInfo::NoModRef;
+    // The memory may be named through a constant expression, or by any
+    // function the callee calls.
+    auto DeclarationTouches = [&](const CallBase &Inner) {
+      return isModOrRefSet(getModRefInfo(&Inner, Loc, AAQI));
+    };
+    return callTreeMayTouch(*Callee, Loc, AS, DeclarationTouches) ? ModRefInfo::ModRef
+                                                                  : ModRefInfo::NoModRef;
   }
 
   if (Callee->isIntrinsic())

@@ -820,3 +820,51 @@ TEST(OCLEndToEnd, ListingsOfTwoBuildsAreIdentical) {
 }
 
 } // namespace
+
+// OpenCL 2.0 pipes: packets through private and generic pointers, a
+// reservation and a work-group reservation. Every kernel builds and
+// finalises, and each records the work-item ids it reaches.
+const char PipeKernels[] = R"(
+typedef struct { int key; float value; } Record;
+void put(write_only pipe Record out, const Record *r) { write_pipe(out, r); }
+kernel void producer(global const Record *in, write_only pipe Record out) {
+  Record r = in[get_global_id(0)];
+  put(out, &r);
+}
+kernel void reserved(global const int *in, write_only pipe int out) {
+  reserve_id_t id = reserve_write_pipe(out, 2);
+  if (is_valid_reserve_id(id)) {
+    int v = in[0];
+    write_pipe(out, id, 0, &v);
+    commit_write_pipe(out, id);
+  }
+}
+kernel void group(read_only pipe int in, global int *out) {
+  reserve_id_t id = work_group_reserve_read_pipe(in, get_local_size(0));
+  if (is_valid_reserve_id(id)) {
+    int v;
+    read_pipe(in, id, get_local_id(0), &v);
+    out[get_group_id(0)] = v;
+    work_group_commit_read_pipe(in, id);
+  }
+}
+)";
+
+TEST(OCLEndToEnd, PipeKernelsBuildWithTheirIds) {
+  FinalisedProgram P(PipeKernels, "-cl-std=CL2.0");
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.Record.kernelCount, 3u);
+  struct Expected {
+    const char *Name;
+    uint32_t UsedIds;
+  };
+  // local id 0x1, global id 0x2, group id 0x4, local size 0x8.
+  const Expected Kernels[] = {{"group", 0xd}, {"producer", 0x2}, {"reserved", 0x0}};
+  for (uint32_t I = 0; I != 3; ++I) {
+    SCOPED_TRACE(Kernels[I].Name);
+    const ComputeKernel &K = P.Record.kernels[I];
+    EXPECT_STREQ(K.name, Kernels[I].Name);
+    EXPECT_EQ(K.usedIds, Kernels[I].UsedIds);
+    EXPECT_EQ(OCLFinaliseKernel(&P.Record, I), 0) << P.log();
+  }
+}
