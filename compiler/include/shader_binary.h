@@ -1,0 +1,66 @@
+/*
+ * Public interface of the shader-binary cache of libpxwriter_mivo: the byte
+ * stream that the driver's own readers and writers are handed, the driver's
+ * callback tables, and the exported checks and readers of a binary.
+ *
+ * A shader binary is one big-endian byte block that the driver writes to its
+ * cache and reads back on a later run. What comes back from the cache is
+ * outside input: every reader stays inside the bytes it is given and reports
+ * damage as a status.
+ */
+#ifndef SHADER_BINARY_H
+#define SHADER_BINARY_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QZMBS_EXPORT __attribute__((visibility("default")))
+
+/* Status of every shader-binary function. */
+enum {
+  QZMBS_OK = 0,
+  QZMBS_SHORT_OR_NO_MEMORY = 2, /* short buffer or failed allocation */
+  QZMBS_BAD_VALUE = 3,          /* a value does not fit its field, or a bad argument */
+  QZMBS_CORRUPT = 4,
+  QZMBS_INCOMPATIBLE = 5
+};
+
+typedef void *(*QZMBSAllocCallback)(size_t size);
+typedef void *(*QZMBSReallocCallback)(void *block, size_t size);
+typedef void (*QZMBSFreeCallback)(void *block);
+
+/* A cursor over a caller-owned byte buffer. A writer's stream sets the five
+ * first fields (an all-zero stream is a sizing pass, which only counts); a
+ * reader's stream also records the blocks it allocates for the caller, so
+ * that a failed read can release all of them. */
+typedef struct QZMBSStream {
+  uint8_t *buffer;    /* null during a sizing pass */
+  uint32_t position;  /* offset from the start of the buffer */
+  uint32_t capacity;  /* valid bytes in the buffer */
+  uint8_t overflow;   /* sticky: a read or write would pass the capacity */
+  uint8_t rangeError; /* sticky: a checked write got a value too wide */
+  uint8_t reserved[6];
+  void **tracked; /* blocks allocated for a reader, oldest first */
+  uint32_t trackedCount;
+  uint32_t trackedCapacity;
+  QZMBSAllocCallback allocateRaw;  /* the tracking stack and untracked copies */
+  QZMBSAllocCallback allocate;     /* every tracked block */
+  QZMBSReallocCallback reallocate; /* grows the tracking stack */
+  QZMBSFreeCallback release;
+} QZMBSStream;
+
+/* Reads a NUL-terminated string at the stream's position into a new block
+ * from allocator (or a tracked block when allocator is null). Returns 0 and
+ * moves past the NUL; 2 with *out null when the allocation fails or no NUL
+ * lies before the capacity (the overflow flag is then set as well). */
+QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *stream, char **out,
+                                       QZMBSAllocCallback allocator);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
