@@ -11,6 +11,8 @@
 #ifndef SHADER_BINARY_H
 #define SHADER_BINARY_H
 
+#include "glsl_compiler.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -59,6 +61,13 @@ typedef struct QZMBSStream {
  * lies before the capacity (the overflow flag is then set as well). */
 QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *stream, char **out,
                                        QZMBSAllocCallback allocator);
+
+/* Takes length bytes at the stream's position as one serialised GLSL
+ * intermediate: a new record (allocate callback) that holds a copy of them
+ * (allocate-raw callback), raw until it is decoded. 0 with *out set, or 2
+ * (the bytes are not there, or an allocation failed) with *out null. */
+QZMBS_EXPORT uint32_t GLSLReadIntermediate(QZMBSStream *stream, uint32_t length,
+                                           GLSLIntermediate **out);
 
 #ifdef __cplusplus
 }
