@@ -62,6 +62,14 @@ typedef struct QZMBSStream {
 QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *stream, char **out,
                                        QZMBSAllocCallback allocator);
 
+/* Checks the header of a shader binary of size bytes, in a fixed order; the
+ * first failed check gives its status, most with a message through the
+ * user-mode services. With singleShader the binary must hold one shader of
+ * expectedKind; with checkBuildTag the build tag must be this compiler's. */
+QZMBS_EXPORT uint32_t QZMBS_ValidateBinary(uint32_t binaryType, uint8_t singleShader,
+                                           uint32_t expectedKind, uint8_t checkBuildTag,
+                                           const void *data, uint32_t size);
+
 /* Takes length bytes at the stream's position as one serialised GLSL
  * intermediate: a new record (allocate callback) that holds a copy of them
  * (allocate-raw callback), raw until it is decoded. 0 with *out set, or 2
