@@ -55,6 +55,34 @@ typedef struct QZMBSStream {
   QZMBSFreeCallback release;
 } QZMBSStream;
 
+struct GLSLInterfaceEntry;
+typedef struct QZMBSReaderCallbacks QZMBSReaderCallbacks;
+
+/* The driver's reader callbacks, in this order. The readers never look into
+ * the driver's own data: they position the stream and call these. A
+ * callback that returns a status returns 0 for success. */
+struct QZMBSReaderCallbacks {
+  QZMBSAllocCallback allocateRaw; /* the tracking stack and untracked copies */
+  QZMBSAllocCallback allocate;    /* tracked blocks */
+  QZMBSReallocCallback reallocate;
+  QZMBSFreeCallback release;
+  /* 0 when the program data stored at the stream's position is programData. */
+  uint32_t (*programDataTest)(QZMBSStream *stream, const void *programData);
+  uint32_t (*programDataReader)(const QZMBSReaderCallbacks *callbacks, QZMBSStream *stream,
+                                void *argument);
+  void *unused;
+  uint32_t (*variantKeyReader)(const QZMBSReaderCallbacks *callbacks, QZMBSStream *stream,
+                               uint32_t kind, void **handle);
+  void (*variantKeyRelease)(const QZMBSReaderCallbacks *callbacks, uint32_t kind, void *handle);
+  void (*entryContentsRelease)(QZMBSFreeCallback release, struct GLSLInterfaceEntry *entry);
+  void (*intermediateRelease)(GLSLIntermediate **slot);
+  /* Reads one shader's driver data into *out; with a null out it only
+   * moves past it. */
+  uint32_t (*driverDataReader)(const QZMBSReaderCallbacks *callbacks, QZMBSStream *stream,
+                               void **out);
+  void (*driverDataRelease)(const QZMBSReaderCallbacks *callbacks, void *driverData);
+};
+
 /* Reads a NUL-terminated string at the stream's position into a new block
  * from allocator (or a tracked block when allocator is null). Returns 0 and
  * moves past the NUL; 2 with *out null when the allocation fails or no NUL
@@ -69,6 +97,27 @@ QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *stream, char **out,
 QZMBS_EXPORT uint32_t QZMBS_ValidateBinary(uint32_t binaryType, uint8_t singleShader,
                                            uint32_t expectedKind, uint8_t checkBuildTag,
                                            const void *data, uint32_t size);
+
+/* The general information of a binary: its shader count (at most 255), and
+ * when the arrays are given (each with room for that count) every shader's
+ * kind and identifier, its driver data (through the driver-data reader), its
+ * compiled-block count and whether its first block is the plain one; and
+ * the number of linked programs. On a failure the driver data read so far
+ * is released again. */
+QZMBS_EXPORT uint32_t QZMBS_UnpackGeneralInfoFromBinary(const QZMBSReaderCallbacks *callbacks,
+                                                        const void *data, uint32_t size,
+                                                        uint32_t *count, uint32_t *kinds,
+                                                        uint64_t *identifiers, void **driverData,
+                                                        uint32_t *blockCounts, uint8_t *plainFlags,
+                                                        uint32_t *linkedCount);
+
+/* Hands the program-data block to the driver's program-data reader. The
+ * blocks the reader allocates through the stream become the caller's on
+ * success and are released on failure. 3 when the binary has no such
+ * block. */
+QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbacks *callbacks,
+                                                        const void *data, uint32_t size,
+                                                        void *argument);
 
 /* Takes length bytes at the stream's position as one serialised GLSL
  * intermediate: a new record (allocate callback) that holds a copy of them
