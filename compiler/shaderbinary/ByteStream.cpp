@@ -107,24 +107,15 @@ void writeF32(QZMBSStream &Stream, float Value) {
 }
 
 void writeString(QZMBSStream &Stream, const char *Text) {
-  size_t Length = Text ? strlen(Text) : 0;
+  // The text's own NUL ends it; a missing text is written as an empty one.
+  if (!Text)
+    Text = "";
+  size_t Length = strlen(Text);
   if (Length >= UINT32_MAX) {
     Stream.overflow = 1;
     return;
   }
-  uint32_t Size = static_cast<uint32_t>(Length) + 1;
-  if (!Stream.buffer) {
-    advanceSizing(Stream, Size);
-    return;
-  }
-  if (!fits(Stream, Size)) {
-    Stream.overflow = 1;
-    return;
-  }
-  if (Length)
-    memcpy(Stream.buffer + Stream.position, Text, Length);
-  Stream.buffer[Stream.position + Length] = 0;
-  Stream.position += Size;
+  writeBytes(Stream, Text, static_cast<uint32_t>(Length) + 1);
 }
 
 void writeBytes(QZMBSStream &Stream, const void *Bytes, uint32_t Length) {

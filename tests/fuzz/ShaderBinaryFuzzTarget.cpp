@@ -1,6 +1,8 @@
 //===- ShaderBinaryFuzzTarget.cpp - Shader binaries from outside ----------===//
 #include "ShaderBinaryFuzzTarget.h"
 
+#include "../unit/shaderbinary/TwoPassWriter.h"
+
 #include "glsl/frontend/support/StringArena.h"
 #include "shader_binary.h"
 #include "shaderbinary/ByteStream.h"
@@ -176,11 +178,9 @@ std::vector<std::vector<uint8_t>> shaderBinarySeeds() {
     Record.tokens = List.data();
     Record.tokenCount = uint32_t(List.size());
     InterfaceNames Names = {InterfaceNamesOfSeeds, 3};
-    QZMBSStream Sizing = makeWriteStream(nullptr, 0);
-    writeIntermediate(Sizing, Record, Names);
-    std::vector<uint8_t> Bytes(Sizing.position);
-    QZMBSStream Real = makeWriteStream(Bytes.data(), uint32_t(Bytes.size()));
-    writeIntermediate(Real, Record, Names);
+    uint32_t Status;
+    std::vector<uint8_t> Bytes = testing::writeInTwoPasses(
+        [&](QZMBSStream &S) { return writeIntermediate(S, Record, Names); }, Status);
     Serialised.push_back(Bytes);
   }
   std::vector<std::vector<uint8_t>> Seeds;
@@ -214,11 +214,8 @@ std::vector<std::vector<uint8_t>> shaderBinarySeeds() {
         }
         return finish(S);
       };
-      QZMBSStream Sizing = makeWriteStream(nullptr, 0);
-      Body(Sizing);
-      std::vector<uint8_t> Bytes(Sizing.position);
-      QZMBSStream Real = makeWriteStream(Bytes.data(), uint32_t(Bytes.size()));
-      Body(Real);
+      uint32_t Status;
+      std::vector<uint8_t> Bytes = testing::writeInTwoPasses(Body, Status);
       Seeds.push_back(Bytes);
     }
   }

@@ -1,6 +1,7 @@
 //===- ByteStreamTest.cpp - The shader binary's byte stream ---------------===//
 #include "shaderbinary/ByteStream.h"
 #include "CountingAllocator.h"
+#include "TwoPassWriter.h"
 #include "srv_um.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 using namespace pxc::qzmbs;
 using pxc::testing::AllocationCounter;
+using pxc::testing::writeInTwoPasses;
 
 namespace {
 
@@ -110,22 +112,22 @@ TEST(ByteStreamTest, OverflowOutranksRangeErrorAndBothStick) {
 }
 
 TEST(ByteStreamTest, SizingPassCountsWhatTheRealPassWrites) {
-  auto Body = [](QZMBSStream &S) {
-    writeU32(S, 0x38B4FA10);
-    writeU16Range(S, 10);
-    writeU8(S, 1);
-    writeString(S, "main");
-    writeF32(S, 0.5f);
-    writeI16(S, -1);
-    writeU16Checked(S, 3);
-  };
-  QZMBSStream Sizing = makeWriteStream(nullptr, 0);
-  Body(Sizing);
-  std::vector<uint8_t> Buffer(Sizing.position);
-  QZMBSStream Real = makeWriteStream(Buffer.data(), Buffer.size());
-  Body(Real);
-  EXPECT_EQ(Real.position, Sizing.position);
-  EXPECT_EQ(getStatus(Real), 0u);
+  uint32_t Status;
+  std::vector<uint8_t> Bytes = writeInTwoPasses(
+      [](QZMBSStream &S) {
+        writeU32(S, 0x38B4FA10);
+        writeU16Range(S, 10);
+        writeU8(S, 1);
+        writeString(S, "main");
+        writeString(S, nullptr);
+        writeF32(S, 0.5f);
+        writeI16(S, -1);
+        writeU16Checked(S, 3);
+        return getStatus(S);
+      },
+      Status);
+  EXPECT_EQ(Status, 0u);
+  EXPECT_EQ(Bytes.size(), 4u + 2 + 1 + 5 + 1 + 4 + 2 + 2);
 }
 
 TEST(ByteStreamTest, ReadsUpToTheCapacityAndNoFurther) {

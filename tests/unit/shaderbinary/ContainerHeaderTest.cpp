@@ -1,4 +1,5 @@
 //===- ContainerHeaderTest.cpp - Header, hash and validation --------------===//
+#include "TwoPassWriter.h"
 #include "shaderbinary/ByteStream.h"
 #include "shaderbinary/ContainerFormat.h"
 #include "srv_um.h"
@@ -25,14 +26,10 @@ std::vector<uint8_t> headerOnlyBinary(uint32_t Type, bool Single, uint32_t Kind,
     patchU32(Stream, HO_ProgramSection, Stream.position);
     return finish(Stream);
   };
-  QZMBSStream Sizing = makeWriteStream(nullptr, 0);
-  uint32_t Result = Body(Sizing);
-  std::vector<uint8_t> Bytes(Sizing.position);
-  QZMBSStream Real = makeWriteStream(Bytes.data(), uint32_t(Bytes.size()));
-  Result = Result ? Result : Body(Real);
+  uint32_t Result;
+  std::vector<uint8_t> Bytes = pxc::testing::writeInTwoPasses(Body, Result);
   if (Status)
     *Status = Result;
-  EXPECT_TRUE(Result != QZMBS_OK || Real.position == Bytes.size());
   return Bytes;
 }
 

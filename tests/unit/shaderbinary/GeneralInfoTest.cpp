@@ -1,5 +1,6 @@
 //===- GeneralInfoTest.cpp - General information and program data ---------===//
 #include "CountingAllocator.h"
+#include "TwoPassWriter.h"
 #include "shaderbinary/ByteStream.h"
 #include "shaderbinary/ContainerFormat.h"
 
@@ -104,11 +105,9 @@ std::vector<uint8_t> makeBinary(const BinaryShape &Shape) {
     }
     return finish(S);
   };
-  QZMBSStream Sizing = makeWriteStream(nullptr, 0);
-  Body(Sizing);
-  std::vector<uint8_t> Bytes(Sizing.position);
-  QZMBSStream Real = makeWriteStream(Bytes.data(), uint32_t(Bytes.size()));
-  EXPECT_EQ(Body(Real), 0u);
+  uint32_t Status;
+  std::vector<uint8_t> Bytes = pxc::testing::writeInTwoPasses(Body, Status);
+  EXPECT_EQ(Status, 0u);
   return Bytes;
 }
 

@@ -367,10 +367,12 @@ TEST(IntermediateRoundTripTest, NamesKeepTheirClasses) {
   struct Expectation {
     size_t shader;
     const char *name;
-    const char *spelling; // null: anonymous, the same number at every use
+    // null: anonymous, the same number at every use; "_T-1": the first
+    // name anonymised, numbered with the token count less one.
+    const char *spelling;
   };
   const Expectation Expectations[] = {
-      {0, "t", nullptr}, {0, "f", nullptr},       {0, "main", "main"}, {1, "tint", "renamed"},
+      {0, "t", nullptr}, {0, "f", "_T-1"},        {0, "main", "main"}, {1, "tint", "renamed"},
       {2, "S", "S"},     {2, "a", "a"},           {2, "b", "b"},       {3, "g", "g"},
       {3, "h", nullptr}, {4, "values", "values"}, {4, "Data", "Data"}, {4, "i", nullptr},
   };
@@ -392,27 +394,15 @@ TEST(IntermediateRoundTripTest, NamesKeepTheirClasses) {
     ASSERT_EQ(decode(*Decoded, Other), 0u);
     std::vector<std::string> Spellings = decodedSpellings(*Original, *Decoded, E.name);
     ASSERT_FALSE(Spellings.empty());
+    std::string Wanted = !E.spelling ? Spellings[0] : E.spelling;
+    if (Wanted == "_T-1")
+      Wanted = "_" + std::to_string(Original->tokenCount - 1);
     for (const std::string &Spelling : Spellings)
-      EXPECT_EQ(Spelling, E.spelling ? std::string(E.spelling) : Spellings[0]);
+      EXPECT_EQ(Spelling, Wanted);
     if (!E.spelling) {
       EXPECT_EQ(Spellings[0][0], '_');
     }
   }
-}
-
-TEST(IntermediateRoundTripTest, FirstAnonymousNameIsTokenCountLessOne) {
-  const ShaderCase &Case = ShaderCases[0];
-  FrontEndCompiler Compiler;
-  GLSLIntermediate *Original = Compiler.compile(Case.source, Case.kind);
-  ASSERT_NE(Original, nullptr) << Compiler.lastLog();
-  Freer Keep{Original};
-  uint32_t Status;
-  GLSLIntermediate *Decoded = readRaw(serialise(*Original, Case.interface, Status));
-  Freer KeepDecoded{Decoded};
-  ASSERT_EQ(decode(*Decoded, Case.interface), 0u);
-  // f is defined before any call: the first name anonymised.
-  EXPECT_EQ(decodedSpellings(*Original, *Decoded, "f")[0],
-            "_" + std::to_string(Original->tokenCount - 1));
 }
 
 } // namespace

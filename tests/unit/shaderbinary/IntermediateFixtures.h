@@ -1,6 +1,7 @@
 //===- IntermediateFixtures.h - Intermediates for the tests -----*- C++ -*-===//
 #pragma once
 
+#include "TwoPassWriter.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "shader_binary.h"
 #include "shaderbinary/ByteStream.h"
@@ -41,16 +42,9 @@ inline std::vector<uint8_t> serialise(const GLSLIntermediate &Record,
                                       const std::vector<const char *> &Interface,
                                       uint32_t &Status) {
   qzmbs::InterfaceNames Names = {Interface.data(), uint32_t(Interface.size())};
-  QZMBSStream Sizing = qzmbs::makeWriteStream(nullptr, 0);
-  Status = qzmbs::writeIntermediate(Sizing, Record, Names);
-  if (Status != QZMBS_OK)
-    return {};
-  std::vector<uint8_t> Bytes(Sizing.position);
-  QZMBSStream Real = qzmbs::makeWriteStream(Bytes.data(), uint32_t(Bytes.size()));
-  Status = qzmbs::writeIntermediate(Real, Record, Names);
-  if (Status == QZMBS_OK && Real.position != Bytes.size())
-    Status = 99; // the passes disagree
-  return Bytes;
+  std::vector<uint8_t> Bytes = writeInTwoPasses(
+      [&](QZMBSStream &Stream) { return qzmbs::writeIntermediate(Stream, Record, Names); }, Status);
+  return Status == QZMBS_OK ? Bytes : std::vector<uint8_t>();
 }
 
 // A raw record over Bytes, read as a binary's reader would.
