@@ -31,9 +31,9 @@ enum {
   QZMBS_INCOMPATIBLE = 5
 };
 
-typedef void *(*QZMBSAllocCallback)(size_t size);
-typedef void *(*QZMBSReallocCallback)(void *block, size_t size);
-typedef void (*QZMBSFreeCallback)(void *block);
+typedef void *(*QZMBSAllocCallback)(size_t Size);
+typedef void *(*QZMBSReallocCallback)(void *Block, size_t Size);
+typedef void (*QZMBSFreeCallback)(void *Block);
 
 /* A cursor over a caller-owned byte buffer. A writer's stream sets the five
  * first fields (an all-zero stream is a sizing pass, which only counts); a
@@ -66,37 +66,37 @@ struct QZMBSReaderCallbacks {
   QZMBSAllocCallback allocate;    /* tracked blocks */
   QZMBSReallocCallback reallocate;
   QZMBSFreeCallback release;
-  /* 0 when the program data stored at the stream's position is programData. */
-  uint32_t (*programDataTest)(QZMBSStream *stream, const void *programData);
-  uint32_t (*programDataReader)(const QZMBSReaderCallbacks *callbacks, QZMBSStream *stream,
-                                void *argument);
+  /* 0 when the program data stored at the stream's position is ProgramData. */
+  uint32_t (*programDataTest)(QZMBSStream *Stream, const void *ProgramData);
+  uint32_t (*programDataReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
+                                void *Argument);
   void *unused;
-  uint32_t (*variantKeyReader)(const QZMBSReaderCallbacks *callbacks, QZMBSStream *stream,
-                               uint32_t kind, void **handle);
-  void (*variantKeyRelease)(const QZMBSReaderCallbacks *callbacks, uint32_t kind, void *handle);
-  void (*entryContentsRelease)(QZMBSFreeCallback release, struct GLSLInterfaceEntry *entry);
-  void (*intermediateRelease)(GLSLIntermediate **slot);
-  /* Reads one shader's driver data into *out; with a null out it only
+  uint32_t (*variantKeyReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
+                               uint32_t Kind, void **Handle);
+  void (*variantKeyRelease)(const QZMBSReaderCallbacks *Callbacks, uint32_t Kind, void *Handle);
+  void (*entryContentsRelease)(QZMBSFreeCallback Release, struct GLSLInterfaceEntry *Entry);
+  void (*intermediateRelease)(GLSLIntermediate **Slot);
+  /* Reads one shader's driver data into *Out; with a null Out it only
    * moves past it. */
-  uint32_t (*driverDataReader)(const QZMBSReaderCallbacks *callbacks, QZMBSStream *stream,
-                               void **out);
-  void (*driverDataRelease)(const QZMBSReaderCallbacks *callbacks, void *driverData);
+  uint32_t (*driverDataReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
+                               void **Out);
+  void (*driverDataRelease)(const QZMBSReaderCallbacks *Callbacks, void *DriverData);
 };
 
 /* Reads a NUL-terminated string at the stream's position into a new block
- * from allocator (or a tracked block when allocator is null). Returns 0 and
- * moves past the NUL; 2 with *out null when the allocation fails or no NUL
+ * from Allocator (or a tracked block when Allocator is null). Returns 0 and
+ * moves past the NUL; 2 with *Out null when the allocation fails or no NUL
  * lies before the capacity (the overflow flag is then set as well). */
-QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *stream, char **out,
-                                       QZMBSAllocCallback allocator);
+QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *Stream, char **Out,
+                                       QZMBSAllocCallback Allocator);
 
-/* Checks the header of a shader binary of size bytes, in a fixed order; the
+/* Checks the header of a shader binary of Size bytes, in a fixed order; the
  * first failed check gives its status, most with a message through the
- * user-mode services. With singleShader the binary must hold one shader of
- * expectedKind; with checkBuildTag the build tag must be this compiler's. */
-QZMBS_EXPORT uint32_t QZMBS_ValidateBinary(uint32_t binaryType, uint8_t singleShader,
-                                           uint32_t expectedKind, uint8_t checkBuildTag,
-                                           const void *data, uint32_t size);
+ * user-mode services. With SingleShader the binary must hold one shader of
+ * ExpectedKind; with CheckBuildTag the build tag must be this compiler's. */
+QZMBS_EXPORT uint32_t QZMBS_ValidateBinary(uint32_t BinaryType, uint8_t SingleShader,
+                                           uint32_t ExpectedKind, uint8_t CheckBuildTag,
+                                           const void *Data, uint32_t Size);
 
 /* The general information of a binary: its shader count (at most 255), and
  * when the arrays are given (each with room for that count) every shader's
@@ -104,27 +104,27 @@ QZMBS_EXPORT uint32_t QZMBS_ValidateBinary(uint32_t binaryType, uint8_t singleSh
  * compiled-block count and whether its first block is the plain one; and
  * the number of linked programs. On a failure the driver data read so far
  * is released again. */
-QZMBS_EXPORT uint32_t QZMBS_UnpackGeneralInfoFromBinary(const QZMBSReaderCallbacks *callbacks,
-                                                        const void *data, uint32_t size,
-                                                        uint32_t *count, uint32_t *kinds,
-                                                        uint64_t *identifiers, void **driverData,
-                                                        uint32_t *blockCounts, uint8_t *plainFlags,
-                                                        uint32_t *linkedCount);
+QZMBS_EXPORT uint32_t QZMBS_UnpackGeneralInfoFromBinary(const QZMBSReaderCallbacks *Callbacks,
+                                                        const void *Data, uint32_t Size,
+                                                        uint32_t *Count, uint32_t *Kinds,
+                                                        uint64_t *Identifiers, void **DriverData,
+                                                        uint32_t *BlockCounts, uint8_t *PlainFlags,
+                                                        uint32_t *LinkedCount);
 
 /* Hands the program-data block to the driver's program-data reader. The
  * blocks the reader allocates through the stream become the caller's on
  * success and are released on failure. 3 when the binary has no such
  * block. */
-QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbacks *callbacks,
-                                                        const void *data, uint32_t size,
-                                                        void *argument);
+QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbacks *Callbacks,
+                                                        const void *Data, uint32_t Size,
+                                                        void *Argument);
 
-/* Takes length bytes at the stream's position as one serialised GLSL
+/* Takes Length bytes at the stream's position as one serialised GLSL
  * intermediate: a new record (allocate callback) that holds a copy of them
- * (allocate-raw callback), raw until it is decoded. 0 with *out set, or 2
- * (the bytes are not there, or an allocation failed) with *out null. */
-QZMBS_EXPORT uint32_t GLSLReadIntermediate(QZMBSStream *stream, uint32_t length,
-                                           GLSLIntermediate **out);
+ * (allocate-raw callback), raw until it is decoded. 0 with *Out set, or 2
+ * (the bytes are not there, or an allocation failed) with *Out null. */
+QZMBS_EXPORT uint32_t GLSLReadIntermediate(QZMBSStream *Stream, uint32_t Length,
+                                           GLSLIntermediate **Out);
 
 #ifdef __cplusplus
 }

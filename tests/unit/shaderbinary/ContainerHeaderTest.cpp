@@ -119,10 +119,10 @@ TEST_F(ValidationTest, EachCheckHasItsStatusAndMessage) {
   const std::vector<uint8_t> Good = headerOnlyBinary(1, true, 1, 1);
   ASSERT_EQ(QZMBS_ValidateBinary(1, 1, 1, 1, Good.data(), uint32_t(Good.size())), 0u);
   using Edit = std::function<void(std::vector<uint8_t> &)>;
-  auto word = [](size_t Offset, uint32_t Value) -> Edit {
+  auto PutWord = [](size_t Offset, uint32_t Value) -> Edit {
     return [=](std::vector<uint8_t> &B) { putWord(B, Offset, Value); };
   };
-  auto byte = [](size_t Offset, uint8_t Value) -> Edit {
+  auto PutByte = [](size_t Offset, uint8_t Value) -> Edit {
     return [=](std::vector<uint8_t> &B) { B[Offset] = Value; };
   };
   const struct {
@@ -131,26 +131,26 @@ TEST_F(ValidationTest, EachCheckHasItsStatusAndMessage) {
     uint32_t status;
     const char *message; // "" for none
   } Cases[] = {
-      {"magic", byte(0, 0x39), 4,
+      {"magic", PutByte(0, 0x39), 4,
        "UnpackBinary: The magic number in the header should be 0x38B4FA10 but it is "
        "0x39B4FA10. Corrupt binary!"},
-      {"hash", byte(48, 2), 4,
+      {"hash", PutByte(48, 2), 4,
        "UnpackBinary: The hash in the binary header is wrong. Corrupt binary!"},
-      {"version", byte(9, 11), 5,
+      {"version", PutByte(9, 11), 5,
        "UnpackBinary: The binary version in the binary header is wrong. Incompatible binary!"},
-      {"kind", byte(10, 2), 5,
+      {"kind", PutByte(10, 2), 5,
        "UnpackBinary: The binary type in the binary header is wrong. Incompatible binary!"},
-      {"type", byte(11, 0), 5,
+      {"type", PutByte(11, 0), 5,
        "UnpackBinary: The binary type in the binary header is wrong. Incompatible binary!"},
-      {"size", word(12, 50), 4,
+      {"size", PutWord(12, 50), 4,
        "UnpackBinary: The binary size in the binary header is wrong. Corrupt binary!"},
-      {"format word", byte(17, 1), 5, ""},
-      {"core revision", byte(19, 1), 5,
+      {"format word", PutByte(17, 1), 5, ""},
+      {"core revision", PutByte(19, 1), 5,
        "UnpackRevision: The Core revision is 0x101 but we expected 0x100."},
-      {"build tag", byte(23, 0), 5, ""},
-      {"type word A", word(24, 68), 5, ""},
-      {"build number", word(28, 1208), 5, ""},
-      {"type word B", word(32, 4), 5, ""},
+      {"build tag", PutByte(23, 0), 5, ""},
+      {"type word A", PutWord(24, 68), 5, ""},
+      {"build number", PutWord(28, 1208), 5, ""},
+      {"type word B", PutWord(32, 4), 5, ""},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.name);
