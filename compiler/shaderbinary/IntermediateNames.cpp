@@ -183,7 +183,7 @@ uint32_t Classifier::run() {
     return QZMBS_SHORT_OR_NO_MEMORY;
   // The first entry of a name is the one it refers to.
   for (uint32_t I = 0; I < Interface.count; ++I)
-    if (!InterfaceIndex.insert(Interface.names[I], I))
+    if (Interface.names[I] && !InterfaceIndex.insert(Interface.names[I], I))
       return QZMBS_SHORT_OR_NO_MEMORY;
   matchParentheses(Tokens, Count, Match);
 

@@ -117,6 +117,17 @@ TEST(IntermediateCodecTest, RawRecordIsWrittenByteForByte) {
   EXPECT_EQ(Status, 0u);
 }
 
+TEST(IntermediateCodecTest, InterfaceNamesReferToTheirFirstEntry) {
+  GLSLIntermediate *Record = makeIntermediate({{440, "tint"}, {440, "t"}});
+  Freer Keep{Record};
+  uint32_t Status;
+  // An entry without a name names nothing; "tint" is entry 1, not 2.
+  std::vector<uint8_t> Bytes = serialise(*Record, {nullptr, "tint", "tint"}, Status);
+  ASSERT_EQ(Status, 0u);
+  EXPECT_EQ(std::vector<uint8_t>(Bytes.end() - 8, Bytes.end()),
+            (std::vector<uint8_t>{0x01, 0xB8, 0x00, 0x01, 0x01, 0xB8, 0x00, 0x04}));
+}
+
 TEST(IntermediateCodecTest, ReadIntermediateRefusesBytesThatAreNotThere) {
   std::vector<uint8_t> Bytes(4);
   QZMBSStream Stream;
