@@ -239,12 +239,15 @@ GLSL_STATIC_ASSERT(sizeof(GLSLIntermediateToken) == 16, "GLSLIntermediateToken l
 /* A block of the string arena that holds the token texts. */
 struct GLSLIntermediateTextBlock;
 
-/* The cacheable form of a compiled GLSL module. */
+/* The cacheable form of a compiled GLSL module, exchanged with the driver by
+ * byte layout. A record read from a shader binary is raw (buffer holds the
+ * serialised bytes) until it is decoded into tokens; nothing makes a decoded
+ * record raw again. A shader binary stores the token part only. */
 typedef struct GLSLIntermediate {
-  void *buffer; /* opaque; not copied */
-  uint32_t languageVersion;
-  uint32_t reserved0;
-  uint64_t enabledExtensions[2];
+  void *buffer;                  /* 0: raw serialised bytes, null once decoded */
+  uint32_t bufferLength;         /* 8: bytes of buffer */
+  uint32_t languageVersion;      /* 12: the header word */
+  uint64_t enabledExtensions[2]; /* bit n of the set: bit n % 64 of word n / 64 */
   uint64_t warnExtensions[2];
   uint32_t snapshotCount;
   uint32_t reserved1;
@@ -256,6 +259,20 @@ typedef struct GLSLIntermediate {
   uint64_t moduleSize;
   uint8_t *moduleBytes;
 } GLSLIntermediate;
+
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, buffer) == 0, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, bufferLength) == 8, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, languageVersion) == 12, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, enabledExtensions) == 16, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, warnExtensions) == 32, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, snapshotCount) == 48, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, snapshots) == 56, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, tokenCount) == 64, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, tokens) == 72, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, textArena) == 80, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, moduleSize) == 88, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLIntermediate, moduleBytes) == 96, "GLSLIntermediate layout");
+GLSL_STATIC_ASSERT(sizeof(GLSLIntermediate) == 104, "GLSLIntermediate layout");
 
 /* An entry of the tessellation-evaluation output-name list. */
 typedef struct GLSLOutputName {

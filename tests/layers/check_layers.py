@@ -47,6 +47,9 @@ LAYERS = [
     ("glsl-driver", ["compiler/glsl/frontend/driver/"], ["glsl-actions", "glsl-builtins"]),
     # The front end as a whole, as the api sees it.
     ("glsl-frontend", ["compiler/glsl/frontend/"], ["glsl-driver"]),
+    # The shader-binary cache: compiled programs and their intermediates as
+    # bytes, over the front end's records.
+    ("shaderbinary", ["compiler/shaderbinary/"], ["glsl-frontend"]),
     ("transforms", ["compiler/target/Transforms/", "compiler/passes/"], ["target"]),
     # The built-in handlers and bodies; the names are builtin-names'.
     ("builtins", ["compiler/builtins/"], ["transforms"]),
@@ -57,7 +60,7 @@ LAYERS = [
     # The GLSL IR generation: the checked program tree becomes a module that
     # runs through the pipelines.
     ("glsl-codegen", ["compiler/glsl/codegen/"], ["pipelines", "glsl-frontend", "glsl-common"]),
-    ("api", ["compiler/api/"], ["pipelines", "glsl-frontend", "glsl-codegen"]),
+    ("api", ["compiler/api/"], ["pipelines", "glsl-frontend", "glsl-codegen", "shaderbinary"]),
     # The precompiled header holds LLVM's headers only.
     ("pch", ["compiler/pch/"], []),
 ]
@@ -67,9 +70,10 @@ SEARCH_PATH = ["compiler", "compiler/include", "platform/include"]
 SOURCE_SUFFIXES = (".h", ".cpp", ".def", ".inc")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 FOREIGN_HEADERS = ("llvm/", "llvm-c/", "clang/", "clang-c/", "LLVMSPIRVLib")
-# The GLSL front end and what it shares link no LLVM; the IR generation does.
-NO_LLVM_LAYERS = {"public"} | {name for name, _, _ in LAYERS
-                              if name.startswith("glsl-") and name != "glsl-codegen"}
+# The GLSL front end, what it shares and the shader-binary cache link no
+# LLVM; the IR generation does.
+NO_LLVM_LAYERS = {"public", "shaderbinary"} | {name for name, _, _ in LAYERS
+                                              if name.startswith("glsl-") and name != "glsl-codegen"}
 
 
 def reachable(layer, table):

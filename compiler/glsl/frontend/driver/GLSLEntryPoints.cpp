@@ -126,7 +126,17 @@ GLSLIntermediate *CopyGLSLIntermediate(const GLSLIntermediate *Source) {
   if (!Copy)
     return nullptr;
   bool Ok = true;
-  if (Source->tokenCount) {
+  // A record read from a shader binary holds its serialised bytes until it
+  // is decoded; the copy must be able to decode them too.
+  if (Source->bufferLength) {
+    Copy->buffer = malloc(Source->bufferLength);
+    Ok = Copy->buffer != nullptr && Source->buffer != nullptr;
+    if (Ok) {
+      memcpy(Copy->buffer, Source->buffer, Source->bufferLength);
+      Copy->bufferLength = Source->bufferLength;
+    }
+  }
+  if (Ok && Source->tokenCount) {
     Copy->tokens = static_cast<GLSLIntermediateToken *>(
         calloc(Source->tokenCount, sizeof(GLSLIntermediateToken)));
     Ok = Copy->tokens != nullptr && Source->tokens != nullptr;

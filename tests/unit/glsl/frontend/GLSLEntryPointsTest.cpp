@@ -261,11 +261,28 @@ TEST_F(EntryPointTest, CopyAndFreeIntermediate) {
   Lib().freeIntermediate(nullptr);
 }
 
+TEST_F(EntryPointTest, CopyOfRawIntermediateCopiesItsBytes) {
+  auto *Source = static_cast<GLSLIntermediate *>(calloc(1, sizeof(GLSLIntermediate)));
+  Source->bufferLength = 6;
+  Source->buffer = malloc(6);
+  memcpy(Source->buffer, "\x00\x00\x01\x36\x00\x07", 6);
+  GLSLIntermediate *Copy = Lib().copyIntermediate(Source);
+  ASSERT_NE(Copy, nullptr);
+  ASSERT_EQ(Copy->bufferLength, 6u);
+  ASSERT_NE(Copy->buffer, nullptr);
+  EXPECT_NE(Copy->buffer, Source->buffer);
+  EXPECT_EQ(memcmp(Copy->buffer, "\x00\x00\x01\x36\x00\x07", 6), 0);
+  EXPECT_EQ(Copy->tokens, nullptr);
+  Lib().freeIntermediate(&Copy);
+  Lib().freeIntermediate(&Source);
+}
+
 TEST_F(EntryPointTest, CopyOfEmptyIntermediate) {
   GLSLIntermediate Empty{};
   GLSLIntermediate *Copy = Lib().copyIntermediate(&Empty);
   ASSERT_NE(Copy, nullptr);
   EXPECT_EQ(Copy->moduleBytes, nullptr);
+  EXPECT_EQ(Copy->buffer, nullptr);
   EXPECT_EQ(Copy->tokens, nullptr);
   EXPECT_EQ(Copy->snapshots, nullptr);
   Lib().freeIntermediate(&Copy);

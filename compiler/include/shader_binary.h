@@ -1,0 +1,132 @@
+/*
+ * Public interface of the shader-binary cache of libpxwriter_mivo: the byte
+ * stream that the driver's own readers and writers are handed, the driver's
+ * callback tables, and the exported checks and readers of a binary.
+ *
+ * A shader binary is one big-endian byte block that the driver writes to its
+ * cache and reads back on a later run. What comes back from the cache is
+ * outside input: every reader stays inside the bytes it is given and reports
+ * damage as a status.
+ */
+#ifndef SHADER_BINARY_H
+#define SHADER_BINARY_H
+
+#include "glsl_compiler.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QZMBS_EXPORT __attribute__((visibility("default")))
+
+/* Status of every shader-binary function. */
+enum {
+  QZMBS_OK = 0,
+  QZMBS_SHORT_OR_NO_MEMORY = 2, /* short buffer or failed allocation */
+  QZMBS_BAD_VALUE = 3,          /* a value does not fit its field, or a bad argument */
+  QZMBS_CORRUPT = 4,
+  QZMBS_INCOMPATIBLE = 5
+};
+
+typedef void *(*QZMBSAllocCallback)(size_t Size);
+typedef void *(*QZMBSReallocCallback)(void *Block, size_t Size);
+typedef void (*QZMBSFreeCallback)(void *Block);
+
+/* A cursor over a caller-owned byte buffer. A writer's stream sets the five
+ * first fields (an all-zero stream is a sizing pass, which only counts); a
+ * reader's stream also records the blocks it allocates for the caller, so
+ * that a failed read can release all of them. */
+typedef struct QZMBSStream {
+  uint8_t *buffer;    /* null during a sizing pass */
+  uint32_t position;  /* offset from the start of the buffer */
+  uint32_t capacity;  /* valid bytes in the buffer */
+  uint8_t overflow;   /* sticky: a read or write would pass the capacity */
+  uint8_t rangeError; /* sticky: a checked write got a value too wide */
+  uint8_t reserved[6];
+  void **tracked; /* blocks allocated for a reader, oldest first */
+  uint32_t trackedCount;
+  uint32_t trackedCapacity;
+  QZMBSAllocCallback allocateRaw;  /* the tracking stack and untracked copies */
+  QZMBSAllocCallback allocate;     /* every tracked block */
+  QZMBSReallocCallback reallocate; /* grows the tracking stack */
+  QZMBSFreeCallback release;
+} QZMBSStream;
+
+struct GLSLInterfaceEntry;
+typedef struct QZMBSReaderCallbacks QZMBSReaderCallbacks;
+
+/* The driver's reader callbacks, in this order. The readers never look into
+ * the driver's own data: they position the stream and call these. A
+ * callback that returns a status returns 0 for success. */
+struct QZMBSReaderCallbacks {
+  QZMBSAllocCallback allocateRaw; /* the tracking stack and untracked copies */
+  QZMBSAllocCallback allocate;    /* tracked blocks */
+  QZMBSReallocCallback reallocate;
+  QZMBSFreeCallback release;
+  /* 0 when the program data stored at the stream's position is ProgramData. */
+  uint32_t (*programDataTest)(QZMBSStream *Stream, const void *ProgramData);
+  uint32_t (*programDataReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
+                                void *Argument);
+  void *unused;
+  uint32_t (*variantKeyReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
+                               uint32_t Kind, void **Handle);
+  void (*variantKeyRelease)(const QZMBSReaderCallbacks *Callbacks, uint32_t Kind, void *Handle);
+  void (*entryContentsRelease)(QZMBSFreeCallback Release, struct GLSLInterfaceEntry *Entry);
+  void (*intermediateRelease)(GLSLIntermediate **Slot);
+  /* Reads one shader's driver data into *Out; with a null Out it only
+   * moves past it. */
+  uint32_t (*driverDataReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
+                               void **Out);
+  void (*driverDataRelease)(const QZMBSReaderCallbacks *Callbacks, void *DriverData);
+};
+
+/* Reads a NUL-terminated string at the stream's position into a new block
+ * from Allocator (or a tracked block when Allocator is null). Returns 0 and
+ * moves past the NUL; 2 with *Out null when the allocation fails or no NUL
+ * lies before the capacity (the overflow flag is then set as well). */
+QZMBS_EXPORT uint32_t QZMBS_ReadString(QZMBSStream *Stream, char **Out,
+                                       QZMBSAllocCallback Allocator);
+
+/* Checks the header of a shader binary of Size bytes, in a fixed order; the
+ * first failed check gives its status, most with a message through the
+ * user-mode services. With SingleShader the binary must hold one shader of
+ * ExpectedKind; with CheckBuildTag the build tag must be this compiler's. */
+QZMBS_EXPORT uint32_t QZMBS_ValidateBinary(uint32_t BinaryType, uint8_t SingleShader,
+                                           uint32_t ExpectedKind, uint8_t CheckBuildTag,
+                                           const void *Data, uint32_t Size);
+
+/* The general information of a binary: its shader count (at most 255), and
+ * when the arrays are given (each with room for that count) every shader's
+ * kind and identifier, its driver data (through the driver-data reader), its
+ * compiled-block count and whether its first block is the plain one; and
+ * the number of linked programs. On a failure the driver data read so far
+ * is released again. */
+QZMBS_EXPORT uint32_t QZMBS_UnpackGeneralInfoFromBinary(const QZMBSReaderCallbacks *Callbacks,
+                                                        const void *Data, uint32_t Size,
+                                                        uint32_t *Count, uint32_t *Kinds,
+                                                        uint64_t *Identifiers, void **DriverData,
+                                                        uint32_t *BlockCounts, uint8_t *PlainFlags,
+                                                        uint32_t *LinkedCount);
+
+/* Hands the program-data block to the driver's program-data reader. The
+ * blocks the reader allocates through the stream become the caller's on
+ * success and are released on failure. 3 when the binary has no such
+ * block. */
+QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbacks *Callbacks,
+                                                        const void *Data, uint32_t Size,
+                                                        void *Argument);
+
+/* Takes Length bytes at the stream's position as one serialised GLSL
+ * intermediate: a new record (allocate callback) that holds a copy of them
+ * (allocate-raw callback), raw until it is decoded. 0 with *Out set, or 2
+ * (the bytes are not there, or an allocation failed) with *Out null. */
+QZMBS_EXPORT uint32_t GLSLReadIntermediate(QZMBSStream *Stream, uint32_t Length,
+                                           GLSLIntermediate **Out);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

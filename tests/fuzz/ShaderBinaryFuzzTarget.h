@@ -1,0 +1,24 @@
+//===- ShaderBinaryFuzzTarget.h - Shader binaries from outside --*- C++ -*-===//
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pxc {
+namespace sbfuzz {
+
+// Runs one binary through validation, the general-information and
+// program-data readers and the reading and decoding of every shader's
+// intermediate. The size and hash in the header are made right first, so
+// that mutations get past the hash check. Traps when a reader hands out
+// memory on failure or keeps any at the end. Returns the number of
+// intermediates decoded.
+uint32_t readOneBinary(const uint8_t *Data, size_t Size);
+
+// Binaries from the writer: headers of both types, shaders with and
+// without intermediates, program data and a linked-program list.
+std::vector<std::vector<uint8_t>> shaderBinarySeeds();
+
+} // namespace sbfuzz
+} // namespace pxc
