@@ -108,10 +108,83 @@ TEST_F(DeclarationsTest, LayoutQualifiers) {
       {1, std::string("#version 410\nlayout(std140 = 1) uniform float u;\n") + DeclMain,
        "ERROR: 0:2: 'std140' : layout qualifier does not accept a value\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
-      // Values beyond 32 bits are refused, never wrapped.
-      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + DeclMain,
+      // Values beyond 31 bits are refused, never wrapped; a literal beyond
+      // 32 bits is no integer constant at all.
+      {1, std::string("#version 410\nlayout(location = 4294967295) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'location' : layout qualifier value is larger than 2147483647\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(location = 2147483648u) out vec4 c;\n") + DeclMain,
+       "ERROR: 0:2: 'location' : layout qualifier value is larger than 2147483647\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + DeclMain,
+       "ERROR: 0:2: Invalid constantinternal errors\n"},
+  });
+}
+
+// GLSL 4.40 section 4.4 (and GL_ARB_enhanced_layouts, here on 430): a
+// layout value is a constant integer expression; before, an integer
+// literal.
+TEST_F(DeclarationsTest, LayoutValuesAreConstantExpressions) {
+  const std::string NotLiteral =
+      "' : a layout qualifier value other than a literal requires GLSL version 440 or "
+      "extension GL_ARB_enhanced_layouts\n";
+  const std::string Enhanced = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n";
+  auto NoValidId = [](const char *Line) {
+    return std::string("ERROR: 0:") + Line + ": 'layout' : there is no valid layout qualifier id\n";
+  };
+  check({
+      {1,
+       Enhanced +
+           std::string("const int start = 0;\n"
+                       "layout(location = start + 1) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 410\n#extension GL_ARB_enhanced_layouts : require\n"
+                   "const int start = 0;\nlayout(location = 0, index = start + 1) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      // Constant array elements, length() and swizzles.
+      {1,
+       Enhanced +
+           std::string("const int b[2] = int[2](3, 4);\n"
+                       "layout(location = b[0] + b.length()) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      {1,
+       Enhanced +
+           std::string("const ivec2 v = ivec2(2, 5);\n"
+                       "layout(location = v.y - v.x) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 410\nconst int start = 0;\n"
+                   "layout(location = start + 1) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:3: 'location" + NotLiteral + NoValidId("3")},
+      {1,
+       std::string("#version 310 es\nconst int start = 0;\n"
+                   "layout(location = start) out highp vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:3: 'location" + NotLiteral + NoValidId("3")},
+      // Values of other types, not constant, negative or too large.
+      {1,
+       Enhanced + std::string("const float f = 1.0;\nlayout(location = f) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier requires an integer constant\n" + NoValidId("4")},
+      {1, Enhanced + std::string("uniform int u;\nlayout(location = u) out vec4 c;\n") + DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier requires an integer constant\n" + NoValidId("4")},
+      {1,
+       Enhanced + std::string("const int k = 2;\nlayout(location = k - 3) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier must be > 0\n" + NoValidId("4")},
+      {1,
+       Enhanced +
+           std::string("const uint k = 2u;\n"
+                       "layout(location = k * 1500000000u) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier value is larger than 2147483647\n" +
+           NoValidId("4")},
   });
 }
 
