@@ -188,6 +188,36 @@ TEST_F(DeclarationsTest, LayoutValuesAreConstantExpressions) {
   });
 }
 
+// GLSL 4.00 section 4.3.4: fragment inputs of double-based types are
+// flat, as members of structs and blocks too.
+TEST_F(DeclarationsTest, DoubleFragmentInputsAreFlat) {
+  const std::string NotFlat = "double varyings must have flat interpolation qualifier\n";
+  struct {
+    const char *Declarations;
+    bool Accepted;
+  } Rows[] = {
+      {"in double d;\n", false},
+      {"flat in double d;\n", true},
+      {"in dvec2 d[2];\n", false},
+      {"struct S { float f; double d; };\nin S s;\n", false},
+      {"struct S { float f; double d; };\nflat in S s;\n", true},
+      {"struct T { dmat2 m; };\nstruct S { T t; };\nin S s;\n", false},
+      {"struct S { float f; double d; };\nin S s[2];\n", false},
+      {"in B { float f; double d; } b;\n", false},
+      {"in B { float f; flat double d; } b;\n", true},
+      {"in B { float f; vec2 v; } b;\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Log = compile({std::string("#version 400\n") + R.Declarations + DeclMain}, 1);
+    if (R.Accepted)
+      EXPECT_EQ(Log, "") << R.Declarations;
+    else
+      EXPECT_NE(Log.find(NotFlat), std::string::npos) << R.Declarations << Log;
+  }
+  // A vertex output may interpolate a double; the fragment input decides.
+  EXPECT_EQ(compile({std::string("#version 400\nout double d;\n") + DeclMain}, 0), "");
+}
+
 TEST_F(DeclarationsTest, StorageByStage) {
   check({
       {4, std::string("#version 400\npatch out vec4 p;\n") + DeclMain, ""},
