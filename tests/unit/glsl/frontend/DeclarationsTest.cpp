@@ -218,6 +218,41 @@ TEST_F(DeclarationsTest, DoubleFragmentInputsAreFlat) {
   EXPECT_EQ(compile({std::string("#version 400\nout double d;\n") + DeclMain}, 0), "");
 }
 
+// GLSL 4.30 section 5.4.4: each argument of an array constructor is an
+// element, of the element type or one that converts to it implicitly.
+TEST_F(DeclarationsTest, ArrayConstructorElementTypes) {
+  const std::string Refused =
+      "'constructor' : array constructor argument does not convert to the element type\n";
+  struct {
+    const char *Version;
+    const char *Initialiser;
+    bool Accepted;
+  } Rows[] = {
+      {"#version 430\n", "float a[2] = float[2](1, 2u);", true},
+      {"#version 430\n", "double a[2] = double[2](1.0, 2);", true},
+      {"#version 430\n", "vec2 a[1] = vec2[1](vec2(1.0));", true},
+      {"#version 430\n", "float b[2][1] = float[2][1](float[1](1.0), float[1](2));", true},
+      {"#version 430\n", "int a[2] = int[2](1, 2.0);", false},
+      {"#version 430\n", "bool a[2] = bool[2](true, 1);", false},
+      {"#version 430\n", "float a[2] = float[2](1.0, false);", false},
+      {"#version 430\n", "uint a[1] = uint[1](1);", true},
+      {"#version 430\n", "int a[1] = int[1](1u);", false},
+      {"#version 430\n", "vec2 a[1] = vec2[1](1.0, 2.0);", false},
+      {"#version 430\n", "vec2 a[1] = vec2[1](vec3(1.0));", false},
+      // GLSL ES 3.00 has no implicit conversions.
+      {"#version 300 es\nprecision mediump float;\n", "float a[2] = float[2](1.0, 2.0);", true},
+      {"#version 300 es\nprecision mediump float;\n", "float a[2] = float[2](1.0, 2);", false},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Version) + "void main() { " + R.Initialiser + " }\n";
+    std::string Log = compile({Source}, 1);
+    if (R.Accepted)
+      EXPECT_EQ(Log, "") << Source;
+    else
+      EXPECT_NE(Log.find(Refused), std::string::npos) << Source << Log;
+  }
+}
+
 TEST_F(DeclarationsTest, StorageByStage) {
   check({
       {4, std::string("#version 400\npatch out vec4 p;\n") + DeclMain, ""},
