@@ -12,6 +12,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ConstantFolding.h"
+#include "glsl/frontend/sema/MatrixMinors.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/YuvCoefficients.h"
@@ -598,11 +599,7 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
     for (uint32_t C = 0; C < Size; ++C)
       for (uint32_t R = 0; R < Size; ++R) {
         float Minor[9];
-        uint32_t K = 0;
-        for (uint32_t MC = 0; MC < Size; ++MC)
-          for (uint32_t MR = 0; MR < Size; ++MR)
-            if (MC != R && MR != C)
-              Minor[K++] = M[MC * Size + MR];
+        CopyMatrixMinor(M, Size, R, C, Minor);
         float Cofactor = Size == 2 ? Minor[0] : ASTMatrixDeterminant(Minor, MinorType);
         if ((R + C) & 1)
           Cofactor = -Cofactor;

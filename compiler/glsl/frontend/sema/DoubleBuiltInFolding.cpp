@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/BuiltInFolding.h"
+#include "glsl/frontend/sema/MatrixMinors.h"
 
 #include "glsl/frontend/support/GLSLTypes.h"
 
@@ -40,11 +41,7 @@ double dbDeterminant(const double *M, uint32_t Size) {
   double Sum = 0;
   for (uint32_t R = 0; R < Size; ++R) {
     double Minor[9];
-    uint32_t K = 0;
-    for (uint32_t C = 1; C < Size; ++C)
-      for (uint32_t MR = 0; MR < Size; ++MR)
-        if (MR != R)
-          Minor[K++] = M[C * Size + MR];
+    CopyMatrixMinor(M, Size, 0, R, Minor);
     double Term = M[R] * dbDeterminant(Minor, Size - 1);
     Sum += (R & 1) ? -Term : Term;
   }
@@ -229,11 +226,7 @@ BuiltInFold EvaluateDoubleBuiltIn(bifn::Function Number, const BuiltInArgument *
     for (uint32_t C = 0; C < Size; ++C)
       for (uint32_t R = 0; R < Size; ++R) {
         double Minor[9];
-        uint32_t K = 0;
-        for (uint32_t MC = 0; MC < Size; ++MC)
-          for (uint32_t MR = 0; MR < Size; ++MR)
-            if (MC != R && MR != C)
-              Minor[K++] = M[MC * Size + MR];
+        CopyMatrixMinor(M, Size, R, C, Minor);
         double Cofactor = dbDeterminant(Minor, Size - 1);
         dbPut(Out, C * Size + R, ((R + C) & 1 ? -Cofactor : Cofactor) / Det);
       }
