@@ -35,6 +35,15 @@ ROWS = [
     # checks, alone and joined.
     ({"a.frag": NAMELESS_BLOCK}, ["a.frag"], 0, "a.frag\n"),
     ({"a.frag": NAMELESS_BLOCK}, ["-l", "a.frag"], 0, "a.frag\n"),
+    # Compiled alone, a file is checked as glCompileShader checks it: the
+    # rules of a whole program (GLSL 1.50 section 4.3.8.1: not every
+    # geometry shader of a program declares its layouts; a main; a
+    # vertex shader's gl_Position below 130) wait for -l.
+    ({"a.geom": "#version 150\nvoid main() { }\n"}, ["a.geom"], 0, "a.geom\n"),
+    ({"a.geom": "#version 150\nlayout(points) in;\nvoid main() { }\n"}, ["a.geom"], 0,
+     "a.geom\n"),
+    ({"a.frag": "float f() { return 1.0; }\n"}, ["a.frag"], 0, "a.frag\n"),
+    ({"a.vert": "#version 120\nvoid main() { }\n"}, ["a.vert"], 0, "a.vert\n"),
     # A joined compile that fails only its whole-program checks: status 3.
     ({"a.geom": "#version 150\nlayout(points) in;\nvoid main() { }\n"}, ["-l", "a.geom"], 3,
      "a.geom\nERROR: At least one geometry shader must declare output layout.\n"

@@ -2,7 +2,7 @@
 """Compares glslpp's compile with `glslangValidator -d`.
 
 Every shader under the given directories is compiled by both tools, each
-file on its own (glslpp: check only, whole-program checks on). They must
+file on its own (compile only, whole-program checks off). They must
 agree on acceptance; where both reject a shader of the syntax directory,
 their first errors must stand on the same line.
 
@@ -55,9 +55,6 @@ KNOWN_DIFFERENCES = {
     # Functions: rules of our own.
     "bad_func_local_prototype.frag": ("we-reject", "function prototypes only at global scope"),
     "bad_func_unnamed_parameters.frag": ("we-reject", "a definition names its parameters"),
-    # Recursion reachable from main is an error of the compile here;
-    # glslangValidator finds it only when it links.
-    "bad_func_recursion.frag": ("we-reject", "recursion reported per compile"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),

@@ -229,9 +229,6 @@ KNOWN_DIFFERENCES = {
     # The direction of a half is left to the implementation: we round
     # halves away from zero on both sides, glslangValidator rounds -2.5 up.
     "round(vec3(0.49999997, 2.5, -2.5))": "halves round away from zero",
-    # A double scalar with a double vector is left to run time: the
-    # constant is accepted but has no value at compile time.
-    "dvec2(1.5, 2.5) * 2.0": "double scalars with vectors are not folded",
 }
 
 # The GLSL type name -> (component count, kind) of its folded value.

@@ -1,13 +1,13 @@
 //===- glslpp.cpp - Compile or preprocess GLSL shaders --------------------===//
 //
 // glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] [limits.conf] file...
-//   Compiles each file (compile only, whole-program checks on) as
-//   glslangValidator does without -l, and prints each file's name and its
-//   info log. The stage comes from the file's extension (.vert .tesc .tese
+//   Compiles each file on its own (compile only, whole-program checks
+//   off) as glCompileShader and glslangValidator without -l do, and prints
+//   each file's name and its info log. The stage comes from the file's extension (.vert .tesc .tese
 //   .geom .frag .comp, also name.<stage>.glsl) unless -S names it. With -l
-//   the files of one stage are the units of one compile that goes up to the
-//   hand-off to the IR generation. Exit status as glslangValidator's: 0 all
-//   compiles succeeded, 2 a compile failed, 3 a joined compile failed its
+//   the files of one stage are the units of one compile that runs the
+//   whole-program checks and goes up to the hand-off to the IR generation. Exit status as
+//   glslangValidator's: 0 all compiles succeeded, 2 a compile failed, 3 a joined compile failed its
 //   whole-program checks, 1 a usage error or an unreadable file. --list
 //   prints the versions and extensions the library offers;
 //   --disable-extension <name> switches one off and
@@ -235,12 +235,14 @@ static bool runCompile(GLSLCompilerData &Data, bool Es, const std::vector<Shader
 
 // The exit status of a compile as glslangValidator gives it: 0 success,
 // 2 a failed compile, 3 a joined compile that fails only for its
-// whole-program checks (it compiles without them).
+// whole-program checks (it compiles without them). A file compiled alone
+// is checked as glCompileShader checks it: the rules of a whole program
+// wait for the link.
 static int compileFiles(GLSLCompilerData &Data, bool Es, const std::vector<ShaderFile *> &Files,
-                        bool CompileOnly) {
-  if (runCompile(Data, Es, Files, CompileOnly, true, true))
+                        bool Joined) {
+  bool CompileOnly = !Joined;
+  if (runCompile(Data, Es, Files, CompileOnly, Joined, true))
     return 0;
-  bool Joined = !CompileOnly;
   return Joined && runCompile(Data, Es, Files, CompileOnly, false, false) ? 3 : 2;
 }
 
@@ -459,11 +461,11 @@ static int compileMode(int Argc, char **Argv) {
         if (F.Kind == Kind)
           Stage.push_back(&F);
       if (!Stage.empty())
-        Status = std::max(Status, compileFiles(Data, Es, Stage, false));
+        Status = std::max(Status, compileFiles(Data, Es, Stage, true));
     }
   } else {
     for (ShaderFile &F : Files)
-      Status = std::max(Status, compileFiles(Data, Es, {&F}, true));
+      Status = std::max(Status, compileFiles(Data, Es, {&F}, false));
   }
   GLSLShutDownCompiler(&Data);
   return Status;

@@ -794,12 +794,8 @@ layout_qualifier_id_list
 layout_qualifier_id
   : IDENTIFIER
     { if (!ActLayoutQualifierIdIdentifier(P, $$, &$1)) YYABORT; }
-  | IDENTIFIER "=" INTCONSTANT
-    { if (!ActLayoutQualifierIntValue(P, $$, &$1)) YYABORT; }
-  | IDENTIFIER "=" UINTCONSTANT
-    { if (!ActLayoutQualifierUintValue(P, $$, &$1)) YYABORT; }
-  | IDENTIFIER "=" "-" INTCONSTANT
-    { if (!ActLayoutQualifierNegativeValue(P, $$, &$1)) YYABORT; }
+  | IDENTIFIER "=" constant_expression
+    { if (!ActLayoutQualifierValue(P, $$, &$1)) YYABORT; }
   | "shared"
     { if (!ActLayoutQualifierIdShared(P, $$, &$1)) YYABORT; }
   ;

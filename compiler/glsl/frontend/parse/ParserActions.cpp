@@ -16,6 +16,7 @@
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/FunctionDeclarations.h"
 #include "glsl/frontend/sema/IdentifierLookup.h"
+#include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StatementChecks.h"
 #include "glsl/frontend/sema/UseMarking.h"
@@ -212,9 +213,9 @@ static bool parserHasSuffix(const ScannerToken *Token, const char *Lower, const 
 bool ActPrimaryExpressionDoubleConstant(ParseContext *Context, ParserValue &Result,
                                         ParserValue *Rhs) {
   ScannerToken *Token = Rhs[0].token;
-  if (!ContextFeatureAvailable(Context, GLSLFeature::DoubleTypes) &&
-      !ContextExtension(Context, EXT_ARB_vertex_attrib_64bit)) {
-    InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported, getExtensionName(15));
+  if (!DoublesAvailable(Context)) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::DoubleConstantUnsupported,
+                     getExtensionName(EXT_ARB_gpu_shader_fp64));
     return true;
   }
   if (parserHasSuffix(Token, "lf", "LF"))

@@ -1,7 +1,8 @@
 //===- BuiltInFolding.cpp - Compile-time values of built-in calls ---------===//
 //
 // Float built-ins compute in single precision, the transcendental ones
-// through the platform's double-precision libm, rounded to float. Every
+// through the platform's double-precision libm, rounded to float; those
+// over doubles in double precision (DoubleBuiltInFolding.cpp). Every
 // integer path stays defined for any input: no float-to-integer conversion
 // out of range, no shift by 32 or more or by a negative count.
 //
@@ -11,6 +12,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ConstantFolding.h"
+#include "glsl/frontend/sema/MatrixMinors.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/YuvCoefficients.h"
@@ -191,13 +193,13 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
   uint32_t N = bfComponents(ResultType);
   uint32_t XN = bfComponents(X.type);
   uint32_t Base = bfBase(X.type);
-  // Double-based calls stay run-time code, but for the two word copies.
+  // Double-based calls compute in double, but for the two word copies.
   bool CopiesWords = Number == bifn::PackDouble2x32 || Number == bifn::UnpackDouble2x32;
+  bool TakesDouble = bfBase(ResultType) == GTS_Double;
   for (uint32_t I = 0; I < Count; ++I)
-    if (bfBase(Args[I].type) == GTS_Double && !CopiesWords)
-      return BuiltInFold::NotFolded;
-  if (bfBase(ResultType) == GTS_Double && !CopiesWords)
-    return BuiltInFold::NotFolded;
+    TakesDouble = TakesDouble || bfBase(Args[I].type) == GTS_Double;
+  if (TakesDouble && !CopiesWords)
+    return EvaluateDoubleBuiltIn(Number, Args, Count, ResultType, Out);
   auto Each = [&](auto Fn) {
     for (uint32_t K = 0; K < N; ++K)
       Out[K] = Fn(K);
@@ -597,11 +599,7 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
     for (uint32_t C = 0; C < Size; ++C)
       for (uint32_t R = 0; R < Size; ++R) {
         float Minor[9];
-        uint32_t K = 0;
-        for (uint32_t MC = 0; MC < Size; ++MC)
-          for (uint32_t MR = 0; MR < Size; ++MR)
-            if (MC != R && MR != C)
-              Minor[K++] = M[MC * Size + MR];
+        CopyMatrixMinor(M, Size, R, C, Minor);
         float Cofactor = Size == 2 ? Minor[0] : ASTMatrixDeterminant(Minor, MinorType);
         if ((R + C) & 1)
           Cofactor = -Cofactor;
@@ -653,14 +651,15 @@ bool ASTFoldBuiltInCall(ParseContext *Context, ParseTreeNode *Call,
         Child && Child->symbolId ? SymTabGetData(Table, Child->symbolId) : nullptr);
     if (!Arg || Arg->kind != SK_Variable || !Arg->constantValue ||
         Arg->type.storageQualifier != GSQ_Const ||
-        Arg->constantSize < TypeInfo(Arg->type.typeSpecifier).components * 4u)
+        Arg->constantSize < TypeInfo(Arg->type.typeSpecifier).components *
+                                (bfBase(Arg->type.typeSpecifier) == GTS_Double ? 8u : 4u))
       return CountInternalError(Log) && false;
     Args[Count++] = {Arg->type.typeSpecifier, static_cast<const uint32_t *>(Arg->constantValue)};
   }
   uint32_t ResultType = ResultQualified->typeSpecifier;
   if (ResultQualified->arrayDimensionCount || !TypeInfo(ResultType).components)
     return false;
-  uint32_t Words[16] = {};
+  uint32_t Words[32] = {}; // a dmat4
   BuiltInFold Fold =
       EvaluateBuiltIn(static_cast<bifn::Function>(Number), Args, Count, ResultType, Words);
   if (Fold == BuiltInFold::Unknown)

@@ -409,6 +409,14 @@ bool CallCheck::checkConstructorArgument(uint32_t I) {
     error(DiagId::ConstructorFromStruct);
     return false;
   }
+  // GLSL 4.30 section 5.4.4: an array's elements are whole values of its
+  // element type, or of a type that converts to it implicitly; they are
+  // not gathered component by component as for a vector.
+  if (Result->type.arrayDimensionCount &&
+      !IsImplicitlyConvertible(T, R, GetImplicitConversionFlags(Context))) {
+    error(DiagId::ArrayConstructorElementType);
+    return false;
+  }
   if (IsMatrixType(T) && IsMatrixType(R) && !Result->type.arrayDimensionCount) {
     ContextFeatureReported(Context, At->token, GLSLFeature::MatrixFromMatrixConstructors,
                            "constructing matrices from other matrices");

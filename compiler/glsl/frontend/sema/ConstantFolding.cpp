@@ -477,7 +477,19 @@ bool OperatorFolder::foldScalarWith(const FoldOperand &L, const FoldOperand &R) 
     }
     return true;
   }
-  // Double scalars with double vectors stay run-time code.
+  if (Base == GTS_Double) {
+    std::vector<double> D(Count);
+    double S = foldDouble(Scalar, 0);
+    for (uint32_t I = 0; I < Count; ++I) {
+      double O = foldDouble(Other, I);
+      if (!floatApply<double>(Kind, LeftScalar ? S : O, LeftScalar ? O : S, D[I]))
+        return false;
+    }
+    Words.resize(size_t(Count) * 2);
+    if (Count)
+      std::memcpy(Words.data(), D.data(), size_t(Count) * 8);
+    return true;
+  }
   return false;
 }
 

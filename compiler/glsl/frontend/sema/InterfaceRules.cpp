@@ -18,6 +18,9 @@ namespace pxc {
 
 namespace {
 
+// Deeper nesting than any definition the parser takes.
+constexpr uint32_t kMaxInterfaceNesting = 64;
+
 // Whether a struct definition has members of the flag's kind.
 bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) {
   if (Type.typeSpecifier != GTS_Struct)
@@ -25,6 +28,24 @@ bool structHas(ParseContext *Context, const QualifiedType &Type, uint32_t Flag) 
   auto *Definition =
       static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
   return Definition && Definition->kind == SK_StructDefinition && (Definition->flags & Flag);
+}
+
+// Whether a struct or block holds a double-based member, at any depth,
+// that no flat on the member itself covers.
+bool holdsInterpolatedDouble(ParseContext *Context, SymbolId StructId, uint32_t Depth) {
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, StructId));
+  if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxInterfaceNesting)
+    return false;
+  for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+    const QualifiedType &T = Definition->members[M].type.type;
+    if (T.auxiliaryQualifiers & AB_Flat)
+      continue;
+    if (TypeInfo(T.typeSpecifier).baseType == GTS_Double ||
+        (T.typeSpecifier == GTS_Struct && holdsInterpolatedDouble(Context, T.structId, Depth + 1)))
+      return true;
+  }
+  return false;
 }
 
 constexpr uint32_t kYuvOutputLocationId = 7, kYuvFormatId = 100;
@@ -81,7 +102,10 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   bool Double = Base == GTS_Double;
   bool Integer = Base == GTS_Int || Base == GTS_Uint;
   bool IntegerStruct = structHas(Context, Type, SF_HasInteger);
-  if (Double && Storage == GSQ_FragmentIn && !Flat)
+  // GLSL 4.00 section 4.3.4: a fragment input of any double-based type is
+  // flat, also as a member of a struct or block.
+  if (Storage == GSQ_FragmentIn && !Flat &&
+      (Double || (Struct && holdsInterpolatedDouble(Context, Type.structId, 0))))
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleVaryingNotFlat);
   if ((Integer || IntegerStruct) && (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn)) {
     if (!ContextFeatureReported(Context, Token, GLSLFeature::IntegerVaryings, "integer varyings"))

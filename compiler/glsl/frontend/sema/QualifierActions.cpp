@@ -6,12 +6,14 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/ShaderStages.h"
@@ -119,8 +121,30 @@ bool qualPrecision(ParseContext *Context, ParserValue &Result, ScannerToken *Tok
 
 // A layout identifier: kept when its form suits the qualifier, else
 // reported and dropped (the value stays null).
-bool qualLayoutId(ParseContext *Context, ParserValue &Result, ScannerToken *Name, bool HasValue,
-                  ScannerToken *Value, bool Negative) {
+// A layout value written as an integer literal: its text is read again,
+// so that a literal above 2^31 - 1 is refused rather than wrapped.
+bool qualLiteralValue(const ParseTreeNode *Value, unsigned long long *Read) {
+  const ScannerToken *Token = Value->token;
+  if (Value->kind != PNK_Leaf || Value->childCount || !Token || !Token->text ||
+      (Token->code != TK_IntLiteral && Token->code != TK_UintLiteral))
+    return false;
+  errno = 0;
+  char *End = nullptr;
+  *Read = std::strtoull(Token->text, &End, 0);
+  if (errno)
+    *Read = ~0ull;
+  return true;
+}
+
+// Whether a layout value may be a constant expression other than a
+// literal (GLSL 4.40 section 4.4, and GL_ARB_enhanced_layouts).
+bool qualLayoutExpressionsAvailable(ParseContext *Context) {
+  return (ContextApi(Context) == GLA_Desktop && Context->languageVersion >= 440) ||
+         ContextExtension(Context, EXT_ARB_enhanced_layouts);
+}
+
+bool qualLayoutId(ParseContext *Context, ParserValue &Result, ScannerToken *Name,
+                  const ParseTreeNode *Value) {
   uint32_t Id = 0;
   uint8_t Standalone = 0;
   Result.value = nullptr;
@@ -128,32 +152,47 @@ bool qualLayoutId(ParseContext *Context, ParserValue &Result, ScannerToken *Name
     InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdUnrecognised, qualText(Name));
     return true;
   }
-  if (Negative) {
-    InfoLogAddDiagAt(Context->log, Name,
-                     Standalone ? DiagId::LayoutIdNoValue : DiagId::LayoutIdNotPositive,
-                     qualText(Name));
-    return true;
-  }
-  if (!HasValue && !Standalone) {
+  if (!Value && !Standalone) {
     InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdNeedsValue, qualText(Name));
     return true;
   }
-  if (HasValue && Standalone) {
+  if (Value && Standalone) {
     InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdNoValue, qualText(Name));
     return true;
   }
   int32_t Number = 0;
-  if (HasValue) {
+  if (Value) {
     // A value is a 32-bit signed word: larger ones would wrap into a
     // negative index or a different location.
-    errno = 0;
-    char *End = nullptr;
-    unsigned long long Read = std::strtoull(qualText(Value), &End, 0);
-    if (errno || Read > 0x7fffffffull) {
-      InfoLogAddDiagAt(Context->log, Value, DiagId::LayoutValueTooLarge, qualText(Name));
+    unsigned long long Read = 0;
+    bool Literal = qualLiteralValue(Value, &Read);
+    if (Literal && Read > 0x7fffffffull) {
+      InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutValueTooLarge, qualText(Name));
       return true;
     }
-    Number = static_cast<int32_t>(Read);
+    // Constant expressions were folded as they were built; one of
+    // another type or without a value was reported already or is no
+    // integer constant.
+    if (!GetConstantIntValue(Context, Value, &Number)) {
+      if (Value->kind != PNK_Error && Value->symbolId)
+        InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdNeedsValue, qualText(Name));
+      return true;
+    }
+    const FullySpecifiedType *Record = static_cast<const FullySpecifiedType *>(
+        SymTabGetData(Context->programTable, Value->symbolId));
+    if (Record->type.typeSpecifier == GTS_Uint && uint32_t(Number) > 0x7fffffffu) {
+      InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutValueTooLarge, qualText(Name));
+      return true;
+    }
+    if (Number < 0) {
+      InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutIdNotPositive, qualText(Name));
+      return true;
+    }
+    // A negative literal was refused above at every version.
+    if (!Literal && !qualLayoutExpressionsAvailable(Context)) {
+      InfoLogAddDiagAt(Context->log, Name, DiagId::LayoutValueNotLiteral, qualText(Name));
+      return true;
+    }
   }
   auto *Element =
       static_cast<LayoutListElement *>(AllocParserRecord(Context, sizeof(LayoutListElement)));
@@ -515,16 +554,13 @@ bool ActNextLayoutQualifier(ParseContext *Context, ParserValue &Result, ParserVa
 }
 
 bool ActLayoutQualifierIdIdentifier(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualLayoutId(Context, Result, Rhs[0].token, false, nullptr, false);
+  return qualLayoutId(Context, Result, Rhs[0].token, nullptr);
 }
-bool ActLayoutQualifierIntValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
-}
-bool ActLayoutQualifierUintValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[2].token, false);
-}
-bool ActLayoutQualifierNegativeValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return qualLayoutId(Context, Result, Rhs[0].token, true, Rhs[3].token, true);
+bool ActLayoutQualifierValue(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
+  auto *Value = static_cast<const ParseTreeNode *>(Rhs[2].value);
+  if (!Value)
+    return CountInternalError(Context->log);
+  return qualLayoutId(Context, Result, Rhs[0].token, Value);
 }
 bool ActLayoutQualifierIdShared(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Element =

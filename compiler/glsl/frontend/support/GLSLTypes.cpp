@@ -186,8 +186,16 @@ int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_
 
 int AddDoubleConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
                             SymbolId *IdOut, double Value) {
+  // The name is the constant's identity: six decimals ("1.500000lf") only
+  // when they give the value back exactly, else enough digits to tell
+  // every double apart, so that 1e-12 and 0.0 never share a symbol.
   char ValueName[400];
-  snprintf(ValueName, sizeof(ValueName), "%flf", Value);
+  snprintf(ValueName, sizeof(ValueName), "%f", Value);
+  double Back = strtod(ValueName, nullptr);
+  if (memcmp(&Back, &Value, sizeof(Value)) != 0)
+    snprintf(ValueName, sizeof(ValueName), "%.17g", Value);
+  size_t Length = strlen(ValueName);
+  snprintf(ValueName + Length, sizeof(ValueName) - Length, "lf");
   return AddConstantSymbol(State, Table, GTS_Double, Precision, &Value, 8, ValueName, IdOut);
 }
 

@@ -325,9 +325,10 @@ TEST(BuiltInFoldingTest, BitOperationsStayDefined) {
     evaluate(bifn::BitfieldExtract, {in({0x1234}), in({P[0]}), in({P[1]})}, GTS_Int);
     evaluate(bifn::BitfieldInsert, {in({0x1234}), in({1}), in({P[0]}), in({P[1]})}, GTS_Int);
   }
-  // Unknown numbers are refused; double-based calls stay run-time code.
+  // Unknown numbers are refused; double-based calls without a double
+  // rule stay run-time code.
   evaluate(static_cast<bifn::Function>(500), {fl({1.0f})}, GTS_Float, BuiltInFold::Unknown);
-  evaluate(bifn::Sqrt, {{GTS_Double, {0, 0}}}, GTS_Double, BuiltInFold::NotFolded);
+  evaluate(bifn::Sin, {{GTS_Double, {0, 0}}}, GTS_Double, BuiltInFold::NotFolded);
 }
 
 } // namespace

@@ -108,11 +108,149 @@ TEST_F(DeclarationsTest, LayoutQualifiers) {
       {1, std::string("#version 410\nlayout(std140 = 1) uniform float u;\n") + DeclMain,
        "ERROR: 0:2: 'std140' : layout qualifier does not accept a value\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
-      // Values beyond 32 bits are refused, never wrapped.
-      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + DeclMain,
+      // Values beyond 31 bits are refused, never wrapped; a literal beyond
+      // 32 bits is no integer constant at all.
+      {1, std::string("#version 410\nlayout(location = 4294967295) out vec4 c;\n") + DeclMain,
        "ERROR: 0:2: 'location' : layout qualifier value is larger than 2147483647\n"
        "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(location = 2147483648u) out vec4 c;\n") + DeclMain,
+       "ERROR: 0:2: 'location' : layout qualifier value is larger than 2147483647\n"
+       "ERROR: 0:2: 'layout' : there is no valid layout qualifier id\n"},
+      {1, std::string("#version 410\nlayout(location = 4294967296) out vec4 c;\n") + DeclMain,
+       "ERROR: 0:2: Invalid constantinternal errors\n"},
   });
+}
+
+// GLSL 4.40 section 4.4 (and GL_ARB_enhanced_layouts, here on 430): a
+// layout value is a constant integer expression; before, an integer
+// literal.
+TEST_F(DeclarationsTest, LayoutValuesAreConstantExpressions) {
+  const std::string NotLiteral =
+      "' : a layout qualifier value other than a literal requires GLSL version 440 or "
+      "extension GL_ARB_enhanced_layouts\n";
+  const std::string Enhanced = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n";
+  auto NoValidId = [](const char *Line) {
+    return std::string("ERROR: 0:") + Line + ": 'layout' : there is no valid layout qualifier id\n";
+  };
+  check({
+      {1,
+       Enhanced +
+           std::string("const int start = 0;\n"
+                       "layout(location = start + 1) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 410\n#extension GL_ARB_enhanced_layouts : require\n"
+                   "const int start = 0;\nlayout(location = 0, index = start + 1) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      // Constant array elements, length() and swizzles.
+      {1,
+       Enhanced +
+           std::string("const int b[2] = int[2](3, 4);\n"
+                       "layout(location = b[0] + b.length()) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      {1,
+       Enhanced +
+           std::string("const ivec2 v = ivec2(2, 5);\n"
+                       "layout(location = v.y - v.x) out vec4 c;\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 410\nconst int start = 0;\n"
+                   "layout(location = start + 1) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:3: 'location" + NotLiteral + NoValidId("3")},
+      {1,
+       std::string("#version 310 es\nconst int start = 0;\n"
+                   "layout(location = start) out highp vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:3: 'location" + NotLiteral + NoValidId("3")},
+      // Values of other types, not constant, negative or too large.
+      {1,
+       Enhanced + std::string("const float f = 1.0;\nlayout(location = f) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier requires an integer constant\n" + NoValidId("4")},
+      {1, Enhanced + std::string("uniform int u;\nlayout(location = u) out vec4 c;\n") + DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier requires an integer constant\n" + NoValidId("4")},
+      {1,
+       Enhanced + std::string("const int k = 2;\nlayout(location = k - 3) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier must be > 0\n" + NoValidId("4")},
+      {1,
+       Enhanced +
+           std::string("const uint k = 2u;\n"
+                       "layout(location = k * 1500000000u) out vec4 c;\n") +
+           DeclMain,
+       "ERROR: 0:4: 'location' : layout qualifier value is larger than 2147483647\n" +
+           NoValidId("4")},
+  });
+}
+
+// GLSL 4.00 section 4.3.4: fragment inputs of double-based types are
+// flat, as members of structs and blocks too.
+TEST_F(DeclarationsTest, DoubleFragmentInputsAreFlat) {
+  const std::string NotFlat = "double varyings must have flat interpolation qualifier\n";
+  struct {
+    const char *Declarations;
+    bool Accepted;
+  } Rows[] = {
+      {"in double d;\n", false},
+      {"flat in double d;\n", true},
+      {"in dvec2 d[2];\n", false},
+      {"struct S { float f; double d; };\nin S s;\n", false},
+      {"struct S { float f; double d; };\nflat in S s;\n", true},
+      {"struct T { dmat2 m; };\nstruct S { T t; };\nin S s;\n", false},
+      {"struct S { float f; double d; };\nin S s[2];\n", false},
+      {"in B { float f; double d; } b;\n", false},
+      {"in B { float f; flat double d; } b;\n", true},
+      {"in B { float f; vec2 v; } b;\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Log = compile({std::string("#version 400\n") + R.Declarations + DeclMain}, 1);
+    if (R.Accepted)
+      EXPECT_EQ(Log, "") << R.Declarations;
+    else
+      EXPECT_NE(Log.find(NotFlat), std::string::npos) << R.Declarations << Log;
+  }
+  // A vertex output may interpolate a double; the fragment input decides.
+  EXPECT_EQ(compile({std::string("#version 400\nout double d;\n") + DeclMain}, 0), "");
+}
+
+// GLSL 4.30 section 5.4.4: each argument of an array constructor is an
+// element, of the element type or one that converts to it implicitly.
+TEST_F(DeclarationsTest, ArrayConstructorElementTypes) {
+  const std::string Refused =
+      "'constructor' : array constructor argument does not convert to the element type\n";
+  struct {
+    const char *Version;
+    const char *Initialiser;
+    bool Accepted;
+  } Rows[] = {
+      {"#version 430\n", "float a[2] = float[2](1, 2u);", true},
+      {"#version 430\n", "double a[2] = double[2](1.0, 2);", true},
+      {"#version 430\n", "vec2 a[1] = vec2[1](vec2(1.0));", true},
+      {"#version 430\n", "float b[2][1] = float[2][1](float[1](1.0), float[1](2));", true},
+      {"#version 430\n", "int a[2] = int[2](1, 2.0);", false},
+      {"#version 430\n", "bool a[2] = bool[2](true, 1);", false},
+      {"#version 430\n", "float a[2] = float[2](1.0, false);", false},
+      {"#version 430\n", "uint a[1] = uint[1](1);", true},
+      {"#version 430\n", "int a[1] = int[1](1u);", false},
+      {"#version 430\n", "vec2 a[1] = vec2[1](1.0, 2.0);", false},
+      {"#version 430\n", "vec2 a[1] = vec2[1](vec3(1.0));", false},
+      // GLSL ES 3.00 has no implicit conversions.
+      {"#version 300 es\nprecision mediump float;\n", "float a[2] = float[2](1.0, 2.0);", true},
+      {"#version 300 es\nprecision mediump float;\n", "float a[2] = float[2](1.0, 2);", false},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Version) + "void main() { " + R.Initialiser + " }\n";
+    std::string Log = compile({Source}, 1);
+    if (R.Accepted)
+      EXPECT_EQ(Log, "") << Source;
+    else
+      EXPECT_NE(Log.find(Refused), std::string::npos) << Source << Log;
+  }
 }
 
 TEST_F(DeclarationsTest, StorageByStage) {

@@ -405,7 +405,7 @@ TEST(NameValuePairTest, PrivateCopy) {
 TEST(ParserActionsTest, OneActionPerAlternative) {
   unsigned Count = 0;
   const ParserActionInfo *Actions = GetParserActions(&Count);
-  EXPECT_EQ(Count, 377u);
+  EXPECT_EQ(Count, 375u);
   EXPECT_STREQ(Actions[0].name, "VariableIdentifier");
   EXPECT_STREQ(Actions[0].alternative, "VariableIdentifier1");
   EXPECT_STREQ(Actions[Count - 1].name, "FunctionDefinition");

@@ -1,0 +1,48 @@
+#!/bin/bash
+# How often glslpp's compile-only verdict agrees with glslangValidator's,
+# over every shader under tests/: each file compiled alone (-d, no -l, as
+# glCompileShader compiles it). Prints each difference with the first
+# error of the side that refused, then the agreement as a figure to watch.
+# usage: scripts/glsl-agreement.sh [build-dir]
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$ROOT/build}
+GLSLPP="$BUILD/tools/glslpp/glslpp"
+command -v glslangValidator >/dev/null || { echo "glslangValidator is not installed" >&2; exit 1; }
+[ -x "$GLSLPP" ] || { echo "no glslpp at $GLSLPP" >&2; exit 1; }
+python3 - "$GLSLPP" "$ROOT/tests" <<'PY'
+import concurrent.futures, os, subprocess, sys
+glslpp, root = sys.argv[1], sys.argv[2]
+stages = (".vert", ".frag", ".comp", ".geom", ".tesc", ".tese")
+files = sorted(os.path.join(d, f) for d, _, names in os.walk(root) for f in names
+               if f.endswith(stages))
+
+def first_error(text):
+    for line in text.splitlines():
+        if line.startswith("ERROR:"):
+            return line
+    return text.strip().splitlines()[-1] if text.strip() else "no message"
+
+def verdicts(path):
+    ours = subprocess.run([glslpp, "-d", path], capture_output=True, text=True, errors="replace")
+    theirs = subprocess.run(["glslangValidator", "-d", path], capture_output=True, text=True,
+                            errors="replace")
+    return path, ours, theirs
+
+differences = []
+with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+    for path, ours, theirs in pool.map(verdicts, files):
+        if (ours.returncode == 0) == (theirs.returncode == 0):
+            continue
+        name = os.path.relpath(path, root)
+        if ours.returncode:
+            differences.append("%s: we reject: %s" % (name, first_error(ours.stdout)))
+        else:
+            differences.append("%s: we accept; glslangValidator: %s" %
+                               (name, first_error(theirs.stdout + theirs.stderr)))
+for line in differences:
+    print(line)
+agreeing = len(files) - len(differences)
+print("agreement %d of %d shaders (%.1f%%)" %
+      (agreeing, len(files), 100.0 * agreeing / len(files) if files else 100.0))
+PY
