@@ -29,7 +29,7 @@ TEST(GeneralBodiesIR, OnlyTheMathGroupsWait) {
       EXPECT_TRUE(Waits || !E.isPending()) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 80u);
+  EXPECT_EQ(Pending, 62u);
 }
 
 struct CollectiveRow {
