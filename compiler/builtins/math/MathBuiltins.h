@@ -88,6 +88,15 @@ template <class Body> void runMathBody(const BuiltinContext &C, bool Scalarising
     C.function.deleteBody();
 }
 
+// The remainder of the 64-bit layout (11-bit exponent, 53-bit significand)
+// on integer images, exact for every finite operand, subnormals included.
+// It writes the returns of the function being defined: fmod(X, Y), the
+// IEEE remainder, or the remainder with the low seven bits of the quotient
+// stored through Quotient.
+enum class DoubleRemainderKind { Fmod, Remainder, Remquo };
+void emitDoubleRemainder(BuiltinGenerator &G, const BuiltinValue &X, const BuiltinValue &Y,
+                         DoubleRemainderKind Kind, const BuiltinValue *Quotient = nullptr);
+
 #define MATH_BUILTIN_HANDLER(NAME) void NAME(const BuiltinContext &Context);
 #include "builtins/math/MathBuiltinHandlers.def"
 

@@ -418,7 +418,7 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
   EXPECT_EQ(Infos.size(), 301u);
   // Only math entries still wait for their bodies: the exponential, power,
   // trigonometric, hyperbolic and gamma families and their shared cores.
-  EXPECT_EQ(Pending, 62u);
+  EXPECT_EQ(Pending, 56u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {
