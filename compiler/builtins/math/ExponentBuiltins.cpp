@@ -38,12 +38,8 @@ public:
   void generate() override {
     makeInline();
     BuiltinValue X = argument(0), Exp = argument(1);
-    if (isHalf(X)) {
-      Type *Float = builder().getFloatTy();
-      BuiltinVariable FloatSrc(*this, "floatSrc", Float, true);
-      FloatSrc = X.castTo(Float, true);
-      return ret(callBuiltin("frexp", {FloatSrc.read(), Exp}, Float));
-    }
+    if (isHalf(X))
+      return ret(callFloatBody("frexp", {{"floatSrc", X}}, {Exp}));
     const bool Double = isDouble(X);
     if (!finiteOnly()) {
       beginIf(!isFinite(X));
@@ -90,12 +86,8 @@ public:
     makeInline();
     BuiltinValue X = argument(0), N = argument(1);
     N = BuiltinValue(this, true, N.getValue());
-    if (isHalf(X)) {
-      Type *Float = builder().getFloatTy();
-      BuiltinVariable Src0Float(*this, "src0Float", Float, true);
-      Src0Float = X.castTo(Float, true);
-      return ret(callBuiltin("ldexp", {Src0Float.read(), N}, Float));
-    }
+    if (isHalf(X))
+      return ret(callFloatBody("ldexp", {{"src0Float", X}}, {N}));
     if (!finiteOnly()) {
       beginIf(!isFinite(X));
       ret(X);

@@ -6,6 +6,7 @@
 #include "llvm/IR/Constants.h"
 
 #include <cstring>
+#include <memory>
 
 using namespace llvm;
 
@@ -87,6 +88,21 @@ BuiltinValue MathBody::argument(unsigned I) {
 BuiltinValue MathBody::argument(unsigned I, StringRef Name) {
   arg(I, Name);
   return argument(I);
+}
+
+BuiltinValue MathBody::callFloatBody(StringRef Callee,
+                                     ArrayRef<std::pair<const char *, BuiltinValue>> Halves,
+                                     ArrayRef<BuiltinOperand> Rest) {
+  Type *Float = builder().getFloatTy();
+  SmallVector<std::unique_ptr<BuiltinVariable>, 2> Wide;
+  BuiltinOperandList Ops;
+  for (const auto &[Name, Half] : Halves) {
+    Wide.push_back(std::make_unique<BuiltinVariable>(*this, Name, Float, true));
+    *Wide.back() = Half.castTo(Float, true);
+    Ops.push_back(Wide.back()->read());
+  }
+  Ops.append(Rest.begin(), Rest.end());
+  return callBuiltin(Callee, Ops, Float);
 }
 
 BuiltinValue MathBody::addressOf(BuiltinVariable &Var) {

@@ -16,6 +16,8 @@
 
 #include "builtins/general/GeneralBuiltins.h"
 
+#include <utility>
+
 namespace pxc {
 
 // The base of the math bodies. Shape holds one letter per argument:
@@ -51,6 +53,11 @@ public:
   // signed, as the toolkit's abs and isInf read them.
   BuiltinValue argument(unsigned I);
   BuiltinValue argument(unsigned I, llvm::StringRef Name);
+  // The float body of Callee, called with each half argument widened into a
+  // float variable of the name beside it, then Rest; its float result.
+  BuiltinValue callFloatBody(llvm::StringRef Callee,
+                             llvm::ArrayRef<std::pair<const char *, BuiltinValue>> Halves,
+                             llvm::ArrayRef<BuiltinOperand> Rest = {});
   // A variable's address as a value that a call can take.
   BuiltinValue addressOf(BuiltinVariable &Var);
 

@@ -16,27 +16,13 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
-// Half arguments widened into float variables named Names, handed to the
-// float body of Callee; the result narrowed back.
-void callFloatBody(MathBody &G, const char *Callee, llvm::ArrayRef<const char *> Names,
-                   llvm::ArrayRef<BuiltinValue> Halves, const BuiltinValue *Tail = nullptr) {
-  Type *Float = G.builder().getFloatTy();
-  BuiltinVariable A(G, Names[0], Float, true), B(G, Names[1], Float, true);
-  A = Halves[0].castTo(Float, true);
-  B = Halves[1].castTo(Float, true);
-  BuiltinOperandList Ops{A.read(), B.read()};
-  if (Tail)
-    Ops.push_back(*Tail);
-  G.ret(G.callBuiltin(Callee, Ops, Float));
-}
-
 class FmodBuiltin : public MathBody {
 public:
   explicit FmodBuiltin(const BuiltinContext &C) : MathBody(C, "ff") {}
   void generate() override {
     BuiltinValue X = argument(0, "x"), Y = argument(1, "y");
     if (isHalf(X))
-      return callFloatBody(*this, "fmod", {"floatX", "floatY"}, {X, Y});
+      return ret(callFloatBody("fmod", {{"floatX", X}, {"floatY", Y}}));
     if (isDouble(X))
       return emitDoubleRemainder(*this, X, Y, DoubleRemainderKind::Fmod);
     Type *I32 = builder().getInt32Ty();
@@ -106,7 +92,7 @@ public:
   void generate() override {
     BuiltinValue X = argument(0, "numerator"), P = argument(1, "divisor");
     if (isHalf(X))
-      return callFloatBody(*this, "remainder", {"floatNumerator", "floatDivisor"}, {X, P});
+      return ret(callFloatBody("remainder", {{"floatNumerator", X}, {"floatDivisor", P}}));
     if (isDouble(X))
       return emitDoubleRemainder(*this, X, P, DoubleRemainderKind::Remainder);
     beginIf(!isFinite(X) || isNan(P) || exponentBits(P) == 0u);
@@ -164,7 +150,7 @@ public:
   void generate() override {
     BuiltinValue X = argument(0, ""), Y = argument(1, ""), Q = argument(2, "");
     if (isHalf(X))
-      return callFloatBody(*this, "remquo", {"", ""}, {X, Y}, &Q);
+      return ret(callFloatBody("remquo", {{"", X}, {"", Y}}, {Q}));
     if (isDouble(X))
       return emitDoubleRemainder(*this, X, Y, DoubleRemainderKind::Remquo, &Q);
     Type *I32 = builder().getInt32Ty(), *Float = X.getType();

@@ -97,13 +97,10 @@ public:
     BuiltinValue X = argument(0, "");
     BuiltinValue Whole = HasWhole ? argument(1, "") : BuiltinValue();
     if (isHalf(X)) {
-      Type *Float = builder().getFloatTy();
-      BuiltinVariable FloatSrc(*this, "floatSrc", Float, true);
-      FloatSrc = X.castTo(Float, true);
-      BuiltinOperandList Ops{FloatSrc.read()};
+      BuiltinOperandList Rest;
       if (HasWhole)
-        Ops.push_back(Whole);
-      return ret(callBuiltin("fract", Ops, Float));
+        Rest.push_back(Whole);
+      return ret(callFloatBody("fract", {{"floatSrc", X}}, Rest));
     }
     auto StoreWhole = [&](const BuiltinOperand &V) {
       if (HasWhole)
