@@ -73,6 +73,7 @@ const IntrinsicOpcodeEntry IntrinsicOpcodeTable[] = {
     {Intrinsic::sin, NoTarget, 36, 32, true, true},
     {Intrinsic::sqrt, NoTarget, 68, 68, true, true},
     {Intrinsic::round, NoTarget, 20, 20, true, true},
+    {Intrinsic::roundeven, NoTarget, 20, 20, true, true},
     {NoLLVM, ZYTIntrinsic::dFdx, 47, 47, false, false},
     {NoLLVM, ZYTIntrinsic::dFdy, 48, 48, false, false},
 };

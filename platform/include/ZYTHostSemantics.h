@@ -12,6 +12,7 @@
 //  - ftb(0) is all ones, so width - 1 - ftb(x) counts the leading zeros of
 //    every x, 0 included; other operands are read as unsigned bits;
 //  - flsb(0) is the bit width; ctlzs(0) and ctlzs(-1) are all ones;
+//  - frac(x) = x - floor(x); atan is rounded once to the operand format;
 //  - addh, mulh, madh and their unsigned forms give the high word of the
 //    exact double-width result (sign-extended for the signed forms); addl,
 //    usubl, madl and umadl its low word;
@@ -380,6 +381,28 @@ template <typename T> T recip(T X) {
   else
     return roundOnce<T>({1.0 / widen(X), 0.0});
 }
+
+// x - floor(x) in T's arithmetic: exact below the format's integer range,
+// rounded once above it (frac(-1e-30f) is 1.0f).
+template <typename T> T frac(T X) {
+  if constexpr (std::is_same_v<T, double>)
+    return X - std::floor(X);
+  else
+    return roundOnce<T>({widen(X) - std::floor(widen(X)), 0.0});
+}
+
+// atan rounded once to T: half and float through double, double through
+// the host's long double.
+template <typename T> T atan(T X) {
+  if constexpr (std::is_same_v<T, double>)
+    return static_cast<double>(std::atan(static_cast<long double>(X)));
+  else
+    return roundOnce<T>({std::atan(widen(X)), 0.0});
+}
+
+// "VEM::QuantizeToF16": x rounded once to half (nearest even, overflow to
+// infinity) and widened back.
+inline float quantizeToF16(float X) { return halfToFloat(floatToHalf(X)); }
 
 template <typename T> T rsqrt(T X) {
   double D = widen(X);

@@ -2,6 +2,7 @@
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/general/GeneralBuiltins.h"
 #include "builtins/image/ImageBuiltins.h"
+#include "builtins/math/MathBuiltins.h"
 
 #include "llvm/Support/raw_ostream.h"
 

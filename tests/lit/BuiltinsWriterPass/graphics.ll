@@ -1,7 +1,7 @@
 ; GLSL and Vulkan modules: "l:" marks a relaxed call, found by the plain
 ; entries and by the "^(l:)?" patterns; "isnan" has no GLSL entry, and "not",
 ; the vector relations and the sub-group operations have no Vulkan one: those
-; stay declared unlisted. The math handler of sqrt is pending; the texture,
+; stay declared unlisted. The math handler of asin is pending; the texture,
 ; matrix and relational ones, smoothstep and the sub-group reduction get
 ; their bodies.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S %s | FileCheck %s --check-prefix=GLSL --implicit-check-not=pending
@@ -10,7 +10,7 @@ target triple = "zyt64"
 %m2 = type { [2 x <2 x float>] }
 %sampler_s2d = type opaque
 
-; GLSL: pending _Z6l:sqrtf: GraphicsMathBuiltins[32] "sqrt" GL_sqrt math
+; GLSL: pending _Z6l:asinf: GraphicsMathBuiltins[3] "asin" CL_asin math
 ; GLSL-NOT: pending
 ; GLSL: define void @glsl_main(
 ; GLSL-DAG: declare i1 @_Z5isnanf(float)
@@ -23,7 +23,7 @@ target triple = "zyt64"
 ; GLSL-DAG: define private float @_Z10smoothstepfff(
 ; GLSL-DAG: define private float @"_Z24VEM::subgroup_reduce_addf"(
 
-; VULKAN: pending _Z6l:sqrtf: GraphicsMathBuiltins[32] "sqrt" GL_sqrt math
+; VULKAN: pending _Z6l:asinf: GraphicsMathBuiltins[3] "asin" CL_asin math
 ; VULKAN-NOT: pending
 ; VULKAN: define void @glsl_main(
 ; VULKAN-DAG: declare <2 x i1> @_Z3notDv2_b(<2 x i1>)
@@ -40,7 +40,7 @@ define void @glsl_main(float %x, <2 x float> %v, %m2 %m, %sampler_s2d* %s, <2 x 
   %t = call %m2 @"_Z11l:transpose2m2"(%m2 %m)
   %b = call <4 x float> @"_Z12l:textureLodP11sampler_s2dDv2_ff"(%sampler_s2d* %s, <2 x float> %v, float %x)
   %f4 = call <4 x float> @"_Z12l:texelFetchP11sampler_s2dDv2_ii"(%sampler_s2d* %s, <2 x i32> %ip, i32 0)
-  %c = call float @"_Z6l:sqrtf"(float %x)
+  %c = call float @"_Z6l:asinf"(float %x)
   %g2 = call <2 x i1> @_Z11greaterThanDv2_fS_(<2 x float> %v, <2 x float> %v)
   %n2 = call <2 x i1> @_Z3notDv2_b(<2 x i1> %g2)
   %e = call i1 @_Z5isinff(float %c)
@@ -54,7 +54,7 @@ define void @glsl_main(float %x, <2 x float> %v, %m2 %m, %sampler_s2d* %s, <2 x 
 declare %m2 @"_Z11l:transpose2m2"(%m2)
 declare <4 x float> @"_Z12l:textureLodP11sampler_s2dDv2_ff"(%sampler_s2d*, <2 x float>, float)
 declare <4 x float> @"_Z12l:texelFetchP11sampler_s2dDv2_ii"(%sampler_s2d*, <2 x i32>, i32)
-declare float @"_Z6l:sqrtf"(float)
+declare float @"_Z6l:asinf"(float)
 declare <2 x i1> @_Z3notDv2_b(<2 x i1>)
 declare i1 @_Z5isinff(float)
 declare i1 @_Z5isnanf(float)

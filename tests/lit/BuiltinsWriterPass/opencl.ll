@@ -10,14 +10,14 @@
 ; RUN: not %pxopt -passes='builtins-writer<fast-math=x>' %s 2>&1 | FileCheck %s --check-prefix=BADWORD
 target triple = "zyt64"
 
-; CHECK: pending _Z6l:sqrtf: OpenCLMathBuiltins[73] "sqrt" CL_half_sqrt math
+; CHECK: pending _Z6l:asinf: OpenCLMathBuiltins[14] "asin" CL_asin math
 ; CHECK-NOT: pending
 ; CHECK: define spir_kernel void @k(
 ; CHECK: define private i64 @_Z13get_global_idj(i32 %dimension)
 ; CHECK: define private float @_ZL5clampfff(
 ; CHECK-NEXT: entry:
 ; CHECK-NEXT: call fast float @llvm.maxnum.f32(
-; CHECK-DAG: declare float @"_Z6l:sqrtf"(float)
+; CHECK-DAG: declare float @"_Z6l:asinf"(float)
 ; CHECK-DAG: declare float @user_function(float)
 ; CHECK-DAG: declare float @_Z99999999999999999999999sqrt_overlong(float)
 ; CHECK-DAG: declare float @_Z4sqrtf(float)
@@ -29,7 +29,7 @@ define spir_kernel void @k(float addrspace(1)* %p) {
   %id = call i64 @_Z13get_global_idj(i32 0)
   %x = load float, float addrspace(1)* %p
   %c = call float @_ZL5clampfff(float %x, float 0.0, float 1.0)
-  %t = call float @"_Z6l:sqrtf"(float %c)
+  %t = call float @"_Z6l:asinf"(float %c)
   %u = call float @user_function(float %t)
   %s = call float @llvm.sqrt.f32(float %u)
   %o = call float @_Z99999999999999999999999sqrt_overlong(float %s)
@@ -39,7 +39,7 @@ define spir_kernel void @k(float addrspace(1)* %p) {
 
 declare i64 @_Z13get_global_idj(i32)
 declare float @_ZL5clampfff(float, float, float)
-declare float @"_Z6l:sqrtf"(float)
+declare float @"_Z6l:asinf"(float)
 declare float @user_function(float)
 declare float @llvm.sqrt.f32(float)
 declare float @_Z99999999999999999999999sqrt_overlong(float)

@@ -7,7 +7,7 @@ target triple = "zyt64"
 
 define spir_kernel void @k(float addrspace(1)* %p) {
   %x = load float, float addrspace(1)* %p
-  %t = call float @"_Z6l:sqrtf"(float %x)
+  %t = call float @"_Z6l:asinf"(float %x)
   %e = call float @_Z10native_expf(float %t)
   %u = call float @user_function(float %e)
   %o = call float @_Z99999999999999999999999sqrt_overlong(float %u)
@@ -15,7 +15,7 @@ define spir_kernel void @k(float addrspace(1)* %p) {
   ret void
 }
 
-declare float @"_Z6l:sqrtf"(float)
+declare float @"_Z6l:asinf"(float)
 declare float @_Z10native_expf(float)
 declare float @user_function(float)
 declare float @_Z99999999999999999999999sqrt_overlong(float)

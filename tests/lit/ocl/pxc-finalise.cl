@@ -21,10 +21,10 @@
 // CHECK-DAG: kind 1 index 2 sub 0 flag 0
 // CHECK: compile log:
 
-// UNWRITTEN: Kernel trig was not written: {{.*}}sin
+// UNWRITTEN: Kernel trig was not written: {{.*}}tan
 
 kernel void scale(global int *data, int factor, int i) { data[i] *= factor; }
 kernel void empty() {}
 #ifdef UNWRITTEN
-kernel void trig(global float *p) { p[0] = sin(p[1]); }
+kernel void trig(global float *p) { p[0] = tan(p[1]); }
 #endif

@@ -26,7 +26,7 @@
 // BENCH-NOT: int_ops was not written
 // BENCH-NOT: convert_and_pack was not written
 // BENCH: Kernel distances was not written: the call of _Z5hypotff has no translation
-// BENCH: Kernel saxpy8 was not written: the call of _Z3madDv8_fS_S_ has no translation
+// BENCH-NOT: saxpy8 was not written
 
 kernel void classify(global int *out, global const float4 *f, global const double2 *d) {
   size_t i = get_global_id(0);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace pxc::jit {
@@ -145,6 +146,12 @@ void recipImpl(const CallShape &S, void *R, void *const *O) {
 }
 void rsqrtImpl(const CallShape &S, void *R, void *const *O) {
   eachFloat<1>(S, R, O, [](auto X) { return zh::rsqrt(X); });
+}
+void atanImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) { return zh::atan(X); });
+}
+void fracImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) { return zh::frac(X); });
 }
 void lrpImpl(const CallShape &S, void *R, void *const *O) {
   eachFloat<3>(S, R, O, [](auto A, auto B, auto T) { return zh::lrp(A, B, T); });
@@ -526,6 +533,35 @@ void collectiveImpl(const CallShape &S, void *R, void *const *O) {
     Prefix "Xor", collectiveImpl<Collective::Kind, zh::SubgroupOp::Xor>                            \
   }
 
+// "VEM::QuantizeToF16" on float operands.
+void quantizeToF16Impl(const CallShape &S, void *R, void *const *O) {
+  if (S.result.scalar.kind != ScalarShape::Float || S.result.scalar.bits != 32)
+    return fail(S, R, "no host form for this type");
+  for (unsigned I = 0; I < S.result.count; ++I)
+    writeAt<float>(R, I, zh::quantizeToF16(readAt<float>(O[0], I)));
+}
+
+// Stock intrinsics whose float forms the process's libm would not round
+// correctly: evaluated in double and rounded once.
+template <double (*Fn)(double)> void roundedOnceImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) {
+    using T = decltype(X);
+    return zh::roundOnce<T>({Fn(zh::widen(X)), 0.0});
+  });
+}
+double hostExp2(double X) { return std::exp2(X); }
+double hostLog2(double X) { return std::log2(X); }
+double hostSin(double X) { return std::sin(X); }
+double hostCos(double X) { return std::cos(X); }
+
+// Served float forms of stock intrinsics, by the name after "llvm.".
+const HostRow StockIntrinsicRows[] = {
+    {"exp2", roundedOnceImpl<hostExp2>},
+    {"log2", roundedOnceImpl<hostLog2>},
+    {"sin", roundedOnceImpl<hostSin>},
+    {"cos", roundedOnceImpl<hostCos>},
+};
+
 // The served llvm.zyt. intrinsics, by the name after "llvm.zyt.".
 const HostRow IntrinsicRows[] = {
     {"addh", addhImpl},
@@ -551,6 +587,8 @@ const HostRow IntrinsicRows[] = {
     {"min", minImpl},
     {"recip", recipImpl},
     {"rsqrt", rsqrtImpl},
+    {"atan", atanImpl},
+    {"frac", fracImpl},
     {"lrp", lrpImpl},
     {"dot", dotImpl},
     {"doth", dotImpl},
@@ -579,6 +617,7 @@ const HostRow PseudoCallRows[] = {
     {"::VEM:abs", vemAbsImpl},
     {"::VEM:packToHalf", packToHalfImpl},
     {"VEM::DotU8", dotU8Impl},
+    {"VEM::QuantizeToF16", quantizeToF16Impl},
     {"VEM::LoadWithOffset", loadWithOffsetImpl},
     {"VEM::StoreWithOffset", storeWithOffsetImpl},
     {"::VEM::subgroupShuffle", shuffleImpl},
@@ -627,6 +666,9 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 } // namespace
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
+HostImpl findStockIntrinsicImpl(const std::string &Name) {
+  return findRow(StockIntrinsicRows, Name);
+}
 HostImpl findBuiltinImpl(const std::string &Identifier) {
   if (Identifier.rfind("convert_", 0) == 0)
     return convertImpl;

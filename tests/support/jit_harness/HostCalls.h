@@ -62,6 +62,10 @@ struct HostRow {
 // The served llvm.zyt. intrinsics and pseudo-calls; null when Name is not
 // served.
 HostImpl findIntrinsicImpl(const std::string &Name);
+// The served float (and float vector) forms of stock intrinsics, by the
+// name after "llvm." without overload suffixes (exp2, log2, sin, cos);
+// null when Name is not served.
+HostImpl findStockIntrinsicImpl(const std::string &Name);
 HostImpl findPseudoCallImpl(const std::string &Identifier);
 // The OpenCL built-ins served on the host when left declared (convert_*,
 // shuffle, shuffle2), by demangled identifier; null otherwise.

@@ -137,14 +137,22 @@ void routeCalls(Module &M, HostCopyState &State) {
   for (Function *F : Callees) {
     StringRef Name = F->getName();
     bool IsZYT = Name.startswith("llvm.zyt.");
-    if (F->isIntrinsic() && !IsZYT)
-      continue;
+    HostImpl StockImpl = nullptr;
+    if (F->isIntrinsic() && !IsZYT) {
+      if (F->getReturnType()->getScalarType()->isFloatTy())
+        StockImpl = findStockIntrinsicImpl(
+            Intrinsic::getBaseName(F->getIntrinsicID()).drop_front(strlen("llvm.")).str());
+      if (!StockImpl)
+        continue;
+    }
     StringRef Identifier =
         IsZYT ? Name.drop_front(strlen("llvm.zyt.")) : getBuiltinIdentifier(Name);
     std::string Base = Identifier.str();
     HostImpl Impl = nullptr;
     void *Context = nullptr;
-    if (StubState *Stub = findStub(State, Name, Identifier)) {
+    if (StockImpl) {
+      Impl = StockImpl;
+    } else if (StubState *Stub = findStub(State, Name, Identifier)) {
       Impl = stubImpl;
       Context = Stub;
     } else if (IsZYT) {

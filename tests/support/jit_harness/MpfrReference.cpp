@@ -2,6 +2,7 @@
 
 #include "ZYTHostSemantics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -117,6 +118,34 @@ uint64_t ulpDistance(double Result, double Reference, FloatFormat F) {
     return std::isnan(Result) && std::isnan(Reference) ? 0 : std::numeric_limits<uint64_t>::max();
   int64_t A = ordinal(Result, F), B = ordinal(Reference, F);
   return A > B ? uint64_t(A) - uint64_t(B) : uint64_t(B) - uint64_t(A);
+}
+
+double oclUlpError(double Result, const MpReal &Exact, FloatFormat F) {
+  const double Infinite = std::numeric_limits<double>::infinity();
+  mpfr_srcptr E = Exact.get();
+  if (mpfr_nan_p(E) || std::isnan(Result))
+    return mpfr_nan_p(E) && std::isnan(Result) ? 0.0 : Infinite;
+  if (mpfr_inf_p(E))
+    return std::isinf(Result) && (Result > 0) == (mpfr_sgn(E) > 0) ? 0.0 : Infinite;
+  // An overflow rounded as the format rounds it.
+  if (std::isinf(Result) && Exact.round(F) == Result)
+    return 0.0;
+  FormatInfo I = info(F);
+  // Smallest normal binade: 2^(emin + bits - 2) in MPFR's exponent terms.
+  const long MinBinade = long(I.emin) + long(I.bits) - 2;
+  long Binade = mpfr_zero_p(E) ? MinBinade : std::max<long>(mpfr_get_exp(E) - 1, MinBinade);
+  MpReal R;
+  if (std::isinf(Result)) {
+    mpfr_set_ui_2exp(R.get(), 1, I.emax, MPFR_RNDN);
+    if (Result < 0)
+      mpfr_neg(R.get(), R.get(), MPFR_RNDN);
+  } else {
+    R = MpReal(Result);
+  }
+  MpReal Diff = R - Exact;
+  mpfr_abs(Diff.get(), Diff.get(), MPFR_RNDN);
+  mpfr_mul_2si(Diff.get(), Diff.get(), -(Binade - long(I.bits) + 1), MPFR_RNDN);
+  return mpfr_get_d(Diff.get(), MPFR_RNDU);
 }
 
 } // namespace pxc::jit

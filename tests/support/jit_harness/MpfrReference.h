@@ -48,4 +48,12 @@ double roundTo(double V, FloatFormat F, mpfr_rnd_t Mode = MPFR_RNDN);
 // against a number is the largest distance.
 uint64_t ulpDistance(double Result, double Reference, FloatFormat F);
 
+// OpenCL's ulp error: |Result - Exact| in units of the last place of the
+// format at Exact (the binade of Exact, or of the smallest normal number
+// below it; a zero Exact counts in subnormal units). Matching NaNs and
+// infinities are 0; a NaN against a number, or an infinity of the wrong
+// sign, is infinite; an infinite Result is 0 where Exact rounds to it (an
+// overflow), else it counts as 2^(emax+1), just past the largest number.
+double oclUlpError(double Result, const MpReal &Exact, FloatFormat F);
+
 } // namespace pxc::jit

@@ -126,7 +126,7 @@ TEST(OCLKernelGeneration, UnwrittenKernelsSayWhy) {
   const struct {
     const char *Source, *Callee;
   } Rows[] = {
-      {"kernel void trig(global float *p) { p[0] = sin(p[1]); }", "sin"},
+      {"kernel void trig(global float *p) { p[0] = tan(p[1]); }", "tan"},
       {"typedef struct { int a[9]; } S;\n"
        "kernel void copy(global S *p) { p[0] = p[1]; }",
        "llvm.memcpy"},

@@ -226,7 +226,7 @@ TEST(BuiltinCallsTest, ConvergentIsPassedOn) {
 TEST(BuiltinCallsTest, MissingTypesAreInternalErrors) {
   ToolkitFixture Fx(CallModule);
   Fx.run("plain", [](BuiltinGenerator &G) {
-    G.callIntrinsic(ZYTIntrinsic::atan, {G.args()[1]});
+    G.callIntrinsic(ZYTIntrinsic::bitrev, {G.args()[1]});
     G.retVoid();
   });
   EXPECT_NE(Fx.firstError().find("no type rule"), std::string::npos);
@@ -249,7 +249,8 @@ TEST(BuiltinCallsTest, TypeRulesOfTheIntrinsicsBodiesCall) {
       ZYTIntrinsic::madsat,      ZYTIntrinsic::umadsat,   ZYTIntrinsic::rotate,
       ZYTIntrinsic::ftb,         ZYTIntrinsic::cross,     ZYTIntrinsic::dot,
       ZYTIntrinsic::doth,        ZYTIntrinsic::lrp,       ZYTIntrinsic::ugetlocalid,
-      ZYTIntrinsic::ugetgroupid, ZYTIntrinsic::asynccopy,
+      ZYTIntrinsic::ugetgroupid, ZYTIntrinsic::asynccopy, ZYTIntrinsic::flsb,
+      ZYTIntrinsic::ctlzs,       ZYTIntrinsic::atan,      ZYTIntrinsic::frac,
   };
   std::string Missing;
   for (ZYTIntrinsic ID : Called)

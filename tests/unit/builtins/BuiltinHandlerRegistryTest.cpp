@@ -427,8 +427,9 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // Only the math entries still wait for their bodies.
-  EXPECT_EQ(Pending, 124u);
+  // Only math entries still wait for their bodies: the exponential, power,
+  // trigonometric, hyperbolic and gamma families and their shared cores.
+  EXPECT_EQ(Pending, 56u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

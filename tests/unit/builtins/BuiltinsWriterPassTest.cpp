@@ -363,7 +363,7 @@ target triple = "zyt64"
 define spir_kernel void @k(float addrspace(1)* %p, i32 addrspace(1)* %q) {
   %id = call i64 @_Z13get_global_idj(i32 0)
   %x = load float, float addrspace(1)* %p
-  %s = call float @_Z4sqrtf(float %x)
+  %s = call float @_Z4asinf(float %x)
   %a = call i32 @_Z10atomic_addPU3AS1Vii(i32 addrspace(1)* %q, i32 1)
   %b = call i32 @_Z3absi(i32 %a)
   %h = call float @helper(float %s)
@@ -374,7 +374,7 @@ define float @helper(float %x) {
   ret float %x
 }
 declare i64 @_Z13get_global_idj(i32)
-declare float @_Z4sqrtf(float)
+declare float @_Z4asinf(float)
 declare i32 @_Z10atomic_addPU3AS1Vii(i32 addrspace(1)*, i32)
 declare i32 @_Z3absi(i32)
 !opencl.ocl.version = !{!0}
@@ -388,8 +388,8 @@ std::vector<std::string> pendingOf(const BuiltinsWriterPass &Pass) {
   return Out;
 }
 
-// The work-item, atomic and integer built-ins have bodies; sqrt waits.
-const std::vector<std::string> KernelPending = {"_Z4sqrtf OpenCLMathBuiltins[73]"};
+// The work-item, atomic and integer built-ins have bodies; asin waits.
+const std::vector<std::string> KernelPending = {"_Z4asinf OpenCLMathBuiltins[14]"};
 
 TEST(BuiltinsWriterPass, ProgramRegistryListsPendingBuiltins) {
   test::PassFixture F(KernelWithBuiltins);

@@ -26,10 +26,10 @@ TEST(GeneralBodiesIR, OnlyTheMathGroupsWait) {
   for (const auto &G : getBuiltinHandlerRegistry().groups())
     for (const BuiltinHandlerEntry &E : G->entries()) {
       const bool Waits = Waiting.count(G->name().str()) != 0;
-      EXPECT_EQ(E.isPending(), Waits) << G->name().str() << " " << E.name().str();
+      EXPECT_TRUE(Waits || !E.isPending()) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 124u);
+  EXPECT_EQ(Pending, 56u);
 }
 
 struct CollectiveRow {

@@ -1,0 +1,124 @@
+// Not a test: scripts/bench-math.sh runs it. Per math function, the
+// generated float body, JIT-compiled for the host, runs in a loop over 2^20
+// inputs, and so does the host libm's function, called from C++ over the
+// same inputs; prints ns per call for both and their ratio.
+#include "JitHarness.h"
+#include "MathBench.h"
+#include "builtins/general/LoweringFixture.h"
+
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+using namespace pxc;
+using namespace pxc::jit;
+
+namespace {
+
+struct Row {
+  const char *Identifier;
+  unsigned Arity;
+  std::function<float(float, float)> Host;
+};
+
+// void @loop(float* x, float* y, float* out, i32 n): out[i] = f(x[i] (, y[i])).
+std::string loopFunction(const std::string &Name, const Row &R, const std::string &Callee) {
+  std::string Call =
+      "call float @" + Callee + "(float %x" + (R.Arity == 2 ? ", float %y" : "") + ")";
+  return "define void @" + Name +
+         "(float* %xs, float* %ys, float* %out, i32 %n) {\n"
+         "entry:\n  br label %head\n"
+         "head:\n  %i = phi i32 [ 0, %entry ], [ %next, %body ]\n"
+         "  %more = icmp slt i32 %i, %n\n  br i1 %more, label %body, label %done\n"
+         "body:\n  %px = getelementptr float, float* %xs, i32 %i\n  %x = load float, float* %px\n"
+         "  %py = getelementptr float, float* %ys, i32 %i\n  %y = load float, float* %py\n"
+         "  %r = " +
+         Call +
+         "\n  %po = getelementptr float, float* %out, i32 %i\n"
+         "  store float %r, float* %po\n  %next = add i32 %i, 1\n  br label %head\n"
+         "done:\n  ret void\n}\n"
+         "declare float @" +
+         Callee + "(float" + (R.Arity == 2 ? ", float" : "") + ")\n";
+}
+
+template <typename F> double bestNsPerCall(unsigned N, F &&Run) {
+  double Best = 1e300;
+  for (int Round = 0; Round < 5; ++Round) {
+    auto Start = std::chrono::steady_clock::now();
+    Run();
+    std::chrono::duration<double, std::nano> D = std::chrono::steady_clock::now() - Start;
+    Best = std::min(Best, D.count() / N);
+  }
+  return Best;
+}
+
+} // namespace
+
+int main() {
+  const Row Rows[] = {
+      {"trunc", 1, [](float X, float) { return std::trunc(X); }},
+      {"round", 1, [](float X, float) { return std::round(X); }},
+      {"rint", 1, [](float X, float) { return std::rint(X); }},
+      {"floor", 1, [](float X, float) { return std::floor(X); }},
+      {"fabs", 1, [](float X, float) { return std::fabs(X); }},
+      {"sqrt", 1, [](float X, float) { return std::sqrt(X); }},
+      {"log", 1, [](float X, float) { return std::log(X); }},
+      {"log10", 1, [](float X, float) { return std::log10(X); }},
+      {"log2", 1, [](float X, float) { return std::log2(X); }},
+      {"exp2", 1, [](float X, float) { return std::exp2(X); }},
+      {"sin", 1, [](float X, float) { return std::sin(X); }},
+      {"atan", 1, [](float X, float) { return std::atan(X); }},
+      {"logb", 1, [](float X, float) { return std::logb(X); }},
+      {"fmin", 2, [](float X, float Y) { return std::fmin(X, Y); }},
+      {"fdim", 2, [](float X, float Y) { return std::fdim(X, Y); }},
+      {"copysign", 2, [](float X, float Y) { return std::copysign(X, Y); }},
+      {"nextafter", 2, [](float X, float Y) { return std::nextafter(X, Y); }},
+      {"fmod", 2, [](float X, float Y) { return std::fmod(X, Y); }},
+      {"remainder", 2, [](float X, float Y) { return std::remainder(X, Y); }},
+  };
+  std::string IR = test::OpenCLModuleHead;
+  for (size_t K = 0; K < std::size(Rows); ++K)
+    IR += loopFunction("loop" + std::to_string(K), Rows[K],
+                       test::mangled(Rows[K].Identifier, Rows[K].Arity == 2 ? "ff" : "f"));
+  llvm::LLVMContext Ctx;
+  std::unique_ptr<llvm::Module> M = parseModule(Ctx, IR);
+  if (!M)
+    return 1;
+  JitModule J(*M);
+  if (!J.ok())
+    return 1;
+
+  constexpr unsigned N = 1u << 20;
+  std::vector<float> Xs(N), Ys(N), Out(N);
+  std::vector<uint64_t> XB = randomBits(FloatFormat::Float, N, 1),
+                        YB = randomBits(FloatFormat::Float, N, 2);
+  for (unsigned I = 0; I < N; ++I) {
+    Xs[I] = float(valueOf(XB[I], FloatFormat::Float));
+    Ys[I] = float(valueOf(YB[I], FloatFormat::Float));
+  }
+  std::printf("float bodies over %u inputs of every exponent; JIT code for a fixed CPU model "
+              "without FMA\n",
+              N);
+  std::printf("%-10s %12s %12s %8s\n", "function", "body ns", "libm ns", "ratio");
+  float Sink = 0;
+  for (size_t K = 0; K < std::size(Rows); ++K) {
+    const Row &R = Rows[K];
+    const std::string Loop = "loop" + std::to_string(K);
+    float *XP = Xs.data(), *YP = Ys.data(), *OP = Out.data();
+    int32_t Count = int32_t(N);
+    double Body = bestNsPerCall(N, [&] { J.call<void>(Loop, XP, YP, OP, Count); });
+    double Host = bestNsPerCall(N, [&] {
+      for (unsigned I = 0; I < N; ++I)
+        Out[I] = R.Host(Xs[I], Ys[I]);
+    });
+    Sink += Out[N / 2];
+    std::printf("%-10s %12.2f %12.2f %8.2f\n", R.Identifier, Body, Host, Body / Host);
+  }
+  return Sink == 12345.0f ? 2 : 0;
+}
