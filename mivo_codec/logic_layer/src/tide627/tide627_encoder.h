@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "tide627/tide6_registers.h"
+#include "render_command.h"
 #include "tide6_enc/tide6_encoder.h"
+#include "tide6_enc/tide6_words.h"
 
 struct Tide627Traits {
   using SetParam = TIDE627_ENC_SET_PARAM_STRUCT_U;
@@ -12,6 +14,26 @@ struct Tide627Traits {
   using SeqResult = TIDE627_QUERY_ENC_GET_RESULT_STRUCT_U;
 
   static constexpr uint32_t kProductCode = 0x6270;
+  static constexpr const char *kCoreName = "tide627";
+
+  // Commands.
+  static constexpr CMD_TYPE_E kCreateInstanceCmd = CMD_TYPE_TIDE627_CREATE_INSTANCE;
+  static constexpr CMD_TYPE_E kSetParamCmd = CMD_TYPE_TIDE627_SET_PARAM;
+  static constexpr CMD_TYPE_E kEncPicCmd = CMD_TYPE_TIDE627_ENC_PIC;
+  static constexpr CMD_TYPE_E kQueryResultCmd = CMD_TYPE_TIDE627_QUERY_ENC_GET_RESULT;
+  static constexpr CMD_TYPE_E kSetFbCmd = CMD_TYPE_TIDE627_SET_FB;
+  static constexpr CMD_TYPE_E kDestroyInstanceCmd = CMD_TYPE_TIDE627_DESTROY_INSTANCE;
+  // Word 0 of the result query (the query option).
+  static constexpr uint32_t kQueryOption = 0;
+
+  // CREATE_INSTANCE: the instance's work buffers and the block's words.
+  static constexpr uint32_t kWorkBufferSize = 0x21000;
+  static constexpr uint32_t kTempBufferSize = 0x200000;
+  static constexpr uint32_t kArTableSize = 4096;
+  static constexpr unsigned kWorkAddressWord = 0;
+  static constexpr unsigned kTempAddressWord = 7;
+  static constexpr unsigned kArTableAddressWord = 9;
+  static constexpr tide6::WordValue kCreateInstanceConstants[] = {{1, 0x21000}, {2, 15}, {5, 17}, {8, 0x200000}};
   // How long a source slot may stay in use by the core.
   static constexpr int kFenceTimeoutMs = 10000;
 

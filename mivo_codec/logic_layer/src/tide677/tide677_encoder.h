@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "tide627/tide6_registers.h"
+#include "render_command.h"
 #include "tide6_enc/tide6_encoder.h"
+#include "tide6_enc/tide6_words.h"
 
 struct Tide677Traits {
   using SetParam = TIDE677_ENC_SET_PARAM_STRUCT_U;
@@ -14,6 +16,26 @@ struct Tide677Traits {
   using SeqResult = TIDE677_QUERY_ENC_GET_RESULT_STRUCT_U;
 
   static constexpr uint32_t kProductCode = 0x6770;
+  static constexpr const char *kCoreName = "tide677";
+
+  // Commands.
+  static constexpr CMD_TYPE_E kCreateInstanceCmd = CMD_TYPE_TIDE677_CREATE_INSTANCE;
+  static constexpr CMD_TYPE_E kSetParamCmd = CMD_TYPE_TIDE677_SET_PARAM;
+  static constexpr CMD_TYPE_E kEncPicCmd = CMD_TYPE_TIDE677_ENC_PIC;
+  static constexpr CMD_TYPE_E kQueryResultCmd = CMD_TYPE_TIDE677_QUERY_ENC_GET_RESULT;
+  static constexpr CMD_TYPE_E kSetFbCmd = CMD_TYPE_TIDE677_SET_FB;
+  static constexpr CMD_TYPE_E kDestroyInstanceCmd = CMD_TYPE_TIDE677_DESTROY_INSTANCE;
+  // Word 0 of the result query (the query option).
+  static constexpr uint32_t kQueryOption = 2;
+
+  // CREATE_INSTANCE: the instance's work buffers and the block's words.
+  static constexpr uint32_t kWorkBufferSize = 0x40000;
+  static constexpr uint32_t kTempBufferSize = 0xF00000;
+  static constexpr uint32_t kArTableSize = 4096;
+  static constexpr unsigned kWorkAddressWord = 0;
+  static constexpr unsigned kTempAddressWord = 6;
+  static constexpr unsigned kArTableAddressWord = 8;
+  static constexpr tide6::WordValue kCreateInstanceConstants[] = {{1, 0x40000}, {2, 15}, {4, 0x411}, {7, 0xF00000}, {9, 0x60000000}, {10, 0x00100000}};
   static constexpr int kFenceTimeoutMs = 1000;
 
   static constexpr unsigned kPicMapWord = 6;

@@ -27,12 +27,16 @@
 #include "chip_device.h"
 #include "codec_interfaces.h"
 #include "device_interaction.h"
+#include "render_command.h"
 
 // The encoders' buffer purposes (MemAttribute values) of their pools.
 enum : MemAttribute {
+  kPoolWork = 15,
   kPoolSource = 20,
   kPoolPackedHeader = 24, // VUI or HRD stored before the encoder was created
   kPoolPrefixSei = 27,
+  kPoolTemporary = 25,
+  kPoolArTable = 26,
   kPoolCustomMap = 28,
   kPoolResult = 29,
   kPoolSuffixSei = 30,
@@ -91,6 +95,32 @@ public:
 
   void SetDefaultEncodingSetParam();
   void SetDefaultEncodingPicParam();
+
+  // What an asynchronous command carries besides its program.
+  struct CmdBufferMessage {
+    vpudrv_fence_entry_t fence_entries[kVpuAsyncFenceEntries];
+    uint32_t fence_count;
+    int32_t result_fd; // the result buffer's dma-buf when a result query follows
+    int32_t delay_log_fd;
+  };
+  // A message filled with 0xFF, without fences or descriptors.
+  static CmdBufferMessage EmptyCmdMessage();
+  // Appends a fence entry for buffer; false when the message is full.
+  static bool AddFenceEntry(CmdBufferMessage &msg, uint32_t kind, int32_t index,
+                            const BufferResource &buffer);
+
+  // Builds the program of type from count words of params and submits it:
+  // synchronous commands run and their read-backs land in params; SET_PARAM
+  // and ENC_PIC are queued with msg, followed by the result query when
+  // msg.result_fd is set. 0 on success, else 1.
+  uint32_t GenerateSendCmd(CMD_TYPE_E type, uint32_t *params, uint32_t count,
+                           CmdBufferMessage &msg);
+  // Reads the answer of the result query out of m_result_buffer.
+  bool AnalysisResultBuffer(SeqResultRegs &result);
+
+  // The firmware instance: 0, 1 (codec or buffers), 2 (refused or a bad id)
+  // or the code of the command.
+  uint32_t CreateEncoderInstanceCmd();
 
   // Parameter families: checks and stores give kCodecStatusSuccess or
   // kCodecStatusInvalidParam (the picture store also kCodecStatusFailed when
@@ -187,6 +217,9 @@ protected:
   bool UploadToBuffer(BufferPtr &buffer, const void *data, uint32_t size, const char *name,
                       uint32_t *address_word);
   void DumpUpload(const void *data, size_t size, const char *kind);
+  // Ends whatever instance or instance slot is still held: the firmware
+  // instance through DestroyEncoder, else the bare slot, then the pools.
+  void ReleaseInstance();
 
   std::mutex m_mutex;
   std::mutex m_cmd_mutex;
