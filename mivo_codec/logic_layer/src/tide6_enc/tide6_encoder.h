@@ -80,6 +80,7 @@ public:
   using EncPicRegs = typename Traits::EncPic;
   using SeqResultRegs = typename Traits::SeqResult;
   using BufferPtr = std::shared_ptr<BufferResource>;
+  using CoreTraits = Traits;
 
   Tide6Encoder(CodecType const &codec, std::shared_ptr<VpuDeviceInteraction> device,
                ChipDevice *chip);
