@@ -12,6 +12,7 @@ struct Tide627Traits {
   using SetParam = TIDE627_ENC_SET_PARAM_STRUCT_U;
   using EncPic = TIDE627_ENC_PIC_STRUCT_U;
   using SeqResult = TIDE627_QUERY_ENC_GET_RESULT_STRUCT_U;
+  using SetFb = TIDE627_SET_FB_STRUCT_U;
 
   static constexpr uint32_t kProductCode = 0x6270;
   static constexpr const char *kCoreName = "tide627";
@@ -34,6 +35,14 @@ struct Tide627Traits {
   static constexpr unsigned kTempAddressWord = 7;
   static constexpr unsigned kArTableAddressWord = 9;
   static constexpr tide6::WordValue kCreateInstanceConstants[] = {{1, 0x21000}, {2, 15}, {5, 17}, {8, 0x200000}};
+
+  // SET_FB and the sequence answer it is sized from.
+  static constexpr unsigned kSetFbStatusWord = 105; // the reason follows
+  static constexpr unsigned kResultFramesWord = 2;
+  static constexpr unsigned kResultMvWord = 49;
+  static constexpr bool kFillsDefaultCdf = true;
+  static constexpr bool kFrameExtraWords = false;
+  static constexpr unsigned kPicSourceFormatWord = 14;
   // How long a source slot may stay in use by the core.
   static constexpr int kFenceTimeoutMs = 10000;
 

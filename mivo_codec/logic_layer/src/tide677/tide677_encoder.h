@@ -14,6 +14,7 @@ struct Tide677Traits {
   using SetParam = TIDE677_ENC_SET_PARAM_STRUCT_U;
   using EncPic = TIDE677_ENC_PIC_STRUCT_U;
   using SeqResult = TIDE677_QUERY_ENC_GET_RESULT_STRUCT_U;
+  using SetFb = TIDE677_SET_FB_STRUCT_U;
 
   static constexpr uint32_t kProductCode = 0x6770;
   static constexpr const char *kCoreName = "tide677";
@@ -36,6 +37,15 @@ struct Tide677Traits {
   static constexpr unsigned kTempAddressWord = 6;
   static constexpr unsigned kArTableAddressWord = 8;
   static constexpr tide6::WordValue kCreateInstanceConstants[] = {{1, 0x40000}, {2, 15}, {4, 0x411}, {7, 0xF00000}, {9, 0x60000000}, {10, 0x00100000}};
+
+  static constexpr unsigned kSetFbStatusWord = 137;
+  static constexpr unsigned kResultFramesWord = 3;
+  static constexpr unsigned kResultMvWord = 51;
+  // The CDF buffer is made and named, the core fills it itself.
+  static constexpr bool kFillsDefaultCdf = false;
+  // Per frame: the second half of the chroma part and of its table.
+  static constexpr bool kFrameExtraWords = true;
+  static constexpr unsigned kPicSourceFormatWord = 13;
   static constexpr int kFenceTimeoutMs = 1000;
 
   static constexpr unsigned kPicMapWord = 6;

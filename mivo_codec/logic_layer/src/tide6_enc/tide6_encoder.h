@@ -79,6 +79,7 @@ public:
   using SetParamRegs = typename Traits::SetParam;
   using EncPicRegs = typename Traits::EncPic;
   using SeqResultRegs = typename Traits::SeqResult;
+  using SetFbRegs = typename Traits::SetFb;
   using BufferPtr = std::shared_ptr<BufferResource>;
   using CoreTraits = Traits;
 
@@ -122,6 +123,17 @@ public:
   // The firmware instance: 0, 1 (codec or buffers), 2 (refused or a bad id)
   // or the code of the command.
   uint32_t CreateEncoderInstanceCmd();
+
+  // Sizes, makes and registers the reconstructed frames and motion-vector
+  // buffers the sequence answer asks for: 0, 1 (a buffer, SET_FB refused,
+  // or more buffers than the block holds) or 3 (the CDF table not copied).
+  uint32_t RegisterFrameBufferCmd(SeqResultRegs &result);
+  // Makes frame_count frames and mv_count motion-vector buffers and puts
+  // their addresses in block (programmed size in word 2 already); 0 or 1.
+  uint32_t SetFbDpbBufferAddr(SetFbRegs &block, unsigned frame_count, unsigned mv_count);
+  // Pads the crop window for the coded size and turns it with the picture.
+  // Called with m_mutex held.
+  void SetEncCropInfo();
 
   // Parameter families: checks and stores give kCodecStatusSuccess or
   // kCodecStatusInvalidParam (the picture store also kCodecStatusFailed when
@@ -218,6 +230,10 @@ protected:
   bool UploadToBuffer(BufferPtr &buffer, const void *data, uint32_t size, const char *name,
                       uint32_t *address_word);
   void DumpUpload(const void *data, size_t size, const char *kind);
+  bool SourceIs16Bit() const;
+  // Picture width and height the core works on (the pre-crop size when
+  // pre-processing crop is on).
+  void WorkingSize(uint32_t &width, uint32_t &height) const;
   // Ends whatever instance or instance slot is still held: the firmware
   // instance through DestroyEncoder, else the bare slot, then the pools.
   void ReleaseInstance();
