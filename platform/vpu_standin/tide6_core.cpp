@@ -186,8 +186,9 @@ std::string Tide6Core::CheckFrameBuffers(const mivo_test::RegisterFile &register
   }
   for (uint32_t m = 0; m < mvs; ++m)
     needs.push_back({0x320 + 0x18 * m, mv});
+  // Word 102 of both blocks, which both programs write to 0x494.
   if (codec == kCodecAv1)
-    needs.push_back({product_code_ == kTide677 ? 0x494u : 0x498u, 49152});
+    needs.push_back({0x494, 49152});
   for (const Need &need : needs)
     if (!Holds(registers.Read(need.reg), need.size))
       return "register 0x" + ToHex(need.reg) + " has no buffer of " + std::to_string(need.size) +

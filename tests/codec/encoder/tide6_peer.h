@@ -32,6 +32,11 @@ public:
   template <typename Encoder> static bool OpenSlot(Encoder &encoder) {
     return encoder.m_device->OpenInstanceId(encoder.m_instance_index);
   }
+  template <typename Encoder>
+  static void SetTransform(Encoder &encoder, uint32_t rotation, uint32_t mirror) {
+    encoder.m_rotation = rotation;
+    encoder.m_mirror = mirror;
+  }
   // Acquires the result buffer's memory, as sequence set-up does.
   template <typename Encoder> static std::shared_ptr<BufferResource> ResultBuffer(Encoder &encoder) {
     if (!encoder.m_result_buffer->HasCodecBuffer() && !encoder.m_result_buffer->BufferResourceInit())

@@ -1,0 +1,54 @@
+// The encoder tests that run against the stand-in TIDE6 core on each node.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "encoder_fixture.h"
+#include "tide6_core.h"
+#include "tide6_peer.h"
+
+namespace encoder_test {
+
+using Peer = Tide6EncoderTestPeer;
+
+class CoreModelTest : public EncoderTest {
+protected:
+  void SetUp() override {
+    EncoderTest::SetUp();
+    StartCores();
+    for (const Core *core : kCores)
+      cores_.push_back(std::make_unique<vpu_standin::Tide6Core>(driver(), core->node,
+                                                                core->product_code));
+  }
+  void TearDown() override {
+    EncoderTest::TearDown();
+    cores_.clear();
+  }
+
+  // Runs check on the encoder as its concrete class.
+  template <typename Check> static void AsCore(IEncoder *encoder, Check check) {
+    if (auto *tide627 = dynamic_cast<Tide627Encoder *>(encoder))
+      check(*tide627);
+    else if (auto *tide677 = dynamic_cast<Tide677Encoder *>(encoder))
+      check(*tide677);
+    else
+      ADD_FAILURE() << "not a TIDE6 encoder";
+  }
+
+  vpu_standin::Tide6Core &core_model(const Core &core) { return *cores_[core.node]; }
+
+  // Nothing of an instance left on the node or in the driver.
+  void ExpectNothingLeft(const Core &core) {
+    EXPECT_TRUE(core_model(core).Instances().empty());
+    EXPECT_TRUE(driver().OpenInstances(core.node).empty());
+    const vpu_standin::LiveReport report = driver().Report();
+    EXPECT_TRUE(report.buffers.empty()) << report.ToString();
+    EXPECT_TRUE(report.mappings.empty()) << report.ToString();
+  }
+
+  std::vector<std::unique_ptr<vpu_standin::Tide6Core>> cores_;
+};
+
+} // namespace encoder_test
