@@ -39,13 +39,17 @@ protected:
 
   vpu_standin::Tide6Core &core_model(const Core &core) { return *cores_[core.node]; }
 
-  // Nothing of an instance left on the node or in the driver.
-  void ExpectNothingLeft(const Core &core) {
+  // Nothing of an instance left on the node or in the driver; a live
+  // encoder may keep its result buffer (kept = 1), which lasts as long as
+  // the encoder.
+  void ExpectNothingLeft(const Core &core, size_t kept = 0) {
     EXPECT_TRUE(core_model(core).Instances().empty());
     EXPECT_TRUE(driver().OpenInstances(core.node).empty());
     const vpu_standin::LiveReport report = driver().Report();
-    EXPECT_TRUE(report.buffers.empty()) << report.ToString();
-    EXPECT_TRUE(report.mappings.empty()) << report.ToString();
+    EXPECT_LE(report.buffers.size(), kept) << report.ToString();
+    EXPECT_LE(report.mappings.size(), kept) << report.ToString();
+    for (const std::string &buffer : report.buffers)
+      EXPECT_NE(buffer.find(", 2048 bytes,"), std::string::npos) << buffer;
   }
 
   std::vector<std::unique_ptr<vpu_standin::Tide6Core>> cores_;

@@ -5,6 +5,7 @@
 
 #include "tide627/tide6_registers.h"
 #include "render_command.h"
+#include "tide627/tide627_source_format.h"
 #include "tide6_enc/tide6_encoder.h"
 #include "tide6_enc/tide6_words.h"
 
@@ -43,6 +44,28 @@ struct Tide627Traits {
   static constexpr bool kFillsDefaultCdf = true;
   static constexpr bool kFrameExtraWords = false;
   static constexpr unsigned kPicSourceFormatWord = 14;
+
+  // The sequence answer.
+  static constexpr const char *kSetParamName = "TIDE627_ENC_SET_PARAM_ENUM";
+  static constexpr unsigned kResultStatusWord = 62;
+  static constexpr uint32_t kResultStatusMask = 3;
+  static constexpr unsigned kResultReasonWord = 63;
+  static constexpr unsigned kResultMinSourceWord = 3;
+  // Source slots beyond the core's minimum and the custom GOP.
+  static constexpr uint32_t kExtraSourceSlots = 1;
+  static constexpr bool kKldic10BitIsWide = true;
+
+  // Source formats and the ENC_PIC words they are programmed into.
+  static constexpr bool kSourceFormatsKnown = true;
+  static constexpr unsigned kPicLumaBaseWord = 10; // then Cb, Cr, strides, format
+  static constexpr unsigned kPicConversionWord = 23;
+  static constexpr unsigned kPicPlaneWord = 24;
+  static constexpr unsigned kPicKldicClearWord = 25;
+  static bool AcceptsSource(uint32_t format) { return tide627_source::Accepts(format); }
+  static tide627_source::Layout SourceLayout(uint32_t format, uint32_t width, uint32_t height) {
+    return tide627_source::SourceLayout(format, width, height);
+  }
+  static uint8_t RgbOrder(uint32_t format) { return tide627_source::RgbOrder(format); }
   // How long a source slot may stay in use by the core.
   static constexpr int kFenceTimeoutMs = 10000;
 
@@ -78,6 +101,7 @@ struct Tide627Traits {
 class Tide627Encoder final : public Tide6Encoder<Tide627Traits> {
 public:
   using Tide6Encoder<Tide627Traits>::Tide6Encoder;
+  uint32_t CreateTide627Encoder(CodecPixFmt const &format) { return CreateTide6Encoder(format); }
 };
 
 using Tide627EncodeParams = Tide6EncodeParams<Tide627Traits>;

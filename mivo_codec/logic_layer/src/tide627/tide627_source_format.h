@@ -38,7 +38,7 @@ struct Kldic {
 
 // Bits of the source format word this table sets; the others keep their
 // value.
-constexpr uint32_t kFormatWordFields = 0x0010F05F;
+constexpr uint32_t kFormatWordFields = 0x0010F07F;
 
 bool Accepts(uint32_t format);
 // The row of format for a width x height picture; the default row for a

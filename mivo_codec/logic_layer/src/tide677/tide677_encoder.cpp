@@ -6,7 +6,9 @@
 #include "tide6_enc/tide6_encoder_object.h"
 #include "tide6_enc/tide6_frame_buffers.h"
 #include "tide6_enc/tide6_instance.h"
+#include "tide6_enc/tide6_sequence.h"
 #include "tide6_enc/tide6_sequence_params.h"
+#include "tide6_enc/tide6_source_params.h"
 #include "tide6_enc/tide6_stream_params.h"
 #include "tide6_enc/tide6_upload_params.h"
 

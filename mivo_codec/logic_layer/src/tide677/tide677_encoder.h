@@ -46,6 +46,18 @@ struct Tide677Traits {
   // Per frame: the second half of the chroma part and of its table.
   static constexpr bool kFrameExtraWords = true;
   static constexpr unsigned kPicSourceFormatWord = 13;
+
+  static constexpr const char *kSetParamName = "TIDE677_ENC_SET_PARAM_ENUM";
+  static constexpr unsigned kResultStatusWord = 36;
+  static constexpr uint32_t kResultStatusMask = 0xFFFFFFFF;
+  static constexpr unsigned kResultReasonWord = 35;
+  static constexpr unsigned kResultMinSourceWord = 4;
+  static constexpr uint32_t kExtraSourceSlots = 5;
+  static constexpr bool kKldic10BitIsWide = false;
+
+  // This core's source-format tables are not built yet: it creates no
+  // encoder.
+  static constexpr bool kSourceFormatsKnown = false;
   static constexpr int kFenceTimeoutMs = 1000;
 
   static constexpr unsigned kPicMapWord = 6;

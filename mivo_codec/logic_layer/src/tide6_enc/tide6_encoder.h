@@ -124,6 +124,23 @@ public:
   // or the code of the command.
   uint32_t CreateEncoderInstanceCmd();
 
+  // The creation sequence of CreateEncoder: 0 or the failing step's code,
+  // with nothing of the attempt left behind.
+  uint32_t CreateTide6Encoder(CodecPixFmt const &format);
+  // Sends the sequence parameters, registers the frame buffers the answer
+  // asks for and makes the source slots; 0, 1 or the failing command's
+  // code. format is the one being created.
+  uint32_t InitEncoderSequenceCmd(CodecPixFmt const &format);
+
+  // Source formats: 0 when the core takes format, else 1.
+  uint32_t CheckSrcFormatSupport(CodecPixFmt const &format);
+  // The source-picture words and geometry of an uncompressed source.
+  void FormatConfigureSourceParam(CodecPixFmt const &format, uint32_t width, uint32_t height);
+  uint8_t FormatGetRgbOrder(CodecPixFmt const &format);
+  // The conversion words, and the planes of a compressed source, from the
+  // picture size of the sequence parameters.
+  void FormatConfigureKldicParam(CodecPixFmt const &format);
+
   // Sizes, makes and registers the reconstructed frames and motion-vector
   // buffers the sequence answer asks for: 0, 1 (a buffer, SET_FB refused,
   // or more buffers than the block holds) or 3 (the CDF table not copied).

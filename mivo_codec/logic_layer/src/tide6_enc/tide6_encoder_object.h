@@ -72,11 +72,6 @@ template <typename Traits> Tide6Encoder<Traits>::~Tide6Encoder() {
   m_device.reset();
 }
 
-template <typename Traits> int32_t Tide6Encoder<Traits>::CreateEncoder(CodecPixFmt format) {
-  LOGIC_LOG(kLogError, "encoder creation is not available, format:%d\n", format);
-  return kCodecStatusFailed;
-}
-
 template <typename Traits> int32_t Tide6Encoder<Traits>::Encode(EncodeInfoEx const &) {
   LOGIC_LOG(kLogWarning,
             "instance is not created or m_src_buffer_info.src_format:%d != src_format\n",
