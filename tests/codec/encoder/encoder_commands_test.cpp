@@ -36,8 +36,8 @@ protected:
     EncoderTest::SetUp();
     StartCores();
     for (const Core *core : kCores)
-      cores_.push_back(std::make_unique<vpu_standin::Tide6Core>(driver(), core->node,
-                                                                core->product_code));
+      cores_.push_back(
+          std::make_unique<vpu_standin::Tide6Core>(driver(), core->node, core->product_code));
   }
   void TearDown() override {
     EncoderTest::TearDown();
@@ -77,15 +77,15 @@ TEST_F(CommandsTest, NothingButCreateIsSentWithoutAnInstance) {
     uint32_t block[2] = {7, 7};
     auto msg = encoder.EmptyCmdMessage();
     const size_t before = driver().RequestCount(kVdevNrExecuteSyncCmd);
-    std::string log = CaptureLog(
-        [&] { EXPECT_EQ(encoder.GenerateSendCmd(Traits::kDestroyInstanceCmd, block, 2, msg), 1u); });
-    ExpectMessages(log, {"create instance is not executed " +
-                         std::to_string(Traits::kDestroyInstanceCmd)});
+    std::string log = CaptureLog([&] {
+      EXPECT_EQ(encoder.GenerateSendCmd(Traits::kDestroyInstanceCmd, block, 2, msg), 1u);
+    });
+    ExpectMessages(
+        log, {"create instance is not executed " + std::to_string(Traits::kDestroyInstanceCmd)});
     uint32_t set_param[sizeof(typename Traits::SetParam) / 4] = {};
     CaptureLog([&] {
-      EXPECT_EQ(encoder.GenerateSendCmd(Traits::kSetParamCmd, set_param,
-                                        sizeof(set_param) / 4, msg),
-                1u);
+      EXPECT_EQ(
+          encoder.GenerateSendCmd(Traits::kSetParamCmd, set_param, sizeof(set_param) / 4, msg), 1u);
     });
     EXPECT_EQ(driver().RequestCount(kVdevNrExecuteSyncCmd), before);
     EXPECT_EQ(device.async_sends, 0);
@@ -111,8 +111,9 @@ TEST_F(CommandsTest, FailedSyncRunStillReadsTheMirrorBack) {
     uint32_t block[2] = {0xA5A5A5A5, 0xA5A5A5A5};
     auto msg = encoder.EmptyCmdMessage();
     driver().FailRequest(kVdevNrExecuteSyncCmd, 1, EIO, core.node);
-    CaptureLog(
-        [&] { EXPECT_EQ(encoder.GenerateSendCmd(Traits::kDestroyInstanceCmd, block, 2, msg), 1u); });
+    CaptureLog([&] {
+      EXPECT_EQ(encoder.GenerateSendCmd(Traits::kDestroyInstanceCmd, block, 2, msg), 1u);
+    });
     EXPECT_EQ(block[0], 0u);
     EXPECT_EQ(block[1], 0u);
     // The instance survived the failed run: a real DESTROY answers 1.
@@ -218,8 +219,8 @@ TEST_F(CommandsTest, ResultQueryAnswersTheSequence) {
       typename Traits::SeqResult answer{};
       ASSERT_TRUE(encoder.AnalysisResultBuffer(answer));
       const bool tide627 = core.product_code == 0x6270;
-      EXPECT_EQ(answer.words[tide627 ? 2 : 3], 5u);  // 0x308
-      EXPECT_EQ(answer.words[tide627 ? 3 : 4], 3u);  // 0x30C
+      EXPECT_EQ(answer.words[tide627 ? 2 : 3], 5u);   // 0x308
+      EXPECT_EQ(answer.words[tide627 ? 3 : 4], 3u);   // 0x30C
       EXPECT_EQ(answer.words[tide627 ? 49 : 51], 4u); // 0x404
       EXPECT_NE(answer.words[tide627 ? 62 : 36], 0u); // status
       CaptureLog([&] { encoder.DestroyEncoder(); });

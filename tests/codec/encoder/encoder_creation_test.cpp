@@ -114,23 +114,18 @@ TEST_F(CreationTest, EveryFailedStepLeavesNothingAndCanBeRetried) {
   };
   auto knobs = [this]() -> vpu_standin::Tide6Knobs & { return core_model(kTide627).knobs(); };
   const Case cases[] = {
-      {"no instance slot",
-       [this] { driver().FailRequest(kVdevNrOpenInstanceId, 1, EBUSY); }, 17,
+      {"no instance slot", [this] { driver().FailRequest(kVdevNrOpenInstanceId, 1, EBUSY); }, 17,
        "get instance index failed"},
-      {"CREATE refused", [&] { knobs().refuse_create = true; }, 2,
-       "create_inst fail reason:0x5a"},
+      {"CREATE refused", [&] { knobs().refuse_create = true; }, 2, "create_inst fail reason:0x5a"},
       {"instance id 32", [&] { knobs().forced_instance_id = 32; }, 2,
        "instance id  :32 failed out of range [0,31]"},
       {"SET_PARAM refused", [&] { knobs().refuse_set_param = true; }, 1,
        "TIDE627_ENC_SET_PARAM_ENUM fail reason:0x6b"},
-      {"SET_FB refused", [&] { knobs().refuse_set_fb = true; }, 1,
-       "SET_FB failed reason:0x7c"},
+      {"SET_FB refused", [&] { knobs().refuse_set_fb = true; }, 1, "SET_FB failed reason:0x7c"},
       {"17 frame buffers", [&] { knobs().frame_buffers = 17; }, 1, "above 16"},
-      {"result never comes",
-       [this] { driver().SetCompletion(vpu_standin::Completion::kNever); }, 1,
+      {"result never comes", [this] { driver().SetCompletion(vpu_standin::Completion::kNever); }, 1,
        "fence_wait failed"},
-      {"work buffer above 4 GiB",
-       [this] { driver().PlaceNextBuffer(0x100000000ULL); }, 1,
+      {"work buffer above 4 GiB", [this] { driver().PlaceNextBuffer(0x100000000ULL); }, 1,
        "work_buf device address"},
   };
   for (const Case &c : cases) {

@@ -73,14 +73,14 @@ TEST_F(FrameBuffersTest, SizesAndWordsFollowThePicture) {
     uint32_t frame, luma_table, chroma_table, quarter, mv;
   };
   const Case cases[] = {
-      {"HEVC", &kTide627, kCodecTypeHevc, 0, 0, false, 1920, 0x07800438, 0x07C003D0, 3110400,
-       69632, 34816, 138240, 65280},
+      {"HEVC", &kTide627, kCodecTypeHevc, 0, 0, false, 1920, 0x07800438, 0x07C003D0, 3110400, 69632,
+       34816, 138240, 65280},
       {"AVC", &kTide627, kCodecTypeAvc, 0, 0, false, 1920, 0x07800440, 0x07C003D0, 3133440, 69632,
        34816, 138240, 4352},
       {"HEVC rotation 90", &kTide627, kCodecTypeHevc, 90, 0, false, 1088, 0x04400780, 0x04800230,
        3133440, 76800, 46080, 130560, 65280},
-      {"HEVC 16-bit", &kTide627, kCodecTypeHevc, 0, 0, true, 2400, 0x07800438, 0x07C003D0,
-       3905280, 69632, 34816, 138240, 65280},
+      {"HEVC 16-bit", &kTide627, kCodecTypeHevc, 0, 0, true, 2400, 0x07800438, 0x07C003D0, 3905280,
+       69632, 34816, 138240, 65280},
       {"TIDE677 HEVC", &kTide677, kCodecTypeHevc, 0, 0, false, 1920, 0x07800438, 0x07C003D0,
        3118080, 69632, 34816, 138240, 65280},
   };

@@ -21,8 +21,8 @@ TEST_F(InstanceTest, CreateMapsTheCodecAndKeepsItsWorkBuffers) {
     uint32_t work, temp;
   };
   for (const Core *core : kCores) {
-    const Sizes sizes = core->product_code == 0x6270 ? Sizes{0x21000, 0x200000}
-                                                     : Sizes{0x40000, 0xF00000};
+    const Sizes sizes =
+        core->product_code == 0x6270 ? Sizes{0x21000, 0x200000} : Sizes{0x40000, 0xF00000};
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(core->name) + " " + CodecName(c.codec));
       IEncoder *encoder = NewEncoder(*core, c.codec);
@@ -147,8 +147,7 @@ TEST_F(InstanceTest, WorkBufferFailuresGiveOne) {
         else
           driver().FailRequest(kVdevNrAllocDmaBuffer, c.nth, ENOMEM, core->node);
         const size_t syncs = driver().RequestCount(kVdevNrExecuteSyncCmd);
-        const std::string log =
-            CaptureLog([&] { EXPECT_EQ(enc.CreateEncoderInstanceCmd(), 1u); });
+        const std::string log = CaptureLog([&] { EXPECT_EQ(enc.CreateEncoderInstanceCmd(), 1u); });
         ExpectMessages(log, {c.message});
         EXPECT_EQ(driver().RequestCount(kVdevNrExecuteSyncCmd), syncs);
         EXPECT_EQ(Peer::InstanceId(enc), -1);

@@ -19,8 +19,8 @@ protected:
     EncoderTest::SetUp();
     StartCores();
     for (const Core *core : kCores)
-      cores_.push_back(std::make_unique<vpu_standin::Tide6Core>(driver(), core->node,
-                                                                core->product_code));
+      cores_.push_back(
+          std::make_unique<vpu_standin::Tide6Core>(driver(), core->node, core->product_code));
   }
   void TearDown() override {
     EncoderTest::TearDown();

@@ -38,8 +38,10 @@ public:
     encoder.m_mirror = mirror;
   }
   // Acquires the result buffer's memory, as sequence set-up does.
-  template <typename Encoder> static std::shared_ptr<BufferResource> ResultBuffer(Encoder &encoder) {
-    if (!encoder.m_result_buffer->HasCodecBuffer() && !encoder.m_result_buffer->BufferResourceInit())
+  template <typename Encoder>
+  static std::shared_ptr<BufferResource> ResultBuffer(Encoder &encoder) {
+    if (!encoder.m_result_buffer->HasCodecBuffer() &&
+        !encoder.m_result_buffer->BufferResourceInit())
       return nullptr;
     return encoder.m_result_buffer;
   }

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "tide627/tide6_registers.h"
 #include "render_command.h"
 #include "tide627/tide627_source_format.h"
+#include "tide627/tide6_registers.h"
 #include "tide6_enc/tide6_encoder.h"
 #include "tide6_enc/tide6_words.h"
 
@@ -35,7 +35,8 @@ struct Tide627Traits {
   static constexpr unsigned kWorkAddressWord = 0;
   static constexpr unsigned kTempAddressWord = 7;
   static constexpr unsigned kArTableAddressWord = 9;
-  static constexpr tide6::WordValue kCreateInstanceConstants[] = {{1, 0x21000}, {2, 15}, {5, 17}, {8, 0x200000}};
+  static constexpr tide6::WordValue kCreateInstanceConstants[] = {
+      {1, 0x21000}, {2, 15}, {5, 17}, {8, 0x200000}};
 
   // SET_FB and the sequence answer it is sized from.
   static constexpr unsigned kSetFbStatusWord = 105; // the reason follows

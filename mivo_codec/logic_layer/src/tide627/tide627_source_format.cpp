@@ -17,53 +17,40 @@ struct Row {
 
 constexpr Row kDefaultRow = {0, 0, 2, 0, 0x0000F000, 0, 0, 0};
 
-bool FindRow(uint32_t f, Row *row) {
-  // The second value of each 16-bit pair justifies its samples the other
-  // way (bit 6).
-  const uint32_t justify = (f % 2 == 0) ? 0x40 : 0;
-  switch (f) {
-  case 1: *row = {4, 5, 2, 1, 0xF000, 6, 4, 1}; return true;
-  case 2: *row = {4, 4, 2, 2, 0xF002, 6, 4, 1}; return true;
-  case 3: *row = {4, 4, 2, 2, 0xF006, 6, 4, 1}; return true;
-  case 4: *row = {5, 4, 2, 1, 0xF004, 6, 4, 1}; return true;
-  case 5: case 6: *row = {8, 10, 4, 2, 0xE010 | justify, 12, 8, 2}; return true;
-  case 9: case 10: *row = {8, 8, 4, 4, 0xE012 | justify, 12, 8, 2}; return true;
-  case 13: case 14: *row = {8, 8, 4, 4, 0xE016 | justify, 12, 8, 2}; return true;
-  case 17: case 18: *row = {10, 8, 4, 2, 0xE010 | justify, 12, 8, 2}; return true;
-  case 21: *row = {4, 6, 2, 4, 0xF000, 8, 4, 2}; return true;
-  case 22: *row = {4, 4, 2, 4, 0xF002, 4, 4, 0}; return true;
-  case 23: *row = {4, 4, 2, 4, 0xF006, 4, 4, 0}; return true;
-  case 24: *row = {6, 4, 2, 4, 0xF000, 8, 4, 2}; return true;
-  case 25: case 26: case 27: case 28:
-    *row = {8, 8, 4, 2, 0xF001 + 4 * (f - 25), 8, 8, 0};
-    return true;
-  case 29: case 30: *row = {8, 12, 4, 4, 0xF010 | justify, 16, 8, 4}; return true;
-  case 33: case 34: *row = {8, 8, 4, 8, 0xF012 | justify, 8, 8, 0}; return true;
-  case 37: case 38: *row = {8, 8, 4, 8, 0xF016 | justify, 8, 8, 0}; return true;
-  case 41: case 42: *row = {12, 8, 4, 4, 0xF010 | justify, 16, 8, 4}; return true;
-  case 45: case 46: case 49: case 50: case 53: case 54: case 57: case 58:
-    *row = {16, 16, 8, 4, (0xF011 + 4 * ((f - 45) / 4)) | justify, 16, 16, 0};
-    return true;
-  default:
-    break;
-  }
-  if (f >= 61 && f <= 96) {
-    *row = {16, 16, 8, 0, f <= 72 ? 0x0010F000u : 0x0010F050u, 16, 16, 0};
-    return true;
-  }
-  if (f >= 97 && f <= 102) {
-    *row = {12, 12, 6, 0, 0x0010F000, 12, 12, 0};
-    return true;
-  }
-  if ((f >= 103 && f <= 132) || (f >= 145 && f <= 150)) {
-    *row = {8, 8, 4, 0, 0x0010F000, 8, 8, 0};
-    return true;
-  }
-  if ((f >= 133 && f <= 144) || (f >= 151 && f <= 153)) {
-    *row = {4, 4, 2, 0, 0x0010F000, 4, 4, 0};
-    return true;
-  }
-  return false;
+struct RowRange {
+  uint32_t first, last;
+  Row row;
+};
+
+// The second value of each 16-bit pair (6, 10, ... 58) also sets bit 6.
+constexpr RowRange kRows[] = {
+    {1, 1, {4, 5, 2, 1, 0xF000, 6, 4, 1}},          {2, 2, {4, 4, 2, 2, 0xF002, 6, 4, 1}},
+    {3, 3, {4, 4, 2, 2, 0xF006, 6, 4, 1}},          {4, 4, {5, 4, 2, 1, 0xF004, 6, 4, 1}},
+    {5, 6, {8, 10, 4, 2, 0xE010, 12, 8, 2}},        {9, 10, {8, 8, 4, 4, 0xE012, 12, 8, 2}},
+    {13, 14, {8, 8, 4, 4, 0xE016, 12, 8, 2}},       {17, 18, {10, 8, 4, 2, 0xE010, 12, 8, 2}},
+    {21, 21, {4, 6, 2, 4, 0xF000, 8, 4, 2}},        {22, 22, {4, 4, 2, 4, 0xF002, 4, 4, 0}},
+    {23, 23, {4, 4, 2, 4, 0xF006, 4, 4, 0}},        {24, 24, {6, 4, 2, 4, 0xF000, 8, 4, 2}},
+    {25, 25, {8, 8, 4, 2, 0xF001, 8, 8, 0}},        {26, 26, {8, 8, 4, 2, 0xF005, 8, 8, 0}},
+    {27, 27, {8, 8, 4, 2, 0xF009, 8, 8, 0}},        {28, 28, {8, 8, 4, 2, 0xF00D, 8, 8, 0}},
+    {29, 30, {8, 12, 4, 4, 0xF010, 16, 8, 4}},      {33, 34, {8, 8, 4, 8, 0xF012, 8, 8, 0}},
+    {37, 38, {8, 8, 4, 8, 0xF016, 8, 8, 0}},        {41, 42, {12, 8, 4, 4, 0xF010, 16, 8, 4}},
+    {45, 46, {16, 16, 8, 4, 0xF011, 16, 16, 0}},    {49, 50, {16, 16, 8, 4, 0xF015, 16, 16, 0}},
+    {53, 54, {16, 16, 8, 4, 0xF019, 16, 16, 0}},    {57, 58, {16, 16, 8, 4, 0xF01D, 16, 16, 0}},
+    {61, 72, {16, 16, 8, 0, 0x10F000, 16, 16, 0}},  {73, 96, {16, 16, 8, 0, 0x10F050, 16, 16, 0}},
+    {97, 102, {12, 12, 6, 0, 0x10F000, 12, 12, 0}}, {103, 132, {8, 8, 4, 0, 0x10F000, 8, 8, 0}},
+    {133, 144, {4, 4, 2, 0, 0x10F000, 4, 4, 0}},    {145, 150, {8, 8, 4, 0, 0x10F000, 8, 8, 0}},
+    {151, 153, {4, 4, 2, 0, 0x10F000, 4, 4, 0}},
+};
+
+Row FindRow(uint32_t f) {
+  for (const RowRange &range : kRows)
+    if (f >= range.first && f <= range.last) {
+      Row row = range.row;
+      if (f <= 58 && range.last == range.first + 1 && f == range.last)
+        row.word |= 0x40;
+      return row;
+    }
+  return kDefaultRow;
 }
 
 // The code of an uncompressed RGB format.
@@ -93,9 +80,32 @@ uint32_t RgbFormatCode(uint32_t f) {
 
 bool Accepts(uint32_t f) {
   switch (f) {
-  case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 13: case 14: case 17:
-  case 18: case 33: case 34: case 37: case 38: case 41: case 42: case 45: case 46: case 49:
-  case 50: case 53: case 54: case 57: case 58:
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+  case 6:
+  case 9:
+  case 10:
+  case 13:
+  case 14:
+  case 17:
+  case 18:
+  case 33:
+  case 34:
+  case 37:
+  case 38:
+  case 41:
+  case 42:
+  case 45:
+  case 46:
+  case 49:
+  case 50:
+  case 53:
+  case 54:
+  case 57:
+  case 58:
     return true;
   default:
     return (f >= 21 && f <= 30) || (f >= 61 && f <= 243);
@@ -103,13 +113,17 @@ bool Accepts(uint32_t f) {
 }
 
 Layout SourceLayout(uint32_t format, uint32_t width, uint32_t height) {
-  Row row = kDefaultRow;
-  FindRow(format, &row);
+  const Row row = FindRow(format);
   const uint32_t s = AlignUp(width, 32);
   const uint32_t quarter = s * height / 4;
-  return {row.cb_q * quarter,        row.cr_q * quarter,    row.luma_stride_h * s / 2,
-          row.chroma_stride_h * s / 2, row.word,            row.frame_q * quarter,
-          row.luma_q * quarter,      row.chroma_q * quarter};
+  return {row.cb_q * quarter,
+          row.cr_q * quarter,
+          row.luma_stride_h * s / 2,
+          row.chroma_stride_h * s / 2,
+          row.word,
+          row.frame_q * quarter,
+          row.luma_q * quarter,
+          row.chroma_q * quarter};
 }
 
 uint8_t RgbOrder(uint32_t f) {
@@ -172,8 +186,7 @@ Kldic KldicLayout(uint32_t f, uint32_t w, uint32_t h) {
     k.planes = planar ? 3 : 2;
     k.cr_first = variant >= 2;
     luma_tiles = CeilDiv(w, 32u << group) * CeilDiv(h, 8u >> group);
-    chroma_tiles =
-        CeilDiv(w / 2, (planar ? 32u : 16u) << group) * CeilDiv(h / 2, 8u >> group);
+    chroma_tiles = CeilDiv(w / 2, (planar ? 32u : 16u) << group) * CeilDiv(h / 2, 8u >> group);
   }
   const uint32_t l = luma_tiles;
   const uint32_t kk = chroma_tiles;

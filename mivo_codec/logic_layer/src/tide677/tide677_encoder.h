@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "tide627/tide6_registers.h"
 #include "render_command.h"
+#include "tide627/tide6_registers.h"
 #include "tide6_enc/tide6_encoder.h"
 #include "tide6_enc/tide6_words.h"
 
@@ -36,7 +36,8 @@ struct Tide677Traits {
   static constexpr unsigned kWorkAddressWord = 0;
   static constexpr unsigned kTempAddressWord = 6;
   static constexpr unsigned kArTableAddressWord = 8;
-  static constexpr tide6::WordValue kCreateInstanceConstants[] = {{1, 0x40000}, {2, 15}, {4, 0x411}, {7, 0xF00000}, {9, 0x60000000}, {10, 0x00100000}};
+  static constexpr tide6::WordValue kCreateInstanceConstants[] = {
+      {1, 0x40000}, {2, 15}, {4, 0x411}, {7, 0xF00000}, {9, 0x60000000}, {10, 0x00100000}};
 
   static constexpr unsigned kSetFbStatusWord = 137;
   static constexpr unsigned kResultFramesWord = 3;

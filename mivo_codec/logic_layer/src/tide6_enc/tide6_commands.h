@@ -146,8 +146,7 @@ template <typename Traits> bool Tide6Encoder<Traits>::AnalysisResultBuffer(SeqRe
   const uint32_t result_bytes = m_result_buffer ? m_result_buffer->GetBufferSize() : 0;
   // Read into host memory: the result buffer may have no CPU mapping.
   std::vector<uint32_t> mirror(result_bytes / 4, 0);
-  bool ok = !mirror.empty() &&
-            CopyResourceFromDma(m_result_buffer, mirror.data(), result_bytes);
+  bool ok = !mirror.empty() && CopyResourceFromDma(m_result_buffer, mirror.data(), result_bytes);
   if (ok) {
     const int32_t instance = m_instance_id.load();
     const cmd_layer_info_msg info = {Traits::kQueryResultCmd, m_cmd_codec_type,

@@ -27,7 +27,6 @@ constexpr MemAttribute kPoolMotionVectors = 21;
 constexpr MemAttribute kPoolDefaultCdf = 22;
 constexpr MemAttribute kPoolQuarterLuma = 23;
 
-
 // Bytes of a reconstructed row of x samples, k bytes per four samples.
 constexpr uint32_t RowBytes(uint32_t x, uint32_t k) {
   return AlignUp(AlignDown((AlignUp(x, 16) * k + 31) / 4, 8), 32);
@@ -110,8 +109,8 @@ uint32_t Tide6Encoder<Traits>::RegisterFrameBufferCmd(SeqResultRegs &result) {
     return kCodecStatusFailed;
   }
   if (IsAv1()) {
-    BufferPtr cdf = CreateNewBufferResource(kDefaultCdfBufferSize, kCodecMemAlloc,
-                                            kPoolDefaultCdf, -1);
+    BufferPtr cdf =
+        CreateNewBufferResource(kDefaultCdfBufferSize, kCodecMemAlloc, kPoolDefaultCdf, -1);
     if (!cdf) {
       LOGIC_LOG(kLogError, "def_cdf_buffer alloc failed \n");
       return kCodecStatusFailed;
@@ -141,7 +140,8 @@ uint32_t Tide6Encoder<Traits>::RegisterFrameBufferCmd(SeqResultRegs &result) {
     y = AlignDown((programmed.width + 62) / 2, 16);
   }
   block.words[4] = (x & 0xFFFF) << 16 | (y & 0xFFFF);
-  block.words[3] = ((mvs - 1) & 0x3FF) | ((frames - 1) & 31) << 16 | (((frames - 1) >> 8) & 31) << 24;
+  block.words[3] =
+      ((mvs - 1) & 0x3FF) | ((frames - 1) & 31) << 16 | (((frames - 1) >> 8) & 31) << 24;
 
   const uint32_t built = SetFbDpbBufferAddr(block, frames, mvs);
   if (built != kCodecStatusSuccess)
@@ -166,8 +166,7 @@ uint32_t Tide6Encoder<Traits>::SetFbDpbBufferAddr(SetFbRegs &block, unsigned fra
   // The reconstructed frame follows the picture size, the rest the
   // programmed size (they differ under TIDE677's pre-processing crop).
   const uint32_t picture = m_set_param.words[kPicSizeWord];
-  const Size frame =
-      ProgrammedSize(IsAvc(), m_rotation, m_mirror, picture & 0xFFFF, picture >> 16);
+  const Size frame = ProgrammedSize(IsAvc(), m_rotation, m_mirror, picture & 0xFFFF, picture >> 16);
   uint32_t ls = 0;
   uint32_t chroma = 0;
   uint32_t chroma_table = AlignUp(pw / 2, 256) * AlignUp(ph, 64) / 32;

@@ -104,8 +104,8 @@ uint32_t Tide6Encoder<Traits>::InitEncoderSequenceCmd(CodecPixFmt const &format)
     const bool swap = Traits::kPreProcessingCrop && (SetWord(kCropEnableWord) & 1) != 0;
     if (swap)
       std::swap(SetWord(kPicSizeWord), SetWord(kCropSizeWord));
-    sent = GenerateSendCmd(Traits::kSetParamCmd, m_set_param.words,
-                           sizeof(m_set_param.words) / 4, msg);
+    sent = GenerateSendCmd(Traits::kSetParamCmd, m_set_param.words, sizeof(m_set_param.words) / 4,
+                           msg);
     if (swap)
       std::swap(SetWord(kPicSizeWord), SetWord(kCropSizeWord));
     m_sent_set_param = m_set_param;
