@@ -4,14 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "encoder_fixture.h"
-#include "tide6_core.h"
-#include "tide6_peer.h"
+#include "tide6_core_fixture.h"
 
 namespace encoder_test {
 namespace {
-
-using Peer = Tide6EncoderTestPeer;
 
 // A node that keeps the last asynchronous command it was handed, as the
 // driver record the library builds from it.
@@ -30,20 +26,8 @@ public:
   vpudrv_fence_entry_t fences[kVpuAsyncFenceEntries]{};
 };
 
-class CommandsTest : public EncoderTest {
+class CommandsTest : public CoreModelTest {
 protected:
-  void SetUp() override {
-    EncoderTest::SetUp();
-    StartCores();
-    for (const Core *core : kCores)
-      cores_.push_back(
-          std::make_unique<vpu_standin::Tide6Core>(driver(), core->node, core->product_code));
-  }
-  void TearDown() override {
-    EncoderTest::TearDown();
-    cores_.clear();
-  }
-
   std::shared_ptr<RecordingDevice> OpenNode(const Core &core) {
     auto device = std::make_shared<RecordingDevice>(driver().NodePath(core.node));
     EXPECT_TRUE(device->VpuDeviceInit());
@@ -65,10 +49,6 @@ protected:
       device->VpuDeviceDeinit();
     }
   }
-
-  vpu_standin::Tide6Core &core_model(const Core &core) { return *cores_[core.node]; }
-
-  std::vector<std::unique_ptr<vpu_standin::Tide6Core>> cores_;
 };
 
 TEST_F(CommandsTest, NothingButCreateIsSentWithoutAnInstance) {

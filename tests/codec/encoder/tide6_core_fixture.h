@@ -27,16 +27,6 @@ protected:
     cores_.clear();
   }
 
-  // Runs check on the encoder as its concrete class.
-  template <typename Check> static void AsCore(IEncoder *encoder, Check check) {
-    if (auto *tide627 = dynamic_cast<Tide627Encoder *>(encoder))
-      check(*tide627);
-    else if (auto *tide677 = dynamic_cast<Tide677Encoder *>(encoder))
-      check(*tide677);
-    else
-      ADD_FAILURE() << "not a TIDE6 encoder";
-  }
-
   vpu_standin::Tide6Core &core_model(const Core &core) { return *cores_[core.node]; }
 
   // Nothing of an instance left on the node or in the driver; a live

@@ -1,5 +1,4 @@
-// Reads and drives what a TIDE6 encoder keeps to itself, for the tests of
-// its commands and its firmware instance.
+// Reads and drives what a TIDE6 encoder keeps to itself.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +26,12 @@ public:
   static std::shared_ptr<BufferResource> Pooled(Encoder &encoder, MemAttribute attribute,
                                                 size_t i) {
     return encoder.m_buffer_pools.at(attribute).at(i);
+  }
+  template <typename Encoder> static VpuDeviceInteraction &Node(Encoder &encoder) {
+    return *encoder.m_device;
+  }
+  template <typename Encoder> static void MarkCreated(Encoder &encoder) {
+    encoder.m_encoder_created = 1;
   }
   // Takes an instance slot on the node, as creation does first.
   template <typename Encoder> static bool OpenSlot(Encoder &encoder) {
