@@ -254,6 +254,8 @@ protected:
   // Ends whatever instance or instance slot is still held: the firmware
   // instance through DestroyEncoder, else the bare slot, then the pools.
   void ReleaseInstance();
+  // Gives the node's instance slot back, if one is held.
+  void CloseInstanceSlot();
 
   std::mutex m_mutex;
   std::mutex m_cmd_mutex;

@@ -85,11 +85,7 @@ template <typename Traits> int32_t Tide6Encoder<Traits>::DestroyEncoder() {
               block[0] & 3);
   m_instance_id.store(-1);
   DestoryBufferManager();
-  if (m_instance_index >= 0) {
-    if (!m_device->CloseInstanceId(m_instance_index))
-      LOGIC_LOG(kLogError, "CloseInstanceId instance id failed\n");
-    m_instance_index = -1;
-  }
+  CloseInstanceSlot();
   return static_cast<int32_t>(result);
 }
 
@@ -98,10 +94,14 @@ template <typename Traits> void Tide6Encoder<Traits>::ReleaseInstance() {
     DestroyEncoder();
     return;
   }
-  if (m_instance_index >= 0) {
-    if (!m_device->CloseInstanceId(m_instance_index))
-      LOGIC_LOG(kLogError, "CloseInstanceId instance id failed\n");
-    m_instance_index = -1;
-  }
+  CloseInstanceSlot();
   DestoryBufferManager();
+}
+
+template <typename Traits> void Tide6Encoder<Traits>::CloseInstanceSlot() {
+  if (m_instance_index < 0)
+    return;
+  if (!m_device->CloseInstanceId(m_instance_index))
+    LOGIC_LOG(kLogError, "CloseInstanceId instance id failed\n");
+  m_instance_index = -1;
 }
