@@ -90,6 +90,22 @@ TEST_F(CreationTest, CreatesTheInstanceFramesAndSourceSlots) {
   }
 }
 
+TEST_F(CreationTest, RotatedHevcSlotsFollowTheCreatedFormat) {
+  // Rotation 90 (word 22 bits 2-1 = 1, enabled): the source geometry is
+  // redone at 1920 x 1088 for the 16-bit format being created (3 x S x H),
+  // not for the format of an earlier creation.
+  IEncoder *encoder = Configured(kCodecTypeHevc);
+  ASSERT_NE(encoder, nullptr);
+  SetRegs(encoder)[22] = 1u << 1 | 1u;
+  std::string log;
+  ASSERT_EQ(Create(encoder, static_cast<CodecPixFmt>(5), &log), 0) << log;
+  EXPECT_EQ(PooledSize(encoder, 20), 3u * 1920 * 1088);
+  // The coded size is turned: 1088 x 1920 in the frame buffers.
+  const std::vector<int> ids = core_model(kTide627).Instances();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(core_model(kTide627).SetFbRegisters(ids[0]).at(0x304), 1088u << 16 | 1920u);
+}
+
 TEST_F(CreationTest, RefusedFormatsAndTheCoreWithoutTables) {
   IEncoder *encoder = Configured(kCodecTypeHevc);
   ASSERT_NE(encoder, nullptr);
