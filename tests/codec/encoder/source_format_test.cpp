@@ -1,10 +1,12 @@
-// The TIDE627 encoder's source formats: which it takes, the plane layout of
-// each uncompressed row and the description of RGB and compressed sources.
+// The TIDE627 and TIDE677 encoders' source formats: which each takes, the
+// plane layout of each uncompressed row and the description of RGB and
+// compressed sources.
 // Expected values are the format tables' worked out by hand, at 1000 x 600
 // (S = 1024, Y = 614400).
 #include <gtest/gtest.h>
 
 #include "tide627/tide627_source_format.h"
+#include "tide677/tide677_source_format.h"
 
 namespace {
 
@@ -123,5 +125,108 @@ TEST(Tide627SourceFormat, KldicWords) {
   EXPECT_EQ(ConversionWord(rgb, 0, 0xFFFFFFFF), 0xF00C3100u);
   EXPECT_EQ(PlaneWord(rgb, 0xFFFFFFFF), 0xFFFF0F82u);
 }
+
+namespace tide677 {
+
+namespace fmt = tide677_source;
+
+TEST(Tide677SourceFormat, AcceptsItsListOnly) {
+  for (uint32_t f : {1u, 2u, 58u, 61u, 96u, 154u, 243u, 247u, 327u})
+    EXPECT_TRUE(fmt::Accepts(f)) << f;
+  for (uint32_t f : {0u, 7u, 59u, 60u, 97u, 153u, 244u, 246u, 328u})
+    EXPECT_FALSE(fmt::Accepts(f)) << f;
+}
+
+TEST(Tide677SourceFormat, RowsGiveOffsetsStridesAndSizes) {
+  // 1000 x 600: S = 1024 for 64- and 32-byte rows alike, Y = 614400; RGB
+  // rows R = 4032 (R x height 2419200). 1056 wide: S = 1088 for 64-byte
+  // rows, 1056 for 32-byte rows.
+  struct Case {
+    uint32_t format, width;
+    fmt::Layout expected; // cb, cr, luma stride, chroma stride, word, frame, luma, chroma
+  };
+  const Case cases[] = {
+      {2, 1000, {614400, 614400, 1024, 1024, 0x1000F002, 921600, 614400, 153600}},
+      {4, 1000, {768000, 614400, 1024, 512, 0x1000F000, 921600, 614400, 153600}},
+      {6, 1000, {1228800, 1536000, 2048, 1024, 0x1000E050, 1843200, 1228800, 307200}},
+      {21, 1000, {614400, 921600, 1024, 512, 0x2000F000, 1228800, 614400, 307200}},
+      {26, 1000, {1228800, 1228800, 2048, 0, 0x2000F005, 1228800, 1228800, 0}},
+      {29, 1000, {1228800, 1843200, 2048, 1024, 0x2000E010, 2457600, 1228800, 614400}},
+      {30, 1000, {1228800, 1843200, 2048, 2048, 0x2000E050, 2457600, 1228800, 614400}},
+      {61, 1000, {2419200, 2419200, 4032, 0, 0x4010F000, 2419200, 2419200, 0}},
+      {74, 1000, {2419200, 2419200, 4032, 0, 0x4011C050, 2419200, 2419200, 0}},
+      {160, 1000, {0, 0, 1024, 0, 0x000CF000, 0, 0, 0}},
+      {167, 1000, {0, 0, 0, 0, 0x14010010, 0, 0, 0}},
+      {247, 1000, {614400, 1228800, 1024, 1024, 0x3000F000, 1843200, 614400, 614400}},
+      {254, 1000, {0, 0, 4032, 0, 0x3D11C001, 2419200, 2419200, 0}},
+      {266, 1000, {1228800, 2457600, 2048, 2048, 0x3000E010, 3686400, 1228800, 1228800}},
+      {284, 1000, {0, 0, 2048, 0, 0x0000F010, 1228800, 1228800, 0}},
+      {304, 1000, {0, 0, 0, 0, 0x2800F000, 0, 0, 0}},
+      {316, 1000, {0, 0, 1024, 0, 0x0000F000, 0, 0, 0}},
+      {1, 1056, {652800, 816000, 1088, 544, 0x1000F000, 979200, 652800, 163200}},
+      {25, 1056, {1267200, 1267200, 2112, 0, 0x2000F001, 1267200, 1267200, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.format) + " at " + std::to_string(c.width));
+    const fmt::Layout l = fmt::SourceLayout(c.format, c.width, 600);
+    EXPECT_EQ(l.cb_offset, c.expected.cb_offset);
+    EXPECT_EQ(l.cr_offset, c.expected.cr_offset);
+    EXPECT_EQ(l.luma_stride, c.expected.luma_stride);
+    EXPECT_EQ(l.chroma_stride, c.expected.chroma_stride);
+    EXPECT_EQ(l.format_word, c.expected.format_word);
+    EXPECT_EQ(l.frame_size, c.expected.frame_size);
+    EXPECT_EQ(l.luma_size, c.expected.luma_size);
+    EXPECT_EQ(l.chroma_size, c.expected.chroma_size);
+  }
+}
+
+TEST(Tide677SourceFormat, RgbOrders) {
+  struct Case {
+    uint32_t format;
+    uint8_t order;
+  };
+  const Case cases[] = {{62, 1},   {96, 9},  {97, 0},   {154, 0},  {160, 12}, {226, 0},
+                        {253, 0},  {254, 1}, {264, 10}, {265, 0},  {272, 0},  {273, 1},
+                        {283, 10}, {291, 0}, {292, 1},  {302, 10}, {303, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(fmt::RgbOrder(c.format), c.order) << c.format;
+}
+
+TEST(Tide677SourceFormat, KldicWords) {
+  struct Case {
+    uint32_t format;
+    uint32_t conversion, luma_base, cb, cr, frame;
+  };
+  const Case cases[] = {
+      // Uncompressed sources carry only the component order.
+      {61, 0x00000000, 0, 0, 0, 0},
+      {62, 0x01000000, 0, 0, 0, 0},
+      // 226: L 2400, K 608, two chroma planes.
+      {226, 0x80381000, 2560, 617728, 774144, 929792},
+      // 227: K 1216, one interleaved chroma plane.
+      {227, 0x80361000, 2560, 618240, 930816, 929536},
+      {228, 0x80371002, 2560, 618240, 930816, 929536},
+      {229, 0x80391001, 2560, 774144, 617728, 929792},
+      {154, 0x800C1000, 9472, 2409472, 2409472, 2409472},
+      {166, 0x800E1000, 9472, 2409472, 2409472, 2409472},
+      // 244: L 63 x 75 = 4725, K 63 x 38 = 2394.
+      {244, 0x80651002, 4864, 1217024, 1217024, 1829888},
+      // 308: L 16 x 150 = 2400, K 16 x 150 = 2400.
+      {308, 0x80612002, 2560, 619520, 619520, 1233920},
+      // 325: L 63 x 75 = 4725, K 125 x 75 = 9375.
+      {325, 0x80661002, 4864, 1223936, 1223936, 3623936},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    const fmt::Kldic k = fmt::KldicLayout(c.format, 1000, 600);
+    EXPECT_EQ(fmt::ConversionWord(c.format, k, fmt::RgbOrder(c.format)), c.conversion);
+    EXPECT_EQ(k.luma_base, c.luma_base);
+    EXPECT_EQ(k.cb_offset, c.cb);
+    EXPECT_EQ(k.cr_offset, c.cr);
+    EXPECT_EQ(k.frame_size, c.frame);
+  }
+}
+
+} // namespace tide677
 
 } // namespace
