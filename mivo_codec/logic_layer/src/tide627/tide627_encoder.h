@@ -57,7 +57,6 @@ struct Tide627Traits {
   static constexpr bool kKldic10BitIsWide = true;
 
   // Source formats and the ENC_PIC words they are programmed into.
-  static constexpr bool kSourceFormatsKnown = true;
   static constexpr unsigned kPicLumaBaseWord = 10; // then Cb, Cr, strides, format
   static constexpr unsigned kPicConversionWord = 23;
   static constexpr unsigned kPicPlaneWord = 24;
@@ -67,6 +66,22 @@ struct Tide627Traits {
     return tide627_source::SourceLayout(format, width, height);
   }
   static uint8_t RgbOrder(uint32_t format) { return tide627_source::RgbOrder(format); }
+  static tide627_source::Kldic KldicLayout(uint32_t format, uint32_t w, uint32_t h) {
+    return tide627_source::KldicLayout(format, w, h);
+  }
+  // The conversion and plane words; bits 23-0 of word 25 cleared.
+  static void StoreKldicWords(uint32_t *pic, uint32_t format, const tide627_source::Kldic &kldic,
+                              uint8_t rgb_order) {
+    (void)format;
+    pic[kPicConversionWord] =
+        tide627_source::ConversionWord(kldic, rgb_order, pic[kPicConversionWord]);
+    pic[kPicPlaneWord] = tide627_source::PlaneWord(kldic, pic[kPicPlaneWord]);
+    pic[kPicKldicClearWord] &= 0xFF000000u;
+  }
+  static constexpr uint32_t kFormatWordFields = tide627_source::kFormatWordFields;
+  // The picture word a 16-bit source sets, and its value; none here.
+  static constexpr unsigned kPicWideSourceWord = 0;
+  static constexpr uint32_t kWideSourceValue = 0;
   // How long a source slot may stay in use by the core.
   static constexpr int kFenceTimeoutMs = 10000;
 

@@ -7,6 +7,7 @@
 
 #include "render_command.h"
 #include "tide627/tide6_registers.h"
+#include "tide677/tide677_source_format.h"
 #include "tide6_enc/tide6_encoder.h"
 #include "tide6_enc/tide6_words.h"
 
@@ -56,9 +57,25 @@ struct Tide677Traits {
   static constexpr uint32_t kExtraSourceSlots = 5;
   static constexpr bool kKldic10BitIsWide = false;
 
-  // This core's source-format tables are not built yet: it creates no
-  // encoder.
-  static constexpr bool kSourceFormatsKnown = false;
+  // Source formats and the ENC_PIC words they are programmed into.
+  static constexpr unsigned kPicLumaBaseWord = 9; // then Cb, Cr, strides, format
+  static constexpr unsigned kPicConversionWord = 22;
+  static bool AcceptsSource(uint32_t format) { return tide677_source::Accepts(format); }
+  static tide677_source::Layout SourceLayout(uint32_t format, uint32_t width, uint32_t height) {
+    return tide677_source::SourceLayout(format, width, height);
+  }
+  static uint8_t RgbOrder(uint32_t format) { return tide677_source::RgbOrder(format); }
+  static tide677_source::Kldic KldicLayout(uint32_t format, uint32_t w, uint32_t h) {
+    return tide677_source::KldicLayout(format, w, h);
+  }
+  // The one conversion word.
+  static void StoreKldicWords(uint32_t *pic, uint32_t format, const tide677_source::Kldic &kldic,
+                              uint8_t rgb_order) {
+    pic[kPicConversionWord] = tide677_source::ConversionWord(format, kldic, rgb_order);
+  }
+  static constexpr uint32_t kFormatWordFields = tide677_source::kFormatWordFields;
+  static constexpr unsigned kPicWideSourceWord = 28;
+  static constexpr uint32_t kWideSourceValue = 0x06000200;
   static constexpr int kFenceTimeoutMs = 1000;
 
   static constexpr unsigned kPicMapWord = 6;
@@ -91,6 +108,7 @@ struct Tide677Traits {
 class Tide677Encoder final : public Tide6Encoder<Tide677Traits> {
 public:
   using Tide6Encoder<Tide677Traits>::Tide6Encoder;
+  uint32_t CreateTide677Encoder(CodecPixFmt const &format) { return CreateTide6Encoder(format); }
 };
 
 using Tide677EncodeParams = Tide6EncodeParams<Tide677Traits>;

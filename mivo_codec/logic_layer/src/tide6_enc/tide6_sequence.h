@@ -21,13 +21,7 @@ constexpr uint32_t kSlotSideBufferSize = 16384;
 } // namespace tide6
 
 template <typename Traits> int32_t Tide6Encoder<Traits>::CreateEncoder(CodecPixFmt format) {
-  return tide6::Guarded("CreateEncoder", [&]() -> uint32_t {
-    if constexpr (!Traits::kSourceFormatsKnown) {
-      LOGIC_LOG(kLogError, "encoder creation is not available, format:%d\n", format);
-      return kCodecStatusFailed;
-    }
-    return CreateTide6Encoder(format);
-  });
+  return tide6::Guarded("CreateEncoder", [&] { return CreateTide6Encoder(format); });
 }
 
 template <typename Traits>
