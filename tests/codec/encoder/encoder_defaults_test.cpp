@@ -174,11 +174,8 @@ TEST_F(EncoderDefaultsTest, LifecycleBeforeCreation) {
         << log;
     log = CaptureLog([&] { EXPECT_EQ(encoder->DestroyEncoder(), 13); });
     EXPECT_NE(log.find("DO not destory instance due to instace id -1"), std::string::npos) << log;
-    // No core answers on this node: TIDE627's CREATE_INSTANCE reads back
-    // no success (2); TIDE677 does not create encoders yet (1).
-    CaptureLog([&] {
-      EXPECT_EQ(encoder->CreateEncoder(kCodecPixFmtNV12), core->product_code == 0x6270 ? 2 : 1);
-    });
+    // No core answers on this node: CREATE_INSTANCE reads back no success.
+    CaptureLog([&] { EXPECT_EQ(encoder->CreateEncoder(kCodecPixFmtNV12), 2); });
     // Nothing was left on the node.
     EXPECT_TRUE(driver().Report().buffers.empty()) << driver().Report().ToString();
   }
