@@ -110,6 +110,50 @@ TEST_F(CreationTest, RotatedHevcSlotsFollowTheCreatedFormat) {
   EXPECT_EQ(core_model(kTide627).SetFbRegisters(ids[0]).at(0x304), 1088u << 16 | 1920u);
 }
 
+TEST_F(CreationTest, SourceWordsReachThePictureParameters) {
+  // 1000 x 600 (S = 1024, Y = 614400; TIDE677 RGB rows R = 4032).
+  struct Case {
+    const Core *core;
+    CodecType codec;
+    uint32_t format;
+    unsigned first_word; // luma base, then Cb, Cr, strides, format word
+    uint32_t cb, cr, strides, format_word;
+    unsigned conversion_word;
+    uint32_t conversion;
+    bool wide;
+  };
+  const Case cases[] = {
+      {&kTide627, kCodecTypeHevc, 5, 10, 1228800, 1536000, 2048u << 16 | 1024, 0xE010, 23, 0, true},
+      {&kTide677, kCodecTypeHevc, 5, 9, 1228800, 1536000, 2048u << 16 | 1024, 0x1000E010, 22, 0,
+       true},
+      {&kTide627, kCodecTypeAv1, 61, 10, 2457600, 2457600, 4096u << 16, 0x10F000, 23, 0x800C3100,
+       false},
+      {&kTide677, kCodecTypeAv1, 61, 9, 2419200, 2419200, 4032u << 16, 0x4010F000, 22, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.core->name) + " " + std::to_string(c.format));
+    IEncoder *encoder = Configured(*c.core, c.codec, 1000, 600, 1);
+    ASSERT_NE(encoder, nullptr);
+    const uint32_t word28 = PicRegs(encoder)[28];
+    std::string log;
+    ASSERT_EQ(Create(encoder, static_cast<CodecPixFmt>(c.format), &log), 0) << log;
+    const uint32_t *pic = PicRegs(encoder);
+    EXPECT_EQ(pic[c.first_word], 0u);
+    EXPECT_EQ(pic[c.first_word + 1], c.cb);
+    EXPECT_EQ(pic[c.first_word + 2], c.cr);
+    EXPECT_EQ(pic[c.first_word + 3], c.strides);
+    EXPECT_EQ(pic[c.first_word + 4] & 0x7F1FF07F, c.format_word);
+    EXPECT_EQ(pic[c.conversion_word], c.conversion);
+    // A 16-bit source codes 10-bit samples (8 by default); TIDE677 also
+    // sets word 28.
+    EXPECT_EQ(Bits(SetRegs(encoder)[4], 14, 5), c.wide ? 10u : 8u);
+    const bool sets_word28 = c.wide && c.core == &kTide677;
+    EXPECT_EQ(pic[28], sets_word28 ? 0x06000200u : word28);
+    DeleteEncoder(encoder);
+    ExpectNothingLeft(*c.core);
+  }
+}
+
 TEST_F(CreationTest, RefusedFormatsLeaveNothing) {
   struct Case {
     const Core *core;
