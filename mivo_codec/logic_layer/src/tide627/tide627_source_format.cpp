@@ -9,20 +9,9 @@ namespace {
 using tide6::AlignUp;
 using tide6::CeilDiv;
 
-// Offsets and sizes in quarters of the luma plane Y, strides in halves of
-// the row S.
-struct Row {
-  uint32_t cb_q, cr_q, luma_stride_h, chroma_stride_h, word, frame_q, luma_q, chroma_q;
-};
+// Values without a row: strides S and 0, only the endian field.
+constexpr RowRange kDefaultRow = {0, 0, {0, 0, 2, 0, 0x0000F000, 0, 0, 0}};
 
-constexpr Row kDefaultRow = {0, 0, 2, 0, 0x0000F000, 0, 0, 0};
-
-struct RowRange {
-  uint32_t first, last;
-  Row row;
-};
-
-// The second value of each 16-bit pair (6, 10, ... 58) also sets bit 6.
 constexpr RowRange kRows[] = {
     {1, 1, {4, 5, 2, 1, 0xF000, 6, 4, 1}},          {2, 2, {4, 4, 2, 2, 0xF002, 6, 4, 1}},
     {3, 3, {4, 4, 2, 2, 0xF006, 6, 4, 1}},          {4, 4, {5, 4, 2, 1, 0xF004, 6, 4, 1}},
@@ -41,17 +30,6 @@ constexpr RowRange kRows[] = {
     {133, 144, {4, 4, 2, 0, 0x10F000, 4, 4, 0}},    {145, 150, {8, 8, 4, 0, 0x10F000, 8, 8, 0}},
     {151, 153, {4, 4, 2, 0, 0x10F000, 4, 4, 0}},
 };
-
-Row FindRow(uint32_t f) {
-  for (const RowRange &range : kRows)
-    if (f >= range.first && f <= range.last) {
-      Row row = range.row;
-      if (f <= 58 && range.last == range.first + 1 && f == range.last)
-        row.word |= 0x40;
-      return row;
-    }
-  return kDefaultRow;
-}
 
 // The code of an uncompressed RGB format.
 uint32_t RgbFormatCode(uint32_t f) {
@@ -112,18 +90,35 @@ bool Accepts(uint32_t f) {
   }
 }
 
+bool LayoutFromRows(const RowRange *rows, size_t count, uint32_t format, uint32_t s,
+                    uint32_t height, Layout *out) {
+  for (size_t i = 0; i < count; ++i) {
+    const RowRange &range = rows[i];
+    if (format < range.first || format > range.last)
+      continue;
+    Row row = range.row;
+    if (format <= 58 && range.last == range.first + 1 && format == range.last)
+      row.word |= 0x40;
+    const uint32_t quarter = s * height / 4;
+    *out = {row.cb_q * quarter,
+            row.cr_q * quarter,
+            row.luma_stride_h * s / 2,
+            row.chroma_stride_h * s / 2,
+            row.word,
+            row.frame_q * quarter,
+            row.luma_q * quarter,
+            row.chroma_q * quarter};
+    return true;
+  }
+  return false;
+}
+
 Layout SourceLayout(uint32_t format, uint32_t width, uint32_t height) {
-  const Row row = FindRow(format);
+  Layout layout{};
   const uint32_t s = AlignUp(width, 32);
-  const uint32_t quarter = s * height / 4;
-  return {row.cb_q * quarter,
-          row.cr_q * quarter,
-          row.luma_stride_h * s / 2,
-          row.chroma_stride_h * s / 2,
-          row.word,
-          row.frame_q * quarter,
-          row.luma_q * quarter,
-          row.chroma_q * quarter};
+  if (!LayoutFromRows(kRows, sizeof(kRows) / sizeof(kRows[0]), format, s, height, &layout))
+    LayoutFromRows(&kDefaultRow, 1, 0, s, height, &layout);
+  return layout;
 }
 
 uint8_t RgbOrder(uint32_t f) {

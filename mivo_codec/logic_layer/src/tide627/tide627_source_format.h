@@ -3,6 +3,7 @@
 // frame-buffer compressed (KLDIC) sources are described to the core.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tide627_source {
@@ -35,6 +36,22 @@ struct Kldic {
   uint32_t cr_offset;
   uint32_t frame_size;
 };
+
+// A row of a format table: offsets and sizes in quarters of the luma plane
+// Y = S x height, strides in halves of the row S.
+struct Row {
+  uint32_t cb_q, cr_q, luma_stride_h, chroma_stride_h, word, frame_q, luma_q, chroma_q;
+};
+struct RowRange {
+  uint32_t first, last;
+  Row row;
+};
+
+// The layout of format from the first range that holds it, at row s; the
+// second value of each 16-bit pair (6, 10, ... 58) also sets bit 6. False
+// when no range holds format.
+bool LayoutFromRows(const RowRange *rows, size_t count, uint32_t format, uint32_t s,
+                    uint32_t height, Layout *out);
 
 // Bits of the source format word this table sets; the others keep their
 // value.

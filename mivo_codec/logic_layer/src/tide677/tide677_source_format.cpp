@@ -22,17 +22,8 @@ bool RowOf64(uint32_t f) {
          f == 303;
 }
 
-// Offsets and sizes in quarters of Y = S x height, strides in halves of S.
-struct Row {
-  uint32_t cb_q, cr_q, luma_stride_h, chroma_stride_h, word, frame_q, luma_q, chroma_q;
-};
+using tide627_source::RowRange;
 
-struct RowRange {
-  uint32_t first, last;
-  Row row;
-};
-
-// The second value of each 16-bit pair (6, 10, ... 58) also sets bit 6.
 constexpr RowRange kYuvRows[] = {
     {1, 1, {4, 5, 2, 1, 0x1000F000, 6, 4, 1}},
     {2, 2, {4, 4, 2, 2, 0x1000F002, 6, 4, 1}},
@@ -163,21 +154,10 @@ Layout SourceLayout(uint32_t format, uint32_t width, uint32_t height) {
             0};
   }
   const uint32_t s = AlignUp(width, RowOf64(format) ? 64 : 32);
-  const uint32_t quarter = s * height / 4;
-  for (const RowRange &range : kYuvRows)
-    if (format >= range.first && format <= range.last) {
-      Row row = range.row;
-      if (format <= 58 && range.last == range.first + 1 && format == range.last)
-        row.word |= 0x40;
-      return {row.cb_q * quarter,
-              row.cr_q * quarter,
-              row.luma_stride_h * s / 2,
-              row.chroma_stride_h * s / 2,
-              row.word,
-              row.frame_q * quarter,
-              row.luma_q * quarter,
-              row.chroma_q * quarter};
-    }
+  Layout layout{};
+  if (tide627_source::LayoutFromRows(kYuvRows, sizeof(kYuvRows) / sizeof(kYuvRows[0]), format, s,
+                                     height, &layout))
+    return layout;
   const uint32_t bare = BareWord(format);
   const uint32_t row32 = AlignUp(width, 32);
   if (bare == 0x0000F000)
