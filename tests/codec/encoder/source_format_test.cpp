@@ -12,6 +12,17 @@ namespace {
 
 using namespace tide627_source;
 
+void ExpectLayout(const Layout &actual, const Layout &expected) {
+  EXPECT_EQ(actual.cb_offset, expected.cb_offset);
+  EXPECT_EQ(actual.cr_offset, expected.cr_offset);
+  EXPECT_EQ(actual.luma_stride, expected.luma_stride);
+  EXPECT_EQ(actual.chroma_stride, expected.chroma_stride);
+  EXPECT_EQ(actual.format_word, expected.format_word);
+  EXPECT_EQ(actual.frame_size, expected.frame_size);
+  EXPECT_EQ(actual.luma_size, expected.luma_size);
+  EXPECT_EQ(actual.chroma_size, expected.chroma_size);
+}
+
 TEST(Tide627SourceFormat, AcceptsItsListOnly) {
   const uint32_t accepted[] = {1,  2,  3,  4,  5,  6,  9,  10, 13, 14,  17,  18,  21, 22,
                                23, 24, 25, 26, 27, 28, 29, 30, 33, 34,  37,  38,  41, 42,
@@ -60,15 +71,7 @@ TEST(Tide627SourceFormat, RowsGiveOffsetsStridesAndSizes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.format);
-    const Layout l = SourceLayout(c.format, 1000, 600);
-    EXPECT_EQ(l.cb_offset, c.expected.cb_offset);
-    EXPECT_EQ(l.cr_offset, c.expected.cr_offset);
-    EXPECT_EQ(l.luma_stride, c.expected.luma_stride);
-    EXPECT_EQ(l.chroma_stride, c.expected.chroma_stride);
-    EXPECT_EQ(l.format_word, c.expected.format_word);
-    EXPECT_EQ(l.frame_size, c.expected.frame_size);
-    EXPECT_EQ(l.luma_size, c.expected.luma_size);
-    EXPECT_EQ(l.chroma_size, c.expected.chroma_size);
+    ExpectLayout(SourceLayout(c.format, 1000, 600), c.expected);
   }
 }
 
@@ -168,15 +171,7 @@ TEST(Tide677SourceFormat, RowsGiveOffsetsStridesAndSizes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.format) + " at " + std::to_string(c.width));
-    const fmt::Layout l = fmt::SourceLayout(c.format, c.width, 600);
-    EXPECT_EQ(l.cb_offset, c.expected.cb_offset);
-    EXPECT_EQ(l.cr_offset, c.expected.cr_offset);
-    EXPECT_EQ(l.luma_stride, c.expected.luma_stride);
-    EXPECT_EQ(l.chroma_stride, c.expected.chroma_stride);
-    EXPECT_EQ(l.format_word, c.expected.format_word);
-    EXPECT_EQ(l.frame_size, c.expected.frame_size);
-    EXPECT_EQ(l.luma_size, c.expected.luma_size);
-    EXPECT_EQ(l.chroma_size, c.expected.chroma_size);
+    ExpectLayout(fmt::SourceLayout(c.format, c.width, 600), c.expected);
   }
 }
 
