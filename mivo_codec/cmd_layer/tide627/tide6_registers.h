@@ -13,6 +13,9 @@ union TIDE627_ENC_PIC_STRUCT_U {
 union TIDE627_QUERY_ENC_GET_RESULT_STRUCT_U {
   uint32_t words[64];
 };
+union TIDE627_SET_FB_STRUCT_U {
+  uint32_t words[107];
+};
 
 union TIDE677_ENC_SET_PARAM_STRUCT_U {
   uint32_t words[113];
@@ -22,4 +25,7 @@ union TIDE677_ENC_PIC_STRUCT_U {
 };
 union TIDE677_QUERY_ENC_GET_RESULT_STRUCT_U {
   uint32_t words[56];
+};
+union TIDE677_SET_FB_STRUCT_U {
+  uint32_t words[139];
 };

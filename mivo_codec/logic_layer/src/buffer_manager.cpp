@@ -242,7 +242,9 @@ bool BufferResource::CopyResourceFromVirt(unsigned offset, void *src, int size) 
     return false;
   }
   const vpudrv_buffer_t &record = *m_codec_buffer->codec_buffer;
-  if (record.domain == kVpuDomainDevice || copy_size > kCpuCopyInLimit) {
+  // A buffer above the node's visible limit has no CPU mapping: the DMA
+  // engine reaches it all the same.
+  if (record.domain == kVpuDomainDevice || copy_size > kCpuCopyInLimit || record.virt_addr == 0) {
     vpu_dma_info_t info{};
     info.direction = kVpuDmaHostToDevice;
     info.size = copy_size;
@@ -251,10 +253,6 @@ bool BufferResource::CopyResourceFromVirt(unsigned offset, void *src, int size) 
     info.dst.dev_addr = record.dev_addr + offset;
     info.dst.domain = record.domain;
     return m_device->DmaTransferData(info);
-  }
-  if (record.virt_addr == 0) {
-    LOGIC_LOG(kLogError, "buffer virt_addr is nullptr");
-    return false;
   }
   std::memcpy(reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(record.virt_addr)) + offset, src,
               copy_size);
@@ -268,7 +266,7 @@ bool BufferResource::CopyResourceToVirt(unsigned offset, void *dst, unsigned siz
     return false;
   }
   const vpudrv_buffer_t &record = *m_codec_buffer->codec_buffer;
-  if (record.domain == kVpuDomainDevice || size > kCpuCopyOutLimit) {
+  if (record.domain == kVpuDomainDevice || size > kCpuCopyOutLimit || record.virt_addr == 0) {
     vpu_dma_info_t info{};
     info.direction = kVpuDmaDeviceToHost;
     info.size = size;
@@ -277,10 +275,6 @@ bool BufferResource::CopyResourceToVirt(unsigned offset, void *dst, unsigned siz
     info.src.domain = record.domain;
     info.dst.virt_addr = reinterpret_cast<uintptr_t>(dst);
     return m_device->DmaTransferData(info);
-  }
-  if (record.virt_addr == 0) {
-    LOGIC_LOG(kLogError, "buffer virt_addr is nullptr");
-    return false;
   }
   std::memcpy(dst, reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(record.virt_addr)) + offset,
               size);

@@ -174,8 +174,9 @@ TEST_F(EncoderDefaultsTest, LifecycleBeforeCreation) {
         << log;
     log = CaptureLog([&] { EXPECT_EQ(encoder->DestroyEncoder(), 13); });
     EXPECT_NE(log.find("DO not destory instance due to instace id -1"), std::string::npos) << log;
-    CaptureLog([&] { EXPECT_EQ(encoder->CreateEncoder(kCodecPixFmtNV12), 1); });
-    // Nothing was allocated on the node.
+    // No core answers on this node: CREATE_INSTANCE reads back no success.
+    CaptureLog([&] { EXPECT_EQ(encoder->CreateEncoder(kCodecPixFmtNV12), 2); });
+    // Nothing was left on the node.
     EXPECT_TRUE(driver().Report().buffers.empty()) << driver().Report().ToString();
   }
 }

@@ -74,6 +74,16 @@ protected:
     return driver;
   }
 
+  // Runs check on the encoder as its concrete class.
+  template <typename Check> static void AsCore(IEncoder *encoder, Check check) {
+    if (auto *tide627 = dynamic_cast<Tide627Encoder *>(encoder))
+      check(*tide627);
+    else if (auto *tide677 = dynamic_cast<Tide677Encoder *>(encoder))
+      check(*tide677);
+    else
+      ADD_FAILURE() << "not a TIDE6 encoder";
+  }
+
   // A new encoder of codec on the core's node, deleted at tear-down.
   IEncoder *NewEncoder(const Core &core, CodecType codec) {
     void *made = nullptr;

@@ -13,26 +13,7 @@
 #include "cbs/cbs_h264.h"
 #include "cbs/cbs_h265.h"
 #include "encoder_fixture.h"
-
-// Reads and sets what an encoder keeps to itself.
-class Tide6EncoderTestPeer {
-public:
-  template <typename Encoder> static size_t PoolSize(Encoder &encoder, MemAttribute attribute) {
-    const auto pool = encoder.m_buffer_pools.find(attribute);
-    return pool == encoder.m_buffer_pools.end() ? 0 : pool->second.size();
-  }
-  template <typename Encoder>
-  static std::shared_ptr<BufferResource> Pooled(Encoder &encoder, MemAttribute attribute,
-                                                size_t i) {
-    return encoder.m_buffer_pools.at(attribute).at(i);
-  }
-  template <typename Encoder> static VpuDeviceInteraction &Node(Encoder &encoder) {
-    return *encoder.m_device;
-  }
-  template <typename Encoder> static void MarkCreated(Encoder &encoder) {
-    encoder.m_encoder_created = 1;
-  }
-};
+#include "tide6_peer.h"
 
 namespace encoder_test {
 namespace {
@@ -44,16 +25,6 @@ protected:
   void SetUp() override {
     EncoderTest::SetUp();
     StartCores();
-  }
-
-  // Runs check on the encoder as its concrete class.
-  template <typename Check> static void AsCore(IEncoder *encoder, Check check) {
-    if (auto *tide627 = dynamic_cast<Tide627Encoder *>(encoder))
-      check(*tide627);
-    else if (auto *tide677 = dynamic_cast<Tide677Encoder *>(encoder))
-      check(*tide677);
-    else
-      ADD_FAILURE() << "not a TIDE6 encoder";
   }
 
   // Fills slots source slots with one buffer of each attribute.

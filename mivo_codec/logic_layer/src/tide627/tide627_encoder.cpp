@@ -2,8 +2,13 @@
 
 #include "tide6_enc/tide6_buffer_pools.h"
 #include "tide6_enc/tide6_coding_params.h"
+#include "tide6_enc/tide6_commands.h"
 #include "tide6_enc/tide6_encoder_object.h"
+#include "tide6_enc/tide6_frame_buffers.h"
+#include "tide6_enc/tide6_instance.h"
+#include "tide6_enc/tide6_sequence.h"
 #include "tide6_enc/tide6_sequence_params.h"
+#include "tide6_enc/tide6_source_params.h"
 #include "tide6_enc/tide6_stream_params.h"
 #include "tide6_enc/tide6_upload_params.h"
 

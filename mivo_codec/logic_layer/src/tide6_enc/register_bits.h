@@ -1,4 +1,5 @@
-// Bit fields of 32-bit register words, bit 0 the least significant.
+// Bit fields of 32-bit register words, bit 0 the least significant, and
+// the roundings their sizes are made with.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,10 @@ inline void PutBits(uint32_t &word, unsigned first, unsigned width, uint32_t val
 constexpr uint32_t GetBits(uint32_t word, unsigned first, unsigned width) {
   return (word >> first) & FieldMask(width);
 }
+
+// ceil(a / b), and a rounded up and down to a multiple of b.
+constexpr uint32_t CeilDiv(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
+constexpr uint32_t AlignUp(uint32_t a, uint32_t b) { return CeilDiv(a, b) * b; }
+constexpr uint32_t AlignDown(uint32_t a, uint32_t b) { return a / b * b; }
 
 } // namespace tide6

@@ -15,9 +15,6 @@ namespace tide6 {
 constexpr uint32_t kDefaultQroundIntra = 171;
 constexpr uint32_t kDefaultQroundInter = 85;
 
-// ceil(a / b).
-constexpr uint32_t CeilDiv(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
-
 } // namespace tide6
 
 template <typename Traits>

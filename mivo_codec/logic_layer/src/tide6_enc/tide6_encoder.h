@@ -27,12 +27,16 @@
 #include "chip_device.h"
 #include "codec_interfaces.h"
 #include "device_interaction.h"
+#include "render_command.h"
 
 // The encoders' buffer purposes (MemAttribute values) of their pools.
 enum : MemAttribute {
+  kPoolWork = 15,
   kPoolSource = 20,
   kPoolPackedHeader = 24, // VUI or HRD stored before the encoder was created
   kPoolPrefixSei = 27,
+  kPoolTemporary = 25,
+  kPoolArTable = 26,
   kPoolCustomMap = 28,
   kPoolResult = 29,
   kPoolSuffixSei = 30,
@@ -75,7 +79,9 @@ public:
   using SetParamRegs = typename Traits::SetParam;
   using EncPicRegs = typename Traits::EncPic;
   using SeqResultRegs = typename Traits::SeqResult;
+  using SetFbRegs = typename Traits::SetFb;
   using BufferPtr = std::shared_ptr<BufferResource>;
+  using CoreTraits = Traits;
 
   Tide6Encoder(CodecType const &codec, std::shared_ptr<VpuDeviceInteraction> device,
                ChipDevice *chip);
@@ -91,6 +97,60 @@ public:
 
   void SetDefaultEncodingSetParam();
   void SetDefaultEncodingPicParam();
+
+  // What an asynchronous command carries besides its program.
+  struct CmdBufferMessage {
+    vpudrv_fence_entry_t fence_entries[kVpuAsyncFenceEntries];
+    uint32_t fence_count;
+    int32_t result_fd; // the result buffer's dma-buf when a result query follows
+    int32_t delay_log_fd;
+  };
+  // A message filled with 0xFF, without fences or descriptors.
+  static CmdBufferMessage EmptyCmdMessage();
+  // Appends a fence entry for buffer; false when the message is full.
+  static bool AddFenceEntry(CmdBufferMessage &msg, uint32_t kind, int32_t index,
+                            const BufferResource &buffer);
+
+  // Builds the program of type from count words of params and submits it:
+  // synchronous commands run and their read-backs land in params; SET_PARAM
+  // and ENC_PIC are queued with msg, followed by the result query when
+  // msg.result_fd is set. 0 on success, else 1.
+  uint32_t GenerateSendCmd(CMD_TYPE_E type, uint32_t *params, uint32_t count,
+                           CmdBufferMessage &msg);
+  // Reads the answer of the result query out of m_result_buffer.
+  bool AnalysisResultBuffer(SeqResultRegs &result);
+
+  // The firmware instance: 0, 1 (codec or buffers), 2 (refused or a bad id)
+  // or the code of the command.
+  uint32_t CreateEncoderInstanceCmd();
+
+  // The creation sequence of CreateEncoder: 0 or the failing step's code,
+  // with nothing of the attempt left behind.
+  uint32_t CreateTide6Encoder(CodecPixFmt const &format);
+  // Sends the sequence parameters, registers the frame buffers the answer
+  // asks for and makes the source slots; 0, 1 or the failing command's
+  // code. format is the one being created.
+  uint32_t InitEncoderSequenceCmd(CodecPixFmt const &format);
+
+  // Source formats: 0 when the core takes format, else 1.
+  uint32_t CheckSrcFormatSupport(CodecPixFmt const &format);
+  // The source-picture words and geometry of an uncompressed source.
+  void FormatConfigureSourceParam(CodecPixFmt const &format, uint32_t width, uint32_t height);
+  uint8_t FormatGetRgbOrder(CodecPixFmt const &format);
+  // The conversion words, and the planes of a compressed source, from the
+  // picture size of the sequence parameters.
+  void FormatConfigureKldicParam(CodecPixFmt const &format);
+
+  // Sizes, makes and registers the reconstructed frames and motion-vector
+  // buffers the sequence answer asks for: 0, 1 (a buffer, SET_FB refused,
+  // or more buffers than the block holds) or 3 (the CDF table not copied).
+  uint32_t RegisterFrameBufferCmd(SeqResultRegs &result);
+  // Makes frame_count frames and mv_count motion-vector buffers and puts
+  // their addresses in block (programmed size in word 2 already); 0 or 1.
+  uint32_t SetFbDpbBufferAddr(SetFbRegs &block, unsigned frame_count, unsigned mv_count);
+  // Pads the crop window for the coded size and turns it with the picture.
+  // Called with m_mutex held.
+  void SetEncCropInfo();
 
   // Parameter families: checks and stores give kCodecStatusSuccess or
   // kCodecStatusInvalidParam (the picture store also kCodecStatusFailed when
@@ -187,6 +247,15 @@ protected:
   bool UploadToBuffer(BufferPtr &buffer, const void *data, uint32_t size, const char *name,
                       uint32_t *address_word);
   void DumpUpload(const void *data, size_t size, const char *kind);
+  bool SourceIs16Bit() const;
+  // Picture width and height the core works on (the pre-crop size when
+  // pre-processing crop is on).
+  void WorkingSize(uint32_t &width, uint32_t &height) const;
+  // Ends whatever instance or instance slot is still held: the firmware
+  // instance through DestroyEncoder, else the bare slot, then the pools.
+  void ReleaseInstance();
+  // Gives the node's instance slot back, if one is held.
+  void CloseInstanceSlot();
 
   std::mutex m_mutex;
   std::mutex m_cmd_mutex;

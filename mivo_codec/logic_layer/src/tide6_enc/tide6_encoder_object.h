@@ -58,6 +58,13 @@ Tide6Encoder<Traits>::Tide6Encoder(CodecType const &codec,
 }
 
 template <typename Traits> Tide6Encoder<Traits>::~Tide6Encoder() {
+  // An owner that deletes without DestroyEncoder would leave the firmware
+  // instance and the node's instance slot behind.
+  if (m_instance_id.load() >= 0 || m_instance_index >= 0)
+    tide6::Guarded("~Tide6Encoder", [this] {
+      ReleaseInstance();
+      return kCodecStatusSuccess;
+    });
   m_cmd_buffer.reset();
   m_reg_mirror_buffer.reset();
   m_result_buffer.reset();
@@ -65,20 +72,10 @@ template <typename Traits> Tide6Encoder<Traits>::~Tide6Encoder() {
   m_device.reset();
 }
 
-template <typename Traits> int32_t Tide6Encoder<Traits>::CreateEncoder(CodecPixFmt format) {
-  LOGIC_LOG(kLogError, "encoder creation is not available, format:%d\n", format);
-  return kCodecStatusFailed;
-}
-
 template <typename Traits> int32_t Tide6Encoder<Traits>::Encode(EncodeInfoEx const &) {
   LOGIC_LOG(kLogWarning,
             "instance is not created or m_src_buffer_info.src_format:%d != src_format\n",
             m_src_buffer_info.src_format);
-  return kCodecStatusInvalidState;
-}
-
-template <typename Traits> int32_t Tide6Encoder<Traits>::DestroyEncoder() {
-  LOGIC_LOG(kLogWarning, "DO not destory instance due to instace id -1\n");
   return kCodecStatusInvalidState;
 }
 

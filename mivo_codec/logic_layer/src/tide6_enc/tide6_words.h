@@ -2,6 +2,8 @@
 // cores. The picture-parameter words differ by core and are in the traits.
 #pragma once
 
+#include <cstdint>
+
 namespace tide6 {
 
 enum SetParamWord : unsigned {
@@ -45,6 +47,19 @@ enum SetParamWord : unsigned {
   kCropOriginWord = 106,
   kCropSizeWord = 107,
 };
+
+// A constant word of a command block.
+struct WordValue {
+  unsigned word;
+  uint32_t value;
+};
+
+// Words of the CREATE_INSTANCE block read back on both cores.
+constexpr unsigned kCreateInstanceWords = 17;
+constexpr unsigned kCreateStatusWord = 14;
+constexpr unsigned kCreateReasonWord = 15;
+constexpr unsigned kCreateInstanceIdWord = 16;
+constexpr int32_t kMaxInstanceId = 31;
 
 constexpr unsigned kCustomGopPictures = 8;
 constexpr unsigned kLambdaEntries = 52;

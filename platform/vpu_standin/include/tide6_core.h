@@ -1,0 +1,89 @@
+// A stand-in TIDE6 encoder core (TIDE627 or TIDE677) for the codec tests.
+// It attaches to a node of the stand-in driver through the node's executor
+// write hook and reacts when a program raises the host interrupt (0x038),
+// reading the command at 0x200 and codec << 16 | instance at 0x210:
+//
+//   CREATE_INSTANCE   answers 0x208 status (1, or 0 when refused), 0x20C
+//                     the reason and 0x220 the lowest free instance id (or
+//                     the id a knob forces, which need not be valid).
+//   SET_PARAM         keeps the registers it was sent and leaves the
+//                     sequence answer for the result query that follows:
+//                     0x308 frame buffers, 0x30C minimum source buffers,
+//                     0x404 motion-vector buffers and the status (TIDE627
+//                     0x208/0x20C; TIDE677 0x3B4, reason 0x3B0).
+//   SET_FB            checks every address it is given: each must lie in a
+//                     buffer of the card with room for what the core reads
+//                     there (luma stride x height for a frame, the sizes of
+//                     the compression tables, quarter-size luma and
+//                     motion-vector buffers); answers 0x208/0x20C.
+//   DESTROY_INSTANCE  ends the instance; status 0 for an unknown one.
+//
+// Any other command on an unknown instance is refused.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vpu_standin.h"
+
+namespace vpu_standin {
+
+struct Tide6Knobs {
+  bool refuse_create = false;
+  uint32_t create_reason = 0x5A;
+  int32_t forced_instance_id = -1; // -1: the lowest free id
+  uint32_t frame_buffers = 2;      // F
+  uint32_t min_source_buffers = 2;
+  uint32_t mv_buffers = 2; // M
+  bool refuse_set_param = false;
+  uint32_t set_param_reason = 0x6B;
+  bool refuse_set_fb = false;
+  uint32_t set_fb_reason = 0x7C;
+};
+
+class VPU_STANDIN_API Tide6Core {
+public:
+  // Attaches to the node's executor; the core must not outlive driver.
+  Tide6Core(StandIn &driver, int node, uint32_t product_code);
+  ~Tide6Core();
+  Tide6Core(const Tide6Core &) = delete;
+  Tide6Core &operator=(const Tide6Core &) = delete;
+
+  Tide6Knobs &knobs() { return knobs_; }
+  // Live instance ids, ascending.
+  std::vector<int> Instances() const;
+  // The registers of the instance's last SET_PARAM and SET_FB (empty when
+  // none arrived).
+  std::map<uint32_t, uint32_t> SetParamRegisters(int instance) const;
+  std::map<uint32_t, uint32_t> SetFbRegisters(int instance) const;
+  // Why the last SET_FB was answered with failure; empty when accepted.
+  const std::string &SetFbProblem() const { return set_fb_problem_; }
+
+private:
+  struct Instance {
+    uint32_t codec = 0;
+    std::map<uint32_t, uint32_t> set_param;
+    std::map<uint32_t, uint32_t> set_fb;
+  };
+
+  void OnWrite(uint32_t reg, uint32_t value, mivo_test::RegisterFile &registers);
+  void Handle(mivo_test::RegisterFile &registers);
+  void Create(mivo_test::RegisterFile &registers);
+  void SetParam(Instance &inst, mivo_test::RegisterFile &registers);
+  void SetFb(Instance &inst, mivo_test::RegisterFile &registers);
+  // The first address of the SET_FB registers without room for its
+  // buffer, described; empty when all fit.
+  std::string CheckFrameBuffers(const mivo_test::RegisterFile &registers) const;
+  bool Holds(uint32_t addr, uint64_t size) const;
+
+  StandIn &driver_;
+  int node_;
+  uint32_t product_code_;
+  Tide6Knobs knobs_;
+  std::map<int, Instance> instances_;
+  std::string set_fb_problem_;
+};
+
+} // namespace vpu_standin

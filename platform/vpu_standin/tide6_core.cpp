@@ -1,0 +1,199 @@
+#include "tide6_core.h"
+
+#include <cstdio>
+
+namespace vpu_standin {
+
+namespace {
+
+constexpr uint32_t kHostInterruptReg = 0x038;
+constexpr uint32_t kCommandReg = 0x200;
+constexpr uint32_t kInstanceInfoReg = 0x210;
+constexpr uint32_t kStatusReg = 0x208;
+constexpr uint32_t kReasonReg = 0x20C;
+constexpr uint32_t kInstanceIdReg = 0x220;
+constexpr uint32_t kCreateInstance = 0x8;
+constexpr uint32_t kDestroyInstance = 0x20;
+constexpr uint32_t kSetFb = 0x80;
+constexpr uint32_t kSetParam = 0x200;
+constexpr uint32_t kTide677 = 0x6770;
+constexpr uint32_t kCodecAvc = 3;
+constexpr uint32_t kCodecAv1 = 27;
+constexpr int kMaxInstances = 32;
+constexpr uint32_t kMaxFrameBuffers = 16;
+
+uint64_t AlignUp(uint64_t x, uint64_t n) { return (x + n - 1) / n * n; }
+uint64_t CeilDiv(uint64_t x, uint64_t n) { return (x + n - 1) / n; }
+// Bytes of a reconstructed row of x samples, k bytes per four samples.
+uint64_t RowBytes(uint64_t x, uint64_t k) {
+  return AlignUp((AlignUp(x, 16) * k + 31) / 4 / 8 * 8, 32);
+}
+
+std::string ToHex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%X", value);
+  return text;
+}
+
+} // namespace
+
+Tide6Core::Tide6Core(StandIn &driver, int node, uint32_t product_code)
+    : driver_(driver), node_(node), product_code_(product_code) {
+  driver_.Executor(node_).SetWriteHook(
+      [this](uint32_t reg, uint32_t value, mivo_test::RegisterFile &registers) {
+        OnWrite(reg, value, registers);
+      });
+}
+
+Tide6Core::~Tide6Core() = default;
+
+std::vector<int> Tide6Core::Instances() const {
+  std::vector<int> ids;
+  for (const auto &entry : instances_)
+    ids.push_back(entry.first);
+  return ids;
+}
+
+std::map<uint32_t, uint32_t> Tide6Core::SetParamRegisters(int instance) const {
+  auto found = instances_.find(instance);
+  return found == instances_.end() ? std::map<uint32_t, uint32_t>() : found->second.set_param;
+}
+
+std::map<uint32_t, uint32_t> Tide6Core::SetFbRegisters(int instance) const {
+  auto found = instances_.find(instance);
+  return found == instances_.end() ? std::map<uint32_t, uint32_t>() : found->second.set_fb;
+}
+
+void Tide6Core::OnWrite(uint32_t reg, uint32_t value, mivo_test::RegisterFile &registers) {
+  if (reg == kHostInterruptReg && value != 0)
+    Handle(registers);
+}
+
+void Tide6Core::Handle(mivo_test::RegisterFile &registers) {
+  const uint32_t command = registers.Read(kCommandReg);
+  if (command == kCreateInstance) {
+    Create(registers);
+    return;
+  }
+  const int index = static_cast<int>(registers.Read(kInstanceInfoReg) & 0xFFFF);
+  auto found = instances_.find(index);
+  if (command == kDestroyInstance) {
+    registers.Write(kStatusReg, found == instances_.end() ? 0 : 1);
+    if (found != instances_.end())
+      instances_.erase(found);
+    return;
+  }
+  if (found == instances_.end()) {
+    driver_.Executor(node_).Refuse("no instance " + std::to_string(index));
+    return;
+  }
+  if (command == kSetParam)
+    SetParam(found->second, registers);
+  else if (command == kSetFb)
+    SetFb(found->second, registers);
+}
+
+void Tide6Core::Create(mivo_test::RegisterFile &registers) {
+  if (knobs_.refuse_create) {
+    registers.Write(kStatusReg, 0);
+    registers.Write(kReasonReg, knobs_.create_reason);
+    return;
+  }
+  int id = knobs_.forced_instance_id;
+  if (id < 0) {
+    id = 0;
+    while (id < kMaxInstances && instances_.count(id))
+      ++id;
+  }
+  if (id >= kMaxInstances && knobs_.forced_instance_id < 0) {
+    registers.Write(kStatusReg, 0);
+    registers.Write(kReasonReg, knobs_.create_reason);
+    return;
+  }
+  // A forced id out of range is answered but never becomes an instance.
+  if (id < kMaxInstances)
+    instances_[id].codec = registers.Read(kInstanceInfoReg) >> 16;
+  registers.Write(kStatusReg, 1);
+  registers.Write(kReasonReg, 0);
+  registers.Write(kInstanceIdReg, static_cast<uint32_t>(id));
+}
+
+void Tide6Core::SetParam(Instance &inst, mivo_test::RegisterFile &registers) {
+  inst.set_param = registers.registers();
+  // The result query that follows reads these.
+  registers.Write(0x308, knobs_.frame_buffers);
+  registers.Write(0x30C, knobs_.min_source_buffers);
+  registers.Write(0x404, knobs_.mv_buffers);
+  const uint32_t ok = knobs_.refuse_set_param ? 0 : 1;
+  const uint32_t reason = knobs_.refuse_set_param ? knobs_.set_param_reason : 0;
+  if (product_code_ == kTide677) {
+    registers.Write(0x3B4, ok);
+    registers.Write(0x3B0, reason);
+  } else {
+    registers.Write(kStatusReg, ok);
+    registers.Write(kReasonReg, reason);
+  }
+}
+
+void Tide6Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {
+  inst.set_fb = registers.registers();
+  set_fb_problem_ = CheckFrameBuffers(registers);
+  if (set_fb_problem_.empty() && knobs_.refuse_set_fb)
+    set_fb_problem_ = "refused by knob";
+  const bool ok = set_fb_problem_.empty();
+  registers.Write(kStatusReg, ok ? 1 : 0);
+  registers.Write(kReasonReg, ok ? 0 : knobs_.set_fb_reason);
+  (void)inst;
+}
+
+bool Tide6Core::Holds(uint32_t addr, uint64_t size) const {
+  return addr != 0 && driver_.DeviceBytesFrom(node_, addr) >= size;
+}
+
+std::string Tide6Core::CheckFrameBuffers(const mivo_test::RegisterFile &registers) const {
+  const uint64_t ls = registers.Read(0x300);
+  const uint64_t pw = registers.Read(0x304) >> 16;
+  const uint64_t ph = registers.Read(0x304) & 0xFFFF;
+  const uint32_t counts = registers.Read(0x308);
+  const uint32_t frames = ((counts >> 16) & 31) + 1;
+  const uint32_t mvs = (counts & 0x3FF) + 1;
+  if (frames > kMaxFrameBuffers || mvs > kMaxFrameBuffers)
+    return "more than 16 buffers";
+  const uint32_t codec = registers.Read(kInstanceInfoReg) >> 16;
+  // TIDE627 chroma follows the luma packing; TIDE677's depends on the
+  // chroma format, of which a quarter of the luma plane is the least.
+  uint64_t chroma = ls * ph / 4;
+  if (product_code_ != kTide677)
+    chroma = RowBytes(pw / 2, ls == RowBytes(pw, 5) && ls != RowBytes(pw, 4) ? 5 : 4) * ph;
+  const uint64_t luma_table = AlignUp(pw, 256) * AlignUp(ph, 64) / 32;
+  const uint64_t chroma_table = AlignUp(pw / 2, 256) * AlignUp(ph, 64) / 32;
+  const uint64_t quarter = AlignUp(pw / 4, 16) * AlignUp(ph / 4, 32);
+  const uint64_t mv = codec == kCodecAvc   ? CeilDiv(pw, 512) * CeilDiv(ph, 16) * 16
+                      : codec == kCodecAv1 ? 12288
+                                           : CeilDiv(pw, 64) * CeilDiv(ph, 64) * 128;
+  struct Need {
+    uint32_t reg;
+    uint64_t size;
+  };
+  std::vector<Need> needs;
+  for (uint32_t f = 0; f < frames; ++f) {
+    const uint32_t base = 0x310 + 0x18 * f;
+    needs.push_back({base, ls * ph});
+    needs.push_back({base + 0x4, chroma});
+    needs.push_back({base + 0x8, luma_table});
+    needs.push_back({base + 0xC, chroma_table});
+    needs.push_back({base + 0x14, quarter});
+  }
+  for (uint32_t m = 0; m < mvs; ++m)
+    needs.push_back({0x320 + 0x18 * m, mv});
+  // Word 102 of both blocks, which both programs write to 0x494.
+  if (codec == kCodecAv1)
+    needs.push_back({0x494, 49152});
+  for (const Need &need : needs)
+    if (!Holds(registers.Read(need.reg), need.size))
+      return "register 0x" + ToHex(need.reg) + " has no buffer of " + std::to_string(need.size) +
+             " bytes";
+  return "";
+}
+
+} // namespace vpu_standin
