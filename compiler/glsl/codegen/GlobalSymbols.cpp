@@ -298,8 +298,8 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
     noteAtomicCounter(R, Storage8, Described);
   if (!Builtin)
     return Storage8;
-  Value *Read = readBuiltinThroughIntrinsic(Builtin, Storage8, R);
-  if (!Read)
+  readBuiltinThroughIntrinsic(Builtin, Storage8, R);
+  if (hasError)
     return nullptr;
   builtinValues[Builtin] = BuiltinValueEntry{Storage8, R};
   if (isa<GlobalVariable>(Storage8))
