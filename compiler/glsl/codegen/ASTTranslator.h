@@ -319,9 +319,8 @@ public:
   // Value conversions between layouts (ValueConversions.cpp).
   llvm::Value *convertValue(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
                             uint32_t SourceStructId);
-  llvm::Value *convertLayoutMembers(llvm::Type *Target, llvm::Value *Value,
-                                    uint32_t TargetStructId, uint32_t SourceStructId,
-                                    bool IsMatrix);
+  llvm::Value *convertLayoutMembers(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
+                                    uint32_t SourceStructId, bool IsMatrix);
   llvm::Value *unwrapContainers(llvm::Value *Value, llvm::Type *Target);
   llvm::Value *buildArrayValue(const FullySpecifiedType &Record,
                                llvm::ArrayRef<llvm::Value *> Elements);

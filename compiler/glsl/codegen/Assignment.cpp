@@ -42,9 +42,9 @@ ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
 // The swizzle record of a selection node, or null.
 const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNode *Node) {
   ParseTreeNode *Field = Node && Node->kind == PNK_FieldSelection ? childAt(Node, 1) : nullptr;
-  auto *Record = Field ? static_cast<const ComponentSelectionRecord *>(
-                             SymTabGetData(Table, Field->symbolId))
-                       : nullptr;
+  auto *Record =
+      Field ? static_cast<const ComponentSelectionRecord *>(SymTabGetData(Table, Field->symbolId))
+            : nullptr;
   return Record && Record->kind == SK_ComponentSelection && Record->count <= 4 ? Record : nullptr;
 }
 
@@ -75,8 +75,8 @@ Value *AST_Translator::findSwizzleSource(Value *V, bool &Direct,
     Direct = true;
     Value *Storage = Arg;
     if (!Arg->getType()->isPointerTy())
-      Storage = demoteArgument(Arg->getArgNo(),
-                               currentFunctionSymbol->parameterIds[Arg->getArgNo()]);
+      Storage =
+          demoteArgument(Arg->getArgNo(), currentFunctionSymbol->parameterIds[Arg->getArgNo()]);
     if (!Storage)
       return nullptr;
     return loadWithPrecisionState(getPointerElementType(Storage->getType()), Storage, false);
@@ -109,8 +109,8 @@ Value *AST_Translator::insertComponents(Value *Vector, Value *V, ArrayRef<uint32
       failWithInternalError();
       return Vector;
     }
-    Value *Lane = V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I))
-                                             : V;
+    Value *Lane =
+        V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I)) : V;
     if (Lane->getType() != Element)
       Lane = convertValue(Element, Lane, 0, 0);
     Vector = builder.CreateInsertElement(Vector, Lane, builder.getInt32(Components[I]));
@@ -138,10 +138,9 @@ static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *
   SmallVector<uint32_t, 4> Lanes(Swizzle->components, Swizzle->components + Swizzle->count);
   if (!Current->getType()->isVectorTy()) {
     // The only lane of a scalar.
-    T.storeValue(V->getType()->isVectorTy()
-                     ? T.builder.CreateExtractElement(V, T.builder.getInt32(0))
-                     : V,
-                 Register, false);
+    T.storeValue(
+        V->getType()->isVectorTy() ? T.builder.CreateExtractElement(V, T.builder.getInt32(0)) : V,
+        Register, false);
     return V;
   }
   T.storeValue(T.insertComponents(Current, V, Lanes), Register, false);
@@ -205,8 +204,7 @@ Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *
   }
 
   // 2. A row-major block matrix is transposed back before it is stored.
-  if (IsMatrixType(S->typeSpecifier) && Record &&
-      *static_cast<uint32_t *>(Record) == SK_Variable) {
+  if (IsMatrixType(S->typeSpecifier) && Record && *static_cast<uint32_t *>(Record) == SK_Variable) {
     V = applyMatrixLayout(false, *static_cast<FullySpecifiedType *>(Record), V);
     if (!V)
       return nullptr;
@@ -232,21 +230,20 @@ Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *
         }
         Type *Element = VectorType->getElementType();
         Type *Lanes32 = ArrayType::get(Element, VectorType->getNumElements());
-        Value *Array = builder.CreateBitCast(
-            P, Lanes32->getPointerTo(P->getType()->getPointerAddressSpace()));
+        Value *Array =
+            builder.CreateBitCast(P, Lanes32->getPointerTo(P->getType()->getPointerAddressSpace()));
         copyPrecisionState(P, Array);
         for (uint32_t I = 0; I < Lanes.size(); ++I) {
           if (Lanes[I] >= VectorType->getNumElements()) {
             failWithInternalError();
             return nullptr;
           }
-          Value *Lane = V->getType()->isVectorTy()
-                            ? builder.CreateExtractElement(V, builder.getInt32(I))
-                            : V;
+          Value *Lane =
+              V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I)) : V;
           if (Lane->getType() != Element)
             Lane = convertValue(Element, Lane, 0, 0);
-          Value *At = emitRecordedInstruction(Array, {builder.getInt32(0), builder.getInt32(Lanes[I])},
-                                              "");
+          Value *At =
+              emitRecordedInstruction(Array, {builder.getInt32(0), builder.getInt32(Lanes[I])}, "");
           storeValue(Lane, At, Volatile);
         }
       } else {
@@ -331,10 +328,10 @@ Value *AST_Translator::getAtomicCounterAddress(Value *Base, FullySpecifiedType *
       return Base;
     return emitRecordedInstruction(Base, {Index}, "");
   }
-  const LayoutEntry *Binding = FindEntryByKey(LQ_Binding, Type.layoutEntryCount,
-                                              Type.layoutEntries, true);
-  const LayoutEntry *Offset = FindEntryByKey(LQ_Offset, Type.layoutEntryCount,
-                                             Type.layoutEntries, true);
+  const LayoutEntry *Binding =
+      FindEntryByKey(LQ_Binding, Type.layoutEntryCount, Type.layoutEntries, true);
+  const LayoutEntry *Offset =
+      FindEntryByKey(LQ_Offset, Type.layoutEntryCount, Type.layoutEntries, true);
   uint32_t BindingValue = Binding ? uint32_t(Binding->value) : 0;
   uint32_t OffsetValue = Offset ? uint32_t(Offset->value) : 0;
   auto Buffers = atomicCounterBuffers.find(BindingValue);

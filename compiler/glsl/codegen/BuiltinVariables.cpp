@@ -34,10 +34,10 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t TessEvalInputMap = 175;      // gl_QZMTessEvalInputMap
-constexpr uint32_t TessInputPointSize = 176;    // gl_QZMTessInCPSize
-constexpr uint32_t PrimitiveIdVsTeOut = 203;    // gl_QZMPrimID_VsTeOut
-constexpr uint32_t PrimitiveIdTcOut = 204;      // gl_QZMPrimID_TcOut
+constexpr uint32_t TessEvalInputMap = 175;   // gl_QZMTessEvalInputMap
+constexpr uint32_t TessInputPointSize = 176; // gl_QZMTessInCPSize
+constexpr uint32_t PrimitiveIdVsTeOut = 203; // gl_QZMPrimID_VsTeOut
+constexpr uint32_t PrimitiveIdTcOut = 204;   // gl_QZMPrimID_TcOut
 constexpr uint32_t TessEvaluationStage = 5;
 constexpr uint32_t FlatQualifierFlag = 0x4;
 
@@ -53,10 +53,10 @@ bool attachConstantData(AST_Translator &T, FullySpecifiedType &Target, const cha
   auto *Data = static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Id));
   if (!Data)
     return false;
-  uint32_t Size = Data->type.arrayDimensionCount && Data->type.arraySizes &&
-                          Data->type.arraySizes[0] > 0
-                      ? uint32_t(Data->type.arraySizes[0])
-                      : 1;
+  uint32_t Size =
+      Data->type.arrayDimensionCount && Data->type.arraySizes && Data->type.arraySizes[0] > 0
+          ? uint32_t(Data->type.arraySizes[0])
+          : 1;
   // More words than the array holds would be written past its end: the
   // request's map does not fit the built-in.
   if (Count > Size)
@@ -83,7 +83,8 @@ uint32_t AST_Translator::declareBuiltinVariable(uint32_t Stage, uint32_t Builtin
     return 0;
   SymbolId Id = 0;
   if (!SymTabFindByName(symbolTable, Name, &Id, false) || !Id) {
-    const BuiltinDeclaration *Row = lookupBuiltinDeclaration(int32_t(BuiltinId), GLSLShaderType::Any);
+    const BuiltinDeclaration *Row =
+        lookupBuiltinDeclaration(int32_t(BuiltinId), GLSLShaderType::Any);
     if (!Row)
       Row = lookupBuiltinDeclaration(int32_t(BuiltinId), static_cast<GLSLShaderType>(Stage));
     if (!Row)
@@ -103,8 +104,7 @@ uint32_t AST_Translator::declareBuiltinVariable(uint32_t Stage, uint32_t Builtin
         return 0;
       for (uint32_t I = 0; I < Count; ++I)
         Words[I] = state->tessEvalInputMap[I];
-      if (!attachConstantData(*this, *Record, "@init@constantData@int@1", Size, Words.get(),
-                              Count))
+      if (!attachConstantData(*this, *Record, "@init@constantData@int@1", Size, Words.get(), Count))
         return 0;
     }
     if (BuiltinId == TessInputPointSize && Stage == TessEvaluationStage && state &&

@@ -90,9 +90,8 @@ Value *AST_Translator::assembleOpaqueDescriptor(const QualifiedType &Declared, V
                                                 Value *Loaded) {
   uint32_t Specifier = Declared.typeSpecifier;
   bool IsImage = IsImageType(Specifier);
-  StructType *Descriptor =
-      typeTranslator.getLocalSamplerImagePairType(IsImage ? 0 : Specifier, IsImage ? Specifier : 0,
-                                                  pairTypeHasExtraSuffix(Specifier));
+  StructType *Descriptor = typeTranslator.getLocalSamplerImagePairType(
+      IsImage ? 0 : Specifier, IsImage ? Specifier : 0, pairTypeHasExtraSuffix(Specifier));
   auto *LoadedType = dyn_cast<StructType>(Loaded->getType());
   if (!Descriptor || !LoadedType || LoadedType->getNumElements() != 2) {
     failWithInternalError();
@@ -112,8 +111,8 @@ Value *AST_Translator::assembleOpaqueDescriptor(const QualifiedType &Declared, V
     Value *Indices[] = {builder.getInt32(0), UndefValue::get(builder.getInt32Ty()),
                         builder.getInt32(0)};
     Type *Word = Table && Table->getType()->isPointerTy()
-                     ? GetElementPtrInst::getIndexedType(
-                           getPointerElementType(Table->getType()), makeArrayRef(Indices))
+                     ? GetElementPtrInst::getIndexedType(getPointerElementType(Table->getType()),
+                                                         makeArrayRef(Indices))
                      : nullptr;
     if (!Word || !Word->isIntegerTy(32)) {
       if (!hasError)
@@ -186,7 +185,8 @@ Value *AST_Translator::translateRValue(ParseTreeNode *Node, bool WantAddress) {
         return nullptr;
     }
   }
-  if (isOpaque(Declared->typeSpecifier) && getSamplerImageKind(V->getType()) != SIK_SamplerImagePairLocal) {
+  if (isOpaque(Declared->typeSpecifier) &&
+      getSamplerImageKind(V->getType()) != SIK_SamplerImagePairLocal) {
     if (V->getType()->isPointerTy()) {
       Ptr = V;
       V = loadWithPrecisionState(getPointerElementType(V->getType()), V, false);

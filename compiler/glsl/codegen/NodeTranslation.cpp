@@ -59,8 +59,8 @@ bool isBinaryOperator(uint32_t Kind) {
 
 // The type record of a node's result symbol, or null (counted).
 static QualifiedType *resultType(AST_Translator &T, const ParseTreeNode *Node) {
-  void *Record = Node ? SymTabGetCheckedData(T.state, T.symbolTable, Node->symbolId, false, 0)
-                      : nullptr;
+  void *Record =
+      Node ? SymTabGetCheckedData(T.state, T.symbolTable, Node->symbolId, false, 0) : nullptr;
   QualifiedType *Type = Record ? symbolRecordType(Record) : nullptr;
   if (!Type)
     T.hasError = 1;
@@ -145,8 +145,7 @@ static Value *translateSelection(AST_Translator &T, ParseTreeNode *Node, bool Wa
     return nullptr;
   }
   if (*static_cast<uint32_t *>(Record) == SK_ComponentSelection)
-    return translateSwizzle(T, Node, *static_cast<ComponentSelectionRecord *>(Record),
-                            WantAddress);
+    return translateSwizzle(T, Node, *static_cast<ComponentSelectionRecord *>(Record), WantAddress);
   // Member selections resolve through the access chain, not written yet.
   T.failWithInternalError();
   return nullptr;
@@ -213,8 +212,8 @@ static Value *translateBinary(AST_Translator &T, ParseTreeNode *Node, bool Opera
   Type *ResultType = resultLLVMType(T, Node);
   if (T.hasError || !ResultType)
     return nullptr;
-  if (Node->kind == PNK_Modulo && ResultType->isFPOrFPVectorTy() &&
-      Left->getType() == ResultType && Right->getType() == ResultType)
+  if (Node->kind == PNK_Modulo && ResultType->isFPOrFPVectorTy() && Left->getType() == ResultType &&
+      Right->getType() == ResultType)
     return translateFloatModulo(T, Node, Left, Right, ResultType, Result->precision);
   // The operator emitter is not written yet.
   T.failWithInternalError();
@@ -351,8 +350,8 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
       G->setInitializer(C);
       return nullptr;
     }
-    auto *LeftRecord = static_cast<FullySpecifiedType *>(
-        SymTabGetData(T.symbolTable, Left ? Left->symbolId : 0));
+    auto *LeftRecord =
+        static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Left ? Left->symbolId : 0));
     if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
         LeftRecord->initializerSymbol) {
       T.currentFunction = T.moduleFlags->mainFunction;
@@ -482,9 +481,9 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     Result = nullptr;
   }
   ParseTreeNode *Parent = Node->parent;
-  if (Parent && (Parent->kind == PNK_Sequence ||
-                 (Parent->kind == PNK_Parenthesised && Parent->childCount &&
-                  Parent->children[Parent->childCount - 1] != Node)))
+  if (Parent &&
+      (Parent->kind == PNK_Sequence || (Parent->kind == PNK_Parenthesised && Parent->childCount &&
+                                        Parent->children[Parent->childCount - 1] != Node)))
     applyDeferredPostfix(Node);
   return Result;
 }

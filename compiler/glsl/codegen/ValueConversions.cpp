@@ -156,9 +156,9 @@ static Value *convertMembers(AST_Translator &T, StructType *Target, Value *V, ui
     Value *Member = T.builder.CreateExtractValue(V, From);
     if (ConvertFirst)
       Member = T.convertValue(ElementType, Member, TargetMember.structId, SourceMember.structId);
-    Member = T.convertLayoutMembers(ElementType, Member, TargetMember.structId,
-                                    SourceMember.structId,
-                                    IsMatrixType(TargetMember.typeSpecifier));
+    Member =
+        T.convertLayoutMembers(ElementType, Member, TargetMember.structId, SourceMember.structId,
+                               IsMatrixType(TargetMember.typeSpecifier));
     if (Member->getType() != ElementType)
       return conversionFails(T, Target);
     Result = T.builder.CreateInsertValue(Result, Member, To);
@@ -185,8 +185,8 @@ static Value *convertArray(AST_Translator &T, ArrayType *Target, Value *V, uint3
       FromPath.push_back(T.builder.getInt32(0));
     if (isPaddedElement(Target->getElementType()))
       ToPath.push_back(T.builder.getInt32(0));
-    Value *Element = T.loadWithPrecisionState(
-        FromValue, T.emitRecordedInstruction(From, FromPath, ""), false);
+    Value *Element =
+        T.loadWithPrecisionState(FromValue, T.emitRecordedInstruction(From, FromPath, ""), false);
     Value *Converted = T.convertValue(ToValue, Element, TargetId, SourceId);
     T.storeValue(Converted, T.emitRecordedInstruction(To, ToPath, ""), false);
   }
@@ -213,7 +213,8 @@ Value *AST_Translator::convertValue(Type *Target, Value *V, uint32_t TargetStruc
       // Converting back what a layout call or a transpose made undoes it.
       if (auto *Call = dyn_cast<CallInst>(V))
         if (Function *Callee = Call->getCalledFunction())
-          if ((Callee->getName().contains("transpose") || Callee->getName().contains("layoutStd")) &&
+          if ((Callee->getName().contains("transpose") ||
+               Callee->getName().contains("layoutStd")) &&
               Call->arg_size() && Call->getArgOperand(0)->getType() == Target)
             return Call->getArgOperand(0);
       if (!Source->isStructTy() || !cast<StructType>(Source)->hasName())
@@ -273,7 +274,7 @@ Value *AST_Translator::convertValue(Type *Target, Value *V, uint32_t TargetStruc
 }
 
 Value *AST_Translator::convertLayoutMembers(Type *Target, Value *V, uint32_t TargetStructId,
-                                           uint32_t SourceStructId, bool IsMatrix) {
+                                            uint32_t SourceStructId, bool IsMatrix) {
   if (!V)
     return nullptr;
   if (Target->isIntegerTy() || Target->isFloatingPointTy() || Target->isVectorTy())
@@ -287,8 +288,8 @@ Value *AST_Translator::convertLayoutMembers(Type *Target, Value *V, uint32_t Tar
     Type *ToValue = elementValueType(TargetArray->getElementType());
     Value *Result = UndefValue::get(Target);
     for (uint32_t I = 0; I < TargetArray->getNumElements(); ++I) {
-      Value *Element = FromPadded ? builder.CreateExtractValue(V, {I, 0})
-                                  : builder.CreateExtractValue(V, I);
+      Value *Element =
+          FromPadded ? builder.CreateExtractValue(V, {I, 0}) : builder.CreateExtractValue(V, I);
       Element = convertValue(ToValue, Element, TargetStructId, SourceStructId);
       Result = ToPadded ? builder.CreateInsertValue(Result, Element, {I, 0})
                         : builder.CreateInsertValue(Result, Element, I);
@@ -306,8 +307,7 @@ Value *AST_Translator::convertLayoutMembers(Type *Target, Value *V, uint32_t Tar
     auto *SourceColumns = SourceStruct && SourceStruct->getNumElements()
                               ? dyn_cast<ArrayType>(SourceStruct->getElementType(0))
                               : nullptr;
-    if (!Columns || !SourceColumns ||
-        SourceColumns->getNumElements() != Columns->getNumElements())
+    if (!Columns || !SourceColumns || SourceColumns->getNumElements() != Columns->getNumElements())
       return conversionFails(*this, Target);
     Type *Column = elementValueType(Columns->getElementType());
     Value *Result = UndefValue::get(Target);
@@ -390,7 +390,8 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
             Result = builder.CreateInsertValue(Result, Part, uint32_t(Sum + G));
           continue;
         }
-        Value *Inner = isPaddedElement(Part->getType()) ? builder.CreateExtractValue(Part, 0) : Part;
+        Value *Inner =
+            isPaddedElement(Part->getType()) ? builder.CreateExtractValue(Part, 0) : Part;
         Insert(convertValue(ElementValue, Inner, StructId, StructId), Sum + G);
       }
     } else {

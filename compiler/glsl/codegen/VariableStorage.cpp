@@ -40,8 +40,8 @@ bool isEntryRegionInstruction(const Instruction &I) {
 
 uint32_t prologuePrecedence(const Instruction &I) {
   const MDNode *Node = I.getMetadata("precedence");
-  const auto *Text = Node && Node->getNumOperands() ? dyn_cast<MDString>(Node->getOperand(0))
-                                                     : nullptr;
+  const auto *Text =
+      Node && Node->getNumOperands() ? dyn_cast<MDString>(Node->getOperand(0)) : nullptr;
   uint32_t Value = 0;
   if (!Text || Text->getString().getAsInteger(10, Value))
     return 0;
@@ -51,8 +51,8 @@ uint32_t prologuePrecedence(const Instruction &I) {
 PrologueInsertPoint::PrologueInsertPoint(AST_Translator &T, bool InCurrentFunction,
                                          uint32_t Threshold)
     : Guard(T.builder) {
-  Function *F = InCurrentFunction && T.currentFunction ? T.currentFunction
-                                                        : T.moduleFlags->mainFunction;
+  Function *F =
+      InCurrentFunction && T.currentFunction ? T.currentFunction : T.moduleFlags->mainFunction;
   BasicBlock &Entry = F->getEntryBlock();
   auto It = Entry.begin();
   for (; It != Entry.end(); ++It) {
@@ -111,8 +111,8 @@ AllocaInst *AST_Translator::createEntryAlloca(Type *T, bool InCurrentFunction, c
   IRBuilderBase::InsertPointGuard Guard(builder);
   builder.SetInsertPoint(&F->getEntryBlock(), entryRegionEnd(F));
   AllocaInst *Slot = builder.CreateAlloca(T, nullptr, Name);
-  pointerPrecision[Slot] = PrecisionState{builder.getInserter().FastMathWord, mediumPrecision,
-                                          nullptr};
+  pointerPrecision[Slot] =
+      PrecisionState{builder.getInserter().FastMathWord, mediumPrecision, nullptr};
   if (Init) {
     if (StoreInst *Store = storeValue(Init, Slot, false))
       markPrologue(Store, 0);
@@ -157,8 +157,8 @@ AllocaInst *AST_Translator::materializeRegister(uint32_t Id, Value *NewValue) {
   builder.SetInsertPoint(&F->getEntryBlock(), entryRegionEnd(F));
   Value *Old = Pending->second.value;
   AllocaInst *Slot = builder.CreateAlloca(Old->getType(), nullptr);
-  pointerPrecision[Slot] = PrecisionState{builder.getInserter().FastMathWord, mediumPrecision,
-                                          nullptr};
+  pointerPrecision[Slot] =
+      PrecisionState{builder.getInserter().FastMathWord, mediumPrecision, nullptr};
   // The value the variable had so far is stored where it became current.
   auto *Defining = dyn_cast<Instruction>(Old);
   if (Defining && !isa<PHINode>(Defining))
@@ -234,9 +234,9 @@ Value *AST_Translator::declareVariable(uint32_t SymbolId, FullySpecifiedType *Re
     }
   }
   uint32_t Level = 0;
-  bool GlobalScope = (ForceGlobal && featureFlag) ||
-                     (SymTabGetScopeLevel(symbolTable, SymbolId, &Level) &&
-                      Level == symbolTable->baseScope);
+  bool GlobalScope =
+      (ForceGlobal && featureFlag) ||
+      (SymTabGetScopeLevel(symbolTable, SymbolId, &Level) && Level == symbolTable->baseScope);
   std::string Name = internalVariableName(SymbolId);
   uint32_t Options = state && state->owner ? state->owner->optionFlags : 0;
 

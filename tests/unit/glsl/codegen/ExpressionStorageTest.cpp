@@ -71,8 +71,11 @@ TEST(ImageFormats, EveryIdFromBelowToAboveTheTable) {
 TEST(ValueConversionHelpers, TransposedMatrixShapes) {
   struct Row {
     uint32_t from, to;
-  } Rows[] = {{ty::Mat2x3, ty::Mat3x2}, {ty::Mat4x2, ty::Mat2x4}, {ty::Mat3x3, ty::Mat3x3},
-              {ty::DMat2x4, ty::DMat4x2}, {ty::Vec4, ty::Vec4}};
+  } Rows[] = {{ty::Mat2x3, ty::Mat3x2},
+              {ty::Mat4x2, ty::Mat2x4},
+              {ty::Mat3x3, ty::Mat3x3},
+              {ty::DMat2x4, ty::DMat4x2},
+              {ty::Vec4, ty::Vec4}};
   for (Row R : Rows)
     EXPECT_EQ(transposedMatrixType(R.from), R.to) << R.from;
 }
@@ -122,12 +125,12 @@ TEST_F(ExpressionStorage, BuiltinVariablesByStageRow) {
     bool flat, used;
   } Rows[] = {
       {"blend colour", 1, 187, 0, ty::Vec4, GSQ_Uniform, GP_High, 0, false, false},
-      {"clip planes take the caller's size", 0, 86, 8, ty::Float, GSQ_VertexOut, GP_None, 8,
-       false, false},
-      {"primitive id out of a vertex shader", 0, 203, 0, ty::Int, GSQ_VertexOut, GP_High, 0,
-       false, true},
-      {"primitive id into a geometry shader", 3, 203, 0, ty::Int, GSQ_GeometryIn, GP_High, 0,
-       false, true},
+      {"clip planes take the caller's size", 0, 86, 8, ty::Float, GSQ_VertexOut, GP_None, 8, false,
+       false},
+      {"primitive id out of a vertex shader", 0, 203, 0, ty::Int, GSQ_VertexOut, GP_High, 0, false,
+       true},
+      {"primitive id into a geometry shader", 3, 203, 0, ty::Int, GSQ_GeometryIn, GP_High, 0, false,
+       true},
       {"tessellation control id", 4, 204, 0, ty::Int, GSQ_TessConstData, GP_High, 0, false, true},
       {"integer fragment input is flat", 1, 181, 0, ty::Int, GSQ_FragmentIn, GP_High, 0, true,
        false},
@@ -271,9 +274,8 @@ TEST_F(ExpressionStorage, ConversionsBetweenShapes) {
   AST_Translator &T = inMain(1);
   LLVMContext &C = Ctx;
   Type *I32 = Type::getInt32Ty(C), *F32 = Type::getFloatTy(C);
-  Value *Int = T.builder.CreateLoad(I32, new GlobalVariable(*M, I32, false,
-                                                             GlobalValue::ExternalLinkage, nullptr,
-                                                             "i"));
+  Value *Int = T.builder.CreateLoad(
+      I32, new GlobalVariable(*M, I32, false, GlobalValue::ExternalLinkage, nullptr, "i"));
   auto *Vec4 = FixedVectorType::get(F32, 4);
   Value *Vector = T.builder.CreateLoad(
       Vec4, new GlobalVariable(*M, Vec4, false, GlobalValue::ExternalLinkage, nullptr, "v"));
@@ -282,8 +284,7 @@ TEST_F(ExpressionStorage, ConversionsBetweenShapes) {
   Value *Splat = T.convertValue(FixedVectorType::get(I32, 4), Int, 0, 0);
   auto *Shuffle = dyn_cast<ShuffleVectorInst>(Splat);
   ASSERT_NE(Shuffle, nullptr);
-  EXPECT_EQ(text(Shuffle->getOperand(0)),
-            "  %3 = insertelement <1 x i32> undef, i32 %1, i32 0");
+  EXPECT_EQ(text(Shuffle->getOperand(0)), "  %3 = insertelement <1 x i32> undef, i32 %1, i32 0");
   EXPECT_EQ(Shuffle->getShuffleMask(), (ArrayRef<int>{0, 0, 0, 0}));
   // A vec4 into a float location keeps lane 0.
   auto *Lane = dyn_cast<ExtractElementInst>(T.convertValue(F32, Vector, 0, 0));
@@ -304,8 +305,7 @@ TEST_F(ExpressionStorage, ConversionsBetweenShapes) {
   } Rows[] = {
       {"vectors of other lengths", FixedVectorType::get(F32, 3), Vector},
       {"float vectors of other element types", FixedVectorType::get(I32, 4), Vector},
-      {"arrays of other lengths", ArrayType::get(I32, 3),
-       UndefValue::get(ArrayType::get(I32, 2))},
+      {"arrays of other lengths", ArrayType::get(I32, 3), UndefValue::get(ArrayType::get(I32, 2))},
       {"a float into a struct", StructType::get(C, {F32, F32}), Int},
   };
   for (const Row &R : Rows) {
@@ -337,8 +337,8 @@ TEST_F(ExpressionStorage, EntryAllocasStandBeforeTheirInitialStores) {
   std::vector<std::string> Order;
   for (Instruction &I : Flags.mainFunction->getEntryBlock())
     Order.push_back(I.getOpcodeName() + std::string(I.getMetadata("prologue") ? "/prologue" : ""));
-  EXPECT_EQ(Order, (std::vector<std::string>{"alloca", "alloca", "store/prologue",
-                                             "store/prologue", "load", "ret"}));
+  EXPECT_EQ(Order, (std::vector<std::string>{"alloca", "alloca", "store/prologue", "store/prologue",
+                                             "load", "ret"}));
   EXPECT_EQ(cast<StoreInst>(A->user_back())->getValueOperand(), ConstantFP::get(F32, 1.0));
   (void)Body;
   printedModule();

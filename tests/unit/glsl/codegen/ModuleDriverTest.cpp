@@ -249,8 +249,8 @@ TEST_F(GLSLModuleDriverTest, MachineFactoryFailure) {
 // A code generator that fails (here on arithmetic, still to be written)
 // leaves no module to run the pipelines on.
 TEST_F(GLSLModuleDriverTest, CodeGeneratorFailure) {
-  RoadOutcome Out = compile(
-      "#version 430\nuniform vec4 u;\nout vec4 c;\nvoid main() { c = u * 2.0; }\n", 0);
+  RoadOutcome Out =
+      compile("#version 430\nuniform vec4 u;\nout vec4 c;\nvoid main() { c = u * 2.0; }\n", 0);
   EXPECT_FALSE(Out.Ok);
   EXPECT_EQ(Result, nullptr);
   // The failing operation's, the driver's and the hand-off's.
