@@ -359,8 +359,12 @@ private:
                                      bool &Done);
   llvm::Value *translateBlockMember(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t Space,
                                     bool NoStorage);
-  void noteAtomicCounter(FullySpecifiedType *Record, llvm::Value *Storage,
-                         TranslatedSymbol *Described);
+  void noteAtomicCounter(FullySpecifiedType *Record, llvm::Value *Storage);
+  // The binding and byte offset of a counter's layout (0 when absent).
+  static std::pair<uint32_t, uint32_t> counterPlace(const QualifiedType &Type);
+  // Marks the counter buffer of Binding used with its register (2 words
+  // per binding, in binding order); the binding's position.
+  uint32_t useCounterBuffer(llvm::GlobalVariable &Buffer, uint32_t Binding);
 
 protected:
   AST_Translator(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,

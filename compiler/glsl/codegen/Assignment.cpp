@@ -11,23 +11,18 @@
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/IntrinsicCalls.h"
-#include "glsl/codegen/ProgramResources.h"
 #include "glsl/codegen/RecordTypes.h"
-#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "llvmcompat/TypedPointers.h"
-#include "target/Utils/NameUtils.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
-
-#include <iterator>
 
 using namespace llvm;
 
@@ -328,12 +323,7 @@ Value *AST_Translator::getAtomicCounterAddress(Value *Base, FullySpecifiedType *
       return Base;
     return emitRecordedInstruction(Base, {Index}, "");
   }
-  const LayoutEntry *Binding =
-      FindEntryByKey(LQ_Binding, Type.layoutEntryCount, Type.layoutEntries, true);
-  const LayoutEntry *Offset =
-      FindEntryByKey(LQ_Offset, Type.layoutEntryCount, Type.layoutEntries, true);
-  uint32_t BindingValue = Binding ? uint32_t(Binding->value) : 0;
-  uint32_t OffsetValue = Offset ? uint32_t(Offset->value) : 0;
+  auto [BindingValue, OffsetValue] = counterPlace(Type);
   auto Buffers = atomicCounterBuffers.find(BindingValue);
   GlobalVariable *Buffer = nullptr;
   if (Buffers != atomicCounterBuffers.end()) {
@@ -344,16 +334,7 @@ Value *AST_Translator::getAtomicCounterAddress(Value *Base, FullySpecifiedType *
     failWithInternalError();
     return nullptr;
   }
-  uint32_t Position = uint32_t(std::distance(atomicCounterBuffers.begin(), Buffers));
-  StringRef Key = decodeLengthPrefixedName(Buffer->getName());
-  if (TranslatedSymbol *BufferRecord = symbolInfo->findByName(Key.data(), Key.size())) {
-    BufferRecord->flags |= TSF_Used;
-    BufferRecord->registerOffset = 2 * Position;
-    BufferRecord->registerType = NoRegisterType;
-    BufferRecord->memberOrdinal = 0;
-    if (BufferRecord->resourceEntry)
-      BufferRecord->resourceEntry->unwrittenWord = 0;
-  }
+  uint32_t Position = useCounterBuffer(*Buffer, BindingValue);
   Value *Args[] = {builder.getInt32(0), builder.getInt32(2 * Position)};
   CallInst *Constants =
       emitIntrinsicCall(builder, *module, vem::GetDriverConstantBuffer,
