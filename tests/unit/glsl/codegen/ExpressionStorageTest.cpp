@@ -366,3 +366,135 @@ TEST_F(ExpressionStorage, PrologueCodeIsPlacedByPrecedence) {
 }
 
 } // namespace
+
+namespace {
+
+class ExpressionTrees : public ExpressionStorage {
+protected:
+  SymbolId variable(const char *Name, uint32_t Type, uint32_t Storage,
+                    std::vector<LayoutEntry> Layout = {}, std::vector<int32_t> Sizes = {}) {
+    FullySpecifiedType Record;
+    ASTInitFullySpecifiedType(&Record);
+    Record.type.typeSpecifier = Type;
+    Record.type.storageQualifier = Storage;
+    Record.type.precision = GP_High;
+    Record.type.layoutEntryCount = uint32_t(Layout.size());
+    Record.type.layoutEntries = Layout.empty() ? nullptr : Layout.data();
+    Record.type.arrayDimensionCount = uint32_t(Sizes.size());
+    Record.type.arraySizes = Sizes.empty() ? nullptr : Sizes.data();
+    Record.arraySize = Sizes.empty() ? 0 : Sizes[0];
+    Record.arrayKind = Sizes.empty() ? AK_None : AK_Sized;
+    Record.usageFlags = UF_Read;
+    SymbolId Id = 0;
+    EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name, &Record, false, &Id));
+    return Id;
+  }
+  SymbolId floatConstant(float Value) {
+    SymbolId Id = 0;
+    EXPECT_TRUE(AddFloatConstantSymbol(Data.state, Program, GP_High, &Id, Value));
+    return Id;
+  }
+  ParseTreeNode *leaf(SymbolId Id) { return node(PNK_Leaf, {}, Id); }
+};
+
+TEST_F(ExpressionTrees, CounterElementAddress) {
+  AST_Translator &T = inMain(1);
+  // A counter at binding 0 puts binding 1 second: its registers start at 2.
+  SymbolId Other = variable("other", ty::AtomicUint, GSQ_Uniform, {{1, LQ_Binding, 0}});
+  std::vector<LayoutEntry> Place = {{1, LQ_Binding, 1}, {1, LQ_Offset, 8}};
+  SymbolId Counters = variable("c", ty::AtomicUint, GSQ_Uniform, Place, {4});
+  SymbolId Element = variable("@c_element", ty::AtomicUint, GSQ_Uniform, Place);
+  SymbolId I = variable("i", ty::Int, GSQ_Uniform);
+  ASSERT_NE(T.translateGlobalSymbol(Other, true), nullptr);
+  auto *Buffer = dyn_cast_or_null<GlobalVariable>(T.translateGlobalSymbol(Counters, true));
+  ASSERT_NE(Buffer, nullptr);
+
+  // c[i]
+  ParseTreeNode *Index = node(PNK_Index, {leaf(Counters), leaf(I)}, Element);
+  auto *Address = dyn_cast_or_null<GetElementPtrInst>(T.translateRValue(Index, false));
+  ASSERT_NE(Address, nullptr);
+  ASSERT_FALSE(T.hasError);
+  // (GetDriverConstantBuffer(0, 2) + 8 / 4) + i
+  auto *Inner = dyn_cast<GetElementPtrInst>(Address->getPointerOperand());
+  ASSERT_NE(Inner, nullptr);
+  EXPECT_TRUE(isa<LoadInst>(Address->getOperand(1)));
+  EXPECT_EQ(Inner->getOperand(1), ConstantInt::get(Type::getInt32Ty(Ctx), 2));
+  auto *Constants = dyn_cast<CallInst>(Inner->getPointerOperand());
+  ASSERT_NE(Constants, nullptr);
+  EXPECT_EQ(Constants->getCalledFunction()->getName(), "VEM::GetDriverConstantBuffer");
+  EXPECT_EQ(Constants->getArgOperand(0), ConstantInt::get(Type::getInt32Ty(Ctx), 0));
+  EXPECT_EQ(Constants->getArgOperand(1), ConstantInt::get(Type::getInt32Ty(Ctx), 2));
+  EXPECT_EQ(Address->getType()->getPointerAddressSpace(), 1u);
+
+  StringRef Key = Buffer->getName().drop_front(3);
+  TranslatedSymbol *Record = T.symbolInfo->findByName(Key.data(), Key.size());
+  ASSERT_NE(Record, nullptr);
+  EXPECT_TRUE(Record->flags & TSF_Used);
+  EXPECT_EQ(Record->registerOffset, 2u);
+  EXPECT_EQ(Record->registerType, NoRegisterType);
+  finishMain(T);
+  printedModule();
+}
+
+TEST_F(ExpressionTrees, GlobalScopeInitialisers) {
+  AST_Translator &T = translatorFor(1);
+  SymbolId G = variable("g", ty::Float, GSQ_Uniform);
+  SymbolId H = variable("h", ty::Float, GSQ_None);
+  SymbolId K = variable("k", ty::Float, GSQ_None);
+  SymbolId First = floatConstant(1.5f), Second = floatConstant(2.5f);
+  record(H)->initializerSymbol = First;
+  // A global without an initialiser takes the value; a second one does
+  // nothing.
+  EXPECT_EQ(T.translateNode(node(PNK_Assign, {leaf(G), leaf(First)}, G), 1), nullptr);
+  EXPECT_EQ(T.translateNode(node(PNK_Assign, {leaf(G), leaf(Second)}, G), 1), nullptr);
+  auto *Global = dyn_cast<GlobalVariable>(T.symbolValues[G]);
+  ASSERT_NE(Global, nullptr);
+  ASSERT_TRUE(Global->hasInitializer());
+  EXPECT_EQ(Global->getInitializer(), ConstantFP::get(Type::getFloatTy(Ctx), 1.5));
+  // A global-scope variable of main marked for initialisation is stored in
+  // main; one that is not marked is left alone.
+  T.translateNode(node(PNK_Assign, {leaf(H), leaf(Second)}, H), 1);
+  T.translateNode(node(PNK_Assign, {leaf(K), leaf(Second)}, K), 1);
+  EXPECT_FALSE(T.hasError);
+  EXPECT_EQ(T.currentFunction, nullptr);
+  auto *Slot = dyn_cast<AllocaInst>(T.globalScopeValues[H]);
+  ASSERT_NE(Slot, nullptr);
+  EXPECT_EQ(Slot->getFunction(), Flags.mainFunction);
+  ASSERT_EQ(Slot->getNumUses(), 1u);
+  auto *Store = cast<StoreInst>(Slot->user_back());
+  EXPECT_EQ(Store->getValueOperand(), ConstantFP::get(Type::getFloatTy(Ctx), 2.5));
+  EXPECT_TRUE(cast<AllocaInst>(T.globalScopeValues[K])->use_empty());
+}
+
+TEST_F(ExpressionTrees, WrittenArgumentMovesToAnEntryAlloca) {
+  AST_Translator &T = translatorFor(1);
+  Type *F32 = Type::getFloatTy(Ctx);
+  Function *F = Function::Create(FunctionType::get(Type::getVoidTy(Ctx), {F32}, false),
+                                 GlobalValue::PrivateLinkage, "f", *M);
+  F->getArg(0)->setName("p");
+  T.currentFunction = F;
+  T.builder.SetInsertPoint(BasicBlock::Create(Ctx, "", F));
+  auto *Out = new GlobalVariable(*M, F32, false, GlobalValue::ExternalLinkage, nullptr, "out");
+  Value *Twice = T.builder.CreateFAdd(F->getArg(0), F->getArg(0));
+  T.builder.CreateStore(Twice, Out);
+  AllocaInst *Slot = T.demoteArgument(0, 77);
+  ASSERT_NE(Slot, nullptr);
+  EXPECT_EQ(T.demoteArgument(0, 77), Slot) << "demoted once";
+  T.builder.CreateRetVoid();
+  // The argument's only use is the initial store; earlier reads load.
+  ASSERT_EQ(F->getArg(0)->getNumUses(), 1u);
+  auto *Initial = cast<StoreInst>(F->getArg(0)->user_back());
+  EXPECT_EQ(Initial->getPointerOperand(), Slot);
+  EXPECT_NE(Initial->getMetadata("prologue"), nullptr);
+  auto *Add = cast<Instruction>(Twice);
+  for (Value *Operand : Add->operands()) {
+    auto *Load = dyn_cast<LoadInst>(Operand);
+    ASSERT_NE(Load, nullptr);
+    EXPECT_EQ(Load->getPointerOperand(), Slot);
+    EXPECT_TRUE(Load->comesBefore(Add));
+  }
+  EXPECT_EQ(Slot->getParent(), &F->getEntryBlock());
+  EXPECT_FALSE(verifyFunction(*F, &errs()));
+}
+
+} // namespace
