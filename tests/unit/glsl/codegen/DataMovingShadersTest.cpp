@@ -55,7 +55,7 @@ struct DataShader {
 };
 
 const DataShader DataShaders[] = {
-    {"a_frag", 1,
+    {"registers, materialised in both branches", 1,
      "#version 430\n"
      "uniform float u;\n"
      "uniform float w;\n"
@@ -73,7 +73,7 @@ const DataShader DataShaders[] = {
      "  }\n"
      "  color = y;\n"
      "}\n"},
-    {"b_frag", 1,
+    {"short-circuit and conditional with assignments, a loop", 1,
      "#version 430\n"
      "uniform bool a;\n"
      "uniform bool b;\n"
@@ -92,7 +92,7 @@ const DataShader DataShaders[] = {
      "  }\n"
      "  color = y;\n"
      "}\n"},
-    {"c_frag", 1,
+    {"swizzle stores around a branch", 1,
      "#version 430\n"
      "uniform vec4 u;\n"
      "uniform vec2 w;\n"
@@ -107,7 +107,7 @@ const DataShader DataShaders[] = {
      "  v.y = f;\n"
      "  color = v.wzyx;\n"
      "}\n"},
-    {"d_vert", 0,
+    {"a vertex built-in through a register", 0,
      "#version 430\n"
      "layout(location = 0) out flat int id;\n"
      "void main() {\n"
