@@ -119,7 +119,10 @@ Value *AST_Translator::assembleOpaqueDescriptor(const QualifiedType &Declared, V
         failWithInternalError();
       return nullptr;
     }
-    Value *Slot = emitRecordedInstruction(Table, Indices, "");
+    // An instruction even over constants, so that the fix-up finds it.
+    Value *Slot = builder.Insert(GetElementPtrInst::Create(getPointerElementType(Table->getType()),
+                                                           Table, makeArrayRef(Indices)));
+    copyPrecisionState(Table, Slot);
     samplerPairValues[getUniqueUnderlyingObject(Ptr)].push_back({Ptr, Slot});
     Format = loadWithPrecisionState(Word, Slot, false);
   }

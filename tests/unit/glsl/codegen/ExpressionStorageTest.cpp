@@ -497,4 +497,180 @@ TEST_F(ExpressionTrees, WrittenArgumentMovesToAnEntryAlloca) {
   EXPECT_FALSE(verifyFunction(*F, &errs()));
 }
 
+TEST_F(ExpressionTrees, BlockMatrixLayoutCalls) {
+  // A row-major matrix is stored in the transposed shape; a std140 one
+  // whose columns are shorter than four has padded columns.
+  struct Row {
+    const char *what;
+    bool std140, rowMajor, medium, keepType;
+    uint32_t storage, declared, value;
+    bool paddedValue;
+    std::vector<std::string> calls; // innermost first
+    uint32_t result;
+  } Rows[] = {
+      {"plain uniform matrix",
+       false,
+       false,
+       false,
+       true,
+       GSQ_Uniform,
+       ty::Mat3x2,
+       ty::Mat3x2,
+       false,
+       {},
+       ty::Mat3x2},
+      {"a local is never converted",
+       true,
+       true,
+       false,
+       true,
+       GSQ_None,
+       ty::Mat3x2,
+       ty::Mat3x2,
+       true,
+       {},
+       ty::Mat3x2},
+      {"std140 read",
+       true,
+       false,
+       false,
+       true,
+       GSQ_Uniform,
+       ty::Mat3x2,
+       ty::Mat3x2,
+       true,
+       {"_Z12layoutStd43010m3x2std140"},
+       ty::Mat3x2},
+      {"row-major read gives the declared shape",
+       false,
+       true,
+       false,
+       true,
+       GSQ_Buffer,
+       ty::Mat2x3,
+       ty::Mat3x2,
+       false,
+       {"_Z9transpose4m3x2"},
+       ty::Mat2x3},
+      {"row-major write gives the stored shape",
+       false,
+       true,
+       false,
+       false,
+       GSQ_Buffer,
+       ty::Mat2x3,
+       ty::Mat2x3,
+       false,
+       {"_Z9transpose4m2x3"},
+       ty::Mat3x2},
+      {"medium precision",
+       false,
+       true,
+       true,
+       true,
+       GSQ_Buffer,
+       ty::Mat2x3,
+       ty::Mat3x2,
+       false,
+       {"_Z11l:transpose4m3x2"},
+       ty::Mat2x3},
+      {"std140 and row-major",
+       true,
+       true,
+       false,
+       true,
+       GSQ_Uniform,
+       ty::Mat2x4,
+       ty::Mat4x2,
+       true,
+       {"_Z12layoutStd43010m4x2std140", "_Z9transpose4m4x2"},
+       ty::Mat2x4},
+  };
+  AST_Translator &T = inMain(1);
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.what);
+    std::vector<LayoutEntry> Layout;
+    if (R.std140)
+      Layout.push_back({1, LQ_Std140, 0});
+    if (R.rowMajor)
+      Layout.push_back({1, LQ_RowMajor, 0});
+    FullySpecifiedType Record;
+    ASTInitFullySpecifiedType(&Record);
+    Record.type.typeSpecifier = R.declared;
+    Record.type.storageQualifier = R.storage;
+    Record.type.layoutEntryCount = uint32_t(Layout.size());
+    Record.type.layoutEntries = Layout.data();
+    T.mediumPrecision = R.medium;
+    Value *In = UndefValue::get(T.typeTranslator.getMatrixType(R.value, R.paddedValue, false));
+    Value *Out = T.applyMatrixLayout(R.keepType, Record, In);
+    std::vector<std::string> Calls;
+    for (Value *V = Out; auto *Call = dyn_cast<CallInst>(V); V = Call->getArgOperand(0))
+      Calls.insert(Calls.begin(), Call->getCalledFunction()->getName().str());
+    EXPECT_EQ(Calls, R.calls);
+    if (R.calls.empty())
+      EXPECT_EQ(Out, In);
+    else
+      EXPECT_EQ(Out->getType(), T.typeTranslator.getMatrixType(R.result, false, false));
+  }
+  T.mediumPrecision = 0;
+  EXPECT_FALSE(T.hasError);
+}
+
+TEST_F(ExpressionTrees, OpaqueValuesBecomeDescriptors) {
+  AST_Translator &T = inMain(2);
+  SymbolId Sampler = variable("s", ty::Sampler2D, GSQ_Uniform);
+  SymbolId Image = variable("img", ty::Image2D, GSQ_Uniform, {{1, 48, 0}}); // rgba8
+  for (SymbolId Id : {Sampler, Image}) {
+    SCOPED_TRACE(Id);
+    auto *D = dyn_cast_or_null<InsertValueInst>(T.translateRValue(leaf(Id), false));
+    ASSERT_NE(D, nullptr);
+    ASSERT_FALSE(T.hasError);
+    // index, member 1, member 0, format: innermost last.
+    EXPECT_EQ(D->getIndices(), (ArrayRef<unsigned>{2}));
+    EXPECT_EQ(D->getInsertedValueOperand(), ConstantInt::get(Type::getInt32Ty(Ctx), 0));
+    auto *Member1 = cast<InsertValueInst>(D->getAggregateOperand());
+    EXPECT_EQ(Member1->getIndices(), (ArrayRef<unsigned>{0, 0}));
+    auto *Member0 = cast<InsertValueInst>(Member1->getAggregateOperand());
+    EXPECT_EQ(Member0->getIndices(), (ArrayRef<unsigned>{1, 0}));
+    // The format word goes into undef: the builder folds it to a constant.
+    auto *Format = dyn_cast<Constant>(Member0->getAggregateOperand());
+    ASSERT_NE(Format, nullptr);
+    uint32_t Word = Id == Image ? KLDPolyvexPixToPackFormat(32, 0) : 0;
+    EXPECT_EQ(Format->getAggregateElement(0u)->getAggregateElement(1u),
+              ConstantInt::get(Type::getInt32Ty(Ctx), Word));
+    EXPECT_TRUE(cast<StructType>(D->getType())->getName().startswith("samplerImagePairLocal"));
+    // Recorded with its variable for the sampler indices of the finished
+    // module.
+    Value *Variable = T.symbolValues[Id];
+    ASSERT_EQ(T.samplerPairValues[Variable].size(), 1u);
+    EXPECT_EQ(T.samplerPairValues[Variable][0].second, D);
+  }
+}
+
+TEST_F(ExpressionTrees, ImageFormatFromTheDriverTable) {
+  AST_Translator &T = inMain(2);
+  SymbolId Image = variable("img", ty::Image2D, GSQ_Uniform);
+  auto *D = dyn_cast_or_null<InsertValueInst>(T.translateRValue(leaf(Image), false));
+  ASSERT_NE(D, nullptr);
+  ASSERT_FALSE(T.hasError);
+  auto *Member0 =
+      cast<InsertValueInst>(cast<InsertValueInst>(D->getAggregateOperand())->getAggregateOperand());
+  auto *Format = dyn_cast<InsertValueInst>(Member0->getAggregateOperand());
+  ASSERT_NE(Format, nullptr);
+  EXPECT_EQ(Format->getIndices(), (ArrayRef<unsigned>{0, 1}));
+  // The word of the image's slot, which is filled in later (undef now).
+  auto *Load = dyn_cast<LoadInst>(Format->getInsertedValueOperand());
+  ASSERT_NE(Load, nullptr);
+  auto *Slot = dyn_cast<GetElementPtrInst>(Load->getPointerOperand());
+  ASSERT_NE(Slot, nullptr);
+  EXPECT_TRUE(isa<UndefValue>(Slot->getOperand(2)));
+  FullySpecifiedType *Table = nullptr;
+  EXPECT_EQ(T.findBuiltinValue(222, &Table), Slot->getPointerOperand());
+  ASSERT_EQ(T.declaredBuiltins.size(), 1u);
+  EXPECT_EQ(T.declaredBuiltins[0].builtinId, 222u);
+  EXPECT_EQ(T.samplerPairValues[T.symbolValues[Image]].size(), 2u);
+  finishMain(T);
+  printedModule();
+}
+
 } // namespace
