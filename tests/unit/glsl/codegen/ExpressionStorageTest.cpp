@@ -673,4 +673,32 @@ TEST_F(ExpressionTrees, ImageFormatFromTheDriverTable) {
   printedModule();
 }
 
+TEST_F(ExpressionTrees, FloatingPointRemainderScalesTheFraction) {
+  AST_Translator &T = inMain(1);
+  SymbolId X = variable("x", ty::Float, GSQ_Uniform), Y = variable("y", ty::Float, GSQ_Uniform);
+  for (uint32_t Precision : {GP_High, GP_Medium}) {
+    SCOPED_TRACE(Precision);
+    SymbolId Result = variable(Precision == GP_High ? "@r1" : "@r2", ty::Float, GSQ_None);
+    record(Result)->type.precision = Precision;
+    ParseTreeNode *Remainder = node(PNK_Modulo, {leaf(X), leaf(Y)}, Result);
+    auto *Scaled = dyn_cast_or_null<BinaryOperator>(T.translateNode(Remainder, 1));
+    ASSERT_NE(Scaled, nullptr);
+    ASSERT_FALSE(T.hasError);
+    // x % y = fract(x / y) * y, the fraction from modf.
+    EXPECT_EQ(Scaled->getOpcode(), Instruction::FMul);
+    auto *Modf = dyn_cast<CallInst>(Scaled->getOperand(0));
+    ASSERT_NE(Modf, nullptr);
+    EXPECT_EQ(Modf->getCalledFunction()->getName().rsplit('.').first,
+              Precision == GP_High ? "_Z4modf" : "_Z6l:modf");
+    auto *Quotient = dyn_cast<BinaryOperator>(Modf->getArgOperand(0));
+    ASSERT_NE(Quotient, nullptr);
+    EXPECT_EQ(Quotient->getOpcode(), Instruction::FDiv);
+    EXPECT_EQ(Quotient->getOperand(1), Scaled->getOperand(1));
+    EXPECT_TRUE(isa<AllocaInst>(Modf->getArgOperand(1)));
+  }
+  EXPECT_TRUE(Flags.pipelineFlags & 0x40);
+  finishMain(T);
+  printedModule();
+}
+
 } // namespace
