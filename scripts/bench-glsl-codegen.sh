@@ -8,16 +8,27 @@
 #    fastest run) of each;
 #  - memory: the peak RSS of both (/usr/bin/time -f %M), median of RUNS.
 # The median of the per-shader time ratios is the series' baseline; later
-# issues rerun it. Not a test: timings depend on the machine, and nothing
-# here fails on them; a command that fails ends the script.
+# issues rerun it. Then the scaling rows: generated fragment shaders of
+# SCALE_SIZES units, each a local read from a built-in, set again inside an
+# if and read after it (so every unit gets its entry alloca); pxc reports
+# the time to the translated module (--time-translation), the median of
+# SCALE_RUNS runs, printed per thousand units with the ratio of each size's
+# time per unit to the smallest size's (goal: at most 1.5, as for the
+# writer; a higher one points at a walk that grows with the function). Not
+# a test: timings depend on the machine, and nothing here fails on them; a
+# command that fails ends the script.
 #
-#   scripts/bench-glsl-codegen.sh   BUILD_DIR (build-bench-glsl), RUNS (10)
-#                                   and SHADERS may be set in the environment
+#   scripts/bench-glsl-codegen.sh   BUILD_DIR (build-bench-glsl), RUNS (10),
+#                                   SHADERS, SCALE_SIZES (1000 10000 100000)
+#                                   and SCALE_RUNS (3) may be set in the
+#                                   environment
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-glsl}
 RUNS=${RUNS:-10}
 SHADERS=${SHADERS:-tests/bench/glsl_codegen_shaders}
+SCALE_SIZES=${SCALE_SIZES:-1000 10000 100000}
+SCALE_RUNS=${SCALE_RUNS:-3}
 VALIDATOR=${VALIDATOR:-glslangValidator}
 
 WORK=$(mktemp -d)
@@ -75,3 +86,41 @@ done
 echo "  median time ratio $(cut -d' ' -f1 "$WORK/ratios" | median)x" \
   "(spread of the ratios $(cut -d' ' -f1 "$WORK/ratios" | spread)x)," \
   "median peak RSS ratio $(cut -d' ' -f2 "$WORK/ratios" | median)x"
+
+# scaled_shader N: a fragment shader of N units of locals and built-in reads.
+scaled_shader() {
+  echo '#version 430'
+  echo 'uniform float u;'
+  echo 'uniform bool c;'
+  echo 'layout(location = 0) out float color;'
+  echo 'void main() {'
+  awk -v n="$1" 'BEGIN {
+    for (i = 0; i < n; i++)
+      printf "  float x%d = gl_FragCoord.x;\n  if (c) {\n    x%d = u;\n  }\n  color = x%d;\n", i, i, i
+  }'
+  echo '}'
+}
+
+echo
+echo "Scaling: time to the translated module (pxc --time-translation, median of $SCALE_RUNS runs)"
+printf '%-10s %12s %16s %8s\n' units "ms" "ms per 1k units" ratio
+first=""
+for size in $SCALE_SIZES; do
+  file=$WORK/scaled$size.frag
+  scaled_shader "$size" >"$file"
+  : >"$WORK/scaled.ms"
+  for _ in $(seq "$SCALE_RUNS"); do
+    if ! "$PXC" "$file" --time-translation >/dev/null 2>"$WORK/scaled.err"; then
+      echo "$BENCH_NAME: failed: $PXC $file --time-translation" >&2
+      head -c 2000 "$WORK/scaled.err" >&2
+      exit 1
+    fi
+    sed -n 's/^pxc: translated in \([0-9.]*\) ms$/\1/p' "$WORK/scaled.err" >>"$WORK/scaled.ms"
+  done
+  ms=$(median <"$WORK/scaled.ms")
+  per=$(awk -v t="$ms" -v n="$size" 'BEGIN { printf "%.2f", t * 1000 / n }')
+  first=${first:-$per}
+  printf '%-10s %12.1f %16s %7sx\n' "$size" "$ms" "$per" \
+    "$(awk -v a="$per" -v b="$first" 'BEGIN { printf "%.2f", a / b }')"
+done
+echo "  (goal: every ratio at most 1.5)"

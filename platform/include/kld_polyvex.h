@@ -654,6 +654,13 @@ KLD_EXPORT int KLDPolyvexCompileToHw(KLDPolyvexContext *context, const PolyvexIn
 // Makes record an empty instruction; the context may be null.
 KLD_EXPORT void KLDPolyvexInitInst(KLDPolyvexContext *context, PolyvexInst *record);
 
+// The pack-format word of an image format: a pixel format of the back end
+// and its format class (0 floating-point and normalised, 4 signed integer,
+// 5 unsigned integer). Pure and deterministic; the stand-in packs the two
+// as (formatClass << 16) | pixelFormat, both taken modulo 2^16, so that
+// distinct pairs give distinct words.
+KLD_EXPORT uint32_t KLDPolyvexPixToPackFormat(uint32_t pixelFormat, uint32_t formatClass);
+
 //===----------------------------------------------------------------------===//
 // Test controls of the stand-in
 //===----------------------------------------------------------------------===//

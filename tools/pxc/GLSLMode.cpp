@@ -33,12 +33,16 @@
 #include "glsl_compiler.h"
 
 #include "llvm/ADT/StringSwitch.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -54,6 +58,10 @@ struct GLSLModeOptions {
   std::string Input;
   std::optional<GLSLObservePoint> PrintAt;
   bool PrintPasses = false;
+  // Report the time from the start of the compile to the translated
+  // module (front end and IR generation), for the scaling benchmark; the
+  // rest of the compile then works on empty bodies and is not timed.
+  bool TimeTranslation = false;
   bool Es = false;
   bool WholeProgramChecks = true;
   bool SamplerIndexPropagation = false;
@@ -68,7 +76,8 @@ void usage() {
             "[--print-passes] [--es]\n"
             "           [--options=<word>] [--target-limit=<n>] "
             "[--sampler-index-propagation]\n"
-            "           [--no-whole-program-checks] [--fact-flags=<word>]\n";
+            "           [--no-whole-program-checks] [--fact-flags=<word>] "
+            "[--time-translation]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -100,6 +109,8 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       }
     } else if (Arg == "--print-passes") {
       Options.PrintPasses = true;
+    } else if (Arg == "--time-translation") {
+      Options.TimeTranslation = true;
     } else if (Arg == "--es") {
       Options.Es = true;
     } else if (Arg == "--sampler-index-propagation") {
@@ -136,6 +147,20 @@ bool declaresEsVersion(StringRef Text) {
     return Words.size() > 1 && Words[1].trim() == "es";
   }
   return false;
+}
+
+// Every defined function becomes a bare return, so that the pipelines
+// after a timed translation finish at once.
+void replaceBodiesByReturns(Module &M) {
+  for (Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    F.dropAllReferences();
+    BasicBlock *Body = BasicBlock::Create(M.getContext(), "", &F);
+    Type *Result = F.getReturnType();
+    ReturnInst::Create(M.getContext(), Result->isVoidTy() ? nullptr : UndefValue::get(Result),
+                       Body);
+  }
 }
 
 // The driver's settings a GLSL ES driver gives (as glslpp does).
@@ -186,12 +211,21 @@ int runGLSLMode(int Argc, char **Argv) {
   setDriverDefaults(Data, Options);
 
   bool VerifierFailed = false;
+  auto Start = std::chrono::steady_clock::now();
   GLSLDriverHooks Hooks;
   Hooks.logPasses = Options.PrintPasses;
   Hooks.observe = [&](GLSLObservePoint Point, Module &M, ShaderModuleFlags &Flags,
                       ZYTTargetMachine &) {
-    if (Point == GLSLObservePoint::AfterTranslation)
+    if (Point == GLSLObservePoint::AfterTranslation) {
       Flags.factFlags |= Options.FactFlags;
+      if (Options.TimeTranslation) {
+        double Ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
+                .count();
+        errs() << "pxc: translated in " << format("%.1f", Ms) << " ms\n";
+        replaceBodiesByReturns(M);
+      }
+    }
     if (Options.PrintAt != Point)
       return;
     if (verifyModule(M, &errs())) {

@@ -39,6 +39,8 @@ struct GLSLCompilerState;
 namespace llvm {
 class AllocaInst;
 class BasicBlock;
+class Instruction;
+class StoreInst;
 class Function;
 class GlobalVariable;
 class LLVMContext;
@@ -242,25 +244,94 @@ public:
   PrecisionState symbolPrecisionState(const FullySpecifiedType &Record);
   void applyPrecisionState(const PrecisionState &State);
 
-  // Operations of the expression and storage translation. Until their
-  // bodies exist they fail the translation (an internal error, hasError).
+  // Node translation (NodeTranslation.cpp): the operands of a sequence in
+  // order, the last one's value the result; whether evaluating a node
+  // writes anything (then || && and ?: branch).
+  llvm::Value *translateSequence(ParseTreeNode *Node, bool WantAddress);
+  bool hasSideEffects(const ParseTreeNode *Node);
+
+  // Expression values and variable storage (ExpressionValues.cpp,
+  // VariableStorage.cpp). An r-value is loaded and normalised; an l-value
+  // is the address a store goes to.
   llvm::Value *translateRValue(ParseTreeNode *Node, bool WantAddress);
+  llvm::Value *translateLValue(ParseTreeNode *Node);
   // The storage (or constant value) of the symbol a node of kind 0 names.
   llvm::Value *translateSymbolReference(ParseTreeNode *Node);
-  // The storage of a variable made inside a function or for a built-in,
-  // private to the program when Private is set.
-  llvm::Value *declareVariable(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t BuiltinId,
+  // The storage of a variable made inside a function or for a built-in
+  // (ForceGlobal non-zero: the built-in's id), private to the program when
+  // Private is set. A local scalar or vector becomes a register.
+  llvm::Value *declareVariable(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t ForceGlobal,
                                bool Private);
-  // Loads a built-in's value through its stage intrinsic into Storage.
-  llvm::Value *readBuiltinThroughIntrinsic(uint32_t BuiltinId, llvm::Value *Storage,
-                                           FullySpecifiedType *Record);
-  llvm::Value *convertValue(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
-                            uint32_t SourceStructId);
-  llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
+  // Reads a built-in's value through its stage intrinsic into Storage at
+  // the start of main; false (nothing emitted) when the stage has none.
+  bool readBuiltinThroughIntrinsic(uint32_t BuiltinId, llvm::Value *Storage,
+                                   FullySpecifiedType *Record);
+  // An alloca in the entry block of the current function (or of main),
+  // with its initial store marked "prologue" when Init is given.
   llvm::AllocaInst *createEntryAlloca(llvm::Type *T, bool InCurrentFunction,
                                       const llvm::Twine &Name, llvm::Value *Init);
+  // A GEP that keeps Ptr's precision state.
   llvm::Value *emitRecordedInstruction(llvm::Value *Ptr, llvm::ArrayRef<llvm::Value *> Indices,
                                        const llvm::Twine &Name);
+  // The builder's precision for a GLSL precision word (0 exact, 1 and 2
+  // medium, else high).
+  void setPrecision(uint32_t PrecisionWord);
+  void markPrologue(llvm::Instruction *I, uint32_t Precedence);
+  // Stores Value through Ptr; a register whose value is current in this
+  // block only takes the value (null result).
+  llvm::StoreInst *storeValue(llvm::Value *Value, llvm::Value *Ptr, bool Volatile);
+  // The current value of a register pointer (materialised and loaded when
+  // it lives in another block); null for any other pointer.
+  llvm::Value *loadRegister(llvm::Value *Ptr);
+  // Whether Ptr is a register pointer still pending; Materialised receives
+  // the alloca of one that was materialised (then the result is false).
+  bool decodeRegisterPointer(llvm::Value *Ptr, uint32_t &Id, llvm::AllocaInst **Materialised);
+  // Gives register Id its entry alloca (null when only the pending value
+  // of the current block was replaced by Value).
+  llvm::AllocaInst *materializeRegister(uint32_t Id, llvm::Value *Value);
+  // The entry alloca of argument ArgumentIndex, earlier reads rewritten.
+  llvm::AllocaInst *demoteArgument(uint32_t ArgumentIndex, uint32_t SymbolId);
+  llvm::Value *findNamedValue(llvm::StringRef Name);
+  llvm::Value *findBuiltinValue(uint32_t BuiltinId, FullySpecifiedType **Record = nullptr);
+  // Whether the local pair type of a sampler or image takes the 3D
+  // suffixes (2D forms when the intermediate is bypassed, images outside
+  // compute shaders).
+  bool pairTypeHasExtraSuffix(uint32_t Specifier) const;
+  // The local descriptor of the sampler or image Loaded, read through Ptr.
+  llvm::Value *assembleOpaqueDescriptor(const QualifiedType &Type, llvm::Value *Ptr,
+                                        llvm::Value *Loaded);
+  // Where the next alloca or prologue instruction of F's entry block goes:
+  // before the first instruction that is neither.
+  llvm::BasicBlock::iterator entryRegionEnd(llvm::Function *F);
+
+  // Assignments (Assignment.cpp).
+  llvm::Value *storeToLValue(ParseTreeNode *Node, llvm::Value *Target, llvm::Value *Value,
+                             uint32_t SourceStructId);
+  llvm::Value *findSwizzleSource(llvm::Value *V, bool &Direct,
+                                 llvm::SmallVectorImpl<uint32_t> &Components);
+  llvm::Value *insertComponents(llvm::Value *Vector, llvm::Value *Value,
+                                llvm::ArrayRef<uint32_t> Components);
+  llvm::Value *translateIncDec(ParseTreeNode *Node, bool ApplyPostfix);
+  void applyDeferredPostfix(ParseTreeNode *Node);
+  llvm::Value *getAtomicCounterAddress(llvm::Value *Base, FullySpecifiedType *Record,
+                                       llvm::Value *Index);
+
+  // Value conversions between layouts (ValueConversions.cpp).
+  llvm::Value *convertValue(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
+                            uint32_t SourceStructId);
+  llvm::Value *convertLayoutMembers(llvm::Type *Target, llvm::Value *Value, uint32_t TargetStructId,
+                                    uint32_t SourceStructId, bool IsMatrix);
+  llvm::Value *unwrapContainers(llvm::Value *Value, llvm::Type *Target);
+  llvm::Value *buildArrayValue(const FullySpecifiedType &Record,
+                               llvm::ArrayRef<llvm::Value *> Elements);
+  llvm::Value *applyMatrixLayout(bool KeepType, const FullySpecifiedType &Record,
+                                 llvm::Value *Value);
+  llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
+
+  // Compiler built-in variables (BuiltinVariables.cpp).
+  uint32_t declareBuiltinVariable(uint32_t ShaderType, uint32_t BuiltinId, int32_t ArraySize,
+                                  uint32_t Precision);
+  llvm::Value *getBuiltinVariable(uint32_t BuiltinId, int32_t ArraySize);
   // The end of main after its body: stage built-ins, prologue anchors and
   // the sub-group function bodies; main gets noinline in any case.
   void finishMainFunction();
@@ -275,6 +346,9 @@ public:
   GLSLProgramInfo *programInfo;
   FunctionRecord *currentFunctionSymbol = nullptr;
   llvm::SmallVector<llvm::ReturnInst *, 2> mainReturns;
+  // The last instruction known to belong to the alloca and prologue region
+  // of each function's entry block: placement scans on from there only.
+  std::map<llvm::Function *, llvm::Instruction *> entryRegionTails;
 
 private:
   // Steps of translateGlobalSymbol.
@@ -285,8 +359,12 @@ private:
                                      bool &Done);
   llvm::Value *translateBlockMember(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t Space,
                                     bool NoStorage);
-  void noteAtomicCounter(FullySpecifiedType *Record, llvm::Value *Storage,
-                         TranslatedSymbol *Described);
+  void noteAtomicCounter(FullySpecifiedType *Record, llvm::Value *Storage);
+  // The binding and byte offset of a counter's layout (0 when absent).
+  static std::pair<uint32_t, uint32_t> counterPlace(const QualifiedType &Type);
+  // Marks the counter buffer of Binding used with its register (2 words
+  // per binding, in binding order); the binding's position.
+  uint32_t useCounterBuffer(llvm::GlobalVariable &Buffer, uint32_t Binding);
 
 protected:
   AST_Translator(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,

@@ -86,13 +86,8 @@ static Type *translateParameterType(AST_Translator &T, uint32_t Index, uint32_t 
   if (getSamplerImageKind(Ty) == SIK_SamplerImagePair) {
     uint32_t Sampler = IsSamplerType(Specifier) ? Specifier : 0;
     uint32_t Image = IsImageType(Specifier) ? Specifier : 0;
-    bool Bypass = T.state && T.state->bypassIntermediate;
-    bool ExtraSuffix = false;
-    if (Specifier == 41 || Specifier == 67 || Specifier == 71)
-      ExtraSuffix = Bypass;
-    else if (Specifier == 86 || Specifier == 87 || Specifier == 88)
-      ExtraSuffix = Bypass || T.shaderType != 2;
-    Ty = T.typeTranslator.getLocalSamplerImagePairType(Sampler, Image, ExtraSuffix);
+    Ty = T.typeTranslator.getLocalSamplerImagePairType(Sampler, Image,
+                                                       T.pairTypeHasExtraSuffix(Specifier));
     if (!Ty)
       return nullptr;
   }

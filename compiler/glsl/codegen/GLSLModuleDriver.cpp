@@ -113,12 +113,25 @@ void setUpPrecision(AST_Translator &Translator, const GLSLCompilerState *State,
   Translator.noInfs = NoInfs;
 }
 
+// Whether a variable of the table gets its storage where it is used, not
+// in the declaration pass: the table keeps the symbols of every scope, and
+// those declared inside a function (locals, parameters, results of
+// expressions) belong to that function; the front end's own helpers
+// without qualifier (the parameters and result of a struct's constructor,
+// named "@...") have no storage of their own.
+bool declaredWhereUsed(const SymbolTableEntry &E, const SymbolTable &Table) {
+  const auto *Record = static_cast<const FullySpecifiedType *>(E.record);
+  return E.level > Table.baseScope ||
+         (Record->type.storageQualifier == GSQ_None && E.name && E.name[0] == '@');
+}
+
 // The declaration pass over the program's variables, in table order.
 void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
   for (uint32_t I = 0; I < Table->entryCount && !Translator.hasError; ++I) {
     const SymbolTableEntry &E = Table->entries[I];
     auto *Record = static_cast<FullySpecifiedType *>(E.record);
-    if (!E.id || E.scopeMarker || !Record || Record->kind != SK_Variable)
+    if (!E.id || E.scopeMarker || !Record || Record->kind != SK_Variable ||
+        declaredWhereUsed(E, *Table))
       continue;
     const QualifiedType &T = Record->type;
     switch (T.storageQualifier) {

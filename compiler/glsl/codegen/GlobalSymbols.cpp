@@ -292,14 +292,13 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
   // 8. Records and built-ins.
   Type *E = Storage8->getType()->isPointerTy() ? getPointerElementType(Storage8->getType())
                                                : Storage8->getType();
-  TranslatedSymbol *Described =
-      describeVariable(E, SymbolId, makeSymbolKey(SymbolId, false, false), R, Parent);
+  describeVariable(E, SymbolId, makeSymbolKey(SymbolId, false, false), R, Parent);
   if (R->type.typeSpecifier == GTS_AtomicUint && (R->usageFlags & 3))
-    noteAtomicCounter(R, Storage8, Described);
+    noteAtomicCounter(R, Storage8);
   if (!Builtin)
     return Storage8;
-  Value *Read = readBuiltinThroughIntrinsic(Builtin, Storage8, R);
-  if (!Read)
+  readBuiltinThroughIntrinsic(Builtin, Storage8, R);
+  if (hasError)
     return nullptr;
   builtinValues[Builtin] = BuiltinValueEntry{Storage8, R};
   if (isa<GlobalVariable>(Storage8))
@@ -518,33 +517,36 @@ Type *AST_Translator::declareContainerSymbol(uint32_t SymbolId, const FullySpeci
   return Container;
 }
 
-void AST_Translator::noteAtomicCounter(FullySpecifiedType *R, Value *Storage,
-                                       TranslatedSymbol *Record) {
-  auto *G = dyn_cast<GlobalVariable>(Storage);
-  const QualifiedType &T = R->type;
-  const LayoutEntry *BindingEntry =
+std::pair<uint32_t, uint32_t> AST_Translator::counterPlace(const QualifiedType &T) {
+  const LayoutEntry *Binding =
       FindEntryByKey(LQ_Binding, T.layoutEntryCount, T.layoutEntries, true);
-  const LayoutEntry *OffsetEntry =
-      FindEntryByKey(LQ_Offset, T.layoutEntryCount, T.layoutEntries, true);
-  uint32_t Binding = BindingEntry ? uint32_t(BindingEntry->value) : 0;
-  uint32_t Offset = OffsetEntry ? uint32_t(OffsetEntry->value) : 0;
-  auto &Slot = atomicCounterBuffers[Binding][Offset];
-  if (Slot) {
-    // Counters that share a binding and offset share the first one's
-    // register: it becomes a used member of its binding's buffer.
-    uint32_t Position =
-        uint32_t(std::distance(atomicCounterBuffers.begin(), atomicCounterBuffers.find(Binding)));
-    StringRef Key = decodeLengthPrefixedName(Slot->getName());
-    if (TranslatedSymbol *First = symbolInfo->findByName(Key.data(), Key.size())) {
-      First->flags |= TSF_Used;
-      First->memberOrdinal = 0;
-      First->registerType = NoRegisterType;
-      First->registerOffset = 2 * Position;
-      if (First->resourceEntry)
-        First->resourceEntry->unwrittenWord = 0;
-    }
+  const LayoutEntry *Offset = FindEntryByKey(LQ_Offset, T.layoutEntryCount, T.layoutEntries, true);
+  return {Binding ? uint32_t(Binding->value) : 0, Offset ? uint32_t(Offset->value) : 0};
+}
+
+uint32_t AST_Translator::useCounterBuffer(GlobalVariable &Buffer, uint32_t Binding) {
+  uint32_t Position =
+      uint32_t(std::distance(atomicCounterBuffers.begin(), atomicCounterBuffers.find(Binding)));
+  StringRef Key = decodeLengthPrefixedName(Buffer.getName());
+  if (TranslatedSymbol *Record = symbolInfo->findByName(Key.data(), Key.size())) {
+    Record->flags |= TSF_Used;
+    Record->memberOrdinal = 0;
+    Record->registerType = NoRegisterType;
+    Record->registerOffset = 2 * Position;
+    if (Record->resourceEntry)
+      Record->resourceEntry->unwrittenWord = 0;
   }
-  (void)Record;
+  return Position;
+}
+
+void AST_Translator::noteAtomicCounter(FullySpecifiedType *R, Value *Storage) {
+  auto *G = dyn_cast<GlobalVariable>(Storage);
+  auto [Binding, Offset] = counterPlace(R->type);
+  auto &Slot = atomicCounterBuffers[Binding][Offset];
+  // Counters that share a binding and offset share the first one's
+  // register: it becomes a used member of its binding's buffer.
+  if (Slot)
+    useCounterBuffer(*Slot, Binding);
   if (G)
     Slot = G;
 }

@@ -1,9 +1,9 @@
 //===- PendingOperations.cpp - Operations whose bodies are not written -----===//
 //
-// The expression, storage and type translations and the end-of-main bodies
-// are still to be written. Until then each of them fails the translation
-// (one internal error, hasError) rather than produce a module that would be
-// wrong, and returns what tells its caller that nothing was made.
+// all() over a vector and the end-of-main bodies are still to be written.
+// Until then each of them fails the translation (one internal error,
+// hasError) rather than produce a module that would be wrong, and returns
+// what tells its caller that nothing was made.
 //
 //===----------------------------------------------------------------------===//
 
@@ -34,64 +34,7 @@ static std::nullptr_t notYetTranslated(AST_Translator &T) {
   return nullptr;
 }
 
-// Only symbol references are translated yet; every other node kind fails.
-Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t) {
-  if (hasError)
-    return nullptr;
-  if (Node && Node->kind == PNK_Leaf)
-    return translateSymbolReference(Node);
-  return notYetTranslated(*this);
-}
-
-// The value of a node where it is its storage (an address is wanted, or
-// there is no function to load in); loads are not translated yet.
-Value *AST_Translator::translateRValue(ParseTreeNode *Node, bool WantAddress) {
-  if (!Node) {
-    failWithInternalError();
-    return nullptr;
-  }
-  // An unknown symbol counts its internal error in the lookup.
-  if (!SymTabGetCheckedData(state, symbolTable, Node->symbolId, false, 0)) {
-    hasError = 1;
-    return nullptr;
-  }
-  Value *Result = translateNode(Node, WantAddress ? 2 : 1);
-  if (!Result || WantAddress || !currentFunction)
-    return Result;
-  return notYetTranslated(*this);
-}
-
-Value *AST_Translator::translateSymbolReference(ParseTreeNode *Node) {
-  Value *Storage = translateGlobalSymbol(Node->symbolId, false);
-  const auto *Record =
-      static_cast<const FullySpecifiedType *>(SymTabGetData(symbolTable, Node->symbolId));
-  uint32_t Type = Record && Record->kind == SK_Variable ? Record->type.typeSpecifier : 0;
-  if ((Type >= ty::Double && Type <= ty::DVec4) || (Type >= ty::DMat2x2 && Type <= ty::DMat4x4))
-    moduleFlags->pipelineFlags |= PipelineFeature::EmulateDoubles;
-  return Storage;
-}
-
-Value *AST_Translator::convertValue(Type *, Value *, uint32_t, uint32_t) {
-  return notYetTranslated(*this);
-}
-
 Value *AST_Translator::reduceAll(Value *, uint32_t) { return notYetTranslated(*this); }
-
-AllocaInst *AST_Translator::createEntryAlloca(Type *, bool, const Twine &, Value *) {
-  return notYetTranslated(*this);
-}
-
-Value *AST_Translator::emitRecordedInstruction(Value *, ArrayRef<Value *>, const Twine &) {
-  return notYetTranslated(*this);
-}
-
-Value *AST_Translator::declareVariable(uint32_t, FullySpecifiedType *, uint32_t, bool) {
-  return notYetTranslated(*this);
-}
-
-Value *AST_Translator::readBuiltinThroughIntrinsic(uint32_t, Value *, FullySpecifiedType *) {
-  return notYetTranslated(*this);
-}
 
 // The functions whose bodies the end of main supplies.
 static const char *const SubgroupSupportFunctions[] = {

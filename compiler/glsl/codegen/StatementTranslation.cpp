@@ -11,6 +11,7 @@
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/ControlFlowScope.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "builtins/core/BuiltinGenerator.h"
@@ -43,25 +44,6 @@ ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
 
 bool isDoubleTypeSpecifier(uint32_t Type) {
   return (Type >= 2 && Type <= 5) || (Type >= 22 && Type <= 30);
-}
-
-// The type record of a symbol record, by its kind.
-const QualifiedType *recordType(const void *Record) {
-  switch (*static_cast<const uint32_t *>(Record)) {
-  case SK_Variable:
-    return &static_cast<const FullySpecifiedType *>(Record)->type;
-  case SK_Function:
-    return &static_cast<const FunctionRecord *>(Record)->returnType;
-  case SK_CallResult:
-  case SK_ComponentSelection:
-  case SK_MemberSelection:
-  case SK_SubroutineCallResult:
-    return &static_cast<const TypedRecord *>(Record)->type;
-  case SK_StructDefinition:
-    return &static_cast<const StructDefinition *>(Record)->blockQualifiers;
-  default:
-    return nullptr;
-  }
 }
 
 } // namespace
@@ -388,7 +370,7 @@ void AST_Translator::translateDeclarationList(ParseTreeNode *Node) {
       continue;
     translateRValue(Declarator, true);
     const void *Record = SymTabGetCheckedData(state, symbolTable, Declarator->symbolId, false, 0);
-    const QualifiedType *Type = Record ? recordType(Record) : nullptr;
+    const QualifiedType *Type = Record ? symbolRecordType(Record) : nullptr;
     if (!Type) {
       // SymTabGetCheckedData counted the unresolved id.
       hasError = 1;

@@ -1,22 +1,59 @@
-// Arrays and matrices in blocks: std430 float[3] is [3 x { float }],
-// std140 float[3] pads every element to four words, and a row_major
-// mat2x3 is laid out as its transpose "m3x2std140" (glslang: r at byte 48).
-// A block without an instance name gets one block global ("_I9b" + the
-// block's key) made through an internal symbol.
-// RUN: %pxc %s --print-ir=translation | FileCheck %s
+// Values between block layouts. The std140 matrix m ("m3x2std140") is read
+// into a local mat3x2 through "_Z12layoutStd430" with the mangled std140
+// type; the struct s is copied from its std140 form member by member,
+// leaving the padding out; the row_major buffer matrix is read through a
+// transpose of its stored shape and written back through a second one. The
+// layout and transpose functions stay declarations until the built-in
+// writer gives them bodies, which it does not yet: the compile then stops
+// at the first pipeline's built-in writer, naming the call.
+// RUN: not %pxc %s --print-ir=translation 2>/dev/null | FileCheck %s
+// RUN: not %pxc %s 2>&1 | FileCheck %s --check-prefix=WRITER
 #version 310 es
-precision mediump float;
-layout(std140) uniform N { float x; mat2 y; };
-layout(std430) buffer Q { float f[3]; };
-layout(std140) uniform R { float g[3]; layout(row_major) mat2x3 r; } rr;
+precision highp float;
+struct S {
+  float a;
+  vec2 b;
+};
+layout(std140) uniform B {
+  mat3x2 m;
+  S s;
+};
+layout(std430, row_major) buffer R {
+  mat2x3 rm;
+};
 layout(location = 0) out vec4 color;
-void main() {}
+void main() {
+  mat3x2 local = m;
+  S copy = s;
+  mat2x3 t = rm;
+  rm = t;
+}
 
-// CHECK-DAG: %m3x2std140 = type { [3 x { <2 x float>, %pd, %pd }] }
-// CHECK-DAG: @_I9[[N:b[0-9a-f]{8}]] = external addrspace(10) constant <{ float, %pd, %pd, %pd, %m2x2std140 }>
-// CHECK-DAG: @_I9[[Q:b[0-9a-f]{8}]] = external addrspace(1) global <{ [3 x { float }] }>
-// CHECK-DAG: @_I9{{v[0-9a-f]+}} = external addrspace(10) constant <{ [3 x { float, %pd, %pd, %pd }], %m3x2std140 }>
-// CHECK-DAG: ![[N]] = !{!{{[0-9]+}}}
-// CHECK-DAG: ![[N]].4 = !{!{{[0-9]+}}}
-// The array member has its element record.
-// CHECK-DAG: ![[Q]].0.X.0 = !{!{{[0-9]+}}}
+// CHECK-DAG:   %m3x2 = type { [3 x { <2 x float> }] }
+// CHECK-DAG:   %m3x2std140 = type { [3 x { <2 x float>, %pd, %pd }] }
+// CHECK-DAG:   %m2x3 = type { [2 x { <3 x float>, %pd }] }
+// CHECK-LABEL: define void @glsl_main()
+// CHECK-NEXT:    %[[LOCAL:_I9v[0-9a-f]+]] = alloca %m3x2
+// CHECK-NEXT:    %[[COPY:_I9v[0-9a-f]+]] = alloca <{ <2 x float>, float }>
+// CHECK-NEXT:    %[[T:_I9v[0-9a-f]+]] = alloca %m2x3
+// CHECK-NEXT:    %[[M:[0-9]+]] = load %m3x2std140
+// CHECK-NEXT:    %[[PLAIN:[0-9]+]] = tail call %m3x2 @_Z12layoutStd43010m3x2std140(%m3x2std140 %[[M]])
+// CHECK-NEXT:    store %m3x2 %[[PLAIN]], %m3x2* %[[LOCAL]]
+// CHECK-NEXT:    %[[S:[0-9]+]] = load <{ <2 x float>, float, %pd }>
+// CHECK-NEXT:    %[[A:[0-9]+]] = extractvalue <{ <2 x float>, float, %pd }> %[[S]], 1
+// CHECK-NEXT:    %[[WITHA:[0-9]+]] = insertvalue <{ <2 x float>, float }> undef, float %[[A]], 1
+// CHECK-NEXT:    %[[B:[0-9]+]] = extractvalue <{ <2 x float>, float, %pd }> %[[S]], 0
+// CHECK-NEXT:    %[[BOTH:[0-9]+]] = insertvalue <{ <2 x float>, float }> %[[WITHA]], <2 x float> %[[B]], 0
+// CHECK-NEXT:    store <{ <2 x float>, float }> %[[BOTH]], <{ <2 x float>, float }>* %[[COPY]]
+// CHECK-NEXT:    %[[STORED:[0-9]+]] = load %m3x2, %m3x2 addrspace(1)*
+// CHECK-NEXT:    %[[IN:[0-9]+]] = tail call %m2x3 @_Z9transpose4m3x2(%m3x2 %[[STORED]])
+// CHECK-NEXT:    store %m2x3 %[[IN]], %m2x3* %[[T]]
+// CHECK-NEXT:    %[[BACK:[0-9]+]] = load %m2x3, %m2x3* %[[T]]
+// CHECK-NEXT:    %[[OUT:[0-9]+]] = tail call %m3x2 @_Z9transpose4m2x3(%m2x3 %[[BACK]])
+// CHECK-NEXT:    store %m3x2 %[[OUT]], %m3x2 addrspace(1)*
+// CHECK-NEXT:    ret void
+// CHECK-DAG:   declare %m3x2 @_Z12layoutStd43010m3x2std140(%m3x2std140)
+// CHECK-DAG:   declare %m2x3 @_Z9transpose4m3x2(%m3x2)
+// CHECK-DAG:   declare %m3x2 @_Z9transpose4m2x3(%m2x3)
+
+// WRITER: _Z12layoutStd43010m3x2std140

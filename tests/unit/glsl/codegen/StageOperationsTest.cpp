@@ -54,21 +54,9 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.translateTypeRecord(Record, 0, nullptr), nullptr);
        }},
-      {"convertValue", EveryStage, 0,
-       [](AST_Translator &T, Module &) {
-         EXPECT_EQ(T.convertValue(T.builder.getInt32Ty(), T.builder.getFalse(), 0, 0), nullptr);
-       }},
       {"reduceAll", EveryStage, 0,
        [](AST_Translator &T, Module &) {
          EXPECT_EQ(T.reduceAll(T.builder.getTrue(), 3), nullptr);
-       }},
-      {"createEntryAlloca", EveryStage, 0,
-       [](AST_Translator &T, Module &) {
-         EXPECT_EQ(T.createEntryAlloca(T.builder.getInt32Ty(), true, "x", nullptr), nullptr);
-       }},
-      {"emitRecordedInstruction", EveryStage, 0,
-       [](AST_Translator &T, Module &) {
-         EXPECT_EQ(T.emitRecordedInstruction(T.moduleFlags->mainFunction, {}, ""), nullptr);
        }},
       {"declareContainerSymbol", EveryStage, 0,
        [&](AST_Translator &T, Module &) {

@@ -1,0 +1,353 @@
+//===- Assignment.cpp - Stores into l-values ------------------------------===//
+//
+// An assignment stores its value where the left side lives: a register or
+// an alloca, a global, a block member, a parameter of the function. A
+// swizzle or component target writes only its lanes: the whole vector is
+// read, the lanes replaced and the vector written back, except in buffers,
+// where each lane is stored on its own so that other lanes stay untouched.
+//
+//===----------------------------------------------------------------------===//
+
+#include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/IntrinsicCalls.h"
+#include "glsl/codegen/RecordTypes.h"
+
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+#include "llvmcompat/TypedPointers.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
+  return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
+}
+
+// The swizzle record of a selection node, or null.
+const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNode *Node) {
+  ParseTreeNode *Field = Node && Node->kind == PNK_FieldSelection ? childAt(Node, 1) : nullptr;
+  auto *Record =
+      Field ? static_cast<const ComponentSelectionRecord *>(SymTabGetData(Table, Field->symbolId))
+            : nullptr;
+  return Record && Record->kind == SK_ComponentSelection && Record->count <= 4 ? Record : nullptr;
+}
+
+} // namespace
+
+Value *AST_Translator::findSwizzleSource(Value *V, bool &Direct,
+                                         SmallVectorImpl<uint32_t> &Components) {
+  Direct = false;
+  Components.clear();
+  Value *Source = nullptr;
+  if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V)) {
+    for (int Lane : Shuffle->getShuffleMask())
+      Components.push_back(uint32_t(Lane));
+    Source = Shuffle->getOperand(0);
+  } else if (auto *Extract = dyn_cast<ExtractElementInst>(V)) {
+    auto *Index = dyn_cast<ConstantInt>(Extract->getIndexOperand());
+    if (!Index)
+      return nullptr;
+    Components.push_back(Index->getValue().getActiveBits() <= 64 ? uint32_t(Index->getZExtValue())
+                                                                 : ~0u);
+    Source = Extract->getVectorOperand();
+  } else if (isa<LoadInst>(V)) {
+    Direct = true;
+    return V;
+  } else if (auto *Arg = dyn_cast<Argument>(V);
+             Arg && Arg->getParent() == currentFunction && currentFunctionSymbol &&
+             Arg->getArgNo() < currentFunctionSymbol->parameterCount) {
+    Direct = true;
+    Value *Storage = Arg;
+    if (!Arg->getType()->isPointerTy())
+      Storage =
+          demoteArgument(Arg->getArgNo(), currentFunctionSymbol->parameterIds[Arg->getArgNo()]);
+    if (!Storage)
+      return nullptr;
+    return loadWithPrecisionState(getPointerElementType(Storage->getType()), Storage, false);
+  } else {
+    return nullptr;
+  }
+  if (isa<LoadInst>(Source))
+    return Source;
+  bool InnerDirect = false;
+  SmallVector<uint32_t, 4> Inner;
+  Value *Load = findSwizzleSource(Source, InnerDirect, Inner);
+  if (Load && !InnerDirect)
+    for (uint32_t &Lane : Components) {
+      if (Lane >= Inner.size())
+        return nullptr;
+      Lane = Inner[Lane];
+    }
+  return Load;
+}
+
+Value *AST_Translator::insertComponents(Value *Vector, Value *V, ArrayRef<uint32_t> Components) {
+  auto *VectorType = dyn_cast<FixedVectorType>(Vector->getType());
+  if (!VectorType) {
+    failWithInternalError();
+    return Vector;
+  }
+  Type *Element = VectorType->getElementType();
+  for (uint32_t I = 0; I < Components.size(); ++I) {
+    if (Components[I] >= VectorType->getNumElements()) {
+      failWithInternalError();
+      return Vector;
+    }
+    Value *Lane =
+        V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I)) : V;
+    if (Lane->getType() != Element)
+      Lane = convertValue(Element, Lane, 0, 0);
+    Vector = builder.CreateInsertElement(Vector, Lane, builder.getInt32(Components[I]));
+  }
+  return Vector;
+}
+
+// Writes the lanes of a swizzle whose base is a register variable: the
+// register takes the vector with those lanes replaced.
+static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *V) {
+  const ComponentSelectionRecord *Swizzle = swizzleOf(T.symbolTable, Node);
+  ParseTreeNode *Base = childAt(Node, 0);
+  if (!Swizzle || !Base || Base->kind != PNK_Leaf)
+    return nullptr;
+  auto Known = T.symbolValues.find(Base->symbolId);
+  uint32_t Id = 0;
+  AllocaInst *Slot = nullptr;
+  if (Known == T.symbolValues.end() || !Known->second ||
+      !(T.decodeRegisterPointer(Known->second, Id, &Slot) || Slot))
+    return nullptr;
+  Value *Register = Known->second;
+  Value *Current = T.loadRegister(Register);
+  if (!Current)
+    return nullptr;
+  SmallVector<uint32_t, 4> Lanes(Swizzle->components, Swizzle->components + Swizzle->count);
+  if (!Current->getType()->isVectorTy()) {
+    // The only lane of a scalar.
+    T.storeValue(
+        V->getType()->isVectorTy() ? T.builder.CreateExtractElement(V, T.builder.getInt32(0)) : V,
+        Register, false);
+    return V;
+  }
+  T.storeValue(T.insertComponents(Current, V, Lanes), Register, false);
+  return V;
+}
+
+Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *V,
+                                     uint32_t SourceStructId) {
+  if (!Node || !Target || !V) {
+    if (!hasError)
+      failWithInternalError();
+    return nullptr;
+  }
+  void *Record = SymTabGetCheckedData(state, symbolTable, Node->symbolId, false, 0);
+  QualifiedType *S = Record ? symbolRecordType(Record) : nullptr;
+  if (!S) {
+    hasError = 1;
+    return nullptr;
+  }
+  bool Volatile = S->memoryQualifiers & 3;
+  Type *T = Target->getType();
+
+  // 1. Writes to a parameter of the function being generated.
+  if (!T->isPointerTy() && currentFunctionSymbol && currentFunctionSymbol->parameterCount) {
+    ParseTreeNode *Base = childAt(Node, 0);
+    for (uint32_t K = 0; K < currentFunctionSymbol->parameterCount; ++K) {
+      uint32_t Id = currentFunctionSymbol->parameterIds[K];
+      if (Node->symbolId == Id) {
+        Value *Old = translateRValue(Node, false);
+        AllocaInst *Slot = Old ? demoteArgument(K, Id) : nullptr;
+        if (!Slot)
+          return nullptr;
+        storeValue(Old, Slot, false);
+        Value *Converted = convertValue(Slot->getAllocatedType(), V, S->structId, 0);
+        if (Converted && !hasError)
+          storeValue(Converted, Slot, false);
+        return Slot;
+      }
+      if (Node->kind == PNK_FieldSelection && Base && Base->symbolId == Id) {
+        bool Direct = false;
+        SmallVector<uint32_t, 4> Lanes;
+        auto *Load = dyn_cast_or_null<LoadInst>(findSwizzleSource(Target, Direct, Lanes));
+        if (!Load) {
+          failWithInternalError();
+          return nullptr;
+        }
+        if (Direct && Load->getType() == V->getType())
+          storeValue(V, Load->getPointerOperand(), false);
+        else
+          storeValue(insertComponents(Load, V, Lanes), Load->getPointerOperand(), false);
+        return V;
+      }
+      if (Node->kind == PNK_Index && Base && Base->symbolId == Id) {
+        AllocaInst *Slot = demoteArgument(K, Id);
+        Value *Element = Slot ? translateLValue(Node) : nullptr;
+        if (Element)
+          storeValue(V, Element, false);
+        return Slot;
+      }
+    }
+  }
+
+  // 2. A row-major block matrix is transposed back before it is stored.
+  if (IsMatrixType(S->typeSpecifier) && Record && *static_cast<uint32_t *>(Record) == SK_Variable) {
+    V = applyMatrixLayout(false, *static_cast<FullySpecifiedType *>(Record), V);
+    if (!V)
+      return nullptr;
+  }
+
+  // 3. Swizzles and components: registers take their lanes directly.
+  if (!T->isPointerTy()) {
+    if (Value *Stored = storeRegisterLanes(*this, Node, V))
+      return Stored;
+    if (hasError)
+      return nullptr;
+    bool Direct = false;
+    SmallVector<uint32_t, 4> Lanes;
+    if (auto *Load = dyn_cast_or_null<LoadInst>(findSwizzleSource(Target, Direct, Lanes))) {
+      Value *P = Load->getPointerOperand();
+      if (Direct && Target->getType() == V->getType()) {
+        storeValue(V, P, Volatile);
+      } else if (S->storageQualifier == GSQ_Buffer) {
+        auto *VectorType = dyn_cast<FixedVectorType>(Load->getType());
+        if (!VectorType) {
+          failWithInternalError();
+          return nullptr;
+        }
+        Type *Element = VectorType->getElementType();
+        Type *Lanes32 = ArrayType::get(Element, VectorType->getNumElements());
+        Value *Array =
+            builder.CreateBitCast(P, Lanes32->getPointerTo(P->getType()->getPointerAddressSpace()));
+        copyPrecisionState(P, Array);
+        for (uint32_t I = 0; I < Lanes.size(); ++I) {
+          if (Lanes[I] >= VectorType->getNumElements()) {
+            failWithInternalError();
+            return nullptr;
+          }
+          Value *Lane =
+              V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I)) : V;
+          if (Lane->getType() != Element)
+            Lane = convertValue(Element, Lane, 0, 0);
+          Value *At =
+              emitRecordedInstruction(Array, {builder.getInt32(0), builder.getInt32(Lanes[I])}, "");
+          storeValue(Lane, At, Volatile);
+        }
+      } else {
+        storeValue(insertComponents(Load, V, Lanes), P, Volatile);
+      }
+      return V;
+    }
+    // 4. One lane of a loaded vector.
+    if (auto *Extract = dyn_cast<ExtractElementInst>(Target))
+      if (auto *Load = dyn_cast<LoadInst>(Extract->getVectorOperand())) {
+        Value *Whole = builder.CreateInsertElement(Load, V, Extract->getIndexOperand());
+        storeValue(Whole, Load->getPointerOperand(), Volatile);
+        return Whole;
+      }
+  }
+
+  // 5. The whole target.
+  Type *Pointee = T->isPointerTy() ? getPointerElementType(T) : T;
+  Value *Converted = convertValue(Pointee, V, S->structId, SourceStructId);
+  if (!Converted || hasError)
+    return nullptr;
+  if (T->isPointerTy()) {
+    unsigned Space = T->getPointerAddressSpace();
+    if (Space == 18 || Space == 20)
+      return storeStageVariable(Space, Target, Converted);
+    storeValue(Converted, Target, Volatile);
+  } else {
+    symbolValues[Node->symbolId] = Converted;
+  }
+  return Target;
+}
+
+Value *AST_Translator::translateIncDec(ParseTreeNode *Node, bool ApplyPostfix) {
+  (void)ApplyPostfix;
+  ParseTreeNode *Operand = childAt(Node, 0);
+  if (Node->kind == PNK_UnaryPlus)
+    return translateRValue(Operand, false);
+  // Increments, decrements and negation go through the operator emitter,
+  // which is not written yet.
+  if (!hasError)
+    failWithInternalError();
+  return nullptr;
+}
+
+void AST_Translator::applyDeferredPostfix(ParseTreeNode *Node) {
+  if (!Node)
+    return;
+  if (Node->kind == PNK_Parenthesised) {
+    if (Node->childCount)
+      applyDeferredPostfix(Node->children[Node->childCount - 1]);
+  } else if (Node->kind != PNK_Sequence) {
+    for (uint32_t I = 0; I < Node->childCount; ++I)
+      applyDeferredPostfix(Node->children[I]);
+  }
+  if (Node->kind == PNK_PostIncrement || Node->kind == PNK_PostDecrement)
+    translateIncDec(Node, true);
+}
+
+// The product of the array dimensions of Type after the first.
+static uint64_t innerElements(const QualifiedType &Type) {
+  uint64_t Product = 1;
+  for (uint32_t D = 1; D < Type.arrayDimensionCount && Type.arraySizes; ++D)
+    Product *= uint64_t(Type.arraySizes[D] > 0 ? Type.arraySizes[D] : 1);
+  return Product;
+}
+
+Value *AST_Translator::getAtomicCounterAddress(Value *Base, FullySpecifiedType *Record,
+                                               Value *Index) {
+  const QualifiedType &Type = Record->type;
+  if (Index && Index->getType() != builder.getInt32Ty()) {
+    failWithInternalError();
+    return nullptr;
+  }
+  if (Index && Type.arrayDimensionCount) {
+    uint64_t Inner = innerElements(Type);
+    if (Inner != 1)
+      Index = builder.CreateMul(Index, builder.getInt32(uint32_t(Inner)));
+  }
+  auto *Counter = dyn_cast<GlobalVariable>(Base);
+  if (!Counter) {
+    if (!Index)
+      return Base;
+    return emitRecordedInstruction(Base, {Index}, "");
+  }
+  auto [BindingValue, OffsetValue] = counterPlace(Type);
+  auto Buffers = atomicCounterBuffers.find(BindingValue);
+  GlobalVariable *Buffer = nullptr;
+  if (Buffers != atomicCounterBuffers.end()) {
+    auto Found = Buffers->second.find(OffsetValue);
+    Buffer = Found != Buffers->second.end() ? Found->second : nullptr;
+  }
+  if (!Buffer) {
+    failWithInternalError();
+    return nullptr;
+  }
+  uint32_t Position = useCounterBuffer(*Buffer, BindingValue);
+  Value *Args[] = {builder.getInt32(0), builder.getInt32(2 * Position)};
+  CallInst *Constants =
+      emitIntrinsicCall(builder, *module, vem::GetDriverConstantBuffer,
+                        builder.getInt32Ty()->getPointerTo(1), Args, 2, "", false);
+  if (!Constants) {
+    failWithInternalError();
+    return nullptr;
+  }
+  copyPrecisionState(Buffer, Constants);
+  Value *Word = builder.getInt32(OffsetValue / 4);
+  if (Index)
+    Word = builder.CreateAdd(Word, Index);
+  return emitRecordedInstruction(Constants, {Word}, "");
+}
+
+} // namespace pxc

@@ -1,0 +1,491 @@
+//===- NodeTranslation.cpp - The dispatcher of expression translation -----===//
+//
+// translateNode gives the value of an expression node, or its address when
+// the mode asks for one (bit 1). Selections, the logical and conditional
+// operators, assignments and sequences are translated here; the other kinds
+// go to the operation that translates them. Kinds whose translation is not
+// written yet (calls, constructors, arithmetic, comparisons, increments,
+// member and index selections through an access chain) fail the compile
+// with an internal error rather than produce a wrong module.
+//
+//===----------------------------------------------------------------------===//
+
+#include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/RecordTypes.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+#include "target/Pipeline/Pipelines.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
+  return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
+}
+
+bool isBoolType(uint32_t Type) { return Type >= ty::Bool && Type <= ty::BVec4; }
+
+// Kinds that write: increments and decrements, assignments.
+bool writesOperand(uint32_t Kind) {
+  return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
+         Kind == PNK_PreDecrement || (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+         (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign);
+}
+
+// Binary operators and their compound assignments, which the operator
+// emitter translates.
+bool isBinaryOperator(uint32_t Kind) {
+  return (Kind >= PNK_Multiply && Kind <= PNK_Subtract) ||
+         (Kind >= PNK_BitwiseAnd && Kind <= PNK_ShiftRightAssign) ||
+         (Kind >= PNK_MultiplyAssign && Kind <= PNK_SubtractAssign);
+}
+
+} // namespace
+
+// The type record of a node's result symbol, or null (counted).
+static QualifiedType *resultType(AST_Translator &T, const ParseTreeNode *Node) {
+  void *Record =
+      Node ? SymTabGetCheckedData(T.state, T.symbolTable, Node->symbolId, false, 0) : nullptr;
+  QualifiedType *Type = Record ? symbolRecordType(Record) : nullptr;
+  if (!Type)
+    T.hasError = 1;
+  return Type;
+}
+
+// The LLVM type of a node's result.
+static Type *resultLLVMType(AST_Translator &T, const ParseTreeNode *Node) {
+  QualifiedType *Type = resultType(T, Node);
+  if (!Type)
+    return nullptr;
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type = *Type;
+  Record.arraySize = Type->arrayDimensionCount && Type->arraySizes ? Type->arraySizes[0] : 0;
+  return T.translateTypeRecord(Record, Record.arraySize, nullptr);
+}
+
+// i1 of "value != 0" (a scalar or a vector of lanes).
+static Value *isNonZero(GLSLIRBuilder &B, Value *V) {
+  if (V->getType()->isIntOrIntVectorTy(1))
+    return V;
+  return B.CreateICmpNE(Constant::getNullValue(V->getType()), V);
+}
+
+static Value *translateSwizzle(AST_Translator &T, ParseTreeNode *Node,
+                               const ComponentSelectionRecord &Selection, bool WantAddress) {
+  ParseTreeNode *Base = childAt(Node, 0);
+  if (!Base || Selection.count == 0 || Selection.count > 4) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  Value *Operand = nullptr;
+  if (WantAddress && Base->kind == PNK_Leaf) {
+    auto Known = T.symbolValues.find(Base->symbolId);
+    uint32_t Id = 0;
+    if (Known != T.symbolValues.end() && Known->second &&
+        T.decodeRegisterPointer(Known->second, Id, nullptr))
+      Operand = T.loadRegister(Known->second);
+  }
+  if (!Operand)
+    Operand = T.translateRValue(Base, false);
+  if (!Operand)
+    return nullptr;
+  GLSLIRBuilder &B = T.builder;
+  auto *VectorType = dyn_cast<FixedVectorType>(Operand->getType());
+  Value *Result = nullptr;
+  if (Selection.count == 1 && VectorType) {
+    Result = B.CreateExtractElement(Operand, B.getInt32(Selection.components[0]));
+  } else {
+    SmallVector<int, 4> Mask;
+    bool InOrder = VectorType && VectorType->getNumElements() == Selection.count;
+    for (uint32_t I = 0; I < Selection.count; ++I) {
+      Mask.push_back(int(Selection.components[I]));
+      InOrder &= Selection.components[I] == I;
+    }
+    if (InOrder) {
+      Result = Operand;
+    } else {
+      if (!VectorType) {
+        auto *One = FixedVectorType::get(Operand->getType(), 1);
+        Operand = B.CreateInsertElement(UndefValue::get(One), Operand, B.getInt32(0));
+      }
+      for (int Lane : Mask)
+        if (uint32_t(Lane) >= cast<FixedVectorType>(Operand->getType())->getNumElements()) {
+          T.failWithInternalError();
+          return nullptr;
+        }
+      Result = B.CreateShuffleVector(Operand, UndefValue::get(Operand->getType()), Mask);
+    }
+  }
+  T.symbolValues[Node->symbolId] = Result;
+  return Result;
+}
+
+static Value *translateSelection(AST_Translator &T, ParseTreeNode *Node, bool WantAddress) {
+  ParseTreeNode *Field = childAt(Node, 1);
+  void *Record =
+      Field ? SymTabGetCheckedData(T.state, T.symbolTable, Field->symbolId, false, 0) : nullptr;
+  if (!Record) {
+    T.hasError = 1;
+    return nullptr;
+  }
+  if (*static_cast<uint32_t *>(Record) == SK_ComponentSelection)
+    return translateSwizzle(T, Node, *static_cast<ComponentSelectionRecord *>(Record), WantAddress);
+  // Member selections resolve through the access chain, not written yet.
+  T.failWithInternalError();
+  return nullptr;
+}
+
+static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node) {
+  ParseTreeNode *Aggregate = childAt(Node, 0);
+  QualifiedType *Type = resultType(T, Aggregate);
+  if (!Type)
+    return nullptr;
+  if (Type->typeSpecifier != GTS_AtomicUint) {
+    // Element selections resolve through the access chain, not written yet.
+    T.failWithInternalError();
+    return nullptr;
+  }
+  Value *Index = T.translateRValue(childAt(Node, 1), false);
+  auto *Own = static_cast<FullySpecifiedType *>(
+      SymTabGetCheckedData(T.state, T.symbolTable, Node->symbolId, true, SK_Variable));
+  if (!Own) {
+    T.hasError = 1;
+    return nullptr;
+  }
+  Value *Base = Index ? T.translateLValue(Aggregate) : nullptr;
+  return Base ? T.getAtomicCounterAddress(Base, Own, Index) : nullptr;
+}
+
+static Value *translateLogicalNot(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
+  ParseTreeNode *Operand = childAt(Node, 0);
+  Value *V = T.translateRValue(Operand, OperandAddress);
+  QualifiedType *Type = V ? resultType(T, Operand) : nullptr;
+  if (!Type)
+    return nullptr;
+  GLSLIRBuilder &B = T.builder;
+  if (!isBoolType(Type->typeSpecifier))
+    return B.CreateNot(V);
+  Constant *True = V->getType()->isVectorTy() ? Constant::getAllOnesValue(V->getType())
+                                              : ConstantInt::get(V->getType(), 1);
+  return B.CreateSelect(isNonZero(B, V), Constant::getNullValue(V->getType()), True);
+}
+
+// Floating-point %: the fraction of left / right, scaled back by right.
+static Value *translateFloatModulo(AST_Translator &T, ParseTreeNode *Node, Value *Left,
+                                   Value *Right, Type *ResultType, uint32_t Precision) {
+  AllocaInst *Whole = T.createEntryAlloca(ResultType, true, "", nullptr);
+  if (!Whole)
+    return nullptr;
+  const char *Name = Precision == GP_High ? "_Z4modf" : "_Z6l:modf";
+  auto *Type = FunctionType::get(ResultType, {ResultType, Whole->getType()}, false);
+  Function *Modf = Function::Create(Type, GlobalValue::ExternalLinkage, Name, T.module);
+  T.moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
+  GLSLIRBuilder &B = T.builder;
+  Value *Fraction = B.CreateCall(Type, Modf, {B.CreateFDiv(Left, Right), Whole});
+  (void)Node;
+  return B.CreateFMul(Fraction, Right);
+}
+
+static Value *translateBinary(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
+  Value *Left = T.translateRValue(childAt(Node, 0), OperandAddress);
+  Value *Right = Left ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+  QualifiedType *Result = Right ? resultType(T, Node) : nullptr;
+  if (!Result)
+    return nullptr;
+  T.setPrecision(Result->precision);
+  Type *ResultType = resultLLVMType(T, Node);
+  if (T.hasError || !ResultType)
+    return nullptr;
+  if (Node->kind == PNK_Modulo && ResultType->isFPOrFPVectorTy() && Left->getType() == ResultType &&
+      Right->getType() == ResultType)
+    return translateFloatModulo(T, Node, Left, Right, ResultType, Result->precision);
+  // The operator emitter is not written yet.
+  T.failWithInternalError();
+  return nullptr;
+}
+
+static Value *translateShortCircuit(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
+  bool IsOr = Node->kind == PNK_LogicalOr;
+  ParseTreeNode *LeftNode = childAt(Node, 0), *RightNode = childAt(Node, 1);
+  GLSLIRBuilder &B = T.builder;
+  if (!T.hasSideEffects(LeftNode) && !T.hasSideEffects(RightNode)) {
+    Value *Left = T.translateRValue(LeftNode, OperandAddress);
+    Value *Right = Left ? T.translateRValue(RightNode, OperandAddress) : nullptr;
+    if (!Right)
+      return nullptr;
+    if (Left->getType() != Right->getType()) {
+      T.failWithInternalError();
+      return nullptr;
+    }
+    return IsOr ? B.CreateOr(Left, Right) : B.CreateAnd(Left, Right);
+  }
+  BasicBlock *Join = T.createBlock();
+  BasicBlock *Second = T.createBlock(Join);
+  Value *Left = T.translateRValue(LeftNode, OperandAddress);
+  Value *LeftTrue = Left ? isNonZero(B, Left) : B.getFalse();
+  BasicBlock *LeftEnd = B.GetInsertBlock();
+  if (IsOr)
+    B.CreateCondBr(LeftTrue, Join, Second);
+  else
+    B.CreateCondBr(LeftTrue, Second, Join);
+  Join->moveAfter(Second);
+  B.SetInsertPoint(Second);
+  Value *Right = T.translateRValue(RightNode, OperandAddress);
+  Value *RightTrue = Right ? isNonZero(B, Right) : B.getFalse();
+  BasicBlock *RightEnd = B.GetInsertBlock();
+  B.CreateBr(Join);
+  B.SetInsertPoint(Join);
+  PHINode *Phi = B.CreatePHI(B.getInt1Ty(), 2);
+  Phi->addIncoming(B.getInt1(IsOr), LeftEnd);
+  Phi->addIncoming(RightTrue, RightEnd);
+  if (!Left || !Right)
+    return nullptr;
+  return B.CreateSelect(Phi, B.getInt32(1), B.getInt32(0));
+}
+
+static Value *translateLogicalXor(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
+  Value *Left = T.translateRValue(childAt(Node, 0), OperandAddress);
+  Value *Right = Left ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+  if (!Right)
+    return nullptr;
+  GLSLIRBuilder &B = T.builder;
+  return B.CreateSelect(B.CreateXor(isNonZero(B, Left), isNonZero(B, Right)), B.getInt32(1),
+                        B.getInt32(0));
+}
+
+// A condition as i1; vector conditions need all(), not written yet.
+static Value *conditionValue(AST_Translator &T, Value *C) {
+  if (!C)
+    return nullptr;
+  if (C->getType()->isVectorTy())
+    C = T.reduceAll(C, T.mediumPrecision ? GP_Medium : GP_High);
+  return C ? isNonZero(T.builder, C) : nullptr;
+}
+
+static Value *translateBranchingConditional(AST_Translator &T, ParseTreeNode *Node,
+                                            bool OperandAddress) {
+  GLSLIRBuilder &B = T.builder;
+  BasicBlock *Merge = T.createBlock();
+  Merge->moveAfter(B.GetInsertBlock());
+  BasicBlock *Then = T.createBlock(Merge);
+  BasicBlock *Else = T.createBlock(Merge);
+  Value *C = conditionValue(T, T.translateRValue(childAt(Node, 0), false));
+  B.CreateCondBr(C ? C : B.getFalse(), Then, Else);
+  B.SetInsertPoint(Then);
+  Value *First = C ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+  BasicBlock *ThenEnd = B.GetInsertBlock();
+  B.CreateBr(Merge);
+  B.SetInsertPoint(Else);
+  Value *Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
+  BasicBlock *ElseEnd = B.GetInsertBlock();
+  B.CreateBr(Merge);
+  B.SetInsertPoint(Merge);
+  if (!First || !Second)
+    return nullptr;
+  if (First->getType() != Second->getType()) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  PHINode *Phi = B.CreatePHI(First->getType(), 2);
+  Phi->addIncoming(First, ThenEnd);
+  Phi->addIncoming(Second, ElseEnd);
+  return Phi;
+}
+
+static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
+  Value *C = T.translateRValue(childAt(Node, 0), OperandAddress);
+  Value *First = C ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+  Value *Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
+  if (!Second)
+    return nullptr;
+  bool VectorOperands = First->getType()->isVectorTy();
+  bool VectorCondition = C->getType()->isVectorTy();
+  if (VectorOperands != VectorCondition) {
+    // A scalar condition of vector operands becomes a bvec (constructors),
+    // a vector one of scalar operands is reduced with all(): neither is
+    // written yet.
+    T.failWithInternalError();
+    return nullptr;
+  }
+  if (First->getType() != Second->getType()) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  return T.builder.CreateSelect(isNonZero(T.builder, C), First, Second);
+}
+
+static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
+  ParseTreeNode *Left = childAt(Node, 0), *Right = childAt(Node, 1);
+  Value *Address = T.translateLValue(Left);
+  if (!Address || T.hasError)
+    return nullptr;
+  if (!T.currentFunction) {
+    // Global scope: an initialiser of a global, or the first value of a
+    // global-scope variable of main.
+    auto *G = dyn_cast<GlobalVariable>(Address);
+    if (G && (G->hasExternalLinkage() || G->hasPrivateLinkage()) && !G->hasInitializer()) {
+      auto *C = dyn_cast_or_null<Constant>(T.translateRValue(Right, false));
+      if (T.hasError)
+        return nullptr;
+      if (!C || C->getType() != G->getValueType()) {
+        T.failWithInternalError();
+        return nullptr;
+      }
+      G->setInitializer(C);
+      return nullptr;
+    }
+    auto *LeftRecord =
+        static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Left ? Left->symbolId : 0));
+    if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
+        LeftRecord->initializerSymbol) {
+      T.currentFunction = T.moduleFlags->mainFunction;
+      Value *V = T.translateRValue(Right, false);
+      if (V && !T.hasError)
+        T.storeValue(V, Address, false);
+      T.currentFunction = nullptr;
+    }
+    return nullptr;
+  }
+  Value *V = T.translateRValue(Right, false);
+  QualifiedType *RightType = V && !T.hasError ? resultType(T, Right) : nullptr;
+  Value *Result = RightType ? T.storeToLValue(Left, Address, V, RightType->structId) : nullptr;
+  T.resetPrecisionState();
+  return Result;
+}
+
+Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) {
+  Value *Last = nullptr;
+  for (uint32_t I = 0; I < Node->childCount; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child)
+      continue;
+    Last = WantAddress ? translateLValue(Child) : translateRValue(Child, Child->kind == PNK_Assign);
+  }
+  return Last;
+}
+
+bool AST_Translator::hasSideEffects(const ParseTreeNode *Node) {
+  if (!Node)
+    return false;
+  if (writesOperand(Node->kind))
+    return true;
+  if (Node->kind == PNK_Call) {
+    auto *Call = static_cast<TypedRecord *>(SymTabGetData(symbolTable, Node->symbolId));
+    auto *Callee =
+        Call && (Call->kind == SK_CallResult || Call->kind == SK_SubroutineCallResult)
+            ? static_cast<FunctionRecord *>(SymTabGetData(symbolTable, Call->calledFunctionId))
+            : nullptr;
+    if (Callee && Callee->kind == SK_Function &&
+        (Callee->functionKind == 1 || Callee->functionKind == 7))
+      return true;
+  }
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    if (hasSideEffects(Node->children[I]))
+      return true;
+  return false;
+}
+
+Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
+  if (hasError)
+    return nullptr;
+  if (!Node) {
+    failWithInternalError();
+    return nullptr;
+  }
+  bool WantAddress = Mode & 2;
+  bool OperandAddress = WantAddress && Mode != 2;
+  bool ChainWasEmpty = accessChain.empty();
+  Value *Result = nullptr;
+  uint32_t Kind = Node->kind;
+  switch (Kind) {
+  case PNK_Leaf:
+    Result = translateSymbolReference(Node);
+    break;
+  case PNK_FieldSelection:
+    Result = translateSelection(*this, Node, WantAddress);
+    break;
+  case PNK_Index:
+    Result = translateIndex(*this, Node);
+    break;
+  case PNK_PostIncrement:
+  case PNK_PostDecrement:
+  case PNK_PreIncrement:
+  case PNK_PreDecrement:
+  case PNK_Negate:
+  case PNK_UnaryPlus:
+    Result = translateIncDec(Node, WantAddress);
+    break;
+  case PNK_LogicalNot:
+    Result = translateLogicalNot(*this, Node, OperandAddress);
+    break;
+  case PNK_BitwiseNot: {
+    Value *V = translateRValue(childAt(Node, 0), OperandAddress);
+    Result = V ? builder.CreateNot(V) : nullptr;
+    break;
+  }
+  case PNK_LogicalOr:
+  case PNK_LogicalAnd:
+    Result = translateShortCircuit(*this, Node, OperandAddress);
+    break;
+  case PNK_LogicalXor:
+    Result = translateLogicalXor(*this, Node, OperandAddress);
+    break;
+  case PNK_Conditional:
+    Result = hasSideEffects(Node) ? translateBranchingConditional(*this, Node, OperandAddress)
+                                  : translateSelect(*this, Node, OperandAddress);
+    break;
+  case PNK_InitializerList:
+  case PNK_FoldedGroup:
+    if (Node->childCount == 3)
+      Result = translateSelect(*this, Node, OperandAddress);
+    else
+      failWithInternalError();
+    break;
+  case PNK_Assign:
+    Result = translateAssignment(*this, Node);
+    break;
+  case PNK_Parenthesised:
+  case PNK_Sequence:
+    Result = translateSequence(Node, WantAddress);
+    break;
+  default:
+    if (isBinaryOperator(Kind))
+      Result = translateBinary(*this, Node, OperandAddress);
+    else
+      // Calls, constructors and comparisons are not written yet; statements
+      // and the other kinds are no expressions.
+      failWithInternalError();
+    break;
+  }
+  if (ChainWasEmpty && !accessChain.empty()) {
+    // A completed chain needs the access-chain flush, not written yet.
+    accessChain.clear();
+    if (!hasError)
+      failWithInternalError();
+    Result = nullptr;
+  }
+  ParseTreeNode *Parent = Node->parent;
+  if (Parent &&
+      (Parent->kind == PNK_Sequence || (Parent->kind == PNK_Parenthesised && Parent->childCount &&
+                                        Parent->children[Parent->childCount - 1] != Node)))
+    applyDeferredPostfix(Node);
+  return Result;
+}
+
+} // namespace pxc
