@@ -25,6 +25,7 @@
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
 #include "passes/feature/SimplifyOCLLibFunctionsPass.h"
+#include "passes/feature/SimplifyTrigonometricExpressionsPass.h"
 #include "passes/feature/SpecialCasePrecisionPass.h"
 #include "passes/feature/SubDwordPackPass.h"
 #include "passes/feature/TessControlLoopPass.h"
