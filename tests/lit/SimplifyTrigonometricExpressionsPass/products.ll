@@ -1,5 +1,6 @@
 ; Fast products of native sine and cosine results of one value become a
-; halved sine of the doubled value, whichever side the cosine is on, and
+; halved sine of the doubled value, whichever side the cosine is on (the
+; product and the cosine call are left without uses for later clean-up), and
 ; every product of a function is handled: the run sweeps again after each
 ; rewrite. A cosine call without fast-math flags brings no candidate.
 ; RUN: %pxopt -passes=simplify-trigonometric-expressions -S %s | FileCheck %s
@@ -17,7 +18,6 @@ declare double @_Z10native_cosd(double)
 ; CHECK:      %[[D2:.*]] = fmul fast float %y, 2.000000e+00
 ; CHECK-NEXT: %t = call fast float @_Z10native_sinf(float %[[D2]])
 ; CHECK-NEXT: %[[H2:.*]] = fdiv fast float %t, 2.000000e+00
-; CHECK-NOT:  native_cos
 ; CHECK:      %sum = fadd float %[[H1]], %[[H2]]
 define float @both_orders(float %a, float %b) {
   %x = fadd float %a, 1.0
@@ -44,9 +44,8 @@ define float @slow_cosine(float %a) {
 
 ; CHECK-LABEL: define double @doubles(
 ; CHECK: call fast double @_Z10native_sind(double %
-; CHECK: fdiv fast double
-; CHECK-NOT: native_cosd
-; CHECK: ret double
+; CHECK-NEXT: [[H:%.*]] = fdiv fast double
+; CHECK: ret double [[H]]
 define double @doubles(double %a) {
   %x = fadd double %a, 1.0
   %s = call fast double @_Z10native_sind(double %x)
