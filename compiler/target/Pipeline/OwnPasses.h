@@ -29,6 +29,7 @@
 #include "passes/feature/SpecialCasePrecisionPass.h"
 #include "passes/feature/SubDwordPackPass.h"
 #include "passes/feature/TessControlLoopPass.h"
+#include "passes/feature/ZYTLLVMIntrinsicLowerPass.h"
 #include "passes/memory/DisambiguatePtrBasePass.h"
 #include "passes/memory/FoldStaticOffsetsPass.h"
 #include "passes/memory/GenericAddressSpaceSupportPass.h"
