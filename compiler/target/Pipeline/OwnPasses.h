@@ -10,6 +10,7 @@
 #include "passes/feature/AtomicFuncSupportPass.h"
 #include "passes/feature/CoeffOptPass.h"
 #include "passes/feature/DuplicateKernelsPass.h"
+#include "passes/feature/EliminateSpuriousOptsPass.h"
 #include "passes/feature/EnforceOCLAlignmentPass.h"
 #include "passes/feature/ExpandWorkGroupSizeQueriesPass.h"
 #include "passes/feature/FilterEmulationForVulkanPass.h"
