@@ -17,6 +17,7 @@
 #include "passes/feature/ForceMediumPrecisionPass.h"
 #include "passes/feature/ForceNoContractPass.h"
 #include "passes/feature/HalfSupportPass.h"
+#include "passes/feature/InitPrivateVarsPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/LowerImageStackSlotsPass.h"
