@@ -23,6 +23,7 @@
 #include "passes/feature/LowerImageStackSlotsPass.h"
 #include "passes/feature/OptimisePhisPass.h"
 #include "passes/feature/RecompilePass.h"
+#include "passes/feature/RemoveSingleEntryGlobalLoadPass.h"
 #include "passes/feature/RepeatedIfRewritePass.h"
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
