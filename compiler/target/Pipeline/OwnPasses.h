@@ -7,6 +7,7 @@
 
 #include "builtins/core/BuiltinsWriterPass.h"
 #include "builtins/math/DoubleSupportPass.h"
+#include "passes/feature/ArgCopyPropPass.h"
 #include "passes/feature/AtomicFuncSupportPass.h"
 #include "passes/feature/CoeffOptPass.h"
 #include "passes/feature/DuplicateKernelsPass.h"
