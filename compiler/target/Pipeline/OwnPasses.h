@@ -28,6 +28,7 @@
 #include "passes/feature/RepeatedIfRewritePass.h"
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 #include "passes/feature/RewriteToAsyncCopyPass.h"
+#include "passes/feature/SimplifyGLSLLibFunctionsPass.h"
 #include "passes/feature/SimplifyOCLLibFunctionsPass.h"
 #include "passes/feature/SimplifyTrigonometricExpressionsPass.h"
 #include "passes/feature/SpecialCasePrecisionPass.h"
