@@ -20,6 +20,7 @@
 #include "passes/feature/HalfSupportPass.h"
 #include "passes/feature/InitPrivateVarsPass.h"
 #include "passes/feature/InlineAnalysisPass.h"
+#include "passes/feature/LegaliseTypesPass.h"
 #include "passes/feature/LowerDynamicIndicesPass.h"
 #include "passes/feature/LowerImageStackSlotsPass.h"
 #include "passes/feature/OptimisePhisPass.h"
