@@ -3,15 +3,14 @@
 
 #include "passes/feature/ConversionChains.h"
 #include "passes/feature/WidenedIntegerNarrowing.h"
-#include "target/Analysis/APIInfo.h"
 #include "target/Analysis/PointerUtils.h"
 #include "target/Utils/CacheConfig.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/RecursiveValueEraser.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
-#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -283,13 +282,8 @@ bool eliminateSpuriousOpts(Function &F) {
 }
 
 PreservedAnalyses EliminateSpuriousOptsPass::run(Function &F, FunctionAnalysisManager &) {
-  if (F.isDeclaration() || !eliminateSpuriousOpts(F))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<DominatorTreeAnalysis>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGDominatorsAndAPIInfoUnlessChanged(!F.isDeclaration() &&
+                                                       eliminateSpuriousOpts(F));
 }
 
 } // namespace pxc
