@@ -162,6 +162,14 @@ Type *selectUnitType(unsigned AlignLog2, const Value *Length, const DataLayout &
 
 namespace {
 
+// A copy is as aligned as the less aligned of its two blocks; unknown when
+// either is.
+unsigned copyAlignLog2(const MemTransferInst &Call) {
+  if (!Call.getDestAlign() || !Call.getSourceAlign())
+    return 0;
+  return std::min(alignLog2(Call.getDestAlign()), alignLog2(Call.getSourceAlign()));
+}
+
 bool isZeroLength(const Value *Length) {
   auto *C = dyn_cast<ConstantInt>(Length);
   return C && C->isZero();
@@ -195,10 +203,7 @@ void lowerMemCpy(MemCpyInst &Call, RecursiveValueEraser &Eraser, const TypeSizeI
     Eraser.insert(&Call);
     return;
   }
-  unsigned AlignLog2 = 0;
-  if (Call.getDestAlign() && Call.getSourceAlign())
-    AlignLog2 = std::min(alignLog2(Call.getDestAlign()), alignLog2(Call.getSourceAlign()));
-  Expansion X(Call, AlignLog2, Sizes);
+  Expansion X(Call, copyAlignLog2(Call), Sizes);
   Value *Src = X.unitPointer(Call.getRawSource());
   Value *Dest = X.unitPointer(Call.getRawDest());
   if (Optional<uint64_t> Length = unrolledLength(X.Length)) {
@@ -221,10 +226,7 @@ void lowerMemMove(MemMoveInst &Call, RecursiveValueEraser &Eraser, const TypeSiz
     Eraser.insert(&Call);
     return;
   }
-  unsigned AlignLog2 = 0;
-  if (Call.getDestAlign() && Call.getSourceAlign())
-    AlignLog2 = std::min(alignLog2(Call.getDestAlign()), alignLog2(Call.getSourceAlign()));
-  Expansion X(Call, AlignLog2, Sizes);
+  Expansion X(Call, copyAlignLog2(Call), Sizes);
   Value *Src = X.unitPointer(Call.getRawSource());
   Value *Dest = X.unitPointer(Call.getRawDest());
   // One batch of loads before all its stores is right whatever the overlap.
