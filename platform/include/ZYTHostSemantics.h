@@ -427,6 +427,17 @@ template <typename T> T rsqrt(T X) {
   }
 }
 
+// x − floor(x), rounded once: in [0, 1] for finite x (a tiny negative x
+// rounds up to 1); a NaN stays, an infinity gives the positive quiet NaN.
+template <typename T> T frac(T X) {
+  double D = widen(X);
+  if (std::isnan(D))
+    return X;
+  if (std::isinf(D))
+    return roundOnce<T>({std::numeric_limits<double>::quiet_NaN(), 0.0});
+  return roundOnce<T>(DoubleDouble::twoSum(D, -std::floor(D)));
+}
+
 // a·t + b·(1 − t)
 template <typename T> T lrp(T A, T B, T Tv) {
   double a = widen(A), b = widen(B), t = widen(Tv);

@@ -1,14 +1,13 @@
 #include "passes/feature/LowerDynamicIndicesPass.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "target/Analysis/APIInfo.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
-#include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -286,13 +285,7 @@ bool LowerDynamicIndicesPass::runOnFunction(Function &F) {
 }
 
 PreservedAnalyses LowerDynamicIndicesPass::run(Function &F, FunctionAnalysisManager &) {
-  if (!runOnFunction(F))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<DominatorTreeAnalysis>();
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedCFGDominatorsAndAPIInfoUnlessChanged(runOnFunction(F));
 }
 
 } // namespace pxc

@@ -4,6 +4,7 @@
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
 
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/PassManager.h"
 
 namespace pxc {
@@ -23,6 +24,13 @@ inline llvm::PreservedAnalyses preservedCFGAndAPIInfoUnlessChanged(bool Changed)
   llvm::PreservedAnalyses PA;
   PA.preserveSet<llvm::CFGAnalyses>();
   PA.preserve<APIInfoAnalysis>();
+  return PA;
+}
+
+// As above, for passes that also keep the dominator tree valid.
+inline llvm::PreservedAnalyses preservedCFGDominatorsAndAPIInfoUnlessChanged(bool Changed) {
+  llvm::PreservedAnalyses PA = preservedCFGAndAPIInfoUnlessChanged(Changed);
+  PA.preserve<llvm::DominatorTreeAnalysis>();
   return PA;
 }
 

@@ -628,6 +628,8 @@ const HostRow PseudoCallRows[] = {
     {"::VEM::subgroupBroadcastFirst", broadcastFirstImpl},
     {"::VEM::subgroupBroadcastClustered", broadcastClusteredImpl},
     {"::VEM::subgroupBallot", ballotImpl},
+    // The same 128 bits as a vector, after type legalisation.
+    {"::VEM::subgroupBallotLegalised", ballotImpl},
     {"::VEM::subgroupAny", voteImpl<Vote::Any>},
     {"::VEM::subgroupAll", voteImpl<Vote::All>},
     {"::VEM::subgroupEqual", voteImpl<Vote::Equal>},

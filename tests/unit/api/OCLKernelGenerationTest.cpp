@@ -127,17 +127,22 @@ TEST(OCLKernelGeneration, UnwrittenKernelsSayWhy) {
     const char *Source, *Callee;
   } Rows[] = {
       {"kernel void trig(global float *p) { p[0] = tan(p[1]); }", "tan"},
-      {"typedef struct { int a[9]; } S;\n"
-       "kernel void copy(global S *p) { p[0] = p[1]; }",
-       "llvm.memcpy"},
   };
   for (const auto &R : Rows) {
     Built P(OCLBuildProgram, R.Source);
     EXPECT_EQ(P.Status, 2) << R.Source;
     EXPECT_EQ(std::string(P.Record.kindTag, 4), "BEXE");
     EXPECT_NE(P.log().find(R.Callee), std::string::npos) << P.log();
-    EXPECT_NE(P.log().find(R.Source[12] == 't' ? "trig" : "copy"), std::string::npos) << P.log();
+    EXPECT_NE(P.log().find("trig"), std::string::npos) << P.log();
   }
+}
+
+// Struct copies reach the writer as loads and stores, not as llvm.memcpy.
+TEST(OCLKernelGeneration, StructCopiesAreWritten) {
+  Built P(OCLBuildProgram, "typedef struct { int a[9]; } S;\n"
+                           "kernel void copy(global S *p) { p[0] = p[1]; }");
+  EXPECT_EQ(P.Status, 0) << P.log();
+  EXPECT_EQ(P.Record.kernelCount, 1u);
 }
 
 // A kernel built, finalised and run in the stand-in with its arguments

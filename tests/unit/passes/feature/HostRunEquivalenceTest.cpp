@@ -2,7 +2,7 @@
 // what a program computes: each fixture runs on the host before and after
 // its pass (the half conversions are identities there, the barrier does
 // nothing) and gives the same results.
-#include "JitHarness.h"
+#include "Support/PassHostRun.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -16,27 +16,9 @@
 
 using namespace llvm;
 using namespace pxc;
+using pxc::test::PassHostRun;
 
 namespace {
-
-// A module run as it is, or after a pass list.
-struct PassHostRun {
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M;
-  std::unique_ptr<jit::JitModule> J;
-
-  PassHostRun(const std::string &Text, const char *Passes, const char *Features) {
-    M = jit::parseModule(Ctx, Text);
-    if (!M)
-      return;
-    jit::JitOptions Options;
-    Options.runBuiltinsWriter = false;
-    Options.pipeline = Passes;
-    Options.features = Features;
-    J = std::make_unique<jit::JitModule>(*M, Options);
-  }
-  bool ok() const { return J && J->ok(); }
-};
 
 // Half values through vectors, a shuffle, a loop phi that splits, a call,
 // a comparison, a select, widening and conversion to an integer.

@@ -1,0 +1,7 @@
+target triple = "zyt64"
+define i32 @nibble(i32 %x) {
+  %t = trunc i32 %x to i12
+  %s = add i12 %t, 1
+  %w = zext i12 %s to i32
+  ret i32 %w
+}
