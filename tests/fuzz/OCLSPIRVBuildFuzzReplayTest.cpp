@@ -19,13 +19,13 @@ using pxc::spvbuildfuzz::buildOneInput;
 
 namespace {
 
-// The seeds and their build status today: enqueue and pipes call built-ins
+// The seeds and their build status today: enqueue calls built-ins
 // whose bodies the road does not write yet (status 2).
 const struct {
   const char *Name;
   int Status;
 } Seeds[] = {{"atomics.spv", 0},      {"enqueue_blocks.spv", 2}, {"generic_ptr.spv", 0},
-             {"local_reduce.spv", 0}, {"loop_weigh.spv", 0},     {"pipes.spv", 2}};
+             {"local_reduce.spv", 0}, {"loop_weigh.spv", 0},     {"pipes.spv", 0}};
 
 std::vector<uint8_t> readSeed(const std::string &Name) {
   std::ifstream In(std::string(SPIRV_BUILD_FUZZ_SEED_DIR) + "/" + Name, std::ios::binary);

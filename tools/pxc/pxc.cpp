@@ -220,7 +220,7 @@ int main(int argc, char **argv) {
   // The library sees the text only; tell it the source's folder, where
   // clang looks first for a quoted include. The option text is split at
   // blanks, so a folder with one cannot be named.
-  if (Input != "-") {
+  if (Input.endswith(".cl")) {
     SmallString<256> Folder(sys::path::parent_path(Input));
     if (!Folder.empty() && !sys::fs::make_absolute(Folder) &&
         Folder.find_first_of(" \t\n\v\f\r") == StringRef::npos)

@@ -324,8 +324,8 @@ TEST(OCLFrontEnd, Statuses) {
        3, "error: use of undeclared identifier 'q'\n"},
       {"#include \"missing.h\"\nkernel void k(global int *p) { p[0] = 1; }", "", 3,
        "'missing.h' file not found"},
-      {"#include \"/etc/passwd\"\nkernel void k(global int *p) { p[0] = 1; }", "", 3,
-       "'/etc/passwd' file not found"},
+      {"#include \"/nonexistent-folder/h.h\"\nkernel void k(global int *p) { p[0] = 1; }", "", 3,
+       "'/nonexistent-folder/h.h' file not found"},
   };
   for (const auto &R : Rows) {
     auto C = compile(R.Source, R.Options);
