@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "expect_layout.h"
 #include "tide627/tide627_source_format.h"
 #include "tide677/tide677_source_format.h"
 
@@ -76,17 +77,6 @@ uint8_t Tide677Order(uint32_t f) {
     if (f >= first && f < first + 11)
       return kFourBytes[f - first];
   return 0;
-}
-
-void ExpectLayout(const Layout &actual, const Layout &expected) {
-  EXPECT_EQ(actual.cb_offset, expected.cb_offset);
-  EXPECT_EQ(actual.cr_offset, expected.cr_offset);
-  EXPECT_EQ(actual.luma_stride, expected.luma_stride);
-  EXPECT_EQ(actual.chroma_stride, expected.chroma_stride);
-  EXPECT_EQ(actual.format_word, expected.format_word);
-  EXPECT_EQ(actual.frame_size, expected.frame_size);
-  EXPECT_EQ(actual.luma_size, expected.luma_size);
-  EXPECT_EQ(actual.chroma_size, expected.chroma_size);
 }
 
 // Each row's formats, once each; the formats of all rows are exactly the
