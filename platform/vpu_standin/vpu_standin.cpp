@@ -265,7 +265,7 @@ struct StandIn::State {
   std::vector<std::pair<int, short>> poll_faults; // (remaining, revents)
   bool short_import = false;
   uint32_t short_import_size = 0;
-  bool place_next = false;
+  int place_next_remaining = 0; // placements until the placed one; 0: none
   uint64_t place_next_addr = 0;
   bool imports_above_limit = false;
 
@@ -388,8 +388,7 @@ struct StandIn::State {
       card.high_next = HighBase(cfg.bus);
     uint64_t span = RoundUp(buf.size, kPage);
     uint64_t addr;
-    if (place_next) {
-      place_next = false;
+    if (place_next_remaining > 0 && --place_next_remaining == 0) {
       addr = place_next_addr;
       if (Overlaps(cfg.bus, addr, buf.size))
         return EEXIST;
@@ -1568,9 +1567,9 @@ void StandIn::ShortImport(uint32_t size) {
   state_->short_import_size = size;
 }
 
-void StandIn::PlaceNextBuffer(uint64_t addr) {
+void StandIn::PlaceNextBuffer(uint64_t addr, int nth) {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
-  state_->place_next = true;
+  state_->place_next_remaining = std::max(nth, 1);
   state_->place_next_addr = addr;
 }
 

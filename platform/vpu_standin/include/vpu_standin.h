@@ -37,8 +37,9 @@
 //     from 0x10000000 upward and never above the node's visible_limit (ENOMEM
 //     when that region is full); domain-2 buffers are placed above the
 //     highest visible_limit of the card. PlaceImportsAboveLimit places new
-//     imports there as well; PlaceNextBuffer places the next new placement at
-//     a given address (EEXIST when it overlaps a buffer of the card).
+//     imports there as well; PlaceNextBuffer places the n-th new placement
+//     from now at a given address (EEXIST when it overlaps a buffer of the
+//     card).
 //   - ALLOC and EXPORT need size > 0 and domain 1 or 2; domain 2 on a node
 //     without chip_flags bit 0 is refused (EINVAL), as the card has no
 //     device-only memory. FREE finds the allocation by phys_addr and size.
@@ -231,9 +232,9 @@ public:
   void InjectPollRevents(short revents, int nth = 1);
   // The next import reports size bytes instead of the buffer's size.
   void ShortImport(uint32_t size);
-  // The next new placement (allocation, export, first import on a card) is
-  // at addr.
-  void PlaceNextBuffer(uint64_t addr);
+  // The nth new placement from now (1 = the next; allocation, export, first
+  // import on a card) is at addr.
+  void PlaceNextBuffer(uint64_t addr, int nth = 1);
   void PlaceImportsAboveLimit(bool above);
 
   // Observation.

@@ -243,5 +243,75 @@ TEST_F(CreationTest, EveryFailedAllocationLeavesNothing) {
   }
 }
 
+TEST_F(CreationTest, EveryBufferAbove4GiBFailsThroughItsAddressWord) {
+  // A 640 x 480 picture with F = M = 2 places, in order: the work,
+  // temporary and AR-table buffers, the result buffer (named by its
+  // descriptor, not by an address), for AV1 the default-CDF buffer, the two
+  // motion-vector buffers, then per frame the frame, luma table, chroma
+  // table and quarter-size buffers; after SET_FB each source slot's source,
+  // prefix-SEI, VUI, HRD, map and timing buffers and, for HEVC, its
+  // suffix-SEI buffer. The side buffers of a slot are mapped for the CPU,
+  // so they never lie above the visible limit, let alone above 4 GiB.
+  struct Case {
+    const char *buffer;
+    CodecType codec;
+    int nth;          // placement of the creation
+    const char *name; // in the message of the address word
+    uint32_t tide627_size, tide677_size;
+    bool after_set_fb;
+  };
+  const Case cases[] = {
+      {"work", kCodecTypeHevc, 1, "work_buf", 0x21000, 0x40000, false},
+      {"temporary", kCodecTypeHevc, 2, "temp_buf", 0x200000, 0xF00000, false},
+      {"AR table", kCodecTypeHevc, 3, "ar_table_buf", 4096, 4096, false},
+      {"default CDF", kCodecTypeAv1, 5, "def_cdf_buffer", 49152, 49152, false},
+      {"first motion vectors", kCodecTypeHevc, 5, "mov_col_buffer", 10240, 10240, false},
+      {"last motion vectors", kCodecTypeHevc, 6, "mov_col_buffer", 10240, 10240, false},
+      {"first frame", kCodecTypeHevc, 7, "frame buffer", 460800, 460800, false},
+      {"luma table", kCodecTypeHevc, 8, "frame buffer", 12288, 12288, false},
+      {"chroma table", kCodecTypeHevc, 9, "frame buffer", 8192, 8192, false},
+      {"quarter-size luma", kCodecTypeHevc, 10, "frame buffer", 20480, 20480, false},
+      {"last frame", kCodecTypeHevc, 11, "frame buffer", 460800, 460800, false},
+      {"first source", kCodecTypeHevc, 15, "src buffer", 460800, 460800, true},
+      {"second source", kCodecTypeHevc, 22, "src buffer", 460800, 460800, true},
+  };
+  constexpr uint64_t kHigh = 0x100000000ULL;
+  for (const Core *core : kCores)
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(core->name) + " " + c.buffer);
+      const bool tide627 = core->product_code == 0x6270;
+      const int set_fb = tide627 ? CMD_TYPE_TIDE627_SET_FB : CMD_TYPE_TIDE677_SET_FB;
+      IEncoder *encoder = Configured(*core, c.codec, 640, 480, 1);
+      ASSERT_NE(encoder, nullptr);
+      driver().ClearTrace();
+      driver().PlaceNextBuffer(kHigh, c.nth);
+      std::string log;
+      EXPECT_EQ(Create(encoder, kI420, &log), 1);
+      ExpectMessages(log, {std::string(c.name) + " device address 0x100000000 does not fit"});
+      // The buffer placed high is the one the case names, and SET_FB went
+      // out only when the buffers it names were all addressable.
+      bool placed = false, set_fb_sent = false;
+      const std::string size =
+          "{size=" + std::to_string(tide627 ? c.tide627_size : c.tide677_size) + " ";
+      for (const std::string &line : driver().Trace()) {
+        if (line.find("-> buffer#") != std::string::npos &&
+            line.find("phys=dev=0x100000000 ") != std::string::npos)
+          placed = line.find(size) != std::string::npos;
+        if (line.find("EXECUTE_SYNC_CMD") != std::string::npos &&
+            line.find("cmd_type=" + std::to_string(set_fb) + " ") != std::string::npos)
+          set_fb_sent = true;
+      }
+      EXPECT_TRUE(placed) << driver().TraceText();
+      EXPECT_EQ(set_fb_sent, c.after_set_fb);
+      EXPECT_EQ(core_model(*core).SetFbProblem(), "");
+      EXPECT_TRUE(driver().TakeViolations().empty());
+      ExpectNothingLeft(*core, 1);
+      // Nothing of the failed attempt stands in the way of the next.
+      EXPECT_EQ(Create(encoder, kI420, &log), 0) << log;
+      DeleteEncoder(encoder);
+      ExpectNothingLeft(*core);
+    }
+}
+
 } // namespace
 } // namespace encoder_test

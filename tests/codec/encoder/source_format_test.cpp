@@ -5,23 +5,13 @@
 // (S = 1024, Y = 614400).
 #include <gtest/gtest.h>
 
+#include "expect_layout.h"
 #include "tide627/tide627_source_format.h"
 #include "tide677/tide677_source_format.h"
 
 namespace {
 
 using namespace tide627_source;
-
-void ExpectLayout(const Layout &actual, const Layout &expected) {
-  EXPECT_EQ(actual.cb_offset, expected.cb_offset);
-  EXPECT_EQ(actual.cr_offset, expected.cr_offset);
-  EXPECT_EQ(actual.luma_stride, expected.luma_stride);
-  EXPECT_EQ(actual.chroma_stride, expected.chroma_stride);
-  EXPECT_EQ(actual.format_word, expected.format_word);
-  EXPECT_EQ(actual.frame_size, expected.frame_size);
-  EXPECT_EQ(actual.luma_size, expected.luma_size);
-  EXPECT_EQ(actual.chroma_size, expected.chroma_size);
-}
 
 TEST(Tide627SourceFormat, AcceptsItsListOnly) {
   const uint32_t accepted[] = {1,  2,  3,  4,  5,  6,  9,  10, 13, 14,  17,  18,  21, 22,

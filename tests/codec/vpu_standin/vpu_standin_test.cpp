@@ -405,6 +405,15 @@ TEST_F(VpuStandInTest, PlacementKnobs) {
   vpudrv_buffer_t clash = NewRecord(4096, 1);
   EXPECT_EQ(Request(fd, kVdevNrAllocDmaBuffer, &clash), EEXIST);
 
+  // The third placement from now; the two before it are placed as usual.
+  drv.PlaceNextBuffer(0x30000000, 3);
+  vpudrv_buffer_t counted[3] = {NewRecord(4096, 1), NewRecord(4096, 1), NewRecord(4096, 1)};
+  for (vpudrv_buffer_t &record : counted)
+    ASSERT_EQ(Request(fd, kVdevNrAllocDmaBuffer, &record), 0);
+  EXPECT_LT(counted[0].phys_addr, 0x20000000u);
+  EXPECT_LT(counted[1].phys_addr, 0x20000000u);
+  EXPECT_EQ(counted[2].phys_addr, 0x30000000u);
+
   drv.PlaceImportsAboveLimit(true);
   int caller = drv.MakeDmaBuf(8192);
   vpudrv_buffer_t high = NewRecord(0, 0);
@@ -419,6 +428,8 @@ TEST_F(VpuStandInTest, PlacementKnobs) {
 
   EXPECT_EQ(Request(fd, kVdevNrDmabufDestroy, &high), 0);
   EXPECT_EQ(Request(fd, kVdevNrFreeDmaBuffer, &placed), 0);
+  for (vpudrv_buffer_t &record : counted)
+    EXPECT_EQ(Request(fd, kVdevNrFreeDmaBuffer, &record), 0);
   OsSeam().close(caller);
   OsSeam().close(fd);
 }
