@@ -59,10 +59,10 @@ void usage() {
             "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
             "       pxc file.ll -x spir [options...]\n"
             "       pxc --print-builtin-declarations [--fp64]\n"
-            "Build options are clang's: -D name[=value], -I folder (headers for\n"
-            "#include <x.h> and \"x.h\"), -cl-std=CL<n>, -cl-* and -W options.\n"
-            "Quoted includes look beside the source file first.\n"
-            "       pxc shader.<vert|tesc|tese|geom|frag|comp> [GLSL options]\n";
+            "       pxc shader.<vert|tesc|tese|geom|frag|comp> [GLSL options]\n"
+            "OpenCL build options are clang's: -D name[=value], -I folder (headers\n"
+            "for #include <x.h> and \"x.h\"), -cl-std=CL<n>, -cl-* and -W options.\n"
+            "Quoted includes look beside the source file first.\n";
 }
 
 // clang names the program "BuildGroup_0"; the user knows it by its file.
