@@ -382,15 +382,6 @@ template <typename T> T recip(T X) {
     return roundOnce<T>({1.0 / widen(X), 0.0});
 }
 
-// x - floor(x) in T's arithmetic: exact below the format's integer range,
-// rounded once above it (frac(-1e-30f) is 1.0f).
-template <typename T> T frac(T X) {
-  if constexpr (std::is_same_v<T, double>)
-    return X - std::floor(X);
-  else
-    return roundOnce<T>({widen(X) - std::floor(widen(X)), 0.0});
-}
-
 // atan rounded once to T: half and float through double, double through
 // the host's long double.
 template <typename T> T atan(T X) {
