@@ -46,8 +46,7 @@ bool findCombinedSampler(CallInst &Call, CombinedSampler &Out) {
     return false;
   // The combined image and sampler must be computed, not constant.
   auto *Combined = dyn_cast<Instruction>(Call.getArgOperand(0));
-  if (!Combined || Combined->getNumOperands() == 0 ||
-      !isa<Instruction>(Combined->getOperand(0)))
+  if (!Combined || Combined->getNumOperands() == 0 || !isa<Instruction>(Combined->getOperand(0)))
     return false;
   Type *T = Combined->getType();
   Type *Pointee = getPointerElementType(T);
@@ -81,7 +80,7 @@ Value *takeMember(IRBuilder<> &B, const CombinedSampler &C, unsigned Index, cons
 // A call of the run-time query Name + the mangling of Arg's type, declared
 // on first need as a function of Arg's type returning i32.
 Value *callRuntimeQuery(IRBuilder<> &B, Module &M, StringRef Name, const std::string &TypeName,
-                 Value *Arg, const Twine &ResultName) {
+                        Value *Arg, const Twine &ResultName) {
   LLVMContext &Ctx = M.getContext();
   AttrBuilder Attrs(Ctx);
   Attrs.addAttribute(Attribute::NoUnwind);
@@ -159,7 +158,8 @@ bool emulateTextureFilter(CallInst &Sample) {
   Value *Image = takeMember(B, Combined, 0, "image");
   Value *Sampler = takeMember(B, Combined, 1, "sampler");
   Value *Format = callRuntimeQuery(B, M, "VEM::ImageFmt", Combined.ImageName, Image, "format");
-  Value *MinMax = callRuntimeQuery(B, M, "VEM::SamplerMinMaxEn", Combined.SamplerName, Sampler, "minMax");
+  Value *MinMax =
+      callRuntimeQuery(B, M, "VEM::SamplerMinMaxEn", Combined.SamplerName, Sampler, "minMax");
   B.CreateBr(FormatTests[0]);
 
   for (size_t I = 0; I < std::size(EmulatedFormats); ++I) {
