@@ -196,6 +196,25 @@ TEST(OwnPassRuns, FilterEmulationWithoutSamplingCallsDoesNothing) {
   EXPECT_TRUE(R.unchanged());
 }
 
+TEST(OwnPassRuns, FilterEmulationOfOneSampleKeepsNothing) {
+  PassRun R(R"(
+target triple = "zyt64"
+%pair = type { i32, i32 }
+declare <4 x float> @"VEM::Sample.2D"(%pair)
+define <4 x float> @glsl_main(%pair* %p) {
+  %q = getelementptr %pair, %pair* %p, i32 1
+  %v = load %pair, %pair* %q
+  %a = call <4 x float> @"VEM::Sample.2D"(%pair %v)
+  ret <4 x float> %a
+}
+)");
+  ASSERT_TRUE(R.M);
+  PreservedAnalyses PA = FilterEmulationForVulkanPass().run(*R.M, R.MAM);
+  EXPECT_FALSE(PA.areAllPreserved());
+  EXPECT_FALSE(PA.allAnalysesInSetPreserved<CFGAnalyses>());
+  EXPECT_FALSE(R.unchanged());
+}
+
 // Alignments invalidate no cached analysis: all are kept, though the
 // kernel's parameter gains its alignment.
 TEST(OwnPassRuns, EnforceOCLAlignmentKeepsAll) {
