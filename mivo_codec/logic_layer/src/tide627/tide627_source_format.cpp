@@ -185,6 +185,8 @@ Kldic KldicLayout(uint32_t f, uint32_t w, uint32_t h) {
   }
   const uint32_t l = luma_tiles;
   const uint32_t kk = chroma_tiles;
+  k.luma_tiles = l;
+  k.chroma_tiles = kk;
   k.compressed = true;
   k.enable = true;
   k.luma_base = AlignUp(l, 256);

@@ -35,6 +35,8 @@ struct Kldic {
   uint32_t cb_offset;
   uint32_t cr_offset;
   uint32_t frame_size;
+  uint32_t luma_tiles;   // compression tiles of the luma plane
+  uint32_t chroma_tiles; // and of one chroma plane (0 for RGB)
 };
 
 // A row of a format table: offsets and sizes in quarters of the luma plane

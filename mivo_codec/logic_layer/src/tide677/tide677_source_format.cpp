@@ -182,9 +182,6 @@ uint8_t RgbOrder(uint32_t f) {
 
 Kldic KldicLayout(uint32_t f, uint32_t w, uint32_t h) {
   Kldic k{};
-  uint32_t l = 0;
-  uint32_t kk = 0;
-  Tiling t{};
   if (In(f, 154, 243)) {
     // The TIDE627 tiles and offsets, this core's codes for 10-bit RGB and
     // its frame size: the luma part, then one chroma part per plane.
@@ -194,33 +191,28 @@ Kldic KldicLayout(uint32_t f, uint32_t w, uint32_t h) {
     else if (k.format_code == 93)
       k.format_code = 85;
     k.ten_bit = false;
-    uint32_t planes = 0;
-    if (f <= 225) {
-      const uint32_t group = (f - 154) / 24;
-      l = CeilDiv(w, 8u << group) * CeilDiv(h, 8u >> group);
-    } else {
-      const uint32_t group = f >= 238 ? (f - 238) / 2 : (f - 226) / 4;
-      const bool planar = k.planes == 3;
-      l = CeilDiv(w, 32u << group) * CeilDiv(h, 8u >> group);
-      kk = CeilDiv(w / 2, (planar ? 32u : 16u) << group) * CeilDiv(h / 2, 8u >> group);
-      planes = planar ? 2 : 1;
-    }
-    k.frame_size = AlignUp(l, 256) + 256 * l + planes * (AlignUp(kk, 256) + 256 * kk);
+    const uint32_t l = k.luma_tiles;
+    const uint32_t kk = k.chroma_tiles;
+    const uint32_t chroma_planes = k.planes == 3 ? 2 : 1;
+    k.frame_size = AlignUp(l, 256) + 256 * l + chroma_planes * (AlignUp(kk, 256) + 256 * kk);
     return k;
   }
+  Tiling t{};
   if (!NewKldic(f, &t))
     return k;
-  l = CeilDiv(w, t.luma_w) * CeilDiv(h, t.luma_h);
+  const uint32_t l = CeilDiv(w, t.luma_w) * CeilDiv(h, t.luma_h);
   const uint32_t chroma_columns = CeilDiv(t.chroma_full_width ? w : w / 2, t.chroma_w);
   const uint32_t chroma_rows =
       t.chroma_same_rows ? CeilDiv(h, t.luma_h) : CeilDiv(h / 2, t.chroma_h);
-  kk = chroma_columns * chroma_rows;
+  const uint32_t kk = chroma_columns * chroma_rows;
   k.mode = t.mode;
   k.format_code = t.code;
   k.cr_first = t.swap;
   k.planes = 2;
   k.enable = true;
   k.compressed = true;
+  k.luma_tiles = l;
+  k.chroma_tiles = kk;
   k.luma_base = AlignUp(l, 256);
   k.cb_offset = k.cr_offset = AlignUp(l, 256) + 256 * l + AlignUp(kk, 256);
   k.frame_size = AlignUp(l, 256) + 256 * l + AlignUp(kk, 256) + 256 * kk;
