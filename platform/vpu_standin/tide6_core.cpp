@@ -143,7 +143,6 @@ void Tide6Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {
   const bool ok = set_fb_problem_.empty();
   registers.Write(kStatusReg, ok ? 1 : 0);
   registers.Write(kReasonReg, ok ? 0 : knobs_.set_fb_reason);
-  (void)inst;
 }
 
 bool Tide6Core::Holds(uint32_t addr, uint64_t size) const {
