@@ -97,7 +97,6 @@ struct Tiling {
   bool chroma_full_width; // chroma tiles count the full width
   bool chroma_same_rows;  // chroma rows are the luma rows
   uint32_t chroma_h;      // tile height of the halved height otherwise
-  bool planar;
 };
 
 bool NewKldic(uint32_t f, Tiling *t) {
@@ -121,7 +120,7 @@ bool NewKldic(uint32_t f, Tiling *t) {
               family.swap,       family.luma_w << mode,
               8u >> mode,        family.chroma_w << mode,
               family.full_width, family.same_rows,
-              8u >> mode,        false};
+              8u >> mode};
         return true;
       }
   return false;
