@@ -214,13 +214,14 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
       auto *AT = dyn_cast<ArrayType>(T);
       if (AT && AT->getNumElements()) {
         std::string Name = internalVariableName(SymbolId);
+        PrecisionState ElementPrecision = symbolPrecisionState(*R);
         GlobalVariable *First = nullptr;
         for (uint64_t I = 0; I < AT->getNumElements(); ++I) {
           auto *G = new GlobalVariable(*module, AT->getElementType(), Storage == GSQ_Uniform,
                                        GlobalValue::ExternalLinkage, nullptr,
                                        I ? elementName(Name, I) : Name, nullptr,
                                        GlobalValue::NotThreadLocal, Space);
-          pointerPrecision[G] = symbolPrecisionState(*R);
+          pointerPrecision[G] = ElementPrecision;
           if (!First)
             First = G;
         }
