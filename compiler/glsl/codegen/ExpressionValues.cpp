@@ -13,6 +13,7 @@
 #include "glsl/codegen/ImageFormats.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeNameSuffixes.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr uint32_t ImageFormatTableBuiltin = 222;
 
 bool isBoolVector(uint32_t Type) { return Type >= ty::BVec2 && Type <= ty::BVec4; }
-
-bool isOpaque(uint32_t Type) { return IsSamplerType(Type) || IsImageType(Type); }
 
 bool isDouble(uint32_t Type) {
   return (Type >= ty::Double && Type <= ty::DVec4) || (Type >= ty::DMat2x2 && Type <= ty::DMat4x4);
@@ -164,7 +163,7 @@ Value *AST_Translator::translateRValue(ParseTreeNode *Node, bool WantAddress) {
     V = nullptr;
     if (IsVariable) {
       setPrecision(Declared->precision);
-      if (!isOpaque(Declared->typeSpecifier) && (Declared->memoryQualifiers & 3))
+      if (!isSamplerOrImageType(Declared->typeSpecifier) && (Declared->memoryQualifiers & 3))
         V = loadWithPrecisionState(ValueType, R, true);
     }
     if (!V) {
@@ -188,7 +187,7 @@ Value *AST_Translator::translateRValue(ParseTreeNode *Node, bool WantAddress) {
         return nullptr;
     }
   }
-  if (isOpaque(Declared->typeSpecifier) &&
+  if (isSamplerOrImageType(Declared->typeSpecifier) &&
       getSamplerImageKind(V->getType()) != SIK_SamplerImagePairLocal) {
     if (V->getType()->isPointerTy()) {
       Ptr = V;
@@ -234,7 +233,7 @@ Value *AST_Translator::translateLValue(ParseTreeNode *Node) {
   if (Node->kind == PNK_Leaf && Kind == SK_Variable) {
     auto *Variable = static_cast<FullySpecifiedType *>(Record);
     Value *R = translateSymbolReference(Node);
-    if (isOpaque(Variable->type.typeSpecifier))
+    if (isSamplerOrImageType(Variable->type.typeSpecifier))
       return R;
     if (Variable->type.typeSpecifier == GTS_AtomicUint)
       return R ? getAtomicCounterAddress(R, Variable, nullptr) : nullptr;

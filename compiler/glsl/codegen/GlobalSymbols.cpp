@@ -74,17 +74,17 @@ uint32_t addressSpaceForQualifier(uint32_t Storage, uint32_t Memory) {
   }
 }
 
+bool isArrayedStageQualifier(uint32_t Storage) {
+  return Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn ||
+         Storage == GSQ_TessEvalConst;
+}
+
 namespace {
 
 constexpr uint32_t UniformFact = 0x2000, BufferFact = 0x8000;
 
 bool isBoolType(uint32_t TypeSpecifier) {
   return TypeSpecifier >= ty::Bool && TypeSpecifier <= ty::BVec4;
-}
-
-bool isArrayedStageQualifier(uint32_t Storage) {
-  return Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn ||
-         Storage == GSQ_TessEvalConst;
 }
 
 // "name.0001": the name of element I > 0 of a split uniform array.
@@ -214,13 +214,14 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
       auto *AT = dyn_cast<ArrayType>(T);
       if (AT && AT->getNumElements()) {
         std::string Name = internalVariableName(SymbolId);
+        PrecisionState ElementPrecision = symbolPrecisionState(*R);
         GlobalVariable *First = nullptr;
         for (uint64_t I = 0; I < AT->getNumElements(); ++I) {
           auto *G = new GlobalVariable(*module, AT->getElementType(), Storage == GSQ_Uniform,
                                        GlobalValue::ExternalLinkage, nullptr,
                                        I ? elementName(Name, I) : Name, nullptr,
                                        GlobalValue::NotThreadLocal, Space);
-          pointerPrecision[G] = symbolPrecisionState(*R);
+          pointerPrecision[G] = ElementPrecision;
           if (!First)
             First = G;
         }

@@ -18,4 +18,8 @@ namespace pxc {
 // apart from the others).
 uint32_t addressSpaceForQualifier(uint32_t Storage, uint32_t Memory);
 
+// Whether a variable of the qualifier is a stage interface translated as
+// an array over the vertices (geometry and tessellation).
+bool isArrayedStageQualifier(uint32_t Storage);
+
 } // namespace pxc

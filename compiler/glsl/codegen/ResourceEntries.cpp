@@ -2,6 +2,7 @@
 #include "glsl/codegen/ResourceEntries.h"
 
 #include "glsl/codegen/GLSLProgramInfo.h"
+#include "glsl/codegen/GlobalSymbols.h"
 #include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/ProgramResources.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -332,8 +333,7 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
   R->arrayCount = uint16_t(ArrayCount);
   R->strideSlots = uint16_t(TS == GTS_AtomicUint ? 1 : ElementSlots);
   uint32_t VectorWords = 0;
-  bool Arrayed = RT.storageQualifier == GSQ_GeometryIn || RT.storageQualifier == GSQ_TessCtrlIn ||
-                 RT.storageQualifier == GSQ_TessEvalIn || RT.storageQualifier == GSQ_TessEvalConst;
+  bool Arrayed = isArrayedStageQualifier(RT.storageQualifier);
   R->columnSlots = uint16_t(
       IsMatrixType(TS) && !Arrayed ? getMatrixColumnWords(Current, VectorWords, Sizes) : 0);
   R->symbol = Record;
