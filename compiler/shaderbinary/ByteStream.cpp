@@ -21,16 +21,24 @@ void advanceSizing(QZMBSStream &Stream, uint64_t Size) {
   Stream.position += static_cast<uint32_t>(Size);
 }
 
-// Writes Size big-endian bytes of Value, or raises the overflow flag.
-void writeBigEndian(QZMBSStream &Stream, uint32_t Value, uint32_t Size) {
+// True when Size bytes are to be written at the position now; a sizing pass
+// only moves on, and a write that does not fit raises the overflow flag.
+bool claimForWrite(QZMBSStream &Stream, uint64_t Size) {
   if (!Stream.buffer) {
     advanceSizing(Stream, Size);
-    return;
+    return false;
   }
   if (!fits(Stream, Size)) {
     Stream.overflow = 1;
-    return;
+    return false;
   }
+  return true;
+}
+
+// Writes Size big-endian bytes of Value, or raises the overflow flag.
+void writeBigEndian(QZMBSStream &Stream, uint32_t Value, uint32_t Size) {
+  if (!claimForWrite(Stream, Size))
+    return;
   for (uint32_t I = 0; I < Size; ++I)
     Stream.buffer[Stream.position + I] = static_cast<uint8_t>(Value >> (8 * (Size - 1 - I)));
   Stream.position += Size;
@@ -119,14 +127,8 @@ void writeString(QZMBSStream &Stream, const char *Text) {
 }
 
 void writeBytes(QZMBSStream &Stream, const void *Bytes, uint32_t Length) {
-  if (!Stream.buffer) {
-    advanceSizing(Stream, Length);
+  if (!claimForWrite(Stream, Length))
     return;
-  }
-  if (!fits(Stream, Length)) {
-    Stream.overflow = 1;
-    return;
-  }
   if (Length)
     memcpy(Stream.buffer + Stream.position, Bytes, Length);
   Stream.position += Length;

@@ -97,9 +97,7 @@ void SpvConstantComposite::setElements(ArrayRef<SpvObject *> NewElements) {
   for (size_t I = 0; I < Elements.size(); ++I)
     if (Elements[I])
       Elements[I]->unlinkUse(*ElementUses[I]);
-  while (ElementUses.size() < NewElements.size())
-    ElementUses.push_back(std::make_unique<SpvCompositeElementUse>(
-        SpvUseRole::CompositeElement, this, 0, static_cast<int32_t>(ElementUses.size())));
+  growIndexedUses(ElementUses, SpvUseRole::CompositeElement, this, NewElements.size());
   if (NewElements.data() != Elements.data())
     Elements.assign(NewElements.begin(), NewElements.end());
   for (size_t I = 0; I < Elements.size(); ++I)

@@ -78,22 +78,22 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   return Id;
 }
 
-SpvType *SpvModule::findOrAddType(const SpvType &Template) {
-  if (SpvObject *Found = TypeIndex.find(Template, Types))
-    return static_cast<SpvType *>(Found);
+SpvObject *SpvModule::findOrAdd(SpvUniquingIndex &Index, const std::vector<SpvObject *> &List,
+                                const SpvObject &Template) {
+  if (SpvObject *Found = Index.find(Template, List))
+    return Found;
   SpvObject *Clone = Template.clone();
   addEntity(Clone, 0);
   Clone->assignDefaultName();
-  return static_cast<SpvType *>(Clone);
+  return Clone;
+}
+
+SpvType *SpvModule::findOrAddType(const SpvType &Template) {
+  return static_cast<SpvType *>(findOrAdd(TypeIndex, Types, Template));
 }
 
 SpvConstant *SpvModule::findOrAddConstant(const SpvConstant &Template) {
-  if (SpvObject *Found = ConstantIndex.find(Template, Constants))
-    return static_cast<SpvConstant *>(Found);
-  SpvObject *Clone = Template.clone();
-  addEntity(Clone, 0);
-  Clone->assignDefaultName();
-  return static_cast<SpvConstant *>(Clone);
+  return static_cast<SpvConstant *>(findOrAdd(ConstantIndex, Constants, Template));
 }
 
 void SpvModule::noteUniquingKeyChanged(SpvObject *Object) {

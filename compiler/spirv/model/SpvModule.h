@@ -114,6 +114,9 @@ public:
 private:
   template <typename T> static void swapRemove(std::vector<T *> &List, const SpvObject *Object);
   template <typename T> T *getScalarType(T &&Template);
+  // The first object of List equal to Template, or an adopted, named clone.
+  SpvObject *findOrAdd(SpvUniquingIndex &Index, const std::vector<SpvObject *> &List,
+                       const SpvObject &Template);
 
   SpvCompileContext *Context = nullptr;
   std::vector<SpvExtInstImport *> ExtInstImports;

@@ -123,18 +123,14 @@ uint32_t SpvTypeArray::getElementCount() const {
 SpvTypeStruct::SpvTypeStruct(ArrayRef<SpvObject *> Members)
     : SpvType(SpvObjectKind::TypeStruct), Members(Members.begin(), Members.end()),
       MemberDecorations(Members.size()) {
-  for (size_t I = 0; I < Members.size(); ++I)
-    MemberUses.push_back(std::make_unique<SpvStructMemberUse>(SpvUseRole::StructMember, this, 0,
-                                                              static_cast<int32_t>(I)));
+  growIndexedUses(MemberUses, SpvUseRole::StructMember, this, Members.size());
   attachUses();
 }
 
 SpvTypeStruct::SpvTypeStruct(const SpvTypeStruct &Source)
     : SpvType(Source), Members(Source.Members), MemberNames(Source.MemberNames),
       MemberDecorations(Source.MemberDecorations) {
-  for (size_t I = 0; I < Members.size(); ++I)
-    MemberUses.push_back(std::make_unique<SpvStructMemberUse>(SpvUseRole::StructMember, this, 0,
-                                                              static_cast<int32_t>(I)));
+  growIndexedUses(MemberUses, SpvUseRole::StructMember, this, Members.size());
   attachUses();
 }
 
@@ -251,17 +247,13 @@ size_t SpvTypePointer::hashStructure() const {
 SpvTypeFunction::SpvTypeFunction(SpvObject *Return, ArrayRef<SpvObject *> Parameters)
     : SpvType(SpvObjectKind::TypeFunction), Return(Return),
       Parameters(Parameters.begin(), Parameters.end()) {
-  for (size_t I = 0; I < Parameters.size(); ++I)
-    ParameterUses.push_back(std::make_unique<SpvFunctionTypeUse>(SpvUseRole::FunctionTypePart, this,
-                                                                 0, static_cast<int32_t>(I)));
+  growIndexedUses(ParameterUses, SpvUseRole::FunctionTypePart, this, Parameters.size());
   attachUses();
 }
 
 SpvTypeFunction::SpvTypeFunction(const SpvTypeFunction &Source)
     : SpvType(Source), Return(Source.Return), Parameters(Source.Parameters) {
-  for (size_t I = 0; I < Parameters.size(); ++I)
-    ParameterUses.push_back(std::make_unique<SpvFunctionTypeUse>(SpvUseRole::FunctionTypePart, this,
-                                                                 0, static_cast<int32_t>(I)));
+  growIndexedUses(ParameterUses, SpvUseRole::FunctionTypePart, this, Parameters.size());
   attachUses();
 }
 

@@ -12,7 +12,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace pxc {
 
@@ -97,6 +100,16 @@ using SpvFunctionTypeUse = SpvIndexedUse;
 using SpvCompositeElementUse = SpvIndexedUse;
 using SpvSpecConstantOpUse = SpvIndexedUse;
 using SpvDecorationUse = SpvIndexedUse;
+
+// Adds records of Role owned by Owner until there are Count, the record at
+// index I standing for the owner's sub-object I.
+inline void growIndexedUses(std::vector<std::unique_ptr<SpvIndexedUse>> &Uses, SpvUseRole Role,
+                            SpvObject *Owner, size_t Count) {
+  Uses.reserve(Count);
+  while (Uses.size() < Count)
+    Uses.push_back(
+        std::make_unique<SpvIndexedUse>(Role, Owner, 0, static_cast<int32_t>(Uses.size())));
+}
 
 static_assert(sizeof(void *) != 8 || sizeof(SpvUse) == 40, "plain use record is 40 bytes");
 static_assert(sizeof(void *) != 8 || sizeof(SpvIndexedUse) == 48, "indexed use record is 48 bytes");
