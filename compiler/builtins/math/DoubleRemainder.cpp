@@ -18,11 +18,6 @@ namespace {
 constexpr uint64_t Fraction = 0x000FFFFFFFFFFFFFull;
 constexpr uint64_t ImplicitOne = 1ull << 52;
 
-BuiltinValue literal64(BuiltinGenerator &G, uint64_t V, bool Signed) {
-  BuiltinValue R = Signed ? G.getUInt64(V) : G.getUInt64(V);
-  return BuiltinValue(&G, Signed, R.getValue());
-}
-
 // The leading zeros of a nonzero image, signed 64-bit.
 BuiltinValue leadingZeros(BuiltinGenerator &G, const BuiltinValue &V) {
   BuiltinValue Z =
@@ -56,11 +51,11 @@ void emitDoubleRemainder(BuiltinGenerator &G, const BuiltinValue &X0, const Buil
     if (Kind == DoubleRemainderKind::Remquo && Quotient)
       G.store(*Quotient, V);
   };
-  BuiltinValue SignMask = literal64(G, 0x8000000000000000ull, false);
+  BuiltinValue SignMask = G.getUInt64(0x8000000000000000ull);
   BuiltinValue XI = X.asInt(false), YI = Y.asInt(false);
   BuiltinValue SX = XI & SignMask;
   BuiltinValue XM = XI & ~SignMask, YM = YI & ~SignMask;
-  BuiltinValue Infinity = literal64(G, 0x7FF0000000000000ull, false);
+  BuiltinValue Infinity = G.getUInt64(0x7FF0000000000000ull);
   BuiltinValue NaN = BuiltinOperand::fromUInt64(0x7FF8000000000000ull).toValueLike(X);
 
   G.beginIf(XM >= Infinity || YM > Infinity || YM == BuiltinOperand::fromUInt64(0));

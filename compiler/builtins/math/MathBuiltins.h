@@ -71,28 +71,12 @@ private:
 // Whether F's result or a parameter is a vector or points to one.
 bool holdsVector(const llvm::Function &F);
 
-// Builds Body on the stack and runs it, as runGeneralBody does, except that
-// a body class whose function holds no vector is written at once: the
-// element-type variant would be the function itself, and looking it up by
-// its re-mangled name could declare a twin under another address-space
-// spelling.
+// Runs Body through runGeneralBody, except that a body class whose function
+// holds no vector is written at once: the element-type variant would be the
+// function itself, and looking it up by its re-mangled name could declare a
+// twin under another address-space spelling.
 template <class Body> void runMathBody(const BuiltinContext &C, bool Scalarising) {
-  bool Refused;
-  {
-    Body G(C);
-    if (Scalarising)
-      G.Option = C.generatorOption;
-    Refused = G.failed() || !G.accepts();
-    if (!Refused) {
-      if (Scalarising && holdsVector(C.function))
-        G.emit();
-      else
-        G.generate();
-      G.finish();
-    }
-  }
-  if (Refused)
-    C.function.deleteBody();
+  runGeneralBody<Body>(C, Scalarising && holdsVector(C.function));
 }
 
 // The remainder of the 64-bit layout (11-bit exponent, 53-bit significand)
