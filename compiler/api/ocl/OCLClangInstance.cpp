@@ -43,19 +43,18 @@ void splitWords(StringRef Text, SmallVectorImpl<StringRef> &Words) {
 
 OCLClangInstance::OCLClangInstance(bool ReadsDisk)
     : FS(new vfs::InMemoryFileSystem), DiagStream(DiagText) {
-  // Our files are named relative to "/" in memory; a name not there is
-  // looked up on disk relative to the process's folder, as clang would.
-  FS->setCurrentWorkingDirectory("/");
   Files = FS;
   if (ReadsDisk) {
     IntrusiveRefCntPtr<vfs::OverlayFileSystem> Layers(
         new vfs::OverlayFileSystem(vfs::createPhysicalFileSystem()));
     Layers->pushOverlay(FS);
-    // pushOverlay gives the new layer the process's folder; our names and
-    // the precompiled headers' references are under "/".
-    FS->setCurrentWorkingDirectory("/");
     Files = Layers;
   }
+  // Our files and the precompiled headers' references are named under "/"
+  // in memory (set after pushOverlay, which hands the layer the process's
+  // folder); a name not there is looked up on disk relative to the
+  // process's folder, as clang would.
+  FS->setCurrentWorkingDirectory("/");
   IntrusiveRefCntPtr<DiagnosticOptions> DiagOpts(new DiagnosticOptions);
   DiagOpts->ShowCarets = false;
   DiagOpts->ShowColors = false;
