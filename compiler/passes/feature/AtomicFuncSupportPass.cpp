@@ -5,7 +5,7 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/TypedPointers.h"
-#include "target/Analysis/APIInfo.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/IR/Constants.h"
@@ -268,11 +268,7 @@ bool lowerAtomicFunctions(Module &M) {
 }
 
 PreservedAnalyses AtomicFuncSupportPass::run(Module &M, ModuleAnalysisManager &) {
-  if (!lowerAtomicFunctions(M))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedAPIInfoUnlessChanged(lowerAtomicFunctions(M));
 }
 
 } // namespace pxc

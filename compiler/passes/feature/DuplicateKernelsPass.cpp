@@ -3,6 +3,7 @@
 
 #include "target/Analysis/APIInfo.h"
 #include "target/Utils/FunctionCloning.h"
+#include "target/Utils/PassReporting.h"
 
 #include "llvm/IR/Function.h"
 #include "llvm/IR/InstrTypes.h"
@@ -44,11 +45,7 @@ bool duplicateKernels(const APIInfo &Info) {
 }
 
 PreservedAnalyses DuplicateKernelsPass::run(Module &M, ModuleAnalysisManager &AM) {
-  if (!duplicateKernels(AM.getResult<APIInfoAnalysis>(M)))
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserve<APIInfoAnalysis>();
-  return PA;
+  return preservedAPIInfoUnlessChanged(duplicateKernels(AM.getResult<APIInfoAnalysis>(M)));
 }
 
 } // namespace pxc

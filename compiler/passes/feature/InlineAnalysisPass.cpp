@@ -3,7 +3,7 @@
 
 #include "target/Utils/PassReporting.h"
 
-#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/Optional.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
@@ -11,7 +11,6 @@
 #include "llvm/Transforms/Utils/Cloning.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 using namespace llvm;
@@ -23,40 +22,15 @@ namespace {
 // Calls with more arguments are never inlined here.
 constexpr unsigned MaxArguments = 7;
 
-bool isTwoOperandArithmetic(unsigned Opcode) {
-  switch (Opcode) {
-  case Instruction::Add:
-  case Instruction::FAdd:
-  case Instruction::Sub:
-  case Instruction::FSub:
-  case Instruction::Mul:
-  case Instruction::FMul:
-  case Instruction::UDiv:
-  case Instruction::SDiv:
-  case Instruction::FDiv:
-  case Instruction::URem:
-  case Instruction::SRem:
-  case Instruction::FRem:
-  case Instruction::Shl:
-  case Instruction::LShr:
-  case Instruction::AShr:
-  case Instruction::And:
-  case Instruction::Or:
-  case Instruction::Xor:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// Each arithmetic instruction of a callee that reads parameters directly,
-// in instruction order, with bit k set for parameter k among its operands.
-using OperatorTable = std::vector<std::pair<const Instruction *, uint64_t>>;
+// For each arithmetic instruction of a callee that reads parameters
+// directly, in instruction order: bit k set for parameter k among its
+// operands.
+using OperatorTable = std::vector<uint64_t>;
 
 OperatorTable buildOperatorTable(const Function &F) {
   OperatorTable Table;
   for (const Instruction &I : instructions(F)) {
-    if (!isTwoOperandArithmetic(I.getOpcode()))
+    if (!I.isBinaryOp())
       continue;
     uint64_t Mask = 0;
     for (const Value *Operand : I.operands())
@@ -64,7 +38,7 @@ OperatorTable buildOperatorTable(const Function &F) {
         if (Param->getArgNo() < 64)
           Mask |= uint64_t(1) << Param->getArgNo();
     if (Mask)
-      Table.emplace_back(&I, Mask);
+      Table.push_back(Mask);
   }
   return Table;
 }
@@ -80,19 +54,19 @@ uint64_t constantArgumentMask(const CallBase &Call) {
 } // namespace
 
 bool analyseInlining(Module &M) {
-  DenseMap<const Function *, OperatorTable> Tables;
   SmallVector<CallBase *, 16> ToInline;
   for (Function &F : M) {
+    // Built at the first call that may be inlined.
+    Optional<OperatorTable> Table;
     for (Use &U : F.uses()) {
       auto *Call = dyn_cast<CallBase>(U.getUser());
       if (!Call || !Call->isCallee(&U) || Call->arg_size() > MaxArguments)
         continue;
       uint64_t Constants = constantArgumentMask(*Call);
-      auto It = Tables.find(&F);
-      if (It == Tables.end())
-        It = Tables.try_emplace(&F, buildOperatorTable(F)).first;
-      for (const auto &Entry : It->second)
-        if ((Entry.second & ~Constants) == 0) {
+      if (!Table)
+        Table = buildOperatorTable(F);
+      for (uint64_t Parameters : *Table)
+        if ((Parameters & ~Constants) == 0) {
           ToInline.push_back(Call);
           break;
         }

@@ -2,13 +2,12 @@
 #include "passes/feature/ReplaceMatmulByBuiltinPass.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
-#include "target/Analysis/APIInfo.h"
 #include "target/Utils/AddressSpaces.h"
+#include "target/Utils/PassReporting.h"
 #include "target/Utils/RecursiveValueEraser.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
-#include "llvm/Analysis/PostDominators.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Dominators.h"
@@ -398,13 +397,7 @@ PreservedAnalyses ReplaceMatmulByBuiltinPass::run(Module &M, ModuleAnalysisManag
     Changed = true;
   }
   Eraser.drain();
-  if (!Changed)
-    return PreservedAnalyses::all();
-  PreservedAnalyses PA;
-  PA.preserveSet<CFGAnalyses>();
-  PA.preserve<APIInfoAnalysis>();
-  PA.preserve<DominatorTreeAnalysis>();
-  return PA;
+  return preservedCFGDominatorsAndAPIInfoUnlessChanged(Changed);
 }
 
 } // namespace pxc

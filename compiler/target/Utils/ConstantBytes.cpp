@@ -35,32 +35,26 @@ Constant *buildValueForType(Type *T, ByteCursor &Cursor) {
     return nullptr;
   if (T->isIntegerTy() || T->isFloatingPointTy())
     return readScalarConstant(T, Cursor);
+  // A scalable vector has no element count to read.
+  auto *AT = dyn_cast<ArrayType>(T);
+  auto *VT = dyn_cast<FixedVectorType>(T);
+  if (!AT && !VT)
+    return nullptr;
+  Type *ElementType = AT ? AT->getElementType() : VT->getElementType();
+  uint64_t Count = AT ? AT->getNumElements() : VT->getNumElements();
   uint64_t Start = Cursor.offset;
   SmallVector<Constant *, 16> Elements;
-  if (auto *AT = dyn_cast<ArrayType>(T)) {
-    for (uint64_t I = 0; I != AT->getNumElements(); ++I) {
-      Constant *E = buildValueForType(AT->getElementType(), Cursor);
-      if (!E) {
-        Cursor.offset = Start;
-        return nullptr;
-      }
-      Elements.push_back(E);
+  for (uint64_t I = 0; I != Count; ++I) {
+    Constant *E = buildValueForType(ElementType, Cursor);
+    if (!E) {
+      Cursor.offset = Start;
+      return nullptr;
     }
+    Elements.push_back(E);
+  }
+  if (AT)
     return ConstantArray::get(AT, Elements);
-  }
-  // A scalable vector has no element count to read.
-  if (auto *VT = dyn_cast<FixedVectorType>(T)) {
-    for (unsigned I = 0; I != VT->getNumElements(); ++I) {
-      Constant *E = readScalarConstant(VT->getElementType(), Cursor);
-      if (!E) {
-        Cursor.offset = Start;
-        return nullptr;
-      }
-      Elements.push_back(E);
-    }
-    return ConstantVector::get(Elements);
-  }
-  return nullptr;
+  return ConstantVector::get(Elements);
 }
 
 } // namespace pxc
