@@ -15,6 +15,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXMemoryTranslator.h"
+#include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -41,13 +42,6 @@ constexpr uint32_t DescriptorBankBase = 31;
 constexpr uint32_t BufferTableStride = 16;
 constexpr uint32_t AccelerationTableStride = 4;
 
-// Lanes (L, L + 1) wrapping, and lane L replicated.
-uint16_t lanePair(uint32_t L) {
-  uint32_t Next = (L + 1) & 3;
-  return static_cast<uint16_t>(L | Next << 3 | L << 6 | Next << 9);
-}
-uint16_t oneLane(uint32_t L) { return static_cast<uint16_t>(L | L << 3 | L << 6 | L << 9); }
-
 // A view of a descriptor bank at component Component.
 PXOperand bankView(uint32_t Bank, uint32_t Component, uint32_t Count, uint32_t AddressMode,
                    const PXOperand *Index) {
@@ -57,7 +51,7 @@ PXOperand bankView(uint32_t Bank, uint32_t Component, uint32_t Count, uint32_t A
   Op.componentCount = Count;
   Op.registerNumber = Component >> 2;
   Op.pointerClass = AddressMode;
-  Op.swizzle = Count == 2 ? lanePair(Component & 3) : oneLane(Component & 3);
+  Op.swizzle = Count == 2 ? rotatedSwizzle(Component, 2) : replicatedSwizzle(Component);
   Op.bank = static_cast<uint8_t>(Bank);
   Op.indexOperand = Index;
   return Op;

@@ -15,6 +15,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIKind.h"
@@ -513,9 +514,7 @@ void PXGraphicsCallTranslator::translateConstantBufferLoad(CallInst &CI) {
   Slot.registerKind = PXRK_Banked;
   Slot.dataType = PXDT_UInt32;
   Slot.registerNumber = Component >> 2;
-  // One lane, replicated.
-  uint16_t Lane = Component & 3;
-  Slot.swizzle = static_cast<uint16_t>(Lane | Lane << 3 | Lane << 6 | Lane << 9);
+  Slot.swizzle = replicatedSwizzle(Component);
   Slot.bank = static_cast<uint8_t>(Buffer > 0xFF ? 0xFF : Buffer);
   insts.appendMove(newOperand(Slot))->destination = writer.getOperand(&CI, PXDT_UInt32);
 }

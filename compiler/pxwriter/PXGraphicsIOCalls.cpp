@@ -20,6 +20,7 @@
 #include "pxwriter/PXInstList.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXMemoryTranslator.h"
+#include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIKind.h"
@@ -176,12 +177,6 @@ constexpr NameRow NameTable[] = {
     {PXNameTest::Identifier, "VEM::GetTessConstGlobalRegNum", Row::TessConstGlobalRegNum, 1},
     {PXNameTest::Identifier, "VEM::SpvAttachmentRead", Row::AttachmentRead, 1},
 };
-
-// The swizzle of a two-component view from lane L: (L, L+1) wrapping.
-uint16_t lanePairSwizzle(uint32_t L) {
-  uint32_t Next = (L + 1) & 3;
-  return static_cast<uint16_t>(L | Next << 3 | L << 6 | Next << 9);
-}
 
 } // namespace
 
@@ -642,7 +637,7 @@ void PXGraphicsIOCallTranslator::translateDriverConstantBuffer(CallInst &CI) {
   Op.componentCount = 2;
   Op.registerNumber = Offset >> 2;
   Op.pointerClass = PXPC_MemoryAddress;
-  Op.swizzle = lanePairSwizzle(Offset & 3);
+  Op.swizzle = rotatedSwizzle(Offset, 2);
   Op.bank = static_cast<uint8_t>(Buffer + 21);
   writer.bindValueToOperand(&CI, factory.makeOperand(Op));
 }

@@ -62,19 +62,6 @@ enum : uint32_t {
   SetClassBase = 33,
 };
 
-uint16_t swizzleByCount(uint32_t Count) {
-  switch (Count) {
-  case 1:
-    return PXSwz_X;
-  case 2:
-    return PXSwz_XY;
-  case 3:
-    return PXSwz_XYZ;
-  default:
-    return PXSwz_XYZW;
-  }
-}
-
 // The swizzle of Count (at most 4) channels from Channel on.
 uint16_t channelsFrom(uint32_t Channel, uint32_t Count) {
   unsigned Mask = ((1u << std::min<uint32_t>(Count, 4)) - 1) << Channel;
@@ -143,7 +130,7 @@ void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
   }
   uint64_t Start = (uint64_t(Counter) + K - 1) / K * K;
   P.number = static_cast<uint32_t>(Start / K);
-  P.swizzle = swizzleByCount(P.count);
+  P.swizzle = swizzleForCount(P.count);
   uint64_t Advance = Pad ? (uint64_t(P.count) + 3) / 4 * 4 : P.count;
   factory.advanceClassCounter(P.registerClass, Start + Advance);
 }
@@ -153,7 +140,7 @@ void InterfacePlacer::placeFromOutputCounter(Placement &P) {
   uint64_t Start = (uint64_t(factory.getClassCounter(FragmentOutputClass)) + 3) / 4 * 4;
   P.registerClass = RedirectedClass;
   P.number = static_cast<uint32_t>(Start / 4);
-  P.swizzle = swizzleByCount(P.count);
+  P.swizzle = swizzleForCount(P.count);
   factory.advanceClassCounter(FragmentOutputClass, Start + P.count);
 }
 
@@ -253,7 +240,7 @@ const PXOperand *InterfacePlacer::place() {
     if (decoration(DecorationLocation, &Location)) {
       Located = true;
       P.number = Location;
-      P.swizzle = P.count == 3 ? uint16_t(PXSwz_XYZX) : swizzleByCount(P.count);
+      P.swizzle = P.count == 3 ? uint16_t(PXSwz_XYZX) : swizzleForCount(P.count);
     } else {
       placeGenerally(P, false, !marked("GLSL.PackedVertexOutput"));
     }

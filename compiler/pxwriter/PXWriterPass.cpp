@@ -204,13 +204,8 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   PXOperandFactory Operands(Ctx);
   PXFunctionWriter Writer(M, MemoryInfo, Operands, Options.pointers32);
 
-  // 2. Graphics resources, grouped by binding for the kernel writer.
-  ResourceBindingTable Resources;
-  if (Kind != API_OpenCL) {
-    groupGlobalsByDecoration(M, addrspace::Resource, addrspace::Resource, Resources.space10);
-    if (Kind == API_GLSL)
-      groupGlobalsByDecoration(M, addrspace::Global, addrspace::Buffer, Resources.space1And11);
-  }
+  // 2. Graphics resources are grouped by binding by the kernel writer, at
+  // its first need (PXKernelRecordWriter::getBindingTable).
 
   // 3. Nothing to write without kernels.
   size_t KernelCount = Info.kernels.size();
