@@ -94,6 +94,13 @@ struct Tide627Traits {
   static constexpr unsigned kPicPrefixSeiWord = 19; // address; the control word follows
   static constexpr unsigned kPicSuffixSeiWord = 21; // address; the control word follows
   static constexpr unsigned kPicCscWord = 26;       // four words
+  // The encode call's words.
+  static constexpr unsigned kPicSourceIndexWord = 9;
+  static constexpr unsigned kPicOptionWord = 16;
+  // A compressed or RGB source read in place keeps its plane offsets
+  // (conversion word bit 31), and compressed formats are always read in
+  // place.
+  static constexpr bool kKldicInPlace = true;
 
   // Limits and defaults where the cores differ.
   static constexpr uint32_t kMinHvsQpScaleDiv2 = 0;

@@ -86,6 +86,9 @@ struct Tide677Traits {
   static constexpr unsigned kPicPrefixSeiWord = 18;
   static constexpr unsigned kPicSuffixSeiWord = 20;
   static constexpr unsigned kPicCscWord = 25;
+  static constexpr unsigned kPicSourceIndexWord = 8;
+  static constexpr unsigned kPicOptionWord = 15;
+  static constexpr bool kKldicInPlace = false;
 
   static constexpr uint32_t kMinHvsQpScaleDiv2 = 1;
   static constexpr bool kRcInitialQpMayBeUnset = false;

@@ -46,6 +46,7 @@ template <typename Traits> void Tide6Encoder<Traits>::DestoryBufferManager() {
   m_buffer_pools.clear();
   m_pre_create_vui_buffer.reset();
   m_pre_create_hrd_buffer.reset();
+  m_flush_buffer.reset();
 }
 
 template <typename Traits>

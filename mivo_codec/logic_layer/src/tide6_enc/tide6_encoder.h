@@ -82,6 +82,7 @@ public:
   using SetFbRegs = typename Traits::SetFb;
   using BufferPtr = std::shared_ptr<BufferResource>;
   using CoreTraits = Traits;
+  using EncodeParams = Tide6EncodeParams<Traits>;
 
   Tide6Encoder(CodecType const &codec, std::shared_ptr<VpuDeviceInteraction> device,
                ChipDevice *chip);
@@ -204,6 +205,29 @@ public:
   uint32_t SetHrdParam(HrdParamEx &param);
   uint32_t GetHrdParam(HrdParamEx &param);
 
+  // The encode call. Starts a frame from copies of both register images and
+  // resets the template's one-shot words for the next frame.
+  void ConfigureEncodingParameters(EncPicRegs &pic, SetParamRegs &set_param);
+  // Puts the picture of input where the core reads it, in place or in src,
+  // and fills the frame's plane address words; false (logged) on failure.
+  bool EncodeFeedBuffer(BufferPtr &input, BufferPtr src, EncodeParams &params);
+  // Queues params by picture order; 32 when the frame is held, 0 when
+  // params now holds the frame to send.
+  uint32_t OperateReorderFrame(EncodeParams &params, bool end_of_stream);
+  // Sends the frame's parameter changes, then queues its ENC_PIC; 0 or the
+  // failing step's code.
+  uint32_t EncodingOperate(EncodeParams &params);
+  // Sends the SET_PARAM changes of set_param since the last confirmed
+  // change and waits for the answer; 0 when none or accepted, else 1.
+  uint32_t EncodingParamChange(SetParamRegs &set_param);
+  // End of stream: encodes params, the queued frames and empty pictures and
+  // chains their bitstreams into params' output; 0 or the failing step's
+  // code.
+  uint32_t EncodeLastPictureOperate(EncodeParams &params);
+  // Opens or closes the encoding time log as "CODEC_SAVE_ENC_DEALY_LOG"
+  // says now.
+  void EncodeTimeCostRecord();
+
   // Buffer pools. A new initialised buffer, also kept in the pool of
   // attribute until DestoryBufferManager; empty when it cannot be made.
   BufferPtr CreateNewBufferResource(unsigned size, CodecMemTypes type, MemAttribute attribute,
@@ -251,6 +275,23 @@ protected:
   // Picture width and height the core works on (the pre-crop size when
   // pre-processing crop is on).
   void WorkingSize(uint32_t &width, uint32_t &height) const;
+  uint32_t EncodeFrame(EncodeInfoEx const &info);
+  // Moves the head of the reorder queue into params, keeping its output.
+  void TakeQueueHead(EncodeParams &params);
+  // The steps of EncodeFeedBuffer.
+  bool FeedInPlace(BufferPtr &input, EncodeParams &params);
+  bool FeedWholeBuffer(BufferPtr &input, BufferPtr &src);
+  bool FeedPlanes(BufferPtr &input, BufferPtr &src);
+  bool FeedRows(BufferPtr &input, BufferPtr &src, uint32_t width, uint32_t height);
+  bool FeedAddressWords(BufferPtr &src, EncodeParams &params);
+  // Byte-reverses every 32-bit word of a source buffer, through its
+  // mapping or a host copy.
+  bool ReverseSourceWords(BufferPtr &src);
+  // The delay-log step of a frame being sent: its timing slot, and the line
+  // of the frame that used the slot one pool length ago.
+  void AssignDelayLogSlot(CmdBufferMessage &msg);
+  // The temporary bitstream buffer of the flush, of at least size bytes.
+  BufferPtr FlushBuffer(uint32_t size);
   // Ends whatever instance or instance slot is still held: the firmware
   // instance through DestroyEncoder, else the bare slot, then the pools.
   void ReleaseInstance();
@@ -291,4 +332,6 @@ protected:
   // made once and reused by later stores of its kind.
   BufferPtr m_pre_create_vui_buffer;
   BufferPtr m_pre_create_hrd_buffer;
+  // The flush's temporary bitstream buffer, kept for the next flush.
+  BufferPtr m_flush_buffer;
 };

@@ -65,18 +65,15 @@ template <typename Traits> Tide6Encoder<Traits>::~Tide6Encoder() {
       ReleaseInstance();
       return kCodecStatusSuccess;
     });
+  if (m_delay_log_file) {
+    std::fclose(m_delay_log_file);
+    m_delay_log_file = nullptr;
+  }
   m_cmd_buffer.reset();
   m_reg_mirror_buffer.reset();
   m_result_buffer.reset();
   DestoryBufferManager();
   m_device.reset();
-}
-
-template <typename Traits> int32_t Tide6Encoder<Traits>::Encode(EncodeInfoEx const &) {
-  LOGIC_LOG(kLogWarning,
-            "instance is not created or m_src_buffer_info.src_format:%d != src_format\n",
-            m_src_buffer_info.src_format);
-  return kCodecStatusInvalidState;
 }
 
 template <typename Traits> void Tide6Encoder<Traits>::SetDefaultEncodingSetParam() {
