@@ -1,6 +1,7 @@
 #include "tide6_core.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vpu_standin {
 
@@ -16,6 +17,9 @@ constexpr uint32_t kCreateInstance = 0x8;
 constexpr uint32_t kDestroyInstance = 0x20;
 constexpr uint32_t kSetFb = 0x80;
 constexpr uint32_t kSetParam = 0x200;
+constexpr uint32_t kEncPic = 0x100;
+constexpr uint32_t kSegmentHeaderSize = 48;
+constexpr uint32_t kNoSource = 0xFFFFFFFF;
 constexpr uint32_t kTide677 = 0x6770;
 constexpr uint32_t kCodecAvc = 3;
 constexpr uint32_t kCodecAv1 = 27;
@@ -91,6 +95,8 @@ void Tide6Core::Handle(mivo_test::RegisterFile &registers) {
     SetParam(found->second, registers);
   else if (command == kSetFb)
     SetFb(found->second, registers);
+  else if (command == kEncPic)
+    EncPic(index, found->second, registers);
 }
 
 void Tide6Core::Create(mivo_test::RegisterFile &registers) {
@@ -143,6 +149,114 @@ void Tide6Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {
   const bool ok = set_fb_problem_.empty();
   registers.Write(kStatusReg, ok ? 1 : 0);
   registers.Write(kReasonReg, ok ? 0 : knobs_.set_fb_reason);
+}
+
+namespace {
+
+struct PlaneRead {
+  uint32_t address_reg;
+  uint32_t stride;
+  uint32_t row_bytes;
+  uint32_t rows;
+};
+
+uint32_t RgbBytesPerPixel(uint32_t format_code) {
+  switch (format_code) {
+  case 12:
+  case 60:
+  case 93:
+    return 4;
+  case 127:
+    return 3;
+  case 1:
+    return 1;
+  default:
+    return 2;
+  }
+}
+
+// The planes of a picture, by the core's reading convention (tide6_core.h).
+std::vector<PlaneRead> PlanesOf(uint32_t format_word, uint32_t conversion, uint32_t strides,
+                                uint32_t w, uint32_t h) {
+  const uint32_t luma_stride = strides >> 16;
+  const uint32_t chroma_stride = strides & 0xFFFF;
+  if ((conversion >> 31) != 0 && (conversion >> 8 & 1) != 0)
+    return {{0x330, luma_stride, w * RgbBytesPerPixel(conversion >> 16 & 0xFF), h}};
+  const uint32_t sample = (format_word >> 4 & 1) ? 2 : 1;
+  switch (format_word & 3) {
+  case 1:
+    return {{0x330, luma_stride, 2 * w * sample, h}};
+  case 2:
+    return {{0x330, luma_stride, w * sample, h}, {0x334, chroma_stride, w / 2 * 2 * sample, h / 2}};
+  default:
+    return {{0x330, luma_stride, w * sample, h},
+            {0x334, chroma_stride, w / 2 * sample, h / 2},
+            {0x338, chroma_stride, w / 2 * sample, h / 2}};
+  }
+}
+
+} // namespace
+
+bool Tide6Core::ReadPicture(const Instance &inst, const mivo_test::RegisterFile &registers,
+                            std::vector<uint8_t> *payload) {
+  auto size = inst.set_param.find(0x304);
+  const uint32_t picture_size = size == inst.set_param.end() ? 0 : size->second;
+  Tide6RawHeader header{};
+  header.magic = Tide6RawHeader::kMagic;
+  header.options = registers.Read(0x34C);
+  header.source_index = registers.Read(0x32C);
+  header.format_word = registers.Read(0x340);
+  header.conversion_word = registers.Read(0x368);
+  header.width = picture_size & 0xFFFF;
+  header.height = picture_size >> 16;
+  const bool empty = (header.options >> 3 & 1) != 0 || header.source_index == kNoSource;
+  std::vector<PlaneRead> planes;
+  if (!empty)
+    planes = PlanesOf(header.format_word, header.conversion_word, registers.Read(0x33C),
+                      header.width, header.height);
+  header.plane_count = static_cast<uint32_t>(planes.size());
+  for (size_t p = 0; p < planes.size(); ++p) {
+    header.row_bytes[p] = planes[p].row_bytes;
+    header.rows[p] = planes[p].rows;
+  }
+  payload->resize(sizeof(header));
+  std::memcpy(payload->data(), &header, sizeof(header));
+  for (const PlaneRead &plane : planes) {
+    const uint64_t base = registers.Read(plane.address_reg);
+    std::vector<uint8_t> row(plane.row_bytes);
+    for (uint32_t r = 0; r < plane.rows; ++r) {
+      if (!driver_.ReadDevice(node_, base + uint64_t(r) * plane.stride, row.data(), row.size()))
+        return false;
+      payload->insert(payload->end(), row.begin(), row.end());
+    }
+  }
+  return true;
+}
+
+void Tide6Core::EncPic(int instance, Instance &inst, mivo_test::RegisterFile &registers) {
+  Tide6Picture picture{instance,
+                       registers.Read(0x34C),
+                       registers.Read(0x32C),
+                       {registers.Read(0x330), registers.Read(0x334), registers.Read(0x338)},
+                       0,
+                       false};
+  driver_.WriteCommandExtra(8, &knobs_.timing_first, sizeof(knobs_.timing_first));
+  driver_.WriteCommandExtra(16, &knobs_.timing_second, sizeof(knobs_.timing_second));
+  if (knobs_.no_picture) {
+    pictures_.push_back(picture);
+    return;
+  }
+  const uint64_t start = registers.Read(0x300);
+  const uint32_t capacity = registers.Read(0x304);
+  std::vector<uint8_t> payload;
+  picture.failed = !ReadPicture(inst, registers, &payload) || payload.size() > capacity ||
+                   start < kSegmentHeaderSize;
+  if (!picture.failed && driver_.WriteDevice(node_, start, payload.data(), payload.size()))
+    picture.coded_size = static_cast<uint32_t>(payload.size());
+  if (start >= kSegmentHeaderSize)
+    driver_.WriteDevice(node_, start - kSegmentHeaderSize, &picture.coded_size,
+                        sizeof(picture.coded_size));
+  pictures_.push_back(picture);
 }
 
 bool Tide6Core::Holds(uint32_t addr, uint64_t size) const {

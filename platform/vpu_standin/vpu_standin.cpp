@@ -215,6 +215,7 @@ struct Command {
   std::vector<uint32_t> program;
   uint64_t cmd2_buffer = 0;
   uint32_t cmd2_words = 0;
+  uint64_t extra_buffer = 0; // the buffer extra_fd names; 0 for none
   bool ran = false;
   std::vector<HeldFence> held;
   std::vector<uint64_t> filled_outputs; // buffers of fence kinds 3 and 4
@@ -809,7 +810,7 @@ struct StandIn::State {
         cmd.filled_outputs.push_back(cmd.held.back().buffer);
     }
     if (c.extra_fd >= 0) {
-      if (int rc = HoldFd(c.extra_fd, true, cmd, nullptr))
+      if (int rc = HoldFd(c.extra_fd, true, cmd, &cmd.extra_buffer))
         return rc;
     }
     if (c.cmd2_size != 0) {
@@ -1529,6 +1530,16 @@ void StandIn::FillOutputsFrom(uint64_t addr, uint32_t size) {
   state_->running->fill = true;
   state_->running->fill_addr = addr;
   state_->running->fill_size = size;
+}
+
+bool StandIn::WriteCommandExtra(uint64_t offset, const void *data, size_t size) {
+  std::lock_guard<std::recursive_mutex> lock(state_->mu);
+  if (state_->running == nullptr || state_->running->extra_buffer == 0)
+    return false;
+  const Buffer *buf = state_->buffers.at(state_->running->extra_buffer).get();
+  if (offset > buf->size || size > buf->size - offset)
+    return false;
+  return PwriteAll(buf->memfd, data, size, offset);
 }
 
 void StandIn::SetCompletion(Completion mode) {

@@ -17,6 +17,25 @@
 //                     the compression tables, quarter-size luma and
 //                     motion-vector buffers); answers 0x208/0x20C.
 //   DESTROY_INSTANCE  ends the instance; status 0 for an unknown one.
+//   ENC_PIC           reads the source picture at the plane addresses
+//                     0x330/0x334/0x338 with the strides of 0x33C and the
+//                     layout of the format word 0x340 and the conversion
+//                     word 0x368, and writes it as its "bitstream" at 0x300:
+//                     a Tide6RawHeader, then every plane row by row without
+//                     padding; coded_size goes into the u32 at 0x300 - 48. A
+//                     picture without source (0x34C bit 3, or index
+//                     0xFFFFFFFF at 0x32C) gets the header alone; a payload
+//                     above the capacity at 0x304 fails the picture (coded
+//                     size 0). The two timings go to offsets 8 and 16 of the
+//                     command's extra_fd buffer; the driver signals the
+//                     fences of every listed entry.
+//
+// Geometry the core reads (its own convention): RGB (0x368 bits 31 and 8)
+// one plane of 4, 3, 2 or 1 bytes per pixel by the format code in 0x368
+// bits 23-16; YUV by 0x340 bits 1-0: 1 one packed plane of 2 samples per
+// pixel, 0 or 3 luma and two chroma planes of half width, 2 luma and one
+// interleaved chroma plane; chroma planes have half the rows (4:2:0);
+// 0x340 bit 4 means 2-byte samples.
 //
 // Any other command on an unknown instance is refused.
 #pragma once
@@ -30,6 +49,31 @@
 
 namespace vpu_standin {
 
+// What ENC_PIC writes ahead of the planes.
+struct Tide6RawHeader {
+  static constexpr uint32_t kMagic = 0x50523654; // "T6RP"
+  uint32_t magic;
+  uint32_t options;         // 0x34C
+  uint32_t source_index;    // 0x32C
+  uint32_t format_word;     // 0x340
+  uint32_t conversion_word; // 0x368
+  uint32_t width;
+  uint32_t height;
+  uint32_t plane_count;
+  uint32_t row_bytes[3];
+  uint32_t rows[3];
+};
+
+// One ENC_PIC as the core saw it.
+struct Tide6Picture {
+  int instance;
+  uint32_t options;
+  uint32_t source_index;
+  uint32_t planes[3]; // 0x330, 0x334, 0x338
+  uint32_t coded_size;
+  bool failed; // the payload did not fit, or a plane lay outside the card
+};
+
 struct Tide6Knobs {
   bool refuse_create = false;
   uint32_t create_reason = 0x5A;
@@ -41,6 +85,9 @@ struct Tide6Knobs {
   uint32_t set_param_reason = 0x6B;
   bool refuse_set_fb = false;
   uint32_t set_fb_reason = 0x7C;
+  uint64_t timing_first = 123456; // written to the extra_fd buffer
+  uint64_t timing_second = 654321;
+  bool no_picture = false; // ENC_PIC only signals its fences
 };
 
 class VPU_STANDIN_API Tide6Core {
@@ -60,6 +107,8 @@ public:
   std::map<uint32_t, uint32_t> SetFbRegisters(int instance) const;
   // Why the last SET_FB was answered with failure; empty when accepted.
   const std::string &SetFbProblem() const { return set_fb_problem_; }
+  // Every ENC_PIC, all instances, in order.
+  const std::vector<Tide6Picture> &Pictures() const { return pictures_; }
 
 private:
   struct Instance {
@@ -73,6 +122,11 @@ private:
   void Create(mivo_test::RegisterFile &registers);
   void SetParam(Instance &inst, mivo_test::RegisterFile &registers);
   void SetFb(Instance &inst, mivo_test::RegisterFile &registers);
+  void EncPic(int instance, Instance &inst, mivo_test::RegisterFile &registers);
+  // The payload of the picture the registers describe; false when a plane
+  // lies outside the card.
+  bool ReadPicture(const Instance &inst, const mivo_test::RegisterFile &registers,
+                   std::vector<uint8_t> *payload);
   // The first address of the SET_FB registers without room for its
   // buffer, described; empty when all fit.
   std::string CheckFrameBuffers(const mivo_test::RegisterFile &registers) const;
@@ -84,6 +138,7 @@ private:
   Tide6Knobs knobs_;
   std::map<int, Instance> instances_;
   std::string set_fb_problem_;
+  std::vector<Tide6Picture> pictures_;
 };
 
 } // namespace vpu_standin

@@ -215,6 +215,10 @@ public:
   // programs have run, the driver copies it into every output of the fence
   // list whose kind is 3 or 4 (as much as fits), before the fences signal.
   void FillOutputsFrom(uint64_t addr, uint32_t size);
+  // Core models, inside the write hook of an asynchronous command: writes
+  // into the buffer its extra_fd names. False when it names none or the
+  // range lies outside it.
+  bool WriteCommandExtra(uint64_t offset, const void *data, size_t size);
 
   // Asynchronous completion.
   void SetCompletion(Completion mode);
