@@ -149,10 +149,7 @@ TEST_F(CommandsTest, AsyncRecordCarriesFencesAndTheResultQuery) {
         EXPECT_EQ(device.fences[0].kind, 1u);
         EXPECT_EQ(device.fences[0].index, 3);
         EXPECT_EQ(device.fences[0].dma_fd, source->GetBufferFd());
-        EXPECT_EQ(bytes[12], source->GetBufferSkipFenceTrack() ? 1 : 0);
-        EXPECT_EQ(bytes[13], 0xFF);
-        EXPECT_EQ(bytes[14], 0xFF);
-        EXPECT_EQ(bytes[15], 0xFF);
+        EXPECT_EQ(device.fences[0].skip_fence_track, source->GetBufferSkipFenceTrack() ? 1u : 0u);
       }
       for (size_t i = used; i < sizeof(device.fences); ++i)
         ASSERT_EQ(bytes[i], 0xFF) << "byte " << i;

@@ -33,10 +33,10 @@ bool Tide6Encoder<Traits>::AddFenceEntry(CmdBufferMessage &msg, uint32_t kind, i
   entry.kind = kind;
   entry.index = index;
   entry.dma_fd = buffer.GetBufferFd();
-  // One byte of flag; the three bytes after it stay 0xFF.
-  auto *skip = reinterpret_cast<uint8_t *>(&entry.skip_fence_track);
-  skip[0] = buffer.GetBufferSkipFenceTrack() ? 1 : 0;
-  skip[1] = skip[2] = skip[3] = 0xFF;
+  // The driver reads the whole word: 0xFF filler bytes would tell it that
+  // every buffer already carries the library's fence, and it would guard
+  // none of them.
+  entry.skip_fence_track = buffer.GetBufferSkipFenceTrack() ? 1 : 0;
   return true;
 }
 
