@@ -80,10 +80,13 @@ void VPUResourceManagerDRM::LoadLibdrm() {
 }
 
 VPUResourceManagerDRM::~VPUResourceManagerDRM() {
-  std::list<_VPUResource *> left;
+  std::vector<_VPUResource *> left;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    left.swap(m_resources);
+    for (const auto &holders : m_handles)
+      if (holders.second.own)
+        left.push_back(holders.second.own);
+    m_handles.clear();
   }
   // Memory the caller never destroyed: its handle and our descriptor would
   // otherwise stay open for the life of the DRM descriptor.
@@ -159,7 +162,7 @@ int VPUResourceManagerDRM::CreateNew(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResour
                   static_cast<int>(std::min<uint32_t>(resource->size, args.size)));
   }
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_resources.push_back(resource);
+  m_handles[resource->gem_handle] = {resource, 0};
   return 0;
 }
 
@@ -185,25 +188,28 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
     }
   }
 
+  bool handle_held = false;
   {
     std::unique_lock<std::mutex> lock(m_mutex);
-    auto known = std::find_if(m_resources.begin(), m_resources.end(),
-                              [&](const _VPUResource *r) { return r->gem_handle == handle; });
-    if (known != m_resources.end()) {
-      _VPUResource *existing = *known;
+    auto known = m_handles.find(handle);
+    if (known != m_handles.end() && known->second.own) {
+      _VPUResource *existing = known->second.own;
       lock.unlock();
       ++existing->import_count;
       std::free(*args.resource);
       *args.resource = existing;
       return 0;
     }
+    handle_held = known != m_handles.end();
   }
 
-  // From here on a failure gives back what this call took.
+  // From here on a failure gives back what this call took; a handle that
+  // other records hold stays open.
   auto give_back = [&](bool own_fd) {
     if (own_fd && dma_fd > 0)
       OsSeam().close(dma_fd);
-    CloseHandle(handle);
+    if (!handle_held)
+      CloseHandle(handle);
   };
   if (by_name) {
     if (m_drm_prime_handle_to_fd(m_drm_fd, handle, drm_abi::kCloexec | drm_abi::kReadWrite,
@@ -247,6 +253,8 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
   resource->flags = args.flags;
   resource->size = static_cast<uint32_t>(size);
   resource->gem_handle = handle;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_handles[handle].records;
   return 0;
 }
 
@@ -256,11 +264,20 @@ int VPUResourceManagerDRM::DestroyVPUResource(_DESTROY_VPU_RESOURCE_ARGS args) {
     LOGIC_LOG(kLogError, "no resource to destroy\n");
     return -1;
   }
-  const int result = CloseHandle(resource->gem_handle);
+  bool last_holder = true;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_resources.remove(resource);
+    auto holders = m_handles.find(resource->gem_handle);
+    if (holders != m_handles.end()) {
+      if (holders->second.own != resource && holders->second.records > 1) {
+        --holders->second.records;
+        last_holder = false;
+      } else {
+        m_handles.erase(holders);
+      }
+    }
   }
+  const int result = last_holder ? CloseHandle(resource->gem_handle) : 0;
   if (vpudrv_buffer_t *record = resource->codec_buffer) {
     // End the node's import, or it stays listed for the device's life.
     if (IsImported(record) && !m_device->DestroyDmaBuffer(*record))

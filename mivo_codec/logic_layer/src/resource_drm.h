@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "resource_drm_abi.h"
@@ -74,8 +74,15 @@ private:
   uint64_t m_drm_gem_create = drm_abi::kIoctlGemCreate;
   uint64_t m_drm_gem_cpu_prepare = drm_abi::kIoctlGemCpuPrepare;
   uint64_t m_drm_gem_cpu_fini = drm_abi::kIoctlGemCpuFinish;
-  std::list<_VPUResource *> m_resources; // memory created here (kinds 0 and 6)
-  std::mutex m_mutex;                    // guards m_resources
+  // Who holds each GEM handle of the DRM descriptor. The descriptor gives
+  // one handle per buffer, so records adopting the same buffer share it;
+  // it is closed with the last of them.
+  struct HandleHolders {
+    _VPUResource *own = nullptr; // memory created here (kinds 0 and 6)
+    uint32_t records = 0;        // records of adopted memory holding it
+  };
+  std::unordered_map<uint32_t, HandleHolders> m_handles;
+  std::mutex m_mutex; // guards m_handles
   std::shared_ptr<VpuDeviceInteraction> m_device;
   drm_abi::PrimeFdToHandleFn m_drm_prime_fd_to_handle = nullptr;
   drm_abi::PrimeHandleToFdFn m_drm_prime_handle_to_fd = nullptr;

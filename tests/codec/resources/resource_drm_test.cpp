@@ -366,6 +366,44 @@ TEST_F(ResourceDrmTest, AdoptingADmaBufEndsItsImport) {
   }
 }
 
+// A media driver may wrap the same dma-buf anew for every frame: the
+// records share the descriptor's one GEM handle, which only the last
+// destroy closes.
+TEST_F(ResourceDrmTest, AdoptingOneDmaBufTwiceSharesItsHandle) {
+  for (bool first_goes_first : {true, false}) {
+    SCOPED_TRACE(first_goes_first ? "first destroyed first" : "second destroyed first");
+    {
+      ChipDevice device(drm_fd_, 1);
+      const int fd = driver().MakeDmaBuf(8192);
+      ASSERT_GE(fd, 0);
+      const size_t handles = drm_standin::HandleCount();
+      _VPUResource *records[2] = {};
+      for (_VPUResource *&record : records)
+        record = Create(device, 0, 1 | kVPUResourceKindDmaBuf, uint32_t(fd));
+      ASSERT_NE(records[0], nullptr);
+      ASSERT_NE(records[1], nullptr);
+      EXPECT_NE(records[0], records[1]);
+      EXPECT_EQ(records[0]->gem_handle, records[1]->gem_handle);
+      EXPECT_EQ(drm_standin::HandleCount(), handles + 1);
+
+      _VPUResource *gone = records[first_goes_first ? 0 : 1];
+      _VPUResource *kept = records[first_goes_first ? 1 : 0];
+      EXPECT_EQ(device.DestroyVPUResource({gone, 0}), 0);
+      EXPECT_EQ(drm_standin::HandleCount(), handles + 1);
+      const std::vector<uint8_t> content = Pattern(4096, 5);
+      EXPECT_EQ(device.WriteResource(kept, const_cast<uint8_t *>(content.data()), 4096), 0);
+      std::vector<uint8_t> seen(4096);
+      EXPECT_EQ(device.ReadResource(seen.data(), kept, 4096), 0);
+      EXPECT_EQ(seen, content);
+      EXPECT_EQ(device.DestroyVPUResource({kept, 0}), 0);
+      EXPECT_EQ(drm_standin::HandleCount(), handles);
+      OsSeam().close(fd);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ResourceDrmTest, AdoptingByNameImportsAtFirstCopy) {
   ChipDevice device(drm_fd_, 1);
   uint32_t own_handle = 0;
