@@ -91,14 +91,15 @@ bool Tide6Encoder<Traits>::EncodeFeedBuffer(BufferPtr &input, BufferPtr src,
   const uint32_t width = size_word & 0xFFFF;
   const uint32_t height = size_word >> 16;
   const uint32_t format = m_src_buffer_info.src_format;
-  const FeedGeometry geometry =
-      FeedGeometryOf(format, width, height, m_src_buffer_info.luma_stride);
   const uint32_t layout = SourceLayoutOf(PicWord(Traits::kPicSourceFormatWord));
 
+  // The chroma pitch the core reads with is that of the stride word; the
+  // row table halves it for the semi-planar formats too.
+  const uint32_t chroma_stride = PicWord(Traits::kPicLumaBaseWord + 3) & 0xFFFF;
   Tide6SourceInfo &info = m_src_buffer_info;
   info.y_pitch = info.luma_stride;
-  info.cb_pitch = layout == kLayoutSingle ? 0 : geometry.chroma_stride;
-  info.cr_pitch = layout == kLayoutPlanar ? geometry.chroma_stride : 0;
+  info.cb_pitch = layout == kLayoutSingle ? 0 : chroma_stride;
+  info.cr_pitch = layout == kLayoutPlanar ? chroma_stride : 0;
   info.y_offset = 0;
   info.cb_offset = layout == kLayoutSingle ? 0 : info.luma_size;
   info.cr_offset = layout == kLayoutPlanar ? info.luma_size + info.chroma_size : 0;
