@@ -1,5 +1,7 @@
 #include "tide6_core.h"
 
+#include "tide6_libav_encoder.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +23,7 @@ constexpr uint32_t kEncPic = 0x100;
 constexpr uint32_t kSegmentHeaderSize = 48;
 constexpr uint32_t kNoSource = 0xFFFFFFFF;
 constexpr uint32_t kTide677 = 0x6770;
+constexpr uint32_t kCodecHevc = 1;
 constexpr uint32_t kCodecAvc = 3;
 constexpr uint32_t kCodecAv1 = 27;
 constexpr int kMaxInstances = 32;
@@ -249,14 +252,58 @@ void Tide6Core::EncPic(int instance, Instance &inst, mivo_test::RegisterFile &re
   const uint64_t start = registers.Read(0x300);
   const uint32_t capacity = registers.Read(0x304);
   std::vector<uint8_t> payload;
-  picture.failed = !ReadPicture(inst, registers, &payload) || payload.size() > capacity ||
-                   start < kSegmentHeaderSize;
+  bool read = ReadPicture(inst, registers, &payload);
+  if (read && knobs_.encode_with_libavcodec) {
+    std::vector<uint8_t> bitstream;
+    read = EncodeWithLibav(inst, payload, &bitstream);
+    payload.swap(bitstream);
+  }
+  picture.failed = !read || payload.size() > capacity || start < kSegmentHeaderSize;
   if (!picture.failed && driver_.WriteDevice(node_, start, payload.data(), payload.size()))
     picture.coded_size = static_cast<uint32_t>(payload.size());
   if (start >= kSegmentHeaderSize)
     driver_.WriteDevice(node_, start - kSegmentHeaderSize, &picture.coded_size,
                         sizeof(picture.coded_size));
   pictures_.push_back(picture);
+}
+
+bool Tide6Core::EncodeWithLibav(Instance &inst, const std::vector<uint8_t> &raw,
+                                std::vector<uint8_t> *bitstream) {
+  Tide6RawHeader header;
+  std::memcpy(&header, raw.data(), sizeof(header));
+  if (header.plane_count == 0)
+    return true; // an empty picture drains nothing: no delay inside
+  const uint32_t layout = header.format_word & 3;
+  const bool eight_bit = (header.format_word >> 4 & 1) == 0;
+  if (!eight_bit || (layout != 0 && layout != 2) || (header.conversion_word >> 31) != 0)
+    return false;
+  const size_t w = header.width;
+  const size_t h = header.height;
+  const uint8_t *planes = raw.data() + sizeof(header);
+  std::vector<uint8_t> i420(planes, planes + w * h);
+  if (layout == 0) {
+    i420.insert(i420.end(), planes + w * h, planes + w * h * 3 / 2);
+  } else {
+    // Interleaved chroma, Cr first under the chroma-order bit.
+    const bool cr_first = (header.format_word >> 2 & 1) != 0;
+    const uint8_t *chroma = planes + w * h;
+    const size_t samples = w * h / 4;
+    i420.resize(w * h * 3 / 2);
+    for (size_t i = 0; i < samples; ++i) {
+      i420[w * h + i] = chroma[2 * i + (cr_first ? 1 : 0)];
+      i420[w * h + samples + i] = chroma[2 * i + (cr_first ? 0 : 1)];
+    }
+  }
+  if (!inst.libav) {
+    std::string error;
+    inst.libav = Tide6LibavEncoder::Open(inst.codec == kCodecHevc, header.width, header.height,
+                                         &error);
+    if (!inst.libav) {
+      driver_.Executor(node_).Refuse("ENC_PIC: " + error);
+      return false;
+    }
+  }
+  return inst.libav->Encode(i420, bitstream);
 }
 
 bool Tide6Core::Holds(uint32_t addr, uint64_t size) const {

@@ -42,12 +42,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "vpu_standin.h"
 
 namespace vpu_standin {
+
+class Tide6LibavEncoder;
 
 // What ENC_PIC writes ahead of the planes.
 struct Tide6RawHeader {
@@ -88,6 +91,10 @@ struct Tide6Knobs {
   uint64_t timing_first = 123456; // written to the extra_fd buffer
   uint64_t timing_second = 654321;
   bool no_picture = false; // ENC_PIC only signals its fences
+  // The bitstream is libavcodec's H.264 (libx264) or H.265 (libx265)
+  // encoding of the picture instead of the raw payload: 8-bit 4:2:0
+  // sources only, one encoder per instance, empty pictures give nothing.
+  bool encode_with_libavcodec = false;
 };
 
 class VPU_STANDIN_API Tide6Core {
@@ -115,6 +122,7 @@ private:
     uint32_t codec = 0;
     std::map<uint32_t, uint32_t> set_param;
     std::map<uint32_t, uint32_t> set_fb;
+    std::shared_ptr<Tide6LibavEncoder> libav;
   };
 
   void OnWrite(uint32_t reg, uint32_t value, mivo_test::RegisterFile &registers);
@@ -127,6 +135,10 @@ private:
   // lies outside the card.
   bool ReadPicture(const Instance &inst, const mivo_test::RegisterFile &registers,
                    std::vector<uint8_t> *payload);
+  // The picture encoded by the instance's libavcodec encoder; false when
+  // the source is not 8-bit 4:2:0 or no encoder opens.
+  bool EncodeWithLibav(Instance &inst, const std::vector<uint8_t> &raw,
+                       std::vector<uint8_t> *bitstream);
   // The first address of the SET_FB registers without room for its
   // buffer, described; empty when all fit.
   std::string CheckFrameBuffers(const mivo_test::RegisterFile &registers) const;
