@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace vpu_standin {
+#include "tide6_core.h"
 
-// The settings, as ffmpeg's command line spells them: one thread, no
-// B-frames, no lookahead, a fixed QP.
-constexpr const char *kTide6LibavPreset = "ultrafast";
-constexpr const char *kTide6LibavTune = "zerolatency";
-constexpr int kTide6LibavQp = 22;
+namespace vpu_standin {
 
 class Tide6LibavEncoder {
 public:

@@ -52,6 +52,13 @@ namespace vpu_standin {
 
 class Tide6LibavEncoder;
 
+// The libavcodec encoders' settings, as ffmpeg's command line spells them
+// (with one thread and no B-frames): the same command encodes the same
+// bytes.
+constexpr const char *kTide6LibavPreset = "ultrafast";
+constexpr const char *kTide6LibavTune = "zerolatency";
+constexpr int kTide6LibavQp = 22;
+
 // What ENC_PIC writes ahead of the planes.
 struct Tide6RawHeader {
   static constexpr uint32_t kMagic = 0x50523654; // "T6RP"
