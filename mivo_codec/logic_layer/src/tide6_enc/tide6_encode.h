@@ -50,6 +50,14 @@ void Tide6Encoder<Traits>::ConfigureEncodingParameters(EncPicRegs &pic, SetParam
     tide6::PutBits(PicWord(Traits::kPicControlWord), 28, 2, intra_nxn);
 }
 
+template <typename Traits>
+typename Tide6Encoder<Traits>::BufferPtr
+Tide6Encoder<Traits>::ImportCallerBuffer(_VPUResource *resource, MemAttribute attribute) {
+  auto buffer =
+      std::make_shared<BufferResource>(m_device, kCodecMemWrapResource, attribute, resource, 0);
+  return buffer->BufferResourceInit() ? buffer : nullptr;
+}
+
 template <typename Traits> uint32_t Tide6Encoder<Traits>::EncodeFrame(EncodeInfoEx const &info) {
   using namespace tide6;
   if (m_encoder_created.load() == 0 || info.src_format != m_src_buffer_info.src_format ||
@@ -64,9 +72,8 @@ template <typename Traits> uint32_t Tide6Encoder<Traits>::EncodeFrame(EncodeInfo
   uint32_t *pic = params.enc_pic.words;
 
   _VPUResource *out_resource = info.output_resource;
-  auto output =
-      std::make_shared<BufferResource>(m_device, kCodecMemWrapResource, 19, out_resource, 0);
-  if (!output->BufferResourceInit()) {
+  BufferPtr output = ImportCallerBuffer(out_resource, kPoolBitstream);
+  if (!output) {
     LOGIC_LOG(kLogError, "output buffer import failed fd:%d size:%u \n", out_resource->dma_fd,
               out_resource->size);
     return kCodecStatusFailed;
@@ -85,9 +92,8 @@ template <typename Traits> uint32_t Tide6Encoder<Traits>::EncodeFrame(EncodeInfo
     pic[Traits::kPicOptionWord] |= kOptionNoPicture | (IsHevc() ? kOptionNoPictureHevc : 0);
   } else {
     _VPUResource *in_resource = info.input_resource;
-    auto input =
-        std::make_shared<BufferResource>(m_device, kCodecMemWrapResource, 20, in_resource, 0);
-    if (!input->BufferResourceInit()) {
+    BufferPtr input = ImportCallerBuffer(in_resource, kPoolSource);
+    if (!input) {
       LOGIC_LOG(kLogError, "input buffer import failed fd:%d size:%u \n", in_resource->dma_fd,
                 in_resource->size);
       return kCodecStatusFailed;

@@ -32,6 +32,7 @@
 // The encoders' buffer purposes (MemAttribute values) of their pools.
 enum : MemAttribute {
   kPoolWork = 15,
+  kPoolBitstream = 19, // the caller's output, and the flush's own buffer
   kPoolSource = 20,
   kPoolPackedHeader = 24, // VUI or HRD stored before the encoder was created
   kPoolPrefixSei = 27,
@@ -276,6 +277,8 @@ protected:
   // pre-processing crop is on).
   void WorkingSize(uint32_t &width, uint32_t &height) const;
   uint32_t EncodeFrame(EncodeInfoEx const &info);
+  // The caller's resource imported for one call; empty when it cannot be.
+  BufferPtr ImportCallerBuffer(_VPUResource *resource, MemAttribute attribute);
   // Moves the head of the reorder queue into params, keeping its output.
   void TakeQueueHead(EncodeParams &params);
   // The steps of EncodeFeedBuffer.

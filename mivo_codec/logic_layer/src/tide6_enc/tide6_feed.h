@@ -84,8 +84,7 @@ inline uint32_t SourceLayoutOf(uint32_t format_word) {
 } // namespace tide6
 
 template <typename Traits>
-bool Tide6Encoder<Traits>::EncodeFeedBuffer(BufferPtr &input, BufferPtr src,
-                                            EncodeParams &params) {
+bool Tide6Encoder<Traits>::EncodeFeedBuffer(BufferPtr &input, BufferPtr src, EncodeParams &params) {
   using namespace tide6;
   const uint32_t size_word = params.set_param.words[kPicSizeWord];
   const uint32_t width = size_word & 0xFFFF;
@@ -119,8 +118,8 @@ bool Tide6Encoder<Traits>::EncodeFeedBuffer(BufferPtr &input, BufferPtr src,
   const bool same_pitches = input->GetBufferPitch(0) == info.y_pitch &&
                             input->GetBufferPitch(1) == info.cb_pitch &&
                             input->GetBufferPitch(2) == info.cr_pitch;
-  bool in_place = aligned && same_pitches && !IsReorderingPreset(preset) &&
-                  input_size >= src->GetBufferSize();
+  bool in_place =
+      aligned && same_pitches && !IsReorderingPreset(preset) && input_size >= src->GetBufferSize();
   // Compressed sources are read where they lie, when the whole frame is
   // there.
   if (Traits::kKldicInPlace && IsCompressedInPlaceSource(format))
@@ -139,10 +138,9 @@ bool Tide6Encoder<Traits>::EncodeFeedBuffer(BufferPtr &input, BufferPtr src,
     return FeedInPlace(input, params);
   }
   if (!copied) {
-    const bool same_placement = input->GetBufferHeight() == info.height &&
-                                input->GetBufferOffset(0) == info.y_offset &&
-                                input->GetBufferOffset(1) == info.cb_offset &&
-                                input->GetBufferOffset(2) == info.cr_offset;
+    const bool same_placement =
+        input->GetBufferHeight() == info.height && input->GetBufferOffset(0) == info.y_offset &&
+        input->GetBufferOffset(1) == info.cb_offset && input->GetBufferOffset(2) == info.cr_offset;
     if (same_pitches && same_placement)
       copied = FeedWholeBuffer(input, src);
     else if (same_pitches)
@@ -202,8 +200,8 @@ bool Tide6Encoder<Traits>::FeedWholeBuffer(BufferPtr &input, BufferPtr &src) {
 template <typename Traits> bool Tide6Encoder<Traits>::FeedPlanes(BufferPtr &input, BufferPtr &src) {
   using namespace tide6;
   const Tide6SourceInfo &info = m_src_buffer_info;
-  const bool device_side = input->GetBufferResourcePhyAddr() != 0 ||
-                           input->GetBufferDomain() == kDomainTransferOnly;
+  const bool device_side =
+      input->GetBufferResourcePhyAddr() != 0 || input->GetBufferDomain() == kDomainTransferOnly;
   const uint64_t host = input->GetBufferResourceVirAddr();
   if (!device_side && host == 0) {
     LOGIC_LOG(kLogError, "feed buffer invalid param");
@@ -241,9 +239,8 @@ template <typename Traits> bool Tide6Encoder<Traits>::FeedPlanes(BufferPtr &inpu
     } else {
       // Planar chroma on the device path keeps the input's geometry only
       // when the input is the smaller buffer.
-      const bool input_geometry = layout == kLayoutPlanar && device_side
-                                      ? input_size < src_size
-                                      : !src_smaller;
+      const bool input_geometry =
+          layout == kLayoutPlanar && device_side ? input_size < src_size : !src_smaller;
       size = input_geometry ? uint64_t(input->GetBufferPitch(plane.input_plane)) * input_height / 2
                             : uint64_t(plane.expected_pitch) * info.height / 2;
     }
@@ -312,8 +309,7 @@ bool Tide6Encoder<Traits>::FeedRows(BufferPtr &input, BufferPtr &src, uint32_t w
       continue;
     const uint32_t k = r / 2;
     if (layout == kLayoutInterleaved) {
-      if (!copy(plane1 + uint64_t(pitch1) * k, cb_at + uint64_t(r) * stride / 2,
-                g.luma_row_bytes))
+      if (!copy(plane1 + uint64_t(pitch1) * k, cb_at + uint64_t(r) * stride / 2, g.luma_row_bytes))
         return false;
     } else if (IsPairedChromaRows(format)) {
       const uint64_t bytes = g.chroma_row_bytes;

@@ -17,7 +17,8 @@ typename Tide6Encoder<Traits>::BufferPtr Tide6Encoder<Traits>::FlushBuffer(uint3
   if (m_flush_buffer && m_flush_buffer->GetBufferSize() >= size)
     return m_flush_buffer;
   m_flush_buffer.reset();
-  auto buffer = std::make_shared<BufferResource>(m_device, kCodecMemExport, 19, nullptr, size);
+  auto buffer =
+      std::make_shared<BufferResource>(m_device, kCodecMemExport, kPoolBitstream, nullptr, size);
   if (!buffer->BufferResourceInit())
     return nullptr;
   m_flush_buffer = buffer;
@@ -28,8 +29,8 @@ template <typename Traits>
 uint32_t Tide6Encoder<Traits>::EncodeLastPictureOperate(EncodeParams &params) {
   using namespace tide6;
   BufferPtr out = params.output_buffer;
-  const size_t queued = static_cast<size_t>(std::distance(m_reorder_list.begin(),
-                                                          m_reorder_list.end()));
+  const size_t queued =
+      static_cast<size_t>(std::distance(m_reorder_list.begin(), m_reorder_list.end()));
   const uint32_t size_word = params.set_param.words[kPicSizeWord];
   const uint64_t bytes = (uint64_t(size_word & 0xFFFF) * (size_word >> 16) * 2 + 15) & ~15ull;
   BufferPtr temp = bytes <= UINT32_MAX ? FlushBuffer(static_cast<uint32_t>(bytes)) : nullptr;
