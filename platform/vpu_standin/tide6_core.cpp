@@ -2,6 +2,7 @@
 
 #include "tide6_libav_encoder.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -237,6 +238,14 @@ bool Tide6Core::ReadPicture(const Instance &inst, const mivo_test::RegisterFile 
 }
 
 void Tide6Core::EncPic(int instance, Instance &inst, mivo_test::RegisterFile &registers) {
+  const auto started = std::chrono::steady_clock::now();
+  struct Busy {
+    double &seconds;
+    std::chrono::steady_clock::time_point started;
+    ~Busy() {
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+  } busy{busy_seconds_, started};
   Tide6Picture picture{instance,
                        registers.Read(0x34C),
                        registers.Read(0x32C),
@@ -296,8 +305,8 @@ bool Tide6Core::EncodeWithLibav(Instance &inst, const std::vector<uint8_t> &raw,
   }
   if (!inst.libav) {
     std::string error;
-    inst.libav = Tide6LibavEncoder::Open(inst.codec == kCodecHevc, header.width, header.height,
-                                         &error);
+    inst.libav =
+        Tide6LibavEncoder::Open(inst.codec == kCodecHevc, header.width, header.height, &error);
     if (!inst.libav) {
       driver_.Executor(node_).Refuse("ENC_PIC: " + error);
       return false;

@@ -123,6 +123,8 @@ public:
   const std::string &SetFbProblem() const { return set_fb_problem_; }
   // Every ENC_PIC, all instances, in order.
   const std::vector<Tide6Picture> &Pictures() const { return pictures_; }
+  // Time spent inside the core's own ENC_PIC handling, in seconds.
+  double BusySeconds() const { return busy_seconds_; }
 
 private:
   struct Instance {
@@ -158,6 +160,7 @@ private:
   std::map<int, Instance> instances_;
   std::string set_fb_problem_;
   std::vector<Tide6Picture> pictures_;
+  double busy_seconds_ = 0;
 };
 
 } // namespace vpu_standin
