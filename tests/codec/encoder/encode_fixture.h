@@ -55,8 +55,8 @@ protected:
 
   // A created encoder for a w x h picture of format, custom GOP size gop
   // and GOP preset preset (9: no reordering).
-  IEncoder *Created(const Core &core, CodecType codec, CodecPixFmt format = kI420,
-                    uint32_t w = 320, uint32_t h = 240, uint32_t gop = 1, uint32_t preset = 9) {
+  IEncoder *Created(const Core &core, CodecType codec, CodecPixFmt format = kI420, uint32_t w = 320,
+                    uint32_t h = 240, uint32_t gop = 1, uint32_t preset = 9) {
     IEncoder *encoder = NewEncoder(core, codec);
     if (!encoder)
       return nullptr;

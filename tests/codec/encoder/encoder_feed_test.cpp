@@ -92,8 +92,8 @@ protected:
       if (std::system(command.c_str()) != 0)
         break;
       std::ifstream in(path, std::ios::binary);
-      Frames()[row.ffmpeg_name] =
-          std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      Frames()[row.ffmpeg_name] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>());
       std::remove(path.c_str());
     }
     rmdir(folder);
@@ -177,8 +177,7 @@ TEST_F(FeedTest, EveryPathDeliversThePlanesUnaltered) {
         CallerBuffer &output = Output(2 * FrameBytes(row));
         const size_t transfers = driver().RequestCount(kVdevNrDmaTransfer);
         std::string log;
-        ASSERT_EQ(Encode(encoder, &input.resource, &output.resource, 1, false, &log, row.format),
-                  0)
+        ASSERT_EQ(Encode(encoder, &input.resource, &output.resource, 1, false, &log, row.format), 0)
             << log;
         const size_t used = driver().RequestCount(kVdevNrDmaTransfer) - transfers;
         if (path == Path::kInPlace && !row.byte_reversed) {

@@ -26,7 +26,8 @@ std::vector<uint8_t> ReadFile(const std::string &path) {
 
 void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 bool Shell(const std::string &command) { return std::system(command.c_str()) == 0; }
@@ -75,9 +76,9 @@ TEST_F(LibavEncodeTest, FlushedStreamDecodesToEveryPicture) {
   for (const Row &row : rows) {
     SCOPED_TRACE(std::string(CodecName(row.codec)) + " " + row.pix_fmt);
     ASSERT_TRUE(Shell("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                    "testsrc2=size=320x240 -frames:v " +
-                    std::to_string(kFrames) + " -pix_fmt " + row.pix_fmt + " -f rawvideo " +
-                    Path("in.yuv")));
+                      "testsrc2=size=320x240 -frames:v " +
+                      std::to_string(kFrames) + " -pix_fmt " + row.pix_fmt + " -f rawvideo " +
+                      Path("in.yuv")));
     const std::vector<uint8_t> raw = ReadFile(Path("in.yuv"));
     ASSERT_EQ(raw.size(), size_t(kFrameSize) * kFrames);
 
@@ -89,8 +90,9 @@ TEST_F(LibavEncodeTest, FlushedStreamDecodesToEveryPicture) {
     for (int i = 0; i < kFrames; ++i) {
       const std::vector<uint8_t> frame(raw.begin() + i * kFrameSize,
                                        raw.begin() + (i + 1) * kFrameSize);
-      const std::vector<uint32_t> pitches =
-          row.format == kI420 ? std::vector<uint32_t>{320, 160, 160} : std::vector<uint32_t>{320, 320};
+      const std::vector<uint32_t> pitches = row.format == kI420
+                                                ? std::vector<uint32_t>{320, 160, 160}
+                                                : std::vector<uint32_t>{320, 320};
       const std::vector<uint32_t> offsets = row.format == kI420
                                                 ? std::vector<uint32_t>{0, 76800, 96000}
                                                 : std::vector<uint32_t>{0, 76800};
@@ -106,8 +108,8 @@ TEST_F(LibavEncodeTest, FlushedStreamDecodesToEveryPicture) {
 
     const bool hevc = row.codec == kCodecTypeHevc;
     ASSERT_TRUE(Shell("ffmpeg -nostdin -hide_banner -loglevel error -y -f " +
-                    std::string(hevc ? "hevc" : "h264") + " -i " + Path("out.bin") +
-                    " -f rawvideo -pix_fmt " + row.pix_fmt + " " + Path("dec.yuv")));
+                      std::string(hevc ? "hevc" : "h264") + " -i " + Path("out.bin") +
+                      " -f rawvideo -pix_fmt " + row.pix_fmt + " " + Path("dec.yuv")));
     EXPECT_EQ(ReadFile(Path("dec.yuv")).size(), raw.size());
 
     // The same encoder, preset, tune and QP through ffmpeg give the same
@@ -118,10 +120,10 @@ TEST_F(LibavEncodeTest, FlushedStreamDecodesToEveryPicture) {
                    ":bframes=0:pools=none:frame-threads=1:log-level=error -f hevc"
              : "libx264 -qp " + qp + " -f h264";
     ASSERT_TRUE(Shell("ffmpeg -nostdin -hide_banner -loglevel error -y -f rawvideo -pix_fmt " +
-                    std::string(row.pix_fmt) + " -s 320x240 -r 25 -i " + Path("in.yuv") +
-                    " -pix_fmt yuv420p -preset " + vpu_standin::kTide6LibavPreset + " -tune " +
-                    vpu_standin::kTide6LibavTune + " -bf 0 -threads 1 -c:v " + encoder_options +
-                    " " + Path("ref.bin")));
+                      std::string(row.pix_fmt) + " -s 320x240 -r 25 -i " + Path("in.yuv") +
+                      " -pix_fmt yuv420p -preset " + vpu_standin::kTide6LibavPreset + " -tune " +
+                      vpu_standin::kTide6LibavTune + " -bf 0 -threads 1 -c:v " + encoder_options +
+                      " " + Path("ref.bin")));
     EXPECT_TRUE(ReadFile(Path("ref.bin")) == stream) << "differs from ffmpeg's own encode";
   }
 }

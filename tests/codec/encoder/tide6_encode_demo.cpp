@@ -185,8 +185,9 @@ int Run(const std::string &in, const std::string &size, const std::string &pix_f
   InstallOsSeam(nullptr);
   if (status != 0)
     return status;
-  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char *>(stream.data()),
-                                             static_cast<std::streamsize>(stream.size()));
+  std::ofstream(out, std::ios::binary)
+      .write(reinterpret_cast<const char *>(stream.data()),
+             static_cast<std::streamsize>(stream.size()));
   std::printf("%zu frames, %zu bytes of %s\n", raw.size() / (w * h * 3 / 2), stream.size(),
               hevc ? "H.265" : "H.264");
   return 0;
