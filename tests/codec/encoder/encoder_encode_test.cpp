@@ -1,7 +1,13 @@
 // IEncoder::Encode on the stand-in TIDE6 cores: the call's checks and
 // results, pictures without a source, the reorder queue, the end-of-stream
 // flush and the parameter changes sent ahead of a picture.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -343,6 +349,41 @@ TEST_F(EncodeCallTest, Tide677SendsThePreCropSize) {
   EXPECT_EQ(core_model(kTide677).SetParamRegisters(instance).at(0x304), 256u << 16 | 352u);
   // The encoder's own image keeps the picture size.
   EXPECT_EQ(SetRegs(encoder)[2], 240u << 16 | 320u);
+}
+
+// The picture dump holds the frame's ENC_PIC block as sent, and the
+// frame counter advances with each picture.
+TEST_F(EncodeCallTest, DumpsEachPicturesBlock) {
+  char folder[] = "/tmp/tide6_encpic_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  for (const Core *core : kCores) {
+    SCOPED_TRACE(core->name);
+    setenv("MIVO_CV_DEBUG_DUMP_FOLDER", folder, 1);
+    IEncoder *encoder = Created(*core, kCodecTypeAvc);
+    unsetenv("MIVO_CV_DEBUG_DUMP_FOLDER");
+    ASSERT_NE(encoder, nullptr);
+    const int instance = core_model(*core).Instances().back();
+    EXPECT_EQ(Encode(encoder, &I420().resource, &Output().resource), 0);
+    EXPECT_EQ(Encode(encoder, &I420().resource, &Output().resource), 0);
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::string path = std::string(folder) + "/encpic_" + std::to_string(instance) + "_" +
+                               std::to_string(frame) + ".bin";
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+      ASSERT_EQ(bytes.size(), core->pic_words * 4u) << path;
+      uint32_t words[41] = {};
+      std::memcpy(words, bytes.data(), bytes.size());
+      const unsigned index_word = core->product_code == 0x6270 ? 9 : 8;
+      EXPECT_EQ(words[index_word], static_cast<uint32_t>(frame));
+      EXPECT_EQ(words[index_word + 1], core_model(*core).Pictures()[frame].planes[0]);
+      std::remove(path.c_str());
+    }
+    std::remove((std::string(folder) + "/cinst_" + std::to_string(instance) + ".bin").c_str());
+    std::remove((std::string(folder) + "/setparam_" + std::to_string(instance) + "_0.bin").c_str());
+    DeleteEncoder(encoder);
+  }
+  EXPECT_EQ(rmdir(folder), 0) << "unexpected files in the dump folder";
 }
 
 } // namespace
