@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "cala955/cala955_decoder.h"
 #include "capabilities/chip_ra5_caps.h"
 #include "capabilities/chip_ra7_caps.h"
 #include "capabilities/chip_rb4_caps.h"
@@ -57,6 +58,8 @@ IDecoder *BuildDecoder(uint32_t product_code, const std::shared_ptr<VpuDeviceInt
     return new Tide511Decoder(node);
   case PRODUCT_CODE_TIDE517:
     return new Tide517Decoder(node);
+  case PRODUCT_CODE_CALA955:
+    return new Cala955Decoder(node);
   default:
     return nullptr;
   }
