@@ -1,6 +1,8 @@
 // ChipDevice on stand-in nodes: its own node and capability table, the
 // codec factory's node paths and refusals, and DestroyCodecDevice.
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "capabilities/chip_ra5_caps.h"
@@ -211,8 +213,6 @@ TEST_F(ChipDeviceTest, FactoryRefusals) {
     const char *message;
   };
   const Row rows[] = {
-      {0, kCodecTypeIpcModel, 0, false, "ProductID:65535 unsupprot CodecType:17"},
-      {0, kCodecTypeIpcModelAlt, 0, false, "ProductID:65535 unsupprot CodecType:18"},
       // A decoder request of type 17 is not diverted: it opens its node.
       {1, kCodecTypeIpcModel, 2, true, "ProductID:4660 unsupprot CodecType:17"},
       {0, kCodecTypeHevc, 0, true, "ProductID:20848 is no encoder"},
@@ -240,6 +240,46 @@ TEST_F(ChipDeviceTest, FactoryRefusals) {
       CaptureLog([&] { EXPECT_EQ(device.CreateCodecDevice(Request(1, 0, nullptr, 0)), -1); });
   EXPECT_NE(log.find("codec is nullptr"), std::string::npos) << log;
   EXPECT_EQ(driver().OpenedNodePaths().size(), opened);
+  EXPECT_EQ(ChipDeviceTestPeer::Codecs(device), 0u);
+}
+
+// Encoder requests of types 17 and 18 get the simulation-model encoder on no
+// node; a hardware device's manager has no model library, so every
+// operation refuses.
+TEST_F(ChipDeviceTest, SimulationEncoderOnHardwareDevice) {
+  Start({Node(0, PRODUCT_CODE_TIDE517), Node(1, PRODUCT_CODE_TIDE627)});
+  std::unique_ptr<ChipDevice> owned;
+  CaptureLog([&] { owned = std::make_unique<ChipDevice>(-1, 1); });
+  ChipDevice &device = *owned;
+  const size_t opened_before = driver().OpenedNodePaths().size();
+  for (CodecType type : {kCodecTypeIpcModel, kCodecTypeIpcModelAlt}) {
+    SCOPED_TRACE(type);
+    void *codec = nullptr;
+    ASSERT_EQ(device.CreateCodecDevice(Request(0, type, &codec, 1)), 0);
+    ASSERT_NE(codec, nullptr);
+    EXPECT_EQ(driver().OpenedNodePaths().size(), opened_before);
+    auto *encoder = static_cast<IEncoder *>(codec);
+    EncodeInfoEx info{};
+    uint32_t product[2] = {};
+    const std::function<int32_t()> calls[] = {
+        [&] { return encoder->CreateEncoder(kCodecPixFmtI420); },
+        [&] { return encoder->Encode(info); },
+        [&] { return encoder->GetEncodeParam(ENCODE_PARAM_PRODUCT_INFO, product); },
+        [&] { return encoder->SetEncodeParam(ENCODE_PARAM_GOP, product); },
+        [&] { return encoder->DestroyEncoder(); },
+        [&] {
+          _DESTROY_DEVICE_ARGS args{0, codec};
+          return device.DestroyCodecDevice(args) == 0 ? 1 : -1;
+        },
+    };
+    for (const auto &call : calls) {
+      int32_t result = 0;
+      const std::string log = CaptureLog([&] { result = call(); });
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(log.find("no ipcmodel_libh!"), std::string::npos) << log;
+    }
+    EXPECT_EQ(product[0], 0u);
+  }
   EXPECT_EQ(ChipDeviceTestPeer::Codecs(device), 0u);
 }
 
