@@ -254,6 +254,40 @@ TEST_F(TideDecoderTest, UpdateFbSlots) {
   EXPECT_EQ(driver.Requests().size(), requests);
 }
 
+// The cores take 32-bit addresses: an output placed above 4 GiB is refused
+// before the command that would carry its address is sent.
+TEST_F(TideDecoderTest, OutputAbove4GiBIsRefused) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_EQ(avc.pictures.size(), 8u);
+  vpu_standin::NodeConfig node = CoreNode(0, 0x5170);
+  node.chip_flags = 0;
+  node.visible_limit = 0x1ffffffffULL;
+  StandIn &driver = Start({node});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)),
+            kCodecStatusSuccess);
+  DecodeParam_t param = Picture(avc.pictures[0], NewOutput(kCodecPixFmtNV12));
+  ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
+  driver.PlaceNextBuffer(0x120000000ULL);
+  _VPUResource *high = NewOutput(kCodecPixFmtNV12);
+  ASSERT_NE(high, nullptr);
+  ASSERT_EQ(high->codec_buffer->dev_addr, 0x120000000ULL);
+  driver.ClearTrace();
+  param = Picture(avc.pictures[1], high);
+  int32_t result = 0;
+  const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+  EXPECT_EQ(result, kCodecStatusFailed);
+  EXPECT_NE(log.find("output device address 0x120000000"), std::string::npos) << log;
+  EXPECT_EQ(driver.RequestCount(kVdevNrExecuteSyncCmd) + driver.RequestCount(kVdevNrSendAsyncCmd),
+            0u);
+  param = Picture(avc.pictures[1], NewOutput(kCodecPixFmtNV12));
+  EXPECT_EQ(decoder->Decode(param), kCodecStatusSuccess);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+}
+
 // The picture command: stream words, fences of each core, and the
 // dma-buf of every listed buffer.
 TEST_F(TideDecoderTest, DecPicWordsAndFences) {
