@@ -88,8 +88,9 @@ TEST_F(ChipDeviceTest, OwnNodeFromVpuNode) {
   const Row rows[] = {
       {nullptr, "/dev/vpu0", false},
       {"2", "/dev/vpu2", false},
-      {"02", "/dev/vpu02", false}, // digits are appended as given (no such node here)
-      {"", "/dev/vpu", false},
+      {"02", "/dev/vpu2", false}, // the node the number names
+      {"", "/dev/vpu0", false},
+      {"7", "/dev/vpu7", false}, // no such node here
       {"/../../etc/passwd", "", true},
       {"2/../0", "", true},
       {"99999999999", "", true},
@@ -127,7 +128,7 @@ TEST_F(ChipDeviceTest, OwnNodeFromVpuNode) {
               << log;
         }
       }
-      if (row.vpu_node && std::string(row.vpu_node) == "2") {
+      if (std::string(row.opened) == "/dev/vpu2") {
         EXPECT_NE(dynamic_cast<ChipRa7Caps *>(ChipDeviceTestPeer::Caps(*device)), nullptr);
       }
     }
@@ -317,6 +318,20 @@ TEST_F(ChipDeviceTest, NodeManagerMode) {
   ASSERT_GT(opened.size(), opened_before);
   EXPECT_EQ(opened.back(), "/dev/vpu2");
   EXPECT_NE(codec, nullptr);
+  codec = nullptr;
+
+  // "02" names vpu2 for the device's own node and for the codec's alike.
+  setenv("VPU_NODE", "02", 1);
+  {
+    std::unique_ptr<ChipDevice> named;
+    CaptureLog([&] { named = std::make_unique<ChipDevice>(7, 1); });
+    EXPECT_EQ(ChipDeviceTestPeer::OwnNode(*named)->GetNodePath(), "/dev/vpu2");
+    codec = nullptr;
+    CaptureLog(
+        [&] { EXPECT_EQ(named->CreateCodecDevice(Request(1, kCodecTypeHevc, &codec, 0)), 0); });
+    EXPECT_EQ(driver().OpenedNodePaths().back(), "/dev/vpu2");
+    EXPECT_NE(codec, nullptr);
+  }
   codec = nullptr;
 
   // No node fits: the empty path fails to open.

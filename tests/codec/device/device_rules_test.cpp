@@ -159,9 +159,10 @@ TEST(NodeRulesTest, OwnNodePath) {
   };
   const Row rows[] = {
       {nullptr, true, "/dev/vpu0"},
-      {"", true, "/dev/vpu"},
+      {"", true, "/dev/vpu0"},
       {"2", true, "/dev/vpu2"},
-      {"02", true, "/dev/vpu02"},
+      {"02", true, "/dev/vpu2"},
+      {"0010", true, "/dev/vpu10"},
       {"/../../tmp/x", false, ""},
       {"2147483648", false, ""},
       {"-1", false, ""},
