@@ -177,6 +177,8 @@ void Cala955Core::PicRun(Instance &inst, mivo_test::RegisterFile &registers) {
   }
   const uint64_t number = inst.pictures++;
   ++pictures_;
+  if (knobs_.no_picture)
+    return;
   const std::vector<uint8_t> bytes = ReadStream(registers.Read(0x120), registers.Read(0x124));
   const Cala955Slot &slot = inst.slots[number % inst.slots.size()];
   Picture pic;

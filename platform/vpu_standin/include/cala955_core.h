@@ -15,7 +15,7 @@
 //                  refuses the command); 0x1C0 answers bit 31 under a knob.
 //   PIC_RUN        writes a picture into the next frame slot and names it to
 //                  the driver, which copies it into the kind 3 or 4 output
-//                  (FillOutputsFrom).
+//                  (FillOutputsFrom); under no_picture it only counts it.
 //   SEQ_END        ends the instance; 0x1C0 answers 0.
 // 0x018, the state register that READ_STATE reads, holds 1.
 //
@@ -44,6 +44,7 @@ struct Cala955Knobs {
   uint32_t profile = 66;
   bool access_violation = false; // 0x1C0 bit 31 after SET_FRAME_BUF
   bool decode_with_libavcodec = false;
+  bool no_picture = false; // PIC_RUN only signals its fences
 };
 
 // One frame slot as SET_FRAME_BUF found it in common memory.
