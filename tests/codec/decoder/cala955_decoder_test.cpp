@@ -114,12 +114,12 @@ TEST_F(Cala955DecoderTest, CodecTypesProgramTheCore) {
 
     const std::vector<uint32_t> sizes = AllocationSizes(driver);
     EXPECT_NE(std::find(sizes.begin(), sizes.end(), row.work_size), sizes.end());
-    const CalaProgram seq = LastProgramOf(driver, kSeqInitCommand);
+    const RanProgram seq = LastProgramOf(driver, kSeqInitCommand);
     EXPECT_EQ(seq.At(0x16C), row.standard);
     EXPECT_EQ(seq.At(0x178), row.aux);
     EXPECT_EQ(seq.At(0x19C), row.codec_type == 0 ? 1u : 0u);
     EXPECT_EQ(seq.At(0x1A0), row.codec_type == 0 ? 1024u : 0u);
-    const CalaProgram fb = LastProgramOf(driver, kSetFrameBufCommand);
+    const RanProgram fb = LastProgramOf(driver, kSetFrameBufCommand);
     EXPECT_EQ(fb.At(0x180), 4u);
     EXPECT_EQ(fb.At(0x184), 320u);
     EXPECT_EQ(fb.At(0x1AC), 0x7E0u);
@@ -174,7 +174,7 @@ TEST_F(Cala955DecoderTest, FirstDecodeSetsUpTheSequence) {
     ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
     EXPECT_EQ(CalaCommands(driver),
               (std::vector<uint32_t>{kSeqInitCommand, kSetFrameBufCommand, kPicRunCommand}));
-    const CalaProgram seq = LastProgramOf(driver, kSeqInitCommand);
+    const RanProgram seq = LastProgramOf(driver, kSeqInitCommand);
     EXPECT_EQ(seq.At(0x184), 0x2800u);
     EXPECT_EQ(seq.At(0x188), row.own_pool ? 2u : 0u);
     EXPECT_EQ(seq.At(0x180), seq.At(0x120));
@@ -183,7 +183,7 @@ TEST_F(Cala955DecoderTest, FirstDecodeSetsUpTheSequence) {
     EXPECT_EQ(seq.At(0x110), row.format_word);
     // The sequence is read back by program 42 after SEQ_INIT.
     EXPECT_TRUE(driver.TraceHas("cmd2_size=76"));
-    const CalaProgram pic = LastProgramOf(driver, kPicRunCommand);
+    const RanProgram pic = LastProgramOf(driver, kPicRunCommand);
     EXPECT_EQ(pic.At(0x194), 0x400u);
     EXPECT_EQ(pic.At(0x140), 0xF0Fu);
     EXPECT_EQ(pic.At(0x110), row.format_word);
@@ -222,7 +222,7 @@ TEST_F(Cala955DecoderTest, StreamBufferLimit) {
   const std::vector<uint8_t> largest = SyntheticPicture(0xA00000);
   param = Picture(largest, output);
   ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
-  const CalaProgram pic = LastProgramOf(driver, kPicRunCommand);
+  const RanProgram pic = LastProgramOf(driver, kPicRunCommand);
   EXPECT_EQ(pic.At(0x124) - pic.At(0x120), 0xA00000u);
   param = Picture(too_large, output);
   EXPECT_EQ(decoder->Decode(param), kCodecStatusSetupFailed);
@@ -251,7 +251,7 @@ TEST_F(Cala955DecoderTest, SecondaryAxiAreas) {
     const std::vector<uint8_t> picture = SyntheticPicture();
     DecodeParam_t param = Picture(picture, NewOutput(kCodecPixFmtI420, row.width, row.height));
     ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
-    const CalaProgram fb = LastProgramOf(driver, kSetFrameBufCommand);
+    const RanProgram fb = LastProgramOf(driver, kSetFrameBufCommand);
     for (uint32_t i = 0; i < 6; ++i)
       EXPECT_EQ(fb.At(0x190 + 4 * i), row.areas[i]) << "area " << i;
     EXPECT_EQ(fb.At(0x184), 0x780u);

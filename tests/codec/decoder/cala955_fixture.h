@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cala955_core.h"
+#include "ran_programs.h"
 #include "tide5_fixture.h"
 
 namespace decoder_test {
@@ -20,58 +20,24 @@ constexpr uint32_t kSeqEndCommand = 2;
 constexpr uint32_t kPicRunCommand = 3;
 constexpr uint32_t kSetFrameBufCommand = 4;
 
-// One main program as the driver ran it: its writes (last value wins) and
-// the registers it read.
-struct CalaProgram {
-  uint32_t command = 0; // 0 for a program without one
-  std::map<uint32_t, uint32_t> writes;
-  std::vector<uint32_t> reads;
-  uint32_t At(uint32_t reg) const {
-    auto found = writes.find(reg);
-    return found == writes.end() ? 0xDEADBEEF : found->second;
-  }
-};
+// The CALA955 core's command register.
+constexpr uint32_t kCalaCommandReg = 0x164;
 
-// The main programs the driver ran, in order.
-inline std::vector<CalaProgram> CalaPrograms(vpu_standin::StandIn &driver) {
-  std::vector<CalaProgram> programs;
-  bool open = false;
-  for (const std::string &line : driver.Trace()) {
-    const size_t at = line.find(" program ");
-    if (at == std::string::npos) {
-      open = false;
-      continue;
-    }
-    if (!open)
-      programs.emplace_back();
-    open = true;
-    unsigned reg = 0;
-    unsigned value = 0;
-    if (std::sscanf(line.c_str() + at, " program W 0x%X = 0x%X", &reg, &value) == 2) {
-      programs.back().writes[reg] = value;
-      if (reg == 0x164)
-        programs.back().command = value;
-    } else if (std::sscanf(line.c_str() + at, " program R 0x%X", &reg) == 1) {
-      programs.back().reads.push_back(reg);
-    }
-  }
-  return programs;
+inline std::vector<RanProgram> CalaPrograms(vpu_standin::StandIn &driver) {
+  return Programs(driver, kCalaCommandReg);
 }
 
 inline std::vector<uint32_t> CalaCommands(vpu_standin::StandIn &driver) {
   std::vector<uint32_t> commands;
-  for (const CalaProgram &program : CalaPrograms(driver))
+  for (const RanProgram &program : CalaPrograms(driver))
     if (program.command != 0)
       commands.push_back(program.command);
   return commands;
 }
 
-inline CalaProgram LastProgramOf(vpu_standin::StandIn &driver, uint32_t command) {
-  CalaProgram last;
-  for (const CalaProgram &program : CalaPrograms(driver))
-    if (program.command == command)
-      last = program;
-  return last;
+inline RanProgram LastProgramOf(vpu_standin::StandIn &driver, uint32_t command) {
+  const std::vector<RanProgram> programs = ProgramsOf(driver, kCalaCommandReg, command);
+  return programs.empty() ? RanProgram() : programs.back();
 }
 
 // The fence kinds of each asynchronous command, in order.

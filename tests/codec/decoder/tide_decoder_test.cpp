@@ -16,6 +16,7 @@
 #include "../log_capture.h"
 #include "capabilities/chip_rb4_caps.h"
 #include "device_interaction.h"
+#include "ran_programs.h"
 #include "tide5_fixture.h"
 #include "tide_dec/tide511_decoder.h"
 #include "tide_dec/tide517_decoder.h"
@@ -43,47 +44,11 @@ std::vector<std::string> TraceLines(StandIn &driver, const std::string &needle) 
   return lines;
 }
 
-// One program as the driver ran it: its register writes, last value wins.
-struct RanProgram {
-  uint32_t command = 0;
-  std::map<uint32_t, uint32_t> writes;
-  uint32_t At(uint32_t reg) const {
-    auto found = writes.find(reg);
-    return found == writes.end() ? 0xDEADBEEF : found->second;
-  }
-};
-
-// The main programs the driver ran, in order (second programs left out).
-std::vector<RanProgram> Programs(StandIn &driver) {
-  std::vector<RanProgram> programs;
-  bool open = false;
-  for (const std::string &line : driver.Trace()) {
-    const size_t at = line.find(" program W ");
-    if (at == std::string::npos) {
-      if (line.find(" program ") == std::string::npos)
-        open = false;
-      continue;
-    }
-    if (!open)
-      programs.emplace_back();
-    open = true;
-    unsigned reg = 0;
-    unsigned value = 0;
-    if (std::sscanf(line.c_str() + at, " program W 0x%X = 0x%X", &reg, &value) == 2) {
-      programs.back().writes[reg] = value;
-      if (reg == 0x100)
-        programs.back().command = value;
-    }
-  }
-  return programs;
-}
+// The TIDE5 cores' command register.
+constexpr uint32_t kCommandReg = 0x100;
 
 std::vector<RanProgram> ProgramsOf(StandIn &driver, uint32_t command) {
-  std::vector<RanProgram> selected;
-  for (const RanProgram &program : Programs(driver))
-    if (program.command == command)
-      selected.push_back(program);
-  return selected;
+  return decoder_test::ProgramsOf(driver, kCommandReg, command);
 }
 
 constexpr uint32_t kSetFbCommand = 0x80;

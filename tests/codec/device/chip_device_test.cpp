@@ -1,7 +1,6 @@
 // ChipDevice on stand-in nodes: its own node and capability table, the
 // codec factory's node paths and refusals, and DestroyCodecDevice.
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "capabilities/chip_ra7_caps.h"
 #include "capabilities/chip_rb4_caps.h"
 #include "capabilities/chip_rd9_caps.h"
+#include "../encoder_without_model.h"
 #include "chip_device.h"
 #include "device_interaction.h"
 #include "render_command.h"
@@ -259,27 +259,7 @@ TEST_F(ChipDeviceTest, SimulationEncoderOnHardwareDevice) {
     ASSERT_EQ(device.CreateCodecDevice(Request(0, type, &codec, 1)), 0);
     ASSERT_NE(codec, nullptr);
     EXPECT_EQ(driver().OpenedNodePaths().size(), opened_before);
-    auto *encoder = static_cast<IEncoder *>(codec);
-    EncodeInfoEx info{};
-    uint32_t product[2] = {};
-    const std::function<int32_t()> calls[] = {
-        [&] { return encoder->CreateEncoder(kCodecPixFmtI420); },
-        [&] { return encoder->Encode(info); },
-        [&] { return encoder->GetEncodeParam(ENCODE_PARAM_PRODUCT_INFO, product); },
-        [&] { return encoder->SetEncodeParam(ENCODE_PARAM_GOP, product); },
-        [&] { return encoder->DestroyEncoder(); },
-        [&] {
-          _DESTROY_DEVICE_ARGS args{0, codec};
-          return device.DestroyCodecDevice(args) == 0 ? 1 : -1;
-        },
-    };
-    for (const auto &call : calls) {
-      int32_t result = 0;
-      const std::string log = CaptureLog([&] { result = call(); });
-      EXPECT_EQ(result, 1);
-      EXPECT_NE(log.find("no ipcmodel_libh!"), std::string::npos) << log;
-    }
-    EXPECT_EQ(product[0], 0u);
+    ExpectEveryOperationRefuses(device, codec);
   }
   EXPECT_EQ(ChipDeviceTestPeer::Codecs(device), 0u);
 }

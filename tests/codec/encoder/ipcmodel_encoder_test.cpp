@@ -4,9 +4,9 @@
 // "absent" without drv/.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../encoder_without_model.h"
 #include "../log_capture.h"
 #include "chip_device.h"
-#include "ipcmodel/ipcmodel_encoder.h"
 #include "resource_ipcmodel.h"
 #include "vpu_driver_abi.h"
 
@@ -194,27 +194,7 @@ TEST(IpcModelEncoderWithout, EveryOperationRefuses) {
   create.codec_type = kCodecTypeIpcModelAlt;
   create.codec = &codec;
   ASSERT_EQ(device.CreateCodecDevice(create), 0);
-  auto *encoder = static_cast<IEncoder *>(codec);
-  EncodeInfoEx info{};
-  uint32_t *block = nullptr;
-  const std::function<int32_t()> calls[] = {
-      [&] { return encoder->CreateEncoder(kCodecPixFmtI420); },
-      [&] { return encoder->Encode(info); },
-      [&] { return encoder->GetEncodeParam(ENCODE_PARAM_SET_PARAM_REGS, &block); },
-      [&] { return encoder->SetEncodeParam(ENCODE_PARAM_GOP, &block); },
-      [&] { return encoder->DestroyEncoder(); },
-      [&] {
-        _DESTROY_DEVICE_ARGS args{0, codec};
-        return device.DestroyCodecDevice(args) == 0 ? 1 : -1;
-      },
-  };
-  for (const auto &call : calls) {
-    int32_t result = 0;
-    const std::string log = CaptureLog([&] { result = call(); });
-    EXPECT_EQ(result, 1);
-    EXPECT_NE(log.find("no ipcmodel_libh!"), std::string::npos) << log;
-  }
-  EXPECT_EQ(block, nullptr);
+  ExpectEveryOperationRefuses(device, codec);
 }
 
 TEST_F(IpcModelEncoderTest, EncodeParameters) {

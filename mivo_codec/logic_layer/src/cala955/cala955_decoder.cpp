@@ -48,6 +48,16 @@ void PutLittleEndian32(uint8_t *at, uint32_t value) {
   at[3] = static_cast<uint8_t>(value >> 24);
 }
 
+// A message over params and a program buffer of words, nothing patched.
+cmd_layer_buffer_msg Message(uint32_t *params, uint32_t count, uint32_t *buffer, uint32_t words) {
+  cmd_layer_buffer_msg message{};
+  message.params = params;
+  message.param_size = count;
+  message.cmd_buffer = buffer;
+  message.cmd_buffer_size = words;
+  return message;
+}
+
 bool HasAuxBuffers(uint32_t codec_type) {
   return codec_type == 0 || codec_type == 1 || codec_type == 3 || codec_type == 6 ||
          codec_type == 7;
@@ -189,13 +199,8 @@ uint32_t Cala955Decoder::GenerateSendCmd(CMD_TYPE_E type, uint32_t *params, uint
   if (m_instance_index < 0)
     LOGIC_LOG(kLogFatal, "m_instance_index is less than zero cmd_type: %d\n", type);
 
-  const cmd_layer_info_msg info = {type, m_core_codec, static_cast<uint32_t>(m_instance_index),
-                                   PRODUCT_CODE_CALA955};
-  cmd_layer_buffer_msg message{};
-  message.params = params;
-  message.param_size = param_count;
-  message.cmd_buffer = m_cmd_buffer.get();
-  message.cmd_buffer_size = kCmdBufferWords;
+  const cmd_layer_info_msg info = CommandInfo(type);
+  cmd_layer_buffer_msg message = Message(params, param_count, m_cmd_buffer.get(), kCmdBufferWords);
   if (!generate_render_cmd(info, &message)) {
     LOGIC_LOG(kLogError, "generate_render_cmd generate render cmd failed\n");
     return kCodecStatusFailed;
@@ -239,15 +244,12 @@ uint32_t Cala955Decoder::GenerateSendCmd(CMD_TYPE_E type, uint32_t *params, uint
     std::vector<uint32_t> program(kResultBufferBytes / 4, 0);
     const bool after_seq = type == CMD_TYPE_CALA955_SEQ_INIT;
     std::vector<uint32_t> zeros(after_seq ? kDecSeqWords : kDecPicWords, 0);
-    const cmd_layer_info_msg read_info = {
-        after_seq ? CMD_TYPE_CALA955_GET_DEC_SEQ : CMD_TYPE_CALA955_GET_DEC_PIC, m_core_codec,
-        static_cast<uint32_t>(m_instance_index), PRODUCT_CODE_CALA955};
-    cmd_layer_buffer_msg read_message{};
-    read_message.params = zeros.data();
-    read_message.param_size = static_cast<uint32_t>(zeros.size());
-    read_message.cmd_buffer = program.data();
-    read_message.cmd_buffer_size = static_cast<uint32_t>(program.size());
-    if (!generate_render_cmd(read_info, &read_message)) {
+    cmd_layer_buffer_msg read_message =
+        Message(zeros.data(), static_cast<uint32_t>(zeros.size()), program.data(),
+                static_cast<uint32_t>(program.size()));
+    if (!generate_render_cmd(
+            CommandInfo(after_seq ? CMD_TYPE_CALA955_GET_DEC_SEQ : CMD_TYPE_CALA955_GET_DEC_PIC),
+            &read_message)) {
       LOGIC_LOG(kLogError, "generate_render_cmd generate render cmd failed\n");
       return kCodecStatusFailed;
     }
@@ -268,18 +270,16 @@ bool Cala955Decoder::AnalysisResultBuffer(uint32_t *out, uint32_t count, CMD_TYP
     LOGIC_LOG(kLogError, "m_result_buffer read back failed\n");
     return false;
   }
-  const cmd_layer_info_msg info = {type, m_core_codec, static_cast<uint32_t>(m_instance_index),
-                                   PRODUCT_CODE_CALA955};
-  cmd_layer_buffer_msg message{};
-  message.params = out;
-  message.param_size = count;
-  message.cmd_buffer = mirror.data();
-  message.cmd_buffer_size = static_cast<uint32_t>(mirror.size());
-  message.read_kind = 0;
-  const bool ok = analysis_render_cmd(info, &message);
+  cmd_layer_buffer_msg message =
+      Message(out, count, mirror.data(), static_cast<uint32_t>(mirror.size()));
+  const bool ok = analysis_render_cmd(CommandInfo(type), &message);
   if (!ok)
     LOGIC_LOG(kLogError, " analysis render cmd faield cmd_type :%d", type);
   return ok;
+}
+
+cmd_layer_info_msg Cala955Decoder::CommandInfo(CMD_TYPE_E type) const {
+  return {type, m_core_codec, static_cast<uint32_t>(m_instance_index), PRODUCT_CODE_CALA955};
 }
 
 uint32_t Cala955Decoder::FormatWord() const {

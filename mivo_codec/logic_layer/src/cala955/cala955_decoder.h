@@ -73,6 +73,7 @@ public:
   static void Cala955DataSwap(uint8_t *data, int length);
 
 private:
+  cmd_layer_info_msg CommandInfo(CMD_TYPE_E type) const;
   // SEQ_INIT word 13 and its copies: output format bits.
   uint32_t FormatWord() const;
   // Builds the frame-address table for the frame buffers at n slots.
