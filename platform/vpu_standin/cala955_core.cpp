@@ -151,15 +151,16 @@ void Cala955Core::SetFrameBuf(Instance &inst, mivo_test::RegisterFile &registers
   }
   table.resize((table.size() + 7) / 8 * 8, 0);
   for (size_t unit = 0; unit < table.size(); unit += 8)
-    std::reverse(table.begin() + static_cast<long>(unit), table.begin() + static_cast<long>(unit) + 8);
+    std::reverse(table.begin() + static_cast<long>(unit),
+                 table.begin() + static_cast<long>(unit) + 8);
   inst.slots.clear();
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t *entry = &table[i * kFrameEntryBytes];
     Cala955Slot slot{BigEndian32(entry), BigEndian32(entry + 4), BigEndian32(entry + 8)};
     const bool frame_ok = driver_.DeviceBytesFrom(node_, slot.luma) >= inst.FrameSize();
-    const bool chroma_ok = driver_.DeviceBytesFrom(node_, slot.cb) > 0 &&
-                           (slot.cr == 0 ? inst.interleaved
-                                         : driver_.DeviceBytesFrom(node_, slot.cr) > 0);
+    const bool chroma_ok =
+        driver_.DeviceBytesFrom(node_, slot.cb) > 0 &&
+        (slot.cr == 0 ? inst.interleaved : driver_.DeviceBytesFrom(node_, slot.cr) > 0);
     if (slot.luma == 0 || !frame_ok || !chroma_ok) {
       driver_.Executor(node_).Refuse("SET_FRAME_BUF slot " + std::to_string(i) + " luma " +
                                      std::to_string(slot.luma) + " is no frame buffer");

@@ -78,9 +78,8 @@ bool ParseSequence(AVCodecID id, std::vector<uint8_t> bytes, SequenceFacts *fact
   facts->width = parser->width > 0 ? static_cast<uint32_t>(parser->width) : 0;
   facts->height = parser->height > 0 ? static_cast<uint32_t>(parser->height) : 0;
   facts->luma_depth = desc ? static_cast<uint32_t>(desc->comp[0].depth) : 8;
-  facts->chroma_depth = desc && desc->nb_components > 1
-                            ? static_cast<uint32_t>(desc->comp[1].depth)
-                            : facts->luma_depth;
+  facts->chroma_depth = desc && desc->nb_components > 1 ? static_cast<uint32_t>(desc->comp[1].depth)
+                                                        : facts->luma_depth;
   facts->profile = ctx->profile > 0 ? ctx->profile : 0;
   return true;
 }

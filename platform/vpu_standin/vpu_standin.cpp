@@ -1475,8 +1475,8 @@ bool StandIn::ProvideCommonMemory(int node, uint32_t size) {
     return false;
   }
   n.common_memory = buf->id;
-  state_->Trace(Str("%s common memory buffer#%llu at 0x%llx size %u", state_->NodeName(node).c_str(),
-                    static_cast<unsigned long long>(buf->id),
+  state_->Trace(Str("%s common memory buffer#%llu at 0x%llx size %u",
+                    state_->NodeName(node).c_str(), static_cast<unsigned long long>(buf->id),
                     static_cast<unsigned long long>(buf->addr_by_bus[n.cfg.bus]), size));
   return true;
 }

@@ -36,10 +36,10 @@
 namespace vpu_standin {
 
 struct Cala955Knobs {
-  uint32_t slot_count = 4;   // 0x1CC
-  uint32_t seq_word10 = 2;   // 0x1D0
-  bool parse_stream = true;  // standard 0: size and profile from the SPS
-  uint32_t width = 320;      // otherwise these
+  uint32_t slot_count = 4;  // 0x1CC
+  uint32_t seq_word10 = 2;  // 0x1D0
+  bool parse_stream = true; // standard 0: size and profile from the SPS
+  uint32_t width = 320;     // otherwise these
   uint32_t height = 240;
   uint32_t profile = 66;
   bool access_violation = false; // 0x1C0 bit 31 after SET_FRAME_BUF

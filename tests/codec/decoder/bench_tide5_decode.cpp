@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "chip_device.h"
 #include "cala955_core.h"
+#include "chip_device.h"
 #include "os_seam.h"
 #include "split_pictures.h"
 #include "tide5_core.h"

@@ -28,7 +28,8 @@ uint32_t BigEndian32(const uint8_t *p) {
 std::vector<uint8_t> Unswapped(std::vector<uint8_t> bytes) {
   bytes.resize((bytes.size() + 7) / 8 * 8, 0);
   for (size_t unit = 0; unit < bytes.size(); unit += 8)
-    std::reverse(bytes.begin() + static_cast<long>(unit), bytes.begin() + static_cast<long>(unit) + 8);
+    std::reverse(bytes.begin() + static_cast<long>(unit),
+                 bytes.begin() + static_cast<long>(unit) + 8);
   return bytes;
 }
 
@@ -62,8 +63,10 @@ TEST_F(Cala955DecoderTest, RefusedCodecTypesAndFormats) {
     uint32_t format;
     const char *log;
   };
-  const Row rows[] = {{8, 1, "unsupport CodecType:8"},   {10, 1, "unsupport CodecType:10"},
-                      {12, 1, "unsupport CodecType:12"}, {0, 0, "unsupport CodecPixFmt:0"},
+  const Row rows[] = {{8, 1, "unsupport CodecType:8"},
+                      {10, 1, "unsupport CodecType:10"},
+                      {12, 1, "unsupport CodecType:12"},
+                      {0, 0, "unsupport CodecPixFmt:0"},
                       {0, 5, "unsupport CodecPixFmt:5"}};
   StandIn &driver = StartCala();
   for (const Row &row : rows) {
@@ -95,11 +98,11 @@ TEST_F(Cala955DecoderTest, CodecTypesProgramTheCore) {
     bool aux_buffers;
   };
   const Row rows[] = {
-      {0, 0, 0, 0x15C000, 0x6C0000, true},       {1, 1, 0xFFFFFFFF, 0x14000, 0, true},
-      {2, 2, 0xFFFFFFFF, 0x14000, 0, false},     {3, 3, 0, 0x14000, 0, true},
-      {4, 3, 0, 0x14000, 0, false},              {5, 3, 1, 0x14000, 0, false},
-      {6, 4, 0xFFFFFFFF, 0x14000, 0, true},      {7, 5, 0xFFFFFFFF, 0x14000, 0, true},
-      {9, 7, 0, 0x14000, 0x264000, false},       {11, 7, 2, 0x14000, 0x264000, false},
+      {0, 0, 0, 0x15C000, 0x6C0000, true},   {1, 1, 0xFFFFFFFF, 0x14000, 0, true},
+      {2, 2, 0xFFFFFFFF, 0x14000, 0, false}, {3, 3, 0, 0x14000, 0, true},
+      {4, 3, 0, 0x14000, 0, false},          {5, 3, 1, 0x14000, 0, false},
+      {6, 4, 0xFFFFFFFF, 0x14000, 0, true},  {7, 5, 0xFFFFFFFF, 0x14000, 0, true},
+      {9, 7, 0, 0x14000, 0x264000, false},   {11, 7, 2, 0x14000, 0x264000, false},
   };
   const std::vector<uint8_t> picture = SyntheticPicture();
   for (const Row &row : rows) {
@@ -189,8 +192,7 @@ TEST_F(Cala955DecoderTest, FirstDecodeSetsUpTheSequence) {
     EXPECT_EQ(pic.At(0x110), row.format_word);
     EXPECT_EQ(pic.At(0x104), seq.At(0x104));
     EXPECT_EQ(pic.At(0x124) - pic.At(0x120), first.size());
-    EXPECT_EQ(FenceKinds(driver),
-              (std::vector<std::vector<unsigned>>{{1}, {1, row.output_kind}}));
+    EXPECT_EQ(FenceKinds(driver), (std::vector<std::vector<unsigned>>{{1}, {1, row.output_kind}}));
 
     driver.ClearTrace();
     param = Picture(second, NewOutput(row.format));
@@ -267,8 +269,11 @@ TEST_F(Cala955DecoderTest, CommonMemoryTables) {
     uint32_t format;
     uint32_t slots;
   };
-  const Row rows[] = {{kCodecPixFmtI420, 3}, {kCodecPixFmtYV12, 2}, {kCodecPixFmtNV12, 2},
-                      {kCodecPixFmtNV21, 1}, {kCodecPixFmtI420, 0}};
+  const Row rows[] = {{kCodecPixFmtI420, 3},
+                      {kCodecPixFmtYV12, 2},
+                      {kCodecPixFmtNV12, 2},
+                      {kCodecPixFmtNV21, 1},
+                      {kCodecPixFmtI420, 0}};
   const uint32_t luma = 320 * 240;
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << "format " << row.format << " slots " << row.slots);
@@ -280,14 +285,15 @@ TEST_F(Cala955DecoderTest, CommonMemoryTables) {
     const std::vector<uint8_t> picture = SyntheticPicture();
     DecodeParam_t param = Picture(picture, NewOutput(row.format));
     // Without slots the core has nowhere to decode to.
-    EXPECT_EQ(decoder->Decode(param),
-              row.slots ? kCodecStatusSuccess : kCodecStatusFailed);
+    EXPECT_EQ(decoder->Decode(param), row.slots ? kCodecStatusSuccess : kCodecStatusFailed);
     if (row.slots == 0) {
       EXPECT_EQ(driver.TakeViolations().size(), 1u);
     }
 
-    const std::vector<uint8_t> frames = Unswapped(cala().CommonMemory(Cala955Core::kFrameTable, 372));
-    const std::vector<uint8_t> third = Unswapped(cala().CommonMemory(Cala955Core::kThirdTable, 372));
+    const std::vector<uint8_t> frames =
+        Unswapped(cala().CommonMemory(Cala955Core::kFrameTable, 372));
+    const std::vector<uint8_t> third =
+        Unswapped(cala().CommonMemory(Cala955Core::kThirdTable, 372));
     const std::vector<uint8_t> aux = Unswapped(cala().CommonMemory(Cala955Core::kAuxTable, 124));
     const std::vector<vpudrv_src_buffer_t> registered = driver.SourceBuffers(0);
     ASSERT_EQ(registered.size(), row.slots);
@@ -373,7 +379,7 @@ TEST_F(Cala955DecoderTest, RefusedSequencesAndRetry) {
        kCodecStatusSetupFailed, "CreateBufferResource failed", false},
       {"access violation", Cala955Core::kDefaultCommonMemorySize,
        [](StandIn &, Cala955Core &core) { core.knobs().access_violation = true; },
-       kCodecStatusMemoryRefused, "MEMORY_ACCESS_VIOLATION:1", true},
+       kCodecStatusBadMemory, "MEMORY_ACCESS_VIOLATION:1", true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -390,10 +396,9 @@ TEST_F(Cala955DecoderTest, RefusedSequencesAndRetry) {
     const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
     EXPECT_EQ(result, row.result);
     EXPECT_NE(log.find(row.log), std::string::npos) << log;
-    EXPECT_EQ(CalaCommands(driver), row.frames_registered
-                                        ? (std::vector<uint32_t>{kSeqInitCommand,
-                                                                 kSetFrameBufCommand})
-                                        : std::vector<uint32_t>{kSeqInitCommand});
+    EXPECT_EQ(CalaCommands(driver),
+              row.frames_registered ? (std::vector<uint32_t>{kSeqInitCommand, kSetFrameBufCommand})
+                                    : std::vector<uint32_t>{kSeqInitCommand});
     EXPECT_EQ(driver.RequestCount(kVdevNrConfigSourceBuffer), row.frames_registered ? 4u : 0u);
     if (row.common_size < Cala955Decoder::kCommonMemoryNeeded) {
       EXPECT_EQ(decoder->Destroy(), kCodecStatusSuccess);

@@ -89,9 +89,9 @@ protected:
   }
 
   // A fresh driver with a CALA955 core on node 0 and a device over it.
-  vpu_standin::StandIn &StartCala(
-      vpu_standin::NodeConfig node = CalaNode(0),
-      uint32_t common_size = vpu_standin::Cala955Core::kDefaultCommonMemorySize) {
+  vpu_standin::StandIn &
+  StartCala(vpu_standin::NodeConfig node = CalaNode(0),
+            uint32_t common_size = vpu_standin::Cala955Core::kDefaultCommonMemorySize) {
     EndDevice();
     vpu_standin::StandIn &driver = Start({node});
     cala_ = std::make_unique<vpu_standin::Cala955Core>(driver, 0, common_size);

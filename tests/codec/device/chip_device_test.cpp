@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "../encoder_without_model.h"
 #include "capabilities/chip_ra5_caps.h"
 #include "capabilities/chip_ra7_caps.h"
 #include "capabilities/chip_rb4_caps.h"
 #include "capabilities/chip_rd9_caps.h"
-#include "../encoder_without_model.h"
 #include "chip_device.h"
 #include "device_interaction.h"
 #include "render_command.h"
@@ -86,15 +86,11 @@ TEST_F(ChipDeviceTest, OwnNodeFromVpuNode) {
     bool refused;
   };
   const Row rows[] = {
-      {nullptr, "/dev/vpu0", false},
-      {"2", "/dev/vpu2", false},
-      {"02", "/dev/vpu2", false}, // the node the number names
-      {"", "/dev/vpu0", false},
-      {"7", "/dev/vpu7", false}, // no such node here
-      {"/../../etc/passwd", "", true},
-      {"2/../0", "", true},
-      {"99999999999", "", true},
-      {"-1", "", true},
+      {nullptr, "/dev/vpu0", false},   {"2", "/dev/vpu2", false},
+      {"02", "/dev/vpu2", false},                                 // the node the number names
+      {"", "/dev/vpu0", false},        {"7", "/dev/vpu7", false}, // no such node here
+      {"/../../etc/passwd", "", true}, {"2/../0", "", true},
+      {"99999999999", "", true},       {"-1", "", true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.vpu_node ? row.vpu_node : "(unset)");

@@ -219,8 +219,7 @@ TEST_F(IpcModelEncoderTest, EncodeParameters) {
 TEST_F(IpcModelEncoderTest, CreationWithoutPendingParameters) {
   IEncoder *encoder = NewEncoder();
   int32_t result = 0;
-  const std::string log =
-      CaptureLog([&] { result = encoder->CreateEncoder(kCodecPixFmtI420); });
+  const std::string log = CaptureLog([&] { result = encoder->CreateEncoder(kCodecPixFmtI420); });
   // Nothing answered the result area, so the result step fails.
   EXPECT_EQ(result, 1);
   EXPECT_NE(log.find("set param failed! error info[0x0]"), std::string::npos) << log;

@@ -130,9 +130,8 @@ bool Cala955Decoder::CheckSupportPixFmt(CodecPixFmt const &format) {
   return format >= 1 && format <= 4;
 }
 
-std::shared_ptr<BufferResource> Cala955Decoder::CreateBufferResource(uint32_t size,
-                                                                     CodecMemTypes type,
-                                                                     MemAttribute attr) {
+std::shared_ptr<BufferResource>
+Cala955Decoder::CreateBufferResource(uint32_t size, CodecMemTypes type, MemAttribute attr) {
   auto buffer = std::make_shared<BufferResource>(m_device, type, attr, nullptr, size);
   if (!buffer->BufferResourceInit()) {
     LOGIC_LOG(kLogError, "buffer failed memtype:%d attribute:%d\n", type, attr);
@@ -169,7 +168,7 @@ int32_t Cala955Decoder::CreateDecoder(InitialParam_t const &param) {
   m_own_output_pool = param.own_output_pool ? 1 : 0;
   if (!CreateDecodingMemory()) {
     LOGIC_LOG(kLogError, "CreateDecodingMemory failed\n");
-    return kCodecStatusMemoryRefused;
+    return kCodecStatusBadMemory;
   }
   if (!m_device->OpenInstanceId(m_instance_index)) {
     m_instance_index = -1;
@@ -177,8 +176,7 @@ int32_t Cala955Decoder::CreateDecoder(InitialParam_t const &param) {
     return kCodecStatusSetupFailed;
   }
   uint32_t state = 0;
-  return static_cast<int32_t>(
-      GenerateSendCmd(CMD_TYPE_CALA955_READ_STATE, &state, 1, -1, -1));
+  return static_cast<int32_t>(GenerateSendCmd(CMD_TYPE_CALA955_READ_STATE, &state, 1, -1, -1));
 }
 
 uint32_t Cala955Decoder::GenerateSendCmd(CMD_TYPE_E type, uint32_t *params, uint32_t param_count,
@@ -208,9 +206,9 @@ uint32_t Cala955Decoder::GenerateSendCmd(CMD_TYPE_E type, uint32_t *params, uint
   const uint32_t program_words = message.cmd_current_location;
 
   if (type != CMD_TYPE_CALA955_SEQ_INIT && type != CMD_TYPE_CALA955_PIC_RUN) {
-    const bool sent = m_device->ExecuteSyncCmd(m_cmd_buffer.get(), program_words,
-                                               m_reg_mirror_buffer.get(), kMirrorBytes,
-                                               static_cast<int>(type), m_core_codec);
+    const bool sent =
+        m_device->ExecuteSyncCmd(m_cmd_buffer.get(), program_words, m_reg_mirror_buffer.get(),
+                                 kMirrorBytes, static_cast<int>(type), m_core_codec);
     message.cmd_buffer = reinterpret_cast<uint32_t *>(m_reg_mirror_buffer.get());
     message.cmd_buffer_size = kMirrorBytes / 4;
     message.cmd_current_location = 0;
@@ -431,7 +429,7 @@ uint32_t Cala955Decoder::Cala955RegisterFrameBuffer(CALA955_GET_DEC_SEQ_STRUCT_U
   const uint32_t violation = words[15] >> 31;
   if (r != kCodecStatusSuccess || violation != 0) {
     LOGIC_LOG(kLogError, "MEMORY_ACCESS_VIOLATION:%d or GenerateSendCmd failed\n", violation);
-    return kCodecStatusMemoryRefused;
+    return kCodecStatusBadMemory;
   }
   return kCodecStatusSuccess;
 }

@@ -318,8 +318,8 @@ int IPCModelEncoder::SendCmdEncPic() {
   if (ArmFence(m_enc_pic_regs, kEncPicFenceWord, kEncPicResultWord) != 0)
     return -1;
   std::memset(m_result_buf, 0, kBufferBytes);
-  if (RunOperation(CMD_TYPE_IPCMODEL_ENC_PIC, m_enc_pic_regs, kEncPicWords,
-                   ipcmodel_abi::kOpEncPic, "SetEncodeParam generate_render_cmd failed!\n",
+  if (RunOperation(CMD_TYPE_IPCMODEL_ENC_PIC, m_enc_pic_regs, kEncPicWords, ipcmodel_abi::kOpEncPic,
+                   "SetEncodeParam generate_render_cmd failed!\n",
                    "MivoCVIPCModelAdapterOps: ENC_PIC failed!\n") != 0)
     return -1;
   uint32_t fence = 0;
