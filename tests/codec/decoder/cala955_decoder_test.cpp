@@ -451,6 +451,35 @@ TEST_F(Cala955DecoderTest, RefusedCalls) {
   EXPECT_EQ(DeleteDecoder(decoder), 0);
 }
 
+// The core still holding the result or the stream buffer fails the call
+// within the wait, without sending anything more.
+TEST_F(Cala955DecoderTest, BusyBuffers) {
+  StandIn &driver = StartCala();
+  cala().knobs().parse_stream = false;
+  IDecoder *decoder = Created(CalaInit(0));
+  ASSERT_NE(decoder, nullptr);
+  const std::vector<uint8_t> picture = SyntheticPicture();
+  DecodeParam_t param = Picture(picture, NewOutput(kCodecPixFmtI420));
+  driver.SetCompletion(vpu_standin::Completion::kNever);
+  int32_t result = 0;
+  std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+  EXPECT_EQ(result, kCodecStatusFailed);
+  EXPECT_NE(log.find("fence_wait failed\n"), std::string::npos) << log;
+  driver.ClearTrace();
+  log = CaptureLog([&] { result = decoder->Decode(param); });
+  EXPECT_EQ(result, kCodecStatusSetupFailed);
+  EXPECT_NE(log.find("fence_wait failed fd:"), std::string::npos) << log;
+  EXPECT_EQ(driver.RequestCount(kVdevNrSendAsyncCmd), 0u);
+
+  // Once the core lets go, the sequence is set up afresh.
+  driver.CompletePending();
+  driver.SetCompletion(vpu_standin::Completion::kImmediate);
+  ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
+  EXPECT_EQ(CalaCommands(driver), (std::vector<uint32_t>{kSeqInitCommand, kSeqInitCommand,
+                                                         kSetFrameBufCommand, kPicRunCommand}));
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+}
+
 TEST_F(Cala955DecoderTest, DestroyAndDelete) {
   StandIn &driver = StartCala();
   cala().knobs().parse_stream = false;
