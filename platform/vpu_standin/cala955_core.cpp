@@ -142,14 +142,13 @@ void Cala955Core::SeqInit(Instance &inst, mivo_test::RegisterFile &registers) {
 
 void Cala955Core::SetFrameBuf(Instance &inst, mivo_test::RegisterFile &registers) {
   const uint32_t count = std::min(registers.Read(0x180), kMaxSlots);
-  // The table went through the 8-byte swap, its last unit cut to the
-  // table's length.
-  std::vector<uint8_t> table = CommonMemory(kFrameTable, kMaxSlots * kFrameEntryBytes);
+  // The table went through the 8-byte swap, in whole units.
+  std::vector<uint8_t> table =
+      CommonMemory(kFrameTable, (kMaxSlots * kFrameEntryBytes + 7) / 8 * 8);
   if (table.empty()) {
     driver_.Executor(node_).Refuse("SET_FRAME_BUF without common memory");
     return;
   }
-  table.resize((table.size() + 7) / 8 * 8, 0);
   for (size_t unit = 0; unit < table.size(); unit += 8)
     std::reverse(table.begin() + static_cast<long>(unit),
                  table.begin() + static_cast<long>(unit) + 8);

@@ -24,9 +24,8 @@ uint32_t BigEndian32(const uint8_t *p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-// A common-memory table with the 8-byte swap undone.
+// A common-memory table, read in whole 8-byte units, with the swap undone.
 std::vector<uint8_t> Unswapped(std::vector<uint8_t> bytes) {
-  bytes.resize((bytes.size() + 7) / 8 * 8, 0);
   for (size_t unit = 0; unit < bytes.size(); unit += 8)
     std::reverse(bytes.begin() + static_cast<long>(unit),
                  bytes.begin() + static_cast<long>(unit) + 8);
@@ -136,7 +135,7 @@ TEST_F(Cala955DecoderTest, CodecTypesProgramTheCore) {
     // Codec type 0 lists every auxiliary buffer, the others the first only;
     // types without auxiliary buffers leave the table alone.
     const std::vector<uint8_t> aux_table =
-        Unswapped(cala().CommonMemory(Cala955Core::kAuxTable, 124));
+        Unswapped(cala().CommonMemory(Cala955Core::kAuxTable, 128));
     size_t listed = 0;
     for (size_t i = 0; i < 31; ++i)
       listed += BigEndian32(&aux_table[4 * i]) != 0 ? 1 : 0;
@@ -269,11 +268,9 @@ TEST_F(Cala955DecoderTest, CommonMemoryTables) {
     uint32_t format;
     uint32_t slots;
   };
-  const Row rows[] = {{kCodecPixFmtI420, 3},
-                      {kCodecPixFmtYV12, 2},
-                      {kCodecPixFmtNV12, 2},
-                      {kCodecPixFmtNV21, 1},
-                      {kCodecPixFmtI420, 0}};
+  // 31 slots: the last entry ends in the half unit the swap moves.
+  const Row rows[] = {{kCodecPixFmtI420, 31}, {kCodecPixFmtI420, 3}, {kCodecPixFmtYV12, 2},
+                      {kCodecPixFmtNV12, 2},  {kCodecPixFmtNV21, 1}, {kCodecPixFmtI420, 0}};
   const uint32_t luma = 320 * 240;
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << "format " << row.format << " slots " << row.slots);
@@ -291,10 +288,10 @@ TEST_F(Cala955DecoderTest, CommonMemoryTables) {
     }
 
     const std::vector<uint8_t> frames =
-        Unswapped(cala().CommonMemory(Cala955Core::kFrameTable, 372));
+        Unswapped(cala().CommonMemory(Cala955Core::kFrameTable, 376));
     const std::vector<uint8_t> third =
-        Unswapped(cala().CommonMemory(Cala955Core::kThirdTable, 372));
-    const std::vector<uint8_t> aux = Unswapped(cala().CommonMemory(Cala955Core::kAuxTable, 124));
+        Unswapped(cala().CommonMemory(Cala955Core::kThirdTable, 376));
+    const std::vector<uint8_t> aux = Unswapped(cala().CommonMemory(Cala955Core::kAuxTable, 128));
     const std::vector<vpudrv_src_buffer_t> registered = driver.SourceBuffers(0);
     ASSERT_EQ(registered.size(), row.slots);
     for (uint32_t i = 0; i < 31; ++i) {

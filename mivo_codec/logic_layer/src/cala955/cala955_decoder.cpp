@@ -94,10 +94,9 @@ uint8_t *MapCommonMemory(int fd, const vpudrv_buffer_t &common) {
   return static_cast<uint8_t *>(map);
 }
 
-// Swaps a table prepared in whole 8-byte units and copies its own length.
-void StoreTable(uint8_t *common, uint32_t offset, uint8_t *table, uint32_t prepared,
-                uint32_t length) {
-  Cala955Decoder::Cala955DataSwap(table, static_cast<int>(prepared));
+// Swaps a table prepared in whole 8-byte units and copies all of them.
+void StoreTable(uint8_t *common, uint32_t offset, uint8_t *table, uint32_t length) {
+  Cala955Decoder::Cala955DataSwap(table, static_cast<int>(length));
   std::memcpy(common + offset, table, length);
 }
 
@@ -481,9 +480,9 @@ bool Cala955Decoder::ConfigSrcBuffer(CALA955_GET_DEC_SEQ_STRUCT_U const &seq) {
   const uint32_t height = PictureHeight(seq);
 
   // Tables in whole 8-byte units for the swap; entries not filled are zero.
-  uint8_t frame_table[AlignUp(kFrameTableBytes, 8)] = {};
-  uint8_t aux_table[AlignUp(kAuxTableBytes, 8)] = {};
-  uint8_t third_table[AlignUp(kFrameTableBytes, 8)] = {};
+  uint8_t frame_table[kFrameTableStored] = {};
+  uint8_t aux_table[kAuxTableStored] = {};
+  uint8_t third_table[kFrameTableStored] = {};
 
   // Every buffer is made before any is registered with the kernel, so a
   // failure leaves no registration of a freed buffer behind.
@@ -522,10 +521,10 @@ bool Cala955Decoder::ConfigSrcBuffer(CALA955_GET_DEC_SEQ_STRUCT_U const &seq) {
     m_frame_aux_buffers.clear();
     return false;
   }
-  StoreTable(map, kFrameTableOffset, frame_table, sizeof(frame_table), kFrameTableBytes);
+  StoreTable(map, kFrameTableOffset, frame_table, sizeof(frame_table));
   if (has_aux)
-    StoreTable(map, kAuxTableOffset, aux_table, sizeof(aux_table), kAuxTableBytes);
-  StoreTable(map, kThirdTableOffset, third_table, sizeof(third_table), kFrameTableBytes);
+    StoreTable(map, kAuxTableOffset, aux_table, sizeof(aux_table));
+  StoreTable(map, kThirdTableOffset, third_table, sizeof(third_table));
   OsSeam().munmap(map, common.size);
 
   for (uint32_t i = 0; i < n; ++i)

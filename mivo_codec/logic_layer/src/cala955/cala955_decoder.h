@@ -33,8 +33,16 @@ public:
   static constexpr uint32_t kThirdTableOffset = 0xB9A00;
   static constexpr uint32_t kFrameTableBytes = kMaxSlots * 12;
   static constexpr uint32_t kAuxTableBytes = kMaxSlots * 4;
+  // The swap reverses whole 8-byte units, so each table is stored in whole
+  // units: its last entry's final word would otherwise be cut off. Each
+  // still ends before the next table.
+  static constexpr uint32_t kFrameTableStored = (kFrameTableBytes + 7) / 8 * 8;
+  static constexpr uint32_t kAuxTableStored = (kAuxTableBytes + 7) / 8 * 8;
+  static_assert(kFrameTableOffset + kFrameTableStored <= kAuxTableOffset &&
+                    kAuxTableOffset + kAuxTableStored <= kThirdTableOffset,
+                "common-memory tables overlap");
   // Nothing is written past the third table's end.
-  static constexpr uint32_t kCommonMemoryNeeded = kThirdTableOffset + kFrameTableBytes;
+  static constexpr uint32_t kCommonMemoryNeeded = kThirdTableOffset + kFrameTableStored;
 
   struct SecAxiInfo {
     uint8_t area_enable[6];
