@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the TIDE5 decode benchmark on a stand-in TIDE517 node whose
-# core only signals fences: the library's host-side cost per decoded
+# Builds and runs the decode benchmark on a stand-in TIDE517 node and on a
+# stand-in CALA955 node (rows prefixed "cala955_") whose cores only signal
+# fences: the library's host-side cost per decoded
 # picture through IDecoder (the core's own time subtracted) against
 # ffmpeg's parser and demuxer cost per picture on the same 1080p stream, the
 # first Decode's set-up cost, and the decoder's device memory in NV12
@@ -19,7 +20,8 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=1920x1080
 
 out=$(VPU_LOG_LEVEL=${VPU_LOG_LEVEL:-1} "$BUILD_DIR/tests/codec/decoder/bench_tide5_decode" "$work/s.264" 2>/dev/null) || true
 echo "$out"
-library_us=$(echo "$out" | awk '/library_us_per_picture/ {print $2}')
+library_us=$(echo "$out" | awk '/^library_us_per_picture/ {print $2}')
+cala955_us=$(echo "$out" | awk '/^cala955_library_us_per_picture/ {print $2}')
 
 # ffmpeg's own per-picture cost: the whole stream minus a one-picture run,
 # so that process start-up is not counted.
@@ -36,4 +38,7 @@ ffmpeg_us=$(awk -v a="$all_ns" -v o="$one_ns" 'BEGIN { printf "%.2f", (a - o) / 
 echo "ffmpeg_parse_us_per_picture $ffmpeg_us"
 if [ -n "$library_us" ]; then
   awk -v l="$library_us" -v f="$ffmpeg_us" 'BEGIN { if (f > 0) printf "library_to_ffmpeg_ratio %.2f\n", l / f }'
+fi
+if [ -n "$cala955_us" ]; then
+  awk -v l="$cala955_us" -v f="$ffmpeg_us" 'BEGIN { if (f > 0) printf "cala955_library_to_ffmpeg_ratio %.2f\n", l / f }'
 fi

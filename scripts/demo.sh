@@ -41,3 +41,12 @@ trap 'rm -rf "$stream_dir"' EXIT
 ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=320x240 -frames:v 8 -bf 0 \
   -pix_fmt yuv420p -c:v libx264 -f h264 "$stream_dir/demo.264"
 VPU_LOG_LEVEL=0 "$BUILD_DIR/tests/codec/decoder/tide5_decode_demo" "$stream_dir/demo.264" 2>/dev/null
+
+# --- CALA955 decoding (appended by the CALA955 work; kept apart from the
+# blocks above) ---
+# The same H.264 stream on a stand-in CALA955 node, which is reached only
+# when named: VPU_NODE names node 1. The checksums equal the TIDE517 ones.
+echo
+echo "Decoding the same stream on a stand-in CALA955 node named by VPU_NODE:"
+VPU_NODE=1 VPU_LOG_LEVEL=0 "$BUILD_DIR/tests/codec/decoder/tide5_decode_demo" "$stream_dir/demo.264" \
+  --core=CALA955 2>/dev/null

@@ -94,4 +94,8 @@ public:
   virtual int WriteResource(_VPUResource *resource, void *src, int size);
   virtual int CopyResource(_VPUResource *dst, _VPUResource *src, int size);
   virtual int GetDetectChipID() = 0;
+  // The simulation library and its DDR adapter behind this backing; null
+  // for every backing but the simulation model's.
+  virtual void *GetLibHandle() const { return nullptr; }
+  virtual void *GetDdrAdapter() const { return nullptr; }
 };

@@ -1,6 +1,6 @@
-// The memory side of the simulation library libmivovpu_ipcmodel: its DDR
-// adapter's entry points and the request record they take. A wire format
-// shared with the tests' stand-in model.
+// The simulation library libmivovpu_ipcmodel: the entry points of its DDR
+// adapter (memory) and of its command adapter, and the records they take. A
+// wire format shared with the tests' stand-in model.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +31,38 @@ typedef int (*DdrOpsFn)(DdrRequest *request);
 constexpr const char kDdrInitName[] = "MivoCVIPCModelDDRAdapterInit";
 constexpr const char kDdrFiniName[] = "MivoCVIPCModelDDRAdapterFini";
 constexpr const char kDdrOpsName[] = "MivoCVIPCModelDDRAdapterOps";
+
+// Operation codes of the command adapter.
+enum AdapterOp : uint32_t { kOpSetParam = 0, kOpEncPic = 1, kOpCreateInstance = 4 };
+
+// One operation, run synchronously by the command adapter: the register
+// program at cmd_buf is executed against the instance, and the model's
+// answer (a program of "rr2m" records) is written to result_buf with its
+// length in result_size.
+struct AdapterOpsRecord {
+  uint64_t handle; // the instance handle from AdapterInit
+  uint32_t op;     // AdapterOp
+  uint32_t reserved0;
+  uint64_t cmd_buf;
+  uint32_t cmd_size; // program length in 32-bit words
+  uint32_t reserved1;
+  uint64_t result_buf;
+  uint32_t result_size; // written by the model: answer length in 32-bit words
+  uint8_t reserved2[12];
+};
+static_assert(sizeof(AdapterOpsRecord) == 56, "adapter operation record");
+static_assert(offsetof(AdapterOpsRecord, op) == 8 && offsetof(AdapterOpsRecord, cmd_buf) == 16 &&
+                  offsetof(AdapterOpsRecord, cmd_size) == 24 &&
+                  offsetof(AdapterOpsRecord, result_buf) == 32 &&
+                  offsetof(AdapterOpsRecord, result_size) == 40,
+              "adapter operation record fields");
+
+typedef int (*AdapterInitFn)(uint64_t *handle, uint64_t ddr_adapter);
+typedef void (*AdapterFiniFn)(uint64_t handle);
+typedef int (*AdapterOpsFn)(AdapterOpsRecord *record);
+
+constexpr const char kAdapterInitName[] = "MivoCVIPCModelAdapterInit";
+constexpr const char kAdapterFiniName[] = "MivoCVIPCModelAdapterFini";
+constexpr const char kAdapterOpsName[] = "MivoCVIPCModelAdapterOps";
 
 } // namespace ipcmodel_abi

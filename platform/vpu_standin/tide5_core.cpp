@@ -3,10 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/pixdesc.h>
-}
+#include "picture_source.h"
 
 namespace vpu_standin {
 
@@ -23,57 +20,8 @@ constexpr uint32_t kPic = 0x100;
 constexpr uint32_t kQuery = 0x4000;
 constexpr uint32_t kCodecHevc = 0;
 
-struct CodecContextFree {
-  void operator()(AVCodecContext *ctx) const { avcodec_free_context(&ctx); }
-};
-struct ParserFree {
-  void operator()(AVCodecParserContext *parser) const { av_parser_close(parser); }
-};
-struct FrameFree {
-  void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-
 AVCodecID CodecIdOf(uint32_t codec) {
   return codec == kCodecHevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
-}
-
-// Picture samples before they are laid out: luma w x h, chroma halved.
-struct Picture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t depth = 8;
-  std::vector<uint16_t> planes[3];
-  uint32_t PlaneWidth(int p) const { return p == 0 ? width : (width + 1) / 2; }
-  uint32_t PlaneHeight(int p) const { return p == 0 ? height : (height + 1) / 2; }
-};
-
-uint32_t Fnv1a(const std::vector<uint8_t> &bytes) {
-  uint32_t hash = 2166136261u;
-  for (uint8_t b : bytes)
-    hash = (hash ^ b) * 16777619u;
-  return hash;
-}
-
-Picture PatternPicture(uint32_t width, uint32_t height, uint32_t depth, uint64_t number,
-                       uint32_t hash) {
-  Picture pic;
-  pic.width = width;
-  pic.height = height;
-  pic.depth = depth;
-  const uint32_t mask = (1u << depth) - 1;
-  for (int p = 0; p < 3; ++p) {
-    const uint32_t w = pic.PlaneWidth(p);
-    const uint32_t h = pic.PlaneHeight(p);
-    pic.planes[p].resize(size_t{w} * h);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x)
-        pic.planes[p][size_t{y} * w + x] = static_cast<uint16_t>(
-            (x * (3 + p) + y * (5 + 2 * p) + number * 7 + (hash >> (8 * p))) & mask);
-  }
-  return pic;
 }
 
 } // namespace
@@ -90,52 +38,13 @@ struct Tide5Core::Instance {
   std::map<uint32_t, Tide5Slot> linear;
   uint32_t update_slot = 0;
   uint64_t pictures = 0;
-  std::unique_ptr<AVCodecContext, CodecContextFree> decoder;
+  std::unique_ptr<StreamDecoder> decoder;
 
   // The picture libavcodec decodes from bytes; false when none comes out.
   bool Decode(const std::vector<uint8_t> &bytes, Picture *pic) {
-    if (!decoder) {
-      const AVCodec *codec = avcodec_find_decoder(CodecIdOf(this->codec));
-      if (!codec)
-        return false;
-      decoder.reset(avcodec_alloc_context3(codec));
-      decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
-      decoder->thread_count = 1;
-      if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        decoder.reset();
-        return false;
-      }
-    }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    if (av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0)
-      return false;
-    std::memcpy(packet->data, bytes.data(), bytes.size());
-    if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
-      return false;
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    if (avcodec_receive_frame(decoder.get(), frame.get()) < 0)
-      return false;
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    if (!desc || desc->nb_components < 3 || desc->log2_chroma_w != 1 || desc->log2_chroma_h != 1 ||
-        (desc->flags & AV_PIX_FMT_FLAG_PLANAR) == 0)
-      return false;
-    pic->width = static_cast<uint32_t>(frame->width);
-    pic->height = static_cast<uint32_t>(frame->height);
-    pic->depth = static_cast<uint32_t>(desc->comp[0].depth);
-    for (int p = 0; p < 3; ++p) {
-      const uint32_t w = pic->PlaneWidth(p);
-      const uint32_t h = pic->PlaneHeight(p);
-      pic->planes[p].resize(size_t{w} * h);
-      for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t *row = frame->data[p] + static_cast<ptrdiff_t>(y) * frame->linesize[p];
-        for (uint32_t x = 0; x < w; ++x) {
-          uint16_t v =
-              pic->depth > 8 ? static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)) : row[x];
-          pic->planes[p][size_t{y} * w + x] = v;
-        }
-      }
-    }
-    return true;
+    if (!decoder)
+      decoder = std::make_unique<StreamDecoder>(CodecIdOf(codec));
+    return decoder->Decode(bytes, pic);
   }
 };
 
@@ -244,36 +153,16 @@ void Tide5Core::InitSeq(Instance &inst, mivo_test::RegisterFile &registers) {
     inst.luma_depth = inst.chroma_depth = params.bit_depth;
     return;
   }
-  std::vector<uint8_t> bytes = ReadStream(registers.Read(0x118), registers.Read(0x11C));
-  std::unique_ptr<AVCodecParserContext, ParserFree> parser(av_parser_init(CodecIdOf(inst.codec)));
-  const AVCodec *codec = avcodec_find_decoder(CodecIdOf(inst.codec));
-  std::unique_ptr<AVCodecContext, CodecContextFree> ctx(codec ? avcodec_alloc_context3(codec)
-                                                              : nullptr);
-  if (!parser || !ctx) {
+  SequenceFacts facts;
+  if (!ParseSequence(CodecIdOf(inst.codec),
+                     ReadStream(registers.Read(0x118), registers.Read(0x11C)), &facts)) {
     driver_.Executor(node_).Refuse("no libavcodec parser");
     return;
   }
-  bytes.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  const uint8_t *data = bytes.data();
-  int left = static_cast<int>(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-  uint8_t *out = nullptr;
-  int out_size = 0;
-  while (left > 0) {
-    const int used = av_parser_parse2(parser.get(), ctx.get(), &out, &out_size, data, left,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (used <= 0)
-      break;
-    data += used;
-    left -= used;
-  }
-  av_parser_parse2(parser.get(), ctx.get(), &out, &out_size, nullptr, 0, AV_NOPTS_VALUE,
-                   AV_NOPTS_VALUE, 0);
-  const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(parser->format));
-  inst.width = parser->width > 0 ? static_cast<uint32_t>(parser->width) : 0;
-  inst.height = parser->height > 0 ? static_cast<uint32_t>(parser->height) : 0;
-  inst.luma_depth = desc ? static_cast<uint32_t>(desc->comp[0].depth) : 8;
-  inst.chroma_depth = desc && desc->nb_components > 1 ? static_cast<uint32_t>(desc->comp[1].depth)
-                                                      : inst.luma_depth;
+  inst.width = facts.width;
+  inst.height = facts.height;
+  inst.luma_depth = facts.luma_depth;
+  inst.chroma_depth = facts.chroma_depth;
 }
 
 void Tide5Core::SetFb(Instance &inst, mivo_test::RegisterFile &registers) {

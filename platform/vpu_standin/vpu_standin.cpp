@@ -26,7 +26,6 @@ namespace vpu_standin {
 namespace {
 
 constexpr uint64_t kPage = 4096;
-constexpr uint64_t kLowBase = 0x10000000;
 constexpr int kInstanceIds = 32;
 // Longest program or result buffer the driver reads (garbage sizes would
 // otherwise walk through the caller's memory).
@@ -169,6 +168,7 @@ struct Buffer {
   int import_refs = 0;
   int map_refs = 0;
   int cmd_refs = 0;
+  bool common = false; // a node's common memory, held by the driver itself
 };
 
 struct Import {
@@ -190,10 +190,11 @@ struct Node {
   mivo_test::RegisterProgramExecutor executor;
   std::vector<vpudrv_load_info_t> loads;
   std::vector<vpudrv_src_buffer_t> source_buffers;
+  uint64_t common_memory = 0; // buffer id; 0: GET_COMMON_MEMORY is unknown
 };
 
 struct Card {
-  uint64_t low_next = kLowBase;
+  uint64_t low_next = 0;
   uint64_t high_next = 0;
 };
 
@@ -387,6 +388,8 @@ struct StandIn::State {
     Card &card = cards[cfg.bus];
     if (card.high_next == 0)
       card.high_next = HighBase(cfg.bus);
+    if (card.low_next == 0)
+      card.low_next = cfg.low_base;
     uint64_t span = RoundUp(buf.size, kPage);
     uint64_t addr;
     if (place_next_remaining > 0 && --place_next_remaining == 0) {
@@ -430,8 +433,8 @@ struct StandIn::State {
   }
 
   void MaybeRelease(Buffer *buf) {
-    if (buf->allocated || buf->exported || buf->fd_refs > 0 || buf->import_refs > 0 ||
-        buf->map_refs > 0 || buf->cmd_refs > 0)
+    if (buf->allocated || buf->exported || buf->common || buf->fd_refs > 0 ||
+        buf->import_refs > 0 || buf->map_refs > 0 || buf->cmd_refs > 0)
       return;
     for (const auto &placed : buf->addr_by_bus)
       addr_index.erase({placed.first, placed.second});
@@ -874,9 +877,28 @@ struct StandIn::State {
     return 0;
   }
 
+  int DoCommonMemory(int node, vpudrv_buffer_t &b, std::string &detail) {
+    const Node &n = *nodes[static_cast<size_t>(node)];
+    if (n.common_memory == 0)
+      return ENOTTY;
+    const Buffer &buf = *buffers.at(n.common_memory);
+    const uint64_t addr = buf.addr_by_bus.at(n.cfg.bus);
+    b = vpudrv_buffer_t{};
+    b.phys_addr = addr;
+    b.dev_addr = addr;
+    b.size = buf.size;
+    b.dma_fd = -1;
+    b.domain = kVpuDomainVisible;
+    detail = Str("-> buffer#%llu phys=dev=0x%llx size=%u", static_cast<unsigned long long>(buf.id),
+                 static_cast<unsigned long long>(addr), buf.size);
+    return 0;
+  }
+
   int Dispatch(int node, uint32_t nr, void *arg, std::string &detail) {
     Node &n = *nodes[static_cast<size_t>(node)];
     switch (nr) {
+    case kVdevNrGetCommonMemory:
+      return DoCommonMemory(node, *static_cast<vpudrv_buffer_t *>(arg), detail);
     case kVdevNrAllocDmaBuffer:
       return DoAllocate(node, *static_cast<vpudrv_buffer_t *>(arg), false, detail);
     case kVdevNrExportDmaBuffer:
@@ -1436,6 +1458,36 @@ std::vector<vpudrv_load_info_t> StandIn::Loads(int node) const {
 std::vector<vpudrv_src_buffer_t> StandIn::SourceBuffers(int node) const {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
   return state_->nodes.at(static_cast<size_t>(node))->source_buffers;
+}
+
+bool StandIn::ProvideCommonMemory(int node, uint32_t size) {
+  std::lock_guard<std::recursive_mutex> lock(state_->mu);
+  Node &n = *state_->nodes.at(static_cast<size_t>(node));
+  if (n.common_memory != 0 || size == 0)
+    return false;
+  int error = 0;
+  Buffer *buf = state_->NewBuffer(size, kVpuDomainVisible, node, &error);
+  if (buf == nullptr)
+    return false;
+  buf->common = true;
+  if (state_->Place(node, *buf, false) != 0) {
+    buf->common = false;
+    state_->MaybeRelease(buf);
+    return false;
+  }
+  n.common_memory = buf->id;
+  state_->Trace(Str("%s common memory buffer#%llu at 0x%llx size %u",
+                    state_->NodeName(node).c_str(), static_cast<unsigned long long>(buf->id),
+                    static_cast<unsigned long long>(buf->addr_by_bus[n.cfg.bus]), size));
+  return true;
+}
+
+uint64_t StandIn::CommonMemoryAddress(int node) const {
+  std::lock_guard<std::recursive_mutex> lock(state_->mu);
+  const Node &n = *state_->nodes.at(static_cast<size_t>(node));
+  if (n.common_memory == 0)
+    return 0;
+  return state_->buffers.at(n.common_memory)->addr_by_bus.at(n.cfg.bus);
 }
 
 std::vector<int> StandIn::OpenInstances(int node) const {

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "cala955/cala955_decoder.h"
 #include "capabilities/chip_ra5_caps.h"
 #include "capabilities/chip_ra7_caps.h"
 #include "capabilities/chip_rb4_caps.h"
 #include "capabilities/chip_rd9_caps.h"
 #include "device_interaction.h"
+#include "ipcmodel/ipcmodel_encoder.h"
 #include "logger/logger.h"
 #include "output_import.h"
 #include "render_command.h"
@@ -57,6 +59,8 @@ IDecoder *BuildDecoder(uint32_t product_code, const std::shared_ptr<VpuDeviceInt
     return new Tide511Decoder(node);
   case PRODUCT_CODE_TIDE517:
     return new Tide517Decoder(node);
+  case PRODUCT_CODE_CALA955:
+    return new Cala955Decoder(node);
   default:
     return nullptr;
   }
@@ -159,10 +163,12 @@ int32_t ChipDevice::CreateCodecDeviceUnguarded(_CREATE_DEVICE_ARGS &args) {
     return -1;
   }
   if (!args.is_decoder && IsIpcModelCodecType(args.codec_type)) {
-    // The simulation-model encoder is not built in.
-    LOGIC_LOG(kLogError, "ProductID:%d unsupprot CodecType:%d\n", PRODUCT_CODE_IPCMODEL,
-              args.codec_type);
-    return -1;
+    // The simulation-model encoder runs on no node.
+    void *made = BuildIntoList(m_encoder_list, true, [&]() {
+      return static_cast<IEncoder *>(new IPCModelEncoder(m_vpu_resource_manager));
+    });
+    *args.codec = made;
+    return made ? 0 : -1;
   }
 
   std::string path;

@@ -41,8 +41,8 @@ public:
   int GetDetectChipID() override;
 
   // For the simulation encoder: the library and this manager's adapter.
-  void *GetLibHandle() const { return m_lib_handle; }
-  void *GetDdrAdapter() const { return m_ddr_adapter; }
+  void *GetLibHandle() const override { return m_lib_handle; }
+  void *GetDdrAdapter() const override { return m_ddr_adapter; }
 
 private:
   // Whether the library is usable; logs when it is not.

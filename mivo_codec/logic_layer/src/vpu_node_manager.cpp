@@ -39,7 +39,8 @@ bool OwnNodePath(const char *vpu_node, std::string *path) {
   int32_t number = 0;
   if (!ParseNodeNumber(vpu_node, &number))
     return false;
-  *path = std::string("/dev/vpu") + vpu_node;
+  // The node the number names, as the node choice finds it: "02" is vpu2.
+  *path = "/dev/vpu" + std::to_string(number);
   return true;
 }
 

@@ -24,8 +24,9 @@ namespace vpu_node_rules {
 // 0). False for anything else.
 bool ParseNodeNumber(const char *text, int32_t *number);
 // The device's own node for the value of "VPU_NODE" (null when unset):
-// "/dev/vpu0" when unset, "/dev/vpu" when empty, "/dev/vpu<digits>" for a
-// node number; false (and no path) for any other value.
+// "/dev/vpu0" when unset, "/dev/vpu<N>" for the node number N (an empty
+// text is 0, leading zeros name the same node); false (and no path) for any
+// other value.
 bool OwnNodePath(const char *vpu_node, std::string *path);
 // The number after the first three characters of a /dev entry name: its
 // leading decimal digits, 0 when there are none, -1 beyond int32.

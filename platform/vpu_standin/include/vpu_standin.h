@@ -21,7 +21,10 @@
 //     both figures). INCREASE_LOAD is recorded (Loads) and changes nothing.
 //   - Instance ids are 0 to 31 per node, the lowest free one first; a 33rd
 //     open fails with EBUSY, closing an id that is not open with EINVAL.
-//   - GET_COMMON_MEMORY answers ENOTTY (no common memory yet).
+//   - GET_COMMON_MEMORY answers ENOTTY, unless a core model gave the node a
+//     common memory (ProvideCommonMemory): a CPU-visible block the driver
+//     holds for its whole life, mappable through the node at its phys_addr
+//     and never listed as live.
 //   - A request the driver does not know answers ENOTTY; a null argument
 //     EFAULT. ioctls on a dma-buf answer ENOTTY.
 //   - Caller memory named in a record (programs, result buffers, the host
@@ -34,7 +37,8 @@
 //     phys_addr and its dev_addr alike, unique within its card (bus), and one
 //     card's buffers are reachable from every node of that card.
 //   - Addresses are page aligned. Domain-1 buffers and imports are placed
-//     from 0x10000000 upward and never above the node's visible_limit (ENOMEM
+//     from low_base (0x10000000; the first placing node's value holds for
+//     its card) upward and never above the node's visible_limit (ENOMEM
 //     when that region is full); domain-2 buffers are placed above the
 //     highest visible_limit of the card. PlaceImportsAboveLimit places new
 //     imports there as well; PlaceNextBuffer places the n-th new placement
@@ -137,6 +141,7 @@ struct NodeConfig {
   uint32_t chip_id = 7;
   uint32_t chip_flags = 0;
   uint64_t visible_limit = 0xffffffffULL;
+  uint64_t low_base = 0x10000000; // where CPU-visible placements start
   uint32_t log_id = 0;
   uint8_t is_smallbar = 0;
   uint64_t visiblemem_free = 1024;   // MiB
@@ -191,6 +196,11 @@ public:
   mivo_test::RegisterProgramExecutor &Executor(int node);
   std::vector<vpudrv_load_info_t> Loads(int node) const;
   std::vector<vpudrv_src_buffer_t> SourceBuffers(int node) const;
+  // Gives the node a common memory of size bytes; false when it has one
+  // already or no room is left below the visible limit.
+  bool ProvideCommonMemory(int node, uint32_t size);
+  // Its bus address, 0 when the node has none.
+  uint64_t CommonMemoryAddress(int node) const;
   // Instance ids open on the node, ascending.
   std::vector<int> OpenInstances(int node) const;
 

@@ -1,16 +1,19 @@
-// Host-side cost of TIDE5 decoding through IDecoder (scripts/bench-tide5-
-// decode.sh): a stand-in TIDE517 node whose core only signals fences, so
-// what is measured is the library's own work per picture (ring copies,
-// command generation, submission, fences), with the core's own time taken
-// out. Prints per-picture cost, the first Decode's set-up cost and the
-// decoder's device memory in NV12 frames.
+// Host-side cost of decoding through IDecoder (scripts/bench-tide5-
+// decode.sh): a stand-in TIDE517 node, then a stand-in CALA955 node, whose
+// core only signals fences, so what is measured is the library's own work
+// per picture (copies, command generation, submission, fences), with the
+// core's own time taken out. Prints per-picture cost, the first Decode's
+// set-up cost and the decoder's device memory in NV12 frames; the CALA955
+// figures carry the prefix "cala955_".
 //
 //   bench_tide5_decode STREAM.264
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cala955_core.h"
 #include "chip_device.h"
 #include "os_seam.h"
 #include "split_pictures.h"
@@ -25,39 +28,41 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Bytes of every buffer the driver exported since the trace was cleared.
-uint64_t ExportedBytes(const vpu_standin::StandIn &driver) {
+// Bytes of every buffer the driver allocated or exported since the trace
+// was cleared.
+uint64_t DeviceBytes(const vpu_standin::StandIn &driver) {
   uint64_t total = 0;
   for (const std::string &line : driver.Trace()) {
-    const std::string key = "EXPORT_DMA_BUFFER {size=";
-    const size_t at = line.find(key);
-    if (at != std::string::npos && line.compare(line.size() - 4, 4, " = 0") == 0)
-      total += std::stoull(line.substr(at + key.size()));
+    for (const std::string key : {"EXPORT_DMA_BUFFER {size=", "ALLOC_DMA_BUFFER {size="}) {
+      const size_t at = line.find(key);
+      if (at != std::string::npos && line.compare(line.size() - 4, 4, " = 0") == 0)
+        total += std::stoull(line.substr(at + key.size()));
+    }
   }
   return total;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s STREAM.264\n", argv[0]);
-    return 2;
-  }
-  const std::vector<std::vector<uint8_t>> pictures =
-      decoder_test::SplitPictures(decoder_test::ReadFile(argv[1]), AV_CODEC_ID_H264);
-  if (pictures.size() < 2) {
-    std::fprintf(stderr, "too few pictures\n");
-    return 1;
-  }
+// Decodes the pictures on a stand-in node of product whose core only counts
+// them, and prints the figures, each name after prefix.
+int Measure(const std::vector<std::vector<uint8_t>> &pictures, uint32_t product,
+            const char *prefix) {
   vpu_standin::NodeConfig node;
+  node.product_code = product;
   node.chip_flags = 1;
   node.visible_limit = 0x7fffffff;
   node.visiblemem_free = 4096;
   node.invisiblemem_free = 4096;
   vpu_standin::StandIn driver({node});
-  vpu_standin::Tide5Core core(driver, 0, 0x5170);
-  core.knobs().no_picture = true;
+  std::unique_ptr<vpu_standin::Tide5Core> tide;
+  std::unique_ptr<vpu_standin::Cala955Core> cala;
+  if (product == 0x9800) {
+    cala = std::make_unique<vpu_standin::Cala955Core>(driver, 0);
+    cala->knobs().no_picture = true;
+  } else {
+    tide = std::make_unique<vpu_standin::Tide5Core>(driver, 0, product);
+    tide->knobs().no_picture = true;
+  }
+  auto core_seconds = [&]() { return cala ? cala->BusySeconds() : tide->BusySeconds(); };
   InstallOsSeam(&driver.SeamTable());
   int status = 0;
   {
@@ -93,30 +98,51 @@ int main(int argc, char **argv) {
       param.output = outputs[i % outputs.size()];
       return decoder->Decode(param);
     };
-    double core_before = core.BusySeconds();
+    double core_before = core_seconds();
     Clock::time_point start = Clock::now();
     status |= decode(0);
-    const double setup = Seconds(start) - (core.BusySeconds() - core_before);
-    const uint64_t memory = ExportedBytes(driver);
+    const double setup = Seconds(start) - (core_seconds() - core_before);
+    const uint64_t memory = DeviceBytes(driver);
     driver.ClearTrace();
 
-    core_before = core.BusySeconds();
+    core_before = core_seconds();
     start = Clock::now();
     for (size_t i = 1; i < pictures.size(); ++i)
       status |= decode(i);
-    const double per_picture = (Seconds(start) - (core.BusySeconds() - core_before)) /
+    const double per_picture = (Seconds(start) - (core_seconds() - core_before)) /
                                static_cast<double>(pictures.size() - 1);
 
-    std::printf("pictures %zu\n", pictures.size());
-    std::printf("library_us_per_picture %.2f\n", per_picture * 1e6);
-    std::printf("first_decode_setup_ms %.3f\n", setup * 1e3);
-    std::printf("device_memory_nv12_frames %.2f\n", static_cast<double>(memory) / outputs[0]->size);
+    std::printf("%spictures %zu\n", prefix, pictures.size());
+    std::printf("%slibrary_us_per_picture %.2f\n", prefix, per_picture * 1e6);
+    std::printf("%sfirst_decode_setup_ms %.3f\n", prefix, setup * 1e3);
+    std::printf("%sdevice_memory_nv12_frames %.2f\n", prefix,
+                static_cast<double>(memory) / outputs[0]->size);
     decoder->Destroy();
+    _DESTROY_DEVICE_ARGS destroy{1, decoder};
+    device.DestroyCodecDevice(destroy);
     for (_VPUResource *output : outputs) {
       _DESTROY_VPU_RESOURCE_ARGS args{output, 0};
       device.DestroyVPUResource(args);
     }
   }
   InstallOsSeam(nullptr);
+  return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s STREAM.264\n", argv[0]);
+    return 2;
+  }
+  const std::vector<std::vector<uint8_t>> pictures =
+      decoder_test::SplitPictures(decoder_test::ReadFile(argv[1]), AV_CODEC_ID_H264);
+  if (pictures.size() < 2) {
+    std::fprintf(stderr, "too few pictures\n");
+    return 1;
+  }
+  int status = Measure(pictures, 0x5170, "");
+  status |= Measure(pictures, 0x9800, "cala955_");
   return status == 0 ? 0 : 1;
 }

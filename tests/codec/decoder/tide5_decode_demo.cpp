@@ -1,15 +1,22 @@
-// A decode session through the library on a stand-in TIDE517 node: splits
-// an H.264 or H.265 Annex B stream into pictures, decodes each into an NV12
-// surface made by the device, waits for it, reads it back and prints its
-// checksum. Pictures are decoded by libavcodec inside the stand-in core.
+// A decode session through the library on a stand-in node: splits an H.264
+// or H.265 Annex B stream into pictures, decodes each into an NV12 surface
+// made by the device, waits for it, reads it back and prints its checksum.
+// Pictures are decoded by libavcodec inside the stand-in core.
 //
-//   tide5_decode_demo STREAM [hevc]
+//   tide5_decode_demo STREAM [hevc] [--core=TIDE517|CALA955]
+//
+// The default core is TIDE517 on /dev/vpu0. With CALA955 the stand-in has a
+// TIDE517 node vpu0 and a CALA955 node vpu1; a CALA955 node is never chosen
+// by itself, so the codec's node is the one "VPU_NODE" names (1 when unset),
+// passed as the node index of a device without DRM.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cala955_core.h"
 #include "chip_device.h"
 #include "os_seam.h"
 #include "split_pictures.h"
@@ -24,7 +31,7 @@ uint32_t Fnv1a(const uint8_t *data, size_t size, uint32_t hash = 2166136261u) {
   return hash;
 }
 
-int Run(const char *path, bool hevc) {
+int Run(const char *path, bool hevc, bool cala955) {
   const std::vector<std::vector<uint8_t>> pictures = decoder_test::SplitPictures(
       decoder_test::ReadFile(path), hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   if (pictures.empty()) {
@@ -36,9 +43,22 @@ int Run(const char *path, bool hevc) {
   node.product_code = 0x5170;
   node.chip_flags = 1;
   node.visible_limit = 0x7fffffff;
-  vpu_standin::StandIn driver({node});
+  vpu_standin::NodeConfig cala_node = node;
+  cala_node.index = 1;
+  cala_node.product_code = 0x9800;
+  std::vector<vpu_standin::NodeConfig> nodes{node};
+  if (cala955)
+    nodes.push_back(cala_node);
+  vpu_standin::StandIn driver(nodes);
   vpu_standin::Tide5Core core(driver, 0, node.product_code);
   core.knobs().decode_with_libavcodec = true;
+  std::unique_ptr<vpu_standin::Cala955Core> cala;
+  if (cala955) {
+    cala = std::make_unique<vpu_standin::Cala955Core>(driver, 1);
+    cala->knobs().decode_with_libavcodec = true;
+  }
+  const char *named = std::getenv("VPU_NODE");
+  const int32_t node_index = cala955 ? (named ? std::atoi(named) : 1) : 0;
   InstallOsSeam(&driver.SeamTable());
 
   int status = 0;
@@ -49,7 +69,7 @@ int Run(const char *path, bool hevc) {
     create.is_decoder = 1;
     create.codec_type = hevc ? kCodecTypeHevc : kCodecTypeAvc;
     create.codec = &codec;
-    create.node_index = 0;
+    create.node_index = node_index;
     if (device.CreateCodecDevice(create) != 0)
       return 1;
     auto *decoder = static_cast<IDecoder *>(codec);
@@ -95,6 +115,8 @@ int Run(const char *path, bool hevc) {
     }
     std::printf("%zu of %zu pictures decoded\n", decoded, pictures.size());
     decoder->Destroy();
+    _DESTROY_DEVICE_ARGS destroy{1, decoder};
+    device.DestroyCodecDevice(destroy);
   }
   InstallOsSeam(nullptr);
   return status == 0 ? 0 : 1;
@@ -103,9 +125,27 @@ int Run(const char *path, bool hevc) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s STREAM [hevc]\n", argv[0]);
+  bool hevc = false;
+  bool cala955 = false;
+  const char *stream = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "hevc") == 0) {
+      hevc = true;
+    } else if (std::strcmp(argv[i], "--core=CALA955") == 0) {
+      cala955 = true;
+    } else if (std::strcmp(argv[i], "--core=TIDE517") == 0) {
+      cala955 = false;
+    } else if (!stream && argv[i][0] != '-') {
+      stream = argv[i];
+    } else {
+      stream = nullptr;
+      break;
+    }
+  }
+  if (!stream || (hevc && cala955)) {
+    std::fprintf(stderr, "usage: %s STREAM [hevc] [--core=TIDE517|CALA955] (CALA955: H.264)\n",
+                 argv[0]);
     return 2;
   }
-  return Run(argv[1], argc > 2 && std::strcmp(argv[2], "hevc") == 0);
+  return Run(stream, hevc, cala955);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../resources/drm_fixture.h"
+#include "cala955_core.h"
 #include "drm_standin.h"
 #include "tide5_fixture.h"
 
@@ -106,6 +107,51 @@ TEST_F(TideDecoderDrmTest, SurfacesOutliveTheDecoder) {
     EXPECT_EQ(device().Unlock(_UNLOCK_ARGS{outputs[0], 0}), 0);
     TearDown();
     SetUp();
+  }
+}
+
+// A CALA955 node is never chosen by itself; "VPU_NODE" names it, and the
+// decoder on it gives ffmpeg's pictures.
+TEST_F(TideDecoderDrmTest, Cala955NodeNamedByVpuNode) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_EQ(avc.pictures.size(), 8u);
+  const std::vector<uint8_t> reference = ReferenceFrames(avc.file, "nv12");
+  const size_t frame_bytes = 320 * 240 * 3 / 2;
+  ASSERT_EQ(reference.size(), 8 * frame_bytes);
+  vpu_standin::StandIn &driver = Start({CoreNode(0, 0x5170), CoreNode(1, 0x9800)});
+  vpu_standin::Cala955Core cala(driver, 1);
+  cala.knobs().decode_with_libavcodec = true;
+
+  IDecoder *chosen = NewDecoder(0);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(driver.OpenedNodePaths().back(), "/dev/vpu0");
+  EXPECT_EQ(DeleteDecoder(chosen), 0);
+
+  setenv("VPU_NODE", "01", 1);
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(driver.OpenedNodePaths().back(), "/dev/vpu1");
+  InitialParam_t init{};
+  init.codec_type = kCodecTypeAvc;
+  init.pixel_format = kCodecPixFmtNV12;
+  init.own_output_pool = true;
+  ASSERT_EQ(decoder->CreateDecoder(init), kCodecStatusSuccess);
+  std::vector<_VPUResource *> outputs;
+  for (size_t i = 0; i < avc.pictures.size(); ++i) {
+    outputs.push_back(NewOutput(kCodecPixFmtNV12));
+    DecodeParam_t param = Picture(avc.pictures[i], outputs.back());
+    ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess) << i;
+  }
+  EXPECT_EQ(cala.Pictures(), 8u);
+  // The core is gone before the device: end the decoder while it answers.
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::vector<uint8_t> bytes = ReadOutput(outputs[i]);
+    ASSERT_GE(bytes.size(), frame_bytes);
+    EXPECT_EQ(std::memcmp(bytes.data(), reference.data() + i * frame_bytes, frame_bytes), 0)
+        << "picture " << i;
   }
 }
 

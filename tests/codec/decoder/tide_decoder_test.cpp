@@ -16,6 +16,7 @@
 #include "../log_capture.h"
 #include "capabilities/chip_rb4_caps.h"
 #include "device_interaction.h"
+#include "ran_programs.h"
 #include "tide5_fixture.h"
 #include "tide_dec/tide511_decoder.h"
 #include "tide_dec/tide517_decoder.h"
@@ -43,47 +44,11 @@ std::vector<std::string> TraceLines(StandIn &driver, const std::string &needle) 
   return lines;
 }
 
-// One program as the driver ran it: its register writes, last value wins.
-struct RanProgram {
-  uint32_t command = 0;
-  std::map<uint32_t, uint32_t> writes;
-  uint32_t At(uint32_t reg) const {
-    auto found = writes.find(reg);
-    return found == writes.end() ? 0xDEADBEEF : found->second;
-  }
-};
-
-// The main programs the driver ran, in order (second programs left out).
-std::vector<RanProgram> Programs(StandIn &driver) {
-  std::vector<RanProgram> programs;
-  bool open = false;
-  for (const std::string &line : driver.Trace()) {
-    const size_t at = line.find(" program W ");
-    if (at == std::string::npos) {
-      if (line.find(" program ") == std::string::npos)
-        open = false;
-      continue;
-    }
-    if (!open)
-      programs.emplace_back();
-    open = true;
-    unsigned reg = 0;
-    unsigned value = 0;
-    if (std::sscanf(line.c_str() + at, " program W 0x%X = 0x%X", &reg, &value) == 2) {
-      programs.back().writes[reg] = value;
-      if (reg == 0x100)
-        programs.back().command = value;
-    }
-  }
-  return programs;
-}
+// The TIDE5 cores' command register.
+constexpr uint32_t kCommandReg = 0x100;
 
 std::vector<RanProgram> ProgramsOf(StandIn &driver, uint32_t command) {
-  std::vector<RanProgram> selected;
-  for (const RanProgram &program : Programs(driver))
-    if (program.command == command)
-      selected.push_back(program);
-  return selected;
+  return decoder_test::ProgramsOf(driver, kCommandReg, command);
 }
 
 constexpr uint32_t kSetFbCommand = 0x80;
@@ -252,6 +217,40 @@ TEST_F(TideDecoderTest, UpdateFbSlots) {
       [&] { EXPECT_EQ(core511->UpdateFb(outputs[0], 0), uint32_t(kCodecStatusFailed)); });
   EXPECT_NE(log.find("tide511 not support UpdateFb"), std::string::npos) << log;
   EXPECT_EQ(driver.Requests().size(), requests);
+}
+
+// The cores take 32-bit addresses: an output placed above 4 GiB is refused
+// before the command that would carry its address is sent.
+TEST_F(TideDecoderTest, OutputAbove4GiBIsRefused) {
+  if (!HaveFfmpeg())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const TestStream avc = MakeStream(StreamDir(), false);
+  ASSERT_EQ(avc.pictures.size(), 8u);
+  vpu_standin::NodeConfig node = CoreNode(0, 0x5170);
+  node.chip_flags = 0;
+  node.visible_limit = 0x1ffffffffULL;
+  StandIn &driver = Start({node});
+  IDecoder *decoder = NewDecoder(0);
+  ASSERT_NE(decoder, nullptr);
+  ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeAvc, kCodecPixFmtNV12, false)),
+            kCodecStatusSuccess);
+  DecodeParam_t param = Picture(avc.pictures[0], NewOutput(kCodecPixFmtNV12));
+  ASSERT_EQ(decoder->Decode(param), kCodecStatusSuccess);
+  driver.PlaceNextBuffer(0x120000000ULL);
+  _VPUResource *high = NewOutput(kCodecPixFmtNV12);
+  ASSERT_NE(high, nullptr);
+  ASSERT_EQ(high->codec_buffer->dev_addr, 0x120000000ULL);
+  driver.ClearTrace();
+  param = Picture(avc.pictures[1], high);
+  int32_t result = 0;
+  const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+  EXPECT_EQ(result, kCodecStatusFailed);
+  EXPECT_NE(log.find("output device address 0x120000000"), std::string::npos) << log;
+  EXPECT_EQ(driver.RequestCount(kVdevNrExecuteSyncCmd) + driver.RequestCount(kVdevNrSendAsyncCmd),
+            0u);
+  param = Picture(avc.pictures[1], NewOutput(kCodecPixFmtNV12));
+  EXPECT_EQ(decoder->Decode(param), kCodecStatusSuccess);
+  EXPECT_EQ(DeleteDecoder(decoder), 0);
 }
 
 // The picture command: stream words, fences of each core, and the

@@ -1,8 +1,10 @@
 // ChipDevice on stand-in nodes: its own node and capability table, the
 // codec factory's node paths and refusals, and DestroyCodecDevice.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "../encoder_without_model.h"
 #include "capabilities/chip_ra5_caps.h"
 #include "capabilities/chip_ra7_caps.h"
 #include "capabilities/chip_rb4_caps.h"
@@ -84,14 +86,11 @@ TEST_F(ChipDeviceTest, OwnNodeFromVpuNode) {
     bool refused;
   };
   const Row rows[] = {
-      {nullptr, "/dev/vpu0", false},
-      {"2", "/dev/vpu2", false},
-      {"02", "/dev/vpu02", false}, // digits are appended as given (no such node here)
-      {"", "/dev/vpu", false},
-      {"/../../etc/passwd", "", true},
-      {"2/../0", "", true},
-      {"99999999999", "", true},
-      {"-1", "", true},
+      {nullptr, "/dev/vpu0", false},   {"2", "/dev/vpu2", false},
+      {"02", "/dev/vpu2", false},                                 // the node the number names
+      {"", "/dev/vpu0", false},        {"7", "/dev/vpu7", false}, // no such node here
+      {"/../../etc/passwd", "", true}, {"2/../0", "", true},
+      {"99999999999", "", true},       {"-1", "", true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.vpu_node ? row.vpu_node : "(unset)");
@@ -125,7 +124,7 @@ TEST_F(ChipDeviceTest, OwnNodeFromVpuNode) {
               << log;
         }
       }
-      if (row.vpu_node && std::string(row.vpu_node) == "2") {
+      if (std::string(row.opened) == "/dev/vpu2") {
         EXPECT_NE(dynamic_cast<ChipRa7Caps *>(ChipDeviceTestPeer::Caps(*device)), nullptr);
       }
     }
@@ -211,8 +210,6 @@ TEST_F(ChipDeviceTest, FactoryRefusals) {
     const char *message;
   };
   const Row rows[] = {
-      {0, kCodecTypeIpcModel, 0, false, "ProductID:65535 unsupprot CodecType:17"},
-      {0, kCodecTypeIpcModelAlt, 0, false, "ProductID:65535 unsupprot CodecType:18"},
       // A decoder request of type 17 is not diverted: it opens its node.
       {1, kCodecTypeIpcModel, 2, true, "ProductID:4660 unsupprot CodecType:17"},
       {0, kCodecTypeHevc, 0, true, "ProductID:20848 is no encoder"},
@@ -240,6 +237,26 @@ TEST_F(ChipDeviceTest, FactoryRefusals) {
       CaptureLog([&] { EXPECT_EQ(device.CreateCodecDevice(Request(1, 0, nullptr, 0)), -1); });
   EXPECT_NE(log.find("codec is nullptr"), std::string::npos) << log;
   EXPECT_EQ(driver().OpenedNodePaths().size(), opened);
+  EXPECT_EQ(ChipDeviceTestPeer::Codecs(device), 0u);
+}
+
+// Encoder requests of types 17 and 18 get the simulation-model encoder on no
+// node; a hardware device's manager has no model library, so every
+// operation refuses.
+TEST_F(ChipDeviceTest, SimulationEncoderOnHardwareDevice) {
+  Start({Node(0, PRODUCT_CODE_TIDE517), Node(1, PRODUCT_CODE_TIDE627)});
+  std::unique_ptr<ChipDevice> owned;
+  CaptureLog([&] { owned = std::make_unique<ChipDevice>(-1, 1); });
+  ChipDevice &device = *owned;
+  const size_t opened_before = driver().OpenedNodePaths().size();
+  for (CodecType type : {kCodecTypeIpcModel, kCodecTypeIpcModelAlt}) {
+    SCOPED_TRACE(type);
+    void *codec = nullptr;
+    ASSERT_EQ(device.CreateCodecDevice(Request(0, type, &codec, 1)), 0);
+    ASSERT_NE(codec, nullptr);
+    EXPECT_EQ(driver().OpenedNodePaths().size(), opened_before);
+    ExpectEveryOperationRefuses(device, codec);
+  }
   EXPECT_EQ(ChipDeviceTestPeer::Codecs(device), 0u);
 }
 
@@ -277,6 +294,20 @@ TEST_F(ChipDeviceTest, NodeManagerMode) {
   ASSERT_GT(opened.size(), opened_before);
   EXPECT_EQ(opened.back(), "/dev/vpu2");
   EXPECT_NE(codec, nullptr);
+  codec = nullptr;
+
+  // "02" names vpu2 for the device's own node and for the codec's alike.
+  setenv("VPU_NODE", "02", 1);
+  {
+    std::unique_ptr<ChipDevice> named;
+    CaptureLog([&] { named = std::make_unique<ChipDevice>(7, 1); });
+    EXPECT_EQ(ChipDeviceTestPeer::OwnNode(*named)->GetNodePath(), "/dev/vpu2");
+    codec = nullptr;
+    CaptureLog(
+        [&] { EXPECT_EQ(named->CreateCodecDevice(Request(1, kCodecTypeHevc, &codec, 0)), 0); });
+    EXPECT_EQ(driver().OpenedNodePaths().back(), "/dev/vpu2");
+    EXPECT_NE(codec, nullptr);
+  }
   codec = nullptr;
 
   // No node fits: the empty path fails to open.

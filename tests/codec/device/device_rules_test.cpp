@@ -158,13 +158,10 @@ TEST(NodeRulesTest, OwnNodePath) {
     const char *path;
   };
   const Row rows[] = {
-      {nullptr, true, "/dev/vpu0"},
-      {"", true, "/dev/vpu"},
-      {"2", true, "/dev/vpu2"},
-      {"02", true, "/dev/vpu02"},
-      {"/../../tmp/x", false, ""},
-      {"2147483648", false, ""},
-      {"-1", false, ""},
+      {nullptr, true, "/dev/vpu0"}, {"", true, "/dev/vpu0"},
+      {"2", true, "/dev/vpu2"},     {"02", true, "/dev/vpu2"},
+      {"0010", true, "/dev/vpu10"}, {"/../../tmp/x", false, ""},
+      {"2147483648", false, ""},    {"-1", false, ""},
   };
   for (const Row &row : rows) {
     std::string path = "unchanged";

@@ -218,6 +218,37 @@ TEST_F(VpuStandInTest, RefusedRequests) {
   EXPECT_EQ(OsSeam().close(fd), 0);
 }
 
+// A node given a common memory answers GET_COMMON_MEMORY with it; it maps
+// through the node, reaches device reads, and is never listed as live.
+TEST_F(VpuStandInTest, CommonMemoryOfANode) {
+  StandIn &drv = StartStandIn({Node(0, 0x9800), Node(1, 0x5170)});
+  EXPECT_EQ(drv.CommonMemoryAddress(0), 0u);
+  ASSERT_TRUE(drv.ProvideCommonMemory(0, 0x20000));
+  EXPECT_FALSE(drv.ProvideCommonMemory(0, 0x20000));
+  int fd = OpenNode("/dev/vpu0");
+  int other = OpenNode("/dev/vpu1");
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(other, 0);
+  vpudrv_buffer_t common = NewRecord(0, 0);
+  EXPECT_EQ(Request(other, kVdevNrGetCommonMemory, &common), ENOTTY);
+  ASSERT_EQ(Request(fd, kVdevNrGetCommonMemory, &common), 0);
+  EXPECT_EQ(common.size, 0x20000u);
+  EXPECT_EQ(common.phys_addr, drv.CommonMemoryAddress(0));
+  EXPECT_EQ(common.dev_addr, common.phys_addr);
+  auto *map =
+      static_cast<uint8_t *>(OsSeam().mmap(nullptr, common.size, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                           fd, static_cast<off_t>(common.phys_addr)));
+  ASSERT_NE(map, MAP_FAILED);
+  map[0x1000] = 0x5A;
+  uint8_t byte = 0;
+  EXPECT_TRUE(drv.ReadDevice(0, common.phys_addr + 0x1000, &byte, 1));
+  EXPECT_EQ(byte, 0x5A);
+  EXPECT_EQ(OsSeam().munmap(map, common.size), 0);
+  EXPECT_EQ(OsSeam().close(fd), 0);
+  EXPECT_EQ(OsSeam().close(other), 0);
+  EXPECT_TRUE(drv.Report().empty()) << drv.Report().ToString();
+}
+
 TEST_F(VpuStandInTest, InstanceIdsRunFrom0To31) {
   StandIn &drv = StartStandIn({Node(0, 0x5170), Node(1, 0x5170)});
   int fd0 = OpenNode("/dev/vpu0");

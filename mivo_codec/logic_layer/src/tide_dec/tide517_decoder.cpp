@@ -215,7 +215,8 @@ bool Tide517Decoder::AnalysisResultBuffer(uint32_t *result, _VPUResource *buffer
 uint32_t Tide517Decoder::CreateInstance() {
   LOGIC_LOG(kLogInfo, "CreateInstance\n");
   uint32_t words[12] = {};
-  words[0] = DevAddr(m_work_buffer);
+  if (!DevAddr(m_work_buffer, "work buffer", &words[0]))
+    return kCodecStatusFailed;
   words[1] = Capacity(m_work_buffer);
   words[4] = m_bs_param & 0xF;
   words[6] = 3;
@@ -251,10 +252,11 @@ uint32_t Tide517Decoder::InitSeq() {
   words[0] = 1;
   words[3] = 0x80000001;
   if (!m_vaparam_mode) {
-    words[1] = DevAddr(m_init_buffer);
+    if (!DevAddr(m_init_buffer, "init buffer", &words[1]))
+      return kCodecStatusFailed;
     words[2] = words[1] + AlignUp(m_init_buffer->size, 16);
-  } else {
-    words[4] = DevAddr(m_va_buffers[m_ring_index]);
+  } else if (!DevAddr(m_va_buffers[m_ring_index], "va buffer", &words[4])) {
+    return kCodecStatusFailed;
   }
   uint32_t r = GenerateSendCmd(m_core.init_seq, words, 9);
   if (r != kCodecStatusSuccess) {
@@ -352,21 +354,32 @@ uint32_t Tide517Decoder::SetFrameBuffer(CodecFbTypes type) {
     for (uint32_t j = 0; j < in_group; ++j) {
       const uint32_t frame = s0 + j;
       uint32_t planes[3] = {};
+      uint32_t base = 0;
       if (linear) {
         if (m_vaparam_mode)
           continue;
-        PlaneAddresses(DevAddr(m_linear_buffers[frame]), m_pic_width, planes);
+        if (!DevAddr(m_linear_buffers[frame], "linear frame buffer", &base))
+          return kCodecStatusFailed;
+        PlaneAddresses(base, m_pic_width, planes);
         SetFbLumaBase(fb, j, planes[0]);
         SetFbCbBase(fb, j, planes[1]);
         SetFbCrBase(fb, j, planes[2]);
       } else {
-        PlaneAddresses(DevAddr(m_fbc_buffers[frame]), m_fbc_stride, planes);
+        uint32_t y_table = 0;
+        uint32_t c_table = 0;
+        uint32_t mvcol = 0;
+        if (!DevAddr(m_fbc_buffers[frame], "fbc frame buffer", &base) ||
+            !DevAddr(m_fbc_y_tables[frame], "fbc luma table", &y_table) ||
+            !DevAddr(m_fbc_c_tables[frame], "fbc chroma table", &c_table) ||
+            !DevAddr(m_mvcol_buffers[frame], "mvcol buffer", &mvcol) ||
+            !DevAddr(m_task_buffer, "task buffer", &fb[52]))
+          return kCodecStatusFailed;
+        PlaneAddresses(base, m_fbc_stride, planes);
         SetFbLumaBase(fb, j, planes[0]);
         SetFbCbBase(fb, j, planes[1]);
-        SetFbFbcYOffset(fb, j, DevAddr(m_fbc_y_tables[frame]));
-        SetFbFbcCOffset(fb, j, DevAddr(m_fbc_c_tables[frame]));
-        SetFbMvCol(fb, j, DevAddr(m_mvcol_buffers[frame]));
-        fb[52] = DevAddr(m_task_buffer);
+        SetFbFbcYOffset(fb, j, y_table);
+        SetFbFbcCOffset(fb, j, c_table);
+        SetFbMvCol(fb, j, mvcol);
         fb[53] = Capacity(m_task_buffer);
       }
     }
@@ -389,8 +402,11 @@ uint32_t Tide517Decoder::UpdateFb(_VPUResource *buffer, int slot) {
   words[1] = m_linear_stride << 16;
   words[2] = (m_pic_height & 0xFFFF) | (m_pic_width << 16);
   words[3] = 0xFFu | ((static_cast<uint32_t>(slot) & 0xFF) << 8) | (0xFFu << 16);
+  uint32_t base = 0;
+  if (!DevAddr(buffer, "output", &base))
+    return kCodecStatusFailed;
   uint32_t planes[3] = {};
-  PlaneAddresses(DevAddr(buffer), m_pic_width, planes);
+  PlaneAddresses(base, m_pic_width, planes);
   words[4] = planes[0];
   words[5] = planes[1];
   words[6] = planes[2];
@@ -420,7 +436,9 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
     }
     if (!import_output())
       return kCodecStatusFailed;
-    const uint32_t base = DevAddr(output);
+    uint32_t base = 0;
+    if (!DevAddr(output, "output", &base))
+      return kCodecStatusFailed;
     y = base + output->offset[0];
     cb = base + output->offset[1];
     cr = base + output->offset[2];
@@ -437,7 +455,10 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
     return kCodecStatusFailed;
   }
 
-  const uint32_t stream = DevAddr(m_stream_buffers[m_ring_index]);
+  uint32_t stream = 0;
+  if (!DevAddr(m_stream_buffers[m_ring_index], "stream buffer", &stream) ||
+      (m_vaparam_mode && !DevAddr(m_va_buffers[m_ring_index], "va buffer", &words[15])))
+    return kCodecStatusFailed;
   words[1] = stream;
   words[2] = stream + AlignUp(param.bits_buf.size, 16);
   words[3] = 0x80000000u | (param.bits_buf.stream_end ? 2u : 0u) | 1u;
@@ -446,7 +467,6 @@ uint32_t Tide517Decoder::DecodeOneFrame(DecodeParam_t &param) {
   if (m_core.dec_pic_words == 24) {
     words[14] = 1;
     if (m_vaparam_mode) {
-      words[15] = DevAddr(m_va_buffers[m_ring_index]);
       words[16] = param.vaparam.slice_num;
       words[17] = param.render_target;
       words[18] = y;

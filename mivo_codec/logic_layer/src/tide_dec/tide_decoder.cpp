@@ -512,8 +512,18 @@ uint32_t TideDecoder::WhetherNv21(CodecPixFmt f) {
   return f == 3 || (f >= 13 && f <= 16) || f == 23 || (f >= 37 && f <= 40);
 }
 
-uint32_t TideDecoder::DevAddr(const _VPUResource *buffer) {
-  return buffer && buffer->codec_buffer ? static_cast<uint32_t>(buffer->codec_buffer->dev_addr) : 0;
+bool TideDecoder::DevAddr(const _VPUResource *buffer, const char *name, uint32_t *word) {
+  *word = 0;
+  if (!buffer || !buffer->codec_buffer)
+    return true;
+  const vpudrv_buffer_t &record = *buffer->codec_buffer;
+  if (record.dev_addr + record.size > (uint64_t{1} << 32)) {
+    LOGIC_LOG(kLogError, "%s device address 0x%llx+%u does not fit 32-bit registers\n", name,
+              static_cast<unsigned long long>(record.dev_addr), record.size);
+    return false;
+  }
+  *word = static_cast<uint32_t>(record.dev_addr);
+  return true;
 }
 
 uint32_t TideDecoder::Capacity(const _VPUResource *buffer) {

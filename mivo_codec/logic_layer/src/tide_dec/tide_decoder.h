@@ -92,8 +92,10 @@ protected:
   void ReleaseAllBuffers();
   // x rounded up to a multiple of n.
   static uint32_t AlignUp(uint32_t x, uint32_t n) { return (x + n - 1) / n * n; }
-  // The low 32 bits of a buffer's device address; its capacity.
-  static uint32_t DevAddr(const _VPUResource *buffer);
+  // A buffer's device address as a register word in *word (0 for no
+  // buffer); false (logged with name) when any of its bytes lies at or
+  // above 4 GiB, as the cores take 32-bit addresses.
+  static bool DevAddr(const _VPUResource *buffer, const char *name, uint32_t *word);
   static uint32_t Capacity(const _VPUResource *buffer);
   // Plane addresses of a frame of this decoder's pixel format at base with
   // luma width w; a plane the format lacks is 0.
