@@ -5,7 +5,7 @@
 # picture through IDecoder (the core's own time subtracted) against
 # ffmpeg's parser and demuxer cost per picture on the same 1080p stream, the
 # first Decode's set-up cost, and the decoder's device memory in NV12
-# frames. Prints figures; fails nothing. Not a ctest test.
+# frames. Prints figures; a failing run fails the script. Not a ctest test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench}
@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=1920x1080 -frames:v 300 -bf 0 \
   -pix_fmt yuv420p -c:v libx264 -preset ultrafast -f h264 "$work/s.264"
 
-out=$(VPU_LOG_LEVEL=${VPU_LOG_LEVEL:-1} "$BUILD_DIR/tests/codec/decoder/bench_tide5_decode" "$work/s.264" 2>/dev/null) || true
+out=$(VPU_LOG_LEVEL=${VPU_LOG_LEVEL:-1} "$BUILD_DIR/tests/codec/decoder/bench_tide5_decode" "$work/s.264" 2>/dev/null)
 echo "$out"
 library_us=$(echo "$out" | awk '/^library_us_per_picture/ {print $2}')
 cala955_us=$(echo "$out" | awk '/^cala955_library_us_per_picture/ {print $2}')

@@ -7,7 +7,7 @@
 # (-preset ultrafast) per-picture cost on the same 1080p frames, and the
 # ratio per path. The stand-in measures our overhead, not encoding: its
 # core encodes nothing and its driver copies stand in for the kernel's DMA.
-# Prints figures; fails nothing. Not a ctest test.
+# Prints figures; a failing run fails the script. Not a ctest test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench}
@@ -20,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 out=$(VPU_LOG_LEVEL=${VPU_LOG_LEVEL:-1} "$BUILD_DIR/tests/codec/encoder/bench_tide6_encode" \
-  "$PICTURES" 2>/dev/null) || true
+  "$PICTURES" 2>/dev/null)
 echo "$out"
 
 ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=1920x1080 -frames:v 60 \
