@@ -110,15 +110,6 @@ void Cala955Core::Handle(uint32_t command, mivo_test::RegisterFile &registers) {
   }
 }
 
-std::vector<uint8_t> Cala955Core::ReadStream(uint32_t start, uint32_t end) {
-  uint64_t size = end > start ? end - start : 0;
-  size = std::min(size, driver_.DeviceBytesFrom(node_, start));
-  std::vector<uint8_t> bytes(size);
-  if (size > 0 && !driver_.ReadDevice(node_, start, bytes.data(), bytes.size()))
-    bytes.clear();
-  return bytes;
-}
-
 void Cala955Core::SeqInit(Instance &inst, mivo_test::RegisterFile &registers) {
   const uint32_t format_bits = registers.Read(0x110);
   inst.interleaved = (format_bits >> 2) & 1;
@@ -128,8 +119,8 @@ void Cala955Core::SeqInit(Instance &inst, mivo_test::RegisterFile &registers) {
   uint32_t profile = knobs_.profile;
   if (inst.standard == 0 && knobs_.parse_stream) {
     SequenceFacts facts;
-    ParseSequence(AV_CODEC_ID_H264, ReadStream(registers.Read(0x120), registers.Read(0x124)),
-                  &facts);
+    ParseSequence(AV_CODEC_ID_H264,
+                  ReadStream(driver_, node_, registers.Read(0x120), registers.Read(0x124)), &facts);
     inst.width = facts.width;
     inst.height = facts.height;
     profile = static_cast<uint32_t>(facts.profile);
@@ -179,7 +170,8 @@ void Cala955Core::PicRun(Instance &inst, mivo_test::RegisterFile &registers) {
   ++pictures_;
   if (knobs_.no_picture)
     return;
-  const std::vector<uint8_t> bytes = ReadStream(registers.Read(0x120), registers.Read(0x124));
+  const std::vector<uint8_t> bytes =
+      ReadStream(driver_, node_, registers.Read(0x120), registers.Read(0x124));
   const Cala955Slot &slot = inst.slots[number % inst.slots.size()];
   Picture pic;
   if (knobs_.decode_with_libavcodec && inst.standard == 0) {

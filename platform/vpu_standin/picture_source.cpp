@@ -25,6 +25,17 @@ struct PacketFree {
 
 } // namespace
 
+std::vector<uint8_t> ReadStream(StandIn &driver, int node, uint32_t start, uint32_t end) {
+  uint64_t size = end > start ? end - start : 0;
+  const uint64_t available = driver.DeviceBytesFrom(node, start);
+  if (size > available)
+    size = available;
+  std::vector<uint8_t> bytes(size);
+  if (size > 0 && !driver.ReadDevice(node, start, bytes.data(), bytes.size()))
+    bytes.clear();
+  return bytes;
+}
+
 uint32_t Fnv1a(const std::vector<uint8_t> &bytes) {
   uint32_t hash = 2166136261u;
   for (uint8_t b : bytes)

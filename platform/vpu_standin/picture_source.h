@@ -1,11 +1,14 @@
-// What the stand-in decoder cores put into their frames: the sequence facts
-// libavcodec's parser finds in a stream, and pictures, either a pattern of
-// the picture number and a hash of its bytes or what libavcodec decodes.
+// What the stand-in decoder cores put into their frames: the stream bytes a
+// command names, the sequence facts libavcodec's parser finds in them, and
+// pictures, either a pattern of the picture number and a hash of its bytes
+// or what libavcodec decodes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "vpu_standin.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,6 +35,10 @@ struct SequenceFacts {
   uint32_t chroma_depth = 8;
   int profile = 0;
 };
+
+// Reads [start, end) of the node's device memory, cut at the end of its
+// buffer; empty when nothing is readable.
+std::vector<uint8_t> ReadStream(StandIn &driver, int node, uint32_t start, uint32_t end);
 
 uint32_t Fnv1a(const std::vector<uint8_t> &bytes);
 

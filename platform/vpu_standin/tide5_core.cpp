@@ -128,17 +128,6 @@ bool Tide5Core::Known(uint32_t addr) const {
   return addr != 0 && driver_.DeviceBytesFrom(node_, addr) > 0;
 }
 
-std::vector<uint8_t> Tide5Core::ReadStream(uint32_t start, uint32_t end) {
-  uint64_t size = end > start ? end - start : 0;
-  const uint64_t available = driver_.DeviceBytesFrom(node_, start);
-  if (size > available)
-    size = available;
-  std::vector<uint8_t> bytes(size);
-  if (size > 0 && !driver_.ReadDevice(node_, start, bytes.data(), bytes.size()))
-    bytes.clear();
-  return bytes;
-}
-
 void Tide5Core::InitSeq(Instance &inst, mivo_test::RegisterFile &registers) {
   if (inst.vaparam) {
     Tide5VaParams params;
@@ -155,7 +144,8 @@ void Tide5Core::InitSeq(Instance &inst, mivo_test::RegisterFile &registers) {
   }
   SequenceFacts facts;
   if (!ParseSequence(CodecIdOf(inst.codec),
-                     ReadStream(registers.Read(0x118), registers.Read(0x11C)), &facts)) {
+                     ReadStream(driver_, node_, registers.Read(0x118), registers.Read(0x11C)),
+                     &facts)) {
     driver_.Executor(node_).Refuse("no libavcodec parser");
     return;
   }
@@ -218,7 +208,8 @@ void Tide5Core::DecPic(Instance &inst, mivo_test::RegisterFile &registers) {
   ++pictures_;
   if (knobs_.no_picture)
     return;
-  const std::vector<uint8_t> bytes = ReadStream(registers.Read(0x118), registers.Read(0x11C));
+  const std::vector<uint8_t> bytes =
+      ReadStream(driver_, node_, registers.Read(0x118), registers.Read(0x11C));
   Tide5Slot target;
   bool fill = false;
   if (inst.vaparam) {

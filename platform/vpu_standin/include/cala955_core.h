@@ -85,7 +85,6 @@ private:
   void SeqInit(Instance &inst, mivo_test::RegisterFile &registers);
   void SetFrameBuf(Instance &inst, mivo_test::RegisterFile &registers);
   void PicRun(Instance &inst, mivo_test::RegisterFile &registers);
-  std::vector<uint8_t> ReadStream(uint32_t start, uint32_t end);
 
   StandIn &driver_;
   int node_;

@@ -103,8 +103,6 @@ private:
   void UpdateFb(Instance &inst, mivo_test::RegisterFile &registers);
   void DecPic(Instance &inst, mivo_test::RegisterFile &registers);
   bool Known(uint32_t addr) const;
-  // Reads [start, end) of device memory, cut at the end of its buffer.
-  std::vector<uint8_t> ReadStream(uint32_t start, uint32_t end);
 
   StandIn &driver_;
   int node_;

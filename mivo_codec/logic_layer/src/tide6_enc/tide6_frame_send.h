@@ -130,12 +130,12 @@ template <typename Traits> uint32_t Tide6Encoder<Traits>::EncodingOperate(Encode
 
   const uint32_t result = GenerateSendCmd(Traits::kEncPicCmd, params.enc_pic.words,
                                           sizeof(params.enc_pic.words) / 4, msg);
-  if (m_debug_dump_enable)
+  if (m_debug_dump_enable) {
     WriteDebugDump(&params.enc_pic, sizeof(params.enc_pic), "%s/encpic_%d_%ld.bin",
                    m_debug_dump_folder.c_str(), m_instance_id.load(),
                    static_cast<long>(m_frame_count));
-  if (m_debug_dump_enable)
     ++m_frame_count;
+  }
   return result;
 }
 
