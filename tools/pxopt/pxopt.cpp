@@ -95,6 +95,9 @@ static cl::opt<bool>
 static cl::opt<bool> PolyvexListing("polyvex-listing",
                                     cl::desc("Print the listing of the written program"),
                                     cl::cat(PxoptCategory));
+static cl::opt<bool> VerboseListing("verbose-listing",
+                                    cl::desc("-polyvex-listing lists long tables whole"),
+                                    cl::cat(PxoptCategory));
 static cl::opt<bool>
     CheckProgramData("check-program-data",
                      cl::desc("Check the written program-scope data against the data layout"),
@@ -355,7 +358,7 @@ int main(int argc, char **argv) {
     listing::RecordFlavour Flavour = getAPIKind(*M) == API_OpenCL
                                          ? listing::RecordFlavour::OpenCL
                                          : listing::RecordFlavour::Graphics;
-    outs() << listing::listProgram(Program, Flavour);
+    outs() << listing::listProgram(Program, Flavour, VerboseListing);
   }
   if (CheckProgramData) {
     std::vector<std::string> Problems =
