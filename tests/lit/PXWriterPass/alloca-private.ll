@@ -4,7 +4,7 @@
 ; pointer's high word is 0.
 ; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 ; RUN: python3 %S/Inputs/alloca-blocks.py 255 | %pxopt -passes=px-writer -polyvex-listing - | FileCheck %s --check-prefix=BLOCKS255
-; RUN: python3 %S/Inputs/alloca-blocks.py 256 | %pxopt -passes=px-writer -polyvex-listing - | FileCheck %s --check-prefix=BLOCKS256
+; RUN: python3 %S/Inputs/alloca-blocks.py 256 | not %pxopt -passes=px-writer -polyvex-listing - | FileCheck %s --check-prefix=BLOCKS256
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "frame"

@@ -9,7 +9,7 @@
 ; the high words' sign bits flipped, and flips the result back. A
 ; work_group_ name outside the five families, and a double reduction,
 ; leave the kernel without a record.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "wg"

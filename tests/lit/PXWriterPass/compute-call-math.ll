@@ -5,7 +5,7 @@
 ; dividend not tiny. A fence orders the memories its constant flags name,
 ; all three when the flags are not constant. A native_ name outside the
 ; fourteen that reach the writer leaves its kernel without a record.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "math"

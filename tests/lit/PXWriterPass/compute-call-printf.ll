@@ -4,7 +4,7 @@
 ; values 21-22 and checked against the limit (value 23); a record that does
 ; not fit is handed back (op 234) and printf answers -1. A format that is
 ; not a constant string leaves the kernel without a record.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 empty

@@ -2,7 +2,7 @@
 ; whose cast from a named space the function shows answers that space (1
 ; global, 3 local); one generic at run time, whose operand carries no
 ; space, leaves its kernel without a record rather than answer wrong.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; The built-in bodies declare the query under its mangled name (records go

@@ -5,7 +5,7 @@
 ; 1 of argument 1 of second: 4 words of first, 1 of second's argument 0,
 ; then 1: register 74. A kernel whose child has a record but no compiled
 ; code, with nothing to compile it, gets no record.
-; RUN: %pxopt -passes=px-writer -polyvex-listing -verbose-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing -verbose-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "first"

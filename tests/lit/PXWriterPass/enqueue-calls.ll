@@ -5,7 +5,7 @@
 ; constants of an enqueued kernel not yet compiled (word index x 20 + m -
 ; 1 of the constants array), atomic_work_item_fence, the target's
 ; functions and the queue.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "enqueue"
