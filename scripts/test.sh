@@ -5,10 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-codec-asan}
+# The sanitizer build sits beside the main one, so that two runs with two
+# build folders share neither.
+ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-$BUILD_DIR-codec-asan}
 bash scripts/install-deps.sh
 start=$(date +%s)
-bash scripts/build.sh -DMIVO_UNITY_BUILD=ON
+bash scripts/build.sh
 built=$(date +%s)
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || status=$?

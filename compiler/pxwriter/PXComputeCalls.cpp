@@ -368,6 +368,11 @@ const PXOperand *PXComputeCallTranslator::imageDimensionOperand(CallInst &CI) {
 }
 
 const PXOperand *PXFunctionWriter::getSamplerOperand(Value *SamplerValue) {
+  // A constant sampler reaches the call as its initializer's value cast to
+  // the sampler type; it is bound by that value, as a constant sampler.
+  if (auto *Cast = dyn_cast<IntToPtrInst>(SamplerValue))
+    if (auto *Initializer = dyn_cast<ConstantInt>(Cast->getOperand(0)))
+      SamplerValue = Initializer;
   if (const PXOperand *Bound = records().findSampler(SamplerValue))
     return Bound;
   // The kernel's own sampler arguments and constant samplers get a register

@@ -263,6 +263,10 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
     KernelRecords.writeKernels(M, Info.entryPoints.getArrayRef());
   ArrayRef<PXUnwrittenKernel> Unwritten = KernelRecords.getUnwrittenKernels();
   unwritten.assign(Unwritten.begin(), Unwritten.end());
+  if (machine->unwrittenKernelLines)
+    for (const PXUnwrittenKernel &U : Unwritten)
+      machine->unwrittenKernelLines->push_back("Kernel " + U.kernel +
+                                               " was not written: " + U.reason + ".");
 
   // 8. The writer's state goes with this frame.
   return PreservedAnalyses::all();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The program record the writer fills and the 24-byte records that name
 // program-scope globals (compute_program.h).
@@ -62,6 +63,10 @@ public:
   // writer takes every used global of the global address space.
   const ProgramGlobal *programGlobalNames = nullptr;
   uint32_t programGlobalNameCount = 0;
+  // When set, the writer appends one line per kernel it leaves unwritten
+  // ("Kernel k was not written: <reason>."), for a caller that does not hold
+  // the writer pass itself (a textual pipeline).
+  std::vector<std::string> *unwrittenKernelLines = nullptr;
 
 private:
   ZYTSubtarget Subtarget;

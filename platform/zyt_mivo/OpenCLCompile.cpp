@@ -73,12 +73,16 @@ struct SectionBuilder {
   }
 };
 
-// Whether register Number of bank 2 holds an image argument of Kernel
-// (argument kinds 0 to 5); samplers share the bank.
+// Whether register Number of bank 2 holds part of an image argument of
+// Kernel (argument kinds 0 to 5): an image's words span as many registers
+// as its component count fills. Samplers share the bank.
 bool holdsImage(const ComputeKernel &Kernel, uint32_t Number) {
-  for (uint32_t I = 0; Kernel.args && I != Kernel.argCount; ++I)
-    if (Kernel.args[I].isUsed && Kernel.args[I].kind <= 5 && Kernel.args[I].regNumber == Number)
+  for (uint32_t I = 0; Kernel.args && I != Kernel.argCount; ++I) {
+    const KernelArgInfo &A = Kernel.args[I];
+    const uint32_t Registers = (A.componentCount + 3) / 4;
+    if (A.isUsed && A.kind <= 5 && Number >= A.regNumber && Number - A.regNumber < Registers)
       return true;
+  }
   return false;
 }
 

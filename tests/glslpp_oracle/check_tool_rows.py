@@ -12,8 +12,15 @@ BROKEN = "void main() {\n  gl_FragColor = vec4(1.0));\n}\n"
 NAMELESS_BLOCK = ("#version 310 es\nprecision mediump float;\nuniform B { vec4 tint; };\n"
                   "out vec4 colour;\nvoid main() { colour = tint; }\n")
 
-# (files to write, arguments, expected status, expected standard output)
+# (files to write, arguments, expected status, expected standard output[,
+# standard input])
 ROWS = [
+    # Standard input as "-", its stage named.
+    ({}, ["-S", "frag", "-"], 0, "-\n", FRAGMENT),
+    ({}, ["--stage", "frag", "-"], 2,
+     "-\nERROR: 0:2: Unexpected syntax error\n1 compilation errors. No code generated.\n\n",
+     BROKEN),
+    ({}, ["-"], 1, "", FRAGMENT),
     # The stage from the extension, also name.<stage>.glsl.
     ({"a.frag": FRAGMENT}, ["a.frag"], 0, "a.frag\n"),
     ({"a.frag.glsl": FRAGMENT}, ["a.frag.glsl"], 0, "a.frag.glsl\n"),
@@ -28,9 +35,13 @@ ROWS = [
     ({"a.frag": FRAGMENT, "b.frag": BROKEN}, ["a.frag", "b.frag"], 2,
      "a.frag\nb.frag\nERROR: 0:2: Unexpected syntax error\n"
      "1 compilation errors. No code generated.\n\n"),
-    # With -l the files of a stage are one compile.
+    # With -l the files of a stage are one compile; the interfaces of two
+    # stages are not linked, so -l refuses them rather than pass them.
     ({"a.frag": FRAGMENT, "b.frag": "float f() { return 1.0; }\n"}, ["-l", "a.frag", "b.frag"], 0,
      "a.frag\nb.frag\n"),
+    ({"a.vert": "varying vec2 uv;\nvoid main() { gl_Position = vec4(uv, 0.0, 1.0); }\n",
+      "a.frag": "varying vec3 uv;\nvoid main() { gl_FragColor = vec4(uv, 1.0); }\n"},
+     ["-l", "a.vert", "a.frag"], 1, ""),
     # A nameless uniform block at file scope passes the whole-program
     # checks, alone and joined.
     ({"a.frag": NAMELESS_BLOCK}, ["a.frag"], 0, "a.frag\n"),
@@ -136,25 +147,39 @@ def check_limits(glslpp, directory):
     return failures
 
 
+def check_help(glslpp):
+    """--help is the reference: on standard output, status 0, with every
+    option of the compile mode and the exit statuses."""
+    result = subprocess.run([glslpp, "--help"], capture_output=True, text=True)
+    missing = [word for word in ("--stage", "-l", "-c", "--dump-tree", "--list", "-E",
+                                 "Exit status")
+               if word not in result.stdout]
+    if result.returncode or result.stderr or missing:
+        print("glslpp --help: status %d, missing %s" % (result.returncode, missing))
+        return 1
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--glslpp", required=True)
     args = parser.parse_args()
     glslpp = os.path.abspath(args.glslpp)
     failures = 0
-    for files, arguments, status, output in ROWS:
+    for files, arguments, status, output, *stdin in ROWS:
         with tempfile.TemporaryDirectory() as directory:
             for name, text in files.items():
                 with open(os.path.join(directory, name), "w") as handle:
                     handle.write(text)
-            result = subprocess.run([glslpp] + arguments, cwd=directory,
-                                    capture_output=True, text=True)
+            result = subprocess.run([glslpp] + arguments, cwd=directory, input=stdin[0] if stdin
+                                    else "", capture_output=True, text=True)
             if result.returncode != status or result.stdout != output:
                 failures += 1
                 print("glslpp %s: status %d, expected %d\n%r\nexpected\n%r" %
                       (" ".join(arguments), result.returncode, status, result.stdout, output))
     with tempfile.TemporaryDirectory() as directory:
         failures += check_limits(glslpp, directory)
+    failures += check_help(glslpp)
     print("%d rows, %d failures" % (len(ROWS), failures))
     return 1 if failures else 0
 

@@ -7,6 +7,11 @@ config.name = "mivo"
 config.test_format = lit.formats.ShTest(execute_external=False)
 config.suffixes = [".ll", ".cl", ".test"]
 config.test_source_root = os.path.dirname(__file__)
+# Each build folder keeps the tests' Output/ folders of its own, so that two
+# runs from one checkout never share them (and the source tree stays clean).
+exec_root = lit_config.params.get("exec_root")
+if exec_root:
+    config.test_exec_root = exec_root
 config.excludes = ["Inputs", "lit.cfg.py", "lit.site.cfg.py", "CMakeLists.txt"]
 
 tools_dir = lit_config.params.get("tools_dir")

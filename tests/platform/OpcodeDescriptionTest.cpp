@@ -4,11 +4,14 @@
 //
 //===----------------------------------------------------------------------===//
 #include "kld_polyvex.h"
+#include "kld_standin_names.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -83,6 +86,25 @@ TEST(OpcodeDescriptions, NoOpcodeTakesMoreSourcesThanARecordHolds) {
       EXPECT_LE(describe(Opcode).sources, uint32_t(POLYVEX_MAX_SOURCES)) << Opcode;
     }
   }
+}
+
+// Listings name opcodes by these mnemonics: every opcode the back end
+// knows has one, no two share one, and an unknown opcode has none.
+TEST(OpcodeDescriptions, EveryKnownOpcodeHasItsOwnMnemonic) {
+  std::map<std::string, uint32_t> Seen;
+  for (uint32_t Opcode = 0; Opcode < 1024; ++Opcode) {
+    SCOPED_TRACE(Opcode);
+    const char *Mnemonic = KLDStandInOpcodeMnemonic(Opcode);
+    EXPECT_EQ(Mnemonic != nullptr, KLDStandInKnowsOpcode(Opcode) != 0);
+    if (!Mnemonic)
+      continue;
+    EXPECT_STRNE(Mnemonic, "");
+    auto [At, New] = Seen.emplace(Mnemonic, Opcode);
+    EXPECT_TRUE(New) << Mnemonic << " names " << At->second << " too";
+  }
+  EXPECT_STREQ(KLDStandInOpcodeMnemonic(0), "add");
+  EXPECT_STREQ(KLDStandInOpcodeMnemonic(217), "ld.g");
+  EXPECT_EQ(KLDStandInOpcodeMnemonic(UINT32_MAX), nullptr);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 //===- glslpp.cpp - Compile or preprocess GLSL shaders --------------------===//
 //
-// glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] [limits.conf] file...
+// glslpp [-es] [-d] [-S|--stage stage] [-l] [--dump-tree] [limits.conf] file...
 //   Compiles each file on its own (compile only, whole-program checks
 //   off) as glCompileShader and glslangValidator without -l do, and prints
 //   each file's name and its info log. The stage comes from the file's extension (.vert .tesc .tese
-//   .geom .frag .comp, also name.<stage>.glsl) unless -S names it. With -l
-//   the files of one stage are the units of one compile that runs the
-//   whole-program checks and goes up to the hand-off to the IR generation. Exit status as
+//   .geom .frag .comp, also name.<stage>.glsl) unless -S names it; "-"
+//   reads standard input (its stage named by -S). With -l the files of one
+//   stage are the units of one compile that runs the whole-program checks
+//   and goes up to the hand-off to the IR generation; the interfaces between
+//   stages are not linked, so -l with files of several stages is refused. Exit status as
 //   glslangValidator's: 0 all compiles succeeded, 2 a compile failed, 3 a joined compile failed its
 //   whole-program checks, 1 a usage error or an unreadable file. --list
 //   prints the versions and extensions the library offers;
@@ -22,7 +24,8 @@
 //   version of each API with every extension enabled: all of them, and
 //   those the first file given for the stage names.
 //
-// glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit)
+// glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit, "-"
+//   standard input)
 //   Prints the preprocessed source (like glslangValidator -E), then with
 //   -tokens the joined token list (code, unit, string:line:column, text),
 //   then the info log.
@@ -63,16 +66,52 @@ static void printDump(void *User, const char *Format, ...) {
   va_end(Args);
 }
 
+// "-" reads standard input.
 static bool readFile(const char *Path, std::string &Out) {
-  FILE *F = std::fopen(Path, "rb");
+  const bool Stdin = !std::strcmp(Path, "-");
+  FILE *F = Stdin ? stdin : std::fopen(Path, "rb");
   if (!F)
     return false;
   char Buf[65536];
   size_t N;
   while ((N = std::fread(Buf, 1, sizeof(Buf), F)) > 0)
     Out.append(Buf, N);
-  std::fclose(F);
-  return true;
+  const bool Ok = !std::ferror(F);
+  if (!Stdin)
+    std::fclose(F);
+  return Ok;
+}
+
+static void printHelp() {
+  std::printf(
+      "usage: glslpp [options] file...        compile each file (glslangValidator's checks)\n"
+      "       glslpp -E|-tokens|-keywords [-es] file...\n"
+      "                                       print the preprocessed source\n"
+      "\n"
+      "The stage comes from the extension (.vert .tesc .tese .geom .frag .comp, also\n"
+      "name.<stage>.glsl); \"-\" reads standard input, its stage given by -S.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help                 print this help\n"
+      "  -S, --stage <stage>        the stage of every file: vert tesc tese geom frag comp\n"
+      "  -es                        GLSL ES when the source names no version\n"
+      "  -d                         desktop GLSL (the default)\n"
+      "  -l                         compile the files of one stage as one program, with the\n"
+      "                             whole-program checks (the interfaces between stages are\n"
+      "                             not linked: files of several stages are refused)\n"
+      "  -c                         print the limits in force (\"Name value\" lines)\n"
+      "  <file>.conf                read limits from the file (as glslangValidator -c prints)\n"
+      "  --dump-tree                print each compile's parse tree before its log\n"
+      "  --list                     print the versions and extensions offered\n"
+      "  --disable-extension <name> switch an extension off, as a driver does\n"
+      "  --desktop-range <lo> <hi>  the desktop versions accepted\n"
+      "  --time-builtins            time the built-in declarations of each stage\n"
+      "  -E                         print the preprocessed source\n"
+      "  -tokens, -keywords         with -E: the token list; the keyword checks\n"
+      "\n"
+      "Exit status (as glslangValidator's): 0 every compile succeeded, 1 a usage error\n"
+      "or an unreadable file, 2 a compile failed, 3 a joined compile (-l) failed its\n"
+      "whole-program checks. -E: 0 success, 1 a preprocessing error, 2 usage or file.\n");
 }
 
 // The shader kind of a stage name, or -1.
@@ -393,13 +432,13 @@ static int compileMode(int Argc, char **Argv) {
     } else if (A.size() > 5 && A.compare(A.size() - 5, 5, ".conf") == 0) {
       if (!readLimits(A.c_str(), Config))
         return 1;
-    } else if (A == "-S") {
+    } else if (A == "-S" || A == "--stage") {
       if (++I >= Argc || (ForcedKind = stageKind(Argv[I])) < 0) {
-        std::fprintf(stderr, "glslpp: -S needs one of vert tesc tese geom frag comp\n");
+        std::fprintf(stderr, "glslpp: %s needs one of vert tesc tese geom frag comp\n", A.c_str());
         return 1;
       }
-    } else if (!A.empty() && A[0] == '-') {
-      std::fprintf(stderr, "glslpp: unknown option %s\n", A.c_str());
+    } else if (A.size() > 1 && A[0] == '-') {
+      std::fprintf(stderr, "glslpp: unknown option %s (see glslpp --help)\n", A.c_str());
       return 1;
     } else {
       Files.push_back({A, "", -1});
@@ -423,9 +462,7 @@ static int compileMode(int Argc, char **Argv) {
       return 0;
   }
   if (Files.empty()) {
-    std::fprintf(stderr, "usage: glslpp [-es] [-d] [-S stage] [-l] [--dump-tree] [-c] "
-                         "[limits.conf] file...\n"
-                         "       glslpp -E|-tokens|-keywords [-es] file...\n");
+    std::fprintf(stderr, "usage: glslpp [options] file... (see glslpp --help)\n");
     return 1;
   }
   for (ShaderFile &F : Files) {
@@ -439,6 +476,15 @@ static int compileMode(int Argc, char **Argv) {
       return 1;
     }
   }
+  if (Link)
+    for (const ShaderFile &F : Files)
+      if (F.Kind != Files.front().Kind) {
+        std::fprintf(stderr,
+                     "glslpp: -l joins the files of one stage; linking the interfaces "
+                     "of several stages (%s, %s) is not supported\n",
+                     Files.front().Path.c_str(), F.Path.c_str());
+        return 1;
+      }
   GLSLCompilerData Data = {};
   if (!GLSLInitCompiler(&Data)) {
     std::fprintf(stderr, "glslpp: cannot create a compiler context\n");
@@ -455,14 +501,10 @@ static int compileMode(int Argc, char **Argv) {
   }
   int Status = 0;
   if (Link) {
-    for (int Kind = 0; Kind < 6; ++Kind) {
-      std::vector<ShaderFile *> Stage;
-      for (ShaderFile &F : Files)
-        if (F.Kind == Kind)
-          Stage.push_back(&F);
-      if (!Stage.empty())
-        Status = std::max(Status, compileFiles(Data, Es, Stage, true));
-    }
+    std::vector<ShaderFile *> Stage;
+    for (ShaderFile &F : Files)
+      Stage.push_back(&F);
+    Status = compileFiles(Data, Es, Stage, true);
   } else {
     for (ShaderFile &F : Files)
       Status = std::max(Status, compileFiles(Data, Es, {&F}, false));
@@ -472,6 +514,11 @@ static int compileMode(int Argc, char **Argv) {
 }
 
 int main(int Argc, char **Argv) {
+  for (int I = 1; I < Argc; ++I)
+    if (!std::strcmp(Argv[I], "--help") || !std::strcmp(Argv[I], "-h")) {
+      printHelp();
+      return 0;
+    }
   bool Preprocess = false;
   for (int I = 1; I < Argc; ++I)
     if (!std::strcmp(Argv[I], "-E") || !std::strcmp(Argv[I], "-tokens") ||

@@ -10,7 +10,9 @@
 //===----------------------------------------------------------------------===//
 #include "ListingText.h"
 #include "PolyvexListing.h"
+#include "kld_standin_names.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace pxc::listing {
@@ -32,7 +34,7 @@ std::string operandText(const PolyvexOperand &Operand, bool Destination) {
   if (Operand.regKind == ImmediateKind)
     Out.append("%u:0x%x", Operand.regKind, Operand.regNumber);
   else
-    Out.append("%u:%u", Operand.regKind, Operand.regNumber);
+    Out.append("%u:%d", Operand.regKind, static_cast<int32_t>(Operand.regNumber)); // -1: none
   if (Destination) {
     Out.append(".%s", maskText(Operand.swizzle & 0xff).c_str());
     if (Operand.swizzle >> 8)
@@ -62,22 +64,45 @@ unsigned sourceCount(const PolyvexInst &Inst) {
   return Count;
 }
 
-void listInst(ListingText &Out, size_t Index, const PolyvexInst &Inst) {
-  Out.append("  %zu: op %u", Index, Inst.opcode);
-  if (!operandEmpty(Inst.dest))
-    Out.append(" dest %s", operandText(Inst.dest, true).c_str());
-  if (!operandEmpty(Inst.dest2))
-    Out.append(" dest2 %s", operandText(Inst.dest2, true).c_str());
+// The operands an instruction shows: the destinations its opcode writes
+// (or those set, where more are set), then the sources up to the last one
+// set; a slot left empty among them prints as "-".
+void listOperands(ListingText &Out, const PolyvexInst &Inst) {
+  const PolyvexOperand *Destinations[] = {&Inst.dest, &Inst.dest2};
+  unsigned DestinationCount = operandEmpty(Inst.dest2) ? (operandEmpty(Inst.dest) ? 0 : 1) : 2;
+  if (KLDStandInKnowsOpcode(Inst.opcode))
+    DestinationCount =
+        std::max(DestinationCount, KLDPolyvexGetInputInstDesc(Inst.opcode, 0)->destinations);
+  const char *Separator = " ";
+  for (unsigned Slot = 0; Slot < DestinationCount && Slot < 2; ++Slot, Separator = ", ")
+    Out.append("%s%s", Separator,
+               operandEmpty(*Destinations[Slot]) ? "-"
+                                                 : operandText(*Destinations[Slot], true).c_str());
   unsigned Sources = sourceCount(Inst);
-  for (unsigned Slot = 0; Slot < Sources; ++Slot)
-    Out.append("%s%s", Slot ? ", " : " src ",
+  for (unsigned Slot = 0; Slot < Sources; ++Slot, Separator = ", ")
+    Out.append("%s%s", Separator,
                operandEmpty(Inst.src[Slot]) ? "-" : operandText(Inst.src[Slot], false).c_str());
-  Out.append(" flags 0x%x/0x%x precise %u line %u", Inst.flagWord, Inst.flags2, Inst.precise,
-             Inst.line);
+}
+
+// "<index>: <mnemonic> <operands>", then only the fields that are set.
+void listInst(ListingText &Out, size_t Index, const PolyvexInst &Inst) {
+  if (const char *Mnemonic = KLDStandInOpcodeMnemonic(Inst.opcode))
+    Out.append("  %zu: %s", Index, Mnemonic);
+  else
+    Out.append("  %zu: op %u", Index, Inst.opcode);
+  listOperands(Out, Inst);
+  if (Inst.precise == 1)
+    Out.append(" precise");
+  else if (Inst.precise)
+    Out.append(" precise %u", Inst.precise);
+  if (Inst.flagWord || Inst.flags2)
+    Out.append(" flags 0x%x/0x%x", Inst.flagWord, Inst.flags2);
   if (Inst.auxiliaryWord)
     Out.append(" aux 0x%x", Inst.auxiliaryWord);
   if (Inst.scopeNumber)
     Out.append(" scope %u", Inst.scopeNumber);
+  if (Inst.line)
+    Out.append(" line %u", Inst.line);
   Out.endLine();
 }
 

@@ -3,10 +3,10 @@
 // A deterministic text form of what the Polyvex writer hands on: a
 // ComputeProgram's program-scope globals, data block and relocations, and
 // per ComputeKernel record its scalar fields, its tables and one line per
-// PolyvexInst. No address is printed, so two runs over the same input give
-// the same text. A structural check of the instruction records (their
-// links, and their opcodes against the back end's descriptions) comes with
-// it; tests run it over every record they make.
+// PolyvexInst, named by the back end's mnemonic. No address is printed, so two runs over the same
+// input give the same text. A structural check of the instruction records (their links, and their
+// opcodes against the back end's descriptions) comes with it; tests run it over every record they
+// make.
 //
 // Not part of the compiler library: tests, pxopt and pxc link it.
 //
@@ -26,10 +26,11 @@ namespace pxc::listing {
 enum class RecordFlavour { OpenCL, Graphics };
 
 // The whole program, then its structural problems, one "problem:" line each.
-std::string listProgram(const ComputeProgram &Program, RecordFlavour Flavour);
+// Long tables (the input ranges) print as a summary unless Verbose.
+std::string listProgram(const ComputeProgram &Program, RecordFlavour Flavour, bool Verbose = false);
 
 // One record: its scalar fields, its tables and its instructions.
-std::string listKernel(const ComputeKernel &Kernel, RecordFlavour Flavour);
+std::string listKernel(const ComputeKernel &Kernel, RecordFlavour Flavour, bool Verbose = false);
 
 // One line per record of Insts, following the next links from the first;
 // null gives "insts none".

@@ -8,6 +8,10 @@
 #include "ListingText.h"
 #include "PolyvexListing.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace pxc::listing {
 
 namespace {
@@ -109,15 +113,34 @@ void listOutputs(ListingText &Out, const ComputeKernel &K) {
   Out.endLine();
 }
 
-void listInputRanges(ListingText &Out, const ComputeKernel &K) {
+// Ranges that touch or overlap, as one span each: "0-45" for 0-1 1-2 ...
+std::string mergedSpans(const uint32_t *Ranges, uint32_t Count) {
+  std::vector<std::pair<uint32_t, uint32_t>> Spans;
+  for (uint32_t R = 0; R < Count; ++R)
+    Spans.emplace_back(Ranges[2 * R], Ranges[2 * R + 1]);
+  std::sort(Spans.begin(), Spans.end());
+  std::string Text;
+  for (size_t I = 0; I < Spans.size();) {
+    uint32_t Low = Spans[I].first, High = Spans[I].second;
+    for (++I; I < Spans.size() && Spans[I].first <= High; ++I)
+      High = std::max(High, Spans[I].second);
+    Text += " " + std::to_string(Low) + "-" + std::to_string(High);
+  }
+  return Text;
+}
+
+// Every range when verbose; else the count and the spans they cover.
+void listInputRanges(ListingText &Out, const ComputeKernel &K, bool Verbose) {
   for (unsigned Bank = 0; Bank < COMPUTE_KERNEL_INPUT_BANKS; ++Bank) {
     const InputRangeGroup &Group = K.inputRangeGroups[Bank];
     if (!Group.rangeCount && !Group.ranges)
       continue;
     Out.append("  inputRanges bank %u: %u", Bank, Group.rangeCount);
-    if (Group.ranges)
+    if (Group.ranges && Verbose)
       for (uint32_t R = 0; R < Group.rangeCount; ++R)
         Out.append(" %u-%u", Group.ranges[2 * R], Group.ranges[2 * R + 1]);
+    else if (Group.ranges)
+      Out.append(" covering%s", mergedSpans(Group.ranges, Group.rangeCount).c_str());
     Out.endLine();
   }
 }
@@ -131,8 +154,14 @@ void listBlocks(ListingText &Out, const ComputeKernel &K) {
   if (K.localBlocks)
     for (uint32_t I = 0; I < K.localBlockCount; ++I) {
       const LocalBlock &B = K.localBlocks[I];
-      Out.line(2, "%u index %u dwords %u offset %d dynamic %u zeroInit %u", I, B.index, B.dwords,
-               B.offset, B.dynamicMarker, B.zeroInit);
+      // A size known only at run time is marked by all ones.
+      Out.append("    %u index %u dwords ", I, B.index);
+      if (B.dwords == UINT32_MAX)
+        Out.append("dynamic");
+      else
+        Out.append("%u", B.dwords);
+      Out.append(" offset %d dynamic %u zeroInit %u", B.offset, B.dynamicMarker, B.zeroInit);
+      Out.endLine();
     }
 }
 
@@ -192,7 +221,7 @@ void indentLines(ListingText &Out, const std::string &Text) {
 
 } // namespace
 
-std::string listKernel(const ComputeKernel &K, RecordFlavour Flavour) {
+std::string listKernel(const ComputeKernel &K, RecordFlavour Flavour, bool Verbose) {
   const bool OpenCL = Flavour == RecordFlavour::OpenCL;
   ListingText Out;
   Out.line(0, "kernel %s link %s", quoted(K.name).c_str(), quoted(K.linkName).c_str());
@@ -229,10 +258,11 @@ std::string listKernel(const ComputeKernel &K, RecordFlavour Flavour) {
     Out.line(1, "entryReturnIndex %u", K.entryReturnIndex);
     listRayTables(Out, K);
   }
-  listInputRanges(Out, K);
+  listInputRanges(Out, K, Verbose);
   listBlocks(Out, K);
-  Out.line(1, "idBufferIndex %d groupIdSlots 0x%x 0x%x 0x%x", K.idBufferIndex, K.groupIdSlots[0],
-           K.groupIdSlots[1], K.groupIdSlots[2]);
+  Out.line(1, "idBufferIndex %d groupIdSlots %d %d %d", K.idBufferIndex,
+           static_cast<int32_t>(K.groupIdSlots[0]), static_cast<int32_t>(K.groupIdSlots[1]),
+           static_cast<int32_t>(K.groupIdSlots[2]));
   listDebugRecords(Out, K);
   indentLines(Out, listInsts(K.insts));
   return Out.take();
@@ -268,7 +298,7 @@ void listGlobals(ListingText &Out, const ComputeProgram &P) {
 
 } // namespace
 
-std::string listProgram(const ComputeProgram &P, RecordFlavour Flavour) {
+std::string listProgram(const ComputeProgram &P, RecordFlavour Flavour, bool Verbose) {
   ListingText Out;
   Out.line(0, "program kernels %u capacity %u workGroupConstants %u", P.kernelCount,
            P.kernelCapacity, P.workGroupConstants);
@@ -281,7 +311,7 @@ std::string listProgram(const ComputeProgram &P, RecordFlavour Flavour) {
       continue;
     }
     Out.append("record %u ", I);
-    Out.appendRaw(listKernel(K, Flavour));
+    Out.appendRaw(listKernel(K, Flavour, Verbose));
   }
   for (const std::string &Problem : checkProgram(P))
     Out.line(0, "problem: %s", Problem.c_str());

@@ -1,38 +1,31 @@
-//===- pxc.cpp - Compile an OpenCL C file through the compiler's entries --===//
+//===- pxc.cpp - Build OpenCL C, SPIR and SPIR-V through the compiler ------===//
 //
-// pxc [--fp64] [--zyt] [--debug-info] [-c] [-o out.bc] file.cl [OpenCL build options...]
-// pxc [--spec id=value]... file.spv -x spirv [options...]
-// pxc file.ll -x spir [options...]
-// pxc --print-builtin-declarations [--fp64]
-// pxc shader.<vert|tesc|tese|geom|frag|comp> [options]   (GLSLMode.cpp)
+// The compiler's command-line driver, with clang's habits: the input kind
+// from the file's extension unless -x names it, -c and -o as clang takes
+// them, --emit for what -o receives, diagnostics on standard error, and a
+// documented exit status (see the help text, which is the reference). A
+// shader file (.vert .tesc .tese .geom .frag .comp) selects the GLSL mode
+// of GLSLMode.cpp, whose options are its own.
 //
-// Reads file.cl ("-" for standard input), or SPIR-V words or SPIR bitcode
-// (named by "-x spirv" or "-x spir" among the options; --spec gives a
-// specialisation constant's value) and builds it with OCLBuildProgram into
-// an executable, finalises every kernel with OCLFinaliseKernel and prints,
-// per kernel, its listing, its input map and its compile log. With -c, or
-// with -o, it only compiles (OCLCompileProgram), parses the stored bitcode
-// back, verifies it and writes it to out.bc when asked. The build log goes
-// to standard error, with the file's name where clang names the program.
-// --debug-info sets the request's debug bit, as the runtime does for a
-// program built with debug information (the option word "-g" is dropped).
-// The exit status is the driver's (or finalisation's) status, or 1 when pxc
-// itself fails.
-//
-// --print-builtin-declarations prints the declaration text the compiler
-// carries, so that stock clang can compile a program the way we do.
+// A build runs OCLBuildProgram, finalises every kernel with
+// OCLFinaliseKernel and prints per kernel its listing, its hardware code's
+// size, its input map and its compile log. A compile (-c, or an output of
+// LLVM IR or bitcode) runs OCLCompileProgram, parses the stored bitcode
+// back and verifies it.
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
+#include "KernelReport.h"
 #include "ocl_compiler.h"
 
 #include "api/ocl/OCLBuiltinDeclarations.h"
 #include "api/ocl/OCLProgramRelease.h"
-#include "polyvex_listing/PolyvexListing.h"
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/ADT/StringSwitch.h"
 #include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/Config/llvm-config.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -41,9 +34,8 @@
 #include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,231 +43,360 @@ using namespace llvm;
 
 namespace {
 
-constexpr char MainSourceName[] = "BuildGroup_0:";
+// pxc's own failures; the others are the library's statuses.
+constexpr int ExitUsage = 1;
 
-void usage() {
-  errs() << "usage: pxc [--fp64] [--zyt] [--debug-info] [-c] [-o out.bc] file.cl [OpenCL build "
-            "options...]\n"
-            "       pxc [--spec id=value]... file.spv -x spirv [options...]\n"
-            "       pxc file.ll -x spir [options...]\n"
-            "       pxc --print-builtin-declarations [--fp64]\n"
-            "       pxc shader.<vert|tesc|tese|geom|frag|comp> [GLSL options]\n"
-            "OpenCL build options are clang's: -D name[=value], -I folder (headers\n"
-            "for #include <x.h> and \"x.h\"), -cl-std=CL<n>, -cl-* and -W options.\n"
-            "Quoted includes look beside the source file first.\n";
+enum class InputKind { OpenCLC, SPIR, SPIRV };
+enum class Emit { Listing, LLVM, Bitcode, Binary };
+
+void printHelp(raw_ostream &OS) {
+  OS << R"(OVERVIEW: pxc - build OpenCL C, SPIR or SPIR-V kernels (or check a GLSL shader)
+with the mivo compiler and its back end
+
+USAGE: pxc [options] <input> [OpenCL build options...]
+       pxc <shader.vert|tesc|tese|geom|frag|comp> [GLSL options]
+
+The input kind comes from the extension unless -x names it: .cl OpenCL C,
+.spv SPIR-V, .bc and .ll SPIR (LLVM bitcode or text); "-" reads OpenCL C
+from standard input. A build finalises every kernel and prints, per
+kernel, its listing, its hardware code's size, its input map and its
+compile log on standard output; the build log goes to standard error.
+
+OPTIONS:
+  -h, --help             Print this help on standard output
+  --version              Print the version
+  -x <cl|spir|spirv>     Read the input as OpenCL C, SPIR or SPIR-V
+  -c                     Compile only (no kernels generated); without -o the
+                         module goes to <input stem>.bc in the current folder
+  -o <file>              Write the output to <file> instead of printing the
+                         listing; what is written follows --emit, else the
+                         extension: .ll LLVM IR, .bc bitcode, .bin binary,
+                         anything else the listing
+  --emit=<kind>          listing: the build's listing (as printed)
+                         llvm:    the compiled module as LLVM IR text
+                         bc:      the compiled module as LLVM bitcode
+                         binary:  the built executable's stored module
+  --verbose              List long tables whole (input ranges) and the
+                         hardware code read back record by record
+  --fp64                 The device supports double precision (cl_khr_fp64)
+  --zyt                  Build for a 32-bit device (triple zyt, not zyt64)
+  --debug-info           Build with debug information, as the runtime does
+                         for -g (source lines in the listing)
+  --spec <id>=<value>    Value of a SPIR-V specialisation constant
+  --print-builtin-declarations
+                         Print the built-in declarations the compiler gives
+                         OpenCL C, so that stock clang can compile alike
+
+OpenCL build options are clang's and the runtime's: -D name[=value],
+-I folder (quoted includes look beside the source file first),
+-cl-std=CL<n>, -cl-* and -W options.
+
+EXIT STATUS:
+  0  success (warnings allowed)
+  1  usage error, or a file that cannot be read or written
+  2  a kernel was not written or not finalised (a construct not supported
+     yet, or a back-end failure; the build log says which)
+  3  the build failed (errors in the source)
+  6  an invalid build option
+  7  an input that is not valid SPIR or SPIR-V
+GLSL mode: 0 success, 1 usage or file error, 2 the compile failed,
+  3 the module failed the verifier at a --print-ir point.
+)";
 }
 
-// clang names the program "BuildGroup_0"; the user knows it by its file.
-std::string withFileName(StringRef Log, StringRef File) {
-  std::string Result;
-  while (!Log.empty()) {
-    auto [Line, Rest] = Log.split('\n');
-    if (Line.startswith(MainSourceName))
-      Result += (File + ":" + Line.drop_front(std::strlen(MainSourceName))).str();
-    else
-      Result += Line.str();
-    if (Log.size() > Line.size())
-      Result += '\n';
-    Log = Rest;
-  }
-  return Result;
+void printVersion(raw_ostream &OS) {
+  OS << "pxc (mivo compiler driver)\n"
+     << "LLVM version " << LLVM_VERSION_STRING << "\n"
+     << "Targets: zyt64 (default), zyt (--zyt)\n";
 }
 
-// The hardware code read back into records (its layout is in
-// kld_polyvex.h), listed as the writer's records are.
-std::string listHardwareCode(const PolyvexHwProgram &Hw) {
-  const auto *Description = static_cast<const PolyvexHwDescription *>(Hw.description);
-  if (!Hw.code || !Description)
-    return "hardware code none\n";
-  const auto *Words = static_cast<const uint32_t *>(Hw.code);
-  const size_t Count = Description->codeSize / 4;
-  if (Count < 2 || Words[0] != KLD_HW_CODE_MAGIC)
-    return "hardware code unreadable\n";
-  std::vector<PolyvexInst> Records(Words[1]);
-  size_t At = 2;
-  for (PolyvexInst &R : Records) {
-    std::memset(&R, 0, sizeof(R));
-    if (At + KLD_HW_CODE_RECORD_WORDS > Count)
-      return "hardware code truncated\n";
-    R.precise = uint8_t(Words[At + 4]);
-    R.opcode = Words[At];
-    R.flagWord = Words[At + 1];
-    R.flags2 = Words[At + 2];
-    R.auxiliaryWord = Words[At + 3];
-    const uint32_t Destinations = Words[At + 5], Sources = Words[At + 6];
-    At += KLD_HW_CODE_RECORD_WORDS;
-    if (Destinations > 2 || Sources > POLYVEX_MAX_SOURCES ||
-        At + (Destinations + Sources) * KLD_HW_CODE_OPERAND_WORDS > Count)
-      return "hardware code truncated\n";
-    PolyvexOperand *Operands[2 + POLYVEX_MAX_SOURCES] = {&R.dest, &R.dest2};
-    for (uint32_t S = 0; S != Sources; ++S)
-      Operands[Destinations + S] = &R.src[S];
-    for (uint32_t O = 0; O != Destinations + Sources; ++O, At += KLD_HW_CODE_OPERAND_WORDS) {
-      PolyvexOperand &Op = *Operands[O];
-      Op.regKind = Words[At];
-      Op.bank = Words[At + 1];
-      Op.regNumber = Words[At + 2];
-      Op.dataType = Words[At + 3];
-      Op.swizzle = uint16_t(Words[At + 4]);
-      Op.flags = uint8_t(Words[At + 4] >> 16);
-      Op.indexKind = Words[At + 5];
-      Op.indexRegister = Words[At + 6];
-      Op.indexScale = Words[At + 7];
+struct Options {
+  StringRef Input, Output;
+  std::string OwnedOutput; // the output name pxc chose
+  std::optional<InputKind> Kind;
+  std::optional<Emit> EmitKind;
+  std::string BuildOptions;
+  std::vector<OCLSpecConstant> SpecConstants;
+  bool FP64 = false, Is32Bit = false, PrintDeclarations = false, CompileOnly = false,
+       DebugInfo = false, Verbose = false;
+};
+
+std::optional<InputKind> kindOfName(StringRef Name) {
+  return StringSwitch<std::optional<InputKind>>(Name)
+      .Case("cl", InputKind::OpenCLC)
+      .Case("spir", InputKind::SPIR)
+      .Case("spirv", InputKind::SPIRV)
+      .Default(std::nullopt);
+}
+
+std::optional<InputKind> kindOfPath(StringRef Path) {
+  if (Path == "-")
+    return InputKind::OpenCLC;
+  return StringSwitch<std::optional<InputKind>>(sys::path::extension(Path))
+      .Case(".cl", InputKind::OpenCLC)
+      .Case(".spv", InputKind::SPIRV)
+      .Cases(".bc", ".ll", InputKind::SPIR)
+      .Default(std::nullopt);
+}
+
+std::optional<Emit> emitOfName(StringRef Name) {
+  return StringSwitch<std::optional<Emit>>(Name)
+      .Case("listing", Emit::Listing)
+      .Case("llvm", Emit::LLVM)
+      .Case("bc", Emit::Bitcode)
+      .Case("binary", Emit::Binary)
+      .Default(std::nullopt);
+}
+
+Emit emitOfPath(StringRef Path) {
+  return StringSwitch<Emit>(sys::path::extension(Path))
+      .Case(".ll", Emit::LLVM)
+      .Case(".bc", Emit::Bitcode)
+      .Case(".bin", Emit::Binary)
+      .Default(Emit::Listing);
+}
+
+bool usageError(const Twine &Message) {
+  errs() << "pxc: error: " << Message << "\n"
+         << "pxc: run 'pxc --help' for the options\n";
+  return false;
+}
+
+void appendOption(std::string &Options, StringRef Option) {
+  if (!Options.empty())
+    Options += ' ';
+  Options += Option.str();
+}
+
+// False (after a message) for a command line pxc cannot run. --help and
+// --version are handled by the caller first.
+bool parseOptions(int Argc, char **Argv, Options &O) {
+  bool InputSeen = false;
+  for (int I = 1; I < Argc; ++I) {
+    const StringRef Arg = Argv[I];
+    const bool HasValue = I + 1 < Argc;
+    StringRef Value = Arg;
+    if (Arg == "--fp64") {
+      O.FP64 = true;
+    } else if (Arg == "--print-builtin-declarations") {
+      O.PrintDeclarations = true;
+    } else if (Arg == "--zyt") {
+      O.Is32Bit = true;
+    } else if (Arg == "--debug-info") {
+      O.DebugInfo = true;
+    } else if (Arg == "--verbose") {
+      O.Verbose = true;
+    } else if (Arg == "--spec") {
+      if (!HasValue)
+        return usageError("--spec needs id=value");
+      auto [Id, Number] = StringRef(Argv[++I]).split('=');
+      OCLSpecConstant Constant = {};
+      if (Id.getAsInteger(0, Constant.id) || Number.getAsInteger(0, Constant.value))
+        return usageError("--spec takes id=value, not '" + Twine(Argv[I]) + "'");
+      O.SpecConstants.push_back(Constant);
+    } else if (Arg == "-o") {
+      if (!HasValue)
+        return usageError("-o needs a file name");
+      O.Output = Argv[++I];
+    } else if (Arg == "-c") {
+      O.CompileOnly = true;
+    } else if (Arg == "-x") {
+      if (!HasValue || !(O.Kind = kindOfName(Argv[I + 1])))
+        return usageError("-x takes cl, spir or spirv" +
+                          (HasValue ? ", not '" + Twine(Argv[I + 1]) + "'" : Twine()));
+      ++I;
+    } else if (Value.consume_front("--emit=")) {
+      if (!(O.EmitKind = emitOfName(Value)))
+        return usageError("--emit takes listing, llvm, bc or binary, not '" + Value + "'");
+    } else if ((Arg == "-D" || Arg == "-I" || Arg == "-U") && HasValue) {
+      // clang's options whose value may be the next word.
+      appendOption(O.BuildOptions, Arg);
+      appendOption(O.BuildOptions, Argv[++I]);
+    } else if (!InputSeen && (Arg == "-" || !Arg.startswith("-"))) {
+      O.Input = Arg;
+      InputSeen = true;
+    } else {
+      appendOption(O.BuildOptions, Arg);
     }
   }
-  for (size_t I = 0; I != Records.size(); ++I) {
-    Records[I].next = I + 1 != Records.size() ? &Records[I + 1] : nullptr;
-    Records[I].prev = I ? &Records[I - 1] : nullptr;
+  if (O.PrintDeclarations)
+    return true;
+  if (!InputSeen)
+    return usageError("no input file");
+  if (!O.Kind && !(O.Kind = kindOfPath(O.Input)))
+    return usageError("cannot tell the kind of '" + O.Input +
+                      "' from its extension (.cl, .spv, .bc, .ll or a shader); use -x");
+  if (!O.EmitKind && !O.Output.empty())
+    O.EmitKind = emitOfPath(O.Output);
+  if (O.CompileOnly && O.EmitKind && (*O.EmitKind == Emit::Listing || *O.EmitKind == Emit::Binary))
+    return usageError("-c compiles only; it writes LLVM IR or bitcode, not a listing or binary");
+  if (!O.EmitKind)
+    O.EmitKind = O.CompileOnly ? Emit::Bitcode : Emit::Listing;
+  if (*O.EmitKind == Emit::LLVM || *O.EmitKind == Emit::Bitcode)
+    O.CompileOnly = true;
+  if (O.CompileOnly && O.Output.empty()) {
+    if (O.Input == "-")
+      return usageError("-c on standard input needs -o");
+    SmallString<128> Stem(sys::path::stem(O.Input));
+    Stem += *O.EmitKind == Emit::LLVM ? ".ll" : ".bc";
+    O.OwnedOutput = std::string(Stem);
+    O.Output = O.OwnedOutput;
   }
-  return "hardware code " + std::to_string(Description->codeSize) + " bytes\n" +
-         pxc::listing::listInsts(Records.empty() ? nullptr : Records.data());
+  return true;
 }
 
-// Finalises every kernel of the executable and prints what it became.
-int finaliseAndPrint(ComputeProgram &Program) {
-  int Exit = OCL_STATUS_SUCCESS;
-  for (uint32_t K = 0; K != Program.kernelCount; ++K) {
-    ComputeKernel &Kernel = Program.kernels[K];
-    const int Status = OCLFinaliseKernel(&Program, K);
-    outs() << "kernel " << K << " " << (Kernel.name ? Kernel.name : "<unnamed>") << "\n";
-    outs() << pxc::listing::listKernel(Kernel, pxc::listing::RecordFlavour::OpenCL);
-    outs() << listHardwareCode(Kernel.hwProgram);
-    outs() << "input map " << Kernel.bindingCountA << " + " << Kernel.bindingCountB << "\n";
-    const auto *Map = static_cast<const OCLInputMapEntry *>(Kernel.bindings);
-    for (uint32_t I = 0; Map && I != Kernel.bindingCountA + Kernel.bindingCountB; ++I)
-      outs() << "  " << I << ": kind " << Map[I].kind << " index " << int32_t(Map[I].index)
-             << " sub " << int32_t(Map[I].subIndex) << " flag " << Map[I].flag << "\n";
-    outs() << "compile log:\n" << (Kernel.compileLog ? Kernel.compileLog : "");
-    if (Status != OCL_STATUS_SUCCESS) {
-      errs() << "pxc: kernel " << K << " was not finalised (status " << Status << ")\n";
-      Exit = Status;
-    }
+// The library reads the input kind among the build options.
+std::string libraryOptions(const Options &O) {
+  std::string Text;
+  // clang looks first in the source's folder for a quoted include; the
+  // library sees only the text, so name the folder. The option text is
+  // split at blanks, so a folder with one cannot be named.
+  if (*O.Kind == InputKind::OpenCLC && O.Input != "-") {
+    SmallString<256> Folder(sys::path::parent_path(O.Input));
+    if (!Folder.empty() && !sys::fs::make_absolute(Folder) &&
+        Folder.find_first_of(" \t\n\v\f\r") == StringRef::npos)
+      appendOption(Text, ("-iquote" + Folder).str());
   }
-  return Exit;
+  if (*O.Kind == InputKind::SPIR)
+    appendOption(Text, "-x spir");
+  else if (*O.Kind == InputKind::SPIRV)
+    appendOption(Text, "-x spirv");
+  appendOption(Text, O.BuildOptions);
+  return Text;
+}
+
+bool writeFile(StringRef Path, StringRef Bytes) {
+  std::error_code EC;
+  raw_fd_ostream OS(Path, EC, sys::fs::OF_None);
+  if (!EC) {
+    OS << Bytes;
+    OS.close();
+    EC = OS.error();
+  }
+  if (EC)
+    errs() << "pxc: error: cannot write " << Path << ": " << EC.message() << "\n";
+  return !EC;
+}
+
+bool hasKernel(const Module &M) {
+  for (const Function &F : M)
+    if (!F.isDeclaration() && F.getCallingConv() == CallingConv::SPIR_KERNEL)
+      return true;
+  return false;
+}
+
+// The compiled module: parsed back, verified and written as asked.
+int finishCompile(const Options &O, ComputeProgram &Program) {
+  const StringRef Bitcode(reinterpret_cast<const char *>(Program.bitcode), Program.bitcodeSize);
+  LLVMContext Context;
+  Expected<std::unique_ptr<Module>> M =
+      parseBitcodeFile(MemoryBufferRef(Bitcode, "stored module"), Context);
+  if (!M) {
+    errs() << "pxc: error: the stored module does not parse: " << toString(M.takeError()) << "\n";
+    return ExitUsage;
+  }
+  if (verifyModule(**M, &errs())) {
+    errs() << "pxc: error: the stored module does not verify\n";
+    return ExitUsage;
+  }
+  if (!hasKernel(**M))
+    errs() << "pxc: warning: " << O.Input << " defines no kernel\n";
+  if (*O.EmitKind == Emit::Bitcode)
+    return writeFile(O.Output, Bitcode) ? 0 : ExitUsage;
+  std::string Text;
+  raw_string_ostream OS(Text);
+  (*M)->print(OS, nullptr);
+  return writeFile(O.Output, OS.str()) ? 0 : ExitUsage;
+}
+
+// The executable: every kernel finalised and listed, or its stored module.
+int finishBuild(const Options &O, ComputeProgram &Program) {
+  if (Program.kernelCount == 0)
+    errs() << "pxc: warning: " << O.Input << " defines no kernel\n";
+  if (*O.EmitKind == Emit::Binary)
+    return writeFile(O.Output, StringRef(reinterpret_cast<const char *>(Program.bitcode),
+                                         Program.bitcodeSize))
+               ? 0
+               : ExitUsage;
+  std::string Listing;
+  raw_string_ostream Report(Listing);
+  const int Status = pxc::tool::finaliseAndReport(Program, O.Verbose, Report, errs());
+  Report.flush();
+  if (O.Output.empty())
+    outs() << Listing;
+  else if (!writeFile(O.Output, Listing))
+    return ExitUsage;
+  return Status;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  for (int I = 1; I < argc; ++I) {
+    const StringRef Arg = argv[I];
+    if (Arg == "--help" || Arg == "-h") {
+      printHelp(outs());
+      return 0;
+    }
+    if (Arg == "--version") {
+      printVersion(outs());
+      return 0;
+    }
+  }
   // A shader file selects the GLSL mode, whose options are its own.
   for (int I = 1; I < argc; ++I)
     if (pxc::tool::glslStageOfPath(argv[I]) >= 0)
       return pxc::tool::runGLSLMode(argc, argv);
-  StringRef Input, Output;
-  std::string Options;
-  bool FP64 = false, Is32Bit = false, PrintDeclarations = false, CompileOnly = false,
-       DebugInfo = false;
-  std::vector<OCLSpecConstant> SpecConstants;
-  for (int I = 1; I < argc; ++I) {
-    const StringRef Arg = argv[I];
-    if (Arg == "--fp64") {
-      FP64 = true;
-    } else if (Arg == "--print-builtin-declarations") {
-      PrintDeclarations = true;
-    } else if (Arg == "--zyt") {
-      Is32Bit = true;
-    } else if (Arg == "--debug-info") {
-      DebugInfo = true;
-    } else if (Arg == "--spec" && I + 1 < argc) {
-      auto [Id, Value] = StringRef(argv[++I]).split('=');
-      OCLSpecConstant Constant = {};
-      if (Id.getAsInteger(0, Constant.id) || Value.getAsInteger(0, Constant.value)) {
-        errs() << "pxc: --spec takes id=value, not '" << argv[I] << "'\n";
-        return 1;
-      }
-      SpecConstants.push_back(Constant);
-    } else if (Arg == "-o" && I + 1 < argc) {
-      Output = argv[++I];
-      CompileOnly = true;
-    } else if (Arg == "-c") {
-      CompileOnly = true;
-    } else if (Arg == "--help" || Arg == "-h") {
-      usage();
-      return 0;
-    } else if (Input.empty() && (Arg == "-" || Arg.endswith(".cl") || Arg.endswith(".spv") ||
-                                 Arg.endswith(".bc") || Arg.endswith(".ll"))) {
-      Input = Arg;
-    } else {
-      if (!Options.empty())
-        Options += ' ';
-      Options += Arg.str();
-    }
-  }
-  if (PrintDeclarations) {
-    outs() << (FP64 ? pxc::ocl::BuiltinDeclarationsFP64 : pxc::ocl::BuiltinDeclarations);
+
+  Options O;
+  if (!parseOptions(argc, argv, O))
+    return ExitUsage;
+  if (O.PrintDeclarations) {
+    outs() << (O.FP64 ? pxc::ocl::BuiltinDeclarationsFP64 : pxc::ocl::BuiltinDeclarations);
     return 0;
   }
-  if (Input.empty()) {
-    usage();
-    return 1;
-  }
-  ErrorOr<std::unique_ptr<MemoryBuffer>> Source = MemoryBuffer::getFileOrSTDIN(Input);
+  ErrorOr<std::unique_ptr<MemoryBuffer>> Source = MemoryBuffer::getFileOrSTDIN(O.Input);
   if (!Source) {
-    errs() << "pxc: cannot read " << Input << ": " << Source.getError().message() << "\n";
-    return 1;
+    errs() << "pxc: error: cannot read " << O.Input << ": " << Source.getError().message() << "\n";
+    return ExitUsage;
   }
   // The buffer ends in a NUL, which the size does not count.
   const StringRef Text = (*Source)->getBuffer();
-
-  // The library sees the text only; tell it the source's folder, where
-  // clang looks first for a quoted include. The option text is split at
-  // blanks, so a folder with one cannot be named.
-  if (Input.endswith(".cl")) {
-    SmallString<256> Folder(sys::path::parent_path(Input));
-    if (!Folder.empty() && !sys::fs::make_absolute(Folder) &&
-        Folder.find_first_of(" \t\n\v\f\r") == StringRef::npos)
-      Options = ("-iquote" + Folder + (Options.empty() ? "" : " ") + Options).str();
-  }
+  const std::string BuildOptions = libraryOptions(O);
 
   ComputeProgram Program = {};
   OCLBuildRequest Request = {};
   Request.source = Text.data();
   Request.sourceSize = uint32_t(Text.size());
-  Request.options = Options.c_str();
-  Request.flags0 = DebugInfo ? OCL_FLAGS0_DEBUG : 0;
-  Request.flags1 = Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
-  Request.flags2 = FP64 ? OCL_FLAGS2_FP64 : 0;
+  Request.options = BuildOptions.c_str();
+  Request.flags0 = O.DebugInfo ? OCL_FLAGS0_DEBUG : 0;
+  Request.flags1 = O.Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
+  Request.flags2 = O.FP64 ? OCL_FLAGS2_FP64 : 0;
   Request.program = &Program;
-  Request.specConstantCount = uint32_t(SpecConstants.size());
-  Request.specConstants = SpecConstants.data();
+  Request.specConstantCount = uint32_t(O.SpecConstants.size());
+  Request.specConstants = O.SpecConstants.data();
   // The runtime asks for the compile log of every kernel.
-  Request.deviceFlags = CompileOnly ? 0 : 0x80;
-  const int Status = CompileOnly ? OCLCompileProgram(&Request) : OCLBuildProgram(&Request);
-  if (Program.log)
-    errs() << withFileName(Program.log, Input == "-" ? "<stdin>" : Input);
+  Request.deviceFlags = O.CompileOnly ? 0 : 0x80;
+  const int Status = O.CompileOnly ? OCLCompileProgram(&Request) : OCLBuildProgram(&Request);
+  if (Program.log) {
+    errs() << pxc::tool::logWithFileName(Program.log, O.Input == "-" ? "<stdin>" : O.Input);
+    // The library's message names no form; say which one it takes.
+    if (StringRef(Program.log).contains("Unsupported SPIR version."))
+      errs() << "pxc: note: SPIR input is LLVM IR for the triple "
+             << (O.Is32Bit ? "spir-unknown-unknown" : "spir64-unknown-unknown")
+             << " with opencl.spir.version metadata, as 'clang -cc1 -triple "
+             << (O.Is32Bit ? "spir-unknown-unknown" : "spir64-unknown-unknown")
+             << " -emit-llvm-bc' writes it\n";
+  }
   std::free(Program.log);
   Program.log = nullptr;
-  if (!CompileOnly) {
-    int Exit = Status;
-    if (Status == OCL_STATUS_SUCCESS)
-      Exit = finaliseAndPrint(Program);
-    pxc::ocl::releaseOpenCLProgram(Program);
-    return Exit;
-  }
 
   int Exit = Status;
-  if (Status == OCL_STATUS_SUCCESS) {
-    const StringRef Bitcode(reinterpret_cast<const char *>(Program.bitcode), Program.bitcodeSize);
-    LLVMContext Context;
-    Expected<std::unique_ptr<Module>> M =
-        parseBitcodeFile(MemoryBufferRef(Bitcode, "stored module"), Context);
-    if (!M) {
-      errs() << "pxc: the stored module does not parse: " << toString(M.takeError()) << "\n";
-      Exit = 1;
-    } else if (verifyModule(**M, &errs())) {
-      errs() << "pxc: the stored module does not verify\n";
-      Exit = 1;
-    } else if (!Output.empty()) {
-      std::error_code EC;
-      raw_fd_ostream OS(Output, EC);
-      if (EC) {
-        errs() << "pxc: cannot write " << Output << ": " << EC.message() << "\n";
-        Exit = 1;
-      } else {
-        OS << Bitcode;
-      }
-    }
-  }
-  std::free(Program.bitcode);
+  if (Status == OCL_STATUS_SUCCESS)
+    Exit = O.CompileOnly ? finishCompile(O, Program) : finishBuild(O, Program);
+  if (O.CompileOnly)
+    std::free(Program.bitcode);
+  else
+    pxc::ocl::releaseOpenCLProgram(Program);
   return Exit;
 }

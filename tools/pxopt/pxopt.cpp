@@ -19,9 +19,11 @@
 // listing (tools/polyvex_listing) after the pipeline, structural problems included;
 // -check-program-data compares the program-scope data with the module's data layout
 // (ProgramDataCheck.h) and exits 1 on a difference. A compile error prints its message, and pxopt
-// exits 1.
+// exits 1; so does a kernel the writer leaves unwritten (after the listing), with the writer's
+// reason. --print-passes lists the names -passes= takes.
 //
 //===----------------------------------------------------------------------===//
+#include "PassList.h"
 #include "ProgramDataCheck.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/core/BuiltinsWriterPass.h"
@@ -95,6 +97,13 @@ static cl::opt<bool>
 static cl::opt<bool> PolyvexListing("polyvex-listing",
                                     cl::desc("Print the listing of the written program"),
                                     cl::cat(PxoptCategory));
+static cl::opt<bool> VerboseListing("verbose-listing",
+                                    cl::desc("-polyvex-listing lists long tables whole"),
+                                    cl::cat(PxoptCategory));
+static cl::opt<bool> PrintPasses("print-passes",
+                                 cl::desc("List the passes, printers and pipelines -passes= takes "
+                                          "(also -passes=help)"),
+                                 cl::cat(PxoptCategory));
 static cl::opt<bool>
     CheckProgramData("check-program-data",
                      cl::desc("Check the written program-scope data against the data layout"),
@@ -104,25 +113,60 @@ static cl::opt<bool> DumpBuiltinRegistry("dump-builtin-registry",
                                          cl::cat(PxoptCategory));
 
 // ZYTCompileOptions and target options.
-static cl::opt<bool> SizeAwareCosts("size-aware-costs", cl::cat(PxoptCategory));
-static cl::opt<bool> UnsafeFPMath("unsafe-fp-math", cl::cat(PxoptCategory));
-static cl::opt<bool> NoInfsFPMath("no-infs-fp-math", cl::cat(PxoptCategory));
-static cl::opt<bool> NoNaNsFPMath("no-nans-fp-math", cl::cat(PxoptCategory));
-static cl::opt<bool> DisableOptimisations("disable-optimisations", cl::cat(PxoptCategory));
-static cl::opt<bool> CoefficientOptimisation("coefficient-optimisation", cl::cat(PxoptCategory));
-static cl::opt<bool> CoefficientUpdate("coefficient-update", cl::cat(PxoptCategory));
-static cl::opt<bool> EmitDebugInfo("emit-debug-info", cl::cat(PxoptCategory));
-static cl::opt<bool> ForceFragmentMediumPrecision("force-fragment-medium-precision",
-                                                  cl::cat(PxoptCategory));
-static cl::opt<bool> FilterEmulation("filter-emulation", cl::cat(PxoptCategory));
-static cl::opt<bool> EmulateDoublePrecision("emulate-double-precision", cl::cat(PxoptCategory));
-static cl::opt<bool> NonUniformWorkGroups("non-uniform-work-groups", cl::cat(PxoptCategory));
-static cl::opt<unsigned> UnrollThreshold("zyt-unroll-threshold", cl::init(500),
-                                         cl::cat(PxoptCategory));
-static cl::opt<unsigned> PartialUnrollThreshold("zyt-partial-unroll-threshold", cl::init(350),
-                                                cl::cat(PxoptCategory));
-static cl::opt<unsigned> InlineThreshold("inline-threshold-zyt", cl::init(45),
-                                         cl::cat(PxoptCategory));
+static cl::opt<bool>
+    SizeAwareCosts("size-aware-costs",
+                   cl::desc("Cost model: count GEP indices, loop branches and 32-bit words"),
+                   cl::cat(PxoptCategory));
+static cl::opt<bool> UnsafeFPMath("unsafe-fp-math",
+                                  cl::desc("Target option: allow unsafe floating-point math"),
+                                  cl::cat(PxoptCategory));
+static cl::opt<bool> NoInfsFPMath("no-infs-fp-math",
+                                  cl::desc("Target option: assume no infinities"),
+                                  cl::cat(PxoptCategory));
+static cl::opt<bool> NoNaNsFPMath("no-nans-fp-math", cl::desc("Target option: assume no NaNs"),
+                                  cl::cat(PxoptCategory));
+static cl::opt<bool>
+    DisableOptimisations("disable-optimisations",
+                         cl::desc("Compile option: optimisation off (-cl-opt-disable)"),
+                         cl::cat(PxoptCategory));
+static cl::opt<bool> CoefficientOptimisation(
+    "coefficient-optimisation",
+    cl::desc("Compile option: the optimising OpenCL pipeline runs coeff-opt"),
+    cl::cat(PxoptCategory));
+static cl::opt<bool>
+    CoefficientUpdate("coefficient-update",
+                      cl::desc("Compile option: the hardware supplies the work-group ids"),
+                      cl::cat(PxoptCategory));
+static cl::opt<bool>
+    EmitDebugInfo("emit-debug-info",
+                  cl::desc("Compile option: the writer converts the debug information"),
+                  cl::cat(PxoptCategory));
+static cl::opt<bool> ForceFragmentMediumPrecision(
+    "force-fragment-medium-precision",
+    cl::desc("Compile option: fragment shaders run force-medium-precision"),
+    cl::cat(PxoptCategory));
+static cl::opt<bool>
+    FilterEmulation("filter-emulation",
+                    cl::desc("Compile option: graphics-pipeline may emulate texture filtering"),
+                    cl::cat(PxoptCategory));
+static cl::opt<bool>
+    EmulateDoublePrecision("emulate-double-precision",
+                           cl::desc("Compile option: opencl-pipeline runs double-support"),
+                           cl::cat(PxoptCategory));
+static cl::opt<bool>
+    NonUniformWorkGroups("non-uniform-work-groups",
+                         cl::desc("Compile option: work-groups may be non-uniform (OpenCL 2.0)"),
+                         cl::cat(PxoptCategory));
+static cl::opt<unsigned> UnrollThreshold("zyt-unroll-threshold",
+                                         cl::desc("Compile option: full unroll threshold"),
+                                         cl::init(500), cl::cat(PxoptCategory));
+static cl::opt<unsigned>
+    PartialUnrollThreshold("zyt-partial-unroll-threshold",
+                           cl::desc("Compile option: partial unroll threshold"), cl::init(350),
+                           cl::cat(PxoptCategory));
+static cl::opt<unsigned> InlineThreshold("inline-threshold-zyt",
+                                         cl::desc("Compile option: inlining threshold"),
+                                         cl::init(45), cl::cat(PxoptCategory));
 
 static TargetOptions targetOptionsFromCommandLine() {
   TargetOptions Options;
@@ -298,6 +342,10 @@ int main(int argc, char **argv) {
     getBuiltinHandlerRegistry().print(outs());
     return 0;
   }
+  if (PrintPasses || Passes == "help") {
+    tool::printPassNames(outs());
+    return 0;
+  }
 
   LLVMContext Context;
   CompileErrorChannel Errors(Context);
@@ -326,6 +374,8 @@ int main(int argc, char **argv) {
   listing::OwnedProgram Output;
   ComputeProgram &Program = Output.Program;
   TM->outputProgram = &Program;
+  std::vector<std::string> Unwritten;
+  TM->unwrittenKernelLines = &Unwritten;
 
   if (int RC = runPassList(*M, *TM))
     return RC;
@@ -336,6 +386,9 @@ int main(int argc, char **argv) {
   }
   for (const std::string &W : Errors.warnings())
     errs() << "warning: " << W << "\n";
+  // A kernel the writer refused is a failed compile, as on a road.
+  for (const std::string &Line : Unwritten)
+    errs() << "error: " << Line << "\n";
   if (verifyModule(*M, &errs())) {
     errs() << "pxopt: the pipeline left a broken module\n";
     return 1;
@@ -355,8 +408,10 @@ int main(int argc, char **argv) {
     listing::RecordFlavour Flavour = getAPIKind(*M) == API_OpenCL
                                          ? listing::RecordFlavour::OpenCL
                                          : listing::RecordFlavour::Graphics;
-    outs() << listing::listProgram(Program, Flavour);
+    outs() << listing::listProgram(Program, Flavour, VerboseListing);
   }
+  if (!Unwritten.empty())
+    return 1;
   if (CheckProgramData) {
     std::vector<std::string> Problems =
         checkProgramData(*M, Program, TM->getCompileOptions().pointers32);

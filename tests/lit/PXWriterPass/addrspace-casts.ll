@@ -8,21 +8,21 @@
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/unlike.ll 2>&1 | FileCheck %s --check-prefix=UNLIKE
 
 ; CHECK-LABEL: record 0 kernel "casts"
-; CHECK: op 6 dest 0:[[L:[0-9]+]].x(t4)
-; CHECK-NEXT: op 221 dest 0:[[LG:[0-9]+]].x(t4) dest2 0:[[LG]].y^0x2(t4) src 15:0x2.xxxx(t5), 15:0x0.xxxx(t5), 0:[[L]].xyxy(t4)
-; CHECK-NEXT: op 222 dest 0:[[GG:[0-9]+]].x(t4) dest2 0:[[GG]].y^0x2(t4) src [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4)
-; CHECK-NEXT: op 223 dest 0:[[QG:[0-9]+]].x(t4) dest2 0:[[QG]].y^0x2(t4) src 15:0x3.xxxx(t5), [[Q:2:[0-9]+]].yyyy(t4), [[Q]].xxxx(t4)
+; CHECK: mad.p 0:[[L:[0-9]+]].x(t4)
+; CHECK-NEXT: to.gen 0:[[LG:[0-9]+]].x(t4), 0:[[LG]].y^0x2(t4), 15:0x2.xxxx(t5), 15:0x0.xxxx(t5), 0:[[L]].xyxy(t4)
+; CHECK-NEXT: g.to.gen 0:[[GG:[0-9]+]].x(t4), 0:[[GG]].y^0x2(t4), [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4)
+; CHECK-NEXT: from.gen 0:[[QG:[0-9]+]].x(t4), 0:[[QG]].y^0x2(t4), 15:0x3.xxxx(t5), [[Q:2:[0-9]+]].yyyy(t4), [[Q]].xxxx(t4)
 ;   Local to global: both byte addresses of two words.
-; CHECK-NEXT: op 190 dest 0:[[LL:[0-9]+]].xy^0x2(t4) src 0:[[L]].xyxy(t4)
-; CHECK-NEXT: op 220 src 0:[[LG]].yyyy(t4), 0:[[LG]].xxxx(t4),
-; CHECK-NEXT: op 220 src 0:[[GG]].yyyy(t4), 0:[[GG]].xxxx(t4),
-; CHECK-NEXT: op 218 src 0:[[QG]].yyyy(t4), 0:[[QG]].xxxx(t4),
-; CHECK-NEXT: op 218 src 0:[[LL]].yyyy(t4), 0:[[LL]].xxxx(t4),
+; CHECK-NEXT: mov 0:[[LL:[0-9]+]].xy^0x2(t4), 0:[[L]].xyxy(t4)
+; CHECK-NEXT: st.gen 0:[[LG]].yyyy(t4), 0:[[LG]].xxxx(t4),
+; CHECK-NEXT: st.gen 0:[[GG]].yyyy(t4), 0:[[GG]].xxxx(t4),
+; CHECK-NEXT: st.g 0:[[QG]].yyyy(t4), 0:[[QG]].xxxx(t4),
+; CHECK-NEXT: st.g 0:[[LL]].yyyy(t4), 0:[[LL]].xxxx(t4),
 ;   ptrtoint to i64 and to i32.
-; CHECK-NEXT: op 190 dest 0:[[PI:[0-9]+]].x(t5) src [[G]].xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[PI]].y^0x2(t5) src [[G]].yyyy(t5)
-; CHECK-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src [[G]].xxxx(t4)
-; CHECK-NEXT: op 218 {{.*}} 0:[[PI]].xyxy(t4)
+; CHECK-NEXT: mov 0:[[PI:[0-9]+]].x(t5), [[G]].xxxx(t5)
+; CHECK-NEXT: mov 0:[[PI]].y^0x2(t5), [[G]].yyyy(t5)
+; CHECK-NEXT: mov 0:{{[0-9]+}}.x(t4), [[G]].xxxx(t4)
+; CHECK-NEXT: st.g {{.*}} 0:[[PI]].xyxy(t4)
 
 ; UNLIKE: error: Internal error: an addrspacecast from address space 33 to 3 in function "unlike".
 

@@ -5,15 +5,15 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "space37"
-; CHECK: op 349 src [[P:2:[0-9]+]].xxxx(t4), [[P]].yyyy(t4), [[V:2:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 1 dest 0:[[A1:[0-9]+]].x(t4) dest2 0:[[A1]].y^0x2(t4) src [[P]].xxxx(t4), [[P]].yyyy(t4), 15:0x4.xxxx(t5)
-; CHECK-NEXT: op 349 src 0:[[A1]].xxxx(t4), 0:[[A1]].yyyy(t4), [[V]].yyyy(t0)
-; CHECK-NEXT: op 1 dest 0:[[A2:[0-9]+]].x(t4) {{.*}} src [[P]].xxxx(t4), [[P]].yyyy(t4), 15:0x8.xxxx(t5)
-; CHECK-NEXT: op 349 src 0:[[A2]].xxxx(t4), 0:[[A2]].yyyy(t4), [[V]].zzzz(t0)
-; CHECK-NEXT: op 1 dest 0:[[A3:[0-9]+]].x(t4) {{.*}} src [[P]].xxxx(t4), [[P]].yyyy(t4), 15:0xc.xxxx(t5)
-; CHECK-NEXT: op 349 src 0:[[A3]].xxxx(t4), 0:[[A3]].yyyy(t4), [[V]].wwww(t0)
-; CHECK-NEXT: op 348 dest 0:[[L:[0-9]+]].xyzw{{.*}}(t0) src [[P]].xxxx(t4), [[P]].yyyy(t4)
-; CHECK-NEXT: op 349 src [[P]].xxxx(t4), [[P]].yyyy(t4), 0:[[L]].xxxx(t0)
+; CHECK: sp.st [[P:2:[0-9]+]].xxxx(t4), [[P]].yyyy(t4), [[V:2:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: add.p 0:[[A1:[0-9]+]].x(t4), 0:[[A1]].y^0x2(t4), [[P]].xxxx(t4), [[P]].yyyy(t4), 15:0x4.xxxx(t5)
+; CHECK-NEXT: sp.st 0:[[A1]].xxxx(t4), 0:[[A1]].yyyy(t4), [[V]].yyyy(t0)
+; CHECK-NEXT: add.p 0:[[A2:[0-9]+]].x(t4){{.*}}, [[P]].xxxx(t4), [[P]].yyyy(t4), 15:0x8.xxxx(t5)
+; CHECK-NEXT: sp.st 0:[[A2]].xxxx(t4), 0:[[A2]].yyyy(t4), [[V]].zzzz(t0)
+; CHECK-NEXT: add.p 0:[[A3:[0-9]+]].x(t4){{.*}}, [[P]].xxxx(t4), [[P]].yyyy(t4), 15:0xc.xxxx(t5)
+; CHECK-NEXT: sp.st 0:[[A3]].xxxx(t4), 0:[[A3]].yyyy(t4), [[V]].wwww(t0)
+; CHECK-NEXT: sp.ld.blk 0:[[L:[0-9]+]].xyzw{{.*}}(t0), [[P]].xxxx(t4), [[P]].yyyy(t4)
+; CHECK-NEXT: sp.st [[P]].xxxx(t4), [[P]].yyyy(t4), 0:[[L]].xxxx(t0)
 define spir_kernel void @space37(<4 x float> addrspace(37)* %p, <4 x float> %v) {
   store <4 x float> %v, <4 x float> addrspace(37)* %p, align 16
   %l = load <4 x float>, <4 x float> addrspace(37)* %p, align 16

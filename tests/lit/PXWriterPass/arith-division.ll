@@ -6,40 +6,40 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "divisions"
-; CHECK: op 155
-; CHECK-NEXT: op 11 dest 0:[[Q:[0-9]+]].x(t0) src [[B:2:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 4 dest 0:[[Q]].x(t0) src [[A:2:[0-9]+]].xxxx(t0), 0:[[Q]].xxxx(t0)
-; CHECK-NEXT: op 11 dest {{.*}} src [[B]].xxxx(t0)
-; CHECK-NEXT: op 11 dest 0:[[HR:[0-9]+]].xy^0x2(t1) src [[G:2:[0-9]+]].xyxy(t1)
-; CHECK-NEXT: op 4 dest 0:[[HR]].xy^0x2(t1) src [[H:2:[0-9]+]].xyxy(t1), 0:[[HR]].xyxy(t1)
-; CHECK-NEXT: op 11 dest 0:[[D:[0-9]+]].xy^0x2(t1) src [[G]].xyxy(t1)
-; CHECK-NEXT: op 29 dest 0:[[T:[0-9]+]].x(t1) src 0:[[D]].xxxx(t1)
-; CHECK-NEXT: op 160 src 0:[[T]].xxxx(t1)
-; CHECK-NEXT: op 4 dest 0:[[D]].x(t1) src [[H]].xxxx(t1), 0:[[D]].xxxx(t1)
-; CHECK-NEXT: op 137
-; CHECK-NEXT: op 4 dest 0:[[T]].x(t1) src [[H]].xxxx(t1), 15:0x3e800000.xxxx(t0)
-; CHECK-NEXT: op 4 dest 0:[[D]].x(t1) src [[G]].xxxx(t1), 15:0x3e800000.xxxx(t0)
-; CHECK-NEXT: op 11 dest 0:[[D]].x(t1) src 0:[[D]].xxxx(t1)
-; CHECK-NEXT: op 4 dest 0:[[D]].x(t1) src 0:[[D]].xxxx(t1), 0:[[T]].xxxx(t1)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 29 dest 0:[[T]].x(t1) src 0:[[D]].yyyy(t1)
-; CHECK-NEXT: op 160
-; CHECK-NEXT: op 4 dest 0:[[D]].y^0x2(t1) src [[H]].yyyy(t1), 0:[[D]].yyyy(t1)
-; CHECK-NEXT: op 137
-; CHECK-NEXT: op 4 dest 0:[[T]].x(t1) src [[H]].yyyy(t1), 15:0x3e800000.xxxx(t0)
-; CHECK-NEXT: op 4 dest 0:[[D]].y^0x2(t1) src [[G]].yyyy(t1), 15:0x3e800000.xxxx(t0)
-; CHECK-NEXT: op 11 dest 0:[[D]].y^0x2(t1)
-; CHECK-NEXT: op 4 dest 0:[[D]].y^0x2(t1)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 67 dest {{.*}}(t4) src [[X:2:[0-9]+]].xxxx(t4), [[Y:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 67 dest {{.*}}(t7) src {{.*}}(t7), 15:0x3.xxxx(t7)
+; CHECK: label
+; CHECK-NEXT: rcp 0:[[Q:[0-9]+]].x(t0), [[B:2:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: mul 0:[[Q]].x(t0), [[A:2:[0-9]+]].xxxx(t0), 0:[[Q]].xxxx(t0)
+; CHECK-NEXT: rcp{{.*}}, [[B]].xxxx(t0)
+; CHECK-NEXT: rcp 0:[[HR:[0-9]+]].xy^0x2(t1), [[G:2:[0-9]+]].xyxy(t1)
+; CHECK-NEXT: mul 0:[[HR]].xy^0x2(t1), [[H:2:[0-9]+]].xyxy(t1), 0:[[HR]].xyxy(t1)
+; CHECK-NEXT: rcp 0:[[D:[0-9]+]].xy^0x2(t1), [[G]].xyxy(t1)
+; CHECK-NEXT: abs 0:[[T:[0-9]+]].x(t1), 0:[[D]].xxxx(t1)
+; CHECK-NEXT: if 0:[[T]].xxxx(t1)
+; CHECK-NEXT: mul 0:[[D]].x(t1), [[H]].xxxx(t1), 0:[[D]].xxxx(t1)
+; CHECK-NEXT: else
+; CHECK-NEXT: mul 0:[[T]].x(t1), [[H]].xxxx(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: mul 0:[[D]].x(t1), [[G]].xxxx(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: rcp 0:[[D]].x(t1), 0:[[D]].xxxx(t1)
+; CHECK-NEXT: mul 0:[[D]].x(t1), 0:[[D]].xxxx(t1), 0:[[T]].xxxx(t1)
+; CHECK-NEXT: endif
+; CHECK-NEXT: abs 0:[[T]].x(t1), 0:[[D]].yyyy(t1)
+; CHECK-NEXT: if
+; CHECK-NEXT: mul 0:[[D]].y^0x2(t1), [[H]].yyyy(t1), 0:[[D]].yyyy(t1)
+; CHECK-NEXT: else
+; CHECK-NEXT: mul 0:[[T]].x(t1), [[H]].yyyy(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: mul 0:[[D]].y^0x2(t1), [[G]].yyyy(t1), 15:0x3e800000.xxxx(t0)
+; CHECK-NEXT: rcp 0:[[D]].y^0x2(t1)
+; CHECK-NEXT: mul 0:[[D]].y^0x2(t1)
+; CHECK-NEXT: endif
+; CHECK-NEXT: div {{.*}}(t4), [[X:2:[0-9]+]].xxxx(t4), [[Y:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: div {{.*}}(t7), {{.*}}(t7), 15:0x3.xxxx(t7)
 ;   urem: the quotient to a scratch register, the remainder second.
-; CHECK-NEXT: op 207 dest 0:{{[0-9]+}}.x(t5) dest2 0:{{[0-9]+}}.x(t5) src [[X]].xxxx(t5), [[Y]].xxxx(t5)
-; CHECK-NEXT: op 296 dest 0:[[WD:[0-9]+]].x(t4) dest2 0:[[WD]].y^0x2(t4) src [[W:2:[0-9]+]].xxxx(t4), [[W]].yyyy(t4), [[V:2:[0-9]+]].xxxx(t4), [[V]].yyyy(t4)
-; CHECK-NEXT: op 296 dest 0:[[WD]].z^0x4(t4) dest2 0:[[WD]].w^0x6(t4) src [[W]].zzzz(t4), [[W]].wwww(t4), [[V]].zzzz(t4), [[V]].wwww(t4)
-; CHECK-NEXT: op 297 dest 0:[[WR:[0-9]+]].x(t4) dest2 0:[[WR]].y^0x2(t4)
-; CHECK-NEXT: op 297 dest 0:[[WR]].z^0x4(t4) dest2 0:[[WR]].w^0x6(t4)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: divrem 0:{{[0-9]+}}.x(t5), 0:{{[0-9]+}}.x(t5), [[X]].xxxx(t5), [[Y]].xxxx(t5)
+; CHECK-NEXT: div64 0:[[WD:[0-9]+]].x(t4), 0:[[WD]].y^0x2(t4), [[W:2:[0-9]+]].xxxx(t4), [[W]].yyyy(t4), [[V:2:[0-9]+]].xxxx(t4), [[V]].yyyy(t4)
+; CHECK-NEXT: div64 0:[[WD]].z^0x4(t4), 0:[[WD]].w^0x6(t4), [[W]].zzzz(t4), [[W]].wwww(t4), [[V]].zzzz(t4), [[V]].wwww(t4)
+; CHECK-NEXT: rem64 0:[[WR:[0-9]+]].x(t4), 0:[[WR]].y^0x2(t4)
+; CHECK-NEXT: rem64 0:[[WR]].z^0x4(t4), 0:[[WR]].w^0x6(t4)
+; CHECK-NEXT: ret
 define spir_kernel void @divisions(float %a, float %b, <2 x half> %h, <2 x half> %g, i32 %x, i32 %y, <2 x i64> %w, <2 x i64> %v, i16 %s) {
   %q = fdiv float %a, %b
   %r = fdiv float 1.0, %b

@@ -8,20 +8,20 @@ target triple = "zyt64"
 @lv = internal addrspace(3) global [8 x i32] undef, align 4
 
 ; CHECK-LABEL: record 0 kernel "exchange"
-; CHECK: op 242 dest 0:[[C:[0-9]+]].x(t4) src [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4), [[V:2:[0-9]+]].xxxx(t4), [[I:2:[0-9]+]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x1100/
-; CHECK-NEXT: op 55 dest 0:[[C]].y^0x2(t4) src 0:[[C]].xxxx(t4), [[V]].xxxx(t4)
-; CHECK-NEXT: op 63 dest 0:[[C]].y^0x2(t4) src 0:[[C]].yyyy(t4), 15:0x1.xxxx(t5), 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest {{.*}} src 0:[[C]].yyyy
-; CHECK-NEXT: op 218
+; CHECK: atom.g.cmpxchg 0:[[C:[0-9]+]].x(t4), [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4), [[V:2:[0-9]+]].xxxx(t4), [[I:2:[0-9]+]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x1100/
+; CHECK-NEXT: eq 0:[[C]].y^0x2(t4), 0:[[C]].xxxx(t4), [[V]].xxxx(t4)
+; CHECK-NEXT: sel 0:[[C]].y^0x2(t4), 0:[[C]].yyyy(t4), 15:0x1.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov{{.*}}, 0:[[C]].yyyy
+; CHECK-NEXT: st.g
 ;   64-bit: acquire (0x20) at system scope; the flag is unused.
-; CHECK-NEXT: op 252 dest 0:{{[0-9]+}}.xy^0x2(t4) src [[G64:2:[0-9]+]].yyyy(t4), [[G64]].xxxx(t4), [[W:2:[0-9]+]].xyxy(t4), 15:0x0.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x1020/
-; CHECK-NEXT: op 6 dest 0:[[L:[0-9]+]].x(t4)
-; CHECK-NEXT: op 76 dest 0:[[X:[0-9]+]].x(t5) src 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 264 dest 0:{{[0-9]+}}.x(t4) src 20:0.xxxx(t4 i6:[[X]]), [[V]].xxxx(t4), [[I]].xxxx(t4) flags 0x900/
+; CHECK-NEXT: atom64.g.cmpxchg 0:{{[0-9]+}}.xy^0x2(t4), [[G64:2:[0-9]+]].yyyy(t4), [[G64]].xxxx(t4), [[W:2:[0-9]+]].xyxy(t4), 15:0x0.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x1020/
+; CHECK-NEXT: mad.p 0:[[L:[0-9]+]].x(t4)
+; CHECK-NEXT: lshr 0:[[X:[0-9]+]].x(t5), 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: atom.l.cmpxchg 0:{{[0-9]+}}.x(t4), 20:0.xxxx(t4 i6:[[X]]), [[V]].xxxx(t4), [[I]].xxxx(t4) flags 0x900/
 ;   Atomic loads: global through opcode 217, local through 327.
-; CHECK-NEXT: op 217 dest {{.*}} src [[G]].yyyy(t4), [[G]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), {{.*}} flags 0x1020/
-; CHECK-NEXT: op 327 dest {{.*}} src 20:0.xxxx(t4), 0:[[L]].xxxx(t4), 15:0x1.xxxx(t5) flags 0x1020/
-; CHECK-NEXT: op 140
+; CHECK-NEXT: ld.g{{.*}}, [[G]].yyyy(t4), [[G]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), {{.*}} flags 0x1020/
+; CHECK-NEXT: l.xfer{{.*}}, 20:0.xxxx(t4), 0:[[L]].xxxx(t4), 15:0x1.xxxx(t5) flags 0x1020/
+; CHECK-NEXT: ret
 define spir_kernel void @exchange(i32 addrspace(1)* %g, i64 addrspace(1)* %g64, i32 %v, i64 %w, i32 %i) {
   %c = cmpxchg i32 addrspace(1)* %g, i32 %v, i32 %i seq_cst seq_cst
   %cf = extractvalue { i32, i1 } %c, 1

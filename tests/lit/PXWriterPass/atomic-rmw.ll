@@ -9,28 +9,28 @@
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/fadd.ll 2>&1 | FileCheck %s --check-prefix=FADD
 
 ; CHECK-LABEL: record 0 kernel "table"
-; CHECK: op 236 dest 0:{{[0-9]+}}.x(t4) src 2:0.yyyy(t4), 2:0.xxxx(t4), 2:2.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x1100/
-; CHECK-NEXT: op 233 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 234 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 239 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 240 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 241 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 238 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 238 dest {{.*}}(t5) src {{.*}}, 2:2.xxxx(t5), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 237 dest {{.*}}(t4) src {{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
-; CHECK-NEXT: op 237 dest {{.*}}(t5) src {{.*}}, 2:2.xxxx(t5), {{.*}} flags 0x1100/
+; CHECK: atom.g.xchg 0:{{[0-9]+}}.x(t4), 2:0.yyyy(t4), 2:0.xxxx(t4), 2:2.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x1100/
+; CHECK-NEXT: atom.g.add {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.sub {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.and {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.or {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.xor {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.max {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.max {{.*}}(t5),{{.*}}, 2:2.xxxx(t5), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.min {{.*}}(t4),{{.*}}, 2:2.xxxx(t4), {{.*}} flags 0x1100/
+; CHECK-NEXT: atom.g.min {{.*}}(t5),{{.*}}, 2:2.xxxx(t5), {{.*}} flags 0x1100/
 ;   64-bit add, monotonic.
-; CHECK-NEXT: op 243 dest 0:{{[0-9]+}}.xy^0x2(t4) src 2:1.yyyy(t4), 2:1.xxxx(t4), 2:3.xyxy(t4), {{.*}} flags 0x1010/
+; CHECK-NEXT: atom64.g.add 0:{{[0-9]+}}.xy^0x2(t4), 2:1.yyyy(t4), 2:1.xxxx(t4), 2:3.xyxy(t4), {{.*}} flags 0x1010/
 ;   Local: the word index selects the element; acq_rel at work-group scope.
-; CHECK-NEXT: op 6 dest 0:[[L:[0-9]+]].x(t4)
-; CHECK-NEXT: op 76 dest 0:[[I1:[0-9]+]].x(t5) src 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 253 dest 0:{{[0-9]+}}.x(t4) src 20:0.xxxx(t4 i6:[[I1]]), 2:2.xxxx(t4) flags 0x880/
-; CHECK-NEXT: op 76 dest 0:[[I2:[0-9]+]].x(t5)
-; CHECK-NEXT: op 261 src 20:0.xxxx(t4 i6:[[I2]]), 2:2.xxxx(t4) flags 0x880/
-; CHECK-NEXT: op 76
-; CHECK-NEXT: op 259 dest 0:[[OR:[0-9]+]].x(t4) src
-; CHECK-NEXT: op 218 {{.*}} 0:[[OR]].xxxx(t4)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: mad.p 0:[[L:[0-9]+]].x(t4)
+; CHECK-NEXT: lshr 0:[[I1:[0-9]+]].x(t5), 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: atom.l.add 0:{{[0-9]+}}.x(t4), 20:0.xxxx(t4 i6:[[I1]]), 2:2.xxxx(t4) flags 0x880/
+; CHECK-NEXT: lshr 0:[[I2:[0-9]+]].x(t5)
+; CHECK-NEXT: red.l.and 20:0.xxxx(t4 i6:[[I2]]), 2:2.xxxx(t4) flags 0x880/
+; CHECK-NEXT: lshr
+; CHECK-NEXT: atom.l.or 0:[[OR:[0-9]+]].x(t4),
+; CHECK-NEXT: st.g {{.*}} 0:[[OR]].xxxx(t4)
+; CHECK-NEXT: ret
 
 ; NAND: error: Internal error: an atomicrmw nand in function "nand".
 ; FADD: error: Internal error: an atomicrmw fadd in function "fadd".

@@ -8,7 +8,7 @@
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/double.ll 2>&1 | FileCheck %s --check-prefix=DOUBLE --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/index.ll 2>&1 | FileCheck %s --check-prefix=INDEX --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/indirect.ll 2>&1 | FileCheck %s --check-prefix=INDIRECT --implicit-check-not=error:
-; RUN: %pxopt -passes=px-writer -polyvex-listing %t/declared.ll 2>&1 | FileCheck %s --check-prefix=DECLARED --implicit-check-not=error:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/declared.ll 2>&1 | FileCheck %s --check-prefix=DECLARED --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/intrinsic.ll 2>&1 | FileCheck %s --check-prefix=INTRINSIC --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/fence.ll 2>&1 | FileCheck %s --check-prefix=FENCE --implicit-check-not=error:
 
@@ -16,6 +16,7 @@
 ; DOUBLE: error: Internal error: the 64-bit floating-point fadd is not supported (in dbl).
 ; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper of kernel idx).
 ; INDIRECT: error: Internal error: an indirect call is not supported (in ind).
+; DECLARED: error: Kernel decl was not written: the call of external_helper has no translation
 ; DECLARED: record 0 empty
 ; INTRINSIC: error: Internal error: the intrinsic llvm.exp.f32 is not supported (in intr).
 ; FENCE: error: Internal error: the instruction fence is not supported (in fenced).

@@ -6,45 +6,45 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "caller"
-; CHECK: op 155 src 9:0.xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[A:[0-9]+]].x(t4) src [[X:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[B:[0-9]+]].x(t0) src [[F:2:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 139 src 9:[[STORE2:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[A]].x(t4) src 15:0x7.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[B]].x(t0) src [[F]].xxxx(t0)
-; CHECK-NEXT: op 139 src 9:[[STORE2]].xxxx(t0)
+; CHECK: label 9:0.xxxx(t0)
+; CHECK-NEXT: mov 0:[[A:[0-9]+]].x(t4), [[X:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: mov 0:[[B:[0-9]+]].x(t0), [[F:2:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: call 9:[[STORE2:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[A]].x(t4), 15:0x7.xxxx(t4)
+; CHECK-NEXT: mov 0:[[B]].x(t0), [[F]].xxxx(t0)
+; CHECK-NEXT: call 9:[[STORE2]].xxxx(t0)
 ;   %t = twice(x): argument, call, result.
-; CHECK-NEXT: op 190 dest 0:[[TA:[0-9]+]].x(t4) src [[X]].xxxx(t4)
-; CHECK-NEXT: op 139 src 9:[[TWICE:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 0:[[RET:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: mov 0:[[TA:[0-9]+]].x(t4), [[X]].xxxx(t4)
+; CHECK-NEXT: call 9:[[TWICE:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[T:[0-9]+]].x(t4), 0:[[RET:[0-9]+]].xxxx(t4)
 ;   %u = twice(%t), used.
-; CHECK-NEXT: op 190 dest 0:[[TA]].x(t4) src 0:[[T]].xxxx(t4)
-; CHECK-NEXT: op 139 src 9:[[TWICE]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[U:[0-9]+]].x(t4) src 0:[[RET]].xxxx(t4)
+; CHECK-NEXT: mov 0:[[TA]].x(t4), 0:[[T]].xxxx(t4)
+; CHECK-NEXT: call 9:[[TWICE]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[U:[0-9]+]].x(t4), 0:[[RET]].xxxx(t4)
 ;   An unused result is not moved.
-; CHECK-NEXT: op 190 dest 0:[[TA]].x(t4) src 15:0x1.xxxx(t4)
-; CHECK-NEXT: op 139 src 9:[[TWICE]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[TA]].x(t4), 15:0x1.xxxx(t4)
+; CHECK-NEXT: call 9:[[TWICE]].xxxx(t0)
 ;   64-bit argument and result: both words.
-; CHECK-NEXT: op 190 dest 0:{{[0-9]+}}.xy^0x2(t4) src {{2:[0-9]+}}.xyxy(t4)
-; CHECK-NEXT: op 139 src 9:[[WIDE:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[V:[0-9]+]].xy^0x2(t4) src 0:[[WRET:[0-9]+]].xyxy(t4)
-; CHECK-NEXT: op 0 dest {{.*}} src 0:[[U]].xxxx(t4), 15:0x1.xxxx(t4)
-; CHECK-NEXT: op 2 dest {{.*}} src 0:[[V]].xxxx(t4), 0:[[V]].yyyy(t4)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: mov 0:{{[0-9]+}}.xy^0x2(t4), {{2:[0-9]+}}.xyxy(t4)
+; CHECK-NEXT: call 9:[[WIDE:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[V:[0-9]+]].xy^0x2(t4), 0:[[WRET:[0-9]+]].xyxy(t4)
+; CHECK-NEXT: add{{.*}}, 0:[[U]].xxxx(t4), 15:0x1.xxxx(t4)
+; CHECK-NEXT: add64{{.*}}, 0:[[V]].xxxx(t4), 0:[[V]].yyyy(t4)
+; CHECK-NEXT: ret
 ;   The callees, in first-call order, each returning through its register.
-; CHECK-NEXT: op 145 src 9:[[STORE2]].xxxx(t0)
-; CHECK-NEXT: op 155
-; CHECK-NEXT: op 140
-; CHECK-NEXT: op 145 src 9:[[TWICE]].xxxx(t0)
-; CHECK-NEXT: op 155
-; CHECK-NEXT: op 0 dest 0:[[SUM:[0-9]+]].x(t4) src 0:[[TA]].xxxx(t4), 0:[[TA]].xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[RET]].x(t4) src 0:[[SUM]].xxxx(t4)
-; CHECK-NEXT: op 140
-; CHECK-NEXT: op 145 src 9:[[WIDE]].xxxx(t0)
-; CHECK-NEXT: op 155
-; CHECK-NEXT: op 190 dest 0:[[WRET]].xy^0x2(t4) src 0:{{[0-9]+}}.xyxy(t4)
-; CHECK-NEXT: op 140
-; CHECK-NOT: op 145
+; CHECK-NEXT: func 9:[[STORE2]].xxxx(t0)
+; CHECK-NEXT: label
+; CHECK-NEXT: ret
+; CHECK-NEXT: func 9:[[TWICE]].xxxx(t0)
+; CHECK-NEXT: label
+; CHECK-NEXT: add 0:[[SUM:[0-9]+]].x(t4), 0:[[TA]].xxxx(t4), 0:[[TA]].xxxx(t4)
+; CHECK-NEXT: mov 0:[[RET]].x(t4), 0:[[SUM]].xxxx(t4)
+; CHECK-NEXT: ret
+; CHECK-NEXT: func 9:[[WIDE]].xxxx(t0)
+; CHECK-NEXT: label
+; CHECK-NEXT: mov 0:[[WRET]].xy^0x2(t4), 0:{{[0-9]+}}.xyxy(t4)
+; CHECK-NEXT: ret
+; CHECK-NOT: func
 define internal void @store2(i32 %a, float %b) {
   ret void
 }

@@ -6,13 +6,13 @@ target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "framed"
 ; CHECK: insts
-; CHECK-NEXT: op 145
-; CHECK-NEXT: op 190 dest 0:[[FRAME:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 155
-; CHECK: op 190 dest 0:[[CALLEE:[0-9]+]].x(t4) src 0:[[FRAME]].xxxx(t4)
-; CHECK-NEXT: op 139 src 9:[[FILL:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 140
-; CHECK-NEXT: op 145 src 9:[[FILL]].xxxx(t0)
+; CHECK-NEXT: func
+; CHECK-NEXT: mov 0:[[FRAME:[0-9]+]].x(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: label
+; CHECK: mov 0:[[CALLEE:[0-9]+]].x(t4), 0:[[FRAME]].xxxx(t4)
+; CHECK-NEXT: call 9:[[FILL:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: ret
+; CHECK-NEXT: func 9:[[FILL]].xxxx(t0)
 define internal void @fill(i32* %p) {
   store i32 1, i32* %p
   ret void

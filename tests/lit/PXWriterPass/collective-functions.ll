@@ -9,91 +9,91 @@
 ; the high words' sign bits flipped, and flips the result back. A
 ; work_group_ name outside the five families, and a double reduction,
 ; leave the kernel without a record.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "wg"
-; CHECK: op 155
-; CHECK-NEXT: op 4 dest [[B:0:[0-9]+]].x(t5) src 15:0x200.xxxx(t5), [[T:0:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 4 dest [[I:0:[0-9]+]].x(t5) src 15:0x80.xxxx(t5), [[T]].xxxx(t4)
-; CHECK-NEXT: op 327 dest 20:0.{{.*}}(t4 b2) src 15:0x0.xxxx(t5), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK: op 253 dest {{.*}} src 20:0.xxxx(t4 b2 i{{[0-9]+}}:{{[0-9]+}} x4), 2:1.xxxx(t4)
-; CHECK: op 327 dest {{.*}} src 20:0.xyzw(t4 b2), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 63 dest [[T]].x(t4) src [[T]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK: op 4 dest [[B2:0:[0-9]+]].x(t5) src 15:0x200.xxxx(t5), [[T]].xxxx(t4)
-; CHECK: op 63 dest [[T]].x(t4) src [[T]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK: label
+; CHECK-NEXT: mul [[B:0:[0-9]+]].x(t5), 15:0x200.xxxx(t5), [[T:0:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: mul [[I:0:[0-9]+]].x(t5), 15:0x80.xxxx(t5), [[T]].xxxx(t4)
+; CHECK-NEXT: l.xfer 20:0.{{.*}}(t4 b2), 15:0x0.xxxx(t5), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK: atom.l.add{{.*}}, 20:0.xxxx(t4 b2 i{{[0-9]+}}:{{[0-9]+}} x4), 2:1.xxxx(t4)
+; CHECK: l.xfer{{.*}}, 20:0.xyzw(t4 b2), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: sel [[T]].x(t4), [[T]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK: mul [[B2:0:[0-9]+]].x(t5), 15:0x200.xxxx(t5), [[T]].xxxx(t4)
+; CHECK: sel [[T]].x(t4), [[T]].xxxx(t4), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
 ;   work_group_any, simple form: initialised to 0, voted, read, all at B.
-; CHECK: op 4 dest [[B3:0:[0-9]+]].x(t5) src 15:0x200.xxxx(t5), [[T]].xxxx(t4)
-; CHECK-NEXT: op 4 dest
-; CHECK-NEXT: op 327 dest 20:0.{{.*}} src 15:0x0.xxxx(t5), [[B3]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK: op 160 src 2:1.xxxx(t4)
-; CHECK-NEXT: op 327 dest 20:0.{{.*}} src 15:0x1.xxxx(t5), [[B3]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 138
-; CHECK: op 327 dest {{.*}} src 20:0.xyzw(t4 b2), [[B3]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 63 dest [[T]].x(t4)
+; CHECK: mul [[B3:0:[0-9]+]].x(t5), 15:0x200.xxxx(t5), [[T]].xxxx(t4)
+; CHECK-NEXT: mul
+; CHECK-NEXT: l.xfer 20:0.{{.*}}, 15:0x0.xxxx(t5), [[B3]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK: if 2:1.xxxx(t4)
+; CHECK-NEXT: l.xfer 20:0.{{.*}}, 15:0x1.xxxx(t5), [[B3]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: endif
+; CHECK: l.xfer{{.*}}, 20:0.xyzw(t4 b2), [[B3]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: sel [[T]].x(t4)
 
 ; CHECK-LABEL: record 1 empty
 ; CHECK-LABEL: record 2 empty
 
 ; CHECK-LABEL: record 3 kernel "wgfloat"
 ;   The lane-ordered fold, then the slots.
-; CHECK: op 190 dest [[ACC:0:[0-9]+]].x(t5) src 15:0x7fc00000.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[N:0:[0-9]+]].x(t5) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 155 src [[LH:9:[0-9]+]].xxxx(t5)
-; CHECK-NEXT: op 55 dest [[C:0:[0-9]+]].x(t5) src [[N]].xxxx(t5), 7:10.xxxx(t4)
-; CHECK-NEXT: op 160 src [[C]].xxxx(t5)
-; CHECK-NEXT: op 25 dest [[ACC]].x(t0) src [[ACC]].xxxx(t0), 2:1.xxxx(t0)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 169 dest [[ACC]].x(t0) src [[ACC]].xxxx(t0), [[N]].xxxx(t5)
-; CHECK-NEXT: op 0 dest [[N]].x(t5) src [[N]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 57 dest [[C]].x(t5) src [[N]].xxxx(t5), 15:0x80.xxxx(t5)
-; CHECK-NEXT: op 153 src [[C]].xxxx(t5), [[LH]].xxxx(t5), [[LE:9:[0-9]+]].xxxx(t5)
-; CHECK-NEXT: op 155 src [[LE]].xxxx(t5)
-; CHECK: op 25 dest [[SUM:0:[0-9]+]].x(t0) src [[SUM]].xxxx(t0), [[ACC]].xxxx(t0)
+; CHECK: mov [[ACC:0:[0-9]+]].x(t5), 15:0x7fc00000.xxxx(t5)
+; CHECK-NEXT: mov [[N:0:[0-9]+]].x(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: label [[LH:9:[0-9]+]].xxxx(t5)
+; CHECK-NEXT: eq [[C:0:[0-9]+]].x(t5), [[N]].xxxx(t5), 7:10.xxxx(t4)
+; CHECK-NEXT: if [[C]].xxxx(t5)
+; CHECK-NEXT: min [[ACC]].x(t0), [[ACC]].xxxx(t0), 2:1.xxxx(t0)
+; CHECK-NEXT: endif
+; CHECK-NEXT: sg.lane [[ACC]].x(t0), [[ACC]].xxxx(t0), [[N]].xxxx(t5)
+; CHECK-NEXT: add [[N]].x(t5), [[N]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: lt [[C]].x(t5), [[N]].xxxx(t5), 15:0x80.xxxx(t5)
+; CHECK-NEXT: br.cond [[C]].xxxx(t5), [[LH]].xxxx(t5), [[LE:9:[0-9]+]].xxxx(t5)
+; CHECK-NEXT: label [[LE]].xxxx(t5)
+; CHECK: min [[SUM:0:[0-9]+]].x(t0), [[SUM]].xxxx(t0), [[ACC]].xxxx(t0)
 
 ; CHECK-LABEL: record 4 kernel "wglong"
-; CHECK: op 190 dest [[UX:0:[0-9]+]].x(t5) src [[L:2:1]].xxxx(t5)
-; CHECK-NEXT: op 77 dest [[UX]].y^0x2(t5) src [[L]].yyyy(t5), 15:0x80000000.xxxx(t5)
-; CHECK-NEXT: op 327 dest {{.*}} src 15:0xffffffff.xxxx(t5)
-; CHECK: op 327 dest {{.*}} src 15:0xffffffff.xxxx(t5)
-; CHECK: op 256 dest {{.*}} src 20:0.yyyy(t5 b2 {{.*}}), [[UX]].yyyy(t5)
-; CHECK: op 55 dest [[EQ:0:[0-9]+]].x(t5) src 20:0.yyyy(t5 b2 {{.*}}), [[UX]].yyyy(t5)
-; CHECK-NEXT: op 160 src [[EQ]].xxxx(t5)
-; CHECK-NEXT: op 256 dest {{.*}} src 20:0.xxxx(t5 b2 {{.*}}), [[UX]].xxxx(t5)
-; CHECK: op 327 dest [[U:0:[0-9]+]].xy^0x2(t5) src 20:0.xyzw(t4 b2), {{.*}}, 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[R:0:[0-9]+]].x(t4) src [[U]].xxxx(t5)
-; CHECK-NEXT: op 77 dest [[R]].y^0x2(t5) src [[U]].yyyy(t5), 15:0x80000000.xxxx(t5)
+; CHECK: mov [[UX:0:[0-9]+]].x(t5), [[L:2:1]].xxxx(t5)
+; CHECK-NEXT: xor [[UX]].y^0x2(t5), [[L]].yyyy(t5), 15:0x80000000.xxxx(t5)
+; CHECK-NEXT: l.xfer{{.*}}, 15:0xffffffff.xxxx(t5)
+; CHECK: l.xfer{{.*}}, 15:0xffffffff.xxxx(t5)
+; CHECK: atom.l.min{{.*}}, 20:0.yyyy(t5 b2 {{.*}}), [[UX]].yyyy(t5)
+; CHECK: eq [[EQ:0:[0-9]+]].x(t5), 20:0.yyyy(t5 b2 {{.*}}), [[UX]].yyyy(t5)
+; CHECK-NEXT: if [[EQ]].xxxx(t5)
+; CHECK-NEXT: atom.l.min{{.*}}, 20:0.xxxx(t5 b2 {{.*}}), [[UX]].xxxx(t5)
+; CHECK: l.xfer [[U:0:[0-9]+]].xy^0x2(t5), 20:0.xyzw(t4 b2),{{.*}}, 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov [[R:0:[0-9]+]].x(t4), [[U]].xxxx(t5)
+; CHECK-NEXT: xor [[R]].y^0x2(t5), [[U]].yyyy(t5), 15:0x80000000.xxxx(t5)
 
 ; CHECK-LABEL: record 5 kernel "wgmax"
-; CHECK: op 327 dest {{.*}} src 15:0x0.xxxx(t5), {{.*}}, 15:0x1.xxxx(t5)
-; CHECK: op 257 dest {{.*}}(t5) src 20:0.xxxx(t5 b2 {{.*}}), 2:1.xxxx(t5)
+; CHECK: l.xfer{{.*}}, 15:0x0.xxxx(t5),{{.*}}, 15:0x1.xxxx(t5)
+; CHECK: atom.l.max {{.*}}(t5), 20:0.xxxx(t5 b2 {{.*}}), 2:1.xxxx(t5)
 
 ;   The exclusive scan of int: D starts at 0, the slot at the identity; the
 ;   atomic's old value is the prefix, with no add after it.
 ; CHECK-LABEL: record 6 kernel "wgscan"
-; CHECK: op 190 dest [[D:0:[0-9]+]].x(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 327 dest 20:0.{{.*}} src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 231
-; CHECK-NEXT: op 0 dest
-; CHECK-NEXT: op 253 dest [[D]].x(t4) src 20:0.xxxx(t4 b2 {{.*}}), 2:1.xxxx(t4)
-; CHECK-NEXT: op 160 src 2:5.xxxx(t5 b1)
+; CHECK: mov [[D:0:[0-9]+]].x(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: l.xfer 20:0.{{.*}}, 15:0x0.xxxx(t5)
+; CHECK-NEXT: barrier
+; CHECK-NEXT: add
+; CHECK-NEXT: atom.l.add [[D]].x(t4), 20:0.xxxx(t4 b2 {{.*}}), 2:1.xxxx(t4)
+; CHECK-NEXT: if 2:5.xxxx(t5 b1)
 ;   The broadcast after it works in the other half.
-; CHECK: op 55 dest [[C:0:[0-9]+]].x(t5) src {{.*}}, 2:2.xxxx(t4)
-; CHECK-NEXT: op 160 src [[C]].xxxx(t5)
-; CHECK-NEXT: op 327 dest 20:0.{{.*}} src [[D]].xxxx(t4)
+; CHECK: eq [[C:0:[0-9]+]].x(t5),{{.*}}, 2:2.xxxx(t4)
+; CHECK-NEXT: if [[C]].xxxx(t5)
+; CHECK-NEXT: l.xfer 20:0.{{.*}}, [[D]].xxxx(t4)
 
 ;   Slices: each votes in its own slot, then the first two lanes of each
 ;   slice read the two slots.
 ; CHECK-LABEL: record 7 kernel "wgslice"
-; CHECK: op 160 src 2:1.xxxx(t4)
-; CHECK-NEXT: op 327 dest 20:0.{{.*}} src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 230
-; CHECK: op 57 dest [[C:0:[0-9]+]].x(t5) src 7:10.xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK: op 166
-; CHECK: op 169
-; CHECK-NEXT: op 63
-; CHECK-NEXT: op 63
+; CHECK: if 2:1.xxxx(t4)
+; CHECK-NEXT: l.xfer 20:0.{{.*}}, 15:0x1.xxxx(t5)
+; CHECK-NEXT: endif
+; CHECK-NEXT: barrier.cnt
+; CHECK: lt [[C:0:[0-9]+]].x(t5), 7:10.xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK: sg.any
+; CHECK: sg.lane
+; CHECK-NEXT: sel
+; CHECK-NEXT: sel
 
 declare i32 @_Z21work_group_reduce_addi(i32)
 declare i32 @_Z21work_group_reduce_maxj(i32)

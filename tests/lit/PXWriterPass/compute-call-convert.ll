@@ -4,8 +4,8 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "conv"
-; CHECK: op 190 dest [[C:0:[0-9]+]].x(t4 f0x3) src 2:1.xxxx(t0)
-; CHECK-NEXT: op 218 {{.*}} [[C]].xxxx(t4)
+; CHECK: mov [[C:0:[0-9]+]].x(t4 f0x3), 2:1.xxxx(t0)
+; CHECK-NEXT: st.g {{.*}} [[C]].xxxx(t4)
 declare i32 @_Z15convert_int_satf(float)
 define spir_kernel void @conv(i32 addrspace(1)* %out, float %f) {
   %c = call i32 @_Z15convert_int_satf(float %f)

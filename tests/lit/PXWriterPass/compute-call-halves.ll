@@ -8,27 +8,27 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "halves"
-; CHECK: op 190 dest [[R:0:[0-9]+]].x(t0) src 15:0x0.xxxx(t0)
-; CHECK-NEXT: op 190 dest [[E:0:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest [[H:0:[0-9]+]].x(t0) src 15:0x0.xxxx(t0)
-; CHECK-NEXT: op 190 dest [[E]].x(t4) src 2:3.xxxx(t4)
-; CHECK-NEXT: op 198 dest [[H]].x(t0) src [[E]].xxxx(t4), 15:0x9.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0)
-; CHECK-NEXT: op 190 dest [[R]].x(t0) src [[H]].xxxx(t0)
-; CHECK: op 190 dest [[X:0:[0-9]+]].x(t0) src [[V:2:4]].xxxx(t0)
-; CHECK-NEXT: op 353 dest [[P:0:[0-9]+]].x(t4)
-; CHECK-NEXT: op 200 dest [[P]].x(t4) src [[X]].xxxx(t0), 15:0x9.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0)
-; CHECK-NEXT: op 190 dest [[T:0:[0-9]+]].x(t4) src [[P]].xxxx(t4)
-; CHECK-NEXT: op 190 dest {{.*}} src [[V]].yyyy(t0)
-; CHECK-NEXT: op 353
-; CHECK-NEXT: op 200
-; CHECK-NEXT: op 190 dest [[T]].y^0x2(t4)
+; CHECK: mov [[R:0:[0-9]+]].x(t0), 15:0x0.xxxx(t0)
+; CHECK-NEXT: mov [[E:0:[0-9]+]].x(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov [[H:0:[0-9]+]].x(t0), 15:0x0.xxxx(t0)
+; CHECK-NEXT: mov [[E]].x(t4), 2:3.xxxx(t4)
+; CHECK-NEXT: unpack [[H]].x(t0), [[E]].xxxx(t4), 15:0x9.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0)
+; CHECK-NEXT: mov [[R]].x(t0), [[H]].xxxx(t0)
+; CHECK: mov [[X:0:[0-9]+]].x(t0), [[V:2:4]].xxxx(t0)
+; CHECK-NEXT: halfpack.seed [[P:0:[0-9]+]].x(t4)
+; CHECK-NEXT: pack [[P]].x(t4), [[X]].xxxx(t0), 15:0x9.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0)
+; CHECK-NEXT: mov [[T:0:[0-9]+]].x(t4), [[P]].xxxx(t4)
+; CHECK-NEXT: mov{{.*}}, [[V]].yyyy(t0)
+; CHECK-NEXT: halfpack.seed
+; CHECK-NEXT: pack
+; CHECK-NEXT: mov [[T]].y^0x2(t4)
 ;   Of an fptrunc (itself translated first): the float, no widening.
-; CHECK: op 200 dest {{.*}}(t1)
-; CHECK: op 190 dest [[D:0:[0-9]+]].x(t0) src [[F:2:5]].xxxx(t0)
-; CHECK-NEXT: op 218 {{.*}} [[D]].xxxx(t0)
-; CHECK-NEXT: op 200 dest {{.*}} src [[F]].xxxx(t0), [[F]].xxxx(t0), 15:0x1.xxxx(t0), [[F]].xxxx(t0)
-; CHECK: op 1 dest [[S:0:[0-9]+]].x(t4) dest2 [[S]].y^0x2(t4) src 2:6.xxxx(t4), 2:6.yyyy(t4), 2:3.xxxx(t4)
-; CHECK-NEXT: op 217 dest {{.*}} src [[S]].yyyy(t4), [[S]].xxxx(t4)
+; CHECK: pack {{.*}}(t1)
+; CHECK: mov [[D:0:[0-9]+]].x(t0), [[F:2:5]].xxxx(t0)
+; CHECK-NEXT: st.g {{.*}} [[D]].xxxx(t0)
+; CHECK-NEXT: pack{{.*}}, [[F]].xxxx(t0), [[F]].xxxx(t0), 15:0x1.xxxx(t0), [[F]].xxxx(t0)
+; CHECK: add.p [[S:0:[0-9]+]].x(t4), [[S]].y^0x2(t4), 2:6.xxxx(t4), 2:6.yyyy(t4), 2:3.xxxx(t4)
+; CHECK-NEXT: ld.g{{.*}}, [[S]].yyyy(t4), [[S]].xxxx(t4)
 declare float @__GetFakeHalf(i32)
 declare <2 x i32> @__GetTrueHalf(<2 x float>)
 declare float @__GetFakeHalf.trunc(half)

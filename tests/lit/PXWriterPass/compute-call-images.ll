@@ -11,20 +11,20 @@ target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "images"
 ; CHECK: samplers 1
-; CHECK: op 96 dest {{.*}}(t0) src [[C:2:[0-9]+]].xyxy(t0 b18), [[S:2:[0-9]+]].xxxx(t0 b2), [[I:2:0]].xxxx(t4 b2), 15:0x0.xxxx(t4), 15:0x0.xxxx(t4), 24:1.xxxx(t5), 15:0xffffffff.xxxx(t5)
-; CHECK: op 96 dest {{.*}}(t5) src [[C]].xyxy(t0 b18), [[S]].xxxx(t0 b2), [[I]].xxxx(t4 b2), 15:0x40400000.xxxx(t0), 15:0x0.xxxx(t4), 24:1.xxxx(t5), 15:0xffffffff.xxxx(t5)
-; CHECK: op 99 dest {{.*}} src 15:0x0.xxxx(t0), [[S]].xxxx(t0 b2), 2:4.xxxx(t4 b2), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t4), 24:2.xxxx(t5), 15:0xffffffff.xxxx(t5)
-; CHECK: op 205 dest [[F:0:[0-9]+]].xyzw^0x6(t4) src {{.*}}(t4 b18), 2:3.zzzz(t4 b2), 15:0x0.xxxx(t0), 15:0x1.xxxx(t0)
-; CHECK-NEXT: op 132 src {{.*}}.xyxy(t4 b18), [[F]].xyzw(t4), 15:0x0.xxxx(t5), 2:2.xxxx(t4 b2), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0), 24:4.xxxx(t5)
+; CHECK: smp.l {{.*}}(t0), [[C:2:[0-9]+]].xyxy(t0 b18), [[S:2:[0-9]+]].xxxx(t0 b2), [[I:2:0]].xxxx(t4 b2), 15:0x0.xxxx(t4), 15:0x0.xxxx(t4), 24:1.xxxx(t5), 15:0xffffffff.xxxx(t5)
+; CHECK: smp.l {{.*}}(t5), [[C]].xyxy(t0 b18), [[S]].xxxx(t0 b2), [[I]].xxxx(t4 b2), 15:0x40400000.xxxx(t0), 15:0x0.xxxx(t4), 24:1.xxxx(t5), 15:0xffffffff.xxxx(t5)
+; CHECK: smp.g{{.*}}, 15:0x0.xxxx(t0), [[S]].xxxx(t0 b2), 2:4.xxxx(t4 b2), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t4), 24:2.xxxx(t5), 15:0xffffffff.xxxx(t5)
+; CHECK: pack.prog [[F:0:[0-9]+]].xyzw^0x6(t4), {{.*}}(t4 b18), 2:3.zzzz(t4 b2), 15:0x0.xxxx(t0), 15:0x1.xxxx(t0)
+; CHECK-NEXT: img.st {{.*}}.xyxy(t4 b18), [[F]].xyzw(t4), 15:0x0.xxxx(t5), 2:2.xxxx(t4 b2), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0), 15:0x0.xxxx(t0), 24:4.xxxx(t5)
 ;   get_image_width: x of the size; the channel data type: component 1.
-; CHECK-NEXT: op 122 dest [[Q:0:[0-9]+]].xyzw^0x6(t5) src [[I]].xxxx(t4 b2), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 24:1.xxxx(t5)
-; CHECK-NEXT: op 190 dest {{.*}} src [[Q]].xxxx(t5)
-; CHECK: op 190 dest {{.*}} src [[I]].yyyy(t4 b2)
+; CHECK-NEXT: img.size [[Q:0:[0-9]+]].xyzw^0x6(t5), [[I]].xxxx(t4 b2), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 24:1.xxxx(t5)
+; CHECK-NEXT: mov{{.*}}, [[Q]].xxxx(t5)
+; CHECK: mov{{.*}}, [[I]].yyyy(t4 b2)
 ;   get_image_dim: the size itself; a 64-bit array size clears its high
 ;   word, then component 3 of the array image.
-; CHECK: op 122 dest {{.*}}.xy^0x2(t4) src [[I]].xxxx(t4 b2), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 24:1.xxxx(t5)
-; CHECK: op 190 dest [[AS:0:[0-9]+]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[AS]].x(t4) src 2:2.wwww(t4 b2)
+; CHECK: img.size {{.*}}.xy^0x2(t4), [[I]].xxxx(t4 b2), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 24:1.xxxx(t5)
+; CHECK: mov [[AS:0:[0-9]+]].y^0x2(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov [[AS]].x(t4), 2:2.wwww(t4 b2)
 %opencl.image2d_ro_t = type opaque
 %opencl.image1d_array_wo_t = type opaque
 %opencl.image3d_ro_t = type opaque

@@ -7,10 +7,10 @@ target triple = "zyt64"
 ; CHECK-LABEL: record 0 kernel "mangled"
 ; CHECK: printfFormats 1
 ; CHECK-NEXT: 1 "n=%d\x0a"
-; CHECK: op 233
-; CHECK: op 190 dest {{.*}} src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 190 dest {{.*}} src 15:0x4.xxxx(t5)
-; CHECK-NEXT: op 190 dest {{.*}} src 2:0.xxxx(t5)
+; CHECK: atom.g.add
+; CHECK: mov{{.*}}, 15:0x1.xxxx(t5)
+; CHECK-NEXT: mov{{.*}}, 15:0x4.xxxx(t5)
+; CHECK-NEXT: mov{{.*}}, 2:0.xxxx(t5)
 @.str = private unnamed_addr addrspace(2) constant [6 x i8] c"n=%d\0A\00", align 1
 declare i32 @_Z6printfPU10CLconstantcz(i8 addrspace(2)*, ...)
 define spir_kernel void @mangled(i32 %n) {

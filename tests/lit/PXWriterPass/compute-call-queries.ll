@@ -11,39 +11,39 @@ target triple = "zyt64"
 ; CHECK-LABEL: record 0 kernel "queries"
 ; CHECK: insts
 ;   Offset y (value 17) is stored straight from its input register.
-; CHECK: op 218 src {{.*}} 2:4.yyyy(t5 b1), 15:0x0
+; CHECK: st.g {{.*}} 2:4.yyyy(t5 b1), 15:0x0
 ;   A variable dimension: one case per dimension, the default gives 0.
-; CHECK-NEXT: op 161 src 2:2.xxxx(t4)
-; CHECK-NEXT: op 162 src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[V:0:[0-9]+]].x(t5) src 2:4.xxxx(t5 b1)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 162 src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[V]].x(t5) src 2:4.yyyy(t5 b1)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 162 src 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[V]].x(t5) src 2:4.zzzz(t5 b1)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 163
-; CHECK-NEXT: op 190 dest [[V]].x(t5) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 164
-; CHECK-NEXT: op 218 src {{.*}} [[V]].xxxx(t5), 15:0x0
+; CHECK-NEXT: switch 2:2.xxxx(t4)
+; CHECK-NEXT: case 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov [[V:0:[0-9]+]].x(t5), 2:4.xxxx(t5 b1)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: case 15:0x1.xxxx(t5)
+; CHECK-NEXT: mov [[V]].x(t5), 2:4.yyyy(t5 b1)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: case 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov [[V]].x(t5), 2:4.zzzz(t5 b1)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: default
+; CHECK-NEXT: mov [[V]].x(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: endswitch
+; CHECK-NEXT: st.g {{.*}} [[V]].xxxx(t5), 15:0x0
 ;   get_global_offset(100) is 0, get_global_size(3) is 1.
-; CHECK-NEXT: op 218 src {{.*}}, 15:0x3.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0
-; CHECK-NEXT: op 218 src {{.*}}, 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), 15:0x0
+; CHECK-NEXT: st.g{{.*}}, 15:0x3.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0
+; CHECK-NEXT: st.g{{.*}}, 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), 15:0x0
 ;   Enqueued local size z (value 6).
-; CHECK-NEXT: op 218 src {{.*}} 2:1.zzzz(t5 b1), 15:0x0
+; CHECK-NEXT: st.g {{.*}} 2:1.zzzz(t5 b1), 15:0x0
 ;   Group count z (value 12) into a 64-bit result, then dimension 5.
-; CHECK-NEXT: op 190 dest [[G:0:[0-9]+]].y^0x2(t5) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[G]].x(t5) src 2:3.xxxx(t5 b1)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest [[H:0:[0-9]+]].y^0x2(t5) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[H]].x(t5) src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 218
+; CHECK-NEXT: mov [[G:0:[0-9]+]].y^0x2(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov [[G]].x(t5), 2:3.xxxx(t5 b1)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov [[H:0:[0-9]+]].y^0x2(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov [[H]].x(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: st.g
 ;   The work dimension (value 0).
-; CHECK-NEXT: op 190 dest {{.*}} src 2:0.xxxx(t5 b1)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 140
+; CHECK-NEXT: mov{{.*}}, 2:0.xxxx(t5 b1)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: ret
 declare i32 @"::VEM:GetGlobalOffset"(i32) readnone
 declare i32 @"::VEM:GetGlobalSize"(i32) readnone
 declare i32 @"::VEM:GetEnqueuedLocalSize"(i32) readnone

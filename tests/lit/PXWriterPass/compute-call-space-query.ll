@@ -2,20 +2,20 @@
 ; whose cast from a named space the function shows answers that space (1
 ; global, 3 local); one generic at run time, whose operand carries no
 ; space, leaves its kernel without a record rather than answer wrong.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; The built-in bodies declare the query under its mangled name (records go
 ; by kernel name).
 ; CHECK-LABEL: record 0 kernel "mangled"
-; CHECK: op 190 dest {{0:[0-9]+}}.x(t4) src 15:0x3.xxxx(t5)
+; CHECK: mov {{0:[0-9]+}}.x(t4), 15:0x3.xxxx(t5)
 ; CHECK-LABEL: record 1 kernel "spaces"
-; CHECK: op 222
-; CHECK-NEXT: op 190 dest [[A:0:[0-9]+]].x(t4) src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 218 {{.*}} [[A]].xxxx(t4)
-; CHECK-NEXT: op 221
-; CHECK-NEXT: op 190 dest [[B:0:[0-9]+]].x(t4) src 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 218 {{.*}} [[B]].xxxx(t4)
+; CHECK: g.to.gen
+; CHECK-NEXT: mov [[A:0:[0-9]+]].x(t4), 15:0x1.xxxx(t5)
+; CHECK-NEXT: st.g {{.*}} [[A]].xxxx(t4)
+; CHECK-NEXT: to.gen
+; CHECK-NEXT: mov [[B:0:[0-9]+]].x(t4), 15:0x3.xxxx(t5)
+; CHECK-NEXT: st.g {{.*}} [[B]].xxxx(t4)
 ; CHECK-LABEL: record 2 empty
 declare i32 @"::VEM:GetPointerAddressSpace"(i8 addrspace(4)*) readnone
 define spir_kernel void @spaces(i32 addrspace(1)* %out, i8 addrspace(1)* %g, i8 addrspace(3)* %l) {

@@ -4,12 +4,12 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "lines"
-; CHECK: op 155 {{.*}} line 0
-; CHECK-NEXT: op 0 {{.*}} line 3
-; CHECK-NEXT: op 72 {{.*}} line 4
-; CHECK-NEXT: op 71 {{.*}} line 4
-; CHECK-NEXT: op 4 {{.*}} line 4
-; CHECK-NEXT: op 140 {{.*}} line 7
+; CHECK: label {{.*}}
+; CHECK-NEXT: add{{.*}} line 3
+; CHECK-NEXT: shl{{.*}} line 4
+; CHECK-NEXT: and{{.*}} line 4
+; CHECK-NEXT: mul{{.*}} line 4
+; CHECK-NEXT: ret{{.*}} line 7
 define spir_kernel void @lines(i32 %a, i16 %h) !dbg !4 {
   %s = add i32 %a, %a, !dbg !8
   %t = shl i16 %h, 2, !dbg !9

@@ -5,52 +5,52 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "switches"
-; CHECK: op 155 src 9:0.xxxx(t0)
-; CHECK-NEXT: op 161 src [[X:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 162 src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 154 src 9:[[ONE:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 162 src 15:0x7.xxxx(t5)
-; CHECK-NEXT: op 154 src 9:[[SEVEN:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 163
-; CHECK-NEXT: op 154 src 9:[[OTHER:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 164
-; CHECK-NEXT: op 155 src 9:[[ONE]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0xa.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[V:[0-9]+]].x(t4) src 0:[[T]].xxxx(t4)
-; CHECK-NEXT: op 154 src 9:[[JOIN:[0-9]+]].xxxx(t0)
-; CHECK: op 155 src 9:[[OTHER]].xxxx(t0)
+; CHECK: label 9:0.xxxx(t0)
+; CHECK-NEXT: switch [[X:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: case 15:0x1.xxxx(t5)
+; CHECK-NEXT: br 9:[[ONE:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: case 15:0x7.xxxx(t5)
+; CHECK-NEXT: br 9:[[SEVEN:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: default
+; CHECK-NEXT: br 9:[[OTHER:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: endswitch
+; CHECK-NEXT: label 9:[[ONE]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[T:[0-9]+]].x(t4), 15:0xa.xxxx(t4)
+; CHECK-NEXT: mov 0:[[V:[0-9]+]].x(t4), 0:[[T]].xxxx(t4)
+; CHECK-NEXT: br 9:[[JOIN:[0-9]+]].xxxx(t0)
+; CHECK: label 9:[[OTHER]].xxxx(t0)
 ;   A 64-bit selector: the switch on the low word, the high word tested in
 ;   the arm, and the default destination when it differs.
-; CHECK-NEXT: op 161 src [[BIG:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 162 src 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 55 dest 0:[[SAME:[0-9]+]].x(t5) src [[BIG]].yyyy(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 160 src 0:[[SAME]].xxxx(t5)
-; CHECK-NEXT: op 154 src 9:[[DEAD:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[V]].x(t4) src 0:[[T]].xxxx(t4)
-; CHECK-NEXT: op 154 src 9:[[JOIN]].xxxx(t0)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 163
-; CHECK-NEXT: op 190 dest 0:[[T:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[V]].x(t4) src 0:[[T]].xxxx(t4)
-; CHECK-NEXT: op 154 src 9:[[JOIN]].xxxx(t0)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 164
-; CHECK-NEXT: op 155 src 9:[[DEAD]].xxxx(t0)
-; CHECK-NEXT: op 189
+; CHECK-NEXT: switch [[BIG:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: case 15:0x2.xxxx(t5)
+; CHECK-NEXT: eq 0:[[SAME:[0-9]+]].x(t5), [[BIG]].yyyy(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: if 0:[[SAME]].xxxx(t5)
+; CHECK-NEXT: br 9:[[DEAD:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: endif
+; CHECK-NEXT: mov 0:[[T:[0-9]+]].x(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 0:[[V]].x(t4), 0:[[T]].xxxx(t4)
+; CHECK-NEXT: br 9:[[JOIN]].xxxx(t0)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: default
+; CHECK-NEXT: mov 0:[[T:[0-9]+]].x(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 0:[[V]].x(t4), 0:[[T]].xxxx(t4)
+; CHECK-NEXT: br 9:[[JOIN]].xxxx(t0)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: endswitch
+; CHECK-NEXT: label 9:[[DEAD]].xxxx(t0)
+; CHECK-NEXT: unreachable
 ;   A switch without cases: the default arm alone.
-; CHECK-NEXT: op 155 src 9:[[JOIN]].xxxx(t0)
-; CHECK-NEXT: op 161 src 0:[[V]].xxxx(t4)
-; CHECK-NEXT: op 163
-; CHECK-NEXT: op 154 src 9:[[DONE:[0-9]+]].xxxx(t0)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 164
-; CHECK-NEXT: op 155 src 9:[[DONE]].xxxx(t0)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: label 9:[[JOIN]].xxxx(t0)
+; CHECK-NEXT: switch 0:[[V]].xxxx(t4)
+; CHECK-NEXT: default
+; CHECK-NEXT: br 9:[[DONE:[0-9]+]].xxxx(t0)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: endswitch
+; CHECK-NEXT: label 9:[[DONE]].xxxx(t0)
+; CHECK-NEXT: ret
 define spir_kernel void @switches(i32 %x, i64 %big) {
 entry:
   switch i32 %x, label %other [

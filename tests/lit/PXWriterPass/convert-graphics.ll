@@ -4,12 +4,12 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "glsl_main"
-; CHECK: op 57 dest 0:[[C:[0-9]+]].x(t1) src 0:[[V:[0-9]+]].xxxx(t0), 0:[[V]].yyyy(t0) {{.*}}precise 1
-; CHECK-NEXT: op 190 dest 0:[[P:[0-9]+]].x(t0) src 0:[[V]].xxxx(t0)
-; CHECK-NEXT: op 353 dest 0:[[H:[0-9]+]].x(t1)
-; CHECK-NEXT: op 200 dest 0:[[H]].x(t1) src 0:[[P]].xxxx(t0), 15:0x9.xxxx(t0), 15:0x0.xxxx(t0), 15:0x2.xxxx(t0)
-; CHECK-NEXT: op 190 dest {{.*}}(t1) src 0:[[H]].xxxx(t1)
-; CHECK-NEXT: op 63 dest {{.*}} src 0:[[C]].xxxx(t5), 0:[[V]].xxxx(t0), 0:[[V]].yyyy(t0)
+; CHECK: lt 0:[[C:[0-9]+]].x(t1), 0:[[V:[0-9]+]].xxxx(t0), 0:[[V]].yyyy(t0) {{.*}}precise
+; CHECK-NEXT: mov 0:[[P:[0-9]+]].x(t0), 0:[[V]].xxxx(t0)
+; CHECK-NEXT: halfpack.seed 0:[[H:[0-9]+]].x(t1)
+; CHECK-NEXT: pack 0:[[H]].x(t1), 0:[[P]].xxxx(t0), 15:0x9.xxxx(t0), 15:0x0.xxxx(t0), 15:0x2.xxxx(t0)
+; CHECK-NEXT: mov {{.*}}(t1), 0:[[H]].xxxx(t1)
+; CHECK-NEXT: sel{{.*}}, 0:[[C]].xxxx(t5), 0:[[V]].xxxx(t0), 0:[[V]].yyyy(t0)
 @out = global <4 x float> zeroinitializer
 define void @glsl_main() {
   %v = load <4 x float>, <4 x float>* @out

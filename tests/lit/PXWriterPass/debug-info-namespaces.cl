@@ -17,9 +17,9 @@
 // CHECK-DAG:  [[ANON]] parent [[GEO]] tag 0x39 0x3="(anonymous namespace)"
 // CHECK-DAG:  parent [[DOT]] tag 0x5 0x3="a"
 // CHECK:      insts
-// CHECK-NEXT: 0: op 145 {{.*}} scope [[KERNEL]]
+// CHECK-NEXT: 0: func {{.*}} scope [[KERNEL]]
 // CHECK-NOT:  precise {{[01]}} line {{[0-9]+}}{{$}}
-// CHECK:      op 145 {{.*}} scope [[DOT]]
+// CHECK:      func {{.*}} scope [[DOT]]
 
 // PLAIN:     debug none
 // PLAIN-NOT: scope

@@ -5,12 +5,12 @@
 ; 1 of argument 1 of second: 4 words of first, 1 of second's argument 0,
 ; then 1: register 74. A kernel whose child has a record but no compiled
 ; code, with nothing to compile it, gets no record.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing -verbose-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "first"
 ; CHECK: inputRanges bank 3: 9 {{.*}} 68-75
-; CHECK: op 218 src {{.*}}, 2:18.zzzz(t4 b3), 15:0x0
+; CHECK: st.g{{.*}}, 2:18.zzzz(t4 b3), 15:0x0
 ; CHECK-LABEL: record 1 kernel "second"
 ; CHECK-LABEL: record 2 empty
 declare i32 @"::VEM:GetArgSharedOffset"(i32, i32, i32)

@@ -5,73 +5,73 @@
 ; constants of an enqueued kernel not yet compiled (word index x 20 + m -
 ; 1 of the constants array), atomic_work_item_fence, the target's
 ; functions and the queue.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; RUN: not %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "enqueue"
-; CHECK: op 155
+; CHECK: label
 ;   barrier(CLK_LOCAL_MEM_FENCE) of a group of unknown size.
-; CHECK-NEXT: op 160 src 2:5.xxxx(t5 b1)
-; CHECK-NEXT: op 230
-; CHECK-NEXT: op 137
-; CHECK-NEXT: op 231
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 71 dest {{.*}} src 15:0x1.xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 160
-; CHECK-NEXT: op 232
-; CHECK-NEXT: op 138
+; CHECK-NEXT: if 2:5.xxxx(t5 b1)
+; CHECK-NEXT: barrier.cnt
+; CHECK-NEXT: else
+; CHECK-NEXT: barrier
+; CHECK-NEXT: endif
+; CHECK-NEXT: and{{.*}}, 15:0x1.xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: if
+; CHECK-NEXT: fence
+; CHECK-NEXT: endif
 ;   The local size y: the call is another name of value 5.
-; CHECK-NEXT: op 218 {{.*}} 2:1.yyyy(t5 b1), 15:0x0
-; CHECK-NEXT: op 161 src 2:2.xxxx(t4)
-; CHECK-NEXT: op 162 src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 2:1.xxxx(t5 b1)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 162 src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[S]].x(t5) src 2:1.yyyy(t5 b1)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 162 src 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest [[S]].x(t5) src 2:1.zzzz(t5 b1)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 163
-; CHECK-NEXT: op 190 dest [[S]].x(t5) src 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 142
-; CHECK-NEXT: op 164
-; CHECK-NEXT: op 218 {{.*}} [[S]].xxxx(t5), 15:0x0
-; CHECK-NEXT: op 218 {{.*}}, 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), 15:0x0
+; CHECK-NEXT: st.g {{.*}} 2:1.yyyy(t5 b1), 15:0x0
+; CHECK-NEXT: switch 2:2.xxxx(t4)
+; CHECK-NEXT: case 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov [[S:0:[0-9]+]].x(t5), 2:1.xxxx(t5 b1)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: case 15:0x1.xxxx(t5)
+; CHECK-NEXT: mov [[S]].x(t5), 2:1.yyyy(t5 b1)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: case 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov [[S]].x(t5), 2:1.zzzz(t5 b1)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: default
+; CHECK-NEXT: mov [[S]].x(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: endcase
+; CHECK-NEXT: endswitch
+; CHECK-NEXT: st.g {{.*}} [[S]].xxxx(t5), 15:0x0
+; CHECK-NEXT: st.g{{.*}}, 15:0x3.xxxx(t5), 15:0x1.xxxx(t5), 15:0x0
 ;   Control-stream base, 32 bits: value 31 only; the event address, 64
 ;   bits: values 29 and 28.
-; CHECK-NEXT: op 190 dest {{.*}} src 2:7.wwww(t5 b1)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest [[EV:0:[0-9]+]].x(t4) src 2:7.yyyy(t5 b1)
-; CHECK-NEXT: op 190 dest [[EV]].y^0x2(t4) src 2:7.xxxx(t5 b1)
-; CHECK-NEXT: op 218
+; CHECK-NEXT: mov{{.*}}, 2:7.wwww(t5 b1)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov [[EV:0:[0-9]+]].x(t4), 2:7.yyyy(t5 b1)
+; CHECK-NEXT: mov [[EV]].y^0x2(t4), 2:7.xxxx(t5 b1)
+; CHECK-NEXT: st.g
 ;   The high word of one word is 0; of two, the second.
-; CHECK-NEXT: op 190 dest {{.*}} src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest {{.*}} src [[L:2:3]].yyyy(t4)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest {{.*}} src [[L]].xxxx(t4)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 226 src 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 227 src 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 190 dest {{.*}} src 2:6.wwww(t5 b1)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 3 dest [[Q:0:[0-9]+]].x(t5) src 15:0x1.xxxx(t4), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 5 dest [[Q]].x(t5) src 15:0x2.xxxx(t4), 15:0x14.xxxx(t5), [[Q]].xxxx(t5)
-; CHECK-NEXT: op 218
+; CHECK-NEXT: mov{{.*}}, 15:0x0.xxxx(t5)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov{{.*}}, [[L:2:3]].yyyy(t4)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov{{.*}}, [[L]].xxxx(t4)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mutex.lock 15:0x3.xxxx(t5)
+; CHECK-NEXT: mutex.rel 15:0x3.xxxx(t5)
+; CHECK-NEXT: mov{{.*}}, 2:6.wwww(t5 b1)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: sub [[Q:0:[0-9]+]].x(t5), 15:0x1.xxxx(t4), 15:0x1.xxxx(t5)
+; CHECK-NEXT: mad [[Q]].x(t5), 15:0x2.xxxx(t4), 15:0x14.xxxx(t5), [[Q]].xxxx(t5)
+; CHECK-NEXT: st.g
 ;   Order 2 and scope 2; local and global memory.
-; CHECK-NEXT: op 232 flags 0x300840/0x0
-; CHECK-NEXT: op 10 dest {{.*}} src [[D:2:2]].xxxx(t4), [[D]].xxxx(t4), [[D]].xxxx(t4)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest {{.*}} src 7:7.xxxx(t5)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest {{.*}} src 7:21.xxxx(t5)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 65 dest [[SW:0:[0-9]+]].x(t4) src [[D]].xxxx(t4)
-; CHECK-NEXT: op 190 dest {{.*}} src [[SW]].xxxx(t4)
-; CHECK-NEXT: op 218
-; CHECK-NEXT: op 190 dest {{.*}} src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: fence flags 0x300840/0x0
+; CHECK-NEXT: dp4a.u8{{.*}}, [[D:2:2]].xxxx(t4), [[D]].xxxx(t4), [[D]].xxxx(t4)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov{{.*}}, 7:7.xxxx(t5)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov{{.*}}, 7:21.xxxx(t5)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: swap.x [[SW:0:[0-9]+]].x(t4), [[D]].xxxx(t4)
+; CHECK-NEXT: mov{{.*}}, [[SW]].xxxx(t4)
+; CHECK-NEXT: st.g
+; CHECK-NEXT: mov{{.*}}, 15:0x0.xxxx(t4)
+; CHECK-NEXT: ret
 
 ;   Wrong names and types of the target's functions leave the kernel
 ;   without a record.

@@ -10,31 +10,31 @@ target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "guarded"
 ; CHECK: usesSubgroups 1
-; CHECK: op 155
-; CHECK-NEXT: op 190 dest [[P:0:[0-9]+]].x(t5) src [[LOCAL:0:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 75 dest [[Q:0:[0-9]+]].x(t5) src [[X:[0-9]+:[0-9]+]].xxxx(t5), [[Y:[0-9]+:[0-9]+]].yyyy(t5)
-; CHECK-NEXT: op 75 dest [[Q]].x(t5) src [[Q]].xxxx(t5), [[Z:0:[0-9]+]].xxxx(t5)
-; CHECK-NEXT: op 160 src [[Q]].xxxx(t5)
-; CHECK-NEXT: op 137
-; CHECK-NEXT: op 4 dest [[B:0:[0-9]+]].x(t5) src 15:0x4.xxxx(t5), [[S:2:3]].xxxx(t4)
-; CHECK-NEXT: op 328 dest 20:0.x(t4 i{{[0-9]+}}:[[PN:[0-9]+]]) src [[G:2:1]].yyyy(t4), [[G]].xxxx(t4), 15:0x4.xxxx(t5), [[N:2:2]].xxxx(t4), [[B]].xxxx(t5), 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 190 dest [[P2:0:[0-9]+]].x(t5) src [[LOCAL]].xxxx(t4)
-; CHECK-NEXT: op 75 dest [[Q2:0:[0-9]+]].x(t5) src [[X]].xxxx(t5), [[Y]].yyyy(t5)
-; CHECK-NEXT: op 75 dest [[Q2]].x(t5) src [[Q2]].xxxx(t5), [[Z]].xxxx(t5)
-; CHECK-NEXT: op 160 src [[Q2]].xxxx(t5)
-; CHECK-NEXT: op 137
-; CHECK-NEXT: op 4 dest [[B2:0:[0-9]+]].x(t5) src 15:0x4.xxxx(t5), [[S]].xxxx(t4)
-; CHECK-NEXT: op 329 src [[G]].yyyy(t4), [[G]].xxxx(t4), 15:0x4.xxxx(t5), [[N]].xxxx(t4), [[B2]].xxxx(t5), 20:0.xxxx(t4 i{{[0-9]+}}:{{[0-9]+}})
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 140
+; CHECK: label
+; CHECK-NEXT: mov [[P:0:[0-9]+]].x(t5), [[LOCAL:0:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: or [[Q:0:[0-9]+]].x(t5), [[X:[0-9]+:[0-9]+]].xxxx(t5), [[Y:[0-9]+:[0-9]+]].yyyy(t5)
+; CHECK-NEXT: or [[Q]].x(t5), [[Q]].xxxx(t5), [[Z:0:[0-9]+]].xxxx(t5)
+; CHECK-NEXT: if [[Q]].xxxx(t5)
+; CHECK-NEXT: else
+; CHECK-NEXT: mul [[B:0:[0-9]+]].x(t5), 15:0x4.xxxx(t5), [[S:2:3]].xxxx(t4)
+; CHECK-NEXT: copy.to.l 20:0.x(t4 i{{[0-9]+}}:[[PN:[0-9]+]]), [[G:2:1]].yyyy(t4), [[G]].xxxx(t4), 15:0x4.xxxx(t5), [[N:2:2]].xxxx(t4), [[B]].xxxx(t5), 15:0x3.xxxx(t5)
+; CHECK-NEXT: endif
+; CHECK-NEXT: mov [[P2:0:[0-9]+]].x(t5), [[LOCAL]].xxxx(t4)
+; CHECK-NEXT: or [[Q2:0:[0-9]+]].x(t5), [[X]].xxxx(t5), [[Y]].yyyy(t5)
+; CHECK-NEXT: or [[Q2]].x(t5), [[Q2]].xxxx(t5), [[Z]].xxxx(t5)
+; CHECK-NEXT: if [[Q2]].xxxx(t5)
+; CHECK-NEXT: else
+; CHECK-NEXT: mul [[B2:0:[0-9]+]].x(t5), 15:0x4.xxxx(t5), [[S]].xxxx(t4)
+; CHECK-NEXT: copy.to.g [[G]].yyyy(t4), [[G]].xxxx(t4), 15:0x4.xxxx(t5), [[N]].xxxx(t4), [[B2]].xxxx(t5), 20:0.xxxx(t4 i{{[0-9]+}}:{{[0-9]+}})
+; CHECK-NEXT: endif
+; CHECK-NEXT: ret
 
 ; CHECK-LABEL: record 1 kernel "small"
-; CHECK: op 155
-; CHECK-NEXT: op 190 dest {{.*}}(t5) src
-; CHECK-NEXT: op 4 dest [[B:0:[0-9]+]].x(t5) src 15:0x10.xxxx(t5), 2:3.xxxx(t4)
-; CHECK-NEXT: op 328 dest 20:0.x(t0 {{.*}}) src 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x10.xxxx(t5), 2:2.xxxx(t4), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 140
+; CHECK: label
+; CHECK-NEXT: mov {{.*}}(t5),
+; CHECK-NEXT: mul [[B:0:[0-9]+]].x(t5), 15:0x10.xxxx(t5), 2:3.xxxx(t4)
+; CHECK-NEXT: copy.to.l 20:0.x(t0 {{.*}}), 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x10.xxxx(t5), 2:2.xxxx(t4), [[B]].xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: ret
 
 declare i64 @_Z29async_work_group_strided_copyPU3AS3iPU3AS1Kimm9ocl_event(i32 addrspace(3)*, i32 addrspace(1)*, i64, i64, i64)
 declare i64 @_Z29async_work_group_strided_copyPU3AS1iPU3AS3Kimm9ocl_event(i32 addrspace(1)*, i32 addrspace(3)*, i64, i64, i64)

@@ -6,11 +6,11 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "target"
-; CHECK: op 76 dest [[Q:0:[0-9]+]].x(t5) src [[LF:0:[0-9]+]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 330 dest {{.*}}(t0) src [[A:2:5]].xyzw(t0), 20:0.xxxx(t0 i6:{{[0-9]+}} x4), [[A]].xyzw(t0), 15:0x4.xxxx(t5)
-; CHECK: op 76 dest {{.*}} src {{.*}}, 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 331 dest [[M:0:[0-9]+]].x(t0) dest2 {{0:[0-9]+}}.x(t0) src [[A]].xyzw(t0), [[A]].xyzw(t0), 20:0.xxxx(t4 i6:{{[0-9]+}} x4), [[B:2:6]].xyxy(t4), [[B]].xyxy(t4), 15:0x1.xxxx(t5)
-; CHECK: op 86 dest {{.*}} src [[B]].xyxy(t4), [[B]].xyxy(t4)
+; CHECK: lshr [[Q:0:[0-9]+]].x(t5), [[LF:0:[0-9]+]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: dp.il {{.*}}(t0), [[A:2:5]].xyzw(t0), 20:0.xxxx(t0 i6:{{[0-9]+}} x4), [[A]].xyzw(t0), 15:0x4.xxxx(t5)
+; CHECK: lshr{{.*}},{{.*}}, 15:0x2.xxxx(t5)
+; CHECK-NEXT: mma.h [[M:0:[0-9]+]].x(t0), {{0:[0-9]+}}.x(t0), [[A]].xyzw(t0), [[A]].xyzw(t0), 20:0.xxxx(t4 i6:{{[0-9]+}} x4), [[B:2:6]].xyxy(t4), [[B]].xyxy(t4), 15:0x1.xxxx(t5)
+; CHECK: bitil{{.*}}, [[B]].xyxy(t4), [[B]].xyxy(t4)
 declare float @__builtin_VEM_interleavedDotF(<4 x float>, float addrspace(3)*, <4 x float>)
 declare <8 x float> @__builtin_VEM_dotF16_m2k4n4_accF32_bt(<4 x float>, <4 x float>, <2 x i32>, <2 x i32>, i32 addrspace(3)*)
 declare <2 x i32> @__builtin_VEM_bit_interleave(<2 x i32>, <2 x i32>)

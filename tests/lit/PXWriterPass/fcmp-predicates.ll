@@ -8,47 +8,47 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "fcmps"
-; CHECK: op 155
-; CHECK-NEXT: op 55 dest 0:{{[0-9]+}}.x(t0) src [[A:2:[0-9]+]].xxxx(t0), [[B:2:[0-9]+]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 55 dest {{.*}} src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 0
-; CHECK-NEXT: op 59 dest {{.*}} src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
+; CHECK: label
+; CHECK-NEXT: eq 0:{{[0-9]+}}.x(t0), [[A:2:[0-9]+]].xxxx(t0), [[B:2:[0-9]+]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: eq{{.*}}, [[A]].xxxx(t0), [[B]].xxxx(t0){{( flags [^ ]*)?( aux.*| scope.*| line.*)?$}}
+; CHECK-NEXT: gt{{.*}}, [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
 ; ugt: not (a <= b).
-; CHECK-NEXT: op 60 dest 0:[[UGT:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 63 dest 0:[[UGT]].x(t0) src 0:[[UGT]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: le 0:[[UGT:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: sel 0:[[UGT]].x(t0), 0:[[UGT]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
 ; ugt without NaNs is gt, normalised for the zext.
-; CHECK-NEXT: op 59 dest 0:[[UGTNN:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 0
-; CHECK-NEXT: op 63 dest 0:[[UGTNN]].x(t0) src 0:[[UGTNN]].xxxx(t0), 15:0x1.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: gt 0:[[UGTNN:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0){{( flags [^ ]*)?( aux.*| scope.*| line.*)?$}}
+; CHECK-NEXT: sel 0:[[UGTNN]].x(t0), 0:[[UGTNN]].xxxx(t0), 15:0x1.xxxx(t5), 15:0x0.xxxx(t5)
 ; uge, ult, ule: not (a < b), not (a >= b), not (a > b).
-; CHECK-NEXT: op 57 dest 0:[[R:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 63 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 56 dest 0:[[R:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 63 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 59 dest 0:[[R:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 63 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: lt 0:[[R:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: sel 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: ge 0:[[R:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: sel 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: gt 0:[[R:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: sel 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
 ; one: a < b or b < a.
-; CHECK-NEXT: op 57 dest 0:[[T:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 57 dest 0:[[R:[0-9]+]].x(t0) src [[B]].xxxx(t0), [[A]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 75 dest 0:[[R]].x(t0) src 0:[[T]].xxxx(t0), 0:[[R]].xxxx(t0)
+; CHECK-NEXT: lt 0:[[T:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: lt 0:[[R:[0-9]+]].x(t0), [[B]].xxxx(t0), [[A]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: or 0:[[R]].x(t0), 0:[[T]].xxxx(t0), 0:[[R]].xxxx(t0)
 ; ueq: not one.
-; CHECK-NEXT: op 57 dest 0:[[T:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 57 dest 0:[[R:[0-9]+]].x(t0) src [[B]].xxxx(t0), [[A]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 75 dest 0:[[R]].x(t0) src 0:[[T]].xxxx(t0), 0:[[R]].xxxx(t0)
-; CHECK-NEXT: op 63 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: lt 0:[[T:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: lt 0:[[R:[0-9]+]].x(t0), [[B]].xxxx(t0), [[A]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: or 0:[[R]].x(t0), 0:[[T]].xxxx(t0), 0:[[R]].xxxx(t0)
+; CHECK-NEXT: sel 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
 ; ord: neither is NaN; uno: either is.
-; CHECK-NEXT: op 62 dest 0:[[R:[0-9]+]].x(t0) src [[A]].xxxx(t0) {{.*}}precise 0
-; CHECK-NEXT: op 62 dest 0:[[T:[0-9]+]].x(t0) src [[B]].xxxx(t0)
-; CHECK-NEXT: op 75 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 0:[[T]].xxxx(t0)
-; CHECK-NEXT: op 63 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
-; CHECK-NEXT: op 62 dest 0:[[R:[0-9]+]].x(t0) src [[A]].xxxx(t0)
-; CHECK-NEXT: op 62 dest 0:[[T:[0-9]+]].x(t0) src [[B]].xxxx(t0)
-; CHECK-NEXT: op 75 dest 0:[[R]].x(t0) src 0:[[R]].xxxx(t0), 0:[[T]].xxxx(t0)
-; CHECK-NEXT: op 58 dest {{.*}} src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 190 dest {{.*}} src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest {{.*}} src 15:0x1.xxxx(t4)
-; CHECK-NEXT: op 190 dest {{.*}}(t5) src 0:[[UGTNN]].xxxx(t5)
+; CHECK-NEXT: isnan 0:[[R:[0-9]+]].x(t0), [[A]].xxxx(t0){{( flags [^ ]*)?( aux.*| scope.*| line.*)?$}}
+; CHECK-NEXT: isnan 0:[[T:[0-9]+]].x(t0), [[B]].xxxx(t0)
+; CHECK-NEXT: or 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 0:[[T]].xxxx(t0)
+; CHECK-NEXT: sel 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 15:0x0.xxxx(t5), 15:0x1.xxxx(t5)
+; CHECK-NEXT: isnan 0:[[R:[0-9]+]].x(t0), [[A]].xxxx(t0)
+; CHECK-NEXT: isnan 0:[[T:[0-9]+]].x(t0), [[B]].xxxx(t0)
+; CHECK-NEXT: or 0:[[R]].x(t0), 0:[[R]].xxxx(t0), 0:[[T]].xxxx(t0)
+; CHECK-NEXT: ne{{.*}}, [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: mov{{.*}}, 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov{{.*}}, 15:0x1.xxxx(t4)
+; CHECK-NEXT: mov {{.*}}(t5), 0:[[UGTNN]].xxxx(t5)
 ; olt only branched on stays raw.
-; CHECK-NEXT: op 57 dest 0:[[OLT:[0-9]+]].x(t0) src [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise 1
-; CHECK-NEXT: op 153 src 0:[[OLT]].xxxx(t0)
+; CHECK-NEXT: lt 0:[[OLT:[0-9]+]].x(t0), [[A]].xxxx(t0), [[B]].xxxx(t0) {{.*}}precise
+; CHECK-NEXT: br.cond 0:[[OLT]].xxxx(t0)
 define spir_kernel void @fcmps(float %a, float %b, i32 addrspace(1)* %out) {
   %oeq = fcmp oeq float %a, %b
   %oeq.nn = fcmp nnan oeq float %a, %b

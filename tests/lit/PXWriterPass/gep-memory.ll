@@ -9,22 +9,22 @@ target triple = "zyt64"
 %S = type { i32, [2 x float], i8 }
 
 ; CHECK-LABEL: record 0 kernel "steps"
-; CHECK: op 155
+; CHECK: label
 ;   %m: one whole %S (16 bytes), member 1 (4 bytes on), element %i (4 bytes each).
-; CHECK-NEXT: op 6 dest 0:[[M:[0-9]+]].x(t4) dest2 0:[[M]].y^0x2(t4) src 15:0x1.xxxx(t4), 15:0x10.xxxx(t4), [[G:2:[0-9]+]].xxxx(t4), [[G]].yyyy(t4)
-; CHECK-NEXT: op 1 dest 0:[[M]].x(t4) dest2 0:[[M]].y^0x2(t4) src 0:[[M]].xxxx(t4), 0:[[M]].yyyy(t4), 15:0x4.xxxx(t4)
-; CHECK-NEXT: op 6 dest 0:[[M]].x(t4) dest2 0:[[M]].y^0x2(t4) src [[I:2:[0-9]+]].xxxx(t4), 15:0x4.xxxx(t4), 0:[[M]].xxxx(t4), 0:[[M]].yyyy(t4)
+; CHECK-NEXT: mad.p 0:[[M:[0-9]+]].x(t4), 0:[[M]].y^0x2(t4), 15:0x1.xxxx(t4), 15:0x10.xxxx(t4), [[G:2:[0-9]+]].xxxx(t4), [[G]].yyyy(t4)
+; CHECK-NEXT: add.p 0:[[M]].x(t4), 0:[[M]].y^0x2(t4), 0:[[M]].xxxx(t4), 0:[[M]].yyyy(t4), 15:0x4.xxxx(t4)
+; CHECK-NEXT: mad.p 0:[[M]].x(t4), 0:[[M]].y^0x2(t4), [[I:2:[0-9]+]].xxxx(t4), 15:0x4.xxxx(t4), 0:[[M]].xxxx(t4), 0:[[M]].yyyy(t4)
 ;   %n: a 64-bit index steps by its low word.
-; CHECK-NEXT: op 6 dest 0:[[N:[0-9]+]].x(t4) dest2 0:[[N]].y^0x2(t4) src [[J:2:[0-9]+]].xxxx(t4), 15:0x10.xxxx(t4), [[G]].xxxx(t4), [[G]].yyyy(t4)
+; CHECK-NEXT: mad.p 0:[[N:[0-9]+]].x(t4), 0:[[N]].y^0x2(t4), [[J:2:[0-9]+]].xxxx(t4), 15:0x10.xxxx(t4), [[G]].xxxx(t4), [[G]].yyyy(t4)
 ;   %k: sext of a 32-bit index steps by the 32-bit value; member 2 is 12 bytes on.
-; CHECK: op 6 dest 0:[[K:[0-9]+]].x(t4) dest2 0:[[K]].y^0x2(t4) src [[I]].xxxx(t4), 15:0x10.xxxx(t4), [[G]].xxxx(t4), [[G]].yyyy(t4)
-; CHECK-NEXT: op 1 dest 0:[[K]].x(t4) dest2 0:[[K]].y^0x2(t4) src 0:[[K]].xxxx(t4), 0:[[K]].yyyy(t4), 15:0xc.xxxx(t4)
-; CHECK: op 218 src 0:[[K]].yyyy(t4), 0:[[K]].xxxx(t4),
-; CHECK-NEXT: op 218 src 0:[[M]].yyyy(t4), 0:[[M]].xxxx(t4),
+; CHECK: mad.p 0:[[K:[0-9]+]].x(t4), 0:[[K]].y^0x2(t4), [[I]].xxxx(t4), 15:0x10.xxxx(t4), [[G]].xxxx(t4), [[G]].yyyy(t4)
+; CHECK-NEXT: add.p 0:[[K]].x(t4), 0:[[K]].y^0x2(t4), 0:[[K]].xxxx(t4), 0:[[K]].yyyy(t4), 15:0xc.xxxx(t4)
+; CHECK: st.g 0:[[K]].yyyy(t4), 0:[[K]].xxxx(t4),
+; CHECK-NEXT: st.g 0:[[M]].yyyy(t4), 0:[[M]].xxxx(t4),
 ;   %z (all zero) is the base itself.
-; CHECK-NEXT: op 218 src [[G]].yyyy(t4), [[G]].xxxx(t4),
-; CHECK-NEXT: op 218 src 0:[[N]].yyyy(t4), 0:[[N]].xxxx(t4),
-; CHECK-NEXT: op 140
+; CHECK-NEXT: st.g [[G]].yyyy(t4), [[G]].xxxx(t4),
+; CHECK-NEXT: st.g 0:[[N]].yyyy(t4), 0:[[N]].xxxx(t4),
+; CHECK-NEXT: ret
 define spir_kernel void @steps(%S addrspace(1)* %g, i32 %i, i64 %j) {
   %z = getelementptr %S, %S addrspace(1)* %g, i32 0, i32 0
   %m = getelementptr %S, %S addrspace(1)* %g, i32 1, i32 1, i32 %i

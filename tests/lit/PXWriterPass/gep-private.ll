@@ -9,21 +9,21 @@ target triple = "zyt64"
 %T = type { i32, [3 x i64], float }
 
 ; CHECK-LABEL: record 0 kernel "words"
-; CHECK: op 190 dest 0:[[A:[0-9]+]].xy{{.*}}(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[M:[0-9]+]].x(t4) src 0:[[A]].xxxx(t4)
-; CHECK-NEXT: op 0 dest 0:[[M]].x(t4) src 0:[[M]].xxxx(t4), 15:0xa.xxxx(t4)
-; CHECK-NEXT: op 0 dest 0:[[M]].x(t4) src 0:[[M]].xxxx(t4), 15:0x2.xxxx(t4)
-; CHECK-NEXT: op 5 dest 0:[[M]].x(t4) src 15:0x2.xxxx(t4), [[I:2:[0-9]+]].xxxx(t4), 0:[[M]].xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.x(t5 i6:[[M]])
-; CHECK-NEXT: op 190 dest 14:0.y{{.*}}(t5 i6:[[M]])
-; CHECK-NEXT: op 190 dest 0:[[F:[0-9]+]].x(t4) src 0:[[A]].xxxx(t4)
-; CHECK-NEXT: op 5 dest 0:[[F]].x(t4) src 15:0xa.xxxx(t4), [[I]].xxxx(t4), 0:[[F]].xxxx(t4)
-; CHECK-NEXT: op 0 dest 0:[[F]].x(t4) src 0:[[F]].xxxx(t4), 15:0x8.xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.x(t5 i6:[[F]]) src 15:0x3f800000.xxxx(t5)
+; CHECK: mov 0:[[A:[0-9]+]].xy{{.*}}(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 0:[[M:[0-9]+]].x(t4), 0:[[A]].xxxx(t4)
+; CHECK-NEXT: add 0:[[M]].x(t4), 0:[[M]].xxxx(t4), 15:0xa.xxxx(t4)
+; CHECK-NEXT: add 0:[[M]].x(t4), 0:[[M]].xxxx(t4), 15:0x2.xxxx(t4)
+; CHECK-NEXT: mad 0:[[M]].x(t4), 15:0x2.xxxx(t4), [[I:2:[0-9]+]].xxxx(t4), 0:[[M]].xxxx(t4)
+; CHECK-NEXT: mov 14:0.x(t5 i6:[[M]])
+; CHECK-NEXT: mov 14:0.y{{.*}}(t5 i6:[[M]])
+; CHECK-NEXT: mov 0:[[F:[0-9]+]].x(t4), 0:[[A]].xxxx(t4)
+; CHECK-NEXT: mad 0:[[F]].x(t4), 15:0xa.xxxx(t4), [[I]].xxxx(t4), 0:[[F]].xxxx(t4)
+; CHECK-NEXT: add 0:[[F]].x(t4), 0:[[F]].xxxx(t4), 15:0x8.xxxx(t4)
+; CHECK-NEXT: mov 14:0.x(t5 i6:[[F]]), 15:0x3f800000.xxxx(t5)
 ;   Words of the read-only array's element for %j, one word each.
-; CHECK: op 190 dest 0:[[R:[0-9]+]].x(t4) src 0:{{[0-9]+}}.xxxx(t4)
-; CHECK-NEXT: op 0 dest 0:[[R]].x(t4) src 0:[[R]].xxxx(t4), [[J:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 190 dest {{.*}} src 14:0.xxxx(t4 b1 i6:[[R]])
+; CHECK: mov 0:[[R:[0-9]+]].x(t4), 0:{{[0-9]+}}.xxxx(t4)
+; CHECK-NEXT: add 0:[[R]].x(t4), 0:[[R]].xxxx(t4), [[J:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: mov{{.*}}, 14:0.xxxx(t4 b1 i6:[[R]])
 define spir_kernel void @words(i64 addrspace(1)* %out, i32 %i, i32 %j) {
   %a = alloca [2 x %T], align 8
   %m = getelementptr [2 x %T], [2 x %T]* %a, i32 0, i32 1, i32 1, i32 %i

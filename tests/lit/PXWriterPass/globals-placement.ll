@@ -16,25 +16,25 @@ target triple = "zyt64"
 @bytes = internal global [6 x i8] c"abcdef", align 1
 
 ; CHECK-LABEL: record 0 kernel "globals"
-; CHECK: op 190 dest 0:[[I4:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.xyzw{{.*}}(t4 i6:[[I4]]) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[I8:[0-9]+]].x(t4) src 15:0x4.xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.xyzw{{.*}}(t4 i6:[[I8]]) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:1.xyzw{{.*}}(t4 i6:[[I8]]) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[IR:[0-9]+]].x(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.xyzw{{.*}}(t4 b1 i6:[[IR]]) src 2:{{[0-9]+}}.xyzw(t4 b18)
-; PTR64-NEXT: op 1 dest 0:[[PG:[0-9]+]].x(t4) dest2 0:[[PG]].y^0x2(t4) src 2:[[B:[0-9]+]].xxxx(t4 b2), 2:[[B]].yyyy(t4 b2), 15:0x0.xxxx(t4)
-; PTR32-NEXT: op 0 dest 0:[[PG:[0-9]+]].x(t4) src 2:{{[0-9]+}}.xxxx(t4 b2), 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 155
+; CHECK: mov 0:[[I4:[0-9]+]].x(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 14:0.xyzw{{.*}}(t4 i6:[[I4]]), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 0:[[I8:[0-9]+]].x(t4), 15:0x4.xxxx(t4)
+; CHECK-NEXT: mov 14:0.xyzw{{.*}}(t4 i6:[[I8]]), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 14:1.xyzw{{.*}}(t4 i6:[[I8]]), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 0:[[IR:[0-9]+]].x(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: mov 14:0.xyzw{{.*}}(t4 b1 i6:[[IR]]), 2:{{[0-9]+}}.xyzw(t4 b18)
+; PTR64-NEXT: add.p 0:[[PG:[0-9]+]].x(t4), 0:[[PG]].y^0x2(t4), 2:[[B:[0-9]+]].xxxx(t4 b2), 2:[[B]].yyyy(t4 b2), 15:0x0.xxxx(t4)
+; PTR32-NEXT: add 0:[[PG:[0-9]+]].x(t4), 2:{{[0-9]+}}.xxxx(t4 b2), 15:0x0.xxxx(t4)
+; CHECK-NEXT: label
 ;   Element %i of @w8: word 4 + %i of private memory.
-; CHECK: op 190 dest 0:[[E:[0-9]+]].x(t4) src 15:0x4.{{xxxx|xyxy}}(t4)
-; CHECK-NEXT: op 0 dest 0:[[E]].x(t4) src 0:[[E]].xxxx(t4), [[I:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 190 dest 14:0.x(t5 i6:[[E]]) src 15:0x2.xxxx(t5)
+; CHECK: mov 0:[[E:[0-9]+]].x(t4), 15:0x4.{{xxxx|xyxy}}(t4)
+; CHECK-NEXT: add 0:[[E]].x(t4), 0:[[E]].xxxx(t4), [[I:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: mov 14:0.x(t5 i6:[[E]]), 15:0x2.xxxx(t5)
 ;   @ro from block 1; @tbl from the constant bank.
-; CHECK: op 190 dest {{.*}} src 14:0.xxxx(t4 b1 i6:{{[0-9]+}})
-; CHECK: op 190 dest {{.*}} src 2:{{[0-9]+}}.xxxx(t4 b18 i6:{{[0-9]+}})
-; PTR64-NEXT: op 217 dest {{.*}} src 0:[[PG]].yyyy(t4), 0:[[PG]].xxxx(t4),
-; PTR32-NEXT: op 217 dest {{.*}} src 15:0x0.xxxx(t5), 0:[[PG]].xxxx(t4),
+; CHECK: mov{{.*}}, 14:0.xxxx(t4 b1 i6:{{[0-9]+}})
+; CHECK: mov{{.*}}, 2:{{[0-9]+}}.xxxx(t4 b18 i6:{{[0-9]+}})
+; PTR64-NEXT: ld.g{{.*}}, 0:[[PG]].yyyy(t4), 0:[[PG]].xxxx(t4),
+; PTR32-NEXT: ld.g{{.*}}, 15:0x0.xxxx(t5), 0:[[PG]].xxxx(t4),
 define spir_kernel void @globals(i32 addrspace(1)* %out, i32 %i) {
   %a = getelementptr [4 x i32], [4 x i32]* @w4, i32 0, i32 %i
   store i32 1, i32* %a, align 4
@@ -52,11 +52,11 @@ define spir_kernel void @globals(i32 addrspace(1)* %out, i32 %i) {
 }
 
 ; CHECK-LABEL: record 1 kernel "text"
-; CHECK: op 190 dest 0:[[T:[0-9]+]].x(t5) src 15:0x64636261.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[T]].y^0x2(t5) src 15:0x6665.xxxx(t5)
-; CHECK-NEXT: op 76 dest 0:[[TI:[0-9]+]].x(t5) src 15:0x0.xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest 14:0.xy{{.*}}(t5 i6:[[TI]]) src 0:[[T]].xyxy(t5)
-; CHECK-NEXT: op 155
+; CHECK: mov 0:[[T:[0-9]+]].x(t5), 15:0x64636261.xxxx(t5)
+; CHECK-NEXT: mov 0:[[T]].y^0x2(t5), 15:0x6665.xxxx(t5)
+; CHECK-NEXT: lshr 0:[[TI:[0-9]+]].x(t5), 15:0x0.xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov 14:0.xy{{.*}}(t5 i6:[[TI]]), 0:[[T]].xyxy(t5)
+; CHECK-NEXT: label
 define spir_kernel void @text(i32 %i) {
   %p = getelementptr [6 x i8], [6 x i8]* @bytes, i32 0, i32 %i
   store i8 1, i8* %p, align 1

@@ -11,15 +11,15 @@ target triple = "zyt64"
 declare <6 x float> addrspace(5)* @"VEM::GETOCPBASE"(i32)
 
 ; CHECK-LABEL: record 0 kernel "glsl_main"
-; CHECK: op 190 dest 0:0.x(t5) src 0:[[A:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 284 dest 0:{{[0-9]+}}.xyzw{{.*}}(t0) src 22:0.xxxx(t0), 22:0.xyzw(t0 i6:0)
-; CHECK: op 287 dest 0:[[B:[0-9]+]].x(t4) dest2 0:[[B]].y{{.*}} src 22:0.xxxx(t0 i6:0)
-; CHECK-NEXT: op 290 dest 23:0.xyzw{{.*}}(t0) src 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 0:[[V:[0-9]+]].xyxy(t0)
-; CHECK-NEXT: op 1 dest 0:[[B2:[0-9]+]].x(t4) {{.*}} src 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 15:0x8.xxxx(t5)
-; CHECK-NEXT: op 290 dest 23:0.xyzw{{.*}}(t0) src 0:[[B2]].xxxx(t4), 0:[[B2]].yyyy(t4), 0:[[V]].zwzw(t0)
-; CHECK-NEXT: op 1 dest 0:[[B3:[0-9]+]].x(t4) {{.*}} src 0:[[B2]].xxxx(t4), 0:[[B2]].yyyy(t4), 15:0x8.xxxx(t5)
-; CHECK-NEXT: op 290 dest 23:0.xyzw{{.*}}(t0) src 0:[[B3]].xxxx(t4), 0:[[B3]].yyyy(t4), 0:{{[0-9]+}}.xyxy(t0)
-; CHECK-NEXT: op 140
+; CHECK: mov 0:0.x(t5), 0:[[A:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: cp.ld 0:{{[0-9]+}}.xyzw{{.*}}(t0), 22:0.xxxx(t0), 22:0.xyzw(t0 i6:0)
+; CHECK: cp.out.base 0:[[B:[0-9]+]].x(t4), 0:[[B]].y{{.*}}, 22:0.xxxx(t0 i6:0)
+; CHECK-NEXT: cp.out.st 23:0.xyzw{{.*}}(t0), 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 0:[[V:[0-9]+]].xyxy(t0)
+; CHECK-NEXT: add.p 0:[[B2:[0-9]+]].x(t4){{.*}}, 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 15:0x8.xxxx(t5)
+; CHECK-NEXT: cp.out.st 23:0.xyzw{{.*}}(t0), 0:[[B2]].xxxx(t4), 0:[[B2]].yyyy(t4), 0:[[V]].zwzw(t0)
+; CHECK-NEXT: add.p 0:[[B3:[0-9]+]].x(t4){{.*}}, 0:[[B2]].xxxx(t4), 0:[[B2]].yyyy(t4), 15:0x8.xxxx(t5)
+; CHECK-NEXT: cp.out.st 23:0.xyzw{{.*}}(t0), 0:[[B3]].xxxx(t4), 0:[[B3]].yyyy(t4), 0:{{[0-9]+}}.xyxy(t0)
+; CHECK-NEXT: ret
 define void @glsl_main(i32 %i, <6 x float> %v) {
   %p = getelementptr [3 x <4 x float>], [3 x <4 x float>] addrspace(19)* @points, i32 0, i32 %i
   %l = load <4 x float>, <4 x float> addrspace(19)* %p

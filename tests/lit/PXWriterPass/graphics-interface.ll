@@ -17,12 +17,12 @@ declare <4 x float> @"VEM::GetFragCoord"()
 ; CHECK: 2 "uv" bank 0 kind 1 reg 0 array 0 components 2/2 start 0
 ; CHECK: outputs 8 slots, 1 mask words
 ; CHECK-NEXT: mask 0x000000cf
-; CHECK: op 190 dest 0:[[UV:[0-9]+]].x(t0) src 1:0.xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[UV]].y{{.*}}(t0) src 1:0.yyyy(t0)
-; CHECK-NEXT: op 190 dest 0:[[C:[0-9]+]].xyzw{{.*}}(t0) src 7:14.xyzw(t0)
-; CHECK-NEXT: op 190 dest 6:0.x(t0) src 0:[[C]].xxxx(t0)
-; CHECK: op 190 dest 6:1.z{{.*}}(t0) src 0:[[UV]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 6:1.w{{.*}}(t0) src 0:[[UV]].yyyy(t0)
+; CHECK: mov 0:[[UV:[0-9]+]].x(t0), 1:0.xxxx(t0)
+; CHECK-NEXT: mov 0:[[UV]].y{{.*}}(t0), 1:0.yyyy(t0)
+; CHECK-NEXT: mov 0:[[C:[0-9]+]].xyzw{{.*}}(t0), 7:14.xyzw(t0)
+; CHECK-NEXT: mov 6:0.x(t0), 0:[[C]].xxxx(t0)
+; CHECK: mov 6:1.z{{.*}}(t0), 0:[[UV]].xxxx(t0)
+; CHECK-NEXT: mov 6:1.w{{.*}}(t0), 0:[[UV]].yyyy(t0)
 define void @glsl_main() {
   %uv = load <2 x float>, <2 x float> addrspace(14)* @uv
   %c = call <4 x float> @"VEM::GetFragCoord"()

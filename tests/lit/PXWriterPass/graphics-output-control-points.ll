@@ -7,9 +7,9 @@ target triple = "zyt64"
 declare <4 x float> addrspace(35)* @"VEM::GETOCPBASE"(i32)
 
 ; CHECK-LABEL: record 0 kernel "main"
-; CHECK: op 287 dest 0:[[B:[0-9]+]].x(t4) dest2 0:[[B]].y{{.*}}
-; CHECK-NEXT: op 290 dest 23:0.xyzw{{.*}}(t0) src 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 0:{{[0-9]+}}.xyzw(t0)
-; CHECK-NEXT: op 140
+; CHECK: cp.out.base 0:[[B:[0-9]+]].x(t4), 0:[[B]].y{{.*}}
+; CHECK-NEXT: cp.out.st 23:0.xyzw{{.*}}(t0), 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 0:{{[0-9]+}}.xyzw(t0)
+; CHECK-NEXT: ret
 define void @main(i32 %i, <4 x float> %v) {
   %b = call <4 x float> addrspace(35)* @"VEM::GETOCPBASE"(i32 %i)
   store <4 x float> %v, <4 x float> addrspace(35)* %b

@@ -8,8 +8,8 @@ target triple = "zyt64"
 ; CHECK: record 0 kernel "glsl_main" link "glsl_main"
 ; CHECK: entryReturnIndex 13
 ; CHECK: insts 13
-; CHECK-NEXT: 0: op 145
-; CHECK: 12: op 140
+; CHECK-NEXT: 0: func
+; CHECK: 12: ret
 
 @colour = global <4 x float> zeroinitializer
 

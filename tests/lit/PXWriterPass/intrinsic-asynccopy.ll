@@ -6,15 +6,15 @@
 target triple = "zyt64"
 declare i32 @llvm.zyt.asynccopy(<4 x float> addrspace(3)*, <4 x float> addrspace(1)*, i32)
 ; CHECK-LABEL: record 0 kernel "guarded"
-; CHECK: op 155
-; CHECK-NEXT: op 75 dest [[Q:0:[0-9]+]].x(t5)
-; CHECK-NEXT: op 75 dest [[Q]].x(t5) src [[Q]].xxxx(t5)
-; CHECK-NEXT: op 160 src [[Q]].xxxx(t5)
-; CHECK-NEXT: op 137
-; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 15:0x10.xxxx(t5)
-; CHECK-NEXT: op 281 dest 20:{{.*}} src [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4), [[S]].xxxx(t5)
-; CHECK-NEXT: op 138
-; CHECK-NEXT: op 218 {{.*}}, 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK: label
+; CHECK-NEXT: or [[Q:0:[0-9]+]].x(t5)
+; CHECK-NEXT: or [[Q]].x(t5), [[Q]].xxxx(t5)
+; CHECK-NEXT: if [[Q]].xxxx(t5)
+; CHECK-NEXT: else
+; CHECK-NEXT: mov [[S:0:[0-9]+]].x(t5), 15:0x10.xxxx(t5)
+; CHECK-NEXT: async.to.l 20:{{.*}}, [[G:2:[0-9]+]].yyyy(t4), [[G]].xxxx(t4), [[S]].xxxx(t5)
+; CHECK-NEXT: endif
+; CHECK-NEXT: st.g{{.*}}, 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
 define spir_kernel void @guarded(<4 x float> addrspace(1)* %g, <4 x float> addrspace(3)* %l, <3 x float> addrspace(1)* %g3, <3 x float> addrspace(3)* %l3, i32 %n, i32 addrspace(1)* %o) {
 entry:
   %e = call i32 @llvm.zyt.asynccopy(<4 x float> addrspace(3)* %l, <4 x float> addrspace(1)* %g, i32 1)
@@ -24,8 +24,8 @@ entry:
 ; The name overloaded on its pointer types is the same intrinsic: the
 ; kernel gets the local ids its guard reads.
 ; CHECK-LABEL: record 1 kernel "overloaded"
-; CHECK: op 160
-; CHECK: op 281
+; CHECK: if
+; CHECK: async.to.l
 declare i32 @llvm.zyt.asynccopy.p3v4f32.p1v4f32(<4 x float> addrspace(3)*, <4 x float> addrspace(1)*, i32)
 define spir_kernel void @overloaded(<4 x float> addrspace(1)* %g, <4 x float> addrspace(3)* %l) {
 entry:
@@ -33,10 +33,10 @@ entry:
   ret void
 }
 ; CHECK-LABEL: record 2 kernel "small"
-; CHECK: op 155
-; CHECK-NEXT: op 190 dest [[S:0:[0-9]+]].x(t5) src 15:0x10.xxxx(t5)
-; CHECK-NEXT: op 281 dest 20:{{.*}} src {{.*}}, [[S]].xxxx(t5)
-; CHECK-NEXT: op 140
+; CHECK: label
+; CHECK-NEXT: mov [[S:0:[0-9]+]].x(t5), 15:0x10.xxxx(t5)
+; CHECK-NEXT: async.to.l 20:{{.*}},{{.*}}, [[S]].xxxx(t5)
+; CHECK-NEXT: ret
 define spir_kernel void @small(<4 x float> addrspace(1)* %g, <4 x float> addrspace(3)* %l) !reqd_work_group_size !1 {
 entry:
   %e = call i32 @llvm.zyt.asynccopy(<4 x float> addrspace(3)* %l, <4 x float> addrspace(1)* %g, i32 1)

@@ -11,20 +11,20 @@ target triple = "zyt64"
 ; CHECK-NEXT: relocations 0
 ; CHECK-NEXT: record 0 kernel "worker" link "_Z6workerPU3AS4v"
 ; CHECK: insts 3
-; CHECK-NEXT: 0: op 145 src 9:4294967295.xyzw(t0)
-; CHECK-NEXT: 1: op 155
-; CHECK-NEXT: 2: op 140
+; CHECK-NEXT: 0: func 9:-1.xyzw(t0)
+; CHECK-NEXT: 1: label
+; CHECK-NEXT: 2: ret
 ; CHECK-NEXT: record 1 kernel "alpha" link "alpha"
 ; CHECK: insts 3
-; CHECK-NEXT: 0: op 145
-; CHECK-NEXT: 1: op 155
-; CHECK-NEXT: 2: op 140
+; CHECK-NEXT: 0: func
+; CHECK-NEXT: 1: label
+; CHECK-NEXT: 2: ret
 ; CHECK-NEXT: record 2 kernel "zeta" link "zeta"
 ; CHECK: insts 4
-; CHECK-NEXT: 0: op 145
-; CHECK-NEXT: 1: op 155
-; CHECK-NEXT: 2: op 218
-; CHECK-NEXT: 3: op 140
+; CHECK-NEXT: 0: func
+; CHECK-NEXT: 1: label
+; CHECK-NEXT: 2: st.g
+; CHECK-NEXT: 3: ret
 ; CHECK-NOT: record
 
 define spir_kernel void @zeta(i32 addrspace(1)* %p) {

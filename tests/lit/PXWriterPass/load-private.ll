@@ -7,31 +7,31 @@ target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "loads"
 ; The array is only read: a private block of its own, address 0.
-; CHECK: op 190 dest 0:[[A:[0-9]+]].xy^0x2(t4) src 15:0x0.xxxx(t4)
-; CHECK-NEXT: op 1 dest 0:[[P:[0-9]+]].x(t4) dest2 0:[[P]].y^0x2(t4) src 0:[[A]].xxxx(t4), 0:[[A]].yyyy(t4), 2:0.xxxx(t4)
+; CHECK: mov 0:[[A:[0-9]+]].xy^0x2(t4), 15:0x0.xxxx(t4)
+; CHECK-NEXT: add.p 0:[[P:[0-9]+]].x(t4), 0:[[P]].y^0x2(t4), 0:[[A]].xxxx(t4), 0:[[A]].yyyy(t4), 2:0.xxxx(t4)
 ;   i16 at a run-time byte position, alignment 2.
-; CHECK-NEXT: op 76 dest 0:[[I:[0-9]+]].x(t5) src 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[Q:[0-9]+]].x(t5) src 14:0.xxxx(t5 b1 i6:[[I]])
-; CHECK-NEXT: op 71 dest 0:[[R:[0-9]+]].x(t5) src 0:[[P]].xxxx(t4), 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 72 dest 0:[[S:[0-9]+]].x(t5) src 0:[[R]].xxxx(t5), 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 76 dest 0:[[Q]].x(t5) src 0:[[Q]].xxxx(t5), 0:[[S]].xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[X:[0-9]+]].x(t6) src 0:[[Q]].xxxx(t5), 15:0xffff.xxxx(t5)
-; CHECK-NEXT: op 76 dest 0:{{[0-9]+}}.x(t6) src 0:[[X]].xxxx(t6), 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 71 dest {{.*}} 15:0xffff.xxxx(t5)
+; CHECK-NEXT: lshr 0:[[I:[0-9]+]].x(t5), 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov 0:[[Q:[0-9]+]].x(t5), 14:0.xxxx(t5 b1 i6:[[I]])
+; CHECK-NEXT: and 0:[[R:[0-9]+]].x(t5), 0:[[P]].xxxx(t4), 15:0x3.xxxx(t5)
+; CHECK-NEXT: shl 0:[[S:[0-9]+]].x(t5), 0:[[R]].xxxx(t5), 15:0x3.xxxx(t5)
+; CHECK-NEXT: lshr 0:[[Q]].x(t5), 0:[[Q]].xxxx(t5), 0:[[S]].xxxx(t5)
+; CHECK-NEXT: and 0:[[X:[0-9]+]].x(t6), 0:[[Q]].xxxx(t5), 15:0xffff.xxxx(t5)
+; CHECK-NEXT: lshr 0:{{[0-9]+}}.x(t6), 0:[[X]].xxxx(t6), 15:0x0.xxxx(t5)
+; CHECK-NEXT: and {{.*}} 15:0xffff.xxxx(t5)
 ;   i32 at byte 4, alignment 4: one move.
-; CHECK-NEXT: op 1 dest 0:[[P4:[0-9]+]].x(t4) {{.*}} 15:0x4.xxxx(t4)
-; CHECK-NEXT: op 76 dest 0:[[I4:[0-9]+]].x(t5) src 0:[[P4]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 14:0.xxxx(t4 b1 i6:[[I4]])
+; CHECK-NEXT: add.p 0:[[P4:[0-9]+]].x(t4){{.*}} 15:0x4.xxxx(t4)
+; CHECK-NEXT: lshr 0:[[I4:[0-9]+]].x(t5), 0:[[P4]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov 0:{{[0-9]+}}.x(t4), 14:0.xxxx(t4 b1 i6:[[I4]])
 ;   { i8, i32 }: two words, member 0 shifted by 0 and masked with 0xff,
 ;   member 1 (at byte 4) moved.
-; CHECK-NEXT: op 76 dest 0:[[IS:[0-9]+]].x(t5) src 0:[[A]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[W:[0-9]+]].x({{.*}}) src 14:0.xxxx({{.*}} b1 i6:[[IS]])
-; CHECK-NEXT: op 76 dest 0:[[IS1:[0-9]+]].x(t5) src 0:[[A]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[W]].y^0x2({{.*}}) src 14:0.yyyy({{.*}} b1 i6:[[IS1]])
-; CHECK-NEXT: op 76 dest 0:[[U:[0-9]+]].x({{.*}}) src 0:[[W]].xxxx({{.*}}), 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[U]].x({{.*}}) src 0:[[U]].xxxx({{.*}}), 15:0xff.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[U]].y^0x2({{.*}}) src 0:[[W]].yyyy({{.*}})
-; CHECK-NEXT: op 140
+; CHECK-NEXT: lshr 0:[[IS:[0-9]+]].x(t5), 0:[[A]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov 0:[[W:[0-9]+]].x({{.*}}), 14:0.xxxx({{.*}} b1 i6:[[IS]])
+; CHECK-NEXT: lshr 0:[[IS1:[0-9]+]].x(t5), 0:[[A]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov 0:[[W]].y^0x2({{.*}}), 14:0.yyyy({{.*}} b1 i6:[[IS1]])
+; CHECK-NEXT: lshr 0:[[U:[0-9]+]].x({{.*}}), 0:[[W]].xxxx({{.*}}), 15:0x0.xxxx(t5)
+; CHECK-NEXT: and 0:[[U]].x({{.*}}), 0:[[U]].xxxx({{.*}}), 15:0xff.xxxx(t5)
+; CHECK-NEXT: mov 0:[[U]].y^0x2({{.*}}), 0:[[W]].yyyy({{.*}})
+; CHECK-NEXT: ret
 define spir_kernel void @loads(i32 %i) {
   %bytes = alloca [16 x i8], align 4
   %p = getelementptr [16 x i8], [16 x i8]* %bytes, i32 0, i32 %i

@@ -21,46 +21,46 @@ target triple = "zyt64"
 ; CHECK-LABEL: record 0 kernel "locals"
 ;   @c3 at 0, @ro its own buffer at 0, @init at 4 (stored: two words),
 ;   @zero at 12, @h at 20.
-; CHECK: op 190 dest 0:[[C3:[0-9]+]].x(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[C3]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[RO:[0-9]+]].x(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[RO]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[IN:[0-9]+]].x(t4) src 15:0x4.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[IN]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[IMG:[0-9]+]].x(t5) src 15:0x7.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[IMG]].y^0x2(t5) src 15:0x9.xxxx(t5)
-; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[IMG]].xyxy(t5), 15:0x10.xxxx(t5), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[ZE:[0-9]+]].x(t4) src 15:0xc.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[ZE]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[H:[0-9]+]].x(t4) src 15:0x14.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[H]].y^0x2(t4) src 15:0x0.xxxx(t5)
+; CHECK: mov 0:[[C3:[0-9]+]].x(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[C3]].y^0x2(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[RO:[0-9]+]].x(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[RO]].y^0x2(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[IN:[0-9]+]].x(t4), 15:0x4.xxxx(t5)
+; CHECK-NEXT: mov 0:[[IN]].y^0x2(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[IMG:[0-9]+]].x(t5), 15:0x7.xxxx(t5)
+; CHECK-NEXT: mov 0:[[IMG]].y^0x2(t5), 15:0x9.xxxx(t5)
+; CHECK-NEXT: l.xfer 20:0.x(t4), 0:[[IMG]].xyxy(t5), 15:0x10.xxxx(t5), 15:0x2.xxxx(t5)
+; CHECK-NEXT: mov 0:[[ZE:[0-9]+]].x(t4), 15:0xc.xxxx(t5)
+; CHECK-NEXT: mov 0:[[ZE]].y^0x2(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[H:[0-9]+]].x(t4), 15:0x14.xxxx(t5)
+; CHECK-NEXT: mov 0:[[H]].y^0x2(t4), 15:0x0.xxxx(t5)
 ;   @text at 22: two words of bytes.
-; CHECK-NEXT: op 190 dest 0:[[TX:[0-9]+]].x(t4) src 15:0x16.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[TX]].y^0x2(t4) src 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[TI:[0-9]+]].x(t5) src 15:0x64636261.xxxx(t5)
-; CHECK-NEXT: op 190 dest 0:[[TI]].y^0x2(t5) src 15:0x6665.xxxx(t5)
-; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[TI]].xyxy(t5), 15:0x58.xxxx(t5), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 155
-; CHECK: op 327 dest 20:0.x(t4) src {{.*}}(t9), 0:{{[0-9]+}}.xxxx(t4), 15:0x1.xxxx(t5)
-; CHECK: op 327 dest 20:0.x(t4) src {{.*}}(t6), 0:[[H]].xxxx(t4), 15:0x1.xxxx(t5)
+; CHECK-NEXT: mov 0:[[TX:[0-9]+]].x(t4), 15:0x16.xxxx(t5)
+; CHECK-NEXT: mov 0:[[TX]].y^0x2(t4), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov 0:[[TI:[0-9]+]].x(t5), 15:0x64636261.xxxx(t5)
+; CHECK-NEXT: mov 0:[[TI]].y^0x2(t5), 15:0x6665.xxxx(t5)
+; CHECK-NEXT: l.xfer 20:0.x(t4), 0:[[TI]].xyxy(t5), 15:0x58.xxxx(t5), 15:0x2.xxxx(t5)
+; CHECK-NEXT: label
+; CHECK: l.xfer 20:0.x(t4), {{.*}}(t9), 0:{{[0-9]+}}.xxxx(t4), 15:0x1.xxxx(t5)
+; CHECK: l.xfer 20:0.x(t4), {{.*}}(t6), 0:[[H]].xxxx(t4), 15:0x1.xxxx(t5)
 ;   The read-only variable is read from buffer 1.
-; CHECK: op 6 {{.*}} 0:[[RO]].xxxx(t4 b1), 0:[[RO]].yyyy(t4 b1)
-; CHECK-NEXT: op 327 dest {{.*}} src 20:0.xxxx(t4 b1),
+; CHECK: mad.p {{.*}} 0:[[RO]].xxxx(t4 b1), 0:[[RO]].yyyy(t4 b1)
+; CHECK-NEXT: l.xfer{{.*}}, 20:0.xxxx(t4 b1),
 
 ; PTR32-LABEL: record 0 kernel "locals"
-; PTR32: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x0.xxxx(t5)
-; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x0.xxxx(t5)
-; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x4.xxxx(t5)
-; PTR32-NEXT: op 190 {{.*}} src 15:0x7.xxxx(t5)
-; PTR32-NEXT: op 190 {{.*}} src 15:0x9.xxxx(t5)
-; PTR32-NEXT: op 327
-; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0xc.xxxx(t5)
-; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x14.xxxx(t5)
-; PTR32-NEXT: op 190 dest 0:{{[0-9]+}}.x(t4) src 15:0x16.xxxx(t5)
-; PTR32: op 155
+; PTR32: mov 0:{{[0-9]+}}.x(t4), 15:0x0.xxxx(t5)
+; PTR32-NEXT: mov 0:{{[0-9]+}}.x(t4), 15:0x0.xxxx(t5)
+; PTR32-NEXT: mov 0:{{[0-9]+}}.x(t4), 15:0x4.xxxx(t5)
+; PTR32-NEXT: mov {{.*}} 15:0x7.xxxx(t5)
+; PTR32-NEXT: mov {{.*}} 15:0x9.xxxx(t5)
+; PTR32-NEXT: l.xfer
+; PTR32-NEXT: mov 0:{{[0-9]+}}.x(t4), 15:0xc.xxxx(t5)
+; PTR32-NEXT: mov 0:{{[0-9]+}}.x(t4), 15:0x14.xxxx(t5)
+; PTR32-NEXT: mov 0:{{[0-9]+}}.x(t4), 15:0x16.xxxx(t5)
+; PTR32: label
 
 ; BUFFERS255: record 0 kernel "buffers255"
-; BUFFERS255: src 20:0.xxxx(t4 b255)
+; BUFFERS255: , 20:0.xxxx(t4 b255)
 ; BUFFERS256: error: Kernel "buffers256" uses more than 255 local buffers.
 ; BUFFERS256-NOT: error
 define spir_kernel void @locals(i32 addrspace(1)* %out, i32 %i) {

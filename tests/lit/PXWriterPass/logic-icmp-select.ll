@@ -7,30 +7,30 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "icmps"
-; CHECK: op 155
+; CHECK: label
 ;   sgt: b < a, signed.
-; CHECK-NEXT: op 57 dest 0:[[SGT:[0-9]+]].x(t4) src [[B:2:[0-9]+]].xxxx(t4), [[A:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: lt 0:[[SGT:[0-9]+]].x(t4), [[B:2:[0-9]+]].xxxx(t4), [[A:2:[0-9]+]].xxxx(t4)
 ;   ult: a < b, unsigned.
-; CHECK-NEXT: op 57 dest 0:[[ULT:[0-9]+]].x(t5) src [[A]].xxxx(t5), [[B]].xxxx(t5)
+; CHECK-NEXT: lt 0:[[ULT:[0-9]+]].x(t5), [[A]].xxxx(t5), [[B]].xxxx(t5)
 ;   uge on i64: four sources, then 1 / 0 for the zext.
-; CHECK-NEXT: op 305 dest 0:[[UGE:[0-9]+]].x(t5) src [[W:2:[0-9]+]].xxxx(t5), [[W]].yyyy(t5), [[V:2:[0-9]+]].xxxx(t5), [[V]].yyyy(t5)
-; CHECK-NEXT: op 63 dest 0:[[UGE]].x(t5) src 0:[[UGE]].xxxx(t5), 15:0x1.xxxx(t5), 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 190 dest {{.*}} src 0:[[UGE]].xxxx(t5)
+; CHECK-NEXT: ge64 0:[[UGE:[0-9]+]].x(t5), [[W:2:[0-9]+]].xxxx(t5), [[W]].yyyy(t5), [[V:2:[0-9]+]].xxxx(t5), [[V]].yyyy(t5)
+; CHECK-NEXT: sel 0:[[UGE]].x(t5), 0:[[UGE]].xxxx(t5), 15:0x1.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: mov{{.*}}, 0:[[UGE]].xxxx(t5)
 ;   ne on <2 x i64>: one compare per element.
-; CHECK-NEXT: op 303 dest 0:[[NE:[0-9]+]].x(t4) src [[P:2:[0-9]+]].xxxx(t4), [[P]].yyyy(t4), [[Q:2:[0-9]+]].xxxx(t4), [[Q]].yyyy(t4)
-; CHECK-NEXT: op 303 dest 0:[[NE]].y^0x2(t4) src [[P]].zzzz(t4), [[P]].wwww(t4), [[Q]].zzzz(t4), [[Q]].wwww(t4)
+; CHECK-NEXT: ne64 0:[[NE:[0-9]+]].x(t4), [[P:2:[0-9]+]].xxxx(t4), [[P]].yyyy(t4), [[Q:2:[0-9]+]].xxxx(t4), [[Q]].yyyy(t4)
+; CHECK-NEXT: ne64 0:[[NE]].y^0x2(t4), [[P]].zzzz(t4), [[P]].wwww(t4), [[Q]].zzzz(t4), [[Q]].wwww(t4)
 ;   sext of the raw sgt mask.
-; CHECK-NEXT: op 63 dest {{.*}} src 0:[[SGT]].xxxx(t4), 15:0xffffffff.xxxx(t5), 15:0x0.xxxx(t5)
-; CHECK-NEXT: op 63 dest {{.*}} src 0:[[ULT]].xxxx(t4), [[A]].xxxx(t4), [[B]].xxxx(t4)
+; CHECK-NEXT: sel{{.*}}, 0:[[SGT]].xxxx(t4), 15:0xffffffff.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK-NEXT: sel{{.*}}, 0:[[ULT]].xxxx(t4), [[A]].xxxx(t4), [[B]].xxxx(t4)
 ;   i64 select on one condition: both words.
-; CHECK-NEXT: op 63 dest 0:[[S:[0-9]+]].x(t4) src [[C:2:[0-9]+]].xxxx(t4), [[W]].xxxx(t4), [[V]].xxxx(t4)
-; CHECK-NEXT: op 63 dest 0:[[S]].y^0x2(t4) src [[C]].xxxx(t4), [[W]].yyyy(t4), [[V]].yyyy(t4)
+; CHECK-NEXT: sel 0:[[S:[0-9]+]].x(t4), [[C:2:[0-9]+]].xxxx(t4), [[W]].xxxx(t4), [[V]].xxxx(t4)
+; CHECK-NEXT: sel 0:[[S]].y^0x2(t4), [[C]].xxxx(t4), [[W]].yyyy(t4), [[V]].yyyy(t4)
 ;   <2 x i64> select: element k's condition for words 2k and 2k + 1.
-; CHECK-NEXT: op 63 dest 0:[[S:[0-9]+]].x(t4) src 0:[[NE]].xxxx(t4), [[P]].xxxx(t4), [[Q]].xxxx(t4)
-; CHECK-NEXT: op 63 dest 0:[[S]].y^0x2(t4) src 0:[[NE]].xxxx(t4), [[P]].yyyy(t4), [[Q]].yyyy(t4)
-; CHECK-NEXT: op 63 dest 0:[[S]].z^0x4(t4) src 0:[[NE]].yyyy(t4), [[P]].zzzz(t4), [[Q]].zzzz(t4)
-; CHECK-NEXT: op 63 dest 0:[[S]].w^0x6(t4) src 0:[[NE]].yyyy(t4), [[P]].wwww(t4), [[Q]].wwww(t4)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: sel 0:[[S:[0-9]+]].x(t4), 0:[[NE]].xxxx(t4), [[P]].xxxx(t4), [[Q]].xxxx(t4)
+; CHECK-NEXT: sel 0:[[S]].y^0x2(t4), 0:[[NE]].xxxx(t4), [[P]].yyyy(t4), [[Q]].yyyy(t4)
+; CHECK-NEXT: sel 0:[[S]].z^0x4(t4), 0:[[NE]].yyyy(t4), [[P]].zzzz(t4), [[Q]].zzzz(t4)
+; CHECK-NEXT: sel 0:[[S]].w^0x6(t4), 0:[[NE]].yyyy(t4), [[P]].wwww(t4), [[Q]].wwww(t4)
+; CHECK-NEXT: ret
 define spir_kernel void @icmps(i32 %a, i32 %b, i64 %w, i64 %v, <2 x i64> %p, <2 x i64> %q, i1 %c) {
   %sgt = icmp sgt i32 %a, %b
   %ult = icmp ult i32 %a, %b

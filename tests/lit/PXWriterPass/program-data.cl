@@ -87,8 +87,8 @@ kernel void use(global int *out) {
 // CHECK-NEXT: 00b0: 00 00 00 00 00 00
 // CHECK-NEXT: relocations 5 32 64 72 88 174
 // CHECK: record 0 kernel "use" link "use"
-// CHECK: 0: op 145 src 9:4294967295
-// CHECK: op 140
+// CHECK: 0: func 9:-1
+// CHECK: ret
 // CHECK: program data matches the data layout: 14 globals, 182 bytes, 5 relocations
 
 // With 32-bit pointers the slots are four bytes.

@@ -4,8 +4,8 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "k"
-; CHECK: op 20 dest
-; CHECK: op 20 dest
+; CHECK: round
+; CHECK: round
 define spir_kernel void @k(float addrspace(1)* %out, float %f) {
 entry:
   %a = call float @llvm.roundeven.f32(float %f)

@@ -7,36 +7,36 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "shuffles"
-; CHECK: op 155
-; CHECK-NEXT: op 0 dest 0:[[V:[0-9]+]].xyzw^0x6(t0) src [[IN:2:[0-9]+]].xyzw(t0), [[IN]].xyzw(t0)
+; CHECK: label
+; CHECK-NEXT: add 0:[[V:[0-9]+]].xyzw^0x6(t0), [[IN:2:[0-9]+]].xyzw(t0), [[IN]].xyzw(t0)
 ;   %id and %sub write nothing; the identity of an argument is a move.
-; CHECK-NEXT: op 190 dest 0:{{[0-9]+}}.xyzw^0x6(t0) src [[IN]].xyzw(t0)
+; CHECK-NEXT: mov 0:{{[0-9]+}}.xyzw^0x6(t0), [[IN]].xyzw(t0)
 ;   %gen: <3, 4, undef, 0>.
-; CHECK-NEXT: op 190 dest 0:[[G:[0-9]+]].x(t0) src 0:[[V]].wwww(t0)
-; CHECK-NEXT: op 190 dest 0:[[G]].y^0x2(t0) src [[IN]].xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[G]].z^0x4(t0) src 15:0x0.xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[G]].w^0x6(t0) src 0:[[V]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[G:[0-9]+]].x(t0), 0:[[V]].wwww(t0)
+; CHECK-NEXT: mov 0:[[G]].y^0x2(t0), [[IN]].xxxx(t0)
+; CHECK-NEXT: mov 0:[[G]].z^0x4(t0), 15:0x0.xxxx(t0)
+; CHECK-NEXT: mov 0:[[G]].w^0x6(t0), 0:[[V]].xxxx(t0)
 ;   Swapping two 64-bit elements moves both words of each.
-; CHECK-NEXT: op 2 dest 0:[[W:[0-9]+]].x(t4)
-; CHECK-NEXT: op 2 dest 0:[[W]].z^0x4(t4)
-; CHECK-NEXT: op 190 dest 0:[[S:[0-9]+]].x(t4) src 0:[[W]].zzzz(t4)
-; CHECK-NEXT: op 190 dest 0:[[S]].y^0x2(t4) src 0:[[W]].wwww(t4)
-; CHECK-NEXT: op 190 dest 0:[[S]].z^0x4(t4) src 0:[[W]].xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[S]].w^0x6(t4) src 0:[[W]].yyyy(t4)
+; CHECK-NEXT: add64 0:[[W:[0-9]+]].x(t4)
+; CHECK-NEXT: add64 0:[[W]].z^0x4(t4)
+; CHECK-NEXT: mov 0:[[S:[0-9]+]].x(t4), 0:[[W]].zzzz(t4)
+; CHECK-NEXT: mov 0:[[S]].y^0x2(t4), 0:[[W]].wwww(t4)
+; CHECK-NEXT: mov 0:[[S]].z^0x4(t4), 0:[[W]].xxxx(t4)
+; CHECK-NEXT: mov 0:[[S]].w^0x6(t4), 0:[[W]].yyyy(t4)
 ;   %e2 is a view; element 1 of the i64 vector takes two moves.
-; CHECK-NEXT: op 190 dest 0:[[E:[0-9]+]].x(t4) src 0:[[W]].zzzz(t4)
-; CHECK-NEXT: op 190 dest 0:[[E]].y^0x2(t4) src 0:[[W]].wwww(t4)
+; CHECK-NEXT: mov 0:[[E:[0-9]+]].x(t4), 0:[[W]].zzzz(t4)
+; CHECK-NEXT: mov 0:[[E]].y^0x2(t4), 0:[[W]].wwww(t4)
 ;   %v has other uses: copied, then element 0 written.
-; CHECK-NEXT: op 190 dest 0:[[INS:[0-9]+]].xyzw^0x6(t0) src 0:[[V]].xyzw(t0)
-; CHECK-NEXT: op 190 dest 0:[[INS]].x(t0) src 0:[[V]].zzzz(t0)
+; CHECK-NEXT: mov 0:[[INS:[0-9]+]].xyzw^0x6(t0), 0:[[V]].xyzw(t0)
+; CHECK-NEXT: mov 0:[[INS]].x(t0), 0:[[V]].zzzz(t0)
 ;   %single has one use: written in place.
-; CHECK-NEXT: op 0 dest 0:[[SINGLE:[0-9]+]].xyzw^0x6(t0)
-; CHECK-NEXT: op 190 dest 0:[[SINGLE]].w^0x6(t0) src 15:0x3f800000.xxxx(t0)
+; CHECK-NEXT: add 0:[[SINGLE:[0-9]+]].xyzw^0x6(t0)
+; CHECK-NEXT: mov 0:[[SINGLE]].w^0x6(t0), 15:0x3f800000.xxxx(t0)
 ;   An element of constant data is moved from its immediate.
-; CHECK-NEXT: op 190 dest 0:[[K:[0-9]+]].x(t4) src 15:0x7.xxxx(t4)
-; CHECK-NEXT: op 190 dest 0:[[AGG:[0-9]+]].xy^0x2(t0) src 15:0x0.xxxx(t0)
-; CHECK-NEXT: op 190 dest 0:[[AGG]].x(t4) src 0:[[K]].xxxx(t4)
-; CHECK-NEXT: op 140
+; CHECK-NEXT: mov 0:[[K:[0-9]+]].x(t4), 15:0x7.xxxx(t4)
+; CHECK-NEXT: mov 0:[[AGG:[0-9]+]].xy^0x2(t0), 15:0x0.xxxx(t0)
+; CHECK-NEXT: mov 0:[[AGG]].x(t4), 0:[[K]].xxxx(t4)
+; CHECK-NEXT: ret
 define spir_kernel void @shuffles(<4 x float> %in, <2 x i64> %w, <4 x i32> %u) {
   %v = fadd <4 x float> %in, %in
   %id = shufflevector <4 x float> %v, <4 x float> undef, <4 x i32> <i32 0, i32 1, i32 undef, i32 3>

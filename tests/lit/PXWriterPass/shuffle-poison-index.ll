@@ -5,11 +5,11 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "oob"
-; CHECK: op 155
-; CHECK-NEXT: op 0 dest 0:[[W:[0-9]+]].xyzw^0x6(t4)
-; CHECK-NEXT: op 190 dest 0:{{[0-9]+}}.xyzw^0x6(t4) src 0:[[W]].xyzw(t4)
-; CHECK-NEXT: op 0 dest 0:{{[0-9]+}}.x(t4) src 15:0x0.xxxx(t5), [[X:2:[0-9]+]].xxxx(t4)
-; CHECK-NEXT: op 140
+; CHECK: label
+; CHECK-NEXT: add 0:[[W:[0-9]+]].xyzw^0x6(t4)
+; CHECK-NEXT: mov 0:{{[0-9]+}}.xyzw^0x6(t4), 0:[[W]].xyzw(t4)
+; CHECK-NEXT: add 0:{{[0-9]+}}.x(t4), 15:0x0.xxxx(t5), [[X:2:[0-9]+]].xxxx(t4)
+; CHECK-NEXT: ret
 define spir_kernel void @oob(<4 x i32> %v, i32 %x) {
   %w = add <4 x i32> %v, %v
   %e = extractelement <4 x i32> %w, i32 9

@@ -8,27 +8,27 @@
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/private-atomic.ll 2>&1 | FileCheck %s --check-prefix=PRIVATE
 
 ; CHECK-LABEL: record 0 kernel "memory"
-; CHECK: op 6 dest 0:[[L:[0-9]+]].x(t4)
+; CHECK: mad.p 0:[[L:[0-9]+]].x(t4)
 ;   <2 x i16>, alignment 1: one word in four bytes.
-; CHECK: op 75 dest 0:[[V:[0-9]+]].x(t4)
-; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[V]].xxxx(t10), 0:[[L]].xxxx(t4), 15:0x4.xxxx(t5) flags 0x0/
+; CHECK: or 0:[[V:[0-9]+]].x(t4)
+; CHECK-NEXT: l.xfer 20:0.x(t4), 0:[[V]].xxxx(t10), 0:[[L]].xxxx(t4), 15:0x4.xxxx(t5){{( precise)?( aux| scope| line|$)}}
 ;   The same with alignment 2: two 16-bit halves.
-; CHECK: op 75 dest 0:[[V2:[0-9]+]].x(t4)
-; CHECK-NEXT: op 327 dest 20:0.x(t4) src 0:[[V2]].xxxx(t7), 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5) flags 0x0/
+; CHECK: or 0:[[V2:[0-9]+]].x(t4)
+; CHECK-NEXT: l.xfer 20:0.x(t4), 0:[[V2]].xxxx(t7), 0:[[L]].xxxx(t4), 15:0x2.xxxx(t5){{( precise)?( aux| scope| line|$)}}
 ;   Generic i32, alignment 2.
-; CHECK-NEXT: op 220 src 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t7) flags 0x0/
-; CHECK-NEXT: op 76 dest 0:[[HI:[0-9]+]].x(t5) src 2:3.xxxx(t5), 15:0x10.xxxx(t5)
-; CHECK-NEXT: op 6 dest 0:[[A:[0-9]+]].x(t4) dest2 0:[[A]].y^0x2(t4) src 15:0x1.xxxx(t5), 15:0x2.xxxx(t5), 2:1.xxxx(t4), 2:1.yyyy(t4)
-; CHECK-NEXT: op 220 src 0:[[A]].yyyy(t4), 0:[[A]].xxxx(t4), 15:0x1.xxxx(t5), 0:[[HI]].xxxx(t7) flags 0x0/
+; CHECK-NEXT: st.gen 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t7){{( precise)?( aux| scope| line|$)}}
+; CHECK-NEXT: lshr 0:[[HI:[0-9]+]].x(t5), 2:3.xxxx(t5), 15:0x10.xxxx(t5)
+; CHECK-NEXT: mad.p 0:[[A:[0-9]+]].x(t4), 0:[[A]].y^0x2(t4), 15:0x1.xxxx(t5), 15:0x2.xxxx(t5), 2:1.xxxx(t4), 2:1.yyyy(t4)
+; CHECK-NEXT: st.gen 0:[[A]].yyyy(t4), 0:[[A]].xxxx(t4), 15:0x1.xxxx(t5), 0:[[HI]].xxxx(t7){{( precise)?( aux| scope| line|$)}}
 ;   Global i32, alignment 2: one store.
-; CHECK-NEXT: op 218 src 2:0.yyyy(t4), 2:0.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5) flags 0x0/
+; CHECK-NEXT: st.g 2:0.yyyy(t4), 2:0.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5){{( precise)?( aux| scope| line|$)}}
 ;   Atomic: release at work-group scope (0x40 | 0x800), sequentially
 ;   consistent at system scope (0x100 | 0x1000), monotonic (0x10 | 0x1000).
-; CHECK-NEXT: op 218 src 2:0.yyyy(t4), 2:0.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), {{.*}} flags 0x840/
-; CHECK-NEXT: op 327 dest 20:0.x(t4) src 2:3.xxxx(t4), 0:[[L]].xxxx(t4), 15:0x1.xxxx(t5) flags 0x1100/
-; CHECK-NEXT: op 220 src 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t4) flags 0x1010/
-; CHECK-NEXT: op 218 {{.*}} flags 0x4/
-; CHECK-NEXT: op 140
+; CHECK-NEXT: st.g 2:0.yyyy(t4), 2:0.xxxx(t4), 15:0x1.xxxx(t5), 15:0x3.xxxx(t5), 2:3.xxxx(t4), {{.*}} flags 0x840/
+; CHECK-NEXT: l.xfer 20:0.x(t4), 2:3.xxxx(t4), 0:[[L]].xxxx(t4), 15:0x1.xxxx(t5) flags 0x1100/
+; CHECK-NEXT: st.gen 2:1.yyyy(t4), 2:1.xxxx(t4), 15:0x1.xxxx(t5), 2:3.xxxx(t4) flags 0x1010/
+; CHECK-NEXT: st.g {{.*}} flags 0x4/
+; CHECK-NEXT: ret
 
 ; PRIVATE: error: Internal error: an atomic store to address space 0 in function "atomic".
 

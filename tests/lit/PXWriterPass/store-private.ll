@@ -7,36 +7,36 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "stores"
-; CHECK: op 1 dest 0:[[P:[0-9]+]].x(t4) dest2 0:[[P]].y^0x2(t4) src {{.*}}, 2:0.xxxx(t4)
+; CHECK: add.p 0:[[P:[0-9]+]].x(t4), 0:[[P]].y^0x2(t4),{{.*}}, 2:0.xxxx(t4)
 ;   i8, alignment 1, byte position known at run time.
-; CHECK-NEXT: op 71 dest 0:[[C:[0-9]+]].x(t9) src 2:1.xxxx(t9), 15:0xff.xxxx(t5)
-; CHECK-NEXT: op 76 dest 0:[[I:[0-9]+]].x(t5) src 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[D:[0-9]+]].x(t5) src 0:[[C]].xxxx(t5), 15:0xff.xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[Q:[0-9]+]].x(t5) src 0:[[P]].xxxx(t4), 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 72 dest 0:[[S:[0-9]+]].x(t5) src 0:[[Q]].xxxx(t5), 15:0x3.xxxx(t5)
-; CHECK-NEXT: op 72 dest 0:[[M:[0-9]+]].x(t5) src 15:0xff.xxxx(t5), 0:[[S]].xxxx(t5)
-; CHECK-NEXT: op 74 dest 0:[[M]].x(t5) src 0:[[M]].xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[K:[0-9]+]].x(t5) src 14:0.xxxx(t5 i6:[[I]]), 0:[[M]].xxxx(t5)
-; CHECK-NEXT: op 72 dest 0:[[D]].x(t5) src 0:[[D]].xxxx(t5), 0:[[S]].xxxx(t5)
-; CHECK-NEXT: op 75 dest 14:0.x(t5 i6:[[I]]) src 0:[[K]].xxxx(t5), 0:[[D]].xxxx(t5)
+; CHECK-NEXT: and 0:[[C:[0-9]+]].x(t9), 2:1.xxxx(t9), 15:0xff.xxxx(t5)
+; CHECK-NEXT: lshr 0:[[I:[0-9]+]].x(t5), 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: and 0:[[D:[0-9]+]].x(t5), 0:[[C]].xxxx(t5), 15:0xff.xxxx(t5)
+; CHECK-NEXT: and 0:[[Q:[0-9]+]].x(t5), 0:[[P]].xxxx(t4), 15:0x3.xxxx(t5)
+; CHECK-NEXT: shl 0:[[S:[0-9]+]].x(t5), 0:[[Q]].xxxx(t5), 15:0x3.xxxx(t5)
+; CHECK-NEXT: shl 0:[[M:[0-9]+]].x(t5), 15:0xff.xxxx(t5), 0:[[S]].xxxx(t5)
+; CHECK-NEXT: not 0:[[M]].x(t5), 0:[[M]].xxxx(t5)
+; CHECK-NEXT: and 0:[[K:[0-9]+]].x(t5), 14:0.xxxx(t5 i6:[[I]]), 0:[[M]].xxxx(t5)
+; CHECK-NEXT: shl 0:[[D]].x(t5), 0:[[D]].xxxx(t5), 0:[[S]].xxxx(t5)
+; CHECK-NEXT: or 14:0.x(t5 i6:[[I]]), 0:[[K]].xxxx(t5), 0:[[D]].xxxx(t5)
 ;   i8 at byte 4, alignment 4: the mask is fixed.
-; CHECK-NEXT: op 1 dest 0:[[P4:[0-9]+]].x(t4) {{.*}} 15:0x4.xxxx(t4)
-; CHECK-NEXT: op 71 {{.*}} 15:0xff.xxxx(t5)
-; CHECK-NEXT: op 76 dest 0:[[I4:[0-9]+]].x(t5) src 0:[[P4]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[D4:[0-9]+]].x(t5) {{.*}} 15:0xff.xxxx(t5)
-; CHECK-NEXT: op 71 dest 14:0.x(t5 i6:[[I4]]) src 14:0.xxxx(t5 i6:[[I4]]), 15:0xffffff00.xxxx(t5)
-; CHECK-NEXT: op 75 dest 14:0.x(t5 i6:[[I4]]) src 14:0.xxxx(t5 i6:[[I4]]), 0:[[D4]].xxxx(t5)
+; CHECK-NEXT: add.p 0:[[P4:[0-9]+]].x(t4){{.*}} 15:0x4.xxxx(t4)
+; CHECK-NEXT: and {{.*}} 15:0xff.xxxx(t5)
+; CHECK-NEXT: lshr 0:[[I4:[0-9]+]].x(t5), 0:[[P4]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: and 0:[[D4:[0-9]+]].x(t5){{.*}} 15:0xff.xxxx(t5)
+; CHECK-NEXT: and 14:0.x(t5 i6:[[I4]]), 14:0.xxxx(t5 i6:[[I4]]), 15:0xffffff00.xxxx(t5)
+; CHECK-NEXT: or 14:0.x(t5 i6:[[I4]]), 14:0.xxxx(t5 i6:[[I4]]), 0:[[D4]].xxxx(t5)
 ;   i32, alignment 2: two 16-bit pieces at bytes 0 and 2.
-; CHECK: op 71 {{.*}} src 2:2.xxxx(t5), 15:0xffff.xxxx(t5)
-; CHECK: op 75 dest 14:0.x
-; CHECK-NEXT: op 76 dest 0:[[HI:[0-9]+]].x(t5) src 2:2.xxxx(t5), 15:0x10.xxxx(t5)
-; CHECK-NEXT: op 0 dest 0:[[A2:[0-9]+]].x(t5) src 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 76 dest 0:[[A2]].x(t5) src 0:[[A2]].xxxx(t5), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 71 {{.*}} src 0:[[HI]].xxxx(t5), 15:0xffff.xxxx(t5)
-; CHECK-NEXT: op 0 dest 0:[[B2:[0-9]+]].x(t5) src 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
-; CHECK-NEXT: op 71 dest 0:[[B2]].x(t5) src 0:[[B2]].xxxx(t5), 15:0x3.xxxx(t5)
-; CHECK: op 75 dest 14:0.x(t5 i6:[[A2]])
-; CHECK-NEXT: op 140
+; CHECK: and {{.*}} 2:2.xxxx(t5), 15:0xffff.xxxx(t5)
+; CHECK: or 14:0.x
+; CHECK-NEXT: lshr 0:[[HI:[0-9]+]].x(t5), 2:2.xxxx(t5), 15:0x10.xxxx(t5)
+; CHECK-NEXT: add 0:[[A2:[0-9]+]].x(t5), 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: lshr 0:[[A2]].x(t5), 0:[[A2]].xxxx(t5), 15:0x2.xxxx(t5)
+; CHECK-NEXT: and {{.*}} 0:[[HI]].xxxx(t5), 15:0xffff.xxxx(t5)
+; CHECK-NEXT: add 0:[[B2:[0-9]+]].x(t5), 0:[[P]].xxxx(t4), 15:0x2.xxxx(t5)
+; CHECK-NEXT: and 0:[[B2]].x(t5), 0:[[B2]].xxxx(t5), 15:0x3.xxxx(t5)
+; CHECK: or 14:0.x(t5 i6:[[A2]])
+; CHECK-NEXT: ret
 define spir_kernel void @stores(i32 %i, i8 %c, i32 %w) {
   %bytes = alloca [16 x i8], align 4
   %p = getelementptr [16 x i8], [16 x i8]* %bytes, i32 0, i32 %i

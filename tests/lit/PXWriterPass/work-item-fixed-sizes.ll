@@ -6,11 +6,11 @@
 target triple = "zyt64"
 
 ; CHECK-LABEL: record 0 kernel "fixed"
-; CHECK: op 218 {{.*}} 15:0x40.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
-; CHECK: op 218 {{.*}} 15:0x8.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
-; CHECK: op 218 {{.*}} 15:0x4.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK: st.g {{.*}} 15:0x40.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK: st.g {{.*}} 15:0x8.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK: st.g {{.*}} 15:0x4.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
 ; CHECK-LABEL: record 1 kernel "open"
-; CHECK: op 218 {{.*}} 2:{{[0-9]+}}.{{[xyzw]+}}(t5 b1), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
+; CHECK: st.g {{.*}} 2:{{[0-9]+}}.{{[xyzw]+}}(t5 b1), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5), 15:0x0.xxxx(t5)
 
 declare i32 @"::VEM:GetGlobalSize"(i32) readnone
 declare i32 @"::VEM:GetGlobalOffset"(i32) readnone

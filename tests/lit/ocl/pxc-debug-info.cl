@@ -29,7 +29,7 @@
 // CHECK-DAG:   [[SCALE]] parent {{[0-9]+}} tag 0x2e 0x3="scale" {{.*}}0x3b=52 {{.*}}0x20=1
 // CHECK-DAG:   tag 0x34 0x3="k" {{.*}}0x3b=61
 // CHECK:       insts
-// CHECK-NEXT:  0: op {{.*}} scope {{[1-9][0-9]*}}
+// CHECK-NEXT:  0: {{.*}} scope {{[1-9][0-9]*}}
 // CHECK-LABEL: kernel "second"
 // CHECK:       debug
 // CHECK-NEXT:  1 parent 0 tag 0x11
@@ -38,7 +38,7 @@
 // CHECK-DAG:   parent [[BLOCK]] tag 0x34 0x3="w" {{.*}}0x2=location3
 // CHECK-DAG:   parent [[BLOCK]] tag 0x1d {{.*}}0x59=70
 // CHECK:       insts
-// CHECK-NEXT:  0: op {{.*}} scope [[SECOND]]
+// CHECK-NEXT:  0: {{.*}} scope [[SECOND]]
 
 // PLAIN: debug none
 // PLAIN-NOT: scope

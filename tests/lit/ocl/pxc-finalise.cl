@@ -3,16 +3,19 @@
 // RUN: %pxc %s > %t.2
 // RUN: diff %t.1 %t.2
 // RUN: FileCheck %s < %t.1
+// RUN: %pxc --verbose %s | FileCheck %s --check-prefix=VERBOSE
 // RUN: not %pxc %s -DUNWRITTEN 2>&1 | FileCheck %s --check-prefix=UNWRITTEN
 
 // CHECK: kernel 0 empty
 // CHECK: input map 0 + 0
 // CHECK: kernel 1 scale
 // CHECK: hwProgram compiled
-// The hardware code read back lists the same records.
+// The hardware code read back holds the same records; --verbose lists them.
 // CHECK: insts [[N:[0-9]+]]
-// CHECK: hardware code {{[0-9]+}} bytes
-// CHECK-NEXT: insts [[N]]
+// CHECK: hardware code {{[0-9]+}} bytes, [[N]] records
+// VERBOSE: insts [[N:[0-9]+]]
+// VERBOSE: hardware code {{[0-9]+}} bytes, [[N]] records
+// VERBOSE-NEXT: insts [[N]]
 // CHECK: input map {{[0-9]+}} + 0
 // The pointer's two words, the factor and the index.
 // CHECK-DAG: kind 1 index 0 sub 0 flag 0

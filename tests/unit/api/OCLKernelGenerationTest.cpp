@@ -1,3 +1,4 @@
+#include "KernelLaunch.h"
 #include "ocl_compiler.h"
 
 #include "api/ocl/OCLBuildLog.h"
@@ -145,29 +146,6 @@ TEST(OCLKernelGeneration, StructCopiesAreWritten) {
   EXPECT_EQ(P.Record.kernelCount, 1u);
 }
 
-// A kernel built, finalised and run in the stand-in with its arguments
-// placed through the input map.
-struct Launch {
-  const ComputeKernel &Kernel;
-  const PolyvexHwDescription &Description;
-  std::vector<std::vector<uint32_t>> ArgWords;
-
-  // Sets every register the first section lists from the map's entry.
-  void place(KLDStandInWorkItem *W) const {
-    const auto *Map = static_cast<const OCLInputMapEntry *>(Kernel.bindings);
-    const PolyvexInputSection &S = Description.sections[0];
-    for (unsigned L : {KLD_LIST_LITERAL, KLD_LIST_ARGUMENT}) {
-      uint32_t Bank = L == KLD_LIST_LITERAL ? 18 : 0;
-      for (uint32_t I = 0; I != S.lists[L].count; ++I) {
-        const PolyvexInputDescriptor &D = S.lists[L].entries[I];
-        const OCLInputMapEntry &E = Map[Kernel.fixedBindingCount + D.slot];
-        uint32_t Value = E.kind == 1 ? ArgWords.at(E.index).at(E.subIndex) : E.index;
-        KLDStandInSetRegister(W, 2, Bank, D.value / 4, D.value % 4, Value);
-      }
-    }
-  }
-};
-
 std::vector<uint32_t> pointerWords(uint64_t Address) {
   return {uint32_t(Address), uint32_t(Address >> 32)};
 }
@@ -190,13 +168,12 @@ kernel void weigh(global int *out, global const int *in, int n, int i) {
     Listing = pxc::listing::listKernel(K, pxc::listing::RecordFlavour::OpenCL);
     std::vector<int32_t> In = {5, -2, 7, 1};
     std::vector<int32_t> Out(4, 0);
-    Launch L{K,
-             *static_cast<const PolyvexHwDescription *>(K.hwProgram.description),
-             {pointerWords(0x10000), pointerWords(0x20000), {4}, {2}}};
     KLDStandInWorkItem *W = KLDStandInCreateWorkItem(K.insts);
     ASSERT_EQ(KLDStandInMapGlobal(W, 0x10000, Out.data(), Out.size() * 4), 0);
     ASSERT_EQ(KLDStandInMapGlobal(W, 0x20000, In.data(), In.size() * 4), 0);
-    L.place(W);
+    // The arguments placed through the input map, as for one work-item.
+    EXPECT_TRUE(pxc::test::placeArguments(
+        K, W, 0, 1, {pointerWords(0x10000), pointerWords(0x20000), {4}, {2}}));
     EXPECT_EQ(KLDStandInRun(W, 100000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
     KLDStandInDestroyWorkItem(W);
     EXPECT_EQ(Out, (std::vector<int32_t>{0, 0, 5 * 3 - 2 * 4 + 7 * 5 + 1 * 6, 0}));

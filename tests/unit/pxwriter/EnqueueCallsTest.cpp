@@ -79,7 +79,7 @@ define spir_kernel void @parent(i32 addrspace(1)* %out) {
 std::vector<int32_t> storedImmediates(const std::string &Listing) {
   std::vector<int32_t> Out;
   size_t At = Listing.find("record 1 kernel \"parent\"");
-  std::regex Store(R"(op 218 src [^,]+, [^,]+, [^,]+, [^,]+, 15:0x([0-9a-f]+)\.)");
+  std::regex Store(R"(st\.g [^,]+, [^,]+, [^,]+, [^,]+, 15:0x([0-9a-f]+)\.)");
   std::string Rest = At == std::string::npos ? "" : Listing.substr(At);
   for (std::sregex_iterator It(Rest.begin(), Rest.end(), Store), End; It != End; ++It)
     Out.push_back(static_cast<int32_t>(std::stoul((*It)[1].str(), nullptr, 16)));

@@ -313,7 +313,7 @@ define spir_kernel void @k(i32 addrspace(3)* %small, <4 x i32> addrspace(3)* %bi
     EXPECT_EQ(K.localDwords, C.IdBufferDwords);
     // The first __local argument starts at 32 bytes, the second after it.
     std::string Listing = R.listing();
-    EXPECT_NE(Listing.find("src 15:0x20.xxxx(t4)"), std::string::npos) << Listing;
+    EXPECT_NE(Listing.find(", 15:0x20.xxxx(t4)"), std::string::npos) << Listing;
   }
 }
 

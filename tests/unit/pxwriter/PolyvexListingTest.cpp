@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,12 +72,11 @@ std::vector<PolyvexInst> smallFunction() {
 
 TEST(PolyvexListing, OneLinePerInstruction) {
   Insts I(smallFunction());
-  EXPECT_EQ(listInsts(I.data()),
-            "insts 3\n"
-            "  0: op 145 src 9:3.xxxx(t8) flags 0x0/0x0 precise 0 line 0\n"
-            "  1: op 0 dest 0:5.xy^0x2(t5) src 0:4.xyxy(t5), 15:0x3f800000.xxxx(t0) "
-            "flags 0x880/0x0 precise 1 line 12\n"
-            "  2: op 140 flags 0x0/0x0 precise 0 line 0\n");
+  EXPECT_EQ(listInsts(I.data()), "insts 3\n"
+                                 "  0: func 9:3.xxxx(t8)\n"
+                                 "  1: add 0:5.xy^0x2(t5), 0:4.xyxy(t5), 15:0x3f800000.xxxx(t0) "
+                                 "precise flags 0x880/0x0 line 12\n"
+                                 "  2: ret\n");
   EXPECT_TRUE(checkInsts(I.data()).empty());
 }
 
@@ -93,21 +93,59 @@ TEST(PolyvexListing, OperandDetailsShowWhenSet) {
   Load.flags2 = 2;
   Load.scopeNumber = 5;
   Insts I({Load, inst(140)});
-  EXPECT_EQ(listInsts(I.data()),
-            "insts 2\n"
-            "  0: op 217 dest 2:7.xyzw^0x6(t4 b18 f0x3) src 0:9.wwww(t5 i6:11 x4) "
-            "flags 0x0/0x2 precise 0 line 0 aux 0x40 scope 5\n"
-            "  1: op 140 flags 0x0/0x0 precise 0 line 0\n");
+  EXPECT_EQ(listInsts(I.data()), "insts 2\n"
+                                 "  0: ld.g 2:7.xyzw^0x6(t4 b18 f0x3), 0:9.wwww(t5 i6:11 x4) "
+                                 "flags 0x0/0x2 aux 0x40 scope 5\n"
+                                 "  1: ret\n");
 }
 
 TEST(PolyvexListing, ASingleRecordProgramEndsInPadding) {
   Insts I({inst(140)});
   EXPECT_EQ(listInsts(I.data()), "insts 1\n"
-                                 "  0: op 140 flags 0x0/0x0 precise 0 line 0\n"
+                                 "  0: ret\n"
                                  "  1: padding\n");
   EXPECT_TRUE(checkInsts(I.data()).empty());
   EXPECT_EQ(listInsts(nullptr), "insts none\n");
   EXPECT_TRUE(checkInsts(nullptr).empty());
+}
+
+// Operand slots an opcode has but leaves empty print as "-"; an opcode the
+// back end does not know keeps its number; a register number of all ones
+// (none) prints as -1.
+TEST(PolyvexListing, OperandSlotsAndUnknownOpcodes) {
+  PolyvexInst DivRem = inst(207); // two destinations, the second unused
+  DivRem.dest = destination(0, 1, 4, 0, 0x1);
+  DivRem.src[0] = operand(2, 0, 4, 0);
+  DivRem.src[1] = operand(2, 1, 4, 0);
+  PolyvexInst Start = inst(145);
+  Start.src[0] = operand(9, UINT32_MAX, 0, 0);
+  PolyvexInst Unknown = inst(511);
+  Unknown.precise = 2;
+  Insts I({Start, DivRem, Unknown, inst(140)});
+  EXPECT_EQ(listInsts(I.data()), "insts 4\n"
+                                 "  0: func 9:-1.xxxx(t0)\n"
+                                 "  1: divrem 0:1.x(t4), -, 2:0.xxxx(t4), 2:1.xxxx(t4)\n"
+                                 "  2: op 511 precise 2\n"
+                                 "  3: ret\n");
+}
+
+// Input ranges print as the spans they cover unless asked for whole; a local
+// block sized at run time says so rather than printing its marker.
+TEST(PolyvexListing, LongTablesAreSummarisedUnlessVerbose) {
+  ComputeKernel K{};
+  uint32_t Ranges[] = {2, 3, 0, 1, 1, 2, 5, 6};
+  K.inputRangeGroups[1].rangeCount = 4;
+  K.inputRangeGroups[1].ranges = Ranges;
+  LocalBlock Local[1] = {};
+  Local[0].dwords = UINT32_MAX;
+  K.localBlockCount = 1;
+  K.localBlocks = Local;
+  const std::string Summary = listKernel(K, RecordFlavour::OpenCL);
+  const std::string Whole = listKernel(K, RecordFlavour::OpenCL, /*Verbose=*/true);
+  EXPECT_NE(Summary.find("  inputRanges bank 1: 4 covering 0-3 5-6\n"), std::string::npos)
+      << Summary;
+  EXPECT_NE(Whole.find("  inputRanges bank 1: 4 2-3 0-1 1-2 5-6\n"), std::string::npos) << Whole;
+  EXPECT_NE(Summary.find("    0 index 0 dwords dynamic offset 0"), std::string::npos) << Summary;
 }
 
 TEST(PolyvexListing, StructuralFaults) {
@@ -300,19 +338,19 @@ TEST(PolyvexListing, OpenCLProgram) {
             "  vecTypeHint \"int3\"\n"
             "  workGroupSizeHint 0 0 0\n"
             "  isEntryPoint 1 usedIds 0x3 globalDataBaseSlot 0\n"
-            "  inputRanges bank 2: 2 0-4 8-12\n"
+            "  inputRanges bank 2: 2 covering 0-4 8-12\n"
             "  privateBlocks 1\n"
             "    0 index 0 dwords 4\n"
             "    1 index 1 dwords 8\n"
             "  localBlocks 1 localDwords 16\n"
             "    0 index 0 dwords 16 offset -1 dynamic 0 zeroInit 1\n"
-            "  idBufferIndex -1 groupIdSlots 0xffffffff 0xffffffff 0xffffffff\n"
+            "  idBufferIndex -1 groupIdSlots -1 -1 -1\n"
             "  debug none\n"
             "  insts 3\n"
-            "    0: op 145 src 9:3.xxxx(t8) flags 0x0/0x0 precise 0 line 0\n"
-            "    1: op 0 dest 0:5.xy^0x2(t5) src 0:4.xyxy(t5), 15:0x3f800000.xxxx(t0) "
-            "flags 0x880/0x0 precise 1 line 12\n"
-            "    2: op 140 flags 0x0/0x0 precise 0 line 0\n"
+            "    0: func 9:3.xxxx(t8)\n"
+            "    1: add 0:5.xy^0x2(t5), 0:4.xyxy(t5), 15:0x3f800000.xxxx(t0) "
+            "precise flags 0x880/0x0 line 12\n"
+            "    2: ret\n"
             "record 1 padding\n");
   EXPECT_TRUE(checkProgram(P.Program).empty());
 }

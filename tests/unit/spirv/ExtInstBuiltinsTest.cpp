@@ -1,4 +1,5 @@
 #include "spirv/translate/ExtInstBuiltins.h"
+#include "Support/ScratchFolder.h"
 
 #include "llvm/ADT/StringRef.h"
 
@@ -295,7 +296,8 @@ TEST(ExtInstBuiltins, NumbersNameTheDisassemblersInstructions) {
       {Set::GLSLStd450, "GLSL.std.450", getGLSLExtInstBuiltins()},
       {Set::OpenCLStd, "OpenCL.std", getOpenCLExtInstBuiltins()},
   };
-  const std::filesystem::path Dir = std::filesystem::path(::testing::TempDir()) / "ext_inst_names";
+  const pxc::test::ScratchFolder Scratch("ext_inst_names");
+  const std::filesystem::path &Dir = Scratch.path();
   size_t RenamesSeen = 0;
   for (const auto &S : Sets) {
     const std::map<uint32_t, std::string> Names = namesFromDisassembler(Dir, S.SetName, S.Map);

@@ -1,0 +1,64 @@
+// Placing a finalised OpenCL kernel's inputs in the stand-in's evaluator, as
+// the runtime would load them: shared by the end-to-end tests and the demo.
+#pragma once
+
+#include "ocl_compiler.h"
+#include "testing/kld_standin_eval.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pxc::test {
+
+// The work-item values one work-group of Items at offset 0 reads, by the
+// writer's value code (kind-10 entries): global size, local size, last local
+// size, global offset, each x, y, z.
+inline uint32_t workItemValue(uint32_t Code, uint32_t Items) {
+  const uint32_t Dim = (Code - 1) % 3;
+  switch ((Code - 1) / 3) {
+  case 0: // global size
+  case 1: // local size
+  case 2: // local size of the last group
+    return Dim == 0 ? Items : 1;
+  default:
+    return 0;
+  }
+}
+
+// Places every literal and argument register the first section lists, from
+// the input map entry of its slot, the built-in values of work-item Item of
+// a group of Items, and its local id. ArgWords holds each argument's words.
+// False when the map names a built-in value of another kind than 10.
+inline bool placeArguments(const ComputeKernel &K, KLDStandInWorkItem *W, uint32_t Item,
+                           uint32_t Items, const std::vector<std::vector<uint32_t>> &ArgWords) {
+  const auto &D = *static_cast<const PolyvexHwDescription *>(K.hwProgram.description);
+  const auto *Map = static_cast<const OCLInputMapEntry *>(K.bindings);
+  // The kernel's constant block goes to the constant bank whole, as the
+  // runtime loads it; the listed literals are its slots the code names.
+  for (uint32_t Slot = 0; K.constData && Slot != K.constDwordCount; ++Slot)
+    KLDStandInSetRegister(W, 2, 18, Slot / 4, Slot % 4, K.constData[Slot]);
+  const PolyvexInputSection &S = D.sections[0];
+  for (unsigned L : {KLD_LIST_LITERAL, KLD_LIST_ARGUMENT}) {
+    uint32_t Bank = L == KLD_LIST_LITERAL ? 18 : 0;
+    for (uint32_t I = 0; I != S.lists[L].count; ++I) {
+      const PolyvexInputDescriptor &Desc = S.lists[L].entries[I];
+      const OCLInputMapEntry &E = Map[K.fixedBindingCount + Desc.slot];
+      uint32_t Value = E.kind == 1 ? ArgWords.at(E.index).at(E.subIndex) : E.index;
+      KLDStandInSetRegister(W, 2, Bank, Desc.value / 4, Desc.value % 4, Value);
+    }
+  }
+  const PolyvexInputList &Builtins = S.lists[KLD_LIST_BUILTIN];
+  for (uint32_t I = 0; I != Builtins.count; ++I) {
+    const PolyvexInputDescriptor &Desc = Builtins.entries[I];
+    const OCLInputMapEntry &E = Map[K.fixedBindingCount + Desc.slot];
+    if (E.kind != 10)
+      return false;
+    KLDStandInSetRegister(W, 2, 1, Desc.value / 4, Desc.value % 4, workItemValue(E.index, Items));
+  }
+  // The local id, x then y and z; the group id (local word 0 of buffer 1)
+  // stays 0.
+  KLDStandInSetRegister(W, 11, 0, 0, 0, Item);
+  return true;
+}
+
+} // namespace pxc::test

@@ -1,0 +1,27 @@
+//===- KernelReport.h - What pxc prints of a built program ------*- C++ -*-===//
+#pragma once
+
+#include "compute_program.h"
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <string>
+
+namespace pxc {
+namespace tool {
+
+// The build log with clang's name of the program ("BuildGroup_0") replaced
+// by the file's, every line ending in a newline.
+std::string logWithFileName(llvm::StringRef Log, llvm::StringRef File);
+
+// Finalises every kernel of the executable and writes, per kernel, its
+// listing, the size of its hardware code, its input map and its compile
+// log to Out. Verbose lists the long tables whole and the hardware code
+// read back record by record. A kernel that is not finalised is reported
+// on Errors. Returns the first failing finalisation's status, or 0.
+int finaliseAndReport(ComputeProgram &Program, bool Verbose, llvm::raw_ostream &Out,
+                      llvm::raw_ostream &Errors);
+
+} // namespace tool
+} // namespace pxc
