@@ -1,5 +1,5 @@
-// IEncoder::Encode on the stand-in TIDE6 cores: the call's checks and
-// results, pictures without a source, the reorder queue, the end-of-stream
+// IEncoder::Encode on the stand-in TIDE6 cores, in both device modes: the
+// call's checks and results, pictures without a source, the reorder queue, the end-of-stream
 // flush and the parameter changes sent ahead of a picture.
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../resources/drm_fixture.h"
+#include "drm_standin.h"
 #include "encode_fixture.h"
 
 namespace encoder_test {
@@ -102,24 +104,6 @@ TEST_F(EncodeCallTest, SizesTheBitstreamFromTheOutput) {
   }
 }
 
-TEST_F(EncodeCallTest, CallWithoutPictureUsesNoSourceSlot) {
-  for (const Core *core : kCores)
-    for (CodecType codec : {kCodecTypeAvc, kCodecTypeHevc}) {
-      SCOPED_TRACE(std::string(core->name) + " " + CodecName(codec));
-      IEncoder *encoder = Created(*core, codec);
-      ASSERT_NE(encoder, nullptr);
-      const size_t before = Pictures(*core);
-      EXPECT_EQ(Encode(encoder, nullptr, &Output().resource), 0);
-      ASSERT_EQ(Pictures(*core), before + 1);
-      EXPECT_EQ(LastPicture(*core).options, codec == kCodecTypeHevc ? 0x1Cu : 0x18u);
-      EXPECT_EQ(LastPicture(*core).source_index, 0u);
-      // The next picture still gets the first slot.
-      EXPECT_EQ(Encode(encoder, &I420().resource, &Output().resource), 0);
-      EXPECT_EQ(LastPicture(*core).options & 0x1F, 0x3u);
-      EXPECT_EQ(LastPicture(*core).source_index, 0u);
-    }
-}
-
 TEST_F(EncodeCallTest, WaitsGiveUpAtOnceWhenNothingCompletes) {
   for (const Core *core : kCores) {
     SCOPED_TRACE(core->name);
@@ -198,30 +182,128 @@ TEST_F(EncodeCallTest, GopSizeZeroDoesNotHoldFrames) {
   }
 }
 
-// End of stream by GOP size and preset: the last picture always reaches
-// the core; a GOP of 2 or more drains it with empty pictures.
-TEST_F(EncodeCallTest, EndOfStreamByGopAndPreset) {
+// Both device modes: node index (no DRM; nodes named by index) and node
+// manager (a DRM device; the node manager chooses each core by its bus).
+enum class DeviceMode { kNodeIndex, kNodeManager };
+
+class EncodeModeTest : public EncodeCallTest, public testing::WithParamInterface<DeviceMode> {
+protected:
+  void SetUp() override {
+    EncodeCallTest::SetUp();
+    if (GetParam() != DeviceMode::kNodeManager)
+      return;
+    table_ = driver().SeamTable();
+    table_.dlopen = resource_test::MappedDlopen;
+    table_.dlerror = resource_test::MappedDlerror;
+    InstallOsSeam(&table_);
+    resource_test::Libdrm() = resource_test::LibdrmMap();
+    resource_test::Libdrm().file = drm_standin::LibraryPath();
+    drm_fd_ = drm_standin::OpenDevice(driver());
+    ASSERT_GE(drm_fd_, 0);
+    UseNodeManager(drm_fd_);
+  }
+
+  void TearDown() override {
+    ReleaseDevices();
+    if (drm_fd_ >= 0) {
+      std::string live;
+      for (const std::string &line : drm_standin::Live())
+        live += line + "\n";
+      EXPECT_EQ(live, "");
+      drm_standin::CloseDevice(drm_fd_);
+      drm_fd_ = -1;
+    }
+    resource_test::Libdrm() = resource_test::LibdrmMap();
+    EncodeCallTest::TearDown();
+  }
+
+  // An encoder made in this mode on core's node.
+  IEncoder *CreatedOn(const Core &core, CodecType codec, uint32_t gop = 1, uint32_t preset = 9) {
+    const uint32_t mode = GetParam() == DeviceMode::kNodeManager
+                              ? ChipDevice::kDeviceModeNodeManager
+                              : ChipDevice::kDeviceModeNodeIndex;
+    EXPECT_EQ(DeviceOf(core).GetDeviceMode(), mode);
+    IEncoder *encoder = Created(core, codec, kI420, 320, 240, gop, preset);
+    if (encoder && GetParam() == DeviceMode::kNodeManager) {
+      EXPECT_EQ(driver().OpenedNodePaths().back(), "/dev/vpu" + std::to_string(core.node));
+    }
+    return encoder;
+  }
+
+  OsSeamTable table_{};
+  int drm_fd_ = -1;
+};
+
+TEST_P(EncodeModeTest, CallWithoutPictureUsesNoSourceSlot) {
+  for (const Core *core : kCores)
+    for (CodecType codec : {kCodecTypeAvc, kCodecTypeHevc}) {
+      SCOPED_TRACE(std::string(core->name) + " " + CodecName(codec));
+      IEncoder *encoder = CreatedOn(*core, codec);
+      ASSERT_NE(encoder, nullptr);
+      const size_t before = Pictures(*core);
+      const size_t imports = driver().RequestCount(kVdevNrImportDmaBuffer);
+      EXPECT_EQ(Encode(encoder, nullptr, &Output().resource), 0);
+      ASSERT_EQ(Pictures(*core), before + 1);
+      EXPECT_EQ(LastPicture(*core).options, codec == kCodecTypeHevc ? 0x1Cu : 0x18u);
+      EXPECT_EQ(LastPicture(*core).source_index, 0u);
+      // Only the output was imported.
+      EXPECT_EQ(driver().RequestCount(kVdevNrImportDmaBuffer) - imports, 1u);
+      // The next picture still gets the first slot.
+      EXPECT_EQ(Encode(encoder, &I420().resource, &Output().resource), 0);
+      EXPECT_EQ(LastPicture(*core).options & 0x1F, 0x3u);
+      EXPECT_EQ(LastPicture(*core).source_index, 0u);
+    }
+}
+
+// End of stream by GOP size, preset and input, the same in both modes: the
+// last picture always reaches the core; a GOP of 2 or more drains it with
+// empty pictures.
+TEST_P(EncodeModeTest, EndOfStreamByGopAndPreset) {
   struct Row {
     uint32_t gop;
     uint32_t preset;
+    bool input;
     size_t pictures;
   };
-  const Row rows[] = {{0, 9, 1}, {1, 9, 1}, {1, kReorderingPreset, 1}, {2, 9, 2}, {4, 9, 4}};
+  const Row rows[] = {{0, 9, true, 1},
+                      {1, 9, true, 1},
+                      {1, kReorderingPreset, true, 1},
+                      {2, 9, true, 2},
+                      {4, 9, true, 4},
+                      {4, kReorderingPreset, true, 4},
+                      {1, 9, false, 1},
+                      {1, kReorderingPreset, false, 1},
+                      {2, 9, false, 2},
+                      {4, kReorderingPreset, false, 4}};
   for (const Core *core : kCores)
     for (const Row &row : rows) {
       SCOPED_TRACE(std::string(core->name) + " gop " + std::to_string(row.gop) + " preset " +
-                   std::to_string(row.preset));
-      IEncoder *encoder = Created(*core, kCodecTypeAvc, kI420, 320, 240, row.gop, row.preset);
+                   std::to_string(row.preset) + (row.input ? " input" : " no input"));
+      IEncoder *encoder = CreatedOn(*core, kCodecTypeAvc, row.gop, row.preset);
       ASSERT_NE(encoder, nullptr);
       const size_t before = Pictures(*core);
       CallerBuffer &output = Output();
-      EXPECT_EQ(Encode(encoder, &I420(0x55).resource, &output.resource, 1, true), 0);
+      _VPUResource *input = row.input ? &I420(0x55).resource : nullptr;
+      EXPECT_EQ(Encode(encoder, input, &output.resource, 1, true), 0);
       EXPECT_EQ(Pictures(*core) - before, row.pictures);
       const Segment first = SegmentAt(output, 0);
-      EXPECT_EQ(Payload(first.bytes).planes, std::vector<uint8_t>(kI420FrameSize, 0x55));
+      const RawPayload payload = Payload(first.bytes);
+      if (row.input) {
+        EXPECT_EQ(payload.planes, std::vector<uint8_t>(kI420FrameSize, 0x55));
+      } else {
+        EXPECT_TRUE(payload.planes.empty());
+        EXPECT_EQ(payload.header.options & 0x18, 0x18u);
+      }
       DeleteEncoder(encoder);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceModes, EncodeModeTest,
+                         testing::Values(DeviceMode::kNodeIndex, DeviceMode::kNodeManager),
+                         [](const testing::TestParamInfo<DeviceMode> &info) {
+                           return info.param == DeviceMode::kNodeManager ? "NodeManager"
+                                                                         : "NodeIndex";
+                         });
 
 TEST_F(EncodeCallTest, FlushChainsSegmentsBehindHeaders) {
   for (const Core *core : kCores) {
