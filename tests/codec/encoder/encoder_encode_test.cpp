@@ -359,6 +359,42 @@ TEST_F(EncodeCallTest, FlushIntoFullOutputReportsIt) {
   EXPECT_EQ(pooled, 0u);
 }
 
+// A flush whose output fills up at its second picture: that picture is
+// lost, the frames behind it stay queued and the next flush sends them.
+TEST_F(EncodeCallTest, FlushIntoFullOutputKeepsTheQueue) {
+  for (const Core *core : kCores) {
+    SCOPED_TRACE(core->name);
+    IEncoder *encoder = Created(*core, kCodecTypeAvc, kI420, 320, 240, 4, kReorderingPreset);
+    ASSERT_NE(encoder, nullptr);
+    CallerBuffer &held = Output();
+    EXPECT_EQ(Encode(encoder, &I420(1).resource, &held.resource, 2), 0);
+    EXPECT_EQ(Encode(encoder, &I420(2).resource, &held.resource, 3), 0);
+    ASSERT_EQ(Pictures(*core), 0u);
+
+    const uint32_t segment = sizeof(vpu_standin::Tide6RawHeader) + kI420FrameSize;
+    CallerBuffer &small = Output(segment + 2 * kHeaderSize + 8);
+    std::string log;
+    EXPECT_EQ(Encode(encoder, &I420(3).resource, &small.resource, 1, true, &log), 1);
+    ExpectMessages(log, {"output buffer is full"});
+    // The current picture and the first queued one reached the core.
+    EXPECT_EQ(Pictures(*core), 2u);
+    const Segment first = SegmentAt(small, 0);
+    EXPECT_EQ(first.coded_size, segment);
+    EXPECT_EQ(Payload(first.bytes).planes, std::vector<uint8_t>(kI420FrameSize, 3));
+    EXPECT_EQ(Bytes(small, kHeaderSize + segment, kHeaderSize),
+              std::vector<uint8_t>(kHeaderSize, 0));
+
+    // The frame left in the queue follows the next call's empty picture.
+    CallerBuffer &output = Output(1024 * 1024);
+    EXPECT_EQ(Encode(encoder, nullptr, &output.resource, 0, true), 0);
+    const Segment empty = SegmentAt(output, 0);
+    EXPECT_TRUE(Payload(empty.bytes).planes.empty());
+    const Segment queued = SegmentAt(output, kHeaderSize + empty.coded_size);
+    EXPECT_EQ(Payload(queued.bytes).planes, std::vector<uint8_t>(kI420FrameSize, 2));
+    DeleteEncoder(encoder);
+  }
+}
+
 // Each SET_PARAM word the core takes over, with its change bit.
 TEST_F(EncodeCallTest, ChangedWordsSendTheirChangeBits) {
   struct Row {
