@@ -192,28 +192,14 @@ protected:
     EncodeCallTest::SetUp();
     if (GetParam() != DeviceMode::kNodeManager)
       return;
-    table_ = driver().SeamTable();
-    table_.dlopen = resource_test::MappedDlopen;
-    table_.dlerror = resource_test::MappedDlerror;
-    InstallOsSeam(&table_);
-    resource_test::Libdrm() = resource_test::LibdrmMap();
-    resource_test::Libdrm().file = drm_standin::LibraryPath();
-    drm_fd_ = drm_standin::OpenDevice(driver());
-    ASSERT_GE(drm_fd_, 0);
-    UseNodeManager(drm_fd_);
+    const int drm_fd = drm_.Open(driver());
+    ASSERT_GE(drm_fd, 0);
+    UseNodeManager(drm_fd);
   }
 
   void TearDown() override {
     ReleaseDevices();
-    if (drm_fd_ >= 0) {
-      std::string live;
-      for (const std::string &line : drm_standin::Live())
-        live += line + "\n";
-      EXPECT_EQ(live, "");
-      drm_standin::CloseDevice(drm_fd_);
-      drm_fd_ = -1;
-    }
-    resource_test::Libdrm() = resource_test::LibdrmMap();
+    drm_.Close();
     EncodeCallTest::TearDown();
   }
 
@@ -230,8 +216,7 @@ protected:
     return encoder;
   }
 
-  OsSeamTable table_{};
-  int drm_fd_ = -1;
+  resource_test::StandInDrmDevice drm_;
 };
 
 TEST_P(EncodeModeTest, CallWithoutPictureUsesNoSourceSlot) {
