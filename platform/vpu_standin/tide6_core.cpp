@@ -179,23 +179,42 @@ uint32_t RgbBytesPerPixel(uint32_t format_code) {
   }
 }
 
+// Whether the chroma planes have a row per luma row (4:2:2). TIDE677 says
+// so in its chroma-format field (0x340 bits 30-28 = 2); TIDE627, which has
+// none, programs a chroma stride above the 4:2:0 one.
+bool FullHeightChroma(bool tide677, uint32_t format_word, uint32_t luma_stride,
+                      uint32_t chroma_stride) {
+  if (tide677)
+    return (format_word >> 28 & 7) == 2;
+  const bool interleaved = (format_word & 3) == 2;
+  return chroma_stride > (interleaved ? luma_stride : luma_stride / 2);
+}
+
 // The planes of a picture, by the core's reading convention (tide6_core.h).
-std::vector<PlaneRead> PlanesOf(uint32_t format_word, uint32_t conversion, uint32_t strides,
-                                uint32_t w, uint32_t h) {
+std::vector<PlaneRead> PlanesOf(bool tide677, uint32_t format_word, uint32_t conversion,
+                                uint32_t strides, uint32_t w, uint32_t h) {
   const uint32_t luma_stride = strides >> 16;
-  const uint32_t chroma_stride = strides & 0xFFFF;
+  uint32_t chroma_stride = strides & 0xFFFF;
   if ((conversion >> 31) != 0 && (conversion >> 8 & 1) != 0)
     return {{0x330, luma_stride, w * RgbBytesPerPixel(conversion >> 16 & 0xFF), h}};
   const uint32_t sample = (format_word >> 4 & 1) ? 2 : 1;
-  switch (format_word & 3) {
+  const uint32_t layout = format_word & 3;
+  uint32_t chroma_rows = h / 2;
+  if (layout != 1 && FullHeightChroma(tide677, format_word, luma_stride, chroma_stride)) {
+    // 4:2:2 rows lie at the 4:2:0 pitch, whatever stride was programmed.
+    chroma_rows = h;
+    chroma_stride = layout == 2 ? luma_stride : luma_stride / 2;
+  }
+  switch (layout) {
   case 1:
     return {{0x330, luma_stride, 2 * w * sample, h}};
   case 2:
-    return {{0x330, luma_stride, w * sample, h}, {0x334, chroma_stride, w / 2 * 2 * sample, h / 2}};
+    return {{0x330, luma_stride, w * sample, h},
+            {0x334, chroma_stride, w / 2 * 2 * sample, chroma_rows}};
   default:
     return {{0x330, luma_stride, w * sample, h},
-            {0x334, chroma_stride, w / 2 * sample, h / 2},
-            {0x338, chroma_stride, w / 2 * sample, h / 2}};
+            {0x334, chroma_stride, w / 2 * sample, chroma_rows},
+            {0x338, chroma_stride, w / 2 * sample, chroma_rows}};
   }
 }
 
@@ -216,8 +235,8 @@ bool Tide6Core::ReadPicture(const Instance &inst, const mivo_test::RegisterFile 
   const bool empty = (header.options >> 3 & 1) != 0 || header.source_index == kNoSource;
   std::vector<PlaneRead> planes;
   if (!empty)
-    planes = PlanesOf(header.format_word, header.conversion_word, registers.Read(0x33C),
-                      header.width, header.height);
+    planes = PlanesOf(product_code_ == kTide677, header.format_word, header.conversion_word,
+                      registers.Read(0x33C), header.width, header.height);
   header.plane_count = static_cast<uint32_t>(planes.size());
   for (size_t p = 0; p < planes.size(); ++p) {
     header.row_bytes[p] = planes[p].row_bytes;
@@ -284,7 +303,9 @@ bool Tide6Core::EncodeWithLibav(Instance &inst, const std::vector<uint8_t> &raw,
     return true; // an empty picture drains nothing: no delay inside
   const uint32_t layout = header.format_word & 3;
   const bool eight_bit = (header.format_word >> 4 & 1) == 0;
-  if (!eight_bit || (layout != 0 && layout != 2) || (header.conversion_word >> 31) != 0)
+  const bool chroma_420 = header.rows[1] == header.height / 2;
+  if (!eight_bit || (layout != 0 && layout != 2) || !chroma_420 ||
+      (header.conversion_word >> 31) != 0)
     return false;
   const size_t w = header.width;
   const size_t h = header.height;

@@ -34,8 +34,11 @@
 // one plane of 4, 3, 2 or 1 bytes per pixel by the format code in 0x368
 // bits 23-16; YUV by 0x340 bits 1-0: 1 one packed plane of 2 samples per
 // pixel, 0 or 3 luma and two chroma planes of half width, 2 luma and one
-// interleaved chroma plane; chroma planes have half the rows (4:2:0);
-// 0x340 bit 4 means 2-byte samples.
+// interleaved chroma plane; 0x340 bit 4 means 2-byte samples. Chroma
+// planes have half the rows (4:2:0), or every row (4:2:2) when TIDE677's
+// chroma format (0x340 bits 30-28) is 2 or TIDE627's chroma stride exceeds
+// the 4:2:0 one (planar: half the luma stride; interleaved: the luma
+// stride); 4:2:2 rows lie at that 4:2:0 pitch, as the feed lays them.
 //
 // Any other command on an unknown instance is refused.
 #pragma once

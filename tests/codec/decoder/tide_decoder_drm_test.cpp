@@ -17,16 +17,7 @@ namespace {
 
 class TideDecoderDrmTest : public Tide5Test {
 protected:
-  int DeviceDrmFd(vpu_standin::StandIn &driver) override {
-    table_ = driver.SeamTable();
-    table_.dlopen = resource_test::MappedDlopen;
-    table_.dlerror = resource_test::MappedDlerror;
-    InstallOsSeam(&table_);
-    resource_test::Libdrm() = resource_test::LibdrmMap();
-    resource_test::Libdrm().file = drm_standin::LibraryPath();
-    drm_fd_ = drm_standin::OpenDevice(driver);
-    return drm_fd_;
-  }
+  int DeviceDrmFd(vpu_standin::StandIn &driver) override { return drm_.Open(driver); }
 
   void TearDown() override {
     for (_VPUResource *output : outputs_) {
@@ -35,20 +26,11 @@ protected:
     }
     outputs_.clear();
     device_.reset();
-    if (drm_fd_ >= 0) {
-      std::string live;
-      for (const std::string &line : drm_standin::Live())
-        live += line + "\n";
-      EXPECT_EQ(live, "");
-      drm_standin::CloseDevice(drm_fd_);
-      drm_fd_ = -1;
-    }
-    resource_test::Libdrm() = resource_test::LibdrmMap();
+    drm_.Close();
     Tide5Test::TearDown();
   }
 
-  OsSeamTable table_{};
-  int drm_fd_ = -1;
+  resource_test::StandInDrmDevice drm_;
 };
 
 TEST_F(TideDecoderDrmTest, SurfacesOutliveTheDecoder) {

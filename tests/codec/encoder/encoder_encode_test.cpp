@@ -1,5 +1,5 @@
-// IEncoder::Encode on the stand-in TIDE6 cores: the call's checks and
-// results, pictures without a source, the reorder queue, the end-of-stream
+// IEncoder::Encode on the stand-in TIDE6 cores, in both device modes: the
+// call's checks and results, pictures without a source, the reorder queue, the end-of-stream
 // flush and the parameter changes sent ahead of a picture.
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../resources/drm_fixture.h"
+#include "drm_standin.h"
 #include "encode_fixture.h"
 
 namespace encoder_test {
@@ -102,24 +104,6 @@ TEST_F(EncodeCallTest, SizesTheBitstreamFromTheOutput) {
   }
 }
 
-TEST_F(EncodeCallTest, CallWithoutPictureUsesNoSourceSlot) {
-  for (const Core *core : kCores)
-    for (CodecType codec : {kCodecTypeAvc, kCodecTypeHevc}) {
-      SCOPED_TRACE(std::string(core->name) + " " + CodecName(codec));
-      IEncoder *encoder = Created(*core, codec);
-      ASSERT_NE(encoder, nullptr);
-      const size_t before = Pictures(*core);
-      EXPECT_EQ(Encode(encoder, nullptr, &Output().resource), 0);
-      ASSERT_EQ(Pictures(*core), before + 1);
-      EXPECT_EQ(LastPicture(*core).options, codec == kCodecTypeHevc ? 0x1Cu : 0x18u);
-      EXPECT_EQ(LastPicture(*core).source_index, 0u);
-      // The next picture still gets the first slot.
-      EXPECT_EQ(Encode(encoder, &I420().resource, &Output().resource), 0);
-      EXPECT_EQ(LastPicture(*core).options & 0x1F, 0x3u);
-      EXPECT_EQ(LastPicture(*core).source_index, 0u);
-    }
-}
-
 TEST_F(EncodeCallTest, WaitsGiveUpAtOnceWhenNothingCompletes) {
   for (const Core *core : kCores) {
     SCOPED_TRACE(core->name);
@@ -198,30 +182,113 @@ TEST_F(EncodeCallTest, GopSizeZeroDoesNotHoldFrames) {
   }
 }
 
-// End of stream by GOP size and preset: the last picture always reaches
-// the core; a GOP of 2 or more drains it with empty pictures.
-TEST_F(EncodeCallTest, EndOfStreamByGopAndPreset) {
+// Both device modes: node index (no DRM; nodes named by index) and node
+// manager (a DRM device; the node manager chooses each core by its bus).
+enum class DeviceMode { kNodeIndex, kNodeManager };
+
+class EncodeModeTest : public EncodeCallTest, public testing::WithParamInterface<DeviceMode> {
+protected:
+  void SetUp() override {
+    EncodeCallTest::SetUp();
+    if (GetParam() != DeviceMode::kNodeManager)
+      return;
+    const int drm_fd = drm_.Open(driver());
+    ASSERT_GE(drm_fd, 0);
+    UseNodeManager(drm_fd);
+  }
+
+  void TearDown() override {
+    ReleaseDevices();
+    drm_.Close();
+    EncodeCallTest::TearDown();
+  }
+
+  // An encoder made in this mode on core's node.
+  IEncoder *CreatedOn(const Core &core, CodecType codec, uint32_t gop = 1, uint32_t preset = 9) {
+    const uint32_t mode = GetParam() == DeviceMode::kNodeManager
+                              ? ChipDevice::kDeviceModeNodeManager
+                              : ChipDevice::kDeviceModeNodeIndex;
+    EXPECT_EQ(DeviceOf(core).GetDeviceMode(), mode);
+    IEncoder *encoder = Created(core, codec, kI420, 320, 240, gop, preset);
+    if (encoder && GetParam() == DeviceMode::kNodeManager) {
+      EXPECT_EQ(driver().OpenedNodePaths().back(), "/dev/vpu" + std::to_string(core.node));
+    }
+    return encoder;
+  }
+
+  resource_test::StandInDrmDevice drm_;
+};
+
+TEST_P(EncodeModeTest, CallWithoutPictureUsesNoSourceSlot) {
+  for (const Core *core : kCores)
+    for (CodecType codec : {kCodecTypeAvc, kCodecTypeHevc}) {
+      SCOPED_TRACE(std::string(core->name) + " " + CodecName(codec));
+      IEncoder *encoder = CreatedOn(*core, codec);
+      ASSERT_NE(encoder, nullptr);
+      const size_t before = Pictures(*core);
+      const size_t imports = driver().RequestCount(kVdevNrImportDmaBuffer);
+      EXPECT_EQ(Encode(encoder, nullptr, &Output().resource), 0);
+      ASSERT_EQ(Pictures(*core), before + 1);
+      EXPECT_EQ(LastPicture(*core).options, codec == kCodecTypeHevc ? 0x1Cu : 0x18u);
+      EXPECT_EQ(LastPicture(*core).source_index, 0u);
+      // Only the output was imported.
+      EXPECT_EQ(driver().RequestCount(kVdevNrImportDmaBuffer) - imports, 1u);
+      // The next picture still gets the first slot.
+      EXPECT_EQ(Encode(encoder, &I420().resource, &Output().resource), 0);
+      EXPECT_EQ(LastPicture(*core).options & 0x1F, 0x3u);
+      EXPECT_EQ(LastPicture(*core).source_index, 0u);
+    }
+}
+
+// End of stream by GOP size, preset and input, the same in both modes: the
+// last picture always reaches the core; a GOP of 2 or more drains it with
+// empty pictures.
+TEST_P(EncodeModeTest, EndOfStreamByGopAndPreset) {
   struct Row {
     uint32_t gop;
     uint32_t preset;
+    bool input;
     size_t pictures;
   };
-  const Row rows[] = {{0, 9, 1}, {1, 9, 1}, {1, kReorderingPreset, 1}, {2, 9, 2}, {4, 9, 4}};
+  const Row rows[] = {{0, 9, true, 1},
+                      {1, 9, true, 1},
+                      {1, kReorderingPreset, true, 1},
+                      {2, 9, true, 2},
+                      {4, 9, true, 4},
+                      {4, kReorderingPreset, true, 4},
+                      {1, 9, false, 1},
+                      {1, kReorderingPreset, false, 1},
+                      {2, 9, false, 2},
+                      {4, kReorderingPreset, false, 4}};
   for (const Core *core : kCores)
     for (const Row &row : rows) {
       SCOPED_TRACE(std::string(core->name) + " gop " + std::to_string(row.gop) + " preset " +
-                   std::to_string(row.preset));
-      IEncoder *encoder = Created(*core, kCodecTypeAvc, kI420, 320, 240, row.gop, row.preset);
+                   std::to_string(row.preset) + (row.input ? " input" : " no input"));
+      IEncoder *encoder = CreatedOn(*core, kCodecTypeAvc, row.gop, row.preset);
       ASSERT_NE(encoder, nullptr);
       const size_t before = Pictures(*core);
       CallerBuffer &output = Output();
-      EXPECT_EQ(Encode(encoder, &I420(0x55).resource, &output.resource, 1, true), 0);
+      _VPUResource *input = row.input ? &I420(0x55).resource : nullptr;
+      EXPECT_EQ(Encode(encoder, input, &output.resource, 1, true), 0);
       EXPECT_EQ(Pictures(*core) - before, row.pictures);
       const Segment first = SegmentAt(output, 0);
-      EXPECT_EQ(Payload(first.bytes).planes, std::vector<uint8_t>(kI420FrameSize, 0x55));
+      const RawPayload payload = Payload(first.bytes);
+      if (row.input) {
+        EXPECT_EQ(payload.planes, std::vector<uint8_t>(kI420FrameSize, 0x55));
+      } else {
+        EXPECT_TRUE(payload.planes.empty());
+        EXPECT_EQ(payload.header.options & 0x18, 0x18u);
+      }
       DeleteEncoder(encoder);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceModes, EncodeModeTest,
+                         testing::Values(DeviceMode::kNodeIndex, DeviceMode::kNodeManager),
+                         [](const testing::TestParamInfo<DeviceMode> &info) {
+                           return info.param == DeviceMode::kNodeManager ? "NodeManager"
+                                                                         : "NodeIndex";
+                         });
 
 TEST_F(EncodeCallTest, FlushChainsSegmentsBehindHeaders) {
   for (const Core *core : kCores) {
@@ -275,6 +342,42 @@ TEST_F(EncodeCallTest, FlushIntoFullOutputReportsIt) {
   size_t pooled = 0;
   AsCore(encoder, [&](auto &enc) { pooled = Peer::PoolSize(enc, 19); });
   EXPECT_EQ(pooled, 0u);
+}
+
+// A flush whose output fills up at its second picture: that picture is
+// lost, the frames behind it stay queued and the next flush sends them.
+TEST_F(EncodeCallTest, FlushIntoFullOutputKeepsTheQueue) {
+  for (const Core *core : kCores) {
+    SCOPED_TRACE(core->name);
+    IEncoder *encoder = Created(*core, kCodecTypeAvc, kI420, 320, 240, 4, kReorderingPreset);
+    ASSERT_NE(encoder, nullptr);
+    CallerBuffer &held = Output();
+    EXPECT_EQ(Encode(encoder, &I420(1).resource, &held.resource, 2), 0);
+    EXPECT_EQ(Encode(encoder, &I420(2).resource, &held.resource, 3), 0);
+    ASSERT_EQ(Pictures(*core), 0u);
+
+    const uint32_t segment = sizeof(vpu_standin::Tide6RawHeader) + kI420FrameSize;
+    CallerBuffer &small = Output(segment + 2 * kHeaderSize + 8);
+    std::string log;
+    EXPECT_EQ(Encode(encoder, &I420(3).resource, &small.resource, 1, true, &log), 1);
+    ExpectMessages(log, {"output buffer is full"});
+    // The current picture and the first queued one reached the core.
+    EXPECT_EQ(Pictures(*core), 2u);
+    const Segment first = SegmentAt(small, 0);
+    EXPECT_EQ(first.coded_size, segment);
+    EXPECT_EQ(Payload(first.bytes).planes, std::vector<uint8_t>(kI420FrameSize, 3));
+    EXPECT_EQ(Bytes(small, kHeaderSize + segment, kHeaderSize),
+              std::vector<uint8_t>(kHeaderSize, 0));
+
+    // The frame left in the queue follows the next call's empty picture.
+    CallerBuffer &output = Output(1024 * 1024);
+    EXPECT_EQ(Encode(encoder, nullptr, &output.resource, 0, true), 0);
+    const Segment empty = SegmentAt(output, 0);
+    EXPECT_TRUE(Payload(empty.bytes).planes.empty());
+    const Segment queued = SegmentAt(output, kHeaderSize + empty.coded_size);
+    EXPECT_EQ(Payload(queued.bytes).planes, std::vector<uint8_t>(kI420FrameSize, 2));
+    DeleteEncoder(encoder);
+  }
 }
 
 // Each SET_PARAM word the core takes over, with its change bit.

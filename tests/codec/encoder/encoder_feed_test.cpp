@@ -32,6 +32,11 @@ struct FormatRow {
   std::vector<PlaneShape> planes;
   bool on_tide677;
   bool byte_reversed; // the core takes its 32-bit words byte-reversed
+  // TIDE627 programs 4:2:2 chroma strides that no caller's planes have: its
+  // pooled pitches are never the caller's, so every path copies rows.
+  bool rows_only_on_tide627 = false;
+  // Made from ffmpeg's planar frame by interleaving its two chroma planes.
+  bool interleaved_from_planar = false;
 };
 
 const std::vector<FormatRow> &Formats() {
@@ -40,6 +45,9 @@ const std::vector<FormatRow> &Formats() {
       {"nv12", 2, {{320, 240}, {320, 120}}, true, false},
       {"nv21", 3, {{320, 240}, {320, 120}}, true, false},
       {"p010le", 9, {{640, 240}, {640, 120}}, true, false},
+      {"yuv422p", 21, {{320, 240}, {160, 240}, {160, 240}}, true, false, true},
+      // nv16, which ffmpeg's scaler does not write, from yuv422p.
+      {"yuv422p", 22, {{320, 240}, {320, 240}}, true, false, true, true},
       {"yuyv422", 25, {{640, 240}}, true, false},
       {"uyvy422", 26, {{640, 240}}, true, false},
       {"rgba", 61, {{1280, 240}}, false, false},
@@ -89,8 +97,8 @@ protected:
           "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240 "
           "-frames:v 4 -pix_fmt " +
           std::string(row.ffmpeg_name) + " -f rawvideo " + path;
-      if (std::system(command.c_str()) != 0)
-        break;
+      if (Frames().count(row.ffmpeg_name) || std::system(command.c_str()) != 0)
+        continue;
       std::ifstream in(path, std::ios::binary);
       Frames()[row.ffmpeg_name] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
                                                        std::istreambuf_iterator<char>());
@@ -108,8 +116,19 @@ protected:
     const uint32_t bytes = FrameBytes(row);
     if (all.size() < uint64_t(bytes) * kFrames)
       return {};
-    return std::vector<uint8_t>(all.begin() + uint64_t(bytes) * n,
-                                all.begin() + uint64_t(bytes) * (n + 1));
+    std::vector<uint8_t> frame(all.begin() + uint64_t(bytes) * n,
+                               all.begin() + uint64_t(bytes) * (n + 1));
+    if (row.interleaved_from_planar) {
+      // Cb and Cr planes of equal size become one plane of CbCr pairs.
+      const size_t luma = size_t(row.planes[0].row_bytes) * row.planes[0].rows;
+      const size_t chroma = (frame.size() - luma) / 2;
+      std::vector<uint8_t> planar(frame.begin() + luma, frame.end());
+      for (size_t i = 0; i < chroma; ++i) {
+        frame[luma + 2 * i] = planar[i];
+        frame[luma + 2 * i + 1] = planar[chroma + i];
+      }
+    }
+    return frame;
   }
 
   // The caller's picture of frame for path: pitches, offsets and height
@@ -165,6 +184,9 @@ TEST_F(FeedTest, EveryPathDeliversThePlanesUnaltered) {
       if (core->product_code == 0x6770 && !row.on_tide677)
         continue;
       for (Path path : paths) {
+        if (core->product_code == 0x6270 && row.rows_only_on_tide627 && path != Path::kRows &&
+            path != Path::kReordered)
+          continue;
         SCOPED_TRACE(std::string(core->name) + " " + row.ffmpeg_name + " (" +
                      std::to_string(row.format) + ") " + PathName(path));
         const uint32_t preset = path == Path::kReordered ? 4 : 9;

@@ -49,13 +49,19 @@ inline const char *CodecName(CodecType codec) {
 class EncoderTest : public device_test::StandInTest {
 protected:
   void TearDown() override {
-    for (IEncoder *encoder : encoders_) {
-      _DESTROY_DEVICE_ARGS args{0, encoder};
-      device_->DestroyCodecDevice(args);
+    ReleaseDevices();
+    device_test::StandInTest::TearDown();
+  }
+
+  // Destroys the encoders left and the devices.
+  void ReleaseDevices() {
+    for (const Made &made : encoders_) {
+      _DESTROY_DEVICE_ARGS args{0, made.encoder};
+      made.device->DestroyCodecDevice(args);
     }
     encoders_.clear();
     device_.reset();
-    device_test::StandInTest::TearDown();
+    node_manager_devices_.clear();
   }
 
   // Node 0 is a TIDE627, node 1 a TIDE677, each on a card with device-only
@@ -74,6 +80,17 @@ protected:
     return driver;
   }
 
+  // Node-manager mode from now on: one device per core over the DRM
+  // descriptor drm_fd, each on its core's card bus alone, so that the node
+  // manager chooses that core.
+  void UseNodeManager(int drm_fd) {
+    for (const Core *core : kCores)
+      CaptureLog([&] {
+        node_manager_devices_.push_back(
+            std::make_unique<ChipDevice>(drm_fd, static_cast<uint32_t>(core->node) + 1));
+      });
+  }
+
   // Runs check on the encoder as its concrete class.
   template <typename Check> static void AsCore(IEncoder *encoder, Check check) {
     if (auto *tide627 = dynamic_cast<Tide627Encoder *>(encoder))
@@ -84,30 +101,39 @@ protected:
       ADD_FAILURE() << "not a TIDE6 encoder";
   }
 
+  // The device that makes the encoders of core.
+  ChipDevice &DeviceOf(const Core &core) {
+    return node_manager_devices_.empty()
+               ? *device_
+               : *node_manager_devices_.at(static_cast<size_t>(core.node));
+  }
+
   // A new encoder of codec on the core's node, deleted at tear-down.
   IEncoder *NewEncoder(const Core &core, CodecType codec) {
+    ChipDevice &device = DeviceOf(core);
     void *made = nullptr;
     _CREATE_DEVICE_ARGS args{};
     args.codec_type = codec;
     args.codec = &made;
     args.node_index = core.node;
     int32_t result = -1;
-    CaptureLog([&] { result = device_->CreateCodecDevice(args); });
+    CaptureLog([&] { result = device.CreateCodecDevice(args); });
     EXPECT_EQ(result, 0);
     if (result != 0)
       return nullptr;
-    encoders_.push_back(static_cast<IEncoder *>(made));
-    return encoders_.back();
+    encoders_.push_back({static_cast<IEncoder *>(made), &device});
+    return encoders_.back().encoder;
   }
 
   void DeleteEncoder(IEncoder *encoder) {
-    _DESTROY_DEVICE_ARGS args{0, encoder};
-    EXPECT_EQ(device_->DestroyCodecDevice(args), 0);
     for (auto it = encoders_.begin(); it != encoders_.end(); ++it)
-      if (*it == encoder) {
+      if (it->encoder == encoder) {
+        _DESTROY_DEVICE_ARGS args{0, encoder};
+        EXPECT_EQ(it->device->DestroyCodecDevice(args), 0);
         encoders_.erase(it);
-        break;
+        return;
       }
+    ADD_FAILURE() << "not an encoder of this test";
   }
 
   static uint32_t *Regs(IEncoder *encoder, EncodeParamIndexType index) {
@@ -148,11 +174,14 @@ protected:
     return record;
   }
 
-  ChipDevice &device() { return *device_; }
-
 private:
+  struct Made {
+    IEncoder *encoder;
+    ChipDevice *device;
+  };
   std::unique_ptr<ChipDevice> device_;
-  std::vector<IEncoder *> encoders_;
+  std::vector<std::unique_ptr<ChipDevice>> node_manager_devices_;
+  std::vector<Made> encoders_;
 };
 
 // Bits [first, first + width) of word.

@@ -48,6 +48,39 @@ inline char *MappedDlerror() {
   return &map.last_error[0];
 }
 
+// The stand-in DRM device for a fixture that makes its own devices: Open
+// maps "libdrm.so" over the driver's seam and opens the device; Close
+// expects nothing left alive in it and closes it.
+class StandInDrmDevice {
+public:
+  int Open(vpu_standin::StandIn &driver) {
+    table_ = driver.SeamTable();
+    table_.dlopen = MappedDlopen;
+    table_.dlerror = MappedDlerror;
+    InstallOsSeam(&table_);
+    Libdrm() = LibdrmMap();
+    Libdrm().file = drm_standin::LibraryPath();
+    fd_ = drm_standin::OpenDevice(driver);
+    return fd_;
+  }
+
+  void Close() {
+    if (fd_ >= 0) {
+      std::string live;
+      for (const std::string &line : drm_standin::Live())
+        live += line + "\n";
+      EXPECT_EQ(live, "");
+      drm_standin::CloseDevice(fd_);
+      fd_ = -1;
+    }
+    Libdrm() = LibdrmMap();
+  }
+
+private:
+  OsSeamTable table_{};
+  int fd_ = -1;
+};
+
 class DrmTest : public ResourceTest {
 protected:
   void SetUp() override {

@@ -211,6 +211,8 @@ template <typename Traits> bool Tide6Encoder<Traits>::FeedPlanes(BufferPtr &inpu
   const uint32_t src_size = src->GetBufferSize();
   const bool src_smaller = src_size < input_size;
   const uint32_t input_height = input->GetBufferHeight();
+  const uint32_t format = m_src_buffer_info.src_format;
+  const bool chroma_422 = IsInterleaved422(format) || IsPairedChromaRows(format);
 
   struct Plane {
     int input_plane;
@@ -241,8 +243,11 @@ template <typename Traits> bool Tide6Encoder<Traits>::FeedPlanes(BufferPtr &inpu
       // when the input is the smaller buffer.
       const bool input_geometry =
           layout == kLayoutPlanar && device_side ? input_size < src_size : !src_smaller;
-      size = input_geometry ? uint64_t(input->GetBufferPitch(plane.input_plane)) * input_height / 2
-                            : uint64_t(plane.expected_pitch) * info.height / 2;
+      size = input_geometry ? uint64_t(input->GetBufferPitch(plane.input_plane)) * input_height
+                            : uint64_t(plane.expected_pitch) * info.height;
+      // 4:2:0 chroma has half the rows; 4:2:2 chroma a row per luma row.
+      if (!chroma_422)
+        size /= 2;
     }
     // Never past the end of either buffer.
     if (offset >= input_size || plane.destination >= src_size)
@@ -312,13 +317,13 @@ bool Tide6Encoder<Traits>::FeedRows(BufferPtr &input, BufferPtr &src, uint32_t w
       if (!copy(plane1 + uint64_t(pitch1) * k, cb_at + uint64_t(r) * stride / 2, g.luma_row_bytes))
         return false;
     } else if (IsPairedChromaRows(format)) {
-      const uint64_t bytes = g.chroma_row_bytes;
+      // 4:2:2 chroma rows r and r + 1, each at the input's own pitch.
       const uint64_t to = uint64_t(r) * g.chroma_stride / 2;
       const uint64_t next = g.chroma_stride / 2;
-      if (!copy(plane1 + bytes * r, cb_at + to, g.chroma_row_bytes) ||
-          !copy(plane1 + bytes * (r + 1), cb_at + to + next, g.chroma_row_bytes) ||
-          !copy(plane2 + bytes * r, cr_at + to, g.chroma_row_bytes) ||
-          !copy(plane2 + bytes * (r + 1), cr_at + to + next, g.chroma_row_bytes))
+      if (!copy(plane1 + uint64_t(pitch1) * r, cb_at + to, g.chroma_row_bytes) ||
+          !copy(plane1 + uint64_t(pitch1) * (r + 1), cb_at + to + next, g.chroma_row_bytes) ||
+          !copy(plane2 + uint64_t(pitch2) * r, cr_at + to, g.chroma_row_bytes) ||
+          !copy(plane2 + uint64_t(pitch2) * (r + 1), cr_at + to + next, g.chroma_row_bytes))
         return false;
     } else {
       const uint64_t to = uint64_t(r) * g.chroma_stride / 2;
