@@ -340,8 +340,8 @@ TEST(NewLowerPointerCastsPass, OpenCLFixturesComputeTheSame) {
   expectSameRuns(OpenCLFixtures,
                  stepsOver({"byte_at_3", "byte_at", "long_from_halves", "long_to_halves",
                             "short_store", "byte_store", "shorts_at_shifted_offsets",
-                            "bytes_of_halves", "float4_through_bytes", "mixed_word",
-                            "two_calls", "phi_and_select", "buffer_index"},
+                            "bytes_of_halves", "float4_through_bytes", "mixed_word", "two_calls",
+                            "phi_and_select", "buffer_index"},
                            16),
                  {{"dump_words", 4}, {"dump_halves", 8}, {"dump_mixed", 1}}, "SrcArrLoaded");
 }
