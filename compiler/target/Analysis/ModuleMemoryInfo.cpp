@@ -465,58 +465,58 @@ bool ModuleMemoryInfo::isUsedBeyondPrintf(Value *V) {
   auto It = printfUseMap.find(V);
   if (It != printfUseMap.end())
     return It->second;
-  bool Answer;
-  if (isa<Argument>(V) || isa<CallBase>(V)) {
-    Answer = true;
-  } else {
-    SmallPtrSet<Value *, 16> Visited;
-    Answer = usedBeyondPrintf(V, Visited);
-  }
+  bool Answer = isa<Argument>(V) || isa<CallBase>(V) || usedBeyondPrintf(V);
   printfUseMap[V] = Answer;
   return Answer;
 }
 
-bool ModuleMemoryInfo::usedBeyondPrintf(Value *V, SmallPtrSetImpl<Value *> &Visited) {
-  for (User *U : V->users()) {
-    if (!Visited.insert(U).second)
-      continue;
-    auto *I = dyn_cast<Instruction>(U);
-    if (!I) {
-      if (usedBeyondPrintf(U, Visited))
-        return true;
-      continue;
-    }
-    if (auto *Cast = dyn_cast<CastInst>(I)) {
-      Type *From = Cast->getSrcTy(), *To = Cast->getDestTy();
-      bool SameSizedPointees = From->isPointerTy() && To->isPointerTy() &&
-                               getBaseScalarType(From)->getPrimitiveSizeInBits() ==
-                                   getBaseScalarType(To)->getPrimitiveSizeInBits();
-      if (!SameSizedPointees || usedBeyondPrintf(I, Visited))
-        return true;
-      continue;
-    }
-    if (auto *Call = dyn_cast<CallBase>(I)) {
-      StringRef Name = demangledCalleeName(*Call);
-      if (Name == "printf" || Name == "__rsDebug")
+// Users are followed through a work list: element-pointer and cast chains
+// can be far deeper than the stack.
+bool ModuleMemoryInfo::usedBeyondPrintf(Value *V) {
+  SmallVector<Value *, 16> Work{V};
+  SmallPtrSet<Value *, 16> Visited;
+  while (!Work.empty()) {
+    Value *Current = Work.pop_back_val();
+    for (User *U : Current->users()) {
+      if (!Visited.insert(U).second)
         continue;
-      return true;
-    }
-    if (isa<LoadInst>(I) || isa<ExtractElementInst>(I) || isa<ExtractValueInst>(I))
-      continue;
-    if (auto *Store = dyn_cast<StoreInst>(I)) {
-      if (Store->getPointerAddressSpace() == 0)
+      auto *I = dyn_cast<Instruction>(U);
+      if (!I) {
+        Work.push_back(U);
+        continue;
+      }
+      if (auto *Cast = dyn_cast<CastInst>(I)) {
+        Type *From = Cast->getSrcTy(), *To = Cast->getDestTy();
+        bool SameSizedPointees = From->isPointerTy() && To->isPointerTy() &&
+                                 getBaseScalarType(From)->getPrimitiveSizeInBits() ==
+                                     getBaseScalarType(To)->getPrimitiveSizeInBits();
+        if (!SameSizedPointees)
+          return true;
+        Work.push_back(I);
+        continue;
+      }
+      if (auto *Call = dyn_cast<CallBase>(I)) {
+        StringRef Name = demangledCalleeName(*Call);
+        if (Name == "printf" || Name == "__rsDebug")
+          continue;
         return true;
-      continue;
-    }
-    if (isa<ReturnInst>(I))
-      return true;
-    if (isa<PHINode>(I) || isa<SelectInst>(I)) {
-      if (!getUniqueUnderlyingObject(I))
+      }
+      if (isa<LoadInst>(I) || isa<ExtractElementInst>(I) || isa<ExtractValueInst>(I))
+        continue;
+      if (auto *Store = dyn_cast<StoreInst>(I)) {
+        if (Store->getPointerAddressSpace() == 0)
+          return true;
+        continue;
+      }
+      if (isa<ReturnInst>(I))
         return true;
-      continue;
+      if (isa<PHINode>(I) || isa<SelectInst>(I)) {
+        if (!getUniqueUnderlyingObject(I))
+          return true;
+        continue;
+      }
+      Work.push_back(I);
     }
-    if (usedBeyondPrintf(I, Visited))
-      return true;
   }
   return false;
 }

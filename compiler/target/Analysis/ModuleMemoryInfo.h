@@ -110,7 +110,7 @@ private:
                         llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
   bool callKeepsPointer(llvm::CallBase &Call, llvm::Value *Base,
                         llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
-  bool usedBeyondPrintf(llvm::Value *V, llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
+  bool usedBeyondPrintf(llvm::Value *V);
   uint64_t privateMemorySize(llvm::Function *F);
   bool useOnlyReads(llvm::Use &U, llvm::SmallVectorImpl<llvm::Value *> &Derived);
   void noteAnswer(const llvm::Value *Answer, const llvm::Value *Key);
