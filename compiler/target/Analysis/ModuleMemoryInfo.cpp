@@ -59,6 +59,20 @@ PointerSpaces spacesOfAddressSpace(unsigned AS) {
   }
 }
 
+// The pointer an element pointer or a pointer cast (instruction or
+// constant expression) is computed from; null for any other value.
+Value *chainOperand(Value *V) {
+  if (isa<GetElementPtrInst>(V) || isa<BitCastInst>(V) || isa<AddrSpaceCastInst>(V))
+    return cast<Instruction>(V)->getOperand(0);
+  if (auto *CE = dyn_cast<ConstantExpr>(V)) {
+    unsigned Op = CE->getOpcode();
+    if (Op == Instruction::GetElementPtr || Op == Instruction::BitCast ||
+        Op == Instruction::AddrSpaceCast)
+      return CE->getOperand(0);
+  }
+  return nullptr;
+}
+
 } // namespace
 
 ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
@@ -68,12 +82,41 @@ ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
   enqueuedSet.insert(enqueuedList.begin(), enqueuedList.end());
 }
 
+// An element pointer or cast has the base object of the pointer it is
+// computed from: the walk down such a chain stops at the first pointer
+// whose answer is known, so asking along a chain from its start stays
+// linear. Only P is filed.
 Value *ModuleMemoryInfo::getBaseObject(Value *P) {
   if (!P)
     return nullptr;
-  auto It = baseObjectMap.find(P);
-  if (It != baseObjectMap.end())
-    return It->second;
+  auto Known = baseObjectMap.find(P);
+  if (Known != baseObjectMap.end())
+    return Known->second;
+  Value *B = nullptr;
+  SmallPtrSet<Value *, 8> OnChain;
+  for (Value *V = P; OnChain.insert(V).second;) {
+    if (V != P) {
+      auto It = baseObjectMap.find(V);
+      if (It != baseObjectMap.end()) {
+        B = It->second;
+        break;
+      }
+    }
+    if (Value *Next = chainOperand(V)) {
+      V = Next;
+      continue;
+    }
+    B = findBaseObject(V);
+    break;
+  }
+  // (A chain that leads back to itself, only possible in unreachable code,
+  // reaches no object.)
+  baseObjectMap[P] = B;
+  noteAnswer(B, P);
+  return B;
+}
+
+Value *ModuleMemoryInfo::findBaseObject(Value *P) {
   Value *B = getUniqueUnderlyingObject(P);
   if (B && (apiKind == API_GLSL || apiKind == API_Vulkan)) {
     if (auto *Load = dyn_cast<LoadInst>(B)) {
@@ -86,8 +129,6 @@ Value *ModuleMemoryInfo::getBaseObject(Value *P) {
         B = Call->arg_size() > 1 ? getUniqueUnderlyingObject(Call->getArgOperand(1)) : nullptr;
     }
   }
-  baseObjectMap[P] = B;
-  noteAnswer(B, P);
   return B;
 }
 

@@ -114,6 +114,8 @@ private:
   uint64_t privateMemorySize(llvm::Function *F);
   bool useOnlyReads(llvm::Use &U, llvm::SmallVectorImpl<llvm::Value *> &Derived);
   void noteAnswer(const llvm::Value *Answer, const llvm::Value *Key);
+  // getBaseObject for a value that is no element pointer or pointer cast.
+  llvm::Value *findBaseObject(llvm::Value *P);
 
   // Memo tables, ordered by the value asked about (looked up, never
   // iterated).
