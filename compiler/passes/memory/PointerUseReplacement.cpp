@@ -102,8 +102,11 @@ private:
     handle(U);
   }
   // The other operand of a select, phi entry or comparison, as a value of
-  // New's type.
+  // New's type. Null stays null: a cast of the null of one address space
+  // into another need not be null.
   Value *counterpart(Value *V, Type *Ty, Instruction *InsertBefore) {
+    if (isa<ConstantPointerNull>(V))
+      return ConstantPointerNull::get(cast<PointerType>(Ty));
     auto It = Map.find(V);
     return castPointer(It != Map.end() ? It->second : V, Ty, InsertBefore);
   }
@@ -283,15 +286,7 @@ void PointerUseReplacer::rebuild(Instruction *U, Value *Old, Value *New) {
     handle(GEP);
     follow(GEP, NewGEP);
   } else if (auto *Cmp = dyn_cast<ICmpInst>(U)) {
-    // A null operand becomes the null of New's type (a cast of null into
-    // another address space need not be null).
-    auto Other = [&](Value *V) -> Value * {
-      if (V == Old)
-        return New;
-      if (isa<ConstantPointerNull>(V))
-        return ConstantPointerNull::get(cast<PointerType>(NewTy));
-      return castPointer(V, NewTy, U);
-    };
+    auto Other = [&](Value *V) { return V == Old ? New : counterpart(V, NewTy, U); };
     Value *L = Other(Cmp->getOperand(0)), *R = Other(Cmp->getOperand(1));
     replaceWith(U, new ICmpInst(U, Cmp->getPredicate(), L, R));
   } else if (isa<BitCastInst>(U) || isa<AddrSpaceCastInst>(U)) {

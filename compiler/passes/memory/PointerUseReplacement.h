@@ -35,7 +35,8 @@ using PointerReplacementMap = std::map<llvm::Value *, llvm::Value *>;
 // and each derived pair. Only the top-level users are passed to OnUser.
 //
 // An ordinary call that takes Old receives New (cast back to Old's type
-// when the types differ). A user of a kind that cannot be rebuilt fails the
+// when the types differ). A null beside Old in a select, phi or comparison
+// becomes the null of New's type. A user of a kind that cannot be rebuilt fails the
 // compile with an internal error and keeps its use of Old. The walk keeps
 // its own work lists, so chains of any depth are fine.
 void replacePointerUses(llvm::Value *Old, llvm::Value *New,

@@ -59,6 +59,20 @@ PointerSpaces spacesOfAddressSpace(unsigned AS) {
   }
 }
 
+// The pointer an element pointer or a pointer cast (instruction or
+// constant expression) is computed from; null for any other value.
+Value *chainOperand(Value *V) {
+  if (isa<GetElementPtrInst>(V) || isa<BitCastInst>(V) || isa<AddrSpaceCastInst>(V))
+    return cast<Instruction>(V)->getOperand(0);
+  if (auto *CE = dyn_cast<ConstantExpr>(V)) {
+    unsigned Op = CE->getOpcode();
+    if (Op == Instruction::GetElementPtr || Op == Instruction::BitCast ||
+        Op == Instruction::AddrSpaceCast)
+      return CE->getOperand(0);
+  }
+  return nullptr;
+}
+
 } // namespace
 
 ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
@@ -68,12 +82,41 @@ ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
   enqueuedSet.insert(enqueuedList.begin(), enqueuedList.end());
 }
 
+// An element pointer or cast has the base object of the pointer it is
+// computed from: the walk down such a chain stops at the first pointer
+// whose answer is known, so asking along a chain from its start stays
+// linear. Only P is filed.
 Value *ModuleMemoryInfo::getBaseObject(Value *P) {
   if (!P)
     return nullptr;
-  auto It = baseObjectMap.find(P);
-  if (It != baseObjectMap.end())
-    return It->second;
+  auto Known = baseObjectMap.find(P);
+  if (Known != baseObjectMap.end())
+    return Known->second;
+  Value *B = nullptr;
+  SmallPtrSet<Value *, 8> OnChain;
+  for (Value *V = P; OnChain.insert(V).second;) {
+    if (V != P) {
+      auto It = baseObjectMap.find(V);
+      if (It != baseObjectMap.end()) {
+        B = It->second;
+        break;
+      }
+    }
+    if (Value *Next = chainOperand(V)) {
+      V = Next;
+      continue;
+    }
+    B = findBaseObject(V);
+    break;
+  }
+  // (A chain that leads back to itself, only possible in unreachable code,
+  // reaches no object.)
+  baseObjectMap[P] = B;
+  noteAnswer(B, P);
+  return B;
+}
+
+Value *ModuleMemoryInfo::findBaseObject(Value *P) {
   Value *B = getUniqueUnderlyingObject(P);
   if (B && (apiKind == API_GLSL || apiKind == API_Vulkan)) {
     if (auto *Load = dyn_cast<LoadInst>(B)) {
@@ -86,8 +129,6 @@ Value *ModuleMemoryInfo::getBaseObject(Value *P) {
         B = Call->arg_size() > 1 ? getUniqueUnderlyingObject(Call->getArgOperand(1)) : nullptr;
     }
   }
-  baseObjectMap[P] = B;
-  noteAnswer(B, P);
   return B;
 }
 
@@ -465,58 +506,58 @@ bool ModuleMemoryInfo::isUsedBeyondPrintf(Value *V) {
   auto It = printfUseMap.find(V);
   if (It != printfUseMap.end())
     return It->second;
-  bool Answer;
-  if (isa<Argument>(V) || isa<CallBase>(V)) {
-    Answer = true;
-  } else {
-    SmallPtrSet<Value *, 16> Visited;
-    Answer = usedBeyondPrintf(V, Visited);
-  }
+  bool Answer = isa<Argument>(V) || isa<CallBase>(V) || usedBeyondPrintf(V);
   printfUseMap[V] = Answer;
   return Answer;
 }
 
-bool ModuleMemoryInfo::usedBeyondPrintf(Value *V, SmallPtrSetImpl<Value *> &Visited) {
-  for (User *U : V->users()) {
-    if (!Visited.insert(U).second)
-      continue;
-    auto *I = dyn_cast<Instruction>(U);
-    if (!I) {
-      if (usedBeyondPrintf(U, Visited))
-        return true;
-      continue;
-    }
-    if (auto *Cast = dyn_cast<CastInst>(I)) {
-      Type *From = Cast->getSrcTy(), *To = Cast->getDestTy();
-      bool SameSizedPointees = From->isPointerTy() && To->isPointerTy() &&
-                               getBaseScalarType(From)->getPrimitiveSizeInBits() ==
-                                   getBaseScalarType(To)->getPrimitiveSizeInBits();
-      if (!SameSizedPointees || usedBeyondPrintf(I, Visited))
-        return true;
-      continue;
-    }
-    if (auto *Call = dyn_cast<CallBase>(I)) {
-      StringRef Name = demangledCalleeName(*Call);
-      if (Name == "printf" || Name == "__rsDebug")
+// Users are followed through a work list: element-pointer and cast chains
+// can be far deeper than the stack.
+bool ModuleMemoryInfo::usedBeyondPrintf(Value *V) {
+  SmallVector<Value *, 16> Work{V};
+  SmallPtrSet<Value *, 16> Visited;
+  while (!Work.empty()) {
+    Value *Current = Work.pop_back_val();
+    for (User *U : Current->users()) {
+      if (!Visited.insert(U).second)
         continue;
-      return true;
-    }
-    if (isa<LoadInst>(I) || isa<ExtractElementInst>(I) || isa<ExtractValueInst>(I))
-      continue;
-    if (auto *Store = dyn_cast<StoreInst>(I)) {
-      if (Store->getPointerAddressSpace() == 0)
+      auto *I = dyn_cast<Instruction>(U);
+      if (!I) {
+        Work.push_back(U);
+        continue;
+      }
+      if (auto *Cast = dyn_cast<CastInst>(I)) {
+        Type *From = Cast->getSrcTy(), *To = Cast->getDestTy();
+        bool SameSizedPointees = From->isPointerTy() && To->isPointerTy() &&
+                                 getBaseScalarType(From)->getPrimitiveSizeInBits() ==
+                                     getBaseScalarType(To)->getPrimitiveSizeInBits();
+        if (!SameSizedPointees)
+          return true;
+        Work.push_back(I);
+        continue;
+      }
+      if (auto *Call = dyn_cast<CallBase>(I)) {
+        StringRef Name = demangledCalleeName(*Call);
+        if (Name == "printf" || Name == "__rsDebug")
+          continue;
         return true;
-      continue;
-    }
-    if (isa<ReturnInst>(I))
-      return true;
-    if (isa<PHINode>(I) || isa<SelectInst>(I)) {
-      if (!getUniqueUnderlyingObject(I))
+      }
+      if (isa<LoadInst>(I) || isa<ExtractElementInst>(I) || isa<ExtractValueInst>(I))
+        continue;
+      if (auto *Store = dyn_cast<StoreInst>(I)) {
+        if (Store->getPointerAddressSpace() == 0)
+          return true;
+        continue;
+      }
+      if (isa<ReturnInst>(I))
         return true;
-      continue;
+      if (isa<PHINode>(I) || isa<SelectInst>(I)) {
+        if (!getUniqueUnderlyingObject(I))
+          return true;
+        continue;
+      }
+      Work.push_back(I);
     }
-    if (usedBeyondPrintf(I, Visited))
-      return true;
   }
   return false;
 }

@@ -110,10 +110,12 @@ private:
                         llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
   bool callKeepsPointer(llvm::CallBase &Call, llvm::Value *Base,
                         llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
-  bool usedBeyondPrintf(llvm::Value *V, llvm::SmallPtrSetImpl<llvm::Value *> &Visited);
+  bool usedBeyondPrintf(llvm::Value *V);
   uint64_t privateMemorySize(llvm::Function *F);
   bool useOnlyReads(llvm::Use &U, llvm::SmallVectorImpl<llvm::Value *> &Derived);
   void noteAnswer(const llvm::Value *Answer, const llvm::Value *Key);
+  // getBaseObject for a value that is no element pointer or pointer cast.
+  llvm::Value *findBaseObject(llvm::Value *P);
 
   // Memo tables, ordered by the value asked about (looked up, never
   // iterated).

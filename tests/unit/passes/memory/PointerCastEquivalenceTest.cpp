@@ -91,6 +91,35 @@ define i64 @byte_store(i32 %a, i32 %b) {
   ret i64 0
 }
 
+; Byte offsets the program shifts itself: the element index is the offset
+; divided by the element size, for loads and stores alike.
+define i64 @shorts_at_shifted_offsets(i32 %a, i32 %b) {
+  %k = and i32 %a, 7
+  %o = shl i32 %k, 1
+  %c = bitcast [4 x i32] addrspace(14)* @words to i8 addrspace(14)*
+  %p = getelementptr i8, i8 addrspace(14)* %c, i32 %o
+  %s = bitcast i8 addrspace(14)* %p to i16 addrspace(14)*
+  %v = load i16, i16 addrspace(14)* %s
+  %w = trunc i32 %b to i16
+  %n = xor i16 %v, %w
+  store i16 %n, i16 addrspace(14)* %s
+  %r = zext i16 %v to i64
+  ret i64 %r
+}
+
+; Bytes in 16-bit registers: the position is the offset modulo 2.
+define i64 @bytes_of_halves(i32 %a, i32 %b) {
+  %i = and i32 %a, 15
+  %c = bitcast [8 x i16] addrspace(10)* @halves to i8 addrspace(10)*
+  %p = getelementptr i8, i8 addrspace(10)* %c, i32 %i
+  %v = load i8, i8 addrspace(10)* %p
+  %w = trunc i32 %b to i8
+  %n = add i8 %v, %w
+  store i8 %n, i8 addrspace(10)* %p
+  %r = zext i8 %v to i64
+  ret i64 %r
+}
+
 define i64 @float4_through_bytes(i32 %a, i32 %b) {
   %c = bitcast [8 x float] addrspace(14)* @floats to i8 addrspace(14)*
   %p = getelementptr i8, i8 addrspace(14)* %c, i32 16
@@ -310,8 +339,9 @@ std::vector<CallStep> stepsOver(const std::vector<const char *> &Fns, int32_t Co
 TEST(NewLowerPointerCastsPass, OpenCLFixturesComputeTheSame) {
   expectSameRuns(OpenCLFixtures,
                  stepsOver({"byte_at_3", "byte_at", "long_from_halves", "long_to_halves",
-                            "short_store", "byte_store", "float4_through_bytes", "mixed_word",
-                            "two_calls", "phi_and_select", "buffer_index"},
+                            "short_store", "byte_store", "shorts_at_shifted_offsets",
+                            "bytes_of_halves", "float4_through_bytes", "mixed_word", "two_calls",
+                            "phi_and_select", "buffer_index"},
                            16),
                  {{"dump_words", 4}, {"dump_halves", 8}, {"dump_mixed", 1}}, "SrcArrLoaded");
 }

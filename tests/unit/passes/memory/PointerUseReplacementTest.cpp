@@ -101,6 +101,19 @@ const ReplaceCase ReplaceCases[] = {
      "  %s = select i1 %c, i32* %q, i32* %e\n  %v = load i32, i32* %s\n  ret i32 %v",
      {R"(%s = select i1 %c, i32 addrspace\(1\)\* %\d+, i32 addrspace\(1\)\* %e)",
       R"(%v = load i32, i32 addrspace\(1\)\* %s)"}},
+    {"NullInSelectStaysNull",
+     "i1",
+     "  %s = select i1 %c, i32* null, i32* %e\n  %n = icmp ne i32* %s, null\n  ret i1 %n",
+     {R"(%s = select i1 %c, i32 addrspace\(1\)\* null, i32 addrspace\(1\)\* %e)",
+      R"(%n = icmp ne i32 addrspace\(1\)\* %s, null)"}},
+    {"NullIntoPhiStaysNull",
+     "i1",
+     "  br i1 %c, label %join, label %other\n"
+     "other:\n  br label %join\n"
+     "join:\n  %p = phi i32* [ %e, %entry ], [ null, %other ]\n"
+     "  %n = icmp eq i32* %p, null\n  ret i1 %n",
+     {R"(%p = phi i32 addrspace\(1\)\* \[ %e, %entry \], \[ null, %other \])",
+      R"(%n = icmp eq i32 addrspace\(1\)\* %p, null)"}},
     {"SpillToConstantCastStays",
      "void",
      "  %sp = bitcast [4 x i32]* %old to i8*\n"

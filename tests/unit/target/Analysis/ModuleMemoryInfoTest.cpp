@@ -10,7 +10,10 @@
 
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/NoFolder.h"
 #include "llvm/IR/Verifier.h"
+
+#include <vector>
 
 using namespace llvm;
 using namespace pxc;
@@ -130,6 +133,43 @@ define spir_kernel void @k(i8 addrspace(2)* addrspace(1)* %out) {
   EXPECT_FALSE(F.MMI.isUsedBeyondPrintf(F.global("global.store")));
   EXPECT_TRUE(F.MMI.isUsedBeyondPrintf(F.value("k", "out")));
   EXPECT_TRUE(F.MMI.isUsedBeyondPrintf(F.value("k", "r1")));
+}
+
+// Chains of element pointers far deeper than the stack: the printf walk
+// reaches their end, and base objects asked from the start of a chain are
+// found one step at a time. A chain that leads back to itself (possible
+// in unreachable code) has no base.
+TEST(ModuleMemoryInfo, DeepElementPointerChains) {
+  MemoryFixture F(R"(
+@c = addrspace(2) constant [4 x i32] zeroinitializer
+define void @k() {
+entry:
+  %slot = alloca i32
+  ret void
+dead:
+  %x = getelementptr i32, i32* %x, i32 1
+  br label %dead
+}
+)" + std::string(OpenCLMetadata));
+  constexpr unsigned Depth = 300000;
+  Value *C = F.global("c");
+  IRBuilder<NoFolder> B(F.fn("k")->getEntryBlock().getTerminator());
+  Value *P = B.CreateConstGEP2_32(cast<GlobalVariable>(C)->getValueType(), C, 0, 0);
+  std::vector<Value *> Chain;
+  for (unsigned I = 0; I != Depth; ++I)
+    Chain.push_back(P = B.CreateConstGEP1_32(B.getInt32Ty(), P, 0));
+  B.CreateLoad(B.getInt32Ty(), P);
+  EXPECT_FALSE(F.MMI.isUsedBeyondPrintf(C));
+
+  B.CreateStore(B.CreatePtrToInt(P, B.getInt32Ty()), F.value("k", "slot"));
+  ModuleMemoryInfo Again(*F.M, F.Info);
+  EXPECT_TRUE(Again.isUsedBeyondPrintf(C)) << "the address leaves at the chain's end";
+
+  unsigned Based = 0;
+  for (Value *V : Chain)
+    Based += F.MMI.getBaseObject(V) == C;
+  EXPECT_EQ(Based, Depth);
+  EXPECT_EQ(F.MMI.getBaseObject(F.value("k", "x")), nullptr);
 }
 
 TEST(ModuleMemoryInfo, LargeWorkGroupCallTree) {
