@@ -428,8 +428,8 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
   }
   EXPECT_EQ(Infos.size(), 301u);
   // Only math entries still wait for their bodies: the exponential, power,
-  // trigonometric, hyperbolic and gamma families and their shared cores.
-  EXPECT_EQ(Pending, 56u);
+  // trigonometric, hyperbolic and gamma families and the range reduction.
+  EXPECT_EQ(Pending, 51u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

@@ -34,13 +34,14 @@ const BuiltinHandlerEntry *entryOf(StringRef Group, StringRef Name) {
 
 // The names whose bodies are built; every other math name waits.
 const std::set<std::string> BoundOpenCL = {
-    "native_exp2", "half_exp2", "exp2",     "native_rsqrt", "half_rsqrt", "rsqrt", "half_log2",
-    "log2",        "half_sqrt", "sqrt",     "atan",         "cos",        "sin",   "ceil",
-    "floor",       "rint",      "copysign", "fabs",         "fmin",       "fmax",  "fma",
-    "mad",         "half_log",  "log",      "half_log10",   "log10",      "trunc", "round",
-    "modf",        "fract",     "frexp",    "ldexp",        "ilogb",      "logb",  "nextafter",
-    "fdim",        "minmag",    "maxmag",   "nan",          "fmod",       "frem",  "remainder",
-    "remquo"};
+    "native_exp2", "half_exp2", "exp2", "native_rsqrt", "half_rsqrt", "rsqrt", "half_log2", "log2",
+    "half_sqrt", "sqrt", "atan", "cos", "sin", "ceil", "floor", "rint", "copysign", "fabs", "fmin",
+    "fmax", "fma", "mad", "half_log", "log", "half_log10", "log10", "trunc", "round", "modf",
+    "fract", "frexp", "ldexp", "ilogb", "logb", "nextafter", "fdim", "minmag", "maxmag", "nan",
+    "fmod", "frem", "remainder", "remquo",
+    // The shared exponential and logarithm cores.
+    "::VEM::Exp_common_e", "::VEM::Exp_common_10", "::VEM::LogLong_e", "::VEM::LogLong_2",
+    "::VEM::LogLong_10"};
 const std::set<std::string> BoundGraphics = {
     "atan",          "ceil",        "exp2",         "floor",     "fma",
     "inversesqrt",   "log2",        "roundEven",    "sqrt",      "log",
