@@ -39,15 +39,18 @@ const std::set<std::string> BoundOpenCL = {
     "fmax", "fma", "mad", "half_log", "log", "half_log10", "log10", "trunc", "round", "modf",
     "fract", "frexp", "ldexp", "ilogb", "logb", "nextafter", "fdim", "minmag", "maxmag", "nan",
     "fmod", "frem", "remainder", "remquo",
-    // The shared exponential and logarithm cores.
+    // Exponentials, powers, hyperbolic functions, log1p, cbrt and hypot.
+    "native_exp", "half_exp", "exp", "native_exp10", "half_exp10", "exp10", "expm1", "native_powr",
+    "half_powr", "pow", "powr", "pown", "rootn", "sinh", "cosh", "tanh", "log1p", "cbrt", "hypot",
+    // Their shared cores.
     "::VEM::Exp_common_e", "::VEM::Exp_common_10", "::VEM::LogLong_e", "::VEM::LogLong_2",
-    "::VEM::LogLong_10"};
+    "::VEM::LogLong_10", "::VEM::PowCommon"};
 const std::set<std::string> BoundGraphics = {
-    "atan",          "ceil",        "exp2",         "floor",     "fma",
-    "inversesqrt",   "log2",        "roundEven",    "sqrt",      "log",
-    "findLSB",       "findMSB",     "mod",          "normalize", "normalise",
-    "quantizeToF16", "modf_struct", "frexp_struct", "trunc",     "round",
-    "modf",          "frexp",       "ldexp",        "fmod",      "rem"};
+    "atan",  "ceil",      "exp2",      "floor",         "fma",         "inversesqrt",
+    "log2",  "roundEven", "sqrt",      "log",           "findLSB",     "findMSB",
+    "mod",   "normalize", "normalise", "quantizeToF16", "modf_struct", "frexp_struct",
+    "trunc", "round",     "modf",      "frexp",         "ldexp",       "fmod",
+    "rem",   "exp",       "sinh",      "cosh",          "tanh"};
 
 TEST(MathRegistry, BoundNamesAndSharedHandlers) {
   for (const auto &[Group, Bound] :
