@@ -7,6 +7,7 @@
 
 #include "builtins/math/HiLoArithmetic.h"
 
+#include "llvm/ADT/bit.h"
 #include "llvm/IR/InstIterator.h"
 
 #include <cmath>
@@ -46,17 +47,7 @@ template <typename Emit> std::function<void(BuiltinGenerator &)> pairBody(Emit E
   };
 }
 
-float bitsToFloat(uint32_t U) {
-  float F;
-  std::memcpy(&F, &U, 4);
-  return F;
-}
-uint32_t floatToBits(float F) {
-  uint32_t U;
-  std::memcpy(&U, &F, 4);
-  return U;
-}
-bool sameBits(float A, float B) { return floatToBits(A) == floatToBits(B); }
+bool sameBits(float A, float B) { return bit_cast<uint32_t>(A) == bit_cast<uint32_t>(B); }
 
 class HiLoPairs : public testing::Test {
 protected:
@@ -159,7 +150,7 @@ TEST_F(HiLoPairs, SumsAndProductsAreExact) {
   std::vector<uint64_t> Ys = randomBits(FloatFormat::Float, 3000, 22);
   unsigned Checked = 0;
   for (size_t I = 0; I < Xs.size(); ++I) {
-    float A = bitsToFloat(uint32_t(Xs[I])), B = bitsToFloat(uint32_t(Ys[I]));
+    float A = bit_cast<float>(uint32_t(Xs[I])), B = bit_cast<float>(uint32_t(Ys[I]));
     if (!std::isnormal(A) || !std::isnormal(B) || std::fabs(A) > 0x1p100f ||
         std::fabs(B) > 0x1p100f || std::fabs(double(A) * B) < 0x1p-100 ||
         std::fabs(double(A) * B) > 0x1p100)

@@ -2,6 +2,7 @@
 // handler serves each name, the intrinsic and operand order of the
 // one-intrinsic bodies, alwaysinline by entry kind, the names the bodies
 // give, per-element splitting, medium precision and refused declarations.
+#include "ValueNames.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/general/LoweringFixture.h"
 #include "builtins/math/MathBuiltins.h"
@@ -310,14 +311,7 @@ TEST(MathBodiesIR, NamesOfArgumentsVariablesAndLoops) {
     L.lower();
     Function *F = L.fn(R.C.Name);
     ASSERT_TRUE(F && !F->isDeclaration()) << R.C.Name << " " << L.firstError();
-    std::set<std::string> Names;
-    for (Argument &A : F->args())
-      Names.insert(A.getName().str());
-    for (BasicBlock &BB : *F) {
-      Names.insert(BB.getName().str());
-      for (Instruction &I : BB)
-        Names.insert(I.getName().str());
-    }
+    std::set<std::string> Names = valueNames(*F);
     for (const char *N : R.Names)
       EXPECT_TRUE(Names.count(N)) << R.C.Name << " has no value named " << N;
   }

@@ -5,6 +5,8 @@
 
 #include "builtins/math/LogLongTables.h"
 
+#include "llvm/ADT/bit.h"
+
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -16,17 +18,6 @@ using namespace pxc::jit;
 using namespace pxc::test;
 
 namespace {
-
-float coreBitsToFloat(uint32_t U) {
-  float F;
-  std::memcpy(&F, &U, 4);
-  return F;
-}
-uint32_t coreFloatToBits(float F) {
-  uint32_t U;
-  std::memcpy(&U, &F, 4);
-  return U;
-}
 
 // The cores, through the registry.
 const std::string ExpE = mangled("::VEM::Exp_common_e", "fi");
@@ -68,7 +59,7 @@ TEST_F(MathCores, ExponentialEdgeValues) {
   EXPECT_NEAR(exp(Exp10, 2.0f, 0), 100.0f, 100.0f * 3e-7f);
   // y = 1 halves the result exactly while it stays normal.
   for (uint64_t Bits : randomBits(FloatFormat::Float, 4000, 31)) {
-    float X = coreBitsToFloat(uint32_t(Bits));
+    float X = bit_cast<float>(uint32_t(Bits));
     if (!(std::fabs(X) < 87.0f))
       continue;
     for (const std::string *Core : {&ExpE, &Exp10}) {
@@ -76,7 +67,8 @@ TEST_F(MathCores, ExponentialEdgeValues) {
         continue;
       float Full = exp(*Core, X, 0), Half = exp(*Core, X, 1);
       if (std::isnormal(Half)) {
-        EXPECT_TRUE(coreFloatToBits(Half) == coreFloatToBits(Full * 0.5f)) << *Core << " " << X;
+        EXPECT_TRUE(bit_cast<uint32_t>(Half) == bit_cast<uint32_t>(Full * 0.5f))
+            << *Core << " " << X;
       }
     }
   }
@@ -107,12 +99,12 @@ TEST_F(MathCores, LogarithmPairAgainstMpfr) {
     double Worst = 0;
     std::pair<float, float> WorstAt;
     for (size_t I = 0; I < Srcs.size(); ++I) {
-      float Src = std::fabs(coreBitsToFloat(uint32_t(Srcs[I])));
+      float Src = std::fabs(bit_cast<float>(uint32_t(Srcs[I])));
       if (!std::isnormal(Src))
         continue;
       // A low part below half an ulp of src, of either sign, or zero.
       float Lo = I % 3 == 0 ? 0.0f
-                            : std::ldexp(std::fmod(coreBitsToFloat(uint32_t(Lows[I])), 1.0f),
+                            : std::ldexp(std::fmod(bit_cast<float>(uint32_t(Lows[I])), 1.0f),
                                          std::ilogb(Src) - 25);
       if (!std::isfinite(Lo) || (Lo != 0 && !std::isnormal(Lo)))
         Lo = 0.0f;
@@ -147,7 +139,7 @@ TEST(LogLongTables, AgreeWithMpfr) {
   auto Split = [](const MpReal &V) {
     float Hi = float(V.round(FloatFormat::Float));
     float Lo = float((V - MpReal(Hi)).round(FloatFormat::Float));
-    return std::pair{coreFloatToBits(Hi), coreFloatToBits(Lo)};
+    return std::pair{bit_cast<uint32_t>(Hi), bit_cast<uint32_t>(Lo)};
   };
   for (unsigned I = 0; I < loglong::Rows; ++I) {
     MpReal Q = MpReal(16.0) / MpReal(double(loglong::RatioDivisors[I]));

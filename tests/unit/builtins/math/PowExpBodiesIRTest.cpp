@@ -3,6 +3,7 @@
 // word, powr's unreachable, what the extended-accuracy byte changes,
 // relaxed precision, alwaysinline, the names the bodies give and the core
 // tables of a module.
+#include "ValueNames.h"
 #include "builtins/general/LoweringFixture.h"
 
 #include "llvm/IR/GlobalVariable.h"
@@ -209,14 +210,7 @@ TEST(PowExpBodiesIR, NamesOfArgumentsVariablesAndLoops) {
     L.lower();
     Function *F = L.fn(R.C.Name);
     ASSERT_TRUE(F && !F->isDeclaration()) << R.C.Name << " " << L.firstError();
-    std::set<std::string> Names;
-    for (Argument &A : F->args())
-      Names.insert(A.getName().str());
-    for (BasicBlock &BB : *F) {
-      Names.insert(BB.getName().str());
-      for (Instruction &I : BB)
-        Names.insert(I.getName().str());
-    }
+    std::set<std::string> Names = valueNames(*F);
     for (const char *N : R.Names)
       EXPECT_TRUE(Names.count(N)) << R.C.Name << " has no value named " << N;
   }
