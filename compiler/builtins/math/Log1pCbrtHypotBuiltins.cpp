@@ -2,8 +2,8 @@
 //
 // log1p forms 1 + x exactly as a hi/lo pair for the extended logarithm, so
 // small x keep their digits. cbrt refines a log2/exp2 estimate with one
-// Newton step. hypot scales both operands by 2^80 or 2^-80 so that the sum
-// of squares neither overflows nor underflows.
+// Newton step. hypot scales both operands by 2^80 or 2^-80 (double: 2^600
+// or 2^-600) so that the sum of squares neither overflows nor underflows.
 //
 //===----------------------------------------------------------------------===//
 
@@ -72,14 +72,29 @@ public:
   }
 };
 
+// The scaling of hypot: exponent fields at or above Large scale down, below
+// Small scale up, by Factor; beyond a field difference of Ratio the smaller
+// operand cannot change the result.
+struct HypotScaling {
+  uint32_t Large, Small, Ratio;
+  double Factor;
+};
+// Float: 2^60, 2^-60, 2^80. Double has a layout of its own (bias 1023), so
+// it gets its own fields and factor rather than the float ones.
+const HypotScaling FloatHypot = {0xbb, 0x43, 12, 0x1p80};
+const HypotScaling DoubleHypot = {1023 + 500, 1023 - 500, 27, 0x1p600};
+
 class HypotBuiltin : public AccurateMathBody {
 public:
   explicit HypotBuiltin(const BuiltinContext &C) : AccurateMathBody(C, "ff") {}
   void generate() override {
     BuiltinValue X = argument(0, "X"), Y = argument(1, "Y");
     BuiltinValue AX = abs(X), AY = abs(Y);
-    if (!isFloat(X))
+    if (isHalf(X))
       return ret(callFloatBody("hypot", {{"floatX", AX}, {"floatY", AY}}));
+    const HypotScaling &K = isDouble(X) ? DoubleHypot : FloatHypot;
+    const BuiltinOperand Down = BuiltinOperand::fromDoubleExact(1.0 / K.Factor);
+    const BuiltinOperand Up = BuiltinOperand::fromDoubleExact(K.Factor);
     beginIf(!isFinite(AX) || !isFinite(AY));
     // An infinity wins over a NaN.
     ret(select(isInf(AX) || isInf(AY), BuiltinOperand(FloatInfinity).toValueLike(X),
@@ -91,18 +106,18 @@ public:
     A = max(AX, AY);
     B = min(AX, AY);
     BuiltinValue EA = exponentBits(A), EB = exponentBits(B);
-    beginIf(EA - EB > 12u);
+    beginIf(EA - EB > BuiltinOperand::fromUInt64(K.Ratio));
     ret(A);
     endIf();
-    beginIf(EA >= 0xbbu); // 2^60
-    A *= 0x17800000u;
-    B *= 0x17800000u;
-    Scale *= 0x67800000u;
+    beginIf(EA >= BuiltinOperand::fromUInt64(K.Large));
+    A *= Down;
+    B *= Down;
+    Scale *= Up;
     endIf();
-    beginIf(EB < 0x43u); // 2^-60
-    A *= 0x67800000u;
-    B *= 0x67800000u;
-    Scale *= 0x17800000u;
+    beginIf(EB < BuiltinOperand::fromUInt64(K.Small));
+    A *= Up;
+    B *= Up;
+    Scale *= Down;
     endIf();
     BuiltinValue S = fma(B, B, A.read() * A);
     ret(callBuiltin("sqrt", {S}, S.getType()) * Scale);

@@ -248,9 +248,9 @@ TEST_F(PowExpBodies, HyperbolicLog1pCbrtHypotEdges) {
   EXPECT_GT(oclUlpError(Naive, Exact, FF::Float), 10.0);
 }
 
-// Half runs the float body; double is narrowed to float and widened, so
-// its results have float accuracy (they were garbage when the float bit
-// edits ran on 64-bit images).
+// Half runs the float body; double is narrowed to float and widened (hypot
+// aside), so its results have float accuracy (they were garbage when the
+// float bit edits ran on 64-bit images).
 TEST_F(PowExpBodies, HalfAndDoubleGoThroughFloat) {
   expectRows(*Plain, FF::Half, {{"exp10", {2.0}, 100.0}});
   EXPECT_NEAR(Plain->call("exp10", FF::Double, {2.0}), 100.0, 100 * 0x1p-22);
@@ -269,6 +269,37 @@ TEST_F(PowExpBodies, HalfAndDoubleGoThroughFloat) {
   EXPECT_EQ(Plain->callInt("rootn", FF::Double, 27.0, 3), 3.0);
   EXPECT_NEAR(Plain->call("sinh", FF::Double, {10.0}) / std::sinh(10.0), 1.0, 1e-6);
   EXPECT_NEAR(Plain->call("hypot", FF::Double, {1e30, 1e30}) / 1.4142135623730951e30, 1.0, 1e-6);
+}
+
+// hypot scales by the double layout's own fields: no overflow at 1e200,
+// no underflow at 1e-200, and double accuracy over every exponent.
+TEST_F(PowExpBodies, DoubleHypot) {
+  expectRows(*Plain, FF::Double,
+             {{"hypot", {4.9406564584124654e-324, 0.0}, 4.9406564584124654e-324},
+              {"hypot", {-PInf, QNaN}, PInf},
+              {"hypot", {1.0, 1e-9}, 1.0}});
+  EXPECT_NEAR(Plain->call("hypot", FF::Double, {1e200, 1e200}) / 1.4142135623730951e200, 1.0,
+              1e-15);
+  EXPECT_NEAR(Plain->call("hypot", FF::Double, {1e-200, 1e-200}) / 1.4142135623730951e-200, 1.0,
+              1e-15);
+  ErrorRecord Rec;
+  Rec.function = "hypot(double)";
+  std::vector<uint64_t> Xs = randomBits(FF::Double, 4000, 61),
+                        Ys = randomBits(FF::Double, 4000, 62);
+  unsigned Failures = 0;
+  for (size_t I = 0; I < Xs.size(); ++I) {
+    double X = valueOf(Xs[I], FF::Double), Y = valueOf(Ys[I], FF::Double);
+    if (I % 2)
+      Y = std::ldexp(X, -int(I % 40)); // operands of close magnitude
+    double Got = Plain->call("hypot", FF::Double, {X, Y});
+    MpReal Exact;
+    mpfr_hypot(Exact.get(), MpReal(X).get(), MpReal(Y).get(), MPFR_RNDN);
+    double Error = oclUlpError(Got, Exact, FF::Double);
+    Rec.record(Error, {X, Y}, Got);
+    if (Error > 4 && ++Failures <= 3)
+      ADD_FAILURE() << "hypot(" << X << ", " << Y << ") gave " << Got << ": " << Error << " ulp";
+  }
+  std::cout << "[bench] " << Rec.report() << "\n";
 }
 
 // Sweeps against MPFR, float arguments (and double arguments that are
