@@ -61,7 +61,10 @@ public:
     Log2Lo = Base.Log2Lo;
   }
 
-  void generate() override {
+  void generate() override { emitLogLongCommon(); }
+
+private:
+  void emitLogLongCommon() {
     if (!LoIn || !HiIn || !LoOut || !HiOut || !Poly)
       return reportInternalError("the logarithm core has no tables");
     Type *Float = builder().getFloatTy();
@@ -127,7 +130,6 @@ public:
     ret(Return);
   }
 
-private:
   BuiltinValue getFloatBits(uint32_t Bits) {
     return BuiltinValue(this, true, BuiltinOperand(Bits).get(builder().getFloatTy(), true));
   }
