@@ -5,6 +5,7 @@
 // tables of a module.
 #include "ValueNames.h"
 #include "builtins/general/LoweringFixture.h"
+#include "target/Pipeline/Pipelines.h"
 
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/InstIterator.h"
@@ -229,6 +230,49 @@ TEST(PowExpBodiesIR, VectorsSplitAndEverythingIsDefined) {
   for (Function &F : *L.M)
     if (F.isDeclaration() && !F.isIntrinsic() && !F.use_empty())
       ADD_FAILURE() << F.getName().str() << " stays declared";
+}
+
+} // namespace
+
+namespace {
+
+// The byte's road: the OpenCL pipeline hands the caller's flag to the
+// lowering, so expm1 with the flag set holds the refined saturation limit
+// (-15.53692, 0xc1789739), and without it does not.
+const char *const Expm1Kernel = R"(
+target triple = "zyt64"
+define spir_kernel void @k(float addrspace(1)* %p) {
+  %x = load float, float addrspace(1)* %p
+  %e = call spir_func float @_Z5expm1f(float %x)
+  store float %e, float addrspace(1)* %p
+  ret void
+}
+declare spir_func float @_Z5expm1f(float)
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+
+bool holdsRefinedLimit(bool CallerBuiltinFlag) {
+  std::unique_ptr<ZYTTargetMachine> TM = makeMachine("zyt64", "CL");
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M =
+      parseIR(Ctx, Expm1Kernel, TM->createDataLayout().getStringRepresentation());
+  if (!M)
+    return false;
+  runPipeline(buildOpenCLPipeline(*TM, nullptr, CallerBuiltinFlag, /*AddWriter=*/false), *M, *TM);
+  for (Function &F : *M)
+    for (Instruction &I : instructions(F))
+      for (Value *Op : I.operands())
+        if (auto *C = dyn_cast<ConstantFP>(Op))
+          if (C->getType()->isFloatTy() &&
+              C->getValueAPF().bitcastToAPInt().getZExtValue() == 0xc1789739u)
+            return true;
+  return false;
+}
+
+TEST(PowExpBodiesIR, OpenCLPipelineCarriesTheExtendedAccuracyFlag) {
+  EXPECT_TRUE(holdsRefinedLimit(true));
+  EXPECT_FALSE(holdsRefinedLimit(false));
 }
 
 } // namespace

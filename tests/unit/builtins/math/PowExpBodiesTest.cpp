@@ -49,8 +49,10 @@ bool sameValue(double A, double B) {
 // given.
 class BodyRun {
 public:
-  explicit BodyRun(bool Extended, const std::vector<FF> &Formats) {
-    M = parseModule(Ctx, moduleCallingAll(OpenCLModuleHead, powExpCallees(Formats)));
+  explicit BodyRun(bool Extended, const std::vector<FF> &Formats)
+      : BodyRun(OpenCLModuleHead, powExpCallees(Formats), Extended) {}
+  BodyRun(const char *Head, const std::vector<Callee> &Callees, bool Extended = false) {
+    M = parseModule(Ctx, moduleCallingAll(Head, Callees));
     JitOptions Options;
     Options.writer.generatorOption = Extended;
     if (M)
@@ -300,6 +302,34 @@ TEST_F(PowExpBodies, DoubleHypot) {
       ADD_FAILURE() << "hypot(" << X << ", " << Y << ") gave " << Got << ": " << Error << " ulp";
   }
   std::cout << "[bench] " << Rec.report() << "\n";
+}
+
+// The GLSL closed forms: the precision of the formula, no screening, so
+// tanh divides infinity by infinity beyond about 88.7.
+TEST(GraphicsHyperbolicBodies, ClosedForms) {
+  std::vector<Callee> C;
+  for (const char *N : {"sinh", "cosh", "tanh", "exp"})
+    C.push_back({mathName(N, FF::Float, "T"), "float", {"float"}});
+  BodyRun Run(GLSLModuleHead, C);
+  ASSERT_TRUE(Run.ok());
+  expectRows(Run, FF::Float,
+             {{"tanh", {89.0}, QNaN},
+              {"tanh", {-89.0}, QNaN},
+              {"tanh", {0.0}, 0.0},
+              {"tanh", {-0.0}, -0.0},
+              {"sinh", {89.5}, PInf},
+              {"sinh", {-89.5}, -PInf},
+              {"cosh", {-89.5}, PInf},
+              {"exp", {0.0}, 1.0}});
+  for (double X : {0.125, 0.5, 1.0, 3.0, 20.0}) {
+    MpReal T, S, Ch;
+    mpfr_tanh(T.get(), MpReal(X).get(), MPFR_RNDN);
+    mpfr_sinh(S.get(), MpReal(X).get(), MPFR_RNDN);
+    mpfr_cosh(Ch.get(), MpReal(X).get(), MPFR_RNDN);
+    EXPECT_NEAR(Run.call("tanh", FF::Float, {X}), T.round(FF::Float), 1e-6) << X;
+    EXPECT_NEAR(Run.call("sinh", FF::Float, {X}) / S.round(FF::Float), 1.0, 1e-5) << X;
+    EXPECT_NEAR(Run.call("cosh", FF::Float, {X}) / Ch.round(FF::Float), 1.0, 1e-5) << X;
+  }
 }
 
 // Sweeps against MPFR, float arguments (and double arguments that are
