@@ -3,7 +3,7 @@
 // held to OpenCL's bounds (float arguments read flushed, flushed results
 // accepted), half through the float body, and double arguments at float
 // accuracy: narrowed to float, computed, widened.
-#include "MathRunFixture.h"
+#include "MathCallees.h"
 
 #include <climits>
 #include <cmath>
