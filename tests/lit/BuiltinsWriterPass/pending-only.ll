@@ -8,7 +8,7 @@ target triple = "zyt64"
 define spir_kernel void @k(float addrspace(1)* %p) {
   %x = load float, float addrspace(1)* %p
   %t = call float @"_Z6l:asinf"(float %x)
-  %e = call float @_Z10native_expf(float %t)
+  %e = call float @_Z3tanf(float %t)
   %u = call float @user_function(float %e)
   %o = call float @_Z99999999999999999999999sqrt_overlong(float %u)
   store float %o, float addrspace(1)* %p
@@ -16,7 +16,7 @@ define spir_kernel void @k(float addrspace(1)* %p) {
 }
 
 declare float @"_Z6l:asinf"(float)
-declare float @_Z10native_expf(float)
+declare float @_Z3tanf(float)
 declare float @user_function(float)
 declare float @_Z99999999999999999999999sqrt_overlong(float)
 declare float @_Z4sqrtf(float)

@@ -4,12 +4,19 @@
 // RUN: %pxc %s 2>&1 | FileCheck %s
 // RUN: %pxc -c %s -o %t.bc
 // RUN: %pxopt -passes='builtins-writer<fast-math=0>' -print-pending-builtins %t.bc -S -o /dev/null 2>&1 | count 0
+// The bench's arithmetic kernels (exp in integrate_simpson) build and
+// finalise too.
+// RUN: %pxc %S/../../bench/ocl_kernels/arithmetic.cl 2>&1 | FileCheck %s --check-prefix=BENCH
 
 // CHECK: kernel 0 exact
 // CHECK: kernel 1 remainders
 // CHECK: kernel 2 rounding
 // CHECK-NOT: was not written
 // CHECK: hwProgram compiled
+
+// BENCH: kernel 2 integrate_simpson
+// BENCH-NOT: was not written
+// BENCH: hwProgram compiled
 
 kernel void exact(global float4 *out, global const float4 *a, global const int4 *n) {
   size_t i = get_global_id(0);

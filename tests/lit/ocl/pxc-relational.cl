@@ -1,11 +1,10 @@
 // The relational, classification, select, bitselect and shuffle built-ins
-// build through the whole road, on scalars and on every vector width; the
-// kernels of vector_math.cl that call them are written, and only those that
-// call math built-ins without bodies yet are not.
+// build through the whole road, on scalars and on every vector width, and so
+// does every kernel of vector_math.cl that calls them.
 // RUN: %pxc --fp64 %s 2>&1 | FileCheck %s
 // RUN: %pxc --fp64 -c %s -o %t.bc
 // RUN: %pxopt -passes='builtins-writer<fast-math=0>' -print-pending-builtins %t.bc -S 2>&1 | FileCheck %s --check-prefix=LOWERED --implicit-check-not=pending
-// RUN: not %pxc %S/../../bench/ocl_kernels/vector_math.cl 2>&1 | FileCheck %s --check-prefix=BENCH
+// RUN: %pxc %S/../../bench/ocl_kernels/vector_math.cl 2>&1 | FileCheck %s --check-prefix=BENCH
 
 // CHECK: kernel 0 choose
 // CHECK: kernel 1 classify
@@ -22,11 +21,9 @@
 // LOWERED-DAG: define private <3 x i32> @_Z6selectDv3_iS_Dv3_j(
 // LOWERED-DAG: define private i64 @_Z9bitselectlll(
 
-// BENCH-NOT: byte_shuffle was not written
-// BENCH-NOT: int_ops was not written
-// BENCH-NOT: convert_and_pack was not written
-// BENCH: Kernel distances was not written: the call of _Z5hypotff has no translation
-// BENCH-NOT: saxpy8 was not written
+// BENCH: kernel 2 distances
+// BENCH-NOT: was not written
+// BENCH: hwProgram compiled
 
 kernel void classify(global int *out, global const float4 *f, global const double2 *d) {
   size_t i = get_global_id(0);

@@ -427,9 +427,9 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // Only math entries still wait for their bodies: the exponential, power,
-  // trigonometric, hyperbolic and gamma families and their shared cores.
-  EXPECT_EQ(Pending, 56u);
+  // Only math entries still wait for their bodies: the trigonometric,
+  // inverse hyperbolic and gamma families and the range reduction.
+  EXPECT_EQ(Pending, 27u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

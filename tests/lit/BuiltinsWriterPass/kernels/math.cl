@@ -1,16 +1,15 @@
 // Math, relational and common built-ins; the half_ and plain forms that
-// share a handler with another entry name that handler. The exponential,
-// power and trigonometric ones are pending and stay declared; sqrt, mad,
-// log2, fmax and the relational and common ones get their bodies.
+// share a handler with another entry name that handler. The trigonometric
+// ones are pending and stay declared; sqrt, mad, log2, fmax, native_exp,
+// pow and the relational and common ones get their bodies.
 // RUN: %pending_builtins -S | FileCheck %s --implicit-check-not=pending
-// CHECK: pending _Z10native_expf: OpenCLMathBuiltins[0] "native_exp" CL_native_exp math
-// CHECK-NEXT: pending _Z3powff: OpenCLMathBuiltins[64] "pow" CL_pow math
-// CHECK-NEXT: pending _Z6sincosfPU3AS4f: OpenCLMathBuiltins[75] "sincos" CL_sincos math
+// CHECK: pending _Z6sincosfPU3AS4f: OpenCLMathBuiltins[75] "sincos" CL_sincos math
 // CHECK-DAG: define private spir_func float @_Z4sqrtf(
 // CHECK-DAG: define private spir_func float @_Z3madfff(
 // CHECK-DAG: define private spir_func float @_Z4log2f(
 // CHECK-DAG: define private spir_func float @_Z4fmaxff(
-// CHECK-DAG: declare spir_func float @_Z10native_expf(
+// CHECK-DAG: define private spir_func float @_Z10native_expf(
+// CHECK-DAG: define private spir_func float @_Z3powff(
 // CHECK-DAG: define private spir_func i32 @_Z5isnanf(
 // CHECK-DAG: define private spir_func float @_Z6selectffi(
 // CHECK-DAG: define private spir_func float @_Z3mixfff(

@@ -29,7 +29,7 @@ TEST(GeneralBodiesIR, OnlyTheMathGroupsWait) {
       EXPECT_TRUE(Waits || !E.isPending()) << G->name().str() << " " << E.name().str();
       Pending += E.isPending();
     }
-  EXPECT_EQ(Pending, 56u);
+  EXPECT_EQ(Pending, 27u);
 }
 
 struct CollectiveRow {

@@ -2,6 +2,7 @@
 // handler serves each name, the intrinsic and operand order of the
 // one-intrinsic bodies, alwaysinline by entry kind, the names the bodies
 // give, per-element splitting, medium precision and refused declarations.
+#include "ValueNames.h"
 #include "builtins/core/BuiltinHandlerRegistry.h"
 #include "builtins/general/LoweringFixture.h"
 #include "builtins/math/MathBuiltins.h"
@@ -34,19 +35,23 @@ const BuiltinHandlerEntry *entryOf(StringRef Group, StringRef Name) {
 
 // The names whose bodies are built; every other math name waits.
 const std::set<std::string> BoundOpenCL = {
-    "native_exp2", "half_exp2", "exp2",     "native_rsqrt", "half_rsqrt", "rsqrt", "half_log2",
-    "log2",        "half_sqrt", "sqrt",     "atan",         "cos",        "sin",   "ceil",
-    "floor",       "rint",      "copysign", "fabs",         "fmin",       "fmax",  "fma",
-    "mad",         "half_log",  "log",      "half_log10",   "log10",      "trunc", "round",
-    "modf",        "fract",     "frexp",    "ldexp",        "ilogb",      "logb",  "nextafter",
-    "fdim",        "minmag",    "maxmag",   "nan",          "fmod",       "frem",  "remainder",
-    "remquo"};
+    "native_exp2", "half_exp2", "exp2", "native_rsqrt", "half_rsqrt", "rsqrt", "half_log2", "log2",
+    "half_sqrt", "sqrt", "atan", "cos", "sin", "ceil", "floor", "rint", "copysign", "fabs", "fmin",
+    "fmax", "fma", "mad", "half_log", "log", "half_log10", "log10", "trunc", "round", "modf",
+    "fract", "frexp", "ldexp", "ilogb", "logb", "nextafter", "fdim", "minmag", "maxmag", "nan",
+    "fmod", "frem", "remainder", "remquo",
+    // Exponentials, powers, hyperbolic functions, log1p, cbrt and hypot.
+    "native_exp", "half_exp", "exp", "native_exp10", "half_exp10", "exp10", "expm1", "native_powr",
+    "half_powr", "pow", "powr", "pown", "rootn", "sinh", "cosh", "tanh", "log1p", "cbrt", "hypot",
+    // Their shared cores.
+    "::VEM::Exp_common_e", "::VEM::Exp_common_10", "::VEM::LogLong_e", "::VEM::LogLong_2",
+    "::VEM::LogLong_10", "::VEM::PowCommon"};
 const std::set<std::string> BoundGraphics = {
-    "atan",          "ceil",        "exp2",         "floor",     "fma",
-    "inversesqrt",   "log2",        "roundEven",    "sqrt",      "log",
-    "findLSB",       "findMSB",     "mod",          "normalize", "normalise",
-    "quantizeToF16", "modf_struct", "frexp_struct", "trunc",     "round",
-    "modf",          "frexp",       "ldexp",        "fmod",      "rem"};
+    "atan",  "ceil",      "exp2",      "floor",         "fma",         "inversesqrt",
+    "log2",  "roundEven", "sqrt",      "log",           "findLSB",     "findMSB",
+    "mod",   "normalize", "normalise", "quantizeToF16", "modf_struct", "frexp_struct",
+    "trunc", "round",     "modf",      "frexp",         "ldexp",       "fmod",
+    "rem",   "exp",       "sinh",      "cosh",          "tanh"};
 
 TEST(MathRegistry, BoundNamesAndSharedHandlers) {
   for (const auto &[Group, Bound] :
@@ -306,14 +311,7 @@ TEST(MathBodiesIR, NamesOfArgumentsVariablesAndLoops) {
     L.lower();
     Function *F = L.fn(R.C.Name);
     ASSERT_TRUE(F && !F->isDeclaration()) << R.C.Name << " " << L.firstError();
-    std::set<std::string> Names;
-    for (Argument &A : F->args())
-      Names.insert(A.getName().str());
-    for (BasicBlock &BB : *F) {
-      Names.insert(BB.getName().str());
-      for (Instruction &I : BB)
-        Names.insert(I.getName().str());
-    }
+    std::set<std::string> Names = valueNames(*F);
     for (const char *N : R.Names)
       EXPECT_TRUE(Names.count(N)) << R.C.Name << " has no value named " << N;
   }

@@ -23,14 +23,23 @@ namespace {
 
 struct Row {
   const char *Identifier;
+  // 1: f(x); 2: f(x, y); 3: f(x, n), n the low five bits of y's image.
   unsigned Arity;
   std::function<float(float, float)> Host;
 };
 
+int32_t lowBits(float Y) {
+  uint32_t U;
+  std::memcpy(&U, &Y, 4);
+  return int32_t(U & 31);
+}
+
+const char *codesOf(const Row &R) { return R.Arity == 1 ? "f" : R.Arity == 2 ? "ff" : "fi"; }
+
 // void @loop(float* x, float* y, float* out, i32 n): out[i] = f(x[i] (, y[i])).
 std::string loopFunction(const std::string &Name, const Row &R, const std::string &Callee) {
-  std::string Call =
-      "call float @" + Callee + "(float %x" + (R.Arity == 2 ? ", float %y" : "") + ")";
+  const std::string Second = R.Arity == 2 ? ", float %y" : R.Arity == 3 ? ", i32 %yi" : "";
+  std::string Call = "call float @" + Callee + "(float %x" + Second + ")";
   return "define void @" + Name +
          "(float* %xs, float* %ys, float* %out, i32 %n) {\n"
          "entry:\n  br label %head\n"
@@ -38,13 +47,18 @@ std::string loopFunction(const std::string &Name, const Row &R, const std::strin
          "  %more = icmp slt i32 %i, %n\n  br i1 %more, label %body, label %done\n"
          "body:\n  %px = getelementptr float, float* %xs, i32 %i\n  %x = load float, float* %px\n"
          "  %py = getelementptr float, float* %ys, i32 %i\n  %y = load float, float* %py\n"
+         "  %yb = bitcast float %y to i32\n  %yi = and i32 %yb, 31\n"
          "  %r = " +
          Call +
          "\n  %po = getelementptr float, float* %out, i32 %i\n"
          "  store float %r, float* %po\n  %next = add i32 %i, 1\n  br label %head\n"
          "done:\n  ret void\n}\n"
          "declare float @" +
-         Callee + "(float" + (R.Arity == 2 ? ", float" : "") + ")\n";
+         Callee + "(float" +
+         (R.Arity == 2   ? ", float"
+          : R.Arity == 3 ? ", i32"
+                         : "") +
+         ")\n";
 }
 
 template <typename F> double bestNsPerCall(unsigned N, F &&Run) {
@@ -81,11 +95,24 @@ int main() {
       {"nextafter", 2, [](float X, float Y) { return std::nextafter(X, Y); }},
       {"fmod", 2, [](float X, float Y) { return std::fmod(X, Y); }},
       {"remainder", 2, [](float X, float Y) { return std::remainder(X, Y); }},
+      {"exp", 1, [](float X, float) { return std::exp(X); }},
+      {"exp10", 1, [](float X, float) { return ::exp10f(X); }},
+      {"expm1", 1, [](float X, float) { return std::expm1(X); }},
+      {"pow", 2, [](float X, float Y) { return std::pow(X, Y); }},
+      {"powr", 2, [](float X, float Y) { return std::pow(X, Y); }},
+      {"pown", 3, [](float X, float Y) { return std::pow(X, float(lowBits(Y))); }},
+      {"rootn", 3, [](float X, float Y) { return std::pow(X, 1.0f / float(lowBits(Y))); }},
+      {"sinh", 1, [](float X, float) { return std::sinh(X); }},
+      {"cosh", 1, [](float X, float) { return std::cosh(X); }},
+      {"tanh", 1, [](float X, float) { return std::tanh(X); }},
+      {"log1p", 1, [](float X, float) { return std::log1p(X); }},
+      {"cbrt", 1, [](float X, float) { return std::cbrt(X); }},
+      {"hypot", 2, [](float X, float Y) { return std::hypot(X, Y); }},
   };
   std::string IR = test::OpenCLModuleHead;
   for (size_t K = 0; K < std::size(Rows); ++K)
     IR += loopFunction("loop" + std::to_string(K), Rows[K],
-                       test::mangled(Rows[K].Identifier, Rows[K].Arity == 2 ? "ff" : "f"));
+                       test::mangled(Rows[K].Identifier, codesOf(Rows[K])));
   llvm::LLVMContext Ctx;
   std::unique_ptr<llvm::Module> M = parseModule(Ctx, IR);
   if (!M)
