@@ -32,7 +32,7 @@ class DoubleNegBuiltin : public DoubleBody {
 public:
   explicit DoubleNegBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Sign(*this, "srcSign", int64Type(), false);
     Bits = image(Src);
@@ -47,7 +47,7 @@ class DoubleFabsBuiltin : public DoubleBody {
 public:
   explicit DoubleFabsBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Dest(*this, "dest", doubleType(), true);
     Bits = image(Src);
@@ -62,7 +62,7 @@ class DoubleCopySignBuiltin : public DoubleBody {
 public:
   explicit DoubleCopySignBuiltin(const BuiltinContext &C) : DoubleBody(C, 2) {}
   void generate() override {
-    BuiltinValue Magnitude = namedArg(0, "src0"), SignSource = namedArg(1, "src1");
+    BuiltinValue Magnitude = arg(0, "src0"), SignSource = arg(1, "src1");
     BuiltinVariable Dest(*this, "dest", doubleType(), true);
     Dest = fromImage((image(Magnitude) & u64(MagnitudeMask)) | (image(SignSource) & u64(SignMask)));
     ret(Dest);
@@ -79,7 +79,7 @@ public:
            VT->getElementType()->isIntegerTy(32);
   }
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Words(*this, "vecSrc", function().getReturnType(), false);
     Bits = image(Src);
@@ -100,7 +100,7 @@ public:
            !argType(0)->isPointerTy() && argType(0)->getPrimitiveSizeInBits() == 64;
   }
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Dest(*this, "doubleSrc", doubleType(), true);
     Bits = BuiltinValue(this, false, Src.getValue()).castTo(int64Type(), false);
@@ -114,7 +114,7 @@ class DoubleRemBuiltin : public DoubleBody {
 public:
   explicit DoubleRemBuiltin(const BuiltinContext &C) : DoubleBody(C, 2) {}
   void generate() override {
-    BuiltinValue X = namedArg(0, "lhs"), Y = namedArg(1, "rhs");
+    BuiltinValue X = arg(0, "lhs"), Y = arg(1, "rhs");
     emitDoubleRemainder(*this, X, Y, DoubleRemainderKind::Fmod);
   }
 };

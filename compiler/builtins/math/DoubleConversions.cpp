@@ -41,7 +41,7 @@ public:
     return DoubleBody::accepts() && argType(0)->isDoubleTy() && (R->isFloatTy() || R->isHalfTy());
   }
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     const NarrowFormat Fmt = formatOf(function().getReturnType(), context());
     const unsigned W = Fmt.FractionBits;
     Type *I64 = int64Type(), *I32 = int32Type();
@@ -117,7 +117,7 @@ public:
            (A->isFloatTy() || A->isHalfTy());
   }
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     const NarrowFormat Fmt = formatOf(Src.getType(), context());
     const unsigned W = Fmt.FractionBits;
     Type *I64 = int64Type(), *I32 = int32Type();
@@ -170,7 +170,7 @@ public:
            A->getIntegerBitWidth() <= 64;
   }
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     const unsigned Width = Src.getType()->getIntegerBitWidth();
     Type *I64 = int64Type(), *I32 = int32Type();
     BuiltinVariable Result(*this, "result", I64, false);
@@ -240,7 +240,7 @@ public:
   void generate() override {
     const bool Signed = !identifier().startswith("expandFPToUI");
     const unsigned Width = function().getReturnType()->getIntegerBitWidth();
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     Type *I64 = int64Type(), *I32 = int32Type();
     BuiltinVariable Bits(*this, "bit64src", I64, false);
     BuiltinVariable SrcM(*this, "srcM", I64, false);

@@ -27,7 +27,7 @@ class DoubleRecipBuiltin : public DoubleBody {
 public:
   explicit DoubleRecipBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Dest(*this, "doubleDest", doubleType(), true);
     Dest = doubleReciprocal(Src);
     ret(Dest);
@@ -38,7 +38,7 @@ class ExpandDDivBuiltin : public DoubleBody {
 public:
   explicit ExpandDDivBuiltin(const BuiltinContext &C) : DoubleBody(C, 2) {}
   void generate() override {
-    BuiltinValue Lhs0 = namedArg(0, "lhs"), Rhs0 = namedArg(1, "rhs");
+    BuiltinValue Lhs0 = arg(0, "lhs"), Rhs0 = arg(1, "rhs");
     Type *I64 = int64Type(), *F64 = doubleType();
     BuiltinValue L = image(Lhs0), R = image(Rhs0);
     BuiltinValue Sign = (L ^ R) & u64(SignMask);
@@ -108,7 +108,7 @@ class DoubleSqrtBuiltin : public DoubleBody {
 public:
   explicit DoubleSqrtBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
-    BuiltinValue X = namedArg(0, "src");
+    BuiltinValue X = arg(0, "src");
     Type *I64 = int64Type(), *I32 = int32Type(), *F64 = doubleType(), *F32 = builder().getFloatTy();
     BuiltinVariable Src(*this, "int64Src", I64, false);
     BuiltinVariable Dest(*this, "doubleDest", F64, true);
@@ -160,7 +160,7 @@ class DoubleRsqrtBuiltin : public DoubleBody {
 public:
   explicit DoubleRsqrtBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
-    BuiltinValue X = namedArg(0, "src");
+    BuiltinValue X = arg(0, "src");
     BuiltinVariable RecipSrc(*this, "recipSrc", doubleType(), true);
     BuiltinVariable Dest(*this, "dest", doubleType(), true);
     BuiltinValue Bits = image(X);

@@ -44,8 +44,6 @@ public:
   llvm::Type *int64Type() { return builder().getInt64Ty(); }
   llvm::Type *int32Type() { return builder().getInt32Ty(); }
   llvm::Type *doubleType() { return builder().getDoubleTy(); }
-  // Argument I named Name.
-  BuiltinValue namedArg(unsigned I, llvm::StringRef Name) { return arg(I, Name); }
 
 private:
   unsigned Arity;

@@ -41,7 +41,7 @@ private:
 
 void DoubleFmaBuiltin::generate() {
   Type *I64 = int64Type(), *I32 = int32Type(), *I8 = builder().getInt8Ty();
-  BuiltinValue A = namedArg(0, "src0"), Bv = namedArg(1, "src1"), C = namedArg(2, "src2");
+  BuiltinValue A = arg(0, "src0"), Bv = arg(1, "src1"), C = arg(2, "src2");
   BuiltinVariable Src0(*this, "bit64Src0", I64, false), Src1(*this, "bit64Src1", I64, false),
       Src2(*this, "bit64Src2", I64, false);
   BuiltinVariable MulSign(*this, "mulSign", I32, false), AddSign(*this, "addSign", I32, false);
@@ -286,8 +286,8 @@ public:
       : DoubleBody(C, Arity), Name0(Name0), Name1(Name1) {}
 
 protected:
-  BuiltinValue lhs() { return namedArg(0, Name0); }
-  BuiltinValue rhs() { return namedArg(1, Name1); }
+  BuiltinValue lhs() { return arg(0, Name0); }
+  BuiltinValue rhs() { return arg(1, Name1); }
 
 private:
   const char *Name0, *Name1;
@@ -296,7 +296,7 @@ private:
 class FmulAddBuiltin : public FmaCallBuiltin {
 public:
   explicit FmulAddBuiltin(const BuiltinContext &C) : FmaCallBuiltin(C, 3, "src0", "src1") {}
-  void generate() override { ret(fma(lhs(), rhs(), namedArg(2, "src2"))); }
+  void generate() override { ret(fma(lhs(), rhs(), arg(2, "src2"))); }
 };
 
 class ExpandDAddBuiltin : public FmaCallBuiltin {

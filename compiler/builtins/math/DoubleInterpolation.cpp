@@ -22,7 +22,7 @@ class DoubleLrpBuiltin : public DoubleBody {
 public:
   explicit DoubleLrpBuiltin(const BuiltinContext &C) : DoubleBody(C, 3) {}
   void generate() override {
-    BuiltinValue X = namedArg(0, "x"), Y = namedArg(1, "y"), A = namedArg(2, "a");
+    BuiltinValue X = arg(0, "x"), Y = arg(1, "y"), A = arg(2, "a");
     ret(fma(X - Y, A, Y));
   }
 };
@@ -35,7 +35,7 @@ public:
            argType(0) == argType(1);
   }
   void generate() override {
-    BuiltinValue Lhs = namedArg(0, "lhs"), Rhs = namedArg(1, "rhs");
+    BuiltinValue Lhs = arg(0, "lhs"), Rhs = arg(1, "rhs");
     BuiltinVariable Sum(*this, "reslut", doubleType(), true);
     Sum = getDouble(0.0);
     auto *VT = dyn_cast<FixedVectorType>(Lhs.getType());

@@ -27,7 +27,7 @@ template <bool Max> class DoubleMinMaxBuiltin : public DoubleBody {
 public:
   explicit DoubleMinMaxBuiltin(const BuiltinContext &C) : DoubleBody(C, 2) {}
   void generate() override {
-    BuiltinValue Lhs = namedArg(0, "lhs"), Rhs = namedArg(1, "rhs");
+    BuiltinValue Lhs = arg(0, "lhs"), Rhs = arg(1, "rhs");
     Type *I64 = int64Type(), *I32 = int32Type();
     BuiltinVariable LhsBits(*this, "bit64Lhs ", I64, false),
         RhsBits(*this, "bit64Rhs ", I64, false);
@@ -74,7 +74,7 @@ public:
 
   void generate() override {
     const int P = readPredicate();
-    BuiltinValue Lhs = namedArg(0, "lhs"), Rhs = namedArg(1, "rhs");
+    BuiltinValue Lhs = arg(0, "lhs"), Rhs = arg(1, "rhs");
     Type *RetT = function().getReturnType();
     BuiltinVariable Result(*this, "dest", RetT, false);
     BuiltinVariable Byte(*this, "dest", builder().getInt8Ty(), false);

@@ -74,7 +74,7 @@ class DoubleRoundingBuiltin : public DoubleBody {
 public:
   DoubleRoundingBuiltin(const BuiltinContext &C, Direction D) : DoubleBody(C, 1), D(D) {}
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Dest(*this, "bit64Dest", int64Type(), false);
     BuiltinVariable Sign(*this, "srcSign", int32Type(), false);
@@ -103,7 +103,7 @@ public:
   explicit DoubleRoundBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
     const bool TiesAway = !identifier().startswith("llvm.roundeven");
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Sign(*this, "srcSign", int32Type(), false);
     BuiltinVariable Exp(*this, "int64IRValue", int32Type(), true);
@@ -149,7 +149,7 @@ class DoubleFracBuiltin : public DoubleBody {
 public:
   explicit DoubleFracBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   void generate() override {
-    BuiltinValue Src = namedArg(0, "src");
+    BuiltinValue Src = arg(0, "src");
     BuiltinVariable Bits(*this, "bit64Src", int64Type(), false);
     BuiltinVariable Dest(*this, "bit64Dest", int64Type(), false);
     BuiltinVariable Result(*this, "dest", doubleType(), true);
