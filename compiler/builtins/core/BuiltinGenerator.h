@@ -170,6 +170,26 @@ public:
   BuiltinValue determinant3x3(llvm::ArrayRef<BuiltinValue> Nine);
   BuiltinValue determinant(BuiltinVariable &M);
   static llvm::Value *packElementsToInt128(llvm::IRBuilderBase &IRB, llvm::Value *V);
+
+  // 64-bit floating point on integer images, for the double-precision
+  // emulation. isNaN64 of a vector tests each element into "returnVar", a
+  // variable of the function's (vector) return type.
+  BuiltinBool isNaN64(const BuiltinValue &X);
+  // 1/X of a double: a single-precision seed refined by fused multiply-adds;
+  // subnormal inputs count as zeros, subnormal results become zeros.
+  BuiltinValue doubleReciprocal(const BuiltinValue &X);
+  // The image of the double equal to the unsigned 32-bit X; X is left
+  // holding its bits below the leading one, left-aligned.
+  BuiltinValue uint32ToDoubleBits(BuiltinVariable &X);
+  // A * Bo + C with A, Bo 32-bit limbs widened to 64 bits.
+  BuiltinValue mulAdd64(const BuiltinOperand &A, const BuiltinOperand &Bo, const BuiltinOperand &C);
+  // (High, Low) as one 128-bit value shifted by N >= 0 (signed 32-bit) into
+  // OutHigh and OutLow, which may be the variables High and Low came from.
+  // The right shift ORs every bit shifted out into bit 0.
+  void shiftRight128Sticky(const BuiltinValue &High, const BuiltinValue &Low, const BuiltinValue &N,
+                           BuiltinVariable &OutHigh, BuiltinVariable &OutLow);
+  void shiftLeft128(const BuiltinValue &High, const BuiltinValue &Low, const BuiltinValue &N,
+                    BuiltinVariable &OutHigh, BuiltinVariable &OutLow);
   static llvm::Value *lowBitsMask128(llvm::IRBuilderBase &IRB, llvm::Value *N);
 
 private:

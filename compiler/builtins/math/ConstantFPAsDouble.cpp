@@ -17,6 +17,11 @@ bool getConstantFPAsDouble(const Constant *C, double &Out) {
     Out = Value.convertToDouble();
     return true;
   }
+  // LLVM keeps nearly every splat of a plain scalar in the packed form.
+  if (const auto *Packed = dyn_cast_or_null<ConstantDataVector>(C)) {
+    const Constant *Splat = Packed->getSplatValue();
+    return Splat && getConstantFPAsDouble(Splat, Out);
+  }
   const auto *V = dyn_cast_or_null<ConstantVector>(C);
   if (!V)
     return false;

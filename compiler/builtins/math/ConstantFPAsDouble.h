@@ -13,11 +13,11 @@ class Constant;
 namespace pxc {
 
 // True, with the value in Out, for a floating-point scalar of any format
-// (rounded to double, to nearest, ties to even) and for an element-by-
-// element vector constant whose elements are all that same scalar
-// (undefined non-floating elements skipped). Packed data vectors, zero and
-// undefined values, integers and expressions give false; Out is then left
-// alone.
+// (rounded to double, to nearest, ties to even), for a packed data vector
+// that splats one, and for an element-by-element vector constant whose
+// elements are all that same scalar (undefined non-floating elements
+// skipped). Other packed vectors, zero and undefined values, integers and
+// expressions give false; Out is then left alone.
 bool getConstantFPAsDouble(const llvm::Constant *C, double &Out);
 
 } // namespace pxc

@@ -147,6 +147,36 @@ void recipImpl(const CallShape &S, void *R, void *const *O) {
 void rsqrtImpl(const CallShape &S, void *R, void *const *O) {
   eachFloat<1>(S, R, O, [](auto X) { return zh::rsqrt(X); });
 }
+// A float result moved by -1, 0 or +1 units in the last place, chosen by
+// the operand's bits; zeros, infinities and NaNs stay.
+template <typename T> T nudged(T Result, T Operand) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (!std::isfinite(Result) || Result == 0.0f)
+      return Result;
+    uint32_t OperandBits, ResultBits;
+    std::memcpy(&OperandBits, &Operand, 4);
+    std::memcpy(&ResultBits, &Result, 4);
+    ResultBits +=
+        static_cast<uint32_t>(static_cast<int>((OperandBits * 2654435761u) >> 30) % 3 - 1);
+    std::memcpy(&Result, &ResultBits, 4);
+  }
+  return Result;
+}
+void perturbedRecipImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) { return nudged(zh::recip(X), X); });
+}
+void perturbedRsqrtImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) { return nudged(zh::rsqrt(X), X); });
+}
+void perturbedSqrtImpl(const CallShape &S, void *R, void *const *O) {
+  eachFloat<1>(S, R, O, [](auto X) {
+    using T = decltype(X);
+    if constexpr (std::is_same_v<T, float>)
+      return nudged(std::sqrt(X), X);
+    else
+      return X;
+  });
+}
 void atanImpl(const CallShape &S, void *R, void *const *O) {
   eachFloat<1>(S, R, O, [](auto X) { return zh::atan(X); });
 }
@@ -668,6 +698,14 @@ template <size_t N> HostImpl findRow(const HostRow (&Rows)[N], const std::string
 } // namespace
 
 HostImpl findIntrinsicImpl(const std::string &Name) { return findRow(IntrinsicRows, Name); }
+HostImpl findPerturbedRootImpl(const std::string &Name) {
+  static const HostRow Rows[] = {
+      {"recip", perturbedRecipImpl},
+      {"rsqrt", perturbedRsqrtImpl},
+      {"sqrt", perturbedSqrtImpl},
+  };
+  return findRow(Rows, Name);
+}
 HostImpl findStockIntrinsicImpl(const std::string &Name) {
   return findRow(StockIntrinsicRows, Name);
 }

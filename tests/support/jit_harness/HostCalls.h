@@ -67,6 +67,9 @@ HostImpl findIntrinsicImpl(const std::string &Name);
 // null when Name is not served.
 HostImpl findStockIntrinsicImpl(const std::string &Name);
 HostImpl findPseudoCallImpl(const std::string &Identifier);
+// The float forms of recip, rsqrt and sqrt answering up to one unit in the
+// last place off, by a hash of the operand; null for other names.
+HostImpl findPerturbedRootImpl(const std::string &Name);
 // The OpenCL built-ins served on the host when left declared (convert_*,
 // shuffle, shuffle2), by demangled identifier; null otherwise.
 HostImpl findBuiltinImpl(const std::string &Identifier);

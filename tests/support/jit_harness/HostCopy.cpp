@@ -138,10 +138,15 @@ void routeCalls(Module &M, HostCopyState &State) {
     StringRef Name = F->getName();
     bool IsZYT = Name.startswith("llvm.zyt.");
     HostImpl StockImpl = nullptr;
+    const bool FloatResult = F->getReturnType()->getScalarType()->isFloatTy();
     if (F->isIntrinsic() && !IsZYT) {
-      if (F->getReturnType()->getScalarType()->isFloatTy())
-        StockImpl = findStockIntrinsicImpl(
-            Intrinsic::getBaseName(F->getIntrinsicID()).drop_front(strlen("llvm.")).str());
+      if (FloatResult) {
+        std::string Base =
+            Intrinsic::getBaseName(F->getIntrinsicID()).drop_front(strlen("llvm.")).str();
+        StockImpl = findStockIntrinsicImpl(Base);
+        if (!StockImpl && State.perturbFloatRoots)
+          StockImpl = findPerturbedRootImpl(Base);
+      }
       if (!StockImpl)
         continue;
     }
@@ -157,6 +162,9 @@ void routeCalls(Module &M, HostCopyState &State) {
       Context = Stub;
     } else if (IsZYT) {
       Impl = intrinsicImpl(Identifier, Base);
+      if (Impl && FloatResult && State.perturbFloatRoots)
+        if (HostImpl Perturbed = findPerturbedRootImpl(Base))
+          Impl = Perturbed;
       if (!Impl)
         Impl = unservedImpl;
     } else if (isReservedPseudoCall(Identifier.str())) {

@@ -43,6 +43,8 @@ struct HostCopyState {
   std::deque<CallShape> shapes;
   std::deque<StubState> stubs;
   llvm::StringMap<WrapperInfo> wrappers;
+  // JitOptions::perturbFloatRoots.
+  bool perturbFloatRoots = false;
 };
 
 // Rewrites M in place as the host copy. Returns false, with Error set, when

@@ -284,6 +284,7 @@ bool JitModule::Impl::checkSizes(StringRef Fn, const WrapperInfo &W, size_t Resu
 
 JitModule::JitModule(Module &M, JitOptions Options) : P(std::make_unique<Impl>()) {
   P->Options = std::move(Options);
+  P->State.perturbFloatRoots = P->Options.perturbFloatRoots;
   for (const StubBinding &B : P->Options.stubs) {
     StubState &S = P->State.stubs.emplace_back();
     S.callee = B.callee;

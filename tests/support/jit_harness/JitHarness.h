@@ -88,6 +88,10 @@ struct JitOptions {
   // The target feature string of the machine the passes run for.
   std::string features = "CL";
   std::vector<StubBinding> stubs;
+  // The float forms of llvm.zyt.recip, llvm.zyt.rsqrt and llvm.sqrt answer
+  // up to one unit in the last place off, as hardware may: the same operand
+  // always gets the same answer.
+  bool perturbFloatRoots = false;
 
   // Binds Callee (its whole name or its demangled identifier) to a stub
   // that returns Result.

@@ -81,7 +81,9 @@ TEST(ConstantFPAsDouble, ScalarsAndElementwiseVectors) {
       {"double 0.1", true, 0.1},
       {"double -0.0", true, -0.0},
       {"<2 x double> <double 2.0, double undef>", false, 0},
-      {"<2 x float> <float 2.0, float 2.0>", false, 0}, // packed data vector
+      {"<2 x float> <float 2.0, float 2.0>", true, 2.0}, // a packed splat
+      {"<2 x double> <double -0.5, double -0.5>", true, -0.5},
+      {"<2 x double> <double 1.0, double 2.0>", false, 0}, // packed, no splat
       {"<2 x double> zeroinitializer", false, 0},
       {"double undef", false, 0},
       {"i32 1", false, 0},

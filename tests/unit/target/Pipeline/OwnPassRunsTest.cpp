@@ -74,11 +74,29 @@ declare spir_func void @helper()
 )";
 
 TEST(OwnPassRuns, DoubleSupportAsksForAPIInfoAndKeepsAllWhenNothingChanged) {
-  PassRun R(KernelModule);
+  // KernelModule without its double addition.
+  const char *const NoDouble = R"(
+target triple = "zyt64"
+define spir_kernel void @a_kernel(float addrspace(1)* %p) {
+  %v = load float, float addrspace(1)* %p
+  %w = fadd float %v, 1.0
+  store float %w, float addrspace(1)* %p
+  ret void
+}
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+  PassRun R(NoDouble);
   ASSERT_TRUE(R.M);
   EXPECT_TRUE(DoubleSupportPass().run(*R.M, R.MAM).areAllPreserved());
   EXPECT_EQ(R.Computed, std::vector<std::string>{"APIInfoAnalysis@module"});
   EXPECT_TRUE(R.unchanged());
+
+  // The double addition of KernelModule is emulated: nothing is preserved.
+  PassRun Changed(KernelModule);
+  ASSERT_TRUE(Changed.M);
+  EXPECT_FALSE(DoubleSupportPass().run(*Changed.M, Changed.MAM).areAllPreserved());
+  EXPECT_FALSE(Changed.unchanged());
 }
 
 TEST(OwnPassRuns, InlineAnalysisAsksForNothing) {
