@@ -1,7 +1,9 @@
 // The model against outside oracles: the SPIR-V grammar that Debian ships
 // with spirv-headers, and the words spirv-as (spirv-tools) emits.
 
+#include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvObject.h"
+#include "spirv/model/SpvOpcodeSections.h"
 #include "spirv/model/SpvOpcodeHandlerTable.h"
 #include "spirv/model/SpvValueBits.h"
 
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,6 +28,7 @@ namespace {
 struct Grammar {
   std::map<std::string, uint32_t> Opcodes;
   std::map<std::string, uint32_t> Decorations;
+  std::map<uint32_t, std::string> ClassOf; // opcode -> instruction class
 };
 
 // The grammar, or nothing after failing the test.
@@ -42,7 +46,10 @@ bool loadGrammar(Grammar &G) {
   const json::Object *Top = Root->getAsObject();
   for (const json::Value &Inst : *Top->getArray("instructions")) {
     const json::Object *O = Inst.getAsObject();
-    G.Opcodes[O->getString("opname")->str()] = static_cast<uint32_t>(*O->getInteger("opcode"));
+    auto Opcode = static_cast<uint32_t>(*O->getInteger("opcode"));
+    G.Opcodes[O->getString("opname")->str()] = Opcode;
+    if (Optional<StringRef> Class = O->getString("class"))
+      G.ClassOf[Opcode] = Class->str();
   }
   for (const json::Value &Kind : *Top->getArray("operand_kinds")) {
     const json::Object *O = Kind.getAsObject();
@@ -211,6 +218,83 @@ TEST(SpvModelOraclesTest, StringWordsMatchSpirvAs) {
   }
   EXPECT_EQ(Names, 10);
   EXPECT_EQ(StringsSeen, 10);
+}
+
+// Every sectioned opcode belongs to the grammar classes of its section, and
+// every opcode of those classes has a section.
+TEST(SpvModelOraclesTest, OpcodeSectionsMatchTheGrammarClasses) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  auto ClassesOf = [](uint32_t Section) -> std::vector<std::string> {
+    switch (Section) {
+    case SpvSectionCapabilities:
+    case SpvSectionMemoryModel:
+    case SpvSectionEntryPoints:
+    case SpvSectionExecutionModes:
+      return {"Mode-Setting"};
+    case SpvSectionExtensions:
+    case SpvSectionExtInstImports:
+    case SpvSectionExtInst:
+      return {"Extension"};
+    case SpvSectionDebugSources:
+    case SpvSectionNames:
+    case SpvSectionModuleProcessed:
+    case SpvSectionLines:
+      return {"Debug"};
+    case SpvSectionAnnotations:
+      return {"Annotation"};
+    case SpvSectionTypesAndGlobals:
+      return {"Type-Declaration", "Constant-Creation", "Memory"};
+    default:
+      return {};
+    }
+  };
+  const std::vector<std::string> Sectioned{"Mode-Setting", "Extension", "Annotation",
+                                           "Type-Declaration", "Constant-Creation"};
+  for (const auto &Entry : G.ClassOf) {
+    uint32_t Opcode = Entry.first;
+    uint32_t Section = spvOpcodeSection(Opcode);
+    SCOPED_TRACE(testing::Message() << "opcode " << Opcode << " (" << Entry.second << ")");
+    if (Section != SpvSectionOther) {
+      std::vector<std::string> Classes = ClassesOf(Section);
+      EXPECT_NE(std::find(Classes.begin(), Classes.end(), Entry.second), Classes.end());
+    } else {
+      EXPECT_EQ(std::find(Sectioned.begin(), Sectioned.end(), Entry.second), Sectioned.end());
+    }
+  }
+  // Between the ranges of the global values, and the function bodies.
+  for (uint32_t Opcode : {0u, 1u, 40u, 47u, 54u, 248u, 0xFFFFu})
+    EXPECT_EQ(spvOpcodeSection(Opcode), SpvSectionOther) << Opcode;
+  EXPECT_EQ(spvOpcodeSection(59), SpvSectionTypesAndGlobals);
+  EXPECT_EQ(spvOpcodeSection(331), SpvSectionExecutionModes);
+  EXPECT_EQ(spvOpcodeSection(332), SpvSectionAnnotations);
+}
+
+TEST(SpvModelOraclesTest, InstructionOpcodesMatchTheGrammar) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  const std::pair<const char *, uint32_t> Numbers[] = {
+      {"OpLoad", SpvOpLoad},
+      {"OpAccessChain", SpvOpAccessChain},
+      {"OpInBoundsAccessChain", SpvOpInBoundsAccessChain},
+      {"OpCopyObject", SpvOpCopyObject},
+      {"OpConvertFToU", SpvOpConvertFToU},
+      {"OpConvertFToS", SpvOpConvertFToS},
+      {"OpUConvert", SpvOpUConvert},
+      {"OpSConvert", SpvOpSConvert},
+      {"OpBitcast", SpvOpBitcast},
+      {"OpPhi", SpvOpPhi},
+      {"OpBranch", SpvOpBranch},
+      {"OpBranchConditional", SpvOpBranchConditional},
+      {"OpSwitch", SpvOpSwitch},
+      {"OpKill", SpvOpKill},
+      {"OpReturn", SpvOpReturn},
+      {"OpReturnValue", SpvOpReturnValue},
+      {"OpUnreachable", SpvOpUnreachable},
+      {"OpTerminateInvocation", SpvOpTerminateInvocation},
+  };
+  for (const auto &N : Numbers)
+    EXPECT_EQ(G.Opcodes[N.first], N.second) << N.first;
 }
 
 } // namespace
