@@ -93,6 +93,10 @@ bool SpvBinaryReader::registerObject(SpvObject *Object, uint32_t Id) {
     Module.addEntity(Object, Id);
     return true;
   }
+  if (DroppedIds.count(Id)) {
+    delete Object;
+    return fail("id " + Twine(Id) + " is defined twice");
+  }
   auto It = Ids.find(Id);
   if (It != Ids.end()) {
     SpvObject *Placeholder = It->second;

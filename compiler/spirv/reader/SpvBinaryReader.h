@@ -163,6 +163,9 @@ private:
   std::vector<std::pair<SpvEntryPoint *, std::vector<uint32_t>>> PendingInterfaces;
   llvm::DenseSet<SpvEntryPoint *> CompletedEntryPoints;
   std::vector<SpvObject *> KeptObjects;
+  // Results of the extended instructions dropped at module level (debug
+  // information); operands naming them read as the literal 0.
+  llvm::DenseSet<uint32_t> DroppedIds;
   SpvDecodedInstruction Current;
   std::vector<SpvOperand> OperandScratch;
   std::vector<SpvObject *> TypeScratch;

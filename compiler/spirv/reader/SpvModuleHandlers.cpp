@@ -34,7 +34,7 @@ bool SpvBinaryReader::toOperands(const SpvDecodedInstruction &Inst, size_t First
     const SpvDecodedOperand &Operand = Inst[I];
     switch (Operand.Kind) {
     case SpvDecodedOperandKind::Id: {
-      if (Operand.Value == 0) {
+      if (Operand.Value == 0 || (!Defined && DroppedIds.count(Operand.Value))) {
         Out.push_back(SpvOperand::literal(0));
         break;
       }
@@ -167,11 +167,17 @@ bool SpvBinaryReader::handleExtInstImport(SpvBinaryReader &R, Decoded Inst) {
 }
 
 // Outside a block (non-semantic debug information at module level) the
-// instruction leaves no trace; its set must still be imported.
+// instruction leaves no trace but its id; its set must still be imported.
 bool SpvBinaryReader::handleExtInst(SpvBinaryReader &R, Decoded Inst) {
   if (R.CurrentBlock)
     return R.createInstruction(Inst);
-  return R.lookupDefined(Inst[0].Value) != nullptr;
+  if (!R.lookupDefined(Inst[0].Value))
+    return false;
+  auto Known = R.Ids.find(Inst.ResultId);
+  bool Defined = Known != R.Ids.end() && Known->second->getKind() != SpvObjectKind::ForwardRef;
+  if (Defined || !R.DroppedIds.insert(Inst.ResultId).second)
+    return R.fail("id " + Twine(Inst.ResultId) + " is defined twice");
+  return true;
 }
 
 // --- Annotations -----------------------------------------------------------------------
