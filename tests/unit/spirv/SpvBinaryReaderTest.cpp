@@ -68,6 +68,7 @@ OpSelectionMerge %merge None
 OpSwitch %big %merge 8589934592 %case 1 %merge
 %case = OpLabel
 %sum = OpIAdd %int %inner %x
+%note = OpExtInst %void %ns 2 %dbg
 OpBranch %merge
 %merge = OpLabel
 OpReturn
@@ -210,7 +211,10 @@ TEST_F(SpvBinaryReaderTest, ValidModuleEdgeCases) {
     Undefs += C->getKind() == SpvObjectKind::Undef;
   EXPECT_EQ(Undefs, 1u);
   EXPECT_EQ(M->instructionsWithOpcode(1).size(), 1u);
-  EXPECT_TRUE(M->instructionsWithOpcode(12).empty());
+  // An instruction naming a dropped one reads the literal 0 in its place.
+  SpvInstruction *Note = onlyInstruction(12);
+  ASSERT_NE(Note, nullptr);
+  EXPECT_EQ(Note->getOperand(2), SpvOperand::literal(0));
   ASSERT_EQ(M->getExtInstImports().size(), 2u);
   for (SpvExtInstImport *Import : M->getExtInstImports()) {
     bool NonSemantic = Import->getSetName() == "NonSemantic.Test";

@@ -1,6 +1,8 @@
 // The model against outside oracles: the SPIR-V grammar that Debian ships
 // with spirv-headers, and the words spirv-as (spirv-tools) emits.
 
+#include "SpvGrammar.h"
+
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvObject.h"
 #include "spirv/model/SpvOpcodeSections.h"
@@ -21,48 +23,10 @@
 #include <vector>
 
 using namespace pxc;
+using namespace pxc::test;
 using namespace llvm;
 
 namespace {
-
-struct Grammar {
-  std::map<std::string, uint32_t> Opcodes;
-  std::map<std::string, uint32_t> Decorations;
-  std::map<uint32_t, std::string> ClassOf; // opcode -> instruction class
-};
-
-// The grammar, or nothing after failing the test.
-bool loadGrammar(Grammar &G) {
-  auto Buffer = MemoryBuffer::getFile(SPIRV_GRAMMAR_JSON);
-  if (!Buffer) {
-    ADD_FAILURE() << "cannot read " << SPIRV_GRAMMAR_JSON;
-    return false;
-  }
-  Expected<json::Value> Root = json::parse((*Buffer)->getBuffer());
-  if (!Root) {
-    ADD_FAILURE() << toString(Root.takeError());
-    return false;
-  }
-  const json::Object *Top = Root->getAsObject();
-  for (const json::Value &Inst : *Top->getArray("instructions")) {
-    const json::Object *O = Inst.getAsObject();
-    auto Opcode = static_cast<uint32_t>(*O->getInteger("opcode"));
-    G.Opcodes[O->getString("opname")->str()] = Opcode;
-    if (Optional<StringRef> Class = O->getString("class"))
-      G.ClassOf[Opcode] = Class->str();
-  }
-  for (const json::Value &Kind : *Top->getArray("operand_kinds")) {
-    const json::Object *O = Kind.getAsObject();
-    if (O->getString("kind") != StringRef("Decoration"))
-      continue;
-    for (const json::Value &E : *O->getArray("enumerants")) {
-      const json::Object *Enumerant = E.getAsObject();
-      G.Decorations[Enumerant->getString("enumerant")->str()] =
-          static_cast<uint32_t>(*Enumerant->getInteger("value"));
-    }
-  }
-  return true;
-}
 
 TEST(SpvModelOraclesTest, DecorationNumbersMatchTheGrammar) {
   Grammar G;
