@@ -41,7 +41,8 @@ class SpvModule;
 
 class SpvBinaryReader {
 public:
-  // Errors go to the compile error channel of Ctx.
+  // Errors go to the compile error channel of Ctx. Words must outlive the
+  // reader.
   SpvBinaryReader(SpvModule &Module, llvm::ArrayRef<uint32_t> Words, llvm::LLVMContext &Ctx);
   ~SpvBinaryReader();
   SpvBinaryReader(const SpvBinaryReader &) = delete;
