@@ -26,8 +26,7 @@ namespace {
 std::vector<std::string> filesIn(const char *Directory, llvm::StringRef Suffix) {
   std::vector<std::string> Paths;
   std::error_code EC;
-  for (llvm::sys::fs::directory_iterator It(Directory, EC), End; It != End && !EC;
-       It.increment(EC))
+  for (llvm::sys::fs::directory_iterator It(Directory, EC), End; It != End && !EC; It.increment(EC))
     if (llvm::StringRef(It->path()).endswith(Suffix))
       Paths.push_back(It->path());
   std::sort(Paths.begin(), Paths.end());

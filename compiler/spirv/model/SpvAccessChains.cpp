@@ -140,8 +140,7 @@ uint32_t getValueBitWidth(const SpvObject *Type) {
 
 } // namespace
 
-SpvObject *SpvType::getConversionOpcode(SpvInstruction *Anchor, SpvType *Target,
-                                        SpvObject *Value) {
+SpvObject *SpvType::getConversionOpcode(SpvInstruction *Anchor, SpvType *Target, SpvObject *Value) {
   SpvObject *Source = Value->getType();
   if (Source == Target)
     return Value;

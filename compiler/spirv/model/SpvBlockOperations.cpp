@@ -31,8 +31,7 @@ SpvInstruction *SpvBlock::prependInstruction(SpvInstruction *Inst) {
   return SpvInstruction::insertBefore(First, Inst);
 }
 
-SpvInstruction *SpvBlock::moveRange(SpvInstruction *First, SpvInstruction *Last,
-                                    SpvBlock *Block) {
+SpvInstruction *SpvBlock::moveRange(SpvInstruction *First, SpvInstruction *Last, SpvBlock *Block) {
   if (!First && !Last)
     return nullptr;
   if (!First)

@@ -4,6 +4,7 @@
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvModule.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace pxc {
@@ -26,7 +27,9 @@ enum : uint32_t {
 // Operands before the mask, by opcode - 61.
 constexpr uint32_t FixedMemoryOperandCounts[] = {1, 2, 2, 3};
 
-bool isMemoryAccessOpcode(uint32_t Opcode) { return Opcode >= SpvOpLoad && Opcode <= SpvOpCopyMemorySized; }
+bool isMemoryAccessOpcode(uint32_t Opcode) {
+  return Opcode >= SpvOpLoad && Opcode <= SpvOpCopyMemorySized;
+}
 
 } // namespace
 
@@ -154,16 +157,15 @@ SpvInstruction *SpvMemoryAccess::applyTo(const SpvInstruction &Inst) const {
 // --- Image operands -------------------------------------------------------------------
 
 uint32_t getImageOperandsIndex(uint32_t Opcode) {
-  switch (Opcode) {
-  case 87: case 88: case 91: case 92: case 95: case 98:
-  case 305: case 306: case 309: case 310: case 313: case 320:
+  // Sampling, fetch, read and their sparse forms; then those with a depth
+  // reference, component or texel operand before the mask, and writes.
+  static constexpr uint32_t AtTwo[] = {87, 88, 91, 92, 95, 98, 305, 306, 309, 310, 313, 320};
+  static constexpr uint32_t AtThree[] = {89, 90, 93, 94, 96, 97, 99, 307, 308, 311, 312, 314, 315};
+  if (std::find(std::begin(AtTwo), std::end(AtTwo), Opcode) != std::end(AtTwo))
     return 2;
-  case 89: case 90: case 93: case 94: case 96: case 97: case 99:
-  case 307: case 308: case 311: case 312: case 314: case 315:
+  if (std::find(std::begin(AtThree), std::end(AtThree), Opcode) != std::end(AtThree))
     return 3;
-  default:
-    return SpvNoImageOperands;
-  }
+  return SpvNoImageOperands;
 }
 
 SpvImageOperands getImageOperands(const SpvInstruction &Inst) {
@@ -176,9 +178,15 @@ SpvImageOperands getImageOperands(const SpvInstruction &Inst) {
   uint32_t Next = Slot + 1;
   // The objects the mask bits announce, in bit order; an operand the
   // instruction lacks stays null.
-  SpvObject **Pulled[] = {&Record.Bias,         &Record.Lod,    &Record.GradientX,
-                          &Record.ConstOffset,  &Record.Offset, &Record.ConstOffsets,
-                          &Record.Sample,       &Record.MinLod, &Record.MakeTexelAvailableScope,
+  SpvObject **Pulled[] = {&Record.Bias,
+                          &Record.Lod,
+                          &Record.GradientX,
+                          &Record.ConstOffset,
+                          &Record.Offset,
+                          &Record.ConstOffsets,
+                          &Record.Sample,
+                          &Record.MinLod,
+                          &Record.MakeTexelAvailableScope,
                           &Record.MakeTexelVisibleScope};
   const uint32_t Bits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200};
   for (size_t I = 0; I < std::size(Bits); ++I) {

@@ -222,7 +222,8 @@ bool SpvBinaryReader::handleMemberDecorate(SpvBinaryReader &R, Decoded Inst) {
     Struct->getMemberDecorations(Member).set(N, R.OperandScratch);
     return true;
   }
-  std::vector<SpvDecorationMap> &Maps = static_cast<SpvForwardRef *>(Object)->getMemberDecorations();
+  std::vector<SpvDecorationMap> &Maps =
+      static_cast<SpvForwardRef *>(Object)->getMemberDecorations();
   if (Member >= Maps.size())
     Maps.resize(Member + 1);
   Maps[Member].set(N, R.OperandScratch);

@@ -65,48 +65,37 @@ const DenseMap<uint32_t, Shape> &getShapes() {
   return Shapes;
 }
 
-// The operands a decoration carries after its number.
-StringRef getDecorationShape(uint32_t Decoration) {
-  switch (Decoration) {
-  case 1: case 6: case 7: case 11: case 29: case 30: case 31: case 32: case 33: case 34:
-  case 35: case 36: case 37: case 38: case 39: case 40: case 43: case 44: case 45:
-  case 5256: case 5599: case 5625: case 5628: case 5827: case 5828: case 5829: case 5832:
-  case 5835: case 5836: case 5900: case 5902: case 5917: case 5918: case 5919: case 5921:
-  case 5944: case 6172: case 6177: case 6178: case 6179: case 6180: case 6181: case 6182:
-    return "L";
-  case 27: case 46: case 47: case 5634: case 5914: case 5915:
-    return "I";
-  case 5822: case 5823: case 5909: case 6080:
-    return "L L";
-  case 6173:
-    return "L L L";
-  case 41:
-    return "S L";
-  case 5834:
-    return "S S";
-  case 5607: case 5635: case 5636: case 5826:
-    return "S";
-  default:
-    return "";
-  }
-}
+// The operands a decoration (an execution mode) carries after its number;
+// those not listed carry none.
+struct NumberShape {
+  uint32_t Number;
+  const char *Shape;
+};
+constexpr NumberShape DecorationShapes[] = {
+    {1, "L"},    {6, "L"},      {7, "L"},      {11, "L"},     {29, "L"},     {30, "L"},
+    {31, "L"},   {32, "L"},     {33, "L"},     {34, "L"},     {35, "L"},     {36, "L"},
+    {37, "L"},   {38, "L"},     {39, "L"},     {40, "L"},     {43, "L"},     {44, "L"},
+    {45, "L"},   {5256, "L"},   {5599, "L"},   {5625, "L"},   {5628, "L"},   {5827, "L"},
+    {5828, "L"}, {5829, "L"},   {5832, "L"},   {5835, "L"},   {5836, "L"},   {5900, "L"},
+    {5902, "L"}, {5917, "L"},   {5918, "L"},   {5919, "L"},   {5921, "L"},   {5944, "L"},
+    {6172, "L"}, {6177, "L"},   {6178, "L"},   {6179, "L"},   {6180, "L"},   {6181, "L"},
+    {6182, "L"}, {27, "I"},     {46, "I"},     {47, "I"},     {5634, "I"},   {5914, "I"},
+    {5915, "I"}, {5822, "L L"}, {5823, "L L"}, {5909, "L L"}, {6080, "L L"}, {6173, "L L L"},
+    {41, "S L"}, {5834, "S S"}, {5607, "S"},   {5635, "S"},   {5636, "S"},   {5826, "S"},
+};
+constexpr NumberShape ExecutionModeShapes[] = {
+    {38, "I I I"}, {39, "I I I"}, {37, "I"},   {17, "L L L"}, {18, "L L L"}, {5893, "L L L"},
+    {0, "L"},      {26, "L"},     {30, "L"},   {35, "L"},     {36, "L"},     {4459, "L"},
+    {4460, "L"},   {4461, "L"},   {4462, "L"}, {4463, "L"},   {5270, "L"},   {5618, "L"},
+    {5620, "L"},   {5621, "L"},   {5622, "L"}, {5623, "L"},   {5894, "L"},   {5896, "L"},
+    {5903, "L"},   {6154, "L"},   {6160, "L"}, {6417, "L"},
+};
 
-// The operands an execution mode carries after its number.
-StringRef getExecutionModeShape(uint32_t Mode) {
-  switch (Mode) {
-  case 38: case 39:
-    return "I I I";
-  case 37:
-    return "I";
-  case 17: case 18: case 5893:
-    return "L L L";
-  case 0: case 26: case 30: case 35: case 36: case 4459: case 4460: case 4461: case 4462:
-  case 4463: case 5270: case 5618: case 5620: case 5621: case 5622: case 5623: case 5894:
-  case 5896: case 5903: case 6154: case 6160: case 6417:
-    return "L";
-  default:
-    return "";
-  }
+StringRef findShape(ArrayRef<NumberShape> Shapes, uint32_t Number) {
+  for (const NumberShape &Row : Shapes)
+    if (Row.Number == Number)
+      return Row.Shape;
+  return "";
 }
 
 // Bits of a mask that pull operands, in ascending order, with the kinds
@@ -117,13 +106,12 @@ struct MaskBit {
 };
 constexpr MaskBit MemoryBits[] = {
     {0x2, "L"}, {0x8, "I"}, {0x10, "I"}, {0x10000, "I"}, {0x20000, "I"}};
-constexpr MaskBit ImageBits[] = {{0x1, "I"},   {0x2, "I"},   {0x4, "I I"}, {0x8, "I"},
-                                 {0x10, "I"},  {0x20, "I"},  {0x40, "I"},  {0x80, "I"},
+constexpr MaskBit ImageBits[] = {{0x1, "I"},   {0x2, "I"},   {0x4, "I I"},  {0x8, "I"},
+                                 {0x10, "I"},  {0x20, "I"},  {0x40, "I"},   {0x80, "I"},
                                  {0x100, "I"}, {0x200, "I"}, {0x10000, "I"}};
-constexpr MaskBit LoopBits[] = {{0x8, "L"},      {0x10, "L"},      {0x20, "L"},
-                                {0x40, "L"},     {0x80, "L"},      {0x100, "L"},
-                                {0x10000, "L"},  {0x20000, "L"},   {0x40000, "L"},
-                                {0x80000, "L"},  {0x100000, "L"},  {0x200000, "L"},
+constexpr MaskBit LoopBits[] = {{0x8, "L"},      {0x10, "L"},      {0x20, "L"},     {0x40, "L"},
+                                {0x80, "L"},     {0x100, "L"},     {0x10000, "L"},  {0x20000, "L"},
+                                {0x40000, "L"},  {0x80000, "L"},   {0x100000, "L"}, {0x200000, "L"},
                                 {0x400000, "L"}, {0x1000000, "L"}, {0x2000000, "L"}};
 
 class Decoder {
@@ -227,9 +215,9 @@ bool Decoder::run(ArrayRef<StringRef> Tokens, bool Nested) {
     } else if (Token == "LOOP") {
       Ok = takeMask(LoopBits);
     } else if (Token == "DEC") {
-      Ok = takeLiteral() && takeGroupOf(getDecorationShape(LastLiteral));
+      Ok = takeLiteral() && takeGroupOf(findShape(DecorationShapes, LastLiteral));
     } else if (Token == "EXEC") {
-      Ok = takeGroupOf(getExecutionModeShape(LastLiteral));
+      Ok = takeGroupOf(findShape(ExecutionModeShapes, LastLiteral));
     } else if (Token == "SPECOP") {
       // The operation, then its own operands; one level only.
       if (Nested || !takeLiteral())

@@ -33,7 +33,6 @@ bool decodeSpvOperands(uint32_t Opcode, llvm::ArrayRef<uint32_t> Words, uint32_t
 
 // A string starting at Words[0]; Consumed is the words it takes. False when
 // no word holds its terminating zero.
-bool decodeSpvStringOperand(llvm::ArrayRef<uint32_t> Words, std::string &Text,
-                            uint32_t &Consumed);
+bool decodeSpvStringOperand(llvm::ArrayRef<uint32_t> Words, std::string &Text, uint32_t &Consumed);
 
 } // namespace pxc

@@ -172,7 +172,8 @@ bool SpvBinaryReader::handleConstantBool(SpvBinaryReader &R, Decoded Inst) {
   if (!Type)
     return false;
   bool Value = Inst.Opcode == SpvOpConstantTrue || Inst.Opcode == SpvOpSpecConstantTrue;
-  bool Specialisation = Inst.Opcode == SpvOpSpecConstantTrue || Inst.Opcode == SpvOpSpecConstantFalse;
+  bool Specialisation =
+      Inst.Opcode == SpvOpSpecConstantTrue || Inst.Opcode == SpvOpSpecConstantFalse;
   return R.registerWithLocation(new SpvConstantBool(Type, Value, Specialisation), Inst.ResultId);
 }
 
@@ -181,8 +182,8 @@ bool SpvBinaryReader::handleConstant(SpvBinaryReader &R, Decoded Inst) {
   if (!Type)
     return false;
   const SpvDecodedOperand &Value = Inst[0];
-  uint64_t Bits = Value.Kind == SpvDecodedOperandKind::WideLiteral ? Value.getWideBits()
-                                                                   : Value.Value;
+  uint64_t Bits =
+      Value.Kind == SpvDecodedOperandKind::WideLiteral ? Value.getWideBits() : Value.Value;
   bool Specialisation = Inst.Opcode == SpvOpSpecConstant;
   SpvObject *Constant;
   if (Type->getKind() == SpvObjectKind::TypeInt)
@@ -203,8 +204,7 @@ bool SpvBinaryReader::handleConstantComposite(SpvBinaryReader &R, Decoded Inst) 
       return false;
     R.TypeScratch.push_back(Object);
   }
-  auto *Composite =
-      new SpvConstantComposite(Type, Inst.Opcode == SpvOpSpecConstantComposite);
+  auto *Composite = new SpvConstantComposite(Type, Inst.Opcode == SpvOpSpecConstantComposite);
   Composite->setElements(R.TypeScratch);
   return R.registerWithLocation(Composite, Inst.ResultId);
 }

@@ -93,8 +93,10 @@ TEST_F(SpvAccessChainsTest, StorageClassFlowsDownMismatchedChains) {
   SpvType *Array = SpvType::getArrayOfLength(index(4), Int32, {});
   auto *Struct = M.findOrAddType(SpvTypeStruct(std::vector<SpvObject *>{Array, Float32}));
   SpvVariable *Shared = globalVariable(Struct, StorageClassWorkgroup);
-  SpvInstruction *Outer = chain(SpvType::getPointerTo(Array, StorageClassPrivate), Shared, {index(0)});
-  SpvInstruction *Inner = chain(SpvType::getPointerTo(Int32, StorageClassPrivate), Outer, {index(3)});
+  SpvInstruction *Outer =
+      chain(SpvType::getPointerTo(Array, StorageClassPrivate), Shared, {index(0)});
+  SpvInstruction *Inner =
+      chain(SpvType::getPointerTo(Int32, StorageClassPrivate), Outer, {index(3)});
   SpvType *Right = SpvType::getPointerTo(Float32, StorageClassWorkgroup);
   SpvInstruction *Already = chain(Right, Shared, {index(1)});
   SpvType *Stale = SpvType::getPointerTo(Float32, StorageClassPrivate);

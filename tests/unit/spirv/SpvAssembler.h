@@ -18,8 +18,8 @@ namespace pxc::test {
 
 // The words of Text; empty, with Error set, when a tool is missing or
 // refuses it. With Validate, spirv-val must accept the module too.
-inline std::vector<uint32_t> assembleSpirv(llvm::StringRef Text, bool Validate,
-                                           std::string &Error, llvm::StringRef TargetEnv = "") {
+inline std::vector<uint32_t> assembleSpirv(llvm::StringRef Text, bool Validate, std::string &Error,
+                                           llvm::StringRef TargetEnv = "") {
   using namespace llvm;
   ErrorOr<std::string> Assembler = sys::findProgramByName("spirv-as");
   ErrorOr<std::string> Validator = sys::findProgramByName("spirv-val");

@@ -234,9 +234,9 @@ TEST_F(SpvBinaryReaderTest, CasesTheModelDefines) {
 
   EXPECT_EQ(M->Capabilities, std::vector<uint32_t>{1}) << "a capability declared twice";
   SpvEntryPoint *EP = M->getEntryPoints().front();
-  EXPECT_EQ(*EP->findExecutionMode(17), (SpvOperandList{SpvOperand::literal(8),
-                                                        SpvOperand::literal(4),
-                                                        SpvOperand::literal(2)}));
+  EXPECT_EQ(
+      *EP->findExecutionMode(17),
+      (SpvOperandList{SpvOperand::literal(8), SpvOperand::literal(4), SpvOperand::literal(2)}));
   SpvTypeStruct *S = nullptr;
   for (SpvObject *T : M->getTypes())
     if (auto *Struct = spvDynCast<SpvTypeStruct>(T))
@@ -347,31 +347,52 @@ TEST_F(SpvBinaryReaderTest, MalformedStreamsFail) {
          W.erase(W.begin() + At + 4);
        }},
       {"memory mask without its operand",
-       With("%sum = OpIAdd %int %inner %x", "%lp = OpAccessChain %ptr %buf\n%ld = OpLoad %S %lp Aligned 4"),
+       With("%sum = OpIAdd %int %inner %x",
+            "%lp = OpAccessChain %ptr %buf\n%ld = OpLoad %S %lp Aligned 4"),
        [&](auto &W) {
          size_t At = Find(W, SpvOpLoad);
          W[At] -= 1u << 16;
          W[At + 5] = 0x00010000; // an OpNop in the literal's place
        }},
       {"undefined id", With("OpBranch %merge", "OpBranch %nowhere"), nullptr},
-      {"undefined result type", With("%undef = OpUndef %int", "%undef = OpUndef %later\n%later = OpTypeFloat 32"), nullptr},
-      {"result type that is not a type", With("%undef = OpUndef %int", "%undef = OpUndef %x"), nullptr},
-      {"id defined twice", With("%y = OpConstant %int 2", "%y = OpConstant %int 2\n%y = OpConstant %int 3"), nullptr},
+      {"undefined result type",
+       With("%undef = OpUndef %int", "%undef = OpUndef %later\n%later = OpTypeFloat 32"), nullptr},
+      {"result type that is not a type", With("%undef = OpUndef %int", "%undef = OpUndef %x"),
+       nullptr},
+      {"id defined twice",
+       With("%y = OpConstant %int 2", "%y = OpConstant %int 2\n%y = OpConstant %int 3"), nullptr},
       {"int width 7", With("%undef = OpUndef %int", "%i7 = OpTypeInt 7 0"), nullptr},
       {"float width 128", With("%undef = OpUndef %int", "%f128 = OpTypeFloat 128"), nullptr},
       {"vector of 5", With("%v3 = OpTypeVector %int 3", "%v3 = OpTypeVector %int 5"), nullptr},
       {"matrix of 5 columns", With("%undef = OpUndef %int", "%m = OpTypeMatrix %v3 5"), nullptr},
       {"label outside a function", With("%undef = OpUndef %int", "%l = OpLabel"), nullptr},
-      {"body opcode at module level", With("%undef = OpUndef %int", "%a = OpIAdd %int %x %y"), nullptr},
-      {"function inside a function", With("%case = OpLabel", "%f2 = OpFunction %void None %fn\n%case = OpLabel"), nullptr},
-      {"function end with an open block", With("OpReturn\nOpFunctionEnd", "OpFunctionEnd"), nullptr},
-      {"member index beyond the struct", With("%ptr = OpTypePointer", "OpMemberDecorate %S 2 Offset 0\n%ptr = OpTypePointer"), nullptr},
-      {"giant member index before the struct", With("OpName %S \"S\"", "OpMemberName %S 4000000 \"x\""), nullptr},
-      {"member name of a non-struct", With("%ptr = OpTypePointer", "OpMemberName %int 0 \"x\"\n%ptr = OpTypePointer"), nullptr},
-      {"execution mode of a non-entry point", With("OpName %S \"S\"", "OpExecutionMode %S LocalSize 1 1 1"), nullptr},
-      {"second entry point of one function", With("OpExecutionMode %main DenormPreserve 16", "OpEntryPoint Fragment %main \"frag\"\nOpExecutionMode %main DenormPreserve 16"), nullptr},
-      {"entry point without its function", With("OpEntryPoint GLCompute %main \"main\" %buf", "OpEntryPoint GLCompute %main \"main\" %buf\nOpEntryPoint GLCompute %lost \"lost\""), nullptr},
-      {"interface never defined", With("OpEntryPoint GLCompute %main \"main\" %buf", "OpEntryPoint GLCompute %main \"main\" %buf %gone"), nullptr},
+      {"body opcode at module level", With("%undef = OpUndef %int", "%a = OpIAdd %int %x %y"),
+       nullptr},
+      {"function inside a function",
+       With("%case = OpLabel", "%f2 = OpFunction %void None %fn\n%case = OpLabel"), nullptr},
+      {"function end with an open block", With("OpReturn\nOpFunctionEnd", "OpFunctionEnd"),
+       nullptr},
+      {"member index beyond the struct",
+       With("%ptr = OpTypePointer", "OpMemberDecorate %S 2 Offset 0\n%ptr = OpTypePointer"),
+       nullptr},
+      {"giant member index before the struct",
+       With("OpName %S \"S\"", "OpMemberName %S 4000000 \"x\""), nullptr},
+      {"member name of a non-struct",
+       With("%ptr = OpTypePointer", "OpMemberName %int 0 \"x\"\n%ptr = OpTypePointer"), nullptr},
+      {"execution mode of a non-entry point",
+       With("OpName %S \"S\"", "OpExecutionMode %S LocalSize 1 1 1"), nullptr},
+      {"second entry point of one function",
+       With("OpExecutionMode %main DenormPreserve 16",
+            "OpEntryPoint Fragment %main \"frag\"\nOpExecutionMode %main DenormPreserve 16"),
+       nullptr},
+      {"entry point without its function",
+       With("OpEntryPoint GLCompute %main \"main\" %buf",
+            "OpEntryPoint GLCompute %main \"main\" %buf\nOpEntryPoint GLCompute %lost \"lost\""),
+       nullptr},
+      {"interface never defined",
+       With("OpEntryPoint GLCompute %main \"main\" %buf",
+            "OpEntryPoint GLCompute %main \"main\" %buf %gone"),
+       nullptr},
       {"switch on a float",
        Replace(With("OpSwitch %big %merge 8589934592 %case 1 %merge", "OpSwitch %fc %merge"),
                "%undef = OpUndef %int", "%fl = OpTypeFloat 32\n%fc = OpConstant %fl 1"),

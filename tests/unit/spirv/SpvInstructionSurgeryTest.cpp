@@ -173,14 +173,12 @@ TEST_F(SpvInstructionSurgeryTest, SplitAfterRetargetsTheSuccessorPhis) {
   SpvConstant *Two = Int32->getIntConstant(2);
   SpvInstruction *Cut = instruction(OpIAdd, Int32, {SpvOperand(One), SpvOperand(One)}, Head);
   instruction(SpvOpBranch, nullptr, {SpvOperand(Exit)}, Head);
-  SpvInstruction *Phi = instruction(SpvOpPhi, Int32,
-                                    {SpvOperand(One), SpvOperand(Head), SpvOperand(Two),
-                                     SpvOperand(Exit)},
-                                    Exit);
+  SpvInstruction *Phi =
+      instruction(SpvOpPhi, Int32,
+                  {SpvOperand(One), SpvOperand(Head), SpvOperand(Two), SpvOperand(Exit)}, Exit);
   // A phi after a non-phi instruction is not a leading phi.
   marker(9, Exit);
-  SpvInstruction *Late =
-      instruction(SpvOpPhi, Int32, {SpvOperand(One), SpvOperand(Head)}, Exit);
+  SpvInstruction *Late = instruction(SpvOpPhi, Int32, {SpvOperand(One), SpvOperand(Head)}, Exit);
 
   SpvBlock *Tail = SpvBlock::splitAfter(Cut);
   ASSERT_EQ(Fn->getBlocks().size(), 3u);
@@ -232,9 +230,12 @@ TEST_F(SpvInstructionSurgeryTest, ConversionOpcodeByTypes) {
     uint32_t Opcode; // 0: the value itself
   };
   const Case Cases[] = {
-      {Int32, Uint32, SpvOpBitcast},       {Uint16, Int32, SpvOpSConvert},
-      {Int32, Int64, SpvOpSConvert},       {Int64, Uint32, SpvOpUConvert},
-      {Float32, Uint32, SpvOpConvertFToU}, {Float32, Int32, SpvOpConvertFToS},
+      {Int32, Uint32, SpvOpBitcast},
+      {Uint16, Int32, SpvOpSConvert},
+      {Int32, Int64, SpvOpSConvert},
+      {Int64, Uint32, SpvOpUConvert},
+      {Float32, Uint32, SpvOpConvertFToU},
+      {Float32, Int32, SpvOpConvertFToS},
       {Int32, Int32, 0},
   };
   SpvBlock *B = block();

@@ -55,16 +55,35 @@ TEST_F(SpvMemoryOperandsTest, DecodeAndReencode) {
   VisibleNonPrivate.NonPrivate = true;
   const Case Cases[] = {
       {"load without a mask", OpLoad, Int32, {obj(Ptr)}, None, None, {}},
-      {"store aligned 16", OpStore, nullptr, {obj(Ptr), obj(S1), lit(2), lit(16)}, Aligned16,
-       None, {lit(2), lit(16)}},
-      {"copy with one mask", OpCopyMemory, nullptr, {obj(Ptr), obj(Other), lit(1)}, Volatile,
-       Volatile, {lit(1), lit(1)}},
+      {"store aligned 16",
+       OpStore,
+       nullptr,
+       {obj(Ptr), obj(S1), lit(2), lit(16)},
+       Aligned16,
+       None,
+       {lit(2), lit(16)}},
+      {"copy with one mask",
+       OpCopyMemory,
+       nullptr,
+       {obj(Ptr), obj(Other), lit(1)},
+       Volatile,
+       Volatile,
+       {lit(1), lit(1)}},
       {"copy without a mask", OpCopyMemory, nullptr, {obj(Ptr), obj(Other)}, None, None, {lit(0)}},
-      {"copy with two masks and scopes", OpCopyMemorySized, nullptr,
-       {obj(Ptr), obj(Other), obj(Size), lit(8), obj(S1), lit(48), obj(S2)}, Available,
-       VisibleNonPrivate, {lit(8), obj(S1), lit(48), obj(S2)}},
-      {"a mask whose operand is missing", OpStore, nullptr, {obj(Ptr), obj(S1), lit(2)}, None,
-       None, {}},
+      {"copy with two masks and scopes",
+       OpCopyMemorySized,
+       nullptr,
+       {obj(Ptr), obj(Other), obj(Size), lit(8), obj(S1), lit(48), obj(S2)},
+       Available,
+       VisibleNonPrivate,
+       {lit(8), obj(S1), lit(48), obj(S2)}},
+      {"a mask whose operand is missing",
+       OpStore,
+       nullptr,
+       {obj(Ptr), obj(S1), lit(2)},
+       None,
+       None,
+       {}},
   };
   auto Same = [](const SpvMemoryOperands &A, const SpvMemoryOperands &B) {
     return A.Volatile == B.Volatile && A.Alignment == B.Alignment &&
@@ -128,7 +147,8 @@ TEST_F(SpvMemoryOperandsTest, ImageOperandsByMaskAndPosition) {
   EXPECT_EQ(Grad.GradientY, Dref);
   EXPECT_EQ(Grad.Sample, Offset);
 
-  SpvImageOperands Fetch = getImageOperands(*instruction(OpImageFetch, Float32, {obj(Ptr), obj(Other)}));
+  SpvImageOperands Fetch =
+      getImageOperands(*instruction(OpImageFetch, Float32, {obj(Ptr), obj(Other)}));
   EXPECT_EQ(Fetch.Lod, nullptr);
   // A mask that announces more than the instruction has reads no further.
   SpvImageOperands Short = getImageOperands(

@@ -5,8 +5,8 @@
 
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvObject.h"
-#include "spirv/model/SpvOpcodeSections.h"
 #include "spirv/model/SpvOpcodeHandlerTable.h"
+#include "spirv/model/SpvOpcodeSections.h"
 #include "spirv/model/SpvValueBits.h"
 
 #include "llvm/Support/FileSystem.h"

@@ -119,9 +119,9 @@ std::string unquote(const std::string &Token) {
 }
 
 bool isFunctionBodyInstruction(const DisassembledInstruction &Inst) {
-  static const char *const NotInstructions[] = {"OpFunction", "OpFunctionParameter",
-                                                "OpFunctionEnd", "OpLabel", "OpVariable",
-                                                "OpLine", "OpNoLine"};
+  static const char *const NotInstructions[] = {
+      "OpFunction", "OpFunctionParameter", "OpFunctionEnd", "OpLabel", "OpVariable", "OpLine",
+      "OpNoLine"};
   if (!Inst.InFunction)
     return false;
   for (const char *Name : NotInstructions)
