@@ -159,7 +159,8 @@ void checkModule(const std::string &Path, const Grammar &G) {
   std::map<uint32_t, size_t> Opcodes;
   std::map<uint32_t, std::string> Names;
   std::vector<const DisassembledInstruction *> EntryPoints;
-  for (const DisassembledInstruction &Inst : disassemble(Path)) {
+  const std::vector<DisassembledInstruction> Disassembly = disassemble(Path);
+  for (const DisassembledInstruction &Inst : Disassembly) {
     StringRef Op = Inst.Opcode;
     if (Op.startswith("OpType") && Op != "OpTypeForwardPointer")
       ++Types;
