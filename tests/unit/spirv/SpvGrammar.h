@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace pxc::test {
 
@@ -17,6 +18,9 @@ struct Grammar {
   std::map<std::string, uint32_t> Opcodes;
   std::map<std::string, uint32_t> Decorations;
   std::map<uint32_t, std::string> ClassOf; // opcode -> instruction class
+  std::map<uint32_t, std::string> NameOf;  // opcode -> instruction name
+  // opcode -> {has a result type, has a result id}
+  std::map<uint32_t, std::pair<bool, bool>> ResultFields;
 };
 
 // The grammar, or nothing after failing the test.
@@ -38,6 +42,15 @@ inline bool loadGrammar(Grammar &G) {
     G.Opcodes[O->getString("opname")->str()] = Opcode;
     if (llvm::Optional<llvm::StringRef> Class = O->getString("class"))
       G.ClassOf[Opcode] = Class->str();
+    G.NameOf[Opcode] = O->getString("opname")->str();
+    std::pair<bool, bool> Fields{false, false};
+    if (const llvm::json::Array *Operands = O->getArray("operands"))
+      for (const llvm::json::Value &Operand : *Operands) {
+        llvm::Optional<llvm::StringRef> Kind = Operand.getAsObject()->getString("kind");
+        Fields.first |= Kind && *Kind == "IdResultType";
+        Fields.second |= Kind && *Kind == "IdResult";
+      }
+    G.ResultFields[Opcode] = Fields;
   }
   for (const llvm::json::Value &Kind : *Top->getArray("operand_kinds")) {
     const llvm::json::Object *O = Kind.getAsObject();

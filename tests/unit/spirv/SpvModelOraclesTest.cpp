@@ -8,6 +8,7 @@
 #include "spirv/model/SpvOpcodeHandlerTable.h"
 #include "spirv/model/SpvOpcodeSections.h"
 #include "spirv/model/SpvValueBits.h"
+#include "spirv/reader/SpvOperandDecoder.h"
 
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/JSON.h"
@@ -259,6 +260,30 @@ TEST(SpvModelOraclesTest, InstructionOpcodesMatchTheGrammar) {
   };
   for (const auto &N : Numbers)
     EXPECT_EQ(G.Opcodes[N.first], N.second) << N.first;
+}
+
+// The reader's result fields, over the opcodes the grammar and the reader's
+// lists share, and its handler rows.
+TEST(SpvModelOraclesTest, ReaderTablesMatchTheGrammar) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  size_t Shared = 0;
+  for (const auto &Entry : G.ResultFields) {
+    SpvResultFields Fields = getSpvResultFields(Entry.first);
+    if (Fields == SpvResultFields::None)
+      continue;
+    ++Shared;
+    SCOPED_TRACE(G.NameOf[Entry.first]);
+    EXPECT_EQ(Fields == SpvResultFields::ResultTypeAndId, Entry.second.first);
+    EXPECT_TRUE(Entry.second.second);
+  }
+  EXPECT_GT(Shared, 500u);
+  for (const SpvOpcodeHandlerRow &Row : getSpvOpcodeHandlerTable()) {
+    // The grammar may name an instruction after the extension that added it.
+    EXPECT_EQ(StringRef(G.NameOf[Row.opcode]).substr(0, strlen(Row.instruction)), Row.instruction);
+    EXPECT_TRUE(hasSpvOperandShape(Row.opcode) || G.ResultFields.count(Row.opcode))
+        << Row.instruction;
+  }
 }
 
 } // namespace
