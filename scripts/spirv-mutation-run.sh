@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Feeds mutated SPIR-V modules to the OpenCL entries, each in a child
+# Feeds mutated SPIR-V modules to two roads, each mutation in a child
 # process, and counts the mutations that end the process (a signal or an
-# exit inside the SPIR-V reader). The modules are tests/fuzz/spirv/*.spv,
+# exit inside the SPIR-V reader). The OpenCL entries take
+# tests/fuzz/spirv/*.spv; the Vulkan SPIR-V reader takes glslang's modules
+# of the reader tests (<build-dir>/tests/unit/spirv/reader-shaders). The
+# OpenCL modules are
 # made from tests/bench/ocl_kernels and tests/lit/OCLImport with
 #   clang-14 -cc1 -triple spir64 -cl-std=CL2.0 -finclude-default-header \
 #     -fdeclare-opencl-builtins -emit-llvm-bc -O2 K.cl -o K.bc
@@ -15,16 +18,24 @@ cd "$(dirname "$0")/.."
 count=${1:-1200}
 first=${2:-0}
 out=${3:-build}
-ninja -C "$out" spirv_mutation_run >/dev/null
+ninja -C "$out" spirv_mutation_run spirv_reader_modules >/dev/null
 run=$out/tests/fuzz/spirv_mutation_run
 workers=3
 share=$(((count + workers - 1) / workers))
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for w in $(seq 0 $((workers - 1))); do
-  "$run" $((first + w * share)) "$share" tests/fuzz/spirv/*.spv >"$tmp/$w.txt" &
-done
-wait
-grep -hv '^runs' "$tmp"/*.txt | sort -k1,1 -k2n || true
-awk '/^runs/ { r += $2; s += $4; f += $6 } END { printf "%d runs, %d signalled, %d exited\n", r, s, f }' \
-  "$tmp"/*.txt
+# road-name, run flags, modules
+road() {
+  local name=$1 flag=$2
+  shift 2
+  for w in $(seq 0 $((workers - 1))); do
+    "$run" $flag $((first + w * share)) "$share" "$@" >"$tmp/$name.$w.txt" &
+  done
+  wait
+  echo "== $name"
+  grep -hv '^runs' "$tmp/$name".*.txt | sort -k1,1 -k2n || true
+  awk '/^runs/ { r += $2; s += $4; f += $6 } END { printf "%d runs, %d signalled, %d exited\n", r, s, f }' \
+    "$tmp/$name".*.txt
+}
+road opencl "" tests/fuzz/spirv/*.spv
+road vulkan --vulkan "$out"/tests/unit/spirv/reader-shaders/*.spv

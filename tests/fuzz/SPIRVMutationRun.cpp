@@ -1,11 +1,12 @@
 //===- SPIRVMutationRun.cpp - Count what mutated SPIR-V does --------------===//
 //
-//   spirv_mutation_run FIRST-SEED COUNT MODULE.spv...
+//   spirv_mutation_run [--vulkan] FIRST-SEED COUNT MODULE.spv...
 //   spirv_mutation_run --one SEED MODULE.spv   (in this process, with the
 //                                              translator's messages)
 // Feeds COUNT mutations of each module (seeds FIRST-SEED on) to the OpenCL
-// entries, each in a child process, and prints every mutation that ended
-// its child by a signal ("module seed signal"), then the totals.
+// entries, or with --vulkan to the Vulkan SPIR-V reader, each in a child
+// process, and prints every mutation that ended its child by a signal
+// ("module seed signal"), then the totals.
 //
 //===----------------------------------------------------------------------===//
 #include "SPIRVMutations.h"
@@ -25,8 +26,14 @@ int main(int Argc, char **Argv) {
     std::printf("status %d: %s\n", Status, Program.log ? Program.log : "");
     return 0;
   }
+  Road Via = Road::OpenCL;
+  if (Argc > 1 && std::string(Argv[1]) == "--vulkan") {
+    Via = Road::VulkanReader;
+    --Argc;
+    ++Argv;
+  }
   if (Argc < 4) {
-    std::fprintf(stderr, "usage: %s FIRST-SEED COUNT MODULE.spv...\n", Argv[0]);
+    std::fprintf(stderr, "usage: %s [--vulkan] FIRST-SEED COUNT MODULE.spv...\n", Argv[0]);
     return 2;
   }
   const uint32_t First = uint32_t(std::strtoul(Argv[1], nullptr, 0));
@@ -38,20 +45,28 @@ int main(int Argc, char **Argv) {
       std::fprintf(stderr, "%s: cannot read\n", Argv[A]);
       return 2;
     }
-    // The module itself must compile, or its mutations say little.
-    ComputeProgram Program = {};
-    if (const int Status = compileSPIRV(Words, Program)) {
-      std::fprintf(stderr, "%s: status %d: %s\n", Argv[A], Status, Program.log ? Program.log : "");
-      return 1;
+    // The module itself must compile (read), or its mutations say little.
+    if (Via == Road::VulkanReader) {
+      if (!readWithVulkanReader(Words)) {
+        std::fprintf(stderr, "%s: the reader refuses it\n", Argv[A]);
+        return 1;
+      }
+    } else {
+      ComputeProgram Program = {};
+      if (const int Status = compileSPIRV(Words, Program)) {
+        std::fprintf(stderr, "%s: status %d: %s\n", Argv[A], Status,
+                     Program.log ? Program.log : "");
+        return 1;
+      }
+      std::free(Program.bitcode);
+      std::free(Program.log);
     }
-    std::free(Program.bitcode);
-    std::free(Program.log);
     std::string Name = Argv[A];
     Name = Name.substr(Name.find_last_of('/') + 1);
     for (uint32_t Seed = First; Seed != First + Count; ++Seed) {
       int Signal = 0;
       ++Runs;
-      switch (runInChild(mutateSPIRV(Words, Seed), Signal)) {
+      switch (runInChild(mutateSPIRV(Words, Seed), Signal, Via)) {
       case ChildEnd::Returned:
         break;
       case ChildEnd::Signalled:

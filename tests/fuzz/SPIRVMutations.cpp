@@ -1,6 +1,12 @@
 //===- SPIRVMutations.cpp - Word mutations of SPIR-V modules --------------===//
 #include "SPIRVMutations.h"
 
+#include "llvmcompat/CompileErrors.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/reader/SpvBinaryReader.h"
+
+#include "llvm/IR/LLVMContext.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,7 +77,15 @@ int compileSPIRV(const std::vector<uint32_t> &Words, ComputeProgram &Program) {
   return OCLCompileProgram(&Request);
 }
 
-ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal) {
+bool readWithVulkanReader(const std::vector<uint32_t> &Words) {
+  llvm::LLVMContext Ctx;
+  CompileErrorChannel Errors(Ctx);
+  SpvModule Module;
+  SpvBinaryReader Reader(Module, Words, Ctx);
+  return Reader.read();
+}
+
+ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via) {
   Signal = 0;
   const pid_t Child = fork();
   if (Child < 0)
@@ -80,6 +94,10 @@ ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal) {
     // Nothing of the translator's complaints on the run's output.
     if (std::freopen("/dev/null", "w", stderr) == nullptr)
       _exit(3);
+    if (Via == Road::VulkanReader) {
+      readWithVulkanReader(Words);
+      _exit(0);
+    }
     ComputeProgram Program = {};
     compileSPIRV(Words, Program);
     OCLSpecConstInfo *Entries = nullptr;

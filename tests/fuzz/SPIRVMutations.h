@@ -1,9 +1,10 @@
 //===- SPIRVMutations.h - Word mutations of SPIR-V modules ------*- C++ -*-===//
 //
-// Deterministic mutations of valid SPIR-V modules for the input check of
-// the OpenCL entries: each seed names one mutated module. Shared by the
-// mutation run (scripts/spirv-mutation-run.sh) and the ctest that replays
-// the mutations that once ended the process.
+// Deterministic mutations of valid SPIR-V modules for two roads: the input
+// check of the OpenCL entries and the Vulkan SPIR-V reader. Each seed names
+// one mutated module. Shared by the mutation run
+// (scripts/spirv-mutation-run.sh) and the ctest that replays the mutations
+// that once ended the process.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -29,12 +30,19 @@ std::vector<uint32_t> mutateSPIRV(const std::vector<uint32_t> &Words, uint32_t S
 // Program; returns its status.
 int compileSPIRV(const std::vector<uint32_t> &Words, ComputeProgram &Program);
 
+// Reads the words with the Vulkan SPIR-V reader into a module and destroys
+// it; returns the read's result.
+bool readWithVulkanReader(const std::vector<uint32_t> &Words);
+
 // How one mutated module ended, run in a child process.
 enum class ChildEnd { Returned, Signalled, Failed };
 
-// Hands the words to OCLCompileProgram and OCLGetSPIRVSpecConstInfo in a
-// child process; Signal is the signal that ended it.
-ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal);
+// The road a mutated module takes.
+enum class Road { OpenCL, VulkanReader };
+
+// Hands the words to OCLCompileProgram and OCLGetSPIRVSpecConstInfo, or to
+// the Vulkan reader, in a child process; Signal is the signal that ended it.
+ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via = Road::OpenCL);
 
 } // namespace spvfuzz
 } // namespace pxc

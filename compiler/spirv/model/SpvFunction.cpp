@@ -1,6 +1,8 @@
 #include "spirv/model/SpvFunction.h"
 
 #include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvTypes.h"
 
 #include <algorithm>
 
@@ -42,6 +44,32 @@ void SpvFunction::attachUses() {
   if (FunctionType)
     FunctionType->linkUse(TypeUse);
   SpvObject::attachUses();
+}
+
+SpvFunction *SpvFunction::create(StringRef Name, SpvObject *FunctionType, uint32_t Control,
+                                 bool DeclaredByCompiler) {
+  SpvModule *M = FunctionType->getModule();
+  for (SpvFunction *Existing : M->getFunctions())
+    if (Existing->getName() == Name && Existing->FunctionType == FunctionType &&
+        Existing->Control == Control && Existing->DeclaredByCompiler == DeclaredByCompiler)
+      return Existing;
+  auto *Function = new SpvFunction(FunctionType, Control);
+  Function->setName(Name.str());
+  Function->DeclaredByCompiler = DeclaredByCompiler;
+  M->addEntity(Function, 0);
+  if (const auto *Type = spvDynCast<SpvTypeFunction>(FunctionType)) {
+    for (SpvObject *ParameterType : Type->getParameterReferences()) {
+      auto *Parameter = new SpvFunctionParameter(ParameterType, Function);
+      M->addEntity(Parameter, 0);
+      Parameter->assignDefaultName();
+    }
+  }
+  return Function;
+}
+
+void SpvFunction::appendBlock(SpvBlock *Block) {
+  Block->Function = this;
+  Blocks.push_back(Block);
 }
 
 // --- Entry point ------------------------------------------------------------------------
@@ -229,19 +257,6 @@ SpvBlock::~SpvBlock() {
     delete Inst;
   }
   Last = nullptr;
-}
-
-void SpvBlock::append(SpvInstruction *Inst) {
-  if (!Inst || Inst->Block)
-    return;
-  Inst->Block = this;
-  Inst->Previous = Last;
-  Inst->Next = nullptr;
-  if (Last)
-    Last->Next = Inst;
-  else
-    First = Inst;
-  Last = Inst;
 }
 
 } // namespace pxc

@@ -10,6 +10,8 @@
 
 #include "spirv/model/SpvObject.h"
 
+#include "llvm/ADT/StringRef.h"
+
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,10 @@ public:
   }
   SpvFunction(SpvObject *FunctionType, uint32_t Control);
   ~SpvFunction() override;
+  // The function of FunctionType's module with this name, type, control and
+  // flag; a new one, with a parameter per parameter type, when none is.
+  static SpvFunction *create(llvm::StringRef Name, SpvObject *FunctionType, uint32_t Control,
+                             bool DeclaredByCompiler);
   SpvObject *clone() const override { return new SpvFunction(*this); }
   SpvObject *getType() const override { return FunctionType; }
   void replaceUse(SpvUse &U, SpvObject *New) override;
@@ -35,6 +41,9 @@ public:
   void setFunctionType(SpvObject *NewType) { repoint(TypeUse, FunctionType, NewType); }
   const SpvUse &getTypeUse() const { return TypeUse; }
   uint32_t getControl() const { return Control; }
+  void setControl(uint32_t NewControl) { Control = NewControl; }
+  // Makes Block, which is in no function, this function's last block.
+  void appendBlock(SpvBlock *Block);
   // A body-less function the compiler declares as a call target.
   bool declaredByCompiler() const { return DeclaredByCompiler; }
   void setDeclaredByCompiler(bool Value) { DeclaredByCompiler = Value; }
@@ -136,10 +145,35 @@ public:
   SpvFunction *getFunction() const { return Function; }
   SpvInstruction *getFirstInstruction() const { return First; }
   SpvInstruction *getLastInstruction() const { return Last; }
-  // Appends an instruction that is in no block.
-  void append(SpvInstruction *Inst);
+
+  // --- Instruction lists ------------------------------------------------------
+  // Move Inst to the end (start) of this block; return Inst.
+  SpvInstruction *append(SpvInstruction *Inst);
+  SpvInstruction *prependInstruction(SpvInstruction *Inst);
+  // Moves First ... Last (inclusive, in order) to the end of Block. A null
+  // First starts at the first instruction of Last's block, a null Last ends
+  // at the last of First's. Returns the instruction after the range.
+  static SpvInstruction *moveRange(SpvInstruction *First, SpvInstruction *Last, SpvBlock *Block);
+  // A new instruction of this block's module with one operand, at the end.
+  SpvInstruction *append1(uint32_t Opcode, SpvObject *ResultType, const SpvOperand &Operand);
+  // A new OpLoad of Variable (its pointee type), at the end.
+  SpvInstruction *createLoad(SpvObject *Variable);
+
+  // --- Blocks -----------------------------------------------------------------
+  // A new empty block of Block's module, right after Block in its function.
+  static SpvBlock *create(SpvBlock *Block);
+  // Moves Inst and all that follow it into a new block right after Inst's
+  // block; successor phis then name the new block. The old block is left
+  // without a terminator.
+  static SpvBlock *splitAfter(SpvInstruction *Inst);
+  // Appends the blocks the terminator names, the OpSwitch default first.
+  void getSuccessors(std::vector<SpvBlock *> &Out) const;
+  // In every successor, the leading phis' parents naming Old name New.
+  void retargetSuccessorPhis(SpvBlock *Old, SpvBlock *New);
 
 private:
+  friend class SpvFunction;
+  friend class SpvInstruction;
   SpvBlock(const SpvBlock &Source) : SpvObject(Source), Function(nullptr) { attachUses(); }
 
   SpvFunction *Function;

@@ -1,20 +1,30 @@
 #include "spirv/model/SpvInstruction.h"
 
-#include <algorithm>
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvTypes.h"
+
 #include <new>
 
 namespace pxc {
 
-SpvInstruction::SpvInstruction(uint32_t Opcode, SpvObject *ResultType, uint32_t Capacity)
+SpvObject *getSpvPointeeOf(const SpvObject *Value) {
+  const auto *Pointer = spvDynCast<SpvTypePointer>(Value ? Value->getType() : nullptr);
+  return Pointer ? Pointer->getSubTypeReference() : nullptr;
+}
+
+SpvInstruction::SpvInstruction(uint32_t Opcode, SpvObject *ResultType,
+                               const SpvSourceLocation &Location, uint32_t Capacity)
     : SpvObject(SpvObjectKind::Instruction), Opcode(Opcode), ResultType(ResultType) {
-  grow(Capacity);
+  setSourceLocation(Location);
+  allocateSlots(Capacity);
   attachUses();
 }
 
 SpvInstruction::SpvInstruction(const SpvInstruction &Source)
     : SpvObject(Source), Opcode(Source.Opcode), ResultType(Source.ResultType) {
   setSourceLocation(SpvSourceLocation());
-  grow(Source.Capacity);
+  allocateSlots(Source.Capacity);
   attachUses();
   for (uint32_t I = 0; I < Source.Count; ++I)
     setOperand(I, Source.Slots[I].Operand);
@@ -28,6 +38,13 @@ SpvInstruction::~SpvInstruction() {
   unregisterFromModule();
 }
 
+void SpvInstruction::allocateSlots(uint32_t SlotCount) {
+  Slots = static_cast<OperandSlot *>(::operator new(sizeof(OperandSlot) * SlotCount));
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    new (&Slots[I]) OperandSlot(this, I);
+  Capacity = SlotCount;
+}
+
 void SpvInstruction::destroySlots() {
   for (uint32_t I = 0; I < Capacity; ++I)
     Slots[I].~OperandSlot();
@@ -36,39 +53,43 @@ void SpvInstruction::destroySlots() {
   Capacity = Count = 0;
 }
 
-// Slots live in one array. Growing it moves each linked record into its new
-// slot in place, so every target's list keeps its order.
-void SpvInstruction::grow(uint32_t MinCapacity) {
-  if (MinCapacity <= Capacity)
-    return;
-  uint32_t NewCapacity = std::max(MinCapacity, Capacity * 2);
-  auto *NewSlots = static_cast<OperandSlot *>(::operator new(sizeof(OperandSlot) * NewCapacity));
-  for (uint32_t I = 0; I < NewCapacity; ++I)
-    new (&NewSlots[I]) OperandSlot(this, I);
-  for (uint32_t I = 0; I < Count; ++I) {
-    SpvObject *Target = Slots[I].Operand.getObject();
-    if (Target && Slots[I].Use.isLinked())
-      Target->replaceLinkedUse(Slots[I].Use, NewSlots[I].Use);
-    NewSlots[I].Operand = std::move(Slots[I].Operand);
-  }
-  uint32_t OldCount = Count;
-  if (Slots)
-    destroySlots();
-  Slots = NewSlots;
-  Capacity = NewCapacity;
-  Count = OldCount;
-}
-
-void SpvInstruction::setOperand(uint32_t Slot, const SpvOperand &Operand) {
+// Slots at and above the count always hold the literal 0 with an unlinked
+// record, so raising the count over a gap needs no clean-up.
+bool SpvInstruction::setOperand(uint32_t Slot, const SpvOperand &Operand) {
   if (Slot >= Capacity)
-    grow(Slot + 1);
-  Count = std::max(Count, Slot + 1);
+    return false;
+  if (Slot >= Count)
+    Count = Slot + 1;
   OperandSlot &Target = Slots[Slot];
   if (SpvObject *Old = Target.Operand.getObject())
     Old->unlinkUse(Target.Use);
   Target.Operand = Operand;
-  if (SpvObject *New = Target.Operand.getObject())
+  Target.Operand.setRecord(nullptr);
+  if (SpvObject *New = Target.Operand.getObject()) {
+    Target.Operand.setRecord(&Target.Use);
     New->linkUse(Target.Use);
+  }
+  return true;
+}
+
+bool SpvInstruction::setOperands(llvm::ArrayRef<SpvOperand> Operands) {
+  // Operands may be this instruction's own: copy before emptying the slots.
+  SpvOperandList Copy(Operands.begin(), Operands.end());
+  dropOperandUses();
+  if (Copy.size() > Capacity)
+    return false;
+  for (const SpvOperand &Operand : Copy)
+    setOperand(Count, Operand);
+  return true;
+}
+
+void SpvInstruction::dropOperandUses() {
+  for (uint32_t I = 0; I < Count; ++I) {
+    if (SpvObject *Target = Slots[I].Operand.getObject())
+      Target->unlinkUse(Slots[I].Use);
+    Slots[I].Operand = SpvOperand::literal(0);
+  }
+  Count = 0;
 }
 
 void SpvInstruction::replaceUse(SpvUse &U, SpvObject *New) {
@@ -87,6 +108,67 @@ void SpvInstruction::attachUses() {
     if (SpvObject *Target = Slots[I].Operand.getObject())
       Target->linkUse(Slots[I].Use);
   SpvObject::attachUses();
+}
+
+// --- Instruction lists -----------------------------------------------------------------
+
+void SpvInstruction::unlinkFromBlock() {
+  if (!Block)
+    return;
+  if (Previous)
+    Previous->Next = Next;
+  else
+    Block->First = Next;
+  if (Next)
+    Next->Previous = Previous;
+  else
+    Block->Last = Previous;
+  Next = Previous = nullptr;
+  Block = nullptr;
+}
+
+SpvInstruction *SpvInstruction::insertBefore(SpvInstruction *Anchor, SpvInstruction *Inst) {
+  if (!Anchor || !Anchor->Block || !Inst || Inst == Anchor)
+    return Inst;
+  Inst->unlinkFromBlock();
+  Inst->Next = Anchor;
+  Inst->Previous = Anchor->Previous;
+  if (Anchor->Previous)
+    Anchor->Previous->Next = Inst;
+  else
+    Anchor->Block->First = Inst;
+  Anchor->Previous = Inst;
+  Inst->Block = Anchor->Block;
+  return Inst;
+}
+
+SpvInstruction *SpvInstruction::insertAfter(SpvInstruction *Anchor, SpvInstruction *Inst) {
+  if (!Anchor || !Anchor->Block || !Inst || Inst == Anchor)
+    return Inst;
+  if (!Anchor->Next)
+    return Anchor->Block->append(Inst);
+  return insertBefore(Anchor->Next, Inst);
+}
+
+SpvInstruction *SpvInstruction::insertBefore1(SpvInstruction *Anchor, uint32_t Opcode,
+                                              SpvObject *ResultType, const SpvOperand &Operand) {
+  SpvInstruction *Inst = Anchor->getModule()->createInstruction(Opcode, ResultType, {Operand});
+  return insertBefore(Anchor, Inst);
+}
+
+SpvInstruction *SpvInstruction::insertLoadBefore(SpvInstruction *Anchor, SpvObject *Variable) {
+  return insertBefore1(Anchor, SpvOpLoad, getSpvPointeeOf(Variable), SpvOperand(Variable));
+}
+
+void SpvInstruction::eraseFromBlock() {
+  dropOperandUses();
+  unlinkFromBlock();
+  delete this;
+}
+
+void SpvInstruction::eraseAll(const std::vector<SpvInstruction *> &List) {
+  for (size_t I = 0; I < List.size(); ++I)
+    List[I]->eraseFromBlock();
 }
 
 } // namespace pxc

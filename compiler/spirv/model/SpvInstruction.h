@@ -1,25 +1,69 @@
 //===- SpvInstruction.h - Instructions of the SPIR-V model -----*- C++ -*-===//
 //
-// An instruction holds its operands in slots allocated in one array; each
-// slot embeds the use record (role 1, index = slot) that is linked while the
-// slot names an object, so slots never move while a record is linked: the
-// array only grows by moving every linked record into its new slot in place.
+// An instruction holds its operands in slots allocated once, with the
+// capacity given at construction; each slot embeds the use record (role 1,
+// index = slot) that is linked while the slot names an object. The slots
+// never move, so a linked record stays valid for the instruction's life.
+//
+// Instructions sit in their block's doubly linked list. The list operations
+// move an instruction: it leaves its current block (if any) first.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
 #include "spirv/model/SpvObject.h"
 
+#include <vector>
+
 namespace pxc {
 
 class SpvBlock;
 
-enum : uint32_t { SpvOpCopyObject = 83 };
+enum : uint32_t {
+  SpvOpTypeRuntimeArray = 29,
+  SpvOpTypeDeviceEvent = 35,
+  SpvOpConstantTrue = 41,
+  SpvOpConstant = 43,
+  SpvOpSpecConstantTrue = 48,
+  SpvOpSpecConstantFalse = 49,
+  SpvOpSpecConstant = 50,
+  SpvOpSpecConstantComposite = 51,
+  SpvOpSpecConstantOp = 52,
+  SpvOpLoad = 61,
+  SpvOpStore = 62,
+  SpvOpCopyMemory = 63,
+  SpvOpCopyMemorySized = 64,
+  SpvOpAccessChain = 65,
+  SpvOpInBoundsAccessChain = 66,
+  SpvOpCopyObject = 83,
+  SpvOpConvertFToU = 109,
+  SpvOpConvertFToS = 110,
+  SpvOpUConvert = 113,
+  SpvOpSConvert = 114,
+  SpvOpBitcast = 124,
+  SpvOpPhi = 245,
+  SpvOpBranch = 249,
+  SpvOpBranchConditional = 250,
+  SpvOpSwitch = 251,
+  SpvOpKill = 252,
+  SpvOpReturn = 253,
+  SpvOpReturnValue = 254,
+  SpvOpUnreachable = 255,
+  SpvOpTerminateInvocation = 4416,
+};
+
+// The pointee type of Value's pointer type; null when its type is not a
+// pointer.
+SpvObject *getSpvPointeeOf(const SpvObject *Value);
 
 class SpvInstruction final : public SpvObject {
 public:
   static bool classof(const SpvObject *O) { return O->getKind() == SpvObjectKind::Instruction; }
-  SpvInstruction(uint32_t Opcode, SpvObject *ResultType, uint32_t Capacity);
+  // Capacity empty slots, count 0.
+  SpvInstruction(uint32_t Opcode, SpvObject *ResultType, const SpvSourceLocation &Location,
+                 uint32_t Capacity);
+  SpvInstruction(uint32_t Opcode, SpvObject *ResultType, uint32_t Capacity)
+      : SpvInstruction(Opcode, ResultType, SpvSourceLocation(), Capacity) {}
   ~SpvInstruction() override;
   // A copy in no block, without neighbours or source line.
   SpvObject *clone() const override { return new SpvInstruction(*this); }
@@ -38,22 +82,45 @@ public:
   uint32_t getCapacity() const { return Capacity; }
   const SpvOperand &getOperand(uint32_t Slot) const { return Slots[Slot].Operand; }
   const SpvUse &getSlotUse(uint32_t Slot) const { return Slots[Slot].Use; }
-  // Sets slot Slot, growing the operand count (and the slots) to reach it;
-  // the slot's record follows the operand's object.
-  void setOperand(uint32_t Slot, const SpvOperand &Operand);
-  void appendOperand(const SpvOperand &Operand) { setOperand(Count, Operand); }
+  // Sets slot Slot, raising the operand count to reach it; the slot's
+  // record follows the operand's object. False, and nothing changes, when
+  // Slot is not below the capacity.
+  bool setOperand(uint32_t Slot, const SpvOperand &Operand);
+  bool appendOperand(const SpvOperand &Operand) { return setOperand(Count, Operand); }
+  // Replaces every operand; false, with no operand left, when they do not
+  // fit the capacity.
+  bool setOperands(llvm::ArrayRef<SpvOperand> Operands);
+  // Unlinks every operand's record and empties the slots; the count is 0.
+  void dropOperandUses();
+
+  // --- Instruction lists ------------------------------------------------------
+  // Move Inst next to Anchor, which must be in a block; return Inst.
+  static SpvInstruction *insertBefore(SpvInstruction *Anchor, SpvInstruction *Inst);
+  static SpvInstruction *insertAfter(SpvInstruction *Anchor, SpvInstruction *Inst);
+  // A new instruction of Anchor's module with one operand, before Anchor.
+  static SpvInstruction *insertBefore1(SpvInstruction *Anchor, uint32_t Opcode,
+                                       SpvObject *ResultType, const SpvOperand &Operand);
+  // A new OpLoad of Variable (its pointee type), before Anchor.
+  static SpvInstruction *insertLoadBefore(SpvInstruction *Anchor, SpvObject *Variable);
+  // Drops the operand uses, leaves the block and destroys the instruction.
+  void eraseFromBlock();
+  // eraseFromBlock on each instruction of List, in order.
+  static void eraseAll(const std::vector<SpvInstruction *> &List);
 
 private:
   friend class SpvBlock;
   SpvInstruction(const SpvInstruction &Source);
+  // Leaves the current block, joining the neighbours.
+  void unlinkFromBlock();
 
   struct OperandSlot {
     OperandSlot(SpvInstruction *Owner, uint32_t Index)
-        : Use(SpvUseRole::Instruction, Owner, 0, static_cast<int32_t>(Index)) {}
+        : Operand(SpvOperand::literal(0)),
+          Use(SpvUseRole::Instruction, Owner, 0, static_cast<int32_t>(Index)) {}
     SpvOperand Operand;
     SpvOperandSlotUse Use;
   };
-  void grow(uint32_t MinCapacity);
+  void allocateSlots(uint32_t SlotCount);
   void destroySlots();
 
   SpvInstruction *Next = nullptr;

@@ -78,6 +78,16 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   return Id;
 }
 
+SpvInstruction *SpvModule::createInstruction(uint32_t Opcode, SpvObject *ResultType,
+                                             ArrayRef<SpvOperand> Operands) {
+  auto *Inst = new SpvInstruction(Opcode, ResultType, static_cast<uint32_t>(Operands.size()));
+  Inst->setOperands(Operands);
+  addEntity(Inst, 0);
+  if (ResultType)
+    Inst->assignDefaultName();
+  return Inst;
+}
+
 SpvObject *SpvModule::findOrAdd(SpvUniquingIndex &Index, const std::vector<SpvObject *> &List,
                                 const SpvObject &Template) {
   if (SpvObject *Found = Index.find(Template, List))

@@ -49,6 +49,20 @@ public:
   // named clone of it. The template stays the caller's.
   SpvType *findOrAddType(const SpvType &Template);
   SpvConstant *findOrAddConstant(const SpvConstant &Template);
+  // A new instruction in no block, sized for Operands; one with a result
+  // type takes a fresh id and its default name.
+  SpvInstruction *createInstruction(uint32_t Opcode, SpvObject *ResultType,
+                                    llvm::ArrayRef<SpvOperand> Operands);
+  // Redirects the access chains from Base that select, along Path (element
+  // 0 the variable the walk started from), the part Pattern describes to
+  // Replacement. Pattern element k matches Path element k + 1: 0xFFFFFFFF
+  // any index, another value an integer constant of that value. Chains left
+  // without users are listed in Dead, users before the chains they read.
+  void redirectFlattenedAccessChains(SpvObject *Base, std::vector<SpvObject *> &Path,
+                                     SpvObject *Replacement, llvm::ArrayRef<uint32_t> Pattern,
+                                     std::vector<SpvInstruction *> &Dead);
+  // Whether some instruction has one of Opcodes.
+  bool hasInstructionsWithOpcodes(llvm::ArrayRef<uint32_t> Opcodes) const;
   // Makes this new, empty module carry the header of Source.
   void copyHeaderFrom(const SpvModule &Source);
   // Removes Object from the module's containers and clears its module.

@@ -172,6 +172,11 @@ public:
   // unnamed members of a struct after the struct.
   void assignDefaultName();
 
+  // Gives the access chains based on this pointer-typed object the storage
+  // class of its type, re-typing each chain whose result type disagrees and
+  // following that chain's own chains.
+  void forEachReadingInstruction();
+
   // The constant behind a chain of OpCopyObject instructions, or null.
   SpvObject *getConstantThroughCopies();
 

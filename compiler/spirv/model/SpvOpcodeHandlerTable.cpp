@@ -1,5 +1,7 @@
 #include "spirv/model/SpvOpcodeHandlerTable.h"
 
+#include "spirv/reader/SpvBinaryReader.h"
+
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/ADT/Twine.h"

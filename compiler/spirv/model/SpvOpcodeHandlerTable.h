@@ -5,9 +5,8 @@
 // rows are constant data (SpvOpcodeHandlerTable), copied at load into the
 // hash map the reader looks opcodes up in (SpvOpcodeHandlerMap).
 //
-// Every row names its handler, but a handler is only called once it is
-// built: until then the row's handler is null, and a reader that meets such
-// a row gets an internal error instead of a call (getBuiltSpvOpcodeHandler).
+// A row whose handler is null is not built: a reader that meets such a row
+// gets an internal error instead of a call (getBuiltSpvOpcodeHandler).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -41,7 +40,7 @@ struct SpvOpcodeHandlerRow {
   const char *instruction; // "OpTypeInt"
   const char *handlerName; // "SpvBinaryReader::handleTypeInt"
   SpvHandlerFamily family;
-  SpvOpcodeHandler handler; // null until the handler is built
+  SpvOpcodeHandler handler; // null: not built
 };
 
 // The rows, in opcode order; every opcode once.

@@ -28,11 +28,25 @@ SpvOperand SpvOperand::string(StringRef Text) {
   return Op;
 }
 
+void SpvOperand::destroyPayload(SpvOperandKind Kind, void *PayloadAddress) {
+  if (!PayloadAddress)
+    return;
+  if (Kind == SpvOperandKind::WideLiteral) {
+    auto *&Wide = *static_cast<SpvWideLiteral **>(PayloadAddress);
+    delete Wide;
+    Wide = nullptr;
+  } else if (Kind == SpvOperandKind::String) {
+    auto *&Text = *static_cast<std::string **>(PayloadAddress);
+    delete Text;
+    Text = nullptr;
+  }
+}
+
 void SpvOperand::releasePayload() {
   if (Kind == SpvOperandKind::WideLiteral)
-    delete Payload.Wide;
+    destroyPayload(Kind, &Payload.Wide);
   else if (Kind == SpvOperandKind::String)
-    delete Payload.Text;
+    destroyPayload(Kind, &Payload.Text);
   Kind = SpvOperandKind::Object;
   Payload.Object = nullptr;
 }

@@ -65,6 +65,15 @@ public:
   SpvUse *getRecord() const { return Record; }
   void setRecord(SpvUse *NewRecord) { Record = NewRecord; }
 
+  // The value as an unsigned number: a literal's value, or the low 32 bits
+  // of the int, float or bool constant an object operand names; 0 for
+  // anything else.
+  uint32_t getUintValue() const;
+
+  // Releases what a payload of Kind at PayloadAddress owns (a string or a
+  // wide literal), for code that discards operand payloads by hand.
+  static void destroyPayload(SpvOperandKind Kind, void *PayloadAddress);
+
   // Number of 32-bit words the operand takes in the binary.
   uint32_t wordCount() const;
 

@@ -27,6 +27,7 @@
 namespace pxc {
 
 class SpvConstant;
+class SpvInstruction;
 
 class SpvType : public SpvObject {
 public:
@@ -61,6 +62,9 @@ public:
                                   uint32_t Access);
   static SpvType *getSampledImageType(const SpvObject &InModule, SpvType *Image);
   static SpvType *getPointerTo(SpvType *Pointee, uint32_t StorageClass);
+  // Value converted to the integer type Target: Value itself when it has
+  // that type, else a new conversion instruction before Anchor.
+  static SpvObject *getConversionOpcode(SpvInstruction *Anchor, SpvType *Target, SpvObject *Value);
 
   // --- Unique constants of this type ----------------------------------------
   SpvConstant *getBoolConstant(bool Value);

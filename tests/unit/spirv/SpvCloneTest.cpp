@@ -105,7 +105,7 @@ TEST_F(SpvCloneTest, EveryClassClonesWithFreshLinkedRecords) {
 
 TEST_F(SpvCloneTest, ClassFieldsAreCopied) {
   SpvConstant *Four = Int32->getIntConstant(4);
-  SpvInstruction Inst(OpIAdd, Int32, 1);
+  SpvInstruction Inst(OpIAdd, Int32, 2);
   Inst.appendOperand(SpvOperand(Four));
   Inst.appendOperand(SpvOperand::literal(5));
   Inst.setSourceLocation({nullptr, 7, 1});

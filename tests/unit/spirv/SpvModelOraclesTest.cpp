@@ -1,9 +1,14 @@
 // The model against outside oracles: the SPIR-V grammar that Debian ships
 // with spirv-headers, and the words spirv-as (spirv-tools) emits.
 
+#include "SpvGrammar.h"
+
+#include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvObject.h"
 #include "spirv/model/SpvOpcodeHandlerTable.h"
+#include "spirv/model/SpvOpcodeSections.h"
 #include "spirv/model/SpvValueBits.h"
+#include "spirv/reader/SpvOperandDecoder.h"
 
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/JSON.h"
@@ -12,50 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 using namespace pxc;
+using namespace pxc::test;
 using namespace llvm;
 
 namespace {
-
-struct Grammar {
-  std::map<std::string, uint32_t> Opcodes;
-  std::map<std::string, uint32_t> Decorations;
-};
-
-// The grammar, or nothing after failing the test.
-bool loadGrammar(Grammar &G) {
-  auto Buffer = MemoryBuffer::getFile(SPIRV_GRAMMAR_JSON);
-  if (!Buffer) {
-    ADD_FAILURE() << "cannot read " << SPIRV_GRAMMAR_JSON;
-    return false;
-  }
-  Expected<json::Value> Root = json::parse((*Buffer)->getBuffer());
-  if (!Root) {
-    ADD_FAILURE() << toString(Root.takeError());
-    return false;
-  }
-  const json::Object *Top = Root->getAsObject();
-  for (const json::Value &Inst : *Top->getArray("instructions")) {
-    const json::Object *O = Inst.getAsObject();
-    G.Opcodes[O->getString("opname")->str()] = static_cast<uint32_t>(*O->getInteger("opcode"));
-  }
-  for (const json::Value &Kind : *Top->getArray("operand_kinds")) {
-    const json::Object *O = Kind.getAsObject();
-    if (O->getString("kind") != StringRef("Decoration"))
-      continue;
-    for (const json::Value &E : *O->getArray("enumerants")) {
-      const json::Object *Enumerant = E.getAsObject();
-      G.Decorations[Enumerant->getString("enumerant")->str()] =
-          static_cast<uint32_t>(*Enumerant->getInteger("value"));
-    }
-  }
-  return true;
-}
 
 TEST(SpvModelOraclesTest, DecorationNumbersMatchTheGrammar) {
   Grammar G;
@@ -211,6 +183,107 @@ TEST(SpvModelOraclesTest, StringWordsMatchSpirvAs) {
   }
   EXPECT_EQ(Names, 10);
   EXPECT_EQ(StringsSeen, 10);
+}
+
+// Every sectioned opcode belongs to the grammar classes of its section, and
+// every opcode of those classes has a section.
+TEST(SpvModelOraclesTest, OpcodeSectionsMatchTheGrammarClasses) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  auto ClassesOf = [](uint32_t Section) -> std::vector<std::string> {
+    switch (Section) {
+    case SpvSectionCapabilities:
+    case SpvSectionMemoryModel:
+    case SpvSectionEntryPoints:
+    case SpvSectionExecutionModes:
+      return {"Mode-Setting"};
+    case SpvSectionExtensions:
+    case SpvSectionExtInstImports:
+    case SpvSectionExtInst:
+      return {"Extension"};
+    case SpvSectionDebugSources:
+    case SpvSectionNames:
+    case SpvSectionModuleProcessed:
+    case SpvSectionLines:
+      return {"Debug"};
+    case SpvSectionAnnotations:
+      return {"Annotation"};
+    case SpvSectionTypesAndGlobals:
+      return {"Type-Declaration", "Constant-Creation", "Memory"};
+    default:
+      return {};
+    }
+  };
+  const std::vector<std::string> Sectioned{"Mode-Setting", "Extension", "Annotation",
+                                           "Type-Declaration", "Constant-Creation"};
+  for (const auto &Entry : G.ClassOf) {
+    uint32_t Opcode = Entry.first;
+    uint32_t Section = spvOpcodeSection(Opcode);
+    SCOPED_TRACE(testing::Message() << "opcode " << Opcode << " (" << Entry.second << ")");
+    if (Section != SpvSectionOther) {
+      std::vector<std::string> Classes = ClassesOf(Section);
+      EXPECT_NE(std::find(Classes.begin(), Classes.end(), Entry.second), Classes.end());
+    } else {
+      EXPECT_EQ(std::find(Sectioned.begin(), Sectioned.end(), Entry.second), Sectioned.end());
+    }
+  }
+  // Between the ranges of the global values, and the function bodies.
+  for (uint32_t Opcode : {0u, 1u, 40u, 47u, 54u, 248u, 0xFFFFu})
+    EXPECT_EQ(spvOpcodeSection(Opcode), SpvSectionOther) << Opcode;
+  EXPECT_EQ(spvOpcodeSection(59), SpvSectionTypesAndGlobals);
+  EXPECT_EQ(spvOpcodeSection(331), SpvSectionExecutionModes);
+  EXPECT_EQ(spvOpcodeSection(332), SpvSectionAnnotations);
+}
+
+TEST(SpvModelOraclesTest, InstructionOpcodesMatchTheGrammar) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  const std::pair<const char *, uint32_t> Numbers[] = {
+      {"OpLoad", SpvOpLoad},
+      {"OpAccessChain", SpvOpAccessChain},
+      {"OpInBoundsAccessChain", SpvOpInBoundsAccessChain},
+      {"OpCopyObject", SpvOpCopyObject},
+      {"OpConvertFToU", SpvOpConvertFToU},
+      {"OpConvertFToS", SpvOpConvertFToS},
+      {"OpUConvert", SpvOpUConvert},
+      {"OpSConvert", SpvOpSConvert},
+      {"OpBitcast", SpvOpBitcast},
+      {"OpPhi", SpvOpPhi},
+      {"OpBranch", SpvOpBranch},
+      {"OpBranchConditional", SpvOpBranchConditional},
+      {"OpSwitch", SpvOpSwitch},
+      {"OpKill", SpvOpKill},
+      {"OpReturn", SpvOpReturn},
+      {"OpReturnValue", SpvOpReturnValue},
+      {"OpUnreachable", SpvOpUnreachable},
+      {"OpTerminateInvocation", SpvOpTerminateInvocation},
+  };
+  for (const auto &N : Numbers)
+    EXPECT_EQ(G.Opcodes[N.first], N.second) << N.first;
+}
+
+// The reader's result fields, over the opcodes the grammar and the reader's
+// lists share, and its handler rows.
+TEST(SpvModelOraclesTest, ReaderTablesMatchTheGrammar) {
+  Grammar G;
+  ASSERT_TRUE(loadGrammar(G));
+  size_t Shared = 0;
+  for (const auto &Entry : G.ResultFields) {
+    SpvResultFields Fields = getSpvResultFields(Entry.first);
+    if (Fields == SpvResultFields::None)
+      continue;
+    ++Shared;
+    SCOPED_TRACE(G.NameOf[Entry.first]);
+    EXPECT_EQ(Fields == SpvResultFields::ResultTypeAndId, Entry.second.first);
+    EXPECT_TRUE(Entry.second.second);
+  }
+  EXPECT_GT(Shared, 500u);
+  for (const SpvOpcodeHandlerRow &Row : getSpvOpcodeHandlerTable()) {
+    // The grammar may name an instruction after the extension that added it.
+    EXPECT_EQ(StringRef(G.NameOf[Row.opcode]).substr(0, strlen(Row.instruction)), Row.instruction);
+    EXPECT_TRUE(hasSpvOperandShape(Row.opcode) || G.ResultFields.count(Row.opcode))
+        << Row.instruction;
+  }
 }
 
 } // namespace

@@ -130,9 +130,10 @@ private:
       Blocks.push_back(Block);
     }
     bool HasResult = pick(3) != 0;
-    auto *Inst =
-        new SpvInstruction(HasResult ? OpIAdd : OpStore, HasResult ? someType() : nullptr, pick(3));
-    for (unsigned I = 0, N = pick(5); I < N; ++I)
+    unsigned N = pick(5);
+    auto *Inst = new SpvInstruction(HasResult ? OpIAdd : OpStore, HasResult ? someType() : nullptr,
+                                    N + pick(2));
+    for (unsigned I = 0; I < N; ++I)
       Inst->appendOperand(pick(3) ? SpvOperand(someValue()) : SpvOperand::literal(I));
     M->addEntity(Inst, 0);
     if (pick(4))

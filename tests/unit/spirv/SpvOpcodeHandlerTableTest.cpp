@@ -131,13 +131,17 @@ TEST(SpvOpcodeHandlerTable, OtherOpcodesAreGeneric) {
     EXPECT_EQ(findSpvOpcodeHandler(Opcode), nullptr) << Opcode;
 }
 
+TEST(SpvOpcodeHandlerTable, EveryRowIsBuilt) {
+  for (const SpvOpcodeHandlerRow &Row : getSpvOpcodeHandlerTable())
+    EXPECT_NE(Row.handler, nullptr) << Row.instruction;
+}
+
 TEST(SpvOpcodeHandlerTable, UnbuiltHandlerIsAnInternalError) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  const SpvOpcodeHandlerRow *Row = findSpvOpcodeHandler(21);
-  ASSERT_NE(Row, nullptr);
-  ASSERT_EQ(Row->handler, nullptr); // nothing is built yet
-  EXPECT_EQ(getBuiltSpvOpcodeHandler(*Row, Ctx), nullptr);
+  const SpvOpcodeHandlerRow Row{21, "OpTypeInt", "SpvBinaryReader::handleTypeInt",
+                                SpvHandlerFamily::TypesAndConstants, nullptr};
+  EXPECT_EQ(getBuiltSpvOpcodeHandler(Row, Ctx), nullptr);
   ASSERT_EQ(Errors.errors().size(), 1u);
   EXPECT_EQ(Errors.firstError(), "Internal error: the SPIR-V reader cannot read opcode 21 "
                                  "(OpTypeInt): SpvBinaryReader::handleTypeInt is not built.");

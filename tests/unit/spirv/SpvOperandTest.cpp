@@ -190,4 +190,19 @@ TEST_F(SpvDecorationTest, ExecutionModesTrackKinds21To36Only) {
   ASSERT_TRUE(checkSpvModel(M));
 }
 
+// Payloads released by hand are freed once and their holders cleared (the
+// sanitizer runs report a leak or a double free otherwise).
+TEST(SpvOperandPayloadTest, DestroyPayloadReleasesWhatTheKindOwns) {
+  auto *Text = new std::string("text");
+  SpvOperand::destroyPayload(SpvOperandKind::String, &Text);
+  EXPECT_EQ(Text, nullptr);
+  auto *Wide = new SpvWideLiteral{1, 2, 64};
+  SpvOperand::destroyPayload(SpvOperandKind::WideLiteral, &Wide);
+  EXPECT_EQ(Wide, nullptr);
+  uint32_t Literal = 7;
+  SpvOperand::destroyPayload(SpvOperandKind::Literal, &Literal);
+  EXPECT_EQ(Literal, 7u);
+  SpvOperand::destroyPayload(SpvOperandKind::String, nullptr);
+}
+
 } // namespace

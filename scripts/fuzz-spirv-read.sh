@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the Vulkan SPIR-V reader
+# (tests/fuzz/SpvReader*) with clang-14 -fsanitize=fuzzer,address (and
+# UBSan, as the sanitizer build does) and runs it for a while, seeded with
+# glslang's modules of the reader tests. The target reads the bytes into a
+# module and destroys it; it traps on a failed read without an error.
+# Keep what it finds, once handled, in tests/fuzz/spirv-reader (README).
+#   scripts/fuzz-spirv-read.sh [seconds] [build-dir]   (default 120, build-fuzz-spirv)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-120}
+out=${2:-build-fuzz-spirv}
+if [ ! -f "$out/build.ninja" ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMIVO_SANITIZE=ON -DMIVO_SPIRV_READER_LIBFUZZER=ON \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+fi
+ninja -C "$out" -j"${JOBS:-2}" spirv_reader_fuzzer spirv_reader_modules
+fuzzer=$out/tests/fuzz/spirv_reader_fuzzer
+mkdir -p "$out/spirv-read-corpus" "$out/spirv-read-artifacts"
+# New inputs go to spirv-read-corpus; crashes to spirv-read-artifacts.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+  -artifact_prefix="$out/spirv-read-artifacts/" -print_final_stats=1 \
+  "$out/spirv-read-corpus" "$out/tests/unit/spirv/reader-shaders" tests/fuzz/spirv-reader
