@@ -326,7 +326,24 @@ public:
                                llvm::ArrayRef<llvm::Value *> Elements);
   llvm::Value *applyMatrixLayout(bool KeepType, const FullySpecifiedType &Record,
                                  llvm::Value *Value);
+
+  // Operators (BinaryOperations.cpp, Comparisons.cpp).
+  // The arithmetic or bitwise operator of node kind Kind on A and B; a
+  // matrix operand makes it a call of the named matrix function.
+  llvm::Value *emitBinaryOperation(uint32_t Kind, llvm::Value *A, llvm::Value *B,
+                                   uint32_t Precision, uint32_t TypeA, uint32_t TypeB,
+                                   llvm::Type *ResultType);
+  // A relational or equality node: i32 1 or 0.
+  llvm::Value *translateComparison(ParseTreeNode *Node, bool WantAddress);
+  // A compared with B: an i1 (combined over aggregates) or, PerComponent,
+  // a vector of i32 0/1 lanes.
+  llvm::Value *compareValues(llvm::Value *A, llvm::Value *B, uint32_t IntPredicate,
+                             uint32_t FloatPredicate, bool Medium, bool PerComponent);
+  // all() of a vector condition; other values unchanged.
   llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
+  // The type record of a symbol of any kind that has one; null (hasError
+  // set, counted) otherwise.
+  QualifiedType *getSymbolType(uint32_t SymbolId);
 
   // Compiler built-in variables (BuiltinVariables.cpp).
   uint32_t declareBuiltinVariable(uint32_t ShaderType, uint32_t BuiltinId, int32_t ArraySize,

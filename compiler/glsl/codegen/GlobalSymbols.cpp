@@ -9,6 +9,7 @@
 #include "glsl/codegen/GlobalSymbols.h"
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/DataConstants.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/ProgramResources.h"
@@ -82,10 +83,6 @@ bool isArrayedStageQualifier(uint32_t Storage) {
 namespace {
 
 constexpr uint32_t UniformFact = 0x2000, BufferFact = 0x8000;
-
-bool isBoolType(uint32_t TypeSpecifier) {
-  return TypeSpecifier >= ty::Bool && TypeSpecifier <= ty::BVec4;
-}
 
 // "name.0001": the name of element I > 0 of a split uniform array.
 std::string elementName(const std::string &Name, uint64_t I) {

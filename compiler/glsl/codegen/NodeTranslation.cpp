@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -38,8 +39,6 @@ ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
   return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
 }
 
-bool isBoolType(uint32_t Type) { return Type >= ty::Bool && Type <= ty::BVec4; }
-
 // Kinds that write: increments and decrements, assignments.
 bool writesOperand(uint32_t Kind) {
   return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
@@ -54,6 +53,13 @@ bool isBinaryOperator(uint32_t Kind) {
          (Kind >= PNK_BitwiseAnd && Kind <= PNK_ShiftRightAssign) ||
          (Kind >= PNK_MultiplyAssign && Kind <= PNK_SubtractAssign);
 }
+
+bool isCompoundAssignment(uint32_t Kind) {
+  return (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+         (Kind >= PNK_MultiplyAssign && Kind <= PNK_SubtractAssign);
+}
+
+bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqual; }
 
 } // namespace
 
@@ -215,9 +221,16 @@ static Value *translateBinary(AST_Translator &T, ParseTreeNode *Node, bool Opera
   if (Node->kind == PNK_Modulo && ResultType->isFPOrFPVectorTy() && Left->getType() == ResultType &&
       Right->getType() == ResultType)
     return translateFloatModulo(T, Node, Left, Right, ResultType, Result->precision);
-  // The operator emitter is not written yet.
-  T.failWithInternalError();
-  return nullptr;
+  ParseTreeNode *LeftNode = childAt(Node, 0);
+  QualifiedType *LeftType = resultType(T, LeftNode);
+  QualifiedType *RightType = LeftType ? resultType(T, childAt(Node, 1)) : nullptr;
+  if (!RightType)
+    return nullptr;
+  Value *V = T.emitBinaryOperation(Node->kind, Left, Right, Result->precision,
+                                   LeftType->typeSpecifier, RightType->typeSpecifier, ResultType);
+  if (!V || T.hasError || !isCompoundAssignment(Node->kind))
+    return V;
+  return T.storeToLValue(LeftNode, T.translateLValue(LeftNode), V, LeftType->structId);
 }
 
 static Value *translateShortCircuit(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
@@ -316,13 +329,16 @@ static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool Opera
     return nullptr;
   bool VectorOperands = First->getType()->isVectorTy();
   bool VectorCondition = C->getType()->isVectorTy();
-  if (VectorOperands != VectorCondition) {
+  if (VectorOperands && !VectorCondition) {
     // A scalar condition of vector operands becomes a bvec (constructors),
-    // a vector one of scalar operands is reduced with all(): neither is
-    // written yet.
+    // not written yet.
     T.failWithInternalError();
     return nullptr;
   }
+  if (!VectorOperands && VectorCondition)
+    C = T.reduceAll(C, T.mediumPrecision ? GP_Medium : GP_High);
+  if (!C)
+    return nullptr;
   if (First->getType() != Second->getType()) {
     T.failWithInternalError();
     return nullptr;
@@ -467,9 +483,11 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   default:
     if (isBinaryOperator(Kind))
       Result = translateBinary(*this, Node, OperandAddress);
+    else if (isComparison(Kind))
+      Result = translateComparison(Node, OperandAddress);
     else
-      // Calls, constructors and comparisons are not written yet; statements
-      // and the other kinds are no expressions.
+      // Calls and constructors are not written yet; statements and the
+      // other kinds are no expressions.
       failWithInternalError();
     break;
   }
