@@ -339,6 +339,21 @@ public:
   // a vector of i32 0/1 lanes.
   llvm::Value *compareValues(llvm::Value *A, llvm::Value *B, uint32_t IntPredicate,
                              uint32_t FloatPredicate, bool Medium, bool PerComponent);
+  // Base-type conversions and constructors (BaseTypeConversions.cpp,
+  // Constructors.cpp). V of GLSL type SourceType converted to the base type
+  // of TargetType: one component when Scalar is set, else lane by lane.
+  llvm::Value *convertBaseType(uint32_t TargetType, bool Scalar, uint32_t SourceType,
+                               llvm::Value *V);
+  // The value of a scalar, vector or matrix constructor of ResultType.
+  llvm::Value *buildConstructor(uint32_t ResultType, llvm::ArrayRef<uint32_t> ArgumentTypes,
+                                llvm::ArrayRef<llvm::Value *> Arguments);
+  // Component K (column-major for matrices) of an argument, converted to
+  // the base type of TargetType.
+  llvm::Value *getConvertedComponent(uint32_t TargetType, uint32_t ArgumentType,
+                                     llvm::Value *Argument, uint32_t K);
+  // Calls (Calls.cpp): a call of a function, constructor or method, or a
+  // call through a subroutine uniform.
+  llvm::Value *translateCall(ParseTreeNode *Node, bool WantAddress);
   // all() of a vector condition; other values unchanged.
   llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
   // The type record of a symbol of any kind that has one; null (hasError

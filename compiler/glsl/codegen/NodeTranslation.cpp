@@ -327,16 +327,14 @@ static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool Opera
   Value *Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
   if (!Second)
     return nullptr;
-  bool VectorOperands = First->getType()->isVectorTy();
+  auto *VectorOperands = dyn_cast<FixedVectorType>(First->getType());
   bool VectorCondition = C->getType()->isVectorTy();
   if (VectorOperands && !VectorCondition) {
-    // A scalar condition of vector operands becomes a bvec (constructors),
-    // not written yet.
-    T.failWithInternalError();
-    return nullptr;
-  }
-  if (!VectorOperands && VectorCondition)
+    uint32_t Lanes = VectorOperands->getNumElements();
+    C = T.buildConstructor(ty::Bool + Lanes - 1, {uint32_t(ty::Bool)}, {C});
+  } else if (!VectorOperands && VectorCondition) {
     C = T.reduceAll(C, T.mediumPrecision ? GP_Medium : GP_High);
+  }
   if (!C)
     return nullptr;
   if (First->getType() != Second->getType()) {
@@ -476,6 +474,12 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   case PNK_Assign:
     Result = translateAssignment(*this, Node);
     break;
+  case PNK_Call:
+    Result = translateCall(Node, WantAddress);
+    break;
+  case PNK_SubroutineCall:
+    Result = translateCall(Node, OperandAddress);
+    break;
   case PNK_Parenthesised:
   case PNK_Sequence:
     Result = translateSequence(Node, WantAddress);
@@ -486,8 +490,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     else if (isComparison(Kind))
       Result = translateComparison(Node, OperandAddress);
     else
-      // Calls and constructors are not written yet; statements and the
-      // other kinds are no expressions.
+      // Statements and the other kinds are no expressions.
       failWithInternalError();
     break;
   }
