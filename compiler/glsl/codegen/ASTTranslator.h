@@ -70,6 +70,7 @@ struct ShaderModuleFlags;
 struct StructDefinition;
 struct SymbolTable;
 struct TranslatedSymbol;
+struct TypedRecord;
 
 // A local variable that lives as a register pseudo-pointer: the block in
 // which its current value is valid, and that value.
@@ -354,6 +355,10 @@ public:
   // Calls (Calls.cpp): a call of a function, constructor or method, or a
   // call through a subroutine uniform.
   llvm::Value *translateCall(ParseTreeNode *Node, bool WantAddress);
+  // A call of a user function (function kind 1) or through a subroutine
+  // uniform (kind 7) (UserCalls.cpp).
+  llvm::Value *translateUserCall(const TypedRecord &Call, const FunctionRecord &Callee,
+                                 ParseTreeNode *Node);
   // all() of a vector condition; other values unchanged.
   llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
   // The type record of a symbol of any kind that has one; null (hasError

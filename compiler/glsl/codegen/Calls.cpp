@@ -1,9 +1,10 @@
 //===- Calls.cpp - Calls of functions and constructors --------------------===//
 //
 // A call node is translated by the kind of the function the front end
-// resolved: constructors of scalars, vectors and matrices build their value
-// from the converted argument components; array and struct constructors
-// assemble their members. The call's own selections do not belong to an
+// resolved: user functions and subroutines are called (UserCalls.cpp);
+// constructors of scalars, vectors and matrices build their value from the
+// converted argument components; array and struct constructors assemble
+// their members. The call's own selections do not belong to an
 // access chain that is being built around it: the chain is set aside while
 // the call is translated.
 //
@@ -159,7 +160,8 @@ Value *AST_Translator::translateCall(ParseTreeNode *Node, bool WantAddress) {
     break;
   case FK_User:
   case FK_Subroutine:
-    // Calls of user functions are not written yet.
+    Result = translateUserCall(*Call, *Callee, Node);
+    break;
   case FK_Texture:
   case FK_Image:
     // Built-in function calls are translated elsewhere, not written yet.
