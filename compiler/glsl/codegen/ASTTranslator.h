@@ -359,6 +359,16 @@ public:
   // uniform (kind 7) (UserCalls.cpp).
   llvm::Value *translateUserCall(const TypedRecord &Call, const FunctionRecord &Callee,
                                  ParseTreeNode *Node);
+  // The access chain (AccessChain.cpp): every step of accessChain applied,
+  // from the variable outwards, as one address or value; null when the
+  // base could not be obtained. WantValue is passed on to the stage's
+  // arrayed accesses.
+  llvm::Value *flushAccessChain(bool WantValue);
+  // The element global Index of a split uniform or buffer array whose
+  // element 0 is Global ("name.0002" for 2); null when there is none.
+  llvm::GlobalVariable *getElementGlobal(llvm::Value *Global, uint32_t Index);
+  // The alloca of register RegisterId, materialised when still pending.
+  llvm::AllocaInst *getRegisterStorage(uint32_t RegisterId);
   // all() of a vector condition; other values unchanged.
   llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
   // The type record of a symbol of any kind that has one; null (hasError

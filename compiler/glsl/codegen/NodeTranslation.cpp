@@ -3,10 +3,8 @@
 // translateNode gives the value of an expression node, or its address when
 // the mode asks for one (bit 1). Selections, the logical and conditional
 // operators, assignments and sequences are translated here; the other kinds
-// go to the operation that translates them. Kinds whose translation is not
-// written yet (calls, constructors, arithmetic, comparisons, increments,
-// member and index selections through an access chain) fail the compile
-// with an internal error rather than produce a wrong module.
+// go to the operation that translates them. Member and index selections
+// record access steps; the outermost one flushes the chain as one access.
 //
 //===----------------------------------------------------------------------===//
 
@@ -15,6 +13,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeNameSuffixes.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -152,19 +151,44 @@ static Value *translateSelection(AST_Translator &T, ParseTreeNode *Node, bool Wa
   }
   if (*static_cast<uint32_t *>(Record) == SK_ComponentSelection)
     return translateSwizzle(T, Node, *static_cast<ComponentSelectionRecord *>(Record), WantAddress);
-  // Member selections resolve through the access chain, not written yet.
-  T.failWithInternalError();
+  if (*static_cast<uint32_t *>(Record) != SK_MemberSelection) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  // A member step; the outermost selection flushes the chain.
+  uint32_t Member = static_cast<MemberSelectionRecord *>(Record)->memberIndex;
+  ParseTreeNode *Base = childAt(Node, 0);
+  QualifiedType *BaseType = Base ? resultType(T, Base) : nullptr;
+  auto *Definition = BaseType ? static_cast<StructDefinition *>(SymTabGetCheckedData(
+                                    T.state, T.symbolTable, BaseType->structId, true,
+                                    SK_StructDefinition))
+                              : nullptr;
+  if (!Definition || Member >= Definition->memberCount) {
+    T.hasError = 1;
+    return nullptr;
+  }
+  bool Opaque = isSamplerOrImageType(Definition->members[Member].type.type.typeSpecifier);
+  T.recordListEntry(0, Base->symbolId, T.builder.getInt32(Member), Opaque);
+  T.translateNode(Base, 2);
   return nullptr;
 }
 
-static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node) {
+static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAddress) {
   ParseTreeNode *Aggregate = childAt(Node, 0);
   QualifiedType *Type = resultType(T, Aggregate);
   if (!Type)
     return nullptr;
   if (Type->typeSpecifier != GTS_AtomicUint) {
-    // Element selections resolve through the access chain, not written yet.
-    T.failWithInternalError();
+    // An index step: the index has a chain of its own, the outermost
+    // selection flushes this one.
+    std::list<AccessStep> Outer;
+    Outer.swap(T.accessChain);
+    Value *Index = T.translateRValue(childAt(Node, 1), false);
+    T.accessChain.swap(Outer);
+    if (!Index)
+      return nullptr;
+    T.recordListEntry(1, Aggregate->symbolId, Index, isSamplerOrImageType(Type->typeSpecifier));
+    T.translateNode(Aggregate, 1 + (WantAddress ? 2 : 0));
     return nullptr;
   }
   Value *Index = T.translateRValue(childAt(Node, 1), false);
@@ -435,7 +459,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     Result = translateSelection(*this, Node, WantAddress);
     break;
   case PNK_Index:
-    Result = translateIndex(*this, Node);
+    Result = translateIndex(*this, Node, WantAddress);
     break;
   case PNK_PostIncrement:
   case PNK_PostDecrement:
@@ -494,13 +518,10 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
       failWithInternalError();
     break;
   }
-  if (ChainWasEmpty && !accessChain.empty()) {
-    // A completed chain needs the access-chain flush, not written yet.
+  if (ChainWasEmpty && !accessChain.empty())
+    Result = hasError ? nullptr : flushAccessChain(Mode == 1);
+  if (hasError)
     accessChain.clear();
-    if (!hasError)
-      failWithInternalError();
-    Result = nullptr;
-  }
   ParseTreeNode *Parent = Node->parent;
   if (Parent &&
       (Parent->kind == PNK_Sequence || (Parent->kind == PNK_Parenthesised && Parent->childCount &&
