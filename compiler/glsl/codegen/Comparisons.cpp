@@ -123,8 +123,20 @@ Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
   }
   Type *T = A->getType();
   bool Equal = IntPredicate == CmpInst::ICMP_EQ;
-  auto Combine = [&](Value *All, Value *One) {
-    return Equal ? builder.CreateAnd(All, One) : builder.CreateOr(All, One);
+  // The parts Part(I) gives (null: skipped) compared one by one and
+  // combined: every one equal for ==, any one different otherwise.
+  auto CompareParts = [&](uint32_t Count, auto Part) -> Value * {
+    Value *All = builder.getInt1(Equal);
+    for (uint32_t I = 0; I < Count; ++I) {
+      auto [PartA, PartB] = Part(I);
+      if (!PartA)
+        continue;
+      Value *One = compareValues(PartA, PartB, IntPredicate, FloatPredicate, false, false);
+      if (!One)
+        return nullptr;
+      All = Equal ? builder.CreateAnd(All, One) : builder.CreateOr(All, One);
+    }
+    return All;
   };
   if (T->isIntegerTy())
     return builder.CreateICmp(CmpInst::Predicate(IntPredicate), A, B);
@@ -150,37 +162,25 @@ Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
     Value *LoadedB = loadWithPrecisionState(Pointee, B, false);
     return compareValues(LoadedA, LoadedB, IntPredicate, FloatPredicate, false, PerComponent);
   }
-  if (auto *S = dyn_cast<StructType>(T)) {
-    Value *All = builder.getInt1(Equal);
-    for (uint32_t I = 0; I < S->getNumElements(); ++I) {
+  using Parts = std::pair<Value *, Value *>;
+  if (auto *S = dyn_cast<StructType>(T))
+    return CompareParts(S->getNumElements(), [&](uint32_t I) -> Parts {
       if (isPaddingMember(S->getElementType(I)))
-        continue;
+        return {nullptr, nullptr};
       Value *MemberA = builder.CreateExtractValue(A, I);
-      Value *MemberB = builder.CreateExtractValue(B, I);
-      Value *One = compareValues(MemberA, MemberB, IntPredicate, FloatPredicate, false, false);
-      if (!One)
-        return nullptr;
-      All = Combine(All, One);
-    }
-    return All;
-  }
+      return {MemberA, builder.CreateExtractValue(B, I)};
+    });
   if (auto *Array = dyn_cast<ArrayType>(T)) {
-    Value *All = builder.getInt1(Equal);
     auto *Element = dyn_cast<StructType>(Array->getElementType());
     bool Wrapped = Element && Element->isLiteral() && Element->getNumElements() &&
                    !isPaddingMember(Element->getElementType(0));
-    for (uint32_t I = 0; I < Array->getNumElements(); ++I) {
+    return CompareParts(Array->getNumElements(), [&](uint32_t I) -> Parts {
       SmallVector<unsigned, 2> Path{I};
       if (Wrapped)
         Path.push_back(0);
       Value *ElementA = builder.CreateExtractValue(A, Path);
-      Value *ElementB = builder.CreateExtractValue(B, Path);
-      Value *One = compareValues(ElementA, ElementB, IntPredicate, FloatPredicate, false, false);
-      if (!One)
-        return nullptr;
-      All = Combine(All, One);
-    }
-    return All;
+      return {ElementA, builder.CreateExtractValue(B, Path)};
+    });
   }
   auto *Vector = dyn_cast<FixedVectorType>(T);
   if (!Vector) {
@@ -188,18 +188,11 @@ Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
     return nullptr;
   }
   uint32_t Lanes = Vector->getNumElements();
-  if (!PerComponent) {
-    Value *All = builder.getInt1(Equal);
-    for (uint32_t I = 0; I < Lanes; ++I) {
+  if (!PerComponent)
+    return CompareParts(Lanes, [&](uint32_t I) -> Parts {
       Value *LaneA = builder.CreateExtractElement(A, builder.getInt32(I));
-      Value *LaneB = builder.CreateExtractElement(B, builder.getInt32(I));
-      Value *One = compareValues(LaneA, LaneB, IntPredicate, FloatPredicate, false, false);
-      if (!One)
-        return nullptr;
-      All = Combine(All, One);
-    }
-    return All;
-  }
+      return {LaneA, builder.CreateExtractElement(B, builder.getInt32(I))};
+    });
   Type *LaneResult = builder.getInt32Ty();
   Value *Result = UndefValue::get(FixedVectorType::get(LaneResult, Lanes));
   for (uint32_t I = 0; I < Lanes; ++I) {
