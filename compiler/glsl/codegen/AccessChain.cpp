@@ -109,8 +109,9 @@ static Value *containerBase(AST_Translator &T, uint32_t SymbolId) {
       return nullptr;
     if (!emitAnchorCall(*T.module, T.builder, {G->getType()}, {G}, false))
       return nullptr;
-    Value *Part = T.builder.CreateGEP(Container->getValueType(), Container,
-                                      {T.builder.getInt32(0), T.builder.getInt32(Slot->second.slot)});
+    Value *Part =
+        T.builder.CreateGEP(Container->getValueType(), Container,
+                            {T.builder.getInt32(0), T.builder.getInt32(Slot->second.slot)});
     return T.copyPrecisionState(Container, Part);
   }
   auto *Parameter = dyn_cast_or_null<Argument>(B);
@@ -216,8 +217,8 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
   Value *Pending = nullptr;
   bool Matrix = false;
   for (;;) {
-    llvm::Type *Aggregate = V->getType()->isPointerTy() ? getPointerElementType(V->getType())
-                                                  : V->getType();
+    llvm::Type *Aggregate =
+        V->getType()->isPointerTy() ? getPointerElementType(V->getType()) : V->getType();
     Matrix = isMatrixStructType(Aggregate);
     uint32_t Dimensions = Type->arrayDimensionCount;
     uint32_t Q = Type->storageQualifier;
@@ -268,7 +269,8 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     X = B.CreateAdd(Pending, X);
   if (!V->getType()->isPointerTy()) {
     if (auto *C = dyn_cast<ConstantInt>(X)) {
-      uint32_t Index = C->getValue().getActiveBits() > 32 ? 0xFFFFFFFF : uint32_t(C->getZExtValue());
+      uint32_t Index =
+          C->getValue().getActiveBits() > 32 ? 0xFFFFFFFF : uint32_t(C->getZExtValue());
       return Matrix ? B.CreateExtractValue(B.CreateExtractValue(V, 0), {Index, 0u})
                     : B.CreateExtractValue(V, {Index, 0u});
     }
@@ -281,13 +283,11 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
   V = Matrix ? T.emitRecordedInstruction(V, {B.getInt32(0), B.getInt32(0), X, B.getInt32(0)}, "")
              : T.emitRecordedInstruction(V, {B.getInt32(0), X, B.getInt32(0)}, "");
   if (Type->arrayDimensionCount >= 2 && Type->arraySizes) {
-    llvm::Type *Rows = T.typeTranslator.getOpaqueArrayType(getPointerElementType(V->getType()),
-                                                     Type->arraySizes + 1,
-                                                     Type->arrayDimensionCount - 1);
+    llvm::Type *Rows = T.typeTranslator.getOpaqueArrayType(
+        getPointerElementType(V->getType()), Type->arraySizes + 1, Type->arrayDimensionCount - 1);
     if (!Rows)
       return nullptr;
-    Value *Cast =
-        B.CreateBitCast(V, Rows->getPointerTo(V->getType()->getPointerAddressSpace()));
+    Value *Cast = B.CreateBitCast(V, Rows->getPointerTo(V->getType()->getPointerAddressSpace()));
     V = T.copyPrecisionState(V, Cast);
   }
   return V;
@@ -307,16 +307,15 @@ static Value *vectorElementPointer(AST_Translator &T, Value *V, const AccessStep
     P = V;
   auto *Vector = cast<FixedVectorType>(getPointerElementType(P->getType()));
   llvm::Type *Lanes = ArrayType::get(Vector->getElementType(), Vector->getNumElements());
-  Value *Cast = T.builder.CreatePointerCast(
-      P, Lanes->getPointerTo(P->getType()->getPointerAddressSpace()));
+  Value *Cast =
+      T.builder.CreatePointerCast(P, Lanes->getPointerTo(P->getType()->getPointerAddressSpace()));
   T.copyPrecisionState(P, Cast);
   return T.emitRecordedInstruction(Cast, {T.builder.getInt32(0), S.step}, "");
 }
 
 Value *AST_Translator::flushAccessChain(bool WantValue) {
-  bool ContainerMode =
-      !accessChain.empty() && accessChain.front().opaque &&
-      llvm::any_of(accessChain, [](const AccessStep &S) { return S.kind == 0; });
+  bool ContainerMode = !accessChain.empty() && accessChain.front().opaque &&
+                       llvm::any_of(accessChain, [](const AccessStep &S) { return S.kind == 0; });
   Value *V = nullptr;
   if (ContainerMode) {
     V = containerBase(*this, accessChain.back().symbolId);

@@ -84,9 +84,10 @@ Value *AST_Translator::convertBaseType(uint32_t TargetType, bool Scalar, uint32_
   case BC_Double:
   case BC_Float:
     if (From == BC_Double || From == BC_Float)
-      Out = Source == Result                                             ? V
-            : Source->getScalarSizeInBits() < Result->getScalarSizeInBits() ? builder.CreateFPExt(V, Result)
-                                                                         : builder.CreateFPTrunc(V, Result);
+      Out = Source == Result ? V
+            : Source->getScalarSizeInBits() < Result->getScalarSizeInBits()
+                ? builder.CreateFPExt(V, Result)
+                : builder.CreateFPTrunc(V, Result);
     else if (From == BC_Int)
       Out = builder.CreateSIToFP(V, Result);
     else if (From == BC_Uint)
@@ -106,17 +107,16 @@ Value *AST_Translator::convertBaseType(uint32_t TargetType, bool Scalar, uint32_
       Out = V;
     if (!mediumPrecision)
       return Out;
-    return narrowTo16Bits(builder,
-                          Result->isVectorTy() ? cast<FixedVectorType>(Result)->getNumElements()
-                                               : 1,
-                          Out, To == BC_Int);
+    return narrowTo16Bits(
+        builder, Result->isVectorTy() ? cast<FixedVectorType>(Result)->getNumElements() : 1, Out,
+        To == BC_Int);
   case BC_Bool:
     if (From == BC_Bool)
       return V;
     if (From == BC_Double || From == BC_Float)
-      return builder.CreateSelect(
-          builder.CreateFCmpOEQ(V, Constant::getNullValue(Source)),
-          Constant::getNullValue(Result), Constant::getAllOnesValue(Result));
+      return builder.CreateSelect(builder.CreateFCmpOEQ(V, Constant::getNullValue(Source)),
+                                  Constant::getNullValue(Result),
+                                  Constant::getAllOnesValue(Result));
     return builder.CreateSelect(NonZero(), Constant::getAllOnesValue(Result),
                                 Constant::getNullValue(Result));
   default:

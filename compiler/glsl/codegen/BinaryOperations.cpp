@@ -12,10 +12,10 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
-#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/OperatorTable.h"
 #include "glsl/codegen/RecordTypes.h"
+#include "glsl/codegen/TypeClasses.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -139,8 +139,8 @@ Value *AST_Translator::emitBinaryOperation(uint32_t Kind, Value *A, Value *B, ui
     return nullptr;
   uint32_t Base = baseTypeOf(TypeA);
   uint32_t Opcode = isFloatingBaseType(TypeA) ? Info.floatOp
-                    : Base == ty::Uint    ? Info.unsignedOp
-                                          : Info.signedOp;
+                    : Base == ty::Uint        ? Info.unsignedOp
+                                              : Info.signedOp;
   if (Base == ty::Int && Opcode == Instruction::SDiv && Precision != GP_High) {
     // Integer division below high precision is done on 16 bits.
     Type *Narrow = sixteenBitsOf(A->getType());
@@ -162,13 +162,11 @@ Value *AST_Translator::translateIncDec(ParseTreeNode *Node, bool ApplyPostfix) {
   if (!Type)
     return nullptr;
   uint32_t T = Type->typeSpecifier;
-  double Step = Kind == PNK_Negate                                 ? 0.0
+  double Step = Kind == PNK_Negate                                      ? 0.0
                 : Kind == PNK_PostDecrement || Kind == PNK_PreDecrement ? -1.0
-                                                                   : 1.0;
+                                                                        : 1.0;
   Constant *C = constantOfEveryLane(X->getType(), Step);
-  uint32_t Precision = baseTypeOf(T) == ty::Bool ? GP_High
-                       : mediumPrecision          ? GP_Medium
-                                                  : GP_High;
+  uint32_t Precision = baseTypeOf(T) == ty::Bool ? GP_High : mediumPrecision ? GP_Medium : GP_High;
   if (Kind != PNK_Negate) {
     Value *R = emitBinaryOperation(PNK_Add, X, C, Precision, T, T, X->getType());
     if (!R)

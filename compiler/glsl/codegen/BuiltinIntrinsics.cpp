@@ -100,9 +100,7 @@ Function *declareBuiltinIntrinsic(Module &M, uint32_t BuiltinFunctionId, Type *O
   const IntrinsicRow *Row = findRow(BuiltinFunctionId, Signed, Floating);
   if (!Row)
     return nullptr;
-  Type *First = OverloadType ? OverloadType
-                : ArgumentTypes.empty() ? nullptr
-                                        : ArgumentTypes[0];
+  Type *First = OverloadType ? OverloadType : ArgumentTypes.empty() ? nullptr : ArgumentTypes[0];
   if (!Row->targetName)
     return First ? Intrinsic::getDeclaration(&M, Row->stock, {First}) : nullptr;
 

@@ -105,8 +105,7 @@ static Value *translateAggregateConstructor(AST_Translator &T, ParseTreeNode *No
       return nullptr;
     if (V->getType()->isPointerTy()) {
       Value *Loaded = T.loadRegister(V);
-      V = Loaded ? Loaded
-                 : T.loadWithPrecisionState(getPointerElementType(V->getType()), V, false);
+      V = Loaded ? Loaded : T.loadWithPrecisionState(getPointerElementType(V->getType()), V, false);
     }
     uint32_t Index = I;
     uint32_t StructId = 0;
@@ -114,12 +113,11 @@ static Value *translateAggregateConstructor(AST_Translator &T, ParseTreeNode *No
       Index = T.typeTranslator.getMemberElementIndex(Struct, CallType.structId, I);
       StructId = ArgumentType->structId;
     }
-    Type *Element = Index == NoStructElement ? nullptr
-                    : Struct                 ? (Index < Struct->getNumElements()
-                                                    ? Struct->getElementType(Index)
-                                                    : nullptr)
-                    : isa<ArrayType>(Aggregate) ? cast<ArrayType>(Aggregate)->getElementType()
-                                                : nullptr;
+    Type *Element =
+        Index == NoStructElement ? nullptr
+        : Struct ? (Index < Struct->getNumElements() ? Struct->getElementType(Index) : nullptr)
+        : isa<ArrayType>(Aggregate) ? cast<ArrayType>(Aggregate)->getElementType()
+                                    : nullptr;
     if (!Element) {
       T.failWithInternalError();
       return nullptr;

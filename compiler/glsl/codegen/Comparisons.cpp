@@ -12,9 +12,9 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
-#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/OperatorTable.h"
+#include "glsl/codegen/TypeClasses.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -89,8 +89,8 @@ Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress
   // A medium left operand does not make a comparison with a high one medium.
   bool Medium = MediumBefore && mediumPrecision && !isBoolType(RightType->typeSpecifier);
   OperatorInfo Info = getOperatorInfo(Node->kind);
-  uint32_t IntPredicate = isSignedIntType(LeftType->typeSpecifier) ? Info.signedOp
-                                                                   : Info.unsignedOp;
+  uint32_t IntPredicate =
+      isSignedIntType(LeftType->typeSpecifier) ? Info.signedOp : Info.unsignedOp;
   if (isBoolType(LeftType->typeSpecifier) || isBoolType(RightType->typeSpecifier)) {
     auto Truth = [&](Value *V) -> Value * {
       if (!V->getType()->isVectorTy())

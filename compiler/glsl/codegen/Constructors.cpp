@@ -141,10 +141,10 @@ static Value *buildMatrix(AST_Translator &T, uint32_t ResultType, ArrayRef<uint3
       }
       SmallVector<Value *, 4> Lanes;
       for (uint32_t R = 0; R < Rows; ++R)
-        Lanes.push_back(R < From.rows ? T.getConvertedComponent(ColumnType, SourceColumnType,
-                                                                Source, R)
-                        : R == C      ? One
-                                      : Zero);
+        Lanes.push_back(R < From.rows
+                            ? T.getConvertedComponent(ColumnType, SourceColumnType, Source, R)
+                        : R == C ? One
+                                 : Zero);
       Built.push_back(MakeColumn(Lanes));
     }
   } else {
@@ -156,9 +156,10 @@ static Value *buildMatrix(AST_Translator &T, uint32_t ResultType, ArrayRef<uint3
           ++Argument;
           K = 0;
         }
-        Lanes.push_back(Argument < Args.size() ? T.getConvertedComponent(
-                                                     ColumnType, Types[Argument], Args[Argument], K++)
-                                               : Zero);
+        Lanes.push_back(
+            Argument < Args.size()
+                ? T.getConvertedComponent(ColumnType, Types[Argument], Args[Argument], K++)
+                : Zero);
       }
       Built.push_back(MakeColumn(Lanes));
     }

@@ -9,13 +9,13 @@
 #include "glsl/codegen/GlobalSymbols.h"
 
 #include "glsl/codegen/ASTTranslator.h"
-#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/DataConstants.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/ProgramResources.h"
 #include "glsl/codegen/ResourceEntries.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/VariablePrecision.h"
 
 #include "glsl/BuiltInNumbers.h"

@@ -9,10 +9,10 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
-#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/TypeNameSuffixes.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
@@ -159,10 +159,10 @@ static Value *translateSelection(AST_Translator &T, ParseTreeNode *Node, bool Wa
   uint32_t Member = static_cast<MemberSelectionRecord *>(Record)->memberIndex;
   ParseTreeNode *Base = childAt(Node, 0);
   QualifiedType *BaseType = Base ? resultType(T, Base) : nullptr;
-  auto *Definition = BaseType ? static_cast<StructDefinition *>(SymTabGetCheckedData(
-                                    T.state, T.symbolTable, BaseType->structId, true,
-                                    SK_StructDefinition))
-                              : nullptr;
+  auto *Definition =
+      BaseType ? static_cast<StructDefinition *>(SymTabGetCheckedData(
+                     T.state, T.symbolTable, BaseType->structId, true, SK_StructDefinition))
+               : nullptr;
   if (!Definition || Member >= Definition->memberCount) {
     T.hasError = 1;
     return nullptr;

@@ -29,7 +29,7 @@ constexpr uint32_t SamplerQueryPassRequests = 0x29;
 // order) with that index, undefined when none has it. PassRequests gets
 // SamplerQueryPassRequests then. False when a declaration it needs cannot
 // be made (the caller counts the internal error).
-bool defineSamplerQueries(llvm::Module &M, const TranslatedSymbolInfo &Info,
-                          GLSLIRBuilder &Builder, uint32_t &PassRequests);
+bool defineSamplerQueries(llvm::Module &M, const TranslatedSymbolInfo &Info, GLSLIRBuilder &Builder,
+                          uint32_t &PassRequests);
 
 } // namespace pxc

@@ -54,8 +54,7 @@ bool hasBarrierMark(const Function &F) {
 
 void copyBarrierMark(const Function &From, Function *To) {
   if (To && hasBarrierMark(From) && !hasBarrierMark(*To))
-    To->setMetadata(LLVMContext::MD_unpredictable,
-                    From.getMetadata(LLVMContext::MD_unpredictable));
+    To->setMetadata(LLVMContext::MD_unpredictable, From.getMetadata(LLVMContext::MD_unpredictable));
 }
 
 uint64_t elementCount(const QualifiedType &Type) {
@@ -76,8 +75,7 @@ struct CallArguments {
 
 // The GLSL arguments of Callee (whose parameters F takes first).
 static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, Function &F,
-                               ParseTreeNode *ArgumentList, bool Subroutine,
-                               CallArguments &Out) {
+                               ParseTreeNode *ArgumentList, bool Subroutine, CallArguments &Out) {
   for (uint32_t I = 0; I < Callee.parameterCount; ++I) {
     ParseTreeNode *Argument = I < ArgumentList->childCount ? ArgumentList->children[I] : nullptr;
     auto *Parameter = static_cast<FullySpecifiedType *>(
@@ -101,8 +99,7 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
                   (Declared.typeSpecifier == GTS_Struct || Qualifier == GPQ_InOut ||
                    (Declared.arrayDimensionCount && elementCount(Declared) > LargestArrayByValue));
     if (ByCopy || Qualifier == GPQ_Out) {
-      Type *Pointee =
-          ParameterType->isPointerTy() ? getPointerElementType(ParameterType) : nullptr;
+      Type *Pointee = ParameterType->isPointerTy() ? getPointerElementType(ParameterType) : nullptr;
       AllocaInst *Copy = Pointee ? T.createEntryAlloca(Pointee, true, "", nullptr) : nullptr;
       if (!Copy) {
         T.failWithInternalError();
@@ -181,12 +178,11 @@ static bool addHiddenArguments(AST_Translator &T, Function &F, ParseTreeNode *Ar
       continue;
     }
     Value *Source = samplerCompanionSource(T, ArgumentList, Parameter->getName());
-    Type *Pointee = Parameter->getType()->isPointerTy()
-                        ? getPointerElementType(Parameter->getType())
-                        : nullptr;
-    Type *SourceType =
-        Source && Source->getType()->isPointerTy() ? getPointerElementType(Source->getType())
-                                                   : nullptr;
+    Type *Pointee =
+        Parameter->getType()->isPointerTy() ? getPointerElementType(Parameter->getType()) : nullptr;
+    Type *SourceType = Source && Source->getType()->isPointerTy()
+                           ? getPointerElementType(Source->getType())
+                           : nullptr;
     if (!Pointee || !SourceType) {
       if (!T.hasError)
         T.failWithInternalError();
@@ -206,8 +202,8 @@ static bool addHiddenArguments(AST_Translator &T, Function &F, ParseTreeNode *Ar
 static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeNode *ArgumentList,
                      const CallArguments &Arguments, bool SeeThroughConversions) {
   for (const auto &[Index, Copy] : Arguments.copies) {
-    auto *Parameter = static_cast<FullySpecifiedType *>(
-        SymTabGetData(T.symbolTable, Callee.parameterIds[Index]));
+    auto *Parameter =
+        static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Callee.parameterIds[Index]));
     uint32_t Qualifier = Parameter ? Parameter->type.parameterQualifier : 0;
     if (Qualifier != GPQ_Out && Qualifier != GPQ_InOut)
       continue;
@@ -219,9 +215,10 @@ static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeN
       auto *Constructor =
           Call ? static_cast<FunctionRecord *>(SymTabGetData(T.symbolTable, Call->calledFunctionId))
                : nullptr;
-      auto *Operand = static_cast<TypedRecord *>(
-          SymTabGetData(T.symbolTable, Target->children[0]->symbolId));
-      QualifiedType *OperandType = Operand ? T.getSymbolType(Target->children[0]->symbolId) : nullptr;
+      auto *Operand =
+          static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Target->children[0]->symbolId));
+      QualifiedType *OperandType =
+          Operand ? T.getSymbolType(Target->children[0]->symbolId) : nullptr;
       if (Constructor && Constructor->kind == SK_Function && Constructor->functionKind == 2 &&
           OperandType && OperandType->typeSpecifier == Constructor->returnType.typeSpecifier)
         Target = Target->children[0];
@@ -270,9 +267,9 @@ static Function *buildDispatchFunction(AST_Translator &T, const FunctionRecord &
   for (Value *V : Arguments)
     Parameters.push_back(V->getType());
   auto *FnType = FunctionType::get(Result, Parameters, false);
-  Function *Dispatch = Function::Create(FnType, GlobalValue::ExternalLinkage,
-                                        T.module->getDataLayout().getProgramAddressSpace(), Name,
-                                        T.module);
+  Function *Dispatch =
+      Function::Create(FnType, GlobalValue::ExternalLinkage,
+                       T.module->getDataLayout().getProgramAddressSpace(), Name, T.module);
   GLSLIRBuilder B(T.builder.getContext(), ConstantFolder(), T.builder.getInserter());
   BasicBlock *Entry = BasicBlock::Create(B.getContext(), "entry", Dispatch);
   BasicBlock *Default = BasicBlock::Create(B.getContext(), "default", Dispatch);
@@ -288,10 +285,10 @@ static Function *buildDispatchFunction(AST_Translator &T, const FunctionRecord &
   for (unsigned I = 0; I + 1 < Dispatch->arg_size(); ++I)
     Forwarded.push_back(Dispatch->getArg(I));
   for (uint32_t J = 0; J < Type.implementationCount; ++J) {
-    auto *Implementation =
-        dyn_cast_or_null<Function>(T.symbolValues[Type.implementations[J]]);
-    if (!Implementation || Implementation->getFunctionType() !=
-                               FunctionType::get(Result, ArrayRef<llvm::Type *>(Parameters).drop_back(), false)) {
+    auto *Implementation = dyn_cast_or_null<Function>(T.symbolValues[Type.implementations[J]]);
+    if (!Implementation ||
+        Implementation->getFunctionType() !=
+            FunctionType::get(Result, ArrayRef<llvm::Type *>(Parameters).drop_back(), false)) {
       Dispatch->eraseFromParent();
       return nullptr;
     }
@@ -336,13 +333,13 @@ static Value *translateSubroutineCall(AST_Translator &T, const TypedRecord &Call
   if (!translateArguments(T, Type, *First, ArgumentList, true, Arguments) ||
       !addHiddenArguments(T, *First, ArgumentList, Arguments))
     return nullptr;
-  Arguments.values.push_back(T.loadWithPrecisionState(getPointerElementType(Selector->getType()),
-                                                      Selector, false));
+  Arguments.values.push_back(
+      T.loadWithPrecisionState(getPointerElementType(Selector->getType()), Selector, false));
   const char *Name = SymTabGetSymbolName(T.symbolTable, Call.calledFunctionId);
   Function *Dispatch = Name && *Name ? T.module->getFunction(Name) : nullptr;
   if (!Dispatch) {
-    Dispatch = buildDispatchFunction(T, Type, Name ? Name : "", First->getReturnType(),
-                                     Arguments.values);
+    Dispatch =
+        buildDispatchFunction(T, Type, Name ? Name : "", First->getReturnType(), Arguments.values);
     if (!Dispatch) {
       T.failWithInternalError();
       return nullptr;

@@ -121,14 +121,13 @@ struct SamplerQueryModule : AnchorModule {
       EXPECT_TRUE(Call->getCalledFunction()->getName().startswith("VEM::GetSamplerIndex"));
       EXPECT_EQ(Call->getArgOperand(1), Builder.getInt32(0));
       V = Indices.at(Call->getArgOperand(0)) == Index ? Select->getTrueValue()
-                                                       : Select->getFalseValue();
+                                                      : Select->getFalseValue();
     }
     return V;
   }
   Function *declareQuery() {
-    return Function::Create(
-        FunctionType::get(Builder.getInt32Ty(), {Builder.getInt32Ty()}, false),
-        GlobalValue::ExternalLinkage, "VEM::GetSamplerIDFromIndex", M);
+    return Function::Create(FunctionType::get(Builder.getInt32Ty(), {Builder.getInt32Ty()}, false),
+                            GlobalValue::ExternalLinkage, "VEM::GetSamplerIDFromIndex", M);
   }
   TranslatedSymbolInfo Info{nullptr, nullptr, nullptr, 1, nullptr};
   std::map<uint32_t, FullySpecifiedType> Records;

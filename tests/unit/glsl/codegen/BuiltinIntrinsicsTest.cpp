@@ -104,9 +104,8 @@ TEST(BuiltinIntrinsics, EveryRowBySignednessAndFloatingSelector) {
     SmallVector<Type *, 4> Operands;
     for (const char *C = R.operands; *C; ++C)
       Operands.push_back(typeOf(Ctx, *C));
-    Function *F =
-        declareBuiltinIntrinsic(M, R.function, typeOf(Ctx, R.overload), Operands, R.isSigned,
-                                R.floating);
+    Function *F = declareBuiltinIntrinsic(M, R.function, typeOf(Ctx, R.overload), Operands,
+                                          R.isSigned, R.floating);
     ASSERT_NE(F, nullptr);
     EXPECT_EQ(F->getName(), R.name);
     EXPECT_EQ(printed(F->getReturnType()), R.result);
@@ -133,9 +132,8 @@ TEST(BuiltinIntrinsics, MinAndMaxBySignedness) {
       {22, true, 0, I32, "llvm.zyt.max.i32"},   {22, true, 1, F32, "llvm.maxnum.f32"},
   };
   for (const Row &R : Rows) {
-    Function *F =
-        declareBuiltinIntrinsic(M, R.function, nullptr, {R.operand, R.operand}, R.isSigned,
-                                R.floating);
+    Function *F = declareBuiltinIntrinsic(M, R.function, nullptr, {R.operand, R.operand},
+                                          R.isSigned, R.floating);
     ASSERT_NE(F, nullptr) << R.name;
     EXPECT_EQ(F->getName(), R.name);
   }
