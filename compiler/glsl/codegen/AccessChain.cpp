@@ -75,6 +75,15 @@ static Value *flushFails(AST_Translator &T) {
   return nullptr;
 }
 
+// An element pointer into Ptr, or null when the indices do not fit its
+// pointee (a step that does not match the storage's type).
+static Value *elementPointer(AST_Translator &T, Value *Ptr, ArrayRef<Value *> Indices) {
+  auto *Pointer = dyn_cast<PointerType>(Ptr->getType());
+  if (!Pointer || !GetElementPtrInst::getIndexedType(getPointerElementType(Pointer), Indices))
+    return nullptr;
+  return T.emitRecordedInstruction(Ptr, Indices, "");
+}
+
 GlobalVariable *AST_Translator::getElementGlobal(Value *Global, uint32_t Index) {
   std::string Name = Global->getName().str();
   if (Index) {
@@ -141,7 +150,9 @@ static Value *selectElementGlobal(AST_Translator &T, Value *V, const AccessStep 
   if (Type.storageQualifier == GSQ_Uniform) {
     Value *P = V;
     if (T.accessChain.size() >= 2) {
-      P = T.emitRecordedInstruction(V, {B.getInt32(0), T.accessChain.back().step}, "");
+      P = elementPointer(T, V, {B.getInt32(0), T.accessChain.back().step});
+      if (!P)
+        return nullptr;
       T.accessChain.pop_back();
     }
     llvm::Type *Result = getPointerElementType(P->getType());
@@ -199,7 +210,7 @@ static Value *memberPointer(AST_Translator &T, Value *V, const AccessStep &S,
     }
   }
   GLSLIRBuilder &B = T.builder;
-  V = T.emitRecordedInstruction(V, {B.getInt32(0), B.getInt32(Element)}, "");
+  V = elementPointer(T, V, {B.getInt32(0), B.getInt32(Element)});
   uint32_t MemberQualifiers = Definition->members[Member].type.type.memoryQualifiers;
   if ((MemberQualifiers & 3) && !(Type.memoryQualifiers & 3)) {
     // Volatile and coherent members live in the buffer space of their own.
@@ -280,8 +291,8 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     T.storeValue(V, Copy, false);
     V = Copy;
   }
-  V = Matrix ? T.emitRecordedInstruction(V, {B.getInt32(0), B.getInt32(0), X, B.getInt32(0)}, "")
-             : T.emitRecordedInstruction(V, {B.getInt32(0), X, B.getInt32(0)}, "");
+  V = Matrix ? elementPointer(T, V, {B.getInt32(0), B.getInt32(0), X, B.getInt32(0)})
+             : elementPointer(T, V, {B.getInt32(0), X, B.getInt32(0)});
   if (Type->arrayDimensionCount >= 2 && Type->arraySizes) {
     llvm::Type *Rows = T.typeTranslator.getOpaqueArrayType(
         getPointerElementType(V->getType()), Type->arraySizes + 1, Type->arrayDimensionCount - 1);
@@ -310,7 +321,17 @@ static Value *vectorElementPointer(AST_Translator &T, Value *V, const AccessStep
   Value *Cast =
       T.builder.CreatePointerCast(P, Lanes->getPointerTo(P->getType()->getPointerAddressSpace()));
   T.copyPrecisionState(P, Cast);
-  return T.emitRecordedInstruction(Cast, {T.builder.getInt32(0), S.step}, "");
+  return elementPointer(T, Cast, {T.builder.getInt32(0), S.step});
+}
+
+// Whether Type is an array of uniform or buffer structs that hold opaque
+// members: each element is a global of its own.
+static bool isSplitArray(AST_Translator &T, const QualifiedType &Type, uint32_t Q) {
+  if (Type.typeSpecifier != GTS_Struct || (Q != GSQ_Uniform && Q != GSQ_Buffer))
+    return false;
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(T.symbolTable, Type.structId));
+  return Definition && Definition->kind == SK_StructDefinition &&
+         (Definition->flags & SF_HasOpaque);
 }
 
 Value *AST_Translator::flushAccessChain(bool WantValue) {
@@ -352,9 +373,8 @@ Value *AST_Translator::flushAccessChain(bool WantValue) {
     if (Pointer && Pointee->isPointerTy()) {
       Value *Cast = builder.CreatePointerCast(V, Pointee);
       copyPrecisionState(V, Cast);
-      V = emitRecordedInstruction(Cast, {S.step, builder.getInt32(0)}, "");
-    } else if (Pointer && N == 0 && S.kind == 1 && Type->typeSpecifier == GTS_Struct &&
-               (Type->blockFlags & 1) && (Q == GSQ_Uniform || Q == GSQ_Buffer)) {
+      V = elementPointer(*this, Cast, {S.step, builder.getInt32(0)});
+    } else if (Pointer && N == 0 && S.kind == 1 && isSplitArray(*this, *Type, Q)) {
       V = selectElementGlobal(*this, V, S, *Type);
     } else if ((Pointer || !T->isVectorTy()) &&
                (isArrayedStageQualifier(Q) || Q == GSQ_TessCtrlOut)) {
