@@ -60,6 +60,20 @@ uint32_t memberIndexOf(const AccessStep &S) {
 
 bool isOpaqueOrStruct(uint32_t T) { return isSamplerOrImageType(T) || T == GTS_Struct; }
 
+// An array element as a split array's element global holds it: the value
+// followed by padding only.
+bool isPaddedElement(llvm::Type *T) {
+  auto *S = dyn_cast<StructType>(T);
+  if (!S || !S->isLiteral() || S->getNumElements() < 2)
+    return false;
+  for (llvm::Type *Member : S->elements().drop_front()) {
+    auto *Pad = dyn_cast<StructType>(Member);
+    if (!Pad || !Pad->hasName() || (Pad->getName() != "pd" && Pad->getName() != "dpd"))
+      return false;
+  }
+  return true;
+}
+
 bool isStructPointer(llvm::Type *T) {
   return T->isPointerTy() && getPointerElementType(T)->isStructTy();
 }
@@ -186,8 +200,11 @@ static Value *memberPointer(AST_Translator &T, Value *V, const AccessStep &S,
   uint32_t Member = memberIndexOf(S);
   if (!Definition || Member >= Definition->memberCount)
     return nullptr;
+  GLSLIRBuilder &B = T.builder;
   uint32_t Element = 0;
   if (!ContainerMode) {
+    if (isPaddedElement(getPointerElementType(V->getType())))
+      V = elementPointer(T, V, {B.getInt32(0), B.getInt32(0)});
     Element = T.typeTranslator.getMemberElementIndex(getPointerElementType(V->getType()),
                                                      Type.structId, Member);
     if (Element == NoStructElement)
@@ -209,7 +226,6 @@ static Value *memberPointer(AST_Translator &T, Value *V, const AccessStep &S,
       Element += isOpaqueOrStruct(Specifier) ? 1 : 0;
     }
   }
-  GLSLIRBuilder &B = T.builder;
   V = elementPointer(T, V, {B.getInt32(0), B.getInt32(Element)});
   uint32_t MemberQualifiers = Definition->members[Member].type.type.memoryQualifiers;
   if ((MemberQualifiers & 3) && !(Type.memoryQualifiers & 3)) {
@@ -397,6 +413,10 @@ Value *AST_Translator::flushAccessChain(bool WantValue) {
       }
     } else {
       uint32_t Member = memberIndexOf(S);
+      if (isPaddedElement(T)) {
+        V = builder.CreateExtractValue(V, 0);
+        T = V->getType();
+      }
       if (auto *Struct = dyn_cast<StructType>(T)) {
         Member = typeTranslator.getMemberElementIndex(Struct, Type->structId, Member);
         if (Member == NoStructElement)
