@@ -73,6 +73,18 @@ struct CallArguments {
 
 } // namespace
 
+// The value of an argument in the parameter's type; null on failure.
+static Value *argumentValue(AST_Translator &T, ParseTreeNode *Argument, Type *Target,
+                            uint32_t StructId) {
+  Value *V = T.translateRValue(Argument, false);
+  QualifiedType *ArgumentType = V ? T.getSymbolType(Argument->symbolId) : nullptr;
+  if (!ArgumentType)
+    return nullptr;
+  if (V->getType() != Target)
+    V = T.convertValue(Target, V, StructId, ArgumentType->structId);
+  return T.hasError ? nullptr : V;
+}
+
 // The GLSL arguments of Callee (whose parameters F takes first).
 static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, Function &F,
                                ParseTreeNode *ArgumentList, bool Subroutine, CallArguments &Out) {
@@ -106,13 +118,8 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
         return false;
       }
       if (ByCopy) {
-        Value *V = T.translateRValue(Argument, false);
-        QualifiedType *ArgumentType = V ? T.getSymbolType(Argument->symbolId) : nullptr;
-        if (!ArgumentType)
-          return false;
-        if (V->getType() != Pointee)
-          V = T.convertValue(Pointee, V, Declared.structId, ArgumentType->structId);
-        if (!V || T.hasError)
+        Value *V = argumentValue(T, Argument, Pointee, Declared.structId);
+        if (!V)
           return false;
         T.storeValue(V, Copy, false);
       }
@@ -122,13 +129,8 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
     }
     if (Qualifier != GPQ_In)
       continue;
-    Value *V = T.translateRValue(Argument, false);
-    QualifiedType *ArgumentType = V ? T.getSymbolType(Argument->symbolId) : nullptr;
-    if (!ArgumentType)
-      return false;
-    if (V->getType() != ParameterType)
-      V = T.convertValue(ParameterType, V, Declared.structId, ArgumentType->structId);
-    if (!V || T.hasError)
+    Value *V = argumentValue(T, Argument, ParameterType, Declared.structId);
+    if (!V)
       return false;
     Out.values.push_back(V);
   }
