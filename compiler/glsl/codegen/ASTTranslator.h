@@ -70,6 +70,7 @@ struct ShaderModuleFlags;
 struct StructDefinition;
 struct SymbolTable;
 struct TranslatedSymbol;
+struct TypedRecord;
 
 // A local variable that lives as a register pseudo-pointer: the block in
 // which its current value is valid, and that value.
@@ -326,7 +327,53 @@ public:
                                llvm::ArrayRef<llvm::Value *> Elements);
   llvm::Value *applyMatrixLayout(bool KeepType, const FullySpecifiedType &Record,
                                  llvm::Value *Value);
+
+  // Operators (BinaryOperations.cpp, Comparisons.cpp).
+  // The arithmetic or bitwise operator of node kind Kind on A and B; a
+  // matrix operand makes it a call of the named matrix function.
+  llvm::Value *emitBinaryOperation(uint32_t Kind, llvm::Value *A, llvm::Value *B,
+                                   uint32_t Precision, uint32_t TypeA, uint32_t TypeB,
+                                   llvm::Type *ResultType);
+  // A relational or equality node: i32 1 or 0.
+  llvm::Value *translateComparison(ParseTreeNode *Node, bool WantAddress);
+  // A compared with B: an i1 (combined over aggregates) or, PerComponent,
+  // a vector of i32 0/1 lanes.
+  llvm::Value *compareValues(llvm::Value *A, llvm::Value *B, uint32_t IntPredicate,
+                             uint32_t FloatPredicate, bool Medium, bool PerComponent);
+  // Base-type conversions and constructors (BaseTypeConversions.cpp,
+  // Constructors.cpp). V of GLSL type SourceType converted to the base type
+  // of TargetType: one component when Scalar is set, else lane by lane.
+  llvm::Value *convertBaseType(uint32_t TargetType, bool Scalar, uint32_t SourceType,
+                               llvm::Value *V);
+  // The value of a scalar, vector or matrix constructor of ResultType.
+  llvm::Value *buildConstructor(uint32_t ResultType, llvm::ArrayRef<uint32_t> ArgumentTypes,
+                                llvm::ArrayRef<llvm::Value *> Arguments);
+  // Component K (column-major for matrices) of an argument, converted to
+  // the base type of TargetType.
+  llvm::Value *getConvertedComponent(uint32_t TargetType, uint32_t ArgumentType,
+                                     llvm::Value *Argument, uint32_t K);
+  // Calls (Calls.cpp): a call of a function, constructor or method, or a
+  // call through a subroutine uniform.
+  llvm::Value *translateCall(ParseTreeNode *Node, bool WantAddress);
+  // A call of a user function (function kind 1) or through a subroutine
+  // uniform (kind 7) (UserCalls.cpp).
+  llvm::Value *translateUserCall(const TypedRecord &Call, const FunctionRecord &Callee,
+                                 ParseTreeNode *Node);
+  // The access chain (AccessChain.cpp): every step of accessChain applied,
+  // from the variable outwards, as one address or value; null when the
+  // base could not be obtained. WantValue is passed on to the stage's
+  // arrayed accesses.
+  llvm::Value *flushAccessChain(bool WantValue);
+  // The element global Index of a split uniform or buffer array whose
+  // element 0 is Global ("name.0002" for 2); null when there is none.
+  llvm::GlobalVariable *getElementGlobal(llvm::Value *Global, uint32_t Index);
+  // The alloca of register RegisterId, materialised when still pending.
+  llvm::AllocaInst *getRegisterStorage(uint32_t RegisterId);
+  // all() of a vector condition; other values unchanged.
   llvm::Value *reduceAll(llvm::Value *Value, uint32_t PrecisionWord);
+  // The type record of a symbol of any kind that has one; null (hasError
+  // set, counted) otherwise.
+  QualifiedType *getSymbolType(uint32_t SymbolId);
 
   // Compiler built-in variables (BuiltinVariables.cpp).
   uint32_t declareBuiltinVariable(uint32_t ShaderType, uint32_t BuiltinId, int32_t ArraySize,

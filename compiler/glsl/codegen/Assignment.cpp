@@ -271,18 +271,6 @@ Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *
   return Target;
 }
 
-Value *AST_Translator::translateIncDec(ParseTreeNode *Node, bool ApplyPostfix) {
-  (void)ApplyPostfix;
-  ParseTreeNode *Operand = childAt(Node, 0);
-  if (Node->kind == PNK_UnaryPlus)
-    return translateRValue(Operand, false);
-  // Increments, decrements and negation go through the operator emitter,
-  // which is not written yet.
-  if (!hasError)
-    failWithInternalError();
-  return nullptr;
-}
-
 void AST_Translator::applyDeferredPostfix(ParseTreeNode *Node) {
   if (!Node)
     return;

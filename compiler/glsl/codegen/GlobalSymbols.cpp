@@ -15,6 +15,7 @@
 #include "glsl/codegen/ResourceEntries.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeClasses.h"
 #include "glsl/codegen/VariablePrecision.h"
 
 #include "glsl/BuiltInNumbers.h"
@@ -82,10 +83,6 @@ bool isArrayedStageQualifier(uint32_t Storage) {
 namespace {
 
 constexpr uint32_t UniformFact = 0x2000, BufferFact = 0x8000;
-
-bool isBoolType(uint32_t TypeSpecifier) {
-  return TypeSpecifier >= ty::Bool && TypeSpecifier <= ty::BVec4;
-}
 
 // "name.0001": the name of element I > 0 of a split uniform array.
 std::string elementName(const std::string &Name, uint64_t I) {

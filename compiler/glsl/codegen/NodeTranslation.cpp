@@ -3,10 +3,8 @@
 // translateNode gives the value of an expression node, or its address when
 // the mode asks for one (bit 1). Selections, the logical and conditional
 // operators, assignments and sequences are translated here; the other kinds
-// go to the operation that translates them. Kinds whose translation is not
-// written yet (calls, constructors, arithmetic, comparisons, increments,
-// member and index selections through an access chain) fail the compile
-// with an internal error rather than produce a wrong module.
+// go to the operation that translates them. Member and index selections
+// record access steps; the outermost one flushes the chain as one access.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,6 +12,8 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeClasses.h"
+#include "glsl/codegen/TypeNameSuffixes.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -38,8 +38,6 @@ ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
   return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
 }
 
-bool isBoolType(uint32_t Type) { return Type >= ty::Bool && Type <= ty::BVec4; }
-
 // Kinds that write: increments and decrements, assignments.
 bool writesOperand(uint32_t Kind) {
   return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
@@ -54,6 +52,13 @@ bool isBinaryOperator(uint32_t Kind) {
          (Kind >= PNK_BitwiseAnd && Kind <= PNK_ShiftRightAssign) ||
          (Kind >= PNK_MultiplyAssign && Kind <= PNK_SubtractAssign);
 }
+
+bool isCompoundAssignment(uint32_t Kind) {
+  return (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
+         (Kind >= PNK_MultiplyAssign && Kind <= PNK_SubtractAssign);
+}
+
+bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqual; }
 
 } // namespace
 
@@ -146,19 +151,44 @@ static Value *translateSelection(AST_Translator &T, ParseTreeNode *Node, bool Wa
   }
   if (*static_cast<uint32_t *>(Record) == SK_ComponentSelection)
     return translateSwizzle(T, Node, *static_cast<ComponentSelectionRecord *>(Record), WantAddress);
-  // Member selections resolve through the access chain, not written yet.
-  T.failWithInternalError();
+  if (*static_cast<uint32_t *>(Record) != SK_MemberSelection) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  // A member step; the outermost selection flushes the chain.
+  uint32_t Member = static_cast<MemberSelectionRecord *>(Record)->memberIndex;
+  ParseTreeNode *Base = childAt(Node, 0);
+  QualifiedType *BaseType = Base ? resultType(T, Base) : nullptr;
+  auto *Definition =
+      BaseType ? static_cast<StructDefinition *>(SymTabGetCheckedData(
+                     T.state, T.symbolTable, BaseType->structId, true, SK_StructDefinition))
+               : nullptr;
+  if (!Definition || Member >= Definition->memberCount) {
+    T.hasError = 1;
+    return nullptr;
+  }
+  bool Opaque = isSamplerOrImageType(Definition->members[Member].type.type.typeSpecifier);
+  T.recordListEntry(0, Base->symbolId, T.builder.getInt32(Member), Opaque);
+  T.translateNode(Base, 2);
   return nullptr;
 }
 
-static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node) {
+static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAddress) {
   ParseTreeNode *Aggregate = childAt(Node, 0);
   QualifiedType *Type = resultType(T, Aggregate);
   if (!Type)
     return nullptr;
   if (Type->typeSpecifier != GTS_AtomicUint) {
-    // Element selections resolve through the access chain, not written yet.
-    T.failWithInternalError();
+    // An index step: the index has a chain of its own, the outermost
+    // selection flushes this one.
+    std::list<AccessStep> Outer;
+    Outer.swap(T.accessChain);
+    Value *Index = T.translateRValue(childAt(Node, 1), false);
+    T.accessChain.swap(Outer);
+    if (!Index)
+      return nullptr;
+    T.recordListEntry(1, Aggregate->symbolId, Index, isSamplerOrImageType(Type->typeSpecifier));
+    T.translateNode(Aggregate, 1 + (WantAddress ? 2 : 0));
     return nullptr;
   }
   Value *Index = T.translateRValue(childAt(Node, 1), false);
@@ -215,9 +245,16 @@ static Value *translateBinary(AST_Translator &T, ParseTreeNode *Node, bool Opera
   if (Node->kind == PNK_Modulo && ResultType->isFPOrFPVectorTy() && Left->getType() == ResultType &&
       Right->getType() == ResultType)
     return translateFloatModulo(T, Node, Left, Right, ResultType, Result->precision);
-  // The operator emitter is not written yet.
-  T.failWithInternalError();
-  return nullptr;
+  ParseTreeNode *LeftNode = childAt(Node, 0);
+  QualifiedType *LeftType = resultType(T, LeftNode);
+  QualifiedType *RightType = LeftType ? resultType(T, childAt(Node, 1)) : nullptr;
+  if (!RightType)
+    return nullptr;
+  Value *V = T.emitBinaryOperation(Node->kind, Left, Right, Result->precision,
+                                   LeftType->typeSpecifier, RightType->typeSpecifier, ResultType);
+  if (!V || T.hasError || !isCompoundAssignment(Node->kind))
+    return V;
+  return T.storeToLValue(LeftNode, T.translateLValue(LeftNode), V, LeftType->structId);
 }
 
 static Value *translateShortCircuit(AST_Translator &T, ParseTreeNode *Node, bool OperandAddress) {
@@ -314,15 +351,16 @@ static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool Opera
   Value *Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
   if (!Second)
     return nullptr;
-  bool VectorOperands = First->getType()->isVectorTy();
+  auto *VectorOperands = dyn_cast<FixedVectorType>(First->getType());
   bool VectorCondition = C->getType()->isVectorTy();
-  if (VectorOperands != VectorCondition) {
-    // A scalar condition of vector operands becomes a bvec (constructors),
-    // a vector one of scalar operands is reduced with all(): neither is
-    // written yet.
-    T.failWithInternalError();
-    return nullptr;
+  if (VectorOperands && !VectorCondition) {
+    uint32_t Lanes = VectorOperands->getNumElements();
+    C = T.buildConstructor(ty::Bool + Lanes - 1, {uint32_t(ty::Bool)}, {C});
+  } else if (!VectorOperands && VectorCondition) {
+    C = T.reduceAll(C, T.mediumPrecision ? GP_Medium : GP_High);
   }
+  if (!C)
+    return nullptr;
   if (First->getType() != Second->getType()) {
     T.failWithInternalError();
     return nullptr;
@@ -421,7 +459,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     Result = translateSelection(*this, Node, WantAddress);
     break;
   case PNK_Index:
-    Result = translateIndex(*this, Node);
+    Result = translateIndex(*this, Node, WantAddress);
     break;
   case PNK_PostIncrement:
   case PNK_PostDecrement:
@@ -460,6 +498,12 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   case PNK_Assign:
     Result = translateAssignment(*this, Node);
     break;
+  case PNK_Call:
+    Result = translateCall(Node, WantAddress);
+    break;
+  case PNK_SubroutineCall:
+    Result = translateCall(Node, OperandAddress);
+    break;
   case PNK_Parenthesised:
   case PNK_Sequence:
     Result = translateSequence(Node, WantAddress);
@@ -467,19 +511,17 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   default:
     if (isBinaryOperator(Kind))
       Result = translateBinary(*this, Node, OperandAddress);
+    else if (isComparison(Kind))
+      Result = translateComparison(Node, OperandAddress);
     else
-      // Calls, constructors and comparisons are not written yet; statements
-      // and the other kinds are no expressions.
+      // Statements and the other kinds are no expressions.
       failWithInternalError();
     break;
   }
-  if (ChainWasEmpty && !accessChain.empty()) {
-    // A completed chain needs the access-chain flush, not written yet.
+  if (ChainWasEmpty && !accessChain.empty())
+    Result = hasError ? nullptr : flushAccessChain(Mode == 1);
+  if (hasError)
     accessChain.clear();
-    if (!hasError)
-      failWithInternalError();
-    Result = nullptr;
-  }
   ParseTreeNode *Parent = Node->parent;
   if (Parent &&
       (Parent->kind == PNK_Sequence || (Parent->kind == PNK_Parenthesised && Parent->childCount &&

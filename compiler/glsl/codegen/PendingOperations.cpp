@@ -1,6 +1,6 @@
 //===- PendingOperations.cpp - Operations whose bodies are not written -----===//
 //
-// all() over a vector and the end-of-main bodies are still to be written.
+// The end-of-main bodies are still to be written.
 // Until then each of them fails the translation (one internal error,
 // hasError) rather than produce a module that would be wrong, and returns
 // what tells its caller that nothing was made.
@@ -33,8 +33,6 @@ static std::nullptr_t notYetTranslated(AST_Translator &T) {
     T.failWithInternalError();
   return nullptr;
 }
-
-Value *AST_Translator::reduceAll(Value *, uint32_t) { return notYetTranslated(*this); }
 
 // The functions whose bodies the end of main supplies.
 static const char *const SubgroupSupportFunctions[] = {

@@ -54,10 +54,6 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.translateTypeRecord(Record, 0, nullptr), nullptr);
        }},
-      {"reduceAll", EveryStage, 0,
-       [](AST_Translator &T, Module &) {
-         EXPECT_EQ(T.reduceAll(T.builder.getTrue(), 3), nullptr);
-       }},
       {"declareContainerSymbol", EveryStage, 0,
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.declareContainerSymbol(1, Record), nullptr);

@@ -1,0 +1,236 @@
+//===- Comparisons.cpp - Relational operators and aggregate equality ------===//
+//
+// A comparison node yields the i32 1 or 0. == and != compare structs,
+// arrays and vectors member by member (padding skipped) and combine the
+// results: every member equal for ==, any member different for !=. Values
+// of one GLSL type in different layouts are compared by a named function
+// ("compare..." / "compareneq...") that the built-in lowering writes.
+//
+// Floating comparisons carry arcp alone: the other fast-math flags could
+// fold a NaN operand away.
+//
+//===----------------------------------------------------------------------===//
+
+#include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/OperatorTable.h"
+#include "glsl/codegen/TypeClasses.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "llvmcompat/TypedPointers.h"
+#include "target/Pipeline/Pipelines.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+bool isPaddingMember(Type *T) {
+  auto *S = dyn_cast<StructType>(T);
+  return S && S->hasName() && (S->getName() == "pd" || S->getName() == "dpd");
+}
+
+// LLVM's fast-math word of a flag set (reassoc 1 ... afn 64).
+uint32_t fastMathWordOf(FastMathFlags Flags) {
+  return (Flags.allowReassoc() ? 0x01 : 0) | (Flags.noNaNs() ? 0x02 : 0) |
+         (Flags.noInfs() ? 0x04 : 0) | (Flags.noSignedZeros() ? 0x08 : 0) |
+         (Flags.allowReciprocal() ? 0x10 : 0) | (Flags.allowContract() ? 0x20 : 0) |
+         (Flags.approxFunc() ? 0x40 : 0);
+}
+
+constexpr uint32_t AllowReciprocalOnly = 0x10;
+
+} // namespace
+
+// The named comparison of two layouts of one GLSL type.
+static Value *callLayoutComparison(AST_Translator &T, const OperatorInfo &Info, Value *A,
+                                   Value *B) {
+  bool AllMangled = false;
+  std::string Name = mangleBuiltinName(
+      std::string("compare") + Info.name,
+      {BuiltinParam{A->getType(), false}, BuiltinParam{B->getType(), false}}, &AllMangled);
+  auto *Type = FunctionType::get(T.builder.getInt32Ty(), {A->getType(), B->getType()}, false);
+  Function *F = T.module->getFunction(Name);
+  if (!F && !T.module->getNamedValue(Name))
+    F = Function::Create(Type, GlobalValue::ExternalLinkage,
+                         T.module->getDataLayout().getProgramAddressSpace(), Name, T.module);
+  if (!AllMangled || !F || F->getFunctionType() != Type) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  CallInst *Call = T.builder.CreateCall(Type, F, {A, B});
+  Call->setTailCall();
+  T.moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
+  return Call;
+}
+
+Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress) {
+  ParseTreeNode *Left = Node->childCount > 0 ? Node->children[0] : nullptr;
+  ParseTreeNode *Right = Node->childCount > 1 ? Node->children[1] : nullptr;
+  if (!Left || !Right) {
+    failWithInternalError();
+    return nullptr;
+  }
+  Value *A = translateRValue(Left, WantAddress);
+  bool MediumBefore = mediumPrecision;
+  Value *B = A ? translateRValue(Right, WantAddress) : nullptr;
+  QualifiedType *LeftType = B ? getSymbolType(Left->symbolId) : nullptr;
+  QualifiedType *RightType = LeftType ? getSymbolType(Right->symbolId) : nullptr;
+  if (!RightType || hasError)
+    return nullptr;
+  // A medium left operand does not make a comparison with a high one medium.
+  bool Medium = MediumBefore && mediumPrecision && !isBoolType(RightType->typeSpecifier);
+  OperatorInfo Info = getOperatorInfo(Node->kind);
+  uint32_t IntPredicate =
+      isSignedIntType(LeftType->typeSpecifier) ? Info.signedOp : Info.unsignedOp;
+  if (isBoolType(LeftType->typeSpecifier) || isBoolType(RightType->typeSpecifier)) {
+    auto Truth = [&](Value *V) -> Value * {
+      if (!V->getType()->isVectorTy())
+        return V->getType()->isIntegerTy(1)
+                   ? V
+                   : builder.CreateICmpNE(V, Constant::getNullValue(V->getType()));
+      return compareValues(V, Constant::getNullValue(V->getType()), CmpInst::ICMP_NE,
+                           CmpInst::FCMP_UNE, false, true);
+    };
+    A = Truth(A);
+    B = Truth(B);
+    if (!A || !B)
+      return nullptr;
+  }
+  if (A->getType() != B->getType())
+    return callLayoutComparison(*this, Info, A, B);
+  Value *C = compareValues(A, B, IntPredicate, Info.floatOp, Medium, false);
+  if (!C || hasError)
+    return nullptr;
+  return builder.CreateSelect(C, builder.getInt32(1), builder.getInt32(0));
+}
+
+Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
+                                     uint32_t FloatPredicate, bool Medium, bool PerComponent) {
+  PrecisionInserter &Inserter = builder.getInserter();
+  if (Medium) {
+    Inserter.FastMathWord = fastMathWordOf(builder.getFastMathFlags());
+    Inserter.MediumPrecision = true;
+    mediumPrecision = 1;
+  }
+  Type *T = A->getType();
+  bool Equal = IntPredicate == CmpInst::ICMP_EQ;
+  // The parts Part(I) gives (null: skipped) compared one by one and
+  // combined: every one equal for ==, any one different otherwise.
+  auto CompareParts = [&](uint32_t Count, auto Part) -> Value * {
+    Value *All = builder.getInt1(Equal);
+    for (uint32_t I = 0; I < Count; ++I) {
+      auto [PartA, PartB] = Part(I);
+      if (!PartA)
+        continue;
+      Value *One = compareValues(PartA, PartB, IntPredicate, FloatPredicate, false, false);
+      if (!One)
+        return nullptr;
+      All = Equal ? builder.CreateAnd(All, One) : builder.CreateOr(All, One);
+    }
+    return All;
+  };
+  if (T->isIntegerTy())
+    return builder.CreateICmp(CmpInst::Predicate(IntPredicate), A, B);
+  if (T->isFloatingPointTy()) {
+    IRBuilderBase::FastMathFlagGuard Guard(builder);
+    uint32_t SavedWord = Inserter.FastMathWord;
+    bool SavedMedium = Inserter.MediumPrecision;
+    builder.setFastMathFlags(PrecisionInserter::fastMathFlags(AllowReciprocalOnly));
+    Inserter.FastMathWord = AllowReciprocalOnly;
+    Inserter.MediumPrecision = mediumPrecision != 0;
+    Value *C = builder.CreateFCmp(CmpInst::Predicate(FloatPredicate), A, B);
+    Inserter.FastMathWord = SavedWord;
+    Inserter.MediumPrecision = SavedMedium;
+    return C;
+  }
+  if (T->isPointerTy()) {
+    Type *Pointee = getPointerElementType(T);
+    if (!Pointee || B->getType() != T) {
+      failWithInternalError();
+      return nullptr;
+    }
+    Value *LoadedA = loadWithPrecisionState(Pointee, A, false);
+    Value *LoadedB = loadWithPrecisionState(Pointee, B, false);
+    return compareValues(LoadedA, LoadedB, IntPredicate, FloatPredicate, false, PerComponent);
+  }
+  using Parts = std::pair<Value *, Value *>;
+  if (auto *S = dyn_cast<StructType>(T))
+    return CompareParts(S->getNumElements(), [&](uint32_t I) -> Parts {
+      if (isPaddingMember(S->getElementType(I)))
+        return {nullptr, nullptr};
+      Value *MemberA = builder.CreateExtractValue(A, I);
+      return {MemberA, builder.CreateExtractValue(B, I)};
+    });
+  if (auto *Array = dyn_cast<ArrayType>(T)) {
+    auto *Element = dyn_cast<StructType>(Array->getElementType());
+    bool Wrapped = Element && Element->isLiteral() && Element->getNumElements() &&
+                   !isPaddingMember(Element->getElementType(0));
+    return CompareParts(Array->getNumElements(), [&](uint32_t I) -> Parts {
+      SmallVector<unsigned, 2> Path{I};
+      if (Wrapped)
+        Path.push_back(0);
+      Value *ElementA = builder.CreateExtractValue(A, Path);
+      return {ElementA, builder.CreateExtractValue(B, Path)};
+    });
+  }
+  auto *Vector = dyn_cast<FixedVectorType>(T);
+  if (!Vector) {
+    failWithInternalError();
+    return nullptr;
+  }
+  uint32_t Lanes = Vector->getNumElements();
+  if (!PerComponent)
+    return CompareParts(Lanes, [&](uint32_t I) -> Parts {
+      Value *LaneA = builder.CreateExtractElement(A, builder.getInt32(I));
+      return {LaneA, builder.CreateExtractElement(B, builder.getInt32(I))};
+    });
+  Type *LaneResult = builder.getInt32Ty();
+  Value *Result = UndefValue::get(FixedVectorType::get(LaneResult, Lanes));
+  for (uint32_t I = 0; I < Lanes; ++I) {
+    Value *LaneA = builder.CreateExtractElement(A, builder.getInt32(I));
+    Value *LaneB = builder.CreateExtractElement(B, builder.getInt32(I));
+    Value *One = compareValues(LaneA, LaneB, IntPredicate, FloatPredicate, false, false);
+    if (!One)
+      return nullptr;
+    if (One->getType()->isIntegerTy(1))
+      One = builder.CreateZExt(One, LaneResult);
+    Result = builder.CreateInsertElement(Result, One, builder.getInt32(I));
+  }
+  return Result;
+}
+
+Value *AST_Translator::reduceAll(Value *V, uint32_t PrecisionWord) {
+  auto *Vector = V ? dyn_cast<FixedVectorType>(V->getType()) : nullptr;
+  if (!Vector)
+    return V;
+  Value *Lanes = builder.CreateICmpNE(V, Constant::getNullValue(V->getType()));
+  auto *Mask = FixedVectorType::get(builder.getInt32Ty(), Vector->getNumElements());
+  Value *Select =
+      builder.CreateSelect(Lanes, Constant::getAllOnesValue(Mask), Constant::getNullValue(Mask));
+  std::string Name = std::string(PrecisionWord == GP_High ? "_Z3all_bv" : "_Z5l:all_bv") +
+                     std::to_string(Vector->getNumElements());
+  auto *Type = FunctionType::get(Mask->getElementType(), {Mask}, false);
+  Function *F = module->getFunction(Name);
+  if (!F && !module->getNamedValue(Name))
+    F = Function::Create(Type, GlobalValue::ExternalLinkage,
+                         module->getDataLayout().getProgramAddressSpace(), Name, module);
+  if (!F || F->getFunctionType() != Type) {
+    failWithInternalError();
+    return nullptr;
+  }
+  CallInst *Call = builder.CreateCall(Type, F, {Select});
+  Call->setTailCall();
+  moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
+  return Call;
+}
+
+} // namespace pxc

@@ -1,0 +1,367 @@
+//===- UserCalls.cpp - Calls of user functions and subroutines ------------===//
+//
+// User functions are translated before their callers and called directly.
+// Writable parameters, structs and large arrays travel by pointer to an
+// entry alloca of the caller; out and inout values are copied back after
+// the call. The global-scope variables of main follow as hidden trailing
+// parameters, found by name, and a struct parameter that holds samplers
+// gets its part of the sampler container as a companion.
+//
+// A call through a subroutine uniform calls one dispatch function per
+// subroutine type, which switches on the uniform's value (the symbol id of
+// the chosen implementation).
+//
+//===----------------------------------------------------------------------===//
+
+#include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/AnchorCalls.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/SymbolKeys.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+
+#include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "llvmcompat/TypedPointers.h"
+#include "target/Pipeline/Pipelines.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+#include <cctype>
+#include <map>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+// Arrays of more elements than this are passed by pointer.
+constexpr uint64_t LargestArrayByValue = 10;
+
+// The flags a subroutine uniform's record gets when it is called: used,
+// and selected at run time.
+constexpr uint32_t CalledSubroutineFlags = 0x401;
+
+// The barrier mark of a function whose body waits at a barrier.
+bool hasBarrierMark(const Function &F) {
+  return F.getMetadata(LLVMContext::MD_unpredictable) != nullptr;
+}
+
+void copyBarrierMark(const Function &From, Function *To) {
+  if (To && hasBarrierMark(From) && !hasBarrierMark(*To))
+    To->setMetadata(LLVMContext::MD_unpredictable, From.getMetadata(LLVMContext::MD_unpredictable));
+}
+
+uint64_t elementCount(const QualifiedType &Type) {
+  uint64_t Count = 1;
+  for (uint32_t D = 0; D < Type.arrayDimensionCount && Type.arraySizes; ++D)
+    Count *= uint64_t(Type.arraySizes[D] > 0 ? Type.arraySizes[D] : 1);
+  return Count;
+}
+
+// The arguments of a call: what is passed, and the allocas of out and
+// inout parameters, by parameter index.
+struct CallArguments {
+  SmallVector<Value *, 8> values;
+  std::map<uint32_t, AllocaInst *> copies;
+};
+
+} // namespace
+
+// The value of an argument in the parameter's type; null on failure.
+static Value *argumentValue(AST_Translator &T, ParseTreeNode *Argument, Type *Target,
+                            uint32_t StructId) {
+  Value *V = T.translateRValue(Argument, false);
+  QualifiedType *ArgumentType = V ? T.getSymbolType(Argument->symbolId) : nullptr;
+  if (!ArgumentType)
+    return nullptr;
+  if (V->getType() != Target)
+    V = T.convertValue(Target, V, StructId, ArgumentType->structId);
+  return T.hasError ? nullptr : V;
+}
+
+// The GLSL arguments of Callee (whose parameters F takes first).
+static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, Function &F,
+                               ParseTreeNode *ArgumentList, bool Subroutine, CallArguments &Out) {
+  for (uint32_t I = 0; I < Callee.parameterCount; ++I) {
+    ParseTreeNode *Argument = I < ArgumentList->childCount ? ArgumentList->children[I] : nullptr;
+    auto *Parameter = static_cast<FullySpecifiedType *>(
+        SymTabGetCheckedData(T.state, T.symbolTable, Callee.parameterIds[I], true, SK_Variable));
+    if (!Parameter || !Argument || Out.values.size() >= F.arg_size()) {
+      if (!T.hasError)
+        T.failWithInternalError();
+      return false;
+    }
+    const QualifiedType &Declared = Parameter->type;
+    uint32_t Qualifier = Declared.parameterQualifier;
+    Type *ParameterType = F.getArg(unsigned(Out.values.size()))->getType();
+    if (!Subroutine && Declared.typeSpecifier == GTS_AtomicUint) {
+      Value *Address = T.translateLValue(Argument);
+      if (!Address)
+        return false;
+      Out.values.push_back(Address);
+      continue;
+    }
+    bool ByCopy = (Qualifier == GPQ_In || Qualifier == GPQ_InOut) &&
+                  (Declared.typeSpecifier == GTS_Struct || Qualifier == GPQ_InOut ||
+                   (Declared.arrayDimensionCount && elementCount(Declared) > LargestArrayByValue));
+    if (ByCopy || Qualifier == GPQ_Out) {
+      Type *Pointee = ParameterType->isPointerTy() ? getPointerElementType(ParameterType) : nullptr;
+      AllocaInst *Copy = Pointee ? T.createEntryAlloca(Pointee, true, "", nullptr) : nullptr;
+      if (!Copy) {
+        T.failWithInternalError();
+        return false;
+      }
+      if (ByCopy) {
+        Value *V = argumentValue(T, Argument, Pointee, Declared.structId);
+        if (!V)
+          return false;
+        T.storeValue(V, Copy, false);
+      }
+      Out.copies[I] = Copy;
+      Out.values.push_back(Copy);
+      continue;
+    }
+    if (Qualifier != GPQ_In)
+      continue;
+    Value *V = argumentValue(T, Argument, ParameterType, Declared.structId);
+    if (!V)
+      return false;
+    Out.values.push_back(V);
+  }
+  return true;
+}
+
+// The container part a struct argument's samplers live in, for the
+// companion parameter named "<index>_smpc_<function>".
+static Value *samplerCompanionSource(AST_Translator &T, ParseTreeNode *ArgumentList,
+                                     StringRef Name) {
+  size_t Digits = 0;
+  while (Digits < Name.size() && std::isdigit(static_cast<unsigned char>(Name[Digits])))
+    ++Digits;
+  uint32_t Index = 0;
+  if (!Digits || Name.substr(0, Digits).getAsInteger(10, Index) ||
+      !Name.substr(Digits).startswith("_smpc_") || Index >= ArgumentList->childCount ||
+      !ArgumentList->children[Index] || ArgumentList->children[Index]->kind != PNK_Leaf)
+    return nullptr;
+  uint32_t SymbolId = ArgumentList->children[Index]->symbolId;
+  // A parameter of the function being defined passes on its own companion.
+  const FunctionRecord *Current = T.inMainFunction ? nullptr : T.currentFunctionSymbol;
+  for (uint32_t K = 0; Current && K < Current->parameterCount; ++K)
+    if (Current->parameterIds[K] == SymbolId)
+      return T.findNamedValue(std::to_string(K) + "_smpc_" + T.currentFunction->getName().str());
+  // A variable's part was given its slot when its storage was made; the
+  // container exists by now, so a missing slot is not made up here.
+  auto Slot = T.hiddenArgumentSlots.find(SymbolId);
+  GlobalVariable *Container = T.module->getGlobalVariable(SamplerContainerName, true);
+  Value *Variable = T.translateGlobalSymbol(SymbolId, false);
+  if (Slot == T.hiddenArgumentSlots.end() || !Container || !Variable)
+    return nullptr;
+  Value *Part = T.builder.CreateGEP(Container->getValueType(), Container,
+                                    {T.builder.getInt32(0), T.builder.getInt32(Slot->second.slot)});
+  T.copyPrecisionState(Container, Part);
+  if (!emitAnchorCall(*T.module, T.builder, {Variable->getType()}, {Variable}, false))
+    return nullptr;
+  return Part;
+}
+
+// The hidden parameters of F after the GLSL ones, matched by name.
+static bool addHiddenArguments(AST_Translator &T, Function &F, ParseTreeNode *ArgumentList,
+                               CallArguments &Out) {
+  for (unsigned J = unsigned(Out.values.size()); J < F.arg_size(); ++J) {
+    Argument *Parameter = F.getArg(J);
+    if (Value *V = T.findNamedValue(Parameter->getName())) {
+      Out.values.push_back(V);
+      continue;
+    }
+    Value *Source = samplerCompanionSource(T, ArgumentList, Parameter->getName());
+    Type *Pointee =
+        Parameter->getType()->isPointerTy() ? getPointerElementType(Parameter->getType()) : nullptr;
+    Type *SourceType = Source && Source->getType()->isPointerTy()
+                           ? getPointerElementType(Source->getType())
+                           : nullptr;
+    if (!Pointee || !SourceType) {
+      if (!T.hasError)
+        T.failWithInternalError();
+      return false;
+    }
+    Value *Copy = T.unwrapContainers(T.loadWithPrecisionState(SourceType, Source, false), Pointee);
+    AllocaInst *Companion = T.createEntryAlloca(Pointee, true, "", nullptr);
+    if (!Copy || !Companion || T.hasError)
+      return false;
+    T.storeValue(Copy, Companion, false);
+    Out.values.push_back(Companion);
+  }
+  return true;
+}
+
+// Copies out and inout values back into the call's arguments.
+static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeNode *ArgumentList,
+                     const CallArguments &Arguments, bool SeeThroughConversions) {
+  for (const auto &[Index, Copy] : Arguments.copies) {
+    auto *Parameter =
+        static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Callee.parameterIds[Index]));
+    uint32_t Qualifier = Parameter ? Parameter->type.parameterQualifier : 0;
+    if (Qualifier != GPQ_Out && Qualifier != GPQ_InOut)
+      continue;
+    ParseTreeNode *Target = ArgumentList->children[Index];
+    if (SeeThroughConversions && Target->kind == PNK_Call && Target->childCount == 1 &&
+        Target->children[0]) {
+      // f(float(x)): the value goes back to x.
+      auto *Call = static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Target->symbolId));
+      auto *Constructor =
+          Call ? static_cast<FunctionRecord *>(SymTabGetData(T.symbolTable, Call->calledFunctionId))
+               : nullptr;
+      auto *Operand =
+          static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Target->children[0]->symbolId));
+      QualifiedType *OperandType =
+          Operand ? T.getSymbolType(Target->children[0]->symbolId) : nullptr;
+      if (Constructor && Constructor->kind == SK_Function && Constructor->functionKind == 2 &&
+          OperandType && OperandType->typeSpecifier == Constructor->returnType.typeSpecifier)
+        Target = Target->children[0];
+    }
+    Value *V = T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
+    Value *Address = T.translateLValue(Target);
+    if (!Address || T.hasError)
+      return;
+    T.storeToLValue(Target, Address, V, Parameter->type.structId);
+  }
+}
+
+static Value *translateUserFunctionCall(AST_Translator &T, const TypedRecord &Call,
+                                        const FunctionRecord &Callee, ParseTreeNode *Node) {
+  auto Known = T.symbolValues.find(Node->symbolId);
+  if (Known != T.symbolValues.end() && Known->second)
+    return Known->second;
+  T.moduleFlags->pipelineFlags |= PipelineFeature::InlineCalls;
+  auto *F = dyn_cast_or_null<Function>(T.symbolValues[Call.calledFunctionId]);
+  if (!F) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  CallArguments Arguments;
+  if (!translateArguments(T, Callee, *F, Node, false, Arguments) ||
+      !addHiddenArguments(T, *F, Node, Arguments))
+    return nullptr;
+  CallInst *Result = T.builder.CreateCall(F->getFunctionType(), F, Arguments.values);
+  T.moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
+  copyBack(T, Callee, Node, Arguments, true);
+  if (T.hasError)
+    return nullptr;
+  if (!F->getReturnType()->isVoidTy())
+    T.storeToLValue(Node, Result, Result, Callee.returnType.structId);
+  if (!T.inMainFunction)
+    copyBarrierMark(*F, T.currentFunction);
+  return Result;
+}
+
+// The dispatch function of a subroutine type: a switch on the selector
+// (the last parameter) over the implementations' symbol ids.
+static Function *buildDispatchFunction(AST_Translator &T, const FunctionRecord &Type,
+                                       StringRef Name, llvm::Type *Result,
+                                       ArrayRef<Value *> Arguments) {
+  SmallVector<llvm::Type *, 8> Parameters;
+  for (Value *V : Arguments)
+    Parameters.push_back(V->getType());
+  auto *FnType = FunctionType::get(Result, Parameters, false);
+  Function *Dispatch =
+      Function::Create(FnType, GlobalValue::ExternalLinkage,
+                       T.module->getDataLayout().getProgramAddressSpace(), Name, T.module);
+  GLSLIRBuilder B(T.builder.getContext(), ConstantFolder(), T.builder.getInserter());
+  BasicBlock *Entry = BasicBlock::Create(B.getContext(), "entry", Dispatch);
+  BasicBlock *Default = BasicBlock::Create(B.getContext(), "default", Dispatch);
+  B.SetInsertPoint(Default);
+  if (Result->isVoidTy())
+    B.CreateRetVoid();
+  else
+    B.CreateRet(UndefValue::get(Result));
+  B.SetInsertPoint(Entry);
+  Argument *Selector = Dispatch->getArg(Dispatch->arg_size() - 1);
+  SwitchInst *Switch = B.CreateSwitch(Selector, Default, Type.implementationCount);
+  SmallVector<Value *, 8> Forwarded;
+  for (unsigned I = 0; I + 1 < Dispatch->arg_size(); ++I)
+    Forwarded.push_back(Dispatch->getArg(I));
+  for (uint32_t J = 0; J < Type.implementationCount; ++J) {
+    auto *Implementation = dyn_cast_or_null<Function>(T.symbolValues[Type.implementations[J]]);
+    if (!Implementation ||
+        Implementation->getFunctionType() !=
+            FunctionType::get(Result, ArrayRef<llvm::Type *>(Parameters).drop_back(), false)) {
+      Dispatch->eraseFromParent();
+      return nullptr;
+    }
+    BasicBlock *Case = BasicBlock::Create(B.getContext(), "case" + std::to_string(J), Dispatch);
+    Switch->addCase(B.getInt32(Type.implementations[J]), Case);
+    B.SetInsertPoint(Case);
+    CallInst *Call = B.CreateCall(Implementation->getFunctionType(), Implementation, Forwarded);
+    if (Result->isVoidTy())
+      B.CreateRetVoid();
+    else
+      B.CreateRet(Call);
+    copyBarrierMark(*Implementation, Dispatch);
+  }
+  return Dispatch;
+}
+
+static Value *translateSubroutineCall(AST_Translator &T, const TypedRecord &Call,
+                                      const FunctionRecord &Type, ParseTreeNode *Node) {
+  if (Type.implementationCount == 0 || !Type.implementations) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  auto Known = T.symbolValues.find(Node->symbolId);
+  if (Known != T.symbolValues.end() && Known->second)
+    return Known->second;
+  ParseTreeNode *ArgumentList = Node->childCount ? Node->children[0] : nullptr;
+  Value *Selector = Node->childCount == 2 ? T.translateNode(Node->children[1], 2)
+                                          : T.symbolValues[Call.subroutineUniformId];
+  if (!Selector)
+    Selector = T.translateGlobalSymbol(Call.subroutineUniformId, false);
+  auto *First = dyn_cast_or_null<Function>(T.symbolValues[Type.implementations[0]]);
+  if (!ArgumentList || !Selector || !Selector->getType()->isPointerTy() || !First) {
+    if (!T.hasError)
+      T.failWithInternalError();
+    return nullptr;
+  }
+  if (TranslatedSymbol *Record =
+          T.symbolInfo->find(makeSymbolKey(Call.subroutineUniformId, false, false)))
+    Record->flags |= CalledSubroutineFlags;
+  T.moduleFlags->pipelineFlags |= PipelineFeature::InlineCalls;
+  CallArguments Arguments;
+  if (!translateArguments(T, Type, *First, ArgumentList, true, Arguments) ||
+      !addHiddenArguments(T, *First, ArgumentList, Arguments))
+    return nullptr;
+  Arguments.values.push_back(
+      T.loadWithPrecisionState(getPointerElementType(Selector->getType()), Selector, false));
+  const char *Name = SymTabGetSymbolName(T.symbolTable, Call.calledFunctionId);
+  Function *Dispatch = Name && *Name ? T.module->getFunction(Name) : nullptr;
+  if (!Dispatch) {
+    Dispatch =
+        buildDispatchFunction(T, Type, Name ? Name : "", First->getReturnType(), Arguments.values);
+    if (!Dispatch) {
+      T.failWithInternalError();
+      return nullptr;
+    }
+  }
+  if (!T.inMainFunction)
+    copyBarrierMark(*Dispatch, T.currentFunction);
+  CallInst *Result = T.builder.CreateCall(Dispatch->getFunctionType(), Dispatch, Arguments.values);
+  copyBack(T, Type, ArgumentList, Arguments, false);
+  if (T.hasError)
+    return nullptr;
+  if (!Dispatch->getReturnType()->isVoidTy())
+    T.symbolValues[Node->symbolId] = Result;
+  return Result;
+}
+
+Value *AST_Translator::translateUserCall(const TypedRecord &Call, const FunctionRecord &Callee,
+                                         ParseTreeNode *Node) {
+  return Callee.functionKind == 7 ? translateSubroutineCall(*this, Call, Callee, Node)
+                                  : translateUserFunctionCall(*this, Call, Callee, Node);
+}
+
+} // namespace pxc
