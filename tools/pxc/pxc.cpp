@@ -111,8 +111,8 @@ void printVersion(raw_ostream &OS) {
 }
 
 struct Options {
-  StringRef Input, Output;
-  std::string OwnedOutput; // the output name pxc chose
+  StringRef Input;
+  std::string Output;
   std::optional<InputKind> Kind;
   std::optional<Emit> EmitKind;
   std::string BuildOptions;
@@ -239,8 +239,7 @@ bool parseOptions(int Argc, char **Argv, Options &O) {
       return usageError("-c on standard input needs -o");
     SmallString<128> Stem(sys::path::stem(O.Input));
     Stem += *O.EmitKind == Emit::LLVM ? ".ll" : ".bc";
-    O.OwnedOutput = std::string(Stem);
-    O.Output = O.OwnedOutput;
+    O.Output = std::string(Stem);
   }
   return true;
 }

@@ -59,20 +59,6 @@ PointerSpaces spacesOfAddressSpace(unsigned AS) {
   }
 }
 
-// The pointer an element pointer or a pointer cast (instruction or
-// constant expression) is computed from; null for any other value.
-Value *chainOperand(Value *V) {
-  if (isa<GetElementPtrInst>(V) || isa<BitCastInst>(V) || isa<AddrSpaceCastInst>(V))
-    return cast<Instruction>(V)->getOperand(0);
-  if (auto *CE = dyn_cast<ConstantExpr>(V)) {
-    unsigned Op = CE->getOpcode();
-    if (Op == Instruction::GetElementPtr || Op == Instruction::BitCast ||
-        Op == Instruction::AddrSpaceCast)
-      return CE->getOperand(0);
-  }
-  return nullptr;
-}
-
 } // namespace
 
 ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
@@ -102,7 +88,7 @@ Value *ModuleMemoryInfo::getBaseObject(Value *P) {
         break;
       }
     }
-    if (Value *Next = chainOperand(V)) {
+    if (Value *Next = derivedPointerSource(V)) {
       V = Next;
       continue;
     }

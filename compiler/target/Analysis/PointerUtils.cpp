@@ -21,6 +21,18 @@ using namespace llvm;
 
 namespace pxc {
 
+Value *derivedPointerSource(Value *V) {
+  if (isa<GetElementPtrInst>(V) || isa<BitCastInst>(V) || isa<AddrSpaceCastInst>(V))
+    return cast<Instruction>(V)->getOperand(0);
+  if (auto *CE = dyn_cast<ConstantExpr>(V)) {
+    unsigned Op = CE->getOpcode();
+    if (Op == Instruction::GetElementPtr || Op == Instruction::BitCast ||
+        Op == Instruction::AddrSpaceCast)
+      return CE->getOperand(0);
+  }
+  return nullptr;
+}
+
 void collectUnderlyingObjects(Value *V, UnderlyingObjectSet &Result,
                               SmallPtrSetImpl<Value *> &Visited) {
   // A work list rather than recursion: long PHI and select chains must not
@@ -30,17 +42,9 @@ void collectUnderlyingObjects(Value *V, UnderlyingObjectSet &Result,
     Value *Cur = Work.pop_back_val();
     if (!Cur || !Visited.insert(Cur).second)
       continue;
-    if (isa<GetElementPtrInst>(Cur) || isa<BitCastInst>(Cur) || isa<AddrSpaceCastInst>(Cur)) {
-      Work.push_back(cast<Instruction>(Cur)->getOperand(0));
+    if (Value *Source = derivedPointerSource(Cur)) {
+      Work.push_back(Source);
       continue;
-    }
-    if (auto *CE = dyn_cast<ConstantExpr>(Cur)) {
-      unsigned Op = CE->getOpcode();
-      if (Op == Instruction::GetElementPtr || Op == Instruction::BitCast ||
-          Op == Instruction::AddrSpaceCast) {
-        Work.push_back(CE->getOperand(0));
-        continue;
-      }
     }
     if (auto *Sel = dyn_cast<SelectInst>(Cur)) {
       Work.push_back(Sel->getFalseValue());

@@ -30,6 +30,10 @@ class MemOptState;
 // Objects found by collectUnderlyingObjects, in the order they were found.
 using UnderlyingObjectSet = llvm::SmallSetVector<llvm::Value *, 16>;
 
+// The pointer an element pointer or a pointer cast (instruction or
+// constant expression) is computed from; null for any other value.
+llvm::Value *derivedPointerSource(llvm::Value *V);
+
 // Adds to Result every object V may be derived from through GEPs, bitcasts,
 // address-space casts, selects and PHIs. Visited holds the values already
 // walked, so cycles through PHIs end.
