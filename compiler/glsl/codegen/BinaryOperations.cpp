@@ -13,6 +13,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/OperatorTable.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TypeClasses.h"
@@ -58,7 +59,7 @@ Constant *constantOfEveryLane(Type *T, double Value) {
         A, SmallVector<Constant *, 4>(A->getNumElements(),
                                       constantOfEveryLane(A->getElementType(), Value)));
   if (auto *S = dyn_cast<StructType>(T)) {
-    if (S->hasName() && (S->getName() == "pd" || S->getName() == "dpd"))
+    if (isAnyPaddingType(S))
       return Constant::getNullValue(S);
     SmallVector<Constant *, 4> Members;
     for (Type *Member : S->elements())
