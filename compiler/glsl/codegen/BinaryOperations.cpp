@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/BaseTypeConversions.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/OperatorTable.h"
@@ -36,7 +37,7 @@ namespace pxc {
 
 namespace {
 
-// V narrowed to 16-bit lanes, or widened back to Wide.
+// The 16-bit form of an i32 or i32 vector type.
 Type *sixteenBitsOf(Type *T) {
   Type *I16 = Type::getInt16Ty(T->getContext());
   if (auto *V = dyn_cast<FixedVectorType>(T))
@@ -177,7 +178,7 @@ Value *AST_Translator::translateIncDec(ParseTreeNode *Node, bool ApplyPostfix) {
   Value *R = emitBinaryOperation(PNK_Subtract, C, X, Precision, T, T, X->getType());
   if (R && baseTypeOf(T) == ty::Uint && Precision == GP_Medium)
     // A medium-precision uint wraps at 16 bits.
-    R = builder.CreateZExt(builder.CreateTrunc(R, sixteenBitsOf(R->getType())), R->getType());
+    R = narrowTo16Bits(builder, R, false);
   return R;
 }
 
