@@ -17,6 +17,7 @@
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/AnchorCalls.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/SamplerImagePairs.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/codegen/TypeNameSuffixes.h"
@@ -66,12 +67,7 @@ bool isPaddedElement(llvm::Type *T) {
   auto *S = dyn_cast<StructType>(T);
   if (!S || !S->isLiteral() || S->getNumElements() < 2)
     return false;
-  for (llvm::Type *Member : S->elements().drop_front()) {
-    auto *Pad = dyn_cast<StructType>(Member);
-    if (!Pad || !Pad->hasName() || (Pad->getName() != "pd" && Pad->getName() != "dpd"))
-      return false;
-  }
-  return true;
+  return llvm::all_of(S->elements().drop_front(), isAnyPaddingType);
 }
 
 bool isStructPointer(llvm::Type *T) {

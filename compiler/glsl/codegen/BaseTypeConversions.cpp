@@ -24,10 +24,10 @@ using namespace llvm;
 
 namespace pxc {
 
-Value *narrowTo16Bits(GLSLIRBuilder &B, uint32_t Lanes, Value *V, bool Signed) {
+Value *narrowTo16Bits(GLSLIRBuilder &B, Value *V, bool Signed) {
   Type *Narrow = B.getInt16Ty();
-  if (Lanes >= 2 || V->getType()->isVectorTy())
-    Narrow = FixedVectorType::get(Narrow, Lanes);
+  if (auto *Vector = dyn_cast<FixedVectorType>(V->getType()))
+    Narrow = FixedVectorType::get(Narrow, Vector->getNumElements());
   Value *Short = B.CreateTrunc(V, Narrow);
   return Signed ? B.CreateSExt(Short, V->getType()) : B.CreateZExt(Short, V->getType());
 }
@@ -107,9 +107,7 @@ Value *AST_Translator::convertBaseType(uint32_t TargetType, bool Scalar, uint32_
       Out = V;
     if (!mediumPrecision)
       return Out;
-    return narrowTo16Bits(
-        builder, Result->isVectorTy() ? cast<FixedVectorType>(Result)->getNumElements() : 1, Out,
-        To == BC_Int);
+    return narrowTo16Bits(builder, Out, To == BC_Int);
   case BC_Bool:
     if (From == BC_Bool)
       return V;

@@ -3,16 +3,14 @@
 
 #include "glsl/codegen/GLSLIRBuilder.h"
 
-#include <cstdint>
-
 namespace llvm {
 class Value;
 } // namespace llvm
 
 namespace pxc {
 
-// V (i32 or a vector of Lanes i32) truncated to 16 bits and extended back,
-// with sign when Signed is set: a medium-precision integer result.
-llvm::Value *narrowTo16Bits(GLSLIRBuilder &Builder, uint32_t Lanes, llvm::Value *V, bool Signed);
+// V (i32 or a vector of i32) truncated to 16 bits and extended back, with
+// sign when Signed is set: a medium-precision integer result.
+llvm::Value *narrowTo16Bits(GLSLIRBuilder &Builder, llvm::Value *V, bool Signed);
 
 } // namespace pxc

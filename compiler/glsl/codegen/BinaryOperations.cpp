@@ -12,7 +12,9 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/BaseTypeConversions.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/OperatorTable.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TypeClasses.h"
@@ -35,7 +37,7 @@ namespace pxc {
 
 namespace {
 
-// V narrowed to 16-bit lanes, or widened back to Wide.
+// The 16-bit form of an i32 or i32 vector type.
 Type *sixteenBitsOf(Type *T) {
   Type *I16 = Type::getInt16Ty(T->getContext());
   if (auto *V = dyn_cast<FixedVectorType>(T))
@@ -58,7 +60,7 @@ Constant *constantOfEveryLane(Type *T, double Value) {
         A, SmallVector<Constant *, 4>(A->getNumElements(),
                                       constantOfEveryLane(A->getElementType(), Value)));
   if (auto *S = dyn_cast<StructType>(T)) {
-    if (S->hasName() && (S->getName() == "pd" || S->getName() == "dpd"))
+    if (isAnyPaddingType(S))
       return Constant::getNullValue(S);
     SmallVector<Constant *, 4> Members;
     for (Type *Member : S->elements())
@@ -176,7 +178,7 @@ Value *AST_Translator::translateIncDec(ParseTreeNode *Node, bool ApplyPostfix) {
   Value *R = emitBinaryOperation(PNK_Subtract, C, X, Precision, T, T, X->getType());
   if (R && baseTypeOf(T) == ty::Uint && Precision == GP_Medium)
     // A medium-precision uint wraps at 16 bits.
-    R = builder.CreateZExt(builder.CreateTrunc(R, sixteenBitsOf(R->getType())), R->getType());
+    R = narrowTo16Bits(builder, R, false);
   return R;
 }
 

@@ -13,6 +13,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/OperatorTable.h"
 #include "glsl/codegen/TypeClasses.h"
 
@@ -32,11 +33,6 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
-
-bool isPaddingMember(Type *T) {
-  auto *S = dyn_cast<StructType>(T);
-  return S && S->hasName() && (S->getName() == "pd" || S->getName() == "dpd");
-}
 
 // LLVM's fast-math word of a flag set (reassoc 1 ... afn 64).
 uint32_t fastMathWordOf(FastMathFlags Flags) {
@@ -165,7 +161,7 @@ Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
   using Parts = std::pair<Value *, Value *>;
   if (auto *S = dyn_cast<StructType>(T))
     return CompareParts(S->getNumElements(), [&](uint32_t I) -> Parts {
-      if (isPaddingMember(S->getElementType(I)))
+      if (isAnyPaddingType(S->getElementType(I)))
         return {nullptr, nullptr};
       Value *MemberA = builder.CreateExtractValue(A, I);
       return {MemberA, builder.CreateExtractValue(B, I)};
@@ -173,7 +169,7 @@ Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
   if (auto *Array = dyn_cast<ArrayType>(T)) {
     auto *Element = dyn_cast<StructType>(Array->getElementType());
     bool Wrapped = Element && Element->isLiteral() && Element->getNumElements() &&
-                   !isPaddingMember(Element->getElementType(0));
+                   !isAnyPaddingType(Element->getElementType(0));
     return CompareParts(Array->getNumElements(), [&](uint32_t I) -> Parts {
       SmallVector<unsigned, 2> Path{I};
       if (Wrapped)

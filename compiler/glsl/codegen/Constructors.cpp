@@ -54,10 +54,9 @@ Type *elementTypeOf(LLVMContext &Ctx, uint32_t T) {
 // lanes, a scalar becomes lane 0 of an undef vector of W lanes.
 Value *appendShuffleOperand(GLSLIRBuilder &B, uint32_t W, Value *V, SmallVectorImpl<int> &Mask,
                             int &Next) {
-  if (auto *Vector = dyn_cast<FixedVectorType>(V->getType())) {
+  if (V->getType()->isVectorTy()) {
     for (uint32_t I = 0; I < W; ++I)
       Mask.push_back(Next + int(I));
-    (void)Vector;
   } else {
     V = B.CreateInsertElement(UndefValue::get(FixedVectorType::get(V->getType(), W)), V,
                               B.getInt32(0));
