@@ -50,7 +50,7 @@ bool isIntrinsicName(StringRef Name) { return Name.startswith("llvm."); }
 
 const DoubleEmulationEntry *findRow(StringRef PlainName) {
   for (const DoubleEmulationEntry &E : doubleEmulationTable())
-    if (E.nameLength <= PlainName.size() && PlainName.startswith(StringRef(E.name, E.nameLength)))
+    if (PlainName.startswith(E.name))
       return &E;
   return nullptr;
 }
