@@ -131,7 +131,9 @@ public:
     } while (Changed);
     if (Result)
       dropStaleSpeculatable();
-    reportLeftovers();
+    // Without a double declaration or instruction there is nothing to report.
+    if (SawDouble)
+      reportLeftovers();
     return Result;
   }
 
@@ -146,6 +148,7 @@ private:
       if (isIntrinsicName(F.getName()) || F.isDeclaration()) {
         if (!involvesDouble(F))
           continue;
+        SawDouble = true;
         Changed |= defineDeclaration(F);
         if (F.isDeclaration())
           continue;
@@ -195,6 +198,7 @@ private:
     for (Instruction &I : instructions(F)) {
       if (!isEmulatedInstruction(I))
         continue;
+      SawDouble = true;
       if (replaceByCall(I)) {
         Eraser.insert(&I);
         Changed = true;
@@ -290,6 +294,7 @@ private:
   Module &M;
   APIInfo &Info;
   SmallPtrSet<Function *, 16> Scanned;
+  bool SawDouble = false;
 };
 
 } // namespace
