@@ -210,25 +210,18 @@ private:
 
   bool replaceByCall(Instruction &I) {
     SmallVector<BuiltinParam, 2> Params;
+    SmallVector<Type *, 2> Types;
     SmallVector<Value *, 2> Args;
     for (Value *Op : I.operands()) {
       Params.push_back({Op->getType(), false});
+      Types.push_back(Op->getType());
       Args.push_back(Op);
     }
     Function *Callee =
         getOrInsertBuiltin(M, operationName(I), Params, I.getType(), AttributeList());
-    FunctionType *Expected = FunctionType::get(
-        I.getType(),
-        [&] {
-          SmallVector<Type *, 2> Types;
-          for (Value *A : Args)
-            Types.push_back(A->getType());
-          return Types;
-        }(),
-        false);
     // A function of another type under that name: the instruction stays,
     // and the leftover report names it.
-    if (Callee->getFunctionType() != Expected)
+    if (Callee->getFunctionType() != FunctionType::get(I.getType(), Types, false))
       return false;
     Callee->addFnAttr(Attribute::ReadOnly);
     Callee->addFnAttr(Attribute::NoUnwind);
