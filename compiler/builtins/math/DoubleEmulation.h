@@ -13,6 +13,7 @@
 #include "builtins/general/GeneralBuiltins.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
 
@@ -56,8 +57,7 @@ void keepOutOfLine(llvm::Function &F);
 // One row of the emulation table: the plain-name prefix that selects it and
 // the handler that defines the matched function.
 struct DoubleEmulationEntry {
-  const char *name;
-  uint64_t nameLength;
+  llvm::StringRef name;
   BuiltinHandlerFn handler;
 };
 

@@ -12,29 +12,24 @@
 
 namespace pxc {
 
-#define ROW(NAME, HANDLER)                                                                         \
-  { NAME, sizeof(NAME) - 1, HANDLER }
-
 static const DoubleEmulationEntry Table[] = {
-    ROW("llvm.zyt.recip", emulateDoubleRecip), ROW("llvm.sqrt", emulateDoubleSqrt),
-    ROW("llvm.zyt.rsqrt", emulateDoubleRsqrt), ROW("llvm.fma", emulateDoubleFma),
-    ROW("llvm.ceil", emulateDoubleCeil),       ROW("llvm.floor", emulateDoubleFloor),
-    ROW("llvm.trunc", emulateDoubleTrunc),     ROW("llvm.maxnum", emulateDoubleMaxNum),
-    ROW("llvm.minnum", emulateDoubleMinNum),   ROW("llvm.copysign", emulateDoubleCopySign),
-    ROW("llvm.zyt.frac", emulateDoubleFrac),   ROW("llvm.zyt.dot", emulateDoubleDot),
-    ROW("llvm.zyt.lrp", emulateDoubleLrp),     ROW("llvm.zyt.neg", emulateDoubleNeg),
-    ROW("llvm.fabs", emulateDoubleFabs),       ROW("llvm.zyt.unpackd", emulateDoubleUnpack),
-    ROW("llvm.zyt.packd", emulateDoublePack),  ROW("llvm.round", emulateDoubleRound),
-    ROW("expandDMul", emulateDoubleMul),       ROW("expandDDiv", emulateDoubleDiv),
-    ROW("expandDAdd", emulateDoubleAdd),       ROW("expandDSub", emulateDoubleSub),
-    ROW("expandDCmp_", emulateDoubleCmp),      ROW("expandFPTrunc", emulateDoubleFPTrunc),
-    ROW("expandFPExt", emulateDoubleFPExt),    ROW("expandUIToFP", emulateDoubleUIToFP),
-    ROW("expandSIToFP", emulateDoubleSIToFP),  ROW("expandFPToSI", emulateDoubleFPToInt),
-    ROW("expandFPToUI", emulateDoubleFPToInt), ROW("expandFNeg", emulateDoubleFNeg),
-    ROW("expandDRem", emulateDoubleRem),       ROW("llvm.fmuladd", emulateDoubleFma),
+    {"llvm.zyt.recip", emulateDoubleRecip}, {"llvm.sqrt", emulateDoubleSqrt},
+    {"llvm.zyt.rsqrt", emulateDoubleRsqrt}, {"llvm.fma", emulateDoubleFma},
+    {"llvm.ceil", emulateDoubleCeil},       {"llvm.floor", emulateDoubleFloor},
+    {"llvm.trunc", emulateDoubleTrunc},     {"llvm.maxnum", emulateDoubleMaxNum},
+    {"llvm.minnum", emulateDoubleMinNum},   {"llvm.copysign", emulateDoubleCopySign},
+    {"llvm.zyt.frac", emulateDoubleFrac},   {"llvm.zyt.dot", emulateDoubleDot},
+    {"llvm.zyt.lrp", emulateDoubleLrp},     {"llvm.zyt.neg", emulateDoubleNeg},
+    {"llvm.fabs", emulateDoubleFabs},       {"llvm.zyt.unpackd", emulateDoubleUnpack},
+    {"llvm.zyt.packd", emulateDoublePack},  {"llvm.round", emulateDoubleRound},
+    {"expandDMul", emulateDoubleMul},       {"expandDDiv", emulateDoubleDiv},
+    {"expandDAdd", emulateDoubleAdd},       {"expandDSub", emulateDoubleSub},
+    {"expandDCmp_", emulateDoubleCmp},      {"expandFPTrunc", emulateDoubleFPTrunc},
+    {"expandFPExt", emulateDoubleFPExt},    {"expandUIToFP", emulateDoubleUIToFP},
+    {"expandSIToFP", emulateDoubleSIToFP},  {"expandFPToSI", emulateDoubleFPToInt},
+    {"expandFPToUI", emulateDoubleFPToInt}, {"expandFNeg", emulateDoubleFNeg},
+    {"expandDRem", emulateDoubleRem},       {"llvm.fmuladd", emulateDoubleFma},
 };
-
-#undef ROW
 
 llvm::ArrayRef<DoubleEmulationEntry> doubleEmulationTable() { return Table; }
 

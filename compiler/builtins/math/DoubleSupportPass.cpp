@@ -50,7 +50,7 @@ bool isIntrinsicName(StringRef Name) { return Name.startswith("llvm."); }
 
 const DoubleEmulationEntry *findRow(StringRef PlainName) {
   for (const DoubleEmulationEntry &E : doubleEmulationTable())
-    if (E.nameLength <= PlainName.size() && PlainName.startswith(StringRef(E.name, E.nameLength)))
+    if (PlainName.startswith(E.name))
       return &E;
   return nullptr;
 }
@@ -131,7 +131,9 @@ public:
     } while (Changed);
     if (Result)
       dropStaleSpeculatable();
-    reportLeftovers();
+    // Without a double declaration or instruction there is nothing to report.
+    if (SawDouble)
+      reportLeftovers();
     return Result;
   }
 
@@ -146,6 +148,7 @@ private:
       if (isIntrinsicName(F.getName()) || F.isDeclaration()) {
         if (!involvesDouble(F))
           continue;
+        SawDouble = true;
         Changed |= defineDeclaration(F);
         if (F.isDeclaration())
           continue;
@@ -195,6 +198,7 @@ private:
     for (Instruction &I : instructions(F)) {
       if (!isEmulatedInstruction(I))
         continue;
+      SawDouble = true;
       if (replaceByCall(I)) {
         Eraser.insert(&I);
         Changed = true;
@@ -206,25 +210,18 @@ private:
 
   bool replaceByCall(Instruction &I) {
     SmallVector<BuiltinParam, 2> Params;
+    SmallVector<Type *, 2> Types;
     SmallVector<Value *, 2> Args;
     for (Value *Op : I.operands()) {
       Params.push_back({Op->getType(), false});
+      Types.push_back(Op->getType());
       Args.push_back(Op);
     }
     Function *Callee =
         getOrInsertBuiltin(M, operationName(I), Params, I.getType(), AttributeList());
-    FunctionType *Expected = FunctionType::get(
-        I.getType(),
-        [&] {
-          SmallVector<Type *, 2> Types;
-          for (Value *A : Args)
-            Types.push_back(A->getType());
-          return Types;
-        }(),
-        false);
     // A function of another type under that name: the instruction stays,
     // and the leftover report names it.
-    if (Callee->getFunctionType() != Expected)
+    if (Callee->getFunctionType() != FunctionType::get(I.getType(), Types, false))
       return false;
     Callee->addFnAttr(Attribute::ReadOnly);
     Callee->addFnAttr(Attribute::NoUnwind);
@@ -290,6 +287,7 @@ private:
   Module &M;
   APIInfo &Info;
   SmallPtrSet<Function *, 16> Scanned;
+  bool SawDouble = false;
 };
 
 } // namespace
