@@ -73,12 +73,15 @@ bool SpvInstruction::setOperand(uint32_t Slot, const SpvOperand &Operand) {
 }
 
 bool SpvInstruction::setOperands(llvm::ArrayRef<SpvOperand> Operands) {
-  // Operands may be this instruction's own: copy before emptying the slots.
-  SpvOperandList Copy(Operands.begin(), Operands.end());
-  dropOperandUses();
-  if (Copy.size() > Capacity)
+  if (Count != 0) {
+    // Operands may be this instruction's own: copy before emptying the slots.
+    SpvOperandList Copy(Operands.begin(), Operands.end());
+    dropOperandUses();
+    return setOperands(Copy);
+  }
+  if (Operands.size() > Capacity)
     return false;
-  for (const SpvOperand &Operand : Copy)
+  for (const SpvOperand &Operand : Operands)
     setOperand(Count, Operand);
   return true;
 }

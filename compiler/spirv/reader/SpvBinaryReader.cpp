@@ -10,6 +10,8 @@
 
 #include "llvmcompat/CompileErrors.h"
 
+#include "llvm/Support/SwapByteOrder.h"
+
 #include <algorithm>
 
 using namespace llvm;
@@ -21,10 +23,6 @@ enum : uint32_t {
   SpvMagicNumber = 0x07230203,
   SpvHeaderWords = 5,
 };
-
-uint32_t byteSwap(uint32_t Word) {
-  return (Word >> 24) | ((Word >> 8) & 0xFF00) | ((Word << 8) & 0xFF0000) | (Word << 24);
-}
 
 bool isPlaceholder(const SpvObject *Object) {
   return Object->getKind() == SpvObjectKind::ForwardRef ||
@@ -146,11 +144,11 @@ bool SpvBinaryReader::readHeader() {
     return true;
   }
   if (Words[0] != SpvMagicNumber) {
-    if (byteSwap(Words[0]) != SpvMagicNumber)
+    if (sys::getSwappedBytes(Words[0]) != SpvMagicNumber)
       return fail("the first word is not the SPIR-V magic number");
     Swapped.reserve(Words.size());
     for (uint32_t Word : Words)
-      Swapped.push_back(byteSwap(Word));
+      Swapped.push_back(sys::getSwappedBytes(Word));
     Words = Swapped;
   }
   auto HeaderWord = [&](size_t I) { return I < Words.size() ? Words[I] : 0; };

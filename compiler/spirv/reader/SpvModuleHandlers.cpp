@@ -25,6 +25,18 @@ enum : uint32_t {
   LastPerWidthMode = 4463,
 };
 
+// The decorations of member Member of a struct, or of a placeholder that
+// will become one; the index has passed checkMemberIndex.
+SpvDecorationMap &getMemberDecorationMap(SpvObject *Object, uint32_t Member) {
+  if (auto *Struct = spvDynCast<SpvTypeStruct>(Object))
+    return Struct->getMemberDecorations(Member);
+  std::vector<SpvDecorationMap> &Maps =
+      static_cast<SpvForwardRef *>(Object)->getMemberDecorations();
+  if (Member >= Maps.size())
+    Maps.resize(Member + 1);
+  return Maps[Member];
+}
+
 } // namespace
 
 bool SpvBinaryReader::toOperands(const SpvDecodedInstruction &Inst, size_t First, bool Defined,
@@ -217,16 +229,7 @@ bool SpvBinaryReader::handleMemberDecorate(SpvBinaryReader &R, Decoded Inst) {
   uint32_t Member = Inst[1].Value;
   if (!R.checkMemberIndex(Object, Member) || !R.toOperands(Inst, 3, true, R.OperandScratch))
     return false;
-  auto N = static_cast<int32_t>(Inst[2].Value);
-  if (auto *Struct = spvDynCast<SpvTypeStruct>(Object)) {
-    Struct->getMemberDecorations(Member).set(N, R.OperandScratch);
-    return true;
-  }
-  std::vector<SpvDecorationMap> &Maps =
-      static_cast<SpvForwardRef *>(Object)->getMemberDecorations();
-  if (Member >= Maps.size())
-    Maps.resize(Member + 1);
-  Maps[Member].set(N, R.OperandScratch);
+  getMemberDecorationMap(Object, Member).set(static_cast<int32_t>(Inst[2].Value), R.OperandScratch);
   return true;
 }
 
@@ -261,18 +264,9 @@ bool SpvBinaryReader::handleGroupMemberDecorate(SpvBinaryReader &R, Decoded Inst
     uint32_t Member = Inst[I + 1].Value;
     if (!R.checkMemberIndex(Target, Member))
       return false;
-    SpvDecorationMap *Map;
-    if (auto *Struct = spvDynCast<SpvTypeStruct>(Target)) {
-      Map = &Struct->getMemberDecorations(Member);
-    } else {
-      std::vector<SpvDecorationMap> &Maps =
-          static_cast<SpvForwardRef *>(Target)->getMemberDecorations();
-      if (Member >= Maps.size())
-        Maps.resize(Member + 1);
-      Map = &Maps[Member];
-    }
+    SpvDecorationMap &Map = getMemberDecorationMap(Target, Member);
     for (const SpvDecorationEntry &Entry : Group->getDecorations())
-      Map->set(Entry.first, Entry.second);
+      Map.set(Entry.first, Entry.second);
   }
   return true;
 }
