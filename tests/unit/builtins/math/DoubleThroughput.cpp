@@ -3,6 +3,7 @@
 // JIT-compiled for the host, runs over 2^16 inputs, and so does the host's
 // own double instruction over the same inputs; prints ns per operation for
 // both and their ratio.
+#include "BestTime.h"
 #include "JitHarness.h"
 #include "builtins/general/LoweringFixture.h"
 
@@ -51,17 +52,6 @@ std::string loopFunction(const std::string &Name, const Row &R) {
          "\n  %po = getelementptr i64, i64* %out, i32 %i\n"
          "  store i64 %bits, i64* %po\n  %next = add i32 %i, 1\n  br label %head\n"
          "done:\n  ret void\n}\n";
-}
-
-template <typename F> double bestNsPerCall(unsigned N, F &&Run) {
-  double Best = 1e300;
-  for (int Round = 0; Round < 5; ++Round) {
-    auto Start = std::chrono::steady_clock::now();
-    Run();
-    std::chrono::duration<double, std::nano> D = std::chrono::steady_clock::now() - Start;
-    Best = std::min(Best, D.count() / N);
-  }
-  return Best;
 }
 
 } // namespace

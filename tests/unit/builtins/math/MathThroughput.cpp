@@ -2,6 +2,7 @@
 // generated float body, JIT-compiled for the host, runs in a loop over 2^20
 // inputs, and so does the host libm's function, called from C++ over the
 // same inputs; prints ns per call for both and their ratio.
+#include "BestTime.h"
 #include "JitHarness.h"
 #include "MathBench.h"
 #include "builtins/general/LoweringFixture.h"
@@ -59,17 +60,6 @@ std::string loopFunction(const std::string &Name, const Row &R, const std::strin
           : R.Arity == 3 ? ", i32"
                          : "") +
          ")\n";
-}
-
-template <typename F> double bestNsPerCall(unsigned N, F &&Run) {
-  double Best = 1e300;
-  for (int Round = 0; Round < 5; ++Round) {
-    auto Start = std::chrono::steady_clock::now();
-    Run();
-    std::chrono::duration<double, std::nano> D = std::chrono::steady_clock::now() - Start;
-    Best = std::min(Best, D.count() / N);
-  }
-  return Best;
 }
 
 } // namespace
