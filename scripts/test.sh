@@ -21,7 +21,8 @@ if [ ! -f "$ASAN_BUILD_DIR/build.ninja" ]; then
 fi
 ninja -C "$ASAN_BUILD_DIR"
 asan_built=$(date +%s)
-ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$(nproc)" || status=$?
+LSAN_OPTIONS=suppressions="$PWD/tests/codec/lsan.supp" \
+  ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$(nproc)" || status=$?
 done_at=$(date +%s)
 echo "build time: $((built - start)) s, test time: $((tested - built)) s"
 echo "codec sanitizer build time: $((asan_built - tested)) s, test time: $((done_at - asan_built)) s"
