@@ -57,6 +57,9 @@ enum PXWorkItemSlot : unsigned {
 struct PXUnwrittenKernel {
   std::string kernel;
   std::string reason;
+
+  // The build-log line: "Kernel k was not written: <reason>."
+  std::string logLine() const { return "Kernel " + kernel + " was not written: " + reason + "."; }
 };
 
 // What the writer pass hands the kernel writer.

@@ -265,8 +265,7 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   unwritten.assign(Unwritten.begin(), Unwritten.end());
   if (machine->unwrittenKernelLines)
     for (const PXUnwrittenKernel &U : Unwritten)
-      machine->unwrittenKernelLines->push_back("Kernel " + U.kernel +
-                                               " was not written: " + U.reason + ".");
+      machine->unwrittenKernelLines->push_back(U.logLine());
 
   // 8. The writer's state goes with this frame.
   return PreservedAnalyses::all();

@@ -110,7 +110,7 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
     PXWriterPass Writer(*TM);
     Writer.run(M, Setup.moduleAnalyses());
     for (const PXUnwrittenKernel &U : Writer.getUnwrittenKernels())
-      appendGenerationLine(Log, "Kernel " + U.kernel + " was not written: " + U.reason + ".");
+      appendGenerationLine(Log, U.logLine());
     Explained = !Writer.getUnwrittenKernels().empty();
   }
   if (Channel) {
