@@ -53,14 +53,14 @@ printf '%-22s %-14s %9s %9s %7s   %9s %9s %7s\n' file options "pxc ms" "clang ms
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   # Warm the page cache and the libraries once.
-  run "$WORK/warm" "$PXC" -c "$file"
+  run "$WORK/warm" "$PXC" -c --emit=llvm -o /dev/null "$file"
   run "$WORK/warm" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
     -finclude-default-header -emit-llvm -o /dev/null "$file"
   for mode in "${MODES[@]}"; do
     key=$WORK/$name${mode:+.$mode}
     for _ in $(seq "$RUNS"); do
       # shellcheck disable=SC2086
-      run "$key.pxc" "$PXC" -c "$file" $mode
+      run "$key.pxc" "$PXC" -c --emit=llvm -o /dev/null "$file" $mode
       # shellcheck disable=SC2086
       run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
         -finclude-default-header -emit-llvm -o /dev/null $mode "$file"
