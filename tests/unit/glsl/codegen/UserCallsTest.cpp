@@ -109,5 +109,97 @@ TEST_F(UserCallMarks, BarrierMarkReachesCallersButMain) {
   EXPECT_EQ(Flags.mainFunction->getMetadata(LLVMContext::MD_unpredictable), nullptr);
 }
 
+class UserCallTrees : public TranslatorFixture {
+protected:
+  SymbolId variable(const char *Name, uint32_t Type) {
+    FullySpecifiedType Record;
+    ASTInitFullySpecifiedType(&Record);
+    Record.type.typeSpecifier = Type;
+    Record.type.storageQualifier = GSQ_None;
+    Record.type.precision = GP_High;
+    Record.usageFlags = UF_Read;
+    SymbolId Id = 0;
+    EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name, &Record, false, &Id));
+    return Id;
+  }
+  template <typename R> SymbolId add(const char *Name, const R &Record, uint32_t Kind) {
+    SymbolId Id = 0;
+    EXPECT_TRUE(SymTabEnsureCapacity(Program));
+    EXPECT_TRUE(AddSymbolRecordCopy(&Log, Program, Name, &Record, sizeof(Record), Kind, &Id));
+    return Id;
+  }
+};
+
+// f(float(x)) for an inout parameter: the constructor's value is copied
+// into an entry alloca, and after the call the alloca's value goes back to
+// x, the constructor's operand. The front end refuses the call (a
+// constructor is no l-value), so the tree is made by hand.
+TEST_F(UserCallTrees, InoutCopyBackSeesThroughASameTypeConstructor) {
+  AST_Translator &T = translatorFor(1);
+  T.currentFunction = Flags.mainFunction;
+  T.inMainFunction = 1;
+  T.builder.SetInsertPoint(&Flags.mainFunction->getEntryBlock());
+  SymbolId X = variable("x", ty::Float);
+  SymbolId P = variable("p", ty::Float);
+  static_cast<FullySpecifiedType *>(SymTabGetData(Program, P))->type.parameterQualifier =
+      GPQ_InOut;
+
+  FunctionRecord Constructor = {};
+  Constructor.functionKind = 2;
+  Constructor.returnType.typeSpecifier = ty::Float;
+  Constructor.returnType.precision = GP_High;
+  SymbolId ConstructorId = add("@constructor@float", Constructor, SK_Function);
+  TypedRecord Converted = {};
+  Converted.type.typeSpecifier = ty::Float;
+  Converted.type.precision = GP_High;
+  Converted.calledFunctionId = ConstructorId;
+  SymbolId ConvertedId = add("@converted", Converted, SK_CallResult);
+
+  auto *Float = Type::getFloatTy(Ctx);
+  Function *F = Function::Create(
+      FunctionType::get(Type::getVoidTy(Ctx), {Float->getPointerTo()}, false),
+      GlobalValue::PrivateLinkage, "f", *M);
+  ReturnInst::Create(Ctx, BasicBlock::Create(Ctx, "", F));
+  SymbolId FId = function("f");
+  T.symbolValues[FId] = F;
+  SymbolId Parameters[] = {P};
+  FunctionRecord Callee = {};
+  Callee.kind = SK_Function;
+  Callee.functionKind = 1;
+  Callee.parameterCount = 1;
+  Callee.parameterIds = Parameters;
+  TypedRecord Call = {};
+  Call.kind = SK_CallResult;
+  Call.type.typeSpecifier = GTS_Void;
+  Call.calledFunctionId = FId;
+
+  ParseTreeNode *Argument = node(PNK_Call, {node(PNK_Leaf, {}, X)}, ConvertedId);
+  auto *Made = dyn_cast_or_null<CallInst>(
+      T.translateUserCall(Call, Callee, node(PNK_Call, {Argument})));
+  ASSERT_NE(Made, nullptr);
+  ASSERT_FALSE(T.hasError);
+  auto *Copy = dyn_cast<AllocaInst>(Made->getArgOperand(0));
+  ASSERT_NE(Copy, nullptr);
+  Value *XStorage = T.translateLValue(node(PNK_Leaf, {}, X));
+  ASSERT_NE(XStorage, nullptr);
+  EXPECT_NE(XStorage, Copy);
+  // After the call the copy is loaded and stored into x itself: the
+  // constructor is not evaluated again as the target (no read of x).
+  StoreInst *Back = nullptr;
+  for (Instruction *I = Made->getNextNode(); I && !Back; I = I->getNextNode()) {
+    Back = dyn_cast<StoreInst>(I);
+    if (auto *Read = dyn_cast<LoadInst>(I)) {
+      EXPECT_NE(Read->getPointerOperand(), XStorage);
+    }
+  }
+  ASSERT_NE(Back, nullptr);
+  EXPECT_EQ(Back->getPointerOperand(), XStorage);
+  auto *Loaded = dyn_cast<LoadInst>(Back->getValueOperand());
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_EQ(Loaded->getPointerOperand(), Copy);
+  T.builder.CreateRetVoid();
+  printedModule();
+}
+
 } // namespace
 } // namespace pxc
