@@ -50,9 +50,12 @@ struct MatrixBodies : testing::Test {
     M = parseModule(Ctx, MatrixModule);
     ASSERT_TRUE(M);
     const std::pair<const char *, BuiltinHandlerFn> Bodies[] = {
-        {"add", writeGL_fadd},           {"sub_scalar", writeGL_fsub},
-        {"equal", writeGL_compare},      {"differ", writeGL_compareneq},
-        {"widen", writeGL_layoutStd430}, {"same", writeGL_layoutStd430},
+        {"add", writeGL_fadd},
+        {"sub_scalar", writeGL_fsub},
+        {"equal", writeGL_compare},
+        {"differ", writeGL_compareneq},
+        {"widen", writeGL_layoutStd430},
+        {"same", writeGL_layoutStd430},
         {"from_value", writeGL_layoutStd430}};
     for (auto [Name, Handler] : Bodies) {
       BuiltinContext C{*M->getFunction(Name), nullptr, 0, 0, 0, 0, 1};

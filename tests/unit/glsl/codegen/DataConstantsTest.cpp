@@ -185,8 +185,8 @@ TEST_F(StructDataConstants, MembersReadTheirWordsInDeclarationOrder) {
   // struct N { vec2 p; S s; int k; }
   SymbolId N = structDefinition(
       "N", {record(ty::Vec2), record(GTS_Struct, GSQ_None, {}, {}, S), record(GTS_Int)});
-  std::vector<uint32_t> SWords = {bits(1.5f), 7,          bits(3.0f), bits(4.0f),
-                                  bits(5.0f), 1,          bits(6.0f), bits(7.0f)};
+  std::vector<uint32_t> SWords = {bits(1.5f), 7, bits(3.0f), bits(4.0f),
+                                  bits(5.0f), 1, bits(6.0f), bits(7.0f)};
   FullySpecifiedType Single = record(GTS_Struct, GSQ_Const, {}, {}, S);
   Type *T = translate(Single);
   ASSERT_NE(T, nullptr);
@@ -209,8 +209,8 @@ TEST_F(StructDataConstants, MembersReadTheirWordsInDeclarationOrder) {
 
   // S[2]: the second element's data follows the first's eight words.
   std::vector<uint32_t> Pair = SWords;
-  for (uint32_t W : {bits(-1.0f), 9u, bits(1.0f), bits(2.0f), bits(3.0f), 0u, bits(8.0f),
-                     bits(9.0f)})
+  for (uint32_t W :
+       {bits(-1.0f), 9u, bits(1.0f), bits(2.0f), bits(3.0f), 0u, bits(8.0f), bits(9.0f)})
     Pair.push_back(W);
   FullySpecifiedType Array = record(GTS_Struct, GSQ_Const, {2}, {}, S);
   Type *AT = translate(Array);

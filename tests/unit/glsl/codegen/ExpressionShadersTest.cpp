@@ -125,8 +125,9 @@ void main() {
   const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
   const char *Std140 = "<{ <2 x float>, float, %pd }>", *Local = "<{ <2 x float>, float }>";
   for (const char *Name : {"_Z7compare<Dv2_ff2pd><Dv2_ff>", "_Z10compareneq<Dv2_ff2pd><Dv2_ff>"})
-    EXPECT_NE(Text.find(std::string("declare i32 @\"") + Name + "\"(" + Std140 + ", " + Local + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        Text.find(std::string("declare i32 @\"") + Name + "\"(" + Std140 + ", " + Local + ")"),
+        std::string::npos)
         << Name << "\n"
         << Text;
   EXPECT_NE(Text.find("tail call i32 @\"_Z7compare"), std::string::npos);

@@ -141,8 +141,7 @@ TEST_F(UserCallTrees, InoutCopyBackSeesThroughASameTypeConstructor) {
   T.builder.SetInsertPoint(&Flags.mainFunction->getEntryBlock());
   SymbolId X = variable("x", ty::Float);
   SymbolId P = variable("p", ty::Float);
-  static_cast<FullySpecifiedType *>(SymTabGetData(Program, P))->type.parameterQualifier =
-      GPQ_InOut;
+  static_cast<FullySpecifiedType *>(SymTabGetData(Program, P))->type.parameterQualifier = GPQ_InOut;
 
   FunctionRecord Constructor = {};
   Constructor.functionKind = 2;
@@ -156,9 +155,9 @@ TEST_F(UserCallTrees, InoutCopyBackSeesThroughASameTypeConstructor) {
   SymbolId ConvertedId = add("@converted", Converted, SK_CallResult);
 
   auto *Float = Type::getFloatTy(Ctx);
-  Function *F = Function::Create(
-      FunctionType::get(Type::getVoidTy(Ctx), {Float->getPointerTo()}, false),
-      GlobalValue::PrivateLinkage, "f", *M);
+  Function *F =
+      Function::Create(FunctionType::get(Type::getVoidTy(Ctx), {Float->getPointerTo()}, false),
+                       GlobalValue::PrivateLinkage, "f", *M);
   ReturnInst::Create(Ctx, BasicBlock::Create(Ctx, "", F));
   SymbolId FId = function("f");
   T.symbolValues[FId] = F;
@@ -174,8 +173,8 @@ TEST_F(UserCallTrees, InoutCopyBackSeesThroughASameTypeConstructor) {
   Call.calledFunctionId = FId;
 
   ParseTreeNode *Argument = node(PNK_Call, {node(PNK_Leaf, {}, X)}, ConvertedId);
-  auto *Made = dyn_cast_or_null<CallInst>(
-      T.translateUserCall(Call, Callee, node(PNK_Call, {Argument})));
+  auto *Made =
+      dyn_cast_or_null<CallInst>(T.translateUserCall(Call, Callee, node(PNK_Call, {Argument})));
   ASSERT_NE(Made, nullptr);
   ASSERT_FALSE(T.hasError);
   auto *Copy = dyn_cast<AllocaInst>(Made->getArgOperand(0));
