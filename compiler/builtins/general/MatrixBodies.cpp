@@ -97,7 +97,10 @@ void emitMatrixRelayout(BuiltinGenerator &G) {
   G.function().addFnAttr(Attribute::AlwaysInline);
   BuiltinValue Arg = G.arg(0, "matArg");
   Type *RetT = G.function().getReturnType();
-  Type *SrcT = Arg.getType()->isPointerTy() ? getPointerElementType(Arg.getType()) : nullptr;
+  // The source arrives by pointer, or by value from GLSL IR generation (a
+  // block matrix converted on its way to a local value).
+  const bool ByPointer = Arg.getType()->isPointerTy();
+  Type *SrcT = ByPointer ? getPointerElementType(Arg.getType()) : Arg.getType();
   const MatrixShape Src = SrcT ? matrixShape(SrcT) : MatrixShape();
   const MatrixShape Dst = matrixShape(RetT);
   if (!Src.Columns || Dst.Columns < Src.Columns || Dst.Rows < Src.Rows)
@@ -112,15 +115,23 @@ void emitMatrixRelayout(BuiltinGenerator &G) {
   for (unsigned K = 0; K < Src.Columns; ++K) {
     BuiltinVariable ResCol(G, "resCol", ResVector, true);
     for (unsigned R = 0; R < Src.Rows; ++R) {
-      SmallVector<Value *, 4> Idx{IRB.getInt32(0)};
+      SmallVector<unsigned, 3> Path;
       if (SrcT->isStructTy())
-        Idx.push_back(IRB.getInt32(0));
-      Idx.push_back(IRB.getInt32(K));
+        Path.push_back(0);
+      Path.push_back(K);
       if (SrcWrapped)
-        Idx.push_back(IRB.getInt32(0));
-      Value *ColPtr = IRB.CreateInBoundsGEP(SrcT, Arg.getValue(), Idx);
-      Type *ColT = GetElementPtrInst::getIndexedType(SrcT, Idx);
-      Value *Col = IRB.CreateLoad(ColT, ColPtr);
+        Path.push_back(0);
+      Value *Col;
+      if (ByPointer) {
+        SmallVector<Value *, 4> Idx{IRB.getInt32(0)};
+        for (unsigned I : Path)
+          Idx.push_back(IRB.getInt32(I));
+        Value *ColPtr = IRB.CreateInBoundsGEP(SrcT, Arg.getValue(), Idx);
+        Col = IRB.CreateLoad(GetElementPtrInst::getIndexedType(SrcT, Idx), ColPtr);
+      } else {
+        Col = IRB.CreateExtractValue(Arg.getValue(), Path);
+      }
+      Type *ColT = Col->getType();
       Value *E = ColT->isVectorTy() ? IRB.CreateExtractElement(Col, IRB.getInt32(R))
                                     : IRB.CreateExtractValue(Col, R);
       ResCol[BuiltinOperand(R)] = BuiltinValue(&G, true, E);

@@ -62,10 +62,12 @@ uint32_t memberIndexOf(const AccessStep &S) {
 bool isOpaqueOrStruct(uint32_t T) { return isSamplerOrImageType(T) || T == GTS_Struct; }
 
 // An array element as a split array's element global holds it: the value
-// followed by padding only.
+// followed by padding only. The element wrapper is an unpacked struct; a
+// GLSL struct whose one member is followed by tail padding is packed and
+// is no wrapper.
 bool isPaddedElement(llvm::Type *T) {
   auto *S = dyn_cast<StructType>(T);
-  if (!S || !S->isLiteral() || S->getNumElements() < 2)
+  if (!S || !S->isLiteral() || S->isPacked() || S->getNumElements() < 2)
     return false;
   return llvm::all_of(S->elements().drop_front(), isAnyPaddingType);
 }

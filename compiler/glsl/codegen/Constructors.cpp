@@ -74,16 +74,10 @@ Value *AST_Translator::getConvertedComponent(uint32_t TargetType, uint32_t Argum
     uint32_t Rows = TypeInfo(ArgumentType).rows;
     Value *Column = builder.CreateExtractValue(Argument, {0u, K / Rows, 0u});
     Value *C = builder.CreateExtractElement(Column, builder.getInt32(K % Rows));
-    switch (TypeInfo(TargetType).baseType) {
-    case ty::Int:
-    case ty::Uint:
-      return builder.CreateFPToSI(C, builder.getInt32Ty());
-    case ty::Bool:
-      return builder.CreateSelect(builder.CreateFCmpOEQ(C, Constant::getNullValue(C->getType())),
-                                  builder.getInt32(0), builder.getInt32(-1));
-    default:
-      return C;
-    }
+    // A matrix component converts as a scalar of the matrix's base type:
+    // fptoui for uint targets, narrowed to 16 bits in medium precision.
+    return convertBaseType(TargetType, true, isDoubleBase(ArgumentType) ? ty::Double : ty::Float,
+                           C);
   }
   if (Argument->getType()->isVectorTy())
     Argument = builder.CreateExtractElement(Argument, builder.getInt32(K));

@@ -2,6 +2,11 @@
 #include "glsl/codegen/DataConstants.h"
 
 #include "glsl/codegen/LayoutTypes.h"
+#include "glsl/codegen/TypeNameSuffixes.h"
+#include "glsl/codegen/TypeTranslator.h"
+
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include "llvmcompat/TypedPointers.h"
 
@@ -48,9 +53,59 @@ Constant *integerFromData(IntegerType *T, const void *Data, uint32_t Index, bool
   return ConstantInt::get(T, APInt(32, Word).sextOrTrunc(T->getBitWidth()));
 }
 
-} // namespace
+// The definition of struct StructId when T is that struct's translation
+// (a packed literal struct; array elements wrap it in unpacked ones).
+const StructDefinition *translatedStruct(const TypeTranslator *Types, StructType *T,
+                                         uint32_t StructId) {
+  if (!Types || !StructId || !T->isLiteral() || !T->isPacked() || !Types->symbolTable)
+    return nullptr;
+  auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Types->symbolTable, StructId));
+  return Definition && Definition->kind == SK_StructDefinition && Definition->memberCount &&
+                 Definition->members
+             ? Definition
+             : nullptr;
+}
 
-Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBool) {
+Constant *readConstant(Type *T, const void *Data, uint32_t Index, bool AsBool,
+                       const TypeTranslator *Types, uint32_t StructId);
+
+// A translated GLSL struct: its members' data follow one another in
+// declaration order, while its elements may be in another order.
+Constant *readStruct(StructType *ST, const StructDefinition &Definition, const void *Data,
+                     uint32_t Index, bool AsBool, const TypeTranslator &Types, uint32_t StructId) {
+  SmallVector<Constant *, 8> Elements(ST->getNumElements(), nullptr);
+  for (uint32_t J = 0; J < Definition.memberCount; ++J) {
+    const QualifiedType &Member = Definition.members[J].type.type;
+    uint32_t E = Types.getMemberElementIndex(ST, StructId, J);
+    if (E == NoStructElement) {
+      // Opaque members have no element and no data.
+      if (isSamplerOrImageType(Member.typeSpecifier))
+        continue;
+      return nullptr;
+    }
+    if (E >= Elements.size() || Elements[E])
+      return nullptr;
+    Type *ElementType = ST->getElementType(E);
+    bool MemberIsBool = TypeInfo(Member.typeSpecifier).baseType == GTS_Bool;
+    Elements[E] =
+        readConstant(ElementType, Data, Index, AsBool || MemberIsBool, &Types, Member.structId);
+    if (!Elements[E])
+      return nullptr;
+    Index += dataWordCount(ElementType);
+  }
+  for (unsigned E = 0; E < Elements.size(); ++E) {
+    if (Elements[E])
+      continue;
+    if (!isAnyPaddingType(ST->getElementType(E)))
+      return nullptr;
+    Elements[E] = UndefValue::get(ST->getElementType(E));
+  }
+  return ConstantStruct::get(ST, Elements);
+}
+
+Constant *readConstant(Type *T, const void *Data, uint32_t Index, bool AsBool,
+                       const TypeTranslator *Types, uint32_t StructId) {
   if (!T || !Data)
     return nullptr;
   if (T->isFloatTy() || T->isHalfTy())
@@ -60,15 +115,17 @@ Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBoo
   if (auto *IT = dyn_cast<IntegerType>(T))
     return integerFromData(IT, Data, Index, AsBool);
   if (T->isPointerTy())
-    return constantFromData(getPointerElementType(T), Data, 0, AsBool);
+    return readConstant(getPointerElementType(T), Data, 0, AsBool, Types, StructId);
   if (auto *ST = dyn_cast<StructType>(T)) {
+    if (const StructDefinition *Definition = translatedStruct(Types, ST, StructId))
+      return readStruct(ST, *Definition, Data, Index, AsBool, *Types, StructId);
     SmallVector<Constant *, 8> Elements;
     for (Type *E : ST->elements()) {
       if (isAnyPaddingType(E)) {
         Elements.push_back(UndefValue::get(E));
         continue;
       }
-      Constant *C = constantFromData(E, Data, Index, AsBool);
+      Constant *C = readConstant(E, Data, Index, AsBool, Types, StructId);
       if (!C)
         return nullptr;
       Elements.push_back(C);
@@ -81,7 +138,7 @@ Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBoo
     uint32_t Words = dataWordCount(E);
     SmallVector<Constant *, 8> Elements;
     for (uint64_t K = 0; K < AT->getNumElements(); ++K) {
-      Constant *C = constantFromData(E, Data, Index + uint32_t(K) * Words, AsBool);
+      Constant *C = readConstant(E, Data, Index + uint32_t(K) * Words, AsBool, Types, StructId);
       if (!C)
         return nullptr;
       Elements.push_back(C);
@@ -94,7 +151,7 @@ Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBoo
     uint32_t Words = dataWordCount(E);
     SmallVector<Constant *, 4> Elements;
     for (unsigned K = 0; K < VT->getNumElements(); ++K) {
-      Constant *C = constantFromData(E, Data, Index + K * Words, AsBool);
+      Constant *C = readConstant(E, Data, Index + K * Words, AsBool, Types, StructId);
       if (!C)
         return nullptr;
       Elements.push_back(C);
@@ -102,6 +159,17 @@ Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBoo
     return ConstantVector::get(Elements);
   }
   return nullptr;
+}
+
+} // namespace
+
+Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBool) {
+  return readConstant(T, Data, Index, AsBool, nullptr, 0);
+}
+
+Constant *constantFromData(Type *T, const void *Data, uint32_t Index, bool AsBool,
+                           const TypeTranslator &Types, uint32_t StructId) {
+  return readConstant(T, Data, Index, AsBool, &Types, StructId);
 }
 
 uint32_t dataWordCount(Type *T) {

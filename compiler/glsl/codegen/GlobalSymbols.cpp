@@ -147,7 +147,8 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
     if (!T)
       return nullptr;
     if (R->constantValue) {
-      Constant *C = constantFromData(T, R->constantValue, 0, isBoolType(R->type.typeSpecifier));
+      Constant *C = constantFromData(T, R->constantValue, 0, isBoolType(R->type.typeSpecifier),
+                                     typeTranslator, R->type.structId);
       if (!C) {
         failWithInternalError();
         return nullptr;

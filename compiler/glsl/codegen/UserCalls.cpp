@@ -137,6 +137,15 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
   return true;
 }
 
+// The node below the one-child wrappers (parentheses, a sequence of one
+// expression) that the front end leaves around an argument.
+static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
+  return Node;
+}
+
 // The container part a struct argument's samplers live in, for the
 // companion parameter named "<index>_smpc_<function>".
 static Value *samplerCompanionSource(AST_Translator &T, ParseTreeNode *ArgumentList,
@@ -146,10 +155,12 @@ static Value *samplerCompanionSource(AST_Translator &T, ParseTreeNode *ArgumentL
     ++Digits;
   uint32_t Index = 0;
   if (!Digits || Name.substr(0, Digits).getAsInteger(10, Index) ||
-      !Name.substr(Digits).startswith("_smpc_") || Index >= ArgumentList->childCount ||
-      !ArgumentList->children[Index] || ArgumentList->children[Index]->kind != PNK_Leaf)
+      !Name.substr(Digits).startswith("_smpc_") || Index >= ArgumentList->childCount)
     return nullptr;
-  uint32_t SymbolId = ArgumentList->children[Index]->symbolId;
+  ParseTreeNode *Argument = unwrappedArgument(ArgumentList->children[Index]);
+  if (!Argument || Argument->kind != PNK_Leaf)
+    return nullptr;
+  uint32_t SymbolId = Argument->symbolId;
   // A parameter of the function being defined passes on its own companion.
   const FunctionRecord *Current = T.inMainFunction ? nullptr : T.currentFunctionSymbol;
   for (uint32_t K = 0; Current && K < Current->parameterCount; ++K)

@@ -227,7 +227,8 @@ Value *AST_Translator::declareVariable(uint32_t SymbolId, FullySpecifiedType *Re
   if (Record->kind == SK_Variable && Record->type.storageQualifier == GSQ_Const &&
       Record->constantValue) {
     uint32_t Type = Record->type.typeSpecifier;
-    Initial = constantFromData(T, Record->constantValue, 0, Type >= ty::Bool && Type <= ty::BVec4);
+    Initial = constantFromData(T, Record->constantValue, 0, Type >= ty::Bool && Type <= ty::BVec4,
+                               typeTranslator, Record->type.structId);
     if (!Initial) {
       failWithInternalError();
       return nullptr;

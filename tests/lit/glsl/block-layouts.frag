@@ -3,11 +3,11 @@
 // type; the struct s is copied from its std140 form member by member,
 // leaving the padding out; the row_major buffer matrix is read through a
 // transpose of its stored shape and written back through a second one. The
-// layout and transpose functions stay declarations until the built-in
-// writer gives them bodies, which it does not yet: the compile then stops
-// at the first pipeline's built-in writer, naming the call.
-// RUN: not %pxc %s --print-ir=translation 2>/dev/null | FileCheck %s
-// RUN: not %pxc %s 2>&1 | FileCheck %s --check-prefix=WRITER
+// layout and transpose functions are declarations after translation; the
+// built-in writer gives them bodies that take the matrix by value, and the
+// whole compile succeeds.
+// RUN: %pxc %s --print-ir=translation | FileCheck %s
+// RUN: %pxc %s
 #version 310 es
 precision highp float;
 struct S {
@@ -55,5 +55,3 @@ void main() {
 // CHECK-DAG:   declare %m3x2 @_Z12layoutStd43010m3x2std140(%m3x2std140)
 // CHECK-DAG:   declare %m2x3 @_Z9transpose4m3x2(%m3x2)
 // CHECK-DAG:   declare %m3x2 @_Z9transpose4m2x3(%m2x3)
-
-// WRITER: _Z12layoutStd43010m3x2std140

@@ -29,6 +29,18 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
   return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
 }
 
+// The symbol name of the definition a struct was instantiated from, or of
+// the struct itself when it is a base definition: a storage variant of a
+// struct is the same type to a parameter.
+const char *baseStructName(SymbolTable *Table, SymbolId StructId) {
+  if (!Table)
+    return nullptr;
+  auto *Record = static_cast<const StructDefinition *>(SymTabGetData(Table, StructId));
+  if (Record && Record->kind == SK_StructDefinition && Record->baseDefinitionId)
+    StructId = Record->baseDefinitionId;
+  return SymTabGetSymbolName(Table, StructId);
+}
+
 } // namespace
 
 bool MakeResultName(ParseContext *Context, const QualifiedType *Type, char *Buffer, size_t Size) {
@@ -77,7 +89,7 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
       if (StructName && P == 0) {
         Append("%s", "this");
       } else if (Type.typeSpecifier == GTS_Struct) {
-        const char *Definition = Table ? SymTabGetSymbolName(Table, Type.structId) : nullptr;
+        const char *Definition = baseStructName(Table, Type.structId);
         Append("struct%s", Definition ? Definition : "");
       } else {
         const char *Keyword = TypeKeyword(Type.typeSpecifier);

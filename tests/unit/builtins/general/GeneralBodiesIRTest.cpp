@@ -393,14 +393,14 @@ TEST(GeneralBodiesIR, MatrixHandlersRefuseOtherFunctions) {
 declare float @scalar_add(float, float)
 declare %m2 @mixed_add(%m2, %m3)
 declare i1 @mixed_compare(%m2, %m3)
-declare %m2 @layout_of_value(%m2)
+declare %m2 @layout_of_scalar(float)
 declare %m2 @layout_narrower(%m3*)
 )";
   const std::pair<const char *, BuiltinHandlerFn> Rows[] = {
       {"scalar_add", writeGL_fadd},
       {"mixed_add", writeGL_fsub},
       {"mixed_compare", writeGL_compare},
-      {"layout_of_value", writeGL_layoutStd430},
+      {"layout_of_scalar", writeGL_layoutStd430},
       {"layout_narrower", writeGL_layoutStd430}};
   for (auto [Name, Handler] : Rows) {
     SCOPED_TRACE(Name);

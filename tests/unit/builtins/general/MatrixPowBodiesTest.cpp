@@ -29,12 +29,15 @@ target triple = "zyt64"
 %m3x4 = type { [3 x <4 x float>] }
 %mw2 = type { [2 x { <2 x float> }] }
 %mw2b = type { [2 x { <2 x float> }] }
+%pd = type <{ i32 }>
+%mw2std140 = type { [2 x { <2 x float>, %pd, %pd }] }
 declare %m2x3 @add(%m2x3, %m2x3)
 declare %m3 @sub_scalar(%m3, float)
 declare i1 @equal(%m3, %m3)
 declare i1 @differ(%m3, %m3)
 declare %m3x4 @widen(%m3*)
 declare %mw2b @same(%mw2*)
+declare %mw2b @from_value(%mw2std140)
 )";
 
 using Col3 = std::array<float, 4>; // a vec3 column is stored as four floats
@@ -47,9 +50,13 @@ struct MatrixBodies : testing::Test {
     M = parseModule(Ctx, MatrixModule);
     ASSERT_TRUE(M);
     const std::pair<const char *, BuiltinHandlerFn> Bodies[] = {
-        {"add", writeGL_fadd},           {"sub_scalar", writeGL_fsub},
-        {"equal", writeGL_compare},      {"differ", writeGL_compareneq},
-        {"widen", writeGL_layoutStd430}, {"same", writeGL_layoutStd430}};
+        {"add", writeGL_fadd},
+        {"sub_scalar", writeGL_fsub},
+        {"equal", writeGL_compare},
+        {"differ", writeGL_compareneq},
+        {"widen", writeGL_layoutStd430},
+        {"same", writeGL_layoutStd430},
+        {"from_value", writeGL_layoutStd430}};
     for (auto [Name, Handler] : Bodies) {
       BuiltinContext C{*M->getFunction(Name), nullptr, 0, 0, 0, 0, 1};
       Handler(C);
@@ -103,6 +110,10 @@ TEST_F(MatrixBodies, RelayoutToWiderAndEqualColumns) {
   const M22 S{std::array<float, 2>{1, 2}, std::array<float, 2>{3, 4}};
   const M22 *SP = &S;
   EXPECT_EQ(J->call<M22>("same", SP), S);
+  // A std140 mat2 passed by value: each column padded to four words.
+  using M22Std140 = std::array<std::array<float, 4>, 2>;
+  const M22Std140 Padded{std::array<float, 4>{1, 2, -1, -1}, std::array<float, 4>{3, 4, -1, -1}};
+  EXPECT_EQ(J->call<M22>("from_value", Padded), S);
 }
 
 const char *const PowModule = R"(

@@ -1,5 +1,7 @@
 // Constants of laid-out types from the front end's data words, and the
 // words each type takes.
+#include "TypeFixture.h"
+
 #include "glsl/codegen/DataConstants.h"
 
 #include "llvm/IR/Constants.h"
@@ -146,6 +148,96 @@ TEST_F(DataConstants, KindsGLSLDataNeverHasGiveNull) {
   EXPECT_EQ(constantFromData(F, nullptr, 0, false), nullptr);
   // A pointer reads its pointee from word 0.
   EXPECT_EQ(text(constantFromData(I32->getPointerTo(), &Word, 7, false)), "i32 0");
+}
+
+// Struct constants through the translation of their GLSL struct, whose
+// element order may differ from the members' declaration order that the
+// data words keep.
+class StructDataConstants : public pxc::test::TypeFixture {
+protected:
+  static uint32_t bits(float V) {
+    uint32_t W;
+    std::memcpy(&W, &V, 4);
+    return W;
+  }
+  std::string text(Constant *K) {
+    if (!K)
+      return "<null>";
+    std::string S;
+    raw_string_ostream OS(S);
+    K->print(OS);
+    return OS.str();
+  }
+  // Member J of the constant K of struct StructId.
+  std::string member(Constant *K, SymbolId StructId, uint32_t J) {
+    if (!K)
+      return "<null>";
+    uint32_t E = translator->getMemberElementIndex(K->getType(), StructId, J);
+    return E == NoStructElement ? "<no element>" : text(K->getAggregateElement(E));
+  }
+};
+
+TEST_F(StructDataConstants, MembersReadTheirWordsInDeclarationOrder) {
+  // struct S { float a; int i; vec3 v; bool b; vec2 w; }: a plain struct,
+  // which the translation reorders.
+  SymbolId S = structDefinition("S", {record(GTS_Float), record(GTS_Int), record(ty::Vec3),
+                                      record(GTS_Bool), record(ty::Vec2)});
+  // struct N { vec2 p; S s; int k; }
+  SymbolId N = structDefinition(
+      "N", {record(ty::Vec2), record(GTS_Struct, GSQ_None, {}, {}, S), record(GTS_Int)});
+  std::vector<uint32_t> SWords = {bits(1.5f), 7, bits(3.0f), bits(4.0f),
+                                  bits(5.0f), 1, bits(6.0f), bits(7.0f)};
+  FullySpecifiedType Single = record(GTS_Struct, GSQ_Const, {}, {}, S);
+  Type *T = translate(Single);
+  ASSERT_NE(T, nullptr);
+  bool Reordered = false;
+  for (uint32_t J = 0; J < 5; ++J)
+    Reordered |= translator->findStructElement(cast<StructType>(T), J) !=
+                 translator->getMemberElementIndex(T, S, J);
+  ASSERT_TRUE(Reordered) << body(T) << ": the shape no longer shows the fault";
+
+  Constant *K = constantFromData(T, SWords.data(), 0, false, *translator, S);
+  const char *Expected[] = {
+      "float 1.500000e+00",
+      "i32 7",
+      "<3 x float> <float 3.000000e+00, float 4.000000e+00, float 5.000000e+00>",
+      "i32 -1", // a boolean member reads as a boolean
+      "<2 x float> <float 6.000000e+00, float 7.000000e+00>",
+  };
+  for (uint32_t J = 0; J < 5; ++J)
+    EXPECT_EQ(member(K, S, J), Expected[J]) << "member " << J;
+
+  // S[2]: the second element's data follows the first's eight words.
+  std::vector<uint32_t> Pair = SWords;
+  for (uint32_t W :
+       {bits(-1.0f), 9u, bits(1.0f), bits(2.0f), bits(3.0f), 0u, bits(8.0f), bits(9.0f)})
+    Pair.push_back(W);
+  FullySpecifiedType Array = record(GTS_Struct, GSQ_Const, {2}, {}, S);
+  Type *AT = translate(Array);
+  Constant *KA = constantFromData(AT, Pair.data(), 0, false, *translator, S);
+  ASSERT_NE(KA, nullptr);
+  Constant *Second = KA->getAggregateElement(1u);
+  if (Second && Second->getType() != T)
+    Second = Second->getAggregateElement(0u); // the element's wrapper
+  EXPECT_EQ(member(Second, S, 0), "float -1.000000e+00");
+  EXPECT_EQ(member(Second, S, 1), "i32 9");
+  EXPECT_EQ(member(Second, S, 3), "i32 0");
+  EXPECT_EQ(member(Second, S, 4), "<2 x float> <float 8.000000e+00, float 9.000000e+00>");
+
+  // N: the nested S reads its own words in its own order after p.
+  std::vector<uint32_t> NWords = {bits(0.5f), bits(0.25f)};
+  NWords.insert(NWords.end(), SWords.begin(), SWords.end());
+  NWords.push_back(42);
+  FullySpecifiedType Outer = record(GTS_Struct, GSQ_Const, {}, {}, N);
+  Type *NT = translate(Outer);
+  Constant *KN = constantFromData(NT, NWords.data(), 0, false, *translator, N);
+  EXPECT_EQ(member(KN, N, 0), "<2 x float> <float 5.000000e-01, float 2.500000e-01>");
+  EXPECT_EQ(member(KN, N, 2), "i32 42");
+  uint32_t Inner = translator->getMemberElementIndex(NT, N, 1);
+  ASSERT_NE(Inner, NoStructElement);
+  Constant *KS = KN ? KN->getAggregateElement(Inner) : nullptr;
+  for (uint32_t J = 0; J < 5; ++J)
+    EXPECT_EQ(member(KS, S, J), Expected[J]) << "nested member " << J;
 }
 
 } // namespace

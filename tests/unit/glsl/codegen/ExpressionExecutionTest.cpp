@@ -60,6 +60,11 @@ int structEqual(float a, float b) { S s = S(a, vec2(1.0, 2.0)); S t = S(b, vec2(
 int vectorEqual(vec3 a, vec3 b) { return int(a == b) + 2 * int(a != b); }
 ivec2 truncate(vec2 v) { return ivec2(v); }
 uvec2 unsignedOfBools(bvec2 b) { return uvec2(b); }
+uvec2 unsignedOfMatrix(mat2 m) { return uvec2(m); }
+mediump uint uintOfMatrixMedium(mediump mat2 m) { mediump uint u = uint(m); return u; }
+float takeStruct(S s) { return s.a + 10.0 * s.b.y; }
+float structArgument(float a) { S s = S(a, vec2(1.0, 2.0)); return takeStruct(s); }
+float structConstant() { const S k = S(1.5, vec2(2.0, 3.0)); return takeStruct(k); }
 shared float sink;
 void main() {
   sink = float(addMul(1, 2) + divide(1, 2) + divideMedium(1, 2) + shiftRight(1, 2) +
@@ -70,7 +75,9 @@ void main() {
          grid(1, 1) + outParam(1) + inoutParam(1)) + splice(vec2(1.0), 1.0).x +
          fromMatrix(mat3x2(1.0)).x + identityColumn(mat2(1.0)).x + cut(mat3(1.0)).x +
          diagonal(1.0) + float(structEqual(1.0, 1.0) + vectorEqual(vec3(1.0), vec3(2.0)) +
-         truncate(vec2(1.0)).x + int(unsignedOfBools(bvec2(true)).x));
+         truncate(vec2(1.0)).x + int(unsignedOfBools(bvec2(true)).x) +
+         int(unsignedOfMatrix(mat2(1.0)).x + uintOfMatrixMedium(mat2(1.0)))) +
+         structArgument(1.0) + structConstant();
 }
 )";
 
@@ -200,6 +207,12 @@ TEST_F(ExpressionExecution, BaseTypeConversions) {
   IVec2 U = J->call<IVec2>("unsignedOfBools", std::array<int32_t, 2>{-1, 0});
   EXPECT_EQ(U.v[0], 1);
   EXPECT_EQ(U.v[1], 0);
+  // Matrix components convert like scalars: unsigned beyond the int
+  // range, narrowed without sign in medium precision.
+  auto FromMatrix = J->call<std::array<uint32_t, 2>>("unsignedOfMatrix", Mat2{{3e9f, 7.9f, 1, 2}});
+  EXPECT_EQ(FromMatrix[0], 3000000000u);
+  EXPECT_EQ(FromMatrix[1], 7u);
+  EXPECT_EQ(J->call<uint32_t>("uintOfMatrixMedium", Mat2{{70000.0f, 0, 0, 0}}), 4464u);
 }
 
 TEST_F(ExpressionExecution, Constructors) {
@@ -219,6 +232,10 @@ TEST_F(ExpressionExecution, Constructors) {
   Vec4 C = J->call<Vec4>("cut", M3);
   EXPECT_EQ(std::vector<float>(C.v, C.v + 4), (std::vector<float>{1, 2, 4, 5}));
   EXPECT_EQ(J->call<float>("diagonal", 2.5f), 2.5f);
+  // A struct passed to a struct parameter, and a struct constant whose
+  // members the layout reorders.
+  EXPECT_EQ(J->call<float>("structArgument", 0.5f), 20.5f);
+  EXPECT_EQ(J->call<float>("structConstant"), 31.5f);
 }
 
 TEST_F(ExpressionExecution, IncrementsIndicesAndParameters) {

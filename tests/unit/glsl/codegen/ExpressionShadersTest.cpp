@@ -16,6 +16,7 @@ void scale(inout vec3 v, float s) { v *= s; counter++; }
 void split(vec4 v, out vec2 lo, out vec2 hi) { lo = v.xy; hi = v.zw; }
 float total(float a[16]) { float t = 0.0; for (int i = 0; i < 16; ++i) t += a[i]; return t; }
 float firstOf(float a[4]) { return a[0] + g; }
+float weigh(P p, inout P q) { q.a += p.a; return p.b.x + float(p.c); }
 int mix3(int a, int b, uint c) {
   int r = a * b + a / (b | 1) - a % (b | 1);
   r += int(c >> 2u) ^ (a << 1) & ~b;
@@ -44,7 +45,7 @@ vec4 expressions(vec4 x, int k, bool flag) {
   uvec2 uv = uvec2(iv.xy) + uvec2(3u);
   bvec2 bv = bvec2(x.xy);
   float f = float(mix3(k, iv.x, uv.y)) + float(flag) + float(same) + float(differ);
-  f += total(arr) + firstOf(small) + float(bv.x) + float(counter);
+  f += total(arr) + firstOf(small) + float(bv.x) + float(counter) + weigh(p, q);
   f += down[1][0] + up[k & 1][2] + small[k & 3];
   float z = flag ? f : -f;
   int j = k++ + k;
@@ -100,6 +101,36 @@ TEST_F(ExpressionShaders, MatrixOperationsStayCalls) {
   EXPECT_NE(Text.find("declare <3 x float> @_Z4fmul4m3x3Dv3_f(%m3x3, <3 x float>)"),
             std::string::npos);
   EXPECT_NE(Text.find("declare %m3x3 @_Z4fmul4m3x34m3x3(%m3x3, %m3x3)"), std::string::npos);
+  EXPECT_TRUE(std::find(Out.BrokenAt.begin(), Out.BrokenAt.end(),
+                        GLSLObservePoint::AfterTranslation) == Out.BrokenAt.end());
+}
+
+// == and != between one struct type in two layouts (a std140 block member
+// and a local) call "compare" and "compareneq" mangled over both IR types;
+// the module verifies after translation.
+TEST_F(ExpressionShaders, ComparisonAcrossLayoutsCallsCompare) {
+  RoadOutcome Out = compile(R"(#version 310 es
+precision highp float;
+struct S { float a; vec2 b; };
+layout(std140) uniform U { S s; } u;
+uniform float k;
+layout(location = 0) out vec4 o;
+void main() {
+  S t = S(k, vec2(2.0));
+  o = vec4(float(u.s == t), float(u.s != t), 0.0, 1.0);
+}
+)",
+                            1, true);
+  ASSERT_TRUE(Out.Text.count(GLSLObservePoint::AfterTranslation)) << Out.Log;
+  const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
+  const char *Std140 = "<{ <2 x float>, float, %pd }>", *Local = "<{ <2 x float>, float }>";
+  for (const char *Name : {"_Z7compare<Dv2_ff2pd><Dv2_ff>", "_Z10compareneq<Dv2_ff2pd><Dv2_ff>"})
+    EXPECT_NE(
+        Text.find(std::string("declare i32 @\"") + Name + "\"(" + Std140 + ", " + Local + ")"),
+        std::string::npos)
+        << Name << "\n"
+        << Text;
+  EXPECT_NE(Text.find("tail call i32 @\"_Z7compare"), std::string::npos);
   EXPECT_TRUE(std::find(Out.BrokenAt.begin(), Out.BrokenAt.end(),
                         GLSLObservePoint::AfterTranslation) == Out.BrokenAt.end());
 }

@@ -337,6 +337,15 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   EXPECT_FALSE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
   EXPECT_EQ(Log->internalErrors, 1u);
   Light.structId = StructId;
+  // A storage variant of Light names its base definition in signatures.
+  auto *Variant = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
+  Variant->kind = SK_StructDefinition;
+  Variant->baseDefinitionId = StructId;
+  SymbolId VariantId = 0;
+  ASSERT_TRUE(SymTabAdd(Program, "Light@0@struct_def", Variant, sizeof(StructDefinition), false,
+                        &VariantId, std::free));
+  QualifiedType LightVariant = Light;
+  LightVariant.structId = VariantId;
 
   QualifiedType Float = {};
   Float.typeSpecifier = GTS_Float;
@@ -353,6 +362,7 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
       {nullptr, "max", {Vec, Float}, "max@fn@vec4float"},
       {nullptr, "sum", {FloatArray}, "sum@fn@float[][3][2]"},
       {nullptr, "shade", {Light, Float}, "shade@fn@structLight@@struct_deffloat"},
+      {nullptr, "shade", {LightVariant, Float}, "shade@fn@structLight@@struct_deffloat"},
       {"Light", "length", {Light}, "Light_length@method@this"},
   };
   for (const Case &C : Cases) {
