@@ -123,7 +123,7 @@ void PXArithmeticTranslator::emitArithmeticOp(Instruction &I, const PXOperand *A
   if (Opcode == Instruction::FRem)
     return writer.reportUnsupported("the floating-point remainder frem", I);
   if (Scalar->isDoubleTy())
-    return writer.reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
+    return writer.reportLimitation(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
 
   const PXOperand *D = writer.getOperand(&I);
   PXInstList &L = insts;
@@ -267,7 +267,7 @@ void PXArithmeticTranslator::translateICmp(ICmpInst &I) {
 
 void PXArithmeticTranslator::translateFCmp(FCmpInst &I) {
   if (I.getOperand(0)->getType()->getScalarType()->isDoubleTy())
-    return writer.reportUnsupported("the 64-bit floating-point fcmp", I);
+    return writer.reportLimitation("the 64-bit floating-point fcmp", I);
   CmpInst::Predicate P = I.getPredicate();
   PXInstList &L = insts;
   if (P == CmpInst::FCMP_FALSE || P == CmpInst::FCMP_TRUE) {

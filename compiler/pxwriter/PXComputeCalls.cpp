@@ -130,13 +130,13 @@ void PXComputeCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
     translateImageQuery(CI, PXImageQuery(Call.a()));
     break;
   case PXCallKind::UnknownImageQuery:
-    writer.rejectCall(CI, "the image query " + Call.identifier + " has no translation");
+    writer.rejectBuiltinCall(CI);
     break;
   case PXCallKind::NativeMath:
     translateNativeMath(CI, PXNativeMath(Call.a()));
     break;
   case PXCallKind::UnknownNativeMath:
-    writer.rejectCall(CI, "the math function " + Call.identifier + " has no translation");
+    writer.rejectBuiltinCall(CI);
     break;
   case PXCallKind::MemFence: {
     PXInst *Fence = L.appendOp(PXCallOp_Fence, PXMO_SequentiallyConsistent, PXMS_System);

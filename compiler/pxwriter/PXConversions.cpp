@@ -74,7 +74,7 @@ Constant *constantElementOf(Instruction &I, Value *Aggregate) {
 
 void PXArithmeticTranslator::translateFPToInt(CastInst &I) {
   if (I.getSrcTy()->getScalarType()->isDoubleTy())
-    return writer.reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
+    return writer.reportLimitation(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
   bool Signed = I.getOpcode() == Instruction::FPToSI;
   const PXOperand *D = factory.withSignedness(writer.getOperand(&I), Signed);
   const PXOperand *A = factory.withSignedness(writer.getOperand(I.getOperand(0)), Signed);
@@ -94,7 +94,7 @@ void PXArithmeticTranslator::translateFPToInt(CastInst &I) {
 
 void PXArithmeticTranslator::translateIntToFP(CastInst &I) {
   if (I.getDestTy()->getScalarType()->isDoubleTy())
-    return writer.reportUnsupported(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
+    return writer.reportLimitation(Twine("the 64-bit floating-point ") + I.getOpcodeName(), I);
   bool Signed = I.getOpcode() == Instruction::SIToFP;
   const PXOperand *D = factory.withSignedness(writer.getOperand(&I), Signed);
   const PXOperand *A = factory.withSignedness(writer.getOperand(I.getOperand(0)), Signed);

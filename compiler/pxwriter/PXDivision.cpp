@@ -53,7 +53,7 @@ void PXArithmeticTranslator::translateRemainder(Instruction &I, bool IsSigned) {
 
 void PXArithmeticTranslator::translateFDiv(BinaryOperator &I) {
   if (I.getType()->getScalarType()->isDoubleTy())
-    return writer.reportUnsupported("the 64-bit floating-point fdiv", I);
+    return writer.reportLimitation("the 64-bit floating-point fdiv", I);
   const PXOperand *D = writer.getOperand(&I);
   const PXOperand *A = writer.getOperand(I.getOperand(0));
   const PXOperand *B = writer.getOperand(I.getOperand(1));

@@ -629,7 +629,7 @@ void PXFunctionWriter::translateTrunc(TruncInst &I) {
 
 void PXFunctionWriter::translateFPExt(FPExtInst &I) {
   if (I.getType()->getScalarType()->isDoubleTy())
-    return reportUnsupported("the 64-bit floating-point fpext", I);
+    return reportLimitation("the 64-bit floating-point fpext", I);
   const PXOperand *D = getOperand(&I);
   const PXOperand *S = getOperand(I.getOperand(0));
   const PXOperand *Q = operands.newTempOperand(S->dataType, 1);
@@ -641,7 +641,7 @@ void PXFunctionWriter::translateFPExt(FPExtInst &I) {
 
 void PXFunctionWriter::translateFPTrunc(Instruction &I) {
   if (I.getOperand(0)->getType()->getScalarType()->isDoubleTy())
-    return reportUnsupported("the 64-bit floating-point fptrunc", I);
+    return reportLimitation("the 64-bit floating-point fptrunc", I);
   const PXOperand *S = getOperand(I.getOperand(0));
   const PXOperand *D = getOperand(&I);
   // OpenCL and the graphics APIs ask for different roundings.

@@ -194,6 +194,11 @@ public:
   const PXOperand *getValueOperand(llvm::Value *V, bool IsSigned);
   // Fails the compile naming the construct and the function it is in.
   void reportUnsupported(const llvm::Twine &Construct, const llvm::Instruction &I) const;
+  // Leaves the kernel without a record for a construct the writer does not
+  // translate yet, a limitation rather than a fault of the compiler:
+  // "<file>:<line>: <Construct> is not supported yet (in kernel k)", the
+  // position taken from I's debug location when it has one.
+  void reportLimitation(const llvm::Twine &Construct, const llvm::Instruction &I);
 
   // Phi copies: the copies of Successor's phis on the edge from
   // Predecessor.
@@ -245,6 +250,9 @@ public:
 
   // Rejects the call: the kernel gets no record, for Reason.
   void rejectCall(llvm::CallInst &CI, const llvm::Twine &Reason);
+  // Rejects a call of a built-in that has no translation yet, as a
+  // limitation naming it as its source does ("sin (float)").
+  void rejectBuiltinCall(llvm::CallInst &CI);
   // Switches on a run-time dimension and moves Case(D) into R for D of 0..2,
   // Case(3) for any other; Case runs inside its case, so it may emit code.
   void appendDimensionSwitch(llvm::Value *Dim, const PXOperand *R,

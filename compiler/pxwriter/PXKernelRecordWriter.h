@@ -64,8 +64,9 @@ public:
   // Kernels of this write that got no record, with their reasons.
   llvm::ArrayRef<PXUnwrittenKernel> getUnwrittenKernels() const;
   // Leaves the kernel being written without a record, for Reason (the
-  // first reason given is kept).
-  void markKernelUnwritable(const llvm::Twine &Reason);
+  // first reason given is kept). A limitation is a construct not supported
+  // yet, reported as an error of its own rather than as the writer's.
+  void markKernelUnwritable(const llvm::Twine &Reason, bool Limitation = false);
   // The facts of this module write.
   const PXKernelWriterInputs &getInputs() const { return state->inputs; }
   // The next record of the output program (PXFunctionWriter::

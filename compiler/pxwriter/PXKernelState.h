@@ -57,9 +57,15 @@ enum PXWorkItemSlot : unsigned {
 struct PXUnwrittenKernel {
   std::string kernel;
   std::string reason;
+  // A construct not supported yet (the reason names it and where it is).
+  bool limitation = false;
 
-  // The build-log line: "Kernel k was not written: <reason>."
-  std::string logLine() const { return "Kernel " + kernel + " was not written: " + reason + "."; }
+  // The build-log line: "Kernel k was not written: <reason>.", or for a
+  // limitation "error: <reason>".
+  std::string logLine() const {
+    return limitation ? "error: " + reason
+                      : "Kernel " + kernel + " was not written: " + reason + ".";
+  }
 };
 
 // What the writer pass hands the kernel writer.
@@ -103,8 +109,10 @@ struct PXKernelState {
   uint32_t scratchDwords = 0;
   bool usesLocalMemory = false;
   bool usesSubgroups = false;
-  // The first reason the kernel cannot be written.
+  // The first reason the kernel cannot be written, and whether it is a
+  // limitation (PXUnwrittenKernel).
   std::string unwritableReason;
+  bool unwritableIsLimitation = false;
   // Argument descriptors (heap block handed to the record) and the operands
   // of used arguments in argument order.
   KernelArgInfo *args = nullptr;

@@ -202,11 +202,13 @@ ArrayRef<PXUnwrittenKernel> PXKernelRecordWriter::getUnwrittenKernels() const {
   return state->unwritten;
 }
 
-void PXKernelRecordWriter::markKernelUnwritable(const Twine &Reason) {
+void PXKernelRecordWriter::markKernelUnwritable(const Twine &Reason, bool Limitation) {
   PXKernelState &S = kernelState();
   getMemoryState().kernelWritable = false;
-  if (S.unwritableReason.empty())
+  if (S.unwritableReason.empty()) {
     S.unwritableReason = Reason.str();
+    S.unwritableIsLimitation = Limitation;
+  }
 }
 
 void PXKernelRecordWriter::markFunctionStart(PXInstList &List, Function &F) {
@@ -247,6 +249,7 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   S.scratchDwords = 0;
   S.usesLocalMemory = S.usesSubgroups = false;
   S.unwritableReason.clear();
+  S.unwritableIsLimitation = false;
   releaseArgumentDescriptors(S);
   S.usedArgs.clear();
   S.localArgs.clear();
@@ -351,7 +354,7 @@ bool PXKernelRecordWriter::writeKernel(Function &F) {
       Reason = "it has more than 255 read-only private arrays";
     if (Reason.empty())
       Reason = "a construct of it cannot be written";
-    S.unwritten.push_back({sourceNameOf(F).str(), Reason});
+    S.unwritten.push_back({sourceNameOf(F).str(), Reason, S.unwritableIsLimitation});
     if (Program->kernels && Program->kernelCount < Program->kernelCapacity)
       ++Program->kernelCount;
     releaseArgumentDescriptors(S);

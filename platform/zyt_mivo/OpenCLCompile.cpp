@@ -86,6 +86,18 @@ bool holdsImage(const ComputeKernel &Kernel, uint32_t Number) {
   return false;
 }
 
+// Whether register Number of bank 2 holds a constant sampler of Kernel: its
+// sampler table binds the register's slot to a value of the source's own
+// (source bit 31), which the runtime loads from the table; no argument
+// holds it.
+bool holdsConstantSampler(const ComputeKernel &Kernel, uint32_t Number) {
+  for (uint32_t I = 0; Kernel.samplerSources && Kernel.samplerSlots && I != Kernel.samplerCount;
+       ++I)
+    if ((Kernel.samplerSources[I] & 0x80000000u) && Kernel.samplerSlots[I] / 4 == Number)
+      return true;
+  return false;
+}
+
 // Lists what one source operand reads.
 void listRead(const PolyvexOperand &Op, const ComputeKernel &Kernel, SectionBuilder &First) {
   if (Op.regKind == KindPerWord) {
@@ -104,6 +116,8 @@ void listRead(const PolyvexOperand &Op, const ComputeKernel &Kernel, SectionBuil
     List = KLD_LIST_BUILTIN;
     break;
   case 2:
+    if (holdsConstantSampler(Kernel, Op.regNumber))
+      return;
     List = holdsImage(Kernel, Op.regNumber) ? KLD_LIST_ARGUMENT_BUFFER : KLD_LIST_ARGUMENT;
     break;
   case 18:

@@ -7,10 +7,10 @@ agree up to differences of presentation:
     into tokens, so whitespace, blank lines and line breaks do not count but
     token boundaries do (glslpp's printed text glues numbers to identifiers,
     which would hide a wrong paste such as "vec" "4" for "vec4").
-  - `#line` lines are ignored (glslangValidator prints them, glslpp not).
+  - `#line` lines are ignored: where the lines stand is the concern of
+    the lit tests under tests/lit/glslpp.
   - `#version`, `#extension` and `#pragma` lines come from the printed text
-    and are compared as three ordered lists, not by where they stand:
-    glslpp prints the pragmas right after the version line.
+    and are compared as three ordered lists, not by where they stand.
   - glslpp's printed code must also be its own token list in its dump
     typography (one blank between two identifiers only), so the printer
     loses and reorders nothing.

@@ -26,9 +26,13 @@
 //
 // glslpp -E|-tokens|-keywords [-es] file...   (each file one source unit, "-"
 //   standard input)
-//   Prints the preprocessed source (like glslangValidator -E), then with
-//   -tokens the joined token list (code, unit, string:line:column, text),
-//   then the info log.
+//   Prints the preprocessed source line for line with the file (like
+//   glslangValidator -E: removed lines stay as blank lines, a long run of
+//   them becomes a #line), then with -tokens the joined token list (code,
+//   unit, string:line:column, text), then the info log.
+//
+// In both modes -DNAME, -DNAME=VALUE and -UNAME define and remove macros
+// ahead of every file's source, as glslangValidator spells them.
 //
 //===----------------------------------------------------------------------===//
 
@@ -85,7 +89,7 @@ static bool readFile(const char *Path, std::string &Out) {
 static void printHelp() {
   std::printf(
       "usage: glslpp [options] file...        compile each file (glslangValidator's checks)\n"
-      "       glslpp -E|-tokens|-keywords [-es] file...\n"
+      "       glslpp -E|-tokens|-keywords [-es] [-D...] [-U...] file...\n"
       "                                       print the preprocessed source\n"
       "\n"
       "The stage comes from the extension (.vert .tesc .tese .geom .frag .comp, also\n"
@@ -93,6 +97,8 @@ static void printHelp() {
       "\n"
       "Options:\n"
       "  -h, --help                 print this help\n"
+      "  -DNAME, -DNAME=VALUE       define a macro (to 1, or to VALUE) before each file\n"
+      "  -UNAME                     remove a macro before each file\n"
       "  -S, --stage <stage>        the stage of every file: vert tesc tese geom frag comp\n"
       "  -es                        GLSL ES when the source names no version\n"
       "  -d                         desktop GLSL (the default)\n"
@@ -106,12 +112,35 @@ static void printHelp() {
       "  --disable-extension <name> switch an extension off, as a driver does\n"
       "  --desktop-range <lo> <hi>  the desktop versions accepted\n"
       "  --time-builtins            time the built-in declarations of each stage\n"
-      "  -E                         print the preprocessed source\n"
+      "  -E                         print the preprocessed source, line for line with the\n"
+      "                             file (#line where many lines were removed)\n"
       "  -tokens, -keywords         with -E: the token list; the keyword checks\n"
       "\n"
       "Exit status (as glslangValidator's): 0 every compile succeeded, 1 a usage error\n"
       "or an unreadable file, 2 a compile failed, 3 a joined compile (-l) failed its\n"
       "whole-program checks. -E: 0 success, 1 a preprocessing error, 2 usage or file.\n");
+}
+
+// -DNAME, -DNAME=VALUE or -UNAME into Macros: 1 when Arg is none of them,
+// 0 when taken, -1 after a message for a -D or -U without a name.
+static int takeMacroOption(char *Arg, std::vector<GLSLCommandLineMacro> &Macros) {
+  if (Arg[0] != '-' || (Arg[1] != 'D' && Arg[1] != 'U'))
+    return 1;
+  const bool Undefine = Arg[1] == 'U';
+  char *Name = Arg + 2;
+  char *Value = nullptr;
+  if (!Undefine)
+    if (char *Equals = std::strchr(Name, '=')) {
+      *Equals = '\0';
+      Value = Equals + 1;
+    }
+  if (!*Name) {
+    std::fprintf(stderr, "glslpp: %s needs a macro name (%s)\n", Undefine ? "-U" : "-D",
+                 Undefine ? "-UNAME" : "-DNAME or -DNAME=VALUE");
+    return -1;
+  }
+  Macros.push_back({Name, Value, Undefine});
+  return 0;
 }
 
 // The shader kind of a stage name, or -1.
@@ -397,9 +426,13 @@ static int compileMode(int Argc, char **Argv) {
   int32_t *Limits = Config.Limits;
   int ForcedKind = -1;
   std::vector<ShaderFile> Files;
+  std::vector<GLSLCommandLineMacro> Macros;
   for (int I = 1; I < Argc; ++I) {
     std::string A = Argv[I];
-    if (A == "-es") {
+    if (const int Taken = takeMacroOption(Argv[I], Macros); Taken <= 0) {
+      if (Taken < 0)
+        return 1;
+    } else if (A == "-es") {
       Es = true;
     } else if (A == "-d") {
       // Desktop GLSL, the default; accepted as glslangValidator's option.
@@ -495,6 +528,8 @@ static int compileMode(int Argc, char **Argv) {
   std::memcpy(Data.disabledExtensions, Disabled, sizeof(Disabled));
   std::memcpy(Data.desktopVersionRange, Range, sizeof(Range));
   SetDriverDefaultPrecisions(Data);
+  Data.state->commandLineMacros = Macros.data();
+  Data.state->commandLineMacroCount = uint32_t(Macros.size());
   if (DumpTree) {
     Data.state->parseTreeDump = [](void *, const char *Text) { std::printf("%s", Text); };
     Data.state->parseTreeDumpUser = nullptr;
@@ -529,9 +564,13 @@ int main(int Argc, char **Argv) {
 
   bool Es = false, Tokens = false, Keywords = false;
   std::vector<std::string> Sources;
+  std::vector<GLSLCommandLineMacro> Macros;
   for (int I = 1; I < Argc; ++I) {
     std::string A = Argv[I];
-    if (A == "-es")
+    if (const int Taken = takeMacroOption(Argv[I], Macros); Taken <= 0) {
+      if (Taken < 0)
+        return 2;
+    } else if (A == "-es")
       Es = true;
     else if (A == "-tokens")
       Tokens = true;
@@ -559,6 +598,9 @@ int main(int Argc, char **Argv) {
   }
   Data.dumpCallback = printDump;
   Data.dumpUserData = stdout;
+  Data.state->dumpKeepsLines = 1;
+  Data.state->commandLineMacros = Macros.data();
+  Data.state->commandLineMacroCount = uint32_t(Macros.size());
   GLSLInfoLog *Log = static_cast<GLSLInfoLog *>(std::calloc(1, sizeof(GLSLInfoLog)));
   InfoLogInit(Log);
   Data.state->infoLog = Log;

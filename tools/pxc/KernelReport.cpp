@@ -78,8 +78,11 @@ std::string logWithFileName(StringRef Log, StringRef File) {
   std::string Result;
   while (!Log.empty()) {
     auto [Line, Rest] = Log.split('\n');
-    if (Line.startswith(MainSourceName))
-      Result += (File + ":" + Line.drop_front(std::strlen(MainSourceName))).str();
+    // The writer's limitations put the position after "error: ".
+    StringRef Lead = Line.startswith("error: ") ? Line.take_front(7) : StringRef();
+    StringRef Text = Line.drop_front(Lead.size());
+    if (Text.startswith(MainSourceName))
+      Result += (Lead + File + ":" + Text.drop_front(std::strlen(MainSourceName))).str();
     else
       Result += Line.str();
     Result += '\n';

@@ -328,6 +328,24 @@ int finishBuild(const Options &O, ComputeProgram &Program) {
   return Status;
 }
 
+// One build or compile of Text by the library into Program; its status.
+int runLibrary(const Options &O, StringRef Text, const std::string &BuildOptions,
+               ComputeProgram &Program) {
+  OCLBuildRequest Request = {};
+  Request.source = Text.data();
+  Request.sourceSize = uint32_t(Text.size());
+  Request.options = BuildOptions.c_str();
+  Request.flags0 = O.DebugInfo ? OCL_FLAGS0_DEBUG : 0;
+  Request.flags1 = O.Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
+  Request.flags2 = O.FP64 ? OCL_FLAGS2_FP64 : 0;
+  Request.program = &Program;
+  Request.specConstantCount = uint32_t(O.SpecConstants.size());
+  Request.specConstants = O.SpecConstants.data();
+  // The runtime asks for the compile log of every kernel.
+  Request.deviceFlags = O.CompileOnly ? 0 : 0x80;
+  return O.CompileOnly ? OCLCompileProgram(&Request) : OCLBuildProgram(&Request);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -364,19 +382,21 @@ int main(int argc, char **argv) {
   const std::string BuildOptions = libraryOptions(O);
 
   ComputeProgram Program = {};
-  OCLBuildRequest Request = {};
-  Request.source = Text.data();
-  Request.sourceSize = uint32_t(Text.size());
-  Request.options = BuildOptions.c_str();
-  Request.flags0 = O.DebugInfo ? OCL_FLAGS0_DEBUG : 0;
-  Request.flags1 = O.Is32Bit ? OCL_FLAGS1_32BIT_DEVICE : 0;
-  Request.flags2 = O.FP64 ? OCL_FLAGS2_FP64 : 0;
-  Request.program = &Program;
-  Request.specConstantCount = uint32_t(O.SpecConstants.size());
-  Request.specConstants = O.SpecConstants.data();
-  // The runtime asks for the compile log of every kernel.
-  Request.deviceFlags = O.CompileOnly ? 0 : 0x80;
-  const int Status = O.CompileOnly ? OCLCompileProgram(&Request) : OCLBuildProgram(&Request);
+  int Status = runLibrary(O, Text, BuildOptions, Program);
+  // A kernel left unwritten is most often a construct not supported yet:
+  // build again with line tables (clang's -gline-tables-only), whose log
+  // names the construct's line. The first build keeps its output as it
+  // would be without them.
+  if (Status == OCL_STATUS_KERNEL_GENERATION_FAILED && *O.Kind == InputKind::OpenCLC &&
+      !O.DebugInfo && !O.CompileOnly) {
+    ComputeProgram WithLines = {};
+    if (runLibrary(O, Text, BuildOptions + " -debug-lines-only", WithLines) == Status &&
+        WithLines.log)
+      std::swap(Program.log, WithLines.log);
+    std::free(WithLines.log);
+    WithLines.log = nullptr;
+    pxc::ocl::releaseOpenCLProgram(WithLines);
+  }
   if (Program.log) {
     errs() << pxc::tool::logWithFileName(Program.log, O.Input == "-" ? "<stdin>" : O.Input);
     // The library's message names no form; say which one it takes.

@@ -387,8 +387,9 @@ int main(int argc, char **argv) {
   for (const std::string &W : Errors.warnings())
     errs() << "warning: " << W << "\n";
   // A kernel the writer refused is a failed compile, as on a road.
+  // (A limitation's line says "error: " itself.)
   for (const std::string &Line : Unwritten)
-    errs() << "error: " << Line << "\n";
+    errs() << (StringRef(Line).startswith("error: ") ? "" : "error: ") << Line << "\n";
   if (verifyModule(*M, &errs())) {
     errs() << "pxopt: the pipeline left a broken module\n";
     return 1;

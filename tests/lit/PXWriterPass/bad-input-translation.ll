@@ -1,11 +1,11 @@
 ; Constructs the writer cannot take fail the compile with an internal error
 ; naming the construct and the function; pxopt prints it and exits
-; non-zero. Intrinsics are refused until their translations exist. An
+; non-zero (limitations such as double arithmetic are limitations.ll's).
+; Intrinsics are refused until their translations exist. An
 ; OpenCL kernel calling a declared function no call translator knows is
 ; left without a record (its reason goes to the build log).
 ; RUN: rm -rf %t && split-file %s %t
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/frem.ll 2>&1 | FileCheck %s --check-prefix=FREM --implicit-check-not=error:
-; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/double.ll 2>&1 | FileCheck %s --check-prefix=DOUBLE --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/index.ll 2>&1 | FileCheck %s --check-prefix=INDEX --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/indirect.ll 2>&1 | FileCheck %s --check-prefix=INDIRECT --implicit-check-not=error:
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/declared.ll 2>&1 | FileCheck %s --check-prefix=DECLARED --implicit-check-not=error:
@@ -13,7 +13,6 @@
 ; RUN: not %pxopt -passes=px-writer -polyvex-listing %t/fence.ll 2>&1 | FileCheck %s --check-prefix=FENCE --implicit-check-not=error:
 
 ; FREM: error: Internal error: the floating-point remainder frem is not supported (in rem).
-; DOUBLE: error: Internal error: the 64-bit floating-point fadd is not supported (in dbl).
 ; INDEX: error: Internal error: an extractelement with a variable index is not supported (in helper of kernel idx).
 ; INDIRECT: error: Internal error: an indirect call is not supported (in ind).
 ; DECLARED: error: Kernel decl was not written: the call of external_helper has no translation
@@ -26,15 +25,6 @@ target triple = "zyt64"
 define spir_kernel void @rem(float %a, float %b) {
   %r = frem float %a, %b
   %s = fadd float %r, %a
-  ret void
-}
-!opencl.ocl.version = !{!0}
-!0 = !{i32 2, i32 0}
-
-;--- double.ll
-target triple = "zyt64"
-define spir_kernel void @dbl(double %a, double %b) {
-  %r = fadd double %a, %b
   ret void
 }
 !opencl.ocl.version = !{!0}

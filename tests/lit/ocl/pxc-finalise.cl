@@ -24,7 +24,7 @@
 // CHECK-DAG: kind 1 index 2 sub 0 flag 0
 // CHECK: compile log:
 
-// UNWRITTEN: Kernel trig was not written: {{.*}}tan
+// UNWRITTEN: error: {{.*}}pxc-finalise.cl:32: tan (float) is not supported yet (in kernel trig)
 
 kernel void scale(global int *data, int factor, int i) { data[i] *= factor; }
 kernel void empty() {}

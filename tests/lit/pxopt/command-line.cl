@@ -25,6 +25,6 @@
 // HELP: --zyt-unroll-threshold=<uint>{{.*}} - Compile option
 
 // LISTING: record 0 empty
-// REFUSED: error: Kernel trig was not written: {{.*}}tan
+// REFUSED: error: tan (float) is not supported yet (in kernel trig)
 
 kernel void trig(global float *p) { p[0] = tan(p[1]); }

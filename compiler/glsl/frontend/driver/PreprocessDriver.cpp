@@ -104,6 +104,146 @@ void dumpUnit(GLSLCompilerData *Data, PreprocessedUnit *Unit, const ScannerToken
   }
 }
 
+// Prints the preprocessed source of one unit line for line with the
+// source, as a preprocessor that feeds a person or a diff does: every kept
+// token on its source line with the line's indentation and single blanks
+// where the source had blanks; directive lines and removed text leave blank
+// lines, or a "#line" when more than MaxBlankLinesInDump lines in a row
+// were removed or a #line directive renumbered the source. A macro use
+// over several lines leaves its body's tokens at the use's first line and
+// its arguments' at theirs: a token whose line lies behind the line being
+// printed goes on that line, so the text never goes back.
+constexpr uint32_t MaxBlankLinesInDump = 8;
+
+class LineKeepingDump {
+public:
+  // OwnLine: the unit's version numbers a #line directive's own line (so
+  // the next line is one more), as versions before 330 do.
+  LineKeepingDump(GLSLCompilerData *Data, PreprocessedUnit *Unit, bool OwnLine)
+      : Print(Data->dumpCallback), User(Data->dumpUserData), Unit(Unit), OwnLine(OwnLine) {}
+
+  void run(const ScannerToken *Tokens, uint32_t Count) {
+    for (uint32_t I = 0; I < Count; ++I) {
+      const ScannerToken &T = Tokens[I];
+      switch (T.code) {
+      case TK_VersionMarker:
+        if (Unit->versionLine)
+          directiveLine(T, Unit->versionLine);
+        continue;
+      case TK_ExtensionMarker:
+        if (ExtensionLine < Unit->extensionLineCount)
+          directiveLine(T, Unit->extensionLines[ExtensionLine++]);
+        ++I; // the snapshot token
+        continue;
+      case TK_Blank:
+        BlankPending = !LineStart;
+        continue;
+      case TK_LineBreak:
+      case TK_EndOfTokens:
+        continue;
+      case TK_Invalid: // an invalid character prints nothing
+        continue;
+      default:
+        break;
+      }
+      pragmasBefore(T.sourceString, T.line);
+      const int64_t Offset = int64_t(T.line) - int64_t(T.nodeLine);
+      if (T.sourceString != String || T.line >= Line || Offset != LineOffset)
+        moveTo(T.sourceString, T.line);
+      LineOffset = Offset;
+      if (LineStart)
+        indentAs(T);
+      else if (BlankPending ||
+               (T.code == TK_Identifier && Previous && Previous->code == TK_Identifier))
+        Print(User, " ");
+      Print(User, "%s", T.text ? T.text : "");
+      LineStart = false;
+      BlankPending = false;
+      Previous = &T;
+    }
+    pragmasBefore(~0u, ~0u);
+    if (!LineStart)
+      Print(User, "\n");
+  }
+
+private:
+  GLSLDumpCallback Print;
+  void *User;
+  PreprocessedUnit *Unit;
+  bool OwnLine;
+  uint32_t String = 0, Line = 1; // where the next character goes
+  int64_t LineOffset = 0;        // the #line shift of the last token printed
+  uint32_t ExtensionLine = 0, PragmaLine = 0;
+  bool LineStart = true, BlankPending = false;
+  const ScannerToken *Previous = nullptr;
+
+  void endLine() {
+    if (!LineStart) {
+      Print(User, "\n");
+      ++Line;
+    }
+    LineStart = true;
+    BlankPending = false;
+    Previous = nullptr;
+  }
+
+  void moveTo(uint32_t ToString, uint32_t ToLine) {
+    if (ToString == String && ToLine == Line)
+      return;
+    endLine();
+    if (ToString == String && ToLine >= Line && ToLine - Line <= MaxBlankLinesInDump) {
+      for (; Line < ToLine; ++Line)
+        Print(User, "\n");
+      return;
+    }
+    const uint32_t Number = OwnLine ? ToLine - 1 : ToLine;
+    if (ToString == String)
+      Print(User, "#line %u\n", Number);
+    else
+      Print(User, "#line %u %u\n", Number, ToString);
+    String = ToString;
+    Line = ToLine;
+  }
+
+  void directiveLine(const ScannerToken &At, const char *Text) {
+    pragmasBefore(At.sourceString, At.line);
+    moveTo(At.sourceString, At.line);
+    endLine();
+    Print(User, "%s\n", Text);
+    ++Line;
+  }
+
+  // The pragma lines that stand before line ToLine.
+  void pragmasBefore(uint32_t ToString, uint32_t ToLine) {
+    while (PragmaLine < Unit->pragmaLineCount && Unit->pragmaLineNumbers &&
+           (ToString != String || Unit->pragmaLineNumbers[PragmaLine] < ToLine)) {
+      const uint32_t At = Unit->pragmaLineNumbers[PragmaLine];
+      const char *Text = Unit->pragmaLines[PragmaLine++];
+      moveTo(String, At);
+      endLine();
+      Print(User, "%s\n", Text);
+      ++Line;
+    }
+  }
+
+  // The blanks before T on its source line, when only blanks precede it.
+  void indentAs(const ScannerToken &T) {
+    if (!T.lineStart)
+      return;
+    for (uint32_t C = 0; C < T.column; ++C)
+      if (T.lineStart[C] != ' ' && T.lineStart[C] != '\t')
+        return;
+    Print(User, "%.*s", int(T.column), T.lineStart);
+  }
+};
+
+void dumpUnitLines(GLSLCompilerState *State, uint32_t Api, PreprocessedUnit *Unit,
+                   const ScannerToken *Tokens, uint32_t Count) {
+  const bool OwnLine = isFeatureAvailable(Api, Unit->version, StateDeprecationVersion(State),
+                                          GLSLFeature::LineNumbersOwnLine);
+  LineKeepingDump(State->owner, Unit, OwnLine).run(Tokens, Count);
+}
+
 struct UnitResult {
   ScannerToken *Tokens;
   uint32_t Count;
@@ -154,6 +294,8 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     if (Ok && Api == GLA_ES)
       Ok = DefineMacroFromStrings(State, "GL_ES", "1", Table) &&
            DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);
+    if (Ok)
+      Ok = ApplyCommandLineMacros(State, Table, Api, Unit->version, &Stream->arena);
   }
 
   uint32_t Open = 0;
@@ -209,8 +351,12 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   State->enabledExtensions = Unit->extensions.enabled;
   State->warnExtensions = Unit->extensions.warn;
 
-  if (Dump && Tokens && !Unit->dumpBroken && Log && !Log->errors && !Log->internalErrors)
-    dumpUnit(Data, Unit, Tokens, Kept);
+  if (Dump && Tokens && !Unit->dumpBroken && Log && !Log->errors && !Log->internalErrors) {
+    if (State->dumpKeepsLines)
+      dumpUnitLines(State, Api, Unit, Tokens, Kept);
+    else
+      dumpUnit(Data, Unit, Tokens, Kept);
+  }
   FreePreprocessedUnitDumpLines(Unit);
 
   // Drop layout tokens and invalid characters (which are errors now).

@@ -613,7 +613,7 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
     }
   } while (false);
   if (Dump)
-    AppendDumpLine(Unit, &Unit->pragmaLines, &Unit->pragmaLineCount, Line);
+    AppendPragmaDumpLine(Unit, Line, Word->line);
   return true;
 }
 

@@ -31,6 +31,8 @@ void FreePreprocessedUnitDumpLines(PreprocessedUnit *Unit) {
     return;
   freeLines(Unit->extensionLines, Unit->extensionLineCount);
   freeLines(Unit->pragmaLines, Unit->pragmaLineCount);
+  std::free(Unit->pragmaLineNumbers);
+  Unit->pragmaLineNumbers = nullptr;
   std::free(Unit->versionLine);
   Unit->extensionLines = nullptr;
   Unit->extensionLineCount = 0;
@@ -61,6 +63,19 @@ void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, cons
   }
   *Lines = Grown;
   (*Lines)[(*Count)++] = Copy;
+}
+
+void AppendPragmaDumpLine(PreprocessedUnit *Unit, const char *Text, uint32_t Line) {
+  // The numbers grow first, so that they cover every line stored.
+  auto *Numbers = static_cast<uint32_t *>(
+      std::realloc(Unit->pragmaLineNumbers, sizeof(uint32_t) * (Unit->pragmaLineCount + 1)));
+  if (!Numbers) {
+    Unit->dumpBroken = 1;
+    return;
+  }
+  Unit->pragmaLineNumbers = Numbers;
+  Numbers[Unit->pragmaLineCount] = Line;
+  AppendDumpLine(Unit, &Unit->pragmaLines, &Unit->pragmaLineCount, Text);
 }
 
 //===----------------------------------------------------------------------===//

@@ -33,6 +33,7 @@ struct PreprocessedUnit {
   char *versionLine;
   uint32_t extensionLineCount;
   char **pragmaLines;
+  uint32_t *pragmaLineNumbers; // the source line of each pragma line
   uint32_t pragmaLineCount;
   uint8_t dumpBroken; // a dump line could not be stored
 };
@@ -44,6 +45,8 @@ void FreePreprocessedUnitDumpLines(PreprocessedUnit *Unit);
 // Appends a malloc'ed copy of Text to a line list; marks the unit's dump
 // broken when out of memory.
 void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, const char *Text);
+// Appends a pragma's dump line and the source line it stands on.
+void AppendPragmaDumpLine(PreprocessedUnit *Unit, const char *Text, uint32_t Line);
 
 // Limits that keep hostile sources from exhausting memory or stack.
 constexpr uint32_t MaxConditionalDepth = 255;
@@ -76,6 +79,13 @@ bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const ch
 // (Re)defines the extension macros and __VERSION__ for the API and version.
 bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Api,
                             uint32_t Version);
+
+// Defines and removes the state's command-line macros in Table, in their
+// order, as "#define name value" and "#undef name" lines ahead of the
+// unit's source would (the checks and messages of those directives, at
+// line 1). False after reporting a refused one.
+bool ApplyCommandLineMacros(GLSLCompilerState *State, SymbolTable *Table, uint32_t Api,
+                            uint32_t Version, ArenaBlock **Arena);
 
 // Whether a macro of that name is defined in the table's current scope.
 bool IsMacroDefined(SymbolTable *Table, const char *Name);

@@ -18,6 +18,14 @@ struct VupRedirectInfo;
 namespace pxc {
 struct GLSLInfoLog;
 
+// A macro of a tool's command line: Name defined as Value ("1" when Value
+// is null), or removed when Undefine is set.
+struct GLSLCommandLineMacro {
+  const char *name;
+  const char *value;
+  bool undefine;
+};
+
 // Records of the request tables that the compile entry copies into the
 // state for the IR generation's context set-up (names are the state's own
 // copies).
@@ -135,6 +143,14 @@ struct GLSLCompilerState {
   // DumpParseTree, to this callback (a debugging aid of the tools).
   void (*parseTreeDump)(void *User, const char *Text);
   void *parseTreeDumpUser;
+  // Aids of the preprocessing tool: macros defined or removed before each
+  // unit's first line, as a command line's -D and -U give them, and a dump
+  // of the preprocessed source that keeps the source's lines (blank lines
+  // for removed ones, #line where many were removed) instead of the
+  // compact form.
+  const pxc::GLSLCommandLineMacro *commandLineMacros;
+  uint32_t commandLineMacroCount;
+  uint8_t dumpKeepsLines;
   // When set, MarkVariableUses adds the nodes it visits here, so that a
   // test can see each subtree walked once (null outside tests).
   uint64_t *useMarkingVisits;
