@@ -355,10 +355,14 @@ Value *translateTextureCall(AST_Translator &T, uint32_t Precision, const Functio
       for (uint32_t I = 0; I < Callee.parameterCount && I < Operands.size(); ++I) {
         const char *ParameterName = SymTabGetSymbolName(T.symbolTable, Callee.parameterIds[I]);
         uint32_t Flag = ParameterName ? textureOperandFlag(ParameterName) : 0;
-        if ((Flag == texop::Offset || Flag == texop::Offsets) && !isConstantOperand(Operands[I]))
+        if ((Flag == texop::Offset || Flag == texop::Offsets) && !isConstantOperand(Operands[I])) {
+          // The shader's own error: said where it is, and the compile
+          // fails without an internal error of its own.
           InfoLogAddErrorAt(T.state ? T.state->infoLog : nullptr, Node->token,
                             "'%s' : the offset argument must be a constant expression\n",
                             Name.c_str());
+          T.hasError = 1;
+        }
       }
     }
     SmallVector<Value *, 8> Ordered;
