@@ -248,5 +248,176 @@ TEST_F(BuiltinCallShaders, RealisticShadersTranslateAndVerify) {
   }
 }
 
+// The general families the first pipeline binds (common, geometric,
+// integer, atomic and sub-group built-ins) take the names and signatures
+// their handlers expect: none is left behind, at either precision.
+const char *const BoundFamilies = R"(#version 310 es
+#extension GL_KHR_shader_subgroup_basic : require
+#extension GL_KHR_shader_subgroup_vote : require
+#extension GL_KHR_shader_subgroup_ballot : require
+#extension GL_KHR_shader_subgroup_shuffle : require
+#extension GL_KHR_shader_subgroup_shuffle_relative : require
+#extension GL_KHR_shader_subgroup_quad : require
+precision PRECISION float;
+precision PRECISION int;
+layout(local_size_x = 64) in;
+layout(std430) buffer Data { float f[8]; uint u[8]; int i[8]; vec3 v[4]; };
+shared uint counter;
+void main() {
+  float a = f[0], b = f[1], t = f[2];
+  f[3] = mix(a, b, t) + step(a, b) + sign(a) + degrees(a) + radians(b) + smoothstep(a, b, t);
+  vec3 c = cross(v[0], v[1]);
+  f[4] = distance(v[0], v[1]) + length(v[2]) + dot(c, v[3]);
+  uint borrow;
+  u[0] = usubBorrow(u[1], u[2], borrow) + borrow;
+  u[3] = atomicAdd(counter, 1u) + atomicMin(u[4], 2u) + atomicMax(u[5], 3u) + atomicAnd(u[6], 4u)
+       + atomicOr(u[7], 5u) + atomicXor(u[0], 6u) + atomicExchange(u[1], 7u)
+       + atomicCompSwap(u[2], 8u, 9u);
+  i[0] = atomicMin(i[1], 2) + atomicMax(i[2], 3);
+  bool e = subgroupElect();
+  uvec4 ballot = subgroupBallot(e);
+  u[4] = subgroupBallotBitCount(ballot) + subgroupBallotFindLSB(ballot)
+       + subgroupBallotFindMSB(ballot) + subgroupBallotInclusiveBitCount(ballot)
+       + subgroupBallotExclusiveBitCount(ballot) + uint(subgroupInverseBallot(ballot))
+       + uint(subgroupBallotBitExtract(ballot, 3u));
+  f[5] = subgroupShuffle(a, 1u) + subgroupShuffleXor(a, 1u) + subgroupShuffleUp(a, 1u)
+       + subgroupShuffleDown(a, 1u);
+  f[6] = subgroupQuadBroadcast(a, 1u) + subgroupQuadSwapHorizontal(a)
+       + subgroupQuadSwapVertical(a) + subgroupQuadSwapDiagonal(a);
+}
+)";
+
+// Whether a call or declaration in the module Text names a function
+// containing Name.
+bool callsFunctionNamed(const std::string &Text, const std::string &Name) {
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find('\n', Start);
+    std::string Line = Text.substr(Start, End == std::string::npos ? End : End - Start);
+    Start = End == std::string::npos ? Text.size() : End + 1;
+    if ((Line.rfind("declare ", 0) == 0 || Line.find(" call ") != std::string::npos) &&
+        Line.find(Name) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(BuiltinCallShaders, BoundFamiliesAreLoweredByTheFirstPipeline) {
+  for (const char *Precision : {"highp", "mediump"}) {
+    SCOPED_TRACE(Precision);
+    std::string Source = BoundFamilies;
+    Source.replace(Source.find("PRECISION"), 9, Precision);
+    Source.replace(Source.find("PRECISION"), 9, Precision);
+    RoadOutcome Out = compile(Source, 2, true);
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    ASSERT_TRUE(Out.Text.count(GLSLObservePoint::AfterFirstPipeline));
+    const std::string &Translated = Out.Text[GLSLObservePoint::AfterTranslation];
+    const std::string &Lowered = Out.Text[GLSLObservePoint::AfterFirstPipeline];
+    for (const char *Name : {"mix", "smoothstep", "cross", "distance", "usubBorrow", "atomicAdd",
+                             "atomicCompSwap", "VEM::subgroup_elect", "VEM::subgroup_ballot",
+                             "VEM::subgroup_shuffle_down", "VEM::subgroup_quadswap_diagonal"}) {
+      EXPECT_TRUE(callsFunctionNamed(Translated, Name)) << Name;
+      EXPECT_FALSE(callsFunctionNamed(Lowered, Name)) << Name;
+    }
+  }
+}
+
+// The float constants of an aggregate constant, in order.
+void collectFloats(const Constant *C, std::vector<float> &Out) {
+  if (const auto *F = dyn_cast<ConstantFP>(C)) {
+    Out.push_back(F->getValueAPF().convertToFloat());
+    return;
+  }
+  if (const auto *D = dyn_cast<ConstantDataSequential>(C)) {
+    for (unsigned I = 0; I < D->getNumElements(); ++I)
+      Out.push_back(D->getElementAsFloat(I));
+    return;
+  }
+  for (unsigned I = 0; I < C->getNumOperands(); ++I)
+    if (const auto *Op = dyn_cast<Constant>(C->getOperand(I)))
+      collectFloats(Op, Out);
+}
+
+// yuv_2_rgb and rgb_2_yuv multiply vec4(c, 1.0) by the mat4x3 of their
+// standard's coefficients: columns, then the offset.
+TEST_F(BuiltinCallShaders, ColourConversionsCarryTheirCoefficients) {
+  std::vector<std::vector<float>> Matrices;
+  std::vector<bool> HomogeneousOperands;
+  RoadOutcome Out = compile(
+      "#version 300 es\n#extension GL_EXT_YUV_target : require\nprecision highp float;\n"
+      "uniform vec3 c;\nlayout(location = 0) out vec4 o;\n"
+      "void main() { o = vec4(yuv_2_rgb(c, itu_709) + rgb_2_yuv(c, itu_601_full_range)\n"
+      "                     + yuv_2_rgb(c, itu_601), 1.0); }\n",
+      1, true, [&](GLSLObservePoint Point, Module &M, ShaderModuleFlags &) {
+        if (Point != GLSLObservePoint::AfterTranslation)
+          return;
+        for (Instruction &I : instructions(*M.getFunction("glsl_main"))) {
+          auto *Call = dyn_cast<CallInst>(&I);
+          Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+          if (!Callee || !Callee->getName().startswith("_Z4fmul4m4x3") || Call->arg_size() != 2)
+            continue;
+          std::vector<float> Floats;
+          if (auto *Matrix = dyn_cast<Constant>(Call->getArgOperand(0)))
+            collectFloats(Matrix, Floats);
+          Matrices.push_back(Floats);
+          auto *Shuffle = dyn_cast<ShuffleVectorInst>(Call->getArgOperand(1));
+          HomogeneousOperands.push_back(Shuffle &&
+                                        Shuffle->getShuffleMask() == ArrayRef<int>({0, 1, 2, 3}) &&
+                                        isa<Constant>(Shuffle->getOperand(1)));
+        }
+      });
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  ASSERT_EQ(Matrices.size(), 3u);
+  const uint32_t Codes[] = {3, 8, 1};
+  for (unsigned K = 0; K < 3; ++K) {
+    SCOPED_TRACE(Codes[K]);
+    YuvCoefficients C;
+    GetYuvToRgbCoefficients(&C, Codes[K]);
+    std::vector<float> Expected;
+    for (const float *Column : {C.column0, C.column1, C.column2, C.offset})
+      Expected.insert(Expected.end(), Column, Column + 3);
+    EXPECT_EQ(Matrices[K], Expected);
+    EXPECT_TRUE(HomogeneousOperands[K]);
+  }
+}
+
+// An offset the language wants constant but that is not is the shader's
+// error: the log says so at the call and the compile fails. Where the
+// language (or GL_EXT_gpu_shader5) allows it, a gather takes it.
+TEST_F(BuiltinCallShaders, NonConstantOffsetWhereNoneIsAllowed) {
+  const char *Head = "precision highp float;\nuniform highp sampler2D s;\nuniform highp int k;\n"
+                     "uniform highp vec2 uv;\nlayout(location = 0) out vec4 c;\n";
+  struct Case {
+    const char *version;
+    const char *call;
+    bool refused;
+  };
+  const Case Cases[] = {
+      {"#version 310 es\n", "textureOffset(s, uv, ivec2(k, 0))", true},
+      {"#version 320 es\n", "textureLodOffset(s, uv, 0.0, ivec2(k, 0))", true},
+      {"#version 310 es\n", "textureGatherOffset(s, uv, ivec2(k, 1))", true},
+      {"#version 320 es\n", "textureGatherOffset(s, uv, ivec2(k, 1))", false},
+      {"#version 310 es\n#extension GL_EXT_gpu_shader5 : require\n",
+       "textureGatherOffset(s, uv, ivec2(k, 1))", false},
+      {"#version 310 es\n", "textureOffset(s, uv, ivec2(1, 0))", false},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(std::string(C.version) + C.call);
+    RoadOutcome Out =
+        compile(std::string(C.version) + Head + "void main() { c = " + C.call + "; }\n", 1, true);
+    EXPECT_EQ(Out.Ok, !C.refused) << Out.Log;
+    EXPECT_EQ(Out.Log.find("the offset argument must be a constant expression") !=
+                  std::string::npos,
+              C.refused)
+        << Out.Log;
+    if (C.refused) {
+      EXPECT_EQ(Out.Errors, 1u) << Out.Log;
+      EXPECT_NE(Out.Log.find("0:7:"), std::string::npos) << Out.Log;
+    }
+  }
+}
+
 } // namespace
 } // namespace pxc
