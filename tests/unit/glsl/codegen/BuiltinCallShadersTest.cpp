@@ -419,5 +419,44 @@ TEST_F(BuiltinCallShaders, NonConstantOffsetWhereNoneIsAllowed) {
   }
 }
 
+// What built-in calls ask of the first pipeline and tell the later passes:
+// every built-in call lowers built-ins (0x40); the math and common ones ask
+// for the interprocedural inliner (0x100); a mediump vec3 normalize in a
+// fragment shader for the special-case precision pass (0x2000). Lookups
+// note texture use (0x400), size queries 0x20000, shadow samplers 0x40000.
+TEST_F(BuiltinCallShaders, CallsAskForTheirPassesAndNoteTheirFacts) {
+  struct Case {
+    const char *expression;
+    uint32_t pipelineSet, pipelineClear, factsSet;
+  };
+  const Case Cases[] = {
+      {"vec4(sin(x))", 0x40, 0x100 | 0x2000, 0},
+      {"vec4(exp(x))", 0x40 | 0x100, 0x2000, 0},
+      {"vec4(normalize(v), 1.0)", 0x40 | 0x100 | 0x2000, 0, 0},
+      {"texture(s, v.xy)", 0x40, 0x100, 0x400},
+      {"vec4(textureSize(s, 0), 0.0, 0.0)", 0x40, 0, 0x400 | 0x20000},
+      {"vec4(texture(shadow, v))", 0x40, 0, 0x400 | 0x40000},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.expression);
+    uint32_t Pipeline = 0, Facts = 0;
+    RoadOutcome Out = compile(
+        std::string("#version 300 es\nprecision mediump float;\nuniform float x;\n"
+                    "uniform vec3 v;\nuniform sampler2D s;\nuniform mediump sampler2DShadow "
+                    "shadow;\nlayout(location = 0) out vec4 o;\nvoid main() { o = ") +
+            C.expression + "; }\n",
+        1, true, [&](GLSLObservePoint Point, Module &, ShaderModuleFlags &Flags) {
+          if (Point == GLSLObservePoint::AfterTranslation) {
+            Pipeline = Flags.pipelineFlags;
+            Facts = Flags.factFlags;
+          }
+        });
+    EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+    EXPECT_EQ(Pipeline & C.pipelineSet, C.pipelineSet);
+    EXPECT_EQ(Pipeline & C.pipelineClear, 0u);
+    EXPECT_EQ(Facts & C.factsSet, C.factsSet);
+  }
+}
+
 } // namespace
 } // namespace pxc
