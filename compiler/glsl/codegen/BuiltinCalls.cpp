@@ -317,11 +317,13 @@ uint32_t yuvCoefficientCode(uint32_t Number, uint32_t Standard) {
   return Number == bifn::RgbToYuv ? Code + 6 : Code;
 }
 
-Value *AST_Translator::translateBuiltinCall(const TypedRecord &Call, const FunctionRecord &Callee,
-                                            ParseTreeNode *Node) {
+namespace {
+
+Value *dispatchBuiltinCall(AST_Translator &T, const TypedRecord &Call, const FunctionRecord &Callee,
+                           ParseTreeNode *Node) {
   uint32_t Number = Callee.builtinNumber;
-  uint32_t Precision = builtinCallPrecision(*this, Call.type);
-  moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
+  uint32_t Precision = builtinCallPrecision(T, Call.type);
+  T.moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
   switch (Number) {
   case bifn::Pow:
   case bifn::Abs:
@@ -337,45 +339,56 @@ Value *AST_Translator::translateBuiltinCall(const TypedRecord &Call, const Funct
   case bifn::UaddCarry:
   case bifn::UmulExtended:
   case bifn::ImulExtended:
-    return translateOperation(*this, Precision, Call, Callee, Node);
+    return translateOperation(T, Precision, Call, Callee, Node);
   case bifn::Mix:
     if (Callee.parameterCount == 3 && Callee.parameterTypes &&
         isBoolType(Callee.parameterTypes[2].typeSpecifier))
-      return translateBooleanMix(*this, Callee, Node);
-    return translateNamedBuiltinCall(Precision, Call, Callee, Node);
+      return translateBooleanMix(T, Callee, Node);
+    return T.translateNamedBuiltinCall(Precision, Call, Callee, Node);
   case bifn::FTransform:
-    return translateFTransform(*this, Precision);
+    return translateFTransform(T, Precision);
   case bifn::Round:
     if (baseTypeOf(Callee.returnType.typeSpecifier) == ty::Double)
-      return translateNamedBuiltinCall(Precision, Call, Callee, Node);
-    return translateRound(*this, Callee, Node);
+      return T.translateNamedBuiltinCall(Precision, Call, Callee, Node);
+    return translateRound(T, Callee, Node);
   case bifn::ArrayLength:
-    return translateArrayLength(*this, Node);
+    return translateArrayLength(T, Node);
   case bifn::Barrier:
-    return translateBarrier(*this);
+    return translateBarrier(T);
   case bifn::GammaComp:
   case bifn::GammaExp:
   case bifn::AnyInvocation:
   case bifn::AllInvocations:
   case bifn::AllInvocationsEqual:
-    return translateCompilerFunction(*this, Callee, Node);
+    return translateCompilerFunction(T, Callee, Node);
   case bifn::RgbToYuv:
   case bifn::YuvToRgb:
-    return translateColourConversion(*this, Precision, Callee, Node);
+    return translateColourConversion(T, Precision, Callee, Node);
   default:
     break;
   }
   if (inRange(Number, bifn::FloatBitsToInt, bifn::UnpackHalf2x16) ||
       inRange(Number, bifn::PackSnorm4x8, bifn::UnpackUnorm4x8))
-    return translateOperation(*this, Precision, Call, Callee, Node);
+    return translateOperation(T, Precision, Call, Callee, Node);
   if (inRange(Number, bifn::MemoryBarrier, bifn::GroupMemoryBarrier) ||
       inRange(Number, bifn::SubgroupBarrier, bifn::SubgroupMemoryBarrierImage))
-    return translateMemoryBarrier(*this, Callee);
+    return translateMemoryBarrier(T, Callee);
   if (inRange(Number, bifn::TextureLookup, bifn::TextureExternalProj) ||
       inRange(Number, bifn::TextureOffset, bifn::TexelFetchMultisample) ||
       inRange(Number, bifn::TextureCompare, bifn::ImageAtomicCompSwap))
-    return translateTextureCall(*this, Precision, Callee, Node);
-  return translateNamedBuiltinCall(Precision, Call, Callee, Node);
+    return translateTextureCall(T, Precision, Callee, Node);
+  return T.translateNamedBuiltinCall(Precision, Call, Callee, Node);
+}
+
+} // namespace
+
+Value *AST_Translator::translateBuiltinCall(const TypedRecord &Call, const FunctionRecord &Callee,
+                                            ParseTreeNode *Node) {
+  Value *Result = dispatchBuiltinCall(*this, Call, Callee, Node);
+  // Every failure is counted once, whichever step failed.
+  if (!Result && !hasError)
+    failWithInternalError();
+  return Result;
 }
 
 } // namespace pxc
