@@ -458,5 +458,16 @@ TEST_F(BuiltinCallShaders, CallsAskForTheirPassesAndNoteTheirFacts) {
   }
 }
 
+// Each barrier() of a compute shader is counted for the compile driver.
+TEST_F(BuiltinCallShaders, ComputeBarriersAreCounted) {
+  RoadOutcome Out = compile("#version 310 es\nlayout(local_size_x = 8) in;\n"
+                            "void wait() { barrier(); }\n"
+                            "void main() { barrier(); wait(); barrier(); }\n",
+                            2, true);
+  ASSERT_TRUE(Out.Ok) << Out.Log;
+  ASSERT_NE(Result, nullptr);
+  EXPECT_EQ(Result->barrierCount, 3u);
+}
+
 } // namespace
 } // namespace pxc
