@@ -7,8 +7,13 @@
 // functions say so; imageStore takes an extra 1. The And of booleans is
 // the logical operation. An atomic takes its target's address. length()
 // of a runtime-sized array asks "VEM::UAlength" about its buffer.
+// Below high precision image and sub-group functions take the "l:" form;
+// a boolean operation is at high precision whatever the default.
 // RUN: %pxc %s --print-ir=translation > %t.ll 2>/dev/null || true
 // RUN: FileCheck %s < %t.ll
+// RUN: sed -e 's/highp/mediump/g' %s > %t.comp
+// RUN: %pxc %t.comp --print-ir=translation > %t.medium.ll 2>/dev/null || true
+// RUN: FileCheck %s --check-prefix=MEDIUM < %t.medium.ll
 #version 310 es
 precision highp float;
 precision highp int;
@@ -72,3 +77,12 @@ void main() {
 // CHECK: attributes #[[BARRIER]] = { noduplicate nounwind }
 // CHECK: attributes #[[BALLOT]] = { convergent nounwind readnone }
 // CHECK: ![[ENABLED]] = !{!"enabled"}
+
+// MEDIUM: call {{.*}} @"_Z11l:imageLoad25samplerImagePairLocal_s2dDv2_i"(
+// MEDIUM: call void @"_Z20l:imageStoreCoherent26samplerImagePairLocal_us2dDv2_iDv4_jj"(
+// MEDIUM: call <2 x i32> @"_Z13l:textureSize26samplerImagePairLocal_us2d"(
+// MEDIUM: call void @barrier(i32 0)
+// MEDIUM: call <2 x i32> @"_Z32VEM::subgroup_reduce_logical_andDv2_j"(
+// MEDIUM: call i32 @"_Z26l:VEM::subgroup_reduce_andj"(
+// MEDIUM: call <4 x i32> @"_Z22l:VEM::subgroup_ballotj"(
+// MEDIUM: call i32 @_Z9atomicAddPU7CLlocaljj(
