@@ -1,4 +1,4 @@
-//===- BuiltinCalls.h - Pieces of the built-in call translation -----------===//
+//===- BuiltinCalls.h - Helpers shared by the built-in call files ---------===//
 //
 // What the files of the built-in call translation share: the texture and
 // image call form, the named call over arguments evaluated already, the
