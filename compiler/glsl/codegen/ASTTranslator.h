@@ -359,6 +359,29 @@ public:
   // uniform (kind 7) (UserCalls.cpp).
   llvm::Value *translateUserCall(const TypedRecord &Call, const FunctionRecord &Callee,
                                  ParseTreeNode *Node);
+  // A call of a built-in function (function kinds 4 and 6), lowered by
+  // its function number (BuiltinCalls.cpp).
+  llvm::Value *translateBuiltinCall(const TypedRecord &Call, const FunctionRecord &Callee,
+                                    ParseTreeNode *Node);
+  // A built-in that becomes a call of the function of its name, at the
+  // call's precision (BuiltinCallByName.cpp).
+  llvm::Value *translateNamedBuiltinCall(uint32_t Precision, const TypedRecord &Call,
+                                         const FunctionRecord &Callee, ParseTreeNode *Node);
+  // Stores the stack copies of out and inout arguments (by argument index)
+  // back into the call's arguments.
+  void writeBackOutArguments(ParseTreeNode *Node,
+                             const std::map<uint32_t, llvm::AllocaInst *> &Copies);
+  // The built-in operation Operation as the one intrinsic it maps to, with
+  // the arguments shaped as it needs; null when it has none
+  // (BuiltinCallOperations.cpp).
+  llvm::Value *emitBuiltinOperation(uint32_t Operation, llvm::ArrayRef<llvm::Value *> Args,
+                                    llvm::ArrayRef<llvm::Type *> Types, bool Signed,
+                                    llvm::Type *Result);
+  // The coordinate of an image or texture access on Image as the access
+  // needs it: (x, y, slice) for a 2D image kept as a slice of a 3D one,
+  // otherwise integers of at least 32 bits (TextureCallCoordinates.cpp).
+  llvm::Value *adjustImageCoordinate(llvm::Value *Image, llvm::Value *Coordinate,
+                                     bool TexelAddressing);
   // The access chain (AccessChain.cpp): every step of accessChain applied,
   // from the variable outwards, as one address or value; null when the
   // base could not be obtained. WantValue is passed on to the stage's

@@ -32,8 +32,8 @@ enum FunctionKind : uint32_t {
   FK_User = 1,
   FK_Constructor = 2,
   FK_AggregateConstructor = 3,
-  FK_Texture = 4,
-  FK_Image = 6,
+  FK_Builtin = 4,
+  FK_BuiltinMethod = 6,
   FK_Subroutine = 7,
 };
 
@@ -160,11 +160,9 @@ Value *AST_Translator::translateCall(ParseTreeNode *Node, bool WantAddress) {
   case FK_Subroutine:
     Result = translateUserCall(*Call, *Callee, Node);
     break;
-  case FK_Texture:
-  case FK_Image:
-    // Built-in function calls are translated elsewhere, not written yet.
-    if (!hasError)
-      failWithInternalError();
+  case FK_Builtin:
+  case FK_BuiltinMethod:
+    Result = translateBuiltinCall(*Call, *Callee, Node);
     break;
   default:
     Result = buildArrayValue(Record, {});

@@ -246,11 +246,11 @@ TEST_F(GLSLModuleDriverTest, MachineFactoryFailure) {
   EXPECT_TRUE(Out.Text.empty());
 }
 
-// A code generator that fails (here on a built-in function call, still to
-// be written) leaves no module to run the pipelines on.
+// A code generator that fails (here on a tessellation level, still to be
+// written) leaves no module to run the pipelines on.
 TEST_F(GLSLModuleDriverTest, CodeGeneratorFailure) {
-  RoadOutcome Out =
-      compile("#version 430\nuniform vec4 u;\nout vec4 c;\nvoid main() { c = sin(u); }\n", 0);
+  RoadOutcome Out = compile(
+      "#version 430\nlayout(vertices = 3) out;\nvoid main() { gl_TessLevelOuter[0] = 1.0; }\n", 4);
   EXPECT_FALSE(Out.Ok);
   EXPECT_EQ(Result, nullptr);
   // The failing operation's, the driver's and the hand-off's.

@@ -1,0 +1,46 @@
+//===- BuiltinCallArguments.h - Arguments of built-in calls ---------------===//
+//
+// The arguments of a built-in call are evaluated in order. An out or inout
+// argument travels through a stack copy that holds its current value; the
+// callee writes the copy and writeBackOutArguments stores it back after the
+// call.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "llvm/ADT/SmallVector.h"
+
+#include <cstdint>
+#include <map>
+
+namespace llvm {
+class AllocaInst;
+class Value;
+} // namespace llvm
+
+namespace pxc {
+
+class AST_Translator;
+struct FunctionRecord;
+struct ParseTreeNode;
+struct QualifiedType;
+
+struct BuiltinCallArguments {
+  llvm::SmallVector<llvm::Value *, 6> values;
+  // The stack copies of out and inout arguments, by argument index.
+  std::map<uint32_t, llvm::AllocaInst *> copies;
+};
+
+// Evaluates the arguments of Node from index First on into Out; false when
+// one fails (hasError set or counted).
+bool evaluateCallArguments(AST_Translator &T, const FunctionRecord &Callee, ParseTreeNode *Node,
+                           uint32_t First, BuiltinCallArguments &Out);
+
+// The precision of a built-in call of CallType: its own, else high for
+// booleans, else the pending precision of the expression.
+uint32_t builtinCallPrecision(const AST_Translator &T, const QualifiedType &CallType);
+
+// The declared qualifier of parameter Index (0 when there is none).
+uint32_t parameterQualifier(const FunctionRecord &Callee, uint32_t Index);
+
+} // namespace pxc
