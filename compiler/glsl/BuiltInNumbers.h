@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pxc {
@@ -17,7 +18,29 @@ enum Function : uint32_t {
 #include "glsl/BuiltInNumbers.def"
 #undef GLSL_BUILTIN_FUNCTION
 };
+
+// Operations the IR generation makes that no GLSL name calls.
+constexpr uint32_t InternalBurstAccess = 167;
+constexpr uint32_t InternalTessAtomicAdd = 168;
 } // namespace bifn
+
+// An inclusive range of built-in function numbers, and tests against one
+// or a table of them.
+struct BuiltinNumberRange {
+  uint32_t first;
+  uint32_t last;
+};
+
+constexpr bool inNumberRange(uint32_t Number, uint32_t First, uint32_t Last) {
+  return Number >= First && Number <= Last;
+}
+
+template <size_t N> bool inNumberRanges(const BuiltinNumberRange (&Ranges)[N], uint32_t Number) {
+  for (const BuiltinNumberRange &R : Ranges)
+    if (inNumberRange(Number, R.first, R.last))
+      return true;
+  return false;
+}
 
 // The number of a function the shader defines itself.
 constexpr uint32_t GLSL_USER_FUNCTION_NUMBER = 235;

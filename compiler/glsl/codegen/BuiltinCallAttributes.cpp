@@ -3,6 +3,8 @@
 #include "glsl/codegen/BuiltinCallAttributes.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 
+#include "glsl/BuiltInNumbers.h"
+
 #include "llvm/IR/Attributes.h"
 
 using namespace llvm;
@@ -11,33 +13,22 @@ namespace pxc {
 
 namespace {
 
-struct NumberRange {
-  uint32_t first;
-  uint32_t last;
-};
-
-template <size_t N> bool inRanges(const NumberRange (&Ranges)[N], uint32_t Number) {
-  for (const NumberRange &R : Ranges)
-    if (Number >= R.first && Number <= R.last)
-      return true;
-  return false;
-}
-
 // Lookups, queries and reads of inputs at another place: they read memory.
-const NumberRange ReadingBuiltins[] = {{48, 57},   {77, 77},   {79, 88},   {109, 113},
-                                       {133, 133}, {156, 158}, {169, 171}, {229, 231}};
+const BuiltinNumberRange ReadingBuiltins[] = {{48, 57},   {77, 77},   {79, 88},   {109, 113},
+                                              {133, 133}, {156, 158}, {169, 171}, {229, 231}};
 // Built-ins that write memory (or emit vertices): no memory attribute.
-const NumberRange WritingBuiltins[] = {{70, 70},   {103, 104}, {115, 115}, {117, 132},
-                                       {134, 141}, {159, 160}, {167, 168}};
+const BuiltinNumberRange WritingBuiltins[] = {{70, 70},   {103, 104}, {115, 115}, {117, 132},
+                                              {134, 141}, {159, 160}, {167, 168}};
 // The sparse lookups touch only what their arguments point to.
-const NumberRange ArgumentMemoryBuiltins[] = {{232, 233}};
+const BuiltinNumberRange ArgumentMemoryBuiltins[] = {{232, 233}};
 // Derivatives, implicit-lod lookups and interpolation depend on the
 // neighbouring invocations.
-const NumberRange ConvergentBuiltins[] = {{48, 49},   {56, 60},   {77, 77},   {79, 79},  {81, 83},
-                                          {109, 109}, {113, 113}, {156, 158}, {232, 233}};
+const BuiltinNumberRange ConvergentBuiltins[] = {{48, 49},   {56, 60},   {77, 77},
+                                                 {79, 79},   {81, 83},   {109, 109},
+                                                 {113, 113}, {156, 158}, {232, 233}};
 
 struct FactRow {
-  NumberRange numbers;
+  BuiltinNumberRange numbers;
   uint32_t bits;
 };
 
@@ -50,18 +41,18 @@ const FactRow CallFacts[] = {
 
 } // namespace
 
-bool isConvergentBuiltin(uint32_t Number) { return inRanges(ConvergentBuiltins, Number); }
+bool isConvergentBuiltin(uint32_t Number) { return inNumberRanges(ConvergentBuiltins, Number); }
 
 void getBuiltinAttributes(uint32_t Number, AttrBuilder &B) {
   B.addAttribute(Attribute::NoUnwind);
   if (Number == 24 || Number == 78) {
     B.addAttribute(Attribute::AlwaysInline);
     B.addAttribute(Attribute::ReadNone);
-  } else if (inRanges(ReadingBuiltins, Number)) {
+  } else if (inNumberRanges(ReadingBuiltins, Number)) {
     B.addAttribute(Attribute::ReadOnly);
-  } else if (inRanges(ArgumentMemoryBuiltins, Number)) {
+  } else if (inNumberRanges(ArgumentMemoryBuiltins, Number)) {
     B.addAttribute(Attribute::ArgMemOnly);
-  } else if (!inRanges(WritingBuiltins, Number)) {
+  } else if (!inNumberRanges(WritingBuiltins, Number)) {
     B.addAttribute(Attribute::ReadNone);
   }
   if (isConvergentBuiltin(Number))

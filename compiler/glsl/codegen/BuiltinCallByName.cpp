@@ -40,24 +40,11 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t FragmentShader = 1;
-constexpr uint32_t BufferWrittenFact = 0x80;
-constexpr uint32_t BufferAtomicFact = 0x8;
 constexpr uint32_t ReadonlyMemory = 0x8;
-constexpr uint32_t InternalBurstAccess = 167;
-constexpr uint32_t InternalTessAtomicAdd = 168;
-
-struct NumberRange {
-  uint32_t first;
-  uint32_t last;
-};
 
 // Built-ins whose calls ask for the interprocedural inliner.
-const NumberRange InliningBuiltins[] = {{5, 6},   {8, 10},  {15, 31}, {33, 35},  {37, 42},
-                                        {44, 47}, {58, 60}, {65, 76}, {91, 102}, {161, 164}};
-
-bool inRange(uint32_t Number, uint32_t First, uint32_t Last) {
-  return Number >= First && Number <= Last;
-}
+const BuiltinNumberRange InliningBuiltins[] = {{5, 6},   {8, 10},  {15, 31}, {33, 35},  {37, 42},
+                                               {44, 47}, {58, 60}, {65, 76}, {91, 102}, {161, 164}};
 
 // The declared type of argument Index of the call node (null: none).
 QualifiedType *argumentType(AST_Translator &T, ParseTreeNode *Node, uint32_t Index) {
@@ -110,15 +97,15 @@ NamedCallForm namedCallForm(AST_Translator &T, const FunctionRecord &Callee, uin
       Callee.parameterCount && Callee.parameterTypes ? Callee.parameterTypes[0].typeSpecifier : 0;
   Form.base = Callee.name ? Callee.name : "";
   Form.precision = Precision;
-  if (inRange(Number, bifn::SubgroupElect, bifn::SubgroupQuadSwapDiagonal)) {
+  if (inNumberRange(Number, bifn::SubgroupElect, bifn::SubgroupQuadSwapDiagonal)) {
     Form.base = subgroupBaseName(Number, isBoolType(FirstParameterType));
     if (Number == bifn::SubgroupBallot)
       Form.attributes.addAttribute(Attribute::Convergent);
     if (Number == bifn::SubgroupBallotBitCount)
       Form.lowPrecisionName = false;
-    if (inRange(Number, bifn::SubgroupClusteredAdd, bifn::SubgroupClusteredXor))
+    if (inNumberRange(Number, bifn::SubgroupClusteredAdd, bifn::SubgroupClusteredXor))
       Form.attributes.addAttribute(Attribute::AlwaysInline);
-  } else if (inRange(Number, bifn::Sin, bifn::Tan)) {
+  } else if (inNumberRange(Number, bifn::Sin, bifn::Tan)) {
     Form.base = "native_" + Form.base;
     Form.lowPrecisionName = false;
   } else if (Number == bifn::Acos || Number == bifn::Exp || Number == bifn::Log) {
@@ -127,16 +114,16 @@ NamedCallForm namedCallForm(AST_Translator &T, const FunctionRecord &Callee, uin
     Form.base = "atan2";
   } else if (Number == bifn::Length && (Options & GLSL_OPTION_PRECISE_LENGTH)) {
     Form.precision = GP_High;
-  } else if (inRange(Number, bifn::LessThan, bifn::Not)) {
+  } else if (inNumberRange(Number, bifn::LessThan, bifn::Not)) {
     Form.precisionFollowsFirst = true;
-  } else if (inRange(Number, bifn::AtomicCounterIncrement, bifn::AtomicCompSwap)) {
+  } else if (inNumberRange(Number, bifn::AtomicCounterIncrement, bifn::AtomicCompSwap)) {
     Form.atomicTarget = true;
     Form.lowPrecisionName = false;
-  } else if (inRange(Number, bifn::InterpolateAtCentroid, bifn::InterpolateAtOffset)) {
+  } else if (inNumberRange(Number, bifn::InterpolateAtCentroid, bifn::InterpolateAtOffset)) {
     Form.byAddress = 0;
-  } else if (Number == InternalBurstAccess) {
+  } else if (Number == bifn::InternalBurstAccess) {
     Form.byAddress = 1;
-  } else if (Number == InternalTessAtomicAdd) {
+  } else if (Number == bifn::InternalTessAtomicAdd) {
     Form.base = "VEM::EmuTessQZMTessAtomAdd";
   }
   return Form;
@@ -159,8 +146,8 @@ Value *emitNamedCall(AST_Translator &T, NamedCallForm &Form, const TypedRecord &
   }
   CodeStream.flush();
 
-  for (const NumberRange &R : InliningBuiltins)
-    if (inRange(Number, R.first, R.last))
+  for (const BuiltinNumberRange &R : InliningBuiltins)
+    if (inNumberRange(Number, R.first, R.last))
       T.moduleFlags->pipelineFlags |= PipelineFeature::InterproceduralInline;
 
   if (Number == bifn::Normalize) {
@@ -176,7 +163,7 @@ Value *emitNamedCall(AST_Translator &T, NamedCallForm &Form, const TypedRecord &
     } else if (Options & GLSL_OPTION_PLAIN_NORMALIZE) {
       Form.lowPrecisionName = false;
     }
-  } else if (Number != InternalTessAtomicAdd) {
+  } else if (Number != bifn::InternalTessAtomicAdd) {
     if (Value *Staged = T.translateStageBuiltinCall(Number, Values))
       return Staged;
     if (T.hasError)
@@ -249,7 +236,7 @@ Value *AST_Translator::translateNamedBuiltinCall(uint32_t Precision, const Typed
       return nullptr;
     }
     if (isBufferVariable(argumentType(*this, Node, 0)))
-      moduleFlags->factFlags |= BufferAtomicFact | BufferWrittenFact;
+      moduleFlags->factFlags |= SMF_BufferAtomic | SMF_BufferWritten;
     Arguments.values.push_back(Address);
     First = 1;
   }
@@ -281,7 +268,7 @@ Value *AST_Translator::translateNamedBuiltinCall(uint32_t Precision, const Typed
       V = Copy;
     }
     if (isBufferVariable(Declared) && !(Declared->memoryQualifiers & ReadonlyMemory))
-      moduleFlags->factFlags |= BufferWrittenFact;
+      moduleFlags->factFlags |= SMF_BufferWritten;
     Arguments.values.push_back(V);
   }
   return emitNamedCall(*this, Form, Call, Callee, Node, Arguments);

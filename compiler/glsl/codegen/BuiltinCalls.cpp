@@ -41,14 +41,9 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t ComputeShader = 2;
-constexpr uint32_t BufferWrittenFact = 0x80;
 constexpr uint32_t ModelViewProjectionMatrix = 24; // gl_ModelViewProjectionMatrix
 constexpr uint32_t VertexPosition = 12;            // gl_Vertex
 constexpr uint32_t LastBufferArrayLength = 170;    // gl_QZMLastBufferMemberTopArrayLength
-
-bool inRange(uint32_t Number, uint32_t First, uint32_t Last) {
-  return Number >= First && Number <= Last;
-}
 
 std::string mangledType(Type *T, bool Signed) {
   std::string Text;
@@ -244,7 +239,7 @@ Value *translateArrayLength(AST_Translator &T, ParseTreeNode *Node) {
   if (!V || T.hasError)
     return nullptr;
   if (Declared->storageQualifier == GSQ_Buffer)
-    T.moduleFlags->factFlags |= BufferWrittenFact;
+    T.moduleFlags->factFlags |= SMF_BufferWritten;
   Value *Pointer = V->getType()->isPointerTy() ? V : nullptr;
   if (auto *Load = dyn_cast<LoadInst>(V))
     Pointer = Load->getPointerOperand();
@@ -367,15 +362,15 @@ Value *dispatchBuiltinCall(AST_Translator &T, const TypedRecord &Call, const Fun
   default:
     break;
   }
-  if (inRange(Number, bifn::FloatBitsToInt, bifn::UnpackHalf2x16) ||
-      inRange(Number, bifn::PackSnorm4x8, bifn::UnpackUnorm4x8))
+  if (inNumberRange(Number, bifn::FloatBitsToInt, bifn::UnpackHalf2x16) ||
+      inNumberRange(Number, bifn::PackSnorm4x8, bifn::UnpackUnorm4x8))
     return translateOperation(T, Precision, Call, Callee, Node);
-  if (inRange(Number, bifn::MemoryBarrier, bifn::GroupMemoryBarrier) ||
-      inRange(Number, bifn::SubgroupBarrier, bifn::SubgroupMemoryBarrierImage))
+  if (inNumberRange(Number, bifn::MemoryBarrier, bifn::GroupMemoryBarrier) ||
+      inNumberRange(Number, bifn::SubgroupBarrier, bifn::SubgroupMemoryBarrierImage))
     return translateMemoryBarrier(T, Callee);
-  if (inRange(Number, bifn::TextureLookup, bifn::TextureExternalProj) ||
-      inRange(Number, bifn::TextureOffset, bifn::TexelFetchMultisample) ||
-      inRange(Number, bifn::TextureCompare, bifn::ImageAtomicCompSwap))
+  if (inNumberRange(Number, bifn::TextureLookup, bifn::TextureExternalProj) ||
+      inNumberRange(Number, bifn::TextureOffset, bifn::TexelFetchMultisample) ||
+      inNumberRange(Number, bifn::TextureCompare, bifn::ImageAtomicCompSwap))
     return translateTextureCall(T, Precision, Callee, Node);
   return T.translateNamedBuiltinCall(Precision, Call, Callee, Node);
 }

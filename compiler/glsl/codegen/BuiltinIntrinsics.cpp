@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/BuiltinIntrinsics.h"
+#include "glsl/BuiltInNumbers.h"
 
 #include "llvmcompat/ZYTIntrinsics.h"
 
@@ -43,8 +44,6 @@ struct IntrinsicRow {
   Shape shape;
 };
 
-constexpr uint32_t InternalBurstAccess = 167;
-
 const IntrinsicRow IntrinsicRows[] = {
     {"llvm.zyt.bfi.glcommon", Intrinsic::not_intrinsic, 146, 1, 0, 0, Shape::SameAsOverload},
     {"llvm.zyt.ibfe.glcommon", Intrinsic::not_intrinsic, 145, 0, 1, 0, Shape::SameAsOverload},
@@ -76,9 +75,9 @@ const IntrinsicRow IntrinsicRows[] = {
     {nullptr, Intrinsic::minnum, 21, 1, 0, 1, Shape::SameAsOverload},
     {"llvm.zyt.umax", Intrinsic::not_intrinsic, 22, 0, 0, 0, Shape::SameAsOverload},
     {"llvm.zyt.umin", Intrinsic::not_intrinsic, 21, 0, 0, 0, Shape::SameAsOverload},
-    {"llvm.zyt.burstload", Intrinsic::not_intrinsic, InternalBurstAccess, 1, 0, 0,
+    {"llvm.zyt.burstload", Intrinsic::not_intrinsic, bifn::InternalBurstAccess, 1, 0, 0,
      Shape::SameAsOverload},
-    {"llvm.zyt.burststore", Intrinsic::not_intrinsic, InternalBurstAccess, 1, 0, 1,
+    {"llvm.zyt.burststore", Intrinsic::not_intrinsic, bifn::InternalBurstAccess, 1, 0, 1,
      Shape::VoidOfArgument},
     {"llvm.zyt.packd", Intrinsic::not_intrinsic, 95, 1, 0, 0, Shape::Fixed},
     {"llvm.zyt.unpackd", Intrinsic::not_intrinsic, 96, 1, 0, 0, Shape::Fixed},

@@ -61,6 +61,8 @@ struct GLSLTranslationResult {
 // Bits of ShaderModuleFlags::factFlags that the driver sets or reads.
 enum ShaderModuleFact : uint32_t {
   SMF_FragmentShader = 0x1,
+  SMF_BufferAtomic = 0x8,
+  SMF_BufferWritten = 0x80,
   SMF_SamplerIndexPropagation = 0x400,
 };
 

@@ -57,17 +57,13 @@ constexpr uint32_t ReadonlyMemory = 0x8;
 // The operand bits from sampler to data, without the projective mark.
 constexpr uint32_t OperandBits = 0x7FFF & ~texop::Projective;
 
-bool inRange(uint32_t Number, uint32_t First, uint32_t Last) {
-  return Number >= First && Number <= Last;
-}
-
 bool isShadowSampler(uint32_t T) {
-  return inRange(T, ty::Sampler1DShadow, ty::SamplerCubeArrayShadow);
+  return inNumberRange(T, ty::Sampler1DShadow, ty::SamplerCubeArrayShadow);
 }
-bool isBufferSampler(uint32_t T) { return inRange(T, ty::SamplerBuffer, ty::USamplerBuffer); }
+bool isBufferSampler(uint32_t T) { return inNumberRange(T, ty::SamplerBuffer, ty::USamplerBuffer); }
 bool isMultisampleSampler(uint32_t T) {
-  return inRange(T, ty::Sampler2DMSArray, ty::USampler2DMSArrayOES) ||
-         inRange(T, ty::Sampler2DMS, ty::USampler2DMS);
+  return inNumberRange(T, ty::Sampler2DMSArray, ty::USampler2DMSArrayOES) ||
+         inNumberRange(T, ty::Sampler2DMS, ty::USampler2DMS);
 }
 
 // The initial operand flags of a lookup and the usage bits its sampler
@@ -272,7 +268,7 @@ Value *translateTextureCall(AST_Translator &T, uint32_t Precision, const Functio
 
   uint32_t Flags = 0, Usage = 0;
   bool Lookup = lookupForm(Number, Flags, Usage);
-  bool ImageCall = inRange(Number, bifn::ImageLoad, bifn::ImageAtomicCompSwap);
+  bool ImageCall = inNumberRange(Number, bifn::ImageLoad, bifn::ImageAtomicCompSwap);
   std::string Name = Callee.name ? Callee.name : "";
   std::string Base;
   if (Lookup) {
