@@ -11,6 +11,7 @@
 #pragma once
 
 #include "spirv/model/SpvObject.h"
+#include "spirv/model/SpvOpcodeIterator.h"
 #include "spirv/model/SpvUniquingIndex.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -63,6 +64,8 @@ public:
                                      std::vector<SpvInstruction *> &Dead);
   // Whether some instruction has one of Opcodes.
   bool hasInstructionsWithOpcodes(llvm::ArrayRef<uint32_t> Opcodes) const;
+  // The instructions of Opcodes, opcode by opcode in the list's order.
+  SpvOpcodeRange instructionsWithOpcodes(llvm::ArrayRef<uint32_t> Opcodes) const;
   // Makes this new, empty module carry the header of Source.
   void copyHeaderFrom(const SpvModule &Source);
   // Removes Object from the module's containers and clears its module.

@@ -62,6 +62,8 @@ public:
                                   uint32_t Access);
   static SpvType *getSampledImageType(const SpvObject &InModule, SpvType *Image);
   static SpvType *getPointerTo(SpvType *Pointee, uint32_t StorageClass);
+  // The module of Return is the one asked.
+  static SpvType *getFunctionType(SpvObject *Return, llvm::ArrayRef<SpvObject *> Parameters);
   // Value converted to the integer type Target: Value itself when it has
   // that type, else a new conversion instruction before Anchor.
   static SpvObject *getConversionOpcode(SpvInstruction *Anchor, SpvType *Target, SpvObject *Value);
