@@ -45,6 +45,7 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   } else if (isConstantKind(Kind)) {
     Constants.push_back(Object);
     ConstantIndex.insert(Object);
+    registerBuiltInsOf(Object, true);
   } else {
     switch (Kind) {
     case SpvObjectKind::String:
@@ -55,6 +56,7 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
       if (Variable->getStorageClass() != SpvStorageClassFunction) {
         GlobalVariables.push_back(Variable);
         ComponentMaskBuilt = false;
+        registerBuiltInsOf(Variable, true);
       }
       break;
     }
