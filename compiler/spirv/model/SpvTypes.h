@@ -360,6 +360,11 @@ public:
   bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
   size_t hashStructure() const override;
   const Properties &getProperties() const { return Props; }
+  // The GLSL sampler or image type number of this image (a row of the
+  // front end's type table, or 136-141 for texel buffers addressed as 2D
+  // images); 0, reported, when there is none (a multisampled depth image,
+  // a 3D array...).
+  uint32_t getGLSLTypeSpecifier() const;
 
 private:
   Properties Props;
