@@ -11,10 +11,10 @@ using namespace pxc::test;
 
 namespace {
 
-enum : uint32_t { OpReturn = 253, OpReturnValue = 254, OpBranch = 249, OpUnreachable = 255 };
-
 class SpvFunctionOperationsTest : public SpvModelTest {
 protected:
+  enum : uint32_t { OpReturn = 253, OpReturnValue = 254, OpBranch = 249, OpUnreachable = 255 };
+
   SpvObject *functionType(SpvObject *Return, std::vector<SpvObject *> Parameters) {
     return SpvType::getFunctionType(Return, Parameters);
   }
