@@ -203,11 +203,12 @@ SpvModule::~SpvModule() {
     delete Block;
   for (SpvInstruction *Inst : Unplaced)
     delete Inst;
-  while (!ObjectSet.empty()) {
-    SpvObject *Object = *ObjectSet.begin();
-    ObjectSet.erase(Object);
+  // Taking the set's first element again after each erase would rescan
+  // the emptied buckets every time: take them all at once.
+  std::vector<SpvObject *> Remaining(ObjectSet.begin(), ObjectSet.end());
+  ObjectSet.clear();
+  for (SpvObject *Object : Remaining)
     delete Object;
-  }
 }
 
 } // namespace pxc
