@@ -40,6 +40,7 @@ fi
 SHADERS=tests/unit/spirv/shaders
 modules=()
 for src in "$SHADERS"/*; do
+  [ -f "$src" ] || continue
   name=$(basename "$src")
   flags=()
   case "$name" in
