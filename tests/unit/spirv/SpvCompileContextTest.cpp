@@ -296,3 +296,48 @@ TEST_F(SpvCompileContextTest, LookupFaultsAnswerNotFoundAndFail) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpvCompileContextTest, ResourceVariablesInTheLayout) {
+  FakeBinding Buffer;
+  Buffer.Type = 7;
+  Buffer.RecordIndex[3] = 0;
+  FakeBinding Unsized = Buffer;
+  Unsized.Binding = 1;
+  Unsized.NoDescriptors = true;
+  FakeBinding Dynamic = Buffer;
+  Dynamic.Binding = 2;
+  Dynamic.Count = 0;
+  Dynamic.Type = BIL_DESCRIPTOR_DYNAMIC_UNIFORM_BUFFER;
+  Driver.Sets.emplace_back().Bindings = {Buffer, Unsized, Dynamic};
+  Driver.Columns[3].Records = {{0, 0, 0x7, 0}};
+  SpvCompileContext &C = contextFor(Compute);
+  SpvModule &M = *C.getModule();
+  SpvType *Uint = M.getIntType(32, false);
+  auto Variable = [&](uint32_t StorageClass, int Binding) {
+    auto *V = new SpvVariable(SpvType::getPointerTo(Uint, StorageClass), StorageClass, nullptr,
+                              nullptr);
+    M.addEntity(V, 0);
+    if (Binding >= 0) {
+      V->setDecoration(34, {SpvOperand::literal(0)});
+      V->setDecoration(33, {SpvOperand::literal(uint32_t(Binding))});
+    }
+    return V;
+  };
+  SpvVariable *Sized = Variable(12, 0);
+  EXPECT_FALSE(Sized->isAbsentFromLayout());
+  EXPECT_EQ(Sized->queryResourceBinding(), 0x7u);
+  EXPECT_TRUE(Variable(12, 1)->isAbsentFromLayout()) << "no descriptors";
+  EXPECT_FALSE(Variable(2, 2)->isAbsentFromLayout()) << "dynamic uniform buffers never are";
+  EXPECT_FALSE(Variable(12, -1)->isAbsentFromLayout()) << "no binding";
+  EXPECT_EQ(Variable(12, -1)->queryResourceBinding(), 0u);
+  EXPECT_FALSE(failed());
+
+  // Memory handed back to the driver comes from its callback.
+  size_t Before = Driver.allocatedBlocks();
+  EXPECT_NE(C.allocate(48400), nullptr);
+  EXPECT_EQ(Driver.allocatedBlocks(), Before + 1);
+}
+
+} // namespace
