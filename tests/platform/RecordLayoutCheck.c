@@ -4,6 +4,7 @@
 // compile as C11, where their layout checks run a second time.
 //
 //===----------------------------------------------------------------------===//
+#include "bil_compiler.h"
 #include "compute_program.h"
 #include "kld_polyvex.h"
 

@@ -106,6 +106,15 @@ void SpvBlock::getSuccessors(std::vector<SpvBlock *> &Out) const {
   }
 }
 
+bool SpvBlock::endsInReturn() const {
+  return Last && (Last->getOpcode() == SpvOpReturn || Last->getOpcode() == SpvOpReturnValue);
+}
+
+void SpvBlock::skipToReturningBlock(BlockIterator &Current, BlockIterator End) {
+  while (Current != End && !(*Current)->endsInReturn())
+    ++Current;
+}
+
 void SpvBlock::retargetSuccessorPhis(SpvBlock *Old, SpvBlock *New) {
   std::vector<SpvBlock *> Successors;
   getSuccessors(Successors);

@@ -67,6 +67,35 @@ SpvFunction *SpvFunction::create(StringRef Name, SpvObject *FunctionType, uint32
   return Function;
 }
 
+bool SpvFunction::rebuildFunctionType(SpvObject *ReturnType) {
+  const auto *Current = spvDynCast<SpvTypeFunction>(FunctionType);
+  if (!Current || !ReturnType)
+    return false;
+  std::vector<SpvObject *> Parameters(Current->getParameterReferences().begin(),
+                                      Current->getParameterReferences().end());
+  SpvType *NewType = SpvType::getFunctionType(ReturnType, Parameters);
+  if (!NewType)
+    return false;
+  setFunctionType(NewType);
+  return true;
+}
+
+bool SpvFunction::setParameterType(uint32_t Position, SpvObject *Type) {
+  const auto *Current = spvDynCast<SpvTypeFunction>(FunctionType);
+  if (!Current || !Type || Position >= Parameters.size() ||
+      Position >= Current->getParameterCount())
+    return false;
+  std::vector<SpvObject *> ParameterTypes(Current->getParameterReferences().begin(),
+                                          Current->getParameterReferences().end());
+  ParameterTypes[Position] = Type;
+  SpvType *NewType = SpvType::getFunctionType(Current->getReturnReference(), ParameterTypes);
+  if (!NewType)
+    return false;
+  Parameters[Position]->setType(Type);
+  setFunctionType(NewType);
+  return true;
+}
+
 void SpvFunction::appendBlock(SpvBlock *Block) {
   Block->Function = this;
   Blocks.push_back(Block);

@@ -39,6 +39,12 @@ public:
   void attachUses() override;
 
   void setFunctionType(SpvObject *NewType) { repoint(TypeUse, FunctionType, NewType); }
+  // The function type becomes the module's one with ReturnType and the
+  // current parameter types. False when the current type is no function type.
+  bool rebuildFunctionType(SpvObject *ReturnType);
+  // Retypes parameter Position and gives the function the matching function
+  // type. False, changing nothing, when there is no such parameter.
+  bool setParameterType(uint32_t Position, SpvObject *Type);
   const SpvUse &getTypeUse() const { return TypeUse; }
   uint32_t getControl() const { return Control; }
   void setControl(uint32_t NewControl) { Control = NewControl; }
@@ -170,6 +176,11 @@ public:
   void getSuccessors(std::vector<SpvBlock *> &Out) const;
   // In every successor, the leading phis' parents naming Old name New.
   void retargetSuccessorPhis(SpvBlock *Old, SpvBlock *New);
+  // Advances Current to the next block (Current included) that ends in
+  // OpReturn or OpReturnValue, or to End.
+  using BlockIterator = std::vector<SpvBlock *>::const_iterator;
+  static void skipToReturningBlock(BlockIterator &Current, BlockIterator End);
+  bool endsInReturn() const;
 
 private:
   friend class SpvFunction;

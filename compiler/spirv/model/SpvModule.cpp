@@ -45,6 +45,7 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   } else if (isConstantKind(Kind)) {
     Constants.push_back(Object);
     ConstantIndex.insert(Object);
+    registerBuiltInsOf(Object, true);
   } else {
     switch (Kind) {
     case SpvObjectKind::String:
@@ -55,6 +56,7 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
       if (Variable->getStorageClass() != SpvStorageClassFunction) {
         GlobalVariables.push_back(Variable);
         ComponentMaskBuilt = false;
+        registerBuiltInsOf(Variable, true);
       }
       break;
     }
@@ -201,11 +203,12 @@ SpvModule::~SpvModule() {
     delete Block;
   for (SpvInstruction *Inst : Unplaced)
     delete Inst;
-  while (!ObjectSet.empty()) {
-    SpvObject *Object = *ObjectSet.begin();
-    ObjectSet.erase(Object);
+  // Taking the set's first element again after each erase would rescan
+  // the emptied buckets every time: take them all at once.
+  std::vector<SpvObject *> Remaining(ObjectSet.begin(), ObjectSet.end());
+  ObjectSet.clear();
+  for (SpvObject *Object : Remaining)
     delete Object;
-  }
 }
 
 } // namespace pxc

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "spirv/model/SpvObject.h"
+#include "spirv/model/SpvOpcodeIterator.h"
 #include "spirv/model/SpvUniquingIndex.h"
 
 #include "llvm/ADT/DenseSet.h"
@@ -20,8 +21,14 @@
 #include <string>
 #include <vector>
 
+namespace llvm {
+class LLVMContext;
+class MDString;
+} // namespace llvm
+
 namespace pxc {
 
+class SpvBlock;
 class SpvCompileContext;
 class SpvConstant;
 class SpvDecorationGroup;
@@ -31,6 +38,34 @@ class SpvFunction;
 class SpvInstruction;
 class SpvType;
 class SpvVariable;
+
+enum : uint32_t {
+  SpvExecutionModelFragment = 4,
+  SpvExecutionModelGLCompute = 5,
+  SpvExecutionModelKernel = 6,
+  SpvNoNextStage = 0x7FFFFFFF,
+};
+
+struct SpvWorkgroupSize {
+  uint32_t X = 1, Y = 1, Z = 1;
+  bool operator==(const SpvWorkgroupSize &O) const { return X == O.X && Y == O.Y && Z == O.Z; }
+};
+
+// A walk over the return blocks (ending in OpReturn or OpReturnValue) of
+// the entry points' functions, entry points in order. Callers step past
+// the current block by incrementing BlockIndex before calling next.
+struct SpvReturnBlockIterator {
+  const SpvModule *Module = nullptr;
+  size_t EntryPoint = 0; // the list's length: the end
+  uint32_t BlockIndex = 0;
+  // Moves to the first return block at or after the position.
+  void next();
+  SpvBlock *getBlock() const;
+  bool atEnd() const;
+  bool operator==(const SpvReturnBlockIterator &O) const {
+    return Module == O.Module && EntryPoint == O.EntryPoint && BlockIndex == O.BlockIndex;
+  }
+};
 
 class SpvModule {
 public:
@@ -63,12 +98,52 @@ public:
                                      std::vector<SpvInstruction *> &Dead);
   // Whether some instruction has one of Opcodes.
   bool hasInstructionsWithOpcodes(llvm::ArrayRef<uint32_t> Opcodes) const;
+  // The instructions of Opcodes, opcode by opcode in the list's order.
+  SpvOpcodeRange instructionsWithOpcodes(llvm::ArrayRef<uint32_t> Opcodes) const;
   // Makes this new, empty module carry the header of Source.
   void copyHeaderFrom(const SpvModule &Source);
   // Removes Object from the module's containers and clears its module.
   void unregisterObject(SpvObject *Object);
   // Called when the hashed content of an adopted type or constant changed.
   void noteUniquingKeyChanged(SpvObject *Object);
+
+  // --- Queries about the shader as a whole --------------------------------------
+  // The first entry point's model; Kernel without an entry point.
+  uint32_t getExecutionModel() const;
+  // Mode Mode of the first entry point; null without one.
+  const SpvOperandList *findExecutionMode(int32_t Mode) const;
+  // Vertex to fragment, task or mesh.
+  bool isGraphicsStage() const;
+  // Storage-buffer pointers are 160-bit bounded pointers: the driver's
+  // option byte when set, else whether this is a fragment shader.
+  uint8_t usesBoundedStorageBufferPointers() const;
+  bool hasOptionFlag24or25() const;
+  // The next stage of the pipeline after stage Stage (0-3), or SpvNoNextStage.
+  uint32_t nextPipelineStage(uint32_t Stage) const;
+  // WorkgroupSize built-in, then LocalSize, then LocalSizeId; {1, 1, 1}
+  // without any of them or without an entry point.
+  SpvWorkgroupSize getWorkgroupSize() const;
+  // Vertices of a geometry shader's input primitive: 1, 2, 3, 4 or 6.
+  uint32_t getGeometryInputVertexCount() const;
+  SpvVariable *findVariableWithStorageClass(uint32_t StorageClass) const;
+  bool hasCapability(uint32_t Capability) const;
+  // The first object registered under a built-in key, or null.
+  SpvObject *findBuiltInObject(uint32_t Key) const;
+  // Adds (removes) the built-ins Object carries, itself or through the
+  // members of its (array of) struct data type.
+  void registerBuiltInsOf(SpvObject *Object, bool Add);
+  // Files (unfiles) Object under BuiltIn's key: Position, PointSize,
+  // ClipDistance, CullDistance, PrimitiveId and SampleMask have keys of
+  // their own for Input variables and for the rest.
+  void updateBuiltInIndex(uint32_t BuiltIn, SpvObject *Object, bool Add);
+  static uint32_t getBuiltInKey(uint32_t BuiltIn, const SpvObject *Object);
+  bool hasReadOfBuiltIn5585() const; // the input SampleMask is read
+  bool hasReadOfBuiltIn5586() const; // the output SampleMask is used
+  bool usesViewIndex() const;
+  bool requiresSampleRateShading() const;
+  bool isSampleRateShading() const;
+  SpvReturnBlockIterator returnBlocks() const;
+  SpvReturnBlockIterator returnBlocksEnd() const;
 
   // --- Unique scalar types ----------------------------------------------------
   SpvType *getVoidType();
@@ -152,5 +227,8 @@ private:
   SpvUniquingIndex TypeIndex;
   SpvUniquingIndex ConstantIndex;
 };
+
+// The metadata string of Value in decimal.
+llvm::MDString *getMDStringForUint(llvm::LLVMContext &Ctx, uint32_t Value);
 
 } // namespace pxc

@@ -167,6 +167,13 @@ public:
     return findDecorationLiteral(Decorations, N);
   }
 
+  // Copies XfbBuffer, XfbStride, Offset and the rewritten transform-feedback
+  // offset from Source where Source has them.
+  void copyTransformFeedbackDecorations(const SpvObject &Source);
+  // The driver's descriptor-table flag of the object's binding; 0 without
+  // DescriptorSet and Binding or without a compile context.
+  uint32_t queryResourceBinding() const;
+
   // --- Names ------------------------------------------------------------------
   // Gives an unnamed object its kind's prefix, "-" and its id, and names the
   // unnamed members of a struct after the struct.

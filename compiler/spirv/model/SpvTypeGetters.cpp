@@ -80,4 +80,11 @@ SpvType *SpvType::getPointerTo(SpvType *Pointee, uint32_t StorageClass) {
   return Pointee->getModule()->findOrAddType(Template);
 }
 
+SpvType *SpvType::getFunctionType(SpvObject *Return, llvm::ArrayRef<SpvObject *> Parameters) {
+  if (!Return || !Return->getModule())
+    return nullptr;
+  SpvTypeFunction Template(Return, Parameters);
+  return Return->getModule()->findOrAddType(Template);
+}
+
 } // namespace pxc

@@ -62,9 +62,37 @@ public:
                                   uint32_t Access);
   static SpvType *getSampledImageType(const SpvObject &InModule, SpvType *Image);
   static SpvType *getPointerTo(SpvType *Pointee, uint32_t StorageClass);
+  // The module of Return is the one asked.
+  static SpvType *getFunctionType(SpvObject *Return, llvm::ArrayRef<SpvObject *> Parameters);
   // Value converted to the integer type Target: Value itself when it has
   // that type, else a new conversion instruction before Anchor.
   static SpvObject *getConversionOpcode(SpvInstruction *Anchor, SpvType *Target, SpvObject *Value);
+
+  // --- Layout -------------------------------------------------------------
+  // Scalar layout: explicit Offset, ArrayStride and MatrixStride win, and
+  // nothing is rounded up to 16 bytes. A type without a layout (void,
+  // image, function...) or a size beyond 32 bits answers 0 and reports the
+  // failure on the compile's error channel.
+  uint32_t getSizeInBytes() const;
+  // A 20-byte bounded pointer has alignment 20: code forming an llvm::Align
+  // from an alignment must use 4 for it.
+  uint32_t getAlignment() const;
+  uint32_t getMemberSize(uint32_t Index) const;
+  uint32_t getMemberAlignment(uint32_t Index) const;
+  uint32_t getMemberOffset(uint32_t Index) const;
+  uint32_t getStride() const;
+  // Bytes up to the end of the last member, without trailing padding.
+  uint32_t getUnpaddedSize() const;
+  // The innermost non-array type; Count becomes the product of the array
+  // lengths, 0 for no array and -1 when a level is a runtime array.
+  const SpvType *stripArrays(int32_t &Count) const;
+  // The module's 16-bit float for a relaxed 32-bit float, else this type.
+  SpvType *getRelaxedType(bool Relaxed) const;
+  // Grows Offset by the packed size of the type, relaxed members at 16 bits.
+  void accumulatePackedSize(bool Relaxed, uint32_t &Offset) const;
+  bool hasRowMajor() const;
+  // Sampler, image, sampled image, or an array of them.
+  bool isOpaqueOrArrayOfOpaque() const;
 
   // --- Unique constants of this type ----------------------------------------
   SpvConstant *getBoolConstant(bool Value);
@@ -332,6 +360,11 @@ public:
   bool isEquivalent(const SpvType &Other, bool IgnoreLayout) const override;
   size_t hashStructure() const override;
   const Properties &getProperties() const { return Props; }
+  // The GLSL sampler or image type number of this image (a row of the
+  // front end's type table, or 136-141 for texel buffers addressed as 2D
+  // images); 0, reported, when there is none (a multisampled depth image,
+  // a 3D array...).
+  uint32_t getGLSLTypeSpecifier() const;
 
 private:
   Properties Props;

@@ -32,6 +32,10 @@ public:
   const SpvUse &getTypeUse() const { return TypeUse; }
   const SpvUse &getInitialiserUse() const { return InitialiserUse; }
 
+  // A resource variable whose binding has no descriptors in the driver's
+  // layout (never a dynamic uniform buffer).
+  bool isAbsentFromLayout() const;
+
   // Set on a variable whose uses moved to a new variable.
   bool superseded() const { return Superseded; }
   void setSuperseded(bool Value) { Superseded = Value; }

@@ -1,0 +1,361 @@
+/*===- bil_compiler.h - Vulkan SPIR-V records and entry points --*- C -*-===//
+//
+// The records the Vulkan driver shares with the compiler's SPIR-V road, laid
+// out byte for byte as the driver writes them, and the plain entry points of
+// that road. Fields the compiler neither reads nor writes are reserved
+// bytes: they are the driver's.
+//
+// Everything the compiler reads here comes from the driver or from an
+// application's shader; every lookup through these records is bounded and
+// fails cleanly (see SpvCompileContext).
+//
+//===----------------------------------------------------------------------===*/
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define BIL_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#define BIL_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+#define BIL_COMPILER_EXPORT __attribute__((visibility("default")))
+
+/* ---- Stream record ------------------------------------------------------ */
+
+/* One SPIR-V module handed to the compiler (40 bytes). */
+typedef struct BILStream {
+  const uint32_t *words;          /* 0: host byte order */
+  uint64_t wordCount;             /* 8: only the low 32 bits are read */
+  const void *specializationInfo; /* 16: laid out as VkSpecializationInfo, or null */
+  const char *entryPointName;     /* 24: zero-terminated, or null */
+  uint32_t stage;                 /* 32: 0-11, see executionModelForStage */
+  uint32_t reserved36;
+} BILStream;
+BIL_STATIC_ASSERT(sizeof(BILStream) == 40, "stream record");
+BIL_STATIC_ASSERT(offsetof(BILStream, wordCount) == 8 && offsetof(BILStream, stage) == 32,
+                  "stream record fields");
+
+/* ---- Descriptor layout ---------------------------------------------------- */
+
+/* Binding-table columns: 0 vertex and tessellation control (and geometry
+   without tessellation), 1 tessellation evaluation (and geometry with it),
+   2 fragment, 3 compute. */
+#define BIL_DESCRIPTOR_COLUMNS 4
+/* A column block indexes the first record of each set in 40 bytes. */
+#define BIL_MAX_DESCRIPTOR_SETS 10
+
+/* Descriptor types compared, in Vulkan's numbering. */
+enum {
+  BIL_DESCRIPTOR_COMBINED_IMAGE_SAMPLER = 1,
+  BIL_DESCRIPTOR_STORAGE_IMAGE = 3,
+  BIL_DESCRIPTOR_DYNAMIC_UNIFORM_BUFFER = 8
+};
+
+/* One descriptor of a column's table (28 bytes). */
+typedef struct BilDescriptorRecord {
+  uint32_t reserved0;
+  uint32_t bindingId; /* 4 */
+  uint32_t reserved8;
+  uint32_t set;       /* 12 */
+  uint8_t flag;       /* 16 */
+  uint8_t reserved17[7];
+  uint32_t bankBase;  /* 24: base register of the descriptor's bank */
+} BilDescriptorRecord;
+BIL_STATIC_ASSERT(sizeof(BilDescriptorRecord) == 28, "descriptor record");
+BIL_STATIC_ASSERT(offsetof(BilDescriptorRecord, set) == 12 &&
+                      offsetof(BilDescriptorRecord, flag) == 16 &&
+                      offsetof(BilDescriptorRecord, bankBase) == 24,
+                  "descriptor record fields");
+
+/* A column's block of the layout (96 bytes). */
+typedef struct BilDescriptorColumn {
+  const uint32_t *dynamicList; /* 0: indices into records */
+  uint8_t reserved8[32];
+  uint32_t dynamicCount;       /* 40 */
+  uint32_t reserved44;
+  const BilDescriptorRecord *records;          /* 48 */
+  uint32_t setBase[BIL_MAX_DESCRIPTOR_SETS];   /* 56: first record of each set */
+} BilDescriptorColumn;
+BIL_STATIC_ASSERT(sizeof(BilDescriptorColumn) == 96, "descriptor column");
+BIL_STATIC_ASSERT(offsetof(BilDescriptorColumn, dynamicCount) == 40 &&
+                      offsetof(BilDescriptorColumn, records) == 48 &&
+                      offsetof(BilDescriptorColumn, setBase) == 56,
+                  "descriptor column fields");
+
+typedef struct BilSamplerConversion {
+  uint8_t reserved0[60];
+  uint32_t model; /* 60: 0-4 */
+} BilSamplerConversion;
+BIL_STATIC_ASSERT(offsetof(BilSamplerConversion, model) == 60, "sampler conversion");
+
+typedef struct BilImmutableSampler {
+  uint8_t reserved0[56];
+  const BilSamplerConversion *conversion; /* 56, or null */
+} BilImmutableSampler;
+BIL_STATIC_ASSERT(offsetof(BilImmutableSampler, conversion) == 56, "immutable sampler");
+
+/* Where one binding sits in one column. */
+typedef struct BilBindingColumn {
+  uint32_t slot;          /* hardware slot */
+  uint32_t recordIndex;   /* descriptor record, from the set's base */
+  uint32_t secondarySlot; /* also the z-slice offset */
+  uint32_t reserved12;
+} BilBindingColumn;
+
+/* One binding of a set (136 bytes). */
+typedef struct BilBindingEntry {
+  uint32_t type; /* 0 */
+  uint8_t reserved4[8];
+  uint32_t bindingId; /* 12 */
+  uint8_t reserved16[12];
+  uint8_t noDescriptors; /* 28: an unsized binding */
+  uint8_t reserved29[3];
+  uint32_t count; /* 32 */
+  uint8_t reserved36[20];
+  BilBindingColumn columns[BIL_DESCRIPTOR_COLUMNS]; /* 56 */
+  const BilImmutableSampler *const *immutableSamplers; /* 120, or null */
+  uint8_t reserved128[8];
+} BilBindingEntry;
+BIL_STATIC_ASSERT(sizeof(BilBindingEntry) == 136, "binding entry");
+BIL_STATIC_ASSERT(offsetof(BilBindingEntry, bindingId) == 12 &&
+                      offsetof(BilBindingEntry, noDescriptors) == 28 &&
+                      offsetof(BilBindingEntry, count) == 32 &&
+                      offsetof(BilBindingEntry, columns) == 56 &&
+                      offsetof(BilBindingEntry, immutableSamplers) == 120,
+                  "binding entry fields");
+
+/* The bindings of a set. Without bindingNumbers, binding n is entry n. */
+typedef struct BilBindingList {
+  uint8_t reserved0[56];
+  uint32_t count; /* 56 */
+  uint32_t reserved60;
+  const BilBindingEntry *entries;  /* 64 */
+  const uint32_t *bindingNumbers;  /* 72: ascending, or null */
+} BilBindingList;
+BIL_STATIC_ASSERT(offsetof(BilBindingList, count) == 56 &&
+                      offsetof(BilBindingList, entries) == 64 &&
+                      offsetof(BilBindingList, bindingNumbers) == 72,
+                  "binding list fields");
+
+/* A binding moved to another set and binding (24 bytes). */
+typedef struct BilRemapEntry {
+  uint32_t sourceBinding; /* 0: entries ascend by it */
+  uint32_t newSet;        /* 4 */
+  uint32_t newBinding;    /* 8 */
+  uint32_t reserved12;
+  const BilBindingEntry *binding; /* 16 */
+} BilRemapEntry;
+BIL_STATIC_ASSERT(sizeof(BilRemapEntry) == 24, "remap entry");
+
+typedef struct BilRemapList {
+  const BilRemapEntry *entries;
+  uint32_t count;
+  uint32_t reserved12;
+} BilRemapList;
+
+/* One descriptor set (216 bytes). */
+typedef struct BilSetRecord {
+  const BilBindingList *bindings; /* 0 */
+  uint8_t reserved8[144];
+  BilRemapList remaps[BIL_DESCRIPTOR_COLUMNS]; /* 152 */
+} BilSetRecord;
+BIL_STATIC_ASSERT(sizeof(BilSetRecord) == 216, "set record");
+BIL_STATIC_ASSERT(offsetof(BilSetRecord, remaps) == 152, "set record fields");
+
+/* The pipeline's descriptor layout. Sets at or beyond setCount, and beyond
+   BIL_MAX_DESCRIPTOR_SETS, are never read. */
+typedef struct BilDescriptorLayout {
+  uint8_t reserved0[64];
+  BilDescriptorColumn columns[BIL_DESCRIPTOR_COLUMNS]; /* 64 + 96 c */
+  uint32_t setCount;                                   /* 448 */
+  uint8_t reserved452[20];
+  BilSetRecord sets[BIL_MAX_DESCRIPTOR_SETS];          /* 472 + 216 s */
+} BilDescriptorLayout;
+BIL_STATIC_ASSERT(offsetof(BilDescriptorLayout, columns) == 64 &&
+                      offsetof(BilDescriptorLayout, setCount) == 448 &&
+                      offsetof(BilDescriptorLayout, sets) == 472,
+                  "descriptor layout fields");
+
+/* ---- Compile request --------------------------------------------------------- */
+
+typedef void *(*BILAllocateCallback)(void *userData, size_t size);
+
+typedef struct BILColorAttachment {
+  uint32_t inputAttachmentIndex;
+  uint32_t formatClass; /* 2: an integer format */
+} BILColorAttachment;
+
+/* Input component tables: 35 words of eight 4-bit component masks, entry n
+   for input location n (only 0-277 are used). */
+#define BIL_COMPONENT_TABLE_WORDS 35
+#define BIL_COMPONENT_TABLE_LOCATIONS 280
+enum {
+  BIL_COMPONENTS_FRAGMENT = 0,
+  BIL_COMPONENTS_GEOMETRY = 1,
+  BIL_COMPONENTS_TESS_EVAL_VERTEX = 2,
+  BIL_COMPONENTS_TESS_EVAL_PATCH = 3,
+  BIL_COMPONENTS_TESS_CONTROL = 4,
+  BIL_COMPONENT_TABLES = 5
+};
+
+/* What the driver asks of one compile (904 bytes). */
+typedef struct BILCompileRequest {
+  const BilDescriptorLayout *descriptorLayout; /* 0 */
+  void *allocUserData;                         /* 8 */
+  BILAllocateCallback allocate;                /* 16 */
+  uint8_t boundedStorageBufferPointers;        /* 24 */
+  uint8_t imageBoundsChecks;                   /* 25: "rewrite image queries" */
+  uint8_t zSliceMode;                          /* 26 */
+  uint8_t zSliceVariant;                       /* 27 */
+  uint8_t imageWriteMode;                      /* 28 */
+  uint8_t preserveSignedZeroInfNan;            /* 29 */
+  uint8_t indirectDescriptorArrays;            /* 30 */
+  uint8_t reserved31;
+  uint32_t stageMask;                          /* 32: bit n, execution model n */
+  uint32_t subgroupSize;                       /* 36 */
+  uint32_t defaultSamplerWord;                 /* 40: the point sampler index */
+  uint8_t frontFacing;                         /* 44 */
+  uint8_t interface16Bit;                      /* 45 */
+  uint8_t primitiveIdVarying;                  /* 46 */
+  uint8_t reserved47;
+  uint32_t dualSourceOffset;                   /* 48 */
+  uint8_t viewIndex;                           /* 52: multiview */
+  uint8_t reserved53[3];
+  uint32_t sampleCount;                        /* 56 */
+  uint32_t coverageMaskFilter;                 /* 60: the sample mask */
+  uint32_t topology;                           /* 64: 0 points */
+  uint8_t forceSampleRateShading;              /* 68 */
+  uint8_t reserved69[3];
+  uint32_t depthAttachmentIndex;               /* 72 */
+  uint32_t stencilAttachmentIndex;             /* 76 */
+  uint32_t tileAttachmentIndex;                /* 80 */
+  uint32_t inputAttachmentCount;               /* 84 */
+  BILColorAttachment colorAttachments[8];      /* 88 */
+  uint8_t viewportIndexInput;                  /* 152 */
+  uint8_t reserved153[3];
+  uint32_t componentTables[BIL_COMPONENT_TABLES][BIL_COMPONENT_TABLE_WORDS]; /* 156 */
+  uint32_t tessellationWord;                   /* 856 */
+  uint8_t tessellationWordSet;                 /* 860 */
+  uint8_t pointMode;                           /* 861 */
+  uint8_t reserved862[2];
+  uint32_t patchVertexCount;                   /* 864 */
+  uint8_t patchVerticesIn;                     /* 868 */
+  uint8_t reserved869[3];
+  uint32_t colorAttachmentCount;               /* 872 */
+  uint32_t depthAttachmentFormat;              /* 876 */
+  void *extra0;                                /* 880 */
+  uint8_t targetOptions;                       /* 888 */
+  uint8_t reserved889[7];
+  void *extra1;                                /* 896 */
+} BILCompileRequest;
+BIL_STATIC_ASSERT(sizeof(BILCompileRequest) == 904, "compile request");
+BIL_STATIC_ASSERT(offsetof(BILCompileRequest, boundedStorageBufferPointers) == 24 &&
+                      offsetof(BILCompileRequest, stageMask) == 32 &&
+                      offsetof(BILCompileRequest, frontFacing) == 44 &&
+                      offsetof(BILCompileRequest, dualSourceOffset) == 48 &&
+                      offsetof(BILCompileRequest, sampleCount) == 56 &&
+                      offsetof(BILCompileRequest, forceSampleRateShading) == 68 &&
+                      offsetof(BILCompileRequest, depthAttachmentIndex) == 72 &&
+                      offsetof(BILCompileRequest, colorAttachments) == 88 &&
+                      offsetof(BILCompileRequest, viewportIndexInput) == 152 &&
+                      offsetof(BILCompileRequest, componentTables) == 156 &&
+                      offsetof(BILCompileRequest, tessellationWord) == 856 &&
+                      offsetof(BILCompileRequest, patchVertexCount) == 864 &&
+                      offsetof(BILCompileRequest, colorAttachmentCount) == 872 &&
+                      offsetof(BILCompileRequest, extra0) == 880 &&
+                      offsetof(BILCompileRequest, targetOptions) == 888 &&
+                      offsetof(BILCompileRequest, extra1) == 896,
+                  "compile request fields");
+
+/* ---- Compiled program -------------------------------------------------------- */
+
+/* The list of lists that BILDestroy releases: a head, outer nodes, inner
+   nodes with a buffer each. */
+typedef struct BilInnerNode {
+  struct BilInnerNode *next; /* 0 */
+  uint8_t reserved8[4];
+  uint32_t borrowed; /* 12: the buffer is not the compiler's */
+  uint8_t reserved16[8];
+  void *buffer; /* 24 */
+} BilInnerNode;
+BIL_STATIC_ASSERT(offsetof(BilInnerNode, borrowed) == 12 && offsetof(BilInnerNode, buffer) == 24,
+                  "inner node");
+
+typedef struct BilOuterNode {
+  struct BilOuterNode *next; /* 0 */
+  uint8_t reserved8[16];
+  BilInnerNode *first; /* 24 */
+} BilOuterNode;
+BIL_STATIC_ASSERT(offsetof(BilOuterNode, first) == 24, "outer node");
+
+typedef struct BilListHead {
+  BilOuterNode *first;
+} BilListHead;
+
+/* A record the caller allocates (40 bytes); its two arrays are the
+   compiler's. */
+typedef struct BilAuxRecord {
+  uint8_t reserved0[8];
+  void *array8; /* 8 */
+  uint8_t reserved16[8];
+  void *array24; /* 24 */
+  uint8_t reserved32[8];
+} BilAuxRecord;
+BIL_STATIC_ASSERT(sizeof(BilAuxRecord) == 40, "auxiliary record");
+
+/* The compiled program returned to the driver (48400 bytes), allocated
+   through the request's callback. Only the members the compiler frees are
+   named so far. */
+typedef struct BilProgram {
+  uint8_t reserved0[532];
+  uint32_t array536Count; /* 532 */
+  void *array536;         /* 536 */
+  uint32_t array552Count; /* 544 */
+  uint8_t reserved548[4];
+  void *array552; /* 552 */
+  uint8_t reserved560[3224];
+  BilListHead *lists; /* 3784 */
+  uint8_t reserved3792[32];
+  BilAuxRecord *aux; /* 3824 */
+  uint8_t reserved3832[16];
+  void *instructions;        /* 3848: one malloc'd block */
+  uint32_t instructionCount; /* 3856 */
+  uint8_t reserved3860[12];
+  void *array3872; /* 3872 */
+  void *array3880; /* 3880 */
+  uint8_t reserved3888[44512];
+} BilProgram;
+BIL_STATIC_ASSERT(sizeof(BilProgram) == 48400, "program record");
+BIL_STATIC_ASSERT(offsetof(BilProgram, array536Count) == 532 &&
+                      offsetof(BilProgram, array536) == 536 &&
+                      offsetof(BilProgram, array552Count) == 544 &&
+                      offsetof(BilProgram, array552) == 552 &&
+                      offsetof(BilProgram, lists) == 3784 && offsetof(BilProgram, aux) == 3824 &&
+                      offsetof(BilProgram, instructions) == 3848 &&
+                      offsetof(BilProgram, instructionCount) == 3856 &&
+                      offsetof(BilProgram, array3872) == 3872 &&
+                      offsetof(BilProgram, array3880) == 3880,
+                  "program record fields");
+
+/* ---- Entry points -------------------------------------------------------------- */
+
+/* Stores the process-wide setting: bits 0-7 set, texel buffers are read as
+   two-dimensional images 8192 texels wide; bits 8-15 select how relaxed
+   precision is marked. A null pointer changes nothing. */
+BIL_COMPILER_EXPORT void BILInit(const uint16_t *settings);
+/* Nothing to release; the setting stays. */
+BIL_COMPILER_EXPORT void BILDeInit(void);
+/* Frees what the compiler allocated inside program (not program itself)
+   and clears those members, so a second call frees nothing. */
+BIL_COMPILER_EXPORT void BILDestroy(BilProgram *program);
+/* 1 when the stream's entry point of its name and stage lists a variable
+   decorated BuiltIn ViewportIndex, else 0 (also for malformed words). */
+BIL_COMPILER_EXPORT uint32_t BILEntryPointUsesViewportIndex(const BILStream *stream);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

@@ -1,0 +1,166 @@
+//===- SpvCompileContext.h - What a SPIR-V compile asks the driver -*- C++ -*-===//
+//
+// The context of one Vulkan compile: the driver's request and descriptor
+// layout, the module being compiled, and the compile's error channel (that
+// of its LLVMContext). The transformation steps and the translator learn
+// everything that is not in the module through the query slots below.
+//
+// The request is the driver's memory and the numbers asked about (sets,
+// bindings, locations, components) come from an application's shader, so
+// every lookup is bounded: one that the layout or the tables do not cover
+// answers "not found" (0 or false) and reports the failure on the error
+// channel, which fails the compile. Nothing here aborts.
+//
+// Each slot carries, in its comment, the name of the same query in the
+// descriptions that list the slots by algorithm rather than by contract.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "bil_compiler.h"
+
+#include "llvm/ADT/Twine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace llvm {
+class LLVMContext;
+} // namespace llvm
+
+namespace pxc {
+
+class SpvModule;
+class SpvObject;
+
+// Interface locations 256-277 are reserved for built-ins.
+constexpr uint32_t SpvInterfaceLocationCount = 278;
+
+// The binding entry of a binding list: binding n is entry n without a
+// binding-number array, else found by binary search. Null when absent.
+const BilBindingEntry *lookupIdRecord(const BilBindingList &List, uint32_t Binding);
+
+class SpvCompileContext {
+public:
+  // Request may be null only in tests of the module alone.
+  SpvCompileContext(BILCompileRequest *Request, llvm::LLVMContext &Ctx);
+  virtual ~SpvCompileContext();
+  SpvCompileContext(const SpvCompileContext &) = delete;
+  SpvCompileContext &operator=(const SpvCompileContext &) = delete;
+
+  // The context owns the module and the module answers through it.
+  void adoptModule(std::unique_ptr<SpvModule> NewModule);
+  SpvModule *getModule() const { return Module.get(); }
+  BILCompileRequest *getRequest() const { return Request; }
+  llvm::LLVMContext &getLLVMContext() const { return Ctx; }
+  // Memory handed back to the driver, from its allocation callback; null
+  // without one.
+  void *allocate(size_t Size) const;
+  // The two driver pointers the context keeps for the compile.
+  void *getExtraPointer(unsigned Index) const { return Index == 0 ? Extra0 : Extra1; }
+  // Reports Message on the compile's error channel; returns false.
+  bool fail(const llvm::Twine &Message) const;
+
+  // --- Slots 2-8: attachments ----------------------------------------------------------
+  virtual uint32_t getInputAttachmentCount() const;
+  // findColorAttachmentForInput: colour attachment 0-7 or 0xFFFFFFFF.
+  virtual uint32_t getInputAttachmentLocation(uint32_t Index, bool IntegerRead,
+                                              bool &Found) const;
+  virtual uint32_t getDepthAttachmentIndex() const;   // getDepthInputAttachment
+  virtual uint32_t getStencilAttachmentIndex() const; // getStencilInputAttachment
+  virtual bool isDepthAttachmentIndex(uint32_t Index) const; // isTileDependentInputAttachment
+  virtual uint32_t getColorAttachmentCount() const;
+  virtual uint32_t getDepthAttachmentFormat() const;
+
+  // --- Slots 10-24: options --------------------------------------------------------------
+  // Byte options are answered as the driver wrote them: their consumers
+  // decide what a value means.
+  virtual uint8_t isStorageBufferOption() const;   // useBoundedStorageBufferPointers
+  virtual uint8_t needsImageBoundsChecks() const;  // rewriteImageQueries
+  virtual uint8_t getImageWriteModeFlag() const;   // getImageStoreConversionOption
+  virtual uint8_t forcesFrontFacing() const;       // getFrontFaceFlip
+  // The next three answer 0 outside graphics stages.
+  virtual uint8_t needsViewIndex() const;          // isMultiview
+  virtual uint8_t needsPrimitiveIdVarying() const; // pipelineReadsPrimitiveId
+  virtual uint8_t needsViewportIndexInput() const; // fragmentReadsViewportIndex
+  virtual bool swapsFrontFacingForView(uint32_t View) const; // getFixedFrontFacing
+  virtual uint32_t getDualSourceOffset() const; // getSecondaryOutputLocationOffset
+  virtual bool swapsFrontFacing() const;        // hasFrontFacingInput
+  virtual uint32_t getSubgroupSize() const;
+  virtual bool needsVertexPointSize() const;    // isPointTopology
+  virtual uint32_t getTriStateOption() const;
+  virtual uint8_t preservesSignedZeroInfNan() const; // forceSignedZeroInfNanPreserve
+  // Stage 0-5 of the pipeline; another number fails.
+  virtual bool isFeatureEnabled(uint32_t Stage) const;
+
+  // --- Slots 25-38, 50: descriptor layout --------------------------------------------------
+  // getImmutableSamplerConversion: 0, or the conversion model + 1.
+  virtual uint32_t getSamplerConversionKind(const SpvObject &Object, uint32_t Element) const;
+  // Slot 26 has no query behind it; it fails if ever asked.
+  virtual uint32_t unsupportedQuery() const;
+  virtual uint8_t useHandlePointerArrays() const; // useIndirectDescriptorArrays
+  virtual uint32_t getDescriptorOffset(uint32_t Set, uint32_t Binding) const;
+  virtual uint32_t getDescriptorIndex(uint32_t Set, uint32_t Binding) const; // getDynamicOffsetIndex
+  // Slots 30, 32 and 33.
+  virtual uint32_t getDescriptorSlot(uint32_t Set, uint32_t Binding) const;
+  virtual uint32_t getSamplerSlot(uint32_t Set, uint32_t Binding) const; // getSamplerDescriptorSlot
+  virtual uint32_t getBindingCount(uint32_t Set, uint32_t Binding) const; // getDescriptorCount
+  virtual uint32_t getZSliceOffset(uint32_t Set, uint32_t Binding) const; // getDescriptorSecondarySlot
+  virtual uint32_t getDescriptorTableValue(uint32_t Set, uint32_t Binding) const; // isDescriptorSpilled
+  virtual bool isZSliceView(uint32_t Set, uint32_t Binding) const;     // isCombinedImageSampler
+  virtual bool isDynamicBinding(uint32_t Set, uint32_t Binding) const; // isDynamicUniformBuffer
+
+  // --- Slots 39-49: samples, patches, interface slots -----------------------------------------
+  virtual uint32_t getDefaultSamplerWord() const; // getPointSamplerIndex
+  virtual uint32_t getSampleCount() const;
+  virtual uint32_t getCoverageMaskFilter() const; // getSampleMask
+  virtual uint8_t forcesSampleRateShading() const;  // forceSampleRateShading
+  virtual uint32_t getPatchVertexCount() const;  // getPatchControlPoints
+  virtual uint8_t needsPatchVerticesIn() const;     // hasDynamicPatchControlPoints
+  virtual uint32_t getBuiltInVaryingSlot(uint32_t BuiltIn) const;
+  // The 4-bit component mask of Location in the input table of the stage
+  // of ExecutionModel 1-4 (PatchTable: tessellation evaluation's second).
+  virtual uint32_t getStageSlotFormat(uint32_t ExecutionModel, uint32_t Location,
+                                      bool PatchTable) const;
+  // setStageSlotComponent: marks Component of Location read in the table
+  // of the module's own stage; a location or component outside the table
+  // fails and writes nothing.
+  virtual void markInputSlotRead(uint32_t Location, uint32_t Component, bool PatchTable);
+  virtual uint32_t getInterfaceLocationCount() const; // getStageSlotCount
+  virtual void onSpecialisationFinished();            // constantsFinalised
+  // New set in the low half, new binding in the high half.
+  virtual uint64_t remapBinding(uint32_t Set, uint32_t Binding) const;
+  virtual uint32_t getFragmentFlag() const;
+
+  // --- Layout helpers ------------------------------------------------------------------------
+  // Binding-table column 0-3 of the module's execution model.
+  uint32_t getStageIndex() const;
+  // The binding entry of (Set, Binding), through the remap entries of the
+  // current column for a set at or beyond the set count; null (reported)
+  // when the layout does not describe it.
+  const BilBindingEntry *findDescriptor(uint32_t Set, uint32_t Binding,
+                                        const BilSetRecord **SetOut = nullptr) const;
+
+private:
+  const BILCompileRequest &request() const;
+  uint32_t getExecutionModel() const;
+  bool isGraphicsStage() const;
+  const BilDescriptorLayout *getLayout() const;
+  // Set record Set of the layout, or null (reported).
+  const BilSetRecord *findSet(uint32_t Set) const;
+  // The binding entry of Set itself, without remapping; null (reported).
+  const BilBindingEntry *lookupDirect(uint32_t Set, uint32_t Binding) const;
+  // The component table of ExecutionModel, or null.
+  uint32_t *findComponentTable(uint32_t ExecutionModel, bool PatchTable) const;
+
+  BILCompileRequest *Request;
+  llvm::LLVMContext &Ctx;
+  BILAllocateCallback Allocate = nullptr;
+  void *AllocUserData = nullptr;
+  void *Extra0 = nullptr;
+  void *Extra1 = nullptr;
+  std::unique_ptr<SpvModule> Module;
+};
+
+} // namespace pxc

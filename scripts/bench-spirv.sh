@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Reading SPIR-V into the module model against spirv-tools. Builds the
+# benchmark binary (a release tree by default), compiles the reader tests'
+# shaders with glslangValidator and generates modules with N, 2N and 4N
+# types, constants and functions, then times, in one process per module,
+# read + destroy of the model beside spirv-tools' optimizer with no passes
+# and its validator off (its load into an IR and write-back), the two in
+# turn, round by round. It prints per module the median times, the median
+# ratio ours / theirs with its spread (widest round ratio / narrowest) and
+# the model's bytes per input word; then the median ratio over all modules
+# and the growth of our time from N to 2N and 4N.
+# Goals: median ratio <= 1.0; 2N/N <= 2.2 and 4N/N <= 4.5. Not a test:
+# timings depend on the machine, and nothing here fails on them; a failing
+# command (build, compile, assembly or a read) fails the script.
+#
+#   scripts/bench-spirv.sh     BUILD_DIR (build-bench) and N (2000) may be
+#                              set in the environment
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-bench}
+N=${N:-2000}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if ! ninja -C "$BUILD_DIR" spirv_read_times >"$WORK/build.log" 2>&1; then
+  cat "$WORK/build.log" >&2
+  exit 1
+fi
+TIMES=$BUILD_DIR/tests/unit/spirv/spirv_read_times
+if [ ! -x "$TIMES" ]; then
+  echo "bench-spirv: $TIMES was not built (spirv-tools' SPIRV-Tools-opt package missing?)" >&2
+  exit 1
+fi
+
+# The reader tests' shaders, compiled as the tests compile them.
+SHADERS=tests/unit/spirv/shaders
+modules=()
+for src in "$SHADERS"/*; do
+  [ -f "$src" ] || continue
+  name=$(basename "$src")
+  flags=()
+  case "$name" in
+    *.rgen | *.rchit | *.rmiss) flags=(--target-env spirv1.4) ;;
+    debug.frag) flags=(-gVS) ;;
+  esac
+  glslangValidator -V "${flags[@]}" "$src" -o "$WORK/$name.spv" >"$WORK/glslang.log" || {
+    cat "$WORK/glslang.log" >&2
+    exit 1
+  }
+  modules+=("$WORK/$name.spv")
+done
+
+# generated K: K array types over K length constants, K struct types and K
+# functions, each adding two of the constants; one compute entry point.
+generated() {
+  awk -v k="$1" 'BEGIN {
+    print "OpCapability Shader"
+    print "OpMemoryModel Logical GLSL450"
+    print "OpEntryPoint GLCompute %main \"main\""
+    print "OpExecutionMode %main LocalSize 1 1 1"
+    print "%void = OpTypeVoid"
+    print "%fn = OpTypeFunction %void"
+    print "%uint = OpTypeInt 32 0"
+    for (i = 0; i < k; i++) {
+      printf "%%c%d = OpConstant %%uint %d\n", i, i + 1
+      printf "%%a%d = OpTypeArray %%uint %%c%d\n", i, i
+      printf "%%s%d = OpTypeStruct %%uint %%a%d\n", i, i
+    }
+    for (i = 0; i < k; i++) {
+      printf "%%f%d = OpFunction %%void None %%fn\n%%l%d = OpLabel\n", i, i
+      printf "%%v%d = OpIAdd %%uint %%c%d %%c%d\n", i, i, (i + 1) % k
+      print "OpReturn\nOpFunctionEnd"
+    }
+    print "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd"
+  }'
+}
+sizes=("$N" "$((2 * N))" "$((4 * N))")
+for k in "${sizes[@]}"; do
+  generated "$k" >"$WORK/generated-$k.spvasm"
+  spirv-as --target-env vulkan1.1 "$WORK/generated-$k.spvasm" -o "$WORK/generated-$k.spv"
+  modules+=("$WORK/generated-$k.spv")
+done
+
+echo "SPIR-V read + destroy against spirv-tools' load + write-back (optimizer, no passes,"
+echo "validator off), in one process, median of 9 rounds; $BUILD_DIR"
+"$TIMES" "${modules[@]}" >"$WORK/times"
+printf '%-24s %8s %10s %10s %7s %7s %11s\n' module words "ours us" "theirs us" ratio spread bytes/word
+while read -r path words ours theirs ratio spr bytes; do
+  printf '%-24s %8d %10.2f %10.2f %6sx %6sx %11s\n' "$(basename "$path" .spv)" "$words" "$ours" \
+    "$theirs" "$ratio" "$spr" "$bytes"
+done <"$WORK/times"
+
+awk '{ print $5 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "median ratio over %d modules: %.2fx (goal <= 1.00, %s)\n", NR, m, (m <= 1.0) ? "within" : "over" }'
+awk -v n1="generated-${sizes[0]}.spv" -v n2="generated-${sizes[1]}.spv" -v n4="generated-${sizes[2]}.spv" '
+  { name = $1; sub(".*/", "", name); t[name] = $3 }
+  END {
+    r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
+    printf "our time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
+      r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/times"

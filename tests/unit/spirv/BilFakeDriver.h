@@ -1,0 +1,173 @@
+// A stand-in for the Vulkan driver's side of a compile: a readable
+// description of the pipeline (descriptor sets and their bindings, remaps,
+// per-column descriptor tables and dynamic lists, attachments, options)
+// written out as the request and layout bytes the compiler reads, and an
+// allocation callback that keeps every block it hands out.
+#pragma once
+
+#include "bil_compiler.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace pxc::test {
+
+struct FakeBinding {
+  uint32_t Binding = 0;
+  uint32_t Type = 0;
+  uint32_t Count = 1;
+  uint32_t Slot[BIL_DESCRIPTOR_COLUMNS] = {};
+  uint32_t RecordIndex[BIL_DESCRIPTOR_COLUMNS] = {};
+  uint32_t SecondarySlot[BIL_DESCRIPTOR_COLUMNS] = {};
+  bool NoDescriptors = false;
+  // Conversion model per immutable sampler; -1: a sampler without one.
+  // Empty: no immutable samplers.
+  std::vector<int> ImmutableSamplers;
+};
+
+struct FakeRemap {
+  uint32_t SourceBinding, NewSet, NewBinding;
+  FakeBinding Target;
+};
+
+struct FakeSet {
+  std::vector<FakeBinding> Bindings;
+  // Binding numbers listed (binary search) instead of binding n = entry n.
+  bool Sparse = false;
+  std::vector<FakeRemap> Remaps[BIL_DESCRIPTOR_COLUMNS];
+};
+
+struct FakeDescriptor {
+  uint32_t BindingId = 0, Set = 0;
+  uint8_t Flag = 0;
+  uint32_t BankBase = 0;
+};
+
+struct FakeColumn {
+  std::vector<FakeDescriptor> Records;
+  std::vector<uint32_t> DynamicList;
+  uint32_t SetBase[BIL_MAX_DESCRIPTOR_SETS] = {};
+};
+
+class FakeDriver {
+public:
+  FakeDriver() {
+    std::memset(&Request, 0, sizeof(Request));
+    Request.allocate = &FakeDriver::allocateBlock;
+    Request.allocUserData = this;
+  }
+  ~FakeDriver() {
+    for (void *Block : Blocks)
+      std::free(Block);
+  }
+  FakeDriver(const FakeDriver &) = delete;
+  FakeDriver &operator=(const FakeDriver &) = delete;
+
+  // Writes the described layout; the request then points at it.
+  // SetCount overrides the number of sets the layout announces.
+  const BILCompileRequest &build(int SetCount = -1) {
+    Layout = std::make_unique<BilDescriptorLayout>();
+    std::memset(Layout.get(), 0, sizeof(BilDescriptorLayout));
+    Layout->setCount = SetCount < 0 ? static_cast<uint32_t>(Sets.size()) : uint32_t(SetCount);
+    for (uint32_t C = 0; C < BIL_DESCRIPTOR_COLUMNS; ++C) {
+      BilDescriptorColumn &Column = Layout->columns[C];
+      std::vector<BilDescriptorRecord> &Records = RecordStore.emplace_back();
+      for (const FakeDescriptor &D : Columns[C].Records) {
+        BilDescriptorRecord R{};
+        R.bindingId = D.BindingId;
+        R.set = D.Set;
+        R.flag = D.Flag;
+        R.bankBase = D.BankBase;
+        Records.push_back(R);
+      }
+      Column.records = Records.empty() ? nullptr : Records.data();
+      Column.dynamicList = Columns[C].DynamicList.empty() ? nullptr : Columns[C].DynamicList.data();
+      Column.dynamicCount = static_cast<uint32_t>(Columns[C].DynamicList.size());
+      std::memcpy(Column.setBase, Columns[C].SetBase, sizeof(Column.setBase));
+    }
+    for (size_t S = 0; S < Sets.size() && S < BIL_MAX_DESCRIPTOR_SETS; ++S) {
+      BilSetRecord &Record = Layout->sets[S];
+      BilBindingList &List = ListStore.emplace_back();
+      std::memset(&List, 0, sizeof(List));
+      std::vector<BilBindingEntry> &Entries = EntryStore.emplace_back();
+      std::vector<uint32_t> &Numbers = NumberStore.emplace_back();
+      for (const FakeBinding &B : Sets[S].Bindings) {
+        Entries.push_back(entryOf(B));
+        Numbers.push_back(B.Binding);
+      }
+      List.count = static_cast<uint32_t>(Entries.size());
+      List.entries = Entries.empty() ? nullptr : Entries.data();
+      List.bindingNumbers = Sets[S].Sparse ? Numbers.data() : nullptr;
+      Record.bindings = &List;
+      for (uint32_t C = 0; C < BIL_DESCRIPTOR_COLUMNS; ++C) {
+        std::vector<BilRemapEntry> &Remaps = RemapStore.emplace_back();
+        for (const FakeRemap &R : Sets[S].Remaps[C]) {
+          BilBindingEntry &Target = RemapTargets.emplace_back(entryOf(R.Target));
+          Remaps.push_back({R.SourceBinding, R.NewSet, R.NewBinding, 0, &Target});
+        }
+        Record.remaps[C].entries = Remaps.empty() ? nullptr : Remaps.data();
+        Record.remaps[C].count = static_cast<uint32_t>(Remaps.size());
+      }
+    }
+    Request.descriptorLayout = Layout.get();
+    return Request;
+  }
+
+  size_t allocatedBlocks() const { return Blocks.size(); }
+
+  BILCompileRequest Request;
+  std::vector<FakeSet> Sets;
+  FakeColumn Columns[BIL_DESCRIPTOR_COLUMNS];
+
+private:
+  static void *allocateBlock(void *User, size_t Size) {
+    void *Block = std::calloc(1, Size ? Size : 1);
+    static_cast<FakeDriver *>(User)->Blocks.push_back(Block);
+    return Block;
+  }
+
+  BilBindingEntry entryOf(const FakeBinding &B) {
+    BilBindingEntry E;
+    std::memset(&E, 0, sizeof(E));
+    E.type = B.Type;
+    E.bindingId = B.Binding;
+    E.noDescriptors = B.NoDescriptors;
+    E.count = B.Count;
+    for (uint32_t C = 0; C < BIL_DESCRIPTOR_COLUMNS; ++C)
+      E.columns[C] = {B.Slot[C], B.RecordIndex[C], B.SecondarySlot[C], 0};
+    if (!B.ImmutableSamplers.empty()) {
+      std::vector<const BilImmutableSampler *> &Pointers = SamplerPointerStore.emplace_back();
+      for (int Model : B.ImmutableSamplers) {
+        BilImmutableSampler &Sampler = SamplerStore.emplace_back();
+        std::memset(&Sampler, 0, sizeof(Sampler));
+        if (Model >= 0) {
+          BilSamplerConversion &Conversion = ConversionStore.emplace_back();
+          std::memset(&Conversion, 0, sizeof(Conversion));
+          Conversion.model = static_cast<uint32_t>(Model);
+          Sampler.conversion = &Conversion;
+        }
+        Pointers.push_back(&Sampler);
+      }
+      E.immutableSamplers = Pointers.data();
+    }
+    return E;
+  }
+
+  std::unique_ptr<BilDescriptorLayout> Layout;
+  // Deques keep addresses stable while the layout grows.
+  std::deque<std::vector<BilDescriptorRecord>> RecordStore;
+  std::deque<BilBindingList> ListStore;
+  std::deque<std::vector<BilBindingEntry>> EntryStore;
+  std::deque<std::vector<uint32_t>> NumberStore;
+  std::deque<std::vector<BilRemapEntry>> RemapStore;
+  std::deque<BilBindingEntry> RemapTargets;
+  std::deque<std::vector<const BilImmutableSampler *>> SamplerPointerStore;
+  std::deque<BilImmutableSampler> SamplerStore;
+  std::deque<BilSamplerConversion> ConversionStore;
+  std::vector<void *> Blocks;
+};
+
+} // namespace pxc::test

@@ -1,0 +1,114 @@
+// Not a test: scripts/bench-spirv.sh runs it. For each SPIR-V file named on
+// the command line it times, in this one process, reading the words into
+// the module model and destroying it, beside spirv-tools loading the same
+// words into its IR and writing them back (its optimizer with no passes and
+// the validator off). The two run in turn, round by round; each round times
+// a batch of repetitions of each. One line per file:
+//   <file> <words> <ours us> <theirs us> <median ratio> <spread> <bytes/word>
+// where the times are medians per module, the ratio is ours / theirs per
+// round, the spread is the widest round ratio over the narrowest, and the
+// bytes are what the model holds once read, per input word. Exits non-zero
+// when a file cannot be read by either side.
+#include "spirv/model/SpvModule.h"
+#include "spirv/reader/SpvBinaryReader.h"
+
+#include "llvmcompat/CompileErrors.h"
+
+#include "llvm/IR/LLVMContext.h"
+
+#include "spirv-tools/optimizer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint32_t> readWords(const char *Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  std::vector<uint32_t> Words(Bytes.size() / 4);
+  std::copy(Bytes.begin(), Bytes.begin() + Words.size() * 4, reinterpret_cast<char *>(Words.data()));
+  return Words;
+}
+
+bool readAndDestroy(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
+  auto Module = std::make_unique<pxc::SpvModule>();
+  pxc::SpvBinaryReader Reader(*Module, Words, Ctx);
+  return Reader.read();
+}
+
+// Bytes the model holds after the read, the reader gone.
+size_t modelBytes(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
+  size_t Before = mallinfo2().uordblks;
+  auto Module = std::make_unique<pxc::SpvModule>();
+  {
+    pxc::SpvBinaryReader Reader(*Module, Words, Ctx);
+    if (!Reader.read())
+      return 0;
+  }
+  size_t After = mallinfo2().uordblks;
+  return After > Before ? After - Before : 0;
+}
+
+double median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  size_t N = Values.size();
+  return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
+}
+
+template <typename F> double microsecondsPerRun(unsigned Repeats, F &&Run) {
+  Clock::time_point Start = Clock::now();
+  for (unsigned I = 0; I < Repeats; ++I)
+    if (!Run())
+      return -1;
+  std::chrono::duration<double, std::micro> Elapsed = Clock::now() - Start;
+  return Elapsed.count() / Repeats;
+}
+
+} // namespace
+
+int main(int Argc, char **Argv) {
+  const unsigned Rounds = 9;
+  llvm::LLVMContext Ctx;
+  pxc::CompileErrorChannel Errors(Ctx);
+  spvtools::Optimizer Theirs(SPV_ENV_UNIVERSAL_1_6);
+  Theirs.SetMessageConsumer([](spv_message_level_t, const char *, const spv_position_t &,
+                               const char *) {});
+  spvtools::OptimizerOptions Options;
+  Options.set_run_validator(false);
+  int Status = 0;
+  for (int A = 1; A < Argc; ++A) {
+    std::vector<uint32_t> Words = readWords(Argv[A]);
+    std::vector<uint32_t> Out;
+    auto Ours = [&] { return readAndDestroy(Words, Ctx); };
+    auto Tools = [&] { return Theirs.Run(Words.data(), Words.size(), &Out, Options); };
+    // Warm up both, and size the batches to about 20 ms of our side.
+    double Single = microsecondsPerRun(1, Ours);
+    if (Single < 0 || microsecondsPerRun(1, Tools) < 0) {
+      std::fprintf(stderr, "%s: %s cannot be read: %s\n", Argv[0], Argv[A],
+                   Single < 0 ? Errors.text().c_str() : "spirv-tools refused it");
+      Status = 1;
+      continue;
+    }
+    unsigned Repeats = static_cast<unsigned>(std::max(1.0, 20000.0 / std::max(Single, 1.0)));
+    std::vector<double> OurTimes, TheirTimes, Ratios;
+    for (unsigned R = 0; R < Rounds; ++R) {
+      OurTimes.push_back(microsecondsPerRun(Repeats, Ours));
+      TheirTimes.push_back(microsecondsPerRun(Repeats, Tools));
+      Ratios.push_back(OurTimes.back() / TheirTimes.back());
+    }
+    auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
+    double BytesPerWord = static_cast<double>(modelBytes(Words, Ctx)) / Words.size();
+    std::printf("%s %zu %.2f %.2f %.3f %.2f %.1f\n", Argv[A], Words.size(), median(OurTimes),
+                median(TheirTimes), median(Ratios), *High / *Low, BytesPerWord);
+  }
+  return Status;
+}
