@@ -148,6 +148,14 @@ void ComputeASTTranslator::emitStageBuiltins() {
       defineLocalInvocationIndex(F, LocalId);
   }
 
+  // The sub-group id counts from the local index, which needs the local
+  // id; declaring it makes the read that the local id body below serves.
+  if (!LocalId && module->getFunction("VEM::GetSubgroupID")) {
+    LocalId = getBuiltinVariable(bivar::LocalInvocationID, 0);
+    if (!LocalId)
+      return;
+  }
+
   if (Function *F = module->getFunction("VEM::ComputeLocalInvocationID")) {
     moduleFlags->pipelineFlags |= UsesBuiltinFamilies;
     if ((F = undefinedFunction(*module, F->getName(), IdsType))) {
@@ -190,11 +198,9 @@ void ComputeASTTranslator::emitStageBuiltins() {
       failWithInternalError();
       return;
     }
-    if (!LocalId)
-      LocalId = getBuiltinVariable(bivar::LocalInvocationID, 0);
-    auto *Index = dyn_cast<Function>(
-        module->getOrInsertFunction("VEM::ComputeLocalInvocationIndex", IndexType).getCallee());
-    if (!LocalId || !Index || Index->getFunctionType() != IndexType) {
+    Function *Index =
+        declareIntrinsic(*module, vem::ComputeLocalInvocationIndex, IndexType, "", false);
+    if (!LocalId || !Index) {
       if (!hasError)
         failWithInternalError();
       return;

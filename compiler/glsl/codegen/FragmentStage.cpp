@@ -261,8 +261,14 @@ void FragmentASTTranslator::emitStageBuiltins() {
     PrologueInsertPoint Place(*this, false, AllPrologue);
     Value *M = loadBuiltin(*this, Mask);
     Value *L = loadBuiltin(*this, Hardware);
+    Value *View = findBuiltinValue(bivar::ViewID);
+    if (M->getType() != L->getType() || !L->getType()->isIntegerTy() ||
+        valueType(LayerValue) != L->getType() || (View && valueType(View) != L->getType())) {
+      failWithInternalError();
+      return;
+    }
     storeValue(builder.CreateAnd(L, M), LayerValue, false);
-    if (Value *View = findBuiltinValue(bivar::ViewID))
+    if (View)
       storeValue(L, View, false);
   }
   // 2. The coverage the shader reads.
@@ -284,6 +290,11 @@ void FragmentASTTranslator::emitStageBuiltins() {
         Value *Out = findOrDeclareBuiltin(QZMSampleMaskOut);
         if (!Out)
           return;
+        if (!First->getType()->isIntegerTy() || valueType(Out) != First->getType() ||
+            (Given && Given->getType() != First->getType())) {
+          failWithInternalError();
+          return;
+        }
         if (Given)
           First = builder.CreateAnd(First, Given);
         storeValue(First, Out, false);
@@ -330,7 +341,7 @@ void FragmentASTTranslator::emitStageBuiltins() {
     Value *V = FromCall ? emitIntrinsicCall(builder, *module, vem::FragmentSizeLog2,
                                             valueType(Rate), nullptr, 0, "", true)
                         : loadBuiltin(*this, DrawRate);
-    if (!V) {
+    if (!V || V->getType() != valueType(Rate)) {
       failWithInternalError();
       return;
     }

@@ -86,9 +86,15 @@ Value *loadBuiltin(AST_Translator &T, Value *Storage) {
   return T.loadWithPrecisionState(getPointerElementType(Storage->getType()), Storage, false);
 }
 
+// Element Index of an array built-in; a padded element is a struct whose
+// first member holds the value.
+Type *valueType(Value *Storage) { return getPointerElementType(Storage->getType()); }
+
 Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
-  Value *Indices[] = {T.builder.getInt32(0), T.builder.getInt32(Index)};
-  return T.emitRecordedInstruction(Array, Indices, "");
+  Value *Indices[] = {T.builder.getInt32(0), T.builder.getInt32(Index), T.builder.getInt32(0)};
+  auto *Element = dyn_cast<ArrayType>(getPointerElementType(Array->getType()));
+  bool Padded = Element && Element->getElementType()->isStructTy();
+  return T.emitRecordedInstruction(Array, makeArrayRef(Indices, Padded ? 3 : 2), "");
 }
 
 } // namespace
@@ -121,6 +127,10 @@ void AST_Translator::fixPointSize(Instruction *Exit) {
     // load, whatever earlier loads and stores there were.
     builder.SetInsertPoint(Exit);
     Value *Written = loadBuiltin(*this, PointSize);
+    if (!Written->getType()->isFloatingPointTy()) {
+      failWithInternalError();
+      return;
+    }
     Constant *Largest = ConstantFP::get(Written->getType(), LargestPointSize);
     Value *Small = builder.CreateFCmpOLT(Written, Largest);
     storeValue(builder.CreateSelect(Small, Written, Largest), PointSize, false);
@@ -158,6 +168,10 @@ bool AST_Translator::writeClipDistances() {
     builder.SetInsertPoint(Exit);
     Value *Vertex = Distances ? nullptr : loadBuiltin(*this, ClipVertex);
     Value *Enabled = loadBuiltin(*this, Mask);
+    if (!Enabled->getType()->isIntegerTy(32)) {
+      failWithInternalError();
+      return false;
+    }
     for (uint32_t J = 0; J < Count; ++J) {
       Value *Distance = nullptr;
       if (Distances) {
@@ -172,11 +186,17 @@ bool AST_Translator::writeClipDistances() {
         }
         Distance = builder.CreateCall(Dot, {Vertex, Plane});
       }
+      Value *Target = elementAddress(*this, Planes, J);
+      if (!Distance->getType()->isFloatingPointTy() ||
+          Distance->getType() != getPointerElementType(Target->getType())) {
+        failWithInternalError();
+        return false;
+      }
       Value *Bit = builder.CreateAnd(Enabled, builder.getInt32(1u << J));
       Value *On = builder.CreateICmpNE(Bit, builder.getInt32(0));
       Value *Written =
           builder.CreateSelect(On, Distance, ConstantFP::get(Distance->getType(), 1.0));
-      storeValue(Written, elementAddress(*this, Planes, J), false);
+      storeValue(Written, Target, false);
     }
   }
   return true;
@@ -201,6 +221,12 @@ void VertexASTTranslator::emitStageBuiltins() {
       return;
     PrologueInsertPoint Place(*this, false, AllPrologue);
     Value *Number = loadBuiltin(*this, HardwareInstance);
+    Type *Id = Number->getType();
+    if (!Id->isIntegerTy(32) || (Instance && valueType(Instance) != Id) ||
+        (View && (valueType(View) != Id || valueType(ViewCopy) != Id))) {
+      failWithInternalError();
+      return;
+    }
     if (!Multiview) {
       if (Instance)
         storeValue(Number, Instance, false);
