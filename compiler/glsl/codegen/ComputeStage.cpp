@@ -81,10 +81,10 @@ void AST_Translator::defineLocalInvocationIndex(Function *F, Value *LocalId) {
   builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
   uint32_t X = workGroupSize(0), Y = workGroupSize(1);
   Value *Id = loadBuiltin(*this, LocalId);
-  Value *Rows = builder.CreateMul(builder.CreateExtractElement(Id, uint64_t(1)),
-                                  builder.getInt32(X));
-  Value *Planes = builder.CreateMul(builder.CreateExtractElement(Id, uint64_t(2)),
-                                    builder.getInt32(X * Y));
+  Value *Rows =
+      builder.CreateMul(builder.CreateExtractElement(Id, uint64_t(1)), builder.getInt32(X));
+  Value *Planes =
+      builder.CreateMul(builder.CreateExtractElement(Id, uint64_t(2)), builder.getInt32(X * Y));
   builder.CreateRet(builder.CreateAdd(builder.CreateExtractElement(Id, uint64_t(0)),
                                       builder.CreateAdd(Planes, Rows)));
 }
@@ -111,7 +111,8 @@ void ComputeASTTranslator::emitStageBuiltins() {
     if (Function *F = undefinedFunction(*module, "VEM::ComputeGlobalInvocationID", IdsType)) {
       builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
       auto *SizeType = FunctionType::get(I32, {I32}, false);
-      Function *GroupSize = declareIntrinsic(*module, vem::GetLocalWorkgroupSize, SizeType, "", true);
+      Function *GroupSize =
+          declareIntrinsic(*module, vem::GetLocalWorkgroupSize, SizeType, "", true);
       if (!GroupSize) {
         failWithInternalError();
         return;
@@ -131,8 +132,7 @@ void ComputeASTTranslator::emitStageBuiltins() {
       declaredBuiltins.push_back(DeclaredBuiltin{QZMWorkitemsTotalSize, 0, 0, Id});
       if (Value *Total = translateGlobalSymbol(Id, false)) {
         PrologueInsertPoint Place(*this, false, AllPrologue);
-        emitPrologueAnchor({Total->getType(), GlobalId->getType()}, {Total, GlobalId}, false,
-                           true);
+        emitPrologueAnchor({Total->getType(), GlobalId->getType()}, {Total, GlobalId}, false, true);
       }
     }
     if (hasError)
@@ -183,7 +183,8 @@ void ComputeASTTranslator::emitStageBuiltins() {
 
   // A product of 0 wraps round and counts as large.
   uint32_t Invocations = Sizes[0] * Sizes[1] * Sizes[2];
-  if (moduleResult && moduleResult->barrierCount && Invocations - 1 > LargestPlainBarrierGroup - 1) {
+  if (moduleResult && moduleResult->barrierCount &&
+      Invocations - 1 > LargestPlainBarrierGroup - 1) {
     Value *Coefficient = getBuiltinVariable(QZMBarrierCoefID, 0);
     if (!Coefficient || !anchorInPrologue({Coefficient}))
       return;
@@ -208,7 +209,8 @@ void ComputeASTTranslator::emitStageBuiltins() {
     if (Index->isDeclaration())
       defineLocalInvocationIndex(Index, LocalId);
     builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
-    builder.CreateRet(builder.CreateUDiv(builder.CreateCall(Index), builder.getInt32(SubgroupSize)));
+    builder.CreateRet(
+        builder.CreateUDiv(builder.CreateCall(Index), builder.getInt32(SubgroupSize)));
   }
   if (Function *F = undefinedFunction(*module, "VEM::GetNumSubGroups", IndexType)) {
     uint32_t Count = SubgroupSize ? (Invocations + SubgroupSize - 1) / SubgroupSize : 0;

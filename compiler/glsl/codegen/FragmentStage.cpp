@@ -235,8 +235,8 @@ void FragmentASTTranslator::emitPrimitiveId() {
     failWithInternalError();
     return;
   }
-  StoreInst *Store = builder.CreateStore(builder.CreateSelect(NoGeometry, Hardware, FromGeometry),
-                                         Local);
+  StoreInst *Store =
+      builder.CreateStore(builder.CreateSelect(NoGeometry, Hardware, FromGeometry), Local);
   // Main reads its own copy; the global keeps any use outside main.
   SmallVector<Use *, 8> Uses;
   for (Use &U : Global->uses())
@@ -407,8 +407,8 @@ void FragmentASTTranslator::finishFunctionBody() {
         if (Call->getCalledFunction() == N && !CallsCross.count(Call->getFunction()))
           Calls.push_back(Call);
     for (CallInst *Call : Calls) {
-      Function *LowPrecision = declareIntrinsic(*module, vem::Normalize, Call->getFunctionType(),
-                                                ".LowP", false);
+      Function *LowPrecision =
+          declareIntrinsic(*module, vem::Normalize, Call->getFunctionType(), ".LowP", false);
       if (!LowPrecision) {
         failWithInternalError();
         return;

@@ -69,9 +69,8 @@ bool isAnchoredGlobal(const TranslatedSymbol &Record) {
 
 } // namespace
 
-CallInst *AST_Translator::emitPrologueAnchor(ArrayRef<Type *> ArgumentTypes,
-                                             ArrayRef<Value *> Args, bool InPrologue,
-                                             bool AnchorValue) {
+CallInst *AST_Translator::emitPrologueAnchor(ArrayRef<Type *> ArgumentTypes, ArrayRef<Value *> Args,
+                                             bool InPrologue, bool AnchorValue) {
   if (!InPrologue)
     return emitAnchorCall(*module, builder, ArgumentTypes, Args, AnchorValue);
   // The prologue keeps pointers only.

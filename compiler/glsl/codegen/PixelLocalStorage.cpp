@@ -46,17 +46,17 @@ struct TransferRow {
 };
 
 const TransferRow TransferRows[] = {
-    {LQ_Rgba32f, 1, 0, 10, 1, ""},     {LQ_R32f, 1, 0, 10, 1, ""},
-    {LQ_Rg32f, 1, 0, 10, 1, ""},       {LQ_Rgba16f, 2, 1, 9, 1, ""},
-    {LQ_Rg16f, 2, 1, 9, 1, ""},        {LQ_Rg16, 2, 1, 9, 1, ""},
-    {LQ_Rgba8, 4, 1, 0, 1, ""},        {LQ_R11fG11fB10f, 3, 1, 8, 0, ""},
-    {LQ_Rgb10A2, 4, 1, 6, 1, ""},      {LQ_Rgb10A2ui, 4, 1, 6, 0, "A2UI"},
-    {LQ_Rgba32ui, 1, 5, 5, 1, "Int"},  {LQ_R32ui, 1, 5, 5, 1, "Int"},
-    {LQ_Rg32ui, 1, 5, 5, 1, "Int"},    {LQ_Rgba16ui, 2, 7, 5, 1, "Int"},
-    {LQ_Rg16ui, 2, 7, 5, 1, "Int"},    {LQ_Rgba8ui, 4, 10, 5, 1, "Int"},
-    {LQ_Rgba32i, 1, 4, 4, 1, "Int"},   {LQ_R32i, 1, 4, 4, 1, "Int"},
-    {LQ_Rg32i, 1, 4, 4, 1, "Int"},     {LQ_Rgba16i, 2, 6, 4, 1, "Int"},
-    {LQ_Rg16i, 2, 6, 4, 1, "Int"},     {LQ_Rgba8i, 4, 9, 4, 1, "Int"},
+    {LQ_Rgba32f, 1, 0, 10, 1, ""},    {LQ_R32f, 1, 0, 10, 1, ""},
+    {LQ_Rg32f, 1, 0, 10, 1, ""},      {LQ_Rgba16f, 2, 1, 9, 1, ""},
+    {LQ_Rg16f, 2, 1, 9, 1, ""},       {LQ_Rg16, 2, 1, 9, 1, ""},
+    {LQ_Rgba8, 4, 1, 0, 1, ""},       {LQ_R11fG11fB10f, 3, 1, 8, 0, ""},
+    {LQ_Rgb10A2, 4, 1, 6, 1, ""},     {LQ_Rgb10A2ui, 4, 1, 6, 0, "A2UI"},
+    {LQ_Rgba32ui, 1, 5, 5, 1, "Int"}, {LQ_R32ui, 1, 5, 5, 1, "Int"},
+    {LQ_Rg32ui, 1, 5, 5, 1, "Int"},   {LQ_Rgba16ui, 2, 7, 5, 1, "Int"},
+    {LQ_Rg16ui, 2, 7, 5, 1, "Int"},   {LQ_Rgba8ui, 4, 10, 5, 1, "Int"},
+    {LQ_Rgba32i, 1, 4, 4, 1, "Int"},  {LQ_R32i, 1, 4, 4, 1, "Int"},
+    {LQ_Rg32i, 1, 4, 4, 1, "Int"},    {LQ_Rgba16i, 2, 6, 4, 1, "Int"},
+    {LQ_Rg16i, 2, 6, 4, 1, "Int"},    {LQ_Rgba8i, 4, 9, 4, 1, "Int"},
 };
 
 // The format of a variable's layout (0 for none).
@@ -133,8 +133,7 @@ void FragmentASTTranslator::transferPixelLocalStorage(bool Store) {
       return;
     }
     for (uint32_t I = 0; I < Definition->memberCount; ++I) {
-      uint32_t Element =
-          typeTranslator.getMemberElementIndex(OnlyType, Block->type.structId, I);
+      uint32_t Element = typeTranslator.getMemberElementIndex(OnlyType, Block->type.structId, I);
       // A member the block's type does not hold cannot be transferred.
       if (Element == NoStructElement) {
         failWithInternalError();
@@ -217,8 +216,8 @@ void FragmentASTTranslator::transferPixelLocalStorage(bool Store) {
             }
           }
           Args.push_back(V);
-          if (!emitIntrinsicCall(builder, *module, vem::PixelPack, builder.getVoidTy(),
-                                 Args.data(), Args.size(), Row->suffix, true)) {
+          if (!emitIntrinsicCall(builder, *module, vem::PixelPack, builder.getVoidTy(), Args.data(),
+                                 Args.size(), Row->suffix, true)) {
             failWithInternalError();
             return;
           }

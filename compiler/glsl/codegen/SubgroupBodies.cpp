@@ -28,8 +28,8 @@ Function *instanceNumberFunction(Function &F) {
   Module &M = *F.getParent();
   LLVMContext &Ctx = M.getContext();
   auto *Type = FunctionType::get(Type::getInt32Ty(Ctx), false);
-  auto *Callee =
-      dyn_cast<Function>(M.getOrInsertFunction("::VEM::GetInstanceNumForSubgroup", Type).getCallee());
+  auto *Callee = dyn_cast<Function>(
+      M.getOrInsertFunction("::VEM::GetInstanceNumForSubgroup", Type).getCallee());
   return Callee && Callee->getFunctionType() == Type ? Callee : nullptr;
 }
 
@@ -100,8 +100,9 @@ bool defineSubgroupMaskBody(Function &F, const SubgroupMaskRow &Row, uint32_t W,
   }
   Value *Vector = Constant::getNullValue(Result);
   for (uint32_t J = 0; J < Lanes; ++J) {
-    Value *Lane = J < UsedLanes ? B.CreateLShr(Mask, ConstantInt::get(MaskType, uint64_t(J) * LaneBits))
-                                : ConstantInt::get(MaskType, 0);
+    Value *Lane = J < UsedLanes
+                      ? B.CreateLShr(Mask, ConstantInt::get(MaskType, uint64_t(J) * LaneBits))
+                      : ConstantInt::get(MaskType, 0);
     Vector = B.CreateInsertElement(Vector, B.CreateZExtOrTrunc(Lane, LaneType), B.getInt64(J));
   }
   B.CreateRet(Vector);

@@ -151,8 +151,8 @@ bool AST_Translator::writeClipDistances() {
   Value *ClipVertex = findBuiltinValue(bivar::ClipVertex);
   if (!Distances && !ClipVertex)
     return true;
-  uint32_t Count = Distances ? storageArraySize(Distances)
-                             : driverSetting(*this, GLSL_DRIVER_MAX_CLIP_PLANES);
+  uint32_t Count =
+      Distances ? storageArraySize(Distances) : driverSetting(*this, GLSL_DRIVER_MAX_CLIP_PLANES);
   Value *Mask = findOrDeclareBuiltin(QZMClipPlaneMask, int32_t(Count));
   Value *Planes = Mask ? findOrDeclareBuiltin(QZMClipPlane, int32_t(Count)) : nullptr;
   Value *UserPlanes =

@@ -99,8 +99,8 @@ TEST(SubgroupBodies, MasksAndInvocationIdOfEveryInvocation) {
   };
   // Mode 0: the hardware's instance number is the lane; mode 2: reduced
   // modulo the size.
-  const Row Rows[] = {{1, 0, 1},   {32, 0, 32},  {64, 0, 64}, {128, 0, 128},
-                      {1, 2, 4},   {32, 2, 128}, {64, 2, 128}};
+  const Row Rows[] = {{1, 0, 1}, {32, 0, 32},  {64, 0, 64}, {128, 0, 128},
+                      {1, 2, 4}, {32, 2, 128}, {64, 2, 128}};
   for (const Row &R : Rows) {
     SCOPED_TRACE("size " + std::to_string(R.size) + " mode " + std::to_string(R.mode));
     LLVMContext Ctx;
@@ -113,10 +113,10 @@ TEST(SubgroupBodies, MasksAndInvocationIdOfEveryInvocation) {
       EXPECT_TRUE(defineSubgroupMaskBody(*M->getFunction(Mask.function), Mask, R.size, R.mode));
     // A sub-group of one never asks the hardware.
     Function *Instance = M->getFunction("::VEM::GetInstanceNumForSubgroup");
-    bool AsksForLane = Instance && any_of(Instance->users(), [&](User *U) {
-                         return cast<Instruction>(U)->getFunction()->getName() ==
-                                "VEM::GetSubgroupInvocationID";
-                       });
+    bool AsksForLane =
+        Instance && any_of(Instance->users(), [&](User *U) {
+          return cast<Instruction>(U)->getFunction()->getName() == "VEM::GetSubgroupInvocationID";
+        });
     EXPECT_EQ(AsksForLane, R.size != 1);
 
     jit::JitModule J(*M);
@@ -128,9 +128,9 @@ TEST(SubgroupBodies, MasksAndInvocationIdOfEveryInvocation) {
     int W = int(R.size);
     for (uint32_t Local = 0; Local < R.invocations; ++Local) {
       int N = int(R.mode >= 2 ? Local % R.size : Local);
-      const std::array<uint32_t, 4> Want[] = {
-          bitRange(N, N), bitRange(N, W - 1), bitRange(N + 1, W - 1), bitRange(0, N),
-          bitRange(0, N - 1)};
+      const std::array<uint32_t, 4> Want[] = {bitRange(N, N), bitRange(N, W - 1),
+                                              bitRange(N + 1, W - 1), bitRange(0, N),
+                                              bitRange(0, N - 1)};
       for (unsigned Mask = 0; Mask < 5; ++Mask)
         for (unsigned Word = 0; Word < 4; ++Word)
           EXPECT_EQ(Out[24 * Local + 4 * Mask + Word], Want[Mask][Word])
@@ -171,7 +171,8 @@ TEST_F(SubgroupSizeOfTheCompile, OnlySizesOneTo128HaveBodies) {
       Data.builtInLimits[GLSL_LIMIT_SUBGROUP_SIZE] = Size;
       AST_Translator &T = translatorFor(2);
       T.builder.CreateRetVoid();
-      Function *F = cast<Function>(M->getOrInsertFunction(Name, T.builder.getInt32Ty()).getCallee());
+      Function *F =
+          cast<Function>(M->getOrInsertFunction(Name, T.builder.getInt32Ty()).getCallee());
       T.finishMainFunction();
       bool Supported = Size >= 1 && Size <= 128;
       EXPECT_EQ(bool(T.hasError), !Supported);
@@ -188,16 +189,16 @@ class ComputeBodies : public GLSLRoadFixture {};
 TEST_F(ComputeBodies, LocalIndexAndIdOfEveryInvocation) {
   const std::array<uint32_t, 3> Sizes[] = {{4, 2, 3}, {8, 8, 1}, {16, 16, 1}, {5, 1, 1}, {1, 3, 2}};
   for (const std::array<uint32_t, 3> &S : Sizes) {
-    std::string Label = std::to_string(S[0]) + "x" + std::to_string(S[1]) + "x" +
-                        std::to_string(S[2]);
+    std::string Label =
+        std::to_string(S[0]) + "x" + std::to_string(S[1]) + "x" + std::to_string(S[2]);
     SCOPED_TRACE(Label);
-    std::string Source = "#version 310 es\nprecision highp int;\nlayout(local_size_x = " + std::to_string(S[0]) +
-                         ", local_size_y = " + std::to_string(S[1]) +
-                         ", local_size_z = " + std::to_string(S[2]) +
-                         ") in;\n"
-                         "layout(std430) buffer Out { uint v[4]; } o;\n"
-                         "void main() { o.v[0] = gl_LocalInvocationIndex + "
-                         "gl_LocalInvocationID.y; }\n";
+    std::string Source =
+        "#version 310 es\nprecision highp int;\nlayout(local_size_x = " + std::to_string(S[0]) +
+        ", local_size_y = " + std::to_string(S[1]) + ", local_size_z = " + std::to_string(S[2]) +
+        ") in;\n"
+        "layout(std430) buffer Out { uint v[4]; } o;\n"
+        "void main() { o.v[0] = gl_LocalInvocationIndex + "
+        "gl_LocalInvocationID.y; }\n";
     RoadOutcome Out = compile(Source, 2, true);
     ASSERT_EQ(Out.Errors, 0u) << Out.Log;
     ASSERT_EQ(Out.InternalErrors, 0u);
@@ -226,9 +227,9 @@ TEST_F(ComputeBodies, LocalIndexAndIdOfEveryInvocation) {
     M->getFunction("glsl_main")->deleteBody();
     IRBuilder<> B(Ctx);
     Type *I32 = B.getInt32Ty();
-    auto *Kernel = Function::Create(
-        FunctionType::get(B.getVoidTy(), {PointerType::get(I32, 1)}, false),
-        GlobalValue::ExternalLinkage, "ids", *M);
+    auto *Kernel =
+        Function::Create(FunctionType::get(B.getVoidTy(), {PointerType::get(I32, 1)}, false),
+                         GlobalValue::ExternalLinkage, "ids", *M);
     Kernel->setCallingConv(CallingConv::SPIR_KERNEL);
     B.SetInsertPoint(BasicBlock::Create(Ctx, "", Kernel));
     Value *Ids = B.CreateCall(Local);
