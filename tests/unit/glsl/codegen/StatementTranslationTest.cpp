@@ -90,15 +90,16 @@ TEST_F(StatementTranslation, BlocksReturnAndDiscard) {
   AST_Translator &T = translate(1, {node(PNK_StatementList), Main});
   ASSERT_FALSE(T.hasError);
   // Every fragment shader keeps the blend constant alive.
-  EXPECT_EQ(printedMain(), "; Function Attrs: noinline\n"
-                           "define void @glsl_main() #0 {\n"
-                           "  call void @\"VEM::AnchorPtr\"(<4 x float> addrspace(10)* @_I9v08000001)\n"
-                           "  call void @\"_Z12VEM::Discard\"()\n"
-                           "  ret void\n\n"
-                           "1:                                                ; No predecessors!\n"
-                           "  call void @\"_Z12VEM::Discard\"()\n"
-                           "  ret void\n"
-                           "}\n");
+  EXPECT_EQ(printedMain(),
+            "; Function Attrs: noinline\n"
+            "define void @glsl_main() #0 {\n"
+            "  call void @\"VEM::AnchorPtr\"(<4 x float> addrspace(10)* @_I9v08000001)\n"
+            "  call void @\"_Z12VEM::Discard\"()\n"
+            "  ret void\n\n"
+            "1:                                                ; No predecessors!\n"
+            "  call void @\"_Z12VEM::Discard\"()\n"
+            "  ret void\n"
+            "}\n");
   // The explicit return and the implicit one after the unreachable code.
   ASSERT_EQ(T.mainReturns.size(), 2u);
   EXPECT_EQ(T.mainReturns[0]->getParent(), &Flags.mainFunction->front());
