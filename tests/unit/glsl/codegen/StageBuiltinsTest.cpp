@@ -1,0 +1,223 @@
+// The stage operations after main's body, where the compile request's
+// settings decide the code: view counts, clip planes, the ES default point
+// size, the compute barrier coefficient and sub-group counts.
+#include "GLSLRoadFixture.h"
+#include "TranslatorFixture.h"
+
+#include "glsl/codegen/AnchorCalls.h"
+
+#include "glsl/BuiltInNumbers.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+
+#include <memory>
+#include <regex>
+#include <string>
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+// glsl_main of a module's text.
+std::string mainOf(const std::string &Text) {
+  size_t Begin = Text.find("define void @glsl_main()");
+  size_t End = Begin == std::string::npos ? Begin : Text.find("\n}\n", Begin);
+  return Begin == std::string::npos ? std::string() : Text.substr(Begin, End - Begin);
+}
+
+unsigned count(const std::string &Text, const std::string &Pattern) {
+  std::regex R(Pattern);
+  return unsigned(
+      std::distance(std::sregex_iterator(Text.begin(), Text.end(), R), std::sregex_iterator()));
+}
+
+class StageBuiltins : public GLSLRoadFixture {
+protected:
+  // main after translation; the compile must succeed and verify.
+  std::string translatedMain(const std::string &Source, uint32_t Stage, bool Es) {
+    RoadOutcome Out = compile(Source, Stage, Es);
+    EXPECT_EQ(Out.Errors, 0u) << Out.Log;
+    EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    return mainOf(Out.Text[GLSLObservePoint::AfterTranslation]);
+  }
+};
+
+TEST_F(StageBuiltins, InstanceAndViewIdsFromTheHardwareInstance) {
+  Data.driverWords[GLSL_DRIVER_MAX_VIEWS] = 4;
+  struct Row {
+    const char *layout; // the shader's view declaration
+    const char *reads;
+    const char *division; // expected operations on the instance number
+  };
+  const Row Rows[] = {
+      // Four views: the instance is the number divided by 4; the view's
+      // copy is declared but only a shader reading the view writes it.
+      {"layout(num_views = 4) in;", "float(gl_InstanceID)", "udiv i32 %[0-9]+, 4"},
+      {"layout(num_views = 4) in;", "float(gl_InstanceID + int(gl_ViewID_OVR))",
+       "udiv i32 %[0-9]+, 4[^]*urem i32 %[0-9]+, 4"},
+      // No view count: one view.
+      {"", "float(gl_ViewID_OVR)", "urem i32 %[0-9]+, 1"},
+      {"", "float(gl_InstanceID)", "store i32 %[0-9]+, i32\\* %"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::string(R.layout) + " " + R.reads);
+    std::string Source =
+        std::string("#version 300 es\n#extension GL_OVR_multiview : require\n") + R.layout +
+        "\nprecision highp float;\nin vec4 pos;\nvoid main() { gl_Position = pos * " + R.reads +
+        "; }\n";
+    std::string Main = translatedMain(Source, 0, true);
+    EXPECT_TRUE(std::regex_search(Main, std::regex(R.division))) << Main;
+    EXPECT_EQ(count(Main, "udiv i32 %[0-9]+, 0|urem i32 %[0-9]+, 0"), 0u) << Main;
+  }
+}
+
+TEST_F(StageBuiltins, ClipVertexIsDottedWithEveryPlane) {
+  Data.driverWords[GLSL_DRIVER_MAX_CLIP_PLANES] = 6;
+  const char *Source = "#version 120\nattribute vec4 pos;\n"
+                       "void main() {\n  gl_Position = pos;\n  gl_ClipVertex = pos;\n"
+                       "  if (pos.x > 0.0) return;\n  gl_ClipVertex = pos.yxzw;\n}\n";
+  std::string Main = translatedMain(Source, 0, false);
+  // Six planes before each of the two returns, masks 1 to 32.
+  EXPECT_EQ(count(Main, "call [^\n]*float @llvm\\.zyt\\.dot"), 12u) << Main;
+  for (unsigned J = 0; J < 6; ++J)
+    EXPECT_EQ(count(Main, "and i32 %[0-9]+, " + std::to_string(1u << J) + "\n"), 2u) << J;
+}
+
+// Translator-level cases: settings no source can give, and the module
+// result's barrier count.
+class StageSettings : public TranslatorFixture {
+protected:
+  AST_Translator &mainOf(uint32_t Stage) {
+    AST_Translator &T = translatorFor(Stage);
+    T.currentFunction = Flags.mainFunction;
+    T.inMainFunction = 1;
+    return T;
+  }
+  void finishMain(AST_Translator &T) {
+    T.mainReturns.push_back(T.builder.CreateRetVoid());
+    T.builder.SetInsertPoint(T.mainReturns.back());
+    T.emitStageBuiltins();
+  }
+  // A built-in the shader named: its value as the translation of its
+  // reference records it.
+  Value *named(AST_Translator &T, uint32_t BuiltinId, Type *ValueType) {
+    auto *G = new GlobalVariable(*M, ValueType, false, GlobalValue::InternalLinkage,
+                                 UndefValue::get(ValueType), "named" + std::to_string(BuiltinId));
+    Records.push_back(std::make_unique<FullySpecifiedType>());
+    ASTInitFullySpecifiedType(Records.back().get());
+    T.builtinValues[BuiltinId] = BuiltinValueEntry{G, Records.back().get()};
+    return G;
+  }
+  std::vector<std::unique_ptr<FullySpecifiedType>> Records;
+  void setWorkGroup(uint32_t X, uint32_t Y, uint32_t Z) {
+    const uint32_t Sizes[] = {X, Y, Z};
+    for (unsigned D = 0; D < 3; ++D) {
+      Data.state->localSizeDeclared[D] = 1;
+      Data.state->localSize[D] = Sizes[D];
+    }
+  }
+};
+
+TEST_F(StageSettings, ViewCountZeroIsOneView) {
+  Data.layout.viewCount = 0;
+  AST_Translator &T = mainOf(0);
+  named(T, bivar::ViewID, T.builder.getInt32Ty());
+  finishMain(T);
+  EXPECT_FALSE(T.hasError);
+  std::string Main = printedMain();
+  EXPECT_EQ(count(Main, "urem i32 %[0-9]+, 1\n"), 1u) << Main;
+  EXPECT_EQ(count(Main, ", 0\n"), 0u) << Main;
+}
+
+TEST_F(StageSettings, EsDefaultPointSizeWhenTheShaderWritesMemory) {
+  Data.languageProfile = 1;
+  for (bool WritesMemory : {false, true}) {
+    AST_Translator &T = mainOf(0);
+    if (WritesMemory)
+      Flags.factFlags |= 0x80;
+    finishMain(T);
+    EXPECT_FALSE(T.hasError);
+    std::string Main = printedMain();
+    EXPECT_EQ(
+        count(Main, "store float 1\\.000000e\\+00, float addrspace\\(13\\)\\* @[^\n]*\n  ret void"),
+        WritesMemory ? 1u : 0u)
+        << Main;
+  }
+}
+
+TEST_F(StageSettings, BarrierCoefficientOnlyForLargeGroupsWithBarriers) {
+  struct Row {
+    uint32_t x, y, z, barriers;
+    bool anchored;
+  };
+  const Row Rows[] = {{16, 16, 1, 1, true}, {8, 8, 1, 1, false},  {16, 16, 1, 0, false},
+                      {4, 2, 3, 2, false},  {129, 1, 1, 1, true}, {128, 1, 1, 1, false},
+                      {0, 1, 1, 1, true}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::to_string(R.x) + "x" + std::to_string(R.y) + "x" + std::to_string(R.z) +
+                 " barriers " + std::to_string(R.barriers));
+    setWorkGroup(R.x, R.y, R.z);
+    AST_Translator &T = mainOf(2);
+    Result.barrierCount = R.barriers;
+    finishMain(T);
+    EXPECT_FALSE(T.hasError);
+    Value *Coefficient = T.findBuiltinValue(183);
+    EXPECT_EQ(Coefficient && findAnchorCall(Coefficient), R.anchored);
+    printedMain();
+  }
+}
+
+TEST_F(StageSettings, SubgroupCountsAndIds) {
+  struct Row {
+    int32_t subgroupSize;
+    uint32_t x;
+    bool asksForId;
+    int64_t count; // the constant "VEM::GetNumSubGroups" returns
+    bool fails;
+  };
+  const Row Rows[] = {{32, 100, false, 4, false}, {32, 96, false, 3, false},
+                      {0, 100, false, 0, false},  {64, 100, true, 2, false},
+                      {0, 100, true, 0, true},    {200, 100, true, 1, true}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::to_string(R.subgroupSize) + " " + std::to_string(R.x));
+    Log.internalErrors = 0;
+    Data.builtInLimits[GLSL_LIMIT_SUBGROUP_SIZE] = R.subgroupSize;
+    setWorkGroup(R.x, 1, 1);
+    AST_Translator &T = mainOf(2);
+    Type *I32 = T.builder.getInt32Ty();
+    named(T, bivar::LocalInvocationID, FixedVectorType::get(I32, 3));
+    auto *Count = cast<Function>(M->getOrInsertFunction("VEM::GetNumSubGroups", I32).getCallee());
+    Function *Id =
+        R.asksForId ? cast<Function>(M->getOrInsertFunction("VEM::GetSubgroupID", I32).getCallee())
+                    : nullptr;
+    finishMain(T);
+    EXPECT_EQ(bool(T.hasError), R.fails);
+    EXPECT_EQ(Log.internalErrors, R.fails ? 1u : 0u);
+    if (R.fails) {
+      // Neither the id nor a division by the size is made.
+      EXPECT_TRUE(Id->isDeclaration());
+      continue;
+    }
+    ASSERT_FALSE(Count->isDeclaration());
+    auto *Ret = cast<ReturnInst>(Count->getEntryBlock().getTerminator());
+    EXPECT_EQ(cast<ConstantInt>(Ret->getReturnValue())->getSExtValue(), R.count);
+    if (Id) {
+      ASSERT_FALSE(Id->isDeclaration());
+      auto *Divide = cast<BinaryOperator>(
+          cast<ReturnInst>(Id->getEntryBlock().getTerminator())->getReturnValue());
+      EXPECT_EQ(Divide->getOpcode(), Instruction::UDiv);
+      EXPECT_EQ(cast<ConstantInt>(Divide->getOperand(1))->getZExtValue(), uint64_t(R.subgroupSize));
+      Function *Index = M->getFunction("VEM::ComputeLocalInvocationIndex");
+      ASSERT_TRUE(Index);
+      EXPECT_FALSE(Index->isDeclaration());
+    }
+    printedModule();
+  }
+}
+
+} // namespace
+} // namespace pxc
