@@ -62,7 +62,10 @@ bool isAnchoredGlobal(const TranslatedSymbol &Record) {
   if (Type.storageQualifier == GSQ_SubroutineUniform &&
       FindEntryByKey(LQ_Location, Type.layoutEntryCount, Type.layoutEntries, true))
     return true;
-  return (Record.flags & TSF_Used) && isInterfaceBlock(Type) &&
+  // A block array's own record is marked used only once the program is
+  // written; until then the front end's use marks tell.
+  bool Used = (Record.flags & TSF_Used) || (Record.symbol->usageFlags & (UF_Assigned | UF_Read));
+  return Used && isInterfaceBlock(Type) &&
          (Type.storageQualifier == GSQ_Uniform || Type.storageQualifier == GSQ_Buffer) &&
          Record.arrayCount >= 2;
 }
