@@ -10,7 +10,9 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
 
 #include <memory>
 #include <regex>
@@ -217,6 +219,76 @@ TEST_F(StageSettings, SubgroupCountsAndIds) {
     }
     printedModule();
   }
+}
+
+TEST_F(StageBuiltins, PackedFragmentOutputsAreLowOrMediumFloats) {
+  struct Row {
+    const char *outputs;
+    bool packed;
+  };
+  const Row Rows[] = {
+      {"layout(location = 0) out mediump vec4 a;", true},
+      {"layout(location = 0) out lowp vec4 a; layout(location = 1) out mediump float b;", true},
+      {"layout(location = 0) out mediump vec4 a; layout(location = 1) out highp vec4 b;", false},
+      {"layout(location = 0) out mediump vec4 a; layout(location = 1) out mediump ivec4 b;", false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.outputs);
+    uint32_t Facts = 0;
+    std::string Source = std::string("#version 310 es\nprecision mediump float;\n") + R.outputs +
+                         "\nvoid main() { a = vec4(1.0); }\n";
+    RoadOutcome Out =
+        compile(Source, 1, true, [&](GLSLObservePoint Point, Module &, ShaderModuleFlags &Flags) {
+          if (Point == GLSLObservePoint::AfterTranslation)
+            Facts = Flags.factFlags;
+        });
+    EXPECT_EQ(Out.Errors, 0u) << Out.Log;
+    EXPECT_EQ(Out.InternalErrors, 0u);
+    EXPECT_EQ(bool(Facts & 1), R.packed);
+  }
+}
+
+class NormalizeCalls : public TranslatorFixture {};
+
+// 3-component normalize takes the low-precision form, except in functions
+// that also take a cross product.
+TEST_F(NormalizeCalls, LowPrecisionOutsideCrossProducts) {
+  AST_Translator &T = translatorFor(1);
+  Type *Vec3 = FixedVectorType::get(T.builder.getFloatTy(), 3);
+  Type *Vec2 = FixedVectorType::get(T.builder.getFloatTy(), 2);
+  auto Tagged = [&](const char *Name, Type *Result, std::vector<Type *> Params, uint32_t Id) {
+    Function *F = Function::Create(FunctionType::get(Result, Params, false),
+                                   GlobalValue::ExternalLinkage, Name, *M);
+    F->setMetadata("GLSL.BuiltinID",
+                   MDNode::get(Ctx, {ConstantAsMetadata::get(T.builder.getInt32(Id))}));
+    return F;
+  };
+  Function *Normalize3 = Tagged("_Z9normalizeDv3_f", Vec3, {Vec3}, 31);
+  Function *Normalize2 = Tagged("_Z9normalizeDv2_f", Vec2, {Vec2}, 31);
+  Function *Cross = Tagged("_Z5crossDv3_fS_", Vec3, {Vec3, Vec3}, 30);
+  auto Caller = [&](const char *Name, std::vector<Function *> Callees) {
+    Function *F = Function::Create(FunctionType::get(T.builder.getVoidTy(), false),
+                                   GlobalValue::InternalLinkage, Name, *M);
+    IRBuilder<> B(BasicBlock::Create(Ctx, "", F));
+    SmallVector<CallInst *, 2> Calls;
+    for (Function *Callee : Callees) {
+      SmallVector<Value *, 2> Args;
+      for (Type *P : Callee->getFunctionType()->params())
+        Args.push_back(UndefValue::get(P));
+      Calls.push_back(B.CreateCall(Callee, Args));
+    }
+    B.CreateRetVoid();
+    return Calls;
+  };
+  auto Plain = Caller("plain", {Normalize3, Normalize2});
+  auto WithCross = Caller("withCross", {Normalize3, Cross});
+  T.finishFunctionBody();
+  EXPECT_FALSE(T.hasError);
+  EXPECT_EQ(Plain[0]->getCalledFunction()->getName(), "VEM::Normalize.LowP");
+  EXPECT_EQ(Plain[0]->getFunctionType(), Normalize3->getFunctionType());
+  EXPECT_EQ(Plain[1]->getCalledFunction(), Normalize2);
+  EXPECT_EQ(WithCross[0]->getCalledFunction(), Normalize3);
+  EXPECT_EQ(WithCross[1]->getCalledFunction(), Cross);
 }
 
 } // namespace
