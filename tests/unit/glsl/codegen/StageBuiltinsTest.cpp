@@ -248,6 +248,60 @@ TEST_F(StageBuiltins, PackedFragmentOutputsAreLowOrMediumFloats) {
   }
 }
 
+// The coverage a fragment shader writes through an element is limited to
+// the coverage it got, before every return.
+TEST_F(StageSettings, SampleMaskWrittenThroughAnElement) {
+  for (bool ReadsCoverage : {false, true}) {
+    SCOPED_TRACE(ReadsCoverage);
+    AST_Translator &T = mainOf(1);
+    Type *I32 = T.builder.getInt32Ty();
+    Value *Written = named(T, bivar::SampleMask, ArrayType::get(I32, 1));
+    if (ReadsCoverage)
+      named(T, bivar::SampleMaskIn, ArrayType::get(I32, 1));
+    Value *Indices[] = {T.builder.getInt32(0), T.builder.getInt32(0)};
+    T.builder.CreateStore(T.builder.getInt32(5),
+                          T.builder.CreateGEP(ArrayType::get(I32, 1), Written, Indices));
+    finishMain(T);
+    EXPECT_FALSE(T.hasError);
+    std::string Main = printedMain();
+    // mask := element 0 of the written array, and-ed with the coverage.
+    std::string Pattern = ReadsCoverage ? "extractvalue \\[1 x i32\\] %[0-9]+, 0\n  %[0-9]+ = "
+                                          "and i32 %[0-9]+, %[0-9]+\n  store i32 %[0-9]+, i32"
+                                        : "extractvalue \\[1 x i32\\] %[0-9]+, 0\n  store i32";
+    EXPECT_TRUE(std::regex_search(Main, std::regex(Pattern + "[^\n]*\n  ret void"))) << Main;
+    EXPECT_EQ(count(Main, "call void @\"VEM::AnchorPtr[.0-9]*\"\\(i32 "), ReadsCoverage ? 1u : 0u);
+  }
+}
+
+// The shading rate and the framebuffer depth are read once at the start.
+TEST_F(StageSettings, ShadingRateAndLastDepthAtTheStart) {
+  for (bool FromCall : {false, true}) {
+    SCOPED_TRACE(FromCall);
+    Data.optionFlags = FromCall ? GLSL_OPTION_FRAGMENT_SIZE_FROM_CALL : 0;
+    AST_Translator &T = mainOf(1);
+    named(T, bivar::ShadingRate, T.builder.getInt32Ty());
+    named(T, bivar::LastFragDepth, T.builder.getFloatTy());
+    finishMain(T);
+    EXPECT_FALSE(T.hasError);
+    std::string Main = printedMain();
+    EXPECT_EQ(
+        count(Main,
+              "call i32 @\"VEM::FragmentSizeLog2[.0-9]*\"\\(\\)\n  store i32 [^\n]*@named226"),
+        FromCall ? 1u : 0u)
+        << Main;
+    EXPECT_EQ(
+        count(Main, "load i32, i32 addrspace\\([0-9]+\\)\\* @[^\n]*\n  store i32 [^\n]*@named226"),
+        FromCall ? 0u : 1u)
+        << Main;
+    EXPECT_EQ(
+        count(Main,
+              "%([0-9]+) = load i32[^\n]*\n  %[0-9]+ = call [^\n]*float "
+              "@\"VEM::GetLastFragDepth[.0-9]*\"\\(i32 %\\1\\)\n  store float [^\n]*@named199"),
+        1u)
+        << Main;
+  }
+}
+
 class NormalizeCalls : public TranslatorFixture {};
 
 // 3-component normalize takes the low-precision form, except in functions
