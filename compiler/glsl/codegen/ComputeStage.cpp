@@ -192,25 +192,22 @@ void ComputeASTTranslator::emitStageBuiltins() {
 
   const GLSLCompilerData *Data = state ? state->owner : nullptr;
   uint32_t SubgroupSize = Data ? uint32_t(Data->builtInLimits[GLSL_LIMIT_SUBGROUP_SIZE]) : 0;
+  // A failed sub-group id leaves both bodies out; the count is still made.
   if (Function *F = module->getFunction("VEM::GetSubgroupID")) {
-    // Dividing by the sub-group size needs one that exists.
-    if (!isSupportedSubgroupSize(SubgroupSize) || F->getFunctionType() != IndexType ||
-        !F->isDeclaration()) {
-      failWithInternalError();
-      return;
-    }
     Function *Index =
         declareIntrinsic(*module, vem::ComputeLocalInvocationIndex, IndexType, "", false);
-    if (!LocalId || !Index) {
+    // Dividing by the sub-group size needs one that exists.
+    if (!isSupportedSubgroupSize(SubgroupSize) || F->getFunctionType() != IndexType ||
+        !F->isDeclaration() || !LocalId || !Index) {
       if (!hasError)
         failWithInternalError();
-      return;
+    } else {
+      if (Index->isDeclaration())
+        defineLocalInvocationIndex(Index, LocalId);
+      builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
+      builder.CreateRet(
+          builder.CreateUDiv(builder.CreateCall(Index), builder.getInt32(SubgroupSize)));
     }
-    if (Index->isDeclaration())
-      defineLocalInvocationIndex(Index, LocalId);
-    builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
-    builder.CreateRet(
-        builder.CreateUDiv(builder.CreateCall(Index), builder.getInt32(SubgroupSize)));
   }
   if (Function *F = undefinedFunction(*module, "VEM::GetNumSubGroups", IndexType)) {
     uint32_t Count = SubgroupSize ? (Invocations + SubgroupSize - 1) / SubgroupSize : 0;

@@ -199,14 +199,14 @@ TEST_F(StageSettings, SubgroupCountsAndIds) {
     finishMain(T);
     EXPECT_EQ(bool(T.hasError), R.fails);
     EXPECT_EQ(Log.internalErrors, R.fails ? 1u : 0u);
+    ASSERT_FALSE(Count->isDeclaration());
+    auto *Ret = cast<ReturnInst>(Count->getEntryBlock().getTerminator());
+    EXPECT_EQ(cast<ConstantInt>(Ret->getReturnValue())->getSExtValue(), R.count);
     if (R.fails) {
       // Neither the id nor a division by the size is made.
       EXPECT_TRUE(Id->isDeclaration());
       continue;
     }
-    ASSERT_FALSE(Count->isDeclaration());
-    auto *Ret = cast<ReturnInst>(Count->getEntryBlock().getTerminator());
-    EXPECT_EQ(cast<ConstantInt>(Ret->getReturnValue())->getSExtValue(), R.count);
     if (Id) {
       ASSERT_FALSE(Id->isDeclaration());
       auto *Divide = cast<BinaryOperator>(
