@@ -89,6 +89,33 @@ TEST_F(StageBuiltins, ClipVertexIsDottedWithEveryPlane) {
     EXPECT_EQ(count(Main, "and i32 %[0-9]+, " + std::to_string(1u << J) + "\n"), 2u) << J;
 }
 
+// The words a shader reads and writes are recorded with their slots: one
+// for rgba8, two for rgba16f, one per component of rgba32f.
+TEST_F(StageBuiltins, PixelLocalWordsAndSlots) {
+  const char *Source = "#version 310 es\n"
+                       "#extension GL_EXT_shader_pixel_local_storage : require\n"
+                       "precision mediump float;\n"
+                       "__pixel_localEXT Block {\n"
+                       "  layout(rgba8) vec4 a;\n"
+                       "  layout(rgba16f) vec4 b;\n"
+                       "  layout(rgba32f) highp vec4 c;\n"
+                       "} pls;\n"
+                       "void main() { pls.a = pls.b + pls.c; }\n";
+  RoadOutcome Out = compile(Source, 1, true);
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  const GLSLCompilerState &S = *Data.state;
+  EXPECT_EQ(S.plsInputWordCount, 7u);
+  EXPECT_EQ(S.plsOutputWordCount, 7u);
+  for (uint32_t Word = 0; Word < 7; ++Word) {
+    for (const PixelLocalSlot &Slot : {S.plsInputSlots[Word], S.plsOutputSlots[Word]}) {
+      EXPECT_EQ(Slot.kind, 4u);
+      EXPECT_EQ(Slot.maskA, ~0ull);
+      EXPECT_EQ(Slot.maskB, ~0ull);
+      EXPECT_EQ(Slot.registerNumber, 16u - Word);
+    }
+  }
+}
+
 // Realistic shaders of every stage this code generator finishes (checked
 // by glslangValidator): translated without internal error, and verified at
 // every point of the compile they reach.
