@@ -99,12 +99,6 @@ Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
 
 } // namespace
 
-Value *AST_Translator::findOrDeclareBuiltin(uint32_t BuiltinId, int32_t ArraySize) {
-  if (Value *Known = findBuiltinValue(BuiltinId))
-    return Known;
-  return getBuiltinVariable(BuiltinId, ArraySize);
-}
-
 void AST_Translator::fixPointSize(Instruction *Exit) {
   if (isDesktop(*this)) {
     // The shader's and the application's point sizes are chosen between
