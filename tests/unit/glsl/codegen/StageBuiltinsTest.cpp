@@ -413,6 +413,35 @@ TEST_F(StageSettings, ShadingRateAndLastDepthAtTheStart) {
   }
 }
 
+// A block member the storage's type does not hold fails the compile with
+// an internal error; nothing is transferred.
+TEST_F(StageSettings, PixelLocalMemberWithoutElementFails) {
+  StructDefinition Definition = {};
+  Definition.kind = SK_StructDefinition;
+  Definition.memberCount = 1;
+  SymbolId DefinitionId = 0;
+  ASSERT_TRUE(SymTabEnsureCapacity(Program));
+  ASSERT_TRUE(AddSymbolRecordCopy(&Log, Program, "Block", &Definition, sizeof(Definition),
+                                  SK_StructDefinition, &DefinitionId));
+  FullySpecifiedType Record;
+  ASTInitFullySpecifiedType(&Record);
+  Record.type.typeSpecifier = GTS_Struct;
+  Record.type.structId = DefinitionId;
+  Record.type.storageQualifier = GSQ_PixelLocal;
+  SymbolId Variable = 0;
+  ASSERT_TRUE(CreateVariableSymbol(Data.state, Program, "pls", &Record, false, &Variable));
+  auto &T = static_cast<FragmentASTTranslator &>(mainOf(1));
+  Type *Members[] = {FixedVectorType::get(T.builder.getFloatTy(), 4)};
+  Type *Block = StructType::get(Ctx, ArrayRef<Type *>(Members));
+  T.pixelLocalInputs[Variable] = T.builder.CreateAlloca(Block);
+  Log.internalErrors = 0;
+  T.transferPixelLocalStorage(false);
+  EXPECT_TRUE(T.hasError);
+  EXPECT_EQ(Log.internalErrors, 1u);
+  T.builder.CreateRetVoid();
+  EXPECT_EQ(count(printedMain(), "PixelUnpack"), 0u);
+}
+
 class NormalizeCalls : public TranslatorFixture {};
 
 // 3-component normalize takes the low-precision form, except in functions
