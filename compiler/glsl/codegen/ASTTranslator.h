@@ -39,6 +39,7 @@ struct GLSLCompilerState;
 namespace llvm {
 class AllocaInst;
 class BasicBlock;
+class CallInst;
 class Instruction;
 class StoreInst;
 class Function;
@@ -406,6 +407,31 @@ public:
   // the sub-group function bodies; main gets noinline in any case.
   void finishMainFunction();
 
+  // Main's end and the stage built-ins (MainFunctionEnd.cpp, VertexStage.cpp,
+  // ComputeStage.cpp).
+  // A keep-alive call of Args: "VEM::AnchorVal" (AnchorValue) or
+  // "VEM::AnchorPtr" at the insertion point, or, InPrologue, always
+  // "VEM::AnchorPtr" behind main's prologue, marked as prologue itself.
+  // Null when the declaration fails.
+  llvm::CallInst *emitPrologueAnchor(llvm::ArrayRef<llvm::Type *> ArgumentTypes,
+                                     llvm::ArrayRef<llvm::Value *> Args, bool InPrologue,
+                                     bool AnchorValue);
+  // One prologue anchor of the variables, in order; a failure is counted.
+  llvm::CallInst *anchorInPrologue(llvm::ArrayRef<llvm::Value *> Variables);
+  // The built-in's value, declared (with ArraySize) when it has none.
+  llvm::Value *findOrDeclareBuiltin(uint32_t BuiltinId, int32_t ArraySize = 0);
+  // The point size at the emission point Exit (a return of main or an
+  // emitted vertex).
+  void fixPointSize(llvm::Instruction *Exit);
+  // The user clip distances before every return of main; false when a
+  // built-in they need cannot be declared.
+  bool writeClipDistances();
+  // The body of F: the linear index of the local invocation id read
+  // through LocalId, from the work-group size.
+  void defineLocalInvocationIndex(llvm::Function *F, llvm::Value *LocalId);
+  // The work-group size of the compile (1 for an undeclared dimension).
+  uint32_t workGroupSize(unsigned Dimension) const;
+
   std::map<llvm::Value *, uint32_t> samplerUseFlags;
   std::list<AccessStep> accessChain;
   llvm::SmallVector<ControlFlowScope *, 32> scopeStack;
@@ -430,6 +456,9 @@ private:
   llvm::Value *translateBlockMember(uint32_t SymbolId, FullySpecifiedType *Record, uint32_t Space,
                                     bool NoStorage);
   void noteAtomicCounter(FullySpecifiedType *Record, llvm::Value *Storage);
+  // Steps of finishMainFunction.
+  void anchorSelectedGlobals();
+  void defineSubgroupFunctions();
   // The binding and byte offset of a counter's layout (0 when absent).
   static std::pair<uint32_t, uint32_t> counterPlace(const QualifiedType &Type);
   // Marks the counter buffer of Binding used with its register (2 words

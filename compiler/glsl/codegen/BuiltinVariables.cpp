@@ -136,6 +136,12 @@ Value *AST_Translator::getBuiltinVariable(uint32_t BuiltinId, int32_t ArraySize)
   return translateGlobalSymbol(Id, false);
 }
 
+Value *AST_Translator::findOrDeclareBuiltin(uint32_t BuiltinId, int32_t ArraySize) {
+  if (Value *Known = findBuiltinValue(BuiltinId))
+    return Known;
+  return getBuiltinVariable(BuiltinId, ArraySize);
+}
+
 bool AST_Translator::readBuiltinThroughIntrinsic(uint32_t BuiltinId, Value *Storage,
                                                  FullySpecifiedType *Record) {
   (void)Record;

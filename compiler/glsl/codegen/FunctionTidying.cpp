@@ -19,7 +19,10 @@ namespace {
 bool isPrologueAnchorCall(const Instruction &I) {
   const auto *Call = dyn_cast<CallInst>(&I);
   const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-  return Callee && Callee->getName() == "VEM::AnchorPtr";
+  // Every anchor call has a declaration of its own: "VEM::AnchorPtr",
+  // "VEM::AnchorPtr.1", ...
+  StringRef Name = Callee ? Callee->getName() : StringRef();
+  return Name.consume_front("VEM::AnchorPtr") && (Name.empty() || Name.front() == '.');
 }
 
 // Address space 11 holds the buffers read and written element by element.

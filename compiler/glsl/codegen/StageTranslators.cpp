@@ -55,7 +55,6 @@ Value *VertexASTTranslator::translatePixelLocalVariable(uint32_t, FullySpecified
 void VertexASTTranslator::beginTranslation(ParseTreeNode *) { currentFunction = nullptr; }
 // The output patch size belongs to tessellation control shaders only.
 void VertexASTTranslator::finishTranslation() {}
-void VertexASTTranslator::emitStageBuiltins() {}
 void VertexASTTranslator::beginMainBody() {}
 void VertexASTTranslator::finishFunctionBody() {}
 void VertexASTTranslator::printStageMaps(raw_ostream &) {}
@@ -70,18 +69,12 @@ Value *VertexASTTranslator::translateArrayedAccess(FullySpecifiedType *, bool, b
 }
 
 // Fragment -------------------------------------------------------------------
-void FragmentASTTranslator::noteGlobalVariable(uint32_t, uint32_t, Value *) {}
 Value *FragmentASTTranslator::translateArrayedVariable(uint32_t, FullySpecifiedType *, bool) {
   return nullptr;
 }
-Value *FragmentASTTranslator::translatePixelLocalVariable(uint32_t, FullySpecifiedType *, bool) {
-  return missingStageStorage(*this);
-}
 void FragmentASTTranslator::beginTranslation(ParseTreeNode *) {}
 void FragmentASTTranslator::finishTranslation() { currentFunction = moduleFlags->mainFunction; }
-void FragmentASTTranslator::emitStageBuiltins() {}
 void FragmentASTTranslator::beginMainBody() {}
-void FragmentASTTranslator::finishFunctionBody() {}
 void FragmentASTTranslator::printStageMaps(raw_ostream &) {}
 void FragmentASTTranslator::noteArrayedOutput(uint32_t, FullySpecifiedType *) {}
 Value *FragmentASTTranslator::translateStageBuiltinCall(uint32_t, ArrayRef<Value *>) {
@@ -103,7 +96,6 @@ Value *ComputeASTTranslator::translatePixelLocalVariable(uint32_t, FullySpecifie
 }
 void ComputeASTTranslator::beginTranslation(ParseTreeNode *) {}
 void ComputeASTTranslator::finishTranslation() {}
-void ComputeASTTranslator::emitStageBuiltins() {}
 void ComputeASTTranslator::beginMainBody() {}
 void ComputeASTTranslator::finishFunctionBody() {}
 void ComputeASTTranslator::printStageMaps(raw_ostream &) {}

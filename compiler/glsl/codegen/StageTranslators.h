@@ -59,6 +59,18 @@ public:
   // write (null for the symbol ids of their block members).
   std::map<uint32_t, llvm::Value *> pixelLocalInputs;
   std::map<uint32_t, llvm::Value *> pixelLocalOutputs;
+
+  // Moves every pixel-local-storage value between its storage and the
+  // hardware's words at the insertion point: loads them (Store clear) or
+  // stores them, and records the words in the compiler state. More than
+  // 16 words fail the compile with a message in the log.
+  void transferPixelLocalStorage(bool Store);
+
+private:
+  // Steps of emitStageBuiltins.
+  void emitFragmentCoordinates();
+  void emitColourBodies();
+  void emitPrimitiveId();
 };
 
 class ComputeASTTranslator final : public AST_Translator {

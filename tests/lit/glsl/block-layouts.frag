@@ -36,6 +36,7 @@ void main() {
 // CHECK-NEXT:    %[[LOCAL:_I9v[0-9a-f]+]] = alloca %m3x2
 // CHECK-NEXT:    %[[COPY:_I9v[0-9a-f]+]] = alloca <{ <2 x float>, float }>
 // CHECK-NEXT:    %[[T:_I9v[0-9a-f]+]] = alloca %m2x3
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    %[[M:[0-9]+]] = load %m3x2std140
 // CHECK-NEXT:    %[[PLAIN:[0-9]+]] = tail call %m3x2 @_Z12layoutStd43010m3x2std140(%m3x2std140 %[[M]])
 // CHECK-NEXT:    store %m3x2 %[[PLAIN]], %m3x2* %[[LOCAL]]

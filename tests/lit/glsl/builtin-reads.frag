@@ -23,6 +23,8 @@ void main() {
 // CHECK-NEXT:    store <4 x float> %[[C]], <4 x float>* @_I9[[COORD]]
 // CHECK-NEXT:    %[[F:[0-9]+]] = call i32 @"VEM::GetFrontFacing"()
 // CHECK-NEXT:    store i32 %[[F]], i32* @_I9[[FACING]]
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<2 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    load i32, i32* @_I9[[FACING]]
 // CHECK-NOT:     prologue
 // CHECK:         load <4 x float>, <4 x float>* @_I9[[COORD]]
@@ -30,4 +32,4 @@ void main() {
 
 // LATER-LABEL: define void @glsl_main()
 // LATER-NEXT:    call {{.*}}<4 x float> @"VEM::GetFragCoord"()
-// LATER-NEXT:    call i32 @"VEM::GetFrontFacing"()
+// LATER:         call i32 @"VEM::GetFrontFacing"()

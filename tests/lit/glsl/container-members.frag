@@ -18,6 +18,7 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    call void @"VEM::AnchorPtr"({{.*}} @_I9[[S:v[0-9a-f]+]])
 // CHECK-NEXT:    load %samplerImagePair_s2d, %samplerImagePair_s2d addrspace(10)* getelementptr inbounds (%samplerImagePair_container.0, %samplerImagePair_container.0 addrspace(10)* @_I9s00000000, i32 0, i32 0, i32 2)
 // CHECK:         call {{.*}}float @useSampler(

@@ -15,6 +15,7 @@ void main() {
 
 // CHECK-LABEL: define void @glsl_main()
 // CHECK-NEXT:    %[[H:_I9v[0-9a-f]+]] = alloca float
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    store float 2.000000e+00, float* %[[H]]
 // CHECK-NEXT:    %[[FIRST:[0-9]+]] = load float, float* %[[H]]
 // CHECK-NEXT:    store float %[[FIRST]], float addrspace(15)* @_I9[[COLOR:v[0-9a-f]+]]

@@ -26,6 +26,7 @@ void main() {
 // CHECK-NOT:     inttoptr
 // CHECK-LABEL: define void @glsl_main()
 // CHECK-NEXT:    %[[Y:[0-9]+]] = alloca float
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    load float, float addrspace(10)* @_I9[[U:v[0-9a-f]+]]
 // CHECK-NEXT:    %[[W:[0-9]+]] = load float, float addrspace(10)* @_I9[[WV:v[0-9a-f]+]]
 // CHECK-NEXT:    store float %[[W]], float addrspace(15)* @_I9[[COLOR:v[0-9a-f]+]]
@@ -47,6 +48,7 @@ void main() {
 // ALLOCAS-LABEL: define void @glsl_main()
 // ALLOCAS-NEXT:    %[[X:_I9v[0-9a-f]+]] = alloca float
 // ALLOCAS-NEXT:    %[[Y:_I9v[0-9a-f]+]] = alloca float
+// ALLOCAS-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // ALLOCAS-NEXT:    load float
 // ALLOCAS-NEXT:    store float %{{[0-9]+}}, float* %[[X]]
 // ALLOCAS-NEXT:    load float

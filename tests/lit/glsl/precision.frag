@@ -19,6 +19,7 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    load float, {{.*}} !mediumPrecision
 // CHECK-NEXT:    load float
 // CHECK-NOT:     mediumPrecision

@@ -11,6 +11,7 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    %[[F:[0-9]+]] = load float
 // CHECK-NEXT:    %[[LANE:[0-9]+]] = insertelement <1 x float> undef, float %[[F]], i32 0
 // CHECK-NEXT:    %[[ONE:[0-9]+]] = extractelement <1 x float> %[[LANE]], i32 0

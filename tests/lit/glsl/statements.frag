@@ -19,6 +19,7 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // The loop: condition, body (the break leaves), increment, exit.
 // CHECK-NEXT:    br label %[[COND:[0-9]+]]
 // CHECK:       [[COND]]:

@@ -23,6 +23,7 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
+// CHECK-NEXT:    call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9{{v[0-9a-f]+}})
 // CHECK-NEXT:    %[[V:[0-9]+]] = load <4 x float>
 // CHECK-NEXT:    store <4 x float> %[[V]], <4 x float> addrspace(15)* @_I9[[COLOR:v[0-9a-f]+]]
 // CHECK-NEXT:    %[[Y:[0-9]+]] = extractelement <4 x float> %[[V]], i32 1

@@ -37,11 +37,6 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
   };
   FullySpecifiedType Record;
   ASTInitFullySpecifiedType(&Record);
-  FullySpecifiedType Block;
-  ASTInitFullySpecifiedType(&Block);
-  Block.type.typeSpecifier = GTS_Struct;
-  Block.type.storageQualifier = GSQ_Uniform;
-  Block.type.blockFlags = 1;
   const Row Rows[] = {
       {"translateNode", EveryStage, 0,
        [](AST_Translator &T, Module &) { EXPECT_EQ(T.translateNode(nullptr, 0), nullptr); }},
@@ -58,23 +53,6 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.declareContainerSymbol(1, Record), nullptr);
        }},
-      // The end of main: anchors of globals, sub-group function bodies.
-      {"finishMainFunction with a desktop uniform block", EveryStage, 0,
-       [&](AST_Translator &T, Module &M) {
-         new GlobalVariable(M, T.builder.getInt32Ty(), true, GlobalValue::ExternalLinkage, nullptr,
-                            "_I9v00000001", nullptr, GlobalValue::NotThreadLocal, 10);
-         T.symbolInfo->addVariableRecord("v00000001")->symbol = &Block;
-         T.finishMainFunction();
-       }},
-      {"finishMainFunction with VEM::GetSubgroupSize", EveryStage, 0,
-       [](AST_Translator &T, Module &M) {
-         M.getOrInsertFunction("VEM::GetSubgroupSize", T.builder.getInt32Ty());
-         T.finishMainFunction();
-       }},
-      {"translatePixelLocalVariable", FragmentStage, 0,
-       [&](AST_Translator &T, Module &) {
-         EXPECT_EQ(T.translatePixelLocalVariable(1, &Record, true), nullptr);
-       }},
       {"translateArrayedVariable", GeometryTessStage, 0,
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.translateArrayedVariable(1, &Record, true), nullptr);
@@ -87,10 +65,8 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [&](AST_Translator &T, Module &) {
          EXPECT_EQ(T.translateArrayedAccess(&Record, true, true, nullptr, nullptr), nullptr);
        }},
-      {"emitStageBuiltins", 0, EveryStage,
+      {"emitStageBuiltins", 0, GeometryTessStage,
        [](AST_Translator &T, Module &) { T.emitStageBuiltins(); }},
-      {"noteGlobalVariable", 0, FragmentStage,
-       [](AST_Translator &T, Module &) { T.noteGlobalVariable(12, 1, nullptr); }},
       {"finishFunctionBody", 0, FragmentStage,
        [](AST_Translator &T, Module &) { T.finishFunctionBody(); }},
       {"finishTranslation", 0, VertexStage | GeometryTessStage,

@@ -60,7 +60,7 @@ TEST_F(StatementTranslation, ForeverLoopLeftByBreak) {
   // for (;;) { break; }
   ParseTreeNode *Loop =
       node(PNK_For, {nullptr, nullptr, nullptr, node(PNK_StatementList, {node(PNK_Break)})});
-  translate(0, {mainDefinition({Loop})});
+  translate(2, {mainDefinition({Loop})});
   // entry -> condition -> body; break -> exit; the fresh block after the
   // break closes the body with the branch to the increment.
   EXPECT_EQ(printedMain(), "; Function Attrs: noinline\n"
@@ -89,14 +89,17 @@ TEST_F(StatementTranslation, BlocksReturnAndDiscard) {
   ParseTreeNode *Main = mainDefinition({Nested, node(PNK_Return), nullptr, node(PNK_Discard)});
   AST_Translator &T = translate(1, {node(PNK_StatementList), Main});
   ASSERT_FALSE(T.hasError);
-  EXPECT_EQ(printedMain(), "; Function Attrs: noinline\n"
-                           "define void @glsl_main() #0 {\n"
-                           "  call void @\"_Z12VEM::Discard\"()\n"
-                           "  ret void\n\n"
-                           "1:                                                ; No predecessors!\n"
-                           "  call void @\"_Z12VEM::Discard\"()\n"
-                           "  ret void\n"
-                           "}\n");
+  // Every fragment shader keeps the blend constant alive.
+  EXPECT_EQ(printedMain(),
+            "; Function Attrs: noinline\n"
+            "define void @glsl_main() #0 {\n"
+            "  call void @\"VEM::AnchorPtr\"(<4 x float> addrspace(10)* @_I9v08000001)\n"
+            "  call void @\"_Z12VEM::Discard\"()\n"
+            "  ret void\n\n"
+            "1:                                                ; No predecessors!\n"
+            "  call void @\"_Z12VEM::Discard\"()\n"
+            "  ret void\n"
+            "}\n");
   // The explicit return and the implicit one after the unreachable code.
   ASSERT_EQ(T.mainReturns.size(), 2u);
   EXPECT_EQ(T.mainReturns[0]->getParent(), &Flags.mainFunction->front());
@@ -109,7 +112,7 @@ TEST_F(StatementTranslation, LoopShapesWithoutConditions) {
   ParseTreeNode *For =
       node(PNK_For, {nullptr, nullptr, nullptr, node(PNK_StatementList, {node(PNK_Continue)})});
   ParseTreeNode *Do = node(PNK_DoWhile, {nullptr, node(PNK_StatementList, {node(PNK_Break)})});
-  translate(0, {mainDefinition({For, Do})});
+  translate(2, {mainDefinition({For, Do})});
   EXPECT_EQ(printedMain(), "; Function Attrs: noinline\n"
                            "define void @glsl_main() #0 {\n"
                            "  br label %1\n\n"
