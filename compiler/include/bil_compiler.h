@@ -60,10 +60,10 @@ typedef struct BilDescriptorRecord {
   uint32_t reserved0;
   uint32_t bindingId; /* 4 */
   uint32_t reserved8;
-  uint32_t set;       /* 12 */
-  uint8_t flag;       /* 16 */
+  uint32_t set; /* 12 */
+  uint8_t flag; /* 16 */
   uint8_t reserved17[7];
-  uint32_t bankBase;  /* 24: base register of the descriptor's bank */
+  uint32_t bankBase; /* 24: base register of the descriptor's bank */
 } BilDescriptorRecord;
 BIL_STATIC_ASSERT(sizeof(BilDescriptorRecord) == 28, "descriptor record");
 BIL_STATIC_ASSERT(offsetof(BilDescriptorRecord, set) == 12 &&
@@ -75,10 +75,10 @@ BIL_STATIC_ASSERT(offsetof(BilDescriptorRecord, set) == 12 &&
 typedef struct BilDescriptorColumn {
   const uint32_t *dynamicList; /* 0: indices into records */
   uint8_t reserved8[32];
-  uint32_t dynamicCount;       /* 40 */
+  uint32_t dynamicCount; /* 40 */
   uint32_t reserved44;
-  const BilDescriptorRecord *records;          /* 48 */
-  uint32_t setBase[BIL_MAX_DESCRIPTOR_SETS];   /* 56: first record of each set */
+  const BilDescriptorRecord *records;        /* 48 */
+  uint32_t setBase[BIL_MAX_DESCRIPTOR_SETS]; /* 56: first record of each set */
 } BilDescriptorColumn;
 BIL_STATIC_ASSERT(sizeof(BilDescriptorColumn) == 96, "descriptor column");
 BIL_STATIC_ASSERT(offsetof(BilDescriptorColumn, dynamicCount) == 40 &&
@@ -116,7 +116,7 @@ typedef struct BilBindingEntry {
   uint8_t reserved29[3];
   uint32_t count; /* 32 */
   uint8_t reserved36[20];
-  BilBindingColumn columns[BIL_DESCRIPTOR_COLUMNS]; /* 56 */
+  BilBindingColumn columns[BIL_DESCRIPTOR_COLUMNS];    /* 56 */
   const BilImmutableSampler *const *immutableSamplers; /* 120, or null */
   uint8_t reserved128[8];
 } BilBindingEntry;
@@ -133,8 +133,8 @@ typedef struct BilBindingList {
   uint8_t reserved0[56];
   uint32_t count; /* 56 */
   uint32_t reserved60;
-  const BilBindingEntry *entries;  /* 64 */
-  const uint32_t *bindingNumbers;  /* 72: ascending, or null */
+  const BilBindingEntry *entries; /* 64 */
+  const uint32_t *bindingNumbers; /* 72: ascending, or null */
 } BilBindingList;
 BIL_STATIC_ASSERT(offsetof(BilBindingList, count) == 56 &&
                       offsetof(BilBindingList, entries) == 64 &&
@@ -173,7 +173,7 @@ typedef struct BilDescriptorLayout {
   BilDescriptorColumn columns[BIL_DESCRIPTOR_COLUMNS]; /* 64 + 96 c */
   uint32_t setCount;                                   /* 448 */
   uint8_t reserved452[20];
-  BilSetRecord sets[BIL_MAX_DESCRIPTOR_SETS];          /* 472 + 216 s */
+  BilSetRecord sets[BIL_MAX_DESCRIPTOR_SETS]; /* 472 + 216 s */
 } BilDescriptorLayout;
 BIL_STATIC_ASSERT(offsetof(BilDescriptorLayout, columns) == 64 &&
                       offsetof(BilDescriptorLayout, setCount) == 448 &&
@@ -215,42 +215,42 @@ typedef struct BILCompileRequest {
   uint8_t preserveSignedZeroInfNan;            /* 29 */
   uint8_t indirectDescriptorArrays;            /* 30 */
   uint8_t reserved31;
-  uint32_t stageMask;                          /* 32: bit n, execution model n */
-  uint32_t subgroupSize;                       /* 36 */
-  uint32_t defaultSamplerWord;                 /* 40: the point sampler index */
-  uint8_t frontFacing;                         /* 44 */
-  uint8_t interface16Bit;                      /* 45 */
-  uint8_t primitiveIdVarying;                  /* 46 */
+  uint32_t stageMask;          /* 32: bit n, execution model n */
+  uint32_t subgroupSize;       /* 36 */
+  uint32_t defaultSamplerWord; /* 40: the point sampler index */
+  uint8_t frontFacing;         /* 44 */
+  uint8_t interface16Bit;      /* 45 */
+  uint8_t primitiveIdVarying;  /* 46 */
   uint8_t reserved47;
-  uint32_t dualSourceOffset;                   /* 48 */
-  uint8_t viewIndex;                           /* 52: multiview */
+  uint32_t dualSourceOffset; /* 48 */
+  uint8_t viewIndex;         /* 52: multiview */
   uint8_t reserved53[3];
-  uint32_t sampleCount;                        /* 56 */
-  uint32_t coverageMaskFilter;                 /* 60: the sample mask */
-  uint32_t topology;                           /* 64: 0 points */
-  uint8_t forceSampleRateShading;              /* 68 */
+  uint32_t sampleCount;           /* 56 */
+  uint32_t coverageMaskFilter;    /* 60: the sample mask */
+  uint32_t topology;              /* 64: 0 points */
+  uint8_t forceSampleRateShading; /* 68 */
   uint8_t reserved69[3];
-  uint32_t depthAttachmentIndex;               /* 72 */
-  uint32_t stencilAttachmentIndex;             /* 76 */
-  uint32_t tileAttachmentIndex;                /* 80 */
-  uint32_t inputAttachmentCount;               /* 84 */
-  BILColorAttachment colorAttachments[8];      /* 88 */
-  uint8_t viewportIndexInput;                  /* 152 */
+  uint32_t depthAttachmentIndex;          /* 72 */
+  uint32_t stencilAttachmentIndex;        /* 76 */
+  uint32_t tileAttachmentIndex;           /* 80 */
+  uint32_t inputAttachmentCount;          /* 84 */
+  BILColorAttachment colorAttachments[8]; /* 88 */
+  uint8_t viewportIndexInput;             /* 152 */
   uint8_t reserved153[3];
   uint32_t componentTables[BIL_COMPONENT_TABLES][BIL_COMPONENT_TABLE_WORDS]; /* 156 */
-  uint32_t tessellationWord;                   /* 856 */
-  uint8_t tessellationWordSet;                 /* 860 */
-  uint8_t pointMode;                           /* 861 */
+  uint32_t tessellationWord;                                                 /* 856 */
+  uint8_t tessellationWordSet;                                               /* 860 */
+  uint8_t pointMode;                                                         /* 861 */
   uint8_t reserved862[2];
-  uint32_t patchVertexCount;                   /* 864 */
-  uint8_t patchVerticesIn;                     /* 868 */
+  uint32_t patchVertexCount; /* 864 */
+  uint8_t patchVerticesIn;   /* 868 */
   uint8_t reserved869[3];
-  uint32_t colorAttachmentCount;               /* 872 */
-  uint32_t depthAttachmentFormat;              /* 876 */
-  void *extra0;                                /* 880 */
-  uint8_t targetOptions;                       /* 888 */
+  uint32_t colorAttachmentCount;  /* 872 */
+  uint32_t depthAttachmentFormat; /* 876 */
+  void *extra0;                   /* 880 */
+  uint8_t targetOptions;          /* 888 */
   uint8_t reserved889[7];
-  void *extra1;                                /* 896 */
+  void *extra1; /* 896 */
 } BILCompileRequest;
 BIL_STATIC_ASSERT(sizeof(BILCompileRequest) == 904, "compile request");
 BIL_STATIC_ASSERT(offsetof(BILCompileRequest, boundedStorageBufferPointers) == 24 &&

@@ -111,9 +111,7 @@ uint32_t SpvCompileContext::getDepthAttachmentFormat() const {
 uint8_t SpvCompileContext::isStorageBufferOption() const {
   return request().boundedStorageBufferPointers;
 }
-uint8_t SpvCompileContext::needsImageBoundsChecks() const {
-  return request().imageBoundsChecks;
-}
+uint8_t SpvCompileContext::needsImageBoundsChecks() const { return request().imageBoundsChecks; }
 uint8_t SpvCompileContext::getImageWriteModeFlag() const { return request().imageWriteMode; }
 uint8_t SpvCompileContext::forcesFrontFacing() const { return request().frontFacing; }
 uint8_t SpvCompileContext::needsViewIndex() const {
@@ -156,13 +154,9 @@ uint8_t SpvCompileContext::useHandlePointerArrays() const {
 
 // --- Samples, patches, interface slots ---------------------------------------------------------
 
-uint32_t SpvCompileContext::getDefaultSamplerWord() const {
-  return request().defaultSamplerWord;
-}
+uint32_t SpvCompileContext::getDefaultSamplerWord() const { return request().defaultSamplerWord; }
 uint32_t SpvCompileContext::getSampleCount() const { return request().sampleCount; }
-uint32_t SpvCompileContext::getCoverageMaskFilter() const {
-  return request().coverageMaskFilter;
-}
+uint32_t SpvCompileContext::getCoverageMaskFilter() const { return request().coverageMaskFilter; }
 uint8_t SpvCompileContext::forcesSampleRateShading() const {
   return request().forceSampleRateShading;
 }
@@ -224,8 +218,7 @@ uint32_t SpvCompileContext::getStageSlotFormat(uint32_t ExecutionModel, uint32_t
   return (Table[Location / 8] >> (4 * (Location % 8))) & 0xF;
 }
 
-void SpvCompileContext::markInputSlotRead(uint32_t Location, uint32_t Component,
-                                          bool PatchTable) {
+void SpvCompileContext::markInputSlotRead(uint32_t Location, uint32_t Component, bool PatchTable) {
   uint32_t *Table = findComponentTable(getExecutionModel(), PatchTable);
   if (!Table)
     return;
@@ -238,9 +231,7 @@ void SpvCompileContext::markInputSlotRead(uint32_t Location, uint32_t Component,
   Table[Bit / 32] |= 1u << (Bit % 32);
 }
 
-uint32_t SpvCompileContext::getInterfaceLocationCount() const {
-  return SpvInterfaceLocationCount;
-}
+uint32_t SpvCompileContext::getInterfaceLocationCount() const { return SpvInterfaceLocationCount; }
 
 void SpvCompileContext::onSpecialisationFinished() {}
 

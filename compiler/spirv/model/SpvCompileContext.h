@@ -65,10 +65,9 @@ public:
   // --- Slots 2-8: attachments ----------------------------------------------------------
   virtual uint32_t getInputAttachmentCount() const;
   // findColorAttachmentForInput: colour attachment 0-7 or 0xFFFFFFFF.
-  virtual uint32_t getInputAttachmentLocation(uint32_t Index, bool IntegerRead,
-                                              bool &Found) const;
-  virtual uint32_t getDepthAttachmentIndex() const;   // getDepthInputAttachment
-  virtual uint32_t getStencilAttachmentIndex() const; // getStencilInputAttachment
+  virtual uint32_t getInputAttachmentLocation(uint32_t Index, bool IntegerRead, bool &Found) const;
+  virtual uint32_t getDepthAttachmentIndex() const;          // getDepthInputAttachment
+  virtual uint32_t getStencilAttachmentIndex() const;        // getStencilInputAttachment
   virtual bool isDepthAttachmentIndex(uint32_t Index) const; // isTileDependentInputAttachment
   virtual uint32_t getColorAttachmentCount() const;
   virtual uint32_t getDepthAttachmentFormat() const;
@@ -76,19 +75,19 @@ public:
   // --- Slots 10-24: options --------------------------------------------------------------
   // Byte options are answered as the driver wrote them: their consumers
   // decide what a value means.
-  virtual uint8_t isStorageBufferOption() const;   // useBoundedStorageBufferPointers
-  virtual uint8_t needsImageBoundsChecks() const;  // rewriteImageQueries
-  virtual uint8_t getImageWriteModeFlag() const;   // getImageStoreConversionOption
-  virtual uint8_t forcesFrontFacing() const;       // getFrontFaceFlip
+  virtual uint8_t isStorageBufferOption() const;  // useBoundedStorageBufferPointers
+  virtual uint8_t needsImageBoundsChecks() const; // rewriteImageQueries
+  virtual uint8_t getImageWriteModeFlag() const;  // getImageStoreConversionOption
+  virtual uint8_t forcesFrontFacing() const;      // getFrontFaceFlip
   // The next three answer 0 outside graphics stages.
-  virtual uint8_t needsViewIndex() const;          // isMultiview
-  virtual uint8_t needsPrimitiveIdVarying() const; // pipelineReadsPrimitiveId
-  virtual uint8_t needsViewportIndexInput() const; // fragmentReadsViewportIndex
+  virtual uint8_t needsViewIndex() const;                    // isMultiview
+  virtual uint8_t needsPrimitiveIdVarying() const;           // pipelineReadsPrimitiveId
+  virtual uint8_t needsViewportIndexInput() const;           // fragmentReadsViewportIndex
   virtual bool swapsFrontFacingForView(uint32_t View) const; // getFixedFrontFacing
-  virtual uint32_t getDualSourceOffset() const; // getSecondaryOutputLocationOffset
-  virtual bool swapsFrontFacing() const;        // hasFrontFacingInput
+  virtual uint32_t getDualSourceOffset() const;              // getSecondaryOutputLocationOffset
+  virtual bool swapsFrontFacing() const;                     // hasFrontFacingInput
   virtual uint32_t getSubgroupSize() const;
-  virtual bool needsVertexPointSize() const;    // isPointTopology
+  virtual bool needsVertexPointSize() const; // isPointTopology
   virtual uint32_t getTriStateOption() const;
   virtual uint8_t preservesSignedZeroInfNan() const; // forceSignedZeroInfNanPreserve
   // Stage 0-5 of the pipeline; another number fails.
@@ -101,23 +100,26 @@ public:
   virtual uint32_t unsupportedQuery() const;
   virtual uint8_t useHandlePointerArrays() const; // useIndirectDescriptorArrays
   virtual uint32_t getDescriptorOffset(uint32_t Set, uint32_t Binding) const;
-  virtual uint32_t getDescriptorIndex(uint32_t Set, uint32_t Binding) const; // getDynamicOffsetIndex
+  virtual uint32_t getDescriptorIndex(uint32_t Set,
+                                      uint32_t Binding) const; // getDynamicOffsetIndex
   // Slots 30, 32 and 33.
   virtual uint32_t getDescriptorSlot(uint32_t Set, uint32_t Binding) const;
   virtual uint32_t getSamplerSlot(uint32_t Set, uint32_t Binding) const; // getSamplerDescriptorSlot
   virtual uint32_t getBindingCount(uint32_t Set, uint32_t Binding) const; // getDescriptorCount
-  virtual uint32_t getZSliceOffset(uint32_t Set, uint32_t Binding) const; // getDescriptorSecondarySlot
-  virtual uint32_t getDescriptorTableValue(uint32_t Set, uint32_t Binding) const; // isDescriptorSpilled
+  virtual uint32_t getZSliceOffset(uint32_t Set,
+                                   uint32_t Binding) const; // getDescriptorSecondarySlot
+  virtual uint32_t getDescriptorTableValue(uint32_t Set,
+                                           uint32_t Binding) const;    // isDescriptorSpilled
   virtual bool isZSliceView(uint32_t Set, uint32_t Binding) const;     // isCombinedImageSampler
   virtual bool isDynamicBinding(uint32_t Set, uint32_t Binding) const; // isDynamicUniformBuffer
 
   // --- Slots 39-49: samples, patches, interface slots -----------------------------------------
   virtual uint32_t getDefaultSamplerWord() const; // getPointSamplerIndex
   virtual uint32_t getSampleCount() const;
-  virtual uint32_t getCoverageMaskFilter() const; // getSampleMask
-  virtual uint8_t forcesSampleRateShading() const;  // forceSampleRateShading
-  virtual uint32_t getPatchVertexCount() const;  // getPatchControlPoints
-  virtual uint8_t needsPatchVerticesIn() const;     // hasDynamicPatchControlPoints
+  virtual uint32_t getCoverageMaskFilter() const;  // getSampleMask
+  virtual uint8_t forcesSampleRateShading() const; // forceSampleRateShading
+  virtual uint32_t getPatchVertexCount() const;    // getPatchControlPoints
+  virtual uint8_t needsPatchVerticesIn() const;    // hasDynamicPatchControlPoints
   virtual uint32_t getBuiltInVaryingSlot(uint32_t BuiltIn) const;
   // The 4-bit component mask of Location in the input table of the stage
   // of ExecutionModel 1-4 (PatchTable: tessellation evaluation's second).

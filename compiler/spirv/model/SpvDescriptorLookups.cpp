@@ -70,8 +70,8 @@ const BilBindingEntry *SpvCompileContext::lookupDirect(uint32_t Set, uint32_t Bi
   const BilSetRecord *Record = findSet(Set);
   if (!Record)
     return nullptr;
-  const BilBindingEntry *Entry = Record->bindings ? lookupIdRecord(*Record->bindings, Binding)
-                                                  : nullptr;
+  const BilBindingEntry *Entry =
+      Record->bindings ? lookupIdRecord(*Record->bindings, Binding) : nullptr;
   if (!Entry)
     fail("binding " + Twine(Binding) + " of descriptor set " + Twine(Set) +
          " is not in the pipeline layout");
@@ -116,8 +116,7 @@ uint32_t SpvCompileContext::getSamplerConversionKind(const SpvObject &Object,
   if (!Entry || !Entry->immutableSamplers)
     return 0;
   if (Element >= Entry->count) {
-    fail("immutable sampler " + Twine(Element) + " is beyond the binding's " +
-         Twine(Entry->count));
+    fail("immutable sampler " + Twine(Element) + " is beyond the binding's " + Twine(Entry->count));
     return 0;
   }
   const BilImmutableSampler *Sampler = Entry->immutableSamplers[Element];

@@ -14,18 +14,18 @@ constexpr uint32_t FlagArrayed = 1, FlagDepth = 2, FlagMultisampled = 4;
 
 // Tables of 21 entries are indexed by column + 7 * row (row 0 float, 1 int,
 // 2 unsigned), of 7 by column, of 3 by row. 0: no such type.
-const uint32_t SamplerPlain[21] = {40, 41, 42, 43, 74, 77, 136, 66, 67, 68, 69, 75, 78, 137,
-                                   66, 67, 68, 69, 75, 79, 138};
-const uint32_t SamplerArrayed[21] = {51, 52, 0, 63, 0, 0, 0, 53, 54, 0, 64, 0, 0, 0,
-                                     55, 56, 0, 65, 0, 0, 0};
+const uint32_t SamplerPlain[21] = {40, 41, 42,  43, 74, 77, 136, 66, 67, 68, 69,
+                                   75, 78, 137, 66, 67, 68, 69,  75, 79, 138};
+const uint32_t SamplerArrayed[21] = {51, 52, 0, 63, 0,  0, 0,  53, 54, 0, 64,
+                                     0,  0,  0, 55, 56, 0, 65, 0,  0,  0};
 const uint32_t SamplerDepth[7] = {44, 45, 0, 46, 47, 0, 0};
 const uint32_t SamplerDepthArrayed[7] = {48, 49, 0, 50, 0, 0, 0};
 const uint32_t SamplerMultisampled[3] = {80, 81, 82};
 const uint32_t SamplerMultisampledArrayed[3] = {57, 58, 59};
-const uint32_t StoragePlain[21] = {92, 86, 89, 101, 95, 98, 139, 93, 87, 90, 102, 96, 99, 140,
-                                   94, 88, 91, 103, 97, 100, 141};
-const uint32_t StorageArrayed[21] = {104, 110, 0, 107, 0, 0, 0, 105, 111, 0, 108, 0, 0, 0,
-                                     106, 112, 0, 109, 0, 0, 0};
+const uint32_t StoragePlain[21] = {92, 86, 89,  101, 95, 98, 139, 93, 87,  90, 102,
+                                   96, 99, 140, 94,  88, 91, 103, 97, 100, 141};
+const uint32_t StorageArrayed[21] = {104, 110, 0, 107, 0,   0, 0,   105, 111, 0, 108,
+                                     0,   0,   0, 106, 112, 0, 109, 0,   0,   0};
 const uint32_t StorageMultisampled[3] = {116, 117, 118};
 const uint32_t StorageMultisampledArrayed[3] = {113, 114, 115};
 

@@ -18,8 +18,6 @@ struct SpvKeyedObject {
   int32_t Key;
 };
 
-inline bool compareByKey(const SpvKeyedObject &A, const SpvKeyedObject &B) {
-  return A.Key < B.Key;
-}
+inline bool compareByKey(const SpvKeyedObject &A, const SpvKeyedObject &B) { return A.Key < B.Key; }
 
 } // namespace pxc

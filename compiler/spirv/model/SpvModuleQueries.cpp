@@ -107,8 +107,8 @@ uint32_t SpvModule::nextPipelineStage(uint32_t Stage) const {
 }
 
 SpvWorkgroupSize SpvModule::getWorkgroupSize() const {
-  if (const auto *Composite = spvDynCast<SpvConstantComposite>(
-          findBuiltInObject(WorkgroupSizeBuiltIn))) {
+  if (const auto *Composite =
+          spvDynCast<SpvConstantComposite>(findBuiltInObject(WorkgroupSizeBuiltIn))) {
     const auto *Vector = spvDynCast<SpvTypeVector>(Composite->getType());
     ArrayRef<SpvObject *> Elements = Composite->getElements();
     if (Vector && Vector->getElementCount() == 3 && Elements.size() == 3 &&
@@ -288,9 +288,7 @@ SpvReturnBlockIterator SpvModule::returnBlocks() const {
   return Begin;
 }
 
-SpvReturnBlockIterator SpvModule::returnBlocksEnd() const {
-  return {this, EntryPoints.size(), 0};
-}
+SpvReturnBlockIterator SpvModule::returnBlocksEnd() const { return {this, EntryPoints.size(), 0}; }
 
 // --- Objects --------------------------------------------------------------------------------
 

@@ -18,8 +18,7 @@ enum : uint32_t {
 
 // The instruction at I: its opcode and length, or false when it is
 // malformed (length 0, or running past the stream).
-bool instructionAt(llvm::ArrayRef<uint32_t> Words, uint32_t I, uint32_t &Opcode,
-                   uint32_t &Length) {
+bool instructionAt(llvm::ArrayRef<uint32_t> Words, uint32_t I, uint32_t &Opcode, uint32_t &Length) {
   if (I >= Words.size())
     return false;
   Opcode = Words[I] & 0xFFFF;

@@ -53,7 +53,9 @@ public:
                     std::vector<uint32_t> Interface) {
     return op(WordOpEntryPoint, {Model, Function}, Name, Interface);
   }
-  Words &viewportIndex(uint32_t Id) { return op(WordOpDecorate, {Id, WordBuiltIn, WordViewportIndex}); }
+  Words &viewportIndex(uint32_t Id) {
+    return op(WordOpDecorate, {Id, WordBuiltIn, WordViewportIndex});
+  }
   std::vector<uint32_t> W;
 };
 
@@ -92,7 +94,7 @@ TEST(BILEntryPointUsesViewportIndex, FindsTheNamedEntryPointsInterface) {
     const char *Name;
     uint32_t Expected;
   } Cases[] = {
-      {4, "second", 1}, {4, "first", 0}, {0, "second", 0}, {4, "third", 0}, {0, "vert", 1},
+      {4, "second", 1}, {4, "first", 0}, {0, "second", 0},  {4, "third", 0},         {0, "vert", 1},
       {4, "secon", 0},  {4, "", 0},      {12, "second", 0}, {0xFFFFFFFF, "vert", 0},
   };
   for (const auto &C : Cases)
@@ -131,7 +133,8 @@ TEST(BILEntryPointUsesViewportIndex, MalformedWordsEndTheScan) {
   // A name without its zero inside the instruction; fields cut short.
   Broken.push_back(Words().op(WordOpEntryPoint, {4, 1, 0x6f636573}).W);
   Broken.push_back(Words().op(WordOpEntryPoint, {4}).W);
-  Broken.push_back(Words().entryPoint(4, 1, "second", {30}).op(WordOpDecorate, {30, WordBuiltIn}).W);
+  Broken.push_back(
+      Words().entryPoint(4, 1, "second", {30}).op(WordOpDecorate, {30, WordBuiltIn}).W);
   Broken.push_back(Words().entryPoint(4, 1, "second", {30}).op(WordOpDecorate, {30}).W);
 
   for (const std::vector<uint32_t> &W : Broken) {

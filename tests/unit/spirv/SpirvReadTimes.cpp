@@ -35,7 +35,8 @@ std::vector<uint32_t> readWords(const char *Path) {
   std::ifstream In(Path, std::ios::binary);
   std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   std::vector<uint32_t> Words(Bytes.size() / 4);
-  std::copy(Bytes.begin(), Bytes.begin() + Words.size() * 4, reinterpret_cast<char *>(Words.data()));
+  std::copy(Bytes.begin(), Bytes.begin() + Words.size() * 4,
+            reinterpret_cast<char *>(Words.data()));
   return Words;
 }
 
@@ -80,8 +81,8 @@ int main(int Argc, char **Argv) {
   llvm::LLVMContext Ctx;
   pxc::CompileErrorChannel Errors(Ctx);
   spvtools::Optimizer Theirs(SPV_ENV_UNIVERSAL_1_6);
-  Theirs.SetMessageConsumer([](spv_message_level_t, const char *, const spv_position_t &,
-                               const char *) {});
+  Theirs.SetMessageConsumer(
+      [](spv_message_level_t, const char *, const spv_position_t &, const char *) {});
   spvtools::OptimizerOptions Options;
   Options.set_run_validator(false);
   int Status = 0;

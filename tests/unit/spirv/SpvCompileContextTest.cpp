@@ -17,7 +17,14 @@ using namespace pxc::test;
 
 namespace {
 
-enum : uint32_t { Vertex = 0, TessControl = 1, TessEval = 2, Geometry = 3, Fragment = 4, Compute = 5 };
+enum : uint32_t {
+  Vertex = 0,
+  TessControl = 1,
+  TessEval = 2,
+  Geometry = 3,
+  Fragment = 4,
+  Compute = 5
+};
 
 class SpvCompileContextTest : public ::testing::Test {
 protected:
@@ -60,8 +67,8 @@ TEST_F(SpvCompileContextTest, AttachmentSlots) {
     uint32_t Result;
     bool Found;
   } Cases[] = {
-      {7, false, 0xFFFFFFFF, true}, {8, true, 0xFFFFFFFF, true}, {102, false, 2, true},
-      {105, false, 5, true},        {105, true, 5, false},      {104, true, 4, true},
+      {7, false, 0xFFFFFFFF, true},   {8, true, 0xFFFFFFFF, true}, {102, false, 2, true},
+      {105, false, 5, true},          {105, true, 5, false},       {104, true, 4, true},
       {42, false, 0xFFFFFFFF, false},
   };
   for (const Case &K : Cases) {
@@ -108,10 +115,9 @@ TEST_F(SpvCompileContextTest, StageMaskOutsideItsRangeFails) {
 
 TEST_F(SpvCompileContextTest, VaryingSlots) {
   SpvCompileContext &C = contextFor(Fragment);
-  const std::pair<uint32_t, uint32_t> Cases[] = {{5571, 256}, {5572, 256}, {5576, 257},
-                                                 {5579, 258}, {5580, 258}, {5581, 266},
-                                                 {5584, 266}, {5591, 274}, {5595, 275},
-                                                 {5603, 276}, {0, 266}};
+  const std::pair<uint32_t, uint32_t> Cases[] = {{5571, 256}, {5572, 256}, {5576, 257}, {5579, 258},
+                                                 {5580, 258}, {5581, 266}, {5584, 266}, {5591, 274},
+                                                 {5595, 275}, {5603, 276}, {0, 266}};
   for (const auto &K : Cases)
     EXPECT_EQ(C.getBuiltInVaryingSlot(K.first), K.second) << K.first;
   EXPECT_EQ(C.getInterfaceLocationCount(), 278u);
@@ -153,9 +159,9 @@ TEST_F(SpvCompileContextTest, ComponentTablesStayInBounds) {
 TEST_F(SpvCompileContextTest, StageColumns) {
   const struct {
     uint32_t Model, StageMask, Column;
-  } Cases[] = {{Vertex, 0, 0},   {TessControl, 0x7, 0}, {TessEval, 0x7, 1}, {Geometry, 0x19, 0},
-               {Geometry, 0x1F, 1}, {Geometry, 0x5, 1}, {Fragment, 0, 2},  {Compute, 0, 3},
-               {6, 0, 0}};
+  } Cases[] = {{Vertex, 0, 0},      {TessControl, 0x7, 0}, {TessEval, 0x7, 1},
+               {Geometry, 0x19, 0}, {Geometry, 0x1F, 1},   {Geometry, 0x5, 1},
+               {Fragment, 0, 2},    {Compute, 0, 3},       {6, 0, 0}};
   for (const auto &K : Cases) {
     Driver.Request.stageMask = K.StageMask;
     EXPECT_EQ(contextFor(K.Model).getStageIndex(), K.Column) << K.Model << " " << K.StageMask;
@@ -218,8 +224,8 @@ TEST_F(SpvCompileContextTest, LookupIdRecordBinarySearch) {
   Driver.Sets.push_back(Set);
   Driver.build();
   const BilBindingList &List = *Driver.Request.descriptorLayout->sets[0].bindings;
-  const std::pair<uint32_t, int> Cases[] = {{0, 0}, {2, 1}, {5, 2}, {3, -1}, {1, -1},
-                                            {6, -1}, {0xFFFFFFFF, -1}};
+  const std::pair<uint32_t, int> Cases[] = {{0, 0},  {2, 1},  {5, 2},          {3, -1},
+                                            {1, -1}, {6, -1}, {0xFFFFFFFF, -1}};
   for (const auto &K : Cases) {
     const BilBindingEntry *Entry = lookupIdRecord(List, K.first);
     EXPECT_EQ(Entry ? int(Entry - List.entries) : -1, K.second) << K.first;
@@ -245,8 +251,11 @@ TEST_F(SpvCompileContextTest, RemapsAndRemappedLookups) {
   const struct {
     uint32_t Binding;
     uint64_t Result;
-  } Cases[] = {{0, 0 | (0ull << 32)}, {1, 4 | (9ull << 32)}, {2, 0 | (2ull << 32)},
-               {3, 5 | (0ull << 32)}, {4, 0 | (4ull << 32)}};
+  } Cases[] = {{0, 0 | (0ull << 32)},
+               {1, 4 | (9ull << 32)},
+               {2, 0 | (2ull << 32)},
+               {3, 5 | (0ull << 32)},
+               {4, 0 | (4ull << 32)}};
   for (const auto &K : Cases)
     EXPECT_EQ(C.remapBinding(0, K.Binding), K.Result) << K.Binding;
   // A set beyond the layout's is found through the current column only.
@@ -263,8 +272,8 @@ TEST_F(SpvCompileContextTest, LookupFaultsAnswerNotFoundAndFail) {
   Driver.Sets.emplace_back().Bindings = {Sampled};
   SpvCompileContext &C = contextFor(Fragment);
   SpvModule &M = *C.getModule();
-  SpvVariable *Variable = new SpvVariable(
-      SpvType::getPointerTo(M.getSamplerType(), 0), 0, nullptr, nullptr);
+  SpvVariable *Variable =
+      new SpvVariable(SpvType::getPointerTo(M.getSamplerType(), 0), 0, nullptr, nullptr);
   M.addEntity(Variable, 0);
   Variable->setDecoration(34, {SpvOperand::literal(0)});
   Variable->setDecoration(33, {SpvOperand::literal(0)});
@@ -316,8 +325,8 @@ TEST_F(SpvCompileContextTest, ResourceVariablesInTheLayout) {
   SpvModule &M = *C.getModule();
   SpvType *Uint = M.getIntType(32, false);
   auto Variable = [&](uint32_t StorageClass, int Binding) {
-    auto *V = new SpvVariable(SpvType::getPointerTo(Uint, StorageClass), StorageClass, nullptr,
-                              nullptr);
+    auto *V =
+        new SpvVariable(SpvType::getPointerTo(Uint, StorageClass), StorageClass, nullptr, nullptr);
     M.addEntity(V, 0);
     if (Binding >= 0) {
       V->setDecoration(34, {SpvOperand::literal(0)});

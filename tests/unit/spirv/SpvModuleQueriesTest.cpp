@@ -15,7 +15,6 @@ using namespace pxc::test;
 
 namespace {
 
-
 class SpvModuleQueriesTest : public SpvModelTest {
 protected:
   enum : uint32_t {
@@ -50,8 +49,8 @@ protected:
     std::vector<SpvObject *> Elements;
     for (uint32_t V : Values)
       Elements.push_back(Uint32->getIntConstant(V));
-    auto *Composite =
-        new SpvConstantComposite(SpvType::getVectorOf(static_cast<uint32_t>(Values.size()), Uint32));
+    auto *Composite = new SpvConstantComposite(
+        SpvType::getVectorOf(static_cast<uint32_t>(Values.size()), Uint32));
     Composite->setElements(Elements);
     Composite->setDecoration(BuiltIn, {SpvOperand::literal(25)});
     M.addEntity(Composite, 0);
@@ -94,9 +93,12 @@ TEST_F(SpvModuleQueriesTest, WorkgroupSizeBuiltInMustBeThreeInts) {
 }
 
 TEST_F(SpvModuleQueriesTest, GeometryInputVertexCounts) {
-  const std::pair<uint32_t, uint32_t> Cases[] = {
-      {InputPoints, 1}, {InputLines, 2}, {InputLinesAdjacency, 4}, {Triangles, 3},
-      {InputTrianglesAdjacency, 6}, {LocalSize, 6}};
+  const std::pair<uint32_t, uint32_t> Cases[] = {{InputPoints, 1},
+                                                 {InputLines, 2},
+                                                 {InputLinesAdjacency, 4},
+                                                 {Triangles, 3},
+                                                 {InputTrianglesAdjacency, 6},
+                                                 {LocalSize, 6}};
   for (const auto &C : Cases) {
     SpvModule One;
     auto *Main = new SpvEntryPoint(3, nullptr, 0);
@@ -108,9 +110,13 @@ TEST_F(SpvModuleQueriesTest, GeometryInputVertexCounts) {
 
 TEST_F(SpvModuleQueriesTest, NextPipelineStage) {
   Driver.Request.stageMask = 0x19; // vertex, geometry, fragment
-  const std::pair<uint32_t, uint32_t> Cases[] = {
-      {0, 3}, {1, 3}, {2, 3}, {3, 4}, {4, SpvNoNextStage}, {5, SpvNoNextStage},
-      {0xFFFFFFFF, SpvNoNextStage}};
+  const std::pair<uint32_t, uint32_t> Cases[] = {{0, 3},
+                                                 {1, 3},
+                                                 {2, 3},
+                                                 {3, 4},
+                                                 {4, SpvNoNextStage},
+                                                 {5, SpvNoNextStage},
+                                                 {0xFFFFFFFF, SpvNoNextStage}};
   for (const auto &C : Cases)
     EXPECT_EQ(M.nextPipelineStage(C.first), C.second) << C.first;
   Driver.Request.stageMask = 0x1;

@@ -55,9 +55,9 @@ TEST_F(SpvTranslationSupportTest, ImageNumbersNameTheMatchingGLSLType) {
               bool Shadow = Sampler && Depth;
               // Unsigned samplers other than buffers take the signed numbers.
               std::string Expected =
-                  std::string(Shadow ? ""
+                  std::string(Shadow                                               ? ""
                               : Sampler && Row == 2 && Dim != 5 && !MS && !Arrayed ? "i"
-                                                                                  : Prefix[Row]) +
+                                                                                   : Prefix[Row]) +
                   (Sampler ? "sampler" : "image") + DimNames[Dim] + (MS ? "MS" : "") +
                   (Arrayed ? "Array" : "") + (Shadow ? "Shadow" : "");
               const char *Keyword = asGLSLTypeSpecifierInfoTable[Number].keyword;

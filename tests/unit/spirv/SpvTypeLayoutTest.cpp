@@ -115,8 +115,8 @@ TEST_F(SpvTypeLayoutTest, UnpaddedSizeStripArraysAndPackedSize) {
   addEntryPoint(0);
   SpvType *Vec3 = vec(3);
   SpvTypeStruct *Inner = structOf({Float32, Vec3}, {{0, 0}, {1, 16}});
-  SpvTypeStruct *Outer = structOf({Float32, array(2, Inner, decorated(ArrayStride, {32}))},
-                                  {{0, 0}, {1, 16}});
+  SpvTypeStruct *Outer =
+      structOf({Float32, array(2, Inner, decorated(ArrayStride, {32}))}, {{0, 0}, {1, 16}});
   // 16 + one whole element of 32 + the last one without its padding (28).
   EXPECT_EQ(Outer->getUnpaddedSize(), 16u + 32 + 28);
   EXPECT_EQ(Vec3->getUnpaddedSize(), 12u);
