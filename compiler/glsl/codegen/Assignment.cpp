@@ -30,10 +30,6 @@ namespace pxc {
 
 namespace {
 
-ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
-  return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
-}
-
 // The swizzle record of a selection node, or null.
 const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNode *Node) {
   ParseTreeNode *Field = Node && Node->kind == PNK_FieldSelection ? childAt(Node, 1) : nullptr;

@@ -23,6 +23,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Pipeline/Pipelines.h"
 
@@ -38,9 +39,6 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
-
-constexpr uint32_t FragmentShader = 1;
-constexpr uint32_t ReadonlyMemory = 0x8;
 
 // Built-ins whose calls ask for the interprocedural inliner.
 const BuiltinNumberRange InliningBuiltins[] = {{5, 6},   {8, 10},  {15, 31}, {33, 35},  {37, 42},
@@ -154,7 +152,7 @@ Value *emitNamedCall(AST_Translator &T, NamedCallForm &Form, const TypedRecord &
     if (Call.type.typeSpecifier == ty::Vec3) {
       if (Form.precision == GP_High) {
         Form.lowPrecisionName = false;
-      } else if (T.shaderType == FragmentShader) {
+      } else if (T.shaderType == BIS_Fragment) {
         Form.attributes.addAttribute(Attribute::AlwaysInline);
         T.moduleFlags->pipelineFlags |= PipelineFeature::SpecialCasePrecision;
       } else {
@@ -267,7 +265,7 @@ Value *AST_Translator::translateNamedBuiltinCall(uint32_t Precision, const Typed
       Arguments.copies[I] = Copy;
       V = Copy;
     }
-    if (isBufferVariable(Declared) && !(Declared->memoryQualifiers & ReadonlyMemory))
+    if (isBufferVariable(Declared) && !(Declared->memoryQualifiers & MQB_Readonly))
       moduleFlags->factFlags |= SMF_BufferWritten;
     Arguments.values.push_back(V);
   }

@@ -24,6 +24,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/YuvCoefficients.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/PointerUtils.h"
 #include "target/Pipeline/Pipelines.h"
@@ -40,7 +41,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t ComputeShader = 2;
 constexpr uint32_t ModelViewProjectionMatrix = 24; // gl_ModelViewProjectionMatrix
 constexpr uint32_t VertexPosition = 12;            // gl_Vertex
 constexpr uint32_t LastBufferArrayLength = 170;    // gl_QZMLastBufferMemberTopArrayLength
@@ -148,7 +148,7 @@ Value *translateRound(AST_Translator &T, const FunctionRecord &Callee, ParseTree
 
 Value *translateBarrier(AST_Translator &T) {
   markBarrier(T);
-  if (T.shaderType != ComputeShader) {
+  if (T.shaderType != BIS_Compute) {
     CallInst *Call = emitIntrinsicCall(T.builder, *T.module, vem::TessBarrier,
                                        T.builder.getVoidTy(), nullptr, 0, "", false);
     if (!Call)

@@ -11,6 +11,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/IntrinsicCalls.h"
 #include "glsl/codegen/PrologueInsertPoint.h"
+#include "glsl/codegen/StageBuiltinAccess.h"
 #include "glsl/codegen/StageTranslators.h"
 #include "glsl/codegen/SubgroupBodies.h"
 
@@ -18,6 +19,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "llvmcompat/TypedPointers.h"
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "target/Pipeline/Pipelines.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
@@ -32,7 +34,6 @@ constexpr uint32_t QZMWorkitemsTotalSize = 122;
 constexpr uint32_t QZMBarrierCoefID = 183;
 // Work-groups up to this size synchronise without the coefficient.
 constexpr uint32_t LargestPlainBarrierGroup = 128;
-constexpr uint32_t UsesBuiltinFamilies = 0x40;
 
 // F when it is still a declaration of the given type.
 Function *undefinedFunction(Module &M, StringRef Name, FunctionType *Type) {
@@ -40,12 +41,6 @@ Function *undefinedFunction(Module &M, StringRef Name, FunctionType *Type) {
   if (!F || !F->isDeclaration() || F->getFunctionType() != Type)
     return nullptr;
   return F;
-}
-
-Value *loadBuiltin(AST_Translator &T, Value *Storage) {
-  if (Value *Register = T.loadRegister(Storage))
-    return Register;
-  return T.loadWithPrecisionState(getPointerElementType(Storage->getType()), Storage, false);
 }
 
 // A vector of three i32 from the calls of the target's id query (one per
@@ -157,7 +152,7 @@ void ComputeASTTranslator::emitStageBuiltins() {
   }
 
   if (Function *F = module->getFunction("VEM::ComputeLocalInvocationID")) {
-    moduleFlags->pipelineFlags |= UsesBuiltinFamilies;
+    moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
     if ((F = undefinedFunction(*module, F->getName(), IdsType))) {
       builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
       Value *Local = queryIds(*this, ZYTIntrinsic::ugetlocalid, Sizes);
@@ -169,7 +164,7 @@ void ComputeASTTranslator::emitStageBuiltins() {
     }
   }
   if (Function *F = module->getFunction("VEM::ComputeWorkGroupID")) {
-    moduleFlags->pipelineFlags |= UsesBuiltinFamilies;
+    moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
     if ((F = undefinedFunction(*module, F->getName(), IdsType))) {
       builder.SetInsertPoint(BasicBlock::Create(*context, "", F));
       Value *Group = queryIds(*this, ZYTIntrinsic::ugetgroupid, nullptr);

@@ -29,13 +29,13 @@ namespace pxc {
 
 namespace {
 
-bool isDoubleBase(uint32_t T) { return TypeInfo(T).baseType == ty::Double; }
+bool isDoubleComponent(uint32_t T) { return TypeInfo(T).baseType == ty::Double; }
 
 // The vector type specifier of N components of Base's class (vec3 for a
 // float base and 3), or the scalar for N = 1.
 uint32_t columnTypeOf(uint32_t MatrixType) {
   uint32_t Rows = TypeInfo(MatrixType).rows;
-  return (isDoubleBase(MatrixType) ? ty::Double : ty::Float) + Rows - 1;
+  return (isDoubleComponent(MatrixType) ? ty::Double : ty::Float) + Rows - 1;
 }
 
 // The LLVM element of the base type of T.
@@ -76,8 +76,8 @@ Value *AST_Translator::getConvertedComponent(uint32_t TargetType, uint32_t Argum
     Value *C = builder.CreateExtractElement(Column, builder.getInt32(K % Rows));
     // A matrix component converts as a scalar of the matrix's base type:
     // fptoui for uint targets, narrowed to 16 bits in medium precision.
-    return convertBaseType(TargetType, true, isDoubleBase(ArgumentType) ? ty::Double : ty::Float,
-                           C);
+    return convertBaseType(TargetType, true,
+                           isDoubleComponent(ArgumentType) ? ty::Double : ty::Float, C);
   }
   if (Argument->getType()->isVectorTy())
     Argument = builder.CreateExtractElement(Argument, builder.getInt32(K));

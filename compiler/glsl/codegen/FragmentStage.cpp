@@ -14,6 +14,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/IntrinsicCalls.h"
 #include "glsl/codegen/PrologueInsertPoint.h"
+#include "glsl/codegen/StageBuiltinAccess.h"
 #include "glsl/codegen/StageTranslators.h"
 
 #include "glsl/BuiltInNumbers.h"
@@ -22,6 +23,7 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "llvmcompat/TypedPointers.h"
+#include "target/Pipeline/Pipelines.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
@@ -55,21 +57,8 @@ constexpr uint32_t QZMDrawcallShadingRate = 227;
 constexpr uint32_t CrossFunction = 30;
 constexpr uint32_t NormalizeFunction = 31;
 constexpr uint32_t ReadsFragCoordFact = 0x10000;
-constexpr uint32_t UsesBuiltinFamilies = 0x40;
 // A colour record flag that its front and back colours inherit.
 constexpr uint32_t InheritedColourFlag = 0x400;
-
-const GLSLCompilerData *compilerData(const AST_Translator &T) {
-  return T.state ? T.state->owner : nullptr;
-}
-
-Value *loadBuiltin(AST_Translator &T, Value *Storage) {
-  if (Value *Register = T.loadRegister(Storage))
-    return Register;
-  return T.loadWithPrecisionState(getPointerElementType(Storage->getType()), Storage, false);
-}
-
-Type *valueType(Value *Storage) { return getPointerElementType(Storage->getType()); }
 
 // Whether some user addresses an element of V to store to it.
 bool isStoredThroughElement(Value *V) {
@@ -209,7 +198,7 @@ void FragmentASTTranslator::emitColourBodies() {
         }
       }
   }
-  moduleFlags->pipelineFlags |= UsesBuiltinFamilies;
+  moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
 }
 
 void FragmentASTTranslator::emitPrimitiveId() {

@@ -30,7 +30,7 @@ constexpr Attribute::AttrKind AlwaysInline = Attribute::AlwaysInline;
   2, { NoUnwind, ReadOnly }
 #define NOA                                                                                        \
   3, { NoUnwind, ReadOnly, AlwaysInline }
-const IntrinsicInfo IntrinsicRows[] = {
+const IntrinsicInfo IntrinsicInfoRows[] = {
 #define VEM_INTRINSIC(Id, Ident, Name, Attributes) {Id, Name, Attributes},
 #include "glsl/codegen/IntrinsicTable.def"
 #undef VEM_INTRINSIC
@@ -41,7 +41,7 @@ const IntrinsicInfo IntrinsicRows[] = {
 #undef NRA
 #undef NO
 #undef NOA
-static_assert(std::size(IntrinsicRows) == vem::IntrinsicCount, "intrinsic rows out of step");
+static_assert(std::size(IntrinsicInfoRows) == vem::IntrinsicCount, "intrinsic rows out of step");
 
 using IntrinsicTable = std::array<const IntrinsicInfo *, vem::IntrinsicCount>;
 
@@ -50,7 +50,7 @@ using IntrinsicTable = std::array<const IntrinsicInfo *, vem::IntrinsicCount>;
 const IntrinsicTable &intrinsicTable() {
   static const IntrinsicTable Table = [] {
     IntrinsicTable Rows{};
-    for (const IntrinsicInfo &Row : IntrinsicRows)
+    for (const IntrinsicInfo &Row : IntrinsicInfoRows)
       Rows[Row.id] = &Row;
     return Rows;
   }();

@@ -34,10 +34,6 @@ namespace pxc {
 
 namespace {
 
-ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
-  return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
-}
-
 // Kinds that write: increments and decrements, assignments.
 bool writesOperand(uint32_t Kind) {
   return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||

@@ -38,10 +38,6 @@ ControlFlowScope::~ControlFlowScope() { owner->scopeStack.pop_back(); }
 
 namespace {
 
-ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
-  return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
-}
-
 bool isDoubleTypeSpecifier(uint32_t Type) {
   return (Type >= 2 && Type <= 5) || (Type >= 22 && Type <= 30);
 }

@@ -14,6 +14,7 @@
 #include "glsl/codegen/IntrinsicCalls.h"
 
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
 
@@ -28,7 +29,6 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t ImageSliceBuiltin = 171; // gl_QZMImageSlice
-constexpr uint32_t ComputeShader = 2;
 constexpr uint32_t NormalisedSliceFact = 0x20000;
 // The values between an access and its image are a few extractions and
 // insertions; a chain longer than this does not lead to one.
@@ -41,7 +41,7 @@ bool endsInTwoDimensions(StringRef Name) { return Name.endswith("2d"); }
 // sampler pair carries one for each side) is tested without them.
 bool isSliceTypeName(StringRef Name, bool TexelAddressing, uint32_t ShaderType) {
   if (Name.count('_') < 2)
-    return TexelAddressing && ShaderType != ComputeShader && endsInTwoDimensions(Name);
+    return TexelAddressing && ShaderType != BIS_Compute && endsInTwoDimensions(Name);
   StringRef Base = Name;
   do {
     Base = Base.substr(0, Base.rfind('_'));

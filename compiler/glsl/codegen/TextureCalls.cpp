@@ -53,7 +53,6 @@ constexpr uint32_t ShadowSamplerFact = 0x40000;
 constexpr uint32_t WritableImageFact = 0x80;
 constexpr uint32_t CoherentMemory = 0x1;
 constexpr uint32_t VolatileMemory = 0x2;
-constexpr uint32_t ReadonlyMemory = 0x8;
 // The operand bits from sampler to data, without the projective mark.
 constexpr uint32_t OperandBits = 0x7FFF & ~texop::Projective;
 
@@ -323,7 +322,7 @@ Value *translateTextureCall(AST_Translator &T, uint32_t Precision, const Functio
     }
   }
   T.samplerUseFlags[Object] |= Usage;
-  if (IsImage && !(FirstType->memoryQualifiers & ReadonlyMemory))
+  if (IsImage && !(FirstType->memoryQualifiers & MQB_Readonly))
     Facts.factFlags |= WritableImageFact;
 
   BuiltinCallArguments Arguments;

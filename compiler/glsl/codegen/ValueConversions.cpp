@@ -82,7 +82,9 @@ Type *elementValueType(Type *ArrayElement) {
   return S && S->getNumElements() && !S->hasName() ? S->getElementType(0) : ArrayElement;
 }
 
-bool isPaddedElement(Type *ArrayElement) { return elementValueType(ArrayElement) != ArrayElement; }
+bool isPaddedArrayElement(Type *ArrayElement) {
+  return elementValueType(ArrayElement) != ArrayElement;
+}
 
 bool endsWith140(Type *T) {
   auto *S = dyn_cast<StructType>(T);
@@ -181,9 +183,9 @@ static Value *convertArray(AST_Translator &T, ArrayType *Target, Value *V, uint3
   for (uint64_t J = 0; J < Source->getNumElements(); ++J) {
     SmallVector<Value *, 3> FromPath{T.builder.getInt32(0), T.builder.getInt32(uint32_t(J))};
     SmallVector<Value *, 3> ToPath(FromPath);
-    if (isPaddedElement(Source->getElementType()))
+    if (isPaddedArrayElement(Source->getElementType()))
       FromPath.push_back(T.builder.getInt32(0));
-    if (isPaddedElement(Target->getElementType()))
+    if (isPaddedArrayElement(Target->getElementType()))
       ToPath.push_back(T.builder.getInt32(0));
     Value *Element =
         T.loadWithPrecisionState(FromValue, T.emitRecordedInstruction(From, FromPath, ""), false);
@@ -259,7 +261,7 @@ Value *AST_Translator::convertValue(Type *Target, Value *V, uint32_t TargetStruc
              TargetArray && TargetArray->getNumElements() == 1) {
     Type *Element = TargetArray->getElementType();
     Value *Converted = convertValue(elementValueType(Element), V, TargetStructId, SourceStructId);
-    if (!isPaddedElement(Element))
+    if (!isPaddedArrayElement(Element))
       return builder.CreateInsertValue(UndefValue::get(Target), Converted, 0);
     return builder.CreateInsertValue(UndefValue::get(Target), Converted, {0, 0});
   } else {
@@ -283,8 +285,8 @@ Value *AST_Translator::convertLayoutMembers(Type *Target, Value *V, uint32_t Tar
     auto *SourceArray = dyn_cast<ArrayType>(V->getType());
     if (!SourceArray || SourceArray->getNumElements() != TargetArray->getNumElements())
       return conversionFails(*this, Target);
-    bool FromPadded = isPaddedElement(SourceArray->getElementType());
-    bool ToPadded = isPaddedElement(TargetArray->getElementType());
+    bool FromPadded = isPaddedArrayElement(SourceArray->getElementType());
+    bool ToPadded = isPaddedArrayElement(TargetArray->getElementType());
     Type *ToValue = elementValueType(TargetArray->getElementType());
     Value *Result = UndefValue::get(Target);
     for (uint32_t I = 0; I < TargetArray->getNumElements(); ++I) {
@@ -365,7 +367,7 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
   for (uint32_t D = 1; D < Record.type.arrayDimensionCount && Record.type.arraySizes; ++D)
     Group *= uint64_t(Record.type.arraySizes[D] > 0 ? Record.type.arraySizes[D] : 1);
   Type *Element = T->getElementType();
-  bool Padded = isPaddedElement(Element);
+  bool Padded = isPaddedArrayElement(Element);
   Type *ElementValue = elementValueType(Element);
   uint32_t StructId = Record.type.structId;
   Value *Result = UndefValue::get(T);
@@ -391,7 +393,7 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
           continue;
         }
         Value *Inner =
-            isPaddedElement(Part->getType()) ? builder.CreateExtractValue(Part, 0) : Part;
+            isPaddedArrayElement(Part->getType()) ? builder.CreateExtractValue(Part, 0) : Part;
         Insert(convertValue(ElementValue, Inner, StructId, StructId), Sum + G);
       }
     } else {

@@ -11,6 +11,7 @@
 #include "glsl/codegen/BuiltinIntrinsics.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/PrologueInsertPoint.h"
+#include "glsl/codegen/StageBuiltinAccess.h"
 #include "glsl/codegen/StageTranslators.h"
 
 #include "glsl/BuiltInNumbers.h"
@@ -41,10 +42,6 @@ constexpr uint32_t PointsPrimitive = 21;
 constexpr uint32_t WritesMemoryFact = 0x80;
 constexpr uint32_t FlatInterpolation = 0x4;
 constexpr float LargestPointSize = 511.0f;
-
-const GLSLCompilerData *compilerData(const AST_Translator &T) {
-  return T.state ? T.state->owner : nullptr;
-}
 
 uint32_t driverSetting(const AST_Translator &T, unsigned Word) {
   const GLSLCompilerData *Data = compilerData(T);
@@ -80,16 +77,8 @@ bool needsDefaultPointSize(const AST_Translator &T) {
 }
 
 // The value a built-in's storage holds, at the insertion point.
-Value *loadBuiltin(AST_Translator &T, Value *Storage) {
-  if (Value *Register = T.loadRegister(Storage))
-    return Register;
-  return T.loadWithPrecisionState(getPointerElementType(Storage->getType()), Storage, false);
-}
-
 // Element Index of an array built-in; a padded element is a struct whose
 // first member holds the value.
-Type *valueType(Value *Storage) { return getPointerElementType(Storage->getType()); }
-
 Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
   Value *Indices[] = {T.builder.getInt32(0), T.builder.getInt32(Index), T.builder.getInt32(0)};
   auto *Element = dyn_cast<ArrayType>(getPointerElementType(Array->getType()));

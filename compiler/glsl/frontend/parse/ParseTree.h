@@ -61,6 +61,11 @@ struct ParseTreeNode {
   uint32_t depth;
 };
 
+// Child Index of Node, or null when Node is null or has fewer children.
+inline ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
+  return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
+}
+
 // One element of a singly linked node list (initializer elements).
 struct ParseNodeList {
   ParseTreeNode *element;

@@ -159,6 +159,12 @@ struct LayoutEntry {
 };
 static_assert(sizeof(LayoutEntry) == 12, "LayoutEntry layout");
 
+// Bits of QualifiedType::memoryQualifiers that later stages test.
+enum MemoryQualifierBit : uint32_t {
+  MQB_Readonly = 0x8,
+  MQB_Writeonly = 0x10,
+};
+
 struct QualifiedType {
   uint32_t parameterQualifier;
   uint32_t precision;
