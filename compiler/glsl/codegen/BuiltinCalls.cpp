@@ -227,13 +227,8 @@ Value *translateArrayLength(AST_Translator &T, ParseTreeNode *Node) {
   // An unsized array ends a buffer block: its length is known at run time.
   if (!T.findBuiltinValue(LastBufferArrayLength)) {
     Value *Lengths = T.getBuiltinVariable(LastBufferArrayLength, 1);
-    if (!Lengths)
+    if (!Lengths || !T.anchorInPrologue({Lengths}))
       return nullptr;
-    PrologueInsertPoint Place(T, true, AllPrologue);
-    if (!emitAnchorCall(*T.module, T.builder, {Lengths->getType()}, {Lengths}, false)) {
-      T.failWithInternalError();
-      return nullptr;
-    }
   }
   Value *V = T.translateRValue(Object, false);
   if (!V || T.hasError)
