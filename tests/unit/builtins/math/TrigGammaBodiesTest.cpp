@@ -418,6 +418,20 @@ Exact mp1(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {
     return R;
   };
 }
+// The same at 160 bits, far beyond float's needs: the gamma and error
+// functions at the bench's working precision would take minutes.
+Exact mp1Short(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {
+  return [Fn](const std::vector<double> &A) {
+    mpfr_t R, X;
+    mpfr_inits2(160, R, X, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(X, A[0], MPFR_RNDN);
+    Fn(R, X, MPFR_RNDN);
+    MpReal Out;
+    mpfr_set(Out.get(), R, MPFR_RNDN);
+    mpfr_clears(R, X, static_cast<mpfr_ptr>(nullptr));
+    return Out;
+  };
+}
 Exact mp2(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t)) {
   return [Fn](const std::vector<double> &A) {
     MpReal R;
@@ -438,10 +452,10 @@ std::vector<double> sweepValues(const std::vector<double> &Points, uint64_t Seed
   std::vector<double> V;
   for (uint64_t B : edgeBits(FF::Float, Points))
     V.push_back(valueOf(B, FF::Float));
-  for (uint64_t B : randomBits(FF::Float, 3000, Seed))
+  for (uint64_t B : randomBits(FF::Float, 6000, Seed))
     V.push_back(valueOf(B, FF::Float));
-  for (int I = 0; I < 2000; ++I) // [-4, 4], where most bodies change method
-    V.push_back(roundTo(-4.0 + I * 0x1p-8 + 0x1p-13, FF::Float));
+  for (int I = 0; I < 4000; ++I) // [-4, 4], where most bodies change method
+    V.push_back(roundTo(-4.0 + I * 0x1p-9 + 0x1p-13, FF::Float));
   for (double T : Points)
     for (int I = -30; I <= 30; ++I)
       V.push_back(roundTo(T * (1.0 + I * 0x1p-12), FF::Float));
@@ -521,8 +535,8 @@ TEST_F(TrigGammaBodies, SweepsAgainstMpfr) {
       {"asinpi", 5, mp1(mpfr_asinpi)}, {"acospi", 5, mp1(mpfr_acospi)},
       {"atanpi", 5, mp1(mpfr_atanpi)}, {"asinh", 4, mp1(mpfr_asinh)},
       {"acosh", 4, mp1(mpfr_acosh)},   {"atanh", 5, mp1(mpfr_atanh)},
-      {"erf", 16, mp1(mpfr_erf)},      {"erfc", 16, mp1(mpfr_erfc)},
-      {"tgamma", 16, mp1(mpfr_gamma)},
+      {"erf", 16, mp1Short(mpfr_erf)}, {"erfc", 16, mp1Short(mpfr_erfc)},
+      {"tgamma", 16, mp1Short(mpfr_gamma)},
   };
   std::vector<std::vector<double>> Singles;
   for (double X : sweepValues(Thresholds, 71))
@@ -553,12 +567,10 @@ TEST_F(TrigGammaBodies, SweepsAgainstMpfr) {
     Mixed.function = "lgamma(float), in ulps of max(|lgamma(x)|, 1)";
     Positive.function = "lgamma(float), x > 0 away from 1 and 2";
     unsigned Failures = 0;
-    const Exact Lgamma = [](const std::vector<double> &A) {
-      MpReal R;
+    const Exact Lgamma = mp1Short([](mpfr_ptr R, mpfr_srcptr X, mpfr_rnd_t Mode) {
       int Sign = 0;
-      mpfr_lgamma(R.get(), &Sign, MpReal(A[0]).get(), MPFR_RNDN);
-      return R;
-    };
+      return mpfr_lgamma(R, &Sign, X, Mode);
+    });
     for (const std::vector<double> &A : Singles) {
       const double Got = call("lgamma", FF::Float, {A[0]});
       const MpReal E = atFlushed(Lgamma, A);
