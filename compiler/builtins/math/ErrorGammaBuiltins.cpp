@@ -130,7 +130,7 @@ public:
     }
     endIf();
     const std::pair<uint32_t, std::pair<uint32_t, ArrayRef<uint32_t>>> Pieces[] = {
-        {FloatOne, {0x3f400000u, C4}},   // [0.47693628, 1) around 0.75
+        {FloatOne, {0x3f400000u, C4}},    // [0.47693628, 1) around 0.75
         {0x3fc00000u, {0x3fa00000u, C5}}, // [1, 1.5) around 1.25
         {0x3fe00000u, {0x3fd00000u, C6}}, // [1.5, 1.75) around 1.625
     };
@@ -167,14 +167,14 @@ const uint32_t GammaPoly[] = {0xbc328c3eu, 0x3c85c9f9u, 0xbc852d7eu, 0x3cc7cdc4u
                               0xbd1c2f5cu, 0x3d70dc70u, 0xbd9ec05fu, 0x3e141ae3u,
                               0xbddbbd77u, 0x3ed46276u, 0x3d047545u, 0x3f62dfc5u};
 
-constexpr uint32_t GammaOverflow = 0x420c290fu; // the largest x with a finite Gamma(x)
+constexpr uint32_t GammaOverflow = 0x420c290fu;  // the largest x with a finite Gamma(x)
 constexpr uint32_t GammaUnderflow = 0xc2340000u; // -45: |Gamma| is below every float
 constexpr uint32_t StirlingBound = 0x420c0000u;  // 35
 constexpr uint32_t TwoTo64 = 0x5f800000u;
 constexpr uint32_t TwoToMinus64 = 0x1f800000u;
-constexpr uint32_t LogTwoTo64 = 0x42317218u;     // 64 ln 2
-constexpr uint32_t HalfLogTwoPi = 0x3f6b3f8eu;   // ln(2 pi) / 2
-constexpr uint32_t LogPi = 0x3f928682u;          // ln pi
+constexpr uint32_t LogTwoTo64 = 0x42317218u;   // 64 ln 2
+constexpr uint32_t HalfLogTwoPi = 0x3f6b3f8eu; // ln(2 pi) / 2
+constexpr uint32_t LogPi = 0x3f928682u;        // ln pi
 
 class GammaBody : public AccurateMathBody {
 public:
@@ -214,8 +214,7 @@ protected:
       BuiltinValue G = gammaOfReduced(Y);
       Hi = G / PHi;
       // A subnormal x overflows the quotient: no correction to add.
-      Lo = select(isFinite(Hi), (fma(Hi.read().negate(), PHi, G) - Hi.read() * PLo) / PHi,
-                  Zero);
+      Lo = select(isFinite(Hi), (fma(Hi.read().negate(), PHi, G) - Hi.read() * PLo) / PHi, Zero);
     }
     endIf();
   }
@@ -274,8 +273,7 @@ protected:
   // Gamma(x) Gamma(-x) = -pi / (x sin(pi x)).
   BuiltinValue logGammaReflected(const BuiltinValue &X) {
     BuiltinValue S = abs(callBuiltin("sinpi", {X}, X.getType()) * X);
-    return operatorMinusLiteral(LogPi, callBuiltin("log", {S}, X.getType())) -
-           stirling(X.negate());
+    return operatorMinusLiteral(LogPi, callBuiltin("log", {S}, X.getType())) - stirling(X.negate());
   }
 
   // The lgamma body; with SignOut, the sign of Gamma is stored through it.

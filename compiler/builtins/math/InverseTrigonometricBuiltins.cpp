@@ -171,12 +171,13 @@ public:
     TempRet = operatorMinusLiteral(Pi, AtanRet);
     AtanRet = select(X < 0u, TempRet, AtanRet);
     // On y = 0 the sign bit of x picks 0 or pi (-0 included).
-    TempRet = select(X.asInt(true) < BuiltinOperand::fromInt(0), BuiltinOperand(Pi).toValueLike(TempRet),
-                     BuiltinOperand(0u).toValueLike(TempRet));
+    const BuiltinValue FloatZero = getFloat(0.0f);
+    TempRet = select(X.asInt(true) < BuiltinOperand::fromInt(0),
+                     BuiltinOperand(Pi).toValueLike(FloatZero), FloatZero);
     AtanRet = select(Y == 0u, TempRet, AtanRet);
     if (!noInfinities()) {
-      TempRet = select(X < 0u, BuiltinOperand(ThreePiOverFour).toValueLike(TempRet),
-                       BuiltinOperand(PiOverFour).toValueLike(TempRet));
+      TempRet = select(X < 0u, BuiltinOperand(ThreePiOverFour).toValueLike(FloatZero),
+                       BuiltinOperand(PiOverFour).toValueLike(FloatZero));
       AtanRet = select(!isFinite(X) && !isFinite(Y), TempRet, AtanRet);
       AtanRet = select(isNan(X) || isNan(Y), quietNaN(Float), AtanRet);
     }

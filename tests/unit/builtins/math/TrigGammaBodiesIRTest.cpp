@@ -126,8 +126,8 @@ TEST(TrigGammaBodiesIR, NamesOfArgumentsVariablesAndBlocks) {
   const NameRow Rows[] = {
       {{mangled("::VEM::RangeReduction", "f"), "{ float, i32 }", {"float"}},
        {"src", "return", "results", "Hi", "Lo", "VeryLo", "qualVal", "temp", "sign", "retVal",
-        "HiI32", "ExpPart", "SwitchExit", "SwitchDefault", "SwitchCase", "WhileHead",
-        "WhileBody", "WhileExit"}},
+        "HiI32", "ExpPart", "SwitchExit", "SwitchDefault", "SwitchCase", "WhileHead", "WhileBody",
+        "WhileExit"}},
       {callee("tan", "f"), {"src", "Y0", "dest", "j"}},
       {callee("sinpi", "f"), {"src", "src_int", "src_rem"}},
       {callee("cospi", "d"), {"src", "src_int", "src_rem"}},
@@ -174,8 +174,7 @@ TEST(TrigGammaBodiesIR, RangeReductionShape) {
   auto CallsNamed = [&](StringRef Prefix) {
     return countIf(*F, [&](Instruction &I) {
       auto *CI = dyn_cast<CallInst>(&I);
-      return CI && CI->getCalledFunction() &&
-             CI->getCalledFunction()->getName().startswith(Prefix);
+      return CI && CI->getCalledFunction() && CI->getCalledFunction()->getName().startswith(Prefix);
     });
   };
   EXPECT_EQ(CallsNamed("llvm.zyt.umulh"), 7u); // six words, then pi/2

@@ -25,9 +25,9 @@ using FF = FloatFormat;
 const double PInf = std::numeric_limits<double>::infinity();
 const double QNaN = std::numeric_limits<double>::quiet_NaN();
 
-const char *const UnaryNames[] = {"tan",    "sinpi", "cospi", "tanpi", "asin",  "acos",
+const char *const UnaryNames[] = {"tan",    "sinpi",  "cospi",  "tanpi", "asin",  "acos",
                                   "asinpi", "acospi", "atanpi", "asinh", "acosh", "atanh",
-                                  "erf",    "erfc",  "tgamma", "lgamma"};
+                                  "erf",    "erfc",   "tgamma", "lgamma"};
 const char *const BinaryNames[] = {"atan2", "atan2pi"};
 const std::string RangeReduction = mangled("::VEM::RangeReduction", "f");
 
@@ -55,7 +55,6 @@ struct Reduced {
   int32_t Q;
 };
 
-
 class TrigGammaBodies : public testing::Test {
 public:
   static void SetUpTestSuite() { Run.compile(trigGammaCallees()); }
@@ -78,8 +77,8 @@ public:
   // sincos: (sin, cos).
   static std::pair<double, double> sincos(FF F, double X) {
     uint64_t Cos = 0;
-    uint64_t Sin =
-        Run.callWithPointer(mathName("sincos", F, "TPT"), F, {bitsOf(X, F)}, &Cos, MathRun::sizeOf(F));
+    uint64_t Sin = Run.callWithPointer(mathName("sincos", F, "TPT"), F, {bitsOf(X, F)}, &Cos,
+                                       MathRun::sizeOf(F));
     return {valueOf(Sin, F), valueOf(Cos, F)};
   }
   static std::pair<double, int32_t> lgammaR(FF F, double X) {
@@ -191,8 +190,8 @@ TEST_F(TrigGammaBodies, RangeReductionAgainstMpfr) {
         Good = std::fabs(std::fabs(Got.R) - QuarterPi) < 1e-6;
       PerWindow[((Field - 128) & 127) >> 5] += Good;
       if (!Good && ++Failures <= 5)
-        ADD_FAILURE() << "reduction of " << X << " gave (" << Got.R << ", " << Got.Q
-                      << "), not (" << R << ", " << Q << " mod 4)";
+        ADD_FAILURE() << "reduction of " << X << " gave (" << Got.R << ", " << Got.Q << "), not ("
+                      << R << ", " << Q << " mod 4)";
     }
   for (unsigned W = 0; W < 4; ++W)
     EXPECT_GT(PerWindow[W], 0u) << "window " << W;
@@ -201,32 +200,17 @@ TEST_F(TrigGammaBodies, RangeReductionAgainstMpfr) {
 TEST_F(TrigGammaBodies, TrigonometricEdges) {
   auto Call = [](FF F) { return [F](const Row &R) { return call(R.Fn, F, {R.Args[0]}); }; };
   const double SinpiHalf = double(0.99999994f);
-  expectRows(FF::Float,
-             {{"tan", {PInf}, QNaN},
-              {"tan", {-PInf}, QNaN},
-              {"tan", {QNaN}, QNaN},
-              {"tan", {0.0}, 0.0},
-              {"sinpi", {0.5}, SinpiHalf},
-              {"sinpi", {2.5}, SinpiHalf},
-              {"sinpi", {-0.5}, -SinpiHalf},
-              {"sinpi", {1.0}, -0.0},
-              {"sinpi", {3.0}, -0.0},
-              {"sinpi", {-0.0}, 0.0},
-              {"sinpi", {8388608.0}, 0.0},
-              {"sinpi", {-8388608.0}, -0.0},
-              {"sinpi", {PInf}, QNaN},
-              {"cospi", {0.0}, SinpiHalf},
-              {"cospi", {0.5}, 0.0},
-              {"cospi", {1.0}, -SinpiHalf},
-              {"cospi", {8388609.0}, -1.0},
-              {"cospi", {16777216.0}, 1.0},
-              {"cospi", {QNaN}, QNaN},
-              {"tanpi", {0.5}, PInf},
-              {"tanpi", {-0.5}, -PInf},
-              {"tanpi", {16777216.0}, 0.0},
-              {"tanpi", {-16777216.0}, -0.0},
-              {"tanpi", {-PInf}, QNaN}},
-             Call(FF::Float));
+  expectRows(
+      FF::Float,
+      {{"tan", {PInf}, QNaN},         {"tan", {-PInf}, QNaN},         {"tan", {QNaN}, QNaN},
+       {"tan", {0.0}, 0.0},           {"sinpi", {0.5}, SinpiHalf},    {"sinpi", {2.5}, SinpiHalf},
+       {"sinpi", {-0.5}, -SinpiHalf}, {"sinpi", {1.0}, -0.0},         {"sinpi", {3.0}, -0.0},
+       {"sinpi", {-0.0}, 0.0},        {"sinpi", {8388608.0}, 0.0},    {"sinpi", {-8388608.0}, -0.0},
+       {"sinpi", {PInf}, QNaN},       {"cospi", {0.0}, SinpiHalf},    {"cospi", {0.5}, 0.0},
+       {"cospi", {1.0}, -SinpiHalf},  {"cospi", {8388609.0}, -1.0},   {"cospi", {16777216.0}, 1.0},
+       {"cospi", {QNaN}, QNaN},       {"tanpi", {0.5}, PInf},         {"tanpi", {-0.5}, -PInf},
+       {"tanpi", {16777216.0}, 0.0},  {"tanpi", {-16777216.0}, -0.0}, {"tanpi", {-PInf}, QNaN}},
+      Call(FF::Float));
   // Odd quadrants take the cotangent form.
   EXPECT_LT(call("tan", FF::Float, {1.5707964}), -1e6);
   EXPECT_GT(call("tan", FF::Float, {-1.5707964}), 1e6);
@@ -253,7 +237,8 @@ TEST_F(TrigGammaBodies, TrigonometricEdges) {
 TEST_F(TrigGammaBodies, InverseTrigonometricEdges) {
   auto Call = [](FF F) {
     return [F](const Row &R) {
-      return R.Args.size() == 1 ? call(R.Fn, F, {R.Args[0]}) : call(R.Fn, F, {R.Args[0], R.Args[1]});
+      return R.Args.size() == 1 ? call(R.Fn, F, {R.Args[0]})
+                                : call(R.Fn, F, {R.Args[0], R.Args[1]});
     };
   };
   const double HalfPi = double(1.5707964f), Pi = double(3.1415927f);
@@ -296,9 +281,10 @@ TEST_F(TrigGammaBodies, InverseTrigonometricEdges) {
   EXPECT_NEAR(call("atanpi", FF::Float, {1.0}), 0.25, 1e-7);
   // Half through float; double through a float variable.
   auto InHalf = [](double V) { return valueOf(bitsOf(V, FF::Half), FF::Half); };
-  expectRows(FF::Half,
-             {{"asin", {1.0}, InHalf(HalfPi)}, {"acos", {1.0}, 0.0}, {"atan2", {0.0, -1.0}, InHalf(Pi)}},
-             Call(FF::Half));
+  expectRows(
+      FF::Half,
+      {{"asin", {1.0}, InHalf(HalfPi)}, {"acos", {1.0}, 0.0}, {"atan2", {0.0, -1.0}, InHalf(Pi)}},
+      Call(FF::Half));
   EXPECT_EQ(call("atan2", FF::Double, {1.0, 1.0}), double(0.7853982f));
 }
 
@@ -322,9 +308,15 @@ TEST_F(TrigGammaBodies, InverseHyperbolicEdges) {
              Call(FF::Float));
   EXPECT_NEAR(call("asinh", FF::Float, {1750.2773}), 8.160677, 2e-6);
   const float Small = 0.01f;
-  EXPECT_EQ(call("atanh", FF::Float, {Small}), double(std::fma(Small * Small * Small, 0.33333334f, Small)));
+  EXPECT_EQ(call("atanh", FF::Float, {Small}),
+            double(std::fma(Small * Small * Small, 0.33333334f, Small)));
   EXPECT_NEAR(call("atanh", FF::Float, {-0.5}), -0.5493061, 2e-7);
-  expectRows(FF::Half, {{"asinh", {PInf}, PInf}, {"asinh", {-PInf}, -PInf}, {"asinh", {QNaN}, QNaN}, {"acosh", {0.5}, QNaN}, {"atanh", {1.0}, PInf}},
+  expectRows(FF::Half,
+             {{"asinh", {PInf}, PInf},
+              {"asinh", {-PInf}, -PInf},
+              {"asinh", {QNaN}, QNaN},
+              {"acosh", {0.5}, QNaN},
+              {"atanh", {1.0}, PInf}},
              Call(FF::Half));
   // A double in the middle range is narrowed for the pair arithmetic: it
   // was garbage when the float exponent edits ran on the 64-bit image.
@@ -355,8 +347,10 @@ TEST_F(TrigGammaBodies, ErrorFunctionEdges) {
   EXPECT_NEAR(call("erf", FF::Float, {3.0}), 0.9999779, 1e-7);
   EXPECT_NEAR(call("erfc", FF::Float, {2.0}) / 0.0046777350, 1.0, 1e-6);
   EXPECT_NEAR(call("erfc", FF::Float, {9.0}) / 4.137e-37, 1.0, 1e-3);
-  expectRows(FF::Half, {{"erf", {1.0}, valueOf(bitsOf(0.8427008, FF::Half), FF::Half)}, {"erfc", {-4.0}, 2.0}},
-             Call(FF::Half));
+  expectRows(
+      FF::Half,
+      {{"erf", {1.0}, valueOf(bitsOf(0.8427008, FF::Half), FF::Half)}, {"erfc", {-4.0}, 2.0}},
+      Call(FF::Half));
   expectRows(FF::Double, {{"erf", {4.0}, 1.0}, {"erfc", {-4.0}, 2.0}}, Call(FF::Double));
   EXPECT_NEAR(call("erfc", FF::Double, {3.0}) / std::erfc(3.0), 1.0, 1e-6);
 }
@@ -396,8 +390,8 @@ TEST_F(TrigGammaBodies, GammaValues) {
   struct SignRow {
     double X;
     int32_t Sign;
-  } Signs[] = {{2.5, 1}, {-0.5, -1}, {-1.5, 1}, {-40.5, -1}, {-41.5, 1}, {0.0, 1},
-               {-0.0, -1}, {-3.0, 1}, {PInf, 1}, {-PInf, -1}, {QNaN, 0}};
+  } Signs[] = {{2.5, 1},   {-0.5, -1}, {-1.5, 1}, {-40.5, -1}, {-41.5, 1}, {0.0, 1},
+               {-0.0, -1}, {-3.0, 1},  {PInf, 1}, {-PInf, -1}, {QNaN, 0}};
   for (const SignRow &R : Signs) {
     auto [L, Sign] = lgammaR(FF::Float, R.X);
     EXPECT_EQ(Sign, R.Sign) << R.X;
@@ -462,10 +456,11 @@ std::vector<double> sweepValues(const std::vector<double> &Points, uint64_t Seed
   return V;
 }
 
-const std::vector<double> Thresholds = {
-    0.22,       0.26,       0.36,   0.62, 0.815, 0.0010954452, 0.35,      1750.2773, 0.034651298,
-    0.47693628, 1.75,       2.5,    3.9375, 2.75, 10.0234375, -3.74609375, 35.040096, -45.0,
-    0.5,        0.25,       8388608.0, 6.2831855, 100.0, 1.0e10, 1.0e30};
+const std::vector<double> Thresholds = {0.22,         0.26,      0.36,      0.62,        0.815,
+                                        0.0010954452, 0.35,      1750.2773, 0.034651298, 0.47693628,
+                                        1.75,         2.5,       3.9375,    2.75,        10.0234375,
+                                        -3.74609375,  35.040096, -45.0,     0.5,         0.25,
+                                        8388608.0,    6.2831855, 100.0,     1.0e10,      1.0e30};
 
 // The error of Got against the reference at the flushed arguments; a
 // flushed result passes, and a body that keeps a subnormal argument is
@@ -529,13 +524,20 @@ void sweepBothFormats(const char *Fn, double Bound, const Exact &Reference,
 
 TEST_F(TrigGammaBodies, SweepsAgainstMpfr) {
   const std::vector<Sweep> Unaries = {
-      {"tan", 5, mp1(mpfr_tan)},       {"sinpi", 4, mp1(mpfr_sinpi)},
-      {"cospi", 4, mp1(mpfr_cospi)},   {"tanpi", 6, mp1(mpfr_tanpi)},
-      {"asin", 4, mp1(mpfr_asin)},     {"acos", 4, mp1(mpfr_acos)},
-      {"asinpi", 5, mp1(mpfr_asinpi)}, {"acospi", 5, mp1(mpfr_acospi)},
-      {"atanpi", 5, mp1(mpfr_atanpi)}, {"asinh", 4, mp1(mpfr_asinh)},
-      {"acosh", 4, mp1(mpfr_acosh)},   {"atanh", 5, mp1(mpfr_atanh)},
-      {"erf", 16, mp1Short(mpfr_erf)}, {"erfc", 16, mp1Short(mpfr_erfc)},
+      {"tan", 5, mp1(mpfr_tan)},
+      {"sinpi", 4, mp1(mpfr_sinpi)},
+      {"cospi", 4, mp1(mpfr_cospi)},
+      {"tanpi", 6, mp1(mpfr_tanpi)},
+      {"asin", 4, mp1(mpfr_asin)},
+      {"acos", 4, mp1(mpfr_acos)},
+      {"asinpi", 5, mp1(mpfr_asinpi)},
+      {"acospi", 5, mp1(mpfr_acospi)},
+      {"atanpi", 5, mp1(mpfr_atanpi)},
+      {"asinh", 4, mp1(mpfr_asinh)},
+      {"acosh", 4, mp1(mpfr_acosh)},
+      {"atanh", 5, mp1(mpfr_atanh)},
+      {"erf", 16, mp1Short(mpfr_erf)},
+      {"erfc", 16, mp1Short(mpfr_erfc)},
       {"tgamma", 16, mp1Short(mpfr_gamma)},
   };
   std::vector<std::vector<double>> Singles;
