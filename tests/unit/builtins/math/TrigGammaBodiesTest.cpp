@@ -93,7 +93,7 @@ public:
   static inline std::vector<ErrorRecord> Reports;
 };
 
-double TrigGammaBodiesCall(const std::string &Fn, FF F, std::initializer_list<double> Args) {
+double callBody(const std::string &Fn, FF F, std::initializer_list<double> Args) {
   return TrigGammaBodies::call(Fn, F, Args);
 }
 
@@ -507,8 +507,7 @@ void sweepBothFormats(const char *Fn, double Bound, const Exact &Reference,
     const MpReal E = atFlushed(Reference, A);
     for (int K = 0; K < 2; ++K) {
       const FF F = Formats[K];
-      double Got = A.size() == 1 ? TrigGammaBodiesCall(Fn, F, {A[0]})
-                                 : TrigGammaBodiesCall(Fn, F, {A[0], A[1]});
+      double Got = A.size() == 1 ? callBody(Fn, F, {A[0]}) : callBody(Fn, F, {A[0], A[1]});
       if (F == FF::Double) {
         // A double result beyond float range is not held to float's bound.
         if (std::isfinite(Got) && std::fabs(Got) > 0x1p127)
