@@ -40,14 +40,17 @@ public:
     BuiltinVariable Y0(*this, "Y0", T, true);
     BuiltinVariable Dest(*this, "dest", T, true);
     BuiltinVariable J(*this, "j", T, true);
-    beginIf(!isFinite(X));
+    // The reduction takes a float: a double beyond float's range is as
+    // infinite to it as an infinity.
+    Type *Float = builder().getFloatTy();
+    BuiltinValue Narrow = X.castTo(Float, true);
+    beginIf(!isFinite(Narrow));
     ret(quietNaN(T));
     endIf();
-    Type *Float = builder().getFloatTy();
     Type *Reduced = StructType::get(Float, builder().getInt32Ty());
     Function *Reduction =
         getOrInsertBuiltin(module(), "::VEM::RangeReduction", {{Float, true}}, Reduced, {});
-    Value *RQ = call(Reduction, {X.castTo(Float, true)}).getValue();
+    Value *RQ = call(Reduction, {Narrow}).getValue();
     Y0 = BuiltinValue(this, true, builder().CreateExtractValue(RQ, 0)).castTo(T, true);
     BuiltinValue Quadrant(this, false, builder().CreateExtractValue(RQ, 1));
     BuiltinValue Z = Y0.read() * Y0;

@@ -222,7 +222,8 @@ TEST_F(TrigGammaBodies, TrigonometricEdges) {
               {"cospi", {8388609.0}, -1.0},
               {"cospi", {8388610.0}, 1.0},
               {"tanpi", {-0.5}, -PInf},
-              {"tan", {PInf}, QNaN}},
+              {"tan", {PInf}, QNaN},
+              {"tan", {1e300}, QNaN}}, // beyond the float the reduction takes
              Call(FF::Double));
   // sincos stores the cosine and returns the sine.
   for (FF F : {FF::Half, FF::Float, FF::Double}) {
