@@ -238,8 +238,9 @@ protected:
   BuiltinBool isPole(const BuiltinValue &X) {
     return X == 0u || (X < 0u && callIntrinsic(Intrinsic::floor, {X}) == X);
   }
-  // Below -45 Gamma's sign alternates: negative when trunc(-x) is even.
-  BuiltinBool negativeBeyondUnderflow(const BuiltinValue &X) {
+  // For a negative non-integer X, Gamma(X) < 0 exactly when trunc(-X) is
+  // even.
+  BuiltinBool negativeGamma(const BuiltinValue &X) {
     BuiltinValue N = X.negate().convertTo(builder().getInt32Ty(), true);
     return (N & 1u) == 0u;
   }
@@ -314,7 +315,7 @@ protected:
     endIf();
     beginIf(X < 0xc20c0000u); // -35
     if (SignOut)
-      *Sign = select(negativeBeyondUnderflow(X), getInt32(-1), getInt32(1));
+      *Sign = select(negativeGamma(X), getInt32(-1), getInt32(1));
     Finish(logGammaReflected(X));
     endIf();
     Finish(logGammaMiddle(X, Sign.get()));
@@ -359,7 +360,7 @@ public:
     ret(FloatInfinity);
     endIf();
     beginIf(X < GammaUnderflow);
-    ret(select(negativeBeyondUnderflow(X), getFloat(-0.0f), getFloat(0.0f)));
+    ret(select(negativeGamma(X), getFloat(-0.0f), getFloat(0.0f)));
     endIf();
     BuiltinVariable Hi(*this, "gamma_hi", X.getType(), true);
     BuiltinVariable Lo(*this, "gamma_lo", X.getType(), true);
