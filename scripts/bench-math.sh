@@ -6,8 +6,10 @@
 # run: ns per call and the ratio. Then the emulated double operations (add,
 # mul, fma, div, sqrt, compares, conversions), rewritten by the double
 # emulation, against the host's own double instructions over the same
-# inputs. Not a test: timings depend on the machine, and the JIT code cannot
-# use the FMA the device has.
+# inputs. libm has no sinpi, cospi, tanpi, asinpi, acospi, atanpi or
+# atan2pi: their rows time libm's sin(pi x), asin(x) / pi and so on. Not a
+# test: timings depend on the machine, and the JIT code cannot use the FMA
+# the device has.
 #
 #   scripts/bench-math.sh     BUILD_DIR (build-bench) may be set
 set -euo pipefail

@@ -15,7 +15,7 @@
 //  - frac(x) = x - floor(x); atan is rounded once to the operand format;
 //  - addh, mulh, madh and their unsigned forms give the high word of the
 //    exact double-width result (sign-extended for the signed forms); addl,
-//    usubl, madl and umadl its low word;
+//    usubl, mull (umull), madl and umadl its low word;
 //  - madsat and umadsat clamp the exact x * y + z to the operand type's range;
 //  - rotate turns left by the count modulo the width;
 //  - "VEM::DotU8" adds its accumulator to the packed unsigned byte dot
@@ -82,6 +82,7 @@ template <typename T> T addl(T X, T Y) { return lowWord<T>(WiderOf<T>(X) + Wider
 template <typename T> T addh(T X, T Y) { return highWord<T>(WiderOf<T>(X) + WiderOf<T>(Y)); }
 template <typename T> T usubl(T X, T Y) { return lowWord<T>(WiderOf<T>(X) - WiderOf<T>(Y)); }
 template <typename T> T mulh(T X, T Y) { return highWord<T>(WiderOf<T>(X) * WiderOf<T>(Y)); }
+template <typename T> T mull(T X, T Y) { return lowWord<T>(WiderOf<T>(X) * WiderOf<T>(Y)); }
 template <typename T> T madl(T X, T Y, T Z) {
   return lowWord<T>(WiderOf<T>(X) * WiderOf<T>(Y) + WiderOf<T>(Z));
 }

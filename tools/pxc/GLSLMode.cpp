@@ -166,6 +166,7 @@ void replaceBodiesByReturns(Module &M) {
 // The driver's settings a GLSL ES driver gives (as glslpp does).
 void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   SetDefaultBuiltInLimits(Data.builtInLimits);
+  SetDefaultDriverSettings(Data.driverWords);
   Data.languageProfile = Options.Es ? 1 : 0;
   SetDriverDefaultPrecisions(Data);
   Data.optionFlags = Options.OptionWord;

@@ -1,18 +1,16 @@
 ; GLSL and Vulkan modules: "l:" marks a relaxed call, found by the plain
 ; entries and by the "^(l:)?" patterns; "isnan" has no GLSL entry, and "not",
 ; the vector relations and the sub-group operations have no Vulkan one: those
-; stay declared unlisted. The math handler of asin is pending; the texture,
-; matrix and relational ones, smoothstep and the sub-group reduction get
-; their bodies.
+; stay declared unlisted. asin (the OpenCL body), the texture, matrix and
+; relational ones, smoothstep and the sub-group reduction get their bodies.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S %s | FileCheck %s --check-prefix=GLSL --implicit-check-not=pending
 ; RUN: sed -e 's/^!glsl.shader_type = .*/!SPV.API.talq = !{}/' %s | %pxopt -passes='builtins-writer<fast-math=25>' -print-pending-builtins -S | FileCheck %s --check-prefix=VULKAN --implicit-check-not=pending
 target triple = "zyt64"
 %m2 = type { [2 x <2 x float>] }
 %sampler_s2d = type opaque
 
-; GLSL: pending _Z6l:asinf: GraphicsMathBuiltins[3] "asin" CL_asin math
-; GLSL-NOT: pending
 ; GLSL: define void @glsl_main(
+; GLSL-DAG: define private float @"_Z6l:asinf"(
 ; GLSL-DAG: declare i1 @_Z5isnanf(float)
 ; GLSL-DAG: define private %m2 @"_Z11l:transpose2m2"(
 ; GLSL-DAG: define private <4 x float> @"_Z12l:textureLodP11sampler_s2dDv2_ff"(
@@ -23,9 +21,8 @@ target triple = "zyt64"
 ; GLSL-DAG: define private float @_Z10smoothstepfff(
 ; GLSL-DAG: define private float @"_Z24VEM::subgroup_reduce_addf"(
 
-; VULKAN: pending _Z6l:asinf: GraphicsMathBuiltins[3] "asin" CL_asin math
-; VULKAN-NOT: pending
 ; VULKAN: define void @glsl_main(
+; VULKAN-DAG: define private float @"_Z6l:asinf"(
 ; VULKAN-DAG: declare <2 x i1> @_Z3notDv2_b(<2 x i1>)
 ; VULKAN-DAG: declare <2 x i1> @_Z11greaterThanDv2_fS_(<2 x float>, <2 x float>)
 ; VULKAN-DAG: define private %m2 @"_Z11l:transpose2m2"(

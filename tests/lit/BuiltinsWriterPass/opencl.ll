@@ -1,23 +1,20 @@
 ; The built-in lowering with the program's registry on an OpenCL module: the
-; called built-ins with bound handlers get private bodies in place of their
-; declarations (under the pass's fast-math word), the one with a pending
-; handler is listed and stays declared; the unused one, the user function,
-; the intrinsic and a name whose length runs past its end are neither
-; listed nor given a body.
+; called built-ins get private bodies in place of their declarations
+; (under the pass's fast-math word), "l:asin" by the plain entry; the
+; unused one, the user function, the intrinsic and a name whose length runs
+; past its end are neither listed nor given a body.
 ; RUN: %pxopt -passes='builtins-writer<fast-math=4294967295;non-uniform-work-groups;generator-option>' -print-pending-builtins -S %s | FileCheck %s --implicit-check-not=pending
 ; RUN: %pxopt -passes=builtins-writer -print-pending-builtins %s 2>&1 | FileCheck %s --check-prefix=NOTE
 ; RUN: not %pxopt -passes='builtins-writer<coefficient-update>' %s 2>&1 | FileCheck %s --check-prefix=BAD
 ; RUN: not %pxopt -passes='builtins-writer<fast-math=x>' %s 2>&1 | FileCheck %s --check-prefix=BADWORD
 target triple = "zyt64"
 
-; CHECK: pending _Z6l:asinf: OpenCLMathBuiltins[14] "asin" CL_asin math
-; CHECK-NOT: pending
 ; CHECK: define spir_kernel void @k(
 ; CHECK: define private i64 @_Z13get_global_idj(i32 %dimension)
 ; CHECK: define private float @_ZL5clampfff(
 ; CHECK-NEXT: entry:
 ; CHECK-NEXT: call fast float @llvm.maxnum.f32(
-; CHECK-DAG: declare float @"_Z6l:asinf"(float)
+; CHECK-DAG: define private float @"_Z6l:asinf"(
 ; CHECK-DAG: declare float @user_function(float)
 ; CHECK-DAG: declare float @_Z99999999999999999999999sqrt_overlong(float)
 ; CHECK-DAG: declare float @_Z4sqrtf(float)

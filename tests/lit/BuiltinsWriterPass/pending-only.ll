@@ -1,5 +1,5 @@
-; A module whose called built-ins all have pending handlers, or no entry,
-; gets no bodies: the pass hands it back unchanged.
+; A module whose called functions have no entry gets no bodies: the pass
+; hands it back unchanged.
 ; RUN: %pxopt -S %s -o %t.before
 ; RUN: %pxopt -passes=builtins-writer -S %s -o %t.after
 ; RUN: diff %t.before %t.after
@@ -7,16 +7,12 @@ target triple = "zyt64"
 
 define spir_kernel void @k(float addrspace(1)* %p) {
   %x = load float, float addrspace(1)* %p
-  %t = call float @"_Z6l:asinf"(float %x)
-  %e = call float @_Z3tanf(float %t)
-  %u = call float @user_function(float %e)
+  %u = call float @user_function(float %x)
   %o = call float @_Z99999999999999999999999sqrt_overlong(float %u)
   store float %o, float addrspace(1)* %p
   ret void
 }
 
-declare float @"_Z6l:asinf"(float)
-declare float @_Z3tanf(float)
 declare float @user_function(float)
 declare float @_Z99999999999999999999999sqrt_overlong(float)
 declare float @_Z4sqrtf(float)

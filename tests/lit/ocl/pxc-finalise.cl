@@ -24,10 +24,11 @@
 // CHECK-DAG: kind 1 index 2 sub 0 flag 0
 // CHECK: compile log:
 
-// UNWRITTEN: error: {{.*}}pxc-finalise.cl:32: tan (float) is not supported yet (in kernel trig)
+// UNWRITTEN: Kernel trig was not written: {{.*}}helper
 
 kernel void scale(global int *data, int factor, int i) { data[i] *= factor; }
 kernel void empty() {}
 #ifdef UNWRITTEN
-kernel void trig(global float *p) { p[0] = tan(p[1]); }
+float helper(float);
+kernel void trig(global float *p) { p[0] = helper(p[1]); }
 #endif

@@ -25,6 +25,7 @@
 // HELP: --zyt-unroll-threshold=<uint>{{.*}} - Compile option
 
 // LISTING: record 0 empty
-// REFUSED: error: tan (float) is not supported yet (in kernel trig)
+// REFUSED: error: Kernel trig was not written: {{.*}}helper
 
-kernel void trig(global float *p) { p[0] = tan(p[1]); }
+float helper(float);
+kernel void trig(global float *p) { p[0] = helper(p[1]); }

@@ -124,6 +124,7 @@ PXC_JIT_INT_ROW(uaddl, false, 2, zh::addl(V...))
 PXC_JIT_INT_ROW(usubl, false, 2, zh::usubl(V...))
 PXC_JIT_INT_ROW(mulh, true, 2, zh::mulh(V...))
 PXC_JIT_INT_ROW(umulh, false, 2, zh::mulh(V...))
+PXC_JIT_INT_ROW(umull, false, 2, zh::mull(V...))
 PXC_JIT_INT_ROW(madh, true, 3, zh::madh(V...))
 PXC_JIT_INT_ROW(madl, true, 3, zh::madl(V...))
 PXC_JIT_INT_ROW(umadh, false, 3, zh::madh(V...))
@@ -601,6 +602,7 @@ const HostRow IntrinsicRows[] = {
     {"usubl", usublImpl},
     {"mulh", mulhImpl},
     {"umulh", umulhImpl},
+    {"umull", umullImpl},
     {"madh", madhImpl},
     {"madl", madlImpl},
     {"umadh", umadhImpl},

@@ -251,6 +251,7 @@ TEST(BuiltinCallsTest, TypeRulesOfTheIntrinsicsBodiesCall) {
       ZYTIntrinsic::doth,        ZYTIntrinsic::lrp,       ZYTIntrinsic::ugetlocalid,
       ZYTIntrinsic::ugetgroupid, ZYTIntrinsic::asynccopy, ZYTIntrinsic::flsb,
       ZYTIntrinsic::ctlzs,       ZYTIntrinsic::atan,      ZYTIntrinsic::frac,
+      ZYTIntrinsic::umull,
   };
   std::string Missing;
   for (ZYTIntrinsic ID : Called)

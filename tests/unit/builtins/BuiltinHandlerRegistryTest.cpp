@@ -427,9 +427,8 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
   EXPECT_EQ(Infos.size(), 301u);
-  // Only math entries still wait for their bodies: the trigonometric,
-  // inverse hyperbolic and gamma families and the range reduction.
-  EXPECT_EQ(Pending, 27u);
+  // Every entry has its body.
+  EXPECT_EQ(Pending, 0u);
 }
 
 TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {

@@ -388,8 +388,8 @@ std::vector<std::string> pendingOf(const BuiltinsWriterPass &Pass) {
   return Out;
 }
 
-// The work-item, atomic and integer built-ins have bodies; asin waits.
-const std::vector<std::string> KernelPending = {"_Z4asinf OpenCLMathBuiltins[14]"};
+// The work-item, atomic, integer and math built-ins (asin) have bodies.
+const std::vector<std::string> KernelPending = {};
 
 TEST(BuiltinsWriterPass, ProgramRegistryListsPendingBuiltins) {
   test::PassFixture F(KernelWithBuiltins);

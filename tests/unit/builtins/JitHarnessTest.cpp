@@ -649,6 +649,7 @@ const IntrinsicCase IntrinsicCases[] = {
     {"usubl.i32", "i32", "i32 1, i32 2", 0xFFFFFFFF},
     {"mulh.i64", "i64", "i64 -9223372036854775808, i64 -9223372036854775808", uint64_t(1) << 62},
     {"umulh.i16", "i16", "i16 -1, i16 -1", 0xFFFE},
+    {"umull.i32", "i32", "i32 -1, i32 -1", 1},
     {"madh.i32", "i32", "i32 -1, i32 1, i32 0", 0xFFFFFFFF},
     {"umadh.i32", "i32", "i32 -1, i32 -1, i32 -1", 0xFFFFFFFF},
     {"madl.i32", "i32", "i32 3, i32 -4, i32 5", uint32_t(-7)},

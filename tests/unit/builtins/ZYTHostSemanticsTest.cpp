@@ -53,6 +53,7 @@ TEST(ZYTHostSemantics, IntegerRows) {
       {"mulh i64 min * min", uint64_t(mulh<int64_t>(LMin, LMin)), uint64_t(1) << 62},
       {"mulh u64 max * 2", mulh<uint64_t>(~uint64_t(0), 2), 1},
       {"mulh u16", mulh<uint16_t>(0xFFFF, 0xFFFF), 0xFFFE},
+      {"mull u32 max * max", mull<uint32_t>(0xFFFFFFFF, 0xFFFFFFFF), 1},
       // x * y + z at double width.
       {"madh u32 all ones", madh<uint32_t>(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF), 0xFFFFFFFF},
       {"madl u32 all ones", madl<uint32_t>(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF), 0},

@@ -1,9 +1,9 @@
 // Math, relational and common built-ins; the half_ and plain forms that
-// share a handler with another entry name that handler. The trigonometric
-// ones are pending and stay declared; sqrt, mad, log2, fmax, native_exp,
-// pow and the relational and common ones get their bodies.
+// share a handler with another entry name that handler. sqrt, mad, log2,
+// fmax, native_exp, pow, sincos and the relational and common ones get
+// their bodies; nothing is pending.
 // RUN: %pending_builtins -S | FileCheck %s --implicit-check-not=pending
-// CHECK: pending _Z6sincosfPU3AS4f: OpenCLMathBuiltins[75] "sincos" CL_sincos math
+// CHECK-DAG: define private spir_func float @_Z6sincosfPU3AS4f(
 // CHECK-DAG: define private spir_func float @_Z4sqrtf(
 // CHECK-DAG: define private spir_func float @_Z3madfff(
 // CHECK-DAG: define private spir_func float @_Z4log2f(

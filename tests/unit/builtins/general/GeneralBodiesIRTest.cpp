@@ -12,7 +12,6 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/PatternMatch.h"
 
-#include <set>
 
 using namespace llvm;
 using namespace pxc;
@@ -20,16 +19,10 @@ using namespace pxc::test;
 
 namespace {
 
-TEST(GeneralBodiesIR, OnlyTheMathGroupsWait) {
-  const std::set<std::string> Waiting = {"OpenCLMathBuiltins", "GraphicsMathBuiltins"};
-  size_t Pending = 0;
+TEST(GeneralBodiesIR, NoEntryWaits) {
   for (const auto &G : getBuiltinHandlerRegistry().groups())
-    for (const BuiltinHandlerEntry &E : G->entries()) {
-      const bool Waits = Waiting.count(G->name().str()) != 0;
-      EXPECT_TRUE(Waits || !E.isPending()) << G->name().str() << " " << E.name().str();
-      Pending += E.isPending();
-    }
-  EXPECT_EQ(Pending, 27u);
+    for (const BuiltinHandlerEntry &E : G->entries())
+      EXPECT_FALSE(E.isPending()) << G->name().str() << " " << E.name().str();
 }
 
 struct CollectiveRow {

@@ -33,35 +33,14 @@ const BuiltinHandlerEntry *entryOf(StringRef Group, StringRef Name) {
   return nullptr;
 }
 
-// The names whose bodies are built; every other math name waits.
-const std::set<std::string> BoundOpenCL = {
-    "native_exp2", "half_exp2", "exp2", "native_rsqrt", "half_rsqrt", "rsqrt", "half_log2", "log2",
-    "half_sqrt", "sqrt", "atan", "cos", "sin", "ceil", "floor", "rint", "copysign", "fabs", "fmin",
-    "fmax", "fma", "mad", "half_log", "log", "half_log10", "log10", "trunc", "round", "modf",
-    "fract", "frexp", "ldexp", "ilogb", "logb", "nextafter", "fdim", "minmag", "maxmag", "nan",
-    "fmod", "frem", "remainder", "remquo",
-    // Exponentials, powers, hyperbolic functions, log1p, cbrt and hypot.
-    "native_exp", "half_exp", "exp", "native_exp10", "half_exp10", "exp10", "expm1", "native_powr",
-    "half_powr", "pow", "powr", "pown", "rootn", "sinh", "cosh", "tanh", "log1p", "cbrt", "hypot",
-    // Their shared cores.
-    "::VEM::Exp_common_e", "::VEM::Exp_common_10", "::VEM::LogLong_e", "::VEM::LogLong_2",
-    "::VEM::LogLong_10", "::VEM::PowCommon"};
-const std::set<std::string> BoundGraphics = {
-    "atan",  "ceil",      "exp2",      "floor",         "fma",         "inversesqrt",
-    "log2",  "roundEven", "sqrt",      "log",           "findLSB",     "findMSB",
-    "mod",   "normalize", "normalise", "quantizeToF16", "modf_struct", "frexp_struct",
-    "trunc", "round",     "modf",      "frexp",         "ldexp",       "fmod",
-    "rem",   "exp",       "sinh",      "cosh",          "tanh"};
-
 TEST(MathRegistry, BoundNamesAndSharedHandlers) {
-  for (const auto &[Group, Bound] :
-       {std::pair{"OpenCLMathBuiltins", &BoundOpenCL}, {"GraphicsMathBuiltins", &BoundGraphics}})
-    for (const auto &G : getBuiltinHandlerRegistry().groups()) {
-      if (G->name() != Group)
-        continue;
-      for (const BuiltinHandlerEntry &E : G->entries())
-        EXPECT_EQ(E.isPending(), !Bound->count(E.name().str())) << Group << " " << E.name().str();
-    }
+  // Every math name has its body.
+  for (const auto &G : getBuiltinHandlerRegistry().groups()) {
+    if (G->name() != "OpenCLMathBuiltins" && G->name() != "GraphicsMathBuiltins")
+      continue;
+    for (const BuiltinHandlerEntry &E : G->entries())
+      EXPECT_FALSE(E.isPending()) << G->name().str() << " " << E.name().str();
+  }
   // Names served by one class share its handler; the GLSL one-intrinsic
   // entries have handlers of their own (they add alwaysinline).
   struct Row {
@@ -80,6 +59,8 @@ TEST(MathRegistry, BoundNamesAndSharedHandlers) {
       {CL, "rint", CL, "rint", writeCL_rint},
       {GL, "inversesqrt", GL, "inversesqrt", writeGL_inversesqrt},
       {GL, "trunc", CL, "trunc", writeCL_trunc},
+      {GL, "asin", CL, "asin", writeCL_asin},
+      {GL, "atan2", CL, "atan2", writeCL_atan2},
   };
   for (const Row &R : Rows) {
     const BuiltinHandlerEntry *A = entryOf(R.GroupA, R.NameA), *B = entryOf(R.GroupB, R.NameB);

@@ -2,6 +2,9 @@
 // front end declares them.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 #include "MathRunFixture.h"
 
 namespace pxc::test {
@@ -51,5 +54,13 @@ inline std::vector<Callee> allMathCallees() {
   }
   return All;
 }
+
+// Whether A and B are the same value: both NaN, or equal with equal signs.
+inline bool sameValue(double A, double B) {
+  return (std::isnan(A) && std::isnan(B)) || (A == B && std::signbit(A) == std::signbit(B));
+}
+
+inline const double PInf = std::numeric_limits<double>::infinity();
+inline const double QNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace pxc::test

@@ -1,7 +1,9 @@
 // Not a test: scripts/bench-math.sh runs it. Per math function, the
 // generated float body, JIT-compiled for the host, runs in a loop over 2^20
 // inputs, and so does the host libm's function, called from C++ over the
-// same inputs; prints ns per call for both and their ratio.
+// same inputs; prints ns per call for both and their ratio. libm has no
+// sinpi, cospi, tanpi or the pi-scaled inverses: they are timed against the
+// plain function with the scaling done in C++ (sin(pi x), asin(x) / pi...).
 #include "BestTime.h"
 #include "JitHarness.h"
 #include "MathBench.h"
@@ -24,7 +26,8 @@ namespace {
 
 struct Row {
   const char *Identifier;
-  // 1: f(x); 2: f(x, y); 3: f(x, n), n the low five bits of y's image.
+  // 1: f(x); 2: f(x, y); 3: f(x, n), n the low five bits of y's image;
+  // 4: f(x, p), p pointing at the output slot (sincos's cosine).
   unsigned Arity;
   std::function<float(float, float)> Host;
 };
@@ -35,11 +38,16 @@ int32_t lowBits(float Y) {
   return int32_t(U & 31);
 }
 
-const char *codesOf(const Row &R) { return R.Arity == 1 ? "f" : R.Arity == 2 ? "ff" : "fi"; }
+const char *codesOf(const Row &R) {
+  return R.Arity == 1 ? "f" : R.Arity == 2 ? "ff" : R.Arity == 3 ? "fi" : "fPf";
+}
 
 // void @loop(float* x, float* y, float* out, i32 n): out[i] = f(x[i] (, y[i])).
 std::string loopFunction(const std::string &Name, const Row &R, const std::string &Callee) {
-  const std::string Second = R.Arity == 2 ? ", float %y" : R.Arity == 3 ? ", i32 %yi" : "";
+  const std::string Second = R.Arity == 2   ? ", float %y"
+                             : R.Arity == 3 ? ", i32 %yi"
+                             : R.Arity == 4 ? ", float* %po"
+                                            : "";
   std::string Call = "call float @" + Callee + "(float %x" + Second + ")";
   return "define void @" + Name +
          "(float* %xs, float* %ys, float* %out, i32 %n) {\n"
@@ -49,15 +57,16 @@ std::string loopFunction(const std::string &Name, const Row &R, const std::strin
          "body:\n  %px = getelementptr float, float* %xs, i32 %i\n  %x = load float, float* %px\n"
          "  %py = getelementptr float, float* %ys, i32 %i\n  %y = load float, float* %py\n"
          "  %yb = bitcast float %y to i32\n  %yi = and i32 %yb, 31\n"
+         "  %po = getelementptr float, float* %out, i32 %i\n"
          "  %r = " +
          Call +
-         "\n  %po = getelementptr float, float* %out, i32 %i\n"
-         "  store float %r, float* %po\n  %next = add i32 %i, 1\n  br label %head\n"
+         "\n  store float %r, float* %po\n  %next = add i32 %i, 1\n  br label %head\n"
          "done:\n  ret void\n}\n"
          "declare float @" +
          Callee + "(float" +
          (R.Arity == 2   ? ", float"
           : R.Arity == 3 ? ", i32"
+          : R.Arity == 4 ? ", float*"
                          : "") +
          ")\n";
 }
@@ -98,6 +107,30 @@ int main() {
       {"log1p", 1, [](float X, float) { return std::log1p(X); }},
       {"cbrt", 1, [](float X, float) { return std::cbrt(X); }},
       {"hypot", 2, [](float X, float Y) { return std::hypot(X, Y); }},
+      {"tan", 1, [](float X, float) { return std::tan(X); }},
+      {"sinpi", 1, [](float X, float) { return std::sin(float(M_PI) * X); }},
+      {"cospi", 1, [](float X, float) { return std::cos(float(M_PI) * X); }},
+      {"tanpi", 1, [](float X, float) { return std::tan(float(M_PI) * X); }},
+      {"sincos", 4,
+       [](float X, float) {
+         float S, C;
+         ::sincosf(X, &S, &C);
+         return S + C;
+       }},
+      {"asin", 1, [](float X, float) { return std::asin(X); }},
+      {"acos", 1, [](float X, float) { return std::acos(X); }},
+      {"asinpi", 1, [](float X, float) { return std::asin(X) * float(M_1_PI); }},
+      {"acospi", 1, [](float X, float) { return std::acos(X) * float(M_1_PI); }},
+      {"atanpi", 1, [](float X, float) { return std::atan(X) * float(M_1_PI); }},
+      {"atan2", 2, [](float X, float Y) { return std::atan2(X, Y); }},
+      {"atan2pi", 2, [](float X, float Y) { return std::atan2(X, Y) * float(M_1_PI); }},
+      {"asinh", 1, [](float X, float) { return std::asinh(X); }},
+      {"acosh", 1, [](float X, float) { return std::acosh(X); }},
+      {"atanh", 1, [](float X, float) { return std::atanh(X); }},
+      {"erf", 1, [](float X, float) { return std::erf(X); }},
+      {"erfc", 1, [](float X, float) { return std::erfc(X); }},
+      {"tgamma", 1, [](float X, float) { return std::tgamma(X); }},
+      {"lgamma", 1, [](float X, float) { return std::lgamma(X); }},
   };
   std::string IR = test::OpenCLModuleHead;
   for (size_t K = 0; K < std::size(Rows); ++K)

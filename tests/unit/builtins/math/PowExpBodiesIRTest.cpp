@@ -3,6 +3,7 @@
 // word, powr's unreachable, what the extended-accuracy byte changes,
 // relaxed precision, alwaysinline, the names the bodies give and the core
 // tables of a module.
+#include "MathIRPatterns.h"
 #include "ValueNames.h"
 #include "builtins/general/LoweringFixture.h"
 #include "target/Pipeline/Pipelines.h"
@@ -15,6 +16,7 @@
 #include <set>
 
 using namespace llvm;
+using namespace pxc::mathtest;
 using namespace pxc;
 using namespace pxc::test;
 
@@ -38,22 +40,6 @@ std::vector<Callee> familyCallees() {
   for (const char *N : {"pown", "rootn"})
     C.push_back(floatCallee(N, "fi"));
   return C;
-}
-
-unsigned countIf(Function &F, function_ref<bool(Instruction &)> P) {
-  unsigned N = 0;
-  for (Instruction &I : instructions(F))
-    N += P(I);
-  return N;
-}
-bool isNaNTest(Instruction &I) {
-  auto *C = dyn_cast<FCmpInst>(&I);
-  return C && C->getPredicate() == FCmpInst::FCMP_UNO;
-}
-// The float exponent-field test of isFinite: an and with 0x7f800000.
-bool isFieldTest(Instruction &I) {
-  auto *C = I.getOpcode() == Instruction::And ? dyn_cast<ConstantInt>(I.getOperand(1)) : nullptr;
-  return C && C->getZExtValue() == 0x7f800000u;
 }
 
 // Which body tests NaN under which word: exp and tanh switch it off with

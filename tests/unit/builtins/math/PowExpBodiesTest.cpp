@@ -18,8 +18,6 @@ using namespace pxc::test;
 namespace {
 
 using FF = FloatFormat;
-const double PInf = std::numeric_limits<double>::infinity();
-const double QNaN = std::numeric_limits<double>::quiet_NaN();
 
 const char *const UnaryNames[] = {"exp",      "exp10",        "expm1", "native_exp",
                                   "half_exp", "native_exp10", "sinh",  "cosh",
@@ -39,10 +37,6 @@ std::vector<Callee> powExpCallees(const std::vector<FF> &Formats) {
       C.push_back({mathName(N, F, "Ti"), T, {T, "i32"}});
   }
   return C;
-}
-
-bool sameValue(double A, double B) {
-  return (std::isnan(A) && std::isnan(B)) || (A == B && std::signbit(A) == std::signbit(B));
 }
 
 // One module of the bodies, lowered with the extended-accuracy byte as
