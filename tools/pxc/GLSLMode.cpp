@@ -28,6 +28,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/DriverSettingDefaults.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl_compiler.h"

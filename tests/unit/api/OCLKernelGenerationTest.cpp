@@ -127,7 +127,9 @@ TEST(OCLKernelGeneration, UnwrittenKernelsSayWhy) {
   const struct {
     const char *Source, *Callee;
   } Rows[] = {
-      {"kernel void trig(global float *p) { p[0] = tan(p[1]); }", "tan"},
+      {"float helper(float);\n"
+       "kernel void trig(global float *p) { p[0] = helper(p[1]); }",
+       "helper"},
   };
   for (const auto &R : Rows) {
     Built P(OCLBuildProgram, R.Source);

@@ -1,7 +1,7 @@
 //===- BuiltInLimitDefaults.h - The tools' built-in limits ----------------===//
 //
-// The values a tool or a test takes for the built-in limits record, the
-// driver settings and the default precisions when no driver gives them (the defaults of
+// The values a tool or a test takes for the built-in limits record and the
+// default precisions when no driver gives them (the defaults of
 // BuiltInLimits.def).
 //
 //===----------------------------------------------------------------------===//
@@ -21,18 +21,6 @@ inline void SetDefaultBuiltInLimits(int32_t (&Limits)[GLSL_LIMIT_WORD_COUNT]) {
   };
   for (uint32_t W = 0; W < GLSL_LIMIT_WORD_COUNT; ++W)
     Limits[W] = Defaults[W];
-}
-
-// The driver settings a tool takes when no driver gives them (the defaults
-// of DriverSettings.def).
-inline void SetDefaultDriverSettings(uint32_t (&Words)[GLSL_DRIVER_WORD_COUNT]) {
-  static const uint32_t Defaults[GLSL_DRIVER_SETTING_COUNT] = {
-#define GLSL_DRIVER_SETTING(Word, Name, Default) Default,
-#include "glsl/frontend/driver/DriverSettings.def"
-#undef GLSL_DRIVER_SETTING
-  };
-  for (uint32_t W = 0; W < GLSL_DRIVER_SETTING_COUNT; ++W)
-    Words[W] = Defaults[W];
 }
 
 // The default precisions a GLSL ES driver gives each stage: the vertex

@@ -12,7 +12,6 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/PatternMatch.h"
 
-
 using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
