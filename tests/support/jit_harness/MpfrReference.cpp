@@ -63,6 +63,11 @@ MpReal::MpReal(double D) {
   mpfr_init2(V, WorkingBits);
   mpfr_set_d(V, D, MPFR_RNDN);
 }
+MpReal::MpReal(mpfr_prec_t Bits, double D) {
+  mpfr_init2(V, Bits);
+  mpfr_set_d(V, D, MPFR_RNDN);
+}
+MpReal MpReal::reference(double D) { return MpReal(ReferenceBits, D); }
 MpReal::MpReal(const MpReal &O) {
   mpfr_init2(V, WorkingBits);
   mpfr_set(V, O.V, MPFR_RNDN);

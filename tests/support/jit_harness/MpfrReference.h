@@ -21,6 +21,12 @@ public:
   MpReal &operator=(const MpReal &O);
   ~MpReal();
 
+  // V held at ReferenceBits: the argument or result of a transcendental
+  // reference, where the exact arithmetic's precision only costs time (an
+  // MPFR function works at its result's precision). Copies widen back.
+  static MpReal reference(double V = 0);
+  static constexpr mpfr_prec_t ReferenceBits = 160;
+
   // For any MPFR function; results are computed exactly where they can be.
   mpfr_ptr get() { return V; }
   mpfr_srcptr get() const { return V; }
@@ -37,6 +43,7 @@ public:
   double round(FloatFormat F, mpfr_rnd_t Mode = MPFR_RNDN) const;
 
 private:
+  explicit MpReal(mpfr_prec_t Bits, double D);
   mpfr_t V;
 };
 

@@ -331,8 +331,8 @@ TEST(GraphicsHyperbolicBodies, ClosedForms) {
 using Exact1 = std::function<MpReal(double)>;
 using Exact2 = std::function<MpReal(double, double)>;
 MpReal mp1(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double X) {
-  MpReal R;
-  Fn(R.get(), MpReal(X).get(), MPFR_RNDN);
+  MpReal R = MpReal::reference();
+  Fn(R.get(), MpReal::reference(X).get(), MPFR_RNDN);
   return R;
 }
 
@@ -461,15 +461,15 @@ TEST_F(PowExpBodies, SweepsAgainstMpfr) {
   const std::vector<Binary> Binaries = {
       {"pow", 16,
        [](double X, double Y) {
-         MpReal R;
-         mpfr_pow(R.get(), MpReal(X).get(), MpReal(Y).get(), MPFR_RNDN);
+         MpReal R = MpReal::reference();
+         mpfr_pow(R.get(), MpReal::reference(X).get(), MpReal::reference(Y).get(), MPFR_RNDN);
          return R;
        },
        Any},
       {"powr", 16,
        [](double X, double Y) {
-         MpReal R;
-         mpfr_pow(R.get(), MpReal(X).get(), MpReal(Y).get(), MPFR_RNDN);
+         MpReal R = MpReal::reference();
+         mpfr_pow(R.get(), MpReal::reference(X).get(), MpReal::reference(Y).get(), MPFR_RNDN);
          return R;
        },
        [](double X, double Y) {
@@ -477,8 +477,8 @@ TEST_F(PowExpBodies, SweepsAgainstMpfr) {
        }},
       {"hypot", 4,
        [](double X, double Y) {
-         MpReal R;
-         mpfr_hypot(R.get(), MpReal(X).get(), MpReal(Y).get(), MPFR_RNDN);
+         MpReal R = MpReal::reference();
+         mpfr_hypot(R.get(), MpReal::reference(X).get(), MpReal::reference(Y).get(), MPFR_RNDN);
          return R;
        },
        Any},
@@ -520,11 +520,12 @@ TEST_F(PowExpBodies, SweepsAgainstMpfr) {
       checkError(
           Rec, 16, {X, double(N)}, Got,
           [&](const std::vector<double> &A) {
-            MpReal R;
+            MpReal R = MpReal::reference();
             if (!Root) {
-              mpfr_pow_si(R.get(), MpReal(A[0]).get(), N, MPFR_RNDN);
+              mpfr_pow_si(R.get(), MpReal::reference(A[0]).get(), N, MPFR_RNDN);
             } else {
-              mpfr_rootn_ui(R.get(), MpReal(A[0]).get(), unsigned(std::abs(N)), MPFR_RNDN);
+              mpfr_rootn_ui(R.get(), MpReal::reference(A[0]).get(), unsigned(std::abs(N)),
+                            MPFR_RNDN);
               if (N < 0)
                 mpfr_ui_div(R.get(), 1, R.get(), MPFR_RNDN);
             }

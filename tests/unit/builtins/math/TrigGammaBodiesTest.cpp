@@ -402,29 +402,15 @@ TEST_F(TrigGammaBodies, GammaValues) {
 using Exact = std::function<MpReal(const std::vector<double> &)>;
 Exact mp1(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {
   return [Fn](const std::vector<double> &A) {
-    MpReal R;
-    Fn(R.get(), MpReal(A[0]).get(), MPFR_RNDN);
+    MpReal R = MpReal::reference();
+    Fn(R.get(), MpReal::reference(A[0]).get(), MPFR_RNDN);
     return R;
-  };
-}
-// The same at 160 bits, far beyond float's needs: the gamma and error
-// functions at the bench's working precision would take minutes.
-Exact mp1Short(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {
-  return [Fn](const std::vector<double> &A) {
-    mpfr_t R, X;
-    mpfr_inits2(160, R, X, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(X, A[0], MPFR_RNDN);
-    Fn(R, X, MPFR_RNDN);
-    MpReal Out;
-    mpfr_set(Out.get(), R, MPFR_RNDN);
-    mpfr_clears(R, X, static_cast<mpfr_ptr>(nullptr));
-    return Out;
   };
 }
 Exact mp2(int (*Fn)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t)) {
   return [Fn](const std::vector<double> &A) {
-    MpReal R;
-    Fn(R.get(), MpReal(A[0]).get(), MpReal(A[1]).get(), MPFR_RNDN);
+    MpReal R = MpReal::reference();
+    Fn(R.get(), MpReal::reference(A[0]).get(), MpReal::reference(A[1]).get(), MPFR_RNDN);
     return R;
   };
 }
@@ -518,21 +504,14 @@ void sweepBothFormats(const char *Fn, double Bound, const Exact &Reference,
 
 TEST_F(TrigGammaBodies, SweepsAgainstMpfr) {
   const std::vector<Sweep> Unaries = {
-      {"tan", 5, mp1(mpfr_tan)},
-      {"sinpi", 4, mp1(mpfr_sinpi)},
-      {"cospi", 4, mp1(mpfr_cospi)},
-      {"tanpi", 6, mp1(mpfr_tanpi)},
-      {"asin", 4, mp1(mpfr_asin)},
-      {"acos", 4, mp1(mpfr_acos)},
-      {"asinpi", 5, mp1(mpfr_asinpi)},
-      {"acospi", 5, mp1(mpfr_acospi)},
-      {"atanpi", 5, mp1(mpfr_atanpi)},
-      {"asinh", 4, mp1(mpfr_asinh)},
-      {"acosh", 4, mp1(mpfr_acosh)},
-      {"atanh", 5, mp1(mpfr_atanh)},
-      {"erf", 16, mp1Short(mpfr_erf)},
-      {"erfc", 16, mp1Short(mpfr_erfc)},
-      {"tgamma", 16, mp1Short(mpfr_gamma)},
+      {"tan", 5, mp1(mpfr_tan)},       {"sinpi", 4, mp1(mpfr_sinpi)},
+      {"cospi", 4, mp1(mpfr_cospi)},   {"tanpi", 6, mp1(mpfr_tanpi)},
+      {"asin", 4, mp1(mpfr_asin)},     {"acos", 4, mp1(mpfr_acos)},
+      {"asinpi", 5, mp1(mpfr_asinpi)}, {"acospi", 5, mp1(mpfr_acospi)},
+      {"atanpi", 5, mp1(mpfr_atanpi)}, {"asinh", 4, mp1(mpfr_asinh)},
+      {"acosh", 4, mp1(mpfr_acosh)},   {"atanh", 5, mp1(mpfr_atanh)},
+      {"erf", 16, mp1(mpfr_erf)},      {"erfc", 16, mp1(mpfr_erfc)},
+      {"tgamma", 16, mp1(mpfr_gamma)},
   };
   std::vector<std::vector<double>> Singles;
   for (double X : sweepValues(Thresholds, 71))
@@ -563,7 +542,7 @@ TEST_F(TrigGammaBodies, SweepsAgainstMpfr) {
     Mixed.function = "lgamma(float), in ulps of max(|lgamma(x)|, 1)";
     Positive.function = "lgamma(float), x > 0 away from 1 and 2";
     unsigned Failures = 0;
-    const Exact Lgamma = mp1Short([](mpfr_ptr R, mpfr_srcptr X, mpfr_rnd_t Mode) {
+    const Exact Lgamma = mp1([](mpfr_ptr R, mpfr_srcptr X, mpfr_rnd_t Mode) {
       int Sign = 0;
       return mpfr_lgamma(R, &Sign, X, Mode);
     });
