@@ -19,6 +19,7 @@
 #include "builtins/math/DoubleEmulation.h"
 #include "llvmcompat/CompileErrors.h"
 #include "target/Analysis/APIInfo.h"
+#include "target/Utils/LimitationText.h"
 #include "target/Utils/PassReporting.h"
 #include "target/Utils/RecursiveValueEraser.h"
 
@@ -31,6 +32,7 @@
 #include "llvm/IR/Module.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 using namespace llvm;
@@ -257,6 +259,20 @@ private:
   }
 
   // Double operations the table could not give a body, by function.
+  // The names of the functions that call F, sorted, or "no caller".
+  static std::string callersOf(Function &F) {
+    std::set<std::string> Names;
+    for (User *U : F.users())
+      if (auto *Call = dyn_cast<CallBase>(U))
+        Names.insert(Call->getFunction()->getName().str());
+    if (Names.empty())
+      return "no caller";
+    std::string Text;
+    for (const std::string &N : Names)
+      Text += (Text.empty() ? "" : ", ") + N;
+    return Text;
+  }
+
   void reportLeftovers() {
     StringSet<> Reported;
     for (Function &F : M) {
@@ -275,7 +291,15 @@ private:
         }
         if (What.empty())
           continue;
-        std::string Message = What + " is not supported (in " + F.getName().str() + ")";
+        // Inside a built-in's body the built-in itself is what is missing,
+        // called from the functions that call it.
+        std::string Where = F.getName().str();
+        if (F.getName().startswith("_Z")) {
+          What = readableBuiltinName(F.getName());
+          Where = callersOf(F);
+        }
+        std::string Message =
+            sourcePositionOf(I) + What + " is not supported yet (in " + Where + ")";
         if (Reported.insert(Message).second)
           reportCompileError(M.getContext(), Message);
       }

@@ -7,8 +7,8 @@
 ; The run still ends: the declarations stay declared.
 target triple = "zyt64"
 
-; CHECK-DAG: the 64-bit floating-point call of llvm.pow.f64 is not supported (in k)
-; CHECK-DAG: the 64-bit floating-point call of llvm.exp2.f64 is not supported (in k)
+; CHECK-DAG: error: the 64-bit floating-point call of llvm.pow.f64 is not supported yet (in k)
+; CHECK-DAG: error: the 64-bit floating-point call of llvm.exp2.f64 is not supported yet (in k)
 define spir_kernel void @k(double addrspace(1)* %p) {
   %x = load double, double addrspace(1)* %p
   %a = call double @llvm.pow.f64(double %x, double %x)

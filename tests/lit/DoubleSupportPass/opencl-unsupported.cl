@@ -1,11 +1,11 @@
 // Double math the emulation has no body for (exp2, sin and cos reach it as
-// double intrinsics) fails the compile with a message naming it, with and
-// without the writer, never in silence.
+// double intrinsics) fails the compile with a limitation naming the
+// built-in and its callers, with and without the writer, never in silence.
 // RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | not %pxopt -passes='opencl-pipeline<no-writer>' -emulate-double-precision 2>&1 | FileCheck %s
 // RUN: %clang_cl -disable-O0-optnone -cl-std=CL2.0 %s | %retarget64 | not %pxopt -passes=opencl-pipeline -emulate-double-precision 2>&1 | FileCheck %s
-// CHECK-DAG: the 64-bit floating-point call of llvm.exp2.f64 is not supported
-// CHECK-DAG: the 64-bit floating-point call of llvm.sin.f64 is not supported
-// CHECK-DAG: the 64-bit floating-point call of llvm.cos.f64 is not supported
+// CHECK-DAG: error: exp2 (double) is not supported yet (in k)
+// CHECK-DAG: error: sin (double) is not supported yet (in k)
+// CHECK-DAG: error: cos (double) is not supported yet (in k)
 
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
 

@@ -7,7 +7,7 @@
 // CHECK: kernel 0 dk
 // CHECK: hwProgram compiled
 // CHECK: hardware code {{[0-9]+}} bytes
-// UNEMULATED: the 64-bit floating-point call of llvm.exp2.f64 is not supported
+// UNEMULATED: exp2 (double) is not supported yet (in dk)
 
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
 
