@@ -8,15 +8,17 @@
 #
 # ROUNDS rounds (default 9), each one run of the benchmark and one pair of
 # ffmpeg runs taken in turn (the whole stream and its first picture, the
-# order alternating); ffmpeg's figure of a round is the difference of its
-# pair, so that process start-up is not counted, and each round gives a
-# ratio. Prints the median of every figure and of the rounds' ratios with
+# order alternating; the stream is read LOOPS times over, default 20, so
+# that the difference stands well above the noise of process start-up);
+# ffmpeg's figure of a round is the difference of its pair per picture, and
+# each round gives a ratio. Prints the median of every figure and of the rounds' ratios with
 # their spread (10th to 90th percentile). A failing run fails the script.
 # Not a ctest test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-codec}
 ROUNDS=${ROUNDS:-9}
+LOOPS=${LOOPS:-20}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVO_BUILD_COMPILER=OFF >/dev/null
 fi
@@ -50,17 +52,20 @@ ffmpeg_ms() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }'
 }
 
-ffmpeg_ms -i "$WORK/s.264" >/dev/null # warm the page cache
+# ffmpeg reads the stream LOOPS times over, one file.
+for _ in $(seq "$LOOPS"); do cat "$WORK/s.264"; done >"$WORK/long.264"
+ffmpeg_ms -i "$WORK/long.264" >/dev/null # warm the page cache
 for round in $(seq "$ROUNDS"); do
   bench_once >"$WORK/out.$round"
   if [ $((round % 2)) -eq 0 ]; then
-    all=$(ffmpeg_ms -i "$WORK/s.264")
-    one=$(ffmpeg_ms -i "$WORK/s.264" -frames:v 1)
+    all=$(ffmpeg_ms -i "$WORK/long.264")
+    one=$(ffmpeg_ms -i "$WORK/long.264" -frames:v 1)
   else
-    one=$(ffmpeg_ms -i "$WORK/s.264" -frames:v 1)
-    all=$(ffmpeg_ms -i "$WORK/s.264")
+    one=$(ffmpeg_ms -i "$WORK/long.264" -frames:v 1)
+    all=$(ffmpeg_ms -i "$WORK/long.264")
   fi
-  ff=$(awk -v a="$all" -v o="$one" -v n="$PICTURES" 'BEGIN { printf "%.3f", (a - o) * 1000 / (n - 1) }')
+  ff=$(awk -v a="$all" -v o="$one" -v n=$((PICTURES * LOOPS)) \
+    'BEGIN { printf "%.3f", (a - o) * 1000 / (n - 1) }')
   echo "$ff" >>"$WORK/ffmpeg"
   for prefix in "" cala955_; do
     lib=$(awk -v k="${prefix}library_us_per_picture" '$1 == k { print $2 }' "$WORK/out.$round")

@@ -105,8 +105,8 @@ for encoder in libx264 libx265; do
       echo "$BENCH_NAME: ffmpeg's $encoder figure was not positive in a round (too noisy a machine)" >&2
       exit 1
     fi
-    printf '%-44s %12.4f   (p10-p90 %s)\n' "ratio_to_$encoder ${file##*.}" "$(median <"$file")" \
-      "$(quantile 0.1 <"$file")-$(quantile 0.9 <"$file")"
+    printf '%-44s %12.4f   (p10-p90 %.4f-%.4f)\n' "ratio_to_$encoder ${file##*.}" \
+      "$(median <"$file")" "$(quantile 0.1 <"$file")" "$(quantile 0.9 <"$file")"
   done
 done
 echo "(the stand-in measures the library's overhead per picture, not encoding)"
