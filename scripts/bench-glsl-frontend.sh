@@ -16,22 +16,29 @@ SHADERS=${2:-$ROOT/tests/glslpp_oracle/shaders}
 RUNS=${3:-9}
 GLSLPP="$BUILD/tools/glslpp/glslpp"
 python3 - "$GLSLPP" "$SHADERS" "$RUNS" <<'PY'
-import os, resource, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, tempfile, time
 glslpp, shaders, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 stages = ("vert", "frag", "comp", "geom", "tesc", "tese")
 files = sorted(f for f in os.listdir(shaders) if f.rsplit(".", 1)[-1] in stages)
 
 
+RSS = tempfile.NamedTemporaryFile(prefix="bench-glsl-frontend-")
+
+
 def timed(command):
-    """Wall time, exit status and peak RSS (KiB) of one fresh process."""
+    """Wall time, exit status and peak RSS (KiB) of one fresh process. The
+    peak comes from /usr/bin/time: a child's own figure would count the
+    Python process it was forked from."""
     start = time.perf_counter()
-    p = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
+    code = subprocess.run(["/usr/bin/time", "-f", "%x %M", "-o", RSS.name] + command,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code < 0:
-        sys.exit("bench-glsl-frontend: %s died of signal %d" % (" ".join(command), -code))
-    return elapsed, code, usage.ru_maxrss
+    with open(RSS.name) as f:
+        last = f.read().split("\n")
+    fields = [line for line in last if line.strip()][-1].split()
+    if code > 128 or "signal" in " ".join(last):
+        sys.exit("bench-glsl-frontend: %s died: %s" % (" ".join(command), " ".join(last)))
+    return elapsed, int(fields[0]), int(fields[1])
 
 
 def quantile(values, q):
