@@ -26,19 +26,24 @@ RSS = tempfile.NamedTemporaryFile(prefix="bench-glsl-frontend-")
 
 
 def timed(command):
-    """Wall time, exit status and peak RSS (KiB) of one fresh process. The
-    peak comes from /usr/bin/time: a child's own figure would count the
-    Python process it was forked from."""
+    """Wall time and exit status of one fresh process; a crash ends the
+    script."""
     start = time.perf_counter()
-    code = subprocess.run(["/usr/bin/time", "-f", "%x %M", "-o", RSS.name] + command,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    code = subprocess.run(command, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode
     elapsed = time.perf_counter() - start
+    if code < 0:
+        sys.exit("bench-glsl-frontend: %s died of signal %d" % (" ".join(command), -code))
+    return elapsed, code
+
+
+def peak_kib(command):
+    """Peak RSS of one more, untimed run, from /usr/bin/time: a child's own
+    figure would count the Python process it was forked from."""
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", RSS.name] + command,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(RSS.name) as f:
-        last = f.read().split("\n")
-    fields = [line for line in last if line.strip()][-1].split()
-    if code > 128 or "signal" in " ".join(last):
-        sys.exit("bench-glsl-frontend: %s died: %s" % (" ".join(command), " ".join(last)))
-    return elapsed, int(fields[0]), int(fields[1])
+        return int(f.read().split()[-1])
 
 
 def quantile(values, q):
@@ -52,21 +57,21 @@ print("%-32s %10s %10s %6s %11s %9s %9s" % ("shader", "glslang ms", "glslpp ms",
 for name in files:
     path = os.path.join(shaders, name)
     theirs_cmd, ours_cmd = ["glslangValidator", "-d", path], [glslpp, "-d", path]
-    _, their_status, _ = timed(theirs_cmd)  # also warms the page cache
-    _, our_status, _ = timed(ours_cmd)
+    _, their_status = timed(theirs_cmd)  # also warms the page cache
+    _, our_status = timed(ours_cmd)
     if their_status or our_status:
         refused.append("%s (glslangValidator %d, glslpp %d)" % (name, their_status, our_status))
         continue
-    theirs, ours, pair_ratios, their_kb, our_kb = [], [], [], [], []
+    theirs, ours, pair_ratios = [], [], []
     for i in range(runs):
-        order = [(theirs_cmd, theirs, their_kb), (ours_cmd, ours, our_kb)]
-        for command, times, peaks in (order if i % 2 == 0 else order[::-1]):
-            t, status, kb = timed(command)
+        order = [(theirs_cmd, theirs), (ours_cmd, ours)]
+        for command, times in (order if i % 2 == 0 else order[::-1]):
+            t, status = timed(command)
             if status:
                 sys.exit("bench-glsl-frontend: %s failed on a later run" % " ".join(command))
             times.append(t)
-            peaks.append(kb)
         pair_ratios.append(ours[-1] / theirs[-1])
+    their_kb, our_kb = [peak_kib(theirs_cmd)], [peak_kib(ours_cmd)]
     a, b = statistics.median(theirs), statistics.median(ours)
     r = statistics.median(pair_ratios)
     ratios.append(r)
