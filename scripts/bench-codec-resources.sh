@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the video-memory resource benchmark on the stand-ins:
 # create+destroy through ChipDevice on each manager (VPU, DRM, simulation)
-# against the stand-ins' bare allocation, read/write throughput against
-# memcpy, and one destroy with 1 and with 1000 adopted dma-bufs alive.
-# Prints ratios; fails nothing. Not a ctest test.
+# against the stand-ins' bare allocation, and reads and writes of 2 KiB,
+# 64 KiB and a frame against memcpy of as many bytes, each side timed in
+# turn with the other, rounds of batches; then one destroy with 1 and with
+# 1000 adopted dma-bufs alive. Prints per row the medians, the median ratio
+# (library / baseline) and its spread (10th to 90th percentile of the
+# rounds); a failing call fails the script. Not a ctest test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-codec}
@@ -12,4 +15,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
 fi
 ninja -C "$BUILD_DIR" codec_resources_bench >/dev/null
 VPU_LOG_LEVEL=${VPU_LOG_LEVEL:-1} "$BUILD_DIR/tests/codec/resources/codec_resources_bench" \
-  "$BUILD_DIR/platform/ipcmodel_standin/libmivovpu_ipcmodel.so" || true
+  "$BUILD_DIR/platform/ipcmodel_standin/libmivovpu_ipcmodel.so"

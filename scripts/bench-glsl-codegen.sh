@@ -3,9 +3,9 @@
 # each shader of tests/bench/glsl_codegen_shaders (or SHADERS):
 #  - time: pxc's GLSL mode (the source to the verified module just before
 #    the writer, printed to /dev/null) against glslangValidator -V (the
-#    source to SPIR-V) on the same file; each run a fresh process, the two
-#    interleaved, the median of RUNS and the spread (the slowest over the
-#    fastest run) of each;
+#    source to SPIR-V) on the same file; RUNS pairs of fresh processes, the
+#    two in turn (the one going first alternating): the median of each, the
+#    median of the pairs' ratios and their spread (10th to 90th percentile);
 #  - memory: the peak RSS of both (/usr/bin/time -f %M), median of RUNS.
 # The median of the per-shader time ratios is the series' baseline; later
 # issues rerun it. Then the scaling rows: generated fragment shaders of
@@ -56,35 +56,24 @@ if [ "${#FILES[@]}" -eq 0 ]; then
   exit 1
 fi
 
-echo "GLSL road: pxc --print-ir=writer against $VALIDATOR -V (median of $RUNS fresh processes"
-echo "each, interleaved; spread = slowest / fastest run; $BUILD_DIR)"
-printf '%-20s %9s %7s %9s %7s %7s   %9s %9s %7s\n' shader "pxc ms" spread "glslang" spread \
-  ratio "pxc MiB" "glslang" ratio
+echo "GLSL road: pxc --print-ir=writer against $VALIDATOR -V ($RUNS pairs of fresh processes,"
+echo "in turn; ratio = median of the pairs' ratios, p10-p90 their spread; $BUILD_DIR)"
+printf '%-20s %9s %9s %7s %11s   %9s %9s %7s\n' shader "pxc ms" "glslang" ratio "p10-p90" \
+  "pxc MiB" "glslang" ratio
 : >"$WORK/ratios"
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   key=$WORK/$name
-  # Warm the page cache and the libraries once.
-  run "$WORK/warm" "$PXC" "$file" --print-ir=writer
-  run "$WORK/warm" "$VALIDATOR" -V -o /dev/null "$file"
-  for _ in $(seq "$RUNS"); do
-    run "$key.pxc" "$PXC" "$file" --print-ir=writer
-    run "$key.glslang" "$VALIDATOR" -V -o /dev/null "$file"
-  done
-  pms=$(median <"$key.pxc.ms")
-  gms=$(median <"$key.glslang.ms")
-  pkb=$(median <"$key.pxc.kb")
-  gkb=$(median <"$key.glslang.kb")
-  ratio=$(awk -v a="$pms" -v b="$gms" 'BEGIN { printf "%.2f", a / b }')
-  mratio=$(awk -v a="$pkb" -v b="$gkb" 'BEGIN { printf "%.2f", a / b }')
+  ours=("$PXC" "$file" --print-ir=writer)
+  theirs=("$VALIDATOR" -V -o /dev/null "$file")
+  pairs "$RUNS" "$key.pxc" ours "$key.glslang" theirs
+  read -r pms gms ratio spr pmb gmb mratio <<<"$(pair_row "$key.pxc" "$key.glslang")"
   echo "$ratio $mratio" >>"$WORK/ratios"
-  printf '%-20s %9.2f %6sx %9.2f %6sx %6sx   %9.1f %9.1f %6sx\n' "$name" "$pms" \
-    "$(spread <"$key.pxc.ms")" "$gms" "$(spread <"$key.glslang.ms")" "$ratio" \
-    "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" "$(awk -v k="$gkb" 'BEGIN { print k / 1024 }')" \
-    "$mratio"
+  printf '%-20s %9.2f %9.2f %6.2fx %11s   %9.1f %9.1f %6.2fx\n' "$name" "$pms" "$gms" "$ratio" \
+    "$spr" "$pmb" "$gmb" "$mratio"
 done
 echo "  median time ratio $(cut -d' ' -f1 "$WORK/ratios" | median)x" \
-  "(spread of the ratios $(cut -d' ' -f1 "$WORK/ratios" | spread)x)," \
+  "(p10-p90 of the shaders' ratios $(cut -d' ' -f1 "$WORK/ratios" | quantile 0.1)-$(cut -d' ' -f1 "$WORK/ratios" | quantile 0.9))," \
   "median peak RSS ratio $(cut -d' ' -f2 "$WORK/ratios" | median)x"
 
 # scaled_shader N: a fragment shader of N units of locals and built-in reads.

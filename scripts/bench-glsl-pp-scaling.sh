@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
 # Scaling benchmark of the GLSL preprocessor on hostile source shapes (not a
-# test: nothing here passes or fails). Each shape is generated with a count
-# of N, 2N and 4N, run through glslpp (its dump goes to /dev/null, its size
-# is counted), and printed with the wall time, the ratio of that time to the
-# time at N (near 2 and 4 when the cost is linear), the peak memory per
-# source byte and the bytes the dump printed.
+# test: nothing here passes or fails on time). Each shape is generated with
+# a count of N, 2N and 4N and run through glslpp -E (its output goes to
+# /dev/null; its size is counted once), RUNS rounds in which the three sizes
+# are taken in turn (the order rotating). Prints per shape and size the
+# median wall time, the median over the rounds of the ratio of that time to
+# the time at N in the same round (near 2 and 4 when the cost is linear)
+# with its spread (10th to 90th percentile), the peak memory per source
+# byte and the bytes printed. A run that fails ends the script; sources
+# that glslpp must refuse (invocations that never close, more than 1024
+# macro parameters) must end with its preprocessing error (status 1).
 #
 # usage: scripts/bench-glsl-pp-scaling.sh [N] [glslpp]
 #   N       count of the smallest size (default 20000)
 #   glslpp  the tool to run (default build/tools/glslpp/glslpp)
 #   SHAPES  environment: the shapes to run, blank-separated (default all)
+#   RUNS    environment: rounds (default 5)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 N=${1:-20000}
 GLSLPP=${2:-$ROOT/build/tools/glslpp/glslpp}
 SHAPES=${SHAPES:-"defines redefine chain chain-uses unclosed params braces parens words"}
+RUNS=${RUNS:-5}
 if [ ! -x "$GLSLPP" ]; then
   echo "bench-glsl-pp-scaling: no glslpp at $GLSLPP (build the glslpp target)" >&2
   exit 2
 fi
-TIME=/usr/bin/time
-[ -x "$TIME" ] || TIME="" # without it the peak memory is not measured
-
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+BENCH_NAME=bench-glsl-pp-scaling
+# shellcheck source=scripts/bench-lib.sh
+source "$ROOT/scripts/bench-lib.sh"
 
 # gen SHAPE COUNT FILE
 gen() {
@@ -63,28 +70,59 @@ open(path, "w").write("".join(out))
 EOF
 }
 
-printf '%-11s %9s %10s %9s %6s %10s %12s\n' shape count bytes seconds ratio "peak B/B" "dump bytes"
+# refused SHAPE COUNT: whether glslpp must refuse the shape's source with
+# a preprocessing error: invocations that never close, and more macro
+# parameters than its limit of 1024.
+refused() { [ "$1" = unclosed ] || { [ "$1" = params ] && [ "$2" -gt 1024 ]; }; }
+
+# pp SHAPE COUNT OUT SOURCE: one timed run of glslpp -E (run of
+# bench-lib.sh), which must succeed, or end with status 1 when refused.
+pp() {
+  if refused "$1" "$2"; then
+    run "$3" "$ROOT/scripts/bench-expect-status.sh" 1 "$GLSLPP" -E "$4"
+  else
+    run "$3" "$GLSLPP" -E "$4"
+  fi
+}
+
+# pp_output SHAPE COUNT SOURCE: glslpp -E's output, with the same rule.
+pp_output() {
+  if refused "$1" "$2"; then
+    "$ROOT/scripts/bench-expect-status.sh" 1 "$GLSLPP" -E "$3" 2>/dev/null
+  else
+    "$GLSLPP" -E "$3"
+  fi
+}
+
+printf '%-11s %9s %10s %9s %6s %11s %10s %12s\n' shape count bytes "ms" ratio "p10-p90" \
+  "peak B/B" "output B"
 for SHAPE in $SHAPES; do
-  BASE=""
   for MUL in 1 2 4; do
-    COUNT=$((N * MUL))
-    SRC="$WORK/$SHAPE-$COUNT.glsl"
-    gen "$SHAPE" "$COUNT" "$SRC"
+    gen "$SHAPE" $((N * MUL)) "$WORK/$SHAPE-$MUL.glsl"
+    rm -f "$WORK/$SHAPE-$MUL".{ms,kb}
+  done
+  # Warm the page cache.
+  pp "$SHAPE" "$N" "$WORK/warm" "$WORK/$SHAPE-1.glsl"
+  for round in $(seq "$RUNS"); do
+    case $((round % 3)) in
+    0) ORDER="1 2 4" ;;
+    1) ORDER="2 4 1" ;;
+    *) ORDER="4 1 2" ;;
+    esac
+    for MUL in $ORDER; do
+      pp "$SHAPE" $((N * MUL)) "$WORK/$SHAPE-$MUL" "$WORK/$SHAPE-$MUL.glsl"
+    done
+  done
+  for MUL in 1 2 4; do
+    SRC="$WORK/$SHAPE-$MUL.glsl"
     BYTES=$(stat -c %s "$SRC")
-    START=$(date +%s.%N)
-    if [ -n "$TIME" ]; then
-      "$TIME" -f %M -o "$WORK/rss" "$GLSLPP" "$SRC" 2>/dev/null | wc -c >"$WORK/out" || true
-      RSS_KB=$(tail -n 1 "$WORK/rss")
-    else
-      "$GLSLPP" "$SRC" 2>/dev/null | wc -c >"$WORK/out" || true
-      RSS_KB=""
-    fi
-    END=$(date +%s.%N)
-    SECS=$(python3 -c "print('%.3f' % ($END - $START))")
-    [ -n "$BASE" ] || BASE=$SECS
-    RATIO=$(python3 -c "print('%.2f' % ($SECS / max($BASE, 0.001)))")
-    PEAK=$([ -n "$RSS_KB" ] && python3 -c "print('%.1f' % ($RSS_KB * 1024 / max($BYTES, 1)))" || echo n/a)
-    printf '%-11s %9d %10d %9s %6s %10s %12d\n' "$SHAPE" "$COUNT" "$BYTES" "$SECS" "$RATIO" "$PEAK" \
-      "$(cat "$WORK/out")"
+    paste -d' ' "$WORK/$SHAPE-$MUL.ms" "$WORK/$SHAPE-1.ms" |
+      awk '{ printf "%.4f\n", ($2 > 0) ? $1 / $2 : 0 }' >"$WORK/ratio"
+    OUT_BYTES=$(pp_output "$SHAPE" $((N * MUL)) "$SRC" | wc -c) # counted, not timed
+    RSS_KB=$(median <"$WORK/$SHAPE-$MUL.kb")
+    printf '%-11s %9d %10d %9.1f %6.2f %11s %10.1f %12d\n' "$SHAPE" $((N * MUL)) "$BYTES" \
+      "$(median <"$WORK/$SHAPE-$MUL.ms")" "$(median <"$WORK/ratio")" "$(ratio_spread "$WORK/ratio")" \
+      "$(awk -v k="$RSS_KB" -v b="$BYTES" 'BEGIN { printf "%.1f", k * 1024 / (b > 0 ? b : 1) }')" \
+      "$OUT_BYTES"
   done
 done

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# The OpenCL C compile against stock clang-14. Builds a release tree, then for
-# each kernel of tests/bench/ocl_kernels (or KERNELS) and each of three
-# option sets (the defaults, -cl-std=CL1.1 through our pre-pass, and
-# -cl-std=CL2.0):
-#  - time: pxc -c (the source to verified LLVM IR through OCLCompileProgram)
-#    against clang-14 -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins
-#    -finclude-default-header -emit-llvm on the same file with the same
-#    -cl-std; each run a fresh process, the two interleaved, the median of
-#    RUNS; goal: at most 1.25 times clang's time;
-#  - memory: the peak RSS of both (/usr/bin/time -f %M), median of RUNS.
-# Then the whole road with the default options: pxc from source to
+# The OpenCL C compile against stock clang-14, each side doing the same
+# steps. Builds a release tree, then for each kernel of tests/bench/ocl_kernels
+# (or KERNELS) and each of three option sets (the defaults, -cl-std=CL1.1
+# through our pre-pass, and -cl-std=CL2.0):
+#  - compile only: pxc -c --emit=bc (the source to the verified, not yet
+#    optimised module through OCLCompileProgram, with the built-in
+#    declarations of the embedded precompiled headers and clang's table)
+#    against clang-14 -cc1 -triple spir64 -O2 -disable-llvm-passes
+#    -fdeclare-opencl-builtins -finclude-default-header -emit-llvm-bc on the
+#    same file with the same -cl-std; goal: at most 1.25 times clang's time;
+# then the whole road with the default options: pxc from source to
 # finalised programs for every kernel (OCLBuildProgram, OCLFinaliseKernel)
-# against the same clang run, per file, with the median ratio over the
-# directory; files the road cannot build yet are listed with their first
-# log line and left out of the medians.
+# against clang-14 -O2 to bitcode (its whole LLVM pipeline), for every file
+# that builds; the files that do not are listed with their first log line.
+# Each row is RUNS pairs of fresh processes, the two sides in turn (the one
+# going first alternating), and prints the median time and peak RSS of each
+# side, the median of the pairs' ratios (pxc / clang) and their spread (10th
+# to 90th percentile). A command that fails ends the script.
 # Then the library's load time, by scripts/bench-startup.sh on the same tree.
-# Not a test: timings depend on the machine, and nothing here fails on them.
+# Not a test: timings depend on the machine.
 #
 #   scripts/bench-ocl.sh        BUILD_DIR (build-bench-ocl), RUNS (10) and
 #                               KERNELS may be set in the environment
@@ -45,36 +48,33 @@ PXC=$BUILD_DIR/tools/pxc/pxc
 mapfile -t FILES < <(ls "$KERNELS"/*.cl)
 MODES=("" "-cl-std=CL1.1" "-cl-std=CL2.0")
 
-echo "OpenCL C compile: pxc against $CLANG -cc1 -triple spir64 -O2 (median of $RUNS fresh"
-echo "processes each, interleaved; $BUILD_DIR, release; goal: time ratio <= $GOAL)"
-printf '%-22s %-14s %9s %9s %7s   %9s %9s %7s\n' file options "pxc ms" "clang ms" ratio \
-  "pxc MiB" "clang MiB" ratio
+CLANG_COMPILE=("$CLANG" -cc1 -triple spir64 -O2 -disable-llvm-passes -fdeclare-opencl-builtins
+  -finclude-default-header -emit-llvm-bc -o /dev/null)
+CLANG_ROAD=("$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins -finclude-default-header
+  -emit-llvm-bc -o /dev/null)
+HEAD_FORMAT='%-22s %-14s %9s %9s %7s %11s   %9s %9s %7s\n'
+ROW_FORMAT='%-22s %-14s %9.2f %9.2f %6.2fx %11s   %9.1f %9.1f %6.2fx\n'
+
+echo "OpenCL C compile only: pxc -c against $CLANG -cc1 -O2 -disable-llvm-passes (spir64), the"
+echo "same header mode; $RUNS pairs of fresh processes each, in turn; $BUILD_DIR, release;"
+echo "goal: time ratio <= $GOAL"
+# shellcheck disable=SC2059
+printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB" "clang MiB" ratio
 : >"$WORK/ratios"
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
-  # Warm the page cache and the libraries once.
-  run "$WORK/warm" "$PXC" -c --emit=llvm -o /dev/null "$file"
-  run "$WORK/warm" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
-    -finclude-default-header -emit-llvm -o /dev/null "$file"
   for mode in "${MODES[@]}"; do
     key=$WORK/$name${mode:+.$mode}
-    for _ in $(seq "$RUNS"); do
-      # shellcheck disable=SC2086
-      run "$key.pxc" "$PXC" -c --emit=llvm -o /dev/null "$file" $mode
-      # shellcheck disable=SC2086
-      run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
-        -finclude-default-header -emit-llvm -o /dev/null $mode "$file"
-    done
-    pms=$(median <"$key.pxc.ms")
-    cms=$(median <"$key.clang.ms")
-    pkb=$(median <"$key.pxc.kb")
-    ckb=$(median <"$key.clang.kb")
-    ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
-    mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
+    # shellcheck disable=SC2206
+    ours=("$PXC" -c --emit=bc -o /dev/null "$file" $mode)
+    # shellcheck disable=SC2206
+    theirs=("${CLANG_COMPILE[@]}" $mode "$file")
+    pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
+    read -r pms cms ratio spr pmb cmb mratio <<<"$(pair_row "$key.pxc" "$key.clang")"
     echo "${mode:-default} $ratio $mratio" >>"$WORK/ratios"
-    printf '%-22s %-14s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx\n' "$name" "${mode:-default}" \
-      "$pms" "$cms" "$ratio" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
-      "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" "$mratio"
+    # shellcheck disable=SC2059
+    printf "$ROW_FORMAT" "$name" "${mode:-default}" "$pms" "$cms" "$ratio" "$spr" "$pmb" "$cmb" \
+      "$mratio"
   done
 done
 
@@ -88,48 +88,47 @@ for mode in default -cl-std=CL1.1 -cl-std=CL2.0 all; do
 done
 
 echo
-echo "The whole road: pxc from source to finalised programs against the same clang run"
-printf '%-22s %9s %9s %7s   %9s %9s %7s\n' file "pxc ms" "clang ms" ratio "pxc MiB" "clang MiB" ratio
+echo "The whole road: pxc from source to finalised programs against $CLANG -O2 to bitcode"
+# shellcheck disable=SC2059
+printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB" "clang MiB" ratio
 : >"$WORK/road"
+: >"$WORK/unbuilt"
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   key=$WORK/$name.road
   status=0
   "$PXC" "$file" >/dev/null 2>"$key.first" || status=$?
-  # A refused build is a figure for later; a crash is a fault now.
+  # A refused build is listed; a crash is a fault now.
   if [ "$status" -ge 128 ]; then
     echo "$BENCH_NAME: pxc died (status $status) on $file" >&2
     exit 1
   fi
   if [ "$status" -ne 0 ]; then
-    echo "$name: not built yet: $(head -1 "$key.first")"
+    echo "$name: $(grep -m1 . "$key.first" || echo "exit status $status")" >>"$WORK/unbuilt"
     continue
   fi
-  for _ in $(seq "$RUNS"); do
-    run "$key.pxc" "$PXC" "$file"
-    run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
-      -finclude-default-header -emit-llvm -o /dev/null "$file"
-  done
-  pms=$(median <"$key.pxc.ms")
-  cms=$(median <"$key.clang.ms")
-  pkb=$(median <"$key.pxc.kb")
-  ckb=$(median <"$key.clang.kb")
-  ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
-  mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
+  ours=("$PXC" "$file")
+  theirs=("${CLANG_ROAD[@]}" "$file")
+  pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
+  read -r pms cms ratio spr pmb cmb mratio <<<"$(pair_row "$key.pxc" "$key.clang")"
   echo "$ratio $mratio" >>"$WORK/road"
-  printf '%-22s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx\n' "$name" "$pms" "$cms" "$ratio" \
-    "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" \
-    "$mratio"
+  # shellcheck disable=SC2059
+  printf "$ROW_FORMAT" "$name" default "$pms" "$cms" "$ratio" "$spr" "$pmb" "$cmb" "$mratio"
 done
 if [ -s "$WORK/road" ]; then
-  echo "  median time ratio $(cut -d' ' -f1 "$WORK/road" | median)x (goal $GOAL)," \
-    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/road" | median)x (goal 1.5)"
+  echo "  $(wc -l <"$WORK/road") of ${#FILES[@]} files built; median time ratio" \
+    "$(cut -d' ' -f1 "$WORK/road" | median)x (goal 1.0)," \
+    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/road" | median)x (goal 1.2)"
+fi
+if [ -s "$WORK/unbuilt" ]; then
+  echo "  not built (left out of the rows):"
+  sed 's/^/    /' "$WORK/unbuilt"
 fi
 
 echo
-echo "The whole road with debug information: pxc --debug-info against the same clang run with -g"
-printf '%-22s %9s %9s %7s   %9s %9s %7s   %9s\n' file "pxc ms" "clang ms" ratio "pxc MiB" \
-  "clang MiB" ratio "vs no -g"
+echo "The whole road with debug information: pxc --debug-info against $CLANG -O2 -g to bitcode"
+# shellcheck disable=SC2059
+printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB" "clang MiB" ratio
 : >"$WORK/debug"
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
@@ -142,31 +141,20 @@ for file in "${FILES[@]}"; do
     exit 1
   fi
   if [ "$status" -ne 0 ]; then
-    echo "$name: not built with debug information: $(head -1 "$key.first")"
+    echo "$name: not built with debug information: $(grep -m1 . "$key.first" || true)"
     continue
   fi
-  for _ in $(seq "$RUNS"); do
-    run "$key.pxc" "$PXC" --debug-info "$file"
-    run "$key.clang" "$CLANG" -cc1 -triple spir64 -O2 -fdeclare-opencl-builtins \
-      -finclude-default-header -debug-info-kind=limited -emit-llvm -o /dev/null "$file"
-  done
-  pms=$(median <"$key.pxc.ms")
-  cms=$(median <"$key.clang.ms")
-  pkb=$(median <"$key.pxc.kb")
-  ckb=$(median <"$key.clang.kb")
-  plain=$(median <"$WORK/$name.road.pxc.ms")
-  ratio=$(awk -v a="$pms" -v b="$cms" 'BEGIN { printf "%.2f", a / b }')
-  mratio=$(awk -v a="$pkb" -v b="$ckb" 'BEGIN { printf "%.2f", a / b }')
-  dratio=$(awk -v a="$pms" -v b="$plain" 'BEGIN { printf "%.2f", a / b }')
-  echo "$ratio $mratio $dratio" >>"$WORK/debug"
-  printf '%-22s %9.2f %9.2f %6sx   %9.1f %9.1f %6sx   %8sx\n' "$name" "$pms" "$cms" "$ratio" \
-    "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" "$(awk -v k="$ckb" 'BEGIN { print k / 1024 }')" \
-    "$mratio" "$dratio"
+  ours=("$PXC" --debug-info "$file")
+  theirs=("${CLANG_ROAD[@]}" -debug-info-kind=limited "$file")
+  pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
+  read -r pms cms ratio spr pmb cmb mratio <<<"$(pair_row "$key.pxc" "$key.clang")"
+  echo "$ratio $mratio" >>"$WORK/debug"
+  # shellcheck disable=SC2059
+  printf "$ROW_FORMAT" "$name" -g "$pms" "$cms" "$ratio" "$spr" "$pmb" "$cmb" "$mratio"
 done
 if [ -s "$WORK/debug" ]; then
   echo "  median time ratio $(cut -d' ' -f1 "$WORK/debug" | median)x (goal $GOAL)," \
-    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/debug" | median)x (goal 1.5)," \
-    "median time against the road without debug information $(cut -d' ' -f3 "$WORK/debug" | median)x"
+    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/debug" | median)x (goal 1.5)"
 fi
 
 echo

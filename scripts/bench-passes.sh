@@ -5,9 +5,10 @@
 #  - pxopt -passes=<pass> on it (zyt64), and
 #  - opt-14 with the row's stock pass on the same module retargeted to
 #    spir64,
-# each run a fresh process, the two interleaved, the median of RUNS, with
-# the peak RSS of both (/usr/bin/time -f %M). It prints per row and N the
-# times, the memory, both ratios (ours / opt's) and the spread of the runs.
+# RUNS pairs of fresh processes, the two in turn (the one going first
+# alternating), with the peak RSS of both (/usr/bin/time -f %M). It prints
+# per row and N the median times and memory, the median of the pairs'
+# ratios (ours / opt's) and their spread (10th to 90th percentile).
 # Goal, per row: the time ratio at the largest N is at most 1.5 times the
 # ratio at the smallest (the pass walks its module in linear time). A stock
 # pass that changes little makes that ratio grow with our pass's own linear
@@ -200,11 +201,11 @@ byte_vectors() {
 }
 
 echo "Memory passes: pxopt -passes=<pass> against $OPT -passes=<stock pass> on the same module"
-echo "(spir64), median of $RUNS fresh processes each, interleaved; $BUILD_DIR, release;"
+echo "(spir64), $RUNS pairs of fresh processes each, in turn; $BUILD_DIR, release;"
 echo "goal: time ratio at the largest size <= $GOAL x the ratio at the smallest, and"
 echo "pxopt's cost per added access at the largest sizes <= $GOAL x the cost at the smallest"
-printf '%-26s %8s %10s %10s %7s %7s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
-  spread "pxopt MiB" "opt MiB" ratio
+printf '%-26s %8s %10s %10s %7s %11s   %9s %9s %7s\n' pass accesses "pxopt ms" "opt ms" ratio \
+  "p10-p90" "pxopt MiB" "opt MiB" ratio
 for row in "${ROWS[@]}"; do
   read -r pass generator stock <<<"$row"
   first="" last="" sizes=() times=()
@@ -212,28 +213,16 @@ for row in "${ROWS[@]}"; do
     key=$WORK/$pass.$n
     "$generator" "$n" >"$key.ll"
     sed -e 's/^target triple = .*/target triple = "spir64"/' "$key.ll" >"$key.spir.ll"
-    # Warm the page cache and the libraries once.
-    run "$WORK/warm" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
-    run "$WORK/warm" "$OPT" -passes="$stock" -o /dev/null "$key.spir.ll"
-    for _ in $(seq "$RUNS"); do
-      run "$key.pxopt" "$PXOPT" -passes="$pass" -o /dev/null "$key.ll"
-      run "$key.opt" "$OPT" -passes="$stock" -o /dev/null "$key.spir.ll"
-    done
-    pms=$(median <"$key.pxopt.ms")
-    oms=$(median <"$key.opt.ms")
-    pkb=$(median <"$key.pxopt.kb")
-    okb=$(median <"$key.opt.kb")
-    ratio=$(awk -v a="$pms" -v b="$oms" 'BEGIN { printf "%.2f", a / b }')
-    mratio=$(awk -v a="$pkb" -v b="$okb" 'BEGIN { printf "%.2f", a / b }')
-    # The wider of the two sides' spreads (slowest run / fastest run).
-    spr=$(printf '%s\n%s\n' "$(spread <"$key.pxopt.ms")" "$(spread <"$key.opt.ms")" | sort -g | tail -1)
+    ours=("$PXOPT" -passes="$pass" -o /dev/null "$key.ll")
+    theirs=("$OPT" -passes="$stock" -o /dev/null "$key.spir.ll")
+    pairs "$RUNS" "$key.pxopt" ours "$key.opt" theirs
+    read -r pms oms ratio spr pmb omb mratio <<<"$(pair_row "$key.pxopt" "$key.opt")"
     first=${first:-$ratio}
     last=$ratio
     sizes+=("$n")
     times+=("$pms")
-    printf '%-26s %8d %10.2f %10.2f %6sx %6sx   %9.1f %9.1f %6sx\n' "$pass" "$n" "$pms" "$oms" \
-      "$ratio" "$spr" "$(awk -v k="$pkb" 'BEGIN { print k / 1024 }')" \
-      "$(awk -v k="$okb" 'BEGIN { print k / 1024 }')" "$mratio"
+    printf '%-26s %8d %10.2f %10.2f %6.2fx %11s   %9.1f %9.1f %6.2fx\n' "$pass" "$n" "$pms" "$oms" \
+      "$ratio" "$spr" "$pmb" "$omb" "$mratio"
   done
   awk -v f="$first" -v l="$last" -v goal="$GOAL" -v p="$pass" 'BEGIN {
     g = l / f

@@ -3,19 +3,22 @@
 # or fails). Generates OpenCL kernels of about 1k, 10k and 100k IR
 # instructions (straight-line arithmetic, loops with phis, private, local
 # and global memory, calls of defined helpers), runs each through pxopt with
-# only px-writer-prepare and with px-writer-prepare,px-writer, and takes the
-# difference of the least CPU times of RUNS runs as the writer's time.
-# Prints that time per thousand IR instructions for each size and the ratios
-# 10k/1k and 100k/1k: near 1 when the writer's cost grows linearly (goal: at
-# most 1.5; a higher one points at a quadratic map, list or walk). A last
-# line times a module of many kernels sharing one large helper, which every
-# kernel's record translates again; the one after it runs that module
-# through the whole OpenCL pipeline (which copies the helper per kernel),
-# with time and peak memory against the writer alone.
+# only px-writer-prepare and with px-writer-prepare,px-writer, RUNS pairs of
+# fresh processes taken in turn (the one going first alternating), and takes
+# each pair's difference of CPU times as the writer's time: the median and
+# its spread (10th to 90th percentile) over the pairs. Prints that time per
+# thousand IR instructions for each size and the ratios 10k/1k and 100k/1k:
+# near 1 when the writer's cost grows linearly (goal: at most 1.5; a higher
+# one points at a quadratic map, list or walk). A last line times a module
+# of many kernels sharing one large helper, which every kernel's record
+# translates again; the one after it runs that module through the whole
+# OpenCL pipeline (which copies the helper per kernel), in turn with the
+# writer alone: time and peak memory ratios with their spread. A failing
+# run ends the script.
 #
 # usage: scripts/bench-writer.sh [pxopt]
 #   pxopt  the tool to run (default build/tools/pxopt/pxopt)
-#   RUNS   environment: timings per size and pipeline, the best kept (default 5)
+#   RUNS   environment: pairs per size and pipeline (default 5)
 #   SIZES  environment: IR instruction counts, blank-separated (default "1000 10000 100000")
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,26 +112,44 @@ def generate(target):
     return "\n".join(lines), count
 
 
-def measure(path, passes):
-    """The least CPU time (user + system) and the least peak RSS in KB of
-    runs runs of pxopt."""
-    times, peaks = [], []
-    for _ in range(runs):
-        p = subprocess.Popen([pxopt, "-no-verify-each", "-passes=" + passes, path],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        err = p.stderr.read()
-        _, status, usage = os.wait4(p.pid, 0)
-        p.returncode = os.waitstatus_to_exitcode(status)
-        times.append(usage.ru_utime + usage.ru_stime)
-        peaks.append(usage.ru_maxrss)
-        if p.returncode != 0:
-            sys.exit("bench-writer: pxopt -passes=%s failed on %s:\n%s" % (passes, path, err))
-    return min(times), min(peaks)
+def once(path, passes):
+    """CPU time (user + system) and peak RSS in KB of one run of pxopt."""
+    p = subprocess.Popen([pxopt, "-no-verify-each", "-passes=" + passes, path],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    err = p.stderr.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("bench-writer: pxopt -passes=%s failed on %s:\n%s" % (passes, path, err))
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-def best(path, passes):
-    """The least CPU time (user + system) of runs runs of pxopt."""
-    return measure(path, passes)[0]
+def paired(path, a, b):
+    """runs pairs of runs of the pass lists a and b, in turn: the lists of
+    CPU times and of peaks of each, in pair order."""
+    once(path, a)  # warm the page cache
+    once(path, b)
+    ta, tb, pa, pb = [], [], [], []
+    for i in range(runs):
+        for passes, times, peaks in ((a, ta, pa), (b, tb, pb))[:: 1 if i % 2 == 0 else -1]:
+            t, peak = once(path, passes)
+            times.append(t)
+            peaks.append(peak)
+    return ta, tb, pa, pb
+
+
+def quantile(values, q):
+    values = sorted(values)
+    return values[min(int(q * (len(values) - 1) + 0.5), len(values) - 1)]
+
+
+def writer_time(path):
+    """The writer's time: (median, p10, p90) of the pairs' differences
+    between prepare+writer and prepare alone, and prepare's median."""
+    base, full, _, _ = paired(path, "function(px-writer-prepare)",
+                              "function(px-writer-prepare),px-writer")
+    diffs = [f - b for f, b in zip(full, base)]
+    return (quantile(diffs, 0.5), quantile(diffs, 0.1), quantile(diffs, 0.9),
+            quantile(base, 0.5), quantile(full, 0.5))
 
 
 rows = []
@@ -137,15 +158,14 @@ for size in sizes:
     path = "%s/kernel-%d.ll" % (work, size)
     with open(path, "w") as f:
         f.write(text)
-    base = best(path, "function(px-writer-prepare)")
-    full = best(path, "function(px-writer-prepare),px-writer")
-    writer = max(full - base, 0.0)
-    rows.append((size, count, base, full, writer, writer * 1000.0 / count))
+    writer, low, high, base, full = writer_time(path)
+    rows.append((size, count, base, full, writer, writer * 1000.0 / count, low, high))
 
-print("%8s %8s %10s %10s %10s %12s" % ("size", "IR insts", "prepare s", "+writer s",
-                                         "writer s", "ms/1k insts"))
-for size, count, base, full, writer, per in rows:
-    print("%8d %8d %10.3f %10.3f %10.3f %12.3f" % (size, count, base, full, writer, per * 1000))
+print("%8s %8s %10s %10s %10s %15s %12s" % ("size", "IR insts", "prepare s", "+writer s",
+                                            "writer s", "p10-p90", "ms/1k insts"))
+for size, count, base, full, writer, per, low, high in rows:
+    print("%8d %8d %10.3f %10.3f %10.3f %7.3f-%-7.3f %12.3f"
+          % (size, count, base, full, writer, low, high, per * 1000))
 if len(rows) >= 2 and rows[0][5] > 0:
     ratios = ["%d/%d %.2f" % (r[0], rows[0][0], r[5] / rows[0][5]) for r in rows[1:]]
     print("ratios of the writer's time per 1k instructions: " + ", ".join(ratios) +
@@ -177,18 +197,19 @@ KERNELS, HELPER = 32, 2000
 path = "%s/shared-helper.ll" % work
 with open(path, "w") as f:
     f.write(shared_helper(KERNELS, HELPER))
-base = best(path, "function(px-writer-prepare)")
-full = best(path, "function(px-writer-prepare),px-writer")
-writer = max(full - base, 0.0)
-print("shared helper: %d kernels x %d-instruction helper: writer %.3f s, %.3f us per "
-      "kernel-helper instruction (re-translated per kernel)"
-      % (KERNELS, HELPER, writer, writer * 1e6 / (KERNELS * HELPER)))
+writer, low, high, _, _ = writer_time(path)
+print("shared helper: %d kernels x %d-instruction helper: writer %.3f s (p10-p90 %.3f-%.3f), "
+      "%.3f us per kernel-helper instruction (re-translated per kernel)"
+      % (KERNELS, HELPER, writer, low, high, writer * 1e6 / (KERNELS * HELPER)))
 # The whole OpenCL pipeline copies the helper once per kernel before the
 # writer sees it; compare it with the writer alone on the same module.
-writer_time, writer_peak = measure(path, "function(px-writer-prepare),px-writer")
-pipeline_time, pipeline_peak = measure(path, "opencl-pipeline")
+pipe_t, writer_t, pipe_kb, writer_kb = paired(path, "opencl-pipeline",
+                                              "function(px-writer-prepare),px-writer")
+t_ratios = [a / max(b, 1e-9) for a, b in zip(pipe_t, writer_t)]
+m_ratios = [a / max(b, 1) for a, b in zip(pipe_kb, writer_kb)]
 print("shared helper through opencl-pipeline: %.3f s, peak %.0f MB; writer alone: %.3f s, "
-      "peak %.0f MB (%.2fx time, %.2fx memory)"
-      % (pipeline_time, pipeline_peak / 1024, writer_time, writer_peak / 1024,
-         pipeline_time / max(writer_time, 1e-9), pipeline_peak / max(writer_peak, 1)))
+      "peak %.0f MB (%.2fx time, p10-p90 %.2f-%.2f; %.2fx memory)"
+      % (quantile(pipe_t, 0.5), quantile(pipe_kb, 0.5) / 1024, quantile(writer_t, 0.5),
+         quantile(writer_kb, 0.5) / 1024, quantile(t_ratios, 0.5), quantile(t_ratios, 0.1),
+         quantile(t_ratios, 0.9), quantile(m_ratios, 0.5)))
 EOF

@@ -5,11 +5,13 @@ For each configuration (stage, version, API, enabled extensions) the dump
 tool lists the built-in variables and function overloads the front end
 declares. Every variable and overload declared in any configuration of the
 same stage and API becomes a probe: a statement that reads the variable or
-calls the overload with arguments of its parameter types. Each probe is a
-shader of its own per configuration, so that glslangValidator, which ends a
-compile at its first error, judges every probe; both tools compile many
-such files per process, with the same limits. Both must accept the same
-probes: a built-in present where it should be, absent elsewhere.
+calls the overload with arguments of its parameter types. The probes a
+configuration declares are compiled together, one shader per configuration
+that is halved for a tool that refuses it until each refusal has its
+probe; every other probe is a shader of its own, so that glslangValidator,
+which ends a compile at its first error, judges each. Both tools compile
+many such files per process, with the same limits. Both must accept the
+same probes: a built-in present where it should be, absent elsewhere.
 
 The differences that must remain are listed in KNOWN_DIFFERENCES with
 their reason. Exit status: 0 agreement, 1 a difference, 77 glslangValidator
@@ -19,6 +21,7 @@ is not installed.
 import argparse
 import concurrent.futures
 import fnmatch
+import functools
 import os
 import re
 import shutil
@@ -205,6 +208,7 @@ KEYWORDS = {
 }
 
 
+@functools.lru_cache(maxsize=None)
 def glsl_type(keyword):
     keyword = KEYWORDS.get(keyword, keyword)
     if keyword.endswith("MSArrayOES"):  # the keyword of GL_OES_texture_storage_multisample_2d_array
@@ -332,13 +336,24 @@ class Shader:
         return "\n".join(head + probes + ["}"]) + "\n", first
 
 
-def compile_files(tool, paths, options, batch=300):
+ERROR_LINE = re.compile(r"ERROR: \d+:(\d+):")
+
+
+def compile_files(tool, paths, options, batch=300, error_lines=None):
     """Compiles each file on its own, many per process (both tools print each
-    file's name and then its log): the files each tool accepted."""
+    file's name and then its log): the files each tool accepted. With
+    error_lines, also the lines its errors name, per refused file."""
+    def note_error(path, line):
+        found = ERROR_LINE.match(line)
+        if found and error_lines is not None:
+            error_lines.setdefault(path, set()).add(int(found.group(1)))
+
     def run(group):
         result = subprocess.run([tool] + options + group, capture_output=True, text=True,
                                 errors="replace")
         if len(group) == 1:  # glslangValidator names a lone file only in a log
+            for line in result.stdout.splitlines():
+                note_error(group[0], line)
             return (set(group) if result.returncode == 0 else set()), set()
         accepted, current, failed = set(), None, False
         names = set(group)
@@ -347,8 +362,9 @@ def compile_files(tool, paths, options, batch=300):
                 if current and not failed:
                     accepted.add(current)
                 current, failed = line, False
-            elif line.startswith("ERROR:"):
-                failed = True
+            elif current:
+                failed = failed or line.startswith("ERROR:")
+                note_error(current, line)
         return accepted, names - set(result.stdout.splitlines())
 
     groups = [paths[i:i + batch] for i in range(0, len(paths), batch)]
@@ -425,12 +441,14 @@ def main():
     with open(conf, "w") as f:
         f.write("\n".join(lines) + "\n")
 
-    def compile_ours(paths):
+    def compile_ours(paths, error_lines=None):
         """glslpp compiles GLSL ES shaders as a GLSL ES driver does (-es)."""
         es = [p for p in paths if "-es" in os.path.basename(p)]
         desktop = [p for p in paths if "-es" not in os.path.basename(p)]
-        ours_es, missing_es = compile_files(args.glslpp, es, ["-es", conf])
-        ours_desktop, missing_desktop = compile_files(args.glslpp, desktop, [conf])
+        ours_es, missing_es = compile_files(args.glslpp, es, ["-es", conf],
+                                            error_lines=error_lines)
+        ours_desktop, missing_desktop = compile_files(args.glslpp, desktop, [conf],
+                                                      error_lines=error_lines)
         return ours_es | ours_desktop, missing_es | missing_desktop
 
     def write(path, text):
@@ -482,55 +500,169 @@ def main():
                 | {"fn %s(%s)" % (f[0], ",".join(":".join(p) for p in f[2])) for f in functions}
                 for functions, variables, _, _ in dumps]
 
-    # One shader per probe and configuration, holding only what the probe needs.
-    probe_files = {}
+    # The probes of each configuration. Those it declares must compile
+    # alike, so they are judged in groups (judge_groups below). The others
+    # are judged one shader each: glslangValidator ends a compile at its
+    # first error.
+    @functools.lru_cache(maxsize=None)
+    def fragment(index, label):
+        """A probe's statement and the declarations it needs."""
+        config = runs[index][0]
+        probe = union[(config[0], config[2] == "es")][label]
+        shader = Shader(config)
+        line = shader.read(*probe[1:]) if probe[0] == "var" else shader.call(probe[1], probe[2])
+        return line, dict(shader.uniforms), frozenset(shader.inputs), shader.buffer
+
+    def probe_text(index, labels):
+        """The shader of the probes, one a line, and the first one's line."""
+        config, extensions = runs[index]
+        shader = Shader(config)
+        lines = []
+        for label in labels:
+            line, uniforms, inputs, buffer = fragment(index, label)
+            lines.append(line)
+            shader.uniforms.update(uniforms)
+            shader.inputs |= inputs
+            shader.buffer = shader.buffer or buffer
+        return shader.text(extensions, lines)
+
+    probe_names = {}  # (index, label) -> (configuration name, file name)
+    singles = {}  # path -> (index, label)
+    groups = []  # (index, [(number, label)]) of declared probes
     for index, ((config, extensions), (_, _, types, names)) in enumerate(zip(runs, dumps)):
         probes = union[(config[0], config[2] == "es")]
         name = config_name(config, extensions)
+        present = []
         for number, label in enumerate(sorted(probes)):
-            probe = probes[label]
-            if not usable(config, probe, types, names):
+            if not usable(config, probes[label], types, names):
                 continue
-            shader = Shader(config)
-            line = shader.read(*probe[1:]) if probe[0] == "var" else shader.call(probe[1], probe[2])
-            text, _ = shader.text(extensions, [line])
-            path = os.path.join(directory, "%s-%d.%s" % (name, number, STAGE_SUFFIX[config[0]]))
-            probe_files[path] = (name, label, label in declared[index])
-            write(path, text)
-    paths = sorted(probe_files)
-    ours, ours_missing = compile_ours(paths)
-    theirs, theirs_missing = compile_files(args.glslang, paths, [conf])
+            probe_names[(index, label)] = (name, "%s-%d.%s" % (name, number, STAGE_SUFFIX[config[0]]))
+            if label in declared[index]:
+                present.append((number, label))
+                continue
+            path = write(os.path.join(directory, probe_names[(index, label)][1]),
+                         probe_text(index, [label])[0])
+            singles[path] = (index, label)
+        if present:
+            groups.append((index, present))
 
-    problems = ["%s: no result from %s" % (path, tool)
-                for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
-                for path in sorted(missing)]
+    def judge_groups(compile_paths, tool, by_first_error):
+        """Every grouped probe's verdict by one tool, from one shader per
+        configuration at first. A group that compiles has all its probes
+        accepted; a probe alone is judged by its compile. When a group is
+        refused by a tool that ends its compile at the first error
+        (by_first_error), that error's line names the first refused probe:
+        the ones before it are accepted, and the rest is judged again
+        (halved when large). glslpp goes on after an error but leaves some
+        out (the others after a lexical one): the probes on its error lines
+        are judged alone, the rest again (halved when large). A refused
+        group with no error on a probe's line is halved."""
+        verdicts, missing, pending, level = {}, set(), groups, 0
+        while pending:
+            paths = {}
+            for number, (index, members) in enumerate(pending):
+                config, extensions = runs[index]
+                text, first = probe_text(index, [label for _, label in members])
+                path = os.path.join(directory, "group-%s-%d-%d-%s.%s" % (
+                    tool, level, number, config_name(config, extensions), STAGE_SUFFIX[config[0]]))
+                paths[write(path, text)] = (index, members, first)
+            error_lines = {}
+            accepted, lost = compile_paths(sorted(paths), error_lines)
+            pending = []
+            for path, (index, members, first) in sorted(paths.items()):
+                if path in lost:
+                    missing.update((index, label) for _, label in members)
+                    continue
+                if path in accepted or len(members) == 1:
+                    for _, label in members:
+                        verdicts[(index, label)] = path in accepted
+                    continue
+                named = sorted(line - first for line in error_lines.get(path, ())
+                               if 0 <= line - first < len(members))
+                if by_first_error and named and named[0] == min(error_lines[path]) - first:
+                    at = named[0]
+                    for _, label in members[:at]:
+                        verdicts[(index, label)] = True
+                    verdicts[(index, members[at][1])] = False
+                    rest = members[at + 1:]
+                    if len(rest) > 32:
+                        pending += [(index, rest[:len(rest) // 2]), (index, rest[len(rest) // 2:])]
+                    elif rest:
+                        pending.append((index, rest))
+                elif named and not by_first_error:
+                    pending += [(index, [members[at]]) for at in named]
+                    rest = [m for at, m in enumerate(members) if at not in set(named)]
+                    if len(rest) > 32:
+                        pending += [(index, rest[:len(rest) // 2]), (index, rest[len(rest) // 2:])]
+                    elif rest:
+                        pending.append((index, rest))
+                else:
+                    half = len(members) // 2
+                    pending += [(index, members[:half]), (index, members[half:])]
+            level += 1
+        return verdicts, missing
+
+    # The groups' rounds wait on each other; the single shaders fill the
+    # time between them.
+    paths = sorted(singles)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        ours_groups = pool.submit(judge_groups, compile_ours, "ours", False)
+        theirs_groups = pool.submit(
+            judge_groups, lambda paths, error_lines: compile_files(
+                args.glslang, paths, [conf], error_lines=error_lines), "theirs", True)
+        ours_alone = pool.submit(compile_ours, paths)
+        theirs_alone = pool.submit(compile_files, args.glslang, paths, [conf])
+        ours_grouped, ours_grouped_missing = ours_groups.result()
+        theirs_grouped, theirs_grouped_missing = theirs_groups.result()
+        ours_singles, ours_missing = ours_alone.result()
+        theirs_singles, theirs_missing = theirs_alone.result()
+
+    # (index, label) -> (accepted by glslpp, accepted by glslangValidator)
+    verdicts = {}
+    for index, members in groups:
+        for _, label in members:
+            key = (index, label)
+            if key in ours_grouped and key in theirs_grouped:
+                verdicts[key] = (ours_grouped[key], theirs_grouped[key])
+    for path, key in singles.items():
+        if path not in ours_missing and path not in theirs_missing:
+            verdicts[key] = (path in ours_singles, path in theirs_singles)
+
+    problems = ["%s: no result from %s" % (probe_names[key][1], tool)
+                for tool, missing in (("glslpp", ours_grouped_missing),
+                                      ("glslangValidator", theirs_grouped_missing))
+                for key in sorted(missing)]
+    problems += ["%s: no result from %s" % (path, tool)
+                 for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
+                 for path in sorted(missing)]
 
     # glslangValidator offers the sparse and clamped lookups from 450 only:
     # each of ours at 430 must be one of its overloads at 450.
     late = {}
-    for path in paths:
-        name, label, _ = probe_files[path]
-        if path in ours and name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
-            with open(path) as f:
-                text = f.read().replace("#version 430", "#version 450", 1)
-            late[write(path.replace("-430-", "-450-"), text)] = (name, label)
+    for (index, label), (a, _) in sorted(verdicts.items()):
+        name, file_name = probe_names[(index, label)]
+        if a and name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
+            config = runs[index][0]
+            text = probe_text(index, [label])[0]
+            path = os.path.join(directory, file_name.replace("-430-", "-450-"))
+            late[write(path, text.replace("#version 430", "#version 450", 1))] = (name, label)
     late_accepted, _ = compile_files(args.glslang, sorted(late), [conf])
     problems += ["%s: glslangValidator refuses %s at 450" % (name, label)
                  for path, (name, label) in sorted(late.items()) if path not in late_accepted]
     used = set()
-    for path in paths:
-        name, label, present = probe_files[path]
-        a, b = path in ours, path in theirs
+    for key, (a, b) in sorted(verdicts.items()):
         if a == b:
             continue
+        index, label = key
+        name, file_name = probe_names[key]
         found = "we-accept" if a else "we-reject"
-        if a and not present:
+        if a and label not in declared[index]:
             found = "we-accept-absent"
         entry = known(label, name, found)
         if entry:
             used.add(entry)
         else:
-            problems.append("%s: %s %s  (%s)" % (name, found, label, os.path.basename(path)))
+            problems.append("%s: %s %s  (%s)" % (name, found, label, file_name))
     # An entry that no longer matches fails, so the list cannot outlive a change.
     problems += ["listed but not found: %s %s %s" % entry[:3]
                  for entry in KNOWN_DIFFERENCES if entry not in used]
@@ -539,7 +671,7 @@ def main():
     if len(problems) > args.limit:
         print("... %d more" % (len(problems) - args.limit))
     print("%d configurations, %d probes, %d differences"
-          % (len(runs), len(paths), len(problems)))
+          % (len(runs), len(verdicts), len(problems)))
     return 1 if problems else 0
 
 

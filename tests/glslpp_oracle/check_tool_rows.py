@@ -35,6 +35,14 @@ ROWS = [
     ({"a.frag": FRAGMENT, "b.frag": BROKEN}, ["a.frag", "b.frag"], 2,
      "a.frag\nb.frag\nERROR: 0:2: Unexpected syntax error\n"
      "1 compilation errors. No code generated.\n\n"),
+    # A compatibility profile ends with its file: the next file's core
+    # profile has no fixed-function built-ins.
+    ({"a.vert": "#version 150 compatibility\nvoid main() { gl_Position = gl_Vertex; }\n",
+      "b.vert": "#version 330\nvoid main() { gl_Position = gl_Vertex; }\n"},
+     ["a.vert", "b.vert"], 2,
+     "a.vert\nWARNING: 0:1: Enabling compatibility-profile for tess testing\n"
+     "1 compilation warnings.\n\nb.vert\nERROR: 0:2: 'gl_Vertex' : undeclared identifier\n"
+     "1 compilation errors. No code generated.\n\n"),
     # With -l the files of a stage are one compile; the interfaces of two
     # stages are not linked, so -l refuses them rather than pass them.
     ({"a.frag": FRAGMENT, "b.frag": "float f() { return 1.0; }\n"}, ["-l", "a.frag", "b.frag"], 0,

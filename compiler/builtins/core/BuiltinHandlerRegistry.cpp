@@ -162,7 +162,7 @@ BuiltinHandlerEntry::BuiltinHandlerEntry(const BuiltinHandlerRow &Row)
       Handler(Row.Handler) {
   if (!isPattern())
     return;
-  Pattern = std::make_unique<Regex>(name().drop_front(), Regex::NoFlags);
+  Pattern.emplace(name().drop_front());
   PatternLiterals Literals = findPatternLiterals(name().drop_front());
   Anchoring = Literals.Anchoring;
   Prefix = Literals.Prefix;
@@ -180,11 +180,6 @@ BuiltinHandlerGroup::BuiltinHandlerGroup(StringRef Name, ArrayRef<BuiltinHandler
   Entries.reserve(Rows.size());
   for (const BuiltinHandlerRow &Row : Rows)
     Entries.emplace_back(Row);
-}
-
-void BuiltinHandlerGroup::releasePatterns() {
-  for (BuiltinHandlerEntry &Entry : llvm::reverse(Entries))
-    Entry.releasePattern();
 }
 
 BuiltinHandlerMatch findBuiltinHandler(BuiltinHandlerList List, StringRef Identifier) {
@@ -254,11 +249,6 @@ BuiltinHandlerRegistry::BuiltinHandlerRegistry() {
     Lists[L.Kind].push_back(Groups[L.Group].get());
   for (APIKind Kind : {API_OpenCL, API_GLSL, API_Vulkan})
     Tables.setList(Kind, std::move(Lists[Kind]));
-}
-
-BuiltinHandlerRegistry::~BuiltinHandlerRegistry() {
-  for (std::unique_ptr<BuiltinHandlerGroup> &Group : llvm::reverse(Groups))
-    Group->releasePatterns();
 }
 
 const BuiltinHandlerGroup *BuiltinHandlerRegistry::findGroup(StringRef Name) const {

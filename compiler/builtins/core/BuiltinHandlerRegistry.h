@@ -4,12 +4,13 @@
 // called built-ins the compiler can give a body to and which handler writes
 // it. An entry is a plain name, compared with a built-in's whole identifier
 // (a leading "l:", the mark of a call at relaxed precision, set aside), or a
-// pattern, a POSIX extended expression after a leading "/" that is searched
-// anywhere in the identifier, "l:" included. The first entry of the list
-// that matches wins.
+// pattern, a POSIX extended expression of BuiltinNamePattern's subset after
+// a leading "/", searched anywhere in the identifier, "l:" included. The
+// first entry of the list that matches wins.
 //
 // The registry of the program (BuiltinHandlerGroups.def) is built once, on
-// first use, with every pattern compiled then; afterwards it is only read,
+// first use, with every pattern checked then (and none compiled: patterns
+// are matched from their text); afterwards it is only read,
 // by any number of threads without locks. A lookup goes through the list's
 // index: a hash of the plain names, then only the patterns that come before
 // the identifier's plain entry, each first tested for the literal text its
@@ -23,16 +24,17 @@
 #pragma once
 
 #include "builtins/core/BuiltinContext.h"
+#include "builtins/core/BuiltinNamePattern.h"
 #include "target/Analysis/APIKind.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
-#include "llvm/Support/Regex.h"
 
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace llvm {
@@ -74,15 +76,15 @@ struct BuiltinHandlerRow {
 // One entry of a group.
 class BuiltinHandlerEntry {
 public:
-  // A pattern is compiled here, with no flags; one that does not compile
-  // never matches (pattern()->isValid() tells).
+  // A pattern is checked here; one outside the supported subset never
+  // matches (pattern()->isValid() tells).
   explicit BuiltinHandlerEntry(const BuiltinHandlerRow &Row);
 
   // The name as listed, with the "/" of a pattern.
   llvm::StringRef name() const { return {Name, Length}; }
   bool isPattern() const { return Length != 0 && Name[0] == '/'; }
-  // The compiled pattern; null for a plain entry and after releasePattern.
-  const llvm::Regex *pattern() const { return Pattern.get(); }
+  // The pattern; null for a plain entry.
+  const BuiltinNamePattern *pattern() const { return Pattern ? &*Pattern : nullptr; }
   BuiltinHandlerFn function() const { return Function; }
   bool isPending() const { return Function == nullptr; }
   BuiltinHandlerId handler() const { return Handler; }
@@ -93,7 +95,7 @@ public:
   bool matches(llvm::StringRef Identifier, llvm::StringRef Plain) const {
     if (!isPattern())
       return Plain == name();
-    return Pattern && mayMatch(Identifier) && Pattern->match(Identifier);
+    return mayMatch(Identifier) && Pattern->match(Identifier);
   }
 
   // Where the pattern is anchored.
@@ -129,9 +131,6 @@ public:
     return Required.empty() || Identifier.contains(Required);
   }
 
-  // Frees the compiled pattern; the entry matches nothing afterwards.
-  void releasePattern() { Pattern.reset(); }
-
 private:
   const char *Name;
   size_t Length;
@@ -140,7 +139,7 @@ private:
   Anchor Anchoring = Anchor::None;
   llvm::StringRef Prefix;
   llvm::StringRef Required;
-  std::unique_ptr<llvm::Regex> Pattern;
+  std::optional<BuiltinNamePattern> Pattern;
 };
 
 class BuiltinHandlerGroup {
@@ -149,14 +148,10 @@ public:
   BuiltinHandlerGroup(llvm::StringRef Name, llvm::ArrayRef<BuiltinHandlerRow> Rows);
   BuiltinHandlerGroup(const BuiltinHandlerGroup &) = delete;
   BuiltinHandlerGroup &operator=(const BuiltinHandlerGroup &) = delete;
-  ~BuiltinHandlerGroup() { releasePatterns(); }
 
   llvm::StringRef name() const { return Name; }
   llvm::ArrayRef<BuiltinHandlerEntry> entries() const { return Entries; }
   size_t size() const { return Entries.size(); }
-
-  // Frees the compiled patterns, last entry first.
-  void releasePatterns();
 
 private:
   llvm::StringRef Name;
@@ -228,8 +223,6 @@ public:
   BuiltinHandlerRegistry();
   BuiltinHandlerRegistry(const BuiltinHandlerRegistry &) = delete;
   BuiltinHandlerRegistry &operator=(const BuiltinHandlerRegistry &) = delete;
-  // Frees the compiled patterns, the last group built first.
-  ~BuiltinHandlerRegistry();
 
   const BuiltinHandlerTables &tables() const { return Tables; }
   BuiltinHandlerList list(APIKind Kind) const { return Tables.list(Kind); }

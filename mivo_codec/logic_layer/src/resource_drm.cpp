@@ -91,6 +91,13 @@ VPUResourceManagerDRM::~VPUResourceManagerDRM() {
   // Memory the caller never destroyed: its handle and our descriptor would
   // otherwise stay open for the life of the DRM descriptor.
   for (_VPUResource *resource : left) {
+    // The import kept since the resource's first copy.
+    if (vpudrv_buffer_t *record = resource->codec_buffer) {
+      if (IsImported(record) && !m_device->DestroyDmaBuffer(*record))
+        LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
+      std::free(record);
+      resource->codec_buffer = nullptr;
+    }
     CloseHandle(resource->gem_handle);
     if (resource->dma_fd > 0)
       OsSeam().close(resource->dma_fd);
@@ -389,53 +396,65 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
     return -1;
   }
 
-  bool released = true;
-  int result = -1;
-  {
-    // Releases an import made for this call on every way out.
-    Defer defer;
-    if (!resource->codec_buffer) {
-      // Memory created here is imported on the node for this call only.
-      auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
-      if (!record) {
-        LOGIC_LOG(kLogError, "malloc error\n");
-        return -ENOMEM;
-      }
-      record->dma_fd = resource->dma_fd;
-      // GPU memory is CPU-visible unless the node places it out of reach
-      // (then the import has no mapping and copies go by DMA).
-      record->domain = kVpuDomainVisible;
-      if (!m_device->ImportDmaBuffer(*record, resource->size)) {
-        LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
-        std::free(record);
-        return -1;
-      }
-      resource->codec_buffer = record;
-      defer.Add([this, resource, &released] {
-        if (!m_device->DestroyDmaBuffer(*resource->codec_buffer)) {
-          LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
-          released = false;
-          return;
-        }
-        std::free(resource->codec_buffer);
-        resource->codec_buffer = nullptr;
-      });
-    } else if (!IsImported(resource->codec_buffer)) {
-      // Memory adopted by name: imported at its first copy, kept until destroyed.
-      if (!m_device->ImportDmaBuffer(*resource->codec_buffer, resource->size)) {
-        LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
-        // A refused import may have cleared the record: keep it retryable.
-        *resource->codec_buffer = vpudrv_buffer_t{};
-        resource->codec_buffer->dma_fd = resource->dma_fd;
-        resource->codec_buffer->domain = kVpuDomainVisible;
-        return -1;
-      }
+  // The node import maps the whole frame, which costs far more than a small
+  // copy: it is made at the first copy and kept until the resource is
+  // destroyed or a copy through it fails.
+  if (!resource->codec_buffer) {
+    auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
+    if (!record) {
+      LOGIC_LOG(kLogError, "malloc error\n");
+      return -ENOMEM;
     }
-
-    result = CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, host, size,
-                                to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
+    record->dma_fd = resource->dma_fd;
+    // GPU memory is CPU-visible unless the node places it out of reach
+    // (then the import has no mapping and copies go by DMA).
+    record->domain = kVpuDomainVisible;
+    if (!m_device->ImportDmaBuffer(*record, resource->size)) {
+      LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
+      std::free(record);
+      return -1;
+    }
+    resource->codec_buffer = record;
+  } else if (!IsImported(resource->codec_buffer)) {
+    // Memory adopted by name, or an import that was dropped.
+    if (!m_device->ImportDmaBuffer(*resource->codec_buffer, resource->size)) {
+      LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
+      // A refused import may have cleared the record: keep it retryable.
+      ClearImport(resource);
+      return -1;
+    }
   }
-  return result == 0 && !released ? -1 : result;
+
+  const int result = CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, host, size,
+                                        to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
+  // The node may have dropped or moved what the import maps: the next copy
+  // imports afresh.
+  if (result != 0)
+    DropImport(resource);
+  return result;
+}
+
+void VPUResourceManagerDRM::ClearImport(_VPUResource *resource) {
+  *resource->codec_buffer = vpudrv_buffer_t{};
+  resource->codec_buffer->dma_fd = resource->dma_fd;
+  resource->codec_buffer->domain = kVpuDomainVisible;
+}
+
+void VPUResourceManagerDRM::DropImport(_VPUResource *resource) {
+  vpudrv_buffer_t *record = resource->codec_buffer;
+  // An adopted dma-buf's import is the adoption's own.
+  if (!IsImported(record) || KindOf(resource->flags) == kVPUResourceKindDmaBuf)
+    return;
+  if (!m_device->DestroyDmaBuffer(*record)) {
+    LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
+    return; // kept, and ended when the resource is destroyed
+  }
+  if (KindOf(resource->flags) == kVPUResourceKindGemName) {
+    ClearImport(resource);
+    return;
+  }
+  std::free(record);
+  resource->codec_buffer = nullptr;
 }
 
 int VPUResourceManagerDRM::GetDetectChipID() {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -17,31 +16,13 @@
 class VpuDeviceInteraction;
 struct vpudrv_buffer_t;
 
-// Runs its queued clean-up actions, first to last, when it goes out of scope.
-// An action must not throw.
-class Defer {
-public:
-  Defer() = default;
-  ~Defer() {
-    for (auto &action : m_actions)
-      action();
-  }
-  Defer(const Defer &) = delete;
-  Defer &operator=(const Defer &) = delete;
-
-  void Add(std::function<void()> action) { m_actions.push_back(std::move(action)); }
-
-private:
-  std::vector<std::function<void()>> m_actions;
-};
-
 class VPUResourceManagerDRM : public IVPUResourceManager {
 public:
   // drm_fd stays the caller's. Throws std::logic_error when no libdrm loads
   // ("dlopen fail") or it lacks a function ("can not find symble").
   VPUResourceManagerDRM(int drm_fd, std::shared_ptr<VpuDeviceInteraction> device);
-  // Closes the GEM handles and own descriptors of the memory still listed;
-  // the records themselves stay the caller's.
+  // Ends the imports and closes the GEM handles and own descriptors of the
+  // memory still listed; the records themselves stay the caller's.
   ~VPUResourceManagerDRM() override;
   VPUResourceManagerDRM(const VPUResourceManagerDRM &) = delete;
   VPUResourceManagerDRM &operator=(const VPUResourceManagerDRM &) = delete;
@@ -64,8 +45,13 @@ private:
   void LoadLibdrm();
   int CreateNew(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *resource);
   int Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *resource);
-  // Copies between host memory and the start of the resource.
+  // Copies between host memory and the start of the resource through the
+  // node import of its memory, made at the first copy and kept.
   int Transfer(_VPUResource *resource, void *host, int size, bool to_device);
+  // Leaves the resource's record unimported, ready for the next import.
+  void ClearImport(_VPUResource *resource);
+  // Ends the import a failed copy went through (not an adopted dma-buf's).
+  void DropImport(_VPUResource *resource);
   int CloseHandle(uint32_t handle);
 
   uint32_t m_timeout = 10000;

@@ -1,6 +1,7 @@
 // Host cost of video-memory resources through ChipDevice on the stand-ins,
-// each figure beside a baseline doing the same memory work directly. Prints
-// ratios; never fails. Argument: the stand-in simulation model's file.
+// each figure beside a baseline doing the same memory work directly, the two
+// timed in turn (bench_pairs.h). Prints medians and ratios with their
+// spread; judges nothing. Argument: the stand-in simulation model's file.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.h"
 #include "chip_device.h"
 #include "drm_standin.h"
 #include "os_seam.h"
@@ -22,23 +24,16 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::PrintRateRow;
+using bench::PrintRow;
+using bench::TimePair;
 
-double NsPerOp(int n, const std::function<void()> &fn) {
-  fn();
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < n; ++i)
-    fn();
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / n;
-}
-
-void Row(const char *what, double ns, double baseline_ns) {
-  std::printf("%-44s %12.0f ns %12.0f ns %8.2fx\n", what, ns, baseline_ns, ns / baseline_ns);
-}
-
-void RateRow(const std::string &what, uint32_t bytes, double ns, double baseline_ns) {
-  const double mbs = bytes / ns * 1e3, baseline_mbs = bytes / baseline_ns * 1e3;
-  std::printf("%-44s %10.0f MB/s %10.0f MB/s %8.2fx\n", what.c_str(), mbs, baseline_mbs,
-              mbs / baseline_mbs);
+// A failed call (a negative status) ends the benchmark with status 1: its
+// time would be a figure for work that was not done.
+int g_failures = 0;
+void Check(int status, const char *what) {
+  if (status < 0 && g_failures++ == 0)
+    std::fprintf(stderr, "bench_codec_resources: %s failed (%d)\n", what, status);
 }
 
 std::string g_libdrm;
@@ -75,12 +70,12 @@ int main(int argc, char **argv) {
   InstallOsSeam(&table);
   const int drm_fd = drm_standin::OpenDevice(standin);
   constexpr uint32_t kFrame = 1920 * 1088 * 3 / 2;
-  constexpr int kN = 300;
-  std::printf("%-44s %15s %15s %9s\n", "operation", "library", "baseline", "ratio");
+  constexpr int kRounds = 21;
+  bench::PrintHeader();
   {
     ChipDevice device(drm_fd, 1);
     ChipDevice simulation(uint64_t(0));
-    const double bare = NsPerOp(kN, [&] { ::close(standin.MakeDmaBuf(kFrame)); });
+    const auto bare = [&] { ::close(standin.MakeDmaBuf(kFrame)); };
     struct Backing {
       const char *name;
       ChipDevice *device;
@@ -89,50 +84,63 @@ int main(int argc, char **argv) {
     const Backing backings[] = {{"VPU", &device, 0x20}, {"DRM", &device, 0x01}};
     for (const Backing &b : backings) {
       const std::string what = std::string(b.name) + " create+destroy 1080p NV12";
-      Row(what.c_str(),
-          NsPerOp(kN,
-                  [&] {
-                    _VPUResource *r = nullptr;
-                    if (b.device->CreateVPUResource(Frame(&r, b.flags)) == 0)
-                      b.device->DestroyVPUResource({r, 0});
-                  }),
-          bare);
+      PrintRow(what, TimePair(
+                         kRounds, 15,
+                         [&] {
+                           _VPUResource *r = nullptr;
+                           Check(b.device->CreateVPUResource(Frame(&r, b.flags)), "create");
+                           Check(b.device->DestroyVPUResource({r, 0}), "destroy");
+                         },
+                         bare));
     }
     if (gIPCmodelLibCtx.loaded) {
       // The same memory work: a zeroed model block and a host copy.
       volatile uint8_t sink = 0;
-      const double bare_model = NsPerOp(kN, [&] {
+      const auto bare_model = [&] {
         std::vector<uint8_t> model(kFrame, 0);
         auto *host = static_cast<uint8_t *>(std::malloc(kFrame));
         host[kFrame - 1] = model[kFrame - 1];
         sink = host[kFrame - 1];
         std::free(host);
-      });
+      };
+      PrintRow("simulation create+destroy 1080p NV12",
+               TimePair(
+                   kRounds, 15,
+                   [&] {
+                     _VPUResource *r = nullptr;
+                     Check(simulation.CreateVPUResource(Frame(&r, 0x20)), "create");
+                     Check(simulation.DestroyVPUResource({r, 0}), "destroy");
+                   },
+                   bare_model));
       (void)sink;
-      Row("simulation create+destroy 1080p NV12",
-          NsPerOp(kN,
-                  [&] {
-                    _VPUResource *r = nullptr;
-                    if (simulation.CreateVPUResource(Frame(&r, 0x20)) == 0)
-                      simulation.DestroyVPUResource({r, 0});
-                  }),
-          bare_model);
     } else {
       std::printf("simulation: no model given\n");
     }
 
     for (uint32_t flags : {0x20u, 0x01u}) {
       _VPUResource *r = nullptr;
-      if (device.CreateVPUResource(Frame(&r, flags)) != 0)
+      const int created = device.CreateVPUResource(Frame(&r, flags));
+      Check(created, "create");
+      if (created < 0)
         continue;
-      std::vector<uint8_t> host(kFrame, 1), copy(kFrame);
+      // The plain copy's destination is offset from the source so that the
+      // two do not alias in the cache by 4 KiB strides.
+      std::vector<uint8_t> host(kFrame, 1), copy_store(kFrame + 4096);
+      uint8_t *const copy = copy_store.data() + 256;
       for (uint32_t size : {2048u, 65536u, kFrame}) {
-        const double base = NsPerOp(kN, [&] { std::memcpy(copy.data(), host.data(), size); });
+        const int batch = size == kFrame ? 3 : 200;
+        const auto base = [&] { std::memcpy(copy, host.data(), size); };
         const std::string tag = std::string(flags & 1 ? "DRM " : "VPU ") + std::to_string(size);
-        RateRow(tag + " B write", size,
-                NsPerOp(kN, [&] { device.WriteResource(r, host.data(), int(size)); }), base);
-        RateRow(tag + " B read", size,
-                NsPerOp(kN, [&] { device.ReadResource(host.data(), r, int(size)); }), base);
+        PrintRateRow(tag + " B write against memcpy", size,
+                     TimePair(
+                         kRounds, batch,
+                         [&] { Check(device.WriteResource(r, host.data(), int(size)), "write"); },
+                         base));
+        PrintRateRow(tag + " B read against memcpy", size,
+                     TimePair(
+                         kRounds, batch,
+                         [&] { Check(device.ReadResource(host.data(), r, int(size)), "read"); },
+                         base));
       }
       device.DestroyVPUResource({r, 0});
     }
@@ -181,5 +189,5 @@ int main(int argc, char **argv) {
   }
   drm_standin::CloseDevice(drm_fd);
   InstallOsSeam(nullptr);
-  return 0;
+  return g_failures ? 1 : 0;
 }

@@ -1,8 +1,10 @@
 // VPUResourceManagerDRM on the stand-in libdrm and VPU driver: loading
 // libdrm, new GEM memory, adoption of dma-bufs and GEM names, CPU access and
-// copies through node imports that never outlive what they serve.
+// copies through node imports kept from the first copy until the resource
+// goes or a copy through them fails.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +28,7 @@ protected:
   }
   size_t Transfers() { return driver().RequestCount(kVdevNrDmaTransfer); }
   size_t Imports(ChipDevice &device) { return ChipDeviceTestPeer::OwnNode(device)->ImportCount(); }
+  size_t ImportRequests() { return driver().RequestCount(kVdevNrImportDmaBuffer); }
   // A GEM object of the test's own, with its handle and flink name.
   uint32_t MakeNamedObject(uint32_t size, uint32_t *handle) {
     drm_abi::GemCreate create{size, drm_abi::kGemFlagAlways, 0};
@@ -193,11 +196,13 @@ TEST_F(ResourceDrmTest, ExportAndReleaseFailures) {
   });
   EXPECT_NE(log.find("failed to obtain handle from fd"), std::string::npos) << log;
 
-  // The call's import is not released: the copy fails, and the import stays
-  // with the resource until it is destroyed.
+  // A failed copy whose import cannot be ended: the import stays with the
+  // resource until it is destroyed.
   std::vector<uint8_t> host(4096, 0x21);
+  driver().FailRequest(kVdevNrDmaTransfer);
   driver().FailRequest(kVdevNrDmabufDestroy);
-  log = CaptureLog([&] { EXPECT_EQ(device.WriteResource(resource, host.data(), 4096), -1); });
+  log = CaptureLog([&] { EXPECT_EQ(device.ReadResource(host.data(), resource, 4096), -1); });
+  EXPECT_NE(log.find("dma transfer error"), std::string::npos) << log;
   EXPECT_NE(log.find("DestroyDmaBuffer error"), std::string::npos) << log;
   EXPECT_NE(resource->codec_buffer, nullptr);
   EXPECT_EQ(driver().Report().imports.size(), 1u);
@@ -205,7 +210,7 @@ TEST_F(ResourceDrmTest, ExportAndReleaseFailures) {
   EXPECT_EQ(driver().Report().imports.size(), 0u);
 }
 
-TEST_F(ResourceDrmTest, CopiesThroughACallsImport) {
+TEST_F(ResourceDrmTest, CopiesThroughAKeptImport) {
   struct Row {
     bool write;
     int size;
@@ -240,14 +245,73 @@ TEST_F(ResourceDrmTest, CopiesThroughACallsImport) {
       }
       EXPECT_EQ(std::memcmp(seen.data(), content.data(), content.size()), 0);
       EXPECT_EQ(Transfers() - before, row.by_dma ? 1u : 0u);
-      // The import served this call only.
-      EXPECT_EQ(resource->codec_buffer, nullptr);
-      EXPECT_EQ(Imports(device), 0u);
+      // The import stays for the next copy, and goes with the resource.
+      EXPECT_NE(resource->codec_buffer, nullptr);
+      EXPECT_EQ(Imports(device), 1u);
       EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 0);
+      EXPECT_EQ(Imports(device), 0u);
     }
     TearDown();
     SetUp();
   }
+}
+
+// One import serves every copy, each of only the bytes asked; a failed copy
+// ends it, and the next copy imports the memory afresh.
+TEST_F(ResourceDrmTest, KeptImportCopiesOnlyTheRangeAsked) {
+  ChipDevice device(drm_fd_, 1);
+  constexpr uint32_t kSize = 70000;
+  _VPUResource *resource = Create(device, kSize);
+  ASSERT_NE(resource, nullptr);
+  const size_t imports_before = ImportRequests();
+  std::vector<uint8_t> whole = Pattern(kSize, 3);
+  EXPECT_EQ(device.WriteResource(resource, whole.data(), int(kSize)), 0); // by DMA
+  struct Row {
+    bool write;
+    int size;
+  };
+  const Row rows[] = {{true, 100},   {false, 2048}, {true, 1},    {false, 1},
+                      {true, 65536}, {false, 2049}, {true, 4097}, {false, 0}};
+  uint8_t seed = 10;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << (row.write ? "write " : "read ") << row.size);
+    const size_t size = static_cast<size_t>(row.size);
+    if (row.write) {
+      std::vector<uint8_t> part = Pattern(size + 1, seed++);
+      EXPECT_EQ(device.WriteResource(resource, part.data(), row.size), 0);
+      std::copy(part.begin(), part.begin() + row.size, whole.begin());
+    } else {
+      std::vector<uint8_t> seen(size + 1, 0xee);
+      EXPECT_EQ(device.ReadResource(seen.data(), resource, row.size), 0);
+      EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + row.size, whole.begin()));
+      EXPECT_EQ(seen[size], 0xee);
+    }
+    // Nothing past the range moved.
+    std::vector<uint8_t> object(kSize);
+    ASSERT_TRUE(drm_standin::ReadObject(resource->gem_handle, 0, object.data(), kSize));
+    EXPECT_EQ(object, whole);
+  }
+  EXPECT_EQ(ImportRequests() - imports_before, 1u);
+  EXPECT_EQ(Imports(device), 1u);
+
+  // A failed copy ends the import; the next one maps the memory again and
+  // sees what was written meanwhile.
+  driver().FailRequest(kVdevNrDmaTransfer);
+  std::vector<uint8_t> seen(4096);
+  const std::string log =
+      CaptureLog([&] { EXPECT_EQ(device.ReadResource(seen.data(), resource, 4096), -1); });
+  EXPECT_NE(log.find("dma transfer error"), std::string::npos) << log;
+  EXPECT_EQ(resource->codec_buffer, nullptr);
+  EXPECT_EQ(Imports(device), 0u);
+  const std::vector<uint8_t> later = Pattern(2048, 40);
+  ASSERT_TRUE(drm_standin::WriteObject(resource->gem_handle, 0, later.data(), later.size()));
+  seen.assign(2048, 0);
+  EXPECT_EQ(device.ReadResource(seen.data(), resource, 2048), 0);
+  EXPECT_EQ(seen, later);
+  EXPECT_EQ(ImportRequests() - imports_before, 2u);
+  EXPECT_EQ(Imports(device), 1u);
+  EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 0);
+  EXPECT_EQ(Imports(device), 0u);
 }
 
 TEST_F(ResourceDrmTest, RefusedCopiesLeaveNoImport) {
@@ -422,6 +486,15 @@ TEST_F(ResourceDrmTest, AdoptingByNameImportsAtFirstCopy) {
   EXPECT_EQ(Imports(device), 1u);
   EXPECT_EQ(device.ReadResource(seen.data(), resource, 16), 0);
   EXPECT_EQ(Imports(device), 1u); // imported once
+  // A failed copy ends the import but keeps the adopted record.
+  driver().FailRequest(kVdevNrDmaTransfer);
+  CaptureLog([&] { EXPECT_EQ(device.ReadResource(seen.data(), resource, 16384), -1); });
+  EXPECT_EQ(Imports(device), 0u);
+  ASSERT_NE(resource->codec_buffer, nullptr);
+  EXPECT_EQ(resource->codec_buffer->dma_fd, resource->dma_fd);
+  EXPECT_EQ(device.ReadResource(seen.data(), resource, 16384), 0);
+  EXPECT_EQ(seen, content);
+  EXPECT_EQ(Imports(device), 1u);
   EXPECT_EQ(device.DestroyVPUResource({resource, 0}), 0);
   EXPECT_EQ(Imports(device), 0u);
   // An unknown name adopts nothing.
@@ -498,7 +571,14 @@ TEST_F(ResourceDrmTest, ManagerClosesWhatIsStillListed) {
     left = Create(device, 4096);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(drm_standin::HandleCount(), 1u);
+    uint8_t byte = 0;
+    EXPECT_EQ(device.ReadResource(&byte, left, 1), 0);
+    EXPECT_EQ(Imports(device), 1u);
+    EXPECT_EQ(driver().Report().imports.size(), 1u);
   }
+  // The import kept since the copy ended with the manager.
+  EXPECT_EQ(driver().Report().imports.size(), 0u);
+  EXPECT_EQ(left->codec_buffer, nullptr);
   EXPECT_EQ(drm_standin::HandleCount(), 0u);
   EXPECT_EQ(left->dma_fd, -1);
   std::free(left); // the record stays the caller's

@@ -29,7 +29,7 @@ const struct {
     {"fixed register operands", [] { (void)getImageDimensionOperands(false, false); }},
     {"texture suffixes", [] { (void)getTextureSuffixMap(); }},
     {"legacy analysis registrations", [] { registerLegacyAnalyses(); }},
-    {"built-in handler registry (patterns compiled)", [] { (void)getBuiltinHandlerRegistry(); }},
+    {"built-in handler registry (patterns checked)", [] { (void)getBuiltinHandlerRegistry(); }},
     {"extended instruction set names", [] { (void)getExtInstSetNames(); }},
     {"SPIR-V transformation steps", [] { (void)getSpvTransformSteps(); }},
     {"SPIR-V capability dependencies", [] { (void)getSpvCapabilityDependencies(); }},

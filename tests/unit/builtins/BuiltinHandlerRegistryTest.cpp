@@ -448,13 +448,6 @@ TEST(BuiltinHandlerRegistry, PlainAndPatternMatching) {
   for (const Row &R : Rows)
     EXPECT_EQ(R.Entry.matches(R.Identifier), R.Matches) << R.Identifier;
   EXPECT_FALSE(Broken.pattern()->isValid());
-
-  // A released pattern matches nothing.
-  BuiltinHandlerEntry Released({"/^tex", nullptr});
-  EXPECT_TRUE(Released.matches("texture"));
-  Released.releasePattern();
-  EXPECT_FALSE(Released.matches("texture"));
-  EXPECT_EQ(Released.pattern(), nullptr);
 }
 
 // What a pattern's matches must hold, tested before the expression is.

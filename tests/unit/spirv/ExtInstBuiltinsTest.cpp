@@ -2,6 +2,8 @@
 #include "Support/ScratchFolder.h"
 
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/JSON.h"
+#include "llvm/Support/MemoryBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -176,12 +178,42 @@ void appendString(std::vector<uint32_t> &Words, llvm::StringRef S) {
                     uint32_t(uint8_t(Padded[I + 3])) << 24);
 }
 
-// A module holding one OpExtInst of instruction Number of SetName with
-// Operands operands. Every operand word is 3, the float type's id: a valid
-// id, and a valid literal wherever the instruction takes one (a rounding
-// mode, a vector size).
-std::vector<uint32_t> moduleWith(llvm::StringRef SetName, uint32_t Number, unsigned Operands) {
-  std::vector<uint32_t> W = {0x07230203, 0x00010000, 0, 100, 0};
+// The operand count of every instruction of a SPIR-V extended-instruction
+// grammar (an optional or variadic operand counted once); empty when the
+// file cannot be read.
+std::map<uint32_t, unsigned> operandCounts(const std::string &GrammarFile) {
+  std::map<uint32_t, unsigned> Counts;
+  auto Buffer = llvm::MemoryBuffer::getFile(GrammarFile);
+  if (!Buffer)
+    return Counts;
+  llvm::Expected<llvm::json::Value> Grammar = llvm::json::parse((*Buffer)->getBuffer());
+  if (!Grammar) {
+    llvm::consumeError(Grammar.takeError());
+    return Counts;
+  }
+  const llvm::json::Object *Root = Grammar->getAsObject();
+  const llvm::json::Array *Instructions = Root ? Root->getArray("instructions") : nullptr;
+  if (!Instructions)
+    return Counts;
+  for (const llvm::json::Value &I : *Instructions) {
+    const llvm::json::Object *Inst = I.getAsObject();
+    if (!Inst || !Inst->getInteger("opcode"))
+      continue;
+    const llvm::json::Array *Operands = Inst->getArray("operands");
+    Counts[uint32_t(*Inst->getInteger("opcode"))] = Operands ? unsigned(Operands->size()) : 0;
+  }
+  return Counts;
+}
+
+// One module holding an OpExtInst of SetName for every instruction of Map,
+// each with the operand count its grammar gives; instruction Number's
+// result is %(100 + its place). Every operand word is 3, the float type's
+// id: a valid id, and a valid literal wherever the instruction takes one (a
+// rounding mode, a vector size).
+std::vector<uint32_t> moduleWithAll(llvm::StringRef SetName, const ExtInstBuiltinMap &Map,
+                                    const std::map<uint32_t, unsigned> &Operands,
+                                    std::map<uint32_t, uint32_t> &NumberOfResult) {
+  std::vector<uint32_t> W = {0x07230203, 0x00010000, 0, uint32_t(100 + Map.size()), 0};
   auto Inst = [&W](uint32_t Opcode, std::vector<uint32_t> Ops) {
     W.push_back(uint32_t(Ops.size() + 1) << 16 | Opcode);
     W.insert(W.end(), Ops.begin(), Ops.end());
@@ -193,90 +225,48 @@ std::vector<uint32_t> moduleWith(llvm::StringRef SetName, uint32_t Number, unsig
   Inst(14, {0, 1});  // OpMemoryModel Logical GLSL450
   Inst(22, {3, 32}); // %3 = OpTypeFloat 32
   Inst(1, {3, 4});   // %4 = OpUndef %3
-  std::vector<uint32_t> Ext = {3, 5, 1, Number};
-  Ext.resize(Ext.size() + Operands, 3);
-  Inst(12, Ext); // %5 = OpExtInst %3 %1 Number ...
+  uint32_t Result = 100;
+  for (const auto &Entry : Map) {
+    auto Count = Operands.find(Entry.first);
+    std::vector<uint32_t> Ext = {3, Result, 1, Entry.first};
+    Ext.resize(Ext.size() + (Count == Operands.end() ? 0 : Count->second), 3);
+    Inst(12, Ext); // %Result = OpExtInst %3 %1 Number ...
+    NumberOfResult[Result++] = Entry.first;
+  }
   return W;
 }
 
-void writeModule(const std::filesystem::path &Path, const std::vector<uint32_t> &Words) {
-  std::ofstream(Path, std::ios::binary)
+// The disassembler's name of every instruction of Map, from one module
+// holding them all, disassembled once.
+std::map<uint32_t, std::string> namesFromDisassembler(const std::filesystem::path &Dir,
+                                                      llvm::StringRef SetName,
+                                                      llvm::StringRef GrammarFile,
+                                                      const ExtInstBuiltinMap &Map) {
+  const std::map<uint32_t, unsigned> Operands = operandCounts(GrammarFile.str());
+  EXPECT_FALSE(Operands.empty()) << "no grammar at " << GrammarFile.str();
+  std::map<uint32_t, uint32_t> NumberOfResult;
+  const std::filesystem::path File = Dir / "all.spv";
+  const std::vector<uint32_t> Words = moduleWithAll(SetName, Map, Operands, NumberOfResult);
+  std::ofstream(File, std::ios::binary)
       .write(reinterpret_cast<const char *>(Words.data()), Words.size() * sizeof(uint32_t));
-}
-
-// Disassembles every "<tag>_<number>.spv" of Dir; per number, the
-// disassembler's output and messages.
-std::map<uint32_t, std::string> disassembleAll(const std::filesystem::path &Dir) {
-  const std::string Text = runShell("cd '" + Dir.string() +
-                                    "' && for f in *.spv; do echo \"@@ $f\"; "
-                                    "spirv-dis --raw-id \"$f\" 2>&1; done");
-  std::map<uint32_t, std::string> Out;
-  llvm::StringRef Rest(Text);
-  uint32_t Current = ~0u;
+  const std::string Output = runShell("spirv-dis --raw-id '" + File.string() + "' 2>&1");
+  std::filesystem::remove(File);
+  // "%101 = OpExtInst %3 %1 Name %3 ..."
+  std::map<uint32_t, std::string> Names;
+  llvm::StringRef Rest(Output);
   while (!Rest.empty()) {
     llvm::StringRef Line;
     std::tie(Line, Rest) = Rest.split('\n');
-    if (Line.consume_front("@@ ")) {
-      Line = Line.drop_until([](char C) { return C == '_'; }).drop_front();
-      Line.consumeInteger(10, Current);
+    Line = Line.trim();
+    uint32_t Result = 0;
+    if (!Line.consume_front("%") || Line.consumeInteger(10, Result) ||
+        !Line.consume_front(" = OpExtInst %3 %1 "))
       continue;
-    }
-    Out[Current] += Line.str() + "\n";
+    auto Number = NumberOfResult.find(Result);
+    if (Number != NumberOfResult.end())
+      Names[Number->second] = Line.take_until([](char C) { return C == ' '; }).str();
   }
-  return Out;
-}
-
-// The instruction name in "%5 = OpExtInst %3 %1 Name %3 ...", or empty.
-std::string instructionName(llvm::StringRef Output) {
-  size_t At = Output.find("OpExtInst %3 %1 ");
-  if (At == llvm::StringRef::npos)
-    return {};
-  return Output.drop_front(At + 16).take_until([](char C) { return C == ' ' || C == '\n'; }).str();
-}
-
-// The disassembler's name of every instruction of Map. The operand count of
-// an instruction is not known here: each module first gets eight operands;
-// for a fixed-size instruction the disassembler then says how many words it
-// expected, and the module is written again with that many.
-std::map<uint32_t, std::string> namesFromDisassembler(const std::filesystem::path &Dir,
-                                                      llvm::StringRef SetName,
-                                                      const ExtInstBuiltinMap &Map) {
-  std::filesystem::remove_all(Dir);
-  std::filesystem::create_directories(Dir);
-  for (const auto &Entry : Map)
-    writeModule(Dir / ("m_" + std::to_string(Entry.first) + ".spv"),
-                moduleWith(SetName, Entry.first, 8));
-  std::map<uint32_t, std::string> Names;
-  bool Rewritten = false;
-  for (const auto &[Number, Output] : disassembleAll(Dir)) {
-    std::string Name = instructionName(Output);
-    const std::filesystem::path File = Dir / ("m_" + std::to_string(Number) + ".spv");
-    if (!Name.empty()) {
-      Names[Number] = Name;
-      std::filesystem::remove(File);
-      continue;
-    }
-    // "... expected no more operands after 6 words, ..."; five words are
-    // not operands: the opcode, result type, result, set and number.
-    llvm::StringRef Message(Output);
-    size_t At = Message.find("expected no more operands after ");
-    unsigned Words = 0;
-    if (At == llvm::StringRef::npos || Message.drop_front(At + 32).consumeInteger(10, Words) ||
-        Words < 5) {
-      ADD_FAILURE() << SetName.str() << " " << Number << ": " << Output;
-      std::filesystem::remove(File);
-      continue;
-    }
-    writeModule(File, moduleWith(SetName, Number, Words - 5));
-    Rewritten = true;
-  }
-  if (Rewritten)
-    for (const auto &[Number, Output] : disassembleAll(Dir)) {
-      std::string Name = instructionName(Output);
-      EXPECT_FALSE(Name.empty()) << SetName.str() << " " << Number << ": " << Output;
-      Names[Number] = Name;
-    }
-  std::filesystem::remove_all(Dir);
+  EXPECT_EQ(Names.size(), Map.size()) << SetName.str() << ": " << Output.substr(0, 2000);
   return Names;
 }
 
@@ -291,16 +281,20 @@ TEST(ExtInstBuiltins, NumbersNameTheDisassemblersInstructions) {
   const struct {
     Set Kind;
     const char *SetName;
+    const char *Grammar;
     const ExtInstBuiltinMap &Map;
   } Sets[] = {
-      {Set::GLSLStd450, "GLSL.std.450", getGLSLExtInstBuiltins()},
-      {Set::OpenCLStd, "OpenCL.std", getOpenCLExtInstBuiltins()},
+      {Set::GLSLStd450, "GLSL.std.450", "extinst.glsl.std.450.grammar.json",
+       getGLSLExtInstBuiltins()},
+      {Set::OpenCLStd, "OpenCL.std", "extinst.opencl.std.100.grammar.json",
+       getOpenCLExtInstBuiltins()},
   };
   const pxc::test::ScratchFolder Scratch("ext_inst_names");
   const std::filesystem::path &Dir = Scratch.path();
   size_t RenamesSeen = 0;
   for (const auto &S : Sets) {
-    const std::map<uint32_t, std::string> Names = namesFromDisassembler(Dir, S.SetName, S.Map);
+    const std::map<uint32_t, std::string> Names = namesFromDisassembler(
+        Dir, S.SetName, std::string(SPIRV_GRAMMAR_DIR_PATH "/") + S.Grammar, S.Map);
     EXPECT_EQ(Names.size(), S.Map.size()) << S.SetName;
     for (const auto &[Number, Builtin] : S.Map) {
       SCOPED_TRACE(std::string(S.SetName) + " " + std::to_string(Number));

@@ -298,6 +298,10 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
       Ok = ApplyCommandLineMacros(State, Table, Api, Unit->version, &Stream->arena);
   }
 
+  // A compatibility profile is the #version line's own: a compile that
+  // follows one on the same compiler data starts without it.
+  if (UnitIndex == 0)
+    Data->compatibility = 0;
   uint32_t Open = 0;
   if (Ok)
     Ok = PreprocessUnit(State, Unit, &Api, Pool, &Stream->arena, Head, Table, Dump, ScannedCount,
