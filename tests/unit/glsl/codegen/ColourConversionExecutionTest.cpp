@@ -130,8 +130,8 @@ TEST_F(ColourConversionExecution, EveryStandardFollowsTheTable) {
       for (unsigned K = 0; K < 3; ++K) {
         double Expected = double(Row.column[0][K]) * In[0] + double(Row.column[1][K]) * In[1] +
                           double(Row.column[2][K]) * In[2] + double(Row.column[3][K]);
-        EXPECT_NEAR(Out.v[K], Expected, 2e-6) << "component " << K << " of (" << In[0] << ", "
-                                               << In[1] << ", " << In[2] << ")";
+        EXPECT_NEAR(Out.v[K], Expected, 2e-6)
+            << "component " << K << " of (" << In[0] << ", " << In[1] << ", " << In[2] << ")";
       }
       EXPECT_EQ(Out.v[3], 0.0f);
     }
