@@ -386,8 +386,9 @@ public:
   // The access chain (AccessChain.cpp): every step of accessChain applied,
   // from the variable outwards, as one address or value; null when the
   // base could not be obtained. WantValue is passed on to the stage's
-  // arrayed accesses.
-  llvm::Value *flushAccessChain(bool WantValue);
+  // arrayed accesses. InContainer addresses the chain in the sampler
+  // container (the part that holds the opaque members) whatever its steps.
+  llvm::Value *flushAccessChain(bool WantValue, bool InContainer = false);
   // The element global Index of a split uniform or buffer array whose
   // element 0 is Global ("name.0002" for 2); null when there is none.
   llvm::GlobalVariable *getElementGlobal(llvm::Value *Global, uint32_t Index);

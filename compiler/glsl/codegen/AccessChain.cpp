@@ -348,9 +348,10 @@ static bool isSplitArray(AST_Translator &T, const QualifiedType &Type, uint32_t 
          (Definition->flags & SF_HasOpaque);
 }
 
-Value *AST_Translator::flushAccessChain(bool WantValue) {
-  bool ContainerMode = !accessChain.empty() && accessChain.front().opaque &&
-                       llvm::any_of(accessChain, [](const AccessStep &S) { return S.kind == 0; });
+Value *AST_Translator::flushAccessChain(bool WantValue, bool InContainer) {
+  bool ContainerMode =
+      InContainer || (!accessChain.empty() && accessChain.front().opaque &&
+                      llvm::any_of(accessChain, [](const AccessStep &S) { return S.kind == 0; }));
   Value *V = nullptr;
   if (ContainerMode) {
     V = containerBase(*this, accessChain.back().symbolId);

@@ -146,6 +146,25 @@ static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
   return Node;
 }
 
+// The container part of a struct argument reached through members or
+// elements (g(u.s)): the argument's steps again, addressed in the sampler
+// container. The opaque step in front keeps the argument's own selection
+// from flushing; it is dropped before the chain is flushed.
+static Value *selectedCompanionSource(AST_Translator &T, ParseTreeNode *Argument) {
+  std::list<AccessStep> Outer;
+  Outer.swap(T.accessChain);
+  T.recordListEntry(0, Argument->symbolId, nullptr, 1);
+  T.translateNode(Argument, 2);
+  Value *Part = nullptr;
+  if (!T.hasError && T.accessChain.size() > 1) {
+    T.accessChain.pop_front();
+    Part = T.flushAccessChain(false, true);
+  }
+  T.accessChain.clear();
+  T.accessChain.swap(Outer);
+  return Part;
+}
+
 // The container part a struct argument's samplers live in, for the
 // companion parameter named "<index>_smpc_<function>".
 static Value *samplerCompanionSource(AST_Translator &T, ParseTreeNode *ArgumentList,
@@ -158,8 +177,10 @@ static Value *samplerCompanionSource(AST_Translator &T, ParseTreeNode *ArgumentL
       !Name.substr(Digits).startswith("_smpc_") || Index >= ArgumentList->childCount)
     return nullptr;
   ParseTreeNode *Argument = unwrappedArgument(ArgumentList->children[Index]);
-  if (!Argument || Argument->kind != PNK_Leaf)
+  if (!Argument)
     return nullptr;
+  if (Argument->kind != PNK_Leaf)
+    return selectedCompanionSource(T, Argument);
   uint32_t SymbolId = Argument->symbolId;
   // A parameter of the function being defined passes on its own companion.
   const FunctionRecord *Current = T.inMainFunction ? nullptr : T.currentFunctionSymbol;

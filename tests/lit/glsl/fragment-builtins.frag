@@ -1,6 +1,7 @@
 // The fragment stage's built-ins: the saved depth before every return,
 // the legacy colour chosen by facing when two-sided lighting is on, the
-// fragment position's adjustment, the layer under its mask, the primitive id from the geometry
+// fragment position's adjustment (and the window height for an upper-left
+// origin), the layer under its mask, the primitive id from the geometry
 // stage when it runs, and the blend constant kept in every shader.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 #version 430 compatibility
@@ -18,6 +19,7 @@ void main() {
 // CHECK-LABEL: define void @glsl_main()
 // CHECK:       %[[PRIMITIVE:[0-9]+]] = alloca i32
 // CHECK:       call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9[[BLEND:v[0-9a-f]+]])
+// CHECK-NEXT:  call void @"VEM::AnchorPtr{{[.0-9]*}}"(<4 x float> addrspace(10)* @_I9[[YMAX:v[0-9a-f]+]])
 // CHECK-NEXT:  call void @"VEM::AnchorPtr{{[.0-9]*}}"(<2 x float> addrspace(10)* @_I9[[ADJUST:v[0-9a-f]+]])
 // CHECK-NEXT:  %[[HW:[0-9]+]] = call i32 @"VEM::GetPrimitiveID{{[.0-9]*}}"()
 // CHECK-NEXT:  %[[GS:[0-9]+]] = load i32, i32 addrspace(10)*

@@ -38,6 +38,44 @@ SymbolId varRedeclared(ParseContext *Context, const ScannerToken *Token,
   return Id;
 }
 
+bool hasSetEntry(const QualifiedType &T) {
+  for (uint32_t I = 0; I < T.layoutEntryCount; ++I)
+    if (T.layoutEntries[I].set)
+      return true;
+  return false;
+}
+
+// Whether gl_FragCoord's written layout qualifiers (its origin and pixel
+// centre conventions) are available here.
+bool fragCoordLayoutAllowed(ParseContext *Context, const ScannerToken *Token, const char *Name) {
+  if (ContextFeatureAvailable(Context, GLSLFeature::FragCoordRedeclaration) ||
+      ContextExtension(Context, EXT_ARB_fragment_coord_conventions))
+    return true;
+  if (ContextApi(Context) == 0)
+    InfoLogAddDiagAt(Context->log, Token, DiagId::RedeclaredLayoutNeedsVersion, Name, 140);
+  else
+    InfoLogAddDiagAt(Context->log, Token, DiagId::RedeclaredInvalidLayout, Name);
+  return false;
+}
+
+// The set layout entries of two types agree, in order.
+bool sameSetEntries(const QualifiedType &A, const QualifiedType &B) {
+  uint32_t I = 0, J = 0;
+  for (;;) {
+    while (I < A.layoutEntryCount && !A.layoutEntries[I].set)
+      ++I;
+    while (J < B.layoutEntryCount && !B.layoutEntries[J].set)
+      ++J;
+    if (I == A.layoutEntryCount || J == B.layoutEntryCount)
+      return I == A.layoutEntryCount && J == B.layoutEntryCount;
+    if (A.layoutEntries[I].layoutId != B.layoutEntries[J].layoutId ||
+        A.layoutEntries[I].value != B.layoutEntries[J].value)
+      return false;
+    ++I;
+    ++J;
+  }
+}
+
 // gl_FragCoord, gl_FragDepth and gl_LastFragData.
 SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Token,
                                   const char *Name, QualifiedType Type, FullySpecifiedType *BuiltIn,
@@ -88,6 +126,8 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentTypeBuiltIn, Name);
     return 0;
   }
+  if (Coord && hasSetEntry(Type) && !fragCoordLayoutAllowed(Context, Token, Name))
+    return 0;
   if (Type.memoryQualifiers) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidMemory, Name);
     return 0;
@@ -100,10 +140,20 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
       InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);
       return 0;
     }
+    // The origin and pixel-centre conventions live in gl_FragCoord's own
+    // layout entries, where the fragment stage looks for them.
+    if (Coord) {
+      FreeLayoutEntries(&BuiltIn->type);
+      if (!CopyLayoutEntries(&BuiltIn->type, &Type))
+        return CountInternalError(Log);
+    }
     if (Type.precision)
       BuiltIn->type.precision = Type.precision;
   } else if (Type.precision && Type.precision != BuiltIn->type.precision) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclareMustMatch, Name, Name);
+    return 0;
+  } else if (Coord && !sameSetEntries(BuiltIn->type, Type)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclareDifferentLayout, Name);
     return 0;
   }
   return varRedeclared(Context, Token, BuiltIn, Id);
@@ -322,31 +372,6 @@ SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, cons
 namespace {
 
 const char *memberName(const StructMember &Member) { return Member.name ? Member.name : ""; }
-
-// The set layout entries of two members agree, in order.
-bool sameSetEntries(const QualifiedType &A, const QualifiedType &B) {
-  uint32_t I = 0, J = 0;
-  for (;;) {
-    while (I < A.layoutEntryCount && !A.layoutEntries[I].set)
-      ++I;
-    while (J < B.layoutEntryCount && !B.layoutEntries[J].set)
-      ++J;
-    if (I == A.layoutEntryCount || J == B.layoutEntryCount)
-      return I == A.layoutEntryCount && J == B.layoutEntryCount;
-    if (A.layoutEntries[I].layoutId != B.layoutEntries[J].layoutId ||
-        A.layoutEntries[I].value != B.layoutEntries[J].value)
-      return false;
-    ++I;
-    ++J;
-  }
-}
-
-bool hasSetEntry(const QualifiedType &T) {
-  for (uint32_t I = 0; I < T.layoutEntryCount; ++I)
-    if (T.layoutEntries[I].set)
-      return true;
-  return false;
-}
 
 // Whether member New may stand for the built-in member Old: the same name
 // and type, no layout, the same dimensions and, for an array, a size no

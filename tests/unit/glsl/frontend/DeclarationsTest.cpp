@@ -403,6 +403,27 @@ TEST_F(DeclarationsTest, BuiltInRedeclarations) {
        ""},
       {1, std::string("#version 130\nin vec4 gl_FragCoord;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragCoord' : redeclaring gl_FragCoord is not supported\n"},
+      // Desktop may say it again in the same shader, with the same conventions.
+      {1,
+       std::string("#version 150\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n"
+                   "layout(origin_upper_left) in vec4 gl_FragCoord;\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 150\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n"
+                   "layout(pixel_center_integer) in vec4 gl_FragCoord;\n") +
+           DeclMain,
+       "ERROR: 0:3: 'gl_FragCoord' : cannot be redeclared with a different layout\n"},
+      {1,
+       std::string("#version 150\nin vec4 gl_FragCoord;\n"
+                   "layout(origin_upper_left) in vec4 gl_FragCoord;\n") +
+           DeclMain,
+       "ERROR: 0:3: 'gl_FragCoord' : cannot be redeclared with a different layout\n"},
+      // ES takes no conventions.
+      {1,
+       std::string("#version 320 es\nlayout(origin_upper_left) in highp vec4 gl_FragCoord;\n") +
+           DeclMain,
+       "ERROR: 0:2: 'gl_FragCoord' : redeclared with invalid layout qualifier\n"},
       {1, std::string("#version 150\nout vec4 gl_FragCoord;\n") + DeclMain,
        "ERROR: 0:2: 'gl_FragCoord' : cannot be redeclared with different storage qualifier\n"},
       {1,
