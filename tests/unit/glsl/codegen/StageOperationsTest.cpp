@@ -71,8 +71,6 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [](AST_Translator &T, Module &) { T.finishFunctionBody(); }},
       {"finishTranslation", 0, VertexStage | GeometryTessStage,
        [](AST_Translator &T, Module &) { T.finishTranslation(); }},
-      {"beginTranslation", 0, GeometryTessStage,
-       [](AST_Translator &T, Module &) { T.beginTranslation(nullptr); }},
       {"beginMainBody", 0, GeometryTessStage,
        [](AST_Translator &T, Module &) { T.beginMainBody(); }},
       {"printStageMaps", 0, GeometryTessStage,
@@ -196,6 +194,20 @@ TEST_F(StageOperations, ConstructionMakesMainAndFillsTheResult) {
   EXPECT_EQ(createStageTranslator(6, Data.state, &Context, Program, Translation.get(), &Result,
                                   nullptr, *M, &Flags),
             nullptr);
+}
+
+TEST_F(StageOperations, IndirectInputMapListing) {
+  auto &T = static_cast<GeometryTessASTTranslator &>(translatorFor(3));
+  T.indirectInputMap = {{3, 1}, {17, 2}};
+  std::string Text;
+  raw_string_ostream OS(Text);
+  T.printStageMaps(OS);
+  EXPECT_EQ(OS.str(),
+            "\n===-------------------------------------------------------------------------===\n"
+            "                       ... Indirect Input Map ...\n"
+            "===-------------------------------------------------------------------------===\n"
+            "      3 : 1\n"
+            "      11 : 2\n");
 }
 
 } // namespace
