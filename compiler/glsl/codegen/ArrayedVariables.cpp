@@ -101,6 +101,14 @@ GlobalVariable *GeometryTessASTTranslator::getBaseVariable(const char *Name, Typ
 }
 
 bool GeometryTessASTTranslator::buildTessBase() {
+  // gl_out lives in the built-in table, which the declaration pass does
+  // not walk: a program that uses it has it noted here.
+  SymbolId BlockId = 0;
+  auto *Block =
+      static_cast<FullySpecifiedType *>(SymTabFindByName(symbolTable, "gl_out", &BlockId, false));
+  if (Block && BlockId && Block->kind == SK_Variable &&
+      Block->type.storageQualifier == GSQ_TessCtrlOut)
+    noteArrayedOutput(BlockId, Block);
   SmallVector<Type *, 8> Members;
   uint32_t Words = 0;
   for (auto &[Id, Slot] : arrayedOutputs) {
