@@ -18,6 +18,11 @@
 //   --sampler-index-propagation
 //   --no-whole-program-checks
 //   --fact-flags=<word>     ORed into the module's facts after translation
+//   --patch-size=<n>        the output patch size of a tessellation control
+//                           shader (default 3)
+//   --geometry-input-limit=<n>
+//                           the vertices a geometry shader may read
+//                           (default 6, the largest input primitive)
 //                           (for tests of the passes the facts select)
 //
 //===----------------------------------------------------------------------===//
@@ -69,6 +74,8 @@ struct GLSLModeOptions {
   uint32_t OptionWord = 0;
   uint32_t TargetLimit = 50;
   uint32_t FactFlags = 0;
+  uint32_t PatchSize = 3;
+  uint32_t GeometryInputLimit = 6;
 };
 
 void usage() {
@@ -78,7 +85,8 @@ void usage() {
             "           [--options=<word>] [--target-limit=<n>] "
             "[--sampler-index-propagation]\n"
             "           [--no-whole-program-checks] [--fact-flags=<word>] "
-            "[--time-translation]\n";
+            "[--time-translation]\n"
+            "           [--patch-size=<n>] [--geometry-input-limit=<n>]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -120,7 +128,9 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       Options.WholeProgramChecks = false;
     } else if (parseWord(Arg, "--options=", Options.OptionWord) ||
                parseWord(Arg, "--target-limit=", Options.TargetLimit) ||
-               parseWord(Arg, "--fact-flags=", Options.FactFlags)) {
+               parseWord(Arg, "--fact-flags=", Options.FactFlags) ||
+               parseWord(Arg, "--patch-size=", Options.PatchSize) ||
+               parseWord(Arg, "--geometry-input-limit=", Options.GeometryInputLimit)) {
     } else if (Options.Input.empty() && glslStageOfPath(Arg) >= 0) {
       Options.Input = Arg.str();
     } else {
@@ -168,6 +178,8 @@ void replaceBodiesByReturns(Module &M) {
 void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   SetDefaultBuiltInLimits(Data.builtInLimits);
   SetDefaultDriverSettings(Data.driverWords);
+  Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = Options.PatchSize;
+  Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = Options.GeometryInputLimit;
   Data.languageProfile = Options.Es ? 1 : 0;
   SetDriverDefaultPrecisions(Data);
   Data.optionFlags = Options.OptionWord;

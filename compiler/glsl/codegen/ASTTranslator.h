@@ -427,6 +427,14 @@ public:
   // The user clip distances before every return of main; false when a
   // built-in they need cannot be declared.
   bool writeClipDistances();
+  // Replaces the first hardware primitive-id call with a call of a new
+  // private function of BuiltinId's value, so that the id the previous
+  // stage passed on is read instead; null when there is no such call.
+  llvm::Function *createPrimitiveIdFunction(uint32_t BuiltinId);
+  // Before an emitted vertex: the layer clamped into the hardware's layer
+  // and the viewport index copied; a written viewport index is appended to
+  // Args.
+  void layerAndViewportOutputs(llvm::SmallVectorImpl<llvm::Value *> &Args);
   // The body of F: the linear index of the local invocation id read
   // through LocalId, from the work-group size.
   void defineLocalInvocationIndex(llvm::Function *F, llvm::Value *LocalId);

@@ -1,9 +1,8 @@
 //===- StageTranslators.cpp - The code generators of the shader stages ----===//
 //
-// The stage classes with their trivial bodies. The stage operations whose
-// bodies are still to be written do nothing, except those that would leave
-// a variable without its storage or a store undone: they fail the
-// translation instead.
+// The stage classes with their trivial bodies. The other bodies are in the
+// stage files (VertexStage.cpp, FragmentStage.cpp, ComputeStage.cpp,
+// GeometryStage.cpp, ArrayedVariables.cpp).
 //
 //===----------------------------------------------------------------------===//
 
@@ -18,18 +17,6 @@
 using namespace llvm;
 
 namespace pxc {
-
-namespace {
-
-// A stage operation whose body is not written and whose absence would
-// corrupt the module: the translation fails.
-Value *missingStageStorage(AST_Translator &T) {
-  if (!T.hasError)
-    T.failWithInternalError();
-  return nullptr;
-}
-
-} // namespace
 
 #define PXC_STAGE_CONSTRUCTOR_BODY(Class)                                                          \
   Class::Class(GLSLCompilerState *State, ParseContext *Context, SymbolTable *Table,                \
@@ -111,36 +98,17 @@ Value *ComputeASTTranslator::translateArrayedAccess(FullySpecifiedType *, bool, 
 
 // Geometry and tessellation --------------------------------------------------
 void GeometryTessASTTranslator::noteGlobalVariable(uint32_t, uint32_t, Value *) {}
-Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t, FullySpecifiedType *, bool) {
-  return missingStageStorage(*this);
-}
 Value *GeometryTessASTTranslator::translatePixelLocalVariable(uint32_t, FullySpecifiedType *,
                                                               bool) {
   return nullptr;
 }
-void GeometryTessASTTranslator::beginTranslation(ParseTreeNode *) {}
-void GeometryTessASTTranslator::finishTranslation() {}
-void GeometryTessASTTranslator::emitStageBuiltins() {}
-void GeometryTessASTTranslator::beginMainBody() {}
 void GeometryTessASTTranslator::finishFunctionBody() {}
-void GeometryTessASTTranslator::printStageMaps(raw_ostream &) {}
 
 void GeometryTessASTTranslator::noteArrayedOutput(uint32_t SymbolId, FullySpecifiedType *Record) {
   // Only outputs the program uses get a place in the control point.
   if (!Record || !(Record->usageFlags & (UF_Assigned | UF_Read)))
     return;
   arrayedOutputs[SymbolId] = ArrayedOutputSlot{0, 0};
-}
-
-Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t, ArrayRef<Value *>) {
-  return nullptr;
-}
-Value *GeometryTessASTTranslator::storeStageVariable(unsigned, Value *, Value *) {
-  return missingStageStorage(*this);
-}
-Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *, bool, bool, Value *,
-                                                         Value *) {
-  return missingStageStorage(*this);
 }
 
 AST_Translator *createStageTranslator(uint32_t ShaderType, GLSLCompilerState *State,

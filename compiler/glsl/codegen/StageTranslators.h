@@ -106,6 +106,30 @@ public:
   // Per vertex-index instruction, its control-point base call.
   std::map<llvm::Value *, llvm::Value *> inputControlPointBases;
   std::map<llvm::Value *, llvm::Value *> outputControlPointBases;
+
+private:
+  // Per-vertex storage (ArrayedVariables.cpp).
+  // The compiler-made base global of that 9-character name, made once.
+  llvm::GlobalVariable *getBaseVariable(const char *Name, llvm::Type *T, unsigned Space,
+                                        bool Constant);
+  // The TessBase structure of the noted outputs, with their places.
+  bool buildTessBase();
+  // The control-point words of Vertex, one call per vertex instruction.
+  llvm::Value *getControlPointBase(bool Output, llvm::Value *Vertex);
+  // Loads (Store clear) or stores V word by word from Counter on.
+  llvm::Value *copyAggregateThroughWords(bool Store, llvm::Value *V, llvm::Value *Base,
+                                         uint32_t &Counter);
+  // Base's words from Offset on, as an array of the words of T.
+  llvm::Value *wordArrayPointer(llvm::Value *Base, llvm::Value *Offset, llvm::Type *T);
+  llvm::Value *loadArrayedElement(llvm::Type *T, uint32_t Qualifier, llvm::Value *Vertex,
+                                  llvm::Value *Offset, llvm::Value *Extra);
+  // The noted output that P addresses; false (counted) for none.
+  bool findArrayedOutput(llvm::Value *P, uint32_t &SymbolId, ArrayedOutputSlot &Slot);
+  // The first access of an output records its word offset.
+  void markArrayedOutput(uint32_t SymbolId, uint32_t WordOffset);
+  // An access the shader may not make: the message, and the translation
+  // fails.
+  llvm::Value *failArrayedAccess(const char *Message);
 };
 
 #undef PXC_STAGE_CONSTRUCTOR

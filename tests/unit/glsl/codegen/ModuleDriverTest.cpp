@@ -49,6 +49,7 @@ std::vector<std::string> secondPipeline(const RoadOutcome &Out) {
 using GLSLModuleDriverTest = GLSLRoadFixture;
 
 TEST_F(GLSLModuleDriverTest, EmptyMainOfEveryStageFillsTheResult) {
+  Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
   for (const StageShader &S : StageShaders) {
     SCOPED_TRACE(S.Name);
     RoadOutcome Out = compile(S.Source, S.Stage);
@@ -246,11 +247,14 @@ TEST_F(GLSLModuleDriverTest, MachineFactoryFailure) {
   EXPECT_TRUE(Out.Text.empty());
 }
 
-// A code generator that fails (here on a tessellation level, still to be
-// written) leaves no module to run the pipelines on.
+// A code generator that fails (here on a geometry input read beyond the
+// input primitive's vertices) leaves no module to run the pipelines on.
 TEST_F(GLSLModuleDriverTest, CodeGeneratorFailure) {
-  RoadOutcome Out = compile(
-      "#version 430\nlayout(vertices = 3) out;\nvoid main() { gl_TessLevelOuter[0] = 1.0; }\n", 4);
+  Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = 1;
+  RoadOutcome Out = compile("#version 430\nlayout(lines) in;\n"
+                            "layout(points, max_vertices = 1) out;\n"
+                            "void main() { gl_Position = gl_in[1].gl_Position; EmitVertex(); }\n",
+                            3);
   EXPECT_FALSE(Out.Ok);
   EXPECT_EQ(Result, nullptr);
   // The failing operation's, the driver's and the hand-off's.

@@ -4,7 +4,9 @@
 #include "TranslatorFixture.h"
 
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +73,6 @@ TEST_F(StageOperations, PendingOperationsFailOrDoNothing) {
        [](AST_Translator &T, Module &) { T.finishFunctionBody(); }},
       {"finishTranslation", 0, VertexStage | GeometryTessStage,
        [](AST_Translator &T, Module &) { T.finishTranslation(); }},
-      {"beginTranslation", 0, GeometryTessStage,
-       [](AST_Translator &T, Module &) { T.beginTranslation(nullptr); }},
       {"beginMainBody", 0, GeometryTessStage,
        [](AST_Translator &T, Module &) { T.beginMainBody(); }},
       {"printStageMaps", 0, GeometryTessStage,
@@ -196,6 +196,43 @@ TEST_F(StageOperations, ConstructionMakesMainAndFillsTheResult) {
   EXPECT_EQ(createStageTranslator(6, Data.state, &Context, Program, Translation.get(), &Result,
                                   nullptr, *M, &Flags),
             nullptr);
+}
+
+TEST_F(StageOperations, IndirectInputMapListing) {
+  auto &T = static_cast<GeometryTessASTTranslator &>(translatorFor(3));
+  T.indirectInputMap = {{3, 1}, {17, 2}};
+  std::string Text;
+  raw_string_ostream OS(Text);
+  T.printStageMaps(OS);
+  EXPECT_EQ(OS.str(),
+            "\n===-------------------------------------------------------------------------===\n"
+            "                       ... Indirect Input Map ...\n"
+            "===-------------------------------------------------------------------------===\n"
+            "      3 : 1\n"
+            "      11 : 2\n");
+}
+
+TEST_F(StageOperations, ForwardedPrimitiveIdWithoutAHardwareRead) {
+  // An evaluation shader that declares the primitive-id output but never
+  // reads gl_PrimitiveID has no hardware call to replace: the control
+  // stage's patch output is stored straight into the output.
+  AST_Translator &T = translatorFor(5);
+  T.currentFunction = Flags.mainFunction;
+  T.inMainFunction = 1;
+  ASSERT_NE(T.declareBuiltinVariable(5, 203, 0, 0), 0u);
+  // A written gl_Position needs no anchor.
+  auto *Position = new GlobalVariable(*M, FixedVectorType::get(Type::getFloatTy(Ctx), 4), false,
+                                      GlobalValue::ExternalLinkage, nullptr, "position");
+  T.builtinValues[1] = BuiltinValueEntry{Position, nullptr};
+  T.emitStageBuiltins();
+  EXPECT_FALSE(T.hasError);
+  EXPECT_EQ(Log.internalErrors, 0u);
+  std::string Text;
+  raw_string_ostream OS(Text);
+  Flags.mainFunction->print(OS);
+  EXPECT_NE(OS.str().find("load i32, i32 addrspace(21)*"), std::string::npos) << Text;
+  EXPECT_NE(OS.str().find("store i32 %"), std::string::npos) << Text;
+  EXPECT_EQ(OS.str().find("GetPrimitiveID"), std::string::npos) << Text;
 }
 
 } // namespace
