@@ -13,6 +13,7 @@
 #include "glsl/codegen/PrologueInsertPoint.h"
 #include "glsl/codegen/StageBuiltinAccess.h"
 #include "glsl/codegen/StageTranslators.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/support/CompilerState.h"
