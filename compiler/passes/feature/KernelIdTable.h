@@ -46,6 +46,8 @@ struct KernelIdTable {
   llvm::SmallVector<llvm::Function *, 8> Ids;
   // An integer as wide as a pointer of address space 0.
   llvm::IntegerType *IdType;
+  // The dispatch functions made so far, one per called function type.
+  llvm::SmallVector<llvm::Function *, 4> DispatchFunctions;
 };
 
 // Where storeCallContextArgument writes: the ndrange_t record, the point

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "builtins/core/BuiltinsWriterPass.h"
+#include "builtins/enqueue/LowerIndirectCallsPass.h"
 #include "builtins/math/DoubleSupportPass.h"
 #include "passes/feature/ArgCopyPropPass.h"
 #include "passes/feature/AtomicFuncSupportPass.h"
