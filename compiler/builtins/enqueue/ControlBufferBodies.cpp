@@ -84,6 +84,11 @@ BuiltinValue RuntimeCallHandle::call(const BuiltinValue &V, uint32_t A, uint32_t
                      {V.isSigned(), false, false});
 }
 
+BuiltinValue RuntimeCallHandle::callWith(ArrayRef<Value *> Operands) const {
+  SmallVector<bool, 8> Signs(Operands.size(), false);
+  return callRuntime(*this, Operands, Signs);
+}
+
 AddressHalfHandles::AddressHalfHandles(BuiltinGenerator &G, const EnqueueRuntime &RT)
     : GetHighPart(handle(G, RT.GetHighPart)), GetLowPart(handle(G, RT.GetLowPart)),
       GetHighPartG(handle(G, RT.GetHighPartG)), GetLowPartG(handle(G, RT.GetLowPartG)),

@@ -24,6 +24,8 @@ struct RuntimeCallHandle {
   BuiltinValue call(const BuiltinValue &V) const;
   // V followed by the unsigned 32-bit literals A and B.
   BuiltinValue call(const BuiltinValue &V, uint32_t A, uint32_t B) const;
+  // Any number of operands, integers taken as unsigned.
+  BuiltinValue callWith(llvm::ArrayRef<llvm::Value *> Operands) const;
 };
 
 // The low and high 32 bits of addresses of each address space.
